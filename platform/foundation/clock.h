@@ -1,0 +1,23 @@
+// Clock: the one source of time for run-loop timers, time-outs and cache ages, so tests can
+// switch the whole process to virtual time and skip seconds, minutes or hours at no cost.
+#pragma once
+#include <cstdint>
+
+namespace qx {
+
+class Clock {
+ public:
+  /// Monotonic seconds since an arbitrary start; virtual when virtual time is on.
+  static double Now();
+  /// Seconds since 1970 (time()), moved forward by every virtual advance.
+  static int64_t WallSeconds();
+
+  /// Tests: freeze time at its current reading; from now on only Advance and the run loop's
+  /// idle jumps move it. Turning it off returns to real time (the wall offset is dropped).
+  static void SetVirtual(bool on);
+  static bool IsVirtual();
+  /// Virtual time only: moves the clock forward (negative values are ignored).
+  static void Advance(double seconds);
+};
+
+}  // namespace qx

@@ -1,0 +1,91 @@
+#include "platform/foundation/dataroot.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+
+namespace qx {
+namespace {
+std::mutex g_mu;
+std::string g_root;
+std::string g_bundle;
+
+std::string StripSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+bool IsDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  std::string cur;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    cur = path.substr(0, next);
+    if (!cur.empty() && !IsDir(cur)) {
+      if (mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    pos = next + 1;
+  }
+  return IsDir(path);
+}
+
+std::string DataRoot() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (g_root.empty()) {
+    const char* env = std::getenv("QX_DATA_ROOT");
+    if (env && *env) {
+      g_root = StripSlash(env);
+    } else {
+      const char* home = std::getenv("HOME");
+      g_root = std::string(home && *home ? home : "/tmp") + "/.local/share/quorbel";
+    }
+  }
+  MakeDirs(g_root);
+  return g_root;
+}
+
+void SetDataRoot(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_root = StripSlash(path);
+  MakeDirs(g_root);
+}
+
+std::string BundleDir() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (!g_bundle.empty()) return g_bundle;
+  if (const char* env = std::getenv("QX_BUNDLE_DIR"); env && *env) return g_bundle = StripSlash(env);
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n > 0) {
+    exe[n] = 0;
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    std::string beside = dir.substr(0, dir.rfind('/')) + "/resources";
+    if (IsDir(beside)) return g_bundle = beside;
+    if (IsDir(dir + "/resources")) return g_bundle = dir + "/resources";
+  }
+#ifdef QX_SOURCE_DIR
+  return g_bundle = std::string(QX_SOURCE_DIR) + "/iphone/Resources";
+#else
+  return g_bundle = "resources";
+#endif
+}
+
+void SetBundleDir(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_bundle = StripSlash(path);
+}
+
+}  // namespace qx

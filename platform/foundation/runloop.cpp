@@ -1,0 +1,232 @@
+// Design: one queue of posted tasks (mutex + condition variable, any thread may post) and a
+// timer table ordered by (due, id) touched only on the main thread. A run step takes one task
+// at a time and runs it without the lock, so tasks may post, add timers or run nested loops.
+//
+// Waiting when idle: with real time the loop sleeps on the condition variable until the next
+// timer or a post. With virtual time it first waits a short real slice for posts from workers;
+// when nothing comes and no external work is outstanding, it jumps the clock to the next timer
+// (or to the end of the run), which is what makes a 10,800-second wait cost nothing.
+#include "platform/foundation/runloop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/foundation/clock.h"
+
+namespace qx {
+
+struct RunLoop::Impl {
+  mutable std::mutex mu;
+  std::condition_variable cv;
+  std::deque<Task> tasks;
+  std::thread::id owner = std::this_thread::get_id();
+  std::atomic<int> external{0};
+  bool quit = false;
+
+  struct Timer {
+    Task task;
+    double interval;
+  };
+  std::map<std::pair<double, TimerId>, Timer> timers;  // main thread only
+  std::map<TimerId, double> dueOf;                     // id -> due, main thread only
+  TimerId nextId = 1;
+
+  bool TakeTask(Task& out) {
+    std::lock_guard<std::mutex> lock(mu);
+    if (tasks.empty()) return false;
+    out = std::move(tasks.front());
+    tasks.pop_front();
+    return true;
+  }
+
+  // Fires the earliest timer that is due; answers whether one fired.
+  bool FireDueTimer() {
+    if (timers.empty()) return false;
+    auto it = timers.begin();
+    if (it->first.first > Clock::Now()) return false;
+    TimerId id = it->first.second;
+    Timer t = std::move(it->second);
+    timers.erase(it);
+    dueOf.erase(id);
+    if (t.interval > 0) {
+      double due = Clock::Now() + t.interval;
+      timers.emplace(std::make_pair(due, id), Timer{t.task, t.interval});
+      dueOf[id] = due;
+    }
+    t.task();
+    return true;
+  }
+
+  double NextDue() const { return timers.empty() ? -1 : timers.begin()->first.first; }
+
+  // Runs one task or one due timer; answers whether anything ran.
+  bool Step() {
+    Task task;
+    if (TakeTask(task)) {
+      task();
+      return true;
+    }
+    return FireDueTimer();
+  }
+
+  // Nothing is ready: wait for a post, a timer, or `deadline` (Clock time, < 0 for none).
+  void Idle(double deadline) {
+    double next = NextDue();
+    double until = deadline;
+    if (next >= 0 && (until < 0 || next < until)) until = next;
+    std::unique_lock<std::mutex> lock(mu);
+    if (!tasks.empty() || quit) return;
+    if (!Clock::IsVirtual()) {
+      if (until < 0) {
+        cv.wait_for(lock, std::chrono::milliseconds(100));
+      } else {
+        double wait = until - Clock::Now();
+        if (wait > 0) cv.wait_for(lock, std::chrono::duration<double>(std::min(wait, 0.1)));
+      }
+      return;
+    }
+    // Virtual time: give workers a real moment to post before time jumps.
+    cv.wait_for(lock, std::chrono::milliseconds(external.load() > 0 ? 5 : 1));
+    if (!tasks.empty() || external.load() > 0) return;
+    lock.unlock();
+    if (until >= 0) {
+      double now = Clock::Now();
+      if (until > now) Clock::Advance(until - now);
+    }
+  }
+};
+
+RunLoop::RunLoop() : impl_(new Impl) {}
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::Main() {
+  static RunLoop* loop = new RunLoop();  // never destroyed: workers may post during exit
+  return *loop;
+}
+
+void RunLoop::BindToCurrentThread() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->owner = std::this_thread::get_id();
+}
+
+bool RunLoop::IsMainThread() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->owner == std::this_thread::get_id();
+}
+
+void RunLoop::Post(Task task) {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->tasks.push_back(std::move(task));
+  }
+  impl_->cv.notify_all();
+}
+
+void RunLoop::PerformOnMain(Task task) {
+  if (IsMainThread()) {
+    task();
+  } else {
+    Post(std::move(task));
+  }
+}
+
+RunLoop::TimerId RunLoop::AddTimer(double delay, Task task, double interval) {
+  TimerId id = impl_->nextId++;
+  double due = Clock::Now() + std::max(0.0, delay);
+  impl_->timers.emplace(std::make_pair(due, id), Impl::Timer{std::move(task), interval});
+  impl_->dueOf[id] = due;
+  impl_->cv.notify_all();
+  return id;
+}
+
+void RunLoop::CancelTimer(TimerId id) {
+  auto it = impl_->dueOf.find(id);
+  if (it == impl_->dueOf.end()) return;
+  impl_->timers.erase(std::make_pair(it->second, id));
+  impl_->dueOf.erase(it);
+}
+
+bool RunLoop::HasTimer(TimerId id) const { return impl_->dueOf.count(id) != 0; }
+
+void RunLoop::RunFor(double seconds) {
+  double deadline = Clock::Now() + std::max(0.0, seconds);
+  for (;;) {
+    while (impl_->Step()) {
+      if (Clock::Now() >= deadline) break;
+    }
+    if (Clock::Now() >= deadline) return;
+    impl_->Idle(deadline);
+  }
+}
+
+bool RunLoop::RunUntil(const std::function<bool()>& done, double timeout) {
+  double deadline = Clock::Now() + std::max(0.0, timeout);
+  // A guard in real time too, so a virtual-time wait on stuck external work still ends.
+  auto realDeadline = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(std::max(timeout, 1.0) + 30.0));
+  if (done()) return true;
+  for (;;) {
+    while (impl_->Step()) {
+      if (done()) return true;
+      if (Clock::Now() >= deadline) break;
+    }
+    if (done()) return true;
+    if (Clock::Now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) return false;
+    impl_->Idle(deadline);
+  }
+}
+
+int RunLoop::RunPending() {
+  int n = 0;
+  while (impl_->Step()) ++n;
+  return n;
+}
+
+void RunLoop::Run() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->quit = false;
+  }
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(impl_->mu);
+      if (impl_->quit) return;
+    }
+    if (!impl_->Step()) impl_->Idle(-1);
+  }
+}
+
+void RunLoop::Quit() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->quit = true;
+  }
+  impl_->cv.notify_all();
+}
+
+void RunLoop::BeginExternalWork() { impl_->external.fetch_add(1); }
+
+void RunLoop::EndExternalWork() {
+  impl_->external.fetch_sub(1);
+  impl_->cv.notify_all();
+}
+
+void RunLoop::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->tasks.clear();
+    impl_->quit = false;
+  }
+  impl_->timers.clear();
+  impl_->dueOf.clear();
+}
+
+}  // namespace qx
