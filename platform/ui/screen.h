@@ -1,0 +1,40 @@
+// Screen and device facts the screens read: the main screen's size and scale, the system
+// version, phone or tablet. Tests set them; the defaults are a 320x568 phone at scale 2 on
+// system "7.0".
+#pragma once
+#include <string>
+
+#include "platform/ui/geometry.h"
+
+namespace qx::ui {
+
+class Screen {
+ public:
+  static Rect bounds();
+  static double scale();
+  /// The bounds minus the status bar (when shown).
+  static Rect applicationFrame();
+  static void set(Size points, double scale);
+  /// 320x480 (tall false) or 320x568 points.
+  static void usePhone(bool tall = true, double scale = 2);
+  static void useTablet(double scale = 1);  // 768x1024
+  static void reset();
+};
+
+constexpr double kStatusBarHeight = 20;
+
+class Device {
+ public:
+  static std::string systemVersion();
+  /// The version's leading number ("7.0.4" -> 7.0); 0 when it has none.
+  static double systemVersionNumber();
+  static void setSystemVersion(const std::string& v);
+  static std::string model();  // "iPhone" or "iPad", from the screen
+  static bool isPad();
+  /// A stable identifier of this installation (tests may set it).
+  static std::string identifier();
+  static void setIdentifier(const std::string& id);
+  static void reset();
+};
+
+}  // namespace qx::ui

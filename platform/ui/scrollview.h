@@ -1,0 +1,109 @@
+// ScrollView: a view whose bounds origin is the content offset, moved by a pan of the
+// finger; on release it settles back inside the content (or onto a page) with an animation
+// on the run loop, telling its delegate each step.
+#pragma once
+#include <memory>
+
+#include "platform/ui/view.h"
+
+namespace qx::ui {
+
+class PanGestureRecognizer;
+class ScrollView;
+
+/// Every call is optional; the delegate is borrowed and must outlive its registration.
+class ScrollViewDelegate {
+ public:
+  virtual ~ScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(ScrollView& sv) { (void)sv; }
+  virtual void scrollViewWillBeginDragging(ScrollView& sv) { (void)sv; }
+  /// `decelerate` is true when a settling animation follows (out of range, or paging).
+  virtual void scrollViewDidEndDragging(ScrollView& sv, bool decelerate) { (void)sv; (void)decelerate; }
+  virtual void scrollViewWillBeginDecelerating(ScrollView& sv) { (void)sv; }
+  virtual void scrollViewDidEndDecelerating(ScrollView& sv) { (void)sv; }
+  /// After setContentOffset(..., true) or scrollRectToVisible(..., true) finished.
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView& sv) { (void)sv; }
+  virtual bool scrollViewShouldScrollToTop(ScrollView& sv) { (void)sv; return true; }
+  virtual void scrollViewDidScrollToTop(ScrollView& sv) { (void)sv; }
+};
+
+class ScrollView : public View {
+ public:
+  explicit ScrollView(const Rect& frame = Rect());
+  ~ScrollView() override;
+  const char* className() const override { return "ScrollView"; }
+
+  void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
+  ScrollViewDelegate* delegate() const { return delegate_; }
+
+  Size contentSize() const { return contentSize_; }
+  void setContentSize(Size s);
+  Point contentOffset() const { return bounds().origin; }
+  /// Tells the delegate scrollViewDidScroll when the offset changes. Animated: moves over
+  /// kSettleDuration, then scrollViewDidEndScrollingAnimation.
+  void setContentOffset(Point p, bool animated = false);
+  EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(const EdgeInsets& e) { contentInset_ = e; }
+  EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+  void setScrollIndicatorInsets(const EdgeInsets& e) { indicatorInsets_ = e; }
+  /// Scrolls the least distance that shows the rectangle (content coordinates).
+  void scrollRectToVisible(const Rect& r, bool animated);
+  /// The range the offset rests in: from -inset.top/left to content - bounds + inset.
+  Point minContentOffset() const;
+  Point maxContentOffset() const;
+
+  bool isPagingEnabled() const { return paging_; }
+  void setPagingEnabled(bool p) { paging_ = p; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool b) { bounces_ = b; }
+  bool alwaysBounceVertical() const { return bounceV_; }
+  void setAlwaysBounceVertical(bool b) { bounceV_ = b; }
+  bool alwaysBounceHorizontal() const { return bounceH_; }
+  void setAlwaysBounceHorizontal(bool b) { bounceH_ = b; }
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool e);
+  bool showsVerticalScrollIndicator() const { return showsV_; }
+  void setShowsVerticalScrollIndicator(bool s) { showsV_ = s; }
+  bool showsHorizontalScrollIndicator() const { return showsH_; }
+  void setShowsHorizontalScrollIndicator(bool s) { showsH_ = s; }
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+  /// Tapping the status bar: scrolls to the top (animated) when the delegate agrees.
+  void scrollToTop();
+
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+
+  /// Seconds of the settle and animated-offset animations.
+  static constexpr double kSettleDuration = 0.3;
+
+ private:
+  void onPan();
+  void settle();
+  void animateOffsetTo(Point target, bool fromDrag);
+  void stopAnimation();
+  bool canScrollH() const;
+  bool canScrollV() const;
+
+  ScrollViewDelegate* delegate_ = nullptr;
+  std::shared_ptr<PanGestureRecognizer> pan_;
+  Size contentSize_;
+  EdgeInsets contentInset_, indicatorInsets_;
+  Point dragStartOffset_;
+  uint64_t animation_ = 0;
+  bool paging_ = false;
+  bool bounces_ = true;
+  bool bounceV_ = false;
+  bool bounceH_ = false;
+  bool scrollEnabled_ = true;
+  bool showsV_ = true;
+  bool showsH_ = true;
+  bool scrollsToTop_ = true;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+};
+
+}  // namespace qx::ui
