@@ -38,29 +38,30 @@ int HexValue(char c) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
+bool ReadWholeFd(int fd, std::string* out, size_t limit) {
   out->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::string data;
   char buf[65536];
-  bool ok = true;
   for (;;) {
     ssize_t r = ::read(fd, buf, sizeof buf);
     if (r < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      break;
+      return false;
     }
     if (r == 0) break;
-    if (data.size() + static_cast<size_t>(r) > limit) {
-      ok = false;
-      break;
-    }
+    if (data.size() + static_cast<size_t>(r) > limit) return false;
     data.append(buf, static_cast<size_t>(r));
   }
+  out->swap(data);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out, size_t limit) {
+  out->clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ReadWholeFd(fd, out, limit);
   ::close(fd);
-  if (ok) out->swap(data);
   return ok;
 }
 

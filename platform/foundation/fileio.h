@@ -11,6 +11,8 @@ namespace qx {
 /// Reads a whole file. False when it cannot be opened or read, or holds more than `limit`
 /// bytes (then `out` is left empty).
 bool ReadWholeFile(const std::string& path, std::string* out, size_t limit = 64u << 20);
+/// The same from an open descriptor (read to its end; the descriptor stays open).
+bool ReadWholeFd(int fd, std::string* out, size_t limit = 64u << 20);
 
 /// Writes `bytes` to a new file beside `path`, flushes it to disk and renames it over `path`,
 /// so a reader sees the old file or the new one, never a mix. The file gets `mode` (never

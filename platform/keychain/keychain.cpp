@@ -1,0 +1,243 @@
+// Design: the items file is small, so every operation takes the folder's lock (flock), checks
+// owner and modes, reads the whole file, and a change writes a complete new file renamed into
+// place. Nothing is cached, so no secret outlives the call in our memory; buffers that held
+// secrets are wiped before they are freed (best effort: the caller's copies are its own).
+#include "platform/keychain/keychain.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/fileio.h"
+
+namespace qx {
+namespace {
+
+constexpr const char* kHeader = "quorbel-keychain";
+constexpr const char* kVersion = "1";
+constexpr size_t kMaxFileBytes = 4u << 20;  // far above any real set of secrets
+
+void Wipe(std::string* s) {
+  if (!s->empty()) OPENSSL_cleanse(&(*s)[0], s->size());
+  s->clear();
+}
+
+struct Item {
+  std::string service, account, secret;
+  Item() = default;
+  Item(std::string s, std::string a, std::string v)
+      : service(std::move(s)), account(std::move(a)), secret(std::move(v)) {}
+  Item(const Item&) = default;
+  Item(Item&&) = default;
+  Item& operator=(const Item&) = default;
+  Item& operator=(Item&&) = default;
+  ~Item() { Wipe(&secret); }
+};
+
+struct Contents {
+  std::vector<Item> items;
+  std::string damagedBytes;  // the whole file when some line could not be read
+  ~Contents() { Wipe(&damagedBytes); }
+};
+
+// Holds the folder open and locked for one operation.
+class FolderLock {
+ public:
+  FolderLock(const std::string& dir, bool exclusive) {
+    if (!MakeDirs(dir)) {
+      result_ = Keychain::kIoError;
+      return;
+    }
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+      result_ = errno == ELOOP || errno == ENOTDIR ? Keychain::kRefused : Keychain::kIoError;
+      return;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      result_ = Keychain::kIoError;
+    } else if (st.st_uid != ::geteuid()) {
+      result_ = Keychain::kRefused;
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd_, 0700) != 0) {
+      result_ = Keychain::kIoError;
+    } else if (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+      result_ = Keychain::kIoError;
+    } else {
+      result_ = Keychain::kOk;
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // also releases the lock
+  }
+  int result() const { return result_; }
+
+ private:
+  int fd_ = -1;
+  int result_ = Keychain::kIoError;
+};
+
+int Load(const std::string& path, Contents* out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Keychain::kOk;
+    return errno == ELOOP ? Keychain::kRefused : Keychain::kIoError;
+  }
+  struct stat st;
+  int result = Keychain::kOk;
+  if (::fstat(fd, &st) != 0) {
+    result = Keychain::kIoError;
+  } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    result = Keychain::kRefused;
+  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+    result = Keychain::kIoError;
+  }
+  // Read through the descriptor just checked, so a file swapped in meanwhile is never read.
+  std::string bytes;
+  if (result == Keychain::kOk && !ReadWholeFd(fd, &bytes, kMaxFileBytes)) {
+    result = Keychain::kIoError;
+  }
+  ::close(fd);
+  if (result != Keychain::kOk) return result;
+  size_t pos = 0;
+  bool first = true, damaged = false;
+  std::vector<std::string> f;
+  while (pos < bytes.size()) {
+    size_t nl = bytes.find('\n', pos);
+    if (nl == std::string::npos) {  // a cut-off line
+      damaged = true;
+      break;
+    }
+    bool ok = SplitRecord(std::string_view(bytes).substr(pos, nl - pos), &f);
+    pos = nl + 1;
+    if (first) {
+      first = false;
+      if (ok && f.size() == 2 && f[0] == kHeader) continue;
+    }
+    if (ok && f.size() == 4 && f[0] == "item" && !f[1].empty() && !f[2].empty()) {
+      out->items.emplace_back(f[1], f[2], f[3]);
+    } else {
+      damaged = true;
+    }
+    for (std::string& field : f) Wipe(&field);
+  }
+  if (damaged) {
+    out->damagedBytes.swap(bytes);
+  } else {
+    Wipe(&bytes);
+  }
+  return Keychain::kOk;
+}
+
+int Save(const std::string& path, const Contents& c) {
+  if (!c.damagedBytes.empty() &&
+      !WriteFileAtomically(path + ".damaged", c.damagedBytes, 0600)) {
+    return Keychain::kIoError;
+  }
+  std::string out = JoinRecord({kHeader, kVersion}) + "\n";
+  for (const Item& it : c.items) {
+    std::string line = JoinRecord({"item", it.service, it.account, it.secret});
+    out += line;
+    out += '\n';
+    Wipe(&line);
+  }
+  bool ok = WriteFileAtomically(path, out, 0600);
+  Wipe(&out);
+  return ok ? Keychain::kOk : Keychain::kIoError;
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+struct Keychain::Impl {
+  std::mutex mu;  // one operation at a time in this process; flock orders processes
+};
+
+Keychain& Keychain::Default() {
+  static Keychain* keychain = new Keychain(DataRoot() + "/keychain/items");  // process-wide
+  return *keychain;
+}
+
+Keychain::Keychain(std::string path) : path_(std::move(path)), impl_(new Impl) {}
+Keychain::~Keychain() = default;
+
+int Keychain::Set(const std::string& service, const std::string& account,
+                  const std::string& secret) {
+  if (service.empty() || account.empty()) return kBadInput;
+  std::lock_guard<std::mutex> guard(impl_->mu);
+  FolderLock lock(DirOf(path_), true);
+  if (lock.result() != kOk) return lock.result();
+  Contents c;
+  if (int r = Load(path_, &c); r != kOk) return r;
+  bool found = false;
+  for (Item& it : c.items) {
+    if (it.service == service && it.account == account) {
+      Wipe(&it.secret);
+      it.secret = secret;
+      found = true;
+    }
+  }
+  if (!found) c.items.emplace_back(service, account, secret);
+  return Save(path_, c);
+}
+
+int Keychain::Get(const std::string& service, const std::string& account,
+                  std::string* secret) const {
+  secret->clear();
+  if (service.empty() || account.empty()) return kBadInput;
+  std::lock_guard<std::mutex> guard(impl_->mu);
+  FolderLock lock(DirOf(path_), false);
+  if (lock.result() != kOk) return lock.result();
+  Contents c;
+  if (int r = Load(path_, &c); r != kOk) return r;
+  for (const Item& it : c.items) {
+    if (it.service == service && it.account == account) {
+      *secret = it.secret;
+      return kOk;
+    }
+  }
+  return kNotFound;
+}
+
+int Keychain::Remove(const std::string& service, const std::string& account) {
+  if (service.empty() || account.empty()) return kBadInput;
+  std::lock_guard<std::mutex> guard(impl_->mu);
+  FolderLock lock(DirOf(path_), true);
+  if (lock.result() != kOk) return lock.result();
+  Contents c;
+  if (int r = Load(path_, &c); r != kOk) return r;
+  size_t before = c.items.size();
+  std::vector<Item> kept;
+  for (Item& it : c.items) {
+    if (!(it.service == service && it.account == account)) kept.push_back(std::move(it));
+  }
+  if (kept.size() == before) return kNotFound;
+  c.items.swap(kept);
+  return Save(path_, c);
+}
+
+int Keychain::Accounts(const std::string& service, std::vector<std::string>* accounts) const {
+  accounts->clear();
+  std::lock_guard<std::mutex> guard(impl_->mu);
+  FolderLock lock(DirOf(path_), false);
+  if (lock.result() != kOk) return lock.result();
+  Contents c;
+  if (int r = Load(path_, &c); r != kOk) return r;
+  for (const Item& it : c.items) {
+    if (it.service == service) accounts->push_back(it.account);
+  }
+  return kOk;
+}
+
+}  // namespace qx
