@@ -546,7 +546,7 @@ class WBlock:
 def name_table_bytes(items):
     out = [struct.pack("<i", len(items))]
     for i, it in enumerate(items):
-        key = it.key if it.key is not None else i + 1
+        key = i + 1
         raw = it.raw_path if it.raw_path is not None else it.path.encode("utf-8")
         out.append(key.to_bytes(16, "little") + raw + b"\0")
     return b"".join(out)
