@@ -1,0 +1,280 @@
+// File stream. The buffer is one window of the file [bufPos, bufPos + dataEnd); a dirty window
+// is written back as a whole before the window moves, so writing inside existing content first
+// loads that part of the file and a flush always writes consistent bytes.
+#include "engine/base/CEosFileStream.h"
+
+#include "engine/base/CIOSFileCache.h"
+#include "engine/base/DKFile.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+CEosFileStream::CEosFileStream(const wchar_t* path, bool skipLocking)
+    : m_strPath(path), m_bSkipLock(skipLocking) {
+  if (!path || !*path) throw std::runtime_error("CEosFileStream -- Cannot open file!");
+}
+
+CEosFileStream::~CEosFileStream() { Close(); }
+
+void CEosFileStream::ResetBuffer() {
+  if (m_pBuffer) std::memset(m_pBuffer, 0, kBufferSize);
+  m_nCursor = m_nDataEnd = m_nBufPos = 0;
+  m_bDirty = false;
+}
+
+void CEosFileStream::ReleaseHandle() {
+  if (m_pFile) CIOSFileCache::Instance().CloseCachedFile(m_strPath, m_pFile);
+  m_pFile = nullptr;
+}
+
+long CEosFileStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
+  if (!IsValidOpenMode(mode)) {
+    Close();
+    return DKR_STREAM_INVALIDOPENMODE;
+  }
+  Close();
+  if (mode == DK_OPENMODE_NONE) return 0;
+  m_pFile = CIOSFileCache::Instance().OpenCacheFile(m_strPath, mode, m_bSkipLock);
+  if (!m_pFile) {
+    Close();
+    return DKR_STREAM_OPENFILEFAILED;
+  }
+  m_nMode = mode;
+  m_nQualify = GetDefaultQuallifyMode(mode);
+  if (!m_pBuffer) m_pBuffer = new (std::nothrow) unsigned char[kBufferSize];
+  if (!m_pBuffer) {
+    Close();
+    return DKR_OUTOFMEMORY;
+  }
+  ResetBuffer();
+  m_nPos = m_nBase = 0;
+  if (fseeko(m_pFile, 0, SEEK_END) != 0) {
+    Close();
+    return 12030260;
+  }
+  long long size = ftello(m_pFile);
+  if (mode == DK_OPENMODE_APPEND) {
+    m_nBase = size;
+    m_nLength = 0;
+  } else {
+    m_nLength = size;
+    fseeko(m_pFile, 0, SEEK_SET);
+  }
+  long rc = Reset();
+  if (rc != 0) {
+    Close();
+    return DKSiteCode(rc, 12030270);
+  }
+  return 0;
+}
+
+long CEosFileStream::Close() {
+  if (!m_pFile) return 0;
+  long rc = 0;
+  if (m_nQualify != DK_QUALIFY_READONLY) rc = Flush();
+  ReleaseHandle();
+  delete[] m_pBuffer;
+  m_pBuffer = nullptr;
+  m_nCursor = m_nDataEnd = m_nBufPos = 0;
+  m_bDirty = false;
+  m_nLength = -1;
+  m_nBase = 0;
+  m_nPos = 0;
+  m_nMode = DK_OPENMODE_NONE;
+  m_nQualify = DK_QUALIFY_READONLY;
+  return DKSiteCode(rc, 12030303);
+}
+
+long CEosFileStream::Clear() {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
+  ResetBuffer();
+  m_nLength = m_nPos = m_nBase = 0;
+  ReleaseHandle();
+  DK_STREAM_OPENMODE_TYPE reopen = m_nMode == DK_OPENMODE_READWRITE ? DK_OPENMODE_RECREATE : m_nMode;
+  m_pFile = CIOSFileCache::Instance().OpenCacheFile(m_strPath, reopen, m_bSkipLock);
+  if (!m_pFile) {
+    Close();
+    return DKR_STREAM_OPENFILEFAILED;
+  }
+  m_nQualify = GetDefaultQuallifyMode(m_nMode);
+  return DKSiteCode(Reset(), 12030204);
+}
+
+void CEosFileStream::Destroy() {
+  Close();
+  DKDeleteFile(m_strPath.GetBuffer());
+  delete this;
+}
+
+long CEosFileStream::FlushFile() {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (!m_bDirty) return 0;
+  if (fseeko(m_pFile, 0, SEEK_END) != 0) return 12030618;
+  long long size = ftello(m_pFile) - m_nBase;
+  if (m_nBufPos > size) return 12030618;
+  if (fseeko(m_pFile, m_nBase + m_nBufPos, SEEK_SET) != 0) return 12030624;
+  if (m_nDataEnd > 0 &&
+      std::fwrite(m_pBuffer, 1, static_cast<size_t>(m_nDataEnd), m_pFile) !=
+          static_cast<size_t>(m_nDataEnd))
+    return 12030624;
+  if (std::fflush(m_pFile) != 0) return 12030624;
+  m_bDirty = false;
+  return 0;
+}
+
+long CEosFileStream::ApplyFlushRule(bool forWrite) {
+  if (!m_bDirty) return 0;
+  bool flush;
+  long long windowEnd = m_nBufPos + m_nDataEnd;
+  if (forWrite && m_nCursor >= kBufferSize) flush = true;
+  else if (m_nPos < m_nBufPos) flush = true;
+  else if (m_nPos < windowEnd) flush = false;
+  else if (m_nDataEnd >= kBufferSize) flush = true;
+  else if (windowEnd >= m_nLength) flush = false;
+  else flush = true;
+  return flush ? FlushFile() : 0;
+}
+
+long CEosFileStream::CheckFillBuffer() {
+  long long windowEnd = m_nBufPos + m_nDataEnd;
+  if (m_nPos >= m_nBufPos && m_nPos < windowEnd) {
+    m_nCursor = m_nPos - m_nBufPos;
+    return 0;
+  }
+  if (m_nPos == windowEnd && m_nDataEnd < kBufferSize && windowEnd >= m_nLength) {
+    m_nCursor = m_nDataEnd;
+    return 0;
+  }
+  if (!m_pFile || m_bDirty || m_nPos > m_nLength) return 12030539;
+  long long want = m_nLength - m_nPos;
+  if (want > kBufferSize) want = kBufferSize;
+  size_t got = 0;
+  if (want > 0) {
+    if (fseeko(m_pFile, m_nBase + m_nPos, SEEK_SET) != 0) return 12030539;
+    got = std::fread(m_pBuffer, 1, static_cast<size_t>(want), m_pFile);
+    std::clearerr(m_pFile);  // a write-only handle cannot read; the window then starts empty
+  }
+  m_nCursor = 0;
+  m_nDataEnd = static_cast<long long>(got);
+  m_nBufPos = m_nPos;
+  return 0;
+}
+
+long CEosFileStream::PeekChar(int& ch) {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
+  long rc = ApplyFlushRule(false);
+  if (rc != 0) return DKSiteCode(rc, 12030334);
+  rc = CheckFillBuffer();
+  if (rc != 0) return DKSiteCode(rc, 12030335);
+  ch = m_nCursor < m_nDataEnd ? m_pBuffer[m_nCursor] : -1;
+  return 0;
+}
+
+long CEosFileStream::GetData(unsigned char* buffer, long long size, long long& read) {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
+  if (!buffer || size < 0) return 12030349;
+  read = 0;
+  while (read < size) {
+    long rc = ApplyFlushRule(false);
+    if (rc != 0) return DKSiteCode(rc, 12030356);
+    rc = CheckFillBuffer();
+    if (rc != 0) return DKSiteCode(rc, 12030357);
+    long long n = m_nDataEnd - m_nCursor;
+    if (n > size - read) n = size - read;
+    if (n <= 0) break;
+    std::memcpy(buffer + read, m_pBuffer + m_nCursor, static_cast<size_t>(n));
+    read += n;
+    m_nPos += n;
+    m_nCursor += n;
+  }
+  return 0;
+}
+
+long CEosFileStream::WriteData(const unsigned char* data, long long count) {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
+  if (!data || count < 0) return DKR_INVALIDARG;
+  long long done = 0;
+  while (done < count) {
+    long rc = ApplyFlushRule(true);
+    if (rc != 0) return DKSiteCode(rc, 12030388);
+    rc = CheckFillBuffer();
+    if (rc != 0) return DKSiteCode(rc, 12030389);
+    long long n = kBufferSize - m_nCursor;
+    if (n > count - done) n = count - done;
+    if (n <= 0) return 12030389;
+    std::memcpy(m_pBuffer + m_nCursor, data + done, static_cast<size_t>(n));
+    m_nCursor += n;
+    if (m_nCursor > m_nDataEnd) m_nDataEnd = m_nCursor;
+    m_nPos += n;
+    done += n;
+    m_bDirty = true;
+    if (m_nPos > m_nLength) m_nLength = m_nPos;
+  }
+  return 0;
+}
+
+long CEosFileStream::Flush() {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
+  return DKSiteCode(FlushFile(), 12030421);
+}
+
+long CEosFileStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  long long base;
+  switch (origin) {
+    case DK_SEEK_BEGIN: base = 0; break;
+    case DK_SEEK_CURRENT: base = m_nPos; break;
+    case DK_SEEK_END: base = m_nLength; break;
+    default: return DKR_INVALIDARG;
+  }
+  long long target;
+  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength) return 12030506;
+  m_nPos = target;
+  return 0;
+}
+
+long CEosFileStream::SetLength(long long length) {
+  if (!m_pFile) return DKR_STREAM_NOTOPEN;
+  if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
+  if (length < 0 || length == m_nLength) return 0;
+  if (length == 0) return DKSiteCode(Clear(), 12030444);
+  long rc = FlushFile();
+  if (rc != 0) return DKSiteCode(rc, 12030446);
+  long long remembered = m_nPos;
+  if (length < m_nLength) {
+    if (ftruncate(fileno(m_pFile), static_cast<off_t>(m_nBase + length)) != 0) return 12030477;
+    ResetBuffer();
+    m_nLength = length;
+    return DKSiteCode(SetPos(remembered < length ? remembered : length, DK_SEEK_BEGIN), 12030482);
+  }
+  rc = SetPos(0, DK_SEEK_END);
+  if (rc != 0) return DKSiteCode(rc, 12030455);
+  static const unsigned char kZeros[512] = {0};
+  while (m_nLength < length) {
+    long long n = length - m_nLength;
+    if (n > 512) n = 512;
+    rc = WriteData(kZeros, n);
+    if (rc != 0) return DKSiteCode(rc, 12030458);
+  }
+  return DKSiteCode(SetPos(remembered, DK_SEEK_BEGIN), 12030462);
+}
+
+IEosStream* CEosFileStream::CreateCopy() {
+  return new (std::nothrow) CEosFileStream(m_strPath.GetBuffer(), m_bSkipLock);
+}
+
+long CEosFileStream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
+  if (!m_pFile) return 12030518;
+  if (mode == m_nQualify) return 0;
+  if (!CanSetToQualifyMode(mode)) return 12030521;
+  m_nQualify = mode;
+  return 0;
+}

@@ -1,0 +1,115 @@
+// Read-only sub-range: every access is clamped to the window, so a length or offset taken
+// from outside bytes can never read beyond it.
+#include "engine/base/CEosReadOnlySubStream.h"
+
+#include <stdexcept>
+
+CEosReadOnlySubStream::CEosReadOnlySubStream(IEosStream*& base, long long start, long long length)
+    : m_pBase(base), m_nStart(start), m_nLength(length) {
+  base = nullptr;
+  long long end;
+  if (!m_pBase || start < 0 || length < 0 || !DKAddOffset(start, length, end)) {
+    delete m_pBase;
+    throw std::runtime_error("CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!");
+  }
+  if (m_pBase->IsOpen()) m_pBase->Close();
+}
+
+CEosReadOnlySubStream::~CEosReadOnlySubStream() {
+  if (m_pBase) {
+    m_pBase->Close();
+    delete m_pBase;
+  }
+}
+
+long CEosReadOnlySubStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
+  if (!IsValidOpenMode(mode)) {
+    Close();
+    return DKR_STREAM_INVALIDOPENMODE;
+  }
+  Close();
+  if (mode == DK_OPENMODE_NONE) return 0;
+  long rc = m_pBase->Open(mode);
+  if (rc != 0) return DKSiteCode(rc, 12050066);
+  m_bOpen = true;
+  if (m_pBase->GetQualification() == DK_QUALIFY_WRITEONLY) {
+    Close();
+    return 12050069;
+  }
+  rc = InitOpenStreamPos(mode);
+  if (rc != 0) {
+    Close();
+    return DKSiteCode(rc, 12050072);
+  }
+  return 0;
+}
+
+long CEosReadOnlySubStream::Close() {
+  if (!m_bOpen) return 0;
+  m_bOpen = false;
+  return m_pBase->Close();
+}
+
+bool CEosReadOnlySubStream::CheckReachedEOF() const {
+  if (!m_bOpen) return true;
+  long long pos = m_pBase->GetPos();
+  if (pos < m_nStart || pos >= m_nStart + m_nLength) return true;
+  return m_pBase->CheckReachedEOF();
+}
+
+long long CEosReadOnlySubStream::GetPos() const {
+  if (!m_bOpen) return -1;
+  long long pos = m_pBase->GetPos() - m_nStart;
+  return pos > m_nLength ? m_nLength : pos;
+}
+
+long CEosReadOnlySubStream::PeekChar(int& ch) {
+  if (!m_bOpen) return DKR_STREAM_NOTOPEN;
+  if (CheckReachedEOF()) {
+    ch = -1;
+    return 0;
+  }
+  return DKSiteCode(m_pBase->PeekChar(ch), 12050147);
+}
+
+long CEosReadOnlySubStream::GetData(unsigned char* buffer, long long size, long long& read) {
+  if (!m_bOpen) return DKR_STREAM_NOTOPEN;
+  if (!buffer || size < 0) return DKR_INVALIDARG;
+  read = 0;
+  if (size == 0) return 0;
+  long long pos = m_pBase->GetPos();
+  if (pos < m_nStart) return 0;
+  long long left = m_nStart + m_nLength - pos;
+  if (left <= 0) return 0;
+  return DKSiteCode(m_pBase->GetData(buffer, size < left ? size : left, read), 12050171);
+}
+
+long CEosReadOnlySubStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
+  if (!m_bOpen) return DKR_STREAM_NOTOPEN;
+  long long base;
+  switch (origin) {
+    case DK_SEEK_BEGIN: base = m_nStart; break;
+    case DK_SEEK_CURRENT: base = m_pBase->GetPos(); break;
+    case DK_SEEK_END: base = m_nStart + m_nLength; break;
+    default: return DKR_INVALIDARG;
+  }
+  long long target;
+  if (!DKAddOffset(base, offset, target) || target < m_nStart || target > m_nStart + m_nLength)
+    return 12050199;
+  return DKSiteCode(m_pBase->SetPos(target, DK_SEEK_BEGIN), 12050200);
+}
+
+IEosStream* CEosReadOnlySubStream::CreateCopy() {
+  IEosStream* base = m_pBase ? m_pBase->CreateCopy() : nullptr;
+  if (!base) return nullptr;
+  try {
+    return new CEosReadOnlySubStream(base, m_nStart, m_nLength);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+long CEosReadOnlySubStream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
+  if (mode != DK_QUALIFY_READONLY) return DKR_FAILED;
+  return m_pBase->SetQualification(mode);
+}

@@ -1,0 +1,61 @@
+// The engine's file layer: opening files with whole-file advisory locks, folders, temporary
+// files and folders, package-location helpers and small file utilities.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#define DK_SYS_PATH_SEPARATOR L"/"
+
+/// A file carried in memory; data is new[] and freed by whoever releases the record.
+struct __DKFILEINFO {
+  wchar_t name[32] = {0};
+  int32_t length = 0;
+  unsigned char* data = nullptr;
+};
+
+/// Opens with "rb", "wb", "ab", "r+b" or "w+b" (modes 1 to 5). Unless noLock, the file is
+/// locked as a whole without waiting: shared for mode 1, exclusive otherwise. The lock
+/// belongs to the process and lasts while any handle of the file opened with locking is
+/// open, so closing one handle never unlocks the file for the others. Opens within the
+/// process do not exclude each other. Null on a bad argument, an open failure, or a lock
+/// held by another process.
+FILE* DKOpenFile(const wchar_t* path, DK_STREAM_OPENMODE_TYPE mode, bool noLock);
+/// Releases this handle's share of the lock (unless noLock), then closes.
+void DKCloseFile(FILE* file, bool noLock);
+
+bool DKDeleteFile(const wchar_t* path);
+/// One folder, mode 0775; an existing folder is a failure.
+bool DKCreateDirectory(const wchar_t* path);
+bool DKFileExists(const wchar_t* path);
+/// Size in bytes; -1 when missing.
+int64_t DKGetFileSize(const wchar_t* path);
+/// Deletes a folder and its contents without following symbolic links and without changing
+/// the working folder; true when the folder itself was removed.
+bool SafeDeleteDirectory(const wchar_t* path);
+bool SafeDeleteLinuxDirectory(const char* path);
+
+/// The temporary folder: $TMPDIR when set and absolute, else "/tmp". Returns its length; 0
+/// for a null buffer or a capacity below 1.
+long DKGetTempFilePath(unsigned long capacity, wchar_t* path);
+/// Creates a new empty file (mode 0600) with a unique name "<folder>/<prefix>XXXXXX" and
+/// writes that name; the caller opens it (mode 2 or 5 truncates). Returns the name's length,
+/// 0 when capacity is below 2, a text is null, the folder is empty, the name does not fit or
+/// the file cannot be made.
+long DKGetTempFileName(unsigned long capacity, wchar_t* name, const wchar_t* folder,
+                       const wchar_t* prefix);
+/// Creates a new folder (mode 0700) with a unique name under folder; the path in out.
+bool DKCreateTempDirectory(const wchar_t* folder, const wchar_t* prefix, CUnicodeString& out);
+
+/// 0, or 8 when the data cannot be allocated (the name is then not copied).
+long CloneDKFileInfo(const __DKFILEINFO& source, __DKFILEINFO& target);
+unsigned char GetXorByte(const unsigned char* bytes, long length);
+
+// Package locations ('/' and '\' both separate).
+void GetFileExtName(const CUnicodeString& location, CUnicodeString& extension);
+void GetMaxPath(const CUnicodeString& location, CUnicodeString& folder);
+CUnicodeString DKReplacePathInRes(const CUnicodeString& location, const CUnicodeString& folder);
+/// Resolves location against base into an absolute location in place; false when ".." climbs
+/// above the root (the location is replaced all the same).
+bool RelToAbsLoc(CUnicodeString& location, const CUnicodeString& base);
