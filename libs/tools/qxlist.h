@@ -163,7 +163,7 @@ class QXList {
 
  private:
   static T& Ref(void** slot) {
-    if constexpr (kInSlot) return *reinterpret_cast<T*>(slot);
+    if constexpr (kInSlot) return *static_cast<T*>(static_cast<void*>(slot));
     else return *static_cast<T*>(*slot);
   }
   static void Store(void** slot, const T& t) {

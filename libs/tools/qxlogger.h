@@ -10,8 +10,8 @@
 
 class QXFile;
 
-enum _LOG_LVL { LOG_LVL_C = 0, LOG_LVL_E = 1, LOG_LVL_W = 2, LOG_LVL_I = 3, LOG_LVL_D = 4, LOG_LVL_T = 5 };
-enum _LOG_TYPE { LOG_TYPE_FILE = 0, LOG_TYPE_CONSOLE = 1 };  // any value but 0 is the console
+enum _LOG_LVL : int { LOG_LVL_C = 0, LOG_LVL_E = 1, LOG_LVL_W = 2, LOG_LVL_I = 3, LOG_LVL_D = 4, LOG_LVL_T = 5 };
+enum _LOG_TYPE : int { LOG_TYPE_FILE = 0, LOG_TYPE_CONSOLE = 1 };  // any value but 0 is the console
 /// Module bits of the 16-bit mask.
 enum { LOG_MODULE_BUSINESS = 1, LOG_MODULE_NETWORK = 8 };
 

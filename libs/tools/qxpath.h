@@ -11,7 +11,7 @@
 /// The bundle is qx::BundleDir()/. Any thread.
 class QXPath {
  public:
-  enum _DEF_TYPE {
+  enum _DEF_TYPE : int {
     PATH_PRODUCT = 0,      // 0, 1 and 2 all name the product folder
     PATH_PRODUCT1 = 1,
     PATH_PRODUCT2 = 2,

@@ -1,0 +1,220 @@
+// QXString: conversions, slices, searches, in-place changes, and the UTF-8 helpers.
+#include "libs/tools/qxstring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string U8(QXString s) { return std::string(static_cast<const char*>(s)); }
+
+TEST(QXStringTest, ConstructsFromUtf8OrGivesEmpty) {
+  struct Case { const char* name; const char* text; int length; const char* back; };
+  const Case kCases[] = {
+      {"null", nullptr, 0, ""},
+      {"empty", "", 0, ""},
+      {"single 0xFF", "\xFF", 0, ""},
+      {"lone continuation", "a\x80", 0, ""},
+      {"overlong slash", "\xC0\xAF", 0, ""},
+      {"surrogate", "\xED\xA0\x80", 0, ""},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, ""},
+      {"truncated sequence", "\xE4\xBD", 0, ""},
+      {"ascii", "abc", 3, "abc"},
+      {"CJK and emoji", "你好😀", 3, "你好😀"},
+      {"emoji alone", "😀", 1, "😀"},
+      {"letters then emoji", "ab😀", 3, "ab😀"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXString s(c.text);
+    EXPECT_EQ(s.GetLength(), c.length);
+    EXPECT_EQ(U8(s), c.back);
+  }
+  QXString emoji("😀");
+  EXPECT_EQ(static_cast<const wchar_t*>(emoji)[0], static_cast<wchar_t>(0x1F600));
+}
+
+TEST(QXStringTest, LengthLimitedConstructorCutsAtN) {
+  const char* url = "http://h/s?a=1&sid=XYZ&no=3";
+  unsigned cut = static_cast<unsigned>(strstr(url, "&sid=") - url);
+  EXPECT_EQ(U8(QXString(url, cut)), "http://h/s?a=1");
+  EXPECT_TRUE(QXString("abc", 5).IsEmpty());          // shorter than n
+  EXPECT_TRUE(QXString(nullptr, 3).IsEmpty());
+  EXPECT_TRUE(QXString("\xE4\xBD\xA0", 2).IsEmpty());  // n inside a character
+  EXPECT_EQ(U8(QXString("你好", 3)), "你");
+}
+
+TEST(QXStringTest, SlicesClampTheirBounds) {
+  QXString abc(L"abc");
+  struct Case { const char* name; QXString got; const wchar_t* expect; };
+  const Case kCases[] = {
+      {"Left(-1)", abc.Left(-1), L""},     {"Left(0)", abc.Left(0), L""},
+      {"Left(2)", abc.Left(2), L"ab"},     {"Left(100)", abc.Left(100), L"abc"},
+      {"Right(0)", abc.Right(0), L""},     {"Right(2)", abc.Right(2), L"bc"},
+      {"Right(9)", abc.Right(9), L"abc"},  {"Mid(-2)", abc.Mid(-2), L"abc"},
+      {"Mid(1)", abc.Mid(1), L"bc"},       {"Mid(3)", abc.Mid(3), L""},
+      {"Mid(7)", abc.Mid(7), L""},         {"Mid(1,1)", abc.Mid(1, 1), L"b"},
+      {"Mid(1,9)", abc.Mid(1, 9), L"bc"},  {"Mid(2,0)", abc.Mid(2, 0), L""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.got == c.expect);
+  }
+  EXPECT_TRUE(abc == L"abc");  // the source is unchanged
+}
+
+TEST(QXStringTest, FindsForwardAndBackward) {
+  QXString s(L"abcb");
+  struct Case { const char* name; int got; int expect; };
+  const Case kCases[] = {
+      {"b from 0", s.Find(L"b", 0), 1},
+      {"b from 2", s.Find(L"b", 2), 3},
+      {"b from end", s.Find(L"b", 4), -1},
+      {"cb", s.Find(L"cb", 0), 2},
+      {"absent", s.Find(L"x", 0), -1},
+      {"empty forward", s.Find(L"", 0), -1},
+      {"null forward", s.Find(nullptr, 0), -1},
+      {"reverse b", s.ReverseFind(L"b"), 3},
+      {"reverse ab", s.ReverseFind(L"ab"), 0},
+      {"reverse longer", s.ReverseFind(L"abcbx"), -1},
+      {"reverse empty", s.ReverseFind(L""), -1},
+      {"reverse null", s.ReverseFind(nullptr), -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.got, c.expect);
+  }
+}
+
+TEST(QXStringTest, ChangesInPlaceAndChains) {
+  struct Case { const char* name; const wchar_t* in; const wchar_t* expect; int op; };
+  enum { kLower, kTrim, kTrimLeft, kTrimRight };
+  const Case kCases[] = {
+      {"lower stops at [", L"A[Z]", L"a{z]", kLower},
+      {"lower leaves non-ASCII", L"ÄBé\\", L"Äbé\\", kLower},
+      {"trim both", L"  12  ", L"12", kTrim},
+      {"trim spaces only", L"    ", L"", kTrim},
+      {"trim left", L"  x ", L"x ", kTrimLeft},
+      {"trim right", L"  x ", L"  x", kTrimRight},
+      {"trim nothing", L"x", L"x", kTrim},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXString s(c.in);
+    QXString& r = c.op == kLower ? s.MakeLower()
+                  : c.op == kTrim ? s.Trim(L' ')
+                  : c.op == kTrimLeft ? s.TrimLeft(L' ')
+                                      : s.TrimRight(L' ');
+    EXPECT_EQ(&r, &s);
+    EXPECT_TRUE(s == c.expect);
+  }
+}
+
+TEST(QXStringTest, AssignsConcatenatesAndCompares) {
+  QXString a(L"ab");
+  a = a;  // self-assignment keeps the text
+  EXPECT_TRUE(a == L"ab");
+  a = static_cast<const wchar_t*>(nullptr);
+  EXPECT_TRUE(a.IsEmpty());
+  a = L"x";
+  QXString b = a + L"y" + QXString(L"z");
+  EXPECT_TRUE(b == L"xyz");
+  EXPECT_TRUE(a == L"x");
+  b += static_cast<const wchar_t*>(nullptr);
+  b += QXString();
+  EXPECT_TRUE(b == L"xyz");
+  b += static_cast<const wchar_t*>(b);  // appending its own characters
+  EXPECT_TRUE(b == L"xyzxyz");
+  b.Empty();
+  EXPECT_TRUE(b.IsEmpty());
+  EXPECT_TRUE(QXString() == static_cast<const wchar_t*>(nullptr));
+
+  EXPECT_FALSE(QXString(L"Host") == QXString(L"host"));
+  EXPECT_TRUE(QXString(L"ab") < QXString(L"abc"));
+  EXPECT_FALSE(QXString(L"abc") < QXString(L"ab"));
+  EXPECT_TRUE(QXString(L"Z") < QXString(L"a"));
+  EXPECT_TRUE(QXString("z") < QXString("😀"));  // code points, not signed wchar_t
+  EXPECT_FALSE(QXString(L"a") < QXString(L"a"));
+}
+
+TEST(QXStringTest, ViewIsReplacedOnEachConversion) {
+  QXString s("你好😀");
+  const char* first = s;
+  EXPECT_STREQ(first, "你好😀");
+  QXString copy(s);  // a copy starts without a view and converts on its own
+  EXPECT_STREQ(static_cast<const char*>(copy), "你好😀");
+  const char* second = s;
+  EXPECT_STREQ(second, "你好😀");  // (first may now be freed; ASan would catch a reuse)
+}
+
+TEST(QXStringTest, UnconvertibleCodePointGivesEmptyView) {
+  const wchar_t bad[] = {L'a', static_cast<wchar_t>(0xD800), 0};
+  QXString s(bad);
+  EXPECT_EQ(s.GetLength(), 2);
+  EXPECT_STREQ(static_cast<const char*>(s), "");
+}
+
+TEST(QXStringTest, PlainConversionsFitOrWriteNothing) {
+  wchar_t w[4];
+  EXPECT_NE(ConvertUtf8ToUnicode("你好😀", w, 4), 0);
+  EXPECT_EQ(w[2], static_cast<wchar_t>(0x1F600));
+  EXPECT_EQ(w[3], 0);
+  EXPECT_EQ(ConvertUtf8ToUnicode("abcd", w, 4), 0);  // no room for the terminator
+  EXPECT_EQ(w[0], 0);
+  EXPECT_EQ(ConvertUtf8ToUnicode("\xFF", w, 4), 0);
+  EXPECT_NE(ConvertUtf8ToUnicode("abcdef", 2, w, 4), 0);
+  EXPECT_EQ(std::wstring(w), L"ab");
+
+  char out[8] = {};
+  EXPECT_EQ(ConvertUnicodeToUtf8(L"你好", out, 7), 1);
+  EXPECT_STREQ(out, "你好");
+  char tight[6] = {};
+  EXPECT_EQ(ConvertUnicodeToUtf8(L"你好", tight, 6), 0);  // 6 bytes needed, not shorter than 6
+  EXPECT_EQ(tight[0], 0);
+  char path[16] = {};
+  EXPECT_EQ(ConvertUnicodeToAnsi(L"/tmp/é", path, 16), 1);
+  EXPECT_STREQ(path, "/tmp/é");
+}
+
+TEST(QXStringTest, ReadsLeadingIntegers) {
+  struct Case { const wchar_t* text; int expect; };
+  const Case kCases[] = {
+      {L"42", 42},   {L"  -17x", -17}, {L"+8", 8},        {L"x1", 0},
+      {L"", 0},      {nullptr, 0},     {L"\t 300 ", 300}, {L"99999999999", 2147483647},
+      {L"-", 0},     {L"--1", 0},      {L"-2147483648", -2147483647 - 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "row " << (&c - kCases));
+    EXPECT_EQ(_mwtoi(c.text), c.expect);
+  }
+}
+
+TEST(QXStringTest, Utf8ncpyNeverCutsACharacter) {
+  struct Case { const char* name; const char* src; unsigned long len; const char* expect; };
+  const Case kCases[] = {
+      {"accent does not fit", "a\xC3\xA9", 2, "a"},
+      {"accent fits", "a\xC3\xA9", 3, "a\xC3\xA9"},
+      {"CJK field of 4", "你好", 4, "你"},
+      {"emoji needs 4", "x😀", 4, "x"},
+      {"emoji fits", "x😀", 5, "x😀"},
+      {"ascii cut", "abcdef", 3, "abc"},
+      {"short source", "ab", 19, "ab"},
+      {"terminator inside a sequence", "a\xE4\xBD", 19, "a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    char dst[32];
+    memset(dst, 'Z', sizeof(dst));
+    utf8ncpy(dst, c.src, c.len);
+    EXPECT_STREQ(dst, c.expect);
+    EXPECT_LE(strlen(dst), c.len);
+  }
+  char untouched[4] = {'Z', 'Z', 'Z', 0};
+  utf8ncpy(untouched, nullptr, 3);
+  utf8ncpy(untouched, "abc", 0);
+  EXPECT_STREQ(untouched, "ZZZ");
+}
+
+}  // namespace
