@@ -1,0 +1,747 @@
+// TestServer over cpp-httplib.
+//
+// Design: cpp-httplib parses requests and writes every well-formed answer (keep-alive, exact
+// Content-Length). Answers that must be wrong on the wire (no or false length, chunked, a cut
+// body, silence, a dropped connection) are written by the handler straight to the connection's
+// socket or TLS session; the handler then shuts the socket so the library's own answer goes
+// nowhere and the connection ends. Stop wakes every waiting handler and shuts every accepted
+// socket, so no idle or silent connection can hold the worker threads.
+#include "tools/testserver/testserver.h"
+
+#include "tools/testserver/wire.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#ifndef QX_TESTSERVER_SOURCE_DIR
+#define QX_TESTSERVER_SOURCE_DIR "."
+#endif
+
+namespace qx::test {
+namespace {
+
+constexpr const char* kXmlType = "text/xml; charset=utf-8";
+constexpr const char* kFileType = "application/octet-stream";
+constexpr const char* kFilesPrefix = "/files/";
+// The library marks pseudo headers of its own among the request headers.
+const char* const kPseudoHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
+// Prefixed to a multipart content type before the body is read, so the library keeps the raw
+// body instead of parsing it; the record shows the header as sent.
+constexpr const char* kRawMark = "x-qx-raw-";
+constexpr size_t kPiece = 64 * 1024;
+constexpr int kWorkers = 16;  // silent connections each hold one
+
+bool SafeName(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (char c : s) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A path below the files folder: no empty, "." or ".." segments, no backslashes.
+bool SafeRelativePath(const std::string& s) {
+  if (s.empty() || s.size() > 1024 || s.find('\\') != std::string::npos ||
+      s.find('\0') != std::string::npos) {
+    return false;
+  }
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t slash = s.find('/', i);
+    if (slash == std::string::npos) slash = s.size();
+    std::string seg = s.substr(i, slash - i);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    i = slash + 1;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->clear();
+  char buf[16384];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
+  close(fd);
+  return n == 0;
+}
+
+struct FileHandle {
+  explicit FileHandle(int f) : fd(f) {}
+  ~FileHandle() { if (fd >= 0) close(fd); }
+  int fd;
+};
+
+// What the server means to answer before any fault bends it.
+struct Reply {
+  int status = 200;
+  std::string content_type = kXmlType;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::shared_ptr<FileHandle> file;  // when set, the body is file bytes [offset, offset+length)
+  long long offset = 0;
+  long long length = 0;
+
+  long long Size() const { return file ? length : static_cast<long long>(body.size()); }
+  void SetText(int code, std::string text) {
+    status = code;
+    content_type = "text/plain; charset=utf-8";
+    body = std::move(text);
+    file.reset();
+    length = 0;
+  }
+};
+
+struct Armed {
+  Fault fault;
+  int remaining;
+};
+
+// Takes the first fault of a queue, consuming one use of it.
+bool TakeFrom(std::deque<Armed>* q, Fault* out) {
+  if (q->empty()) return false;
+  *out = q->front().fault;
+  if (q->front().remaining > 0 && --q->front().remaining == 0) q->pop_front();
+  return true;
+}
+
+}  // namespace
+
+Fault Fault::Status(int status) {
+  Fault f;
+  f.status = status;
+  return f;
+}
+Fault Fault::Redirect(std::string location, int status) {
+  Fault f;
+  f.status = status;
+  f.location = std::move(location);
+  return f;
+}
+Fault Fault::Chunked() {
+  Fault f;
+  f.length = Length::kChunked;
+  return f;
+}
+Fault Fault::CloseDelimited() {
+  Fault f;
+  f.length = Length::kNone;
+  return f;
+}
+Fault Fault::DeclaredLength(long long n) {
+  Fault f;
+  f.length = Length::kDeclared;
+  f.declared_length = n;
+  return f;
+}
+Fault Fault::ContentType(std::string type) {
+  Fault f;
+  f.content_type = std::move(type);
+  return f;
+}
+Fault Fault::Body(std::string bytes) {
+  Fault f;
+  f.body = std::move(bytes);
+  return f;
+}
+Fault Fault::Delay(int ms) {
+  Fault f;
+  f.delay_ms = ms;
+  return f;
+}
+Fault Fault::Silence() {
+  Fault f;
+  f.silence = true;
+  return f;
+}
+Fault Fault::CutAfter(long long body_bytes) {
+  Fault f;
+  f.cut_after = body_bytes;
+  return f;
+}
+Fault Fault::Drop() {
+  Fault f;
+  f.drop = true;
+  return f;
+}
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+}  // namespace
+
+bool RecordedRequest::HasParam(const std::string& name) const {
+  for (const auto& p : params) {
+    if (p.first == name) return true;
+  }
+  return false;
+}
+std::string RecordedRequest::Param(const std::string& name) const {
+  for (const auto& p : params) {
+    if (p.first == name) return p.second;
+  }
+  return "";
+}
+bool RecordedRequest::HasHeader(const std::string& name) const {
+  for (const auto& h : headers) {
+    if (EqualNoCase(h.first, name)) return true;
+  }
+  return false;
+}
+std::string RecordedRequest::Header(const std::string& name) const {
+  for (const auto& h : headers) {
+    if (EqualNoCase(h.first, name)) return h.second;
+  }
+  return "";
+}
+const RecordedPart* RecordedRequest::FindPart(const std::string& name) const {
+  for (const auto& p : parts) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+struct TestServer::Impl {
+  // Fixed while running.
+  std::unique_ptr<httplib::Server> server;
+  std::unique_ptr<TestCa> ca;
+  std::thread thread;
+  int port = 0;
+  bool tls = false;
+  std::string error;
+
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  bool stopping = false;
+  bool listen_done = false;
+  unsigned release_generation = 0;
+  std::string fixtures_dir;
+  std::string files_dir;
+  bool ignore_range = false;
+  std::map<std::string, std::string> variants;
+  std::map<std::string, std::string> replies;
+  std::map<std::string, std::deque<std::string>> queued;
+  std::deque<Armed> any_faults;
+  std::map<std::string, std::deque<Armed>> command_faults;
+  std::map<std::string, std::deque<Armed>> path_faults;
+  std::vector<RecordedRequest> requests;
+
+  std::string BaseUrl() const {
+    return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
+  }
+
+  bool Start(int wanted_port, bool use_tls);
+  void Stop();
+  void Handle(const httplib::Request& req, httplib::Response& res);
+  RecordedRequest Record(const httplib::Request& req) const;
+  Fault TakeFault(const std::string& path, const std::string& no);
+  Reply CommandReply(const std::string& no);
+  Reply FileReply(const std::string& rel, const httplib::Request& req);
+  wire::Conn ConnOf(const httplib::Request& req) const;
+  // Waits until Stop (true) or, for silence, a release; false when the time ran out.
+  bool WaitStopped(std::chrono::milliseconds timeout);
+  void HoldSilent();
+  void SendThroughLibrary(const Reply& r, const httplib::Request& req, httplib::Response& res);
+  void SendRaw(const wire::Conn& conn, const Reply& r, const Fault& f, bool head);
+};
+
+bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
+  if (server) {
+    error = "already running";
+    return false;
+  }
+  // Peers that vanish mid-answer must not kill the test process.
+  signal(SIGPIPE, SIG_IGN);
+  tls = use_tls;
+  if (use_tls) {
+    ca = TestCa::Create(&error);
+    if (!ca) return false;
+    auto ssl = std::make_unique<httplib::SSLServer>(ca->CertFile().c_str(), ca->KeyFile().c_str());
+    if (!ssl->is_valid()) {
+      error = "TLS server rejected the test certificate";
+      ca.reset();
+      return false;
+    }
+    server = std::move(ssl);
+  } else {
+    server = std::make_unique<httplib::Server>();
+  }
+  server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server->set_keep_alive_max_count(1000);
+  server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    // The request object is the library's own non-const one; only the view we get is const.
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    auto it = headers.find("Content-Type");
+    if (it != headers.end() && !wire::MultipartBoundary(it->second).empty()) {
+      it->second = kRawMark + it->second;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  server->Get(".*", handler);
+  server->Post(".*", handler);
+
+  int bound = wanted_port == 0 ? server->bind_to_any_port("127.0.0.1")
+                               : (server->bind_to_port("127.0.0.1", wanted_port) ? wanted_port : -1);
+  if (bound <= 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(wanted_port);
+    server.reset();
+    ca.reset();
+    return false;
+  }
+  port = bound;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stopping = false;
+    listen_done = false;
+  }
+  thread = std::thread([this] {
+    server->listen_after_bind();
+    std::lock_guard<std::mutex> lock(mu);
+    listen_done = true;
+    cv.notify_all();
+  });
+  // stop() only acts once the library counts itself running; wait for that so an early Stop
+  // cannot leave the listener behind.
+  for (int i = 0; i < 5000 && !server->is_running(); ++i) {
+    std::unique_lock<std::mutex> lock(mu);
+    if (listen_done) break;
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+  }
+  if (!server->is_running()) {
+    error = "listener did not start";
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+void TestServer::Impl::Stop() {
+  if (!server) return;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stopping = true;
+  }
+  cv.notify_all();
+  server->stop();
+  // Idle keep-alive connections and half-sent requests would keep workers until their
+  // time-outs; cut them until the listener has joined its workers.
+  while (true) {
+    for (int fd : wire::AcceptedSockets(port)) wire::Shut(wire::Conn{fd, nullptr});
+    std::unique_lock<std::mutex> lock(mu);
+    if (cv.wait_for(lock, std::chrono::milliseconds(20), [this] { return listen_done; })) break;
+  }
+  thread.join();
+  server.reset();
+  ca.reset();
+  std::lock_guard<std::mutex> lock(mu);
+  stopping = false;
+}
+
+RecordedRequest TestServer::Impl::Record(const httplib::Request& req) const {
+  RecordedRequest rec;
+  rec.method = req.method;
+  rec.target = req.target;
+  size_t q = req.target.find('?');
+  rec.path = req.target.substr(0, q);
+  rec.query = q == std::string::npos ? "" : req.target.substr(q + 1);
+  rec.params = wire::ParseQuery(rec.query);
+  rec.url = BaseUrl() + req.target;
+  for (const auto& h : req.headers) {
+    bool pseudo = false;
+    for (const char* p : kPseudoHeaders) pseudo = pseudo || h.first == p;
+    if (pseudo) continue;
+    std::string value = h.second;
+    if (EqualNoCase(h.first, "Content-Type") && value.rfind(kRawMark, 0) == 0) {
+      value.erase(0, std::char_traits<char>::length(kRawMark));
+    }
+    rec.headers.emplace_back(h.first, value);
+  }
+  rec.body = req.body;
+  std::string boundary = wire::MultipartBoundary(rec.Header("Content-Type"));
+  if (!boundary.empty()) {
+    rec.multipart = true;
+    rec.multipart_ok = wire::ParseMultipart(boundary, rec.body, &rec.parts);
+  }
+  return rec;
+}
+
+Fault TestServer::Impl::TakeFault(const std::string& path, const std::string& no) {
+  Fault f;
+  auto p = path_faults.find(path);
+  if (p != path_faults.end() && TakeFrom(&p->second, &f)) return f;
+  auto c = command_faults.find(no);
+  if (!no.empty() && c != command_faults.end() && TakeFrom(&c->second, &f)) return f;
+  TakeFrom(&any_faults, &f);
+  return f;
+}
+
+Reply TestServer::Impl::CommandReply(const std::string& no) {
+  Reply r;
+  if (!SafeName(no)) {
+    r.SetText(400, "bad command number\n");
+    return r;
+  }
+  std::string dir, variant;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto q = queued.find(no);
+    if (q != queued.end() && !q->second.empty()) {
+      r.body = std::move(q->second.front());
+      q->second.pop_front();
+      return r;
+    }
+    auto s = replies.find(no);
+    if (s != replies.end()) {
+      r.body = s->second;
+      return r;
+    }
+    auto v = variants.find(no);
+    if (v != variants.end()) variant = v->second;
+    dir = fixtures_dir;
+  }
+  std::string name = variant.empty() ? no + ".xml" : no + "." + variant + ".xml";
+  if (!ReadWholeFile(dir + "/" + name, &r.body)) r.SetText(404, "no fixture " + name + "\n");
+  return r;
+}
+
+Reply TestServer::Impl::FileReply(const std::string& rel, const httplib::Request& req) {
+  Reply r;
+  std::string dir;
+  bool ignore;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    dir = files_dir;
+    ignore = ignore_range;
+  }
+  std::string name = wire::PercentDecode(rel, false);
+  if (dir.empty() || !SafeRelativePath(name)) {
+    r.SetText(404, "no such file\n");
+    return r;
+  }
+  auto file = std::make_shared<FileHandle>(open((dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (file->fd < 0 || fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.SetText(404, "no such file\n");
+    return r;
+  }
+  const long long size = st.st_size;
+  r.content_type = kFileType;
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  r.file = file;
+  r.offset = 0;
+  r.length = size;
+  std::string range = req.get_header_value("Range");
+  if (range.empty() || ignore) return r;
+  long long start = 0, length = 0;
+  switch (wire::ParseRange(range, size, &start, &length)) {
+    case wire::RangeResult::kNone:
+      return r;
+    case wire::RangeResult::kUnsatisfiable:
+      r.SetText(416, "range not satisfiable\n");
+      r.headers = {{"Content-Range", "bytes */" + std::to_string(size)}};
+      return r;
+    case wire::RangeResult::kSatisfiable:
+      break;
+  }
+  r.status = 206;
+  r.offset = start;
+  r.length = length;
+  r.headers.emplace_back("Content-Range", "bytes " + std::to_string(start) + "-" +
+                                              std::to_string(start + length - 1) + "/" +
+                                              std::to_string(size));
+  return r;
+}
+
+wire::Conn TestServer::Impl::ConnOf(const httplib::Request& req) const {
+  wire::Conn c;
+  if (req.ssl) {
+    c.ssl = const_cast<SSL*>(req.ssl);
+    c.fd = SSL_get_fd(req.ssl);
+  } else {
+    c.fd = wire::FindAcceptedSocket(port, req.remote_port);
+  }
+  return c;
+}
+
+bool TestServer::Impl::WaitStopped(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mu);
+  return cv.wait_for(lock, timeout, [this] { return stopping; });
+}
+
+void TestServer::Impl::HoldSilent() {
+  std::unique_lock<std::mutex> lock(mu);
+  const unsigned generation = release_generation;
+  cv.wait(lock, [&] { return stopping || release_generation != generation; });
+}
+
+void TestServer::Impl::SendThroughLibrary(const Reply& r, const httplib::Request& req,
+                                          httplib::Response& res) {
+  // The library would slice the body by the Range header itself; ranges are ours to apply.
+  const_cast<httplib::Request&>(req).ranges.clear();
+  // Nor may it compress: tests count on the length they set.
+  const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+  res.status = r.status;
+  for (const auto& h : r.headers) res.set_header(h.first, h.second);
+  if (!r.file || r.length == 0) {
+    res.set_content(r.file ? std::string() : r.body, r.content_type);
+    return;
+  }
+  auto file = r.file;
+  const long long base = r.offset;
+  res.set_content_provider(
+      static_cast<size_t>(r.length), r.content_type,
+      [file, base](size_t offset, size_t length, httplib::DataSink& sink) {
+        char buf[kPiece];
+        size_t want = std::min(length, sizeof buf);
+        ssize_t n = pread(file->fd, buf, want, static_cast<off_t>(base + static_cast<long long>(offset)));
+        if (n <= 0) return false;
+        return sink.write(buf, static_cast<size_t>(n));
+      });
+}
+
+void TestServer::Impl::SendRaw(const wire::Conn& conn, const Reply& r, const Fault& f, bool head) {
+  const long long size = r.Size();
+  std::string h = "HTTP/1.1 " + std::to_string(r.status) + " " + wire::Reason(r.status) + "\r\n";
+  if (!r.content_type.empty()) h += "Content-Type: " + r.content_type + "\r\n";
+  for (const auto& x : r.headers) h += x.first + ": " + x.second + "\r\n";
+  switch (f.length) {
+    case Fault::Length::kExact: h += "Content-Length: " + std::to_string(size) + "\r\n"; break;
+    case Fault::Length::kDeclared:
+      h += "Content-Length: " + std::to_string(f.declared_length) + "\r\n";
+      break;
+    case Fault::Length::kChunked: h += "Transfer-Encoding: chunked\r\n"; break;
+    case Fault::Length::kNone: break;
+  }
+  h += "Connection: close\r\n\r\n";
+  bool ok = wire::SendAll(conn, h.data(), h.size());
+  const bool chunked = f.length == Fault::Length::kChunked;
+  long long limit = f.cut_after >= 0 ? std::min(f.cut_after, size) : size;
+  long long sent = 0;
+  char buf[kPiece];
+  while (ok && !head && sent < limit) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (stopping) break;
+    }
+    size_t n = static_cast<size_t>(std::min<long long>(limit - sent, kPiece));
+    const char* data;
+    if (r.file) {
+      ssize_t got = pread(r.file->fd, buf, n, static_cast<off_t>(r.offset + sent));
+      if (got <= 0) break;
+      n = static_cast<size_t>(got);
+      data = buf;
+    } else {
+      data = r.body.data() + sent;
+    }
+    if (chunked) {
+      char line[32];
+      int len = snprintf(line, sizeof line, "%zx\r\n", n);
+      ok = wire::SendAll(conn, line, static_cast<size_t>(len)) && wire::SendAll(conn, data, n) &&
+           wire::SendAll(conn, "\r\n", 2);
+    } else {
+      ok = wire::SendAll(conn, data, n);
+    }
+    sent += static_cast<long long>(n);
+  }
+  if (ok && chunked && !head && f.cut_after < 0 && sent == size) wire::SendAll(conn, "0\r\n\r\n", 5);
+  wire::Shut(conn);
+}
+
+void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
+  RecordedRequest rec = Record(req);
+  const std::string path = rec.path;
+  const std::string no = rec.Command();
+  Fault fault;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    requests.push_back(std::move(rec));
+    fault = TakeFault(path, no);
+  }
+  cv.notify_all();
+
+  // Anything that bypasses the library ends the connection; its own answer then goes nowhere.
+  res.status = 200;
+  if (fault.drop) {
+    wire::Shut(ConnOf(req));
+    return;
+  }
+  if (fault.silence) {
+    HoldSilent();
+    wire::Shut(ConnOf(req));
+    return;
+  }
+  if (fault.delay_ms > 0 && WaitStopped(std::chrono::milliseconds(fault.delay_ms))) {
+    wire::Shut(ConnOf(req));
+    return;
+  }
+
+  // A fault that replaces the answer leaves queued replies for the next request.
+  Reply r;
+  if (fault.status != 0 || fault.body) {
+    r.SetText(200, "");
+    r.content_type = kXmlType;
+  } else if (path.rfind(kFilesPrefix, 0) == 0) {
+    r = FileReply(path.substr(std::char_traits<char>::length(kFilesPrefix)), req);
+  } else if (!no.empty()) {
+    r = CommandReply(no);
+  } else {
+    r.SetText(404, "no command\n");
+  }
+
+  if (fault.status >= 300 && fault.status < 400) {
+    std::string to = fault.location.empty() ? BaseUrl() + req.target
+                     : fault.location[0] == '/' ? BaseUrl() + fault.location
+                                                : fault.location;
+    r.SetText(fault.status, "");
+    r.headers = {{"Location", to}};
+  } else if (fault.status != 0) {
+    r.SetText(fault.status, std::to_string(fault.status) + " " + wire::Reason(fault.status) + "\n");
+  }
+  if (fault.body) {
+    r.body = *fault.body;
+    r.file.reset();
+    r.length = 0;
+  }
+  if (!fault.content_type.empty()) r.content_type = fault.content_type;
+
+  if (fault.length == Fault::Length::kExact && fault.cut_after < 0) {
+    SendThroughLibrary(r, req, res);
+  } else {
+    SendRaw(ConnOf(req), r, fault, req.method == "HEAD");
+  }
+}
+
+// ---- public face ----
+
+std::string TestServer::DefaultFixturesDir() {
+  const char* src = std::getenv("QX_SOURCE_DIR");
+  std::string root = src && *src ? src : QX_TESTSERVER_SOURCE_DIR;
+  return root + "/tests/fixtures/server";
+}
+
+TestServer::TestServer(std::string fixtures_dir) : impl_(std::make_unique<Impl>()) {
+  impl_->fixtures_dir = std::move(fixtures_dir);
+}
+
+TestServer::~TestServer() { Stop(); }
+
+bool TestServer::Start(int port) { return impl_->Start(port, false); }
+bool TestServer::StartTls(int port) { return impl_->Start(port, true); }
+void TestServer::Stop() { impl_->Stop(); }
+bool TestServer::IsRunning() const { return impl_->server != nullptr; }
+const std::string& TestServer::LastError() const { return impl_->error; }
+int TestServer::Port() const { return impl_->port; }
+std::string TestServer::BaseUrl() const { return impl_->BaseUrl(); }
+std::string TestServer::Url(const std::string& target) const { return BaseUrl() + target; }
+std::string TestServer::FileUrl(const std::string& name) const {
+  return BaseUrl() + kFilesPrefix + name;
+}
+std::string TestServer::CaFile() const { return impl_->ca ? impl_->ca->CaFile() : std::string(); }
+
+void TestServer::SetFixturesDir(std::string dir) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->fixtures_dir = std::move(dir);
+}
+void TestServer::SetFilesDir(std::string dir) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->files_dir = std::move(dir);
+}
+void TestServer::SetVariant(const std::string& no, const std::string& variant) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  if (variant.empty()) {
+    impl_->variants.erase(no);
+  } else {
+    impl_->variants[no] = variant;
+  }
+}
+void TestServer::SetReply(const std::string& no, std::string body) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->replies[no] = std::move(body);
+}
+void TestServer::QueueReply(const std::string& no, std::string body) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->queued[no].push_back(std::move(body));
+}
+void TestServer::ClearReplies() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->variants.clear();
+  impl_->replies.clear();
+  impl_->queued.clear();
+}
+void TestServer::SetIgnoreRange(bool ignore) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->ignore_range = ignore;
+}
+
+void TestServer::FailNext(const Fault& fault, int count) {
+  if (count == 0) return;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->any_faults.push_back({fault, count});
+}
+void TestServer::FailCommand(const std::string& no, const Fault& fault, int count) {
+  if (count == 0) return;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->command_faults[no].push_back({fault, count});
+}
+void TestServer::FailPath(const std::string& path, const Fault& fault, int count) {
+  if (count == 0) return;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->path_faults[path].push_back({fault, count});
+}
+void TestServer::ClearFaults() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->any_faults.clear();
+  impl_->command_faults.clear();
+  impl_->path_faults.clear();
+}
+void TestServer::ReleaseSilent() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    ++impl_->release_generation;
+  }
+  impl_->cv.notify_all();
+}
+
+std::vector<RecordedRequest> TestServer::Requests() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->requests;
+}
+size_t TestServer::RequestCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->requests.size();
+}
+RecordedRequest TestServer::LastRequest() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->requests.empty() ? RecordedRequest() : impl_->requests.back();
+}
+bool TestServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(impl_->mu);
+  return impl_->cv.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; });
+}
+void TestServer::ClearRequests() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->requests.clear();
+}
+
+}  // namespace qx::test
