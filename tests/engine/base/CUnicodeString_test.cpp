@@ -1,0 +1,233 @@
+// The wide string and the code-page conversion: round trips above U+FFFF, the CJK code pages
+// both ways, fallback, edge rows, and conversions from many threads at once.
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKCodeConvert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Bytes(const char* s) { return std::string(s); }
+
+TEST(CUnicodeString, EmptyFormsShareTheNilBuffer) {
+  CUnicodeString a, b(static_cast<const wchar_t*>(nullptr)), c(L""), d(L"x");
+  d.Empty();
+  for (CUnicodeString* s : {&a, &b, &c, &d}) {
+    EXPECT_EQ(0u, s->Length());
+    EXPECT_EQ(&CUnicodeString::m_chNil, s->GetBuffer());
+    EXPECT_EQ(nullptr, s->GetBufferOrNull());
+    EXPECT_TRUE(*s == static_cast<const wchar_t*>(nullptr));
+    EXPECT_TRUE(*s == a);
+  }
+  EXPECT_EQ(0, a.GetAt(0));
+}
+
+TEST(CUnicodeString, SubstringAndEditingRows) {
+  struct Case {
+    const char* name;
+    CUnicodeString got;
+    const wchar_t* expect;
+  };
+  CUnicodeString abc(L"abc");
+  CUnicodeString ins1(L"abc"), ins2(L"abc"), del1(L"abc"), del2(L"abc"), t1(L"a//"), t2(L"a/b");
+  EXPECT_EQ(4u, ins1.Insert(3, L'x'));
+  EXPECT_EQ(3u, ins2.Insert(4, L'x'));
+  EXPECT_EQ(1u, del1.Delete(1, 100));
+  EXPECT_EQ(3u, del2.Delete(3, 1));
+  t1.TrimRight(L'/');
+  t2.TrimRight(L'/');
+  const Case kCases[] = {
+      {"Left 0", abc.Left(0), L""},         {"Right 0", abc.Right(0), L""},
+      {"Mid count 0", abc.Mid(1, 0), L""},  {"Mid from length", abc.Mid(3, 1), L""},
+      {"Left 100", abc.Left(100), L"abc"},  {"Mid 1 100", abc.Mid(1, 100), L"bc"},
+      {"Right 2", abc.Right(2), L"bc"},     {"Insert at length", ins1, L"abcx"},
+      {"Insert past length", ins2, L"abc"}, {"Delete 1 100", del1, L"a"},
+      {"Delete at length", del2, L"abc"},   {"TrimRight run", t1, L"a"},
+      {"TrimRight inner", t2, L"a/b"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.got == c.expect);
+  }
+}
+
+TEST(CUnicodeString, FindAndFields) {
+  CUnicodeString abc(L"abc");
+  EXPECT_EQ(3, abc.Find(L"", 3));
+  EXPECT_EQ(-1, abc.Find(L'a', 3));
+  EXPECT_EQ(-1, abc.Find(L"", 4));
+  EXPECT_EQ(2, abc.Find('c', 0));
+  EXPECT_EQ(2, abc.ReverseFind(L'c'));
+  CUnicodeString list(L"a;b;c"), out(L"keep");
+  EXPECT_EQ(0, list.GetSubStringBy(L";", 2, out));
+  EXPECT_TRUE(out == L"b");
+  EXPECT_EQ(0, list.GetSubStringBy(L";", 3, out));
+  EXPECT_TRUE(out == L"c");
+  EXPECT_EQ(-1, list.GetSubStringBy(L";", 4, out));
+  EXPECT_TRUE(out == L"c");
+  EXPECT_EQ(0, abc.GetSubStringBy(L";", 1, out));
+  EXPECT_TRUE(out == L"abc");
+}
+
+TEST(CUnicodeString, ComparisonsAndHelpers) {
+  EXPECT_EQ(0, DKWcsNCaseCmp(L"ABcd", L"abCE", 3));
+  EXPECT_LT(DKWcsCaseCmp(L"ab", L"abc"), 0);
+  EXPECT_EQ(0, CUnicodeString(L"HeLLo").CompareNoCase(L"hello"));
+  EXPECT_EQ(1, CUnicodeString(L"x").Compare(nullptr));
+  EXPECT_EQ(0, CUnicodeString().Compare(nullptr));
+  EXPECT_TRUE(IsChineseChar(0x4DB5));
+  EXPECT_TRUE(IsChineseChar(0x9FA5));
+  EXPECT_FALSE(IsChineseChar(0x4DB6));
+  EXPECT_FALSE(IsChineseChar(0x9FA6));
+  EXPECT_TRUE(CompareWString()(CUnicodeString(L"a"), CUnicodeString(L"b")));
+  wchar_t buf[4];
+  EXPECT_EQ(0, SafeCopySubWString(buf, 4, L"abcdef", 10));
+  EXPECT_STREQ(L"abc", buf);
+  EXPECT_EQ(-1, SafeCopySubWString(buf, 0, L"a", 1));
+  std::unique_ptr<wchar_t[]> copy(DKCreateStringCopy(L"hello", 2));
+  EXPECT_STREQ(L"he", copy.get());
+  CUnicodeString f;
+  f.Format(L"%ls-%d", L"n", 42);
+  EXPECT_TRUE(f == L"n-42");
+}
+
+TEST(CUnicodeString, Utf16AssignWidensUnitsAsTheyAre) {
+  const unsigned char five[] = {0x41, 0, 0x3D, 0xD8, 0x7F};  // 'A', a lone high surrogate, odd byte
+  CUnicodeString s;
+  s.AssignUTF16(five, 5);
+  ASSERT_EQ(2u, s.Length());
+  EXPECT_EQ(L'A', s[0]);
+  EXPECT_EQ(0xD83D, s[1]);
+  s.AssignUTF16(five, 1);
+  EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(CodeConvert, AboveBmpRoundTripsThroughUtf8AndUtf16) {
+  const wchar_t four[] = {0x1F600, 0x20000, 0x10FFFF, 0x1D11E, 0};
+  CUnicodeString s(four);
+  const char* utf8 = s.ToMultiByte(DK_MULTIBYTE_UTF8);
+  ASSERT_EQ(16u, std::strlen(utf8));
+  EXPECT_EQ(Bytes("\xF0\x9F\x98\x80\xF0\xA0\x80\x80\xF4\x8F\xBF\xBF\xF0\x9D\x84\x9E"), utf8);
+  CUnicodeString back(utf8, DK_MULTIBYTE_UTF8);
+  EXPECT_TRUE(back == s);
+  char* out = nullptr;
+  EXPECT_EQ(16, WCharToUTF8(out, four, -1));
+  delete[] out;
+
+  // The 16-bit direction used by the XML writer: a pair of surrogates per character.
+  if (std::string(GetSysLocaleCode()) == "UTF-8") {
+    char utf16[16] = {0};
+    char* in = const_cast<char*>(utf8);
+    char* o = utf16;
+    unsigned long inLeft = 8, outLeft = sizeof utf16;
+    ASSERT_GE(CodeConvert(DK_CONVERT_SYS_TO_UTF16, &in, &inLeft, &o, &outLeft), 0);
+    EXPECT_EQ(std::string("\x3D\xD8\x00\xDE\x40\xD8\x00\xDC", 8), std::string(utf16, 8));
+    CUnicodeString units;
+    units.AssignUTF16(reinterpret_cast<unsigned char*>(utf16), 8);
+    EXPECT_EQ(4u, units.Length());
+  }
+}
+
+TEST(CodeConvert, CjkCodePagesBothWays) {
+  struct Case {
+    const char* name;
+    DK_MULTIBYTE_TYPE page;
+    const char* bytes;
+    const wchar_t* text;
+  };
+  const Case kCases[] = {
+      {"GBK", DK_MULTIBYTE_GBK, "\xD6\xD0\xCE\xC4 abc", L"\u4E2D\u6587 abc"},
+      {"Big5", DK_MULTIBYTE_BIG5, "\xA4\xA4\xA4\xE5", L"\u4E2D\u6587"},
+      {"Shift-JIS", DK_MULTIBYTE_SHIFTJIS, "\x93\xFA\x96\x7B", L"\u65E5\u672C"},
+      {"CP949", DK_MULTIBYTE_KOREAN, "\xC7\xD1\xB1\xB9", L"\uD55C\uAD6D"},
+      {"UTF-8", DK_MULTIBYTE_UTF8, "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString wide(c.bytes, c.page);
+    EXPECT_STREQ(c.text, wide.GetBuffer());
+    EXPECT_EQ(Bytes(c.bytes), wide.ToMultiByte(c.page));
+    std::unique_ptr<char[]> multi(WCharToChar(c.text, c.page));
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(Bytes(c.bytes), multi.get());
+  }
+}
+
+TEST(CodeConvert, FailuresAndFallback) {
+  // GBK bytes asked as UTF-8 fall back to GBK.
+  std::unique_ptr<wchar_t[]> w(CharToWChar("\xD6\xD0\xCE\xC4", DK_MULTIBYTE_UTF8));
+  ASSERT_TRUE(w);
+  EXPECT_STREQ(L"\u4E2D\u6587", w.get());
+  wchar_t* out = nullptr;
+  EXPECT_EQ(1, UTF8ToWChar(out, "\xE4\xB8\xAD", -1));
+  delete[] out;
+  EXPECT_EQ(-1, UTF8ToWChar(out, "\xE4\xB8", -1));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(nullptr, WCharToChar(nullptr, 1));
+  std::unique_ptr<char[]> empty(WCharToChar(L"", DK_MULTIBYTE_GBK));
+  ASSERT_TRUE(empty);
+  EXPECT_STREQ("", empty.get());
+  // A character GBK cannot hold is a failure, not a silent loss.
+  EXPECT_EQ(nullptr, WCharToChar(L"\U0001F600", DK_MULTIBYTE_GBK));
+  CUnicodeString hangul(L"\U0001F600");
+  EXPECT_STREQ("", hangul.ToMultiByte(DK_MULTIBYTE_GBK));
+  EXPECT_STREQ("", CUnicodeString().ToMultiByte(DK_MULTIBYTE_UTF8));
+  char* in = nullptr;
+  unsigned long l = 0;
+  EXPECT_EQ(-1, CodeConvert(14, &in, &l, &in, &l));
+  EXPECT_EQ(DK_CONVERT_KOREAN_TO_WIDE, MulToWCharTConvertType(949, true));
+  EXPECT_EQ(DK_CONVERT_WIDE_TO_KOREAN, MulToWCharTConvertType(949, false));
+  EXPECT_EQ(DK_CONVERT_SYS_TO_WIDE, MulToWCharTConvertType(12345, true));
+  EXPECT_EQ(DK_CONVERT_WIDE_TO_SYS, MulToWCharTConvertType(12345, false));
+}
+
+TEST(CodeConvert, LocaleNamesGiveCodeSets) {
+  struct Case {
+    const char* locale;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"en_US.utf8@x", "UTF-8"}, {"C", "UTF-8"}, {"zh_CN.gbk", "GBK"}, {nullptr, "UTF-8"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.locale ? c.locale : "null");
+    char out[260];
+    DKCodeSetFromLocaleName(c.locale, out, sizeof out);
+    EXPECT_STREQ(c.expect, out);
+  }
+}
+
+TEST(CodeConvert, AppendingUtf8SystemTextCountsCharacters) {
+  if (std::string(GetSysLocaleCode()) != "UTF-8") GTEST_SKIP() << "system code set is not UTF-8";
+  CUnicodeString s(L"a");
+  s += "\xC3\xA9";
+  EXPECT_EQ(2u, s.Length());
+}
+
+TEST(CodeConvert, ManyThreadsConvertAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 400; ++i) {
+        CUnicodeString s(L"\u4E2D\u6587\U0001F600 text ");
+        s += static_cast<wchar_t>(L'0' + (i % 10));
+        DK_MULTIBYTE_TYPE page = (t % 2) ? DK_MULTIBYTE_UTF8 : DK_MULTIBYTE_GBK;
+        if (page == DK_MULTIBYTE_GBK) s = CUnicodeString(L"\u4E2D\u6587 gbk");
+        std::string bytes = s.ToMultiByte(page);
+        CUnicodeString back(bytes.c_str(), page);
+        if (!(back == s)) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(0, f);
+}
+
+}  // namespace

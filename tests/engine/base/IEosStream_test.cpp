@@ -1,0 +1,271 @@
+// The stream contract through the factory and the memory kinds: modes, qualification, bounds
+// of memory and sub-range streams, the copy and whole-buffer helpers.
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/CEosMemoryStream.h"
+#include "engine/base/CEosReadOnlySubStream.h"
+#include "engine/base/IEosStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StreamDeleter {
+  void operator()(IEosStream* s) const { delete s; }
+};
+using StreamPtr = std::unique_ptr<IEosStream, StreamDeleter>;
+
+StreamPtr MakeDynamic(const std::string& content) {
+  IEosStream* s = nullptr;
+  EXPECT_EQ(0, IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, 2));
+  EXPECT_EQ(0, s->WriteData(reinterpret_cast<const unsigned char*>(content.data()),
+                            static_cast<long long>(content.size())));
+  s->Close();
+  return StreamPtr(s);
+}
+
+std::string ReadAll(IEosStream* s) {
+  std::string out;
+  unsigned char buf[4096];
+  long long got = 0;
+  while (s->GetData(buf, sizeof buf, got) == 0 && got > 0) out.append(reinterpret_cast<char*>(buf), got);
+  return out;
+}
+
+TEST(IEosStreamFactory, KindsRecordsAndModes) {
+  IEosStream* s = nullptr;
+  EXPECT_EQ(5, IEosStream::CreateEosStream(s, 0, nullptr, 1));
+  EXPECT_EQ(5, IEosStream::CreateEosStream(s, 8, nullptr, 1));
+  EXPECT_EQ(5, IEosStream::CreateEosStream(s, DK_STREAM_FILE, nullptr, 1));
+  EXPECT_EQ(nullptr, s);
+  DK_FILESTREAM_PARAM empty;
+  empty.path = L"";
+  EXPECT_EQ(6005, IEosStream::CreateEosStream(s, DK_STREAM_FILE, &empty, 1));
+  DK_MEMSTREAM_PARAM bad;  // null buffer: the constructor refuses, the factory reports 6005
+  EXPECT_EQ(6005, IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &bad, 1));
+
+  ASSERT_EQ(0, IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, 0));
+  StreamPtr closed(s);
+  EXPECT_FALSE(closed->IsOpen());
+  EXPECT_EQ(-1, closed->GetPos());
+
+  // A sub-range whose base cannot be positioned fails to open; the base goes with it.
+  DK_SUBSTREAM_PARAM sub;
+  sub.stream = MakeDynamic("0123456789").release();
+  sub.start = 20;
+  sub.length = 5;
+  s = nullptr;
+  EXPECT_NE(0, IEosStream::CreateEosStream(s, DK_STREAM_READONLYSUB, &sub, 1));
+  EXPECT_EQ(nullptr, s);
+
+  // The binary-XML kind joins with the XML codec; until then it is not supported.
+  DK_SXCSTREAM_PARAM sxc;
+  sxc.stream = MakeDynamic("x").release();
+  sxc.schemaPath = L"/schema.bsg";
+  sxc.tempFolder = L"/tmp";
+  EXPECT_EQ(3, IEosStream::CreateEosStream(s, DK_STREAM_SXC, &sxc, 1));
+}
+
+TEST(IEosStreamFactory, ConstructorTexts) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* text;
+  };
+  unsigned char buf[4];
+  const Case kCases[] = {
+      {"memory", [&] { CEosMemoryStream m(buf, 2, 4); },
+       "CEosMemoryStream -- Cannot create stream - Arguments error!"},
+      {"sub-range", [] { IEosStream* none = nullptr; CEosReadOnlySubStream s(none, 0, 1); },
+       "CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!"},
+      {"sub-range overflow",
+       [] {
+         IEosStream* base = new CEosDynamicMemoryStream;
+         CEosReadOnlySubStream s(base, 1, 0x7fffffffffffffffLL);
+       },
+       "CEosReadOnlySubStream -- Cannot Decorate Stream -- Invalid argument!"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.make();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(c.text, e.what());
+    }
+  }
+}
+
+TEST(IEosStream, ModesAndQualification) {
+  StreamPtr s = MakeDynamic("abc");
+  ASSERT_EQ(0, s->Open(4));
+  EXPECT_EQ(6009, s->Open(6));
+  EXPECT_FALSE(s->IsOpen());
+  ASSERT_EQ(0, s->Open(1));
+  EXPECT_NE(0, s->SetQualification(0));
+  EXPECT_EQ(6003, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  ASSERT_EQ(0, s->Open(4));
+  EXPECT_EQ(0, s->SetQualification(1));
+  EXPECT_EQ(6003, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  ASSERT_EQ(0, s->Open(2));
+  int ch = 0;
+  EXPECT_EQ(6002, s->PeekChar(ch));
+  EXPECT_EQ(0, s->GetLength());  // mode 2 empties
+}
+
+TEST(IEosStream, GetCharAtTheEndDoesNotMove) {
+  StreamPtr s = MakeDynamic("a");
+  ASSERT_EQ(0, s->Open(1));
+  int ch = 0;
+  EXPECT_EQ(0, s->GetChar(ch));
+  EXPECT_EQ('a', ch);
+  EXPECT_EQ(0, s->GetChar(ch));
+  EXPECT_EQ(-1, ch);
+  EXPECT_EQ(1, s->GetPos());
+}
+
+TEST(CEosMemoryStream, AppendWindowAndBounds) {
+  unsigned char buf[10] = {'a', 'b', 'c', 'd'};
+  CEosMemoryStream m(buf, 10, 4);
+  ASSERT_EQ(0, m.Open(3));
+  EXPECT_EQ(0, m.GetLength());
+  EXPECT_EQ(0, m.WriteData(reinterpret_cast<const unsigned char*>("123456"), 6));
+  EXPECT_EQ(12040204, m.WriteChar('7'));
+  m.Close();
+  EXPECT_EQ(10, m.GetLength());
+  EXPECT_EQ(0, std::memcmp(buf, "abcd123456", 10));
+  ASSERT_EQ(0, m.Open(4));
+  EXPECT_EQ(12040179, m.SetLength(10));
+  EXPECT_EQ(0, m.SetLength(9));
+  EXPECT_EQ(12040257, m.SetPos(10, 0));
+  EXPECT_EQ(12040257, m.SetPos(-1, 0));
+  EXPECT_EQ(12040257, m.SetPos(0x7fffffffffffffffLL, 1));  // no overflow into range
+  EXPECT_EQ(5, m.SetPos(0, 3));
+  // The copy sees the same memory.
+  StreamPtr copy(m.CreateCopy());
+  ASSERT_EQ(0, copy->Open(1));
+  EXPECT_EQ("abcd12345", ReadAll(copy.get()));
+}
+
+TEST(CEosDynamicMemoryStream, BlocksGrowByDoubling) {
+  CEosDynamicMemoryStream d;
+  ASSERT_EQ(0, d.Open(5));
+  std::vector<unsigned char> data(5000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 7);
+  ASSERT_EQ(0, d.WriteData(data.data(), 5000));
+  ASSERT_EQ(3u, d.GetBlockCount());
+  EXPECT_EQ(1024u, d.GetBlockSize(0));
+  EXPECT_EQ(2048u, d.GetBlockSize(1));
+  EXPECT_EQ(4096u, d.GetBlockSize(2));
+  EXPECT_EQ(5000, d.GetLength());
+  ASSERT_EQ(0, d.Reset());
+  std::vector<unsigned char> back(6000, 0xEE);
+  long long got = 0;
+  ASSERT_EQ(0, d.GetData(back.data(), 6000, got));
+  EXPECT_EQ(5000, got);
+  EXPECT_EQ(0, std::memcmp(back.data(), data.data(), 5000));
+  EXPECT_EQ(0, back[5000]);
+  d.Reset();
+  EXPECT_EQ(12020386, d.SetPos(-1, 1));
+  EXPECT_EQ(12020378, d.SetPos(1, 2));
+  // Shrinking into the first block leaves one block; writing goes on in a 2 KiB block.
+  ASSERT_EQ(0, d.SetLength(100));
+  EXPECT_EQ(1u, d.GetBlockCount());
+  ASSERT_EQ(0, d.SetPos(0, 2));
+  ASSERT_EQ(0, d.WriteData(data.data(), 2000));
+  ASSERT_EQ(2u, d.GetBlockCount());
+  EXPECT_EQ(2048u, d.GetBlockSize(1));
+  EXPECT_EQ(2100, d.GetLength());
+  // Content survives Close; a deep copy is independent.
+  d.Close();
+  StreamPtr copy(d.CreateCopy());
+  ASSERT_EQ(0, d.Open(2));
+  ASSERT_EQ(0, copy->Open(1));
+  EXPECT_EQ(2100u, ReadAll(copy.get()).size());
+}
+
+TEST(CEosReadOnlySubStream, HonoursItsWindow) {
+  std::string content(120, 'x');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('A' + i % 26);
+  IEosStream* base = MakeDynamic(content).release();
+  CEosReadOnlySubStream sub(base, 100, 50);
+  EXPECT_EQ(nullptr, base);
+  EXPECT_EQ(6009, sub.Open(2));
+  ASSERT_EQ(0, sub.Open(1));
+  EXPECT_EQ(50, sub.GetLength());
+  EXPECT_EQ(7, sub.WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  std::string got = ReadAll(&sub);
+  EXPECT_EQ(content.substr(100), got);
+  EXPECT_TRUE(sub.CheckReachedEOF());
+  EXPECT_EQ(12050199, sub.SetPos(51, 0));
+  EXPECT_EQ(12050199, sub.SetPos(-1, 0));
+  // A window inside the base never reads past its own end.
+  IEosStream* base2 = MakeDynamic(content).release();
+  CEosReadOnlySubStream inner(base2, 10, 5);
+  ASSERT_EQ(0, inner.Open(1));
+  unsigned char buf[64];
+  long long n = 0;
+  EXPECT_EQ(0, inner.GetData(buf, 64, n));
+  EXPECT_EQ(5, n);
+  EXPECT_EQ(content.substr(10, 5), std::string(reinterpret_cast<char*>(buf), 5));
+  ASSERT_EQ(0, inner.Reset());
+  EXPECT_EQ(6010, inner.GetDataExact(buf, 6, n));
+  EXPECT_EQ(5, n);
+}
+
+TEST(IEosStream, CopyStreamDataOrigins) {
+  StreamPtr src = MakeDynamic("0123456789");
+  ASSERT_EQ(0, src->Open(1));
+  struct Case {
+    const char* name;
+    DK_STREAM_SEEKORIGIN_TYPE targetOrigin;
+    long long offset, length;
+    const char* expect;
+    unsigned char xorExpect;
+  };
+  const Case kCases[] = {
+      {"to the end", 0, 3, 0, "3456789ZZ", 0},
+      {"longer than left", 0, 8, 100, "89cdefgZZ", '8' ^ '9'},
+      {"append", 2, 0, 2, "abcdefgZZ01", '0' ^ '1'},
+      {"at current", 1, 5, 1, "ab5defgZZ", '5'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StreamPtr dst = MakeDynamic("abcdefgZZ");
+    ASSERT_EQ(0, dst->Open(4));
+    ASSERT_EQ(0, dst->SetPos(2, 0));
+    unsigned char x = 0xAA;
+    ASSERT_EQ(0, IEosStream::CopyStreamData(dst.get(), src.get(), &x, c.targetOrigin, 0,
+                                            c.offset, c.length));
+    if (c.xorExpect) {
+      EXPECT_EQ(c.xorExpect, x);
+    }
+    dst->Reset();
+    EXPECT_EQ(c.expect, ReadAll(dst.get()));
+  }
+  EXPECT_EQ(5, IEosStream::CopyStreamData(nullptr, src.get(), nullptr, 0, 0, 0, 0));
+}
+
+TEST(IEosStream, NewBufferForStreamData) {
+  StreamPtr src = MakeDynamic("hello world");
+  ASSERT_EQ(0, src->Open(1));
+  unsigned char* data = nullptr;
+  long long n = 0;
+  ASSERT_EQ(0, IEosStream::NewBufferForStreamData(src.get(), data, n));
+  EXPECT_EQ("hello world", std::string(reinterpret_cast<char*>(data), n));
+  delete[] data;
+  IEosStream* copy = IEosStream::NewBufferStreamForStreamData(src.get());
+  ASSERT_NE(nullptr, copy);
+  ASSERT_EQ(0, copy->Open(1));
+  EXPECT_EQ("hello world", ReadAll(copy));
+  IEosStream::ReleaseBufferStream(copy);
+  EXPECT_EQ(nullptr, copy);
+}
+
+}  // namespace
