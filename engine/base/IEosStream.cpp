@@ -200,6 +200,7 @@ long IEosStream::CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* pa
       case DK_STREAM_SXC: {
         auto* p = static_cast<DK_SXCSTREAM_PARAM*>(param);
         IEosStream* inner = p->stream;
+        p->stream = nullptr;  // ownership has moved: the record must not keep pointing at it
         SXCStreamMaker maker = g_sxcMaker.load();
         if (!maker) {
           delete inner;  // the new stream would have owned it
@@ -212,12 +213,14 @@ long IEosStream::CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* pa
       case DK_STREAM_ZIP: {
         auto* p = static_cast<DK_ZIPSTREAM_PARAM*>(param);
         IEosStream* inner = p->stream;
+        p->stream = nullptr;
         stream = new CEosZipStream(inner, p->raw != 0);
         break;
       }
       case DK_STREAM_READONLYSUB: {
         auto* p = static_cast<DK_SUBSTREAM_PARAM*>(param);
         IEosStream* inner = p->stream;
+        p->stream = nullptr;
         stream = new CEosReadOnlySubStream(inner, p->start, p->length);
         break;
       }
