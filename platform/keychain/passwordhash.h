@@ -25,7 +25,8 @@ class PasswordHash {
   /// record has no hash, and Verify refuses it.
   static SaltedHash DeriveSalted(const std::string& password);
   /// Recomputes with the record's own salt and count and compares in constant time. False for
-  /// a malformed record (no salt, a hash of the wrong size, a count out of range).
+  /// a malformed record (no salt, a hash of the wrong size, a count out of range). Passwords
+  /// are texts: HMAC pads its key with zero bytes, so trailing NUL bytes do not count.
   static bool Verify(const std::string& password, const SaltedHash& record);
 
   /// Text form for storage: "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
