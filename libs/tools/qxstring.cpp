@@ -99,11 +99,15 @@ const unsigned char utf8_skip_data[256] = {
 QXString::QXString() : m_pData(AllocChars(0)), m_nLength(0), m_pUtf8(nullptr) {}
 
 QXString::QXString(const char* text) : QXString() {
-  if (text) *this = QXString(text, static_cast<unsigned int>(strlen(text)));
+  if (text) AssignUtf8(text, strlen(text));
 }
 
 QXString::QXString(const char* text, unsigned int n) : QXString() {
   if (!text || n == 0 || strnlen(text, n) < n) return;
+  AssignUtf8(text, n);
+}
+
+void QXString::AssignUtf8(const char* text, size_t n) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   int count = DecodeUtf8(s, n, nullptr);
   if (count <= 0) return;

@@ -65,6 +65,7 @@ class QXString {
 
  private:
   void Assign(const wchar_t* text, int len);  // replaces the characters (text may alias)
+  void AssignUtf8(const char* text, size_t n);  // valid UTF-8 replaces the characters
 
   wchar_t* m_pData;   // never null; length + 1 characters, the last one 0
   int m_nLength;
