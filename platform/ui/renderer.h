@@ -39,7 +39,8 @@ struct PngDiff {
     return error.empty() && sameSize && differing <= allowedFraction * total;
   }
 };
-/// Compares two PNG files (un-premultiplied RGBA, 0..255 channels).
+/// Compares two PNG files channel by channel (0..255, colour weighted by alpha, so two
+/// fully transparent pixels are equal whatever their colour).
 PngDiff ComparePng(const std::string& pathA, const std::string& pathB, int channelTolerance);
 PngDiff CompareImages(const Image& a, const Image& b, int channelTolerance);
 

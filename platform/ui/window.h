@@ -45,8 +45,10 @@ class Window : public View {
 
  private:
   friend class View;
-  void setFirstResponderInternal(View* v) { firstResponder_ = v; }
+  friend class GestureRecognizer;
   void deliverToView(TouchPhase phase);
+  /// A recognizer of the current touch claimed it: the others fail, the view is cancelled.
+  void gestureRecognized(GestureRecognizer* winner);
 
   std::shared_ptr<ViewController> root_;
   View* firstResponder_ = nullptr;

@@ -1,0 +1,134 @@
+// The application object: life-cycle calls to the delegate, the visible windows, and the
+// record of URLs handed to other apps.
+#include "platform/ui/application.h"
+
+#include <algorithm>
+
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+
+namespace qx::ui {
+
+Application& Application::shared() {
+  static Application app;
+  return app;
+}
+
+bool Application::launch(const LaunchOptions& options) {
+  state_ = State::Inactive;
+  bool ok = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
+  state_ = State::Active;
+  if (delegate_) delegate_->didBecomeActive(*this);
+  return ok;
+}
+
+void Application::resignActive() {
+  if (state_ != State::Active) return;
+  state_ = State::Inactive;
+  if (delegate_) delegate_->willResignActive(*this);
+}
+
+void Application::enterBackground() {
+  if (state_ == State::Background) return;
+  resignActive();
+  state_ = State::Background;
+  if (delegate_) delegate_->didEnterBackground(*this);
+}
+
+void Application::enterForeground() {
+  if (state_ == State::Background) {
+    state_ = State::Inactive;
+    if (delegate_) delegate_->willEnterForeground(*this);
+  }
+  if (state_ != State::Active) {
+    state_ = State::Active;
+    if (delegate_) delegate_->didBecomeActive(*this);
+  }
+}
+
+void Application::terminate() {
+  if (delegate_) delegate_->willTerminate(*this);
+  state_ = State::NotRunning;
+}
+
+void Application::memoryWarning() {
+  if (delegate_) delegate_->didReceiveMemoryWarning(*this);
+}
+
+bool Application::deliverURL(const std::string& url) {
+  return delegate_ ? delegate_->handleOpenURL(*this, url) : false;
+}
+
+void Application::deliverRemoteNotification(const std::map<std::string, std::string>& payload) {
+  if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+}
+
+std::vector<Window*> Application::windows() const {
+  std::vector<Window*> out = windows_;
+  std::stable_sort(out.begin(), out.end(),
+                   [](Window* a, Window* b) { return a->windowLevel() < b->windowLevel(); });
+  return out;
+}
+
+void Application::windowShown(Window* w) {
+  if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) windows_.push_back(w);
+}
+
+void Application::windowHidden(Window* w) {
+  windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+  if (key_ == w) key_ = windows_.empty() ? nullptr : windows_.back();
+}
+
+void Application::windowMadeKey(Window* w) {
+  windowShown(w);
+  key_ = w;
+}
+
+namespace {
+std::string SchemeOf(const std::string& url) {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return std::string();
+  std::string s = url.substr(0, colon);
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!ok) return std::string();
+  }
+  return s;
+}
+}  // namespace
+
+bool Application::canOpenURL(const std::string& url) const {
+  std::string s = SchemeOf(url);
+  if (s.empty()) return false;
+  static const char* kKnown[] = {"http", "https", "tel", "sms", "mailto"};
+  for (const char* k : kKnown)
+    if (s == k) return true;
+  return std::find(schemes_.begin(), schemes_.end(), s) != schemes_.end();
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url)) return false;
+  opened_.push_back(url);
+  return true;
+}
+
+Rect Application::statusBarFrame() const {
+  if (statusBarHidden_) return Rect();
+  return Rect(0, 0, Screen::bounds().width(), kStatusBarHeight);
+}
+
+void Application::reset() {
+  delegate_ = nullptr;
+  state_ = State::NotRunning;
+  windows_.clear();
+  key_ = nullptr;
+  opened_.clear();
+  schemes_.clear();
+  badge_ = 0;
+  statusBarStyle_ = 0;
+  ignoring_ = 0;
+  networkIndicator_ = idleTimerDisabled_ = statusBarHidden_ = registeredForRemote_ = false;
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,421 @@
+// Image decoding (PNG through libpng's simplified API, JPEG through libjpeg, the first frame
+// of a GIF through giflib) into premultiplied ARGB32 cairo surfaces, and the bundle lookup.
+// Every size read from the file is checked against kMaxPixels before anything is allocated.
+#include "platform/ui/image.h"
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/foundation/dataroot.h"
+#include "platform/ui/screen.h"
+
+namespace qx::ui {
+
+namespace {
+
+constexpr long kMaxPixels = 64L * 1024 * 1024;  // 8k x 8k: more is a broken or hostile file
+
+bool SizeOk(long w, long h) { return w > 0 && h > 0 && w <= 32768 && h <= 32768 && w * h <= kMaxPixels; }
+
+inline uint32_t Premul(unsigned r, unsigned g, unsigned b, unsigned a) {
+  auto m = [a](unsigned c) { return (c * a + 127) / 255; };
+  return (a << 24) | (m(r) << 16) | (m(g) << 8) | m(b);
+}
+
+cairo_surface_t* NewSurface(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
+cairo_surface_t* DecodePng(const std::string& bytes, std::string* err) {
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
+    *err = std::string("png: ") + img.message;
+    return nullptr;
+  }
+  if (!SizeOk(img.width, img.height)) {
+    png_image_free(&img);
+    *err = "png: image too large";
+    return nullptr;
+  }
+  img.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
+    *err = std::string("png: ") + img.message;
+    png_image_free(&img);
+    return nullptr;
+  }
+  cairo_surface_t* s = NewSurface(img.width, img.height);
+  if (!s) {
+    *err = "png: out of memory";
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (unsigned y = 0; y < img.height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    const unsigned char* p = &rgba[y * img.width * 4];
+    for (unsigned x = 0; x < img.width; ++x, p += 4) row[x] = Premul(p[0], p[1], p[2], p[3]);
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegExit(j_common_ptr cinfo) {
+  JpegError* e = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, e->message);
+  longjmp(e->jump, 1);
+}
+
+// Only C objects live in this frame: longjmp from the error handler skips destructors.
+// `msg` receives the reason (JMSG_LENGTH_MAX bytes).
+cairo_surface_t* JpegCore(const unsigned char* bytes, size_t n, char* msg) {
+  jpeg_decompress_struct cinfo;
+  JpegError jerr;
+  cinfo.err = jpeg_std_error(&jerr.mgr);
+  jerr.mgr.error_exit = JpegExit;
+  jerr.mgr.output_message = [](j_common_ptr) {};
+  cairo_surface_t* volatile surface = nullptr;
+  if (setjmp(jerr.jump)) {
+    std::snprintf(msg, JMSG_LENGTH_MAX, "%s", jerr.message);
+    jpeg_destroy_decompress(&cinfo);
+    if (surface) cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes, n);
+  jpeg_read_header(&cinfo, TRUE);
+  if (!SizeOk(cinfo.image_width, cinfo.image_height)) {
+    std::snprintf(msg, JMSG_LENGTH_MAX, "image too large");
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  surface = NewSurface(cinfo.output_width, cinfo.output_height);
+  if (!surface) {
+    std::snprintf(msg, JMSG_LENGTH_MAX, "out of memory");
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                              cinfo.output_width * cinfo.output_components, 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    unsigned y = cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, row, 1);
+    uint32_t* out = reinterpret_cast<uint32_t*>(data + y * stride);
+    for (unsigned x = 0; x < cinfo.output_width; ++x) {
+      const unsigned char* p = &row[0][x * cinfo.output_components];
+      out[x] = cinfo.output_components >= 3 ? Premul(p[0], p[1], p[2], 255) : Premul(p[0], p[0], p[0], 255);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+cairo_surface_t* DecodeJpeg(const std::string& bytes, std::string* err) {
+  char msg[JMSG_LENGTH_MAX] = {0};
+  cairo_surface_t* s = JpegCore(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), msg);
+  if (!s) *err = std::string("jpeg: ") + msg;
+  return s;
+}
+
+struct GifSource {
+  const std::string* bytes;
+  size_t pos;
+};
+
+int GifRead(GifFileType* gif, GifByteType* buf, int len) {
+  GifSource* src = static_cast<GifSource*>(gif->UserData);
+  size_t left = src->bytes->size() - src->pos;
+  size_t n = std::min(left, static_cast<size_t>(len < 0 ? 0 : len));
+  std::memcpy(buf, src->bytes->data() + src->pos, n);
+  src->pos += n;
+  return static_cast<int>(n);
+}
+
+cairo_surface_t* DecodeGif(const std::string& bytes, std::string* err) {
+  GifSource src{&bytes, 0};
+  int code = 0;
+  GifFileType* gif = DGifOpen(&src, GifRead, &code);
+  if (!gif) {
+    *err = std::string("gif: ") + GifErrorString(code);
+    return nullptr;
+  }
+  // Slurping reads every frame; a file whose later frames are damaged still shows its first.
+  int rc = DGifSlurp(gif);
+  if (gif->ImageCount < 1 || (rc != GIF_OK && gif->ImageCount < 1)) {
+    *err = std::string("gif: ") + GifErrorString(gif->Error);
+    DGifCloseFile(gif, &code);
+    return nullptr;
+  }
+  long w = gif->SWidth, h = gif->SHeight;
+  const SavedImage& frame = gif->SavedImages[0];
+  const GifImageDesc& d = frame.ImageDesc;
+  if (w <= 0 || h <= 0) {
+    w = d.Width;
+    h = d.Height;
+  }
+  if (!SizeOk(w, h) || !frame.RasterBits) {
+    *err = "gif: bad size";
+    DGifCloseFile(gif, &code);
+    return nullptr;
+  }
+  ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  int transparent = -1;
+  GraphicsControlBlock gcb;
+  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  cairo_surface_t* s = NewSurface(static_cast<int>(w), static_cast<int>(h));
+  if (!s) {
+    DGifCloseFile(gif, &code);
+    *err = "gif: out of memory";
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  std::memset(data, 0, static_cast<size_t>(stride) * h);  // outside the frame: transparent
+  for (long y = 0; y < d.Height; ++y) {
+    long py = d.Top + y;
+    if (py < 0 || py >= h) continue;
+    uint32_t* row = reinterpret_cast<uint32_t*>(data + py * stride);
+    for (long x = 0; x < d.Width; ++x) {
+      long px = d.Left + x;
+      if (px < 0 || px >= w) continue;
+      int idx = frame.RasterBits[y * d.Width + x];
+      if (idx == transparent || !map || idx >= map->ColorCount) continue;
+      const GifColorType& c = map->Colors[idx];
+      row[px] = Premul(c.Red, c.Green, c.Blue, 255);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  DGifCloseFile(gif, &code);
+  return s;
+}
+
+bool ReadAll(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  *out = ss.str();
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::map<std::string, ImagePtr>& NamedCache() {
+  static std::map<std::string, ImagePtr> cache;
+  return cache;
+}
+
+}  // namespace
+
+Image::Image(cairo_surface_t* s, double scale) : surface_(s), scale_(scale > 0 ? scale : 1) {
+  pixelWidth_ = cairo_image_surface_get_width(s);
+  pixelHeight_ = cairo_image_surface_get_height(s);
+}
+
+Image::~Image() { cairo_surface_destroy(surface_); }
+
+ImagePtr Image::adoptSurface(cairo_surface_t* s, double scale) {
+  if (!s) return nullptr;
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return ImagePtr(new Image(s, scale));
+}
+
+ImagePtr Image::fromData(const std::string& bytes, double scale, std::string* error) {
+  std::string err;
+  cairo_surface_t* s = nullptr;
+  auto starts = [&](const char* sig, size_t n) { return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0; };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) s = DecodePng(bytes, &err);
+  else if (starts("\xFF\xD8\xFF", 3)) s = DecodeJpeg(bytes, &err);
+  else if (starts("GIF87a", 6) || starts("GIF89a", 6)) s = DecodeGif(bytes, &err);
+  else err = bytes.empty() ? "empty data" : "unknown image format";
+  if (!s) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  return adoptSurface(s, scale);
+}
+
+ImagePtr Image::fromFile(const std::string& path, double scale) {
+  std::string bytes;
+  if (!ReadAll(path, &bytes)) return nullptr;
+  if (scale <= 0) {
+    size_t dot = path.rfind('.');
+    std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+    scale = EndsWith(stem, "@2x") ? 2 : EndsWith(stem, "@3x") ? 3 : 1;
+  }
+  return fromData(bytes, scale);
+}
+
+ImagePtr Image::named(const std::string& name) {
+  if (name.empty() || name[0] == '/') return nullptr;
+  // Confined to the bundle: no ".." component anywhere.
+  size_t pos = 0;
+  while (pos <= name.size()) {
+    size_t slash = name.find('/', pos);
+    std::string part = name.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (part == "..") return nullptr;
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  std::string key = name + "|" + std::to_string(Screen::scale());
+  auto& cache = NamedCache();
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+
+  std::string dir = qx::BundleDir() + "/";
+  std::vector<std::pair<std::string, double>> tries;
+  size_t slash = name.rfind('/');
+  bool hasExt = name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  if (hasExt) {
+    size_t dot = name.rfind('.');
+    if (Screen::scale() >= 2) tries.emplace_back(name.substr(0, dot) + "@2x" + name.substr(dot), 2);
+    tries.emplace_back(name, 0);
+  } else {
+    if (Screen::scale() >= 2) tries.emplace_back(name + "@2x.png", 2);
+    for (const char* ext : {".png", ".jpg", ".jpeg", ".gif"}) tries.emplace_back(name + ext, 0);
+  }
+  ImagePtr img;
+  for (auto& [file, scale] : tries) {
+    img = fromFile(dir + file, scale);
+    if (img) break;
+  }
+  if (img) cache[key] = img;
+  return img;
+}
+
+void Image::clearCache() { NamedCache().clear(); }
+
+ImagePtr Image::withColor(const Color& color, Size size) {
+  int w = std::max(1, static_cast<int>(size.width + 0.5)), h = std::max(1, static_cast<int>(size.height + 0.5));
+  if (!SizeOk(w, h)) return nullptr;
+  cairo_surface_t* s = NewSurface(w, h);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgba(cr, color.r(), color.g(), color.b(), color.a());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return adoptSurface(s, 1);
+}
+
+Size Image::size() const { return Size(pixelWidth_ / scale_, pixelHeight_ / scale_); }
+
+ImagePtr Image::resizable(const EdgeInsets& caps) const {
+  cairo_surface_t* s = NewSurface(pixelWidth_, pixelHeight_);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ImagePtr img = adoptSurface(s, scale_);
+  if (img) const_cast<Image*>(img.get())->capInsets_ = caps;
+  return img;
+}
+
+ImagePtr Image::subImage(const Rect& r) const {
+  Rect c = r.intersection(Rect(0, 0, pixelWidth_, pixelHeight_));
+  int x = static_cast<int>(c.x()), y = static_cast<int>(c.y());
+  int w = static_cast<int>(c.width()), h = static_cast<int>(c.height());
+  if (w <= 0 || h <= 0) return nullptr;
+  cairo_surface_t* s = NewSurface(w, h);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_surface(cr, surface_, -x, -y);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return adoptSurface(s, scale_);
+}
+
+ImagePtr Image::scaledTo(Size points) const {
+  int w = static_cast<int>(points.width * scale_ + 0.5), h = static_cast<int>(points.height * scale_ + 0.5);
+  if (!SizeOk(w, h)) return nullptr;
+  cairo_surface_t* s = NewSurface(w, h);
+  if (!s) return nullptr;
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, static_cast<double>(w) / pixelWidth_, static_cast<double>(h) / pixelHeight_);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return adoptSurface(s, scale_);
+}
+
+Color Image::pixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= pixelWidth_ || y >= pixelHeight_) return Color::clear();
+  cairo_surface_flush(surface_);
+  const unsigned char* data = cairo_image_surface_get_data(surface_);
+  int stride = cairo_image_surface_get_stride(surface_);
+  uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+  unsigned a = p >> 24;
+  if (a == 0) return Color::clear();
+  auto un = [a](unsigned c) { return (c * 255 + a / 2) / a; };
+  return Color::rgb255(un((p >> 16) & 0xFF), un((p >> 8) & 0xFF), un(p & 0xFF), a / 255.0);
+}
+
+std::string Image::pngData() const {
+  std::string out;
+  cairo_surface_write_to_png_stream(
+      surface_,
+      [](void* closure, const unsigned char* data, unsigned int len) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), len);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out);
+  return out;
+}
+
+bool Image::writePng(const std::string& path) const {
+  std::string bytes = pngData();
+  if (bytes.empty()) return false;
+  std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,192 @@
+// ScrollView: the pan moves the offset one to one with the finger from the touch-down point,
+// past the content's edges too when bouncing (a 70-point pull shows 70 points); on release the offset settles into range,
+// or onto the nearest page, with an animation on the run loop.
+//
+//   idle --pan Began--> dragging --pan Ended--> (out of range or paging) decelerating --> idle
+//                                           \-> (in range) idle
+#include "platform/ui/scrollview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/animation.h"
+#include "platform/ui/gesture.h"
+
+namespace qx::ui {
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+  setClipsToBounds(true);
+  pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { onPan(); });
+  addGestureRecognizer(pan_);
+}
+
+ScrollView::~ScrollView() { stopAnimation(); }
+
+void ScrollView::setContentSize(Size s) { contentSize_ = s; }
+
+void ScrollView::setScrollEnabled(bool e) {
+  scrollEnabled_ = e;
+  pan_->setEnabled(e);
+}
+
+Point ScrollView::minContentOffset() const { return Point(-contentInset_.left, -contentInset_.top); }
+
+Point ScrollView::maxContentOffset() const {
+  Point mn = minContentOffset();
+  double mx = contentSize_.width + contentInset_.right - bounds().width();
+  double my = contentSize_.height + contentInset_.bottom - bounds().height();
+  return Point(std::max(mn.x, mx), std::max(mn.y, my));
+}
+
+bool ScrollView::canScrollH() const {
+  return bounceH_ || contentSize_.width + contentInset_.left + contentInset_.right > bounds().width();
+}
+
+bool ScrollView::canScrollV() const {
+  return bounceV_ || contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height() ||
+         !canScrollH();
+}
+
+void ScrollView::setContentOffset(Point p, bool animated) {
+  stopAnimation();
+  if (animated) {
+    animateOffsetTo(p, false);
+    return;
+  }
+  if (p == contentOffset()) return;
+  setBounds(Rect(p, bounds().size));
+  if (delegate_) delegate_->scrollViewDidScroll(*this);
+}
+
+void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
+  Point o = contentOffset();
+  Rect visible = bounds();
+  if (r.maxX() > visible.maxX()) o.x = r.maxX() - visible.width();
+  if (r.minX() < o.x) o.x = r.minX();
+  if (r.maxY() > visible.maxY()) o.y = r.maxY() - visible.height();
+  if (r.minY() < o.y) o.y = r.minY();
+  Point mn = minContentOffset(), mx = maxContentOffset();
+  o.x = std::min(std::max(o.x, mn.x), mx.x);
+  o.y = std::min(std::max(o.y, mn.y), mx.y);
+  setContentOffset(o, animated);
+}
+
+void ScrollView::scrollToTop() {
+  if (!scrollsToTop_) return;
+  if (delegate_ && !delegate_->scrollViewShouldScrollToTop(*this)) return;
+  stopAnimation();
+  Point target(contentOffset().x, minContentOffset().y);
+  ScrollViewDelegate* d = delegate_;
+  animation_ = Animate(
+      kSettleDuration, [this, from = contentOffset(), target](double t) {
+        Point p(Lerp(from.x, target.x, t), Lerp(from.y, target.y, t));
+        setBounds(Rect(p, bounds().size));
+        if (delegate_) delegate_->scrollViewDidScroll(*this);
+      },
+      [this, d](bool finished) {
+        animation_ = 0;
+        if (finished && d && d == delegate_) d->scrollViewDidScrollToTop(*this);
+      });
+}
+
+void ScrollView::stopAnimation() {
+  if (!animation_) return;
+  AnimationId id = animation_;
+  animation_ = 0;
+  decelerating_ = false;
+  CancelAnimation(id);
+}
+
+void ScrollView::onPan() {
+  using S = GestureRecognizer::State;
+  switch (pan_->state()) {
+    case S::Began: {
+      stopAnimation();
+      tracking_ = dragging_ = true;
+      dragStartOffset_ = contentOffset();
+      if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
+      break;
+    }
+    case S::Changed: {
+      Point t = pan_->translationIn(this);
+      Point p = dragStartOffset_;
+      if (canScrollH()) p.x -= t.x;
+      if (canScrollV()) p.y -= t.y;
+      Point mn = minContentOffset(), mx = maxContentOffset();
+      auto limit = [this](double v, double lo, double hi) {
+        if (!bounces_) return std::min(std::max(v, lo), hi);
+        return v;
+      };
+      p.x = limit(p.x, mn.x, mx.x);
+      p.y = limit(p.y, mn.y, mx.y);
+      if (p != contentOffset()) {
+        setBounds(Rect(p, bounds().size));
+        if (delegate_) delegate_->scrollViewDidScroll(*this);
+      }
+      break;
+    }
+    case S::Ended:
+    case S::Cancelled: {
+      tracking_ = dragging_ = false;
+      // The delegate may change the insets here (pull to refresh); settling uses the new ones.
+      Point target = contentOffset();
+      Point mn = minContentOffset(), mx = maxContentOffset();
+      auto inRange = [&](Point p) {
+        return std::min(std::max(p.x, mn.x), mx.x) == p.x && std::min(std::max(p.y, mn.y), mx.y) == p.y;
+      };
+      bool willSettle = paging_ || !inRange(target);
+      if (delegate_) delegate_->scrollViewDidEndDragging(*this, willSettle);
+      if (willSettle || !inRange(contentOffset())) settle();
+      break;
+    }
+    default: break;
+  }
+}
+
+void ScrollView::settle() {
+  Point mn = minContentOffset(), mx = maxContentOffset();
+  Point p = contentOffset();
+  if (paging_) {
+    double w = bounds().width(), h = bounds().height();
+    Point v = pan_->velocityIn(this);
+    auto page = [](double off, double size, double vel) {
+      if (size <= 0) return off;
+      double f = off / size;
+      double k = vel < -300 ? std::ceil(f) : vel > 300 ? std::floor(f) : std::round(f);
+      return k * size;
+    };
+    p.x = page(p.x, w, v.x);
+    p.y = page(p.y, h, v.y);
+  }
+  p.x = std::min(std::max(p.x, mn.x), mx.x);
+  p.y = std::min(std::max(p.y, mn.y), mx.y);
+  animateOffsetTo(p, true);
+}
+
+void ScrollView::animateOffsetTo(Point target, bool fromDrag) {
+  stopAnimation();
+  Point from = contentOffset();
+  ScrollViewDelegate* d = delegate_;
+  if (fromDrag) {
+    decelerating_ = true;
+    if (d) d->scrollViewWillBeginDecelerating(*this);
+  }
+  animation_ = Animate(
+      kSettleDuration,
+      [this, from, target](double t) {
+        Point p(Lerp(from.x, target.x, t), Lerp(from.y, target.y, t));
+        if (p == contentOffset()) return;
+        setBounds(Rect(p, bounds().size));
+        if (delegate_) delegate_->scrollViewDidScroll(*this);
+      },
+      [this, fromDrag](bool finished) {
+        animation_ = 0;
+        decelerating_ = false;
+        if (!finished || !delegate_) return;
+        if (fromDrag) delegate_->scrollViewDidEndDecelerating(*this);
+        else delegate_->scrollViewDidEndScrollingAnimation(*this);
+      },
+      Curve::EaseOut);
+}
+
+}  // namespace qx::ui
