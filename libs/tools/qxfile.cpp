@@ -22,10 +22,7 @@ bool Utf8Path(const QXString& path, char (&buf)[kMaxPathBytes]) {
   return !path.IsEmpty() && ConvertUnicodeToUtf8(path, buf, kMaxPathBytes) && buf[0];
 }
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);  // the view belongs to a string we may change
-  return std::string(static_cast<const char*>(copy));
-}
+std::string Utf8(const QXString& s) { return s.Utf8(); }
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path) == 0 ? 0 : -1;

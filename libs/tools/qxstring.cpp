@@ -146,6 +146,14 @@ QXString::operator const char*() {
   return m_pUtf8;
 }
 
+std::string QXString::Utf8() const {
+  long size = Utf8Size(m_pData);
+  if (size <= 0) return std::string();
+  std::string out(static_cast<size_t>(size), '\0');
+  EncodeUtf8(m_pData, &out[0]);
+  return out;
+}
+
 QXString& QXString::operator=(const QXString& other) {
   if (this != &other) Assign(other.m_pData, other.m_nLength);
   return *this;

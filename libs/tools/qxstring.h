@@ -2,6 +2,7 @@
 // libcurl and file names; plus the plain UTF-8 conversion helpers and utf8ncpy.
 #pragma once
 #include <cstddef>
+#include <string>
 
 /// A wide string of Unicode code points (wchar_t is 32 bits on Linux). Copies are deep and every
 /// change reallocates to the exact size; strings are short (paths, URLs, header fields).
@@ -28,6 +29,9 @@ class QXString {
   /// Every valid string converts in full; a string holding a code point that is not a
   /// Unicode scalar value (a surrogate, above U+10FFFF) gives the empty text.
   operator const char*();
+  /// The UTF-8 form as a value, for const strings and for keeping two at once; empty under the
+  /// same condition as the view.
+  std::string Utf8() const;
   /// The string's own characters, NUL-terminated; valid until the next change.
   operator const wchar_t*() const { return m_pData; }
 

@@ -31,6 +31,7 @@ TEST(QXStringTest, ConstructsFromUtf8OrGivesEmpty) {
     QXString s(c.text);
     EXPECT_EQ(s.GetLength(), c.length);
     EXPECT_EQ(U8(s), c.back);
+    EXPECT_EQ(static_cast<const QXString&>(s).Utf8(), c.back);
   }
   QXString emoji("😀");
   EXPECT_EQ(static_cast<const wchar_t*>(emoji)[0], static_cast<wchar_t>(0x1F600));
