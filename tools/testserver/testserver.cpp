@@ -40,8 +40,9 @@ const char* const kPseudoHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR"
 // Prefixed to a multipart content type before the body is read, so the library keeps the raw
 // body instead of parsing it; the record shows the header as sent.
 constexpr const char* kRawMark = "x-qx-raw-";
+constexpr const char* kBaseUrlMark = "@BASE_URL@";
 constexpr size_t kPiece = 64 * 1024;
-constexpr int kWorkers = 16;  // silent connections each hold one
+constexpr int kWorkers = 48;  // each open connection, silent or idle, holds one
 
 bool SafeName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
@@ -421,7 +422,16 @@ Reply TestServer::Impl::CommandReply(const std::string& no) {
     dir = fixtures_dir;
   }
   std::string name = variant.empty() ? no + ".xml" : no + "." + variant + ".xml";
-  if (!ReadWholeFile(dir + "/" + name, &r.body)) r.SetText(404, "no fixture " + name + "\n");
+  if (!ReadWholeFile(dir + "/" + name, &r.body)) {
+    r.SetText(404, "no fixture " + name + "\n");
+    return r;
+  }
+  // Fixtures cannot know the ephemeral port; addresses in them name this server so.
+  const std::string base = BaseUrl();
+  for (size_t at = r.body.find(kBaseUrlMark); at != std::string::npos;
+       at = r.body.find(kBaseUrlMark, at + base.size())) {
+    r.body.replace(at, std::char_traits<char>::length(kBaseUrlMark), base);
+  }
   return r;
 }
 

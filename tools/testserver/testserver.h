@@ -81,7 +81,9 @@ class TestCa;
 
 /// The protocol server. GET and POST on any path with a query parameter "no" answer from
 /// <fixtures>/<no>.xml (or <no>.<variant>.xml); GET/HEAD under /files/ serve the files folder
-/// with single byte ranges. A command without a fixture gets 404. All methods are thread-safe;
+/// with single byte ranges. A command without a fixture gets 404. In fixture files the text
+/// "@BASE_URL@" stands for BaseUrl(), so a log-in reply can name this server as the learning
+/// server whatever its port. All methods are thread-safe;
 /// requests are served on the server's own threads.
 class TestServer {
  public:

@@ -153,7 +153,8 @@ TEST_F(TestServerTest, RoutesCommandsToRepliesAndVariants) {
   };
   const Case kCases[] = {
       {"fixture by number", nullptr, "200", 200, Fixture("200.xml")},
-      {"log-in fixture", nullptr, "100", 200, Fixture("100.xml")},
+      {"error variant", [](TestServer& s) { s.SetVariant("100", "badpass"); }, "100", 200,
+       Fixture("100.badpass.xml")},
       {"variant", [](TestServer& s) { s.SetVariant("200", "error"); }, "200", 200,
        Fixture("200.error.xml")},
       {"variant cleared", [](TestServer& s) { s.SetVariant("200", ""); }, "200", 200,
@@ -184,7 +185,10 @@ TEST_F(TestServerTest, RoutesCommandsToRepliesAndVariants) {
   post.url = Cmd("100");
   post.method = "POST";
   post.body = "a=1";
-  EXPECT_EQ(Fetch(post).body, Fixture("100.xml"));
+  std::string login = Fixture("100.xml");
+  login.replace(login.find("@BASE_URL@"), 10, server_.BaseUrl());
+  login.replace(login.find("@BASE_URL@"), 10, server_.BaseUrl());
+  EXPECT_EQ(Fetch(post).body, login);  // fixtures name this server, whatever its port
 }
 
 TEST_F(TestServerTest, RecordsRequestsAndMultipartParts) {
@@ -315,6 +319,9 @@ TEST_F(TestServerTest, InjectsEachFault) {
     if (c.check) {
       c.check(f);
     }
+    if (c.fault.length == Fault::Length::kExact && c.fault.cut_after < 0 && !c.fault.drop) {
+      EXPECT_EQ(f.Header("content-length"), std::to_string(f.body.size()));
+    }
     // The fault was used up: the next answer is whole again.
     Fetched again = Get(Cmd("200"));
     EXPECT_EQ(again.code, CURLE_OK);
@@ -338,6 +345,7 @@ TEST_F(TestServerTest, RedirectsOnceThenAnswers) {
   Fetched raw = Get(Cmd("200"));
   EXPECT_EQ(raw.status, 301);
   EXPECT_EQ(raw.Header("location"), server_.Url("/elsewhere?no=100"));
+  EXPECT_EQ(raw.Header("content-length"), "0");
 }
 
 TEST_F(TestServerTest, SlowAndSilentAnswersOutlastAShortClientTimeout) {
