@@ -1,0 +1,148 @@
+// Text measuring and line breaking with the real Debian fonts.
+#include <cmath>
+#include <fstream>
+
+#include "tests/platform/ui/uitest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class FontTest : public UITest {};
+
+TEST_F(FontTest, FontFilesArePresent) {
+  for (const std::string& f : FontFiles()) {
+    SCOPED_TRACE(f);
+    EXPECT_TRUE(std::ifstream(f).good());
+  }
+}
+
+TEST_F(FontTest, WidthScalesWithSizeAndAddsUp) {
+  Font f = Font::systemFont(10), g = Font::systemFont(20);
+  double ab = f.widthOf("ab");
+  EXPECT_GT(ab, 0);
+  EXPECT_NEAR(g.widthOf("ab"), 2 * ab, 1e-9);
+  EXPECT_NEAR(f.widthOf("ab"), f.widthOf("a") + f.widthOf("b"), 1e-9);
+  EXPECT_GT(Font::boldSystemFont(10).widthOf("abc"), f.widthOf("abc"));
+  EXPECT_GT(f.lineHeight(), 10);
+  EXPECT_LT(f.descender(), 0);
+}
+
+TEST_F(FontTest, ChineseFallsBackToTheCjkFaceWithFullWidthAdvances) {
+  Font f = Font::systemFont(16);
+  double one = f.widthOf("中");
+  EXPECT_NEAR(one, 16, 1.0);  // ideographs are square
+  EXPECT_NEAR(f.widthOf("中文字"), 3 * one, 1e-9);
+  TextLayout l = LayoutText("A中", f, 0, 0, LineBreakMode::WordWrap);
+  ASSERT_EQ(l.lines.size(), 1u);
+  ASSERT_EQ(l.lines[0].glyphs.size(), 2u);
+  EXPECT_NE(l.lines[0].glyphs[0].face, l.lines[0].glyphs[1].face);
+  EXPECT_NE(l.lines[0].glyphs[1].glyph, 0u);
+}
+
+TEST_F(FontTest, WrapsAtWordsBetweenIdeographsAndAtNewlines) {
+  Font f = Font::systemFont(10);
+  double word = f.widthOf("hello");
+  struct Case {
+    const char* name;
+    std::string text;
+    double width;
+    LineBreakMode mode;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> kCases = {
+      {"words", "hello hello hello", f.widthOf("hello hello") + 1, LineBreakMode::WordWrap,
+       {"hello hello", "hello"}},
+      {"long word breaks by character", "hellohello", word + 0.5, LineBreakMode::WordWrap,
+       {"hello", "hello"}},
+      {"char wrap", "hello hello", f.widthOf("hello h") + 0.5, LineBreakMode::CharWrap,
+       {"hello h", "ello"}},
+      {"ideographs", "一二三四五", f.widthOf("一二") + 0.5, LineBreakMode::WordWrap,
+       {"一二", "三四", "五"}},
+      {"no break before a full stop", "一二。三", f.widthOf("一二") + 0.5, LineBreakMode::WordWrap,
+       {"一", "二。", "三"}},
+      {"newline", "ab\ncd", 0, LineBreakMode::WordWrap, {"ab", "cd"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextLayout l = LayoutText(c.text, f, c.width, 0, c.mode);
+    std::vector<std::string> got;
+    for (auto& line : l.lines) got.push_back(line.text);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_NEAR(l.height, c.lines.size() * f.lineHeight(), 1e-9);
+    if (c.width > 0) {
+      EXPECT_LE(l.width, c.width);
+    }
+  }
+}
+
+TEST_F(FontTest, TruncatesTheLastLinePerMode) {
+  Font f = Font::systemFont(10);
+  double width = f.widthOf("abcdefg");
+  struct Case {
+    LineBreakMode mode;
+    std::string expect;
+  };
+  const Case kCases[] = {
+      {LineBreakMode::TruncateTail, "abcdef…"},
+      {LineBreakMode::TruncateHead, "…uvwxyz"},
+      {LineBreakMode::TruncateMiddle, "abc…xyz"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expect);
+    TextLayout l = LayoutText("abcdefghijklmnopqrstuvwxyz", f, width, 1, c.mode);
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_TRUE(l.truncated);
+    EXPECT_LE(l.lines[0].width, width + 1e-9);
+    // The exact split depends on glyph widths; the ellipsis position must follow the mode.
+    const std::string& t = l.lines[0].text;
+    std::string ell = "…";
+    if (c.mode == LineBreakMode::TruncateTail) {
+      EXPECT_EQ(t.substr(t.size() - ell.size()), ell);
+    }
+    if (c.mode == LineBreakMode::TruncateHead) {
+      EXPECT_EQ(t.substr(0, ell.size()), ell);
+    }
+    if (c.mode == LineBreakMode::TruncateMiddle) {
+      EXPECT_NE(t.find(ell), std::string::npos);
+      EXPECT_EQ(t.front(), 'a');
+      EXPECT_EQ(t.back(), 'z');
+    }
+  }
+}
+
+TEST_F(FontTest, MultiLineTruncationKeepsEarlierLines) {
+  Font f = Font::systemFont(10);
+  TextLayout l = LayoutText("一二三四五六七八", f, f.widthOf("一二三") + 0.5, 2, LineBreakMode::TruncateTail);
+  ASSERT_EQ(l.lines.size(), 2u);
+  EXPECT_EQ(l.lines[0].text, "一二三");
+  EXPECT_EQ(l.lines[1].text, "四五…");
+  EXPECT_TRUE(l.truncated);
+}
+
+TEST_F(FontTest, SizeWithConstraintLimitsLinesToTheHeight) {
+  Font f = Font::systemFont(10);
+  std::string text = "一二三四五六七八九十";
+  Size unlimited = f.sizeOf(text, Size(f.widthOf("一二") + 0.5, 0));
+  EXPECT_NEAR(unlimited.height, 5 * f.lineHeight(), 1e-9);
+  Size limited = f.sizeOf(text, Size(f.widthOf("一二") + 0.5, 2.5 * f.lineHeight()));
+  EXPECT_NEAR(limited.height, 2 * f.lineHeight(), 1e-9);
+}
+
+TEST_F(FontTest, InvalidUtf8BecomesReplacementCharacters) {
+  Font f = Font::systemFont(10);
+  TextLayout l = LayoutText(std::string("a\xff\xc3(b"), f, 0, 0, LineBreakMode::WordWrap);
+  ASSERT_EQ(l.lines.size(), 1u);
+  EXPECT_EQ(l.lines[0].text, "a\xEF\xBF\xBD\xEF\xBF\xBD(b");
+}
+
+TEST_F(FontTest, LabelSizeToFitMatchesMeasuring) {
+  auto label = View::make<Label>();
+  label->setFont(Font::systemFont(15));
+  label->setText("标题 Title");
+  label->sizeToFit();
+  EXPECT_EQ(label->frame().width(), std::ceil(Font::systemFont(15).widthOf("标题 Title")));
+  EXPECT_EQ(label->frame().height(), std::ceil(Font::systemFont(15).lineHeight()));
+}
+
+}  // namespace
+}  // namespace qx::ui::test

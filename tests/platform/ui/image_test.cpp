@@ -1,0 +1,153 @@
+// Image decoding of generated PNG, JPEG and GIF files, broken input, and bundle lookup.
+#include <cstdio>
+#include <cstdlib>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+
+#include "platform/foundation/dataroot.h"
+#include "tests/platform/ui/uitest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class ImageTest : public UITest {
+ protected:
+  qx::test::TempDir dir;
+};
+
+// A 4x2 JPEG of one grey level.
+std::string MakeJpeg(int grey) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = 4;
+  c.image_height = 2;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(4 * 3, static_cast<unsigned char>(grey));
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<char*>(buf), size);
+  jpeg_destroy_compress(&c);
+  free(buf);
+  return out;
+}
+
+// A 3x1 GIF: red, transparent, blue.
+std::string MakeGif(const std::string& path) {
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(path.c_str(), false, &err);
+  GifColorType colors[4] = {{255, 0, 0}, {0, 0, 0}, {0, 0, 255}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colors);
+  EGifPutScreenDesc(g, 3, 1, 2, 0, map);
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = 1;
+  GifByteType ext[4];
+  size_t n = EGifGCBToExtension(&gcb, ext);
+  EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
+  EGifPutImageDesc(g, 0, 0, 3, 1, false, nullptr);
+  GifPixelType line[3] = {0, 1, 2};
+  EGifPutLine(g, line, 3);
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  return qx::test::ReadFile(path);
+}
+
+TEST_F(ImageTest, DecodesEachFormat) {
+  auto png = Image::withColor(Color::rgb255(10, 200, 30, 0.5), Size(3, 2));
+  ASSERT_TRUE(png);
+  auto back = Image::fromData(png->pngData());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pixelWidth(), 3);
+  Color c = back->pixelAt(1, 1);
+  EXPECT_NEAR(c.g() * 255, 200, 2);
+  EXPECT_NEAR(c.a(), 0.5, 0.01);
+
+  auto jpeg = Image::fromData(MakeJpeg(128));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->size(), Size(4, 2));
+  EXPECT_NEAR(jpeg->pixelAt(0, 0).r() * 255, 128, 3);
+
+  auto gif = Image::fromData(MakeGif(dir / "a.gif"));
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->pixelAt(0, 0), Color::rgb255(255, 0, 0));
+  EXPECT_EQ(gif->pixelAt(1, 0).a(), 0);
+  EXPECT_EQ(gif->pixelAt(2, 0), Color::rgb255(0, 0, 255));
+}
+
+TEST_F(ImageTest, BrokenInputFailsWithAReason) {
+  std::string png = Image::withColor(Color::red(), Size(8, 8))->pngData();
+  std::string jpeg = MakeJpeg(10);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {"empty", ""},
+      {"unknown", "hello world"},
+      {"png cut short", png.substr(0, png.size() / 2)},
+      {"jpeg cut short", jpeg.substr(0, 20)},
+      {"gif header only", "GIF89a\x01\x00"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string err;
+    EXPECT_EQ(Image::fromData(c.bytes, 1, &err), nullptr);
+    EXPECT_FALSE(err.empty());
+  }
+}
+
+TEST_F(ImageTest, ScaleComesFromTheNameOrTheCaller) {
+  auto img = Image::withColor(Color::red(), Size(20, 10));
+  ASSERT_TRUE(img->writePng(dir / "pic@2x.png"));
+  ASSERT_TRUE(img->writePng(dir / "pic.png"));
+  EXPECT_EQ(Image::fromFile(dir / "pic@2x.png")->size(), Size(10, 5));
+  EXPECT_EQ(Image::fromFile(dir / "pic.png")->size(), Size(20, 10));
+  EXPECT_EQ(Image::fromFile(dir / "pic.png", 2)->size(), Size(10, 5));
+  EXPECT_EQ(Image::fromFile(dir / "missing.png"), nullptr);
+}
+
+TEST_F(ImageTest, NamedLooksInTheBundleOnly) {
+  qx::SetBundleDir(dir.path());
+  Image::clearCache();
+  qx::MakeDirs(dir / "theme");
+  auto img = Image::withColor(Color::blue(), Size(4, 4));
+  img->writePng(dir / "back.png");
+  img->writePng(dir / "theme/nav.png");
+  img->writePng(dir / "back@2x.png");
+  Screen::usePhone(true, 1);
+  EXPECT_EQ(Image::named("back")->scale(), 1);
+  Screen::usePhone(true, 2);
+  EXPECT_EQ(Image::named("back")->scale(), 2);  // the double-size file on a scale-2 screen
+  EXPECT_TRUE(Image::named("theme/nav.png"));
+  EXPECT_EQ(Image::named("../back.png"), nullptr);
+  EXPECT_EQ(Image::named("theme/../back"), nullptr);
+  EXPECT_EQ(Image::named((dir / "back.png")), nullptr);  // absolute
+  EXPECT_EQ(Image::named("nothing"), nullptr);
+  Image::clearCache();
+}
+
+TEST_F(ImageTest, SubImageAndScaling) {
+  auto img = Image::withColor(Color::red(), Size(10, 10));
+  auto part = img->subImage(Rect(8, 8, 5, 5));  // clipped to the bitmap
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->pixelWidth(), 2);
+  EXPECT_EQ(img->subImage(Rect(20, 20, 5, 5)), nullptr);
+  auto big = img->scaledTo(Size(30, 5));
+  EXPECT_EQ(big->pixelWidth(), 30);
+  EXPECT_EQ(big->pixelAt(29, 4), Color::red());
+}
+
+}  // namespace
+}  // namespace qx::ui::test

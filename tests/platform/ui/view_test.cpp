@@ -1,0 +1,216 @@
+// View tree, geometry, autoresizing, layout and first-responder rules.
+#include "tests/platform/ui/uitest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class ViewTest : public UITest {};
+
+TEST_F(ViewTest, TreeKeepsOrderAndRefusesCycles) {
+  auto root = View::make<View>(Rect(0, 0, 100, 100));
+  auto a = View::make<View>(), b = View::make<View>(), c = View::make<View>();
+  root->addSubview(a);
+  root->addSubview(b);
+  root->insertSubview(c, 0);
+  ASSERT_EQ(root->subviews().size(), 3u);
+  EXPECT_EQ(root->subviews()[0], c);
+  root->bringSubviewToFront(c.get());
+  EXPECT_EQ(root->subviews().back(), c);
+  root->sendSubviewToBack(b.get());
+  EXPECT_EQ(root->subviews().front(), b);
+  EXPECT_FALSE(a->addSubview(root));  // an ancestor
+  EXPECT_FALSE(a->addSubview(a));
+  // Moving a view takes it out of its old superview.
+  a->addSubview(c);
+  EXPECT_EQ(root->subviews().size(), 2u);
+  EXPECT_EQ(c->superview(), a.get());
+  EXPECT_TRUE(c->isDescendantOf(root.get()));
+}
+
+TEST_F(ViewTest, RemovingTheLastReferenceDestroysTheView) {
+  auto root = View::make<View>();
+  std::weak_ptr<View> weak;
+  {
+    auto child = View::make<Label>();
+    weak = child;
+    root->addSubview(child);
+  }
+  EXPECT_FALSE(weak.expired());  // the superview holds it
+  weak.lock()->removeFromSuperview();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ViewTest, ViewWithTagSearchesDepthFirstIncludingSelf) {
+  auto root = View::make<View>();
+  auto a = View::make<View>(), b = View::make<View>(), deep = View::make<View>();
+  a->setTag(1);
+  b->setTag(2);
+  deep->setTag(2);
+  root->addSubview(a);
+  a->addSubview(deep);
+  root->addSubview(b);
+  EXPECT_EQ(root->viewWithTag(2), deep.get());
+  EXPECT_EQ(root->viewWithTag(0), root.get());
+  EXPECT_EQ(root->viewWithTag(9), nullptr);
+}
+
+TEST_F(ViewTest, CoordinatesFollowFramesAndScrolledBounds) {
+  auto w = ShowWindow();
+  auto outer = View::make<View>(Rect(10, 20, 200, 200));
+  auto inner = View::make<View>(Rect(5, 5, 50, 50));
+  w->addSubview(outer);
+  outer->addSubview(inner);
+  EXPECT_EQ(inner->convertPointTo(Point(1, 1), nullptr), Point(16, 26));
+  EXPECT_EQ(inner->convertPointFrom(Point(16, 26), nullptr), Point(1, 1));
+  outer->setBounds(Rect(0, 100, 200, 200));  // scrolled down by 100
+  EXPECT_EQ(inner->convertPointTo(Point(1, 1), nullptr), Point(16, -74));
+  EXPECT_EQ(w->hitTest(Point(16, 26)), outer.get());
+  EXPECT_EQ(w->hitTest(Point(16, 300)), w.get());  // below the outer view
+}
+
+TEST_F(ViewTest, HitTestSkipsHiddenTransparentAndDisabledViews) {
+  struct Case {
+    const char* name;
+    std::function<void(View&)> change;
+    bool hitsChild;
+  };
+  const Case kCases[] = {
+      {"plain", [](View&) {}, true},
+      {"hidden", [](View& v) { v.setHidden(true); }, false},
+      {"alpha 0", [](View& v) { v.setAlpha(0); }, false},
+      {"no interaction", [](View& v) { v.setUserInteractionEnabled(false); }, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto root = View::make<View>(Rect(0, 0, 100, 100));
+    auto child = View::make<View>(Rect(10, 10, 20, 20));
+    root->addSubview(child);
+    c.change(*child);
+    EXPECT_EQ(root->hitTest(Point(15, 15)), c.hitsChild ? child.get() : root.get());
+  }
+}
+
+TEST_F(ViewTest, AutoresizingFollowsTheMask) {
+  struct Case {
+    const char* name;
+    unsigned mask;
+    Rect expect;
+  };
+  const Case kCases[] = {
+      {"none", AutoresizingNone, Rect(10, 10, 80, 80)},
+      {"flexible size", FlexibleWidth | FlexibleHeight, Rect(10, 10, 180, 130)},
+      {"pinned right and bottom", FlexibleLeftMargin | FlexibleTopMargin, Rect(110, 60, 80, 80)},
+      {"centred horizontally", FlexibleLeftMargin | FlexibleRightMargin, Rect(60, 10, 80, 80)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto root = View::make<View>(Rect(0, 0, 100, 100));
+    auto child = View::make<View>(Rect(10, 10, 80, 80));
+    child->setAutoresizingMask(c.mask);
+    root->addSubview(child);
+    root->setFrame(Rect(0, 0, 200, 150));
+    EXPECT_EQ(child->frame(), c.expect);
+  }
+}
+
+class CountingView : public View {
+ public:
+  using View::View;
+  void layoutSubviews() override { ++layouts; }
+  int layouts = 0;
+};
+
+TEST_F(ViewTest, LayoutRunsOnTheNextLoopTurnOnceForManyRequests) {
+  auto w = ShowWindow();
+  auto v = View::make<CountingView>(Rect(0, 0, 10, 10));
+  w->addSubview(v);
+  UITestDriver::settle();
+  int before = v->layouts;
+  v->setNeedsLayout();
+  v->setFrame(Rect(0, 0, 20, 20));
+  v->setNeedsLayout();
+  EXPECT_EQ(v->layouts, before);
+  UITestDriver::advance(0);
+  EXPECT_EQ(v->layouts, before + 1);
+}
+
+class Field : public View {
+ public:
+  using View::View;
+  bool canBecomeFirstResponder() const override { return true; }
+  void insertText(const std::string& t) override { text += t; }
+  std::string text;
+};
+
+TEST_F(ViewTest, FirstResponderIsResignedWhenItsBranchLeavesTheWindow) {
+  auto w = ShowWindow();
+  auto box = View::make<View>(Rect(0, 0, 100, 100));
+  auto f = View::make<Field>(Rect(0, 0, 50, 20));
+  box->addSubview(f);
+  EXPECT_FALSE(f->becomeFirstResponder());  // not in a window yet
+  w->addSubview(box);
+  ASSERT_TRUE(f->becomeFirstResponder());
+  EXPECT_TRUE(UITestDriver::type("你好"));
+  EXPECT_EQ(f->text, "你好");
+  box->removeFromSuperview();
+  EXPECT_EQ(w->firstResponder(), nullptr);
+  EXPECT_FALSE(UITestDriver::type("x"));
+  EXPECT_EQ(f->text, "你好");
+}
+
+TEST_F(ViewTest, AnimateAppliesAtOnceAndCompletesAfterTheDuration) {
+  auto v = View::make<View>(Rect(0, 0, 10, 10));
+  bool done = false;
+  View::animate(0.3, [&] { v->setAlpha(0.5); }, [&](bool finished) { done = finished; });
+  EXPECT_EQ(v->alpha(), 0.5);
+  EXPECT_FALSE(done);
+  UITestDriver::advance(0.29);
+  EXPECT_FALSE(done);
+  UITestDriver::advance(0.02);
+  EXPECT_TRUE(done);
+}
+
+TEST_F(ViewTest, WindowsAreListedByLevelAndKeyMovesOnHide) {
+  auto normal = ShowWindow();
+  auto alert = View::make<Window>();
+  alert->setWindowLevel(Window::kLevelAlert);
+  alert->makeKeyAndVisible();
+  auto bar = View::make<Window>();
+  bar->setWindowLevel(Window::kLevelStatusBar);
+  bar->setHidden(false);
+  auto list = Application::shared().windows();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0], normal.get());
+  EXPECT_EQ(list[1], bar.get());
+  EXPECT_EQ(list[2], alert.get());
+  EXPECT_TRUE(alert->isKeyWindow());
+  alert.reset();  // destroyed: no longer listed, no dangling key window
+  EXPECT_EQ(Application::shared().windows().size(), 2u);
+  EXPECT_NE(Application::shared().keyWindow(), nullptr);
+}
+
+TEST_F(ViewTest, DeviceVersionReadsOnlyTheLeadingNumber) {
+  struct Case {
+    const char* version;
+    double expect;
+  };
+  const Case kCases[] = {{"7.0", 7.0}, {"6.1.3", 6.1}, {"10", 10}, {"", 0}, {"beta", 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.version);
+    Device::setSystemVersion(c.version);
+    EXPECT_DOUBLE_EQ(Device::systemVersionNumber(), c.expect);
+  }
+}
+
+TEST_F(ViewTest, OpenURLRecordsOnlySchemesThatCanOpen) {
+  Application& app = Application::shared();
+  EXPECT_TRUE(app.openURL("https://example.com/a"));
+  EXPECT_FALSE(app.openURL("quorbel://x"));
+  app.allowURLScheme("quorbel");
+  EXPECT_TRUE(app.openURL("quorbel://x"));
+  EXPECT_FALSE(app.openURL("no scheme"));
+  EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/a", "quorbel://x"}));
+}
+
+}  // namespace
+}  // namespace qx::ui::test
