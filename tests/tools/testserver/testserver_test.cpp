@@ -455,7 +455,7 @@ TEST_F(TestServerFilesTest, ResumesAfterACutAndRefusesOutsideTheFolder) {
   EXPECT_EQ(Get(server_.FileUrl("sub%2F..%2F..%2Fcourse.zip")).status, 404);
 }
 
-TEST(TestProxyTest, ForwardsRequestsAndFaultsUnchanged) {
+TEST(TestServerProxyTest, ForwardsRequestsAndFaultsUnchanged) {
   TestServer server;
   ASSERT_TRUE(server.Start());
   TestProxy proxy;

@@ -6,7 +6,7 @@
 namespace qx::test::wire {
 namespace {
 
-TEST(WireTest, ParsesRangesAgainstASize) {
+TEST(TestServerWireTest, ParsesRangesAgainstASize) {
   struct Case {
     const char* name;
     const char* header;
@@ -41,7 +41,7 @@ TEST(WireTest, ParsesRangesAgainstASize) {
   }
 }
 
-TEST(WireTest, SplitsMultipartBodies) {
+TEST(TestServerWireTest, SplitsMultipartBodies) {
   struct Case {
     const char* name;
     std::string body;
@@ -79,7 +79,7 @@ TEST(WireTest, SplitsMultipartBodies) {
   EXPECT_EQ(named[0].content_type, "text/plain");
 }
 
-TEST(WireTest, DecodesQueries) {
+TEST(TestServerWireTest, DecodesQueries) {
   auto q = ParseQuery("a=1&b=x%20y+z&&c&d=%zz&e=%4");
   ASSERT_EQ(q.size(), 5u);
   EXPECT_EQ(q[1].second, "x y z");
