@@ -1,0 +1,279 @@
+// QXHttpC, the main-thread side: copying the request into a plain job, starting the worker,
+// pulling the body, cancelling, and the bridge that drops callbacks of older transfers.
+//
+// A transfer's life: Request makes a Transfer record (serial = the bridge's new serial) and
+// a detached worker (qxhttpc_curl.cpp). The worker posts OnResponse/OnRead/OnSend with their
+// values; Bridge::Run delivers them only while the serial still matches. Once libcurl is
+// done the worker leaves; bytes it left behind are served to later Reads from here.
+#include "libs/network/qxhttpc.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "libs/network/qxhttpc_transfer.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/runloop.h"
+
+using qxhttpc_detail::Bridge;
+using qxhttpc_detail::Posted;
+using qxhttpc_detail::Transfer;
+
+namespace {
+
+std::string Utf8(const QXString& s) {
+  QXString copy(s);
+  return std::string(static_cast<const char*>(copy));
+}
+
+bool IsName(const QXString& a, const wchar_t* b) {
+  QXString la(a), lb(b);
+  return la.MakeLower() == lb.MakeLower();
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A failure found before any worker runs: still exactly one OnResponse, on the loop.
+void PostResponse(const std::shared_ptr<Bridge>& bridge, unsigned serial, unsigned code) {
+  auto p = std::make_shared<Posted>();
+  p->kind = qxhttpc_detail::kResponse;
+  p->code = code;
+  qx::RunLoop::Main().Post([bridge, serial, p] { bridge->Run(serial, *p); });
+}
+
+const char* KindName(unsigned kind) {
+  switch (kind) {
+    case qxhttpc_detail::kResponse: return "response";
+    case qxhttpc_detail::kRead: return "read";
+    default: return "send";
+  }
+}
+
+}  // namespace
+
+namespace qxhttpc_detail {
+
+void Bridge::Run(unsigned number, Posted& p) {
+  if (number != serial || !client) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s queueid %u number %u", KindName(p.kind), serial, number);
+    return;
+  }
+  client->Deliver(p);
+}
+
+void Transfer::PostLocked(std::unique_ptr<Posted> p) {
+  std::shared_ptr<Posted> shared(std::move(p));
+  std::shared_ptr<Bridge> b = bridge;
+  unsigned s = serial;
+  qx::RunLoop::Main().Post([b, s, shared] { b->Run(s, *shared); });
+}
+
+void Transfer::AnswerReadLocked() {
+  if (!readPending || exit) return;
+  const size_t want = static_cast<size_t>(readLen);
+  const size_t have = Buffered();
+  if (have < want && !finished) return;
+  auto p = std::make_unique<Posted>();
+  p->kind = kRead;
+  p->dest = readDest;
+  const size_t n = have < want ? have : want;
+  p->bytes.assign(buf, start, n);
+  p->len = static_cast<int>(n);
+  p->code = n == want ? 0 : endCode;  // a short read is the end mark, or the failure
+  start += n;
+  if (start == buf.size()) {
+    buf.clear();
+    start = 0;
+  } else if (start >= (1u << 20)) {
+    buf.erase(0, start);
+    start = 0;
+  }
+  readPending = false;
+  readDest = nullptr;
+  readLen = 0;
+  PostLocked(std::move(p));
+}
+
+}  // namespace qxhttpc_detail
+
+QXHttpC::QXHttpC(IMNotifyHttpC* notify, signed char follow)
+    : m_bridge(std::make_shared<Bridge>()), m_follow(follow) {
+  m_notify = notify;
+  m_bridge->client = this;
+}
+
+QXHttpC::~QXHttpC() {
+  Cancel();
+  m_bridge->client = nullptr;
+}
+
+double QXHttpC::Timeout() const {
+  return m_timeout > 0 ? m_timeout : QXNetConnMgr::Instance()->Timeout();
+}
+
+void QXHttpC::Request(QXHTTPReqHeader& header) {
+  if (&header != &m_request) m_request = header;
+  Request();
+}
+
+void QXHttpC::Request() {
+  assert(qx::RunLoop::Main().IsMainThread());
+  Cancel();
+  const unsigned serial = ++m_bridge->serial;
+  std::string url = Utf8(m_request.GetUrl().Url());
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXHttpC::Request url %s", QXLogger::MaskSecrets(url.c_str()).c_str());
+  if (url.empty()) {
+    PostResponse(m_bridge, serial, HTTPC_FAILED);
+    return;
+  }
+  QXNetConnMgr* net = QXNetConnMgr::Instance();
+  std::string proxy;
+  switch (net->CurrentType(m_request.GetUrl().Url())) {
+    case QXNetConnMgr::CONN_NONE:
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "network connection none");
+      PostResponse(m_bridge, serial, HTTPC_NO_NETWORK);
+      return;
+    case QXNetConnMgr::CONN_PROXY: {
+      QXUrl p = net->Proxy(m_request.GetUrl().Url());
+      if (p.Host().IsEmpty()) {
+        QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "network is cmwap but no proxy");
+        PostResponse(m_bridge, serial, HTTPC_FAILED);
+        return;
+      }
+      char text[300];
+      snprintf(text, sizeof text, "http://%s:%d", Utf8(p.Host()).c_str(), static_cast<int>(p.Port()));
+      proxy = text;
+      break;
+    }
+    default:
+      break;
+  }
+
+  auto t = std::make_shared<Transfer>(m_bridge, serial);
+  qxhttpc_detail::Job& job = t->job;
+  job.url = url;
+  job.proxy = proxy;
+  job.follow = m_follow != 0;
+  job.timeout = Timeout();
+  job.caFile = net->CaFile();
+  const QXMap<QXString, QXString>& entries = m_request.Entries();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    std::string name = Utf8(it.key());
+    std::string value = Utf8(it.value());
+    if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXHttpC::Request header dropped");
+      continue;
+    }
+    if (IsName(it.key(), HH_RANGER)) {
+      if (value.compare(0, 6, "bytes=") == 0) value.erase(0, 6);
+      job.range = value;
+      continue;
+    }
+    // libcurl writes these itself, right for every hop of a redirect and for the body.
+    if (IsName(it.key(), HH_HOST) || IsName(it.key(), HH_CLENGTH) || IsName(it.key(), HH_CTENCODER) ||
+        value.empty()) {
+      continue;
+    }
+    job.headers.push_back(name + ": " + value);
+  }
+  if (m_request.GetType() == QXHTTPReqHeader::HTTP_POST) {
+    job.post = true;
+    if (m_request.GetPostDataLen() > 0) {
+      job.hasBody = true;
+      job.body.assign(m_request.GetPostData(), static_cast<size_t>(m_request.GetPostDataLen()));
+    } else {
+      const QXList<FormData>& form = m_request.GetFormPostData();
+      for (int i = 0; i < form.size(); ++i) job.form.push_back(form.at(i));
+    }
+  }
+
+  t->lastActivity = qxhttpc_detail::SteadyNow();
+  t->holdsExternal = true;
+  qx::RunLoop::Main().BeginExternalWork();
+  if (!qxhttpc_detail::StartWorker(t)) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXHttpC::Request CreateThread failed");
+    qx::RunLoop::Main().EndExternalWork();
+    PostResponse(m_bridge, serial, HTTPC_FAILED);
+    return;
+  }
+  m_transfer = std::move(t);
+}
+
+void QXHttpC::Read(char* buf, int len) {
+  assert(qx::RunLoop::Main().IsMainThread());
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_T, "%p, Read start at:%p len:%d", static_cast<void*>(this),
+        static_cast<void*>(buf), len);
+  if (m_readOutstanding) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXHttpC::Read while a read is outstanding");
+    return;
+  }
+  if (!m_transfer || !buf || len <= 0) {
+    auto p = std::make_shared<Posted>();
+    p->kind = qxhttpc_detail::kRead;
+    p->code = HTTPC_FAILED;
+    std::shared_ptr<Bridge> b = m_bridge;
+    unsigned s = b->serial;
+    qx::RunLoop::Main().Post([b, s, p] { b->Run(s, *p); });
+    m_readOutstanding = true;
+    return;
+  }
+  m_readOutstanding = true;
+  Transfer& t = *m_transfer;
+  std::lock_guard<std::mutex> lock(t.mu);
+  t.readPending = true;
+  t.readDest = buf;
+  t.readLen = len;
+  t.state = Transfer::kReading;
+  t.AnswerReadLocked();
+  if (t.readPending && t.workerAlive) {
+    if (!t.holdsExternal) {
+      t.holdsExternal = true;
+      qx::RunLoop::Main().BeginExternalWork();
+    }
+    t.cv.notify_all();
+    qxhttpc_detail::WakeWorkerLocked(t);
+  }
+}
+
+void QXHttpC::Cancel() {
+  ++m_bridge->serial;
+  m_readOutstanding = false;
+  if (!m_transfer) return;
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXHttpC::Cancel");
+  {
+    Transfer& t = *m_transfer;
+    std::lock_guard<std::mutex> lock(t.mu);
+    t.exit = true;
+    t.state = Transfer::kCancelled;
+    t.readPending = false;
+    t.readDest = nullptr;
+    t.cv.notify_all();
+    qxhttpc_detail::WakeWorkerLocked(t);
+  }
+  m_transfer.reset();
+}
+
+void QXHttpC::Deliver(Posted& p) {
+  IMNotifyHttpC* notify = m_notify;
+  if (!notify) return;
+  switch (p.kind) {
+    case qxhttpc_detail::kResponse:
+      if (p.code != 0) {
+        notify->OnResponse(p.code, nullptr);
+        return;
+      }
+      m_response.Clean();
+      for (const auto& h : p.headers) m_response.AddValue(QXString(h.first.c_str()), QXString(h.second.c_str()));
+      m_response.SetHttpReturn(p.status, QXString(p.statusText.c_str()));
+      notify->OnResponse(0, &m_response);
+      return;
+    case qxhttpc_detail::kRead:
+      m_readOutstanding = false;
+      if (p.dest && !p.bytes.empty()) memcpy(p.dest, p.bytes.data(), p.bytes.size());
+      notify->OnRead(p.code, p.len);
+      return;
+    case qxhttpc_detail::kSend:
+      notify->OnSend(p.code, p.len);
+      return;
+  }
+}

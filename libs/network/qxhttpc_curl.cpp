@@ -1,0 +1,354 @@
+// QXHttpC's worker: one thread and one libcurl multi handle per transfer.
+//
+// The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
+// Cancel wake the poll). Flow control: with no Read pending and kHighWater bytes buffered
+// the worker stops driving libcurl, so the kernel's window holds the sender back. Silence
+// for the time-out (no byte moved, time spent parked not counted) ends the transfer with
+// 715. When libcurl is done the worker records how the body ended and leaves; the bytes
+// still buffered stay in the record for the client to serve.
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "libs/network/qxhttpc.h"
+#include "libs/network/qxhttpc_transfer.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/runloop.h"
+
+namespace qxhttpc_detail {
+namespace {
+
+constexpr size_t kHighWater = 512 * 1024;
+
+// Worker-side state that no other thread sees.
+struct Worker {
+  std::shared_ptr<Transfer> t;
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  curl_slist* headers = nullptr;
+  curl_mime* mime = nullptr;
+  // The header block being received.
+  int status = 0;
+  std::string statusText;
+  std::vector<std::pair<std::string, std::string>> block;
+};
+
+void Trim(std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t\r\n");
+  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool NameIs(const std::string& name, const char* want) {
+  if (name.size() != strlen(want)) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != want[i]) return false;
+  }
+  return true;
+}
+
+void TouchLocked(Transfer& t) { t.lastActivity = SteadyNow(); }
+
+size_t OnWrite(char* data, size_t size, size_t n, void* user) {
+  Transfer& t = *static_cast<Worker*>(user)->t;
+  const size_t bytes = size * n;
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (t.exit) return 0;  // aborts the transfer
+  t.buf.append(data, bytes);
+  TouchLocked(t);
+  return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  Worker& w = *static_cast<Worker*>(user);
+  Transfer& t = *w.t;
+  const size_t bytes = size * n;
+  std::string line(data, bytes);
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    if (t.exit) return 0;
+    TouchLocked(t);
+    if (t.responded) return bytes;  // trailers of a chunked body
+  }
+  if (line.compare(0, 5, "HTTP/") == 0) {  // a status line starts a new block
+    w.block.clear();
+    w.status = 0;
+    w.statusText.clear();
+    size_t sp = line.find(' ');
+    if (sp != std::string::npos) {
+      w.status = atoi(line.c_str() + sp + 1);
+      size_t sp2 = line.find(' ', sp + 1);
+      if (sp2 != std::string::npos) {
+        w.statusText = line.substr(sp2 + 1);
+        Trim(w.statusText);
+      }
+    }
+    return bytes;
+  }
+  if (line == "\r\n" || line == "\n") {
+    bool hasLocation = false;
+    for (const auto& h : w.block) hasLocation = hasLocation || NameIs(h.first, "location");
+    const bool interim = w.status >= 100 && w.status < 200;
+    const bool redirect = t.job.follow && hasLocation && w.status >= 300 && w.status < 400;
+    if (interim || redirect) {
+      w.block.clear();  // only the final block is reported
+      return bytes;
+    }
+    auto p = std::make_unique<Posted>();
+    p->kind = kResponse;
+    p->status = w.status;
+    p->statusText = w.statusText;
+    p->headers = std::move(w.block);
+    w.block.clear();
+    std::lock_guard<std::mutex> lock(t.mu);
+    if (t.exit) return 0;
+    t.responded = true;
+    t.state = Transfer::kAnnounced;
+    t.PostLocked(std::move(p));
+    return bytes;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return bytes;
+  std::string name = line.substr(0, colon);
+  std::string value = line.substr(colon + 1);
+  Trim(name);
+  Trim(value);
+  // A name that comes twice keeps its last value, as the header table does.
+  for (auto it = w.block.begin(); it != w.block.end(); ++it) {
+    if (it->first == name) {
+      w.block.erase(it);
+      break;
+    }
+  }
+  w.block.emplace_back(std::move(name), std::move(value));
+  return bytes;
+}
+
+int OnProgress(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_t ulnow) {
+  Transfer& t = *static_cast<Worker*>(user)->t;
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (t.exit) return 1;
+  if (dltotal == 0 && ulnow > 0 && ulnow != t.uploaded && !t.responded) {
+    t.uploaded = ulnow;
+    t.state = Transfer::kSending;
+    TouchLocked(t);
+    auto p = std::make_unique<Posted>();
+    p->kind = kSend;
+    p->len = ulnow > 0x7fffffff ? 0x7fffffff : static_cast<int>(ulnow);
+    t.PostLocked(std::move(p));
+  }
+  return 0;
+}
+
+// Trusts the extra CA file beside the system's store.
+CURLcode OnSslContext(CURL*, void* sslctx, void* user) {
+  const std::string& file = static_cast<Worker*>(user)->t->job.caFile;
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+  if (!store || X509_STORE_load_locations(store, file.c_str(), nullptr) != 1) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CA file %s cannot be loaded", file.c_str());
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+#define CURL_CHECKLE(call)                                                                  \
+  do {                                                                                      \
+    CURLcode rc_ = (call);                                                                  \
+    if (rc_ != CURLE_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKLE error %s", curl_easy_strerror(rc_)); \
+  } while (0)
+
+bool Setup(Worker& w) {
+  const Job& job = w.t->job;
+  w.easy = curl_easy_init();
+  w.multi = curl_multi_init();
+  if (!w.easy || !w.multi) return false;
+  CURL* e = w.easy;
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_URL, job.url.c_str()));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROXY, job.proxy.c_str()));  // "" = direct, not the environment
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
+  if (job.follow) {
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L));
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  }
+  if (!job.range.empty()) CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_RANGE, job.range.c_str()));
+  for (const std::string& h : job.headers) w.headers = curl_slist_append(w.headers, h.c_str());
+  if (!job.post) {
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+  } else if (job.hasBody) {
+    w.headers = curl_slist_append(w.headers, "Expect:");
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_POST, 1L));
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size())));
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_POSTFIELDS, job.body.data()));
+  } else {
+    w.mime = curl_mime_init(e);
+    for (const FormData& f : job.form) {
+      curl_mimepart* part = curl_mime_addpart(w.mime);
+      curl_mime_name(part, f.key.c_str());
+      if (f.type == FormData::TYPE_FILE) {
+        if (curl_mime_filedata(part, f.value.c_str()) != CURLE_OK)
+          QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "form file for %s cannot be read", f.key.c_str());
+      } else {
+        curl_mime_data(part, f.value.data(), f.value.size());
+      }
+    }
+    w.headers = curl_slist_append(w.headers, "Expect:");
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_MIMEPOST, w.mime));
+  }
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HTTPHEADER, w.headers));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+  if (!job.caFile.empty()) {
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, OnSslContext));
+    CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &w));
+  }
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 131072L));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnWrite));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_WRITEDATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_HEADERDATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &w));
+  CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+  CURLMcode mc = curl_multi_add_handle(w.multi, e);
+  if (mc != CURLM_OK) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKME error %s", curl_multi_strerror(mc));
+    return false;
+  }
+  return true;
+}
+
+// libcurl is done, or the worker gives up: record the ending and tell the listener what it
+// still waits for — exactly one OnResponse, and the answer to a pending Read.
+void FinishLocked(Transfer& t, unsigned code) {
+  t.finished = true;
+  t.endCode = code;
+  if (t.exit) return;
+  if (!t.responded) {
+    t.responded = true;
+    auto p = std::make_unique<Posted>();
+    p->kind = kResponse;
+    p->code = code != 0 ? code : static_cast<unsigned>(HTTPC_FAILED);
+    t.PostLocked(std::move(p));
+    return;
+  }
+  t.AnswerReadLocked();
+}
+
+void Run(std::shared_ptr<Transfer> shared) {
+  Worker w;
+  w.t = std::move(shared);
+  Transfer& t = *w.t;
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
+  bool ok = Setup(w);
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    if (!ok) FinishLocked(t, HTTPC_FAILED);
+    else t.multi = w.multi;
+  }
+  while (ok) {
+    {
+      std::unique_lock<std::mutex> lock(t.mu);
+      while (!t.exit && !t.readPending && t.responded && t.Buffered() >= kHighWater) {
+        if (t.holdsExternal) {  // parked on the listener, not on the network
+          t.holdsExternal = false;
+          qx::RunLoop::Main().EndExternalWork();
+        }
+        t.cv.wait(lock);
+        TouchLocked(t);
+      }
+      if (t.exit) break;
+    }
+    int running = 0;
+    CURLMcode mc = curl_multi_perform(w.multi, &running);
+    if (mc != CURLM_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKME error %s", curl_multi_strerror(mc));
+    CURLcode result = CURLE_OK;
+    bool done = mc != CURLM_OK;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(w.multi, &left)) {
+      if (msg->msg == CURLMSG_DONE) {
+        done = true;
+        result = msg->data.result;
+      }
+    }
+    if (!done && running == 0) done = true;
+    double silence;
+    double timeout;
+    {
+      std::lock_guard<std::mutex> lock(t.mu);
+      if (t.exit) break;
+      if (done) {
+        if (result != CURLE_OK)
+          QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "connect failed, errno %d (%s)", static_cast<int>(result),
+                curl_easy_strerror(result));
+        unsigned code = result == CURLE_OK ? 0u
+                        : result == CURLE_OPERATION_TIMEDOUT ? static_cast<unsigned>(HTTPC_TIMEOUT)
+                                                             : static_cast<unsigned>(HTTPC_FAILED);
+        FinishLocked(t, code);
+        break;
+      }
+      t.AnswerReadLocked();
+      silence = SteadyNow() - t.lastActivity;
+      timeout = t.job.timeout;
+      if (silence >= timeout) {
+        QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "time out, status %d", static_cast<int>(t.state));
+        FinishLocked(t, HTTPC_TIMEOUT);
+        break;
+      }
+    }
+    int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
+    if (waitMs > 1000) waitMs = 1000;
+    curl_multi_poll(w.multi, nullptr, 0, waitMs, nullptr);
+  }
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    t.multi = nullptr;  // no more wake-ups from here on
+    t.workerAlive = false;
+  }
+  if (w.multi && w.easy) curl_multi_remove_handle(w.multi, w.easy);
+  if (w.easy) curl_easy_cleanup(w.easy);
+  if (w.multi) curl_multi_cleanup(w.multi);
+  curl_mime_free(w.mime);
+  curl_slist_free_all(w.headers);
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx ended", static_cast<unsigned long>(pthread_self()));
+  bool release;
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    release = t.holdsExternal;
+    t.holdsExternal = false;
+  }
+  if (release) qx::RunLoop::Main().EndExternalWork();
+}
+
+}  // namespace
+
+double SteadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void WakeWorkerLocked(Transfer& t) {
+  if (t.multi) curl_multi_wakeup(static_cast<CURLM*>(t.multi));
+}
+
+bool StartWorker(std::shared_ptr<Transfer> t) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  try {
+    std::thread(Run, std::move(t)).detach();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qxhttpc_detail

@@ -1,0 +1,98 @@
+// Private to QXHttpC: the record a transfer's worker shares with its client, and the bridge
+// that carries posted callbacks back to the client on the main run loop.
+#pragma once
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libs/network/qxhttpheader.h"
+
+class QXHttpC;
+class IMNotifyHttpC;
+
+namespace qxhttpc_detail {
+
+enum Kind : unsigned { kResponse = 1, kRead = 2, kSend = 3 };
+
+/// One callback on its way to the main thread, with every value it carries.
+struct Posted {
+  Kind kind = kResponse;
+  unsigned code = 0;
+  int len = 0;
+  int status = 0;
+  std::string statusText;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string bytes;     // read: the bytes for the destination
+  char* dest = nullptr;  // read: the caller's buffer
+};
+
+/// Main thread only. Outlives the client while posted tasks refer to it; the serial moves
+/// on with every Request and Cancel, so callbacks of older transfers are dropped.
+struct Bridge {
+  QXHttpC* client = nullptr;
+  unsigned serial = 0;
+  void Run(unsigned serial, Posted& p);
+};
+
+/// The request as plain values, copied on the main thread: the worker never touches the
+/// business layer's shared containers.
+struct Job {
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  std::string range;                 // "from-to" for CURLOPT_RANGE, "" for none
+  bool post = false;
+  bool hasBody = false;
+  std::string body;
+  std::vector<FormData> form;
+  bool follow = false;
+  double timeout = 30;
+  std::string caFile;
+  std::string proxy;  // "" for direct
+};
+
+/// Shared by the worker and the client (main thread); every field below the lock is
+/// guarded by it.
+struct Transfer {
+  Transfer(std::shared_ptr<Bridge> b, unsigned s) : bridge(std::move(b)), serial(s) {}
+
+  const std::shared_ptr<Bridge> bridge;
+  const unsigned serial;
+  Job job;
+
+  std::mutex mu;
+  std::condition_variable cv;
+  enum State { kCancelled = 0, kWaiting = 1, kSending = 2, kAnnounced = 3, kReading = 4 };
+  State state = kWaiting;
+  bool exit = false;           // set by Cancel
+  bool responded = false;      // OnResponse posted
+  bool finished = false;       // libcurl is done (or gave up); endCode says how
+  unsigned endCode = 0;        // 0, or 704/715 for a broken body
+  bool workerAlive = true;
+  bool holdsExternal = false;  // owns one unit of the run loop's external work
+  void* multi = nullptr;       // the worker's multi handle while it may be woken
+  bool readPending = false;
+  char* readDest = nullptr;
+  int readLen = 0;
+  std::string buf;             // received body bytes; [start, size) not yet delivered
+  size_t start = 0;
+  double lastActivity = 0;     // steady seconds of the last byte moved
+  long long uploaded = 0;
+
+  /// Posts a callback carrying its values; callers hold mu, so posts keep their order.
+  void PostLocked(std::unique_ptr<Posted> p);
+  /// Answers the pending read from the buffer when it can: all the bytes asked for, or what
+  /// is left once libcurl is done (end mark, or the failure code). Holds mu.
+  void AnswerReadLocked();
+  size_t Buffered() const { return buf.size() - start; }
+};
+
+/// Wakes the worker from its wait for the network (holds t.mu).
+void WakeWorkerLocked(Transfer& t);
+/// Starts the worker thread; false when it cannot be started.
+bool StartWorker(std::shared_ptr<Transfer> t);
+double SteadyNow();
+
+}  // namespace qxhttpc_detail

@@ -1,0 +1,179 @@
+// QXNetConnMgr: reachability and the proxy setting read through the platform layer, plus
+// the network settings, every field under one lock because workers ask too.
+#include "libs/network/qxnetconnmgr.h"
+
+#include <cstdio>
+
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/reachability.h"
+
+namespace {
+
+std::string Utf8(const QXString& s) {
+  QXString copy(s);
+  return std::string(static_cast<const char*>(copy));
+}
+
+// "http://host:port/" or "host:port" as host and port; empty when it does not parse.
+QXUrl ParseProxy(const std::string& text) {
+  if (text.empty()) return QXUrl();
+  QXUrl url{QXString(text.c_str())};
+  if (!url.Parse()) return QXUrl();
+  return url;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+}  // namespace
+
+QXNetConnMgr* QXNetConnMgr::Instance() {
+  static QXNetConnMgr* instance = new QXNetConnMgr();  // workers may ask during exit
+  return instance;
+}
+
+QXNetConnMgr::QXNetConnMgr() = default;
+
+int QXNetConnMgr::CurrentType() {
+  int type;
+  if (!qx::Reachability::IsReachable()) type = CONN_NONE;
+  else type = qx::NetworkProxy::HttpProxy().empty() ? CONN_DIRECT : CONN_PROXY;
+  QXAutoLock lock(m_lock);
+  m_type = type;
+  return type;
+}
+
+int QXNetConnMgr::CurrentType(const QXString& url) {
+  QXUrl parsed(url);
+  std::string host = parsed.Parse() ? Utf8(parsed.Host()) : std::string();
+  int type;
+  if (!qx::Reachability::IsReachable() ||
+      (!host.empty() && qx::Reachability::StatusForHost(host) == qx::NetworkStatus::kNone)) {
+    type = CONN_NONE;
+  } else {
+    type = qx::NetworkProxy::ForUrl(Utf8(url)).empty() ? CONN_DIRECT : CONN_PROXY;
+  }
+  QXAutoLock lock(m_lock);
+  m_type = type;
+  return type;
+}
+
+QXUrl QXNetConnMgr::Proxy() {
+  std::string text = qx::NetworkProxy::HttpProxy();
+  QXAutoLock lock(m_lock);
+  m_proxy = ParseProxy(text);
+  return m_proxy;
+}
+
+QXUrl QXNetConnMgr::Proxy(const QXString& url) {
+  std::string text = qx::NetworkProxy::ForUrl(Utf8(url));
+  QXAutoLock lock(m_lock);
+  m_proxy = ParseProxy(text);
+  return m_proxy;
+}
+
+void QXNetConnMgr::SetConfig(int value) {
+  QXAutoLock lock(m_lock);
+  m_config = value;
+}
+
+int QXNetConnMgr::GetConfig() {
+  QXAutoLock lock(m_lock);
+  return m_config;
+}
+
+void QXNetConnMgr::SetTimeout(double seconds) {
+  QXAutoLock lock(m_lock);
+  m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSec;
+}
+
+double QXNetConnMgr::Timeout() {
+  QXAutoLock lock(m_lock);
+  return m_timeout;
+}
+
+void QXNetConnMgr::SetCaFile(const std::string& path) {
+  QXAutoLock lock(m_lock);
+  m_caFile = path;
+}
+
+std::string QXNetConnMgr::CaFile() {
+  QXAutoLock lock(m_lock);
+  return m_caFile;
+}
+
+void QXNetConnMgr::SetMaxDownloadSize(uint64_t bytes) {
+  QXAutoLock lock(m_lock);
+  m_maxDownload = bytes > 0 ? bytes : kDefaultMaxDownload;
+}
+
+uint64_t QXNetConnMgr::MaxDownloadSize() {
+  QXAutoLock lock(m_lock);
+  return m_maxDownload;
+}
+
+void QXNetConnMgr::SetLearningHost(const std::string& host) {
+  QXAutoLock lock(m_lock);
+  m_learningHost = Lower(host);
+}
+
+std::string QXNetConnMgr::LearningHost() {
+  QXAutoLock lock(m_lock);
+  return m_learningHost;
+}
+
+void QXNetConnMgr::SetSessionIdProvider(std::function<std::string()> provider) {
+  QXAutoLock lock(m_lock);
+  m_sessionId = std::move(provider);
+}
+
+void QXNetConnMgr::SetOfflineProvider(std::function<bool()> provider) {
+  QXAutoLock lock(m_lock);
+  m_offline = std::move(provider);
+}
+
+std::string QXNetConnMgr::SessionId() {
+  std::function<std::string()> provider;
+  {
+    QXAutoLock lock(m_lock);
+    provider = m_sessionId;
+  }
+  return provider ? provider() : std::string();
+}
+
+bool QXNetConnMgr::IsOffline() {
+  std::function<bool()> provider;
+  {
+    QXAutoLock lock(m_lock);
+    provider = m_offline;
+  }
+  return provider ? provider() : false;
+}
+
+QXString QXNetConnMgr::AddSessionId(const QXString& url) {
+  QXUrl parsed(url);
+  if (!parsed.Parse()) return url;
+  std::string learning = LearningHost();
+  if (learning.empty() || Lower(Utf8(parsed.Host())) != learning) return url;
+  std::string text = Utf8(url);
+  text += text.find('?') != std::string::npos ? "&sid=" : "?sid=";
+  text += SessionId();
+  return QXString(text.c_str());
+}
+
+void QXNetConnMgr::ResetForTesting() {
+  QXAutoLock lock(m_lock);
+  m_config = 0;
+  m_type = CONN_DIRECT;
+  m_proxy = QXUrl();
+  m_timeout = kDefaultTimeoutSec;
+  m_caFile.clear();
+  m_maxDownload = kDefaultMaxDownload;
+  m_learningHost.clear();
+  m_sessionId = nullptr;
+  m_offline = nullptr;
+}

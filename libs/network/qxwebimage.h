@@ -1,0 +1,53 @@
+// QXWebImage: pictures named by web addresses, cached as files named by the MD5 of the
+// address and fetched one at a time; the listener hears the caller's id for each picture.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/network/qxdownloader.h"
+
+/// result 0: the picture of id is in its cache file; -1: it failed or was refused;
+/// 719 with id 0: offline, nothing fetched. Main thread; borrowed.
+class IMGetImageListener {
+ public:
+  virtual void OnFinish(void* userData, int result, int id) = 0;
+
+ protected:
+  ~IMGetImageListener() = default;
+};
+
+/// Main thread only.
+class QXWebImage : public IMNotifyDownload {
+ public:
+  static constexpr uint64_t kMaxPicture = 1048576;  // larger pictures are refused
+
+  explicit QXWebImage(IMGetImageListener* listener);
+  ~QXWebImage();
+  QXWebImage(const QXWebImage&) = delete;
+  QXWebImage& operator=(const QXWebImage&) = delete;
+  void SetUserData(void* data) { m_userData = data; }
+
+  /// True when the cache file exists (load it through GetFilePath). False when it was
+  /// queued (every id asking for one address is told when it arrives) or refused (-1 at once).
+  bool GetFromUrl(int id, const char* url);
+  /// The cache file of the address when it exists, else null. Valid until the next call.
+  const char* GetFilePath(const char* url);
+  /// The cache file name for an address ("" when it has none), whether or not it exists.
+  static std::string FormatFilePath(const char* url);
+
+  void OnDownload(unsigned int result, QXDownloader* downloader) override;
+
+ private:
+  struct PicUrl {
+    std::string url;
+    std::vector<int> ids;
+  };
+  void DownloadNext();
+
+  IMGetImageListener* m_listener;
+  void* m_userData = nullptr;
+  std::unique_ptr<QXDownloader> m_downloader;
+  std::vector<PicUrl> m_queue;
+  std::string m_filePath;
+};
