@@ -1,0 +1,105 @@
+// The scroll view holds one page more than the intro has: an empty, see-through page. Settling
+// on it finishes the intro, so the last swipe uncovers the screen beneath as the intro leaves.
+#include "platform/intro/introview.h"
+
+#include <cmath>
+
+#include "platform/ui/gesture.h"
+#include "platform/ui/image.h"
+#include "platform/ui/imageview.h"
+
+namespace qx::ui {
+
+namespace {
+constexpr double kDot = 7, kDotGap = 9, kDotsBottom = 30;
+}
+
+IntroView::IntroView(const Rect& frame, std::vector<IntroPage> pages)
+    : View(frame), pages_(std::move(pages)) {
+  setBackgroundColor(Color::clear());
+  setOpaque(false);
+  const double w = frame.size.width, h = frame.size.height;
+  scroll_ = View::make<ScrollView>(Rect(0, 0, w, h));
+  scroll_->setPagingEnabled(true);
+  scroll_->setBounces(false);
+  scroll_->setShowsHorizontalScrollIndicator(false);
+  scroll_->setShowsVerticalScrollIndicator(false);
+  scroll_->setBackgroundColor(Color::clear());
+  scroll_->setContentSize(Size(w * (pages_.size() + 1), h));
+  scroll_->setDelegate(this);
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    auto page = View::make<ImageView>(Rect(w * i, 0, w, h));
+    page->setImage(Image::named(pages_[i].titleImageName));
+    page->setContentMode(ContentMode::ScaleAspectFill);
+    page->setClipsToBounds(true);
+    page->setBackgroundColor(Color::whiteColor());
+    page->setTag(static_cast<int>(i) + 1);
+    page->setUserInteractionEnabled(true);
+    if (i + 1 == pages_.size()) {
+      auto tap = std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { finish(); });
+      page->addGestureRecognizer(tap);
+    }
+    scroll_->addSubview(page);
+  }
+  addSubview(scroll_);
+  const double total = pages_.size() * kDot + (pages_.empty() ? 0 : (pages_.size() - 1) * kDotGap);
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    auto dot = View::make<View>(
+        Rect((w - total) / 2 + i * (kDot + kDotGap), h - kDotsBottom, kDot, kDot));
+    dot->setCornerRadius(kDot / 2);
+    dot->setUserInteractionEnabled(false);
+    dots_.push_back(dot);
+    addSubview(dot);
+  }
+  scrollViewDidScroll(*scroll_);
+}
+
+IntroView::~IntroView() {
+  if (scroll_) scroll_->setDelegate(nullptr);
+}
+
+int IntroView::currentPage() const {
+  double w = bounds().size.width;
+  if (w <= 0) return 0;
+  return static_cast<int>(std::lround(scroll_->contentOffset().x / w));
+}
+
+void IntroView::showInView(View* parent, double duration) {
+  if (!parent) return;
+  parent->addSubview(self());
+  if (duration > 0) {
+    setAlpha(0);
+    View::animate(duration, [this] { setAlpha(1); });
+  }
+}
+
+void IntroView::finish() {
+  if (finished_) return;
+  finished_ = true;
+  ViewPtr keep = self();  // the superview may hold the last reference
+  View::animate(kFadeOutSeconds, [this] { setAlpha(0); }, [this, keep](bool) {
+    removeFromSuperview();
+    if (delegate_) delegate_->introDidFinish(*this);
+  });
+}
+
+void IntroView::scrollViewDidScroll(ScrollView& sv) {
+  const double w = bounds().size.width;
+  if (w <= 0) return;
+  const double x = sv.contentOffset().x;
+  const int n = pageCount();
+  // Over the last swipe the intro fades out with the page that leaves.
+  const double beyond = x - (n - 1) * w;
+  if (n > 0 && beyond > 0) setAlpha(std::max(0.0, 1 - beyond / w));
+  const int current = currentPage();
+  for (int i = 0; i < static_cast<int>(dots_.size()); ++i)
+    dots_[i]->setBackgroundColor(i == current ? Color::whiteColor()
+                                              : Color::rgba(1, 1, 1, 0.4));
+}
+
+void IntroView::scrollViewDidEndDecelerating(ScrollView& sv) {
+  (void)sv;
+  if (currentPage() >= pageCount()) finish();
+}
+
+}  // namespace qx::ui

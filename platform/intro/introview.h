@@ -1,0 +1,57 @@
+// IntroView: the introduction shown after an install or update: full-view pages, each with a
+// title image, swiped through horizontally; swiping on past the last page, or tapping it,
+// finishes the intro, which fades out, removes itself and tells its delegate.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/scrollview.h"
+#include "platform/ui/view.h"
+
+namespace qx::ui {
+
+class IntroView;
+
+/// Every call optional; the delegate is borrowed and must outlive the shown intro.
+class IntroViewDelegate {
+ public:
+  virtual ~IntroViewDelegate() = default;
+  virtual void introDidFinish(IntroView& intro) { (void)intro; }
+};
+
+struct IntroPage {
+  std::string titleImageName;  // a bundle image; a missing one leaves the page blank
+};
+
+class IntroView : public View, private ScrollViewDelegate {
+ public:
+  IntroView(const Rect& frame, std::vector<IntroPage> pages);
+  ~IntroView() override;
+  const char* className() const override { return "IntroView"; }
+
+  void setDelegate(IntroViewDelegate* d) { delegate_ = d; }
+  /// Adds the intro over `parent`'s content, fading in over `duration` seconds (0: at once).
+  void showInView(View* parent, double duration);
+  /// Ends the intro: fades out, removes it and tells the delegate once.
+  void finish();
+
+  int pageCount() const { return static_cast<int>(pages_.size()); }
+  int currentPage() const;
+  const std::vector<IntroPage>& pages() const { return pages_; }
+  bool isFinished() const { return finished_; }
+
+  static constexpr double kFadeOutSeconds = 0.3;
+
+ private:
+  void scrollViewDidScroll(ScrollView& sv) override;
+  void scrollViewDidEndDecelerating(ScrollView& sv) override;
+
+  std::vector<IntroPage> pages_;
+  std::shared_ptr<ScrollView> scroll_;
+  std::vector<ViewPtr> dots_;
+  IntroViewDelegate* delegate_ = nullptr;
+  bool finished_ = false;
+};
+
+}  // namespace qx::ui

@@ -1,0 +1,78 @@
+// Intro pages: swiping through them, finishing by swiping past the last or tapping it, the
+// delegate told exactly once and the intro gone from the screen.
+#include "platform/intro/introview.h"
+
+#include "platform/foundation/clock.h"
+#include "platform/ui/ui.h"
+#include "tests/support/testenv.h"
+
+namespace qx::ui {
+namespace {
+
+class IntroTest : public qx::test::LoopTest {
+ protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    UseVirtualTime();
+    Application::shared().reset();
+    window_ = View::make<Window>();
+    window_->setBackgroundColor(Color::whiteColor());
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    window_.reset();
+    Application::shared().reset();
+    LoopTest::TearDown();
+  }
+  std::shared_ptr<Window> window_;
+};
+
+struct Finish : IntroViewDelegate {
+  int count = 0;
+  void introDidFinish(IntroView&) override { ++count; }
+};
+
+const std::vector<IntroPage> kPages = {{"intro_learn"}, {"intro_news"}, {"intro_qa"}};
+
+TEST_F(IntroTest, FinishesOnceWhenTheUserSwipesPastTheLastPageOrTapsIt) {
+  struct Case { const char* name; bool tapLast; };
+  const Case kCases[] = {{"swipe past the last", false}, {"tap the last", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Finish fin;
+    auto intro = View::make<IntroView>(window_->bounds(), kPages);
+    intro->setDelegate(&fin);
+    intro->showInView(window_.get(), 0);
+    EXPECT_EQ(3, intro->pageCount());
+    for (int i = 0; i < 2; ++i) {
+      UITestDriver::swipe(intro.get(), SwipeLeft);
+      UITestDriver::advance(2);
+    }
+    EXPECT_EQ(2, intro->currentPage());
+    EXPECT_EQ(0, fin.count);
+    if (c.tapLast) {
+      UITestDriver::tap(intro.get());
+    } else {
+      UITestDriver::swipe(intro.get(), SwipeLeft);
+    }
+    UITestDriver::advance(2);
+    EXPECT_EQ(1, fin.count);
+    EXPECT_TRUE(intro->isFinished());
+    EXPECT_EQ(nullptr, intro->superview());
+    intro->finish();
+    UITestDriver::advance(1);
+    EXPECT_EQ(1, fin.count);
+  }
+}
+
+TEST_F(IntroTest, ShownAtOnceWithZeroDuration) {
+  auto intro = View::make<IntroView>(window_->bounds(), kPages);
+  intro->showInView(window_.get(), 0);
+  EXPECT_EQ(1.0, intro->alpha());
+  EXPECT_TRUE(UITestDriver::isVisible(intro.get()));
+  EXPECT_EQ(window_->bounds().size.width * 4, UITestDriver::find("ScrollView") ? 
+            static_cast<ScrollView*>(UITestDriver::find("ScrollView"))->contentSize().width : 0);
+}
+
+}  // namespace
+}  // namespace qx::ui
