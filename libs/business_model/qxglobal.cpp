@@ -1,0 +1,160 @@
+// The global object's portable part: session state, digests, percent-encoding, data folders.
+#include "libs/business_model/qxglobal.h"
+
+#include <cstring>
+
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxfile.h"
+#include "libs/tools/qxmd5.h"
+#include "libs/tools/qxpath.h"
+#include "platform/foundation/dataroot.h"
+
+namespace {
+
+QXGlobal* g_cGlobal = nullptr;
+
+// Bytes the URL grammar gives a meaning to (or forbids), written as %XX; see Encode.
+bool NeedsEscape(unsigned char c) {
+  if (c < 0x20 || c >= 0x7F) return true;
+  switch (c) {
+    case ' ': case '#': case '%': case '&': case '+': case '.': case '/': case '<': case '>':
+    case '?': case '[': case '\\': case ']': case '^': case '`': case '{': case '|': case '}':
+    case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+// One folder name may hold 255 bytes; leave room for the encoding of the longest names.
+constexpr size_t kMaxFolderName = 200;
+
+}  // namespace
+
+QXGlobal* QXGlobal::TheOne() {
+  if (!g_cGlobal) g_cGlobal = new QXGlobal();
+  return g_cGlobal;
+}
+
+QXGlobal::QXGlobal() = default;
+
+QXGlobal::~QXGlobal() { delete m_pSystemInfo; }
+
+bool QXGlobal::GetSessionID(QXString& out) const {
+  if (m_sessionId.empty()) return false;
+  out = QXString(m_sessionId.c_str());
+  return true;
+}
+
+void QXGlobal::SetSessionID(const QXString& sid) { m_sessionId = sid.Utf8(); }
+
+void QXGlobal::SetUpdateUrl(const QXString& url) { m_updateUrl = url.Utf8(); }
+
+QXString QXGlobal::EncryptPass(const char* password) {
+  const char* p = password ? password : "";
+  std::string hex = MD5Hex(p, std::strlen(p));
+  return QXString(hex.substr(1, 30).c_str());
+}
+
+std::string QXGlobal::EncodeString(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    if (NeedsEscape(c)) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+char* QXGlobal::Encode(const char* text) {
+  if (!text) return nullptr;
+  std::string enc = EncodeString(text);
+  char* out = new char[enc.size() + 1];
+  std::memcpy(out, enc.c_str(), enc.size() + 1);
+  return out;
+}
+
+std::string QXGlobal::Param(const char* name, const std::string& value) {
+  return std::string(name) + "=" + EncodeString(value);
+}
+
+QXString QXGlobal::GetRootDir() const { return QXPath(QXPath::PATH_PRODUCT1).String(); }
+
+std::string QXGlobal::FolderName(const std::string& name) {
+  if (name.empty()) return std::string();
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '-' || c == '@' || (c == '.' && i > 0);
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  // "~" never survives the escaping above, so a digest name cannot meet a plain one.
+  if (out.size() > kMaxFolderName) out = "~" + MD5Hex(name.data(), name.size());
+  return out;
+}
+
+bool QXGlobal::GetKnownUserDir(std::string* dir) const {
+  if (!IsOffline() && m_sessionId.empty()) return false;
+  QXSettings* settings = QXSettings::GetInstance();
+  std::string customer = FolderName(settings->GetCustomer());
+  std::string user = FolderName(settings->GetUserName());
+  if (customer.empty() || user.empty()) return false;
+  QXPath path(QXPath::PATH_PRODUCT1);
+  if (!path.AddDir(QXString((customer + "/").c_str())) ||
+      !path.AddDir(QXString((user + "/").c_str())))
+    return false;
+  *dir = path.String().Utf8();
+  return true;
+}
+
+QXString QXGlobal::GetUserDir() const {
+  std::string dir;
+  if (GetKnownUserDir(&dir)) return QXString(dir.c_str());
+  return GetRootDir();
+}
+
+bool QXGlobal::ClearCache() {
+  QXString caches = QXPath(QXPath::PATH_CACHES).String();
+  QXFile::DeleteFileList(caches);
+  QXDBHelper* db = QXDBHelper::GetInstance(1);
+  return db && db->ClearCacheTable();
+}
+
+void QXGlobal::SetScreenPixels(int width, int height) {
+  m_screenWidth = width;
+  m_screenHeight = height;
+}
+
+void QXGlobal::ResetForTesting() {
+  m_sessionId.clear();
+  m_updateUrl.clear();
+  m_userStatus = 0;
+  m_offline = 0;
+  delete m_pSystemInfo;
+  m_pSystemInfo = nullptr;
+}
+
+QXGlobalListener* QXGlobalListener::m_pTHIS = nullptr;
+
+QXGlobalListener::~QXGlobalListener() {
+  if (m_pTHIS == this) m_pTHIS = nullptr;
+}
+
+void QXGlobalListener::SetListener(QXGlobalListener* listener) { m_pTHIS = listener; }
+
+QXGlobalListener* QXGlobalListener::GetListener() { return m_pTHIS; }

@@ -1,0 +1,371 @@
+// Settings: the file "quorbel.cfg" (one element per setting, its value in "value") read with
+// TinyXML, written beside and renamed into place; secrets go to the keychain. A clear password
+// or certificate found in an old file is moved to the keychain and blanked in the file.
+#include "libs/business_model/qxsettings.h"
+
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
+#include "libs/tools/qxstring.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/fileio.h"
+#include "platform/keychain/keychain.h"
+#include "platform/keychain/passwordhash.h"
+
+namespace {
+
+QXSettings* m_pTHIS = nullptr;
+
+constexpr size_t kMaxFileBytes = 1 << 20;  // a settings file is a few hundred bytes
+
+const char kServicePass[] = "quorbel.password";
+const char kServiceCer[] = "quorbel.cer";
+const char kServiceOffline[] = "quorbel.offline";
+
+// Element orders of the two loads and of the offline load.
+const char* const kGlobalOrder[] = {"iapid", "centerserverurl", "autologin", "serverurl",
+                                    "customer", "name", "pass", "cer", "userid", "buftime",
+                                    "rotation", "enableroom", "newcontent", "mshake",
+                                    "autoloadmore", "playmode", "fullscreenmode", nullptr};
+const char* const kUserOrder[] = {"autologin", "serverurl", "customer", "pass", "userid",
+                                  "buftime", "rotation", "enableroom", "newcontent", "mshake",
+                                  "autoloadmore", "playmode", "cer", "fullscreenmode", nullptr};
+const char* const kAccountOrder[] = {"autologin", "serverurl", "customer", "userid", "pass",
+                                     "cer", "buftime", "rotation", "enableroom", "newcontent",
+                                     "mshake", "autoloadmore", "playmode", "fullscreenmode",
+                                     nullptr};
+
+std::string Cut(const char* text, size_t width) {
+  if (!text) return std::string();
+  std::vector<char> buf(width + 1, 0);
+  utf8ncpy(buf.data(), text, width);
+  return std::string(buf.data());
+}
+
+bool ParseInt(const char* text, int* out) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+bool LoadDoc(const std::string& path, TiXmlDocument* doc) {
+  std::string bytes;
+  if (path.empty() || !qx::ReadWholeFile(path, &bytes, kMaxFileBytes)) return false;
+  doc->Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  return !doc->Error() && doc->RootElement() != nullptr;
+}
+
+bool SaveDoc(const std::string& path, const TiXmlDocument& doc) {
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  return qx::WriteFileAtomically(path, printer.CStr(), 0600);
+}
+
+// Sets "value" of an element the file already has; a missing element is not added.
+void SetValue(TiXmlElement* root, const char* name, const std::string& value) {
+  TiXmlElement* e = root->FirstChildElement(name);
+  if (e) e->SetAttribute("value", value.c_str());
+}
+void SetValue(TiXmlElement* root, const char* name, int value) {
+  SetValue(root, name, std::to_string(value));
+}
+
+// The keychain account of one user of one enterprise; the length prefix keeps it unambiguous.
+std::string AccountKey(const std::string& customer, const std::string& name) {
+  return std::to_string(customer.size()) + ":" + customer + "/" + name;
+}
+
+bool ValidAccountText(const char* text) {
+  if (!text) return false;
+  size_t n = std::strlen(text);
+  return n <= QXSettings::kMaxAccountBytes && IsValidUtf8(text, n);
+}
+
+std::string UserFileIn(const std::string& root, const std::string& customer,
+                       const std::string& name) {
+  std::string c = QXGlobal::FolderName(customer), n = QXGlobal::FolderName(name);
+  if (c.empty() || n.empty()) return std::string();
+  return root + c + "/" + n + "/" + QXSettings::kFileName;
+}
+
+}  // namespace
+
+QXSettings* QXSettings::GetInstance() {
+  if (!m_pTHIS) {
+    m_pTHIS = new QXSettings();
+    m_pTHIS->Load();
+  }
+  return m_pTHIS;
+}
+
+QXSettings::QXSettings() { Reset(); }
+
+void QXSettings::Reset() {
+  m_iapId = -1;
+  m_centerServerUrl.clear();
+  m_autoLogin = 0;
+  m_serverUrl.clear();
+  m_customer.clear();
+  m_name.clear();
+  m_pass.clear();
+  m_cer.clear();
+  m_userId.clear();
+  m_bufTime = 30;
+  m_rotation = 270;
+  m_enableRoom = 0;
+  m_newContent = 1;
+  m_shake = 1;
+  m_autoLoadMore = 1;
+  m_playMode = 1;
+  m_fullScreenMode = 1;
+  m_enterpriseId.clear();
+  m_enterpriseTitle.clear();
+  m_enterpriseSlogan.clear();
+  m_selServer = 0;
+  m_xmppJid.clear();
+  m_xmppPwd.clear();
+  m_xmppHost.clear();
+  m_xmppManager.clear();
+}
+
+void QXSettings::ResetForTesting() { Reset(); }
+
+std::string QXSettings::GlobalFilePath() const {
+  return QXGlobal::TheOne()->GetRootDir().Utf8() + kFileName;
+}
+
+std::string QXSettings::UserFilePath() const {
+  std::string dir;
+  if (!QXGlobal::TheOne()->GetKnownUserDir(&dir)) return std::string();
+  return dir + kFileName;
+}
+
+bool QXSettings::LoadFile(const std::string& path, const char* const* order, bool global) {
+  TiXmlDocument doc;
+  if (!LoadDoc(path, &doc)) return false;
+  TiXmlElement* root = doc.RootElement();
+  bool clearSecret = false;
+  for (const char* const* name = order; *name; ++name) {
+    TiXmlElement* e = root->FirstChildElement(*name);
+    if (!e) continue;
+    const char* value = e->Attribute("value");
+    if (!value) continue;
+    std::string n(*name);
+    int iv = 0;
+    bool isInt = ParseInt(value, &iv);
+    if (n == "iapid") { if (isInt) m_iapId = iv; }
+    else if (n == "centerserverurl") m_centerServerUrl = Cut(value, 299);
+    else if (n == "autologin") { if (isInt) m_autoLogin = iv; }
+    else if (n == "serverurl") m_serverUrl = Cut(value, 299);
+    else if (n == "customer") m_customer = Cut(value, 99);
+    else if (n == "name") SetUserName(value);
+    else if (n == "pass") { if (*value) { clearSecret = true; SetUserPass(value); } }
+    else if (n == "cer") { if (*value) { clearSecret = true; m_cer = Cut(value, 99); } }
+    else if (n == "userid") m_userId = Cut(value, 49);
+    else if (n == "buftime") { if (isInt) m_bufTime = iv; }
+    else if (n == "rotation") { if (isInt) m_rotation = iv; }
+    else if (n == "enableroom") { if (isInt) m_enableRoom = static_cast<signed char>(iv); }
+    else if (n == "newcontent") { if (isInt) m_newContent = static_cast<signed char>(iv); }
+    else if (n == "mshake") { if (isInt) m_shake = static_cast<signed char>(iv); }
+    else if (n == "autoloadmore") { if (isInt) m_autoLoadMore = static_cast<signed char>(iv); }
+    else if (n == "playmode") { if (isInt) m_playMode = static_cast<signed char>(iv); }
+    else if (n == "fullscreenmode") { if (isInt) m_fullScreenMode = static_cast<signed char>(iv); }
+  }
+  if (global) {
+    TiXmlElement* ent = root->FirstChildElement("enterprise");
+    if (ent) {
+      m_enterpriseId = Cut(ent->Attribute("id"), 19);
+      m_enterpriseTitle = Cut(ent->Attribute("title"), 49);
+      m_enterpriseSlogan = Cut(ent->Attribute("slogan"), 99);
+    } else {
+      m_enterpriseId = "qn";
+      m_enterpriseTitle.clear();
+      m_enterpriseSlogan.clear();
+    }
+  }
+  if (clearSecret && !m_name.empty()) {
+    // An older file kept the secrets in the clear: move them to the keychain, blank the file.
+    qx::Keychain& kc = qx::Keychain::Default();
+    std::string key = AccountKey(m_customer, m_name);
+    bool kept = (m_pass.empty() || kc.Set(kServicePass, key, m_pass) == qx::Keychain::kOk) &&
+                (m_cer.empty() || kc.Set(kServiceCer, key, m_cer) == qx::Keychain::kOk);
+    if (kept) {
+      SetValue(root, "pass", std::string());
+      SetValue(root, "cer", std::string());
+      if (!SaveDoc(path, doc))
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: cannot blank secrets in %s",
+              path.c_str());
+    }
+  }
+  return true;
+}
+
+void QXSettings::LoadSecrets() {
+  if (m_name.empty()) return;
+  qx::Keychain& kc = qx::Keychain::Default();
+  std::string key = AccountKey(m_customer, m_name), secret;
+  if (kc.Get(kServicePass, key, &secret) == qx::Keychain::kOk) SetUserPass(secret.c_str());
+  if (kc.Get(kServiceCer, key, &secret) == qx::Keychain::kOk) m_cer = Cut(secret.c_str(), 99);
+}
+
+bool QXSettings::Load() {
+  bool ok = LoadFile(GlobalFilePath(), kGlobalOrder, true);
+  if (!ok) {
+    m_customer.clear();
+    m_pass.clear();
+    m_name.clear();
+  }
+  if (!m_name.empty()) {
+    std::string root = QXGlobal::TheOne()->GetRootDir().Utf8();
+    std::string path = UserFileIn(root, m_customer, m_name);
+    ok = LoadFile(path, kUserOrder, false);
+    LoadSecrets();
+  }
+  // The connection configuration ("iapid") is read by the network layer from GetIapId().
+  return ok;
+}
+
+bool QXSettings::Load(const char* customer, const char* name) {
+  if (!customer || !*customer || !name || !*name) return false;
+  std::string root = QXGlobal::TheOne()->GetRootDir().Utf8();
+  std::string path = UserFileIn(root, customer, name);
+  if (!LoadFile(path, kAccountOrder, false)) return false;
+  // The file belongs to this account whatever its own "customer" says.
+  m_customer = Cut(customer, 99);
+  SetUserName(name);
+  LoadSecrets();
+  return true;
+}
+
+bool QXSettings::Save() {
+  std::string globalPath = GlobalFilePath();
+  TiXmlDocument global;
+  if (LoadDoc(globalPath, &global)) {
+    TiXmlElement* root = global.RootElement();
+    SetValue(root, "iapid", m_iapId);
+    SetValue(root, "customer", m_customer);
+    SetValue(root, "name", m_name);
+    if (!SaveDoc(globalPath, global))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: cannot write %s", globalPath.c_str());
+  }
+  if (!m_name.empty()) {
+    qx::Keychain& kc = qx::Keychain::Default();
+    std::string key = AccountKey(m_customer, m_name);
+    if (m_pass.empty()) kc.Remove(kServicePass, key);
+    else if (kc.Set(kServicePass, key, m_pass) != qx::Keychain::kOk)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the password");
+    if (m_cer.empty()) kc.Remove(kServiceCer, key);
+    else if (kc.Set(kServiceCer, key, m_cer) != qx::Keychain::kOk)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the certificate");
+  }
+  std::string userPath = QXGlobal::TheOne()->GetUserDir().Utf8() + kFileName;
+  TiXmlDocument user;
+  if (!LoadDoc(userPath, &user)) return false;
+  TiXmlElement* root = user.RootElement();
+  SetValue(root, "buftime", m_bufTime);
+  SetValue(root, "rotation", m_rotation);
+  SetValue(root, "enableroom", m_enableRoom);
+  SetValue(root, "newcontent", m_newContent);
+  SetValue(root, "mshake", m_shake);
+  SetValue(root, "autoloadmore", m_autoLoadMore);
+  SetValue(root, "playmode", m_playMode);
+  SetValue(root, "fullscreenmode", m_fullScreenMode);
+  SetValue(root, "customer", m_customer);
+  SetValue(root, "serverurl", m_serverUrl);
+  SetValue(root, "pass", std::string());  // the keychain holds it
+  SetValue(root, "cer", std::string());   // likewise
+  SetValue(root, "userid", m_userId);
+  SetValue(root, "autologin", m_autoLogin);
+  return SaveDoc(userPath, user);
+}
+
+bool QXSettings::InstallGlobalFile() {
+  std::string path = GlobalFilePath();
+  std::string bytes;
+  if (qx::ReadWholeFile(path, &bytes, kMaxFileBytes)) return true;
+  std::string source = qx::Bundle::Main().PathForResource("quorbel", "cfg");
+  if (source.empty() || !qx::ReadWholeFile(source, &bytes, kMaxFileBytes)) return false;
+  return qx::WriteFileAtomically(path, bytes, 0600);
+}
+
+bool QXSettings::InstallUserFile() {
+  std::string path = UserFilePath();
+  if (path.empty()) return false;
+  std::string bytes;
+  if (qx::ReadWholeFile(path, &bytes, kMaxFileBytes)) return true;
+  if (!qx::ReadWholeFile(GlobalFilePath(), &bytes, kMaxFileBytes)) return false;
+  return qx::WriteFileAtomically(path, bytes, 0600);
+}
+
+bool QXSettings::DeleteCache() { return QXGlobal::TheOne()->ClearCache(); }
+
+bool QXSettings::Logout() {
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  return true;
+}
+
+bool QXSettings::LogoutWithClearSid() {
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  m_xmppJid.clear();
+  m_xmppPwd.clear();
+  m_xmppHost.clear();
+  m_xmppManager.clear();
+  Save();
+  return true;
+}
+
+bool QXSettings::SetUserName(const char* name) {
+  if (!ValidAccountText(name)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: user name refused (not UTF-8 or over %zu bytes)",
+          kMaxAccountBytes);
+    return false;
+  }
+  m_name = name;
+  return true;
+}
+
+bool QXSettings::SetUserPass(const char* pass) {
+  if (!ValidAccountText(pass)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: password refused (not UTF-8 or over %zu bytes)",
+          kMaxAccountBytes);
+    return false;
+  }
+  m_pass = pass;
+  return true;
+}
+
+void QXSettings::SetUserId(const char* v) { m_userId = Cut(v, 49); }
+void QXSettings::SetCustomer(const char* v) { m_customer = Cut(v, 99); }
+void QXSettings::SetServerUrl(const char* v) { m_serverUrl = Cut(v, 299); }
+void QXSettings::SetCenterServerUrl(const char* v) { m_centerServerUrl = Cut(v, 299); }
+void QXSettings::setCer(const char* v) { m_cer = Cut(v, 99); }
+
+bool QXSettings::RememberOfflinePassword(const char* password) {
+  if (m_name.empty() || !password) return false;
+  qx::SaltedHash record = qx::PasswordHash::DeriveSalted(password);
+  if (record.hash.empty()) return false;
+  return qx::Keychain::Default().Set(kServiceOffline, AccountKey(m_customer, m_name),
+                                     qx::PasswordHash::Encode(record)) == qx::Keychain::kOk;
+}
+
+bool QXSettings::CheckOfflinePassword(const char* customer, const char* name,
+                                      const char* password) {
+  if (!customer || !name || !*name || !password) return false;
+  std::string text;
+  if (qx::Keychain::Default().Get(kServiceOffline, AccountKey(Cut(customer, 99), name), &text) !=
+      qx::Keychain::kOk)
+    return false;
+  qx::SaltedHash record;
+  return qx::PasswordHash::Decode(text, &record) && qx::PasswordHash::Verify(password, record);
+}
