@@ -1,0 +1,54 @@
+// Adding the session id to web addresses: only a parameter named "sid" counts as present.
+#include "libs/business_model/account/qxgeneral.h"
+
+#include <gtest/gtest.h>
+
+#include "libs/business_model/qxglobal.h"
+
+namespace {
+
+class QXGeneralTest : public ::testing::Test {
+ protected:
+  void TearDown() override { QXGlobal::TheOne()->ResetForTesting(); }
+};
+
+TEST_F(QXGeneralTest, AddsTheSessionIdUnlessTheParameterIsThere) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"no query", "http://h/p", "http://h/p?sid=S1"},
+      {"query", "http://h/p?a=1", "http://h/p?a=1&sid=S1"},
+      {"sid first", "http://h/p?sid=old&a=1", "http://h/p?sid=old&a=1"},
+      {"sid later", "http://h/p?a=1&sid=old", "http://h/p?a=1&sid=old"},
+      {"usid is another parameter", "http://h/p?usid=7", "http://h/p?usid=7&sid=S1"},
+      {"sid= inside a value", "http://h/p?next=x%3Fsid=1&q=sid=2", "http://h/p?next=x%3Fsid=1&q=sid=2&sid=S1"},
+      {"sid= in the path", "http://h/sid=9/p", "http://h/sid=9/p?sid=S1"},
+      {"fragment stays last", "http://h/p?a=1#top", "http://h/p?a=1&sid=S1#top"},
+      {"empty sid parameter counts", "http://h/p?sid", "http://h/p?sid"},
+  };
+  QXGlobal::TheOne()->SetSessionID(QXString("S1"));
+  QXGeneral general;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(general.FormatUrlBySID(c.url), c.expect);
+  }
+}
+
+TEST_F(QXGeneralTest, WithoutSessionIdAddressesStayAsTheyAre) {
+  QXGeneral general;
+  EXPECT_STREQ(general.FormatUrlBySID("http://h/p?a=1"), "http://h/p?a=1");
+  EXPECT_EQ(general.FormatUrlBySID(nullptr), nullptr);
+  EXPECT_TRUE(general.VerifyCodeEnabled());
+}
+
+TEST_F(QXGeneralTest, ALongSessionIdIsNeverCut) {
+  std::string sid(400, 'a');
+  QXGlobal::TheOne()->SetSessionID(QXString(sid.c_str()));
+  QXGeneral general;
+  EXPECT_EQ(std::string(general.FormatUrlBySID("http://h/p")), "http://h/p?sid=" + sid);
+}
+
+}  // namespace
