@@ -1,0 +1,781 @@
+// Entry block. Reading takes the whole stored body (name table and item list) into memory once:
+// the MD5 needs every byte anyway, and every count and offset is then checked against the
+// buffer it indexes. Writing builds both tables in memory, writes them, and patches the
+// placeholders of the basic information once the bit stream's place is known.
+#include "engine/storage/CEosEntryBlock.h"
+
+#include "engine/base/DKCodeConvert.h"
+#include "engine/base/IEosStream.h"
+#include "engine/storage/CEosHeaderBlock.h"
+#include "engine/storage/CEosZPRContainer.h"
+#include "engine/storage/DKZPRUtil.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+// Inflated tables are far smaller than this in any package we write; a damaged stream that
+// claims more is refused instead of exhausting memory.
+constexpr size_t kTableInflateLimit = 256u * 1024 * 1024;
+
+long WriteField(IEosStream* s, int64_t value, int width) {
+  return FillFieldInfo(s, &value, 8, width);
+}
+
+long ReadField(IEosStream* s, int64_t& value, int width) {
+  value = 0;
+  return ObtainFieldInfo(s, &value, 8, width);
+}
+
+// A read-only window over a new copy of stream, not opened.
+long MakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
+                  long noCopySite, long factorySite) {
+  out = nullptr;
+  IEosStream* copy = stream ? stream->CreateCopy() : nullptr;
+  if (!copy) return noCopySite;
+  DK_SUBSTREAM_PARAM p;
+  p.stream = copy;
+  p.start = start;
+  p.length = length;
+  IEosStream* sub = nullptr;
+  long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE);
+  if (rc != 0) return DKSiteCode(rc, factorySite);
+  if (!sub) return 6;
+  out = sub;
+  return 0;
+}
+
+}  // namespace
+
+CEosEntryBlock::CEosEntryBlock(CEosZPRContainer* container, uint32_t revisionIndex,
+                               unsigned version, DK_BITPARAM offsetWidth,
+                               DK_ENTY_NAME_TABLE_TYPE nameTableType, uint8_t flags)
+    : m_revisionIndex(revisionIndex),
+      m_pContainer(container),
+      m_version(version),
+      m_offsetWidth(offsetWidth),
+      m_nameTableType(nameTableType),
+      m_compressFlags(flags & 3) {
+  Clear();
+}
+
+CEosEntryBlock::~CEosEntryBlock() { Clear(); }
+
+void CEosEntryBlock::Clear() {
+  m_nameCount = 0;
+  m_srcStream = m_dstStream = nullptr;
+  m_srcBlockPos = m_srcBitStreamPos = m_dstBitStreamPos = m_dstBlockPos = 0;
+  m_blockLength = m_nameTableSize = 0;
+  m_nextBlockPos = m_blockEnd = m_nameTableStart = m_nameTableEnd = 0;
+  m_enabledItemCount = -1;
+  m_autoSaveMode = false;
+  std::memset(m_checksum, 0, sizeof m_checksum);
+  m_readNames.clear();
+  m_writtenNames.clear();
+  for (__ZPR_ENTRYITEM* item : m_items) delete item;
+  m_items.clear();
+}
+
+void CEosEntryBlock::AddItems(const std::vector<__ZPR_ENTRYITEM*>& items) {
+  m_items.insert(m_items.end(), items.begin(), items.end());
+}
+
+long CEosEntryBlock::SetEntryCompress(unsigned flags) {
+  if (flags & ~3u) return 10020264;
+  m_compressFlags = static_cast<uint8_t>(flags);
+  return 0;
+}
+
+bool CEosEntryBlock::IsBlankEntry() const {
+  for (const __ZPR_ENTRYITEM* item : m_items)
+    if (item && item->enabled) return false;
+  return true;
+}
+
+bool CEosEntryBlock::IsNotSaved() const {
+  return !m_dstStream || m_dstStream != m_srcStream || m_autoSaveMode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
+  if (!stream || position < 0) return DKR_INVALIDARG;
+  if (!m_pContainer || !DKIsValidOffsetWidth(m_offsetWidth) || !DKIsValidPackageVersion(m_version))
+    return DKR_ZPR_BLOCKSETUP;
+  Clear();
+  m_srcStream = stream;
+  m_srcBlockPos = position;
+  long rc = 0;
+  std::vector<unsigned char> body;
+  if (ReadBasicInfo() != 0) rc = DKR_ZPR_BASICINFO;
+  else if (ReadChecksummedBody(body) != 0) rc = DKR_ZPR_CHECKSUM;
+  else if (ReadNameTable(body) != 0) rc = DKR_ZPR_NAMETABLE;
+  else if (ReadItemList(body) != 0) rc = DKR_ZPR_ITEMLIST;
+  if (rc != 0) {
+    Clear();
+    return rc;
+  }
+  m_dstStream = m_srcStream;
+  m_dstBlockPos = m_srcBlockPos;
+  m_dstBitStreamPos = m_srcBitStreamPos;
+  m_readNames.clear();
+  return 0;
+}
+
+long CEosEntryBlock::ReadBasicInfo() {
+  IEosStream* s = m_srcStream;
+  const int n = m_offsetWidth;
+  if (s->SetPos(m_srcBlockPos, DK_SEEK_BEGIN) != 0) return 10020323;
+  unsigned char magic[4];
+  long long got = 0;
+  if (s->GetData(magic, 4, got) != 0 || got != 4) return 10020327;
+  if (std::memcmp(magic, "C.En", 4) != 0) return 10020329;
+  uint32_t length = 0;
+  if (ObtainFieldInfo(s, &length, 4, 4) != 0) return 10020332;
+  m_blockLength = length;
+  if (ReadField(s, m_srcBitStreamPos, n) != 0) return 10020336;
+  if (m_srcBitStreamPos < 0) return 10020337;
+  if (ReadField(s, m_nextBlockPos, n) != 0) return 10020340;
+  if (m_nextBlockPos < 0) return 10020341;
+  uint8_t flags = 0;
+  if (ObtainFieldInfo(s, &flags, 1, 1) != 0) return 10020344;
+  m_compressFlags = flags & 3;
+  if (s->GetData(m_checksum, 16, got) != 0 || got != 16) return 10020348;
+  uint32_t ntSize = 0;
+  if (ObtainFieldInfo(s, &ntSize, 4, 4) != 0) return 10020351;
+  m_nameTableSize = ntSize;
+  if (ntSize >= m_blockLength) return 10020352;
+  m_blockEnd = m_srcBlockPos + static_cast<int64_t>(m_blockLength);
+  m_nameTableStart = s->GetPos();
+  m_nameTableEnd = m_nameTableStart + ntSize;
+  if (m_nameTableEnd > m_blockEnd) return 10020359;
+  return 0;
+}
+
+long CEosEntryBlock::ReadChecksummedBody(std::vector<unsigned char>& body) {
+  IEosStream* s = m_srcStream;
+  if (m_blockEnd <= m_nameTableStart) return 10020229;
+  long long fileLength = s->GetLength();
+  if (fileLength >= 0 && m_blockEnd > fileLength) return 10020238;  // checked before allocating
+  if (s->SetPos(m_nameTableStart, DK_SEEK_BEGIN) != 0) return 10020232;
+  size_t size = static_cast<size_t>(m_blockEnd - m_nameTableStart);
+  try {
+    body.resize(size);
+  } catch (...) {
+    return DKR_OUTOFMEMORY;
+  }
+  long long got = 0;
+  if (s->GetData(body.data(), static_cast<long long>(size), got) != 0) return 10020235;
+  if (got != static_cast<long long>(size)) return 10020238;
+  unsigned char digest[16];
+  DKMD5(body.data(), size, digest);
+  if (std::memcmp(digest, m_checksum, 16) != 0) return 10020245;
+  return 0;
+}
+
+long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
+  if (!m_pContainer) return 10020377;
+  m_readNames.clear();
+  if (m_nameTableSize == 0) return 0;
+  std::vector<unsigned char> inflated;
+  const unsigned char* table = body.data();
+  size_t length = m_nameTableSize;
+  if (m_compressFlags & 1) {
+    if (!DKZlibInflate(body.data(), m_nameTableSize, inflated, kTableInflateLimit)) return 10020387;
+    table = inflated.data();
+    length = inflated.size();
+  }
+  if (length < 4) return 10020412;
+  int32_t count = static_cast<int32_t>(DKGetLE(table, 4));
+  if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return 10020416;
+  size_t p = 4;
+  for (int32_t i = 0; i < count; ++i) {
+    size_t start = p + 16;
+    if (start >= length) return 10020436;
+    const void* zero = std::memchr(table + start, 0, length - start);
+    if (!zero) return 10020436;
+    size_t end = static_cast<const unsigned char*>(zero) - table;
+    if (end - start < 2) return 10020436;
+    __ZPRNVALUE key;
+    key.lo = DKGetLE(table + p, 8);
+    key.hi = DKGetLE(table + p + 8, 8);
+    std::string raw(reinterpret_cast<const char*>(table + start), end - start);
+    for (char& c : raw)
+      if (c == '\\') c = '/';
+    p = end + 1;
+    wchar_t* wide = nullptr;
+    if (UTF8ToWChar(wide, raw.c_str(), static_cast<long>(raw.size())) < 0 || !wide) continue;
+    CUnicodeString path(wide);
+    delete[] wide;
+    if (m_readNames.count(key)) continue;  // a second record of a key is ignored
+    m_readNames[key] = path;
+  }
+  return 0;
+}
+
+long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
+  if (!m_pContainer) return 10020478;
+  if (m_blockEnd <= m_nameTableEnd) return 0;
+  std::vector<unsigned char> inflated;
+  const unsigned char* list = body.data() + m_nameTableSize;
+  size_t length = body.size() - m_nameTableSize;
+  if (m_compressFlags & 2) {
+    if (!DKZlibInflate(list, length, inflated, kTableInflateLimit)) return 10020485;
+    list = inflated.data();
+    length = inflated.size();
+  }
+  const int n = m_offsetWidth;
+  const size_t recordSize = static_cast<size_t>(n) + 17;
+  std::vector<__ZPR_ENTRYITEM*> items;
+  auto fail = [&items](long code) {
+    for (__ZPR_ENTRYITEM* it : items) delete it;
+    return code;
+  };
+  for (size_t p = 0; length - p >= recordSize; p += recordSize) {
+    const unsigned char* r = list + p;
+    int op = r[0] & 0x0F;
+    if (op > 4 && op != DK_ITEM_OP_END) return fail(10020516);
+    if (op == DK_ITEM_OP_END) break;
+    __ZPR_ENTRYITEM* item = new (std::nothrow) __ZPR_ENTRYITEM;
+    if (!item) return fail(DKR_OUTOFMEMORY);
+    item->Init();
+    item->revisionIndex = m_revisionIndex;
+    m_pContainer->SetLinearizeID(item);
+    item->opType = static_cast<uint8_t>(op);
+    item->skippable = (r[0] >> 4) & 1;
+    item->srcDataOffset = item->dstDataOffset = DKGetOffsetField(r + 1, n);
+    if (item->srcDataOffset < 0) {
+      delete item;
+      return fail(10020536);
+    }
+    __ZPRNVALUE key;
+    key.lo = DKGetLE(r + 1 + n, 8);
+    key.hi = DKGetLE(r + 9 + n, 8);
+    auto found = m_readNames.find(key);
+    if (found == m_readNames.end()) {
+      delete item;
+      return fail(10020562);
+    }
+    item->name = found->second;
+    item->enabled = 1;
+    items.push_back(item);
+  }
+  m_items = items;
+  if (m_pContainer->AddItems(m_items) != 0) return 10020576;
+  return 0;
+}
+
+long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
+  if (!item) return DKR_INVALIDARG;
+  if (!DKIsDataOp(item->opType) || item->dataStream) return 0;
+  if (item->srcDataOffset <= 0 || !m_srcStream) return 10020604;
+  if (m_srcBitStreamPos < 0) return 10020605;
+  IEosStream* s = m_srcStream;
+  if (!s->IsOpen() && s->Open(DK_OPENMODE_READ) != 0) return 10020606;
+  long long at = 0;
+  if (!DKAddOffset(m_srcBitStreamPos, item->srcDataOffset, at) || s->SetPos(at, DK_SEEK_BEGIN) != 0)
+    return 10020606;
+  uint8_t check = 0;
+  if (ObtainFieldInfo(s, &check, 1, 1) != 0) return 10020609;
+  int64_t length = 0;
+  if (ReadField(s, length, m_offsetWidth) != 0) return 10020612;
+  item->checkByte = check;
+  item->ClearCodes();
+  for (;;) {
+    int ch = -1;
+    if (s->GetChar(ch) != 0) return 10020620;
+    if (ch < 0) return 10020621;
+    if (ch == 0xFF) break;
+    if (item->codeCount >= 8) return 10020622;
+    if (ch == 0) return 10020627;
+    if (!item->AddCode(static_cast<unsigned char>(ch))) return 10020628;
+  }
+  int64_t start = s->GetPos();
+  long long end = 0;
+  long long fileLength = s->GetLength();
+  if (length < 0 || !DKAddOffset(start, length, end) || (fileLength >= 0 && end > fileLength))
+    return 10020636;
+  IEosStream* sub = nullptr;
+  long rc = MakeSubRange(s, start, length, sub, 10020634, 10020636);
+  if (rc != 0) return rc;
+  item->dataStream = sub;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
+  if (!stream) return DKR_INVALIDARG;
+  if (m_autoSaveMode) return 10020099;
+  m_dstStream = stream;
+  if (stream->SetPos(0, DK_SEEK_END) != 0) {
+    m_dstStream = nullptr;
+    return 10020103;
+  }
+  m_dstBlockPos = stream->GetPos();
+  std::vector<unsigned char> names;
+  long rc = 0;
+  if (WriteBasicInfo() != 0) rc = DKR_ZPR_WRITEBASIC;
+  else if (WriteNameTable(names) != 0) rc = DKR_ZPR_WRITENAMES;
+  else if ((rc = WriteItemList(names, keepOffsets)) != 0) rc = DKR_OUTOFMEMORY == rc ? rc : DKR_ZPR_WRITEITEMS;
+  m_writtenNames.clear();
+  if (rc != 0) m_dstStream = nullptr;
+  return rc;
+}
+
+long CEosEntryBlock::WriteBasicInfo() {
+  IEosStream* s = m_dstStream;
+  const int n = m_offsetWidth;
+  if (!s || m_dstBlockPos < 0 || !DKIsValidOffsetWidth(n) || (m_compressFlags & ~3)) return 10020683;
+  if (s->WriteData(reinterpret_cast<const unsigned char*>("C.En"), 4) != 0) return 10020689;
+  if (WriteField(s, 0, 4) != 0) return 10020692;
+  if (WriteField(s, 0, n) != 0) return 10020693;
+  if (WriteField(s, m_nextBlockPos, n) != 0) return 10020694;
+  if (s->WriteChar(m_compressFlags) != 0) return 10020697;
+  if (s->WriteData(m_checksum, 16) != 0) return 10020699;
+  if (WriteField(s, 0, 4) != 0) return 10020701;
+  m_nameTableStart = m_nameTableEnd = m_blockEnd = s->GetPos();
+  m_nameCount = 0;
+  return 0;
+}
+
+long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
+  if (!m_dstStream) return DKR_INVALIDARG;
+  if (!m_pContainer) return 10020734;
+  if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return 10020735;
+  int32_t count = 0;
+  for (const __ZPR_ENTRYITEM* item : m_items) {
+    if (!item) return 10020749;
+    if (item->enabled && item->name.IsEmpty()) return 10020753;
+    if (item->enabled) ++count;
+  }
+  m_enabledItemCount = m_nameCount = count;
+  std::vector<unsigned char> table;
+  DKPutLE(table, static_cast<uint32_t>(count), 4);
+  uint64_t number = 0;
+  for (__ZPR_ENTRYITEM* item : m_items) {
+    if (!item->enabled) continue;
+    __ZPRNVALUE key;
+    key.lo = ++number;
+    m_writtenNames[item->name] = key;
+    DKPutLE(table, key.lo, 8);
+    DKPutLE(table, key.hi, 8);
+    char* utf8 = nullptr;
+    long bytes = WCharToUTF8(utf8, item->name.GetBuffer(), static_cast<long>(item->name.Length()));
+    if (bytes <= 0 || !utf8) {
+      delete[] utf8;
+      return 10020794;
+    }
+    table.insert(table.end(), utf8, utf8 + bytes);
+    table.push_back(0);
+    delete[] utf8;
+  }
+  if (m_compressFlags & 1) {
+    if (!DKZlibDeflate(table.data(), table.size(), stored)) return 10020740;
+  } else {
+    stored.swap(table);
+  }
+  if (m_dstStream->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0)
+    return 10020801;
+  m_nameTableEnd = m_dstStream->GetPos();
+  return 0;
+}
+
+long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames, bool keepOffsets) {
+  const int n = m_offsetWidth;
+  if (!m_pContainer || !m_dstStream || m_nameTableEnd <= 0 || m_enabledItemCount < 0) return 10020837;
+  std::vector<unsigned char> list;
+  int64_t running = 4;
+  int64_t endOffset = 0;
+  for (__ZPR_ENTRYITEM* item : m_items) {
+    if (!item->enabled) continue;
+    int op = item->opType;
+    if (op > 4 && op != DK_ITEM_OP_END) return 10020864;
+    bool skip = item->skippable && m_version > DK_PACKAGE_VERSION_1_0;
+    list.push_back(static_cast<unsigned char>(op | (skip ? 0x10 : 0)));
+    if (DKIsDataOp(op)) {
+      if (!keepOffsets && !m_autoSaveMode) {
+        item->dstDataOffset = running;
+        if (!item->dataStream) {
+          __ZPR_ENTRYITEM* it = item;
+          CEosEntryBlock* owner = m_pContainer->BlockOfItem(it);
+          if (!owner || owner->ReadBitStream(it) != 0) return 10020878;
+          if (!it->dataStream) return 10020880;
+        }
+        long long length = item->dataStream->GetLength();
+        if (length < 0) return 10020881;
+        running += length + n + item->codeCount + 2;
+      }
+      if (skip && endOffset == 0 && m_version == DK_PACKAGE_VERSION_1_1) endOffset = item->dstDataOffset;
+    } else {
+      item->dstDataOffset = 0;
+    }
+    DKPutLE(list, static_cast<uint64_t>(item->dstDataOffset), n);
+    auto found = m_writtenNames.find(item->name);
+    if (found == m_writtenNames.end()) return 10020909;
+    DKPutLE(list, found->second.lo, 8);
+    DKPutLE(list, found->second.hi, 8);
+  }
+  list.push_back(DK_ITEM_OP_END);
+  DKPutLE(list, static_cast<uint64_t>(endOffset), n);
+  list.insert(list.end(), 16, 0);
+  std::vector<unsigned char> stored;
+  if (m_compressFlags & 2) {
+    if (!DKZlibDeflate(list.data(), list.size(), stored)) return 10020846;
+  } else {
+    stored.swap(list);
+  }
+  if (m_dstStream->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0)
+    return 10020924;
+  m_blockEnd = m_dstStream->GetPos();
+  std::vector<unsigned char> both;
+  both.reserve(storedNames.size() + stored.size());
+  both.insert(both.end(), storedNames.begin(), storedNames.end());
+  both.insert(both.end(), stored.begin(), stored.end());
+  DKMD5(both.data(), both.size(), m_checksum);
+  return 0;
+}
+
+long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
+  if (!m_dstStream || m_autoSaveMode) return 10020128;
+  if (WriteBitStream(source) != 0) return DKR_ZPR_WRITEBITS;
+  if (ReWriteBasicInfo() != 0) return DKR_ZPR_REWRITEBASIC;
+  if (source && source->m_nextBlockPos != m_dstBlockPos) {
+    const int n = m_offsetWidth;
+    if (m_dstStream->SetPos(source->m_dstBlockPos + 8 + n, DK_SEEK_BEGIN) != 0 ||
+        WriteField(m_dstStream, m_dstBlockPos, n) != 0)
+      return DKR_ZPR_WRITELINK;
+    source->m_nextBlockPos = m_dstBlockPos;
+  }
+  return 0;
+}
+
+long CEosEntryBlock::WriteBitStream(CEosEntryBlock* source) {
+  IEosStream* s = m_dstStream;
+  const int n = m_offsetWidth;
+  if (!s) return 10020977;
+  if (source) {
+    if (source->m_dstBitStreamPos < 0) return 10020982;
+    m_dstBitStreamPos = source->m_dstBitStreamPos;
+  } else {
+    if (s->SetPos(0, DK_SEEK_END) != 0) return 10020987;
+    m_dstBitStreamPos = s->GetPos();
+    if (m_dstBitStreamPos < 0) return 10020989;
+    if (s->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0) return 10020995;
+  }
+  static const std::vector<unsigned char> kFill(4096, 0xFF);
+  for (__ZPR_ENTRYITEM* item : m_items) {
+    if (!item) return 10021001;
+    if (!item->enabled || !DKIsDataOp(item->opType)) continue;
+    if (s->SetPos(0, DK_SEEK_END) != 0) return 10021007;
+    if (item->dstDataOffset <= 0) return 10021009;
+    int64_t target = m_dstBitStreamPos + item->dstDataOffset;
+    int64_t end = s->GetPos();
+    while (end < target) {
+      long long piece = target - end < 4096 ? target - end : 4096;
+      if (s->WriteData(kFill.data(), piece) != 0) return 10021019;
+      end += piece;
+    }
+    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return 10021019;
+    if (!item->dataStream) {
+      CEosEntryBlock* owner = m_pContainer ? m_pContainer->BlockOfItem(item) : nullptr;
+      if (!owner || owner->ReadBitStream(item) != 0 || !item->dataStream) return 10021041;
+    }
+    if (s->WriteChar(0) != 0) return 10021023;
+    if (WriteField(s, 0, n) != 0) return 10021024;
+    if (item->codeCount > 8) return 10021027;
+    for (uint32_t i = 0; i < item->codeCount; ++i) {
+      if (item->decorationCodes[i] == 0xFF) break;
+      if (s->WriteChar(item->decorationCodes[i]) != 0) return 10021033;
+    }
+    if (s->WriteChar(0xFF) != 0) return 10021035;
+    IEosStream* data = item->dataStream;
+    if (data->Open(DK_OPENMODE_READ) != 0) return 10021041;
+    unsigned char check = 0;
+    int64_t dataStart = s->GetPos();
+    long rc = IEosStream::CopyStreamData(s, data, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
+    long long length = data->GetLength();
+    data->Close();
+    if (rc != 0) return 10021043;
+    int64_t recordEnd = s->GetPos();
+    if (recordEnd - dataStart != length) return 10021043;
+    item->checkByte = check;
+    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return 10021048;
+    if (s->WriteChar(check) != 0) return 10021050;
+    if (WriteField(s, length, n) != 0) return 10021055;
+    if (s->SetPos(recordEnd, DK_SEEK_BEGIN) != 0) return 10021057;
+  }
+  return 0;
+}
+
+long CEosEntryBlock::ReWriteBasicInfo() {
+  IEosStream* s = m_dstStream;
+  const int n = m_offsetWidth;
+  if (!s || m_dstBitStreamPos < 0 || m_dstBlockPos < 0) return 10021069;
+  if (s->SetPos(m_dstBlockPos + 4, DK_SEEK_BEGIN) != 0) return 10021070;
+  int64_t length = m_blockEnd - m_dstBlockPos;
+  if (length <= 0 || length > 0xFFFFFFFFLL) return 10021074;
+  if (WriteField(s, length, 4) != 0) return 10021075;
+  if (WriteField(s, m_dstBitStreamPos, n) != 0) return 10021078;
+  if (s->SetPos(n + 1, DK_SEEK_CURRENT) != 0) return 10021080;
+  if (s->WriteData(m_checksum, 16) != 0) return 10021082;
+  int64_t ntSize = m_nameTableEnd - m_nameTableStart;
+  if (ntSize <= 0) return 10021086;
+  if (WriteField(s, ntSize, 4) != 0) return 10021087;
+  if (s->SetPos(m_blockEnd, DK_SEEK_BEGIN) != 0) return 10021088;
+  m_blockLength = static_cast<uint32_t>(length);
+  m_nameTableSize = static_cast<uint32_t>(ntSize);
+  return 0;
+}
+
+long CEosEntryBlock::AutoSaveBegin(IEosStream* stream) {
+  if (!stream) return DKR_INVALIDARG;
+  if (m_autoSaveMode) return 0;
+  m_dstStream = stream;
+  if (stream->SetPos(0, DK_SEEK_END) != 0) return 10020159;
+  m_dstBitStreamPos = stream->GetPos();
+  m_dstBlockPos = m_dstBitStreamPos + 4;
+  if (stream->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0) return 10020168;
+  m_enabledItemCount = 0;
+  m_autoSaveMode = true;
+  return 0;
+}
+
+long CEosEntryBlock::AutoSaveEnd() {
+  if (!m_autoSaveMode) return 0;
+  IEosStream* s = m_dstStream;
+  if (!s || m_dstBitStreamPos < 0 || m_dstBitStreamPos > m_dstBlockPos) return 10020193;
+  if (s->SetPos(0, DK_SEEK_END) != 0) return 10020196;
+  m_dstBlockPos = s->GetPos();
+  std::vector<unsigned char> names;
+  long rc = 0;
+  if (WriteBasicInfo() != 0) rc = DKR_ZPR_WRITEBASIC;
+  else if (WriteNameTable(names) != 0) rc = DKR_ZPR_WRITENAMES;
+  else if (WriteItemList(names, true) != 0) rc = DKR_ZPR_WRITEITEMS;
+  else if (ReWriteBasicInfo() != 0) rc = DKR_ZPR_REWRITEBASIC;
+  else if (s->Flush() != 0) rc = DKR_ZPR_REWRITEBASIC;
+  m_writtenNames.clear();
+  if (rc == 0) {
+    // Written where it will be read: the block now counts as saved.
+    m_autoSaveMode = false;
+    m_srcStream = m_dstStream;
+    m_srcBlockPos = m_dstBlockPos;
+    m_srcBitStreamPos = m_dstBitStreamPos;
+  }
+  return rc;
+}
+
+long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
+                             std::deque<__ZPR_DECORATEDSTREAM>& temps, IEosStream* source,
+                             const __DKDECORATIONINFO* codes, int codeCount, int op) {
+  out = nullptr;
+  if (!m_pContainer || !source) return DKR_INVALIDARG;
+  if (op > 4 && op != DK_ITEM_OP_END) return 10021107;
+  if (!m_autoSaveMode && (temps.empty() || !temps.front().baseStream)) return 10021108;
+  std::unique_ptr<__ZPR_ENTRYITEM> item(new (std::nothrow) __ZPR_ENTRYITEM);
+  if (!item) return DKR_OUTOFMEMORY;
+  item->Init();
+  item->opType = static_cast<uint8_t>(op);
+  // Codes up to the first end mark; only the two codings we can apply.
+  __DKDECORATIONINFO steps[9];
+  int stepCount = 0;
+  for (int i = 0; i < codeCount && codes; ++i) {
+    unsigned c = codes[i].code;
+    if (c == DK_DECORATION_END) break;
+    if (c != DK_DECORATION_SXC && c != DK_DECORATION_ZLIB) return 10021137;
+    if (stepCount >= 7) return 10021142;
+    steps[stepCount++].code = c;
+    item->AddCode(static_cast<unsigned char>(c));
+  }
+  steps[stepCount].code = DK_DECORATION_END;
+  long long sourceLength = source->GetLength();
+  bool inMemory = sourceLength >= 0 && sourceLength < kInMemoryLimit;
+  __ZPR_DECORATEDSTREAM record;
+  long rc = m_pContainer->CreateDecoratedStreamStruct(record, steps, stepCount + 1, inMemory);
+  if (rc != 0) return DKSiteCode(rc, 10021117);
+  auto dropRecord = [&record]() {
+    if (record.stream) record.stream->Destroy();
+    record.Clear();
+  };
+  if ((rc = record.stream->Open(DK_OPENMODE_WRITE)) != 0) {
+    dropRecord();
+    return DKSiteCode(rc, 10021120);
+  }
+  if ((rc = IEosStream::CopyStreamData(record.stream, source, nullptr, DK_SEEK_BEGIN, DK_SEEK_BEGIN,
+                                       0, 0)) != 0) {
+    dropRecord();
+    return DKSiteCode(rc, 10021123);
+  }
+  // Closing the outer stream finishes every coding layer into the base.
+  if ((rc = record.stream->Close()) != 0) {
+    dropRecord();
+    return DKSiteCode(rc, 10021126);
+  }
+  if (stepCount > 0 && steps[stepCount - 1].code == DK_DECORATION_ZLIB) {
+    // The zip writer leaves nothing for an empty input; store the zlib stream of nothing so
+    // that the data is a complete zlib stream for every reader.
+    if (record.baseStream->Open(DK_OPENMODE_READWRITE) == 0) {
+      if (record.baseStream->GetLength() == 0) {
+        std::vector<unsigned char> empty;
+        if (DKZlibDeflate(nullptr, 0, empty))
+          record.baseStream->WriteData(empty.data(), static_cast<long long>(empty.size()));
+      }
+      record.baseStream->Close();
+    }
+  }
+  if ((rc = record.baseStream->Open(DK_OPENMODE_READ)) != 0) {
+    dropRecord();
+    return DKSiteCode(rc, 10021127);
+  }
+  item->revisionIndex = m_revisionIndex;
+  m_pContainer->SetLinearizeID(item.get());
+  item->enabled = 1;
+  item->name = name;
+  item->checkByte = 0;
+  rc = StoreData(item.get(), record, temps, inMemory);
+  if (rc != 0) {
+    dropRecord();
+    return rc;
+  }
+  m_items.push_back(item.get());
+  out = item.release();
+  return 0;
+}
+
+// Puts a coded record's stored bytes where the item will read them from; the record is
+// released here unless a temporary file of its own is kept in temps.
+long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& record,
+                               std::deque<__ZPR_DECORATEDSTREAM>& temps, bool inMemory) {
+  IEosStream* base = record.baseStream;
+  long long length = base->GetLength();
+  if (length < 0) return 10021194;
+  IEosStream* data = nullptr;
+  long rc = 0;
+  if (m_autoSaveMode) {
+    IEosStream* s = m_dstStream;
+    const int n = m_offsetWidth;
+    if (!s || m_dstBlockPos < m_dstBitStreamPos) return 10021156;
+    item->dstDataOffset = item->srcDataOffset = m_dstBlockPos - m_dstBitStreamPos;
+    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return 10021158;
+    if (s->WriteChar(0) != 0) return 10021163;
+    if (WriteField(s, 0, n) != 0) return 10021164;
+    for (uint32_t i = 0; i < item->codeCount; ++i)
+      if (s->WriteChar(item->decorationCodes[i]) != 0) return 10021168;
+    if (s->WriteChar(0xFF) != 0) return 10021169;
+    int64_t dataStart = s->GetPos();
+    unsigned char check = 0;
+    if (IEosStream::CopyStreamData(s, base, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0) != 0)
+      return 10021172;
+    int64_t dataEnd = s->GetPos();
+    if (dataEnd - dataStart != length) return 10021178;
+    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return 10021181;
+    if (s->WriteChar(check) != 0) return 10021183;
+    if (WriteField(s, length, n) != 0) return 10021185;
+    if (s->Flush() != 0) return 10021186;
+    if (s->SetPos(dataEnd, DK_SEEK_BEGIN) != 0) return 10021186;
+    item->checkByte = check;
+    m_dstBlockPos = dataEnd;
+    if (s->GetStreamType() == DK_STREAM_DYNAMICMEMORY)
+      rc = MakeSubRange(base, 0, length, data, 10021212, 10021213);  // not a copy of the package
+    else
+      rc = MakeSubRange(s, dataStart, length, data, 10021212, 10021213);
+    base->Close();
+    if (rc != 0) return rc;
+    record.stream->Destroy();
+    record.Clear();
+  } else if (!inMemory || !m_pContainer->HasTempFolder()) {
+    // Its own storage: a temporary file kept in the list, or (without a temporary folder) the
+    // memory it was coded into.
+    if (base->Close() != 0) return 10021195;
+    unsigned char check = 0;
+    if (base->Open(DK_OPENMODE_READ) == 0) {
+      std::vector<unsigned char> buf(65536);
+      long long got = 0;
+      while (base->GetData(buf.data(), 65536, got) == 0 && got > 0)
+        for (long long i = 0; i < got; ++i) check ^= buf[i];
+      base->Close();
+    }
+    item->checkByte = check;
+    rc = MakeSubRange(base, 0, length, data, 10021212, 10021213);
+    if (rc != 0) return rc;
+    if (record.filePath.IsEmpty()) {
+      record.stream->Destroy();  // the item holds a copy of the memory
+      record.Clear();
+    } else {
+      temps.push_back(record);
+      record.Clear();
+    }
+  } else {
+    IEosStream* shared = temps.front().baseStream;
+    if (shared->SetPos(0, DK_SEEK_END) != 0) return 10021204;
+    int64_t start = shared->GetPos();
+    unsigned char check = 0;
+    if (IEosStream::CopyStreamData(shared, base, &check, DK_SEEK_END, DK_SEEK_BEGIN, 0, 0) != 0)
+      return 10021206;
+    if (shared->Flush() != 0) return 10021206;
+    item->checkByte = check;
+    base->Close();
+    rc = MakeSubRange(shared, start, length, data, 10021212, 10021213);
+    if (rc != 0) return rc;
+    record.stream->Destroy();
+    record.Clear();
+  }
+  item->dataStream = data;
+  return 0;
+}
+
+long CEosEntryBlock::DeleteFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out) {
+  out = nullptr;
+  if (!m_pContainer) return DKR_INVALIDARG;
+  __ZPR_ENTRYITEM* item = new (std::nothrow) __ZPR_ENTRYITEM;
+  if (!item) return DKR_OUTOFMEMORY;
+  item->Init();
+  item->opType = DK_ITEM_OP_DELETE;
+  item->name = name;
+  item->revisionIndex = m_revisionIndex;
+  m_pContainer->SetLinearizeID(item);
+  item->enabled = 1;
+  m_items.push_back(item);
+  out = item;
+  return 0;
+}
+
+long CEosEntryBlock::ModifyNextField(int64_t position) {
+  if (position < 0) return DKR_ZPR_WRITELINK;
+  if (!m_dstStream || m_dstBlockPos < 0) return 10020648;
+  if (m_dstStream->SetPos(m_dstBlockPos + 8 + m_offsetWidth, DK_SEEK_BEGIN) != 0 ||
+      WriteField(m_dstStream, position, m_offsetWidth) != 0)
+    return DKR_ZPR_WRITELINK;
+  m_nextBlockPos = position;
+  return 0;
+}
+
+long CEosEntryBlock::ModifyDstBSOffset(int64_t position) {
+  if (position < 0) return DKR_ZPR_WRITEBSOFFSET;
+  if (!m_dstStream || m_dstBlockPos < 0) return 10020665;
+  if (m_dstStream->SetPos(m_dstBlockPos + 8, DK_SEEK_BEGIN) != 0 ||
+      WriteField(m_dstStream, position, m_offsetWidth) != 0)
+    return DKR_ZPR_WRITEBSOFFSET;
+  m_dstBitStreamPos = position;
+  return 0;
+}
+
+void CEosEntryBlock::SwitchDstSrc(IEosStream* stream, int64_t blockPos, int64_t bitStreamPos) {
+  if (stream) m_dstStream = stream;
+  if (blockPos >= 0) m_dstBlockPos = blockPos;
+  if (bitStreamPos >= 0) m_dstBitStreamPos = bitStreamPos;
+  if (m_dstStream) m_srcStream = m_dstStream;
+  m_srcBitStreamPos = m_dstBitStreamPos;
+  m_srcBlockPos = m_dstBlockPos;
+  for (__ZPR_ENTRYITEM* item : m_items) {
+    if (!item->enabled) continue;
+    item->srcDataOffset = item->dstDataOffset;
+    if (item->dataStream) item->dataStream->Destroy();
+    item->dataStream = nullptr;
+  }
+}

@@ -1,0 +1,769 @@
+// Package container: construction, the factory, creating and loading packages, the path map and
+// path tree, path queries, validation, and the binary-XML schema rules.
+//
+// Lock rule: every public operation takes the container's lock for its whole run and calls only
+// unlocked helpers. The path tree is built while the write lock is held (after a load, create or
+// save, and kept current by every recorded change), so read-locked queries never change state.
+#include "engine/storage/CEosZPRContainer.h"
+
+#include "engine/base/DKCodeConvert.h"
+#include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/storage/CEosEntryBlock.h"
+#include "engine/storage/CEosHeaderBlock.h"
+#include "engine/storage/CEosZPRNode.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+
+const wchar_t* const C5XML_BSG_FILELOC = L"/__ECSEnv/01/Schema.bsg";
+
+namespace {
+const wchar_t* const kBsgBegin = L"Resource/BinarySchema/KTVF";
+const wchar_t* const kBsgEnd = L".bsg";
+
+const wchar_t* SubsetPart(KTVF_SUBSET subset) {
+  switch (subset) {
+    case 1: return L"_A";
+    case 2: return L"_P";
+    case 4: return L"_I";
+    case 8: return L"_M";
+    case 16: return L"_Full";
+    default: return nullptr;
+  }
+}
+
+const wchar_t* VersionPart(KTVF_VERSION version) {
+  switch (version) {
+    case 0x0100: return L"_v1.0";
+    case 0x0101: return L"_v1.1";
+    case 0x0102: return L"_v1.2";
+    default: return nullptr;
+  }
+}
+
+bool EndsWithSlash(const CUnicodeString& s) { return !s.IsEmpty() && s[s.Length() - 1] == L'/'; }
+
+bool StartsWith(const CUnicodeString& s, const CUnicodeString& prefix) {
+  if (s.Length() < prefix.Length()) return false;
+  return std::wmemcmp(s.GetBuffer(), prefix.GetBuffer(), prefix.Length()) == 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Factory, construction
+
+long IEosContainer::CreateContainer(DK_CONTAINER_TYPE type, const EOS_CONTAINER_PARAM* param,
+                                    IEosContainer*& out) {
+  out = nullptr;
+  if (type != DK_CONTAINER_ZPR || !param) return DKR_INVALIDARG;
+  if (param->defaultEntryCompress > 3) return 10010036;
+  CUnicodeString tempFolder;
+  if (!param->noTempFolder) {
+    std::string base;
+    if (param->tempFolder && *param->tempFolder) {
+      CUnicodeString given(param->tempFolder);
+      while (given.Length() > 1 && given[given.Length() - 1] == L'/') given.Delete(given.Length() - 1, 1);
+      char* mb = WCharToChar(given.GetBuffer(), DK_MULTIBYTE_SYSTEM);
+      if (mb && *mb) base = std::string(mb) + "/";
+      delete[] mb;
+    }
+    struct stat st;
+    if (!base.empty() && stat(base.c_str(), &st) != 0 && mkdir(base.c_str(), 0775) != 0) base.clear();
+    if (base.empty()) base = "/tmp/";
+    std::string made;
+    long now = static_cast<long>(std::time(nullptr));
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+      char name[64];
+      std::snprintf(name, sizeof name, "~ZPRPAC%ld_%d/", now, attempt);
+      std::string candidate = base + name;
+      if (mkdir(candidate.c_str(), 0775) == 0) {
+        made = candidate;
+        break;
+      }
+    }
+    if (made.empty()) return 10010102;
+    tempFolder = CUnicodeString(made.c_str(), DK_MULTIBYTE_SYSTEM);
+  }
+  if (!param->schemaFolder) {
+    if (!tempFolder.IsEmpty()) SafeDeleteDirectory(tempFolder.GetBuffer());
+    return 10010158;
+  }
+  if (!*param->schemaFolder) {
+    if (!tempFolder.IsEmpty()) SafeDeleteDirectory(tempFolder.GetBuffer());
+    return DKR_INVALIDARG;
+  }
+  CUnicodeString schema(param->schemaFolder);
+  if (!EndsWithSlash(schema)) schema += L"/";
+  out = new (std::nothrow) CEosZPRContainer(tempFolder.GetBuffer(), schema.GetBuffer(),
+                                            param->defaultEntryCompress, param->noTempFolder,
+                                            param->noPathTree);
+  return out ? 0L : static_cast<long>(DKR_OUTOFMEMORY);
+}
+
+CEosZPRContainer::CEosZPRContainer(const wchar_t* tempFolder, const wchar_t* schemaFolder,
+                                   uint8_t compressFlags, bool noTempFolder, bool noPathTree)
+    : m_strBaseFolder(L"/"),
+      m_nDefaultCompress(compressFlags & 3),
+      m_strSchemaFolder(schemaFolder),
+      m_bNoTempFolder(noTempFolder),
+      m_bNoPathTree(noPathTree) {
+  if (!noTempFolder && tempFolder) {
+    m_strTempFolder = tempFolder;
+    if (!m_strTempFolder.IsEmpty() && !EndsWithSlash(m_strTempFolder)) m_strTempFolder += L"/";
+  }
+  CDKRWLock::InitializeLock(m_hLock);
+}
+
+CEosZPRContainer::~CEosZPRContainer() {
+  DoUnload();
+  if (!m_bNoTempFolder && !m_strTempFolder.IsEmpty()) {
+    CUnicodeString folder = m_strTempFolder;
+    folder.TrimRight(L'/');
+    SafeDeleteDirectory(folder.GetBuffer());
+  }
+  CDKRWLock::DestroyLock(m_hLock);
+}
+
+long CEosZPRContainer::Resolve(const wchar_t* path, CUnicodeString& out) const {
+  if (!path) return DKR_INVALIDARG;
+  return GetAbsoluteFileLoc(out, CUnicodeString(path), m_strBaseFolder);
+}
+
+CEosEntryBlock* CEosZPRContainer::BlockOfItem(const __ZPR_ENTRYITEM* item) const {
+  if (!item || item->revisionIndex >= m_blocks.size()) return nullptr;
+  return m_blocks[item->revisionIndex];
+}
+
+bool CEosZPRContainer::IsLive(const ItemVec& history) {
+  if (history.empty() || !history.back()) return false;
+  const __ZPR_ENTRYITEM* newest = history.back();
+  return newest->enabled && DKIsDataOp(newest->opType);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Create, load, unload
+
+long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERSION version,
+                              DK_BITPARAM offsetWidth, DK_ENTY_NAME_TABLE_TYPE nameTableType) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  DoUnload();
+  m_bReadOnly = 0;
+  m_nOffsetWidth = offsetWidth == 0 ? 4 : offsetWidth;
+  m_nStoredOffsetWidth = offsetWidth;
+  m_nNameTableType = nameTableType;
+  m_nDocVersion = version;
+  m_nDocSubset = subset;
+  m_bModified = 1;
+  long rc = 0;
+  auto fail = [this](long code) {
+    DoUnload();
+    return code;
+  };
+  if ((m_strTempFolder.IsEmpty() && !m_bNoTempFolder) || m_strSchemaFolder.IsEmpty() ||
+      nameTableType != 0 || !DKIsValidOffsetWidth(m_nOffsetWidth))
+    return fail(DKR_ZPR_SETUP);
+  m_pHeader = new (std::nothrow) CEosHeaderBlock(nameTableType, m_nOffsetWidth);
+  if (!m_pHeader) return fail(DKR_OUTOFMEMORY);
+  if (version != 0 &&
+      (rc = m_pHeader->SetVersion(version > 0x0101 ? DK_PACKAGE_VERSION_1_1 : DK_PACKAGE_VERSION_1_0)) != 0)
+    return fail(DKSiteCode(rc, 10050117));
+  if (!path || !*path) {
+    __ZPR_DECORATEDSTREAM temp;
+    if ((rc = CreateTempStreamStruct(temp)) != 0) return fail(DKSiteCode(rc, 10050123));
+    if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
+      temp.stream->Destroy();
+      return fail(DKSiteCode(rc, 10050125));
+    }
+    m_pStream = temp.stream;
+    m_strPackagePath = temp.filePath;
+    m_nStreamKind = m_bNoTempFolder ? 5 : 4;
+  } else {
+    DK_FILESTREAM_PARAM p;
+    p.path = path;
+    p.skipFileLocking = 1;
+    IEosStream* s = nullptr;
+    rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE);
+    if (rc != 0) return fail(DKR_ZPR_CANNOTWRITE);
+    if (!s) return fail(10050138);
+    m_pStream = s;
+    m_strPackagePath = path;
+    m_nStreamKind = 1;
+  }
+  if ((rc = m_pHeader->Save(m_pStream)) != 0) return fail(DKSiteCode(rc, 10050144));
+  CEosEntryBlock* block = new (std::nothrow) CEosEntryBlock(
+      this, static_cast<uint32_t>(m_blocks.size()), m_pHeader->version, m_nOffsetWidth,
+      m_nNameTableType, m_nDefaultCompress);
+  if (!block) return fail(DKR_OUTOFMEMORY);
+  if ((rc = block->AutoSaveBegin(m_pStream)) != 0) {
+    delete block;
+    return fail(DKSiteCode(rc, 10050150));
+  }
+  m_blocks.push_back(block);
+  m_bPackageHasSchema = 0;
+  m_strSchemaFilePath.Empty();
+  InitSchemaFilePath();
+  InitPathNode();
+  return 0;
+}
+
+long CEosZPRContainer::Load(const wchar_t* path, bool readOnly) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoLoadPath(path, readOnly, 0);
+}
+
+long CEosZPRContainer::Load(IEosStream* stream, bool readOnly) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoLoad(stream, readOnly, 0, CUnicodeString());
+}
+
+long CEosZPRContainer::LoadRevision(const wchar_t* path, uint32_t revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoLoadPath(path, true, revision);
+}
+
+long CEosZPRContainer::LoadRevision(IEosStream* stream, uint32_t revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoLoad(stream, true, revision, CUnicodeString());
+}
+
+long CEosZPRContainer::LoadRevision(const unsigned char* data, long long length, uint32_t revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (!data || length <= 0) return DKR_INVALIDARG;
+  DK_MEMSTREAM_PARAM p;
+  p.buffer = const_cast<unsigned char*>(data);  // opened for reading only
+  p.capacity = p.length = length;
+  IEosStream* s = nullptr;
+  long rc = IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &p, DK_OPENMODE_READ);
+  if (rc != 0) return DKSiteCode(rc, 10051869);
+  if (!s) return DKR_ZPR_NOPACKAGESTREAM;
+  rc = DoLoad(s, true, revision, CUnicodeString());
+  if (rc != 0) {
+    delete s;
+    return DKSiteCode(rc, 10051872);
+  }
+  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
+  m_nStreamKind = 2;
+  return 0;
+}
+
+long CEosZPRContainer::DoLoadPath(const wchar_t* path, bool readOnly, uint32_t revision) {
+  if (!path || !*path) return DKR_INVALIDARG;
+  DK_FILESTREAM_PARAM p;
+  p.path = path;
+  IEosStream* s = nullptr;
+  long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE);
+  if (rc != 0) return DKSiteCode(rc, 10051894);
+  if (!s) return DKR_ZPR_NOPACKAGESTREAM;
+  rc = DoLoad(s, readOnly, revision, CUnicodeString(path));
+  if (rc != 0) {
+    delete s;
+    return DKSiteCode(rc, 10051897);
+  }
+  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
+  m_nStreamKind = 1;
+  return 0;
+}
+
+long CEosZPRContainer::DoLoad(IEosStream* stream, bool readOnly, uint32_t revision,
+                              const CUnicodeString& path) {
+  if ((!m_bNoTempFolder && m_strTempFolder.IsEmpty()) || m_strSchemaFolder.IsEmpty()) {
+    if (stream) stream->Close();
+    DoUnload();
+    return DKR_ZPR_SETUP;
+  }
+  DoUnload();
+  m_bReadOnly = readOnly ? 1 : 0;
+  if (!stream) return DKR_ZPR_NOPACKAGESTREAM;
+  auto fail = [this, stream](long code) {
+    stream->Close();
+    m_pStream = nullptr;  // the callers release what they made
+    m_nStreamKind = 0;
+    DoUnload();
+    m_bReadOnly = 1;
+    return code;
+  };
+  m_pStream = stream;
+  m_nStreamKind = 3;
+  if (stream->Open(DK_OPENMODE_READ) != 0) return fail(DKR_ZPR_NOPACKAGESTREAM);
+  m_strPackagePath = path;
+  m_pHeader = new (std::nothrow) CEosHeaderBlock(0, 0);
+  if (!m_pHeader) return fail(DKR_OUTOFMEMORY);
+  long rc = m_pHeader->Read(stream);
+  if (rc != 0) return fail(DKSiteCode(rc, 10051938));
+  m_nStoredOffsetWidth = m_pHeader->storedOffsetWidth;
+  m_nOffsetWidth = m_pHeader->offsetWidth;
+  m_nRevisionCount = static_cast<uint32_t>(m_pHeader->revisionCount);
+  m_nNameTableType = m_pHeader->nameTableType;
+  uint32_t toRead = m_nRevisionCount;
+  if (revision != 0 && revision < toRead) toRead = revision;
+  int64_t pos = m_pHeader->firstEntryBlockPos;
+  long long fileLength = stream->GetLength();
+  std::set<int64_t> seen;  // a looping chain is a broken chain
+  for (uint32_t i = 0; i < toRead; ++i) {
+    if (pos <= 0 || seen.count(pos) || (fileLength >= 0 && pos >= fileLength))
+      return fail(pos <= 0 || seen.count(pos) ? DKR_ZPR_CHAINBROKEN : DKR_ZPR_BASICINFO);
+    seen.insert(pos);
+    CEosEntryBlock* block = new (std::nothrow)
+        CEosEntryBlock(this, i, m_pHeader->version, m_nOffsetWidth, m_nNameTableType, m_nDefaultCompress);
+    if (!block) return fail(DKR_OUTOFMEMORY);
+    m_blocks.push_back(block);  // so that a failure releases the items the block handed over
+    rc = block->Read(stream, pos);
+    if (rc != 0) return fail(DKSiteCode(rc, 10051957));
+    pos = block->NextBlockPos();
+  }
+  m_bPackageHasSchema = 0;
+  m_strSchemaFilePath.Empty();
+  InitSchemaFilePath();
+  InitPathNode();
+  return 0;
+}
+
+long CEosZPRContainer::Unload() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoUnload();
+}
+
+long CEosZPRContainer::DoUnload() {
+  DestroyAllCachedStreams();
+  if (m_pStream) {
+    m_pStream->Close();
+    switch (m_nStreamKind) {
+      case 1:
+      case 2: delete m_pStream; break;
+      case 4:
+      case 5: m_pStream->Destroy(); break;
+      default: break;
+    }
+    m_pStream = nullptr;
+  }
+  DestroyList(m_pendingTemps);
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  delete m_pHeader;
+  m_pHeader = nullptr;
+  m_pathMap.clear();
+  for (CEosEntryBlock* b : m_blocks) delete b;
+  for (CEosEntryBlock* b : m_retiredBlocks) delete b;
+  m_blocks.clear();
+  m_retiredBlocks.clear();
+  m_bReadOnly = 1;
+  m_bModified = 0;
+  m_strBaseFolder = L"/";
+  m_nRevisionCount = 0;
+  m_bBinaryXML = 0;
+  m_strSchemaFilePath.Empty();
+  m_strPackagePath.Empty();
+  m_bPackageHasSchema = 0;
+  m_nDocVersion = 0;
+  m_nDocSubset = 0;
+  m_nStreamKind = 0;
+  m_nNextGroup = 100;
+  m_linearizeCounters.clear();
+  m_nCurrentGroup = -1;
+  return 0;
+}
+
+long CEosZPRContainer::AddItems(const std::vector<__ZPR_ENTRYITEM*>& items) {
+  for (__ZPR_ENTRYITEM* item : items) {
+    if (!item) return DKR_FAILED;
+    if (!item->enabled) continue;
+    m_pathMap[item->name].push_back(item);
+  }
+  return 0;
+}
+
+void CEosZPRContainer::RebuildPathMap() {
+  m_pathMap.clear();
+  for (CEosEntryBlock* b : m_blocks) AddItems(b->Items());
+}
+
+void CEosZPRContainer::SetLinearizeID(__ZPR_ENTRYITEM* item) {
+  if (!item) return;
+  if (m_nCurrentGroup < 0) {
+    item->linearizeId = m_nNextGroup++;
+    item->linearizeSeq = 0;
+  } else {
+    item->linearizeId = m_nCurrentGroup;
+    item->linearizeSeq = ++m_linearizeCounters[m_nCurrentGroup];
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path tree
+
+long CEosZPRContainer::InitPathNode() {
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  if (m_bNoPathTree || !m_pHeader) return 0;
+  m_pRoot = new (std::nothrow) CEosZPRNode(nullptr, L"/", true);
+  if (!m_pRoot) return DKR_OUTOFMEMORY;
+  // Paths in the order they first appeared (group, sequence, revision of their first item).
+  struct Entry {
+    const __ZPR_ENTRYITEM* first;
+    const CUnicodeString* path;
+  };
+  std::vector<Entry> live;
+  for (auto& kv : m_pathMap)
+    if (IsLive(kv.second)) live.push_back({kv.second.front(), &kv.first});
+  std::stable_sort(live.begin(), live.end(), [](const Entry& a, const Entry& b) {
+    if (a.first->linearizeId != b.first->linearizeId) return a.first->linearizeId < b.first->linearizeId;
+    if (a.first->linearizeSeq != b.first->linearizeSeq) return a.first->linearizeSeq < b.first->linearizeSeq;
+    return a.first->revisionIndex < b.first->revisionIndex;
+  });
+  for (const Entry& e : live)
+    if (!e.path->IsEmpty()) AddPathNode(*e.path);
+  return 0;
+}
+
+long CEosZPRContainer::AddPathNode(const CUnicodeString& path) {
+  if (m_bNoPathTree) return DKR_FAILED;
+  if (!m_pRoot) return 10052894;
+  if (path.IsEmpty() || path[0] != L'/') return DKR_ZPR_BADPATH;
+  IEosNode* node = m_pRoot;
+  unsigned i = 1;
+  const unsigned n = path.Length();
+  while (i < n) {
+    int slash = path.Find(L'/', i);
+    unsigned end = slash < 0 ? n : static_cast<unsigned>(slash);
+    CUnicodeString segment = path.Mid(i, end - i);
+    bool last = slash < 0;
+    IEosNode* child = node->FindChild(segment.GetBuffer());
+    if (!child) {
+      long rc = last ? node->AddFileChild(segment.GetBuffer(), child)
+                     : node->AddFolderChild(segment.GetBuffer(), child);
+      if (rc != 0) return DKSiteCode(rc, last ? 10052920 : 10052918);
+      if (!child) return DKR_ZPR_NODEMISSING;
+    }
+    node = child;
+    i = end + 1;
+  }
+  return 0;
+}
+
+IEosNode* CEosZPRContainer::GetNodeFromPath(const CUnicodeString& path) const {
+  if (m_bNoPathTree || !m_pHeader || !m_pRoot) return nullptr;
+  if (path.IsEmpty() || path[0] != L'/') return nullptr;
+  IEosNode* node = m_pRoot;
+  unsigned i = 1;
+  const unsigned n = path.Length();
+  while (i < n && node) {
+    int slash = path.Find(L'/', i);
+    unsigned end = slash < 0 ? n : static_cast<unsigned>(slash);
+    node = node->FindChild(path.Mid(i, end - i).GetBuffer());
+    i = end + 1;
+  }
+  return node;
+}
+
+void CEosZPRContainer::DeletePathNode(const CUnicodeString& path) {
+  IEosNode* node = GetNodeFromPath(path);
+  if (!node || node->IsFolder() || !node->GetParent()) return;
+  IEosNode* parent = node->GetParent();
+  CUnicodeString name = node->GetName();
+  parent->DeleteChild(name.GetBuffer());
+  while (parent->GetParent() && !parent->HasChild()) {
+    IEosNode* up = parent->GetParent();
+    name = parent->GetName();
+    up->DeleteChild(name.GetBuffer());
+    parent = up;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+bool CEosZPRContainer::GetModify() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return m_bModified != 0;
+}
+
+unsigned CEosZPRContainer::GetPackageVersion() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return m_pHeader ? m_pHeader->version : 0;
+}
+
+uint32_t CEosZPRContainer::GetRevisionCount() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return m_nRevisionCount;
+}
+
+bool CEosZPRContainer::GetSkippable(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pHeader || m_pHeader->version <= DK_PACKAGE_VERSION_1_0) return false;
+  CUnicodeString abs;
+  if (Resolve(path, abs) != 0) return false;
+  auto it = m_pathMap.find(abs);
+  return it != m_pathMap.end() && !it->second.empty() && it->second.back()->skippable;
+}
+
+int CEosZPRContainer::GetPathStatus(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  CUnicodeString abs;
+  if (Resolve(path, abs) != 0 || !m_pHeader) return 0;
+  if (!m_bNoPathTree) {
+    IEosNode* node = GetNodeFromPath(abs);
+    if (!node) return 0;
+    return node->IsFolder() ? 1 : 2;
+  }
+  auto it = m_pathMap.find(abs);
+  if (it != m_pathMap.end() && IsLive(it->second)) return 2;
+  if (!EndsWithSlash(abs)) return 0;
+  for (auto p = m_pathMap.lower_bound(abs); p != m_pathMap.end() && StartsWith(p->first, abs); ++p)
+    if (IsLive(p->second)) return 1;
+  return 0;
+}
+
+long CEosZPRContainer::GetAllFileLocs(const wchar_t* folder, std::list<CUnicodeString>& out) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  CUnicodeString abs;
+  long rc = Resolve(folder, abs);
+  if (rc != 0) return rc;
+  if (!EndsWithSlash(abs)) return DKR_FAILED;
+  out.clear();
+  auto p = abs == L"/" ? m_pathMap.begin() : m_pathMap.lower_bound(abs);
+  for (; p != m_pathMap.end() && StartsWith(p->first, abs); ++p) {
+    if (p->second.empty()) continue;
+    const __ZPR_ENTRYITEM* newest = p->second.back();
+    if (newest && DKIsDataOp(newest->opType)) out.push_back(p->first);
+  }
+  return 0;
+}
+
+IEosNode* CEosZPRContainer::GetNode(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  CUnicodeString abs;
+  if (m_bNoPathTree || Resolve(path, abs) != 0) return nullptr;
+  return GetNodeFromPath(abs);
+}
+
+long CEosZPRContainer::EnsureData(__ZPR_ENTRYITEM* item, long rangeSite, long blockSite,
+                                  long readSite) {
+  if (item->dataStream || !DKIsDataOp(item->opType)) return 0;
+  if (item->revisionIndex >= m_blocks.size()) return rangeSite;
+  CEosEntryBlock* block = m_blocks[item->revisionIndex];
+  if (!block) return blockSite;
+  return DKSiteCode(block->ReadBitStream(item), readSite);
+}
+
+long CEosZPRContainer::GetDetails(__ZPR_NODEDETAILS& details, IEosNode* node, uint32_t revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoGetDetails(details, node, revision);
+}
+
+long CEosZPRContainer::GetDetails(__ZPR_NODEDETAILS& details, const wchar_t* path, uint32_t revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CUnicodeString abs;
+  if (m_bNoPathTree || Resolve(path, abs) != 0) return DKR_FAILED;
+  IEosNode* node = GetNodeFromPath(abs);
+  if (!node) return DKR_FAILED;
+  return DoGetDetails(details, node, revision);
+}
+
+long CEosZPRContainer::DoGetDetails(__ZPR_NODEDETAILS& d, IEosNode* node, uint32_t revision) {
+  if (m_bNoPathTree) return DKR_FAILED;
+  if (!node) return DKR_INVALIDARG;
+  d = __ZPR_NODEDETAILS();
+  d.name = node->GetName();
+  node->GetAbsoluteFileLoc(d.absoluteLoc);
+  d.folder = node->IsFolder() ? 1 : 0;
+  if (d.folder) return 0;
+  auto it = m_pathMap.find(d.absoluteLoc);
+  if (it == m_pathMap.end()) return 0;
+  ItemVec& history = it->second;
+  if (history.empty()) return 10051718;
+  bool baseSeen = false;
+  for (auto r = history.rbegin(); r != history.rend(); ++r) {
+    __ZPR_ENTRYITEM* item = *r;
+    if (!item) return 10051721;
+    if (!item->enabled) continue;
+    int32_t index = static_cast<int32_t>(item->revisionIndex);
+    if (d.revisions.empty() || d.revisions.back() != index) d.revisions.push_back(index);
+    if (revision != 0 && item->revisionIndex >= revision) continue;
+    if (item->opType == DK_ITEM_OP_DELETE) {
+      d.deleted = 1;
+    } else if (DKIsDataOp(item->opType)) {
+      long rc = EnsureData(item, 10051739, 10051740, 10051741);
+      if (rc != 0) return rc;
+      CEosEntryBlock* block = m_blocks[item->revisionIndex];
+      d.position = item->srcDataOffset + block->SrcBitStreamPos();
+      d.deleted = 0;
+      long long length = item->dataStream->GetLength();
+      d.totalSize += length;
+      if (!baseSeen && item->opType != DK_ITEM_OP_APPEND) {
+        baseSeen = true;
+        d.size = length;
+        d.decorationCodes.assign(item->decorationCodes, item->decorationCodes + item->codeCount);
+        d.skippable = item->skippable;
+      }
+    }
+  }
+  return 0;
+}
+
+long CEosZPRContainer::ValidateFiles(bool all) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (m_blocks.empty()) return 0;
+  for (auto& kv : m_pathMap) {
+    ItemVec& history = kv.second;
+    if (history.empty()) continue;
+    size_t first = 0;
+    if (!all) {
+      size_t i = history.size() - 1;
+      for (;;) {
+        __ZPR_ENTRYITEM* item = history[i];
+        if (!item || !item->enabled) return DKR_ZPR_BROKENHISTORY;
+        if (item->opType != DK_ITEM_OP_APPEND || i == 0) break;
+        --i;
+      }
+      first = i;
+    }
+    for (size_t i = first; i < history.size(); ++i) {
+      __ZPR_ENTRYITEM* item = history[i];
+      if (!item) return DKR_ZPR_BROKENHISTORY;
+      if (item->opType == DK_ITEM_OP_DELETE) continue;
+      if (!DKIsDataOp(item->opType)) return DKR_ZPR_BROKENHISTORY;
+      long rc = EnsureData(item, DKR_ZPR_BROKENHISTORY, DKR_ZPR_BROKENHISTORY, 10051635);
+      if (rc != 0) return rc;
+      if (!item->dataStream) return DKR_ZPR_DATAUNREADABLE;
+      IEosStream* s = item->dataStream;
+      if (s->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_DATAUNREADABLE;
+      unsigned char sum = 0;
+      std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[65536]);
+      if (!buf) {
+        s->Close();
+        return DKR_OUTOFMEMORY;
+      }
+      long long expected = s->GetLength(), total = 0, got = 0;
+      bool ok = true;
+      while (!s->CheckReachedEOF()) {
+        if (s->GetData(buf.get(), 65536, got) != 0) {
+          ok = false;
+          break;
+        }
+        if (got == 0) break;
+        for (long long k = 0; k < got; ++k) sum ^= buf[k];
+        total += got;
+      }
+      s->Close();
+      if (!ok || total != expected) return DKR_ZPR_DATAUNREADABLE;
+      if (sum != item->checkByte) return DKR_ZPR_CHECKSUM;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Schema file and format settings
+
+CUnicodeString CEosZPRContainer::GetResourceSchemaFilePath() {
+  const wchar_t* subset = SubsetPart(m_nDocSubset);
+  const wchar_t* version = VersionPart(m_nDocVersion);
+  if (!m_strSchemaFolder.IsEmpty() && m_nDocVersion != 0 && subset && version) {
+    CUnicodeString candidate = m_strSchemaFolder + kBsgBegin + subset + version + kBsgEnd;
+    if (DKFileExists(candidate.GetBuffer())) return candidate;
+  }
+  if (!m_strFinalDefaultSchemaPath.IsEmpty() && DKFileExists(m_strFinalDefaultSchemaPath.GetBuffer()))
+    return m_strFinalDefaultSchemaPath;
+  const wchar_t* nearest = m_nDocVersion <= 0x0100 ? L"_v1.0" : m_nDocVersion == 0x0101 ? L"_v1.1" : L"_v1.2";
+  return m_strSchemaFolder + kBsgBegin + L"_Full" + nearest + kBsgEnd;
+}
+
+long CEosZPRContainer::InitSchemaFilePath() {
+  if (m_bPackageHasSchema || !m_strSchemaFilePath.IsEmpty()) return 0;
+  CUnicodeString loc;
+  long rc = Resolve(C5XML_BSG_FILELOC, loc);
+  if (rc != 0) return DKSiteCode(rc, 10053214);
+  if (!m_bNoTempFolder && m_pathMap.count(loc) && IsLive(m_pathMap[loc])) {
+    m_bPackageHasSchema = 1;
+    return 0;
+  }
+  if (m_strSchemaFolder.IsEmpty()) return 0;
+  if (m_nDocVersion == 0 && m_strFinalDefaultSchemaPath.IsEmpty()) return 0;
+  m_strSchemaFilePath = GetResourceSchemaFilePath();
+  if (m_strSchemaFilePath.IsEmpty()) return 10053223;
+  m_bPackageHasSchema = 0;
+  return 0;
+}
+
+CUnicodeString CEosZPRContainer::DoGetSchemaFilePath() {
+  InitSchemaFilePath();
+  if (m_bPackageHasSchema && m_strSchemaFilePath.IsEmpty()) {
+    CUnicodeString extracted;
+    long rc = m_bNoTempFolder ? DKR_FAILED
+                              : DoExtractFileByFileName(C5XML_BSG_FILELOC, extracted, 0, nullptr);
+    if (rc == 0 && !extracted.IsEmpty()) {
+      m_strSchemaFilePath = extracted;
+    } else {
+      m_strSchemaFilePath = GetResourceSchemaFilePath();
+      m_bPackageHasSchema = 0;
+    }
+  }
+  return m_strSchemaFilePath;
+}
+
+long CEosZPRContainer::GetSchemaFilePath(CUnicodeString& out) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);  // may extract the package's schema into the cache
+  out = DoGetSchemaFilePath();
+  return out.IsEmpty() ? static_cast<long>(DKR_FAILED) : 0L;
+}
+
+long CEosZPRContainer::SetSubsetAndVersion(KTVF_SUBSET subset, KTVF_VERSION version) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (!m_pHeader || !m_pStream) return 10050582;
+  if (version < 0x0102 && m_pHeader->version != DK_PACKAGE_VERSION_1_0) return 10050588;
+  if (version >= 0x0102 && m_pHeader->version < DK_PACKAGE_VERSION_1_1) return 10050586;
+  m_nDocSubset = subset;
+  m_nDocVersion = version;
+  m_bPackageHasSchema = 0;
+  m_strSchemaFilePath.Empty();
+  InitSchemaFilePath();
+  return 0;
+}
+
+long CEosZPRContainer::SetFinalDefaultSchemaPath(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (!path || !*path) return DKR_INVALIDARG;
+  if (!DKFileExists(path)) return DKR_ZPR_NOSCHEMA;
+  m_strFinalDefaultSchemaPath = path;
+  return 0;
+}
+
+long CEosZPRContainer::SetDefaultEntryCompress(unsigned flags) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (flags > 3) return 10050605;
+  m_nDefaultCompress = static_cast<uint8_t>(flags);
+  if (HasPendingBlock()) m_blocks.back()->SetEntryCompress(flags);
+  return 0;
+}
+
+long CEosZPRContainer::AddSchemaFile() {
+  if (!m_bBinaryXML) return 0;
+  CUnicodeString loc;
+  if (Resolve(C5XML_BSG_FILELOC, loc) != 0) return DKR_ZPR_SCHEMAEMBED;
+  auto found = m_pathMap.find(loc);
+  if (found != m_pathMap.end() && IsLive(found->second)) return 0;
+  CUnicodeString schema = DoGetSchemaFilePath();
+  if (schema.IsEmpty()) return DKR_ZPR_NOSCHEMA;
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = DK_DECORATION_ZLIB;
+  steps[1].code = DK_DECORATION_END;
+  if (AddFromFile(C5XML_BSG_FILELOC, schema.GetBuffer(), DK_ITEM_OP_INSERT, steps, 2, false, 0) != 0)
+    return DKR_ZPR_SCHEMAEMBED;
+  ItemVec& history = m_pathMap[loc];
+  if (history.empty() || !history.back()) return 10051081;
+  __ZPR_ENTRYITEM* newest = history.back();
+  newest->linearizeId = 1;
+  newest->opType = DK_ITEM_OP_INSERT;
+  for (size_t i = 0; i + 1 < history.size(); ++i) history[i]->Disable();
+  history.assign(1, newest);
+  m_bModified = 1;
+  return 0;
+}

@@ -1,0 +1,562 @@
+// Package container: handing out content. A path's content is its base item and the appends
+// after it, each decoded separately through its decoration codes. Results are cached per path,
+// revision and extraction request; a request is answered with what the data really holds, so
+// a caller that asks for binary XML is never handed text it would misread (or the reverse).
+#include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/storage/CEosEntryBlock.h"
+#include "engine/storage/CEosZPRContainer.h"
+#include "engine/storage/CEosZPRNode.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+unsigned NormalizeRequest(const __DKDECORATIONINFO* request) {
+  if (!request) return DK_DECORATION_END;
+  unsigned c = request->code;
+  return (c == DK_DECORATION_NONE || c == DK_DECORATION_SXC || c == DK_DECORATION_ZLIB) ? c
+                                                                                        : DK_DECORATION_END;
+}
+
+// The codes to undo for an item under a request, and what the result then holds.
+void ChooseSteps(const __ZPR_ENTRYITEM* item, unsigned request, __DKDECORATIONINFO* steps,
+                 int& count, unsigned& delivered) {
+  count = 0;
+  uint32_t from = 0;
+  if (request == DK_DECORATION_NONE) {
+    delivered = item->codeCount ? DK_DECORATION_NONE : DK_DECORATION_END;
+    from = item->codeCount;
+  } else if ((request == DK_DECORATION_SXC || request == DK_DECORATION_ZLIB) && item->codeCount > 0 &&
+             item->decorationCodes[0] == request) {
+    delivered = request;
+    from = 1;
+  } else {
+    delivered = DK_DECORATION_END;
+  }
+  for (uint32_t i = from; i < item->codeCount && i < 8; ++i) steps[count++].code = item->decorationCodes[i];
+  steps[count++].code = DK_DECORATION_END;
+}
+
+}  // namespace
+
+void CEosZPRContainer::DestroyRecord(__ZPR_DECORATEDSTREAM& record) {
+  if (record.stream) {
+    record.stream->Destroy();
+  } else if (!record.filePath.IsEmpty()) {
+    DKDeleteFile(record.filePath.GetBuffer());
+  }
+  record.Clear();
+}
+
+void CEosZPRContainer::DestroyList(std::deque<__ZPR_DECORATEDSTREAM>& list) {
+  for (__ZPR_DECORATEDSTREAM& r : list) DestroyRecord(r);
+  list.clear();
+}
+
+long CEosZPRContainer::CreateTempStreamStruct(__ZPR_DECORATEDSTREAM& record) {
+  record.Clear();
+  IEosStream* s = nullptr;
+  if (!m_bNoTempFolder) {
+    wchar_t name[260];
+    if (m_strTempFolder.IsEmpty() ||
+        DKGetTempFileName(260, name, m_strTempFolder.GetBuffer(), L"~~ZPR") == 0)
+      return DKR_ZPR_TEMPSTREAM;
+    DK_FILESTREAM_PARAM p;
+    p.path = name;
+    p.skipFileLocking = 1;
+    if (IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !s) {
+      DKDeleteFile(name);
+      return DKR_ZPR_TEMPSTREAM;
+    }
+    record.filePath = name;
+  } else if (IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE) != 0 ||
+             !s) {
+    return DKR_ZPR_TEMPSTREAM;
+  }
+  record.stream = record.baseStream = s;
+  return 0;
+}
+
+long CEosZPRContainer::InitPackageTmpFileInList(std::deque<__ZPR_DECORATEDSTREAM>& list) {
+  bool fresh = list.empty() || !list.front().baseStream || !list.front().baseStream->IsOpen() ||
+               list.front().baseStream->GetLength() > kTempSwitchSize;
+  if (!fresh) return DKSiteCode(list.front().baseStream->SetPos(0, DK_SEEK_END), 10052436);
+  __ZPR_DECORATEDSTREAM record;
+  long rc = CreateTempStreamStruct(record);
+  if (rc != 0) return DKSiteCode(rc, 10052425);
+  if (!list.empty() && list.front().baseStream) list.front().baseStream->Close();
+  list.push_front(record);
+  return DKSiteCode(record.baseStream->Open(DK_OPENMODE_RECREATE), 10052430);
+}
+
+long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record,
+                                                   const __DKDECORATIONINFO* steps, int count,
+                                                   bool inMemory) {
+  IEosStream* current = nullptr;
+  CUnicodeString filePath = record.filePath;
+  if (record.stream) {
+    current = record.stream;
+    current->Close();
+  } else if (inMemory) {
+    if (IEosStream::CreateEosStream(current, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE) != 0)
+      return DKR_ZPR_TEMPSTREAM;
+  } else {
+    __ZPR_DECORATEDSTREAM temp;
+    if (CreateTempStreamStruct(temp) != 0) return DKR_ZPR_TEMPSTREAM;
+    current = temp.stream;
+    filePath = temp.filePath;
+  }
+  record.Clear();
+  IEosStream* base = current;
+  int n = 0;
+  while (n < count && steps && steps[n].code != DK_DECORATION_END) ++n;
+  for (int i = n - 1; i >= 0; --i) {
+    unsigned code = steps[i].code;
+    IEosStream* wrapped = nullptr;
+    long rc = 0;
+    if (code == DK_DECORATION_ZLIB) {
+      DK_ZIPSTREAM_PARAM p;
+      p.stream = current;
+      p.raw = 0;
+      rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_ZIP, &p, DK_OPENMODE_NONE);
+      if (rc != 0) rc = DKSiteCode(rc, 10053466);
+    } else if (code == DK_DECORATION_SXC) {
+      // The binary-XML codec belongs to the XML layer; until it registers itself with the
+      // stream factory, the factory answers 3 (not supported) here.
+      CUnicodeString schema = DoGetSchemaFilePath();
+      if (m_bNoTempFolder || m_strTempFolder.IsEmpty()) rc = 10053449;
+      else if (schema.IsEmpty()) rc = DKR_ZPR_NOSCHEMA;
+      if (rc != 0) {
+        current->Destroy();
+        return rc;
+      }
+      DK_SXCSTREAM_PARAM p;
+      p.stream = current;
+      p.schemaPath = schema.GetBuffer();
+      p.tempFolder = m_strTempFolder.GetBuffer();
+      rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
+      if (rc != 0) rc = DKSiteCode(rc, 10053458);
+    } else {
+      continue;  // other codes are carried through unchanged
+    }
+    if (rc != 0) return rc;  // the factory has released the inner streams
+    current = wrapped;
+  }
+  record.stream = current;
+  record.baseStream = base;
+  record.filePath = filePath;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cache
+
+long CEosZPRContainer::CacheStream(const __ZPR_DECORATEDSTREAM& record, const CUnicodeString& path) {
+  if (!record.stream) return 10053011;
+  record.stream->Close();
+  m_cache[path].push_back(record);
+  return 0;
+}
+
+long CEosZPRContainer::GetCachedStream(__ZPR_DECORATEDSTREAM& record, const CUnicodeString& path,
+                                       bool plain, bool ownTemp) {
+  auto found = m_cache.find(path);
+  if (found == m_cache.end()) return DKR_FAILED;
+  std::vector<__ZPR_DECORATEDSTREAM>& list = found->second;
+  auto test = [&](__ZPR_DECORATEDSTREAM& c) {
+    if (c.unusable || !c.stream || c.revision != record.revision) return false;
+    if (c.requestCode != record.requestCode) return false;
+    if (plain && c.baseStream && c.stream != c.baseStream) return false;
+    if (ownTemp && c.filePath.IsEmpty()) return false;
+    if (c.stream->Open(DK_OPENMODE_READ) != 0) {
+      c.unusable = 1;
+      return false;
+    }
+    c.stream->Close();
+    record = c;
+    return true;
+  };
+  if (ownTemp) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      if (test(*it)) return 0;
+  } else {
+    for (__ZPR_DECORATEDSTREAM& c : list)
+      if (test(c)) return 0;
+  }
+  return 10053084;
+}
+
+void CEosZPRContainer::DestroyCachedStreams(const CUnicodeString& path) {
+  auto found = m_cache.find(path);
+  if (found == m_cache.end()) return;
+  for (__ZPR_DECORATEDSTREAM& r : found->second) DestroyRecord(r);
+  m_cache.erase(found);
+}
+
+void CEosZPRContainer::DestroyAllCachedStreams() {
+  for (auto& kv : m_cache)
+    for (__ZPR_DECORATEDSTREAM& r : kv.second) DestroyRecord(r);
+  m_cache.clear();
+  DestroyList(m_extractTemps);
+  m_strSchemaFilePath.Empty();
+}
+
+void CEosZPRContainer::DestroyCachedStreamInPackage() {
+  for (auto& kv : m_cache) {
+    auto& list = kv.second;
+    for (auto it = list.begin(); it != list.end();) {
+      if (it->inPackage) {
+        DestroyRecord(*it);
+        it = list.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+long CEosZPRContainer::ReleaseExtractCachedData(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (path && std::wcscmp(path, L"*") == 0) {
+    DestroyAllCachedStreams();
+    return 0;
+  }
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10050395);
+  DestroyCachedStreams(abs);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Content
+
+long CEosZPRContainer::GetRecentAffectItemVec(ItemVec& history, ItemVec& items, uint32_t revision) {
+  items.clear();
+  for (auto r = history.rbegin(); r != history.rend(); ++r) {
+    __ZPR_ENTRYITEM* item = *r;
+    if (!item) return DKR_ZPR_BROKENHISTORY;
+    if (!item->enabled) continue;
+    if (revision != 0 && item->revisionIndex >= revision) continue;
+    if (!DKIsDataOp(item->opType)) return 0;  // a delete (or an operation 0) ends the content
+    if (!item->dataStream) {
+      if (item->revisionIndex >= m_blocks.size() || !m_blocks[item->revisionIndex])
+        return DKR_ZPR_BROKENHISTORY;
+      long rc = m_blocks[item->revisionIndex]->ReadBitStream(item);
+      if (rc != 0) return DKSiteCode(rc, 10052464);
+      if (!item->dataStream) return DKR_ZPR_BROKENHISTORY;
+    }
+    items.push_back(item);
+    if (item->opType != DK_ITEM_OP_APPEND) break;
+  }
+  return 0;
+}
+
+long CEosZPRContainer::DecorateStreamForExtract(__ZPR_DECORATEDSTREAM& record,
+                                                __ZPR_ENTRYITEM* item, unsigned request) {
+  record.Clear();
+  if (!item) return 10052363;
+  if (!item->enabled) return 0;
+  if (!item->dataStream) return 10052398;
+  __DKDECORATIONINFO steps[10];
+  int count = 0;
+  unsigned delivered = DK_DECORATION_END;
+  ChooseSteps(item, request, steps, count, delivered);
+  record.stream = item->dataStream->CreateCopy();
+  item->dataStream->Close();
+  if (!record.stream) return 10052398;
+  long rc = CreateDecoratedStreamStruct(record, steps, count, true);
+  if (rc != 0) {
+    record.Clear();  // the failed stacking has released the copy
+    return DKSiteCode(rc, 10052403);
+  }
+  record.deliveredCode = delivered;
+  return 0;
+}
+
+long CEosZPRContainer::WriteItemsDecoded(const ItemVec& items, IEosStream* target, unsigned request) {
+  for (auto r = items.rbegin(); r != items.rend(); ++r) {
+    __ZPR_DECORATEDSTREAM decoded;
+    long rc = DecorateStreamForExtract(decoded, *r, request);
+    if (rc != 0) return DKSiteCode(rc, 10052665);
+    if (!decoded.stream) continue;
+    if ((rc = decoded.stream->Open(DK_OPENMODE_READ)) != 0) {
+      DestroyRecord(decoded);
+      return DKSiteCode(rc, 10052666);
+    }
+    rc = IEosStream::CopyStreamData(target, decoded.stream, nullptr, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
+    DestroyRecord(decoded);
+    if (rc != 0) return DKSiteCode(rc, 10052669);
+    if ((rc = target->Flush()) != 0) return DKSiteCode(rc, 10052670);
+  }
+  return 0;
+}
+
+long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATEDSTREAM& record,
+                                             uint32_t revision, __DKDECORATIONINFO* request,
+                                             bool plain, bool ownTemp) {
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10052560);
+  record.Clear();
+  record.revision = revision;
+  unsigned want = NormalizeRequest(request);
+  record.requestCode = want;
+  if (GetCachedStream(record, abs, plain, ownTemp) == 0) {
+    if (request) request->code = record.deliveredCode;
+    return 0;
+  }
+  auto found = m_pathMap.find(abs);
+  if (found == m_pathMap.end()) return DKR_ZPR_NOTFOUND;
+  ItemVec items;
+  if ((rc = GetRecentAffectItemVec(found->second, items, revision)) != 0) return DKSiteCode(rc, 10052592);
+  if (items.empty()) return DKR_ZPR_NOTFOUND;
+
+  // What the whole content will hold: a request for a coding that not every piece carries
+  // first is answered fully decoded.
+  unsigned use = want;
+  unsigned delivered = DK_DECORATION_END;
+  {
+    bool allKeep = true, anyCoded = false;
+    for (const __ZPR_ENTRYITEM* it : items) {
+      __DKDECORATIONINFO steps[10];
+      int count = 0;
+      unsigned d = DK_DECORATION_END;
+      ChooseSteps(it, want, steps, count, d);
+      if (d != want) allKeep = false;
+      if (it->codeCount) anyCoded = true;
+    }
+    if (want == DK_DECORATION_NONE) {
+      delivered = anyCoded ? DK_DECORATION_NONE : DK_DECORATION_END;
+    } else if (want != DK_DECORATION_END && allKeep) {
+      delivered = want;
+    } else {
+      use = DK_DECORATION_END;
+      delivered = DK_DECORATION_END;
+    }
+  }
+  __ZPR_DECORATEDSTREAM built;
+  built.revision = revision;
+  built.requestCode = want;
+  built.deliveredCode = delivered;
+  bool done = false;
+  if (!ownTemp && items.size() == 1) {
+    __ZPR_ENTRYITEM* item = items[0];
+    bool asStored = item->codeCount == 0 || use == DK_DECORATION_NONE ||
+                    (item->codeCount == 1 && item->decorationCodes[0] == use);
+    if (asStored) {
+      IEosStream* copy = item->dataStream->CreateCopy();
+      if (copy) {
+        built.stream = built.baseStream = copy;
+        built.inPackage = 1;
+        done = true;
+      }
+    } else if (!plain) {
+      __ZPR_DECORATEDSTREAM decorated;
+      if (DecorateStreamForExtract(decorated, item, use) == 0 && decorated.stream) {
+        built.stream = decorated.stream;
+        built.baseStream = decorated.baseStream;
+        built.inPackage = 1;
+        done = true;
+      }
+    }
+  }
+  if (!done && !ownTemp) {
+    if ((rc = InitPackageTmpFileInList(m_extractTemps)) != 0) return DKSiteCode(rc, 10052656);
+    IEosStream* shared = m_extractTemps.front().baseStream;
+    int64_t start = shared->GetPos();
+    if ((rc = WriteItemsDecoded(items, shared, use)) != 0) return rc;
+    int64_t length = shared->GetPos() - start;
+    IEosStream* copy = shared->CreateCopy();
+    if (!copy) return 10052689;
+    DK_SUBSTREAM_PARAM p;
+    p.stream = copy;
+    p.start = start;
+    p.length = length;
+    IEosStream* sub = nullptr;
+    if ((rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE)) != 0)
+      return DKSiteCode(rc, 10052690);
+    built.stream = built.baseStream = sub;
+    built.inPackage = 0;
+    done = true;
+  }
+  if (!done) {
+    __ZPR_DECORATEDSTREAM temp;
+    if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, 10052650);
+    if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
+      DestroyRecord(temp);
+      return DKSiteCode(rc, 10052652);
+    }
+    if ((rc = WriteItemsDecoded(items, temp.stream, use)) != 0) {
+      DestroyRecord(temp);
+      return rc;
+    }
+    built.stream = built.baseStream = temp.stream;
+    built.filePath = temp.filePath;
+    built.inPackage = 0;
+  }
+  built.stream->Close();
+  if ((rc = CacheStream(built, abs)) != 0) {
+    DestroyRecord(built);
+    return rc;
+  }
+  record = built;
+  if (request) request->code = delivered;
+  return 0;
+}
+
+long CEosZPRContainer::ExtractFile(const wchar_t* path, IEosStream*& stream, uint32_t revision,
+                                   __DKDECORATIONINFO* request, bool plain) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  stream = nullptr;
+  __ZPR_DECORATEDSTREAM record;
+  long rc = ExtractFileDataStream(path, record, revision, request, plain, false);
+  if (rc != 0) return DKSiteCode(rc, 10052299);
+  if (!record.stream) return 10052300;
+  record.stream->Close();
+  stream = record.stream;
+  return 0;
+}
+
+long CEosZPRContainer::ExtractFile(const wchar_t* path, unsigned char* buffer, long long& size,
+                                   uint32_t revision, __DKDECORATIONINFO* request) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  __ZPR_DECORATEDSTREAM record;
+  long rc = ExtractFileDataStream(path, record, revision, request, true, false);
+  if (rc != 0) return DKSiteCode(rc, 10052316);
+  IEosStream* s = record.stream;
+  long long length = s->GetLength();
+  if (length < 0) {
+    if ((rc = s->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052320);
+    length = s->GetLength();
+    if (length < 0) {
+      s->Close();
+      return 10052323;
+    }
+  }
+  if (!buffer) {
+    s->Close();
+    size = length;
+    return 0;
+  }
+  if (size > 0) {
+    if (!s->IsOpen() && (rc = s->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052333);
+    long long want = size < length ? size : length;
+    long long got = 0;
+    rc = s->GetData(buffer, want, got);
+    s->Close();
+    if (rc != 0) return DKSiteCode(rc, 10052339);
+    size = got;
+  } else {
+    size = 0;
+  }
+  s->Close();
+  return 0;
+}
+
+long CEosZPRContainer::ExtractFile(const wchar_t* path, CUnicodeString& filePath, uint32_t revision,
+                                   __DKDECORATIONINFO* request) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoExtractFileByFileName(path, filePath, revision, request);
+}
+
+long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeString& filePath,
+                                               uint32_t revision, __DKDECORATIONINFO* request) {
+  __ZPR_DECORATEDSTREAM record;
+  bool given = !filePath.IsEmpty();
+  long rc = ExtractFileDataStream(path, record, revision, request, true, !given);
+  if (rc != 0) return DKSiteCode(rc, 10052226);
+  if (given) {
+    DK_FILESTREAM_PARAM p;
+    p.path = filePath.GetBuffer();
+    IEosStream* out = nullptr;
+    if (IEosStream::CreateEosStream(out, DK_STREAM_FILE, &p, DK_OPENMODE_WRITE) != 0)
+      return DKR_ZPR_CANNOTWRITE;
+    if (!out) return 6;
+    if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) {
+      delete out;
+      return DKSiteCode(rc, 10052236);
+    }
+    rc = IEosStream::CopyStreamData(out, record.stream, nullptr, DK_SEEK_BEGIN, DK_SEEK_BEGIN, 0, 0);
+    record.stream->Close();
+    long closeRc = out->Close();
+    delete out;
+    if (rc != 0 || closeRc != 0) return DKSiteCode(rc ? rc : closeRc, 10052237);
+    return 0;
+  }
+  if (!record.filePath.IsEmpty()) {
+    filePath = record.filePath;
+    return 0;
+  }
+  if (m_bNoTempFolder) return 10052243;
+  __ZPR_DECORATEDSTREAM temp;
+  if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, 10052246);
+  if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) {
+    DestroyRecord(temp);
+    return DKSiteCode(rc, 10052247);
+  }
+  if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0 ||
+      (rc = IEosStream::CopyStreamData(temp.stream, record.stream, nullptr, DK_SEEK_BEGIN,
+                                       DK_SEEK_BEGIN, 0, 0)) != 0) {
+    record.stream->Close();
+    DestroyRecord(temp);
+    return DKSiteCode(rc, 10052249);
+  }
+  record.stream->Close();
+  if (temp.filePath.IsEmpty()) {
+    DestroyRecord(temp);
+    return 10052252;
+  }
+  temp.revision = revision;
+  temp.requestCode = record.requestCode;
+  temp.deliveredCode = record.deliveredCode;
+  filePath = temp.filePath;
+  CUnicodeString abs;
+  Resolve(path, abs);
+  return CacheStream(temp, abs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole package and data ranges
+
+long CEosZPRContainer::GetPackageData(unsigned char* buffer, long long& size) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (!m_pStream) return 10050546;
+  bool wasOpen = m_pStream->IsOpen();
+  if (!wasOpen && m_pStream->Open(DK_OPENMODE_READ) != 0) return 10050546;
+  long long length = m_pStream->GetLength();
+  if (!buffer) {
+    size = length;
+    return 0;
+  }
+  if (size < length) return 10050552;
+  long long pos = m_pStream->GetPos();
+  long rc = m_pStream->SetPos(0, DK_SEEK_BEGIN);
+  if (rc != 0) return DKSiteCode(rc, 10050554);
+  long long got = 0;
+  rc = m_pStream->GetData(buffer, size, got);
+  m_pStream->SetPos(pos, DK_SEEK_BEGIN);
+  if (rc != 0) return DKSiteCode(rc, 10050555);
+  if (got < 0 || got > size) return 10050557;
+  size = got;
+  return 0;
+}
+
+long CEosZPRContainer::GetDataRangeInPackage(const wchar_t* path, int64_t& start, int64_t& length) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10051778);
+  auto found = m_pathMap.find(abs);
+  if (found == m_pathMap.end()) return DKR_ZPR_NOTFOUND;
+  if (found->second.empty()) return 10051781;
+  __ZPR_ENTRYITEM* item = found->second.front();
+  if (item->opType == DK_ITEM_OP_DELETE) return 10051785;
+  if ((rc = EnsureData(item, 10051789, 10051790, 10051791)) != 0) return rc;
+  CEosEntryBlock* block = m_blocks[item->revisionIndex];
+  start = item->srcDataOffset + block->SrcBitStreamPos();
+  length = item->dataStream ? item->dataStream->GetLength() : 0;
+  return 0;
+}

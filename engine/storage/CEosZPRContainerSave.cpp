@@ -1,0 +1,805 @@
+// Package container: recording changes in the pending revision and saving.
+//
+// Saves keep the package openable at every moment:
+//  - append (incremental): the new block and its bit stream go after the end of the file and
+//    are flushed before the previous block's next field and then the header's revision count
+//    are patched, so a crash leaves the old chain (a block past the count is ignored);
+//  - merge: the merged block is written to a temporary, copied past the end, linked, copied to
+//    its final place, linked again, and the file is cut: the chain always leads to a whole block;
+//  - full rewrite and every save to another file: the new package is written beside the
+//    target, flushed and renamed over it, so a crash or a full disk leaves the old file.
+#include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/storage/CEosEntryBlock.h"
+#include "engine/storage/CEosHeaderBlock.h"
+#include "engine/storage/CEosZPRContainer.h"
+#include "engine/storage/CEosZPRNode.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+struct CEosZPRContainer::HistoryRecord {
+  int32_t revision = 0;
+  int32_t group = 0;
+  int32_t sequence = 0;
+  uint8_t skippable = 0;
+  std::vector<__ZPR_ENTRYITEM*> items;
+};
+
+namespace {
+
+// Non-skippable records first, then by group, sequence and revision.
+bool LessHistory(int32_t ra, int32_t ga, int32_t sa, uint8_t ka,
+                 int32_t rb, int32_t gb, int32_t sb, uint8_t kb) {
+  if (ka != kb) return ka < kb;
+  if (ga != gb) return ga < gb;
+  if (sa != sb) return sa < sb;
+  return ra < rb;
+}
+
+// fsync of a file by name: the rename that follows must not become visible before the data.
+void SyncFile(const CUnicodeString& path) {
+  CUnicodeString copy = path;
+  const char* mb = copy.ToMultiByte(DK_MULTIBYTE_SYSTEM);
+  int fd = open(mb, O_RDONLY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+bool RenameFile(const CUnicodeString& from, const CUnicodeString& to) {
+  CUnicodeString a = from, b = to;
+  std::string src = a.ToMultiByte(DK_MULTIBYTE_SYSTEM);
+  std::string dst = b.ToMultiByte(DK_MULTIBYTE_SYSTEM);
+  return !src.empty() && !dst.empty() && std::rename(src.c_str(), dst.c_str()) == 0;
+}
+
+}  // namespace
+
+bool CEosZPRContainer::HasPendingBlock() const {
+  return !m_blocks.empty() && m_blocks.back()->IsNotSaved();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording changes
+
+long CEosZPRContainer::AddFromFile(const wchar_t* path, const wchar_t* sourceFile, int op,
+                                   const __DKDECORATIONINFO* steps, int stepCount, bool skippable,
+                                   long site) {
+  CUnicodeString abs;
+  if (!sourceFile || !*sourceFile) return DKR_ZPR_BADSOURCE;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10052002);
+  DK_FILESTREAM_PARAM p;
+  p.path = sourceFile;
+  IEosStream* s = nullptr;
+  if (IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !s)
+    return DKR_ZPR_SOURCESTREAM;
+  rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s);
+  delete s;
+  return site ? DKSiteCode(rc, site) : rc;
+}
+
+long CEosZPRContainer::AddFromBytes(const wchar_t* path, const unsigned char* data,
+                                    long long length, int op, const __DKDECORATIONINFO* steps,
+                                    int stepCount, bool skippable) {
+  if (!data || length < 0) return DKR_ZPR_BADSOURCE;
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10052002);
+  DK_MEMSTREAM_PARAM p;
+  static unsigned char kNothing = 0;
+  p.buffer = length ? const_cast<unsigned char*>(data) : &kNothing;  // only read
+  p.capacity = p.length = length;
+  IEosStream* s = nullptr;
+  if (IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &p, DK_OPENMODE_NONE) != 0 || !s)
+    return DKR_ZPR_SOURCESTREAM;
+  rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s);
+  delete s;
+  return DKSiteCode(rc, 10050678);
+}
+
+#define QX_ZPR_FORWARD(Name, Op)                                                              \
+  long CEosZPRContainer::Name(const wchar_t* path, const wchar_t* sourceFile,                \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
+    return AddFromFile(path, sourceFile, Op, steps, stepCount, skippable, 10050656);          \
+  }                                                                                           \
+  long CEosZPRContainer::Name(const wchar_t* path, const unsigned char* data, long long length, \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
+    return AddFromBytes(path, data, length, Op, steps, stepCount, skippable);                 \
+  }                                                                                           \
+  long CEosZPRContainer::Name(const wchar_t* path, IEosStream* source,                       \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
+    CUnicodeString abs;                                                                       \
+    long rc = Resolve(path, abs);                                                             \
+    if (rc != 0) return DKSiteCode(rc, 10052002);                                             \
+    return DoAddFileFromStream(abs, Op, steps, stepCount, skippable, source);                 \
+  }
+QX_ZPR_FORWARD(InsertFile, DK_ITEM_OP_INSERT)
+QX_ZPR_FORWARD(ReplaceFile, DK_ITEM_OP_REPLACE)
+#undef QX_ZPR_FORWARD
+
+long CEosZPRContainer::AppendFile(const wchar_t* path, const wchar_t* sourceFile,
+                                  const __DKDECORATIONINFO* steps, int stepCount) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return AddFromFile(path, sourceFile, DK_ITEM_OP_APPEND, steps, stepCount, false, 10050656);
+}
+
+long CEosZPRContainer::AppendFile(const wchar_t* path, const unsigned char* data, long long length,
+                                  const __DKDECORATIONINFO* steps, int stepCount) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return AddFromBytes(path, data, length, DK_ITEM_OP_APPEND, steps, stepCount, false);
+}
+
+long CEosZPRContainer::AppendFile(const wchar_t* path, IEosStream* source,
+                                  const __DKDECORATIONINFO* steps, int stepCount) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10052002);
+  return DoAddFileFromStream(abs, DK_ITEM_OP_APPEND, steps, stepCount, false, source);
+}
+
+long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
+                                           const __DKDECORATIONINFO* steps, int stepCount,
+                                           bool skippable, IEosStream* stream) {
+  if (stepCount != 0) {
+    if (stepCount < 0 || stepCount > 8 || !steps) return 10051992;
+    unsigned first = steps[0].code;
+    if (first != DK_DECORATION_SXC && first != DK_DECORATION_ZLIB && first != DK_DECORATION_END)
+      return 10051992;
+  }
+  if (m_nDocVersion < 0x0102) skippable = false;
+  auto found = m_pathMap.find(path);
+  bool exists = found != m_pathMap.end() && !found->second.empty() &&
+                found->second.back()->opType != DK_ITEM_OP_DELETE;
+  int effective = op;
+  if (!exists) effective = DK_ITEM_OP_INSERT;
+  else if (op == DK_ITEM_OP_INSERT) effective = DK_ITEM_OP_REPLACE;
+  long rc = InitLastEntryNotSaved();
+  if (rc != 0) return DKSiteCode(rc, 10052014);
+  CEosEntryBlock* pending = m_blocks.back();
+  uint32_t pendingIndex = static_cast<uint32_t>(m_blocks.size() - 1);
+  bool firstChange = found == m_pathMap.end() || found->second.empty() ||
+                     found->second.back()->revisionIndex != pendingIndex;
+  if ((rc = InitPackageTmpFileInList(m_pendingTemps)) != 0) return DKSiteCode(rc, 10052020);
+  if (!stream) return 10052023;
+  if ((rc = stream->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052024);
+  __ZPR_ENTRYITEM* item = nullptr;
+  rc = pending->AddFile(path, item, m_pendingTemps, stream, steps, stepCount, effective);
+  stream->Close();
+  if (rc != 0) return DKSiteCode(rc, 10052027);
+  for (int i = 0; i < stepCount; ++i) {
+    if (steps[i].code == DK_DECORATION_END) break;
+    if (steps[i].code == DK_DECORATION_SXC) m_bBinaryXML = 1;
+  }
+  DestroyCachedStreams(path);
+  AddItemToMapVec(path, item, effective, firstChange, pendingIndex, skippable);
+  if (!m_bNoPathTree && m_pRoot && !GetNodeFromPath(path)) AddPathNode(path);
+  m_bModified = 1;
+  return 0;
+}
+
+long CEosZPRContainer::DeleteFile(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10050348);
+  auto found = m_pathMap.find(abs);
+  if (found == m_pathMap.end() || found->second.empty()) return 0;
+  if ((rc = InitLastEntryNotSaved()) != 0) return DKSiteCode(rc, 10050356);
+  uint32_t pendingIndex = static_cast<uint32_t>(m_blocks.size() - 1);
+  __ZPR_ENTRYITEM* item = nullptr;
+  if ((rc = m_blocks.back()->DeleteFile(abs, item)) != 0) return DKSiteCode(rc, 10050362);
+  DestroyCachedStreams(abs);
+  if (!m_bNoPathTree) DeletePathNode(abs);
+  bool firstChange = found->second.back()->revisionIndex != pendingIndex;
+  AddItemToMapVec(abs, item, DK_ITEM_OP_DELETE, firstChange, pendingIndex, false);
+  m_bModified = 1;
+  return 0;
+}
+
+long CEosZPRContainer::InitLastEntryNotSaved() {
+  if (!m_pHeader) return 10052084;
+  if (HasPendingBlock()) return 0;
+  CEosEntryBlock* block = new (std::nothrow)
+      CEosEntryBlock(this, static_cast<uint32_t>(m_blocks.size()), m_pHeader->version,
+                     m_nOffsetWidth, m_nNameTableType, m_nDefaultCompress);
+  if (!block) return DKR_OUTOFMEMORY;
+  m_blocks.push_back(block);
+  return 0;
+}
+
+void CEosZPRContainer::AddItemToMapVec(const CUnicodeString& path, __ZPR_ENTRYITEM* item, int op,
+                                       bool firstChange, uint32_t pendingIndex, bool skippable) {
+  auto found = m_pathMap.find(path);
+  if (found == m_pathMap.end()) {
+    item->skippable = skippable;
+    m_pathMap[path].push_back(item);
+    return;
+  }
+  ItemVec& history = found->second;
+  item->skippable = skippable;
+  if (firstChange) {
+    history.push_back(item);
+    return;
+  }
+  if (op == DK_ITEM_OP_APPEND && !history.empty()) {
+    item->skippable = history.back()->skippable;
+    history.push_back(item);
+    return;
+  }
+  // A new base in the pending revision supersedes what the pending revision held for the path,
+  // and takes its place in the linearisation order.
+  bool removed = false;
+  int32_t group = 0, sequence = 0;
+  while (!history.empty() && history.back()->revisionIndex == pendingIndex) {
+    group = history.back()->linearizeId;
+    sequence = history.back()->linearizeSeq;
+    history.back()->Disable();
+    history.pop_back();
+    removed = true;
+  }
+  if (removed) {
+    item->linearizeId = group;
+    item->linearizeSeq = sequence;
+  }
+  if (history.empty() || history.back()->opType == DK_ITEM_OP_DELETE) {
+    if (item->opType == DK_ITEM_OP_DELETE) {
+      item->Disable();  // deleting what only the pending revision held leaves nothing
+      if (history.empty()) m_pathMap.erase(found);
+      return;
+    }
+    item->opType = DK_ITEM_OP_INSERT;
+  }
+  history.push_back(item);
+}
+
+long CEosZPRContainer::SetLinearizePos(const wchar_t* path) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CUnicodeString abs;
+  long rc = Resolve(path, abs);
+  if (rc != 0) return DKSiteCode(rc, 10050304);
+  auto found = m_pathMap.find(abs);
+  if (found == m_pathMap.end() || found->second.empty() || !found->second.front()) return 10050307;
+  m_nCurrentGroup = found->second.front()->linearizeId;
+  return 0;
+}
+
+long CEosZPRContainer::ClearLinearizePos() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  m_nCurrentGroup = -1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+long CEosZPRContainer::Save(bool incremental, bool merge) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoSaveAs(nullptr, incremental, merge, true);
+}
+
+long CEosZPRContainer::SaveAs(const wchar_t* path, bool incremental, bool merge) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return DoSaveAs(path, incremental, merge, false);
+}
+
+long CEosZPRContainer::DoSaveAs(const wchar_t* pathArg, bool incremental, bool merge, bool ownStream) {
+  CUnicodeString path(pathArg ? pathArg : L"");
+  CUnicodeString target;
+  bool toPackage = false;
+  int newKind = m_nStreamKind;
+  switch (m_nStreamKind) {
+    case 1:
+    case 4:
+      target = (ownStream && !m_strPackagePath.IsEmpty()) ? m_strPackagePath : path;
+      if (target.IsEmpty()) return 10051128;
+      toPackage = m_pStream && target == m_strPackagePath;
+      if (!toPackage) newKind = 1;
+      break;
+    case 2:
+    case 3:
+      if (!m_pStream) return 10051138;
+      toPackage = ownStream || path.IsEmpty();
+      target = toPackage ? m_strPackagePath : path;
+      if (!toPackage) newKind = 1;
+      break;
+    case 5:
+      toPackage = ownStream || path.IsEmpty() || path == m_strPackagePath;
+      target = toPackage ? m_strPackagePath : path;
+      if (!toPackage) newKind = 1;
+      break;
+    default:
+      target = path;
+      newKind = 1;
+      break;
+  }
+  if (!m_pHeader || !DKIsValidPackageVersion(m_pHeader->version)) return 10051152;
+  const bool isFile = m_nStreamKind == 1 || m_nStreamKind == 4;
+  // Where the bytes go: the package stream itself (append and merge in place), a file beside
+  // the target that is renamed over it, or (for packages in memory) a temporary copied back.
+  IEosStream* dest = nullptr;
+  IEosStream* sideFile = nullptr;
+  CUnicodeString sidePath;
+  __ZPR_DECORATEDSTREAM memoryTemp;
+  bool copyBack = false;
+  if (toPackage) {
+    if (m_bReadOnly) return DKR_ZPR_READONLY;
+    if (incremental && !m_bModified) return 0;
+    if (incremental) {
+      if (m_blocks.empty() || !HasPendingBlock()) return 0;
+      if (m_pStream->GetQualification() == DK_QUALIFY_READONLY || !m_pStream->IsOpen()) {
+        DestroyCachedStreamInPackage();
+        long long pos = m_pStream->IsOpen() ? m_pStream->GetPos() : 0;
+        if (m_pStream->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
+        if (pos > 0) m_pStream->SetPos(pos, DK_SEEK_BEGIN);
+      }
+      dest = m_pStream;
+    } else if (!isFile) {
+      long rc = CreateTempStreamStruct(memoryTemp);
+      if (rc != 0) return DKR_ZPR_TEMPSTREAM;
+      if ((rc = memoryTemp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
+        DestroyRecord(memoryTemp);
+        return DKSiteCode(rc, 10051174);
+      }
+      dest = memoryTemp.stream;
+      copyBack = true;
+    }
+  }
+  if (!dest) {
+    if (target.IsEmpty()) return 10051196;
+    wchar_t name[1024];
+    CUnicodeString folder = target;
+    int slash = folder.ReverseFind(L'/');
+    folder = slash > 0 ? folder.Left(static_cast<unsigned>(slash)) : CUnicodeString(slash == 0 ? L"/" : L".");
+    CUnicodeString prefix = (slash >= 0 ? target.Mid(slash + 1, target.Length()) : target) + L".~save";
+    if (DKGetTempFileName(1024, name, folder.GetBuffer(), prefix.GetBuffer()) == 0)
+      return DKR_ZPR_CANNOTWRITE;
+    sidePath = name;
+    DK_FILESTREAM_PARAM p;
+    p.path = sidePath.GetBuffer();
+    if (IEosStream::CreateEosStream(sideFile, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 ||
+        !sideFile) {
+      DKDeleteFile(sidePath.GetBuffer());
+      return DKR_ZPR_CANNOTWRITE;
+    }
+    dest = sideFile;
+  }
+
+  long rc = 0;
+  CEosEntryBlock* rewritten = nullptr;
+  bool switchedToDest = false;
+  do {
+    // Finish the pending block: drop an empty one, complete one written in auto-save mode.
+    if (HasPendingBlock()) {
+      CEosEntryBlock* last = m_blocks.back();
+      if (last->IsBlankEntry()) {
+        m_blocks.pop_back();
+        m_retiredBlocks.push_back(last);
+      } else {
+        if ((rc = last->AutoSaveEnd()) != 0) {
+          rc = DKSiteCode(rc, 10051219);
+          break;
+        }
+        if (!last->IsNotSaved()) {
+          if ((rc = LinkLastEntry(last, m_pStream)) != 0) {
+            rc = DKSiteCode(rc, 10051223);
+            break;
+          }
+          m_pStream->Flush();
+        }
+      }
+    }
+    if (incremental) {
+      if (dest != m_pStream) {
+        if (m_pStream) {
+          if (m_pStream->GetQualification() != DK_QUALIFY_READONLY) m_pStream->Flush();
+          if (!m_pStream->IsOpen() && m_pStream->Open(DK_OPENMODE_READ) != 0) {
+            rc = DKR_ZPR_NOPACKAGESTREAM;
+            break;
+          }
+          if ((rc = IEosStream::CopyStreamData(dest, m_pStream, nullptr, DK_SEEK_BEGIN,
+                                               DK_SEEK_BEGIN, 0, 0)) != 0) {
+            rc = DKSiteCode(rc, 10051324);
+            break;
+          }
+          if ((rc = dest->Flush()) != 0) {
+            rc = DKSiteCode(rc, 10051324);
+            break;
+          }
+          // The copy holds every saved block at the same positions: link and read there now.
+          for (CEosEntryBlock* b : m_blocks)
+            if (!b->IsNotSaved()) b->SwitchDstSrc(dest, -1, -1);
+          switchedToDest = true;
+        } else if ((rc = m_pHeader->Save(dest)) != 0) {
+          rc = DKSiteCode(rc, 10051320);
+          break;
+        }
+      }
+      if (m_blocks.empty()) {
+        if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051329);
+        break;
+      }
+      if ((rc = AddSchemaFile()) != 0) break;
+      if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0) rc = DKSiteCode(rc, 10051337);
+      break;
+    }
+    // Full rewrite: one block holding the current content of every live path.
+    if ((rc = m_pHeader->Save(dest)) != 0) {
+      rc = DKSiteCode(rc, 10051235);
+      break;
+    }
+    if (m_blocks.empty()) {
+      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051239);
+      break;
+    }
+    if ((rc = AddSchemaFile()) != 0) break;
+    std::vector<__ZPR_ENTRYITEM*> items;
+    int32_t counter = 100;
+    if ((rc = InitEntryForLinearize(1, items, counter)) != 0) {
+      rc = DKSiteCode(rc, 10051256);
+      break;
+    }
+    if (items.empty()) {
+      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) {
+        rc = DKSiteCode(rc, 10051284);
+        break;
+      }
+      rewritten = nullptr;
+      counter = 100;
+    } else {
+      rewritten = new (std::nothrow) CEosEntryBlock(this, 0, m_pHeader->version, m_nOffsetWidth,
+                                                    m_nNameTableType, m_nDefaultCompress);
+      if (!rewritten) {
+        for (__ZPR_ENTRYITEM* it : items) delete it;
+        rc = DKR_OUTOFMEMORY;
+        break;
+      }
+      rewritten->AddItems(items);
+      if ((rc = rewritten->SaveBegin(dest, true)) != 0) {
+        rc = DKSiteCode(rc, 10051295);
+        break;
+      }
+      if ((rc = rewritten->SaveEnd(nullptr)) != 0) {
+        rc = DKSiteCode(rc, 10051296);
+        break;
+      }
+      if ((rc = m_pHeader->SaveModify(dest, 1, rewritten->DstBlockPos())) != 0) {
+        rc = DKSiteCode(rc, 10051299);
+        break;
+      }
+    }
+    for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
+    m_blocks.clear();
+    if (rewritten) m_blocks.push_back(rewritten);
+    rewritten = nullptr;
+    m_nNextGroup = counter + 1;
+    m_linearizeCounters.clear();
+    m_nCurrentGroup = -1;
+  } while (false);
+
+  if (rc == 0 && (rc = dest->Flush()) != 0) rc = DKR_ZPR_CANNOTWRITE;
+  if (rc == 0 && sideFile) {
+    // Into place: the side file replaces the target only once it is complete on disk.
+    sideFile->Close();
+    SyncFile(sidePath);
+    bool replacesPackage = m_pStream && isFile && target == m_strPackagePath;
+    if (replacesPackage) {
+      DestroyCachedStreamInPackage();
+      m_pStream->Close();
+    }
+    if (!RenameFile(sidePath, target)) rc = DKR_ZPR_CANNOTWRITE;
+  }
+  if (rc == 0) {
+    IEosStream* package = m_pStream;
+    if (sideFile) {
+      DK_FILESTREAM_PARAM p;
+      p.path = target.GetBuffer();
+      IEosStream* fresh = nullptr;
+      if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh) {
+        rc = DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
+      } else {
+        DestroyCachedStreamInPackage();
+        if (m_pStream && m_pStream != fresh) {
+          m_pStream->Close();
+          bool sameFile = isFile && target == m_strPackagePath;
+          if (m_nStreamKind == 1 || m_nStreamKind == 2 || (m_nStreamKind == 4 && sameFile)) delete m_pStream;
+          else if (m_nStreamKind == 4 || m_nStreamKind == 5) m_pStream->Destroy();
+        }
+        m_pStream = package = fresh;
+        if (!(m_nStreamKind == 4 && target == m_strPackagePath)) m_nStreamKind = newKind;
+      }
+    } else if (copyBack) {
+      DestroyCachedStreamInPackage();
+      if (memoryTemp.stream->Open(DK_OPENMODE_READ) != 0 || m_pStream->Open(DK_OPENMODE_WRITE) != 0 ||
+          IEosStream::CopyStreamData(m_pStream, memoryTemp.stream, nullptr, DK_SEEK_BEGIN,
+                                     DK_SEEK_BEGIN, 0, 0) != 0 ||
+          m_pStream->Flush() != 0)
+        rc = DKR_ZPR_CANNOTWRITE;
+      memoryTemp.stream->Close();
+    }
+    if (rc == 0) {
+      for (CEosEntryBlock* b : m_blocks) b->SwitchDstSrc(package, -1, -1);
+      if (sideFile) {
+        sideFile->Close();
+        delete sideFile;  // renamed: nothing left to delete
+        sideFile = nullptr;
+      }
+      package->Close();
+      DestroyList(m_pendingTemps);
+      DestroyAllCachedStreams();
+      for (CEosEntryBlock* b : m_retiredBlocks) delete b;
+      m_retiredBlocks.clear();
+      RebuildPathMap();
+      InitPathNode();
+      m_strPackagePath = target;
+      m_bReadOnly = 0;
+      m_bModified = 0;
+      m_nRevisionCount = static_cast<uint32_t>(m_blocks.size());
+    }
+  }
+  if (rc != 0) {
+    if (switchedToDest)
+      for (CEosEntryBlock* b : m_blocks)
+        if (!b->IsNotSaved() || b->SrcStream() == dest) b->SwitchDstSrc(m_pStream, -1, -1);
+    if (sideFile) sideFile->Destroy();  // deletes the half-written side file
+    delete rewritten;
+  }
+  if (memoryTemp.stream) DestroyRecord(memoryTemp);
+  if (m_pStream) m_pStream->Open(DK_OPENMODE_READ);
+  m_bPackageHasSchema = 0;
+  m_strSchemaFilePath.Empty();
+  InitSchemaFilePath();
+  return rc;
+}
+
+long CEosZPRContainer::LinkLastEntry(CEosEntryBlock* block, IEosStream* stream) {
+  long rc;
+  if (m_blocks.size() == 1) {
+    rc = m_pHeader->SaveModify(stream, 1, block->DstBlockPos());
+    return DKSiteCode(rc, 10051579);
+  }
+  CEosEntryBlock* previous = m_blocks[m_blocks.size() - 2];
+  if (!previous) return DKR_ZPR_BROKENHISTORY;
+  if ((rc = previous->ModifyNextField(block->DstBlockPos())) != 0) return rc;
+  if ((rc = stream->Flush()) != 0) return DKSiteCode(rc, 10051586);
+  rc = m_pHeader->SaveModify(stream, static_cast<int32_t>(m_blocks.size()), -1);
+  return DKSiteCode(rc, 10051586);
+}
+
+long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
+  CEosEntryBlock* pending = m_blocks.back();
+  if (merge && m_blocks.size() >= 2) {
+    CEosEntryBlock* previous = m_blocks[m_blocks.size() - 2];
+    int64_t start = std::min(previous->DstBlockPos(), previous->DstBitStreamPos());
+    if (dest->SetPos(0, DK_SEEK_END) != 0) return 10051432;
+    int64_t end = dest->GetPos();
+    bool possible = end > start && start > 0;
+    for (size_t i = 0; possible && i + 2 < m_blocks.size(); ++i)
+      if (m_blocks[i]->DstBlockPos() >= start || m_blocks[i]->DstBitStreamPos() >= start) possible = false;
+    if (possible) return MergeLastEntry(dest, start, end);
+  }
+  long rc = pending->SaveBegin(dest, false);
+  if (rc != 0) return DKSiteCode(rc, 10051446);
+  if ((rc = pending->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, 10051447);
+  if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051447);  // whole before it is linked
+  if ((rc = LinkLastEntry(pending, dest)) != 0) return DKSiteCode(rc, 10051448);
+  return DKSiteCode(dest->Flush(), 10051448);
+}
+
+long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t end) {
+  const size_t previousIndex = m_blocks.size() - 2;
+  CEosEntryBlock* previous = m_blocks[previousIndex];
+  std::vector<__ZPR_ENTRYITEM*> items;
+  int32_t counter = 100;
+  long rc = InitEntryForLinearize(2, items, counter);
+  if (rc != 0) return DKSiteCode(rc, 10051460);
+  std::unique_ptr<CEosEntryBlock> merged(new (std::nothrow) CEosEntryBlock(
+      this, previous->RevisionIndex(), m_pHeader->version, m_nOffsetWidth, m_nNameTableType,
+      m_nDefaultCompress));
+  if (!merged) {
+    for (__ZPR_ENTRYITEM* it : items) delete it;
+    return DKR_OUTOFMEMORY;
+  }
+  merged->AddItems(items);
+  __ZPR_DECORATEDSTREAM temp;
+  if (CreateTempStreamStruct(temp) != 0) return DKR_ZPR_TEMPSTREAM;
+  m_pendingTemps.push_back(temp);
+  IEosStream* t = temp.stream;
+  if ((rc = t->Open(DK_OPENMODE_RECREATE)) != 0) return DKSiteCode(rc, 10051471);
+  if ((rc = merged->SaveBegin(t, true)) != 0) return DKSiteCode(rc, 10051476);
+  if ((rc = merged->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, 10051477);
+  int64_t blockAt = merged->DstBlockPos(), bitsAt = merged->DstBitStreamPos();
+  if (blockAt < 0 || bitsAt <= 0) return 10051483;
+  if ((rc = t->Flush()) != 0) return DKSiteCode(rc, 10051477);
+  const int64_t length = t->GetLength();
+  // The far copy never overlaps the old block, which stays linked until the far copy is.
+  int64_t far = std::max(start + length, end);
+  if (far > end) {
+    static const unsigned char kZeros[512] = {0};
+    if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, 10051493);
+    for (int64_t at = end; at < far;) {
+      int64_t piece = std::min<int64_t>(512, far - at);
+      if ((rc = dest->WriteData(kZeros, piece)) != 0) return DKSiteCode(rc, 10051496);
+      at += piece;
+    }
+  }
+  const int64_t places[2] = {far, start};
+  for (int k = 0; k < 2; ++k) {
+    int64_t p = places[k];
+    if ((rc = dest->SetPos(p, DK_SEEK_BEGIN)) != 0) return DKSiteCode(rc, 10051508);
+    if ((rc = IEosStream::CopyStreamData(dest, t, nullptr, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0)) != 0)
+      return DKSiteCode(rc, 10051509);
+    if (k == 0) {
+      m_retiredBlocks.push_back(m_blocks.back());
+      m_retiredBlocks.push_back(previous);
+      m_blocks.pop_back();
+      m_blocks[previousIndex] = merged.release();
+    }
+    CEosEntryBlock* block = m_blocks[previousIndex];
+    block->SwitchDstSrc(dest, p + blockAt, p + bitsAt);
+    if ((rc = block->ModifyDstBSOffset(p + bitsAt)) != 0) return DKSiteCode(rc, 10051522);
+    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051525);
+    if (previousIndex == 0) {
+      if ((rc = m_pHeader->SaveModify(dest, static_cast<int32_t>(m_blocks.size()), p + blockAt)) != 0)
+        return DKSiteCode(rc, 10051528);
+    } else if ((rc = m_blocks[previousIndex - 1]->ModifyNextField(p + blockAt)) != 0) {
+      return DKSiteCode(rc, 10051530);
+    }
+    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051532);
+  }
+  if ((rc = dest->SetLength(start + length)) != 0) return DKSiteCode(rc, 10051536);
+  return DKSiteCode(dest->Flush(), 10051537);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gathering items for a rewrite (type 1) or a merge (type 2)
+
+__ZPR_ENTRYITEM* CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item) {
+  std::unique_ptr<__ZPR_ENTRYITEM> copy(new (std::nothrow) __ZPR_ENTRYITEM);
+  if (!copy) return nullptr;
+  copy->Init();
+  copy->revisionIndex = item->revisionIndex;
+  copy->linearizeId = item->linearizeId;
+  copy->linearizeSeq = item->linearizeSeq;
+  copy->spare = item->spare;
+  copy->enabled = item->enabled;
+  copy->opType = item->opType;
+  std::copy(item->decorationCodes, item->decorationCodes + 8, copy->decorationCodes);
+  copy->codeCount = item->codeCount;
+  copy->name = item->name;
+  copy->srcDataOffset = item->srcDataOffset;
+  copy->dstDataOffset = item->dstDataOffset;
+  copy->checkByte = item->checkByte;
+  copy->skippable = item->skippable;
+  if (item->dataStream) {
+    copy->dataStream = item->dataStream->CreateCopy();
+    if (!copy->dataStream) return nullptr;
+  } else if (DKIsDataOp(item->opType)) {
+    CEosEntryBlock* block = BlockOfItem(item);
+    if (!block || block->ReadBitStream(copy.get()) != 0 || !copy->dataStream) return nullptr;
+  }
+  return copy.release();
+}
+
+long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYITEM*>& items,
+                                             int32_t& counter) {
+  items.clear();
+  counter = 100;
+  if (m_blocks.empty()) return 0;
+  if (type < 1 || type > 2) return 10051031;
+  std::vector<HistoryRecord> records;
+  auto freeAll = [&records]() {
+    for (HistoryRecord& r : records)
+      for (__ZPR_ENTRYITEM* it : r.items) delete it;
+    records.clear();
+  };
+  const uint32_t P = static_cast<uint32_t>(m_blocks.size() >= 2 ? m_blocks.size() - 2 : 0);
+  const uint32_t Q = static_cast<uint32_t>(m_blocks.size() - 1);
+  for (auto& kv : m_pathMap) {
+    ItemVec& history = kv.second;
+    if (history.empty()) continue;
+    for (__ZPR_ENTRYITEM* it : history)
+      if (!it || !it->enabled) {
+        freeAll();
+        return DKR_ZPR_GATHER;
+      }
+    std::vector<const __ZPR_ENTRYITEM*> chosen;
+    bool firstBecomesInsert = false;
+    if (type == 1) {
+      // The current content: the base and the appends after it.
+      for (auto r = history.rbegin(); r != history.rend(); ++r) {
+        if (!DKIsDataOp((*r)->opType)) break;
+        chosen.insert(chosen.begin(), *r);
+        if ((*r)->opType != DK_ITEM_OP_APPEND) break;
+      }
+      firstBecomesInsert = true;
+    } else {
+      std::vector<const __ZPR_ENTRYITEM*> inP, inQ;
+      for (const __ZPR_ENTRYITEM* it : history) {
+        if (it->revisionIndex == P) inP.push_back(it);
+        else if (it->revisionIndex == Q) inQ.push_back(it);
+      }
+      if (inP.empty() && inQ.empty()) continue;
+      if (!inP.empty() && !inQ.empty()) {
+        int qFirst = inQ.front()->opType, pFirst = inP.front()->opType;
+        if (qFirst == DK_ITEM_OP_APPEND) {
+          chosen = inP;
+          chosen.insert(chosen.end(), inQ.begin(), inQ.end());
+        } else if (qFirst == DK_ITEM_OP_DELETE && pFirst == DK_ITEM_OP_INSERT) {
+          continue;  // the path never existed outside these two revisions
+        } else {
+          chosen = inQ;
+          if (qFirst == DK_ITEM_OP_REPLACE &&
+              (pFirst == DK_ITEM_OP_INSERT || pFirst == DK_ITEM_OP_DELETE))
+            firstBecomesInsert = true;
+        }
+      } else {
+        chosen = inP.empty() ? inQ : inP;
+      }
+    }
+    if (chosen.empty()) continue;
+    const __ZPR_ENTRYITEM* first = history.front();
+    bool previousSkippable = false;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+      const __ZPR_ENTRYITEM* source = chosen[i];
+      if (source->opType > DK_ITEM_OP_DELETE) {
+        freeAll();
+        return DKR_ZPR_GATHER;
+      }
+      __ZPR_ENTRYITEM* copy = CreateEntryItemCopy(source);
+      if (!copy) {
+        freeAll();
+        return DKR_ZPR_GATHER;
+      }
+      if (type == 2) copy->revisionIndex = P;
+      bool startsRecord = i == 0 || (copy->skippable && !previousSkippable);
+      if (startsRecord) {
+        HistoryRecord r;
+        r.revision = static_cast<int32_t>(first->revisionIndex);
+        r.group = first->linearizeId;
+        r.sequence = first->linearizeSeq;
+        r.skippable = copy->skippable;
+        records.push_back(std::move(r));
+        if (firstBecomesInsert && DKIsDataOp(copy->opType) && i == 0)
+          copy->opType = DK_ITEM_OP_INSERT;
+      }
+      previousSkippable = copy->skippable;
+      records.back().items.push_back(copy);
+    }
+  }
+  // Lay the records out: the schema first (group 1), then by first appearance, skippable last.
+  std::stable_sort(records.begin(), records.end(), [](const HistoryRecord& a, const HistoryRecord& b) {
+    return LessHistory(a.revision, a.group, a.sequence, a.skippable, b.revision, b.group,
+                       b.sequence, b.skippable);
+  });
+  int64_t offset = 4;
+  for (HistoryRecord& r : records) {
+    for (__ZPR_ENTRYITEM* copy : r.items) {
+      copy->linearizeId = counter++;
+      copy->linearizeSeq = 0;
+      if (type == 1) copy->revisionIndex = 0;
+      if (DKIsDataOp(copy->opType)) {
+        copy->dstDataOffset = offset;
+        long long length = copy->dataStream ? copy->dataStream->GetLength() : 0;
+        offset += length + 1 + m_nOffsetWidth + copy->codeCount + 1;
+      } else {
+        copy->dstDataOffset = 0;
+      }
+      items.push_back(copy);
+    }
+    r.items.clear();
+  }
+  return 0;
+}

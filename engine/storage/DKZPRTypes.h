@@ -1,0 +1,104 @@
+// Plain types of the package storage: item operations, decoration codes and records, the
+// decorated-stream handle, name keys and the package result codes.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+
+#include <cstdint>
+
+class IEosStream;
+
+// Operation of an item in an entry block's item list.
+typedef int DK_ITEM_OP_TYPE;
+enum : int {
+  DK_ITEM_OP_NONE = 0,
+  DK_ITEM_OP_INSERT = 1,
+  DK_ITEM_OP_APPEND = 2,
+  DK_ITEM_OP_REPLACE = 3,
+  DK_ITEM_OP_DELETE = 4,
+  DK_ITEM_OP_END = 15,
+};
+inline bool DKIsDataOp(int op) { return op >= DK_ITEM_OP_INSERT && op <= DK_ITEM_OP_REPLACE; }
+
+// Decoration codes of stored data, applied in list order when storing.
+enum : unsigned {
+  DK_DECORATION_NONE = 0,  // as an extraction request: the stored bytes as they are
+  DK_DECORATION_SXC = 1,   // binary XML
+  DK_DECORATION_ZLIB = 2,
+  DK_DECORATION_END = 0xFF,
+};
+struct __DKDECORATIONINFO {
+  unsigned code = DK_DECORATION_END;
+};
+
+// Offset width N of a package and its name-table type.
+typedef int DK_BITPARAM;
+typedef int DK_ENTY_NAME_TABLE_TYPE;
+inline bool DKIsValidOffsetWidth(int n) { return n == 2 || n == 4 || n == 8; }
+
+enum : unsigned {
+  DK_PACKAGE_VERSION_1_0 = 0x0100,
+  DK_PACKAGE_VERSION_1_1 = 0x0101,
+};
+inline bool DKIsValidPackageVersion(unsigned v) {
+  return v == DK_PACKAGE_VERSION_1_0 || v == DK_PACKAGE_VERSION_1_1;
+}
+
+/// A name key: 16 bytes read as one little-endian 128-bit number.
+struct __ZPRNVALUE {
+  uint64_t lo = 0;
+  uint64_t hi = 0;
+  bool operator<(const __ZPRNVALUE& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+
+/// The container's handle on a stream it made: the outermost stream (decoding layers
+/// included) and the innermost one it is stacked on.
+struct __ZPR_DECORATEDSTREAM {
+  IEosStream* stream = nullptr;
+  IEosStream* baseStream = nullptr;
+  CUnicodeString filePath;   // the temporary file behind the base; empty for memory
+  uint32_t revision = 0;
+  uint8_t inPackage = 0;     // reads the package stream itself (through its own copy)
+  uint8_t unusable = 0;
+  unsigned requestCode = DK_DECORATION_END;    // the extraction request it was made under
+  unsigned deliveredCode = DK_DECORATION_END;  // what the stream holds (see ExtractFile)
+  void Clear() { *this = __ZPR_DECORATEDSTREAM(); }
+};
+
+// Package result codes.
+enum : long {
+  DKR_ZPR_BADMAGIC = 5000,
+  DKR_ZPR_BADVERSION = 5001,
+  DKR_ZPR_BADHEADER = 5002,
+  DKR_ZPR_HEADERREAD = 5003,
+  DKR_ZPR_HEADERWRITE = 5004,
+  DKR_ZPR_HEADERMODIFY = 5005,
+  DKR_ZPR_BLOCKSETUP = 5010,
+  DKR_ZPR_BASICINFO = 5021,
+  DKR_ZPR_CHECKSUM = 5022,
+  DKR_ZPR_NAMETABLE = 5023,
+  DKR_ZPR_ITEMLIST = 5024,
+  DKR_ZPR_DATAUNREADABLE = 5025,
+  DKR_ZPR_CHAINBROKEN = 5026,
+  DKR_ZPR_WRITEBASIC = 5031,
+  DKR_ZPR_REWRITEBASIC = 5032,
+  DKR_ZPR_WRITENAMES = 5033,
+  DKR_ZPR_WRITEITEMS = 5034,
+  DKR_ZPR_WRITEBITS = 5035,
+  DKR_ZPR_WRITELINK = 5036,
+  DKR_ZPR_WRITEBSOFFSET = 5037,
+  DKR_ZPR_BADPATH = 5050,
+  DKR_ZPR_NODEMISSING = 5051,
+  DKR_ZPR_NODEDELETE = 5052,
+  DKR_ZPR_NOTFOUND = 5054,
+  DKR_ZPR_SETUP = 5060,
+  DKR_ZPR_GATHER = 5061,
+  DKR_ZPR_SCHEMAEMBED = 5062,
+  DKR_ZPR_NOPACKAGESTREAM = 5063,
+  DKR_ZPR_BROKENHISTORY = 5064,
+  DKR_ZPR_TEMPSTREAM = 5065,
+  DKR_ZPR_CANNOTWRITE = 5066,
+  DKR_ZPR_NOSCHEMA = 5068,
+  DKR_ZPR_BADSOURCE = 5070,
+  DKR_ZPR_SOURCESTREAM = 5071,
+  DKR_ZPR_READONLY = 5072,
+};

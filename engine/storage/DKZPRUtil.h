@@ -1,0 +1,28 @@
+// Small whole-buffer helpers of the storage formats: MD5 of the entry blocks, zlib (RFC 1950)
+// deflate and bounded inflate, and little-endian field access in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+void DKMD5(const unsigned char* data, size_t length, unsigned char digest[16]);
+/// zlib stream at level 9; false when zlib fails.
+bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out);
+/// Inflates one complete zlib stream (raw deflate when raw); false for damaged or truncated
+/// data or an output above limit bytes.
+bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
+                   size_t limit, bool raw = false);
+
+inline uint64_t DKGetLE(const unsigned char* p, int width) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+inline void DKPutLE(std::vector<unsigned char>& out, uint64_t v, int width) {
+  for (int i = 0; i < width; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+/// A position or offset field of width N as the engine reads it: into a signed 64-bit
+/// variable, so only a full 8-byte field can come out negative.
+inline int64_t DKGetOffsetField(const unsigned char* p, int width) {
+  return static_cast<int64_t>(DKGetLE(p, width));
+}
