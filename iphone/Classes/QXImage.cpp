@@ -53,7 +53,8 @@ ImagePtr DrawOnCanvas(Size points, const Image* image, const Rect& where) {
 
 ImagePtr QXImage::imageWithContentsOfResolutionIndependentFile(const std::string& path) {
   double scale = Screen::scale() > 0 ? Screen::scale() : 1;
-  if (Device::systemVersionNumber() > 3 && scale == 2 && FileExists(path))
+  int major = static_cast<int>(Device::systemVersionNumber());
+  if (major > 3 && scale == 2 && FileExists(path))
     return Image::fromFile(path, 2.0);
   return Image::fromFile(path, 1.0);
 }
@@ -82,9 +83,9 @@ ImagePtr ImageScaleToSize(const Image& image, Size size) {
 
 Size CroppingBoxSize(Size size) {
   if (size.isEmpty()) return size;
-  // The comparison is made in single precision, as the thumbnail box's ratio was written.
-  float ratio = static_cast<float>(size.width / size.height);
-  const float kBoxRatio = 0.8581818f;
+  // Compared in single precision: a picture drawn for the box has exactly the box's ratio.
+  float ratio = static_cast<float>(size.width) / static_cast<float>(size.height);
+  const float kBoxRatio = static_cast<float>(kBoxWidth) / static_cast<float>(kBoxHeight);
   if (ratio == kBoxRatio) return size;
   if (ratio < kBoxRatio) return Size(size.width * kBoxHeight / size.height, kBoxHeight);
   return Size(kBoxWidth, size.height * kBoxWidth / size.width);
