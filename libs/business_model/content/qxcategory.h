@@ -1,0 +1,71 @@
+// QXCategory: the process-wide handler of the category tree (command 200): the top
+// categories become the main frame's tabs, the children of "app" the drawer menu. The tree
+// is cached in the user database's "category" table and served from it when offline.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "libs/business_model/qxhandler.h"
+
+/// One category of the tree. Fields are bounded as the server's records were: the type at
+/// most 15 bytes, the id 63, the title 127; longer values are cut on a character boundary.
+class QXCategoryItem {
+ public:
+  std::string m_id;
+  std::string m_type;   // "course", "news", "app", "div", ...
+  std::string m_title;
+  std::string m_image;
+  bool m_enableSubscription = false;
+  int m_itemCount = 0;
+
+  int ChildItemCount() const { return static_cast<int>(m_children.size()); }
+  /// Children up to and including the first of type "div"; all when there is none.
+  int FrontChildItemCount() const;
+  /// The i-th child; null when out of range.
+  QXCategoryItem* GetChildItem(int i) const;
+  /// Removes the child at i of the full child list; harmless out of range.
+  void RemoveChildItem(int i);
+  void AddChild(std::unique_ptr<QXCategoryItem> child) { m_children.push_back(std::move(child)); }
+
+  static constexpr size_t kMaxType = 15, kMaxId = 63, kMaxTitle = 127, kMaxImage = 299;
+
+ private:
+  std::vector<std::unique_ptr<QXCategoryItem>> m_children;
+};
+
+class QXCategory : public QXHandlerBase {
+ public:
+  static constexpr int kCommand = 200;
+  static constexpr int kMaxDepth = 4;       // deeper outlines are ignored
+  static constexpr int kMaxCategories = 2000;
+
+  /// Created on first use; never deleted by callers.
+  static QXCategory* GetInstance();
+
+  /// Requests the tree (cache table "category", paging off). False, with nothing sent, while
+  /// a request runs. The answer reaches the listener's OnUpdateDataFinish with 0 on success.
+  bool UpdateData();
+
+  int TopItemCount() const;
+  /// The top category at i; null when out of range. Main thread; valid until the next answer.
+  QXCategoryItem* GetTopItem(int i) const;
+  /// Index of the last top category whose type equals `type` ignoring case; -1 when none.
+  int FindTopIndex(const char* type) const;
+
+  /// Tests: drops the tree and any request.
+  void ResetForTesting();
+
+ protected:
+  bool DoCreate(sqlite3* db) override;
+  bool DoGetCacheItems(sqlite3* db) override;
+  void DoClear() override;
+
+ private:
+  QXCategory();
+  int PutItems(TiXmlElement* root, sqlite3* db) override;
+  int ItemCount() override;
+  void ClearItems() override;
+
+  std::vector<std::unique_ptr<QXCategoryItem>> m_top;
+};
