@@ -10,6 +10,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -248,6 +250,7 @@ void Run(std::shared_ptr<Transfer> shared) {
   Worker w;
   w.t = std::move(shared);
   Transfer& t = *w.t;
+  pthread_setname_np(pthread_self(), "qxhttpc");
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
   bool ok = Setup(w);
   {

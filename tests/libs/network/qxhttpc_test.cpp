@@ -359,7 +359,9 @@ TEST_F(QXHttpCTest, TlsIsVerifiedAgainstTheConfiguredCa) {
     r.Get(tls.Url("/x?no=5"));
     ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
     EXPECT_EQ(c.code, r.responseCode);
-    if (c.code == 0) EXPECT_EQ("<root no=\"5\" errno=\"0\"/>", r.body);
+    if (c.code == 0) {
+      EXPECT_EQ("<root no=\"5\" errno=\"0\"/>", r.body);
+    }
   }
   tls.Stop();
 }
@@ -367,6 +369,11 @@ TEST_F(QXHttpCTest, TlsIsVerifiedAgainstTheConfiguredCa) {
 TEST_F(QXHttpCTest, FinishedWorkersEndWhileTheirClientsLive) {
   const std::string reply = "<root no=\"5\" errno=\"0\"/>";
   server_.SetReply("5", reply);
+  {
+    BodyReader warm;  // the server makes its thread pool at the first connection
+    warm.Get(server_.Url("/x?no=5"));
+    ASSERT_TRUE(RunUntil([&] { return warm.Done(); }));
+  }
   const int before = ThreadCount();
   std::vector<std::unique_ptr<BodyReader>> clients;  // none is cancelled or destroyed
   for (int i = 0; i < 200; ++i) {

@@ -1,0 +1,297 @@
+// QXDownloader against the loopback server: whole files, resume after a cut, proxy windows,
+// limits, the statuses that keep or drop the ".tmp" file, and progress.
+#include "libs/network/qxdownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxfile.h"
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/reachability.h"
+#include "platform/foundation/runloop.h"
+#include "tests/libs/network/nettest.h"
+
+namespace qx::test {
+namespace {
+
+std::string U8(const QXString& s) {
+  QXString c(s);
+  return static_cast<const char*>(c);
+}
+
+bool Exists(const std::string& path) { return QXFile::FileExist(QXString(path.c_str())); }
+
+struct Recorder : IMNotifyDownload {
+  void OnProgress(unsigned int percent) override { percents.push_back(percent); }
+  void OnProgressBytes(long long received, long long total) override {
+    lastReceived = received;
+    unknownTotal = unknownTotal || total < 0;
+    ++portions;
+  }
+  void OnDownload(unsigned int code, QXDownloader* d) override {
+    codes.push_back(code);
+    withDownloader = d != nullptr;
+  }
+  std::vector<unsigned> codes;
+  std::vector<unsigned> percents;
+  long long lastReceived = 0;
+  bool unknownTotal = false;
+  int portions = 0;
+  bool withDownloader = false;
+};
+
+class QXDownloaderTest : public NetTest {
+ protected:
+  // Downloads into files_/out.bin and runs until the one report.
+  unsigned Fetch(QXDownloader& d, Recorder& r, const std::string& url) {
+    size_t before = r.codes.size();
+    d.Download(QXString(url.c_str()), QXString(Out().c_str()));
+    EXPECT_TRUE(RunUntil([&] { return r.codes.size() > before; }));
+    return r.codes.empty() ? ~0u : r.codes.back();
+  }
+  unsigned Resume(QXDownloader& d, Recorder& r) {
+    size_t before = r.codes.size();
+    d.Resume();
+    EXPECT_TRUE(RunUntil([&] { return r.codes.size() > before; }));
+    return r.codes.empty() ? ~0u : r.codes.back();
+  }
+  std::string Out() const { return out_ / "out.bin"; }
+  std::string Tmp() const { return out_ / "out.bin.tmp"; }
+  TempDir out_;
+};
+
+TEST(QXDownloaderNames, SessionIdParameterAloneIsIgnored) {
+  struct Case {
+    const char* name;
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case kCases[] = {
+      {"sid differs", "http://h/f.zip?id=1&sid=AAA", "http://h/f.zip?id=1&sid=BBB", true},
+      {"sid first", "http://h/f.zip?sid=AAA&id=1", "http://h/f.zip?id=1", true},
+      {"no sid at all", "http://h/f.zip?sid=X", "http://h/f.zip", true},
+      {"parameter after sid differs", "http://h/f.zip?sid=A&id=1", "http://h/f.zip?sid=A&id=2", false},
+      {"usid is not sid", "http://h/f.zip?usid=1", "http://h/f.zip?usid=2", false},
+      {"path differs", "http://h/a.zip?sid=A", "http://h/b.zip?sid=A", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.same, QXDownloader::Url2DownFileName(QXString(c.a)) == QXDownloader::Url2DownFileName(QXString(c.b)));
+  }
+  EXPECT_EQ("http://h/f?a=1&b=2", U8(QXDownloader::StripSessionId(QXString("http://h/f?a=1&sid=9&b=2"))));
+  std::string name = U8(QXDownloader::Url2DownFileName(QXString("http://h/f.zip")));
+  EXPECT_NE(std::string::npos, name.find("/download/"));
+  EXPECT_EQ(32u, name.size() - name.rfind('/') - 1);
+}
+
+TEST_F(QXDownloaderTest, WholeFileArrivesUnderItsName) {
+  struct Case {
+    const char* name;
+    size_t size;
+    bool chunked;
+  };
+  const Case kCases[] = {
+      {"several portions", 500000, false},
+      {"one short portion", 1000, false},
+      {"chunked, unknown total", 130000, true},
+      {"empty", 0, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string src = MakeBytes(c.size, 21);
+    WriteFile(files_ / "src.bin", src);
+    if (c.chunked) server_.FailPath("/files/src.bin", Fault::Chunked());
+    Recorder r;
+    QXDownloader d(&r);
+    d.SetProgress(1);
+    ASSERT_EQ(0u, Fetch(d, r, server_.FileUrl("src.bin")));
+    EXPECT_TRUE(r.withDownloader);
+    EXPECT_EQ(QXDownloader::STATUS_COMPLETED, d.GetStatus());
+    EXPECT_TRUE(ReadFile(Out()) == src);
+    EXPECT_FALSE(Exists(Tmp()));
+    ASSERT_FALSE(r.percents.empty());
+    EXPECT_EQ(100u, r.percents.back());  // also when the total was never announced
+    if (c.chunked) {
+      EXPECT_TRUE(r.unknownTotal);
+      EXPECT_GT(r.portions, 1);
+    }
+    QXFile::DeleteFile(QXString(Out().c_str()));
+  }
+}
+
+TEST_F(QXDownloaderTest, CutDownloadResumesWithARangeAndEqualsTheSource) {
+  std::string src = MakeBytes(500000, 4);
+  WriteFile(files_ / "src.bin", src);
+  server_.FailPath("/files/src.bin", Fault::CutAfter(30000));
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(704u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_FALSE(r.withDownloader);
+  EXPECT_FALSE(Exists(Out()));
+  ASSERT_EQ(30000u, ReadFile(Tmp()).size());
+  server_.ClearRequests();
+  EXPECT_EQ(0u, Resume(d, r));
+  ASSERT_EQ(1u, server_.RequestCount());
+  EXPECT_EQ("bytes=30000-", server_.LastRequest().Header("Range"));
+  EXPECT_TRUE(ReadFile(Out()) == src);
+  EXPECT_FALSE(Exists(Tmp()));
+  // Resume of a completed download does nothing.
+  d.Resume();
+  RunLoop::Main().RunFor(0.1);
+  EXPECT_EQ(1u, server_.RequestCount());
+}
+
+TEST_F(QXDownloaderTest, WholeFileAnswerToARangeStartsTheFileOver) {
+  std::string src = MakeBytes(200000, 5);
+  WriteFile(files_ / "src.bin", src);
+  WriteFile(Tmp(), std::string(30000, 'G'));  // garbage a server ignoring ranges must not follow
+  server_.SetIgnoreRange(true);
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(0u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_EQ("bytes=30000-", server_.LastRequest().Header("Range"));
+  EXPECT_TRUE(ReadFile(Out()) == src);
+}
+
+TEST_F(QXDownloaderTest, StatusesKeepOrDropTheTemporaryFile) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool withTmp;
+    unsigned code;
+    bool tmpKept;
+  };
+  const Case kCases[] = {
+      {"404 keeps it", Fault::Status(404), true, 404u, true},
+      {"416 drops it", Fault::Status(416), true, 416u, false},
+      {"500 keeps it", Fault::Status(500), true, 500u, true},
+      {"whole file without any length", Fault::CloseDelimited(), false, 704u, false},
+  };
+  WriteFile(files_ / "src.bin", MakeBytes(100000, 6));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXFile::DeleteFile(QXString(Tmp().c_str()));
+    if (c.withTmp) WriteFile(Tmp(), MakeBytes(1000, 6));
+    server_.FailPath("/files/src.bin", c.fault);
+    Recorder r;
+    QXDownloader d(&r);
+    EXPECT_EQ(c.code, Fetch(d, r, server_.FileUrl("src.bin")));
+    EXPECT_EQ(QXDownloader::STATUS_FAILED, d.GetStatus());
+    EXPECT_EQ(c.tmpKept, Exists(Tmp()));
+    EXPECT_FALSE(Exists(Out()));
+  }
+}
+
+TEST_F(QXDownloaderTest, RangeBeyondTheFileRestartsFromZeroAfter416) {
+  std::string src = MakeBytes(5000, 8);
+  WriteFile(files_ / "src.bin", src);
+  WriteFile(Tmp(), MakeBytes(9000, 8));  // longer than the file: the server answers 416
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(416u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_FALSE(Exists(Tmp()));
+  EXPECT_EQ(0u, Resume(d, r));
+  EXPECT_EQ("", server_.LastRequest().Header("Range"));
+  EXPECT_TRUE(ReadFile(Out()) == src);
+}
+
+TEST_F(QXDownloaderTest, SizeLimitsRefuseLargeFiles) {
+  struct Case {
+    const char* name;
+    uint64_t own;      // the caller's limit, 0 for none
+    uint64_t ceiling;  // the configured one, 0 for the default
+    bool chunked;
+    unsigned code;
+  };
+  const Case kCases[] = {
+      {"caller's limit", 100000, 0, false, 704u},
+      {"configured ceiling applies when the caller gives none", 0, 100000, false, 704u},
+      {"caller's limit wins over the ceiling", 600000, 100000, false, 0u},
+      {"unknown total stops at the limit", 100000, 0, true, 704u},
+  };
+  std::string src = MakeBytes(500000, 9);
+  WriteFile(files_ / "src.bin", src);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXNetConnMgr::Instance()->SetMaxDownloadSize(c.ceiling);
+    if (c.chunked) server_.FailPath("/files/src.bin", Fault::Chunked());
+    Recorder r;
+    QXDownloader d(&r);
+    d.SetMaxFileSize(c.own);
+    EXPECT_EQ(c.code, Fetch(d, r, server_.FileUrl("src.bin")));
+    EXPECT_EQ(c.code == 0, Exists(Out()));
+    EXPECT_FALSE(Exists(Tmp()));
+    QXFile::DeleteFile(QXString(Out().c_str()));
+  }
+}
+
+TEST_F(QXDownloaderTest, ProxyNetworkFetchesInWindows) {
+  TestProxy proxy;
+  ASSERT_TRUE(proxy.Start());
+  NetworkProxy::SetProxyForTesting(ProxyConfig{proxy.Url(), "", ""});
+  std::string src = MakeBytes(500000, 10);
+  WriteFile(files_ / "src.bin", src);
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(0u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_TRUE(ReadFile(Out()) == src);
+  std::vector<RecordedRequest> got = server_.Requests();
+  ASSERT_EQ(3u, got.size());
+  EXPECT_EQ("bytes=0-204799", got[0].Header("Range"));
+  EXPECT_EQ("bytes=204800-409599", got[1].Header("Range"));
+  EXPECT_EQ("bytes=409600-", got[2].Header("Range"));
+  EXPECT_EQ(3u, proxy.Urls().size());
+}
+
+TEST_F(QXDownloaderTest, ProgressInStepsAboveFivePercent) {
+  WriteFile(files_ / "src.bin", MakeBytes(1000000, 12));
+  Recorder r;
+  QXDownloader d(&r);
+  d.SetProgress(1);
+  EXPECT_EQ(0u, Fetch(d, r, server_.FileUrl("src.bin")));
+  const std::vector<unsigned> expect = {10, 20, 30, 40, 46, 56, 66, 76, 87, 97, 100};
+  EXPECT_EQ(expect, r.percents);
+  QXDownloadInfo info = d.GetCurrentInfo();
+  EXPECT_EQ(1000000, info.totalSize);
+  EXPECT_EQ(1000000, info.received);
+}
+
+TEST_F(QXDownloaderTest, GatewayPageIsAskedPast) {
+  std::string src = MakeBytes(3000, 13);
+  WriteFile(files_ / "src.bin", src);
+  server_.FailPath("/files/src.bin", Fault::ContentType("text/vnd.wap.wml; charset=utf-8"));
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(0u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_EQ(2u, server_.RequestCount());
+  EXPECT_TRUE(ReadFile(Out()) == src);
+}
+
+TEST_F(QXDownloaderTest, CancelStopsWithoutAReport) {
+  WriteFile(files_ / "src.bin", MakeBytes(100000, 14));
+  server_.FailPath("/files/src.bin", Fault::Delay(200));
+  Recorder r;
+  QXDownloader d(&r);
+  d.Cancel();  // not downloading: nothing changes
+  EXPECT_EQ(QXDownloader::STATUS_IDLE, d.GetStatus());
+  d.Download(QXString(server_.FileUrl("src.bin").c_str()), QXString(Out().c_str()));
+  d.Cancel();
+  EXPECT_EQ(QXDownloader::STATUS_FAILED, d.GetStatus());
+  RunLoop::Main().RunFor(0.5);
+  EXPECT_TRUE(r.codes.empty());
+}
+
+TEST_F(QXDownloaderTest, UnreachableNetworkReports711) {
+  Reachability::SetStatusForTesting(NetworkStatus::kNone);
+  Recorder r;
+  QXDownloader d(&r);
+  EXPECT_EQ(711u, Fetch(d, r, server_.FileUrl("src.bin")));
+  EXPECT_EQ(0u, server_.RequestCount());
+}
+
+}  // namespace
+}  // namespace qx::test

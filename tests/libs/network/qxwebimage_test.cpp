@@ -1,0 +1,158 @@
+// QXWebImage: cache names, one fetch per address with every waiting id told, refusals,
+// offline, the picture size limit and where the session id goes.
+#include "libs/network/qxwebimage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxfile.h"
+#include "platform/foundation/runloop.h"
+#include "tests/libs/network/nettest.h"
+
+namespace qx::test {
+namespace {
+
+struct Told : IMGetImageListener {
+  void OnFinish(void* data, int result, int id) override {
+    calls.emplace_back(result, id);
+    lastData = data;
+  }
+  std::vector<std::pair<int, int>> calls;  // (result, id)
+  void* lastData = nullptr;
+};
+
+class QXWebImageTest : public NetTest {};
+
+TEST(QXWebImageNames, CacheFileNames) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* ending;  // "" for no cache file
+  };
+  const Case kCases[] = {
+      {"png", "http://h/a/photo.png", "@2x.png"},
+      {"no dot in the last segment", "http://h/a/img?id=3", "@2x."},
+      {"query behind the extension", "http://h/a/pic.jpg?v=1", "@2x."},
+      {"odd characters", "http://h/a/p.p%2F", "@2x."},
+      {"no slash", "photo.png", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string path = QXWebImage::FormatFilePath(c.url);
+    if (!*c.ending) {
+      EXPECT_EQ("", path);
+      continue;
+    }
+    ASSERT_GE(path.size(), strlen(c.ending) + 32);
+    EXPECT_EQ(c.ending, path.substr(path.size() - strlen(c.ending)));
+    EXPECT_NE(std::string::npos, path.find("/Library/Caches/"));
+    std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(32u, name.find('@'));
+  }
+}
+
+TEST_F(QXWebImageTest, TwoRequestsOneFetchEveryIdTold) {
+  std::string pic = MakeBytes(20000, 30);
+  WriteFile(files_ / "p.png", pic);
+  server_.FailPath("/files/p.png", Fault::Delay(100));
+  Told told;
+  QXWebImage img(&told);
+  int data = 0;
+  img.SetUserData(&data);
+  std::string url = server_.FileUrl("p.png");
+  EXPECT_FALSE(img.GetFromUrl(1, url.c_str()));
+  EXPECT_FALSE(img.GetFromUrl(2, url.c_str()));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}), told.calls);
+  EXPECT_EQ(&data, told.lastData);
+  EXPECT_EQ(1u, server_.RequestCount());
+  const char* path = img.GetFilePath(url.c_str());
+  ASSERT_NE(nullptr, path);
+  EXPECT_TRUE(ReadFile(path) == pic);
+  // Cached now: answered at once, nobody called, nothing fetched.
+  EXPECT_TRUE(img.GetFromUrl(3, url.c_str()));
+  RunLoop::Main().RunFor(0.1);
+  EXPECT_EQ(2u, told.calls.size());
+  EXPECT_EQ(1u, server_.RequestCount());
+}
+
+TEST_F(QXWebImageTest, QueueRunsOneAtATimeAndReportsFailures) {
+  WriteFile(files_ / "a.png", MakeBytes(1000, 31));
+  WriteFile(files_ / "big.png", MakeBytes(QXWebImage::kMaxPicture + 1, 32));
+  Told told;
+  QXWebImage img(&told);
+  EXPECT_FALSE(img.GetFromUrl(1, server_.FileUrl("missing.png").c_str()));
+  EXPECT_FALSE(img.GetFromUrl(2, server_.FileUrl("big.png").c_str()));
+  EXPECT_FALSE(img.GetFromUrl(3, server_.FileUrl("a.png").c_str()));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 3; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{-1, 1}, {-1, 2}, {0, 3}}), told.calls);
+  EXPECT_EQ(nullptr, img.GetFilePath(server_.FileUrl("big.png").c_str()));
+}
+
+TEST_F(QXWebImageTest, RefusedAddressesAnswerAtOnce) {
+  Told told;
+  QXWebImage img(&told);
+  EXPECT_FALSE(img.GetFromUrl(4, nullptr));
+  EXPECT_FALSE(img.GetFromUrl(5, ""));
+  EXPECT_FALSE(img.GetFromUrl(6, "noslash.png"));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{-1, 4}, {-1, 5}, {-1, 6}}), told.calls);
+  EXPECT_EQ(nullptr, img.GetFilePath(nullptr));
+}
+
+TEST_F(QXWebImageTest, OfflineFetchesNothingUntilOnline) {
+  WriteFile(files_ / "a.png", MakeBytes(1000, 33));
+  bool offline = true;
+  QXNetConnMgr::Instance()->SetOfflineProvider([&] { return offline; });
+  Told told;
+  QXWebImage img(&told);
+  std::string url = server_.FileUrl("a.png");
+  EXPECT_FALSE(img.GetFromUrl(7, url.c_str()));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{719, 0}}), told.calls);
+  RunLoop::Main().RunFor(0.1);
+  EXPECT_EQ(0u, server_.RequestCount());
+  offline = false;
+  told.calls.clear();
+  EXPECT_FALSE(img.GetFromUrl(8, server_.FileUrl("b.png").c_str()));  // starts the queue's head
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 7}, {-1, 8}}), told.calls);
+}
+
+TEST_F(QXWebImageTest, SessionIdGoesOnlyToTheLearningHost) {
+  WriteFile(files_ / "a.png", MakeBytes(1000, 34));
+  QXNetConnMgr* net = QXNetConnMgr::Instance();
+  net->SetSessionIdProvider([] { return std::string("SID42"); });
+  struct Case {
+    const char* name;
+    const char* learningHost;
+    bool carriesSid;
+  };
+  const Case kCases[] = {
+      {"picture on another host", "learn.example", false},
+      {"picture on the learning host", "127.0.0.1", true},
+  };
+  int id = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    net->SetLearningHost(c.learningHost);
+    Told told;
+    QXWebImage img(&told);
+    std::string url = server_.FileUrl("a.png") + "?n=" + std::to_string(++id);  // a fresh cache name
+    img.GetFromUrl(id, url.c_str());
+    ASSERT_TRUE(RunUntil([&] { return !told.calls.empty(); }));
+    EXPECT_EQ(0, told.calls[0].first);
+    RecordedRequest got = server_.LastRequest();
+    EXPECT_EQ(c.carriesSid, got.HasParam("sid"));
+    if (c.carriesSid) {
+      EXPECT_EQ("SID42", got.Param("sid"));
+    }
+    EXPECT_EQ(std::to_string(id), got.Param("n"));
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
