@@ -1,0 +1,393 @@
+// The web view stand-in. Each load carries a generation number; an answer for an older one
+// (superseded or stopped) is dropped, so a delegate hears at most one finish or fail per
+// started load and none after stopLoading.
+#include "platform/ui/controllers/webview.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/foundation/runloop.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scrollview.h"
+
+namespace qx::ui {
+
+namespace {
+
+std::string PercentDecode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+void FileLoader(const std::string& url, WebView::LoadDone done) {
+  int status = WebError::kErrorUnsupportedURL;
+  std::string body;
+  const std::string scheme = "file://";
+  if (url.compare(0, scheme.size(), scheme) == 0) {
+    std::string path = PercentDecode(url.substr(scheme.size()));
+    size_t cut = path.find_first_of("?#");
+    if (cut != std::string::npos) path.resize(cut);
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      body = ss.str();
+      status = 200;
+    } else {
+      status = WebError::kErrorCannotOpen;
+    }
+  }
+  RunLoop::Main().Post([done, status, body]() { done(status, body); });
+}
+
+WebView::Loader& DefaultLoader() {
+  static WebView::Loader l = FileLoader;
+  return l;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void AppendUtf8(std::string* out, unsigned long cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+/// Decodes the common entities and numeric references; unknown ones stay as written.
+std::string DecodeEntities(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '&') {
+      out += s[i];
+      continue;
+    }
+    size_t semi = s.find(';', i);
+    if (semi == std::string::npos || semi - i > 10) {
+      out += s[i];
+      continue;
+    }
+    std::string name = s.substr(i + 1, semi - i - 1);
+    if (name == "amp") out += '&';
+    else if (name == "lt") out += '<';
+    else if (name == "gt") out += '>';
+    else if (name == "quot") out += '"';
+    else if (name == "apos") out += '\'';
+    else if (name == "nbsp") out += ' ';
+    else if (name.size() > 1 && name[0] == '#') {
+      bool hex = name[1] == 'x' || name[1] == 'X';
+      std::string digits = name.substr(hex ? 2 : 1);
+      char* end = nullptr;
+      unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+      if (digits.empty() || *end) {
+        out += s.substr(i, semi - i + 1);
+      } else {
+        AppendUtf8(&out, cp);
+      }
+    } else {
+      out += s.substr(i, semi - i + 1);
+    }
+    i = semi;
+  }
+  return out;
+}
+
+/// Folds runs of white space into one space and trims each line.
+std::string FoldSpace(const std::string& s) {
+  std::string out;
+  bool space = false;
+  for (char c : s) {
+    if (c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      if (!out.empty() && out.back() != '\n') out += '\n';
+      space = false;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+      space = true;
+    } else {
+      if (space && !out.empty() && out.back() != '\n') out += ' ';
+      space = false;
+      out += c;
+    }
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out;
+}
+
+std::string AttributeValue(const std::string& tag, const std::string& attr) {
+  std::string low = Lower(tag);
+  size_t p = 0;
+  while ((p = low.find(attr, p)) != std::string::npos) {
+    bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
+    size_t q = p + attr.size();
+    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
+    if (!boundary || q >= low.size() || low[q] != '=') {
+      p += attr.size();
+      continue;
+    }
+    ++q;
+    while (q < low.size() && std::isspace(static_cast<unsigned char>(low[q]))) ++q;
+    if (q >= tag.size()) return "";
+    char quote = tag[q];
+    if (quote == '"' || quote == '\'') {
+      size_t e = tag.find(quote, q + 1);
+      return tag.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
+    }
+    size_t e = q;
+    while (e < tag.size() && !std::isspace(static_cast<unsigned char>(tag[e])) && tag[e] != '>') ++e;
+    return tag.substr(q, e - q);
+  }
+  return "";
+}
+
+}  // namespace
+
+void WebView::ParseHTML(const std::string& html, std::string* title, std::string* text,
+                        std::vector<std::string>* links) {
+  static const char* kBlocks[] = {"p", "/p", "br", "br/", "div", "/div", "li", "tr", "/tr", "h1", "h2", "h3",
+                                  "h4", "h5", "h6", "/h1", "/h2", "/h3", "/h4", "/h5", "/h6", "/li", "ul", "/ul",
+                                  "ol", "/ol", "table", "/table", "hr", "hr/"};
+  std::string raw, rawTitle;
+  bool inTitle = false;
+  size_t i = 0;
+  while (i < html.size()) {
+    if (html[i] != '<') {
+      (inTitle ? rawTitle : raw) += html[i++];
+      continue;
+    }
+    if (html.compare(i, 4, "<!--") == 0) {
+      size_t e = html.find("-->", i + 4);
+      i = e == std::string::npos ? html.size() : e + 3;
+      continue;
+    }
+    size_t e = html.find('>', i);
+    if (e == std::string::npos) break;  // an unclosed tag ends the text
+    std::string tag = html.substr(i + 1, e - i - 1);
+    i = e + 1;
+    std::string name;
+    for (char c : tag) {
+      if (std::isspace(static_cast<unsigned char>(c)) || (c == '/' && !name.empty())) break;
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (name == "script" || name == "style") {
+      size_t close = Lower(html).find("</" + name, i);
+      i = close == std::string::npos ? html.size() : html.find('>', close);
+      i = i == std::string::npos ? html.size() : i + 1;
+      continue;
+    }
+    if (name == "title") inTitle = true;
+    else if (name == "/title") inTitle = false;
+    else if (name == "a" && links) {
+      std::string href = AttributeValue(tag, "href");
+      if (!href.empty()) links->push_back(DecodeEntities(href));
+    }
+    for (const char* b : kBlocks) {
+      if (name == b) {
+        raw += '\n';
+        break;
+      }
+    }
+    if (name == "td" || name == "th") raw += ' ';
+  }
+  if (title) *title = FoldSpace(DecodeEntities(rawTitle));
+  if (text) *text = FoldSpace(DecodeEntities(raw));
+}
+
+std::string WebView::ResolveURL(const std::string& base, const std::string& href) {
+  if (href.empty()) return base;
+  size_t colon = href.find(':');
+  size_t slash = href.find('/');
+  if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return href;  // absolute
+  std::string b = base;
+  if (href[0] == '#') {
+    size_t h = b.find('#');
+    return (h == std::string::npos ? b : b.substr(0, h)) + href;
+  }
+  size_t cut = b.find_first_of("?#");
+  if (cut != std::string::npos) b.resize(cut);
+  if (href[0] == '?') return b + href;
+  size_t schemeEnd = b.find("://");
+  size_t pathStart = schemeEnd == std::string::npos ? 0 : b.find('/', schemeEnd + 3);
+  if (href.compare(0, 2, "//") == 0) {
+    return (schemeEnd == std::string::npos ? "" : b.substr(0, schemeEnd + 1)) + href;
+  }
+  if (href[0] == '/') {
+    return (pathStart == std::string::npos ? b : b.substr(0, pathStart)) + href;
+  }
+  size_t last = b.rfind('/');
+  std::string dir = (last == std::string::npos || (pathStart == std::string::npos) || last < pathStart)
+                        ? (pathStart == std::string::npos ? b + "/" : b.substr(0, pathStart + 1))
+                        : b.substr(0, last + 1);
+  // Fold "./" and "../" segments of the joined path (never above the root).
+  std::string prefix = pathStart == std::string::npos ? "" : b.substr(0, pathStart);
+  std::string path = dir.substr(prefix.size()) + href;
+  std::vector<std::string> parts;
+  std::string seg;
+  std::istringstream ss(path);
+  while (std::getline(ss, seg, '/')) {
+    if (seg == ".") continue;
+    if (seg == "..") {
+      if (parts.size() > 1) parts.pop_back();
+      continue;
+    }
+    parts.push_back(seg);
+  }
+  std::string joined;
+  for (size_t k = 0; k < parts.size(); ++k) joined += (k ? "/" : "") + parts[k];
+  if (!path.empty() && path.back() == '/' && (joined.empty() || joined.back() != '/')) joined += '/';
+  return prefix + joined;
+}
+
+void WebView::setDefaultLoader(Loader loader) { DefaultLoader() = loader ? std::move(loader) : FileLoader; }
+
+WebView::WebView(const Rect& frame) : View(frame), loader_(DefaultLoader()) {
+  setBackgroundColor(Color::whiteColor());
+  scroll_ = std::make_shared<ScrollView>(bounds());
+  scroll_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  addSubview(scroll_);
+  auto label = std::make_shared<Label>();
+  label->setNumberOfLines(0);
+  label->setLineBreakMode(LineBreakMode::WordWrap);
+  label->setFont(Font::systemFont(16));
+  label->setBackgroundColor(Color::clear());
+  textView_ = label;
+  scroll_->addSubview(textView_);
+}
+
+WebView::~WebView() = default;
+
+void WebView::layoutSubviews() {
+  auto* l = static_cast<Label*>(textView_.get());
+  double w = std::max(0.0, bounds().width() - 16);
+  Size s = l->font().sizeOf(l->text(), Size(w, 0));
+  l->setFrame(Rect(8, 8, w, s.height));
+  scroll_->setContentSize(Size(bounds().width(), s.height + 16));
+}
+
+void WebView::loadRequest(const std::string& url) { startLoad(url, WebNavigationType::Other, true); }
+
+bool WebView::clickLink(const std::string& href) {
+  std::string target = ResolveURL(url_, href);
+  auto keep = weak_from_this().lock();
+  if (delegate_ && !delegate_->shouldStartLoadWithRequest(*this, target, WebNavigationType::LinkClicked)) return false;
+  startLoad(target, WebNavigationType::LinkClicked, true);
+  return true;
+}
+
+void WebView::reload() {
+  if (url_.empty()) return;
+  if (!html_.empty() && (historyIndex_ < 0 || history_[historyIndex_] != url_)) {
+    loadHTMLString(html_, url_);
+    return;
+  }
+  startLoad(url_, WebNavigationType::Reload, false);
+}
+
+void WebView::goBack() {
+  if (!canGoBack()) return;
+  --historyIndex_;
+  startLoad(history_[historyIndex_], WebNavigationType::BackForward, false);
+}
+
+void WebView::goForward() {
+  if (!canGoForward()) return;
+  ++historyIndex_;
+  startLoad(history_[historyIndex_], WebNavigationType::BackForward, false);
+}
+
+void WebView::stopLoading() {
+  ++generation_;
+  loading_ = false;
+}
+
+void WebView::startLoad(const std::string& url, WebNavigationType type, bool record) {
+  auto keep = weak_from_this().lock();
+  // Link clicks were asked already in clickLink.
+  if (type != WebNavigationType::LinkClicked && delegate_ &&
+      !delegate_->shouldStartLoadWithRequest(*this, url, type)) {
+    return;
+  }
+  uint64_t gen = ++generation_;
+  url_ = url;
+  if (record) {
+    if (historyIndex_ + 1 < static_cast<int>(history_.size())) history_.resize(historyIndex_ + 1);
+    history_.push_back(url);
+    historyIndex_ = static_cast<int>(history_.size()) - 1;
+  }
+  loading_ = true;
+  if (delegate_) delegate_->webViewDidStartLoad(*this);
+  if (gen != generation_) return;  // the delegate started another load or stopped this one
+  std::weak_ptr<View> weak = weak_from_this();
+  Loader loader = loader_ ? loader_ : FileLoader;
+  loader(url, [weak, gen](int status, const std::string& body) {
+    auto v = weak.lock();
+    if (!v) return;
+    auto* wv = static_cast<WebView*>(v.get());
+    if (gen != wv->generation_) return;
+    wv->loading_ = false;
+    if (status >= 200 && status < 300) {
+      wv->showPage(body);
+      if (wv->delegate_) wv->delegate_->webViewDidFinishLoad(*wv);
+    } else {
+      WebError e;
+      e.code = status;
+      e.message = status == WebError::kErrorUnsupportedURL ? "unsupported URL"
+                  : status == WebError::kErrorCannotOpen  ? "cannot open"
+                                                          : "HTTP status " + std::to_string(status);
+      if (wv->delegate_) wv->delegate_->didFailLoadWithError(*wv, e);
+    }
+  });
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  uint64_t gen = ++generation_;
+  url_ = baseURL;
+  loading_ = true;
+  showPage(html);
+  std::weak_ptr<View> weak = weak_from_this();
+  RunLoop::Main().Post([weak, gen]() {
+    auto v = weak.lock();
+    if (!v) return;
+    auto* wv = static_cast<WebView*>(v.get());
+    if (gen != wv->generation_) return;
+    if (wv->delegate_) wv->delegate_->webViewDidStartLoad(*wv);
+    if (gen != wv->generation_) return;
+    wv->loading_ = false;
+    if (wv->delegate_) wv->delegate_->webViewDidFinishLoad(*wv);
+  });
+}
+
+void WebView::showPage(const std::string& html) {
+  html_ = html;
+  links_.clear();
+  ParseHTML(html, &title_, &text_, &links_);
+  static_cast<Label*>(textView_.get())->setText(text_);
+  scroll_->setContentOffset(Point(0, 0));
+  setNeedsLayout();
+}
+
+}  // namespace qx::ui

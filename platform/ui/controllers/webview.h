@@ -1,0 +1,117 @@
+// WebView: a stand-in for the phone's web view. It fetches a page through a loader function
+// (file:// by default; the HTTP client is plugged in by the application), keeps the page's
+// title and its text without tags, shows that text, and puts every navigation — loads and
+// clicked links — to its delegate first. Scripts are not run.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/view.h"
+
+namespace qx::ui {
+
+class ScrollView;
+class WebView;
+
+enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+/// A failed load: `code` is the HTTP status for an answer outside 200..299, or one of the
+/// kError codes below.
+struct WebError {
+  int code = 0;
+  std::string message;
+  static constexpr int kErrorUnsupportedURL = -1002;
+  static constexpr int kErrorCannotOpen = -1100;
+  static constexpr int kErrorCancelled = -999;
+};
+
+/// Every call is optional; the delegate is borrowed.
+class WebViewDelegate {
+ public:
+  virtual ~WebViewDelegate() = default;
+  virtual bool shouldStartLoadWithRequest(WebView& wv, const std::string& url, WebNavigationType type) {
+    (void)wv; (void)url; (void)type; return true;
+  }
+  virtual void webViewDidStartLoad(WebView& wv) { (void)wv; }
+  virtual void webViewDidFinishLoad(WebView& wv) { (void)wv; }
+  virtual void didFailLoadWithError(WebView& wv, const WebError& error) { (void)wv; (void)error; }
+};
+
+class WebView : public View {
+ public:
+  /// Answers exactly once, on the main run loop: status (200 for a good file), body.
+  using LoadDone = std::function<void(int status, const std::string& body)>;
+  using Loader = std::function<void(const std::string& url, LoadDone done)>;
+
+  explicit WebView(const Rect& frame = Rect());
+  ~WebView() override;
+  const char* className() const override { return "WebView"; }
+  /// The page title (for dumps).
+  std::string displayText() const override { return title_; }
+
+  /// The loader every new web view starts with; null restores the file:// reader.
+  static void setDefaultLoader(Loader loader);
+  void setLoader(Loader loader) { loader_ = std::move(loader); }
+
+  void setDelegate(WebViewDelegate* d) { delegate_ = d; }
+  WebViewDelegate* delegate() const { return delegate_; }
+
+  /// Asks the delegate (type Other), then loads. A load replaces any in flight.
+  void loadRequest(const std::string& url);
+  /// Shows the HTML at once (didStart and didFinish follow on the run loop); links resolve
+  /// against `baseURL`.
+  void loadHTMLString(const std::string& html, const std::string& baseURL);
+  void reload();
+  /// Drops the load in flight (no finish or fail follows).
+  void stopLoading();
+  bool isLoading() const { return loading_; }
+  bool canGoBack() const { return historyIndex_ > 0; }
+  bool canGoForward() const { return historyIndex_ + 1 < static_cast<int>(history_.size()); }
+  void goBack();
+  void goForward();
+
+  /// The URL of the page shown or being loaded.
+  const std::string& url() const { return url_; }
+  const std::string& pageTitle() const { return title_; }
+  const std::string& pageText() const { return text_; }
+  /// The href values of the page's links, as written.
+  const std::vector<std::string>& links() const { return links_; }
+  /// A user's tap on a link: resolved against the page, put to the delegate as LinkClicked,
+  /// loaded when it agrees. Answers whether it was allowed.
+  bool clickLink(const std::string& href);
+
+  /// Scripts do not run here: always "".
+  std::string stringByEvaluatingJavaScript(const std::string& script) { (void)script; return ""; }
+  bool scalesPageToFit() const { return scales_; }
+  void setScalesPageToFit(bool s) { scales_ = s; }
+  ScrollView* scrollView() const { return scroll_.get(); }
+
+  /// Resolves `href` against `base` (absolute URLs, "/path", "path", "#frag", "?q").
+  static std::string ResolveURL(const std::string& base, const std::string& href);
+  /// Title and text of an HTML document (tags stripped, script/style dropped, entities and
+  /// whitespace folded, block elements end lines).
+  static void ParseHTML(const std::string& html, std::string* title, std::string* text,
+                        std::vector<std::string>* links);
+
+  void layoutSubviews() override;
+
+ private:
+  void startLoad(const std::string& url, WebNavigationType type, bool record);
+  void showPage(const std::string& html);
+
+  std::shared_ptr<ScrollView> scroll_;
+  std::shared_ptr<View> textView_;
+  WebViewDelegate* delegate_ = nullptr;
+  Loader loader_;
+  std::string url_, title_, text_, html_;
+  std::vector<std::string> links_;
+  std::vector<std::string> history_;
+  int historyIndex_ = -1;
+  uint64_t generation_ = 0;
+  bool loading_ = false;
+  bool scales_ = false;
+};
+
+}  // namespace qx::ui
