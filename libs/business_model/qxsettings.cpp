@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
@@ -232,7 +233,7 @@ bool QXSettings::Load() {
     ok = LoadFile(path, kUserOrder, false);
     LoadSecrets();
   }
-  // The connection configuration ("iapid") is read by the network layer from GetIapId().
+  QXNetConnMgr::Instance()->SetConfig(m_iapId);
   return ok;
 }
 

@@ -17,7 +17,7 @@ class QXSettings {
   static QXSettings* GetInstance();
 
   /// Reads the global file, then the user's file over it; true when the last file tried
-  /// loaded. Then hands "iapid" to the connection manager.
+  /// loaded. Then hands "iapid" to the connection manager (QXNetConnMgr::SetConfig).
   bool Load();
   /// Reads that account's own file over the fields (offline log-in); false when a name is
   /// empty or the file does not load.

@@ -1,0 +1,278 @@
+// The handler template's non-template work: requests by type, paging, the cache table and
+// its "cacheinfo" entry, offline answers and reply processing.
+//
+// A cache table holds the rows of one parameter set at a time: page 1 (or an unpaged reply)
+// empties the table together with every "cacheinfo" entry of that table, and the answer's
+// entry is written anew. So a type-1 or offline answer, which needs an entry for exactly its
+// own parameters, can never serve the rows of another query.
+#include "libs/business_model/qxhandler.h"
+
+#include <sqlite3.h>
+#include <tinyxml.h>
+
+#include <cstdlib>
+
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/clock.h"
+
+TiXmlElement* QXFirstItem(TiXmlElement* root) { return root ? root->FirstChildElement("item") : nullptr; }
+TiXmlElement* QXNextItem(TiXmlElement* e) { return e ? e->NextSiblingElement("item") : nullptr; }
+
+QXHandlerBase::QXHandlerBase() = default;
+
+QXHandlerBase::~QXHandlerBase() {
+  m_pListener = nullptr;
+  m_pSession.reset();
+}
+
+QXSession* QXHandlerBase::Session() {
+  if (!m_pSession) m_pSession.reset(new QXSession(this));
+  return m_pSession.get();
+}
+
+bool QXHandlerBase::IsRunning() const { return m_pSession && m_pSession->IsRunning(); }
+
+void QXHandlerBase::Cancel() {
+  if (m_pSession) m_pSession->Cancel();
+}
+
+void QXHandlerBase::SetTableName(const char* name) {
+  m_tableName = QXDBHelper::SafeTableName(name ? name : "");
+}
+
+sqlite3* QXHandlerBase::CheckTable() {
+  QXDBHelper* helper = QXDBHelper::GetInstance(1);
+  return helper ? helper->GetConnection() : nullptr;
+}
+
+sqlite3* QXHandlerBase::CheckTable(const char* name) {
+  (void)name;
+  sqlite3* db = CheckTable();
+  if (db) DoCreate(db);
+  return db;
+}
+
+sqlite3* QXHandlerBase::CheckRootTable() {
+  QXDBHelper* helper = QXDBHelper::GetInstance(0);
+  return helper ? helper->GetConnection() : nullptr;
+}
+
+bool QXHandlerBase::Request(int no, const char* params) {
+  const char* p = params ? params : "";
+  if (!IsValidUtf8(p, std::char_traits<char>::length(p))) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "handler %d: parameters are not UTF-8", no);
+    return false;
+  }
+  if (Session()->IsRunning()) return false;
+  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  m_nCommand = no;
+  m_nPageNo = 1;
+  m_nTotal = 0;
+  m_params = p;
+  if (!m_bPaging) {
+    if (QXGlobal::TheOne()->IsOffline() && !m_tableName.empty()) return DoOffline();
+    return CommonRequest(no, m_params.c_str());
+  }
+  return CurrentRequest(m_params.c_str(), 1, m_nPageSize);
+}
+
+bool QXHandlerBase::CurrentRequest(const char* params, int pageNo, int pageSize) {
+  (void)params;  // pages always follow the stored parameters
+  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  if (QXGlobal::TheOne()->IsOffline()) return DoOffline();
+  std::string paged = m_params;
+  if (!paged.empty()) paged += "&";
+  paged += "pageno=" + std::to_string(pageNo) + "&pagesize=" + std::to_string(pageSize);
+  return CommonRequest(m_nCommand, paged.c_str());
+}
+
+bool QXHandlerBase::CommonRequest(int no, const char* params) {
+  QXSession* session = Session();
+  if (session->IsRunning()) return false;
+  QXString text(params ? params : "");
+  if (m_nRequestType == 0 || m_tableName.empty()) {
+    session->Command(no, text);
+    return true;
+  }
+  long cached = GetCacheTime();
+  if (cached == 0) {
+    session->Command(no, text);
+    return true;
+  }
+  if (GetCurrentTime() - cached > m_nCacheValidity || m_nRequestType == 2) {
+    sqlite3* db = CheckTable();
+    if (db && ItemCount() == 0) GetCacheItems(db);
+    session->Command(no, text);
+    return true;
+  }
+  sqlite3* db = CheckTable();
+  m_nLastType = m_nRequestType;
+  m_nRequestType = m_nFallbackType;
+  if (db && GetCacheItems(db)) {
+    NotifyFinish(RESULT_OK);
+    return true;
+  }
+  session->Command(no, text);
+  return true;
+}
+
+bool QXHandlerBase::RequestMore() {
+  if (Session()->IsRunning()) return false;
+  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  if (!m_bPaging || m_nPageSize >= m_nTotal) return false;
+  int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+  if (m_nPageNo >= pages) return false;
+  ++m_nPageNo;
+  if (m_nLastType != m_nRequestType) m_nRequestType = m_nLastType;
+  return CurrentRequest(m_params.c_str(), m_nPageNo, m_nPageSize);
+}
+
+bool QXHandlerBase::DoOffline() {
+  sqlite3* db = CheckTable();
+  if (!db) {
+    NotifyFinish(RESULT_OFFLINE);
+    return true;
+  }
+  // Only rows filled for exactly these parameters answer.
+  bool found = GetCacheTime() != 0 && GetCacheItems(db);
+  NotifyFinish(found ? RESULT_OK : RESULT_NO_NETWORK);
+  return true;
+}
+
+bool QXHandlerBase::GetCacheItems(sqlite3* db) {
+  ClearItems();
+  if (!DoGetCacheItems(db)) return false;
+  int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+  m_bEnd = pages <= m_nPageNo;
+  return true;
+}
+
+long QXHandlerBase::GetCurrentTime() { return static_cast<long>(qx::Clock::WallSeconds()); }
+
+long QXHandlerBase::GetCacheTime() {
+  if (m_tableName.empty()) return 0;
+  sqlite3* db = CheckTable();
+  if (!db) return 0;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT time FROM cacheinfo WHERE tablename = ? AND cache = ?", -1,
+                         &stmt, nullptr) != SQLITE_OK)
+    return 0;
+  BindParam(stmt, 1, m_tableName.c_str());
+  BindParam(stmt, 2, m_params.c_str());
+  long time = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    if (text) time = std::strtol(reinterpret_cast<const char*>(text), nullptr, 10);
+  }
+  sqlite3_finalize(stmt);
+  return time;
+}
+
+bool QXHandlerBase::UpdateCacheTime() { return UpdateCacheTime(GetCurrentTime()); }
+
+bool QXHandlerBase::UpdateCacheTime(long time) {
+  if (m_tableName.empty()) return false;
+  sqlite3* db = CheckTable();
+  if (!db) return false;
+  const char* sql = "INSERT OR REPLACE INTO cacheinfo(tablename,cache,time) VALUES(?,?,?)";
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = false;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+    std::string t = std::to_string(time);
+    BindParam(stmt, 1, m_tableName.c_str());
+    BindParam(stmt, 2, m_params.c_str());
+    BindParam(stmt, 3, t.c_str());
+    ok = sqlite3_step(stmt) == SQLITE_DONE;
+  }
+  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed error = %s", sql, sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+void QXHandlerBase::BindParam(sqlite3_stmt* stmt, int index, const char* text) {
+  if (text) sqlite3_bind_text(stmt, index, text, -1, SQLITE_STATIC);
+  else sqlite3_bind_null(stmt, index);
+}
+
+void QXHandlerBase::BindParam(sqlite3_stmt* stmt, int index, int value) {
+  sqlite3_bind_int(stmt, index, value);
+}
+
+int QXHandlerBase::ResultHandle(unsigned int code) {
+  switch (code) {
+    case 0: return RESULT_OK;
+    case SESSION_NO_NETWORK: return RESULT_NO_NETWORK;
+    case SESSION_TIMEOUT: return RESULT_TIMEOUT;
+    case SESSION_OFFLINE: return RESULT_OFFLINE;
+    default: return RESULT_FAILED;
+  }
+}
+
+void QXHandlerBase::DoClear() {
+  ClearItems();
+  if (m_tableName.empty()) return;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  if (!db) return;
+  QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(m_tableName));
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "DELETE FROM cacheinfo WHERE tablename = ?", -1, &stmt, nullptr) ==
+      SQLITE_OK) {
+    BindParam(stmt, 1, m_tableName.c_str());
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec cacheinfo delete failed.error:%s", sqlite3_errmsg(db));
+  }
+  sqlite3_finalize(stmt);
+}
+
+void QXHandlerBase::NotifyFinish(int result) {
+  IMUpdateDataListener* listener = m_pListener;
+  void* userData = m_pUserData;
+  if (listener) listener->OnUpdateDataFinish(userData, result);
+}
+
+void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  m_nLastType = m_nRequestType;
+  if (m_nRequestType != m_nFallbackType) m_nRequestType = m_nFallbackType;
+  int result;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0 || !root) {
+    result = code != 0 ? ResultHandle(code) : RESULT_FAILED;
+  } else {
+    int err = -1, replyNo = -1;
+    if (root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) err = -1;
+    if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS) replyNo = -1;
+    if (replyNo != m_nCommand || static_cast<int>(no) != m_nCommand) {
+      result = RESULT_OTHER_COMMAND;
+    } else if (err != 0) {
+      result = RESULT_FAILED;
+    } else {
+      if (m_bPaging) {
+        int total = 0, page = 0;
+        if (root->QueryIntAttribute("totalcount", &total) == TIXML_SUCCESS && total >= 0)
+          m_nTotal = total;
+        if (root->QueryIntAttribute("pageno", &page) == TIXML_SUCCESS && page >= 1)
+          m_nPageNo = page;
+        int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+        m_bEnd = pages <= m_nPageNo;
+      }
+      if (!m_bPaging || m_nPageNo == 1) DoClear();
+      UpdateCacheTime();
+      if (!root->FirstChild()) {
+        result = RESULT_EMPTY;
+      } else {
+        sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+        if (db && !QXDBHelper::Exec(db, "BEGIN TRANSACTION;"))
+          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+        int count = PutItems(root, db);
+        if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
+          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+          QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
+        }
+        result = count > 0 ? RESULT_OK : RESULT_EMPTY;
+      }
+    }
+  }
+  NotifyFinish(result);
+}

@@ -1,0 +1,205 @@
+// QXHandler<T>: the base of every handler that fetches a list of T from the server: paging
+// (30 a page), the per-handler cache table with its "cacheinfo" entry, offline answers, the
+// item list under a lock, and one listener call per request. The non-template work lives in
+// QXHandlerBase (qxhandler.cpp); the template only adds the item list.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "libs/business_model/qxsession.h"
+#include "libs/tools/qxlist.h"
+#include "libs/tools/qxmutex.h"
+
+class TiXmlElement;
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// Result codes listeners receive: 0 success, 1 no network, 2 time-out, 4 empty reply,
+/// 7 reply to another command, 8 not available offline, -1 any other failure.
+enum {
+  RESULT_OK = 0, RESULT_NO_NETWORK = 1, RESULT_TIMEOUT = 2, RESULT_EMPTY = 4,
+  RESULT_OTHER_COMMAND = 7, RESULT_OFFLINE = 8, RESULT_FAILED = -1,
+};
+
+/// Listener of list requests. Main thread; borrowed.
+class IMUpdateDataListener {
+ public:
+  virtual void OnUpdateDataProgress(void* userData, int value) = 0;
+  virtual void OnUpdateDataFinish(void* userData, int result) = 0;
+
+ protected:
+  ~IMUpdateDataListener() = default;
+};
+
+/// Listener of requests that return no list.
+class IMSimpleResultListener {
+ public:
+  virtual void OnRequestFinish(void* userData, int result) = 0;
+
+ protected:
+  ~IMSimpleResultListener() = default;
+};
+
+/// Listener of ratings: the rating value of the reply and a result code.
+class IMRatingListener {
+ public:
+  virtual void OnRating(void* userData, int rating, int result) = 0;
+
+ protected:
+  ~IMRatingListener() = default;
+};
+
+/// A record for handlers that keep no items.
+struct TDummyItem {
+  int m_nDummy = 0;
+};
+
+/// Main thread. Every Request/RequestMore that answers true ends with exactly one
+/// OnUpdateDataFinish (unless cancelled); false means nothing was started.
+class QXHandlerBase : public IMNotifySession {
+ public:
+  static constexpr int kPageSize = 30;
+  static constexpr int kCacheValidity = 10800;  // seconds a cache entry counts as fresh
+
+  virtual ~QXHandlerBase();
+
+  /// The first page, or the whole list. False while the session is busy.
+  bool Request(int no, const char* params);
+  /// The next page of a paged list; false when there is none or the session is busy.
+  bool RequestMore();
+  bool IsEnd() const { return m_bEnd; }
+  bool IsRunning() const;
+  /// Cancels the command in flight; nothing is reported.
+  void Cancel();
+
+  void SetUserData(void* userData) { m_pUserData = userData; }
+  void SetListener(IMUpdateDataListener* listener) { m_pListener = listener; }
+  void SetPaging(signed char paging) { m_bPaging = paging != 0; }
+  /// 0 ask the server, 1 answer from a fresh cache, 2 show the cache and ask as well. Applies
+  /// to the next request and its pages; each answer returns it to 0.
+  virtual void SetRequestType(int type) { m_nRequestType = type; }
+  /// The cache table; names outside [A-Za-z0-9_] are encoded (QXDBHelper::SafeTableName).
+  void SetTableName(const char* name);
+  const std::string& TableName() const { return m_tableName; }
+  void SetCacheValidity(int seconds) { m_nCacheValidity = seconds; }
+
+  int PageNo() const { return m_nPageNo; }
+  int Total() const { return m_nTotal; }
+  int Command() const { return m_nCommand; }
+
+  void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
+
+ protected:
+  QXHandlerBase();
+
+  /// The user database's connection (null before log-in); with a name, DoCreate runs first.
+  sqlite3* CheckTable();
+  sqlite3* CheckTable(const char* name);
+  sqlite3* CheckRootTable();
+  bool CommonRequest(int no, const char* params);
+  bool CurrentRequest(const char* params, int pageNo, int pageSize);
+  bool DoOffline();
+  bool GetCacheItems(sqlite3* db);
+  /// The fill time of this table's entry for the current parameters; 0 when none.
+  long GetCacheTime();
+  bool UpdateCacheTime();
+  bool UpdateCacheTime(long time);
+  static long GetCurrentTime();
+  /// Null text binds NULL; the text must outlive the statement.
+  static void BindParam(sqlite3_stmt* stmt, int index, const char* text);
+  static void BindParam(sqlite3_stmt* stmt, int index, int value);
+  /// Session code to result: 0->0, 711->1, 715->2, 719->8, anything else -1.
+  static int ResultHandle(unsigned int code);
+  QXSession* Session();
+  /// Calls the listener when one is set. Call it last: the listener may delete us.
+  void NotifyFinish(int result);
+
+  // Hooks of the concrete handler.
+  virtual bool DoCreate(sqlite3* db) { (void)db; return false; }
+  virtual bool DoGetCacheItems(sqlite3* db) { (void)db; return false; }
+  /// Empties the item list, the cache table and the table's "cacheinfo" entries.
+  virtual void DoClear();
+  /// Template glue: fills the items of one reply (under the list's lock); answers the count.
+  virtual int PutItems(TiXmlElement* root, sqlite3* db) = 0;
+  virtual int ItemCount() = 0;
+  virtual void ClearItems() = 0;
+
+  void* m_pUserData = nullptr;
+  IMUpdateDataListener* m_pListener = nullptr;
+  std::string m_tableName;        // checked; empty: no cache, no offline answers
+  bool m_bPaging = false;
+  int m_nPageNo = 1;
+  int m_nPageSize = kPageSize;
+  int m_nTotal = 0;
+  bool m_bEnd = true;
+  int m_nCommand = 0;
+  int m_nRequestType = 0;
+  int m_nFallbackType = 0;
+  int m_nLastType = 0;
+  int m_nCacheValidity = kCacheValidity;
+  std::string m_params;           // the request's parameters without paging: the cache key
+
+ private:
+  std::unique_ptr<QXSession> m_pSession;
+};
+
+/// T: default-constructible and copyable; the list holds copies and every read gives one.
+template <typename T>
+class QXHandler : public QXHandlerBase {
+ public:
+  ~QXHandler() override {
+    m_pListener = nullptr;
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  int GetItemCount() {
+    QXAutoLock lock(m_lock);
+    return m_items.size();
+  }
+  bool GetItem(int i, T& item) { return DoGetItem(i, item); }
+  bool Refresh(T& item) { return DoRefresh(item); }
+  bool Update(const T& item) { return DoUpdate(item); }
+  void Clear() { DoClear(); }
+
+ protected:
+  /// Fills item from one "item" element and writes it through db (which may be null); true
+  /// keeps it in the list.
+  virtual bool DoPutItem(TiXmlElement* e, sqlite3* db, T& item) {
+    (void)e; (void)db; (void)item;
+    return false;
+  }
+  virtual bool DoRefresh(T& item) { (void)item; return false; }
+  virtual bool DoUpdate(const T& item) { (void)item; return false; }
+  virtual bool DoGetItem(int i, T& item) {
+    QXAutoLock lock(m_lock);
+    if (i < 0 || i >= m_items.size()) return false;
+    item = m_items.at(i);
+    return true;
+  }
+
+  QXList<T> m_items;  // guarded by m_lock
+  QXMutex m_lock;
+
+ private:
+  int PutItems(TiXmlElement* root, sqlite3* db) override;
+  int ItemCount() override { return GetItemCount(); }
+  void ClearItems() override {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+};
+
+/// The first "item" child of root and the next one after e (null at the end); kept out of
+/// line so this header needs no XML parser.
+TiXmlElement* QXFirstItem(TiXmlElement* root);
+TiXmlElement* QXNextItem(TiXmlElement* e);
+
+template <typename T>
+int QXHandler<T>::PutItems(TiXmlElement* root, sqlite3* db) {
+  QXAutoLock lock(m_lock);
+  for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
+    T item;
+    if (DoPutItem(e, db, item)) m_items.append(item);
+  }
+  return m_items.size();
+}

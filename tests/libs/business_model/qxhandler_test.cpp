@@ -1,0 +1,279 @@
+// The handler template over a small list handler of our own: paging, request types at the
+// validity edge (virtual clock), cache entries per parameter set, offline answers, replies
+// that belong elsewhere or carry errors, long parameters.
+#include "libs/business_model/qxhandler.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <tinyxml.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "tests/libs/business_model/bmtest.h"
+
+namespace {
+
+struct TItem {
+  std::string id;
+  std::string title;
+};
+
+// A list handler as the content handlers write them: one cache table per category.
+class ItemList : public QXHandler<TItem> {
+ public:
+  bool Request(const std::string& category) {
+    SetTableName(("items_" + category).c_str());
+    SetPaging(1);
+    return QXHandlerBase::Request(210, QXGlobal::Param("categoryid", category).c_str());
+  }
+  using QXHandlerBase::Request;
+  std::vector<std::string> Ids() {
+    std::vector<std::string> out;
+    for (int i = 0; i < GetItemCount(); ++i) {
+      TItem item;
+      GetItem(i, item);
+      out.push_back(item.id);
+    }
+    return out;
+  }
+
+ protected:
+  bool DoCreate(sqlite3* db) override {
+    return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(TableName()) +
+                                    "(id TEXT, title TEXT)");
+  }
+  bool DoPutItem(TiXmlElement* e, sqlite3* db, TItem& item) override {
+    item.id = e->Attribute("id") ? e->Attribute("id") : "";
+    item.title = e->Attribute("title") ? e->Attribute("title") : "";
+    if (db) {
+      sqlite3_stmt* s = nullptr;
+      std::string sql = "INSERT INTO " + QXDBHelper::Quoted(TableName()) + "(id,title) VALUES(?,?)";
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK) {
+        BindParam(s, 1, item.id.c_str());
+        BindParam(s, 2, item.title.c_str());
+        sqlite3_step(s);
+      }
+      sqlite3_finalize(s);
+    }
+    return true;
+  }
+  bool DoGetCacheItems(sqlite3* db) override {
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "SELECT id, title FROM " + QXDBHelper::Quoted(TableName());
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
+    QXAutoLock lock(m_lock);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TItem item{reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                 reinterpret_cast<const char*>(sqlite3_column_text(s, 1))};
+      m_items.append(item);
+    }
+    sqlite3_finalize(s);
+    m_nTotal = m_items.size();
+    return m_items.size() > 0;
+  }
+};
+
+struct Listener : IMUpdateDataListener {
+  std::vector<int> results;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void* userData, int result) override {
+    EXPECT_EQ(userData, this);
+    results.push_back(result);
+  }
+};
+
+std::string Items(const std::string& prefix, int from, int count) {
+  std::string out;
+  for (int i = from; i < from + count; ++i)
+    out += "<item id=\"" + prefix + std::to_string(i) + "\" title=\"t\"/>";
+  return out;
+}
+
+class HandlerTest : public bmtest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    h.SetListener(&l);
+    h.SetUserData(&l);
+  }
+  bool Wait(size_t n) {
+    return qx::RunLoop::Main().RunUntil([&] { return l.results.size() >= n; }, 10);
+  }
+  int CacheRows(const std::string& table) {
+    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM cacheinfo WHERE tablename = ?", -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+  }
+  ItemList h;
+  Listener l;
+};
+
+TEST_F(HandlerTest, TotalOf31GivesTwoPagesThenNoMore) {
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"31\" pageno=\"1\"", Items("a", 0, 30)));
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"31\" pageno=\"2\"", Items("a", 30, 1)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  EXPECT_EQ(l.results[0], 0);
+  EXPECT_EQ(h.GetItemCount(), 30);
+  EXPECT_FALSE(h.IsEnd());
+  EXPECT_EQ(server.LastRequest().target,
+            "/learn?sid=S1&no=210&categoryid=21&pageno=1&pagesize=30&ver=216");
+  ASSERT_TRUE(h.RequestMore());
+  ASSERT_TRUE(Wait(2));
+  EXPECT_EQ(server.LastRequest().target,
+            "/learn?sid=S1&no=210&categoryid=21&pageno=2&pagesize=30&ver=216");
+  EXPECT_EQ(h.GetItemCount(), 31);
+  EXPECT_TRUE(h.IsEnd());
+  EXPECT_FALSE(h.RequestMore());
+  EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(HandlerTest, TypeOneAnswersFromCacheUpToTheValidityEdge) {
+  UseVirtualTime();
+  server.SetReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  qx::Clock::Advance(10800);
+  h.SetRequestType(1);
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_EQ(l.results.size(), 2u) << "answered at once from the cache";
+  EXPECT_EQ(l.results[1], 0);
+  EXPECT_EQ(h.GetItemCount(), 2);
+  EXPECT_EQ(server.RequestCount(), 1u);
+  qx::Clock::Advance(1);
+  h.SetRequestType(1);
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(3));
+  EXPECT_EQ(server.RequestCount(), 2u) << "10,801 seconds old: asked again";
+}
+
+TEST_F(HandlerTest, AnotherQueryNeverAnswersFromThisCache) {
+  // Two parameter sets share one table: page 1 of one drops the other's entry with its rows.
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("a", 0, 1)));
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("b", 0, 1)));
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("a", 0, 1)));
+  h.SetTableName("shared");
+  h.SetPaging(1);
+  ASSERT_TRUE(h.Request(210, "q=a"));
+  ASSERT_TRUE(Wait(1));
+  ASSERT_TRUE(h.Request(210, "q=b"));
+  ASSERT_TRUE(Wait(2));
+  EXPECT_EQ(CacheRows("shared"), 1);
+  h.SetRequestType(1);
+  ASSERT_TRUE(h.Request(210, "q=a"));
+  ASSERT_TRUE(Wait(3));
+  EXPECT_EQ(server.RequestCount(), 3u) << "asked the server, not b's rows";
+  EXPECT_EQ(h.Ids(), std::vector<std::string>{"a0"});
+}
+
+TEST_F(HandlerTest, TypeTwoShowsTheCacheAndAsksAsWell) {
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("old", 0, 1)));
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("new", 0, 1)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  { ItemList fresh; fresh.SetListener(&l); fresh.SetUserData(&l);
+    fresh.SetRequestType(2);
+    ASSERT_TRUE(fresh.Request("21"));
+    EXPECT_EQ(fresh.Ids(), std::vector<std::string>{"old0"}) << "shown at once";
+    ASSERT_TRUE(Wait(2));
+    EXPECT_EQ(fresh.Ids(), std::vector<std::string>{"new0"});
+  }
+  EXPECT_EQ(server.RequestCount(), 2u);
+}
+
+TEST_F(HandlerTest, OfflineAnswers) {
+  server.SetReply("210", Reply(210, 0, "totalcount=\"1\"", Items("a", 0, 1)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  QXGlobal::TheOne()->SetOffline(1);
+  struct Case { const char* name; std::string category; int expect; };
+  const Case kCases[] = {{"cached", "21", 0}, {"nothing cached", "22", 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    l.results.clear();
+    ItemList offline;
+    offline.SetListener(&l);
+    offline.SetUserData(&l);
+    ASSERT_TRUE(offline.Request(c.category));
+    ASSERT_EQ(l.results.size(), 1u);
+    EXPECT_EQ(l.results[0], c.expect);
+  }
+  // Without a table, an unpaged request goes to the session, which answers 719: 8.
+  l.results.clear();
+  ItemList plain;
+  plain.SetListener(&l);
+  plain.SetUserData(&l);
+  ASSERT_TRUE(plain.Request(210, "x=1"));
+  EXPECT_EQ(l.results, std::vector<int>{8});
+  // Offline without a known user there is no database: 8.
+  l.results.clear();
+  QXSettings::GetInstance()->SetUserName("");
+  ItemList nouser;
+  nouser.SetListener(&l);
+  nouser.SetUserData(&l);
+  ASSERT_TRUE(nouser.Request("21"));
+  EXPECT_EQ(l.results, std::vector<int>{8});
+  EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(HandlerTest, RepliesThatChangeNothing) {
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  struct Case { const char* name; std::string body; int expect; };
+  const Case kCases[] = {
+      {"another command", Reply(211, 0, "totalcount=\"1\"", Items("x", 0, 1)), 7},
+      {"server error", Reply(210, -1, "", Items("x", 0, 1)), -1},
+      {"HTTP 404", "", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    l.results.clear();
+    if (c.body.empty()) server.FailNext(qx::test::Fault::Status(404));
+    else server.QueueReply("210", c.body);
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_TRUE(Wait(1));
+    EXPECT_EQ(l.results[0], c.expect);
+    EXPECT_EQ(h.Ids(), (std::vector<std::string>{"a0", "a1"}));
+    EXPECT_EQ(CacheRows("items_21"), 1);
+  }
+}
+
+TEST_F(HandlerTest, EmptyReplyEmptiesListAndTable) {
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  server.QueueReply("210", Reply(210, 0, "totalcount=\"0\""));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(2));
+  EXPECT_EQ(l.results[1], 4);
+  EXPECT_EQ(h.GetItemCount(), 0);
+  EXPECT_TRUE(h.IsEnd());
+  EXPECT_EQ(CacheRows("items_21"), 1) << "the fill time is renewed";
+  TItem untouched{"keep", "me"};
+  EXPECT_FALSE(h.GetItem(-1, untouched));
+  EXPECT_FALSE(h.GetItem(0, untouched));
+  EXPECT_EQ(untouched.id, "keep");
+}
+
+TEST_F(HandlerTest, LongParametersAreSentWholeAndTableNamesChecked) {
+  server.SetReply("210", Reply(210, 0, "totalcount=\"1\"", Items("a", 0, 1)));
+  std::string category(3000, 'c');
+  category += "'; DROP TABLE cacheinfo; --";
+  ASSERT_TRUE(h.Request(category));
+  ASSERT_TRUE(Wait(1));
+  EXPECT_EQ(l.results[0], 0);
+  EXPECT_EQ(server.LastRequest().Param("categoryid"), category);
+  EXPECT_EQ(h.TableName().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
+  EXPECT_TRUE(QXDBHelper::TableExists(QXDBHelper::GetInstance(1)->GetConnection(), "cacheinfo"));
+  EXPECT_EQ(CacheRows(h.TableName()), 1);
+}
+
+}  // namespace

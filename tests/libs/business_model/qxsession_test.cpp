@@ -1,0 +1,288 @@
+// The session against the loopback server: URL forms and routing, automatic log-in and
+// re-send (method, body and form kept), expiry, verdicts for the global listener, reply checks,
+// offline, busy, time-outs while waiting and sending.
+#include "libs/business_model/qxsession.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/libs/business_model/bmtest.h"
+
+namespace {
+
+using bmtest::Owner;
+using qx::test::Fault;
+
+class SessionTest : public bmtest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    for (int no : {9, 10, 111, 120, 121, 300, 301})
+      server.SetReply(std::to_string(no), Reply(no, 0));
+  }
+};
+
+TEST_F(SessionTest, UrlFormsWithAndWithoutParameters) {
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString("flag=course&categoryid=21"));
+  ASSERT_TRUE(WaitCalls(o, 1));
+  EXPECT_EQ(server.LastRequest().target, "/learn?sid=S1&no=200&flag=course&categoryid=21&ver=216");
+  EXPECT_EQ(server.LastRequest().Header("Accept"), "text/html,application/xml");
+  EXPECT_EQ(server.LastRequest().Header("Accept-Charset"), "utf-8");
+  s.Command(200, QXString(""));
+  ASSERT_TRUE(WaitCalls(o, 2));
+  EXPECT_EQ(server.LastRequest().target, "/learn?sid=S1&no=200&ver=216");
+  EXPECT_EQ(o.calls[1].code, 0u);
+  EXPECT_EQ(o.calls[1].replyNo, 200);
+}
+
+TEST_F(SessionTest, CentreCommandsGoWithoutSessionId) {
+  for (int no : {9, 10, 111, 121}) {
+    SCOPED_TRACE(no);
+    Owner o;
+    QXSession s(&o);
+    s.Command(no, QXString("a=1"));
+    ASSERT_TRUE(WaitCalls(o, 1));
+    EXPECT_EQ(server.LastRequest().path, "/center");
+    EXPECT_TRUE(server.LastRequest().HasParam("sid"));
+    EXPECT_EQ(server.LastRequest().Param("sid"), "");
+    EXPECT_EQ(o.calls[0].code, 0u);
+  }
+}
+
+TEST_F(SessionTest, NoSessionIdLogsInFirstThenSendsTheCommand) {
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString("x=1"));
+  ASSERT_TRUE(WaitCalls(o, 1));
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].path, "/center");
+  EXPECT_EQ(reqs[0].Command(), "100");
+  EXPECT_EQ(reqs[0].Param("loginname"), "alice");
+  EXPECT_EQ(reqs[0].Param("pwd"), QXGlobal::EncryptPass("secret").Utf8());
+  EXPECT_FALSE(reqs[0].HasParam("sid"));
+  EXPECT_EQ(reqs[1].Param("sid"), "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+  EXPECT_EQ(reqs[1].Param("x"), "1");
+  ASSERT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].no, 200u);
+  EXPECT_EQ(o.calls[0].code, 0u);
+  // Command 120 goes out at once with an empty session id.
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  server.ClearRequests();
+  s.Command(120, QXString(""));
+  ASSERT_TRUE(WaitCalls(o, 2));
+  EXPECT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.LastRequest().Command(), "120");
+}
+
+TEST_F(SessionTest, ResentPostKeepsMethodBodyAndForm) {
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  Owner o;
+  QXSession s(&o);
+  s.CommandPost(300, "k=v", "raw body", 8);
+  ASSERT_TRUE(WaitCalls(o, 1));
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].method, "POST");
+  EXPECT_EQ(reqs[1].body, "raw body");
+  EXPECT_EQ(o.calls[0].code, 0u);
+
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  server.ClearRequests();
+  QXList<FormData> form;
+  form.append(FormData("desc", "a picture", FormData::TYPE_TEXT));
+  s.CommandPost(301, "", form, "");
+  ASSERT_TRUE(WaitCalls(o, 2));
+  reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[1].method, "POST");
+  ASSERT_TRUE(reqs[1].multipart_ok);
+  ASSERT_NE(reqs[1].FindPart("desc"), nullptr);
+  EXPECT_EQ(reqs[1].FindPart("desc")->content, "a picture");
+}
+
+TEST_F(SessionTest, RefusedAutomaticLogInFailsTheCommandOnce) {
+  for (const char* variant : {"badpass", "expired"}) {
+    SCOPED_TRACE(variant);
+    server.ClearRequests();
+    server.SetVariant("100", variant);
+    QXGlobal::TheOne()->SetSessionID(QXString(""));
+    Owner o;
+    QXSession s(&o);
+    s.Command(200, QXString(""));
+    ASSERT_TRUE(WaitCalls(o, 1));
+    qx::RunLoop::Main().RunFor(0.2);
+    EXPECT_EQ(server.RequestCount(), 1u) << "one log-in, nothing more";
+    ASSERT_EQ(o.calls.size(), 1u);
+    EXPECT_EQ(o.calls[0].no, 200u);
+    EXPECT_EQ(o.calls[0].code, static_cast<unsigned>(SESSION_LOGIN_REFUSED));
+    EXPECT_FALSE(s.IsRunning());
+    EXPECT_TRUE(kicks.codes.empty());
+  }
+}
+
+TEST_F(SessionTest, ExpiredSessionLogsInAgainAndResends) {
+  server.QueueReply("200", Reply(200, -2));
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString("p=1"));
+  ASSERT_TRUE(WaitCalls(o, 1));
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[1].Command(), "100");
+  EXPECT_EQ(reqs[2].Command(), "200");
+  EXPECT_EQ(reqs[2].Param("p"), "1");
+  EXPECT_EQ(reqs[2].Param("sid"), "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+  ASSERT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].code, 0u);
+  // An expiry that persists after the new log-in ends the command instead of looping.
+  server.ClearRequests();
+  server.SetVariant("200", "expired");
+  s.Command(200, QXString(""));
+  ASSERT_TRUE(WaitCalls(o, 2));
+  qx::RunLoop::Main().RunFor(0.2);
+  EXPECT_EQ(server.RequestCount(), 3u);
+  EXPECT_EQ(o.calls[1].code, static_cast<unsigned>(SESSION_LOGIN_REFUSED));
+}
+
+TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
+  struct Case { const char* name; int no; int err; bool kicked; };
+  const Case kCases[] = {
+      {"-4 on a list", 200, -4, true},
+      {"-4 on log-in", 100, -4, true},
+      {"-10 on a list", 200, -10, true},
+      {"-10 on log-in", 100, -10, false},
+      {"-10 on password change", 110, -10, false},
+      {"-10 on password retrieval", 121, -10, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    kicks.codes.clear();
+    server.SetReply(std::to_string(c.no), Reply(c.no, c.err));
+    Owner o;
+    QXSession s(&o);
+    if (c.no == 100) s.LogIn("acme", "alice", "pw", "", "", false);
+    else s.Command(c.no, QXString(""));
+    qx::RunLoop::Main().RunUntil([&] { return !s.IsRunning(); }, 10);
+    qx::RunLoop::Main().RunFor(0.05);
+    EXPECT_FALSE(s.IsRunning());
+    if (c.kicked) {
+      EXPECT_EQ(kicks.codes, std::vector<int>{c.err});
+      EXPECT_TRUE(o.calls.empty());
+    } else {
+      EXPECT_TRUE(kicks.codes.empty());
+      ASSERT_EQ(o.calls.size(), 1u);
+      EXPECT_EQ(o.calls[0].code, 0u);
+      EXPECT_EQ(o.calls[0].err, c.err);
+    }
+  }
+}
+
+TEST_F(SessionTest, ReplyChecks) {
+  std::string big = Reply(200, 0);
+  std::string fits = big.substr(0, big.size() - 7) + "<!--" +
+                     std::string(QXSession::kMaxBody - big.size() - 7, 'x') + "-->" + "</root>";
+  ASSERT_EQ(fits.size(), static_cast<size_t>(QXSession::kMaxBody));
+  struct Case { const char* name; Fault fault; unsigned code; };
+  const Case kCases[] = {
+      {"length 0", Fault::Body(""), 801},
+      {"length 204,801", Fault::Body(fits + " "), 801},
+      {"length 204,800", Fault::Body(fits), 0},
+      {"no length", Fault::Chunked(), 801},
+      {"bad XML", Fault::Body("<root no='200' errno='0'"), 801},
+      {"not XML at all", Fault::Body("hello"), 801},
+      {"root without errno", Fault::Body("<root no='200'/>"), 801},
+      {"root without no", Fault::Body("<root errno='0'/>"), 704},
+      {"status 404", Fault::Status(404), 404},
+      {"status 500", Fault::Status(500), 500},
+      {"connection dropped", Fault::Drop(), 704},
+      {"cut short", Fault::CutAfter(5), 704},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.FailNext(c.fault);
+    Owner o;
+    QXSession s(&o);
+    s.Command(200, QXString(""));
+    ASSERT_TRUE(WaitCalls(o, 1));
+    EXPECT_EQ(o.calls[0].code, c.code);
+    EXPECT_FALSE(s.IsRunning());
+  }
+}
+
+TEST_F(SessionTest, CarrierPageIsAskedAgainSilently) {
+  server.FailNext(Fault::ContentType("text/vnd.wap.wml; charset=utf-8"));
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString(""));
+  ASSERT_TRUE(WaitCalls(o, 1));
+  EXPECT_EQ(server.RequestCount(), 2u);
+  EXPECT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].code, 0u);
+}
+
+TEST_F(SessionTest, OfflineAnswers719WithoutSending) {
+  QXGlobal::TheOne()->SetOffline(1);
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString(""));
+  ASSERT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].code, 719u);
+  EXPECT_FALSE(s.IsRunning());
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(SessionTest, SecondCommandWhileBusyGets800AndTheFirstGoesOn) {
+  server.FailNext(Fault::Delay(200));
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString(""));
+  s.Command(9, QXString(""));
+  ASSERT_EQ(o.calls.size(), 1u);
+  EXPECT_EQ(o.calls[0].no, 9u);
+  EXPECT_EQ(o.calls[0].code, 800u);
+  EXPECT_TRUE(s.IsRunning()) << "the command in flight still runs";
+  ASSERT_TRUE(WaitCalls(o, 2));
+  EXPECT_EQ(o.calls[1].no, 200u);
+  EXPECT_EQ(o.calls[1].code, 0u);
+}
+
+TEST_F(SessionTest, TimeOutsEndTheCommand) {
+  QXNetConnMgr::Instance()->SetTimeout(0.5);
+  server.FailNext(Fault::Silence());
+  Owner o;
+  QXSession s(&o);
+  s.Command(200, QXString(""));
+  ASSERT_TRUE(WaitCalls(o, 1));
+  EXPECT_EQ(o.calls[0].code, 715u);
+  // A time-out reported while the body is being sent finishes the command too.
+  server.FailNext(Fault::Silence());
+  s.CommandPost(300, "", "data", 4);
+  ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(5)));
+  s.OnSend(715, 0);
+  ASSERT_EQ(o.calls.size(), 2u);
+  EXPECT_EQ(o.calls[1].code, 715u);
+  EXPECT_FALSE(s.IsRunning());
+  server.ReleaseSilent();
+  qx::RunLoop::Main().RunFor(0.2);
+  EXPECT_EQ(o.calls.size(), 2u) << "nothing more after the end";
+}
+
+TEST_F(SessionTest, CancelOnIdleChangesNothing) {
+  Owner o;
+  QXSession s(&o);
+  s.Cancel();
+  EXPECT_FALSE(s.IsRunning());
+  s.Command(200, QXString(""));
+  s.Cancel();
+  qx::RunLoop::Main().RunFor(0.2);
+  EXPECT_TRUE(o.calls.empty());
+  EXPECT_FALSE(s.IsRunning());
+}
+
+}  // namespace
