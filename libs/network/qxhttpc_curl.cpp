@@ -284,15 +284,16 @@ void Run(std::shared_ptr<Transfer> shared) {
       }
     }
     if (!done && running == 0) done = true;
+    if (done && result != CURLE_OK)
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "transfer failed, errno %d (%s)", static_cast<int>(result),
+            curl_easy_strerror(result));
     double silence;
     double timeout;
+    int timedOutState = -1;
     {
       std::lock_guard<std::mutex> lock(t.mu);
       if (t.exit) break;
       if (done) {
-        if (result != CURLE_OK)
-          QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "connect failed, errno %d (%s)", static_cast<int>(result),
-                curl_easy_strerror(result));
         unsigned code = result == CURLE_OK ? 0u
                         : result == CURLE_OPERATION_TIMEDOUT ? static_cast<unsigned>(HTTPC_TIMEOUT)
                                                              : static_cast<unsigned>(HTTPC_FAILED);
@@ -303,10 +304,13 @@ void Run(std::shared_ptr<Transfer> shared) {
       silence = SteadyNow() - t.lastActivity;
       timeout = t.job.timeout;
       if (silence >= timeout) {
-        QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "time out, status %d", static_cast<int>(t.state));
+        timedOutState = static_cast<int>(t.state);
         FinishLocked(t, HTTPC_TIMEOUT);
-        break;
       }
+    }
+    if (timedOutState >= 0) {
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "time out, status %d", timedOutState);
+      break;
     }
     int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
     if (waitMs > 1000) waitMs = 1000;

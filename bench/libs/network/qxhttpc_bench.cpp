@@ -1,0 +1,240 @@
+// QXHttpC and QXDownloader against their anchors on the loopback test server: commands per
+// second next to libcurl's easy interface making the same requests, and a 100 MB download
+// next to the curl command. Every answer is checked (reply bytes, file MD5).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libs/network/qxdownloader.h"
+#include "libs/network/qxhttpc.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxfile.h"
+#include "libs/tools/qxmd5.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/runloop.h"
+#include "tools/testserver/testserver.h"
+
+namespace {
+
+constexpr size_t kBigFile = 100u * 1024 * 1024;
+const char kReply[] = "<root no=\"5\" errno=\"0\"><item id=\"1\" title=\"a\"/></root>";
+
+bool g_failed = false;
+std::string g_dir;
+std::string g_bigMd5;
+qx::test::TestServer* g_server = nullptr;
+
+std::string FileMd5(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  MD5_CTX ctx;
+  MD5Init(&ctx);
+  std::vector<unsigned char> buf(1 << 20);
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) MD5Update(&ctx, buf.data(), static_cast<unsigned>(n));
+  fclose(f);
+  MD5Final(&ctx);
+  std::string hex;
+  char two[3];
+  for (unsigned char b : ctx.digest) {
+    snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex;
+}
+
+// One command: header, then exactly the announced body, as the session reads it.
+class Command : public IMNotifyHttpC {
+ public:
+  Command() : client(this, 1) {}
+  void Start(const std::string& url) {
+    done = false;
+    body.clear();
+    QXHTTPReqHeader req;
+    req.CreateDefault();
+    req.SetUrl(QXString(url.c_str()));
+    client.Request(req);
+  }
+  void OnResponse(unsigned int code, const QXHTTPRspHeader* h) override {
+    QXString len;
+    if (code != 0 || !h || h->GetHttpReturn() != 200 || !h->GetValue(HH_CLENGTH, len)) {
+      done = true;
+      return;
+    }
+    buf.resize(static_cast<size_t>(_mwtoi(len)));
+    client.Read(buf.data(), static_cast<int>(buf.size()));
+  }
+  void OnRead(unsigned int code, int len) override {
+    if (code == 0) body.assign(buf.data(), static_cast<size_t>(len));
+    done = true;
+  }
+  QXHttpC client;
+  std::vector<char> buf;
+  std::string body;
+  bool done = false;
+};
+
+void BM_QXHttpCCommand(benchmark::State& state) {
+  Command c;
+  const std::string url = g_server->Url("/s?no=5");
+  for (auto _ : state) {
+    c.Start(url);
+    qx::RunLoop::Main().RunUntil([&] { return c.done; }, 30);
+    if (c.body != kReply) {
+      g_failed = true;
+      state.SkipWithError("wrong reply");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+size_t Collect(char* p, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(p, size * n);
+  return size * n;
+}
+
+void BM_CurlEasyCommand(benchmark::State& state) {
+  const std::string url = g_server->Url("/s?no=5");
+  std::string body;
+  for (auto _ : state) {
+    CURL* e = curl_easy_init();  // a handle per command, as the client makes one per transfer
+    body.clear();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+    CURLcode rc = curl_easy_perform(e);
+    curl_easy_cleanup(e);
+    if (rc != CURLE_OK || body != kReply) {
+      g_failed = true;
+      state.SkipWithError("wrong reply");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+struct DownloadDone : IMNotifyDownload {
+  void OnDownload(unsigned int c, QXDownloader*) override {
+    code = c;
+    done = true;
+  }
+  unsigned code = ~0u;
+  bool done = false;
+};
+
+void BM_QXDownloader100MB(benchmark::State& state) {
+  const std::string out = g_dir + "/qx.out";
+  for (auto _ : state) {
+    unlink(out.c_str());
+    DownloadDone l;
+    QXDownloader d(&l);
+    d.Download(QXString(g_server->FileUrl("big.bin").c_str()), QXString(out.c_str()));
+    qx::RunLoop::Main().RunUntil([&] { return l.done; }, 300);
+    state.PauseTiming();
+    bool ok = l.code == 0 && FileMd5(out) == g_bigMd5;
+    state.ResumeTiming();
+    if (!ok) {
+      g_failed = true;
+      state.SkipWithError("download differs from the source");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBigFile));
+}
+
+void BM_CurlCommand100MB(benchmark::State& state) {
+  const std::string out = g_dir + "/curl.out";
+  const std::string cmd = "curl -s --noproxy '*' -o '" + out + "' '" + g_server->FileUrl("big.bin") + "'";
+  for (auto _ : state) {
+    unlink(out.c_str());
+    int rc = system(cmd.c_str());
+    state.PauseTiming();
+    bool ok = rc == 0 && FileMd5(out) == g_bigMd5;
+    state.ResumeTiming();
+    if (!ok) {
+      g_failed = true;
+      state.SkipWithError("curl's file differs from the source");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBigFile));
+}
+
+BENCHMARK(BM_QXHttpCCommand)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CurlEasyCommand)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_QXDownloader100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+// The 100 MB source, from a fixed-seed generator, written once per run.
+bool MakeBigFile(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::vector<unsigned char> buf(1 << 20);
+  uint32_t x = 12345;
+  for (size_t done = 0; done < kBigFile; done += buf.size()) {
+    for (unsigned char& b : buf) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<unsigned char>(x >> 24);
+    }
+    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
+      fclose(f);
+      return false;
+    }
+  }
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char tmpl[] = "/tmp/qxnetbench.XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  g_dir = tmpl;
+  qx::SetDataRoot(g_dir + "/root");
+  qx::RunLoop::Main().BindToCurrentThread();
+  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
+  QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
+  if (!MakeBigFile(g_dir + "/big.bin")) return 1;
+  g_bigMd5 = FileMd5(g_dir + "/big.bin");
+  qx::test::TestServer server;
+  server.SetFilesDir(g_dir);
+  server.SetReply("5", kReply);
+  if (!server.Start()) return 1;
+  g_server = &server;
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][2] = {
+      {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
+      {"BM_QXDownloader100MB/iterations:3/real_time", "BM_CurlCommand100MB/iterations:3/real_time"},
+  };
+  for (auto& p : pairs) {
+    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+      printf("ratio (time, ours / anchor) %s = %.2f\n", p[0], a->second / b->second);
+  }
+  server.Stop();
+  std::string rm = "rm -rf '" + g_dir + "'";
+  if (system(rm.c_str()) != 0) g_failed = true;
+  benchmark::Shutdown();
+  return g_failed ? 1 : 0;
+}
