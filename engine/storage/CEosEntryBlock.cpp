@@ -72,6 +72,7 @@ void CEosEntryBlock::Clear() {
   m_nextBlockPos = m_blockEnd = m_nameTableStart = m_nameTableEnd = 0;
   m_enabledItemCount = -1;
   m_autoSaveMode = false;
+  m_bitsMagicChecked = false;
   std::memset(m_checksum, 0, sizeof m_checksum);
   m_readNames.clear();
   m_writtenNames.clear();
@@ -276,6 +277,15 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   if (m_srcBitStreamPos < 0) return 10020605;
   IEosStream* s = m_srcStream;
   if (!s->IsOpen() && s->Open(DK_OPENMODE_READ) != 0) return 10020606;
+  if (!m_bitsMagicChecked) {
+    // A bit stream must begin with its magic; without it no record of the block is trusted.
+    unsigned char magic[4];
+    long long got = 0;
+    if (s->SetPos(m_srcBitStreamPos, DK_SEEK_BEGIN) != 0 || s->GetData(magic, 4, got) != 0 ||
+        got != 4 || std::memcmp(magic, "C.BS", 4) != 0)
+      return DKR_ZPR_DATAUNREADABLE;
+    m_bitsMagicChecked = true;
+  }
   long long at = 0;
   if (!DKAddOffset(m_srcBitStreamPos, item->srcDataOffset, at) || s->SetPos(at, DK_SEEK_BEGIN) != 0)
     return 10020606;
@@ -770,6 +780,7 @@ void CEosEntryBlock::SwitchDstSrc(IEosStream* stream, int64_t blockPos, int64_t 
   if (blockPos >= 0) m_dstBlockPos = blockPos;
   if (bitStreamPos >= 0) m_dstBitStreamPos = bitStreamPos;
   if (m_dstStream) m_srcStream = m_dstStream;
+  m_bitsMagicChecked = false;
   m_srcBitStreamPos = m_dstBitStreamPos;
   m_srcBlockPos = m_dstBlockPos;
   for (__ZPR_ENTRYITEM* item : m_items) {

@@ -79,6 +79,7 @@ class CEosEntryBlock {
   DK_ENTY_NAME_TABLE_TYPE m_nameTableType;
   uint8_t m_compressFlags;
   bool m_autoSaveMode = false;
+  bool m_bitsMagicChecked = false;
   std::vector<__ZPR_ENTRYITEM*> m_items;
   IEosStream* m_srcStream = nullptr;
   int64_t m_srcBlockPos = 0;

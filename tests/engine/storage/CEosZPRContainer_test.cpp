@@ -1,0 +1,459 @@
+// Package container against a model of its operations and against the independent checker.
+#include "engine/base/IEosStream.h"
+#include "engine/base/CEosZipStream.h"
+#include "engine/storage/CEosZPRContainer.h"
+#include "engine/storage/CEosZPRNode.h"
+#include "tests/engine/storage/storage_testutil.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <vector>
+
+using namespace storage_test;
+using qx::test::ReadFile;
+using qx::test::TempDir;
+using qx::test::WriteFile;
+
+namespace {
+
+typedef std::map<std::string, std::string> Model;
+
+void ExpectMatches(IEosContainer* c, const Model& model, uint32_t revision, const char* when) {
+  SCOPED_TRACE(when);
+  std::list<CUnicodeString> locs;
+  ASSERT_EQ(0, c->GetAllFileLocs(L"/", locs));
+  std::vector<std::string> listed;
+  for (CUnicodeString& s : locs) listed.push_back(s.ToMultiByte(DK_MULTIBYTE_UTF8));
+  std::vector<std::string> expected;
+  for (auto& kv : model) expected.push_back(kv.first);
+  if (revision == 0) {
+    EXPECT_EQ(expected, listed);
+  }
+  for (auto& kv : model) {
+    long rc = -1;
+    std::string got = Extract(c, kv.first, revision, &rc);
+    EXPECT_EQ(0, rc) << kv.first;
+    EXPECT_EQ(kv.second.size(), got.size()) << kv.first;
+    EXPECT_TRUE(kv.second == got) << kv.first;
+  }
+}
+
+std::string RandomData(std::mt19937& rng, size_t maxLength) {
+  std::uniform_int_distribution<size_t> len(0, maxLength);
+  size_t n = len(rng);
+  std::string s(n, '\0');
+  bool text = rng() % 2;
+  for (char& ch : s) ch = static_cast<char>(text ? 'a' + rng() % 26 : rng() % 256);
+  return s;
+}
+
+}  // namespace
+
+// Random histories (fixed seeds) of every change and save kind, checked after every step,
+// after reopening, at every earlier revision, and by the independent checker.
+TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
+  const char* kPaths[] = {"/a.xml", "/doc/page1.xml", "/doc/page2.xml", "/doc/res/img.bin",
+                          "/Doc/page1.xml", "/长路径/文件.txt", "/z"};
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    TempDir dir;
+    std::string file = dir / "model.ktvf";
+    std::wstring wfile = W(file);
+    std::mt19937 rng(seed);
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, seed % 2 ? 4 : 8, 0));
+    Model model;
+    std::vector<Model> revisions;  // the model after each saved revision
+    for (int step = 0; step < 60; ++step) {
+      const std::string path = kPaths[rng() % 7];
+      int op = rng() % 10;
+      bool zlib = rng() % 2;
+      if (op < 3) {
+        std::string data = RandomData(rng, 3000);
+        ASSERT_EQ(0, Insert(c.c, path, data, zlib));
+        model[path] = data;
+      } else if (op < 4) {
+        std::string data = RandomData(rng, 3000);
+        std::wstring wp = W(path);
+        ASSERT_EQ(0, c->ReplaceFile(wp.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
+                                    data.size(), nullptr, 0, false));
+        model[path] = data;
+      } else if (op < 6) {
+        std::string data = RandomData(rng, 500);
+        ASSERT_EQ(0, Append(c.c, path, data, zlib));
+        model[path] += data;
+      } else if (op < 7) {
+        std::wstring wp = W(path);
+        ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
+        model.erase(path);
+      } else {
+        int kind = rng() % 3;  // 0 append, 1 merge, 2 full rewrite
+        uint32_t before = c->GetRevisionCount();
+        ASSERT_EQ(0, c->Save(kind != 2, kind == 1)) << "save kind " << kind;
+        uint32_t after = c->GetRevisionCount();
+        if (kind == 2 || after == 0) {
+          // One revision with the live content, or none when nothing is live.
+          EXPECT_EQ(model.empty() ? 0u : 1u, after);
+          revisions.assign(after, model);
+        } else if (after == before + 1) {
+          revisions.push_back(model);
+        } else {
+          EXPECT_EQ(before, after);  // merged into the last revision (or nothing pending)
+          ASSERT_FALSE(revisions.empty());
+          revisions.back() = model;
+        }
+        std::string out;
+        EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(file), &out)) << out;
+        if (rng() % 2) {
+          ASSERT_EQ(0, c->Unload());
+          ASSERT_EQ(0, c->Load(wfile.c_str(), false));
+          ExpectMatches(c.c, model, 0, "reopened");
+        }
+      }
+      ExpectMatches(c.c, model, 0, "after a step");
+    }
+    uint32_t before = c->GetRevisionCount();
+    ASSERT_EQ(0, c->Save(true, false));
+    if (c->GetRevisionCount() == before + 1) revisions.push_back(model);
+    ASSERT_EQ(revisions.size(), c->GetRevisionCount());
+    for (uint32_t r = 1; r <= revisions.size(); ++r) {
+      Container old(dir.path());
+      ASSERT_EQ(0, old->LoadRevision(wfile.c_str(), r));
+      EXPECT_EQ(revisions.size(), old->GetRevisionCount());
+      ExpectMatches(old.c, revisions[r - 1], 0, "LoadRevision");
+      ExpectMatches(c.c, revisions[r - 1], r, "extract as of a revision");
+    }
+    // The independent reader sees the same sizes.
+    std::string ls;
+    ASSERT_EQ(0, PkgCheck("ls " + Quote(file), &ls)) << ls;
+    std::istringstream lines(ls);
+    std::string line;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+      std::string path = line.substr(0, line.find('\t'));
+      size_t at = line.find("size=") + 5;
+      ASSERT_TRUE(model.count(path)) << line;
+      EXPECT_EQ(std::to_string(model[path].size()), line.substr(at, line.find('\t', at) - at));
+      ++count;
+    }
+    EXPECT_EQ(model.size(), count);
+  }
+}
+
+TEST(CEosZPRContainer, MergeKeepsEveryPendingItemInOrder) {
+  TempDir dir;
+  std::string file = dir / "m.ktvf";
+  std::wstring wfile = W(file);
+  Container c(dir.path());
+  ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+  ASSERT_EQ(0, Insert(c.c, "/p.xml", "one"));
+  ASSERT_EQ(0, c->Save(true, false));
+  ASSERT_EQ(0, Insert(c.c, "/q.xml", "q"));
+  ASSERT_EQ(0, c->Save(true, false));
+  ASSERT_EQ(0, Append(c.c, "/p.xml", "-two", true));
+  ASSERT_EQ(0, Append(c.c, "/p.xml", "-three"));
+  ASSERT_EQ(0, c->Save(true, true));
+  EXPECT_EQ(2u, c->GetRevisionCount());
+  EXPECT_EQ("one-two-three", Extract(c.c, "/p.xml", 0, nullptr));
+  ASSERT_EQ(0, c->Load(wfile.c_str(), false));
+  EXPECT_EQ("one-two-three", Extract(c.c, "/p.xml", 0, nullptr));
+  EXPECT_EQ("one", Extract(c.c, "/p.xml", 1, nullptr));
+  std::string out;
+  EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(file), &out)) << out;
+  EXPECT_EQ(0, PkgCheck("cat " + Quote(file) + " /p.xml", &out));
+  EXPECT_EQ("one-two-three", out);
+}
+
+TEST(CEosZPRContainer, EffectiveOperationsAndPendingSupersession) {
+  TempDir dir;
+  Container c(dir.path());
+  ASSERT_EQ(0, c->Create(nullptr, 16, 0x0102, 0, 0));
+  std::wstring wp = L"/x";
+  // Replace of a missing path inserts; insert then delete before saving leaves nothing.
+  ASSERT_EQ(0, c->ReplaceFile(wp.c_str(), reinterpret_cast<const unsigned char*>("r"), 1, nullptr, 0, false));
+  EXPECT_EQ("r", Extract(c.c, "/x", 0, nullptr));
+  ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
+  long rc = 0;
+  Extract(c.c, "/x", 0, &rc);
+  EXPECT_EQ(5054, rc);
+  EXPECT_EQ(0, c->GetPathStatus(L"/x"));
+  EXPECT_EQ(0, c->DeleteFile(L"/never"));
+  EXPECT_EQ(5070, c->InsertFile(L"/n", static_cast<const unsigned char*>(nullptr), 0, nullptr, 0, false));
+  ASSERT_EQ(0, Insert(c.c, "/empty", ""));
+  EXPECT_EQ("", Extract(c.c, "/empty", 0, &rc));
+  EXPECT_EQ(0, rc);
+  ASSERT_EQ(0, Insert(c.c, "/d/e/f.txt", "f"));
+  EXPECT_EQ(1, c->GetPathStatus(L"/d/e/"));
+  EXPECT_EQ(2, c->GetPathStatus(L"d/e/f.txt"));
+  EXPECT_EQ(0, c->Save(false, false));
+  EXPECT_EQ(1u, c->GetRevisionCount());
+  EXPECT_EQ("f", Extract(c.c, "/d/e/f.txt", 0, nullptr));
+}
+
+// Request codes: a coding is kept only when it is the item's first; otherwise the content is
+// decoded fully and the request says so. Cached streams are matched on the request.
+TEST(CEosZPRContainer, ExtractionRequestsReportWhatIsDelivered) {
+  TempDir dir;
+  Container c(dir.path());
+  ASSERT_EQ(0, c->Create(nullptr, 16, 0x0102, 4, 0));
+  std::string text(4000, 'x');
+  ASSERT_EQ(0, Insert(c.c, "/z.xml", text, true));
+  struct Case {
+    const char* name;
+    unsigned request;
+    unsigned reported;
+    bool decoded;
+  };
+  const Case kCases[] = {
+      {"full", 0xFF, 0xFF, true},    {"zlib kept", 2, 2, false}, {"again full", 0xFF, 0xFF, true},
+      {"binary XML asked, zlib stored", 1, 0xFF, true}, {"stored", 0, 0, false},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    __DKDECORATIONINFO req;
+    req.code = k.request;
+    long long size = 0;
+    ASSERT_EQ(0, c->ExtractFile(L"/z.xml", nullptr, size, 0, &req));
+    EXPECT_EQ(k.reported, req.code);
+    EXPECT_EQ(k.decoded, size == static_cast<long long>(text.size())) << size;
+  }
+  // The binary-XML codec is not there yet: storing with it is refused as not supported.
+  __DKDECORATIONINFO sxc[2];
+  sxc[0].code = DK_DECORATION_SXC;
+  sxc[1].code = DK_DECORATION_END;
+  EXPECT_EQ(3, c->InsertFile(L"/b.xml", reinterpret_cast<const unsigned char*>("<a/>"), 4, sxc, 2, false));
+}
+
+namespace {
+IEosStream* StandInCodec(IEosStream*& inner, const wchar_t*, const wchar_t*) {
+  return new CEosZipStream(inner, true);  // a stand-in coding: raw deflate
+}
+}  // namespace
+
+TEST(CEosZPRContainer, BinaryXmlCodingThroughTheCodecSeam) {
+  IEosStream::RegisterSXCStreamMaker(StandInCodec);
+  {
+    TempDir dir;
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "schema/Resource/BinarySchema"), nullptr));
+    WriteFile(dir / "schema/Resource/BinarySchema/KTVF_Full_v1.2.bsg", "schema bytes");
+    std::string file = dir / "b.ktvf";
+    std::wstring wfile = W(file);
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+    __DKDECORATIONINFO steps[3];
+    steps[0].code = DK_DECORATION_SXC;
+    steps[1].code = DK_DECORATION_ZLIB;
+    steps[2].code = DK_DECORATION_END;
+    std::string xml = "<root>" + std::string(3000, 'y') + "</root>";
+    ASSERT_EQ(0, c->InsertFile(L"/p.xml", reinterpret_cast<const unsigned char*>(xml.data()),
+                               xml.size(), steps, 3, false));
+    ASSERT_EQ(0, c->Save(false, false));
+    // The schema was embedded and placed first.
+    EXPECT_EQ(2, c->GetPathStatus(C5XML_BSG_FILELOC));
+    EXPECT_EQ("schema bytes", Extract(c.c, "/__ECSEnv/01/Schema.bsg", 0, nullptr));
+    __DKDECORATIONINFO req;
+    req.code = 1;
+    IEosStream* s = nullptr;
+    ASSERT_EQ(0, c->ExtractFile(L"/p.xml", s, 0, &req, false));
+    EXPECT_EQ(1u, req.code);
+    req.code = 0xFF;
+    long long size = 0;
+    ASSERT_EQ(0, c->ExtractFile(L"/p.xml", nullptr, size, 0, &req));
+    EXPECT_EQ(0xFFu, req.code);
+    EXPECT_EQ(static_cast<long long>(xml.size()), size);
+    EXPECT_EQ(xml, Extract(c.c, "/p.xml", 0, nullptr));
+  }
+  IEosStream::RegisterSXCStreamMaker(nullptr);
+}
+
+// Packages laid out by hand with the independent writer: read back, or refused with the codes.
+TEST(CEosZPRContainer, HandMadePackagesReadOrRefused) {
+  struct Case {
+    const char* name;
+    const char* spec;
+    long load;         // result of Load
+    const char* path;  // then extracted
+    long extract;
+    const char* content;
+  };
+  const Case kCases[] = {
+      {"backslash path",
+       R"({"revisions":[{"items":[{"op":"insert","path":"\\doc\\a.xml","text":"hello"}]}]})", 0,
+       "/doc/a.xml", 0, "hello"},
+      {"zlib tables and data",
+       R"({"revisions":[{"flags":3,"items":[{"op":"insert","path":"/a","text":"zz","codes":[2]}]}]})",
+       0, "/a", 0, "zz"},
+      {"appends only",
+       R"({"revisions":[{"items":[{"op":"append","path":"/a","text":"1"},{"op":"append","path":"/a","text":"2"}]}]})",
+       0, "/a", 0, "12"},
+      {"operation 0 ends content",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"1"}]},{"items":[{"op":"none","path":"/a"}]}]})",
+       0, "/a", 5054, ""},
+      {"unknown code carried", R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"raw","codes":[9]}]}]})",
+       0, "/a", 0, "raw"},
+      {"bad md5", R"({"revisions":[{"bad_md5":true,"items":[{"op":"insert","path":"/a","text":"x"}]}]})",
+       5022, nullptr, 0, nullptr},
+      {"one-byte path", R"({"revisions":[{"items":[{"op":"insert","path":"/","text":"x"}]}]})", 5023,
+       nullptr, 0, nullptr},
+      {"record offset 0",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","offset":0}]}]})", 0, "/a",
+       10020604, nullptr},
+      {"data past the end",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","length":999}]}]})", 0, "/a",
+       10020636, nullptr},
+      {"chain shorter than the count",
+       R"({"revision_count":3,"revisions":[{"items":[{"op":"insert","path":"/a","text":"x"}]}]})",
+       5026, nullptr, 0, nullptr},
+      {"bad version", R"({"version":512,"revisions":[]})", 5001, nullptr, 0, nullptr},
+      {"missing key",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","key":7}]}]})", 5024, nullptr,
+       0, nullptr},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    WriteFile(dir / "spec.json", k.spec);
+    std::string out;
+    ASSERT_EQ(0, PkgCheck("build " + Quote(dir / "spec.json") + " " + Quote(dir / "p.ktvf"), &out)) << out;
+    Container c(dir.path());
+    std::wstring wfile = W(dir / "p.ktvf");
+    long rc = c->Load(wfile.c_str(), true);
+    EXPECT_EQ(k.load, rc);
+    if (rc != 0) {
+      EXPECT_EQ(0, c->GetPathStatus(L"/a"));
+      continue;
+    }
+    long erc = -1;
+    std::string got = Extract(c.c, k.path, 0, &erc);
+    EXPECT_EQ(k.extract, erc);
+    if (k.content) {
+      EXPECT_EQ(k.content, got);
+    }
+  }
+}
+
+// Damaged copies of a real package: every truncation and many bit flips load or fail with a
+// code, and whatever loads extracts or fails with a code (the sanitizers watch the rest).
+TEST(CEosZPRContainer, TruncatedAndBitFlippedPackagesNeverCrash) {
+  TempDir dir;
+  std::string file = dir / "f.ktvf";
+  std::wstring wfile = W(file);
+  {
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+    ASSERT_EQ(0, Insert(c.c, "/a.xml", std::string(300, 'a'), true));
+    ASSERT_EQ(0, Insert(c.c, "/b/c.bin", "bcd"));
+    ASSERT_EQ(0, c->Save(true, false));
+    ASSERT_EQ(0, Append(c.c, "/a.xml", "tail"));
+    ASSERT_EQ(0, c->DeleteFile(L"/b/c.bin"));
+    ASSERT_EQ(0, c->Save(true, false));
+  }
+  const std::string good = ReadFile(file);
+  Container c(dir.path());
+  auto exercise = [&c](std::string bytes) {
+    long rc = c->LoadRevision(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+    if (rc == 0) {
+      Extract(c.c, "/a.xml", 0, nullptr);
+      Extract(c.c, "/b/c.bin", 1, nullptr);
+      c->ValidateFiles(true);
+      __ZPR_NODEDETAILS d;
+      c->GetDetails(d, L"/a.xml", 0);
+    }
+    c->Unload();
+  };
+  for (size_t n = 0; n < good.size(); ++n) exercise(good.substr(0, n));
+  for (size_t i = 0; i < good.size(); ++i) {
+    std::string bad = good;
+    bad[i] = static_cast<char>(bad[i] ^ (1 << (i % 8)));
+    exercise(bad);
+  }
+}
+
+// A save killed at any moment leaves a package that opens at the old or the new revision.
+TEST(CEosZPRContainer, SaveKilledMidwayLeavesOldOrNew) {
+  TempDir dir;
+  std::string file = dir / "k.ktvf";
+  std::wstring wfile = W(file);
+  const std::string oldText(200000, 'o');
+  std::string newText(3000000, 'n');
+  for (size_t i = 0; i < newText.size(); i += 7) newText[i] = static_cast<char>(i * 31);
+  const useconds_t kDelays[] = {0, 200, 1000, 3000, 8000, 20000, 50000, 200000};
+  for (int kind = 0; kind < 3; ++kind) {
+    for (useconds_t delay : kDelays) {
+      SCOPED_TRACE(std::to_string(kind) + "/" + std::to_string(delay));
+      {
+        Container c(dir.path());
+        ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, 4, 0));
+        ASSERT_EQ(0, Insert(c.c, "/doc.xml", oldText));
+        ASSERT_EQ(0, Insert(c.c, "/keep.xml", "keep"));
+        ASSERT_EQ(0, c->Save(true, false));
+      }
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Container c(dir.path() + "/child");
+        if (c->Load(wfile.c_str(), false) != 0) _exit(3);
+        if (Insert(c.c, "/doc.xml", newText, kind == 1) != 0) _exit(4);
+        if (c->Save(kind != 2, kind == 1) != 0) _exit(5);
+        _exit(0);
+      }
+      usleep(delay);
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(0, WEXITSTATUS(status));
+      }
+      Container c(dir.path());
+      ASSERT_EQ(0, c->Load(wfile.c_str(), true));
+      long rc = -1;
+      std::string got = Extract(c.c, "/doc.xml", 0, &rc);
+      ASSERT_EQ(0, rc);
+      EXPECT_TRUE(got == oldText || got == newText) << got.size();
+      EXPECT_EQ("keep", Extract(c.c, "/keep.xml", 0, nullptr));
+      c->Unload();
+      qx::test::RemoveTree(dir.path() + "/child");
+    }
+  }
+}
+
+TEST(CEosZPRContainer, RevisionsReadOnlyAndDetails) {
+  TempDir dir;
+  std::string file = dir / "r.ktvf";
+  std::wstring wfile = W(file);
+  {
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0101, 2, 0));
+    EXPECT_EQ(0x0100u, c->GetPackageVersion());
+    ASSERT_EQ(0, Insert(c.c, "/p", "A"));
+    ASSERT_EQ(0, c->Save(true, false));
+    ASSERT_EQ(0, Append(c.c, "/p", "B"));
+    ASSERT_EQ(0, c->Save(true, false));
+    ASSERT_EQ(0, c->DeleteFile(L"/p"));
+    ASSERT_EQ(0, c->Save(true, false));
+    EXPECT_EQ(3u, c->GetRevisionCount());
+  }
+  Container c(dir.path());
+  ASSERT_EQ(0, c->LoadRevision(wfile.c_str(), 2));
+  EXPECT_EQ(3u, c->GetRevisionCount());
+  EXPECT_EQ("AB", Extract(c.c, "/p", 0, nullptr));
+  EXPECT_EQ("A", Extract(c.c, "/p", 1, nullptr));
+  ASSERT_EQ(0, Insert(c.c, "/q", "Q"));
+  EXPECT_EQ(5072, c->Save(true, false));
+  std::wstring copy = W(dir / "copy.ktvf");
+  EXPECT_EQ(0, c->SaveAs(copy.c_str(), true, false));
+  __ZPR_NODEDETAILS d;
+  ASSERT_EQ(0, c->GetDetails(d, L"/p", 0));
+  EXPECT_EQ(2u, d.revisions.size());
+  EXPECT_EQ(2, d.totalSize);
+  ASSERT_EQ(0, c->Load(copy.c_str(), false));
+  EXPECT_EQ("Q", Extract(c.c, "/q", 0, nullptr));
+  EXPECT_EQ(0, c->ValidateFiles(true));
+  std::string out;
+  EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "copy.ktvf"), &out)) << out;
+}

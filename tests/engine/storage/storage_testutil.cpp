@@ -1,0 +1,93 @@
+// Helpers of the storage tests.
+#include "tests/engine/storage/storage_testutil.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace storage_test {
+
+std::wstring W(const std::string& s) {
+  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
+  return std::wstring(u.GetBuffer(), u.Length());
+}
+
+Container::Container(const std::string& root, bool noPathTree, bool noTempFolder) {
+  qx::test::WriteFile(root + "/.keep", "");
+  std::wstring temp = W(root), schema = W(root + "/schema");
+  EOS_CONTAINER_PARAM p;
+  p.tempFolder = temp.c_str();
+  p.schemaFolder = schema.c_str();
+  p.defaultEntryCompress = 3;
+  p.noPathTree = noPathTree;
+  p.noTempFolder = noTempFolder;
+  IEosContainer* out = nullptr;
+  EXPECT_EQ(0, IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &p, out));
+  c = static_cast<CEosZPRContainer*>(out);
+}
+
+Container::~Container() { delete c; }
+
+std::string Extract(IEosContainer* c, const std::string& path, uint32_t revision, long* rc) {
+  std::wstring p = W(path);
+  long long size = 0;
+  long r = c->ExtractFile(p.c_str(), nullptr, size, revision, nullptr);
+  if (rc) *rc = r;
+  if (r != 0) return std::string();
+  std::string out(static_cast<size_t>(size), '\0');
+  long long got = size;
+  r = c->ExtractFile(p.c_str(), reinterpret_cast<unsigned char*>(&out[0]), got, revision, nullptr);
+  if (rc) *rc = r;
+  out.resize(static_cast<size_t>(got < 0 ? 0 : got));
+  return out;
+}
+
+static long Add(IEosContainer* c, const std::string& path, const std::string& data, bool zlib,
+                bool append) {
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = DK_DECORATION_ZLIB;
+  steps[1].code = DK_DECORATION_END;
+  std::wstring p = W(path);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  static const unsigned char kNothing = 0;
+  if (data.empty()) bytes = &kNothing;
+  if (append) return c->AppendFile(p.c_str(), bytes, data.size(), zlib ? steps : nullptr, zlib ? 2 : 0);
+  return c->InsertFile(p.c_str(), bytes, data.size(), zlib ? steps : nullptr, zlib ? 2 : 0, false);
+}
+
+long Insert(IEosContainer* c, const std::string& path, const std::string& data, bool zlib) {
+  return Add(c, path, data, zlib, false);
+}
+long Append(IEosContainer* c, const std::string& path, const std::string& data, bool zlib) {
+  return Add(c, path, data, zlib, true);
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) {
+    if (ch == '\'') out += "'\\''";
+    else out += ch;
+  }
+  return out + "'";
+}
+
+int Run(const std::string& command, std::string* out) {
+  FILE* f = popen(command.c_str(), "r");
+  if (!f) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  int status = pclose(f);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int PkgCheck(const std::string& args, std::string* out) {
+  return Run("LC_ALL=C.UTF-8 python3 -B " + Quote(qx::test::SourceDir() + "/tools/pkgcheck/pkgcheck.py") +
+                 " " + args + " 2>&1",
+             out);
+}
+
+}  // namespace storage_test

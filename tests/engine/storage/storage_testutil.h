@@ -1,0 +1,31 @@
+// Shared helpers of the storage tests: a container in a private folder, whole-entry reads, and
+// the independent package checker (tools/pkgcheck) run as a separate process.
+#pragma once
+#include "engine/storage/CEosZPRContainer.h"
+#include "tests/support/testenv.h"
+
+#include <memory>
+#include <string>
+
+namespace storage_test {
+
+struct Container {
+  explicit Container(const std::string& root, bool noPathTree = false, bool noTempFolder = false);
+  ~Container();
+  CEosZPRContainer* operator->() const { return c; }
+  CEosZPRContainer* c = nullptr;
+};
+
+std::wstring W(const std::string& s);
+/// Whole content of a path (fully decoded), or the error code in rc.
+std::string Extract(IEosContainer* c, const std::string& path, uint32_t revision, long* rc);
+long Insert(IEosContainer* c, const std::string& path, const std::string& data, bool zlib = false);
+long Append(IEosContainer* c, const std::string& path, const std::string& data, bool zlib = false);
+
+/// Runs a command, returns its exit status; out gets stdout.
+int Run(const std::string& command, std::string* out);
+/// python3 tools/pkgcheck/pkgcheck.py <args>
+int PkgCheck(const std::string& args, std::string* out);
+std::string Quote(const std::string& s);
+
+}  // namespace storage_test
