@@ -1,0 +1,75 @@
+// COCFContainer: an EPUB (OCF zip) file read through its local file headers: an index of entries
+// by exact path, entries served as streams, copied into files, or kept as temporary files.
+#pragma once
+#include "engine/base/CDKRWLock.h"
+#include "engine/base/CUnicodeString.h"
+
+#include <map>
+#include <memory>
+
+class IEosStream;
+
+struct OCF_CONTAINER_PARAM {
+  const wchar_t* tempFolder = nullptr;  // null or empty: the engine's temporary folder
+  void* reserved = nullptr;             // must be null (Load refuses with 7009)
+};
+
+struct OCF_PACKAGEFILEINFO {
+  uint16_t method = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+};
+
+// Result codes of the EPUB container.
+enum : long {
+  DKR_OCF_NOMOREHEADER = 7000,
+  DKR_OCF_NOTEMPFOLDER = 7001,
+  DKR_OCF_EMPTYNAME = 7002,
+  DKR_OCF_SCANREAD = 7003,
+  DKR_OCF_NOTFOUND = 7005,
+  DKR_OCF_NOSTREAM = 7006,
+  DKR_OCF_NOTEMPNAME = 7007,
+  DKR_OCF_METHOD = 7008,
+  DKR_OCF_REFUSED = 7009,
+  DKR_OCF_ENCRYPTED = 7010,   // the entry's encrypted flag is set: its bytes are not content
+  DKR_OCF_BADCRC = 7011,      // a complete read does not match the entry's CRC-32
+};
+
+class COCFContainer {
+ public:
+  explicit COCFContainer(const OCF_CONTAINER_PARAM& param);
+  ~COCFContainer();
+  COCFContainer(const COCFContainer&) = delete;
+  COCFContainer& operator=(const COCFContainer&) = delete;
+
+  long Load(const wchar_t* path);
+  /// stream null: receives the entry's stream, unopened and owned by the container (give it
+  /// back with ReleaseCachedData). Otherwise the entry is copied into the caller's stream.
+  /// Copies check the CRC-32 (7011); encrypted entries give 7010, other methods 7008.
+  long ExtractFile(const wchar_t* path, IEosStream*& stream);
+  /// file null: receives a container-owned temporary file's path; else copies into it.
+  long ExtractFile(const wchar_t* path, const wchar_t*& file);
+  bool FileExists(const wchar_t* path);
+  long GetFileInfo(const wchar_t* path, OCF_PACKAGEFILEINFO& info);
+  void ReleaseCachedData(const wchar_t* path);
+
+ private:
+  struct Entry;
+  struct Header;
+  long DoLoad(IEosStream*& source, unsigned short ownership);
+  void DoUnload();
+  long ReadEntryHeader(Header& header);
+  long AutoSkipEntry(Header& header, long long dataOffset);
+  long DoExtractStream(Entry& entry);
+  long CopyChecked(Entry& entry, IEosStream* target);
+  long CopyToFile(const wchar_t* target, Entry& entry);
+  Entry* Find(const wchar_t* path);
+
+  void* m_reserved;
+  DK_RWLOCK_HANDLE m_hLock = nullptr;
+  unsigned short m_ownership = 0;
+  IEosStream* m_pSource = nullptr;
+  CUnicodeString m_strTempFolder;
+  CUnicodeString m_strPath;
+  std::map<CUnicodeString, std::unique_ptr<Entry>, CompareWString> m_entries;
+};

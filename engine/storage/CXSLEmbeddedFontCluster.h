@@ -1,0 +1,71 @@
+// CXSLEmbeddedFontCluster: reader and writer of the embedded font cluster ("!EFC"): blocks of
+// subset TrueType data, code-to-glyph maps, and fonts that pair one block with one map.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class IEosStream;
+
+struct DK_EFCGLYPHPAIR {
+  uint32_t code = 0;
+  uint32_t glyph = 0;
+};
+struct DK_EFCFONTDATA {
+  const unsigned char* data = nullptr;
+  uint32_t length = 0;
+};
+struct DK_EFCCMAP {
+  const DK_EFCGLYPHPAIR* pairs = nullptr;
+  uint32_t count = 0;
+  uint32_t kind = 0;   // 0 or 1, carried unchanged
+  uint32_t width = 4;  // glyph index bytes written: 2 or 4
+};
+/// Pointers into the cluster, valid until it is reset, loaded again or destroyed.
+struct DK_EFCFONT {
+  const unsigned char* data = nullptr;
+  uint32_t length = 0;
+  const DK_EFCGLYPHPAIR* pairs = nullptr;
+  uint32_t pairCount = 0;
+};
+
+class CXSLEmbeddedFontCluster {
+ public:
+  CXSLEmbeddedFontCluster() = default;
+  virtual ~CXSLEmbeddedFontCluster() = default;
+
+  void Reset();
+  /// A damaged header or index fails with 1105xxxx; a damaged block or map only makes its
+  /// fonts unusable. The stream is closed at the end.
+  long Load(IEosStream* stream);
+  /// Writes from the stream's start; the font count is the number of records written.
+  long Save(IEosStream* stream);
+  /// n from 1: 5 out of range, 11050293 unusable.
+  long GetFont(uint32_t n, DK_EFCFONT& out) const;
+  long AddFontData(const DK_EFCFONTDATA& block, uint32_t& index);
+  long AddCMap(const DK_EFCCMAP& map, uint32_t& index);
+  /// out = the new font's number (from 1); 5 when an index is out of range.
+  long AddFont(uint32_t blockIndex, uint32_t mapIndex, uint32_t& number);
+  uint32_t GetFontCount() const { return static_cast<uint32_t>(m_fonts.size()); }
+  uint8_t flagA = 0;
+  uint8_t flagB = 0;
+
+ private:
+  struct Map {
+    std::vector<DK_EFCGLYPHPAIR> pairs;
+    uint8_t kind = 0;
+    uint8_t width = 4;
+  };
+  struct Font {
+    uint32_t block = 0;
+    uint32_t map = 0;
+    bool usable = true;
+  };
+  long ReadBlock(IEosStream* s, uint32_t pos, uint32_t size, long long fileLength, uint32_t& index);
+  long ReadMap(IEosStream* s, uint32_t pos, long long fileLength, uint32_t& index);
+
+  uint32_t m_version = 1;
+  std::vector<std::vector<unsigned char>> m_blocks;
+  std::vector<Map> m_maps;
+  std::vector<Font> m_fonts;
+};

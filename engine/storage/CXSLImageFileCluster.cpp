@@ -1,0 +1,197 @@
+// Image file cluster. Every position, count and length read from the buffer is checked against
+// the buffer before it is used: section records, image tables and image data never reach
+// outside it (11060836 beyond, 11060835 before, 11060756 an image past its block).
+#include "engine/storage/CXSLImageFileCluster.h"
+
+#include "engine/base/DKBaseTypes.h"
+#include "engine/storage/DKZPRUtil.h"
+
+#include <cstring>
+
+namespace {
+constexpr long kBefore = 11060835;
+constexpr long kBeyond = 11060836;
+constexpr size_t kInflateLimit = 256u * 1024 * 1024;
+int32_t S32(const unsigned char* p) { return static_cast<int32_t>(DKGetLE(p, 4)); }
+}  // namespace
+
+void CXSLImageFileCluster::UnLoadInit() {
+  m_buffer = nullptr;
+  m_length = 0;
+  m_version = m_queryVersion = 2;
+  m_index = 0;
+  m_sectionCount = 0;
+  m_perSection = 0;
+  m_scope = m_method = 0;
+  m_querySize = 0;
+  m_images.clear();
+  m_inflated.clear();
+}
+
+long CXSLImageFileCluster::Load(const unsigned char* buffer, long long length) {
+  if (!buffer) return DKR_INVALIDARG;
+  if (length < 21) return 11060078;
+  UnLoadInit();
+  auto fail = [this](long code) {
+    UnLoadInit();
+    return code;
+  };
+  if (std::memcmp(buffer, "!IFC", 4) != 0) return fail(11060085);
+  int32_t version = S32(buffer + 4);
+  if (version < 0) return fail(kBefore);
+  if (version > 2) return fail(kBeyond);
+  if (version == 0) return fail(11060087);
+  uint8_t scope = buffer[8], method = buffer[9];
+  if (scope > 2) return fail(11060807);
+  if (method > 1) return fail(11060818);
+  if (method == 0) scope = 0;
+  int32_t index = S32(buffer + length - 4);
+  if (index < 0) return fail(kBefore);
+  if (index > length - 11) return fail(kBeyond);
+  int32_t sections = S32(buffer + index);
+  if (sections < 0) return fail(kBefore);
+  if (sections >= 65536) return fail(kBeyond);
+  m_buffer = buffer;
+  m_length = length;
+  m_version = m_queryVersion = version;
+  m_scope = scope;
+  m_method = method;
+  m_index = index;
+  m_sectionCount = static_cast<uint32_t>(sections);
+  m_perSection = static_cast<uint16_t>(DKGetLE(buffer + index + 4, 2));
+  return 0;
+}
+
+long CXSLImageFileCluster::BuildSection(uint32_t s) {
+  const int recordSize = m_version == 1 ? 6 : 12;
+  long long at = m_index + 7 + static_cast<long long>(recordSize) * s;
+  if (at + recordSize > m_length - 4) return kBeyond;
+  const unsigned char* rec = m_buffer + at;
+  int32_t pos = S32(rec);
+  uint32_t attr1 = 256, attr2 = 256;
+  uint16_t count;
+  if (m_version == 1) {
+    count = static_cast<uint16_t>(DKGetLE(rec + 4, 2));
+  } else {
+    int32_t second = S32(rec + 4);
+    if (second < 0) return kBefore;
+    if (second > m_length - 4) return kBeyond;
+    attr1 = rec[8];
+    attr2 = rec[9];
+    count = static_cast<uint16_t>(DKGetLE(rec + 10, 2));
+  }
+  if (pos < 0) return kBefore;
+  if (pos > m_length - 4) return kBeyond;
+  if (count > m_perSection) return kBeyond;
+  int32_t d = S32(m_buffer + pos);
+  if (d < 0) return kBefore;
+  if (d > m_length) return kBeyond;
+  if (d > pos) return 11060718;
+  long long table = static_cast<long long>(pos) + 4;
+  if (table + 10LL * count > m_length) return kBeyond;
+  const unsigned char* block = m_buffer + d;
+  size_t blockSize = static_cast<size_t>(pos - d);
+  if (m_scope == 1 && m_method) {
+    if (blockSize == 0) return 11060727;
+    auto out = std::make_unique<std::vector<unsigned char>>();
+    if (!DKZlibInflate(block, blockSize, *out, kInflateLimit)) return 11060522;
+    if (out->empty()) return 11060730;
+    block = out->data();
+    blockSize = out->size();
+    m_inflated.push_back(std::move(out));
+  }
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t number = s * m_perSection + k + 1;
+    if (m_images.count(number)) continue;
+    const unsigned char* r = m_buffer + table + 10 * k;
+    int32_t off = S32(r);
+    if (off < 0) return kBefore;
+    __DK_IFC_FILE_INFO info;
+    info.length = static_cast<uint32_t>(DKGetLE(r + 4, 2));
+    info.width = static_cast<uint16_t>(DKGetLE(r + 6, 2));
+    info.height = static_cast<uint16_t>(DKGetLE(r + 8, 2));
+    if (static_cast<size_t>(off) > blockSize || off + static_cast<size_t>(info.length) > blockSize)
+      return 11060756;
+    info.data = block + off;
+    info.compression = (m_scope == 2) ? m_method : 0;
+    info.attribute1 = attr1;
+    info.attribute2 = attr2;
+    m_images[number] = info;
+  }
+  return 0;
+}
+
+const __DK_IFC_FILE_INFO* CXSLImageFileCluster::At(uint32_t n) {
+  m_lastError = 0;
+  auto it = m_images.find(n);
+  if (it == m_images.end()) {
+    if (!m_buffer) return nullptr;
+    if (m_perSection == 0) {
+      m_lastError = 11060698;
+      return nullptr;
+    }
+    if (n == 0 || n > static_cast<uint64_t>(m_perSection) * m_sectionCount) {
+      m_lastError = 11060699;
+      return nullptr;
+    }
+    long rc = BuildSection((n - 1) / m_perSection);
+    it = m_images.find(n);
+    if (rc != 0 || it == m_images.end()) {
+      m_lastError = rc ? rc : 11060712;
+      return nullptr;
+    }
+  }
+  __DK_IFC_FILE_INFO& info = it->second;
+  if (info.compression) {
+    auto out = std::make_unique<std::vector<unsigned char>>();
+    if (info.compression != 1 || !DKZlibInflate(info.data, info.length, *out, kInflateLimit)) {
+      m_lastError = 11060522;
+      return nullptr;
+    }
+    info.data = out->data();
+    info.length = static_cast<uint32_t>(out->size());
+    info.compression = 0;
+    m_inflated.push_back(std::move(out));
+  }
+  return &info;
+}
+
+long CXSLImageFileCluster::SaveAs(int version, unsigned char* buffer, long long& size) {
+  if (!m_buffer) return 11060176;
+  if (m_perSection == 0) return 11060177;
+  if (!buffer) {
+    if (version > m_version || version < 1) return 11060196;
+    m_queryVersion = version;
+    m_querySize = m_index + 7 + static_cast<long long>(m_sectionCount) * (version == 1 ? 6 : 12) + 4;
+    size = m_querySize;
+    return 0;
+  }
+  if (version != m_queryVersion) return 11060225;
+  if (size < m_querySize) return DKR_INVALIDARG;
+  const int from = m_version == 1 ? 6 : 12;
+  if (m_index + 7 + static_cast<long long>(m_sectionCount) * from > m_length - 4) return kBeyond;
+  if (version != m_version && !(m_version == 2 && version == 1)) return 11060247;
+  std::memcpy(buffer, m_buffer, static_cast<size_t>(m_index));
+  std::vector<unsigned char> v;
+  DKPutLE(v, static_cast<uint32_t>(version), 4);
+  std::memcpy(buffer + 4, v.data(), 4);
+  unsigned char* out = buffer + m_index;
+  std::memcpy(out, m_buffer + m_index, 7);
+  out += 7;
+  for (uint32_t s = 0; s < m_sectionCount; ++s) {
+    const unsigned char* rec = m_buffer + m_index + 7 + static_cast<long long>(from) * s;
+    if (version == m_version) {
+      std::memcpy(out, rec, static_cast<size_t>(from));
+      out += from;
+    } else {
+      std::memcpy(out, rec, 4);
+      std::memcpy(out + 4, rec + 10, 2);
+      out += 6;
+    }
+  }
+  v.clear();
+  DKPutLE(v, static_cast<uint32_t>(m_index), 4);
+  std::memcpy(out, v.data(), 4);
+  size = m_querySize;
+  return 0;
+}

@@ -1,0 +1,52 @@
+// CXSLImageFileCluster: reader of the image file cluster ("!IFC", small bitmaps in sections,
+// optionally zlib per section or per image) over a caller's buffer, and its writer (version 2
+// clusters can be written as version 1).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct __DK_IFC_FILE_INFO {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  const unsigned char* data = nullptr;
+  uint32_t length = 0;
+  uint8_t compression = 0;  // 0 once inflated
+  uint32_t attribute1 = 256;
+  uint32_t attribute2 = 256;
+};
+
+class CXSLImageFileCluster {
+ public:
+  CXSLImageFileCluster() = default;
+  virtual ~CXSLImageFileCluster() = default;
+
+  void UnLoadInit();
+  /// Keeps a view of the buffer (the caller keeps it alive while loaded). 1106xxxx when it is
+  /// damaged; the cluster is then unloaded.
+  long Load(const unsigned char* buffer, long long length);
+  /// Image n (from 1), or null when it does not exist or its section cannot be read.
+  const __DK_IFC_FILE_INFO* At(uint32_t n);
+  /// null buffer: size = bytes needed for version; else writes them (the last query's version).
+  long SaveAs(int version, unsigned char* buffer, long long& size);
+  int GetVersion() const { return m_version; }
+  long LastError() const { return m_lastError; }
+
+ private:
+  long BuildSection(uint32_t section);
+
+  const unsigned char* m_buffer = nullptr;
+  long long m_length = 0;
+  int m_version = 2;
+  int m_queryVersion = 2;
+  long long m_index = 0;
+  uint32_t m_sectionCount = 0;
+  uint16_t m_perSection = 0;
+  uint8_t m_scope = 0;
+  uint8_t m_method = 0;
+  long long m_querySize = 0;
+  long m_lastError = 0;
+  std::map<uint32_t, __DK_IFC_FILE_INFO> m_images;
+  std::vector<std::unique_ptr<std::vector<unsigned char>>> m_inflated;
+};

@@ -1,0 +1,89 @@
+// EPUB zip container over the generated fixtures and their manifest of expected results.
+#include "engine/base/IEosStream.h"
+#include "engine/storage/COCFContainer.h"
+#include "tests/engine/storage/storage_testutil.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using namespace storage_test;
+
+namespace {
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream ss(line);
+  std::string f;
+  while (std::getline(ss, f, '\t')) out.push_back(f);
+  return out;
+}
+}  // namespace
+
+TEST(COCFContainer, FixturesReadAsTheManifestSays) {
+  qx::test::TempDir dir;
+  std::string src = qx::test::SourceDir();
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Quote(src + "/tests/fixtures/epub/make_epub_fixtures.py") + " " +
+                       Quote(dir.path()) + " && python3 -B " +
+                       Quote(src + "/tests/engine/storage/epub_cases.py") + " " + Quote(dir.path()),
+                   nullptr));
+  std::ifstream cases(dir / "cases.tsv");
+  std::string line, current;
+  std::unique_ptr<COCFContainer> ocf;
+  OCF_CONTAINER_PARAM param;
+  std::wstring temp = W(dir / "tmp");
+  ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "tmp"), nullptr));
+  param.tempFolder = temp.c_str();
+  int checked = 0;
+  while (std::getline(cases, line)) {
+    std::vector<std::string> f = Split(line);
+    SCOPED_TRACE(line);
+    if (f[0] == "F") {
+      ocf.reset(new COCFContainer(param));
+      std::wstring path = W(dir / f[1]);
+      long rc = ocf->Load(path.c_str());
+      EXPECT_EQ(f[2] == "ok" ? 0L : std::stol(f[2]), rc);
+      continue;
+    }
+    std::wstring name = W(f[2]);
+    if (f[0] == "L") {
+      EXPECT_EQ(f[3] != "-", ocf->FileExists(name.c_str()));
+      continue;
+    }
+    OCF_PACKAGEFILEINFO info;
+    ASSERT_EQ(0, ocf->GetFileInfo(name.c_str(), info));
+    EXPECT_EQ(std::stoul(f[3]), info.method);
+    EXPECT_EQ(std::stoul(f[4]), info.compressedSize);
+    EXPECT_EQ(std::stoul(f[5]), info.uncompressedSize);
+    const std::string& verdict = f[6];
+    const wchar_t* file = nullptr;
+    long rc = ocf->ExtractFile(name.c_str(), file);
+    if (verdict == "ok") {
+      ASSERT_EQ(0, rc);
+      std::string want = qx::test::ReadFile(dir / ("expected/" + f[7]));
+      CUnicodeString got(file);
+      EXPECT_TRUE(want == qx::test::ReadFile(got.ToMultiByte(DK_MULTIBYTE_SYSTEM)));
+      const wchar_t* again = nullptr;
+      ASSERT_EQ(0, ocf->ExtractFile(name.c_str(), again));
+      EXPECT_EQ(file, again);
+      IEosStream* s1 = nullptr;
+      IEosStream* s2 = nullptr;
+      ASSERT_EQ(0, ocf->ExtractFile(name.c_str(), s1));
+      ASSERT_EQ(0, ocf->ExtractFile(name.c_str(), s2));
+      EXPECT_EQ(s1, s2);
+      ocf->ReleaseCachedData(name.c_str());
+      EXPECT_FALSE(qx::test::ReadFile(got.ToMultiByte(DK_MULTIBYTE_SYSTEM)) == want && !want.empty());
+      ++checked;
+    } else if (verdict == "unsupported") {
+      EXPECT_EQ(7008, rc);
+    } else if (verdict == "encrypted") {
+      EXPECT_EQ(DKR_OCF_ENCRYPTED, rc);
+    } else if (verdict == "crc") {
+      EXPECT_EQ(DKR_OCF_BADCRC, rc);
+    } else {
+      EXPECT_NE(0, rc);
+    }
+  }
+  EXPECT_GT(checked, 30);
+  OCF_PACKAGEFILEINFO info;
+  EXPECT_EQ(9990532, ocf->GetFileInfo(L"missing", info));
+}
