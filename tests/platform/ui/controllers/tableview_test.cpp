@@ -1,0 +1,194 @@
+// Table view: only the rows in view have cells, cells come back from the pool as the table
+// scrolls, taps select, and the delete controls reach the data source once per deletion.
+#include "platform/ui/controllers/tableview.h"
+
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "tests/platform/ui/controllers/ctltest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class Rows : public TableViewDataSource, public TableViewDelegate {
+ public:
+  explicit Rows(int n) {
+    for (int i = 0; i < n; ++i) items.push_back("行 " + std::to_string(i));
+  }
+  std::vector<std::string> items;
+  int made = 0;
+  std::vector<IndexPath> selected, committed;
+  int numberOfRowsInSection(TableView&, int) override { return static_cast<int>(items.size()); }
+  TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
+    TableViewCellPtr c = tv.dequeueReusableCellWithIdentifier("row");
+    if (!c) {
+      c = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, "row");
+      ++made;
+    }
+    c->textLabel()->setText(items[ip.row]);
+    c->detailTextLabel()->setText("detail");
+    c->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+    return c;
+  }
+  bool canEditRowAtIndexPath(TableView&, const IndexPath&) override { return true; }
+  void commitEditingStyle(TableView& tv, TableViewCellEditingStyle, const IndexPath& ip) override {
+    committed.push_back(ip);
+    items.erase(items.begin() + ip.row);
+    tv.deleteRowsAtIndexPaths({ip});
+  }
+  void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { selected.push_back(ip); }
+};
+
+class TableTest : public ControllerTest {
+ protected:
+  std::shared_ptr<TableView> Show(Rows& rows, double height = 440) {
+    auto tv = std::make_shared<TableView>(Rect(0, 0, 320, height));
+    tv->setDataSource(&rows);
+    tv->setDelegate(&rows);
+    window->addSubview(tv);
+    tv->reloadData();
+    return tv;
+  }
+};
+
+TEST_F(TableTest, VisibleRowsFollowTheOffsetAndCellsAreReused) {
+  Rows rows(100);
+  auto tv = Show(rows);
+  EXPECT_EQ(tv->contentSize().height, 100 * 44);
+  auto vis = tv->indexPathsForVisibleRows();
+  ASSERT_EQ(vis.size(), 10u);  // 440 / 44
+  EXPECT_EQ(vis.front(), IndexPath(0, 0));
+  EXPECT_EQ(vis.back(), IndexPath(0, 9));
+
+  struct Case {
+    const char* name;
+    double offset;
+    int first, last;
+  };
+  const Case kCases[] = {
+      {"half a row down", 22, 0, 10},
+      {"exactly row 50", 50 * 44, 50, 59},
+      {"to the end", 100 * 44 - 440, 90, 99},
+      {"back to the top", 0, 0, 9},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tv->setContentOffset(Point(0, c.offset));
+    vis = tv->indexPathsForVisibleRows();
+    ASSERT_FALSE(vis.empty());
+    EXPECT_EQ(vis.front().row, c.first);
+    EXPECT_EQ(vis.back().row, c.last);
+    EXPECT_EQ(static_cast<int>(vis.size()), c.last - c.first + 1);
+    for (TableViewCell* cell : tv->visibleCells()) {
+      IndexPath ip = tv->indexPathForCell(cell);
+      EXPECT_EQ(cell->displayText(), rows.items[ip.row]) << "a reused cell shows its new row";
+      EXPECT_EQ(cell->frame().y(), ip.row * 44.0);
+    }
+  }
+  EXPECT_LE(rows.made, 12) << "scrolling reuses cells instead of making new ones";
+  EXPECT_GE(tv->pooledCellCount(), 1u);
+}
+
+TEST_F(TableTest, ADragScrollsAndATapSelectsTheRowUnderTheFinger) {
+  Rows rows(50);
+  auto tv = Show(rows);
+  UITestDriver::settle();
+  UITestDriver::drag(tv.get(), Point(160, 400), 0, -220, 0.3);
+  UITestDriver::advance(1);
+  EXPECT_EQ(tv->contentOffset().y, 220);
+  EXPECT_TRUE(rows.selected.empty()) << "a drag is not a tap";
+  TableViewCell* cell = tv->cellForRowAtIndexPath(IndexPath(0, 7));
+  ASSERT_NE(cell, nullptr);
+  UITestDriver::tap(cell);
+  ASSERT_EQ(rows.selected.size(), 1u);
+  EXPECT_EQ(rows.selected[0], IndexPath(0, 7));
+  EXPECT_EQ(tv->indexPathForSelectedRow(), IndexPath(0, 7));
+  EXPECT_TRUE(cell->isSelected());
+}
+
+TEST_F(TableTest, EditingControlsDeleteOneRowThroughTheDataSource) {
+  Rows rows(5);
+  auto tv = Show(rows);
+  tv->setEditing(true);
+  UITestDriver::settle();
+  TableViewCell* cell = tv->cellForRowAtIndexPath(IndexPath(0, 2));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(cell->editingControl(), nullptr);
+  UITestDriver::tap(cell->editingControl());
+  ASSERT_TRUE(cell->showingDeleteConfirmation());
+  EXPECT_EQ(tv->indexPathShowingDeleteConfirmation(), IndexPath(0, 2));
+  EXPECT_TRUE(rows.committed.empty()) << "the red control only asks for confirmation";
+  UITestDriver::settle();
+  UITestDriver::tap(cell->deleteConfirmationButton());
+  ASSERT_EQ(rows.committed.size(), 1u);
+  EXPECT_EQ(rows.committed[0], IndexPath(0, 2));
+  EXPECT_EQ(tv->numberOfRowsInSection(0), 4);
+  EXPECT_EQ(tv->cellForRowAtIndexPath(IndexPath(0, 2))->displayText(), "行 3");
+  EXPECT_FALSE(tv->cellForRowAtIndexPath(IndexPath(0, 2))->showingDeleteConfirmation());
+}
+
+TEST_F(TableTest, ASwipeShowsDeleteAndATapElsewhereOnlyHidesIt) {
+  Rows rows(5);
+  auto tv = Show(rows);
+  UITestDriver::settle();
+  TableViewCell* cell = tv->cellForRowAtIndexPath(IndexPath(0, 1));
+  UITestDriver::swipe(cell, SwipeLeft);
+  ASSERT_EQ(tv->indexPathShowingDeleteConfirmation(), IndexPath(0, 1));
+  UITestDriver::tap(tv->cellForRowAtIndexPath(IndexPath(0, 3)));
+  EXPECT_EQ(tv->indexPathShowingDeleteConfirmation(), IndexPath(-1, -1));
+  EXPECT_TRUE(rows.selected.empty());
+  EXPECT_TRUE(rows.committed.empty());
+}
+
+TEST_F(TableTest, SectionsWithTitlesAndScrollToRow) {
+  class Sections : public TableViewDataSource {
+   public:
+    int numberOfSectionsInTableView(TableView&) override { return 3; }
+    int numberOfRowsInSection(TableView&, int s) override { return s == 1 ? 0 : 20; }
+    std::string titleForHeaderInSection(TableView&, int s) override { return "第" + std::to_string(s) + "组"; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath&) override {
+      return tv.dequeueReusableCell("c", IndexPath());
+    }
+  } ds;
+  auto tv = std::make_shared<TableView>(Rect(0, 0, 320, 400));
+  tv->setDataSource(&ds);
+  window->addSubview(tv);
+  tv->reloadData();
+  EXPECT_EQ(tv->contentSize().height, 3 * 22 + 40 * 44);
+  EXPECT_EQ(tv->rectForRowAtIndexPath(IndexPath(2, 0)).y(), 22 + 20 * 44 + 22 + 22);
+  tv->scrollToRowAtIndexPath(IndexPath(2, 5), TableViewScrollPosition::Top, false);
+  EXPECT_EQ(tv->contentOffset().y, tv->rectForRowAtIndexPath(IndexPath(2, 5)).y());
+  View* header = tv->headerViewForSection(2);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->frame().y(), tv->contentOffset().y) << "a plain table pins the header";
+  tv->scrollToRowAtIndexPath(IndexPath(2, 19), TableViewScrollPosition::Top, false);
+  EXPECT_EQ(tv->contentOffset().y, tv->maxContentOffset().y) << "never past the end";
+}
+
+TEST_F(TableTest, RendersANavigationScreenWithATable) {
+  Rows rows(12);
+  auto root = std::make_shared<ViewController>();
+  root->setTitle("课程列表");
+  auto nav = std::make_shared<NavigationController>(root);
+  auto tv = std::make_shared<TableView>(Rect(0, 64, 320, 568 - 64));
+  tv->setDataSource(&rows);
+  tv->setDelegate(&rows);
+  root->view()->addSubview(tv);
+  root->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("编辑"));
+  window->setRootViewController(nav);
+  tv->reloadData();
+  tv->selectRowAtIndexPath(IndexPath(0, 1), false, TableViewScrollPosition::None);
+  UITestDriver::settle();
+  std::string path = std::string(QX_BINARY_DIR) + "/uictl_navigation_table.png";
+  std::string error;
+  ASSERT_TRUE(RenderViewToPng(*window, path, 2, &error)) << error;
+  ImagePtr img = Image::fromFile(path, 2);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->pixelWidth(), 640);
+  // The selected row is grey, an unselected one white.
+  Color sel = img->pixelAt(600, (64 + 44 + 4) * 2);
+  Color plain = img->pixelAt(600, (64 + 88 + 4) * 2);
+  EXPECT_LT(sel.r(), 0.95);
+  EXPECT_GT(plain.r(), 0.99);
+}
+
+}  // namespace
+}  // namespace qx::ui::test

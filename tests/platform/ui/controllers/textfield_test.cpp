@@ -1,0 +1,119 @@
+// Text input: every change is put to the delegate as a UTF-16 range first, so a veto or a
+// maximum length holds for typing, deleting and pasting alike.
+#include "platform/ui/controllers/textfield.h"
+
+#include "tests/platform/ui/controllers/ctltest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class TextTest : public ControllerTest {};
+
+/// Keeps the text at most `max` UTF-16 units and records every question.
+class MaxLength : public TextFieldDelegate {
+ public:
+  explicit MaxLength(size_t m) : max(m) {}
+  size_t max;
+  std::vector<std::string> asked;
+  bool returned = false;
+  bool shouldChangeCharactersInRange(TextField& tf, TextRange r, const std::string& s) override {
+    asked.push_back(std::to_string(r.location) + "," + std::to_string(r.length) + ":" + s);
+    return Utf16Length(tf.text()) - r.length + Utf16Length(s) <= max;
+  }
+  bool textFieldShouldReturn(TextField&) override {
+    returned = true;
+    return true;
+  }
+};
+
+TEST_F(TextTest, RangesAreUtf16AndMaxLengthHoldsForPaste) {
+  auto tf = std::make_shared<TextField>(Rect(10, 100, 300, 30));
+  window->addSubview(tf);
+  MaxLength d(5);
+  tf->setDelegate(&d);
+  int changed = 0;
+  tf->addAction(EditingChanged, [&](Control&) { ++changed; });
+  UITestDriver::tap(tf.get());
+  ASSERT_TRUE(tf->isEditing());
+
+  struct Case {
+    const char* name;
+    const char* type;  // null: backspace
+    const char* paste;
+    const char* expectText;
+    const char* expectAsked;
+  };
+  const Case kCases[] = {
+      {"ascii", "ab", nullptr, "ab", "0,0:ab"},
+      {"beyond the BMP counts two", "\U0001F600", nullptr, "ab\U0001F600", "2,0:\U0001F600"},
+      {"paste too long is one refused change", nullptr, "xyz", "ab\U0001F600", "4,0:xyz"},
+      {"backspace removes the pair", nullptr, nullptr, "ab", "2,2:"},
+      {"paste that fits", nullptr, "中文字", "ab中文字", "2,0:中文字"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.type) UITestDriver::type(c.type);
+    else if (c.paste) tf->paste(c.paste);
+    else UITestDriver::backspace();
+    EXPECT_EQ(tf->text(), c.expectText);
+    ASSERT_FALSE(d.asked.empty());
+    EXPECT_EQ(d.asked.back(), c.expectAsked);
+  }
+  EXPECT_EQ(changed, 4) << "the typed text, the emoji, the backspace and one paste";
+  UITestDriver::pressReturn();
+  EXPECT_TRUE(d.returned);
+}
+
+class Veto : public TextFieldDelegate {
+ public:
+  bool begin = false;
+  bool textFieldShouldBeginEditing(TextField&) override { return begin; }
+  bool shouldChangeCharactersInRange(TextField&, TextRange, const std::string& s) override {
+    return s.find_first_of("0123456789") == std::string::npos;
+  }
+};
+
+TEST_F(TextTest, DelegateVetoesEditingAndDigits) {
+  auto tf = std::make_shared<TextField>(Rect(10, 100, 300, 30));
+  window->addSubview(tf);
+  Veto v;
+  tf->setDelegate(&v);
+  UITestDriver::tap(tf.get());
+  EXPECT_FALSE(tf->isFirstResponder());
+  EXPECT_FALSE(UITestDriver::type("x"));
+  v.begin = true;
+  UITestDriver::tap(tf.get());
+  ASSERT_TRUE(tf->isFirstResponder());
+  UITestDriver::type("a1b");
+  UITestDriver::type("c");
+  EXPECT_EQ(tf->text(), "c") << "\"a1b\" arrives as one change and is refused whole";
+  bool ended = false;
+  tf->addAction(EditingDidEnd, [&](Control&) { ended = true; });
+  tf->resignFirstResponder();
+  EXPECT_TRUE(ended);
+}
+
+class Changes : public TextViewDelegate {
+ public:
+  int changed = 0;
+  bool shouldChangeTextInRange(TextView&, TextRange, const std::string& s) override { return s != "\n"; }
+  void textViewDidChange(TextView&) override { ++changed; }
+};
+
+TEST_F(TextTest, TextViewGrowsScrollsAndCanRefuseNewLines) {
+  auto tv = std::make_shared<TextView>(Rect(10, 100, 300, 60));
+  window->addSubview(tv);
+  Changes d;
+  tv->setTextViewDelegate(&d);
+  UITestDriver::tap(tv.get());
+  ASSERT_TRUE(tv->isFirstResponder());
+  UITestDriver::type("第一行的文字很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长");
+  UITestDriver::pressReturn();
+  EXPECT_EQ(d.changed, 1);
+  EXPECT_EQ(tv->text().find('\n'), std::string::npos);
+  EXPECT_GT(tv->contentSize().height, 60);
+  EXPECT_EQ(tv->contentOffset().y, tv->contentSize().height - 60) << "the caret stays in view";
+}
+
+}  // namespace
+}  // namespace qx::ui::test

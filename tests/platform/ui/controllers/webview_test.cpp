@@ -1,0 +1,132 @@
+// Web view stand-in: loads through the injected loader, reports start/finish/fail once, keeps
+// the title and text, and puts link taps to the delegate before following them.
+#include "platform/ui/controllers/webview.h"
+
+#include "platform/foundation/runloop.h"
+#include "tests/platform/ui/controllers/ctltest.h"
+
+namespace qx::ui::test {
+namespace {
+
+class WebTest : public ControllerTest {};
+
+class Recorder : public WebViewDelegate {
+ public:
+  Trace calls;
+  std::string refuse;
+  bool shouldStartLoadWithRequest(WebView&, const std::string& url, WebNavigationType type) override {
+    calls.push_back(std::string(type == WebNavigationType::LinkClicked ? "link " : "load ") + url);
+    return url != refuse;
+  }
+  void webViewDidStartLoad(WebView&) override { calls.push_back("start"); }
+  void webViewDidFinishLoad(WebView& wv) override { calls.push_back("finish " + wv.pageTitle()); }
+  void didFailLoadWithError(WebView&, const WebError& e) override { calls.push_back("fail " + std::to_string(e.code)); }
+};
+
+TEST_F(WebTest, LinksGoThroughTheDelegateAndLoadThroughTheLoader) {
+  std::map<std::string, std::pair<int, std::string>> pages = {
+      {"http://h/a/index.html",
+       {200, "<html><head><title>课程 &amp; 考试</title><script>x()</script></head><body><p>第一段</p>"
+             "<a href='next.html'>下一页</a> <a href=\"/top\">top</a></body></html>"}},
+      {"http://h/a/next.html", {200, "<title>Next</title>hello&#32;&#x4E16;"}},
+      {"http://h/top", {404, ""}},
+  };
+  std::vector<std::string> fetched;
+  auto wv = std::make_shared<WebView>(Rect(0, 64, 320, 400));
+  wv->setLoader([&](const std::string& url, WebView::LoadDone done) {
+    fetched.push_back(url);
+    auto it = pages.find(url);
+    auto answer = it == pages.end() ? std::make_pair(WebError::kErrorCannotOpen, std::string()) : it->second;
+    RunLoop::Main().Post([done, answer] { done(answer.first, answer.second); });
+  });
+  Recorder r;
+  wv->setDelegate(&r);
+  window->addSubview(wv);
+
+  wv->loadRequest("http://h/a/index.html");
+  UITestDriver::advance(0.1);
+  EXPECT_EQ(r.calls, (Trace{"load http://h/a/index.html", "start", "finish 课程 & 考试"}));
+  EXPECT_EQ(wv->pageText(), "第一段\n下一页 top");
+  EXPECT_EQ(wv->links(), (std::vector<std::string>{"next.html", "/top"}));
+  EXPECT_EQ(wv->stringByEvaluatingJavaScript("document.title"), "");
+
+  r.calls.clear();
+  r.refuse = "http://h/top";
+  EXPECT_FALSE(wv->clickLink("/top"));
+  UITestDriver::advance(0.1);
+  EXPECT_EQ(r.calls, (Trace{"link http://h/top"}));
+  EXPECT_EQ(fetched.size(), 1u) << "a refused link is not fetched";
+
+  r.calls.clear();
+  EXPECT_TRUE(wv->clickLink("next.html"));
+  UITestDriver::advance(0.1);
+  EXPECT_EQ(r.calls, (Trace{"link http://h/a/next.html", "start", "finish Next"}));
+  EXPECT_EQ(wv->pageText(), "hello 世");
+  EXPECT_TRUE(wv->canGoBack());
+
+  r.calls.clear();
+  r.refuse.clear();
+  wv->loadRequest("http://h/top");
+  UITestDriver::advance(0.1);
+  EXPECT_EQ(r.calls, (Trace{"load http://h/top", "start", "fail 404"}));
+}
+
+TEST_F(WebTest, StoppedOrSupersededLoadsReportNothing) {
+  std::vector<WebView::LoadDone> pending;
+  auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+  wv->setLoader([&](const std::string&, WebView::LoadDone done) { pending.push_back(done); });
+  Recorder r;
+  wv->setDelegate(&r);
+  wv->loadRequest("http://x/1");
+  wv->loadRequest("http://x/2");
+  pending[0](200, "<title>one</title>");
+  pending[1](200, "<title>two</title>");
+  wv->loadRequest("http://x/3");
+  wv->stopLoading();
+  pending[2](200, "<title>three</title>");
+  EXPECT_EQ(r.calls, (Trace{"load http://x/1", "start", "load http://x/2", "start", "finish two", "load http://x/3", "start"}));
+  EXPECT_FALSE(wv->isLoading());
+}
+
+TEST_F(WebTest, DefaultLoaderReadsFileUrlsOnly) {
+  qx::test::TempDir dir;
+  qx::test::WriteFile(dir / "p.html", "<title>本地</title>正文");
+  auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+  Recorder r;
+  wv->setDelegate(&r);
+  wv->loadRequest("file://" + dir.path() + "/p.html");
+  UITestDriver::advance(0.1);
+  wv->loadRequest("http://example.invalid/");
+  UITestDriver::advance(0.1);
+  wv->loadRequest("file://" + dir.path() + "/missing.html");
+  UITestDriver::advance(0.1);
+  ASSERT_EQ(r.calls.size(), 9u);
+  EXPECT_EQ(r.calls[2], "finish 本地");
+  EXPECT_EQ(r.calls[5], "fail " + std::to_string(WebError::kErrorUnsupportedURL));
+  EXPECT_EQ(r.calls[8], "fail " + std::to_string(WebError::kErrorCannotOpen));
+}
+
+TEST(WebViewResolve, RelativeLinks) {
+  struct Case {
+    const char* base;
+    const char* href;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"http://h/a/b.html", "c.html", "http://h/a/c.html"},
+      {"http://h/a/b.html", "../c.html", "http://h/c.html"},
+      {"http://h/a/b.html", "../../../c.html", "http://h/c.html"},
+      {"http://h/a/b.html?q=1", "/x", "http://h/x"},
+      {"http://h/a/b.html", "#top", "http://h/a/b.html#top"},
+      {"http://h/a/b.html", "https://o/p", "https://o/p"},
+      {"http://h", "x.html", "http://h/x.html"},
+      {"https://h/a/", "//cdn/p", "https://cdn/p"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.base) + " + " + c.href);
+    EXPECT_EQ(WebView::ResolveURL(c.base, c.href), c.expect);
+  }
+}
+
+}  // namespace
+}  // namespace qx::ui::test
