@@ -1,0 +1,137 @@
+// Font and image clusters: files of the independent writer read back, files we write read by
+// the independent reader, and damaged buffers refused without reading outside them.
+#include "engine/base/CEosFileStream.h"
+#include "engine/storage/CXSLEmbeddedFontCluster.h"
+#include "engine/storage/CXSLImageFileCluster.h"
+#include "engine/storage/DKZPRUtil.h"
+#include "tests/engine/storage/storage_testutil.h"
+
+#include <openssl/sha.h>
+
+#include <cstdio>
+
+using namespace storage_test;
+
+namespace {
+std::string Sha1(const unsigned char* p, size_t n) {
+  unsigned char d[20];
+  SHA1(p, n, d);
+  char hex[41];
+  for (int i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
+  return hex;
+}
+std::string Script() { return Quote(qx::test::SourceDir() + "/tests/engine/storage/clusters_fixture.py"); }
+
+std::string DumpIfc(CXSLImageFileCluster& ifc, uint32_t images) {
+  std::string out;
+  for (uint32_t n = 1; n <= images; ++n) {
+    const __DK_IFC_FILE_INFO* i = ifc.At(n);
+    if (!i) continue;
+    char line[200];
+    std::snprintf(line, sizeof line, "image %u: %ux%u %s %u %u\n", n, i->width, i->height,
+                  Sha1(i->data, i->length).c_str(), i->attribute1, i->attribute2);
+    out += line;
+  }
+  return out;
+}
+}  // namespace
+
+TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
+  for (const char* name : {"ifc_v2.bin", "ifc_v1.bin", "ifc_section_zlib.bin", "ifc_image_zlib.bin"}) {
+    SCOPED_TRACE(name);
+    std::string bytes = qx::test::ReadFile(dir / name);
+    CXSLImageFileCluster ifc;
+    ASSERT_EQ(0, ifc.Load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    std::string want;
+    ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(dir / name), &want));
+    EXPECT_EQ(want, DumpIfc(ifc, 6));
+    EXPECT_EQ(nullptr, ifc.At(6));  // past the second section's two images
+    EXPECT_EQ(nullptr, ifc.At(7));
+    if (ifc.GetVersion() == 2) {
+      long long size = 0;
+      ASSERT_EQ(0, ifc.SaveAs(1, nullptr, size));
+      EXPECT_EQ(static_cast<long long>(bytes.size()) - 12, size);
+      std::string v1(static_cast<size_t>(size), '\0');
+      EXPECT_EQ(11060225, ifc.SaveAs(2, reinterpret_cast<unsigned char*>(&v1[0]), size));
+      ASSERT_EQ(0, ifc.SaveAs(1, reinterpret_cast<unsigned char*>(&v1[0]), size));
+      qx::test::WriteFile(dir / "v1.bin", v1);
+      std::string again;
+      ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(dir / "v1.bin"), &again));
+      CXSLImageFileCluster one;
+      ASSERT_EQ(0, one.Load(reinterpret_cast<const unsigned char*>(v1.data()), v1.size()));
+      EXPECT_EQ(again, DumpIfc(one, 6));
+      EXPECT_NE(std::string::npos, again.find(" 256 256"));
+    }
+    // Every truncation and byte flip is refused or served from inside the buffer.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + n);
+      CXSLImageFileCluster bad;
+      if (bad.Load(cut.data(), cut.size()) == 0) DumpIfc(bad, 8);
+      std::vector<unsigned char> flip(bytes.begin(), bytes.end());
+      flip[n] ^= static_cast<unsigned char>(0x80 >> (n % 8));
+      CXSLImageFileCluster bad2;
+      if (bad2.Load(flip.data(), flip.size()) == 0) DumpIfc(bad2, 8);
+    }
+  }
+  unsigned char small[20] = {'!', 'I', 'F', 'C'};
+  CXSLImageFileCluster ifc;
+  EXPECT_EQ(11060078, ifc.Load(small, 20));
+}
+
+TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
+  std::wstring in = W(dir / "efc.bin"), out = W(dir / "ours.bin");
+  CEosFileStream file(in.c_str(), true);
+  CXSLEmbeddedFontCluster efc;
+  ASSERT_EQ(0, efc.Load(&file));
+  ASSERT_EQ(3u, efc.GetFontCount());
+  DK_EFCFONT font;
+  ASSERT_EQ(0, efc.GetFont(1, font));
+  ASSERT_EQ(3u, font.pairCount);
+  EXPECT_EQ(0x41u, font.pairs[0].code);
+  EXPECT_EQ(3u, font.pairs[0].glyph);  // equal codes keep their stored order
+  EXPECT_EQ(4u, font.pairs[1].glyph);
+  EXPECT_EQ(5, efc.GetFont(0, font));
+  // Add a font, then an unusable one must not reach the written count.
+  static const unsigned char kData[] = "glyf";
+  DK_EFCFONTDATA block;
+  block.data = kData;
+  block.length = 4;
+  uint32_t bi = 0, mi = 0, number = 0;
+  ASSERT_EQ(0, efc.AddFontData(block, bi));
+  DK_EFCGLYPHPAIR pair;
+  pair.code = 0x5B57;
+  pair.glyph = 12;
+  DK_EFCCMAP map;
+  map.pairs = &pair;
+  map.count = 1;
+  ASSERT_EQ(0, efc.AddCMap(map, mi));
+  ASSERT_EQ(0, efc.AddFont(bi, mi, number));
+  EXPECT_EQ(4u, number);
+  EXPECT_EQ(5, efc.AddFont(bi + 1, mi, number));
+  CEosFileStream target(out.c_str(), true);
+  ASSERT_EQ(0, efc.Save(&target));
+  std::string listing;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + Quote(dir / "ours.bin"), &listing));
+  EXPECT_NE(std::string::npos, listing.find("font 4: "));
+  EXPECT_NE(std::string::npos, listing.find("5b57:12"));
+  EXPECT_NE(std::string::npos, listing.find("42:4464"));  // width 2 keeps the low 16 bits of 70000
+  // Damaged copies: loads fail with a code or leave fonts unusable; nothing reads outside.
+  std::string bytes = qx::test::ReadFile(dir / "ours.bin");
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::string bad = bytes.substr(0, n);
+    std::string flip = bytes;
+    flip[n] = static_cast<char>(flip[n] ^ 0x41);
+    for (const std::string& b : {bad, flip}) {
+      qx::test::WriteFile(dir / "bad.bin", b);
+      std::wstring wb = W(dir / "bad.bin");
+      CEosFileStream s(wb.c_str(), true);
+      CXSLEmbeddedFontCluster c;
+      if (c.Load(&s) == 0)
+        for (uint32_t i = 1; i <= c.GetFontCount(); ++i) c.GetFont(i, font);
+    }
+  }
+}
