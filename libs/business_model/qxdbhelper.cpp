@@ -75,6 +75,9 @@ void QXDBHelper::Open(const std::string& path) {
     return;
   }
   sqlite3_busy_timeout(db, 2000);
+  // A cache: write-ahead logging without a sync per commit keeps a page write cheap, and a
+  // crash can lose at most the last pages, never corrupt the file.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   // A file that is not a database fails at its first read; treat it like a failed open.
   if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
       SQLITE_OK) {

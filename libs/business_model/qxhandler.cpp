@@ -257,21 +257,21 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
         int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
         m_bEnd = pages <= m_nPageNo;
       }
+      // One transaction per answered page: clearing, the fill time and the rows land
+      // together or not at all.
+      sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+      if (db && !QXDBHelper::Exec(db, "BEGIN TRANSACTION;")) {
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+        db = nullptr;
+      }
       if (!m_bPaging || m_nPageNo == 1) DoClear();
       UpdateCacheTime();
-      if (!root->FirstChild()) {
-        result = RESULT_EMPTY;
-      } else {
-        sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-        if (db && !QXDBHelper::Exec(db, "BEGIN TRANSACTION;"))
-          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
-        int count = PutItems(root, db);
-        if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
-          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
-          QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
-        }
-        result = count > 0 ? RESULT_OK : RESULT_EMPTY;
+      int count = root->FirstChild() ? PutItems(root, db) : 0;
+      if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+        QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
       }
+      result = count > 0 ? RESULT_OK : RESULT_EMPTY;
     }
   }
   NotifyFinish(result);

@@ -1,0 +1,299 @@
+// A list page through the handler template (TinyXML parse, one transaction of bound inserts,
+// the "cacheinfo" entry) for 30 and 300 items, and a type-1 request answered from the fresh
+// cache; anchored on the sqlite3 command-line shell importing and selecting the same rows.
+// Every run compares the stored rows of both (MD5 of the ordered rows) and the ratios print
+// at the end.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxmd5.h"
+#include "platform/foundation/dataroot.h"
+
+namespace {
+
+bool g_failed = false;
+const char* kColumns[] = {"id", "title", "brief", "image", "pubdate", "vc"};
+
+struct TRow {
+  std::string v[6];
+};
+
+class BenchList : public QXHandler<TRow> {
+ public:
+  BenchList() { SetTableName("bench_list"); SetPaging(1); }
+  void Arm(const char* params) { m_nCommand = 210; m_params = params; m_nPageNo = 1; }
+
+ protected:
+  bool DoCreate(sqlite3* db) override {
+    return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS bench_list(id TEXT, title TEXT, "
+                                "brief TEXT, image TEXT, pubdate TEXT, vc INTEGER)");
+  }
+  bool DoPutItem(TiXmlElement* e, sqlite3* db, TRow& row) override {
+    for (int i = 0; i < 6; ++i) {
+      const char* a = e->Attribute(kColumns[i]);
+      row.v[i] = a ? a : "";
+    }
+    if (!db) return true;
+    if (!m_insert) {
+      sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, &m_insert, nullptr);
+      m_db = db;
+    }
+    sqlite3_reset(m_insert);
+    for (int i = 0; i < 5; ++i) BindParam(m_insert, i + 1, row.v[i].c_str());
+    BindParam(m_insert, 6, atoi(row.v[5].c_str()));
+    sqlite3_step(m_insert);
+    return true;
+  }
+  bool DoGetCacheItems(sqlite3* db) override {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM bench_list", -1, &s, nullptr) != SQLITE_OK) return false;
+    QXAutoLock lock(m_lock);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TRow row;
+      for (int i = 0; i < 6; ++i) row.v[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+      m_items.append(row);
+    }
+    sqlite3_finalize(s);
+    m_nTotal = m_items.size();
+    return m_items.size() > 0;
+  }
+
+ public:
+  ~BenchList() override { sqlite3_finalize(m_insert); }
+
+ private:
+  sqlite3_stmt* m_insert = nullptr;
+  sqlite3* m_db = nullptr;
+};
+
+struct Listener : IMUpdateDataListener {
+  int last = -99;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int result) override { last = result; }
+};
+
+std::string Value(int i, int col) {
+  switch (col) {
+    case 0: return "c" + std::to_string(i);
+    case 1: return "课程 " + std::to_string(i) + " & more";
+    case 2: return "A brief of course " + std::to_string(i) + ", with 'quotes'";
+    case 3: return "http://127.0.0.1/img/" + std::to_string(i) + ".png";
+    case 4: return "2014-05-" + std::to_string(1 + i % 28);
+    default: return std::to_string(i * 7);
+  }
+}
+
+std::string XmlEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) o += c == '&' ? "&amp;" : c == '\'' ? "&apos;" : c == '"' ? "&quot;" : std::string(1, c);
+  return o;
+}
+
+std::string Page(int n) {
+  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"210\" errno=\"0\" totalcount=\"" +
+                  std::to_string(n) + "\" pageno=\"1\">";
+  for (int i = 0; i < n; ++i) {
+    x += "<item";
+    for (int c = 0; c < 6; ++c) x += std::string(" ") + kColumns[c] + "=\"" + XmlEscape(Value(i, c)) + "\"";
+    x += "/>";
+  }
+  return x + "</root>";
+}
+
+std::string SqlQuote(const std::string& s) {
+  std::string o = "'";
+  for (char c : s) o += c == '\'' ? std::string("''") : std::string(1, c);
+  return o + "'";
+}
+
+std::string ImportScript(int n) {
+  std::string s = "CREATE TABLE IF NOT EXISTS bench_list(id TEXT, title TEXT, brief TEXT, image TEXT, "
+                  "pubdate TEXT, vc INTEGER);\nBEGIN;\nDELETE FROM bench_list;\n";
+  for (int i = 0; i < n; ++i) {
+    s += "INSERT INTO bench_list VALUES(";
+    for (int c = 0; c < 5; ++c) s += SqlQuote(Value(i, c)) + ",";
+    s += Value(i, 5) + ");\n";
+  }
+  return s + "COMMIT;\n";
+}
+
+std::string RowsHash(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  std::string all;
+  sqlite3_prepare_v2(db, "SELECT * FROM bench_list ORDER BY rowid", -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int i = 0; i < 6; ++i) {
+      const unsigned char* t = sqlite3_column_text(s, i);
+      all += t ? reinterpret_cast<const char*>(t) : "";
+      all += '|';
+    }
+  }
+  sqlite3_finalize(s);
+  return MD5Hex(all.data(), all.size());
+}
+
+std::string Root() {
+  static std::string root = [] {
+    char tmpl[] = "/tmp/qxbench.XXXXXX";
+    std::string r = mkdtemp(tmpl);
+    qx::SetDataRoot(r);
+    QXSettings::GetInstance()->SetCustomer("bench");
+    QXSettings::GetInstance()->SetUserName("bench");
+    QXGlobal::TheOne()->SetSessionID(QXString("S"));
+    return r;
+  }();
+  return root;
+}
+
+std::string AnchorHash(int n) {
+  std::string db = Root() + "/anchor.db";
+  sqlite3* h = nullptr;
+  sqlite3_open(db.c_str(), &h);
+  std::string hash = RowsHash(h);
+  sqlite3_close(h);
+  (void)n;
+  return hash;
+}
+
+void BM_HandlerStorePage(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string xml = Page(n);
+  BenchList list;
+  Listener l;
+  list.SetListener(&l);
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    list.Arm("categoryid=21");
+    list.OnSessionCmd(210, 0, &doc);
+  }
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  std::string ours = RowsHash(db);
+  std::string script = Root() + "/import.sql";
+  FILE* f = fopen(script.c_str(), "w");
+  std::string sql = ImportScript(n);
+  fwrite(sql.data(), 1, sql.size(), f);
+  fclose(f);
+  std::string cmd = "sqlite3 " + Root() + "/anchor.db < " + script;
+  if (l.last != 0 || list.GetItemCount() != n || std::system(cmd.c_str()) != 0 || ours != AnchorHash(n)) {
+    g_failed = true;
+    state.SkipWithError("stored rows differ from the sqlite3 import");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Sqlite3ShellImport(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string script = Root() + "/import" + std::to_string(n) + ".sql";
+  std::string sql = ImportScript(n);
+  FILE* f = fopen(script.c_str(), "w");
+  fwrite(sql.data(), 1, sql.size(), f);
+  fclose(f);
+  std::string cmd = "sqlite3 " + Root() + "/anchor.db < " + script;
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) {
+      g_failed = true;
+      state.SkipWithError("sqlite3 failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_HandlerCachedAnswer(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string xml = Page(n);
+  BenchList list;
+  Listener l;
+  list.SetListener(&l);
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  list.Arm("categoryid=21");
+  list.OnSessionCmd(210, 0, &doc);
+  for (auto _ : state) {
+    list.SetRequestType(1);
+    l.last = -99;
+    list.Request(210, "categoryid=21");
+    if (l.last != 0 || list.GetItemCount() != n) {
+      g_failed = true;
+      state.SkipWithError("not answered from the cache");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Sqlite3ShellSelect(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string sql = ImportScript(n);
+  std::string script = Root() + "/import" + std::to_string(n) + ".sql";
+  FILE* f = fopen(script.c_str(), "w");
+  fwrite(sql.data(), 1, sql.size(), f);
+  fclose(f);
+  std::system(("sqlite3 " + Root() + "/select.db < " + script).c_str());
+  std::string cmd = "sqlite3 " + Root() + "/select.db 'SELECT * FROM bench_list'";
+  for (auto _ : state) {
+    FILE* p = popen(cmd.c_str(), "r");
+    int lines = 0;
+    char buf[4096];
+    while (p && fgets(buf, sizeof buf, p)) ++lines;
+    if (p) pclose(p);
+    if (lines != n) {
+      g_failed = true;
+      state.SkipWithError("sqlite3 select gave another row count");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite3ShellImport)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sqlite3ShellSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const char* pairs[][2] = {
+      {"BM_HandlerStorePage/30", "BM_Sqlite3ShellImport/30"},
+      {"BM_HandlerStorePage/300", "BM_Sqlite3ShellImport/300"},
+      {"BM_HandlerCachedAnswer/30", "BM_Sqlite3ShellSelect/30"},
+      {"BM_HandlerCachedAnswer/300", "BM_Sqlite3ShellSelect/300"},
+  };
+  for (auto& p : pairs) {
+    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
+      printf("ratio %-28s / %-28s = %.3f\n", p[0], p[1], a->second / b->second);
+  }
+  benchmark::Shutdown();
+  std::system(("rm -rf " + Root()).c_str());
+  return g_failed ? 1 : 0;
+}
