@@ -4,6 +4,7 @@
 #include "iphone/Classes/tool.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/button.h"
+#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
 #include "platform/ui/controllers/tableview.h"
@@ -74,9 +75,11 @@ void QXViewController::gotoBack() {
 }
 
 void QXViewController::leftClickAction() {
-  // The drawer container that holds this screen toggles its menu.
   for (ViewController* p = parentViewController(); p; p = p->parentViewController()) {
-    (void)p;
+    if (auto* drawer = dynamic_cast<DrawerController*>(p)) {
+      drawer->toggleDrawerSide(DrawerSide::Left, true);
+      return;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "iphone/Classes/QXViewController.h"
 
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
 #include "platform/ui/controllers/tableview.h"
@@ -121,6 +122,24 @@ TEST_F(BaseScreenTest, ButtonSuperCellFindsTheCellOrAnAncestor) {
   EXPECT_EQ(screen->buttonSuperCell(lone.get()), a.get());
   Device::setSystemVersion("6.0");
   EXPECT_EQ(screen->buttonSuperCell(lone.get()), b.get());
+}
+
+TEST_F(BaseScreenTest, LeftClickActionTogglesTheDrawerThatHoldsTheScreen) {
+  auto screen = ViewController::make<QXViewController>();
+  auto nav = std::make_shared<NavigationController>(screen);
+  auto menu = ViewController::make<ViewController>();
+  auto drawer = std::make_shared<DrawerController>(nav, menu);
+  window->setRootViewController(drawer);
+  UITestDriver::settle();
+  screen->leftClickAction();
+  UITestDriver::advance(1);
+  EXPECT_EQ(drawer->openSide(), DrawerSide::Left);
+  screen->leftClickAction();
+  UITestDriver::advance(1);
+  EXPECT_EQ(drawer->openSide(), DrawerSide::None);
+  // Outside a drawer nothing happens.
+  auto alone = ViewController::make<QXViewController>();
+  alone->leftClickAction();
 }
 
 TEST_F(BaseScreenTest, ScreensArePortraitOnly) {
