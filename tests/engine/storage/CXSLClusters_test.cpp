@@ -135,3 +135,24 @@ TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
     }
   }
 }
+
+// Fonts that could not be read get no index record, and the count says so.
+TEST(CXSLEmbeddedFontCluster, SavedCountIsTheRecordsWritten) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
+  std::wstring in = W(dir / "efc_kind2.bin"), out = W(dir / "saved.bin");
+  CEosFileStream file(in.c_str(), true);
+  CXSLEmbeddedFontCluster efc;
+  ASSERT_EQ(0, efc.Load(&file));
+  ASSERT_EQ(3u, efc.GetFontCount());
+  DK_EFCFONT font;
+  EXPECT_EQ(0, efc.GetFont(1, font));
+  EXPECT_EQ(11050293, efc.GetFont(2, font));
+  EXPECT_EQ(11050293, efc.GetFont(3, font));
+  CEosFileStream target(out.c_str(), true);
+  ASSERT_EQ(0, efc.Save(&target));
+  std::string listing;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + Quote(dir / "saved.bin"), &listing));
+  EXPECT_EQ(0u, listing.find("font 1: "));
+  EXPECT_EQ(std::string::npos, listing.find("font 2"));
+}

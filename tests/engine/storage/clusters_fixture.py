@@ -39,8 +39,15 @@ def make(folder):
     efc.add_font(b0, m0)
     efc.add_font(b1, m1)
     efc.add_font(b0, m1)
+    data = clusters.write_efc(efc)
     with open(os.path.join(folder, "efc.bin"), "wb") as f:
-        f.write(clusters.write_efc(efc))
+        f.write(data)
+    # The same cluster with the second map of kind 2 (unsupported): fonts 2 and 3 unusable.
+    kind_at = 14 + sum(len(b) for b in efc.blocks) + 6 + 3 * 8 + 4
+    bad = bytearray(data)
+    bad[kind_at] = 2
+    with open(os.path.join(folder, "efc_kind2.bin"), "wb") as f:
+        f.write(bytes(bad))
 
 
 def dump_efc(path):
