@@ -10,6 +10,7 @@
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scrollview.h"
 
 using namespace qx::ui;
 
@@ -96,4 +97,26 @@ View* QXViewController::buttonSuperCell(View* view) const {
   View* v = view;
   for (int i = 0; i < levels && v; ++i) v = v->superview();
   return v;
+}
+
+void QXViewController::webViewDidStartLoad(WebView& wv) { tool::ShowActivityIndicator(&wv); }
+
+void QXViewController::webViewDidFinishLoad(WebView& wv) {
+  (void)wv;
+  tool::DisimissActivityIndicator();
+}
+
+void QXViewController::didFailLoadWithError(WebView& wv, const WebError& error) {
+  (void)wv;
+  (void)error;
+  tool::DisimissActivityIndicator();
+}
+
+void QXViewController::reloadPage(Control& sender) {
+  auto* web = dynamic_cast<WebView*>(sender.superview());
+  auto keep = sender.self();  // the control may die when removed
+  sender.removeFromSuperview();
+  if (!web) return;
+  if (web->scrollView()) web->scrollView()->setScrollEnabled(true);
+  web->reload();
 }

@@ -6,11 +6,12 @@
 #include <memory>
 
 #include "iphone/Classes/QXRationViewController.h"
+#include "platform/ui/controllers/webview.h"
 #include "platform/ui/geometry.h"
 
-namespace qx::ui { class Button; class Label; class TableViewCell; class View; }
+namespace qx::ui { class Button; class Control; class Label; class TableViewCell; class View; }
 
-class QXViewController : public QXRationViewController {
+class QXViewController : public QXRationViewController, public qx::ui::WebViewDelegate {
  public:
   const char* className() const override { return "QXViewController"; }
 
@@ -31,6 +32,15 @@ class QXViewController : public QXRationViewController {
   /// The table cell holding `view`; without one, its third ancestor (second before system 7),
   /// which may be null near the root.
   qx::ui::View* buttonSuperCell(qx::ui::View* view) const;
+
+  // ---- Web pages: a screen that is a web view's delegate shows the loading view while the
+  // page loads.
+  void webViewDidStartLoad(qx::ui::WebView& wv) override;
+  void webViewDidFinishLoad(qx::ui::WebView& wv) override;
+  void didFailLoadWithError(qx::ui::WebView& wv, const qx::ui::WebError& error) override;
+  /// Action of a control laid on a web view (a "tap to retry"): removes the control, lets the
+  /// page scroll again and loads the same request again.
+  void reloadPage(qx::ui::Control& sender);
 
   // Colours of the title and of the navigation bar's tint and title.
   static qx::ui::Color TitleRed();
