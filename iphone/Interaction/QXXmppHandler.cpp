@@ -74,6 +74,12 @@ bool XMPPStream::hasDelegate(const IMXmppStreamDelegate* d) const {
   return std::find(delegates_.begin(), delegates_.end(), d) != delegates_.end();
 }
 
+void XMPPStream::detachAllDelegates() {
+  std::vector<IMXmppStreamDelegate*> gone;
+  gone.swap(delegates_);
+  for (IMXmppStreamDelegate* d : gone) d->xmppStreamDetached();
+}
+
 template <class F>
 void XMPPStream::each(F f) {
   // A delegate may remove itself (or another) while being told.

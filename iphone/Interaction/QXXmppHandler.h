@@ -17,6 +17,8 @@ class IMXmppStreamDelegate {
   virtual void xmppStreamDidConnect() {}
   /// `error` is gloox's ConnectionError (0 none, 1.. the reason); user disconnects give 14.
   virtual void xmppStreamDidDisconnect(int error) { (void)error; }
+  /// The stream was taken away (the account signed out): drop every use of it.
+  virtual void xmppStreamDetached() {}
 };
 
 /// The stream as the screens see it: delegates registered by object, so a screen that
@@ -28,6 +30,8 @@ class XMPPStream {
   void removeDelegate(IMXmppStreamDelegate* d);
   bool hasDelegate(const IMXmppStreamDelegate* d) const;
   size_t delegateCount() const { return delegates_.size(); }
+  /// Takes every delegate off the stream, telling each (xmppStreamDetached) once it is off.
+  void detachAllDelegates();
 
  private:
   friend class QXXmppHandler;

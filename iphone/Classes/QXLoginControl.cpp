@@ -1,0 +1,429 @@
+// The log-in screen keeps one process-wide state number that every return to it sets (through
+// the "loginstate" notice) and every appearance acts on:
+//   0 saved account shown, auto log-in   1 fields cleared after the intro
+//   2 user name kept, password cleared   3 left as it is   4 SMS row, certificate dropped
+// The SMS countdown is a repeating one-second timer; the code button's tag is the seconds left.
+#include "iphone/Classes/QXLoginControl.h"
+
+#include <cstdlib>
+
+#include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/Classes/QXServiceViewController.h"
+#include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/account/qxgeneral.h"
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/analytics/analytics.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/controllers/textrange.h"
+#include "platform/ui/ui.h"
+
+using namespace qx::ui;
+
+const char* QuorbelShortVersionString();
+
+namespace {
+
+int g_loginstate = 0;
+
+const Color kGrey = Color::rgba(0.6, 0.6, 0.6, 1);
+
+std::string Trim(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+std::string Text(const char* key) { return qx::LocalizedString(key); }
+
+}  // namespace
+
+// ---- UICusTextField
+
+UICusTextField::UICusTextField(const Rect& frame) : TextField(frame) {
+  auto spacer = View::make<View>(Rect(0, 0, 50, frame.size.height));
+  spacer->setUserInteractionEnabled(false);
+  spacer->setBackgroundColor(Color::clear());
+  setLeftView(spacer);
+  setLeftViewMode(TextFieldViewMode::Always);
+}
+
+// ---- QXsmsListener
+
+void QXsmsListener::OnSMSCode(void* userData, int result) {
+  auto* screen = static_cast<QXLoginControl*>(userData);
+  if (result == 0 || !screen) return;  // the countdown goes on
+  const char* key = result == -10 ? "userorpasserror" : result == -28 ? "nobingdingphone" : "wrongsmscode";
+  tool::ShowAlert(Text(key));
+  screen->timeover();
+}
+
+// ---- QXLoginControl
+
+int QXLoginControl::loginState() { return g_loginstate; }
+void QXLoginControl::setLoginState(int state) { g_loginstate = state; }
+
+QXLoginControl::QXLoginControl() = default;
+
+QXLoginControl::~QXLoginControl() {
+  if (tmSms_) qx::RunLoop::Main().CancelTimer(tmSms_);
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  if (intro_) intro_->setDelegate(nullptr);
+  m_pLogin.reset();  // before its listener
+}
+
+double QXLoginControl::W() const { return Device::isPad() ? 1024 : 320; }
+double QXLoginControl::H() const { return Device::isPad() ? 768 : Screen::bounds().size.height; }
+
+void QXLoginControl::viewDidLoad() {
+  QXViewController::viewDidLoad();
+  g_loginstate = std::string(QXSettings::GetInstance()->GetUserName()).empty() ? 2 : 0;
+  bulidUI();
+  qx::NotificationCenter::Default().AddObserver(this, "loginstate", [](const qx::Notification& n) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "backLoginState");
+    auto it = n.userInfo.find("name");
+    if (it != n.userInfo.end()) g_loginstate = std::atoi(it->second.c_str());
+  });
+}
+
+void QXLoginControl::bulidUI() {
+  const double w = W(), h = H();
+  const double v = view()->bounds().size.width;
+  ImagePtr editbk = Image::named("editbk");
+  const double e = editbk ? editbk->size().height : 45;
+
+  auto hide = std::make_shared<Button>(Rect(0, 0, w, h), ButtonType::Custom);
+  hide->setBackgroundColor(Color::clear());
+  hide->addTarget(this, TouchUpInside, [this](Control&) { hideKeyboard(); });
+  auto background = View::make<ImageView>(Rect(0, 0, w, h));
+  background->setImage(Image::named("loginbg"));
+  background->setBackgroundColor(Color::rgb255(242, 242, 242));
+  view()->addSubview(background);
+
+  if (!m_pListener) m_pListener = std::make_unique<QXsmsListener>();
+  if (!m_pLogin) m_pLogin = std::make_unique<QXLogin>(m_pListener.get());
+  m_pLogin->SetUserData(this);
+
+  const double y0 = h < 568 ? 50 : 70;
+  ImagePtr logo = Image::named("syslog_2");
+  Size ls = logo ? logo->size() : Size(120, 40);
+  if (!imageViewlog) imageViewlog = View::make<ImageView>();
+  imageViewlog->setImage(logo);
+  imageViewlog->setFrame(Rect((w - ls.width) / 2, y0, ls.width, ls.height));
+
+  auto styleField = [&](TextField& f, const char* placeholder) {
+    f.setBorderStyle(TextBorderStyle::None);
+    f.setTextColor(Color::black());
+    f.setFont(Font::systemFont(14));
+    f.setPlaceholder(Text(placeholder));
+    f.setBackgroundColor(editbk ? Color::pattern(editbk) : Color::whiteColor());
+    f.setDelegate(this);
+  };
+  if (!textFieldEid) textFieldEid = View::make<UICusTextField>(Rect(20, y0 + ls.height + 45, v - 40, e));
+  styleField(*textFieldEid, "enterpriseid");
+  textFieldEid->setTag(1001);
+  textFieldEid->setHidden(true);
+  textFieldEid->setText(QXSettings::GetInstance()->GetCustomer());
+  textFieldEid->setText(kEnterpriseId);
+
+  const double y1 = y0 + ls.height + 45 - (h < 568 ? 15 : 0);
+  loginFrame = Rect(20, y1, v - 40, e);
+  usernameicon = View::make<ImageView>(Rect(12, 11.5, 22, 22));
+  usernameicon->setImage(Image::named("loginmy_n"));
+  textFieldUserName = View::make<UICusTextField>(loginFrame);
+  styleField(*textFieldUserName, "username");
+  textFieldUserName->setText("");
+  textFieldUserName->setReturnKeyType(ReturnKeyType::Next);
+  textFieldUserName->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  textFieldUserName->setTag(1001);
+
+  passwdicon = View::make<ImageView>(Rect(12, 11.5, 22, 22));
+  passwdicon->setImage(Image::named("loginpass_n"));
+  textFieldPasswd = View::make<UICusTextField>(Rect(20, y1 + 45, v - 40, e));
+  styleField(*textFieldPasswd, "password");
+  textFieldPasswd->setReturnKeyType(ReturnKeyType::Go);
+  textFieldPasswd->setSecureTextEntry(true);
+  textFieldPasswd->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  textFieldPasswd->setTag(1002);
+
+  m_pSmsCodeView = View::make<ImageView>(Rect(20, y1 + 90, v - 40, e));
+  m_pSmsCodeView->setImage(editbk);
+  m_pSmsCodeView->setUserInteractionEnabled(true);
+  m_pSmsCodeView->setBackgroundColor(editbk ? Color::clear() : Color::whiteColor());
+  textFieldSmsNum = View::make<TextField>(Rect(20, 0, 110, 45));
+  textFieldSmsNum->setBorderStyle(TextBorderStyle::None);
+  textFieldSmsNum->setTextColor(Color::black());
+  textFieldSmsNum->setFont(Font::systemFont(14));
+  textFieldSmsNum->setPlaceholder(Text("smscode"));
+  textFieldSmsNum->setKeyboardType(KeyboardType::NumberPad);
+  textFieldSmsNum->setReturnKeyType(ReturnKeyType::Go);
+  textFieldSmsNum->setClearButtonMode(TextFieldViewMode::WhileEditing);
+  textFieldSmsNum->setTag(1004);
+  textFieldSmsNum->setDelegate(this);
+  btnSms = std::make_shared<Button>(Rect(141, 4, 138, 36), ButtonType::Custom);
+  btnSms->setTitle(Text("getsmscode"), StateNormal);
+  btnSms->titleLabel()->setFont(Font::systemFont(14));
+  btnSms->setTitleColor(Color::black(), StateNormal);
+  btnSms->setTitleColor(kGrey, StateDisabled);
+  btnSms->addTarget(this, TouchUpInside, [this](Control&) { btnGetSms(); });
+  auto sep = View::make<ImageView>(Rect(140, 4, 1, 36));
+  sep->setImage(Image::named("sms_sep"));
+  sep->setBackgroundColor(Color::lightGray());
+  m_pSmsCodeView->addSubview(textFieldSmsNum);
+  m_pSmsCodeView->addSubview(btnSms);
+  m_pSmsCodeView->addSubview(sep);
+
+  loginButton = std::make_shared<Button>(Rect(20, y1 + 157, v - 40, 40), ButtonType::Custom);
+  loginButton->addTarget(this, TouchUpInside, [this](Control&) { btnLogin(); });
+  loginButton->setTag(1);
+  loginButton->setBackgroundImage(Image::named("Loginbtn_n"), StateNormal);
+  loginButton->setBackgroundImage(Image::named("Loginbtn_p"), StateHighlighted);
+  loginButton->setBackgroundColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));
+  for (unsigned s : {StateNormal, StateHighlighted, StateSelected}) loginButton->setTitle(Text("login"), s);
+  loginButton->setTitleColor(Color::whiteColor(), StateNormal);
+
+  mySwitch = std::make_shared<CheckBoxButton>(Rect(20, y1 + 219, 100, 30));
+  mySwitch->setTitle(Text("autologin"));
+  mySwitch->setColor(kGrey);
+  mySwitch->setCheck(m_pLogin->GetAutoLogin() != 0);
+
+  scrollView = View::make<View>(Rect(0, 0, w, h));
+  scrollView->setBackgroundColor(Color::clear());
+  scrollView->addSubview(hide);
+
+  auto findPwd = std::make_shared<Button>(Rect(w - 82, y1 + 219, 60, 30), ButtonType::Custom);
+  findPwd->setTitle(Text("findpwd"), StateNormal);
+  findPwd->setTitleColor(kGrey, StateNormal);
+  findPwd->titleLabel()->setFont(Font::systemFont(14));
+  findPwd->addTarget(this, TouchUpInside, [this](Control&) { findPasswordPressed(); });
+
+  // The service button is shown: the contacts page is the one help before signing in.
+  auto service = std::make_shared<Button>(Rect(0, 0, 60, 30), ButtonType::Custom);
+  service->setCenter(Point(w / 2 + 50, h - 40));
+  service->setTitle(Text("service"), StateNormal);
+  service->setTitleColor(kGrey, StateNormal);
+  service->titleLabel()->setFont(Font::systemFont(14));
+  service->addTarget(this, TouchUpInside, [this](Control&) { serviceBtnPressed(); });
+
+  scrollView->addSubview(imageViewlog);
+  if (imageViewSlogan) scrollView->addSubview(imageViewSlogan);
+  scrollView->addSubview(textFieldEid);
+  scrollView->addSubview(textFieldUserName);
+  scrollView->addSubview(textFieldPasswd);
+  scrollView->addSubview(m_pSmsCodeView);
+  scrollView->addSubview(loginButton);
+  scrollView->addSubview(mySwitch);
+  scrollView->addSubview(findPwd);
+  scrollView->addSubview(service);
+  textFieldUserName->addSubview(usernameicon);
+  textFieldPasswd->addSubview(passwdicon);
+  view()->addSubview(scrollView);
+
+  updateView(m_pLogin->GetUserName());
+}
+
+void QXLoginControl::updateView(const std::string& userName) {
+  bool sms = QXGeneral().VerifyCodeEnabled() && m_pLogin && m_pLogin->isFirstLogin(userName.c_str());
+  m_pSmsCodeView->setHidden(!sms);
+  const double dy[3] = {sms ? 0.0 : 20.0, sms ? 45.0 : 65.0, sms ? 157.0 : 135.0};
+  View* views[3] = {textFieldUserName.get(), textFieldPasswd.get(), loginButton.get()};
+  for (int i = 0; i < 3; ++i) {
+    Rect r = loginFrame;
+    r.origin.y += dy[i];
+    views[i]->setFrame(r);
+  }
+}
+
+void QXLoginControl::viewWillAppear(bool animated) {
+  qx::UserDefaults& defaults = qx::UserDefaults::Standard();
+  std::string version = QuorbelShortVersionString();
+  if (!defaults.Has("versions") || defaults.GetString("versions") != version) {
+    showIntroWithCrossDissolve();
+    g_loginstate = 1;
+    defaults.SetString("versions", version);
+    defaults.Synchronize();
+  }
+  QXViewController::viewWillAppear(animated);
+  if (NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
+}
+
+void QXLoginControl::viewDidAppear(bool animated) {
+  QXViewController::viewDidAppear(animated);
+  switch (g_loginstate) {
+    case 0:
+      if (m_pLogin) {
+        textFieldUserName->setText(m_pLogin->GetUserName());
+        std::string name = m_pLogin->GetUserName(), pass = m_pLogin->GetPassWord();
+        if (!bFindPwdBack && mySwitch->Check() && isViewLoaded() && !name.empty() && !pass.empty()) {
+          textFieldPasswd->setText(pass);
+          btnLogin();
+        }
+      }
+      break;
+    case 1:
+      textFieldUserName->setText("");
+      textFieldPasswd->setText("");
+      textFieldSmsNum->setText("");
+      break;
+    case 2:
+      textFieldUserName->setText(QXSettings::GetInstance()->GetUserName());
+      textFieldSmsNum->setText("");
+      bIsPush = false;
+      textFieldPasswd->setText("");
+      if (!btnSms->isEnabled()) timeover();
+      updateView(textFieldUserName->text());
+      textFieldPasswd->becomeFirstResponder();
+      break;
+    case 4:
+      if (!btnSms->isEnabled()) timeover();
+      QXSettings::GetInstance()->setCer("");
+      QXSettings::GetInstance()->Save();
+      updateView(textFieldUserName->text());
+      textFieldSmsNum->becomeFirstResponder();
+      break;
+    default:
+      break;
+  }
+}
+
+void QXLoginControl::viewWillDisappear(bool animated) {
+  QXViewController::viewWillDisappear(animated);
+  textFieldUserName->resignFirstResponder();
+  textFieldPasswd->resignFirstResponder();
+  textFieldEid->resignFirstResponder();
+}
+
+void QXLoginControl::showIntroWithCrossDissolve() {
+  std::vector<IntroPage> pages = {{"intro_learn"}, {"intro_news"}, {"intro_qa"},
+                                  {"intro_exam"}, {"intro_lab"}, {"intro_survey"}};
+  if (intro_) intro_->setDelegate(nullptr);
+  intro_ = View::make<IntroView>(view()->bounds(), pages);
+  intro_->setDelegate(this);
+  intro_->showInView(view(), 0);
+}
+
+void QXLoginControl::btnGetSms() {
+  if (textFieldUserName->text().empty()) {
+    tool::ShowAlert("用户名不能为空");
+    return;
+  }
+  if (textFieldPasswd->text().empty()) {
+    tool::ShowAlert("密码不能为空");
+    return;
+  }
+  if (!m_pLogin) return;
+  if (!m_pLogin->RequestSMSCode(textFieldUserName->text().c_str(), kEnterpriseId,
+                                textFieldPasswd->text().c_str(), "", "loginbind"))
+    return;
+  textFieldSmsNum->setText("");
+  btnSms->setEnabled(false);
+  btnSms->setTag(kSmsSeconds);
+  textFieldUserName->setEnabled(false);
+  btnSms->setTitle(Text("getsmscode") + "(" + std::to_string(kSmsSeconds) + ")", StateDisabled);
+  if (tmSms_) qx::RunLoop::Main().CancelTimer(tmSms_);
+  tmSms_ = qx::RunLoop::Main().AddTimer(1.0, [this] { onTimer(); }, 1.0);
+}
+
+void QXLoginControl::onTimer() {
+  btnSms->setTag(btnSms->tag() - 1);
+  if (btnSms->tag() > 0) {
+    btnSms->setTitle(Text("getsmscode") + "(" + std::to_string(btnSms->tag()) + ")", StateDisabled);
+  } else {
+    timeover();
+  }
+}
+
+void QXLoginControl::timeover() {
+  if (tmSms_) qx::RunLoop::Main().CancelTimer(tmSms_);
+  tmSms_ = 0;
+  btnSms->setEnabled(true);
+  textFieldUserName->setEnabled(true);
+  btnSms->setTitle(Text("getsmscode"), StateNormal);
+}
+
+void QXLoginControl::btnLogin() {
+  hideKeyboard();
+  if (textFieldEid->text().empty()) {
+    tool::ShowAlert(Text("enterpriseempty"));
+    return;
+  }
+  if (textFieldUserName->text().empty() || textFieldPasswd->text().empty()) {
+    tool::ShowAlert(Text("userorpassempty"));
+    return;
+  }
+  std::string name = Trim(textFieldUserName->text());
+  if (m_pLogin && QXGeneral().VerifyCodeEnabled() && m_pLogin->isFirstLogin(name.c_str()) &&
+      textFieldSmsNum->text().empty()) {
+    tool::ShowAlert("验证码不能为空");
+    return;
+  }
+  auto loading = ViewController::make<QXLoadingControl>();
+  loading->bIsPush = bIsPush;
+  loading->eid = textFieldEid->text();
+  loading->username = name;
+  loading->passwd = textFieldPasswd->text();
+  loading->checkAuto = mySwitch->Check();
+  loading->checkpass = mySwitch->Check();
+  loading->smsnum = textFieldSmsNum->text();
+  qx::analytics::Analytics::Shared().Event("Login");
+  if (NavigationController* nav = navigationController()) nav->pushViewController(loading, false);
+}
+
+void QXLoginControl::hideKeyboard() {
+  textFieldEid->resignFirstResponder();
+  textFieldUserName->resignFirstResponder();
+  textFieldPasswd->resignFirstResponder();
+  textFieldSmsNum->resignFirstResponder();
+  View* v = view();
+  const double w = W(), h = H();
+  View::animate(0.3, [v, w, h] { v->setFrame(Rect(0, 0, w, h)); });
+}
+
+bool QXLoginControl::textFieldShouldBeginEditing(TextField& tf) {
+  if (&tf == textFieldUserName.get()) {
+    usernameicon->setImage(Image::named("loginmy_p"));
+  } else {
+    passwdicon->setImage(Image::named("loginpass_p"));
+  }
+  return true;
+}
+
+bool QXLoginControl::shouldChangeCharactersInRange(TextField& tf, TextRange range,
+                                                   const std::string& replacement) {
+  // The resulting text counts, so a paste cannot carry a field past the limit.
+  std::string result = ReplaceUtf16Range(tf.text(), range, replacement);
+  return Utf16Length(result) <= kMaxFieldLength;
+}
+
+bool QXLoginControl::textFieldShouldReturn(TextField& tf) {
+  if (tf.tag() == 1001) {
+    textFieldPasswd->becomeFirstResponder();
+  } else if (tf.tag() == 1002) {
+    btnLogin();
+  }
+  return false;
+}
+
+void QXLoginControl::findPasswordPressed() {
+  // The password retrieval screens come with their own work; the mark that stops auto log-in
+  // from then on is kept here already.
+  bFindPwdBack = true;
+  tool::ShowAlert(Text("findpwd"));
+}
+
+void QXLoginControl::serviceBtnPressed() {
+  NavigationController* nav = navigationController();
+  if (!nav) return;
+  nav->setNavigationBarHidden(false);
+  auto page = ViewController::make<QXServiceViewController>();
+  page->setTitle(Text("service"));
+  nav->pushViewController(page, true);
+}

@@ -1,0 +1,210 @@
+// The application delegate's start-up and life cycle. The order of the start-up matters to
+// the rest of the client: the logger and settings first, the reader kit and the book database
+// before any screen, the global listener before any command can be sent, and the push
+// registration only once the window shows, since a launch from a notification may push a
+// screen. Each step leaves its name in the start-up trace.
+#include "iphone/Classes/QuorbelAppDelegate.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "NuvraKit/Source/NuvraKit.h"
+#include "iphone/Classes/QXAdvertController.h"
+#include "iphone/Interaction/QXXmppHandler.h"
+#include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
+#include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/analytics/analytics.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/push/pushclient.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/ui.h"
+
+using namespace qx::ui;
+
+namespace {
+
+// The analytics key is a setting (user defaults) so a deployment can give its own.
+const char kAnalyticsKeySetting[] = "AnalyticsAppKey";
+const char kAnalyticsDefaultKey[] = "b7e3f09a1c6d5284e0f9ab3c";
+
+}  // namespace
+
+const char* QuorbelShortVersionString() { return "2.1.6"; }
+
+QuorbelAppDelegate::QuorbelAppDelegate() : xmppHandler_(std::make_unique<QXXmppHandler>()) {}
+
+QuorbelAppDelegate::~QuorbelAppDelegate() {
+  if (downTime0_) qx::RunLoop::Main().CancelTimer(downTime0_);
+  if (tagsRetry_) qx::RunLoop::Main().CancelTimer(tagsRetry_);
+  if (QXGlobalListener::GetListener() == mGlobalListener_.get()) QXGlobalListener::SetListener(nullptr);
+}
+
+QuorbelAppDelegate* QuorbelAppDelegate::Shared() {
+  return dynamic_cast<QuorbelAppDelegate*>(Application::shared().delegate());
+}
+
+bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOptions& options) {
+  qx::UserDefaults& defaults = qx::UserDefaults::Standard();
+  // 1. The theme bundle other screens load their pictures from.
+  defaults.SetString("viewBundle", "redStyle.bundle");
+  defaults.Synchronize();
+  Trace("viewBundle");
+  // 2. Console logging at debug level.
+  QXLogger::GetLogger()->SetType(LOG_TYPE_CONSOLE);
+  QXLogger::GetLogger()->SetLevel(LOG_LVL_D);
+  Trace("logger");
+  // 3, 4. The reader kit and the book database.
+  initNuvraKit();
+  initDatabases();
+  // 5. Usage analytics.
+  qx::analytics::Analytics& analytics = qx::analytics::Analytics::Shared();
+  analytics.SetCrashReportEnabled(true);
+  analytics.SetAppVersion(QuorbelShortVersionString());
+  analytics.StartWithAppKey(defaults.GetString(kAnalyticsKeySetting, kAnalyticsDefaultKey), 7, "");
+  analytics.CheckUpdate();
+  Trace("analytics");
+  // 6. The receiver of the kick-out and relogin verdicts.
+  mGlobalListener_ = std::make_unique<QXGlobalListener_ios>();
+  QXGlobalListener::SetListener(mGlobalListener_.get());
+  Trace("globalListener");
+  // 7. The guide overlays' window, one level above the status bar; not shown yet.
+  Rect guide = Device::isPad() ? Rect(0, 0, 1024, 768)
+                               : Rect(0, 0, 320, Screen::bounds().size.height);
+  guideWindow = std::make_shared<Window>(guide);
+  guideWindow->setWindowLevel(Window::kLevelStatusBar + 1);
+  Trace("guideWindow");
+  if (!window) window = std::make_shared<Window>();
+  // 8. The theme red on systems that tint, an opaque black status bar before.
+  if (Device::systemVersionNumber() >= 7.0) {
+    window->setTintColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));
+  } else {
+    app.setStatusBarStyle(2);
+  }
+  // 9.
+  app.setBadgeNumber(0);
+  Trace("tint");
+  // 10. The root navigation stack with the advert screen.
+  auto advert = ViewController::make<QXAdvertController>();
+  navigationController = ViewController::make<NavigationController>(advert);
+  navigationController->setNavigationBarHidden(true);
+  window->setRootViewController(navigationController);
+  window->makeKeyAndVisible();
+  Trace("rootNavigation");
+  // 11. The launch image over everything, fading and growing away.
+  Rect screen = Screen::bounds();
+  splashView_ = View::make<ImageView>(screen);
+  splashView_->setImage(Image::named("Default"));
+  window->addSubview(splashView_);
+  window->bringSubviewToFront(splashView_.get());
+  const double h = screen.size.height;
+  Rect end = static_cast<int>(h) > 500 ? Rect(-60, -85, 440, h + 170) : Rect(-50, -65, 420, h + 130);
+  auto splash = splashView_;
+  View::animate(kSplashSeconds, [splash, end] {
+    splash->setAlpha(0);
+    splash->setFrame(end);
+  }, [this, splash](bool) {
+    splash->removeFromSuperview();
+    if (splashView_ == splash) splashView_.reset();
+  });
+  Trace("launchImage");
+  // 12.
+  isActive_ = false;
+  app.setBadgeNumber(0);
+  // 13. Push registration; a launch from a notification is handled as a received one.
+  qx::push::PushClient& push = qx::push::PushClient::Shared();
+  push.RegisterForTypes(qx::push::kTypeBadge | qx::push::kTypeSound | qx::push::kTypeAlert);
+  push.SetupWithOptions(options);
+  Trace("push");
+  auto launched = options.find(qx::push::kLaunchRemoteNotificationKey);
+  if (launched != options.end()) {
+    qx::push::Payload payload;
+    if (qx::push::ParsePayloadJson(launched->second, &payload)) {
+      didReceiveRemoteNotification(app, payload);
+      Trace("launchNotification");
+    }
+  }
+  // 14. The player may later run SDL's main function on a thread of its own.
+  SDL_SetMainReady();
+  Trace("SDL_SetMainReady");
+  return true;
+}
+
+void QuorbelAppDelegate::initNuvraKit() {
+  bool ok = NuvraKit::initialize();
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "%s",
+        ok ? "initialize nuvrakit successful." : "initialize nuvrakit failed.");
+  Trace("initNuvraKit");
+}
+
+void QuorbelAppDelegate::initDatabases() {
+  std::string folder = PLOV_CommonStuff::getAppDocumentPath() + "/userdata";
+  if (!PLOV_CommonStuff::isPathExist(folder)) PLOV_CommonStuff::createDir(folder);
+  std::string target = folder + "/" + ZezizeBookDatabase::kFileName;
+  if (!PLOV_CommonStuff::isPathExist(target)) {
+    // A bundle may carry a prepared database; ours carries the schema and makes one.
+    std::string resource = qx::Bundle::Main().PathForResource("BookDatabase_v1_0", "sqlite");
+    bool copied = false;
+    if (!resource.empty()) {
+      std::ifstream in(resource, std::ios::binary);
+      std::string temp = target + ".copy";
+      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+      out.close();
+      copied = in.good() || in.eof();
+      copied = copied && out.good() && std::rename(temp.c_str(), target.c_str()) == 0;
+      if (!copied) std::remove(temp.c_str());
+    } else {
+      copied = ZezizeBookDatabase::createEmptyDatabase(target);
+    }
+    if (!copied) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error=%s,%d", "book database", 1);
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "[PLOV_CommonStuff userDB]=%d",
+          PLOV_CommonStuff::isPathExist(target) ? 1 : 0);
+    Trace("bookDatabaseCopied");
+  }
+  qx::UserDefaults::Standard().Remove("borrowing");
+  Trace("initDatabases");
+}
+
+void QuorbelAppDelegate::willResignActive(Application&) {
+  if (playerController) playerController->onPause();
+  qx::NotificationCenter::Default().Post("ExamTimePause");
+}
+
+void QuorbelAppDelegate::didBecomeActive(Application&) {
+  qx::NotificationCenter::Default().Post("QXPlayStartTimer");
+  qx::NotificationCenter::Default().Post("ExamTimeContinue");
+}
+
+void QuorbelAppDelegate::willTerminate(Application&) {}
+
+void QuorbelAppDelegate::didReceiveMemoryWarning(Application&) {
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "iphone --->  applicationDidReceiveMemoryWarning  内存警告！！");
+}
+
+void QuorbelAppDelegate::requestChangeStatus(const DownloadFileRecord& record, int status) {
+  float progress = 0;
+  if (std::atoi(record.receiveSize.c_str()) >= 1) {
+    double size = std::atof(record.fileSize.c_str());
+    progress = size > 0 ? static_cast<float>(std::atof(record.receiveSize.c_str()) / size) : 0;
+  }
+  ZezizeBookDatabase* db = ZezizeBookDatabase::shareZezizeBookDatabase();
+  db->updateDownLoadInfo(record.fileURL, progress);
+  if (status == 7)
+    db->updateBookBaseInfo(record.fileURL, record.fileName, record.fileType,
+                           std::atoi(record.fileSize.c_str()));
+}
+
+int DeviceSystemMajorVersion() {
+  static std::once_flag once;
+  static int major = 0;
+  std::call_once(once, [] { major = std::atoi(Device::systemVersion().c_str()); });
+  return major;
+}

@@ -1,0 +1,129 @@
+// QuorbelAppDelegate: the application's delegate: the start-up, the life-cycle notices, push
+// notifications, and the kick-out and relogin notices of the business layer. It owns the XMPP
+// handler, the windows and the root navigation stack for the life of the process.
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "libs/business_model/qxglobal.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controllers/alertview.h"
+
+namespace qx::ui {
+class ImageView;
+class NavigationController;
+class ViewController;
+class Window;
+}  // namespace qx::ui
+
+class QXXmppHandler;
+class QXGetNewControl;
+
+/// The business layer's kick-out (-4) and relogin (-10) notices, from any thread, handed to
+/// the delegate on a later turn of the main run loop.
+class QXGlobalListener_ios : public QXGlobalListener {
+ public:
+  void OnKicked(int code) override;
+};
+
+/// What the delegate asks of the player screen while it is shown.
+class IMPlayerScreen {
+ public:
+  virtual void onPause() = 0;
+
+ protected:
+  ~IMPlayerScreen() = default;
+};
+
+/// A book download's record as the download manager reports it.
+struct DownloadFileRecord {
+  std::string receiveSize, fileSize, fileURL, fileName, fileType;
+};
+
+class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::AlertViewDelegate {
+ public:
+  /// Creates the XMPP handler, kept for the process.
+  QuorbelAppDelegate();
+  ~QuorbelAppDelegate() override;
+  QuorbelAppDelegate(const QuorbelAppDelegate&) = delete;
+  QuorbelAppDelegate& operator=(const QuorbelAppDelegate&) = delete;
+
+  /// The application's delegate when it is one of these, else null.
+  static QuorbelAppDelegate* Shared();
+
+  // ---- Life cycle.
+  bool didFinishLaunching(qx::ui::Application& app, const qx::ui::LaunchOptions& options) override;
+  void willResignActive(qx::ui::Application& app) override;
+  void didBecomeActive(qx::ui::Application& app) override;
+  void willTerminate(qx::ui::Application& app) override;
+  void didReceiveMemoryWarning(qx::ui::Application& app) override;
+  void initNuvraKit();
+  void initDatabases();
+  /// The book download manager's status change: progress, and the book's file on status 7.
+  void requestChangeStatus(const DownloadFileRecord& record, int status);
+
+  // ---- Push notifications, kick-out and relogin.
+  void didRegisterForRemoteNotifications(qx::ui::Application& app, const std::string& token) override;
+  void didFailToRegisterForRemoteNotifications(qx::ui::Application& app, const std::string& error) override;
+  void didReceiveRemoteNotification(qx::ui::Application& app,
+                                    const std::map<std::string, std::string>& payload) override;
+  void ShowNotification();
+  void ShowNewContent();
+  void OnKicked();
+  void OnRelogin();
+  void setTagsAlias();
+  void tagsAliasCallback(int result, const std::set<std::string>& tags, const std::string& alias);
+  void DelayHandleRemoteNotification();
+  void startJob_0();
+  void HandleRemoteNotification() {}
+  void alertViewClickedButtonAtIndex(qx::ui::AlertView& alert, int index) override;
+
+  /// Payload checks: the push types a notification may name, and the plain, bounded form of
+  /// its item id (letters, digits, '_', '-', '.', ',', at most kMaxPushIdBytes).
+  static bool IsKnownPushType(const std::string& type);
+  static bool IsPlainPushId(const std::string& id);
+  static constexpr size_t kMaxPushIdBytes = 64;
+  static constexpr size_t kMaxAlertBytes = 512;
+  static constexpr double kTagsRetrySeconds = 300;
+  static constexpr double kSplashSeconds = 1.5;
+
+  // ---- What the rest of the client reaches.
+  /// The main window, given before start-up (the program's main, or a test).
+  std::shared_ptr<qx::ui::Window> window;
+  std::shared_ptr<qx::ui::Window> guideWindow;
+  std::shared_ptr<qx::ui::NavigationController> navigationController;
+  QXXmppHandler* xmppHandler() const { return xmppHandler_.get(); }
+  /// The player screen while shown (borrowed; the player sets and clears it).
+  IMPlayerScreen* playerController = nullptr;
+  /// The push device token as text; nothing fills it, the loading screen reads it.
+  std::string g_strDeviceToken;
+
+  /// The start-up steps in the order they ran (tests, the run log).
+  const std::vector<std::string>& startupTrace() const { return trace_; }
+  /// The alert of a kick-out while one is being handled; further kick-outs are ignored.
+  bool isHandlingKick() const { return kickAlert_ != nullptr; }
+  const std::string& lastNotificationText() const { return sNotificationText_; }
+
+ private:
+  void Trace(const char* step) { trace_.push_back(step); }
+  void ReturnToLogIn();
+  void DetachStreamDelegates();
+
+  std::unique_ptr<QXXmppHandler> xmppHandler_;
+  std::unique_ptr<QXGlobalListener_ios> mGlobalListener_;
+  std::shared_ptr<qx::ui::ImageView> splashView_;
+  std::shared_ptr<qx::ui::AlertView> pushAlert_;
+  std::shared_ptr<qx::ui::AlertView> kickAlert_;
+  std::weak_ptr<QXGetNewControl> m_pNewControl_;
+  std::vector<std::string> trace_;
+  std::string sNotificationText_, sType_, sID_;
+  uint64_t downTime0_ = 0;
+  uint64_t tagsRetry_ = 0;
+  bool isActive_ = false;
+};
+
+/// The major number of the running system version, computed once per process.
+int DeviceSystemMajorVersion();
