@@ -59,11 +59,15 @@ void QXMyInfo::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* d
   int result;
   if (code != 0) {
     result = ResultHandle(code);
-  } else if (static_cast<int>(no) != kCommand) {
-    result = RESULT_OTHER_COMMAND;
   } else {
     result = RESULT_EMPTY;
     TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+    int replyNo = static_cast<int>(no);
+    if (root) root->QueryIntAttribute("no", &replyNo);
+    if (static_cast<int>(no) != kCommand || replyNo != kCommand) {
+      NotifyFinish(RESULT_OTHER_COMMAND);
+      return;
+    }
     int err = -1;
     TiXmlElement* item = root ? root->FirstChildElement() : nullptr;
     if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 && item) {

@@ -1,0 +1,191 @@
+// Account actions against the loopback server: parameters encoded and never cut, the new
+// password saved only after the server agreed, and each handler's own result codes.
+#include "libs/business_model/account/qxaccount.h"
+
+#include <functional>
+#include <string>
+
+#include "tests/libs/business_model/account/accounttest.h"
+
+namespace {
+
+using accounttest::SimpleListener;
+using qx::test::Fault;
+using qx::test::ReadFile;
+
+class AccountTest : public accounttest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    SignedIn();
+  }
+};
+
+TEST_F(AccountTest, PasswordChangeSendsLongNamesWholeAndSavesTheNewPassword) {
+  std::string name = "zhang.sanfeng@example.com";  // longer than the old fixed buffer allowed
+  ASSERT_TRUE(QXSettings::GetInstance()->SetUserName(name.c_str()));
+  SimpleListener l;
+  QXResetPassword reset(&l);
+  int data = 0;
+  reset.SetUserData(&data);
+  reset.Commit("secret", "n3w pass&word");
+  ASSERT_TRUE(Wait(l.results, 1));
+  EXPECT_EQ(l.results[0].result, 0);
+  EXPECT_EQ(l.results[0].userData, &data);
+  auto req = server.LastRequest();
+  EXPECT_EQ(req.Command(), "110");
+  EXPECT_EQ(req.path, "/learn");
+  EXPECT_EQ(req.Param("loginname"), name);
+  EXPECT_EQ(req.Param("oldpwd"), QXGlobal::EncryptPass("secret").Utf8());
+  EXPECT_EQ(req.Param("newpwd"), QXGlobal::EncryptPass("n3w pass&word").Utf8());
+  QXSettings* s = QXSettings::GetInstance();
+  EXPECT_STREQ(s->GetUserPass(), "n3w pass&word");
+  EXPECT_EQ((ReadFile(s->GlobalFilePath()) + ReadFile(s->UserFilePath())).find("n3w pass"), std::string::npos);
+}
+
+TEST_F(AccountTest, PasswordChangeBySmsGoesToTheCentreServer) {
+  SimpleListener l;
+  QXResetPassword reset(&l);
+  reset.ChangePWD("李 四", "12 34", "abc");
+  ASSERT_TRUE(Wait(l.results, 1));
+  EXPECT_EQ(l.results[0].result, 0);
+  auto req = server.LastRequest();
+  EXPECT_EQ(req.path, "/center");
+  EXPECT_EQ(req.Command(), "111");
+  EXPECT_EQ(req.Param("sid"), "");
+  EXPECT_EQ(req.Param("loginname"), "李 四");
+  EXPECT_EQ(req.Param("sms"), "12 34");
+  EXPECT_EQ(req.Param("newpwd"), QXGlobal::EncryptPass("abc").Utf8());
+  EXPECT_STREQ(QXSettings::GetInstance()->GetUserPass(), "abc");
+}
+
+TEST_F(AccountTest, ARefusedChangeKeepsTheOldPassword) {
+  server.SetReply("110", Reply(110, -10));
+  SimpleListener l;
+  QXResetPassword reset(&l);
+  reset.Commit("wrong", "other");
+  ASSERT_TRUE(Wait(l.results, 1));
+  Settle();
+  ASSERT_EQ(l.results.size(), 1u);
+  EXPECT_EQ(l.results[0].result, -1);
+  EXPECT_STREQ(QXSettings::GetInstance()->GetUserPass(), "secret");
+}
+
+// Which handler, and how it sends.
+struct Handler {
+  const char* name;
+  std::function<void(IMSimpleResultListener*, std::unique_ptr<QXAccountAction>*)> send;
+  const char* command;
+};
+
+const Handler kHandlers[] = {
+    {"feedback",
+     [](IMSimpleResultListener* l, std::unique_ptr<QXAccountAction>* h) {
+       auto f = std::make_unique<QXFeedback>(l);
+       f->CommitFeedback("slow & sad", "1");
+       *h = std::move(f);
+     },
+     "500"},
+    {"password change",
+     [](IMSimpleResultListener* l, std::unique_ptr<QXAccountAction>* h) {
+       auto r = std::make_unique<QXResetPassword>(l);
+       r->Commit("secret", "next");
+       *h = std::move(r);
+     },
+     "110"},
+    {"retrieval",
+     [](IMSimpleResultListener* l, std::unique_ptr<QXAccountAction>* h) {
+       auto r = std::make_unique<QXRetrievePass>(l);
+       r->FindPWD("alice", "138", "1234");
+       *h = std::move(r);
+     },
+     "121"},
+    {"device token",
+     [](IMSimpleResultListener* l, std::unique_ptr<QXAccountAction>* h) {
+       auto d = std::make_unique<QXDeviceToKen>(l);
+       d->SendDeviceToKen("ab cd");
+       *h = std::move(d);
+     },
+     "8"},
+};
+
+TEST_F(AccountTest, ResultCodesByHandler) {
+  struct Case {
+    const char* name;
+    std::string reply;  // for the handler's own command; "" with a fault or offline
+    Fault fault;
+    bool offline;
+    int expect[4];  // feedback, password change, retrieval, device token
+  };
+  const Case kCases[] = {
+      {"success", "ok", {}, false, {0, 0, 0, 0}},
+      {"server error 5", "5", {}, false, {-1, -1, -1, -1}},
+      {"offline", "", {}, true, {8, 8, -1, -1}},
+      {"HTTP 500", "", Fault::Status(500), false, {-1, 2, -1, -1}},
+      {"connection dropped", "", Fault::Drop(), false, {-1, 2, -1, -1}},
+  };
+  for (const Case& c : kCases) {
+    for (int h = 0; h < 4; ++h) {
+      SCOPED_TRACE(std::string(c.name) + " / " + kHandlers[h].name);
+      server.ClearReplies();
+      server.ClearFaults();
+      QXGlobal::TheOne()->SetOffline(c.offline ? 1 : 0);
+      if (c.reply == "5") server.SetReply(kHandlers[h].command, Reply(std::stoi(kHandlers[h].command), 5));
+      if (c.reply.empty() && !c.offline) server.FailCommand(kHandlers[h].command, c.fault);
+      SimpleListener l;
+      std::unique_ptr<QXAccountAction> handler;
+      kHandlers[h].send(&l, &handler);
+      ASSERT_TRUE(Wait(l.results, 1));
+      Settle();
+      ASSERT_EQ(l.results.size(), 1u);
+      EXPECT_EQ(l.results[0].result, c.expect[h]);
+    }
+  }
+}
+
+TEST_F(AccountTest, RetrievalMapsTheLogInRefusals) {
+  struct Case {
+    int err;
+    int expect;
+  };
+  const Case kCases[] = {{0, 0}, {32, -5}, {33, -6}, {5, -1}, {-10, -10}, {-12, -12}, {-13, -13}, {-3, -3}, {-16, -16}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.err);
+    server.SetReply("121", Reply(121, c.err));
+    SimpleListener l;
+    QXRetrievePass retrieve(&l);
+    retrieve.FindPWD("a&b", "+86 1", "9 9");
+    ASSERT_TRUE(Wait(l.results, 1));
+    EXPECT_EQ(l.results[0].result, c.expect);
+    auto req = server.LastRequest();
+    EXPECT_EQ(req.path, "/center");
+    EXPECT_EQ(req.Param("loginname"), "a&b");
+    EXPECT_EQ(req.Param("phone"), "+86 1");
+    EXPECT_EQ(req.Param("sms"), "9 9");
+  }
+}
+
+TEST_F(AccountTest, DeviceTokenNeedsTheReplyOfCommandEight) {
+  server.SetReply("8", Reply(9, 0));
+  SimpleListener l;
+  QXDeviceToKen token(&l);
+  token.SendDeviceToKen("t");
+  ASSERT_TRUE(Wait(l.results, 1));
+  EXPECT_EQ(l.results[0].result, -1);
+  EXPECT_EQ(l.results[0].userData, nullptr);
+  EXPECT_EQ(server.LastRequest().Param("devicetoken"), "t");
+}
+
+TEST_F(AccountTest, FeedbackValuesAreEncoded) {
+  SimpleListener l;
+  QXFeedback feedback(&l);
+  std::string text(1000, 'x');
+  text += "&mode=evil";
+  feedback.CommitFeedback(text.c_str(), "2");
+  ASSERT_TRUE(Wait(l.results, 1));
+  auto req = server.LastRequest();
+  EXPECT_EQ(req.Param("suggestion"), text);
+  EXPECT_EQ(req.Param("mode"), "2");
+}
+
+}  // namespace

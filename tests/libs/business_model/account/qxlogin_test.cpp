@@ -1,0 +1,374 @@
+// Log-in against the loopback centre server: what a reply leaves in the settings, the global
+// object and the root database; the result codes; SMS codes beside a log-in; offline log-in;
+// the advert of the current enterprise; secrets kept out of files and logs.
+#include "libs/business_model/account/qxlogin.h"
+
+#include <fcntl.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "libs/business_model/account/qxqacategory.h"
+#include "libs/tools/qxlogger.h"
+#include "tests/libs/business_model/account/accounttest.h"
+
+namespace {
+
+using accounttest::LoginListener;
+using qx::test::Fault;
+using qx::test::ReadFile;
+
+class LoginTest : public accounttest::ServerTest {
+ protected:
+  /// Logs in and waits for the answer; the answer's result.
+  int LogIn(const char* eid, const char* name, const char* pass, const char* variant = "") {
+    server.SetVariant("100", variant);
+    LoginListener l;
+    QXLogin login(&l);
+    login.Login(eid, name, pass, "", 1, "");
+    if (!Wait(l.logins, 1)) return 9999;
+    return l.logins[0].result;
+  }
+  std::string AllSettingsFiles() {
+    QXSettings* s = QXSettings::GetInstance();
+    return ReadFile(s->GlobalFilePath()) + ReadFile(s->UserFilePath());
+  }
+};
+
+TEST_F(LoginTest, SuccessfulLogInStoresWhatTheReplyCarries) {
+  LoginListener l;
+  QXLogin login(&l);
+  int data = 0;
+  login.SetUserData(&data);
+  EXPECT_TRUE(login.isFirstLogin(nullptr));
+  login.Login("demo", "alice", "secret", "u1", 1, "");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  EXPECT_EQ(l.logins[0].result, 0);
+  EXPECT_EQ(l.logins[0].extra, 0);
+  EXPECT_EQ(l.logins[0].userData, &data);
+
+  auto req = server.LastRequest();
+  EXPECT_EQ(req.path, "/center");
+  EXPECT_EQ(req.Command(), "100");
+  EXPECT_EQ(req.Param("eid"), "demo");
+  EXPECT_EQ(req.Param("loginname"), "alice");
+  EXPECT_EQ(req.Param("pwd"), QXGlobal::EncryptPass("secret").Utf8());
+
+  QXSettings* s = QXSettings::GetInstance();
+  QXString sid;
+  ASSERT_TRUE(QXGlobal::TheOne()->GetSessionID(sid));
+  EXPECT_EQ(sid.Utf8(), "a1b2c3d4e5f60718293a4b5c6d7e8f90");
+  EXPECT_EQ(std::string(s->GetServerUrl()), server.BaseUrl() + "/mlearn/api");
+  EXPECT_STREQ(s->GetXMPPJid(), "demo@127.0.0.1");
+  EXPECT_STREQ(s->GetXMPPPwd(), "xmpp-demo");
+  EXPECT_STREQ(s->GetXMPPManager(), "admin");
+  EXPECT_STREQ(s->GetUserName(), "demo");
+  EXPECT_STREQ(s->GetCer(), "c3f1e0a9");
+  EXPECT_FALSE(login.isFirstLogin(nullptr));
+  EXPECT_EQ(QXGlobal::TheOne()->GetUserStatus(), 1);
+  EXPECT_STREQ(QXMyInfo::GetInstance()->GetUid(), "10001");
+  EXPECT_STREQ(QXMyInfo::GetInstance()->GetTags(), "demo,learners");
+
+  // The enterprise record and its advert come back from the root database.
+  ASSERT_EQ(login.GetItemCount(), 1);
+  QXEnterpriseInfo info{};
+  std::strcpy(info.id, "DEMO");
+  EXPECT_TRUE(login.GetEnterpriseInfo(info));
+  EXPECT_STREQ(info.title, "演示企业");
+  EXPECT_STREQ(info.slogan, "学习让工作更好");
+  LoginListener other;
+  QXLogin later(&other);
+  ASSERT_EQ(later.GetImagesItemCount(), 1);
+  TADImages image{};
+  ASSERT_TRUE(later.GetImagesItem(0, image));
+  EXPECT_EQ(std::string(image.url), server.BaseUrl() + "/files/advert1.png");
+
+  // Secrets live in the keychain only.
+  std::string files = AllSettingsFiles();
+  EXPECT_EQ(files.find("secret"), std::string::npos);
+  EXPECT_EQ(files.find("c3f1e0a9"), std::string::npos);
+}
+
+TEST_F(LoginTest, ReplyWithoutCertificateAndWithUpdateNotice) {
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("acme", "lin", "pw123456", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  server.SetVariant("100", "nocer");
+  EXPECT_TRUE(login.isFirstLogin(nullptr) == false);  // the first reply brought one
+  QXSettings::GetInstance()->setCer("");
+  login.Login("acme", "lin", "pw123456", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 2));
+  EXPECT_EQ(l.logins[1].result, 0);
+  EXPECT_EQ(l.logins[1].extra, 1);
+  EXPECT_TRUE(login.isFirstLogin(nullptr));
+  EXPECT_EQ(QXGlobal::TheOne()->GetUpdateUrl().Utf8(), "https://updates.example.test/quorbel.pkg");
+  // Two images in the reply: the enterprise keeps one row, the last image.
+  int acmeRows = 0;
+  for (int i = 0; i < login.GetImagesItemCount(); ++i) {
+    TADImages image{};
+    ASSERT_TRUE(login.GetImagesItem(i, image));
+    if (std::string(image.url).find("acme-") != std::string::npos) {
+      ++acmeRows;
+      EXPECT_EQ(std::string(image.url), server.BaseUrl() + "/files/acme-2.png");
+    }
+  }
+  EXPECT_EQ(acmeRows, 1);
+}
+
+TEST_F(LoginTest, TheCertificateOfAnEarlierReplyGoesWithTheNextLogIn) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);
+  ASSERT_EQ(LogIn("demo", "demo", "secret", "bare"), 0);
+  EXPECT_EQ(server.LastRequest().Param("cer"), "c3f1e0a9");
+}
+
+TEST_F(LoginTest, ServerRefusalsAndFailures) {
+  struct Case {
+    const char* name;
+    std::string reply;  // empty: use the fault
+    Fault fault;
+    int expect;
+  };
+  const Case kCases[] = {
+      {"wrong password", Reply(100, -10), {}, -10},
+      {"signed in elsewhere", Reply(100, -12), {}, -12},
+      {"disabled", Reply(100, -13), {}, -13},
+      {"version", Reply(100, -3), {}, -3},
+      {"passed on", Reply(100, -16), {}, -16},
+      {"wrong SMS code", Reply(100, 32), {}, -5},
+      {"wrong certificate", Reply(100, 33), {}, -6},
+      {"other server error", Reply(100, 77), {}, -1},
+      {"HTTP 500", "", Fault::Status(500), 2},
+      {"connection dropped", "", Fault::Drop(), 2},
+      {"not XML", "", Fault::Body("<root"), 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.ClearReplies();
+    server.ClearFaults();
+    if (!c.reply.empty())
+      server.SetReply("100", c.reply);
+    else
+      server.FailCommand("100", c.fault);
+    LoginListener l;
+    QXLogin login(&l);
+    login.Login("demo", "alice", "secret", "", 0, "");
+    ASSERT_TRUE(Wait(l.logins, 1));
+    Settle();
+    ASSERT_EQ(l.logins.size(), 1u);
+    EXPECT_EQ(l.logins[0].result, c.expect);
+    EXPECT_EQ(l.logins[0].extra, 0);
+    // Nothing of a refused reply is stored; the typed account stays.
+    EXPECT_STREQ(QXSettings::GetInstance()->GetUserName(), "alice");
+  }
+}
+
+TEST_F(LoginTest, AReplyWithoutErrnoGivesSeven) {
+  // The session refuses such replies itself (801); the handler's own rule still holds for a
+  // document handed to it directly.
+  LoginListener l;
+  QXLogin login(&l);
+  TiXmlDocument doc;
+  doc.Parse("<root no='100'/>");
+  login.OnSessionCmd(100, 0, &doc);
+  ASSERT_EQ(l.logins.size(), 1u);
+  EXPECT_EQ(l.logins[0].result, 7);
+}
+
+TEST_F(LoginTest, ASecondLogInWhileOneIsUnderWaySendsNothing) {
+  server.FailCommand("100", Fault::Delay(300));
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("demo", "alice", "secret", "", 0, "");
+  login.Login("demo", "alice", "secret", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  Settle();
+  EXPECT_EQ(l.logins.size(), 1u);
+  EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(LoginTest, SmsCodeResults) {
+  struct Case {
+    const char* name;
+    const char* variant;
+    std::string reply;
+    int expect;
+  };
+  const Case kCases[] = {
+      {"sent", "", "", 0},
+      {"no phone bound", "nophone", "", -28},
+      {"too soon", "toosoon", "", -17},
+      {"31", "", Reply(10, 31), -18},
+      {"32 is not an SMS refusal", "", Reply(10, 32), -1},
+      {"signed in elsewhere", "", Reply(10, -12), -12},
+      {"disabled", "", Reply(10, -13), -13},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.ClearReplies();
+    server.SetVariant("10", c.variant);
+    if (!c.reply.empty()) server.SetReply("10", c.reply);
+    LoginListener l;
+    QXLogin login(&l);
+    ASSERT_TRUE(login.RequestSMSCode("a b&c", "acme/1", "secret", "+86 138", "loginbind"));
+    EXPECT_FALSE(login.RequestSMSCode("a", "b", "c", "d", "loginbind"));
+    ASSERT_TRUE(Wait(l.sms, 1));
+    Settle();
+    ASSERT_EQ(l.sms.size(), 1u);
+    EXPECT_EQ(l.sms[0].result, c.expect);
+    auto req = server.LastRequest();
+    EXPECT_EQ(req.path, "/center");
+    EXPECT_EQ(req.Command(), "10");
+    EXPECT_EQ(req.Param("loginname"), "a b&c");
+    EXPECT_EQ(req.Param("eid"), "acme/1");
+    EXPECT_EQ(req.Param("phone"), "+86 138");
+    EXPECT_EQ(req.Param("type"), "loginbind");
+    EXPECT_EQ(req.Param("pwd"), QXGlobal::EncryptPass("secret").Utf8());
+  }
+}
+
+TEST_F(LoginTest, SmsRequestAndLogInInFlightAreBothAnswered) {
+  server.FailCommand("10", Fault::Delay(300));
+  LoginListener l;
+  QXLogin login(&l);
+  ASSERT_TRUE(login.RequestSMSCode("alice", "demo", "", "13800000000", "findpwd"));
+  login.Login("demo", "alice", "secret", "", 0, "123456");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  ASSERT_TRUE(Wait(l.sms, 1));
+  Settle();
+  EXPECT_EQ(l.logins.size(), 1u);
+  EXPECT_EQ(l.logins[0].result, 0);
+  ASSERT_EQ(l.sms.size(), 1u);
+  EXPECT_EQ(l.sms[0].result, 0);
+}
+
+TEST_F(LoginTest, OfflineLogInChecksTheSavedAccount) {
+  ASSERT_EQ(LogIn("Demo", "alice", "secret", "bare"), 0);
+  QXGlobal::TheOne()->SetSessionID(QXString(""));
+  struct Case {
+    const char* name;
+    const char* eid;
+    const char* user;
+    const char* pass;
+    int expect;
+  };
+  const Case kCases[] = {
+      {"wrong password", "Demo", "alice", "secreT", -10},
+      {"user name in other case", "Demo", "Alice", "secret", -10},
+      {"unknown enterprise", "acme", "alice", "secret", -10},
+      {"empty password", "Demo", "alice", "", -10},
+      {"enterprise in other case", "DEMO", "alice", "secret", 0},
+      {"as saved", "Demo", "alice", "secret", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXGlobal::TheOne()->SetOffline(0);
+    LoginListener l;
+    QXLogin login(&l);
+    login.LoginOffline(c.eid, c.user, c.pass, 1);
+    ASSERT_EQ(l.logins.size(), 1u) << "answered before returning";
+    EXPECT_EQ(l.logins[0].result, c.expect);
+    EXPECT_EQ(QXGlobal::TheOne()->IsOffline(), c.expect == 0);
+  }
+  EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(LoginTest, OfflineLogInForgetsThePreviousUsersQuestionTree) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret", "bare"), 0);
+  QXQACategory::GetInstance()->SetTree(std::make_unique<QXQACategory::Node>());
+  LoginListener l;
+  QXLogin login(&l);
+  login.LoginOffline("demo", "alice", "secret", 0);
+  ASSERT_EQ(l.logins.size(), 1u);
+  EXPECT_EQ(l.logins[0].result, 0);
+  EXPECT_FALSE(QXQACategory::GetInstance()->IsTreeLoaded());
+}
+
+TEST_F(LoginTest, TheAdvertShownFirstIsTheCurrentEnterprises) {
+  ASSERT_EQ(LogIn("acme", "lin", "pw", "nocer"), 0);  // acme's advert row
+  ASSERT_EQ(LogIn("demo", "alice", "secret", ""), 0);  // demo's, stored last
+  struct Case {
+    const char* name;
+    const char* current;
+    const char* expectFile;
+  };
+  const Case kCases[] = {
+      {"demo signed in last", "demo", "advert1.png"},
+      {"acme chosen again on the log-in screen", "acme", "acme-2.png"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXSettings::GetInstance()->SetCustomer(c.current);
+    QXSettings::GetInstance()->Save();
+    LoginListener l;
+    QXLogin login(&l);
+    ASSERT_EQ(login.GetImagesItemCount(), 2);
+    TADImages image{};
+    ASSERT_TRUE(login.GetImagesItem(0, image));
+    EXPECT_EQ(std::string(image.url), server.BaseUrl() + "/files/" + c.expectFile);
+  }
+}
+
+TEST_F(LoginTest, RecordAccessorsRefuseOutOfRange) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);
+  LoginListener l;
+  QXLogin login(&l);
+  TADImages image;
+  std::strcpy(image.url, "untouched");
+  EXPECT_FALSE(login.GetImagesItem(-1, image));
+  EXPECT_FALSE(login.GetImagesItem(login.GetImagesItemCount(), image));
+  EXPECT_STREQ(image.url, "untouched");
+  QXEnterpriseInfo info{};
+  std::strcpy(info.id, "nobody");
+  std::strcpy(info.title, "untouched");
+  EXPECT_TRUE(login.GetEnterpriseInfo(info));
+  EXPECT_STREQ(info.title, "untouched");
+}
+
+TEST_F(LoginTest, HostileReplyValuesAreRefused) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret", "hostile"), 0);
+  QXSettings* s = QXSettings::GetInstance();
+  EXPECT_EQ(std::string(s->GetServerUrl()), server.Url("/learn"));
+  EXPECT_EQ(QXGlobal::TheOne()->GetUpdateUrl().Utf8(), "");
+  std::string dir = QXGlobal::TheOne()->GetUserDir().Utf8();
+  std::string root = QXGlobal::TheOne()->GetRootDir().Utf8();
+  ASSERT_EQ(dir.compare(0, root.size(), root), 0);
+  EXPECT_EQ(dir.find("/../"), std::string::npos) << dir;
+}
+
+TEST_F(LoginTest, SecretsNeverReachTheLog) {
+  qx::test::TempDir tmp;
+  std::string logPath = tmp / "log.txt";
+  int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  QXLogger* logger = QXLogger::GetLogger();
+  _LOG_TYPE oldType = logger->GetType();
+  _LOG_LVL oldLevel = logger->GetLevel();
+  int oldFd = logger->ConsoleFd();
+  logger->SetConsoleFd(fd);
+  logger->SetType(LOG_TYPE_CONSOLE);
+  logger->SetLevel(LOG_LVL_T);
+  ASSERT_EQ(LogIn("demo", "alice", "s3cr3t-pass", ""), 0);  // saves certificate c3f1e0a9
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("demo", "alice", "s3cr3t-pass", "", 0, "654321");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  ASSERT_TRUE(login.RequestSMSCode("alice", "demo", "s3cr3t-pass", "13800000000", "loginbind"));
+  ASSERT_TRUE(Wait(l.sms, 1));
+  logger->SetConsoleFd(oldFd);
+  logger->SetType(oldType);
+  logger->SetLevel(oldLevel);
+  ::close(fd);
+  std::string log = ReadFile(logPath);
+  EXPECT_FALSE(log.empty()) << "the log-in was logged at all";
+  for (const std::string& secret : {std::string("s3cr3t-pass"), QXGlobal::EncryptPass("s3cr3t-pass").Utf8(),
+                                    std::string("654321"), std::string("c3f1e0a9"), std::string("xmpp-demo")}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(log.find(secret), std::string::npos);
+  }
+}
+
+}  // namespace
