@@ -12,7 +12,7 @@ namespace {
 
 using namespace qx::ui;
 
-using GoldenTest = UIFoundTest;
+using UIFoundGoldenTest = UIFoundTest;
 
 std::shared_ptr<View> SmallScreen() {
   auto root = View::make<View>(Rect(0, 0, 320, 360));
@@ -45,7 +45,7 @@ std::shared_ptr<View> SmallScreen() {
   return root;
 }
 
-TEST_F(GoldenTest, SmallScreenWithChineseTextMatchesItsGolden) {
+TEST_F(UIFoundGoldenTest, SmallScreenWithChineseTextMatchesItsGolden) {
   std::string golden = qx::test::SourceDir() + "/tests/golden/uifound_screen.png";
   auto root = SmallScreen();
   ImagePtr img = RenderView(*root, 2);
