@@ -62,6 +62,7 @@ bool QXWebImage::GetFromUrl(int id, const char* url) {
   for (PicUrl& p : m_queue) {
     if (p.url == url) {  // one fetch; every id that asked hears of it
       p.ids.push_back(id);
+      DownloadNext();  // the queue may have stalled offline; a busy downloader ignores this
       return false;
     }
   }

@@ -122,6 +122,23 @@ TEST_F(QXWebImageTest, OfflineFetchesNothingUntilOnline) {
   EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 7}, {-1, 8}}), told.calls);
 }
 
+TEST_F(QXWebImageTest, AskingAgainOnlineStartsAnAddressQueuedOffline) {
+  WriteFile(files_ / "c.png", MakeBytes(1000, 35));
+  bool offline = true;
+  QXNetConnMgr::Instance()->SetOfflineProvider([&] { return offline; });
+  Told told;
+  QXWebImage img(&told);
+  std::string url = server_.FileUrl("c.png");
+  EXPECT_FALSE(img.GetFromUrl(1, url.c_str()));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{719, 0}}), told.calls);
+  offline = false;
+  told.calls.clear();
+  EXPECT_FALSE(img.GetFromUrl(2, url.c_str()));  // the same address: no other request comes
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 1}, {0, 2}}), told.calls);
+  EXPECT_EQ(1u, server_.RequestCount());
+}
+
 TEST_F(QXWebImageTest, SessionIdGoesOnlyToTheLearningHost) {
   WriteFile(files_ / "a.png", MakeBytes(1000, 34));
   QXNetConnMgr* net = QXNetConnMgr::Instance();
