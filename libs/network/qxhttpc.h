@@ -55,7 +55,8 @@ class QXHttpC {
   void Request();
   /// Asks for len (> 0) body bytes into buf, which must stay valid until OnRead or Cancel.
   /// Call after OnResponse(0) and after each OnRead(0) that was not an end mark. A Read
-  /// with no transfer, or with one already outstanding, is answered OnRead(704, 0).
+  /// with no transfer is answered OnRead(704, 0); a Read while one is outstanding is logged
+  /// and ignored (the outstanding one is still answered).
   void Read(char* buf, int len);
   /// Ends the transfer; nothing of it reaches the listener afterwards. Harmless when idle.
   void Cancel();
