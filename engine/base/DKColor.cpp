@@ -104,7 +104,8 @@ void ColorValuesToRGB(__DK_COLOR& color, unsigned bits) {
   long long max = (bits >= 1 && bits <= 16) ? (1LL << bits) - 1 : 255;
   color.quad = __DK_RGBQUAD();
   auto I = [&](int i) { return Clamp255i(static_cast<long long>(color.IntAt(i)) * 255 / max); };
-  auto R = [&](int i) { return Clamp255(static_cast<double>(static_cast<long long>(color.RealAt(i) * 255))); };
+  // Limited before truncation: a real read from text may be far beyond any integer's range.
+  auto R = [&](int i) { return Clamp255(color.RealAt(i) * 255); };
   __DK_RGBQUAD& q = color.quad;
   switch (color.type) {
     case 1:

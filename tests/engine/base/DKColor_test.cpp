@@ -17,6 +17,10 @@ TEST(DKColor, ParseRows) {
       {L"[R #FF #80 0]", 2, 255, 255, 128, 0}, {L"[R 300 -5 0]", 2, 255, 255, 0, 0},
       {L"[C 0 0 0 0]", 5, 255, 255, 255, 255}, {L"[C 0 0 0 1]", 5, 255, 35, 31, 32},
       {L"[AC 0.5 0 0 0 0]", 6, 127, 255, 255, 255}, {L"[S 1 0.5 0 1]", 4, 255, 255, 127, 0},
+      // Reals far out of range are limited, never wrapped through an integer cast.
+      {L"[S 1e300 -1e300 2 0]", 4, 255, 255, 0, 255},
+      {L"[AC 1e300 0 0 0 0]", 6, 255, 255, 255, 255},
+      {L"[AC -1e300 0 0 0 0]", 6, 0, 255, 255, 255},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.text);
