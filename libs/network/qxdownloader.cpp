@@ -19,12 +19,7 @@
 
 namespace {
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);
-  return std::string(static_cast<const char*>(copy));
-}
-
-std::string Masked(const QXString& s) { return QXLogger::MaskSecrets(Utf8(s).c_str()); }
+std::string Masked(const QXString& s) { return QXLogger::MaskSecrets(s.Utf8().c_str()); }
 
 // A non-negative decimal without sign or junk; false when it is not one or overflows.
 bool ParseCount(const std::string& text, long long* out) {
@@ -86,7 +81,7 @@ uint64_t QXDownloader::Limit() const {
 }
 
 QXString QXDownloader::StripSessionId(const QXString& url) {
-  std::string u = Utf8(url);
+  std::string u = url.Utf8();
   size_t q = u.find('?');
   if (q == std::string::npos) return url;
   size_t hash = u.find('#', q);
@@ -124,7 +119,7 @@ void QXDownloader::Download(const QXString& url, const QXString& localPath) {
   m_info = QXDownloadInfo();
   m_info.url = url;
   m_info.localPath = localPath.IsEmpty() ? Url2DownFileName(url) : localPath;
-  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXDownloader::Download local file %s", Utf8(m_info.localPath).c_str());
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXDownloader::Download local file %s", m_info.localPath.Utf8().c_str());
   m_info.startTime = m_info.lastReadTime = QXDateTime().getTime();
   m_tempPath = m_info.localPath + L".tmp";
   m_total = 0;
@@ -144,7 +139,7 @@ void QXDownloader::Restart() {
   m_file.reset();
   m_held = HeldBytes(m_tempPath);
   if (m_held > 0)
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "temp file %s is exist, continue download", Utf8(m_tempPath).c_str());
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "temp file %s is exist, continue download", m_tempPath.Utf8().c_str());
   if (!m_client) {
     m_client.reset(new QXHttpC(this, 1));
     m_client->SetTimeout(m_timeout);
@@ -180,7 +175,7 @@ void QXDownloader::Cancel() {
 bool QXDownloader::OpenTemp(bool append) {
   m_file.reset(new QXFile());
   if (m_file->Open(m_tempPath, append ? QXFile::MODE_APPEND : QXFile::MODE_WRITE)) return true;
-  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader::OnRead open file %s failed", Utf8(m_info.localPath).c_str());
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader::OnRead open file %s failed", m_info.localPath.Utf8().c_str());
   m_file.reset();
   return false;
 }
@@ -206,8 +201,8 @@ void QXDownloader::OnResponse(unsigned int code, const QXHTTPRspHeader* header) 
   const uint64_t limit = Limit();
   if (status == 206) {
     long long s = 0, e = 0, t = 0;
-    if (!header->GetValue(HH_CRANGE, value) || !ParseContentRange(Utf8(value), &s, &e, &t)) {
-      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader::OnResponse wrong content-range %s", Utf8(value).c_str());
+    if (!header->GetValue(HH_CRANGE, value) || !ParseContentRange(value.Utf8(), &s, &e, &t)) {
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader::OnResponse wrong content-range %s", value.Utf8().c_str());
       Fail(HTTPC_FAILED, false);
       return;
     }
@@ -237,7 +232,7 @@ void QXDownloader::OnResponse(unsigned int code, const QXHTTPRspHeader* header) 
     m_window = false;
     long long len = 0;
     if (header->GetValue(HH_CLENGTH, value)) {
-      if (!ParseCount(Utf8(value), &len)) {
+      if (!ParseCount(value.Utf8(), &len)) {
         Fail(HTTPC_FAILED, false);
         return;
       }
@@ -352,7 +347,7 @@ void QXDownloader::Complete() {
   m_file.reset();
   QXFile::DeleteFile(m_info.localPath);
   if (!QXFile::ChangeFileName(m_tempPath, m_info.localPath)) {
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader rename to %s failed", Utf8(m_info.localPath).c_str());
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader rename to %s failed", m_info.localPath.Utf8().c_str());
     Fail(CODE_FILE, false);
     return;
   }

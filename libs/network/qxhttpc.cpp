@@ -21,11 +21,6 @@ using qxhttpc_detail::Transfer;
 
 namespace {
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);
-  return std::string(static_cast<const char*>(copy));
-}
-
 bool IsName(const QXString& a, const wchar_t* b) {
   QXString la(a), lb(b);
   return la.MakeLower() == lb.MakeLower();
@@ -120,7 +115,7 @@ void QXHttpC::Request() {
   assert(qx::RunLoop::Main().IsMainThread());
   Cancel();
   const unsigned serial = ++m_bridge->serial;
-  std::string url = Utf8(m_request.GetUrl().Url());
+  std::string url = m_request.GetUrl().Url().Utf8();
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXHttpC::Request url %s", QXLogger::MaskSecrets(url.c_str()).c_str());
   if (url.empty()) {
     PostResponse(m_bridge, serial, HTTPC_FAILED);
@@ -141,7 +136,7 @@ void QXHttpC::Request() {
         return;
       }
       char text[300];
-      snprintf(text, sizeof text, "http://%s:%d", Utf8(p.Host()).c_str(), static_cast<int>(p.Port()));
+      snprintf(text, sizeof text, "http://%s:%d", p.Host().Utf8().c_str(), static_cast<int>(p.Port()));
       proxy = text;
       break;
     }
@@ -158,8 +153,8 @@ void QXHttpC::Request() {
   job.caFile = net->CaFile();
   const QXMap<QXString, QXString>& entries = m_request.Entries();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
-    std::string name = Utf8(it.key());
-    std::string value = Utf8(it.value());
+    std::string name = it.key().Utf8();
+    std::string value = it.value().Utf8();
     if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
       QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXHttpC::Request header dropped");
       continue;

@@ -14,11 +14,6 @@ bool SameIgnoringCase(const QXString& a, const QXString& b) {
   return la.MakeLower() == lb.MakeLower();
 }
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);
-  return std::string(static_cast<const char*>(copy));
-}
-
 }  // namespace
 
 void QXHttpHeader::Clean() { m_entries.clear(); }
@@ -93,12 +88,12 @@ bool QXHTTPReqHeader::SetUrl(const QXUrl& url) {
   m_url = url;
   if (!m_url.Parse()) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXHTTPReqHeader::SetUrl parse %s failed",
-          QXLogger::MaskSecrets(Utf8(url.Url()).c_str()).c_str());
+          QXLogger::MaskSecrets(url.Url().Utf8().c_str()).c_str());
     m_url = QXUrl();
     return false;
   }
   char host[100];
-  snprintf(host, sizeof host, "%s:%u", Utf8(m_url.Host()).c_str(), static_cast<unsigned>(m_url.Port()));
+  snprintf(host, sizeof host, "%s:%u", m_url.Host().Utf8().c_str(), static_cast<unsigned>(m_url.Port()));
   AddValue(HH_HOST, QXString(host));
   return true;
 }

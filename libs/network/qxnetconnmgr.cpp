@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);
-  return std::string(static_cast<const char*>(copy));
-}
-
 // "http://host:port/" or "host:port" as host and port; empty when it does not parse.
 QXUrl ParseProxy(const std::string& text) {
   if (text.empty()) return QXUrl();
@@ -49,13 +44,13 @@ int QXNetConnMgr::CurrentType() {
 
 int QXNetConnMgr::CurrentType(const QXString& url) {
   QXUrl parsed(url);
-  std::string host = parsed.Parse() ? Utf8(parsed.Host()) : std::string();
+  std::string host = parsed.Parse() ? parsed.Host().Utf8() : std::string();
   int type;
   if (!qx::Reachability::IsReachable() ||
       (!host.empty() && qx::Reachability::StatusForHost(host) == qx::NetworkStatus::kNone)) {
     type = CONN_NONE;
   } else {
-    type = qx::NetworkProxy::ForUrl(Utf8(url)).empty() ? CONN_DIRECT : CONN_PROXY;
+    type = qx::NetworkProxy::ForUrl(url.Utf8()).empty() ? CONN_DIRECT : CONN_PROXY;
   }
   QXAutoLock lock(m_lock);
   m_type = type;
@@ -70,7 +65,7 @@ QXUrl QXNetConnMgr::Proxy() {
 }
 
 QXUrl QXNetConnMgr::Proxy(const QXString& url) {
-  std::string text = qx::NetworkProxy::ForUrl(Utf8(url));
+  std::string text = qx::NetworkProxy::ForUrl(url.Utf8());
   QXAutoLock lock(m_lock);
   m_proxy = ParseProxy(text);
   return m_proxy;
@@ -158,8 +153,8 @@ QXString QXNetConnMgr::AddSessionId(const QXString& url) {
   QXUrl parsed(url);
   if (!parsed.Parse()) return url;
   std::string learning = LearningHost();
-  if (learning.empty() || Lower(Utf8(parsed.Host())) != learning) return url;
-  std::string text = Utf8(url);
+  if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
+  std::string text = url.Utf8();
   text += text.find('?') != std::string::npos ? "&sid=" : "?sid=";
   text += SessionId();
   return QXString(text.c_str());

@@ -13,11 +13,6 @@ namespace {
 
 constexpr size_t kMaxUrl = 2048;  // longer addresses are refused rather than cut
 
-std::string Utf8(const QXString& s) {
-  QXString copy(s);
-  return std::string(static_cast<const char*>(copy));
-}
-
 // The extension of the last path segment when it is short and plain; "" otherwise, so a
 // server's address never puts odd characters into a file name.
 std::string Extension(const std::string& url) {
@@ -44,7 +39,7 @@ std::string QXWebImage::FormatFilePath(const char* url) {
   QXString key(url);
   if (key.IsEmpty()) return std::string();
   QXPath caches(QXPath::PATH_CACHES);
-  return Utf8(caches.String()) + Utf8(QXFile::GetTempFileName(key, QXString())) + "@2x." + Extension(url);
+  return caches.String().Utf8() + QXFile::GetTempFileName(key, QXString()).Utf8() + "@2x." + Extension(url);
 }
 
 const char* QXWebImage::GetFilePath(const char* url) {

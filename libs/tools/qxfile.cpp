@@ -22,8 +22,6 @@ bool Utf8Path(const QXString& path, char (&buf)[kMaxPathBytes]) {
   return !path.IsEmpty() && ConvertUnicodeToUtf8(path, buf, kMaxPathBytes) && buf[0];
 }
 
-std::string Utf8(const QXString& s) { return s.Utf8(); }
-
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   return ::remove(path) == 0 ? 0 : -1;
 }
@@ -167,7 +165,7 @@ int QXFile::GetLength() const { return m_bOpen ? m_nLength : -1; }
 
 bool QXFile::FileExist(const QXString& path) {
   if (path.IsEmpty()) return false;
-  std::string p = Utf8(path);
+  std::string p = path.Utf8();
   if (p.empty()) return false;
   FILE* f = fopen(p.c_str(), "rb");
   if (!f) return false;
@@ -176,20 +174,20 @@ bool QXFile::FileExist(const QXString& path) {
 }
 
 bool QXFile::DeleteFile(const QXString& path) {
-  std::string p = Utf8(path);
+  std::string p = path.Utf8();
   return !p.empty() && ::DeleteFile(p.c_str());
 }
 
-bool QXFile::DeleteFileList(const QXString& path) { return ::DeleteFileList(Utf8(path).c_str()); }
+bool QXFile::DeleteFileList(const QXString& path) { return ::DeleteFileList(path.Utf8().c_str()); }
 
 bool QXFile::ChangeFileName(const QXString& from, const QXString& to) {
   if (from.IsEmpty() || to.IsEmpty()) return false;
-  return RenameFile(Utf8(from).c_str(), Utf8(to).c_str());
+  return RenameFile(from.Utf8().c_str(), to.Utf8().c_str());
 }
 
 bool QXFile::CopyFile(const QXString& from, const QXString& to) {
   if (from.IsEmpty() || to.IsEmpty()) return false;
-  return ::CopyFile(Utf8(from).c_str(), Utf8(to).c_str());
+  return ::CopyFile(from.Utf8().c_str(), to.Utf8().c_str());
 }
 
 QXString QXFile::GetFileExt(const QXString& path) {
