@@ -181,6 +181,28 @@ TEST_F(FileStreamTest, HandleCacheKeepsIdleReadersOnlyWhileTheFileIsInUse) {
   EXPECT_EQ(0, OpenDescriptors(path));
 }
 
+TEST_F(FileStreamTest, ReusedIdleHandleSeesLaterWrites) {
+  ASSERT_TRUE(qx::test::WriteFile(dir_ / "s", Pattern(1000, 5)));
+  CEosFileStream keeper(Path("s").c_str(), false);
+  ASSERT_EQ(0, keeper.Open(1));
+  unsigned char b[16];
+  long long got = 0;
+  {
+    CEosFileStream first(Path("s").c_str(), false);
+    ASSERT_EQ(0, first.Open(1));
+    ASSERT_EQ(0, first.GetData(b, 16, got));
+  }  // its handle goes idle, with whatever the C library buffered
+  CEosFileStream writer(Path("s").c_str(), false);
+  ASSERT_EQ(0, writer.Open(4));
+  ASSERT_EQ(0, writer.WriteData(reinterpret_cast<const unsigned char*>("NEW!"), 4));
+  ASSERT_EQ(0, writer.Close());
+  CEosFileStream again(Path("s").c_str(), false);
+  ASSERT_EQ(0, again.Open(1));
+  ASSERT_EQ(0, again.GetData(b, 4, got));
+  ASSERT_EQ(4, got);
+  EXPECT_EQ(0, std::memcmp(b, "NEW!", 4));
+}
+
 TEST_F(FileStreamTest, LockStaysWhileAnyHandleHoldsIt) {
   ASSERT_TRUE(qx::test::WriteFile(dir_ / "k", "content"));
   std::string path = dir_ / "k";
