@@ -147,6 +147,13 @@ TEST(CodeConvert, CjkCodePagesBothWays) {
       {"Shift-JIS", DK_MULTIBYTE_SHIFTJIS, "\x93\xFA\x96\x7B", L"\u65E5\u672C"},
       {"CP949", DK_MULTIBYTE_KOREAN, "\xC7\xD1\xB1\xB9", L"\uD55C\uAD6D"},
       {"UTF-8", DK_MULTIBYTE_UTF8, "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
+      // Characters only the wider code pages hold: GBK beyond GB2312 (trail byte below 0x80),
+      // Big5 traditional forms, Shift-JIS half-width katakana (one byte each) and CP949's
+      // Unified Hangul extension, which EUC-KR and JOHAB do not map this way.
+      {"GBK extension", DK_MULTIBYTE_GBK, "\xE9\x46\xD6\xD0", L"\u9555\u4E2D"},
+      {"Big5 traditional", DK_MULTIBYTE_BIG5, "\xC1\x63\xC5\xE9", L"\u7E41\u9AD4"},
+      {"Shift-JIS half-width", DK_MULTIBYTE_SHIFTJIS, "\xB6\xC5\x93\xFA", L"\uFF76\uFF85\u65E5"},
+      {"CP949 extension", DK_MULTIBYTE_KOREAN, "\x8C\x63\xC7\xD1", L"\uB620\uD55C"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -211,23 +218,41 @@ TEST(CodeConvert, AppendingUtf8SystemTextCountsCharacters) {
 }
 
 TEST(CodeConvert, ManyThreadsConvertAtOnce) {
+  // Every direction's converter is shared, and the fallback chain walks several of them in
+  // one call: threads mixing code pages and fallbacks must never see each other's state.
+  struct Page {
+    DK_MULTIBYTE_TYPE page;
+    const wchar_t* text;
+  };
+  const Page kPages[] = {
+      {DK_MULTIBYTE_UTF8, L"\u4E2D\u6587\U0001F600 text "},
+      {DK_MULTIBYTE_GBK, L"\u4E2D\u6587\u9555 gbk "},
+      {DK_MULTIBYTE_BIG5, L"\u7E41\u9AD4 big5 "},
+      {DK_MULTIBYTE_SHIFTJIS, L"\u65E5\u672C\uFF76 sjis "},
+      {DK_MULTIBYTE_KOREAN, L"\uD55C\uAD6D\uB620 cp949 "},
+  };
+  const int kThreads = 8, kRounds = 300;
   std::vector<std::thread> threads;
-  std::vector<int> failures(8, 0);
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([t, &failures] {
-      for (int i = 0; i < 400; ++i) {
-        CUnicodeString s(L"\u4E2D\u6587\U0001F600 text ");
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures, &kPages] {
+      for (int i = 0; i < kRounds; ++i) {
+        const Page& p = kPages[(t + i) % 5];
+        CUnicodeString s(p.text);
         s += static_cast<wchar_t>(L'0' + (i % 10));
-        DK_MULTIBYTE_TYPE page = (t % 2) ? DK_MULTIBYTE_UTF8 : DK_MULTIBYTE_GBK;
-        if (page == DK_MULTIBYTE_GBK) s = CUnicodeString(L"\u4E2D\u6587 gbk");
-        std::string bytes = s.ToMultiByte(page);
-        CUnicodeString back(bytes.c_str(), page);
-        if (!(back == s)) ++failures[t];
+        std::string bytes = s.ToMultiByte(p.page);
+        CUnicodeString back(bytes.c_str(), p.page);
+        if (bytes.empty() || !(back == s)) ++failures[t];
+        // GBK bytes asked as UTF-8 go through the fallback chain.
+        if (p.page == DK_MULTIBYTE_GBK) {
+          std::unique_ptr<wchar_t[]> w(CharToWChar(bytes.c_str(), DK_MULTIBYTE_UTF8));
+          if (!w || !(s == w.get())) ++failures[t];
+        }
       }
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int f : failures) EXPECT_EQ(0, f);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(0, failures[t]) << "thread " << t;
 }
 
 }  // namespace
