@@ -123,8 +123,12 @@ bool QXHTTPReqHeader::SetFormPostData(QXList<FormData>& fields) {
     // A file field's value is a path; a text field's may be private, so only trace shows it.
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "SetFormPostData type %d key %s", f.type,
           QXLogger::MaskSecrets(f.key.c_str()).c_str());
+    // The field's name decides whether its whole value is a secret (it may hold '&' or spaces).
+    const std::string probe = f.key + "=v";
+    const bool secret = QXLogger::MaskSecrets(probe.c_str()) != probe;
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_T, "SetFormPostData key %s value %s",
-          QXLogger::MaskSecrets(f.key.c_str()).c_str(), QXLogger::MaskSecrets(f.value.c_str()).c_str());
+          QXLogger::MaskSecrets(f.key.c_str()).c_str(),
+          secret ? "***" : QXLogger::MaskSecrets(f.value.c_str()).c_str());
   }
   return true;
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "libs/tools/qxlogger.h"
+#include "tests/support/testenv.h"
 
 namespace {
 
@@ -83,6 +87,34 @@ TEST(QXHttpHeaderTest, BodyCopiesAndLength) {
   copy.Clean();
   EXPECT_EQ(0, copy.GetPostDataLen());
   EXPECT_EQ(nullptr, copy.GetPostData());
+}
+
+// Even at the trace level a request's body and form fields never show a secret value.
+TEST(QXHttpHeaderTest, TraceLinesMaskSecretBodiesAndFields) {
+  qx::test::TempDir logs;
+  FILE* f = fopen((logs / "log.txt").c_str(), "w+");
+  ASSERT_NE(nullptr, f);
+  QXLogger* logger = QXLogger::GetLogger();
+  const _LOG_LVL level = logger->GetLevel();
+  const _LOG_TYPE type = logger->GetType();
+  const int fd = logger->ConsoleFd();
+  logger->SetType(LOG_TYPE_CONSOLE);
+  logger->SetLevel(LOG_LVL_T);
+  logger->SetConsoleFd(fileno(f));
+  QXHTTPReqHeader r(QXHTTPReqHeader::HTTP_POST);
+  r.SetPostData("no=100&pwd=SECRETPWD", 20);
+  QXList<FormData> fields;
+  fields.append(FormData("pwd", "SECRET PWD&x=SECRET", FormData::TYPE_TEXT));
+  fields.append(FormData("sid", "SECRETSID", FormData::TYPE_TEXT));
+  fields.append(FormData("desc", "a picture", FormData::TYPE_TEXT));
+  r.SetFormPostData(fields);
+  logger->SetConsoleFd(fd);
+  logger->SetLevel(level);
+  logger->SetType(type);
+  fclose(f);
+  std::string text = qx::test::ReadFile(logs / "log.txt");
+  EXPECT_NE(std::string::npos, text.find("a picture")) << text;
+  EXPECT_EQ(std::string::npos, text.find("SECRET")) << text;
 }
 
 TEST(QXHttpHeaderTest, ResponseStatus) {
