@@ -1,6 +1,5 @@
-// Single account actions, each with a session of its own and one integer result per request:
-// feedback (500), password change (110 by old password, 111 by SMS code), password retrieval
-// (121) and the push device token (8).
+// Single account actions with a session each and one result per request: feedback (500),
+// password change (110, or 111 by SMS code), password retrieval (121), device token (8).
 #pragma once
 #include <memory>
 #include <string>

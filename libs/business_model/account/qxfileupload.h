@@ -1,6 +1,5 @@
-// QXFileUpload: the process-wide queue that sends upload jobs (QXFileInfo) one at a time as
-// multipart posts, keeps the picture address a chat or group picture reply names, and reports
-// each job's result to the listener that came with that job.
+// QXFileUpload: the process-wide queue sending upload jobs one at a time as multipart posts;
+// each job's result goes to the listener that came with it.
 #pragma once
 #include <string>
 

@@ -1,6 +1,5 @@
-// QXLogin: signs the user in (command 100 to the centre server, or offline against the saved
-// account), asks for SMS verification codes (command 10), and serves the enterprise record and
-// advert images that log-in replies leave in the root database.
+// QXLogin: signs the user in (command 100, or offline against the saved account), asks for SMS
+// codes (command 10), and serves the enterprise record and advert images of earlier log-ins.
 #pragma once
 #include <memory>
 #include <string>

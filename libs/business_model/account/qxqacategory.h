@@ -1,4 +1,4 @@
-// QXQACategory: the process-wide Q&A category handler; so far only the part log-in needs, the
+// QXQACategory: the process-wide Q&A category handler; so far only what log-in needs, the
 // forgetting of the loaded tree when another account signs in.
 #pragma once
 #include <memory>

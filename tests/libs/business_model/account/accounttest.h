@@ -1,6 +1,5 @@
-// Shared set-up of the account tests: a loopback server that the settings point at for both
-// the centre and the learning server, a clean data root and global state, and recording
-// listeners.
+// Shared set-up of the account tests: a loopback server the settings name as centre and
+// learning server, a clean data root and global state, and recording listeners.
 #pragma once
 #include <gtest/gtest.h>
 

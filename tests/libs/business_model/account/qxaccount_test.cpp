@@ -13,7 +13,7 @@ using accounttest::SimpleListener;
 using qx::test::Fault;
 using qx::test::ReadFile;
 
-class AccountTest : public accounttest::ServerTest {
+class AccountActions : public accounttest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -21,7 +21,7 @@ class AccountTest : public accounttest::ServerTest {
   }
 };
 
-TEST_F(AccountTest, PasswordChangeSendsLongNamesWholeAndSavesTheNewPassword) {
+TEST_F(AccountActions, PasswordChangeSendsLongNamesWholeAndSavesTheNewPassword) {
   std::string name = "zhang.sanfeng@example.com";  // longer than the old fixed buffer allowed
   ASSERT_TRUE(QXSettings::GetInstance()->SetUserName(name.c_str()));
   SimpleListener l;
@@ -43,7 +43,7 @@ TEST_F(AccountTest, PasswordChangeSendsLongNamesWholeAndSavesTheNewPassword) {
   EXPECT_EQ((ReadFile(s->GlobalFilePath()) + ReadFile(s->UserFilePath())).find("n3w pass"), std::string::npos);
 }
 
-TEST_F(AccountTest, PasswordChangeBySmsGoesToTheCentreServer) {
+TEST_F(AccountActions, PasswordChangeBySmsGoesToTheCentreServer) {
   SimpleListener l;
   QXResetPassword reset(&l);
   reset.ChangePWD("李 四", "12 34", "abc");
@@ -59,7 +59,7 @@ TEST_F(AccountTest, PasswordChangeBySmsGoesToTheCentreServer) {
   EXPECT_STREQ(QXSettings::GetInstance()->GetUserPass(), "abc");
 }
 
-TEST_F(AccountTest, ARefusedChangeKeepsTheOldPassword) {
+TEST_F(AccountActions, ARefusedChangeKeepsTheOldPassword) {
   server.SetReply("110", Reply(110, -10));
   SimpleListener l;
   QXResetPassword reset(&l);
@@ -109,7 +109,7 @@ const Handler kHandlers[] = {
      "8"},
 };
 
-TEST_F(AccountTest, ResultCodesByHandler) {
+TEST_F(AccountActions, ResultCodesByHandler) {
   struct Case {
     const char* name;
     std::string reply;  // for the handler's own command; "" with a fault or offline
@@ -143,7 +143,7 @@ TEST_F(AccountTest, ResultCodesByHandler) {
   }
 }
 
-TEST_F(AccountTest, RetrievalMapsTheLogInRefusals) {
+TEST_F(AccountActions, RetrievalMapsTheLogInRefusals) {
   struct Case {
     int err;
     int expect;
@@ -165,7 +165,7 @@ TEST_F(AccountTest, RetrievalMapsTheLogInRefusals) {
   }
 }
 
-TEST_F(AccountTest, DeviceTokenNeedsTheReplyOfCommandEight) {
+TEST_F(AccountActions, DeviceTokenNeedsTheReplyOfCommandEight) {
   server.SetReply("8", Reply(9, 0));
   SimpleListener l;
   QXDeviceToKen token(&l);
@@ -176,7 +176,7 @@ TEST_F(AccountTest, DeviceTokenNeedsTheReplyOfCommandEight) {
   EXPECT_EQ(server.LastRequest().Param("devicetoken"), "t");
 }
 
-TEST_F(AccountTest, FeedbackValuesAreEncoded) {
+TEST_F(AccountActions, FeedbackValuesAreEncoded) {
   SimpleListener l;
   QXFeedback feedback(&l);
   std::string text(1000, 'x');

@@ -11,7 +11,7 @@ namespace {
 using accounttest::UpdateListener;
 using qx::test::Fault;
 
-class CustomerListTest : public accounttest::ServerTest {};
+class AccountCustomerList : public accounttest::ServerTest {};
 
 std::vector<std::string> Ids(const QXCustomerList& list) {
   std::vector<std::string> ids;
@@ -24,7 +24,7 @@ std::vector<std::string> Ids(const QXCustomerList& list) {
   return ids;
 }
 
-TEST_F(CustomerListTest, ThreeEnterprisesInDocumentOrder) {
+TEST_F(AccountCustomerList, ThreeEnterprisesInDocumentOrder) {
   UpdateListener l;
   QXCustomerList list(&l);
   int data = 0;
@@ -47,7 +47,7 @@ TEST_F(CustomerListTest, ThreeEnterprisesInDocumentOrder) {
   EXPECT_FALSE(list.GetItem(3, item));
 }
 
-TEST_F(CustomerListTest, EveryEndingIsAnsweredOnce) {
+TEST_F(AccountCustomerList, EveryEndingIsAnsweredOnce) {
   struct Case {
     const char* name;
     const char* variant;
@@ -85,7 +85,7 @@ TEST_F(CustomerListTest, EveryEndingIsAnsweredOnce) {
   }
 }
 
-TEST_F(CustomerListTest, OfflineAnswersEight) {
+TEST_F(AccountCustomerList, OfflineAnswersEight) {
   QXGlobal::TheOne()->SetOffline(1);
   UpdateListener l;
   QXCustomerList list(&l);
@@ -95,7 +95,7 @@ TEST_F(CustomerListTest, OfflineAnswersEight) {
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
-TEST_F(CustomerListTest, AnotherRequestEmptiesTheList) {
+TEST_F(AccountCustomerList, AnotherRequestEmptiesTheList) {
   UpdateListener l;
   QXCustomerList list(&l);
   list.GetList();
@@ -108,7 +108,7 @@ TEST_F(CustomerListTest, AnotherRequestEmptiesTheList) {
   EXPECT_EQ(list.GetItemCount(), 0);
 }
 
-TEST_F(CustomerListTest, StoringTheChoice) {
+TEST_F(AccountCustomerList, StoringTheChoice) {
   UpdateListener l;
   QXCustomerList list(&l);
   QXSettings* s = QXSettings::GetInstance();

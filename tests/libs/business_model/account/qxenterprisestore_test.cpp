@@ -38,7 +38,7 @@ std::vector<std::string> Ids(const std::vector<QXAdvertRow>& rows) {
   return ids;
 }
 
-TEST(QXEnterpriseStore, ReplacingAnEnterpriseMovesItLast) {
+TEST(AccountEnterpriseStore, ReplacingAnEnterpriseMovesItLast) {
   Db d;
   ASSERT_TRUE(QXEnterpriseStore::CreateTables(d.db, true));
   ASSERT_TRUE(QXEnterpriseStore::SaveEnterprise(d.db, Info("acme", "Acme")));
@@ -52,7 +52,7 @@ TEST(QXEnterpriseStore, ReplacingAnEnterpriseMovesItLast) {
   EXPECT_STREQ(rows[1].title, "Acme renamed");
 }
 
-TEST(QXEnterpriseStore, OneAdvertPerEnterpriseTheLastStoredWins) {
+TEST(AccountEnterpriseStore, OneAdvertPerEnterpriseTheLastStoredWins) {
   Db d;
   ASSERT_TRUE(QXEnterpriseStore::CreateTables(d.db, true));
   ASSERT_TRUE(QXEnterpriseStore::SaveAdvert(d.db, "acme", Image("http://a/1.png")));
@@ -63,7 +63,7 @@ TEST(QXEnterpriseStore, OneAdvertPerEnterpriseTheLastStoredWins) {
   EXPECT_STREQ(rows[0].image.url, "http://a/2.png");
 }
 
-TEST(QXEnterpriseStore, CurrentEnterpriseAdvertComesFirst) {
+TEST(AccountEnterpriseStore, CurrentEnterpriseAdvertComesFirst) {
   struct Case {
     const char* name;
     const char* current;
@@ -90,7 +90,7 @@ TEST(QXEnterpriseStore, CurrentEnterpriseAdvertComesFirst) {
   }
 }
 
-TEST(QXEnterpriseStore, HostileValuesAreStoredAsData) {
+TEST(AccountEnterpriseStore, HostileValuesAreStoredAsData) {
   Db d;
   ASSERT_TRUE(QXEnterpriseStore::CreateTables(d.db, true));
   ASSERT_TRUE(QXEnterpriseStore::SaveEnterprise(d.db, Info("');DROP TABLE x;--", "t")));
@@ -104,7 +104,7 @@ TEST(QXEnterpriseStore, HostileValuesAreStoredAsData) {
   EXPECT_EQ(adverts.size(), 1u);
 }
 
-TEST(QXEnterpriseStore, MissingTablesAndNoConnectionAnswerFalse) {
+TEST(AccountEnterpriseStore, MissingTablesAndNoConnectionAnswerFalse) {
   Db d;
   std::vector<QXEnterpriseInfo> rows(1);
   EXPECT_FALSE(QXEnterpriseStore::LoadEnterprises(d.db, &rows));

@@ -16,7 +16,7 @@ std::vector<std::string> Fields(const QXFileInfo& job) {
   return out;
 }
 
-TEST(QXFileInfo, PreparedJobs) {
+TEST(AccountFileInfo, PreparedJobs) {
   struct Case {
     const char* name;
     bool (*prepare)(QXFileInfo&);
@@ -54,7 +54,7 @@ TEST(QXFileInfo, PreparedJobs) {
   }
 }
 
-TEST(QXFileInfo, GroupHeaderWithoutGroupLeavesTheJobAsItWas) {
+TEST(AccountFileInfo, GroupHeaderWithoutGroupLeavesTheJobAsItWas) {
   QXFileInfo job;
   job.UpheadPhoto("/p/h.png");
   EXPECT_FALSE(job.UpLoadGroupHeader("", "/p/g.png"));
@@ -63,7 +63,7 @@ TEST(QXFileInfo, GroupHeaderWithoutGroupLeavesTheJobAsItWas) {
   EXPECT_EQ(Fields(job), std::vector<std::string>{"pic@/p/h.png"});
 }
 
-TEST(QXFileInfo, CopiesAreIndependent) {
+TEST(AccountFileInfo, CopiesAreIndependent) {
   QXFileInfo a;
   a.AnswerQuestion("1", 0, "first", nullptr);
   int data = 0;
@@ -75,7 +75,7 @@ TEST(QXFileInfo, CopiesAreIndependent) {
   EXPECT_EQ(b.GetForm().size(), 2);
 }
 
-TEST(QXFileInfo, LongValuesAreSentWhole) {
+TEST(AccountFileInfo, LongValuesAreSentWhole) {
   std::string id(2000, 'x');
   QXFileInfo job;
   job.AnswerQuestion(id.c_str(), 0, "c", nullptr);

@@ -12,7 +12,7 @@ namespace {
 using accounttest::SimpleListener;
 using qx::test::Fault;
 
-class FileUploadTest : public accounttest::ServerTest {
+class AccountFileUpload : public accounttest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -39,7 +39,7 @@ struct PictureListener : IMSimpleResultListener {
   }
 };
 
-TEST_F(FileUploadTest, ThreeJobsInOrderEachResultToItsOwnListener) {
+TEST_F(AccountFileUpload, ThreeJobsInOrderEachResultToItsOwnListener) {
   QXFileUpload* queue = QXFileUpload::GetInstance();
   SimpleListener headScreen, questionScreen;
   PictureListener chat;
@@ -102,7 +102,7 @@ TEST_F(FileUploadTest, ThreeJobsInOrderEachResultToItsOwnListener) {
   EXPECT_EQ(reqs[2].Param("value"), "10");
 }
 
-TEST_F(FileUploadTest, NewRoomAndAnswerForms) {
+TEST_F(AccountFileUpload, NewRoomAndAnswerForms) {
   QXFileUpload* queue = QXFileUpload::GetInstance();
   SimpleListener l;
   queue->SetListener(&l);  // jobs without a listener of their own answer here
@@ -125,7 +125,7 @@ TEST_F(FileUploadTest, NewRoomAndAnswerForms) {
   EXPECT_EQ(reqs[1].FindPart("content")->content, "因为");
 }
 
-TEST_F(FileUploadTest, ResultsAndAddresses) {
+TEST_F(AccountFileUpload, ResultsAndAddresses) {
   struct Case {
     const char* name;
     int command;
@@ -168,7 +168,7 @@ TEST_F(FileUploadTest, ResultsAndAddresses) {
   }
 }
 
-TEST_F(FileUploadTest, OfflineAppendAnswersAtOnceAndQueuesNothing) {
+TEST_F(AccountFileUpload, OfflineAppendAnswersAtOnceAndQueuesNothing) {
   QXGlobal::TheOne()->SetOffline(1);
   SimpleListener l;
   QXFileInfo job;
@@ -199,7 +199,7 @@ struct Chain : IMSimpleResultListener {
   }
 };
 
-TEST_F(FileUploadTest, AJobAppendedFromAResultWaitsItsTurn) {
+TEST_F(AccountFileUpload, AJobAppendedFromAResultWaitsItsTurn) {
   Chain chain;
   chain.picture = picture;
   for (intptr_t tag : {1, 2}) {
@@ -213,7 +213,7 @@ TEST_F(FileUploadTest, AJobAppendedFromAResultWaitsItsTurn) {
   EXPECT_EQ(chain.order, (std::vector<int>{1, 2, 3}));
 }
 
-TEST_F(FileUploadTest, AListenerThatLeftHearsNothing) {
+TEST_F(AccountFileUpload, AListenerThatLeftHearsNothing) {
   server.FailCommand("601", Fault::Delay(200));
   SimpleListener gone, stays;
   QXFileInfo first;

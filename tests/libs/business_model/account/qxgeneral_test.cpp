@@ -7,12 +7,12 @@
 
 namespace {
 
-class QXGeneralTest : public ::testing::Test {
+class AccountGeneral : public ::testing::Test {
  protected:
   void TearDown() override { QXGlobal::TheOne()->ResetForTesting(); }
 };
 
-TEST_F(QXGeneralTest, AddsTheSessionIdUnlessTheParameterIsThere) {
+TEST_F(AccountGeneral, AddsTheSessionIdUnlessTheParameterIsThere) {
   struct Case {
     const char* name;
     const char* url;
@@ -37,14 +37,14 @@ TEST_F(QXGeneralTest, AddsTheSessionIdUnlessTheParameterIsThere) {
   }
 }
 
-TEST_F(QXGeneralTest, WithoutSessionIdAddressesStayAsTheyAre) {
+TEST_F(AccountGeneral, WithoutSessionIdAddressesStayAsTheyAre) {
   QXGeneral general;
   EXPECT_STREQ(general.FormatUrlBySID("http://h/p?a=1"), "http://h/p?a=1");
   EXPECT_EQ(general.FormatUrlBySID(nullptr), nullptr);
   EXPECT_TRUE(general.VerifyCodeEnabled());
 }
 
-TEST_F(QXGeneralTest, ALongSessionIdIsNeverCut) {
+TEST_F(AccountGeneral, ALongSessionIdIsNeverCut) {
   std::string sid(400, 'a');
   QXGlobal::TheOne()->SetSessionID(QXString(sid.c_str()));
   QXGeneral general;

@@ -4,6 +4,7 @@
 #include "libs/business_model/account/qxlogin.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <tinyxml.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ using accounttest::LoginListener;
 using qx::test::Fault;
 using qx::test::ReadFile;
 
-class LoginTest : public accounttest::ServerTest {
+class AccountLogin : public accounttest::ServerTest {
  protected:
   /// Logs in and waits for the answer; the answer's result.
   int LogIn(const char* eid, const char* name, const char* pass, const char* variant = "") {
@@ -38,7 +39,7 @@ class LoginTest : public accounttest::ServerTest {
   }
 };
 
-TEST_F(LoginTest, SuccessfulLogInStoresWhatTheReplyCarries) {
+TEST_F(AccountLogin, SuccessfulLogInStoresWhatTheReplyCarries) {
   LoginListener l;
   QXLogin login(&l);
   int data = 0;
@@ -92,7 +93,7 @@ TEST_F(LoginTest, SuccessfulLogInStoresWhatTheReplyCarries) {
   EXPECT_EQ(files.find("c3f1e0a9"), std::string::npos);
 }
 
-TEST_F(LoginTest, ReplyWithoutCertificateAndWithUpdateNotice) {
+TEST_F(AccountLogin, ReplyWithoutCertificateAndWithUpdateNotice) {
   LoginListener l;
   QXLogin login(&l);
   login.Login("acme", "lin", "pw123456", "", 0, "");
@@ -119,13 +120,13 @@ TEST_F(LoginTest, ReplyWithoutCertificateAndWithUpdateNotice) {
   EXPECT_EQ(acmeRows, 1);
 }
 
-TEST_F(LoginTest, TheCertificateOfAnEarlierReplyGoesWithTheNextLogIn) {
+TEST_F(AccountLogin, TheCertificateOfAnEarlierReplyGoesWithTheNextLogIn) {
   ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);
   ASSERT_EQ(LogIn("demo", "demo", "secret", "bare"), 0);
   EXPECT_EQ(server.LastRequest().Param("cer"), "c3f1e0a9");
 }
 
-TEST_F(LoginTest, ServerRefusalsAndFailures) {
+TEST_F(AccountLogin, ServerRefusalsAndFailures) {
   struct Case {
     const char* name;
     std::string reply;  // empty: use the fault
@@ -166,7 +167,7 @@ TEST_F(LoginTest, ServerRefusalsAndFailures) {
   }
 }
 
-TEST_F(LoginTest, AReplyWithoutErrnoGivesSeven) {
+TEST_F(AccountLogin, AReplyWithoutErrnoGivesSeven) {
   // The session refuses such replies itself (801); the handler's own rule still holds for a
   // document handed to it directly.
   LoginListener l;
@@ -178,7 +179,7 @@ TEST_F(LoginTest, AReplyWithoutErrnoGivesSeven) {
   EXPECT_EQ(l.logins[0].result, 7);
 }
 
-TEST_F(LoginTest, ASecondLogInWhileOneIsUnderWaySendsNothing) {
+TEST_F(AccountLogin, ASecondLogInWhileOneIsUnderWaySendsNothing) {
   server.FailCommand("100", Fault::Delay(300));
   LoginListener l;
   QXLogin login(&l);
@@ -190,7 +191,7 @@ TEST_F(LoginTest, ASecondLogInWhileOneIsUnderWaySendsNothing) {
   EXPECT_EQ(server.RequestCount(), 1u);
 }
 
-TEST_F(LoginTest, SmsCodeResults) {
+TEST_F(AccountLogin, SmsCodeResults) {
   struct Case {
     const char* name;
     const char* variant;
@@ -230,7 +231,7 @@ TEST_F(LoginTest, SmsCodeResults) {
   }
 }
 
-TEST_F(LoginTest, SmsRequestAndLogInInFlightAreBothAnswered) {
+TEST_F(AccountLogin, SmsRequestAndLogInInFlightAreBothAnswered) {
   server.FailCommand("10", Fault::Delay(300));
   LoginListener l;
   QXLogin login(&l);
@@ -245,7 +246,7 @@ TEST_F(LoginTest, SmsRequestAndLogInInFlightAreBothAnswered) {
   EXPECT_EQ(l.sms[0].result, 0);
 }
 
-TEST_F(LoginTest, OfflineLogInChecksTheSavedAccount) {
+TEST_F(AccountLogin, OfflineLogInChecksTheSavedAccount) {
   ASSERT_EQ(LogIn("Demo", "alice", "secret", "bare"), 0);
   QXGlobal::TheOne()->SetSessionID(QXString(""));
   struct Case {
@@ -276,7 +277,7 @@ TEST_F(LoginTest, OfflineLogInChecksTheSavedAccount) {
   EXPECT_EQ(server.RequestCount(), 1u);
 }
 
-TEST_F(LoginTest, OfflineLogInForgetsThePreviousUsersQuestionTree) {
+TEST_F(AccountLogin, OfflineLogInForgetsThePreviousUsersQuestionTree) {
   ASSERT_EQ(LogIn("demo", "alice", "secret", "bare"), 0);
   QXQACategory::GetInstance()->SetTree(std::make_unique<QXQACategory::Node>());
   LoginListener l;
@@ -287,7 +288,7 @@ TEST_F(LoginTest, OfflineLogInForgetsThePreviousUsersQuestionTree) {
   EXPECT_FALSE(QXQACategory::GetInstance()->IsTreeLoaded());
 }
 
-TEST_F(LoginTest, TheAdvertShownFirstIsTheCurrentEnterprises) {
+TEST_F(AccountLogin, TheAdvertShownFirstIsTheCurrentEnterprises) {
   ASSERT_EQ(LogIn("acme", "lin", "pw", "nocer"), 0);  // acme's advert row
   ASSERT_EQ(LogIn("demo", "alice", "secret", ""), 0);  // demo's, stored last
   struct Case {
@@ -312,7 +313,36 @@ TEST_F(LoginTest, TheAdvertShownFirstIsTheCurrentEnterprises) {
   }
 }
 
-TEST_F(LoginTest, RecordAccessorsRefuseOutOfRange) {
+TEST_F(AccountLogin, ABareReplyStillSignsInAndReopensTheUserDatabase) {
+  SignedIn("demo", "alice");
+  ASSERT_NE(QXDBHelper::GetInstance(1)->GetConnection(), nullptr);  // the previous user's
+  ASSERT_EQ(LogIn("demo", "alice", "secret", "bare"), 0);
+  EXPECT_TRUE(QXDBHelper::GetInstance(1)->Path().empty());
+  EXPECT_FALSE(ReadFile(QXSettings::GetInstance()->UserFilePath()).empty());
+  LoginListener l;
+  QXLogin login(&l);
+  EXPECT_EQ(login.GetItemCount(), 0);
+}
+
+TEST_F(AccountLogin, AFailedEnterpriseWriteKeepsTheOldRowsAndStillSignsIn) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);
+  sqlite3* root = QXDBHelper::GetInstance(0)->GetConnection();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(sqlite3_exec(root,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON enterpriseInfo BEGIN SELECT RAISE(ABORT,'full'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(LogIn("acme", "lin", "pw", "nocer"), 0);
+  LoginListener l;
+  QXLogin login(&l);
+  ASSERT_EQ(login.GetItemCount(), 1);
+  ASSERT_EQ(login.GetImagesItemCount(), 1) << "acme's advert row went back with its enterprise row";
+  TADImages image{};
+  ASSERT_TRUE(login.GetImagesItem(0, image));
+  EXPECT_EQ(std::string(image.url), server.BaseUrl() + "/files/advert1.png");
+}
+
+TEST_F(AccountLogin, RecordAccessorsRefuseOutOfRange) {
   ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);
   LoginListener l;
   QXLogin login(&l);
@@ -328,7 +358,7 @@ TEST_F(LoginTest, RecordAccessorsRefuseOutOfRange) {
   EXPECT_STREQ(info.title, "untouched");
 }
 
-TEST_F(LoginTest, HostileReplyValuesAreRefused) {
+TEST_F(AccountLogin, HostileReplyValuesAreRefused) {
   ASSERT_EQ(LogIn("demo", "alice", "secret", "hostile"), 0);
   QXSettings* s = QXSettings::GetInstance();
   EXPECT_EQ(std::string(s->GetServerUrl()), server.Url("/learn"));
@@ -339,7 +369,7 @@ TEST_F(LoginTest, HostileReplyValuesAreRefused) {
   EXPECT_EQ(dir.find("/../"), std::string::npos) << dir;
 }
 
-TEST_F(LoginTest, SecretsNeverReachTheLog) {
+TEST_F(AccountLogin, SecretsNeverReachTheLog) {
   qx::test::TempDir tmp;
   std::string logPath = tmp / "log.txt";
   int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

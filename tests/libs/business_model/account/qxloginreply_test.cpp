@@ -15,7 +15,7 @@
 
 namespace {
 
-class LoginReplyTest : public qx::test::LoopTest {
+class AccountLoginReplySettings : public qx::test::LoopTest {
  protected:
   void SetUp() override {
     LoopTest::SetUp();
@@ -37,7 +37,7 @@ class LoginReplyTest : public qx::test::LoopTest {
   }
 };
 
-TEST(QXLoginReply, WebAddresses) {
+TEST(AccountLoginReply, WebAddresses) {
   struct Case {
     const char* name;
     const char* url;
@@ -63,7 +63,7 @@ TEST(QXLoginReply, WebAddresses) {
   }
 }
 
-TEST(QXLoginReply, UserNames) {
+TEST(AccountLoginReply, UserNames) {
   struct Case {
     const char* name;
     std::string user;
@@ -84,7 +84,7 @@ TEST(QXLoginReply, UserNames) {
   }
 }
 
-TEST_F(LoginReplyTest, SuccessfulReplyFillsTheSettings) {
+TEST_F(AccountLoginReplySettings, SuccessfulReplyFillsTheSettings) {
   int hasNew = Apply(
       "<root no='100' errno='0' xmpppwd='xp' xmpphost='im.test' xmppid='lin' xmppmanager='boss'"
       " username='lin'><liveupdate flag='1' url='https://u.test/pkg'/>"
@@ -100,7 +100,7 @@ TEST_F(LoginReplyTest, SuccessfulReplyFillsTheSettings) {
   EXPECT_EQ(QXGlobal::TheOne()->GetUpdateUrl().Utf8(), "https://u.test/pkg");
 }
 
-TEST_F(LoginReplyTest, UpdateNoticeNeedsFlagOneAndAUsableAddress) {
+TEST_F(AccountLoginReplySettings, UpdateNoticeNeedsFlagOneAndAUsableAddress) {
   struct Case {
     const char* name;
     const char* xml;
@@ -118,7 +118,7 @@ TEST_F(LoginReplyTest, UpdateNoticeNeedsFlagOneAndAUsableAddress) {
   }
 }
 
-TEST_F(LoginReplyTest, RefusedValuesLeaveTheSettingsAsTheyWere) {
+TEST_F(AccountLoginReplySettings, RefusedValuesLeaveTheSettingsAsTheyWere) {
   QXSettings* s = QXSettings::GetInstance();
   s->SetServerUrl("http://before.test/api");
   ASSERT_TRUE(s->SetUserName("before"));
@@ -127,7 +127,7 @@ TEST_F(LoginReplyTest, RefusedValuesLeaveTheSettingsAsTheyWere) {
   EXPECT_STREQ(s->GetUserName(), "before");
 }
 
-TEST_F(LoginReplyTest, HostileUserNameStaysInsideTheDataRoot) {
+TEST_F(AccountLoginReplySettings, HostileUserNameStaysInsideTheDataRoot) {
   QXSettings* s = QXSettings::GetInstance();
   s->SetCustomer("demo");
   Apply("<root username='../../escape'/>");
@@ -139,7 +139,7 @@ TEST_F(LoginReplyTest, HostileUserNameStaysInsideTheDataRoot) {
   EXPECT_EQ(dir.find("/../"), std::string::npos) << dir;
 }
 
-TEST_F(LoginReplyTest, CertificateGoesToTheKeychainNotTheFile) {
+TEST_F(AccountLoginReplySettings, CertificateGoesToTheKeychainNotTheFile) {
   QXSettings* s = QXSettings::GetInstance();
   s->SetCustomer("demo");
   ASSERT_TRUE(s->SetUserName("lin"));
@@ -154,7 +154,7 @@ TEST_F(LoginReplyTest, CertificateGoesToTheKeychainNotTheFile) {
   EXPECT_STREQ(s->GetCer(), "c3rt-5ecret");
 }
 
-TEST(QXLoginReply, LoginErrnoTable) {
+TEST(AccountLoginReply, LoginErrnoTable) {
   struct Case {
     int errnoValue;
     int expect;
@@ -171,7 +171,7 @@ TEST(QXLoginReply, LoginErrnoTable) {
   EXPECT_EQ(QXLoginReply::MapSessionCode(801), 2);
 }
 
-TEST(QXLoginReply, SmsErrnoTable) {
+TEST(AccountLoginReply, SmsErrnoTable) {
   struct Case {
     bool has;
     int errnoValue;
@@ -186,7 +186,7 @@ TEST(QXLoginReply, SmsErrnoTable) {
   }
 }
 
-TEST(QXLoginReply, EnterpriseElementAndItsImages) {
+TEST(AccountLoginReply, EnterpriseElementAndItsImages) {
   struct Case {
     const char* name;
     const char* xml;
@@ -214,7 +214,7 @@ TEST(QXLoginReply, EnterpriseElementAndItsImages) {
   }
 }
 
-TEST(QXLoginReply, LongEnterpriseFieldsAreCutOnCharacterBoundaries) {
+TEST(AccountLoginReply, LongEnterpriseFieldsAreCutOnCharacterBoundaries) {
   std::string title;
   for (int i = 0; i < 30; ++i) title += "企";  // 90 bytes
   std::string xml = "<enterprise id='0123456789012345678901234' title='" + title + "'/>";

@@ -14,7 +14,7 @@ namespace {
 using accounttest::UpdateListener;
 using qx::test::Fault;
 
-class MyInfoTest : public accounttest::ServerTest {
+class AccountMyInfo : public accounttest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
@@ -40,7 +40,7 @@ class MyInfoTest : public accounttest::ServerTest {
   }
 };
 
-TEST_F(MyInfoTest, ProfileIsStoredAsOneRowAndRestoredOffline) {
+TEST_F(AccountMyInfo, ProfileIsStoredAsOneRowAndRestoredOffline) {
   UpdateListener l;
   ASSERT_EQ(Update(l), 0);
   EXPECT_EQ(server.LastRequest().Command(), "600");
@@ -67,7 +67,7 @@ TEST_F(MyInfoTest, ProfileIsStoredAsOneRowAndRestoredOffline) {
   EXPECT_EQ(info->GetCredit(), 45);
 }
 
-TEST_F(MyInfoTest, AMissingAttributeKeepsItsValueInMemoryAndInTheRow) {
+TEST_F(AccountMyInfo, AMissingAttributeKeepsItsValueInMemoryAndInTheRow) {
   UpdateListener l;
   ASSERT_EQ(Update(l), 0);
   server.SetVariant("600", "notitle");
@@ -84,7 +84,7 @@ TEST_F(MyInfoTest, AMissingAttributeKeepsItsValueInMemoryAndInTheRow) {
   EXPECT_EQ(RowCount(), 1);
 }
 
-TEST_F(MyInfoTest, EveryRequestIsAnswered) {
+TEST_F(AccountMyInfo, EveryRequestIsAnswered) {
   struct Case {
     const char* name;
     const char* variant;
@@ -120,7 +120,7 @@ TEST_F(MyInfoTest, EveryRequestIsAnswered) {
   EXPECT_EQ(Update(l), 1);
 }
 
-TEST_F(MyInfoTest, AFailedWriteKeepsThePreviousRow) {
+TEST_F(AccountMyInfo, AFailedWriteKeepsThePreviousRow) {
   UpdateListener l;
   ASSERT_EQ(Update(l), 0);
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
@@ -138,7 +138,7 @@ TEST_F(MyInfoTest, AFailedWriteKeepsThePreviousRow) {
   EXPECT_STREQ(QXMyInfo::GetInstance()->GetTitle(), "Engineer");
 }
 
-TEST_F(MyInfoTest, ASecondRequestWhileOneRunsSendsNothing) {
+TEST_F(AccountMyInfo, ASecondRequestWhileOneRunsSendsNothing) {
   server.FailCommand("600", Fault::Delay(300));
   UpdateListener l;
   QXMyInfo* info = QXMyInfo::GetInstance();
@@ -151,7 +151,7 @@ TEST_F(MyInfoTest, ASecondRequestWhileOneRunsSendsNothing) {
   EXPECT_EQ(server.RequestCount(), 1u);
 }
 
-TEST_F(MyInfoTest, WrongQuestionCountIsWrittenBack) {
+TEST_F(AccountMyInfo, WrongQuestionCountIsWrittenBack) {
   UpdateListener l;
   ASSERT_EQ(Update(l), 0);
   QXMyInfo* info = QXMyInfo::GetInstance();
@@ -164,7 +164,7 @@ TEST_F(MyInfoTest, WrongQuestionCountIsWrittenBack) {
   EXPECT_EQ(QXMyInfo::GetInstance()->GetWrongQa(), 0);
 }
 
-TEST_F(MyInfoTest, PushComparisonsFollowTheStoredRow) {
+TEST_F(AccountMyInfo, PushComparisonsFollowTheStoredRow) {
   struct Step {
     const char* name;
     bool newProcess;

@@ -31,7 +31,7 @@ QXProfile Parse(const char* xml, QXProfile start = QXProfile()) {
   return start;
 }
 
-TEST(QXProfileStore, ItemAttributesFillTheirFields) {
+TEST(AccountProfileStore, ItemAttributesFillTheirFields) {
   QXProfile p = Parse(
       "<item title='T' fullname='林' department='D' jobnumber='J' headimage='H' position='P' "
       "organization='O' rankurl='R' detailurl='U' rank='3' level='77' value='5' credit='6' "
@@ -44,7 +44,7 @@ TEST(QXProfileStore, ItemAttributesFillTheirFields) {
   EXPECT_EQ(p.undoExam, 11);
 }
 
-TEST(QXProfileStore, MissingOrNonNumericAttributesKeepTheOldValue) {
+TEST(AccountProfileStore, MissingOrNonNumericAttributesKeepTheOldValue) {
   QXProfile old;
   old.title = "Old title";
   old.value = 40;
@@ -56,7 +56,7 @@ TEST(QXProfileStore, MissingOrNonNumericAttributesKeepTheOldValue) {
   EXPECT_EQ(p.credit, 4);
 }
 
-TEST(QXProfileStore, ReplaceKeepsOneRowAndLoadRestoresEveryColumn) {
+TEST(AccountProfileStore, ReplaceKeepsOneRowAndLoadRestoresEveryColumn) {
   Db d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile first;
@@ -74,7 +74,7 @@ TEST(QXProfileStore, ReplaceKeepsOneRowAndLoadRestoresEveryColumn) {
   EXPECT_EQ(loaded.nextValue, 9);
 }
 
-TEST(QXProfileStore, AFailedInsertKeepsThePreviousRow) {
+TEST(AccountProfileStore, AFailedInsertKeepsThePreviousRow) {
   Db d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile kept;
@@ -93,7 +93,7 @@ TEST(QXProfileStore, AFailedInsertKeepsThePreviousRow) {
   EXPECT_EQ(d.Count("myinfo"), 1);
 }
 
-TEST(QXProfileStore, UpdateRewritesTheRow) {
+TEST(AccountProfileStore, UpdateRewritesTheRow) {
   Db d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile p;
@@ -105,7 +105,7 @@ TEST(QXProfileStore, UpdateRewritesTheRow) {
   EXPECT_EQ(loaded.wrongQa, 14);
 }
 
-TEST(QXProfileStore, PushRowIsReplacedWhole) {
+TEST(AccountProfileStore, PushRowIsReplacedWhole) {
   Db d;
   std::string uid = "unchanged", tags = "unchanged";
   EXPECT_FALSE(QXProfileStore::LoadPush(d.db, &uid, &tags));
