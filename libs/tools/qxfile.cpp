@@ -99,7 +99,7 @@ bool QXFile::Open(const QXString& path, unsigned char mode, unsigned char) {
   int flags;
   const char* fmode;
   switch (mode) {
-    case MODE_WRITE: flags = O_WRONLY | O_CREAT | O_TRUNC; fmode = "wb"; break;
+    case MODE_WRITE: flags = O_WRONLY | O_CREAT | O_EXCL; fmode = "wb"; break;
     case MODE_READ: flags = O_RDONLY; fmode = "rb"; break;
     case MODE_APPEND: flags = O_WRONLY | O_CREAT | O_APPEND; fmode = "ab"; break;
     case MODE_READWRITE: flags = O_RDWR; fmode = "r+b"; break;
@@ -108,7 +108,8 @@ bool QXFile::Open(const QXString& path, unsigned char mode, unsigned char) {
   }
   char buf[kMaxPathBytes];
   if (!Utf8Path(path, buf)) return false;
-  // Write mode replaces the file, so a link or a file of another owner is not written through.
+  // Write mode replaces the file, so a link or a file of another owner is not written through;
+  // O_EXCL keeps it so when something appears at the name between the unlink and the open.
   if (mode == MODE_WRITE) unlink(buf);
   int fd = open(buf, flags | O_CLOEXEC, 0600);
   if (fd < 0) return false;
