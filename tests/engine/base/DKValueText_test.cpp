@@ -194,25 +194,69 @@ TEST(DKValueText, EscapesAndHex) {
   EXPECT_EQ(-1, FindSeparateChar(L"ab", 2));
 }
 
-TEST(DKValueText, SameTextsUnderAnotherLocale) {
-  const char* names[] = {"zh_CN.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  std::string old = std::setlocale(LC_ALL, nullptr);
-  const char* found = nullptr;
-  for (const char* n : names) {
-    if (std::setlocale(LC_ALL, n)) {
-      found = n;
-      break;
-    }
-  }
-  if (!found) GTEST_SKIP() << "no Chinese or comma-decimal locale installed on this machine";
+// Every formatter and reader, as one text, so a locale can be compared against "C".
+std::wstring ValueTextsTranscript() {
+  std::wstring t;
   CUnicodeString out;
-  Double2Str(1e20, out, 3);
-  std::wstring big = out.GetBuffer();
-  Pos2Str({1.5, 2}, out);
-  std::wstring pos = out.GetBuffer();
+  auto add = [&t](const CUnicodeString& s) {
+    t += s.GetBuffer();
+    t += L'|';
+  };
+  for (double v : {1.5, -2.25, 1e20, 123.456789, 0.0004}) {
+    Double2Str(v, out, 6);
+    add(out);
+  }
+  Pos2Str({1.5, -2}, out);
+  add(out);
+  __DK_BOX box;
+  Str2Box(L"1.5 2 3.25 4", box);
+  Box2Str(box, out);
+  add(out);
+  __DK_MATRIX m;
+  Str2Matrix(L"[1.5 0 0 -1.25 10.5 20]", m);
+  Matrix2Str(m, out);
+  add(out);
+  const double lengths[] = {3.5, 1};
+  Dash2Str(2.5, lengths, 2, out);
+  add(out);
+  DK_CLOCKTIME ct;
+  Str2ClockTime(L"1.25s", ct);
+  ClockTime2Str(ct, out);
+  add(out);
+  DK_REPEATCOUNT rc;
+  Str2RepeatCount(L"2.5", rc);
+  RepeatCount2Str(rc, out);
+  add(out);
+  Int2Str(Str2Int(L" -1234"), out);
+  add(out);
+  UInt2Str(Str2UInt(L"0x10"), out);
+  add(out);
+  // The comma is no decimal point anywhere: "1,5" reads 1.
+  t += std::to_wstring(static_cast<long>(Str2Double(L"1,5") * 1000));
+  return t;
+}
+
+TEST(DKValueText, SameTextsUnderAnotherLocale) {
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+  const std::wstring reference = ValueTextsTranscript();
+  // The Chinese locale is the one the system runs under (scripts/setup generates it); the
+  // comma-decimal ones catch a formatter that follows the locale's decimal point.
+  const char* kLocales[] = {"zh_CN.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
+  int ran = 0;
+  for (const char* name : kLocales) {
+    if (!std::setlocale(LC_ALL, name)) continue;
+    SCOPED_TRACE(name);
+    ++ran;
+    std::wstring seen = ValueTextsTranscript();
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(reference, seen);
+  }
   std::setlocale(LC_ALL, old.c_str());
-  EXPECT_EQ(L"100000000000000000000", big);
-  EXPECT_EQ(L"1.500 2.000", pos);
+  EXPECT_EQ(L"1.5|-2.25|100000000000000000000|123.456789|0.0004|1.500 -2.000|1.5 2 3.25 4|"
+            L"[1.5 0 0 -1.25 10.5 20]|[2.500 [3.500 1.000]]|1.25|2.5|-1234|16|1000",
+            reference);
+  if (ran == 0) GTEST_SKIP() << "no Chinese or comma-decimal locale installed on this machine";
 }
 
 }  // namespace
