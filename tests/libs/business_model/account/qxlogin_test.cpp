@@ -369,6 +369,31 @@ TEST_F(AccountLogin, HostileReplyValuesAreRefused) {
   EXPECT_EQ(dir.find("/../"), std::string::npos) << dir;
 }
 
+TEST_F(AccountLogin, AnHttpsCentreServerMustProveItself) {
+  qx::test::TestServer tls;
+  ASSERT_TRUE(tls.StartTls());
+  struct Case {
+    const char* name;
+    bool trustCa;
+    int expect;
+  };
+  const Case kCases[] = {
+      {"unknown CA", false, 2},
+      {"test CA trusted", true, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXNetConnMgr::Instance()->SetCaFile(c.trustCa ? tls.CaFile() : std::string());
+    LoginListener l;
+    QXLogin login(&l);
+    QXSettings::GetInstance()->SetCenterServerUrl(tls.Url("/center").c_str());
+    login.Login("demo", "alice", "secret", "", 0, "");
+    ASSERT_TRUE(Wait(l.logins, 1));
+    EXPECT_EQ(l.logins[0].result, c.expect);
+  }
+  EXPECT_EQ(tls.RequestCount(), 1u) << "nothing was sent to the unproven server";
+}
+
 TEST_F(AccountLogin, SecretsNeverReachTheLog) {
   qx::test::TempDir tmp;
   std::string logPath = tmp / "log.txt";
