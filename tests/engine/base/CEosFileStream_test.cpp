@@ -124,19 +124,41 @@ TEST_F(FileStreamTest, WriteReadBackAndOverwriteInPlace) {
   ASSERT_EQ(0, w.Close());
   EXPECT_EQ(first, qx::test::ReadFile(dir_ / "w"));
 
-  // Ten bytes in the middle of a 200,000-byte file: nothing else changes.
-  std::string big = Pattern(200000, 3);
-  ASSERT_TRUE(qx::test::WriteFile(dir_ / "big", big));
-  CEosFileStream m(Path("big").c_str(), false);
-  ASSERT_EQ(0, m.Open(4));
-  ASSERT_EQ(0, m.SetPos(100000, 0));
-  ASSERT_EQ(0, m.WriteData(reinterpret_cast<const unsigned char*>("ZZZZZZZZZZ"), 10));
-  ASSERT_EQ(0, m.Close());
-  std::string expect = big;
-  expect.replace(100000, 10, "ZZZZZZZZZZ");
-  std::string after = qx::test::ReadFile(dir_ / "big");
-  ASSERT_EQ(200000u, after.size());
-  EXPECT_TRUE(after == expect);
+  // Ten bytes overwritten in a 200,000-byte file: exactly those change, wherever the window
+  // stands when the write comes.
+  struct Case {
+    const char* name;
+    long long readFirst;  // a window loaded here before the write; -1: none
+    long long at;
+  };
+  const Case kCases[] = {
+      {"middle", -1, 100000},
+      {"across the 64 KiB window", -1, 65530},
+      {"after reading elsewhere", 150000, 100000},
+      {"before the loaded window", 190000, 5},
+      {"last ten", 0, 199990},
+  };
+  const std::string big = Pattern(200000, 3);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qx::test::WriteFile(dir_ / "big", big));
+    CEosFileStream m(Path("big").c_str(), false);
+    ASSERT_EQ(0, m.Open(4));
+    if (c.readFirst >= 0) {
+      unsigned char b[100];
+      ASSERT_EQ(0, m.SetPos(c.readFirst, 0));
+      ASSERT_EQ(0, m.GetData(b, 100, got));
+    }
+    ASSERT_EQ(0, m.SetPos(c.at, 0));
+    ASSERT_EQ(0, m.WriteData(reinterpret_cast<const unsigned char*>("ZZZZZZZZZZ"), 10));
+    EXPECT_EQ(200000, m.GetLength());
+    ASSERT_EQ(0, m.Close());
+    std::string expect = big;
+    expect.replace(static_cast<size_t>(c.at), 10, "ZZZZZZZZZZ");
+    std::string after = qx::test::ReadFile(dir_ / "big");
+    ASSERT_EQ(200000u, after.size());
+    EXPECT_TRUE(after == expect);
+  }
 }
 
 TEST_F(FileStreamTest, SetLengthTruncatesAndGrowsWithZeros) {
