@@ -397,7 +397,9 @@ void WaitingView::WaitingStart() {
   ToolState& st = S();
   if (st.backView) WaitingStop();
   auto box = View::make<View>(Rect(0, 0, 100, 100));
-  box->setCenter(Point(ScreenHeight() / 2, IsPad() ? 512 : 160));
+  // The phone formula centred the box for a landscape screen, half off a portrait one; every
+  // screen is portrait, so the phone box sits in the middle like the tablet's.
+  box->setCenter(IsPad() ? Point(ScreenHeight() / 2, 512) : Point(160, ScreenHeight() / 2));
   box->setBackgroundColor(Color::black());
   box->setAlpha(0.6);
   box->setCornerRadius(3);

@@ -137,6 +137,7 @@ TEST_F(ToolTest, WaitingBoxGoesByItselfAfterTwentySeconds) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->window(), window.get());
   EXPECT_EQ(box->frame().size, Size(100, 100));
+  EXPECT_EQ(box->center(), Point(160, qx::ui::Screen::bounds().height() / 2));  // on screen
   EXPECT_NE(UITestDriver::findText("正在加载..."), nullptr);
   UITestDriver::advance(19.9);
   EXPECT_EQ(WaitingView::box(), box);
