@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -217,6 +218,50 @@ TEST(CEosReadOnlySubStream, HonoursItsWindow) {
   ASSERT_EQ(0, inner.Reset());
   EXPECT_EQ(6010, inner.GetDataExact(buf, 6, n));
   EXPECT_EQ(5, n);
+}
+
+TEST(CEosReadOnlySubStream, WindowsFromOutsideBytesStayInBounds) {
+  // Start and length as a damaged package might give them, over a 120-byte base.
+  struct Case {
+    const char* name;
+    long long start, length;
+    long create;         // factory result
+    long open;           // Open(1) result when created
+    size_t readable;     // bytes a full read returns when open
+  };
+  const long long kHuge = 0x7FFFFFFFFFFFFF00LL;
+  const Case kCases[] = {
+      {"inside", 10, 20, 0, 0, 20},
+      {"runs past the base", 100, 1000, 0, 0, 20},
+      {"starts at the base's end", 120, 5, 0, 0, 0},
+      {"starts past the base", 200, 5, 0, 12020378, 0},
+      {"negative start", -1, 5, 6005, 0, 0},
+      {"negative length", 0, -5, 6005, 0, 0},
+      {"end overflows", kHuge, kHuge, 6005, 0, 0},
+  };
+  std::string content(120, 0);
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DK_SUBSTREAM_PARAM p;
+    p.stream = MakeDynamic(content).release();
+    p.start = c.start;
+    p.length = c.length;
+    IEosStream* sub = nullptr;
+    ASSERT_EQ(c.create, IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, 0));
+    EXPECT_EQ(nullptr, p.stream);  // taken (or deleted) in every case
+    if (c.create != 0) continue;
+    StreamPtr owned(sub);
+    ASSERT_EQ(c.open, sub->Open(1));
+    if (c.open != 0) {
+      EXPECT_FALSE(sub->IsOpen());
+      continue;
+    }
+    std::string got = ReadAll(sub);
+    EXPECT_EQ(c.readable, got.size());
+    EXPECT_EQ(content.substr(std::min<size_t>(c.start, 120), c.readable), got);
+    EXPECT_TRUE(sub->CheckReachedEOF());
+  }
 }
 
 TEST(IEosStream, CopyStreamDataOrigins) {
