@@ -191,6 +191,20 @@ TEST_F(AccountLogin, ASecondLogInWhileOneIsUnderWaySendsNothing) {
   EXPECT_EQ(server.RequestCount(), 1u);
 }
 
+TEST_F(AccountLogin, AnAccountTheSettingsCannotKeepWholeIsNotSent) {
+  std::string longName(QXSettings::kMaxAccountBytes + 1, 'n');
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("demo", longName.c_str(), "secret", "", 0, "");
+  ASSERT_EQ(l.logins.size(), 1u);
+  EXPECT_EQ(l.logins[0].result, -10);
+  login.Login("demo", "alice", "bad\xff", "", 0, "");
+  ASSERT_EQ(l.logins.size(), 2u);
+  EXPECT_EQ(l.logins[1].result, -10);
+  Settle();
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 TEST_F(AccountLogin, SmsCodeResults) {
   struct Case {
     const char* name;
