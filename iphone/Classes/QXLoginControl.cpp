@@ -302,8 +302,10 @@ void QXLoginControl::viewWillDisappear(bool animated) {
 }
 
 void QXLoginControl::showIntroWithCrossDissolve() {
-  std::vector<IntroPage> pages = {{"intro_learn"}, {"intro_news"}, {"intro_qa"},
-                                  {"intro_exam"}, {"intro_lab"}, {"intro_survey"}};
+  std::vector<IntroPage> pages;
+  for (const char* name : {"intro_learn", "intro_news", "intro_qa", "intro_exam", "intro_lab",
+                           "intro_survey"})
+    pages.push_back({name, Text(name)});
   if (intro_) intro_->setDelegate(nullptr);
   intro_ = View::make<IntroView>(view()->bounds(), pages);
   intro_->setDelegate(this);

@@ -7,6 +7,7 @@
 #include "platform/ui/gesture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
+#include "platform/ui/label.h"
 
 namespace qx::ui {
 
@@ -29,7 +30,17 @@ IntroView::IntroView(const Rect& frame, std::vector<IntroPage> pages)
   scroll_->setDelegate(this);
   for (size_t i = 0; i < pages_.size(); ++i) {
     auto page = View::make<ImageView>(Rect(w * i, 0, w, h));
-    page->setImage(Image::named(pages_[i].titleImageName));
+    ImagePtr picture = Image::named(pages_[i].titleImageName);
+    page->setImage(picture);
+    if (!picture && !pages_[i].title.empty()) {
+      auto label = View::make<Label>(Rect(20, h / 2 - 40, w - 40, 80));
+      label->setText(pages_[i].title);
+      label->setNumberOfLines(0);
+      label->setTextAlignment(TextAlignment::Center);
+      label->setFont(Font::boldSystemFont(24));
+      label->setTextColor(Color::rgb255(200, 20, 46));
+      page->addSubview(label);
+    }
     page->setContentMode(ContentMode::ScaleAspectFill);
     page->setClipsToBounds(true);
     page->setBackgroundColor(Color::whiteColor());

@@ -21,7 +21,8 @@ class IntroViewDelegate {
 };
 
 struct IntroPage {
-  std::string titleImageName;  // a bundle image; a missing one leaves the page blank
+  std::string titleImageName;  // a bundle image
+  std::string title;           // shown, centred, when the image is missing
 };
 
 class IntroView : public View, private ScrollViewDelegate {

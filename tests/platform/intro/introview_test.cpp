@@ -32,7 +32,7 @@ struct Finish : IntroViewDelegate {
   void introDidFinish(IntroView&) override { ++count; }
 };
 
-const std::vector<IntroPage> kPages = {{"intro_learn"}, {"intro_news"}, {"intro_qa"}};
+const std::vector<IntroPage> kPages = {{"intro_learn", ""}, {"intro_news", ""}, {"intro_qa", ""}};
 
 TEST_F(IntroTest, FinishesOnceWhenTheUserSwipesPastTheLastPageOrTapsIt) {
   struct Case { const char* name; bool tapLast; };

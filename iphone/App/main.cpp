@@ -1,0 +1,223 @@
+// quorbel: the application as a program. With no display, the phone's screen is a picture:
+// the program launches the application with its delegate, then plays a scripted session the
+// way a user would (through the UI test driver's taps and typing) and writes a PNG of every
+// screen it shows, so a run can be looked at afterwards.
+//
+// usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]
+//                [--user NAME] [--password PASS] [--sms CODE]
+//   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
+//           frame and its drawer menu; the account is kept with auto log-in on.
+//   second: a later start: the advert of the last log-in, then auto log-in and the chain.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/Classes/QXLoginControl.h"
+#include "iphone/Classes/QXAdvertController.h"
+#include "iphone/Classes/QuorbelAppDelegate.h"
+#include <tinyxml.h>
+
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/controllers/drawercontroller.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/ui.h"
+
+using namespace qx::ui;
+
+// gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
+// connection attempt); sanitizer builds should not fail the run on that library leak.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n";
+}
+
+namespace {
+
+struct Options {
+  std::string out, pass = "first", center, dataRoot, user = "demo", password = "demo123",
+              sms = "246810";
+};
+
+class Run {
+ public:
+  explicit Run(const Options& o) : o_(o) {}
+
+  int Main() {
+    if (!qx::MakeDirs(o_.out)) return Fail("cannot make the output folder " + o_.out);
+    log_ = std::fopen((o_.out + "/run.log").c_str(), o_.pass == "first" ? "w" : "a");
+    if (!log_) return Fail("cannot write " + o_.out + "/run.log");
+    qx::RunLoop::Main().BindToCurrentThread();
+    Screen::usePhone(true, 2);
+    Device::setSystemVersion("7.1");
+    QXLogger::GetLogger()->SetModuleMask(0xFFFF);
+    if (!o_.center.empty() && !PointAtCentre()) return Fail("cannot point the settings at " + o_.center);
+
+    QuorbelAppDelegate delegate;
+    delegate.window = std::make_shared<Window>();
+    Application& app = Application::shared();
+    app.setDelegate(&delegate);
+    Note("launch (" + o_.pass + " start), data root " + qx::DataRoot());
+    app.launch();
+    for (const std::string& step : delegate.startupTrace()) Note("  start-up step: " + step);
+    app_ = &delegate;
+    int rc = o_.pass == "first" ? FirstStart() : SecondStart();
+    app.setDelegate(nullptr);
+    Note(rc == 0 ? "done" : "stopped early");
+    std::fclose(log_);
+    return rc;
+  }
+
+ private:
+  int Fail(const std::string& why) {
+    std::fprintf(stderr, "quorbel: %s\n", why.c_str());
+    if (log_) std::fprintf(log_, "FAILED: %s\n", why.c_str());
+    return 1;
+  }
+  void Note(const std::string& line) {
+    std::fprintf(log_, "%s\n", line.c_str());
+    std::fflush(log_);
+  }
+  // The centre server's address comes from the global settings file, made from the bundle's
+  // on first use; a deployment (this run) names its own there before the application starts.
+  bool PointAtCentre() {
+    QXSettings* s = QXSettings::GetInstance();
+    s->InstallGlobalFile();
+    TiXmlDocument doc;
+    std::string path = s->GlobalFilePath();
+    if (!doc.LoadFile(path.c_str()) || !doc.RootElement()) return false;
+    TiXmlElement* e = doc.RootElement()->FirstChildElement("centerserverurl");
+    if (!e) {
+      e = new TiXmlElement("centerserverurl");
+      doc.RootElement()->LinkEndChild(e);
+    }
+    e->SetAttribute("value", o_.center.c_str());
+    if (!doc.SaveFile(path.c_str())) return false;
+    s->Load();
+    Note("centre server: " + std::string(s->GetCenterServerUrl()));
+    return true;
+  }
+  void Shot(const std::string& name) {
+    UITestDriver::settle();
+    std::string path = o_.out + "/" + (o_.pass == "first" ? "1" : "2") + "-" +
+                       (shots_ < 10 ? "0" : "") + std::to_string(shots_) + "-" + name + ".png";
+    ++shots_;
+    ImagePtr screen = RenderScreen(2);
+    if (screen && screen->writePng(path)) {
+      Note("screen: " + path);
+    } else {
+      Note("screen NOT written: " + path);
+    }
+  }
+  template <class T>
+  T* Top() {
+    return app_->navigationController
+               ? dynamic_cast<T*>(app_->navigationController->topViewController())
+               : nullptr;
+  }
+  bool WaitTop(const char* what, const std::function<bool()>& done, double seconds) {
+    bool ok = UITestDriver::waitUntil(done, seconds);
+    Note(std::string(ok ? "reached: " : "timed out waiting for: ") + what);
+    return ok;
+  }
+  void TypeInto(View* field, const std::string& text) {
+    UITestDriver::tap(field);
+    UITestDriver::type(text);
+  }
+  bool ThroughLoading() {
+    if (!WaitTop("the loading screen", [this] { return Top<QXLoadingControl>() != nullptr; }, 5))
+      return false;
+    Shot("loading");
+    if (!WaitTop("the main frame in its drawer",
+                 [this] { return Top<DrawerController>() != nullptr; }, 20))
+      return false;
+    UITestDriver::advance(1);
+    Shot("main");
+    auto* drawer = Top<DrawerController>();
+    drawer->openDrawerSide(DrawerSide::Left, true);
+    UITestDriver::advance(1);
+    Shot("menu");
+    drawer->closeDrawer(true);
+    UITestDriver::advance(1);
+    return true;
+  }
+
+  int FirstStart() {
+    UITestDriver::advance(0.3);
+    Shot("launch");
+    if (!WaitTop("the log-in screen", [this] { return Top<QXLoginControl>() != nullptr; }, 10))
+      return 1;
+    UITestDriver::advance(1.6);  // the launch picture fades
+    Shot("intro");
+    for (int i = 0; i < 6; ++i) {
+      UITestDriver::swipe(Top<QXLoginControl>()->view(), SwipeLeft);
+      UITestDriver::advance(0.8);
+    }
+    UITestDriver::advance(1);
+    auto* login = Top<QXLoginControl>();
+    Shot("login");
+    TypeInto(login->textFieldUserName.get(), o_.user);
+    TypeInto(login->textFieldPasswd.get(), o_.password);
+    Note("SMS row shown: " + std::string(login->m_pSmsCodeView->isHidden() ? "no" : "yes"));
+    UITestDriver::tap(login->btnSms.get());
+    UITestDriver::advance(2.2);
+    Note("SMS button: " + login->btnSms->currentTitle());
+    TypeInto(login->textFieldSmsNum.get(), o_.sms);
+    if (!login->mySwitch->Check()) UITestDriver::tap(login->mySwitch.get());
+    Shot("login-filled");
+    UITestDriver::tap(login->loginButton.get());
+    return ThroughLoading() ? 0 : 1;
+  }
+
+  int SecondStart() {
+    UITestDriver::advance(1.8);  // past the launch picture
+    if (auto* advert = Top<QXAdvertController>())
+      Note("advert: " + (advert->advertUrl().empty() ? std::string("none") : advert->advertUrl()));
+    Shot("advert");
+    if (!WaitTop("the log-in screen",
+                 [this] { return Top<QXLoginControl>() || Top<QXLoadingControl>(); }, 10))
+      return 1;
+    if (Top<QXLoginControl>()) Shot("login");
+    return ThroughLoading() ? 0 : 1;
+  }
+
+  Options o_;
+  FILE* log_ = nullptr;
+  QuorbelAppDelegate* app_ = nullptr;
+  int shots_ = 1;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]\n"
+               "               [--user NAME] [--password PASS] [--sms CODE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    std::string v = argv[++i];
+    if (a == "--out") o.out = v;
+    else if (a == "--pass") o.pass = v;
+    else if (a == "--center") o.center = v;
+    else if (a == "--data-root") o.dataRoot = v;
+    else if (a == "--user") o.user = v;
+    else if (a == "--password") o.password = v;
+    else if (a == "--sms") o.sms = v;
+    else return Usage();
+  }
+  if (o.out.empty() || (o.pass != "first" && o.pass != "second")) return Usage();
+  if (!o.dataRoot.empty()) qx::SetDataRoot(o.dataRoot);
+  if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())
+    o.center = centre;
+  return Run(o).Main();
+}
