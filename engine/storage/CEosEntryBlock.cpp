@@ -30,24 +30,6 @@ long ReadField(IEosStream* s, int64_t& value, int width) {
   return ObtainFieldInfo(s, &value, 8, width);
 }
 
-// A read-only window over a new copy of stream, not opened.
-long MakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
-                  long noCopySite, long factorySite) {
-  out = nullptr;
-  IEosStream* copy = stream ? stream->CreateCopy() : nullptr;
-  if (!copy) return noCopySite;
-  DK_SUBSTREAM_PARAM p;
-  p.stream = copy;
-  p.start = start;
-  p.length = length;
-  IEosStream* sub = nullptr;
-  long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE);
-  if (rc != 0) return DKSiteCode(rc, factorySite);
-  if (!sub) return 6;
-  out = sub;
-  return 0;
-}
-
 }  // namespace
 
 CEosEntryBlock::CEosEntryBlock(CEosZPRContainer* container, uint32_t revisionIndex,
@@ -310,7 +292,7 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   if (length < 0 || !DKAddOffset(start, length, end) || (fileLength >= 0 && end > fileLength))
     return 10020636;
   IEosStream* sub = nullptr;
-  long rc = MakeSubRange(s, start, length, sub, 10020634, 10020636);
+  long rc = DKMakeSubRange(s, start, length, sub, 10020634, 10020636);
   if (rc != 0) return rc;
   item->dataStream = sub;
   return 0;
@@ -691,9 +673,9 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     item->checkByte = check;
     m_dstBlockPos = dataEnd;
     if (s->GetStreamType() == DK_STREAM_DYNAMICMEMORY)
-      rc = MakeSubRange(base, 0, length, data, 10021212, 10021213);  // not a copy of the package
+      rc = DKMakeSubRange(base, 0, length, data, 10021212, 10021213);  // not a copy of the package
     else
-      rc = MakeSubRange(s, dataStart, length, data, 10021212, 10021213);
+      rc = DKMakeSubRange(s, dataStart, length, data, 10021212, 10021213);
     base->Close();
     if (rc != 0) return rc;
     record.stream->Destroy();
@@ -711,7 +693,7 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
       base->Close();
     }
     item->checkByte = check;
-    rc = MakeSubRange(base, 0, length, data, 10021212, 10021213);
+    rc = DKMakeSubRange(base, 0, length, data, 10021212, 10021213);
     if (rc != 0) return rc;
     if (record.filePath.IsEmpty()) {
       record.stream->Destroy();  // the item holds a copy of the memory
@@ -730,7 +712,7 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     if (shared->Flush() != 0) return 10021206;
     item->checkByte = check;
     base->Close();
-    rc = MakeSubRange(shared, start, length, data, 10021212, 10021213);
+    rc = DKMakeSubRange(shared, start, length, data, 10021212, 10021213);
     if (rc != 0) return rc;
     record.stream->Destroy();
     record.Clear();

@@ -7,6 +7,7 @@
 #include "engine/storage/CEosEntryBlock.h"
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
+#include "engine/storage/DKZPRUtil.h"
 
 #include <cstring>
 #include <new>
@@ -369,15 +370,8 @@ long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATE
     int64_t start = shared->GetPos();
     if ((rc = WriteItemsDecoded(items, shared, use)) != 0) return rc;
     int64_t length = shared->GetPos() - start;
-    IEosStream* copy = shared->CreateCopy();
-    if (!copy) return 10052689;
-    DK_SUBSTREAM_PARAM p;
-    p.stream = copy;
-    p.start = start;
-    p.length = length;
     IEosStream* sub = nullptr;
-    if ((rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE)) != 0)
-      return DKSiteCode(rc, 10052690);
+    if ((rc = DKMakeSubRange(shared, start, length, sub, 10052689, 10052690)) != 0) return rc;
     built.stream = built.baseStream = sub;
     built.inPackage = 0;
     done = true;

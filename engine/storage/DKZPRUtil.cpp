@@ -1,5 +1,7 @@
-// MD5 over libcrypto, zlib over zlib.
+// MD5 over libcrypto, zlib over zlib, windows over stream copies.
 #include "engine/storage/DKZPRUtil.h"
+
+#include "engine/base/IEosStream.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -55,4 +57,56 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
   inflateEnd(&z);
   if (rc != Z_STREAM_END) out.clear();
   return rc == Z_STREAM_END;
+}
+
+namespace {
+
+// A new memory stream holding only [start, start + length) of stream; null when the bytes
+// cannot be read. The stream's position (or closed state) is restored.
+IEosStream* CopyRangeToMemory(IEosStream* stream, long long start, long long length) {
+  const bool wasOpen = stream->IsOpen();
+  const long long pos = wasOpen ? stream->GetPos() : 0;
+  if (!wasOpen && stream->Open(DK_OPENMODE_READ) != 0) return nullptr;
+  IEosStream* copy = nullptr;
+  if (IEosStream::CreateEosStream(copy, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_WRITE) != 0)
+    copy = nullptr;
+  if (copy) {
+    long rc = length > 0 ? IEosStream::CopyStreamData(copy, stream, nullptr, DK_SEEK_BEGIN,
+                                                      DK_SEEK_BEGIN, start, length)
+                         : 0;
+    if (rc != 0 || copy->GetLength() != length || copy->Close() != 0) {
+      copy->Destroy();
+      copy = nullptr;
+    }
+  }
+  if (wasOpen) stream->SetPos(pos, DK_SEEK_BEGIN);
+  else stream->Close();
+  return copy;
+}
+
+}  // namespace
+
+// A read-only window over a new copy of stream, not opened. A copy of growing memory (a package
+// held without a temporary folder) would duplicate the whole package for every entry read, so
+// such a window gets a copy of its own bytes only.
+long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
+                    long noCopySite, long factorySite) {
+  out = nullptr;
+  IEosStream* copy = nullptr;
+  if (stream && stream->GetStreamType() == DK_STREAM_DYNAMICMEMORY && start >= 0 && length >= 0) {
+    copy = CopyRangeToMemory(stream, start, length);
+    if (copy) start = 0;
+  }
+  if (!copy) copy = stream ? stream->CreateCopy() : nullptr;
+  if (!copy) return noCopySite;
+  DK_SUBSTREAM_PARAM p;
+  p.stream = copy;
+  p.start = start;
+  p.length = length;
+  IEosStream* sub = nullptr;
+  long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE);
+  if (rc != 0) return DKSiteCode(rc, factorySite);
+  if (!sub) return 6;
+  out = sub;
+  return 0;
 }

@@ -1,9 +1,11 @@
-// Small whole-buffer helpers of the storage formats: MD5 of the entry blocks, zlib (RFC 1950)
-// deflate and bounded inflate, and little-endian field access in memory.
+// Small helpers of the storage formats: MD5 of the entry blocks, zlib (RFC 1950) deflate and
+// bounded inflate, read-only windows over stream copies, and little-endian fields in memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+class IEosStream;
 
 void DKMD5(const unsigned char* data, size_t length, unsigned char digest[16]);
 /// zlib stream at level 9; false when zlib fails.
@@ -12,6 +14,12 @@ bool DKZlibDeflate(const unsigned char* data, size_t length, std::vector<unsigne
 /// data or an output above limit bytes.
 bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigned char>& out,
                    size_t limit, bool raw = false);
+
+/// A read-only window [start, start + length) over a new copy of stream, not opened (the
+/// stream itself is not touched unless it is growing memory, whose position is restored).
+/// noCopySite when no copy can be made; factorySite for a generic factory failure; 6 for none.
+long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
+                    long noCopySite, long factorySite);
 
 inline uint64_t DKGetLE(const unsigned char* p, int width) {
   uint64_t v = 0;

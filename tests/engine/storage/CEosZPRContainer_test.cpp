@@ -52,6 +52,31 @@ std::string RandomData(std::mt19937& rng, size_t maxLength) {
   return s;
 }
 
+// One change of a random history (op 0-6: insert, replace, append, delete) applied to the
+// container and to the model.
+void RandomChange(std::mt19937& rng, IEosContainer* c, Model& model, const std::string& path,
+                  int op, bool zlib) {
+  if (op < 3) {
+    std::string data = RandomData(rng, 3000);
+    ASSERT_EQ(0, Insert(c, path, data, zlib));
+    model[path] = data;
+  } else if (op < 4) {
+    std::string data = RandomData(rng, 3000);
+    std::wstring wp = W(path);
+    ASSERT_EQ(0, c->ReplaceFile(wp.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
+                                data.size(), nullptr, 0, false));
+    model[path] = data;
+  } else if (op < 6) {
+    std::string data = RandomData(rng, 500);
+    ASSERT_EQ(0, Append(c, path, data, zlib));
+    model[path] += data;
+  } else {
+    std::wstring wp = W(path);
+    ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
+    model.erase(path);
+  }
+}
+
 }  // namespace
 
 // Random histories (fixed seeds) of every change and save kind, checked after every step,
@@ -73,24 +98,8 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
       const std::string path = kPaths[rng() % 7];
       int op = rng() % 10;
       bool zlib = rng() % 2;
-      if (op < 3) {
-        std::string data = RandomData(rng, 3000);
-        ASSERT_EQ(0, Insert(c.c, path, data, zlib));
-        model[path] = data;
-      } else if (op < 4) {
-        std::string data = RandomData(rng, 3000);
-        std::wstring wp = W(path);
-        ASSERT_EQ(0, c->ReplaceFile(wp.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
-                                    data.size(), nullptr, 0, false));
-        model[path] = data;
-      } else if (op < 6) {
-        std::string data = RandomData(rng, 500);
-        ASSERT_EQ(0, Append(c.c, path, data, zlib));
-        model[path] += data;
-      } else if (op < 7) {
-        std::wstring wp = W(path);
-        ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
-        model.erase(path);
+      if (op < 7) {
+        ASSERT_NO_FATAL_FAILURE(RandomChange(rng, c.c, model, path, op, zlib));
       } else {
         int kind = rng() % 3;  // 0 append, 1 merge, 2 full rewrite
         uint32_t before = c->GetRevisionCount();
@@ -167,6 +176,102 @@ TEST(CEosZPRContainer, MergeKeepsEveryPendingItemInOrder) {
   EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(file), &out)) << out;
   EXPECT_EQ(0, PkgCheck("cat " + Quote(file) + " /p.xml", &out));
   EXPECT_EQ("one-two-three", out);
+}
+
+// The same histories in every container setup: without a path tree (queries from the path
+// map), and without a temporary folder (pending data, extraction scratch and, for a package
+// created without a path, the package itself in memory).
+TEST(CEosZPRContainer, EverySetupKeepsTheModel) {
+  struct Setup {
+    const char* name;
+    bool noPathTree;
+    bool noTempFolder;
+    bool inFile;
+  };
+  const Setup kSetups[] = {
+      {"no path tree", true, false, true},
+      {"no temporary folder, package in memory", false, true, false},
+      {"no temporary folder, package in a file", false, true, true},
+      {"neither", true, true, false},
+  };
+  const char* kPaths[] = {"/a.xml", "/doc/page1.xml", "/doc/page2.xml", "/doc/res/img.bin", "/z"};
+  for (const Setup& k : kSetups) {
+    SCOPED_TRACE(k.name);
+    TempDir dir;
+    std::string file = dir / "s.ktvf";
+    std::wstring wfile = W(file);
+    std::mt19937 rng(7);
+    Container c(dir.path(), k.noPathTree, k.noTempFolder);
+    ASSERT_EQ(0, c->Create(k.inFile ? wfile.c_str() : nullptr, 16, 0x0102, 4, 0));
+    Model model;
+    for (int step = 0; step < 50; ++step) {
+      const std::string path = kPaths[rng() % 5];
+      int op = rng() % 10;
+      bool zlib = rng() % 2;
+      if (op < 7) {
+        ASSERT_NO_FATAL_FAILURE(RandomChange(rng, c.c, model, path, op, zlib));
+      } else {
+        int kind = rng() % 3;
+        ASSERT_EQ(0, c->Save(kind != 2, kind == 1)) << "save kind " << kind;
+      }
+      ExpectMatches(c.c, model, 0, "after a step");
+      // Folder status from the tree or from the path map alike.
+      bool underDoc = false;
+      for (auto& kv : model) underDoc |= kv.first.compare(0, 5, "/doc/") == 0;
+      EXPECT_EQ(underDoc ? 1 : 0, c->GetPathStatus(L"/doc/"));
+      EXPECT_EQ(model.count("/z") ? 2 : 0, c->GetPathStatus(L"/z"));
+    }
+    ASSERT_EQ(0, c->Save(true, false));
+    // The package bytes (from memory or from the file) are a package the checker accepts and
+    // another container reads back to the model.
+    long long size = 0;
+    ASSERT_EQ(0, c->GetPackageData(nullptr, size));
+    std::string bytes(static_cast<size_t>(size), '\0');
+    ASSERT_EQ(0, c->GetPackageData(reinterpret_cast<unsigned char*>(&bytes[0]), size));
+    if (k.inFile) {
+      EXPECT_TRUE(bytes == ReadFile(file));
+    }
+    WriteFile(dir / "copy.ktvf", bytes);
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "copy.ktvf"), &out)) << out;
+    Container other(dir.path() + "/other", k.noPathTree, k.noTempFolder);
+    ASSERT_EQ(0, other->LoadRevision(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<long long>(bytes.size()), 0));
+    ExpectMatches(other.c, model, 0, "read back");
+  }
+}
+
+// Without the path tree, folder status needs the final "/" and deleted paths are absent.
+TEST(CEosZPRContainer, PathStatusWithoutTheTree) {
+  TempDir dir;
+  Container c(dir.path(), true);
+  ASSERT_EQ(0, c->Create(nullptr, 16, 0x0102, 4, 0));
+  ASSERT_EQ(0, Insert(c.c, "/d/e.txt", "e"));
+  ASSERT_EQ(0, Insert(c.c, "/gone.txt", "g"));
+  ASSERT_EQ(0, c->Save(true, false));
+  ASSERT_EQ(0, c->DeleteFile(L"/gone.txt"));
+  struct Case {
+    const wchar_t* path;
+    int status;
+  };
+  const Case kCases[] = {
+      {L"/d/", 1}, {L"/d", 0}, {L"/d/e.txt", 2}, {L"d/e.txt", 2}, {L"/gone.txt", 0}, {L"/", 1},
+      {L"/e", 0},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(CUnicodeString(k.path).ToMultiByte(DK_MULTIBYTE_UTF8));
+    EXPECT_EQ(k.status, c->GetPathStatus(k.path));
+  }
+  EXPECT_EQ(nullptr, c->GetNode(L"/d/e.txt"));
+  __ZPR_NODEDETAILS d;
+  EXPECT_EQ(1, c->GetDetails(d, L"/d/e.txt", 0));
+  std::list<CUnicodeString> locs;
+  locs.push_back(L"untouched");
+  EXPECT_EQ(1, c->GetAllFileLocs(L"/d", locs));
+  ASSERT_EQ(1u, locs.size());
+  ASSERT_EQ(0, c->GetAllFileLocs(L"/", locs));
+  ASSERT_EQ(1u, locs.size());
+  EXPECT_TRUE(locs.front() == L"/d/e.txt");
 }
 
 TEST(CEosZPRContainer, EffectiveOperationsAndPendingSupersession) {
