@@ -30,6 +30,17 @@ long ReadField(IEosStream* s, int64_t& value, int width) {
   return ObtainFieldInfo(s, &value, 8, width);
 }
 
+// Writes a table as stored (zlib when asked); stored receives the bytes written.
+long WriteTable(IEosStream* s, std::vector<unsigned char>& raw, bool zlib,
+                std::vector<unsigned char>& stored, long deflateSite, long writeSite) {
+  if (zlib) {
+    if (!DKZlibDeflate(raw.data(), raw.size(), stored)) return deflateSite;
+  } else {
+    stored.swap(raw);
+  }
+  return s->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0 ? writeSite : 0;
+}
+
 }  // namespace
 
 CEosEntryBlock::CEosEntryBlock(CEosZPRContainer* container, uint32_t revisionIndex,
@@ -367,13 +378,8 @@ long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
     table.push_back(0);
     delete[] utf8;
   }
-  if (m_compressFlags & 1) {
-    if (!DKZlibDeflate(table.data(), table.size(), stored)) return 10020740;
-  } else {
-    stored.swap(table);
-  }
-  if (m_dstStream->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0)
-    return 10020801;
+  long rc = WriteTable(m_dstStream, table, (m_compressFlags & 1) != 0, stored, 10020740, 10020801);
+  if (rc != 0) return rc;
   m_nameTableEnd = m_dstStream->GetPos();
   return 0;
 }
@@ -417,13 +423,8 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
   DKPutLE(list, static_cast<uint64_t>(endOffset), n);
   list.insert(list.end(), 16, 0);
   std::vector<unsigned char> stored;
-  if (m_compressFlags & 2) {
-    if (!DKZlibDeflate(list.data(), list.size(), stored)) return 10020846;
-  } else {
-    stored.swap(list);
-  }
-  if (m_dstStream->WriteData(stored.data(), static_cast<long long>(stored.size())) != 0)
-    return 10020924;
+  long rc = WriteTable(m_dstStream, list, (m_compressFlags & 2) != 0, stored, 10020846, 10020924);
+  if (rc != 0) return rc;
   m_blockEnd = m_dstStream->GetPos();
   std::vector<unsigned char> both;
   both.reserve(storedNames.size() + stored.size());
