@@ -54,7 +54,12 @@ void ScrollView::setContentOffset(Point p, bool animated) {
     return;
   }
   if (p == contentOffset()) return;
+  moveOffset(p);
+}
+
+void ScrollView::moveOffset(Point p) {
   setBounds(Rect(p, bounds().size));
+  contentOffsetDidChange();
   if (delegate_) delegate_->scrollViewDidScroll(*this);
 }
 
@@ -79,9 +84,7 @@ void ScrollView::scrollToTop() {
   ScrollViewDelegate* d = delegate_;
   animation_ = Animate(
       kSettleDuration, [this, from = contentOffset(), target](double t) {
-        Point p(Lerp(from.x, target.x, t), Lerp(from.y, target.y, t));
-        setBounds(Rect(p, bounds().size));
-        if (delegate_) delegate_->scrollViewDidScroll(*this);
+        moveOffset(Point(Lerp(from.x, target.x, t), Lerp(from.y, target.y, t)));
       },
       [this, d](bool finished) {
         animation_ = 0;
@@ -104,6 +107,7 @@ void ScrollView::onPan() {
       stopAnimation();
       tracking_ = dragging_ = true;
       dragStartOffset_ = contentOffset();
+      willBeginDragging();
       if (delegate_) delegate_->scrollViewWillBeginDragging(*this);
       break;
     }
@@ -119,10 +123,7 @@ void ScrollView::onPan() {
       };
       p.x = limit(p.x, mn.x, mx.x);
       p.y = limit(p.y, mn.y, mx.y);
-      if (p != contentOffset()) {
-        setBounds(Rect(p, bounds().size));
-        if (delegate_) delegate_->scrollViewDidScroll(*this);
-      }
+      if (p != contentOffset()) moveOffset(p);
       break;
     }
     case S::Ended:
@@ -175,9 +176,7 @@ void ScrollView::animateOffsetTo(Point target, bool fromDrag) {
       kSettleDuration,
       [this, from, target](double t) {
         Point p(Lerp(from.x, target.x, t), Lerp(from.y, target.y, t));
-        if (p == contentOffset()) return;
-        setBounds(Rect(p, bounds().size));
-        if (delegate_) delegate_->scrollViewDidScroll(*this);
+        if (p != contentOffset()) moveOffset(p);
       },
       [this, fromDrag](bool finished) {
         animation_ = 0;

@@ -33,6 +33,8 @@ class ScrollView : public View {
   ~ScrollView() override;
   const char* className() const override { return "ScrollView"; }
 
+  /// Subclasses that keep views current with the offset (tables, grids) do so through the
+  /// protected hooks below, so replacing the delegate, through any pointer, never stops them.
   void setDelegate(ScrollViewDelegate* d) { delegate_ = d; }
   ScrollViewDelegate* delegate() const { return delegate_; }
 
@@ -79,7 +81,15 @@ class ScrollView : public View {
   /// Seconds of the settle and animated-offset animations.
   static constexpr double kSettleDuration = 0.3;
 
+ protected:
+  /// Runs after every offset change made by the scroll view (setContentOffset, a drag, a
+  /// settle, scrolling to top), before the delegate hears scrollViewDidScroll.
+  virtual void contentOffsetDidChange() {}
+  /// Runs when a drag begins, before the delegate hears scrollViewWillBeginDragging.
+  virtual void willBeginDragging() {}
+
  private:
+  void moveOffset(Point p);
   void onPan();
   void settle();
   void animateOffsetTo(Point target, bool fromDrag);

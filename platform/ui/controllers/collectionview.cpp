@@ -74,13 +74,11 @@ void CollectionViewCell::touchesCancelled(const Touch& t) {
 }
 
 CollectionView::CollectionView(const Rect& frame) : ScrollView(frame) {
-  ScrollView::setDelegate(this);
   setBackgroundColor(Color::whiteColor());
   setAlwaysBounceVertical(true);
 }
 
 CollectionView::~CollectionView() {
-  ScrollView::setDelegate(nullptr);
   for (auto& [ip, c] : visible_) c->collection_ = nullptr;
   for (auto& [id, cells] : pool_)
     for (auto& c : cells) c->collection_ = nullptr;
@@ -259,21 +257,6 @@ void CollectionView::userTapped(CollectionViewCell* cell) {
   if (delegate_) delegate_->didSelectItemAtIndexPath(*this, ip);
 }
 
-void CollectionView::scrollViewDidScroll(ScrollView& sv) {
-  tile();
-  if (delegate_) delegate_->scrollViewDidScroll(sv);
-}
-void CollectionView::scrollViewWillBeginDragging(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewWillBeginDragging(sv);
-}
-void CollectionView::scrollViewDidEndDragging(ScrollView& sv, bool decelerate) {
-  if (delegate_) delegate_->scrollViewDidEndDragging(sv, decelerate);
-}
-void CollectionView::scrollViewDidEndDecelerating(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewDidEndDecelerating(sv);
-}
-void CollectionView::scrollViewDidEndScrollingAnimation(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(sv);
-}
+void CollectionView::contentOffsetDidChange() { tile(); }
 
 }  // namespace qx::ui

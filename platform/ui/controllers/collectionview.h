@@ -64,14 +64,16 @@ class CollectionViewDelegate : public ScrollViewDelegate {
 };
 
 /// IndexPath's `row` is the item.
-class CollectionView : public ScrollView, private ScrollViewDelegate {
+class CollectionView : public ScrollView {
  public:
   explicit CollectionView(const Rect& frame = Rect());
   ~CollectionView() override;
   const char* className() const override { return "CollectionView"; }
 
   void setDataSource(CollectionViewDataSource* ds) { dataSource_ = ds; }
-  void setDelegate(CollectionViewDelegate* d) { delegate_ = d; }
+  /// Borrowed; also the scroll view's delegate. The grid keeps its cells current through the
+  /// scroll view's own hooks, whoever hears the scroll calls.
+  void setDelegate(CollectionViewDelegate* d) { delegate_ = d; ScrollView::setDelegate(d); }
 
   Size itemSize() const { return itemSize_; }
   void setItemSize(Size s) { itemSize_ = s; }
@@ -106,11 +108,7 @@ class CollectionView : public ScrollView, private ScrollViewDelegate {
   void rebuild();
   void tile();
   void userTapped(CollectionViewCell* cell);
-  void scrollViewDidScroll(ScrollView& sv) override;
-  void scrollViewWillBeginDragging(ScrollView& sv) override;
-  void scrollViewDidEndDragging(ScrollView& sv, bool decelerate) override;
-  void scrollViewDidEndDecelerating(ScrollView& sv) override;
-  void scrollViewDidEndScrollingAnimation(ScrollView& sv) override;
+  void contentOffsetDidChange() override;
 
   CollectionViewDataSource* dataSource_ = nullptr;
   CollectionViewDelegate* delegate_ = nullptr;

@@ -354,7 +354,6 @@ void TableViewCell::touchesCancelled(const Touch& t) {
 // ---- TableView.
 
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
-  ScrollView::setDelegate(this);
   setBackgroundColor(style == TableViewStyle::Grouped ? kGroupedBackground : Color::whiteColor());
   setAlwaysBounceVertical(true);
   swipe_ = std::make_shared<SwipeGestureRecognizer>([this](GestureRecognizer& g) {
@@ -383,7 +382,6 @@ TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame
 }
 
 TableView::~TableView() {
-  ScrollView::setDelegate(nullptr);
   for (auto& [ip, cell] : visible_) cell->table_ = nullptr;
   for (auto& [id, cells] : pool_)
     for (auto& c : cells) c->table_ = nullptr;
@@ -895,31 +893,7 @@ void TableView::onSwipe() {
   showDeleteConfirmationForRowAtIndexPath(ip);
 }
 
-void TableView::scrollViewDidScroll(ScrollView& sv) {
-  tile();
-  if (delegate_) delegate_->scrollViewDidScroll(sv);
-}
-void TableView::scrollViewWillBeginDragging(ScrollView& sv) {
-  hideDeleteConfirmation();
-  if (delegate_) delegate_->scrollViewWillBeginDragging(sv);
-}
-void TableView::scrollViewDidEndDragging(ScrollView& sv, bool decelerate) {
-  if (delegate_) delegate_->scrollViewDidEndDragging(sv, decelerate);
-}
-void TableView::scrollViewWillBeginDecelerating(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewWillBeginDecelerating(sv);
-}
-void TableView::scrollViewDidEndDecelerating(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewDidEndDecelerating(sv);
-}
-void TableView::scrollViewDidEndScrollingAnimation(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewDidEndScrollingAnimation(sv);
-}
-bool TableView::scrollViewShouldScrollToTop(ScrollView& sv) {
-  return delegate_ ? delegate_->scrollViewShouldScrollToTop(sv) : true;
-}
-void TableView::scrollViewDidScrollToTop(ScrollView& sv) {
-  if (delegate_) delegate_->scrollViewDidScrollToTop(sv);
-}
+void TableView::contentOffsetDidChange() { tile(); }
+void TableView::willBeginDragging() { hideDeleteConfirmation(); }
 
 }  // namespace qx::ui

@@ -160,18 +160,19 @@ class TableViewDelegate : public ScrollViewDelegate {
   virtual void accessoryButtonTappedForRowWithIndexPath(TableView& tv, const IndexPath& ip) { (void)tv; (void)ip; }
 };
 
-class TableView : public ScrollView, private ScrollViewDelegate {
+class TableView : public ScrollView {
  public:
   explicit TableView(const Rect& frame = Rect(), TableViewStyle style = TableViewStyle::Plain);
   ~TableView() override;
   const char* className() const override { return "TableView"; }
   TableViewStyle style() const { return style_; }
 
-  /// Both borrowed. The delegate replaces the scroll view's delegate (the table hears the
-  /// scroll calls first, to keep its cells, then passes them on).
+  /// Both borrowed. The delegate is also the scroll view's delegate. The table keeps its
+  /// cells current through the scroll view's own hooks, so ScrollView::setDelegate (on any
+  /// pointer) only changes who hears the scroll calls.
   void setDataSource(TableViewDataSource* ds) { dataSource_ = ds; }
   TableViewDataSource* dataSource() const { return dataSource_; }
-  void setDelegate(TableViewDelegate* d) { delegate_ = d; }
+  void setDelegate(TableViewDelegate* d) { delegate_ = d; ScrollView::setDelegate(d); }
   TableViewDelegate* delegate() const { return delegate_; }
 
   double rowHeight() const { return rowHeight_; }
@@ -277,15 +278,8 @@ class TableView : public ScrollView, private ScrollViewDelegate {
   void accessoryTapped(TableViewCell* cell);
   void onSwipe();
 
-  // ScrollViewDelegate: keep the cells current, then pass on.
-  void scrollViewDidScroll(ScrollView& sv) override;
-  void scrollViewWillBeginDragging(ScrollView& sv) override;
-  void scrollViewDidEndDragging(ScrollView& sv, bool decelerate) override;
-  void scrollViewWillBeginDecelerating(ScrollView& sv) override;
-  void scrollViewDidEndDecelerating(ScrollView& sv) override;
-  void scrollViewDidEndScrollingAnimation(ScrollView& sv) override;
-  bool scrollViewShouldScrollToTop(ScrollView& sv) override;
-  void scrollViewDidScrollToTop(ScrollView& sv) override;
+  void contentOffsetDidChange() override;
+  void willBeginDragging() override;
 
   TableViewDataSource* dataSource_ = nullptr;
   TableViewDelegate* delegate_ = nullptr;

@@ -48,6 +48,35 @@ TEST_F(GridTest, ItemsFillRowsBetweenTheInsetsAndCellsAreReused) {
   EXPECT_EQ(g.selected, (std::vector<IndexPath>{IndexPath(0, 4)}));
 }
 
+TEST_F(GridTest, ReplacingTheScrollDelegateThroughTheBaseKeepsTheCellsCurrent) {
+  struct Spy : ScrollViewDelegate {
+    int scrolled = 0;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolled; }
+  } spy;
+  Grid g;
+  auto cv = std::make_shared<CollectionView>(Rect(0, 0, 320, 400));
+  cv->setItemSize(Size(90, 120));
+  cv->setDataSource(&g);
+  cv->setDelegate(&g);
+  window->addSubview(cv);
+  cv->reloadData();
+  ScrollView* base = cv.get();
+  base->setDelegate(&spy);
+  IndexPath last(0, 39);
+  base->setContentOffset(Point(0, base->maxContentOffset().y));
+  EXPECT_EQ(spy.scrolled, 1);
+  // Read the subviews before any accessor that would bring the cells up to date itself.
+  Rect lastFrame = cv->frameForItemAtIndexPath(last);
+  bool shown = false;
+  for (const ViewPtr& v : cv->subviews()) shown = shown || v->frame() == lastFrame;
+  EXPECT_TRUE(shown) << "the item scrolled into view has its cell in the grid";
+  ASSERT_NE(cv->cellForItemAtIndexPath(last), nullptr) << "cells follow an offset set through the base";
+  EXPECT_EQ(cv->cellForItemAtIndexPath(IndexPath(0, 0)), nullptr);
+  UITestDriver::settle();
+  UITestDriver::tap(cv->cellForItemAtIndexPath(last));
+  EXPECT_EQ(g.selected, (std::vector<IndexPath>{last}));
+}
+
 TEST_F(GridTest, PageControlStepsAndSwitchFlipsWithValueChanged) {
   auto pc = std::make_shared<PageControl>(Rect(0, 500, 320, 30));
   pc->setNumberOfPages(3);

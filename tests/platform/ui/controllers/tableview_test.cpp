@@ -163,6 +163,61 @@ TEST_F(TableTest, SectionsWithTitlesAndScrollToRow) {
   EXPECT_EQ(tv->contentOffset().y, tv->maxContentOffset().y) << "never past the end";
 }
 
+TEST_F(TableTest, ReplacingTheScrollDelegateThroughTheBaseKeepsTheCellsCurrent) {
+  struct Spy : ScrollViewDelegate {
+    int scrolled = 0, dragging = 0;
+    void scrollViewDidScroll(ScrollView&) override { ++scrolled; }
+    void scrollViewWillBeginDragging(ScrollView&) override { ++dragging; }
+  } spy;
+  Rows rows(100);
+  auto tv = Show(rows);
+  ScrollView* base = tv.get();
+  struct Case {
+    const char* name;
+    ScrollViewDelegate* scrollDelegate;
+  };
+  const Case kCases[] = {
+      {"someone else hears the scrolling", &spy},
+      {"nobody hears the scrolling", nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    base->setDelegate(c.scrollDelegate);
+    base->setContentOffset(Point(0, 0));
+    spy.scrolled = spy.dragging = 0;
+    base->setContentOffset(Point(0, 50 * 44));
+    // Read the subviews before any accessor that would bring the cells up to date itself.
+    bool shown = false;
+    for (const ViewPtr& v : tv->subviews()) shown = shown || v->displayText() == "行 55";
+    EXPECT_TRUE(shown) << "the row scrolled into view has its cell in the table";
+    TableViewCell* cell = tv->cellForRowAtIndexPath(IndexPath(0, 55));
+    ASSERT_NE(cell, nullptr) << "cells follow an offset set through the base";
+    EXPECT_EQ(cell->displayText(), "行 55");
+    EXPECT_EQ(tv->cellForRowAtIndexPath(IndexPath(0, 5)), nullptr);
+
+    // A drag still tiles, and still hides a shown delete button as it begins.
+    tv->showDeleteConfirmationForRowAtIndexPath(IndexPath(0, 52));
+    ASSERT_EQ(tv->indexPathShowingDeleteConfirmation(), IndexPath(0, 52));
+    UITestDriver::drag(tv.get(), Point(160, 2200 + 400), 0, -220, 0.3);
+    UITestDriver::advance(1);
+    EXPECT_EQ(tv->contentOffset().y, 50 * 44 + 220);
+    EXPECT_EQ(tv->indexPathShowingDeleteConfirmation(), IndexPath(-1, -1));
+    cell = tv->cellForRowAtIndexPath(IndexPath(0, 60));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->displayText(), "行 60");
+    EXPECT_EQ(spy.scrolled > 0, c.scrollDelegate == &spy);
+    EXPECT_EQ(spy.dragging, c.scrollDelegate == &spy ? 1 : 0);
+
+    // The table's own delegate still answers taps.
+    rows.selected.clear();
+    UITestDriver::tap(cell);
+    ASSERT_EQ(rows.selected.size(), 1u);
+    EXPECT_EQ(rows.selected[0], IndexPath(0, 60));
+  }
+  tv->setDelegate(&rows);
+  EXPECT_EQ(base->delegate(), &rows) << "the table's delegate hears the scroll calls again";
+}
+
 TEST_F(TableTest, RendersANavigationScreenWithATable) {
   Rows rows(12);
   auto root = std::make_shared<ViewController>();
