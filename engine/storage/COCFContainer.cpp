@@ -250,6 +250,10 @@ long COCFContainer::CopyChecked(Entry& e, IEosStream* target) {
     rc = s->GetData(buf.data(), 65536, got);
     if (rc != 0) break;
     if (got == 0) break;
+    if (total + got > static_cast<long long>(e.uncompressedSize)) {
+      rc = 9990172;  // inflates past its stated size: stop before the target fills the disk
+      break;
+    }
     crc = crc32(crc, buf.data(), static_cast<uInt>(got));
     total += got;
     if ((rc = target->WriteData(buf.data(), got)) != 0) break;

@@ -3,6 +3,10 @@
 #include "engine/storage/COCFContainer.h"
 #include "tests/engine/storage/storage_testutil.h"
 
+#include <zlib.h>
+
+#include <dirent.h>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -86,4 +90,82 @@ TEST(COCFContainer, FixturesReadAsTheManifestSays) {
   EXPECT_GT(checked, 30);
   OCF_PACKAGEFILEINFO info;
   EXPECT_EQ(9990532, ocf->GetFileInfo(L"missing", info));
+}
+
+namespace {
+void PutLE(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// One local header and its raw-deflated data; the header states usize as the entry's size.
+std::string DeflatedEntry(const std::string& name, const std::string& data, uint32_t usize) {
+  std::string packed(compressBound(data.size()) + 64, '\0');
+  z_stream z = {};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  std::string out;
+  PutLE(out, 0x04034b50, 4);
+  PutLE(out, 20, 2);
+  PutLE(out, 0, 2);
+  PutLE(out, 8, 2);
+  PutLE(out, 0, 4);
+  PutLE(out, crc, 4);
+  PutLE(out, static_cast<uint32_t>(packed.size()), 4);
+  PutLE(out, usize, 4);
+  PutLE(out, static_cast<uint32_t>(name.size()), 2);
+  PutLE(out, 0, 2);
+  return out + name + packed;
+}
+
+size_t FilesIn(const std::string& folder) {
+  size_t n = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+}  // namespace
+
+// An entry that inflates to more than its header states is refused as soon as it passes that
+// size, and no partial file stays behind.
+TEST(COCFContainer, EntryLargerThanStatedIsRefused) {
+  qx::test::TempDir dir;
+  const std::string big(4 << 20, '\0');
+  const std::string small = "<p>fine</p>";
+  qx::test::WriteFile(dir / "bomb.epub", DeflatedEntry("big.bin", big, 100) +
+                                             DeflatedEntry("small.xhtml", small, small.size()));
+  ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "tmp"), nullptr));
+  std::wstring temp = W(dir / "tmp");
+  OCF_CONTAINER_PARAM param;
+  param.tempFolder = temp.c_str();
+  COCFContainer ocf(param);
+  std::wstring path = W(dir / "bomb.epub");
+  ASSERT_EQ(0, ocf.Load(path.c_str()));
+  OCF_PACKAGEFILEINFO info;
+  ASSERT_EQ(0, ocf.GetFileInfo(L"big.bin", info));
+  EXPECT_EQ(100u, info.uncompressedSize);
+  const wchar_t* file = nullptr;
+  EXPECT_EQ(9990172, ocf.ExtractFile(L"big.bin", file));
+  EXPECT_EQ(0u, FilesIn(dir / "tmp"));
+  std::wstring target = W(dir / "out.bin");
+  const wchar_t* given = target.c_str();
+  EXPECT_EQ(9990172, ocf.ExtractFile(L"/big.bin", given));
+  EXPECT_EQ("", qx::test::ReadFile(dir / "out.bin"));
+  IEosStream* sink = nullptr;
+  ASSERT_EQ(0, IEosStream::CreateEosStream(sink, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE));
+  EXPECT_EQ(9990172, ocf.ExtractFile(L"big.bin", sink));
+  EXPECT_LE(sink->GetLength(), 100);  // stopped at the stated size, not after 4 MiB
+  sink->Destroy();
+  file = nullptr;
+  ASSERT_EQ(0, ocf.ExtractFile(L"small.xhtml", file));
+  EXPECT_EQ(small, qx::test::ReadFile(CUnicodeString(file).ToMultiByte(DK_MULTIBYTE_SYSTEM)));
 }
