@@ -119,12 +119,20 @@ bool QXXmppHandler::connect() {
   state_ = kConnecting;
   ++connects_;
   std::weak_ptr<Session> weak = s;
+  // Until the attempt is decided (connected or ended) it is outstanding work, so a test's
+  // virtual clock cannot run past it; an established connection no longer counts.
+  qx::RunLoop::Main().BeginExternalWork();
   worker_ = std::thread([s, weak] {
-    auto report = [weak](std::function<void(QXXmppHandler&, unsigned)> f) {
+    bool decided = false;
+    auto report = [weak, &decided](std::function<void(QXXmppHandler&, unsigned)> f) {
       qx::RunLoop::Main().Post([weak, f] {
         std::shared_ptr<Session> live = weak.lock();
         if (live && live->owner) f(*live->owner, live->generation);
       });
+      if (!decided) {
+        decided = true;
+        qx::RunLoop::Main().EndExternalWork();
+      }
     };
     gloox::Client client(gloox::JID(s->jid), s->password, s->port);
     client.setServer(s->host);
