@@ -53,6 +53,9 @@ void TabBarButton::draw(cairo_t* cr, const Rect& rect) {
     Font f = Font::systemFont(12);
     double w = std::max(18.0, f.widthOf(item.badgeValue()) + 10);
     Rect badge(b.midX() + 6, 2, w, 18);
+    // A wide badge on the last tab would run off the screen: keep it inside the bar.
+    double limit = bar_->bounds().width() - frame().x() - 2;
+    if (badge.maxX() > limit) badge.origin.x = std::max(0.0, limit - w);
     double r = 9;
     cairo_new_sub_path(cr);
     cairo_arc(cr, badge.minX() + r, badge.midY(), r, M_PI / 2, 3 * M_PI / 2);
