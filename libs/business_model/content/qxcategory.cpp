@@ -66,7 +66,11 @@ void ReadOutlines(TiXmlElement* parent, int depth, int parentOrd, Writer& w, int
     std::unique_ptr<QXCategoryItem> item = ItemFrom(e);
     int ord = w.Put(*item, parentOrd);
     QXCategoryItem* raw = item.get();
-    if (owner) owner->AddChild(std::move(item)); else out->push_back(std::move(item));
+    if (owner) {
+      owner->AddChild(std::move(item));
+    } else if (out) {
+      out->push_back(std::move(item));
+    }
     ReadOutlines(e, depth + 1, ord, w, budget, nullptr, raw);
   }
 }
