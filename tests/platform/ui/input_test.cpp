@@ -28,6 +28,49 @@ TEST_F(InputTest, TapSendsTouchUpInsideOnce) {
   EXPECT_FALSE(button->isHighlighted());
 }
 
+TEST_F(InputTest, ButtonValuesPerStateFallBackToNormalAndFollowTheFinger) {
+  auto red = Image::withColor(Color::red(), Size(4, 4));
+  auto blue = Image::withColor(Color::blue(), Size(4, 4));
+  button->setTitle("按下", StateHighlighted);
+  button->setTitle("不可用", StateDisabled);
+  button->setTitleColor(Color::red(), StateNormal);
+  button->setImage(red);
+  button->setImage(blue, StateSelected);
+  button->setBackgroundImage(blue, StateHighlighted);
+  struct Case {
+    const char* name;
+    unsigned state;
+    const char* title;
+    ImagePtr image, background;
+  };
+  const Case kCases[] = {
+      {"normal", StateNormal, "确定", red, nullptr},
+      {"highlighted", StateHighlighted, "按下", red, blue},
+      {"disabled", StateDisabled, "不可用", red, nullptr},
+      {"selected has no title of its own", StateSelected, "确定", blue, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(button->titleForState(c.state), c.title);
+    EXPECT_EQ(button->imageForState(c.state), c.image);
+    EXPECT_EQ(button->backgroundImageForState(c.state), c.background);
+    EXPECT_EQ(button->titleColorForState(c.state), Color::red());
+  }
+  // The current values follow the state the finger and the code put the button in.
+  std::vector<std::string> seen;
+  button->addAction(TouchDown, [&](Control&) { seen.push_back(button->currentTitle()); });
+  button->addAction(TouchUpInside, [&](Control&) { seen.push_back(button->currentTitle()); });
+  UITestDriver::tap(button.get());
+  EXPECT_EQ(seen, (std::vector<std::string>{"按下", "确定"}));
+  button->setSelected(true);
+  EXPECT_EQ(button->currentImage(), blue);
+  button->setEnabled(false);
+  EXPECT_EQ(button->currentTitle(), "确定") << "a combined state without its own value uses Normal's";
+  button->setSelected(false);
+  EXPECT_EQ(button->currentTitle(), "不可用");
+  EXPECT_EQ(UITestDriver::find("Button", "不可用"), button.get()) << "the dump and finder see the current title";
+}
+
 TEST_F(InputTest, NothingReachesHiddenDisabledOrCoveredButtons) {
   struct Case {
     const char* name;

@@ -202,6 +202,38 @@ TEST_F(ViewTest, DeviceVersionReadsOnlyTheLeadingNumber) {
   }
 }
 
+TEST_F(ViewTest, ScreenFactsFollowTheDeviceAndTheStatusBar) {
+  struct Case {
+    const char* name;
+    void (*use)();
+    Size points;
+    const char* model;
+  };
+  const Case kCases[] = {
+      {"short phone", [] { Screen::usePhone(false); }, Size(320, 480), "iPhone"},
+      {"tall phone", [] { Screen::usePhone(true); }, Size(320, 568), "iPhone"},
+      {"tablet", [] { Screen::useTablet(); }, Size(768, 1024), "iPad"},
+  };
+  Application& app = Application::shared();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.use();
+    EXPECT_EQ(Screen::bounds(), Rect(Point(), c.points));
+    EXPECT_EQ(Device::model(), c.model);
+    EXPECT_EQ(Device::isPad(), std::string(c.model) == "iPad");
+    EXPECT_EQ(View::make<Window>()->frame(), Screen::bounds()) << "a window without a frame fills the screen";
+    app.setStatusBarHidden(false);
+    EXPECT_EQ(app.statusBarFrame(), Rect(0, 0, c.points.width, kStatusBarHeight));
+    EXPECT_EQ(Screen::applicationFrame(), Rect(0, kStatusBarHeight, c.points.width, c.points.height - kStatusBarHeight));
+    app.setStatusBarHidden(true);
+    EXPECT_TRUE(app.statusBarFrame().isEmpty());
+    EXPECT_EQ(Screen::applicationFrame(), Screen::bounds());
+  }
+  Screen::reset();
+  EXPECT_EQ(Screen::bounds().size, Size(320, 568));
+  EXPECT_EQ(Screen::scale(), 2);
+}
+
 TEST_F(ViewTest, OpenURLRecordsOnlySchemesThatCanOpen) {
   Application& app = Application::shared();
   EXPECT_TRUE(app.openURL("https://example.com/a"));

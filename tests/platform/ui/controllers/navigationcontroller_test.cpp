@@ -96,6 +96,43 @@ TEST_F(NavigationTest, BackButtonPopsAndShowsThePreviousTitle) {
   EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }
 
+TEST_F(NavigationTest, BarItemsAndTitleViewFollowTheTopController) {
+  auto a = Make("A");
+  a->setTitle("首页");
+  int edits = 0;
+  a->navigationItem().setRightBarButtonItem(BarButtonItem::withTitle("编辑", [&](BarButtonItem&) { ++edits; }));
+  auto nav = std::make_shared<NavigationController>(a);
+  window->setRootViewController(nav);
+  UITestDriver::settle();
+  NavigationBar* bar = nav->navigationBar();
+  ASSERT_NE(bar->rightItemView(), nullptr);
+  UITestDriver::tap(bar->rightItemView());
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(bar->titleView()->displayText(), "首页");
+
+  // A custom title view replaces the text; the next controller brings its own items.
+  auto custom = View::make<Label>(Rect(0, 0, 120, 30));
+  custom->setText("自定义");
+  a->navigationItem().setTitleView(custom);
+  UITestDriver::settle();
+  EXPECT_EQ(bar->titleView(), custom.get());
+  EXPECT_NEAR(custom->frame().midX(), bar->bounds().midX(), 0.5);
+  auto b = Make("B");
+  b->setTitle("详情");
+  nav->pushViewController(b, false);
+  UITestDriver::settle();
+  EXPECT_EQ(bar->rightItemView(), nullptr);
+  EXPECT_NE(bar->backButton(), nullptr);
+  EXPECT_EQ(bar->titleView()->displayText(), "详情");
+  EXPECT_FALSE(custom->isDescendantOf(bar));
+  nav->popViewController(false);
+  UITestDriver::settle();
+  EXPECT_EQ(bar->titleView(), custom.get());
+  ASSERT_NE(bar->rightItemView(), nullptr);
+  UITestDriver::tap(bar->rightItemView());
+  EXPECT_EQ(edits, 2);
+}
+
 TEST_F(NavigationTest, CancelledInteractivePopKeepsTheTopAndTellsBothBack) {
   auto nav = std::make_shared<NavigationController>(Make("A"));
   window->setRootViewController(nav);

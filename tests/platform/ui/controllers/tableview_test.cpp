@@ -163,6 +163,38 @@ TEST_F(TableTest, SectionsWithTitlesAndScrollToRow) {
   EXPECT_EQ(tv->contentOffset().y, tv->maxContentOffset().y) << "never past the end";
 }
 
+TEST_F(TableTest, ReloadClearsTheSelectionAndKeepsTheOffsetInsideTheContent) {
+  Rows rows(100);
+  auto tv = Show(rows);
+  struct Case {
+    const char* name;
+    int rowsAfter;
+    double offsetAfter;
+  };
+  const Case kCases[] = {
+      {"same rows keep the offset", 100, 2000},
+      {"fewer rows pull it back to the end", 50, 50 * 44 - 440},
+      {"too few to scroll go to the top", 3, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    rows.items.resize(100, "x");
+    tv->reloadData();
+    tv->setContentOffset(Point(0, 2000));
+    tv->selectRowAtIndexPath(IndexPath(0, 46), false, TableViewScrollPosition::None);
+    rows.items.resize(c.rowsAfter);
+    tv->reloadData();
+    EXPECT_EQ(tv->indexPathForSelectedRow(), IndexPath(-1, -1));
+    EXPECT_EQ(tv->contentOffset().y, c.offsetAfter);
+    EXPECT_EQ(tv->contentSize().height, c.rowsAfter * 44.0);
+    for (TableViewCell* cell : tv->visibleCells()) {
+      IndexPath ip = tv->indexPathForCell(cell);
+      ASSERT_LT(ip.row, c.rowsAfter);
+      EXPECT_FALSE(cell->isSelected());
+    }
+  }
+}
+
 TEST_F(TableTest, ReplacingTheScrollDelegateThroughTheBaseKeepsTheCellsCurrent) {
   struct Spy : ScrollViewDelegate {
     int scrolled = 0, dragging = 0;
