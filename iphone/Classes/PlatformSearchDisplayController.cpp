@@ -10,7 +10,9 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/application.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen.h"
 
 using namespace qx::ui;
 
@@ -37,6 +39,15 @@ class SearchResultsTable : public TableView {
   void layoutSubviews() override {
     TableView::layoutSubviews();
     if (afterLayout) afterLayout();
+  }
+  // A reload that empties or fills the table moves cells in or out: look again at layout.
+  void didAddSubview(View* v) override {
+    TableView::didAddSubview(v);
+    setNeedsLayout();
+  }
+  void willRemoveSubview(View* v) override {
+    TableView::willRemoveSubview(v);
+    setNeedsLayout();
   }
   std::function<void()> afterLayout;
 };
@@ -123,6 +134,7 @@ void PlatformSearchDisplayController::setActive(bool active, bool animated) {
       hidNavigationBar_ = true;
     }
     bar_->setShowsCancelButton(true, animated);
+    makeRoomForStatusBar();
     if (View* h = host()) {
       dim_ = View::make<Overlay>(overlayFrame());
       dim_->setBackgroundColor(Color::rgba(0, 0, 0, 0.4));
@@ -147,6 +159,11 @@ void PlatformSearchDisplayController::setActive(bool active, bool animated) {
     dim_->removeFromSuperview();
     dim_.reset();
   }
+  if (barShift_ != 0) {
+    Rect f = bar_->frame();
+    bar_->setFrame(Rect(f.x(), f.y() - barShift_, f.width(), f.height()));
+    barShift_ = 0;
+  }
   if (hidNavigationBar_) {
     hidNavigationBar_ = false;
     if (NavigationController* nav = contents_ ? contents_->navigationController() : nullptr) {
@@ -154,6 +171,18 @@ void PlatformSearchDisplayController::setActive(bool active, bool animated) {
     }
   }
   if (delegate_) delegate_->searchDisplayControllerDidEndSearch(*this);
+}
+
+void PlatformSearchDisplayController::makeRoomForStatusBar() {
+  // From 7.0 on pages reach under the status bar; with the navigation bar gone the search
+  // bar would slide under it, so it moves down below it for the search.
+  if (Device::systemVersionNumber() < 7.0 || Application::shared().isStatusBarHidden()) return;
+  if (!bar_->window()) return;
+  double y = bar_->convertRectTo(bar_->bounds(), nullptr).y();
+  if (y >= kStatusBarHeight) return;
+  barShift_ = kStatusBarHeight - y;
+  Rect f = bar_->frame();
+  bar_->setFrame(Rect(f.x(), f.y() + barShift_, f.width(), f.height()));
 }
 
 void PlatformSearchDisplayController::showResults() {

@@ -60,15 +60,18 @@ class PlatformSearchDisplayController : private PlatformSearchBarDelegate {
   qx::ui::Label* noResultsLabel() const;
 
   bool isActive() const { return active_; }
-  /// Starting: will-begin, the bar takes the keyboard and shows its cancel button, the
-  /// contents dim, did-begin. Ending: will-end, the text is cleared, the keyboard goes, the
-  /// overlays are removed, did-end. Setting the state it already has does nothing.
+  /// Starting: will-begin, the navigation bar hides, the bar shows its cancel button (and
+  /// from 7.0 on moves down below the status bar when it would lie under it), the contents
+  /// dim, the bar takes the keyboard, did-begin. Ending: will-end, the text is cleared, the
+  /// keyboard goes, the overlays are removed, the bars go back, did-end. Setting the state
+  /// it already has does nothing.
   void setActive(bool active, bool animated = false);
 
  private:
   class Overlay;
   qx::ui::View* host() const;
   qx::ui::Rect overlayFrame() const;
+  void makeRoomForStatusBar();
   void showResults();
   void updateNoResults();
   // PlatformSearchBarDelegate.
@@ -84,5 +87,6 @@ class PlatformSearchDisplayController : private PlatformSearchBarDelegate {
   PlatformSearchDisplayDelegate* delegate_ = nullptr;
   std::string noResults_ = "No Results";
   bool active_ = false;
+  double barShift_ = 0;  // how far the bar was moved down for the search
   bool hidNavigationBar_ = false;
 };
