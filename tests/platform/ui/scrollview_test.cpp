@@ -63,6 +63,36 @@ TEST_F(ScrollViewTest, InsetSetAtReleaseIsWhereItSettles) {
   }
 }
 
+TEST_F(ScrollViewTest, AnimatedOffsetsEndOnTheLoopAndScrollToTopAsksTheDelegate) {
+  struct Listener : ScrollViewDelegate {
+    std::vector<std::string> calls;
+    bool allowTop = true;
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("end-animation"); }
+    bool scrollViewShouldScrollToTop(ScrollView&) override { return allowTop; }
+    void scrollViewDidScrollToTop(ScrollView&) override { calls.push_back("at-top"); }
+  } l;
+  sv->setDelegate(&l);
+  sv->setContentOffset(Point(0, 300), true);
+  EXPECT_EQ(sv->contentOffset().y, 0) << "an animated move starts on the loop";
+  UITestDriver::advance(ScrollView::kSettleDuration / 2);
+  EXPECT_GT(sv->contentOffset().y, 0);
+  EXPECT_LT(sv->contentOffset().y, 300);
+  EXPECT_TRUE(l.calls.empty());
+  UITestDriver::advance(ScrollView::kSettleDuration);
+  EXPECT_EQ(sv->contentOffset().y, 300);
+  EXPECT_EQ(l.calls, std::vector<std::string>{"end-animation"});
+
+  l.allowTop = false;
+  sv->scrollToTop();
+  UITestDriver::advance(1);
+  EXPECT_EQ(sv->contentOffset().y, 300) << "the delegate refused";
+  l.allowTop = true;
+  sv->scrollToTop();
+  UITestDriver::advance(1);
+  EXPECT_EQ(sv->contentOffset().y, 0);
+  EXPECT_EQ(l.calls.back(), "at-top");
+}
+
 TEST_F(ScrollViewTest, NoBounceClampsToTheContent) {
   sv->setBounces(false);
   UITestDriver::drag(sv.get(), Point(160, 100), 0, 70, 0.3);
