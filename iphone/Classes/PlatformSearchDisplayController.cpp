@@ -77,6 +77,15 @@ PlatformSearchDisplayController::PlatformSearchDisplayController(std::shared_ptr
 
 PlatformSearchDisplayController::~PlatformSearchDisplayController() {
   if (bar_->delegate() == this) bar_->setDelegate(nullptr);
+  // Gone mid-search: the bar, which others may keep, goes back to rest. The contents
+  // controller may already be half destroyed (it usually owns us), so it is not touched.
+  if (active_) {
+    bar_->setShowsCancelButton(false);
+    if (barShift_ != 0) {
+      Rect f = bar_->frame();
+      bar_->setFrame(Rect(f.x(), f.y() - barShift_, f.width(), f.height()));
+    }
+  }
   static_cast<SearchResultsTable*>(table_.get())->afterLayout = nullptr;
   table_->setDataSource(nullptr);
   table_->setDelegate(nullptr);

@@ -279,4 +279,19 @@ TEST_F(QXSearchDisplayTest, TheNavigationControllerIsNotKeptAlive) {
   EXPECT_EQ(Rect(0, 0, 320, 44), Grey()->frame());
 }
 
+TEST_F(QXSearchDisplayTest, AControllerGoneMidSearchLeavesTheBarAtRest) {
+  Build(true);
+  UITestDriver::tap(bar->searchField());
+  UITestDriver::type("zz");
+  ASSERT_TRUE(sdc->isActive());
+  sdc.reset();
+  EXPECT_EQ(nullptr, bar->delegate());
+  EXPECT_EQ(nullptr, bar->cancelButton());
+  EXPECT_EQ(Rect(0, 0, 320, 44), bar->frame());
+  EXPECT_EQ(nullptr, UITestDriver::find("SearchResultsTableView"));
+  EXPECT_EQ(nullptr, UITestDriver::find("SearchDimmingView"));
+  UITestDriver::type("x");  // the field still has the keyboard; nobody is called
+  EXPECT_EQ("zzx", bar->text());
+}
+
 }  // namespace
