@@ -285,6 +285,7 @@ TEST_F(AppDelegateTest, FailedTagsRegistrationIsRetriedAfterFiveMinutes) {
   UITestDriver::advance(1);  // the device token arrives
   qx::push::PushClient& push = qx::push::PushClient::Shared();
   ASSERT_FALSE(push.deviceToken().empty());
+  QXMyInfo::GetInstance()->UpdatePushInfo("", "");  // this data root knows no push info
   delegate_->setTagsAlias();
   UITestDriver::advance(1);
   EXPECT_EQ(0, push.tagsAliasRequests()) << "nothing known yet: no call";
