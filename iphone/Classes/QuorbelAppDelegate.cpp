@@ -14,6 +14,7 @@
 
 #include "NuvraKit/Source/NuvraKit.h"
 #include "iphone/Classes/QXAdvertController.h"
+#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
@@ -134,6 +135,10 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   // 14. The player may later run SDL's main function on a thread of its own.
   SDL_SetMainReady();
   Trace("SDL_SetMainReady");
+  // 15. The emoji board, unplaced until a chat screen takes it.
+  faceBoard = View::make<FaceBoard>(Rect());
+  faceBoard->setBackgroundColor(Color::clear());
+  Trace("faceBoard");
   return true;
 }
 

@@ -19,6 +19,7 @@ class ViewController;
 class Window;
 }  // namespace qx::ui
 
+class FaceBoard;
 class QXXmppHandler;
 class QXGetNewControl;
 
@@ -96,6 +97,10 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   std::shared_ptr<qx::ui::Window> guideWindow;
   std::shared_ptr<qx::ui::NavigationController> navigationController;
   QXXmppHandler* xmppHandler() const { return xmppHandler_.get(); }
+  /// The emoji board the chat screens share, made at start-up.
+  std::shared_ptr<FaceBoard> faceBoard;
+  /// The launch picture while it fades (null once gone).
+  qx::ui::ImageView* splashView() const { return splashView_.get(); }
   /// The player screen while shown (borrowed; the player sets and clears it).
   IMPlayerScreen* playerController = nullptr;
   /// The push device token as text; nothing fills it, the loading screen reads it.

@@ -34,7 +34,7 @@ TEST_F(AppDelegateTest, StartUpRunsInOrderAndMakesTheBookDatabaseOnce) {
   const std::vector<std::string> first = {
       "viewBundle", "logger", "initNuvraKit", "bookDatabaseCopied", "initDatabases", "analytics",
       "globalListener", "guideWindow", "tint", "rootNavigation", "launchImage", "push",
-      "SDL_SetMainReady"};
+      "SDL_SetMainReady", "faceBoard"};
   EXPECT_EQ(first, delegate_->startupTrace());
   EXPECT_EQ("redStyle.bundle", qx::UserDefaults::Standard().GetString("viewBundle"));
   EXPECT_FALSE(qx::UserDefaults::Standard().Has("borrowing"));
@@ -88,6 +88,51 @@ TEST_F(AppDelegateTest, LifeCycleNotices) {
   nc.RemoveObserver(this);
   EXPECT_EQ(1, player.pauses);
   EXPECT_EQ((std::vector<std::string>{"ExamTimePause", "QXPlayStartTimer", "ExamTimeContinue"}), heard);
+}
+
+TEST_F(AppDelegateTest, LaunchPictureAndSystemVersions) {
+  struct Case { const char* name; bool tall; const char* version; Rect end; bool tinted; };
+  const Case kCases[] = {
+      {"480-point phone, system 6", false, "6.1", Rect(-50, -65, 420, 610), false},
+      {"568-point phone, system 7", true, "7.1.2", Rect(-60, -85, 440, 738), true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Screen::usePhone(c.tall, 2);
+    Device::setSystemVersion(c.version);
+    Launch(false);
+    ImageView* splash = delegate_->splashView();
+    ASSERT_NE(nullptr, splash);
+    EXPECT_EQ(c.end, splash->frame()) << "the model value is final at once";
+    EXPECT_EQ(0, splash->alpha());
+    UITestDriver::advance(QuorbelAppDelegate::kSplashSeconds + 0.1);
+    EXPECT_EQ(nullptr, delegate_->splashView());
+    EXPECT_EQ(c.tinted ? 0 : 2, Application::shared().statusBarStyle());
+    EXPECT_NE(nullptr, delegate_->faceBoard);
+    TearDown();
+    SetUp();
+  }
+  EXPECT_EQ(DeviceSystemMajorVersion(), DeviceSystemMajorVersion()) << "computed once";
+}
+
+TEST_F(AppDelegateTest, BookDownloadStatusIsRecorded) {
+  Launch(false);
+  struct Case { const char* name; DownloadFileRecord rec; int status; int expectStatus; float progress; };
+  const Case kCases[] = {
+      {"nothing received", {"0", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 1, 1, 0.0f},
+      {"half", {"100", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 1, 1, 0.5f},
+      {"finished", {"200", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 7, 2, 1.0f},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    delegate_->requestChangeStatus(c.rec, c.status);
+    int status = -1;
+    float progress = -1;
+    ASSERT_TRUE(ZezizeBookDatabase::shareZezizeBookDatabase()->downloadInfo(c.rec.fileURL, &status, &progress));
+    EXPECT_EQ(c.expectStatus, status);
+    EXPECT_FLOAT_EQ(c.progress, progress);
+  }
+  ZezizeBookDatabase::closeShared();
 }
 
 // ---- Pushes
