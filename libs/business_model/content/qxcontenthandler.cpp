@@ -1,0 +1,155 @@
+// The content-list handler's storage: ids in the handler's table (in the order stored),
+// records in "courseAll", read back joined by position.
+#include "libs/business_model/content/qxcontenthandler.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "libs/business_model/content/qxbrowseritem.h"
+#include "libs/business_model/content/qxcourseinfo.h"
+#include "libs/business_model/qxcontenttables.h"
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/tools/qxlogger.h"
+
+namespace {
+
+// Column of the join that repeats the handler table's own id, after the record's columns.
+constexpr int kSubId = qxcontent::kRecordColumns;
+
+std::unique_ptr<TBrowserItem> NewRecord(int model) {
+  if (model == 0) return std::make_unique<TClassItem>();
+  return std::make_unique<TCoursewareItem>();
+}
+
+void DeleteAll(QXList<TBrowserItem*>& list) {
+  for (int i = 0; i < list.size(); ++i) delete list.at(i);
+  list.clear();
+}
+
+}  // namespace
+
+QXContenthandler::QXContenthandler() = default;
+
+QXContenthandler::~QXContenthandler() { DeleteRecords(); }
+
+void QXContenthandler::DeleteRecords() {
+  QXAutoLock lock(m_lock);
+  DeleteAll(m_headItems);
+  DeleteAll(m_items);
+}
+
+int QXContenthandler::GetHeadItemCount() {
+  QXAutoLock lock(m_lock);
+  return m_headItems.size();
+}
+
+int QXContenthandler::GetItemModel(int i) {
+  QXAutoLock lock(m_lock);
+  if (i < 0 || i >= m_items.size()) return -1;
+  return m_items.at(i)->model;
+}
+
+bool QXContenthandler::DoCreate(sqlite3* db) {
+  if (!db || m_tableName.empty()) return false;
+  return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(m_tableName) +
+                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE)") &&
+         qxcontent::CreateCourseAll(db, true);
+}
+
+bool QXContenthandler::DoPutItem(TiXmlElement* element, sqlite3* db, TBrowserItem*& item) {
+  std::unique_ptr<TBrowserItem> record(item);
+  item = nullptr;
+  if (!record) return false;
+  if (element) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "content items from replies are not read here");
+    return false;
+  }
+  if (!db) return false;
+  TBrowserItem* kept = record.release();
+  item = kept;
+  {
+    QXAutoLock lock(m_lock);
+    (kept->isheaditem ? m_headItems : m_items).append(kept);
+  }
+  if (m_tableName.empty()) return false;
+  // Both rows or neither: an id without its record would come back as an empty item.
+  if (!QXDBHelper::Exec(db, "SAVEPOINT qx_content_put;")) return false;
+  std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(id) VALUES (?)";
+  sqlite3_stmt* stmt = nullptr;
+  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_bind_text(stmt, 1, kept->id, -1, SQLITE_STATIC);
+    ok = sqlite3_step(stmt) == SQLITE_DONE;
+  }
+  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+  ok = ok && qxcontent::SaveRecord(db, *kept);
+  if (!ok) QXDBHelper::Exec(db, "ROLLBACK TO qx_content_put;");
+  QXDBHelper::Exec(db, "RELEASE qx_content_put;");
+  return ok;
+}
+
+bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
+  *count = 0;
+  if (!db || m_tableName.empty()) return false;
+  std::string sql = "SELECT " + qxcontent::RecordColumns("main") + ", sub.id FROM " +
+                    QXDBHelper::Quoted(m_tableName) + " AS sub LEFT JOIN " +
+                    QXDBHelper::Quoted("courseAll") + " AS main ON sub.id = main.id ORDER BY sub._id";
+  if (m_bPaging) sql += " LIMIT ? OFFSET ?";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "db fail; %s", sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  if (m_bPaging) {
+    sqlite3_bind_int(stmt, 1, m_nPageSize);
+    sqlite3_bind_int(stmt, 2, (m_nPageNo - 1) * m_nPageSize);
+  }
+  if (!m_bPaging || m_nPageNo == 1) DeleteRecords();
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::unique_ptr<TBrowserItem> record = NewRecord(sqlite3_column_int(stmt, qxcontent::kModelColumn));
+    record->fetchItem(stmt);
+    // An id whose record is gone still shows, so it can be seen and removed.
+    if (record->id[0] == '\0' && sqlite3_column_type(stmt, kSubId) != SQLITE_NULL)
+      qxcontent::CopyText(record->id, sizeof record->id,
+                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, kSubId)));
+    QXAutoLock lock(m_lock);
+    m_items.append(record.release());
+    ++*count;
+  }
+  if (rc != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE;
+}
+
+bool QXContenthandler::DoGetCacheItems(sqlite3* db) {
+  int count = 0;
+  return ReadCache(db, &count) && count > 0;
+}
+
+bool QXContenthandler::DoGetItem(int i, TBrowserItem*& out) {
+  if (!out) return false;
+  QXAutoLock lock(m_lock);
+  if (i < 0 || i >= m_items.size()) return false;
+  *out = *m_items.at(i);
+  return true;
+}
+
+void QXContenthandler::DoClear() {
+  DeleteRecords();
+  if (m_tableName.empty()) return;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  if (db) QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(m_tableName));
+}
+
+bool QXContenthandler::DoSaveTBrowseitem(sqlite3* db, const TBrowserItem& item) {
+  return qxcontent::SaveRecord(db, item);
+}
+
+bool QXContenthandler::DoGetTBrowseitem(sqlite3* db, const char* id, TBrowserItem& item) {
+  return qxcontent::ReadRecord(db, id, item);
+}
