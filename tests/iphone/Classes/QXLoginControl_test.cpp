@@ -2,6 +2,7 @@
 // countdown on virtual time (60 down to 1, stopped by a refusal), auto log-in with a saved
 // account (and not after the retrieval screen), the states it returns to, and the intro.
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/MyPageView.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXServiceViewController.h"
 #include "platform/foundation/bundle.h"
@@ -221,6 +222,18 @@ TEST_F(LoginScreenTest, ServicePageRowsAndHotline) {
   page->phoneBtnPressed();
   ASSERT_FALSE(Application::shared().openedURLs().empty());
   EXPECT_EQ("tel://" + QXServiceViewController::Hotline(), Application::shared().openedURLs().back());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IntroPageScreen, ShowsItsOwnPlainViewWithoutTheBar) {
+  auto page = qx::ui::ViewController::make<MyPageView>(3);
+  EXPECT_EQ(3, page->pageNumber());
+  qx::ui::View* shown = page->view();
+  EXPECT_EQ(page->myView.get(), shown);
+  EXPECT_EQ(nullptr, page->titleLabel) << "the base screen's bar set-up does not run";
 }
 
 }  // namespace
