@@ -13,6 +13,8 @@
 #include "libs/business_model/account/qxloginreply.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/account/qxqacategory.h"
+#include "libs/business_model/content/qxcoursedownload.h"
+#include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
@@ -77,6 +79,9 @@ void QXLogin::Login(const char* enterpriseId, const char* userName, const char* 
 
 void QXLogin::ForgetPreviousUser() {
   QXDBHelper::GetInstance(1)->CloseConnection();
+  // The lists that live in the user database follow the user who has just signed in.
+  QXFavorites::GetInstance()->LoadFromDB();
+  QXCourseDownload::GetInstance()->LoadFromFile();
   QXQACategory::GetInstance()->ClearTree();
 }
 

@@ -331,7 +331,10 @@ TEST_F(AccountLogin, ABareReplyStillSignsInAndReopensTheUserDatabase) {
   SignedIn("demo", "alice");
   ASSERT_NE(QXDBHelper::GetInstance(1)->GetConnection(), nullptr);  // the previous user's
   ASSERT_EQ(LogIn("demo", "alice", "secret", "bare"), 0);
-  EXPECT_TRUE(QXDBHelper::GetInstance(1)->Path().empty());
+  // Closed, then opened again for the signed-in user by the favourites and downloads reload.
+  std::string dir;
+  ASSERT_TRUE(QXGlobal::TheOne()->GetKnownUserDir(&dir));
+  EXPECT_EQ(QXDBHelper::GetInstance(1)->Path(), dir + "local.db");
   EXPECT_FALSE(ReadFile(QXSettings::GetInstance()->UserFilePath()).empty());
   LoginListener l;
   QXLogin login(&l);
