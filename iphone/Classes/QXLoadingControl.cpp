@@ -11,6 +11,8 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
@@ -252,4 +254,24 @@ void QXLoadingControl::DoCategory() {
       if (child && strcasecmp(child->m_type.c_str(), "coursejqtools") == 0) top->RemoveChildItem(j);
     }
   }
+}
+
+void QXLoadingControl::OpenUpdate(const std::map<std::string, std::string>& info) {
+  auto it = info.find("update");
+  if (it != info.end() && strcasecmp(it->second.c_str(), "YES") == 0) {
+    if (MessageBox::DoModalWithTitle(qx::LocalizedString("completehit"),
+                                     qx::LocalizedString("comfirmuploadexam"), 3)) {
+      Application::shared().openURL(kStorePage);
+      std::exit(0);
+    }
+    return;
+  }
+  GetMyinfo();
+}
+
+void QXLoadingControl::tagsAliasCallback(int result, const std::string& tags,
+                                         const std::string& alias) {
+  if (result == 0) return;
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "rescode: %d,\ntags: %s, \nalias: %s\n", result,
+        tags.c_str(), alias.c_str());
 }

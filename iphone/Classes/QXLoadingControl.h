@@ -2,6 +2,7 @@
 // or offline against the saved account after asking), fetches the category tree, then builds
 // the main frame in its drawer. Any failure returns to the log-in screen with a state number.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,12 @@ class QXLoadingControl : public QXViewController, public qx::ui::AlertViewDelega
   void connectXmppAndJoinRoom();
   void GetMyinfo();
   void DoCategory();
+  /// Offers a new version when `update` is "YES" (any case): on OK the store page opens and
+  /// the process ends; otherwise attaches to the profile handler (GetMyinfo).
+  void OpenUpdate(const std::map<std::string, std::string>& info);
+  /// The push client's tags-and-alias answer; a failure is only logged here.
+  void tagsAliasCallback(int result, const std::string& tags, const std::string& alias);
+  static constexpr const char* kStorePage = "https://apps.example.com/quorbel";
 
   /// Whether the chain may go on: the back flag is clear and this screen is still on top.
   bool stillWanted();

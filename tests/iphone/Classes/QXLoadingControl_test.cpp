@@ -211,7 +211,7 @@ TEST_F(LoadingChainTest, ProfileHandlerAnswersOnlyOnce) {
   size_t depth = Nav()->viewControllers().size();
   // Attaching to the profile handler afterwards: its answers may come, none shows a frame.
   auto* screen = static_cast<QXLoadingControl*>(loading.get());
-  screen->GetMyinfo();
+  screen->OpenUpdate({{"update", "no"}});  // no new version: attaches to the profile handler
   for (int i = 0; i < 2; ++i) {
     int before = static_cast<int>(server_.RequestCount());
     if (QXMyInfo::GetInstance()->UpdateData())
