@@ -84,7 +84,7 @@ void QXCourseDownload::DoClear() {
 
 bool QXCourseDownload::DoPutItem(TiXmlElement* element, sqlite3* db, QXCourseInfo& entry) {
   (void)element;
-  if (!db) return false;
+  if (!db || !qxcontent::CreateCourseAll(db, true)) return false;
   if (!QXDBHelper::Exec(db, "SAVEPOINT qx_download_put;")) return false;
   const TClassItem& course = entry.ClassItem();
   bool ok;

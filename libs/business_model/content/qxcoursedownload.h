@@ -22,7 +22,8 @@ class QXCourseDownload : public QXHandler<QXCourseInfo> {
   bool DoCreate(sqlite3* db) override;
   /// Writes one queue entry, all or nothing: its download_class row, its course record, and
   /// for each courseware (given the course as setid) its download_courseware row and record.
-  /// The element is not used. A failure is logged, rolled back and answered false.
+  /// The element is not used; "courseAll" is made when missing. A failure is logged, rolled
+  /// back and answered false.
   bool DoPutItem(TiXmlElement* element, sqlite3* db, QXCourseInfo& entry) override;
 
  protected:
