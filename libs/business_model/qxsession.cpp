@@ -3,7 +3,9 @@
 // Design: the command's own request (method, body, form) is kept in m_cmdReq for its whole
 // life, and the log-in request has a header of its own, so a command re-sent after an
 // automatic log-in goes out exactly as it was started. An automatic log-in is tried once per
-// command; a refusal, or a second expiry, ends the command with SESSION_LOGIN_REFUSED.
+// command; a refusal, or a second expiry, ends the command with SESSION_LOGIN_REFUSED, while
+// a kick-out or relogin verdict on it reaches QXGlobalListener as the command's own would
+// (a saved password that no longer works must bring the user back to the log-in screen).
 // Every ending goes through Finish, which leaves the sequence, then calls the owner last.
 #include "libs/business_model/qxsession.h"
 
@@ -276,28 +278,31 @@ void QXSession::OnRead(unsigned int ret, int len) {
     Finish(SESSION_BAD_REPLY, nullptr, true);
     return;
   }
-  bool loginReply = m_inLogIn && no == kLogInCommand;
-  bool onBehalf = loginReply && m_cmd != kLogInCommand;
-  if (no == kLogInCommand && err == 0) {
-    const char* sid = root->Attribute("sid");
-    QXGlobal::TheOne()->SetSessionID(QXString(sid ? sid : ""));
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "server longin sid is %s", sid && *sid ? "***" : "");
-    if (onBehalf) {
-      Command();  // the command that needed the log-in, as it was started
-      return;
+  bool verdict = err == -4 || (err == -10 && !OwnsMinusTen(m_cmd));
+  if (m_inLogIn && m_cmd != kLogInCommand) {
+    // The automatic log-in made for the command in flight: success sends that command again;
+    // a verdict goes where the command's own would; any other answer (-2 included) fails the
+    // command, with no second attempt.
+    if (no == kLogInCommand && err == 0) {
+      StoreSessionId(root);
+      Command();
+    } else if (verdict) {
+      Kick(err);
+    } else {
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession automatic log-in for %d refused: %d", m_cmd,
+            err);
+      Finish(SESSION_LOGIN_REFUSED, nullptr, true);
     }
-  } else if (onBehalf) {
-    // The automatic log-in was refused (-2 included): the command fails, no further attempt.
-    Finish(SESSION_LOGIN_REFUSED, nullptr, true);
     return;
+  }
+  if (no == kLogInCommand && err == 0) {
+    StoreSessionId(root);
   } else if (err == -2 && m_cmd != kLogInCommand) {
     QXGlobal::TheOne()->SetSessionID(QXString(""));
     AutoLogIn(true);
     return;
-  } else if (err == -4 || (err == -10 && !OwnsMinusTen(m_cmd))) {
-    Finish(0, nullptr, false);
-    QXGlobalListener* listener = QXGlobalListener::GetListener();
-    if (listener) listener->OnKicked(err);
+  } else if (verdict) {
+    Kick(err);
     return;
   } else if (err != 0) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession::pConf cmd %d err %d notify %p", no, err,
@@ -306,6 +311,18 @@ void QXSession::OnRead(unsigned int ret, int len) {
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXSession::OnSessionCmd %d return %d xml %p", m_cmd, 0,
         static_cast<void*>(doc.get()));
   Finish(SESSION_OK, doc.get(), true);
+}
+
+void QXSession::StoreSessionId(TiXmlElement* root) {
+  const char* sid = root->Attribute("sid");
+  QXGlobal::TheOne()->SetSessionID(QXString(sid ? sid : ""));
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "server longin sid is %s", sid && *sid ? "***" : "");
+}
+
+void QXSession::Kick(int err) {
+  Finish(0, nullptr, false);  // the owner is not told: the verdict is the application's
+  QXGlobalListener* listener = QXGlobalListener::GetListener();
+  if (listener) listener->OnKicked(err);
 }
 
 void QXSession::OnSend(unsigned int ret, int len) {

@@ -10,6 +10,7 @@
 #include "libs/tools/qxstring.h"
 
 class TiXmlDocument;
+class TiXmlElement;
 
 /// Transport and session codes an owner receives.
 enum : unsigned int {
@@ -38,9 +39,10 @@ class IMNotifySession {
 };
 
 /// Main thread only. Exactly one OnSessionCmd per started command unless it is cancelled,
-/// or its reply carries errno -4 (always) or -10 (commands other than 100, 110, 121), which
-/// go to QXGlobalListener instead. A command without a session id is preceded by one log-in
-/// (command 100) and sent again with its method, body and form.
+/// or its reply (or the reply to the automatic log-in made for it) carries errno -4 (always)
+/// or -10 (commands other than 100, 110, 121), which go to QXGlobalListener instead. A
+/// command without a session id is preceded by one log-in (command 100) and sent again with
+/// its method, body and form; any other refusal of that log-in ends it with 720.
 ///
 ///   idle --Command/CommandPost/LogIn--> sending --reply--> idle (owner told)
 ///     |                                   |  no sid / errno -2: LogIn() --sid--> Command()
@@ -93,6 +95,9 @@ class QXSession : public IMNotifyHttpC {
   void Finish(unsigned int code, TiXmlDocument* doc, bool notify);
   void EndState(bool cancelTransfer);
   void AutoLogIn(bool fromSettings);
+  void StoreSessionId(TiXmlElement* root);
+  /// Ends the command silently and hands a -4/-10 verdict to QXGlobalListener.
+  void Kick(int err);
 
   IMNotifySession* m_owner;
   std::unique_ptr<QXHttpC> m_http;

@@ -106,23 +106,41 @@ TEST_F(SessionTest, ResentPostKeepsMethodBodyAndForm) {
   EXPECT_EQ(reqs[1].FindPart("desc")->content, "a picture");
 }
 
-TEST_F(SessionTest, RefusedAutomaticLogInFailsTheCommandOnce) {
-  for (const char* variant : {"badpass", "expired"}) {
-    SCOPED_TRACE(variant);
+TEST_F(SessionTest, RefusedAutomaticLogInIsTriedOnce) {
+  // The log-in made for a command: a verdict goes to the global listener as the command's own
+  // would (the owner hears nothing); any other refusal ends the command with 720. Never a
+  // second log-in.
+  struct Case { const char* name; int no; std::string login; int kicked; unsigned code; };
+  const Case kCases[] = {
+      {"wrong password on a list", 200, Reply(100, -10), -10, 0},
+      {"signed in elsewhere", 200, Reply(100, -4), -4, 0},
+      {"wrong password on a password change", 110, Reply(100, -10), 0, 720},
+      {"expired again", 200, Reply(100, -2), 0, 720},
+      {"user disabled", 200, Reply(100, -13), 0, 720},
+      {"an answer to another command", 200, Reply(200, 0), 0, 720},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     server.ClearRequests();
-    server.SetVariant("100", variant);
+    kicks.codes.clear();
+    server.QueueReply("100", c.login);
     QXGlobal::TheOne()->SetSessionID(QXString(""));
     Owner o;
     QXSession s(&o);
-    s.Command(200, QXString(""));
-    ASSERT_TRUE(WaitCalls(o, 1));
+    s.Command(c.no, QXString(""));
+    ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !s.IsRunning(); }, 10));
     qx::RunLoop::Main().RunFor(0.2);
     EXPECT_EQ(server.RequestCount(), 1u) << "one log-in, nothing more";
-    ASSERT_EQ(o.calls.size(), 1u);
-    EXPECT_EQ(o.calls[0].no, 200u);
-    EXPECT_EQ(o.calls[0].code, static_cast<unsigned>(SESSION_LOGIN_REFUSED));
     EXPECT_FALSE(s.IsRunning());
-    EXPECT_TRUE(kicks.codes.empty());
+    if (c.kicked) {
+      EXPECT_EQ(kicks.codes, std::vector<int>{c.kicked});
+      EXPECT_TRUE(o.calls.empty());
+    } else {
+      EXPECT_TRUE(kicks.codes.empty());
+      ASSERT_EQ(o.calls.size(), 1u);
+      EXPECT_EQ(o.calls[0].no, static_cast<unsigned>(c.no));
+      EXPECT_EQ(o.calls[0].code, c.code);
+    }
   }
 }
 
@@ -156,6 +174,9 @@ TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
       {"-4 on a list", 200, -4, true},
       {"-4 on log-in", 100, -4, true},
       {"-10 on a list", 200, -10, true},
+      // The SMS-code request is not among the exceptions: a -10 there is a relogin verdict,
+      // and the session is free for the next request at once.
+      {"-10 on the SMS code", 10, -10, true},
       {"-10 on log-in", 100, -10, false},
       {"-10 on password change", 110, -10, false},
       {"-10 on password retrieval", 121, -10, false},
@@ -180,6 +201,12 @@ TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
       EXPECT_EQ(o.calls[0].code, 0u);
       EXPECT_EQ(o.calls[0].err, c.err);
     }
+    // Nothing is left in flight: the next command goes out and is answered.
+    o.calls.clear();
+    server.SetReply("300", Reply(300, 0));
+    s.Command(300, QXString(""));
+    ASSERT_TRUE(WaitCalls(o, 1));
+    EXPECT_EQ(o.calls[0].code, 0u);
   }
 }
 
