@@ -4,16 +4,26 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
+
 #include "libs/business_model/account/qxloginreply.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxstring.h"
 
 namespace {
 
 std::string Digest(const char* password) { return QXGlobal::EncryptPass(password ? password : "").Utf8(); }
 std::string Text(const char* text) { return text ? text : ""; }
+
+// The server would take a new password the settings cannot keep; the account would then be
+// locked out of its own saved log-in, so such a change is never sent.
+bool Keepable(const char* password) {
+  size_t n = password ? std::strlen(password) : 0;
+  return password && n <= QXSettings::kMaxAccountBytes && IsValidUtf8(password, n);
+}
 
 }  // namespace
 
@@ -48,7 +58,16 @@ int QXFeedback::ResultOf(unsigned int no, unsigned int code, TiXmlDocument* doc)
   return -1;
 }
 
+bool QXResetPassword::Refuse(const char* newPassword) {
+  if (Keepable(newPassword)) return false;
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "modify pass: new password refused (not UTF-8 or over %zu bytes)",
+        QXSettings::kMaxAccountBytes);
+  if (m_listener) m_listener->OnRequestFinish(m_userData, -1);
+  return true;
+}
+
 void QXResetPassword::Commit(const char* oldPassword, const char* newPassword) {
+  if (Refuse(newPassword)) return;
   m_newPassword = Text(newPassword);
   Send(110, QXGlobal::Param("loginname", QXSettings::GetInstance()->GetUserName()) + "&" +
                 QXGlobal::Param("oldpwd", Digest(oldPassword)) + "&" +
@@ -56,6 +75,7 @@ void QXResetPassword::Commit(const char* oldPassword, const char* newPassword) {
 }
 
 void QXResetPassword::ChangePWD(const char* loginName, const char* smsCode, const char* newPassword) {
+  if (Refuse(newPassword)) return;
   m_newPassword = Text(newPassword);
   Send(111, QXGlobal::Param("loginname", Text(loginName)) + "&" + QXGlobal::Param("sms", Text(smsCode)) + "&" +
                 QXGlobal::Param("newpwd", Digest(newPassword)));

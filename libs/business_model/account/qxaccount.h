@@ -46,7 +46,9 @@ class QXFeedback : public QXAccountAction {
 
 /// Password change. On success the new password (as typed) becomes the account's password and
 /// the settings are saved (the password itself to the keychain) before the listener hears 0.
-/// 8 offline; 2 for another session code; -1 for a refused change.
+/// 8 offline; 2 for another session code; -1 for a refused change, and at once, without
+/// sending, for a new password the settings could not keep (not UTF-8, over
+/// QXSettings::kMaxAccountBytes bytes, null).
 class QXResetPassword : public QXAccountAction {
  public:
   using QXAccountAction::QXAccountAction;
@@ -58,6 +60,8 @@ class QXResetPassword : public QXAccountAction {
 
  private:
   int ResultOf(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
+  /// Answers -1 and true for a new password that must not be sent.
+  bool Refuse(const char* newPassword);
   std::string m_newPassword;
 };
 

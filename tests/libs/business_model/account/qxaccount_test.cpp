@@ -71,6 +71,47 @@ TEST_F(AccountActions, ARefusedChangeKeepsTheOldPassword) {
   EXPECT_STREQ(QXSettings::GetInstance()->GetUserPass(), "secret");
 }
 
+TEST_F(AccountActions, ANewPasswordTheSettingsCannotKeepIsNeverSent) {
+  // Sent, the server would change the password while the device keeps the old one.
+  struct Case {
+    const char* name;
+    std::string password;
+  };
+  const Case kCases[] = {
+      {"over the account limit", std::string(QXSettings::kMaxAccountBytes + 1, 'p')},
+      {"not UTF-8", "abc\xff"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (bool bySms : {false, true}) {
+      SimpleListener l;
+      QXResetPassword reset(&l);
+      int data = 0;
+      reset.SetUserData(&data);
+      if (bySms)
+        reset.ChangePWD("alice", "1234", c.password.c_str());
+      else
+        reset.Commit("secret", c.password.c_str());
+      ASSERT_EQ(l.results.size(), 1u);
+      EXPECT_EQ(l.results[0].result, -1);
+      EXPECT_EQ(l.results[0].userData, &data);
+      Settle();
+      EXPECT_EQ(l.results.size(), 1u);
+      EXPECT_EQ(server.RequestCount(), 0u);
+      EXPECT_STREQ(QXSettings::GetInstance()->GetUserPass(), "secret");
+    }
+  }
+  // The longest password the settings keep still goes out and is saved.
+  std::string longest(QXSettings::kMaxAccountBytes, 'q');
+  SimpleListener l;
+  QXResetPassword reset(&l);
+  reset.Commit("secret", longest.c_str());
+  ASSERT_TRUE(Wait(l.results, 1));
+  EXPECT_EQ(l.results[0].result, 0);
+  EXPECT_EQ(server.LastRequest().Param("newpwd"), QXGlobal::EncryptPass(longest.c_str()).Utf8());
+  EXPECT_EQ(QXSettings::GetInstance()->GetUserPass(), longest);
+}
+
 // Which handler, and how it sends.
 struct Handler {
   const char* name;
