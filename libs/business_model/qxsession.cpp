@@ -353,16 +353,4 @@ void QXSession::Finish(unsigned int code, TiXmlDocument* doc, bool notify) {
   if (notify && owner) owner->OnSessionCmd(no, code, doc);  // last: it may delete us
 }
 
-void QXSession::Cancel() {
-  if (!m_seqKey.empty()) {
-    QXSessionSequence::GetInstance()->Remove(this);
-    m_seqKey.clear();
-  }
-  m_http->Cancel();
-  m_cmd = 0;
-  m_params.clear();
-  m_running = false;
-  m_inLogIn = false;
-  m_loggedInFor = false;
-  m_body.reset();
-}
+void QXSession::Cancel() { EndState(true); }

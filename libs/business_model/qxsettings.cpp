@@ -87,10 +87,17 @@ std::string AccountKey(const std::string& customer, const std::string& name) {
   return std::to_string(customer.size()) + ":" + customer + "/" + name;
 }
 
-bool ValidAccountText(const char* text) {
-  if (!text) return false;
-  size_t n = std::strlen(text);
-  return n <= QXSettings::kMaxAccountBytes && IsValidUtf8(text, n);
+// User name and password are kept whole or refused: a cut one would sign in as someone else
+// or fail for ever.
+bool SetAccountText(std::string* field, const char* text, const char* what) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (!text || n > QXSettings::kMaxAccountBytes || !IsValidUtf8(text, n)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: %s refused (not UTF-8 or over %zu bytes)",
+          what, QXSettings::kMaxAccountBytes);
+    return false;
+  }
+  *field = text;
+  return true;
 }
 
 std::string UserFileIn(const std::string& root, const std::string& customer,
@@ -326,25 +333,9 @@ bool QXSettings::LogoutWithClearSid() {
   return true;
 }
 
-bool QXSettings::SetUserName(const char* name) {
-  if (!ValidAccountText(name)) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: user name refused (not UTF-8 or over %zu bytes)",
-          kMaxAccountBytes);
-    return false;
-  }
-  m_name = name;
-  return true;
-}
+bool QXSettings::SetUserName(const char* name) { return SetAccountText(&m_name, name, "user name"); }
 
-bool QXSettings::SetUserPass(const char* pass) {
-  if (!ValidAccountText(pass)) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: password refused (not UTF-8 or over %zu bytes)",
-          kMaxAccountBytes);
-    return false;
-  }
-  m_pass = pass;
-  return true;
-}
+bool QXSettings::SetUserPass(const char* pass) { return SetAccountText(&m_pass, pass, "password"); }
 
 void QXSettings::SetUserId(const char* v) { m_userId = Cut(v, 49); }
 void QXSettings::SetCustomer(const char* v) { m_customer = Cut(v, 99); }
