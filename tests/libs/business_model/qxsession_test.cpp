@@ -3,7 +3,11 @@
 // offline, busy, time-outs while waiting and sending.
 #include "libs/business_model/qxsession.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -298,6 +302,32 @@ TEST_F(SessionTest, TimeOutsEndTheCommand) {
   server.ReleaseSilent();
   qx::RunLoop::Main().RunFor(0.2);
   EXPECT_EQ(o.calls.size(), 2u) << "nothing more after the end";
+}
+
+TEST_F(SessionTest, APeerThatStopsReadingTheUploadEndsItWith715) {
+  // A listener that never accepts: the kernel takes the first bytes of the body into its
+  // buffers, then the upload stalls half-way.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(listen(fd, 1), 0);
+  socklen_t len = sizeof(addr);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  QXSettings::GetInstance()->SetServerUrl(
+      ("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/learn").c_str());
+  QXNetConnMgr::Instance()->SetTimeout(0.5);
+  std::string body(32 << 20, 'u');
+  Owner o;
+  QXSession s(&o);
+  s.CommandPost(300, "", body.data(), static_cast<int>(body.size()));
+  bool ended = WaitCalls(o, 1, 20);
+  close(fd);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(o.calls[0].code, 715u);
+  EXPECT_FALSE(s.IsRunning());
 }
 
 TEST_F(SessionTest, CancelOnIdleChangesNothing) {
