@@ -220,6 +220,7 @@ TEST_F(AccountLogin, SmsCodeResults) {
       {"32 is not an SMS refusal", "", Reply(10, 32), -1},
       {"signed in elsewhere", "", Reply(10, -12), -12},
       {"disabled", "", Reply(10, -13), -13},
+      {"other server error", "", Reply(10, 5), -1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -243,6 +244,48 @@ TEST_F(AccountLogin, SmsCodeResults) {
     EXPECT_EQ(req.Param("type"), "loginbind");
     EXPECT_EQ(req.Param("pwd"), QXGlobal::EncryptPass("secret").Utf8());
   }
+}
+
+TEST_F(AccountLogin, TransportFailuresOfLogInAndSmsRequest) {
+  struct Case {
+    const char* name;
+    bool noNetwork;
+    Fault fault;
+    int expect;
+  };
+  const Case kCases[] = {
+      {"no connection", true, {}, 1},
+      {"HTTP 500", false, Fault::Status(500), 2},
+      {"reply without errno", false, Fault::Body("<root no='10'/>"), 2},
+      {"connection dropped", false, Fault::Drop(), 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.ClearFaults();
+    qx::Reachability::SetStatusForTesting(c.noNetwork ? qx::NetworkStatus::kNone : qx::NetworkStatus::kWiFi);
+    QXNetConnMgr::Instance()->ResetForTesting();
+    if (!c.noNetwork) {
+      server.FailCommand("10", c.fault);
+      server.FailCommand("100", c.fault);
+    }
+    LoginListener l;
+    QXLogin login(&l);
+    ASSERT_TRUE(login.RequestSMSCode("alice", "demo", "secret", "", "loginbind"));
+    ASSERT_TRUE(Wait(l.sms, 1));
+    login.Login("demo", "alice", "secret", "", 0, "");
+    ASSERT_TRUE(Wait(l.logins, 1));
+    Settle();
+    ASSERT_EQ(l.sms.size(), 1u);
+    EXPECT_EQ(l.sms[0].result, c.expect);
+    ASSERT_EQ(l.logins.size(), 1u);
+    EXPECT_EQ(l.logins[0].result, c.expect);
+    // A failed log-in leaves the handler free for the next one.
+    login.Login("demo", "alice", "secret", "", 0, "");
+    ASSERT_TRUE(Wait(l.logins, 2));
+    EXPECT_EQ(l.logins[1].result, c.noNetwork ? 1 : 0);
+  }
+  qx::Reachability::ResetForTesting();
+  QXNetConnMgr::Instance()->ResetForTesting();
 }
 
 TEST_F(AccountLogin, SmsRequestAndLogInInFlightAreBothAnswered) {
