@@ -110,6 +110,17 @@ class HandlerTest : public bmtest::ServerTest {
     sqlite3_finalize(s);
     return n;
   }
+  // One value of the user database as text ("" when there is none).
+  std::string Value(const std::string& sql) {
+    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_text(s, 0))
+      out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return out;
+  }
   ItemList h;
   Listener l;
 };
@@ -224,9 +235,12 @@ TEST_F(HandlerTest, OfflineAnswers) {
 }
 
 TEST_F(HandlerTest, RepliesThatChangeNothing) {
+  UseVirtualTime();
   server.QueueReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
   ASSERT_TRUE(h.Request("21"));
   ASSERT_TRUE(Wait(1));
+  const std::string filled = Value("SELECT time FROM cacheinfo WHERE tablename='items_21'");
+  ASSERT_FALSE(filled.empty());
   struct Case { const char* name; std::string body; int expect; };
   const Case kCases[] = {
       {"another command", Reply(211, 0, "totalcount=\"1\"", Items("x", 0, 1)), 7},
@@ -236,13 +250,16 @@ TEST_F(HandlerTest, RepliesThatChangeNothing) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     l.results.clear();
+    qx::Clock::Advance(60);
     if (c.body.empty()) server.FailNext(qx::test::Fault::Status(404));
     else server.QueueReply("210", c.body);
     ASSERT_TRUE(h.Request("21"));
     ASSERT_TRUE(Wait(1));
     EXPECT_EQ(l.results[0], c.expect);
     EXPECT_EQ(h.Ids(), (std::vector<std::string>{"a0", "a1"}));
+    EXPECT_EQ(Value("SELECT group_concat(id) FROM items_21"), "a0,a1");
     EXPECT_EQ(CacheRows("items_21"), 1);
+    EXPECT_EQ(Value("SELECT time FROM cacheinfo WHERE tablename='items_21'"), filled);
   }
 }
 

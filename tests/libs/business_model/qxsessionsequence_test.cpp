@@ -50,16 +50,21 @@ TEST_F(SequenceTest, SameKeyPostsGoOneAfterAnother) {
 }
 
 TEST_F(SequenceTest, DifferentKeysAndNoKeyGoAtOnce) {
-  server.FailNext(Fault::Delay(300), 3);
+  // None is answered until all three have arrived: none waits for another.
+  server.FailNext(Fault::Silence(), 3);
   Owner o1, o2, o3;
   QXSession s1(&o1), s2(&o2), s3(&o3);
   Post(s1, "1", "a");
   Post(s2, "2", "b");
   Post(s3, "3", "");
-  EXPECT_TRUE(server.WaitForRequests(3, std::chrono::seconds(5)));
-  ASSERT_TRUE(WaitCalls(o3, 1));
-  ASSERT_TRUE(WaitCalls(o2, 1));
-  ASSERT_TRUE(WaitCalls(o1, 1));
+  ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(5)));
+  EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("a"), 1);
+  EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("b"), 1);
+  EXPECT_TRUE(o1.calls.empty() && o2.calls.empty() && o3.calls.empty());
+  server.ReleaseSilent();
+  ASSERT_TRUE(WaitCalls(o1, 1) && WaitCalls(o2, 1) && WaitCalls(o3, 1));
+  EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("a"), 0);
+  EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("b"), 0);
 }
 
 TEST_F(SequenceTest, DestroyedOrCancelledSessionsLeaveTheQueue) {
