@@ -182,6 +182,50 @@ TEST_F(AccountFileUpload, OfflineAppendAnswersAtOnceAndQueuesNothing) {
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+TEST_F(AccountFileUpload, OneJobInFlightAtATimeAndAFailureDoesNotStopTheQueue) {
+  server.FailCommand("601", Fault::Silence());
+  QXFileUpload* queue = QXFileUpload::GetInstance();
+  SimpleListener head, chat, dropped, group;
+  QXFileInfo job;
+  job.UpheadPhoto(picture.c_str());
+  job.SetListener(&head);
+  queue->Append(job);
+  job.UpLoadMessageWithPicture(picture.c_str());
+  job.SetListener(&chat);
+  queue->Append(job);
+  job.UploadImage(picture.c_str(), 810);
+  job.SetListener(&dropped);
+  queue->Append(job);
+  ASSERT_TRUE(job.UpLoadGroupHeader("g1", picture.c_str()));
+  job.SetListener(&group);
+  queue->Append(job);
+
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::milliseconds(5000)));
+  Settle();
+  EXPECT_EQ(server.RequestCount(), 1u) << "the others wait while the head photo is unanswered";
+  EXPECT_EQ(queue->QueuedCount(), 4);
+  queue->Delete(2);  // a waiting job leaves without being sent or answered
+  EXPECT_EQ(queue->QueuedCount(), 3);
+
+  server.ReleaseSilent();
+  ASSERT_TRUE(Wait(group.results, 1));
+  Settle();
+  ASSERT_EQ(head.results.size(), 1u);
+  EXPECT_EQ(head.results[0].result, 2);
+  ASSERT_EQ(chat.results.size(), 1u);
+  EXPECT_EQ(chat.results[0].result, 0);
+  EXPECT_TRUE(dropped.results.empty());
+  EXPECT_EQ(group.results[0].result, 0);
+  EXPECT_EQ(group.results.size(), 1u);
+  EXPECT_EQ(queue->QueuedCount(), 0);
+  auto reqs = server.Requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0].Command(), "601");
+  EXPECT_EQ(reqs[1].Command(), "803");
+  EXPECT_EQ(reqs[2].Command(), "804");
+  EXPECT_EQ(reqs[2].Param("id"), "g1");
+}
+
 // Appends another job from inside its result, as a chat screen sending its next picture.
 struct Chain : IMSimpleResultListener {
   std::vector<int> order;
