@@ -19,12 +19,18 @@ void CopyColumn(sqlite3_stmt* st, int col, char* dst, unsigned long width) {
   utf8ncpy(dst, text ? reinterpret_cast<const char*>(text) : "", width - 1);
 }
 
-bool Write(sqlite3* db, const std::string& sql, const char* a, const char* b, const char* c) {
+// Null (logged) when the statement cannot be prepared.
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-    return false;
-  }
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) return st;
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(st);
+  return nullptr;
+}
+
+bool Write(sqlite3* db, const std::string& sql, const char* a, const char* b, const char* c) {
+  sqlite3_stmt* st = Prepare(db, sql);
+  if (!st) return false;
   sqlite3_bind_text(st, 1, a, -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(st, 2, b, -1, SQLITE_TRANSIENT);
   if (c) sqlite3_bind_text(st, 3, c, -1, SQLITE_TRANSIENT);
@@ -63,11 +69,8 @@ bool LoadEnterprises(sqlite3* db, std::vector<QXEnterpriseInfo>* out) {
   out->clear();
   if (!db) return false;
   std::string sql = "SELECT id,title,slogan from " + QXDBHelper::Quoted(kEnterpriseTable) + " order by _id ASC";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-    return false;
-  }
+  sqlite3_stmt* st = Prepare(db, sql);
+  if (!st) return false;
   while (sqlite3_step(st) == SQLITE_ROW) {
     QXEnterpriseInfo info;
     std::memset(&info, 0, sizeof info);
@@ -84,11 +87,8 @@ bool LoadAdverts(sqlite3* db, std::vector<QXAdvertRow>* out) {
   out->clear();
   if (!db) return false;
   std::string sql = "SELECT id,imageurl from " + QXDBHelper::Quoted(kAdvertTable) + " order by _id ASC";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-    return false;
-  }
+  sqlite3_stmt* st = Prepare(db, sql);
+  if (!st) return false;
   while (sqlite3_step(st) == SQLITE_ROW) {
     QXAdvertRow row;
     std::memset(&row.image, 0, sizeof row.image);
