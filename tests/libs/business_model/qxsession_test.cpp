@@ -2,6 +2,7 @@
 // re-send (method, body and form kept), expiry, verdicts for the global listener, reply checks,
 // offline, busy, time-outs while waiting and sending.
 #include "libs/business_model/qxsession.h"
+#include "libs/business_model/qxsessionsequence.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -328,6 +329,33 @@ TEST_F(SessionTest, APeerThatStopsReadingTheUploadEndsItWith715) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(o.calls[0].code, 715u);
   EXPECT_FALSE(s.IsRunning());
+}
+
+TEST_F(SessionTest, OwnerMayDeleteTheSessionFromItsAnswer) {
+  // Screens drop their handler (and with it the session) when the answer arrives.
+  struct Dropper : IMNotifySession {
+    std::unique_ptr<QXSession> session;
+    std::vector<unsigned> codes;
+    void OnSessionCmd(unsigned, unsigned code, TiXmlDocument*) override {
+      codes.push_back(code);
+      session.reset();
+    }
+  };
+  struct Case { const char* name; bool fault; unsigned code; };
+  const Case kCases[] = {{"parsed reply", false, 0}, {"bad reply", true, 801}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) server.FailNext(Fault::Body("<root"));
+    Dropper d;
+    d.session.reset(new QXSession(&d));
+    QXList<FormData> form;
+    form.append(FormData("desc", "x", FormData::TYPE_TEXT));
+    d.session->CommandPost(301, "", form, "drop");
+    ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !d.codes.empty(); }, 10));
+    qx::RunLoop::Main().RunFor(0.05);
+    EXPECT_EQ(d.codes, std::vector<unsigned>{c.code});
+    EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("drop"), 0);
+  }
 }
 
 TEST_F(SessionTest, CancelOnIdleChangesNothing) {
