@@ -189,6 +189,26 @@ TEST_F(DBHelperTest, AFailingStepKeepsTheOldVersionAndItsData) {
   EXPECT_TRUE(QXDBHelper::TableExists(db, "cacheinfo"));
 }
 
+TEST_F(DBHelperTest, AFailingCarryOverKeepsFavouritesAndDownloads) {
+  // A view in the way of the new "courseAll" makes the step to 5 fail after it has dropped
+  // every table: the step is undone whole.
+  std::string path = SignIn();
+  MakeFromScript(path, "v4.sql");
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE VIEW courseAll AS SELECT 1 AS id;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  sqlite3* db = OpenUser();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(QXDBHelper::GetVersion(db), 4);
+  EXPECT_EQ(Column(db, "SELECT id FROM favorites ORDER BY _id"), (Rows{"fav-c", "fav-w"}));
+  EXPECT_EQ(Column(db, "SELECT id || ':' || status FROM download_class ORDER BY _id"),
+            (Rows{"c1:2", "c2:1"}));
+  EXPECT_EQ(Column(db, "SELECT count(*) FROM download_courseware"), Rows{"3"});
+  EXPECT_TRUE(QXDBHelper::TableExists(db, "category"));
+}
+
 TEST_F(DBHelperTest, NewerVersionsAreLeftAlone) {
   std::string path = SignIn();
   sqlite3* raw = nullptr;
