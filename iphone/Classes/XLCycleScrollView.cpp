@@ -29,6 +29,8 @@ XLCycleScrollView::XLCycleScrollView(const Rect& frame) : View(frame) {
 
 XLCycleScrollView::~XLCycleScrollView() {
   scrollView_->setDelegate(nullptr);
+  // A data source may keep its page views; their taps must not call back into a dead banner.
+  dropPages();
 }
 
 void XLCycleScrollView::reloadData() {

@@ -174,6 +174,33 @@ TEST_F(BannerTest, MissingPageLeavesOnlyItsSlotEmpty) {
   EXPECT_EQ(640, banner_->curViews()[1]->frame().x());
 }
 
+TEST_F(BannerTest, PagesKeptByTheDataSourceOutliveTheBanner) {
+  // A data source that hands out the same views each time, and keeps them.
+  class Kept : public XLCycleScrollViewDatasource {
+   public:
+    std::vector<ViewPtr> views;
+    int numberOfPages() override { return static_cast<int>(views.size()); }
+    ViewPtr pageAtIndex(int index) override {
+      views[index]->setFrame(Rect(0, 0, 320, 150));
+      return views[index];
+    }
+  } kept;
+  for (int i = 0; i < 3; ++i) kept.views.push_back(View::make<View>(Rect(0, 0, 320, 150)));
+  auto banner = View::make<XLCycleScrollView>(Rect(0, 0, 320, 150));
+  banner->setDataource(&kept);
+  banner->setDelegate(&pages_);
+  banner->reloadData();
+  banner.reset();
+  auto holder = View::make<View>(Rect(0, 0, 320, 150));
+  window_->addSubview(holder);
+  for (const ViewPtr& v : kept.views) {
+    v->setFrame(Rect(0, 0, 320, 150));
+    holder->addSubview(v);
+    UITestDriver::tap(v.get());
+  }
+  EXPECT_TRUE(pages_.clicks.empty());
+}
+
 TEST_F(BannerTest, DotsSitRightOrCentred) {
   pages_.count = 4;
   banner_->reloadData();
