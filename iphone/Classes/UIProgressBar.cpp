@@ -35,8 +35,9 @@ UIProgressBar::UIProgressBar(const Rect& frame) : View(frame) {
 
 double UIProgressBar::fraction() const {
   double range = static_cast<double>(maxValue_) - minValue_;
+  if (!(range > 0)) return 0;  // empty, inverted or NaN: never divide by it
   double f = (static_cast<double>(currentValue_) - minValue_) / range;
-  if (!(range > 0) || std::isnan(f)) return 0;
+  if (std::isnan(f)) return 0;
   return std::clamp(f, 0.0, 1.0);
 }
 
