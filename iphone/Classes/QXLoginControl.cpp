@@ -5,6 +5,8 @@
 // The SMS countdown is a repeating one-second timer; the code button's tag is the seconds left.
 #include "iphone/Classes/QXLoginControl.h"
 
+#include <cairo.h>
+
 #include <cstdlib>
 
 #include "iphone/Classes/CheckBoxButton.h"
@@ -43,6 +45,44 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Text(const char* key) { return qx::LocalizedString(key); }
+
+// The field icons come from the bundle; a bundle without them still shows what each field is
+// for: a person before the user name, a padlock before the password (22 points, drawn at 2x).
+ImagePtr FieldIcon(const std::string& name) {
+  if (ImagePtr image = Image::named(name)) return image;
+  const bool person = name.rfind("loginmy", 0) == 0;
+  const bool pressed = name.back() == 'p';
+  const Color c = pressed ? Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1) : kGrey;
+  const double scale = 2, pi = 3.14159265358979;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 44, 44);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_rgba(cr, c.r(), c.g(), c.b(), c.a());
+  cairo_set_line_width(cr, 1.6);
+  if (person) {
+    cairo_arc(cr, 11, 7.5, 4.2, 0, 2 * pi);
+    cairo_stroke(cr);
+    cairo_arc(cr, 11, 20, 7.5, pi, 2 * pi);
+    cairo_close_path(cr);
+    cairo_stroke(cr);
+  } else {
+    cairo_arc(cr, 11, 9, 4.5, pi, 2 * pi);
+    cairo_line_to(cr, 15.5, 11);
+    cairo_move_to(cr, 6.5, 11);
+    cairo_line_to(cr, 6.5, 9);
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 4.5, 11, 13, 9);
+    cairo_stroke(cr);
+    cairo_arc(cr, 11, 15.5, 1.3, 0, 2 * pi);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  return Image::adoptSurface(s, scale);
+}
 
 }  // namespace
 
@@ -137,7 +177,7 @@ void QXLoginControl::bulidUI() {
   const double y1 = y0 + ls.height + 45 - (h < 568 ? 15 : 0);
   loginFrame = Rect(20, y1, v - 40, e);
   usernameicon = View::make<ImageView>(Rect(12, 11.5, 22, 22));
-  usernameicon->setImage(Image::named("loginmy_n"));
+  usernameicon->setImage(FieldIcon("loginmy_n"));
   textFieldUserName = View::make<UICusTextField>(loginFrame);
   styleField(*textFieldUserName, "username");
   textFieldUserName->setText("");
@@ -146,7 +186,7 @@ void QXLoginControl::bulidUI() {
   textFieldUserName->setTag(1001);
 
   passwdicon = View::make<ImageView>(Rect(12, 11.5, 22, 22));
-  passwdicon->setImage(Image::named("loginpass_n"));
+  passwdicon->setImage(FieldIcon("loginpass_n"));
   textFieldPasswd = View::make<UICusTextField>(Rect(20, y1 + 45, v - 40, e));
   styleField(*textFieldPasswd, "password");
   textFieldPasswd->setReturnKeyType(ReturnKeyType::Go);
@@ -205,9 +245,10 @@ void QXLoginControl::bulidUI() {
   findPwd->titleLabel()->setFont(Font::systemFont(14));
   findPwd->addTarget(this, TouchUpInside, [this](Control&) { findPasswordPressed(); });
 
-  // The service button is shown: the contacts page is the one help before signing in.
+  // The service button is shown: the contacts page is the one help before signing in. It is
+  // the only control at the foot of the screen, so it sits on the middle line.
   auto service = std::make_shared<Button>(Rect(0, 0, 60, 30), ButtonType::Custom);
-  service->setCenter(Point(w / 2 + 50, h - 40));
+  service->setCenter(Point(w / 2, h - 40));
   service->setTitle(Text("service"), StateNormal);
   service->setTitleColor(kGrey, StateNormal);
   service->titleLabel()->setFont(Font::systemFont(14));
@@ -391,9 +432,9 @@ void QXLoginControl::hideKeyboard() {
 
 bool QXLoginControl::textFieldShouldBeginEditing(TextField& tf) {
   if (&tf == textFieldUserName.get()) {
-    usernameicon->setImage(Image::named("loginmy_p"));
+    usernameicon->setImage(FieldIcon("loginmy_p"));
   } else {
-    passwdicon->setImage(Image::named("loginpass_p"));
+    passwdicon->setImage(FieldIcon("loginpass_p"));
   }
   return true;
 }

@@ -66,6 +66,33 @@ TEST_F(LoginScreenTest, ValidationTable) {
   }
 }
 
+TEST_F(LoginScreenTest, FieldsCarryTheirIconsAndEveryShownTextIsTranslated) {
+  Launch();
+  QXLoginControl* l = Login();
+  struct Icon { const char* name; TextField* field; ImageView* icon; };
+  const Icon kIcons[] = {
+      {"user name", l->textFieldUserName.get(), l->usernameicon.get()},
+      {"password", l->textFieldPasswd.get(), l->passwdicon.get()},
+  };
+  for (const Icon& c : kIcons) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, c.icon);
+    EXPECT_EQ(c.field, c.icon->superview());
+    EXPECT_EQ(Rect(12, 11.5, 22, 22), c.icon->frame());
+    ASSERT_NE(nullptr, c.icon->image()) << "an icon without a picture shows nothing";
+    EXPECT_EQ(Size(22, 22), c.icon->image()->size());
+  }
+  // Keys without an entry would be shown as they stand ("login", "getsmscode" ...).
+  const char* kKeys[] = {"username", "password", "smscode", "getsmscode", "login",
+                         "autologin", "findpwd", "service"};
+  for (const char* key : kKeys) {
+    SCOPED_TRACE(key);
+    EXPECT_NE(key, qx::LocalizedString(key));
+  }
+  EXPECT_EQ(qx::LocalizedString("login"), l->loginButton->currentTitle());
+  EXPECT_EQ(qx::LocalizedString("username"), l->textFieldUserName->placeholder());
+}
+
 TEST_F(LoginScreenTest, FieldsStopAtFortyUnitsTypedOrPasted) {
   Launch();
   SaveCertificate();
