@@ -114,6 +114,8 @@ void QXLoadingControl::viewDidLoad() {
   auto background = View::make<ImageView>(view()->bounds());
   background->setImage(Image::named("loginbg"));
   background->setBackgroundColor(Color::rgb255(242, 242, 242));
+  // The view grows by the status bar once the bar is hidden; the background follows it.
+  background->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
   view()->addSubview(background);
   tool::SetIsBack(false);
   m_pListener = std::make_unique<QXloginListener>();
