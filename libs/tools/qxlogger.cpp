@@ -45,7 +45,10 @@ size_t Utf8Boundary(const char* s, size_t n) {
 
 // ---- secret masking ----
 
-const char* const kSecretNames[] = {"xmpppwd", "pass", "pwd", "sid", "cer", "sms"};
+// Exact names, plus any name ending in one of the suffixes: the password change sends
+// "oldpwd"/"newpwd", the chat account "xmpppwd", forms "password".
+const char* const kSecretNames[] = {"sid", "cer", "sms"};
+const char* const kSecretSuffixes[] = {"pwd", "pass", "password"};
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -53,11 +56,22 @@ bool IsNameChar(char c) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool StartsWithNoCase(const char* s, const char* name) {
-  for (; *name; ++s, ++name) {
-    if (Lower(*s) != *name) return false;
+bool IsSecretName(const char* name, size_t len) {
+  auto equalsNoCase = [](const char* a, size_t n, const char* b) {
+    if (strlen(b) != n) return false;
+    for (size_t k = 0; k < n; ++k) {
+      if (Lower(a[k]) != b[k]) return false;
+    }
+    return true;
+  };
+  for (const char* n : kSecretNames) {
+    if (equalsNoCase(name, len, n)) return true;
   }
-  return true;
+  for (const char* suffix : kSecretSuffixes) {
+    size_t l = strlen(suffix);
+    if (len >= l && equalsNoCase(name + len - l, l, suffix)) return true;
+  }
+  return false;
 }
 
 size_t SkipSpaces(const char* s, size_t i) {
@@ -83,10 +97,17 @@ size_t QuotedEnd(const char* s, size_t i, char q) {
   return i;
 }
 
+bool SameNameNoCase(const char* a, const char* b, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    if (!a[k] || Lower(a[k]) != Lower(b[k])) return false;
+  }
+  return !IsNameChar(a[n]);
+}
+
 // Finds "</name>" (any case) from i; answers its position or npos.
 size_t FindClose(const char* s, size_t i, const char* name, size_t nameLen) {
   for (; s[i]; ++i) {
-    if (s[i] == '<' && s[i + 1] == '/' && StartsWithNoCase(s + i + 2, name)) {
+    if (s[i] == '<' && s[i + 1] == '/' && SameNameNoCase(s + i + 2, name, nameLen)) {
       size_t j = SkipSpaces(s, i + 2 + nameLen);
       if (s[j] == '>') return i;
     }
@@ -210,20 +231,13 @@ std::string QXLogger::MaskSecrets(const char* text) {
       ++i;
       continue;
     }
-    const char* name = nullptr;
     size_t len = 0;
-    for (const char* n : kSecretNames) {
-      size_t l = strlen(n);
-      if (StartsWithNoCase(s + i, n) && !IsNameChar(s[i + l])) {
-        name = n;
-        len = l;
-        break;
-      }
-    }
-    if (!name) {
-      ++i;
+    while (IsNameChar(s[i + len])) ++len;
+    if (len == 0 || !IsSecretName(s + i, len)) {
+      i += len ? len : 1;
       continue;
     }
+    const char* name = s + i;
     size_t after = i + len;
     size_t valueBegin = 0, valueEnd = 0;
     bool found = false;
