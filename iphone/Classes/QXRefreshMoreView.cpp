@@ -61,16 +61,21 @@ int QXRefreshMoreView::numberOfSectionsInTableView(TableView&) { return 1; }
 int QXRefreshMoreView::numberOfRowsInSection(TableView&, int) { return 0; }
 double QXRefreshMoreView::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
-TableViewCellPtr QXRefreshMoreView::cellForRowAtIndexPath(TableView& tv, const IndexPath&) {
+TableViewCellPtr QXRefreshMoreView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kLoadMoreIdentifier);
   if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, kLoadMoreIdentifier);
   if (AutoLoadMore()) {
     RequestMore(*cell);
     return cell;
   }
-  // Manual mode: a fresh button each time the row is configured.
+  // Manual mode: a fresh button each time the row is configured. A reused cell may still
+  // carry the automatic mode's spinner and text or an earlier button; they would show through.
+  RemoveAutomaticViews(*cell);
+  if (btnMore_ && btnMore_->isDescendantOf(cell.get())) btnMore_->removeFromSuperview();
   double w = ScreenWidth();
-  double h = cell->contentView()->bounds().height() > 0 ? cell->contentView()->bounds().height() : kRowHeight;
+  // The content is not sized yet (a new cell has the default height): centre on the height
+  // the table is about to give the row.
+  double h = heightForRowAtIndexPath(tv, ip);
   ImagePtr selected = Image::named("Load_More_sel");
   btnMore_ = std::make_shared<Button>(Rect(), ButtonType::Custom);
   btnMore_->setImage(Image::named("Load_More_nor"), StateNormal);
@@ -99,9 +104,9 @@ TableViewCellPtr QXRefreshMoreView::cellForRowAtIndexPath(TableView& tv, const I
 }
 
 void QXRefreshMoreView::RequestMore(TableViewCell& cell) {
-  if (!AutoLoadMore() && btnMore_) btnMore_->setHidden(true);
-  for (int tag : {kLoadMoreSpinnerTag, kLoadMoreLabelTag})
-    while (View* old = cell.viewWithTag(tag)) old->removeFromSuperview();
+  // Hidden in either mode: a button left on this reused cell would cover the spinner.
+  if (btnMore_) btnMore_->setHidden(true);
+  RemoveAutomaticViews(cell);
   double x = (ScreenWidth() - 150) / 2;
   auto spinner = QXMakeSpinner(QXSpinnerStyle::Gray, Rect(x, 12, 20, 20));
   spinner->setTag(kLoadMoreSpinnerTag);
@@ -116,6 +121,11 @@ void QXRefreshMoreView::RequestMore(TableViewCell& cell) {
   cell.setAccessoryType(TableViewCellAccessory::None);
   QXStartSpinner(spinner.get());
   RefreshMore();
+}
+
+void QXRefreshMoreView::RemoveAutomaticViews(TableViewCell& cell) {
+  for (int tag : {kLoadMoreSpinnerTag, kLoadMoreLabelTag})
+    while (View* old = cell.viewWithTag(tag)) old->removeFromSuperview();
 }
 
 void QXRefreshMoreView::RershTableList() {

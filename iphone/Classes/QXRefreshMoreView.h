@@ -71,6 +71,7 @@ class QXRefreshMoreView : public qx::ui::View,
 
  private:
   static bool AutoLoadMore();
+  static void RemoveAutomaticViews(qx::ui::TableViewCell& cell);
 
   std::shared_ptr<qx::ui::Button> btnMore_;
   std::shared_ptr<qx::ui::View> activityView_;

@@ -64,6 +64,7 @@ class ItemListView : public QXRefreshMoreView, public IMUpdateDataListener {
   }
   void RefreshList() override {
     ++refreshes;
+    useCacheSeen.push_back(isUseCache());
     if (handler.IsRunning()) handler.Cancel();
     handler.SetRequestType(isUseCache() ? 2 : 0);
     handler.RequestFirst();
@@ -85,7 +86,17 @@ class ItemListView : public QXRefreshMoreView, public IMUpdateDataListener {
 
   ItemList handler;
   std::vector<int> results;
+  std::vector<bool> useCacheSeen;
   int refreshes = 0, mores = 0;
+};
+
+// Nothing but the base's load-more row.
+class LoadMoreOnly : public QXRefreshMoreView {
+ public:
+  using QXRefreshMoreView::QXRefreshMoreView;
+  int numberOfRowsInSection(TableView&, int) override { return rows; }
+  bool RefreshMore() override { return ++mores, false; }
+  int rows = 1, mores = 0;
 };
 
 std::string Items(int from, int count) {
@@ -298,6 +309,70 @@ TEST_F(ListBaseTest, ManualModeShowsAButtonThatLoadsTheNextPage) {
   EXPECT_EQ(list->mores, 1);
   ASSERT_TRUE(WaitAnswers(2));
   EXPECT_EQ(PageNo(1), "2");
+}
+
+TEST_F(ListBaseTest, ARefreshWithTheCacheWhileOneRunsEndsItAndStartsAnother) {
+  server.FailCommand("210", qx::test::Fault::Silence());
+  list->automaticRefresh();
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return server.RequestCount() == 1; }, 20));
+  ASSERT_EQ(list->refreshes, 1);
+  list->automaticRefreshUseCache(true);
+  EXPECT_EQ(list->refreshHeader()->state(), RefreshHeaderView::State::Loading);
+  EXPECT_TRUE(list->isReloading());
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return server.RequestCount() == 2; }, 20));
+  EXPECT_EQ(list->useCacheSeen, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(list->isUseCache());  // used once
+}
+
+TEST_F(ListBaseTest, ALoadMoreCellReusedAcrossModesShowsOnlyTheCurrentModesViews) {
+  auto more = std::make_shared<LoadMoreOnly>(Rect(0, 0, 320, 200), false);
+  window->addSubview(more);
+  QXTableView* table = more->tableviewlist();
+  auto count = [](View* cell, const char* cls) { return CountClass(*cell, cls); };
+  auto tagged = [](View* cell, int tag) {
+    int n = 0;
+    for (const auto& v : static_cast<TableViewCell*>(cell)->contentView()->subviews()) n += v->tag() == tag;
+    return n;
+  };
+  struct Case { const char* name; int autoMode; };
+  const Case kCases[] = {{"automatic", 1}, {"manual", 0}, {"manual again", 0},
+                         {"automatic again", 1}, {"automatic, third", 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXSettings::GetInstance()->SetAutoLoadMore(c.autoMode);
+    table->reloadData();
+    UITestDriver::settle();
+    TableViewCell* cell = table->cellForRowAtIndexPath(IndexPath(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(tagged(cell, QXRefreshMoreView::kLoadMoreSpinnerTag), c.autoMode);
+    EXPECT_EQ(tagged(cell, QXRefreshMoreView::kLoadMoreLabelTag), c.autoMode);
+    int visibleButtons = 0;
+    for (View* b : UITestDriver::findAll("Button")) visibleButtons += b->isDescendantOf(cell) && UITestDriver::isVisible(b);
+    EXPECT_EQ(visibleButtons, 1 - c.autoMode);
+    EXPECT_LE(count(cell, "Button"), 1);
+    if (!c.autoMode) {
+      // Centred in the 30-point row, its text centred on the button's height.
+      Button* button = more->btnMore();
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->center(), Point(160, QXRefreshMoreView::kRowHeight / 2));
+      ASSERT_EQ(button->subviews().size(), 1u);
+      EXPECT_DOUBLE_EQ(button->subviews()[0]->center().y, QXRefreshMoreView::kRowHeight / 2);
+      EXPECT_EQ(button->subviews()[0]->displayText(), "加载更多");
+    }
+  }
+  EXPECT_EQ(more->mores, 3);  // once per automatic configuration
+}
+
+TEST_F(ListBaseTest, TheLoadMoreRowAloneHidesTheNoDataBackground) {
+  auto more = std::make_shared<LoadMoreOnly>(Rect(0, 0, 320, 200), false);
+  window->addSubview(more);
+  more->rows = 0;
+  more->GetBrowserList();
+  EXPECT_FALSE(more->bgview()->isHidden());
+  more->rows = 1;
+  more->GetBrowserList();
+  EXPECT_TRUE(more->bgview()->isHidden());
+  EXPECT_EQ(more->tableviewlist()->separatorStyle(), TableViewSeparatorStyle::SingleLine);
 }
 
 }  // namespace
