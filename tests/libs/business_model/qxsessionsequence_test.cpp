@@ -50,7 +50,9 @@ TEST_F(SequenceTest, SameKeyPostsGoOneAfterAnother) {
 }
 
 TEST_F(SequenceTest, DifferentKeysAndNoKeyGoAtOnce) {
-  // None is answered until all three have arrived: none waits for another.
+  // All three arrive while none is answered: none waits for another. A connection that the
+  // server has not yet parked when it lets the silent ones go ends by the time-out.
+  QXNetConnMgr::Instance()->SetTimeout(1);
   server.FailNext(Fault::Silence(), 3);
   Owner o1, o2, o3;
   QXSession s1(&o1), s2(&o2), s3(&o3);
