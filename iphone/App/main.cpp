@@ -147,8 +147,9 @@ class Run {
   }
 
   int FirstStart() {
+    // No advert before the first log-in: the advert screen opens the log-in screen at once, and
+    // the launch picture fades over the intro, so the first picture worth taking is the intro.
     UITestDriver::advance(0.3);
-    Shot("launch");
     if (!WaitTop("the log-in screen", [this] { return Top<QXLoginControl>() != nullptr; }, 10))
       return 1;
     UITestDriver::advance(1.6);  // the launch picture fades
