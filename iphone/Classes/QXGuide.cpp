@@ -85,6 +85,17 @@ class GuideActivityIndicator : public View {
   bool animating_ = false;
 };
 
+// The push-loading page's bar and white page: touches end here instead of travelling up to
+// the overlay button, whose tap would close the page without "PushLoadCancel".
+class TouchStopView : public View {
+ public:
+  using View::View;
+  void touchesBegan(const Touch&) override {}
+  void touchesMoved(const Touch&) override {}
+  void touchesEnded(const Touch&) override {}
+  void touchesCancelled(const Touch&) override {}
+};
+
 void HandBack() {
   if (g_guideWindow) g_guideWindow->setWindowLevel(Window::kLevelNormal);
   if (g_mainWindow) g_mainWindow->makeKeyAndVisible();
@@ -156,7 +167,7 @@ std::shared_ptr<Button> QXGuide::generateGuideView(int type) {
 void QXGuide::initPushLoadView(View& overlay) {
   double W = OverlayWidth(), H = OverlayHeight();
   bool seven = Device::systemVersionNumber() >= 7.0;
-  auto bar = std::make_shared<View>(Rect(0, 0, W, seven ? 64 : 44));
+  auto bar = View::make<TouchStopView>(Rect(0, 0, W, seven ? 64 : 44));
   bar->setBackgroundColor(Color::rgb255(200, 20, 46));
   auto barImage = std::make_shared<ImageView>(bar->bounds());
   barImage->setImage(Image::named(seven ? "background" : "NaviBg"));
@@ -179,10 +190,11 @@ void QXGuide::initPushLoadView(View& overlay) {
   back->addTarget(nullptr, TouchUpInside, [](Control& sender) { gotoBack(sender); });
   bar->addSubview(back);
 
-  auto page = std::make_shared<View>(Rect(0, 64, W, H - 64));
+  auto page = View::make<TouchStopView>(Rect(0, 64, W, H - 64));
   page->setBackgroundColor(Color::whiteColor());
   overlay.setAlpha(1.0);
   auto indicator = std::make_shared<GuideActivityIndicator>();
+  indicator->setUserInteractionEnabled(false);  // a tap on it lands on the page below
   indicator->setCenter(overlay.bounds().center());
   indicator->start();
   overlay.addSubview(bar);
@@ -197,13 +209,11 @@ void QXGuide::dismissGuide(View& overlay) {
 }
 
 void QXGuide::gotoBack(View& backButton) {
-  // The page is the overlay the button sits in; removing only the bar would leave the white
-  // page and the spinner covering the screen.
-  View* overlay = &backButton;
-  while (overlay->superview() && !dynamic_cast<Window*>(overlay->superview())) {
-    overlay = overlay->superview();
-  }
-  overlay->removeFromSuperview();
+  // The button sits in the bar, the bar in the overlay: the whole page goes, not only the bar
+  // (the white page and the spinner would stay over the screen), and nothing around it.
+  View* bar = backButton.superview();
+  View* overlay = bar && bar->superview() ? bar->superview() : bar;
+  if (overlay) overlay->removeFromSuperview();
   HandBack();
   qx::NotificationCenter::Default().Post(kGuideDismiss);
   qx::NotificationCenter::Default().Post(kPushLoadCancel);

@@ -112,4 +112,20 @@ TEST_F(GuideTest, PushPageBackButtonPostsDismissThenCancel) {
   }
 }
 
+TEST_F(GuideTest, PushPageLeavesOnlyByItsBackButton) {
+  // The shell may hold the page inside a view of its own in the guide window: going back
+  // removes the page and nothing around it.
+  auto holder = View::make<View>(guide_->bounds());
+  guide_->addSubview(holder);
+  auto overlay = QXGuide::generateGuideView(QXGuide::kPush);
+  holder->addSubview(overlay);
+  UITestDriver::tapWindowAt(guide_.get(), Point(160, 300));
+  EXPECT_EQ(holder.get(), overlay->superview()) << "a tap on the white page is not a way out";
+  EXPECT_TRUE(posted_.empty());
+  UITestDriver::tap(overlay->viewWithTag(QXGuide::kBackButtonTag));
+  EXPECT_EQ(nullptr, overlay->superview());
+  EXPECT_EQ(guide_.get(), holder->superview());
+  EXPECT_EQ((std::vector<std::string>{"GuideDismiss", "PushLoadCancel"}), posted_);
+}
+
 }  // namespace
