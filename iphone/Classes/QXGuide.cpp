@@ -2,15 +2,11 @@
 // is the same overlay made opaque, whose only way out is its back button.
 #include "iphone/Classes/QXGuide.h"
 
-#include <cairo.h>
-
-#include <cmath>
-
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
+#include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
@@ -36,54 +32,6 @@ const GuideSpec kGuides[] = {
 };
 
 bool ValidType(int type) { return type >= 0 && type <= QXGuide::kPush; }
-
-// The spinning wheel of the push-loading page: twelve spokes, the lit one moving on a run-loop
-// animation while the page is up.
-class GuideActivityIndicator : public View {
- public:
-  GuideActivityIndicator() : View(Rect(0, 0, 20, 20)) { setBackgroundColor(Color::clear()); }
-  ~GuideActivityIndicator() override { stop(); }
-  const char* className() const override { return "ActivityIndicatorView"; }
-  void start() {
-    if (anim_) return;
-    animating_ = true;
-    loop();
-  }
-  void stop() {
-    animating_ = false;
-    if (anim_) CancelAnimation(anim_);
-    anim_ = 0;
-  }
-  bool isAnimating() const { return animating_; }
-  void draw(cairo_t* cr, const Rect&) override {
-    const double kPi = 3.14159265358979323846;
-    Rect b = bounds();
-    double cx = b.midX(), cy = b.midY(), r = b.width() / 2;
-    cairo_set_line_width(cr, 2);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int i = 0; i < 12; ++i) {
-      double a = i * kPi / 6 - kPi / 2;
-      double fade = ((i - step_ + 12) % 12) / 12.0;
-      cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 1.0 - 0.8 * fade);
-      cairo_move_to(cr, cx + std::cos(a) * r * 0.45, cy + std::sin(a) * r * 0.45);
-      cairo_line_to(cr, cx + std::cos(a) * r * 0.9, cy + std::sin(a) * r * 0.9);
-      cairo_stroke(cr);
-    }
-  }
-
- private:
-  void loop() {
-    anim_ = Animate(1.0, [this](double t) { step_ = static_cast<int>(t * 12) % 12; },
-                    [this](bool finished) {
-                      anim_ = 0;
-                      if (finished && animating_) loop();
-                    },
-                    Curve::Linear);
-  }
-  AnimationId anim_ = 0;
-  int step_ = 0;
-  bool animating_ = false;
-};
 
 // The push-loading page's bar and white page: touches end here instead of travelling up to
 // the overlay button, whose tap would close the page without "PushLoadCancel".
@@ -193,10 +141,10 @@ void QXGuide::initPushLoadView(View& overlay) {
   auto page = View::make<TouchStopView>(Rect(0, 64, W, H - 64));
   page->setBackgroundColor(Color::whiteColor());
   overlay.setAlpha(1.0);
-  auto indicator = std::make_shared<GuideActivityIndicator>();
+  auto indicator = View::make<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
   indicator->setUserInteractionEnabled(false);  // a tap on it lands on the page below
   indicator->setCenter(overlay.bounds().center());
-  indicator->start();
+  indicator->startAnimating();
   overlay.addSubview(bar);
   overlay.addSubview(page);
   overlay.addSubview(indicator);
