@@ -70,6 +70,27 @@ TEST_F(GuideTest, TapRemovesTheOverlayAndPostsOnce) {
   EXPECT_TRUE(main_->isKeyWindow());
 }
 
+TEST_F(GuideTest, EachPictureHasItsFrame) {
+  const double H = 568;
+  struct Case { const char* name; int type; Rect frame; };
+  const Case kCases[] = {
+      {"movie player, turned a quarter", QXGuide::kMoviePlayer, Rect(160 - 50, H / 2 - 100, 101, 202)},
+      {"exam", QXGuide::kExam, Rect(80, H / 2 - 100, 153, 144)},
+      {"search", QXGuide::kSearch, Rect(80, H / 2 - 100, 173, 92)},
+      {"comment", QXGuide::kComment, Rect(100, H / 2 - 100, 188, 183)},
+      {"course", QXGuide::kCourse, Rect(80, H / 2 - 50, 179, 104)},
+      {"learn", QXGuide::kLearn, Rect(-3, 0, 234, 177)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto overlay = QXGuide::generateGuideView(c.type);
+    auto* picture = dynamic_cast<ImageView*>(overlay->subviews().back().get());
+    ASSERT_NE(nullptr, picture);
+    EXPECT_EQ(c.frame, picture->frame());
+    EXPECT_TRUE(picture->image());
+  }
+}
+
 TEST_F(GuideTest, PictureFramesAndThePictureLessKind) {
   auto exam = QXGuide::generateGuideView(QXGuide::kExam);
   ASSERT_EQ(2u, exam->subviews().size());
