@@ -3,10 +3,10 @@
 #include "iphone/Classes/CustomBGAlert.h"
 
 #include "iphone/Classes/QXIndicators.h"
+#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
-#include "platform/ui/screen.h"
 
 using namespace qx::ui;
 
@@ -50,9 +50,8 @@ void CustomBGAlert::willPresentAlertView(AlertView& alert) {
 void CustomBGAlert::setBGAlertViewX(int x, int y, int width, int height) {
   (void)x;
   (void)y;
-  bool pad = Device::isPad();
-  int screenWidth = pad ? 1024 : 320;
-  int screenHeight = pad ? 768 : static_cast<int>(Screen::bounds().height());
+  int screenWidth = static_cast<int>(tool::screenWidth());
+  int screenHeight = static_cast<int>(tool::screenHeight());
   setFrame(Rect((screenWidth - width) / 2, (screenHeight - height) / 3, width, height));
   setAlpha(0.6);
   background_->setFrame(Rect(0, 0, width, height));

@@ -12,15 +12,11 @@
 #include "platform/foundation/runloop.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
-#include "platform/ui/screen.h"
 
 using namespace qx::ui;
 
 const char* const QXRefreshMoreView::kLoadMoreIdentifier = "QXRefreshMoreViewLoadMore";
 
-namespace {
-double ScreenWidth() { return Device::isPad() ? 1024 : 320; }
-}  // namespace
 
 QXRefreshMoreView::QXRefreshMoreView(const Rect& frame, bool refresh) : View(frame) {
   m_bHasMore = false;
@@ -72,7 +68,7 @@ TableViewCellPtr QXRefreshMoreView::cellForRowAtIndexPath(TableView& tv, const I
   // carry the automatic mode's spinner and text or an earlier button; they would show through.
   RemoveAutomaticViews(*cell);
   if (btnMore_ && btnMore_->isDescendantOf(cell.get())) btnMore_->removeFromSuperview();
-  double w = ScreenWidth();
+  double w = tool::screenWidth();
   // The content is not sized yet (a new cell has the default height): centre on the height
   // the table is about to give the row.
   double h = heightForRowAtIndexPath(tv, ip);
@@ -107,7 +103,7 @@ void QXRefreshMoreView::RequestMore(TableViewCell& cell) {
   // Hidden in either mode: a button left on this reused cell would cover the spinner.
   if (btnMore_) btnMore_->setHidden(true);
   RemoveAutomaticViews(cell);
-  double x = (ScreenWidth() - 150) / 2;
+  double x = (tool::screenWidth() - 150) / 2;
   auto spinner = QXMakeSpinner(QXSpinnerStyle::Gray, Rect(x, 12, 20, 20));
   spinner->setTag(kLoadMoreSpinnerTag);
   auto label = View::make<Label>(Rect(x + 25, 12, 150, 20));

@@ -19,11 +19,18 @@ NavigationController* Enclosing(NavigationController& nav) {
   return nullptr;
 }
 
-// The portrait-only answer for controllers that are not screens of ours.
+// A container's answers are its visible child's; without a child, portrait and no turning.
+// Controllers that are not screens of ours answer the per-orientation question from their mask.
 bool AutorotateTo(const ViewController* vc, unsigned orientation) {
   if (auto* r = dynamic_cast<const QXRationViewController*>(vc))
     return r->shouldAutorotateToInterfaceOrientation(orientation);
   return vc && (vc->supportedInterfaceOrientations() & orientation) != 0;
+}
+
+bool Autorotates(const ViewController* vc) { return vc && vc->shouldAutorotate(); }
+
+unsigned Orientations(const ViewController* vc) {
+  return vc ? vc->supportedInterfaceOrientations() : unsigned(OrientationPortrait);
 }
 
 }  // namespace
@@ -55,13 +62,11 @@ void initDefaultSkin(NavigationController& nav) {
 
 bool NavigationShouldAutorotate(NavigationController& nav) {
   initDefaultSkin(nav);
-  ViewController* top = nav.topViewController();
-  return top && top->shouldAutorotate();
+  return Autorotates(nav.topViewController());
 }
 
 unsigned NavigationSupportedInterfaceOrientations(const NavigationController& nav) {
-  ViewController* top = nav.topViewController();
-  return top ? top->supportedInterfaceOrientations() : unsigned(OrientationPortrait);
+  return Orientations(nav.topViewController());
 }
 
 bool NavigationShouldAutorotateToInterfaceOrientation(const NavigationController& nav, unsigned o) {
@@ -69,13 +74,11 @@ bool NavigationShouldAutorotateToInterfaceOrientation(const NavigationController
 }
 
 bool TabBarShouldAutorotate(const TabBarController& tabs) {
-  ViewController* vc = tabs.selectedViewController();
-  return vc && vc->shouldAutorotate();
+  return Autorotates(tabs.selectedViewController());
 }
 
 unsigned TabBarSupportedInterfaceOrientations(const TabBarController& tabs) {
-  ViewController* vc = tabs.selectedViewController();
-  return vc ? vc->supportedInterfaceOrientations() : unsigned(OrientationPortrait);
+  return Orientations(tabs.selectedViewController());
 }
 
 bool TabBarShouldAutorotateToInterfaceOrientation(const TabBarController& tabs, unsigned o) {

@@ -49,8 +49,6 @@ ToolState& S() {
 }
 
 bool IsPad() { return Device::isPad(); }
-double ScreenHeight() { return IsPad() ? 768 : Screen::bounds().height(); }
-double ScreenWidth() { return IsPad() ? 1024 : 320; }
 
 // Places an image view of the image's own size so its centre is 20 points above the box's.
 std::shared_ptr<ImageView> CentredAboveMiddle(const std::string& image, const Rect& box) {
@@ -73,7 +71,7 @@ void BuildLoadingView(View* host, bool tappable) {
 
   Point c = button->center();
   c.y -= 20;
-  if (tappable && hf.height() == ScreenHeight()) c.y = (ScreenHeight() - 64 - 48) / 2;
+  if (tappable && hf.height() == tool::screenHeight()) c.y = (tool::screenHeight() - 64 - 48) / 2;
 
   auto box = View::make<ImageView>(Rect(0, 0, tool::kBoxWidth, tool::kBoxHeight));
   box->setImage(Image::named("tool_loadingview_bg"));
@@ -113,6 +111,14 @@ void TurnQuarter() {
         TurnQuarter();
       },
       Curve::Linear);
+}
+
+void RemoveSmallIndicator() {
+  ToolState& st = S();
+  if (!st.activityView) return;
+  QXStopSpinner(st.activityView.get());
+  st.activityView->removeFromSuperview();
+  st.activityView.reset();
 }
 
 void RemoveLoadingView(const std::shared_ptr<Button>& button) {
@@ -172,11 +178,7 @@ void tool::dismissCustomeButtonView() {
 
 void tool::ShowActivityIndicatorAt(View* view, Point p) {
   ToolState& st = S();
-  if (st.activityView) {
-    QXStopSpinner(st.activityView.get());
-    st.activityView->removeFromSuperview();
-    st.activityView.reset();
-  }
+  RemoveSmallIndicator();
   if (!view) return;
   st.activityView = QXMakeSpinner(QXSpinnerStyle::Gray, Rect(p.x, p.y, 20, 20));
   st.activityView->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin |
@@ -186,13 +188,8 @@ void tool::ShowActivityIndicatorAt(View* view, Point p) {
 }
 
 void tool::DisimissActivityIndicator() {
-  ToolState& st = S();
-  if (st.activityView) {
-    QXStopSpinner(st.activityView.get());
-    st.activityView->removeFromSuperview();
-    st.activityView.reset();
-  }
-  if (st.customButton) dismissCustomeButtonView();
+  RemoveSmallIndicator();
+  if (S().customButton) dismissCustomeButtonView();
 }
 
 // ---- Result codes and notices ------------------------------------------------------------
@@ -280,7 +277,7 @@ void tool::willPresentAlertView(AlertView& alert) {
 void tool::ShowBeforeBack() {
   DismissAtEnd();
   ToolState& st = S();
-  auto overlay = View::make<View>(Rect(0, 0, ScreenWidth(), ScreenHeight()));
+  auto overlay = View::make<View>(Rect(0, 0, tool::screenWidth(), tool::screenHeight()));
   overlay->setBackgroundColor(Color::black());
   overlay->setAlpha(0.4);
   auto spinner = QXMakeSpinner(QXSpinnerStyle::WhiteLarge, Rect(0, 0, 37, 37));
@@ -306,7 +303,7 @@ std::shared_ptr<Label> tool::generatePlaceholderView(bool hasData) {
   if (hasData) return nullptr;
   std::string text = qx::LocalizedString("nodata");
   Font font = Font::systemFont(15);
-  Size s = font.sizeOf(text, Size(ScreenWidth(), 0));
+  Size s = font.sizeOf(text, Size(tool::screenWidth(), 0));
   auto label = View::make<Label>(Rect(0, 0, s.width, s.height));
   label->setText(text);
   label->setFont(font);
@@ -375,6 +372,9 @@ bool tool::isExistNetwork() {
   return s == qx::NetworkStatus::kWiFi || s == qx::NetworkStatus::kCellular;
 }
 
+double tool::screenWidth() { return Device::isPad() ? 1024 : 320; }
+double tool::screenHeight() { return Device::isPad() ? 768 : Screen::bounds().height(); }
+
 // ---- Accessors -----------------------------------------------------------------------------
 
 Button* tool::loadingView() { return S().customButton.get(); }
@@ -399,7 +399,7 @@ void WaitingView::WaitingStart() {
   auto box = View::make<View>(Rect(0, 0, 100, 100));
   // The phone formula centred the box for a landscape screen, half off a portrait one; every
   // screen is portrait, so the phone box sits in the middle like the tablet's.
-  box->setCenter(IsPad() ? Point(ScreenHeight() / 2, 512) : Point(160, ScreenHeight() / 2));
+  box->setCenter(IsPad() ? Point(tool::screenHeight() / 2, 512) : Point(160, tool::screenHeight() / 2));
   box->setBackgroundColor(Color::black());
   box->setAlpha(0.6);
   box->setCornerRadius(3);

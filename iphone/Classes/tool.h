@@ -86,6 +86,11 @@ class tool {
   /// Reachable by Wi-Fi or cellular data.
   static bool isExistNetwork();
 
+  /// The layout screen: 1024 x 768 on a tablet (the landscape figures the layouts were drawn
+  /// for), 320 x the main screen's height on a phone.
+  static double screenWidth();
+  static double screenHeight();
+
   // ---- What is shown now (null when nothing), for screens that decorate and for tests.
   static qx::ui::Button* loadingView();
   static qx::ui::ImageView* loadingCircle();
