@@ -3,8 +3,8 @@
 // Design: the command's own request (method, body, form) is kept in m_cmdReq for its whole
 // life, and the log-in request has a header of its own, so a command re-sent after an
 // automatic log-in goes out exactly as it was started. An automatic log-in is tried once per
-// command; a refusal, or a second expiry, ends the command with SESSION_LOGIN_REFUSED, while
-// a kick-out or relogin verdict on it reaches QXGlobalListener as the command's own would
+// command; a refusal, or a second expiry, ends the command with SESSION_LOGIN_REFUSED, and a
+// kick-out or relogin verdict on it also reaches QXGlobalListener as the command's own would
 // (a saved password that no longer works must bring the user back to the log-in screen).
 // Every ending goes through Finish, which leaves the sequence, then calls the owner last.
 #include "libs/business_model/qxsession.h"
@@ -287,7 +287,13 @@ void QXSession::OnRead(unsigned int ret, int len) {
       StoreSessionId(root);
       Command();
     } else if (verdict) {
-      Kick(err);
+      // The owner hears its failure once (no screen waits); the verdict still goes where the
+      // command's own would. Finish may delete us: only locals after it.
+      QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession automatic log-in for %d refused: %d", m_cmd,
+            err);
+      QXGlobalListener* listener = QXGlobalListener::GetListener();
+      Finish(SESSION_LOGIN_REFUSED, nullptr, true);
+      if (listener) listener->OnKicked(err);
     } else {
       QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession automatic log-in for %d refused: %d", m_cmd,
             err);

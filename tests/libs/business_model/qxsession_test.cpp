@@ -112,13 +112,12 @@ TEST_F(SessionTest, ResentPostKeepsMethodBodyAndForm) {
 }
 
 TEST_F(SessionTest, RefusedAutomaticLogInIsTriedOnce) {
-  // The log-in made for a command: a verdict goes to the global listener as the command's own
-  // would (the owner hears nothing); any other refusal ends the command with 720. Never a
-  // second log-in.
+  // The log-in made for a command: every refusal ends the command once with 720; a verdict
+  // also goes to the global listener as the command's own would. Never a second log-in.
   struct Case { const char* name; int no; std::string login; int kicked; unsigned code; };
   const Case kCases[] = {
-      {"wrong password on a list", 200, Reply(100, -10), -10, 0},
-      {"signed in elsewhere", 200, Reply(100, -4), -4, 0},
+      {"wrong password on a list", 200, Reply(100, -10), -10, 720},
+      {"signed in elsewhere", 200, Reply(100, -4), -4, 720},
       {"wrong password on a password change", 110, Reply(100, -10), 0, 720},
       {"expired again", 200, Reply(100, -2), 0, 720},
       {"user disabled", 200, Reply(100, -13), 0, 720},
@@ -139,13 +138,12 @@ TEST_F(SessionTest, RefusedAutomaticLogInIsTriedOnce) {
     EXPECT_FALSE(s.IsRunning());
     if (c.kicked) {
       EXPECT_EQ(kicks.codes, std::vector<int>{c.kicked});
-      EXPECT_TRUE(o.calls.empty());
     } else {
       EXPECT_TRUE(kicks.codes.empty());
-      ASSERT_EQ(o.calls.size(), 1u);
-      EXPECT_EQ(o.calls[0].no, static_cast<unsigned>(c.no));
-      EXPECT_EQ(o.calls[0].code, c.code);
     }
+    ASSERT_EQ(o.calls.size(), 1u);
+    EXPECT_EQ(o.calls[0].no, static_cast<unsigned>(c.no));
+    EXPECT_EQ(o.calls[0].code, c.code);
   }
 }
 
