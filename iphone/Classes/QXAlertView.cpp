@@ -31,6 +31,20 @@ void SetFrameHeight(View& v, double h) {
   v.setFrame(Rect(f.x(), f.y(), f.width(), h));
 }
 
+// The title or the message: centred black text 240 wide at y, as tall as its lines need
+// within maxHeight.
+std::shared_ptr<Label> MakeTextLabel(const std::string& text, const Font& f, double maxHeight, double y) {
+  double h = f.sizeOf(text, Size(240, maxHeight), LineBreakMode::WordWrap).height;
+  auto l = View::make<Label>(Rect(20, y, 240, h));
+  l->setTextAlignment(TextAlignment::Center);
+  l->setTextColor(Color::black());
+  l->setFont(f);
+  l->setNumberOfLines(0);
+  l->setLineBreakMode(LineBreakMode::TruncateTail);
+  l->setText(text);
+  return l;
+}
+
 }  // namespace
 
 double QXAlertView::ScreenHeight() { return Device::isPad() ? 768 : Screen::bounds().height(); }
@@ -54,30 +68,14 @@ QXAlertView::QXAlertView(const std::string& title, const std::string& message,
   contentView_->setClipsToBounds(true);
 
   if (!title_.empty()) {
-    Font f = Font::boldSystemFont(15);
-    double h = f.sizeOf(title_, Size(240, 100), LineBreakMode::WordWrap).height;
-    titleLabel_ = View::make<Label>(Rect(20, origin_y_, 240, h));
-    titleLabel_->setTextAlignment(TextAlignment::Center);
-    titleLabel_->setTextColor(Color::black());
-    titleLabel_->setFont(f);
-    titleLabel_->setNumberOfLines(0);
-    titleLabel_->setLineBreakMode(LineBreakMode::TruncateTail);
-    titleLabel_->setText(title_);
+    titleLabel_ = MakeTextLabel(title_, Font::boldSystemFont(15), 100, origin_y_);
     contentView_->addSubview(titleLabel_);
-    origin_y_ += 10 + h;
+    origin_y_ += 10 + titleLabel_->frame().height();
   }
   if (!message_.empty()) {
-    Font f = Font::systemFont(14);
-    double h = f.sizeOf(message_, Size(240, 200), LineBreakMode::WordWrap).height;
-    messageLabel_ = View::make<Label>(Rect(20, origin_y_, 240, h));
-    messageLabel_->setTextAlignment(TextAlignment::Center);
-    messageLabel_->setTextColor(Color::black());
-    messageLabel_->setFont(f);
-    messageLabel_->setNumberOfLines(0);
-    messageLabel_->setLineBreakMode(LineBreakMode::TruncateTail);
-    messageLabel_->setText(message_);
+    messageLabel_ = MakeTextLabel(message_, Font::systemFont(14), 200, origin_y_);
     contentView_->addSubview(messageLabel_);
-    origin_y_ += h;
+    origin_y_ += messageLabel_->frame().height();
   }
   origin_y_ += 20;
 
