@@ -274,6 +274,14 @@ void tool::willPresentAlertView(AlertView& alert) {
   }
 }
 
+AlertViewDelegate* tool::alertDelegate() {
+  struct ToolAlertDelegate : AlertViewDelegate {
+    void willPresentAlertView(AlertView& alert) override { tool::willPresentAlertView(alert); }
+  };
+  static ToolAlertDelegate* delegate = new ToolAlertDelegate;
+  return delegate;
+}
+
 void tool::ShowBeforeBack() {
   DismissAtEnd();
   ToolState& st = S();

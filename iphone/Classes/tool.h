@@ -13,6 +13,7 @@
 
 namespace qx::ui {
 class AlertView;
+class AlertViewDelegate;
 class Button;
 class ImageView;
 class Label;
@@ -60,6 +61,9 @@ class tool {
   static void dimissAlertView();
   /// Lays out an alert whose delegate is the tool (a one-line hint on the hint background).
   static void willPresentAlertView(qx::ui::AlertView& alert);
+  /// The delegate that makes an alert "delegated to the tool": it answers willPresentAlertView
+  /// as above and nothing else. Lives for the process.
+  static qx::ui::AlertViewDelegate* alertDelegate();
   static void ShowBeforeBack();
   static void DismissAtEnd();
 

@@ -274,6 +274,25 @@ TEST_F(ToolTest, WaitingAlertIsCentredAcrossAThirdDownAndReplacedByTheNext) {
   }
 }
 
+TEST_F(ToolTest, AnAlertDelegatedToTheToolIsAOneLineHint) {
+  auto alert = AlertView::create("", "正在提交...", "确定");
+  alert->setDelegate(tool::alertDelegate());
+  alert->show();
+  UITestDriver::advance(0.5);
+  EXPECT_EQ(alert->frame(), Rect(50, 200, 220, 40));
+  int labels = 0;
+  for (const auto& sub : alert->subviews()) {
+    if (auto* label = dynamic_cast<Label*>(sub.get())) {
+      ++labels;
+      EXPECT_EQ(label->frame(), Rect(5, 10, 210, 20));
+      EXPECT_EQ(label->textAlignment(), TextAlignment::Center);
+    }
+  }
+  EXPECT_GE(labels, 1);
+  alert->dismissWithClickedButtonIndex(0, false);
+  UITestDriver::advance(0.5);
+}
+
 TEST_F(ToolTest, WaitingOverlayCoversTheScreenUntilDismissed) {
   tool::ShowBeforeBack();
   View* overlay = tool::waitingOverlay();
