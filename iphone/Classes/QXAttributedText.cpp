@@ -88,6 +88,20 @@ void QXAttributedText::addFont(QXTextRange r, const Font& f) {
   for (size_t i = r.location; i < std::min(r.end(), length()); ++i) fonts_[i] = f;
 }
 
+std::unique_ptr<QXAttributedText> QXAttributedText::Styled(const std::string& utf8, const Font& f,
+                                                           const Color& c) {
+  auto t = std::make_unique<QXAttributedText>(utf8);
+  t->addStyle({{0, t->length()}}, f, c);
+  return t;
+}
+
+void QXAttributedText::addStyle(const std::vector<QXTextRange>& ranges, const Font& f, const Color& c) {
+  for (const QXTextRange& r : ranges) {
+    addColor(r, c);
+    addFont(r, f);
+  }
+}
+
 void QXAttributedText::removeColor(QXTextRange r) {
   for (size_t i = r.location; i < std::min(r.end(), length()); ++i) colors_[i].reset();
 }

@@ -2,6 +2,7 @@
 // the rich label and text view colour with, and the drawing of such a text with the UI
 // layer's fonts. Positions and lengths count Unicode characters.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,15 @@ class QXAttributedText {
   const std::u32string& chars() const { return chars_; }
   std::string text() const;
 
+  /// The whole text in one colour and font: the start of a rich label's or text view's copy.
+  static std::unique_ptr<QXAttributedText> Styled(const std::string& utf8, const qx::ui::Font& f,
+                                                  const qx::ui::Color& c);
+
   /// Ranges reaching past the end are cut at the end.
   void addColor(QXTextRange r, const qx::ui::Color& c);
   void addFont(QXTextRange r, const qx::ui::Font& f);
+  /// Colour and font over each range in turn; a later range wins where they overlap.
+  void addStyle(const std::vector<QXTextRange>& ranges, const qx::ui::Font& f, const qx::ui::Color& c);
   void removeColor(QXTextRange r);
   std::optional<qx::ui::Color> colorAt(size_t i) const;
   std::optional<qx::ui::Font> fontAt(size_t i) const;

@@ -39,43 +39,30 @@ QXLabel::QXLabel(const Rect& frame) : Label(frame) {
 
 void QXLabel::setText(const std::string& utf8) {
   Label::setText(utf8);
-  attriString_ = std::make_unique<QXAttributedText>(utf8);
-  QXTextRange all{0, attriString_->length()};
-  attriString_->addColor(all, textColor());
-  attriString_->addFont(all, font());
+  attriString_ = QXAttributedText::Styled(utf8, font(), textColor());
 }
 
 void QXLabel::setText(const std::string& utf8, const Font& f, const Color& color) {
   Label::setText(utf8);
   setFont(f);
-  attriString_ = std::make_unique<QXAttributedText>(utf8);
-  QXTextRange all{0, attriString_->length()};
-  attriString_->addColor(all, color);
-  attriString_->addFont(all, f);
-}
-
-void QXLabel::apply(const std::vector<QXTextRange>& ranges, const Font& f, const Color& color) {
-  for (const QXTextRange& r : ranges) {
-    attriString_->addColor(r, color);
-    attriString_->addFont(r, f);
-  }
+  attriString_ = QXAttributedText::Styled(utf8, f, color);
 }
 
 void QXLabel::setKeyWordTextArray(const std::vector<std::string>& keys, const Font& f,
                                   const Color& color) {
   if (!attriString_) return;
-  apply(attriString_->firstOccurrences(keys), f, color);
+  attriString_->addStyle(attriString_->firstOccurrences(keys), f, color);
 }
 
 void QXLabel::setAllKeyWordTextArray(const std::vector<std::string>& keys, const Font& f,
                                      const Color& color) {
   if (!attriString_) return;
-  apply(attriString_->allOccurrences(keys), f, color);
+  attriString_->addStyle(attriString_->allOccurrences(keys), f, color);
 }
 
 void QXLabel::setKeyWordRange(QXTextRange range, const Font& f, const Color& color) {
   if (!attriString_ || range.end() > attriString_->length() || range.end() < range.location) return;
-  apply({range}, f, color);
+  attriString_->addStyle({range}, f, color);
 }
 
 void QXLabel::draw(cairo_t* cr, const Rect& rect) {

@@ -41,8 +41,6 @@ class QXLabel : public qx::ui::Label {
   static constexpr double kLineSpacing = 2.0;
 
  private:
-  void apply(const std::vector<QXTextRange>& ranges, const qx::ui::Font& font,
-             const qx::ui::Color& color);
   std::unique_ptr<QXAttributedText> attriString_;
   bool isLineFeed_ = true;
   bool isShowColor_ = true;

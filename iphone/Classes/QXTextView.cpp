@@ -15,41 +15,27 @@ QXTextView::QXTextView(const Rect& frame) : TextView(frame) {
   isLineFeed_ = true;
 }
 
-void QXTextView::startCopy(const std::string& utf8, const Font& f, const Color& color) {
-  attriString_ = std::make_unique<QXAttributedText>(utf8);
-  QXTextRange all{0, attriString_->length()};
-  attriString_->addColor(all, color);
-  attriString_->addFont(all, f);
-}
-
 void QXTextView::setText(const std::string& utf8) {
   TextView::setText(utf8);
-  startCopy(utf8, font(), textColor());
+  attriString_ = QXAttributedText::Styled(utf8, font(), textColor());
 }
 
 void QXTextView::setText(const std::string& utf8, const Font& f, const Color& color) {
   TextView::setText(utf8);
   setFont(f);
-  startCopy(utf8, f, color);
+  attriString_ = QXAttributedText::Styled(utf8, f, color);
 }
 
 bool QXTextView::syncWithText() {
   if (!attriString_) return false;
-  if (attriString_->text() != text()) startCopy(text(), font(), textColor());
+  if (attriString_->text() != text()) attriString_ = QXAttributedText::Styled(text(), font(), textColor());
   return true;
-}
-
-void QXTextView::apply(const std::vector<QXTextRange>& ranges, const Font& f, const Color& color) {
-  for (const QXTextRange& r : ranges) {
-    attriString_->addColor(r, color);
-    attriString_->addFont(r, f);
-  }
 }
 
 void QXTextView::setKeyWordTextArray(const std::vector<std::string>& keys, const Font& f,
                                      const Color& color) {
   if (!syncWithText()) return;
-  apply(attriString_->firstOccurrences(keys), f, color);
+  attriString_->addStyle(attriString_->firstOccurrences(keys), f, color);
 }
 
 void QXTextView::setAllKeyWordTextArray(const std::vector<std::string>& keys, const Font& f,
@@ -57,12 +43,12 @@ void QXTextView::setAllKeyWordTextArray(const std::vector<std::string>& keys, co
   if (!syncWithText()) return;
   std::vector<QXTextRange> ranges = attriString_->allOccurrences(keys);
   if (Device::systemVersionNumber() >= 6.0) attriString_->removeColor({0, attriString_->length()});
-  apply(ranges, f, color);
+  attriString_->addStyle(ranges, f, color);
 }
 
 void QXTextView::setKeyWordRange(QXTextRange range, const Font& f, const Color& color) {
   if (!syncWithText() || range.end() > attriString_->length() || range.end() < range.location) return;
-  apply({range}, f, color);
+  attriString_->addStyle({range}, f, color);
 }
 
 void QXTextView::draw(cairo_t* cr, const Rect& rect) {

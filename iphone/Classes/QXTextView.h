@@ -45,9 +45,6 @@ class QXTextView : public qx::ui::TextView {
   /// Replaces a copy that no longer matches the text with a plain one; false when there is
   /// no copy at all.
   bool syncWithText();
-  void startCopy(const std::string& utf8, const qx::ui::Font& font, const qx::ui::Color& color);
-  void apply(const std::vector<QXTextRange>& ranges, const qx::ui::Font& font,
-             const qx::ui::Color& color);
   std::unique_ptr<QXAttributedText> attriString_;
   bool isLineFeed_ = true;
   bool isShowColor_ = true;
