@@ -6,6 +6,8 @@
 #include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/UINavigationControllerCustomer.h"
 #include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
 #include "tests/iphone/Classes/uifoundtest.h"
 
@@ -91,6 +93,56 @@ TEST_F(WebHelpersTest, ContainersAnswerRotationAsTheirVisibleChild) {
   EXPECT_EQ(TabBarSupportedInterfaceOrientations(*tabs), unsigned(OrientationPortrait));
   EXPECT_FALSE(TabBarShouldAutorotateToInterfaceOrientation(*tabs, OrientationLandscapeLeft));
   EXPECT_TRUE(TabBarShouldAutorotateToInterfaceOrientation(*tabs, OrientationPortrait));
+}
+
+TEST_F(WebHelpersTest, NavigationBarLookFollowsTheSystemVersion) {
+  // A bundle whose bar pictures differ by colour, so the chosen one can be told apart.
+  qx::test::TempDir bundle;
+  std::string oldBundle = qx::BundleDir();
+  qx::SetBundleDir(bundle.path());
+  Image::clearCache();
+  qx::MakeDirs(bundle / "blue");
+  Image::withColor(Color::red(), Size(4, 4))->writePng(bundle / "NaviBg.png");
+  Image::withColor(Color::green(), Size(4, 4))->writePng(bundle / "background.png");
+  Image::withColor(Color::blue(), Size(4, 4))->writePng(bundle / "blue/pre_nav_bg.png");
+  qx::UserDefaults::Standard().SetString("viewBundle", "blue");
+  auto colourOf = [](NavigationBar* bar) {
+    return bar->backgroundImage() ? bar->backgroundImage()->pixelAt(0, 0) : Color::clear();
+  };
+  struct Case { const char* name; const char* system; Color own; Color skin; };
+  const Case kCases[] = {
+      {"system 7", "7.0", Color::green(), Color::green()},  // the skin keeps the tint only
+      {"system 6", "6.1", Color::red(),   Color::blue()},
+      {"system 4", "4.3", Color::red(),   Color::blue()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Device::setSystemVersion(c.system);
+    auto inner = std::make_shared<NavigationController>(ViewController::make<QXViewController>());
+    auto outer = std::make_shared<NavigationController>(ViewController::make<QXViewController>());
+    outer->pushViewController(inner, false);
+    NavigationCustomerViewDidLoad(*inner);
+    EXPECT_EQ(colourOf(inner->navigationBar()), c.own);
+    EXPECT_EQ(outer->navigationBar()->titleColor(), QXViewController::BarRed());
+    EXPECT_EQ(outer->navigationBar()->titleFont(), Font::systemFont(20));
+    // A controller inside no other leaves every other bar alone.
+    auto alone = std::make_shared<NavigationController>(ViewController::make<QXViewController>());
+    Color aloneTitle = alone->navigationBar()->titleColor();
+    NavigationCustomerViewDidLoad(*alone);
+    EXPECT_EQ(alone->navigationBar()->titleColor(), aloneTitle);
+
+    initDefaultSkin(*inner);
+    EXPECT_EQ(colourOf(inner->navigationBar()), c.skin);
+    EXPECT_FALSE(outer->navigationBar()->isTranslucent());
+    EXPECT_FALSE(outer->navigationBar()->showsShadowLine());
+    if (std::string(c.system) == "7.0") {
+      EXPECT_EQ(inner->navigationBar()->barTintColor(), Color::whiteColor());
+      EXPECT_EQ(inner->navigationBar()->itemColor(), QXViewController::BarRed());
+    }
+  }
+  qx::UserDefaults::Standard().Remove("viewBundle");
+  qx::SetBundleDir(oldBundle);
+  Image::clearCache();
 }
 
 }  // namespace
