@@ -251,9 +251,16 @@ void QXLoadingControl::DoCategory() {
   for (int i = 0; i < m_pCategory->TopItemCount(); ++i) {
     QXCategoryItem* top = m_pCategory->GetTopItem(i);
     if (strcasecmp(top->m_type.c_str(), "app") != 0) continue;
-    for (int j = 0; j < top->FrontChildItemCount(); ++j) {
+    // After a removal the next entry moves into place j, so look at j again; two entries in
+    // a row would otherwise leave the second one in the menu.
+    for (int j = 0; j < top->FrontChildItemCount();) {
       QXCategoryItem* child = top->GetChildItem(j);
-      if (child && strcasecmp(child->m_type.c_str(), "coursejqtools") == 0) top->RemoveChildItem(j);
+      int before = top->FrontChildItemCount();
+      if (child && strcasecmp(child->m_type.c_str(), "coursejqtools") == 0) {
+        top->RemoveChildItem(j);
+        if (top->FrontChildItemCount() < before) continue;
+      }
+      ++j;
     }
   }
 }

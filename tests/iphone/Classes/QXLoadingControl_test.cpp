@@ -6,6 +6,7 @@
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "libs/business_model/content/qxcategory.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
@@ -219,6 +220,39 @@ TEST_F(LoadingChainTest, ProfileHandlerAnswersOnlyOnce) {
     UITestDriver::advance(2);
   }
   EXPECT_EQ(depth, Nav()->viewControllers().size()) << "GotoMain ran once";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadingChainTest, CompanionAppEntriesLeaveTheMenuEvenSideBySide) {
+  server_.SetReply("200", R"(<?xml version="1.0" encoding="utf-8"?>
+<root no="200" errno="0">
+  <outline id="1" type="Recommend" title="home" image="" enablesubscription="0" itemcount="0"/>
+  <outline id="6" type="APP" title="apps" image="" enablesubscription="0" itemcount="0">
+    <outline id="61" type="down" title="d" image="" enablesubscription="0" itemcount="0"/>
+    <outline id="62" type="coursejqtools" title="t1" image="" enablesubscription="0" itemcount="0"/>
+    <outline id="63" type="CourseJqTools" title="t2" image="" enablesubscription="0" itemcount="0"/>
+    <outline id="64" type="setting" title="s" image="" enablesubscription="0" itemcount="0"/>
+  </outline>
+</root>)");
+  Launch();
+  LogIn();
+  auto* loading = TopAs<QXLoadingControl>();
+  ASSERT_NE(nullptr, loading);
+  std::shared_ptr<ViewController> keep = loading->shared_from_this();
+  ASSERT_TRUE(WaitForMain());
+  loading->DoCategory();
+  QXCategoryItem* apps = nullptr;
+  for (int i = 0; i < QXCategory::GetInstance()->TopItemCount(); ++i) {
+    QXCategoryItem* top = QXCategory::GetInstance()->GetTopItem(i);
+    if (top->m_type == "APP") apps = top;
+  }
+  ASSERT_NE(nullptr, apps);
+  std::vector<std::string> left;
+  for (int j = 0; j < apps->ChildItemCount(); ++j) left.push_back(apps->GetChildItem(j)->m_type);
+  EXPECT_EQ((std::vector<std::string>{"down", "setting"}), left);
 }
 
 }  // namespace
