@@ -1,10 +1,17 @@
-// A small screen of the UI foundation's pieces with Chinese text (bar title, a grouped row,
-// the empty-list text, the loading box) painted to PNG and compared with the checked-in
-// picture. Set QX_UPDATE_GOLDEN=1 to rewrite it after an intended change.
+// Screens of the UI foundation's pieces with Chinese text painted to PNG and compared with
+// the checked-in pictures: a small screen (bar title, a grouped row, the empty-list text, the
+// loading box), and a pushed screen with its back button over a list whose header is
+// refreshing and whose last row is the load-more button. Set QX_UPDATE_GOLDEN=1 to rewrite
+// them after an intended change.
 #include <cstdlib>
+#include <ctime>
 
+#include "iphone/Classes/QXRefreshMoreView.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/UITableViewCellHelpper.h"
+#include "libs/business_model/qxsettings.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "tests/iphone/Classes/uifoundtest.h"
 
 namespace uifound_test {
@@ -45,24 +52,69 @@ std::shared_ptr<View> SmallScreen() {
   return root;
 }
 
-TEST_F(UIFoundGoldenTest, SmallScreenWithChineseTextMatchesItsGolden) {
-  std::string golden = qx::test::SourceDir() + "/tests/golden/uifound_screen.png";
-  auto root = SmallScreen();
-  ImagePtr img = RenderView(*root, 2);
-  ASSERT_TRUE(img);
+// Renders `view`, rewrites the golden when asked, and compares within anti-aliasing noise:
+// cairo or FreeType builds may differ there, a moved or missing element may not.
+void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir& dir) {
+  std::string golden = qx::test::SourceDir() + "/tests/golden/" + name;
   if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(img->writePng(golden));
+    ASSERT_TRUE(RenderViewToPng(view, golden, 2));
   }
-  qx::test::TempDir dir;
-  ASSERT_TRUE(RenderViewToPng(*root, dir / "now.png", 2));
-  // Anti-aliasing may differ between cairo or FreeType builds; a moved or missing element
-  // may not.
+  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 2));
   PngDiff d = ComparePng(dir / "now.png", golden, 40);
-  EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+}
+
+TEST_F(UIFoundGoldenTest, SmallScreenWithChineseTextMatchesItsGolden) {
+  qx::test::TempDir dir;
+  auto root = SmallScreen();
+  ExpectMatchesGolden(*root, "uifound_screen.png", dir);
   // The comparison notices a change of text.
   root->subviews()[1]->subviews()[1]->setHidden(true);
   ASSERT_TRUE(RenderViewToPng(*root, dir / "changed.png", 2));
-  EXPECT_FALSE(ComparePng(dir / "changed.png", golden, 40).ok(0.005));
+  EXPECT_FALSE(ComparePng(dir / "changed.png", qx::test::SourceDir() + "/tests/golden/uifound_screen.png", 40).ok(0.005));
+}
+
+// Five rows and the load-more row; the header's last update is a fixed moment.
+class CourseList : public QXRefreshMoreView {
+ public:
+  using QXRefreshMoreView::QXRefreshMoreView;
+  int numberOfRowsInSection(TableView&, int) override { return kItems + (HasMore() ? 1 : 0); }
+  TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
+    if (ip.row == kItems) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+    TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier("course");
+    if (!cell) cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "course");
+    cell->textLabel()->setText("安全生产培训 第" + std::to_string(ip.row + 1) + "讲");
+    return cell;
+  }
+  double heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) override {
+    return ip.row < kItems ? 44 : QXRefreshMoreView::heightForRowAtIndexPath(tv, ip);
+  }
+  int64_t refreshHeaderDataSourceLastUpdated(RefreshHeaderView&) override { return 1700000000; }
+  static constexpr int kItems = 5;
+};
+
+TEST_F(UIFoundGoldenTest, PushedListScreenRefreshingWithItsLoadMoreButtonMatchesItsGolden) {
+  setenv("TZ", "UTC", 1);  // the header's date line is local time
+  tzset();
+  QXSettings::GetInstance()->SetAutoLoadMore(0);
+  auto home = ViewController::make<QXViewController>();
+  auto nav = std::make_shared<NavigationController>(home);
+  window->setRootViewController(nav);
+  auto screen = ViewController::make<QXViewController>();
+  screen->setTitle("我的课程");
+  nav->pushViewController(screen, false);
+  UITestDriver::settle();
+  auto list = std::make_shared<CourseList>(Rect(0, screen->navigationBar_height, 320, 504), true);
+  list->setHasMore(true);
+  list->refreshHeader()->refreshLastUpdatedDate();  // the constructor asked before our override existed
+  screen->view()->addSubview(list);
+  list->tableviewlist()->reloadData();
+  list->automaticRefresh();
+  UITestDriver::advance(0.25);  // the header has opened
+  ASSERT_EQ(list->refreshHeader()->state(), RefreshHeaderView::State::Loading);
+  ASSERT_NE(list->btnMore(), nullptr);
+  qx::test::TempDir dir;
+  ExpectMatchesGolden(*window, "uifound_list.png", dir);
 }
 
 }  // namespace
