@@ -10,6 +10,7 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/application.h"
 
 namespace qx::push {
@@ -30,24 +31,7 @@ struct JsonReader {
     if (i < s.size() && s[i] == c) { ++i; return true; }
     return false;
   }
-  static void PutUtf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  bool Hex4(unsigned* v) {
+    bool Hex4(unsigned* v) {
     if (i + 4 > s.size()) return false;
     *v = 0;
     for (int k = 0; k < 4; ++k) {
@@ -88,7 +72,7 @@ struct JsonReader {
           } else if (cp >= 0xDC00 && cp < 0xE000) {
             return false;
           }
-          PutUtf8(cp, out);
+          AppendUtf8(out, cp);
           break;
         }
         default: return false;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/foundation/utf8.h"
 #include "platform/ui/fontfaces.h"
 
 namespace qx::ui {
@@ -149,24 +150,6 @@ std::vector<Char> Decode(const std::string& s) {
   return out;
 }
 
-void Encode(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 bool IsNewline(uint32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x2028 || cp == 0x2029 || cp == 0x85; }
 bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x3000 || cp == 0xA0; }
 bool IsInvisible(uint32_t cp) { return IsNewline(cp) || cp == 0x200B || cp == 0xFEFF; }
@@ -187,7 +170,7 @@ TextLine MakeLine(const std::vector<Char>& chars, size_t begin, size_t end, cons
     detail::GlyphRef g = detail::LookupGlyph(cp, font.isBold(), font.pointSize());
     line.glyphs.push_back(PlacedGlyph{g.face, g.glyph, x});
     x += g.advance;
-    Encode(chars[i].cp, &line.text);
+    AppendUtf8(&line.text, chars[i].cp);
   }
   line.width = x;
   return line;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scrollview.h"
 
@@ -60,25 +61,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void AppendUtf8(std::string* out, unsigned long cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 /// Decodes the common entities and numeric references; unknown ones stay as written.
 std::string DecodeEntities(const std::string& s) {
   std::string out;
@@ -107,7 +89,7 @@ std::string DecodeEntities(const std::string& s) {
       if (digits.empty() || *end) {
         out += s.substr(i, semi - i + 1);
       } else {
-        AppendUtf8(&out, cp);
+        AppendUtf8(&out, cp == 0 || cp > 0x10FFFF ? 0xFFFD : static_cast<uint32_t>(cp));
       }
     } else {
       out += s.substr(i, semi - i + 1);

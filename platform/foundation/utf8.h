@@ -1,0 +1,12 @@
+// UTF-8 encoding of one code point, shared by the parsers and text code of the platform layer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+/// Appends the UTF-8 form of `cp`; a surrogate or a value above U+10FFFF becomes U+FFFD, so
+/// the output is always valid UTF-8.
+void AppendUtf8(std::string* out, uint32_t cp);
+
+}  // namespace qx
