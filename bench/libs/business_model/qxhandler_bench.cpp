@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
@@ -267,32 +268,16 @@ BENCHMARK(BM_Sqlite3ShellImport)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sqlite3ShellSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][2] = {
+  qx::bench::RunWithRatios({
       {"BM_HandlerStorePage/30", "BM_Sqlite3ShellImport/30"},
       {"BM_HandlerStorePage/300", "BM_Sqlite3ShellImport/300"},
       {"BM_HandlerCachedAnswer/30", "BM_Sqlite3ShellSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_Sqlite3ShellSelect/300"},
-  };
-  for (auto& p : pairs) {
-    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      printf("ratio %-28s / %-28s = %.3f\n", p[0], p[1], a->second / b->second);
-  }
+  });
   benchmark::Shutdown();
   std::system(("rm -rf " + Root()).c_str());
   return g_failed ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "libs/network/qxdownloader.h"
 #include "libs/network/qxhttpc.h"
 #include "libs/network/qxnetconnmgr.h"
@@ -174,15 +175,6 @@ BENCHMARK(BM_CurlEasyCommand)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_QXDownloader100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 // The 100 MB source, from a fixed-seed generator, written once per run.
 bool MakeBigFile(const std::string& path) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -221,17 +213,10 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
   g_server = &server;
 
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][2] = {
+  qx::bench::RunWithRatios({
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
       {"BM_QXDownloader100MB/iterations:3/real_time", "BM_CurlCommand100MB/iterations:3/real_time"},
-  };
-  for (auto& p : pairs) {
-    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-      printf("ratio (time, ours / anchor) %s = %.2f\n", p[0], a->second / b->second);
-  }
+  });
   server.Stop();
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) g_failed = true;

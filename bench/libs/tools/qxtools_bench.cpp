@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "libs/tools/qxlist.h"
 #include "libs/tools/qxstring.h"
 
@@ -181,34 +182,17 @@ BENCHMARK(BM_VectorCopyAndChange);
 BENCHMARK(BM_QXListCopyShared);
 BENCHMARK(BM_VectorCopyShared);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const char* pairs[][2] = {
+  qx::bench::RunWithRatios({
       {"BM_QXStringRoundTrip", "BM_IconvRoundTrip"},
       {"BM_QXListAppendInt", "BM_VectorAppendInt"},
       {"BM_QXListAppendPointer", "BM_VectorAppendPointer"},
       {"BM_QXListCopyAndChange", "BM_VectorCopyAndChange"},
       {"BM_QXListCopyShared", "BM_VectorCopyShared"},
-  };
-  for (auto& p : pairs) {
-    auto a = reporter.times.find(p[0]), b = reporter.times.find(p[1]);
-    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0) {
-      printf("ratio %-24s / %-24s = %.2f\n", p[0], p[1], a->second / b->second);
-    }
-  }
+  });
   benchmark::Shutdown();
   return g_failed ? 1 : 0;
 }
