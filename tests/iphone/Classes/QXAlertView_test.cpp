@@ -238,16 +238,9 @@ TEST_F(AlertTest, MatchesItsGoldens) {
     auto a = Make("提示", "确定要退出当前账号吗？", c.cancel);
     a->show();
     UITestDriver::advance(0.5);
-    std::string golden = qx::test::SourceDir() + "/tests/golden/" + c.file;
     ImagePtr img = RenderView(*a, 2);
     ASSERT_TRUE(img);
-    if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-      ASSERT_TRUE(img->writePng(golden));
-    }
-    ImagePtr want = Image::fromFile(golden, 2);
-    ASSERT_TRUE(want) << "missing golden " << golden;
-    PngDiff d = CompareImages(*img, *want, 40);
-    EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+    qx::ui::test::ExpectMatchesGolden(*img, c.file);
     a->tappedCancel();
     UITestDriver::advance(0.5);
   }

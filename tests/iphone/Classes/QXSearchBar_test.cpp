@@ -105,14 +105,7 @@ TEST_F(QXSearchBarTest, DrawsGreyAroundAWhiteFieldAndMatchesItsGolden) {
   EXPECT_TRUE(Near(Color::whiteColor(), img->pixelAt(300, 22))) << "inside the field";
 
   ImagePtr img2 = RenderView(*root, 2);
-  std::string golden = qx::test::SourceDir() + "/tests/golden/widgets2_searchbar.png";
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(img2->writePng(golden));
-  }
-  ImagePtr want = Image::fromFile(golden, 2);
-  ASSERT_TRUE(want) << "missing golden " << golden;
-  PngDiff d = CompareImages(*img2, *want, 40);
-  EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+  qx::ui::test::ExpectMatchesGolden(*img2, "widgets2_searchbar.png");
 }
 
 TEST_F(QXSearchBarTest, TypingReachesTheDelegate) {

@@ -182,14 +182,7 @@ TEST_F(QXSearchDisplayTest, ASearchThatFindsNothingSaysNodata) {
   EXPECT_GE(r.y(), b.maxY());
   ImagePtr screen = RenderScreen(1);
   ImagePtr img2 = RenderScreen(2);
-  std::string golden = qx::test::SourceDir() + "/tests/golden/widgets2_search_nodata.png";
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(img2->writePng(golden));
-  }
-  ImagePtr want = Image::fromFile(golden, 2);
-  ASSERT_TRUE(want) << "missing golden " << golden;
-  PngDiff d = CompareImages(*img2, *want, 40);
-  EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+  qx::ui::test::ExpectMatchesGolden(*img2, "widgets2_search_nodata.png");
   Color p = screen->pixelAt(10, static_cast<int>(r.maxY()) - 10);
   EXPECT_NEAR(236 / 255.0, p.r(), 0.02);
   EXPECT_NEAR(238 / 255.0, p.b(), 0.02);

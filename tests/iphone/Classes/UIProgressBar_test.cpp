@@ -116,16 +116,9 @@ TEST_F(ProgressBarTest, MatchesItsGoldens) {
     bar->setMaxValue(100);
     bar->setCurrentValue(c.value);
     root->addSubview(bar);
-    std::string golden = qx::test::SourceDir() + "/tests/golden/" + c.file;
     ImagePtr img = RenderView(*root, 2);
     ASSERT_TRUE(img);
-    if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-      ASSERT_TRUE(img->writePng(golden));
-    }
-    ImagePtr want = Image::fromFile(golden, 2);
-    ASSERT_TRUE(want) << "missing golden " << golden;
-    PngDiff d = CompareImages(*img, *want, 40);
-    EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+    qx::ui::test::ExpectMatchesGolden(*img, c.file);
   }
 }
 

@@ -221,19 +221,12 @@ TEST_F(BannerTest, MatchesItsGolden) {
   banner_->setPagecontrolcenter(true);
   banner_->reloadData();
   Swipe(SwipeLeft);
-  std::string golden = qx::test::SourceDir() + "/tests/golden/widgets_banner.png";
   ImagePtr img = RenderView(*banner_, 2);
   ASSERT_TRUE(img);
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(img->writePng(golden));
-  }
-  ImagePtr want = Image::fromFile(golden, 2);
-  ASSERT_TRUE(want) << "missing golden " << golden;
-  PngDiff d = CompareImages(*img, *want, 40);
-  EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+  qx::ui::test::ExpectMatchesGolden(*img, "widgets_banner.png");
   // Another page shown is a different picture.
   Swipe(SwipeLeft);
-  EXPECT_FALSE(CompareImages(*RenderView(*banner_, 2), *want, 40).ok(0.005));
+  EXPECT_FALSE(CompareImages(*RenderView(*banner_, 2), *img, 40).ok(0.005));
 }
 
 }  // namespace

@@ -165,20 +165,12 @@ std::shared_ptr<View> GoldenScreen() {
 }
 
 TEST_F(RendererTest, SmallScreenMatchesItsGolden) {
-  std::string golden = qx::test::SourceDir() + "/tests/golden/ui_core_screen.png";
   auto root = GoldenScreen();
   ImagePtr img = RenderView(*root, 2);
   ASSERT_TRUE(img);
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(img->writePng(golden));
-  }
-  ImagePtr want = Image::fromFile(golden, 2);
-  ASSERT_TRUE(want) << "missing golden " << golden;
-  // Small anti-aliasing differences between cairo or FreeType builds are allowed; a moved
-  // or missing element is not.
-  PngDiff d = CompareImages(*img, *want, 40);
-  EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total
-                           << " max delta " << d.maxChannelDelta;
+  ExpectMatchesGolden(*img, "ui_core_screen.png");
+  ImagePtr want = Image::fromFile(qx::test::SourceDir() + "/tests/golden/ui_core_screen.png", 2);
+  ASSERT_TRUE(want);
   // The comparison itself catches a change: the same screen with the title moved fails.
   root->subviews()[0]->setFrame(Rect(10, 14, 180, 24));
   PngDiff moved = CompareImages(*RenderView(*root, 2), *want, 40);
