@@ -1,10 +1,27 @@
 // Only the query's parameter names count: "usid=" or a "sid=" inside a value must not stop
-// the session id from being added.
+// the session id from being added. The id goes only to the learning server's host: a page
+// address from anywhere else must not carry it away.
 #include "libs/business_model/account/qxgeneral.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/network/qxurl.h"
+
+namespace {
+
+bool OnLearningHost(const char* url) {
+  QXUrl parsed{QXString(url)};
+  if (!parsed.Parse()) return false;
+  std::string host = parsed.Host().Utf8();
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string learning = QXNetConnMgr::Instance()->LearningHost();
+  return !learning.empty() && host == learning;
+}
+
+}  // namespace
 
 bool QXGeneral::HasQueryParam(const char* url, const char* name) {
   if (!url || !name) return false;
@@ -29,7 +46,8 @@ char* QXGeneral::FormatUrlBySID(const char* url) {
   if (!url) return nullptr;
   m_buffer = url;
   QXString sid;
-  if (!HasQueryParam(url, "sid") && QXGlobal::TheOne()->GetSessionID(sid) && !sid.IsEmpty()) {
+  if (!HasQueryParam(url, "sid") && OnLearningHost(url) && QXGlobal::TheOne()->GetSessionID(sid) &&
+      !sid.IsEmpty()) {
     // A fragment stays last so the parameter reaches the server.
     std::string fragment;
     size_t hash = m_buffer.find('#');

@@ -9,8 +9,9 @@ class QXGeneral {
   QXGeneral() = default;
 
   /// The address with "sid=<session id>" added as a query parameter ("?" or "&" as the address
-  /// needs); unchanged when it already has a parameter named "sid" (a name like "usid" does not
-  /// count) or there is no session id. Null for null. The text stays valid until the next call
+  /// needs); unchanged when its host is not the learning server's (QXNetConnMgr::LearningHost),
+  /// when it already has a parameter named "sid" (a name like "usid" does not count) or there
+  /// is no session id. Null for null. The text stays valid until the next call
   /// on this object or its destruction.
   char* FormatUrlBySID(const char* url);
   bool VerifyCodeEnabled() const { return true; }

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/network/qxnetconnmgr.h"
 
 namespace {
 
 class AccountGeneral : public ::testing::Test {
  protected:
-  void TearDown() override { QXGlobal::TheOne()->ResetForTesting(); }
+  void SetUp() override { QXNetConnMgr::Instance()->SetLearningHost("h"); }
+  void TearDown() override {
+    QXGlobal::TheOne()->ResetForTesting();
+    QXNetConnMgr::Instance()->ResetForTesting();
+  }
 };
 
 TEST_F(AccountGeneral, AddsTheSessionIdUnlessTheParameterIsThere) {
@@ -35,6 +40,30 @@ TEST_F(AccountGeneral, AddsTheSessionIdUnlessTheParameterIsThere) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(general.FormatUrlBySID(c.url), c.expect);
   }
+}
+
+TEST_F(AccountGeneral, OnlyTheLearningServersHostGetsTheSessionId) {
+  struct Case {
+    const char* name;
+    const char* url;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"learning host, upper case", "https://H:8443/p", "https://H:8443/p?sid=S1"},
+      {"another host", "http://pictures.example/p?a=1", "http://pictures.example/p?a=1"},
+      {"host with the learning host as prefix", "http://h.example/p", "http://h.example/p"},
+      {"learning host as user information", "http://h@evil.example/p", "http://h@evil.example/p"},
+      {"learning host only in the path", "http://evil.example/h/p", "http://evil.example/h/p"},
+      {"a path without a host", "/h/p?a=1", "/h/p?a=1"},
+  };
+  QXGlobal::TheOne()->SetSessionID(QXString("S1"));
+  QXGeneral general;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(general.FormatUrlBySID(c.url), c.expect);
+  }
+  QXNetConnMgr::Instance()->SetLearningHost("");  // before log-in no host is trusted
+  EXPECT_STREQ(general.FormatUrlBySID("http://h/p"), "http://h/p");
 }
 
 TEST_F(AccountGeneral, WithoutSessionIdAddressesStayAsTheyAre) {
