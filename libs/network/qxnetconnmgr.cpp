@@ -24,6 +24,25 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A query value: everything but the unreserved characters is percent-encoded, so a session
+// id holding '&', '#' or '=' cannot end the parameter or start another.
+std::string QueryValue(const std::string& raw) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : raw) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                 c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 QXNetConnMgr* QXNetConnMgr::Instance() {
@@ -155,8 +174,15 @@ QXString QXNetConnMgr::AddSessionId(const QXString& url) {
   std::string learning = LearningHost();
   if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
   std::string text = url.Utf8();
+  std::string fragment;  // stays last, or the parameter would never reach the server
+  size_t hash = text.find('#');
+  if (hash != std::string::npos) {
+    fragment = text.substr(hash);
+    text.erase(hash);
+  }
   text += text.find('?') != std::string::npos ? "&sid=" : "?sid=";
-  text += SessionId();
+  text += QueryValue(SessionId());
+  text += fragment;
   return QXString(text.c_str());
 }
 

@@ -85,12 +85,17 @@ TEST_F(QXNetConnMgrTest, SessionIdOnlyForTheLearningHost) {
       {"another host", "http://cdn.example/p.png", "http://cdn.example/p.png"},
       {"a host that only ends alike", "http://evil-learn.example/p", "http://evil-learn.example/p"},
       {"not a URL", "", ""},
+      {"fragment stays last", "http://learn.example/p?x=1#top", "http://learn.example/p?x=1&sid=S1#top"},
   };
   m->SetLearningHost("learn.example");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expect, U8(m->AddSessionId(QXString(c.url))));
   }
+  // The id comes from the server: its bytes cannot add or cut parameters.
+  m->SetSessionIdProvider([] { return std::string("a&no=1#x y"); });
+  EXPECT_EQ("http://learn.example/p?sid=a%26no%3D1%23x%20y",
+            U8(m->AddSessionId(QXString("http://learn.example/p"))));
   m->SetLearningHost("");
   EXPECT_EQ("http://learn.example/p", U8(m->AddSessionId(QXString("http://learn.example/p"))));
 }
