@@ -3,8 +3,6 @@
 #include "engine/storage/COCFContainer.h"
 #include "tests/engine/storage/storage_testutil.h"
 
-#include <zlib.h>
-
 #include <dirent.h>
 
 #include <fstream>
@@ -25,11 +23,7 @@ std::vector<std::string> Split(const std::string& line) {
 
 TEST(COCFContainer, FixturesReadAsTheManifestSays) {
   qx::test::TempDir dir;
-  std::string src = qx::test::SourceDir();
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Quote(src + "/tests/fixtures/epub/make_epub_fixtures.py") + " " +
-                       Quote(dir.path()) + " && python3 -B " +
-                       Quote(src + "/tests/engine/storage/epub_cases.py") + " " + Quote(dir.path()),
-                   nullptr));
+  ASSERT_EQ(0, MakeEpubFixtures(dir.path()));
   std::ifstream cases(dir / "cases.tsv");
   std::string line, current;
   std::unique_ptr<COCFContainer> ocf;
@@ -93,37 +87,6 @@ TEST(COCFContainer, FixturesReadAsTheManifestSays) {
 }
 
 namespace {
-void PutLE(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// One local header and its raw-deflated data; the header states usize as the entry's size.
-std::string DeflatedEntry(const std::string& name, const std::string& data, uint32_t usize) {
-  std::string packed(compressBound(data.size()) + 64, '\0');
-  z_stream z = {};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
-  z.avail_out = static_cast<uInt>(packed.size());
-  deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
-  uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
-  std::string out;
-  PutLE(out, 0x04034b50, 4);
-  PutLE(out, 20, 2);
-  PutLE(out, 0, 2);
-  PutLE(out, 8, 2);
-  PutLE(out, 0, 4);
-  PutLE(out, crc, 4);
-  PutLE(out, static_cast<uint32_t>(packed.size()), 4);
-  PutLE(out, usize, 4);
-  PutLE(out, static_cast<uint32_t>(name.size()), 2);
-  PutLE(out, 0, 2);
-  return out + name + packed;
-}
-
 size_t FilesIn(const std::string& folder) {
   size_t n = 0;
   if (DIR* d = opendir(folder.c_str())) {

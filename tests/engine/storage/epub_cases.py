@@ -23,7 +23,7 @@ def main(folder):
             lines.append("E\t%s\t%s\t%d\t%d\t%d\t%s\t%d" % (name, entry, e["method"], e["compressed"],
                                                        e["uncompressed"], e["extract"], n))
             data = b""
-            if e["extract"] == "ok":
+            if e["extract"] in ("ok", "crc"):   # a bad CRC-32 still has real bytes
                 data = _content(os.path.join(folder, name), entry, e)
             with open(os.path.join(folder, "expected", str(n)), "wb") as out:
                 out.write(data)

@@ -2,6 +2,7 @@
 #include "tests/engine/storage/storage_testutil.h"
 
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <vector>
@@ -88,6 +89,44 @@ int PkgCheck(const std::string& args, std::string* out) {
   return Run("LC_ALL=C.UTF-8 python3 -B " + Quote(qx::test::SourceDir() + "/tools/pkgcheck/pkgcheck.py") +
                  " " + args + " 2>&1",
              out);
+}
+
+static void PutLE(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+std::string DeflatedEntry(const std::string& name, const std::string& data, uint32_t usize) {
+  std::string packed(compressBound(data.size()) + 64, '\0');
+  z_stream z = {};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  std::string out;
+  PutLE(out, 0x04034b50, 4);
+  PutLE(out, 20, 2);
+  PutLE(out, 0, 2);
+  PutLE(out, 8, 2);
+  PutLE(out, 0, 4);
+  PutLE(out, crc, 4);
+  PutLE(out, static_cast<uint32_t>(packed.size()), 4);
+  PutLE(out, usize, 4);
+  PutLE(out, static_cast<uint32_t>(name.size()), 2);
+  PutLE(out, 0, 2);
+  return out + name + packed;
+}
+
+int MakeEpubFixtures(const std::string& folder) {
+  std::string src = qx::test::SourceDir();
+  return Run("python3 -B " + Quote(src + "/tests/fixtures/epub/make_epub_fixtures.py") + " " +
+                 Quote(folder) + " && python3 -B " +
+                 Quote(src + "/tests/engine/storage/epub_cases.py") + " " + Quote(folder),
+             nullptr);
 }
 
 }  // namespace storage_test

@@ -28,4 +28,11 @@ int Run(const std::string& command, std::string* out);
 int PkgCheck(const std::string& args, std::string* out);
 std::string Quote(const std::string& s);
 
+/// One zip local header and its raw-deflated data; the header states usize as the entry's
+/// size (the CRC-32 is that of data).
+std::string DeflatedEntry(const std::string& name, const std::string& data, uint32_t usize);
+/// Writes the EPUB fixtures into folder, with cases.tsv and expected/<n> (tests/engine/storage/
+/// epub_cases.py); 0 on success.
+int MakeEpubFixtures(const std::string& folder);
+
 }  // namespace storage_test
