@@ -16,6 +16,16 @@ Label::Label(const Rect& frame) : View(frame) {
   setOpaque(false);
 }
 
+void Label::setText(const std::string& utf8) {
+  text_ = utf8;
+  invalidateIntrinsicContentSize();
+}
+
+void Label::setFont(const Font& f) {
+  font_ = f;
+  invalidateIntrinsicContentSize();
+}
+
 int Label::maxLinesFor(double height) const {
   int fit = std::max(1, static_cast<int>(std::floor(height / effectiveFont().lineHeight() + 1e-6)));
   if (lines_ == 0) return fit;

@@ -13,9 +13,9 @@ class Label : public View {
   std::string displayText() const override { return text_; }
 
   const std::string& text() const { return text_; }
-  void setText(const std::string& utf8) { text_ = utf8; }
+  void setText(const std::string& utf8);
   Font font() const { return font_; }
-  void setFont(const Font& f) { font_ = f; }
+  void setFont(const Font& f);
   Color textColor() const { return textColor_; }
   void setTextColor(const Color& c) { textColor_ = c; }
   Color highlightedTextColor() const { return highlightedTextColor_; }

@@ -239,6 +239,10 @@ void View::ScheduleLayoutPass() {
 
 Size View::sizeThatFits(Size) const { return frame_.size; }
 
+void View::invalidateIntrinsicContentSize() {
+  if (superview_) superview_->subviewContentSizeChanged(*this);
+}
+
 void View::sizeToFit() {
   Size s = sizeThatFits(frame_.size);
   setFrame(Rect(frame_.origin, s));

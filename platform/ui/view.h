@@ -149,6 +149,9 @@ class View : public std::enable_shared_from_this<View> {
   /// The size this view would like within `size`; the base answers its current size.
   virtual Size sizeThatFits(Size size) const;
   void sizeToFit();
+  /// The content this view sizes itself to (a label's text or font) changed: tells the
+  /// superview, so a container that sizes its subviews to their content lays out again.
+  void invalidateIntrinsicContentSize();
   void setNeedsDisplay() {}  // painting is done on demand; kept so screens read naturally
 
   // ---- Drawing: called by the renderer in bounds coordinates after the background is
@@ -217,6 +220,8 @@ class View : public std::enable_shared_from_this<View> {
  protected:
   /// Called after the frame or bounds size changed (old size given), before layout.
   virtual void boundsSizeChanged(Size oldSize) { (void)oldSize; }
+  /// A subview's content size changed (invalidateIntrinsicContentSize); the base ignores it.
+  virtual void subviewContentSizeChanged(View& subview) { (void)subview; }
 
  private:
   friend class Window;

@@ -59,6 +59,25 @@ void NavigationBar::clear() {
   }
   if (backButton_) backButton_->removeFromSuperview();
   backButton_.reset();
+  leftItem_.reset();
+  rightItem_.reset();
+}
+
+void NavigationBar::subviewContentSizeChanged(View& subview) {
+  if (&subview == titleView_.get() || &subview == leftView_.get() || &subview == rightView_.get())
+    setNeedsLayout();
+}
+
+void NavigationBar::itemChanged(const BarButtonItem* item) {
+  for (auto [shown, view] : {std::make_pair(&leftItem_, &leftView_), std::make_pair(&rightItem_, &rightView_)}) {
+    if (!*shown || shown->get() != item) continue;
+    ViewPtr fresh = viewForItem(*shown);
+    if (fresh == *view) continue;
+    if (*view && (*view)->superview() == this) (*view)->removeFromSuperview();
+    *view = fresh;
+    if (fresh) addSubview(fresh);
+  }
+  setNeedsLayout();
 }
 
 ViewPtr NavigationBar::viewForItem(const BarButtonItemPtr& item) {
@@ -101,7 +120,17 @@ void NavigationBar::show(NavigationItem* top, bool showBack, const std::string& 
     titleView_ = l;
   }
   addSubview(titleView_);
-  leftView_ = viewForItem(top->leftBarButtonItem());
+  // An item keeps only a weak way back: a bar that has moved on ignores it.
+  std::weak_ptr<View> weak = weak_from_this();
+  leftItem_ = top->leftBarButtonItem();
+  rightItem_ = top->rightBarButtonItem();
+  for (const BarButtonItemPtr& item : {leftItem_, rightItem_}) {
+    if (!item) continue;
+    item->setChangeHandler([weak, raw = item.get()]() {
+      if (auto bar = std::static_pointer_cast<NavigationBar>(weak.lock())) bar->itemChanged(raw);
+    });
+  }
+  leftView_ = viewForItem(leftItem_);
   if (leftView_) {
     addSubview(leftView_);
   } else if (showBack && !top->hidesBackButton()) {
@@ -116,7 +145,7 @@ void NavigationBar::show(NavigationItem* top, bool showBack, const std::string& 
     });
     addSubview(backButton_);
   }
-  rightView_ = viewForItem(top->rightBarButtonItem());
+  rightView_ = viewForItem(rightItem_);
   if (rightView_) addSubview(rightView_);
   setNeedsLayout();
   layoutSubviews();

@@ -51,15 +51,22 @@ class NavigationBar : public View {
   void layoutSubviews() override;
   void draw(cairo_t* cr, const Rect& rect) override;
 
+ protected:
+  /// A title label's new text or font: the title is sized to its text only in layout.
+  void subviewContentSizeChanged(View& subview) override;
+
  private:
   friend class NavigationController;
   /// Rebuilds the bar for `top`; the back button (titled `backTitle`) when `showBack`.
   void show(NavigationItem* top, bool showBack, const std::string& backTitle,
             std::function<void()> onBack);
   ViewPtr viewForItem(const BarButtonItemPtr& item);
+  /// One of the shown bar button items changed its look: its view is made again.
+  void itemChanged(const BarButtonItem* item);
   void clear();
 
   NavigationController* owner_ = nullptr;
+  BarButtonItemPtr leftItem_, rightItem_;
   ViewPtr titleView_, leftView_, rightView_;
   std::shared_ptr<Button> backButton_;
   ImagePtr background_;

@@ -33,22 +33,31 @@ class BarButtonItem {
   static std::shared_ptr<BarButtonItem> withCustomView(ViewPtr view);
 
   const std::string& title() const { return title_; }
-  void setTitle(const std::string& t) { title_ = t; }
+  void setTitle(const std::string& t) { title_ = t; changed(); }
   const ImagePtr& image() const { return image_; }
-  void setImage(ImagePtr i) { image_ = std::move(i); }
+  void setImage(ImagePtr i) { image_ = std::move(i); changed(); }
   const ViewPtr& customView() const { return customView_; }
-  void setCustomView(ViewPtr v) { customView_ = std::move(v); }
+  void setCustomView(ViewPtr v) { customView_ = std::move(v); changed(); }
   Style style() const { return style_; }
-  void setStyle(Style s) { style_ = s; }
+  void setStyle(Style s) { style_ = s; changed(); }
   bool isEnabled() const { return enabled_; }
-  void setEnabled(bool e) { enabled_ = e; }
+  void setEnabled(bool e) { enabled_ = e; changed(); }
   int tag() const { return tag_; }
   void setTag(int t) { tag_ = t; }
   void setAction(Action a) { action_ = std::move(a); }
   /// Runs the action (what a tap on the item's button does).
   void trigger();
 
+  /// Called by the bar that shows this item when its look changes (one bar at a time).
+  void setChangeHandler(std::function<void()> h) { changed_ = std::move(h); }
+
  private:
+  void changed() {
+    if (!changed_) return;
+    auto h = changed_;  // the bar may install a new handler while rebuilding
+    h();
+  }
+  std::function<void()> changed_;
   std::string title_;
   ImagePtr image_;
   ViewPtr customView_;

@@ -3,8 +3,10 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/controllers/tabbarcontroller.h"
+#include "platform/ui/renderer.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -131,6 +133,88 @@ TEST_F(NavigationTest, BarItemsAndTitleViewFollowTheTopController) {
   ASSERT_NE(bar->rightItemView(), nullptr);
   UITestDriver::tap(bar->rightItemView());
   EXPECT_EQ(edits, 2);
+}
+
+// Ink: anything clearly darker or more coloured than the bar's near-white background.
+int InkIn(const Image& img, const View& v) {
+  Rect r = v.convertRectTo(v.bounds(), nullptr);
+  int n = 0;
+  for (int y = static_cast<int>(r.minY() * 2); y < static_cast<int>(r.maxY() * 2); ++y)
+    for (int x = static_cast<int>(r.minX() * 2); x < static_cast<int>(r.maxX() * 2); ++x) {
+      Color c = img.pixelAt(x, y);
+      if (std::min({c.r(), c.g(), c.b()}) < 0.5) ++n;
+    }
+  return n;
+}
+
+TEST_F(NavigationTest, TitleAndItemsChangedAfterTheBarIsShownAppearOnTheNextPaint) {
+  struct Case {
+    const char* name;
+    const char* labelText;  // the title label's text when the screen appears
+    std::function<void(ViewController&, Label& titleLabel, BarButtonItem& right)> change;
+    const char* className;  // of the view that must show `text`
+    const char* text;
+    bool tappable;          // a bar button whose tap must still reach its item
+  };
+  const Case kCases[] = {
+      {"text of a label title view", "", [](ViewController&, Label& l, BarButtonItem&) { l.setText("消息中心"); },
+       "Label", "消息中心", false},
+      {"font of a label title view", "旧",
+       [](ViewController&, Label& l, BarButtonItem&) { l.setFont(Font::boldSystemFont(26)); }, "Label", "旧", false},
+      {"controller title", "", [](ViewController& vc, Label&, BarButtonItem&) {
+         vc.navigationItem().setTitleView(nullptr);
+         vc.setTitle("设置");
+       }, "Label", "设置", false},
+      {"new title view", "", [](ViewController& vc, Label&, BarButtonItem&) {
+         auto l = View::make<Label>(Rect(0, 0, 100, 44));
+         l->setText("新视图");
+         vc.navigationItem().setTitleView(l);
+       }, "Label", "新视图", false},
+      {"left item added", "", [](ViewController& vc, Label&, BarButtonItem&) {
+         vc.navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle("取消"));
+       }, "Button", "取消", false},
+      {"shown item retitled", "", [](ViewController&, Label&, BarButtonItem& r) { r.setTitle("完成"); },
+       "Button", "完成", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto a = Make("A");
+    auto nav = std::make_shared<NavigationController>(Make("root"));
+    window->setRootViewController(nav);
+    // A screen that shows its title in its own label and fills it in later.
+    auto label = View::make<Label>(Rect(0, 0, 200, 44));
+    label->setText(c.labelText);
+    label->setTextColor(Color::rgb255(200, 21, 45));
+    a->navigationItem().setTitleView(label);
+    int taps = 0;
+    auto right = BarButtonItem::withTitle("编辑", [&](BarButtonItem&) { ++taps; });
+    a->navigationItem().setRightBarButtonItem(right);
+    nav->pushViewController(a, false);
+    UITestDriver::settle();
+    ASSERT_NE(RenderScreen(2), nullptr);
+    double widthBefore = label->frame().width();
+
+    c.change(*a, *label, *right);
+    ImagePtr img = RenderScreen(2);
+    ASSERT_NE(img, nullptr);
+    NavigationBar* bar = nav->navigationBar();
+    std::string dump = DumpViewTree(*bar);
+    EXPECT_NE(dump.find(std::string("\"") + c.text + "\""), std::string::npos) << dump;
+    View* shown = nullptr;
+    for (View* v : UITestDriver::findAll(c.className, c.text))
+      if (v->isDescendantOf(bar)) shown = v;
+    ASSERT_NE(shown, nullptr) << dump;
+    EXPECT_GT(InkIn(*img, *shown), 20) << dump;
+    if (*c.labelText) {
+      EXPECT_GT(label->frame().width(), widthBefore) << "a bigger font, a wider title";
+    }
+    if (c.tappable) {
+      UITestDriver::tap(shown);
+      EXPECT_EQ(taps, 1);
+    }
+    window->setRootViewController(nullptr);
+    UITestDriver::advance(1);
+  }
 }
 
 TEST_F(NavigationTest, CancelledInteractivePopKeepsTheTopAndTellsBothBack) {
