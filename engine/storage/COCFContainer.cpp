@@ -2,12 +2,11 @@
 // directory is never read. Sizes from outside bytes are checked against the file before use:
 // an entry whose data runs past the end is indexed but cannot be extracted.
 #include "engine/storage/COCFContainer.h"
+#include "engine/storage/COCFCheckedStream.h"
 
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
-
-#include <zlib.h>
 
 #include <cstring>
 #include <new>
@@ -233,35 +232,34 @@ long COCFContainer::DoExtractStream(Entry& e) {
     if (rc != 0) return DKSiteCode(rc, 9990331);
   }
   if (!out) return DKR_OCF_NOSTREAM;
-  e.cachedStream = out;
+  try {
+    e.cachedStream = new COCFCheckedStream(out, e.crc, e.uncompressedSize);
+  } catch (...) {
+    delete out;
+    return DKR_OCF_NOSTREAM;
+  }
   return 0;
 }
 
-// Copies the whole entry into an open target and checks its size and CRC-32.
+// Copies the whole entry into an open target. One read from the start to the end is a checked
+// pass of the entry stream: a wrong CRC-32 fails it with 7011, data longer or shorter than
+// stated with 1, and nothing past the stated size reaches the target.
 long COCFContainer::CopyChecked(Entry& e, IEosStream* target) {
   IEosStream* s = e.cachedStream;
   long rc = s->Open(DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, 9990170);
   std::vector<unsigned char> buf(65536);
-  uLong crc = crc32(0L, Z_NULL, 0);
   long long total = 0;
   for (;;) {
     long long got = 0;
     rc = s->GetData(buf.data(), 65536, got);
-    if (rc != 0) break;
-    if (got == 0) break;
-    if (total + got > static_cast<long long>(e.uncompressedSize)) {
-      rc = 9990172;  // inflates past its stated size: stop before the target fills the disk
-      break;
-    }
-    crc = crc32(crc, buf.data(), static_cast<uInt>(got));
+    if (rc != 0 || got == 0) break;
     total += got;
     if ((rc = target->WriteData(buf.data(), got)) != 0) break;
   }
   s->Close();
   if (rc != 0) return DKSiteCode(rc, 9990172);
-  if (total != e.uncompressedSize) return 9990172;  // the data ends early (a cut file)
-  if (static_cast<uint32_t>(crc) != e.crc) return DKR_OCF_BADCRC;
+  if (total != e.uncompressedSize) return 9990172;
   return 0;
 }
 

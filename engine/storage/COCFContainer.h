@@ -44,8 +44,11 @@ class COCFContainer {
 
   long Load(const wchar_t* path);
   /// stream null: receives the entry's stream, unopened and owned by the container (give it
-  /// back with ReleaseCachedData). Otherwise the entry is copied into the caller's stream.
-  /// Copies check the CRC-32 (7011); encrypted entries give 7010, other methods 7008.
+  /// back with ReleaseCachedData); it is a COCFCheckedStream, so a read through from the start
+  /// fails with 7011 at its last read when the CRC-32 is wrong, and never yields more than the
+  /// stated size. Otherwise the entry is copied into the caller's stream, which always checks
+  /// (7011; 9990172 when the data is longer or shorter than stated).
+  /// Encrypted entries give 7010, other methods 7008.
   long ExtractFile(const wchar_t* path, IEosStream*& stream);
   /// file null: receives a container-owned temporary file's path; else copies into it.
   long ExtractFile(const wchar_t* path, const wchar_t*& file);
