@@ -4,6 +4,11 @@
 //
 //   idle --pan Began--> dragging --pan Ended--> (out of range or paging) decelerating --> idle
 //                                           \-> (in range) idle
+//
+// A finger landing while an animation moves the offset (settle, animated offset, scroll to
+// top) stops it where it is (touchDown); the window then keeps that touch from the content,
+// so stopping a scroll never taps a row. The finger may go on to drag; if it lifts without
+// dragging, an offset left out of range or between pages settles again (touchUp).
 #include "platform/ui/scrollview.h"
 
 #include <algorithm>
@@ -11,16 +16,43 @@
 
 #include "platform/ui/animation.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/window.h"
 
 namespace qx::ui {
 
+// The pan also hears the finger land and the touch end before (or without) any pan. It
+// reaches its scroll view through owner_, cleared when the view dies: the window holds the
+// recognizer for the rest of the touch, and the view may go first.
+class ScrollView::TouchPan : public PanGestureRecognizer {
+ public:
+  explicit TouchPan(ScrollView* owner) : owner_(owner) {
+    addAction([this](GestureRecognizer&) {
+      if (owner_) owner_->onPan();
+    });
+  }
+  void touchBegan(const Touch& t) override {
+    PanGestureRecognizer::touchBegan(t);
+    if (owner_) owner_->touchDown();
+  }
+  void reset() override {
+    PanGestureRecognizer::reset();
+    if (owner_) owner_->touchUp();
+  }
+  ScrollView* owner_;
+};
+
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
-  pan_ = std::make_shared<PanGestureRecognizer>([this](GestureRecognizer&) { onPan(); });
+  pan_ = std::make_shared<TouchPan>(this);
   addGestureRecognizer(pan_);
 }
 
-ScrollView::~ScrollView() { stopAnimation(); }
+ScrollView::~ScrollView() {
+  pan_->owner_ = nullptr;
+  stopAnimation();
+}
+
+PanGestureRecognizer* ScrollView::panGestureRecognizer() const { return pan_.get(); }
 
 void ScrollView::setContentSize(Size s) { contentSize_ = s; }
 
@@ -100,11 +132,37 @@ void ScrollView::stopAnimation() {
   CancelAnimation(id);
 }
 
+void ScrollView::touchDown() {
+  if (!animation_) return;
+  stopAnimation();
+  stoppedByTouch_ = true;
+  if (Window* w = window()) w->withholdTouchFrom(this);
+}
+
+void ScrollView::touchUp() {
+  if (!stoppedByTouch_) return;
+  stoppedByTouch_ = false;
+  if (dragging_ || animation_ || isAtRest()) return;
+  settle();
+}
+
+bool ScrollView::isAtRest() const {
+  Point p = contentOffset();
+  Point mn = minContentOffset(), mx = maxContentOffset();
+  if (std::min(std::max(p.x, mn.x), mx.x) != p.x || std::min(std::max(p.y, mn.y), mx.y) != p.y) return false;
+  if (!paging_) return true;
+  double w = bounds().width(), h = bounds().height();
+  bool onX = w <= 0 || p.x == mx.x || std::fmod(p.x, w) == 0;
+  bool onY = h <= 0 || p.y == mx.y || std::fmod(p.y, h) == 0;
+  return onX && onY;
+}
+
 void ScrollView::onPan() {
   using S = GestureRecognizer::State;
   switch (pan_->state()) {
     case S::Began: {
       stopAnimation();
+      stoppedByTouch_ = false;  // the drag ends by settling on its own
       tracking_ = dragging_ = true;
       dragStartOffset_ = contentOffset();
       willBeginDragging();

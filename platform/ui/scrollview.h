@@ -1,6 +1,7 @@
 // ScrollView: a view whose bounds origin is the content offset, moved by a pan of the
 // finger; on release it settles back inside the content (or onto a page) with an animation
-// on the run loop, telling its delegate each step.
+// on the run loop, telling its delegate each step. A finger landing on it while it moves
+// stops it there, and that touch is kept from the content.
 #pragma once
 #include <memory>
 
@@ -76,7 +77,7 @@ class ScrollView : public View {
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
-  PanGestureRecognizer* panGestureRecognizer() const { return pan_.get(); }
+  PanGestureRecognizer* panGestureRecognizer() const;
 
   /// Seconds of the settle and animated-offset animations.
   static constexpr double kSettleDuration = 0.3;
@@ -89,8 +90,13 @@ class ScrollView : public View {
   virtual void willBeginDragging() {}
 
  private:
+  class TouchPan;
   void moveOffset(Point p);
   void onPan();
+  /// A finger landed on this view or its content / every finger lifted (or was cancelled).
+  void touchDown();
+  void touchUp();
+  bool isAtRest() const;
   void settle();
   void animateOffsetTo(Point target, bool fromDrag);
   void stopAnimation();
@@ -98,7 +104,7 @@ class ScrollView : public View {
   bool canScrollV() const;
 
   ScrollViewDelegate* delegate_ = nullptr;
-  std::shared_ptr<PanGestureRecognizer> pan_;
+  std::shared_ptr<TouchPan> pan_;
   Size contentSize_;
   EdgeInsets contentInset_, indicatorInsets_;
   Point dragStartOffset_;
@@ -114,6 +120,7 @@ class ScrollView : public View {
   bool tracking_ = false;
   bool dragging_ = false;
   bool decelerating_ = false;
+  bool stoppedByTouch_ = false;  // the finger now down stopped a moving scroll
 };
 
 }  // namespace qx::ui

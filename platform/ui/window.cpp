@@ -3,7 +3,8 @@
 // when a recognizer claims the touch (continuous Began, discrete Ended) the others fail and,
 // if it cancels touches, the view gets touchesCancelled and nothing more of this touch.
 // Ancestors' tap recognizers skip touches that start inside a control: the control's own
-// tap wins, as the phone does since its sixth system.
+// tap wins, as the phone does since its sixth system. A scroll view that a touch stopped
+// withholds that touch from its content (withholdTouchFrom) without claiming it.
 #include "platform/ui/window.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ View* Window::sendTouch(TouchPhase phase, Point location) {
     if (!hit) return nullptr;
     touchActive_ = true;
     touchCancelledInView_ = false;
+    touchBeganInView_ = false;
     touchView_ = hit->weak_from_this().lock();
     bool nearLast = std::hypot(location.x - lastTapLocation_.x, location.y - lastTapLocation_.y) < 20;
     tapCount_ = (lastTapTime_ >= 0 && now - lastTapTime_ <= 0.35 && nearLast) ? tapCount_ + 1 : 1;
@@ -114,7 +116,10 @@ void Window::deliverToView(TouchPhase phase) {
   if (touchCancelledInView_ || !touchView_) return;
   View* v = touchView_.get();
   switch (phase) {
-    case TouchPhase::Began: v->touchesBegan(touch_); break;
+    case TouchPhase::Began:
+      touchBeganInView_ = true;
+      v->touchesBegan(touch_);
+      break;
     case TouchPhase::Moved:
     case TouchPhase::Stationary: v->touchesMoved(touch_); break;
     case TouchPhase::Ended: v->touchesEnded(touch_); break;
@@ -137,6 +142,21 @@ void Window::gestureRecognized(GestureRecognizer* winner) {
     touchCancelledInView_ = true;
     touchView_->touchesCancelled(t);
   }
+}
+
+void Window::withholdTouchFrom(const View* container) {
+  if (!touchActive_ || !container) return;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestures = touchGestures_;
+  for (auto& g : gestures) {
+    View* v = g->view();
+    if (v && v != container && v->isDescendantOf(container)) g->failByOther();
+  }
+  if (touchCancelledInView_ || !touchView_ || !touchView_->isDescendantOf(container)) return;
+  touchCancelledInView_ = true;
+  if (!touchBeganInView_) return;
+  Touch t = touch_;
+  t.phase = TouchPhase::Cancelled;
+  touchView_->touchesCancelled(t);
 }
 
 }  // namespace qx::ui

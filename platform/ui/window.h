@@ -46,9 +46,15 @@ class Window : public View {
  private:
   friend class View;
   friend class GestureRecognizer;
+  friend class ScrollView;
   void deliverToView(TouchPhase phase);
   /// A recognizer of the current touch claimed it: the others fail, the view is cancelled.
   void gestureRecognized(GestureRecognizer* winner);
+  /// The current touch stopped `container`'s scrolling, so it is no touch for its content:
+  /// recognizers inside it fail, and the touched view, when it is `container` or inside it,
+  /// hears no more (cancelled if it already heard the touch begin). The container's own
+  /// recognizers go on, so the finger can still drag.
+  void withholdTouchFrom(const View* container);
 
   std::shared_ptr<ViewController> root_;
   View* firstResponder_ = nullptr;
@@ -57,6 +63,7 @@ class Window : public View {
   // The touch in progress: its view (kept alive while the finger is down) and recognizers.
   bool touchActive_ = false;
   bool touchCancelledInView_ = false;
+  bool touchBeganInView_ = false;  // the view has heard touchesBegan of the current touch
   ViewPtr touchView_;
   std::vector<std::shared_ptr<GestureRecognizer>> touchGestures_;
   Touch touch_;

@@ -1,5 +1,7 @@
 // Scroll views under a finger: following the drag, settling back, honouring insets the
-// delegate sets at release, and paging.
+// delegate sets at release, paging, and a finger that lands on a moving scroll stopping it.
+#include <functional>
+
 #include "tests/platform/ui/uitest.h"
 
 namespace qx::ui::test {
@@ -120,6 +122,105 @@ TEST_F(ScrollViewTest, ScrolledContentIsHitAtItsMovedPlace) {
   sv->setContentOffset(Point(0, 450));
   EXPECT_EQ(UITestDriver::tapWindowAt(window.get(), Point(50, 70)), b.get());
   EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ScrollViewTest, AFingerLandingOnAMovingScrollStopsItWhereItIs) {
+  struct Listener : ScrollViewDelegate {
+    std::vector<std::string> calls;
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { calls.push_back("end-animation"); }
+    void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("settled"); }
+    void scrollViewDidScrollToTop(ScrollView&) override { calls.push_back("at-top"); }
+  } l;
+  struct Case {
+    const char* name;
+    std::function<void(ScrollView&)> start;  // sets a scroll moving
+    double liftedY;                          // where it rests once the finger lifts (-1: where it stopped)
+    const char* liftedCall;                  // what the delegate hears after the lift, if anything
+  };
+  const Case kCases[] = {
+      {"animated offset", [](ScrollView& s) { s.setContentOffset(Point(0, 300), true); }, -1, nullptr},
+      {"scroll to top", [](ScrollView& s) {
+         s.setContentOffset(Point(0, 500));
+         s.scrollToTop();
+       }, -1, nullptr},
+      {"settle after a pull, left out of range", [](ScrollView& s) {
+         s.setContentOffset(Point(0, 0));
+         UITestDriver::drag(&s, Point(160, 100), 0, 150, 0.3);
+       }, 0, "settled"},
+      {"settle onto a page, left between pages", [](ScrollView& s) {
+         s.setContentSize(Size(320, 1200));
+         s.setPagingEnabled(true);
+         s.setContentOffset(Point(0, 0));
+         UITestDriver::drag(&s, Point(160, 350), 0, -300, 1.0);
+       }, 400, "settled"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    sv->setPagingEnabled(false);
+    sv->setContentSize(Size(320, 1000));
+    c.start(*sv);
+    sv->setDelegate(&l);
+    l.calls.clear();
+    UITestDriver::advance(ScrollView::kSettleDuration / 3);
+    Point moving = sv->contentOffset();
+    UITestDriver::advance(1.0 / 30);
+    ASSERT_NE(sv->contentOffset(), moving) << "the scroll is under way";
+
+    Point stopped = sv->contentOffset();
+    window->sendTouch(TouchPhase::Began, Point(160, 200));
+    EXPECT_FALSE(sv->isDecelerating());
+    UITestDriver::advance(1);
+    EXPECT_EQ(sv->contentOffset(), stopped) << "held where the finger landed";
+    EXPECT_TRUE(l.calls.empty()) << "a stopped scroll does not say it finished";
+
+    window->sendTouch(TouchPhase::Ended, Point(160, 200));
+    UITestDriver::advance(1);
+    EXPECT_EQ(sv->contentOffset().y, c.liftedY < 0 ? stopped.y : c.liftedY);
+    if (c.liftedCall) {
+      EXPECT_EQ(l.calls, std::vector<std::string>{c.liftedCall});
+    } else {
+      EXPECT_TRUE(l.calls.empty());
+    }
+    sv->setDelegate(&rec);
+  }
+}
+
+TEST_F(ScrollViewTest, TheFingerThatStoppedAScrollCanDragItButDoesNotTapTheContent) {
+  auto b = std::make_shared<Button>(Rect(0, 0, 320, 1000));
+  int taps = 0;
+  b->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  sv->addSubview(b);
+
+  EXPECT_EQ(UITestDriver::tapWindowAt(window.get(), Point(160, 200)), b.get());
+  EXPECT_EQ(taps, 1) << "a still scroll view lets the tap through";
+
+  sv->setContentOffset(Point(0, 300), true);
+  UITestDriver::advance(ScrollView::kSettleDuration / 2);
+  Point stopped = sv->contentOffset();
+  ASSERT_GT(stopped.y, 0);
+  UITestDriver::tapWindowAt(window.get(), Point(160, 200));
+  UITestDriver::advance(1);
+  EXPECT_EQ(taps, 1) << "stopping the scroll is not a tap";
+  EXPECT_FALSE(b->isHighlighted());
+  EXPECT_EQ(sv->contentOffset(), stopped);
+
+  sv->setContentOffset(Point(0, 300), true);
+  UITestDriver::advance(ScrollView::kSettleDuration / 2);
+  stopped = sv->contentOffset();
+  window->sendTouch(TouchPhase::Began, Point(160, 300));
+  for (int i = 1; i <= 10; ++i) {
+    UITestDriver::advance(1.0 / 60);
+    window->sendTouch(TouchPhase::Moved, Point(160, 300 - 8 * i));
+  }
+  EXPECT_TRUE(sv->isDragging());
+  EXPECT_DOUBLE_EQ(sv->contentOffset().y, stopped.y + 80) << "the drag goes on from where it stopped";
+  window->sendTouch(TouchPhase::Ended, Point(160, 220));
+  UITestDriver::advance(1);
+  EXPECT_EQ(taps, 1);
+  EXPECT_DOUBLE_EQ(sv->contentOffset().y, stopped.y + 80);
+
+  EXPECT_EQ(UITestDriver::tapWindowAt(window.get(), Point(160, 200)), b.get());
+  EXPECT_EQ(taps, 2) << "the next touch on the still view taps again";
 }
 
 }  // namespace

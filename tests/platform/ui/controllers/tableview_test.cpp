@@ -104,6 +104,42 @@ TEST_F(TableTest, ADragScrollsAndATapSelectsTheRowUnderTheFinger) {
   EXPECT_TRUE(cell->isSelected());
 }
 
+TEST_F(TableTest, ATapSelectsOnAStillTableButOnlyStopsAScrollingOne) {
+  struct Case {
+    const char* name;
+    bool scrolling;  // an animated scroll is under way when the finger lands
+  };
+  const Case kCases[] = {{"still table", false}, {"scrolling table", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Rows rows(50);
+    auto tv = Show(rows);
+    UITestDriver::settle();
+    if (c.scrolling) {
+      tv->setContentOffset(Point(0, 880), true);
+      UITestDriver::advance(ScrollView::kSettleDuration / 2);
+    }
+    Point before = tv->contentOffset();
+    // The row under the middle of the table, wherever it has got to.
+    IndexPath ip = tv->indexPathForRowAtPoint(Point(160, before.y + 220));
+    TableViewCell* cell = tv->cellForRowAtIndexPath(ip);
+    ASSERT_NE(cell, nullptr);
+    UITestDriver::tap(cell);
+    UITestDriver::advance(1);
+    if (c.scrolling) {
+      EXPECT_TRUE(rows.selected.empty()) << "the tap only stopped the scroll";
+      EXPECT_FALSE(cell->isSelected());
+      EXPECT_FALSE(cell->isHighlighted());
+      EXPECT_EQ(tv->contentOffset(), before);
+      UITestDriver::tap(cell);
+    }
+    ASSERT_EQ(rows.selected.size(), 1u);
+    EXPECT_EQ(rows.selected[0], ip);
+    EXPECT_TRUE(cell->isSelected());
+    tv->removeFromSuperview();
+  }
+}
+
 TEST_F(TableTest, EditingControlsDeleteOneRowThroughTheDataSource) {
   Rows rows(5);
   auto tv = Show(rows);
