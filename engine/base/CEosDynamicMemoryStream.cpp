@@ -156,12 +156,7 @@ long CEosDynamicMemoryStream::SkipChar() {
 long CEosDynamicMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   long long base;
-  switch (origin) {
-    case DK_SEEK_BEGIN: base = m_nBase; break;
-    case DK_SEEK_CURRENT: base = m_nPos; break;
-    case DK_SEEK_END: base = m_nTotal; break;
-    default: return DKR_INVALIDARG;
-  }
+  if (!DKSeekBase(origin, m_nBase, m_nPos, m_nTotal, base)) return DKR_INVALIDARG;
   if (m_vBlocks.empty()) return offset == 0 ? 0 : 12020344;
   long long target;
   if (!DKAddOffset(base, offset, target)) return offset < 0 ? 12020386 : 12020378;

@@ -229,12 +229,7 @@ long CEosFileStream::Flush() {
 long CEosFileStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   long long base;
-  switch (origin) {
-    case DK_SEEK_BEGIN: base = 0; break;
-    case DK_SEEK_CURRENT: base = m_nPos; break;
-    case DK_SEEK_END: base = m_nLength; break;
-    default: return DKR_INVALIDARG;
-  }
+  if (!DKSeekBase(origin, 0, m_nPos, m_nLength, base)) return DKR_INVALIDARG;
   long long target;
   if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength) return 12030506;
   m_nPos = target;

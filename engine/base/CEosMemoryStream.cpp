@@ -100,12 +100,7 @@ long CEosMemoryStream::Flush() {
 long CEosMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   long long base;
-  switch (origin) {
-    case DK_SEEK_BEGIN: base = 0; break;
-    case DK_SEEK_CURRENT: base = m_nPos; break;
-    case DK_SEEK_END: base = m_nLength; break;
-    default: return DKR_INVALIDARG;
-  }
+  if (!DKSeekBase(origin, 0, m_nPos, m_nLength, base)) return DKR_INVALIDARG;
   long long target;
   if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength) return 12040257;
   m_nPos = target;

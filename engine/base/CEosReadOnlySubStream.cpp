@@ -87,12 +87,7 @@ long CEosReadOnlySubStream::GetData(unsigned char* buffer, long long size, long 
 long CEosReadOnlySubStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   long long base;
-  switch (origin) {
-    case DK_SEEK_BEGIN: base = m_nStart; break;
-    case DK_SEEK_CURRENT: base = m_pBase->GetPos(); break;
-    case DK_SEEK_END: base = m_nStart + m_nLength; break;
-    default: return DKR_INVALIDARG;
-  }
+  if (!DKSeekBase(origin, m_nStart, m_pBase->GetPos(), m_nStart + m_nLength, base)) return DKR_INVALIDARG;
   long long target;
   if (!DKAddOffset(base, offset, target) || target < m_nStart || target > m_nStart + m_nLength)
     return 12050199;

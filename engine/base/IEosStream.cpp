@@ -20,6 +20,16 @@ bool DKAddOffset(long long base, long long offset, long long& out) {
   return !__builtin_add_overflow(base, offset, &out);
 }
 
+bool DKSeekBase(DK_STREAM_SEEKORIGIN_TYPE origin, long long begin, long long current,
+                long long end, long long& base) {
+  switch (origin) {
+    case DK_SEEK_BEGIN: base = begin; return true;
+    case DK_SEEK_CURRENT: base = current; return true;
+    case DK_SEEK_END: base = end; return true;
+    default: return false;
+  }
+}
+
 long IEosStream::Reset() { return SetPos(0, DK_SEEK_BEGIN); }
 
 long IEosStream::SkipChar() { return SetPos(1, DK_SEEK_CURRENT); }

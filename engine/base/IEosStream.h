@@ -104,3 +104,7 @@ class IEosStream {
 
 /// Adds an offset to a base position; false on overflow.
 bool DKAddOffset(long long base, long long offset, long long& out);
+/// The position a seek counts from, chosen by its origin among the stream's begin, current
+/// and end positions; false for an unknown origin.
+bool DKSeekBase(DK_STREAM_SEEKORIGIN_TYPE origin, long long begin, long long current,
+                long long end, long long& base);
