@@ -3,6 +3,7 @@
 // for showing colour, and the truncated single line of older systems.
 #include "iphone/Classes/QXLabel.h"
 
+#include "tests/iphone/Classes/highlightruns.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace {
@@ -15,17 +16,7 @@ const Color kHi = Color::rgb255(223, 46, 27);
 const Font kHiFont = Font::boldSystemFont(15);
 
 // The ranges whose characters carry the highlight colour, as maximal runs.
-std::vector<QXTextRange> Highlighted(const QXLabel& l) {
-  std::vector<QXTextRange> out;
-  const QXAttributedText* t = l.attriString();
-  if (!t) return out;
-  for (size_t i = 0; i < t->length(); ++i) {
-    if (t->colorAt(i) != std::optional<Color>(kHi)) continue;
-    if (!out.empty() && out.back().end() == i) ++out.back().length;
-    else out.push_back({i, 1});
-  }
-  return out;
-}
+std::vector<QXTextRange> Highlighted(const QXLabel& l) { return ColourRuns(l.attriString(), kHi); }
 
 TEST_F(QXLabelTest, KeyWordRanges) {
   enum Kind { kFirst, kAll, kRange };

@@ -4,6 +4,7 @@
 #include "iphone/Classes/QXTextView.h"
 
 #include "platform/ui/renderer.h"
+#include "tests/iphone/Classes/highlightruns.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace {
@@ -16,17 +17,7 @@ const Color kHi = Color::rgb255(223, 46, 27);
 const Font kHiFont = Font::boldSystemFont(17);
 
 // Maximal runs of characters that carry the highlight colour.
-std::vector<QXTextRange> Coloured(const QXTextView& tv) {
-  std::vector<QXTextRange> out;
-  const QXAttributedText* t = tv.attriString();
-  if (!t) return out;
-  for (size_t i = 0; i < t->length(); ++i) {
-    if (t->colorAt(i) != std::optional<Color>(kHi)) continue;
-    if (!out.empty() && out.back().end() == i) ++out.back().length;
-    else out.push_back({i, 1});
-  }
-  return out;
-}
+std::vector<QXTextRange> Coloured(const QXTextView& tv) { return ColourRuns(tv.attriString(), kHi); }
 
 bool IsHighlight(const Color& p) { return p.r() > 0.7 && p.g() < 0.4 && p.b() < 0.3; }
 bool IsInk(const Color& p) { return p.r() < 0.4 && p.g() < 0.4 && p.b() < 0.4; }
