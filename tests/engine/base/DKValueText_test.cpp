@@ -240,14 +240,19 @@ TEST(DKValueText, SameTextsUnderAnotherLocale) {
   std::string old = std::setlocale(LC_ALL, nullptr);
   ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
   const std::wstring reference = ValueTextsTranscript();
-  // The Chinese locale is the one the system runs under (scripts/setup generates it); the
-  // comma-decimal ones catch a formatter that follows the locale's decimal point.
-  const char* kLocales[] = {"zh_CN.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  int ran = 0;
-  for (const char* name : kLocales) {
-    if (!std::setlocale(LC_ALL, name)) continue;
-    SCOPED_TRACE(name);
-    ++ran;
+  // The Chinese locale is the one the system runs under; the comma-decimal ones catch a
+  // formatter that follows the locale's decimal point. scripts/setup generates the required
+  // ones, so a missing one is a broken machine, not a reason to pass quietly.
+  struct Case { const char* name; bool required; };
+  const Case kLocales[] = {
+      {"zh_CN.UTF-8", true}, {"de_DE.UTF-8", true}, {"fr_FR.UTF-8", true},
+      {"ru_RU.UTF-8", false}};
+  for (const Case& c : kLocales) {
+    SCOPED_TRACE(c.name);
+    if (!std::setlocale(LC_ALL, c.name)) {
+      if (c.required) ADD_FAILURE() << "locale not installed (scripts/setup generates it)";
+      continue;
+    }
     std::wstring seen = ValueTextsTranscript();
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(reference, seen);
@@ -256,7 +261,6 @@ TEST(DKValueText, SameTextsUnderAnotherLocale) {
   EXPECT_EQ(L"1.5|-2.25|100000000000000000000|123.456789|0.0004|1.500 -2.000|1.5 2 3.25 4|"
             L"[1.5 0 0 -1.25 10.5 20]|[2.500 [3.500 1.000]]|1.25|2.5|-1234|16|1000",
             reference);
-  if (ran == 0) GTEST_SKIP() << "no Chinese or comma-decimal locale installed on this machine";
 }
 
 }  // namespace

@@ -200,10 +200,13 @@ TEST_F(ToolTest, LoadingViewIsSingleAndGoesWithATapOrADismiss) {
   auto host = View::make<View>(Rect(0, 64, 320, 400));
   window->addSubview(host);
   tool::ShowActivityIndicator(host.get());
-  Button* first = tool::loadingView();
+  // Held so its address cannot be reused by the replacement.
+  ViewPtr first = tool::loadingView()->self();
   tool::ShowActivityIndicator(host.get());
-  EXPECT_NE(tool::loadingView(), first);
+  EXPECT_NE(tool::loadingView(), first.get());
+  EXPECT_EQ(first->superview(), nullptr);
   EXPECT_EQ(host->subviews().size(), 1u);
+  first.reset();
 
   // The circle turns a quarter turn each 0.25 s.
   ImageView* circle = tool::loadingCircle();
@@ -263,8 +266,10 @@ TEST_F(ToolTest, WaitingAlertIsCentredAcrossAThirdDownAndReplacedByTheNext) {
     EXPECT_EQ(alert->titleLabel()->frame(), Rect(20, 40, 60, 60));
     EXPECT_EQ(alert->titleLabel()->text(), "加载中...");
     EXPECT_EQ(alert->numberOfButtons(), 0);
+    ViewPtr held = alert->self();  // keeps its address from being reused by the next one
     tool::Wait();
     EXPECT_NE(tool::waitingAlert(), alert);
+    held.reset();
     UITestDriver::advance(1);
     EXPECT_EQ(ModalChoiceView::visible().size(), 1u);
     tool::CancelWait();
