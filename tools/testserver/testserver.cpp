@@ -281,6 +281,9 @@ bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
   }
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server->set_keep_alive_max_count(1000);
+  // A header and its body go out in two writes; with Nagle the body would wait for the
+  // client's delayed ACK on every kept connection.
+  server->set_tcp_nodelay(true);
   server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     // The request object is the library's own non-const one; only the view we get is const.
     auto& headers = const_cast<httplib::Request&>(req).headers;
