@@ -61,7 +61,7 @@ long CEosDynamicMemoryStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   long rc = InitOpenStreamPos(mode);
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12020170);
+    return DKSiteCode(rc, DKR_DYNMEM_OPEN_POSITION);
   }
   return 0;
 }
@@ -80,7 +80,7 @@ long CEosDynamicMemoryStream::Clear() {
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   FreeBlocks();
   m_nTotal = m_nBase = m_nPos = 0;
-  return DKSiteCode(Reset(), 12020091);
+  return DKSiteCode(Reset(), DKR_DYNMEM_CLEAR_RESET);
 }
 
 long long CEosDynamicMemoryStream::GetPos() const {
@@ -103,7 +103,7 @@ long CEosDynamicMemoryStream::PeekChar(int& ch) {
 
 long CEosDynamicMemoryStream::GetData(unsigned char* buffer, long long size, long long& read) {
   if (!buffer) return DKR_INVALIDARG;
-  if (size < 0) return 12020202;
+  if (size < 0) return DKR_DYNMEM_GETDATA_NEGATIVESIZE;
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
   read = 0;
@@ -125,13 +125,15 @@ long CEosDynamicMemoryStream::GetData(unsigned char* buffer, long long size, lon
 long CEosDynamicMemoryStream::WriteData(const unsigned char* data, long long count) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
-  if (!data || count < 0) return 12020260;
+  if (!data || count < 0) return DKR_DYNMEM_WRITE_BADARG;
   if (count == 0) return 0;
   long long done = 0;
   while (done < count) {
     if (m_nPos >= Capacity()) {
       long rc = AddNewBuffer();
-      if (rc != 0) return DKSiteCode(rc, m_vBlocks.empty() ? 12020265 : 12020299);
+      if (rc != 0)
+        return DKSiteCode(rc, m_vBlocks.empty() ? DKR_DYNMEM_WRITE_FIRSTBLOCK
+                                                : DKR_DYNMEM_WRITE_NEXTBLOCK);
     }
     unsigned off;
     size_t i = Locate(m_nPos, off);
@@ -148,7 +150,7 @@ long CEosDynamicMemoryStream::WriteData(const unsigned char* data, long long cou
 long CEosDynamicMemoryStream::SkipChar() {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_vBlocks.empty()) return 0;
-  if (m_nPos >= m_nTotal) return 12020408;
+  if (m_nPos >= m_nTotal) return DKR_DYNMEM_SKIP_ATEND;
   ++m_nPos;
   return 0;
 }
@@ -157,11 +159,16 @@ long CEosDynamicMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   long long base;
   if (!DKSeekBase(origin, m_nBase, m_nPos, m_nTotal, base)) return DKR_INVALIDARG;
-  if (m_vBlocks.empty()) return offset == 0 ? 0 : 12020344;
+  if (m_vBlocks.empty()) {
+    if (offset == 0) return DKR_OK;
+    return DKR_DYNMEM_SETPOS_EMPTY;
+  }
   long long target;
-  if (!DKAddOffset(base, offset, target)) return offset < 0 ? 12020386 : 12020378;
-  if (target < m_nBase) return 12020386;
-  if (target > m_nTotal) return m_nTotal == Capacity() ? 12020372 : 12020378;
+  if (!DKAddOffset(base, offset, target))
+    return offset < 0 ? DKR_DYNMEM_SETPOS_BEFORESTART : DKR_DYNMEM_SETPOS_PASTEND;
+  if (target < m_nBase) return DKR_DYNMEM_SETPOS_BEFORESTART;
+  if (target > m_nTotal)
+    return m_nTotal == Capacity() ? DKR_DYNMEM_SETPOS_PASTFULL : DKR_DYNMEM_SETPOS_PASTEND;
   m_nPos = target;
   return 0;
 }
@@ -175,11 +182,11 @@ long CEosDynamicMemoryStream::SetLength(long long length) {
   if (!DKAddOffset(length, m_nBase, target)) return DKR_INVALIDARG;
   if (m_vBlocks.empty()) {
     long rc = AddNewBuffer();
-    if (rc != 0) return DKSiteCode(rc, 12020131);
+    if (rc != 0) return DKSiteCode(rc, DKR_DYNMEM_SETLENGTH_GROW);
   }
   while (Capacity() < target) {
     long rc = AddNewBuffer();
-    if (rc != 0) return DKSiteCode(rc, 12020131);
+    if (rc != 0) return DKSiteCode(rc, DKR_DYNMEM_SETLENGTH_GROW);
   }
   // The block holding the target's last byte becomes the last one.
   unsigned off;
@@ -222,9 +229,9 @@ IEosStream* CEosDynamicMemoryStream::CreateCopy() {
 }
 
 long CEosDynamicMemoryStream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
-  if (!m_bOpen) return 12020430;
+  if (!m_bOpen) return DKR_DYNMEM_QUALIFY_NOTOPEN;
   if (mode == m_nQualify) return 0;
-  if (!CanSetToQualifyMode(mode)) return 12020433;
+  if (!CanSetToQualifyMode(mode)) return DKR_DYNMEM_QUALIFY_WIDEN;
   m_nQualify = mode;
   return 0;
 }

@@ -53,7 +53,7 @@ long CEosFileStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   m_nPos = m_nBase = 0;
   if (fseeko(m_pFile, 0, SEEK_END) != 0) {
     Close();
-    return 12030260;
+    return DKR_FILE_OPEN_SEEKEND;
   }
   long long size = ftello(m_pFile);
   if (mode == DK_OPENMODE_APPEND) {
@@ -66,7 +66,7 @@ long CEosFileStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   long rc = Reset();
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12030270);
+    return DKSiteCode(rc, DKR_FILE_OPEN_POSITION);
   }
   return 0;
 }
@@ -85,7 +85,7 @@ long CEosFileStream::Close() {
   m_nPos = 0;
   m_nMode = DK_OPENMODE_NONE;
   m_nQualify = DK_QUALIFY_READONLY;
-  return DKSiteCode(rc, 12030303);
+  return DKSiteCode(rc, DKR_FILE_CLOSE_FLUSH);
 }
 
 long CEosFileStream::Clear() {
@@ -101,7 +101,7 @@ long CEosFileStream::Clear() {
     return DKR_STREAM_OPENFILEFAILED;
   }
   m_nQualify = GetDefaultQuallifyMode(m_nMode);
-  return DKSiteCode(Reset(), 12030204);
+  return DKSiteCode(Reset(), DKR_FILE_CLEAR_RESET);
 }
 
 void CEosFileStream::Destroy() {
@@ -113,15 +113,15 @@ void CEosFileStream::Destroy() {
 long CEosFileStream::FlushFile() {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (!m_bDirty) return 0;
-  if (fseeko(m_pFile, 0, SEEK_END) != 0) return 12030618;
+  if (fseeko(m_pFile, 0, SEEK_END) != 0) return DKR_FILE_FLUSHFILE_SIZE;
   long long size = ftello(m_pFile) - m_nBase;
-  if (m_nBufPos > size) return 12030618;
-  if (fseeko(m_pFile, m_nBase + m_nBufPos, SEEK_SET) != 0) return 12030624;
+  if (m_nBufPos > size) return DKR_FILE_FLUSHFILE_SIZE;
+  if (fseeko(m_pFile, m_nBase + m_nBufPos, SEEK_SET) != 0) return DKR_FILE_FLUSHFILE_WRITE;
   if (m_nDataEnd > 0 &&
       std::fwrite(m_pBuffer, 1, static_cast<size_t>(m_nDataEnd), m_pFile) !=
           static_cast<size_t>(m_nDataEnd))
-    return 12030624;
-  if (std::fflush(m_pFile) != 0) return 12030624;
+    return DKR_FILE_FLUSHFILE_WRITE;
+  if (std::fflush(m_pFile) != 0) return DKR_FILE_FLUSHFILE_WRITE;
   m_bDirty = false;
   return 0;
 }
@@ -149,12 +149,12 @@ long CEosFileStream::CheckFillBuffer() {
     m_nCursor = m_nDataEnd;
     return 0;
   }
-  if (!m_pFile || m_bDirty || m_nPos > m_nLength) return 12030539;
+  if (!m_pFile || m_bDirty || m_nPos > m_nLength) return DKR_FILE_FILL_SEEK;
   long long want = m_nLength - m_nPos;
   if (want > kBufferSize) want = kBufferSize;
   size_t got = 0;
   if (want > 0) {
-    if (fseeko(m_pFile, m_nBase + m_nPos, SEEK_SET) != 0) return 12030539;
+    if (fseeko(m_pFile, m_nBase + m_nPos, SEEK_SET) != 0) return DKR_FILE_FILL_SEEK;
     got = std::fread(m_pBuffer, 1, static_cast<size_t>(want), m_pFile);
     std::clearerr(m_pFile);  // a write-only handle cannot read; the window then starts empty
   }
@@ -168,9 +168,9 @@ long CEosFileStream::PeekChar(int& ch) {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
   long rc = ApplyFlushRule(false);
-  if (rc != 0) return DKSiteCode(rc, 12030334);
+  if (rc != 0) return DKSiteCode(rc, DKR_FILE_PEEK_FLUSHRULE);
   rc = CheckFillBuffer();
-  if (rc != 0) return DKSiteCode(rc, 12030335);
+  if (rc != 0) return DKSiteCode(rc, DKR_FILE_PEEK_FILL);
   ch = m_nCursor < m_nDataEnd ? m_pBuffer[m_nCursor] : -1;
   return 0;
 }
@@ -178,13 +178,13 @@ long CEosFileStream::PeekChar(int& ch) {
 long CEosFileStream::GetData(unsigned char* buffer, long long size, long long& read) {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
-  if (!buffer || size < 0) return 12030349;
+  if (!buffer || size < 0) return DKR_FILE_GETDATA_BADARG;
   read = 0;
   while (read < size) {
     long rc = ApplyFlushRule(false);
-    if (rc != 0) return DKSiteCode(rc, 12030356);
+    if (rc != 0) return DKSiteCode(rc, DKR_FILE_GETDATA_FLUSHRULE);
     rc = CheckFillBuffer();
-    if (rc != 0) return DKSiteCode(rc, 12030357);
+    if (rc != 0) return DKSiteCode(rc, DKR_FILE_GETDATA_FILL);
     long long n = m_nDataEnd - m_nCursor;
     if (n > size - read) n = size - read;
     if (n <= 0) break;
@@ -203,12 +203,12 @@ long CEosFileStream::WriteData(const unsigned char* data, long long count) {
   long long done = 0;
   while (done < count) {
     long rc = ApplyFlushRule(true);
-    if (rc != 0) return DKSiteCode(rc, 12030388);
+    if (rc != 0) return DKSiteCode(rc, DKR_FILE_WRITE_FLUSHRULE);
     rc = CheckFillBuffer();
-    if (rc != 0) return DKSiteCode(rc, 12030389);
+    if (rc != 0) return DKSiteCode(rc, DKR_FILE_WRITE_BUFFER);
     long long n = kBufferSize - m_nCursor;
     if (n > count - done) n = count - done;
-    if (n <= 0) return 12030389;
+    if (n <= 0) return DKR_FILE_WRITE_BUFFER;
     std::memcpy(m_pBuffer + m_nCursor, data + done, static_cast<size_t>(n));
     m_nCursor += n;
     if (m_nCursor > m_nDataEnd) m_nDataEnd = m_nCursor;
@@ -223,7 +223,7 @@ long CEosFileStream::WriteData(const unsigned char* data, long long count) {
 long CEosFileStream::Flush() {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
-  return DKSiteCode(FlushFile(), 12030421);
+  return DKSiteCode(FlushFile(), DKR_FILE_FLUSH);
 }
 
 long CEosFileStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
@@ -231,7 +231,8 @@ long CEosFileStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) 
   long long base;
   if (!DKSeekBase(origin, 0, m_nPos, m_nLength, base)) return DKR_INVALIDARG;
   long long target;
-  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength) return 12030506;
+  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength)
+    return DKR_FILE_SETPOS_OUTOFRANGE;
   m_nPos = target;
   return 0;
 }
@@ -240,26 +241,28 @@ long CEosFileStream::SetLength(long long length) {
   if (!m_pFile) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   if (length < 0 || length == m_nLength) return 0;
-  if (length == 0) return DKSiteCode(Clear(), 12030444);
+  if (length == 0) return DKSiteCode(Clear(), DKR_FILE_SETLENGTH_CLEAR);
   long rc = FlushFile();
-  if (rc != 0) return DKSiteCode(rc, 12030446);
+  if (rc != 0) return DKSiteCode(rc, DKR_FILE_SETLENGTH_FLUSH);
   long long remembered = m_nPos;
   if (length < m_nLength) {
-    if (ftruncate(fileno(m_pFile), static_cast<off_t>(m_nBase + length)) != 0) return 12030477;
+    if (ftruncate(fileno(m_pFile), static_cast<off_t>(m_nBase + length)) != 0)
+      return DKR_FILE_SETLENGTH_TRUNCATE;
     ResetBuffer();
     m_nLength = length;
-    return DKSiteCode(SetPos(remembered < length ? remembered : length, DK_SEEK_BEGIN), 12030482);
+    return DKSiteCode(SetPos(remembered < length ? remembered : length, DK_SEEK_BEGIN),
+                      DKR_FILE_SETLENGTH_CLAMPPOS);
   }
   rc = SetPos(0, DK_SEEK_END);
-  if (rc != 0) return DKSiteCode(rc, 12030455);
+  if (rc != 0) return DKSiteCode(rc, DKR_FILE_SETLENGTH_SEEKEND);
   static const unsigned char kZeros[512] = {0};
   while (m_nLength < length) {
     long long n = length - m_nLength;
     if (n > 512) n = 512;
     rc = WriteData(kZeros, n);
-    if (rc != 0) return DKSiteCode(rc, 12030458);
+    if (rc != 0) return DKSiteCode(rc, DKR_FILE_SETLENGTH_EXTEND);
   }
-  return DKSiteCode(SetPos(remembered, DK_SEEK_BEGIN), 12030462);
+  return DKSiteCode(SetPos(remembered, DK_SEEK_BEGIN), DKR_FILE_SETLENGTH_RESTOREPOS);
 }
 
 IEosStream* CEosFileStream::CreateCopy() {
@@ -267,9 +270,9 @@ IEosStream* CEosFileStream::CreateCopy() {
 }
 
 long CEosFileStream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
-  if (!m_pFile) return 12030518;
+  if (!m_pFile) return DKR_FILE_QUALIFY_NOTOPEN;
   if (mode == m_nQualify) return 0;
-  if (!CanSetToQualifyMode(mode)) return 12030521;
+  if (!CanSetToQualifyMode(mode)) return DKR_FILE_QUALIFY_WIDEN;
   m_nQualify = mode;
   return 0;
 }

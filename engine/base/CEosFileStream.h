@@ -15,7 +15,7 @@ class CEosFileStream : public IEosStream {
   CEosFileStream(const CEosFileStream&) = delete;
   CEosFileStream& operator=(const CEosFileStream&) = delete;
 
-  /// 6006 when the file cannot be opened or is locked by another process.
+  /// DKR_STREAM_OPENFILEFAILED when the file cannot be opened or is locked by another process.
   long Open(DK_STREAM_OPENMODE_TYPE mode) override;
   long Close() override;
   bool IsOpen() const override { return m_pFile != nullptr; }

@@ -30,7 +30,7 @@ long CEosMemoryStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   long rc = InitOpenStreamPos(mode);
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12040090);
+    return DKSiteCode(rc, DKR_MEM_OPEN_POSITION);
   }
   return 0;
 }
@@ -53,7 +53,7 @@ long CEosMemoryStream::Clear() {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   m_nLength = 0;
-  return DKSiteCode(Reset(), 12040065);
+  return DKSiteCode(Reset(), DKR_MEM_CLEAR_RESET);
 }
 
 long CEosMemoryStream::PeekChar(int& ch) {
@@ -66,7 +66,7 @@ long CEosMemoryStream::PeekChar(int& ch) {
 long CEosMemoryStream::GetData(unsigned char* buffer, long long size, long long& read) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
-  if (!buffer || size < 0) return 12040150;
+  if (!buffer || size < 0) return DKR_MEM_GETDATA_BADARG;
   read = 0;
   if (size == 0) return 0;
   long long n = m_nLength - m_nPos;
@@ -82,9 +82,9 @@ long CEosMemoryStream::GetData(unsigned char* buffer, long long size, long long&
 long CEosMemoryStream::WriteData(const unsigned char* data, long long count) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
-  if (!data || count < 0) return 12040195;
+  if (!data || count < 0) return DKR_MEM_WRITE_BADARG;
   if (count == 0) return 0;
-  if (count > m_nCapacity - m_nPos) return 12040204;
+  if (count > m_nCapacity - m_nPos) return DKR_MEM_WRITE_CAPACITY;
   std::memmove(m_pWindow + m_nPos, data, static_cast<size_t>(count));
   m_nPos += count;
   if (m_nPos > m_nLength) m_nLength = m_nPos;
@@ -102,7 +102,8 @@ long CEosMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin
   long long base;
   if (!DKSeekBase(origin, 0, m_nPos, m_nLength, base)) return DKR_INVALIDARG;
   long long target;
-  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength) return 12040257;
+  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength)
+    return DKR_MEM_SETPOS_OUTOFRANGE;
   m_nPos = target;
   return 0;
 }
@@ -110,7 +111,7 @@ long CEosMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin
 long CEosMemoryStream::SetLength(long long length) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
   if (m_nQualify == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
-  if (length < 0 || length >= m_nCapacity) return 12040179;
+  if (length < 0 || length >= m_nCapacity) return DKR_MEM_SETLENGTH_CAPACITY;
   if (length == m_nLength) return 0;
   m_nLength = length;
   if (m_nPos > length) m_nPos = length;
@@ -126,9 +127,9 @@ IEosStream* CEosMemoryStream::CreateCopy() {
 }
 
 long CEosMemoryStream::SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) {
-  if (!m_bOpen) return 12040266;
+  if (!m_bOpen) return DKR_MEM_QUALIFY_NOTOPEN;
   if (mode == m_nQualify) return 0;
-  if (!CanSetToQualifyMode(mode)) return 12040269;
+  if (!CanSetToQualifyMode(mode)) return DKR_MEM_QUALIFY_WIDEN;
   m_nQualify = mode;
   return 0;
 }

@@ -30,16 +30,16 @@ long CEosReadOnlySubStream::Open(DK_STREAM_OPENMODE_TYPE mode) {
   Close();
   if (mode == DK_OPENMODE_NONE) return 0;
   long rc = m_pBase->Open(mode);
-  if (rc != 0) return DKSiteCode(rc, 12050066);
+  if (rc != 0) return DKSiteCode(rc, DKR_SUB_OPEN_BASE);
   m_bOpen = true;
   if (m_pBase->GetQualification() == DK_QUALIFY_WRITEONLY) {
     Close();
-    return 12050069;
+    return DKR_SUB_OPEN_WRITEONLYBASE;
   }
   rc = InitOpenStreamPos(mode);
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12050072);
+    return DKSiteCode(rc, DKR_SUB_OPEN_POSITION);
   }
   return 0;
 }
@@ -69,7 +69,7 @@ long CEosReadOnlySubStream::PeekChar(int& ch) {
     ch = -1;
     return 0;
   }
-  return DKSiteCode(m_pBase->PeekChar(ch), 12050147);
+  return DKSiteCode(m_pBase->PeekChar(ch), DKR_SUB_PEEK);
 }
 
 long CEosReadOnlySubStream::GetData(unsigned char* buffer, long long size, long long& read) {
@@ -81,7 +81,7 @@ long CEosReadOnlySubStream::GetData(unsigned char* buffer, long long size, long 
   if (pos < m_nStart) return 0;
   long long left = m_nStart + m_nLength - pos;
   if (left <= 0) return 0;
-  return DKSiteCode(m_pBase->GetData(buffer, size < left ? size : left, read), 12050171);
+  return DKSiteCode(m_pBase->GetData(buffer, size < left ? size : left, read), DKR_SUB_GETDATA);
 }
 
 long CEosReadOnlySubStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
@@ -90,8 +90,8 @@ long CEosReadOnlySubStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE o
   if (!DKSeekBase(origin, m_nStart, m_pBase->GetPos(), m_nStart + m_nLength, base)) return DKR_INVALIDARG;
   long long target;
   if (!DKAddOffset(base, offset, target) || target < m_nStart || target > m_nStart + m_nLength)
-    return 12050199;
-  return DKSiteCode(m_pBase->SetPos(target, DK_SEEK_BEGIN), 12050200);
+    return DKR_SUB_SETPOS_OUTOFRANGE;
+  return DKSiteCode(m_pBase->SetPos(target, DK_SEEK_BEGIN), DKR_SUB_SETPOS_BASE);
 }
 
 IEosStream* CEosReadOnlySubStream::CreateCopy() {

@@ -54,12 +54,12 @@ long CEosStreamDecorator::Open(DK_STREAM_OPENMODE_TYPE mode) {
   long rc = m_pInner->Open(mode);
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12070140);
+    return DKSiteCode(rc, DKR_DECO_OPEN_INNER);
   }
   rc = m_pInner->SetQualification(GetDefaultQuallifyMode(mode));
   if (rc != 0) {
     Close();
-    return DKSiteCode(rc, 12070141);
+    return DKSiteCode(rc, DKR_DECO_OPEN_QUALIFY);
   }
   ClearBuffer();
   return 0;
@@ -74,7 +74,7 @@ long CEosStreamDecorator::Close() {
   if (IsOpen()) {
     if (!IsReader()) rc = Flush();
     long crc = m_pInner->Close();
-    rc = crc != 0 ? DKSiteCode(crc, 12070167) : DKSiteCode(rc, 12070168);
+    rc = crc != 0 ? DKSiteCode(crc, DKR_DECO_CLOSE_INNER) : DKSiteCode(rc, DKR_DECO_CLOSE_FLUSH);
   }
   ClearBuffer();
   return rc;
@@ -90,9 +90,9 @@ void CEosStreamDecorator::Destroy() {
 
 long CEosStreamDecorator::Clear() {
   if (!IsOpen()) return DKR_STREAM_NOTOPEN;
-  if (IsReader()) return 12070059;
+  if (IsReader()) return DKR_DECO_CLEAR_READER;
   ClearBuffer();
-  return DKSiteCode(m_pInner->Clear(), 12070062);
+  return DKSiteCode(m_pInner->Clear(), DKR_DECO_CLEAR_INNER);
 }
 
 long CEosStreamDecorator::RestartReading(long site) {
@@ -110,9 +110,9 @@ long CEosStreamDecorator::Reset() {
       m_nCursor = 0;
       return 0;
     }
-    return RestartReading(12070099);
+    return RestartReading(DKR_DECO_RESTART);
   }
-  if (m_nTotal == 0) return RestartReading(12070126);
+  if (m_nTotal == 0) return RestartReading(DKR_DECO_RESET_EMPTY);
   if (!IsCacheAllWriteData() || m_vBlocks.empty()) return DKR_NOTSUPPORTED;
   m_pStart = m_vBlocks[0];
   m_nCapacity = kBlockSize;
@@ -160,7 +160,7 @@ long CEosStreamDecorator::PeekChar(int& ch) {
   if (!IsReader()) return DKR_STREAM_WRITEONLY;
   bool atEnd;
   long rc = EnsureData(atEnd);
-  if (rc != 0) return rc == DKR_FAILED ? 12070291 : rc;
+  if (rc != 0) return rc == DKR_FAILED ? DKR_DECO_PEEK_FILL : rc;
   ch = atEnd ? -1 : m_pStart[m_nCursor];
   return 0;
 }
@@ -169,7 +169,7 @@ long CEosStreamDecorator::GetData(unsigned char* buffer, long long size, long lo
   if (!IsOpen()) return DKR_STREAM_NOTOPEN;
   if (!IsReader()) return DKR_STREAM_WRITEONLY;
   if (!buffer) return DKR_INVALIDARG;
-  if (size < 0) return 12070306;
+  if (size < 0) return DKR_DECO_GETDATA_NEGATIVESIZE;
   read = 0;
   while (read < size) {
     bool atEnd;
@@ -188,9 +188,9 @@ long CEosStreamDecorator::GetData(unsigned char* buffer, long long size, long lo
 
 long CEosStreamDecorator::CacheWriteBuffer() {
   size_t index = static_cast<size_t>(m_nPos / kBlockSize);
-  if (index > m_vBlocks.size()) return 12070337;
+  if (index > m_vBlocks.size()) return DKR_DECO_CACHE_GAP;
   if (index == m_vBlocks.size()) {
-    if (m_vBlocks.empty() || m_pStart != m_vBlocks.back()) return 12070341;
+    if (m_vBlocks.empty() || m_pStart != m_vBlocks.back()) return DKR_DECO_CACHE_NOTLAST;
     unsigned char* block = new (std::nothrow) unsigned char[kBlockSize];
     if (!block) return DKR_OUTOFMEMORY;
     std::memset(block, 0, kBlockSize);
@@ -198,7 +198,7 @@ long CEosStreamDecorator::CacheWriteBuffer() {
     m_pStart = block;
     m_nCapacity = kBlockSize;
     m_nCursor = 0;
-    if (static_cast<size_t>(m_nTotal / kBlockSize) != index) return 12070348;
+    if (static_cast<size_t>(m_nTotal / kBlockSize) != index) return DKR_DECO_CACHE_MISALIGNED;
     m_nDataEnd = m_nTotal % kBlockSize;
     return 0;
   }
@@ -212,9 +212,9 @@ long CEosStreamDecorator::CacheWriteBuffer() {
 long CEosStreamDecorator::WriteData(const unsigned char* data, long long count) {
   if (!IsOpen()) return DKR_STREAM_NOTOPEN;
   if (IsReader()) return DKR_STREAM_READONLY;
-  if (!data || count < 0) return 12070382;
+  if (!data || count < 0) return DKR_DECO_WRITE_BADARG;
   if (count == 0) return 0;
-  if (!m_bUnflushed && m_nTotal != 0 && !AllowWriteAfterFlush()) return 12070386;
+  if (!m_bUnflushed && m_nTotal != 0 && !AllowWriteAfterFlush()) return DKR_DECO_WRITE_AFTERFLUSH;
   if (!m_pStart) {
     ClearBuffer();
     unsigned char* block = new (std::nothrow) unsigned char[kBlockSize];
@@ -227,10 +227,11 @@ long CEosStreamDecorator::WriteData(const unsigned char* data, long long count) 
   long long done = 0;
   while (done < count) {
     if (m_nCursor >= m_nCapacity) {
-      long rc = IsCacheAllWriteData() ? DKSiteCode(CacheWriteBuffer(), 12070411)
-                                      : DKSiteCode(FlushBuffer(false), 12070416);
+      long rc = IsCacheAllWriteData() ? DKSiteCode(CacheWriteBuffer(), DKR_DECO_WRITE_CACHE)
+                                      : DKSiteCode(FlushBuffer(false), DKR_DECO_WRITE_FLUSH);
       if (rc != 0) return rc;
-      if (!m_pStart || m_nCursor > m_nDataEnd || m_nDataEnd > m_nCapacity) return 12070420;
+      if (!m_pStart || m_nCursor > m_nDataEnd || m_nDataEnd > m_nCapacity)
+        return DKR_DECO_WRITE_BADBUFFER;
     }
     long long n = m_nCapacity - m_nCursor;
     if (n > count - done) n = count - done;
@@ -250,9 +251,9 @@ long CEosStreamDecorator::Flush() {
   if (IsReader()) return DKR_STREAM_READONLY;
   if (m_bUnflushed) {
     long rc = FlushBuffer(true);
-    if (rc != 0) return DKSiteCode(rc, 12070369);
+    if (rc != 0) return DKSiteCode(rc, DKR_DECO_FLUSH_BUFFER);
   }
-  return DKSiteCode(m_pInner->Flush(), 12070370);
+  return DKSiteCode(m_pInner->Flush(), DKR_DECO_FLUSH_INNER);
 }
 
 long CEosStreamDecorator::SetLength(long long) {
@@ -274,7 +275,7 @@ long CEosStreamDecorator::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE ori
     default: return DKR_INVALIDARG;
   }
   long long target;
-  if (!DKAddOffset(base, offset, target)) return 12070486;
+  if (!DKAddOffset(base, offset, target)) return DKR_DECO_SETPOS_OUTOFRANGE;
   if (target == m_nPos) return 0;
   long long moved = m_nCursor + (target - m_nPos);
   if (m_pStart && moved >= 0 && moved <= m_nDataEnd) {
@@ -282,17 +283,17 @@ long CEosStreamDecorator::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE ori
     m_nPos = target;
     return 0;
   }
-  if (target < 0) return 12070486;
+  if (target < 0) return DKR_DECO_SETPOS_OUTOFRANGE;
   if (!IsReader()) {
-    if (!IsCacheAllWriteData()) return 12070525;
-    if (target > m_nTotal) return 12070526;
+    if (!IsCacheAllWriteData()) return DKR_DECO_SETPOS_NOTCACHED;
+    if (target > m_nTotal) return DKR_DECO_SETPOS_BEYONDWRITTEN;
     size_t index = static_cast<size_t>(target / kBlockSize);
     long long offsetIn = target % kBlockSize;
     if (target == m_nTotal && offsetIn == 0 && index > 0) {
       --index;
       offsetIn = kBlockSize;
     }
-    if (index >= m_vBlocks.size()) return 12070526;
+    if (index >= m_vBlocks.size()) return DKR_DECO_SETPOS_BEYONDWRITTEN;
     m_pStart = m_vBlocks[index];
     m_nCapacity = kBlockSize;
     m_nCursor = offsetIn;
@@ -302,14 +303,14 @@ long CEosStreamDecorator::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE ori
     return 0;
   }
   if (target < m_nPos) {
-    long rc = RestartReading(12070099);
+    long rc = RestartReading(DKR_DECO_RESTART);
     if (rc != 0) return rc;
   }
   long long distance = target - m_nPos;
   while (distance > 0) {
     bool atEnd;
     long rc = EnsureData(atEnd);
-    if (rc != 0) return DKSiteCode(rc, 12070505);
+    if (rc != 0) return DKSiteCode(rc, DKR_DECO_SETPOS_SKIP);
     if (atEnd) break;
     long long n = m_nDataEnd - m_nCursor;
     if (n > distance) n = distance;
@@ -317,5 +318,6 @@ long CEosStreamDecorator::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE ori
     m_nPos += n;
     distance -= n;
   }
-  return distance > 0 ? 12070519 : 0;
+  if (distance > 0) return DKR_DECO_SETPOS_PASTEND;
+  return DKR_OK;
 }

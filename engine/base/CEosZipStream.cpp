@@ -66,13 +66,13 @@ long CEosZipStream::FillBuffer() {
     z.End();
     std::memset(&z.inflater, 0, sizeof z.inflater);
     int zrc = m_bRaw ? inflateInit2(&z.inflater, -MAX_WBITS) : inflateInit(&z.inflater);
-    if (zrc != Z_OK) return 12110100;
+    if (zrc != Z_OK) return DKR_ZIP_INFLATEINIT;
     z.inflating = true;
     z.started = true;
     z.innerEnded = m_pInner->CheckReachedEOF();
     z.inflater.avail_in = 0;
   }
-  if (!z.out && !(z.out = new (std::nothrow) unsigned char[kBlockSize])) return 12110112;
+  if (!z.out && !(z.out = new (std::nothrow) unsigned char[kBlockSize])) return DKR_ZIP_OUTBUFFER;
   m_pStart = z.out;
   m_nCursor = m_nDataEnd = 0;
   m_nCapacity = kBlockSize;
@@ -84,7 +84,7 @@ long CEosZipStream::FillBuffer() {
       long long got = 0;
       if (!z.innerEnded) {
         long rc = m_pInner->GetData(z.in, kBlockSize, got);
-        if (rc != 0) return DKSiteCode(rc, 12110127);
+        if (rc != 0) return DKSiteCode(rc, DKR_ZIP_READINNER);
         if (got == 0 || m_pInner->CheckReachedEOF()) z.innerEnded = true;
       }
       if (got == 0) {
@@ -123,7 +123,7 @@ long CEosZipStream::FlushBuffer(bool final) {
     std::memset(&z.deflater, 0, sizeof z.deflater);
     int zrc = m_bRaw ? deflateInit2(&z.deflater, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
                      : deflateInit(&z.deflater, 9);
-    if (zrc != Z_OK) return 12110202;
+    if (zrc != Z_OK) return DKR_ZIP_DEFLATEINIT;
     z.deflating = true;
   }
   if (!z.out && !(z.out = new (std::nothrow) unsigned char[kBlockSize])) return DKR_OUTOFMEMORY;
@@ -137,7 +137,7 @@ long CEosZipStream::FlushBuffer(bool final) {
     long long produced = kBlockSize - z.deflater.avail_out;
     if (produced > 0) {
       long rc = m_pInner->WriteData(z.out, produced);
-      if (rc != 0) return DKSiteCode(rc, 12110219);
+      if (rc != 0) return DKSiteCode(rc, DKR_ZIP_WRITEINNER);
     }
     if (final ? zrc == Z_STREAM_END : (z.deflater.avail_out != 0 && z.deflater.avail_in == 0))
       break;

@@ -16,7 +16,8 @@ class CEosZipStream : public CEosStreamDecorator {
 
  protected:
   void ClearBuffer() override;
-  /// Damaged or truncated deflate data gives 6008; the stream then reads as failed.
+  /// Damaged or truncated deflate data gives DKR_STREAM_EXPANDFAILED; the stream then reads
+  /// as failed.
   long FillBuffer() override;
   long FlushBuffer(bool final) override;
   bool IsCacheAllWriteData() const override { return false; }

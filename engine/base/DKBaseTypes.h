@@ -1,36 +1,9 @@
 // Plain types and result codes shared by the whole document engine: code pages, geometry
 // records, stream kinds and modes, and the integer codes every engine call returns.
 #pragma once
+#include "engine/base/DKResult.h"
+
 #include <cstdint>
-
-typedef long DK_RESULT;
-
-// Result codes: 0 success; 1 generic failure that a caller rewrites to its own site code
-// (module * 10,000 + site); every other code travels up unchanged.
-enum : long {
-  DKR_OK = 0,
-  DKR_FAILED = 1,
-  DKR_NOTSUPPORTED = 3,
-  DKR_INVALIDARG = 5,
-  DKR_READONLY_NOTALLOWED = 7,
-  DKR_OUTOFMEMORY = 8,
-  // Streams.
-  DKR_STREAM_NOTOPEN = 6001,
-  DKR_STREAM_WRITEONLY = 6002,
-  DKR_STREAM_READONLY = 6003,
-  DKR_STREAM_COPYFAILED = 6004,
-  DKR_STREAM_CREATEFAILED = 6005,
-  DKR_STREAM_OPENFILEFAILED = 6006,
-  DKR_STREAM_COMPRESSFAILED = 6007,
-  DKR_STREAM_EXPANDFAILED = 6008,
-  DKR_STREAM_INVALIDOPENMODE = 6009,
-  // A read that must deliver an exact count (a length, a header, a record read from
-  // outside bytes) met the end of the data first.
-  DKR_STREAM_UNEXPECTEDEND = 6010,
-};
-
-/// Rewrites a generic failure into the caller's site code; other codes pass unchanged.
-inline long DKSiteCode(long rc, long site) { return rc == DKR_FAILED ? site : rc; }
 
 // Code page of a multibyte text.
 typedef int DK_MULTIBYTE_TYPE;

@@ -140,7 +140,7 @@ void ColorValuesToRGB(__DK_COLOR& color, unsigned bits) {
 
 long ParseColor(const wchar_t* text, __DK_COLOR& color) {
   CUnicodeString s(text);
-  if (s.Length() < 3) return 9990026;
+  if (s.Length() < 3) return DKR_COLOR_TOOSHORT;
   if (s[0] == L'[' && s[s.Length() - 1] == L']') s = s.Mid(1, s.Length() - 2);
   int type;
   wchar_t c0 = s[0], c1 = s[1];

@@ -34,8 +34,8 @@ struct __DK_ARGBCOLOR {
   int32_t alpha = 0, red = 0, green = 0, blue = 0;
 };
 
-/// 0, or 9990026 when the text is shorter than 3 characters (colour unchanged). An unknown
-/// prefix leaves the colour unchanged and succeeds; missing components read 0.
+/// 0, or DKR_COLOR_TOOSHORT when the text is shorter than 3 characters (colour unchanged).
+/// An unknown prefix leaves the colour unchanged and succeeds; missing components read 0.
 long ParseColor(const wchar_t* text, __DK_COLOR& color);
 __DK_COLOR* Str2Color(const wchar_t* text, __DK_COLOR& color);
 void Color2Str(const __DK_COLOR& color, CUnicodeString& out);

@@ -38,7 +38,7 @@ long IEosStream::WriteChar(unsigned char ch) { return WriteData(&ch, 1); }
 
 long IEosStream::GetChar(int& ch) {
   long rc = PeekChar(ch);
-  if (rc != 0) return DKSiteCode(rc, 12060026);
+  if (rc != 0) return DKSiteCode(rc, DKR_HELPER_GETCHAR_PEEK);
   if (ch >= 0) SkipChar();
   return 0;
 }
@@ -83,11 +83,11 @@ bool IEosStream::CanSetToQualifyMode(DK_STREAM_QUALIFYMODE_TYPE mode) const {
 long IEosStream::InitOpenStreamPos(DK_STREAM_OPENMODE_TYPE mode) {
   switch (mode) {
     case DK_OPENMODE_WRITE:
-    case DK_OPENMODE_RECREATE: return DKSiteCode(Clear(), 12060133);
+    case DK_OPENMODE_RECREATE: return DKSiteCode(Clear(), DKR_HELPER_INITPOS_CLEAR);
     case DK_OPENMODE_READ:
     case DK_OPENMODE_APPEND:
-    case DK_OPENMODE_READWRITE: return DKSiteCode(Reset(), 12060138);
-    default: return DKSiteCode(Reset(), 12060142);
+    case DK_OPENMODE_READWRITE: return DKSiteCode(Reset(), DKR_HELPER_INITPOS_RESET);
+    default: return DKSiteCode(Reset(), DKR_HELPER_INITPOS_NONE);
   }
 }
 
@@ -100,9 +100,9 @@ long IEosStream::CopyStreamData(IEosStream* target, IEosStream* source, unsigned
   if (target->GetQualification() == DK_QUALIFY_READONLY) return DKR_STREAM_READONLY;
   if (source->GetQualification() == DK_QUALIFY_WRITEONLY) return DKR_STREAM_WRITEONLY;
   long rc = source->SetPos(offset, sourceOrigin);
-  if (rc != 0) return DKSiteCode(rc, 12060242);
+  if (rc != 0) return DKSiteCode(rc, DKR_HELPER_COPY_SOURCEPOS);
   rc = target->SetPos(0, targetOrigin);
-  if (rc != 0) return DKSiteCode(rc, 12060243);
+  if (rc != 0) return DKSiteCode(rc, DKR_HELPER_COPY_TARGETPOS);
   const long long kChunk = 65536;
   std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[kChunk]);
   if (!buf) return DKR_OUTOFMEMORY;
@@ -136,7 +136,7 @@ long IEosStream::NewBufferForStreamData(IEosStream* stream, unsigned char*& data
   length = 0;
   if (!stream) return DKR_INVALIDARG;
   long rc = stream->Reset();
-  if (rc != 0) return DKSiteCode(rc, 12060158);
+  if (rc != 0) return DKSiteCode(rc, DKR_HELPER_BUFFER_RESET);
   IEosStream* source = stream;
   std::unique_ptr<CEosDynamicMemoryStream> temp;
   long long total = stream->GetLength();
@@ -144,11 +144,11 @@ long IEosStream::NewBufferForStreamData(IEosStream* stream, unsigned char*& data
     temp.reset(new (std::nothrow) CEosDynamicMemoryStream);
     if (!temp) return DKR_OUTOFMEMORY;
     rc = temp->Open(DK_OPENMODE_WRITE);
-    if (rc != 0) return DKSiteCode(rc, 12060166);
+    if (rc != 0) return DKSiteCode(rc, DKR_HELPER_BUFFER_TEMPOPEN);
     rc = CopyStreamData(temp.get(), stream, nullptr, DK_SEEK_BEGIN, DK_SEEK_BEGIN, 0, 0);
-    if (rc != 0) return DKSiteCode(rc, 12060167);
+    if (rc != 0) return DKSiteCode(rc, DKR_HELPER_BUFFER_TEMPCOPY);
     rc = temp->Open(DK_OPENMODE_READ);
-    if (rc != 0) return DKSiteCode(rc, 12060168);
+    if (rc != 0) return DKSiteCode(rc, DKR_HELPER_BUFFER_TEMPREOPEN);
     source = temp.get();
     total = temp->GetLength();
   }
@@ -158,7 +158,7 @@ long IEosStream::NewBufferForStreamData(IEosStream* stream, unsigned char*& data
   rc = source->GetData(buf, total, got);
   if (rc != 0) {
     delete[] buf;
-    return DKSiteCode(rc, 12060181);
+    return DKSiteCode(rc, DKR_HELPER_BUFFER_READ);
   }
   data = buf;
   length = got;
@@ -238,12 +238,12 @@ long IEosStream::CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* pa
   } catch (...) {
     return DKR_STREAM_CREATEFAILED;
   }
-  if (!stream) return 12080109;
+  if (!stream) return DKR_FACTORY_NOOBJECT;
   if (mode != DK_OPENMODE_NONE) {
     long rc = stream->Open(mode);
     if (rc != 0) {
       delete stream;
-      return DKSiteCode(rc, 12080111);
+      return DKSiteCode(rc, DKR_FACTORY_OPEN);
     }
   }
   out = stream;

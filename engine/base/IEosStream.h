@@ -36,7 +36,8 @@ class IEosStream {
  public:
   virtual ~IEosStream() = default;
 
-  /// Closes first; mode 0 leaves it closed; an invalid mode closes and gives 6009.
+  /// Closes first; mode 0 leaves it closed; an invalid mode closes and gives
+  /// DKR_STREAM_INVALIDOPENMODE.
   virtual long Open(DK_STREAM_OPENMODE_TYPE mode) = 0;
   virtual long Close() = 0;
   virtual bool IsOpen() const = 0;
@@ -65,8 +66,9 @@ class IEosStream {
   virtual long SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) = 0;
   virtual bool IsValidQualifyMode(DK_STREAM_QUALIFYMODE_TYPE mode) const;
 
-  /// Reads exactly size bytes or fails: 6010 when the data ends first (the bytes that came
-  /// are in the buffer and read says how many). For lengths and records from outside bytes.
+  /// Reads exactly size bytes or fails: DKR_STREAM_UNEXPECTEDEND when the data ends first (the
+  /// bytes that came are in the buffer and read says how many). For lengths and records from
+  /// outside bytes.
   long GetDataExact(unsigned char* buffer, long long size, long long& read);
 
   // Helpers of the implementations.
@@ -88,8 +90,9 @@ class IEosStream {
   static void ReleaseBufferStream(IEosStream*& stream);
 
   /// The factory: kinds 1, 2, 3, 4, 5, 7 with their parameter record (none for 3), opened with
-  /// mode unless 0. 5 for an unknown kind or a missing record, 6005 when the constructor
-  /// throws, the Open failure otherwise (the stream is then deleted, out untouched). The
+  /// mode unless 0. DKR_INVALIDARG for an unknown kind or a missing record,
+  /// DKR_STREAM_CREATEFAILED when the constructor throws, the Open failure otherwise (the
+  /// stream is then deleted, out untouched). The
   /// record's inner stream belongs to the new stream (or is deleted) after the call.
   static long CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* param,
                               DK_STREAM_OPENMODE_TYPE mode);

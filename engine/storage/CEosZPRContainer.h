@@ -61,6 +61,8 @@ class CEosZPRContainer : public IEosContainer {
                    __DKDECORATIONINFO* request, bool plain) override;
   long ExtractFile(const wchar_t* path, unsigned char* buffer, long long& size, uint32_t revision,
                    __DKDECORATIONINFO* request) override;
+  long ExtractFileCopy(const wchar_t* path, DKStreamPtr& out, uint32_t revision,
+                       __DKDECORATIONINFO* request) override;
   long ReleaseExtractCachedData(const wchar_t* path) override;
   unsigned GetPackageVersion() override;
   uint32_t GetRevisionCount() override;

@@ -450,6 +450,25 @@ long CEosZPRContainer::ExtractFile(const wchar_t* path, unsigned char* buffer, l
   return 0;
 }
 
+long CEosZPRContainer::ExtractFileCopy(const wchar_t* path, DKStreamPtr& out, uint32_t revision,
+                                       __DKDECORATIONINFO* request) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  out.reset();
+  __ZPR_DECORATEDSTREAM record;
+  long rc = ExtractFileDataStream(path, record, revision, request, true, false);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_COPY_EXTRACT);
+  if (!record.stream) return DKR_ZPR_COPY_NOSTREAM;
+  if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, DKR_ZPR_COPY_OPEN);
+  // A copy in memory: a window over the package or a temporary would die with the cache.
+  DKStreamPtr copy = DKHoldStream(IEosStream::NewBufferStreamForStreamData(record.stream),
+                                  DKStreamRelease::kDestroy);
+  record.stream->Close();
+  if (!copy) return DKR_OUTOFMEMORY;
+  copy->Close();
+  out = std::move(copy);
+  return 0;
+}
+
 long CEosZPRContainer::ExtractFile(const wchar_t* path, CUnicodeString& filePath, uint32_t revision,
                                    __DKDECORATIONINFO* request) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);

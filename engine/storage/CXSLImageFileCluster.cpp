@@ -16,6 +16,21 @@ int32_t S32(const unsigned char* p) { return static_cast<int32_t>(DKGetLE(p, 4))
 }  // namespace
 
 void CXSLImageFileCluster::UnLoadInit() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  DoUnload();
+}
+
+int CXSLImageFileCluster::GetVersion() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_version;
+}
+
+long CXSLImageFileCluster::LastError() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_lastError;
+}
+
+void CXSLImageFileCluster::DoUnload() {
   m_buffer = nullptr;
   m_length = 0;
   m_version = m_queryVersion = 2;
@@ -31,9 +46,10 @@ void CXSLImageFileCluster::UnLoadInit() {
 long CXSLImageFileCluster::Load(const unsigned char* buffer, long long length) {
   if (!buffer) return DKR_INVALIDARG;
   if (length < 21) return 11060078;
-  UnLoadInit();
+  std::lock_guard<std::mutex> hold(m_mutex);
+  DoUnload();
   auto fail = [this](long code) {
-    UnLoadInit();
+    DoUnload();
     return code;
   };
   if (std::memcmp(buffer, "!IFC", 4) != 0) return fail(11060085);
@@ -121,23 +137,33 @@ long CXSLImageFileCluster::BuildSection(uint32_t s) {
   return 0;
 }
 
+const __DK_IFC_FILE_INFO* CXSLImageFileCluster::At(uint32_t n, long& error) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return Find(n, error);
+}
+
 const __DK_IFC_FILE_INFO* CXSLImageFileCluster::At(uint32_t n) {
-  m_lastError = 0;
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return Find(n, m_lastError);
+}
+
+const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
+  error = 0;
   auto it = m_images.find(n);
   if (it == m_images.end()) {
     if (!m_buffer) return nullptr;
     if (m_perSection == 0) {
-      m_lastError = 11060698;
+      error = 11060698;
       return nullptr;
     }
     if (n == 0 || n > static_cast<uint64_t>(m_perSection) * m_sectionCount) {
-      m_lastError = 11060699;
+      error = 11060699;
       return nullptr;
     }
     long rc = BuildSection((n - 1) / m_perSection);
     it = m_images.find(n);
     if (rc != 0 || it == m_images.end()) {
-      m_lastError = rc ? rc : 11060712;
+      error = rc ? rc : 11060712;
       return nullptr;
     }
   }
@@ -145,7 +171,7 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::At(uint32_t n) {
   if (info.compression) {
     auto out = std::make_unique<std::vector<unsigned char>>();
     if (info.compression != 1 || !DKZlibInflate(info.data, info.length, *out, kInflateLimit)) {
-      m_lastError = 11060522;
+      error = 11060522;
       return nullptr;
     }
     info.data = out->data();
@@ -157,6 +183,7 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::At(uint32_t n) {
 }
 
 long CXSLImageFileCluster::SaveAs(int version, unsigned char* buffer, long long& size) {
+  std::lock_guard<std::mutex> hold(m_mutex);
   if (!m_buffer) return 11060176;
   if (m_perSection == 0) return 11060177;
   if (!buffer) {

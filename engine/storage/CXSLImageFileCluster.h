@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct __DK_IFC_FILE_INFO {
@@ -17,24 +18,38 @@ struct __DK_IFC_FILE_INFO {
   uint32_t attribute2 = 256;
 };
 
+/// Every call takes the cluster's lock, so pages drawn on several threads may share one
+/// cluster: the first At of an image inflates its section or its data once, under the lock.
 class CXSLImageFileCluster {
  public:
   CXSLImageFileCluster() = default;
   virtual ~CXSLImageFileCluster() = default;
+  CXSLImageFileCluster(const CXSLImageFileCluster&) = delete;
+  CXSLImageFileCluster& operator=(const CXSLImageFileCluster&) = delete;
 
   void UnLoadInit();
   /// Keeps a view of the buffer (the caller keeps it alive while loaded). 1106xxxx when it is
   /// damaged; the cluster is then unloaded.
   long Load(const unsigned char* buffer, long long length);
-  /// Image n (from 1), or null when it does not exist or its section cannot be read.
+  /// Image n (from 1), or null when it does not exist or its section cannot be read (error
+  /// then says why). The record and its data point into the loaded buffer or into inflated
+  /// copies the cluster owns: they stay valid and unchanged until the cluster is destroyed,
+  /// unloaded or loaded again, whatever other threads ask for meanwhile.
+  const __DK_IFC_FILE_INFO* At(uint32_t n, long& error);
+  /// As above; the error goes to LastError.
   const __DK_IFC_FILE_INFO* At(uint32_t n);
   /// null buffer: size = bytes needed for version; else writes them (the last query's version).
   long SaveAs(int version, unsigned char* buffer, long long& size);
-  int GetVersion() const { return m_version; }
-  long LastError() const { return m_lastError; }
+  int GetVersion() const;
+  /// The error of the latest At(n) on any thread; threads sharing a cluster use At(n, error).
+  long LastError() const;
 
  private:
+  void DoUnload();
   long BuildSection(uint32_t section);
+  const __DK_IFC_FILE_INFO* Find(uint32_t n, long& error);
+
+  mutable std::mutex m_mutex;  // guards everything below
 
   const unsigned char* m_buffer = nullptr;
   long long m_length = 0;

@@ -1,11 +1,28 @@
-// Plain types of the package storage: item operations, decoration codes and records, the
-// decorated-stream handle, name keys and the package result codes.
+// Plain types of the package storage: the stream release rule, item operations, decoration
+// codes and records, the decorated-stream handle, name keys and the package result codes.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/storage/DKStorageResult.h"
 
 #include <cstdint>
+#include <memory>
 
 class IEosStream;
+
+/// The one rule by which storage lets go of a stream, fixed when the stream is taken on.
+enum class DKStreamRelease : uint8_t {
+  kBorrowed,  // the caller's: closed, never deleted
+  kDelete,    // ours over storage that outlives it (a named file, caller bytes): deleted
+  kDestroy,   // ours over storage of its own (a temporary file or memory): Destroy removes both
+};
+struct DKStreamReleaser {
+  DKStreamRelease rule = DKStreamRelease::kDestroy;
+  void operator()(IEosStream* stream) const;
+};
+typedef std::unique_ptr<IEosStream, DKStreamReleaser> DKStreamPtr;
+inline DKStreamPtr DKHoldStream(IEosStream* stream, DKStreamRelease rule) {
+  return DKStreamPtr(stream, DKStreamReleaser{rule});
+}
 
 // Operation of an item in an entry block's item list.
 typedef int DK_ITEM_OP_TYPE;

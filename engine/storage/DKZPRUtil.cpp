@@ -1,5 +1,7 @@
-// MD5 over libcrypto, zlib over zlib, windows over stream copies.
+// MD5 over libcrypto, zlib over zlib, windows over stream copies, the stream release rule.
 #include "engine/storage/DKZPRUtil.h"
+
+#include "engine/storage/DKZPRTypes.h"
 
 #include "engine/base/IEosStream.h"
 
@@ -109,4 +111,16 @@ long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosS
   if (!sub) return 6;
   out = sub;
   return 0;
+}
+
+void DKStreamReleaser::operator()(IEosStream* stream) const {
+  if (!stream) return;
+  switch (rule) {
+    case DKStreamRelease::kBorrowed: stream->Close(); break;
+    case DKStreamRelease::kDelete:
+      stream->Close();
+      delete stream;
+      break;
+    case DKStreamRelease::kDestroy: stream->Destroy(); break;
+  }
 }

@@ -39,9 +39,13 @@ struct __ZPR_NODEDETAILS {
 
 /// Every operation returns 0 or a result code and never throws. Operations take the
 /// container's reader/writer lock for their whole run; do not call them from inside one.
-/// Streams and paths handed out by ExtractFile belong to the container's cache: they are
-/// valid until the path changes, its cache entry is released, a save completes or the
-/// package is unloaded.
+///
+/// Who owns extracted data: ExtractFile streams and temporary file paths are lent by the
+/// container's cache. They stay valid only until the path changes, its cache entry or the
+/// whole cache is released, a save completes, or the package is unloaded or destroyed; the
+/// same stream object is lent again for the same path and revision, so a borrower closes it
+/// before asking again and never keeps it. A holder that must keep the data longer (an image
+/// unit caching its picture between draws) asks ExtractFileCopy for a stream of its own.
 class IEosContainer {
  public:
   virtual ~IEosContainer() = default;
@@ -105,6 +109,12 @@ class IEosContainer {
   /// null buffer: size = content length; else size = capacity in, bytes copied out.
   virtual long ExtractFile(const wchar_t* path, unsigned char* buffer, long long& size,
                            uint32_t revision, __DKDECORATIONINFO* request) = 0;
+  /// The content as a new stream that belongs to the caller and to no cache: a closed
+  /// in-memory copy (open it in mode 1; it allows direct seeking) that stays valid after any
+  /// change, release, save or unload of the container, and after its destruction. The stream
+  /// goes when out does; request as for ExtractFile.
+  virtual long ExtractFileCopy(const wchar_t* path, DKStreamPtr& out, uint32_t revision,
+                               __DKDECORATIONINFO* request) = 0;
   /// "*" releases everything.
   virtual long ReleaseExtractCachedData(const wchar_t* path) = 0;
 

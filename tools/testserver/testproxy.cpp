@@ -3,6 +3,8 @@
 // an eventfd wakes every poll on Stop.
 #include "tools/testserver/testserver.h"
 
+#include "platform/foundation/text.h"
+#include "tools/testserver/recordlog.h"
 #include "tools/testserver/wire.h"
 
 #include <arpa/inet.h>
@@ -31,12 +33,6 @@ constexpr size_t kMaxHead = 64 * 1024;
 // Hop-by-hop headers that belong to the client-proxy leg only.
 const char* const kHopHeaders[] = {"connection", "proxy-connection", "keep-alive",
                                    "proxy-authorization", "te", "trailer", "upgrade"};
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool SendText(int fd, const std::string& s) { return wire::SendAll(wire::Conn{fd, nullptr}, s.data(), s.size()); }
 
@@ -103,7 +99,7 @@ struct TestProxy::Impl {
     std::atomic<bool> done{false};
   };
   std::list<Worker> workers;  // finished ones are joined at the next accept
-  std::vector<std::string> urls;
+  RecordLog<std::string> urls;
 
   void AcceptLoop();
   void Serve(int client);
@@ -111,13 +107,7 @@ struct TestProxy::Impl {
   bool ReadHead(int fd, std::string* buf);
   // Copies bytes both ways until the origin closes; honours Stop.
   void Relay(int client, int origin);
-  void Note(const std::string& url) {
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      urls.push_back(url);
-    }
-    cv.notify_all();
-  }
+  void Note(const std::string& url) { urls.Add(url); }
 };
 
 bool TestProxy::Impl::ReadHead(int fd, std::string* buf) {
@@ -202,7 +192,7 @@ void TestProxy::Impl::Serve(int client) {
   }
 
   const std::string scheme = "http://";
-  if (Lower(target.substr(0, scheme.size())) != scheme) {
+  if (qx::AsciiLower(target.substr(0, scheme.size())) != scheme) {
     Answer(client, target.rfind("/", 0) == 0 ? 400 : 501);
     close(client);
     return;
@@ -225,7 +215,7 @@ void TestProxy::Impl::Serve(int client) {
     size_t e = head.find("\r\n", pos);
     std::string h = head.substr(pos, e - pos);
     pos = e + 2;
-    std::string name = Lower(h.substr(0, h.find(':')));
+    std::string name = qx::AsciiLower(h.substr(0, h.find(':')));
     bool hop = false;
     for (const char* x : kHopHeaders) hop = hop || name == x;
     if (!hop) out += h + "\r\n";
@@ -318,17 +308,10 @@ void TestProxy::Stop() {
 int TestProxy::Port() const { return impl_->port; }
 std::string TestProxy::Url() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
 
-std::vector<std::string> TestProxy::Urls() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->urls;
-}
+std::vector<std::string> TestProxy::Urls() const { return impl_->urls.All(); }
 bool TestProxy::WaitForUrls(size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(impl_->mu);
-  return impl_->cv.wait_for(lock, timeout, [&] { return impl_->urls.size() >= count; });
+  return impl_->urls.WaitFor(count, timeout);
 }
-void TestProxy::Clear() {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->urls.clear();
-}
+void TestProxy::Clear() { impl_->urls.Clear(); }
 
 }  // namespace qx::test

@@ -8,6 +8,8 @@
 // socket, so no idle or silent connection can hold the worker threads.
 #include "tools/testserver/testserver.h"
 
+#include "platform/foundation/text.h"
+#include "tools/testserver/recordlog.h"
 #include "tools/testserver/wire.h"
 
 #include <httplib.h>
@@ -181,16 +183,6 @@ Fault Fault::Drop() {
   return f;
 }
 
-namespace {
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
-
 bool RecordedRequest::HasParam(const std::string& name) const {
   for (const auto& p : params) {
     if (p.first == name) return true;
@@ -205,13 +197,13 @@ std::string RecordedRequest::Param(const std::string& name) const {
 }
 bool RecordedRequest::HasHeader(const std::string& name) const {
   for (const auto& h : headers) {
-    if (EqualNoCase(h.first, name)) return true;
+    if (qx::AsciiEqualsNoCase(h.first, name)) return true;
   }
   return false;
 }
 std::string RecordedRequest::Header(const std::string& name) const {
   for (const auto& h : headers) {
-    if (EqualNoCase(h.first, name)) return h.second;
+    if (qx::AsciiEqualsNoCase(h.first, name)) return h.second;
   }
   return "";
 }
@@ -245,7 +237,7 @@ struct TestServer::Impl {
   std::deque<Armed> any_faults;
   std::map<std::string, std::deque<Armed>> command_faults;
   std::map<std::string, std::deque<Armed>> path_faults;
-  std::vector<RecordedRequest> requests;
+  RecordLog<RecordedRequest> requests;
 
   std::string BaseUrl() const {
     return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
@@ -289,6 +281,9 @@ bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
   }
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   server->set_keep_alive_max_count(1000);
+  // A header and its body go out in two writes; with Nagle the body would wait for the
+  // client's delayed ACK on every kept connection.
+  server->set_tcp_nodelay(true);
   server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
     // The request object is the library's own non-const one; only the view we get is const.
     auto& headers = const_cast<httplib::Request&>(req).headers;
@@ -373,7 +368,7 @@ RecordedRequest TestServer::Impl::Record(const httplib::Request& req) const {
     for (const char* p : kPseudoHeaders) pseudo = pseudo || h.first == p;
     if (pseudo) continue;
     std::string value = h.second;
-    if (EqualNoCase(h.first, "Content-Type") && value.rfind(kRawMark, 0) == 0) {
+    if (qx::AsciiEqualsNoCase(h.first, "Content-Type") && value.rfind(kRawMark, 0) == 0) {
       value.erase(0, std::char_traits<char>::length(kRawMark));
     }
     rec.headers.emplace_back(h.first, value);
@@ -585,10 +580,11 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   Fault fault;
   {
     std::lock_guard<std::mutex> lock(mu);
-    requests.push_back(std::move(rec));
     fault = TakeFault(path, no);
   }
-  cv.notify_all();
+  // Recorded after its fault is taken: a test that sees this request and then arms a fault
+  // arms it for the next one.
+  requests.Add(std::move(rec));
 
   // Anything that bypasses the library ends the connection; its own answer then goes nowhere.
   res.status = 200;
@@ -733,25 +729,12 @@ void TestServer::ReleaseSilent() {
   impl_->cv.notify_all();
 }
 
-std::vector<RecordedRequest> TestServer::Requests() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->requests;
-}
-size_t TestServer::RequestCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->requests.size();
-}
-RecordedRequest TestServer::LastRequest() const {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  return impl_->requests.empty() ? RecordedRequest() : impl_->requests.back();
-}
+std::vector<RecordedRequest> TestServer::Requests() const { return impl_->requests.All(); }
+size_t TestServer::RequestCount() const { return impl_->requests.Size(); }
+RecordedRequest TestServer::LastRequest() const { return impl_->requests.Last(); }
 bool TestServer::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const {
-  std::unique_lock<std::mutex> lock(impl_->mu);
-  return impl_->cv.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; });
+  return impl_->requests.WaitFor(count, timeout);
 }
-void TestServer::ClearRequests() {
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->requests.clear();
-}
+void TestServer::ClearRequests() { impl_->requests.Clear(); }
 
 }  // namespace qx::test

@@ -2,6 +2,8 @@
 // rather than the HTTP library's, so a test sees exactly what the client put on the wire.
 #include "tools/testserver/wire.h"
 
+#include "platform/foundation/text.h"
+
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
@@ -24,20 +26,6 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
-
 // Parameters of a header value such as `form-data; name="a"; filename="b.txt"`.
 std::vector<std::pair<std::string, std::string>> HeaderParams(const std::string& value) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -51,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> HeaderParams(const std::string&
       i = semi;
       continue;
     }
-    std::string name = Lower(Trim(value.substr(i, eq - i)));
+    std::string name = AsciiLower(AsciiTrim(value.substr(i, eq - i)));
     std::string v;
     size_t j = eq + 1;
     if (j < value.size() && value[j] == '"') {
@@ -62,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> HeaderParams(const std::string&
       i = value.find(';', j);
     } else {
       semi = value.find(';', j);
-      v = Trim(value.substr(j, semi == std::string::npos ? std::string::npos : semi - j));
+      v = AsciiTrim(value.substr(j, semi == std::string::npos ? std::string::npos : semi - j));
       i = semi;
     }
     out.emplace_back(name, v);
@@ -163,7 +151,7 @@ std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& q
 }
 
 std::string MultipartBoundary(const std::string& content_type) {
-  if (Lower(Trim(content_type)).rfind("multipart/form-data", 0) != 0) return "";
+  if (AsciiLower(AsciiTrim(content_type)).rfind("multipart/form-data", 0) != 0) return "";
   for (const auto& p : HeaderParams(content_type)) {
     if (p.first == "boundary") return p.second;
   }
@@ -191,8 +179,8 @@ bool ParseMultipart(const std::string& boundary, const std::string& body,
       std::string h = body.substr(line, eol - line);
       size_t colon = h.find(':');
       if (colon != std::string::npos) {
-        std::string name = Lower(Trim(h.substr(0, colon)));
-        std::string value = Trim(h.substr(colon + 1));
+        std::string name = AsciiLower(AsciiTrim(h.substr(0, colon)));
+        std::string value = AsciiTrim(h.substr(colon + 1));
         if (name == "content-disposition") {
           for (const auto& p : HeaderParams(value)) {
             if (p.first == "name") part.name = p.second;
@@ -215,13 +203,13 @@ bool ParseMultipart(const std::string& boundary, const std::string& body,
 
 RangeResult ParseRange(const std::string& header, long long size, long long* start,
                        long long* length) {
-  std::string h = Trim(header);
+  std::string h = AsciiTrim(header);
   if (h.rfind("bytes=", 0) != 0) return RangeResult::kNone;
-  std::string spec = Trim(h.substr(6));
+  std::string spec = AsciiTrim(h.substr(6));
   if (spec.find(',') != std::string::npos) return RangeResult::kNone;
   size_t dash = spec.find('-');
   if (dash == std::string::npos) return RangeResult::kNone;
-  std::string a = Trim(spec.substr(0, dash)), b = Trim(spec.substr(dash + 1));
+  std::string a = AsciiTrim(spec.substr(0, dash)), b = AsciiTrim(spec.substr(dash + 1));
   long long first = 0, last = 0;
   if (a.empty()) {  // suffix: the last b bytes
     if (!ParseNumber(b, &last)) return RangeResult::kNone;

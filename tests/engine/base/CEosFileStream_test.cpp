@@ -72,7 +72,7 @@ class FileStreamTest : public ::testing::Test {
 
 TEST_F(FileStreamTest, OpenModes) {
   CEosFileStream missing(Path("missing").c_str(), false);
-  EXPECT_EQ(6006, missing.Open(1));
+  EXPECT_EQ(DKR_STREAM_OPENFILEFAILED, missing.Open(1));
   EXPECT_FALSE(missing.IsOpen());
   ASSERT_EQ(0, missing.Open(2));
   missing.Close();
@@ -101,7 +101,7 @@ TEST_F(FileStreamTest, ReadsAtTheEndAndSeeks) {
   int ch = 0;
   EXPECT_EQ(0, s.PeekChar(ch));
   EXPECT_EQ(-1, ch);
-  EXPECT_EQ(12030506, s.SetPos(1, 2));
+  EXPECT_EQ(DKR_FILE_SETPOS_OUTOFRANGE, s.SetPos(1, 2));
   EXPECT_EQ(0, s.SetPos(0, 2));
   EXPECT_TRUE(s.CheckReachedEOF());
   ASSERT_EQ(0, s.Reset());
@@ -251,7 +251,7 @@ TEST_F(FileStreamTest, LockedByAnotherOwnerFailsAtOnce) {
   fl.l_whence = SEEK_SET;
   ASSERT_EQ(0, fcntl(fd, F_OFD_SETLK, &fl));
   CEosFileStream s(Path("x").c_str(), false);
-  EXPECT_EQ(6006, s.Open(1));
+  EXPECT_EQ(DKR_STREAM_OPENFILEFAILED, s.Open(1));
   CEosFileStream unlocked(Path("x").c_str(), true);
   EXPECT_EQ(0, unlocked.Open(1));
   unlocked.Close();

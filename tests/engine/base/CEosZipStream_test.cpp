@@ -134,8 +134,8 @@ TEST(CEosZipStream, ReadsZlibOutputAndKnowsItsLengthAtTheEnd) {
   ASSERT_EQ(0, z->PeekChar(ch));
   EXPECT_EQ(static_cast<unsigned char>(data[10]), ch);
   EXPECT_EQ(7, z->SetPos(0, 2));
-  EXPECT_EQ(6003, z->SetLength(1));
-  EXPECT_EQ(12070519, z->SetPos(300000, 0));
+  EXPECT_EQ(DKR_STREAM_READONLY, z->SetLength(1));
+  EXPECT_EQ(DKR_DECO_SETPOS_PASTEND, z->SetPos(300000, 0));
 }
 
 TEST(CEosZipStream, DamagedOrCutDataIsAReadError) {
@@ -157,13 +157,13 @@ TEST(CEosZipStream, DamagedOrCutDataIsAReadError) {
     SCOPED_TRACE(c.name);
     auto z = Reader(c.bytes, false);
     std::string back;
-    EXPECT_EQ(6008, ReadAll(z.get(), back));
+    EXPECT_EQ(DKR_STREAM_EXPANDFAILED, ReadAll(z.get(), back));
     EXPECT_LT(back.size(), data.size());
     EXPECT_EQ(-1, z->GetLength());
     // The failure stays: a second read does not turn it into an end of data.
     unsigned char b[10];
     long long got = 0;
-    EXPECT_EQ(6008, z->GetData(b, 10, got));
+    EXPECT_EQ(DKR_STREAM_EXPANDFAILED, z->GetData(b, 10, got));
     int ch = 0;
     EXPECT_NE(0, z->PeekChar(ch));
   }
@@ -176,8 +176,8 @@ TEST(CEosZipStream, WriterRules) {
   ASSERT_EQ(0, z.WriteData(reinterpret_cast<const unsigned char*>("abc"), 3));
   EXPECT_EQ(3, z.SetLength(1));
   ASSERT_EQ(0, z.Flush());
-  EXPECT_EQ(12070386, z.WriteData(reinterpret_cast<const unsigned char*>("d"), 1));
-  EXPECT_EQ(6009, z.Open(4));
+  EXPECT_EQ(DKR_DECO_WRITE_AFTERFLUSH, z.WriteData(reinterpret_cast<const unsigned char*>("d"), 1));
+  EXPECT_EQ(DKR_STREAM_INVALIDOPENMODE, z.Open(4));
   try {
     IEosStream* none = nullptr;
     CEosZipStream bad(none, true);

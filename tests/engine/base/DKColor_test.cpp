@@ -40,8 +40,8 @@ TEST(DKColor, ParseRows) {
   ASSERT_EQ(0, ParseColor(L"[R 1 2]", partial));
   EXPECT_EQ(3, partial.count);
   EXPECT_EQ(0, partial.IntAt(2));
-  EXPECT_EQ(9990026, ParseColor(L"[]", kept));
-  EXPECT_EQ(9990026, ParseColor(L"R", kept));
+  EXPECT_EQ(DKR_COLOR_TOOSHORT, ParseColor(L"[]", kept));
+  EXPECT_EQ(DKR_COLOR_TOOSHORT, ParseColor(L"R", kept));
   __DK_COLOR before = kept;
   EXPECT_EQ(0, ParseColor(L"X 1 2 3", kept));
   EXPECT_TRUE(before == kept);

@@ -47,9 +47,9 @@ TEST(IEosStreamFactory, KindsRecordsAndModes) {
   EXPECT_EQ(nullptr, s);
   DK_FILESTREAM_PARAM empty;
   empty.path = L"";
-  EXPECT_EQ(6005, IEosStream::CreateEosStream(s, DK_STREAM_FILE, &empty, 1));
-  DK_MEMSTREAM_PARAM bad;  // null buffer: the constructor refuses, the factory reports 6005
-  EXPECT_EQ(6005, IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &bad, 1));
+  EXPECT_EQ(DKR_STREAM_CREATEFAILED, IEosStream::CreateEosStream(s, DK_STREAM_FILE, &empty, 1));
+  DK_MEMSTREAM_PARAM bad;  // null buffer: the constructor refuses, the factory reports it
+  EXPECT_EQ(DKR_STREAM_CREATEFAILED, IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &bad, 1));
 
   ASSERT_EQ(0, IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, 0));
   StreamPtr closed(s);
@@ -106,17 +106,17 @@ TEST(IEosStreamFactory, ConstructorTexts) {
 TEST(IEosStream, ModesAndQualification) {
   StreamPtr s = MakeDynamic("abc");
   ASSERT_EQ(0, s->Open(4));
-  EXPECT_EQ(6009, s->Open(6));
+  EXPECT_EQ(DKR_STREAM_INVALIDOPENMODE, s->Open(6));
   EXPECT_FALSE(s->IsOpen());
   ASSERT_EQ(0, s->Open(1));
   EXPECT_NE(0, s->SetQualification(0));
-  EXPECT_EQ(6003, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  EXPECT_EQ(DKR_STREAM_READONLY, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
   ASSERT_EQ(0, s->Open(4));
   EXPECT_EQ(0, s->SetQualification(1));
-  EXPECT_EQ(6003, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  EXPECT_EQ(DKR_STREAM_READONLY, s->WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
   ASSERT_EQ(0, s->Open(2));
   int ch = 0;
-  EXPECT_EQ(6002, s->PeekChar(ch));
+  EXPECT_EQ(DKR_STREAM_WRITEONLY, s->PeekChar(ch));
   EXPECT_EQ(0, s->GetLength());  // mode 2 empties
 }
 
@@ -137,16 +137,17 @@ TEST(CEosMemoryStream, AppendWindowAndBounds) {
   ASSERT_EQ(0, m.Open(3));
   EXPECT_EQ(0, m.GetLength());
   EXPECT_EQ(0, m.WriteData(reinterpret_cast<const unsigned char*>("123456"), 6));
-  EXPECT_EQ(12040204, m.WriteChar('7'));
+  EXPECT_EQ(DKR_MEM_WRITE_CAPACITY, m.WriteChar('7'));
   m.Close();
   EXPECT_EQ(10, m.GetLength());
   EXPECT_EQ(0, std::memcmp(buf, "abcd123456", 10));
   ASSERT_EQ(0, m.Open(4));
-  EXPECT_EQ(12040179, m.SetLength(10));
+  EXPECT_EQ(DKR_MEM_SETLENGTH_CAPACITY, m.SetLength(10));
   EXPECT_EQ(0, m.SetLength(9));
-  EXPECT_EQ(12040257, m.SetPos(10, 0));
-  EXPECT_EQ(12040257, m.SetPos(-1, 0));
-  EXPECT_EQ(12040257, m.SetPos(0x7fffffffffffffffLL, 1));  // no overflow into range
+  EXPECT_EQ(DKR_MEM_SETPOS_OUTOFRANGE, m.SetPos(10, 0));
+  EXPECT_EQ(DKR_MEM_SETPOS_OUTOFRANGE, m.SetPos(-1, 0));
+  // No overflow into range.
+  EXPECT_EQ(DKR_MEM_SETPOS_OUTOFRANGE, m.SetPos(0x7fffffffffffffffLL, 1));
   EXPECT_EQ(5, m.SetPos(0, 3));
   // The copy sees the same memory.
   StreamPtr copy(m.CreateCopy());
@@ -173,8 +174,8 @@ TEST(CEosDynamicMemoryStream, BlocksGrowByDoubling) {
   EXPECT_EQ(0, std::memcmp(back.data(), data.data(), 5000));
   EXPECT_EQ(0, back[5000]);
   d.Reset();
-  EXPECT_EQ(12020386, d.SetPos(-1, 1));
-  EXPECT_EQ(12020378, d.SetPos(1, 2));
+  EXPECT_EQ(DKR_DYNMEM_SETPOS_BEFORESTART, d.SetPos(-1, 1));
+  EXPECT_EQ(DKR_DYNMEM_SETPOS_PASTEND, d.SetPos(1, 2));
   // Shrinking into the first block leaves one block; writing goes on in a 2 KiB block.
   ASSERT_EQ(0, d.SetLength(100));
   EXPECT_EQ(1u, d.GetBlockCount());
@@ -197,15 +198,15 @@ TEST(CEosReadOnlySubStream, HonoursItsWindow) {
   IEosStream* base = MakeDynamic(content).release();
   CEosReadOnlySubStream sub(base, 100, 50);
   EXPECT_EQ(nullptr, base);
-  EXPECT_EQ(6009, sub.Open(2));
+  EXPECT_EQ(DKR_STREAM_INVALIDOPENMODE, sub.Open(2));
   ASSERT_EQ(0, sub.Open(1));
   EXPECT_EQ(50, sub.GetLength());
   EXPECT_EQ(7, sub.WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
   std::string got = ReadAll(&sub);
   EXPECT_EQ(content.substr(100), got);
   EXPECT_TRUE(sub.CheckReachedEOF());
-  EXPECT_EQ(12050199, sub.SetPos(51, 0));
-  EXPECT_EQ(12050199, sub.SetPos(-1, 0));
+  EXPECT_EQ(DKR_SUB_SETPOS_OUTOFRANGE, sub.SetPos(51, 0));
+  EXPECT_EQ(DKR_SUB_SETPOS_OUTOFRANGE, sub.SetPos(-1, 0));
   // A window inside the base never reads past its own end.
   IEosStream* base2 = MakeDynamic(content).release();
   CEosReadOnlySubStream inner(base2, 10, 5);
@@ -216,7 +217,7 @@ TEST(CEosReadOnlySubStream, HonoursItsWindow) {
   EXPECT_EQ(5, n);
   EXPECT_EQ(content.substr(10, 5), std::string(reinterpret_cast<char*>(buf), 5));
   ASSERT_EQ(0, inner.Reset());
-  EXPECT_EQ(6010, inner.GetDataExact(buf, 6, n));
+  EXPECT_EQ(DKR_STREAM_UNEXPECTEDEND, inner.GetDataExact(buf, 6, n));
   EXPECT_EQ(5, n);
 }
 
@@ -234,10 +235,10 @@ TEST(CEosReadOnlySubStream, WindowsFromOutsideBytesStayInBounds) {
       {"inside", 10, 20, 0, 0, 20},
       {"runs past the base", 100, 1000, 0, 0, 20},
       {"starts at the base's end", 120, 5, 0, 0, 0},
-      {"starts past the base", 200, 5, 0, 12020378, 0},
-      {"negative start", -1, 5, 6005, 0, 0},
-      {"negative length", 0, -5, 6005, 0, 0},
-      {"end overflows", kHuge, kHuge, 6005, 0, 0},
+      {"starts past the base", 200, 5, 0, DKR_DYNMEM_SETPOS_PASTEND, 0},
+      {"negative start", -1, 5, DKR_STREAM_CREATEFAILED, 0, 0},
+      {"negative length", 0, -5, DKR_STREAM_CREATEFAILED, 0, 0},
+      {"end overflows", kHuge, kHuge, DKR_STREAM_CREATEFAILED, 0, 0},
   };
   std::string content(120, 0);
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i);

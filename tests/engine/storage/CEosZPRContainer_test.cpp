@@ -588,3 +588,92 @@ TEST(CEosZPRContainer, RevisionsReadOnlyAndDetails) {
   std::string out;
   EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "copy.ktvf"), &out)) << out;
 }
+
+namespace {
+std::string ReadWhole(IEosStream* s) {
+  std::string out;
+  if (!s || s->Open(DK_OPENMODE_READ) != 0) return "<unopened>";
+  unsigned char piece[4096];
+  long long got = 0;
+  while (s->GetData(piece, sizeof piece, got) == 0 && got > 0) out.append(reinterpret_cast<char*>(piece), got);
+  s->Close();
+  return out;
+}
+}  // namespace
+
+// A stream handed out as the caller's own outlives everything that ends the cache's streams:
+// the caller may keep it between draws while the document is edited, saved or closed.
+TEST(CEosZPRContainer, CopiedStreamsOutliveTheCache) {
+  TempDir dir;
+  std::wstring file = W(dir / "o.ktvf");
+  std::string big(300000, 'b');
+  for (size_t i = 0; i < big.size(); i += 5) big[i] = static_cast<char>(i * 7);
+  struct Content {
+    const char* name;
+    bool zlib;
+    bool appended;  // two pieces: served from the shared temporary
+  };
+  const Content kContents[] = {
+      {"stored plain (a window on the package)", false, false},
+      {"zlib (decoded while read)", true, false},
+      {"two pieces (the shared temporary)", true, true},
+  };
+  struct Ending {
+    const char* name;
+    void (*end)(std::unique_ptr<Container>& c, const std::wstring& file);
+  };
+  const Ending kEndings[] = {
+      {"whole cache released", [](std::unique_ptr<Container>& c, const std::wstring&) {
+         ASSERT_EQ(0, (*c)->ReleaseExtractCachedData(L"*"));
+       }},
+      {"path replaced", [](std::unique_ptr<Container>& c, const std::wstring&) {
+         ASSERT_EQ(0, Insert((*c).c, "/img.bin", "new"));
+       }},
+      {"saved in place", [](std::unique_ptr<Container>& c, const std::wstring&) {
+         ASSERT_EQ(0, Insert((*c).c, "/img.bin", "new"));
+         ASSERT_EQ(0, (*c)->Save(false, false));
+       }},
+      {"saved to another file", [](std::unique_ptr<Container>& c, const std::wstring& file) {
+         ASSERT_EQ(0, (*c)->SaveAs((file + L".2").c_str(), false, false));
+       }},
+      {"unloaded", [](std::unique_ptr<Container>& c, const std::wstring&) { ASSERT_EQ(0, (*c)->Unload()); }},
+      {"container destroyed", [](std::unique_ptr<Container>& c, const std::wstring&) { c.reset(); }},
+  };
+  for (const Content& k : kContents) {
+    for (const Ending& e : kEndings) {
+      SCOPED_TRACE(std::string(k.name) + " / " + e.name);
+      auto c = std::make_unique<Container>(dir.path() + "/t");
+      ASSERT_EQ(0, (*c)->Create(file.c_str(), 16, 0x0102, 4, 0));
+      std::string want = k.appended ? big.substr(0, 1000) : big;
+      ASSERT_EQ(0, Insert((*c).c, "/img.bin", want, k.zlib));
+      ASSERT_EQ(0, (*c)->Save(true, false));
+      if (k.appended) {
+        ASSERT_EQ(0, Append((*c).c, "/img.bin", big.substr(1000), k.zlib));
+        ASSERT_EQ(0, (*c)->Save(true, false));
+        want = big;
+      }
+      IEosStream* lent = nullptr;
+      ASSERT_EQ(0, (*c)->ExtractFile(L"/img.bin", lent, 0, nullptr, false));
+      DKStreamPtr own;
+      __DKDECORATIONINFO request;
+      ASSERT_EQ(0, (*c)->ExtractFileCopy(L"/img.bin", own, 0, &request));
+      ASSERT_TRUE(own);
+      EXPECT_NE(lent, own.get());
+      EXPECT_EQ(DK_DECORATION_END, request.code);
+      EXPECT_FALSE(own->IsOpen());
+      EXPECT_TRUE(own->AllowDirectSeek());
+      e.end(c, file);
+      EXPECT_EQ(want, ReadWhole(own.get()));
+      EXPECT_EQ(want, ReadWhole(own.get())) << "read twice";
+      own.reset();
+      c.reset();
+      qx::test::RemoveTree(dir.path() + "/t");
+    }
+  }
+  Container c(dir.path() + "/u");
+  ASSERT_EQ(0, c->Create(nullptr, 16, 0x0102, 4, 0));
+  DKStreamPtr none;
+  EXPECT_EQ(DKR_ZPR_NOTFOUND, c->ExtractFileCopy(L"/absent", none, 0, nullptr));
+  EXPECT_FALSE(none);
+  EXPECT_EQ(DKR_ZPR_BADPATH, c->ExtractFileCopy(L"/a|b", none, 0, nullptr));
+}

@@ -9,6 +9,8 @@
 #include <openssl/sha.h>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 using namespace storage_test;
 
@@ -78,6 +80,65 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
   unsigned char small[20] = {'!', 'I', 'F', 'C'};
   CXSLImageFileCluster ifc;
   EXPECT_EQ(11060078, ifc.Load(small, 20));
+}
+
+// Threads drawing pages share one cluster: the first requests of an image race to inflate its
+// section or its data, and each must get the bytes a lone reader gets, at a pointer that stays
+// put while the others go on.
+TEST(CXSLImageFileCluster, ThreadsShareLazilyInflatedImages) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
+  struct Case { const char* name; const char* file; };
+  const Case kCases[] = {
+      {"section inflated on first use", "ifc_section_zlib.bin"},
+      {"image inflated on first use", "ifc_image_zlib.bin"},
+      {"stored plain", "ifc_v2.bin"},
+  };
+  constexpr int kThreads = 8;
+  constexpr uint32_t kImages = 5;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = qx::test::ReadFile(dir / c.file);
+    const auto* buffer = reinterpret_cast<const unsigned char*>(bytes.data());
+    CXSLImageFileCluster alone;
+    ASSERT_EQ(0, alone.Load(buffer, bytes.size()));
+    const std::string want = DumpIfc(alone, kImages);
+    for (int round = 0; round < 20; ++round) {
+      CXSLImageFileCluster shared;
+      ASSERT_EQ(0, shared.Load(buffer, bytes.size()));
+      std::vector<std::string> seen(kThreads);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&shared, &seen, t] {
+          const __DK_IFC_FILE_INFO* first[kImages + 1] = {};
+          std::string out;
+          for (uint32_t k = 0; k < kImages; ++k) {
+            uint32_t n = (k + static_cast<uint32_t>(t)) % kImages + 1;  // each thread starts elsewhere
+            long error = -1;
+            first[n] = shared.At(n, error);
+            if (!first[n] || error != 0) out += "missing " + std::to_string(n) + "\n";
+          }
+          for (uint32_t n = 1; n <= kImages; ++n) {
+            long error = -1;
+            const __DK_IFC_FILE_INFO* again = shared.At(n, error);
+            if (!first[n] || again != first[n]) continue;
+            char line[200];
+            std::snprintf(line, sizeof line, "image %u: %ux%u %s %u %u\n", n, again->width,
+                          again->height, Sha1(again->data, again->length).c_str(),
+                          again->attribute1, again->attribute2);
+            out += line;
+          }
+          seen[t] = out;
+        });
+      }
+      for (std::thread& th : threads) th.join();
+      for (int t = 0; t < kThreads; ++t) ASSERT_EQ(want, seen[t]) << "thread " << t << " round " << round;
+    }
+  }
+  CXSLImageFileCluster empty;
+  long error = -1;
+  EXPECT_EQ(nullptr, empty.At(1, error));
+  EXPECT_EQ(0, error);
 }
 
 TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
