@@ -2,78 +2,21 @@
 include_guard(GLOBAL)
 set(QX_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
-# Sources are compiled in batches (one translation unit per batch): the sanitizer build spends
-# most of its time generating the same inline and template code once per file. The batch files
-# include their sources by a path relative to the source root, so a clean clone elsewhere
-# compiles the same text and hits the compiler cache the work tree filled.
-option(QX_UNITY "Compile each target's sources in batches" ON)
-set(QX_UNITY_BATCH 8 CACHE STRING "Sources per batch when QX_UNITY is on")
-
-# qx_unity_sources(<target> <out-var> source...): the sources to compile for <target>. A source
-# with its own compile definitions, or marked QX_NO_UNITY, is compiled alone.
-function(qx_unity_sources target out)
-  if(NOT QX_UNITY)
-    set(${out} ${ARGN} PARENT_SCOPE)
-    return()
-  endif()
-  set(result)
-  set(batch)
-  set(index 0)
-  set(flush_code [[
-    list(LENGTH batch n)
-    if(n EQUAL 1)
-      list(APPEND result "${CMAKE_SOURCE_DIR}/${batch}")
-    elseif(n GREATER 1)
-      set(text "// Generated: one translation unit for several sources of ${target}.\n")
-      foreach(rel IN LISTS batch)
-        string(APPEND text "#include \"${rel}\"\n")
-      endforeach()
-      set(unity "${CMAKE_CURRENT_BINARY_DIR}/${target}_batch${index}.cpp")
-      file(CONFIGURE OUTPUT "${unity}" CONTENT "${text}" @ONLY)
-      list(APPEND result "${unity}")
-      math(EXPR index "${index} + 1")
-    endif()
-    set(batch)
-  ]])
-  foreach(src IN LISTS ARGN)
-    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    get_source_file_property(defs "${abs}" COMPILE_DEFINITIONS)
-    get_source_file_property(alone "${abs}" QX_NO_UNITY)
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
-    if(NOT abs MATCHES "\\.(cpp|cc)$" OR rel MATCHES "^\\.\\." OR defs OR alone)
-      list(APPEND result "${abs}")
-      continue()
-    endif()
-    list(APPEND batch "${rel}")
-    list(LENGTH batch n)
-    if(n GREATER_EQUAL QX_UNITY_BATCH)
-      cmake_language(EVAL CODE "${flush_code}")
-    endif()
-  endforeach()
-  cmake_language(EVAL CODE "${flush_code}")
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# Common to every target: the source root for includes (each target takes it itself; none hands
-# it on), and no unity batching when the folder asks for NO_UNITY.
-function(qx_target_sources target no_unity)
-  if(no_unity)
-    target_sources(${target} PRIVATE ${ARGN})
-  else()
-    qx_unity_sources(${target} srcs ${ARGN})
-    target_sources(${target} PRIVATE ${srcs})
-  endif()
+# Common to every target: its sources, and the source root for includes (each target takes it
+# itself; none hands it on).
+function(qx_target_sources target)
+  target_sources(${target} PRIVATE ${ARGN})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-# qx_library(<target> SOURCES ... [DEPS ...] [PKG ...] [NO_UNITY])
+# qx_library(<target> SOURCES ... [DEPS ...] [PKG ...])
 # One static library per source folder. DEPS are targets or imported libraries linked publicly;
 # PKG are pkg-config module names linked publicly (e.g. libcurl sqlite3). A library names its
 # own dependencies here, in its own folder: nobody links to it from outside.
 function(qx_library target)
-  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_library(${target} STATIC)
-  qx_target_sources(${target} "${A_NO_UNITY}" ${A_SOURCES})
+  qx_target_sources(${target} ${A_SOURCES})
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
   endif()
@@ -94,6 +37,14 @@ function(qx_pkg_link target scope)
   endforeach()
 endfunction()
 
+# What every test process finds first in PATH: the python3 the build chose (see the root
+# CMakeLists.txt), so scripts the tests run use it too.
+set(QX_TEST_ENV_MOD "")
+if(Python3_EXECUTABLE)
+  get_filename_component(qx_python_dir "${Python3_EXECUTABLE}" DIRECTORY)
+  set(QX_TEST_ENV_MOD "PATH=path_list_prepend:${qx_python_dir}")
+endif()
+
 # Paths compiled into tests and benchmarks are relative to the folder they run in (CTest's
 # working directory), so the compile command is the same in every checkout.
 function(qx_relative_dirs target)
@@ -108,21 +59,23 @@ function(qx_relative_dirs target)
   target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${src}" QX_BINARY_DIR="${bin}")
 endfunction()
 
-# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [NO_UNITY]
-#         [BATCH n])
+# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n])
 # A GoogleTest executable. Each test suite becomes a CTest case (split into runs of at most
 # BATCH tests, 40 by default), so fonts, the run loop and the sanitizer runtime start once per
 # case rather than once per test. Each case gets its own data root under $TMPDIR and the
 # C.UTF-8 locale.
 function(qx_test target)
-  cmake_parse_arguments(A "SERIAL;NO_UNITY" "TIMEOUT;BATCH" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;BATCH" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
-  qx_target_sources(${target} "${A_NO_UNITY}" ${A_SOURCES})
+  qx_target_sources(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_test_main GTest::gtest GTest::gmock)
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})
   endif()
   qx_relative_dirs(${target})
+  if(QX_TEST_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${QX_TEST_COMPILE_OPTIONS})
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -145,6 +98,7 @@ function(qx_test target)
     "set(QX_BATCH ${A_BATCH})\n"
     "set(QX_SERIAL \"${A_SERIAL}\")\n"
     "set(QX_ENV [==[${env}]==])\n"
+    "set(QX_ENV_MOD [==[${QX_TEST_ENV_MOD}]==])\n"
     "include([==[${QX_CMAKE_DIR}/QxTestSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
@@ -152,9 +106,9 @@ endfunction()
 # qx_bench(<target> SOURCES ... [DEPS ...] [PKG ...]): a Google Benchmark executable; built by
 # scripts/test, run by hand (scripts/bench).
 function(qx_bench target)
-  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
-  qx_target_sources(${target} "${A_NO_UNITY}" ${A_SOURCES})
+  qx_target_sources(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_bench_support benchmark::benchmark)
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})
@@ -165,9 +119,9 @@ endfunction()
 
 # qx_program(<target> SOURCES ... [DEPS ...] [PKG ...]): a command-line program (tools, the app).
 function(qx_program target)
-  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
-  qx_target_sources(${target} "${A_NO_UNITY}" ${A_SOURCES})
+  qx_target_sources(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})

@@ -1,7 +1,7 @@
 # Run by CTest while it reads the test list: one case per GoogleTest suite of a test binary,
 # split into runs of at most QX_BATCH tests so a case stays short. The binary's list is cached
 # beside it and read again only when the binary changes. Set by the caller: QX_EXE, QX_TARGET,
-# QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_SERIAL, QX_ENV.
+# QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_SERIAL, QX_ENV, QX_ENV_MOD.
 
 set(qx_list_file "${QX_EXE}_suites.cmake")
 if(NOT EXISTS "${QX_EXE}")
@@ -66,6 +66,9 @@ if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}")
     endforeach()
     cmake_language(EVAL CODE "${emit}")
     set(props "WORKING_DIRECTORY [==[${QX_WORKDIR}]==] TIMEOUT ${QX_TIMEOUT} ENVIRONMENT [==[${QX_ENV}]==]")
+    if(NOT QX_ENV_MOD STREQUAL "")
+      string(APPEND props " ENVIRONMENT_MODIFICATION [==[${QX_ENV_MOD}]==]")
+    endif()
     if(QX_SERIAL)
       string(APPEND props " RUN_SERIAL TRUE")
     endif()

@@ -45,6 +45,16 @@ std::string SourceDir() {
   return env && *env ? env : QX_SOURCE_DIR_DEFAULT;
 }
 
+int PropertyRounds(int full, int reduced) {
+  const char* env = std::getenv("QX_LONG_TESTS");
+  if (env && std::string(env) == "1") return full;
+#if defined(__SANITIZE_ADDRESS__)
+  return reduced < full ? reduced : full;
+#else
+  return full;
+#endif
+}
+
 void LoopTest::SetUp() {
   Clock::SetVirtual(false);
   RunLoop::Main().BindToCurrentThread();

@@ -28,6 +28,9 @@ std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 /// The source tree (for fixtures under tests/).
 std::string SourceDir();
+/// How many rounds (seeds) a long property test runs: `full` in an optimised build or with
+/// QX_LONG_TESTS=1, `reduced` under the sanitizers, so a case keeps a fixed budget there.
+int PropertyRounds(int full, int reduced);
 
 /// Base fixture: the main loop bound to the test thread, emptied before and after, real time
 /// unless the test calls UseVirtualTime().

@@ -84,7 +84,9 @@ void RandomChange(std::mt19937& rng, IEosContainer* c, Model& model, const std::
 TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
   const char* kPaths[] = {"/a.xml", "/doc/page1.xml", "/doc/page2.xml", "/doc/res/img.bin",
                           "/Doc/page1.xml", "/长路径/文件.txt", "/z"};
-  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+  // Seeds 1 and 2 already cover both block sizes; the sanitizer build stops there.
+  const unsigned seeds = static_cast<unsigned>(qx::test::PropertyRounds(4, 2));
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE(seed);
     TempDir dir;
     std::string file = dir / "model.ktvf";
