@@ -61,7 +61,7 @@ endfunction()
 
 # qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n])
 # A GoogleTest executable. Each test suite becomes a CTest case (split into runs of at most
-# BATCH tests, 40 by default), so fonts, the run loop and the sanitizer runtime start once per
+# BATCH tests, 8 by default), so fonts, the run loop and the sanitizer runtime start once per
 # case rather than once per test. Each case gets its own data root under $TMPDIR and the
 # C.UTF-8 locale.
 function(qx_test target)
@@ -80,7 +80,7 @@ function(qx_test target)
     set(A_TIMEOUT 300)
   endif()
   if(NOT A_BATCH)
-    set(A_BATCH 40)
+    set(A_BATCH 8)
   endif()
   set(env "LC_ALL=C.UTF-8" "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QX_BINARY_DIR=${CMAKE_BINARY_DIR}"
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"

@@ -35,7 +35,8 @@ long DKSetEvent(DK_EVENT event) {
   if (!e) return 0;
   pthread_mutex_lock(&e->mutex);
   e->set = true;
-  pthread_cond_signal(&e->cond);
+  // The event stays set until reset, so every waiter goes, not just one.
+  pthread_cond_broadcast(&e->cond);
   pthread_mutex_unlock(&e->mutex);
   return 1;
 }
