@@ -6,6 +6,7 @@
 
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/reachability.h"
+#include "platform/foundation/text.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ QXUrl ParseProxy(const std::string& text) {
   QXUrl url{QXString(text.c_str())};
   if (!url.Parse()) return QXUrl();
   return url;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 // A query value: everything but the unreserved characters is percent-encoded, so a session
@@ -132,7 +126,7 @@ uint64_t QXNetConnMgr::MaxDownloadSize() {
 
 void QXNetConnMgr::SetLearningHost(const std::string& host) {
   QXAutoLock lock(m_lock);
-  m_learningHost = Lower(host);
+  m_learningHost = qx::AsciiLower(host);
 }
 
 std::string QXNetConnMgr::LearningHost() {
@@ -172,7 +166,7 @@ QXString QXNetConnMgr::AddSessionId(const QXString& url) {
   QXUrl parsed(url);
   if (!parsed.Parse()) return url;
   std::string learning = LearningHost();
-  if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
+  if (learning.empty() || qx::AsciiLower(parsed.Host().Utf8()) != learning) return url;
   std::string text = url.Utf8();
   std::string fragment;  // stays last, or the parameter would never reach the server
   size_t hash = text.find('#');

@@ -17,6 +17,7 @@
 
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
+#include "platform/foundation/text.h"
 
 namespace qx {
 namespace {
@@ -49,18 +50,6 @@ bool ParseDouble(std::string_view t, double* out) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   auto r = std::from_chars(t.data(), t.data() + t.size(), *out);
   return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty();
-}
-
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.remove_suffix(1);
-  return t;
-}
-
-std::string Lower(std::string_view t) {
-  std::string s(t);
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 bool ParseRecord(const std::vector<std::string>& f, std::string* key, Value* v) {
@@ -223,7 +212,7 @@ int64_t UserDefaults::GetInt(const std::string& key, int64_t fallback) const {
     case 'd': d = v->d; break;
     case 's': {
       int64_t i = 0;
-      std::string_view t = Trim(v->s);
+      std::string_view t = AsciiTrimView(v->s);
       if (ParseInt(t, &i)) return i;
       if (!ParseDouble(t, &d)) return fallback;
       break;
@@ -244,7 +233,7 @@ bool UserDefaults::GetBool(const std::string& key, bool fallback) const {
     case 'b': return v->i != 0;
     case 'd': return v->d != 0;
     case 's': {
-      std::string t = Lower(Trim(v->s));
+      std::string t = AsciiLower(AsciiTrimView(v->s));
       if (t == "yes" || t == "true" || t == "y" || t == "t") return true;
       if (t == "no" || t == "false" || t == "n" || t == "f") return false;
       double d = 0;
@@ -264,7 +253,7 @@ double UserDefaults::GetDouble(const std::string& key, double fallback) const {
     case 'd': return v->d;
     case 's': {
       double d = 0;
-      return ParseDouble(Trim(v->s), &d) ? d : fallback;
+      return ParseDouble(AsciiTrimView(v->s), &d) ? d : fallback;
     }
     default: return fallback;
   }

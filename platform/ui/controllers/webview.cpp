@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/utf8.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scrollview.h"
@@ -54,11 +55,6 @@ void FileLoader(const std::string& url, WebView::LoadDone done) {
 WebView::Loader& DefaultLoader() {
   static WebView::Loader l = FileLoader;
   return l;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 /// Decodes the common entities and numeric references; unknown ones stay as written.
@@ -121,7 +117,7 @@ std::string FoldSpace(const std::string& s) {
 }
 
 std::string AttributeValue(const std::string& tag, const std::string& attr) {
-  std::string low = Lower(tag);
+  std::string low = AsciiLower(tag);
   size_t p = 0;
   while ((p = low.find(attr, p)) != std::string::npos) {
     bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
@@ -176,7 +172,7 @@ void WebView::ParseHTML(const std::string& html, std::string* title, std::string
       name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (name == "script" || name == "style") {
-      size_t close = Lower(html).find("</" + name, i);
+      size_t close = AsciiLower(html).find("</" + name, i);
       i = close == std::string::npos ? html.size() : html.find('>', close);
       i = i == std::string::npos ? html.size() : i + 1;
       continue;
