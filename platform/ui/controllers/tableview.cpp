@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/controllers/visiblecells.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/imageview.h"
@@ -719,21 +720,16 @@ std::vector<TableViewCell*> TableView::visibleCells() {
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   tile();
-  std::vector<IndexPath> out;
-  for (auto& [ip, cell] : visible_) out.push_back(ip);
-  return out;
+  return visiblecells::IndexPaths(visible_);
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& ip) {
   tile();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second.get();
+  return visiblecells::Find(visible_, ip);
 }
 
 IndexPath TableView::indexPathForCell(const TableViewCell* cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == cell) return ip;
-  return IndexPath(-1, -1);
+  return visiblecells::IndexPathOf(visible_, cell);
 }
 
 IndexPath TableView::indexPathForRowAtPoint(Point p) const {
