@@ -1,5 +1,11 @@
 // QXHttpC's worker: one thread and one libcurl multi handle per transfer.
 //
+// Transfers share libcurl's connection cache, DNS cache and TLS sessions through one share
+// object per extra CA file, so a run of commands to one server keeps its connection and a
+// session or connection verified against one set of trusted CAs never serves another. libcurl
+// matches the rest (proxy, host, port, TLS options) itself before it reuses a connection, and
+// retries a request once on a fresh connection when a kept one turns out dead.
+//
 // The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
 // Cancel wake the poll). Flow control: with no Read pending and kHighWater bytes buffered
 // the worker stops driving libcurl, so the kernel's window holds the sender back. Silence
@@ -13,8 +19,12 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "libs/network/qxhttpc.h"
@@ -26,6 +36,50 @@ namespace qxhttpc_detail {
 namespace {
 
 constexpr size_t kHighWater = 512 * 1024;
+
+// A libcurl share object with one lock per kind of shared data, so a DNS look-up never waits
+// for the connection cache.
+class Share {
+ public:
+  Share() : handle_(curl_share_init()) {
+    if (!handle_) return;
+    curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, Lock);
+    curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, Unlock);
+    curl_share_setopt(handle_, CURLSHOPT_USERDATA, this);
+    for (curl_lock_data d : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+      CURLSHcode rc = curl_share_setopt(handle_, CURLSHOPT_SHARE, d);
+      if (rc != CURLSHE_OK)
+        QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "curl share error %s", curl_share_strerror(rc));
+    }
+  }
+  CURLSH* Handle() const { return handle_; }
+
+  /// The share of every transfer trusting the same extra CA file ("" for the system's store
+  /// alone). Shares live as long as the process: idle connections wait in them.
+  static Share* For(const std::string& caFile) {
+    static std::mutex mu;
+    static auto* shares = new std::map<std::string, Share*>;
+    std::lock_guard<std::mutex> lock(mu);
+    Share*& s = (*shares)[caFile];
+    if (!s) s = new Share;
+    return s;
+  }
+
+ private:
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Share*>(user)->locks_[Index(data)].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Share*>(user)->locks_[Index(data)].unlock();
+  }
+  static size_t Index(curl_lock_data d) {
+    return static_cast<size_t>(d) < kLocks ? static_cast<size_t>(d) : 0;
+  }
+
+  static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
+  CURLSH* handle_;
+  std::mutex locks_[kLocks];
+};
 
 // Worker-side state that no other thread sees.
 struct Worker {
@@ -173,6 +227,7 @@ bool Setup(Worker& w) {
   if (!w.easy || !w.multi) return false;
   CURL* e = w.easy;
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  if (CURLSH* share = Share::For(job.caFile)->Handle()) CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SHARE, share));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_URL, job.url.c_str()));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROXY, job.proxy.c_str()));  // "" = direct, not the environment
@@ -250,7 +305,6 @@ void Run(std::shared_ptr<Transfer> shared) {
   Worker w;
   w.t = std::move(shared);
   Transfer& t = *w.t;
-  pthread_setname_np(pthread_self(), "qxhttpc");
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
   bool ok = Setup(w);
   {
@@ -336,6 +390,59 @@ void Run(std::shared_ptr<Transfer> shared) {
   if (release) qx::RunLoop::Main().EndExternalWork();
 }
 
+// Each transfer still runs on a thread of its own, but a thread whose transfer is over waits a
+// little for the next one instead of ending: a new thread starts behind every busy thread of
+// the machine (the scheduler's start penalty), a waking one does not, and on a loaded machine
+// that start was most of a short command's time.
+class ParkedWorkers {
+ public:
+  static ParkedWorkers& Get() {
+    static auto* pool = new ParkedWorkers;  // never destroyed: parked threads still wait on it
+    return *pool;
+  }
+
+  bool Start(std::shared_ptr<Transfer> t) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (waiting_.size() < parked_) {
+        waiting_.push_back(std::move(t));
+        cv_.notify_one();
+        return true;
+      }
+    }
+    try {
+      std::thread([this, t] { Loop(t); }).detach();
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxParked = 2;     // enough for a session and a download
+  static constexpr int kParkSeconds = 2;      // then the thread ends by itself
+
+  void Loop(std::shared_ptr<Transfer> t) {
+    pthread_setname_np(pthread_self(), "qxhttpc");
+    while (t) {
+      Run(std::move(t));
+      std::unique_lock<std::mutex> lock(mu_);
+      if (parked_ >= kMaxParked) return;
+      ++parked_;
+      cv_.wait_for(lock, std::chrono::seconds(kParkSeconds), [this] { return !waiting_.empty(); });
+      --parked_;
+      if (waiting_.empty()) return;
+      t = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  size_t parked_ = 0;                              // threads waiting for a transfer
+  std::deque<std::shared_ptr<Transfer>> waiting_;  // transfers handed to parked threads
+};
+
 }  // namespace
 
 double SteadyNow() {
@@ -350,12 +457,7 @@ void WakeWorkerLocked(Transfer& t) {
 bool StartWorker(std::shared_ptr<Transfer> t) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  try {
-    std::thread(Run, std::move(t)).detach();
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+  return ParkedWorkers::Get().Start(std::move(t));
 }
 
 }  // namespace qxhttpc_detail
