@@ -15,7 +15,9 @@ namespace {
 struct Player {
   Picture& pic;
   std::string& error;
+  const Limits& limits;
   int lineNo = 0;
+  long long pixels = 0;  // page and images so far
   __DK_OUTPUTBITMAP target;
   std::unique_ptr<ICPKOutputSystem> dev;
   std::unique_ptr<IDKOutputPath> path;
@@ -24,7 +26,7 @@ struct Player {
   std::vector<std::unique_ptr<IDKOutputImage>> done;  // ended, newest last
   IDKOutputImage* last = nullptr;
 
-  Player(Picture& p, std::string& e) : pic(p), error(e) {}
+  Player(Picture& p, std::string& e, const Limits& l) : pic(p), error(e), limits(l) {}
   ~Player() {
     for (void* c : clips) dev->DestroyClip(c);
   }
@@ -34,10 +36,14 @@ struct Player {
     return false;
   }
 
+  bool Budget(int w, int h) {
+    pixels += static_cast<long long>(w) * h;
+    return pixels <= limits.maxPixels ? true : Fail("pixel budget used up");
+  }
   bool Number(const std::string& w, double& out) {
     char* end = nullptr;
     out = std::strtod(w.c_str(), &end);
-    if (w.empty() || *end != '\0' || !std::isfinite(out) || std::fabs(out) > kMaxCoordinate) {
+    if (w.empty() || *end != '\0' || !std::isfinite(out) || std::fabs(out) > limits.maxCoordinate) {
       return Fail("bad number '" + w + "'");
     }
     return true;
@@ -74,7 +80,7 @@ struct Player {
     if (w.size() < 3) return Fail("page takes a width and a height");
     int width, height, ppi = 96;
     bool alpha = false;
-    if (!Int(w[1], width, 1, kMaxSide) || !Int(w[2], height, 1, kMaxSide)) return false;
+    if (!Int(w[1], width, 1, limits.maxSide) || !Int(w[2], height, 1, limits.maxSide)) return false;
     for (size_t i = 3; i < w.size(); ++i) {
       if (w[i] == "alpha") {
         alpha = true;
@@ -84,6 +90,7 @@ struct Player {
         return Fail("unknown page option '" + w[i] + "'");
       }
     }
+    if (!Budget(width, height)) return false;
     pic.width = width;
     pic.height = height;
     pic.pixels.assign(static_cast<size_t>(width) * height, alpha ? 0u : 0xFFFFFFFFu);
@@ -131,6 +138,7 @@ struct Player {
       std::vector<double> d(w.size() - 2);
       for (size_t i = 0; i < d.size(); ++i) {
         if (!Number(w[2 + i], d[i])) return false;
+        if (i > 0 && d[i] < limits.minDash) return Fail("dash lengths below the minimum");
       }
       pen->SetDashStyle(DK_DASHSTYLE_CUSTOM);
       pen->SetDashPatternAndOffset(d.data() + 1, static_cast<int>(d.size() - 1), d[0]);
@@ -212,7 +220,8 @@ struct Player {
     } else if (c == "beginimage") {
       int iw, ih;
       if (w.size() != 3) return Fail("beginimage takes a width and a height");
-      if (!Int(w[1], iw, 1, kMaxSide) || !Int(w[2], ih, 1, kMaxSide)) return false;
+      if (!Int(w[1], iw, 1, limits.maxSide) || !Int(w[2], ih, 1, limits.maxSide)) return false;
+      if (!Budget(iw, ih)) return false;
       if (open.size() >= kMaxDepth) return Fail("images nested too deep");
       if (open.size() + done.size() >= kMaxImages) return Fail("too many images");
       IDKOutputImage* img = dev->BeginDrawOnImage(iw, ih);
@@ -249,10 +258,10 @@ struct Player {
 
 }  // namespace
 
-bool Play(const std::string& script, Picture& out, std::string& error) {
+bool Play(const std::string& script, Picture& out, std::string& error, const Limits& limits) {
   error.clear();
   out = Picture();
-  Player p(out, error);
+  Player p(out, error, limits);
   std::istringstream in(script);
   std::string text;
   bool ok = true;

@@ -29,13 +29,20 @@ struct Picture {
   std::vector<uint32_t> pixels;  // premultiplied ARGB words, rows of width
 };
 
-constexpr int kMaxSide = 4096;         // page and image sides
-constexpr int kMaxImages = 64;         // images alive at once
-constexpr int kMaxDepth = 64;          // nested images and saved clips
-constexpr double kMaxCoordinate = 1e6;
+constexpr int kMaxImages = 64;  // images alive at once
+constexpr int kMaxDepth = 64;   // nested images and saved clips
+
+/// What a script may ask for; a fuzzer plays with a smaller budget so each input stays fast.
+struct Limits {
+  int maxSide = 4096;                  // page and image sides
+  long long maxPixels = 64LL << 20;    // page and every image together
+  double maxCoordinate = 1e6;          // any number
+  double minDash = 0;                  // shortest dash or gap length
+};
 
 /// Plays the script. False with "line N: reason" in error for a script that cannot be played;
 /// nothing is drawn past that line.
-bool Play(const std::string& script, Picture& out, std::string& error);
+bool Play(const std::string& script, Picture& out, std::string& error,
+          const Limits& limits = Limits());
 
 }  // namespace devdraw
