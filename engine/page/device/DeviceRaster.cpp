@@ -1,5 +1,8 @@
-// Path coverage read back as spans. The mask is drawn in bands so that a path spanning a huge
-// area costs time in proportion to its size but never more than one band of memory.
+// Path coverage as whole pixels, by our own scanline converter rather than a cairo mask: a
+// pixel is in when its centre is inside by the fill rule (what a non-anti-aliased fill
+// shows). Curves are flattened to within 1/20 pixel first. Rows with the same spans as the
+// row above only grow the rectangles already made, so a tall shape costs one small step per
+// row and no memory per row; nothing here is proportional to the area.
 #include "engine/page/device/DeviceRaster.h"
 
 #include <algorithm>
@@ -9,24 +12,40 @@
 
 namespace {
 
-constexpr long long kBandPixels = 4 << 20;  // memory ceiling of one mask band
-constexpr int kFixedLimit = (1 << 23) - 1;  // cairo's 24.8 fixed point
-// cairo 1.16's non-anti-aliased filler ignores the even-odd rule on masks one pixel wide, so
-// masks are never narrower than this.
-constexpr int kMinMaskWidth = 2;
+constexpr double kFlatness = 0.05;
+constexpr int kCoordinateLimit = (1 << 23) - 1;  // what cairo's 24.8 fixed point addresses
 
-void FillInto(cairo_surface_t* mask, const CDevicePath& path, int originX, int originY) {
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr, path.fill == CDevicePath::kEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                             : CAIRO_FILL_RULE_WINDING);
-  cairo_translate(cr, -originX, -originY);
-  path.Emit(cr);
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mask);
+struct Edge {
+  double x0, y0, y1, slope;  // y0 < y1; x at y is x0 + (y - y0) * slope
+  int dir;
+};
+
+std::vector<Edge> EdgesOf(const CDevicePath& path) {
+  std::vector<Edge> edges;
+  for (const CDevicePath::Polyline& line : path.Flatten(kFlatness)) {
+    const std::vector<DevPoint>& p = line.pts;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const DevPoint& a = p[i];
+      const DevPoint& b = p[(i + 1) % p.size()];  // a fill closes every contour
+      if (a.y == b.y) continue;
+      Edge e;
+      e.dir = b.y > a.y ? 1 : -1;
+      const DevPoint& top = b.y > a.y ? a : b;
+      const DevPoint& bottom = b.y > a.y ? b : a;
+      e.x0 = top.x;
+      e.y0 = top.y;
+      e.y1 = bottom.y;
+      e.slope = (static_cast<double>(bottom.x) - top.x) / (static_cast<double>(bottom.y) - top.y);
+      edges.push_back(e);
+    }
+  }
+  return edges;
 }
+
+bool Inside(int winding, bool evenOdd) { return evenOdd ? (winding & 1) != 0 : winding != 0; }
+
+/// First pixel whose centre lies at or right of x.
+long long FirstCentreAtOrAfter(double x) { return static_cast<long long>(std::ceil(x - 0.5)); }
 
 }  // namespace
 
@@ -40,9 +59,10 @@ int RoundHalfAway(double v) {
 
 bool PathPixelBounds(const CDevicePath& path, cairo_rectangle_int_t& out) {
   double x0, y0, x1, y1;
-  if (!path.GetBounds(x0, y0, x1, y1)) return false;
-  if (std::isnan(x0 + y0 + x1 + y1)) return false;
-  auto clampd = [](double v) { return std::max<double>(-kFixedLimit, std::min<double>(kFixedLimit, v)); };
+  if (!path.GetBounds(x0, y0, x1, y1) || !path.IsFinite()) return false;
+  auto clampd = [](double v) {
+    return std::max<double>(-kCoordinateLimit, std::min<double>(kCoordinateLimit, v));
+  };
   int ix0 = static_cast<int>(std::floor(clampd(x0)));
   int iy0 = static_cast<int>(std::floor(clampd(y0)));
   int ix1 = static_cast<int>(std::ceil(clampd(x1)));
@@ -54,58 +74,96 @@ bool PathPixelBounds(const CDevicePath& path, cairo_rectangle_int_t& out) {
 cairo_region_t* RasterizePath(const CDevicePath& path, const cairo_rectangle_int_t& area) {
   cairo_region_t* result = cairo_region_create();
   cairo_rectangle_int_t box;
-  if (!PathPixelBounds(path, box)) return result;
-  cairo_region_t* limit = cairo_region_create_rectangle(&area);
-  cairo_region_intersect_rectangle(limit, &box);
-  cairo_region_get_extents(limit, &box);
-  cairo_region_destroy(limit);
-  if (box.width <= 0 || box.height <= 0) return result;
+  if (area.width <= 0 || area.height <= 0 || !PathPixelBounds(path, box)) return result;
+  long long left = std::max<long long>(area.x, box.x);
+  long long right = std::min<long long>(static_cast<long long>(area.x) + area.width,
+                                        static_cast<long long>(box.x) + box.width);
+  long long top = std::max<long long>(area.y, box.y);
+  long long bottom = std::min<long long>(static_cast<long long>(area.y) + area.height,
+                                         static_cast<long long>(box.y) + box.height);
+  if (left >= right || top >= bottom) return result;
 
-  int bandRows = static_cast<int>(std::max<long long>(1, kBandPixels / box.width));
-  bandRows = std::min(bandRows, box.height);
-  std::vector<cairo_rectangle_int_t> spans;
-  for (int top = box.y; top < box.y + box.height; top += bandRows) {
-    int rows = std::min(bandRows, box.y + box.height - top);
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8,
-                                                       std::max(box.width, kMinMaskWidth), rows);
-    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(mask);
-      break;
+  std::vector<Edge> edges = EdgesOf(path);
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  const bool evenOdd = path.fill == CDevicePath::kEvenOdd;
+
+  std::vector<cairo_rectangle_int_t> rects;
+  std::vector<cairo_rectangle_int_t> open;  // spans of the rows above, still growing
+  std::vector<std::pair<long long, long long>> spans, lastSpans;
+  std::vector<const Edge*> active;
+  std::vector<std::pair<double, int>> cross;
+  size_t next = 0;
+  auto flush = [&] {
+    rects.insert(rects.end(), open.begin(), open.end());
+    open.clear();
+    lastSpans.clear();
+  };
+  for (long long y = top; y < bottom; ++y) {
+    double yc = y + 0.5;
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [&](const Edge* e) { return e->y1 <= yc || e->y0 > yc; }),
+                 active.end());
+    if (active.empty()) {
+      flush();
+      if (next >= edges.size()) break;
+      // Jump to the row where the next edge begins.
+      long long jump = static_cast<long long>(std::ceil(edges[next].y0 - 0.5)) - 1;
+      if (jump > y) y = std::min(jump, bottom - 1);
+      continue;
     }
-    FillInto(mask, path, box.x, top);
-    const unsigned char* data = cairo_image_surface_get_data(mask);
-    int stride = cairo_image_surface_get_stride(mask);
+    cross.clear();
+    for (const Edge* e : active) cross.push_back({e->x0 + (yc - e->y0) * e->slope, e->dir});
+    std::sort(cross.begin(), cross.end());
     spans.clear();
-    for (int r = 0; r < rows; ++r) {
-      const unsigned char* row = data + static_cast<long long>(r) * stride;
-      int x = 0;
-      while (x < box.width) {
-        while (x < box.width && row[x] == 0) ++x;
-        int start = x;
-        while (x < box.width && row[x] != 0) ++x;
-        if (x > start) spans.push_back({box.x + start, top + r, x - start, 1});
+    int winding = 0;
+    for (size_t i = 0; i + 1 < cross.size(); ++i) {
+      winding += cross[i].second;
+      if (!Inside(winding, evenOdd)) continue;
+      long long a = std::max(left, FirstCentreAtOrAfter(cross[i].first));
+      long long b = std::min(right, FirstCentreAtOrAfter(cross[i + 1].first));
+      if (a >= b) continue;
+      if (!spans.empty() && spans.back().second >= a) {
+        spans.back().second = std::max(spans.back().second, b);
+      } else {
+        spans.push_back({a, b});
       }
     }
-    cairo_surface_destroy(mask);
-    if (!spans.empty()) {
-      cairo_region_t* band =
-          cairo_region_create_rectangles(spans.data(), static_cast<int>(spans.size()));
-      cairo_region_union(result, band);
-      cairo_region_destroy(band);
+    if (spans == lastSpans && !open.empty()) {
+      for (cairo_rectangle_int_t& r : open) ++r.height;
+    } else {
+      flush();
+      for (const auto& s : spans) {
+        open.push_back({static_cast<int>(s.first), static_cast<int>(y),
+                        static_cast<int>(s.second - s.first), 1});
+      }
+      lastSpans = spans;
     }
+    // Between vertical edges every row is the same up to the next edge event.
+    if (std::all_of(active.begin(), active.end(), [](const Edge* e) { return e->slope == 0; })) {
+      double event = next < edges.size() ? edges[next].y0 : HUGE_VAL;
+      for (const Edge* e : active) event = std::min(event, e->y1);
+      long long same = std::min(bottom - 1, static_cast<long long>(std::ceil(event - 0.5)) - 1);
+      if (same > y) {
+        for (cairo_rectangle_int_t& r : open) r.height += static_cast<int>(same - y);
+        y = same;
+      }
+    }
+  }
+  flush();
+  if (!rects.empty()) {
+    cairo_region_destroy(result);
+    result = cairo_region_create_rectangles(rects.data(), static_cast<int>(rects.size()));
   }
   return result;
 }
 
 bool PathCoversPixel(const CDevicePath& path, int x, int y) {
-  if (x <= -kFixedLimit || x >= kFixedLimit || y <= -kFixedLimit || y >= kFixedLimit) return false;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kMinMaskWidth, 1);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
-    return false;
+  if (!path.IsFinite()) return false;
+  double xc = x + 0.5, yc = y + 0.5;
+  int winding = 0;
+  for (const Edge& e : EdgesOf(path)) {
+    if (e.y0 <= yc && yc < e.y1 && e.x0 + (yc - e.y0) * e.slope > xc) winding += e.dir;
   }
-  FillInto(mask, path, x, y);
-  bool in = cairo_image_surface_get_data(mask)[0] != 0;
-  cairo_surface_destroy(mask);
-  return in;
+  return Inside(winding, path.fill == CDevicePath::kEvenOdd);
 }

@@ -58,6 +58,24 @@ TEST(SkiaOutputRegion, Bounds) {
          r.Intersect(&star);
        },
        {0, 0, 0, 0}},
+      {"a path past what cairo addresses is cut there",
+       [](CSkiaOutputRegion& r) {
+         CSkiaOutputPath p;
+         p.AddRectangle(-1e8, -1e8, 2e8, 2e8);
+         r.Intersect(&p);
+       },
+       {-8388607, -8388607, 8388607, 8388607}},
+      {"a tall slanted shape",
+       [](CSkiaOutputRegion& r) {
+         CSkiaOutputPath p;
+         p.MoveTo(0, 0);
+         p.Line(10, 0);
+         p.Line(20, 200000);
+         p.Line(10, 200000);
+         p.CloseSubPath();
+         r.Intersect(&p);
+       },
+       {0, 0, 20, 200000}},
       {"a path's pixels",
        [](CSkiaOutputRegion& r) {
          CSkiaOutputPath p;
