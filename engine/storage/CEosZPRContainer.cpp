@@ -182,9 +182,9 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
       temp.stream->Destroy();
       return fail(DKSiteCode(rc, 10050125));
     }
-    m_pStream = temp.stream;
+    m_package = DKHoldStream(temp.stream, DKStreamRelease::kDestroy);
     m_strPackagePath = temp.filePath;
-    m_nStreamKind = m_bNoTempFolder ? 5 : 4;
+    m_origin = m_bNoTempFolder ? PackageOrigin::kTempMemory : PackageOrigin::kTempFile;
   } else {
     DK_FILESTREAM_PARAM p;
     p.path = path;
@@ -193,16 +193,16 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
     rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE);
     if (rc != 0) return fail(DKR_ZPR_CANNOTWRITE);
     if (!s) return fail(10050138);
-    m_pStream = s;
+    m_package = DKHoldStream(s, DKStreamRelease::kDelete);
     m_strPackagePath = path;
-    m_nStreamKind = 1;
+    m_origin = PackageOrigin::kFile;
   }
-  if ((rc = m_pHeader->Save(m_pStream)) != 0) return fail(DKSiteCode(rc, 10050144));
+  if ((rc = m_pHeader->Save(m_package.get())) != 0) return fail(DKSiteCode(rc, 10050144));
   CEosEntryBlock* block = new (std::nothrow) CEosEntryBlock(
       this, static_cast<uint32_t>(m_blocks.size()), m_pHeader->version, m_nOffsetWidth,
       m_nNameTableType, m_nDefaultCompress);
   if (!block) return fail(DKR_OUTOFMEMORY);
-  if ((rc = block->AutoSaveBegin(m_pStream)) != 0) {
+  if ((rc = block->AutoSaveBegin(m_package.get())) != 0) {
     delete block;
     return fail(DKSiteCode(rc, 10050150));
   }
@@ -221,7 +221,7 @@ long CEosZPRContainer::Load(const wchar_t* path, bool readOnly) {
 
 long CEosZPRContainer::Load(IEosStream* stream, bool readOnly) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return DoLoad(stream, readOnly, 0, CUnicodeString());
+  return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), readOnly, 0, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const wchar_t* path, uint32_t revision) {
@@ -231,7 +231,7 @@ long CEosZPRContainer::LoadRevision(const wchar_t* path, uint32_t revision) {
 
 long CEosZPRContainer::LoadRevision(IEosStream* stream, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return DoLoad(stream, true, revision, CUnicodeString());
+  return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), true, revision, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const unsigned char* data, long long length, uint32_t revision) {
@@ -244,13 +244,9 @@ long CEosZPRContainer::LoadRevision(const unsigned char* data, long long length,
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &p, DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, 10051869);
   if (!s) return DKR_ZPR_NOPACKAGESTREAM;
-  rc = DoLoad(s, true, revision, CUnicodeString());
-  if (rc != 0) {
-    delete s;
-    return DKSiteCode(rc, 10051872);
-  }
-  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
-  m_nStreamKind = 2;
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete), true, revision, CUnicodeString());
+  if (rc != 0) return DKSiteCode(rc, 10051872);
+  m_origin = PackageOrigin::kCallerBytes;
   return 0;
 }
 
@@ -262,36 +258,31 @@ long CEosZPRContainer::DoLoadPath(const wchar_t* path, bool readOnly, uint32_t r
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE);
   if (rc != 0) return DKSiteCode(rc, 10051894);
   if (!s) return DKR_ZPR_NOPACKAGESTREAM;
-  rc = DoLoad(s, readOnly, revision, CUnicodeString(path));
-  if (rc != 0) {
-    delete s;
-    return DKSiteCode(rc, 10051897);
-  }
-  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
-  m_nStreamKind = 1;
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete), readOnly, revision, CUnicodeString(path));
+  if (rc != 0) return DKSiteCode(rc, 10051897);
+  m_origin = PackageOrigin::kFile;
   return 0;
 }
 
-long CEosZPRContainer::DoLoad(IEosStream* stream, bool readOnly, uint32_t revision,
+// The stream is released by its own rule when the load fails (a borrowed one is only closed).
+long CEosZPRContainer::DoLoad(DKStreamPtr package, bool readOnly, uint32_t revision,
                               const CUnicodeString& path) {
   if ((!m_bNoTempFolder && m_strTempFolder.IsEmpty()) || m_strSchemaFolder.IsEmpty()) {
-    if (stream) stream->Close();
+    package.reset();
     DoUnload();
     return DKR_ZPR_SETUP;
   }
   DoUnload();
   m_bReadOnly = readOnly ? 1 : 0;
-  if (!stream) return DKR_ZPR_NOPACKAGESTREAM;
-  auto fail = [this, stream](long code) {
-    stream->Close();
-    m_pStream = nullptr;  // the callers release what they made
-    m_nStreamKind = 0;
+  if (!package) return DKR_ZPR_NOPACKAGESTREAM;
+  auto fail = [this](long code) {
     DoUnload();
     m_bReadOnly = 1;
     return code;
   };
-  m_pStream = stream;
-  m_nStreamKind = 3;
+  IEosStream* stream = package.get();
+  m_package = std::move(package);
+  m_origin = PackageOrigin::kCallerStream;  // the callers name their own origins
   if (stream->Open(DK_OPENMODE_READ) != 0) return fail(DKR_ZPR_NOPACKAGESTREAM);
   m_strPackagePath = path;
   m_pHeader = new (std::nothrow) CEosHeaderBlock(0, 0);
@@ -333,17 +324,8 @@ long CEosZPRContainer::Unload() {
 
 long CEosZPRContainer::DoUnload() {
   DestroyAllCachedStreams();
-  if (m_pStream) {
-    m_pStream->Close();
-    switch (m_nStreamKind) {
-      case 1:
-      case 2: delete m_pStream; break;
-      case 4:
-      case 5: m_pStream->Destroy(); break;
-      default: break;
-    }
-    m_pStream = nullptr;
-  }
+  m_package.reset();
+  m_origin = PackageOrigin::kNone;
   DestroyList(m_pendingTemps);
   delete m_pRoot;
   m_pRoot = nullptr;
@@ -364,7 +346,6 @@ long CEosZPRContainer::DoUnload() {
   m_bPackageHasSchema = 0;
   m_nDocVersion = 0;
   m_nDocSubset = 0;
-  m_nStreamKind = 0;
   m_nNextGroup = 100;
   m_linearizeCounters.clear();
   m_nCurrentGroup = -1;
@@ -717,7 +698,7 @@ long CEosZPRContainer::GetSchemaFilePath(CUnicodeString& out) {
 
 long CEosZPRContainer::SetSubsetAndVersion(KTVF_SUBSET subset, KTVF_VERSION version) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  if (!m_pHeader || !m_pStream) return 10050582;
+  if (!m_pHeader || !m_package) return 10050582;
   if (version < 0x0102 && m_pHeader->version != DK_PACKAGE_VERSION_1_0) return 10050588;
   if (version >= 0x0102 && m_pHeader->version < DK_PACKAGE_VERSION_1_1) return 10050586;
   m_nDocSubset = subset;

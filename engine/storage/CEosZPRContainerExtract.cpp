@@ -122,7 +122,10 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
       p.stream = current;
       p.raw = 0;
       rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_ZIP, &p, DK_OPENMODE_NONE);
-      if (rc != 0) rc = DKSiteCode(rc, 10053466);
+      if (rc != 0) {
+        if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
+        return DKSiteCode(rc, 10053466);
+      }
     } else if (code == DK_DECORATION_SXC) {
       // The binary-XML codec belongs to the XML layer; until it registers itself with the
       // stream factory, the factory answers 3 (not supported) here.
@@ -138,11 +141,13 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
       p.schemaPath = schema.GetBuffer();
       p.tempFolder = m_strTempFolder.GetBuffer();
       rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
-      if (rc != 0) rc = DKSiteCode(rc, 10053458);
+      if (rc != 0) {
+        if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
+        return DKSiteCode(rc, 10053458);
+      }
     } else {
       continue;  // other codes are carried through unchanged
     }
-    if (rc != 0) return rc;  // the factory has released the inner streams
     current = wrapped;
   }
   record.stream = current;
@@ -536,21 +541,21 @@ long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeStri
 
 long CEosZPRContainer::GetPackageData(unsigned char* buffer, long long& size) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  if (!m_pStream) return 10050546;
-  bool wasOpen = m_pStream->IsOpen();
-  if (!wasOpen && m_pStream->Open(DK_OPENMODE_READ) != 0) return 10050546;
-  long long length = m_pStream->GetLength();
+  if (!m_package) return 10050546;
+  bool wasOpen = m_package->IsOpen();
+  if (!wasOpen && m_package->Open(DK_OPENMODE_READ) != 0) return 10050546;
+  long long length = m_package->GetLength();
   if (!buffer) {
     size = length;
     return 0;
   }
   if (size < length) return 10050552;
-  long long pos = m_pStream->GetPos();
-  long rc = m_pStream->SetPos(0, DK_SEEK_BEGIN);
+  long long pos = m_package->GetPos();
+  long rc = m_package->SetPos(0, DK_SEEK_BEGIN);
   if (rc != 0) return DKSiteCode(rc, 10050554);
   long long got = 0;
-  rc = m_pStream->GetData(buffer, size, got);
-  m_pStream->SetPos(pos, DK_SEEK_BEGIN);
+  rc = m_package->GetData(buffer, size, got);
+  m_package->SetPos(pos, DK_SEEK_BEGIN);
   if (rc != 0) return DKSiteCode(rc, 10050555);
   if (got < 0 || got > size) return 10050557;
   size = got;

@@ -295,273 +295,273 @@ long CEosZPRContainer::SaveAs(const wchar_t* path, bool incremental, bool merge)
   return DoSaveAs(path, incremental, merge, false);
 }
 
-long CEosZPRContainer::DoSaveAs(const wchar_t* pathArg, bool incremental, bool merge, bool ownStream) {
-  CUnicodeString path(pathArg ? pathArg : L"");
-  CUnicodeString target;
-  bool toPackage = false;
-  int newKind = m_nStreamKind;
-  switch (m_nStreamKind) {
-    case 1:
-    case 4:
-      target = (ownStream && !m_strPackagePath.IsEmpty()) ? m_strPackagePath : path;
-      if (target.IsEmpty()) return 10051128;
-      toPackage = m_pStream && target == m_strPackagePath;
-      if (!toPackage) newKind = 1;
-      break;
-    case 2:
-    case 3:
-      if (!m_pStream) return 10051138;
-      toPackage = ownStream || path.IsEmpty();
-      target = toPackage ? m_strPackagePath : path;
-      if (!toPackage) newKind = 1;
-      break;
-    case 5:
-      toPackage = ownStream || path.IsEmpty() || path == m_strPackagePath;
-      target = toPackage ? m_strPackagePath : path;
-      if (!toPackage) newKind = 1;
-      break;
-    default:
-      target = path;
-      newKind = 1;
-      break;
-  }
-  if (!m_pHeader || !DKIsValidPackageVersion(m_pHeader->version)) return 10051152;
-  const bool isFile = m_nStreamKind == 1 || m_nStreamKind == 4;
-  // Where the bytes go: the package stream itself (append and merge in place), a file beside
-  // the target that is renamed over it, or (for packages in memory) a temporary copied back.
-  IEosStream* dest = nullptr;
-  IEosStream* sideFile = nullptr;
+// One save: where it goes, the streams it writes through, and what a failure must undo.
+struct CEosZPRContainer::SaveRun {
+  CUnicodeString target;            // the file the package ends up in (empty for a stream)
+  bool toPackage = false;           // into the package stream itself, or copied back to it
+  PackageOrigin newOrigin = PackageOrigin::kNone;
+  bool isFile = false;              // the package stream is a file (its own or a temporary)
+  IEosStream* dest = nullptr;       // where the bytes go
+  DKStreamPtr sideFile;             // beside the target until renamed over it
   CUnicodeString sidePath;
-  __ZPR_DECORATEDSTREAM memoryTemp;
+  __ZPR_DECORATEDSTREAM memoryTemp; // a package in memory is rewritten here and copied back
   bool copyBack = false;
-  if (toPackage) {
-    if (m_bReadOnly) return DKR_ZPR_READONLY;
-    if (incremental && !m_bModified) return 0;
-    if (incremental) {
-      if (m_blocks.empty() || !HasPendingBlock()) return 0;
-      if (m_pStream->GetQualification() == DK_QUALIFY_READONLY || !m_pStream->IsOpen()) {
-        DestroyCachedStreamInPackage();
-        long long pos = m_pStream->IsOpen() ? m_pStream->GetPos() : 0;
-        if (m_pStream->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
-        if (pos > 0) m_pStream->SetPos(pos, DK_SEEK_BEGIN);
-      }
-      dest = m_pStream;
-    } else if (!isFile) {
-      long rc = CreateTempStreamStruct(memoryTemp);
-      if (rc != 0) return DKR_ZPR_TEMPSTREAM;
-      if ((rc = memoryTemp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
-        DestroyRecord(memoryTemp);
-        return DKSiteCode(rc, 10051174);
-      }
-      dest = memoryTemp.stream;
-      copyBack = true;
-    }
-  }
-  if (!dest) {
-    if (target.IsEmpty()) return 10051196;
-    wchar_t name[1024];
-    CUnicodeString folder = target;
-    int slash = folder.ReverseFind(L'/');
-    folder = slash > 0 ? folder.Left(static_cast<unsigned>(slash)) : CUnicodeString(slash == 0 ? L"/" : L".");
-    CUnicodeString prefix = (slash >= 0 ? target.Mid(slash + 1, target.Length()) : target) + L".~save";
-    if (DKGetTempFileName(1024, name, folder.GetBuffer(), prefix.GetBuffer()) == 0)
-      return DKR_ZPR_CANNOTWRITE;
-    sidePath = name;
-    DK_FILESTREAM_PARAM p;
-    p.path = sidePath.GetBuffer();
-    if (IEosStream::CreateEosStream(sideFile, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 ||
-        !sideFile) {
-      DKDeleteFile(sidePath.GetBuffer());
-      return DKR_ZPR_CANNOTWRITE;
-    }
-    dest = sideFile;
-  }
+  bool switchedToDest = false;      // saved blocks read from dest now
+  std::unique_ptr<CEosEntryBlock> rewritten;
+};
 
-  long rc = 0;
-  CEosEntryBlock* rewritten = nullptr;
-  bool switchedToDest = false;
-  do {
-    // Finish the pending block: drop an empty one, complete one written in auto-save mode.
-    if (HasPendingBlock()) {
-      CEosEntryBlock* last = m_blocks.back();
-      if (last->IsBlankEntry()) {
-        m_blocks.pop_back();
-        m_retiredBlocks.push_back(last);
-      } else {
-        if ((rc = last->AutoSaveEnd()) != 0) {
-          rc = DKSiteCode(rc, 10051219);
-          break;
-        }
-        if (!last->IsNotSaved()) {
-          if ((rc = LinkLastEntry(last, m_pStream)) != 0) {
-            rc = DKSiteCode(rc, 10051223);
-            break;
-          }
-          m_pStream->Flush();
-        }
-      }
-    }
-    if (incremental) {
-      if (dest != m_pStream) {
-        if (m_pStream) {
-          if (m_pStream->GetQualification() != DK_QUALIFY_READONLY) m_pStream->Flush();
-          if (!m_pStream->IsOpen() && m_pStream->Open(DK_OPENMODE_READ) != 0) {
-            rc = DKR_ZPR_NOPACKAGESTREAM;
-            break;
-          }
-          if ((rc = IEosStream::CopyStreamData(dest, m_pStream, nullptr, DK_SEEK_BEGIN,
-                                               DK_SEEK_BEGIN, 0, 0)) != 0) {
-            rc = DKSiteCode(rc, 10051324);
-            break;
-          }
-          if ((rc = dest->Flush()) != 0) {
-            rc = DKSiteCode(rc, 10051324);
-            break;
-          }
-          // The copy holds every saved block at the same positions: link and read there now.
-          for (CEosEntryBlock* b : m_blocks)
-            if (!b->IsNotSaved()) b->SwitchDstSrc(dest, -1, -1);
-          switchedToDest = true;
-        } else if ((rc = m_pHeader->Save(dest)) != 0) {
-          rc = DKSiteCode(rc, 10051320);
-          break;
-        }
-      }
-      if (m_blocks.empty()) {
-        if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051329);
-        break;
-      }
-      if ((rc = AddSchemaFile()) != 0) break;
-      if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0) rc = DKSiteCode(rc, 10051337);
-      break;
-    }
-    // Full rewrite: one block holding the current content of every live path.
-    if ((rc = m_pHeader->Save(dest)) != 0) {
-      rc = DKSiteCode(rc, 10051235);
-      break;
-    }
-    if (m_blocks.empty()) {
-      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051239);
-      break;
-    }
-    if ((rc = AddSchemaFile()) != 0) break;
-    std::vector<__ZPR_ENTRYITEM*> items;
-    int32_t counter = 100;
-    if ((rc = InitEntryForLinearize(1, items, counter)) != 0) {
-      rc = DKSiteCode(rc, 10051256);
-      break;
-    }
-    if (items.empty()) {
-      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) {
-        rc = DKSiteCode(rc, 10051284);
-        break;
-      }
-      rewritten = nullptr;
-      counter = 100;
-    } else {
-      rewritten = new (std::nothrow) CEosEntryBlock(this, 0, m_pHeader->version, m_nOffsetWidth,
-                                                    m_nNameTableType, m_nDefaultCompress);
-      if (!rewritten) {
-        for (__ZPR_ENTRYITEM* it : items) delete it;
-        rc = DKR_OUTOFMEMORY;
-        break;
-      }
-      rewritten->AddItems(items);
-      if ((rc = rewritten->SaveBegin(dest, true)) != 0) {
-        rc = DKSiteCode(rc, 10051295);
-        break;
-      }
-      if ((rc = rewritten->SaveEnd(nullptr)) != 0) {
-        rc = DKSiteCode(rc, 10051296);
-        break;
-      }
-      if ((rc = m_pHeader->SaveModify(dest, 1, rewritten->DstBlockPos())) != 0) {
-        rc = DKSiteCode(rc, 10051299);
-        break;
-      }
-    }
-    for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
-    m_blocks.clear();
-    if (rewritten) m_blocks.push_back(rewritten);
-    rewritten = nullptr;
-    m_nNextGroup = counter + 1;
-    m_linearizeCounters.clear();
-    m_nCurrentGroup = -1;
-  } while (false);
-
-  if (rc == 0 && (rc = dest->Flush()) != 0) rc = DKR_ZPR_CANNOTWRITE;
-  if (rc == 0 && sideFile) {
-    // Into place: the side file replaces the target only once it is complete on disk.
-    sideFile->Close();
-    SyncFile(sidePath);
-    bool replacesPackage = m_pStream && isFile && target == m_strPackagePath;
-    if (replacesPackage) {
-      DestroyCachedStreamInPackage();
-      m_pStream->Close();
-    }
-    if (!RenameFile(sidePath, target)) rc = DKR_ZPR_CANNOTWRITE;
-  }
-  if (rc == 0) {
-    IEosStream* package = m_pStream;
-    if (sideFile) {
-      DK_FILESTREAM_PARAM p;
-      p.path = target.GetBuffer();
-      IEosStream* fresh = nullptr;
-      if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh) {
-        rc = DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
-      } else {
-        DestroyCachedStreamInPackage();
-        if (m_pStream && m_pStream != fresh) {
-          m_pStream->Close();
-          bool sameFile = isFile && target == m_strPackagePath;
-          if (m_nStreamKind == 1 || m_nStreamKind == 2 || (m_nStreamKind == 4 && sameFile)) delete m_pStream;
-          else if (m_nStreamKind == 4 || m_nStreamKind == 5) m_pStream->Destroy();
-        }
-        m_pStream = package = fresh;
-        if (!(m_nStreamKind == 4 && target == m_strPackagePath)) m_nStreamKind = newKind;
-      }
-    } else if (copyBack) {
-      DestroyCachedStreamInPackage();
-      if (memoryTemp.stream->Open(DK_OPENMODE_READ) != 0 || m_pStream->Open(DK_OPENMODE_WRITE) != 0 ||
-          IEosStream::CopyStreamData(m_pStream, memoryTemp.stream, nullptr, DK_SEEK_BEGIN,
-                                     DK_SEEK_BEGIN, 0, 0) != 0 ||
-          m_pStream->Flush() != 0)
-        rc = DKR_ZPR_CANNOTWRITE;
-      memoryTemp.stream->Close();
-    }
-    if (rc == 0) {
-      for (CEosEntryBlock* b : m_blocks) b->SwitchDstSrc(package, -1, -1);
-      if (sideFile) {
-        sideFile->Close();
-        delete sideFile;  // renamed: nothing left to delete
-        sideFile = nullptr;
-      }
-      package->Close();
-      DestroyList(m_pendingTemps);
-      DestroyAllCachedStreams();
-      for (CEosEntryBlock* b : m_retiredBlocks) delete b;
-      m_retiredBlocks.clear();
-      RebuildPathMap();
-      InitPathNode();
-      m_strPackagePath = target;
-      m_bReadOnly = 0;
-      m_bModified = 0;
-      m_nRevisionCount = static_cast<uint32_t>(m_blocks.size());
-    }
-  }
-  if (rc != 0) {
-    if (switchedToDest)
-      for (CEosEntryBlock* b : m_blocks)
-        if (!b->IsNotSaved() || b->SrcStream() == dest) b->SwitchDstSrc(m_pStream, -1, -1);
-    if (sideFile) sideFile->Destroy();  // deletes the half-written side file
-    delete rewritten;
-  }
-  if (memoryTemp.stream) DestroyRecord(memoryTemp);
-  if (m_pStream) m_pStream->Open(DK_OPENMODE_READ);
+long CEosZPRContainer::DoSaveAs(const wchar_t* path, bool incremental, bool merge, bool ownStream) {
+  SaveRun run;
+  long rc = ChooseSaveTarget(path, ownStream, run);
+  if (rc != 0) return rc;
+  if (!m_pHeader || !DKIsValidPackageVersion(m_pHeader->version)) return 10051152;
+  bool nothingToSave = false;
+  if ((rc = OpenSaveDestination(run, incremental, nothingToSave)) != 0 || nothingToSave) return rc;
+  rc = FinishPendingBlock();
+  if (rc == 0) rc = incremental ? WriteIncremental(run, merge) : WriteRewrite(run);
+  if (rc == 0 && run.dest->Flush() != 0) rc = DKR_ZPR_CANNOTWRITE;
+  if (rc == 0 && run.sideFile) rc = MoveSideFileIntoPlace(run);
+  if (rc == 0) rc = AdoptSavedPackage(run);
+  if (rc != 0) RollBackSave(run);
+  if (run.memoryTemp.stream) DestroyRecord(run.memoryTemp);
+  if (m_package) m_package->Open(DK_OPENMODE_READ);
   m_bPackageHasSchema = 0;
   m_strSchemaFilePath.Empty();
   InitSchemaFilePath();
   return rc;
+}
+
+// Save writes into its own package (append and merge in place, a rewrite beside it) or to
+// another file; a package that is no file on disk is rewritten in place or saved to a file.
+long CEosZPRContainer::ChooseSaveTarget(const wchar_t* pathArg, bool ownStream, SaveRun& run) {
+  CUnicodeString path(pathArg ? pathArg : L"");
+  run.newOrigin = m_origin;
+  switch (m_origin) {
+    case PackageOrigin::kFile:
+    case PackageOrigin::kTempFile:
+      run.target = (ownStream && !m_strPackagePath.IsEmpty()) ? m_strPackagePath : path;
+      if (run.target.IsEmpty()) return 10051128;
+      run.toPackage = m_package && run.target == m_strPackagePath;
+      run.isFile = true;
+      break;
+    case PackageOrigin::kCallerBytes:
+    case PackageOrigin::kCallerStream:
+      if (!m_package) return 10051138;
+      run.toPackage = ownStream || path.IsEmpty();
+      run.target = run.toPackage ? m_strPackagePath : path;
+      break;
+    case PackageOrigin::kTempMemory:
+      run.toPackage = ownStream || path.IsEmpty() || path == m_strPackagePath;
+      run.target = run.toPackage ? m_strPackagePath : path;
+      break;
+    case PackageOrigin::kNone:
+      run.target = path;
+      break;
+  }
+  if (!run.toPackage) run.newOrigin = PackageOrigin::kFile;
+  return 0;
+}
+
+// Where the bytes go: the package stream itself (append and merge in place), a file beside
+// the target that is renamed over it, or (for packages in memory) a temporary copied back.
+long CEosZPRContainer::OpenSaveDestination(SaveRun& run, bool incremental, bool& nothingToSave) {
+  if (run.toPackage) {
+    if (m_bReadOnly) return DKR_ZPR_READONLY;
+    if (incremental && (!m_bModified || m_blocks.empty() || !HasPendingBlock())) {
+      nothingToSave = true;
+      return 0;
+    }
+    if (incremental) {
+      if (m_package->GetQualification() == DK_QUALIFY_READONLY || !m_package->IsOpen()) {
+        DestroyCachedStreamInPackage();
+        long long pos = m_package->IsOpen() ? m_package->GetPos() : 0;
+        if (m_package->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
+        if (pos > 0) m_package->SetPos(pos, DK_SEEK_BEGIN);
+      }
+      run.dest = m_package.get();
+      return 0;
+    }
+    if (!run.isFile) {
+      if (CreateTempStreamStruct(run.memoryTemp) != 0) return DKR_ZPR_TEMPSTREAM;
+      long rc = run.memoryTemp.stream->Open(DK_OPENMODE_RECREATE);
+      if (rc != 0) {
+        DestroyRecord(run.memoryTemp);
+        return DKSiteCode(rc, 10051174);
+      }
+      run.dest = run.memoryTemp.stream;
+      run.copyBack = true;
+      return 0;
+    }
+  }
+  if (run.target.IsEmpty()) return 10051196;
+  wchar_t name[1024];
+  CUnicodeString folder = run.target;
+  int slash = folder.ReverseFind(L'/');
+  folder = slash > 0 ? folder.Left(static_cast<unsigned>(slash)) : CUnicodeString(slash == 0 ? L"/" : L".");
+  CUnicodeString prefix =
+      (slash >= 0 ? run.target.Mid(slash + 1, run.target.Length()) : run.target) + L".~save";
+  if (DKGetTempFileName(1024, name, folder.GetBuffer(), prefix.GetBuffer()) == 0)
+    return DKR_ZPR_CANNOTWRITE;
+  run.sidePath = name;
+  DK_FILESTREAM_PARAM p;
+  p.path = run.sidePath.GetBuffer();
+  IEosStream* side = nullptr;
+  if (IEosStream::CreateEosStream(side, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 || !side) {
+    DKDeleteFile(run.sidePath.GetBuffer());
+    return DKR_ZPR_CANNOTWRITE;
+  }
+  run.sideFile = DKHoldStream(side, DKStreamRelease::kDestroy);  // a failed save deletes it
+  run.dest = side;
+  return 0;
+}
+
+// Drops an empty pending block and completes one written in auto-save mode.
+long CEosZPRContainer::FinishPendingBlock() {
+  if (!HasPendingBlock()) return 0;
+  CEosEntryBlock* last = m_blocks.back();
+  if (last->IsBlankEntry()) {
+    m_blocks.pop_back();
+    m_retiredBlocks.push_back(last);
+    return 0;
+  }
+  long rc = last->AutoSaveEnd();
+  if (rc != 0) return DKSiteCode(rc, 10051219);
+  if (!last->IsNotSaved()) {
+    if ((rc = LinkLastEntry(last, m_package.get())) != 0) return DKSiteCode(rc, 10051223);
+    m_package->Flush();
+  }
+  return 0;
+}
+
+// Append (or merge) the pending revision. Into another file, the saved package is copied
+// first, so every saved block keeps its position there.
+long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
+  IEosStream* dest = run.dest;
+  long rc = 0;
+  if (dest != m_package.get()) {
+    if (m_package) {
+      if (m_package->GetQualification() != DK_QUALIFY_READONLY) m_package->Flush();
+      if (!m_package->IsOpen() && m_package->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_NOPACKAGESTREAM;
+      if ((rc = IEosStream::CopyStreamData(dest, m_package.get(), nullptr, DK_SEEK_BEGIN,
+                                           DK_SEEK_BEGIN, 0, 0)) != 0)
+        return DKSiteCode(rc, 10051324);
+      if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051324);
+      // The copy holds every saved block at the same positions: link and read there now.
+      for (CEosEntryBlock* b : m_blocks)
+        if (!b->IsNotSaved()) b->SwitchDstSrc(dest, -1, -1);
+      run.switchedToDest = true;
+    } else if ((rc = m_pHeader->Save(dest)) != 0) {
+      return DKSiteCode(rc, 10051320);
+    }
+  }
+  if (m_blocks.empty()) return DKSiteCode(m_pHeader->SaveModify(dest, 0, 0), 10051329);
+  if ((rc = AddSchemaFile()) != 0) return rc;
+  if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0) return DKSiteCode(rc, 10051337);
+  return 0;
+}
+
+// Full rewrite: one block holding the current content of every live path.
+long CEosZPRContainer::WriteRewrite(SaveRun& run) {
+  IEosStream* dest = run.dest;
+  long rc = m_pHeader->Save(dest);
+  if (rc != 0) return DKSiteCode(rc, 10051235);
+  if (m_blocks.empty()) return DKSiteCode(m_pHeader->SaveModify(dest, 0, 0), 10051239);
+  if ((rc = AddSchemaFile()) != 0) return rc;
+  std::vector<__ZPR_ENTRYITEM*> items;
+  int32_t counter = 100;
+  if ((rc = InitEntryForLinearize(1, items, counter)) != 0) return DKSiteCode(rc, 10051256);
+  if (items.empty()) {
+    if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) return DKSiteCode(rc, 10051284);
+    counter = 100;
+  } else {
+    run.rewritten.reset(new (std::nothrow) CEosEntryBlock(this, 0, m_pHeader->version, m_nOffsetWidth,
+                                                          m_nNameTableType, m_nDefaultCompress));
+    if (!run.rewritten) {
+      for (__ZPR_ENTRYITEM* it : items) delete it;
+      return DKR_OUTOFMEMORY;
+    }
+    run.rewritten->AddItems(items);
+    if ((rc = run.rewritten->SaveBegin(dest, true)) != 0) return DKSiteCode(rc, 10051295);
+    if ((rc = run.rewritten->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, 10051296);
+    if ((rc = m_pHeader->SaveModify(dest, 1, run.rewritten->DstBlockPos())) != 0)
+      return DKSiteCode(rc, 10051299);
+  }
+  for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
+  m_blocks.clear();
+  if (run.rewritten) m_blocks.push_back(run.rewritten.release());
+  m_nNextGroup = counter + 1;
+  m_linearizeCounters.clear();
+  m_nCurrentGroup = -1;
+  return 0;
+}
+
+// Into place: the side file replaces the target only once it is complete on disk.
+long CEosZPRContainer::MoveSideFileIntoPlace(SaveRun& run) {
+  run.sideFile->Close();
+  SyncFile(run.sidePath);
+  if (m_package && run.isFile && run.target == m_strPackagePath) {
+    DestroyCachedStreamInPackage();
+    m_package->Close();
+  }
+  if (!RenameFile(run.sidePath, run.target)) return DKR_ZPR_CANNOTWRITE;
+  run.sideFile.get_deleter().rule = DKStreamRelease::kDelete;  // its file is the target now
+  return 0;
+}
+
+// The saved bytes become the package: reopened from the target, or copied back into a
+// package held in memory; blocks, caches and the path model follow.
+long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
+  if (run.sideFile) {
+    DK_FILESTREAM_PARAM p;
+    p.path = run.target.GetBuffer();
+    IEosStream* fresh = nullptr;
+    if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh)
+      return DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
+    DestroyCachedStreamInPackage();
+    // A package file saved over itself was replaced by the rename: its old stream must not
+    // take the new file with it, even when it is a temporary.
+    if (m_package && run.isFile && run.target == m_strPackagePath &&
+        m_package.get_deleter().rule == DKStreamRelease::kDestroy)
+      m_package.get_deleter().rule = DKStreamRelease::kDelete;
+    m_origin = run.newOrigin;
+    m_package = DKHoldStream(fresh, m_origin == PackageOrigin::kTempFile ? DKStreamRelease::kDestroy
+                                                                        : DKStreamRelease::kDelete);
+  } else if (run.copyBack) {
+    DestroyCachedStreamInPackage();
+    long rc = 0;
+    if (run.memoryTemp.stream->Open(DK_OPENMODE_READ) != 0 || m_package->Open(DK_OPENMODE_WRITE) != 0 ||
+        IEosStream::CopyStreamData(m_package.get(), run.memoryTemp.stream, nullptr, DK_SEEK_BEGIN,
+                                   DK_SEEK_BEGIN, 0, 0) != 0 ||
+        m_package->Flush() != 0)
+      rc = DKR_ZPR_CANNOTWRITE;
+    run.memoryTemp.stream->Close();
+    if (rc != 0) return rc;
+  }
+  IEosStream* package = m_package.get();
+  for (CEosEntryBlock* b : m_blocks) b->SwitchDstSrc(package, -1, -1);
+  run.sideFile.reset();
+  package->Close();
+  DestroyList(m_pendingTemps);
+  DestroyAllCachedStreams();
+  for (CEosEntryBlock* b : m_retiredBlocks) delete b;
+  m_retiredBlocks.clear();
+  RebuildPathMap();
+  InitPathNode();
+  m_strPackagePath = run.target;
+  m_bReadOnly = 0;
+  m_bModified = 0;
+  m_nRevisionCount = static_cast<uint32_t>(m_blocks.size());
+  return 0;
+}
+
+// A failed save leaves the old package: blocks read from it again, and the side file not yet
+// renamed is destroyed with its half-written bytes.
+void CEosZPRContainer::RollBackSave(SaveRun& run) {
+  if (run.switchedToDest)
+    for (CEosEntryBlock* b : m_blocks)
+      if (!b->IsNotSaved() || b->SrcStream() == run.dest) b->SwitchDstSrc(m_package.get(), -1, -1);
+  run.sideFile.reset();
+  run.rewritten.reset();
 }
 
 long CEosZPRContainer::LinkLastEntry(CEosEntryBlock* block, IEosStream* stream) {

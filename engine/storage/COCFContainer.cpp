@@ -76,18 +76,16 @@ long COCFContainer::Load(const wchar_t* path) {
   IEosStream* s = nullptr;
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, 9990058);
-  rc = DoLoad(s, 1);
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete));
   if (rc != 0) return DKSiteCode(rc, 9990061);
   m_strPath = path;
   return 0;
 }
 
-long COCFContainer::DoLoad(IEosStream*& source, unsigned short ownership) {
+long COCFContainer::DoLoad(DKStreamPtr source) {
   if (m_strTempFolder.IsEmpty()) return DKR_OCF_NOTEMPFOLDER;
   DoUnload();
-  m_pSource = source;
-  source = nullptr;
-  m_ownership = ownership;
+  m_pSource = std::move(source);
   long rc = m_pSource->Open(DK_OPENMODE_READ);
   if (rc != 0) {
     DoUnload();
@@ -222,14 +220,20 @@ long COCFContainer::DoExtractStream(Entry& e) {
   sp.length = window;
   IEosStream* sub = nullptr;
   long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &sp, DK_OPENMODE_NONE);
-  if (rc != 0) return DKSiteCode(rc, 9990302);
+  if (rc != 0) {
+    if (sp.stream) sp.stream->Destroy();  // a factory that failed before taking it
+    return DKSiteCode(rc, 9990302);
+  }
   IEosStream* out = sub;
   if (e.method == 8) {
     DK_ZIPSTREAM_PARAM zp;
     zp.stream = sub;
     zp.raw = 1;
     rc = IEosStream::CreateEosStream(out, DK_STREAM_ZIP, &zp, DK_OPENMODE_NONE);
-    if (rc != 0) return DKSiteCode(rc, 9990331);
+    if (rc != 0) {
+      if (zp.stream) zp.stream->Destroy();
+      return DKSiteCode(rc, 9990331);
+    }
   }
   if (!out) return DKR_OCF_NOSTREAM;
   try {
@@ -355,12 +359,6 @@ void COCFContainer::DoUnload() {
     if (!e.cachedFile.IsEmpty()) DKDeleteFile(e.cachedFile.GetBuffer());
   }
   m_entries.clear();
-  if (m_pSource) {
-    m_pSource->Close();
-    if (m_ownership == 1) delete m_pSource;
-    else if (m_ownership == 3) m_pSource->Destroy();
-    m_pSource = nullptr;
-  }
+  m_pSource.reset();
   m_strPath.Empty();
-  m_ownership = 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
+#include "engine/storage/DKZPRTypes.h"
 
 #include <map>
 #include <memory>
@@ -59,7 +60,7 @@ class COCFContainer {
  private:
   struct Entry;
   struct Header;
-  long DoLoad(IEosStream*& source, unsigned short ownership);
+  long DoLoad(DKStreamPtr source);
   void DoUnload();
   long ReadEntryHeader(Header& header);
   long AutoSkipEntry(Header& header, long long dataOffset);
@@ -70,8 +71,7 @@ class COCFContainer {
 
   void* m_reserved;
   DK_RWLOCK_HANDLE m_hLock = nullptr;
-  unsigned short m_ownership = 0;
-  IEosStream* m_pSource = nullptr;
+  DKStreamPtr m_pSource;
   CUnicodeString m_strTempFolder;
   CUnicodeString m_strPath;
   std::map<CUnicodeString, std::unique_ptr<Entry>, CompareWString> m_entries;
