@@ -107,6 +107,15 @@ struct UserDefaults::Impl {
     values[key] = std::move(v);
     dirty = true;
   }
+  // Builds the value outside the lock; fill sets the field that belongs to kind.
+  template <typename Fill>
+  void Set(const std::string& key, char kind, Fill fill) {
+    Value v;
+    v.kind = kind;
+    fill(v);
+    std::lock_guard<std::mutex> lock(mu);
+    Put(key, std::move(v));
+  }
 };
 
 UserDefaults& UserDefaults::Standard() {
@@ -272,52 +281,28 @@ std::map<std::string, std::string> UserDefaults::GetStringMap(const std::string&
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& value) {
-  Value v;
-  v.kind = 's';
-  v.s = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 's', [&](Value& v) { v.s = value; });
 }
 
 void UserDefaults::SetInt(const std::string& key, int64_t value) {
-  Value v;
-  v.kind = 'i';
-  v.i = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'i', [&](Value& v) { v.i = value; });
 }
 
 void UserDefaults::SetBool(const std::string& key, bool value) {
-  Value v;
-  v.kind = 'b';
-  v.i = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'b', [&](Value& v) { v.i = value; });
 }
 
 void UserDefaults::SetDouble(const std::string& key, double value) {
-  Value v;
-  v.kind = 'd';
-  v.d = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'd', [&](Value& v) { v.d = value; });
 }
 
 void UserDefaults::SetStringArray(const std::string& key, const std::vector<std::string>& value) {
-  Value v;
-  v.kind = 'a';
-  v.a = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'a', [&](Value& v) { v.a = value; });
 }
 
 void UserDefaults::SetStringMap(const std::string& key,
                                 const std::map<std::string, std::string>& value) {
-  Value v;
-  v.kind = 'm';
-  v.m = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'm', [&](Value& v) { v.m = value; });
 }
 
 void UserDefaults::Remove(const std::string& key) {
