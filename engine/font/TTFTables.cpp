@@ -166,7 +166,7 @@ long CTT_HHEA::CreateOutputString() {
 }
 
 CTT_HMTX::CTT_HMTX(uint16_t numberOfHMetrics, uint16_t numGlyphs)
-    : m_numberOfHMetrics(numberOfHMetrics), m_numGlyphs(numGlyphs),
+    : m_numGlyphs(numGlyphs),
       m_pairs(numberOfHMetrics),
       m_lsbs(numGlyphs > numberOfHMetrics ? numGlyphs - numberOfHMetrics : 0) {}
 

@@ -121,8 +121,8 @@ class CTT_HMTX : public CITTFSerializeImp {
   long CreateOutputString() override;
 
  private:
-  uint16_t m_numberOfHMetrics, m_numGlyphs;
-  std::vector<__TT_LONGHORMETRIC2> m_pairs;
+  uint16_t m_numGlyphs;
+  std::vector<__TT_LONGHORMETRIC2> m_pairs;  // numberOfHMetrics of them
   std::vector<int16_t> m_lsbs;
   std::vector<__TT_LONGHORMETRIC2> m_outMetrics;
   int m_indexStart = 3;

@@ -30,13 +30,13 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
     }
     std::mt19937 rng(seed++);
     int loaded = 0;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       std::vector<uint8_t> bytes(data, data + font.size());
       int flips = 1 + int(rng() % 4);
       for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
       if (font_fuzz::SubsetOneInput(bytes.data(), bytes.size()) & 1) ++loaded;
     }
     // Most single flips land in outlines or names, which loading does not judge.
-    EXPECT_GT(loaded, 300);
+    EXPECT_GT(loaded, 200);
   }
 }

@@ -103,7 +103,7 @@ TEST(OpenTypeFileLoad, EachCmapFormatMatchesFontTools) {
   auto f = Load(Fixture("cmaps.ttf"));
   ASSERT_TRUE(f->Loaded());
   CTT_Cmap2* cmap = f->Cmap();
-  ASSERT_EQ(3u, cmap->heads.size());  // (0,3) is not kept
+  ASSERT_EQ(5u, cmap->heads.size());  // (0,3) is not kept
   struct Case { const char* name; uint16_t encoding; const char* label; uint16_t format; };
   const Case kCases[] = {
       {"format 4 with glyphIdArray", 1, "cmaps.ttf/31", 4},
@@ -127,6 +127,23 @@ TEST(OpenTypeFileLoad, EachCmapFormatMatchesFontTools) {
         break;
       }
     }
+  }
+  // Formats 10 and 14 (encodings the lookup by character does not ask), by construction.
+  struct Direct { const char* name; uint16_t encoding, format; unsigned long code, glyph; };
+  const Direct kDirect[] = {
+      {"format 10, first", 0, 10, 0x20000, 11}, {"format 10, zero entry", 0, 10, 0x20001, 0},
+      {"format 10, last", 0, 10, 0x20002, 13},  {"format 10, past the end", 0, 10, 0x20003, 0},
+      {"format 10, before", 0, 10, 0x1FFFF, 0}, {"format 10, far past", 0, 10, 0xFFFFFFFF, 0},
+      {"format 14 maps no single code", 5, 14, 0x41, 0},
+  };
+  for (const Direct& d : kDirect) {
+    SCOPED_TRACE(d.name);
+    CMapSubtableFomat* sub = nullptr;
+    for (size_t i = 0; i < cmap->heads.size(); ++i)
+      if (cmap->heads[i].encodingID == d.encoding) sub = cmap->subtables[i].get();
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(d.format, sub->format());
+    EXPECT_EQ(d.glyph, sub->GetOneGlyphIndex(d.code, 1));
   }
   struct Lookup { const char* name; unsigned long code; unsigned long cmap, withFallback; };
   const Lookup kLookups[] = {

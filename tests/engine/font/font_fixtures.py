@@ -155,6 +155,15 @@ def format12(groups):
     return struct.pack(">HHIII", 12, 0, 16 + len(body), 0, len(groups)) + body
 
 
+def format10(start, glyphs):
+    body = struct.pack(">%dH" % len(glyphs), *glyphs)
+    return struct.pack(">HHIIII", 10, 0, 20 + len(body), 0, start, len(glyphs)) + body
+
+
+def format14_empty():
+    return struct.pack(">HII", 14, 10, 0)
+
+
 def format2(single, double):
     """single: {byte: glyph} for one-byte codes; double: {(high, low): glyph}."""
     highs = sorted({h for h, _ in double})
@@ -342,10 +351,13 @@ def make(folder):
     f2 = format2({0x41: 1, 0x42: 2}, {(0xD6, 0xD0): 5, (0xD6, 0xD1): 6, (0xB0, 0xA1): 17})
     f0uni = format4([(0x41, 0x41, 20 - 0x41, None)])
     build(folder + "/cmaps.ttf", glyphs, {0x41: "g1"},
-          extra={"cmap": cmap_raw([(0, 3, f0uni), (3, 1, f4), (3, 3, f2), (3, 10, f12)])})
+          extra={"cmap": cmap_raw([(0, 3, f0uni), (3, 1, f4), (3, 3, f2), (3, 10, f12),
+                                   (3, 0, format10(0x20000, [11, 0, 13])), (3, 5, format14_empty())])})
     font = TTFont(folder + "/cmaps.ttf")
     order = font.getGlyphOrder()
     for sub in font["cmap"].tables:
+        if sub.format not in (2, 4, 12):
+            continue  # read below by construction, not by fontTools
         label = {(3, 1): "cmaps.ttf/31", (3, 3): "cmaps.ttf/33", (3, 10): "cmaps.ttf/310",
                  (0, 3): "cmaps.ttf/03"}[(sub.platformID, sub.platEncID)]
         for code, name in sorted(sub.cmap.items()):
