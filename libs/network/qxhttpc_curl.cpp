@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "libs/network/qxhttpc.h"
+#include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxhttpc_transfer.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/runloop.h"
@@ -88,27 +89,9 @@ struct Worker {
   CURLM* multi = nullptr;
   curl_slist* headers = nullptr;
   curl_mime* mime = nullptr;
-  // The header block being received.
-  int status = 0;
-  std::string statusText;
-  std::vector<std::pair<std::string, std::string>> block;
+  // The header block being received (made for the transfer's redirect rule in Run).
+  QXHttpRspParser header{false};
 };
-
-void Trim(std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-bool NameIs(const std::string& name, const char* want) {
-  if (name.size() != strlen(want)) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != want[i]) return false;
-  }
-  return true;
-}
 
 void TouchLocked(Transfer& t) { t.lastActivity = SteadyNow(); }
 
@@ -126,64 +109,23 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   Worker& w = *static_cast<Worker*>(user);
   Transfer& t = *w.t;
   const size_t bytes = size * n;
-  std::string line(data, bytes);
   {
     std::lock_guard<std::mutex> lock(t.mu);
     if (t.exit) return 0;
     TouchLocked(t);
     if (t.responded) return bytes;  // trailers of a chunked body
   }
-  if (line.compare(0, 5, "HTTP/") == 0) {  // a status line starts a new block
-    w.block.clear();
-    w.status = 0;
-    w.statusText.clear();
-    size_t sp = line.find(' ');
-    if (sp != std::string::npos) {
-      w.status = atoi(line.c_str() + sp + 1);
-      size_t sp2 = line.find(' ', sp + 1);
-      if (sp2 != std::string::npos) {
-        w.statusText = line.substr(sp2 + 1);
-        Trim(w.statusText);
-      }
-    }
-    return bytes;
-  }
-  if (line == "\r\n" || line == "\n") {
-    bool hasLocation = false;
-    for (const auto& h : w.block) hasLocation = hasLocation || NameIs(h.first, "location");
-    const bool interim = w.status >= 100 && w.status < 200;
-    const bool redirect = t.job.follow && hasLocation && w.status >= 300 && w.status < 400;
-    if (interim || redirect) {
-      w.block.clear();  // only the final block is reported
-      return bytes;
-    }
-    auto p = std::make_unique<Posted>();
-    p->kind = kResponse;
-    p->status = w.status;
-    p->statusText = w.statusText;
-    p->headers = std::move(w.block);
-    w.block.clear();
-    std::lock_guard<std::mutex> lock(t.mu);
-    if (t.exit) return 0;
-    t.responded = true;
-    t.state = Transfer::kAnnounced;
-    t.PostLocked(std::move(p));
-    return bytes;
-  }
-  size_t colon = line.find(':');
-  if (colon == std::string::npos || colon == 0) return bytes;
-  std::string name = line.substr(0, colon);
-  std::string value = line.substr(colon + 1);
-  Trim(name);
-  Trim(value);
-  // A name that comes twice keeps its last value, as the header table does.
-  for (auto it = w.block.begin(); it != w.block.end(); ++it) {
-    if (it->first == name) {
-      w.block.erase(it);
-      break;
-    }
-  }
-  w.block.emplace_back(std::move(name), std::move(value));
+  if (w.header.Feed(data, bytes) != QXHttpRspParser::kFinal) return bytes;
+  auto p = std::make_unique<Posted>();
+  p->kind = kResponse;
+  p->status = w.header.Status();
+  p->statusText = w.header.StatusText();
+  p->headers = w.header.TakeFields();
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (t.exit) return 0;
+  t.responded = true;
+  t.state = Transfer::kAnnounced;
+  t.PostLocked(std::move(p));
   return bytes;
 }
 
@@ -305,6 +247,7 @@ void Run(std::shared_ptr<Transfer> shared) {
   Worker w;
   w.t = std::move(shared);
   Transfer& t = *w.t;
+  w.header = QXHttpRspParser(t.job.follow);
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
   bool ok = Setup(w);
   {
