@@ -9,6 +9,7 @@
 #include "engine/page/device/CSkiaOutputImage.h"
 #include "engine/page/device/CSkiaOutputPath.h"
 #include "engine/page/device/CSkiaOutputRegion.h"
+#include "engine/page/device/DeviceConversions.h"
 #include "engine/page/device/DeviceRaster.h"
 
 #include <algorithm>
@@ -375,7 +376,7 @@ void CCPKSkiaOutputSystem::OutputImage(IDKOutputImage* image, const __DK_BOX& bo
   bool rotated = matrix && IsRotateOrSkewMatrix(*matrix);
   __DK_BOX dst = box;
   cairo_matrix_t cm;
-  if (matrix) cairo_matrix_init(&cm, matrix->a, matrix->b, matrix->c, matrix->d, matrix->e, matrix->f);
+  if (matrix) DK_MATRIX2SkMatrix(*matrix, cm);
   if (matrix && !rotated) {
     __DK_POS p0{box.x0, box.y0}, p1{box.x1, box.y1};
     TransformPos(*matrix, p0);
@@ -389,11 +390,14 @@ void CCPKSkiaOutputSystem::OutputImage(IDKOutputImage* image, const __DK_BOX& bo
   }
   if (drawable) {
     if (!rotated) RasterizeRectangle(dst);
-    double sx = (dst.x1 - dst.x0) / iw, sy = (dst.y1 - dst.y0) / ih;
+    DevRect r;
+    DK_BOX2SkRect(dst, r);
+    double sx = (static_cast<double>(r.right) - r.left) / iw;
+    double sy = (static_cast<double>(r.bottom) - r.top) / ih;
     if (sx != 0 && sy != 0) {
       cairo_save(cr);
       if (rotated) cairo_set_matrix(cr, &cm);
-      cairo_translate(cr, dst.x0, dst.y0);
+      cairo_translate(cr, r.left, r.top);
       cairo_scale(cr, sx, sy);
       bool smooth = (imagePaint_.flags & CDevicePaint::kAntiAlias) != 0;
       cairo_set_antialias(cr, smooth ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);

@@ -4,6 +4,7 @@
 // an error state.
 #include "engine/page/device/CSkiaOutputBrush.h"
 
+#include "engine/page/device/DeviceConversions.h"
 #include "engine/page/device/DeviceRaster.h"
 
 #include <cmath>
@@ -48,7 +49,7 @@ CSkiaOutputBrush::CSkiaOutputBrush(IDKOutputImage* image, DK_IMAGEPATTERN_TILING
   fill_->color = QuadToARGB(color_);
   cairo_surface_t* s = SurfaceOf(image);
   cairo_matrix_t cm;
-  cairo_matrix_init(&cm, m.a, m.b, m.c, m.d, m.e, m.f);
+  DK_MATRIX2SkMatrix(m, cm);
   if (!s) return;  // paints its colour, as a brush without a shader does
   if (cairo_matrix_invert(&cm) != CAIRO_STATUS_SUCCESS) {
     fill_.reset();

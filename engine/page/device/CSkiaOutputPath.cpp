@@ -3,6 +3,7 @@
 #include "engine/page/device/CSkiaOutputPath.h"
 
 #include "engine/page/device/CSkiaOutputPen.h"
+#include "engine/page/device/DeviceConversions.h"
 #include "engine/page/device/DeviceRaster.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 
@@ -56,7 +57,7 @@ DevStrokeStyle StyleOf(IDKOutputPen* pen) {
 __DK_POS CSkiaOutputPath::GetLastPoint() {
   DevPoint p;
   if (!path_.GetLastPoint(p)) return {};
-  return {p.x, p.y};
+  return SkPoint2DK_POS(p);
 }
 
 void CSkiaOutputPath::MoveTo(double x, double y) {
@@ -212,7 +213,7 @@ bool CSkiaOutputPath::Subdivide(double tolerance, std::vector<__DK_POS>& points,
   starts.clear();
   for (const CDevicePath::Polyline& line : path_.Flatten(static_cast<float>(tolerance))) {
     starts.push_back(static_cast<unsigned>(points.size()));
-    for (const DevPoint& p : line.pts) points.push_back({p.x, p.y});
+    for (const DevPoint& p : line.pts) points.push_back(SkPoint2DK_POS(p));
   }
   return true;
 }

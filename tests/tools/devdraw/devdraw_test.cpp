@@ -112,6 +112,35 @@ TEST(Devdraw, PlaysDeviceCalls) {
   }
 }
 
+TEST(Devdraw, LimitsBoundWhatAScriptAsks) {
+  devdraw::Limits small;
+  small.maxSide = 64;
+  small.maxPixels = 64 * 64 + 100;
+  small.maxCoordinate = 100;
+  small.minDash = 0.5;
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* message;  // empty: plays
+  };
+  const Case kCases[] = {
+      {"within the budget", "page 64 64\nbeginimage 10 10\n", ""},
+      {"images past the budget", "page 64 64\nbeginimage 10 10\nbeginimage 1 1\n",
+       "line 3: pixel budget used up"},
+      {"side past the limit", "page 65 1\n", "line 1: '65' is not a whole number"},
+      {"number past the limit", "page 8 8\nmove 101 0\n", "line 2: bad number '101'"},
+      {"dash below the minimum", "page 8 8\npen dash 0 4 0.1\n",
+       "line 2: dash lengths below the minimum"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    devdraw::Picture pic;
+    std::string error;
+    EXPECT_EQ(*c.message == 0, devdraw::Play(c.script, pic, error, small));
+    EXPECT_EQ(0u, error.find(c.message)) << error;
+  }
+}
+
 TEST(Devdraw, RefusesBadScripts) {
   struct Case {
     const char* name;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(SkiaOutputBrush, KindsAndPaints) {
@@ -57,6 +59,47 @@ TEST(SkiaOutputBrush, KindsAndPaints) {
   __DK_RGBQUAD w = white.GetBrushColor();
   EXPECT_EQ(255, w.red + 0);
   EXPECT_EQ(255, w.alpha + 0);
+}
+
+// Paints a 6 x 2 surface with the brush's fill paint and answers its pixels.
+std::vector<uint32_t> PaintRow(CSkiaOutputBrush& brush) {
+  std::vector<uint32_t> px(12, 0);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(px.data()), CAIRO_FORMAT_ARGB32, 6, 2, 24);
+  cairo_t* cr = cairo_create(s);
+  brush.FillPaint()->ApplyTo(cr);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return px;
+}
+
+TEST(SkiaOutputBrush, ShadersPaintInDeviceSpace) {
+  // A 2 x 1 image, red then blue, moved one pixel right: it repeats from there.
+  CSkiaOutputImage image(2, 1);
+  image.SetPixel(0, 0, {0, 0, 255, 255});
+  image.SetPixel(1, 0, {255, 0, 0, 255});
+  __DK_MATRIX shift;
+  shift.e = 1;
+  CSkiaOutputBrush tiled(&image, 0, shift);
+  std::vector<uint32_t> px = PaintRow(tiled);
+  const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+  EXPECT_EQ((std::vector<uint32_t>{blue, red, blue, red, blue, red}),
+            std::vector<uint32_t>(px.begin(), px.begin() + 6));
+  // The brush keeps the pixels after the image is gone.
+  auto* temp = new CSkiaOutputImage(1, 1);
+  temp->SetPixel(0, 0, {0, 255, 0, 255});
+  CSkiaOutputBrush kept(temp, 0, __DK_MATRIX{});
+  delete temp;
+  EXPECT_EQ(0xFF00FF00u, PaintRow(kept)[5]);
+  // A cell of the image's second pixel, scaled to 1 x 1 and repeated.
+  CSkiaOutputBrush cell(&image, 0, 1, 0, 1, 1);
+  EXPECT_EQ(blue, PaintRow(cell)[3]);
+  // A gradient clamps beyond its ends.
+  CSkiaOutputBrush gradient(__DK_POS{1, 0}, __DK_POS{5, 0}, {0, 0, 255, 255}, {255, 0, 0, 255});
+  px = PaintRow(gradient);
+  EXPECT_EQ(red, px[0]);
+  EXPECT_EQ(blue, px[5]);
 }
 
 }  // namespace
