@@ -114,3 +114,13 @@ for pair in "2:UTF-8" "6:GBK" "10:BIG5" "4:SHIFT_JIS" "8:CP949"; do
   { printf "\\x$(printf '%02x' "$sel")"; printf '中文 text 日本語 한국어' | iconv -f UTF-8 -t "$enc//TRANSLIT" 2>/dev/null || true; } >"$out/$t/$enc"
 done
 { printf '\x03'; printf 'A\0\0\0\x2d\x4e\0\0\x00\xf6\x01\0'; } >"$out/$t/wide"
+
+# devdraw scripts: the tool test's golden scene and one small script per kind of command.
+t=devdraw_script_fuzz
+mkdir -p "$out/$t"
+cp tests/tools/devdraw/scene.dds "$out/$t/scene"
+seed $t fill 'page 16 16 alpha\nbrush FFFF0000\npath\nrect 2 2 8 8\nfill\n'
+seed $t dash 'page 32 32\npen width 3\npen dash 1 2 1\npath\nmove 0 0\nline 30 30\nstroke\n'
+seed $t clips 'page 32 32\npushclip\ncliprect 4 4 20 20 1\npath\nellipse 0 0 30 30\nfillmode evenodd\nclip 3\npopclip\n'
+seed $t images 'page 32 32\nbeginimage 8 8\nbeginimage 4 4\nendimage\nimage 0 0 8 8 0.5\nendimage\nimage 0 0 16 16 0.5 0 1 -1 0 20 0\nimage 0 0 4 4 -0.1\n'
+seed $t bad_number 'page 8 8\nmove 1 nan\n'
