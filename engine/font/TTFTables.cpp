@@ -266,6 +266,8 @@ bool CTT_NAMETABLE::Read(CTTFSpan t) {
     if (rec.platformID != 3) continue;
     rec.encodingID = t.U16(r + 2);
     rec.languageID = t.U16(r + 4);
+    // Language-tag ids point into a format-1 table's tag list, which the subset does not carry.
+    if (rec.languageID >= 0x8000) continue;
     rec.nameID = t.U16(r + 6);
     rec.length = t.U16(r + 8);
     rec.offset = t.U16(r + 10);
@@ -287,7 +289,7 @@ bool CTT_NAMETABLE::Read(CTTFSpan t) {
 long CTT_NAMETABLE::CreateOutputString() {
   m_output.clear();
   CTTFWriter w(m_output);
-  w.U16(format);
+  w.U16(0);  // no language tags follow the records
   w.U16(uint16_t(records.size()));
   w.U16(uint16_t(6 + 12 * records.size()));
   uint32_t offset = 0;
