@@ -141,8 +141,11 @@ long COT_GSUB::GetOneSbtsGlyphIndex(const std::vector<uint16_t>& lookups, unsign
 long COT_GSUB::InterpreteOneLookupTable(uint32_t lookup, unsigned long glyph,
                                         unsigned long& out) {
   CTTFSpan t = m_table;
-  uint16_t count = t.U16(lookup + 4);
+  uint16_t type = t.U16(lookup), count = t.U16(lookup + 4);
   if (!t.ok() || count == 0) return OTGSUB_NONE;
+  // Other lookup types have subtables of formats 1 and 2 too, with other fields: reading them
+  // as single substitutions would invent glyphs.
+  if (type != 1) return OTGSUB_NONE;
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t offset = t.U16(lookup + 6 + 2 * i);
     uint32_t subtable = lookup + offset;

@@ -27,6 +27,7 @@ TEST(COT_GSUB, VerticalForms) {
       {"hani with only a default language system", "gsub_default.ttf", 1, 0x4E03, 23, OTGSUB_OK},
       {"no hani script", "gsub_kana.ttf", 1, 0x4E03, 3, OTGSUB_NONE},
       {"no vert feature", "gsub_vrt2.ttf", 1, 0x4E03, 3, OTGSUB_NONE},
+      {"a lookup that is no single substitution", "gsub_liga.ttf", 1, 0x4E03, 3, OTGSUB_NONE},
       {"no GSUB table", "short_odd.ttf", 1, 'A', 1, OTGSUB_NONE},
   };
   for (const Case& c : kCases) {

@@ -189,7 +189,8 @@ def format2(single, double):
 def gsub_raw(scripts, features, lookups):
     """scripts: [(tag, default langsys or None, [(langtag, [feature indices])])],
     features: [(tag, [lookup indices])],
-    lookups: [[subtable bytes]]. Returns the GSUB table."""
+    lookups: [[subtable bytes]] of single substitutions, or (lookup type, [subtable bytes]).
+    Returns the GSUB table."""
     def langsys(indices, required=0xFFFF):
         return struct.pack(">HHH", 0, required, len(indices)) + struct.pack(">%dH" % len(indices), *indices)
 
@@ -229,9 +230,12 @@ def gsub_raw(scripts, features, lookups):
     off = 2 + 2 * len(lookups)
     body = b""
     for subs in lookups:
+        kind = 1
+        if isinstance(subs, tuple):
+            kind, subs = subs
         ll += struct.pack(">H", off + len(body))
         head_len = 6 + 2 * len(subs)
-        t = struct.pack(">HHH", 1, 0, len(subs))
+        t = struct.pack(">HHH", kind, 0, len(subs))
         data = b""
         for s in subs:
             t += struct.pack(">H", head_len + len(data))
@@ -378,6 +382,8 @@ def make(folder):
         "default": ([("hani", [0], [])], [("vert", [0])], [[single2([(3, 23)], 1)]]),
         "kana": ([("kana", None, [("CHN ", [0])])], [("vert", [0])], [[single2([(3, 23)], 1)]]),
         "vrt2": (hani_chn, [("vrt2", [0])], [[single2([(3, 23)], 1)]]),
+        # A ligature lookup whose subtable is format 1 like a single substitution's.
+        "liga": (hani_chn, [("vert", [0])], [(4, [single1([3], 30, 1)])]),
     }
     # The last ten glyphs share one advance, so hmtx holds fewer pairs than glyphs.
     shared = {"v%d" % i: (900, 3 * i) for i in range(31, 41)}
