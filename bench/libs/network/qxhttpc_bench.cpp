@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
   g_server = &server;
 
-  qx::bench::RunWithRatios({
+  const bool ok = qx::bench::RunWithRatios({
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlReusedEasyCommand/min_time:2.000/real_time"},
       {"BM_QXDownloader100MB/iterations:3/real_time", "BM_CurlCommand100MB/iterations:3/real_time"},
@@ -246,5 +246,5 @@ int main(int argc, char** argv) {
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) g_failed = true;
   benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  return g_failed || !ok ? 1 : 0;
 }
