@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 const std::string& TempDir() {
   // Never destroyed: the exit handler that removes the folder runs after static destructors.
   static const std::string* dir = [] {
+    // Memory-backed when there is one: the readers write and reread files for every input.
     std::error_code ec;
-    fs::path p = fs::temp_directory_path(ec);
+    fs::path p = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
     if (ec) p = "/tmp";
     p /= "qxfuzz." + std::to_string(getpid());
     fs::create_directories(p, ec);

@@ -7,7 +7,7 @@
 
 namespace qx::fuzz {
 
-/// "<system temp>/qxfuzz.<pid>", made on first use.
+/// "/dev/shm/qxfuzz.<pid>" (else under the system temp folder), made on first use.
 const std::string& TempDir();
 /// Writes the bytes to TempDir()/name (replacing it) and answers the full path.
 std::string WriteTemp(const std::string& name, const uint8_t* data, size_t size);
