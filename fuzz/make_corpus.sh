@@ -124,3 +124,11 @@ seed $t dash 'page 32 32\npen width 3\npen dash 1 2 1\npath\nmove 0 0\nline 30 3
 seed $t clips 'page 32 32\npushclip\ncliprect 4 4 20 20 1\npath\nellipse 0 0 30 30\nfillmode evenodd\nclip 3\npopclip\n'
 seed $t images 'page 32 32\nbeginimage 8 8\nbeginimage 4 4\nendimage\nimage 0 0 8 8 0.5\nendimage\nimage 0 0 16 16 0.5 0 1 -1 0 20 0\nimage 0 0 4 4 -0.1\n'
 seed $t bad_number 'page 8 8\nmove 1 nan\n'
+
+# Fonts: the font tests' fixtures (fontTools, which only Debian's python3 sees).
+t=truetype_fuzz
+mkdir -p "$out/$t" "$tmp/font"
+/usr/bin/python3 -B tests/engine/font/font_fixtures.py make "$tmp/font" >/dev/null
+for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
+  cp "$tmp/font/$f" "$out/$t/"
+done

@@ -1,7 +1,8 @@
 // Damaged fonts: every truncation and fixed-seed bit flips of each fixture font go through
 // loading and subsetting (by characters, vertical, by pairs). Each must load and subset or
-// fail with 1; the sanitizer build turns any read outside the image into a failure.
-#include "fuzz/engine/font/OpenTypeFile_fuzz_entry.h"
+// fail with 1, and every subset written must load again; the sanitizer build turns any read
+// outside the image into a failure.
+#include "fuzz/engine/font/truetype_fuzz_entry.h"
 #include "tests/engine/font/font_testutil.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
     EXPECT_EQ(c.whole, font_fuzz::SubsetOneInput(data, font.size()));
     for (size_t n = 0; n < font.size(); ++n) {
       std::vector<uint8_t> cut(data, data + n);
-      font_fuzz::SubsetOneInput(cut.data(), cut.size());
+      if (font_fuzz::SubsetOneInput(cut.data(), cut.size()) & font_fuzz::kBrokenSubset)
+        ADD_FAILURE() << "the subset of the first " << n << " bytes does not load";
     }
     std::mt19937 rng(seed++);
     int loaded = 0;
@@ -34,7 +36,9 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
       std::vector<uint8_t> bytes(data, data + font.size());
       int flips = 1 + int(rng() % 4);
       for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
-      if (font_fuzz::SubsetOneInput(bytes.data(), bytes.size()) & 1) ++loaded;
+      int r = font_fuzz::SubsetOneInput(bytes.data(), bytes.size());
+      if (r & font_fuzz::kLoaded) ++loaded;
+      if (r & font_fuzz::kBrokenSubset) ADD_FAILURE() << "mutant " << i << ": a subset does not load";
     }
     // Most single flips land in outlines or names, which loading does not judge.
     EXPECT_GT(loaded, 200);

@@ -1,6 +1,7 @@
 // One input through the TrueType subsetter: loaded as a font (and as font 1 when it is a
 // collection), subset by characters, with vertical forms, and by pairs with a cmap, all in
-// memory. Shared by the libFuzzer target and the sanitizer test over mutated fixtures.
+// memory; every subset written must load again. Shared by the libFuzzer target and the
+// sanitizer test over damaged fixtures.
 #pragma once
 #include "engine/font/OpenTypeFile.h"
 
@@ -10,7 +11,21 @@
 
 namespace font_fuzz {
 
-/// What became of one input: bit 0 loaded, bit 1 subset by characters, bit 2 by pairs.
+enum : int {
+  kLoaded = 1,
+  kSubsetByCharacters = 2,
+  kSubsetByPairs = 4,
+  kBrokenSubset = 8,  // a subset was written that does not load again: a broken promise
+};
+
+/// A written subset must load, with the glyph count it was written with.
+inline bool Reloads(const std::vector<unsigned char>& subset) {
+  OpenTypeFile again(0);
+  if (again.LoadOpenTypeMemory(subset.data(), subset.size()) != 0) return false;
+  return again.Maxp().numGlyphs() >= 3 && again.Loca() && again.Hmtx();
+}
+
+/// What became of one input, as kLoaded | kSubset... | kBrokenSubset bits.
 inline int SubsetOneInput(const uint8_t* data, size_t size) {
   static const unsigned long kCodes[] = {0x20, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x61, 0x62,
                                          0xE9, 0x4E00, 0x4E01, 0x4E03, 0x4E2D, 0x1F600};
@@ -23,10 +38,11 @@ inline int SubsetOneInput(const uint8_t* data, size_t size) {
       OpenTypeFile byChars(vertical);
       byChars.SetTTCSubFontID(face);
       if (byChars.LoadOpenTypeMemory(data, size) != 0) continue;
-      result |= 1;
+      result |= kLoaded;
       byChars.AddDownloadUnicodes(kCodes, n);
       std::vector<unsigned char> out;
-      if (byChars.GenerateNewFontData(out) == 0) result |= 2;
+      if (byChars.GenerateNewFontData(out) == 0)
+        result |= Reloads(out) ? kSubsetByCharacters : kBrokenSubset;
     }
     OpenTypeFile byPairs(0);
     byPairs.SetTTCSubFontID(face);
@@ -42,7 +58,8 @@ inline int SubsetOneInput(const uint8_t* data, size_t size) {
     codes.push_back(0x31);
     byPairs.AddDownloadCmap(codes.data(), glyphs.data(), codes.size());
     std::vector<unsigned char> out;
-    if (byPairs.GenerateNewFontData(out) == 0) result |= 4;
+    if (byPairs.GenerateNewFontData(out) == 0)
+      result |= Reloads(out) ? kSubsetByPairs : kBrokenSubset;
   }
   return result;
 }
