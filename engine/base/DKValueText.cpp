@@ -327,10 +327,33 @@ int DK_ARRAY::Parse(int start, const wchar_t* text) {
   return Parse(start);
 }
 
+namespace {
+
+// ParseAt goes one level down per '['. Values nest a few levels; a text from a document that
+// nests deeper is refused before parsing, or it would overflow the stack.
+constexpr int kMaxArrayDepth = 64;
+
+// Every bracket is structural (tokens end at either), so counting them is exact.
+bool NestsTooDeep(const std::wstring& text, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == L'[' && ++depth > kMaxArrayDepth) return true;
+    if (text[i] == L']' && --depth == 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 int DK_ARRAY::Parse(int start) {
   std::wstring text = m_strText;
   m_vItems.clear();
-  return start < 0 ? -1 : ParseAt(text, static_cast<size_t>(start));
+  if (start < 0) return -1;
+  if (NestsTooDeep(text, static_cast<size_t>(start))) {
+    m_nKind = 2;
+    return -1;
+  }
+  return ParseAt(text, static_cast<size_t>(start));
 }
 
 int DK_ARRAY::ParseAt(const std::wstring& text, size_t i) {

@@ -256,6 +256,23 @@ TEST(DKValueText, ArraysAndDashes) {
   EXPECT_EQ(nullptr, Str2Array(L"[1 2", b));
   EXPECT_EQ(nullptr, Str2Array(L"[1 [2 3]", b));
 
+  // Nesting comes from the document: deep enough to matter it is refused, never recursed into.
+  auto nested = [](int levels, const wchar_t* tail) {
+    return std::wstring(levels, L'[') + L"7" + std::wstring(levels, L']') + tail;
+  };
+  struct Nest { const char* name; std::wstring text; bool ok; };
+  const Nest kNests[] = {
+      {"64 levels", nested(64, L""), true},
+      {"65 levels", nested(65, L""), false},
+      {"300,000 unclosed", std::wstring(300000, L'['), false},
+      {"deep text after the value is not read", nested(3, L" ") + std::wstring(1000, L'['), true},
+  };
+  for (const Nest& n : kNests) {
+    SCOPED_TRACE(n.name);
+    DK_ARRAY d;
+    EXPECT_EQ(n.ok, Str2Array(n.text.c_str(), d) != nullptr);
+  }
+
   struct Case {
     const wchar_t* text;
     bool ok;
