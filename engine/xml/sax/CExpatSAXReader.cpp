@@ -8,6 +8,7 @@
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/IEosStream.h"
 
+#include <cstring>
 #include <memory>
 
 CExpatSAXReader::CExpatSAXReader() {
@@ -24,12 +25,31 @@ CExpatSAXReader::~CExpatSAXReader() {
   if (m_pParser) XML_ParserFree(m_pParser);
 }
 
+// expat hands out well-formed UTF-8 only, so a direct decode is safe; the shared iconv
+// converter (one lock per call) would cost more than the parse itself. A malformed sequence
+// can only come from a bug, and reads as U+FFFD.
 const wchar_t* CExpatSAXReader::Widen(const char* text, long length, std::wstring& into) {
   into.clear();
-  wchar_t* wide = nullptr;
-  long n = UTF8ToWChar(wide, text, length);
-  if (n > 0 && wide) into.assign(wide, static_cast<size_t>(n));
-  delete[] wide;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = length < 0 ? p + std::strlen(text) : p + length;
+  while (p < end) {
+    unsigned c = *p;
+    if (c < 0x80) {
+      into += static_cast<wchar_t>(c);
+      ++p;
+      continue;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || end - p <= extra) {
+      into += static_cast<wchar_t>(0xFFFD);
+      ++p;
+      continue;
+    }
+    unsigned code = c & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) code = (code << 6) | (p[i] & 0x3F);
+    into += static_cast<wchar_t>(code);
+    p += extra + 1;
+  }
   return into.c_str();
 }
 
