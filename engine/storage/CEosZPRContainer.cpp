@@ -71,7 +71,7 @@ long IEosContainer::CreateContainer(DK_CONTAINER_TYPE type, const EOS_CONTAINER_
     if (param->tempFolder && *param->tempFolder) {
       CUnicodeString given(param->tempFolder);
       while (given.Length() > 1 && given[given.Length() - 1] == L'/') given.Delete(given.Length() - 1, 1);
-      char* mb = WCharToChar(given.GetBuffer(), DK_MULTIBYTE_SYSTEM);
+      char* mb = dk::WCharToChar(given.GetBuffer(), DK_MULTIBYTE_SYSTEM);
       if (mb && *mb) base = std::string(mb) + "/";
       delete[] mb;
     }
