@@ -25,7 +25,7 @@ class CEosEntryBlock {
   bool IsBlankEntry() const;
   bool IsNotSaved() const;
 
-  /// Reads the block at position: 5, DKR_ZPR_BLOCKSETUP, or the failing step's code,
+  /// Reads the block at position: DKR_INVALIDARG, DKR_ZPR_BLOCKSETUP, or the failing step's code,
   /// DKR_ZPR_BASICINFO to DKR_ZPR_ITEMLIST (the block is then empty). On success the items have
   /// been handed to the container.
   long Read(IEosStream* stream, int64_t position);

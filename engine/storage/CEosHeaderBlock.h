@@ -4,12 +4,12 @@
 #pragma once
 #include "engine/storage/DKZPRTypes.h"
 
-/// Reads width bytes at the stream's position into the variable (zeroed first). 5 for a null
-/// stream; DKR_FIELD_READ_WIDTH for a bad width; DKR_FIELD_READ for a generic read failure;
-/// DKR_FIELD_READ_SHORT when short.
+/// Reads width bytes at the stream's position into the variable (zeroed first). DKR_INVALIDARG
+/// for a null stream; DKR_FIELD_READ_WIDTH for a bad width; DKR_FIELD_READ for a generic read
+/// failure; DKR_FIELD_READ_SHORT when short.
 long ObtainFieldInfo(IEosStream* stream, void* variable, int variableSize, int width);
-/// Writes the low width bytes of the variable. DKR_FIELD_WRITE_WIDTH bad width; 5 null stream;
-/// DKR_FIELD_WRITE.
+/// Writes the low width bytes of the variable. DKR_FIELD_WRITE_WIDTH bad width; DKR_INVALIDARG
+/// null stream; DKR_FIELD_WRITE.
 long FillFieldInfo(IEosStream* stream, const void* variable, int variableSize, int width);
 
 class CEosHeaderBlock {

@@ -45,7 +45,7 @@ class COCFCheckedStream : public IEosStream {
   long WriteData(const unsigned char*, long long) override { return DKR_STREAM_READONLY; }
   long Flush() override { return DKR_STREAM_READONLY; }
   long long GetPos() const override { return IsOpen() ? m_pInner->GetPos() : -1; }
-  /// Targets outside [0, stated size] give 5.
+  /// Targets outside [0, stated size] give DKR_INVALIDARG.
   long SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) override;
   long SetLength(long long) override { return DKR_STREAM_READONLY; }
   bool AllowDirectSeek() const override { return m_pInner->AllowDirectSeek(); }
