@@ -10,8 +10,8 @@
 // Cancel wake the poll). Flow control: with no Read pending and kHighWater bytes buffered
 // the worker stops driving libcurl, so the kernel's window holds the sender back. Silence
 // for the time-out (no byte moved, time spent parked not counted) ends the transfer with
-// 715. When libcurl is done the worker records how the body ended and leaves; the bytes
-// still buffered stay in the record for the client to serve.
+// 715. When libcurl is done the worker records how the body ended and is free for the next
+// transfer (ParkedWorkers); the bytes still buffered stay in the record for the client.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
