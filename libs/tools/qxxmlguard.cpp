@@ -3,9 +3,10 @@
 // could count an end tag TinyXML never sees and let a deep document through. Where TinyXML
 // would stop with an error the scan stops too: nothing after that point is ever parsed.
 // TinyXML steps over text and quoted values a whole UTF-8 sequence at a time, trusting the
-// lead byte: a broken sequence would swallow a '<', a quote or even the terminator after it.
-// Valid UTF-8 never puts those inside a sequence, so such text is refused outright and the
-// scan can then go byte by byte.
+// lead byte, and over a character reference up to its ';' checking only the last digits: a
+// broken sequence or reference would swallow a '<', a quote or even the terminator after it.
+// Valid XML never puts those inside either, so such text is refused outright and the scan
+// can then go byte by byte.
 #include "libs/tools/qxxmlguard.h"
 
 #include <tinyxml.h>
@@ -16,10 +17,19 @@
 namespace qx {
 namespace {
 
+bool EntityChar(char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == 'x' || c == '#'; }
+
 // A lead byte with a byte TinyXML must see as itself inside the sequence it starts (taken at
-// the longest TinyXML could take it).
+// the longest TinyXML could take it), or a character reference "&#...;" holding anything but
+// digits: TinyXML checks only the digits after the last 'x' or '#' and steps over the rest.
 bool SwallowsMarkup(const char* text) {
   for (const char* p = text; *p; ++p) {
+    if (p[0] == '&' && p[1] == '#') {
+      const char* end = std::strchr(p + 2, ';');
+      for (const char* q = p + 2; end && q < end; ++q)
+        if (!EntityChar(*q)) return true;
+      continue;
+    }
     unsigned char lead = static_cast<unsigned char>(*p);
     if (lead < 0xC0) continue;
     int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;

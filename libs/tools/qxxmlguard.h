@@ -14,7 +14,8 @@ constexpr int kMaxXmlDepth = 256;
 /// The deepest element nesting TinyXML would reach on the 0-terminated text, counting as
 /// TinyXML tokenises (comments, CDATA, declarations and other "<!"/"<?" nodes skipped the way
 /// it skips them). Stops counting once past limit and answers limit + 1; so it answers too
-/// for a broken UTF-8 sequence that would hide a '<', a quote or the end from TinyXML.
+/// for a broken UTF-8 sequence or character reference that would hide a '<', a quote or the
+/// end from TinyXML.
 int XmlNestingDepth(const char* text, int limit = kMaxXmlDepth);
 
 /// Parses 0-terminated UTF-8 text into doc after the depth check. False when text is null,

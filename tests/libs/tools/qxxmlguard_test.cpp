@@ -61,6 +61,9 @@ TEST(XmlGuard, MeasuresAsTinyXmlReads) {
       {"lead byte swallowing an end tag", "<a>\xF0</a><a><a></a></a>", kLimit + 1},
       {"lead byte swallowing a quote", "<a x='\xE9'><b/>'></a>", kLimit + 1},
       {"text ending inside a sequence", "<a>\xE4", kLimit + 1},
+      {"reference swallowing a start tag", "<r>&#x<x;<u><o", kLimit + 1},
+      {"decimal reference swallowing an end tag", "<r>&#</r>#;<u/></r>", kLimit + 1},
+      {"character references", "<a x='&#x4E2D;&#65;'>&#x41;&#66;<b/></a>", 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
