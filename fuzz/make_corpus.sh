@@ -132,3 +132,20 @@ mkdir -p "$out/$t" "$tmp/font"
 for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
   cp "$tmp/font/$f" "$out/$t/"
 done
+
+# XML parts: the SAX reader's event-table documents (first byte: refuse every n-th element)
+# and small DOM documents of the form-data kind.
+t=xml_sax_fuzz
+mkdir -p "$out/$t"
+seed $t skip '\x00<a><b x="1"><c/>t</b><d/></a>'
+seed $t mixed '\x02<p>one<br/>two</p>'
+seed $t cdata '\x01<p>a&amp;b<![CDATA[c]]>d</p>'
+seed $t astral '\x03<r v="\xf0\xa0\x80\x80">\xf0\xa0\x80\x80</r>'
+seed $t entity '\x00<!DOCTYPE r [<!ENTITY e "x">]><r>&e;</r>'
+seed $t utf16 '\x00\xff\xfe<\x00r\x00/\x00>\x00'
+t=xml_dom_fuzz
+mkdir -p "$out/$t"
+seed $t form '<Form><Field>a</Field><Other x="1"/></Form>'
+seed $t utf16 '\xff\xfe<\x00r\x00/\x00>\x00'
+seed $t quotes '<?xml version="1.0"?><!-- c --><r a="/>"><![CDATA[<x>]]></r>'
+seed $t escaped '<r>a\\000Cb</r>'

@@ -167,6 +167,25 @@ void CXMLDOMDocument::ReleaseBuffer(unsigned char* buffer) { delete[] buffer; }
 
 // ---- CEosXMLParser
 
+namespace {
+
+bool IsWellFormedUTF8(const std::string& s) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char* end = p + s.size();
+  while (p < end) {
+    unsigned c = *p;
+    int extra = c < 0x80 ? 0 : (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2
+              : (c >= 0xF0 && c < 0xF5) ? 3 : -1;
+    if (extra < 0 || end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 int CEosXMLParser::Initialize() {
   TiXmlBase::SetCondenseWhiteSpace(false);
   return 1;
@@ -254,6 +273,9 @@ CXMLDOMDocument* CEosXMLParser::OpenXMLForDocument(const unsigned char* data, lo
     if (utf8.empty()) return nullptr;
   }
   utf8.resize(std::strlen(utf8.c_str()));  // TinyXML reads up to the first zero byte
+  // TinyXML steps over a multibyte sequence by its lead byte alone, so a truncated one at
+  // the end walks it past the terminator: only well-formed UTF-8 goes in.
+  if (!IsWellFormedUTF8(utf8)) return nullptr;
   if (NestingDepth(utf8.data(), utf8.size(), kMaxDepth) < 0) return nullptr;
   TiXmlBase::SetCondenseWhiteSpace(false);
   TiXmlDocument* doc = new TiXmlDocument;

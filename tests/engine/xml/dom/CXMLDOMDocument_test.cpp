@@ -190,6 +190,8 @@ TEST_F(CXMLDOMDocumentTest, OpeningInput) {
       {"UTF-16 mark", utf16, true},
       {"UTF-32 mark", std::string("\xFF\xFE\0\0<\0\0\0", 8), false},
       {"malformed", "<r><x></r>", false},
+      {"truncated UTF-8 at the end", "<r>a</r>\xEE\xEE", false},
+      {"truncated UTF-8 before an entity", "<r>\xEE&#x</r>", false},
       {"200,000 nested elements", deep, false},
       {"at the depth bound, quotes hiding />", justDeep, true},
       {"one past the depth bound", tooDeep, false},
