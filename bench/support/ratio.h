@@ -9,7 +9,10 @@ namespace qx::bench {
 using RatioPairs = std::vector<std::pair<const char*, const char*>>;
 
 /// benchmark::Initialize must have run. Prints "ratio <ours> / <anchor> = x.xx" for every
-/// pair whose two runs both took place (a filter may leave some out).
-void RunWithRatios(const RatioPairs& pairs);
+/// pair whose two runs both took place (a filter may leave some out), and one machine-readable
+/// line per pair, "QXRATIO<TAB>ours<TAB>anchor<TAB>ours ns<TAB>anchor ns<TAB>ratio", that
+/// scripts/bench gathers into its closing table. False when a run ended with an error (a
+/// wrong result): the caller exits non-zero.
+bool RunWithRatios(const RatioPairs& pairs);
 
 }  // namespace qx::bench

@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <locale.h>
+#include <memory>
+#include <new>
+#include <wctype.h>
 
 wchar_t CUnicodeString::m_chNil = 0;
 
@@ -282,15 +286,42 @@ int CUnicodeString::ReverseFind(wchar_t ch) const {
 }
 
 void CUnicodeString::Format(const wchar_t* format, ...) {
-  wchar_t work[1024];
-  va_list ap;
-  va_start(ap, format);
-  int n = format ? std::vswprintf(work, 1024, format, ap) : -1;
-  va_end(ap);
-  // vswprintf fails on overflow; keep what fitted rather than nothing.
-  work[1023] = 0;
   DropMultiByte();
-  AssignChars(work, n >= 0 ? static_cast<size_t>(n) : std::wcslen(work));
+  if (!format) {
+    Empty();
+    return;
+  }
+  // vswprintf says only "did not fit" (-1 with the room filled), never how much is needed, so
+  // the room doubles until the text fits; -1 with room to spare is a conversion error, and
+  // then what was written stands.
+  wchar_t small[1024];
+  std::unique_ptr<wchar_t[]> big;
+  wchar_t* work = small;
+  size_t room = sizeof small / sizeof small[0];
+  for (;;) {
+    va_list ap;
+    va_start(ap, format);
+    work[0] = 0;
+    int n = std::vswprintf(work, room, format, ap);
+    va_end(ap);
+    if (n >= 0) {
+      AssignChars(work, static_cast<size_t>(n));
+      return;
+    }
+    work[room - 1] = 0;
+    size_t written = std::wcslen(work);
+    if (written + 1 < room || room >= kMaxFormatChars) {
+      AssignChars(work, written);
+      return;
+    }
+    room *= 2;
+    big.reset(new (std::nothrow) wchar_t[room]);
+    if (!big) {
+      AssignChars(work, written);
+      return;
+    }
+    work = big.get();
+  }
 }
 
 bool operator==(const CUnicodeString& a, const CUnicodeString& b) {
@@ -372,11 +403,23 @@ bool IsChineseChar(wchar_t ch) {
   return (ch >= 0x3400 && ch <= 0x4DB5) || (ch >= 0x4E00 && ch <= 0x9FA5);
 }
 
+namespace {
+
+// Case folding must not follow the process locale (which only tests set): one UTF-8 locale
+// object for every process. Without C.UTF-8 the fold falls back to ASCII.
+wint_t FoldCase(wint_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (c < 0x80 || !utf8) return (c >= L'A' && c <= L'Z') ? c + (L'a' - L'A') : c;
+  return towlower_l(c, utf8);
+}
+
+}  // namespace
+
 int DKWcsCaseCmp(const wchar_t* a, const wchar_t* b) {
   if (a == b) return 0;
   if (!a || !b) return a ? 1 : -1;
   for (;; ++a, ++b) {
-    wint_t x = std::towlower(static_cast<wint_t>(*a)), y = std::towlower(static_cast<wint_t>(*b));
+    wint_t x = FoldCase(static_cast<wint_t>(*a)), y = FoldCase(static_cast<wint_t>(*b));
     if (x != y || *a == 0) return static_cast<int>(x) - static_cast<int>(y);
   }
 }
@@ -385,7 +428,7 @@ int DKWcsNCaseCmp(const wchar_t* a, const wchar_t* b, int n) {
   if (a == b || n <= 0) return 0;
   if (!a || !b) return a ? 1 : -1;
   for (int i = 0; i < n; ++i, ++a, ++b) {
-    wint_t x = std::towlower(static_cast<wint_t>(*a)), y = std::towlower(static_cast<wint_t>(*b));
+    wint_t x = FoldCase(static_cast<wint_t>(*a)), y = FoldCase(static_cast<wint_t>(*b));
     if (x != y || *a == 0) return static_cast<int>(x) - static_cast<int>(y);
   }
   return 0;

@@ -63,8 +63,10 @@ class CUnicodeString {
   int Find(wchar_t ch, unsigned start = 0) const;
   int Find(char ch, unsigned start = 0) const;
   int ReverseFind(wchar_t ch) const;
-  /// printf-style; results longer than 1023 characters are cut at 1023.
+  /// printf-style, the whole result however long (up to kMaxFormatChars characters). The
+  /// format is always a literal of the engine: document text goes in as an argument ("%ls").
   void Format(const wchar_t* format, ...);
+  static constexpr size_t kMaxFormatChars = size_t{1} << 26;  // a runaway argument, not a text
 
   static wchar_t m_chNil;
 
@@ -101,8 +103,9 @@ int SafeCopySubString(char* dst, unsigned long capacity, const char* src, unsign
 void DuplicateStr(wchar_t*& out, const wchar_t* src);
 wchar_t* DKCreateStringCopy(const wchar_t* src, int count);
 bool IsChineseChar(wchar_t ch);
-// The engine's own case-insensitive comparisons (towlower of each character; the C library
-// already owns the names wcscasecmp/wcsncasecmp). Result: left minus right of the last pair.
+// The engine's own case-insensitive comparisons (the C library already owns the names
+// wcscasecmp/wcsncasecmp). Each character is lowered by the C.UTF-8 rules whatever the process
+// locale, so every process folds alike. Result: left minus right of the last pair.
 int DKWcsCaseCmp(const wchar_t* a, const wchar_t* b);
 int DKWcsNCaseCmp(const wchar_t* a, const wchar_t* b, int n);
 

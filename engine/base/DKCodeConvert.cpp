@@ -82,8 +82,8 @@ long ConvertLocked(IconvCodeConvert& table, DK_CODECONVERT_TYPE type, char** in,
 
 }  // namespace
 
-long CodeConvert(DK_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,
-                 unsigned long* outLeft) {
+long dk::CodeConvert(DK_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,
+                     unsigned long* outLeft) {
   if (type < 0 || type >= DK_CONVERT_COUNT) return -1;
   IconvCodeConvert& table = IconvCodeConvert::Instance();
   std::lock_guard<std::mutex> lock(table.mutex());
@@ -212,12 +212,12 @@ wchar_t* DKConvertMultiToWide(const char* text, size_t bytes, DK_MULTIBYTE_TYPE 
   return buf;
 }
 
-char* WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type) {
+char* dk::WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type) {
   if (!text) return nullptr;
   return DKConvertWideToMulti(text, std::wcslen(text), type, nullptr);
 }
 
-wchar_t* CharToWChar(const char* text, DK_MULTIBYTE_TYPE type) {
+wchar_t* dk::CharToWChar(const char* text, DK_MULTIBYTE_TYPE type) {
   if (!text) return nullptr;
   return DKConvertMultiToWide(text, std::strlen(text), type, true, nullptr);
 }
@@ -246,7 +246,7 @@ long DKAnsiToUnicode(const char* src, unsigned long srcBytes, wchar_t* dst,
   char* in = const_cast<char*>(src);
   char* out = reinterpret_cast<char*>(dst);
   unsigned long inLeft = srcBytes, outLeft = dstChars * sizeof(wchar_t);
-  return CodeConvert(MulToWCharTConvertType(type, true), &in, &inLeft, &out, &outLeft);
+  return dk::CodeConvert(MulToWCharTConvertType(type, true), &in, &inLeft, &out, &outLeft);
 }
 
 long DKUnicodeToAnsi(const wchar_t* src, unsigned long srcChars, char* dst,
@@ -255,5 +255,5 @@ long DKUnicodeToAnsi(const wchar_t* src, unsigned long srcChars, char* dst,
   char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(src));
   char* out = dst;
   unsigned long inLeft = srcChars * sizeof(wchar_t), outLeft = dstBytes;
-  return CodeConvert(MulToWCharTConvertType(type, false), &in, &inLeft, &out, &outLeft);
+  return dk::CodeConvert(MulToWCharTConvertType(type, false), &in, &inLeft, &out, &outLeft);
 }

@@ -26,21 +26,36 @@ enum : int {
   DK_CONVERT_COUNT = 14,
 };
 
+
+/// The direction for a code page; unknown code pages mean the system code set.
+DK_CODECONVERT_TYPE MulToWCharTConvertType(DK_MULTIBYTE_TYPE type, bool toWide);
+
+// The layout library has its own CodeConvert, CharToWChar and WCharToChar over a plain int
+// code page in which 2 means GBK, not the system code set; the engine base's forms live in
+// namespace dk so that both link into one program and no call can reach the wrong one.
+namespace dk {
+
 /// One iconv call on the shared converter of that direction, with iconv's meaning of the
 /// four arguments. Returns iconv's result; -1 when the direction is unknown or its converter
 /// cannot be opened. The converter keeps its shift state between calls, so a caller may
 /// feed one text in pieces.
 long CodeConvert(DK_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,
                  unsigned long* outLeft);
-
-/// The direction for a code page; unknown code pages mean the system code set.
-DK_CODECONVERT_TYPE MulToWCharTConvertType(DK_MULTIBYTE_TYPE type, bool toWide);
-
 /// new[] multibyte copy, 0-terminated; null for null input or a failed conversion.
 char* WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type);
 /// new[] wide copy; when the code page fails, GBK, UTF-8, BIG5, SHIFT-JIS and CP949 are
 /// tried in turn from where the previous attempt stopped. Null when all fail.
 wchar_t* CharToWChar(const char* text, DK_MULTIBYTE_TYPE type);
+
+}  // namespace dk
+
+// Until every engine caller names dk:: itself. A file that also sees the layout library's
+// forms defines DK_CODECONVERT_NO_GLOBAL_NAMES first.
+#ifndef DK_CODECONVERT_NO_GLOBAL_NAMES
+using dk::CharToWChar;
+using dk::CodeConvert;
+using dk::WCharToChar;
+#endif
 /// out = new[] UTF-8 of count characters (-1: to the 0); returns the byte count, or -1 with
 /// out null.
 long WCharToUTF8(char*& out, const wchar_t* text, long count);

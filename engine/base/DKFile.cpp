@@ -23,7 +23,7 @@ namespace {
 
 std::string Narrow(const wchar_t* path) {
   if (!path || !*path) return std::string();
-  std::unique_ptr<char[]> s(WCharToChar(path, DK_MULTIBYTE_SYSTEM));
+  std::unique_ptr<char[]> s(dk::WCharToChar(path, DK_MULTIBYTE_SYSTEM));
   return s ? std::string(s.get()) : std::string();
 }
 
@@ -334,6 +334,7 @@ bool RelToAbsLoc(CUnicodeString& location, const CUnicodeString& base) {
     if (i) r += L'/';
     r += out[i];
   }
+  if (!ok) return false;  // a location that climbs above the root stays as the caller gave it
   location = r.c_str();
-  return ok;
+  return true;
 }

@@ -56,6 +56,6 @@ unsigned char GetXorByte(const unsigned char* bytes, long length);
 void GetFileExtName(const CUnicodeString& location, CUnicodeString& extension);
 void GetMaxPath(const CUnicodeString& location, CUnicodeString& folder);
 CUnicodeString DKReplacePathInRes(const CUnicodeString& location, const CUnicodeString& folder);
-/// Resolves location against base into an absolute location in place; false when ".." climbs
-/// above the root (the location is replaced all the same).
+/// Resolves location against base into an absolute location in place; false, with the
+/// location untouched, when ".." climbs above the root.
 bool RelToAbsLoc(CUnicodeString& location, const CUnicodeString& base);

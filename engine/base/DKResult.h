@@ -13,6 +13,7 @@ enum : long {
   DKR_INVALIDARG = 5,
   DKR_READONLY_NOTALLOWED = 7,
   DKR_OUTOFMEMORY = 8,
+  DKR_LOCK_FAILED = 9,  // the object's lock could not be had (logged); nothing was done
   // Streams.
   DKR_STREAM_NOTOPEN = 6001,
   DKR_STREAM_WRITEONLY = 6002,

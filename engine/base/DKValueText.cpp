@@ -1,7 +1,7 @@
-// Value texts. The number reader and writer are loop-based templates over narrow and wide text
-// (no C library number conversion, so no locale); the writer scales through a 64-bit integer,
-// which limits it to 6 decimals and values below 2^64, past which formatting falls back to
-// std::to_chars (also locale-free).
+// Value texts. Numbers go through std::from_chars / std::to_chars, which are exact and never
+// look at the locale; the grammar around them (blanks, sign, a bare "2e", where a number
+// stops) is scanned here over narrow and wide text alike. The fixed-decimal writer keeps its
+// historical range (6 decimals, values below 2^64) and falls back to formatting past it.
 #include "engine/base/DKValueText.h"
 
 #include <charconv>
@@ -10,6 +10,9 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <limits>
+#include <locale.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -19,6 +22,17 @@ inline bool IsBlank(wchar_t c) { return c == L' '; }
 inline bool IsBlankOrTab(wchar_t c) { return c == L' ' || c == L'\t'; }
 inline bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
+// Clamps to the finite range: the engine never carries an infinite or NaN value (NaN reads 0).
+inline double Finite(double v) {
+  if (std::isnan(v)) return 0;
+  if (v > std::numeric_limits<double>::max()) return std::numeric_limits<double>::max();
+  if (v < -std::numeric_limits<double>::max()) return -std::numeric_limits<double>::max();
+  return v;
+}
+
+// Scans the grammar [blanks][sign]digits[.digits][e[sign]digits] and hands the digits to
+// std::from_chars, which rounds correctly. Only ASCII is copied, so wide text needs no
+// conversion and no locale is involved. Out of range: the largest finite double, or 0.
 template <typename Ch>
 double FastA2F(const Ch* p, const Ch** end) {
   if (!p) {
@@ -26,42 +40,99 @@ double FastA2F(const Ch* p, const Ch** end) {
     return 0;
   }
   while (*p == ' ' || *p == '\t') ++p;
-  double sign = 1;
-  if (*p == '+' || *p == '-') {
-    if (*p == '-') sign = -1;
-    ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  std::string text;  // short texts stay in the string's own room
+  bool digits = false, nonZero = false;
+  for (; *p >= '0' && *p <= '9'; ++p, digits = true) {
+    nonZero |= *p != '0';
+    text += static_cast<char>(*p);
   }
-  double value = 0;
-  while (*p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
   if (*p == '.') {
     ++p;
-    double div = 10;
-    while (*p >= '0' && *p <= '9') {
-      value += (*p++ - '0') / div;
-      div *= 10;
+    text += '.';
+    for (; *p >= '0' && *p <= '9'; ++p, digits = true) {
+      nonZero |= *p != '0';
+      text += static_cast<char>(*p);
     }
   }
   if (*p == 'e' || *p == 'E') {
     ++p;
     bool negExp = false;
     if (*p == '+' || *p == '-') negExp = *p++ == '-';
-    int exp = 0;
-    while (*p >= '0' && *p <= '9') {
-      if (exp < 10000) exp = exp * 10 + (*p - '0');
-      ++p;
+    long exp = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (exp < 100000000) exp = exp * 10 + (*p - '0');  // far past any double already
     }
-    if (exp > 308) exp = 308;
-    double power = 1;
-    while (exp >= 50) { power *= 1e50; exp -= 50; }
-    while (exp >= 8) { power *= 1e8; exp -= 8; }
-    while (exp > 0) { power *= 10; --exp; }
-    value = negExp ? value / power : value * power;
+    text += negExp ? "e-" : "e";
+    text += std::to_string(exp);
   }
   if (end) *end = p;
-  return sign * value;
+  double value = 0;
+  if (digits && nonZero) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec == std::errc::result_out_of_range) {
+      // from_chars leaves the value alone; strtod in the C locale tells overflow from
+      // underflow (its own rounding does not matter here).
+      static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+      double guess = c ? strtod_l(text.c_str(), nullptr, c) : 0;
+      value = std::fabs(guess) > 1 ? std::numeric_limits<double>::max() : 0;
+    } else if (r.ec != std::errc()) {
+      value = 0;
+    }
+  }
+  return negative ? -value : value;
+}
+
+// True when v (finite, > 0) lies exactly halfway between two neighbours with n decimals:
+// v = m * 2^e with m odd is such a tie exactly when e == -(n + 1).
+bool IsDecimalTie(double v, int n) {
+  if (v == 0) return false;
+  int e2;
+  double f = std::frexp(v, &e2);
+  auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  int e = e2 - 53;
+  while ((m & 1) == 0) {
+    m >>= 1;
+    ++e;
+  }
+  return e == -(n + 1);
+}
+
+// The digits of v (finite, >= 0) with exactly n decimals, correctly rounded, halves away from
+// zero (std::to_chars alone would round halves to even).
+bool FixedDigits(double v, int n, char* buf, size_t size, size_t& len) {
+  if (!IsDecimalTie(v, n)) {
+    auto r = std::to_chars(buf, buf + size, v, std::chars_format::fixed, n);
+    if (r.ec != std::errc()) return false;
+    len = static_cast<size_t>(r.ptr - buf);
+    return true;
+  }
+  // A tie has an exact text with n + 1 decimals ending in 5: drop the 5 and carry one. One
+  // leading '0' makes room for a carry out of the first digit.
+  buf[0] = '0';
+  auto r = std::to_chars(buf + 1, buf + size, v, std::chars_format::fixed, n + 1);
+  if (r.ec != std::errc()) return false;
+  char* last = r.ptr - 1;  // the 5
+  if (n == 0) --last;      // the point before it goes too
+  for (char* q = last - 1;; --q) {
+    if (*q == '.') continue;
+    if (*q == '9') {
+      *q = '0';
+      continue;
+    }
+    ++*q;
+    break;
+  }
+  char* start = buf[0] == '0' ? buf + 1 : buf;
+  len = static_cast<size_t>(last - start);
+  if (start != buf) std::memmove(buf, start, len);
+  return true;
 }
 
 // Writes value with at most 6 decimals, trailing zeros dropped; false (empty text) on failure.
+// The value must stay below 2^64 once scaled (the writer's historical range); the digits
+// come from std::to_chars, exact and locale-free.
 template <typename Ch>
 bool FastF2A(double value, Ch* buffer, size_t capacity, int decimals) {
   if (!buffer) return false;
@@ -75,41 +146,26 @@ bool FastF2A(double value, Ch* buffer, size_t capacity, int decimals) {
     --capacity;
   }
   int n = decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals);
-  double scaled = value * kPow10[n] + 0.5;
-  if (!(scaled < 18446744073709551616.0)) {  // also NaN
+  if (!(value * kPow10[n] + 0.5 < 18446744073709551616.0)) {  // also NaN
     buffer[0] = 0;
     return false;
   }
-  uint64_t v = static_cast<uint64_t>(scaled);
-  int digits = 1;
-  for (uint64_t t = v; t >= 10; t /= 10) ++digits;
-  int intDigits = digits - n < 1 ? 1 : digits - n;
-  if (capacity < static_cast<size_t>(intDigits + n + 2)) {
+  char digits[64];
+  size_t len = 0;
+  if (!FixedDigits(value, n, digits, sizeof digits, len)) {
     buffer[0] = 0;
     return false;
   }
-  uint64_t scale = static_cast<uint64_t>(kPow10[n]);
-  uint64_t ip = v / scale, fp = v % scale;
-  Ch tmp[32];
-  int k = 0;
-  do {
-    tmp[k++] = static_cast<Ch>('0' + ip % 10);
-    ip /= 10;
-  } while (ip);
-  while (k) *out++ = tmp[--k];
-  int fd = n;
-  while (fd > 0 && fp % 10 == 0) {
-    fp /= 10;
-    --fd;
+  size_t intDigits = n > 0 ? len - static_cast<size_t>(n) - 1 : len;
+  if (capacity < intDigits + static_cast<size_t>(n) + 2) {
+    buffer[0] = 0;
+    return false;
   }
-  if (fd > 0) {
-    *out++ = '.';
-    for (int i = fd - 1; i >= 0; --i) {
-      out[i] = static_cast<Ch>('0' + fp % 10);
-      fp /= 10;
-    }
-    out += fd;
+  if (n > 0) {
+    while (digits[len - 1] == '0') --len;
+    if (digits[len - 1] == '.') --len;
   }
+  for (size_t i = 0; i < len; ++i) *out++ = static_cast<Ch>(digits[i]);
   *out = 0;
   return true;
 }
@@ -193,8 +249,8 @@ __DK_BOX* Str2Box(const wchar_t* text, __DK_BOX& box) {
   }
   box.x0 = v[0];
   box.y0 = v[1];
-  box.x1 = v[0] + v[2];
-  box.y1 = v[1] + v[3];
+  box.x1 = Finite(v[0] + v[2]);
+  box.y1 = Finite(v[1] + v[3]);
   return &box;
 }
 
@@ -206,12 +262,11 @@ __DK_MATRIX* Str2Matrix(const wchar_t* text, __DK_MATRIX& m) {
   for (int i = 0; i < 6; ++i) {
     if ((i && !IsBlankOrTab(*p)) || !ReadNumber(p, v[i])) return nullptr;
   }
-  m.a = static_cast<float>(v[0]);
-  m.b = static_cast<float>(v[1]);
-  m.c = static_cast<float>(v[2]);
-  m.d = static_cast<float>(v[3]);
-  m.e = static_cast<float>(v[4]);
-  m.f = static_cast<float>(v[5]);
+  // A double beyond the float range would become infinite (or undefined) as a float.
+  const double kMax = std::numeric_limits<float>::max();
+  float* out[6] = {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f};
+  for (int i = 0; i < 6; ++i)
+    *out[i] = static_cast<float>(v[i] > kMax ? kMax : (v[i] < -kMax ? -kMax : v[i]));
   return &m;
 }
 
@@ -272,10 +327,33 @@ int DK_ARRAY::Parse(int start, const wchar_t* text) {
   return Parse(start);
 }
 
+namespace {
+
+// ParseAt goes one level down per '['. Values nest a few levels; a text from a document that
+// nests deeper is refused before parsing, or it would overflow the stack.
+constexpr int kMaxArrayDepth = 64;
+
+// Every bracket is structural (tokens end at either), so counting them is exact.
+bool NestsTooDeep(const std::wstring& text, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == L'[' && ++depth > kMaxArrayDepth) return true;
+    if (text[i] == L']' && --depth == 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 int DK_ARRAY::Parse(int start) {
   std::wstring text = m_strText;
   m_vItems.clear();
-  return start < 0 ? -1 : ParseAt(text, static_cast<size_t>(start));
+  if (start < 0) return -1;
+  if (NestsTooDeep(text, static_cast<size_t>(start))) {
+    m_nKind = 2;
+    return -1;
+  }
+  return ParseAt(text, static_cast<size_t>(start));
 }
 
 int DK_ARRAY::ParseAt(const std::wstring& text, size_t i) {
@@ -376,7 +454,7 @@ DK_CLOCKTIME* Str2ClockTime(const wchar_t* text, DK_CLOCKTIME& time) {
     while (IsDigit(*unit)) ++unit;
   }
   time.indefinite = false;
-  time.time = std::wcscmp(unit, DKC_STRING_MILLISECOND) == 0 ? v : v * 1000;
+  time.time = std::wcscmp(unit, DKC_STRING_MILLISECOND) == 0 ? v : Finite(v * 1000);
   return &time;
 }
 
@@ -448,6 +526,12 @@ void Double2Str(double value, CUnicodeString& out, int decimals) {
   std::string s = DKFixedText(value, decimals < 0 ? 0 : (decimals > 6 ? 6 : decimals));
   TrimFraction(s);
   Assign(out, s);
+}
+
+void Double2ExactStr(double value, CUnicodeString& out) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, Finite(value));
+  Assign(out, r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("0"));
 }
 
 void Bool2Str(bool value, CUnicodeString& out) { out = value ? DKC_STRING_TRUE : DKC_STRING_FALSE; }

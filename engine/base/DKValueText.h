@@ -50,6 +50,12 @@ struct DK_REPEATCOUNT {
 
 // Parsers: plain numbers never fail (no digits read 0); structured ones return null when the
 // text lacks the required parts, and the caller's record otherwise.
+//
+// Numbers are read exactly (correctly rounded to the nearest double) and are always finite:
+// a value beyond the double range reads as the largest finite double of its sign ("1e400",
+// "9e308"), one too small for the smallest subnormal reads as 0 of its sign; "nan" and "inf"
+// have no digits and read 0. A matrix stores 32-bit reals: each clamps to the float range.
+// Box corners and clock times computed from the numbers clamp the same way.
 int Str2Int(const wchar_t* text);
 long Str2Id(const wchar_t* text);
 unsigned Str2UInt(const wchar_t* text);
@@ -77,8 +83,12 @@ int SkipChar(const char* text, int start, char ch);
 void Int2Str(int value, CUnicodeString& out);
 void Id2Str(long value, CUnicodeString& out);
 void UInt2Str(unsigned value, CUnicodeString& out);
-/// Rounded to at most min(decimals, 6) decimals, trailing zeros and a bare point dropped.
+/// Rounded to at most min(decimals, 6) decimals (exactly, from the stored value; a value
+/// exactly halfway rounds away from zero), trailing zeros and a bare point dropped.
 void Double2Str(double value, CUnicodeString& out, int decimals);
+/// The shortest text that reads back (Str2Double) as the same double: "0.1", "1e+300",
+/// "5e-324", "-0". Non-finite values are written as their clamp (NaN as "0").
+void Double2ExactStr(double value, CUnicodeString& out);
 /// The fast writer into a caller's buffer; an empty text when value or buffer is too large.
 void FastDouble2String(double value, wchar_t* buffer, size_t capacity, int decimals);
 void FastDouble2String(double value, char* buffer, size_t capacity, int decimals);

@@ -208,16 +208,17 @@ long IEosStream::CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* pa
       }
       case DK_STREAM_DYNAMICMEMORY: stream = new CEosDynamicMemoryStream; break;
       case DK_STREAM_SXC: {
+        // The maker works on the record's own pointer: it nulls it when it takes the stream,
+        // and one that fails or throws before that leaves the stream with the caller.
         auto* p = static_cast<DK_SXCSTREAM_PARAM*>(param);
-        IEosStream* inner = p->stream;
-        p->stream = nullptr;  // ownership has moved: the record must not keep pointing at it
         SXCStreamMaker maker = g_sxcMaker.load();
-        if (!maker) {
-          delete inner;  // the new stream would have owned it
-          return DKR_NOTSUPPORTED;
+        if (!maker) return DKR_NOTSUPPORTED;
+        stream = maker(p->stream, p->schemaPath, p->tempFolder);
+        if (stream && p->stream) {
+          // Made without taking the inner stream: not a stream over the caller's data.
+          delete stream;
+          return DKR_STREAM_CREATEFAILED;
         }
-        stream = maker(inner, p->schemaPath, p->tempFolder);
-        delete inner;  // null unless the maker left it with us
         break;
       }
       case DK_STREAM_ZIP: {

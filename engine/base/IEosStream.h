@@ -14,7 +14,7 @@ struct DK_MEMSTREAM_PARAM {
   long long length = 0;
 };
 struct DK_SXCSTREAM_PARAM {
-  class IEosStream* stream = nullptr;  // ownership passes to the new stream
+  class IEosStream* stream = nullptr;  // nulled when the new stream takes it (on success only)
   const wchar_t* schemaPath = nullptr;
   const wchar_t* tempFolder = nullptr;
 };
@@ -92,14 +92,18 @@ class IEosStream {
   /// The factory: kinds 1, 2, 3, 4, 5, 7 with their parameter record (none for 3), opened with
   /// mode unless 0. DKR_INVALIDARG for an unknown kind or a missing record,
   /// DKR_STREAM_CREATEFAILED when the constructor throws, the Open failure otherwise (the
-  /// stream is then deleted, out untouched). The
-  /// record's inner stream belongs to the new stream (or is deleted) after the call.
+  /// stream is then deleted, out untouched).
+  /// Inner streams: the record's field is nulled when the new stream takes it. For the zip
+  /// and sub-range kinds that always happens (a constructor that throws deletes it). For the
+  /// SXC kind it happens only when the maker succeeds: with no maker, or a maker that fails
+  /// or throws before taking it, the field still holds the stream and it stays the caller's.
   static long CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* param,
                               DK_STREAM_OPENMODE_TYPE mode);
 
   /// Seam for the SXC (binary XML) kind, which lives with the XML codec above this layer:
-  /// it registers a maker once; until then the factory answers kind 4 with 3. The maker
-  /// takes the inner stream as the constructors do, and throws on failure.
+  /// it registers a maker once; until then the factory answers kind 4 with DKR_NOTSUPPORTED.
+  /// The maker takes the inner stream by nulling the reference it is given, and returns null
+  /// or throws on failure; if it throws after taking the stream, it deletes it.
   typedef IEosStream* (*SXCStreamMaker)(IEosStream*& inner, const wchar_t* schemaPath,
                                         const wchar_t* tempFolder);
   static void RegisterSXCStreamMaker(SXCStreamMaker maker);

@@ -78,7 +78,7 @@ void CEosEntryBlock::AddItems(const std::vector<__ZPR_ENTRYITEM*>& items) {
 }
 
 long CEosEntryBlock::SetEntryCompress(unsigned flags) {
-  if (flags & ~3u) return 10020264;
+  if (flags & ~3u) return DKR_EB_COMPRESS_FLAGS;
   m_compressFlags = static_cast<uint8_t>(flags);
   return 0;
 }
@@ -123,39 +123,40 @@ long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
 long CEosEntryBlock::ReadBasicInfo() {
   IEosStream* s = m_srcStream;
   const int n = m_offsetWidth;
-  if (s->SetPos(m_srcBlockPos, DK_SEEK_BEGIN) != 0) return 10020323;
+  if (s->SetPos(m_srcBlockPos, DK_SEEK_BEGIN) != 0) return DKR_EB_BASIC_SEEK;
   unsigned char magic[4];
   long long got = 0;
-  if (s->GetData(magic, 4, got) != 0 || got != 4) return 10020327;
-  if (std::memcmp(magic, "C.En", 4) != 0) return 10020329;
+  if (s->GetData(magic, 4, got) != 0 || got != 4) return DKR_EB_BASIC_MAGICREAD;
+  if (std::memcmp(magic, "C.En", 4) != 0) return DKR_EB_BASIC_MAGIC;
   uint32_t length = 0;
-  if (ObtainFieldInfo(s, &length, 4, 4) != 0) return 10020332;
+  if (ObtainFieldInfo(s, &length, 4, 4) != 0) return DKR_EB_BASIC_LENGTH;
   m_blockLength = length;
-  if (ReadField(s, m_srcBitStreamPos, n) != 0) return 10020336;
-  if (m_srcBitStreamPos < 0) return 10020337;
-  if (ReadField(s, m_nextBlockPos, n) != 0) return 10020340;
-  if (m_nextBlockPos < 0) return 10020341;
+  if (ReadField(s, m_srcBitStreamPos, n) != 0) return DKR_EB_BASIC_BSPOSREAD;
+  if (m_srcBitStreamPos < 0) return DKR_EB_BASIC_BSPOSNEGATIVE;
+  if (ReadField(s, m_nextBlockPos, n) != 0) return DKR_EB_BASIC_NEXTREAD;
+  if (m_nextBlockPos < 0) return DKR_EB_BASIC_NEXTNEGATIVE;
   uint8_t flags = 0;
-  if (ObtainFieldInfo(s, &flags, 1, 1) != 0) return 10020344;
+  if (ObtainFieldInfo(s, &flags, 1, 1) != 0) return DKR_EB_BASIC_FLAGS;
   m_compressFlags = flags & 3;
-  if (s->GetData(m_checksum, 16, got) != 0 || got != 16) return 10020348;
+  if (s->GetData(m_checksum, 16, got) != 0 || got != 16) return DKR_EB_BASIC_CHECKSUMREAD;
   uint32_t ntSize = 0;
-  if (ObtainFieldInfo(s, &ntSize, 4, 4) != 0) return 10020351;
+  if (ObtainFieldInfo(s, &ntSize, 4, 4) != 0) return DKR_EB_BASIC_NAMESIZEREAD;
   m_nameTableSize = ntSize;
-  if (ntSize >= m_blockLength) return 10020352;
+  if (ntSize >= m_blockLength) return DKR_EB_BASIC_NAMESIZE;
   m_blockEnd = m_srcBlockPos + static_cast<int64_t>(m_blockLength);
   m_nameTableStart = s->GetPos();
   m_nameTableEnd = m_nameTableStart + ntSize;
-  if (m_nameTableEnd > m_blockEnd) return 10020359;
+  if (m_nameTableEnd > m_blockEnd) return DKR_EB_BASIC_NAMETABLEEND;
   return 0;
 }
 
 long CEosEntryBlock::ReadChecksummedBody(std::vector<unsigned char>& body) {
   IEosStream* s = m_srcStream;
-  if (m_blockEnd <= m_nameTableStart) return 10020229;
+  if (m_blockEnd <= m_nameTableStart) return DKR_EB_BODY_NONAMETABLE;
   long long fileLength = s->GetLength();
-  if (fileLength >= 0 && m_blockEnd > fileLength) return 10020238;  // checked before allocating
-  if (s->SetPos(m_nameTableStart, DK_SEEK_BEGIN) != 0) return 10020232;
+  if (fileLength >= 0 && m_blockEnd > fileLength)
+    return DKR_EB_BODY_SHORT;  // checked before allocating
+  if (s->SetPos(m_nameTableStart, DK_SEEK_BEGIN) != 0) return DKR_EB_BODY_SEEK;
   size_t size = static_cast<size_t>(m_blockEnd - m_nameTableStart);
   try {
     body.resize(size);
@@ -163,37 +164,38 @@ long CEosEntryBlock::ReadChecksummedBody(std::vector<unsigned char>& body) {
     return DKR_OUTOFMEMORY;
   }
   long long got = 0;
-  if (s->GetData(body.data(), static_cast<long long>(size), got) != 0) return 10020235;
-  if (got != static_cast<long long>(size)) return 10020238;
+  if (s->GetData(body.data(), static_cast<long long>(size), got) != 0) return DKR_EB_BODY_READ;
+  if (got != static_cast<long long>(size)) return DKR_EB_BODY_SHORT;
   unsigned char digest[16];
   DKMD5(body.data(), size, digest);
-  if (std::memcmp(digest, m_checksum, 16) != 0) return 10020245;
+  if (std::memcmp(digest, m_checksum, 16) != 0) return DKR_EB_BODY_CHECKSUM;
   return 0;
 }
 
 long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
-  if (!m_pContainer) return 10020377;
+  if (!m_pContainer) return DKR_EB_NAMES_NOCONTAINER;
   m_readNames.clear();
   if (m_nameTableSize == 0) return 0;
   std::vector<unsigned char> inflated;
   const unsigned char* table = body.data();
   size_t length = m_nameTableSize;
   if (m_compressFlags & 1) {
-    if (!DKZlibInflate(body.data(), m_nameTableSize, inflated, kTableInflateLimit)) return 10020387;
+    if (!DKZlibInflate(body.data(), m_nameTableSize, inflated, kTableInflateLimit))
+      return DKR_EB_NAMES_INFLATE;
     table = inflated.data();
     length = inflated.size();
   }
-  if (length < 4) return 10020412;
+  if (length < 4) return DKR_EB_NAMES_SHORT;
   int32_t count = static_cast<int32_t>(DKGetLE(table, 4));
-  if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return 10020416;
+  if (count < 0 || static_cast<uint64_t>(count) * 16 >= length) return DKR_EB_NAMES_COUNT;
   size_t p = 4;
   for (int32_t i = 0; i < count; ++i) {
     size_t start = p + 16;
-    if (start >= length) return 10020436;
+    if (start >= length) return DKR_EB_NAMES_BADNAME;
     const void* zero = std::memchr(table + start, 0, length - start);
-    if (!zero) return 10020436;
+    if (!zero) return DKR_EB_NAMES_BADNAME;
     size_t end = static_cast<const unsigned char*>(zero) - table;
-    if (end - start < 2) return 10020436;
+    if (end - start < 2) return DKR_EB_NAMES_BADNAME;
     __ZPRNVALUE key;
     key.lo = DKGetLE(table + p, 8);
     key.hi = DKGetLE(table + p + 8, 8);
@@ -212,13 +214,13 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
 }
 
 long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
-  if (!m_pContainer) return 10020478;
+  if (!m_pContainer) return DKR_EB_ITEMS_NOCONTAINER;
   if (m_blockEnd <= m_nameTableEnd) return 0;
   std::vector<unsigned char> inflated;
   const unsigned char* list = body.data() + m_nameTableSize;
   size_t length = body.size() - m_nameTableSize;
   if (m_compressFlags & 2) {
-    if (!DKZlibInflate(list, length, inflated, kTableInflateLimit)) return 10020485;
+    if (!DKZlibInflate(list, length, inflated, kTableInflateLimit)) return DKR_EB_ITEMS_INFLATE;
     list = inflated.data();
     length = inflated.size();
   }
@@ -232,7 +234,7 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
   for (size_t p = 0; length - p >= recordSize; p += recordSize) {
     const unsigned char* r = list + p;
     int op = r[0] & 0x0F;
-    if (op > 4 && op != DK_ITEM_OP_END) return fail(10020516);
+    if (op > 4 && op != DK_ITEM_OP_END) return fail(DKR_EB_ITEMS_OPERATION);
     if (op == DK_ITEM_OP_END) break;
     __ZPR_ENTRYITEM* item = new (std::nothrow) __ZPR_ENTRYITEM;
     if (!item) return fail(DKR_OUTOFMEMORY);
@@ -244,7 +246,7 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     item->srcDataOffset = item->dstDataOffset = DKGetOffsetField(r + 1, n);
     if (item->srcDataOffset < 0) {
       delete item;
-      return fail(10020536);
+      return fail(DKR_EB_ITEMS_NEGATIVEOFFSET);
     }
     __ZPRNVALUE key;
     key.lo = DKGetLE(r + 1 + n, 8);
@@ -252,24 +254,24 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     auto found = m_readNames.find(key);
     if (found == m_readNames.end()) {
       delete item;
-      return fail(10020562);
+      return fail(DKR_EB_ITEMS_UNKNOWNNAME);
     }
     item->name = found->second;
     item->enabled = 1;
     items.push_back(item);
   }
   m_items = items;
-  if (m_pContainer->AddItems(m_items) != 0) return 10020576;
+  if (m_pContainer->AddItems(m_items) != 0) return DKR_EB_ITEMS_ADD;
   return 0;
 }
 
 long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   if (!item) return DKR_INVALIDARG;
   if (!DKIsDataOp(item->opType) || item->dataStream) return 0;
-  if (item->srcDataOffset <= 0 || !m_srcStream) return 10020604;
-  if (m_srcBitStreamPos < 0) return 10020605;
+  if (item->srcDataOffset <= 0 || !m_srcStream) return DKR_EB_BITS_NOOFFSET;
+  if (m_srcBitStreamPos < 0) return DKR_EB_BITS_NOPOSITION;
   IEosStream* s = m_srcStream;
-  if (!s->IsOpen() && s->Open(DK_OPENMODE_READ) != 0) return 10020606;
+  if (!s->IsOpen() && s->Open(DK_OPENMODE_READ) != 0) return DKR_EB_BITS_SEEK;
   if (!m_bitsMagicChecked) {
     // A bit stream must begin with its magic; without it no record of the block is trusted.
     unsigned char magic[4];
@@ -281,29 +283,29 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   }
   long long at = 0;
   if (!DKAddOffset(m_srcBitStreamPos, item->srcDataOffset, at) || s->SetPos(at, DK_SEEK_BEGIN) != 0)
-    return 10020606;
+    return DKR_EB_BITS_SEEK;
   uint8_t check = 0;
-  if (ObtainFieldInfo(s, &check, 1, 1) != 0) return 10020609;
+  if (ObtainFieldInfo(s, &check, 1, 1) != 0) return DKR_EB_BITS_CHECKBYTE;
   int64_t length = 0;
-  if (ReadField(s, length, m_offsetWidth) != 0) return 10020612;
+  if (ReadField(s, length, m_offsetWidth) != 0) return DKR_EB_BITS_LENGTH;
   item->checkByte = check;
   item->ClearCodes();
   for (;;) {
     int ch = -1;
-    if (s->GetChar(ch) != 0) return 10020620;
-    if (ch < 0) return 10020621;
+    if (s->GetChar(ch) != 0) return DKR_EB_BITS_CODEREAD;
+    if (ch < 0) return DKR_EB_BITS_CODEEND;
     if (ch == 0xFF) break;
-    if (item->codeCount >= 8) return 10020622;
-    if (ch == 0) return 10020627;
-    if (!item->AddCode(static_cast<unsigned char>(ch))) return 10020628;
+    if (item->codeCount >= 8) return DKR_EB_BITS_TOOMANYCODES;
+    if (ch == 0) return DKR_EB_BITS_CODEZERO;
+    if (!item->AddCode(static_cast<unsigned char>(ch))) return DKR_EB_BITS_CODEADD;
   }
   int64_t start = s->GetPos();
   long long end = 0;
   long long fileLength = s->GetLength();
   if (length < 0 || !DKAddOffset(start, length, end) || (fileLength >= 0 && end > fileLength))
-    return 10020636;
+    return DKR_EB_BITS_WINDOW;
   IEosStream* sub = nullptr;
-  long rc = DKMakeSubRange(s, start, length, sub, 10020634, 10020636);
+  long rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
   if (rc != 0) return rc;
   item->dataStream = sub;
   return 0;
@@ -314,11 +316,11 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
 
 long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
   if (!stream) return DKR_INVALIDARG;
-  if (m_autoSaveMode) return 10020099;
+  if (m_autoSaveMode) return DKR_EB_SAVEBEGIN_AUTOSAVING;
   m_dstStream = stream;
   if (stream->SetPos(0, DK_SEEK_END) != 0) {
     m_dstStream = nullptr;
-    return 10020103;
+    return DKR_EB_SAVEBEGIN_SEEKEND;
   }
   m_dstBlockPos = stream->GetPos();
   std::vector<unsigned char> names;
@@ -334,14 +336,16 @@ long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
 long CEosEntryBlock::WriteBasicInfo() {
   IEosStream* s = m_dstStream;
   const int n = m_offsetWidth;
-  if (!s || m_dstBlockPos < 0 || !DKIsValidOffsetWidth(n) || (m_compressFlags & ~3)) return 10020683;
-  if (s->WriteData(reinterpret_cast<const unsigned char*>("C.En"), 4) != 0) return 10020689;
-  if (WriteField(s, 0, 4) != 0) return 10020692;
-  if (WriteField(s, 0, n) != 0) return 10020693;
-  if (WriteField(s, m_nextBlockPos, n) != 0) return 10020694;
-  if (s->WriteChar(m_compressFlags) != 0) return 10020697;
-  if (s->WriteData(m_checksum, 16) != 0) return 10020699;
-  if (WriteField(s, 0, 4) != 0) return 10020701;
+  if (!s || m_dstBlockPos < 0 || !DKIsValidOffsetWidth(n) || (m_compressFlags & ~3))
+    return DKR_EB_WRITEBASIC_SETUP;
+  if (s->WriteData(reinterpret_cast<const unsigned char*>("C.En"), 4) != 0)
+    return DKR_EB_WRITEBASIC_MAGIC;
+  if (WriteField(s, 0, 4) != 0) return DKR_EB_WRITEBASIC_LENGTH;
+  if (WriteField(s, 0, n) != 0) return DKR_EB_WRITEBASIC_BSPOS;
+  if (WriteField(s, m_nextBlockPos, n) != 0) return DKR_EB_WRITEBASIC_NEXT;
+  if (s->WriteChar(m_compressFlags) != 0) return DKR_EB_WRITEBASIC_FLAGS;
+  if (s->WriteData(m_checksum, 16) != 0) return DKR_EB_WRITEBASIC_CHECKSUM;
+  if (WriteField(s, 0, 4) != 0) return DKR_EB_WRITEBASIC_NAMESIZE;
   m_nameTableStart = m_nameTableEnd = m_blockEnd = s->GetPos();
   m_nameCount = 0;
   return 0;
@@ -349,12 +353,12 @@ long CEosEntryBlock::WriteBasicInfo() {
 
 long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
   if (!m_dstStream) return DKR_INVALIDARG;
-  if (!m_pContainer) return 10020734;
-  if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return 10020735;
+  if (!m_pContainer) return DKR_EB_WRITENAMES_NOCONTAINER;
+  if (m_nameTableStart <= 0 || m_nameTableStart > m_blockEnd) return DKR_EB_WRITENAMES_POSITION;
   int32_t count = 0;
   for (const __ZPR_ENTRYITEM* item : m_items) {
-    if (!item) return 10020749;
-    if (item->enabled && item->name.IsEmpty()) return 10020753;
+    if (!item) return DKR_EB_WRITENAMES_NOITEM;
+    if (item->enabled && item->name.IsEmpty()) return DKR_EB_WRITENAMES_NONAME;
     if (item->enabled) ++count;
   }
   m_enabledItemCount = m_nameCount = count;
@@ -372,13 +376,14 @@ long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
     long bytes = WCharToUTF8(utf8, item->name.GetBuffer(), static_cast<long>(item->name.Length()));
     if (bytes <= 0 || !utf8) {
       delete[] utf8;
-      return 10020794;
+      return DKR_EB_WRITENAMES_UTF8;
     }
     table.insert(table.end(), utf8, utf8 + bytes);
     table.push_back(0);
     delete[] utf8;
   }
-  long rc = WriteTable(m_dstStream, table, (m_compressFlags & 1) != 0, stored, 10020740, 10020801);
+  long rc = WriteTable(m_dstStream, table, (m_compressFlags & 1) != 0, stored,
+                       DKR_EB_WRITENAMES_DEFLATE, DKR_EB_WRITENAMES_WRITE);
   if (rc != 0) return rc;
   m_nameTableEnd = m_dstStream->GetPos();
   return 0;
@@ -386,14 +391,15 @@ long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
 
 long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames, bool keepOffsets) {
   const int n = m_offsetWidth;
-  if (!m_pContainer || !m_dstStream || m_nameTableEnd <= 0 || m_enabledItemCount < 0) return 10020837;
+  if (!m_pContainer || !m_dstStream || m_nameTableEnd <= 0 || m_enabledItemCount < 0)
+    return DKR_EB_WRITEITEMS_SETUP;
   std::vector<unsigned char> list;
   int64_t running = 4;
   int64_t endOffset = 0;
   for (__ZPR_ENTRYITEM* item : m_items) {
     if (!item->enabled) continue;
     int op = item->opType;
-    if (op > 4 && op != DK_ITEM_OP_END) return 10020864;
+    if (op > 4 && op != DK_ITEM_OP_END) return DKR_EB_WRITEITEMS_OPERATION;
     bool skip = item->skippable && m_version > DK_PACKAGE_VERSION_1_0;
     list.push_back(static_cast<unsigned char>(op | (skip ? 0x10 : 0)));
     if (DKIsDataOp(op)) {
@@ -402,11 +408,11 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
         if (!item->dataStream) {
           __ZPR_ENTRYITEM* it = item;
           CEosEntryBlock* owner = m_pContainer->BlockOfItem(it);
-          if (!owner || owner->ReadBitStream(it) != 0) return 10020878;
-          if (!it->dataStream) return 10020880;
+          if (!owner || owner->ReadBitStream(it) != 0) return DKR_EB_WRITEITEMS_READDATA;
+          if (!it->dataStream) return DKR_EB_WRITEITEMS_NODATA;
         }
         long long length = item->dataStream->GetLength();
-        if (length < 0) return 10020881;
+        if (length < 0) return DKR_EB_WRITEITEMS_NOLENGTH;
         running += length + n + item->codeCount + 2;
       }
       if (skip && endOffset == 0 && m_version == DK_PACKAGE_VERSION_1_1) endOffset = item->dstDataOffset;
@@ -415,7 +421,7 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
     }
     DKPutLE(list, static_cast<uint64_t>(item->dstDataOffset), n);
     auto found = m_writtenNames.find(item->name);
-    if (found == m_writtenNames.end()) return 10020909;
+    if (found == m_writtenNames.end()) return DKR_EB_WRITEITEMS_NONAME;
     DKPutLE(list, found->second.lo, 8);
     DKPutLE(list, found->second.hi, 8);
   }
@@ -423,7 +429,8 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
   DKPutLE(list, static_cast<uint64_t>(endOffset), n);
   list.insert(list.end(), 16, 0);
   std::vector<unsigned char> stored;
-  long rc = WriteTable(m_dstStream, list, (m_compressFlags & 2) != 0, stored, 10020846, 10020924);
+  long rc = WriteTable(m_dstStream, list, (m_compressFlags & 2) != 0, stored,
+                       DKR_EB_WRITEITEMS_DEFLATE, DKR_EB_WRITEITEMS_WRITE);
   if (rc != 0) return rc;
   m_blockEnd = m_dstStream->GetPos();
   std::vector<unsigned char> both;
@@ -435,7 +442,7 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
 }
 
 long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
-  if (!m_dstStream || m_autoSaveMode) return 10020128;
+  if (!m_dstStream || m_autoSaveMode) return DKR_EB_SAVEEND_NOSTREAM;
   if (WriteBitStream(source) != 0) return DKR_ZPR_WRITEBITS;
   if (ReWriteBasicInfo() != 0) return DKR_ZPR_REWRITEBASIC;
   if (source && source->m_nextBlockPos != m_dstBlockPos) {
@@ -451,57 +458,59 @@ long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
 long CEosEntryBlock::WriteBitStream(CEosEntryBlock* source) {
   IEosStream* s = m_dstStream;
   const int n = m_offsetWidth;
-  if (!s) return 10020977;
+  if (!s) return DKR_EB_WRITEBITS_NOSTREAM;
   if (source) {
-    if (source->m_dstBitStreamPos < 0) return 10020982;
+    if (source->m_dstBitStreamPos < 0) return DKR_EB_WRITEBITS_SOURCEPOS;
     m_dstBitStreamPos = source->m_dstBitStreamPos;
   } else {
-    if (s->SetPos(0, DK_SEEK_END) != 0) return 10020987;
+    if (s->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_WRITEBITS_SEEKEND;
     m_dstBitStreamPos = s->GetPos();
-    if (m_dstBitStreamPos < 0) return 10020989;
-    if (s->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0) return 10020995;
+    if (m_dstBitStreamPos < 0) return DKR_EB_WRITEBITS_POSITION;
+    if (s->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0)
+      return DKR_EB_WRITEBITS_MAGIC;
   }
   static const std::vector<unsigned char> kFill(4096, 0xFF);
   for (__ZPR_ENTRYITEM* item : m_items) {
-    if (!item) return 10021001;
+    if (!item) return DKR_EB_WRITEBITS_NOITEM;
     if (!item->enabled || !DKIsDataOp(item->opType)) continue;
-    if (s->SetPos(0, DK_SEEK_END) != 0) return 10021007;
-    if (item->dstDataOffset <= 0) return 10021009;
+    if (s->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_WRITEBITS_ITEMSEEKEND;
+    if (item->dstDataOffset <= 0) return DKR_EB_WRITEBITS_NOOFFSET;
     int64_t target = m_dstBitStreamPos + item->dstDataOffset;
     int64_t end = s->GetPos();
     while (end < target) {
       long long piece = target - end < 4096 ? target - end : 4096;
-      if (s->WriteData(kFill.data(), piece) != 0) return 10021019;
+      if (s->WriteData(kFill.data(), piece) != 0) return DKR_EB_WRITEBITS_FILL;
       end += piece;
     }
-    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return 10021019;
+    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return DKR_EB_WRITEBITS_FILL;
     if (!item->dataStream) {
       CEosEntryBlock* owner = m_pContainer ? m_pContainer->BlockOfItem(item) : nullptr;
-      if (!owner || owner->ReadBitStream(item) != 0 || !item->dataStream) return 10021041;
+      if (!owner || owner->ReadBitStream(item) != 0 || !item->dataStream)
+        return DKR_EB_WRITEBITS_NODATA;
     }
-    if (s->WriteChar(0) != 0) return 10021023;
-    if (WriteField(s, 0, n) != 0) return 10021024;
-    if (item->codeCount > 8) return 10021027;
+    if (s->WriteChar(0) != 0) return DKR_EB_WRITEBITS_CHECKBYTE;
+    if (WriteField(s, 0, n) != 0) return DKR_EB_WRITEBITS_LENGTH;
+    if (item->codeCount > 8) return DKR_EB_WRITEBITS_TOOMANYCODES;
     for (uint32_t i = 0; i < item->codeCount; ++i) {
       if (item->decorationCodes[i] == 0xFF) break;
-      if (s->WriteChar(item->decorationCodes[i]) != 0) return 10021033;
+      if (s->WriteChar(item->decorationCodes[i]) != 0) return DKR_EB_WRITEBITS_CODE;
     }
-    if (s->WriteChar(0xFF) != 0) return 10021035;
+    if (s->WriteChar(0xFF) != 0) return DKR_EB_WRITEBITS_CODEEND;
     IEosStream* data = item->dataStream;
-    if (data->Open(DK_OPENMODE_READ) != 0) return 10021041;
+    if (data->Open(DK_OPENMODE_READ) != 0) return DKR_EB_WRITEBITS_NODATA;
     unsigned char check = 0;
     int64_t dataStart = s->GetPos();
     long rc = IEosStream::CopyStreamData(s, data, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
     long long length = data->GetLength();
     data->Close();
-    if (rc != 0) return 10021043;
+    if (rc != 0) return DKR_EB_WRITEBITS_COPY;
     int64_t recordEnd = s->GetPos();
-    if (recordEnd - dataStart != length) return 10021043;
+    if (recordEnd - dataStart != length) return DKR_EB_WRITEBITS_COPY;
     item->checkByte = check;
-    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return 10021048;
-    if (s->WriteChar(check) != 0) return 10021050;
-    if (WriteField(s, length, n) != 0) return 10021055;
-    if (s->SetPos(recordEnd, DK_SEEK_BEGIN) != 0) return 10021057;
+    if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return DKR_EB_WRITEBITS_SEEKBACK;
+    if (s->WriteChar(check) != 0) return DKR_EB_WRITEBITS_PATCHCHECK;
+    if (WriteField(s, length, n) != 0) return DKR_EB_WRITEBITS_PATCHLENGTH;
+    if (s->SetPos(recordEnd, DK_SEEK_BEGIN) != 0) return DKR_EB_WRITEBITS_SEEKEND2;
   }
   return 0;
 }
@@ -509,18 +518,18 @@ long CEosEntryBlock::WriteBitStream(CEosEntryBlock* source) {
 long CEosEntryBlock::ReWriteBasicInfo() {
   IEosStream* s = m_dstStream;
   const int n = m_offsetWidth;
-  if (!s || m_dstBitStreamPos < 0 || m_dstBlockPos < 0) return 10021069;
-  if (s->SetPos(m_dstBlockPos + 4, DK_SEEK_BEGIN) != 0) return 10021070;
+  if (!s || m_dstBitStreamPos < 0 || m_dstBlockPos < 0) return DKR_EB_REWRITE_SETUP;
+  if (s->SetPos(m_dstBlockPos + 4, DK_SEEK_BEGIN) != 0) return DKR_EB_REWRITE_SEEK;
   int64_t length = m_blockEnd - m_dstBlockPos;
-  if (length <= 0 || length > 0xFFFFFFFFLL) return 10021074;
-  if (WriteField(s, length, 4) != 0) return 10021075;
-  if (WriteField(s, m_dstBitStreamPos, n) != 0) return 10021078;
-  if (s->SetPos(n + 1, DK_SEEK_CURRENT) != 0) return 10021080;
-  if (s->WriteData(m_checksum, 16) != 0) return 10021082;
+  if (length <= 0 || length > 0xFFFFFFFFLL) return DKR_EB_REWRITE_LENGTH;
+  if (WriteField(s, length, 4) != 0) return DKR_EB_REWRITE_WRITELENGTH;
+  if (WriteField(s, m_dstBitStreamPos, n) != 0) return DKR_EB_REWRITE_BSPOS;
+  if (s->SetPos(n + 1, DK_SEEK_CURRENT) != 0) return DKR_EB_REWRITE_SKIP;
+  if (s->WriteData(m_checksum, 16) != 0) return DKR_EB_REWRITE_CHECKSUM;
   int64_t ntSize = m_nameTableEnd - m_nameTableStart;
-  if (ntSize <= 0) return 10021086;
-  if (WriteField(s, ntSize, 4) != 0) return 10021087;
-  if (s->SetPos(m_blockEnd, DK_SEEK_BEGIN) != 0) return 10021088;
+  if (ntSize <= 0) return DKR_EB_REWRITE_NAMESIZE;
+  if (WriteField(s, ntSize, 4) != 0) return DKR_EB_REWRITE_WRITENAMESIZE;
+  if (s->SetPos(m_blockEnd, DK_SEEK_BEGIN) != 0) return DKR_EB_REWRITE_SEEKEND;
   m_blockLength = static_cast<uint32_t>(length);
   m_nameTableSize = static_cast<uint32_t>(ntSize);
   return 0;
@@ -530,10 +539,11 @@ long CEosEntryBlock::AutoSaveBegin(IEosStream* stream) {
   if (!stream) return DKR_INVALIDARG;
   if (m_autoSaveMode) return 0;
   m_dstStream = stream;
-  if (stream->SetPos(0, DK_SEEK_END) != 0) return 10020159;
+  if (stream->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_AUTOBEGIN_SEEKEND;
   m_dstBitStreamPos = stream->GetPos();
   m_dstBlockPos = m_dstBitStreamPos + 4;
-  if (stream->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0) return 10020168;
+  if (stream->WriteData(reinterpret_cast<const unsigned char*>("C.BS"), 4) != 0)
+    return DKR_EB_AUTOBEGIN_MAGIC;
   m_enabledItemCount = 0;
   m_autoSaveMode = true;
   return 0;
@@ -542,8 +552,9 @@ long CEosEntryBlock::AutoSaveBegin(IEosStream* stream) {
 long CEosEntryBlock::AutoSaveEnd() {
   if (!m_autoSaveMode) return 0;
   IEosStream* s = m_dstStream;
-  if (!s || m_dstBitStreamPos < 0 || m_dstBitStreamPos > m_dstBlockPos) return 10020193;
-  if (s->SetPos(0, DK_SEEK_END) != 0) return 10020196;
+  if (!s || m_dstBitStreamPos < 0 || m_dstBitStreamPos > m_dstBlockPos)
+    return DKR_EB_AUTOEND_POSITIONS;
+  if (s->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_AUTOEND_SEEKEND;
   m_dstBlockPos = s->GetPos();
   std::vector<unsigned char> names;
   long rc = 0;
@@ -568,8 +579,9 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
                              const __DKDECORATIONINFO* codes, int codeCount, int op) {
   out = nullptr;
   if (!m_pContainer || !source) return DKR_INVALIDARG;
-  if (op > 4 && op != DK_ITEM_OP_END) return 10021107;
-  if (!m_autoSaveMode && (temps.empty() || !temps.front().baseStream)) return 10021108;
+  if (op > 4 && op != DK_ITEM_OP_END) return DKR_EB_ADD_OPERATION;
+  if (!m_autoSaveMode && (temps.empty() || !temps.front().baseStream))
+    return DKR_EB_ADD_NOTEMPORARY;
   std::unique_ptr<__ZPR_ENTRYITEM> item(new (std::nothrow) __ZPR_ENTRYITEM);
   if (!item) return DKR_OUTOFMEMORY;
   item->Init();
@@ -580,8 +592,8 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
   for (int i = 0; i < codeCount && codes; ++i) {
     unsigned c = codes[i].code;
     if (c == DK_DECORATION_END) break;
-    if (c != DK_DECORATION_SXC && c != DK_DECORATION_ZLIB) return 10021137;
-    if (stepCount >= 7) return 10021142;
+    if (c != DK_DECORATION_SXC && c != DK_DECORATION_ZLIB) return DKR_EB_ADD_BADSTEP;
+    if (stepCount >= 7) return DKR_EB_ADD_TOOMANYSTEPS;
     steps[stepCount++].code = c;
     item->AddCode(static_cast<unsigned char>(c));
   }
@@ -590,24 +602,24 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
   bool inMemory = sourceLength >= 0 && sourceLength < kInMemoryLimit;
   __ZPR_DECORATEDSTREAM record;
   long rc = m_pContainer->CreateDecoratedStreamStruct(record, steps, stepCount + 1, inMemory);
-  if (rc != 0) return DKSiteCode(rc, 10021117);
+  if (rc != 0) return DKSiteCode(rc, DKR_EB_ADD_STORE);
   auto dropRecord = [&record]() {
     if (record.stream) record.stream->Destroy();
     record.Clear();
   };
   if ((rc = record.stream->Open(DK_OPENMODE_WRITE)) != 0) {
     dropRecord();
-    return DKSiteCode(rc, 10021120);
+    return DKSiteCode(rc, DKR_EB_ADD_STACK);
   }
   if ((rc = IEosStream::CopyStreamData(record.stream, source, nullptr, DK_SEEK_BEGIN, DK_SEEK_BEGIN,
                                        0, 0)) != 0) {
     dropRecord();
-    return DKSiteCode(rc, 10021123);
+    return DKSiteCode(rc, DKR_EB_ADD_OPENSTACK);
   }
   // Closing the outer stream finishes every coding layer into the base.
   if ((rc = record.stream->Close()) != 0) {
     dropRecord();
-    return DKSiteCode(rc, 10021126);
+    return DKSiteCode(rc, DKR_EB_ADD_COPY);
   }
   if (stepCount > 0 && steps[stepCount - 1].code == DK_DECORATION_ZLIB) {
     // The zip writer leaves nothing for an empty input; store the zlib stream of nothing so
@@ -623,7 +635,7 @@ long CEosEntryBlock::AddFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& out,
   }
   if ((rc = record.baseStream->Open(DK_OPENMODE_READ)) != 0) {
     dropRecord();
-    return DKSiteCode(rc, 10021127);
+    return DKSiteCode(rc, DKR_EB_ADD_CLOSESTACK);
   }
   item->revisionIndex = m_revisionIndex;
   m_pContainer->SetLinearizeID(item.get());
@@ -646,37 +658,38 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
                                std::deque<__ZPR_DECORATEDSTREAM>& temps, bool inMemory) {
   IEosStream* base = record.baseStream;
   long long length = base->GetLength();
-  if (length < 0) return 10021194;
+  if (length < 0) return DKR_EB_STORE_NOLENGTH;
   IEosStream* data = nullptr;
   long rc = 0;
   if (m_autoSaveMode) {
     IEosStream* s = m_dstStream;
     const int n = m_offsetWidth;
-    if (!s || m_dstBlockPos < m_dstBitStreamPos) return 10021156;
+    if (!s || m_dstBlockPos < m_dstBitStreamPos) return DKR_EB_STORE_SETUP;
     item->dstDataOffset = item->srcDataOffset = m_dstBlockPos - m_dstBitStreamPos;
-    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return 10021158;
-    if (s->WriteChar(0) != 0) return 10021163;
-    if (WriteField(s, 0, n) != 0) return 10021164;
+    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return DKR_EB_STORE_SEEK;
+    if (s->WriteChar(0) != 0) return DKR_EB_STORE_CHECKBYTE;
+    if (WriteField(s, 0, n) != 0) return DKR_EB_STORE_LENGTH;
     for (uint32_t i = 0; i < item->codeCount; ++i)
-      if (s->WriteChar(item->decorationCodes[i]) != 0) return 10021168;
-    if (s->WriteChar(0xFF) != 0) return 10021169;
+      if (s->WriteChar(item->decorationCodes[i]) != 0) return DKR_EB_STORE_CODE;
+    if (s->WriteChar(0xFF) != 0) return DKR_EB_STORE_CODEEND;
     int64_t dataStart = s->GetPos();
     unsigned char check = 0;
     if (IEosStream::CopyStreamData(s, base, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0) != 0)
-      return 10021172;
+      return DKR_EB_STORE_COPY;
     int64_t dataEnd = s->GetPos();
-    if (dataEnd - dataStart != length) return 10021178;
-    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return 10021181;
-    if (s->WriteChar(check) != 0) return 10021183;
-    if (WriteField(s, length, n) != 0) return 10021185;
-    if (s->Flush() != 0) return 10021186;
-    if (s->SetPos(dataEnd, DK_SEEK_BEGIN) != 0) return 10021186;
+    if (dataEnd - dataStart != length) return DKR_EB_STORE_COUNT;
+    if (s->SetPos(m_dstBlockPos, DK_SEEK_BEGIN) != 0) return DKR_EB_STORE_SEEKBACK;
+    if (s->WriteChar(check) != 0) return DKR_EB_STORE_PATCHCHECK;
+    if (WriteField(s, length, n) != 0) return DKR_EB_STORE_PATCHLENGTH;
+    if (s->Flush() != 0) return DKR_EB_STORE_FLUSH;
+    if (s->SetPos(dataEnd, DK_SEEK_BEGIN) != 0) return DKR_EB_STORE_FLUSH;
     item->checkByte = check;
     m_dstBlockPos = dataEnd;
     if (s->GetStreamType() == DK_STREAM_DYNAMICMEMORY)
-      rc = DKMakeSubRange(base, 0, length, data, 10021212, 10021213);  // not a copy of the package
+      rc = DKMakeSubRange(base, 0, length, data, DKR_EB_STORE_NOCOPY,
+                          DKR_EB_STORE_WINDOW);  // not a copy of the package
     else
-      rc = DKMakeSubRange(s, dataStart, length, data, 10021212, 10021213);
+      rc = DKMakeSubRange(s, dataStart, length, data, DKR_EB_STORE_NOCOPY, DKR_EB_STORE_WINDOW);
     base->Close();
     if (rc != 0) return rc;
     record.stream->Destroy();
@@ -684,7 +697,7 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
   } else if (!inMemory || !m_pContainer->HasTempFolder()) {
     // Its own storage: a temporary file kept in the list, or (without a temporary folder) the
     // memory it was coded into.
-    if (base->Close() != 0) return 10021195;
+    if (base->Close() != 0) return DKR_EB_STORE_CLOSE;
     unsigned char check = 0;
     if (base->Open(DK_OPENMODE_READ) == 0) {
       std::vector<unsigned char> buf(65536);
@@ -694,7 +707,7 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
       base->Close();
     }
     item->checkByte = check;
-    rc = DKMakeSubRange(base, 0, length, data, 10021212, 10021213);
+    rc = DKMakeSubRange(base, 0, length, data, DKR_EB_STORE_NOCOPY, DKR_EB_STORE_WINDOW);
     if (rc != 0) return rc;
     if (record.filePath.IsEmpty()) {
       record.stream->Destroy();  // the item holds a copy of the memory
@@ -705,15 +718,15 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     }
   } else {
     IEosStream* shared = temps.front().baseStream;
-    if (shared->SetPos(0, DK_SEEK_END) != 0) return 10021204;
+    if (shared->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_STORE_SHAREDSEEK;
     int64_t start = shared->GetPos();
     unsigned char check = 0;
     if (IEosStream::CopyStreamData(shared, base, &check, DK_SEEK_END, DK_SEEK_BEGIN, 0, 0) != 0)
-      return 10021206;
-    if (shared->Flush() != 0) return 10021206;
+      return DKR_EB_STORE_SHAREDCOPY;
+    if (shared->Flush() != 0) return DKR_EB_STORE_SHAREDCOPY;
     item->checkByte = check;
     base->Close();
-    rc = DKMakeSubRange(shared, start, length, data, 10021212, 10021213);
+    rc = DKMakeSubRange(shared, start, length, data, DKR_EB_STORE_NOCOPY, DKR_EB_STORE_WINDOW);
     if (rc != 0) return rc;
     record.stream->Destroy();
     record.Clear();
@@ -740,7 +753,7 @@ long CEosEntryBlock::DeleteFile(const CUnicodeString& name, __ZPR_ENTRYITEM*& ou
 
 long CEosEntryBlock::ModifyNextField(int64_t position) {
   if (position < 0) return DKR_ZPR_WRITELINK;
-  if (!m_dstStream || m_dstBlockPos < 0) return 10020648;
+  if (!m_dstStream || m_dstBlockPos < 0) return DKR_EB_NEXTFIELD_NOSTREAM;
   if (m_dstStream->SetPos(m_dstBlockPos + 8 + m_offsetWidth, DK_SEEK_BEGIN) != 0 ||
       WriteField(m_dstStream, position, m_offsetWidth) != 0)
     return DKR_ZPR_WRITELINK;
@@ -750,7 +763,7 @@ long CEosEntryBlock::ModifyNextField(int64_t position) {
 
 long CEosEntryBlock::ModifyDstBSOffset(int64_t position) {
   if (position < 0) return DKR_ZPR_WRITEBSOFFSET;
-  if (!m_dstStream || m_dstBlockPos < 0) return 10020665;
+  if (!m_dstStream || m_dstBlockPos < 0) return DKR_EB_BSOFFSET_NOSTREAM;
   if (m_dstStream->SetPos(m_dstBlockPos + 8, DK_SEEK_BEGIN) != 0 ||
       WriteField(m_dstStream, position, m_offsetWidth) != 0)
     return DKR_ZPR_WRITEBSOFFSET;

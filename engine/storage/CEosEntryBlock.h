@@ -25,11 +25,12 @@ class CEosEntryBlock {
   bool IsBlankEntry() const;
   bool IsNotSaved() const;
 
-  /// Reads the block at position: 5, 5010, or the failing step's 5021 to 5024 (the block is
-  /// then empty). On success the items have been handed to the container.
+  /// Reads the block at position: DKR_INVALIDARG, DKR_ZPR_BLOCKSETUP, or the failing step's code,
+  /// DKR_ZPR_BASICINFO to DKR_ZPR_ITEMLIST (the block is then empty). On success the items have
+  /// been handed to the container.
   long Read(IEosStream* stream, int64_t position);
-  /// Gives a data item of this block its data stream; 10020604 to 10020636 for a record the
-  /// file does not hold.
+  /// Gives a data item of this block its data stream; DKR_EB_BITS_NOOFFSET to DKR_EB_BITS_WINDOW
+  /// for a record the file does not hold.
   long ReadBitStream(__ZPR_ENTRYITEM* item);
 
   long SaveBegin(IEosStream* stream, bool keepOffsets);

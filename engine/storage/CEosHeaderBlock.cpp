@@ -7,13 +7,13 @@
 
 long ObtainFieldInfo(IEosStream* stream, void* variable, int variableSize, int width) {
   if (!stream) return DKR_INVALIDARG;
-  if (width < 1 || width > variableSize || !variable) return 10040151;
+  if (width < 1 || width > variableSize || !variable) return DKR_FIELD_READ_WIDTH;
   unsigned char bytes[16];
-  if (width > 16) return 10040151;
+  if (width > 16) return DKR_FIELD_READ_WIDTH;
   long long got = 0;
   long rc = stream->GetData(bytes, width, got);
-  if (rc != 0) return DKSiteCode(rc, 10040152);
-  if (got < width) return 10040153;
+  if (rc != 0) return DKSiteCode(rc, DKR_FIELD_READ);
+  if (got < width) return DKR_FIELD_READ_SHORT;
   // Little-endian host: the stored bytes are the variable's low-order bytes.
   std::memset(variable, 0, static_cast<size_t>(variableSize));
   std::memcpy(variable, bytes, static_cast<size_t>(width));
@@ -21,10 +21,10 @@ long ObtainFieldInfo(IEosStream* stream, void* variable, int variableSize, int w
 }
 
 long FillFieldInfo(IEosStream* stream, const void* variable, int variableSize, int width) {
-  if (width < 1 || width > variableSize || !variable) return 10040161;
+  if (width < 1 || width > variableSize || !variable) return DKR_FIELD_WRITE_WIDTH;
   if (!stream) return DKR_INVALIDARG;
   long rc = stream->WriteData(static_cast<const unsigned char*>(variable), width);
-  return DKSiteCode(rc, 10040163);
+  return DKSiteCode(rc, DKR_FIELD_WRITE);
 }
 
 CEosHeaderBlock::CEosHeaderBlock(DK_ENTY_NAME_TABLE_TYPE type, DK_BITPARAM width)
@@ -33,7 +33,7 @@ CEosHeaderBlock::CEosHeaderBlock(DK_ENTY_NAME_TABLE_TYPE type, DK_BITPARAM width
       storedOffsetWidth(width) {}
 
 long CEosHeaderBlock::SetVersion(unsigned v) {
-  if (!DKIsValidPackageVersion(v)) return 10030090;
+  if (!DKIsValidPackageVersion(v)) return DKR_HB_SETVERSION_BAD;
   version = v;
   return 0;
 }
@@ -73,7 +73,7 @@ long CEosHeaderBlock::Save(IEosStream* stream) {
   if (!stream) return DKR_INVALIDARG;
   unsigned char magic[14] = {'@', 'Z', 'P', 'R'};
   if (stream->WriteData(magic, 14) != 0) return DKR_ZPR_HEADERWRITE;
-  if (!DKIsValidPackageVersion(version)) return 10030110;
+  if (!DKIsValidPackageVersion(version)) return DKR_HB_SAVE_BADVERSION;
   unsigned char ver[2] = {static_cast<unsigned char>(version >> 8),
                           static_cast<unsigned char>(version & 0xFF)};
   if (stream->WriteData(ver, 2) != 0) return DKR_ZPR_HEADERMODIFY;
@@ -89,8 +89,8 @@ long CEosHeaderBlock::Save(IEosStream* stream) {
 
 long CEosHeaderBlock::SaveModify(IEosStream* stream, int32_t revisions, int64_t position) {
   if (!stream) return DKR_ZPR_HEADERMODIFY;
-  if (!DKIsValidPackageVersion(version)) return 10030142;
-  if (position > 0 && position < kHeaderFixedSize + offsetWidth) return 10030145;
+  if (!DKIsValidPackageVersion(version)) return DKR_HB_MODIFY_BADVERSION;
+  if (position > 0 && position < kHeaderFixedSize + offsetWidth) return DKR_HB_MODIFY_POSITION;
   revisionCount = revisions;
   if (position >= 0) firstEntryBlockPos = position;
   if (stream->SetPos(16, DK_SEEK_BEGIN) != 0 || FillFieldInfo(stream, &revisionCount, 4, 4) != 0)

@@ -4,19 +4,23 @@
 #pragma once
 #include "engine/storage/DKZPRTypes.h"
 
-/// Reads width bytes at the stream's position into the variable (zeroed first). 5 for a null
-/// stream; 10040151 for a bad width; 10040152 for a generic read failure; 10040153 when short.
+/// Reads width bytes at the stream's position into the variable (zeroed first). DKR_INVALIDARG
+/// for a null stream; DKR_FIELD_READ_WIDTH for a bad width; DKR_FIELD_READ for a generic read
+/// failure; DKR_FIELD_READ_SHORT when short.
 long ObtainFieldInfo(IEosStream* stream, void* variable, int variableSize, int width);
-/// Writes the low width bytes of the variable. 10040161 bad width; 5 null stream; 10040163.
+/// Writes the low width bytes of the variable. DKR_FIELD_WRITE_WIDTH bad width; DKR_INVALIDARG
+/// null stream; DKR_FIELD_WRITE.
 long FillFieldInfo(IEosStream* stream, const void* variable, int variableSize, int width);
 
 class CEosHeaderBlock {
  public:
   CEosHeaderBlock(DK_ENTY_NAME_TABLE_TYPE nameTableType, DK_BITPARAM width);
 
-  /// From position 0: 5000 magic, 5001 version, 5002 count/type/width/position, 5003 short.
+  /// From position 0: DKR_ZPR_BADMAGIC magic, DKR_ZPR_BADVERSION version, DKR_ZPR_BADHEADER
+  /// count/type/width/position, DKR_ZPR_HEADERREAD short.
   long Read(IEosStream* stream);
-  /// The whole header at the stream's position: 5004 or 5005 on write failures.
+  /// The whole header at the stream's position: DKR_ZPR_HEADERWRITE or DKR_ZPR_HEADERMODIFY on
+  /// write failures.
   long Save(IEosStream* stream);
   /// Rewrites the revision count, and the first-block position unless position < 0.
   long SaveModify(IEosStream* stream, int32_t revisions, int64_t position);

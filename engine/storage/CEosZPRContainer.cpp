@@ -64,14 +64,14 @@ long IEosContainer::CreateContainer(DK_CONTAINER_TYPE type, const EOS_CONTAINER_
                                     IEosContainer*& out) {
   out = nullptr;
   if (type != DK_CONTAINER_ZPR || !param) return DKR_INVALIDARG;
-  if (param->defaultEntryCompress > 3) return 10010036;
+  if (param->defaultEntryCompress > 3) return DKR_ZPR_FACTORY_BADCOMPRESS;
   CUnicodeString tempFolder;
   if (!param->noTempFolder) {
     std::string base;
     if (param->tempFolder && *param->tempFolder) {
       CUnicodeString given(param->tempFolder);
       while (given.Length() > 1 && given[given.Length() - 1] == L'/') given.Delete(given.Length() - 1, 1);
-      char* mb = WCharToChar(given.GetBuffer(), DK_MULTIBYTE_SYSTEM);
+      char* mb = dk::WCharToChar(given.GetBuffer(), DK_MULTIBYTE_SYSTEM);
       if (mb && *mb) base = std::string(mb) + "/";
       delete[] mb;
     }
@@ -89,12 +89,12 @@ long IEosContainer::CreateContainer(DK_CONTAINER_TYPE type, const EOS_CONTAINER_
         break;
       }
     }
-    if (made.empty()) return 10010102;
+    if (made.empty()) return DKR_ZPR_FACTORY_NOTEMPFOLDER;
     tempFolder = CUnicodeString(made.c_str(), DK_MULTIBYTE_SYSTEM);
   }
   if (!param->schemaFolder) {
     if (!tempFolder.IsEmpty()) SafeDeleteDirectory(tempFolder.GetBuffer());
-    return 10010158;
+    return DKR_ZPR_FACTORY_NOSCHEMAFOLDER;
   }
   if (!*param->schemaFolder) {
     if (!tempFolder.IsEmpty()) SafeDeleteDirectory(tempFolder.GetBuffer());
@@ -154,6 +154,7 @@ bool CEosZPRContainer::IsLive(const ItemVec& history) {
 long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERSION version,
                               DK_BITPARAM offsetWidth, DK_ENTY_NAME_TABLE_TYPE nameTableType) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   DoUnload();
   m_bReadOnly = 0;
   m_nOffsetWidth = offsetWidth == 0 ? 4 : offsetWidth;
@@ -174,17 +175,18 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
   if (!m_pHeader) return fail(DKR_OUTOFMEMORY);
   if (version != 0 &&
       (rc = m_pHeader->SetVersion(version > 0x0101 ? DK_PACKAGE_VERSION_1_1 : DK_PACKAGE_VERSION_1_0)) != 0)
-    return fail(DKSiteCode(rc, 10050117));
+    return fail(DKSiteCode(rc, DKR_ZPR_CREATE_VERSION));
   if (!path || !*path) {
     __ZPR_DECORATEDSTREAM temp;
-    if ((rc = CreateTempStreamStruct(temp)) != 0) return fail(DKSiteCode(rc, 10050123));
+    if ((rc = CreateTempStreamStruct(temp)) != 0)
+      return fail(DKSiteCode(rc, DKR_ZPR_CREATE_TEMPSTREAM));
     if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
       temp.stream->Destroy();
-      return fail(DKSiteCode(rc, 10050125));
+      return fail(DKSiteCode(rc, DKR_ZPR_CREATE_TEMPOPEN));
     }
-    m_pStream = temp.stream;
+    m_package = DKHoldStream(temp.stream, DKStreamRelease::kDestroy);
     m_strPackagePath = temp.filePath;
-    m_nStreamKind = m_bNoTempFolder ? 5 : 4;
+    m_origin = m_bNoTempFolder ? PackageOrigin::kTempMemory : PackageOrigin::kTempFile;
   } else {
     DK_FILESTREAM_PARAM p;
     p.path = path;
@@ -192,19 +194,20 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
     IEosStream* s = nullptr;
     rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE);
     if (rc != 0) return fail(DKR_ZPR_CANNOTWRITE);
-    if (!s) return fail(10050138);
-    m_pStream = s;
+    if (!s) return fail(DKR_ZPR_CREATE_NOFILESTREAM);
+    m_package = DKHoldStream(s, DKStreamRelease::kDelete);
     m_strPackagePath = path;
-    m_nStreamKind = 1;
+    m_origin = PackageOrigin::kFile;
   }
-  if ((rc = m_pHeader->Save(m_pStream)) != 0) return fail(DKSiteCode(rc, 10050144));
+  if ((rc = m_pHeader->Save(m_package.get())) != 0)
+    return fail(DKSiteCode(rc, DKR_ZPR_CREATE_HEADER));
   CEosEntryBlock* block = new (std::nothrow) CEosEntryBlock(
       this, static_cast<uint32_t>(m_blocks.size()), m_pHeader->version, m_nOffsetWidth,
       m_nNameTableType, m_nDefaultCompress);
   if (!block) return fail(DKR_OUTOFMEMORY);
-  if ((rc = block->AutoSaveBegin(m_pStream)) != 0) {
+  if ((rc = block->AutoSaveBegin(m_package.get())) != 0) {
     delete block;
-    return fail(DKSiteCode(rc, 10050150));
+    return fail(DKSiteCode(rc, DKR_ZPR_CREATE_FIRSTBLOCK));
   }
   m_blocks.push_back(block);
   m_bPackageHasSchema = 0;
@@ -216,41 +219,42 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
 
 long CEosZPRContainer::Load(const wchar_t* path, bool readOnly) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoadPath(path, readOnly, 0);
 }
 
 long CEosZPRContainer::Load(IEosStream* stream, bool readOnly) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return DoLoad(stream, readOnly, 0, CUnicodeString());
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), readOnly, 0, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const wchar_t* path, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoadPath(path, true, revision);
 }
 
 long CEosZPRContainer::LoadRevision(IEosStream* stream, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return DoLoad(stream, true, revision, CUnicodeString());
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), true, revision, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const unsigned char* data, long long length, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (!data || length <= 0) return DKR_INVALIDARG;
   DK_MEMSTREAM_PARAM p;
   p.buffer = const_cast<unsigned char*>(data);  // opened for reading only
   p.capacity = p.length = length;
   IEosStream* s = nullptr;
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_MEMORY, &p, DK_OPENMODE_READ);
-  if (rc != 0) return DKSiteCode(rc, 10051869);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LOADBYTES_STREAM);
   if (!s) return DKR_ZPR_NOPACKAGESTREAM;
-  rc = DoLoad(s, true, revision, CUnicodeString());
-  if (rc != 0) {
-    delete s;
-    return DKSiteCode(rc, 10051872);
-  }
-  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
-  m_nStreamKind = 2;
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete), true, revision, CUnicodeString());
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LOADBYTES_LOAD);
+  m_origin = PackageOrigin::kCallerBytes;
   return 0;
 }
 
@@ -260,44 +264,39 @@ long CEosZPRContainer::DoLoadPath(const wchar_t* path, bool readOnly, uint32_t r
   p.path = path;
   IEosStream* s = nullptr;
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE);
-  if (rc != 0) return DKSiteCode(rc, 10051894);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LOADPATH_STREAM);
   if (!s) return DKR_ZPR_NOPACKAGESTREAM;
-  rc = DoLoad(s, readOnly, revision, CUnicodeString(path));
-  if (rc != 0) {
-    delete s;
-    return DKSiteCode(rc, 10051897);
-  }
-  if (m_pStream != s) return DKR_ZPR_NOPACKAGESTREAM;
-  m_nStreamKind = 1;
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete), readOnly, revision, CUnicodeString(path));
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LOADPATH_LOAD);
+  m_origin = PackageOrigin::kFile;
   return 0;
 }
 
-long CEosZPRContainer::DoLoad(IEosStream* stream, bool readOnly, uint32_t revision,
+// The stream is released by its own rule when the load fails (a borrowed one is only closed).
+long CEosZPRContainer::DoLoad(DKStreamPtr package, bool readOnly, uint32_t revision,
                               const CUnicodeString& path) {
   if ((!m_bNoTempFolder && m_strTempFolder.IsEmpty()) || m_strSchemaFolder.IsEmpty()) {
-    if (stream) stream->Close();
+    package.reset();
     DoUnload();
     return DKR_ZPR_SETUP;
   }
   DoUnload();
   m_bReadOnly = readOnly ? 1 : 0;
-  if (!stream) return DKR_ZPR_NOPACKAGESTREAM;
-  auto fail = [this, stream](long code) {
-    stream->Close();
-    m_pStream = nullptr;  // the callers release what they made
-    m_nStreamKind = 0;
+  if (!package) return DKR_ZPR_NOPACKAGESTREAM;
+  auto fail = [this](long code) {
     DoUnload();
     m_bReadOnly = 1;
     return code;
   };
-  m_pStream = stream;
-  m_nStreamKind = 3;
+  IEosStream* stream = package.get();
+  m_package = std::move(package);
+  m_origin = PackageOrigin::kCallerStream;  // the callers name their own origins
   if (stream->Open(DK_OPENMODE_READ) != 0) return fail(DKR_ZPR_NOPACKAGESTREAM);
   m_strPackagePath = path;
   m_pHeader = new (std::nothrow) CEosHeaderBlock(0, 0);
   if (!m_pHeader) return fail(DKR_OUTOFMEMORY);
   long rc = m_pHeader->Read(stream);
-  if (rc != 0) return fail(DKSiteCode(rc, 10051938));
+  if (rc != 0) return fail(DKSiteCode(rc, DKR_ZPR_LOAD_HEADER));
   m_nStoredOffsetWidth = m_pHeader->storedOffsetWidth;
   m_nOffsetWidth = m_pHeader->offsetWidth;
   m_nRevisionCount = static_cast<uint32_t>(m_pHeader->revisionCount);
@@ -316,7 +315,7 @@ long CEosZPRContainer::DoLoad(IEosStream* stream, bool readOnly, uint32_t revisi
     if (!block) return fail(DKR_OUTOFMEMORY);
     m_blocks.push_back(block);  // so that a failure releases the items the block handed over
     rc = block->Read(stream, pos);
-    if (rc != 0) return fail(DKSiteCode(rc, 10051957));
+    if (rc != 0) return fail(DKSiteCode(rc, DKR_ZPR_LOAD_BLOCK));
     pos = block->NextBlockPos();
   }
   m_bPackageHasSchema = 0;
@@ -328,22 +327,14 @@ long CEosZPRContainer::DoLoad(IEosStream* stream, bool readOnly, uint32_t revisi
 
 long CEosZPRContainer::Unload() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoUnload();
 }
 
 long CEosZPRContainer::DoUnload() {
   DestroyAllCachedStreams();
-  if (m_pStream) {
-    m_pStream->Close();
-    switch (m_nStreamKind) {
-      case 1:
-      case 2: delete m_pStream; break;
-      case 4:
-      case 5: m_pStream->Destroy(); break;
-      default: break;
-    }
-    m_pStream = nullptr;
-  }
+  m_package.reset();
+  m_origin = PackageOrigin::kNone;
   DestroyList(m_pendingTemps);
   delete m_pRoot;
   m_pRoot = nullptr;
@@ -364,7 +355,6 @@ long CEosZPRContainer::DoUnload() {
   m_bPackageHasSchema = 0;
   m_nDocVersion = 0;
   m_nDocSubset = 0;
-  m_nStreamKind = 0;
   m_nNextGroup = 100;
   m_linearizeCounters.clear();
   m_nCurrentGroup = -1;
@@ -425,7 +415,7 @@ long CEosZPRContainer::InitPathNode() {
 
 long CEosZPRContainer::AddPathNode(const CUnicodeString& path) {
   if (m_bNoPathTree) return DKR_FAILED;
-  if (!m_pRoot) return 10052894;
+  if (!m_pRoot) return DKR_ZPR_TREE_NOROOT;
   if (path.IsEmpty() || path[0] != L'/') return DKR_ZPR_BADPATH;
   IEosNode* node = m_pRoot;
   unsigned i = 1;
@@ -439,7 +429,7 @@ long CEosZPRContainer::AddPathNode(const CUnicodeString& path) {
     if (!child) {
       long rc = last ? node->AddFileChild(segment.GetBuffer(), child)
                      : node->AddFolderChild(segment.GetBuffer(), child);
-      if (rc != 0) return DKSiteCode(rc, last ? 10052920 : 10052918);
+      if (rc != 0) return DKSiteCode(rc, last ? DKR_ZPR_TREE_FILE : DKR_ZPR_TREE_FOLDER);
       if (!child) return DKR_ZPR_NODEMISSING;
     }
     node = child;
@@ -482,21 +472,25 @@ void CEosZPRContainer::DeletePathNode(const CUnicodeString& path) {
 
 bool CEosZPRContainer::GetModify() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return false;
   return m_bModified != 0;
 }
 
 unsigned CEosZPRContainer::GetPackageVersion() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return 0;
   return m_pHeader ? m_pHeader->version : 0;
 }
 
 uint32_t CEosZPRContainer::GetRevisionCount() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return 0;
   return m_nRevisionCount;
 }
 
 bool CEosZPRContainer::GetSkippable(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return false;
   if (!m_pHeader || m_pHeader->version <= DK_PACKAGE_VERSION_1_0) return false;
   CUnicodeString abs;
   if (Resolve(path, abs) != 0) return false;
@@ -506,6 +500,7 @@ bool CEosZPRContainer::GetSkippable(const wchar_t* path) {
 
 int CEosZPRContainer::GetPathStatus(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return 0;
   CUnicodeString abs;
   if (Resolve(path, abs) != 0 || !m_pHeader) return 0;
   if (!m_bNoPathTree) {
@@ -523,6 +518,7 @@ int CEosZPRContainer::GetPathStatus(const wchar_t* path) {
 
 long CEosZPRContainer::GetAllFileLocs(const wchar_t* folder, std::list<CUnicodeString>& out) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   long rc = Resolve(folder, abs);
   if (rc != 0) return rc;
@@ -539,6 +535,7 @@ long CEosZPRContainer::GetAllFileLocs(const wchar_t* folder, std::list<CUnicodeS
 
 IEosNode* CEosZPRContainer::GetNode(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return nullptr;
   CUnicodeString abs;
   if (m_bNoPathTree || Resolve(path, abs) != 0) return nullptr;
   return GetNodeFromPath(abs);
@@ -555,11 +552,13 @@ long CEosZPRContainer::EnsureData(__ZPR_ENTRYITEM* item, long rangeSite, long bl
 
 long CEosZPRContainer::GetDetails(__ZPR_NODEDETAILS& details, IEosNode* node, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoGetDetails(details, node, revision);
 }
 
 long CEosZPRContainer::GetDetails(__ZPR_NODEDETAILS& details, const wchar_t* path, uint32_t revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   if (m_bNoPathTree || Resolve(path, abs) != 0) return DKR_FAILED;
   IEosNode* node = GetNodeFromPath(abs);
@@ -578,11 +577,11 @@ long CEosZPRContainer::DoGetDetails(__ZPR_NODEDETAILS& d, IEosNode* node, uint32
   auto it = m_pathMap.find(d.absoluteLoc);
   if (it == m_pathMap.end()) return 0;
   ItemVec& history = it->second;
-  if (history.empty()) return 10051718;
+  if (history.empty()) return DKR_ZPR_DETAILS_EMPTYHISTORY;
   bool baseSeen = false;
   for (auto r = history.rbegin(); r != history.rend(); ++r) {
     __ZPR_ENTRYITEM* item = *r;
-    if (!item) return 10051721;
+    if (!item) return DKR_ZPR_DETAILS_NULLITEM;
     if (!item->enabled) continue;
     int32_t index = static_cast<int32_t>(item->revisionIndex);
     if (d.revisions.empty() || d.revisions.back() != index) d.revisions.push_back(index);
@@ -590,7 +589,8 @@ long CEosZPRContainer::DoGetDetails(__ZPR_NODEDETAILS& d, IEosNode* node, uint32
     if (item->opType == DK_ITEM_OP_DELETE) {
       d.deleted = 1;
     } else if (DKIsDataOp(item->opType)) {
-      long rc = EnsureData(item, 10051739, 10051740, 10051741);
+      long rc = EnsureData(item, DKR_ZPR_DETAILS_BLOCKINDEX, DKR_ZPR_DETAILS_NOBLOCK,
+                           DKR_ZPR_DETAILS_READ);
       if (rc != 0) return rc;
       CEosEntryBlock* block = m_blocks[item->revisionIndex];
       d.position = item->srcDataOffset + block->SrcBitStreamPos();
@@ -610,6 +610,7 @@ long CEosZPRContainer::DoGetDetails(__ZPR_NODEDETAILS& d, IEosNode* node, uint32
 
 long CEosZPRContainer::ValidateFiles(bool all) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (m_blocks.empty()) return 0;
   for (auto& kv : m_pathMap) {
     ItemVec& history = kv.second;
@@ -630,7 +631,8 @@ long CEosZPRContainer::ValidateFiles(bool all) {
       if (!item) return DKR_ZPR_BROKENHISTORY;
       if (item->opType == DK_ITEM_OP_DELETE) continue;
       if (!DKIsDataOp(item->opType)) return DKR_ZPR_BROKENHISTORY;
-      long rc = EnsureData(item, DKR_ZPR_BROKENHISTORY, DKR_ZPR_BROKENHISTORY, 10051635);
+      long rc =
+          EnsureData(item, DKR_ZPR_BROKENHISTORY, DKR_ZPR_BROKENHISTORY, DKR_ZPR_VALIDATE_READ);
       if (rc != 0) return rc;
       if (!item->dataStream) return DKR_ZPR_DATAUNREADABLE;
       IEosStream* s = item->dataStream;
@@ -680,7 +682,7 @@ long CEosZPRContainer::InitSchemaFilePath() {
   if (m_bPackageHasSchema || !m_strSchemaFilePath.IsEmpty()) return 0;
   CUnicodeString loc;
   long rc = Resolve(C5XML_BSG_FILELOC, loc);
-  if (rc != 0) return DKSiteCode(rc, 10053214);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_SCHEMAPATH_RESOLVE);
   if (!m_bNoTempFolder && m_pathMap.count(loc) && IsLive(m_pathMap[loc])) {
     m_bPackageHasSchema = 1;
     return 0;
@@ -688,7 +690,7 @@ long CEosZPRContainer::InitSchemaFilePath() {
   if (m_strSchemaFolder.IsEmpty()) return 0;
   if (m_nDocVersion == 0 && m_strFinalDefaultSchemaPath.IsEmpty()) return 0;
   m_strSchemaFilePath = GetResourceSchemaFilePath();
-  if (m_strSchemaFilePath.IsEmpty()) return 10053223;
+  if (m_strSchemaFilePath.IsEmpty()) return DKR_ZPR_SCHEMAPATH_EMPTY;
   m_bPackageHasSchema = 0;
   return 0;
 }
@@ -711,15 +713,19 @@ CUnicodeString CEosZPRContainer::DoGetSchemaFilePath() {
 
 long CEosZPRContainer::GetSchemaFilePath(CUnicodeString& out) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);  // may extract the package's schema into the cache
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   out = DoGetSchemaFilePath();
   return out.IsEmpty() ? static_cast<long>(DKR_FAILED) : 0L;
 }
 
 long CEosZPRContainer::SetSubsetAndVersion(KTVF_SUBSET subset, KTVF_VERSION version) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  if (!m_pHeader || !m_pStream) return 10050582;
-  if (version < 0x0102 && m_pHeader->version != DK_PACKAGE_VERSION_1_0) return 10050588;
-  if (version >= 0x0102 && m_pHeader->version < DK_PACKAGE_VERSION_1_1) return 10050586;
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  if (!m_pHeader || !m_package) return DKR_ZPR_SUBSET_NOPACKAGE;
+  if (version < 0x0102 && m_pHeader->version != DK_PACKAGE_VERSION_1_0)
+    return DKR_ZPR_SUBSET_OLDDOCNEWPACKAGE;
+  if (version >= 0x0102 && m_pHeader->version < DK_PACKAGE_VERSION_1_1)
+    return DKR_ZPR_SUBSET_NEWDOCOLDPACKAGE;
   m_nDocSubset = subset;
   m_nDocVersion = version;
   m_bPackageHasSchema = 0;
@@ -730,6 +736,7 @@ long CEosZPRContainer::SetSubsetAndVersion(KTVF_SUBSET subset, KTVF_VERSION vers
 
 long CEosZPRContainer::SetFinalDefaultSchemaPath(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (!path || !*path) return DKR_INVALIDARG;
   if (!DKFileExists(path)) return DKR_ZPR_NOSCHEMA;
   m_strFinalDefaultSchemaPath = path;
@@ -738,7 +745,8 @@ long CEosZPRContainer::SetFinalDefaultSchemaPath(const wchar_t* path) {
 
 long CEosZPRContainer::SetDefaultEntryCompress(unsigned flags) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  if (flags > 3) return 10050605;
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  if (flags > 3) return DKR_ZPR_COMPRESS_FLAGS;
   m_nDefaultCompress = static_cast<uint8_t>(flags);
   if (HasPendingBlock()) m_blocks.back()->SetEntryCompress(flags);
   return 0;
@@ -758,7 +766,7 @@ long CEosZPRContainer::AddSchemaFile() {
   if (AddFromFile(C5XML_BSG_FILELOC, schema.GetBuffer(), DK_ITEM_OP_INSERT, steps, 2, false, 0) != 0)
     return DKR_ZPR_SCHEMAEMBED;
   ItemVec& history = m_pathMap[loc];
-  if (history.empty() || !history.back()) return 10051081;
+  if (history.empty() || !history.back()) return DKR_ZPR_SCHEMA_NOITEM;
   __ZPR_ENTRYITEM* newest = history.back();
   newest->linearizeId = 1;
   newest->opType = DK_ITEM_OP_INSERT;

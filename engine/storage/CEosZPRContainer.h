@@ -101,10 +101,21 @@ class CEosZPRContainer : public IEosContainer {
   typedef std::vector<__ZPR_ENTRYITEM*> ItemVec;
   typedef std::map<CUnicodeString, ItemVec, CompareWString> PathMap;
   struct HistoryRecord;
+  struct SaveRun;
+  // Where the package stream came from: decides where a save may write. How the stream is
+  // let go is the release rule it was taken on with (m_package's deleter).
+  enum class PackageOrigin : uint8_t {
+    kNone,
+    kFile,          // a file opened or created on a path
+    kCallerBytes,   // a read-only window on the caller's bytes
+    kCallerStream,  // the caller's stream, only borrowed
+    kTempFile,      // a package created without a path, in the temporary folder
+    kTempMemory,    // the same without a temporary folder
+  };
 
   // Model and loading (CEosZPRContainer.cpp).
   long DoLoadPath(const wchar_t* path, bool readOnly, uint32_t revision);
-  long DoLoad(IEosStream* stream, bool readOnly, uint32_t revision, const CUnicodeString& path);
+  long DoLoad(DKStreamPtr stream, bool readOnly, uint32_t revision, const CUnicodeString& path);
   long DoUnload();
   long Resolve(const wchar_t* path, CUnicodeString& out) const;
   void RebuildPathMap();
@@ -129,7 +140,16 @@ class CEosZPRContainer : public IEosContainer {
   long InitLastEntryNotSaved();
   void AddItemToMapVec(const CUnicodeString& path, __ZPR_ENTRYITEM* item, int op, bool firstChange,
                        uint32_t pendingIndex, bool skippable);
+  // A save, step by step (each fills its part of the run; see the .cpp's design note).
   long DoSaveAs(const wchar_t* path, bool incremental, bool merge, bool ownStream);
+  long ChooseSaveTarget(const wchar_t* path, bool ownStream, SaveRun& run);
+  long OpenSaveDestination(SaveRun& run, bool incremental, bool& nothingToSave);
+  long FinishPendingBlock();
+  long WriteIncremental(SaveRun& run, bool merge);
+  long WriteRewrite(SaveRun& run);
+  long MoveSideFileIntoPlace(SaveRun& run);
+  long AdoptSavedPackage(SaveRun& run);
+  void RollBackSave(SaveRun& run);
   long LinkLastEntry(CEosEntryBlock* block, IEosStream* stream);
   long SaveLastEntry(IEosStream* dest, bool merge);
   long MergeLastEntry(IEosStream* dest, int64_t start, int64_t end);
@@ -157,9 +177,9 @@ class CEosZPRContainer : public IEosContainer {
   static void DestroyRecord(__ZPR_DECORATEDSTREAM& record);
   static void DestroyList(std::deque<__ZPR_DECORATEDSTREAM>& list);
 
-  IEosStream* m_pStream = nullptr;
+  DKStreamPtr m_package;
   CUnicodeString m_strPackagePath;
-  int m_nStreamKind = 0;
+  PackageOrigin m_origin = PackageOrigin::kNone;
   uint8_t m_bReadOnly = 1;
   uint8_t m_bModified = 0;
   CEosHeaderBlock* m_pHeader = nullptr;

@@ -83,13 +83,14 @@ long CEosZPRContainer::CreateTempStreamStruct(__ZPR_DECORATEDSTREAM& record) {
 long CEosZPRContainer::InitPackageTmpFileInList(std::deque<__ZPR_DECORATEDSTREAM>& list) {
   bool fresh = list.empty() || !list.front().baseStream || !list.front().baseStream->IsOpen() ||
                list.front().baseStream->GetLength() > kTempSwitchSize;
-  if (!fresh) return DKSiteCode(list.front().baseStream->SetPos(0, DK_SEEK_END), 10052436);
+  if (!fresh)
+    return DKSiteCode(list.front().baseStream->SetPos(0, DK_SEEK_END), DKR_ZPR_SHAREDTEMP_SEEKEND);
   __ZPR_DECORATEDSTREAM record;
   long rc = CreateTempStreamStruct(record);
-  if (rc != 0) return DKSiteCode(rc, 10052425);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_SHAREDTEMP_CREATE);
   if (!list.empty() && list.front().baseStream) list.front().baseStream->Close();
   list.push_front(record);
-  return DKSiteCode(record.baseStream->Open(DK_OPENMODE_RECREATE), 10052430);
+  return DKSiteCode(record.baseStream->Open(DK_OPENMODE_RECREATE), DKR_ZPR_SHAREDTEMP_OPEN);
 }
 
 long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record,
@@ -122,12 +123,16 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
       p.stream = current;
       p.raw = 0;
       rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_ZIP, &p, DK_OPENMODE_NONE);
-      if (rc != 0) rc = DKSiteCode(rc, 10053466);
+      if (rc != 0) {
+        if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
+        return DKSiteCode(rc, DKR_ZPR_STACK_ZIP);
+      }
     } else if (code == DK_DECORATION_SXC) {
       // The binary-XML codec belongs to the XML layer; until it registers itself with the
       // stream factory, the factory answers 3 (not supported) here.
       CUnicodeString schema = DoGetSchemaFilePath();
-      if (m_bNoTempFolder || m_strTempFolder.IsEmpty()) rc = 10053449;
+      if (m_bNoTempFolder || m_strTempFolder.IsEmpty())
+        rc = DKR_ZPR_STACK_NOTEMPFOLDER;
       else if (schema.IsEmpty()) rc = DKR_ZPR_NOSCHEMA;
       if (rc != 0) {
         current->Destroy();
@@ -138,11 +143,13 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
       p.schemaPath = schema.GetBuffer();
       p.tempFolder = m_strTempFolder.GetBuffer();
       rc = IEosStream::CreateEosStream(wrapped, DK_STREAM_SXC, &p, DK_OPENMODE_NONE);
-      if (rc != 0) rc = DKSiteCode(rc, 10053458);
+      if (rc != 0) {
+        if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
+        return DKSiteCode(rc, DKR_ZPR_STACK_SXC);
+      }
     } else {
       continue;  // other codes are carried through unchanged
     }
-    if (rc != 0) return rc;  // the factory has released the inner streams
     current = wrapped;
   }
   record.stream = current;
@@ -155,7 +162,7 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
 // Cache
 
 long CEosZPRContainer::CacheStream(const __ZPR_DECORATEDSTREAM& record, const CUnicodeString& path) {
-  if (!record.stream) return 10053011;
+  if (!record.stream) return DKR_ZPR_CACHE_NOSTREAM;
   record.stream->Close();
   m_cache[path].push_back(record);
   return 0;
@@ -186,7 +193,7 @@ long CEosZPRContainer::GetCachedStream(__ZPR_DECORATEDSTREAM& record, const CUni
     for (__ZPR_DECORATEDSTREAM& c : list)
       if (test(c)) return 0;
   }
-  return 10053084;
+  return DKR_ZPR_CACHE_MISS;
 }
 
 void CEosZPRContainer::DestroyCachedStreams(const CUnicodeString& path) {
@@ -220,13 +227,14 @@ void CEosZPRContainer::DestroyCachedStreamInPackage() {
 
 long CEosZPRContainer::ReleaseExtractCachedData(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (path && std::wcscmp(path, L"*") == 0) {
     DestroyAllCachedStreams();
     return 0;
   }
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10050395);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_RELEASE_PATH);
   DestroyCachedStreams(abs);
   return 0;
 }
@@ -246,7 +254,7 @@ long CEosZPRContainer::GetRecentAffectItemVec(ItemVec& history, ItemVec& items, 
       if (item->revisionIndex >= m_blocks.size() || !m_blocks[item->revisionIndex])
         return DKR_ZPR_BROKENHISTORY;
       long rc = m_blocks[item->revisionIndex]->ReadBitStream(item);
-      if (rc != 0) return DKSiteCode(rc, 10052464);
+      if (rc != 0) return DKSiteCode(rc, DKR_ZPR_CONTENT_READ);
       if (!item->dataStream) return DKR_ZPR_BROKENHISTORY;
     }
     items.push_back(item);
@@ -258,20 +266,20 @@ long CEosZPRContainer::GetRecentAffectItemVec(ItemVec& history, ItemVec& items, 
 long CEosZPRContainer::DecorateStreamForExtract(__ZPR_DECORATEDSTREAM& record,
                                                 __ZPR_ENTRYITEM* item, unsigned request) {
   record.Clear();
-  if (!item) return 10052363;
+  if (!item) return DKR_ZPR_DECORATE_NOITEM;
   if (!item->enabled) return 0;
-  if (!item->dataStream) return 10052398;
+  if (!item->dataStream) return DKR_ZPR_DECORATE_NODATA;
   __DKDECORATIONINFO steps[10];
   int count = 0;
   unsigned delivered = DK_DECORATION_END;
   ChooseSteps(item, request, steps, count, delivered);
   record.stream = item->dataStream->CreateCopy();
   item->dataStream->Close();
-  if (!record.stream) return 10052398;
+  if (!record.stream) return DKR_ZPR_DECORATE_NODATA;
   long rc = CreateDecoratedStreamStruct(record, steps, count, true);
   if (rc != 0) {
     record.Clear();  // the failed stacking has released the copy
-    return DKSiteCode(rc, 10052403);
+    return DKSiteCode(rc, DKR_ZPR_DECORATE_STACK);
   }
   record.deliveredCode = delivered;
   return 0;
@@ -281,16 +289,16 @@ long CEosZPRContainer::WriteItemsDecoded(const ItemVec& items, IEosStream* targe
   for (auto r = items.rbegin(); r != items.rend(); ++r) {
     __ZPR_DECORATEDSTREAM decoded;
     long rc = DecorateStreamForExtract(decoded, *r, request);
-    if (rc != 0) return DKSiteCode(rc, 10052665);
+    if (rc != 0) return DKSiteCode(rc, DKR_ZPR_DECODE_DECORATE);
     if (!decoded.stream) continue;
     if ((rc = decoded.stream->Open(DK_OPENMODE_READ)) != 0) {
       DestroyRecord(decoded);
-      return DKSiteCode(rc, 10052666);
+      return DKSiteCode(rc, DKR_ZPR_DECODE_OPEN);
     }
     rc = IEosStream::CopyStreamData(target, decoded.stream, nullptr, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
     DestroyRecord(decoded);
-    if (rc != 0) return DKSiteCode(rc, 10052669);
-    if ((rc = target->Flush()) != 0) return DKSiteCode(rc, 10052670);
+    if (rc != 0) return DKSiteCode(rc, DKR_ZPR_DECODE_COPY);
+    if ((rc = target->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_DECODE_FLUSH);
   }
   return 0;
 }
@@ -300,7 +308,7 @@ long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATE
                                              bool plain, bool ownTemp) {
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10052560);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_EXTRACT_PATH);
   record.Clear();
   record.revision = revision;
   unsigned want = NormalizeRequest(request);
@@ -312,7 +320,8 @@ long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATE
   auto found = m_pathMap.find(abs);
   if (found == m_pathMap.end()) return DKR_ZPR_NOTFOUND;
   ItemVec items;
-  if ((rc = GetRecentAffectItemVec(found->second, items, revision)) != 0) return DKSiteCode(rc, 10052592);
+  if ((rc = GetRecentAffectItemVec(found->second, items, revision)) != 0)
+    return DKSiteCode(rc, DKR_ZPR_EXTRACT_CONTENT);
   if (items.empty()) return DKR_ZPR_NOTFOUND;
 
   // What the whole content will hold: a request for a coding that not every piece carries
@@ -365,23 +374,26 @@ long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATE
     }
   }
   if (!done && !ownTemp) {
-    if ((rc = InitPackageTmpFileInList(m_extractTemps)) != 0) return DKSiteCode(rc, 10052656);
+    if ((rc = InitPackageTmpFileInList(m_extractTemps)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_EXTRACT_SHAREDTEMP);
     IEosStream* shared = m_extractTemps.front().baseStream;
     int64_t start = shared->GetPos();
     if ((rc = WriteItemsDecoded(items, shared, use)) != 0) return rc;
     int64_t length = shared->GetPos() - start;
     IEosStream* sub = nullptr;
-    if ((rc = DKMakeSubRange(shared, start, length, sub, 10052689, 10052690)) != 0) return rc;
+    if ((rc = DKMakeSubRange(shared, start, length, sub, DKR_ZPR_EXTRACT_NOCOPY,
+                             DKR_ZPR_EXTRACT_WINDOW)) != 0)
+      return rc;
     built.stream = built.baseStream = sub;
     built.inPackage = 0;
     done = true;
   }
   if (!done) {
     __ZPR_DECORATEDSTREAM temp;
-    if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, 10052650);
+    if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, DKR_ZPR_EXTRACT_OWNTEMP);
     if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
       DestroyRecord(temp);
-      return DKSiteCode(rc, 10052652);
+      return DKSiteCode(rc, DKR_ZPR_EXTRACT_OWNTEMPOPEN);
     }
     if ((rc = WriteItemsDecoded(items, temp.stream, use)) != 0) {
       DestroyRecord(temp);
@@ -404,11 +416,12 @@ long CEosZPRContainer::ExtractFileDataStream(const wchar_t* path, __ZPR_DECORATE
 long CEosZPRContainer::ExtractFile(const wchar_t* path, IEosStream*& stream, uint32_t revision,
                                    __DKDECORATIONINFO* request, bool plain) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   stream = nullptr;
   __ZPR_DECORATEDSTREAM record;
   long rc = ExtractFileDataStream(path, record, revision, request, plain, false);
-  if (rc != 0) return DKSiteCode(rc, 10052299);
-  if (!record.stream) return 10052300;
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_TOSTREAM_EXTRACT);
+  if (!record.stream) return DKR_ZPR_TOSTREAM_NOSTREAM;
   record.stream->Close();
   stream = record.stream;
   return 0;
@@ -417,17 +430,18 @@ long CEosZPRContainer::ExtractFile(const wchar_t* path, IEosStream*& stream, uin
 long CEosZPRContainer::ExtractFile(const wchar_t* path, unsigned char* buffer, long long& size,
                                    uint32_t revision, __DKDECORATIONINFO* request) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   __ZPR_DECORATEDSTREAM record;
   long rc = ExtractFileDataStream(path, record, revision, request, true, false);
-  if (rc != 0) return DKSiteCode(rc, 10052316);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_TOBUFFER_EXTRACT);
   IEosStream* s = record.stream;
   long long length = s->GetLength();
   if (length < 0) {
-    if ((rc = s->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052320);
+    if ((rc = s->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, DKR_ZPR_TOBUFFER_OPENLENGTH);
     length = s->GetLength();
     if (length < 0) {
       s->Close();
-      return 10052323;
+      return DKR_ZPR_TOBUFFER_NOLENGTH;
     }
   }
   if (!buffer) {
@@ -436,12 +450,13 @@ long CEosZPRContainer::ExtractFile(const wchar_t* path, unsigned char* buffer, l
     return 0;
   }
   if (size > 0) {
-    if (!s->IsOpen() && (rc = s->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052333);
+    if (!s->IsOpen() && (rc = s->Open(DK_OPENMODE_READ)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_TOBUFFER_OPEN);
     long long want = size < length ? size : length;
     long long got = 0;
     rc = s->GetData(buffer, want, got);
     s->Close();
-    if (rc != 0) return DKSiteCode(rc, 10052339);
+    if (rc != 0) return DKSiteCode(rc, DKR_ZPR_TOBUFFER_READ);
     size = got;
   } else {
     size = 0;
@@ -453,6 +468,7 @@ long CEosZPRContainer::ExtractFile(const wchar_t* path, unsigned char* buffer, l
 long CEosZPRContainer::ExtractFileCopy(const wchar_t* path, DKStreamPtr& out, uint32_t revision,
                                        __DKDECORATIONINFO* request) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   out.reset();
   __ZPR_DECORATEDSTREAM record;
   long rc = ExtractFileDataStream(path, record, revision, request, true, false);
@@ -472,6 +488,7 @@ long CEosZPRContainer::ExtractFileCopy(const wchar_t* path, DKStreamPtr& out, ui
 long CEosZPRContainer::ExtractFile(const wchar_t* path, CUnicodeString& filePath, uint32_t revision,
                                    __DKDECORATIONINFO* request) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoExtractFileByFileName(path, filePath, revision, request);
 }
 
@@ -480,7 +497,7 @@ long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeStri
   __ZPR_DECORATEDSTREAM record;
   bool given = !filePath.IsEmpty();
   long rc = ExtractFileDataStream(path, record, revision, request, true, !given);
-  if (rc != 0) return DKSiteCode(rc, 10052226);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_TOFILE_EXTRACT);
   if (given) {
     DK_FILESTREAM_PARAM p;
     p.path = filePath.GetBuffer();
@@ -490,37 +507,37 @@ long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeStri
     if (!out) return 6;
     if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) {
       delete out;
-      return DKSiteCode(rc, 10052236);
+      return DKSiteCode(rc, DKR_ZPR_TOFILE_OPEN);
     }
     rc = IEosStream::CopyStreamData(out, record.stream, nullptr, DK_SEEK_BEGIN, DK_SEEK_BEGIN, 0, 0);
     record.stream->Close();
     long closeRc = out->Close();
     delete out;
-    if (rc != 0 || closeRc != 0) return DKSiteCode(rc ? rc : closeRc, 10052237);
+    if (rc != 0 || closeRc != 0) return DKSiteCode(rc ? rc : closeRc, DKR_ZPR_TOFILE_COPY);
     return 0;
   }
   if (!record.filePath.IsEmpty()) {
     filePath = record.filePath;
     return 0;
   }
-  if (m_bNoTempFolder) return 10052243;
+  if (m_bNoTempFolder) return DKR_ZPR_TOFILE_NOTEMPFOLDER;
   __ZPR_DECORATEDSTREAM temp;
-  if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, 10052246);
+  if ((rc = CreateTempStreamStruct(temp)) != 0) return DKSiteCode(rc, DKR_ZPR_TOFILE_TEMPSTREAM);
   if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) {
     DestroyRecord(temp);
-    return DKSiteCode(rc, 10052247);
+    return DKSiteCode(rc, DKR_ZPR_TOFILE_OPENSOURCE);
   }
   if ((rc = temp.stream->Open(DK_OPENMODE_RECREATE)) != 0 ||
       (rc = IEosStream::CopyStreamData(temp.stream, record.stream, nullptr, DK_SEEK_BEGIN,
                                        DK_SEEK_BEGIN, 0, 0)) != 0) {
     record.stream->Close();
     DestroyRecord(temp);
-    return DKSiteCode(rc, 10052249);
+    return DKSiteCode(rc, DKR_ZPR_TOFILE_TEMPCOPY);
   }
   record.stream->Close();
   if (temp.filePath.IsEmpty()) {
     DestroyRecord(temp);
-    return 10052252;
+    return DKR_ZPR_TOFILE_NOTEMPPATH;
   }
   temp.revision = revision;
   temp.requestCode = record.requestCode;
@@ -536,38 +553,42 @@ long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeStri
 
 long CEosZPRContainer::GetPackageData(unsigned char* buffer, long long& size) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  if (!m_pStream) return 10050546;
-  bool wasOpen = m_pStream->IsOpen();
-  if (!wasOpen && m_pStream->Open(DK_OPENMODE_READ) != 0) return 10050546;
-  long long length = m_pStream->GetLength();
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  if (!m_package) return DKR_ZPR_PACKAGEDATA_NOSTREAM;
+  bool wasOpen = m_package->IsOpen();
+  if (!wasOpen && m_package->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_PACKAGEDATA_NOSTREAM;
+  long long length = m_package->GetLength();
   if (!buffer) {
     size = length;
     return 0;
   }
-  if (size < length) return 10050552;
-  long long pos = m_pStream->GetPos();
-  long rc = m_pStream->SetPos(0, DK_SEEK_BEGIN);
-  if (rc != 0) return DKSiteCode(rc, 10050554);
+  if (size < length) return DKR_ZPR_PACKAGEDATA_CAPACITY;
+  long long pos = m_package->GetPos();
+  long rc = m_package->SetPos(0, DK_SEEK_BEGIN);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_PACKAGEDATA_SEEK);
   long long got = 0;
-  rc = m_pStream->GetData(buffer, size, got);
-  m_pStream->SetPos(pos, DK_SEEK_BEGIN);
-  if (rc != 0) return DKSiteCode(rc, 10050555);
-  if (got < 0 || got > size) return 10050557;
+  rc = m_package->GetData(buffer, size, got);
+  m_package->SetPos(pos, DK_SEEK_BEGIN);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_PACKAGEDATA_READ);
+  if (got < 0 || got > size) return DKR_ZPR_PACKAGEDATA_COUNT;
   size = got;
   return 0;
 }
 
 long CEosZPRContainer::GetDataRangeInPackage(const wchar_t* path, int64_t& start, int64_t& length) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10051778);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_RANGE_PATH);
   auto found = m_pathMap.find(abs);
   if (found == m_pathMap.end()) return DKR_ZPR_NOTFOUND;
-  if (found->second.empty()) return 10051781;
+  if (found->second.empty()) return DKR_ZPR_RANGE_EMPTYHISTORY;
   __ZPR_ENTRYITEM* item = found->second.front();
-  if (item->opType == DK_ITEM_OP_DELETE) return 10051785;
-  if ((rc = EnsureData(item, 10051789, 10051790, 10051791)) != 0) return rc;
+  if (item->opType == DK_ITEM_OP_DELETE) return DKR_ZPR_RANGE_DELETED;
+  if ((rc = EnsureData(item, DKR_ZPR_RANGE_BLOCKINDEX, DKR_ZPR_RANGE_NOBLOCK,
+                       DKR_ZPR_RANGE_READ)) != 0)
+    return rc;
   CEosEntryBlock* block = m_blocks[item->revisionIndex];
   start = item->srcDataOffset + block->SrcBitStreamPos();
   length = item->dataStream ? item->dataStream->GetLength() : 0;

@@ -76,7 +76,7 @@ long CEosZPRContainer::AddFromFile(const wchar_t* path, const wchar_t* sourceFil
   CUnicodeString abs;
   if (!sourceFile || !*sourceFile) return DKR_ZPR_BADSOURCE;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10052002);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PATH);
   DK_FILESTREAM_PARAM p;
   p.path = sourceFile;
   IEosStream* s = nullptr;
@@ -93,7 +93,7 @@ long CEosZPRContainer::AddFromBytes(const wchar_t* path, const unsigned char* da
   if (!data || length < 0) return DKR_ZPR_BADSOURCE;
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10052002);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PATH);
   DK_MEMSTREAM_PARAM p;
   static unsigned char kNothing = 0;
   p.buffer = length ? const_cast<unsigned char*>(data) : &kNothing;  // only read
@@ -103,27 +103,30 @@ long CEosZPRContainer::AddFromBytes(const wchar_t* path, const unsigned char* da
     return DKR_ZPR_SOURCESTREAM;
   rc = DoAddFileFromStream(abs, op, steps, stepCount, skippable, s);
   delete s;
-  return DKSiteCode(rc, 10050678);
+  return DKSiteCode(rc, DKR_ZPR_ADD_FROMBYTES);
 }
 
-#define QX_ZPR_FORWARD(Name, Op)                                                              \
-  long CEosZPRContainer::Name(const wchar_t* path, const wchar_t* sourceFile,                \
-                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
-    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
-    return AddFromFile(path, sourceFile, Op, steps, stepCount, skippable, 10050656);          \
-  }                                                                                           \
-  long CEosZPRContainer::Name(const wchar_t* path, const unsigned char* data, long long length, \
-                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
-    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
-    return AddFromBytes(path, data, length, Op, steps, stepCount, skippable);                 \
-  }                                                                                           \
-  long CEosZPRContainer::Name(const wchar_t* path, IEosStream* source,                       \
-                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) { \
-    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                 \
-    CUnicodeString abs;                                                                       \
-    long rc = Resolve(path, abs);                                                             \
-    if (rc != 0) return DKSiteCode(rc, 10052002);                                             \
-    return DoAddFileFromStream(abs, Op, steps, stepCount, skippable, source);                 \
+#define QX_ZPR_FORWARD(Name, Op)                                                                 \
+  long CEosZPRContainer::Name(const wchar_t* path, const wchar_t* sourceFile,                    \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) {  \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                    \
+    if (lock.Failed()) return DKR_LOCK_FAILED;                                                   \
+    return AddFromFile(path, sourceFile, Op, steps, stepCount, skippable, DKR_ZPR_ADD_FROMFILE); \
+  }                                                                                              \
+  long CEosZPRContainer::Name(const wchar_t* path, const unsigned char* data, long long length,  \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) {  \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                    \
+    if (lock.Failed()) return DKR_LOCK_FAILED;                                                   \
+    return AddFromBytes(path, data, length, Op, steps, stepCount, skippable);                    \
+  }                                                                                              \
+  long CEosZPRContainer::Name(const wchar_t* path, IEosStream* source,                           \
+                              const __DKDECORATIONINFO* steps, int stepCount, bool skippable) {  \
+    CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);                                                    \
+    if (lock.Failed()) return DKR_LOCK_FAILED;                                                   \
+    CUnicodeString abs;                                                                          \
+    long rc = Resolve(path, abs);                                                                \
+    if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PATH);                                        \
+    return DoAddFileFromStream(abs, Op, steps, stepCount, skippable, source);                    \
   }
 QX_ZPR_FORWARD(InsertFile, DK_ITEM_OP_INSERT)
 QX_ZPR_FORWARD(ReplaceFile, DK_ITEM_OP_REPLACE)
@@ -132,21 +135,25 @@ QX_ZPR_FORWARD(ReplaceFile, DK_ITEM_OP_REPLACE)
 long CEosZPRContainer::AppendFile(const wchar_t* path, const wchar_t* sourceFile,
                                   const __DKDECORATIONINFO* steps, int stepCount) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  return AddFromFile(path, sourceFile, DK_ITEM_OP_APPEND, steps, stepCount, false, 10050656);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  return AddFromFile(path, sourceFile, DK_ITEM_OP_APPEND, steps, stepCount, false,
+                     DKR_ZPR_ADD_FROMFILE);
 }
 
 long CEosZPRContainer::AppendFile(const wchar_t* path, const unsigned char* data, long long length,
                                   const __DKDECORATIONINFO* steps, int stepCount) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return AddFromBytes(path, data, length, DK_ITEM_OP_APPEND, steps, stepCount, false);
 }
 
 long CEosZPRContainer::AppendFile(const wchar_t* path, IEosStream* source,
                                   const __DKDECORATIONINFO* steps, int stepCount) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10052002);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PATH);
   return DoAddFileFromStream(abs, DK_ITEM_OP_APPEND, steps, stepCount, false, source);
 }
 
@@ -154,10 +161,10 @@ long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
                                            const __DKDECORATIONINFO* steps, int stepCount,
                                            bool skippable, IEosStream* stream) {
   if (stepCount != 0) {
-    if (stepCount < 0 || stepCount > 8 || !steps) return 10051992;
+    if (stepCount < 0 || stepCount > 8 || !steps) return DKR_ZPR_ADD_BADSTEPS;
     unsigned first = steps[0].code;
     if (first != DK_DECORATION_SXC && first != DK_DECORATION_ZLIB && first != DK_DECORATION_END)
-      return 10051992;
+      return DKR_ZPR_ADD_BADSTEPS;
   }
   if (m_nDocVersion < 0x0102) skippable = false;
   auto found = m_pathMap.find(path);
@@ -167,18 +174,19 @@ long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
   if (!exists) effective = DK_ITEM_OP_INSERT;
   else if (op == DK_ITEM_OP_INSERT) effective = DK_ITEM_OP_REPLACE;
   long rc = InitLastEntryNotSaved();
-  if (rc != 0) return DKSiteCode(rc, 10052014);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_PENDINGBLOCK);
   CEosEntryBlock* pending = m_blocks.back();
   uint32_t pendingIndex = static_cast<uint32_t>(m_blocks.size() - 1);
   bool firstChange = found == m_pathMap.end() || found->second.empty() ||
                      found->second.back()->revisionIndex != pendingIndex;
-  if ((rc = InitPackageTmpFileInList(m_pendingTemps)) != 0) return DKSiteCode(rc, 10052020);
-  if (!stream) return 10052023;
-  if ((rc = stream->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, 10052024);
+  if ((rc = InitPackageTmpFileInList(m_pendingTemps)) != 0)
+    return DKSiteCode(rc, DKR_ZPR_ADD_TEMPORARY);
+  if (!stream) return DKR_ZPR_ADD_NOSOURCE;
+  if ((rc = stream->Open(DK_OPENMODE_READ)) != 0) return DKSiteCode(rc, DKR_ZPR_ADD_SOURCEOPEN);
   __ZPR_ENTRYITEM* item = nullptr;
   rc = pending->AddFile(path, item, m_pendingTemps, stream, steps, stepCount, effective);
   stream->Close();
-  if (rc != 0) return DKSiteCode(rc, 10052027);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_ADD_ITEM);
   for (int i = 0; i < stepCount; ++i) {
     if (steps[i].code == DK_DECORATION_END) break;
     if (steps[i].code == DK_DECORATION_SXC) m_bBinaryXML = 1;
@@ -192,15 +200,17 @@ long CEosZPRContainer::DoAddFileFromStream(const CUnicodeString& path, int op,
 
 long CEosZPRContainer::DeleteFile(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10050348);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_DELETE_PATH);
   auto found = m_pathMap.find(abs);
   if (found == m_pathMap.end() || found->second.empty()) return 0;
-  if ((rc = InitLastEntryNotSaved()) != 0) return DKSiteCode(rc, 10050356);
+  if ((rc = InitLastEntryNotSaved()) != 0) return DKSiteCode(rc, DKR_ZPR_DELETE_PENDINGBLOCK);
   uint32_t pendingIndex = static_cast<uint32_t>(m_blocks.size() - 1);
   __ZPR_ENTRYITEM* item = nullptr;
-  if ((rc = m_blocks.back()->DeleteFile(abs, item)) != 0) return DKSiteCode(rc, 10050362);
+  if ((rc = m_blocks.back()->DeleteFile(abs, item)) != 0)
+    return DKSiteCode(rc, DKR_ZPR_DELETE_ITEM);
   DestroyCachedStreams(abs);
   if (!m_bNoPathTree) DeletePathNode(abs);
   bool firstChange = found->second.back()->revisionIndex != pendingIndex;
@@ -210,7 +220,7 @@ long CEosZPRContainer::DeleteFile(const wchar_t* path) {
 }
 
 long CEosZPRContainer::InitLastEntryNotSaved() {
-  if (!m_pHeader) return 10052084;
+  if (!m_pHeader) return DKR_ZPR_PENDING_NOHEADER;
   if (HasPendingBlock()) return 0;
   CEosEntryBlock* block = new (std::nothrow)
       CEosEntryBlock(this, static_cast<uint32_t>(m_blocks.size()), m_pHeader->version,
@@ -267,17 +277,20 @@ void CEosZPRContainer::AddItemToMapVec(const CUnicodeString& path, __ZPR_ENTRYIT
 
 long CEosZPRContainer::SetLinearizePos(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   CUnicodeString abs;
   long rc = Resolve(path, abs);
-  if (rc != 0) return DKSiteCode(rc, 10050304);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LINEARIZE_PATH);
   auto found = m_pathMap.find(abs);
-  if (found == m_pathMap.end() || found->second.empty() || !found->second.front()) return 10050307;
+  if (found == m_pathMap.end() || found->second.empty() || !found->second.front())
+    return DKR_ZPR_LINEARIZE_NOPATH;
   m_nCurrentGroup = found->second.front()->linearizeId;
   return 0;
 }
 
 long CEosZPRContainer::ClearLinearizePos() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   m_nCurrentGroup = -1;
   return 0;
 }
@@ -287,295 +300,305 @@ long CEosZPRContainer::ClearLinearizePos() {
 
 long CEosZPRContainer::Save(bool incremental, bool merge) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoSaveAs(nullptr, incremental, merge, true);
 }
 
 long CEosZPRContainer::SaveAs(const wchar_t* path, bool incremental, bool merge) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoSaveAs(path, incremental, merge, false);
 }
 
-long CEosZPRContainer::DoSaveAs(const wchar_t* pathArg, bool incremental, bool merge, bool ownStream) {
-  CUnicodeString path(pathArg ? pathArg : L"");
-  CUnicodeString target;
-  bool toPackage = false;
-  int newKind = m_nStreamKind;
-  switch (m_nStreamKind) {
-    case 1:
-    case 4:
-      target = (ownStream && !m_strPackagePath.IsEmpty()) ? m_strPackagePath : path;
-      if (target.IsEmpty()) return 10051128;
-      toPackage = m_pStream && target == m_strPackagePath;
-      if (!toPackage) newKind = 1;
-      break;
-    case 2:
-    case 3:
-      if (!m_pStream) return 10051138;
-      toPackage = ownStream || path.IsEmpty();
-      target = toPackage ? m_strPackagePath : path;
-      if (!toPackage) newKind = 1;
-      break;
-    case 5:
-      toPackage = ownStream || path.IsEmpty() || path == m_strPackagePath;
-      target = toPackage ? m_strPackagePath : path;
-      if (!toPackage) newKind = 1;
-      break;
-    default:
-      target = path;
-      newKind = 1;
-      break;
-  }
-  if (!m_pHeader || !DKIsValidPackageVersion(m_pHeader->version)) return 10051152;
-  const bool isFile = m_nStreamKind == 1 || m_nStreamKind == 4;
-  // Where the bytes go: the package stream itself (append and merge in place), a file beside
-  // the target that is renamed over it, or (for packages in memory) a temporary copied back.
-  IEosStream* dest = nullptr;
-  IEosStream* sideFile = nullptr;
+// One save: where it goes, the streams it writes through, and what a failure must undo.
+struct CEosZPRContainer::SaveRun {
+  CUnicodeString target;            // the file the package ends up in (empty for a stream)
+  bool toPackage = false;           // into the package stream itself, or copied back to it
+  PackageOrigin newOrigin = PackageOrigin::kNone;
+  bool isFile = false;              // the package stream is a file (its own or a temporary)
+  IEosStream* dest = nullptr;       // where the bytes go
+  DKStreamPtr sideFile;             // beside the target until renamed over it
   CUnicodeString sidePath;
-  __ZPR_DECORATEDSTREAM memoryTemp;
+  __ZPR_DECORATEDSTREAM memoryTemp; // a package in memory is rewritten here and copied back
   bool copyBack = false;
-  if (toPackage) {
-    if (m_bReadOnly) return DKR_ZPR_READONLY;
-    if (incremental && !m_bModified) return 0;
-    if (incremental) {
-      if (m_blocks.empty() || !HasPendingBlock()) return 0;
-      if (m_pStream->GetQualification() == DK_QUALIFY_READONLY || !m_pStream->IsOpen()) {
-        DestroyCachedStreamInPackage();
-        long long pos = m_pStream->IsOpen() ? m_pStream->GetPos() : 0;
-        if (m_pStream->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
-        if (pos > 0) m_pStream->SetPos(pos, DK_SEEK_BEGIN);
-      }
-      dest = m_pStream;
-    } else if (!isFile) {
-      long rc = CreateTempStreamStruct(memoryTemp);
-      if (rc != 0) return DKR_ZPR_TEMPSTREAM;
-      if ((rc = memoryTemp.stream->Open(DK_OPENMODE_RECREATE)) != 0) {
-        DestroyRecord(memoryTemp);
-        return DKSiteCode(rc, 10051174);
-      }
-      dest = memoryTemp.stream;
-      copyBack = true;
-    }
-  }
-  if (!dest) {
-    if (target.IsEmpty()) return 10051196;
-    wchar_t name[1024];
-    CUnicodeString folder = target;
-    int slash = folder.ReverseFind(L'/');
-    folder = slash > 0 ? folder.Left(static_cast<unsigned>(slash)) : CUnicodeString(slash == 0 ? L"/" : L".");
-    CUnicodeString prefix = (slash >= 0 ? target.Mid(slash + 1, target.Length()) : target) + L".~save";
-    if (DKGetTempFileName(1024, name, folder.GetBuffer(), prefix.GetBuffer()) == 0)
-      return DKR_ZPR_CANNOTWRITE;
-    sidePath = name;
-    DK_FILESTREAM_PARAM p;
-    p.path = sidePath.GetBuffer();
-    if (IEosStream::CreateEosStream(sideFile, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 ||
-        !sideFile) {
-      DKDeleteFile(sidePath.GetBuffer());
-      return DKR_ZPR_CANNOTWRITE;
-    }
-    dest = sideFile;
-  }
+  bool switchedToDest = false;      // saved blocks read from dest now
+  std::unique_ptr<CEosEntryBlock> rewritten;
+};
 
-  long rc = 0;
-  CEosEntryBlock* rewritten = nullptr;
-  bool switchedToDest = false;
-  do {
-    // Finish the pending block: drop an empty one, complete one written in auto-save mode.
-    if (HasPendingBlock()) {
-      CEosEntryBlock* last = m_blocks.back();
-      if (last->IsBlankEntry()) {
-        m_blocks.pop_back();
-        m_retiredBlocks.push_back(last);
-      } else {
-        if ((rc = last->AutoSaveEnd()) != 0) {
-          rc = DKSiteCode(rc, 10051219);
-          break;
-        }
-        if (!last->IsNotSaved()) {
-          if ((rc = LinkLastEntry(last, m_pStream)) != 0) {
-            rc = DKSiteCode(rc, 10051223);
-            break;
-          }
-          m_pStream->Flush();
-        }
-      }
-    }
-    if (incremental) {
-      if (dest != m_pStream) {
-        if (m_pStream) {
-          if (m_pStream->GetQualification() != DK_QUALIFY_READONLY) m_pStream->Flush();
-          if (!m_pStream->IsOpen() && m_pStream->Open(DK_OPENMODE_READ) != 0) {
-            rc = DKR_ZPR_NOPACKAGESTREAM;
-            break;
-          }
-          if ((rc = IEosStream::CopyStreamData(dest, m_pStream, nullptr, DK_SEEK_BEGIN,
-                                               DK_SEEK_BEGIN, 0, 0)) != 0) {
-            rc = DKSiteCode(rc, 10051324);
-            break;
-          }
-          if ((rc = dest->Flush()) != 0) {
-            rc = DKSiteCode(rc, 10051324);
-            break;
-          }
-          // The copy holds every saved block at the same positions: link and read there now.
-          for (CEosEntryBlock* b : m_blocks)
-            if (!b->IsNotSaved()) b->SwitchDstSrc(dest, -1, -1);
-          switchedToDest = true;
-        } else if ((rc = m_pHeader->Save(dest)) != 0) {
-          rc = DKSiteCode(rc, 10051320);
-          break;
-        }
-      }
-      if (m_blocks.empty()) {
-        if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051329);
-        break;
-      }
-      if ((rc = AddSchemaFile()) != 0) break;
-      if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0) rc = DKSiteCode(rc, 10051337);
-      break;
-    }
-    // Full rewrite: one block holding the current content of every live path.
-    if ((rc = m_pHeader->Save(dest)) != 0) {
-      rc = DKSiteCode(rc, 10051235);
-      break;
-    }
-    if (m_blocks.empty()) {
-      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) rc = DKSiteCode(rc, 10051239);
-      break;
-    }
-    if ((rc = AddSchemaFile()) != 0) break;
-    std::vector<__ZPR_ENTRYITEM*> items;
-    int32_t counter = 100;
-    if ((rc = InitEntryForLinearize(1, items, counter)) != 0) {
-      rc = DKSiteCode(rc, 10051256);
-      break;
-    }
-    if (items.empty()) {
-      if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0) {
-        rc = DKSiteCode(rc, 10051284);
-        break;
-      }
-      rewritten = nullptr;
-      counter = 100;
-    } else {
-      rewritten = new (std::nothrow) CEosEntryBlock(this, 0, m_pHeader->version, m_nOffsetWidth,
-                                                    m_nNameTableType, m_nDefaultCompress);
-      if (!rewritten) {
-        for (__ZPR_ENTRYITEM* it : items) delete it;
-        rc = DKR_OUTOFMEMORY;
-        break;
-      }
-      rewritten->AddItems(items);
-      if ((rc = rewritten->SaveBegin(dest, true)) != 0) {
-        rc = DKSiteCode(rc, 10051295);
-        break;
-      }
-      if ((rc = rewritten->SaveEnd(nullptr)) != 0) {
-        rc = DKSiteCode(rc, 10051296);
-        break;
-      }
-      if ((rc = m_pHeader->SaveModify(dest, 1, rewritten->DstBlockPos())) != 0) {
-        rc = DKSiteCode(rc, 10051299);
-        break;
-      }
-    }
-    for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
-    m_blocks.clear();
-    if (rewritten) m_blocks.push_back(rewritten);
-    rewritten = nullptr;
-    m_nNextGroup = counter + 1;
-    m_linearizeCounters.clear();
-    m_nCurrentGroup = -1;
-  } while (false);
-
-  if (rc == 0 && (rc = dest->Flush()) != 0) rc = DKR_ZPR_CANNOTWRITE;
-  if (rc == 0 && sideFile) {
-    // Into place: the side file replaces the target only once it is complete on disk.
-    sideFile->Close();
-    SyncFile(sidePath);
-    bool replacesPackage = m_pStream && isFile && target == m_strPackagePath;
-    if (replacesPackage) {
-      DestroyCachedStreamInPackage();
-      m_pStream->Close();
-    }
-    if (!RenameFile(sidePath, target)) rc = DKR_ZPR_CANNOTWRITE;
-  }
-  if (rc == 0) {
-    IEosStream* package = m_pStream;
-    if (sideFile) {
-      DK_FILESTREAM_PARAM p;
-      p.path = target.GetBuffer();
-      IEosStream* fresh = nullptr;
-      if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh) {
-        rc = DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
-      } else {
-        DestroyCachedStreamInPackage();
-        if (m_pStream && m_pStream != fresh) {
-          m_pStream->Close();
-          bool sameFile = isFile && target == m_strPackagePath;
-          if (m_nStreamKind == 1 || m_nStreamKind == 2 || (m_nStreamKind == 4 && sameFile)) delete m_pStream;
-          else if (m_nStreamKind == 4 || m_nStreamKind == 5) m_pStream->Destroy();
-        }
-        m_pStream = package = fresh;
-        if (!(m_nStreamKind == 4 && target == m_strPackagePath)) m_nStreamKind = newKind;
-      }
-    } else if (copyBack) {
-      DestroyCachedStreamInPackage();
-      if (memoryTemp.stream->Open(DK_OPENMODE_READ) != 0 || m_pStream->Open(DK_OPENMODE_WRITE) != 0 ||
-          IEosStream::CopyStreamData(m_pStream, memoryTemp.stream, nullptr, DK_SEEK_BEGIN,
-                                     DK_SEEK_BEGIN, 0, 0) != 0 ||
-          m_pStream->Flush() != 0)
-        rc = DKR_ZPR_CANNOTWRITE;
-      memoryTemp.stream->Close();
-    }
-    if (rc == 0) {
-      for (CEosEntryBlock* b : m_blocks) b->SwitchDstSrc(package, -1, -1);
-      if (sideFile) {
-        sideFile->Close();
-        delete sideFile;  // renamed: nothing left to delete
-        sideFile = nullptr;
-      }
-      package->Close();
-      DestroyList(m_pendingTemps);
-      DestroyAllCachedStreams();
-      for (CEosEntryBlock* b : m_retiredBlocks) delete b;
-      m_retiredBlocks.clear();
-      RebuildPathMap();
-      InitPathNode();
-      m_strPackagePath = target;
-      m_bReadOnly = 0;
-      m_bModified = 0;
-      m_nRevisionCount = static_cast<uint32_t>(m_blocks.size());
-    }
-  }
-  if (rc != 0) {
-    if (switchedToDest)
-      for (CEosEntryBlock* b : m_blocks)
-        if (!b->IsNotSaved() || b->SrcStream() == dest) b->SwitchDstSrc(m_pStream, -1, -1);
-    if (sideFile) sideFile->Destroy();  // deletes the half-written side file
-    delete rewritten;
-  }
-  if (memoryTemp.stream) DestroyRecord(memoryTemp);
-  if (m_pStream) m_pStream->Open(DK_OPENMODE_READ);
+long CEosZPRContainer::DoSaveAs(const wchar_t* path, bool incremental, bool merge, bool ownStream) {
+  SaveRun run;
+  long rc = ChooseSaveTarget(path, ownStream, run);
+  if (rc != 0) return rc;
+  if (!m_pHeader || !DKIsValidPackageVersion(m_pHeader->version)) return DKR_ZPR_SAVE_NOHEADER;
+  bool nothingToSave = false;
+  if ((rc = OpenSaveDestination(run, incremental, nothingToSave)) != 0 || nothingToSave) return rc;
+  rc = FinishPendingBlock();
+  if (rc == 0) rc = incremental ? WriteIncremental(run, merge) : WriteRewrite(run);
+  if (rc == 0 && run.dest->Flush() != 0) rc = DKR_ZPR_CANNOTWRITE;
+  if (rc == 0 && run.sideFile) rc = MoveSideFileIntoPlace(run);
+  if (rc == 0) rc = AdoptSavedPackage(run);
+  if (rc != 0) RollBackSave(run);
+  if (run.memoryTemp.stream) DestroyRecord(run.memoryTemp);
+  if (m_package) m_package->Open(DK_OPENMODE_READ);
   m_bPackageHasSchema = 0;
   m_strSchemaFilePath.Empty();
   InitSchemaFilePath();
   return rc;
 }
 
+// Save writes into its own package (append and merge in place, a rewrite beside it) or to
+// another file; a package that is no file on disk is rewritten in place or saved to a file.
+long CEosZPRContainer::ChooseSaveTarget(const wchar_t* pathArg, bool ownStream, SaveRun& run) {
+  CUnicodeString path(pathArg ? pathArg : L"");
+  run.newOrigin = m_origin;
+  switch (m_origin) {
+    case PackageOrigin::kFile:
+    case PackageOrigin::kTempFile:
+      run.target = (ownStream && !m_strPackagePath.IsEmpty()) ? m_strPackagePath : path;
+      if (run.target.IsEmpty()) return DKR_ZPR_SAVE_NOTARGET;
+      run.toPackage = m_package && run.target == m_strPackagePath;
+      run.isFile = true;
+      break;
+    case PackageOrigin::kCallerBytes:
+    case PackageOrigin::kCallerStream:
+      if (!m_package) return DKR_ZPR_SAVE_NOSTREAM;
+      run.toPackage = ownStream || path.IsEmpty();
+      run.target = run.toPackage ? m_strPackagePath : path;
+      break;
+    case PackageOrigin::kTempMemory:
+      run.toPackage = ownStream || path.IsEmpty() || path == m_strPackagePath;
+      run.target = run.toPackage ? m_strPackagePath : path;
+      break;
+    case PackageOrigin::kNone:
+      run.target = path;
+      break;
+  }
+  if (!run.toPackage) run.newOrigin = PackageOrigin::kFile;
+  return 0;
+}
+
+// Where the bytes go: the package stream itself (append and merge in place), a file beside
+// the target that is renamed over it, or (for packages in memory) a temporary copied back.
+long CEosZPRContainer::OpenSaveDestination(SaveRun& run, bool incremental, bool& nothingToSave) {
+  if (run.toPackage) {
+    if (m_bReadOnly) return DKR_ZPR_READONLY;
+    if (incremental && (!m_bModified || m_blocks.empty() || !HasPendingBlock())) {
+      nothingToSave = true;
+      return 0;
+    }
+    if (incremental) {
+      if (m_package->GetQualification() == DK_QUALIFY_READONLY || !m_package->IsOpen()) {
+        DestroyCachedStreamInPackage();
+        long long pos = m_package->IsOpen() ? m_package->GetPos() : 0;
+        if (m_package->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
+        if (pos > 0) m_package->SetPos(pos, DK_SEEK_BEGIN);
+      }
+      run.dest = m_package.get();
+      return 0;
+    }
+    if (!run.isFile) {
+      if (CreateTempStreamStruct(run.memoryTemp) != 0) return DKR_ZPR_TEMPSTREAM;
+      long rc = run.memoryTemp.stream->Open(DK_OPENMODE_RECREATE);
+      if (rc != 0) {
+        DestroyRecord(run.memoryTemp);
+        return DKSiteCode(rc, DKR_ZPR_SAVE_TEMPOPEN);
+      }
+      run.dest = run.memoryTemp.stream;
+      run.copyBack = true;
+      return 0;
+    }
+  }
+  if (run.target.IsEmpty()) return DKR_ZPR_SAVE_NOSIDEFILE;
+  wchar_t name[1024];
+  CUnicodeString folder = run.target;
+  int slash = folder.ReverseFind(L'/');
+  folder = slash > 0 ? folder.Left(static_cast<unsigned>(slash)) : CUnicodeString(slash == 0 ? L"/" : L".");
+  CUnicodeString prefix =
+      (slash >= 0 ? run.target.Mid(slash + 1, run.target.Length()) : run.target) + L".~save";
+  if (DKGetTempFileName(1024, name, folder.GetBuffer(), prefix.GetBuffer()) == 0)
+    return DKR_ZPR_CANNOTWRITE;
+  run.sidePath = name;
+  DK_FILESTREAM_PARAM p;
+  p.path = run.sidePath.GetBuffer();
+  IEosStream* side = nullptr;
+  if (IEosStream::CreateEosStream(side, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 || !side) {
+    DKDeleteFile(run.sidePath.GetBuffer());
+    return DKR_ZPR_CANNOTWRITE;
+  }
+  run.sideFile = DKHoldStream(side, DKStreamRelease::kDestroy);  // a failed save deletes it
+  run.dest = side;
+  return 0;
+}
+
+// Drops an empty pending block and completes one written in auto-save mode.
+long CEosZPRContainer::FinishPendingBlock() {
+  if (!HasPendingBlock()) return 0;
+  CEosEntryBlock* last = m_blocks.back();
+  if (last->IsBlankEntry()) {
+    m_blocks.pop_back();
+    m_retiredBlocks.push_back(last);
+    return 0;
+  }
+  long rc = last->AutoSaveEnd();
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_SAVE_AUTOSAVEEND);
+  if (!last->IsNotSaved()) {
+    if ((rc = LinkLastEntry(last, m_package.get())) != 0)
+      return DKSiteCode(rc, DKR_ZPR_SAVE_AUTOSAVELINK);
+    m_package->Flush();
+  }
+  return 0;
+}
+
+// Append (or merge) the pending revision. Into another file, the saved package is copied
+// first, so every saved block keeps its position there.
+long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
+  IEosStream* dest = run.dest;
+  long rc = 0;
+  if (dest != m_package.get()) {
+    if (m_package) {
+      if (m_package->GetQualification() != DK_QUALIFY_READONLY) m_package->Flush();
+      if (!m_package->IsOpen() && m_package->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_NOPACKAGESTREAM;
+      if ((rc = IEosStream::CopyStreamData(dest, m_package.get(), nullptr, DK_SEEK_BEGIN,
+                                           DK_SEEK_BEGIN, 0, 0)) != 0)
+        return DKSiteCode(rc, DKR_ZPR_APPEND_COPY);
+      if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_APPEND_COPY);
+      // The copy holds every saved block at the same positions: link and read there now.
+      for (CEosEntryBlock* b : m_blocks)
+        if (!b->IsNotSaved()) b->SwitchDstSrc(dest, -1, -1);
+      run.switchedToDest = true;
+    } else if ((rc = m_pHeader->Save(dest)) != 0) {
+      return DKSiteCode(rc, DKR_ZPR_APPEND_HEADER);
+    }
+  }
+  if (m_blocks.empty())
+    return DKSiteCode(m_pHeader->SaveModify(dest, 0, 0), DKR_ZPR_APPEND_EMPTYHEADER);
+  if ((rc = AddSchemaFile()) != 0) return rc;
+  if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0)
+    return DKSiteCode(rc, DKR_ZPR_APPEND_BLOCK);
+  return 0;
+}
+
+// Full rewrite: one block holding the current content of every live path.
+long CEosZPRContainer::WriteRewrite(SaveRun& run) {
+  IEosStream* dest = run.dest;
+  long rc = m_pHeader->Save(dest);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_REWRITE_HEADER);
+  if (m_blocks.empty())
+    return DKSiteCode(m_pHeader->SaveModify(dest, 0, 0), DKR_ZPR_REWRITE_EMPTYHEADER);
+  if ((rc = AddSchemaFile()) != 0) return rc;
+  std::vector<__ZPR_ENTRYITEM*> items;
+  int32_t counter = 100;
+  if ((rc = InitEntryForLinearize(1, items, counter)) != 0)
+    return DKSiteCode(rc, DKR_ZPR_REWRITE_GATHER);
+  if (items.empty()) {
+    if ((rc = m_pHeader->SaveModify(dest, 0, 0)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_REWRITE_NOITEMS);
+    counter = 100;
+  } else {
+    run.rewritten.reset(new (std::nothrow) CEosEntryBlock(this, 0, m_pHeader->version, m_nOffsetWidth,
+                                                          m_nNameTableType, m_nDefaultCompress));
+    if (!run.rewritten) {
+      for (__ZPR_ENTRYITEM* it : items) delete it;
+      return DKR_OUTOFMEMORY;
+    }
+    run.rewritten->AddItems(items);
+    if ((rc = run.rewritten->SaveBegin(dest, true)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_REWRITE_BLOCKBEGIN);
+    if ((rc = run.rewritten->SaveEnd(nullptr)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_REWRITE_BLOCKEND);
+    if ((rc = m_pHeader->SaveModify(dest, 1, run.rewritten->DstBlockPos())) != 0)
+      return DKSiteCode(rc, DKR_ZPR_REWRITE_LINK);
+  }
+  for (CEosEntryBlock* b : m_blocks) m_retiredBlocks.push_back(b);
+  m_blocks.clear();
+  if (run.rewritten) m_blocks.push_back(run.rewritten.release());
+  m_nNextGroup = counter + 1;
+  m_linearizeCounters.clear();
+  m_nCurrentGroup = -1;
+  return 0;
+}
+
+// Into place: the side file replaces the target only once it is complete on disk.
+long CEosZPRContainer::MoveSideFileIntoPlace(SaveRun& run) {
+  run.sideFile->Close();
+  SyncFile(run.sidePath);
+  if (m_package && run.isFile && run.target == m_strPackagePath) {
+    DestroyCachedStreamInPackage();
+    m_package->Close();
+  }
+  if (!RenameFile(run.sidePath, run.target)) return DKR_ZPR_CANNOTWRITE;
+  run.sideFile.get_deleter().rule = DKStreamRelease::kDelete;  // its file is the target now
+  return 0;
+}
+
+// The saved bytes become the package: reopened from the target, or copied back into a
+// package held in memory; blocks, caches and the path model follow.
+long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
+  if (run.sideFile) {
+    DK_FILESTREAM_PARAM p;
+    p.path = run.target.GetBuffer();
+    IEosStream* fresh = nullptr;
+    if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh)
+      return DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
+    DestroyCachedStreamInPackage();
+    // A package file saved over itself was replaced by the rename: its old stream must not
+    // take the new file with it, even when it is a temporary.
+    if (m_package && run.isFile && run.target == m_strPackagePath &&
+        m_package.get_deleter().rule == DKStreamRelease::kDestroy)
+      m_package.get_deleter().rule = DKStreamRelease::kDelete;
+    m_origin = run.newOrigin;
+    m_package = DKHoldStream(fresh, m_origin == PackageOrigin::kTempFile ? DKStreamRelease::kDestroy
+                                                                        : DKStreamRelease::kDelete);
+  } else if (run.copyBack) {
+    DestroyCachedStreamInPackage();
+    long rc = 0;
+    if (run.memoryTemp.stream->Open(DK_OPENMODE_READ) != 0 || m_package->Open(DK_OPENMODE_WRITE) != 0 ||
+        IEosStream::CopyStreamData(m_package.get(), run.memoryTemp.stream, nullptr, DK_SEEK_BEGIN,
+                                   DK_SEEK_BEGIN, 0, 0) != 0 ||
+        m_package->Flush() != 0)
+      rc = DKR_ZPR_CANNOTWRITE;
+    run.memoryTemp.stream->Close();
+    if (rc != 0) return rc;
+  }
+  IEosStream* package = m_package.get();
+  for (CEosEntryBlock* b : m_blocks) b->SwitchDstSrc(package, -1, -1);
+  run.sideFile.reset();
+  package->Close();
+  DestroyList(m_pendingTemps);
+  DestroyAllCachedStreams();
+  for (CEosEntryBlock* b : m_retiredBlocks) delete b;
+  m_retiredBlocks.clear();
+  RebuildPathMap();
+  InitPathNode();
+  m_strPackagePath = run.target;
+  m_bReadOnly = 0;
+  m_bModified = 0;
+  m_nRevisionCount = static_cast<uint32_t>(m_blocks.size());
+  return 0;
+}
+
+// A failed save leaves the old package: blocks read from it again, and the side file not yet
+// renamed is destroyed with its half-written bytes.
+void CEosZPRContainer::RollBackSave(SaveRun& run) {
+  if (run.switchedToDest)
+    for (CEosEntryBlock* b : m_blocks)
+      if (!b->IsNotSaved() || b->SrcStream() == run.dest) b->SwitchDstSrc(m_package.get(), -1, -1);
+  run.sideFile.reset();
+  run.rewritten.reset();
+}
+
 long CEosZPRContainer::LinkLastEntry(CEosEntryBlock* block, IEosStream* stream) {
   long rc;
   if (m_blocks.size() == 1) {
     rc = m_pHeader->SaveModify(stream, 1, block->DstBlockPos());
-    return DKSiteCode(rc, 10051579);
+    return DKSiteCode(rc, DKR_ZPR_LINK_HEADER);
   }
   CEosEntryBlock* previous = m_blocks[m_blocks.size() - 2];
   if (!previous) return DKR_ZPR_BROKENHISTORY;
   if ((rc = previous->ModifyNextField(block->DstBlockPos())) != 0) return rc;
-  if ((rc = stream->Flush()) != 0) return DKSiteCode(rc, 10051586);
+  if ((rc = stream->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_LINK_COUNT);
   rc = m_pHeader->SaveModify(stream, static_cast<int32_t>(m_blocks.size()), -1);
-  return DKSiteCode(rc, 10051586);
+  return DKSiteCode(rc, DKR_ZPR_LINK_COUNT);
 }
 
 long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
@@ -583,7 +606,7 @@ long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
   if (merge && m_blocks.size() >= 2) {
     CEosEntryBlock* previous = m_blocks[m_blocks.size() - 2];
     int64_t start = std::min(previous->DstBlockPos(), previous->DstBitStreamPos());
-    if (dest->SetPos(0, DK_SEEK_END) != 0) return 10051432;
+    if (dest->SetPos(0, DK_SEEK_END) != 0) return DKR_ZPR_LASTENTRY_SEEKEND;
     int64_t end = dest->GetPos();
     bool possible = end > start && start > 0;
     for (size_t i = 0; possible && i + 2 < m_blocks.size(); ++i)
@@ -591,11 +614,12 @@ long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
     if (possible) return MergeLastEntry(dest, start, end);
   }
   long rc = pending->SaveBegin(dest, false);
-  if (rc != 0) return DKSiteCode(rc, 10051446);
-  if ((rc = pending->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, 10051447);
-  if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051447);  // whole before it is linked
-  if ((rc = LinkLastEntry(pending, dest)) != 0) return DKSiteCode(rc, 10051448);
-  return DKSiteCode(dest->Flush(), 10051448);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_BEGIN);
+  if ((rc = pending->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_END);
+  if ((rc = dest->Flush()) != 0)
+    return DKSiteCode(rc, DKR_ZPR_LASTENTRY_END);  // whole before it is linked
+  if ((rc = LinkLastEntry(pending, dest)) != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_LINK);
+  return DKSiteCode(dest->Flush(), DKR_ZPR_LASTENTRY_LINK);
 }
 
 long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t end) {
@@ -604,7 +628,7 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
   std::vector<__ZPR_ENTRYITEM*> items;
   int32_t counter = 100;
   long rc = InitEntryForLinearize(2, items, counter);
-  if (rc != 0) return DKSiteCode(rc, 10051460);
+  if (rc != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_GATHER);
   std::unique_ptr<CEosEntryBlock> merged(new (std::nothrow) CEosEntryBlock(
       this, previous->RevisionIndex(), m_pHeader->version, m_nOffsetWidth, m_nNameTableType,
       m_nDefaultCompress));
@@ -617,30 +641,30 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
   if (CreateTempStreamStruct(temp) != 0) return DKR_ZPR_TEMPSTREAM;
   m_pendingTemps.push_back(temp);
   IEosStream* t = temp.stream;
-  if ((rc = t->Open(DK_OPENMODE_RECREATE)) != 0) return DKSiteCode(rc, 10051471);
-  if ((rc = merged->SaveBegin(t, true)) != 0) return DKSiteCode(rc, 10051476);
-  if ((rc = merged->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, 10051477);
+  if ((rc = t->Open(DK_OPENMODE_RECREATE)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_TEMPOPEN);
+  if ((rc = merged->SaveBegin(t, true)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_BEGIN);
+  if ((rc = merged->SaveEnd(nullptr)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_END);
   int64_t blockAt = merged->DstBlockPos(), bitsAt = merged->DstBitStreamPos();
-  if (blockAt < 0 || bitsAt <= 0) return 10051483;
-  if ((rc = t->Flush()) != 0) return DKSiteCode(rc, 10051477);
+  if (blockAt < 0 || bitsAt <= 0) return DKR_ZPR_MERGE_POSITIONS;
+  if ((rc = t->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_END);
   const int64_t length = t->GetLength();
   // The far copy never overlaps the old block, which stays linked until the far copy is.
   int64_t far = std::max(start + length, end);
   if (far > end) {
     static const unsigned char kZeros[512] = {0};
-    if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, 10051493);
+    if ((rc = dest->SetPos(0, DK_SEEK_END)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEKEND);
     for (int64_t at = end; at < far;) {
       int64_t piece = std::min<int64_t>(512, far - at);
-      if ((rc = dest->WriteData(kZeros, piece)) != 0) return DKSiteCode(rc, 10051496);
+      if ((rc = dest->WriteData(kZeros, piece)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_PAD);
       at += piece;
     }
   }
   const int64_t places[2] = {far, start};
   for (int k = 0; k < 2; ++k) {
     int64_t p = places[k];
-    if ((rc = dest->SetPos(p, DK_SEEK_BEGIN)) != 0) return DKSiteCode(rc, 10051508);
+    if ((rc = dest->SetPos(p, DK_SEEK_BEGIN)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEK);
     if ((rc = IEosStream::CopyStreamData(dest, t, nullptr, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0)) != 0)
-      return DKSiteCode(rc, 10051509);
+      return DKSiteCode(rc, DKR_ZPR_MERGE_COPY);
     if (k == 0) {
       m_retiredBlocks.push_back(m_blocks.back());
       m_retiredBlocks.push_back(previous);
@@ -649,18 +673,19 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
     }
     CEosEntryBlock* block = m_blocks[previousIndex];
     block->SwitchDstSrc(dest, p + blockAt, p + bitsAt);
-    if ((rc = block->ModifyDstBSOffset(p + bitsAt)) != 0) return DKSiteCode(rc, 10051522);
-    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051525);
+    if ((rc = block->ModifyDstBSOffset(p + bitsAt)) != 0)
+      return DKSiteCode(rc, DKR_ZPR_MERGE_BSOFFSET);
+    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_FLUSHBLOCK);
     if (previousIndex == 0) {
       if ((rc = m_pHeader->SaveModify(dest, static_cast<int32_t>(m_blocks.size()), p + blockAt)) != 0)
-        return DKSiteCode(rc, 10051528);
+        return DKSiteCode(rc, DKR_ZPR_MERGE_LINKHEADER);
     } else if ((rc = m_blocks[previousIndex - 1]->ModifyNextField(p + blockAt)) != 0) {
-      return DKSiteCode(rc, 10051530);
+      return DKSiteCode(rc, DKR_ZPR_MERGE_LINKPREVIOUS);
     }
-    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, 10051532);
+    if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_FLUSHLINK);
   }
-  if ((rc = dest->SetLength(start + length)) != 0) return DKSiteCode(rc, 10051536);
-  return DKSiteCode(dest->Flush(), 10051537);
+  if ((rc = dest->SetLength(start + length)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_CUT);
+  return DKSiteCode(dest->Flush(), DKR_ZPR_MERGE_FLUSHCUT);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -698,7 +723,7 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
   items.clear();
   counter = 100;
   if (m_blocks.empty()) return 0;
-  if (type < 1 || type > 2) return 10051031;
+  if (type < 1 || type > 2) return DKR_ZPR_GATHER_TYPE;
   std::vector<HistoryRecord> records;
   auto freeAll = [&records]() {
     for (HistoryRecord& r : records)

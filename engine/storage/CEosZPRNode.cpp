@@ -162,7 +162,7 @@ long GetAbsoluteFileLoc(CUnicodeString& out, const CUnicodeString& path, const C
         if (current == L".") {
           // dropped
         } else if (current == L"..") {
-          if (segments.empty()) return 10040241;
+          if (segments.empty()) return DKR_ZPR_PATH_ABOVEROOT;
           segments.pop_back();
         } else {
           segments.push_back(current);

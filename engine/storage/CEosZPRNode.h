@@ -66,7 +66,7 @@ class CEosZPRNode : public IEosNode {
   /// Null once the cursor is at the end (every add or delete puts it there).
   IEosNode* FindNextChild() override;
   IEosNode* FindChild(const wchar_t* name) const override;
-  /// Finds an existing file child of that name; 5051 when a folder holds the name.
+  /// Finds an existing file child of that name; DKR_ZPR_NODEMISSING when a folder holds the name.
   long AddFileChild(const wchar_t* name, IEosNode*& out) override;
   /// Adopts a prepared file node (prepared becomes null when adopted or dropped).
   long AddNewFileChild(CEosZPRNode*& prepared, IEosNode*& out);
@@ -86,6 +86,6 @@ class CEosZPRNode : public IEosNode {
 
 /// The normalised absolute form of path ('\' counts as '/', runs of separators fold, "." and
 /// ".." segments resolve), a relative path taken against base (an absolute folder path).
-/// 5050 for an empty or over-long path or a forbidden character, 10040241 for ".." above the
-/// root; out is then empty.
+/// DKR_ZPR_BADPATH for an empty or over-long path or a forbidden character, DKR_ZPR_PATH_ABOVEROOT
+/// for ".." above the root; out is then empty.
 long GetAbsoluteFileLoc(CUnicodeString& out, const CUnicodeString& path, const CUnicodeString& base);

@@ -9,8 +9,8 @@
 /// offset 0 since Open: seeking back (to 0 or inside the run) and reading on neither hashes a
 /// byte twice nor stops the check. When the run reaches the stated size, the read that got
 /// there is checked, once per Open: a CRC-32 that differs from the entry's record fails it
-/// with 7011; data running on past the stated size fails it with 1. A read that starts past
-/// the run's end (after a seek ahead) is not hashed, so that pass goes unchecked; the check
+/// with DKR_OCF_BADCRC; data running on past the stated size fails it with 1. A read that starts
+/// past the run's end (after a seek ahead) is not hashed, so that pass goes unchecked; the check
 /// resumes when the reader comes back to the run's end or to 0 and reads through. SkipChar and
 /// GetChar read, so they never break the run.
 ///
@@ -27,7 +27,7 @@ class COCFCheckedStream : public IEosStream {
   COCFCheckedStream(const COCFCheckedStream&) = delete;
   COCFCheckedStream& operator=(const COCFCheckedStream&) = delete;
 
-  /// Read only: modes other than 0 and 1 close it and give 6003.
+  /// Read only: modes other than 0 and 1 close it and give DKR_STREAM_READONLY.
   long Open(DK_STREAM_OPENMODE_TYPE mode) override;
   long Close() override;
   bool IsOpen() const override { return m_pInner->IsOpen(); }
@@ -45,7 +45,7 @@ class COCFCheckedStream : public IEosStream {
   long WriteData(const unsigned char*, long long) override { return DKR_STREAM_READONLY; }
   long Flush() override { return DKR_STREAM_READONLY; }
   long long GetPos() const override { return IsOpen() ? m_pInner->GetPos() : -1; }
-  /// Targets outside [0, stated size] give 5.
+  /// Targets outside [0, stated size] give DKR_INVALIDARG.
   long SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) override;
   long SetLength(long long) override { return DKR_STREAM_READONLY; }
   bool AllowDirectSeek() const override { return m_pInner->AllowDirectSeek(); }

@@ -69,29 +69,28 @@ COCFContainer::Entry* COCFContainer::Find(const wchar_t* path) {
 
 long COCFContainer::Load(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (m_reserved) return DKR_OCF_REFUSED;
   if (!path || !*path) return DKR_INVALIDARG;
   DK_FILESTREAM_PARAM p;
   p.path = path;
   IEosStream* s = nullptr;
   long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_READ);
-  if (rc != 0) return DKSiteCode(rc, 9990058);
-  rc = DoLoad(s, 1);
-  if (rc != 0) return DKSiteCode(rc, 9990061);
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_LOAD_STREAM);
+  rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete));
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_LOAD_SCAN);
   m_strPath = path;
   return 0;
 }
 
-long COCFContainer::DoLoad(IEosStream*& source, unsigned short ownership) {
+long COCFContainer::DoLoad(DKStreamPtr source) {
   if (m_strTempFolder.IsEmpty()) return DKR_OCF_NOTEMPFOLDER;
   DoUnload();
-  m_pSource = source;
-  source = nullptr;
-  m_ownership = ownership;
+  m_pSource = std::move(source);
   long rc = m_pSource->Open(DK_OPENMODE_READ);
   if (rc != 0) {
     DoUnload();
-    return DKSiteCode(rc, 9990430);
+    return DKSiteCode(rc, DKR_OCF_SCAN_OPEN);
   }
   const long long fileLength = m_pSource->GetLength();
   for (;;) {
@@ -100,20 +99,21 @@ long COCFContainer::DoLoad(IEosStream*& source, unsigned short ownership) {
     if (rc == DKR_OCF_NOMOREHEADER) break;
     if (rc != 0) {
       DoUnload();
-      return DKSiteCode(rc, 9990440);
+      return DKSiteCode(rc, DKR_OCF_SCAN_HEADER);
     }
     std::vector<char> name(h.nameLength + 1u, 0);
     long long got = 0;
     rc = m_pSource->GetData(reinterpret_cast<unsigned char*>(name.data()), h.nameLength, got);
     if (rc != 0 || got < h.nameLength) {
       DoUnload();
-      return rc != 0 ? DKSiteCode(rc, 9990446) : 9990447;
+      if (rc != 0) return DKSiteCode(rc, DKR_OCF_SCAN_NAMEREAD);
+      return DKR_OCF_SCAN_NAMESHORT;
     }
     wchar_t* wide = nullptr;
     if (UTF8ToWChar(wide, name.data(), h.nameLength) <= 0 || !wide) {
       delete[] wide;
       DoUnload();
-      return 9990451;
+      return DKR_OCF_SCAN_NAMEUTF8;
     }
     CUnicodeString key(wide);
     delete[] wide;
@@ -133,14 +133,14 @@ long COCFContainer::DoLoad(IEosStream*& source, unsigned short ownership) {
       rc = AutoSkipEntry(h, e.dataOffset);
       if (rc != 0) {
         DoUnload();
-        return DKSiteCode(rc, 9990475);
+        return DKSiteCode(rc, DKR_OCF_SCAN_AUTOSKIP);
       }
     } else {
       long long next = m_pSource->GetPos() + h.extraLength + h.compressedSize;
       if (next > fileLength) lastEntry = true;  // cut inside its data: indexed, not readable
       else if ((rc = m_pSource->SetPos(next, DK_SEEK_BEGIN)) != 0) {
         DoUnload();
-        return DKSiteCode(rc, 9990477);
+        return DKSiteCode(rc, DKR_OCF_SCAN_SEEK);
       }
     }
     e.method = h.method;
@@ -154,7 +154,7 @@ long COCFContainer::DoLoad(IEosStream*& source, unsigned short ownership) {
 }
 
 long COCFContainer::ReadEntryHeader(Header& h) {
-  if (!m_pSource || !m_pSource->IsOpen()) return 9990550;
+  if (!m_pSource || !m_pSource->IsOpen()) return DKR_OCF_HEADER_NOSOURCE;
   unsigned char b[30];
   long long got = 0;
   if (m_pSource->GetData(b, 30, got) != 0 || got != 30) return DKR_OCF_NOMOREHEADER;
@@ -182,7 +182,7 @@ long COCFContainer::AutoSkipEntry(Header& h, long long dataOffset) {
   for (;;) {
     long long got = 0;
     if (m_pSource->GetData(buf + have, kPiece, got) != 0) return DKR_OCF_SCANREAD;
-    if (got == 0) return 9990606;
+    if (got == 0) return DKR_OCF_SKIP_END;
     have += got;
     for (; examined + 16 <= have; ++examined) {
       if (LE32(buf + examined) != 0x08074b50) continue;
@@ -194,7 +194,8 @@ long COCFContainer::AutoSkipEntry(Header& h, long long dataOffset) {
       h.crc = crc;
       h.compressedSize = csize;
       h.uncompressedSize = usize;
-      return DKSiteCode(m_pSource->SetPos(bufPos + examined + 16, DK_SEEK_BEGIN), 9990475);
+      return DKSiteCode(m_pSource->SetPos(bufPos + examined + 16, DK_SEEK_BEGIN),
+                        DKR_OCF_SCAN_AUTOSKIP);
     }
     if (have > kCarry) {
       long long drop = have - kCarry;
@@ -215,21 +216,27 @@ long COCFContainer::DoExtractStream(Entry& e) {
   else if (e.method == 8) window = e.compressedSize;
   else return DKR_OCF_METHOD;
   IEosStream* copy = m_pSource->CreateCopy();
-  if (!copy) return 9990300;
+  if (!copy) return DKR_OCF_STREAM_NOCOPY;
   DK_SUBSTREAM_PARAM sp;
   sp.stream = copy;
   sp.start = e.dataOffset;
   sp.length = window;
   IEosStream* sub = nullptr;
   long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &sp, DK_OPENMODE_NONE);
-  if (rc != 0) return DKSiteCode(rc, 9990302);
+  if (rc != 0) {
+    if (sp.stream) sp.stream->Destroy();  // a factory that failed before taking it
+    return DKSiteCode(rc, DKR_OCF_STREAM_WINDOW);
+  }
   IEosStream* out = sub;
   if (e.method == 8) {
     DK_ZIPSTREAM_PARAM zp;
     zp.stream = sub;
     zp.raw = 1;
     rc = IEosStream::CreateEosStream(out, DK_STREAM_ZIP, &zp, DK_OPENMODE_NONE);
-    if (rc != 0) return DKSiteCode(rc, 9990331);
+    if (rc != 0) {
+      if (zp.stream) zp.stream->Destroy();
+      return DKSiteCode(rc, DKR_OCF_STREAM_INFLATE);
+    }
   }
   if (!out) return DKR_OCF_NOSTREAM;
   try {
@@ -242,12 +249,12 @@ long COCFContainer::DoExtractStream(Entry& e) {
 }
 
 // Copies the whole entry into an open target. One read from the start to the end is a checked
-// pass of the entry stream: a wrong CRC-32 fails it with 7011, data longer or shorter than
-// stated with 1, and nothing past the stated size reaches the target.
+// pass of the entry stream: a wrong CRC-32 fails it with DKR_OCF_BADCRC, data longer or shorter
+// than stated with 1, and nothing past the stated size reaches the target.
 long COCFContainer::CopyChecked(Entry& e, IEosStream* target) {
   IEosStream* s = e.cachedStream;
   long rc = s->Open(DK_OPENMODE_READ);
-  if (rc != 0) return DKSiteCode(rc, 9990170);
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_COPY_OPEN);
   std::vector<unsigned char> buf(65536);
   long long total = 0;
   for (;;) {
@@ -258,26 +265,27 @@ long COCFContainer::CopyChecked(Entry& e, IEosStream* target) {
     if ((rc = target->WriteData(buf.data(), got)) != 0) break;
   }
   s->Close();
-  if (rc != 0) return DKSiteCode(rc, 9990172);
-  if (total != e.uncompressedSize) return 9990172;
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_COPY_SIZE);
+  if (total != e.uncompressedSize) return DKR_OCF_COPY_SIZE;
   return 0;
 }
 
 long COCFContainer::ExtractFile(const wchar_t* path, IEosStream*& stream) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   Entry* e = Find(path);
   if (!e) return DKR_OCF_NOTFOUND;
   long rc = DoExtractStream(*e);
-  if (rc != 0) return DKSiteCode(rc, 9990163);
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_TOSTREAM_EXTRACT);
   if (!stream) {
     stream = e->cachedStream;
     return 0;
   }
-  if ((rc = stream->Open(DK_OPENMODE_WRITE)) != 0) return DKSiteCode(rc, 9990171);
+  if ((rc = stream->Open(DK_OPENMODE_WRITE)) != 0) return DKSiteCode(rc, DKR_OCF_TOSTREAM_OPEN);
   rc = CopyChecked(*e, stream);
   long crc = stream->Close();
   if (rc != 0) return rc;
-  return DKSiteCode(crc, 9990173);
+  return DKSiteCode(crc, DKR_OCF_TOSTREAM_CLOSE);
 }
 
 long COCFContainer::CopyToFile(const wchar_t* target, Entry& e) {
@@ -285,17 +293,18 @@ long COCFContainer::CopyToFile(const wchar_t* target, Entry& e) {
   p.path = target;
   IEosStream* out = nullptr;
   long rc = IEosStream::CreateEosStream(out, DK_STREAM_FILE, &p, DK_OPENMODE_WRITE);
-  if (rc != 0) return DKSiteCode(rc, 9990369);
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_TOFILE_CREATE);
   rc = CopyChecked(e, out);
   long closeRc = out->Close();
   delete out;
-  if (rc == 0 && closeRc != 0) rc = DKSiteCode(closeRc, 9990373);
+  if (rc == 0 && closeRc != 0) rc = DKSiteCode(closeRc, DKR_OCF_TOFILE_CLOSE);
   if (rc != 0) DKDeleteFile(target);
   return rc;
 }
 
 long COCFContainer::ExtractFile(const wchar_t* path, const wchar_t*& file) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   Entry* e = Find(path);
   if (!e) return DKR_OCF_NOTFOUND;
   if (!e->cachedFile.IsEmpty() && DKFileExists(e->cachedFile.GetBuffer())) {
@@ -306,32 +315,35 @@ long COCFContainer::ExtractFile(const wchar_t* path, const wchar_t*& file) {
     if (!*file) return DKR_INVALIDARG;
   }
   long rc = DoExtractStream(*e);
-  if (rc != 0) return DKSiteCode(rc, 9990117);
+  if (rc != 0) return DKSiteCode(rc, DKR_OCF_FILE_EXTRACT);
   if (file) {
     if (!*file) return DKR_INVALIDARG;
     rc = CopyToFile(file, *e);
-    if (rc != 0) return DKSiteCode(rc, 9990140);
+    if (rc != 0) return DKSiteCode(rc, DKR_OCF_FILE_COPY);
   } else {
     wchar_t name[260];
     if (DKGetTempFileName(260, name, m_strTempFolder.GetBuffer(), L"") == 0) return DKR_OCF_NOTEMPNAME;
     rc = CopyToFile(name, *e);
-    if (rc != 0) return DKSiteCode(rc, 9990127);
+    if (rc != 0) return DKSiteCode(rc, DKR_OCF_FILE_TEMPCOPY);
     if (!e->cachedFile.IsEmpty()) DKDeleteFile(e->cachedFile.GetBuffer());
     e->cachedFile = name;
     file = e->cachedFile.GetBuffer();
   }
-  return DKFileExists(file) ? 0L : 9990144L;
+  if (!DKFileExists(file)) return DKR_OCF_FILE_MISSING;
+  return 0;
 }
 
 bool COCFContainer::FileExists(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return false;
   return Find(path) != nullptr;
 }
 
 long COCFContainer::GetFileInfo(const wchar_t* path, OCF_PACKAGEFILEINFO& info) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   Entry* e = Find(path);
-  if (!e) return 9990532;
+  if (!e) return DKR_OCF_INFO_NOTFOUND;
   info.method = e->method;
   info.compressedSize = e->compressedSize;
   info.uncompressedSize = e->uncompressedSize;
@@ -340,6 +352,7 @@ long COCFContainer::GetFileInfo(const wchar_t* path, OCF_PACKAGEFILEINFO& info) 
 
 void COCFContainer::ReleaseCachedData(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return;
   Entry* e = Find(path);
   if (!e) return;
   if (e->cachedStream) e->cachedStream->Destroy();
@@ -355,12 +368,6 @@ void COCFContainer::DoUnload() {
     if (!e.cachedFile.IsEmpty()) DKDeleteFile(e.cachedFile.GetBuffer());
   }
   m_entries.clear();
-  if (m_pSource) {
-    m_pSource->Close();
-    if (m_ownership == 1) delete m_pSource;
-    else if (m_ownership == 3) m_pSource->Destroy();
-    m_pSource = nullptr;
-  }
+  m_pSource.reset();
   m_strPath.Empty();
-  m_ownership = 0;
 }

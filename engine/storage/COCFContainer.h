@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
+#include "engine/storage/DKZPRTypes.h"
 
 #include <map>
 #include <memory>
@@ -11,28 +12,13 @@ class IEosStream;
 
 struct OCF_CONTAINER_PARAM {
   const wchar_t* tempFolder = nullptr;  // null or empty: the engine's temporary folder
-  void* reserved = nullptr;             // must be null (Load refuses with 7009)
+  void* reserved = nullptr;             // must be null (Load refuses with DKR_OCF_REFUSED)
 };
 
 struct OCF_PACKAGEFILEINFO {
   uint16_t method = 0;
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
-};
-
-// Result codes of the EPUB container.
-enum : long {
-  DKR_OCF_NOMOREHEADER = 7000,
-  DKR_OCF_NOTEMPFOLDER = 7001,
-  DKR_OCF_EMPTYNAME = 7002,
-  DKR_OCF_SCANREAD = 7003,
-  DKR_OCF_NOTFOUND = 7005,
-  DKR_OCF_NOSTREAM = 7006,
-  DKR_OCF_NOTEMPNAME = 7007,
-  DKR_OCF_METHOD = 7008,
-  DKR_OCF_REFUSED = 7009,
-  DKR_OCF_ENCRYPTED = 7010,   // the entry's encrypted flag is set: its bytes are not content
-  DKR_OCF_BADCRC = 7011,      // a complete read does not match the entry's CRC-32
 };
 
 class COCFContainer {
@@ -45,10 +31,10 @@ class COCFContainer {
   long Load(const wchar_t* path);
   /// stream null: receives the entry's stream, unopened and owned by the container (give it
   /// back with ReleaseCachedData); it is a COCFCheckedStream, so a read through from the start
-  /// fails with 7011 at its last read when the CRC-32 is wrong, and never yields more than the
-  /// stated size. Otherwise the entry is copied into the caller's stream, which always checks
-  /// (7011; 9990172 when the data is longer or shorter than stated).
-  /// Encrypted entries give 7010, other methods 7008.
+  /// fails with DKR_OCF_BADCRC at its last read when the CRC-32 is wrong, and never yields more
+  /// than the stated size. Otherwise the entry is copied into the caller's stream, which always
+  /// checks (DKR_OCF_BADCRC; DKR_OCF_COPY_SIZE when the data is longer or shorter than stated).
+  /// Encrypted entries give DKR_OCF_ENCRYPTED, other methods DKR_OCF_METHOD.
   long ExtractFile(const wchar_t* path, IEosStream*& stream);
   /// file null: receives a container-owned temporary file's path; else copies into it.
   long ExtractFile(const wchar_t* path, const wchar_t*& file);
@@ -59,7 +45,7 @@ class COCFContainer {
  private:
   struct Entry;
   struct Header;
-  long DoLoad(IEosStream*& source, unsigned short ownership);
+  long DoLoad(DKStreamPtr source);
   void DoUnload();
   long ReadEntryHeader(Header& header);
   long AutoSkipEntry(Header& header, long long dataOffset);
@@ -70,8 +56,7 @@ class COCFContainer {
 
   void* m_reserved;
   DK_RWLOCK_HANDLE m_hLock = nullptr;
-  unsigned short m_ownership = 0;
-  IEosStream* m_pSource = nullptr;
+  DKStreamPtr m_pSource;
   CUnicodeString m_strTempFolder;
   CUnicodeString m_strPath;
   std::map<CUnicodeString, std::unique_ptr<Entry>, CompareWString> m_entries;

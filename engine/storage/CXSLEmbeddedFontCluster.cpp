@@ -2,12 +2,13 @@
 // allocates or seeks; blocks and maps named by several index records are read once.
 #include "engine/storage/CXSLEmbeddedFontCluster.h"
 
-#include "engine/base/IEosStream.h"
-#include "engine/storage/DKZPRUtil.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "engine/base/IEosStream.h"
+#include "engine/storage/DKStorageResult.h"
+#include "engine/storage/DKZPRUtil.h"
 
 namespace {
 long ReadU32(IEosStream* s, uint32_t& v, long site) {
@@ -45,14 +46,14 @@ long CXSLEmbeddedFontCluster::Load(IEosStream* stream) {
   std::unique_ptr<IEosStream, void (*)(IEosStream*)> buffered(nullptr, [](IEosStream* p) { delete p; });
   IEosStream* s = stream;
   if (!stream->AllowDirectSeek()) {
-    if (stream->Open(DK_OPENMODE_READ) != 0) return 11050076;
+    if (stream->Open(DK_OPENMODE_READ) != 0) return DKR_EFC_LOAD_OPEN;
     IEosStream* copy = IEosStream::NewBufferStreamForStreamData(stream);
     stream->Close();
     if (!copy) return DKR_OUTOFMEMORY;
     buffered.reset(copy);
     s = copy;
   }
-  if (s->Open(DK_OPENMODE_READ) != 0) return 11050085;
+  if (s->Open(DK_OPENMODE_READ) != 0) return DKR_EFC_LOAD_REOPEN;
   struct Closer {
     IEosStream* s;
     ~Closer() { s->Close(); }
@@ -60,30 +61,32 @@ long CXSLEmbeddedFontCluster::Load(IEosStream* stream) {
   const long long fileLength = s->GetLength();
   unsigned char magic[4];
   long long got = 0;
-  if (s->GetData(magic, 4, got) != 0 || got != 4) return 11050086;
+  if (s->GetData(magic, 4, got) != 0 || got != 4) return DKR_EFC_LOAD_MAGICREAD;
   uint32_t version = 0, index = 0;
   long rc;
-  if ((rc = ReadU32(s, version, 11050087)) != 0) return rc;
-  if ((rc = ReadU8(s, flagA, 11050088)) != 0) return rc;
-  if ((rc = ReadU8(s, flagB, 11050089)) != 0) return rc;
-  if ((rc = ReadU32(s, index, 11050090)) != 0) return rc;
-  if (std::memcmp(magic, "!EFC", 4) != 0) return 11050092;
-  if (version != 1) return 11050093;
-  if (flagA > 1) return 11050094;
-  if (flagB > 1) return 11050095;
+  if ((rc = ReadU32(s, version, DKR_EFC_LOAD_VERSIONREAD)) != 0) return rc;
+  if ((rc = ReadU8(s, flagA, DKR_EFC_LOAD_FLAGAREAD)) != 0) return rc;
+  if ((rc = ReadU8(s, flagB, DKR_EFC_LOAD_FLAGBREAD)) != 0) return rc;
+  if ((rc = ReadU32(s, index, DKR_EFC_LOAD_INDEXREAD)) != 0) return rc;
+  if (std::memcmp(magic, "!EFC", 4) != 0) return DKR_EFC_LOAD_MAGIC;
+  if (version != 1) return DKR_EFC_LOAD_VERSION;
+  if (flagA > 1) return DKR_EFC_LOAD_FLAGA;
+  if (flagB > 1) return DKR_EFC_LOAD_FLAGB;
   m_version = version;
-  if (index > fileLength || s->SetPos(index, DK_SEEK_BEGIN) != 0) return 11050098;
+  if (index > fileLength || s->SetPos(index, DK_SEEK_BEGIN) != 0) return DKR_EFC_LOAD_INDEXSEEK;
   uint32_t count = 0;
-  if ((rc = ReadU32(s, count, 11050100)) != 0) return rc;
+  if ((rc = ReadU32(s, count, DKR_EFC_LOAD_COUNT)) != 0) return rc;
   if (count == 0) return 0;
-  if (index + 4 + 12ull * count > static_cast<unsigned long long>(fileLength)) return 11050112;
+  if (index + 4 + 12ull * count > static_cast<unsigned long long>(fileLength))
+    return DKR_EFC_LOAD_MAPPOS;
   std::map<uint32_t, uint32_t> blockAt, mapAt;
   const bool both = flagA == 1 && flagB == 1;
   for (uint32_t i = 0; i < count; ++i) {
-    if (s->SetPos(index + 4 + 12ll * i, DK_SEEK_BEGIN) != 0) return 11050111;
+    if (s->SetPos(index + 4 + 12ll * i, DK_SEEK_BEGIN) != 0) return DKR_EFC_LOAD_RECORDSEEK;
     uint32_t mapPos = 0, blockPos = 0, blockSize = 0;
-    if ((rc = ReadU32(s, mapPos, 11050112)) != 0 || (rc = ReadU32(s, blockPos, 11050113)) != 0 ||
-        (rc = ReadU32(s, blockSize, 11050114)) != 0)
+    if ((rc = ReadU32(s, mapPos, DKR_EFC_LOAD_MAPPOS)) != 0 ||
+        (rc = ReadU32(s, blockPos, DKR_EFC_LOAD_BLOCKPOS)) != 0 ||
+        (rc = ReadU32(s, blockSize, DKR_EFC_LOAD_BLOCKSIZE)) != 0)
       return rc;
     bool haveBlock = false, haveMap = false;
     uint32_t bi = 0, mi = 0;
@@ -116,12 +119,12 @@ long CXSLEmbeddedFontCluster::Load(IEosStream* stream) {
 
 long CXSLEmbeddedFontCluster::ReadBlock(IEosStream* s, uint32_t pos, uint32_t size,
                                         long long fileLength, uint32_t& index) {
-  if (size == 0) return 11050397;
+  if (size == 0) return DKR_EFC_BLOCK_SEEK;
   if (static_cast<long long>(pos) + size > fileLength || s->SetPos(pos, DK_SEEK_BEGIN) != 0)
-    return 11050397;
+    return DKR_EFC_BLOCK_SEEK;
   std::vector<unsigned char> data(size);
   long long got = 0;
-  if (s->GetData(data.data(), size, got) != 0 || got != size) return 11050398;
+  if (s->GetData(data.data(), size, got) != 0 || got != size) return DKR_EFC_BLOCK_READ;
   m_blocks.push_back(std::move(data));
   index = static_cast<uint32_t>(m_blocks.size() - 1);
   return 0;
@@ -129,22 +132,25 @@ long CXSLEmbeddedFontCluster::ReadBlock(IEosStream* s, uint32_t pos, uint32_t si
 
 long CXSLEmbeddedFontCluster::ReadMap(IEosStream* s, uint32_t pos, long long fileLength,
                                       uint32_t& index) {
-  if (static_cast<long long>(pos) + 6 > fileLength || s->SetPos(pos, DK_SEEK_BEGIN) != 0) return 11050455;
+  if (static_cast<long long>(pos) + 6 > fileLength || s->SetPos(pos, DK_SEEK_BEGIN) != 0)
+    return DKR_EFC_MAP_SEEK;
   uint32_t count = 0;
   uint8_t kind = 0, width = 0;
   long rc;
-  if ((rc = ReadU32(s, count, 11050456)) != 0 || (rc = ReadU8(s, kind, 11050457)) != 0 ||
-      (rc = ReadU8(s, width, 11050458)) != 0)
+  if ((rc = ReadU32(s, count, DKR_EFC_MAP_COUNT)) != 0 ||
+      (rc = ReadU8(s, kind, DKR_EFC_MAP_KIND)) != 0 ||
+      (rc = ReadU8(s, width, DKR_EFC_MAP_WIDTH)) != 0)
     return rc;
   if (kind == 2) return DKR_NOTSUPPORTED;
-  if (kind > 2) return 11050470;
+  if (kind > 2) return DKR_EFC_MAP_BADKIND;
   int w = width > 4 ? 4 : width;
   unsigned long long bytes = static_cast<unsigned long long>(count) * (4 + w);
-  if (pos + 6 + bytes > static_cast<unsigned long long>(fileLength)) return 11050495;
+  if (pos + 6 + bytes > static_cast<unsigned long long>(fileLength)) return DKR_EFC_MAP_SHORT;
   std::vector<unsigned char> raw(static_cast<size_t>(bytes));
   long long got = 0;
-  if (bytes && (s->GetData(raw.data(), static_cast<long long>(bytes), got) != 0)) return 11050494;
-  if (got != static_cast<long long>(bytes)) return 11050495;
+  if (bytes && (s->GetData(raw.data(), static_cast<long long>(bytes), got) != 0))
+    return DKR_EFC_MAP_READ;
+  if (got != static_cast<long long>(bytes)) return DKR_EFC_MAP_SHORT;
   Map m;
   m.kind = kind;
   m.width = width;
@@ -164,33 +170,38 @@ long CXSLEmbeddedFontCluster::ReadMap(IEosStream* s, uint32_t pos, long long fil
 long CXSLEmbeddedFontCluster::Save(IEosStream* s) {
   if (flagA == 1 && flagB == 1) return DKR_NOTSUPPORTED;
   if (!s) return DKR_INVALIDARG;
-  if (s->Open(DK_OPENMODE_WRITE) != 0) return 11050160;
+  if (s->Open(DK_OPENMODE_WRITE) != 0) return DKR_EFC_SAVE_OPEN;
   struct Closer {
     IEosStream* s;
     ~Closer() { s->Close(); }
   } closer{s};
   long rc;
-  if (s->SetPos(0, DK_SEEK_BEGIN) != 0) return 11050161;
-  if (s->WriteData(reinterpret_cast<const unsigned char*>("!EFC"), 4) != 0) return 11050164;
-  if ((rc = Put(s, m_version, 4, 11050165)) != 0 || (rc = Put(s, flagA, 1, 11050166)) != 0 ||
-      (rc = Put(s, flagB, 1, 11050167)) != 0 || (rc = Put(s, 0, 4, 11050171)) != 0)
+  if (s->SetPos(0, DK_SEEK_BEGIN) != 0) return DKR_EFC_SAVE_SEEK;
+  if (s->WriteData(reinterpret_cast<const unsigned char*>("!EFC"), 4) != 0)
+    return DKR_EFC_SAVE_MAGIC;
+  if ((rc = Put(s, m_version, 4, DKR_EFC_SAVE_VERSION)) != 0 ||
+      (rc = Put(s, flagA, 1, DKR_EFC_SAVE_FLAGA)) != 0 ||
+      (rc = Put(s, flagB, 1, DKR_EFC_SAVE_FLAGB)) != 0 ||
+      (rc = Put(s, 0, 4, DKR_EFC_SAVE_INDEXPOS)) != 0)
     return rc;
   std::vector<uint32_t> blockPos, mapPos;
   for (const auto& b : m_blocks) {
     blockPos.push_back(static_cast<uint32_t>(s->GetPos()));
-    if (!b.empty() && s->WriteData(b.data(), static_cast<long long>(b.size())) != 0) return 11050185;
+    if (!b.empty() && s->WriteData(b.data(), static_cast<long long>(b.size())) != 0)
+      return DKR_EFC_SAVE_BLOCK;
   }
   for (const Map& m : m_maps) {
     mapPos.push_back(static_cast<uint32_t>(s->GetPos()));
-    if ((rc = Put(s, m.pairs.size(), 4, 11050203)) != 0 || (rc = Put(s, m.kind, 1, 11050204)) != 0 ||
-        (rc = Put(s, m.width, 1, 11050205)) != 0)
+    if ((rc = Put(s, m.pairs.size(), 4, DKR_EFC_SAVE_MAPCOUNT)) != 0 ||
+        (rc = Put(s, m.kind, 1, DKR_EFC_SAVE_MAPKIND)) != 0 ||
+        (rc = Put(s, m.width, 1, DKR_EFC_SAVE_MAPWIDTH)) != 0)
       return rc;
     for (const DK_EFCGLYPHPAIR& p : m.pairs) {
       if (m.kind >= 2) return DKR_NOTSUPPORTED;
       if (m.width != 2 && m.width != 4) return DKR_NOTSUPPORTED;
-      if ((rc = Put(s, p.code, 4, 11050252)) != 0) return rc;
+      if ((rc = Put(s, p.code, 4, DKR_EFC_SAVE_PAIRCODE)) != 0) return rc;
       if ((rc = Put(s, m.width == 2 ? (p.glyph & 0xFFFF) : p.glyph, m.width,
-                    m.width == 2 ? 11050267 : 11050272)) != 0)
+                    m.width == 2 ? DKR_EFC_SAVE_GLYPH16 : DKR_EFC_SAVE_GLYPH32)) != 0)
         return rc;
     }
   }
@@ -198,23 +209,25 @@ long CXSLEmbeddedFontCluster::Save(IEosStream* s) {
   uint32_t written = 0;
   for (const Font& f : m_fonts)
     if (f.usable && f.block < m_blocks.size() && f.map < m_maps.size()) ++written;
-  if ((rc = Put(s, written, 4, 11050218)) != 0) return rc;
+  if ((rc = Put(s, written, 4, DKR_EFC_SAVE_FONTCOUNT)) != 0) return rc;
   for (const Font& f : m_fonts) {
     if (!(f.usable && f.block < m_blocks.size() && f.map < m_maps.size())) continue;
-    if ((rc = Put(s, mapPos[f.map], 4, 11050229)) != 0 || (rc = Put(s, blockPos[f.block], 4, 11050230)) != 0 ||
-        (rc = Put(s, m_blocks[f.block].size(), 4, 11050231)) != 0)
+    if ((rc = Put(s, mapPos[f.map], 4, DKR_EFC_SAVE_RECORDMAP)) != 0 ||
+        (rc = Put(s, blockPos[f.block], 4, DKR_EFC_SAVE_RECORDBLOCK)) != 0 ||
+        (rc = Put(s, m_blocks[f.block].size(), 4, DKR_EFC_SAVE_RECORDSIZE)) != 0)
       return rc;
   }
-  if (s->SetPos(10, DK_SEEK_BEGIN) != 0) return 11050235;
-  if ((rc = Put(s, index, 4, 11050236)) != 0) return rc;
-  return s->Flush() == 0 ? 0 : 11050238;
+  if (s->SetPos(10, DK_SEEK_BEGIN) != 0) return DKR_EFC_SAVE_INDEXSEEK;
+  if ((rc = Put(s, index, 4, DKR_EFC_SAVE_INDEXPATCH)) != 0) return rc;
+  if (s->Flush() != 0) return DKR_EFC_SAVE_FLUSH;
+  return 0;
 }
 
 long CXSLEmbeddedFontCluster::GetFont(uint32_t n, DK_EFCFONT& out) const {
   if (n == 0 || n > m_fonts.size()) return DKR_INVALIDARG;
   const Font& f = m_fonts[n - 1];
-  if (!f.usable) return 11050293;
-  if (f.block >= m_blocks.size() || f.map >= m_maps.size()) return 11050294;
+  if (!f.usable) return DKR_EFC_FONT_UNUSABLE;
+  if (f.block >= m_blocks.size() || f.map >= m_maps.size()) return DKR_EFC_FONT_INDEX;
   out.data = m_blocks[f.block].data();
   out.length = static_cast<uint32_t>(m_blocks[f.block].size());
   out.pairs = m_maps[f.map].pairs.data();

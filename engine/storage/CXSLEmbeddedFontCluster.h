@@ -35,16 +35,16 @@ class CXSLEmbeddedFontCluster {
   virtual ~CXSLEmbeddedFontCluster() = default;
 
   void Reset();
-  /// A damaged header or index fails with 1105xxxx; a damaged block or map only makes its
+  /// A damaged header or index fails with a DKR_EFC_ code; a damaged block or map only makes its
   /// fonts unusable. The stream is closed at the end.
   long Load(IEosStream* stream);
   /// Writes from the stream's start; the font count is the number of records written.
   long Save(IEosStream* stream);
-  /// n from 1: 5 out of range, 11050293 unusable.
+  /// n from 1: DKR_INVALIDARG out of range, DKR_EFC_FONT_UNUSABLE unusable.
   long GetFont(uint32_t n, DK_EFCFONT& out) const;
   long AddFontData(const DK_EFCFONTDATA& block, uint32_t& index);
   long AddCMap(const DK_EFCCMAP& map, uint32_t& index);
-  /// out = the new font's number (from 1); 5 when an index is out of range.
+  /// out = the new font's number (from 1); DKR_INVALIDARG when an index is out of range.
   long AddFont(uint32_t blockIndex, uint32_t mapIndex, uint32_t& number);
   uint32_t GetFontCount() const { return static_cast<uint32_t>(m_fonts.size()); }
   uint8_t flagA = 0;

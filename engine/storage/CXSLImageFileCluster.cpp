@@ -1,16 +1,16 @@
 // Image file cluster. Every position, count and length read from the buffer is checked against
 // the buffer before it is used: section records, image tables and image data never reach
-// outside it (11060836 beyond, 11060835 before, 11060756 an image past its block).
+// outside it (DKR_IFC_BEYOND beyond, DKR_IFC_BEFORE before, DKR_IFC_IMAGE_PASTBLOCK an image
+// past its block).
 #include "engine/storage/CXSLImageFileCluster.h"
-
-#include "engine/base/DKBaseTypes.h"
-#include "engine/storage/DKZPRUtil.h"
 
 #include <cstring>
 
+#include "engine/base/DKBaseTypes.h"
+#include "engine/storage/DKStorageResult.h"
+#include "engine/storage/DKZPRUtil.h"
+
 namespace {
-constexpr long kBefore = 11060835;
-constexpr long kBeyond = 11060836;
 constexpr size_t kInflateLimit = 256u * 1024 * 1024;
 int32_t S32(const unsigned char* p) { return static_cast<int32_t>(DKGetLE(p, 4)); }
 }  // namespace
@@ -45,28 +45,28 @@ void CXSLImageFileCluster::DoUnload() {
 
 long CXSLImageFileCluster::Load(const unsigned char* buffer, long long length) {
   if (!buffer) return DKR_INVALIDARG;
-  if (length < 21) return 11060078;
+  if (length < 21) return DKR_IFC_LOAD_TOOSHORT;
   std::lock_guard<std::mutex> hold(m_mutex);
   DoUnload();
   auto fail = [this](long code) {
     DoUnload();
     return code;
   };
-  if (std::memcmp(buffer, "!IFC", 4) != 0) return fail(11060085);
+  if (std::memcmp(buffer, "!IFC", 4) != 0) return fail(DKR_IFC_LOAD_MAGIC);
   int32_t version = S32(buffer + 4);
-  if (version < 0) return fail(kBefore);
-  if (version > 2) return fail(kBeyond);
-  if (version == 0) return fail(11060087);
+  if (version < 0) return fail(DKR_IFC_BEFORE);
+  if (version > 2) return fail(DKR_IFC_BEYOND);
+  if (version == 0) return fail(DKR_IFC_LOAD_VERSIONZERO);
   uint8_t scope = buffer[8], method = buffer[9];
-  if (scope > 2) return fail(11060807);
-  if (method > 1) return fail(11060818);
+  if (scope > 2) return fail(DKR_IFC_LOAD_SCOPE);
+  if (method > 1) return fail(DKR_IFC_LOAD_METHOD);
   if (method == 0) scope = 0;
   int32_t index = S32(buffer + length - 4);
-  if (index < 0) return fail(kBefore);
-  if (index > length - 11) return fail(kBeyond);
+  if (index < 0) return fail(DKR_IFC_BEFORE);
+  if (index > length - 11) return fail(DKR_IFC_BEYOND);
   int32_t sections = S32(buffer + index);
-  if (sections < 0) return fail(kBefore);
-  if (sections >= 65536) return fail(kBeyond);
+  if (sections < 0) return fail(DKR_IFC_BEFORE);
+  if (sections >= 65536) return fail(DKR_IFC_BEYOND);
   m_buffer = buffer;
   m_length = length;
   m_version = m_queryVersion = version;
@@ -81,7 +81,7 @@ long CXSLImageFileCluster::Load(const unsigned char* buffer, long long length) {
 long CXSLImageFileCluster::BuildSection(uint32_t s) {
   const int recordSize = m_version == 1 ? 6 : 12;
   long long at = m_index + 7 + static_cast<long long>(recordSize) * s;
-  if (at + recordSize > m_length - 4) return kBeyond;
+  if (at + recordSize > m_length - 4) return DKR_IFC_BEYOND;
   const unsigned char* rec = m_buffer + at;
   int32_t pos = S32(rec);
   uint32_t attr1 = 256, attr2 = 256;
@@ -90,28 +90,28 @@ long CXSLImageFileCluster::BuildSection(uint32_t s) {
     count = static_cast<uint16_t>(DKGetLE(rec + 4, 2));
   } else {
     int32_t second = S32(rec + 4);
-    if (second < 0) return kBefore;
-    if (second > m_length - 4) return kBeyond;
+    if (second < 0) return DKR_IFC_BEFORE;
+    if (second > m_length - 4) return DKR_IFC_BEYOND;
     attr1 = rec[8];
     attr2 = rec[9];
     count = static_cast<uint16_t>(DKGetLE(rec + 10, 2));
   }
-  if (pos < 0) return kBefore;
-  if (pos > m_length - 4) return kBeyond;
-  if (count > m_perSection) return kBeyond;
+  if (pos < 0) return DKR_IFC_BEFORE;
+  if (pos > m_length - 4) return DKR_IFC_BEYOND;
+  if (count > m_perSection) return DKR_IFC_BEYOND;
   int32_t d = S32(m_buffer + pos);
-  if (d < 0) return kBefore;
-  if (d > m_length) return kBeyond;
-  if (d > pos) return 11060718;
+  if (d < 0) return DKR_IFC_BEFORE;
+  if (d > m_length) return DKR_IFC_BEYOND;
+  if (d > pos) return DKR_IFC_SECTION_BLOCKAFTER;
   long long table = static_cast<long long>(pos) + 4;
-  if (table + 10LL * count > m_length) return kBeyond;
+  if (table + 10LL * count > m_length) return DKR_IFC_BEYOND;
   const unsigned char* block = m_buffer + d;
   size_t blockSize = static_cast<size_t>(pos - d);
   if (m_scope == 1 && m_method) {
-    if (blockSize == 0) return 11060727;
+    if (blockSize == 0) return DKR_IFC_SECTION_EMPTYBLOCK;
     auto out = std::make_unique<std::vector<unsigned char>>();
-    if (!DKZlibInflate(block, blockSize, *out, kInflateLimit)) return 11060522;
-    if (out->empty()) return 11060730;
+    if (!DKZlibInflate(block, blockSize, *out, kInflateLimit)) return DKR_IFC_INFLATE;
+    if (out->empty()) return DKR_IFC_SECTION_EMPTYINFLATED;
     block = out->data();
     blockSize = out->size();
     m_inflated.push_back(std::move(out));
@@ -121,13 +121,13 @@ long CXSLImageFileCluster::BuildSection(uint32_t s) {
     if (m_images.count(number)) continue;
     const unsigned char* r = m_buffer + table + 10 * k;
     int32_t off = S32(r);
-    if (off < 0) return kBefore;
+    if (off < 0) return DKR_IFC_BEFORE;
     __DK_IFC_FILE_INFO info;
     info.length = static_cast<uint32_t>(DKGetLE(r + 4, 2));
     info.width = static_cast<uint16_t>(DKGetLE(r + 6, 2));
     info.height = static_cast<uint16_t>(DKGetLE(r + 8, 2));
     if (static_cast<size_t>(off) > blockSize || off + static_cast<size_t>(info.length) > blockSize)
-      return 11060756;
+      return DKR_IFC_IMAGE_PASTBLOCK;
     info.data = block + off;
     info.compression = (m_scope == 2) ? m_method : 0;
     info.attribute1 = attr1;
@@ -153,17 +153,18 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
   if (it == m_images.end()) {
     if (!m_buffer) return nullptr;
     if (m_perSection == 0) {
-      error = 11060698;
+      error = DKR_IFC_AT_NOIMAGES;
       return nullptr;
     }
     if (n == 0 || n > static_cast<uint64_t>(m_perSection) * m_sectionCount) {
-      error = 11060699;
+      error = DKR_IFC_AT_NUMBER;
       return nullptr;
     }
     long rc = BuildSection((n - 1) / m_perSection);
     it = m_images.find(n);
     if (rc != 0 || it == m_images.end()) {
-      error = rc ? rc : 11060712;
+      error = rc;
+      if (rc == 0) error = DKR_IFC_AT_NOTINSECTION;
       return nullptr;
     }
   }
@@ -171,7 +172,7 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
   if (info.compression) {
     auto out = std::make_unique<std::vector<unsigned char>>();
     if (info.compression != 1 || !DKZlibInflate(info.data, info.length, *out, kInflateLimit)) {
-      error = 11060522;
+      error = DKR_IFC_INFLATE;
       return nullptr;
     }
     info.data = out->data();
@@ -184,20 +185,21 @@ const __DK_IFC_FILE_INFO* CXSLImageFileCluster::Find(uint32_t n, long& error) {
 
 long CXSLImageFileCluster::SaveAs(int version, unsigned char* buffer, long long& size) {
   std::lock_guard<std::mutex> hold(m_mutex);
-  if (!m_buffer) return 11060176;
-  if (m_perSection == 0) return 11060177;
+  if (!m_buffer) return DKR_IFC_SAVE_NOTLOADED;
+  if (m_perSection == 0) return DKR_IFC_SAVE_NOIMAGES;
   if (!buffer) {
-    if (version > m_version || version < 1) return 11060196;
+    if (version > m_version || version < 1) return DKR_IFC_SAVE_VERSION;
     m_queryVersion = version;
     m_querySize = m_index + 7 + static_cast<long long>(m_sectionCount) * (version == 1 ? 6 : 12) + 4;
     size = m_querySize;
     return 0;
   }
-  if (version != m_queryVersion) return 11060225;
+  if (version != m_queryVersion) return DKR_IFC_SAVE_NOTQUERIED;
   if (size < m_querySize) return DKR_INVALIDARG;
   const int from = m_version == 1 ? 6 : 12;
-  if (m_index + 7 + static_cast<long long>(m_sectionCount) * from > m_length - 4) return kBeyond;
-  if (version != m_version && !(m_version == 2 && version == 1)) return 11060247;
+  if (m_index + 7 + static_cast<long long>(m_sectionCount) * from > m_length - 4)
+    return DKR_IFC_BEYOND;
+  if (version != m_version && !(m_version == 2 && version == 1)) return DKR_IFC_SAVE_CONVERSION;
   std::memcpy(buffer, m_buffer, static_cast<size_t>(m_index));
   std::vector<unsigned char> v;
   DKPutLE(v, static_cast<uint32_t>(version), 4);

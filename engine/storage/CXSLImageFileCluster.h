@@ -28,7 +28,7 @@ class CXSLImageFileCluster {
   CXSLImageFileCluster& operator=(const CXSLImageFileCluster&) = delete;
 
   void UnLoadInit();
-  /// Keeps a view of the buffer (the caller keeps it alive while loaded). 1106xxxx when it is
+  /// Keeps a view of the buffer (the caller keeps it alive while loaded). A DKR_IFC_ code when
   /// damaged; the cluster is then unloaded.
   long Load(const unsigned char* buffer, long long length);
   /// Image n (from 1), or null when it does not exist or its section cannot be read (error

@@ -1,11 +1,468 @@
-// Result codes of the package storage: the shared package codes every storage call may return,
-// and the site codes of each module (module * 10,000 + site) naming the step that failed.
+// Result codes of the package storage: the shared package and EPUB codes any storage call may
+// return, and the site codes of each module (module * 10,000 + site) naming the step that
+// failed. "(direct)" marks a code returned for a failed check rather than as a rewritten 1.
+// Each module is its own unnamed enum: pick between two of them with if/return, not ?:.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 
-// Package container: handing out content (module 1005).
+// Package codes (module 50): what went wrong, whichever step it was.
 enum : long {
+  DKR_ZPR_BADMAGIC = 5000,
+  DKR_ZPR_BADVERSION = 5001,
+  DKR_ZPR_BADHEADER = 5002,
+  DKR_ZPR_HEADERREAD = 5003,
+  DKR_ZPR_HEADERWRITE = 5004,
+  DKR_ZPR_HEADERMODIFY = 5005,
+  DKR_ZPR_BLOCKSETUP = 5010,
+  DKR_ZPR_BASICINFO = 5021,
+  DKR_ZPR_CHECKSUM = 5022,
+  DKR_ZPR_NAMETABLE = 5023,
+  DKR_ZPR_ITEMLIST = 5024,
+  DKR_ZPR_DATAUNREADABLE = 5025,
+  DKR_ZPR_CHAINBROKEN = 5026,
+  DKR_ZPR_WRITEBASIC = 5031,
+  DKR_ZPR_REWRITEBASIC = 5032,
+  DKR_ZPR_WRITENAMES = 5033,
+  DKR_ZPR_WRITEITEMS = 5034,
+  DKR_ZPR_WRITEBITS = 5035,
+  DKR_ZPR_WRITELINK = 5036,
+  DKR_ZPR_WRITEBSOFFSET = 5037,
+  DKR_ZPR_BADPATH = 5050,
+  DKR_ZPR_NODEMISSING = 5051,
+  DKR_ZPR_NODEDELETE = 5052,
+  DKR_ZPR_NOTFOUND = 5054,
+  DKR_ZPR_SETUP = 5060,
+  DKR_ZPR_GATHER = 5061,
+  DKR_ZPR_SCHEMAEMBED = 5062,
+  DKR_ZPR_NOPACKAGESTREAM = 5063,
+  DKR_ZPR_BROKENHISTORY = 5064,
+  DKR_ZPR_TEMPSTREAM = 5065,
+  DKR_ZPR_CANNOTWRITE = 5066,
+  DKR_ZPR_NOSCHEMA = 5068,
+  DKR_ZPR_BADSOURCE = 5070,
+  DKR_ZPR_SOURCESTREAM = 5071,
+  DKR_ZPR_READONLY = 5072,
+};
+
+// EPUB zip container codes (module 70).
+enum : long {
+  DKR_OCF_NOMOREHEADER = 7000,
+  DKR_OCF_NOTEMPFOLDER = 7001,
+  DKR_OCF_EMPTYNAME = 7002,
+  DKR_OCF_SCANREAD = 7003,
+  DKR_OCF_NOTFOUND = 7005,
+  DKR_OCF_NOSTREAM = 7006,
+  DKR_OCF_NOTEMPNAME = 7007,
+  DKR_OCF_METHOD = 7008,
+  DKR_OCF_REFUSED = 7009,
+  DKR_OCF_ENCRYPTED = 7010,   // the entry's encrypted flag is set: its bytes are not content
+  DKR_OCF_BADCRC = 7011,      // a complete read does not match the entry's CRC-32
+};
+
+// Package container factory (module 1001).
+enum : long {
+  DKR_ZPR_FACTORY_BADCOMPRESS = 10010036,         // (direct)
+  DKR_ZPR_FACTORY_NOTEMPFOLDER = 10010102,        // (direct)
+  DKR_ZPR_FACTORY_NOSCHEMAFOLDER = 10010158,      // (direct)
+};
+
+// Package entry block (module 1002).
+enum : long {
+  DKR_EB_SAVEBEGIN_AUTOSAVING = 10020099,         // (direct)
+  DKR_EB_SAVEBEGIN_SEEKEND = 10020103,            // (direct)
+  DKR_EB_SAVEEND_NOSTREAM = 10020128,             // (direct)
+  DKR_EB_AUTOBEGIN_SEEKEND = 10020159,            // (direct)
+  DKR_EB_AUTOBEGIN_MAGIC = 10020168,              // (direct)
+  DKR_EB_AUTOEND_POSITIONS = 10020193,            // (direct)
+  DKR_EB_AUTOEND_SEEKEND = 10020196,              // (direct)
+  DKR_EB_BODY_NONAMETABLE = 10020229,             // (direct)
+  DKR_EB_BODY_SEEK = 10020232,                    // (direct)
+  DKR_EB_BODY_READ = 10020235,                    // (direct)
+  DKR_EB_BODY_SHORT = 10020238,                   // (direct)
+  DKR_EB_BODY_CHECKSUM = 10020245,                // (direct)
+  DKR_EB_COMPRESS_FLAGS = 10020264,               // (direct)
+  DKR_EB_BASIC_SEEK = 10020323,                   // (direct)
+  DKR_EB_BASIC_MAGICREAD = 10020327,              // (direct)
+  DKR_EB_BASIC_MAGIC = 10020329,                  // (direct)
+  DKR_EB_BASIC_LENGTH = 10020332,                 // (direct)
+  DKR_EB_BASIC_BSPOSREAD = 10020336,              // (direct)
+  DKR_EB_BASIC_BSPOSNEGATIVE = 10020337,          // (direct)
+  DKR_EB_BASIC_NEXTREAD = 10020340,               // (direct)
+  DKR_EB_BASIC_NEXTNEGATIVE = 10020341,           // (direct)
+  DKR_EB_BASIC_FLAGS = 10020344,                  // (direct)
+  DKR_EB_BASIC_CHECKSUMREAD = 10020348,           // (direct)
+  DKR_EB_BASIC_NAMESIZEREAD = 10020351,           // (direct)
+  DKR_EB_BASIC_NAMESIZE = 10020352,               // (direct)
+  DKR_EB_BASIC_NAMETABLEEND = 10020359,           // (direct)
+  DKR_EB_NAMES_NOCONTAINER = 10020377,            // (direct)
+  DKR_EB_NAMES_INFLATE = 10020387,                // (direct)
+  DKR_EB_NAMES_SHORT = 10020412,                  // (direct)
+  DKR_EB_NAMES_COUNT = 10020416,                  // (direct)
+  DKR_EB_NAMES_BADNAME = 10020436,                // (direct)
+  DKR_EB_ITEMS_NOCONTAINER = 10020478,            // (direct)
+  DKR_EB_ITEMS_INFLATE = 10020485,                // (direct)
+  DKR_EB_ITEMS_OPERATION = 10020516,              // (direct)
+  DKR_EB_ITEMS_NEGATIVEOFFSET = 10020536,         // (direct)
+  DKR_EB_ITEMS_UNKNOWNNAME = 10020562,            // (direct)
+  DKR_EB_ITEMS_ADD = 10020576,                    // (direct)
+  DKR_EB_BITS_NOOFFSET = 10020604,
+  DKR_EB_BITS_NOPOSITION = 10020605,              // (direct)
+  DKR_EB_BITS_SEEK = 10020606,                    // (direct)
+  DKR_EB_BITS_CHECKBYTE = 10020609,               // (direct)
+  DKR_EB_BITS_LENGTH = 10020612,                  // (direct)
+  DKR_EB_BITS_CODEREAD = 10020620,                // (direct)
+  DKR_EB_BITS_CODEEND = 10020621,                 // (direct)
+  DKR_EB_BITS_TOOMANYCODES = 10020622,
+  DKR_EB_BITS_CODEZERO = 10020627,
+  DKR_EB_BITS_CODEADD = 10020628,                 // (direct)
+  DKR_EB_BITS_NOCOPY = 10020634,
+  DKR_EB_BITS_WINDOW = 10020636,
+  DKR_EB_NEXTFIELD_NOSTREAM = 10020648,           // (direct)
+  DKR_EB_BSOFFSET_NOSTREAM = 10020665,            // (direct)
+  DKR_EB_WRITEBASIC_SETUP = 10020683,             // (direct)
+  DKR_EB_WRITEBASIC_MAGIC = 10020689,             // (direct)
+  DKR_EB_WRITEBASIC_LENGTH = 10020692,            // (direct)
+  DKR_EB_WRITEBASIC_BSPOS = 10020693,             // (direct)
+  DKR_EB_WRITEBASIC_NEXT = 10020694,              // (direct)
+  DKR_EB_WRITEBASIC_FLAGS = 10020697,             // (direct)
+  DKR_EB_WRITEBASIC_CHECKSUM = 10020699,          // (direct)
+  DKR_EB_WRITEBASIC_NAMESIZE = 10020701,          // (direct)
+  DKR_EB_WRITENAMES_NOCONTAINER = 10020734,       // (direct)
+  DKR_EB_WRITENAMES_POSITION = 10020735,          // (direct)
+  DKR_EB_WRITENAMES_DEFLATE = 10020740,
+  DKR_EB_WRITENAMES_NOITEM = 10020749,            // (direct)
+  DKR_EB_WRITENAMES_NONAME = 10020753,            // (direct)
+  DKR_EB_WRITENAMES_UTF8 = 10020794,              // (direct)
+  DKR_EB_WRITENAMES_WRITE = 10020801,
+  DKR_EB_WRITEITEMS_SETUP = 10020837,             // (direct)
+  DKR_EB_WRITEITEMS_DEFLATE = 10020846,
+  DKR_EB_WRITEITEMS_OPERATION = 10020864,         // (direct)
+  DKR_EB_WRITEITEMS_READDATA = 10020878,          // (direct)
+  DKR_EB_WRITEITEMS_NODATA = 10020880,            // (direct)
+  DKR_EB_WRITEITEMS_NOLENGTH = 10020881,          // (direct)
+  DKR_EB_WRITEITEMS_NONAME = 10020909,            // (direct)
+  DKR_EB_WRITEITEMS_WRITE = 10020924,
+  DKR_EB_WRITEBITS_NOSTREAM = 10020977,           // (direct)
+  DKR_EB_WRITEBITS_SOURCEPOS = 10020982,          // (direct)
+  DKR_EB_WRITEBITS_SEEKEND = 10020987,            // (direct)
+  DKR_EB_WRITEBITS_POSITION = 10020989,           // (direct)
+  DKR_EB_WRITEBITS_MAGIC = 10020995,              // (direct)
+  DKR_EB_WRITEBITS_NOITEM = 10021001,             // (direct)
+  DKR_EB_WRITEBITS_ITEMSEEKEND = 10021007,        // (direct)
+  DKR_EB_WRITEBITS_NOOFFSET = 10021009,           // (direct)
+  DKR_EB_WRITEBITS_FILL = 10021019,               // (direct)
+  DKR_EB_WRITEBITS_CHECKBYTE = 10021023,          // (direct)
+  DKR_EB_WRITEBITS_LENGTH = 10021024,             // (direct)
+  DKR_EB_WRITEBITS_TOOMANYCODES = 10021027,       // (direct)
+  DKR_EB_WRITEBITS_CODE = 10021033,               // (direct)
+  DKR_EB_WRITEBITS_CODEEND = 10021035,            // (direct)
+  DKR_EB_WRITEBITS_NODATA = 10021041,             // (direct)
+  DKR_EB_WRITEBITS_COPY = 10021043,               // (direct)
+  DKR_EB_WRITEBITS_SEEKBACK = 10021048,           // (direct)
+  DKR_EB_WRITEBITS_PATCHCHECK = 10021050,         // (direct)
+  DKR_EB_WRITEBITS_PATCHLENGTH = 10021055,        // (direct)
+  DKR_EB_WRITEBITS_SEEKEND2 = 10021057,           // (direct)
+  DKR_EB_REWRITE_SETUP = 10021069,                // (direct)
+  DKR_EB_REWRITE_SEEK = 10021070,                 // (direct)
+  DKR_EB_REWRITE_LENGTH = 10021074,               // (direct)
+  DKR_EB_REWRITE_WRITELENGTH = 10021075,          // (direct)
+  DKR_EB_REWRITE_BSPOS = 10021078,                // (direct)
+  DKR_EB_REWRITE_SKIP = 10021080,                 // (direct)
+  DKR_EB_REWRITE_CHECKSUM = 10021082,             // (direct)
+  DKR_EB_REWRITE_NAMESIZE = 10021086,             // (direct)
+  DKR_EB_REWRITE_WRITENAMESIZE = 10021087,        // (direct)
+  DKR_EB_REWRITE_SEEKEND = 10021088,              // (direct)
+  DKR_EB_ADD_OPERATION = 10021107,                // (direct)
+  DKR_EB_ADD_NOTEMPORARY = 10021108,              // (direct)
+  DKR_EB_ADD_STORE = 10021117,
+  DKR_EB_ADD_STACK = 10021120,
+  DKR_EB_ADD_OPENSTACK = 10021123,
+  DKR_EB_ADD_COPY = 10021126,
+  DKR_EB_ADD_CLOSESTACK = 10021127,
+  DKR_EB_ADD_BADSTEP = 10021137,                  // (direct)
+  DKR_EB_ADD_TOOMANYSTEPS = 10021142,             // (direct)
+  DKR_EB_STORE_SETUP = 10021156,                  // (direct)
+  DKR_EB_STORE_SEEK = 10021158,                   // (direct)
+  DKR_EB_STORE_CHECKBYTE = 10021163,              // (direct)
+  DKR_EB_STORE_LENGTH = 10021164,                 // (direct)
+  DKR_EB_STORE_CODE = 10021168,                   // (direct)
+  DKR_EB_STORE_CODEEND = 10021169,                // (direct)
+  DKR_EB_STORE_COPY = 10021172,                   // (direct)
+  DKR_EB_STORE_COUNT = 10021178,                  // (direct)
+  DKR_EB_STORE_SEEKBACK = 10021181,               // (direct)
+  DKR_EB_STORE_PATCHCHECK = 10021183,             // (direct)
+  DKR_EB_STORE_PATCHLENGTH = 10021185,            // (direct)
+  DKR_EB_STORE_FLUSH = 10021186,                  // (direct)
+  DKR_EB_STORE_NOLENGTH = 10021194,               // (direct)
+  DKR_EB_STORE_CLOSE = 10021195,                  // (direct)
+  DKR_EB_STORE_SHAREDSEEK = 10021204,             // (direct)
+  DKR_EB_STORE_SHAREDCOPY = 10021206,             // (direct)
+  DKR_EB_STORE_NOCOPY = 10021212,
+  DKR_EB_STORE_WINDOW = 10021213,
+};
+
+// Package header block (module 1003).
+enum : long {
+  DKR_HB_SETVERSION_BAD = 10030090,               // (direct)
+  DKR_HB_SAVE_BADVERSION = 10030110,              // (direct)
+  DKR_HB_MODIFY_BADVERSION = 10030142,            // (direct)
+  DKR_HB_MODIFY_POSITION = 10030145,              // (direct)
+};
+
+// Fixed-width fields and package paths (module 1004).
+enum : long {
+  DKR_FIELD_READ_WIDTH = 10040151,                // (direct)
+  DKR_FIELD_READ = 10040152,
+  DKR_FIELD_READ_SHORT = 10040153,                // (direct)
+  DKR_FIELD_WRITE_WIDTH = 10040161,               // (direct)
+  DKR_FIELD_WRITE = 10040163,
+  DKR_ZPR_PATH_ABOVEROOT = 10040241,
+};
+
+// Package container (module 1005).
+enum : long {
+  DKR_ZPR_CREATE_VERSION = 10050117,
+  DKR_ZPR_CREATE_TEMPSTREAM = 10050123,
+  DKR_ZPR_CREATE_TEMPOPEN = 10050125,
+  DKR_ZPR_CREATE_NOFILESTREAM = 10050138,         // (direct)
+  DKR_ZPR_CREATE_HEADER = 10050144,
+  DKR_ZPR_CREATE_FIRSTBLOCK = 10050150,
+  DKR_ZPR_LINEARIZE_PATH = 10050304,
+  DKR_ZPR_LINEARIZE_NOPATH = 10050307,            // (direct)
+  DKR_ZPR_DELETE_PATH = 10050348,
+  DKR_ZPR_DELETE_PENDINGBLOCK = 10050356,
+  DKR_ZPR_DELETE_ITEM = 10050362,
+  DKR_ZPR_RELEASE_PATH = 10050395,
+  DKR_ZPR_PACKAGEDATA_NOSTREAM = 10050546,        // (direct)
+  DKR_ZPR_PACKAGEDATA_CAPACITY = 10050552,        // (direct)
+  DKR_ZPR_PACKAGEDATA_SEEK = 10050554,
+  DKR_ZPR_PACKAGEDATA_READ = 10050555,
+  DKR_ZPR_PACKAGEDATA_COUNT = 10050557,           // (direct)
+  DKR_ZPR_SUBSET_NOPACKAGE = 10050582,            // (direct)
+  DKR_ZPR_SUBSET_NEWDOCOLDPACKAGE = 10050586,     // (direct)
+  DKR_ZPR_SUBSET_OLDDOCNEWPACKAGE = 10050588,     // (direct)
+  DKR_ZPR_COMPRESS_FLAGS = 10050605,              // (direct)
+  DKR_ZPR_ADD_FROMFILE = 10050656,
+  DKR_ZPR_ADD_FROMBYTES = 10050678,
+  DKR_ZPR_GATHER_TYPE = 10051031,                 // (direct)
+  DKR_ZPR_SCHEMA_NOITEM = 10051081,               // (direct)
+  DKR_ZPR_SAVE_NOTARGET = 10051128,               // (direct)
+  DKR_ZPR_SAVE_NOSTREAM = 10051138,               // (direct)
+  DKR_ZPR_SAVE_NOHEADER = 10051152,               // (direct)
+  DKR_ZPR_SAVE_TEMPOPEN = 10051174,
+  DKR_ZPR_SAVE_NOSIDEFILE = 10051196,             // (direct)
+  DKR_ZPR_SAVE_AUTOSAVEEND = 10051219,
+  DKR_ZPR_SAVE_AUTOSAVELINK = 10051223,
+  DKR_ZPR_REWRITE_HEADER = 10051235,
+  DKR_ZPR_REWRITE_EMPTYHEADER = 10051239,
+  DKR_ZPR_REWRITE_GATHER = 10051256,
+  DKR_ZPR_REWRITE_NOITEMS = 10051284,
+  DKR_ZPR_REWRITE_BLOCKBEGIN = 10051295,
+  DKR_ZPR_REWRITE_BLOCKEND = 10051296,
+  DKR_ZPR_REWRITE_LINK = 10051299,
+  DKR_ZPR_APPEND_HEADER = 10051320,
+  DKR_ZPR_APPEND_COPY = 10051324,
+  DKR_ZPR_APPEND_EMPTYHEADER = 10051329,
+  DKR_ZPR_APPEND_BLOCK = 10051337,
+  DKR_ZPR_LASTENTRY_SEEKEND = 10051432,           // (direct)
+  DKR_ZPR_LASTENTRY_BEGIN = 10051446,
+  DKR_ZPR_LASTENTRY_END = 10051447,
+  DKR_ZPR_LASTENTRY_LINK = 10051448,
+  DKR_ZPR_MERGE_GATHER = 10051460,
+  DKR_ZPR_MERGE_TEMPOPEN = 10051471,
+  DKR_ZPR_MERGE_BEGIN = 10051476,
+  DKR_ZPR_MERGE_END = 10051477,
+  DKR_ZPR_MERGE_POSITIONS = 10051483,             // (direct)
+  DKR_ZPR_MERGE_SEEKEND = 10051493,
+  DKR_ZPR_MERGE_PAD = 10051496,
+  DKR_ZPR_MERGE_SEEK = 10051508,
+  DKR_ZPR_MERGE_COPY = 10051509,
+  DKR_ZPR_MERGE_BSOFFSET = 10051522,
+  DKR_ZPR_MERGE_FLUSHBLOCK = 10051525,
+  DKR_ZPR_MERGE_LINKHEADER = 10051528,
+  DKR_ZPR_MERGE_LINKPREVIOUS = 10051530,
+  DKR_ZPR_MERGE_FLUSHLINK = 10051532,
+  DKR_ZPR_MERGE_CUT = 10051536,
+  DKR_ZPR_MERGE_FLUSHCUT = 10051537,
+  DKR_ZPR_LINK_HEADER = 10051579,
+  DKR_ZPR_LINK_COUNT = 10051586,
+  DKR_ZPR_VALIDATE_READ = 10051635,
+  DKR_ZPR_DETAILS_EMPTYHISTORY = 10051718,        // (direct)
+  DKR_ZPR_DETAILS_NULLITEM = 10051721,            // (direct)
+  DKR_ZPR_DETAILS_BLOCKINDEX = 10051739,
+  DKR_ZPR_DETAILS_NOBLOCK = 10051740,
+  DKR_ZPR_DETAILS_READ = 10051741,
+  DKR_ZPR_RANGE_PATH = 10051778,
+  DKR_ZPR_RANGE_EMPTYHISTORY = 10051781,          // (direct)
+  DKR_ZPR_RANGE_DELETED = 10051785,               // (direct)
+  DKR_ZPR_RANGE_BLOCKINDEX = 10051789,
+  DKR_ZPR_RANGE_NOBLOCK = 10051790,
+  DKR_ZPR_RANGE_READ = 10051791,
+  DKR_ZPR_LOADBYTES_STREAM = 10051869,
+  DKR_ZPR_LOADBYTES_LOAD = 10051872,
+  DKR_ZPR_LOADPATH_STREAM = 10051894,
+  DKR_ZPR_LOADPATH_LOAD = 10051897,
+  DKR_ZPR_LOAD_HEADER = 10051938,
+  DKR_ZPR_LOAD_BLOCK = 10051957,
+  DKR_ZPR_ADD_BADSTEPS = 10051992,                // (direct)
+  DKR_ZPR_ADD_PATH = 10052002,
+  DKR_ZPR_ADD_PENDINGBLOCK = 10052014,
+  DKR_ZPR_ADD_TEMPORARY = 10052020,
+  DKR_ZPR_ADD_NOSOURCE = 10052023,                // (direct)
+  DKR_ZPR_ADD_SOURCEOPEN = 10052024,
+  DKR_ZPR_ADD_ITEM = 10052027,
+  DKR_ZPR_PENDING_NOHEADER = 10052084,            // (direct)
+  DKR_ZPR_TOFILE_EXTRACT = 10052226,
+  DKR_ZPR_TOFILE_OPEN = 10052236,
+  DKR_ZPR_TOFILE_COPY = 10052237,
+  DKR_ZPR_TOFILE_NOTEMPFOLDER = 10052243,         // (direct)
+  DKR_ZPR_TOFILE_TEMPSTREAM = 10052246,
+  DKR_ZPR_TOFILE_OPENSOURCE = 10052247,
+  DKR_ZPR_TOFILE_TEMPCOPY = 10052249,
+  DKR_ZPR_TOFILE_NOTEMPPATH = 10052252,           // (direct)
+  DKR_ZPR_TOSTREAM_EXTRACT = 10052299,
+  DKR_ZPR_TOSTREAM_NOSTREAM = 10052300,           // (direct)
+  DKR_ZPR_TOBUFFER_EXTRACT = 10052316,
+  DKR_ZPR_TOBUFFER_OPENLENGTH = 10052320,
+  DKR_ZPR_TOBUFFER_NOLENGTH = 10052323,           // (direct)
+  DKR_ZPR_TOBUFFER_OPEN = 10052333,
+  DKR_ZPR_TOBUFFER_READ = 10052339,
   DKR_ZPR_COPY_EXTRACT = 10052350,
   DKR_ZPR_COPY_NOSTREAM = 10052351,               // (direct)
   DKR_ZPR_COPY_OPEN = 10052352,
+  DKR_ZPR_DECORATE_NOITEM = 10052363,             // (direct)
+  DKR_ZPR_DECORATE_NODATA = 10052398,             // (direct)
+  DKR_ZPR_DECORATE_STACK = 10052403,
+  DKR_ZPR_SHAREDTEMP_CREATE = 10052425,
+  DKR_ZPR_SHAREDTEMP_OPEN = 10052430,
+  DKR_ZPR_SHAREDTEMP_SEEKEND = 10052436,
+  DKR_ZPR_CONTENT_READ = 10052464,
+  DKR_ZPR_EXTRACT_PATH = 10052560,
+  DKR_ZPR_EXTRACT_CONTENT = 10052592,
+  DKR_ZPR_EXTRACT_OWNTEMP = 10052650,
+  DKR_ZPR_EXTRACT_OWNTEMPOPEN = 10052652,
+  DKR_ZPR_EXTRACT_SHAREDTEMP = 10052656,
+  DKR_ZPR_DECODE_DECORATE = 10052665,
+  DKR_ZPR_DECODE_OPEN = 10052666,
+  DKR_ZPR_DECODE_COPY = 10052669,
+  DKR_ZPR_DECODE_FLUSH = 10052670,
+  DKR_ZPR_EXTRACT_NOCOPY = 10052689,
+  DKR_ZPR_EXTRACT_WINDOW = 10052690,
+  DKR_ZPR_TREE_NOROOT = 10052894,                 // (direct)
+  DKR_ZPR_TREE_FOLDER = 10052918,                 // (direct)
+  DKR_ZPR_TREE_FILE = 10052920,
+  DKR_ZPR_CACHE_NOSTREAM = 10053011,              // (direct)
+  DKR_ZPR_CACHE_MISS = 10053084,                  // (direct)
+  DKR_ZPR_SCHEMAPATH_RESOLVE = 10053214,
+  DKR_ZPR_SCHEMAPATH_EMPTY = 10053223,            // (direct)
+  DKR_ZPR_STACK_NOTEMPFOLDER = 10053449,          // (direct)
+  DKR_ZPR_STACK_SXC = 10053458,
+  DKR_ZPR_STACK_ZIP = 10053466,
+};
+
+// Embedded font cluster (module 1105).
+enum : long {
+  DKR_EFC_LOAD_OPEN = 11050076,                   // (direct)
+  DKR_EFC_LOAD_REOPEN = 11050085,                 // (direct)
+  DKR_EFC_LOAD_MAGICREAD = 11050086,              // (direct)
+  DKR_EFC_LOAD_VERSIONREAD = 11050087,
+  DKR_EFC_LOAD_FLAGAREAD = 11050088,
+  DKR_EFC_LOAD_FLAGBREAD = 11050089,
+  DKR_EFC_LOAD_INDEXREAD = 11050090,
+  DKR_EFC_LOAD_MAGIC = 11050092,                  // (direct)
+  DKR_EFC_LOAD_VERSION = 11050093,                // (direct)
+  DKR_EFC_LOAD_FLAGA = 11050094,                  // (direct)
+  DKR_EFC_LOAD_FLAGB = 11050095,                  // (direct)
+  DKR_EFC_LOAD_INDEXSEEK = 11050098,              // (direct)
+  DKR_EFC_LOAD_COUNT = 11050100,
+  DKR_EFC_LOAD_RECORDSEEK = 11050111,             // (direct)
+  DKR_EFC_LOAD_MAPPOS = 11050112,
+  DKR_EFC_LOAD_BLOCKPOS = 11050113,
+  DKR_EFC_LOAD_BLOCKSIZE = 11050114,
+  DKR_EFC_SAVE_OPEN = 11050160,                   // (direct)
+  DKR_EFC_SAVE_SEEK = 11050161,                   // (direct)
+  DKR_EFC_SAVE_MAGIC = 11050164,                  // (direct)
+  DKR_EFC_SAVE_VERSION = 11050165,
+  DKR_EFC_SAVE_FLAGA = 11050166,
+  DKR_EFC_SAVE_FLAGB = 11050167,
+  DKR_EFC_SAVE_INDEXPOS = 11050171,
+  DKR_EFC_SAVE_BLOCK = 11050185,                  // (direct)
+  DKR_EFC_SAVE_MAPCOUNT = 11050203,
+  DKR_EFC_SAVE_MAPKIND = 11050204,
+  DKR_EFC_SAVE_MAPWIDTH = 11050205,
+  DKR_EFC_SAVE_FONTCOUNT = 11050218,
+  DKR_EFC_SAVE_RECORDMAP = 11050229,
+  DKR_EFC_SAVE_RECORDBLOCK = 11050230,
+  DKR_EFC_SAVE_RECORDSIZE = 11050231,
+  DKR_EFC_SAVE_INDEXSEEK = 11050235,              // (direct)
+  DKR_EFC_SAVE_INDEXPATCH = 11050236,
+  DKR_EFC_SAVE_FLUSH = 11050238,                  // (direct)
+  DKR_EFC_SAVE_PAIRCODE = 11050252,
+  DKR_EFC_SAVE_GLYPH16 = 11050267,                // (direct)
+  DKR_EFC_SAVE_GLYPH32 = 11050272,                // (direct)
+  DKR_EFC_FONT_UNUSABLE = 11050293,
+  DKR_EFC_FONT_INDEX = 11050294,                  // (direct)
+  DKR_EFC_BLOCK_SEEK = 11050397,                  // (direct)
+  DKR_EFC_BLOCK_READ = 11050398,                  // (direct)
+  DKR_EFC_MAP_SEEK = 11050455,                    // (direct)
+  DKR_EFC_MAP_COUNT = 11050456,
+  DKR_EFC_MAP_KIND = 11050457,
+  DKR_EFC_MAP_WIDTH = 11050458,
+  DKR_EFC_MAP_BADKIND = 11050470,                 // (direct)
+  DKR_EFC_MAP_READ = 11050494,                    // (direct)
+  DKR_EFC_MAP_SHORT = 11050495,                   // (direct)
+};
+
+// Image file cluster (module 1106).
+enum : long {
+  DKR_IFC_LOAD_TOOSHORT = 11060078,               // (direct)
+  DKR_IFC_LOAD_MAGIC = 11060085,                  // (direct)
+  DKR_IFC_LOAD_VERSIONZERO = 11060087,            // (direct)
+  DKR_IFC_SAVE_NOTLOADED = 11060176,              // (direct)
+  DKR_IFC_SAVE_NOIMAGES = 11060177,               // (direct)
+  DKR_IFC_SAVE_VERSION = 11060196,                // (direct)
+  DKR_IFC_SAVE_NOTQUERIED = 11060225,             // (direct)
+  DKR_IFC_SAVE_CONVERSION = 11060247,             // (direct)
+  DKR_IFC_INFLATE = 11060522,                     // (direct)
+  DKR_IFC_AT_NOIMAGES = 11060698,                 // (direct)
+  DKR_IFC_AT_NUMBER = 11060699,                   // (direct)
+  DKR_IFC_AT_NOTINSECTION = 11060712,             // (direct)
+  DKR_IFC_SECTION_BLOCKAFTER = 11060718,          // (direct)
+  DKR_IFC_SECTION_EMPTYBLOCK = 11060727,          // (direct)
+  DKR_IFC_SECTION_EMPTYINFLATED = 11060730,       // (direct)
+  DKR_IFC_IMAGE_PASTBLOCK = 11060756,
+  DKR_IFC_LOAD_SCOPE = 11060807,                  // (direct)
+  DKR_IFC_LOAD_METHOD = 11060818,                 // (direct)
+  DKR_IFC_BEFORE = 11060835,
+  DKR_IFC_BEYOND = 11060836,                      // (direct)
+};
+
+// EPUB zip container (module 999).
+enum : long {
+  DKR_OCF_LOAD_STREAM = 9990058,
+  DKR_OCF_LOAD_SCAN = 9990061,
+  DKR_OCF_FILE_EXTRACT = 9990117,
+  DKR_OCF_FILE_TEMPCOPY = 9990127,
+  DKR_OCF_FILE_COPY = 9990140,
+  DKR_OCF_FILE_MISSING = 9990144,                 // (direct)
+  DKR_OCF_TOSTREAM_EXTRACT = 9990163,
+  DKR_OCF_COPY_OPEN = 9990170,
+  DKR_OCF_TOSTREAM_OPEN = 9990171,
+  DKR_OCF_COPY_SIZE = 9990172,
+  DKR_OCF_TOSTREAM_CLOSE = 9990173,
+  DKR_OCF_STREAM_NOCOPY = 9990300,                // (direct)
+  DKR_OCF_STREAM_WINDOW = 9990302,
+  DKR_OCF_STREAM_INFLATE = 9990331,
+  DKR_OCF_TOFILE_CREATE = 9990369,
+  DKR_OCF_TOFILE_CLOSE = 9990373,
+  DKR_OCF_SCAN_OPEN = 9990430,
+  DKR_OCF_SCAN_HEADER = 9990440,
+  DKR_OCF_SCAN_NAMEREAD = 9990446,
+  DKR_OCF_SCAN_NAMESHORT = 9990447,
+  DKR_OCF_SCAN_NAMEUTF8 = 9990451,                // (direct)
+  DKR_OCF_SCAN_AUTOSKIP = 9990475,
+  DKR_OCF_SCAN_SEEK = 9990477,
+  DKR_OCF_INFO_NOTFOUND = 9990532,                // (direct)
+  DKR_OCF_HEADER_NOSOURCE = 9990550,              // (direct)
+  DKR_OCF_SKIP_END = 9990606,                     // (direct)
 };

@@ -1,5 +1,5 @@
 // Plain types of the package storage: the stream release rule, item operations, decoration
-// codes and records, the decorated-stream handle, name keys and the package result codes.
+// codes and records, the decorated-stream handle and name keys (result codes: DKStorageResult.h).
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/storage/DKStorageResult.h"
@@ -79,43 +79,4 @@ struct __ZPR_DECORATEDSTREAM {
   unsigned requestCode = DK_DECORATION_END;    // the extraction request it was made under
   unsigned deliveredCode = DK_DECORATION_END;  // what the stream holds (see ExtractFile)
   void Clear() { *this = __ZPR_DECORATEDSTREAM(); }
-};
-
-// Package result codes.
-enum : long {
-  DKR_ZPR_BADMAGIC = 5000,
-  DKR_ZPR_BADVERSION = 5001,
-  DKR_ZPR_BADHEADER = 5002,
-  DKR_ZPR_HEADERREAD = 5003,
-  DKR_ZPR_HEADERWRITE = 5004,
-  DKR_ZPR_HEADERMODIFY = 5005,
-  DKR_ZPR_BLOCKSETUP = 5010,
-  DKR_ZPR_BASICINFO = 5021,
-  DKR_ZPR_CHECKSUM = 5022,
-  DKR_ZPR_NAMETABLE = 5023,
-  DKR_ZPR_ITEMLIST = 5024,
-  DKR_ZPR_DATAUNREADABLE = 5025,
-  DKR_ZPR_CHAINBROKEN = 5026,
-  DKR_ZPR_WRITEBASIC = 5031,
-  DKR_ZPR_REWRITEBASIC = 5032,
-  DKR_ZPR_WRITENAMES = 5033,
-  DKR_ZPR_WRITEITEMS = 5034,
-  DKR_ZPR_WRITEBITS = 5035,
-  DKR_ZPR_WRITELINK = 5036,
-  DKR_ZPR_WRITEBSOFFSET = 5037,
-  DKR_ZPR_BADPATH = 5050,
-  DKR_ZPR_NODEMISSING = 5051,
-  DKR_ZPR_NODEDELETE = 5052,
-  DKR_ZPR_NOTFOUND = 5054,
-  DKR_ZPR_SETUP = 5060,
-  DKR_ZPR_GATHER = 5061,
-  DKR_ZPR_SCHEMAEMBED = 5062,
-  DKR_ZPR_NOPACKAGESTREAM = 5063,
-  DKR_ZPR_BROKENHISTORY = 5064,
-  DKR_ZPR_TEMPSTREAM = 5065,
-  DKR_ZPR_CANNOTWRITE = 5066,
-  DKR_ZPR_NOSCHEMA = 5068,
-  DKR_ZPR_BADSOURCE = 5070,
-  DKR_ZPR_SOURCESTREAM = 5071,
-  DKR_ZPR_READONLY = 5072,
 };

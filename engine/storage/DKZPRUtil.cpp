@@ -107,7 +107,10 @@ long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosS
   p.length = length;
   IEosStream* sub = nullptr;
   long rc = IEosStream::CreateEosStream(sub, DK_STREAM_READONLYSUB, &p, DK_OPENMODE_NONE);
-  if (rc != 0) return DKSiteCode(rc, factorySite);
+  if (rc != 0) {
+    if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
+    return DKSiteCode(rc, factorySite);
+  }
   if (!sub) return 6;
   out = sub;
   return 0;

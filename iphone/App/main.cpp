@@ -22,7 +22,9 @@
 
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxxmlguard.h"
 #include "platform/foundation/dataroot.h"
+#include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -89,7 +91,8 @@ class Run {
     s->InstallGlobalFile();
     TiXmlDocument doc;
     std::string path = s->GlobalFilePath();
-    if (!doc.LoadFile(path.c_str()) || !doc.RootElement()) return false;
+    std::string bytes;
+    if (!qx::ReadWholeFile(path, &bytes, 1 << 20) || !qx::ParseXml(&doc, bytes.c_str())) return false;
     TiXmlElement* e = doc.RootElement()->FirstChildElement("centerserverurl");
     if (!e) {
       e = new TiXmlElement("centerserverurl");

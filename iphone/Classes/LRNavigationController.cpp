@@ -105,6 +105,10 @@ void LRNavigationController::popViewControllerWithLRAnimated() {
   c.origin.x = startX;
   lastScreenShotView_->setFrame(c);
   backgroundView_->insertSubviewBelow(lastScreenShotView_, blackMask_.get());
+  slideOutAndPop();
+}
+
+void LRNavigationController::slideOutAndPop() {
   std::weak_ptr<bool> alive = alive_;
   View::animate(kSlideSeconds, [this] { moveViewWithX(navView()->frame().size.width); },
                 [this, alive](bool) {
@@ -121,7 +125,6 @@ void LRNavigationController::paningGestureReceive(GestureRecognizer& g) {
   if (viewControllers().size() < 2 || !canDragBack) return;
   auto* pan = dynamic_cast<PanGestureRecognizer*>(&g);
   Point p = g.locationIn(nullptr);
-  std::weak_ptr<bool> alive = alive_;
   switch (g.state()) {
     case GestureRecognizer::State::Began: {
       isMoving_ = true;
@@ -131,39 +134,26 @@ void LRNavigationController::paningGestureReceive(GestureRecognizer& g) {
       prepareBackground();
       backgroundView_->setHidden(false);
       replaceContainer();
-      Rect c = lastScreenShotView_->frame();
       Rect bg = backgroundView_->frame();
       lastScreenShotView_->setFrame(Rect(startX, 0, bg.size.width, bg.size.height));
-      (void)c;
       backgroundView_->insertSubviewBelow(lastScreenShotView_, blackMask_.get());
       break;
     }
     case GestureRecognizer::State::Ended:
       if (p.x - startTouch_.x > judgeOffset) {
-        View::animate(kSlideSeconds, [this] { moveViewWithX(navView()->frame().size.width); },
-                      [this, alive](bool) {
-                        if (alive.expired()) return;
-                        popViewController(false);
-                        Rect f = navView()->frame();
-                        f.origin.x = 0;
-                        navView()->setFrame(f);
-                        isMoving_ = false;
-                      });
-      } else {
-        View::animate(kSlideSeconds, [this] { moveViewWithX(0); }, [this, alive](bool) {
-          if (alive.expired()) return;
-          isMoving_ = false;
-          backgroundView_->setHidden(true);
-        });
+        slideOutAndPop();
+        return;
       }
-      return;
-    case GestureRecognizer::State::Cancelled:
+      [[fallthrough]];  // not far enough: the screen slides back as on a cancel
+    case GestureRecognizer::State::Cancelled: {
+      std::weak_ptr<bool> alive = alive_;
       View::animate(kSlideSeconds, [this] { moveViewWithX(0); }, [this, alive](bool) {
         if (alive.expired()) return;
         isMoving_ = false;
         backgroundView_->setHidden(true);
       });
       return;
+    }
     default:
       break;
   }

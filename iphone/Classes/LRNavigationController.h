@@ -43,6 +43,8 @@ class LRNavigationController : public qx::ui::NavigationController {
  private:
   void prepareBackground();
   void replaceContainer();
+  // Slides the top screen off to the right, then pops it without a second animation.
+  void slideOutAndPop();
   qx::ui::View* navView();
 
   qx::ui::ViewPtr backgroundView_;

@@ -74,7 +74,7 @@ void RefreshView::turnArrow(double radians, double duration, std::function<void(
 void RefreshView::scrollViewDidScroll(ScrollView& sv, bool hidden, bool comment) {
   (void)hidden;
   (void)comment;
-  isHiddenVariant_ = false;
+  // The variant is the owner's choice (setIsHidden); a scroll never resets it.
   if (isShoudRefresh_) return;
   double y = sv.contentOffset().y, p = pullValue_;
   cview_->setFrame(Rect(stripX(), isHiddenVariant_ ? yorigin_ - y - p : yorigin_ - y, kStripWidth, p));

@@ -163,7 +163,7 @@ class QXHandler : public QXHandlerBase {
 
  protected:
   /// Fills item from one "item" element and writes it through db (which may be null); true
-  /// keeps it in the list.
+  /// keeps it in the list. item arrives value-initialised: null in a list of pointers.
   virtual bool DoPutItem(TiXmlElement* e, sqlite3* db, T& item) {
     (void)e; (void)db; (void)item;
     return false;
@@ -198,7 +198,7 @@ template <typename T>
 int QXHandler<T>::PutItems(TiXmlElement* root, sqlite3* db) {
   QXAutoLock lock(m_lock);
   for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
-    T item;
+    T item{};
     if (DoPutItem(e, db, item)) m_items.append(item);
   }
   return m_items.size();

@@ -20,6 +20,7 @@
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxxmlguard.h"
 #include "libs/tools/qxversion.h"
 
 namespace {
@@ -258,26 +259,15 @@ void QXSession::OnRead(unsigned int ret, int len) {
   m_body[len] = '\0';
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_T, "\nbuf :%s\n", QXLogger::MaskSecrets(m_body.get()).c_str());
   std::unique_ptr<TiXmlDocument> doc(new TiXmlDocument());
-  doc->Parse(m_body.get(), nullptr, TIXML_ENCODING_UTF8);
-  m_body.reset();
-  TiXmlElement* root = doc->RootElement();
-  if (doc->Error() || !root) {
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, root ? "QXSession::OnRead wrong xml"
-                                              : "QXSession::OnRead xml no root");
-    Finish(SESSION_BAD_REPLY, nullptr, true);
-    return;
-  }
   int no = 0, err = 0;
-  if (root->QueryIntAttribute("no", &no) != TIXML_SUCCESS) {
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXSession::OnRead %d xml no RetID", m_cmd);
-    Finish(SESSION_FAILED, nullptr, true);
+  unsigned int code = CheckReply(m_body.get(), doc.get(), &no, &err);
+  m_body.reset();
+  if (code != SESSION_OK) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXSession::OnRead %d reply refused: %u", m_cmd, code);
+    Finish(code, nullptr, true);
     return;
   }
-  if (root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXSession::OnRead no attritute errno");
-    Finish(SESSION_BAD_REPLY, nullptr, true);
-    return;
-  }
+  TiXmlElement* root = doc->RootElement();
   bool verdict = err == -4 || (err == -10 && !OwnsMinusTen(m_cmd));
   if (m_inLogIn && m_cmd != kLogInCommand) {
     // The automatic log-in made for the command in flight: success sends that command again;
@@ -317,6 +307,24 @@ void QXSession::OnRead(unsigned int ret, int len) {
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXSession::OnSessionCmd %d return %d xml %p", m_cmd, 0,
         static_cast<void*>(doc.get()));
   Finish(SESSION_OK, doc.get(), true);
+}
+
+unsigned int QXSession::CheckReply(const char* body, TiXmlDocument* doc, int* no, int* err) {
+  if (!qx::ParseXml(doc, body)) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, doc->RootElement() ? "QXSession::OnRead wrong xml"
+                                                            : "QXSession::OnRead xml no root");
+    return SESSION_BAD_REPLY;
+  }
+  TiXmlElement* root = doc->RootElement();
+  if (root->QueryIntAttribute("no", no) != TIXML_SUCCESS) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXSession::OnRead xml no RetID");
+    return SESSION_FAILED;
+  }
+  if (root->QueryIntAttribute("errno", err) != TIXML_SUCCESS) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXSession::OnRead no attritute errno");
+    return SESSION_BAD_REPLY;
+  }
+  return SESSION_OK;
 }
 
 void QXSession::StoreSessionId(TiXmlElement* root) {

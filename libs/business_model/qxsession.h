@@ -21,8 +21,8 @@ enum : unsigned int {
   SESSION_OFFLINE = 719,         // the client works offline; nothing was sent
   SESSION_LOGIN_REFUSED = 720,   // the automatic log-in for this command was refused
   SESSION_BUSY = 800,            // another command is in flight; this one was not sent
-  SESSION_BAD_REPLY = 801,       // content length missing or outside 1..204,800, bad XML,
-                                 // no root, no "errno"
+  SESSION_BAD_REPLY = 801,       // content length missing or outside 1..204,800, bad XML
+                                 // (or nested too deep), no root, no "errno"
   // any other value: the HTTP status when it is neither 200 nor 206
 };
 
@@ -83,6 +83,11 @@ class QXSession : public IMNotifyHttpC {
   void Command();
   void LogIn();
   const std::string& SequenceKey() const { return m_seqKey; }
+
+  /// The checks every reply body passes (0-terminated): SESSION_OK with the parsed document
+  /// and its "no" and "errno"; SESSION_BAD_REPLY for XML that is bad, nested too deep, or
+  /// without a root or "errno"; SESSION_FAILED for a root without "no".
+  static unsigned int CheckReply(const char* body, TiXmlDocument* doc, int* no, int* err);
 
   void OnResponse(unsigned int ret, const QXHTTPRspHeader* rsp) override;
   void OnRead(unsigned int ret, int len) override;

@@ -15,6 +15,7 @@
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
+#include "libs/tools/qxxmlguard.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/fileio.h"
 #include "platform/keychain/keychain.h"
@@ -63,8 +64,7 @@ bool ParseInt(const char* text, int* out) {
 bool LoadDoc(const std::string& path, TiXmlDocument* doc) {
   std::string bytes;
   if (path.empty() || !qx::ReadWholeFile(path, &bytes, kMaxFileBytes)) return false;
-  doc->Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  return !doc->Error() && doc->RootElement() != nullptr;
+  return qx::ParseXml(doc, bytes.c_str());
 }
 
 bool SaveDoc(const std::string& path, const TiXmlDocument& doc) {

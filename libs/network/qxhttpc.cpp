@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "libs/network/qxhttpc_transfer.h"
+#include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/runloop.h"
@@ -257,9 +258,7 @@ void QXHttpC::Deliver(Posted& p) {
         notify->OnResponse(p.code, nullptr);
         return;
       }
-      m_response.Clean();
-      for (const auto& h : p.headers) m_response.AddValue(QXString(h.first.c_str()), QXString(h.second.c_str()));
-      m_response.SetHttpReturn(p.status, QXString(p.statusText.c_str()));
+      QXHttpRspParser::Fill(m_response, p.status, p.statusText, p.headers);
       notify->OnResponse(0, &m_response);
       return;
     case qxhttpc_detail::kRead:

@@ -37,10 +37,12 @@ class IMNotifyHttpC {
 namespace qxhttpc_detail { struct Transfer; struct Bridge; struct Posted; }
 
 /// Main thread only (asserted). One transfer at a time; a new Request cancels the running
-/// one. The worker thread ends by itself when libcurl is done, whether or not the listener
-/// read every byte (the rest waits in the client for the next Read); Cancel or destruction
-/// stops a running one. Silence for Timeout() seconds gives 715. TLS peers and host names are
-/// verified (QXNetConnMgr::CaFile adds a trusted CA).
+/// one. The worker is done with a transfer when libcurl is, whether or not the listener read
+/// every byte (the rest waits in the client for the next Read); Cancel or destruction stops a
+/// running one. A finished worker waits briefly for the next transfer, then ends by itself.
+/// Transfers share kept connections, DNS answers and TLS sessions among those trusting the
+/// same CAs. Silence for Timeout() seconds gives 715. TLS peers and host names are verified
+/// (QXNetConnMgr::CaFile adds a trusted CA).
 class QXHttpC {
  public:
   /// follow non-zero: redirects are followed and only the final header block is reported.

@@ -1,11 +1,17 @@
 // QXHttpC's worker: one thread and one libcurl multi handle per transfer.
 //
+// Transfers share libcurl's connection cache, DNS cache and TLS sessions through one share
+// object per extra CA file, so a run of commands to one server keeps its connection and a
+// session or connection verified against one set of trusted CAs never serves another. libcurl
+// matches the rest (proxy, host, port, TLS options) itself before it reuses a connection, and
+// retries a request once on a fresh connection when a kept one turns out dead.
+//
 // The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
 // Cancel wake the poll). Flow control: with no Read pending and kHighWater bytes buffered
 // the worker stops driving libcurl, so the kernel's window holds the sender back. Silence
 // for the time-out (no byte moved, time spent parked not counted) ends the transfer with
-// 715. When libcurl is done the worker records how the body ended and leaves; the bytes
-// still buffered stay in the record for the client to serve.
+// 715. When libcurl is done the worker records how the body ended and is free for the next
+// transfer (ParkedWorkers); the bytes still buffered stay in the record for the client.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -13,11 +19,16 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "libs/network/qxhttpc.h"
+#include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxhttpc_transfer.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/runloop.h"
@@ -27,6 +38,50 @@ namespace {
 
 constexpr size_t kHighWater = 512 * 1024;
 
+// A libcurl share object with one lock per kind of shared data, so a DNS look-up never waits
+// for the connection cache.
+class Share {
+ public:
+  Share() : handle_(curl_share_init()) {
+    if (!handle_) return;
+    curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, Lock);
+    curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, Unlock);
+    curl_share_setopt(handle_, CURLSHOPT_USERDATA, this);
+    for (curl_lock_data d : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+      CURLSHcode rc = curl_share_setopt(handle_, CURLSHOPT_SHARE, d);
+      if (rc != CURLSHE_OK)
+        QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "curl share error %s", curl_share_strerror(rc));
+    }
+  }
+  CURLSH* Handle() const { return handle_; }
+
+  /// The share of every transfer trusting the same extra CA file ("" for the system's store
+  /// alone). Shares live as long as the process: idle connections wait in them.
+  static Share* For(const std::string& caFile) {
+    static std::mutex mu;
+    static auto* shares = new std::map<std::string, Share*>;
+    std::lock_guard<std::mutex> lock(mu);
+    Share*& s = (*shares)[caFile];
+    if (!s) s = new Share;
+    return s;
+  }
+
+ private:
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Share*>(user)->locks_[Index(data)].lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Share*>(user)->locks_[Index(data)].unlock();
+  }
+  static size_t Index(curl_lock_data d) {
+    return static_cast<size_t>(d) < kLocks ? static_cast<size_t>(d) : 0;
+  }
+
+  static constexpr size_t kLocks = CURL_LOCK_DATA_LAST;
+  CURLSH* handle_;
+  std::mutex locks_[kLocks];
+};
+
 // Worker-side state that no other thread sees.
 struct Worker {
   std::shared_ptr<Transfer> t;
@@ -34,27 +89,9 @@ struct Worker {
   CURLM* multi = nullptr;
   curl_slist* headers = nullptr;
   curl_mime* mime = nullptr;
-  // The header block being received.
-  int status = 0;
-  std::string statusText;
-  std::vector<std::pair<std::string, std::string>> block;
+  // The header block being received (made for the transfer's redirect rule in Run).
+  QXHttpRspParser header{false};
 };
-
-void Trim(std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-bool NameIs(const std::string& name, const char* want) {
-  if (name.size() != strlen(want)) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != want[i]) return false;
-  }
-  return true;
-}
 
 void TouchLocked(Transfer& t) { t.lastActivity = SteadyNow(); }
 
@@ -72,64 +109,23 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   Worker& w = *static_cast<Worker*>(user);
   Transfer& t = *w.t;
   const size_t bytes = size * n;
-  std::string line(data, bytes);
   {
     std::lock_guard<std::mutex> lock(t.mu);
     if (t.exit) return 0;
     TouchLocked(t);
     if (t.responded) return bytes;  // trailers of a chunked body
   }
-  if (line.compare(0, 5, "HTTP/") == 0) {  // a status line starts a new block
-    w.block.clear();
-    w.status = 0;
-    w.statusText.clear();
-    size_t sp = line.find(' ');
-    if (sp != std::string::npos) {
-      w.status = atoi(line.c_str() + sp + 1);
-      size_t sp2 = line.find(' ', sp + 1);
-      if (sp2 != std::string::npos) {
-        w.statusText = line.substr(sp2 + 1);
-        Trim(w.statusText);
-      }
-    }
-    return bytes;
-  }
-  if (line == "\r\n" || line == "\n") {
-    bool hasLocation = false;
-    for (const auto& h : w.block) hasLocation = hasLocation || NameIs(h.first, "location");
-    const bool interim = w.status >= 100 && w.status < 200;
-    const bool redirect = t.job.follow && hasLocation && w.status >= 300 && w.status < 400;
-    if (interim || redirect) {
-      w.block.clear();  // only the final block is reported
-      return bytes;
-    }
-    auto p = std::make_unique<Posted>();
-    p->kind = kResponse;
-    p->status = w.status;
-    p->statusText = w.statusText;
-    p->headers = std::move(w.block);
-    w.block.clear();
-    std::lock_guard<std::mutex> lock(t.mu);
-    if (t.exit) return 0;
-    t.responded = true;
-    t.state = Transfer::kAnnounced;
-    t.PostLocked(std::move(p));
-    return bytes;
-  }
-  size_t colon = line.find(':');
-  if (colon == std::string::npos || colon == 0) return bytes;
-  std::string name = line.substr(0, colon);
-  std::string value = line.substr(colon + 1);
-  Trim(name);
-  Trim(value);
-  // A name that comes twice keeps its last value, as the header table does.
-  for (auto it = w.block.begin(); it != w.block.end(); ++it) {
-    if (it->first == name) {
-      w.block.erase(it);
-      break;
-    }
-  }
-  w.block.emplace_back(std::move(name), std::move(value));
+  if (w.header.Feed(data, bytes) != QXHttpRspParser::kFinal) return bytes;
+  auto p = std::make_unique<Posted>();
+  p->kind = kResponse;
+  p->status = w.header.Status();
+  p->statusText = w.header.StatusText();
+  p->headers = w.header.TakeFields();
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (t.exit) return 0;
+  t.responded = true;
+  t.state = Transfer::kAnnounced;
+  t.PostLocked(std::move(p));
   return bytes;
 }
 
@@ -173,6 +169,7 @@ bool Setup(Worker& w) {
   if (!w.easy || !w.multi) return false;
   CURL* e = w.easy;
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+  if (CURLSH* share = Share::For(job.caFile)->Handle()) CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_SHARE, share));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_URL, job.url.c_str()));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_PROXY, job.proxy.c_str()));  // "" = direct, not the environment
@@ -250,7 +247,7 @@ void Run(std::shared_ptr<Transfer> shared) {
   Worker w;
   w.t = std::move(shared);
   Transfer& t = *w.t;
-  pthread_setname_np(pthread_self(), "qxhttpc");
+  w.header = QXHttpRspParser(t.job.follow);
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
   bool ok = Setup(w);
   {
@@ -336,6 +333,59 @@ void Run(std::shared_ptr<Transfer> shared) {
   if (release) qx::RunLoop::Main().EndExternalWork();
 }
 
+// Each transfer still runs on a thread of its own, but a thread whose transfer is over waits a
+// little for the next one instead of ending: a new thread starts behind every busy thread of
+// the machine (the scheduler's start penalty), a waking one does not, and on a loaded machine
+// that start was most of a short command's time.
+class ParkedWorkers {
+ public:
+  static ParkedWorkers& Get() {
+    static auto* pool = new ParkedWorkers;  // never destroyed: parked threads still wait on it
+    return *pool;
+  }
+
+  bool Start(std::shared_ptr<Transfer> t) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (waiting_.size() < parked_) {
+        waiting_.push_back(std::move(t));
+        cv_.notify_one();
+        return true;
+      }
+    }
+    try {
+      std::thread([this, t] { Loop(t); }).detach();
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxParked = 2;     // enough for a session and a download
+  static constexpr int kParkSeconds = 2;      // then the thread ends by itself
+
+  void Loop(std::shared_ptr<Transfer> t) {
+    pthread_setname_np(pthread_self(), "qxhttpc");
+    while (t) {
+      Run(std::move(t));
+      std::unique_lock<std::mutex> lock(mu_);
+      if (parked_ >= kMaxParked) return;
+      ++parked_;
+      cv_.wait_for(lock, std::chrono::seconds(kParkSeconds), [this] { return !waiting_.empty(); });
+      --parked_;
+      if (waiting_.empty()) return;
+      t = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  size_t parked_ = 0;                              // threads waiting for a transfer
+  std::deque<std::shared_ptr<Transfer>> waiting_;  // transfers handed to parked threads
+};
+
 }  // namespace
 
 double SteadyNow() {
@@ -350,12 +400,7 @@ void WakeWorkerLocked(Transfer& t) {
 bool StartWorker(std::shared_ptr<Transfer> t) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  try {
-    std::thread(Run, std::move(t)).detach();
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+  return ParkedWorkers::Get().Start(std::move(t));
 }
 
 }  // namespace qxhttpc_detail

@@ -3,9 +3,11 @@
 #include "libs/network/qxnetconnmgr.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/reachability.h"
+#include "platform/foundation/text.h"
 
 namespace {
 
@@ -15,13 +17,6 @@ QXUrl ParseProxy(const std::string& text) {
   QXUrl url{QXString(text.c_str())};
   if (!url.Parse()) return QXUrl();
   return url;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 // A query value: everything but the unreserved characters is percent-encoded, so a session
@@ -41,6 +36,18 @@ std::string QueryValue(const std::string& raw) {
     }
   }
   return out;
+}
+
+// Every setting is read and written under the manager's lock: workers read them too.
+template <typename T>
+T Locked(QXMutex& lock, const T& field) {
+  QXAutoLock hold(lock);
+  return field;
+}
+template <typename T, typename V>
+void Store(QXMutex& lock, T& field, V&& value) {
+  QXAutoLock hold(lock);
+  field = std::forward<V>(value);
 }
 
 }  // namespace
@@ -90,89 +97,56 @@ QXUrl QXNetConnMgr::Proxy(const QXString& url) {
   return m_proxy;
 }
 
-void QXNetConnMgr::SetConfig(int value) {
-  QXAutoLock lock(m_lock);
-  m_config = value;
-}
+void QXNetConnMgr::SetConfig(int value) { Store(m_lock, m_config, value); }
 
-int QXNetConnMgr::GetConfig() {
-  QXAutoLock lock(m_lock);
-  return m_config;
-}
+int QXNetConnMgr::GetConfig() { return Locked(m_lock, m_config); }
 
 void QXNetConnMgr::SetTimeout(double seconds) {
-  QXAutoLock lock(m_lock);
-  m_timeout = seconds > 0 ? seconds : kDefaultTimeoutSec;
+  Store(m_lock, m_timeout, seconds > 0 ? seconds : kDefaultTimeoutSec);
 }
 
-double QXNetConnMgr::Timeout() {
-  QXAutoLock lock(m_lock);
-  return m_timeout;
-}
+double QXNetConnMgr::Timeout() { return Locked(m_lock, m_timeout); }
 
-void QXNetConnMgr::SetCaFile(const std::string& path) {
-  QXAutoLock lock(m_lock);
-  m_caFile = path;
-}
+void QXNetConnMgr::SetCaFile(const std::string& path) { Store(m_lock, m_caFile, path); }
 
-std::string QXNetConnMgr::CaFile() {
-  QXAutoLock lock(m_lock);
-  return m_caFile;
-}
+std::string QXNetConnMgr::CaFile() { return Locked(m_lock, m_caFile); }
 
 void QXNetConnMgr::SetMaxDownloadSize(uint64_t bytes) {
-  QXAutoLock lock(m_lock);
-  m_maxDownload = bytes > 0 ? bytes : kDefaultMaxDownload;
+  Store(m_lock, m_maxDownload, bytes > 0 ? bytes : kDefaultMaxDownload);
 }
 
-uint64_t QXNetConnMgr::MaxDownloadSize() {
-  QXAutoLock lock(m_lock);
-  return m_maxDownload;
-}
+uint64_t QXNetConnMgr::MaxDownloadSize() { return Locked(m_lock, m_maxDownload); }
 
 void QXNetConnMgr::SetLearningHost(const std::string& host) {
-  QXAutoLock lock(m_lock);
-  m_learningHost = Lower(host);
+  Store(m_lock, m_learningHost, qx::AsciiLower(host));
 }
 
-std::string QXNetConnMgr::LearningHost() {
-  QXAutoLock lock(m_lock);
-  return m_learningHost;
-}
+std::string QXNetConnMgr::LearningHost() { return Locked(m_lock, m_learningHost); }
 
 void QXNetConnMgr::SetSessionIdProvider(std::function<std::string()> provider) {
-  QXAutoLock lock(m_lock);
-  m_sessionId = std::move(provider);
+  Store(m_lock, m_sessionId, std::move(provider));
 }
 
 void QXNetConnMgr::SetOfflineProvider(std::function<bool()> provider) {
-  QXAutoLock lock(m_lock);
-  m_offline = std::move(provider);
+  Store(m_lock, m_offline, std::move(provider));
 }
 
+// Providers are copied out and called without the lock: they reach into other layers.
 std::string QXNetConnMgr::SessionId() {
-  std::function<std::string()> provider;
-  {
-    QXAutoLock lock(m_lock);
-    provider = m_sessionId;
-  }
+  std::function<std::string()> provider = Locked(m_lock, m_sessionId);
   return provider ? provider() : std::string();
 }
 
 bool QXNetConnMgr::IsOffline() {
-  std::function<bool()> provider;
-  {
-    QXAutoLock lock(m_lock);
-    provider = m_offline;
-  }
-  return provider ? provider() : false;
+  std::function<bool()> provider = Locked(m_lock, m_offline);
+  return provider && provider();
 }
 
 QXString QXNetConnMgr::AddSessionId(const QXString& url) {
   QXUrl parsed(url);
   if (!parsed.Parse()) return url;
   std::string learning = LearningHost();
-  if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
+  if (learning.empty() || qx::AsciiLower(parsed.Host().Utf8()) != learning) return url;
   std::string text = url.Utf8();
   std::string fragment;  // stays last, or the parameter would never reach the server
   size_t hash = text.find('#');

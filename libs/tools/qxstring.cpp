@@ -4,6 +4,7 @@
 #include "libs/tools/qxstring.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -14,31 +15,75 @@ static_assert(sizeof(wchar_t) == 4, "QXString stores UTF-32 in wchar_t");
 
 bool IsScalar(unsigned long c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FFFF); }
 
-// Decodes len bytes; answers the number of code points, or -1 for invalid UTF-8. With out
-// null it only counts. An embedded 0 byte is decoded as U+0000 (callers cut before it).
-int DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out) {
-  size_t i = 0;
-  int n = 0;
-  while (i < len) {
-    unsigned long c = s[i];
-    int more;
-    unsigned long min;
-    if (c < 0x80) { more = 0; min = 0; }
-    else if ((c & 0xE0) == 0xC0) { more = 1; min = 0x80; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { more = 2; min = 0x800; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { more = 3; min = 0x10000; c &= 0x07; }
-    else return -1;
-    if (len - i - 1 < static_cast<size_t>(more)) return -1;
-    for (int k = 1; k <= more; ++k) {
-      unsigned char b = s[i + k];
-      if ((b & 0xC0) != 0x80) return -1;
-      c = (c << 6) | (b & 0x3F);
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Decodes len bytes in one pass; answers the number of code points, or -1 for invalid UTF-8
+// (RFC 3629: no overlong forms, surrogates or values above U+10FFFF). An ASCII byte tries a
+// whole word of ASCII at once (most of a path, URL or header); a multi-byte character is
+// checked with one branch, since mispredicted branches, not arithmetic, cost the time in mixed
+// text. With kWrite false it only validates and counts; with it, out has room for len
+// characters. An embedded 0 byte is decoded as U+0000 (callers cut before it).
+template <bool kWrite>
+long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out) {
+  const unsigned char* p = s;
+  const unsigned char* const end = s + len;
+  const unsigned char* const safe = len >= 3 ? end - 3 : s;  // four bytes readable before it
+  long n = 0;
+  while (p < safe) {
+    const uint32_t c = p[0];
+    if (c < 0x80) {
+      if (end - p >= 8) {
+        uint64_t word;
+        memcpy(&word, p, 8);
+        if (!(word & kHighBits)) {
+          if (kWrite) {
+            for (int k = 0; k < 8; ++k) out[n + k] = p[k];
+          }
+          p += 8;
+          n += 8;
+          continue;
+        }
+      }
+      if (kWrite) out[n] = static_cast<wchar_t>(c);
+      ++n;
+      ++p;
+      continue;
     }
-    if (c < min || !IsScalar(c)) return -1;
-    if (out) out[n] = static_cast<wchar_t>(c);
+    const uint32_t b1 = p[1], b2 = p[2], b3 = p[3];
+    uint32_t v;
+    if (c < 0xE0) {
+      v = ((c & 0x1F) << 6) | (b1 & 0x3F);
+      if (((b1 & 0xC0) != 0x80) | (c < 0xC2)) return -1;
+      p += 2;
+    } else if (c < 0xF0) {
+      v = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+      if ((((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80)) | (v < 0x800) | ((v - 0xD800) < 0x800)) return -1;
+      p += 3;
+    } else {
+      v = ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+      if ((((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80) | ((b3 & 0xC0) ^ 0x80)) | (v < 0x10000) |
+          (v > 0x10FFFF) | (c > 0xF4))
+        return -1;
+      p += 4;
+    }
+    if (kWrite) out[n] = static_cast<wchar_t>(v);
     ++n;
-    i += 1 + more;
-    if (n == INT_MAX) return -1;
+  }
+  // The last bytes, where a sequence may run past the end.
+  while (p < end) {
+    unsigned long c = *p;
+    unsigned l = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    if (l == 0 || static_cast<size_t>(end - p) < l) return -1;
+    if (l > 1) c &= 0x7Fu >> l;
+    for (unsigned k = 1; k < l; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return -1;
+      c = (c << 6) | (p[k] & 0x3F);
+    }
+    static const unsigned long kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[l] || !IsScalar(c)) return -1;
+    if (kWrite) out[n] = static_cast<wchar_t>(c);
+    p += l;
+    ++n;
   }
   return n;
 }
@@ -48,39 +93,53 @@ long Utf8Size(const wchar_t* text) {
   long size = 0;
   for (const wchar_t* p = text; *p; ++p) {
     unsigned long c = static_cast<unsigned long>(*p);
+    if (c < 0x80) {
+      ++size;
+      continue;
+    }
     if (!IsScalar(c)) return -1;
-    size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    size += c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
   }
   return size;
 }
 
-char* EncodeUtf8(const wchar_t* text, char* out) {
-  for (const wchar_t* p = text; *p; ++p) {
-    unsigned long c = static_cast<unsigned long>(*p);
+// Encodes len characters into out, which has room for their whole UTF-8 form; answers the
+// bytes written, or -1 when a code point is not a scalar value.
+long EncodeUtf8(const wchar_t* text, size_t len, char* out) {
+  char* o = out;
+  for (const wchar_t* p = text, *end = text + len; p < end; ++p) {
+    const uint32_t c = static_cast<uint32_t>(*p);
     if (c < 0x80) {
-      *out++ = static_cast<char>(c);
+      *o++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (c >> 6));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      o[0] = static_cast<char>(0xC0 | (c >> 6));
+      o[1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
     } else if (c < 0x10000) {
-      *out++ = static_cast<char>(0xE0 | (c >> 12));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      if ((c - 0xD800) < 0x800) return -1;
+      o[0] = static_cast<char>(0xE0 | (c >> 12));
+      o[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 3;
     } else {
-      *out++ = static_cast<char>(0xF0 | (c >> 18));
-      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      if (c > 0x10FFFF) return -1;
+      o[0] = static_cast<char>(0xF0 | (c >> 18));
+      o[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      o[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      o[3] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 4;
     }
   }
-  return out;
+  return o - out;
 }
 
 int WideLen(const wchar_t* text) { return text ? static_cast<int>(wcslen(text)) : 0; }
 
+// Room for len characters and the terminator, which is set; the rest is the caller's to fill.
 wchar_t* AllocChars(int len) {
-  wchar_t* p = static_cast<wchar_t*>(calloc(static_cast<size_t>(len) + 1, sizeof(wchar_t)));
+  wchar_t* p = static_cast<wchar_t*>(malloc((static_cast<size_t>(len) + 1) * sizeof(wchar_t)));
   if (!p) abort();  // strings are small; running out here is not recoverable
+  p[len] = 0;
   return p;
 }
 
@@ -108,14 +167,23 @@ QXString::QXString(const char* text, unsigned int n) : QXString() {
 }
 
 void QXString::AssignUtf8(const char* text, size_t n) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  int count = DecodeUtf8(s, n, nullptr);
-  if (count <= 0) return;
-  wchar_t* data = AllocChars(count);
-  DecodeUtf8(s, n, data);
+  if (n == 0 || n >= static_cast<size_t>(INT_MAX)) return;
+  // UTF-8 never has fewer bytes than characters: decode once into room for n, then give the
+  // unused tail back (a shrink in place).
+  wchar_t* data = AllocChars(static_cast<int>(n));
+  long count = DecodeUtf8<true>(reinterpret_cast<const unsigned char*>(text), n, data);
+  if (count <= 0) {
+    free(data);
+    return;
+  }
+  if (static_cast<size_t>(count) < n) {
+    void* fit = realloc(data, (static_cast<size_t>(count) + 1) * sizeof(wchar_t));
+    if (fit) data = static_cast<wchar_t*>(fit);
+  }
+  data[count] = 0;
   free(m_pData);
   m_pData = data;
-  m_nLength = count;
+  m_nLength = static_cast<int>(count);
 }
 
 QXString::QXString(const wchar_t* text) : QXString() { Assign(text, WideLen(text)); }
@@ -137,12 +205,18 @@ void QXString::Assign(const wchar_t* text, int len) {
 
 QXString::operator const char*() {
   free(m_pUtf8);
-  m_pUtf8 = nullptr;
-  long size = Utf8Size(m_pData);
-  // Four bytes a character: text beyond U+FFFF (emoji in chat) must convert in full.
-  m_pUtf8 = static_cast<char*>(calloc(size < 0 ? 1 : static_cast<size_t>(size) + 1, 1));
+  // Four bytes a character at most: text beyond U+FFFF (emoji in chat) must convert in full.
+  // Encoded once into that room, then the tail is given back.
+  const size_t room = static_cast<size_t>(m_nLength) * 4 + 1;
+  m_pUtf8 = static_cast<char*>(malloc(room));
   if (!m_pUtf8) abort();
-  if (size > 0) EncodeUtf8(m_pData, m_pUtf8);
+  long size = EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), m_pUtf8);
+  if (size < 0) size = 0;
+  if (static_cast<size_t>(size) + 1 < room) {
+    void* fit = realloc(m_pUtf8, static_cast<size_t>(size) + 1);
+    if (fit) m_pUtf8 = static_cast<char*>(fit);
+  }
+  m_pUtf8[size] = 0;
   return m_pUtf8;
 }
 
@@ -150,7 +224,7 @@ std::string QXString::Utf8() const {
   long size = Utf8Size(m_pData);
   if (size <= 0) return std::string();
   std::string out(static_cast<size_t>(size), '\0');
-  EncodeUtf8(m_pData, &out[0]);
+  EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), &out[0]);
   return out;
 }
 
@@ -286,9 +360,9 @@ int ConvertUtf8ToUnicode(const char* text, int len, wchar_t* out, int count) {
   if (!text || len < 0) return 0;
   size_t n = strnlen(text, static_cast<size_t>(len));  // stop at a terminator inside len
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  int chars = DecodeUtf8(s, n, nullptr);
+  long chars = DecodeUtf8<false>(s, n, nullptr);
   if (chars < 0 || chars >= count) return 0;
-  DecodeUtf8(s, n, out);
+  DecodeUtf8<true>(s, n, out);
   return 1;
 }
 
@@ -296,7 +370,7 @@ int ConvertUnicodeToUtf8(const wchar_t* text, char* out, int size) {
   if (!text || !out || size <= 0) return 0;
   long need = Utf8Size(text);
   if (need < 0 || need >= size) return 0;
-  EncodeUtf8(text, out);
+  EncodeUtf8(text, wcslen(text), out);
   return 1;
 }
 
@@ -337,5 +411,5 @@ void utf8ncpy(char* dst, const char* src, unsigned long len) {
 
 bool IsValidUtf8(const char* text, size_t len) {
   if (!text) return len == 0;
-  return DecodeUtf8(reinterpret_cast<const unsigned char*>(text), len, nullptr) >= 0;
+  return DecodeUtf8<false>(reinterpret_cast<const unsigned char*>(text), len, nullptr) >= 0;
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/foundation/text.h"
+
 namespace qx {
 namespace {
 
@@ -14,26 +16,14 @@ std::mutex g_mu;
 std::optional<ProxyConfig> g_setting;
 std::optional<ProxyConfig> g_environment;
 
-std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::string Env(const char* lower, const char* upper) {
   const char* v = std::getenv(lower);
   if (!v || !*v) v = std::getenv(upper);
-  return v ? Trim(v) : "";
+  return v ? AsciiTrim(v) : "";
 }
 
 std::string Normalize(const std::string& proxy) {
-  std::string p = Trim(proxy);
+  std::string p = AsciiTrim(proxy);
   if (p.empty()) return p;
   if (p.find("://") == std::string::npos) p = "http://" + p;
   while (!p.empty() && p.back() == '/') p.pop_back();
@@ -70,7 +60,7 @@ std::string HostOf(const std::string& url, std::string* scheme) {
   size_t start = 0;
   *scheme = "http";
   if (sep != std::string::npos) {
-    *scheme = Lower(url.substr(0, sep));
+    *scheme = AsciiLower(url.substr(0, sep));
     start = sep + 3;
   }
   size_t end = url.find_first_of("/?#", start);
@@ -84,13 +74,13 @@ std::string HostOf(const std::string& url, std::string* scheme) {
   } else {
     host = authority.substr(0, authority.find(':'));
   }
-  host = Lower(host);
+  host = AsciiLower(host);
   if (host.size() > 1 && host.back() == '.') host.pop_back();
   return host;
 }
 
 bool EntryMatches(std::string entry, const std::string& host, const Ip& hostIp) {
-  entry = Lower(Trim(entry));
+  entry = AsciiLower(AsciiTrim(entry));
   if (entry.empty()) return false;
   if (entry == "*") return true;
   if (entry[0] == '[') {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/text.h"
 
 namespace qx {
 namespace {
@@ -14,14 +15,9 @@ bool g_loaded = false;
 NetworkStatus g_status = NetworkStatus::kWiFi;
 std::set<std::string> g_unreachable;
 
-std::string Lower(std::string s) {
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 NetworkStatus DefaultStatus() {
   const char* env = std::getenv("QX_NETWORK");
-  std::string v = Lower(env ? env : "");
+  std::string v = AsciiLower(env ? env : "");
   if (v == "none" || v == "0") return NetworkStatus::kNone;
   if (v == "cellular" || v == "2") return NetworkStatus::kCellular;
   return NetworkStatus::kWiFi;
@@ -45,7 +41,7 @@ NetworkStatus Reachability::Status() {
 NetworkStatus Reachability::StatusForHost(const std::string& host) {
   std::lock_guard<std::mutex> lock(g_mu);
   LoadLocked();
-  if (g_status == NetworkStatus::kNone || g_unreachable.count(Lower(host))) {
+  if (g_status == NetworkStatus::kNone || g_unreachable.count(AsciiLower(host))) {
     return NetworkStatus::kNone;
   }
   return g_status;
@@ -70,9 +66,9 @@ void Reachability::SetStatusForTesting(NetworkStatus status) {
 void Reachability::SetHostReachableForTesting(const std::string& host, bool reachable) {
   std::lock_guard<std::mutex> lock(g_mu);
   if (reachable) {
-    g_unreachable.erase(Lower(host));
+    g_unreachable.erase(AsciiLower(host));
   } else {
-    g_unreachable.insert(Lower(host));
+    g_unreachable.insert(AsciiLower(host));
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
+#include "platform/foundation/text.h"
 
 namespace qx {
 namespace {
@@ -49,18 +50,6 @@ bool ParseDouble(std::string_view t, double* out) {
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   auto r = std::from_chars(t.data(), t.data() + t.size(), *out);
   return r.ec == std::errc() && r.ptr == t.data() + t.size() && !t.empty();
-}
-
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n')) t.remove_suffix(1);
-  return t;
-}
-
-std::string Lower(std::string_view t) {
-  std::string s(t);
-  for (char& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 bool ParseRecord(const std::vector<std::string>& f, std::string* key, Value* v) {
@@ -117,6 +106,15 @@ struct UserDefaults::Impl {
   void Put(const std::string& key, Value v) {
     values[key] = std::move(v);
     dirty = true;
+  }
+  // Builds the value outside the lock; fill sets the field that belongs to kind.
+  template <typename Fill>
+  void Set(const std::string& key, char kind, Fill fill) {
+    Value v;
+    v.kind = kind;
+    fill(v);
+    std::lock_guard<std::mutex> lock(mu);
+    Put(key, std::move(v));
   }
 };
 
@@ -223,7 +221,7 @@ int64_t UserDefaults::GetInt(const std::string& key, int64_t fallback) const {
     case 'd': d = v->d; break;
     case 's': {
       int64_t i = 0;
-      std::string_view t = Trim(v->s);
+      std::string_view t = AsciiTrimView(v->s);
       if (ParseInt(t, &i)) return i;
       if (!ParseDouble(t, &d)) return fallback;
       break;
@@ -244,7 +242,7 @@ bool UserDefaults::GetBool(const std::string& key, bool fallback) const {
     case 'b': return v->i != 0;
     case 'd': return v->d != 0;
     case 's': {
-      std::string t = Lower(Trim(v->s));
+      std::string t = AsciiLower(AsciiTrimView(v->s));
       if (t == "yes" || t == "true" || t == "y" || t == "t") return true;
       if (t == "no" || t == "false" || t == "n" || t == "f") return false;
       double d = 0;
@@ -264,7 +262,7 @@ double UserDefaults::GetDouble(const std::string& key, double fallback) const {
     case 'd': return v->d;
     case 's': {
       double d = 0;
-      return ParseDouble(Trim(v->s), &d) ? d : fallback;
+      return ParseDouble(AsciiTrimView(v->s), &d) ? d : fallback;
     }
     default: return fallback;
   }
@@ -283,52 +281,28 @@ std::map<std::string, std::string> UserDefaults::GetStringMap(const std::string&
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& value) {
-  Value v;
-  v.kind = 's';
-  v.s = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 's', [&](Value& v) { v.s = value; });
 }
 
 void UserDefaults::SetInt(const std::string& key, int64_t value) {
-  Value v;
-  v.kind = 'i';
-  v.i = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'i', [&](Value& v) { v.i = value; });
 }
 
 void UserDefaults::SetBool(const std::string& key, bool value) {
-  Value v;
-  v.kind = 'b';
-  v.i = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'b', [&](Value& v) { v.i = value; });
 }
 
 void UserDefaults::SetDouble(const std::string& key, double value) {
-  Value v;
-  v.kind = 'd';
-  v.d = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'd', [&](Value& v) { v.d = value; });
 }
 
 void UserDefaults::SetStringArray(const std::string& key, const std::vector<std::string>& value) {
-  Value v;
-  v.kind = 'a';
-  v.a = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'a', [&](Value& v) { v.a = value; });
 }
 
 void UserDefaults::SetStringMap(const std::string& key,
                                 const std::map<std::string, std::string>& value) {
-  Value v;
-  v.kind = 'm';
-  v.m = value;
-  std::lock_guard<std::mutex> lock(impl_->mu);
-  impl_->Put(key, std::move(v));
+  impl_->Set(key, 'm', [&](Value& v) { v.m = value; });
 }
 
 void UserDefaults::Remove(const std::string& key) {

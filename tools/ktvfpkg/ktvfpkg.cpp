@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   const std::wstring package = Wide(argv[2]);
   wchar_t tmp[260];
-  if (DKGetTempFilePath(260, tmp) == 0) return Fail(5060);
+  if (DKGetTempFilePath(260, tmp) == 0) return Fail(DKR_ZPR_SETUP);
   EOS_CONTAINER_PARAM param;
   param.tempFolder = tmp;
   param.schemaFolder = tmp;  // no binary XML is written by this tool

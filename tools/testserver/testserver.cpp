@@ -182,6 +182,12 @@ Fault Fault::Drop() {
   f.drop = true;
   return f;
 }
+Fault Fault::DropOnce() {
+  Fault f;
+  f.drop = true;
+  f.drop_retry = false;
+  return f;
+}
 
 bool RecordedRequest::HasParam(const std::string& name) const {
   for (const auto& p : params) {
@@ -237,6 +243,8 @@ struct TestServer::Impl {
   std::deque<Armed> any_faults;
   std::map<std::string, std::deque<Armed>> command_faults;
   std::map<std::string, std::deque<Armed>> path_faults;
+  std::map<std::string, int> retry_drops;  // by target: retries of dropped requests to drop
+  std::map<int, int> served;               // by client port: requests each connection carried
   RecordLog<RecordedRequest> requests;
 
   std::string BaseUrl() const {
@@ -310,6 +318,7 @@ bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
     std::lock_guard<std::mutex> lock(mu);
     stopping = false;
     listen_done = false;
+    served.clear();
   }
   thread = std::thread([this] {
     server->listen_after_bind();
@@ -580,7 +589,15 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   Fault fault;
   {
     std::lock_guard<std::mutex> lock(mu);
-    fault = TakeFault(path, no);
+    const bool kept = served[req.remote_port]++ > 0;
+    auto retry = retry_drops.find(req.target);
+    if (!kept && retry != retry_drops.end()) {
+      fault = Fault::DropOnce();
+      if (--retry->second == 0) retry_drops.erase(retry);
+    } else {
+      fault = TakeFault(path, no);
+      if (fault.drop && fault.drop_retry && kept) ++retry_drops[req.target];
+    }
   }
   // Recorded after its fault is taken: a test that sees this request and then arms a fault
   // arms it for the next one.
@@ -720,6 +737,15 @@ void TestServer::ClearFaults() {
   impl_->any_faults.clear();
   impl_->command_faults.clear();
   impl_->path_faults.clear();
+  impl_->retry_drops.clear();
+}
+void TestServer::CloseConnections() {
+  if (!impl_->server) return;
+  for (int fd : wire::AcceptedSockets(impl_->port)) wire::Shut(wire::Conn{fd, nullptr});
+}
+size_t TestServer::ConnectionCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->served.size();
 }
 void TestServer::ReleaseSilent() {
   {

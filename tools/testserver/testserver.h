@@ -63,6 +63,9 @@ struct Fault {
   int delay_ms = 0;           // wait before answering (a Stop ends the wait)
   bool silence = false;       // read the request, never answer until Stop or ReleaseSilent
   bool drop = false;          // close the connection without a byte of answer
+  // With drop: a client retries a request that died on a kept connection once on a fresh one
+  // (libcurl does); true drops that retry too, so the request fails wherever it went.
+  bool drop_retry = true;
 
   static Fault Status(int status);  // small text body naming the status
   static Fault Redirect(std::string location = "", int status = 302);
@@ -75,6 +78,9 @@ struct Fault {
   static Fault Silence();
   static Fault CutAfter(long long body_bytes);  // full Content-Length announced, then closed
   static Fault Drop();
+  /// A kept connection closed under the request, as an idle time-out striking just then: only
+  /// this request is dropped, the client's retry on a fresh connection is answered.
+  static Fault DropOnce();
 };
 
 class TestCa;
@@ -129,6 +135,10 @@ class TestServer {
   void ClearFaults();
   /// Closes the connections held by Fault::Silence without answering.
   void ReleaseSilent();
+  /// Ends every open connection now, kept idle ones included, as a server's idle time-out does.
+  void CloseConnections();
+  /// Connections that carried at least one request since Start.
+  size_t ConnectionCount() const;
 
   // The record, in arrival order (recorded before any delay or silence).
   std::vector<RecordedRequest> Requests() const;

@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include "bench/support/ratio.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 namespace {
 
 struct Fixture {
+  std::string error;  // why the fixture could not be made; every benchmark then fails
   std::string dir, package, zip, expected;
   std::vector<std::string> names;
   std::unique_ptr<IEosContainer> container;
@@ -50,11 +53,15 @@ IEosContainer* NewContainer(const std::string& dir) {
   return c;
 }
 
-Fixture& Get() {
-  static Fixture f;
-  if (!f.package.empty()) return f;
+bool Fail(Fixture& f, const std::string& why) {
+  if (f.error.empty()) f.error = why;
+  return false;
+}
+
+bool Make(Fixture& f) {
   char tmpl[] = "/tmp/zprbenchXXXXXX";
-  f.dir = mkdtemp(tmpl);
+  if (!mkdtemp(tmpl)) return Fail(f, "no temporary folder");
+  f.dir = tmpl;
   f.package = f.dir + "/big.ktvf";
   f.zip = f.dir + "/big.zip";
   const char* mbEnv = std::getenv("QX_BENCH_MB");
@@ -62,8 +69,9 @@ Fixture& Get() {
   const size_t entry = 1 << 20;
   std::mt19937 rng(7);
   f.container.reset(NewContainer(f.dir));
+  if (!f.container) return Fail(f, "no container");
   std::wstring wpkg = Wide(f.package);
-  f.container->Create(wpkg.c_str(), 16, 0x0102, 8, 0);
+  if (f.container->Create(wpkg.c_str(), 16, 0x0102, 8, 0) != 0) return Fail(f, "Create failed");
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   EVP_DigestInit_ex(md, EVP_md5(), nullptr);
   std::string data(entry, '\0');
@@ -76,33 +84,50 @@ Fixture& Get() {
     std::snprintf(name, sizeof name, "dir%03lld/entry%05lld.bin", i / 100, i);
     f.names.push_back(name);
     std::wstring wn = Wide(std::string("/") + name);
-    f.container->InsertFile(wn.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
-                            data.size(), nullptr, 0, false);
+    if (f.container->InsertFile(wn.c_str(), reinterpret_cast<const unsigned char*>(data.data()),
+                                static_cast<long long>(data.size()), nullptr, 0, false) != 0) {
+      EVP_MD_CTX_free(md);
+      return Fail(f, "InsertFile failed");
+    }
     EVP_DigestUpdate(md, data.data(), data.size());
     std::string onDisk = f.dir + "/zipsrc/" + name;
-    std::system(("mkdir -p $(dirname '" + onDisk + "')").c_str());
-    FILE* out = std::fopen(onDisk.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), out);
-    std::fclose(out);
+    FILE* out = nullptr;
+    if (std::system(("mkdir -p $(dirname '" + onDisk + "')").c_str()) == 0) out = std::fopen(onDisk.c_str(), "wb");
+    bool written = out && std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    if (out && std::fclose(out) != 0) written = false;
+    if (!written) {
+      EVP_MD_CTX_free(md);
+      return Fail(f, "cannot write the zip's source files");
+    }
   }
   unsigned char d[16];
   unsigned n = 16;
   EVP_DigestFinal_ex(md, d, &n);
   EVP_MD_CTX_free(md);
   f.expected = Hex(d, n);
-  f.container->Save(false, false);
+  if (f.container->Save(false, false) != 0) return Fail(f, "Save failed");
   // Archive order = our order, as unzip -p writes entries in archive order.
   FILE* list = std::fopen((f.dir + "/names.txt").c_str(), "w");
+  if (!list) return Fail(f, "cannot write the name list");
   for (const std::string& name : f.names) std::fprintf(list, "%s\n", name.c_str());
-  std::fclose(list);
-  std::system(("cd '" + f.dir + "/zipsrc' && zip -q -0 ../big.zip -@ < ../names.txt").c_str());
-  std::system(("rm -rf '" + f.dir + "/zipsrc'").c_str());
-  f.container->Load(wpkg.c_str(), false);
+  if (std::fclose(list) != 0) return Fail(f, "cannot write the name list");
+  if (std::system(("cd '" + f.dir + "/zipsrc' && zip -q -0 ../big.zip -@ < ../names.txt").c_str()) != 0)
+    return Fail(f, "zip failed");
+  if (std::system(("rm -rf '" + f.dir + "/zipsrc'").c_str()) != 0) return Fail(f, "cannot clean up");
+  if (f.container->Load(wpkg.c_str(), false) != 0) return Fail(f, "Load failed");
+  return true;
+}
+
+Fixture& Get() {
+  static Fixture f;
+  static bool made = Make(f);
+  (void)made;
   return f;
 }
 
 void BM_ExtractAllEntries(benchmark::State& state) {
   Fixture& f = Get();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   std::vector<unsigned char> buf(1 << 20);
   for (auto _ : state) {
     EVP_MD_CTX* md = EVP_MD_CTX_new();
@@ -110,7 +135,7 @@ void BM_ExtractAllEntries(benchmark::State& state) {
     for (const std::string& name : f.names) {
       std::wstring wn = Wide("/" + name);
       long long size = static_cast<long long>(buf.size());
-      f.container->ExtractFile(wn.c_str(), buf.data(), size, 0, nullptr);
+      if (f.container->ExtractFile(wn.c_str(), buf.data(), size, 0, nullptr) != 0) size = 0;
       EVP_DigestUpdate(md, buf.data(), static_cast<size_t>(size));
       f.container->ReleaseExtractCachedData(wn.c_str());
     }
@@ -126,6 +151,7 @@ BENCHMARK(BM_ExtractAllEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UnzipAnchor(benchmark::State& state) {
   Fixture& f = Get();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   std::string cmd = "cd '" + f.dir + "' && unzip -p big.zip";
   for (const std::string& name : f.names) cmd += " '" + name + "'";
   cmd += " | md5sum";
@@ -142,17 +168,26 @@ BENCHMARK(BM_UnzipAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SmallChange(benchmark::State& state, bool incremental) {
   Fixture& f = Get();
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   int round = 0;
   for (auto _ : state) {
     std::string text = "change " + std::to_string(++round);
-    f.container->InsertFile(L"/small.txt", reinterpret_cast<const unsigned char*>(text.data()),
-                            text.size(), nullptr, 0, false);
-    if (f.container->Save(incremental, false) != 0) state.SkipWithError("save failed");
+    if (f.container->InsertFile(L"/small.txt", reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<long long>(text.size()), nullptr, 0, false) != 0) {
+      state.SkipWithError("InsertFile failed");
+      break;
+    }
+    if (f.container->Save(incremental, false) != 0) {
+      state.SkipWithError("save failed");
+      break;
+    }
     long long size = 64;
     unsigned char back[64];
-    f.container->ExtractFile(L"/small.txt", back, size, 0, nullptr);
-    if (std::string(reinterpret_cast<char*>(back), static_cast<size_t>(size)) != text)
+    if (f.container->ExtractFile(L"/small.txt", back, size, 0, nullptr) != 0 ||
+        std::string(reinterpret_cast<char*>(back), static_cast<size_t>(size)) != text) {
       state.SkipWithError("saved change differs");
+      break;
+    }
   }
 }
 void BM_SaveSmallChangeAppend(benchmark::State& state) { SmallChange(state, true); }
@@ -164,9 +199,13 @@ BENCHMARK(BM_SaveSmallChangeRewrite)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const bool ok = qx::bench::RunWithRatios({
+      {"BM_ExtractAllEntries/iterations:3", "BM_UnzipAnchor/iterations:3"},
+      {"BM_SaveSmallChangeAppend/iterations:5", "BM_SaveSmallChangeRewrite/iterations:2"},
+  });
   Fixture& f = Get();
   f.container.reset();
-  std::system(("rm -rf '" + f.dir + "'").c_str());
-  return 0;
+  if (!f.dir.empty()) std::system(("rm -rf '" + f.dir + "'").c_str());
+  benchmark::Shutdown();
+  return ok ? 0 : 1;
 }

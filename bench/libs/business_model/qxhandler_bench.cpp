@@ -1,8 +1,9 @@
 // A list page through the handler template (TinyXML parse, one transaction of bound inserts,
 // the "cacheinfo" entry) for 30 and 300 items, and a type-1 request answered from the fresh
-// cache; anchored on the sqlite3 command-line shell importing and selecting the same rows.
-// Every run compares the stored rows of both (MD5 of the ordered rows) and the ratios print
-// at the end.
+// cache; anchored on SQLite in process doing the least the same work needs: one prepared
+// statement in one transaction for the store, one prepared select for the answer, on a
+// database opened the way ours are. Every run compares the stored rows of both (MD5 of the
+// ordered rows) and the ratios print at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -112,23 +113,6 @@ std::string Page(int n) {
   return x + "</root>";
 }
 
-std::string SqlQuote(const std::string& s) {
-  std::string o = "'";
-  for (char c : s) o += c == '\'' ? std::string("''") : std::string(1, c);
-  return o + "'";
-}
-
-std::string ImportScript(int n) {
-  std::string s = "CREATE TABLE IF NOT EXISTS bench_list(id TEXT, title TEXT, brief TEXT, image TEXT, "
-                  "pubdate TEXT, vc INTEGER);\nBEGIN;\nDELETE FROM bench_list;\n";
-  for (int i = 0; i < n; ++i) {
-    s += "INSERT INTO bench_list VALUES(";
-    for (int c = 0; c < 5; ++c) s += SqlQuote(Value(i, c)) + ",";
-    s += Value(i, 5) + ");\n";
-  }
-  return s + "COMMIT;\n";
-}
-
 std::string RowsHash(sqlite3* db) {
   sqlite3_stmt* s = nullptr;
   std::string all;
@@ -157,14 +141,47 @@ std::string Root() {
   return root;
 }
 
-std::string AnchorHash(int n) {
-  std::string db = Root() + "/anchor.db";
-  sqlite3* h = nullptr;
-  sqlite3_open(db.c_str(), &h);
-  std::string hash = RowsHash(h);
-  sqlite3_close(h);
-  (void)n;
-  return hash;
+// The anchor's database, opened as QXDBHelper opens ours (WAL, synchronous NORMAL).
+struct AnchorDb {
+  sqlite3* db = nullptr;
+  AnchorDb() {
+    std::string path = Root() + "/anchor.db";
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; CREATE TABLE IF NOT EXISTS "
+                         "bench_list(id TEXT, title TEXT, brief TEXT, image TEXT, pubdate TEXT, vc INTEGER)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      db = nullptr;
+    }
+  }
+  ~AnchorDb() { sqlite3_close(db); }
+  AnchorDb(const AnchorDb&) = delete;
+  AnchorDb& operator=(const AnchorDb&) = delete;
+};
+
+std::vector<TRow> Rows(int n) {
+  std::vector<TRow> rows(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < 6; ++c) rows[static_cast<size_t>(i)].v[c] = Value(i, c);
+  }
+  return rows;
+}
+
+// Replaces the table's rows in one transaction with one prepared insert.
+bool AnchorStore(sqlite3* db, sqlite3_stmt* insert, const std::vector<TRow>& rows) {
+  if (sqlite3_exec(db, "BEGIN; DELETE FROM bench_list;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  bool ok = true;
+  for (const TRow& r : rows) {
+    sqlite3_reset(insert);
+    for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 6, atoi(r.v[5].c_str()));
+    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+  }
+  return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+}
+
+bool PrepareInsert(sqlite3* db, sqlite3_stmt** insert) {
+  return db && sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, insert, nullptr) == SQLITE_OK;
 }
 
 void BM_HandlerStorePage(benchmark::State& state) {
@@ -182,35 +199,36 @@ void BM_HandlerStorePage(benchmark::State& state) {
   }
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   std::string ours = RowsHash(db);
-  std::string script = Root() + "/import.sql";
-  FILE* f = fopen(script.c_str(), "w");
-  std::string sql = ImportScript(n);
-  fwrite(sql.data(), 1, sql.size(), f);
-  fclose(f);
-  std::string cmd = "sqlite3 " + Root() + "/anchor.db < " + script;
-  if (l.last != 0 || list.GetItemCount() != n || std::system(cmd.c_str()) != 0 || ours != AnchorHash(n)) {
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+                    ours == RowsHash(anchor.db);
+  sqlite3_finalize(insert);
+  if (l.last != 0 || list.GetItemCount() != n || !same) {
     g_failed = true;
-    state.SkipWithError("stored rows differ from the sqlite3 import");
+    state.SkipWithError("stored rows differ from SQLite's own");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Sqlite3ShellImport(benchmark::State& state) {
+void BM_SqliteStorePage(benchmark::State& state) {
   Root();
-  int n = static_cast<int>(state.range(0));
-  std::string script = Root() + "/import" + std::to_string(n) + ".sql";
-  std::string sql = ImportScript(n);
-  FILE* f = fopen(script.c_str(), "w");
-  fwrite(sql.data(), 1, sql.size(), f);
-  fclose(f);
-  std::string cmd = "sqlite3 " + Root() + "/anchor.db < " + script;
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<TRow> rows = Rows(n);
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  if (!PrepareInsert(anchor.db, &insert)) {
+    g_failed = true;
+    return state.SkipWithError("SQLite cannot open the anchor's table");
+  }
   for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) {
+    if (!AnchorStore(anchor.db, insert, rows)) {
       g_failed = true;
-      state.SkipWithError("sqlite3 failed");
+      state.SkipWithError("SQLite failed to store the page");
       break;
     }
   }
+  sqlite3_finalize(insert);
   state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -238,47 +256,54 @@ void BM_HandlerCachedAnswer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_Sqlite3ShellSelect(benchmark::State& state) {
+void BM_SqliteSelect(benchmark::State& state) {
   Root();
-  int n = static_cast<int>(state.range(0));
-  std::string sql = ImportScript(n);
-  std::string script = Root() + "/import" + std::to_string(n) + ".sql";
-  FILE* f = fopen(script.c_str(), "w");
-  fwrite(sql.data(), 1, sql.size(), f);
-  fclose(f);
-  std::system(("sqlite3 " + Root() + "/select.db < " + script).c_str());
-  std::string cmd = "sqlite3 " + Root() + "/select.db 'SELECT * FROM bench_list'";
+  const int n = static_cast<int>(state.range(0));
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* select = nullptr;
+  const bool ok = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+                  sqlite3_prepare_v2(anchor.db, "SELECT * FROM bench_list", -1, &select, nullptr) == SQLITE_OK;
+  sqlite3_finalize(insert);
+  if (!ok) {
+    g_failed = true;
+    sqlite3_finalize(select);
+    return state.SkipWithError("SQLite cannot fill the anchor's table");
+  }
   for (auto _ : state) {
-    FILE* p = popen(cmd.c_str(), "r");
-    int lines = 0;
-    char buf[4096];
-    while (p && fgets(buf, sizeof buf, p)) ++lines;
-    if (p) pclose(p);
-    if (lines != n) {
+    std::vector<TRow> rows;
+    sqlite3_reset(select);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      TRow row;
+      for (int i = 0; i < 6; ++i) row.v[i] = reinterpret_cast<const char*>(sqlite3_column_text(select, i));
+      rows.push_back(std::move(row));
+    }
+    if (static_cast<int>(rows.size()) != n) {
       g_failed = true;
-      state.SkipWithError("sqlite3 select gave another row count");
+      state.SkipWithError("SQLite's select gave another row count");
       break;
     }
   }
+  sqlite3_finalize(select);
   state.SetItemsProcessed(state.iterations() * n);
 }
 
 BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite3ShellImport)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Sqlite3ShellSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  qx::bench::RunWithRatios({
-      {"BM_HandlerStorePage/30", "BM_Sqlite3ShellImport/30"},
-      {"BM_HandlerStorePage/300", "BM_Sqlite3ShellImport/300"},
-      {"BM_HandlerCachedAnswer/30", "BM_Sqlite3ShellSelect/30"},
-      {"BM_HandlerCachedAnswer/300", "BM_Sqlite3ShellSelect/300"},
+  const bool ok = qx::bench::RunWithRatios({
+      {"BM_HandlerStorePage/30", "BM_SqliteStorePage/30"},
+      {"BM_HandlerStorePage/300", "BM_SqliteStorePage/300"},
+      {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
+      {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
   });
   benchmark::Shutdown();
   std::system(("rm -rf " + Root()).c_str());
-  return g_failed ? 1 : 0;
+  return g_failed || !ok ? 1 : 0;
 }

@@ -1,6 +1,6 @@
 // QXHttpC and QXDownloader against their anchors on the loopback test server: commands per
-// second next to libcurl's easy interface making the same requests, and a 100 MB download
-// next to the curl command. Every answer is checked (reply bytes, file MD5).
+// second next to libcurl's easy interface making the same requests (a new handle per command,
+// and one handle kept), and a 100 MB download next to the curl command. Every answer is checked (reply bytes, file MD5).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -102,11 +102,12 @@ size_t Collect(char* p, size_t size, size_t n, void* out) {
   return size * n;
 }
 
+// The anchor that pays for a connection per command, as the client did before it shared them.
 void BM_CurlEasyCommand(benchmark::State& state) {
   const std::string url = g_server->Url("/s?no=5");
   std::string body;
   for (auto _ : state) {
-    CURL* e = curl_easy_init();  // a handle per command, as the client makes one per transfer
+    CURL* e = curl_easy_init();
     body.clear();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROXY, "");
@@ -120,6 +121,28 @@ void BM_CurlEasyCommand(benchmark::State& state) {
       break;
     }
   }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The anchor at its best: one easy handle keeps its connection, no thread, no run loop.
+void BM_CurlReusedEasyCommand(benchmark::State& state) {
+  const std::string url = g_server->Url("/s?no=5");
+  std::string body;
+  CURL* e = curl_easy_init();
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_PROXY, "");
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+  for (auto _ : state) {
+    body.clear();
+    CURLcode rc = curl_easy_perform(e);
+    if (rc != CURLE_OK || body != kReply) {
+      g_failed = true;
+      state.SkipWithError("wrong reply");
+      break;
+    }
+  }
+  curl_easy_cleanup(e);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -172,6 +195,7 @@ void BM_CurlCommand100MB(benchmark::State& state) {
 
 BENCHMARK(BM_QXHttpCCommand)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_CurlEasyCommand)->MinTime(2)->UseRealTime();
+BENCHMARK(BM_CurlReusedEasyCommand)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_QXDownloader100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -213,13 +237,14 @@ int main(int argc, char** argv) {
   if (!server.Start()) return 1;
   g_server = &server;
 
-  qx::bench::RunWithRatios({
+  const bool ok = qx::bench::RunWithRatios({
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
+      {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlReusedEasyCommand/min_time:2.000/real_time"},
       {"BM_QXDownloader100MB/iterations:3/real_time", "BM_CurlCommand100MB/iterations:3/real_time"},
   });
   server.Stop();
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) g_failed = true;
   benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  return g_failed || !ok ? 1 : 0;
 }

@@ -157,18 +157,24 @@ void BM_VectorCopyAndChange(benchmark::State& state) {
 void BM_QXListCopyShared(benchmark::State& state) {
   QXList<int> src;
   for (int i = 0; i < kItems; ++i) src.append(i);
+  bool wrong = false;
   for (auto _ : state) {
     QXList<int> copy = src;
-    benchmark::DoNotOptimize(copy.size());
+    wrong |= copy.size() != kItems;
+    benchmark::DoNotOptimize(wrong);
   }
+  if (wrong || src.at(kItems - 1) != kItems - 1) { g_failed = true; state.SkipWithError("wrong copy"); }
 }
 
 void BM_VectorCopyShared(benchmark::State& state) {
   std::vector<int> src(kItems, 1);
+  bool wrong = false;
   for (auto _ : state) {
     std::vector<int> copy = src;
-    benchmark::DoNotOptimize(copy.size());
+    benchmark::DoNotOptimize(copy.data());
+    wrong |= copy.size() != static_cast<size_t>(kItems);
   }
+  if (wrong) { g_failed = true; state.SkipWithError("wrong copy"); }
 }
 
 BENCHMARK(BM_QXStringRoundTrip);
@@ -186,7 +192,7 @@ BENCHMARK(BM_VectorCopyShared);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  qx::bench::RunWithRatios({
+  const bool ok = qx::bench::RunWithRatios({
       {"BM_QXStringRoundTrip", "BM_IconvRoundTrip"},
       {"BM_QXListAppendInt", "BM_VectorAppendInt"},
       {"BM_QXListAppendPointer", "BM_VectorAppendPointer"},
@@ -194,5 +200,5 @@ int main(int argc, char** argv) {
       {"BM_QXListCopyShared", "BM_VectorCopyShared"},
   });
   benchmark::Shutdown();
-  return g_failed ? 1 : 0;
+  return g_failed || !ok ? 1 : 0;
 }

@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/ratio.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tableview.h"
@@ -78,8 +78,6 @@ void Collect(const View& v, std::vector<Fill>* out) {
   for (const ViewPtr& s : v.subviews()) Collect(*s, out);
 }
 
-double g_ours = 0, g_anchor = 0;  // seconds per picture
-
 /// Our picture of the screen; null with the reason when it is wrong.
 ImagePtr RenderChecked(Screen& s, const char** error) {
   ImagePtr img = RenderView(*s.window, 2);
@@ -114,9 +112,7 @@ void BM_RenderTableScreen(benchmark::State& state) {
   const char* error = nullptr;
   ImagePtr before = RenderChecked(s, &error);
   if (!before) return state.SkipWithError(error);
-  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(RenderView(*s.window, 2));
-  g_ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / state.iterations();
   ImagePtr after = RenderChecked(s, &error);
   if (!after || Hash(after->cairoSurface()) != Hash(before->cairoSurface()))
     state.SkipWithError("the same tree painted differently");
@@ -133,9 +129,7 @@ void BM_CairoRectanglesAnchor(benchmark::State& state) {
   uint64_t expect = Hash(before);
   cairo_surface_destroy(before);
   if (!white) return state.SkipWithError("the anchor's rows are not white");
-  auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) cairo_surface_destroy(FillRectangles(fills));
-  g_anchor = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / state.iterations();
   cairo_surface_t* after = FillRectangles(fills);
   if (Hash(after) != expect) state.SkipWithError("the anchor painted differently");
   cairo_surface_destroy(after);
@@ -150,10 +144,7 @@ int main(int argc, char** argv) {
   qx::RunLoop::Main();  // the UI lives on the main loop of this thread
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  if (g_ours > 0 && g_anchor > 0)
-    std::printf("table screen at scale 2: %.2f ms, cairo rectangles %.2f ms, ratio %.1f\n", g_ours * 1e3,
-                g_anchor * 1e3, g_ours / g_anchor);
+  const bool ok = qx::bench::RunWithRatios({{"BM_RenderTableScreen", "BM_CairoRectanglesAnchor"}});
   benchmark::Shutdown();
-  return 0;
+  return ok ? 0 : 1;
 }

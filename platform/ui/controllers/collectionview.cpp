@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/controllers/visiblecells.h"
+
 namespace qx::ui {
 
 CollectionViewCell::CollectionViewCell(const Rect& frame) : View(frame) {
@@ -197,21 +199,16 @@ void CollectionView::layoutSubviews() {
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   tile();
-  std::vector<IndexPath> out;
-  for (auto& [ip, c] : visible_) out.push_back(ip);
-  return out;
+  return visiblecells::IndexPaths(visible_);
 }
 
 CollectionViewCell* CollectionView::cellForItemAtIndexPath(const IndexPath& ip) {
   tile();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second.get();
+  return visiblecells::Find(visible_, ip);
 }
 
 IndexPath CollectionView::indexPathForCell(const CollectionViewCell* cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == cell) return ip;
-  return IndexPath(-1, -1);
+  return visiblecells::IndexPathOf(visible_, cell);
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {

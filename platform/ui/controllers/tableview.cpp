@@ -11,6 +11,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/controllers/visiblecells.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/imageview.h"
@@ -24,6 +25,16 @@ const Color kGroupedBackground = Color::rgba(0.937, 0.937, 0.957);
 const Color kSelectedGray = Color::rgba(0.85, 0.85, 0.85);
 const double kEditInset = 38;
 const double kDeleteWidth = 82;
+
+/// A section header's or footer's height: the delegate's, else the table's, else that of the
+/// view the delegate would give (22 when it has none), else the standard one for the style.
+template <typename ViewOf>
+double SectionEdgeHeight(double asked, double tableDefault, ViewOf viewOf, double standard) {
+  if (asked < 0) asked = tableDefault;
+  if (asked >= 0) return asked;
+  if (ViewPtr v = viewOf()) return v->frame().height() > 0 ? v->frame().height() : 22;
+  return standard;
+}
 
 /// The disclosure chevron or the check mark at a cell's right edge.
 class AccessoryIndicator : public View {
@@ -445,37 +456,15 @@ void TableView::rebuildGeometry() {
     Section sec;
     sec.headerTitle = dataSource_->titleForHeaderInSection(*this, s);
     sec.footerTitle = dataSource_->titleForFooterInSection(*this, s);
-    double hh = delegate_ ? delegate_->heightForHeaderInSection(*this, s) : TableViewDelegate::kAutomatic;
-    if (hh < 0) hh = headerHeight_;
-    if (hh < 0) {
-      bool hasView = false;
-      if (delegate_) {
-        // Measured by the view the delegate would give.
-        if (ViewPtr v = delegate_->viewForHeaderInSection(*this, s)) {
-          hasView = true;
-          hh = v->frame().height() > 0 ? v->frame().height() : 22;
-        }
-      }
-      if (!hasView) {
-        if (grouped) hh = !sec.headerTitle.empty() ? 38 : (s == 0 ? 35 : 18);
-        else hh = !sec.headerTitle.empty() ? 22 : 0;
-      }
-    }
-    double fh = delegate_ ? delegate_->heightForFooterInSection(*this, s) : TableViewDelegate::kAutomatic;
-    if (fh < 0) fh = footerHeight_;
-    if (fh < 0) {
-      bool hasView = false;
-      if (delegate_) {
-        if (ViewPtr v = delegate_->viewForFooterInSection(*this, s)) {
-          hasView = true;
-          fh = v->frame().height() > 0 ? v->frame().height() : 22;
-        }
-      }
-      if (!hasView) {
-        if (grouped) fh = !sec.footerTitle.empty() ? 30 : 18;
-        else fh = !sec.footerTitle.empty() ? 22 : 0;
-      }
-    }
+    const bool headed = !sec.headerTitle.empty(), footed = !sec.footerTitle.empty();
+    double hh = SectionEdgeHeight(
+        delegate_ ? delegate_->heightForHeaderInSection(*this, s) : TableViewDelegate::kAutomatic,
+        headerHeight_, [&] { return delegate_ ? delegate_->viewForHeaderInSection(*this, s) : nullptr; },
+        grouped ? (headed ? 38 : (s == 0 ? 35 : 18)) : (headed ? 22 : 0));
+    double fh = SectionEdgeHeight(
+        delegate_ ? delegate_->heightForFooterInSection(*this, s) : TableViewDelegate::kAutomatic,
+        footerHeight_, [&] { return delegate_ ? delegate_->viewForFooterInSection(*this, s) : nullptr; },
+        grouped ? (footed ? 30 : 18) : (footed ? 22 : 0));
     sec.headerY = y;
     sec.headerH = hh;
     y += hh;
@@ -719,21 +708,16 @@ std::vector<TableViewCell*> TableView::visibleCells() {
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   tile();
-  std::vector<IndexPath> out;
-  for (auto& [ip, cell] : visible_) out.push_back(ip);
-  return out;
+  return visiblecells::IndexPaths(visible_);
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& ip) {
   tile();
-  auto it = visible_.find(ip);
-  return it == visible_.end() ? nullptr : it->second.get();
+  return visiblecells::Find(visible_, ip);
 }
 
 IndexPath TableView::indexPathForCell(const TableViewCell* cell) const {
-  for (auto& [ip, c] : visible_)
-    if (c.get() == cell) return ip;
-  return IndexPath(-1, -1);
+  return visiblecells::IndexPathOf(visible_, cell);
 }
 
 IndexPath TableView::indexPathForRowAtPoint(Point p) const {

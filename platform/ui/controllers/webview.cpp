@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/utf8.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scrollview.h"
@@ -54,11 +55,6 @@ void FileLoader(const std::string& url, WebView::LoadDone done) {
 WebView::Loader& DefaultLoader() {
   static WebView::Loader l = FileLoader;
   return l;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 /// Decodes the common entities and numeric references; unknown ones stay as written.
@@ -121,7 +117,7 @@ std::string FoldSpace(const std::string& s) {
 }
 
 std::string AttributeValue(const std::string& tag, const std::string& attr) {
-  std::string low = Lower(tag);
+  std::string low = AsciiLower(tag);
   size_t p = 0;
   while ((p = low.find(attr, p)) != std::string::npos) {
     bool boundary = p > 0 && std::isspace(static_cast<unsigned char>(low[p - 1]));
@@ -154,6 +150,7 @@ void WebView::ParseHTML(const std::string& html, std::string* title, std::string
                                   "h4", "h5", "h6", "/h1", "/h2", "/h3", "/h4", "/h5", "/h6", "/li", "ul", "/ul",
                                   "ol", "/ol", "table", "/table", "hr", "hr/"};
   std::string raw, rawTitle;
+  std::string lowered;  // made once, at the first script or style, for finding its end
   bool inTitle = false;
   size_t i = 0;
   while (i < html.size()) {
@@ -170,13 +167,14 @@ void WebView::ParseHTML(const std::string& html, std::string* title, std::string
     if (e == std::string::npos) break;  // an unclosed tag ends the text
     std::string tag = html.substr(i + 1, e - i - 1);
     i = e + 1;
-    std::string name;
-    for (char c : tag) {
-      if (std::isspace(static_cast<unsigned char>(c)) || (c == '/' && !name.empty())) break;
-      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    size_t end = 0;
+    while (end < tag.size() && !std::isspace(static_cast<unsigned char>(tag[end])) &&
+           !(tag[end] == '/' && end > 0))
+      ++end;
+    const std::string name = AsciiLower(std::string_view(tag).substr(0, end));
     if (name == "script" || name == "style") {
-      size_t close = Lower(html).find("</" + name, i);
+      if (lowered.empty()) lowered = AsciiLower(html);
+      size_t close = lowered.find("</" + name, i);
       i = close == std::string::npos ? html.size() : html.find('>', close);
       i = i == std::string::npos ? html.size() : i + 1;
       continue;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,6 +100,97 @@ TEST(CUnicodeString, ComparisonsAndHelpers) {
   EXPECT_TRUE(f == L"n-42");
 }
 
+// The comparison folds the same in every process: the program never sets a locale, so the C
+// locale here stands for it; the tests' own C.UTF-8 must give the same answers.
+TEST(CUnicodeString, CaseFoldingIgnoresTheProcessLocale) {
+  struct Case {
+    const char* name;
+    const wchar_t* a;
+    const wchar_t* b;
+    int n;        // -1: the whole-text comparison
+    bool equal;
+  };
+  const Case kCases[] = {
+      {"Latin-1 letters", L"\u00C4\u00D6\u00DC\u00C9", L"\u00E4\u00F6\u00FC\u00E9", -1, true},
+      {"Greek", L"\u039A\u0391\u039B\u039F\u03A3", L"\u03BA\u03B1\u03BB\u03BF\u03C3", -1, true},
+      {"Cyrillic", L"\u041A\u041D\u0418\u0413\u0410", L"\u043A\u043D\u0438\u0433\u0430", -1, true},
+      {"full-width Latin", L"\uFF21\uFF22", L"\uFF41\uFF42", -1, true},
+      {"above the BMP (Deseret)", L"\U00010400", L"\U00010428", -1, true},
+      {"ASCII", L"Content.XML", L"content.xml", -1, true},
+      {"prefix over n", L"\u00C4bcX", L"\u00E4BCy", 3, true},
+      {"different letters", L"\u00C4", L"\u00F6", -1, false},
+      {"CJK has no case", L"\u4E2D\u6587", L"\u4E2D\u6587", -1, true},
+  };
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    ASSERT_TRUE(std::setlocale(LC_ALL, locale));
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << locale << ": " << c.name);
+      int rc = c.n < 0 ? DKWcsCaseCmp(c.a, c.b) : DKWcsNCaseCmp(c.a, c.b, c.n);
+      EXPECT_EQ(c.equal, rc == 0) << rc;
+      EXPECT_EQ(c.equal, CUnicodeString(c.a).CompareNoCase(c.b) == 0 || c.n >= 0);
+    }
+  }
+  std::setlocale(LC_ALL, old.c_str());
+}
+
+TEST(CUnicodeString, FormatKeepsTheWholeText) {
+  struct Case {
+    const char* name;
+    size_t chars;
+  };
+  const Case kCases[] = {
+      {"fits the first room", 1000},
+      {"one past the old cut", 1024},
+      {"a long path", 5000},
+      {"a paragraph of a book", 300000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::wstring body(c.chars, L'\u4E2D');
+    for (size_t i = 0; i < body.size(); i += 7) body[i] = L'a' + static_cast<wchar_t>(i % 26);
+    CUnicodeString s;
+    s.Format(L"<%ls|%d>", body.c_str(), 7);
+    std::wstring expect = L"<" + body + L"|7>";
+    ASSERT_EQ(expect.size(), s.Length());
+    EXPECT_EQ(0, std::wcscmp(expect.c_str(), s.GetBuffer()));
+  }
+  CUnicodeString none(L"old");
+  none.Format(nullptr);
+  EXPECT_TRUE(none.IsEmpty());
+}
+
+// Document text is an argument, never the format: every Format( call in the engine passes a
+// string literal first.
+TEST(CUnicodeString, EngineFormatCallsUseLiteralFormats) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(QX_SOURCE_DIR) / "engine";
+  ASSERT_TRUE(fs::is_directory(root));
+  int calls = 0;
+  for (const auto& entry :
+       fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    for (int no = 1; std::getline(in, line); ++no) {
+      for (size_t at = line.find("Format"); at != std::string::npos;
+           at = line.find("Format", at + 1)) {
+        bool member = (at >= 1 && line[at - 1] == '.') ||
+                      (at >= 2 && line.compare(at - 2, 2, "->") == 0);
+        size_t p = at + 6;
+        while (p < line.size() && line[p] == ' ') ++p;
+        if (!member || p >= line.size() || line[p] != '(') continue;
+        ++p;
+        while (p < line.size() && line[p] == ' ') ++p;
+        ++calls;
+        EXPECT_EQ("L\"", line.substr(p, 2)) << entry.path().string() << ":" << no << ": " << line;
+      }
+    }
+  }
+  RecordProperty("format_calls", calls);
+}
+
 TEST(CUnicodeString, Utf16AssignWidensUnitsAsTheyAre) {
   const unsigned char five[] = {0x41, 0, 0x3D, 0xD8, 0x7F};  // 'A', a lone high surrogate, odd byte
   CUnicodeString s;
@@ -126,7 +220,7 @@ TEST(CodeConvert, AboveBmpRoundTripsThroughUtf8AndUtf16) {
     char* in = const_cast<char*>(utf8);
     char* o = utf16;
     unsigned long inLeft = 8, outLeft = sizeof utf16;
-    ASSERT_GE(CodeConvert(DK_CONVERT_SYS_TO_UTF16, &in, &inLeft, &o, &outLeft), 0);
+    ASSERT_GE(dk::CodeConvert(DK_CONVERT_SYS_TO_UTF16, &in, &inLeft, &o, &outLeft), 0);
     EXPECT_EQ(std::string("\x3D\xD8\x00\xDE\x40\xD8\x00\xDC", 8), std::string(utf16, 8));
     CUnicodeString units;
     units.AssignUTF16(reinterpret_cast<unsigned char*>(utf16), 8);
@@ -160,7 +254,7 @@ TEST(CodeConvert, CjkCodePagesBothWays) {
     CUnicodeString wide(c.bytes, c.page);
     EXPECT_STREQ(c.text, wide.GetBuffer());
     EXPECT_EQ(Bytes(c.bytes), wide.ToMultiByte(c.page));
-    std::unique_ptr<char[]> multi(WCharToChar(c.text, c.page));
+    std::unique_ptr<char[]> multi(dk::WCharToChar(c.text, c.page));
     ASSERT_TRUE(multi);
     EXPECT_EQ(Bytes(c.bytes), multi.get());
   }
@@ -168,7 +262,7 @@ TEST(CodeConvert, CjkCodePagesBothWays) {
 
 TEST(CodeConvert, FailuresAndFallback) {
   // GBK bytes asked as UTF-8 fall back to GBK.
-  std::unique_ptr<wchar_t[]> w(CharToWChar("\xD6\xD0\xCE\xC4", DK_MULTIBYTE_UTF8));
+  std::unique_ptr<wchar_t[]> w(dk::CharToWChar("\xD6\xD0\xCE\xC4", DK_MULTIBYTE_UTF8));
   ASSERT_TRUE(w);
   EXPECT_STREQ(L"\u4E2D\u6587", w.get());
   wchar_t* out = nullptr;
@@ -176,18 +270,18 @@ TEST(CodeConvert, FailuresAndFallback) {
   delete[] out;
   EXPECT_EQ(-1, UTF8ToWChar(out, "\xE4\xB8", -1));
   EXPECT_EQ(nullptr, out);
-  EXPECT_EQ(nullptr, WCharToChar(nullptr, 1));
-  std::unique_ptr<char[]> empty(WCharToChar(L"", DK_MULTIBYTE_GBK));
+  EXPECT_EQ(nullptr, dk::WCharToChar(nullptr, 1));
+  std::unique_ptr<char[]> empty(dk::WCharToChar(L"", DK_MULTIBYTE_GBK));
   ASSERT_TRUE(empty);
   EXPECT_STREQ("", empty.get());
   // A character GBK cannot hold is a failure, not a silent loss.
-  EXPECT_EQ(nullptr, WCharToChar(L"\U0001F600", DK_MULTIBYTE_GBK));
+  EXPECT_EQ(nullptr, dk::WCharToChar(L"\U0001F600", DK_MULTIBYTE_GBK));
   CUnicodeString hangul(L"\U0001F600");
   EXPECT_STREQ("", hangul.ToMultiByte(DK_MULTIBYTE_GBK));
   EXPECT_STREQ("", CUnicodeString().ToMultiByte(DK_MULTIBYTE_UTF8));
   char* in = nullptr;
   unsigned long l = 0;
-  EXPECT_EQ(-1, CodeConvert(14, &in, &l, &in, &l));
+  EXPECT_EQ(-1, dk::CodeConvert(14, &in, &l, &in, &l));
   EXPECT_EQ(DK_CONVERT_KOREAN_TO_WIDE, MulToWCharTConvertType(949, true));
   EXPECT_EQ(DK_CONVERT_WIDE_TO_KOREAN, MulToWCharTConvertType(949, false));
   EXPECT_EQ(DK_CONVERT_SYS_TO_WIDE, MulToWCharTConvertType(12345, true));
@@ -245,7 +339,7 @@ TEST(CodeConvert, ManyThreadsConvertAtOnce) {
         if (bytes.empty() || !(back == s)) ++failures[t];
         // GBK bytes asked as UTF-8 go through the fallback chain.
         if (p.page == DK_MULTIBYTE_GBK) {
-          std::unique_ptr<wchar_t[]> w(CharToWChar(bytes.c_str(), DK_MULTIBYTE_UTF8));
+          std::unique_ptr<wchar_t[]> w(dk::CharToWChar(bytes.c_str(), DK_MULTIBYTE_UTF8));
           if (!w || !(s == w.get())) ++failures[t];
         }
       }

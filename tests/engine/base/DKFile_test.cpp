@@ -33,8 +33,11 @@ TEST(DKFile, RelToAbsLocRows) {
       {L"/base", L"/abs/x", L"/abs/x", true},
       {L"/a/b", L"", L"/a/b/", true},
       {L"", L"a\\b//c", L"/a/b/c", true},
-      {L"", L"../a", L"/a", false},
       {L"/b", L"x/.", L"/b/x/", true},
+      // Climbing above the root fails and leaves the caller's location as it was.
+      {L"", L"../a", L"../a", false},
+      {L"/Doc_1/", L"../../etc/passwd", L"../../etc/passwd", false},
+      {L"/a/", L"b/../../..", L"b/../../..", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.location);

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +44,7 @@ TEST(DKValueText, NumberReaderRows) {
   EXPECT_DOUBLE_EQ(-125, Str2Double(L" -1.25e2x", &end));
   EXPECT_EQ(L'x', *end);
   EXPECT_DOUBLE_EQ(0.5, Str2Double(L".5"));
-  EXPECT_DOUBLE_EQ(1e308, Str2Double(L"1e400"));
+  EXPECT_EQ(std::numeric_limits<double>::max(), Str2Double(L"1e400"));
   EXPECT_DOUBLE_EQ(0, Str2Double(L"abc"));
   EXPECT_DOUBLE_EQ(2, Str2Double(L"2em", &end));
   EXPECT_EQ(L'm', *end);
@@ -51,6 +56,152 @@ TEST(DKValueText, NumberReaderRows) {
   EXPECT_FALSE(Str2Bool(L"yes"));
   EXPECT_FALSE(Str2Bool(L""));
   EXPECT_FALSE(Str2Bool(nullptr));
+}
+
+// Values beyond a type's range clamp to its largest finite value; nothing reads infinite or
+// NaN, whatever the digits.
+TEST(DKValueText, OutOfRangeNumbersClampToFinite) {
+  const double kMax = std::numeric_limits<double>::max();
+  const std::wstring kLong = L"2" + std::wstring(308, L'0');  // 2e308 written out
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    double expect;
+    size_t stop;  // characters consumed
+  };
+  const Case kCases[] = {
+      {"just past the largest double", L"9e308", kMax, 5},
+      {"far past it", L"1e400", kMax, 5},
+      {"negative", L"-1e400", -kMax, 6},
+      {"huge exponent digits", L"1e99999999999999999999", kMax, 22},
+      {"a long mantissa", kLong.c_str(), kMax, 309},
+      {"too small: zero", L"1e-400", 0, 6},
+      {"too small, negative: minus zero", L"-2e-324", -0.0, 7},
+      {"zero with a huge exponent", L"0e99999", 0, 7},
+      {"nan has no digits", L"nan", 0, 0},
+      {"inf has no digits", L"-inf", -0.0, 1},
+      {"largest double itself", L"1.7976931348623157e308", kMax, 22},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const wchar_t* end = nullptr;
+    double v = Str2Double(c.text, &end);
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(c.expect, v);
+    EXPECT_EQ(std::signbit(c.expect), std::signbit(v));
+    EXPECT_EQ(c.stop, static_cast<size_t>(end - c.text));
+  }
+
+  const float kFloatMax = std::numeric_limits<float>::max();
+  __DK_MATRIX m;
+  ASSERT_NE(nullptr, Str2Matrix(L"[1e39 -1e39 1e400 0 3.5e38 -4e38]", m));
+  const float got[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  const float want[6] = {kFloatMax, -kFloatMax, kFloatMax, 0, kFloatMax, -kFloatMax};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(std::isfinite(got[i]));
+    EXPECT_EQ(want[i], got[i]);
+  }
+
+  __DK_BOX box;
+  ASSERT_NE(nullptr, Str2Box(L"1e308 -1e308 1e308 -1e308", box));
+  EXPECT_EQ(kMax, box.x1);
+  EXPECT_EQ(-kMax, box.y1);
+  DK_CLOCKTIME clock;
+  ASSERT_NE(nullptr, Str2ClockTime(L"1e307s", clock));
+  EXPECT_EQ(kMax, clock.time);
+}
+
+// Shortest texts read back as the very same double, under C.UTF-8 and a comma-decimal locale.
+TEST(DKValueText, DoublesRoundTripExactly) {
+  std::vector<double> values = {
+      0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 123.456, 1e21, 1e22, 1e23, 5e-324, 2.2250738585072014e-308,
+      2.2250738585072009e-308, 1.7976931348623157e308, 4.35, 0.000123, 9007199254740993.0,
+      0.0, -0.0, -1.5e-310, 1e300, -1e-300, 3.0e-5, 100.0, 0.1 + 0.2};
+  std::mt19937_64 rng(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = rng();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  std::uniform_real_distribution<double> ordinary(-1e6, 1e6);
+  for (int i = 0; i < 20000; ++i) values.push_back(ordinary(rng));
+
+  auto check = [&](const char* where) {
+    int wrong = 0;
+    for (double v : values) {
+      CUnicodeString text;
+      Double2ExactStr(v, text);
+      const wchar_t* end = nullptr;
+      double back = Str2Double(text.GetBuffer(), &end);
+      std::string narrow(text.GetBuffer(), text.GetBuffer() + text.Length());
+      double backNarrow = Str2Double(narrow.c_str());
+      if (std::memcmp(&v, &back, sizeof v) != 0 || std::memcmp(&v, &backNarrow, sizeof v) != 0 ||
+          *end != 0) {
+        if (++wrong <= 5) ADD_FAILURE() << where << ": " << narrow << " came back as " << back;
+      }
+    }
+    EXPECT_EQ(0, wrong) << where;
+  };
+  struct Case {
+    const char* name;
+    double value;
+    const wchar_t* text;
+  };
+  const Case kFixed[] = {
+      {"tenth", 0.1, L"0.1"},
+      {"subnormal", 5e-324, L"5e-324"},
+      {"minus zero", -0.0, L"-0"},
+      {"infinity writes the clamp", std::numeric_limits<double>::infinity(),
+       L"1.7976931348623157e+308"},
+      {"nan writes zero", std::numeric_limits<double>::quiet_NaN(), L"0"},
+  };
+
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_ALL, "C.UTF-8"));
+  check("C.UTF-8");
+  for (const Case& c : kFixed) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString text;
+    Double2ExactStr(c.value, text);
+    EXPECT_STREQ(c.text, text.GetBuffer());
+  }
+  locale_t comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+  if (!comma) {
+    std::setlocale(LC_ALL, old.c_str());
+    GTEST_SKIP() << "de_DE.UTF-8 is not generated here (scripts/setup adds it); the "
+                    "comma-decimal half of the round trip did not run";
+  }
+  locale_t before = uselocale(comma);
+  ASSERT_EQ(',', *std::localeconv()->decimal_point);
+  check("de_DE.UTF-8");
+  uselocale(before);
+  freelocale(comma);
+  std::setlocale(LC_ALL, old.c_str());
+}
+
+// The fixed-decimal writer rounds the stored value exactly; a value exactly halfway goes away
+// from zero.
+TEST(DKValueText, FixedDecimalsRoundExactly) {
+  struct Case {
+    double value;
+    int decimals;
+    const wchar_t* expect;
+  };
+  const Case kCases[] = {
+      {2.5, 0, L"3"},          {-2.5, 0, L"-3"},       {0.125, 2, L"0.13"},   {9.5, 0, L"10"},
+      {0.9995, 3, L"1"}    ,   {99.9996, 3, L"100"},   {1.005, 2, L"1"},      {0.5, 0, L"1"},
+      {1234567.891, 6, L"1234567.891"}, {123456789012.3456, 4, L"123456789012.3456"},
+      {0.3, 6, L"0.3"},        {2.675, 2, L"2.67"},    {1e-7, 6, L"0"},       {-1e-7, 6, L"-0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.value << " / " << c.decimals);
+    EXPECT_EQ(std::wstring(c.expect), D2S(c.value, c.decimals));
+    wchar_t buf[64];
+    FastDouble2String(c.value, buf, 64, c.decimals);
+    EXPECT_EQ(std::wstring(c.expect), std::wstring(buf));
+  }
 }
 
 TEST(DKValueText, StructuredValuesRoundTrip) {
@@ -104,6 +255,23 @@ TEST(DKValueText, ArraysAndDashes) {
   EXPECT_STREQ(L"[1 2 []]", out.GetBuffer());
   EXPECT_EQ(nullptr, Str2Array(L"[1 2", b));
   EXPECT_EQ(nullptr, Str2Array(L"[1 [2 3]", b));
+
+  // Nesting comes from the document: deep enough to matter it is refused, never recursed into.
+  auto nested = [](int levels, const wchar_t* tail) {
+    return std::wstring(levels, L'[') + L"7" + std::wstring(levels, L']') + tail;
+  };
+  struct Nest { const char* name; std::wstring text; bool ok; };
+  const Nest kNests[] = {
+      {"64 levels", nested(64, L""), true},
+      {"65 levels", nested(65, L""), false},
+      {"300,000 unclosed", std::wstring(300000, L'['), false},
+      {"deep text after the value is not read", nested(3, L" ") + std::wstring(1000, L'['), true},
+  };
+  for (const Nest& n : kNests) {
+    SCOPED_TRACE(n.name);
+    DK_ARRAY d;
+    EXPECT_EQ(n.ok, Str2Array(n.text.c_str(), d) != nullptr);
+  }
 
   struct Case {
     const wchar_t* text;

@@ -70,7 +70,67 @@ TEST(IEosStreamFactory, KindsRecordsAndModes) {
   sxc.stream = MakeDynamic("x").release();
   sxc.schemaPath = L"/schema.bsg";
   sxc.tempFolder = L"/tmp";
-  EXPECT_EQ(3, IEosStream::CreateEosStream(s, DK_STREAM_SXC, &sxc, 1));
+  EXPECT_EQ(DKR_NOTSUPPORTED, IEosStream::CreateEosStream(s, DK_STREAM_SXC, &sxc, 1));
+  ASSERT_NE(nullptr, sxc.stream);  // refused: the stream is still the caller's
+  delete sxc.stream;
+}
+
+// SXC makers of every temper; the inner stream passes to the new stream only on success.
+enum class Maker { kThrowsFirst, kTakesThenThrows, kNullWithoutTaking, kSucceeds };
+Maker g_maker = Maker::kSucceeds;
+
+IEosStream* TestMaker(IEosStream*& inner, const wchar_t*, const wchar_t*) {
+  switch (g_maker) {
+    case Maker::kThrowsFirst: throw std::runtime_error("CEosSXCStream -- bad schema");
+    case Maker::kTakesThenThrows: {
+      IEosStream* taken = inner;
+      inner = nullptr;
+      delete taken;
+      throw std::runtime_error("CEosSXCStream -- no temporary folder");
+    }
+    case Maker::kNullWithoutTaking: return nullptr;
+    case Maker::kSucceeds: return new CEosReadOnlySubStream(inner, 0, 3);
+  }
+  return nullptr;
+}
+
+TEST(IEosStreamFactory, SxcMakerOwnsTheInnerStreamOnlyOnSuccess) {
+  struct Case {
+    const char* name;
+    Maker maker;
+    long expect;
+    bool callerKeeps;  // the record still holds the inner stream afterwards
+  };
+  const Case kCases[] = {
+      {"throws before taking", Maker::kThrowsFirst, DKR_STREAM_CREATEFAILED, true},
+      {"takes, then throws", Maker::kTakesThenThrows, DKR_STREAM_CREATEFAILED, false},
+      {"null without taking", Maker::kNullWithoutTaking, DKR_FACTORY_NOOBJECT, true},
+      {"succeeds", Maker::kSucceeds, DKR_OK, false},
+  };
+  IEosStream::RegisterSXCStreamMaker(TestMaker);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_maker = c.maker;
+    DK_SXCSTREAM_PARAM p;
+    p.stream = MakeDynamic("abcdef").release();
+    p.schemaPath = L"/schema.bsg";
+    p.tempFolder = L"/tmp";
+    IEosStream* out = nullptr;
+    EXPECT_EQ(c.expect, IEosStream::CreateEosStream(out, DK_STREAM_SXC, &p, DK_OPENMODE_READ));
+    EXPECT_EQ(c.callerKeeps, p.stream != nullptr);
+    if (p.stream) {
+      // Still whole and usable by its owner.
+      StreamPtr kept(p.stream);
+      ASSERT_EQ(0, kept->Open(DK_OPENMODE_READ));
+      EXPECT_EQ("abcdef", ReadAll(kept.get()));
+    }
+    StreamPtr made(out);
+    EXPECT_EQ(c.expect == DKR_OK, made != nullptr);
+    if (made) {
+      EXPECT_EQ("abc", ReadAll(made.get()));
+    }
+  }
+  IEosStream::RegisterSXCStreamMaker(nullptr);
 }
 
 TEST(IEosStreamFactory, ConstructorTexts) {

@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using namespace storage_test;
@@ -287,10 +290,11 @@ TEST(CEosZPRContainer, EffectiveOperationsAndPendingSupersession) {
   ASSERT_EQ(0, c->DeleteFile(wp.c_str()));
   long rc = 0;
   Extract(c.c, "/x", 0, &rc);
-  EXPECT_EQ(5054, rc);
+  EXPECT_EQ(DKR_ZPR_NOTFOUND, rc);
   EXPECT_EQ(0, c->GetPathStatus(L"/x"));
   EXPECT_EQ(0, c->DeleteFile(L"/never"));
-  EXPECT_EQ(5070, c->InsertFile(L"/n", static_cast<const unsigned char*>(nullptr), 0, nullptr, 0, false));
+  EXPECT_EQ(DKR_ZPR_BADSOURCE,
+            c->InsertFile(L"/n", static_cast<const unsigned char*>(nullptr), 0, nullptr, 0, false));
   ASSERT_EQ(0, Insert(c.c, "/empty", ""));
   EXPECT_EQ("", Extract(c.c, "/empty", 0, &rc));
   EXPECT_EQ(0, rc);
@@ -400,52 +404,61 @@ TEST(CEosZPRContainer, HandMadePackagesReadOrRefused) {
        0, "/a", 0, "12"},
       {"operation 0 ends content",
        R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"1"}]},{"items":[{"op":"none","path":"/a"}]}]})",
-       0, "/a", 5054, ""},
-      {"unknown code carried", R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"raw","codes":[9]}]}]})",
-       0, "/a", 0, "raw"},
-      {"bad md5", R"({"revisions":[{"bad_md5":true,"items":[{"op":"insert","path":"/a","text":"x"}]}]})",
-       5022, nullptr, 0, nullptr},
-      {"one-byte path", R"({"revisions":[{"items":[{"op":"insert","path":"/","text":"x"}]}]})", 5023,
-       nullptr, 0, nullptr},
+       0, "/a", DKR_ZPR_NOTFOUND, ""},
+      {"unknown code carried",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"raw","codes":[9]}]}]})", 0,
+       "/a", 0, "raw"},
+      {"bad md5",
+       R"({"revisions":[{"bad_md5":true,"items":[{"op":"insert","path":"/a","text":"x"}]}]})",
+       DKR_ZPR_CHECKSUM, nullptr, 0, nullptr},
+      {"one-byte path", R"({"revisions":[{"items":[{"op":"insert","path":"/","text":"x"}]}]})",
+       DKR_ZPR_NAMETABLE, nullptr, 0, nullptr},
       {"record offset 0",
        R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","offset":0}]}]})", 0, "/a",
-       10020604, nullptr},
+       DKR_EB_BITS_NOOFFSET, nullptr},
       {"data past the end",
-       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","length":999}]}]})", 0, "/a",
-       10020636, nullptr},
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","length":999}]}]})", 0,
+       "/a", DKR_EB_BITS_WINDOW, nullptr},
       {"chain shorter than the count",
        R"({"revision_count":3,"revisions":[{"items":[{"op":"insert","path":"/a","text":"x"}]}]})",
-       5026, nullptr, 0, nullptr},
-      {"bad version", R"({"version":512,"revisions":[]})", 5001, nullptr, 0, nullptr},
+       DKR_ZPR_CHAINBROKEN, nullptr, 0, nullptr},
+      {"bad version", R"({"version":512,"revisions":[]})", DKR_ZPR_BADVERSION, nullptr, 0, nullptr},
       {"magic tail not zero",
        R"({"magic_tail_hex":"01020304050607080900","revisions":[{"items":[{"op":"insert","path":"/a","text":"t"}]}]})",
        0, "/a", 0, "t"},
       {"stored width 0 reads as 4",
        R"({"width":4,"stored_width":0,"revisions":[{"items":[{"op":"insert","path":"/a","text":"w"}]}]})",
        0, "/a", 0, "w"},
-      {"width 2", R"({"width":2,"revisions":[{"items":[{"op":"insert","path":"/a","text":"2"}]}]})", 0,
-       "/a", 0, "2"},
-      {"width 8", R"({"width":8,"revisions":[{"items":[{"op":"insert","path":"/a","text":"8"}]}]})", 0,
-       "/a", 0, "8"},
-      {"stored width 3", R"({"stored_width":3,"revisions":[]})", 5002, nullptr, 0, nullptr},
-      {"name-table type 1", R"({"name_table_type":1,"revisions":[]})", 5002, nullptr, 0, nullptr},
-      {"negative revision count", R"({"revision_count":-1,"revisions":[]})", 5002, nullptr, 0, nullptr},
+      {"width 2", R"({"width":2,"revisions":[{"items":[{"op":"insert","path":"/a","text":"2"}]}]})",
+       0, "/a", 0, "2"},
+      {"width 8", R"({"width":8,"revisions":[{"items":[{"op":"insert","path":"/a","text":"8"}]}]})",
+       0, "/a", 0, "8"},
+      {"stored width 3", R"({"stored_width":3,"revisions":[]})", DKR_ZPR_BADHEADER, nullptr, 0,
+       nullptr},
+      {"name-table type 1", R"({"name_table_type":1,"revisions":[]})", DKR_ZPR_BADHEADER, nullptr,
+       0, nullptr},
+      {"negative revision count", R"({"revision_count":-1,"revisions":[]})", DKR_ZPR_BADHEADER,
+       nullptr, 0, nullptr},
       {"no end record",
-       R"({"revisions":[{"no_end":true,"items":[{"op":"insert","path":"/a","text":"e"}]}]})", 0, "/a",
-       0, "e"},
+       R"({"revisions":[{"no_end":true,"items":[{"op":"insert","path":"/a","text":"e"}]}]})", 0,
+       "/a", 0, "e"},
       {"item list ends in a part record",
        R"({"revisions":[{"no_end":true,"extra_items_hex":"0102030405","items":[{"op":"insert","path":"/a","text":"p"}]}]})",
        0, "/a", 0, "p"},
-      {"operation 7", R"({"revisions":[{"items":[{"op":7,"path":"/a"}]}]})", 5024, nullptr, 0, nullptr},
-      {"nine codes", R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"9","codes":[9,9,9,9,9,9,9,9,9]}]}]})",
-       0, "/a", 10020622, nullptr},
-      {"code 0", R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"0","codes":[0]}]}]})", 0,
-       "/a", 10020627, nullptr},
-      {"eight codes", R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"8","codes":[9,9,9,9,9,9,9,9]}]}]})",
+      {"operation 7", R"({"revisions":[{"items":[{"op":7,"path":"/a"}]}]})", DKR_ZPR_ITEMLIST,
+       nullptr, 0, nullptr},
+      {"nine codes",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"9","codes":[9,9,9,9,9,9,9,9,9]}]}]})",
+       0, "/a", DKR_EB_BITS_TOOMANYCODES, nullptr},
+      {"code 0",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"0","codes":[0]}]}]})", 0, "/a",
+       DKR_EB_BITS_CODEZERO, nullptr},
+      {"eight codes",
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"8","codes":[9,9,9,9,9,9,9,9]}]}]})",
        0, "/a", 0, "8"},
       {"missing key",
-       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","key":7}]}]})", 5024, nullptr,
-       0, nullptr},
+       R"({"revisions":[{"items":[{"op":"insert","path":"/a","text":"x","key":7}]}]})",
+       DKR_ZPR_ITEMLIST, nullptr, 0, nullptr},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
@@ -577,7 +590,7 @@ TEST(CEosZPRContainer, RevisionsReadOnlyAndDetails) {
   EXPECT_EQ("AB", Extract(c.c, "/p", 0, nullptr));
   EXPECT_EQ("A", Extract(c.c, "/p", 1, nullptr));
   ASSERT_EQ(0, Insert(c.c, "/q", "Q"));
-  EXPECT_EQ(5072, c->Save(true, false));
+  EXPECT_EQ(DKR_ZPR_READONLY, c->Save(true, false));
   std::wstring copy = W(dir / "copy.ktvf");
   EXPECT_EQ(0, c->SaveAs(copy.c_str(), true, false));
   __ZPR_NODEDETAILS d;
@@ -678,4 +691,93 @@ TEST(CEosZPRContainer, CopiedStreamsOutliveTheCache) {
   EXPECT_EQ(DKR_ZPR_NOTFOUND, c->ExtractFileCopy(L"/absent", none, 0, nullptr));
   EXPECT_FALSE(none);
   EXPECT_EQ(DKR_ZPR_BADPATH, c->ExtractFileCopy(L"/a|b", none, 0, nullptr));
+}
+
+namespace {
+CEosZPRContainer* g_reentered = nullptr;
+int g_reentryStatus = -1;
+long g_reentrySchema = -1;
+IEosStream* ReenteringCodec(IEosStream*& inner, const wchar_t* schema, const wchar_t* temp) {
+  if (g_reentered) {
+    // Made while the container holds its write lock: its own queries must neither wait for
+    // that lock nor be refused.
+    g_reentryStatus = g_reentered->GetPathStatus(L"/p.xml");
+    CUnicodeString path;
+    g_reentrySchema = g_reentered->GetSchemaFilePath(path);
+  }
+  return StandInCodec(inner, schema, temp);
+}
+}  // namespace
+
+// The lock rule: no operation asks for the write lock under its own read lock (one that needs
+// both takes the write lock first), a codec may call back into the container that is using it,
+// and readers and writers on several threads share one container.
+TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
+  IEosStream::RegisterSXCStreamMaker(ReenteringCodec);
+  {
+    TempDir dir;
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "schema/Resource/BinarySchema"), nullptr));
+    WriteFile(dir / "schema/Resource/BinarySchema/KTVF_Full_v1.2.bsg", "schema bytes");
+    std::wstring file = W(dir / "l.ktvf");
+    Container c(dir.path());
+    ASSERT_EQ(0, c->Create(file.c_str(), 16, 0x0102, 4, 0));
+    __DKDECORATIONINFO steps[2];
+    steps[0].code = DK_DECORATION_SXC;
+    steps[1].code = DK_DECORATION_END;
+    const std::string xml = "<p>" + std::string(2000, 'x') + "</p>";
+    ASSERT_EQ(0, c->InsertFile(L"/p.xml", reinterpret_cast<const unsigned char*>(xml.data()),
+                               xml.size(), steps, 2, false));
+    const int kDocs = 6;
+    for (int i = 0; i < kDocs; ++i)
+      ASSERT_EQ(0, Insert(c.c, "/d/" + std::to_string(i), std::string(100 + i, 'a' + i), i % 2 == 0));
+    ASSERT_EQ(0, c->Save(true, false));
+    g_reentered = c.c;
+    EXPECT_EQ(xml, Extract(c.c, "/p.xml", 0, nullptr));
+    g_reentered = nullptr;
+    EXPECT_EQ(2, g_reentryStatus);
+    EXPECT_EQ(0, g_reentrySchema);
+
+    struct Worker {
+      const char* name;
+      std::function<std::string(int round)> run;  // empty when all was well
+    };
+    auto reader = [&c, kDocs](int round) -> std::string {
+      std::wstring p = W("/d/" + std::to_string(round % kDocs));
+      if (c->GetPathStatus(p.c_str()) != 2) return "status";
+      if (c->GetPathStatus(L"/d/") != 1) return "folder status";
+      std::list<CUnicodeString> locs;
+      if (c->GetAllFileLocs(L"/d/", locs) != 0 || locs.size() < static_cast<size_t>(kDocs)) return "listing";
+      __ZPR_NODEDETAILS d;
+      if (c->GetDetails(d, p.c_str(), 0) != 0 || d.size <= 0) return "details";
+      if (!c->GetNode(p.c_str())) return "node";
+      return std::string();
+    };
+    auto extractor = [&c, &xml, kDocs](int round) -> std::string {
+      int i = round % kDocs;
+      if (Extract(c.c, "/d/" + std::to_string(i), 0, nullptr) != std::string(100 + i, 'a' + i)) return "content";
+      DKStreamPtr own;
+      if (c->ExtractFileCopy(L"/p.xml", own, 0, nullptr) != 0 || !own) return "copy";
+      return std::string();
+    };
+    auto writer = [&c](int round) -> std::string {
+      return Insert(c.c, "/w/" + std::to_string(round), "w") == 0 ? std::string() : "insert";
+    };
+    const Worker kWorkers[] = {
+        {"reader 1", reader}, {"reader 2", reader}, {"reader 3", reader},
+        {"extractor 1", extractor}, {"extractor 2", extractor}, {"writer", writer},
+    };
+    std::vector<std::string> failures(std::size(kWorkers));
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < std::size(kWorkers); ++w)
+      threads.emplace_back([&, w] {
+        for (int round = 0; round < 40 && failures[w].empty(); ++round) failures[w] = kWorkers[w].run(round);
+      });
+    for (std::thread& t : threads) t.join();
+    for (size_t w = 0; w < std::size(kWorkers); ++w) EXPECT_EQ("", failures[w]) << kWorkers[w].name;
+    ASSERT_EQ(0, c->Save(true, false));
+    EXPECT_EQ(2, c->GetPathStatus(L"/w/39"));
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "l.ktvf"), &out)) << out;
+  }
+  IEosStream::RegisterSXCStreamMaker(nullptr);
 }

@@ -24,16 +24,16 @@ TEST(GetAbsoluteFileLoc, NormalisesOrRefuses) {
       {L"doubled separator", L"/a//b.xml", 0, L"/a/b.xml"},
       {L"dot", L"/a/./b.xml", 0, L"/a/b.xml"},
       {L"dot dot", L"/a/c/../b.xml", 0, L"/a/b.xml"},
-      {L"above the root", L"/../b.xml", 10040241, L""},
-      {L"space before separator", L"/a /b", 5050, L""},
-      {L"space after separator", L"/a/ b", 5050, L""},
+      {L"above the root", L"/../b.xml", DKR_ZPR_PATH_ABOVEROOT, L""},
+      {L"space before separator", L"/a /b", DKR_ZPR_BADPATH, L""},
+      {L"space after separator", L"/a/ b", DKR_ZPR_BADPATH, L""},
       {L"space inside", L"/a b/c", 0, L"/a b/c"},
       {L"hidden segment", L"/.hidden/x", 0, L"/.hidden/x"},
       {L"folder", L"/a/b/", 0, L"/a/b/"},
-      {L"forbidden", L"/a|b", 5050, L""},
-      {L"empty", L"", 5050, L""},
+      {L"forbidden", L"/a|b", DKR_ZPR_BADPATH, L""},
+      {L"empty", L"", DKR_ZPR_BADPATH, L""},
       {L"259 characters", longOk.c_str(), 0, longOk.c_str()},
-      {L"260 characters", longBad.c_str(), 5050, L""},
+      {L"260 characters", longBad.c_str(), DKR_ZPR_BADPATH, L""},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(CUnicodeString(k.name).ToMultiByte(DK_MULTIBYTE_UTF8));
@@ -52,7 +52,7 @@ TEST(CEosZPRNode, ChildrenAndAbsolutePaths) {
   ASSERT_EQ(0, folder->AddFileChild(L"Page_1.xml", file));
   ASSERT_EQ(0, folder->AddFileChild(L"Page_1.xml", again));
   EXPECT_EQ(file, again);
-  EXPECT_EQ(5051, root.AddFileChild(L"Doc_0", again));
+  EXPECT_EQ(DKR_ZPR_NODEMISSING, root.AddFileChild(L"Doc_0", again));
   EXPECT_EQ(0, folder->AddFolderChild(L"Page_1.xml", again));
   EXPECT_EQ(file, again);
   CUnicodeString path;

@@ -95,8 +95,8 @@ void ReadTo(IEosStream* s, const std::string& want, long long target, long long 
 
 }  // namespace
 
-// A read through from the start fails with 7011 at exactly the read that reaches the end of an
-// entry whose CRC-32 is wrong, and later reads keep failing; a good entry streams whole.
+// A read through from the start fails with DKR_OCF_BADCRC at exactly the read that reaches the end
+// of an entry whose CRC-32 is wrong, and later reads keep failing; a good entry streams whole.
 TEST_F(CheckedStream, ReadThroughChecksAtTheLastRead) {
   const long long kChunks[] = {1, 997, 65536, 1 << 20};
   for (const Target& t : kTargets) {
@@ -247,10 +247,10 @@ TEST_F(CheckedStream, StatedSizeBoundsEveryPass) {
     long copyRc;  // of the copy to a file
   };
   const Case kCases[] = {
-      {"inflates past its stated size", L"bomb.bin", 0, DKR_FAILED, 100, 9990172},
-      {"past its size, unchecked pass: cut", L"bomb.bin", 50, 0, 50, 9990172},
-      {"ends before its stated size", L"short.bin", 0, DKR_FAILED, 1000, 9990172},
-      {"ends early, unchecked pass too", L"short.bin", 10, DKR_FAILED, 990, 9990172},
+      {"inflates past its stated size", L"bomb.bin", 0, DKR_FAILED, 100, DKR_OCF_COPY_SIZE},
+      {"past its size, unchecked pass: cut", L"bomb.bin", 50, 0, 50, DKR_OCF_COPY_SIZE},
+      {"ends before its stated size", L"short.bin", 0, DKR_FAILED, 1000, DKR_OCF_COPY_SIZE},
+      {"ends early, unchecked pass too", L"short.bin", 10, DKR_FAILED, 990, DKR_OCF_COPY_SIZE},
       {"exact size", L"exact.bin", 0, 0, 1000, 0},
   };
   std::vector<unsigned char> buf(1 << 20);

@@ -72,7 +72,7 @@ TEST(COCFContainer, FixturesReadAsTheManifestSays) {
       EXPECT_FALSE(qx::test::ReadFile(got.ToMultiByte(DK_MULTIBYTE_SYSTEM)) == want && !want.empty());
       ++checked;
     } else if (verdict == "unsupported") {
-      EXPECT_EQ(7008, rc);
+      EXPECT_EQ(DKR_OCF_METHOD, rc);
     } else if (verdict == "encrypted") {
       EXPECT_EQ(DKR_OCF_ENCRYPTED, rc);
     } else if (verdict == "crc") {
@@ -83,7 +83,7 @@ TEST(COCFContainer, FixturesReadAsTheManifestSays) {
   }
   EXPECT_GT(checked, 30);
   OCF_PACKAGEFILEINFO info;
-  EXPECT_EQ(9990532, ocf->GetFileInfo(L"missing", info));
+  EXPECT_EQ(DKR_OCF_INFO_NOTFOUND, ocf->GetFileInfo(L"missing", info));
 }
 
 namespace {
@@ -117,15 +117,15 @@ TEST(COCFContainer, EntryLargerThanStatedIsRefused) {
   ASSERT_EQ(0, ocf.GetFileInfo(L"big.bin", info));
   EXPECT_EQ(100u, info.uncompressedSize);
   const wchar_t* file = nullptr;
-  EXPECT_EQ(9990172, ocf.ExtractFile(L"big.bin", file));
+  EXPECT_EQ(DKR_OCF_COPY_SIZE, ocf.ExtractFile(L"big.bin", file));
   EXPECT_EQ(0u, FilesIn(dir / "tmp"));
   std::wstring target = W(dir / "out.bin");
   const wchar_t* given = target.c_str();
-  EXPECT_EQ(9990172, ocf.ExtractFile(L"/big.bin", given));
+  EXPECT_EQ(DKR_OCF_COPY_SIZE, ocf.ExtractFile(L"/big.bin", given));
   EXPECT_EQ("", qx::test::ReadFile(dir / "out.bin"));
   IEosStream* sink = nullptr;
   ASSERT_EQ(0, IEosStream::CreateEosStream(sink, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE));
-  EXPECT_EQ(9990172, ocf.ExtractFile(L"big.bin", sink));
+  EXPECT_EQ(DKR_OCF_COPY_SIZE, ocf.ExtractFile(L"big.bin", sink));
   EXPECT_LE(sink->GetLength(), 100);  // stopped at the stated size, not after 4 MiB
   sink->Destroy();
   file = nullptr;

@@ -56,7 +56,8 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
       ASSERT_EQ(0, ifc.SaveAs(1, nullptr, size));
       EXPECT_EQ(static_cast<long long>(bytes.size()) - 12, size);
       std::string v1(static_cast<size_t>(size), '\0');
-      EXPECT_EQ(11060225, ifc.SaveAs(2, reinterpret_cast<unsigned char*>(&v1[0]), size));
+      EXPECT_EQ(DKR_IFC_SAVE_NOTQUERIED,
+                ifc.SaveAs(2, reinterpret_cast<unsigned char*>(&v1[0]), size));
       ASSERT_EQ(0, ifc.SaveAs(1, reinterpret_cast<unsigned char*>(&v1[0]), size));
       qx::test::WriteFile(dir / "v1.bin", v1);
       std::string again;
@@ -79,7 +80,7 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
   }
   unsigned char small[20] = {'!', 'I', 'F', 'C'};
   CXSLImageFileCluster ifc;
-  EXPECT_EQ(11060078, ifc.Load(small, 20));
+  EXPECT_EQ(DKR_IFC_LOAD_TOOSHORT, ifc.Load(small, 20));
 }
 
 // Threads drawing pages share one cluster: the first requests of an image race to inflate its
@@ -208,8 +209,8 @@ TEST(CXSLEmbeddedFontCluster, SavedCountIsTheRecordsWritten) {
   ASSERT_EQ(3u, efc.GetFontCount());
   DK_EFCFONT font;
   EXPECT_EQ(0, efc.GetFont(1, font));
-  EXPECT_EQ(11050293, efc.GetFont(2, font));
-  EXPECT_EQ(11050293, efc.GetFont(3, font));
+  EXPECT_EQ(DKR_EFC_FONT_UNUSABLE, efc.GetFont(2, font));
+  EXPECT_EQ(DKR_EFC_FONT_UNUSABLE, efc.GetFont(3, font));
   CEosFileStream target(out.c_str(), true);
   ASSERT_EQ(0, efc.Save(&target));
   std::string listing;

@@ -1,6 +1,7 @@
 // The table's own pull-to-refresh header: the strict pull distance, nothing before the owner
 // allows it, a cycle that calls the owner once on the main thread and closes itself, scroll
-// events ignored while refreshing, the arrow's turn, and the finished flag set from a worker.
+// events ignored while refreshing, the arrow's turn, the finished flag set from a worker, and
+// the hidden variant kept through scrolling.
 #include "iphone/Classes/RefreshView.h"
 
 #include <thread>
@@ -142,6 +143,31 @@ TEST_F(RefreshViewTest, FinishedFlagSetFromAWorkerIsSeenByThePolling) {
   EXPECT_TRUE(owner.onMain);
   UITestDriver::advance(1);
   EXPECT_EQ(owner.reloads, 1);
+}
+
+TEST_F(RefreshViewTest, HiddenVariantHoldsThroughPullRefreshAndClose) {
+  // The hidden variant keeps the strip a pull distance higher at every step; scrolling must
+  // not switch the owner's choice back.
+  struct Case { const char* name; bool hidden; Rect pulled, refreshing, closed; };
+  const Case kCases[] = {
+      {"normal", false, Rect(90, -40, 140, 40), Rect(90, -20, 140, 40), Rect(90, -60, 140, 40)},
+      {"hidden", true, Rect(90, -80, 140, 40), Rect(90, -60, 140, 40), Rect(90, -100, 140, 40)},
+  };
+  header->setTableViewList(table.get());
+  header->setIsFinished(true);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    header->setIsHidden(c.hidden);
+    Pull(-20);
+    EXPECT_EQ(header->isHidden(), c.hidden);
+    EXPECT_EQ(header->cview()->frame(), c.pulled);
+    Release(-60);
+    EXPECT_EQ(header->isHidden(), c.hidden);
+    EXPECT_EQ(header->cview()->frame(), c.refreshing);
+    UITestDriver::advance(2);
+    EXPECT_EQ(header->cview()->frame(), c.closed);
+    EXPECT_EQ(owner.reloads, c.hidden ? 2 : 1);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 #include <tinyxml.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,79 @@ TEST_F(HandlerTest, LongParametersAreSentWholeAndTableNamesChecked) {
   EXPECT_EQ(h.TableName().find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
   EXPECT_TRUE(QXDBHelper::TableExists(QXDBHelper::GetInstance(1)->GetConnection(), "cacheinfo"));
   EXPECT_EQ(CacheRows(h.TableName()), 1);
+}
+
+// A screen that drops its list, or asks again, from inside the answer.
+struct Reentrant : IMUpdateDataListener {
+  enum Action { kDrop, kAskAgain };
+  Action action = kDrop;
+  std::function<bool(ItemList&)> ask;
+  std::unique_ptr<ItemList> list;
+  std::vector<int> results;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int result) override {
+    results.push_back(result);
+    if (action == kDrop) {
+      list.reset();
+    } else if (results.size() == 1) {
+      EXPECT_TRUE(ask(*list));
+    }
+  }
+};
+
+TEST_F(HandlerTest, EachRequestIsAnsweredOnceWhenTheListenerDropsOrAsksAgain) {
+  server.SetReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  ASSERT_TRUE(h.Request("21"));  // fills the cache the cache and offline rows answer from
+  ASSERT_TRUE(Wait(1));
+  auto category = [](ItemList& list) { return list.Request("21"); };
+  auto tableless = [](ItemList& list) { return list.Request(210, "x=1"); };
+  struct Case {
+    const char* name;
+    std::function<bool(ItemList&)> ask;
+    int type;
+    bool offline;
+    std::string fault;  // "" none, "error" errno -1, else an HTTP status
+    int first, second;
+  };
+  const Case kCases[] = {
+      {"reply with items", category, 0, false, "", 0, 0},
+      {"server error", category, 0, false, "error", -1, 0},
+      {"HTTP status", category, 0, false, "500", -1, 0},
+      {"fresh cache, answered at once", category, 1, false, "", 0, 0},
+      {"offline cache, answered at once", category, 0, true, "", 0, 0},
+      {"offline session, answered at once", tableless, 0, true, "", 8, 8},
+  };
+  for (Reentrant::Action action : {Reentrant::kDrop, Reentrant::kAskAgain}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (action == Reentrant::kDrop ? ", dropped" : ", asked again"));
+      server.ClearRequests();
+      if (c.fault == "error") server.QueueReply("210", Reply(210, -1));
+      else if (!c.fault.empty()) server.FailNext(qx::test::Fault::Status(std::stoi(c.fault)));
+      QXGlobal::TheOne()->SetOffline(c.offline ? 1 : 0);
+      Reentrant r;
+      r.action = action;
+      r.ask = c.ask;
+      r.list = std::make_unique<ItemList>();
+      r.list->SetListener(&r);
+      r.list->SetRequestType(c.type);
+      ASSERT_TRUE(c.ask(*r.list));
+      const size_t answers = action == Reentrant::kDrop ? 1 : 2;
+      ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return r.results.size() >= answers; }, 10));
+      qx::RunLoop::Main().RunFor(0.05);
+      if (action == Reentrant::kDrop) {
+        EXPECT_EQ(r.results, std::vector<int>{c.first});
+        EXPECT_FALSE(r.list);
+      } else {
+        EXPECT_EQ(r.results, (std::vector<int>{c.first, c.second}));
+        EXPECT_FALSE(r.list->IsRunning());
+        if (c.second == 0) EXPECT_EQ(r.list->Ids(), (std::vector<std::string>{"a0", "a1"}));
+      }
+      // Type 1 holds for one request only: asked again, the list goes to the server.
+      size_t sent = !c.offline && c.type == 0 ? 1 : 0;
+      if (action == Reentrant::kAskAgain && !c.offline) ++sent;
+      EXPECT_EQ(server.RequestCount(), sent);
+    }
+  }
 }
 
 }  // namespace

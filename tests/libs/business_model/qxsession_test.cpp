@@ -218,9 +218,17 @@ TEST_F(SessionTest, ReplyChecks) {
   std::string fits = big.substr(0, big.size() - 7) + "<!--" +
                      std::string(QXSession::kMaxBody - big.size() - 7, 'x') + "-->" + "</root>";
   ASSERT_EQ(fits.size(), static_cast<size_t>(QXSession::kMaxBody));
+  std::string deep;  // unclosed, as a hostile reply would be: only the opening matters
+  for (int i = 0; i < 50000; ++i) deep += "<a>";
+  std::string nested;  // the root and 255 levels below it: the deepest allowed
+  for (int i = 0; i < 255; ++i) nested += "<a>";
+  for (int i = 0; i < 255; ++i) nested += "</a>";
   struct Case { const char* name; Fault fault; unsigned code; };
   const Case kCases[] = {
       {"length 0", Fault::Body(""), 801},
+      {"50,000 nested elements", Fault::Body("<root no='200' errno='0'>" + deep), 801},
+      {"256 levels", Fault::Body(Reply(200, 0, "", nested)), 0},
+      {"257 levels", Fault::Body(Reply(200, 0, "", "<a>" + nested + "</a>")), 801},
       {"length 204,801", Fault::Body(fits + " "), 801},
       {"length 204,800", Fault::Body(fits), 0},
       {"no length", Fault::Chunked(), 801},
@@ -339,11 +347,18 @@ TEST_F(SessionTest, OwnerMayDeleteTheSessionFromItsAnswer) {
       session.reset();
     }
   };
-  struct Case { const char* name; bool fault; unsigned code; };
-  const Case kCases[] = {{"parsed reply", false, 0}, {"bad reply", true, 801}};
+  struct Case { const char* name; std::string fault; bool offline; unsigned code; };
+  const Case kCases[] = {
+      {"parsed reply", "", false, 0},
+      {"bad reply", "<root", false, 801},
+      {"HTTP status", "500", false, 500},
+      {"offline, answered at once", "", true, SESSION_OFFLINE},
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) server.FailNext(Fault::Body("<root"));
+    if (c.fault == "500") server.FailNext(Fault::Status(500));
+    else if (!c.fault.empty()) server.FailNext(Fault::Body(c.fault));
+    QXGlobal::TheOne()->SetOffline(c.offline ? 1 : 0);
     Dropper d;
     d.session.reset(new QXSession(&d));
     QXList<FormData> form;
@@ -353,6 +368,50 @@ TEST_F(SessionTest, OwnerMayDeleteTheSessionFromItsAnswer) {
     qx::RunLoop::Main().RunFor(0.05);
     EXPECT_EQ(d.codes, std::vector<unsigned>{c.code});
     EXPECT_EQ(QXSessionSequence::GetInstance()->QueuedCount("drop"), 0);
+  }
+}
+
+TEST_F(SessionTest, OwnerMayStartTheNextCommandFromItsAnswer) {
+  // A list asks for its next page, or a screen retries, from inside the answer: the first
+  // command is answered once and the second one goes out whole and is answered once too.
+  struct Chainer : IMNotifySession {
+    QXSession* session = nullptr;
+    std::vector<unsigned> nos, codes;
+    void OnSessionCmd(unsigned no, unsigned code, TiXmlDocument*) override {
+      nos.push_back(no);
+      codes.push_back(code);
+      if (codes.size() == 1) session->Command(301, QXString("again=1"));
+    }
+  };
+  struct Case { const char* name; std::string fault; bool offline; unsigned first; unsigned second; };
+  const Case kCases[] = {
+      {"parsed reply", "", false, 0, 0},
+      {"bad reply", "<root", false, 801, 0},
+      {"HTTP status", "500", false, 500, 0},
+      {"offline, answered at once", "", true, SESSION_OFFLINE, SESSION_OFFLINE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    if (c.fault == "500") server.FailNext(Fault::Status(500));
+    else if (!c.fault.empty()) server.FailNext(Fault::Body(c.fault));
+    QXGlobal::TheOne()->SetOffline(c.offline ? 1 : 0);
+    Chainer o;
+    QXSession s(&o);
+    o.session = &s;
+    s.Command(300, QXString("first=1"));
+    ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return o.codes.size() >= 2; }, 10));
+    qx::RunLoop::Main().RunFor(0.05);
+    EXPECT_EQ(o.nos, (std::vector<unsigned>{300, 301}));
+    EXPECT_EQ(o.codes, (std::vector<unsigned>{c.first, c.second}));
+    EXPECT_FALSE(s.IsRunning());
+    if (c.offline) {
+      EXPECT_EQ(server.RequestCount(), 0u);
+    } else {
+      ASSERT_EQ(server.RequestCount(), 2u);
+      EXPECT_EQ(server.LastRequest().Param("no"), "301");
+      EXPECT_EQ(server.LastRequest().Param("again"), "1");
+    }
   }
 }
 

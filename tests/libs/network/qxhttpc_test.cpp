@@ -393,6 +393,95 @@ TEST_F(QXHttpCTest, FinishedWorkersEndWhileTheirClientsLive) {
   EXPECT_TRUE(idle.ended);
 }
 
+TEST_F(QXHttpCTest, CommandsToOneServerShareAConnection) {
+  const std::string reply = "<root no=\"5\" errno=\"0\"/>";
+  server_.SetReply("5", reply);
+  for (int i = 0; i < 200; ++i) {
+    BodyReader r;  // a client per command, as screens make them
+    r.Get(server_.Url("/x?no=5"));
+    ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+    ASSERT_EQ(reply, r.body) << "command " << i;
+  }
+  EXPECT_EQ(200u, server_.RequestCount());
+  EXPECT_LE(server_.ConnectionCount(), 3u);
+}
+
+TEST_F(QXHttpCTest, AKeptConnectionTheServerClosedIsReplacedUnseen) {
+  const std::string reply = "<root no=\"5\" errno=\"0\"/>";
+  enum Close { kWhileIdle, kUnderTheRequest, kUnderAPost };
+  struct Case {
+    const char* name;
+    Close close;
+  };
+  const Case kCases[] = {
+      {"closed while idle", kWhileIdle},
+      {"closed under the request", kUnderTheRequest},
+      {"closed under a post", kUnderAPost},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetReply("5", reply);
+    BodyReader first;
+    first.Get(server.Url("/x?no=5"));
+    ASSERT_TRUE(RunUntil([&] { return first.Done(); }));
+    ASSERT_EQ(reply, first.body);
+    if (c.close == kWhileIdle) server.CloseConnections();
+    else server.FailNext(Fault::DropOnce());
+    BodyReader second;
+    if (c.close == kUnderAPost) {
+      QXHTTPReqHeader req(QXHTTPReqHeader::HTTP_POST);
+      req.CreateDefault();
+      req.SetUrl(QXString(server.Url("/p?no=5").c_str()));
+      req.SetPostData("a=1&b=2", 7);
+      second.client.Request(req);
+    } else {
+      second.Get(server.Url("/x?no=5"));
+    }
+    ASSERT_TRUE(RunUntil([&] { return second.Done(); }));
+    EXPECT_EQ(0u, second.responseCode);
+    EXPECT_EQ(1, second.responses);
+    EXPECT_EQ(200, second.status);
+    EXPECT_EQ(reply, second.body);
+    EXPECT_EQ(2u, server.ConnectionCount());
+    if (c.close == kUnderAPost) {
+      EXPECT_EQ("a=1&b=2", server.LastRequest().body);
+    }
+  }
+}
+
+// A connection or TLS session verified against one set of trusted CAs never carries a
+// transfer made under another.
+TEST_F(QXHttpCTest, TrustIsNotCarriedOverByAKeptConnection) {
+  TestServer tls;
+  ASSERT_TRUE(tls.StartTls()) << tls.LastError();
+  tls.SetReply("5", "<root no=\"5\" errno=\"0\"/>");
+  struct Case {
+    const char* name;
+    bool trustCa;
+    unsigned code;
+  };
+  const Case kCases[] = {
+      {"trusted", true, 0u},
+      {"trust withdrawn", false, 704u},
+      {"trusted again", true, 0u},
+      {"withdrawn again", false, 704u},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXNetConnMgr::Instance()->SetCaFile(c.trustCa ? tls.CaFile() : "");
+    BodyReader r;
+    r.Get(tls.Url("/x?no=5"));
+    ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+    EXPECT_EQ(c.code, r.responseCode);
+  }
+  // The trusted transfers shared one connection.
+  EXPECT_EQ(2u, tls.RequestCount());
+  EXPECT_EQ(1u, tls.ConnectionCount());
+  tls.Stop();
+}
+
 TEST_F(QXHttpCTest, VirtualTimeWaitsForTheTransfer) {
   UseVirtualTime();
   server_.SetReply("5", "<root no=\"5\" errno=\"0\"/>");

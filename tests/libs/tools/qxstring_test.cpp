@@ -2,9 +2,12 @@
 #include "libs/tools/qxstring.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,73 @@ TEST(QXStringTest, AssignsConcatenatesAndCompares) {
   EXPECT_TRUE(QXString(L"Z") < QXString(L"a"));
   EXPECT_TRUE(QXString("z") < QXString("😀"));  // code points, not signed wchar_t
   EXPECT_FALSE(QXString(L"a") < QXString(L"a"));
+}
+
+// A fault is found wherever it sits: inside a run of ASCII read a word at a time, at the
+// seam after one, or in the last bytes, where a sequence can run past the end.
+TEST(QXStringTest, BadUtf8IsRefusedAtEveryOffset) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+  };
+  const Case kCases[] = {
+      {"lone continuation", "\x80"},
+      {"overlong pair", "\xC1\xBF"},
+      {"overlong triple", "\xE0\x9F\xBF"},
+      {"overlong quadruple", "\xF0\x8F\xBF\xBF"},
+      {"surrogate", "\xED\xB0\x80"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"},
+      {"lead F5", "\xF5\x80\x80\x80"},
+      {"lead FF", "\xFF"},
+      {"pair cut short", "\xC3"},
+      {"triple cut short", "\xE4\xBD"},
+      {"quadruple cut short", "\xF0\x9F\x98"},
+      {"ASCII where a continuation belongs", "\xE4" "a\xA0"},
+      {"quadruple missing its last byte", "\xF0\x9F\x98" "a"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int before = 0; before < 18; ++before) {
+      for (int after : {0, 1, 2, 3, 9}) {
+        std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
+        EXPECT_TRUE(QXString(text.c_str()).IsEmpty()) << before << " before, " << after << " after";
+        EXPECT_FALSE(IsValidUtf8(text.data(), text.size()));
+      }
+    }
+  }
+}
+
+// Checked against glibc's iconv, an independent codec: every plane, every sequence length,
+// characters at every offset from the ASCII runs, both directions.
+TEST(QXStringTest, ConvertsAsIconvDoes) {
+  iconv_t toUtf8 = iconv_open("UTF-8", "WCHAR_T");
+  ASSERT_NE(toUtf8, reinterpret_cast<iconv_t>(-1));
+  std::mt19937 rng(1013);
+  const unsigned kRanges[][2] = {{1, 0x7F}, {0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
+  for (int round = 0; round < 300; ++round) {
+    std::wstring wide;
+    const int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      // Mostly ASCII runs, as in paths and URLs, broken by characters of every length.
+      const auto& r = kRanges[rng() % 3 == 0 ? rng() % 5 : 0];
+      wide += static_cast<wchar_t>(r[0] + rng() % (r[1] - r[0] + 1));
+    }
+    std::vector<char> expect(wide.size() * 4 + 1);
+    char* src = reinterpret_cast<char*>(&wide[0]);
+    size_t srcLeft = wide.size() * sizeof(wchar_t);
+    char* dst = expect.data();
+    size_t dstLeft = expect.size();
+    ASSERT_NE(iconv(toUtf8, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+    const std::string utf8(expect.data(), expect.size() - dstLeft);
+
+    QXString fromWide(wide.c_str());
+    ASSERT_EQ(utf8, U8(fromWide)) << "round " << round;
+    ASSERT_EQ(utf8, fromWide.Utf8());
+    QXString fromUtf8(utf8.c_str());
+    ASSERT_EQ(wide, std::wstring(static_cast<const wchar_t*>(fromUtf8))) << "round " << round;
+    ASSERT_EQ(static_cast<int>(wide.size()), fromUtf8.GetLength());
+  }
+  iconv_close(toUtf8);
 }
 
 TEST(QXStringTest, ViewIsReplacedOnEachConversion) {

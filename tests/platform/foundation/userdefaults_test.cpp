@@ -98,6 +98,7 @@ TEST(UserDefaultsTest, ScalarKindsConvertLikeThePhonesDefaults) {
   test::TempDir dir;
   UserDefaults d(dir / "d.txt");
   d.SetString("text 12", " 12 ");
+  d.SetString("text 7 line", "\t7\r\n");
   d.SetString("text 3.7", "3.7");
   d.SetString("text YES", "YES");
   d.SetString("text no", "no");
@@ -112,6 +113,7 @@ TEST(UserDefaultsTest, ScalarKindsConvertLikeThePhonesDefaults) {
   // Fallbacks: text "?", int -1, bool false (true for the word rows is checked below), double -1.
   const Case kCases[] = {
       {"text 12", " 12 ", 12, true, 12},
+      {"text 7 line", "\t7\r\n", 7, true, 7},
       {"text 3.7", "3.7", 3, true, 3.7},
       {"text YES", "YES", -1, true, -1},
       {"text no", "no", -1, false, -1},

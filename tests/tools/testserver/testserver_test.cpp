@@ -381,6 +381,70 @@ TEST_F(TestServerTest, ScopesFaultsByCommandPathAndCount) {
   EXPECT_EQ(Get(server_.Url("/other?no=200")).status, 200);
 }
 
+// A client that keeps its connection, as libcurl does with one easy handle.
+class KeptClient {
+ public:
+  KeptClient() : c_(curl_easy_init()) {
+    curl_easy_setopt(c_, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(c_, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(c_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c_, CURLOPT_TIMEOUT_MS, 20000L);
+    curl_easy_setopt(c_, CURLOPT_PROXY, "");
+  }
+  ~KeptClient() { curl_easy_cleanup(c_); }
+  KeptClient(const KeptClient&) = delete;
+  KeptClient& operator=(const KeptClient&) = delete;
+  // The reply's body, or "error <code>".
+  std::string Get(const std::string& url) {
+    body_.clear();
+    curl_easy_setopt(c_, CURLOPT_URL, url.c_str());
+    CURLcode rc = curl_easy_perform(c_);
+    return rc == CURLE_OK ? body_ : "error " + std::to_string(static_cast<int>(rc));
+  }
+
+ private:
+  CURL* c_;
+  std::string body_;
+};
+
+TEST(TestServerConnectionTest, CountsConnectionsAndDropsOnKeptOnesAsAsked) {
+  const std::string reply = "<root no=\"5\" errno=\"0\"/>";
+  const std::string dropped = "error " + std::to_string(static_cast<int>(CURLE_GOT_NOTHING));
+  enum Arm { kNothing, kDrop, kDropOnce, kClose };
+  struct Case {
+    const char* name;
+    Arm arm;              // before the second request on the kept connection
+    std::string second;   // what the client gets for it
+    size_t requests;      // recorded in all
+    size_t connections;   // carrying requests, in all
+  };
+  const Case kCases[] = {
+      {"kept connection carries both", kNothing, reply, 2, 1},
+      {"dropped, and so is the retry", kDrop, dropped, 3, 2},
+      {"dropped once, the retry answered", kDropOnce, reply, 3, 2},
+      {"closed while idle", kClose, reply, 2, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TestServer server;
+    ASSERT_TRUE(server.Start()) << server.LastError();
+    server.SetReply("5", reply);
+    KeptClient client;
+    EXPECT_EQ(reply, client.Get(server.Url("/x?no=5")));
+    switch (c.arm) {
+      case kNothing: break;
+      case kDrop: server.FailNext(Fault::Drop()); break;
+      case kDropOnce: server.FailNext(Fault::DropOnce()); break;
+      case kClose: server.CloseConnections(); break;
+    }
+    EXPECT_EQ(c.second, client.Get(server.Url("/x?no=5")));
+    EXPECT_EQ(c.requests, server.RequestCount());
+    EXPECT_EQ(c.connections, server.ConnectionCount());
+    // Nothing armed is left over for the next request.
+    EXPECT_EQ(reply, client.Get(server.Url("/x?no=5")));
+  }
+}
+
 class TestServerFilesTest : public TestServerTest {
  protected:
   void SetUp() override {

@@ -199,6 +199,65 @@ TEST_F(TableTest, SectionsWithTitlesAndScrollToRow) {
   EXPECT_EQ(tv->contentOffset().y, tv->maxContentOffset().y) << "never past the end";
 }
 
+TEST_F(TableTest, SectionHeaderAndFooterHeightsFollowTheirPrecedence) {
+  // The delegate's height, else the table's, else the delegate's view (22 when it has no
+  // height), else the standard height for the style and whether the section has a title.
+  struct Edges : TableViewDataSource, TableViewDelegate {
+    double asked = kAutomatic;
+    double viewHeight = -1;  // below 0: no view
+    bool titled = false;
+    int numberOfSectionsInTableView(TableView&) override { return 2; }
+    int numberOfRowsInSection(TableView&, int) override { return 1; }
+    std::string titleForHeaderInSection(TableView&, int) override { return titled ? "h" : ""; }
+    std::string titleForFooterInSection(TableView&, int) override { return titled ? "f" : ""; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath&) override {
+      return tv.dequeueReusableCell("c", IndexPath());
+    }
+    double heightForHeaderInSection(TableView&, int) override { return asked; }
+    double heightForFooterInSection(TableView&, int) override { return asked; }
+    ViewPtr viewForHeaderInSection(TableView&, int) override { return Edge(); }
+    ViewPtr viewForFooterInSection(TableView&, int) override { return Edge(); }
+    ViewPtr Edge() const {
+      return viewHeight < 0 ? nullptr : std::make_shared<View>(Rect(0, 0, 320, viewHeight));
+    }
+  };
+  struct Case {
+    const char* name;
+    TableViewStyle style;
+    double asked, tableDefault, viewHeight;
+    bool titled;
+    double header0, header1, footer;
+  };
+  const Case kCases[] = {
+      {"delegate's height first", TableViewStyle::Plain, 7, 9, 30, true, 7, 7, 7},
+      {"then the table's", TableViewStyle::Plain, -1, 9, 30, true, 9, 9, 9},
+      {"then the view's", TableViewStyle::Plain, -1, -1, 30, false, 30, 30, 30},
+      {"a view without height", TableViewStyle::Plain, -1, -1, 0, false, 22, 22, 22},
+      {"plain with titles", TableViewStyle::Plain, -1, -1, -1, true, 22, 22, 22},
+      {"plain without", TableViewStyle::Plain, -1, -1, -1, false, 0, 0, 0},
+      {"grouped with titles", TableViewStyle::Grouped, -1, -1, -1, true, 38, 38, 30},
+      {"grouped without", TableViewStyle::Grouped, -1, -1, -1, false, 35, 18, 18},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Edges edges;
+    edges.asked = c.asked;
+    edges.viewHeight = c.viewHeight;
+    edges.titled = c.titled;
+    auto tv = std::make_shared<TableView>(Rect(0, 0, 320, 400), c.style);
+    tv->setSectionHeaderHeight(c.tableDefault);
+    tv->setSectionFooterHeight(c.tableDefault);
+    tv->setDataSource(&edges);
+    tv->setDelegate(&edges);
+    tv->reloadData();
+    EXPECT_EQ(tv->rectForHeaderInSection(0).height(), c.header0);
+    EXPECT_EQ(tv->rectForHeaderInSection(1).height(), c.header1);
+    EXPECT_EQ(tv->rectForFooterInSection(0).height(), c.footer);
+    EXPECT_EQ(tv->rectForFooterInSection(1).height(), c.footer);
+    EXPECT_EQ(tv->contentSize().height, c.header0 + c.header1 + 2 * c.footer + 2 * 44);
+  }
+}
+
 TEST_F(TableTest, ReloadClearsTheSelectionAndKeepsTheOffsetInsideTheContent) {
   Rows rows(100);
   auto tv = Show(rows);

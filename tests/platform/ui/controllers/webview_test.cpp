@@ -128,5 +128,25 @@ TEST(WebViewResolve, RelativeLinks) {
   }
 }
 
+TEST(WebViewParse, TagNamesFoldAndScriptsAndStylesAreDropped) {
+  struct Case { const char* name; const char* html; const char* title; const char* text; };
+  const Case kCases[] = {
+      {"upper-case script", "a<SCRIPT type=x>b()</Script>c", "", "ac"},
+      {"several scripts and styles", "a<script>1</script>b<style>p{}</style>c<script>2</script>d",
+       "", "abcd"},
+      {"script never closed", "a<script>b()", "", "a"},
+      {"title in capitals", "<TITLE>T</TITLE>x", "T", "x"},
+      {"self-closing name", "a<br/>b", "", "a\nb"},
+      {"a name that is not script", "a<scripts>b</scripts>c", "", "abc"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string title, text;
+    WebView::ParseHTML(c.html, &title, &text, nullptr);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test

@@ -1,0 +1,189 @@
+// CExpatSAXReader. expat hands out UTF-8; pending text is kept as UTF-8 and widened once per
+// run, so a character split across expat's calls (or a buffer border) still arrives whole.
+// Handlers may throw (the tree driver does on a broken structure): no exception may unwind
+// through expat's C frames, so each callback catches, stops the parser and marks the parse.
+#include "engine/xml/sax/CExpatSAXReader.h"
+
+#include "engine/base/CEosMemoryStream.h"
+#include "engine/base/DKCodeConvert.h"
+#include "engine/base/IEosStream.h"
+
+#include <cstring>
+#include <memory>
+
+CExpatSAXReader::CExpatSAXReader() {
+  m_pParser = XML_ParserCreate(nullptr);
+  if (!m_pParser) return;
+  XML_SetUserData(m_pParser, this);
+  XML_SetElementHandler(m_pParser, ExpatCBStartElement, ExpatCBEndElement);
+  XML_SetCharacterDataHandler(m_pParser, ExpatCBCharacters);
+  // No parameter entities, so no external DTD subset is ever asked for.
+  XML_SetParamEntityParsing(m_pParser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+CExpatSAXReader::~CExpatSAXReader() {
+  if (m_pParser) XML_ParserFree(m_pParser);
+}
+
+// expat hands out well-formed UTF-8 only, so a direct decode is safe; the shared iconv
+// converter (one lock per call) would cost more than the parse itself. A malformed sequence
+// can only come from a bug, and reads as U+FFFD.
+const wchar_t* CExpatSAXReader::Widen(const char* text, long length, std::wstring& into) {
+  into.clear();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = length < 0 ? p + std::strlen(text) : p + length;
+  while (p < end) {
+    unsigned c = *p;
+    if (c < 0x80) {
+      into += static_cast<wchar_t>(c);
+      ++p;
+      continue;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || end - p <= extra) {
+      into += static_cast<wchar_t>(0xFFFD);
+      ++p;
+      continue;
+    }
+    unsigned code = c & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) code = (code << 6) | (p[i] & 0x3F);
+    into += static_cast<wchar_t>(code);
+    p += extra + 1;
+  }
+  return into.c_str();
+}
+
+void CExpatSAXReader::Abort() {
+  m_bAborted = true;
+  XML_StopParser(m_pParser, XML_FALSE);
+}
+
+void CExpatSAXReader::FlushText() {
+  if (m_strPending.empty()) return;
+  Widen(m_strPending.data(), static_cast<long>(m_strPending.size()), m_strText);
+  m_strPending.clear();
+  m_pContent->TextNode(__DK_VARIANT::Text(m_strText.c_str()));
+}
+
+void XMLCALL CExpatSAXReader::ExpatCBStartElement(void* user, const XML_Char* name,
+                                                  const XML_Char** attrs) {
+  static_cast<CExpatSAXReader*>(user)->OnStart(name, attrs);
+}
+
+void XMLCALL CExpatSAXReader::ExpatCBEndElement(void* user, const XML_Char* name) {
+  static_cast<CExpatSAXReader*>(user)->OnEnd(name);
+}
+
+void XMLCALL CExpatSAXReader::ExpatCBCharacters(void* user, const XML_Char* text, int length) {
+  CExpatSAXReader* self = static_cast<CExpatSAXReader*>(user);
+  if (!self->m_pContent || self->m_nSkipDepth > 0 || length < 0 || self->m_bAborted) return;
+  self->m_strPending.append(text, static_cast<size_t>(length));
+}
+
+void CExpatSAXReader::OnStart(const char* name, const char** attrs) {
+  if (!m_pContent || m_bAborted) return;
+  if (m_nSkipDepth > 0) {
+    ++m_nSkipDepth;
+    return;
+  }
+  try {
+    FlushText();
+    if (m_pContent->StartElement(Widen(name, -1, m_strName)) != 0) {
+      m_nSkipDepth = 1;
+      return;
+    }
+    for (const char** p = attrs; p && p[0] && p[1]; p += 2) {
+      Widen(p[0], -1, m_strName);
+      Widen(p[1], -1, m_strValue);
+      m_pContent->AttributeNode(m_strName.c_str(), __DK_VARIANT::Text(m_strValue.c_str()));
+    }
+  } catch (...) {
+    Abort();
+  }
+}
+
+void CExpatSAXReader::OnEnd(const char* name) {
+  if (!m_pContent || m_bAborted) return;
+  if (m_nSkipDepth > 0) {
+    --m_nSkipDepth;
+    return;
+  }
+  try {
+    FlushText();
+    m_pContent->EndElement(Widen(name, -1, m_strName));
+  } catch (...) {
+    Abort();
+  }
+}
+
+long CExpatSAXReader::Parse(IEosStream* stream) {
+  if (!stream) return 5;
+  if (!m_pParser) return 1;
+  try {
+    if (m_pContent) m_pContent->StartDocument();
+  } catch (...) {
+    return 1;
+  }
+  XML_Status status = XML_STATUS_OK;
+  for (;;) {
+    void* buffer = XML_GetBuffer(m_pParser, kChunkSize);
+    if (!buffer) return m_bAborted ? 1 : 8;
+    long long read = 0;
+    long rc = stream->GetData(static_cast<unsigned char*>(buffer), kChunkSize, read);
+    if (rc == 1) return XMLR_SAX_STREAMREAD;
+    if (rc != 0) return rc;
+    bool final = read < kChunkSize;
+    status = XML_ParseBuffer(m_pParser, static_cast<int>(read), final);
+    if (m_bAborted) return 1;
+    if (status != XML_STATUS_OK || final) break;
+  }
+  try {
+    if (m_pContent) m_pContent->EndDocument();
+  } catch (...) {
+    return 1;
+  }
+  return status == XML_STATUS_OK ? 0 : 1;
+}
+
+long CExpatSAXReader::Parse(const unsigned char* data, unsigned int size) {
+  if (!data || size == 0) return 5;
+  std::unique_ptr<CEosMemoryStream> stream;
+  try {
+    stream.reset(new CEosMemoryStream(const_cast<unsigned char*>(data), size, size));
+  } catch (...) {
+    return 8;
+  }
+  long rc = stream->Open(DK_OPENMODE_READ);
+  if (rc == 1) return XMLR_SAX_MEMOPEN;
+  if (rc != 0) return rc;
+  rc = Parse(static_cast<IEosStream*>(stream.get()));
+  return rc == 1 ? XMLR_SAX_MEMPARSE : rc;
+}
+
+long CExpatSAXReader::Parse(const wchar_t* text) {
+  if (!m_pParser || !text) return 1;
+  // expat reads an undeclared document as UTF-8, so the text is handed over as UTF-8
+  // whatever the locale's code set is.
+  char* utf8 = nullptr;
+  long bytes = WCharToUTF8(utf8, text, -1);
+  std::unique_ptr<char[]> hold(utf8);
+  if (bytes < 0 || !utf8) return 1;
+  try {
+    if (m_pContent) m_pContent->StartDocument();
+  } catch (...) {
+    return 1;
+  }
+  XML_Status status = XML_Parse(m_pParser, utf8, static_cast<int>(bytes), XML_TRUE);
+  if (m_bAborted) return 1;
+  try {
+    if (m_pContent) m_pContent->EndDocument();
+  } catch (...) {
+    return 1;
+  }
+  return status == XML_STATUS_OK ? 0 : 1;
+}
+
+long CExpatSAXReader::Parse(CSXCLibStream* stream) {
+  (void)stream;
+  return 3;
+}

@@ -1,0 +1,65 @@
+// CExpatSAXReader: reads one plain-XML document through expat (8-bit, UTF-8 out) and delivers
+// the engine's SAX events: 4-byte wide names and texts, one code point per character,
+// attributes after their element's start, each run of text joined into one event, and whole
+// subtrees skipped when StartElement refuses an element.
+#pragma once
+#include "engine/xml/sax/IEosXMLSAXReader.h"
+
+#include <expat.h>
+
+#include <string>
+
+// Result codes of the reader (module 999).
+enum : long {
+  XMLR_SAX_STREAMREAD = 9990115,
+  XMLR_SAX_MEMOPEN = 9990162,
+  XMLR_SAX_MEMPARSE = 9990163,
+};
+
+/// Parse results: 0 well formed to its end; 1 malformed (events up to the error, then
+/// EndDocument), or a handler threw (the parse stops at once, no EndDocument), or expat could
+/// not be made; 3 the binary form; 5 null or empty input; 8 no buffer; else the stream's code.
+/// Neither external entities nor DTDs are loaded, and expat's protection against entity
+/// amplification stays on.
+class CExpatSAXReader : public IEosXMLSAXReader {
+ public:
+  /// Bytes handed to expat per step; a part is never held whole.
+  static constexpr int kChunkSize = 65536;
+
+  CExpatSAXReader();
+  ~CExpatSAXReader() override;
+  CExpatSAXReader(const CExpatSAXReader&) = delete;
+  CExpatSAXReader& operator=(const CExpatSAXReader&) = delete;
+
+  void SetContentHandler(CEosXMLSAXContentHandler* handler) override { m_pContent = handler; }
+  void SetErrorHandler(CEosXMLSAXErrorHandler* handler) override { m_pError = handler; }
+  CEosXMLSAXContentHandler* GetContentHandler() const override { return m_pContent; }
+  CEosXMLSAXErrorHandler* GetErrorHandler() const override { return m_pError; }
+
+  /// The text goes to expat as UTF-8, whatever the locale's code set.
+  long Parse(const wchar_t* text) override;
+  long Parse(IEosStream* stream) override;
+  long Parse(CSXCLibStream* stream) override;
+  long Parse(const unsigned char* data, unsigned int size) override;
+
+ private:
+  static void XMLCALL ExpatCBStartElement(void* user, const XML_Char* name, const XML_Char** attrs);
+  static void XMLCALL ExpatCBEndElement(void* user, const XML_Char* name);
+  static void XMLCALL ExpatCBCharacters(void* user, const XML_Char* text, int length);
+
+  // Each runs a handler call; an exception stops expat and marks the parse failed.
+  void OnStart(const char* name, const char** attrs);
+  void OnEnd(const char* name);
+  void FlushText();
+  void Abort();
+  // The UTF-8 bytes as wide text in a reusable buffer.
+  const wchar_t* Widen(const char* text, long length, std::wstring& into);
+
+  CEosXMLSAXContentHandler* m_pContent = nullptr;
+  CEosXMLSAXErrorHandler* m_pError = nullptr;
+  XML_Parser m_pParser = nullptr;
+  int m_nSkipDepth = 0;
+  std::string m_strPending;  // UTF-8 of the text run not yet delivered
+  std::wstring m_strName, m_strValue, m_strText;
+  bool m_bAborted = false;
+};

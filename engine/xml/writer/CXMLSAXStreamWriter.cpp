@@ -1,0 +1,451 @@
+// CXMLSAXStreamWriter. Every piece of text passes one output step that encodes it (UTF-8 or
+// UTF-16 little-endian) and sends it to the stream, or, while the attributes of a start tag
+// are being collected for sorting, into that attribute's cache entry.
+#include "engine/xml/writer/CXMLSAXStreamWriter.h"
+
+#include "engine/base/DKCodeConvert.h"
+#include "engine/base/DKValueText.h"
+#include "engine/base/IEosStream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+void AppendUTF8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUTF16(std::string& out, uint32_t c) {
+  auto unit = [&out](uint32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>((u >> 8) & 0xFF);
+  };
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    unit(0xD800 | (c >> 10));
+    unit(0xDC00 | (c & 0x3FF));
+  } else {
+    unit(c);
+  }
+}
+
+}  // namespace
+
+bool CXMLSAXStreamWriter::IsXMLChar(wchar_t ch) {
+  uint32_t c = static_cast<uint32_t>(ch);
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  if (c < 0xD800) return true;
+  if (c < 0xE000) return false;
+  if (c <= 0xFFFD) return true;
+  return c >= 0x10000 && c <= 0x10FFFF;
+}
+
+std::string CXMLSAXStreamWriter::FormatNumber(double value, int decimals) {
+  std::string s = DKFixedText(value, decimals);
+  if (s.find('.') != std::string::npos) {
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+IEosXMLSAXWriter* IEosXMLSAXWriter::CreateXMLSAXWriter(IEosStream* stream,
+                                                       const CUnicodeString& location) {
+  return stream ? new CXMLSAXStreamWriter(stream, location) : nullptr;
+}
+
+CXMLSAXStreamWriter::CXMLSAXStreamWriter(IEosStream* stream, const CUnicodeString& location)
+    : m_pStream(stream) {
+  m_bOwnsOpenStream = m_pStream && m_pStream->Open(DK_OPENMODE_WRITE) == 0;
+  if (!location.IsEmpty() && location[0] == L'/') {
+    std::wstring loc(location.GetBuffer(), location.Length());
+    size_t cut = loc.find_last_of(L"/\\");
+    m_strBase = loc.substr(0, cut + 1);
+  }
+}
+
+CXMLSAXStreamWriter::~CXMLSAXStreamWriter() {
+  if (m_bOwnsOpenStream) m_pStream->Close();
+}
+
+void CXMLSAXStreamWriter::AbsToRelLoc(CUnicodeString& location) {
+  if (m_strBase.empty() || location.Length() <= m_strBase.size()) return;
+  if (std::wcsncmp(location.GetBuffer(), m_strBase.c_str(), m_strBase.size()) != 0) return;
+  location = CUnicodeString(location.GetBuffer() + m_strBase.size());
+}
+
+void CXMLSAXStreamWriter::SetBaseLoc(const CUnicodeString& location) {
+  std::wstring loc = location.IsEmpty() ? std::wstring()
+                                        : std::wstring(location.GetBuffer(), location.Length());
+  if (!loc.empty() && loc[0] == L'/')
+    m_strBase = loc;
+  else if (!m_strBase.empty())
+    m_strBase += loc;
+  if (!m_strBase.empty() && m_strBase.back() != L'/') m_strBase += L'/';
+}
+
+// ---- Output step
+
+long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
+  if (count == 0) return 0;
+  if (m_bCollecting) {
+    if (m_vAttrCache.empty()) return XMLR_W_OUT_CACHE;
+    m_vAttrCache.back().bytes.append(bytes, count);
+    return 0;
+  }
+  long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(bytes),
+                                 static_cast<long long>(count));
+  return Site(rc, XMLR_W_OUT_STREAM);
+}
+
+long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
+  if (count == 0) return 0;
+  std::string bytes;
+  bytes.reserve(count * 2);
+  bool utf16 = m_pParam && m_pParam->encoding == 1;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t c = static_cast<uint32_t>(text[i]);
+    if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+      return utf16 ? XMLR_W_OUT_UTF16 : XMLR_W_OUT_UTF8;  // cannot be encoded at all
+    if (utf16)
+      AppendUTF16(bytes, c);
+    else
+      AppendUTF8(bytes, c);
+  }
+  return OutBytes(bytes.data(), bytes.size());
+}
+
+long CXMLSAXStreamWriter::OutAscii(const char* text) {
+  size_t n = std::strlen(text);
+  if (!m_pParam || m_pParam->encoding != 1) return OutBytes(text, n);
+  std::wstring wide(text, text + n);
+  return Out(wide.data(), wide.size());
+}
+
+// ---- Structure
+
+long CXMLSAXStreamWriter::CloseStartTag(bool emptyElement) {
+  if (m_bStartTagOpen) {
+    bool sorting = m_pParam && m_pParam->sortAttributes;
+    if (sorting && m_bAttributesPending) {
+      m_bCollecting = false;
+      std::stable_sort(m_vAttrCache.begin(), m_vAttrCache.end(),
+                       [](const AttrData& a, const AttrData& b) {
+                         return std::wcscmp(a.name.c_str(), b.name.c_str()) < 0;
+                       });
+      for (const AttrData& a : m_vAttrCache) {
+        long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(a.bytes.data()),
+                                       static_cast<long long>(a.bytes.size()));
+        if (rc != 0) return Site(rc, XMLR_W_SORTEDATTRS);
+      }
+    }
+    m_bCollecting = false;
+    long rc = OutAscii(emptyElement ? "/>" : ">");
+    if (rc != 0) return rc;
+  }
+  m_vAttrCache.clear();
+  m_bCollecting = false;
+  m_bStartTagOpen = false;
+  m_bAttributesPending = false;
+  return 0;
+}
+
+long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
+  m_bInAttribute = m_bStartTagOpen = m_bStarted = m_bAttributesPending = false;
+  m_bHasContent = m_bCollecting = false;
+  if (!m_bOwnsOpenStream) return XMLR_W_NOSTREAM;
+  long rc = m_pStream->Clear();
+  if (rc != 0) return Site(rc, XMLR_W_CLEAR);
+  m_pParam.reset(new XMLSAXDocumentParam(param ? *param : XMLSAXDocumentParam()));
+  m_pParam->decimals = ((m_pParam->decimals % 11) + 11) % 11;
+  m_vAttrCache.clear();
+  m_bStarted = true;
+  if (m_pParam->encoding == 0) {
+    if (!m_pParam->noBOM) rc = Site(OutBytes("\xEF\xBB\xBF", 3), XMLR_W_BOM8);
+  } else if (m_pParam->encoding == 1) {
+    if (!m_pParam->noBOM) rc = Site(OutBytes("\xFF\xFE", 2), XMLR_W_BOM16);
+  } else {
+    rc = 3;
+  }
+  if (rc == 0 && !m_pParam->noDeclaration) {
+    rc = OutAscii("<?xml version=\"1.0\" encoding=\"");
+    if (rc == 0) rc = OutAscii(m_pParam->encoding == 0 ? "UTF-8" : "UTF-16");
+    if (rc == 0)
+      rc = OutAscii(m_pParam->noStandaloneNoEmptyTag ? "\"?>" : "\" standalone=\"no\"?>");
+  }
+  if (rc != 0) m_bStarted = false;
+  return rc;
+}
+
+long CXMLSAXStreamWriter::WriteEndDocument() {
+  long rc = m_bStarted ? Site(m_pStream->Flush(), XMLR_W_FLUSH) : XMLR_W_ENDDOC_NOTSTARTED;
+  m_pParam.reset();
+  m_vAttrCache.clear();
+  m_bStarted = m_bStartTagOpen = m_bInAttribute = m_bAttributesPending = false;
+  m_bHasContent = m_bCollecting = false;
+  return rc;
+}
+
+long CXMLSAXStreamWriter::WriteStartElement(const wchar_t* name) {
+  if (!m_bStarted || !name || !*name) return XMLR_W_STARTELEM;
+  long rc = CloseStartTag(false);
+  if (rc == 0) rc = OutAscii("<");
+  if (rc == 0) rc = Out(name, std::wcslen(name));
+  if (rc != 0) return rc;
+  m_bHasContent = false;
+  m_bStartTagOpen = true;
+  return 0;
+}
+
+long CXMLSAXStreamWriter::WriteEndElement(const wchar_t* name) {
+  if (!m_bStarted || !name || !*name) return XMLR_W_ENDELEM;
+  long rc;
+  if (m_bHasContent || m_pParam->noStandaloneNoEmptyTag) {
+    rc = CloseStartTag(false);
+    if (rc == 0) rc = OutAscii("</");
+    if (rc == 0) rc = Out(name, std::wcslen(name));
+    if (rc == 0) rc = OutAscii(">");
+  } else {
+    rc = CloseStartTag(true);
+  }
+  m_bHasContent = true;  // the parent now has content
+  return rc;
+}
+
+long CXMLSAXStreamWriter::WriteStartAttribute(const wchar_t* name) {
+  if (!m_bStarted || !name || !*name) return XMLR_W_STARTATTR;
+  m_bInAttribute = true;
+  m_bAttributesPending = true;
+  if (m_pParam->sortAttributes) {
+    try {
+      m_vAttrCache.push_back(AttrData{name, std::string()});
+      m_vAttrCache.back().bytes.reserve(256);
+    } catch (...) {
+      return XMLR_W_ATTRCACHE;
+    }
+    m_bCollecting = true;
+  }
+  long rc = m_pParam->noSpaceBeforeAttribute ? 0 : OutAscii(" ");
+  if (rc == 0) rc = Out(name, std::wcslen(name));
+  if (rc == 0) rc = OutAscii("=\"");
+  return rc;
+}
+
+long CXMLSAXStreamWriter::WriteEndAttribute() {
+  if (!m_bStarted) {
+    m_bInAttribute = false;
+    return XMLR_W_ENDATTR;
+  }
+  long rc = OutAscii("\"");
+  m_bInAttribute = false;
+  return rc;
+}
+
+// ---- Values
+
+long CXMLSAXStreamWriter::WriteValue(const wchar_t* text, int length, bool escape) {
+  if (!m_bStarted) return XMLR_W_WIDETEXT;
+  if (!m_bInAttribute) {
+    long rc = CloseStartTag(false);
+    if (rc != 0) return rc;
+    m_bHasContent = true;
+  }
+  if (!text) return 0;
+  size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
+  if (n == 0) return 0;
+  if (m_pParam->noEscape) return Out(text, n);
+
+  size_t run = 0;
+  wchar_t hex[8];
+  for (size_t i = 0; i < n; ++i) {
+    wchar_t c = text[i];
+    const wchar_t* replacement = nullptr;
+    switch (c) {
+      case L'"': replacement = L"&quot;"; break;
+      case L'&': replacement = L"&amp;"; break;
+      case L'\'': replacement = L"&apos;"; break;
+      case L'<': replacement = L"&lt;"; break;
+      case L'>': replacement = L"&gt;"; break;
+      case L'\\': if (escape) replacement = L"\\\\"; break;
+      case L'\n': if (escape) replacement = L"\\000A"; break;
+      case L'\r': if (escape) replacement = L"\\000D"; break;
+      default:
+        if (!IsXMLChar(c)) {
+          uint32_t code = static_cast<uint32_t>(c);
+          if (escape && code <= 0xFFFF) {
+            std::swprintf(hex, 8, L"\\%04X", static_cast<unsigned>(code));
+            replacement = hex;
+          } else {
+            replacement = L" ";
+          }
+        }
+    }
+    if (!replacement) continue;
+    long rc = Out(text + run, i - run);
+    if (rc == 0) rc = Out(replacement, std::wcslen(replacement));
+    if (rc != 0) return rc;
+    run = i + 1;
+  }
+  return Out(text + run, n - run);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const CUnicodeString& text) {
+  return WriteValue(text.IsEmpty() ? L"" : text.GetBuffer(), -1, false);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const char* text, int length) {
+  if (!m_bStarted) return XMLR_W_NARROWTEXT;
+  if (!m_bInAttribute) {
+    long rc = CloseStartTag(false);
+    if (rc != 0) return rc;
+    m_bHasContent = true;
+  }
+  if (!text) return 0;
+  size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+  if (n == 0) return 0;
+  std::string escaped;
+  for (size_t i = 0; i < n; ++i) {
+    switch (text[i]) {
+      case '"': escaped += "&quot;"; break;
+      case '&': escaped += "&amp;"; break;
+      case '\'': escaped += "&apos;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += text[i];
+    }
+  }
+  bool ascii = std::all_of(escaped.begin(), escaped.end(),
+                           [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+  bool sysIsUTF8 = std::strcmp(GetSysLocaleCode(), "UTF-8") == 0;
+  if (m_pParam->encoding == 0 && (ascii || sysIsUTF8))
+    return OutBytes(escaped.data(), escaped.size());
+  size_t chars = 0;
+  wchar_t* wide = DKConvertMultiToWide(escaped.data(), escaped.size(), DK_MULTIBYTE_SYSTEM,
+                                       false, &chars);
+  if (!wide) return XMLR_W_OUT_NARROW;
+  long rc = Out(wide, chars);
+  delete[] wide;
+  return rc;
+}
+
+long CXMLSAXStreamWriter::WriteFormatted(const std::string& text, long notStarted) {
+  if (!m_bStarted) return notStarted;
+  if (!m_bInAttribute) {
+    long rc = CloseStartTag(false);
+    if (rc != 0) return rc;
+    m_bHasContent = true;
+  }
+  return OutAscii(text.c_str());
+}
+
+long CXMLSAXStreamWriter::WriteValue(bool value) {
+  return WriteFormatted(value ? "true" : "false", XMLR_W_BOOL);
+}
+
+long CXMLSAXStreamWriter::WriteValue(int value) {
+  return WriteFormatted(std::to_string(value), XMLR_W_INT);
+}
+
+long CXMLSAXStreamWriter::WriteValue(long value) {
+  return WriteFormatted(std::to_string(value), XMLR_W_LONG);
+}
+
+long CXMLSAXStreamWriter::WriteValue(double value) {
+  if (!m_bStarted) return XMLR_W_DOUBLE;
+  return WriteFormatted(FormatNumber(value, m_pParam->decimals), XMLR_W_DOUBLE);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_POS& value) {
+  if (!m_bStarted) return XMLR_W_POS;
+  int d = m_pParam->decimals;
+  return WriteFormatted(FormatNumber(value.x, d) + " " + FormatNumber(value.y, d), XMLR_W_POS);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_MATRIX& value) {
+  if (!m_bStarted) return XMLR_W_MATRIX;
+  int d = m_pParam->decimals;
+  const float parts[6] = {value.a, value.b, value.c, value.d, value.e, value.f};
+  std::string s = "[";
+  for (int i = 0; i < 6; ++i) {
+    if (i) s += ' ';
+    s += FormatNumber(parts[i], d);
+  }
+  s += ']';
+  return WriteFormatted(s, XMLR_W_MATRIX);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_BOX& value) {
+  if (!m_bStarted) return XMLR_W_BOX;
+  int d = m_pParam->decimals;
+  std::string s = FormatNumber(value.x0, d) + " " + FormatNumber(value.y0, d) + " " +
+                  FormatNumber(value.x1 - value.x0, d) + " " +
+                  FormatNumber(value.y1 - value.y0, d);
+  return WriteFormatted(s, XMLR_W_BOX);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_RGBQUAD& value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[R %d %d %d]", value.red, value.green, value.blue);
+  return WriteFormatted(buf, XMLR_W_RGBQUAD);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_RGBCOLOR& value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "[R %d %d %d]", value.red, value.green, value.blue);
+  return WriteFormatted(buf, XMLR_W_RGBCOLOR);
+}
+
+long CXMLSAXStreamWriter::WriteValue(const __DK_ARGBCOLOR& value) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "[AR %d %d %d %d]", value.alpha, value.red, value.green,
+                value.blue);
+  return WriteFormatted(buf, XMLR_W_ARGBCOLOR);
+}
+
+long CXMLSAXStreamWriter::WriteRawData(const char* data, int length) {
+  if (!m_bStarted) return XMLR_W_RAWBYTES;
+  if (!m_bInAttribute) {
+    long rc = CloseStartTag(false);
+    if (rc != 0) return rc;
+    m_bHasContent = true;  // else the element's end tag would be lost after its ">"
+  }
+  if (!data || length <= 0) return 0;
+  long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(data), length);
+  return Site(rc, XMLR_W_RAWBYTES_WRITE);
+}
+
+long CXMLSAXStreamWriter::WriteRawData(IEosStream* source) {
+  if (!source) return 5;
+  if (!m_bStarted) return XMLR_W_RAWSTREAM;
+  long rc = 0;
+  if (!m_bInAttribute) {
+    rc = CloseStartTag(false);
+    m_bHasContent = true;
+  }
+  if (rc == 0) rc = Site(source->Open(DK_OPENMODE_READ), XMLR_W_RAWSTREAM_OPEN);
+  if (rc == 0)
+    rc = Site(IEosStream::CopyStreamData(m_pStream, source, nullptr, DK_SEEK_CURRENT,
+                                         DK_SEEK_BEGIN, 0, 0),
+              XMLR_W_RAWSTREAM_COPY);
+  if (source->IsOpen()) source->Close();
+  return rc;
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Writes the seed corpora under fuzz/corpus/ from the tests' own fixtures and generators, so
+# every seed can be traced to where it came from. Run from anywhere; needs python3, openssl,
+# iconv and a build holding tools/ktvfpkg (KTVFPKG=path, else build/asan's).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=fuzz/corpus
+ktvfpkg=${KTVFPKG:-build/asan/tools/ktvfpkg/ktvfpkg}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+seed() { mkdir -p "$out/$1"; printf '%b' "$3" >"$out/$1/$2"; }
+
+# Packages: made by the engine's own command-line tool, one change per revision.
+t=zpr_container_fuzz
+mkdir -p "$out/$t"
+printf 'hello package\n' >"$tmp/a.txt"
+printf '<p>%0200d</p>\n' 0 >"$tmp/b.xml"
+"$ktvfpkg" add "$tmp/one.zpr" /a.txt "$tmp/a.txt" >/dev/null
+"$ktvfpkg" add "$tmp/zlib.zpr" /doc/b.xml "$tmp/b.xml" --zlib >/dev/null
+"$ktvfpkg" add "$tmp/revs.zpr" /a.txt "$tmp/a.txt" >/dev/null
+"$ktvfpkg" add "$tmp/revs.zpr" /d/e/b.xml "$tmp/b.xml" --zlib >/dev/null
+"$ktvfpkg" add "$tmp/revs.zpr" /a.txt "$tmp/b.xml" >/dev/null
+"$ktvfpkg" rm "$tmp/revs.zpr" /d/e/b.xml >/dev/null
+cp "$tmp/one.zpr" "$tmp/zlib.zpr" "$tmp/revs.zpr" "$out/$t/"
+head -c 40 "$tmp/revs.zpr" >"$out/$t/cut_header.zpr"
+
+# EPUB files: the storage tests' fixture generator, the small and the telling ones.
+t=epub_container_fuzz
+mkdir -p "$out/$t" "$tmp/epub"
+python3 -B tests/fixtures/epub/make_epub_fixtures.py "$tmp/epub" >/dev/null
+for f in stored deflated duplicate encrypted empty_name bad_utf8_name descriptor_nosig \
+         descriptor_zero_csize garbage_middle method12 truncated wrong_stored_size; do
+  cp "$tmp/epub/$f.epub" "$out/$t/"
+done
+
+# Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
+t=clusters_fuzz
+mkdir -p "$out/$t" "$tmp/cl"
+python3 -B tests/engine/storage/clusters_fixture.py make "$tmp/cl" >/dev/null
+for f in ifc_v2 ifc_v1 ifc_section_zlib ifc_image_zlib; do
+  { printf '\x00'; cat "$tmp/cl/$f.bin"; } >"$out/$t/$f"
+done
+for f in efc efc_kind2; do
+  { printf '\x01'; cat "$tmp/cl/$f.bin"; } >"$out/$t/$f"
+done
+
+# Server replies: the loopback server's fixtures as they go on the wire.
+t=session_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/*.xml; do
+  sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
+done
+
+# Settings: the bundle's file, and one an older version wrote with secrets in the clear.
+t=settings_file_fuzz
+mkdir -p "$out/$t"
+cp iphone/Resources/quorbel.cfg "$out/$t/bundle.cfg"
+sed -e 's|<name value=""/>|<name value="alice"/>|' -e 's|<pass value=""/>|<pass value="secret"/>|' \
+    -e 's|<customer value=""/>|<customer value="acme"/>|' iphone/Resources/quorbel.cfg >"$out/$t/old_clear.cfg"
+
+t=xml_guard_fuzz
+mkdir -p "$out/$t"
+cp tests/fixtures/server/200.xml "$out/$t/reply.xml"
+seed $t tricky.xml '<?xml version=">"?><!DOCTYPE r [<!ENTITY a "b">]><r x="&#x41;"><!-- </r> --><![CDATA[</r>]]><a/></r>'
+
+t=user_defaults_fuzz
+seed $t all_kinds.txt 'quorbel-defaults\t1\ns\tviewBundle\tskin one\ni\tcount\t12\nb\tOpenPush\t1\nd\tscale\t1.5\na\trecent\tx\ty\tz\nm\tguide\tintro\tdone\tmenu\tno\n'
+seed $t cut_write.txt 'quorbel-defaults\t1\ns\ta\tb\ni\tc\t1'
+seed $t escapes.txt 'quorbel-defaults\t1\ns\ttab\\\\t\\\\n\\\\\\\\ end\n'
+
+t=push_payload_fuzz
+seed $t aps.json '{"aps":{"alert":"New course","badge":3,"sound":"default"},"type":"course","id":42}'
+seed $t nested.json '{"a":{"b":{"c":{"d":[1,2,{"e":true}]}}},"u":"\\u4e2d\\ud83d\\ude00","n":-1.5e3,"z":null}'
+seed $t bad.json '{"a":'
+
+t=http_header_fuzz
+seed $t ok '\x00HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: 120\r\n\r\n'
+seed $t interim '\x00HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/100\r\nContent-Length: 10\r\n\r\n'
+seed $t redirect '\x01HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:8080/x\r\n\r\nHTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n'
+seed $t chunked '\x00HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX: a\r\nX: b\r\n\n'
+
+t=url_fuzz
+seed $t http 'http://learn.example.com:8080/path/a.do?x=1&sid=2#frag'
+seed $t https 'https://[::1]/a'
+seed $t bare '127.0.0.1:80'
+seed $t other 'ftp://host:21/file'
+
+t=base64_fuzz
+seed $t text 'aGVsbG8gd29ybGQ='
+seed $t padded 'YQ=='
+seed $t bad 'YQ=a'
+
+t=des_fuzz
+key=quorbel1
+keyhex=$(printf '%s' "$key" | od -An -tx1 | tr -d ' \n')
+cipher=$(printf 'secret text' | openssl enc -des-cbc -provider legacy -provider default -K "$keyhex" -iv "$keyhex" | base64 -w0)
+seed $t good "\\x08$key$cipher"
+seed $t bad_padding "\\x08$key$(printf 'secret text' | openssl enc -des-cbc -nopad -provider legacy -provider default -K "$keyhex" -iv "$keyhex" 2>/dev/null | base64 -w0 || true)AAAAAAAAAAA="
+seed $t short_key '\x03abcAAAAAAAAAAA='
+
+t=value_text_fuzz
+seed $t array '[1 2.5 [3 4] -7]'
+seed $t colour '[AC 1 0 0 0 0.5]'
+seed $t matrix '1 0 0 1 10.5 -3'
+seed $t clock '12.5s'
+seed $t dash '[3 2] 1'
+seed $t escaped 'a&lt;b&#x4E2D;&amp;'
+
+t=code_convert_fuzz
+mkdir -p "$out/$t"
+for pair in "2:UTF-8" "6:GBK" "10:BIG5" "4:SHIFT_JIS" "8:CP949"; do
+  sel=${pair%%:*}
+  enc=${pair#*:}
+  { printf "\\x$(printf '%02x' "$sel")"; printf '中文 text 日本語 한국어' | iconv -f UTF-8 -t "$enc//TRANSLIT" 2>/dev/null || true; } >"$out/$t/$enc"
+done
+{ printf '\x03'; printf 'A\0\0\0\x2d\x4e\0\0\x00\xf6\x01\0'; } >"$out/$t/wide"
+
+# devdraw scripts: the tool test's golden scene and one small script per kind of command.
+t=devdraw_script_fuzz
+mkdir -p "$out/$t"
+cp tests/tools/devdraw/scene.dds "$out/$t/scene"
+seed $t fill 'page 16 16 alpha\nbrush FFFF0000\npath\nrect 2 2 8 8\nfill\n'
+seed $t dash 'page 32 32\npen width 3\npen dash 1 2 1\npath\nmove 0 0\nline 30 30\nstroke\n'
+seed $t clips 'page 32 32\npushclip\ncliprect 4 4 20 20 1\npath\nellipse 0 0 30 30\nfillmode evenodd\nclip 3\npopclip\n'
+seed $t images 'page 32 32\nbeginimage 8 8\nbeginimage 4 4\nendimage\nimage 0 0 8 8 0.5\nendimage\nimage 0 0 16 16 0.5 0 1 -1 0 20 0\nimage 0 0 4 4 -0.1\n'
+seed $t bad_number 'page 8 8\nmove 1 nan\n'
+
+# Fonts: the font tests' fixtures (fontTools, which only Debian's python3 sees).
+t=truetype_fuzz
+mkdir -p "$out/$t" "$tmp/font"
+/usr/bin/python3 -B tests/engine/font/font_fixtures.py make "$tmp/font" >/dev/null
+for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
+  cp "$tmp/font/$f" "$out/$t/"
+done
+
+# XML parts: the SAX reader's event-table documents (first byte: refuse every n-th element)
+# and small DOM documents of the form-data kind.
+t=xml_sax_fuzz
+mkdir -p "$out/$t"
+seed $t skip '\x00<a><b x="1"><c/>t</b><d/></a>'
+seed $t mixed '\x02<p>one<br/>two</p>'
+seed $t cdata '\x01<p>a&amp;b<![CDATA[c]]>d</p>'
+seed $t astral '\x03<r v="\xf0\xa0\x80\x80">\xf0\xa0\x80\x80</r>'
+seed $t entity '\x00<!DOCTYPE r [<!ENTITY e "x">]><r>&e;</r>'
+seed $t utf16 '\x00\xff\xfe<\x00r\x00/\x00>\x00'
+t=xml_dom_fuzz
+mkdir -p "$out/$t"
+seed $t form '<Form><Field>a</Field><Other x="1"/></Form>'
+seed $t utf16 '\xff\xfe<\x00r\x00/\x00>\x00'
+seed $t quotes '<?xml version="1.0"?><!-- c --><r a="/>"><![CDATA[<x>]]></r>'
+seed $t escaped '<r>a\\000Cb</r>'

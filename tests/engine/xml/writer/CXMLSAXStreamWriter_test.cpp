@@ -1,0 +1,406 @@
+// The XML stream writer: byte-exact documents, escaping, sorted attributes, number forms under
+// any locale, relative locations, failure codes, and output that an independent reader
+// (xmlwf) accepts and our reader reads back to the same values.
+#include "engine/xml/writer/CXMLSAXStreamWriter.h"
+
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/DKValueText.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadAll(IEosStream& stream) {
+  EXPECT_EQ(stream.Open(DK_OPENMODE_READ), 0);
+  std::string out(static_cast<size_t>(stream.GetLength()), '\0');
+  long long read = 0;
+  if (!out.empty()) {
+    EXPECT_EQ(stream.GetData(reinterpret_cast<unsigned char*>(&out[0]), out.size(), read), 0);
+  }
+  stream.Close();
+  return out;
+}
+
+// Runs body between start and end of a document without byte-order mark and declaration
+// (unless param says otherwise) and returns the bytes.
+std::string Write(const std::function<void(IEosXMLSAXWriter&)>& body,
+                  XMLSAXDocumentParam param = [] {
+                    XMLSAXDocumentParam p;
+                    p.noBOM = 1;
+                    p.noDeclaration = 1;
+                    return p;
+                  }()) {
+  CEosDynamicMemoryStream stream;
+  {
+    std::unique_ptr<IEosXMLSAXWriter> w(IEosXMLSAXWriter::CreateXMLSAXWriter(&stream, L"/Doc/Pages/Page1.xml"));
+    EXPECT_EQ(w->WriteStartDocument(&param), 0);
+    body(*w);
+    EXPECT_EQ(w->WriteEndDocument(), 0);
+  }
+  return ReadAll(stream);
+}
+
+void Elem(IEosXMLSAXWriter& w, const wchar_t* name, const std::function<void()>& inner) {
+  EXPECT_EQ(w.WriteStartElement(name), 0);
+  inner();
+  EXPECT_EQ(w.WriteEndElement(name), 0);
+}
+
+void Attr(IEosXMLSAXWriter& w, const wchar_t* name, const wchar_t* value) {
+  EXPECT_EQ(w.WriteStartAttribute(name), 0);
+  EXPECT_EQ(w.WriteValue(value, -1, false), 0);
+  EXPECT_EQ(w.WriteEndAttribute(), 0);
+}
+
+XMLSAXDocumentParam Bare() {
+  XMLSAXDocumentParam p;
+  p.noBOM = 1;
+  p.noDeclaration = 1;
+  return p;
+}
+
+TEST(CXMLSAXStreamWriter, DefaultDocumentStartsWithMarkAndDeclaration) {
+  CEosDynamicMemoryStream stream;
+  {
+    CXMLSAXStreamWriter w(&stream, L"");
+    ASSERT_EQ(w.WriteStartDocument(nullptr), 0);
+    w.WriteStartElement(L"Data");
+    w.WriteEndElement(L"Data");
+    ASSERT_EQ(w.WriteEndDocument(), 0);
+    EXPECT_EQ(w.WriteEndDocument(), XMLR_W_ENDDOC_NOTSTARTED);
+  }
+  EXPECT_EQ(ReadAll(stream),
+            "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?><Data/>");
+}
+
+TEST(CXMLSAXStreamWriter, ByteExactForms) {
+  XMLSAXDocumentParam sorted = Bare();
+  sorted.sortAttributes = 1;
+  XMLSAXDocumentParam noEmpty = Bare();
+  noEmpty.noStandaloneNoEmptyTag = 1;
+  XMLSAXDocumentParam tight = Bare();
+  tight.noSpaceBeforeAttribute = 1;
+  XMLSAXDocumentParam raw = Bare();
+  raw.noEscape = 1;
+  XMLSAXDocumentParam twoDecimals = Bare();
+  twoDecimals.decimals = 13;  // modulo 11
+
+  struct Case {
+    const char* name;
+    XMLSAXDocumentParam param;
+    std::function<void(IEosXMLSAXWriter&)> body;
+    std::string expect;
+  };
+  const Case kCases[] = {
+      {"empty element", Bare(), [](IEosXMLSAXWriter& w) { Elem(w, L"e", [] {}); }, "<e/>"},
+      {"empty text gives an end tag", Bare(),
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteValue(L"", -1, false); }); },
+       "<e></e>"},
+      {"no empty-element tags", noEmpty, [](IEosXMLSAXWriter& w) { Elem(w, L"e", [] {}); },
+       "<e></e>"},
+      {"attributes as written", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] { Attr(w, L"b", L"2"); Attr(w, L"a", L"1"); });
+       },
+       "<e b=\"2\" a=\"1\"/>"},
+      {"attributes sorted", sorted,
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] {
+           Attr(w, L"b", L"2");
+           Attr(w, L"a", L"1");
+           Elem(w, L"c", [&] { Attr(w, L"z", L"9"); Attr(w, L"y", L"8"); });
+         });
+       },
+       "<e a=\"1\" b=\"2\"><c y=\"8\" z=\"9\"/></e>"},
+      {"no space before attribute", tight,
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { Attr(w, L"a", L"1"); }); },
+       "<ea=\"1\"/>"},
+      {"markup escaped", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] { w.WriteValue(L"a<b&\"c\">'", -1, false); });
+       },
+       "<e>a&lt;b&amp;&quot;c&quot;&gt;&apos;</e>"},
+      {"no escaping", raw,
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteValue(L"a<b", -1, false); }); },
+       "<e>a<b</e>"},
+      {"form feed, line feed, backslash", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] { w.WriteValue(L"a\fb\nc\\d\te", -1, false); });
+       },
+       "<e>a b\nc\\d\te</e>"},
+      {"escape mode", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] { w.WriteValue(L"a\fb\nc\\d\re\uFFFE", -1, true); });
+       },
+       "<e>a\\000Cb\\000Ac\\\\d\\000De\\FFFE</e>"},
+      {"beyond U+FFFF kept, non-characters replaced", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] {
+           const wchar_t text[] = {0x20000, 0xFFFF, 0xD800, 0x41, 0};
+           w.WriteValue(text, -1, false);
+         });
+       },
+       "<e>\xF0\xA0\x80\x80  A</e>"},
+      {"escape mode keeps U+20000 itself", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] { w.WriteValue(L"\U00020000", -1, true); });
+       },
+       "<e>\xF0\xA0\x80\x80</e>"},
+      {"length limits the text", Bare(),
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteValue(L"abcdef", 3, false); }); },
+       "<e>abc</e>"},
+      {"narrow text", Bare(),
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteValue("x<\"y\"", -1); }); },
+       "<e>x&lt;&quot;y&quot;</e>"},
+      {"numbers", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] {
+           const double values[] = {100, 1.23456, -0.5, 2.5, 0.0001};
+           for (double v : values) {
+             w.WriteValue(v);
+             w.WriteRawData(",", 1);
+           }
+           w.WriteValue(true);
+           w.WriteValue(false);
+           w.WriteValue(-7);
+           w.WriteValue(9000000000L);
+         });
+       },
+       "<e>100,1.235,-0.5,2.5,0,truefalse-79000000000</e>"},
+      {"decimals modulo 11", twoDecimals,
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteValue(1.23456); }); },
+       "<e>1.23</e>"},
+      {"matrix, box, point, colours", Bare(),
+       [](IEosXMLSAXWriter& w) {
+         Elem(w, L"e", [&] {
+           __DK_MATRIX m;
+           m.e = 10.5f;
+           m.f = 20;
+           w.WriteValue(m);
+           __DK_BOX b;
+           b.x0 = 10; b.y0 = 20; b.x1 = 110; b.y1 = 70;
+           w.WriteRawData("|", 1);
+           w.WriteValue(b);
+           w.WriteRawData("|", 1);
+           __DK_POS p;
+           p.x = 1.5; p.y = -2;
+           w.WriteValue(p);
+           __DK_RGBQUAD q;
+           q.red = 1; q.green = 2; q.blue = 3;
+           w.WriteValue(q);
+           __DK_RGBCOLOR c;
+           c.red = 4; c.green = 5; c.blue = 6;
+           w.WriteValue(c);
+           __DK_ARGBCOLOR a;
+           a.alpha = 7; a.red = 8; a.green = 9; a.blue = 10;
+           w.WriteValue(a);
+         });
+       },
+       "<e>[1 0 0 1 10.5 20]|10 20 100 50|1.5 -2[R 1 2 3][R 4 5 6][AR 7 8 9 10]</e>"},
+      {"raw data closes the tag", Bare(),
+       [](IEosXMLSAXWriter& w) { Elem(w, L"e", [&] { w.WriteRawData("<x/>", 4); }); },
+       "<e><x/></e>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Write(c.body, c.param), c.expect);
+  }
+}
+
+TEST(CXMLSAXStreamWriter, UTF16Output) {
+  XMLSAXDocumentParam p;
+  p.encoding = 1;
+  std::string out = Write(
+      [](IEosXMLSAXWriter& w) {
+        Elem(w, L"e", [&] { w.WriteValue(L"\U00020000", -1, false); });
+      },
+      p);
+  std::string expect = "\xFF\xFE";
+  const char* decl = "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\"?><e>";
+  for (const char* c = decl; *c; ++c) expect += std::string(1, *c) + '\0';
+  expect += std::string("\x40\xD8\x00\xDC", 4);  // surrogate pair of U+20000
+  for (const char* c = "</e>"; *c; ++c) expect += std::string(1, *c) + '\0';
+  EXPECT_EQ(out, expect);
+}
+
+TEST(CXMLSAXStreamWriter, NumbersIgnoreTheLocale) {
+  const char* locales[] = {"C.UTF-8", "de_DE.UTF-8", "zh_CN.UTF-8"};
+  std::string before = std::setlocale(LC_ALL, nullptr);
+  int ran = 0;
+  for (const char* name : locales) {
+    SCOPED_TRACE(name);
+    if (!std::setlocale(LC_ALL, name)) continue;
+    ++ran;
+    EXPECT_EQ(Write([](IEosXMLSAXWriter& w) {
+                Elem(w, L"e", [&] {
+                  w.WriteValue(1.23456);
+                  __DK_POS p;
+                  p.x = 0.5;
+                  w.WriteValue(p);
+                });
+              }),
+              "<e>1.2350.5 0</e>");
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  if (ran < 3) GTEST_SKIP() << "a comma-decimal locale is missing (scripts/setup makes de_DE.UTF-8)";
+}
+
+TEST(CXMLSAXStreamWriter, Locations) {
+  CEosDynamicMemoryStream stream;
+  CXMLSAXStreamWriter w(&stream, L"/Doc/Pages/Page1.xml");
+  struct Case {
+    const char* name;
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case kCases[] = {
+      {"inside the base", L"/Doc/Pages/Page1.xml", L"Page1.xml"},
+      {"outside the base", L"/Doc/Res.xml", L"/Doc/Res.xml"},
+      {"the base itself", L"/Doc/Pages/", L"/Doc/Pages/"},
+      {"case differs", L"/doc/pages/P.xml", L"/doc/pages/P.xml"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString loc(c.in);
+    w.AbsToRelLoc(loc);
+    EXPECT_STREQ(loc.GetBuffer(), c.out);
+  }
+  w.SetBaseLoc(L"/Doc");
+  w.SetBaseLoc(L"Fonts");
+  CUnicodeString font(L"/Doc/Fonts/f.ttf");
+  w.AbsToRelLoc(font);
+  EXPECT_STREQ(font.GetBuffer(), L"f.ttf");
+
+  CXMLSAXStreamWriter none(&stream, L"relative.xml");  // no base: nothing changes
+  none.SetBaseLoc(L"Fonts");
+  CUnicodeString loc(L"/Fonts/a");
+  none.AbsToRelLoc(loc);
+  EXPECT_STREQ(loc.GetBuffer(), L"/Fonts/a");
+}
+
+TEST(CXMLSAXStreamWriter, FailureCodes) {
+  CEosDynamicMemoryStream stream;
+  CXMLSAXStreamWriter w(&stream, L"");
+  __DK_POS pos;
+  __DK_MATRIX m;
+  __DK_BOX box;
+  __DK_RGBQUAD q;
+  __DK_RGBCOLOR rgb;
+  __DK_ARGBCOLOR argb;
+  struct Case {
+    const char* name;
+    std::function<long()> call;
+    long expect;
+  };
+  const Case kCases[] = {
+      {"end document", [&] { return w.WriteEndDocument(); }, XMLR_W_ENDDOC_NOTSTARTED},
+      {"start element", [&] { return w.WriteStartElement(L"e"); }, XMLR_W_STARTELEM},
+      {"end element", [&] { return w.WriteEndElement(L"e"); }, XMLR_W_ENDELEM},
+      {"start attribute", [&] { return w.WriteStartAttribute(L"a"); }, XMLR_W_STARTATTR},
+      {"end attribute", [&] { return w.WriteEndAttribute(); }, XMLR_W_ENDATTR},
+      {"wide", [&] { return w.WriteValue(L"x", -1, false); }, XMLR_W_WIDETEXT},
+      {"narrow", [&] { return w.WriteValue("x", -1); }, XMLR_W_NARROWTEXT},
+      {"bool", [&] { return w.WriteValue(true); }, XMLR_W_BOOL},
+      {"int", [&] { return w.WriteValue(1); }, XMLR_W_INT},
+      {"long", [&] { return w.WriteValue(1L); }, XMLR_W_LONG},
+      {"double", [&] { return w.WriteValue(1.0); }, XMLR_W_DOUBLE},
+      {"pos", [&] { return w.WriteValue(pos); }, XMLR_W_POS},
+      {"matrix", [&] { return w.WriteValue(m); }, XMLR_W_MATRIX},
+      {"box", [&] { return w.WriteValue(box); }, XMLR_W_BOX},
+      {"quad", [&] { return w.WriteValue(q); }, XMLR_W_RGBQUAD},
+      {"rgb", [&] { return w.WriteValue(rgb); }, XMLR_W_RGBCOLOR},
+      {"argb", [&] { return w.WriteValue(argb); }, XMLR_W_ARGBCOLOR},
+      {"raw bytes", [&] { return w.WriteRawData("x", 1); }, XMLR_W_RAWBYTES},
+      {"raw stream", [&] { return w.WriteRawData(&stream); }, XMLR_W_RAWSTREAM},
+      {"null raw stream", [&] { return w.WriteRawData(static_cast<IEosStream*>(nullptr)); }, 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(), c.expect);
+  }
+  XMLSAXDocumentParam bad;
+  bad.encoding = 2;
+  EXPECT_EQ(w.WriteStartDocument(&bad), 3);
+  EXPECT_EQ(w.WriteStartElement(L"e"), XMLR_W_STARTELEM);  // a refused start is no start
+  ASSERT_EQ(w.WriteStartDocument(nullptr), 0);
+  EXPECT_EQ(w.WriteStartElement(L""), XMLR_W_STARTELEM);
+  EXPECT_EQ(w.WriteStartElement(nullptr), XMLR_W_STARTELEM);
+  EXPECT_EQ(w.WriteEndElement(L""), XMLR_W_ENDELEM);
+  EXPECT_EQ(w.WriteStartAttribute(L""), XMLR_W_STARTATTR);
+  EXPECT_EQ(IEosXMLSAXWriter::CreateXMLSAXWriter(nullptr, L"/a.xml"), nullptr);
+
+  // A stream the writer could not open.
+  class Unopenable : public CEosDynamicMemoryStream {
+   public:
+    long Open(DK_STREAM_OPENMODE_TYPE) override { return 1; }
+  } unopenable;
+  CXMLSAXStreamWriter closed(&unopenable, L"");
+  EXPECT_EQ(closed.WriteStartDocument(nullptr), XMLR_W_NOSTREAM);
+}
+
+// Reads attribute "v" and the text of the root back, unescaped.
+class ValueReader : public CEosXMLSAXContentHandler {
+ public:
+  std::wstring attribute, text;
+  long AttributeNode(const wchar_t*, __DK_VARIANT value) override {
+    attribute = value.pText;
+    return 0;
+  }
+  long TextNode(__DK_VARIANT value) override {
+    text += value.pText;
+    return 0;
+  }
+};
+
+TEST(CXMLSAXStreamWriter, EscapedOutputPassesXmlwfAndReadsBack) {
+  const std::wstring value = L"a\fb\U00020000c\nd\\e\r<&>\"'";
+  CEosDynamicMemoryStream stream;
+  {
+    CXMLSAXStreamWriter w(&stream, L"");
+    ASSERT_EQ(w.WriteStartDocument(nullptr), 0);
+    w.WriteStartElement(L"r");
+    w.WriteStartAttribute(L"v");
+    w.WriteValue(value.c_str(), -1, true);
+    w.WriteEndAttribute();
+    w.WriteValue(value.c_str(), -1, true);
+    w.WriteEndElement(L"r");
+    ASSERT_EQ(w.WriteEndDocument(), 0);
+  }
+  std::string bytes = ReadAll(stream);
+
+  char path[] = "/tmp/qx_xmlwriter_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  std::string cmd = std::string("xmlwf ") + path + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string complaint;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) complaint += buf;
+  int status = pclose(p);
+  unlink(path);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(complaint, "");  // xmlwf names only documents that are not well formed
+
+  ValueReader reader;
+  CExpatSAXReader sax;
+  sax.SetContentHandler(&reader);
+  ASSERT_EQ(sax.Parse(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), 0);
+  CUnicodeString a(reader.attribute.c_str()), t(reader.text.c_str());
+  UnescapeXmlString(a);
+  UnescapeXmlString(t);
+  EXPECT_EQ(std::wstring(a.GetBuffer()), value);
+  EXPECT_EQ(std::wstring(t.GetBuffer()), value);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// DevDrawScript: a small line-based script of output-device calls (page, pens, brushes, paths,
+// fills, strokes, clips, drawing into images, image output) played onto a device, so device
+// behaviour can be drawn into a PNG and looked at.
+//
+//   page W H [alpha] [ppi N]      a white (or transparent with "alpha") target; first
+//   smooth FLAGS                  SetSmoothFlag
+//   brush AARRGGBB                the current brush colour
+//   pen width W | color AARRGGBB | cap N | join N | miter M | solid
+//   pen dash OFFSET L1 [L2 ...]   a dash pattern, in force at once
+//   path                          a new current path (fill mode winding)
+//   move X Y | line X Y | quad CX CY X Y | cubic X1 Y1 X2 Y2 X Y | close
+//   addline X1 Y1 X2 Y2 | rect X Y W H | ellipse X Y W H | arc X0 Y0 X1 Y1 START SWEEP
+//   fillmode evenodd|winding
+//   fill | stroke | clip MODE     with the current path
+//   cliprect X0 Y0 X1 Y1 MODE
+//   pushclip | popclip            GetCurrentClip / RestoreClip
+//   beginimage W H | endimage     the ended image becomes the one "image" draws
+//   image X0 Y0 X1 Y1 OPACITY [A B C D E F]
+// "#" starts a comment. Sizes are capped so that a script cannot ask for unbounded memory.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devdraw {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // premultiplied ARGB words, rows of width
+};
+
+constexpr int kMaxImages = 64;  // images alive at once
+constexpr int kMaxDepth = 64;   // nested images and saved clips
+
+/// What a script may ask for; a fuzzer plays with a smaller budget so each input stays fast.
+struct Limits {
+  int maxSide = 4096;                  // page and image sides
+  long long maxPixels = 64LL << 20;    // page and every image together
+  double maxCoordinate = 1e6;          // any number
+  double minDash = 0;                  // shortest dash or gap length
+};
+
+/// Plays the script. False with "line N: reason" in error for a script that cannot be played;
+/// nothing is drawn past that line.
+bool Play(const std::string& script, Picture& out, std::string& error,
+          const Limits& limits = Limits());
+
+}  // namespace devdraw
