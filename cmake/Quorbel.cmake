@@ -61,7 +61,7 @@ endfunction()
 
 # qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n])
 # A GoogleTest executable. Each test suite becomes a CTest case (split into runs of at most
-# BATCH tests, 8 by default), so fonts, the run loop and the sanitizer runtime start once per
+# BATCH tests, 4 by default), so fonts, the run loop and the sanitizer runtime start once per
 # case rather than once per test. Each case gets its own data root under $TMPDIR and the
 # C.UTF-8 locale.
 function(qx_test target)
@@ -80,7 +80,7 @@ function(qx_test target)
     set(A_TIMEOUT 300)
   endif()
   if(NOT A_BATCH)
-    set(A_BATCH 8)
+    set(A_BATCH 4)
   endif()
   set(env "LC_ALL=C.UTF-8" "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QX_BINARY_DIR=${CMAKE_BINARY_DIR}"
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
@@ -93,6 +93,7 @@ function(qx_test target)
   file(WRITE "${include_file}"
     "set(QX_EXE [==[${exe}]==])\n"
     "set(QX_TARGET [==[${target}]==])\n"
+    "set(QX_INCLUDE_FILE [==[${include_file}]==])\n"
     "set(QX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
     "set(QX_TIMEOUT ${A_TIMEOUT})\n"
     "set(QX_BATCH ${A_BATCH})\n"

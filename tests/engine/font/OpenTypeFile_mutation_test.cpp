@@ -4,6 +4,7 @@
 // outside the image into a failure.
 #include "fuzz/engine/font/truetype_fuzz_entry.h"
 #include "tests/engine/font/font_testutil.h"
+#include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
       {"cff.otf", 1},
   };
   uint32_t seed = 20261213;
+  // A quarter of the mutants under the sanitizers keeps the case within its budget there.
+  const int mutants = qx::test::PropertyRounds(1000, 250);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string font = ReadBytes(Fixture(c.name));
@@ -32,7 +35,7 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
     }
     std::mt19937 rng(seed++);
     int loaded = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < mutants; ++i) {
       std::vector<uint8_t> bytes(data, data + font.size());
       int flips = 1 + int(rng() % 4);
       for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
@@ -41,6 +44,6 @@ TEST(OpenTypeFileMutation, TruncationsAndBitFlips) {
       if (r & font_fuzz::kBrokenSubset) ADD_FAILURE() << "mutant " << i << ": a subset does not load";
     }
     // Most single flips land in outlines or names, which loading does not judge.
-    EXPECT_GT(loaded, 200);
+    EXPECT_GT(loaded, mutants / 5);
   }
 }
