@@ -83,7 +83,10 @@ function(qx_test target)
     set(A_BATCH 4)
   endif()
   set(env "LC_ALL=C.UTF-8" "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QX_BINARY_DIR=${CMAKE_BINARY_DIR}"
-      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+      # A smaller quarantine than the default 256 MB: screen tests free image buffers of
+      # megabytes, and a quarantine that never hands memory back costs them half their time
+      # in fresh pages; 64 MB still holds every buffer a test has freed recently.
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=64"
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   if(QX_TEST_TMPDIR)
     list(APPEND env "TMPDIR=${QX_TEST_TMPDIR}")
