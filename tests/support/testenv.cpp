@@ -53,6 +53,7 @@ int PropertyRounds(int full, int reduced) {
 #if defined(__SANITIZE_ADDRESS__)
   return reduced < full ? reduced : full;
 #else
+  (void)reduced;
   return full;
 #endif
 }
