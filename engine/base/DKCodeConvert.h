@@ -76,9 +76,18 @@ const char* GetSysLocaleCode();
 void DKCodeSetFromLocaleName(const char* localeName, char* out, size_t capacity);
 
 /// Conversion of a whole text into a new[] buffer, sized as the engine sizes it; the building
-/// block of the wide and multibyte helpers. Null on failure; *outBytes gets the bytes
+/// block of the wide and multibyte helpers. UTF-8 is strict both ways (RFC 3629): overlong
+/// forms, surrogates and values past U+10FFFF are refused, although glibc's iconv would still
+/// take the old five- and six-byte forms. Null on failure; *outBytes gets the bytes
 /// written (without the terminator).
 char* DKConvertWideToMulti(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE type,
                            size_t* outBytes);
 wchar_t* DKConvertMultiToWide(const char* text, size_t bytes, DK_MULTIBYTE_TYPE type,
                               bool fallback, size_t* outChars);
+/// Asks for huge pages over a large fresh buffer before it is first written: touching tens of
+/// megabytes page by page costs more than converting them. No effect on small buffers.
+void DKAdviseLargeBuffer(void* buffer, size_t bytes);
+/// The same into the caller's buffer of at least bytes + 1 characters; the characters written
+/// (terminator added after them), or -1 on failure.
+long DKConvertMultiToWideInto(const char* text, size_t bytes, DK_MULTIBYTE_TYPE type,
+                              bool fallback, wchar_t* out);
