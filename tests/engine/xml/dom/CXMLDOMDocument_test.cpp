@@ -209,6 +209,13 @@ TEST_F(CXMLDOMDocumentTest, OpeningInput) {
   EXPECT_STREQ(v.GetBuffer(), L"\U00020000");
 }
 
+// Debian's TinyXML keeps the white space of a text but never a text of white space alone.
+TEST_F(CXMLDOMDocumentTest, WhiteSpaceInsideTextsIsKept) {
+  auto doc = Open("<r>\n  <a> x  y </a>\n</r>");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(SaveUTF8(*doc), "<r><a> x  y </a></r>");
+}
+
 TEST_F(CXMLDOMDocumentTest, UTF16Save) {
   auto doc = Open("<r>\xF0\xA0\x80\x80</r>");
   ASSERT_TRUE(doc);
