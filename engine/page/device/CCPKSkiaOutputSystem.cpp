@@ -6,7 +6,7 @@
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 
 #include "engine/base/DKGeometry.h"
-#include "engine/page/device/CSkiaOutputImage.h"
+#include "engine/page/device/CCPKSkiaOutputImage.h"
 #include "engine/page/device/CSkiaOutputPath.h"
 #include "engine/page/device/CSkiaOutputRegion.h"
 #include "engine/page/device/DeviceConversions.h"
@@ -48,6 +48,12 @@ const CDevicePath* PathData(IDKOutputPath* path) {
   auto* p = dynamic_cast<CSkiaOutputPath*>(path);
   if (!p || p->Data().IsEmpty() || !p->Data().IsFinite()) return nullptr;
   return &p->Data();
+}
+
+IDKOutputImage* KeepIfDecoded(CCPKSkiaOutputImage* image) {
+  if (image->Surface()) return image;
+  delete image;
+  return nullptr;
 }
 
 bool Finite(const __DK_BOX& b) {
@@ -349,17 +355,24 @@ IDKOutputRegion* CCPKSkiaOutputSystem::CreateRegion() { return new CSkiaOutputRe
 
 IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(int width, int height) {
   if (!CSkiaOutputImage::SizeAllowed(width, height)) return nullptr;
-  auto* image = new CSkiaOutputImage(width, height);
-  if (!image->Surface()) {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(width, height));
 }
 
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(__DK_BITMAPINFO*, void*) { return nullptr; }
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(IEosStream*) { return nullptr; }
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(const wchar_t*) { return nullptr; }
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(__DK_BITMAPINFO* info, void* pixels) {
+  if (!info || !pixels) return nullptr;
+  return KeepIfDecoded(
+      new CCPKSkiaOutputImage(info, static_cast<const unsigned char*>(pixels), false));
+}
+
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(IEosStream* stream) {
+  if (!stream) return nullptr;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(stream));
+}
+
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(const wchar_t* path) {
+  if (!path) return nullptr;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(path));
+}
 
 void CCPKSkiaOutputSystem::OutputImage(IDKOutputImage* image, const __DK_BOX& box, float opacity,
                                        const __DK_MATRIX* matrix) {

@@ -58,7 +58,7 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   void ClipRect(__DK_BOX box, DK_COMBINEMODE_TYPE mode) override;
   IDKOutputRegion* CreateRegion() override;
   IDKOutputImage* CreateImage(int width, int height) override;
-  /// The decoding forms answer null until the image decoders join the device.
+  /// The decoding forms answer null when the data holds no image the decoders accept.
   IDKOutputImage* CreateImage(__DK_BITMAPINFO* info, void* pixels) override;
   IDKOutputImage* CreateImage(IEosStream* stream) override;
   IDKOutputImage* CreateImage(const wchar_t* path) override;
