@@ -48,14 +48,6 @@ char* WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type);
 wchar_t* CharToWChar(const char* text, DK_MULTIBYTE_TYPE type);
 
 }  // namespace dk
-
-// Until every engine caller names dk:: itself. A file that also sees the layout library's
-// forms defines DK_CODECONVERT_NO_GLOBAL_NAMES first.
-#ifndef DK_CODECONVERT_NO_GLOBAL_NAMES
-using dk::CharToWChar;
-using dk::CodeConvert;
-using dk::WCharToChar;
-#endif
 /// out = new[] UTF-8 of count characters (-1: to the 0); returns the byte count, or -1 with
 /// out null.
 long WCharToUTF8(char*& out, const wchar_t* text, long count);
