@@ -202,6 +202,7 @@ long CXMLDOMNode::SetText(const CUnicodeString& text, bool escape) {
 
 long CXMLDOMNode::SetAttribute(const CUnicodeString& name, const wchar_t* value) {
   if (!m_pNode) return XMLDOM_NONODE;
+  if (name.IsEmpty()) return XMLDOM_BADARG;  // would save as a document nobody can read
   TiXmlElement* e = AsElement(m_pNode);
   if (!e) return XMLDOM_FAILED;
   e->SetAttribute(Utf8(name).c_str(), XMLDOMToUTF8(value ? value : L"").c_str());

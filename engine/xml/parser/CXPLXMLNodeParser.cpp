@@ -3,6 +3,7 @@
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 
 #include <cwchar>
+#include <unordered_set>
 
 namespace {
 
@@ -329,4 +330,18 @@ CXPLNullXMLTextNodeParser* XPLNullTextNodeParser() {
 CXPLXMLElementParser* XPLMainVersionElementParser() {
   static CXPLXMLElementParser parser(L"__main", XPL_OCCUR_ONCE);
   return &parser;
+}
+
+long XPLCheckParserTree(const CXPLXMLElementParser* root) {
+  std::unordered_set<const CXPLXMLElementParser*> seen;
+  std::vector<const CXPLXMLElementParser*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const CXPLXMLElementParser* e = pending.back();
+    pending.pop_back();
+    if (!seen.insert(e).second) continue;
+    if (e->NodeCount() > CXPLXMLElementParser::kMaxNodes) return XPLR_NODE_TOOMANY;
+    for (const CXPLXMLElementParser* child : e->Children()) pending.push_back(child);
+  }
+  return 0;
 }

@@ -204,6 +204,10 @@ class CXPLNullXMLElementParser : public CXPLXMLElementParser {
   CXPLXMLElementParser* AddTextNode(CXPLXMLTextNodeParser* textNode) override;
 };
 
+/// Walks a tree once (shared and self-referencing nodes included): 0, or XPLR_NODE_TOOMANY
+/// when an element holds more children and attributes than its seen-set has bits.
+long XPLCheckParserTree(const CXPLXMLElementParser* root);
+
 /// The shared null parsers and the "__main" element of the main entry's version tree; they
 /// live for the whole program.
 CXPLNullXMLAttributeParser* XPLNullAttributeParser();

@@ -139,6 +139,7 @@ TEST_F(CXMLDOMDocumentTest, AttributesAndChildren) {
   EXPECT_EQ(root.SetAttribute(L"b", L"x\fy\U00020000"), 0);
   EXPECT_EQ(root.GetAttributeByName(L"b", value), 0);
   EXPECT_STREQ(value.GetBuffer(), L"x y\U00020000");
+  EXPECT_EQ(root.SetAttribute(L"", L"v"), 5);
 
   CXMLDOMNode c, d, none;
   ASSERT_EQ(root.GetFirstElementChild(&c), 0);
