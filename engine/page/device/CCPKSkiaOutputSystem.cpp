@@ -443,8 +443,3 @@ void CCPKSkiaOutputSystem::OutputTextPath(IDKOutputPath* path, bool fill, bool s
   fillPaint->flags = fillFlags;
 }
 
-void CCPKSkiaOutputSystem::OutputAxialShading(const __DK_ARSHADINGPARAMBASE&) {}
-void CCPKSkiaOutputSystem::OutputRadialShading(const __DK_RADIALSHADINGPARAM&) {}
-void CCPKSkiaOutputSystem::OutputTriShading(const __DK_TRISHADINGPARAM&) {}
-void CCPKSkiaOutputSystem::OutputPattern(IDKOutputImage*, double, double, const __DK_POS&,
-                                         const __DK_BOX&, C5_WRAPMODE, const __DK_MATRIX&) {}
