@@ -149,3 +149,16 @@ seed $t form '<Form><Field>a</Field><Other x="1"/></Form>'
 seed $t utf16 '\xff\xfe<\x00r\x00/\x00>\x00'
 seed $t quotes '<?xml version="1.0"?><!-- c --><r a="/>"><![CDATA[<x>]]></r>'
 seed $t escaped '<r>a\\000Cb</r>'
+
+# Images: one small file per decoder, made by ffmpeg's test source as the decoder tests do,
+# a grey TIFF large enough for the index path, and a truncated PNG.
+t=image_decoders_fuzz
+mkdir -p "$out/$t"
+for f in png jpg gif bmp tif; do
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 "$out/$t/small.$f"
+done
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=80x80 -frames:v 1 -pix_fmt gray \
+  "$out/$t/grey.tif"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 -pix_fmt pal8 \
+  "$out/$t/palette.bmp"
+head -c 200 "$out/$t/small.png" >"$out/$t/cut.png"
