@@ -161,4 +161,4 @@ ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=80x80 -frames:v 1 -pix_fmt 
   "$out/$t/grey.tif"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 -pix_fmt pal8 \
   "$out/$t/palette.bmp"
-head -c 200 "$out/$t/small.png" >"$out/$t/cut.png"
+head -c 100 "$out/$t/small.png" >"$out/$t/cut.png"
