@@ -4,6 +4,8 @@
 #include "engine/page/device/ImageDecoders.h"
 
 #include "engine/base/CEosMemoryStream.h"
+#include "engine/base/IEosStream.h"
+#include "engine/page/device/DeviceStreams.h"
 #include "engine/page/device/CCPKSkiaOutputImage.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/device/SkTIFFImageDecoder.h"
@@ -398,6 +400,72 @@ TEST(ImageDecoders, JpegDataFromARecord) {
   info.header.sizeImage = static_cast<uint32_t>(jpeg.size() / 2);
   CSkiaOutputImage cut(&info, jpeg.data(), true);
   EXPECT_EQ(nullptr, cut.GetHandle());
+}
+
+TEST(ImageDecoders, StreamsOfUnknownLengthAreReadToTheEnd) {
+  // A zip stream cannot tell its length: the adapter copies it into memory first.
+  std::vector<uint8_t> png = ReadFile(Make("z.png", "testsrc=size=40x30"));
+  std::vector<uint8_t> packed(compressBound(png.size()));
+  uLongf packedSize = packed.size();
+  ASSERT_EQ(Z_OK, compress2(packed.data(), &packedSize, png.data(), png.size(), 9));
+  auto* inner = new CEosMemoryStream(packed.data(), packedSize, packedSize);
+  IEosStream* innerRef = inner;
+  DK_ZIPSTREAM_PARAM zp;
+  zp.stream = innerRef;
+  IEosStream* zip = nullptr;
+  ASSERT_EQ(0, IEosStream::CreateEosStream(zip, DK_STREAM_ZIP, &zp, DK_OPENMODE_NONE));
+  std::unique_ptr<IEosStream> owned(zip);
+  unsigned w = 0, h = 0;
+  EXPECT_TRUE(CCPKSkiaOutputImage::ParseImageBounds(zip, w, h));
+  EXPECT_EQ(40u, w);
+  EXPECT_EQ(30u, h);
+  CCPKSkiaOutputSystem dev;
+  std::unique_ptr<IDKOutputImage> image(dev.CreateImage(zip));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(30, image->GetHeight());
+  EXPECT_FALSE(zip->IsOpen());  // the adapter closes what it opened
+}
+
+TEST(ImageDecoders, StreamAdaptersFollowTheReadContract) {
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  SkMemoryStream mem(bytes, sizeof bytes);
+  uint8_t out[8];
+  EXPECT_EQ(5u, mem.read(nullptr, 0));  // the length
+  EXPECT_EQ(2u, mem.read(nullptr, 2));  // a skip
+  EXPECT_EQ(3u, mem.read(out, 8));
+  EXPECT_EQ(3, out[0]);
+  EXPECT_EQ(0u, mem.read(out, 8));
+  EXPECT_TRUE(mem.rewind());
+  EXPECT_EQ(5u, mem.read(out, 8));
+
+  BitmapRecord rec(2, 2, 24, 0, 0);
+  SkBitmapInfoStream bmp(rec.Info(), rec.rows.data());
+  ASSERT_TRUE(bmp.Valid());
+  EXPECT_EQ(54u + 2 * 8, bmp.FileSize());
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(bmp.ReadAll(file, 1 << 20));
+  ASSERT_EQ(bmp.FileSize(), file.size());
+  EXPECT_EQ('B', file[0]);
+  EXPECT_EQ(54, file[10]);
+  EXPECT_EQ(0u, bmp.read(nullptr, 0));
+  EXPECT_EQ(0u, bmp.read(nullptr, 100));  // skipping stops at the end
+  EXPECT_FALSE(SkBitmapInfoStream(nullptr, rec.rows.data()).rewind());
+
+  CEosMemoryStream eos(const_cast<uint8_t*>(bytes), sizeof bytes, sizeof bytes);
+  {
+    SkEosStream adapter(&eos);
+    EXPECT_EQ(5u, adapter.read(nullptr, 0));
+    EXPECT_EQ(1u, adapter.read(nullptr, 1));
+    EXPECT_EQ(4u, adapter.read(out, 8));
+    EXPECT_EQ(2, out[0]);
+    EXPECT_TRUE(adapter.rewind());
+    EXPECT_EQ(2u, adapter.read(out, 2));
+    EXPECT_EQ(0u, adapter.read(out, 0));
+  }
+  EXPECT_FALSE(eos.IsOpen());
+  SkEosStream none(nullptr);
+  EXPECT_EQ(0u, none.read(out, 1));
+  EXPECT_FALSE(none.rewind());
 }
 
 }  // namespace
