@@ -65,6 +65,7 @@ long CXPLXMLNodeParser::ParseValue(__DK_VARIANT value, void* object, long noWrit
                                    long writerFailed, long memberFailed) {
   if (!m_pFactory) return 0;  // accepted and dropped
   void* target = m_pFactory->Create(object);
+  if (!target) return 5;  // no object to fill (none allocated, or no parent): never write through null
   long rc;
   if (!m_pWriter) {
     rc = noWriter;
