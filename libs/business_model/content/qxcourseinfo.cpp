@@ -2,12 +2,18 @@
 #include "libs/business_model/content/qxcourseinfo.h"
 
 #include <sqlite3.h>
+#include <tinyxml.h>
+
+#include <cstring>
+#include <string>
+
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
 
 namespace {
 
 // Positions of the courseware's own "courseAll" columns.
 enum { kSetId = 31, kIsLearned = 32, kDownloadUrl = 33 };
-constexpr size_t kCoursewarePubdate = 20;  // a courseware keeps 19 bytes of its date
 
 }  // namespace
 
@@ -23,6 +29,33 @@ TCoursewareItem& TCoursewareItem::operator=(const TBrowserItem& other) {
   return *this;
 }
 
+TCoursewareItem& TCoursewareItem::operator=(const TiXmlElement* e) {
+  if (!e) return *this;
+  FillBase(e);
+  qxcontent::CopyText(setid, sizeof setid, e->Attribute("setid"));
+  const char* learned = e->Attribute("islearned");
+  islearned = learned && std::strcmp(learned, "1") == 0;
+  qxcontent::CopyText(downloadurl, sizeof downloadurl, e->Attribute("zipurl"));
+  decompressed = std::strcmp(type, "text/html") != 0;
+  return *this;
+}
+
+bool TCoursewareItem::operator==(const TBrowserItem& other) const {
+  return std::strcmp(id, other.id) == 0;
+}
+
+bool TCoursewareItem::DoComment(const char* text, signed char enablesyncqa) {
+  if (!text) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "send comment fail!");
+    return false;
+  }
+  if (std::strcmp(flag, "course") != 0) return false;
+  std::string params = QXGlobal::Param("flag", flag) + "&" + QXGlobal::Param("id", setid) +
+                       "&enablesyncqa=" + std::to_string(enablesyncqa) + "&" +
+                       QXGlobal::Param("cwid", id);
+  return PostComment(params, text);
+}
+
 void TCoursewareItem::bindItem(sqlite3_stmt* s) const {
   BindBase(s);
   sqlite3_bind_text(s, kSetId, setid, -1, SQLITE_STATIC);
@@ -31,7 +64,7 @@ void TCoursewareItem::bindItem(sqlite3_stmt* s) const {
 }
 
 void TCoursewareItem::fetchItem(sqlite3_stmt* s) {
-  FetchBase(s, kCoursewarePubdate);
+  FetchBase(s);
   auto text = [s](int col, char* dst, size_t size) {
     if (col < sqlite3_column_count(s) && sqlite3_column_type(s, col) != SQLITE_NULL)
       qxcontent::CopyText(dst, size, reinterpret_cast<const char*>(sqlite3_column_text(s, col)));

@@ -23,9 +23,18 @@ class TCoursewareItem : public TBrowserItem, public TCoursewareFields {
   TCoursewareItem& operator=(const TCoursewareItem& other);
   /// The base fields, and the own fields when the source is a courseware record.
   TCoursewareItem& operator=(const TBrowserItem& other) override;
+  /// The base attributes, "setid", "islearned" (1 or not), "zipurl"; decompressed is set
+  /// for anything but an HTML page, which still has a package to unpack.
+  TCoursewareItem& operator=(const TiXmlElement* element) override;
+  /// Same item: same id.
+  bool operator==(const TBrowserItem& other) const;
   void bindItem(sqlite3_stmt* stmt) const override;
-  /// As the base record, then setid, islearned and downloadurl; pubdate keeps 19 bytes.
+  /// As the base record, then setid, islearned and downloadurl.
   void fetchItem(sqlite3_stmt* stmt) override;
+
+ protected:
+  /// A comment on a course's courseware ("course" flag only), naming the course and itself.
+  bool DoComment(const char* text, signed char enablesyncqa) override;
 };
 
 /// One course and its coursewares, with the course's download status (0 queued, 1 begun,
