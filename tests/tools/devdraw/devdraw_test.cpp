@@ -183,6 +183,40 @@ TEST(Devdraw, RefusesBadScripts) {
   EXPECT_EQ(3, Devdraw({dir / "missing.dds", dir / "o.png"}, dir / "err").code);
 }
 
+TEST(Devdraw, FillsSceneMatchesGolden) {
+  qx::test::TempDir dir;
+  std::string out = dir / "fills.png";
+  std::string golden = qx::test::SourceDir() + "/tests/golden/devdraw_fills.png";
+  ToolRun r = Devdraw({qx::test::SourceDir() + "/tests/tools/devdraw/fills.dds", out}, dir / "err");
+  ASSERT_EQ(0, r.code) << r.err;
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    ASSERT_TRUE(qx::test::WriteFile(golden, qx::test::ReadFile(out)));
+  }
+  cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+  cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(got));
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(want)) << "missing golden " << golden;
+  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+  ASSERT_EQ(w, cairo_image_surface_get_width(want));
+  ASSERT_EQ(h, cairo_image_surface_get_height(want));
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* a = cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got);
+    const unsigned char* b = cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want);
+    for (int x = 0; x < 4 * w; x += 4) {
+      for (int c = 0; c < 4; ++c) {
+        if (std::abs(a[x + c] - b[x + c]) > 40) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_LE(differing, w * h / 200) << "of " << w * h;
+  cairo_surface_destroy(got);
+  cairo_surface_destroy(want);
+}
+
 TEST(Devdraw, FillsImagesAndGlyphs) {
   struct Case {
     const char* name;
