@@ -246,6 +246,8 @@ void CCPKSkiaOutputSystem::OutputRadialShading(const __DK_RADIALSHADINGPARAM& p)
   double r0 = p.startRadius, r1 = p.endRadius;
   if (!std::isfinite(x0 + y0 + x1 + y1 + r0 + r1 + p.eccentricity + p.angle)) return;
   if (r0 < 0 || r1 < 0) return;
+  // Ellipses need an axis ratio (1 − e) / (1 + e) above 0.
+  if (!(std::fabs(p.eccentricity) < 1)) return;
   double d = std::hypot(x1 - x0, y1 - y0), dR = std::fabs(r1 - r0), L = std::max(dR, d);
   if (std::fabs(L) < kEps) return;
   // Period and stops.
@@ -367,13 +369,18 @@ void CCPKSkiaOutputSystem::OutputRadialShading(const __DK_RADIALSHADINGPARAM& p)
     if (x < R.left || x >= R.right || y < R.top || y >= R.bottom) return -1;
     return shader.Entry(x, y);
   };
+  // Entries of the row above, to find jumps across rows as well as along them.
+  std::vector<int> above(static_cast<size_t>(ix1 - ix0), -2);
+  auto jumps = [](int a, int b) { return a != -2 && ((a < 0) != (b < 0) || std::abs(a - b) > 128); };
   for (int y = iy0; y < iy1; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(base + static_cast<long long>(y - iy0) * stride);
     int prev = -2;
     for (int x = ix0; x < ix1; ++x) {
       int entry = at(x, y);
-      bool jump = prev != -2 && ((prev < 0) != (entry < 0) || std::abs(prev - entry) > 128);
+      int& up = above[x - ix0];
+      bool jump = jumps(prev, entry) || jumps(up, entry);
       prev = entry;
+      up = entry;
       if (!jump) {
         row[x - ix0] = entry < 0 ? 0 : table[entry];
         continue;

@@ -99,7 +99,7 @@ bool DecodePNG(const uint8_t* data, size_t size, bool boundsOnly, DecodedBitmap&
     png_read_image(png, rows.data());
     for (uint32_t& p : out.pixels) {
       auto* c = reinterpret_cast<uint8_t*>(&p);  // blue, green, red, alpha in memory
-      p = PremultiplyARGB(c[3], c[2], c[1], c[0]);
+      if (c[3] != 255) p = PremultiplyARGB(c[3], c[2], c[1], c[0]);
     }
   }
   png_destroy_read_struct(&png, &info, nullptr);
