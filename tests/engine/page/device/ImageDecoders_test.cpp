@@ -351,18 +351,25 @@ TEST(ImageDecoders, BitmapRecordsNeverReadPastTheCallersBuffers) {
     uint32_t used;
     size_t tableEntries;
     uint32_t want;  // pixel (0, 0), rows bottom-up so the last row written
+    uint32_t compression;
   };
   const Row kRows[] = {
-      {"16-bit has no colour table", 16, 0, 0, 0xFF0000FF},
-      {"16-bit with a huge colours used", 16, 0xFFFFFFF0u, 0, 0xFF0000FF},
-      {"1-bit with a huge colours used", 1, 0x7FFFFFFF, 2, 0xFF102030},
-      {"1-bit with two colours", 1, 2, 2, 0xFF102030},
-      {"8-bit with a full table", 8, 0, 256, 0xFF102030},
+      {"16-bit has no colour table", 16, 0, 0, 0xFF0000FF, 0},
+      {"16-bit with a huge colours used", 16, 0xFFFFFFF0u, 0, 0xFF0000FF, 0},
+      {"16-bit 5-6-5 bit fields", 16, 0, 3, 0xFF0000FF, 3},
+      {"1-bit with a huge colours used", 1, 0x7FFFFFFF, 2, 0xFF102030, 0},
+      {"1-bit with two colours", 1, 2, 2, 0xFF102030, 0},
+      {"8-bit with a full table", 8, 0, 256, 0xFF102030, 0},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    BitmapRecord rec(3, 2, row.bits, row.used, row.tableEntries);
-    if (row.tableEntries) rec.Colour(0, 0x10, 0x20, 0x30);
+    BitmapRecord rec(3, 2, row.bits, row.used, row.tableEntries, row.compression);
+    if (row.compression == 3) {
+      const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+      std::memcpy(rec.info.data() + 40, masks, 12);
+    } else if (row.tableEntries) {
+      rec.Colour(0, 0x10, 0x20, 0x30);
+    }
     if (row.bits == 16) {
       // 5-5-5: pure blue in the first pixel of the bottom row (the image's last row)
       // and of the top row.
