@@ -25,6 +25,36 @@ QXHandlerBase::QXHandlerBase() = default;
 QXHandlerBase::~QXHandlerBase() {
   m_pListener = nullptr;
   m_pSession.reset();
+  FinalizeStatements();
+}
+
+void QXHandlerBase::FinalizeStatements() {
+  for (TStatement& s : m_stmts) sqlite3_finalize(s.stmt);
+  m_stmts.clear();
+  m_stmtDb = nullptr;
+}
+
+sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
+  if (!db || !sql) return nullptr;
+  if (db != m_stmtDb) {
+    FinalizeStatements();
+    m_stmtDb = db;
+  }
+  for (TStatement& s : m_stmts) {
+    if (s.sql == sql) {
+      sqlite3_reset(s.stmt);
+      sqlite3_clear_bindings(s.stmt);
+      return s.stmt;
+    }
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", sql, sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  m_stmts.push_back({sql, stmt});
+  return stmt;
 }
 
 QXSession* QXHandlerBase::Session() {
@@ -155,10 +185,8 @@ long QXHandlerBase::GetCacheTime() {
   if (m_tableName.empty()) return 0;
   sqlite3* db = CheckTable();
   if (!db) return 0;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT time FROM cacheinfo WHERE tablename = ? AND cache = ?", -1,
-                         &stmt, nullptr) != SQLITE_OK)
-    return 0;
+  sqlite3_stmt* stmt = Statement(db, "SELECT time FROM cacheinfo WHERE tablename = ? AND cache = ?");
+  if (!stmt) return 0;
   BindParam(stmt, 1, m_tableName.c_str());
   BindParam(stmt, 2, m_params.c_str());
   long time = 0;
@@ -166,7 +194,7 @@ long QXHandlerBase::GetCacheTime() {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     if (text) time = std::strtol(reinterpret_cast<const char*>(text), nullptr, 10);
   }
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   return time;
 }
 
@@ -174,12 +202,15 @@ bool QXHandlerBase::UpdateCacheTime() { return UpdateCacheTime(GetCurrentTime())
 
 bool QXHandlerBase::UpdateCacheTime(long time) {
   if (m_tableName.empty()) return false;
-  sqlite3* db = CheckTable();
-  if (!db) return false;
+  return UpdateCacheTime(CheckTable(), time);
+}
+
+bool QXHandlerBase::UpdateCacheTime(sqlite3* db, long time) {
+  if (m_tableName.empty() || !db) return false;
   const char* sql = "INSERT OR REPLACE INTO cacheinfo(tablename,cache,time) VALUES(?,?,?)";
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* stmt = Statement(db, sql);
   bool ok = false;
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+  if (stmt) {
     std::string t = std::to_string(time);
     BindParam(stmt, 1, m_tableName.c_str());
     BindParam(stmt, 2, m_params.c_str());
@@ -187,7 +218,10 @@ bool QXHandlerBase::UpdateCacheTime(long time) {
     ok = sqlite3_step(stmt) == SQLITE_DONE;
   }
   if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed error = %s", sql, sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  if (stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);  // the text bound above dies here
+  }
   return ok;
 }
 
@@ -215,15 +249,19 @@ void QXHandlerBase::DoClear() {
   if (m_tableName.empty()) return;
   sqlite3* db = CheckTable(m_tableName.c_str());
   if (!db) return;
-  QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(m_tableName));
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "DELETE FROM cacheinfo WHERE tablename = ?", -1, &stmt, nullptr) ==
-      SQLITE_OK) {
+  const std::string rows = "DELETE FROM " + QXDBHelper::Quoted(m_tableName);
+  if (sqlite3_stmt* stmt = Statement(db, rows.c_str())) {
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", rows.c_str(), sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+  }
+  if (sqlite3_stmt* stmt = Statement(db, "DELETE FROM cacheinfo WHERE tablename = ?")) {
     BindParam(stmt, 1, m_tableName.c_str());
     if (sqlite3_step(stmt) != SQLITE_DONE)
       QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec cacheinfo delete failed.error:%s", sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
-  sqlite3_finalize(stmt);
 }
 
 void QXHandlerBase::NotifyFinish(int result) {
@@ -265,7 +303,8 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
         db = nullptr;
       }
       if (!m_bPaging || m_nPageNo == 1) DoClear();
-      UpdateCacheTime();
+      if (db) UpdateCacheTime(db, GetCurrentTime());
+      else UpdateCacheTime();
       int count = root->FirstChild() ? PutItems(root, db) : 0;
       if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));

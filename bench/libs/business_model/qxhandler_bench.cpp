@@ -46,37 +46,27 @@ class BenchList : public QXHandler<TRow> {
       const char* a = e->Attribute(kColumns[i]);
       row.v[i] = a ? a : "";
     }
-    if (!db) return true;
-    if (!m_insert) {
-      sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, &m_insert, nullptr);
-      m_db = db;
-    }
-    sqlite3_reset(m_insert);
-    for (int i = 0; i < 5; ++i) BindParam(m_insert, i + 1, row.v[i].c_str());
-    BindParam(m_insert, 6, atoi(row.v[5].c_str()));
-    sqlite3_step(m_insert);
+    sqlite3_stmt* insert = Statement(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)");
+    if (!insert) return true;
+    for (int i = 0; i < 5; ++i) BindParam(insert, i + 1, row.v[i].c_str());
+    BindParam(insert, 6, atoi(row.v[5].c_str()));
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
     return true;
   }
   bool DoGetCacheItems(sqlite3* db) override {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM bench_list", -1, &s, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* s = Statement(db, "SELECT * FROM bench_list");
+    if (!s) return false;
     QXAutoLock lock(m_lock);
     while (sqlite3_step(s) == SQLITE_ROW) {
       TRow row;
       for (int i = 0; i < 6; ++i) row.v[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
       m_items.append(row);
     }
-    sqlite3_finalize(s);
+    sqlite3_reset(s);
     m_nTotal = m_items.size();
     return m_items.size() > 0;
   }
-
- public:
-  ~BenchList() override { sqlite3_finalize(m_insert); }
-
- private:
-  sqlite3_stmt* m_insert = nullptr;
-  sqlite3* m_db = nullptr;
 };
 
 struct Listener : IMUpdateDataListener {
