@@ -536,3 +536,21 @@ long DKUnicodeToAnsi(const wchar_t* src, unsigned long srcChars, char* dst,
   unsigned long inLeft = srcChars * sizeof(wchar_t), outLeft = dstBytes;
   return dk::CodeConvert(MulToWCharTConvertType(type, false), &in, &inLeft, &out, &outLeft);
 }
+
+void DKAppendUTF8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}

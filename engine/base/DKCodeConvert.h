@@ -5,6 +5,8 @@
 #include "engine/base/DKBaseTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 // One conversion direction; each has its own converter.
 typedef int DK_CODECONVERT_TYPE;
@@ -54,6 +56,9 @@ long WCharToUTF8(char*& out, const wchar_t* text, long count);
 /// out = new[] wide copy of count bytes of UTF-8 (-1: to the 0); returns the character count,
 /// or -1 with out null (invalid UTF-8 included).
 long UTF8ToWChar(wchar_t*& out, const char* text, long count);
+/// Appends the UTF-8 form of one code point; the caller decides what a surrogate or a value
+/// past U+10FFFF becomes before calling.
+void DKAppendUTF8(std::string& out, uint32_t c);
 /// Converts into a caller's buffer of dstChars characters; no terminator is added.
 long DKAnsiToUnicode(const char* src, unsigned long srcBytes, wchar_t* dst,
                      unsigned long dstChars, DK_MULTIBYTE_TYPE type);
