@@ -41,7 +41,9 @@ CXPLParserContext::~CXPLParserContext() {
 }
 
 void CXPLParserContext::SetFontEngineMaker(XPLFontEngineMaker maker) { g_fontEngineMaker = maker; }
-void CXPLParserContext::SetSXCReaderMakers(const XPLSXCReaderMakers* makers) { g_sxcMakers = makers; }
+void CXPLParserContext::SetSXCReaderMakers(const XPLSXCReaderMakers* makers) {
+  g_sxcMakers = makers;
+}
 void CXPLParserContext::SetParagraphChangedHook(XPLParagraphChangedHook hook) {
   g_paragraphChanged = hook;
 }

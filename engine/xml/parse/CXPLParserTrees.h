@@ -76,7 +76,9 @@ class CXPLParserTrees {
   CXPLXMLElementParser* GetPageParserTree() { return GetParserTree(XPL_TREE_PAGE); }
   CXPLXMLElementParser* GetResourceParserTree() { return GetParserTree(XPL_TREE_RESOURCE); }
   CXPLXMLElementParser* GetFormsParserTree() { return GetParserTree(XPL_TREE_FORMS); }
-  CXPLXMLElementParser* GetStructureRootParserTree() { return GetParserTree(XPL_TREE_STRUCTUREROOT); }
+  CXPLXMLElementParser* GetStructureRootParserTree() {
+    return GetParserTree(XPL_TREE_STRUCTUREROOT);
+  }
   CXPLXMLElementParser* GetStyleTableParserTree() { return GetParserTree(XPL_TREE_STYLETABLE); }
 
   /// Built on the first request, the same root afterwards; null only when building failed

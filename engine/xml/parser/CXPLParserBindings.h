@@ -141,56 +141,51 @@ class CXPLMemberFuncPtr<T, void> : public CXPLFuncPtr {
 };
 
 // ---- The shortcuts. Each installs factory, value writer and member writer and returns the
-// node, so tree builders can chain them.
+// node, so tree builders can chain them; on a null parser they do nothing.
 
-/// An optional attribute held by pointer: absent leaves the member null.
 template <typename P, typename T>
-CXPLXMLAttributeParser* ParseAs(CXPLXMLAttributeParser* node, T* P::*member) {
-  if (!node || node->IsNull()) return node;
-  node->SetFactory(new CXPLNewObjectFactory<T>());
-  node->SetDataWriter(new CXPLTextDataWriter<T>());
-  node->SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
-  return node;
+CXPLXMLAttributeParser* CXPLXMLAttributeParser::ParseAs(T* P::*member) {
+  if (IsNull()) return this;
+  SetFactory(new CXPLNewObjectFactory<T>());
+  SetDataWriter(new CXPLTextDataWriter<T>());
+  SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
+  return this;
 }
 
-/// An optional element whose text is its value, held by pointer.
 template <typename P, typename T>
-CXPLXMLElementParser* ParseTextAs(CXPLXMLElementParser* node, T* P::*member) {
-  if (!node || node->IsNull()) return node;
-  node->SetFactory(new CXPLNewObjectFactory<T>());
-  node->SetDataWriter(new CXPLTextDataWriter<T>());
-  node->SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
-  return node;
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAs(T* P::*member) {
+  if (IsNull()) return this;
+  SetFactory(new CXPLNewObjectFactory<T>());
+  SetDataWriter(new CXPLTextDataWriter<T>());
+  SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
+  return this;
 }
 
-/// A repeated element whose text is a value copied into the parent's list.
 template <typename T, typename P>
-CXPLXMLElementParser* ParseTextAsVector(CXPLXMLElementParser* node, std::vector<T>* P::*member) {
-  if (!node || node->IsNull()) return node;
-  node->SetFactory(new CXPLTempObjectFactory<T>());
-  node->SetDataWriter(new CXPLTextDataWriter<T>());
-  node->SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, T>(member));
-  return node;
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<T>* P::*member) {
+  if (IsNull()) return this;
+  SetFactory(new CXPLTempObjectFactory<T>());
+  SetDataWriter(new CXPLTextDataWriter<T>());
+  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, T>(member));
+  return this;
 }
 
-/// A repeated element whose text makes a new T appended to the parent's list of its base B.
 template <typename T, typename B, typename P>
-CXPLXMLElementParser* ParseTextAsVector(CXPLXMLElementParser* node, std::vector<B*>* P::*member) {
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<B*>* P::*member) {
   static_assert(std::is_base_of<B, T>::value, "T must derive from B");
-  if (!node || node->IsNull()) return node;
-  node->SetFactory(new CXPLNewObjectFactory<T>());
-  node->SetDataWriter(new CXPLTextDataWriter<T>());
-  node->SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
-  return node;
+  if (IsNull()) return this;
+  SetFactory(new CXPLNewObjectFactory<T>());
+  SetDataWriter(new CXPLTextDataWriter<T>());
+  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
+  return this;
 }
 
-/// The same for a text node: each run of text becomes a new T in the element's list.
 template <typename T, typename B, typename P>
-CXPLXMLTextNodeParser* ParseAsVector(CXPLXMLTextNodeParser* node, std::vector<B*>* P::*member) {
+CXPLXMLTextNodeParser* CXPLXMLTextNodeParser::ParseAsVector(std::vector<B*>* P::*member) {
   static_assert(std::is_base_of<B, T>::value, "T must derive from B");
-  if (!node || node->IsNull()) return node;
-  node->SetFactory(new CXPLNewObjectFactory<T>());
-  node->SetDataWriter(new CXPLTextDataWriter<T>());
-  node->SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
-  return node;
+  if (IsNull()) return this;
+  SetFactory(new CXPLNewObjectFactory<T>());
+  SetDataWriter(new CXPLTextDataWriter<T>());
+  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
+  return this;
 }

@@ -64,7 +64,7 @@ CXPLXMLElementParser* BuildTree() {
     x->SetDataWriter(new CXPLTextDataWriter<double>());
     unit->AddAttribute(x);
     unit->AddChildElem(
-        ParseTextAsVector(new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY), &Unit::texts));
+        (new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY))->ParseTextAsVector(&Unit::texts));
     page->AddChildElem(unit);
   }
   return page;

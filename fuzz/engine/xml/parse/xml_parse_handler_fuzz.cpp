@@ -32,10 +32,10 @@ CXPLXMLElementParser* Build(CXPLXMLElementParser* element) {
   id->SetFactory(new CXPLMemberVarFactory<Node, long>(&Node::id));
   id->SetDataWriter(new CXPLTextDataWriter<long>());
   element->AddAttribute(id);
-  element->AddAttribute(ParseAs(new CXPLXMLAttributeParser(L"Name", XPL_OCCUR_OPTIONAL),
-                                &Node::name));
+  auto* name = new CXPLXMLAttributeParser(L"Name", XPL_OCCUR_OPTIONAL);
+  element->AddAttribute(name->ParseAs(&Node::name));
   element->AddChildElem(
-      ParseTextAsVector(new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY), &Node::texts));
+      (new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY))->ParseTextAsVector(&Node::texts));
   element->AddChildElem(new CXPLXMLElementParser(L"Leaf", XPL_OCCUR_OPTIONAL));
   element->SetPostParseFunc(new CXPLMemberFuncPtr<Node, void>(&Node::Check));
   return element;

@@ -71,12 +71,12 @@ TEST(CXPLParserBindings, HookOnNullObject) {
 TEST(CXPLParserBindings, ShortcutsThroughAParse) {
   CXPLXMLElementParser* root = new CXPLXMLElementParser(L"Item", XPL_OCCUR_ONCE);
   root->AddRef();
-  root->AddAttribute(ParseAs(new CXPLXMLAttributeParser(L"Scale", XPL_OCCUR_OPTIONAL),
-                             &Item::scale));
-  root->AddChildElem(ParseTextAsVector(new CXPLXMLElementParser(L"Ref", XPL_OCCUR_ANY),
-                                       &Item::refs));
-  root->AddChildElem(ParseTextAsVector(new CXPLXMLElementParser(L"Name", XPL_OCCUR_ANY),
-                                       &Item::names));
+  auto* scale = new CXPLXMLAttributeParser(L"Scale", XPL_OCCUR_OPTIONAL);
+  root->AddAttribute(scale->ParseAs(&Item::scale));
+  auto* ref = new CXPLXMLElementParser(L"Ref", XPL_OCCUR_ANY);
+  root->AddChildElem(ref->ParseTextAsVector(&Item::refs));
+  auto* name = new CXPLXMLElementParser(L"Name", XPL_OCCUR_ANY);
+  root->AddChildElem(name->ParseTextAsVector(&Item::names));
   struct Row {
     const char* name;
     std::string xml;

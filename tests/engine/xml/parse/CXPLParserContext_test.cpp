@@ -104,7 +104,7 @@ struct NoteTree {
     root = new CXPLXMLElementParser(L"Note", XPL_OCCUR_ONCE);
     root->AddRef();
     root->AddChildElem(
-        ParseTextAsVector(new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY), &Note::texts));
+        (new CXPLXMLElementParser(L"Text", XPL_OCCUR_ANY))->ParseTextAsVector(&Note::texts));
   }
   ~NoteTree() { CXPLXMLNodeParser::ReleaseRef(root); }
 };

@@ -49,8 +49,8 @@ struct BookTree {
     number->SetFactory(new CXPLMemberVarFactory<Chapter, long>(&Chapter::number));
     number->SetDataWriter(new CXPLTextDataWriter<long>());
     chapter->AddAttribute(number);
-    chapter->AddChildElem(ParseTextAsVector(new CXPLXMLElementParser(L"Para", XPL_OCCUR_ONEORMORE),
-                                            &Chapter::paras));
+    auto* para = new CXPLXMLElementParser(L"Para", XPL_OCCUR_ONEORMORE);
+    chapter->AddChildElem(para->ParseTextAsVector(&Chapter::paras));
     root->AddChildElem(chapter);
     root->AddChildElem(new CXPLXMLElementParser(L"Cover", XPL_OCCUR_OPTIONAL));
   }
