@@ -2,14 +2,18 @@
 // stored form needs, writing back, saving and reopening; document unit and id tables.
 #include "engine/xml/parse/CXPLParserContext.h"
 
+#include "engine/base/IEosStream.h"
 #include "engine/storage/CEosZPRContainer.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 using qx::test::TempDir;
@@ -236,3 +240,77 @@ TEST_F(CXPLParserContextPackage, VersionSpecGivesTheSharedTrees) {
 }
 
 }  // namespace
+
+// ---- Binary parts. The stand-in codec stores the XML text as it is, so the container reports
+// the binary coding left in place and the context must pick the registered binary reader.
+
+struct SXCCalls {
+  int fromChecksum = 0, fromStream = 0, fromPath = 0;
+  bool pathThrows = false;
+} g_sxc;
+
+IEosStream* IdentitySXC(IEosStream*& inner, const wchar_t*, const wchar_t*) {
+  IEosStream* s = inner;
+  inner = nullptr;
+  return s;
+}
+
+const unsigned char kChecksum[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+const XPLSXCReaderMakers kMakers = {
+    [](const unsigned char* checksum) -> IEosXMLSAXReader* {
+      ++g_sxc.fromChecksum;
+      if (std::memcmp(checksum, kChecksum, 16) != 0) return nullptr;
+      return new CExpatSAXReader();
+    },
+    [](IEosStream* schema) -> IEosXMLSAXReader* {
+      ++g_sxc.fromStream;
+      return schema && schema->IsOpen() ? new CExpatSAXReader() : nullptr;
+    },
+    [](const wchar_t*) -> IEosXMLSAXReader* {
+      ++g_sxc.fromPath;
+      if (g_sxc.pathThrows) throw std::runtime_error("schema file cannot be opened");
+      return new CExpatSAXReader();
+    },
+    [](IEosXMLSAXReader*) -> const unsigned char* { return kChecksum; },
+};
+
+TEST_F(CXPLParserContextPackage, BinaryPartsGoToTheBinaryReader) {
+  IEosStream::RegisterSXCStreamMaker(&IdentitySXC);
+  CXPLParserContext::SetSXCReaderMakers(&kMakers);
+  std::wstring schema = W(dir_ / "schema.bsg");
+  ASSERT_TRUE(qx::test::WriteFile(dir_ / "schema.bsg", "schema"));
+  ASSERT_EQ(container_->SetFinalDefaultSchemaPath(schema.c_str()), 0);
+  ASSERT_EQ(Insert(L"/one.xml", "<Note><Text>1</Text></Note>", DK_DECORATION_SXC), 0);
+  ASSERT_EQ(Insert(L"/two.xml", "<Note><Text>2</Text><Text>3</Text></Note>", DK_DECORATION_SXC),
+            0);
+  g_sxc = SXCCalls();
+  g_sxc.pathThrows = true;
+  {
+    SCOPED_TRACE("no schema in the package, the schema file cannot be loaded");
+    Note note;
+    EXPECT_EQ(Parse(L"/one.xml", note), XPLR_CTX_SXCSCHEMA);
+    EXPECT_EQ(context_.SchemaChecksum(), nullptr);
+  }
+  ASSERT_EQ(Insert(L"/__ECSEnv/01/Schema.bsg", "schema", 0xFF), 0);
+  {
+    SCOPED_TRACE("the package's schema, then reuse by checksum");
+    Note one, two, plain;
+    ASSERT_EQ(Parse(L"/one.xml", one), 0);
+    ASSERT_EQ(Parse(L"/two.xml", two), 0);
+    ASSERT_EQ(Parse(L"/stored.xml", plain), 0);  // a plain part still goes to expat
+    EXPECT_EQ(one.texts->size(), 1u);
+    EXPECT_EQ(two.texts->size(), 2u);
+    EXPECT_EQ(plain.texts->size(), 2u);
+    EXPECT_EQ(g_sxc.fromStream, 1);
+    EXPECT_EQ(g_sxc.fromChecksum, 1);
+    ASSERT_NE(context_.SchemaChecksum(), nullptr);
+  }
+  CXPLParserContext::SetSXCReaderMakers(nullptr);
+  {
+    SCOPED_TRACE("no binary reader in the build");
+    Note note;
+    EXPECT_EQ(Parse(L"/one.xml", note), 3);
+  }
+  IEosStream::RegisterSXCStreamMaker(nullptr);
+}
