@@ -152,6 +152,18 @@ std::unique_ptr<Context> Context::Open(const std::string& path, const Model& mod
 
 bool Context::PrepareSchema(std::string* error) {
   if (!Exec(db_, "SELECT count(*) FROM sqlite_master", error)) return false;
+  // Damage deep in the file would otherwise surface later as fetches and saves that fail.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(db_);
+    return false;
+  }
+  int rc = sqlite3_step(check);
+  const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+  bool ok = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+  if (!ok) *error = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
+  sqlite3_finalize(check);
+  if (!ok) return false;
   if (!Exec(db_, "BEGIN", error)) return false;
   for (const EntityDesc* e : model_.Entities()) {
     std::string create = "CREATE TABLE IF NOT EXISTS " + Quote(e->name) + " (\"id\" INTEGER PRIMARY KEY";
@@ -265,7 +277,6 @@ Object* Context::Adopt(Table& t, sqlite3_stmt* row) {
       v.i = sqlite3_column_int64(row, col);
     }
   }
-  o->committed_ = o->values_;
   Object* raw = o.get();
   t.objects.emplace(id, std::move(o));
   return raw;
@@ -388,14 +399,13 @@ bool Context::Save(std::string* error) {
   for (Object* o : pendingInserts_) {
     o->state_ = Object::State::kSaved;
     o->updated_ = false;
-    o->committed_ = o->values_;
     notice.inserted[o->entity_->name].push_back(o->id_);
   }
   for (Object* o : pendingUpdates_) {
     if (!o->updated_) continue;  // an insert of this save
     o->updated_ = false;
+    o->committed_.clear();
     if (o->state_ != Object::State::kSaved) continue;
-    o->committed_ = o->values_;
     notice.updated[o->entity_->name].push_back(o->id_);
   }
   for (Object* o : pendingDeletes_) {
@@ -424,15 +434,12 @@ bool Context::Save(std::string* error) {
 void Context::Rollback() {
   for (Object* o : pendingInserts_) Drop(o);
   for (Object* o : pendingUpdates_) {
-    if (o->state_ == Object::State::kGone) continue;
-    o->values_ = o->committed_;
+    if (o->state_ == Object::State::kGone || !o->updated_) continue;
+    o->values_ = std::move(o->committed_);
+    o->committed_.clear();
     o->updated_ = false;
   }
-  for (Object* o : pendingDeletes_) {
-    o->values_ = o->committed_;
-    o->updated_ = false;
-    o->state_ = Object::State::kSaved;
-  }
+  for (Object* o : pendingDeletes_) o->state_ = Object::State::kSaved;
   pendingInserts_.clear();
   pendingUpdates_.clear();
   pendingDeletes_.clear();

@@ -27,8 +27,11 @@ Object::~Object() = default;
 
 void Object::SetRaw(int a, const Value& v) {
   if (values_[a] == v) return;
+  // The saved values are copied only when an object first changes, for rollback.
+  bool first = ctx_ && state_ == State::kSaved && !updated_;
+  if (first) committed_ = values_;
   values_[a] = v;
-  if (ctx_ && state_ == State::kSaved) ctx_->MarkUpdated(this);
+  if (first) ctx_->MarkUpdated(this);
 }
 
 void Object::Set(int a, const Value& v) {

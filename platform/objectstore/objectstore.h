@@ -107,7 +107,7 @@ class Object {
   State state_ = State::kUnowned;
   bool updated_ = false;
   std::vector<Value> values_;
-  std::vector<Value> committed_;  // as last saved or loaded, for rollback
+  std::vector<Value> committed_;  // while updated_: the values as last saved, for rollback
 };
 
 }  // namespace qx::store
