@@ -4,6 +4,7 @@
 
 #include "engine/base/IEosStream.h"
 #include "engine/storage/CEosZPRContainer.h"
+#include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
@@ -240,6 +241,22 @@ TEST_F(CXPLParserContextPackage, VersionSpecGivesTheSharedTrees) {
 }
 
 }  // namespace
+
+TEST_F(CXPLParserContextPackage, DocumentWrittenBack) {
+  EXPECT_EQ(context_.ReplaceFile(L"/stored.xml", static_cast<const CXMLDOMDocument*>(nullptr),
+                                 DK_DECORATION_ZLIB),
+            1);
+  const std::string xml = "<Note><Text>dom</Text></Note>";
+  std::unique_ptr<CXMLDOMDocument> doc(CEosXMLParser::OpenXMLForDocument(
+      reinterpret_cast<const unsigned char*>(xml.data()), static_cast<long>(xml.size())));
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(context_.ReplaceFile(L"/stored.xml", doc.get(), DK_DECORATION_ZLIB), 0);
+  Note note;
+  ASSERT_EQ(Parse(L"/stored.xml", note), 0);
+  ASSERT_NE(note.texts, nullptr);
+  ASSERT_EQ(note.texts->size(), 1u);
+  EXPECT_EQ((*note.texts)[0].Compare(L"dom"), 0);
+}
 
 // ---- Binary parts. The stand-in codec stores the XML text as it is, so the container reports
 // the binary coding left in place and the context must pick the registered binary reader.
