@@ -11,6 +11,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -32,6 +33,15 @@ void QXHandlerBase::FinalizeStatements() {
   for (TStatement& s : m_stmts) sqlite3_finalize(s.stmt);
   m_stmts.clear();
   m_stmtDb = nullptr;
+  m_createdVersion = -1;
+}
+
+int QXHandlerBase::SchemaVersion(sqlite3* db) {
+  sqlite3_stmt* stmt = Statement(db, "PRAGMA schema_version");
+  if (!stmt) return -1;
+  int version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+  sqlite3_reset(stmt);
+  return version;
 }
 
 sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
@@ -41,7 +51,7 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
     m_stmtDb = db;
   }
   for (TStatement& s : m_stmts) {
-    if (s.sql == sql) {
+    if (std::strcmp(s.sql.c_str(), sql) == 0) {
       sqlite3_reset(s.stmt);
       sqlite3_clear_bindings(s.stmt);
       return s.stmt;
@@ -80,7 +90,17 @@ sqlite3* QXHandlerBase::CheckTable() {
 sqlite3* QXHandlerBase::CheckTable(const char* name) {
   (void)name;
   sqlite3* db = CheckTable();
-  if (db) DoCreate(db);
+  if (!db) return nullptr;
+  // Creating parses its statements every time; any change of the schema (a table dropped,
+  // by anyone) moves the version, so an unchanged one means the tables are still there.
+  int version = SchemaVersion(db);
+  if (version >= 0 && version == m_createdVersion && m_tableName == m_createdTable) return db;
+  m_createdVersion = -1;
+  // Inside a transaction the tables may yet be rolled back: remember only committed ones.
+  if (DoCreate(db) && sqlite3_get_autocommit(db)) {
+    m_createdVersion = SchemaVersion(db);
+    m_createdTable = m_tableName;
+  }
   return db;
 }
 

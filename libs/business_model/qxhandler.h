@@ -150,6 +150,7 @@ class QXHandlerBase : public IMNotifySession {
     sqlite3_stmt* stmt;
   };
   void FinalizeStatements();
+  int SchemaVersion(sqlite3* db);
   bool UpdateCacheTime(sqlite3* db, long time);
 
   std::unique_ptr<QXSession> m_pSession;
@@ -157,6 +158,9 @@ class QXHandlerBase : public IMNotifySession {
   // new connection never shares its address.
   sqlite3* m_stmtDb = nullptr;
   std::vector<TStatement> m_stmts;
+  // DoCreate succeeded, committed, for this table at this schema version of m_stmtDb.
+  int m_createdVersion = -1;
+  std::string m_createdTable;
 };
 
 /// T: default-constructible and copyable; the list holds copies and every read gives one.

@@ -1,5 +1,5 @@
 // A list page through the handler template (TinyXML parse, one transaction of bound inserts,
-// the "cacheinfo" entry) for 30 and 300 items, and a type-1 request answered from the fresh
+// the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a type-1 request answered from the fresh
 // cache; anchored on SQLite in process doing the least the same work needs: one prepared
 // statement in one transaction for the store, one prepared select for the answer, on a
 // database opened the way ours are. Every run compares the stored rows of both (MD5 of the
@@ -201,6 +201,34 @@ void BM_HandlerStorePage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The handler's own share of a store: the reply arrives parsed, as it does from the session.
+void BM_HandlerStoreParsedPage(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string xml = Page(n);
+  BenchList list;
+  Listener l;
+  list.SetListener(&l);
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  for (auto _ : state) {
+    list.Arm("categoryid=21");
+    list.OnSessionCmd(210, 0, &doc);
+  }
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  std::string ours = RowsHash(db);
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+                    ours == RowsHash(anchor.db);
+  sqlite3_finalize(insert);
+  if (l.last != 0 || list.GetItemCount() != n || !same) {
+    g_failed = true;
+    state.SkipWithError("stored rows differ from SQLite's own");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_SqliteStorePage(benchmark::State& state) {
   Root();
   const int n = static_cast<int>(state.range(0));
@@ -279,6 +307,7 @@ void BM_SqliteSelect(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandlerStoreParsedPage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -290,6 +319,8 @@ int main(int argc, char** argv) {
   const bool ok = qx::bench::RunWithRatios({
       {"BM_HandlerStorePage/30", "BM_SqliteStorePage/30"},
       {"BM_HandlerStorePage/300", "BM_SqliteStorePage/300"},
+      {"BM_HandlerStoreParsedPage/30", "BM_SqliteStorePage/30"},
+      {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
   });
