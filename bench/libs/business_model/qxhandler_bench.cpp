@@ -1,9 +1,9 @@
 // A list page through the handler template (TinyXML parse, one transaction of bound inserts,
-// the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a type-1 request answered from the fresh
-// cache; anchored on SQLite in process doing the least the same work needs: one prepared
-// statement in one transaction for the store, one prepared select for the answer, on a
-// database opened the way ours are. Every run compares the stored rows of both (MD5 of the
-// ordered rows) and the ratios print at the end.
+// the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a
+// type-1 request answered from the fresh cache; anchored on SQLite in process doing the least
+// the same work needs: one prepared statement in one transaction for the store, one prepared
+// select for the answer, on a database opened the way ours are. Every run compares the
+// stored rows of both (MD5 of the ordered rows) and the ratios print at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
