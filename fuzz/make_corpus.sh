@@ -119,6 +119,7 @@ done
 t=devdraw_script_fuzz
 mkdir -p "$out/$t"
 cp tests/tools/devdraw/scene.dds "$out/$t/scene"
+cp tests/tools/devdraw/fills.dds "$out/$t/fills"
 seed $t fill 'page 16 16 alpha\nbrush FFFF0000\npath\nrect 2 2 8 8\nfill\n'
 seed $t dash 'page 32 32\npen width 3\npen dash 1 2 1\npath\nmove 0 0\nline 30 30\nstroke\n'
 seed $t clips 'page 32 32\npushclip\ncliprect 4 4 20 20 1\npath\nellipse 0 0 30 30\nfillmode evenodd\nclip 3\npopclip\n'
@@ -162,3 +163,25 @@ ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=80x80 -frames:v 1 -pix_fmt 
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 -pix_fmt pal8 \
   "$out/$t/palette.bmp"
 head -c 100 "$out/$t/small.png" >"$out/$t/cut.png"
+
+# Chat store files: written by the sqlite3 shell (not by the store), with links that point
+# nowhere, text where numbers belong, a view in a table's place, and bytes that are no database.
+t=chat_store_fuzz
+mkdir -p "$out/$t"
+rm -f "$out/$t"/*.sqlite
+sqlite3 "$out/$t/rows.sqlite" "PRAGMA page_size=512;
+  CREATE TABLE QXMessageItem(id INTEGER PRIMARY KEY, fromJID TEXT, type INTEGER, sendTime REAL,
+                             sysmessage INTEGER, coursemessage INTEGER);
+  CREATE TABLE QXSysMessageItem(id INTEGER PRIMARY KEY, roomJID TEXT, skip INTEGER, state INTEGER,
+                                messageinfo INTEGER);
+  CREATE TABLE QXCourseMessageItem(id INTEGER PRIMARY KEY, title TEXT);
+  INSERT INTO QXSysMessageItem VALUES(1, 'r@conf', 0, 0, 1);
+  INSERT INTO QXCourseMessageItem VALUES(1, 'course');
+  INSERT INTO QXMessageItem VALUES(1, 'a@x', 1, 1.7e9, 1, NULL), (2, 'b@x', 'ten', 'later', 99, 1),
+                                  (3, NULL, 10, NULL, NULL, 1);"
+sqlite3 "$out/$t/view.sqlite" "PRAGMA page_size=512; CREATE VIEW QXUserItem AS SELECT 1 AS id;"
+sqlite3 "$out/$t/oldschema.sqlite" "PRAGMA page_size=512;
+  CREATE TABLE QXDialogueItem(id INTEGER PRIMARY KEY, fromJID TEXT, unread TEXT, extra BLOB);
+  INSERT INTO QXDialogueItem VALUES(9223372036854775806, 'a@x', 'x', x'00ff');"
+seed $t empty.sqlite ''
+seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'

@@ -92,7 +92,7 @@ class RadialShader {
  public:
   RadialShader(double x0, double y0, double r0, bool startExt, double x1, double y1, double r1,
                bool endExt, double e, const Box& R)
-      : c0x_(x0), c0y_(y0), r0_(r0), startExt_(startExt), endExt_(endExt) {
+      : c0x_(x0), c0y_(y0), startExt_(startExt), endExt_(endExt) {
     double dx = x0 - x1, dy = y0 - y1;
     dr_ = r1 - r0;
     inv_ = 1 / std::sqrt(dx * dx + dy * dy + dr_ * dr_);
@@ -179,7 +179,7 @@ class RadialShader {
     return static_cast<long long>(std::clamp(v, -32768.0, 32767.0) * 65536);
   }
 
-  double c0x_, c0y_, r0_;
+  double c0x_, c0y_;
   bool startExt_, endExt_;
   double dr_, inv_, dxn_, dyn_, drn_, r0n_, k_, a_;
   bool inside_;
