@@ -190,7 +190,10 @@ long CXPLParserSAXHandler::EndElement(const wchar_t* name) {
 }
 
 long CXPLParserSAXHandler::Finalize() {
-  if (m_bFinalized) return 0;
+  // A hook that stops the parse runs again when its own element is closed here: that inner
+  // call must not start over.
+  if (m_bFinalized || m_bFinalizing) return 0;
+  m_bFinalizing = true;
   while (m_pCurrent) {
     unsigned depth = m_nDepth;
     const wchar_t* name = m_pCurrent->parser ? m_pCurrent->parser->Name() : nullptr;
@@ -199,5 +202,6 @@ long CXPLParserSAXHandler::Finalize() {
   }
   EndDocument();
   m_bFinalized = true;
+  m_bFinalizing = false;
   return 0;
 }

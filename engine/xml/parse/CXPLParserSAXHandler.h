@@ -95,6 +95,7 @@ class CXPLParserSAXHandler : public CEosXMLSAXContentHandler, public CEosXMLSAXE
   unsigned m_nCapacity = 0;
   unsigned m_nDepth = 0;
   bool m_bFinalized = false;
+  bool m_bFinalizing = false;
   CXPLXMLElementParser* m_pRootParser;
   void* m_pRootObject;
   long m_nFailure = 0;

@@ -266,6 +266,58 @@ TEST(CXPLParserSAXHandler, FinalizeClosesOpenElementsThenIgnoresEvents) {
   EXPECT_EQ(top.Depth(), 3u);
 }
 
+// The structure thread stops a parse from inside a binding: here the post-parse hook of a
+// "Stop" element, which is itself closed again by the stop.
+CXPLParserSAXHandler* g_stopping = nullptr;
+struct Stop {
+  long Post() { return g_stopping ? g_stopping->Finalize() : 0; }
+};
+struct Flow {
+  std::vector<Stop*>* stops = nullptr;
+  std::vector<Node*>* nests = nullptr;
+  ~Flow() {
+    if (stops)
+      for (Stop* s : *stops) delete s;
+    if (nests)
+      for (Node* n : *nests) delete n;
+    delete stops;
+    delete nests;
+  }
+};
+
+TEST(CXPLParserSAXHandler, FinalizeFromInsideABinding) {
+  CXPLXMLElementParser* root = new CXPLXMLElementParser(L"Flow", XPL_OCCUR_ONCE);
+  root->AddRef();
+  auto* stop = new CXPLXMLElementParser(L"Stop", XPL_OCCUR_ANY);
+  stop->SetFactory(new CXPLNewObjectFactory<Stop>());
+  stop->SetMemberWriter(new CXPLMemPtrVectorDataWriter<Flow, Stop*>(&Flow::stops));
+  stop->SetPostParseFunc(new CXPLMemberFuncPtr<Stop, void>(&Stop::Post));
+  auto* nest = new CXPLXMLElementParser(L"Nest", XPL_OCCUR_ANY);
+  nest->SetFactory(new CXPLNewObjectFactory<Node>());
+  nest->SetMemberWriter(new CXPLMemPtrVectorDataWriter<Flow, Node*>(&Flow::nests));
+  root->AddChildElem(stop);
+  root->AddChildElem(nest);
+  Flow flow;
+  {
+    CXPLParserSAXHandler handler(root, &flow, nullptr);
+    g_stopping = &handler;
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&handler);
+    const std::string xml = "<Flow><Nest/><Stop/><Nest/><Stop/></Flow>";
+    EXPECT_EQ(reader.Parse(reinterpret_cast<const unsigned char*>(xml.data()),
+                           static_cast<unsigned>(xml.size())),
+              0);
+    g_stopping = nullptr;
+    EXPECT_TRUE(handler.IsFinalized());
+    EXPECT_EQ(handler.Depth(), 0u);
+  }
+  ASSERT_NE(flow.stops, nullptr);
+  EXPECT_EQ(flow.stops->size(), 1u);  // linked once, though closed from inside its own hook
+  ASSERT_NE(flow.nests, nullptr);
+  EXPECT_EQ(flow.nests->size(), 1u);  // nothing after the stop was read
+  CXPLXMLNodeParser::ReleaseRef(root);
+}
+
 // A pre-parse hook that refuses: the record must be gone before the next event.
 struct Gate {
   long Open() { return 7; }
