@@ -3,7 +3,7 @@
 // reader (a refused element is never pushed, or is popped at once) and picks the codes.
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 
-#include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 
