@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 __DKMSKBATCHFUNCDATA::__DKMSKBATCHFUNCDATA(const __DKDRAWMSKPARAM& p, Writer w, unsigned n,
                                            unsigned cap)
@@ -19,10 +21,14 @@ __DKMSKBATCHFUNCDATA::__DKMSKBATCHFUNCDATA(const __DKDRAWMSKPARAM& p, Writer w, 
                 : p.kind == DK_MASK_DIRECT       ? 8
                                                  : n;
   if (!p.function || !p.userData || !w || n == 0 || n != want || cap == 0) return;
-  planeBuffer.assign(static_cast<size_t>(cap) * n, 0.0);
-  planeList.resize(n);
+  try {
+    planeBuffer.assign(static_cast<size_t>(cap) * n, 0.0);
+    planeList.resize(n);
+    targets.assign(cap, nullptr);
+  } catch (const std::bad_alloc&) {
+    return;  // not ready: the mask leaves the image as it is
+  }
   for (unsigned i = 0; i < n; ++i) planeList[i] = planeBuffer.data() + static_cast<size_t>(i) * cap;
-  targets.assign(cap, nullptr);
   ready = true;
 }
 
@@ -112,9 +118,13 @@ struct Pixels {
 
 CCPKSkiaOutputImage::CCPKSkiaOutputImage(const wchar_t* path) {
   if (!path) return;
-  CEosFileStream file(path, true);
-  SkEosStream stream(&file);
-  LoadImageFromSkStream(&stream);
+  try {
+    CEosFileStream file(path, true);
+    SkEosStream stream(&file);
+    LoadImageFromSkStream(&stream);
+  } catch (const std::exception&) {
+    // A path the file stream refuses is an image that cannot be read.
+  }
 }
 
 CCPKSkiaOutputImage::CCPKSkiaOutputImage(IEosStream* stream) {

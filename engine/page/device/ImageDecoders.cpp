@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 uint32_t PremultiplyARGB(unsigned a, unsigned r, unsigned g, unsigned b) {
   auto mul = [a](unsigned c) {
@@ -398,7 +399,11 @@ bool DecodeImageBytes(const uint8_t* data, size_t size, bool boundsOnly, Decoded
   int format = SniffImageFormat(data, size);
   for (const DecoderEntry& e : kDecoders) {
     if (e.format != format) continue;
-    if (e.decode(data, size, boundsOnly, out)) return true;
+    try {
+      if (e.decode(data, size, boundsOnly, out)) return true;
+    } catch (const std::bad_alloc&) {
+      // Pixels within the ceilings may still not fit in memory: no image, no exception.
+    }
     out = DecodedBitmap();
     return false;
   }
@@ -408,6 +413,10 @@ bool DecodeImageBytes(const uint8_t* data, size_t size, bool boundsOnly, Decoded
 bool DecodeImage(SkStreamBase& stream, bool boundsOnly, DecodedBitmap& out) {
   out = DecodedBitmap();
   std::vector<uint8_t> bytes;
-  if (!stream.ReadAll(bytes, kMaxEncodedBytes) || bytes.empty()) return false;
+  try {
+    if (!stream.ReadAll(bytes, kMaxEncodedBytes) || bytes.empty()) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return DecodeImageBytes(bytes.data(), bytes.size(), boundsOnly, out);
 }
