@@ -1,7 +1,8 @@
 // CCPKSkiaOutputSystem: the output device drawing with cairo on a caller's bitmap of 32-bit
 // premultiplied pixels: page life cycle, the stack of canvases behind BeginDrawOnImage,
 // whole-pixel clips in six combine modes, smoothing and text gamma, the current pen and
-// brush, path filling and stroking, and image output snapped, scaled or rotated.
+// brush, path filling and stroking, image output snapped, scaled or rotated, decoded images,
+// glyph coverage blending (DeviceGlyphs.cpp), shadings and patterns (DeviceShadings.cpp).
 #pragma once
 #include "engine/page/device/CDevicePaint.h"
 #include "engine/page/device/CDevicePath.h"
