@@ -78,10 +78,10 @@
   F(ToOne, qamessage, setQamessage, QXQaMessageItem, messagegroupinfo)             \
   F(ToOne, imageMessage, setImageMessage, QXImageMessageItem, messagegroupinfo)
 
-// The two links back from a part to its message.
-#define QX_PART_LINKS(F)                                                   \
-  F(ToOne, messageinfo, setMessageinfo, QXMessageItem, )                  \
-  F(ToOne, messagegroupinfo, setMessagegroupinfo, QXGroupMessageItem, )
+// The two links back from a part to its message, each the inverse of the message's link.
+#define QX_PART_LINKS(F, one, group)                                          \
+  F(ToOne, messageinfo, setMessageinfo, QXMessageItem, one)                  \
+  F(ToOne, messagegroupinfo, setMessagegroupinfo, QXGroupMessageItem, group)
 
 #define QX_SYS_MESSAGE_FIELDS(F)                      \
   F(String, key, setKey, , )                         \
@@ -93,7 +93,7 @@
   F(String, password, setPassword, , )               \
   F(Int, state, setState, , )                        \
   F(Bool, skip, setSkip, , )                         \
-  QX_PART_LINKS(F)
+  QX_PART_LINKS(F, sysmessage, sysgroupmessage)
 
 #define QX_COURSE_MESSAGE_FIELDS(F)                   \
   F(String, title, setTitle, , )                     \
@@ -102,20 +102,20 @@
   F(String, model, setModel, , )                     \
   F(String, sID, setSID, , )                         \
   F(String, flag, setFlag, , )                       \
-  QX_PART_LINKS(F)
+  QX_PART_LINKS(F, coursemessage, coursemessage)
 
 #define QX_QA_MESSAGE_FIELDS(F)                       \
   F(String, name, setName, , )                       \
   F(String, question, setQuestion, , )               \
   F(String, image, setImage, , )                     \
   F(String, sID, setSID, , )                         \
-  QX_PART_LINKS(F)
+  QX_PART_LINKS(F, qamessage, qamessage)
 
 #define QX_IMAGE_MESSAGE_FIELDS(F)                    \
   F(Number, isVertical, setIsVertical, , )           \
   F(String, url, setUrl, , )                         \
   F(String, thumb_url, setThumb_url, , )             \
-  QX_PART_LINKS(F)
+  QX_PART_LINKS(F, imageMessage, imageMessage)
 
 #define QX_USER_FIELDS(F)                             \
   F(String, icon, setIcon, , )                       \

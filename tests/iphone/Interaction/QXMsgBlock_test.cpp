@@ -96,6 +96,11 @@ TEST_F(MsgBlock, ReadersGiveEachEntitysFieldOrTheFixedValue) {
     EXPECT_EQ(nullptr, i->Owner());
     EXPECT_FALSE(i->isVertical().has_value());
   }
+  // Links are kept from both sides: a deleted part leaves its message without it.
+  EXPECT_EQ(one, pic->messageinfo());
+  EXPECT_EQ(room, course->messagegroupinfo());
+  Ctx()->Delete(pic);
+  EXPECT_EQ(nullptr, b->imagemessage(one).get());
   // An unset field comes back unset.
   QXMessageItem* bare = Ctx()->Insert<QXMessageItem>();
   EXPECT_FALSE(b->sent(bare).has_value());
