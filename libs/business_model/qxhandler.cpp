@@ -130,7 +130,7 @@ bool QXHandlerBase::Request(int no, const char* params) {
 
 bool QXHandlerBase::CurrentRequest(const char* params, int pageNo, int pageSize) {
   (void)params;  // pages always follow the stored parameters
-  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  // Request and RequestMore, its callers, have checked the table just before.
   if (QXGlobal::TheOne()->IsOffline()) return DoOffline();
   std::string paged = m_params;
   if (!paged.empty()) paged += "&";
@@ -146,26 +146,37 @@ bool QXHandlerBase::CommonRequest(int no, const char* params) {
     session->Command(no, text);
     return true;
   }
+  sqlite3* db = CheckTable();
+  bool answered = false;
+  // The fill time and the rows come from one snapshot, read under one lock; it ends before
+  // anybody is told.
+  const bool read = RunStatement(db, "SAVEPOINT qx_cache_read");
   long cached = GetCacheTime();
   if (cached == 0) {
-    session->Command(no, text);
-    return true;
-  }
-  if (GetCurrentTime() - cached > m_nCacheValidity || m_nRequestType == 2) {
-    sqlite3* db = CheckTable();
+    // nothing stored for these parameters: ask
+  } else if (GetCurrentTime() - cached > m_nCacheValidity || m_nRequestType == 2) {
     if (db && ItemCount() == 0) GetCacheItems(db);
-    session->Command(no, text);
-    return true;
+  } else {
+    m_nLastType = m_nRequestType;
+    m_nRequestType = m_nFallbackType;
+    answered = db && GetCacheItems(db);
   }
-  sqlite3* db = CheckTable();
-  m_nLastType = m_nRequestType;
-  m_nRequestType = m_nFallbackType;
-  if (db && GetCacheItems(db)) {
+  if (read) RunStatement(db, "RELEASE qx_cache_read");
+  if (answered) {
     NotifyFinish(RESULT_OK);
     return true;
   }
   session->Command(no, text);
   return true;
+}
+
+bool QXHandlerBase::RunStatement(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = Statement(db, sql);
+  if (!stmt) return false;
+  const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql, sqlite3_errmsg(db));
+  sqlite3_reset(stmt);
+  return done;
 }
 
 bool QXHandlerBase::RequestMore() {

@@ -151,6 +151,8 @@ class QXHandlerBase : public IMNotifySession {
   };
   void FinalizeStatements();
   int SchemaVersion(sqlite3* db);
+  /// One statement without values through the kept ones; false (logged) unless it ran.
+  bool RunStatement(sqlite3* db, const char* sql);
   bool UpdateCacheTime(sqlite3* db, long time);
 
   std::unique_ptr<QXSession> m_pSession;
