@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -116,6 +117,7 @@ std::unique_ptr<Context> Context::TryOpen(const std::string& path, const Model& 
 std::unique_ptr<Context> Context::Open(const std::string& path, const Model& model,
                                        OpenResult* result, std::string* setAside,
                                        std::string* error) {
+  assert(RunLoop::Main().IsMainThread());
   std::string scratch;
   if (!error) error = &scratch;
   if (setAside) setAside->clear();
@@ -296,6 +298,7 @@ Object* Context::Find(const EntityDesc& entity, int64_t id) {
 }
 
 Object* Context::Insert(const std::string& entity) {
+  assert(RunLoop::Main().IsMainThread());
   const EntityDesc* e = model_.Find(entity);
   if (!e) return nullptr;
   Table& t = TableOf(*e);
@@ -387,6 +390,7 @@ bool Context::Write(std::string* error) {
 }
 
 bool Context::Save(std::string* error) {
+  assert(RunLoop::Main().IsMainThread());
   std::string scratch;
   if (!error) error = &scratch;
   if (!HasChanges()) return true;
@@ -467,6 +471,7 @@ sqlite3_stmt* Context::Cached(const std::string& sql, std::string* error) {
 }
 
 bool Context::Fetch(const FetchRequest& req, std::vector<Object*>* out, std::string* error) {
+  assert(RunLoop::Main().IsMainThread());
   std::string scratch;
   if (!error) error = &scratch;
   out->clear();
