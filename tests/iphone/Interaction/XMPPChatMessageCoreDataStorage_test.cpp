@@ -10,6 +10,7 @@
 #include <set>
 
 #include "iphone/Interaction/QXCoreDataUtils.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/clock.h"
 #include "tests/iphone/Interaction/chatstore_testutil.h"
 
@@ -41,6 +42,39 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 }
 
 using ChatStorage = ChatStoreTest;
+
+// Everything the logger writes while alive, at every level.
+class LogCapture {
+ public:
+  LogCapture() : logger_(QXLogger::GetLogger()) {
+    level_ = logger_->GetLevel();
+    type_ = logger_->GetType();
+    fd_ = logger_->ConsoleFd();
+    file_ = fopen((dir_ / "log.txt").c_str(), "w+");
+    logger_->SetType(LOG_TYPE_CONSOLE);
+    logger_->SetLevel(LOG_LVL_T);
+    logger_->SetConsoleFd(fileno(file_));
+  }
+  ~LogCapture() { Text(); }
+  std::string Text() {
+    if (file_) {
+      logger_->SetConsoleFd(fd_);
+      logger_->SetLevel(level_);
+      logger_->SetType(type_);
+      fclose(file_);
+      file_ = nullptr;
+    }
+    return qx::test::ReadFile(dir_ / "log.txt");
+  }
+
+ private:
+  qx::test::TempDir dir_;
+  QXLogger* logger_;
+  _LOG_LVL level_;
+  _LOG_TYPE type_;
+  int fd_;
+  FILE* file_ = nullptr;
+};
 
 TEST_F(ChatStorage, NothingOpensWithoutAUser) {
   SignOut();
@@ -150,7 +184,11 @@ TEST_F(ChatStorage, DamagedFileIsKeptAsideAndAFreshOneOpens) {
   std::string dir = SignIn("gus");
   std::string garbage(8192, '\x5a');
   ASSERT_TRUE(qx::test::WriteFile(dir + Store::kFileName, garbage));
+  LogCapture log;
   ASSERT_NE(nullptr, Ctx());
+  std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("LE:")) << text;  // at error level
+  EXPECT_NE(std::string::npos, text.find("damaged-")) << text;
   Ctx()->Insert<QXMessageItem>()->setMID("m1");
   ASSERT_TRUE(Ctx()->Save(nullptr));
   std::string aside;
@@ -160,6 +198,34 @@ TEST_F(ChatStorage, DamagedFileIsKeptAsideAndAFreshOneOpens) {
   EXPECT_EQ(garbage, qx::test::ReadFile(dir + aside));
   Store::sharedInstance()->resetStorePath();
   EXPECT_TRUE(QXCoreDataUtils::existManagedObject("QXMessageItem", "mID == %@", {"m1"}));
+}
+
+}  // namespace
+}  // namespace qx::chatstore::test
+
+namespace qx::chatstore::test {
+namespace {
+
+TEST_F(ChatStorage, RoomPasswordsNeverReachTheLog) {
+  SignIn("hana");
+  LogCapture log;
+  QXGroupItem* g = Ctx()->Insert<QXGroupItem>();
+  g->setRoomJID("r@conf");
+  g->setPassword("PASSWORD-1");
+  QXDialogueItem* d = Ctx()->Insert<QXDialogueItem>();
+  d->setRoomJID("r@conf");
+  d->setFlag(1);
+  d->setPassword("PASSWORD-2");
+  ASSERT_TRUE(Ctx()->Save(nullptr));
+  // Failures on the way: refused predicates and a fetch without a store.
+  QXCoreDataUtils::fetchManagedObjects("QXGroupItem", "password LIKE %@", {"PASSWORD-1"});
+  QXCoreDataUtils::clearManagedObjects("QXDialogueItem", "pwd == %@", {"PASSWORD-2"});
+  Store::sharedInstance()->resetStorePath();
+  SignOut();
+  QXCoreDataUtils::existManagedObject("QXGroupItem", "password == %@", {"PASSWORD-1"});
+  std::string text = log.Text();
+  EXPECT_NE(std::string::npos, text.find("Error : ")) << text;
+  EXPECT_EQ(std::string::npos, text.find("PASSWORD")) << text;
 }
 
 }  // namespace
