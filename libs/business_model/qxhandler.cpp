@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -50,12 +51,14 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
     FinalizeStatements();
     m_stmtDb = db;
   }
-  for (TStatement& s : m_stmts) {
-    if (std::strcmp(s.sql.c_str(), sql) == 0) {
-      sqlite3_reset(s.stmt);
-      sqlite3_clear_bindings(s.stmt);
-      return s.stmt;
-    }
+  for (size_t i = 0; i < m_stmts.size(); ++i) {
+    if (std::strcmp(m_stmts[i].sql.c_str(), sql) != 0) continue;
+    // Rows of a page ask for the same statement over and over: keep it in front.
+    if (i > 0) std::swap(m_stmts[i], m_stmts[0]);
+    sqlite3_stmt* stmt = m_stmts[0].stmt;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return stmt;
   }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -329,7 +332,7 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
       // One transaction per answered page: clearing, the fill time and the rows land
       // together or not at all.
       sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-      if (db && !QXDBHelper::Exec(db, "BEGIN TRANSACTION;")) {
+      if (db && !RunStatement(db, "BEGIN TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         db = nullptr;
       }
@@ -337,7 +340,7 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
       if (db) UpdateCacheTime(db, GetCurrentTime());
       else UpdateCacheTime();
       int count = root->FirstChild() ? PutItems(root, db) : 0;
-      if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
+      if (db && !RunStatement(db, "COMMIT TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
       }
