@@ -21,6 +21,13 @@ bool FetchedList::PerformFetch(std::string* error) {
 }
 
 void FetchedList::OnSaved(const ChangeNotice& notice) {
+  // Saves of entities the request never reads cannot change its rows.
+  bool touched = notice.Touches(request_.entity);
+  const EntityDesc* entity = context_->GetModel().Find(request_.entity);
+  if (!touched && entity && request_.predicate)
+    for (const std::string& related : request_.predicate->RelatedEntities(*entity))
+      touched = touched || notice.Touches(related);
+  if (!touched) return;
   std::vector<Object*> fresh;
   if (!context_->Fetch(request_, &fresh, nullptr)) return;
   std::vector<Object*> old = rows_;
