@@ -8,7 +8,7 @@ CXPLPath::AnsiString& CXPLPath::AnsiString::operator=(const wchar_t* text) {
   char* bytes = nullptr;
   if (n) {
     bytes = new char[n + 1];
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(static_cast<unsigned char>(text[i] & 0xFF));
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(text[i] & 0xFF);
     bytes[n] = 0;
   }
   delete[] m_pText;

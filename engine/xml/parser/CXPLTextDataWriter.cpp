@@ -193,7 +193,8 @@ long CXPLTextDataWriter<XPL_TEXTCODE::TextContent>::WriteData(void* target, __DK
 
 template <>
 long CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>::WriteData(void* target, __DK_VARIANT value) {
-  return CXPLIntEnumDataWriter<int>::ReadInt(value, static_cast<XPL_TEXTCODE::KerningContent*>(target)->m_nKerning);
+  int& kerning = static_cast<XPL_TEXTCODE::KerningContent*>(target)->m_nKerning;
+  return CXPLIntEnumDataWriter<int>::ReadInt(value, kerning);
 }
 
 long CXPLIDListRecordDataWriter::WriteData(void* target, __DK_VARIANT value) {
