@@ -154,18 +154,6 @@ std::unique_ptr<Context> Context::Open(const std::string& path, const Model& mod
 
 bool Context::PrepareSchema(std::string* error) {
   if (!Exec(db_, "SELECT count(*) FROM sqlite_master", error)) return false;
-  // Damage deep in the file would otherwise surface later as fetches and saves that fail.
-  sqlite3_stmt* check = nullptr;
-  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) {
-    *error = sqlite3_errmsg(db_);
-    return false;
-  }
-  int rc = sqlite3_step(check);
-  const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
-  bool ok = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
-  if (!ok) *error = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
-  sqlite3_finalize(check);
-  if (!ok) return false;
   if (!Exec(db_, "BEGIN", error)) return false;
   for (const EntityDesc* e : model_.Entities()) {
     std::string create = "CREATE TABLE IF NOT EXISTS " + Quote(e->name) + " (\"id\" INTEGER PRIMARY KEY";
@@ -208,6 +196,21 @@ bool Context::PrepareSchema(std::string* error) {
       }
     }
   }
+  // Checked after the migration and before it is committed: damage deep in the file (or rows
+  // that no longer fit the columns it gained) leaves the file untouched and set aside, instead
+  // of surfacing later as fetches and saves that fail.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(db_);
+    Exec(db_, "ROLLBACK", nullptr);
+    return false;
+  }
+  int rc = sqlite3_step(check);
+  const unsigned char* verdict = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+  bool ok = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+  if (!ok) *error = verdict ? reinterpret_cast<const char*>(verdict) : sqlite3_errmsg(db_);
+  sqlite3_finalize(check);
+  if (!ok) { Exec(db_, "ROLLBACK", nullptr); return false; }
   if (!Exec(db_, "COMMIT", error)) { Exec(db_, "ROLLBACK", nullptr); return false; }
 
   for (const EntityDesc* e : model_.Entities()) {
