@@ -51,6 +51,13 @@ for f in tests/fixtures/server/*.xml; do
   sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
 done
 
+# Content replies: the category, list, topic and course fixtures.
+t=content_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/20[0-9]*.xml tests/fixtures/server/21[0-9]*.xml; do
+  cp "$f" "$out/$t/$(basename "$f")"
+done
+
 # Settings: the bundle's file, and one an older version wrote with secrets in the clear.
 t=settings_file_fuzz
 mkdir -p "$out/$t"
