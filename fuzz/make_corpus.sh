@@ -51,6 +51,13 @@ for f in tests/fixtures/server/*.xml; do
   sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
 done
 
+# Content replies: the category, list, topic and course fixtures.
+t=content_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/20[0-9]*.xml tests/fixtures/server/21[0-9]*.xml; do
+  cp "$f" "$out/$t/$(basename "$f")"
+done
+
 # Settings: the bundle's file, and one an older version wrote with secrets in the clear.
 t=settings_file_fuzz
 mkdir -p "$out/$t"
@@ -119,6 +126,7 @@ done
 t=devdraw_script_fuzz
 mkdir -p "$out/$t"
 cp tests/tools/devdraw/scene.dds "$out/$t/scene"
+cp tests/tools/devdraw/fills.dds "$out/$t/fills"
 seed $t fill 'page 16 16 alpha\nbrush FFFF0000\npath\nrect 2 2 8 8\nfill\n'
 seed $t dash 'page 32 32\npen width 3\npen dash 1 2 1\npath\nmove 0 0\nline 30 30\nstroke\n'
 seed $t clips 'page 32 32\npushclip\ncliprect 4 4 20 20 1\npath\nellipse 0 0 30 30\nfillmode evenodd\nclip 3\npopclip\n'
@@ -149,3 +157,38 @@ seed $t form '<Form><Field>a</Field><Other x="1"/></Form>'
 seed $t utf16 '\xff\xfe<\x00r\x00/\x00>\x00'
 seed $t quotes '<?xml version="1.0"?><!-- c --><r a="/>"><![CDATA[<x>]]></r>'
 seed $t escaped '<r>a\\000Cb</r>'
+
+# Images: one small file per decoder, made by ffmpeg's test source as the decoder tests do,
+# a grey TIFF large enough for the index path, and a truncated PNG.
+t=image_decoders_fuzz
+mkdir -p "$out/$t"
+for f in png jpg gif bmp tif; do
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 "$out/$t/small.$f"
+done
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=80x80 -frames:v 1 -pix_fmt gray \
+  "$out/$t/grey.tif"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 -pix_fmt pal8 \
+  "$out/$t/palette.bmp"
+head -c 100 "$out/$t/small.png" >"$out/$t/cut.png"
+
+# Chat store files: written by the sqlite3 shell (not by the store), with links that point
+# nowhere, text where numbers belong, a view in a table's place, and bytes that are no database.
+t=chat_store_fuzz
+mkdir -p "$out/$t"
+rm -f "$out/$t"/*.sqlite
+sqlite3 "$out/$t/rows.sqlite" "PRAGMA page_size=512;
+  CREATE TABLE QXMessageItem(id INTEGER PRIMARY KEY, fromJID TEXT, type INTEGER, sendTime REAL,
+                             sysmessage INTEGER, coursemessage INTEGER);
+  CREATE TABLE QXSysMessageItem(id INTEGER PRIMARY KEY, roomJID TEXT, skip INTEGER, state INTEGER,
+                                messageinfo INTEGER);
+  CREATE TABLE QXCourseMessageItem(id INTEGER PRIMARY KEY, title TEXT);
+  INSERT INTO QXSysMessageItem VALUES(1, 'r@conf', 0, 0, 1);
+  INSERT INTO QXCourseMessageItem VALUES(1, 'course');
+  INSERT INTO QXMessageItem VALUES(1, 'a@x', 1, 1.7e9, 1, NULL), (2, 'b@x', 'ten', 'later', 99, 1),
+                                  (3, NULL, 10, NULL, NULL, 1);"
+sqlite3 "$out/$t/view.sqlite" "PRAGMA page_size=512; CREATE VIEW QXUserItem AS SELECT 1 AS id;"
+sqlite3 "$out/$t/oldschema.sqlite" "PRAGMA page_size=512;
+  CREATE TABLE QXDialogueItem(id INTEGER PRIMARY KEY, fromJID TEXT, unread TEXT, extra BLOB);
+  INSERT INTO QXDialogueItem VALUES(9223372036854775806, 'a@x', 'x', x'00ff');"
+seed $t empty.sqlite ''
+seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'

@@ -31,11 +31,7 @@ CUnicodeString::CUnicodeString(const wchar_t* text) {
 }
 
 CUnicodeString::CUnicodeString(const char* text, DK_MULTIBYTE_TYPE type) {
-  if (!text || !*text) return;
-  size_t n = 0;
-  wchar_t* w = DKConvertMultiToWide(text, std::strlen(text), type, false, &n);
-  if (w) AssignChars(w, n);
-  delete[] w;
+  if (text && *text) AssignConverted(text, type);
 }
 
 CUnicodeString::CUnicodeString(const CUnicodeString& other) {
@@ -67,6 +63,28 @@ void CUnicodeString::AssignChars(const wchar_t* text, size_t n) {
   if (!buf) return;  // out of memory: the string keeps its old contents
   std::wmemcpy(buf, text, n);
   buf[n] = 0;
+  FreeBuffer();
+  m_pBuffer = buf;
+  m_nLength = static_cast<unsigned>(n);
+}
+
+void CUnicodeString::AssignConverted(const char* text, DK_MULTIBYTE_TYPE type) {
+  // Converted straight into a buffer of the largest size, then cut to the exact size: a large
+  // text is neither converted into a temporary nor copied.
+  size_t bytes = std::strlen(text);
+  auto* buf = static_cast<wchar_t*>(std::malloc((bytes + 1) * sizeof(wchar_t)));
+  if (!buf) return;
+  DKAdviseLargeBuffer(buf, (bytes + 1) * sizeof(wchar_t));
+  long n = DKConvertMultiToWideInto(text, bytes, type, false, buf);
+  if (n <= 0) {
+    std::free(buf);
+    return;
+  }
+  if (static_cast<size_t>(n) < bytes) {
+    size_t size = (static_cast<size_t>(n) + 1) * sizeof(wchar_t);
+    auto* exact = static_cast<wchar_t*>(std::realloc(buf, size));
+    if (exact) buf = exact;
+  }
   FreeBuffer();
   m_pBuffer = buf;
   m_nLength = static_cast<unsigned>(n);
@@ -116,11 +134,7 @@ CUnicodeString& CUnicodeString::operator=(const CUnicodeString& other) {
 
 void CUnicodeString::AssignUTF8(const char* text) {
   Empty();
-  if (!text || !*text) return;
-  size_t n = 0;
-  wchar_t* w = DKConvertMultiToWide(text, std::strlen(text), DK_MULTIBYTE_UTF8, false, &n);
-  if (w) AssignChars(w, n);
-  delete[] w;
+  if (text && *text) AssignConverted(text, DK_MULTIBYTE_UTF8);
 }
 
 void CUnicodeString::AssignUTF16(const unsigned char* bytes, long byteLength) {

@@ -72,6 +72,7 @@ class CUnicodeString {
 
  private:
   void AssignChars(const wchar_t* text, size_t n);
+  void AssignConverted(const char* text, DK_MULTIBYTE_TYPE type);  // text not null or empty
   void AppendChars(const wchar_t* text, size_t n);
   void FreeBuffer();
   void DropMultiByte();

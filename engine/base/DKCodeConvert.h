@@ -5,6 +5,8 @@
 #include "engine/base/DKBaseTypes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 // One conversion direction; each has its own converter.
 typedef int DK_CODECONVERT_TYPE;
@@ -48,20 +50,15 @@ char* WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type);
 wchar_t* CharToWChar(const char* text, DK_MULTIBYTE_TYPE type);
 
 }  // namespace dk
-
-// Until every engine caller names dk:: itself. A file that also sees the layout library's
-// forms defines DK_CODECONVERT_NO_GLOBAL_NAMES first.
-#ifndef DK_CODECONVERT_NO_GLOBAL_NAMES
-using dk::CharToWChar;
-using dk::CodeConvert;
-using dk::WCharToChar;
-#endif
 /// out = new[] UTF-8 of count characters (-1: to the 0); returns the byte count, or -1 with
 /// out null.
 long WCharToUTF8(char*& out, const wchar_t* text, long count);
 /// out = new[] wide copy of count bytes of UTF-8 (-1: to the 0); returns the character count,
 /// or -1 with out null (invalid UTF-8 included).
 long UTF8ToWChar(wchar_t*& out, const char* text, long count);
+/// Appends the UTF-8 form of one code point; the caller decides what a surrogate or a value
+/// past U+10FFFF becomes before calling.
+void DKAppendUTF8(std::string& out, uint32_t c);
 /// Converts into a caller's buffer of dstChars characters; no terminator is added.
 long DKAnsiToUnicode(const char* src, unsigned long srcBytes, wchar_t* dst,
                      unsigned long dstChars, DK_MULTIBYTE_TYPE type);
@@ -76,9 +73,18 @@ const char* GetSysLocaleCode();
 void DKCodeSetFromLocaleName(const char* localeName, char* out, size_t capacity);
 
 /// Conversion of a whole text into a new[] buffer, sized as the engine sizes it; the building
-/// block of the wide and multibyte helpers. Null on failure; *outBytes gets the bytes
+/// block of the wide and multibyte helpers. UTF-8 is strict both ways (RFC 3629): overlong
+/// forms, surrogates and values past U+10FFFF are refused, although glibc's iconv would still
+/// take the old five- and six-byte forms. Null on failure; *outBytes gets the bytes
 /// written (without the terminator).
 char* DKConvertWideToMulti(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE type,
                            size_t* outBytes);
 wchar_t* DKConvertMultiToWide(const char* text, size_t bytes, DK_MULTIBYTE_TYPE type,
                               bool fallback, size_t* outChars);
+/// Asks for huge pages over a large fresh buffer before it is first written: touching tens of
+/// megabytes page by page costs more than converting them. No effect on small buffers.
+void DKAdviseLargeBuffer(void* buffer, size_t bytes);
+/// The same into the caller's buffer of at least bytes + 1 characters; the characters written
+/// (terminator added after them), or -1 on failure.
+long DKConvertMultiToWideInto(const char* text, size_t bytes, DK_MULTIBYTE_TYPE type,
+                              bool fallback, wchar_t* out);

@@ -13,7 +13,7 @@
 namespace {
 
 std::string Narrow(const wchar_t* text) {
-  std::unique_ptr<char[]> s(WCharToChar(text, DK_MULTIBYTE_SYSTEM));
+  std::unique_ptr<char[]> s(dk::WCharToChar(text, DK_MULTIBYTE_SYSTEM));
   return s ? std::string(s.get()) : std::string();
 }
 

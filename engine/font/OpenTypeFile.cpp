@@ -58,7 +58,7 @@ long OpenTypeFile::Destroy() {
 
 long OpenTypeFile::LoadOpenTypeFile(const wchar_t* path) {
   if (!path || !m_fontManager) return DKR_FAILED;
-  std::unique_ptr<char[]> narrow(WCharToChar(path, DK_MULTIBYTE_SYSTEM));
+  std::unique_ptr<char[]> narrow(dk::WCharToChar(path, DK_MULTIBYTE_SYSTEM));
   // Without a face the fallback finds nothing; the font's own tables still serve.
   m_fontManager->LoadFileFont(narrow.get(), static_cast<long>(m_subFontId));
   int64_t size = DKGetFileSize(path);

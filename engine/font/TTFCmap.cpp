@@ -207,7 +207,7 @@ unsigned long CTT_Cmap2::GetOneGlyphIndex(unsigned long code) {
     } else if (heads[i].encodingID == 3) {
       // PRC: the character in the system code page, two bytes read high byte first.
       wchar_t text[2] = {static_cast<wchar_t>(code), 0};
-      char* multi = WCharToChar(text, DK_MULTIBYTE_SYSTEM);
+      char* multi = dk::WCharToChar(text, DK_MULTIBYTE_SYSTEM);
       if (!multi) continue;
       size_t n = std::strlen(multi);
       unsigned long local = n == 1   ? (unsigned char)multi[0]

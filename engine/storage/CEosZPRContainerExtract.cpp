@@ -504,7 +504,7 @@ long CEosZPRContainer::DoExtractFileByFileName(const wchar_t* path, CUnicodeStri
     IEosStream* out = nullptr;
     if (IEosStream::CreateEosStream(out, DK_STREAM_FILE, &p, DK_OPENMODE_WRITE) != 0)
       return DKR_ZPR_CANNOTWRITE;
-    if (!out) return 6;
+    if (!out) return DKR_ZPR_NOSTREAMMADE;
     if ((rc = record.stream->Open(DK_OPENMODE_READ)) != 0) {
       delete out;
       return DKSiteCode(rc, DKR_ZPR_TOFILE_OPEN);

@@ -7,6 +7,7 @@
 
 // Package codes (module 50): what went wrong, whichever step it was.
 enum : long {
+  DKR_ZPR_NOSTREAMMADE = 6,  // the stream factory answered 0 but gave no stream
   DKR_ZPR_BADMAGIC = 5000,
   DKR_ZPR_BADVERSION = 5001,
   DKR_ZPR_BADHEADER = 5002,

@@ -111,7 +111,7 @@ long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosS
     if (p.stream) p.stream->Destroy();  // a factory that failed before taking it
     return DKSiteCode(rc, factorySite);
   }
-  if (!sub) return 6;
+  if (!sub) return DKR_ZPR_NOSTREAMMADE;
   out = sub;
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/utf8.h"
 #include "platform/ui/label.h"
 
 using namespace qx::ui;
@@ -40,24 +41,7 @@ std::u32string DecodeUtf8(const std::string& s) {
 std::string EncodeUtf8(const std::u32string& s, size_t from = 0, size_t to = std::u32string::npos) {
   std::string out;
   to = std::min(to, s.size());
-  for (size_t i = from; i < to; ++i) {
-    char32_t c = s[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (size_t i = from; i < to; ++i) qx::AppendUtf8(&out, static_cast<uint32_t>(s[i]));
   return out;
 }
 

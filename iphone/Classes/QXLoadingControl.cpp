@@ -254,7 +254,7 @@ void QXLoadingControl::DoCategory() {
     // After a removal the next entry moves into place j, so look at j again; two entries in
     // a row would otherwise leave the second one in the menu.
     for (int j = 0; j < top->FrontChildItemCount();) {
-      QXCategoryItem* child = top->GetChildItem(j);
+      QXCategoryItem* child = top->GetAllChildItem(j);  // hidden rows count here too
       int before = top->FrontChildItemCount();
       if (child && strcasecmp(child->m_type.c_str(), "coursejqtools") == 0) {
         top->RemoveChildItem(j);

@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmutex.h"
+#include "platform/foundation/dataroot.h"
 
 namespace {
 
@@ -49,16 +51,37 @@ bool QXDBHelper::CurrentPath(std::string* path) const {
   return true;
 }
 
+// Everything the database's path follows from. Building the path makes its folders, a stat
+// each, and handlers ask for the connection several times a request: while the key stays the
+// same the open connection answers at once.
+bool QXDBHelper::PathKey(std::string* key) const {
+  *key = qx::DataRootPath();
+  if (m_type == 0) return true;
+  QXGlobal* global = QXGlobal::TheOne();
+  if (!global->IsOffline() && !global->HasSessionID()) return false;
+  QXSettings* settings = QXSettings::GetInstance();
+  *key += '\0';
+  *key += settings->GetCustomer();
+  *key += '\0';
+  *key += settings->GetUserName();
+  return true;
+}
+
 sqlite3* QXDBHelper::GetConnection() {
+  std::string key;
+  const bool known = PathKey(&key);
+  if (m_db && known && key == m_key) return m_db;
   std::string path;
-  if (!CurrentPath(&path)) {
+  if (!known || !CurrentPath(&path)) {
     // Nobody is signed in: the user database must not fall back on the root folder's file.
     CloseConnection();
     return nullptr;
   }
-  if (m_db && path == m_path) return m_db;
-  CloseConnection();
-  Open(path);
+  if (!m_db || path != m_path) {
+    CloseConnection();
+    Open(path);
+  }
+  if (m_db) m_key = key;
   return m_db;
 }
 
@@ -97,6 +120,7 @@ void QXDBHelper::CloseConnection() {
   sqlite3_close_v2(m_db);
   m_db = nullptr;
   m_path.clear();
+  m_key.clear();
 }
 
 void QXDBHelper::Migrate() {

@@ -59,10 +59,12 @@ class QXDBHelper {
  private:
   explicit QXDBHelper(int type) : m_type(type) {}
   bool CurrentPath(std::string* path) const;
+  bool PathKey(std::string* key) const;
   void Open(const std::string& path);
   void Migrate();
 
   int m_type;
   sqlite3* m_db = nullptr;
   std::string m_path;
+  std::string m_key;  // what m_path was made from (PathKey); empty when closed
 };

@@ -11,6 +11,8 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -25,6 +27,47 @@ QXHandlerBase::QXHandlerBase() = default;
 QXHandlerBase::~QXHandlerBase() {
   m_pListener = nullptr;
   m_pSession.reset();
+  FinalizeStatements();
+}
+
+void QXHandlerBase::FinalizeStatements() {
+  for (TStatement& s : m_stmts) sqlite3_finalize(s.stmt);
+  m_stmts.clear();
+  m_stmtDb = nullptr;
+  m_createdVersion = -1;
+}
+
+int QXHandlerBase::SchemaVersion(sqlite3* db) {
+  sqlite3_stmt* stmt = Statement(db, "PRAGMA schema_version");
+  if (!stmt) return -1;
+  int version = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+  sqlite3_reset(stmt);
+  return version;
+}
+
+sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
+  if (!db || !sql) return nullptr;
+  if (db != m_stmtDb) {
+    FinalizeStatements();
+    m_stmtDb = db;
+  }
+  for (size_t i = 0; i < m_stmts.size(); ++i) {
+    if (std::strcmp(m_stmts[i].sql.c_str(), sql) != 0) continue;
+    // Rows of a page ask for the same statement over and over: keep it in front.
+    if (i > 0) std::swap(m_stmts[i], m_stmts[0]);
+    sqlite3_stmt* stmt = m_stmts[0].stmt;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return stmt;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", sql, sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  m_stmts.push_back({sql, stmt});
+  return stmt;
 }
 
 QXSession* QXHandlerBase::Session() {
@@ -50,7 +93,17 @@ sqlite3* QXHandlerBase::CheckTable() {
 sqlite3* QXHandlerBase::CheckTable(const char* name) {
   (void)name;
   sqlite3* db = CheckTable();
-  if (db) DoCreate(db);
+  if (!db) return nullptr;
+  // Creating parses its statements every time; any change of the schema (a table dropped,
+  // by anyone) moves the version, so an unchanged one means the tables are still there.
+  int version = SchemaVersion(db);
+  if (version >= 0 && version == m_createdVersion && m_tableName == m_createdTable) return db;
+  m_createdVersion = -1;
+  // Inside a transaction the tables may yet be rolled back: remember only committed ones.
+  if (DoCreate(db) && sqlite3_get_autocommit(db)) {
+    m_createdVersion = SchemaVersion(db);
+    m_createdTable = m_tableName;
+  }
   return db;
 }
 
@@ -80,7 +133,7 @@ bool QXHandlerBase::Request(int no, const char* params) {
 
 bool QXHandlerBase::CurrentRequest(const char* params, int pageNo, int pageSize) {
   (void)params;  // pages always follow the stored parameters
-  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  // Request and RequestMore, its callers, have checked the table just before.
   if (QXGlobal::TheOne()->IsOffline()) return DoOffline();
   std::string paged = m_params;
   if (!paged.empty()) paged += "&";
@@ -96,26 +149,37 @@ bool QXHandlerBase::CommonRequest(int no, const char* params) {
     session->Command(no, text);
     return true;
   }
+  sqlite3* db = CheckTable();
+  bool answered = false;
+  // The fill time and the rows come from one snapshot, read under one lock; it ends before
+  // anybody is told.
+  const bool read = RunStatement(db, "SAVEPOINT qx_cache_read");
   long cached = GetCacheTime();
   if (cached == 0) {
-    session->Command(no, text);
-    return true;
-  }
-  if (GetCurrentTime() - cached > m_nCacheValidity || m_nRequestType == 2) {
-    sqlite3* db = CheckTable();
+    // nothing stored for these parameters: ask
+  } else if (GetCurrentTime() - cached > m_nCacheValidity || m_nRequestType == 2) {
     if (db && ItemCount() == 0) GetCacheItems(db);
-    session->Command(no, text);
-    return true;
+  } else {
+    m_nLastType = m_nRequestType;
+    m_nRequestType = m_nFallbackType;
+    answered = db && GetCacheItems(db);
   }
-  sqlite3* db = CheckTable();
-  m_nLastType = m_nRequestType;
-  m_nRequestType = m_nFallbackType;
-  if (db && GetCacheItems(db)) {
+  if (read) RunStatement(db, "RELEASE qx_cache_read");
+  if (answered) {
     NotifyFinish(RESULT_OK);
     return true;
   }
   session->Command(no, text);
   return true;
+}
+
+bool QXHandlerBase::RunStatement(sqlite3* db, const char* sql) {
+  sqlite3_stmt* stmt = Statement(db, sql);
+  if (!stmt) return false;
+  const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql, sqlite3_errmsg(db));
+  sqlite3_reset(stmt);
+  return done;
 }
 
 bool QXHandlerBase::RequestMore() {
@@ -155,10 +219,8 @@ long QXHandlerBase::GetCacheTime() {
   if (m_tableName.empty()) return 0;
   sqlite3* db = CheckTable();
   if (!db) return 0;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT time FROM cacheinfo WHERE tablename = ? AND cache = ?", -1,
-                         &stmt, nullptr) != SQLITE_OK)
-    return 0;
+  sqlite3_stmt* stmt = Statement(db, "SELECT time FROM cacheinfo WHERE tablename = ? AND cache = ?");
+  if (!stmt) return 0;
   BindParam(stmt, 1, m_tableName.c_str());
   BindParam(stmt, 2, m_params.c_str());
   long time = 0;
@@ -166,7 +228,7 @@ long QXHandlerBase::GetCacheTime() {
     const unsigned char* text = sqlite3_column_text(stmt, 0);
     if (text) time = std::strtol(reinterpret_cast<const char*>(text), nullptr, 10);
   }
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   return time;
 }
 
@@ -174,12 +236,15 @@ bool QXHandlerBase::UpdateCacheTime() { return UpdateCacheTime(GetCurrentTime())
 
 bool QXHandlerBase::UpdateCacheTime(long time) {
   if (m_tableName.empty()) return false;
-  sqlite3* db = CheckTable();
-  if (!db) return false;
+  return UpdateCacheTime(CheckTable(), time);
+}
+
+bool QXHandlerBase::UpdateCacheTime(sqlite3* db, long time) {
+  if (m_tableName.empty() || !db) return false;
   const char* sql = "INSERT OR REPLACE INTO cacheinfo(tablename,cache,time) VALUES(?,?,?)";
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* stmt = Statement(db, sql);
   bool ok = false;
-  if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+  if (stmt) {
     std::string t = std::to_string(time);
     BindParam(stmt, 1, m_tableName.c_str());
     BindParam(stmt, 2, m_params.c_str());
@@ -187,7 +252,10 @@ bool QXHandlerBase::UpdateCacheTime(long time) {
     ok = sqlite3_step(stmt) == SQLITE_DONE;
   }
   if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed error = %s", sql, sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  if (stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);  // the text bound above dies here
+  }
   return ok;
 }
 
@@ -215,15 +283,19 @@ void QXHandlerBase::DoClear() {
   if (m_tableName.empty()) return;
   sqlite3* db = CheckTable(m_tableName.c_str());
   if (!db) return;
-  QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(m_tableName));
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "DELETE FROM cacheinfo WHERE tablename = ?", -1, &stmt, nullptr) ==
-      SQLITE_OK) {
+  const std::string rows = "DELETE FROM " + QXDBHelper::Quoted(m_tableName);
+  if (sqlite3_stmt* stmt = Statement(db, rows.c_str())) {
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", rows.c_str(), sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+  }
+  if (sqlite3_stmt* stmt = Statement(db, "DELETE FROM cacheinfo WHERE tablename = ?")) {
     BindParam(stmt, 1, m_tableName.c_str());
     if (sqlite3_step(stmt) != SQLITE_DONE)
       QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec cacheinfo delete failed.error:%s", sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
   }
-  sqlite3_finalize(stmt);
 }
 
 void QXHandlerBase::NotifyFinish(int result) {
@@ -260,14 +332,15 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
       // One transaction per answered page: clearing, the fill time and the rows land
       // together or not at all.
       sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-      if (db && !QXDBHelper::Exec(db, "BEGIN TRANSACTION;")) {
+      if (db && !RunStatement(db, "BEGIN TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         db = nullptr;
       }
       if (!m_bPaging || m_nPageNo == 1) DoClear();
-      UpdateCacheTime();
+      if (db) UpdateCacheTime(db, GetCurrentTime());
+      else UpdateCacheTime();
       int count = root->FirstChild() ? PutItems(root, db) : 0;
-      if (db && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) {
+      if (db && !RunStatement(db, "COMMIT TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
       }

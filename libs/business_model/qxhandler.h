@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libs/business_model/qxsession.h"
 #include "libs/tools/qxlist.h"
@@ -108,6 +109,10 @@ class QXHandlerBase : public IMNotifySession {
   /// Null text binds NULL; the text must outlive the statement.
   static void BindParam(sqlite3_stmt* stmt, int index, const char* text);
   static void BindParam(sqlite3_stmt* stmt, int index, int value);
+  /// This handler's prepared statement of sql on db, reset with no values bound; null when
+  /// it does not prepare. Kept until db changes or the handler goes, so the same text is
+  /// parsed once per connection. Reset it after use so no read stays open.
+  sqlite3_stmt* Statement(sqlite3* db, const char* sql);
   /// Session code to result: 0->0, 711->1, 715->2, 719->8, anything else -1.
   static int ResultHandle(unsigned int code);
   QXSession* Session();
@@ -140,7 +145,24 @@ class QXHandlerBase : public IMNotifySession {
   std::string m_params;           // the request's parameters without paging: the cache key
 
  private:
+  struct TStatement {
+    std::string sql;
+    sqlite3_stmt* stmt;
+  };
+  void FinalizeStatements();
+  int SchemaVersion(sqlite3* db);
+  /// One statement without values through the kept ones; false (logged) unless it ran.
+  bool RunStatement(sqlite3* db, const char* sql);
+  bool UpdateCacheTime(sqlite3* db, long time);
+
   std::unique_ptr<QXSession> m_pSession;
+  // Prepared on m_stmtDb. A closed connection lives on as a zombie while they exist, so a
+  // new connection never shares its address.
+  sqlite3* m_stmtDb = nullptr;
+  std::vector<TStatement> m_stmts;
+  // DoCreate succeeded, committed, for this table at this schema version of m_stmtDb.
+  int m_createdVersion = -1;
+  std::string m_createdTable;
 };
 
 /// T: default-constructible and copyable; the list holds copies and every read gives one.

@@ -27,6 +27,8 @@ bool IsDir(const std::string& p) {
 
 bool MakeDirs(const std::string& path) {
   if (path.empty()) return false;
+  // Nearly every call finds the folder made already: one stat instead of one per component.
+  if (IsDir(path)) return true;
   std::string cur;
   size_t pos = 0;
   while (pos <= path.size()) {
@@ -41,8 +43,8 @@ bool MakeDirs(const std::string& path) {
   return IsDir(path);
 }
 
-std::string DataRoot() {
-  std::lock_guard<std::mutex> lock(g_mu);
+// Caller holds g_mu.
+const std::string& RootLocked() {
   if (g_root.empty()) {
     const char* env = std::getenv("QX_DATA_ROOT");
     if (env && *env) {
@@ -52,8 +54,18 @@ std::string DataRoot() {
       g_root = std::string(home && *home ? home : "/tmp") + "/.local/share/quorbel";
     }
   }
-  MakeDirs(g_root);
   return g_root;
+}
+
+std::string DataRoot() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  MakeDirs(RootLocked());
+  return g_root;
+}
+
+std::string DataRootPath() {
+  std::lock_guard<std::mutex> lock(g_mu);
+  return RootLocked();
 }
 
 void SetDataRoot(const std::string& path) {

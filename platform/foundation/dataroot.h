@@ -8,6 +8,8 @@ namespace qx {
 /// The data root, without a trailing slash. Taken from SetDataRoot, else the environment
 /// variable QX_DATA_ROOT, else "$HOME/.local/share/quorbel". Created when missing.
 std::string DataRoot();
+/// The folder DataRoot() answers, without making it: for callers that only compare paths.
+std::string DataRootPath();
 /// Overrides the data root for the rest of the process (a setting, or a test's folder).
 void SetDataRoot(const std::string& path);
 

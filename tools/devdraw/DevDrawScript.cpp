@@ -4,6 +4,7 @@
 
 #include "engine/page/device/ICPKOutputSystem.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -249,6 +250,139 @@ struct Player {
              static_cast<float>(mv[3]), static_cast<float>(mv[4]), static_cast<float>(mv[5])};
       }
       dev->OutputImage(last, box, opacity, w.size() == 12 ? &m : nullptr);
+    } else {
+      return Fill(w);
+    }
+    return true;
+  }
+
+  bool Hex(const std::string& w, std::vector<uint8_t>& out, size_t bytes) {
+    if (w.size() != 2 * bytes) return Fail("expected " + std::to_string(bytes) + " hex bytes");
+    out.resize(bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+      char pair[3] = {w[2 * i], w[2 * i + 1], 0};
+      char* end = nullptr;
+      out[i] = static_cast<uint8_t>(std::strtoul(pair, &end, 16));
+      if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) {
+        return Fail("bad hex '" + w + "'");
+      }
+    }
+    return true;
+  }
+
+  // Decoded images, masks, shadings, patterns and glyphs.
+  bool Fill(const std::vector<std::string>& w) {
+    const std::string& c = w[0];
+    double v[12];
+    int n[4];
+    __DK_RGBQUAD col[3];
+    if (c == "load") {
+      if (!limits.allowFiles) return Fail("load is not allowed here");
+      if (w.size() != 2) return Fail("load takes a path");
+      if (open.size() + done.size() >= kMaxImages) return Fail("too many images");
+      std::wstring path(w[1].begin(), w[1].end());
+      IDKOutputImage* img = dev->CreateImage(path.c_str());
+      if (!img) return Fail("cannot decode '" + w[1] + "'");
+      if (!Budget(img->GetWidth(), img->GetHeight())) {
+        delete img;
+        return false;
+      }
+      done.emplace_back(img);
+      last = img;
+    } else if (c == "mask") {
+      if (!last) return Fail("mask before any image");
+      if (w.size() != 5) return Fail("mask takes a width, a height, bits and hex bytes");
+      if (!Int(w[1], n[0], 0, 256) || !Int(w[2], n[1], 0, 256) || !Int(w[3], n[2], 0, 32)) {
+        return false;
+      }
+      std::vector<uint8_t> bytes;
+      if (!Hex(w[4], bytes, w[4].size() / 2)) return false;
+      __DK_ALPHAARRAY a;
+      a.width = n[0];
+      a.height = n[1];
+      a.bitsPerSample = n[2];
+      a.data = bytes.data();
+      a.length = static_cast<int32_t>(bytes.size());
+      __DKDRAWMSKPARAM p;
+      p.kind = DK_MASK_BYALPHAARRAY;
+      p.alphaArray = &a;
+      last->AddMask(p);
+    } else if (c == "axial") {
+      if (w.size() != 8 && w.size() != 10) return Fail("axial takes 7 or 9 values");
+      for (int i = 0; i < 4; ++i) {
+        if (!Number(w[1 + i], v[i])) return false;
+      }
+      if (!Color(w[5], col[0]) || !Color(w[6], col[1]) || !Int(w[7], n[0], 0, 3)) return false;
+      __DK_ARSHADINGPARAMBASE p;
+      p.start = {v[0], v[1]};
+      p.end = {v[2], v[3]};
+      p.startColor = col[0];
+      p.endColor = col[1];
+      p.extend = n[0];
+      if (w.size() == 10) {
+        if (!Int(w[8], p.mapType, 0, 2) || !Number(w[9], p.mapUnit)) return false;
+      }
+      dev->OutputAxialShading(p);
+    } else if (c == "radial") {
+      if (w.size() != 10 && w.size() != 12 && w.size() != 14) {
+        return Fail("radial takes 9, 11 or 13 values");
+      }
+      for (int i = 0; i < 6; ++i) {
+        if (!Number(w[1 + i], v[i])) return false;
+      }
+      if (!Color(w[7], col[0]) || !Color(w[8], col[1]) || !Int(w[9], n[0], 0, 3)) return false;
+      __DK_RADIALSHADINGPARAM p;
+      p.start = {v[0], v[1]};
+      p.startRadius = v[2];
+      p.end = {v[3], v[4]};
+      p.endRadius = v[5];
+      p.startColor = col[0];
+      p.endColor = col[1];
+      p.extend = n[0];
+      if (w.size() >= 12 && (!Number(w[10], p.eccentricity) || !Number(w[11], p.angle))) {
+        return false;
+      }
+      if (w.size() == 14 && (!Int(w[12], p.mapType, 0, 2) || !Number(w[13], p.mapUnit))) {
+        return false;
+      }
+      dev->OutputRadialShading(p);
+    } else if (c == "tri") {
+      if (w.size() != 10) return Fail("tri takes three points with their colours");
+      __DK_TRISHADINGPARAM p;
+      for (int i = 0; i < 3; ++i) {
+        if (!Number(w[1 + 3 * i], p.vertex[i].x) || !Number(w[2 + 3 * i], p.vertex[i].y) ||
+            !Color(w[3 + 3 * i], p.vertex[i].color)) {
+          return false;
+        }
+      }
+      dev->OutputTriShading(p);
+    } else if (c == "pattern") {
+      if (!last) return Fail("pattern before any image");
+      if (w.size() != 10) return Fail("pattern takes steps, an origin, an area and a wrap");
+      for (int i = 0; i < 8; ++i) {
+        if (!Number(w[1 + i], v[i])) return false;
+      }
+      if (!Int(w[9], n[0], 0, 3)) return false;
+      dev->OutputPattern(last, v[0], v[1], {v[2], v[3]}, {v[4], v[5], v[6], v[7]}, n[0],
+                         __DK_MATRIX());
+    } else if (c == "gamma") {
+      if (!Numbers(w, 1, 1, v)) return false;
+      dev->SetTextGamma(v[0]);
+    } else if (c == "glyph") {
+      if (w.size() != 7) return Fail("glyph takes a position, a mode, a size and hex bytes");
+      if (!Number(w[1], v[0]) || !Number(w[2], v[1]) || !Int(w[3], n[0], 0, 2) ||
+          !Int(w[4], n[1], 1, 256) || !Int(w[5], n[2], 1, 256)) {
+        return false;
+      }
+      std::vector<uint8_t> bytes;
+      if (!Hex(w[6], bytes, static_cast<size_t>(n[1]) * n[2])) return false;
+      __DK_BITMAPGRAY8 g;
+      g.mode = n[0];
+      g.width = n[1];
+      g.height = n[2];
+      g.pitch = n[1];
+      g.buffer = bytes.data();
+      dev->OutputTextImgData(g, v[0], v[1]);
     } else {
       return Fail("unknown command '" + c + "'");
     }

@@ -16,6 +16,15 @@
 //   pushclip | popclip            GetCurrentClip / RestoreClip
 //   beginimage W H | endimage     the ended image becomes the one "image" draws
 //   image X0 Y0 X1 Y1 OPACITY [A B C D E F]
+//   load PATH                     a decoded image file becomes the one "image" draws
+//                                 (only when the limits allow files)
+//   mask W H BITS HEX             an alpha array (HEX bytes) masks that image
+//   axial X0 Y0 X1 Y1 C0 C1 EXTEND [MAPTYPE UNIT]
+//   radial X0 Y0 R0 X1 Y1 R1 C0 C1 EXTEND [ECCENTRICITY ANGLE [MAPTYPE UNIT]]
+//   tri X0 Y0 C0 X1 Y1 C1 X2 Y2 C2
+//   pattern XSTEP YSTEP OX OY X0 Y0 X1 Y1 WRAP    that image as the cell
+//   gamma G                       SetTextGamma
+//   glyph X Y MODE W H HEX        coverage bytes (W per row, H rows) in the brush colour
 // "#" starts a comment. Sizes are capped so that a script cannot ask for unbounded memory.
 #pragma once
 #include <cstdint>
@@ -38,6 +47,7 @@ struct Limits {
   long long maxPixels = 64LL << 20;    // page and every image together
   double maxCoordinate = 1e6;          // any number
   double minDash = 0;                  // shortest dash or gap length
+  bool allowFiles = false;             // "load" reads files (the program, not a fuzzer)
 };
 
 /// Plays the script. False with "line N: reason" in error for a script that cannot be played;

@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
   }
   devdraw::Picture pic;
   std::string error;
-  if (!devdraw::Play(script, pic, error)) {
+  devdraw::Limits limits;
+  limits.allowFiles = true;
+  if (!devdraw::Play(script, pic, error, limits)) {
     std::fprintf(stderr, "devdraw: %s\n", error.c_str());
     return 1;
   }

@@ -25,7 +25,7 @@ int Usage() {
 }
 
 std::wstring Wide(const char* text) {
-  std::unique_ptr<wchar_t[]> w(CharToWChar(text, DK_MULTIBYTE_SYSTEM));
+  std::unique_ptr<wchar_t[]> w(dk::CharToWChar(text, DK_MULTIBYTE_SYSTEM));
   return w ? std::wstring(w.get()) : std::wstring();
 }
 

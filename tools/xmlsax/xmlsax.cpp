@@ -3,6 +3,7 @@
 // any other failure). Values are printed as UTF-8 with \n, \r, \t, \\ and \xNN escapes so
 // one event stays on one line.
 #include "engine/base/CEosFileStream.h"
+#include "engine/base/DKCodeConvert.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <cstdio>
@@ -27,20 +28,8 @@ void PutEscaped(const wchar_t* text) {
       char buf[16];
       std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
       out += buf;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      DKAppendUTF8(out, c);
     }
   }
   std::fputs(out.c_str(), stdout);

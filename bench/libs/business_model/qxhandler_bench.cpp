@@ -1,9 +1,9 @@
 // A list page through the handler template (TinyXML parse, one transaction of bound inserts,
-// the "cacheinfo" entry) for 30 and 300 items, and a type-1 request answered from the fresh
-// cache; anchored on SQLite in process doing the least the same work needs: one prepared
-// statement in one transaction for the store, one prepared select for the answer, on a
-// database opened the way ours are. Every run compares the stored rows of both (MD5 of the
-// ordered rows) and the ratios print at the end.
+// the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a
+// type-1 request answered from the fresh cache; anchored on SQLite in process doing the least
+// the same work needs: one prepared statement in one transaction for the store, one prepared
+// select for the answer, on a database opened the way ours are. Every run compares the
+// stored rows of both (MD5 of the ordered rows) and the ratios print at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -46,37 +46,27 @@ class BenchList : public QXHandler<TRow> {
       const char* a = e->Attribute(kColumns[i]);
       row.v[i] = a ? a : "";
     }
-    if (!db) return true;
-    if (!m_insert) {
-      sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, &m_insert, nullptr);
-      m_db = db;
-    }
-    sqlite3_reset(m_insert);
-    for (int i = 0; i < 5; ++i) BindParam(m_insert, i + 1, row.v[i].c_str());
-    BindParam(m_insert, 6, atoi(row.v[5].c_str()));
-    sqlite3_step(m_insert);
+    sqlite3_stmt* insert = Statement(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)");
+    if (!insert) return true;
+    for (int i = 0; i < 5; ++i) BindParam(insert, i + 1, row.v[i].c_str());
+    BindParam(insert, 6, atoi(row.v[5].c_str()));
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
     return true;
   }
   bool DoGetCacheItems(sqlite3* db) override {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM bench_list", -1, &s, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* s = Statement(db, "SELECT * FROM bench_list");
+    if (!s) return false;
     QXAutoLock lock(m_lock);
     while (sqlite3_step(s) == SQLITE_ROW) {
       TRow row;
       for (int i = 0; i < 6; ++i) row.v[i] = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
       m_items.append(row);
     }
-    sqlite3_finalize(s);
+    sqlite3_reset(s);
     m_nTotal = m_items.size();
     return m_items.size() > 0;
   }
-
- public:
-  ~BenchList() override { sqlite3_finalize(m_insert); }
-
- private:
-  sqlite3_stmt* m_insert = nullptr;
-  sqlite3* m_db = nullptr;
 };
 
 struct Listener : IMUpdateDataListener {
@@ -211,6 +201,34 @@ void BM_HandlerStorePage(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The handler's own share of a store: the reply arrives parsed, as it does from the session.
+void BM_HandlerStoreParsedPage(benchmark::State& state) {
+  Root();
+  int n = static_cast<int>(state.range(0));
+  std::string xml = Page(n);
+  BenchList list;
+  Listener l;
+  list.SetListener(&l);
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  for (auto _ : state) {
+    list.Arm("categoryid=21");
+    list.OnSessionCmd(210, 0, &doc);
+  }
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  std::string ours = RowsHash(db);
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+                    ours == RowsHash(anchor.db);
+  sqlite3_finalize(insert);
+  if (l.last != 0 || list.GetItemCount() != n || !same) {
+    g_failed = true;
+    state.SkipWithError("stored rows differ from SQLite's own");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_SqliteStorePage(benchmark::State& state) {
   Root();
   const int n = static_cast<int>(state.range(0));
@@ -289,6 +307,7 @@ void BM_SqliteSelect(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandlerStoreParsedPage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -300,6 +319,8 @@ int main(int argc, char** argv) {
   const bool ok = qx::bench::RunWithRatios({
       {"BM_HandlerStorePage/30", "BM_SqliteStorePage/30"},
       {"BM_HandlerStorePage/300", "BM_SqliteStorePage/300"},
+      {"BM_HandlerStoreParsedPage/30", "BM_SqliteStorePage/30"},
+      {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
   });

@@ -6,36 +6,16 @@
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 
 #include "engine/base/DKGeometry.h"
-#include "engine/page/device/CSkiaOutputImage.h"
+#include "engine/page/device/CCPKSkiaOutputImage.h"
 #include "engine/page/device/CSkiaOutputPath.h"
 #include "engine/page/device/CSkiaOutputRegion.h"
+#include "engine/page/device/DeviceCanvas.h"
 #include "engine/page/device/DeviceConversions.h"
 #include "engine/page/device/DeviceRaster.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-
-struct CCPKSkiaOutputSystem::Canvas {
-  Canvas(cairo_surface_t* s, int w, int h) : surface(s), width(w), height(h) {
-    cr = cairo_create(s);
-    cairo_rectangle_int_t all{0, 0, w, h};
-    clip = cairo_region_create_rectangle(&all);
-  }
-  ~Canvas() {
-    cairo_destroy(cr);
-    cairo_region_destroy(clip);
-    cairo_surface_destroy(surface);
-  }
-  bool Ok() const { return cairo_status(cr) == CAIRO_STATUS_SUCCESS; }
-  cairo_rectangle_int_t Bounds() const { return {0, 0, width, height}; }
-
-  cairo_surface_t* surface;  // a reference of our own
-  cairo_t* cr;
-  cairo_region_t* clip;
-  int width, height;
-  bool clipApplied = false;
-};
 
 namespace {
 
@@ -48,6 +28,12 @@ const CDevicePath* PathData(IDKOutputPath* path) {
   auto* p = dynamic_cast<CSkiaOutputPath*>(path);
   if (!p || p->Data().IsEmpty() || !p->Data().IsFinite()) return nullptr;
   return &p->Data();
+}
+
+IDKOutputImage* KeepIfDecoded(CCPKSkiaOutputImage* image) {
+  if (image->Surface()) return image;
+  delete image;
+  return nullptr;
 }
 
 bool Finite(const __DK_BOX& b) {
@@ -111,6 +97,7 @@ int CCPKSkiaOutputSystem::EndPage() {
   smoothFlag_ = 0;
   lcdMode_ = DK_LCDMODE_GRAY;
   status_.reset();
+  glyphColours_.reset();
   return 1;
 }
 
@@ -133,6 +120,7 @@ IDKOutputImage* CCPKSkiaOutputSystem::BeginDrawOnImage(int width, int height) {
   cairo_set_operator(canvas->cr, CAIRO_OPERATOR_OVER);
   stack_.push_back(std::move(canvas_));
   canvas_ = std::move(canvas);
+  UpdateLCDMode();
   return image;
 }
 
@@ -141,6 +129,7 @@ void CCPKSkiaOutputSystem::EndDrawOnImage() {
   cairo_surface_flush(canvas_->surface);
   canvas_ = std::move(stack_.back());
   stack_.pop_back();
+  UpdateLCDMode();
 }
 
 void CCPKSkiaOutputSystem::GetPixelPerInch(double& x, double& y) {
@@ -172,7 +161,12 @@ void CCPKSkiaOutputSystem::SetSmoothFlag(uint32_t flags) {
   GetCurBrush();
   pen_->Paint().flags = f;
   if (CDevicePaint* fill = brush_->FillPaint()) fill->flags = f;
+  UpdateLCDMode();
+}
+
+void CCPKSkiaOutputSystem::UpdateLCDMode() {
   lcdMode_ = DK_LCDMODE_GRAY;
+  uint32_t flags = smoothFlag_;
   if ((flags & DK_SMOOTH_TEXT) && stack_.empty() && targetFormat_ == DK_BITMAP_OPAQUE) {
     if (flags & DK_SMOOTH_LCD_RGB) {
       lcdMode_ = DK_LCDMODE_RGB;
@@ -349,17 +343,24 @@ IDKOutputRegion* CCPKSkiaOutputSystem::CreateRegion() { return new CSkiaOutputRe
 
 IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(int width, int height) {
   if (!CSkiaOutputImage::SizeAllowed(width, height)) return nullptr;
-  auto* image = new CSkiaOutputImage(width, height);
-  if (!image->Surface()) {
-    delete image;
-    return nullptr;
-  }
-  return image;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(width, height));
 }
 
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(__DK_BITMAPINFO*, void*) { return nullptr; }
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(IEosStream*) { return nullptr; }
-IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(const wchar_t*) { return nullptr; }
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(__DK_BITMAPINFO* info, void* pixels) {
+  if (!info || !pixels) return nullptr;
+  return KeepIfDecoded(
+      new CCPKSkiaOutputImage(info, static_cast<const unsigned char*>(pixels), false));
+}
+
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(IEosStream* stream) {
+  if (!stream) return nullptr;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(stream));
+}
+
+IDKOutputImage* CCPKSkiaOutputSystem::CreateImage(const wchar_t* path) {
+  if (!path) return nullptr;
+  return KeepIfDecoded(new CCPKSkiaOutputImage(path));
+}
 
 void CCPKSkiaOutputSystem::OutputImage(IDKOutputImage* image, const __DK_BOX& box, float opacity,
                                        const __DK_MATRIX* matrix) {
@@ -442,9 +443,3 @@ void CCPKSkiaOutputSystem::OutputTextPath(IDKOutputPath* path, bool fill, bool s
   fillPaint->flags = fillFlags;
 }
 
-void CCPKSkiaOutputSystem::OutputTextImgData(const __DK_BITMAPGRAY8&, double, double) {}
-void CCPKSkiaOutputSystem::OutputAxialShading(const __DK_ARSHADINGPARAMBASE&) {}
-void CCPKSkiaOutputSystem::OutputRadialShading(const __DK_RADIALSHADINGPARAM&) {}
-void CCPKSkiaOutputSystem::OutputTriShading(const __DK_TRISHADINGPARAM&) {}
-void CCPKSkiaOutputSystem::OutputPattern(IDKOutputImage*, double, double, const __DK_POS&,
-                                         const __DK_BOX&, C5_WRAPMODE, const __DK_MATRIX&) {}

@@ -1,7 +1,8 @@
 // CCPKSkiaOutputSystem: the output device drawing with cairo on a caller's bitmap of 32-bit
 // premultiplied pixels: page life cycle, the stack of canvases behind BeginDrawOnImage,
 // whole-pixel clips in six combine modes, smoothing and text gamma, the current pen and
-// brush, path filling and stroking, and image output snapped, scaled or rotated.
+// brush, path filling and stroking, image output snapped, scaled or rotated, decoded images,
+// glyph coverage blending (DeviceGlyphs.cpp), shadings and patterns (DeviceShadings.cpp).
 #pragma once
 #include "engine/page/device/CDevicePaint.h"
 #include "engine/page/device/CDevicePath.h"
@@ -58,7 +59,7 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   void ClipRect(__DK_BOX box, DK_COMBINEMODE_TYPE mode) override;
   IDKOutputRegion* CreateRegion() override;
   IDKOutputImage* CreateImage(int width, int height) override;
-  /// The decoding forms answer null until the image decoders join the device.
+  /// The decoding forms answer null when the data holds no image the decoders accept.
   IDKOutputImage* CreateImage(__DK_BITMAPINFO* info, void* pixels) override;
   IDKOutputImage* CreateImage(IEosStream* stream) override;
   IDKOutputImage* CreateImage(const wchar_t* path) override;
@@ -68,7 +69,10 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   void OutputImage(IDKOutputImage* image, const __DK_BOX& box, float opacity,
                    const __DK_MATRIX* matrix) override;
   bool PreferOutputTextAsPath() override { return printing_; }
-  /// Glyph blending, shadings and patterns are not drawn yet: these draw nothing.
+  /// Blends a coverage bitmap in the brush colour straight into the target's pixels: grey
+  /// at the rounded position, or sub-pixel (RGB or BGR) from x's third of a pixel. While
+  /// drawing on an image, sub-pixel coverage is blended as grey: the sub-pixel blend makes
+  /// pixels opaque, which a transparent layer must not get.
   void OutputTextImgData(const __DK_BITMAPGRAY8& glyph, double x, double y) override;
   void OutputTextPath(IDKOutputPath* path, bool fill, bool stroke) override;
   void OutputAxialShading(const __DK_ARSHADINGPARAMBASE& param) override;
@@ -82,6 +86,8 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   const CDevicePaint& ImagePaint() const { return imagePaint_; }
   /// Canvases put aside by BeginDrawOnImage.
   size_t CanvasDepth() const { return stack_.size(); }
+  /// Capacity of the sub-pixel glyph buffer, which only grows.
+  size_t SubpixelCapacity() const { return subpixel_.size(); }
 
  private:
   struct Canvas;
@@ -95,6 +101,14 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   void Combine(cairo_region_t* shape, DK_COMBINEMODE_TYPE mode);
   void DropCanvases();
   void DrawPath(const CDevicePath& path, const CDevicePaint& paint);
+  /// The LCD mode the smoothing flags give for the current target.
+  void UpdateLCDMode();
+  /// The glyph colour table for the current brush colour, rebuilt only when it changed.
+  const uint32_t* GlyphColours();
+  /// Calls blend(row, x0, x1, glyphX0, glyphRow) for each clipped run of the pixel rectangle
+  /// (x, y, w, h) on the current target.
+  template <typename Blend>
+  void ForEachClippedRun(long long x, long long y, long long w, long long h, Blend blend);
 
   int resolutionX_ = 0, resolutionY_ = 0;
   std::unique_ptr<Canvas> canvas_;
@@ -108,6 +122,9 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   std::unique_ptr<CSkiaOutputPen> pen_;
   std::unique_ptr<CSkiaOutputBrush> brush_;
   uint8_t gammaTable_[256];
+  std::unique_ptr<uint32_t[]> glyphColours_;
+  uint32_t glyphColour_ = 0;  // the brush colour the table was built for
+  std::vector<uint8_t> subpixel_;
   CDevicePaint imagePaint_;
   std::unique_ptr<__DK_RENDERINFOSTATUS> status_;
 };

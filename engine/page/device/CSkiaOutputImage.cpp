@@ -2,6 +2,9 @@
 // memory (flushed before, marked dirty after) so that cairo's caches stay right.
 #include "engine/page/device/CSkiaOutputImage.h"
 
+#include "engine/page/device/DeviceStreams.h"
+#include "engine/page/device/ImageDecoders.h"
+
 #include <cstring>
 
 bool CSkiaOutputImage::SizeAllowed(int width, int height) {
@@ -38,6 +41,42 @@ CSkiaOutputImage::CSkiaOutputImage(const CSkiaOutputImage& other) : IDKOutputIma
   cairo_surface_mark_dirty(copy.surface_);
   surface_ = copy.surface_;
   copy.surface_ = nullptr;
+}
+
+CSkiaOutputImage::CSkiaOutputImage(const __DK_BITMAPINFO* info, const unsigned char* data,
+                                   bool dct) {
+  if (!info || !data) return;
+  if (dct) {
+    SkDCTImageStream stream(info, data);
+    LoadImageFromSkStream(&stream);
+  } else {
+    SkBitmapInfoStream stream(info, data);
+    if (stream.Valid()) LoadImageFromSkStream(&stream);
+  }
+}
+
+bool CSkiaOutputImage::LoadImageFromSkStream(SkStreamBase* stream) {
+  if (!stream) return false;
+  DecodedBitmap bitmap;
+  return DecodeImage(*stream, false, bitmap) && Adopt(bitmap);
+}
+
+bool CSkiaOutputImage::Adopt(const DecodedBitmap& bitmap) {
+  CSkiaOutputImage fresh(bitmap.width, bitmap.height);
+  if (!fresh.surface_) return false;
+  size_t need = static_cast<size_t>(bitmap.width) * bitmap.height;
+  if ((bitmap.bitsPerPixel == 8 ? bitmap.indexes.size() : bitmap.pixels.size()) < need) return false;
+  if (bitmap.bitsPerPixel == 8 && bitmap.table.size() < 256) return false;
+  cairo_surface_flush(fresh.surface_);
+  unsigned char* base = cairo_image_surface_get_data(fresh.surface_);
+  int stride = cairo_image_surface_get_stride(fresh.surface_);
+  for (int y = 0; y < bitmap.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(base + static_cast<long long>(y) * stride);
+    for (int x = 0; x < bitmap.width; ++x) row[x] = bitmap.At(x, y);
+  }
+  cairo_surface_mark_dirty(fresh.surface_);
+  std::swap(surface_, fresh.surface_);
+  return true;
 }
 
 CSkiaOutputImage::~CSkiaOutputImage() {

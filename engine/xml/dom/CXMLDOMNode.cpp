@@ -2,6 +2,7 @@
 // before they reach the tree, so a saved document always reads back.
 #include "engine/xml/dom/CXMLDOMNode.h"
 
+#include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKValueText.h"
 
 #include <tinyxml.h>
@@ -22,22 +23,7 @@ std::string XMLDOMToUTF8(const wchar_t* text) {
   std::string out;
   if (!text) return out;
   for (const wchar_t* p = text; *p; ++p) {
-    uint32_t c = XMLDOMIsXMLChar(*p) ? static_cast<uint32_t>(*p) : 0x20;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    DKAppendUTF8(out, XMLDOMIsXMLChar(*p) ? static_cast<uint32_t>(*p) : 0x20);
   }
   return out;
 }
@@ -202,6 +188,7 @@ long CXMLDOMNode::SetText(const CUnicodeString& text, bool escape) {
 
 long CXMLDOMNode::SetAttribute(const CUnicodeString& name, const wchar_t* value) {
   if (!m_pNode) return XMLDOM_NONODE;
+  if (name.IsEmpty()) return XMLDOM_BADARG;  // would save as a document nobody can read
   TiXmlElement* e = AsElement(m_pNode);
   if (!e) return XMLDOM_FAILED;
   e->SetAttribute(Utf8(name).c_str(), XMLDOMToUTF8(value ? value : L"").c_str());

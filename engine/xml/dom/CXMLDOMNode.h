@@ -50,7 +50,8 @@ class CXMLDOMNode {
   /// escape mode the whole text is escaped (EscapeString) when it holds any of them, a line
   /// feed, a carriage return or a backslash.
   long SetText(const CUnicodeString& text, bool escape);
-  /// Characters XML cannot hold become spaces; a null value counts as empty.
+  /// Characters XML cannot hold become spaces; a null value counts as empty; 5 for an empty
+  /// name.
   long SetAttribute(const CUnicodeString& name, const wchar_t* value);
 
   /// Backslash doubled; line feed, carriage return and characters XML cannot hold as

@@ -3,6 +3,7 @@
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <cwctype>
+#include <new>
 
 namespace {
 
@@ -153,6 +154,48 @@ long CXPLTextDataWriter<std::vector<long>>::WriteData(void* target, __DK_VARIANT
   return 1;
 }
 
+// ---- Document model values
+
+template <>
+long CXPLTextDataWriter<CXPLContainerFile>::WriteData(void* target, __DK_VARIANT value) {
+  if (!IsText(value)) return 5;
+  *static_cast<CXPLContainerFile*>(target) = TextOf(value);
+  return 0;
+}
+
+template <>
+long CXPLTextDataWriter<CXPLPath::AnsiString>::WriteData(void* target, __DK_VARIANT value) {
+  if (!IsText(value)) return 5;
+  try {
+    *static_cast<CXPLPath::AnsiString*>(target) = TextOf(value);
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  return 0;
+}
+
+// Parsed into a temporary so that a failed text leaves the element's point as it was.
+template <>
+long CXPLTextDataWriter<CXPLPathStartData>::WriteData(void* target, __DK_VARIANT value) {
+  if (!IsText(value)) return 5;
+  __DK_POS pos;
+  if (!Str2Pos(TextOf(value), pos)) return 1;
+  static_cast<CXPLPathStartData*>(target)->SetStartPoint(pos);
+  return 0;
+}
+
+template <>
+long CXPLTextDataWriter<XPL_TEXTCODE::TextContent>::WriteData(void* target, __DK_VARIANT value) {
+  if (!IsText(value)) return 5;
+  static_cast<XPL_TEXTCODE::TextContent*>(target)->m_strText = TextOf(value);
+  return 0;
+}
+
+template <>
+long CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>::WriteData(void* target, __DK_VARIANT value) {
+  int& kerning = static_cast<XPL_TEXTCODE::KerningContent*>(target)->m_nKerning;
+  return CXPLIntEnumDataWriter<int>::ReadInt(value, kerning);
+}
 
 long CXPLIDListRecordDataWriter::WriteData(void* target, __DK_VARIANT value) {
   if (!IsText(value)) return 5;

@@ -3,6 +3,7 @@
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 
 #include <cwchar>
+#include <unordered_set>
 
 namespace {
 
@@ -64,6 +65,7 @@ long CXPLXMLNodeParser::ParseValue(__DK_VARIANT value, void* object, long noWrit
                                    long writerFailed, long memberFailed) {
   if (!m_pFactory) return 0;  // accepted and dropped
   void* target = m_pFactory->Create(object);
+  if (!target) return 5;  // no object to fill (none allocated, or no parent): never write through null
   long rc;
   if (!m_pWriter) {
     rc = noWriter;
@@ -329,4 +331,18 @@ CXPLNullXMLTextNodeParser* XPLNullTextNodeParser() {
 CXPLXMLElementParser* XPLMainVersionElementParser() {
   static CXPLXMLElementParser parser(L"__main", XPL_OCCUR_ONCE);
   return &parser;
+}
+
+long XPLCheckParserTree(const CXPLXMLElementParser* root) {
+  std::unordered_set<const CXPLXMLElementParser*> seen;
+  std::vector<const CXPLXMLElementParser*> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const CXPLXMLElementParser* e = pending.back();
+    pending.pop_back();
+    if (!seen.insert(e).second) continue;
+    if (e->NodeCount() > CXPLXMLElementParser::kMaxNodes) return XPLR_NODE_TOOMANY;
+    for (const CXPLXMLElementParser* child : e->Children()) pending.push_back(child);
+  }
+  return 0;
 }

@@ -122,12 +122,18 @@ class CXPLXMLAttributeParser : public CXPLXMLNodeParser {
   CXPLXMLAttributeParser(const wchar_t* name, int occurrence)
       : CXPLXMLNodeParser(name, occurrence) {}
   long OnAttribute(__DK_VARIANT value, void* object);
+  /// An optional value held by pointer (defined with the bindings, CXPLParserBindings.h).
+  template <typename P, typename T>
+  CXPLXMLAttributeParser* ParseAs(T* P::*member);
 };
 
 class CXPLXMLTextNodeParser : public CXPLXMLNodeParser {
  public:
   CXPLXMLTextNodeParser() : CXPLXMLNodeParser(nullptr, XPL_OCCUR_OPTIONAL) {}
   long OnText(__DK_VARIANT value, void* object);
+  /// Each run of text a new T in the element's list of its base B (CXPLParserBindings.h).
+  template <typename T, typename B, typename P>
+  CXPLXMLTextNodeParser* ParseAsVector(std::vector<B*>* P::*member);
 };
 
 class CXPLXMLElementParser : public CXPLXMLNodeParser {
@@ -145,6 +151,14 @@ class CXPLXMLElementParser : public CXPLXMLNodeParser {
   virtual CXPLXMLElementParser* AddChildElem(CXPLXMLElementParser* child);
   virtual CXPLXMLElementParser* AddAttribute(CXPLXMLAttributeParser* attribute);
   virtual CXPLXMLElementParser* AddTextNode(CXPLXMLTextNodeParser* textNode);
+  // Binding shortcuts, defined with the bindings (CXPLParserBindings.h): the element's text
+  // as an optional value held by pointer, or appended to a list of values or of new objects.
+  template <typename P, typename T>
+  CXPLXMLElementParser* ParseTextAs(T* P::*member);
+  template <typename T, typename P>
+  CXPLXMLElementParser* ParseTextAsVector(std::vector<T>* P::*member);
+  template <typename T, typename B, typename P>
+  CXPLXMLElementParser* ParseTextAsVector(std::vector<B*>* P::*member);
   void SetPreParseFunc(CXPLFuncPtr* hook);
   void SetPostParseFunc(CXPLFuncPtr* hook);
   bool HasTextNode() const { return m_pTextNode != nullptr || m_pWriter != nullptr; }
@@ -203,6 +217,10 @@ class CXPLNullXMLElementParser : public CXPLXMLElementParser {
   CXPLXMLElementParser* AddAttribute(CXPLXMLAttributeParser* attribute) override;
   CXPLXMLElementParser* AddTextNode(CXPLXMLTextNodeParser* textNode) override;
 };
+
+/// Walks a tree once (shared and self-referencing nodes included): 0, or XPLR_NODE_TOOMANY
+/// when an element holds more children and attributes than its seen-set has bits.
+long XPLCheckParserTree(const CXPLXMLElementParser* root);
 
 /// The shared null parsers and the "__main" element of the main entry's version tree; they
 /// live for the whole program.

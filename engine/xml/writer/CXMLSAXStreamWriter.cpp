@@ -16,24 +16,6 @@ namespace {
 
 long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
-void AppendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void AppendUTF16(std::string& out, uint32_t c) {
   auto unit = [&out](uint32_t u) {
     out += static_cast<char>(u & 0xFF);
@@ -129,7 +111,7 @@ long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
     if (utf16)
       AppendUTF16(bytes, c);
     else
-      AppendUTF8(bytes, c);
+      DKAppendUTF8(bytes, c);
   }
   return OutBytes(bytes.data(), bytes.size());
 }

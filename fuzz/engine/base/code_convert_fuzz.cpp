@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::memcpy(&c, bytes.data() + i, 4);
       wide += static_cast<wchar_t>(c % 0x110000);
     }
-    char* multi = WCharToChar(wide.c_str(), page);
+    char* multi = dk::WCharToChar(wide.c_str(), page);
     delete[] multi;
     char* utf8 = nullptr;
     if (WCharToUTF8(utf8, wide.c_str(), -1) >= 0) delete[] utf8;
@@ -39,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete[] whole;
     return 0;
   }
-  wchar_t* wide = CharToWChar(text, page);
+  wchar_t* wide = dk::CharToWChar(text, page);
   if (wide) {
-    char* back = WCharToChar(wide, page);
+    char* back = dk::WCharToChar(wide, page);
     delete[] back;
   }
   delete[] wide;

@@ -4,9 +4,16 @@
 #include "libs/business_model/content/qxbrowseritem.h"
 
 #include <sqlite3.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "libs/business_model/qxcontenttables.h"
 #include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 
@@ -52,9 +59,166 @@ void LogFailure(sqlite3* db, const char* what, const std::string& sql) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s %s failed.error:%s", what, sql.c_str(), sqlite3_errmsg(db));
 }
 
+void XmlText(const TiXmlElement* e, const char* name, char* dst, size_t size) {
+  qxcontent::CopyText(dst, size, e->Attribute(name));
+}
+
+// A count keeps its value when the attribute is missing or not a whole number.
+void XmlCount(const TiXmlElement* e, const char* name, int* value) {
+  const char* text = e->Attribute(name);
+  if (!text || !*text) return;
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (*end == '\0' && v >= INT32_MIN && v <= INT32_MAX) *value = static_cast<int>(v);
+}
+
+int XmlInt(const TiXmlElement* e, const char* name) {
+  int v = 0;
+  XmlCount(e, name, &v);
+  return v;
+}
+
 }  // namespace
 
-TBrowserItem::~TBrowserItem() = default;
+TBrowserItem::~TBrowserItem() {
+  if (m_pSession) m_pSession->Cancel();
+}
+
+TBrowserItem& TBrowserItem::operator=(const TiXmlElement* e) {
+  if (e) FillBase(e);
+  return *this;
+}
+
+void TBrowserItem::FillBase(const TiXmlElement* e) {
+  XmlText(e, "id", id, sizeof id);
+  XmlText(e, "flag", flag, sizeof flag);
+  XmlText(e, "title", title, sizeof title);
+  XmlText(e, "brief", brief, sizeof brief);
+  XmlText(e, "largeimage", largeimage, sizeof largeimage);
+  XmlText(e, "image", image, sizeof image);
+  XmlText(e, "thumbs", thumbs, sizeof thumbs);
+  XmlText(e, "type", type, sizeof type);
+  XmlCount(e, "coursewarecount", &coursewarecount);
+  XmlText(e, "url", url, sizeof url);
+  XmlText(e, "pubdate", pubdate, sizeof pubdate);
+  XmlCount(e, "vc", &vc);
+  XmlCount(e, "pv", &pv);
+  XmlCount(e, "commentcount", &commentcount);
+  enablecomment = XmlInt(e, "enablecomment") != 0;
+  enabledownload = XmlInt(e, "enabledownload") != 0;
+  enablerating = XmlInt(e, "enablerating") != 0;
+  XmlText(e, "description", description, sizeof description);
+  XmlText(e, "tag", tag, sizeof tag);
+  XmlText(e, "favoritedate", favoritedate, sizeof favoritedate);
+  mycompany = XmlInt(e, "mycompany") != 0;
+  israted = XmlInt(e, "israted") != 0;
+  model = XmlInt(e, "model");
+  XmlText(e, "markid", markid, sizeof markid);
+  XmlText(e, "markcontent", markcontent, sizeof markcontent);
+  XmlText(e, "markpicurl", markpicurl, sizeof markpicurl);
+}
+
+QXSession* TBrowserItem::Session() {
+  if (!m_pSession) m_pSession = std::make_unique<QXSession>(this);
+  return m_pSession.get();
+}
+
+bool TBrowserItem::Rating() { return SendRating(250); }
+bool TBrowserItem::RatingCourseinfo() { return SendRating(251); }
+
+bool TBrowserItem::SendRating(unsigned int no) {
+  if (id[0] == '\0' || Session()->IsRunning()) return false;
+  m_bRating = true;
+  // The whole id, encoded: a cut one would rate another item.
+  m_pSession->Command(no, QXString(("&" + QXGlobal::Param("id", id)).c_str()));
+  return true;
+}
+
+bool TBrowserItem::SendComment(const char* text, signed char enablesyncqa) {
+  return DoComment(text, enablesyncqa);
+}
+
+bool TBrowserItem::DoComment(const char* text, signed char enablesyncqa) {
+  (void)text;
+  (void)enablesyncqa;
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "wrong call!");
+  return false;
+}
+
+bool TBrowserItem::PostComment(const std::string& params, const char* text) {
+  if (Session()->IsRunning()) return false;
+  m_bRating = false;
+  QXList<FormData> form;
+  form.append(FormData("content", text, FormData::TYPE_TEXT));
+  m_pSession->CommandPost(241, params.c_str(), form, "");
+  return true;
+}
+
+void TBrowserItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  (void)no;
+  const bool rating = m_bRating;
+  m_bRating = false;
+  int result;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0) {
+    result = code == 711 ? RESULT_NO_NETWORK : code == 719 ? RESULT_OFFLINE : RESULT_TIMEOUT;
+  } else if (!root) {
+    result = RESULT_OTHER_COMMAND;
+  } else {
+    int replyNo = 0, err = 0;
+    root->QueryIntAttribute("no", &replyNo);
+    if (root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+      result = RESULT_OTHER_COMMAND;
+    } else if (err == 0 && replyNo == 241) {
+      Refresh();
+      ++commentcount;
+      Update();
+      if (m_pUpdateListener) m_pUpdateListener->OnUpdateDataFinish(m_pUserData, RESULT_OK);
+      return;
+    } else if (err == 0 && (replyNo == 250 || replyNo == 251)) {
+      int value = 0;
+      root->QueryIntAttribute("rating", &value);
+      Refresh();
+      if (!israted) {
+        israted = true;
+        ++pv;
+        Update();
+      }
+      if (m_pRatingListener) m_pRatingListener->OnRating(m_pUserData, value, RESULT_OK);
+      return;
+    } else if (err == 0) {
+      result = RESULT_OTHER_COMMAND;
+    } else {
+      result = err == -14 && replyNo == 250 ? -14 : RESULT_FAILED;
+    }
+  }
+  if (rating) {
+    if (m_pRatingListener) m_pRatingListener->OnRating(m_pUserData, 0, result);
+  } else if (m_pUpdateListener) {
+    m_pUpdateListener->OnUpdateDataFinish(m_pUserData, result);
+  }
+}
+
+bool TBrowserItem::Refresh() {
+  if (id[0] == '\0') return false;
+  sqlite3* db = qxcontent::OpenCourseAll();
+  if (!db) return false;
+  std::string sql = "SELECT " + qxcontent::RecordColumns("") + " FROM " + QXDBHelper::Quoted(kCourseAll) + " WHERE id = ?";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    LogFailure(db, "prepare", sql);
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  // The id is bound from a copy: fetchItem overwrites the field it points at.
+  std::string key = id;
+  BindText(stmt, 1, key.c_str());
+  int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_ROW) fetchItem(stmt);
+  else if (rc != SQLITE_DONE) LogFailure(db, "sqlite3_step", sql);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
 
 TBrowserItem& TBrowserItem::operator=(const TBrowserItem& other) {
   if (this != &other) static_cast<TBrowserFields&>(*this) = other;
@@ -63,7 +227,7 @@ TBrowserItem& TBrowserItem::operator=(const TBrowserItem& other) {
 
 void TBrowserItem::bindItem(sqlite3_stmt* stmt) const { BindBase(stmt); }
 
-void TBrowserItem::fetchItem(sqlite3_stmt* stmt) { FetchBase(stmt, sizeof pubdate); }
+void TBrowserItem::fetchItem(sqlite3_stmt* stmt) { FetchBase(stmt); }
 
 void TBrowserItem::BindBase(sqlite3_stmt* s) const {
   if (id[0] == '\0') QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "item has no id.");
@@ -95,7 +259,7 @@ void TBrowserItem::BindBase(sqlite3_stmt* s) const {
   BindText(s, kMarkPicUrl, markpicurl);
 }
 
-void TBrowserItem::FetchBase(sqlite3_stmt* s, size_t pubdateBytes) {
+void TBrowserItem::FetchBase(sqlite3_stmt* s) {
   ReadText(s, kId, id, sizeof id);
   ReadText(s, kFlag, flag, sizeof flag);
   ReadText(s, kTitle, title, sizeof title);
@@ -106,7 +270,7 @@ void TBrowserItem::FetchBase(sqlite3_stmt* s, size_t pubdateBytes) {
   ReadText(s, kType, type, sizeof type);
   coursewarecount = ReadInt(s, kCoursewareCount);
   ReadText(s, kUrl, url, sizeof url);
-  ReadText(s, kPubdate, pubdate, pubdateBytes);
+  ReadText(s, kPubdate, pubdate, sizeof pubdate);
   vc = ReadInt(s, kVc);
   pv = ReadInt(s, kPv);
   commentcount = ReadInt(s, kCommentCount);
@@ -161,6 +325,36 @@ TClassItem& TClassItem::operator=(const TBrowserItem& other) {
   return *this;
 }
 
+TClassItem& TClassItem::operator=(const TiXmlElement* e) {
+  if (!e) return *this;
+  FillBase(e);
+  XmlText(e, "specialtopic", specialtopic, sizeof specialtopic);
+  XmlText(e, "credit", credit, sizeof credit);
+  XmlCount(e, "studyduration", &studyduration);
+  double progress = 0;
+  const char* text = e->Attribute("studyprogress");
+  if (text) {
+    char* end = nullptr;
+    progress = std::strtod(text, &end);
+    if (end == text || !std::isfinite(progress)) progress = 0;
+  }
+  // Truncated toward zero, in range: 0.756 is 75.
+  double percent = std::trunc(progress * 100 + (progress >= 0 ? 1e-9 : -1e-9));
+  studyprogress = percent > INT32_MAX || percent < INT32_MIN ? 0 : static_cast<int>(percent);
+  XmlText(e, "laststudydate", laststudydate, sizeof laststudydate);
+  return *this;
+}
+
+bool TClassItem::DoComment(const char* text, signed char enablesyncqa) {
+  if (!text) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "send comment fail!");
+    return false;
+  }
+  std::string params = QXGlobal::Param("flag", flag) + "&" + QXGlobal::Param("id", id) +
+                       "&enablesyncqa=" + std::to_string(enablesyncqa);
+  return PostComment(params, text);
+}
+
 void TClassItem::bindItem(sqlite3_stmt* s) const {
   BindBase(s);
   BindText(s, kSpecialTopic, specialtopic);
@@ -171,7 +365,7 @@ void TClassItem::bindItem(sqlite3_stmt* s) const {
 }
 
 void TClassItem::fetchItem(sqlite3_stmt* s) {
-  FetchBase(s, sizeof pubdate);
+  FetchBase(s);
   ReadText(s, kSpecialTopic, specialtopic, sizeof specialtopic);
   ReadText(s, kCredit, credit, sizeof credit);
   studyduration = ReadInt(s, kStudyDuration);

@@ -1,10 +1,15 @@
 // Content records: TBrowserItem (any item), TClassItem (a course) and the row reader and
 // writers of "courseAll", the shared table that holds every record by id.
 #pragma once
+#include <memory>
 #include <string>
+
+#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/qxsession.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TiXmlElement;
 
 /// The data of a content record, in the order of its "courseAll" columns where it has one.
 /// Texts are fixed buffers of UTF-8, always NUL-terminated; every copy into them from outside
@@ -40,12 +45,17 @@ struct TBrowserFields {
 };
 
 /// The base content record. Lists hold records by pointer and delete them through this
-/// class. Main thread; records take no lock.
-class TBrowserItem : public TBrowserFields {
+/// class. A record also rates itself and sends comments on itself with a session of its own,
+/// which copies never share. Main thread; records take no lock.
+class TBrowserItem : public TBrowserFields, public IMNotifySession {
  public:
   TBrowserItem() = default;
-  TBrowserItem(const TBrowserItem& other) = default;
+  /// The data only: the copy starts with no session, listeners or user data.
+  TBrowserItem(const TBrowserItem& other) : TBrowserFields(other), IMNotifySession() {}
   virtual ~TBrowserItem();
+
+  /// The reply to the record's own rating or comment.
+  void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
 
   /// Copies every data field of the base record, isheaditem included. A derived record also
   /// copies its own fields when the source is of its kind, and leaves them otherwise.
@@ -58,15 +68,50 @@ class TBrowserItem : public TBrowserFields {
   /// qxcontent::RecordColumns), by position: a NULL text leaves its field, a NULL number
   /// gives 0.
   virtual void fetchItem(sqlite3_stmt* stmt);
+  /// Fills the record from an "item" element: a missing text empties its field, a missing or
+  /// non-numeric count keeps its value, a missing flag is 0. isheaditem is not touched.
+  virtual TBrowserItem& operator=(const TiXmlElement* element);
 
+  /// Rates a course (250) or a courseware item (251). False, sending nothing, while the
+  /// record's previous request is in flight or without an id.
+  bool Rating();
+  bool RatingCourseinfo();
+  /// A comment on the record; only courses and courseware items can take one.
+  bool SendComment(const char* text, signed char enablesyncqa);
+  void SetListener(IMUpdateDataListener* update, IMRatingListener* rating) {
+    m_pUpdateListener = update;
+    m_pRatingListener = rating;
+  }
+  void SetUserData(void* userData) { m_pUserData = userData; }
+  bool IsRunning() const { return m_pSession && m_pSession->IsRunning(); }
+
+  /// Reads the record's "courseAll" row over its fields. True also when there is none;
+  /// false without an id or database.
+  bool Refresh();
   /// Writes every column of the record to its "courseAll" row (found by id) in the user
   /// database. True when the statement completes, also when no row has the id; failures are
   /// logged and answered false.
   bool Update();
 
  protected:
+  virtual bool DoComment(const char* text, signed char enablesyncqa);
   void BindBase(sqlite3_stmt* stmt) const;
-  void FetchBase(sqlite3_stmt* stmt, size_t pubdateBytes);
+  void FetchBase(sqlite3_stmt* stmt);
+  void FillBase(const TiXmlElement* e);
+  QXSession* Session();
+  /// Posts a 241 with the text as the form field "content".
+  bool PostComment(const std::string& params, const char* text);
+
+ private:
+  bool SendRating(unsigned int no);
+
+  std::unique_ptr<QXSession> m_pSession;
+  IMRatingListener* m_pRatingListener = nullptr;
+  IMUpdateDataListener* m_pUpdateListener = nullptr;
+  void* m_pUserData = nullptr;
+  // The request in flight is a rating: its answer goes to the rating listener. Set and
+  // cleared per request, so a comment after a rating answers the update listener.
+  bool m_bRating = false;
 };
 
 struct TClassFields {
@@ -84,8 +129,12 @@ class TClassItem : public TBrowserItem, public TClassFields {
   TClassItem(const TClassItem& other) = default;
   TClassItem& operator=(const TClassItem& other);
   TClassItem& operator=(const TBrowserItem& other) override;
+  TClassItem& operator=(const TiXmlElement* element) override;
   void bindItem(sqlite3_stmt* stmt) const override;
   void fetchItem(sqlite3_stmt* stmt) override;
+
+ protected:
+  bool DoComment(const char* text, signed char enablesyncqa) override;
 };
 
 namespace qxcontent {

@@ -1,17 +1,25 @@
-// The tree arrives as nested "outline" elements. Each answer replaces the whole tree, in
-// memory and in the cache table, where every category is one row naming its parent's row,
-// so an offline start rebuilds the same tree in the same order.
+// The tree arrives as nested "outline" elements. Every category ever received is a row of
+// "category" (keeping the user's column choice across replies); "category_latest" keeps the
+// ids of the latest reply in reading order, so an offline start rebuilds the same tree.
 #include "libs/business_model/content/qxcategory.h"
 
 #include <sqlite3.h>
 #include <strings.h>
 #include <tinyxml.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
+#include <set>
 
 #include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
 
 namespace {
+
+const char kTable[] = "category";
+const char kLatest[] = "category_latest";
 
 std::string Cut(const char* text, size_t max) {
   std::string s = text ? text : "";
@@ -21,80 +29,189 @@ std::string Cut(const char* text, size_t max) {
   return s.substr(0, end);
 }
 
-std::unique_ptr<QXCategoryItem> ItemFrom(TiXmlElement* e) {
+sqlite3* UserDb() {
+  QXDBHelper* helper = QXDBHelper::GetInstance(1);
+  return helper ? helper->GetConnection() : nullptr;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  return stmt;
+}
+
+void Step(sqlite3* db, sqlite3_stmt* stmt, const std::string& sql) {
+  if (sqlite3_step(stmt) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+}
+
+void BindText(sqlite3_stmt* s, int i, const std::string& text) {
+  sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+// The statements of one reply, prepared once.
+struct Writer {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* put = nullptr;
+  sqlite3_stmt* order = nullptr;
+  std::string readSql, putSql, orderSql;
+
+  explicit Writer(sqlite3* d) : db(d) {
+    if (!db) return;
+    readSql = "SELECT subscribe FROM " + QXDBHelper::Quoted(kTable) + " where id=?";
+    putSql = "REPLACE INTO " + QXDBHelper::Quoted(kTable) +
+             "(id,topid,type,title,image,enablesubscription,itemcount,subscribe) VALUES (?,?,?,?,?,?,?,?)";
+    orderSql = "INSERT INTO " + QXDBHelper::Quoted(kLatest) + "(categoryid) VALUES (?)";
+    read = Prepare(db, readSql);
+    put = Prepare(db, putSql);
+    order = Prepare(db, orderSql);
+  }
+  ~Writer() {
+    sqlite3_finalize(read);
+    sqlite3_finalize(put);
+    sqlite3_finalize(order);
+  }
+  void Put(QXCategoryItem& it) {
+    if (read) {
+      sqlite3_reset(read);
+      BindText(read, 1, it.m_id);
+      // A column the user took out stays out when the tree comes again.
+      if (sqlite3_step(read) == SQLITE_ROW) it.m_subscribe = static_cast<signed char>(sqlite3_column_int(read, 0));
+    }
+    if (put) {
+      sqlite3_reset(put);
+      BindText(put, 1, it.m_id);
+      BindText(put, 2, it.m_topId);
+      BindText(put, 3, it.m_type);
+      BindText(put, 4, it.m_title);
+      BindText(put, 5, it.m_image);
+      sqlite3_bind_int(put, 6, it.m_enableSubscription ? 1 : 0);
+      sqlite3_bind_int(put, 7, it.m_itemCount);
+      sqlite3_bind_int(put, 8, it.m_subscribe);
+      Step(db, put, putSql);
+    }
+    if (order) {
+      sqlite3_reset(order);
+      BindText(order, 1, it.m_id);
+      Step(db, order, orderSql);
+    }
+  }
+};
+
+std::unique_ptr<QXCategoryItem> ItemFrom(TiXmlElement* e, const std::string& topId) {
   auto item = std::make_unique<QXCategoryItem>();
   item->m_id = Cut(e->Attribute("id"), QXCategoryItem::kMaxId);
   item->m_type = Cut(e->Attribute("type"), QXCategoryItem::kMaxType);
   item->m_title = Cut(e->Attribute("title"), QXCategoryItem::kMaxTitle);
   item->m_image = Cut(e->Attribute("image"), QXCategoryItem::kMaxImage);
+  item->m_topId = topId;
   const char* sub = e->Attribute("enablesubscription");
-  item->m_enableSubscription = sub && atoi(sub) != 0;
+  item->m_enableSubscription = sub && std::atoi(sub) != 0;
   const char* count = e->Attribute("itemcount");
-  item->m_itemCount = count ? atoi(count) : 0;
+  item->m_itemCount = count ? std::atoi(count) : 0;
   if (item->m_itemCount < 0) item->m_itemCount = 0;
+  if (item->m_enableSubscription && item->m_itemCount == 0) item->m_itemCount = 30;
   return item;
 }
 
-struct Writer {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  int next = 0;
-  int Put(const QXCategoryItem& it, int parent) {
-    int ord = next++;
-    if (!stmt) return ord;
-    sqlite3_reset(stmt);
-    sqlite3_bind_int(stmt, 1, ord);
-    sqlite3_bind_int(stmt, 2, parent);
-    sqlite3_bind_text(stmt, 3, it.m_id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 4, it.m_type.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 5, it.m_title.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 6, it.m_image.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(stmt, 7, it.m_enableSubscription ? 1 : 0);
-    sqlite3_bind_int(stmt, 8, it.m_itemCount);
-    sqlite3_step(stmt);
-    return ord;
-  }
-};
-
 // Reads the children of `parent` into `out`, depth first, writing each row as it goes.
-void ReadOutlines(TiXmlElement* parent, int depth, int parentOrd, Writer& w, int& budget,
+void ReadOutlines(TiXmlElement* parent, int depth, const std::string& topId, Writer& w, int& budget,
                   std::vector<std::unique_ptr<QXCategoryItem>>* out, QXCategoryItem* owner) {
   if (depth > QXCategory::kMaxDepth) return;
   for (TiXmlElement* e = parent->FirstChildElement("outline"); e && budget > 0;
        e = e->NextSiblingElement("outline")) {
     --budget;
-    std::unique_ptr<QXCategoryItem> item = ItemFrom(e);
-    int ord = w.Put(*item, parentOrd);
+    std::unique_ptr<QXCategoryItem> item = ItemFrom(e, topId);
+    w.Put(*item);
     QXCategoryItem* raw = item.get();
-    if (owner) {
-      owner->AddChild(std::move(item));
-    } else if (out) {
-      out->push_back(std::move(item));
-    }
-    ReadOutlines(e, depth + 1, ord, w, budget, nullptr, raw);
+    if (owner) owner->AddChild(std::move(item));
+    else out->push_back(std::move(item));
+    ReadOutlines(e, depth + 1, raw->m_id, w, budget, nullptr, raw);
   }
 }
-
-const char kTable[] = "category";
 
 }  // namespace
 
 // ---- QXCategoryItem
 
-int QXCategoryItem::FrontChildItemCount() const {
-  for (size_t i = 0; i < m_children.size(); ++i)
-    if (strcasecmp(m_children[i]->m_type.c_str(), "div") == 0) return static_cast<int>(i) + 1;
-  return ChildItemCount();
+int QXCategoryItem::ChildItemCount() const {
+  int n = 0;
+  for (const auto& c : m_children) n += c->m_subscription ? 1 : 0;
+  return n;
 }
 
 QXCategoryItem* QXCategoryItem::GetChildItem(int i) const {
-  if (i < 0 || i >= ChildItemCount()) return nullptr;
+  if (i < 0) return nullptr;
+  for (const auto& c : m_children)
+    if (c->m_subscription && i-- == 0) return c.get();
+  return nullptr;
+}
+
+int QXCategoryItem::FrontChildItemCount() const {
+  for (size_t i = 0; i < m_children.size(); ++i)
+    if (m_children[i]->m_type == "div") return static_cast<int>(i) + 1;
+  return AllChildItemCount();
+}
+
+QXCategoryItem* QXCategoryItem::GetAllChildItem(int i) const {
+  if (i < 0 || i >= AllChildItemCount()) return nullptr;
   return m_children[i].get();
 }
 
 void QXCategoryItem::RemoveChildItem(int i) {
-  if (i < 0 || i >= ChildItemCount()) return;
+  if (i < 0 || i >= AllChildItemCount()) return;
   m_children.erase(m_children.begin() + i);
+}
+
+int QXCategoryItem::GetSubscribeItemCount() const {
+  int n = 0;
+  for (const auto& c : m_children) n += c->m_subscribe == 0 ? 1 : 0;
+  return n;
+}
+
+const char* QXCategoryItem::GetSubscribeChildItem(int i) const {
+  if (i < 0) return nullptr;
+  for (const auto& c : m_children)
+    if (c->m_subscribe == 0 && i-- == 0) return c->m_id.c_str();
+  return nullptr;
+}
+
+int QXCategoryItem::GetPositionCourseItem() const {
+  for (size_t i = 0; i < m_children.size(); ++i)
+    if (m_children[i]->m_id == "9") return static_cast<int>(i);
+  return -1;
+}
+
+void QXCategoryItem::SetSubscribe(signed char flag) {
+  m_subscribe = flag;
+  sqlite3* db = UserDb();
+  if (!db) return;
+  std::string sql = "UPDATE " + QXDBHelper::Quoted(kTable) + " SET subscribe=? WHERE id=?";
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return;
+  }
+  sqlite3_bind_int(stmt, 1, flag);
+  BindText(stmt, 2, m_id);
+  if (sqlite3_step(stmt) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+}
+
+QXCategoryItem* QXCategoryItem::GetCategoryItem(const char* id) {
+  if (!id) return nullptr;
+  for (const auto& c : m_children) {
+    if (c->m_id == id) return c.get();
+    if (QXCategoryItem* hit = c->GetCategoryItem(id)) return hit;
+  }
+  return nullptr;
 }
 
 // ---- QXCategory
@@ -112,7 +229,20 @@ QXCategory::QXCategory() {
 bool QXCategory::UpdateData() {
   if (IsRunning()) return false;
   SetPaging(0);
+  SetTableName(kTable);
   return Request(kCommand, "");
+}
+
+void QXCategory::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code == 0 && root && !root->FirstChild()) {
+    // An empty tree is no answer: the last good one stays.
+    m_nLastType = m_nRequestType;
+    m_nRequestType = m_nFallbackType;
+    NotifyFinish(RESULT_FAILED);
+    return;
+  }
+  QXHandlerBase::OnSessionCmd(no, code, doc);
 }
 
 int QXCategory::TopItemCount() const { return static_cast<int>(m_top.size()); }
@@ -129,60 +259,132 @@ int QXCategory::FindTopIndex(const char* type) const {
   return found;
 }
 
+QXCategoryItem* QXCategory::GetCategoryItem(const char* topid, const char* id) const {
+  if (!topid || !id) return nullptr;
+  for (const auto& top : m_top) {
+    if (top->m_id != topid) continue;
+    if (QXCategoryItem* hit = top->GetCategoryItem(id)) return hit;
+  }
+  return nullptr;
+}
+
 bool QXCategory::DoCreate(sqlite3* db) {
-  std::string sql = "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(TableName()) +
-                    " (ord INTEGER PRIMARY KEY, parent INTEGER, id TEXT, type TEXT, title TEXT,"
-                    " image TEXT, enablesubscription INTEGER, itemcount INTEGER)";
-  return QXDBHelper::Exec(db, sql);
+  if (!db) return false;
+  // An older layout of "category" (rows by position and parent position) cannot hold the
+  // user's choices; it is only a cache, so it goes.
+  sqlite3_stmt* probe = nullptr;
+  if (sqlite3_prepare_v2(db, ("SELECT ord FROM " + QXDBHelper::Quoted(kTable) + " LIMIT 0").c_str(), -1, &probe,
+                         nullptr) == SQLITE_OK) {
+    sqlite3_finalize(probe);
+    QXDBHelper::Exec(db, "DROP TABLE " + QXDBHelper::Quoted(kTable));
+  } else {
+    sqlite3_finalize(probe);
+  }
+  return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(kTable) +
+                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,topid TEXT,type TEXT,title TEXT,"
+                                  "image TEXT,enablesubscription INTEGER,itemcount INTEGER,subscribe INTEGER)") &&
+         QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(kLatest) +
+                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,categoryid TEXT)");
 }
 
 int QXCategory::PutItems(TiXmlElement* root, sqlite3* db) {
   m_top.clear();
-  Writer w;
-  if (db) {
-    QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(TableName()));
-    std::string sql = "INSERT INTO " + QXDBHelper::Quoted(TableName()) +
-                      " (ord,parent,id,type,title,image,enablesubscription,itemcount)"
-                      " VALUES (?,?,?,?,?,?,?,?)";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &w.stmt, nullptr) != SQLITE_OK) w.stmt = nullptr;
+  {
+    Writer w(db);
+    int budget = kMaxCategories;
+    if (root) ReadOutlines(root, 1, "", w, budget, &m_top, nullptr);
   }
-  int budget = kMaxCategories;
-  if (root) ReadOutlines(root, 1, -1, w, budget, &m_top, nullptr);
-  if (w.stmt) sqlite3_finalize(w.stmt);
+  InitSubscription();
   return TopItemCount();
+}
+
+void QXCategory::InitSubscription() {
+  std::string dir;
+  if (!QXGlobal::TheOne()->GetKnownUserDir(&dir)) return;
+  std::string path = dir + "subscription.xml";
+  TiXmlDocument doc;
+  if (!doc.LoadFile(path.c_str(), TIXML_ENCODING_UTF8)) {
+    FILE* exists = std::fopen(path.c_str(), "rb");
+    if (exists) {
+      std::fclose(exists);
+      return;  // there but unreadable: ignored
+    }
+    TiXmlDocument fresh;
+    fresh.Parse("<?xml version=\"1.0\" encoding=\"utf-8\" ?><subscription/>", nullptr, TIXML_ENCODING_UTF8);
+    fresh.SaveFile(path.c_str());
+    return;
+  }
+  TiXmlElement* root = doc.RootElement();
+  if (!root) return;
+  for (TiXmlElement* e = root->FirstChildElement("outline"); e; e = e->NextSiblingElement("outline")) {
+    const char* topid = e->Attribute("topid");
+    const char* id = e->Attribute("id");
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "topid=%s, id=%s", topid ? topid : "", id ? id : "");
+    QXCategoryItem* item = GetCategoryItem(topid, id);
+    if (!item || !item->m_enableSubscription) continue;
+    int flag = 0;
+    e->QueryIntAttribute("subscription", &flag);
+    item->m_subscription = flag != 0 ? 1 : 0;
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "subscription=%d", flag);
+  }
 }
 
 bool QXCategory::DoGetCacheItems(sqlite3* db) {
   m_top.clear();
-  sqlite3_stmt* s = nullptr;
-  std::string sql = "SELECT ord,parent,id,type,title,image,enablesubscription,itemcount FROM " +
-                    QXDBHelper::Quoted(TableName()) + " ORDER BY ord";
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return false;
-  std::map<int, QXCategoryItem*> byOrd;
-  auto text = [s](int col) {
+  std::string sql = "SELECT main.id, main.topid, main.type, main.title, main.image, main.enablesubscription,"
+                    " main.itemcount, main.subscribe FROM " + QXDBHelper::Quoted(kLatest) +
+                    " AS sub LEFT JOIN " + QXDBHelper::Quoted(kTable) +
+                    " AS main ON sub.categoryid = main.id ORDER BY sub._id ASC";
+  sqlite3_stmt* s = Prepare(db, sql);
+  if (!s) return false;
+  auto text = [s](int col, size_t max) {
     const unsigned char* t = sqlite3_column_text(s, col);
-    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+    return Cut(t ? reinterpret_cast<const char*>(t) : "", max);
   };
-  while (sqlite3_step(s) == SQLITE_ROW) {
+  // Each id once, in the order of the latest reply.
+  std::vector<std::unique_ptr<QXCategoryItem>> flat;
+  std::map<std::string, size_t> byId;
+  while (sqlite3_step(s) == SQLITE_ROW && static_cast<int>(flat.size()) < kMaxCategories) {
+    if (sqlite3_column_type(s, 0) == SQLITE_NULL) continue;
     auto item = std::make_unique<QXCategoryItem>();
-    int ord = sqlite3_column_int(s, 0), parent = sqlite3_column_int(s, 1);
-    item->m_id = Cut(text(2).c_str(), QXCategoryItem::kMaxId);
-    item->m_type = Cut(text(3).c_str(), QXCategoryItem::kMaxType);
-    item->m_title = Cut(text(4).c_str(), QXCategoryItem::kMaxTitle);
-    item->m_image = Cut(text(5).c_str(), QXCategoryItem::kMaxImage);
-    item->m_enableSubscription = sqlite3_column_int(s, 6) != 0;
-    item->m_itemCount = sqlite3_column_int(s, 7);
-    QXCategoryItem* raw = item.get();
-    if (parent < 0) {
-      m_top.push_back(std::move(item));
-    } else {
-      auto p = byOrd.find(parent);
-      if (p == byOrd.end()) continue;  // an orphan row: its parent was not kept
-      p->second->AddChild(std::move(item));
-    }
-    byOrd[ord] = raw;
+    item->m_id = text(0, QXCategoryItem::kMaxId);
+    if (byId.count(item->m_id)) continue;
+    item->m_topId = text(1, QXCategoryItem::kMaxId);
+    item->m_type = text(2, QXCategoryItem::kMaxType);
+    item->m_title = text(3, QXCategoryItem::kMaxTitle);
+    item->m_image = text(4, QXCategoryItem::kMaxImage);
+    item->m_enableSubscription = sqlite3_column_int(s, 5) != 0;
+    item->m_itemCount = sqlite3_column_int(s, 6);
+    item->m_subscribe = static_cast<signed char>(sqlite3_column_int(s, 7));
+    byId[item->m_id] = flat.size();
+    flat.push_back(std::move(item));
   }
   sqlite3_finalize(s);
+  // A node joins the tree only when its parents lead up to a top category without meeting
+  // itself, within the depth a reply may have: cached rows may name any parent.
+  auto rooted = [&](size_t i) {
+    std::set<size_t> seen{i};
+    size_t at = i;
+    for (int depth = 1; depth <= kMaxDepth; ++depth) {
+      const std::string& up = flat[at]->m_topId;
+      if (up.empty()) return true;
+      auto p = byId.find(up);
+      if (p == byId.end() || !seen.insert(p->second).second) return false;
+      at = p->second;
+    }
+    return false;
+  };
+  std::vector<QXCategoryItem*> raw(flat.size());
+  std::vector<bool> keep(flat.size());
+  for (size_t i = 0; i < flat.size(); ++i) {
+    raw[i] = flat[i].get();
+    keep[i] = rooted(i);
+  }
+  for (size_t i = 0; i < flat.size(); ++i) {
+    if (!keep[i]) continue;
+    if (flat[i]->m_topId.empty()) m_top.push_back(std::move(flat[i]));
+    else raw[byId[raw[i]->m_topId]]->AddChild(std::move(flat[i]));
+  }
   return !m_top.empty();
 }
 
@@ -191,8 +393,10 @@ int QXCategory::ItemCount() { return TopItemCount(); }
 void QXCategory::ClearItems() { m_top.clear(); }
 
 void QXCategory::DoClear() {
-  QXHandlerBase::DoClear();
   m_top.clear();
+  sqlite3* db = CheckTable(kTable);
+  if (db && !QXDBHelper::Exec(db, "DELETE FROM " + QXDBHelper::Quoted(kLatest)))
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec DELETE FROM %s failed.error:%s", kLatest, sqlite3_errmsg(db));
 }
 
 void QXCategory::ResetForTesting() {

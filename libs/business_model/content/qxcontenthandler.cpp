@@ -3,7 +3,9 @@
 #include "libs/business_model/content/qxcontenthandler.h"
 
 #include <sqlite3.h>
+#include <tinyxml.h>
 
+#include <cstring>
 #include <memory>
 
 #include "libs/business_model/content/qxbrowseritem.h"
@@ -17,9 +19,10 @@ namespace {
 // Column of the join that repeats the handler table's own id, after the record's columns.
 constexpr int kSubId = qxcontent::kRecordColumns;
 
-std::unique_ptr<TBrowserItem> NewRecord(int model) {
-  if (model == 0) return std::make_unique<TClassItem>();
-  return std::make_unique<TCoursewareItem>();
+int ItemModel(const TiXmlElement* e) {
+  int model = 0;
+  if (e->QueryIntAttribute("model", &model) != TIXML_SUCCESS) model = 0;
+  return model;
 }
 
 void DeleteAll(QXList<TBrowserItem*>& list) {
@@ -31,7 +34,31 @@ void DeleteAll(QXList<TBrowserItem*>& list) {
 
 QXContenthandler::QXContenthandler() = default;
 
-QXContenthandler::~QXContenthandler() { DeleteRecords(); }
+QXContenthandler::~QXContenthandler() {
+  DeleteRecords();
+  m_pRatingListener = nullptr;
+}
+
+TBrowserItem* QXContenthandler::NewRecord(int model) {
+  if (model == 0) return new TClassItem();
+  return new TCoursewareItem();
+}
+
+int QXContenthandler::PutItems(TiXmlElement* root, sqlite3* db) {
+  // Lists without a table still keep their records; they need a signed-in user all the same.
+  if (!db) db = CheckTable();
+  auto put = [&](TiXmlElement* e, bool head) {
+    TBrowserItem* record = NewRecord(ItemModel(e));
+    record->isheaditem = head;
+    DoPutItem(e, db, record);
+  };
+  if (TiXmlElement* banner = root->FirstChildElement("largeimage"))
+    for (TiXmlElement* e = banner->FirstChildElement("item"); e; e = e->NextSiblingElement("item"))
+      put(e, true);
+  for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item"))
+    put(e, false);
+  return GetItemCount();
+}
 
 void QXContenthandler::DeleteRecords() {
   QXAutoLock lock(m_lock);
@@ -50,6 +77,54 @@ int QXContenthandler::GetItemModel(int i) {
   return m_items.at(i)->model;
 }
 
+int QXContenthandler::GetHeadItemModel(int i) {
+  QXAutoLock lock(m_lock);
+  if (i < 0 || i >= m_headItems.size()) return -1;
+  return m_headItems.at(i)->model;
+}
+
+bool QXContenthandler::GetHeadItem(int i, TBrowserItem*& out) {
+  if (!out) return false;
+  QXAutoLock lock(m_lock);
+  if (i < 0 || i >= m_headItems.size()) return false;
+  *out = *m_headItems.at(i);
+  return true;
+}
+
+bool QXContenthandler::DoRefresh(TBrowserItem*& item) {
+  if (!item) return false;
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size() && !found; ++i) {
+      if (std::strcmp(m_items.at(i)->id, item->id) != 0) continue;
+      *item = *m_items.at(i);
+      found = true;
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "DoRefresh %s success ", item->id);
+    }
+  }
+  sqlite3* db = qxcontent::OpenCourseAll();
+  if (!db) return false;
+  std::string key = item->id;
+  return qxcontent::ReadRecord(db, key.c_str(), *item) || found;
+}
+
+bool QXContenthandler::DoUpdate(TBrowserItem* const& item) {
+  if (!item) return false;
+  {
+    QXAutoLock lock(m_lock);
+    for (QXList<TBrowserItem*>* list : {&m_items, &m_headItems}) {
+      for (int i = 0; i < list->size(); ++i) {
+        if (std::strcmp(list->at(i)->id, item->id) != 0) continue;
+        *list->at(i) = *item;
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "DoRefresh %s success. title: %s  \n", item->id, item->title);
+        break;
+      }
+    }
+  }
+  return item->Update();
+}
+
 bool QXContenthandler::DoCreate(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
   return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(m_tableName) +
@@ -61,11 +136,11 @@ bool QXContenthandler::DoPutItem(TiXmlElement* element, sqlite3* db, TBrowserIte
   std::unique_ptr<TBrowserItem> record(item);
   item = nullptr;
   if (!record) return false;
-  if (element) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "content items from replies are not read here");
-    return false;
-  }
   if (!db) return false;
+  if (element) {
+    // The kind was chosen by "model"; a courseware keeps whatever non-zero value it gave.
+    *record = static_cast<const TiXmlElement*>(element);
+  }
   TBrowserItem* kept = record.release();
   item = kept;
   {
@@ -110,10 +185,11 @@ bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
   if (!m_bPaging || m_nPageNo == 1) DeleteRecords();
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    std::unique_ptr<TBrowserItem> record = NewRecord(sqlite3_column_int(stmt, qxcontent::kModelColumn));
+    bool bare = sqlite3_column_type(stmt, 1) == SQLITE_NULL;
+    if (bare && !m_bKeepBareIds) continue;
+    std::unique_ptr<TBrowserItem> record(NewRecord(sqlite3_column_int(stmt, qxcontent::kModelColumn)));
     record->fetchItem(stmt);
-    // An id whose record is gone still shows, so it can be seen and removed.
-    if (record->id[0] == '\0' && sqlite3_column_type(stmt, kSubId) != SQLITE_NULL)
+    if (bare && sqlite3_column_type(stmt, kSubId) != SQLITE_NULL)
       qxcontent::CopyText(record->id, sizeof record->id,
                           reinterpret_cast<const char*>(sqlite3_column_text(stmt, kSubId)));
     QXAutoLock lock(m_lock);

@@ -11,6 +11,7 @@ QXFavorites* QXFavorites::GetInstance() {
 }
 
 QXFavorites::QXFavorites() {
+  m_bKeepBareIds = true;
   SetTableName(kTable);
   SetPaging(0);
 }

@@ -1,7 +1,6 @@
 // The engine base's code conversion and the layout library's functions of the same names
-// link into one program and each call reaches its own: code page 2 is GBK only in the
-// layout library's numbering.
-#define DK_CODECONVERT_NO_GLOBAL_NAMES
+// compile side by side in one file, link into one program, and each call reaches its own:
+// code page 2 is GBK only in the layout library's numbering.
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "tests/engine/base/layout_codeconvert_standin.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,47 @@ TEST_F(DBHelperTest, UserDatabaseOnlyForAKnownUserAndFollowsTheUser) {
   EXPECT_EQ(QXDBHelper::GetInstance(1)->Path(), bob) << "another user gets his own file";
   QXGlobal::TheOne()->SetSessionID(QXString(""));
   EXPECT_EQ(OpenUser(), nullptr);
+}
+
+// An open connection is kept while nothing its path comes from has changed; any change must
+// still lead to the right file.
+TEST_F(DBHelperTest, AnOpenConnectionFollowsEverythingItsPathComesFrom) {
+  const std::string root = qx::DataRoot();
+  const std::string other = root + "/other root";
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    bool opens;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}, true},
+      {"another customer", [] { QXSettings::GetInstance()->SetCustomer("globex"); }, true},
+      {"another user", [] { QXSettings::GetInstance()->SetUserName("bob"); }, true},
+      {"another data root", [&] { qx::SetDataRoot(other); }, true},
+      {"offline without a session", [] {
+         QXGlobal::TheOne()->SetSessionID(QXString(""));
+         QXGlobal::TheOne()->SetOffline(1);
+       }, true},
+      {"signed out", [] { QXGlobal::TheOne()->SetSessionID(QXString("")); }, false},
+      {"no user name", [] { QXSettings::GetInstance()->SetUserName(""); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SignIn("alice");
+    ASSERT_NE(OpenUser(), nullptr);
+    row.change();
+    sqlite3* db = OpenUser();
+    if (row.opens) {
+      ASSERT_NE(db, nullptr);
+      EXPECT_EQ(QXDBHelper::GetInstance(1)->Path(), QXGlobal::TheOne()->GetUserDir().Utf8() + "local.db");
+      EXPECT_EQ(Column(db, "SELECT count(*) FROM cacheinfo"), Rows{"0"}) << "a usable database";
+    } else {
+      EXPECT_EQ(db, nullptr);
+      EXPECT_EQ(QXDBHelper::GetInstance(1)->Path(), "");
+    }
+    qx::SetDataRoot(root);
+    QXGlobal::TheOne()->SetOffline(0);
+  }
 }
 
 TEST_F(DBHelperTest, CacheInfoIsRecreatedOnEveryOpen) {

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,46 @@ TEST_F(HandlerTest, TypeOneAnswersFromCacheUpToTheValidityEdge) {
   ASSERT_TRUE(h.Request("21"));
   ASSERT_TRUE(Wait(3));
   EXPECT_EQ(server.RequestCount(), 2u) << "10,801 seconds old: asked again";
+}
+
+// Statements and made tables are kept between requests; whatever happened to the database
+// meanwhile, the next reply is stored and a type-1 request answers from it.
+TEST_F(HandlerTest, RepliesAreStoredWhateverHappenedToTheDatabaseMeanwhile) {
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"nothing", [] {}},
+      {"table dropped on the same connection",
+       [] { QXDBHelper::Exec(QXDBHelper::GetInstance(1)->GetConnection(), "DROP TABLE items_21"); }},
+      {"table dropped through another connection", [] {
+         sqlite3* other = nullptr;
+         ASSERT_EQ(sqlite3_open(QXDBHelper::GetInstance(1)->Path().c_str(), &other), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(other, "DROP TABLE items_21", nullptr, nullptr, nullptr), SQLITE_OK);
+         sqlite3_close(other);
+       }},
+      {"connection closed", [] { QXDBHelper::ResetForTesting(); }},
+  };
+  server.SetReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  size_t n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_TRUE(Wait(++n));
+    row.change();
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_TRUE(Wait(++n));
+    EXPECT_EQ(l.results.back(), 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM items_21"), "2");
+    EXPECT_EQ(CacheRows("items_21"), 1);
+    h.SetRequestType(1);
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_EQ(l.results.size(), ++n) << "answered at once from the cache";
+    EXPECT_EQ(l.results.back(), 0);
+    EXPECT_EQ(h.Ids(), (std::vector<std::string>{"a0", "a1"}));
+  }
+  EXPECT_EQ(server.RequestCount(), 2 * std::size(rows));
 }
 
 TEST_F(HandlerTest, AnotherQueryNeverAnswersFromThisCache) {
@@ -358,7 +399,9 @@ TEST_F(HandlerTest, EachRequestIsAnsweredOnceWhenTheListenerDropsOrAsksAgain) {
       } else {
         EXPECT_EQ(r.results, (std::vector<int>{c.first, c.second}));
         EXPECT_FALSE(r.list->IsRunning());
-        if (c.second == 0) EXPECT_EQ(r.list->Ids(), (std::vector<std::string>{"a0", "a1"}));
+        if (c.second == 0) {
+          EXPECT_EQ(r.list->Ids(), (std::vector<std::string>{"a0", "a1"}));
+        }
       }
       // Type 1 holds for one request only: asked again, the list goes to the server.
       size_t sent = !c.offline && c.type == 0 ? 1 : 0;

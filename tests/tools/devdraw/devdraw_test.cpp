@@ -183,4 +183,97 @@ TEST(Devdraw, RefusesBadScripts) {
   EXPECT_EQ(3, Devdraw({dir / "missing.dds", dir / "o.png"}, dir / "err").code);
 }
 
+TEST(Devdraw, FillsSceneMatchesGolden) {
+  qx::test::TempDir dir;
+  std::string out = dir / "fills.png";
+  std::string golden = qx::test::SourceDir() + "/tests/golden/devdraw_fills.png";
+  ToolRun r = Devdraw({qx::test::SourceDir() + "/tests/tools/devdraw/fills.dds", out}, dir / "err");
+  ASSERT_EQ(0, r.code) << r.err;
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    ASSERT_TRUE(qx::test::WriteFile(golden, qx::test::ReadFile(out)));
+  }
+  cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+  cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(got));
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(want)) << "missing golden " << golden;
+  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+  ASSERT_EQ(w, cairo_image_surface_get_width(want));
+  ASSERT_EQ(h, cairo_image_surface_get_height(want));
+  int differing = 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* a = cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got);
+    const unsigned char* b = cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want);
+    for (int x = 0; x < 4 * w; x += 4) {
+      for (int c = 0; c < 4; ++c) {
+        if (std::abs(a[x + c] - b[x + c]) > 40) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  EXPECT_LE(differing, w * h / 200) << "of " << w * h;
+  cairo_surface_destroy(got);
+  cairo_surface_destroy(want);
+}
+
+TEST(Devdraw, FillsImagesAndGlyphs) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int x, y;
+    uint32_t want;
+  };
+  const Case kCases[] = {
+      {"axial start colour", "page 20 4\naxial 10 0 20 0 FFFF0000 FF0000FF 3\n", 2, 1, 0xFFFF0000},
+      {"triangle corner", "page 12 12\ntri 0 0 FFFF0000 10 0 FF00FF00 0 10 FF0000FF\n", 5, 0,
+       0xFF7F7F00},
+      {"radial centre", "page 40 40\nradial 20 20 0 20 20 15 FFFF0000 FF0000FF 0\n", 20, 20,
+       0xFFFF0000},
+      {"grey glyph", "page 4 4\nbrush FF000000\nglyph 1 1 0 2 1 FF80\n", 2, 1, 0xFF7F7F7F},
+      {"sub-pixel glyph", "page 4 4\nsmooth 24\nbrush FF000000\nglyph 1 1 1 3 1 FF8000\n", 1,
+       1, 0xFF007FFF},
+      {"masked pattern cell",
+       "page 8 2\nbeginimage 2 1\nbrush FFFF0000\npath\nrect 0 0 2 1\nfill\nendimage\n"
+       "mask 2 1 1 80\npattern 0 0 0 0 0 0 8 2 0\n",
+       2, 0, 0xFFFF0000},
+      {"masked pattern cleared half", "page 8 2\nbeginimage 2 1\nbrush FFFF0000\npath\n"
+       "rect 0 0 2 1\nfill\nendimage\nmask 2 1 1 80\npattern 0 0 0 0 0 0 8 2 0\n",
+       3, 1, 0xFFFFFFFF},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    devdraw::Picture pic;
+    std::string error;
+    ASSERT_TRUE(devdraw::Play(c.script, pic, error)) << error;
+    EXPECT_EQ(c.want, pic.pixels[static_cast<size_t>(c.y) * pic.width + c.x]);
+  }
+  const Case kRefused[] = {
+      {"load needs permission", "page 4 4\nload /etc/hostname\n", 0, 0, 0},
+      {"glyph bytes must match its size", "page 4 4\nglyph 0 0 0 2 2 FF\n", 0, 0, 0},
+      {"pattern needs an image", "page 4 4\npattern 0 0 0 0 0 0 4 4 0\n", 0, 0, 0},
+  };
+  for (const Case& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    devdraw::Picture pic;
+    std::string error;
+    EXPECT_FALSE(devdraw::Play(c.script, pic, error));
+    EXPECT_EQ(0u, error.find("line 2: ")) << error;
+  }
+  // The program may load files.
+  qx::test::TempDir dir;
+  std::string png = dir / "cell.png", script = dir / "load.dds", out = dir / "out.png";
+  ASSERT_EQ(0, std::system(("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x00FF00:size=4x4 "
+                            "-frames:v 1 " + png).c_str()));
+  ASSERT_TRUE(qx::test::WriteFile(script, "page 8 8\nload " + png + "\nimage 0 0 4 4 1\n"));
+  EXPECT_EQ(0, Devdraw({script, out}, dir / "err").code);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(s));
+  auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  EXPECT_EQ(0xFF000000u, px[0] & 0xFFFF00FF);  // green through ffmpeg's YUV: 254 or 255
+  EXPECT_GE((px[0] >> 8) & 0xFF, 250u);
+  EXPECT_EQ(0xFFFFFFFFu, px[7 * 8 + 7]);
+  cairo_surface_destroy(s);
+}
+
 }  // namespace

@@ -139,6 +139,7 @@ TEST_F(CXMLDOMDocumentTest, AttributesAndChildren) {
   EXPECT_EQ(root.SetAttribute(L"b", L"x\fy\U00020000"), 0);
   EXPECT_EQ(root.GetAttributeByName(L"b", value), 0);
   EXPECT_STREQ(value.GetBuffer(), L"x y\U00020000");
+  EXPECT_EQ(root.SetAttribute(L"", L"v"), 5);
 
   CXMLDOMNode c, d, none;
   ASSERT_EQ(root.GetFirstElementChild(&c), 0);
@@ -207,6 +208,13 @@ TEST_F(CXMLDOMDocumentTest, OpeningInput) {
   CUnicodeString v;
   EXPECT_EQ(root.GetAttributeByName(L"v", v), 0);
   EXPECT_STREQ(v.GetBuffer(), L"\U00020000");
+}
+
+// Debian's TinyXML keeps the white space of a text but never a text of white space alone.
+TEST_F(CXMLDOMDocumentTest, WhiteSpaceInsideTextsIsKept) {
+  auto doc = Open("<r>\n  <a> x  y </a>\n</r>");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(SaveUTF8(*doc), "<r><a> x  y </a></r>");
 }
 
 TEST_F(CXMLDOMDocumentTest, UTF16Save) {

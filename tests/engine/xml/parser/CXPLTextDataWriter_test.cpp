@@ -1,7 +1,11 @@
 // Value writers: every keyword table (case, leading space, default), version and subset texts,
 // the typed-value matrix of the numeric writers, structured texts, id lists and layer types;
-// all the same under C.UTF-8, zh_CN.UTF-8 and de_DE.UTF-8 (a comma-decimal locale).
+// all the same under C.UTF-8, zh_CN.UTF-8 and de_DE.UTF-8 (a comma-decimal locale); the
+// writers of model values (file references, path data, text runs), alone and through the
+// bindings, a failed text leaving nothing behind.
 #include "engine/xml/parser/CXPLTextDataWriter.h"
+
+#include "engine/xml/parser/CXPLParserBindings.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +274,292 @@ TEST(CXPLTextDataWriter, StructuredTextsAndLists) {
     EXPECT_EQ(CXPLSubsetDataWriter().WriteData(&subset, __DK_VARIANT::Text(L"KTVF_P")), 0);
     EXPECT_EQ(subset, 2);
   });
+}
+
+}  // namespace
+
+// ---- Document model values: accepted kinds, texts that convert and texts that don't,
+// targets untouched on refusal; then behind the bindings the part trees use.
+
+namespace {
+
+const long kRefused = 5;
+
+TEST(CXPLTextDataWriter, ContainerFileLocation) {
+  struct Case {
+    const char* name;
+    __DK_VARIANT value;
+    long rc;
+    const wchar_t* location;
+  };
+  const Case kCases[] = {
+      {"relative location", __DK_VARIANT::Text(L"Res/image_3.png"), 0, L"Res/image_3.png"},
+      {"absolute location", __DK_VARIANT::Text(L"/Doc_0/Res/a.ttf"), 0, L"/Doc_0/Res/a.ttf"},
+      {"kept as written", __DK_VARIANT::Text(L" a b "), 0, L" a b "},
+      {"non-ASCII kept", __DK_VARIANT::Text(L"\u56fe/\U00020000.jpg"), 0, L"\u56fe/\U00020000.jpg"},
+      {"empty text clears", __DK_VARIANT::Text(L""), 0, L""},
+      {"null text clears", __DK_VARIANT::Text(nullptr), 0, L""},
+      {"integer refused", __DK_VARIANT::Int(3), kRefused, L"old"},
+      {"bool refused", __DK_VARIANT::Bool(true), kRefused, L"old"},
+      {"double refused", __DK_VARIANT::Double(1.5), kRefused, L"old"},
+      {"object refused", __DK_VARIANT::Object(nullptr), kRefused, L"old"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLContainerFile file;
+    file = L"old";
+    EXPECT_EQ(CXPLTextDataWriter<CXPLContainerFile>().WriteData(&file, c.value), c.rc);
+    EXPECT_EQ(std::wstring(file.GetLocation().GetBuffer()), c.location);
+  }
+}
+
+TEST(CXPLTextDataWriter, AbbreviatedPathData) {
+  struct Case {
+    const char* name;
+    __DK_VARIANT value;
+    long rc;
+    const char* bytes;  // null: empty
+  };
+  const Case kCases[] = {
+      {"path text", __DK_VARIANT::Text(L"M 10 10 L 20 20 C 1 2 3 4 5 6 B Z"), 0,
+       "M 10 10 L 20 20 C 1 2 3 4 5 6 B Z"},
+      // Only the low byte of each character is kept: the syntax is ASCII.
+      {"wide characters truncated", __DK_VARIANT::Text(L"M\u0141 \u00e9"), 0, "M\x41 \xe9"},
+      {"empty text leaves it empty", __DK_VARIANT::Text(L""), 0, nullptr},
+      {"null text leaves it empty", __DK_VARIANT::Text(nullptr), 0, nullptr},
+      {"integer refused", __DK_VARIANT::Int(1), kRefused, "old"},
+      {"double refused", __DK_VARIANT::Double(1), kRefused, "old"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPath::AnsiString text;
+    text = L"old";
+    EXPECT_EQ(CXPLTextDataWriter<CXPLPath::AnsiString>().WriteData(&text, c.value), c.rc);
+    if (c.bytes) {
+      ASSERT_NE(text.GetText(), nullptr);
+      EXPECT_STREQ(text.GetText(), c.bytes);
+    } else {
+      EXPECT_TRUE(text.IsEmpty());
+      EXPECT_EQ(text.GetText(), nullptr);
+    }
+  }
+}
+
+TEST(CXPLTextDataWriter, PathStartPoint) {
+  struct Case {
+    const char* name;
+    __DK_VARIANT value;
+    long rc;
+    double x, y;
+  };
+  // The point starts at (7, 8); a text that is not a point keeps it.
+  const Case kCases[] = {
+      {"point", __DK_VARIANT::Text(L"10.5 -20"), 0, 10.5, -20},
+      {"spaces around", __DK_VARIANT::Text(L"  1 2  "), 0, 1, 2},
+      {"one number", __DK_VARIANT::Text(L"1"), 1, 7, 8},
+      {"empty", __DK_VARIANT::Text(L""), 1, 7, 8},
+      {"words", __DK_VARIANT::Text(L"x y"), 1, 7, 8},
+      {"integer refused", __DK_VARIANT::Int(1), kRefused, 7, 8},
+      {"double refused", __DK_VARIANT::Double(1), kRefused, 7, 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPathStartData start;
+    start.SetStartPoint(__DK_POS{7, 8});
+    EXPECT_EQ(CXPLTextDataWriter<CXPLPathStartData>().WriteData(&start, c.value), c.rc);
+    EXPECT_EQ(start.GetStartPoint().x, c.x);
+    EXPECT_EQ(start.GetStartPoint().y, c.y);
+  }
+}
+
+TEST(CXPLTextDataWriter, TextRunPieces) {
+  struct TextCase {
+    const char* name;
+    __DK_VARIANT value;
+    long rc;
+    const wchar_t* text;
+  };
+  const TextCase kTexts[] = {
+      {"characters", __DK_VARIANT::Text(L"Hello, \u4e16\u754c"), 0, L"Hello, \u4e16\u754c"},
+      {"spaces kept", __DK_VARIANT::Text(L"  a  "), 0, L"  a  "},
+      {"beyond the BMP", __DK_VARIANT::Text(L"\U0001F600"), 0, L"\U0001F600"},
+      {"integer refused", __DK_VARIANT::Int(5), kRefused, L"old"},
+      {"bool refused", __DK_VARIANT::Bool(false), kRefused, L"old"},
+  };
+  for (const TextCase& c : kTexts) {
+    SCOPED_TRACE(c.name);
+    XPL_TEXTCODE::TextContent piece;
+    piece.m_strText = L"old";
+    EXPECT_EQ(CXPLTextDataWriter<XPL_TEXTCODE::TextContent>().WriteData(&piece, c.value), c.rc);
+    EXPECT_STREQ(piece.m_strText.GetBuffer(), c.text);
+  }
+
+  struct KerningCase {
+    const char* name;
+    __DK_VARIANT value;
+    long rc;
+    int kerning;
+  };
+  // Starts at 99; kerning texts never fail (no digits read 0).
+  const KerningCase kKernings[] = {
+      {"negative text", __DK_VARIANT::Text(L"-120"), 0, -120},
+      {"positive text", __DK_VARIANT::Text(L"+35"), 0, 35},
+      {"not a number", __DK_VARIANT::Text(L"wide"), 0, 0},
+      {"integer", __DK_VARIANT::Int(-7), 0, -7},
+      {"double refused", __DK_VARIANT::Double(2.5), kRefused, 99},
+      {"bool refused", __DK_VARIANT::Bool(true), kRefused, 99},
+  };
+  for (const KerningCase& c : kKernings) {
+    SCOPED_TRACE(c.name);
+    XPL_TEXTCODE::KerningContent piece;
+    piece.m_nKerning = 99;
+    EXPECT_EQ(CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>().WriteData(&piece, c.value), c.rc);
+    EXPECT_EQ(piece.m_nKerning, c.kerning);
+    EXPECT_TRUE(piece.IsKerning());
+  }
+}
+
+// ---- Behind the bindings: each piece is made by the node's factory, filled by the writer
+// and handed to the parent through its base, as a document's trees do.
+
+// One element with its own parser, started, given text and ended under parent.
+long ParseChild(CXPLXMLElementParser* parent, void* parentObject, const wchar_t* name,
+                __DK_VARIANT text, XPL_SEENSET& seen) {
+  CXPLXMLElementParser* child = nullptr;
+  void* object = nullptr;
+  parent->OnStartElement(name, parentObject, child, object, seen, nullptr);
+  if (!child) return -1;
+  long rc = child->OnTextNode(text, object, nullptr);
+  if (rc != 0) {
+    child->OnCleanUpResult(object);
+    return rc;
+  }
+  return parent->OnEndElement(name, parentObject, child, object, seen, nullptr);
+}
+
+struct TreeHolder {
+  explicit TreeHolder(CXPLXMLElementParser* root) : root(root) { root->AddRef(); }
+  ~TreeHolder() { CXPLXMLNodeParser::ReleaseRef(root); }
+  CXPLXMLElementParser* root;
+};
+
+TEST(CXPLTextDataWriter, TextCodeKeepsTextAndKerningInOrder) {
+  TreeHolder tree(new CXPLXMLElementParser(L"TextCode", XPL_OCCUR_ANY));
+  auto* text = new CXPLXMLTextNodeParser;
+  text->ParseAsVector<XPL_TEXTCODE::TextContent, XPL_TEXTCODE::MixedContent>(
+      &XPL_TEXTCODE::m_pContents);
+  auto* kerning = new CXPLXMLElementParser(L"Kerning", XPL_OCCUR_ANY);
+  kerning->ParseTextAsVector<XPL_TEXTCODE::KerningContent, XPL_TEXTCODE::MixedContent>(
+      &XPL_TEXTCODE::m_pContents);
+  tree.root->AddTextNode(text)->AddChildElem(kerning);
+
+  XPL_TEXTCODE code;
+  XPL_SEENSET seen = 0;
+  ASSERT_EQ(tree.root->OnTextNode(__DK_VARIANT::Text(L"AV"), &code, nullptr), 0);
+  ASSERT_EQ(ParseChild(tree.root, &code, L"Kerning", __DK_VARIANT::Text(L"-80"), seen), 0);
+  // A schema-compressed part may carry the kerning as an integer.
+  ASSERT_EQ(ParseChild(tree.root, &code, L"Kerning", __DK_VARIANT::Int(15), seen), 0);
+  ASSERT_EQ(tree.root->OnTextNode(__DK_VARIANT::Text(L"A"), &code, nullptr), 0);
+  // A kerning given as a real number is refused and leaves nothing in the run.
+  EXPECT_NE(ParseChild(tree.root, &code, L"Kerning", __DK_VARIANT::Double(1.5), seen), 0);
+
+  ASSERT_NE(code.m_pContents, nullptr);
+  const std::vector<XPL_TEXTCODE::MixedContent*>& pieces = *code.m_pContents;
+  ASSERT_EQ(pieces.size(), 4u);
+  struct Expect {
+    bool kerning;
+    const wchar_t* text;
+    int value;
+  };
+  const Expect kOrder[] = {{false, L"AV", 0}, {true, nullptr, -80}, {true, nullptr, 15},
+                           {false, L"A", 0}};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(pieces[i]->IsKerning(), kOrder[i].kerning);
+    if (kOrder[i].kerning)
+      EXPECT_EQ(static_cast<XPL_TEXTCODE::KerningContent*>(pieces[i])->m_nKerning, kOrder[i].value);
+    else
+      EXPECT_STREQ(static_cast<XPL_TEXTCODE::TextContent*>(pieces[i])->m_strText.GetBuffer(),
+                   kOrder[i].text);
+  }
+}
+
+TEST(CXPLTextDataWriter, PathElementsAndAbbreviatedData) {
+  TreeHolder tree(new CXPLXMLElementParser(L"Path", XPL_OCCUR_ANY));
+  auto* start = new CXPLXMLElementParser(L"Start", XPL_OCCUR_ANY);
+  start->ParseTextAsVector<CXPLPathStartData, CXPLPathData>(&CXPLPath::m_pPathData);
+  auto* data = new CXPLXMLElementParser(L"AbbreviatedData", XPL_OCCUR_OPTIONAL);
+  data->ParseTextAs(&CXPLPath::m_pAbbreviatedData);
+  tree.root->AddChildElem(start)->AddChildElem(data);
+
+  struct Case {
+    const char* name;
+    const wchar_t* startText;
+    bool stored;
+    double x, y;
+  };
+  const Case kCases[] = {
+      {"point", L"3 4", true, 3, 4},
+      {"not a point: dropped, not half-built", L"3", false, 0, 0},
+      {"negative point", L"-1.25 0", true, -1.25, 0},
+  };
+  CXPLPath path;
+  XPL_SEENSET seen = 0;
+  size_t expected = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long rc = ParseChild(tree.root, &path, L"Start", __DK_VARIANT::Text(c.startText), seen);
+    EXPECT_EQ(rc == 0, c.stored);
+    if (!c.stored) continue;
+    ++expected;
+    ASSERT_NE(path.m_pPathData, nullptr);
+    ASSERT_EQ(path.m_pPathData->size(), expected);
+    CXPLPathData* last = path.m_pPathData->back();
+    ASSERT_EQ(last->GetType(), CXPLPathStartData::kCommand);
+    EXPECT_EQ(static_cast<CXPLPathStartData*>(last)->GetStartPoint().x, c.x);
+    EXPECT_EQ(static_cast<CXPLPathStartData*>(last)->GetStartPoint().y, c.y);
+  }
+
+  ASSERT_EQ(ParseChild(tree.root, &path, L"AbbreviatedData", __DK_VARIANT::Text(L"M 0 0 L 1 1"),
+                       seen),
+            0);
+  ASSERT_NE(path.m_pAbbreviatedData, nullptr);
+  EXPECT_STREQ(path.m_pAbbreviatedData->GetText(), "M 0 0 L 1 1");
+}
+
+struct ColorSpace {
+  CXPLContainerFile* profile = nullptr;
+  ~ColorSpace() { delete profile; }
+};
+
+TEST(CXPLTextDataWriter, FileReferenceAttribute) {
+  struct Case {
+    const char* name;
+    __DK_VARIANT value;
+    bool stored;
+  };
+  const Case kCases[] = {
+      {"text", __DK_VARIANT::Text(L"Res/icc.icm"), true},
+      {"integer from a compressed part", __DK_VARIANT::Int(4), false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TreeHolder tree(new CXPLXMLElementParser(L"ColorSpace", XPL_OCCUR_ANY));
+    auto* profile = new CXPLXMLAttributeParser(L"Profile", XPL_OCCUR_OPTIONAL);
+    profile->ParseAs(&ColorSpace::profile);
+    tree.root->AddAttribute(profile);
+
+    ColorSpace space;
+    XPL_SEENSET seen = 0;
+    long rc = tree.root->OnAttribute(L"Profile", c.value, &space, seen, nullptr);
+    EXPECT_EQ(rc == 0, c.stored);
+    if (c.stored) {
+      ASSERT_NE(space.profile, nullptr);
+      EXPECT_STREQ(space.profile->GetLocation().GetBuffer(), L"Res/icc.icm");
+    } else {
+      EXPECT_EQ(space.profile, nullptr);
+    }
+  }
 }
 
 }  // namespace

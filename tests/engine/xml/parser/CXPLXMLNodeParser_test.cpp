@@ -476,7 +476,18 @@ TEST(CXPLXMLNodeParser, ThirtyThirdNodeIsRefusedWhenBuilt) {
     }
     EXPECT_EQ(thrown, XPLR_NODE_TOOMANY);
     EXPECT_EQ(element.NodeCount(), 32);
+    EXPECT_EQ(XPLCheckParserTree(&element), 0);  // what was kept fits
   }
+}
+
+TEST(CXPLXMLNodeParser, CheckTreeWalksSharedAndSelfLinks) {
+  CXPLXMLElementParser* tree = BuildTree();
+  auto* shared = new CXPLXMLElementParser(L"Shared", XPL_OCCUR_ANY);
+  shared->AddChildElem(shared);
+  tree->AddChildElem(shared);
+  EXPECT_EQ(XPLCheckParserTree(tree), 0);
+  EXPECT_EQ(XPLCheckParserTree(nullptr), 0);
+  delete tree;
 }
 
 }  // namespace

@@ -215,6 +215,18 @@ TEST(CXMLSAXStreamWriter, ByteExactForms) {
   }
 }
 
+TEST(CXMLSAXStreamWriter, RawDataFromAStream) {
+  CEosDynamicMemoryStream source;
+  ASSERT_EQ(source.Open(DK_OPENMODE_WRITE), 0);
+  ASSERT_EQ(source.WriteData(reinterpret_cast<const unsigned char*>("<x/>"), 4), 0);
+  source.Close();
+  EXPECT_EQ(Write([&](IEosXMLSAXWriter& w) {
+              Elem(w, L"e", [&] { EXPECT_EQ(w.WriteRawData(&source), 0); });
+            }),
+            "<e><x/></e>");
+  EXPECT_FALSE(source.IsOpen());
+}
+
 TEST(CXMLSAXStreamWriter, UTF16Output) {
   XMLSAXDocumentParam p;
   p.encoding = 1;

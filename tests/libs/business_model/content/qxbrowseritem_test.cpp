@@ -130,7 +130,7 @@ TEST_F(UserDbTest, RowsWrittenByNameAreReadIntoTheirFields) {
   EXPECT_STREQ(w.setid, "c2");
   EXPECT_TRUE(w.islearned);
   EXPECT_STREQ(w.downloadurl, "U");
-  EXPECT_STREQ(w.pubdate, "2014-05-06 12:34:56");  // a courseware keeps 19 bytes of its date
+  EXPECT_STREQ(w.pubdate, "2014-05-06 12:34:56.789");  // the whole date, as a course keeps it
   EXPECT_FALSE(qxcontent::ReadRecord(db, "none", w));
 }
 

@@ -3,6 +3,11 @@
 // in the cache, the offline answer rebuilt from the cache, and hostile trees bounded.
 #include "libs/business_model/content/qxcategory.h"
 
+#include <sqlite3.h>
+#include <tinyxml.h>
+
+#include <cstdio>
+
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
@@ -141,6 +146,158 @@ TEST_F(CategoryTest, HostileTreesAreBounded) {
   int depth = 0;
   for (QXCategoryItem* it = QXCategory::GetInstance()->GetTopItem(0); it; it = it->GetChildItem(0)) ++depth;
   EXPECT_EQ(QXCategory::kMaxDepth, depth);
+}
+
+class CategoryTreeTest : public CategoryTest {
+ protected:
+  QXCategory* Tree() { return QXCategory::GetInstance(); }
+  std::string UserFile(const char* name) {
+    std::string dir;
+    EXPECT_TRUE(QXGlobal::TheOne()->GetKnownUserDir(&dir));
+    return dir + name;
+  }
+  static bool Exec(const char* sql) {
+    return sqlite3_exec(QXDBHelper::GetInstance(1)->GetConnection(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+};
+
+TEST_F(CategoryTreeTest, ThreeLevelsWithTheirCounts) {
+  server_.SetVariant("200", "levels");
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));
+  QXCategory* c = Tree();
+  ASSERT_EQ(3, c->TopItemCount());
+  QXCategoryItem* course = c->GetTopItem(1);
+  struct Case { const char* name; const char* id; int itemcount; };
+  const Case kCases[] = {
+      {"given", "211", 7},
+      {"subscribable without count", "21", 30},
+      {"plain without count", "212", 0},
+      {"top given", "2", 5},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    QXCategoryItem* it = std::string(k.id) == "2" ? course : c->GetCategoryItem("2", k.id);
+    ASSERT_NE(nullptr, it);
+    EXPECT_EQ(k.itemcount, it->m_itemCount);
+  }
+  EXPECT_EQ(3, course->FrontChildItemCount()) << "the div is third";
+  EXPECT_EQ(3, c->GetTopItem(2)->FrontChildItemCount()) << "DIV is not div";
+  EXPECT_EQ(0, course->GetPositionCourseItem());
+  EXPECT_EQ(-1, c->GetTopItem(2)->GetPositionCourseItem());
+  EXPECT_EQ("21", c->GetCategoryItem("2", "211")->m_topId);
+  EXPECT_EQ(nullptr, c->GetCategoryItem("21", "211")) << "found from top categories only";
+  EXPECT_EQ(nullptr, c->GetCategoryItem(nullptr, "211"));
+}
+
+TEST_F(CategoryTreeTest, AColumnTakenOutStaysOutAndFailuresKeepTheTree) {
+  server_.SetVariant("200", "levels");
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));
+  QXCategoryItem* course = Tree()->GetTopItem(1);
+  ASSERT_EQ(5, course->GetSubscribeItemCount());
+  course->GetCategoryItem("21")->SetSubscribe(1);
+  ASSERT_EQ(0, Fetch(f));
+  course = Tree()->GetTopItem(1);
+  EXPECT_EQ(1, course->GetCategoryItem("21")->m_subscribe);
+  EXPECT_EQ(4, course->GetSubscribeItemCount());
+  EXPECT_STREQ("23", course->GetSubscribeChildItem(1));
+
+  struct Case { const char* name; std::string body; };
+  const Case kCases[] = {
+      {"errno -1", "<root no=\"200\" errno=\"-1\"/>"},
+      {"empty root", "<root no=\"200\" errno=\"0\"></root>"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    server_.SetReply("200", k.body);
+    EXPECT_EQ(-1, Fetch(f));
+    ASSERT_EQ(3, Tree()->TopItemCount());
+    EXPECT_EQ("课程", Tree()->GetTopItem(1)->m_title);
+  }
+}
+
+TEST_F(CategoryTreeTest, TheOverrideFileHidesNodes) {
+  server_.SetVariant("200", "levels");
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));  // makes the user folder and an empty override file
+  std::string path = UserFile("subscription.xml");
+  {
+    TiXmlDocument made;
+    ASSERT_TRUE(made.LoadFile(path.c_str()));
+    ASSERT_NE(nullptr, made.RootElement());
+    EXPECT_EQ(std::string("subscription"), made.RootElement()->Value());
+  }
+  FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(nullptr, out);
+  std::fputs("<?xml version=\"1.0\" encoding=\"utf-8\" ?><subscription>"
+             "<outline topid=\"2\" id=\"21\" subscription=\"0\"/>"
+             "<outline topid=\"2\" id=\"07\"/>"
+             "<outline topid=\"5\" id=\"53\" subscription=\"0\"/>"
+             "<outline topid=\"21\" id=\"211\" subscription=\"0\"/>"
+             "</subscription>", out);
+  std::fclose(out);
+  ASSERT_EQ(0, Fetch(f));
+  QXCategoryItem* course = Tree()->GetTopItem(1);
+  EXPECT_EQ(0, course->GetCategoryItem("21")->GetSubscription());
+  EXPECT_EQ(0, course->GetCategoryItem("07")->GetSubscription()) << "no attribute hides too";
+  EXPECT_EQ(1, Tree()->GetTopItem(2)->GetCategoryItem("53")->GetSubscription()) << "not subscribable";
+  EXPECT_EQ(1, course->GetCategoryItem("211")->GetSubscription()) << "topid must be a top category";
+  EXPECT_EQ(3, course->ChildItemCount());
+  EXPECT_EQ("9", course->GetChildItem(0)->m_id);
+  EXPECT_EQ("23", course->GetChildItem(1)->m_id);
+  EXPECT_EQ(nullptr, course->GetChildItem(3));
+  EXPECT_EQ(3, course->FrontChildItemCount());
+  EXPECT_EQ("21", course->GetAllChildItem(1)->m_id);
+  course->RemoveChildItem(1);  // by position in the full list, as FrontChildItemCount counts
+  EXPECT_EQ("23", course->GetAllChildItem(1)->m_id);
+}
+
+TEST_F(CategoryTreeTest, OfflineRebuildSkipsRowsThatCannotFormATree) {
+  server_.SetVariant("200", "levels");
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));
+  // Rows no reply could give: a node that is its own parent, a two-node cycle, a second
+  // order row for an id, and one under a parent that is not there.
+  ASSERT_TRUE(Exec("INSERT INTO category(id,topid,type,title) VALUES ('s','s','course','self'),"
+                   "('a','b','course','a'),('b','a','course','b'),('o','nowhere','course','o')"));
+  ASSERT_TRUE(Exec("INSERT INTO category_latest(categoryid) VALUES ('s'),('a'),('b'),('21'),('o'),('2')"));
+  QXGlobal::TheOne()->SetOffline(1);
+  ASSERT_EQ(0, Fetch(f));
+  QXCategory* c = Tree();
+  ASSERT_EQ(3, c->TopItemCount());
+  QXCategoryItem* course = c->GetTopItem(1);
+  EXPECT_EQ(5, course->AllChildItemCount()) << "21 once; \"07\" and \"7\" apart";
+  EXPECT_EQ("零七", course->GetCategoryItem("07")->m_title);
+  EXPECT_EQ("七", course->GetCategoryItem("7")->m_title);
+  EXPECT_EQ(2, course->GetCategoryItem("21")->AllChildItemCount());
+  EXPECT_EQ(nullptr, c->GetCategoryItem("2", "s"));
+  EXPECT_EQ(nullptr, c->GetCategoryItem("2", "a"));
+}
+
+TEST_F(CategoryTreeTest, AnOlderCacheLayoutIsReplaced) {
+  QXDBHelper::GetInstance(1);
+  ASSERT_TRUE(Exec("CREATE TABLE category (ord INTEGER PRIMARY KEY, parent INTEGER, id TEXT, type TEXT,"
+                   " title TEXT, image TEXT, enablesubscription INTEGER, itemcount INTEGER)"));
+  ASSERT_TRUE(Exec("INSERT INTO category VALUES (0,-1,'1','course','old','',0,0)"));
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));
+  EXPECT_EQ(6, Tree()->TopItemCount());
+  EXPECT_TRUE(Exec("SELECT subscribe, topid FROM category"));
+}
+
+TEST_F(CategoryTreeTest, AVeryDeepReplyRunsClean) {
+  std::string deep = "<root no=\"200\" errno=\"0\">";
+  for (int i = 0; i < 10000; ++i) deep += "<outline id=\"d" + std::to_string(i) + "\">";
+  for (int i = 0; i < 10000; ++i) deep += "</outline>";
+  deep += "</root>";
+  server_.SetReply("200", deep);
+  Finish f;
+  int r = Fetch(f);
+  EXPECT_NE(-100, r);
+  int depth = 0;
+  for (QXCategoryItem* it = Tree()->GetTopItem(0); it; it = it->GetAllChildItem(0)) ++depth;
+  EXPECT_LE(depth, QXCategory::kMaxDepth);
 }
 
 }  // namespace

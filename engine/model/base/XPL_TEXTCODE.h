@@ -1,0 +1,36 @@
+// XPL_TEXTCODE: one text run of a text unit as parsed: its characters and "Kerning" entries
+// interleaved in document order, kept until the run is laid out.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+
+#include <vector>
+
+struct XPL_TEXTCODE {
+  /// A piece of the run's content. The run holds pieces through this base, so each piece
+  /// class keeps it as its first base.
+  class MixedContent {
+   public:
+    virtual ~MixedContent() = default;
+    virtual bool IsKerning() const = 0;
+  };
+
+  class TextContent : public MixedContent {
+   public:
+    bool IsKerning() const override { return false; }
+    CUnicodeString m_strText;
+  };
+
+  /// A kerning entry, in thousandths of the font size.
+  class KerningContent : public MixedContent {
+   public:
+    bool IsKerning() const override { return true; }
+    int m_nKerning = 0;
+  };
+
+  XPL_TEXTCODE() = default;
+  XPL_TEXTCODE(const XPL_TEXTCODE&) = delete;
+  XPL_TEXTCODE& operator=(const XPL_TEXTCODE&) = delete;
+  ~XPL_TEXTCODE();
+
+  std::vector<MixedContent*>* m_pContents = nullptr;  // owned with its pieces, null until the first
+};

@@ -1,0 +1,347 @@
+// The context's operations are thin: each forwards to the container or the reader and turns a
+// generic failure into the code of its step. The reader of a part follows what the container
+// says it delivered, never what was asked for, so a part already decoded in the container's
+// cache goes to expat even when binary XML was requested.
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include "engine/base/IEosStream.h"
+#include "engine/xml/dom/CXMLDOMDocument.h"
+#include "engine/xml/parse/CXPLFontEngine.h"
+#include "engine/xml/parse/CXPLIDBase.h"
+#include "engine/xml/parse/CXPLRoadMap.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+std::atomic<XPLFontEngineMaker> g_fontEngineMaker{nullptr};
+std::atomic<const XPLSXCReaderMakers*> g_sxcMakers{nullptr};
+std::atomic<XPLParagraphChangedHook> g_paragraphChanged{nullptr};
+
+const wchar_t kPackageSchema[] = L"/__ECSEnv/01/Schema.bsg";
+constexpr size_t kChecksumBytes = 16;
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+}  // namespace
+
+CXPLParserContext::CXPLParserContext(const wchar_t* resourceFolder)
+    : m_strResourceFolder(resourceFolder) {}
+
+CXPLParserContext::~CXPLParserContext() {
+  delete m_pXMLParser;
+  delete m_pRoadMap;
+  UnInitFontEngine();
+  delete[] m_pSchemaChecksum;
+  delete m_pIDBase;
+}
+
+void CXPLParserContext::SetFontEngineMaker(XPLFontEngineMaker maker) { g_fontEngineMaker = maker; }
+void CXPLParserContext::SetSXCReaderMakers(const XPLSXCReaderMakers* makers) {
+  g_sxcMakers = makers;
+}
+void CXPLParserContext::SetParagraphChangedHook(XPLParagraphChangedHook hook) {
+  g_paragraphChanged = hook;
+}
+
+// ---- Set-up
+
+long CXPLParserContext::InitXMLParser() {
+  if (m_pXMLParser) return 0;
+  m_pXMLParser = new (std::nothrow) CEosXMLParser();
+  if (!m_pXMLParser) return 8;
+  CEosXMLParser::Initialize();
+  return 0;
+}
+
+long CXPLParserContext::UnInitXMLParser() {
+  delete m_pXMLParser;
+  m_pXMLParser = nullptr;
+  return 0;
+}
+
+long CXPLParserContext::InitRoadMap(IEosContainer* container) {
+  CXPLRoadMap* roadMap = new (std::nothrow) CXPLRoadMap(container);
+  if (!roadMap) return 8;
+  delete m_pRoadMap;
+  m_pRoadMap = roadMap;
+  m_pSourceContainer = container;
+  return 0;
+}
+
+long CXPLParserContext::UnInitRoadMap() {
+  delete m_pRoadMap;
+  m_pRoadMap = nullptr;
+  return 0;
+}
+
+long CXPLParserContext::InitFontEngine() {
+  if (m_pFontEngine) return 0;
+  XPLFontEngineMaker maker = g_fontEngineMaker.load();
+  if (!maker) return 3;
+  CXPLFontEngine* engine = maker();
+  if (!engine) return 8;
+  engine->m_pContext = this;
+  long rc = engine->InitFreeType();
+  if (rc != 0) {
+    delete engine;
+    return Site(rc, XPLR_CTX_FONTENGINE);
+  }
+  engine->InitCodeConverter(m_strResourceFolder.GetBuffer());
+  m_pFontEngine = engine;
+  return 0;
+}
+
+long CXPLParserContext::UnInitFontEngine() {
+  if (!m_pFontEngine) return 0;
+  m_pFontEngine->DoneFreeType();
+  delete m_pFontEngine;
+  m_pFontEngine = nullptr;
+  return 0;
+}
+
+void CXPLParserContext::SetKTVFVersionSpec(KTVF_VERSION version, KTVF_SUBSET subset) {
+  m_nVersion = version;
+  m_nSubset = subset;
+  if (m_pSourceContainer) m_pSourceContainer->SetSubsetAndVersion(subset, version);
+  m_pParserTrees = CXPLParserTreesMgr::GetParserTrees(version, subset);
+}
+
+void CXPLParserContext::SetDocUnit(double unit) {
+  // A NaN passes both tests and is kept, as the callers expect.
+  if (unit < 0 || (unit > -0.0001 && unit < 0.0001)) unit = kDefaultDocUnit;
+  m_dDocUnit = unit;
+  m_dPointFactor = kPointInMillimetres / unit;
+}
+
+void CXPLParserContext::SetStructureParagraphChanged() {
+  XPLParagraphChangedHook hook = g_paragraphChanged.load();
+  if (m_pStructureRoot && hook) hook(m_pStructureRoot);
+}
+
+// ---- Reading parts
+
+long CXPLParserContext::ExtractFile(const CUnicodeString& location, IEosStream*& stream,
+                                    bool plain) {
+  if (!m_pSourceContainer) return 1;
+  __DKDECORATIONINFO request;
+  request.code = DK_DECORATION_END;
+  return m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, plain);
+}
+
+long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
+                                            unsigned char*& buffer, long long& length,
+                                            bool direct) {
+  buffer = nullptr;
+  length = 0;
+  long rc = 0;
+  __DKDECORATIONINFO request;
+  request.code = DK_DECORATION_END;
+  if (direct) {
+    if (!m_pSourceContainer) return XPLR_CTX_MEMLENGTH;
+    long long size = 0;
+    rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), nullptr, size, 0, &request);
+    if (rc != 0) return Site(rc, XPLR_CTX_MEMLENGTH);
+    if (size < 0) return XPLR_CTX_MEMLENGTH;
+    buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
+    if (!buffer) return 8;
+    request.code = DK_DECORATION_END;
+    rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), buffer, size, 0, &request);
+    if (rc != 0) {
+      delete[] buffer;
+      buffer = nullptr;
+      return Site(rc, XPLR_CTX_MEMEXTRACT);
+    }
+    length = size;
+    return 0;
+  }
+  if (!m_pSourceContainer) return XPLR_CTX_MEMSTREAM;
+  IEosStream* stream = nullptr;
+  rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
+  if (rc != 0) return Site(rc, XPLR_CTX_MEMSTREAM);
+  if (!stream) return 8;
+  rc = stream->Open(1);
+  if (rc != 0) return Site(rc, XPLR_CTX_MEMOPEN);
+  rc = IEosStream::NewBufferForStreamData(stream, buffer, length);
+  stream->Close();
+  if (rc != 0) {
+    delete[] buffer;
+    buffer = nullptr;
+    length = 0;
+    return Site(rc, XPLR_CTX_MEMCOPY);
+  }
+  return 0;
+}
+
+IEosXMLSAXReader* CXPLParserContext::NewSXCReader(long& rc) {
+  rc = 0;
+  const XPLSXCReaderMakers* makers = g_sxcMakers.load();
+  if (!makers) {
+    rc = 3;  // no binary XML reader in this build
+    return nullptr;
+  }
+  try {
+    if (m_pSchemaChecksum) {
+      IEosXMLSAXReader* reader = makers->fromChecksum(m_pSchemaChecksum);
+      if (!reader) rc = 8;
+      return reader;
+    }
+    IEosXMLSAXReader* reader = nullptr;
+    IEosStream* schema = nullptr;
+    if (m_pSourceContainer->ExtractFile(kPackageSchema, schema, 0, nullptr, false) == 0) {
+      if (!schema) {
+        rc = XPLR_CTX_SCHEMASTREAM;
+        return nullptr;
+      }
+      long open = schema->Open(1);
+      if (open != 0) {
+        rc = Site(open, XPLR_CTX_SCHEMASTREAM);
+        return nullptr;
+      }
+      try {
+        reader = makers->fromSchemaStream(schema);
+      } catch (...) {
+        schema->Close();
+        throw;
+      }
+      schema->Close();
+    } else {
+      if (m_strSchemaFilePath.Length() == 0 &&
+          m_pSourceContainer->GetSchemaFilePath(m_strSchemaFilePath) != 0)
+        m_strSchemaFilePath = L"";
+      reader = makers->fromSchemaPath(m_strSchemaFilePath.GetBuffer());
+    }
+    if (!reader) {
+      rc = 8;
+      return nullptr;
+    }
+    const unsigned char* checksum = makers->schemaChecksum(reader);
+    unsigned char* copy = new (std::nothrow) unsigned char[kChecksumBytes];
+    if (!copy) {
+      delete reader;
+      rc = 8;
+      return nullptr;
+    }
+    if (checksum)
+      std::memcpy(copy, checksum, kChecksumBytes);
+    else
+      std::memset(copy, 0, kChecksumBytes);
+    m_pSchemaChecksum = copy;
+    return reader;
+  } catch (...) {
+    // The codec refuses a schema it cannot open by throwing; the part fails, not the process.
+    rc = XPLR_CTX_SXCSCHEMA;
+    return nullptr;
+  }
+}
+
+long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
+                                     CEosXMLSAXContentHandler* content,
+                                     CEosXMLSAXErrorHandler* error) {
+  if (!m_pSourceContainer) return 8;
+  IEosStream* stream = nullptr;
+  __DKDECORATIONINFO request;
+  request.code = DK_DECORATION_SXC;  // binary XML is read as it is stored
+  long rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
+  if (rc != 0) return Site(rc, XPLR_CTX_EXTRACT);
+  if (!stream) return XPLR_CTX_NOSTREAM;
+
+  std::unique_ptr<IEosXMLSAXReader> reader;
+  if (request.code == DK_DECORATION_SXC) {
+    reader.reset(NewSXCReader(rc));
+    if (!reader) return rc;
+  } else {
+    reader.reset(new (std::nothrow) CExpatSAXReader());
+    if (!reader) return 8;
+  }
+  reader->SetContentHandler(content);
+  reader->SetErrorHandler(error);
+  rc = stream->Open(1);
+  if (rc != 0) return Site(rc, XPLR_CTX_OPEN);
+  rc = reader->Parse(stream);
+  stream->Close();
+  if (rc != 0) {
+    m_logger.AddFatal(XPL_LOG_PARSEFAILED, nullptr);
+    return Site(rc, XPLR_CTX_PARSE);
+  }
+  return 0;
+}
+
+// ---- Writing parts
+
+long CXPLParserContext::ReplaceFile(const CUnicodeString& location, const unsigned char* data,
+                                    long long length, int decoration) {
+  IEosContainer* container = DestContainer();
+  if (!container || location.Length() == 0 || !data || length <= 0) return 1;
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = static_cast<unsigned>(decoration);
+  steps[1].code = DK_DECORATION_END;
+  return container->ReplaceFile(location.GetBuffer(), data, length, steps, 2, false);
+}
+
+long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
+                                    const CUnicodeString& filePath, int decoration) {
+  IEosContainer* container = DestContainer();
+  if (!container || location.Length() == 0 || filePath.Length() == 0) return 1;
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = static_cast<unsigned>(decoration);
+  steps[1].code = DK_DECORATION_END;
+  return container->ReplaceFile(location.GetBuffer(), filePath.GetBuffer(), steps, 2, false);
+}
+
+long CXPLParserContext::ReplaceFile(const CUnicodeString& location, IEosStream* stream,
+                                    int decoration) {
+  IEosContainer* container = DestContainer();
+  if (!container || location.Length() == 0 || !stream) return 1;
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = static_cast<unsigned>(decoration);
+  steps[1].code = DK_DECORATION_END;
+  return container->ReplaceFile(location.GetBuffer(), stream, steps, 2, false);
+}
+
+long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
+                                    const CXMLDOMDocument* document, int decoration) {
+  if (!DestContainer() || !document) return 1;
+  unsigned char* buffer = nullptr;
+  long length = 0;
+  if (!document->SaveXML(0, buffer, length)) {
+    CXMLDOMDocument::ReleaseBuffer(buffer);
+    return 1;
+  }
+  long rc = ReplaceFile(location, buffer, length, decoration);
+  CXMLDOMDocument::ReleaseBuffer(buffer);
+  return rc;
+}
+
+// ---- Ids
+
+CXPLIDBase* CXPLParserContext::InitBase(long maximum) {
+  if (m_pIDBase)
+    m_pIDBase->m_nMaxID = static_cast<int32_t>(maximum);
+  else
+    m_pIDBase = new (std::nothrow) CXPLIDBase(maximum);
+  return m_pIDBase;
+}
+
+long CXPLParserContext::GetMaxUnitID() const { return m_pIDBase ? m_pIDBase->m_nMaxID : 0; }
+
+long CXPLParserContext::AssignUnitID() {
+  if (!m_pIDBase) return 0;
+  return ++m_pIDBase->m_nMaxID;
+}
+
+long CXPLParserContext::AssignGraphicRefID() {
+  // Up to 1.0 graphic references take no unit ids: they count down from -1 until the writer
+  // turns them into real ids.
+  if (m_nVersion <= 0x100) return --m_nTempGRefID;
+  return AssignUnitID();
+}
+
+void CXPLParserContext::ResetTempGRefID() {
+  if (m_pIDBase) m_pIDBase->m_nMaxID -= m_nTempGRefID;
+  m_nTempGRefID = 0;
+}

@@ -1,0 +1,162 @@
+// CXPLParserContext: the working context of one open KTVF document while it is read and saved:
+// its package containers, version, subset and parser trees, the reader chosen per part, the
+// document unit, unit and temporary graphic-reference ids, the parse log and the set of
+// objects whose parts must be rewritten.
+//
+// Threads: no lock of its own. The container locks itself; the callers' document lock keeps
+// two parses (main thread, structure thread) from using the logger or the schema checksum at
+// once.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/storage/IEosContainer.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
+#include "engine/xml/parser/CXPLParserLogger.h"
+#include "engine/xml/sax/IEosXMLSAXReader.h"
+
+#include <cstdint>
+#include <set>
+
+class CEosXMLParser;
+class CXMLDOMDocument;
+class CXPLFontEngine;
+typedef CXPLFontEngine* (*XPLFontEngineMaker)();
+class CXPLIDBase;
+class CXPLObject;
+class CXPLRoadMap;
+class CXPLStructureRoot;
+class IEosStream;
+
+// Site codes of the context (module 2105): each replaces a generic failure 1 at its step.
+enum : long {
+  XPLR_CTX_FONTENGINE = 21050126,
+  XPLR_CTX_MEMLENGTH = 21050316,
+  XPLR_CTX_MEMEXTRACT = 21050319,
+  XPLR_CTX_MEMSTREAM = 21050323,
+  XPLR_CTX_MEMOPEN = 21050325,
+  XPLR_CTX_MEMCOPY = 21050326,
+  XPLR_CTX_EXTRACT = 21050368,
+  XPLR_CTX_NOSTREAM = 21050369,
+  XPLR_CTX_SCHEMASTREAM = 21050387,
+  XPLR_CTX_SXCSCHEMA = 21050390,  // the binary schema could not be loaded
+  XPLR_CTX_OPEN = 21050437,
+  XPLR_CTX_PARSE = 21050442,
+};
+
+/// The binary XML reader as the SXC layer provides it (registered once at start-up). A maker
+/// may throw when its schema cannot be loaded; the context reports that as
+/// XPLR_CTX_SXCSCHEMA.
+struct XPLSXCReaderMakers {
+  IEosXMLSAXReader* (*fromChecksum)(const unsigned char* checksum);  // 16 bytes
+  IEosXMLSAXReader* (*fromSchemaStream)(IEosStream* schema);          // open for reading
+  IEosXMLSAXReader* (*fromSchemaPath)(const wchar_t* path);
+  const unsigned char* (*schemaChecksum)(IEosXMLSAXReader* reader);  // 16 bytes
+};
+
+/// Tells the flow structure that a paragraph changed (registered by the structure layer).
+typedef void (*XPLParagraphChangedHook)(CXPLStructureRoot* root);
+
+class CXPLParserContext {
+ public:
+  static constexpr double kDefaultDocUnit = 0.1;       // millimetres
+  static constexpr double kPointInMillimetres = 0.35277777777777775;
+
+  explicit CXPLParserContext(const wchar_t* resourceFolder);
+  ~CXPLParserContext();
+  CXPLParserContext(const CXPLParserContext&) = delete;
+  CXPLParserContext& operator=(const CXPLParserContext&) = delete;
+
+  // Set-up. Each 0, or 8 when an object cannot be allocated.
+  long InitXMLParser();
+  long UnInitXMLParser();
+  long InitRoadMap(IEosContainer* container);
+  long UnInitRoadMap();
+  /// 0 at once when one exists; 3 when no font layer has registered its engine.
+  long InitFontEngine();
+  long UnInitFontEngine();
+  void SetKTVFVersionSpec(KTVF_VERSION version, KTVF_SUBSET subset);
+  void SetDocUnit(double unit);
+  double FontSize2DocUnit(double points) const { return points * m_dPointFactor; }
+
+  static void SetFontEngineMaker(XPLFontEngineMaker maker);
+  static void SetSXCReaderMakers(const XPLSXCReaderMakers* makers);
+  static void SetParagraphChangedHook(XPLParagraphChangedHook hook);
+
+  // Containers and flags.
+  bool IsSaveAs() const { return m_pDestContainer != nullptr; }
+  IEosContainer* DestContainer() const {
+    return m_pDestContainer ? m_pDestContainer : m_pSourceContainer;
+  }
+  void SetDestContainer(IEosContainer* container) { m_pDestContainer = container; }
+  IEosContainer* SourceContainer() const { return m_pSourceContainer; }
+  void SetForceSave(bool force) { m_bForceSave = force; }
+  bool IsForceSave() const { return m_bForceSave; }
+  void SetVerify(bool verify) { m_bVerify = verify; }
+  bool IsVerify() const { return m_bVerify; }
+  void SetStructureRoot(CXPLStructureRoot* root) { m_pStructureRoot = root; }
+  void SetStructureParagraphChanged();
+
+  // Reading parts. Streams are the container's: opened, read and closed, never deleted.
+  long ExtractFile(const CUnicodeString& location, IEosStream*& stream, bool plain);
+  /// A new[] copy of the whole decoded part; on failure null and 0.
+  long ExtractFileToMemory(const CUnicodeString& location, unsigned char*& buffer,
+                           long long& length, bool direct);
+  /// Reads one part through the reader its stored form needs.
+  long ParseXMLFile(const CUnicodeString& location, CEosXMLSAXContentHandler* content,
+                    CEosXMLSAXErrorHandler* error);
+
+  // Writing parts into DestContainer(); 1 when there is none or the input is empty.
+  long ReplaceFile(const CUnicodeString& location, const unsigned char* data, long long length,
+                   int decoration);
+  long ReplaceFile(const CUnicodeString& location, const CUnicodeString& filePath, int decoration);
+  long ReplaceFile(const CUnicodeString& location, IEosStream* stream, int decoration);
+  long ReplaceFile(const CUnicodeString& location, const CXMLDOMDocument* document,
+                   int decoration);
+
+  // Ids.
+  CXPLIDBase* InitBase(long maximum);
+  void SetMaxUnitID(long maximum) { InitBase(maximum); }
+  long GetMaxUnitID() const;
+  long AssignUnitID();
+  long AssignGraphicRefID();
+  void ResetTempGRefID();
+
+  // Objects whose parts must be rewritten, by identity.
+  void RegisterChangedLoc(CXPLObject* object) { m_setChangedLocs.insert(object); }
+  void UnregisterChangedLoc(CXPLObject* object) { m_setChangedLocs.erase(object); }
+  const std::set<CXPLObject*>& ChangedLocs() const { return m_setChangedLocs; }
+
+  KTVF_VERSION Version() const { return m_nVersion; }
+  KTVF_SUBSET Subset() const { return m_nSubset; }
+  CXPLParserTrees* ParserTrees() const { return m_pParserTrees; }
+  double DocUnit() const { return m_dDocUnit; }
+  double PointFactor() const { return m_dPointFactor; }
+  CXPLParserLogger& Logger() { return m_logger; }
+  CXPLFontEngine* FontEngine() const { return m_pFontEngine; }
+  CXPLRoadMap* RoadMap() const { return m_pRoadMap; }
+  const unsigned char* SchemaChecksum() const { return m_pSchemaChecksum; }
+
+ private:
+  // The reader for a part whose stream holds binary XML; rc says why there is none.
+  IEosXMLSAXReader* NewSXCReader(long& rc);
+
+  CUnicodeString m_strResourceFolder;
+  CUnicodeString m_strSchemaFilePath;
+  unsigned char* m_pSchemaChecksum = nullptr;  // 16 bytes, new[]
+  IEosContainer* m_pSourceContainer = nullptr;
+  IEosContainer* m_pDestContainer = nullptr;
+  CXPLRoadMap* m_pRoadMap = nullptr;
+  bool m_bForceSave = false;
+  bool m_bVerify = false;
+  CEosXMLParser* m_pXMLParser = nullptr;
+  CXPLFontEngine* m_pFontEngine = nullptr;
+  double m_dDocUnit = kDefaultDocUnit;
+  double m_dPointFactor = kPointInMillimetres / kDefaultDocUnit;
+  CXPLStructureRoot* m_pStructureRoot = nullptr;
+  KTVF_VERSION m_nVersion = 0x102;
+  KTVF_SUBSET m_nSubset = 16;
+  CXPLParserTrees* m_pParserTrees = nullptr;
+  CXPLParserLogger m_logger;
+  int32_t m_nTempGRefID = 0;
+  CXPLIDBase* m_pIDBase = nullptr;
+  std::set<CXPLObject*> m_setChangedLocs;
+};

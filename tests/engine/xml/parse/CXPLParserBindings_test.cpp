@@ -1,0 +1,110 @@
+// The bindings on their own and through an element: who owns an object after a parse or a
+// failure, lists created at their first item, hooks on null objects, the shortcuts.
+#include "engine/xml/parser/CXPLParserBindings.h"
+
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Item {
+  double* scale = nullptr;                  // optional attribute held by pointer
+  std::vector<long>* refs = nullptr;        // list by value
+  std::vector<CUnicodeString>* names = nullptr;
+  long Post(Item* parent) { return parent ? 0 : 3; }
+  ~Item() {
+    delete scale;
+    delete refs;
+    delete names;
+  }
+};
+
+TEST(CXPLParserBindings, Writers) {
+  Item item;
+  double* value = new double(2.5);
+  CXPLMemberVarDataWriter<Item, double> member(&Item::scale);
+  EXPECT_EQ(member.WriteData(nullptr, __DK_VARIANT::Object(value)), 5);
+  EXPECT_EQ(member.WriteData(&item, __DK_VARIANT::Object(value)), 0);
+  EXPECT_EQ(item.scale, value);  // the parent owns it now
+
+  CXPLMemPtrVectorDataWriter<Item, long> list(&Item::refs);
+  long id = 4;
+  EXPECT_EQ(list.WriteData(nullptr, __DK_VARIANT::Object(&id)), 5);
+  EXPECT_EQ(item.refs, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.WriteData(&item, __DK_VARIANT::Object(&id)), 0);
+  ASSERT_NE(item.refs, nullptr);
+  EXPECT_EQ(item.refs->size(), 3u);
+}
+
+TEST(CXPLParserBindings, Factories) {
+  CXPLNewObjectFactory<Item> make;
+  void* object = make.Create(nullptr);
+  ASSERT_NE(object, nullptr);
+  make.CleanUp(object);
+  EXPECT_EQ(object, nullptr);
+
+  CXPLTempObjectFactory<long> temp;
+  void* carrier = temp.Create(nullptr);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(*static_cast<long*>(carrier), 0);
+  temp.Release(carrier);  // the value was copied: the carrier goes either way
+  EXPECT_EQ(carrier, nullptr);
+
+  Item item;
+  CXPLMemberVarFactory<Item, double*> in(&Item::scale);
+  EXPECT_EQ(in.Create(&item), static_cast<void*>(&item.scale));
+  EXPECT_EQ(in.Create(nullptr), nullptr);
+}
+
+TEST(CXPLParserBindings, HookOnNullObject) {
+  CXPLMemberFuncPtr<Item, Item> hook(&Item::Post);
+  Item item, parent;
+  EXPECT_EQ(hook.Execute(nullptr, &parent), 1);
+  EXPECT_EQ(hook.Execute(&item, &parent), 0);
+  EXPECT_EQ(hook.Execute(&item, nullptr), 3);
+}
+
+TEST(CXPLParserBindings, ShortcutsThroughAParse) {
+  CXPLXMLElementParser* root = new CXPLXMLElementParser(L"Item", XPL_OCCUR_ONCE);
+  root->AddRef();
+  auto* scale = new CXPLXMLAttributeParser(L"Scale", XPL_OCCUR_OPTIONAL);
+  root->AddAttribute(scale->ParseAs(&Item::scale));
+  auto* ref = new CXPLXMLElementParser(L"Ref", XPL_OCCUR_ANY);
+  root->AddChildElem(ref->ParseTextAsVector(&Item::refs));
+  auto* name = new CXPLXMLElementParser(L"Name", XPL_OCCUR_ANY);
+  root->AddChildElem(name->ParseTextAsVector(&Item::names));
+  struct Row {
+    const char* name;
+    std::string xml;
+    bool scale;
+    size_t refs;
+  };
+  const Row rows[] = {
+      {"absent attribute leaves null", "<Item/>", false, 0},
+      {"present attribute is a new object", "<Item Scale='1.5'/>", true, 0},
+      {"three list items, list made at the first",
+       "<Item><Ref>1</Ref><Ref>2</Ref><Ref>3</Ref><Name>n</Name></Item>", false, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Item item;
+    CXPLParserSAXHandler handler(root, &item, nullptr);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&handler);
+    ASSERT_EQ(reader.Parse(reinterpret_cast<const unsigned char*>(row.xml.data()),
+                           static_cast<unsigned>(row.xml.size())),
+              0);
+    EXPECT_EQ(item.scale != nullptr, row.scale);
+    EXPECT_EQ(item.refs ? item.refs->size() : 0u, row.refs);
+    if (row.scale) {
+      EXPECT_EQ(*item.scale, 1.5);
+    }
+  }
+  CXPLXMLNodeParser::ReleaseRef(root);
+}
+
+}  // namespace
