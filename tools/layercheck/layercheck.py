@@ -25,7 +25,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 # other (a model object and its parser context).
 ENGINE_RANKS = [
     ("base",), ("storage",), ("font",),
-    ("xml/parser", "xml/sax", "xml/dom", "xml/writer", "xml/sxc", "xml"),
+    # model/base holds the model's plain types (file references, paths, text runs) that the
+    # part parsers write into, so it sits with the XML layer rather than above it.
+    ("xml/parser", "xml/sax", "xml/dom", "xml/writer", "xml/sxc", "xml", "model/base"),
     ("xml/parse", "model"),
     ("page/device",),
     ("page",),
