@@ -190,10 +190,10 @@ bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
                     QXDBHelper::Quoted(m_tableName) + " AS sub LEFT JOIN " +
                     QXDBHelper::Quoted("courseAll") + " AS main ON sub.id = main.id ORDER BY sub._id";
   if (m_bPaging) sql += " LIMIT ? OFFSET ?";
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+  // Kept prepared: "load more" asks for the same join page after page.
+  sqlite3_stmt* stmt = Statement(db, sql.c_str());
+  if (!stmt) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "db fail; %s", sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
     return false;
   }
   if (m_bPaging) {
@@ -216,7 +216,7 @@ bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
   }
   if (rc != SQLITE_DONE)
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   return rc == SQLITE_DONE;
 }
 
