@@ -52,17 +52,6 @@ int Count(sqlite3* db, const std::string& sql, const char* key) {
   return n;
 }
 
-// The item's row in the list's table (when it has one) and its record in "courseAll", both
-// or neither.
-bool StoreItem(sqlite3* db, const std::string& rowSql, std::initializer_list<const char*> row,
-               const TBrowserItem& record) {
-  if (!QXDBHelper::Exec(db, "SAVEPOINT qx_list_item;")) return false;
-  bool ok = (rowSql.empty() || Run(db, rowSql, row)) && qxcontent::SaveRecord(db, record);
-  if (!ok) QXDBHelper::Exec(db, "ROLLBACK TO qx_list_item;");
-  QXDBHelper::Exec(db, "RELEASE qx_list_item;");
-  return ok;
-}
-
 // "pageno"/"pagesize" ride on the cached page's parameters: LIMIT and OFFSET of the query.
 std::string Paged(const std::string& sql, bool paging) { return paging ? sql + " LIMIT ? OFFSET ?" : sql; }
 
@@ -140,7 +129,7 @@ bool QXBrowser::DoPutItem(TiXmlElement* element, sqlite3* db, TBrowserItem*& ite
   std::string rowSql;
   if (!m_tableName.empty())
     rowSql = "INSERT INTO " + QXDBHelper::Quoted(m_tableName) + "(id,isheaditem,categoryid) VALUES (?,?,?)";
-  return StoreItem(db, rowSql, {kept->id, kept->isheaditem ? "1" : "0", m_categoryId.c_str()}, *kept);
+  return StoreRecord(db, rowSql, {kept->id, kept->isheaditem ? "1" : "0", m_categoryId.c_str()}, *kept);
 }
 
 bool QXBrowser::DoGetCacheItems(sqlite3* db) {
@@ -290,7 +279,7 @@ bool QXSpecialTopic::DoPutItem(TiXmlElement* element, sqlite3* db, TBrowserItem*
     (kept->isheaditem ? m_headItems : m_items).append(kept);
   }
   // One row per item, all of it in the topic's table: DoClear removes every one.
-  return StoreItem(db,
+  return StoreRecord(db,
                    "INSERT INTO " + QXDBHelper::Quoted(m_tableName) + "(id,stitle,simage,parentspecid) VALUES (?,?,?,?)",
                    {kept->id, m_title, m_image, m_topicId.c_str()}, *kept);
 }

@@ -389,23 +389,37 @@ sqlite3* OpenCourseAll() {
   return db;
 }
 
+const std::string& SaveRecordSql() {
+  static const std::string sql = [] {
+    std::string cols, marks;
+    for (int i = kId; i < kRecordColumns; ++i) {
+      cols += std::string(i == kId ? "" : ",") + ColumnName(i);
+      marks += i == kId ? "?" : ",?";
+    }
+    return "REPLACE INTO " + QXDBHelper::Quoted(kCourseAll) + "(" + cols + ") VALUES (" + marks + ")";
+  }();
+  return sql;
+}
+
+bool StepSave(sqlite3* db, sqlite3_stmt* stmt, const TBrowserItem& item) {
+  item.bindItem(stmt);
+  bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!ok) LogFailure(db, "exec", SaveRecordSql());
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);  // the texts bound above belong to the record
+  return ok;
+}
+
 bool SaveRecord(sqlite3* db, const TBrowserItem& item) {
   if (!db) return false;
-  std::string cols, marks;
-  for (int i = kId; i < kRecordColumns; ++i) {
-    cols += std::string(i == kId ? "" : ",") + ColumnName(i);
-    marks += i == kId ? "?" : ",?";
-  }
-  std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(kCourseAll) + "(" + cols + ") VALUES (" + marks + ")";
+  const std::string& sql = SaveRecordSql();
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     LogFailure(db, "exec", sql);
     sqlite3_finalize(stmt);
     return false;
   }
-  item.bindItem(stmt);
-  bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-  if (!ok) LogFailure(db, "exec", sql);
+  bool ok = StepSave(db, stmt, item);
   sqlite3_finalize(stmt);
   return ok;
 }

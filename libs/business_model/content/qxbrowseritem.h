@@ -150,6 +150,10 @@ std::string RecordColumns(const char* alias);
 sqlite3* OpenCourseAll();
 /// Saves the record as its "courseAll" row (REPLACE by id). Failures are logged.
 bool SaveRecord(sqlite3* db, const TBrowserItem& item);
+/// The statement SaveRecord runs, for callers that keep it prepared.
+const std::string& SaveRecordSql();
+/// Binds the record to a prepared SaveRecordSql statement and runs it; failures logged.
+bool StepSave(sqlite3* db, sqlite3_stmt* stmt, const TBrowserItem& item);
 /// Reads the "courseAll" row of id into item; false when there is none or on failure.
 bool ReadRecord(sqlite3* db, const char* id, TBrowserItem& item);
 /// Copies text into a record's buffer of `size` bytes, cut at a whole character.

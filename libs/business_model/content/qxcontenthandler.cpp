@@ -149,19 +149,37 @@ bool QXContenthandler::DoPutItem(TiXmlElement* element, sqlite3* db, TBrowserIte
   }
   if (m_tableName.empty()) return false;
   // Both rows or neither: an id without its record would come back as an empty item.
-  if (!QXDBHelper::Exec(db, "SAVEPOINT qx_content_put;")) return false;
-  std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(id) VALUES (?)";
-  sqlite3_stmt* stmt = nullptr;
-  bool ok = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
-  if (ok) {
-    sqlite3_bind_text(stmt, 1, kept->id, -1, SQLITE_STATIC);
-    ok = sqlite3_step(stmt) == SQLITE_DONE;
+  return StoreRecord(db, "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(id) VALUES (?)", {kept->id}, *kept);
+}
+
+bool QXContenthandler::StoreRecord(sqlite3* db, const std::string& rowSql,
+                                   std::initializer_list<const char*> values, const TBrowserItem& record) {
+  auto run = [&](const char* sql) {
+    sqlite3_stmt* stmt = Statement(db, sql);
+    bool ok = stmt && sqlite3_step(stmt) == SQLITE_DONE;
+    if (stmt) sqlite3_reset(stmt);
+    return ok;
+  };
+  if (!run("SAVEPOINT qx_content_put;")) return false;
+  bool ok = true;
+  if (!rowSql.empty()) {
+    sqlite3_stmt* row = Statement(db, rowSql.c_str());
+    ok = row != nullptr;
+    if (ok) {
+      int i = 0;
+      for (const char* v : values) sqlite3_bind_text(row, ++i, v, -1, SQLITE_STATIC);
+      ok = sqlite3_step(row) == SQLITE_DONE;
+      if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", rowSql.c_str(), sqlite3_errmsg(db));
+      sqlite3_reset(row);
+      sqlite3_clear_bindings(row);
+    }
   }
-  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
-  ok = ok && qxcontent::SaveRecord(db, *kept);
-  if (!ok) QXDBHelper::Exec(db, "ROLLBACK TO qx_content_put;");
-  QXDBHelper::Exec(db, "RELEASE qx_content_put;");
+  if (ok) {
+    sqlite3_stmt* save = Statement(db, qxcontent::SaveRecordSql().c_str());
+    ok = save && qxcontent::StepSave(db, save, record);
+  }
+  if (!ok) run("ROLLBACK TO qx_content_put;");
+  run("RELEASE qx_content_put;");
   return ok;
 }
 
@@ -172,10 +190,10 @@ bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
                     QXDBHelper::Quoted(m_tableName) + " AS sub LEFT JOIN " +
                     QXDBHelper::Quoted("courseAll") + " AS main ON sub.id = main.id ORDER BY sub._id";
   if (m_bPaging) sql += " LIMIT ? OFFSET ?";
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+  // Kept prepared: "load more" asks for the same join page after page.
+  sqlite3_stmt* stmt = Statement(db, sql.c_str());
+  if (!stmt) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "db fail; %s", sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
     return false;
   }
   if (m_bPaging) {
@@ -198,7 +216,7 @@ bool QXContenthandler::ReadCache(sqlite3* db, int* count) {
   }
   if (rc != SQLITE_DONE)
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   return rc == SQLITE_DONE;
 }
 

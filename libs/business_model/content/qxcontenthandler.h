@@ -1,6 +1,9 @@
 // QXContenthandler: a list of content records kept by id in the handler's own table and as
 // records in "courseAll". The lists own their records.
 #pragma once
+#include <initializer_list>
+#include <string>
+
 #include "libs/business_model/qxhandler.h"
 
 class TBrowserItem;
@@ -58,6 +61,10 @@ class QXContenthandler : public QXHandler<TBrowserItem*> {
   bool ReadCache(sqlite3* db, int* count);
   /// Deletes the records of both lists; the tables stay.
   void DeleteRecords();
+  /// The list's row of a record (rowSql with its text values; none when rowSql is empty) and
+  /// its "courseAll" record in one savepoint: both or neither. Statements stay prepared.
+  bool StoreRecord(sqlite3* db, const std::string& rowSql, std::initializer_list<const char*> values,
+                   const TBrowserItem& record);
 
   QXList<TBrowserItem*> m_headItems;  // guarded by m_lock
   // Cache rows whose "courseAll" record is gone come back as id-only records (so they can

@@ -183,6 +183,20 @@ TEST_F(BrowserTest, ItemsByIdAreCoursewaresAndNeverStored) {
   EXPECT_EQ(finish.results, std::vector<int>{RESULT_OFFLINE});
 }
 
+TEST_F(BrowserTest, FlagsAndCategoriesNeverChangeTheStatements) {
+  ASSERT_NE(qxcontent::OpenCourseAll(), nullptr);
+  QXBrowser b(&finish);
+  const char* flag = "x\"; DROP TABLE courseAll;--";
+  server.QueueReply("210", Page(210, 1, 1, Items("h", 0, 1)));
+  ASSERT_TRUE(b.Request(flag, "1' OR '1'='1"));
+  ASSERT_TRUE(Wait(1));
+  EXPECT_EQ(finish.results, std::vector<int>{0});
+  EXPECT_EQ(server.LastRequest().Param("flag"), flag);
+  EXPECT_EQ(server.LastRequest().Param("categoryid"), "1' OR '1'='1");
+  EXPECT_EQ(Rows("SELECT count(*) FROM courseAll WHERE id = 'h0'"), 1);
+  EXPECT_EQ(b.GetItemCount(), 1);
+}
+
 TEST_F(BrowserTest, PositionCoursesLiveUnderNinetyNine) {
   QXBrowser b(&finish);
   server.QueueReply("214", Page(214, 2, 1, Items("pos", 0, 2)));

@@ -98,6 +98,14 @@ TEST_F(CourseInfoTest, RefusedAndShapelessReplies) {
   QXCourseInfo c;
   EXPECT_FALSE(c.RequestCourseAndClass(""));
   EXPECT_FALSE(c.RequestCourseAndClass(nullptr));
+  // A long id goes out whole: a cut one would name another course.
+  const std::string longId(100, '7');
+  server.SetVariant("215", "");
+  c.SetListener(&finish, nullptr);
+  size_t before = finish.results.size();
+  ASSERT_TRUE(c.RequestCourseAndClass((longId + "&x=1").c_str()));
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return finish.results.size() > before; }, 10));
+  EXPECT_EQ(server.LastRequest().Param("id"), longId + "&x=1");
 }
 
 TEST_F(CourseInfoTest, OfflineAnswersFromTheLinksOfTheLastReply) {
