@@ -51,3 +51,23 @@ bool RunWithRatios(const RatioPairs& pairs) {
 }
 
 }  // namespace qx::bench
+
+namespace qx::bench {
+
+bool RunSilentCommand(const std::string& command, std::string* error) {
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
+    *error = "cannot run: " + command;
+    return false;
+  }
+  char line[512];
+  bool printed = std::fgets(line, sizeof line, p) != nullptr;
+  int status = pclose(p);
+  if (status != 0 || printed) {
+    *error = "the anchor failed: " + command;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qx::bench

@@ -1,6 +1,7 @@
 // Runs the registered benchmarks and prints, for each (ours, anchor) pair of benchmark names,
 // the ratio of their real times: the number a benchmark here is read by.
 #pragma once
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,5 +15,13 @@ using RatioPairs = std::vector<std::pair<const char*, const char*>>;
 /// scripts/bench gathers into its closing table. False when a run ended with an error (a
 /// wrong result): the caller exits non-zero.
 bool RunWithRatios(const RatioPairs& pairs);
+
+}  // namespace qx::bench
+
+namespace qx::bench {
+
+/// Runs a shell command as an anchor: true when it exits 0 and prints nothing (stderr is
+/// folded into what it prints), else false with the reason in *error.
+bool RunSilentCommand(const std::string& command, std::string* error);
 
 }  // namespace qx::bench

@@ -107,18 +107,10 @@ void BM_Xmlwf(benchmark::State& state) {
     state.SkipWithError(fx.error.c_str());
     return;
   }
-  std::string cmd = "xmlwf " + fx.path + " 2>&1";
+  std::string error;
   for (auto _ : state) {
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-      state.SkipWithError("cannot run xmlwf");
-      return;
-    }
-    char line[512];
-    bool complained = std::fgets(line, sizeof line, p) != nullptr;
-    int status = pclose(p);
-    if (status != 0 || complained) {
-      state.SkipWithError("xmlwf rejected the part");
+    if (!qx::bench::RunSilentCommand("xmlwf " + fx.path, &error)) {
+      state.SkipWithError(error.c_str());
       return;
     }
   }

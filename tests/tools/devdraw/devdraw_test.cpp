@@ -38,25 +38,22 @@ ToolRun Devdraw(const std::vector<std::string>& args, const std::string& errFile
   return r;
 }
 
-TEST(Devdraw, SceneMatchesGolden) {
-  qx::test::TempDir dir;
-  std::string out = dir / "scene.png";
-  std::string golden = qx::test::SourceDir() + "/tests/golden/devdraw_scene.png";
-  ToolRun r = Devdraw({qx::test::SourceDir() + "/tests/tools/devdraw/scene.dds", out}, dir / "err");
-  ASSERT_EQ(0, r.code) << r.err;
+// Rewrites the golden when asked, then compares: channels within 40 on all but 0.5% of the
+// pixels. *got is the rendered picture for further checks; the caller destroys it.
+void CompareWithGolden(const std::string& out, const std::string& golden, cairo_surface_t** got) {
   if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
     ASSERT_TRUE(qx::test::WriteFile(golden, qx::test::ReadFile(out)));
   }
-  cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+  *got = cairo_image_surface_create_from_png(out.c_str());
   cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(got));
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(*got));
   ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(want)) << "missing golden " << golden;
-  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+  int w = cairo_image_surface_get_width(*got), h = cairo_image_surface_get_height(*got);
   ASSERT_EQ(w, cairo_image_surface_get_width(want));
   ASSERT_EQ(h, cairo_image_surface_get_height(want));
   int differing = 0;
   for (int y = 0; y < h; ++y) {
-    const unsigned char* a = cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got);
+    const unsigned char* a = cairo_image_surface_get_data(*got) + y * cairo_image_surface_get_stride(*got);
     const unsigned char* b = cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want);
     for (int x = 0; x < 4 * w; x += 4) {
       for (int c = 0; c < 4; ++c) {
@@ -67,7 +64,18 @@ TEST(Devdraw, SceneMatchesGolden) {
       }
     }
   }
+  cairo_surface_destroy(want);
   EXPECT_LE(differing, w * h / 200) << "of " << w * h;
+}
+
+TEST(Devdraw, SceneMatchesGolden) {
+  qx::test::TempDir dir;
+  std::string out = dir / "scene.png";
+  std::string golden = qx::test::SourceDir() + "/tests/golden/devdraw_scene.png";
+  ToolRun r = Devdraw({qx::test::SourceDir() + "/tests/tools/devdraw/scene.dds", out}, dir / "err");
+  ASSERT_EQ(0, r.code) << r.err;
+  cairo_surface_t* got = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CompareWithGolden(out, golden, &got));
   // The half-transparent rotated image shows over white; the one at -0.1 drew nothing.
   const unsigned char* px = cairo_image_surface_get_data(got) + 100 * cairo_image_surface_get_stride(got) + 4 * 125;
   EXPECT_LT(px[0], 255);
@@ -76,7 +84,6 @@ TEST(Devdraw, SceneMatchesGolden) {
   EXPECT_EQ(255, corner[0]);
   EXPECT_EQ(255, corner[1]);
   cairo_surface_destroy(got);
-  cairo_surface_destroy(want);
 }
 
 TEST(Devdraw, PlaysDeviceCalls) {
@@ -189,32 +196,9 @@ TEST(Devdraw, FillsSceneMatchesGolden) {
   std::string golden = qx::test::SourceDir() + "/tests/golden/devdraw_fills.png";
   ToolRun r = Devdraw({qx::test::SourceDir() + "/tests/tools/devdraw/fills.dds", out}, dir / "err");
   ASSERT_EQ(0, r.code) << r.err;
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(qx::test::WriteFile(golden, qx::test::ReadFile(out)));
-  }
-  cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
-  cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(got));
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(want)) << "missing golden " << golden;
-  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
-  ASSERT_EQ(w, cairo_image_surface_get_width(want));
-  ASSERT_EQ(h, cairo_image_surface_get_height(want));
-  int differing = 0;
-  for (int y = 0; y < h; ++y) {
-    const unsigned char* a = cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got);
-    const unsigned char* b = cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want);
-    for (int x = 0; x < 4 * w; x += 4) {
-      for (int c = 0; c < 4; ++c) {
-        if (std::abs(a[x + c] - b[x + c]) > 40) {
-          ++differing;
-          break;
-        }
-      }
-    }
-  }
-  EXPECT_LE(differing, w * h / 200) << "of " << w * h;
+  cairo_surface_t* got = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CompareWithGolden(out, golden, &got));
   cairo_surface_destroy(got);
-  cairo_surface_destroy(want);
 }
 
 TEST(Devdraw, FillsImagesAndGlyphs) {
