@@ -1,0 +1,27 @@
+// The survey list record's reader.
+#include "libs/business_model/assessment/qxsurveylist.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+#include "libs/tools/qxstring.h"
+
+namespace {
+
+void Text(const TiXmlElement* e, const char* name, char* field, unsigned long size) {
+  if (const char* v = e->Attribute(name)) utf8ncpy(field, v, size - 1);
+}
+
+}  // namespace
+
+void QXReadSurveyItem(const TiXmlElement* e, TSurveyListItem& item) {
+  std::memset(&item, 0, sizeof item);
+  if (!e) return;
+  Text(e, "id", item.id, sizeof item.id);
+  Text(e, "title", item.title, sizeof item.title);
+  e->QueryIntAttribute("invitecount", &item.invitecount);
+  e->QueryIntAttribute("completecount", &item.completecount);
+  Text(e, "desc", item.desc, sizeof item.desc);
+  Text(e, "expiredate", item.expiredate, sizeof item.expiredate);
+}
