@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "libs/network/qxhttpc.h"
+#include "libs/network/qxhttpc_share.h"
 #include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxhttpc_transfer.h"
 #include "libs/tools/qxlogger.h"
@@ -147,13 +148,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_
 
 // Trusts the extra CA file beside the system's store.
 CURLcode OnSslContext(CURL*, void* sslctx, void* user) {
-  const std::string& file = static_cast<Worker*>(user)->t->job.caFile;
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-  if (!store || X509_STORE_load_locations(store, file.c_str(), nullptr) != 1) {
-    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CA file %s cannot be loaded", file.c_str());
-    return CURLE_SSL_CACERT_BADFILE;
-  }
-  return CURLE_OK;
+  return LoadExtraCa(sslctx, static_cast<Worker*>(user)->t->job.caFile);
 }
 
 #define CURL_CHECKLE(call)                                                                  \
@@ -398,9 +393,24 @@ void WakeWorkerLocked(Transfer& t) {
 }
 
 bool StartWorker(std::shared_ptr<Transfer> t) {
+  GlobalInitOnce();
+  return ParkedWorkers::Get().Start(std::move(t));
+}
+
+void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return ParkedWorkers::Get().Start(std::move(t));
+}
+
+CURLSH* ShareFor(const std::string& caFile) { return Share::For(caFile)->Handle(); }
+
+CURLcode LoadExtraCa(void* sslctx, const std::string& file) {
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+  if (!store || X509_STORE_load_locations(store, file.c_str(), nullptr) != 1) {
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CA file %s cannot be loaded", file.c_str());
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
 }
 
 }  // namespace qxhttpc_detail
