@@ -59,7 +59,8 @@ class QXLogger {
   void SetConsoleFd(int fd) { m_consoleFd.store(fd, std::memory_order_relaxed); }
   int ConsoleFd() const { return m_consoleFd.load(std::memory_order_relaxed); }
 
-  /// The text with the values of the fields "sid", "cer", "sms" and of every field whose name
+  /// The text with the values of the fields "sid", "cer", "sms", "token", "enc" (the e-book
+  /// platform's token and sign-on digest) and of every field whose name
   /// ends in "pwd", "pass" or "password" ("pwd", "xmpppwd", "oldpwd", ...) replaced by "***",
   /// in every form the layer meets: query (pwd=v&), XML attribute (pwd="v", pwd='v'), XML
   /// element (<pwd>v</pwd>) and JSON ("pwd":"v"). Names are compared case-insensitively as
