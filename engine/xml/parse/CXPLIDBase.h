@@ -1,13 +1,3 @@
-// CXPLIDBase: the document's unit-id allocator. The context reads and writes the current
-// maximum directly; the map of renumbered ids belongs to the editors.
+// The unit-id allocator belongs to the model's bases; the context reaches it through here.
 #pragma once
-#include <cstdint>
-#include <map>
-
-class CXPLIDBase {
- public:
-  explicit CXPLIDBase(long maximum) : m_nMaxID(static_cast<int32_t>(maximum)) {}
-
-  int32_t m_nMaxID;                    // the largest unit id handed out or read
-  std::map<long, long> m_mapRenumbered;  // old id to new id, kept by the editors
-};
+#include "engine/model/base/CXPLIDBase.h"

@@ -1,0 +1,25 @@
+// Unit-id renumbering for copied content.
+#include "engine/model/base/CXPLIDBase.h"
+
+#include <new>
+
+bool CXPLIDBase::InitIDMapping() {
+  delete m_pMapping;
+  m_pMapping = new (std::nothrow) std::map<long, long>();
+  return m_pMapping != nullptr;
+}
+
+long CXPLIDBase::CollectID(long oldID) {
+  if (!m_pMapping) return oldID;
+  auto it = m_pMapping->find(oldID);
+  if (it != m_pMapping->end()) return it->second;
+  long id = ++m_nMaxID;
+  m_pMapping->emplace(oldID, id);
+  return id;
+}
+
+long CXPLIDBase::GetNewID(long oldID) const {
+  if (!m_pMapping) return oldID;
+  auto it = m_pMapping->find(oldID);
+  return it == m_pMapping->end() ? oldID : it->second;
+}
