@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxpushid.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controllers/alertview.h"
 
@@ -86,7 +87,7 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   /// its item id (letters, digits, '_', '-', '.', ',', at most kMaxPushIdBytes).
   static bool IsKnownPushType(const std::string& type);
   static bool IsPlainPushId(const std::string& id);
-  static constexpr size_t kMaxPushIdBytes = 64;
+  static constexpr size_t kMaxPushIdBytes = qxpush::kMaxIdBytes;
   static constexpr size_t kMaxAlertBytes = 512;
   static constexpr double kTagsRetrySeconds = 300;
   static constexpr double kSplashSeconds = 1.5;

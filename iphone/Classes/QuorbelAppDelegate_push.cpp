@@ -11,6 +11,7 @@
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/account/qxmyinfo.h"
+#include "libs/business_model/qxpushid.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
@@ -62,13 +63,7 @@ bool QuorbelAppDelegate::IsKnownPushType(const std::string& type) {
                      [&](const char* t) { return type == t; });
 }
 
-bool QuorbelAppDelegate::IsPlainPushId(const std::string& id) {
-  if (id.empty() || id.size() > kMaxPushIdBytes) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-' || c == '.' || c == ',';
-  });
-}
+bool QuorbelAppDelegate::IsPlainPushId(const std::string& id) { return qxpush::IsPlainPushId(id); }
 
 void QuorbelAppDelegate::didRegisterForRemoteNotifications(Application&, const std::string& token) {
   qx::push::PushClient::Shared().RegisterDeviceToken(token);
