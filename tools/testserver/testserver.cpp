@@ -14,6 +14,8 @@
 
 #include <httplib.h>
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <ctime>
 #include <thread>
 
 #ifndef QX_TESTSERVER_SOURCE_DIR
@@ -45,6 +48,12 @@ constexpr const char* kRawMark = "x-qx-raw-";
 constexpr const char* kBaseUrlMark = "@BASE_URL@";
 constexpr size_t kPiece = 64 * 1024;
 constexpr int kWorkers = 48;  // each open connection, silent or idle, holds one
+// The e-book platform's web API and content-management endpoint route by query values
+// rather than by "no"; their fixtures live in folders of these names.
+constexpr const char* kPlatformPath = "/Usp/nuvra_usp/mobile.mvc";
+constexpr const char* kPlatformFolder = "nuvra";
+constexpr const char* kCmsPath = "/index.php";
+constexpr const char* kCmsFolder = "nuvracms";
 
 bool SafeName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
@@ -54,6 +63,47 @@ bool SafeName(const std::string& s) {
     if (!ok) return false;
   }
   return true;
+}
+
+// A command, or an e-book route "<folder>/<name>" with one of the two folders.
+bool SafeKey(const std::string& s) {
+  size_t slash = s.find('/');
+  if (slash == std::string::npos) return SafeName(s);
+  std::string folder = s.substr(0, slash);
+  return (folder == kPlatformFolder || folder == kCmsFolder) && SafeName(s.substr(slash + 1));
+}
+
+// The route of an e-book request: "nuvra/<api>" or "nuvracms/<m>-<a>"; "" for others.
+std::string PlatformKey(const RecordedRequest& rec) {
+  if (rec.path == kPlatformPath && !rec.Param("api").empty()) {
+    return std::string(kPlatformFolder) + "/" + rec.Param("api");
+  }
+  if (rec.path == kCmsPath && rec.Param("g") == "Api" && !rec.Param("m").empty() &&
+      !rec.Param("a").empty()) {
+    return std::string(kCmsFolder) + "/" + rec.Param("m") + "-" + rec.Param("a");
+  }
+  return "";
+}
+
+// The single sign-on digest: MD5 of uid, shared string and the local date "yyyyMMdd", in
+// upper-case hexadecimal.
+std::string SsoDigest(const std::string& uid, const std::string& secret) {
+  time_t now = time(nullptr);
+  struct tm tm {};
+  localtime_r(&now, &tm);
+  char date[16];
+  strftime(date, sizeof date, "%Y%m%d", &tm);
+  const std::string text = uid + secret + date;
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (EVP_Digest(text.data(), text.size(), md, &len, EVP_md5(), nullptr) != 1) return "";
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned i = 0; i < len; ++i) {
+    hex += kHex[md[i] >> 4];
+    hex += kHex[md[i] & 15];
+  }
+  return hex;
 }
 
 // A path below the files folder: no empty, "." or ".." segments, no backslashes.
@@ -236,6 +286,7 @@ struct TestServer::Impl {
   unsigned release_generation = 0;
   std::string fixtures_dir;
   std::string files_dir;
+  std::string sso_secret;  // "" leaves "enc" unchecked
   bool ignore_range = false;
   std::map<std::string, std::string> variants;
   std::map<std::string, std::string> replies;
@@ -403,7 +454,7 @@ Fault TestServer::Impl::TakeFault(const std::string& path, const std::string& no
 
 Reply TestServer::Impl::CommandReply(const std::string& no) {
   Reply r;
-  if (!SafeName(no)) {
+  if (!SafeKey(no)) {
     r.SetText(400, "bad command number\n");
     return r;
   }
@@ -585,7 +636,15 @@ void TestServer::Impl::SendRaw(const wire::Conn& conn, const Reply& r, const Fau
 void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
   RecordedRequest rec = Record(req);
   const std::string path = rec.path;
-  const std::string no = rec.Command();
+  const std::string no = rec.Command().empty() ? PlatformKey(rec) : rec.Command();
+  std::string refusal;  // a sign-on whose digest does not match is answered without a token
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (no == std::string(kPlatformFolder) + "/singlelogin" && !sso_secret.empty() &&
+        rec.Param("enc") != SsoDigest(rec.Param("uid"), sso_secret)) {
+      refusal = "<Result Code=\"1\" Message=\"enc\"/>";
+    }
+  }
   Fault fault;
   {
     std::lock_guard<std::mutex> lock(mu);
@@ -626,6 +685,8 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     r.content_type = kXmlType;
   } else if (path.rfind(kFilesPrefix, 0) == 0) {
     r = FileReply(path.substr(std::char_traits<char>::length(kFilesPrefix)), req);
+  } else if (!refusal.empty()) {
+    r.body = refusal;
   } else if (!no.empty()) {
     r = CommandReply(no);
   } else {
@@ -689,6 +750,10 @@ void TestServer::SetFixturesDir(std::string dir) {
 void TestServer::SetFilesDir(std::string dir) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->files_dir = std::move(dir);
+}
+void TestServer::SetSsoSecret(std::string secret) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->sso_secret = std::move(secret);
 }
 void TestServer::SetVariant(const std::string& no, const std::string& variant) {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -89,7 +89,12 @@ class TestCa;
 /// <fixtures>/<no>.xml (or <no>.<variant>.xml); GET/HEAD under /files/ serve the files folder
 /// with single byte ranges. A command without a fixture gets 404. In fixture files the text
 /// "@BASE_URL@" stands for BaseUrl(), so a log-in reply can name this server as the learning
-/// server whatever its port. All methods are thread-safe;
+/// server whatever its port. The e-book platform routes instead: GET on
+/// "/Usp/nuvra_usp/mobile.mvc?api=<api>..." answers from nuvra/<api>.xml, and
+/// "/index.php?g=Api&m=<m>&a=<a>..." from nuvracms/<m>-<a>.xml; "nuvra/<api>" and
+/// "nuvracms/<m>-<a>" are their command names for replies, variants and faults (the endpoint
+/// runs as a second server in tests, as on port 8081 beside the platform). All methods are
+/// thread-safe;
 /// requests are served on the server's own threads.
 class TestServer {
  public:
@@ -125,6 +130,9 @@ class TestServer {
   void SetReply(const std::string& no, std::string body);
   void QueueReply(const std::string& no, std::string body);  // one answer each, in order
   void ClearReplies();                                        // variants, replies and queue
+  /// With a secret, "singlelogin" answers only a digest "enc" equal to the upper-case MD5 of
+  /// uid, secret and today's local date "yyyyMMdd"; any other gets a reply without a token.
+  void SetSsoSecret(std::string secret);
   void SetIgnoreRange(bool ignore);  // files answer 200 with the whole file despite Range
 
   // Faults, each for the next `count` matching requests. A path fault is tried first, then a
