@@ -1,14 +1,30 @@
-// Storing and loading the download queue. An entry is written inside one savepoint, so it
-// nests in a caller's transaction (the database upgrade) and a failing row leaves nothing of
-// the entry behind.
+// The download queue. An entry is written inside one savepoint, so it nests in a caller's
+// transaction (the database upgrade) and a failing row leaves nothing of the entry behind.
+//
+// Only the main thread touches the queue. The unpacking worker gets a job with the ids and
+// paths it needs and hands back a result naming those ids; the result is applied to whatever
+// courseware still has them, so a course deleted meanwhile simply loses its result. A new
+// unpacking starts only after the previous result came back, and its worker is joined first.
 #include "libs/business_model/content/qxcoursedownload.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "libs/business_model/content/qxcoursedownload_iph.h"
 #include "libs/business_model/qxcontenttables.h"
 #include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/network/qxurl.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmutex.h"
+#include "libs/tools/qxpath.h"
+#include "platform/foundation/runloop.h"
 
 namespace {
 
@@ -51,6 +67,59 @@ std::string Join(const char* sub, const std::string& extra, const char* where) {
          " AS main ON sub.id = main.id " + where + " ORDER BY sub._id";
 }
 
+// Whether the query of url has a parameter named exactly "sid".
+bool HasSessionParam(const std::string& url) {
+  size_t q = url.find('?');
+  if (q == std::string::npos) return false;
+  size_t end = url.find('#', q);
+  std::string query = url.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
+  size_t pos = 0;
+  while (pos <= query.size()) {
+    size_t amp = query.find('&', pos);
+    if (amp == std::string::npos) amp = query.size();
+    if (query.substr(pos, amp - pos).substr(0, query.substr(pos, amp - pos).find('=')) == "sid") return true;
+    pos = amp + 1;
+  }
+  return false;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The session id goes only to the learning server's own host: a package address anywhere
+// else is fetched as given.
+std::string DownloadUrl(const char* address) {
+  std::string url = address ? address : "";
+  QXString sid;
+  if (!QXGlobal::TheOne()->GetSessionID(sid) || sid.IsEmpty() || HasSessionParam(url)) return url;
+  QXUrl parsed{QXString(url.c_str())};
+  if (!parsed.Parse()) return url;
+  const std::string learning = Lower(QXNetConnMgr::Instance()->LearningHost());
+  if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
+  std::string fragment;  // stays last, or the parameter would never reach the server
+  size_t hash = url.find('#');
+  if (hash != std::string::npos) {
+    fragment = url.substr(hash);
+    url.erase(hash);
+  }
+  url += url.find('?') == std::string::npos ? "?sid=" : "&sid=";
+  return url + QXGlobal::EncodeString(sid.Utf8()) + fragment;
+}
+
+// Coursewares are handed out as copies: write one back in place.
+void ReplaceCourseware(QXCourseInfo& entry, int index, const TCoursewareItem& ware) {
+  std::vector<TCoursewareItem> wares;
+  for (int i = 0; i < entry.CoursewareCount(); ++i) {
+    TCoursewareItem w;
+    entry.GetCourseware(i, w);
+    wares.push_back(i == index ? ware : w);
+  }
+  entry.ClearCoursewares();
+  for (const TCoursewareItem& w : wares) entry.AddCourseware(w);
+}
+
 }  // namespace
 
 QXCourseDownload* QXCourseDownload::GetInstance() {
@@ -61,9 +130,18 @@ QXCourseDownload* QXCourseDownload::GetInstance() {
   return pTHIS;
 }
 
-QXCourseDownload::QXCourseDownload() {
+QXCourseDownload::QXCourseDownload() : m_downloader(new QXDownloader(this)) {
   SetTableName(kClassTable);
   SetPaging(0);
+  m_downloader->SetProgress(1);
+}
+
+QXCourseDownload::~QXCourseDownload() {
+  m_running = false;
+  if (m_bridge) m_bridge->Detach();
+  if (m_unpacker.joinable()) m_unpacker.join();
+  m_downloader.reset();
+  if (pTHIS == this) pTHIS = nullptr;
 }
 
 bool QXCourseDownload::DoCreate(sqlite3* db) {
@@ -74,12 +152,25 @@ bool QXCourseDownload::LoadFromFile() {
   sqlite3* db = CheckTable();
   if (!db) return false;
   if (!DoCreate(db) || !qxcontent::CreateCourseAll(db, true)) return false;
+  ForgetTransfer();
   return DoGetCacheItems(db);
 }
 
 void QXCourseDownload::DoClear() {
+  ForgetTransfer();
   QXAutoLock lock(m_lock);
   m_items.clear();
+}
+
+void QXCourseDownload::ForgetTransfer() {
+  // A reload replaces the queue: what was running belongs to the old one.
+  if (m_downloader) {
+    m_downloader->Cancel();
+    m_downloader->SetStatusCompleded();
+  }
+  m_nCurrent = m_nCurrentWare = -1;
+  ++m_nSerial;  // an unpacking result still on its way no longer counts
+  m_bUnpacking = false;
 }
 
 bool QXCourseDownload::DoPutItem(TiXmlElement* element, sqlite3* db, QXCourseInfo& entry) {
@@ -177,4 +268,352 @@ bool QXCourseDownload::ReadCoursewares(sqlite3* db, QXCourseInfo& entry) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sqlite3_sql(rows.s),
         sqlite3_errmsg(db));
   return false;
+}
+
+// ---- The queue ----
+
+bool QXCourseDownload::Busy() const {
+  return m_bUnpacking || m_downloader->GetStatus() == QXDownloader::STATUS_DOWNLOADING;
+}
+
+int QXCourseDownload::NextToFetch(QXCourseInfo& entry, int from) {
+  for (int j = from < 0 ? 0 : from; j < entry.CoursewareCount(); ++j) {
+    TCoursewareItem w;
+    entry.GetCourseware(j, w);
+    if (w.checkstatus == MARK_CHOSEN || (w.checkstatus == MARK_DOWNLOADED && !w.decompressed)) return j;
+  }
+  return -1;
+}
+
+int QXCourseDownload::Append(const QXCourseInfo& course) {
+  int found = -1;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size() && found < 0; ++i)
+      if (m_items.at(i) == course) found = i;
+  }
+  if (found < 0) {
+    QXCourseInfo copy(course);
+    if (sqlite3* db = CheckTable(kClassTable)) DoPutItem(nullptr, db, copy);  // logged when it fails
+    int index;
+    {
+      QXAutoLock lock(m_lock);
+      m_items.append(copy);
+      index = m_items.size() - 1;
+    }
+    Start(index);
+    return index;
+  }
+  QXCourseInfo queued;
+  GetItem(found, queued);
+  for (int i = 0; i < course.CoursewareCount(); ++i) {
+    TCoursewareItem w;
+    course.GetCourseware(i, w);
+    bool known = false;
+    for (int j = 0; j < queued.CoursewareCount() && !known; ++j) {
+      TCoursewareItem q;
+      queued.GetCourseware(j, q);
+      known = std::strcmp(q.id, w.id) == 0;
+    }
+    if (!known) {  // new coursewares: the course goes to the end of the queue with them
+      Delete(found);
+      return Append(course);
+    }
+  }
+  return found;
+}
+
+bool QXCourseDownload::Start(int index) {
+  if (index < 0 || index >= GetItemCount()) return false;
+  if (Busy()) return true;  // waits its turn
+  m_nCurrentWare = -1;
+  int ware = NextToFetch(m_items[index], 0);
+  if (ware < 0) return false;
+  Fetch(index, ware);
+  return true;
+}
+
+void QXCourseDownload::Fetch(int course, int ware) {
+  m_nCurrent = course;
+  m_nCurrentWare = ware;
+  TCoursewareItem w;
+  m_items[course].GetCourseware(ware, w);
+  if (w.checkstatus == MARK_CHOSEN) {
+    // A partial file of the same address is continued from where it stopped.
+    m_downloader->Download(QXString(DownloadUrl(w.downloadurl).c_str()), QXString());
+    return;
+  }
+  m_bUnpacking = true;  // downloaded before, never unpacked
+  UnzipCourseware(course, ware);
+}
+
+void QXCourseDownload::StartFrom(int from) {
+  m_nCurrent = m_nCurrentWare = -1;
+  for (int i = from < 0 ? 0 : from; i < GetItemCount(); ++i)
+    if (Start(i)) return;
+}
+
+void QXCourseDownload::Stop() { m_downloader->Cancel(); }
+
+void QXCourseDownload::Delete(int index) {
+  if (index < 0 || index >= GetItemCount()) return;
+  QXCourseInfo entry;
+  GetItem(index, entry);
+  DeleteRows(entry.ClassItem().id);
+  const bool current = index == m_nCurrent;
+  if (current) {
+    Stop();
+    m_downloader->SetStatusCompleded();  // nothing of this course is resumed
+  }
+  {
+    QXAutoLock lock(m_lock);
+    m_items.removeAt(index);
+  }
+  if (m_nCurrent >= 0 && index < m_nCurrent) --m_nCurrent;
+  // While its package is unpacked the result comes back first; it is dropped, then the queue
+  // goes on from here.
+  if (current && !m_bUnpacking) StartFrom(index);
+}
+
+void QXCourseDownload::OnProgress(unsigned int percent) {
+  if (m_pListener) m_pListener->OnUpdateDataProgress(m_pUserData, static_cast<int>(percent));
+}
+
+void QXCourseDownload::OnDownload(unsigned int code, QXDownloader* downloader) {
+  (void)downloader;
+  if (m_nCurrent < 0 || m_nCurrent >= GetItemCount() || m_nCurrentWare < 0) return;
+  if (code != 0) {
+    // The course stays current and shows as stopped; Start continues the partial file.
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download of courseware failed: %u", code);
+    Notify(RESULT_FAILED);
+    return;
+  }
+  QXCourseInfo& entry = m_items[m_nCurrent];
+  if (entry.Status() == 0) {
+    entry.SetStatus(1);
+    DoUpdate(entry);
+  }
+  entry.SetCoursewareFlag(m_nCurrentWare, MARK_DOWNLOADED);
+  m_bUnpacking = true;
+  UnzipCourseware(m_nCurrent, m_nCurrentWare);  // stores the courseware with its file name
+}
+
+void QXCourseDownload::UnzipCourseware(int course, int courseware) {
+  if (course < 0 || course >= GetItemCount()) return;
+  QXCourseInfo& entry = m_items[course];
+  TCoursewareItem w;
+  if (!entry.GetCourseware(courseware, w)) return;
+  // The downloader's own name for the address, so the file it wrote is the one unpacked.
+  const std::string file = QXDownloader::Url2DownFileName(QXString(w.downloadurl)).Utf8();
+  qxcontent::CopyText(w.localfilepath, sizeof w.localfilepath, file.substr(file.rfind('/') + 1).c_str());
+  ReplaceCourseware(entry, courseware, w);
+  UpdateCourseware(w);
+
+  QXUnpackJob job;
+  job.serial = ++m_nSerial;
+  job.courseId = entry.ClassItem().id;
+  job.coursewareId = w.id;
+  job.package = file;
+  job.destination = UnpackDir(w.id);
+  job.maxBytes = m_maxBytes;
+  job.maxEntries = m_maxEntries;
+  // The previous worker has already handed its result over; it only has to end.
+  if (m_unpacker.joinable()) m_unpacker.join();
+  m_bridge.reset(new QXCourseDownload_Iph(this));
+  QXCourseDownload_Iph* bridge = m_bridge.get();
+  std::unique_ptr<qx::ExternalWork> work(new qx::ExternalWork());
+  std::atomic<bool>* running = &m_running;
+  m_unpacker = std::thread([job, bridge, running, work = std::move(work)]() mutable {
+    QXUnpackResult result = QXUnpackPackage(job, *running);
+    if (running->load()) bridge->GoOnDownload_iph(std::move(result));
+    work.reset();
+  });
+}
+
+void QXCourseDownload::GoOnDownload(const QXUnpackResult& result) {
+  if (!m_bUnpacking || result.serial != m_nSerial) return;  // from a queue since replaced
+  m_bUnpacking = false;
+  int course = -1, ware = -1;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size() && course < 0; ++i)
+      if (result.courseId == m_items.at(i).ClassItem().id) course = i;
+  }
+  if (course >= 0) {
+    QXCourseInfo& entry = m_items[course];
+    TCoursewareItem w;
+    for (int j = 0; j < entry.CoursewareCount() && ware < 0; ++j)
+      if (entry.GetCourseware(j, w) && result.coursewareId == w.id) ware = j;
+    if (ware >= 0) {
+      // A failed package keeps decompressed as it was: 0 for a package, so Start tries again;
+      // 1 for a media file, which has nothing to unpack.
+      if (result.Complete()) {
+        w.decompressed = true;
+        qxcontent::CopyText(w.entryfilepath, sizeof w.entryfilepath, result.entryfilepath.c_str());
+      }
+      ReplaceCourseware(entry, ware, w);
+      UpdateCourseware(w);
+      if (entry.Status() == 0) {
+        entry.SetStatus(1);
+        DoUpdate(entry);
+      }
+    }
+  }
+  if (course < 0 || ware < 0 || course != m_nCurrent) {
+    // Deleted while it was unpacked: go on with what now stands in its place.
+    StartFrom(m_nCurrent);
+  } else {
+    MoveOn();
+  }
+  Notify(1);
+}
+
+void QXCourseDownload::MoveOn() {
+  QXCourseInfo& entry = m_items[m_nCurrent];
+  int next = NextToFetch(entry, m_nCurrentWare + 1);
+  if (next >= 0) {
+    Fetch(m_nCurrent, next);
+    return;
+  }
+  entry.SetStatus(2);
+  DoUpdate(entry);
+  StartFrom(m_nCurrent + 1);
+}
+
+void QXCourseDownload::Notify(int result) {
+  if (m_pListener) m_pListener->OnUpdateDataFinish(m_pUserData, result);
+}
+
+void QXCourseDownload::SetUnpackLimits(uint64_t maxBytes, int maxEntries) {
+  m_maxBytes = maxBytes;
+  m_maxEntries = maxEntries;
+}
+
+void QXCourseDownload::JoinUnpacking() {
+  if (m_unpacker.joinable()) m_unpacker.join();
+}
+
+std::string QXCourseDownload::UnpackDir(const char* coursewareId) {
+  std::string name = QXGlobal::FolderName(coursewareId ? coursewareId : "");
+  if (name.empty()) return std::string();
+  return QXPath(QXPath::PATH_COURSEWARE).String().Utf8() + name + "/";
+}
+
+// ---- What the screens read ----
+
+void QXCourseDownload::CheckCourseware(int course, int courseware) {
+  if (course < 0 || course >= GetItemCount()) return;
+  QXCourseInfo& entry = m_items[course];
+  TCoursewareItem w;
+  if (!entry.GetCourseware(courseware, w) || w.checkstatus != MARK_UNCHOSEN) return;
+  entry.SetCoursewareFlag(courseware, MARK_CHOSEN);
+  w.checkstatus = MARK_CHOSEN;
+  UpdateCourseware(w);
+}
+
+void QXCourseDownload::UnCheckCourseware(int course, int courseware) {
+  if (course < 0 || course >= GetItemCount()) return;
+  QXCourseInfo& entry = m_items[course];
+  TCoursewareItem w;
+  if (!entry.GetCourseware(courseware, w) || w.checkstatus != MARK_CHOSEN) return;
+  entry.SetCoursewareFlag(courseware, MARK_UNCHOSEN);
+  w.checkstatus = MARK_UNCHOSEN;
+  UpdateCourseware(w);
+}
+
+int QXCourseDownload::Status(int index) {
+  if (index < 0 || index >= GetItemCount()) return STATUS_NONE;
+  if (m_items[index].Status() == 2) return STATUS_COMPLETE;
+  if (index != m_nCurrent) return STATUS_WAITING;
+  return Busy() ? STATUS_RUNNING : STATUS_STOPPED;
+}
+
+bool QXCourseDownload::isComplete(int course, int courseware) {
+  if (course < 0 || course >= GetItemCount()) return false;
+  TCoursewareItem w;
+  if (!m_items[course].GetCourseware(courseware, w)) return false;
+  return w.checkstatus == MARK_DOWNLOADED && w.decompressed;
+}
+
+const char* QXCourseDownload::GetStatusText(int course, int courseware) {
+  m_statusText[0] = '\0';
+  if (course < 0 || course >= GetItemCount()) return m_statusText;
+  TCoursewareItem w;
+  m_items[course].GetCourseware(courseware, w);
+  if (w.checkstatus == MARK_DOWNLOADED) {
+    struct stat st;
+    std::string path = QXPath(QXPath::PATH_DOWNLOAD).String().Utf8() + w.localfilepath;
+    long long size = w.localfilepath[0] && stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    std::snprintf(m_statusText, sizeof m_statusText, "%lldKB", size / 1024);
+  } else if (course == m_nCurrent && courseware == m_nCurrentWare) {
+    QXDownloadInfo info = m_downloader->GetCurrentInfo();
+    const int state = m_downloader->GetStatus();
+    if (state == QXDownloader::STATUS_DOWNLOADING)
+      std::snprintf(m_statusText, sizeof m_statusText, "%lldKB/%lldKB %.2fkb/s", info.received >> 10,
+                    info.totalSize >> 10, info.lastRate / 1024.0);
+    else if (state == QXDownloader::STATUS_FAILED)
+      std::snprintf(m_statusText, sizeof m_statusText, "%lldKB/%lldKB", info.received >> 10, info.totalSize >> 10);
+  } else {
+    std::snprintf(m_statusText, sizeof m_statusText, " ");
+  }
+  return m_statusText;
+}
+
+std::string QXCourseDownload::GetLocalFilePath(const char* id) {
+  if (!id || !*id) return std::string();
+  sqlite3* db = CheckTable(kClassTable);
+  if (!db) return std::string();
+  Stmt q;
+  if (!q.Prepare(db, "SELECT localfilepath FROM " + QXDBHelper::Quoted(kCoursewareTable) + " WHERE id = ?"))
+    return std::string();
+  sqlite3_bind_text(q.s, 1, id, -1, SQLITE_STATIC);
+  if (sqlite3_step(q.s) != SQLITE_ROW) return std::string();
+  const unsigned char* name = sqlite3_column_text(q.s, 0);
+  if (!name || !*name) return std::string();
+  return QXPath(QXPath::PATH_DOWNLOAD).String().Utf8() + reinterpret_cast<const char*>(name);
+}
+
+bool QXCourseDownload::IsDonwloaded(const TCoursewareItem& item) {
+  for (int i = 0; i < GetItemCount(); ++i) {
+    int j = m_items[i].HaveCourseware(item);
+    if (j >= 0) return m_items[i].GetCoursewareFlag(j) == MARK_DOWNLOADED;
+  }
+  return false;
+}
+
+// ---- Rows ----
+
+bool QXCourseDownload::DoUpdate(const QXCourseInfo& entry) {
+  sqlite3* db = CheckTable(kClassTable);
+  Stmt up;
+  if (!db || !up.Prepare(db, "UPDATE " + QXDBHelper::Quoted(kClassTable) + " SET status=? WHERE id=?")) return false;
+  sqlite3_bind_int(up.s, 1, entry.Status());
+  sqlite3_bind_text(up.s, 2, entry.ClassItem().id, -1, SQLITE_STATIC);
+  return up.Done(db);
+}
+
+bool QXCourseDownload::UpdateCourseware(const TCoursewareItem& w) {
+  sqlite3* db = CheckTable(kClassTable);
+  Stmt up;
+  if (!db || !up.Prepare(db, "UPDATE " + QXDBHelper::Quoted(kCoursewareTable) +
+                                 " SET checkstatus=?, decompressed=?, entryfilepath=?, localfilepath=? WHERE id=?"))
+    return false;
+  sqlite3_bind_int(up.s, 1, w.checkstatus);
+  sqlite3_bind_int(up.s, 2, w.decompressed ? 1 : 0);
+  sqlite3_bind_text(up.s, 3, w.entryfilepath, -1, SQLITE_STATIC);
+  sqlite3_bind_text(up.s, 4, w.localfilepath, -1, SQLITE_STATIC);
+  sqlite3_bind_text(up.s, 5, w.id, -1, SQLITE_STATIC);
+  return up.Done(db);
+}
+
+bool QXCourseDownload::DeleteRows(const char* courseId) {
+  sqlite3* db = CheckTable(kClassTable);
+  if (!db) return false;
+  Stmt course, wares;
+  if (!course.Prepare(db, "DELETE FROM " + QXDBHelper::Quoted(kClassTable) + " WHERE id = ?")) return false;
+  sqlite3_bind_text(course.s, 1, courseId, -1, SQLITE_STATIC);
+  if (!course.Done(db)) return false;
+  if (!wares.Prepare(db, "DELETE FROM " + QXDBHelper::Quoted(kCoursewareTable) + " WHERE setid = ?")) return false;
+  sqlite3_bind_text(wares.s, 1, courseId, -1, SQLITE_STATIC);
+  return wares.Done(db);
 }

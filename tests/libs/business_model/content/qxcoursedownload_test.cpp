@@ -147,3 +147,40 @@ TEST_F(UserDbTest, HostileDownloadIdsAreBound) {
 }
 
 }  // namespace
+
+namespace {
+
+using contenttest::UserDbTest;
+
+TEST_F(UserDbTest, AListSavingACoursewareWithoutItsCourseKeepsItQueued) {
+  QXCourseDownload* d = QXCourseDownload::GetInstance();
+  QXCourseInfo entry;
+  TClassItem course;
+  std::strcpy(course.id, "c1");
+  entry = course;
+  TCoursewareItem ware;
+  std::strcpy(ware.id, "w1");
+  std::strcpy(ware.setid, "c1");
+  ware.model = 1;
+  ware.checkstatus = 1;
+  entry.AddCourseware(ware);
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  ASSERT_TRUE(d->DoCreate(db) && d->DoPutItem(nullptr, db, entry));
+  // A content list stores the same courseware as it came, without a course.
+  TCoursewareItem listed;
+  std::strcpy(listed.id, "w1");
+  std::strcpy(listed.title, "listed");
+  listed.model = 1;
+  ASSERT_TRUE(qxcontent::SaveRecord(db, listed));
+  ASSERT_EQ(CourseAll("w1", "setid"), "");
+  ASSERT_TRUE(d->LoadFromFile());
+  QXCourseInfo e;
+  ASSERT_TRUE(d->GetItem(0, e));
+  ASSERT_EQ(e.CoursewareCount(), 1);
+  TCoursewareItem w;
+  ASSERT_TRUE(e.GetCourseware(0, w));
+  EXPECT_STREQ(w.title, "listed");
+  EXPECT_EQ(w.checkstatus, 1);
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// Package unpacking. Every file is reached through directory descriptors opened one segment
+// at a time below the destination (O_NOFOLLOW), so neither a crafted name nor a link left in
+// the folder can place bytes outside it. Declared sizes are checked before an entry is opened
+// and real sizes while it is written, since an archive may lie about either.
+#include "libs/business_model/content/qxcourseunpack.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tinyxml.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "libs/tools/qxlogger.h"
+
+namespace {
+
+constexpr size_t kNameBuffer = 300;
+constexpr size_t kCopyBuffer = 8192;
+constexpr size_t kMaxEntryPath = 299;  // what a courseware record holds
+const char kManifest[] = "scorm.xml";
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f = -1) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      if (fd >= 0) close(fd);
+      fd = o.fd;
+      o.fd = -1;
+    }
+    return *this;
+  }
+};
+
+// Creates an absolute folder path with its parents (our own path, not an entry name).
+bool MakeDirs(const std::string& path) {
+  std::string built;
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t slash = path.find('/', pos + 1);
+    if (slash == std::string::npos) slash = path.size();
+    built = path.substr(0, slash);
+    if (!built.empty() && mkdir(built.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    pos = slash;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> Segments(const std::string& rel) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= rel.size()) {
+    size_t slash = rel.find('/', pos);
+    if (slash == std::string::npos) slash = rel.size();
+    if (slash > pos) out.push_back(rel.substr(pos, slash - pos));
+    pos = slash + 1;
+  }
+  return out;
+}
+
+// Opens (creating when missing) the folder `count` segments deep below root; a link or a file
+// in the way fails.
+Fd OpenDirChain(int root, const std::vector<std::string>& segs, size_t count) {
+  Fd cur(dup(root));
+  for (size_t i = 0; i < count && cur.fd >= 0; ++i) {
+    if (mkdirat(cur.fd, segs[i].c_str(), 0755) != 0 && errno != EEXIST) return Fd();
+    cur = Fd(openat(cur.fd, segs[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return cur;
+}
+
+struct Unpacker {
+  const QXUnpackJob& job;
+  const std::atomic<bool>& running;
+  unzFile zip = nullptr;
+  int root = -1;
+  uint64_t written = 0;
+  std::unique_ptr<char[]> buf;
+
+  int Entry();
+  int WriteEntry(const std::vector<std::string>& segs, const std::string& rel);
+};
+
+int Unpacker::Entry() {
+  unz_file_info64 info;
+  char name[kNameBuffer];
+  int err = unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+  if (err != UNZ_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGetCurrentFileInfo\n", err);
+    return UNPACK_READ_FAILED;
+  }
+  // A name that did not fit is cut by minizip: never write under a cut name.
+  if (info.size_filename >= sizeof name) return UNPACK_BAD_NAME;
+  std::string rel;
+  bool isDir = false;
+  if (!QXSafeEntryName(name, info.size_filename, &rel, &isDir)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "unsafe entry name in package refused");
+    return UNPACK_BAD_NAME;
+  }
+  std::vector<std::string> segs = Segments(rel);
+  if (isDir) return OpenDirChain(root, segs, segs.size()).fd >= 0 ? UNPACK_OK : UNPACK_WRITE_FAILED;
+  if (info.uncompressed_size > job.maxBytes - written) return UNPACK_TOO_LARGE;
+  return WriteEntry(segs, rel);
+}
+
+int Unpacker::WriteEntry(const std::vector<std::string>& segs, const std::string& rel) {
+  Fd dir = OpenDirChain(root, segs, segs.size() - 1);
+  if (dir.fd < 0) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error opening folder of %s\n", rel.c_str());
+    return UNPACK_WRITE_FAILED;
+  }
+  int err = unzOpenCurrentFile(zip);
+  if (err != UNZ_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzOpenCurrentFilePassword\n", err);
+    return UNPACK_READ_FAILED;
+  }
+  int result = UNPACK_OK;
+  Fd out(openat(dir.fd, segs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (out.fd < 0) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error opening %s\n", rel.c_str());
+    result = UNPACK_WRITE_FAILED;
+  }
+  while (result == UNPACK_OK) {
+    int n = unzReadCurrentFile(zip, buf.get(), kCopyBuffer);
+    if (n < 0) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzReadCurrentFile\n", n);
+      result = UNPACK_READ_FAILED;
+      break;
+    }
+    if (n == 0) break;
+    if (static_cast<uint64_t>(n) > job.maxBytes - written) {
+      result = UNPACK_TOO_LARGE;
+      break;
+    }
+    written += static_cast<uint64_t>(n);
+    for (int done = 0; done < n;) {
+      ssize_t w = write(out.fd, buf.get() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d in writing extracted file\n", errno);
+        result = UNPACK_WRITE_FAILED;
+        break;
+      }
+      done += static_cast<int>(w);
+    }
+  }
+  // Closing checks the CRC once the whole entry was read: a damaged entry fails here.
+  err = unzCloseCurrentFile(zip);
+  if (err != UNZ_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzCloseCurrentFile\n", err);
+    if (result == UNPACK_OK) result = UNPACK_READ_FAILED;
+  }
+  return result;
+}
+
+// The first "item" of the manifest names the entry page; it must stay inside the folder.
+bool EntryPage(const std::string& destination, std::string* entry) {
+  const std::string manifest = destination + kManifest;
+  struct stat st;
+  if (lstat(manifest.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  TiXmlDocument doc(manifest.c_str());
+  if (!doc.LoadFile(TIXML_ENCODING_UTF8)) return false;
+  TiXmlElement* root = doc.RootElement();
+  TiXmlElement* item = root ? root->FirstChildElement("item") : nullptr;
+  const char* href = item ? item->Attribute("href") : nullptr;
+  if (!href || !*href) return false;
+  std::string text = href;
+  if (text.size() > kMaxEntryPath) return false;
+  std::string path = text.substr(0, text.find_first_of("?#"));
+  std::string rel;
+  bool isDir = false;
+  if (!QXSafeEntryName(path.data(), path.size(), &rel, &isDir) || isDir) return false;
+  *entry = text;
+  return true;
+}
+
+}  // namespace
+
+bool QXSafeEntryName(const char* name, size_t len, std::string* out, bool* isDir) {
+  if (!name || len == 0) return false;
+  if (std::memchr(name, '\0', len)) return false;
+  std::string text(name, len);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  if (text[0] == '/') return false;
+  std::string rel;
+  for (const std::string& seg : Segments(text)) {
+    if (seg == "..") return false;
+    if (seg == ".") continue;
+    if (!rel.empty()) rel += '/';
+    rel += seg;
+  }
+  if (rel.empty()) return false;
+  *out = rel;
+  *isDir = text.back() == '/';
+  return true;
+}
+
+QXUnpackResult QXUnpackPackage(const QXUnpackJob& job, const std::atomic<bool>& running) {
+  QXUnpackResult result;
+  result.serial = job.serial;
+  result.courseId = job.courseId;
+  result.coursewareId = job.coursewareId;
+  result.code = UNPACK_NOT_ZIP;
+
+  unzFile zip = unzOpen64(job.package.c_str());
+  unz_global_info64 global;
+  if (!zip || unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "wrong path or not a zip file.");
+    if (zip) unzClose(zip);
+    return result;
+  }
+  if (global.number_entry > static_cast<uint64_t>(job.maxEntries)) {
+    unzClose(zip);
+    result.code = UNPACK_TOO_LARGE;
+    return result;
+  }
+  if (!MakeDirs(job.destination)) {
+    unzClose(zip);
+    result.code = UNPACK_WRITE_FAILED;
+    return result;
+  }
+  Fd root(open(job.destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Unpacker u{job, running, zip, root.fd, 0, std::unique_ptr<char[]>(new char[kCopyBuffer])};
+  int code = root.fd >= 0 ? UNPACK_OK : UNPACK_WRITE_FAILED;
+  int err = code == UNPACK_OK ? unzGoToFirstFile(zip) : UNZ_OK;
+  if (err != UNZ_OK) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGoToFirstFile\n", err);
+    code = UNPACK_READ_FAILED;
+  }
+  int entries = 0;
+  while (code == UNPACK_OK) {
+    if (!running.load()) {
+      code = UNPACK_STOPPED;
+      break;
+    }
+    // The global count may lie: count what is really walked as well.
+    if (++entries > job.maxEntries) {
+      code = UNPACK_TOO_LARGE;
+      break;
+    }
+    code = u.Entry();
+    if (code != UNPACK_OK) break;
+    err = unzGoToNextFile(zip);
+    if (err == UNZ_END_OF_LIST_OF_FILE) break;
+    if (err != UNZ_OK) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error %d with zipfile in unzGoToNextFile\n", err);
+      code = UNPACK_READ_FAILED;
+    }
+  }
+  unzClose(zip);
+  if (code == UNPACK_OK) code = EntryPage(job.destination, &result.entryfilepath) ? UNPACK_OK : UNPACK_NO_ENTRY_PAGE;
+  result.code = code;
+  return result;
+}
