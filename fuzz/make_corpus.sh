@@ -192,3 +192,7 @@ sqlite3 "$out/$t/oldschema.sqlite" "PRAGMA page_size=512;
   INSERT INTO QXDialogueItem VALUES(9223372036854775806, 'a@x', 'x', x'00ff');"
 seed $t empty.sqlite ''
 seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'
+
+# Exam questions and status files: the exam tests' generator.
+python3 -B tests/libs/business_model/assessment/make_question_sets.py replies "$out/exam_reply_fuzz"
+python3 -B tests/libs/business_model/assessment/make_question_sets.py status "$out/exam_status_fuzz"

@@ -1,0 +1,68 @@
+// An exam's questions as the learning server sends them (command 723): the session's checks,
+// then the exam handler's reading with a signed-in user's tables behind it, then the set
+// answered, saved, judged and turned into a commit body the way the answering screen does.
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/fuzzsupport.h"
+#include "libs/business_model/assessment/qxexam.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxsession.h"
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxxmlguard.h"
+#include "platform/foundation/dataroot.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    qx::SetDataRoot(qx::fuzz::TempDir());
+    QXSettings::GetInstance()->SetCustomer("fuzz");
+    QXSettings::GetInstance()->SetUserName("fuzz");
+    QXGlobal::TheOne()->SetOffline(1);  // the request answers at once; nothing is sent
+    return true;
+  }();
+  (void)ready;
+  if (size > static_cast<size_t>(QXSession::kMaxBody)) return 0;
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  TiXmlDocument doc;
+  int no = 0, err = 0;
+  if (QXSession::CheckReply(body.c_str(), &doc, &no, &err) != SESSION_OK) return 0;
+
+  QXExam exam;
+  exam.StartExam("fuzz");
+  exam.OnSessionCmd(QXExam::kFetchCommand, 0, &doc);
+  const int count = exam.GetItemCount();
+  for (int i = 0; i < count; ++i) {
+    exam.SetCurIndex(i);
+    TQuestionItem item;
+    if (!exam.GetCurItem(item)) __builtin_trap();  // in range, so there
+    const int options = exam.GetItemOptionCount();
+    for (int k = 0; k < options && k < 64; ++k) {
+      TOption o;
+      if (!exam.GetItemOption(k, o)) __builtin_trap();
+      exam.SetAnswer(k, 1);
+    }
+    exam.SetAnswer(item.answer.c_str());
+    exam.SetExerciseAnswer(1);
+    exam.isOptionAnswerRight();
+    exam.isMyAnswerRight();
+    const char* right = exam.GetRightAnswer();
+    if (!right) __builtin_trap();
+    exam.IsQuestionComplete(i);
+  }
+  if (exam.GetDoneCount() > count) __builtin_trap();
+  exam.SaveStatus();
+
+  // The body must read back as one "item" per question.
+  TiXmlDocument posted;
+  const std::string text = exam.CommitBody();
+  if (!qx::ParseXml(&posted, text.c_str())) __builtin_trap();
+  int items = 0;
+  for (TiXmlElement* e = posted.RootElement()->FirstChildElement("item"); e; e = e->NextSiblingElement("item"))
+    ++items;
+  if (items != count) __builtin_trap();
+
+  static_cast<QXHandler<TQuestion>&>(exam).Clear();  // the next input starts from empty tables
+  return 0;
+}
