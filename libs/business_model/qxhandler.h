@@ -99,7 +99,8 @@ class QXHandlerBase : public IMNotifySession {
   sqlite3* CheckRootTable();
   bool CommonRequest(int no, const char* params);
   bool CurrentRequest(const char* params, int pageNo, int pageSize);
-  bool DoOffline();
+  /// The offline answer: rows filled for exactly these parameters, told to the listener.
+  virtual bool DoOffline();
   bool GetCacheItems(sqlite3* db);
   /// The fill time of this table's entry for the current parameters; 0 when none.
   long GetCacheTime();

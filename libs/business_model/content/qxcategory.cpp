@@ -230,19 +230,51 @@ bool QXCategory::UpdateData() {
   if (IsRunning()) return false;
   SetPaging(0);
   SetTableName(kTable);
+  SetRequestType(1);
   return Request(kCommand, "");
 }
 
+// The tree has a reply of its own: its "no" is not checked, and no cache time is recorded, so
+// every online request reaches the server while the stored tree still serves offline starts.
 void QXCategory::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  (void)no;
+  m_nLastType = m_nRequestType;
+  m_nRequestType = m_nFallbackType;
+  if (code != 0) {
+    NotifyFinish(code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK : RESULT_TIMEOUT);
+    return;
+  }
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  if (code == 0 && root && !root->FirstChild()) {
-    // An empty tree is no answer: the last good one stays.
-    m_nLastType = m_nRequestType;
-    m_nRequestType = m_nFallbackType;
+  int err = -1;
+  if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) err = -1;
+  if (err != 0 || !root->FirstChild()) {
+    // A refused or empty tree is no answer: the last good one stays.
     NotifyFinish(RESULT_FAILED);
     return;
   }
-  QXHandlerBase::OnSessionCmd(no, code, doc);
+  sqlite3* db = CheckTable(kTable);
+  // Clearing and refilling land together: a failed write keeps the old order table.
+  const bool began = db && QXDBHelper::Exec(db, "BEGIN TRANSACTION");
+  if (db && !began)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+  DoClear();
+  const int count = PutItems(root, db);
+  if (began && !QXDBHelper::Exec(db, "COMMIT TRANSACTION")) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
+    QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
+  }
+  NotifyFinish(count > 0 ? RESULT_OK : RESULT_EMPTY);
+}
+
+// No cache time is kept for the tree: whatever was stored last serves an offline start.
+bool QXCategory::DoOffline() {
+  sqlite3* db = CheckTable(kTable);
+  if (!db) {
+    NotifyFinish(RESULT_OFFLINE);
+    return true;
+  }
+  NotifyFinish(GetCacheItems(db) && TopItemCount() > 0 ? RESULT_OK : RESULT_NO_NETWORK);
+  return true;
 }
 
 int QXCategory::TopItemCount() const { return static_cast<int>(m_top.size()); }

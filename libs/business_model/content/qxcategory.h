@@ -90,6 +90,7 @@ class QXCategory : public QXHandlerBase {
  private:
   QXCategory();
   int PutItems(TiXmlElement* root, sqlite3* db) override;
+  bool DoOffline() override;
   int ItemCount() override;
   void ClearItems() override;
   /// Applies "subscription.xml" (made empty when missing) to the tree.

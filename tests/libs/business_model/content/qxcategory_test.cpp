@@ -113,6 +113,33 @@ TEST_F(CategoryTest, FailuresAndTheOfflineAnswerFromTheCache) {
   }
 }
 
+TEST_F(CategoryTest, EveryRequestReachesTheServerAndTheReplyNoIsNotChecked) {
+  Finish f;
+  ASSERT_EQ(0, Fetch(f));
+  const size_t before = server_.RequestCount();
+  ASSERT_EQ(0, Fetch(f));
+  EXPECT_EQ(before + 1, server_.RequestCount()) << "a fresh tree is never answered from the cache";
+
+  struct Case { const char* name; const char* root; int result; };
+  const Case kCases[] = {
+      {"another no", "<root no=\"999\" errno=\"0\">", 0},
+      {"no no: the session refuses it", "<root errno=\"0\">", 2},
+      {"no errno: the session refuses it", "<root no=\"200\">", 2},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    server_.SetReply("200", std::string(k.root) +
+                                "<outline id=\"7\" type=\"course\" title=\"T\"/></root>");
+    EXPECT_EQ(k.result, Fetch(f));
+    EXPECT_EQ(k.result == 0 ? 1 : 6, QXCategory::GetInstance()->TopItemCount());
+    server_.ClearReplies();
+    ASSERT_EQ(0, Fetch(f));
+  }
+  server_.FailCommand("200", qx::test::Fault::Drop());
+  EXPECT_EQ(2, Fetch(f)) << "a broken transfer";
+  EXPECT_EQ(6, QXCategory::GetInstance()->TopItemCount());
+}
+
 TEST_F(CategoryTest, HostileTreesAreBounded) {
   std::string deep = "<root no=\"200\" errno=\"0\">";
   for (int i = 0; i < 50; ++i) deep += "<outline id=\"" + std::to_string(i) + "\" type=\"course\">";
