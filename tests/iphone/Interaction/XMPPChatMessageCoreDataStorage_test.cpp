@@ -136,13 +136,15 @@ TEST_F(ChatStorage, FileListsEveryEntity) {
 TEST_F(ChatStorage, NewObjectsCarryTheDefaults) {
   SignIn("erin");
   qx::Clock::SetVirtual(true);
-  int64_t now = qx::Clock::WallSeconds();
+  const int64_t before = qx::Clock::WallSeconds();
   QXDialogueItem* d = Ctx()->Insert<QXDialogueItem>();
+  const int64_t after = qx::Clock::WallSeconds();  // the wall clock may tick in between
   QXMessageItem* m = Ctx()->Insert<QXMessageItem>();
   QXGroupMessageItem* g = Ctx()->Insert<QXGroupMessageItem>();
   QXSysMessageItem* sys = Ctx()->Insert<QXSysMessageItem>();
   ASSERT_TRUE(d->sendTime().has_value());
-  EXPECT_EQ(static_cast<double>(now), *d->sendTime());
+  EXPECT_GE(*d->sendTime(), static_cast<double>(before));
+  EXPECT_LE(*d->sendTime(), static_cast<double>(after));
   EXPECT_EQ(0, d->unread());
   EXPECT_EQ(0, m->type());
   EXPECT_EQ(0, g->type());
