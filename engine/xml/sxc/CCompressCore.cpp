@@ -1,0 +1,127 @@
+// CCompressCore, compressing side: the walk decides whether the document fits before the
+// output file is touched; the file is written front to back with the section table patched
+// in at the end.
+#include "engine/xml/sxc/CCompressCore.h"
+
+#include "engine/xml/sxc/CDataManager.h"
+#include "engine/xml/sxc/CStructInformation.h"
+#include "engine/xml/sxc/CXMLCompressSAX2Handler.h"
+#include "engine/xml/sxc/SXCLibStream.h"
+
+#include <cstdio>
+#include <cstring>
+
+long CCompressCore::Init(const wchar_t* path, bool shared) {
+  if (!path) return m_pSchema && m_pSchema->HasTable() ? 1 : 0;
+  m_pSchema.reset(new CSchemaGraph);
+  long rc = m_pSchema->OpenBinarySchema(path, shared);
+  m_strError = m_pSchema->GetError();
+  return rc;
+}
+
+long CCompressCore::Init(CSXCLibStream* stream, bool shared) {
+  if (!stream) return m_pSchema && m_pSchema->HasTable() ? 1 : 0;
+  m_pSchema.reset(new CSchemaGraph);
+  long rc = m_pSchema->OpenBinarySchema(stream, shared);
+  m_strError = m_pSchema->GetError();
+  return rc;
+}
+
+long CCompressCore::InitFromChecksum(const unsigned char* digest) {
+  m_pSchema.reset(new CSchemaGraph);
+  bool ok = m_pSchema->OpenBinarySchemaFromChecksum(digest);
+  m_strError = m_pSchema->GetError();
+  return ok ? 1 : 0;
+}
+
+namespace {
+
+void PutI32(unsigned char* p, long v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+}  // namespace
+
+long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
+  m_strError.clear();
+  if (!m_pSchema || !m_pSchema->HasTable()) {
+    m_strError = "no schema";
+    return 0;
+  }
+  std::string in = XCPathToChar(xmlPath);
+  if (in.empty() || !sxcPath) {
+    m_strError = "no path";
+    return 0;
+  }
+  CStructInformation structure;
+  CDataManager data;
+  CXMLCompressSAX2Handler handler(m_pSchema.get(), &structure, &data);
+  CXMLExpatCompressor driver(&handler);
+  int parsed = driver.Parse(in.c_str());
+  if (parsed < 0) {
+    m_strError = "cannot read the XML file";
+    return 0;
+  }
+  if (!handler.IsValidated()) {
+    m_strError = handler.GetError().empty() ? "XML not well formed" : handler.GetError();
+    return 0;
+  }
+  if (parsed != 1) {
+    m_strError = "XML not well formed after the document element";
+    return 0;
+  }
+  bool hasStruct = structure.HasStruct(m_pSchema.get());
+  std::string structBytes;
+  if (hasStruct && !structure.GetStructInformation(m_pSchema.get(), structBytes)) {
+    m_strError = structure.GetError();
+    return 0;
+  }
+  bool hasData = data.HasData();
+  unsigned char flags = static_cast<unsigned char>((hasStruct ? 2 : 0) | (hasData ? 1 : 0));
+  CZipFileStream out;
+  if (out.Open(sxcPath, CZipFileStream::kWrite) != 1) {
+    m_strError = "cannot create the SXC file";
+    return 0;
+  }
+  unsigned char head[27] = {'?', '?', 'S', 'X', 'C'};
+  PutI32(head + 5, 1);
+  std::memcpy(head + 9, m_pSchema->GetMD5Checksum(), 16);
+  head[25] = 0;
+  head[26] = flags;
+  out.WriteData(head, sizeof head);
+  unsigned char table[24] = {};
+  size_t tableSize = (hasStruct ? 8 : 0) + (hasData ? 16 : 0);
+  if (tableSize) out.WriteData(table, static_cast<long>(tableSize));
+  size_t at = 0;
+  if (hasStruct) {
+    long start = out.GetPosition();
+    out.BeginZipWrite();
+    out.WriteData(reinterpret_cast<const unsigned char*>(structBytes.data()), static_cast<long>(structBytes.size()));
+    out.EndZipWrite();
+    PutI32(table + at, start);
+    PutI32(table + at + 4, out.GetPosition() - start);
+    at += 8;
+  }
+  if (hasData) {
+    long start = out.GetPosition();
+    long len1 = 0, off2 = 0, len2 = 0;
+    data.WriteAllDataToFileStream(&out, len1, off2, len2);
+    PutI32(table + at, start);
+    PutI32(table + at + 4, len1);
+    PutI32(table + at + 8, off2);
+    PutI32(table + at + 12, len2);
+  }
+  if (tableSize) {
+    out.SetPosition(27);
+    out.WriteData(table, static_cast<long>(tableSize));
+  }
+  bool failed = out.Failed();
+  if (out.Close() != 0 || failed) {
+    std::string target = XCPathToChar(sxcPath);
+    if (!target.empty()) std::remove(target.c_str());
+    m_strError = "writing the SXC file failed";
+    return 0;
+  }
+  return 1;
+}

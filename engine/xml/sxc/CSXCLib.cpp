@@ -1,0 +1,37 @@
+#include "engine/xml/sxc/CSXCLib.h"
+
+#include "engine/xml/sxc/CTextStreamXMLWriter.h"
+#include "engine/xml/sxc/SXCLibStream.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+CSXCLib::CSXCLib(const wchar_t* schemaPath, bool shared) {
+  if (!schemaPath) throw std::runtime_error("CSXCLib -- Schema refused: no path");
+  if (m_core.Init(schemaPath, shared) != 1)
+    throw std::runtime_error("CSXCLib -- Schema refused: " + m_core.GetError());
+}
+
+long CSXCLib::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
+  return m_core.Compress(xmlPath, sxcPath);
+}
+
+long CSXCLib::Decompress(const wchar_t* sxcPath, const wchar_t* xmlPath) {
+  if (!sxcPath || !xmlPath) return 0;
+  long rc;
+  {
+    CFileStream out(xmlPath, false);
+    if (out.Clear() != 0) return 0;
+    CTextStreamXMLWriter writer(&out);
+    rc = m_core.Decompress(sxcPath, &writer);
+    if (rc == 1) {
+      writer.WriteEndDocument();
+      if (writer.Failed()) rc = 0;
+    }
+  }
+  if (rc != 1) {
+    std::string path = XCPathToChar(xmlPath);
+    if (!path.empty()) std::remove(path.c_str());
+  }
+  return rc;
+}

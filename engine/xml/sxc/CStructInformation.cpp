@@ -1,0 +1,221 @@
+// Encoding of the structure section. A node records the schema positions its children took;
+// on closing, the bytes are derived from those positions and checked so that the reader,
+// which knows only the schema and these bytes, walks exactly the same tree: positions move
+// forwards, a choice keeps one alternative per occurrence, an all group meets each child at
+// most once, every required member is there, and where no count is stored the number of
+// occurrences is the one the reader assumes. A required group that holds nothing gets the
+// bytes of an empty occurrence; anything else that does not fit refuses the document.
+#include "engine/xml/sxc/CStructInformation.h"
+
+#include "engine/xml/sxc/CByteCoder.h"
+
+struct CStructInformation::Node {
+  const CSchemaNode* schema = nullptr;
+  int pos = -1;
+  std::vector<std::unique_ptr<Node>> kids;
+  std::vector<bool> attrs;
+  std::string info;
+};
+
+CStructInformation::CStructInformation() : m_root(new Node) { m_stack.push_back(m_root.get()); }
+
+CStructInformation::~CStructInformation() = default;
+
+void CStructInformation::AddChild(const CSchemaNode* node, int pos) {
+  std::unique_ptr<Node> n(new Node);
+  n->schema = node;
+  n->pos = pos;
+  if (node && node->kind == SXC_ELEMENT) n->attrs.assign(node->attributes.size(), false);
+  Node* raw = n.get();
+  m_stack.back()->kids.push_back(std::move(n));
+  m_stack.push_back(raw);
+}
+
+void CStructInformation::SetAttributePresent(int i) {
+  Node* top = m_stack.back();
+  if (i >= 0 && static_cast<size_t>(i) < top->attrs.size()) top->attrs[static_cast<size_t>(i)] = true;
+}
+
+bool CStructInformation::Fail(const char* why, const CSchemaNode* at) {
+  if (m_error.empty()) {
+    m_error = why;
+    if (at && !at->name.empty()) m_error += " at " + std::string(at->name.begin(), at->name.end());
+  }
+  return false;
+}
+
+bool CStructInformation::MoveToParent(bool remove) {
+  if (m_stack.size() < 2) return Fail("structure closed past its root", nullptr);
+  Node* n = m_stack.back();
+  m_stack.pop_back();
+  Node* parent = m_stack.back();
+  if (remove) {
+    if (!parent->kids.empty() && parent->kids.back().get() == n) parent->kids.pop_back();
+    return true;
+  }
+  bool ok = Encode(*n);
+  n->kids.clear();
+  n->kids.shrink_to_fit();
+  return ok;
+}
+
+namespace {
+
+void PutBits(const std::vector<bool>& bits, std::string& out) {
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    unsigned char b = 0;
+    for (size_t k = 0; k < 8 && i + k < bits.size(); ++k)
+      if (bits[i + k]) b |= static_cast<unsigned char>(0x80 >> k);
+    out += static_cast<char>(b);
+  }
+}
+
+}  // namespace
+
+bool CStructInformation::EmptyOccurrence(const CSchemaNode* g, std::string& out, int depth) {
+  if (depth > 64) return Fail("required groups nest too deep", g);
+  switch (g->kind) {
+    case SXC_CHOICE: out += '\0'; return true;
+    case SXC_ALL:
+      if (g->GetOptChildCount() != static_cast<int>(g->children.size()))
+        return Fail("required member of an all group missing", g);
+      if (g->GetOptChildCount() > 0) out += '\0';
+      return true;
+    case SXC_SEQUENCE: {
+      PutBits(std::vector<bool>(static_cast<size_t>(g->GetOptChildCount()), false), out);
+      for (const CSchemaNode* c : g->children) {
+        if (!c->IsReuired()) continue;
+        if (!c->IsGroup()) return Fail("required element missing", c);
+        if (c->kind != SXC_ALL && c->NeedCount()) {
+          out += '\0';
+          continue;
+        }
+        int times = c->kind == SXC_ALL ? 1 : c->maxOccurs;
+        for (int i = 0; i < times; ++i)
+          if (!EmptyOccurrence(c, out, depth + 1)) return false;
+      }
+      return true;
+    }
+    default: return Fail("required element missing", g);
+  }
+}
+
+bool CStructInformation::EncodeChildRuns(const CSchemaNode* schema,
+                                         const std::vector<std::unique_ptr<Node>>& kids,
+                                         std::string& out) {
+  size_t k = 0;
+  for (size_t i = 0; i < schema->children.size(); ++i) {
+    const CSchemaNode* c = schema->children[i];
+    size_t first = k;
+    while (k < kids.size() && kids[k]->pos == static_cast<int>(i)) ++k;
+    size_t times = k - first;
+    if (times == 0) {
+      if (!c->IsReuired()) continue;  // its presence bit is 0
+      if (!c->IsGroup()) return Fail("required element missing", c);
+      if (c->kind != SXC_ALL && c->NeedCount()) {
+        out += '\0';
+        continue;
+      }
+      int empty = c->kind == SXC_ALL ? 1 : c->maxOccurs;
+      for (int e = 0; e < empty; ++e)
+        if (!EmptyOccurrence(c, out, 0)) return false;
+      continue;
+    }
+    if (c->kind == SXC_ALL) {
+      if (times != 1) return Fail("all group repeated", c);
+    } else if (c->NeedCount()) {
+      if (!CByteCoder::Encode(static_cast<uint32_t>(times), out)) return Fail("count out of range", c);
+    } else if (static_cast<long long>(times) != c->maxOccurs) {
+      return Fail("occurrences differ from the fixed count", c);
+    }
+    for (size_t t = first; t < k; ++t) out += kids[t]->info;
+  }
+  if (k != kids.size()) return Fail("children out of schema order", schema);
+  return true;
+}
+
+bool CStructInformation::Encode(Node& n) {
+  const CSchemaNode* s = n.schema;
+  if (!s) return Fail("structure node without schema node", nullptr);
+  std::string& out = n.info;
+  switch (s->kind) {
+    case SXC_ELEMENT:
+    case SXC_SEQUENCE: {
+      std::vector<bool> bits;
+      for (size_t i = 0; i < s->attributes.size(); ++i)
+        if (!s->attributes[i]->IsReuired()) bits.push_back(n.attrs[i]);
+      for (size_t i = 0; i < s->children.size(); ++i) {
+        if (s->children[i]->IsReuired()) continue;
+        bool present = false;
+        for (const auto& kid : n.kids) present = present || kid->pos == static_cast<int>(i);
+        bits.push_back(present);
+      }
+      PutBits(bits, out);
+      return EncodeChildRuns(s, n.kids, out);
+    }
+    case SXC_CHOICE: {
+      if (n.kids.empty()) {
+        out += '\0';
+        return true;
+      }
+      int pos = n.kids.front()->pos;
+      for (const auto& kid : n.kids)
+        if (kid->pos != pos) return Fail("two alternatives in one choice", s);
+      const CSchemaNode* c = s->GetChild(pos);
+      if (!c || !CByteCoder::Encode(static_cast<uint32_t>(pos + 1), out))
+        return Fail("bad choice", s);
+      size_t times = n.kids.size();
+      if (c->kind == SXC_ALL) {
+        if (times != 1) return Fail("all group repeated", c);
+      } else if (c->NeedCount()) {
+        if (!CByteCoder::Encode(static_cast<uint32_t>(times), out)) return Fail("count out of range", c);
+      } else if (static_cast<long long>(times) != c->maxOccurs) {
+        return Fail("occurrences differ from the fixed count", c);
+      }
+      for (const auto& kid : n.kids) out += kid->info;
+      return true;
+    }
+    case SXC_ALL: {
+      std::vector<bool> seen(s->children.size(), false);
+      int optional = 0, required = 0;
+      for (const auto& kid : n.kids) {
+        const CSchemaNode* c = s->GetChild(kid->pos);
+        if (!c || seen[static_cast<size_t>(kid->pos)]) return Fail("all group member twice", s);
+        if (c->kind == SXC_ALL || c->NeedCount() || c->maxOccurs != 1)
+          return Fail("all group member that may repeat", c);
+        seen[static_cast<size_t>(kid->pos)] = true;
+        (c->IsReuired() ? required : optional)++;
+      }
+      if (required != static_cast<int>(s->children.size()) - s->GetOptChildCount())
+        return Fail("required member of an all group missing", s);
+      if (s->GetOptChildCount() > 0 && !CByteCoder::Encode(static_cast<uint32_t>(optional), out))
+        return Fail("count out of range", s);
+      for (const auto& kid : n.kids) {
+        if (!CByteCoder::Encode(static_cast<uint32_t>(kid->pos + 1), out))
+          return Fail("position out of range", s);
+        out += kid->info;
+      }
+      return true;
+    }
+    default: return Fail("attribute in the structure", s);
+  }
+}
+
+bool CStructInformation::HasStruct(const CSchemaGraph* schema) const {
+  if (!schema || !schema->HasTable()) return false;
+  if (schema->GetElementTableLength() != 1) return true;
+  return !m_root->kids.empty() && !m_root->kids.front()->info.empty();
+}
+
+bool CStructInformation::GetStructInformation(const CSchemaGraph* schema, std::string& out) {
+  out.clear();
+  if (!schema || m_root->kids.empty()) return Fail("no document element", nullptr);
+  const Node& doc = *m_root->kids.front();
+  if (schema->GetElementTableLength() >= 2) {
+    int index = schema->GetDocumentRootIndex(doc.schema);
+    if (index < 0 || !CByteCoder::Encode(static_cast<uint32_t>(index), out))
+      return Fail("root position out of range", doc.schema);
+  }
+  out += doc.info;
+  return true;
+}

@@ -1,0 +1,385 @@
+// The codec's streams over stdio and zlib. Reading and writing share one FILE: stdio needs a
+// seek between the two directions, which EnsureReading/EnsureWriting make.
+#include "engine/xml/sxc/SXCLibStream.h"
+
+#include "engine/base/DKCodeConvert.h"
+
+#include <cstring>
+#include <stdexcept>
+
+std::string XCPathToChar(const wchar_t* path) {
+  if (!path) return std::string();
+  char* bytes = nullptr;
+  if (WCharToUTF8(bytes, path, -1) < 0 || !bytes) return std::string();
+  std::string out(bytes);
+  delete[] bytes;
+  return out;
+}
+
+char* XCWCharToChar(const wchar_t* text, bool utf8, int length) {
+  if (!text) return nullptr;
+  if (length == 0) {
+    char* empty = new char[1];
+    empty[0] = 0;
+    return empty;
+  }
+  if (utf8) {
+    char* out = nullptr;
+    if (WCharToUTF8(out, text, length < 0 ? -1 : length) < 0) return nullptr;
+    return out;
+  }
+  std::wstring copy = length < 0 ? std::wstring(text) : std::wstring(text, static_cast<size_t>(length));
+  return dk::WCharToChar(copy.c_str(), DK_MULTIBYTE_SYSTEM);
+}
+
+FILE* XCOpenFile(const wchar_t* path, XC_OPENFILE_MODE_TYPE mode, int) {
+  static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b"};
+  if (!path || !*path || mode < 0 || mode > XC_WPB) return nullptr;
+  std::string p = XCPathToChar(path);
+  if (p.empty()) return nullptr;
+  return std::fopen(p.c_str(), kModes[mode]);
+}
+
+char* xc_itoa_s(int value, char* buffer, int size, int radix) {
+  if (!buffer || size < 1) return buffer;
+  if (radix < 2 || radix > 36) radix = 10;
+  char digits[40];
+  int n = 0;
+  unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(value))
+                                   : static_cast<unsigned long long>(value);
+  do {
+    digits[n++] = "0123456789abcdefghijklmnopqrstuvwxyz"[v % static_cast<unsigned>(radix)];
+    v /= static_cast<unsigned>(radix);
+  } while (v);
+  if (value < 0) digits[n++] = '-';
+  int out = 0;
+  while (n > 0 && out < size - 1) buffer[out++] = digits[--n];
+  buffer[out] = 0;
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CUTF16ToWCharT::CUTF16ToWCharT(const uint16_t* units) {
+  size_t n = 0;
+  if (units)
+    while (units[n]) ++n;
+  Convert(units, n);
+}
+
+CUTF16ToWCharT::CUTF16ToWCharT(const uint16_t* units, unsigned int count) {
+  size_t n = 0;
+  if (units)
+    while (n < count && units[n]) ++n;
+  Convert(units, n);
+}
+
+void CUTF16ToWCharT::Convert(const uint16_t* units, size_t count) {
+  m_str.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t u = units[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      m_str += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u < 0xE000) {
+      m_str += static_cast<wchar_t>(0xFFFD);
+    } else {
+      m_str += static_cast<wchar_t>(u);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CFileStream::CFileStream(const wchar_t* path, bool readOnly) : m_bReadOnly(readOnly) {
+  m_strPath = XCPathToChar(path);
+  if (!m_strPath.empty()) {
+    if (readOnly) {
+      m_pFile = std::fopen(m_strPath.c_str(), "rb");
+    } else {
+      m_pFile = std::fopen(m_strPath.c_str(), "r+b");
+      if (!m_pFile) m_pFile = std::fopen(m_strPath.c_str(), "w+b");
+    }
+  }
+  if (!m_pFile) throw std::runtime_error("CFileStream -- Cannot open file!");
+  Reset();
+}
+
+CFileStream::~CFileStream() {
+  if (m_pFile) std::fclose(m_pFile);
+}
+
+long CFileStream::Measure() {
+  long here = std::ftell(m_pFile);
+  if (std::fseek(m_pFile, 0, SEEK_END) == 0) m_nLength = std::ftell(m_pFile);
+  if (here >= 0) std::fseek(m_pFile, here, SEEK_SET);
+  return m_nLength;
+}
+
+long CFileStream::Clear() {
+  if (m_pFile) std::fclose(m_pFile);
+  m_pFile = nullptr;
+  m_nLength = 0;
+  m_bWriting = false;
+  if (m_bReadOnly) return 0;
+  m_pFile = std::fopen(m_strPath.c_str(), "w+b");
+  return m_pFile ? 0 : 1;
+}
+
+void CFileStream::Reset() {
+  if (!m_pFile) return;
+  std::fflush(m_pFile);
+  std::fseek(m_pFile, 0, SEEK_SET);
+  m_bWriting = false;
+  Measure();
+}
+
+bool CFileStream::EnsureReading() {
+  if (!m_pFile) return false;
+  if (m_bWriting) Reset();
+  return true;
+}
+
+bool CFileStream::EnsureWriting() {
+  if (!m_pFile || m_bReadOnly) return false;
+  if (!m_bWriting) {
+    std::fseek(m_pFile, 0, SEEK_CUR);
+    m_bWriting = true;
+  }
+  return true;
+}
+
+long CFileStream::GetLength() {
+  if (!m_pFile) return 0;
+  if (m_bWriting) Reset();
+  return Measure();
+}
+
+long CFileStream::CheckReachedEOF() const {
+  if (!m_pFile) return 1;
+  return std::ftell(m_pFile) >= m_nLength ? 1 : 0;
+}
+
+long CFileStream::GetChar(unsigned char& ch) {
+  if (!EnsureReading()) return 1;
+  int c = std::fgetc(m_pFile);
+  if (c == EOF) return 1;
+  ch = static_cast<unsigned char>(c);
+  return 0;
+}
+
+long CFileStream::PeekChar(unsigned char& ch) {
+  if (!EnsureReading()) return 1;
+  int c = std::fgetc(m_pFile);
+  if (c == EOF) return 1;
+  std::ungetc(c, m_pFile);
+  ch = static_cast<unsigned char>(c);
+  return 0;
+}
+
+long CFileStream::GetData(unsigned char* buffer, long size, long& count) {
+  count = 0;
+  if (!buffer || size < 0 || !EnsureReading()) return 1;
+  count = static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(size), m_pFile));
+  return count == size ? 0 : 1;
+}
+
+long CFileStream::WriteData(const unsigned char* data, long size) {
+  if (!data || size <= 0 || !EnsureWriting()) return 1;
+  size_t n = std::fwrite(data, 1, static_cast<size_t>(size), m_pFile);
+  long end = std::ftell(m_pFile);
+  if (end > m_nLength) m_nLength = end;
+  return n == static_cast<size_t>(size) ? 0 : 1;
+}
+
+void CFileStream::Flush() {
+  if (m_pFile) std::fflush(m_pFile);
+}
+
+long CFileStream::GetPos() const { return m_pFile ? std::ftell(m_pFile) : -1; }
+
+long CFileStream::SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) {
+  if (!m_pFile) return 1;
+  if (m_bWriting) std::fflush(m_pFile);
+  long current = std::ftell(m_pFile);
+  long target;
+  switch (origin) {
+    case SXCLIB_SEEK_BEGIN: target = offset; break;
+    case SXCLIB_SEEK_CURRENT:
+      target = current + offset;
+      if (target > m_nLength) target = m_nLength;
+      if (target < 0) target = 0;
+      break;
+    case SXCLIB_SEEK_END:
+      target = m_nLength + offset;
+      if (target < 0) target = 0;
+      if (target > m_nLength) target = m_nLength;
+      break;
+    default: return 1;
+  }
+  if (target < 0) return 1;
+  return std::fseek(m_pFile, target, SEEK_SET) == 0 ? 0 : 1;
+}
+
+long CFileStream::SkipChar() {
+  unsigned char c;
+  return GetChar(c);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CMemStream::CMemStream() { m_vBlocks.emplace_back(new Block); }
+
+void CMemStream::WriteData(const unsigned char* data, long size) {
+  if (!data || size <= 0) return;
+  while (size > 0) {
+    Block* last = m_vBlocks.back().get();
+    if (last->used == kBlockSize) {
+      m_vBlocks.emplace_back(new Block);
+      last = m_vBlocks.back().get();
+    }
+    long n = kBlockSize - last->used;
+    if (n > size) n = size;
+    std::memcpy(last->bytes + last->used, data, static_cast<size_t>(n));
+    last->used += static_cast<int>(n);
+    data += n;
+    size -= n;
+    m_nSize += static_cast<size_t>(n);
+  }
+}
+
+const unsigned char* CMemStream::Next(int& size) {
+  size = 0;
+  if (m_nIter >= m_vBlocks.size()) return nullptr;
+  Block* b = m_vBlocks[m_nIter++].get();
+  size = b->used;
+  return b->bytes;
+}
+
+std::string CMemStream::Join() const {
+  std::string out;
+  out.reserve(m_nSize);
+  for (const auto& b : m_vBlocks) out.append(reinterpret_cast<const char*>(b->bytes), static_cast<size_t>(b->used));
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CZipFileStream::~CZipFileStream() {
+  if (m_bCompressing) deflateEnd(&m_zs);
+}
+
+long CZipFileStream::Open(const wchar_t* path, STREAMMODE mode) {
+  if (!path) return 0;
+  Close();
+  m_bFailed = false;
+  m_pFile.reset(new CFileStream(path, mode == kRead));
+  if (mode == kWrite && m_pFile->Clear() != 0) {
+    m_pFile.reset();
+    return 0;
+  }
+  return 1;
+}
+
+long CZipFileStream::Close() {
+  if (m_bCompressing) {
+    deflateEnd(&m_zs);
+    m_bCompressing = false;
+  }
+  if (m_pFile) {
+    m_pFile->Flush();
+    m_pFile.reset();
+  }
+  return m_bFailed ? 1 : 0;
+}
+
+void CZipFileStream::BeginZipWrite() {
+  if (!m_pFile || m_bCompressing) return;
+  m_zs = z_stream{};
+  if (deflateInit(&m_zs, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    m_bFailed = true;
+    return;
+  }
+  m_bCompressing = true;
+}
+
+void CZipFileStream::Drain(int flush) {
+  do {
+    m_zs.next_out = m_out;
+    m_zs.avail_out = sizeof m_out;
+    int rc = deflate(&m_zs, flush);
+    if (rc == Z_STREAM_ERROR) {
+      m_bFailed = true;
+      return;
+    }
+    size_t produced = sizeof m_out - m_zs.avail_out;
+    if (produced && m_pFile->WriteData(m_out, static_cast<long>(produced)) != 0) m_bFailed = true;
+  } while (m_zs.avail_out == 0);
+}
+
+void CZipFileStream::WriteData(const unsigned char* data, long size) {
+  if (!m_pFile || !data || size <= 0) return;
+  if (!m_bCompressing) {
+    if (m_pFile->WriteData(data, size) != 0) m_bFailed = true;
+    return;
+  }
+  m_zs.next_in = const_cast<unsigned char*>(data);
+  m_zs.avail_in = static_cast<uInt>(size);
+  Drain(Z_NO_FLUSH);
+}
+
+void CZipFileStream::EndZipWrite() {
+  if (!m_pFile || !m_bCompressing) return;
+  m_zs.next_in = nullptr;
+  m_zs.avail_in = 0;
+  Drain(Z_FINISH);
+  deflateEnd(&m_zs);
+  m_bCompressing = false;
+}
+
+long CZipFileStream::GetPosition() const {
+  if (m_bCompressing || !m_pFile) return -1;
+  return m_pFile->GetPos();
+}
+
+long CZipFileStream::SetPosition(long position) {
+  if (m_bCompressing || !m_pFile) return -1;
+  return m_pFile->SetPos(position, SXCLIB_SEEK_BEGIN);
+}
+
+bool CZipFileStream::UnZipData(const unsigned char* data, size_t size, size_t limit,
+                               std::vector<unsigned char>& out) {
+  out.clear();
+  if (!data || size == 0) return false;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  zs.next_in = const_cast<unsigned char*>(data);
+  zs.avail_in = static_cast<uInt>(size);
+  unsigned char chunk[16384];
+  int rc;
+  bool ok = true;
+  do {
+    zs.next_out = chunk;
+    zs.avail_out = sizeof chunk;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      ok = false;
+      break;
+    }
+    size_t produced = sizeof chunk - zs.avail_out;
+    if (out.size() + produced > limit) {
+      ok = false;
+      break;
+    }
+    out.insert(out.end(), chunk, chunk + produced);
+    if (rc == Z_OK && produced == 0 && zs.avail_in == 0) {
+      ok = false;  // cut short: input gone before the stream's end
+      break;
+    }
+  } while (rc != Z_STREAM_END);
+  // Bytes after the stream's end mean the lengths around it are wrong.
+  if (ok && zs.avail_in != 0) ok = false;
+  inflateEnd(&zs);
+  if (!ok) out.clear();
+  return ok;
+}
