@@ -1,0 +1,96 @@
+// My training class detail: the particulars fill field by field from each class element, and
+// its "arrangement" children become the activity rows.
+#include "libs/business_model/content/qxmytrainhandler.h"
+
+#include <tinyxml.h>
+
+#include "libs/business_model/content/qxtraincommon.h"
+#include "libs/business_model/qxglobal.h"
+
+namespace {
+enum { kDetailNo = 2121 };
+}
+
+QXMyTrainhandler::QXMyTrainhandler() { SetPaging(0); }
+
+QXMyTrainhandler::~QXMyTrainhandler() { Cancel(); }
+
+bool QXMyTrainhandler::GetTrainContent(const char* id) {
+  if (!id || !*id || IsRunning() || QXGlobal::TheOne()->IsOffline()) return false;
+  SetPaging(0);
+  return Request(kDetailNo, QXGlobal::Param("id", id).c_str());
+}
+
+bool QXMyTrainhandler::GetTrainContentItem(MyTrainContentItem& out) const {
+  out = m_content;
+  return true;
+}
+
+bool QXMyTrainhandler::DoPutItem(TiXmlElement* e, sqlite3* db, MyTrainActivityItem& row) {
+  (void)db;
+  (void)row;
+  using qxtrain::ReadText;
+  MyTrainContentItem& c = m_content;
+  ReadText(e, "id", c.id);
+  ReadText(e, "organizer", c.organizer);
+  ReadText(e, "address", c.address);
+  ReadText(e, "business", c.business);
+  ReadText(e, "category", c.category);
+  ReadText(e, "traintime", c.traintime);
+  ReadText(e, "applydate", c.applydate);
+  ReadText(e, "object", c.object);
+  ReadText(e, "purpose", c.purpose);
+  ReadText(e, "state", c.state);
+  ReadText(e, "absenteeismrecord", c.absenteeismrecord);
+  ReadText(e, "missexamrecord", c.missexamrecord);
+  ReadText(e, "evaluateid", c.evaluateid);
+  ReadText(e, "remarks", c.remarks);
+  ReadText(e, "roomjid", c.roomjid);
+  ReadText(e, "roomid", c.roomid);
+  ReadText(e, "roompwd", c.roompwd);
+  ReadText(e, "tablist", c.tablist);
+  ReadText(e, "flag", c.flag);
+  ReadText(e, "title", c.title);
+  ReadText(e, "image", c.image);
+  for (const TiXmlElement* a = e->FirstChildElement("arrangement"); a; a = a->NextSiblingElement("arrangement")) {
+    MyTrainActivityItem r;
+    r.classid = c.id;
+    ReadText(a, "time", r.time);
+    ReadText(a, "course", r.course);
+    ReadText(a, "courseid", r.courseid);
+    ReadText(a, "lecturer", r.lecturer);
+    ReadText(a, "lecturerid", r.lecturerid);
+    r.score = qxtrain::ReadInt(a, "score");
+    r.credit = qxtrain::ReadInt(a, "credit");
+    m_items.append(r);
+  }
+  return false;  // the rows are listed above
+}
+
+void QXMyTrainhandler::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  m_nLastType = m_nRequestType;
+  m_nRequestType = m_nFallbackType;
+  int result;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  int err = 0, replyNo = 0;
+  if (code != 0) {
+    result = qxtrain::TransportResult(code);
+  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (err != 0) {
+    result = RESULT_FAILED;
+  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kDetailNo || no != kDetailNo) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (!QXFirstItem(root)) {
+    result = RESULT_EMPTY;
+  } else {
+    Clear();
+    QXAutoLock lock(m_lock);
+    for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
+      MyTrainActivityItem unused;
+      DoPutItem(e, nullptr, unused);
+    }
+    result = m_items.size() > 0 ? RESULT_OK : RESULT_EMPTY;
+  }
+  NotifyFinish(result);
+}

@@ -1,0 +1,192 @@
+// Training class detail, sign-up and lecturers. A reply counts only for the command that
+// was sent: a reply naming another one is refused (7) instead of passing for success.
+#include "libs/business_model/content/qxtraincontent.h"
+
+#include <tinyxml.h>
+
+#include "libs/business_model/content/qxtraincommon.h"
+#include "libs/business_model/qxglobal.h"
+
+namespace {
+
+enum { kContentNo = 1010, kSignUpNo = 1030, kLecturerNo = 2123 };
+
+int SignUpError(int err) {
+  switch (err) {
+    case 41: return qxtrain::RESULT_NO_ONLINE_SIGNUP;
+    case 42: return RESULT_OK;  // signed up already counts as signed up
+    case 43: return qxtrain::RESULT_WAITING_LIST;
+    default: return RESULT_FAILED;
+  }
+}
+
+}  // namespace
+
+// ---- QXTrainContenthandler
+
+QXTrainContenthandler::QXTrainContenthandler() { SetPaging(0); }
+
+QXTrainContenthandler::~QXTrainContenthandler() {
+  m_pSimple = nullptr;
+  Cancel();
+}
+
+bool QXTrainContenthandler::Ask(Kind kind, int no, const std::string& params) {
+  if (IsRunning()) return false;
+  m_kind = kind;
+  if (QXGlobal::TheOne()->IsOffline()) return false;
+  SetPaging(0);
+  return Request(no, params.c_str());
+}
+
+bool QXTrainContenthandler::GetTrainContent(const char* id) {
+  if (!id || !*id) return false;
+  return Ask(kContent, kContentNo, QXGlobal::Param("id", id));
+}
+
+bool QXTrainContenthandler::SignUpTrain(const char* id, const char* latitude, const char* longitude) {
+  if (!id || !*id) return false;
+  return Ask(kSignUp, kSignUpNo,
+             QXGlobal::Param("id", id) + "&" + QXGlobal::Param("latitude", latitude ? latitude : "") + "&" +
+                 QXGlobal::Param("longitude", longitude ? longitude : ""));
+}
+
+bool QXTrainContenthandler::GetTrainContentItem(TTrainContentItem& out) const {
+  out = m_content;
+  return true;
+}
+
+bool QXTrainContenthandler::DoPutItem(TiXmlElement* e, sqlite3* db, TTrainArrangement& row) {
+  (void)db;
+  (void)row;
+  using qxtrain::ReadText;
+  TTrainContentItem& c = m_content;
+  ReadText(e, "id", c.id);
+  ReadText(e, "organizer", c.organizer);
+  ReadText(e, "address", c.address);
+  ReadText(e, "business", c.business);
+  ReadText(e, "category", c.category);
+  ReadText(e, "traindate", c.traindate);
+  ReadText(e, "applydate", c.applydate);
+  ReadText(e, "object", c.object);
+  ReadText(e, "purpose", c.purpose);
+  ReadText(e, "state", c.state);
+  ReadText(e, "absenteeismrecord", c.absenteeismrecord);
+  ReadText(e, "missexamrecord", c.missexamrecord);
+  ReadText(e, "evaluateid", c.evaluateid);
+  ReadText(e, "remarks", c.remarks);
+  ReadText(e, "roomjid", c.roomjid);
+  ReadText(e, "roomid", c.roomid);
+  ReadText(e, "roompwd", c.roompwd);
+  for (const TiXmlElement* a = e->FirstChildElement("arrangement"); a; a = a->NextSiblingElement("arrangement")) {
+    TTrainArrangement r;
+    r.classid = c.id;
+    ReadText(a, "time", r.time);
+    ReadText(a, "course", r.course);
+    ReadText(a, "id", r.id);
+    ReadText(a, "lecturer", r.lecturer);
+    r.score = qxtrain::ReadInt(a, "score");
+    r.credit = qxtrain::ReadInt(a, "credit");
+    m_items.append(r);
+  }
+  return false;  // the rows are listed above; the element itself is no row
+}
+
+void QXTrainContenthandler::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  m_nLastType = m_nRequestType;
+  m_nRequestType = m_nFallbackType;
+  int result;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  int err = 0, replyNo = 0;
+  if (code != 0) {
+    result = qxtrain::TransportResult(code);
+  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != m_nCommand ||
+             static_cast<int>(no) != m_nCommand) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (err != 0) {
+    result = m_nCommand == kSignUpNo ? SignUpError(err) : RESULT_FAILED;
+  } else if (m_nCommand == kSignUpNo) {
+    result = RESULT_OK;
+  } else if (!QXFirstItem(root)) {
+    result = RESULT_EMPTY;
+  } else {
+    Clear();
+    QXAutoLock lock(m_lock);
+    for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
+      TTrainArrangement unused;
+      DoPutItem(e, nullptr, unused);
+    }
+    result = m_items.size() > 0 ? RESULT_OK : RESULT_EMPTY;
+  }
+  if (m_kind == kSignUp) {
+    IMSimpleResultListener* simple = m_pSimple;
+    if (simple) simple->OnRequestFinish(m_pUserData, result);
+  } else {
+    NotifyFinish(result);
+  }
+}
+
+// ---- TrainLecturerItem
+
+TrainLecturerItem::~TrainLecturerItem() { Cancel(); }
+
+TrainLecturerItem& TrainLecturerItem::operator=(const TrainLecturerItem& o) {
+  if (this == &o) return *this;
+  id = o.id;
+  name = o.name;
+  icon = o.icon;
+  category = o.category;
+  corporation = o.corporation;
+  rank = o.rank;
+  description = o.description;
+  return *this;
+}
+
+TrainLecturerItem& TrainLecturerItem::operator=(const TiXmlElement* e) {
+  if (!e) return *this;
+  using qxtrain::ReadText;
+  ReadText(e, "id", id);
+  ReadText(e, "name", name);
+  ReadText(e, "icon", icon);
+  ReadText(e, "category", category);
+  ReadText(e, "corporation", corporation);
+  ReadText(e, "rank", rank);
+  ReadText(e, "description", description);
+  return *this;
+}
+
+void TrainLecturerItem::Cancel() {
+  if (m_pSession) m_pSession->Cancel();
+}
+
+bool TrainLecturerItem::RequestInfo(const char* lecturer) {
+  if (!lecturer || !*lecturer) return false;
+  if (!m_pSession) m_pSession.reset(new QXSession(this));
+  if (m_pSession->IsRunning()) return false;
+  m_pSession->Command(kLecturerNo, QXString(QXGlobal::Param("id", lecturer).c_str()));
+  return true;
+}
+
+void TrainLecturerItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  int result;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  int err = 0, replyNo = 0;
+  if (code != 0) {
+    result = qxtrain::TransportResult(code);
+  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kLecturerNo ||
+             no != kLecturerNo) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (err != 0) {
+    result = RESULT_FAILED;
+  } else if (TiXmlElement* item = root->FirstChildElement("item")) {
+    *this = static_cast<const TiXmlElement*>(item);
+    result = RESULT_OK;
+  } else {
+    result = RESULT_EMPTY;
+  }
+  if (IMUpdateDataListener* l = m_pListener) l->OnUpdateDataFinish(m_pUserData, result);
+}

@@ -1,0 +1,276 @@
+// Training class lists and search. Each list's cached classes are the rows of its flag in
+// "trainlist"; a list's successful first page replaces only those rows, so a failed request
+// (transfer or server error) never costs the cache, and the search keeps its results in a
+// table of its own. Room passwords are never written: a room cannot be joined offline, so
+// only the last reply's passwords are kept, in memory.
+#include "libs/business_model/content/qxtrainlist.h"
+
+#include <sqlite3.h>
+#include <tinyxml.h>
+
+#include "libs/business_model/content/qxtraincommon.h"
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
+
+namespace {
+
+const char kListTable[] = "trainlist";
+const char kSearchTable[] = "trainsearch";
+const char kColumns[] =
+    "id,title,image,traindate,address,state,desc,organizer,object,business,category,flag,roomjid,roomid,roompwd";
+
+}  // namespace
+
+// ---- TTrainItemList
+
+TTrainItemList& TTrainItemList::operator=(const TiXmlElement* e) {
+  if (!e) return *this;
+  using qxtrain::ReadText;
+  ReadText(e, "id", id);
+  ReadText(e, "flag", flag);
+  ReadText(e, "title", title);
+  ReadText(e, "image", image);
+  ReadText(e, "traindate", traindate);
+  ReadText(e, "address", address);
+  ReadText(e, "state", state);
+  if (const TiXmlElement* d = e->FirstChildElement("description")) desc = d->GetText() ? d->GetText() : "";
+  ReadText(e, "organizer", organizer);
+  ReadText(e, "object", object);
+  ReadText(e, "roomjid", roomjid);
+  ReadText(e, "roomid", roomid);
+  ReadText(e, "roompwd", roompwd);
+  ReadText(e, "business", business);
+  ReadText(e, "category", category);
+  return *this;
+}
+
+void TTrainItemList::bindItem(sqlite3_stmt* s) const {
+  const std::string* fields[] = {&id, &title, &image, &traindate, &address, &state, &desc, &organizer,
+                                 &object, &business, &category, &flag, &roomjid, &roomid};
+  int i = 0;
+  for (const std::string* f : fields) sqlite3_bind_text(s, ++i, f->c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s, ++i, "", -1, SQLITE_STATIC);  // the room password stays in memory
+}
+
+void TTrainItemList::fetchItem(sqlite3_stmt* s) {
+  std::string* fields[] = {&id, &title, &image, &traindate, &address, &state, &desc, &organizer,
+                           &object, &business, &category, &flag, &roomjid, &roomid, &roompwd};
+  int col = 0;
+  for (std::string* f : fields) *f = qxtrain::ColumnText(s, col++);
+}
+
+// ---- QXTrainList
+
+QXTrainList::QXTrainList() : QXTrainList(kListTable) {}
+
+QXTrainList::QXTrainList(const char* table) {
+  SetTableName(table);
+  SetPaging(1);
+}
+
+QXTrainList::~QXTrainList() { Cancel(); }
+
+bool QXTrainList::GetList(const char* flag) {
+  if (IsRunning() || !flag || !*flag) return false;
+  m_flag = flag;
+  if (QXGlobal::TheOne()->IsOffline()) {
+    LoadFromDB();
+    NotifyFinish(RESULT_OK);
+    return true;
+  }
+  SetPaging(1);
+  return Request(1000, QXGlobal::Param("flag", m_flag).c_str());
+}
+
+bool QXTrainList::LoadFromDB() {
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  if (!db) return false;
+  bool found;
+  {
+    qxtrain::Transaction t(db);
+    found = DoGetCacheItems(db);
+  }
+  // The whole cache is in the list now: there is no next page to ask for.
+  int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+  m_nPageNo = pages > 0 ? pages : 1;
+  m_bEnd = true;
+  return found;
+}
+
+bool QXTrainList::DoCreate(sqlite3* db) {
+  if (!db || m_tableName.empty()) return false;
+  const std::string table = QXDBHelper::Quoted(m_tableName);
+  return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + table +
+                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT, image TEXT, "
+                                  "traindate TEXT, address TEXT, state TEXT, desc TEXT, organizer TEXT, object TEXT, "
+                                  "business TEXT, category TEXT, flag TEXT, roomjid TEXT, roomid TEXT, roompwd TEXT)") &&
+         // Rows an older version wrote may still hold passwords.
+         QXDBHelper::Exec(db, "UPDATE " + table + " SET roompwd = '' WHERE roompwd <> ''");
+}
+
+bool QXTrainList::DoPutItem(TiXmlElement* element, sqlite3* db, TTrainItemList& item) {
+  (void)db;
+  item = static_cast<const TiXmlElement*>(element);
+  if (!item.roompwd.empty()) m_roomPwds[item.id] = item.roompwd;
+  return m_tableName.empty() || DoUpdate(item);
+}
+
+bool QXTrainList::DoUpdate(const TTrainItemList& item) {
+  if (m_tableName.empty()) return false;
+  sqlite3* db = CheckTable();
+  if (!db) return false;
+  const std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(" + kColumns +
+                          ") values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  sqlite3_stmt* stmt = Statement(db, sql.c_str());
+  if (!stmt) return false;
+  item.bindItem(stmt);
+  bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return done;
+}
+
+bool QXTrainList::DoGetCacheItems(sqlite3* db) {
+  if (!db || m_tableName.empty()) return false;
+  const bool search = m_tableName == kSearchTable;
+  const std::string table = QXDBHelper::Quoted(m_tableName);
+  const std::string where = search ? "" : " WHERE flag = ?";
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  sqlite3_stmt* stmt = Statement(db, ("SELECT " + std::string(kColumns) + " FROM " + table + where + " ORDER BY _id ASC").c_str());
+  if (!stmt) return false;
+  if (!search) sqlite3_bind_text(stmt, 1, m_flag.c_str(), -1, SQLITE_TRANSIENT);
+  int rows = 0;
+  {
+    QXAutoLock lock(m_lock);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      TTrainItemList item;
+      item.fetchItem(stmt);
+      auto pwd = m_roomPwds.find(item.id);
+      if (pwd != m_roomPwds.end()) item.roompwd = pwd->second;
+      m_items.append(item);
+      ++rows;
+    }
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rows > 0) {
+    if (sqlite3_stmt* count = Statement(db, ("SELECT COUNT(*) FROM " + table + where).c_str())) {
+      if (!search) sqlite3_bind_text(count, 1, m_flag.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(count) == SQLITE_ROW) m_nTotal = sqlite3_column_int(count, 0);
+      sqlite3_reset(count);
+      sqlite3_clear_bindings(count);
+    }
+  }
+  return rows > 0;
+}
+
+void QXTrainList::DoClear() {
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  m_roomPwds.clear();
+  if (m_tableName.empty()) return;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  if (!db) return;
+  const bool search = m_tableName == kSearchTable;
+  const std::string sql = "DELETE FROM " + QXDBHelper::Quoted(m_tableName) + (search ? "" : " WHERE flag = ?");
+  if (sqlite3_stmt* stmt = Statement(db, sql.c_str())) {
+    if (!search) sqlite3_bind_text(stmt, 1, m_flag.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+  if (sqlite3_stmt* stmt = Statement(db, "DELETE FROM cacheinfo WHERE tablename = ? AND cache = ?")) {
+    sqlite3_bind_text(stmt, 1, m_tableName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, m_params.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+  }
+}
+
+bool QXTrainList::DoRemoveTrainItem(const TTrainItemList& item) {
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  if (!db) return false;
+  const std::string sql = "DELETE FROM " + QXDBHelper::Quoted(m_tableName) + " WHERE id = ? ";
+  sqlite3_stmt* stmt = Statement(db, sql.c_str());
+  if (!stmt) return false;
+  sqlite3_bind_text(stmt, 1, item.id.c_str(), -1, SQLITE_TRANSIENT);
+  bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.", sql.c_str());
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return done;
+}
+
+bool QXTrainList::RemoveSignUpSuccessTrain(int index) {
+  TTrainItemList item;
+  if (!GetItem(index, item)) return false;
+  if (!DoRemoveTrainItem(item)) return false;
+  {
+    QXAutoLock lock(m_lock);
+    m_items.removeAt(index);
+  }
+  NotifyFinish(qxtrain::RESULT_REMOVED);
+  return true;
+}
+
+void QXTrainList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  m_nLastType = m_nRequestType;
+  m_nRequestType = m_nFallbackType;
+  int result = RESULT_FAILED;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  int err = 0, replyNo = 0;
+  if (code != 0) {
+    LoadFromDB();
+    result = RESULT_NO_NETWORK;
+  } else if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
+             root->QueryIntAttribute("no", &replyNo) == TIXML_SUCCESS && Commanded(replyNo) &&
+             replyNo == m_nCommand && static_cast<int>(no) == m_nCommand) {
+    if (m_bPaging) {
+      int total = 0, page = 0;
+      if (root->QueryIntAttribute("totalcount", &total) == TIXML_SUCCESS && total >= 0) m_nTotal = total;
+      if (root->QueryIntAttribute("pageno", &page) == TIXML_SUCCESS && page >= 1) m_nPageNo = page;
+      int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+      m_bEnd = m_nPageNo >= pages;
+    }
+    sqlite3* db = CheckTable(m_tableName.c_str());
+    int count;
+    {
+      qxtrain::Transaction t(db);
+      if (!m_bPaging || m_nPageNo == 1) DoClear();
+      UpdateCacheTime();
+      QXAutoLock lock(m_lock);
+      for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
+        TTrainItemList item;
+        if (DoPutItem(e, db, item)) m_items.append(item);
+      }
+      count = m_items.size();
+    }
+    result = count > 0 ? RESULT_OK : RESULT_EMPTY;
+  }
+  // Anything else (no root, no "errno", a server error, another command) leaves the list and
+  // the cache as they were.
+  NotifyFinish(result);
+}
+
+// ---- QXTrainSearch
+
+QXTrainSearch::QXTrainSearch(IMUpdateDataListener* listener) : QXTrainList(kSearchTable) { SetListener(listener); }
+
+bool QXTrainSearch::SearchTrain(const char* key) {
+  if (IsRunning() || QXGlobal::TheOne()->IsOffline() || !key) return false;
+  SetPaging(1);
+  return Request(1020, QXGlobal::Param("key", key).c_str());
+}
