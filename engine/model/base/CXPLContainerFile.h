@@ -2,10 +2,12 @@
 // file, media, attachment), known by its location as the part's XML gives it.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/model/base/CXPLObject.h"
 
-class CXPLContainerFile {
+class CXPLContainerFile : public CXPLObject {
  public:
   CXPLContainerFile() = default;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTAINERFILE; }
 
   /// The location as parsed: usually relative to the part that names it. Null clears it.
   CXPLContainerFile& operator=(const wchar_t* text);

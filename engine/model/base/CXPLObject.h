@@ -17,6 +17,7 @@ class CXPLParserLogger;
 /// GetObjType values.
 typedef int XPL_OBJ_TYPE;
 enum : int {
+  XPL_OBJ_NONE = 0,  // classes without a type of their own and no typed base
   XPL_OBJ_BASEANIMATIONOP = 1,
   XPL_OBJ_ANIMATION = 2,
   XPL_OBJ_ACTIONOP = 3,
@@ -126,6 +127,19 @@ class CXPLEditorObject {
   CXPLObject* m_pTarget;  // borrowed: the target owns the editor
   bool m_bModified = false;
 };
+
+/// In a model class's body: the class answers its read id with the object and its editor id
+/// with its one editor, and passes every other id to Base. A read interface whose class is not
+/// declared hands out the object itself (as CXPLObject*).
+#define XPL_ANSWER_INTERFACES(Base, readId, editorId)                 \
+  CXPLEditorObject* GetEditorObj() override {                        \
+    return EditorOnce<CXPLEditorObject>();                           \
+  }                                                                  \
+  void* QueryInterface(XEK_IID id) override {                        \
+    if (id == (readId)) return static_cast<CXPLObject*>(this);       \
+    if (id == (editorId)) return GetEditorObj();                     \
+    return Base::QueryInterface(id);                                 \
+  }
 
 /// Defined with the parser context, which sits one layer up.
 CXPLParserLogger* XPLContextLogger(CXPLParserContext* context);

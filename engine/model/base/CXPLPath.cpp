@@ -23,3 +23,16 @@ CXPLPath::~CXPLPath() {
     delete m_pPathData;
   }
 }
+
+void* CXPLPath::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKPath: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKPathEditor: return GetEditorObj();
+    default: return CXPLGraphicUnit::QueryInterface(id);
+  }
+}
+
+long CXPLPath::PostParse(CXPLBaseUnitCollection* collection) {
+  if (!collection) return 5;
+  return CXPLGraphicUnit::PostParse(collection);
+}

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class CXPLText;
+
 struct XPL_TEXTCODE {
   /// A piece of the run's content. The run holds pieces through this base, so each piece
   /// class keeps it as its first base.
@@ -32,5 +34,13 @@ struct XPL_TEXTCODE {
   XPL_TEXTCODE& operator=(const XPL_TEXTCODE&) = delete;
   ~XPL_TEXTCODE();
 
+  /// Hooks of "TextCode" with its text unit: nothing to check before or after the run.
+  long PreParse(CXPLText* text) { (void)text; return 0; }
+  long PostParse(CXPLText* text) { (void)text; return 0; }
+
   std::vector<MixedContent*>* m_pContents = nullptr;  // owned with its pieces, null until the first
+  double m_dX = 0;
+  double m_dY = 0;
+  bool m_bHasX = false;
+  double* m_pCharDistance = nullptr;  // owned; null without "CharDistance"
 };

@@ -1,0 +1,40 @@
+// Actions as parsed, and how the graphic units below this layer free and bind them.
+#include "engine/interactive/CXPLActions.h"
+
+#include "engine/model/base/CXPLGraphicUnit.h"
+
+__XPL_ACTIONREGION::~__XPL_ACTIONREGION() {
+  if (m_pAreas)
+    for (CXPLRegionArea* area : *m_pAreas) delete area;
+  delete m_pAreas;
+}
+
+long CXPLLaunchActionOp::SetParent(CXPLObject* parent) {
+  long rc = CXPLActionOp::SetParent(parent);
+  m_file.SetParent(this);
+  return rc;
+}
+
+CXPLAction::~CXPLAction() {
+  delete m_pRegion;
+  if (m_pOps)
+    for (CXPLActionOp* op : *m_pOps) delete op;
+  delete m_pOps;
+}
+
+CXPLActions::~CXPLActions() {
+  if (m_pActions)
+    for (CXPLAction* action : *m_pActions) delete action;
+  delete m_pActions;
+}
+
+long CXPLActions::UpdateData(CXPLResource* resource) {
+  m_pResource = resource;
+  return 0;
+}
+
+void XPLDeleteActions(CXPLActions* actions) { delete actions; }
+
+long XPLBindActions(CXPLActions* actions, CXPLResource* resource) {
+  return actions ? actions->UpdateData(resource) : 0;
+}

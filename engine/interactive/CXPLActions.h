@@ -1,0 +1,134 @@
+// The actions of a page, unit or outline entry as parsed: CXPLActions holds CXPLAction items,
+// each an event with its operations (go to, open a link, launch, play, run a script) and an
+// optional region that narrows where it reacts.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKBaseTypes.h"
+#include "engine/model/base/CXPLContainerFile.h"
+#include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLModelTypes.h"
+
+#include <vector>
+
+class CXPLResource;
+
+/// Where a go-to action leads: a page and a view of it, or a named anchor.
+struct XPL_GOTOACTIONDEST {
+  DK_ACTION_DEST_TYPE m_nType = 0;
+  long m_nPageID = 0;
+  unsigned int m_nPageNum = 0;
+  CUnicodeString m_strAnchor;
+  double m_dLeft = 0, m_dRight = 0, m_dTop = 0, m_dBottom = 0, m_dZoom = 0;
+};
+
+/// One area of an action's region.
+class CXPLRegionArea : public CXPLObject {
+ public:
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_NONE; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKRegionArea, XEK_IID_IXEKRegionAreaEditor)
+  __DK_POS m_start;
+};
+
+struct __XPL_ACTIONREGION {
+  __XPL_ACTIONREGION() = default;
+  ~__XPL_ACTIONREGION();
+  __XPL_ACTIONREGION(const __XPL_ACTIONREGION&) = delete;
+  __XPL_ACTIONREGION& operator=(const __XPL_ACTIONREGION&) = delete;
+
+  std::vector<CXPLRegionArea*>* m_pAreas = nullptr;  // owned with the areas
+};
+
+/// What every operation of an action is.
+class CXPLActionOp : public CXPLObject {
+ public:
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTIONOP; }
+  void* QueryInterface(XEK_IID id) override {
+    return id == XEK_IID_IXEKActionOp ? static_cast<CXPLObject*>(this)
+                                      : CXPLObject::QueryInterface(id);
+  }
+};
+
+class CXPLGotoActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKGotoActionOp, XEK_IID_IXEKGotoActionOpEditor)
+  XPL_GOTOACTIONDEST m_dest;  // filled in place
+};
+
+class CXPLGotoRActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKGotoRActionOp, XEK_IID_IXEKGotoRActionOpEditor)
+  CUnicodeString m_strFile;
+  CUnicodeString m_strDest;
+  bool m_bNewWindow = false;
+};
+
+class CXPLURIActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKURIActionOp, XEK_IID_IXEKURIActionOpEditor)
+  CUnicodeString m_strURI;
+  CUnicodeString m_strBase;
+};
+
+class CXPLLaunchActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKLaunchActionOp,
+                        XEK_IID_IXEKLaunchActionOpEditor)
+  /// Also makes the operation the parent of the file it launches.
+  long SetParent(CXPLObject* parent) override;
+  CUnicodeString m_strParameters;
+  CXPLContainerFile m_file;
+  DK_ACTION_LAUNCH_OSTYPE m_nOS = 0;
+};
+
+class CXPLSoundActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKSoundActionOp, XEK_IID_IXEKSoundActionOpEditor)
+  long m_nResourceID = 0;
+  bool m_bSynchronous = false;
+  bool m_bRepeat = false;
+  int m_nVolume = 100;
+};
+
+class CXPLMovieActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKMovieActionOp, XEK_IID_IXEKMovieActionOpEditor)
+  long m_nResourceID = 0;
+  DK_ACTION_MOVIE_OPTYPE m_nOperator = 0;
+};
+
+class CXPLRunScriptActionOp : public CXPLActionOp {
+ public:
+  XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKRunScriptActionOp,
+                        XEK_IID_IXEKRunScriptActionOpEditor)
+  long m_nScriptID = 0;
+  bool m_bAsynchronous = false;
+};
+
+class CXPLAction : public CXPLObject {
+ public:
+  CXPLAction() = default;
+  ~CXPLAction() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTION; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAction, XEK_IID_IXEKActionEditor)
+  /// Post-parse hook: an action without operations does nothing but is kept.
+  long PostParse() { return 0; }
+
+  DK_ACTION_EVENT_TYPE m_nEvent = 0;
+  __XPL_ACTIONREGION* m_pRegion = nullptr;        // owned
+  std::vector<CXPLActionOp*>* m_pOps = nullptr;  // owned with the operations, document order
+};
+
+class CXPLActions : public CXPLObject {
+ public:
+  CXPLActions() = default;
+  ~CXPLActions() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTIONS; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKActions, XEK_IID_IXEKActionsEditor)
+  /// Binds the actions to the resource their units resolve against.
+  long UpdateData(CXPLResource* resource);
+  size_t GetActionCount() const { return m_pActions ? m_pActions->size() : 0; }
+
+  DK_ACTIONS_HIGHLIGHTMODE_TYPE m_nHighlightMode = 0;
+  std::vector<CXPLAction*>* m_pActions = nullptr;  // owned with the actions
+  CXPLResource* m_pResource = nullptr;             // borrowed, set by UpdateData
+};

@@ -1,0 +1,71 @@
+// The enumerated value types of the document model's members, stored as plain ints (the value
+// writers' keyword tables give their values), and the colour record with its optional value.
+#pragma once
+#include "engine/base/DKColor.h"
+
+// Page content.
+typedef int DK_READ_DIRECT;  // 0, 90, 180 or 270 degrees
+typedef int DK_LINECAP_TYPE;
+typedef int DK_LINEJOIN_TYPE;
+typedef int DK_FILLRULE_TYPE;
+typedef int DK_SHADINGMAP_TYPE;
+typedef int DK_SHADINGEXTEND_TYPE;
+typedef int DK_REFLECTMETHOD_TYPE;
+typedef int DK_COLORSPACE_TYPE;
+typedef int DK_PAGESECTION_NUMBERSTYLE_TYPE;
+typedef int XEK_TEMPLATEPAGEZORDER_TYPE;
+typedef int XEK_PAGEBLOCKLAYOUT_TYPE;
+typedef int XEK_PAGEBLOCKFLAG_TYPE;
+// Documents, fonts and signatures.
+typedef int DK_FONT_ENCODING_TYPE;
+typedef int XEK_READINGMODE_TYPE;
+typedef int XEK_SCREENSIZE;
+typedef int XEK_BINARYSIGNDATA_TYPE;
+typedef int XEK_ALGORITHM_TYPE;
+typedef int XEK_SIGNATURE_TYPE;
+// Flow structure.
+typedef int XEK_PIECESTYLE_FONTWEIGHT;
+typedef int XEK_PIECESTYLE_FONTSTYLE;
+typedef int XEK_PIECESTYLE_TEXTALIGN;
+typedef int XEK_PIECE_TYPE;
+typedef int XEK_SECTION_TYPE;
+typedef int XEK_RUBYGROUP_POSITION;
+typedef int XEK_RUBYGROUP_ALIGN;
+typedef int XEK_MARKER_TYPE;
+typedef int XEK_PIECEALIGN_TYPE;
+typedef int XEK_PIECEWRAP_TYPE;
+// Interactive content.
+typedef int DK_ANNOT_TYPE;
+typedef int XPL_RICHEDITCONTENTTYPE;
+typedef int DK_RADIO_MARK_TYPE;
+typedef int DK_RADIO_SHAPE_TYPE;
+typedef int DK_CHECKBOX_MARK_TYPE;
+typedef int DK_CHECKBOX_SHAPE_TYPE;
+typedef int DK_BUTTON_HIGHLIGHTING_TYPE;
+typedef int DK_FORM_TEXTVALIGN_TYPE;
+typedef int DK_FORM_TEXTHALIGN_TYPE;
+typedef int DK_DASHSTYLE_TYPE;
+typedef int DK_FORMBORDER_APPEARANCE_TYPE;
+typedef int DK_ANIMACCUM_TYPE;
+typedef int DK_ANIMADDITIVE_TYPE;
+typedef int DK_ANIMFILL_TYPE;
+typedef int DK_ANIMTRIGGER_TYPE;
+typedef int DK_MOTIONANIMROTATE_TYPE;
+typedef int XEK_SCRIPTLANGUAGE_TYPE;
+typedef int DK_AUDIOICON_TYPE;
+typedef int DK_ACTIONS_HIGHLIGHTMODE_TYPE;
+typedef int DK_ACTION_MOVIE_OPTYPE;
+typedef int DK_ACTION_LAUNCH_OSTYPE;
+typedef int DK_ACTION_EVENT_TYPE;
+typedef int DK_ACTION_DEST_TYPE;
+
+/// A colour as a document gives it: an index into its colour space's palette, or a value.
+struct __DK_COLORDATA {
+  __DK_COLORDATA() = default;
+  ~__DK_COLORDATA() { delete m_pValue; }
+  __DK_COLORDATA(const __DK_COLORDATA&) = delete;
+  __DK_COLORDATA& operator=(const __DK_COLORDATA&) = delete;
+
+  int m_nIndex = -1;              // "Index"; -1 without one
+  __DK_COLOR* m_pValue = nullptr;  // "Value"; owned, null without one
+};

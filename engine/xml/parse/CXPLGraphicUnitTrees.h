@@ -1,0 +1,343 @@
+// The parser subtrees every graphic unit and form control of a resource part shares: the
+// common vocabulary of a unit (id, name, visibility, opacity, actions, annotation, custom
+// objects), a unit stored in its collection, and the common vocabulary of a control (size,
+// caption, border, background).
+//
+// The annotation, action and control classes sit in layers above this one, so the builders
+// reach them through the unit type T (its members' declared types), and are instantiated
+// where those classes are known. Every plug-in reads an object as the type it was created as and converts to a
+// base only through the types it knows, so nothing relies on how a class is laid out.
+#pragma once
+#include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/xml/parse/C5XMLGraphicUnit.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
+#include "engine/xml/parser/CXPLParserBindings.h"
+
+#include <type_traits>
+#include <vector>
+
+/// A hook that reads its object as O and the parent as P, and hands the parent on as the A
+/// that O's function takes (A is P or a base of it).
+template <typename O, typename P, typename A>
+class CXPLParentFuncPtr : public CXPLFuncPtr {
+ public:
+  typedef long (O::*Func)(A*);
+  explicit CXPLParentFuncPtr(Func func) : m_func(func) {}
+  long Execute(void* object, void* argument) override {
+    if (!object) return 1;
+    return (static_cast<O*>(object)->*m_func)(static_cast<A*>(static_cast<P*>(argument)));
+  }
+
+ private:
+  Func m_func;
+};
+
+/// Appends a new T to the parent's list of its base B; the list owns it from then on.
+template <typename P, typename B, typename T>
+class CXPLBaseVectorDataWriter : public CXPLDataWriter {
+ public:
+  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_member(member) {}
+  long WriteData(void* parent, __DK_VARIANT value) override {
+    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
+    std::vector<B*>*& list = static_cast<P*>(parent)->*m_member;
+    if (!list) {
+      list = new (std::nothrow) std::vector<B*>();
+      if (!list) return 8;
+    }
+    try {
+      list->push_back(static_cast<B*>(static_cast<T*>(value.pObject)));
+    } catch (const std::bad_alloc&) {
+      return 8;
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<B*>* P::*m_member;
+};
+
+/// The classes a unit of type T holds, named through its members.
+template <typename T>
+struct XPLUnitTypes {
+  template <typename M>
+  using Pointee = std::remove_pointer_t<M>;
+  template <typename L>
+  using ListItem = std::remove_pointer_t<typename std::remove_pointer_t<L>::value_type>;
+
+  using Actions = Pointee<decltype(T::m_pActions)>;
+  using Annotation = Pointee<decltype(T::m_pAnnotation)>;
+  using Galleries = Pointee<decltype(Annotation::m_pGalleries)>;
+};
+
+template <typename T>
+struct XPLControlTypes {
+  using Caption = decltype(T::m_caption);
+  using GraphicRef = typename XPLUnitTypes<T>::template ListItem<decltype(Caption::m_pTextObjs)>;
+  using Border = std::remove_pointer_t<decltype(T::m_pBorder)>;
+  using Background = std::remove_pointer_t<decltype(T::m_pBackground)>;
+};
+
+namespace xpl_trees_detail {
+
+constexpr KTVF_VERSION kAll = KTVF_VERSION_10;
+
+/// An attribute filled in place: member M of owner O, converted by writer W.
+template <typename O, typename M>
+CXPLXMLAttributeParser* InPlaceAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                    KTVF_SUBSET mask, M O::*member, CXPLDataWriter* writer) {
+  CXPLXMLAttributeParser* attr = trees.NewAttr(name, occurrence, mask, kAll, KTVF_VERSION_NEVER);
+  if (attr->IsNull()) {
+    delete writer;
+    return attr;
+  }
+  attr->SetFactory(new CXPLMemberVarFactory<O, M>(member));
+  attr->SetDataWriter(writer);
+  return attr;
+}
+
+/// An element whose text fills member M of owner O in place.
+template <typename O, typename M>
+CXPLXMLElementParser* InPlaceText(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                  KTVF_SUBSET mask, M O::*member, CXPLDataWriter* writer) {
+  CXPLXMLElementParser* elem = trees.NewElem(name, occurrence, mask, kAll, KTVF_VERSION_NEVER);
+  if (elem->IsNull()) {
+    delete writer;
+    return elem;
+  }
+  elem->SetFactory(new CXPLMemberVarFactory<O, M>(member));
+  elem->SetDataWriter(writer);
+  return elem;
+}
+
+}  // namespace xpl_trees_detail
+
+/// "Actions" of an owner O: a new actions list stored in the owner, with SetParent(owner) as
+/// its pre-parse hook. The action items are added by the trees' actions builder.
+template <typename O>
+CXPLXMLElementParser* NewActionsParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                           int occurrence) {
+  using Actions = std::remove_pointer_t<decltype(O::m_pActions)>;
+  CXPLXMLElementParser* elem =
+      trees.NewElem(name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<Actions>());
+  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, Actions>(&O::m_pActions));
+  elem->SetPreParseFunc(new CXPLParentFuncPtr<Actions, O, CXPLObject>(&Actions::SetParent));
+  return elem;
+}
+
+/// Builds the element of one graphic unit with the common nodes; the caller sets its factory,
+/// writer and hooks and adds the unit's own nodes after them.
+template <typename T>
+CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                               int occurrence, KTVF_SUBSET mask,
+                                               KTVF_VERSION minimum,
+                                               KTVF_VERSION deprecatedFrom) {
+  using namespace xpl_trees_detail;
+  using Types = XPLUnitTypes<T>;
+  using Annotation = typename Types::Annotation;
+  using Galleries = typename Types::Galleries;
+  using CustomObject = CXPLCustomObject;
+  using Property = __XPL_CUSTOMOBJPROP;
+  const KTVF_SUBSET all = KTVF_MASK_ALL, notA = KTVF_MASK_NOT_A;
+
+  CXPLXMLElementParser* unit = trees.NewElem(name, occurrence, mask, minimum, deprecatedFrom);
+  if (unit->IsNull()) return unit;
+
+  unit->AddAttribute(InPlaceAttr<T, long>(trees, C5XML_ID, XPL_OCCUR_ONCE, all, &T::m_nID,
+                                          new CXPLTextDataWriter<long>()));
+  unit->AddAttribute(
+      trees.NewAttr(C5XML_GRU_NAME, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER)
+          ->template ParseAs<T, CUnicodeString>(&T::m_pName));
+  unit->AddAttribute(InPlaceAttr<T, bool>(trees, C5XML_GRU_INVISIBLE, XPL_OCCUR_OPTIONAL, all,
+                                          &T::m_bInvisible, new CXPLTextDataWriter<bool>()));
+  unit->AddAttribute(InPlaceAttr<T, float>(trees, C5XML_GRU_ALPHA, XPL_OCCUR_OPTIONAL, all,
+                                           &T::m_fAlpha, new CXPLTextDataWriter<float>()));
+  unit->AddChildElem(NewActionsParserTree<T>(trees, C5XML_GRU_ACTIONS, XPL_OCCUR_OPTIONAL));
+
+  CXPLXMLElementParser* annot =
+      trees.NewElem(C5XML_GRU_ANNOT, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER);
+  if (!annot->IsNull()) {
+    annot->SetFactory(new CXPLNewObjectFactory<Annotation>());
+    annot->SetMemberWriter(new CXPLMemberVarDataWriter<T, Annotation>(&T::m_pAnnotation));
+    annot->SetPreParseFunc(
+        new CXPLParentFuncPtr<Annotation, T, CXPLObject>(&Annotation::SetParent));
+    annot->SetPostParseFunc(new CXPLMemberFuncPtr<Annotation, void>(&Annotation::PostParse));
+    annot->AddAttribute(InPlaceAttr<Annotation, int>(
+        trees, C5XML_ANNOT_TYPE, XPL_OCCUR_ONCE, all, &Annotation::m_nType,
+        new CXPLKeywordDataWriter<int>(XPLKeywords_DK_ANNOT_TYPE)));
+    annot->AddAttribute(InPlaceAttr<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_CREATOR, XPL_OCCUR_ONCE, all, &Annotation::m_strCreator,
+        new CXPLTextDataWriter<CUnicodeString>()));
+    annot->AddAttribute(InPlaceAttr<Annotation, int>(trees, C5XML_ANNOT_FLAG, XPL_OCCUR_ONCE,
+                                                     all, &Annotation::m_nFlag,
+                                                     new CXPLTextDataWriter<int>()));
+    annot->AddAttribute(InPlaceAttr<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_LASTMODDATE, XPL_OCCUR_ONCE, all, &Annotation::m_strLastModDate,
+        new CXPLTextDataWriter<CUnicodeString>()));
+    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_REMARK, XPL_OCCUR_OPTIONAL, all, &Annotation::m_strRemark,
+        new CXPLTextDataWriter<CUnicodeString>()));
+    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_ASSOCIATE, XPL_OCCUR_OPTIONAL, notA, &Annotation::m_strAssociate,
+        new CXPLTextDataWriter<CUnicodeString>()));
+    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_CUSTOMINFORMATION, XPL_OCCUR_OPTIONAL, notA,
+        &Annotation::m_strCustomInfo, new CXPLTextDataWriter<CUnicodeString>()));
+
+    CXPLXMLElementParser* galleries =
+        trees.NewElem(C5XML_ANNOT_GALLERIES, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER);
+    if (!galleries->IsNull()) {
+      galleries->SetFactory(new CXPLNewObjectFactory<Galleries>());
+      galleries->SetMemberWriter(
+          new CXPLMemberVarDataWriter<Annotation, Galleries>(&Annotation::m_pGalleries));
+      galleries->AddChildElem(InPlaceText<Galleries, decltype(Galleries::m_attachment)>(
+          trees, C5XML_ANNOT_GALLERIES_ATTACHMENT, XPL_OCCUR_OPTIONAL, notA,
+          &Galleries::m_attachment,
+          new CXPLTextDataWriter<decltype(Galleries::m_attachment)>()));
+      galleries->AddChildElem(InPlaceText<Galleries, long>(
+          trees, C5XML_ANNOT_GALLERIES_SIGNATURE, XPL_OCCUR_OPTIONAL, all,
+          &Galleries::m_nSignatureID, new CXPLTextDataWriter<long>()));
+    }
+    annot->AddChildElem(galleries);
+  }
+  unit->AddChildElem(annot);
+
+  CXPLXMLElementParser* custom = trees.NewElem(C5XML_GRU_CUSTOMOBJECT, XPL_OCCUR_ANY, notA,
+                                               KTVF_VERSION_11, KTVF_VERSION_NEVER);
+  if (!custom->IsNull()) {
+    custom->SetFactory(new CXPLNewObjectFactory<CustomObject>());
+    custom->SetMemberWriter(
+        new CXPLMemPtrVectorDataWriter<T, CustomObject*>(&T::m_pCustomObjects));
+    custom->AddAttribute(InPlaceAttr<CustomObject, CUnicodeString>(
+        trees, C5XML_GRU_CUSTOMOBJECT_APPNAME, XPL_OCCUR_ONCE, all, &CustomObject::m_strAppName,
+        new CXPLTextDataWriter<CUnicodeString>()));
+    custom->AddAttribute(InPlaceAttr<CustomObject, CUnicodeString>(
+        trees, C5XML_GRU_CUSTOMOBJECT_APPVERSION, XPL_OCCUR_ONCE, all,
+        &CustomObject::m_strAppVersion, new CXPLTextDataWriter<CUnicodeString>()));
+    CXPLXMLElementParser* property = trees.NewElem(
+        C5XML_GRU_CUSTOMOBJECT_PROPERTY, XPL_OCCUR_ONEORMORE, all, kAll, KTVF_VERSION_NEVER);
+    if (!property->IsNull()) {
+      property->SetFactory(new CXPLNewObjectFactory<Property>());
+      property->SetMemberWriter(
+          new CXPLMemPtrVectorDataWriter<CustomObject, Property*>(&CustomObject::m_pProperties));
+      property->AddAttribute(InPlaceAttr<Property, CUnicodeString>(
+          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_TYPE, XPL_OCCUR_ONCE, all, &Property::m_strType,
+          new CXPLTextDataWriter<CUnicodeString>()));
+      property->AddAttribute(InPlaceAttr<Property, CUnicodeString>(
+          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_DATA, XPL_OCCUR_ONCE, all, &Property::m_strData,
+          new CXPLTextDataWriter<CUnicodeString>()));
+    }
+    custom->AddChildElem(property);
+  }
+  unit->AddChildElem(custom);
+  return unit;
+}
+
+/// A unit kept in a unit collection: any number of them, each a new T that joins the
+/// collection (pre-parse), is finished and registered by T's post-parse hook and appended to
+/// the collection's units.
+template <typename T>
+CXPLXMLElementParser* NewGraphicUnitInCollParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                                     KTVF_SUBSET mask, KTVF_VERSION minimum,
+                                                     KTVF_VERSION deprecatedFrom) {
+  using Collection = CXPLBaseUnitCollection;
+  CXPLXMLElementParser* unit =
+      NewGraphicUnitParserTree<T>(trees, name, XPL_OCCUR_ANY, mask, minimum, deprecatedFrom);
+  if (unit->IsNull()) return unit;
+  unit->SetPreParseFunc(new CXPLMemberFuncPtr<T, Collection>(&T::PreParse));
+  unit->SetPostParseFunc(new CXPLMemberFuncPtr<T, Collection>(&T::PostParse));
+  unit->SetFactory(new CXPLNewObjectFactory<T>());
+  unit->SetMemberWriter(
+      new CXPLBaseVectorDataWriter<Collection, CXPLBaseUnit, T>(&Collection::m_pUnits));
+  return unit;
+}
+
+/// A graphic reference held by an owner O's list (a control caption's "TextObj"): a new
+/// reference with SetParent(owner) before and its own check after. The reference's placement
+/// nodes are added by the page trees.
+template <typename O, typename Ref>
+CXPLXMLElementParser* NewGraphicRefParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                              int occurrence, std::vector<Ref*>* O::*list) {
+  CXPLXMLElementParser* elem =
+      trees.NewElem(name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<Ref>());
+  elem->SetMemberWriter(new CXPLMemPtrVectorDataWriter<O, Ref*>(list));
+  elem->SetPreParseFunc(new CXPLParentFuncPtr<Ref, O, CXPLObject>(&Ref::SetParent));
+  elem->SetPostParseFunc(new CXPLMemberFuncPtr<Ref, void>(&Ref::PostParse));
+  return elem;
+}
+
+/// A form border held by an owner O: a new border with SetParent(owner). Its sides are added
+/// by the forms trees.
+template <typename O, typename Border>
+CXPLXMLElementParser* NewFormBorderParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                              int occurrence, Border* O::*member) {
+  CXPLXMLElementParser* elem =
+      trees.NewElem(name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<Border>());
+  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, Border>(member));
+  elem->SetPreParseFunc(new CXPLParentFuncPtr<Border, O, CXPLObject>(&Border::SetParent));
+  return elem;
+}
+
+/// A form background held by an owner O, without hooks. Its colour and image nodes are added
+/// by the forms trees.
+template <typename O, typename Background>
+CXPLXMLElementParser* NewFormBackgroundParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                                  int occurrence, Background* O::*member) {
+  CXPLXMLElementParser* elem =
+      trees.NewElem(name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<Background>());
+  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, Background>(member));
+  return elem;
+}
+
+/// Adds the common nodes of a form control, after the element's graphic-unit nodes: the size
+/// (required), state, style and prompt, the required caption with any number of graphic
+/// references, the border and the background.
+template <typename T>
+CXPLXMLElementParser* ConstructControlParserTree(CXPLParserTrees& trees,
+                                                 CXPLXMLElementParser* element) {
+  using namespace xpl_trees_detail;
+  using Types = XPLControlTypes<T>;
+  using Caption = typename Types::Caption;
+  using GraphicRef = typename Types::GraphicRef;
+  const KTVF_SUBSET all = KTVF_MASK_ALL;
+  if (!element || element->IsNull()) return element;
+
+  element->AddAttribute(InPlaceAttr<T, double>(trees, C5XML_FORMCONTROL_WIDTH, XPL_OCCUR_ONCE,
+                                               all, &T::m_dWidth,
+                                               new CXPLTextDataWriter<double>()));
+  element->AddAttribute(InPlaceAttr<T, double>(trees, C5XML_FORMCONTROL_HEIGHT, XPL_OCCUR_ONCE,
+                                               all, &T::m_dHeight,
+                                               new CXPLTextDataWriter<double>()));
+  element->AddAttribute(InPlaceAttr<T, bool>(trees, C5XML_FORMCONTROL_DISABLED,
+                                             XPL_OCCUR_OPTIONAL, all, &T::m_bDisabled,
+                                             new CXPLTextDataWriter<bool>()));
+  element->AddAttribute(InPlaceAttr<T, CUnicodeString>(
+      trees, C5XML_FORMCONTROL_STYLENAME, XPL_OCCUR_OPTIONAL, all, &T::m_strStyleName,
+      new CXPLTextDataWriter<CUnicodeString>()));
+  element->AddAttribute(InPlaceAttr<T, CUnicodeString>(
+      trees, C5XML_FORMCONTROL_PROMPTTEXT, XPL_OCCUR_OPTIONAL, all, &T::m_strPromptText,
+      new CXPLTextDataWriter<CUnicodeString>()));
+
+  CXPLXMLElementParser* caption = trees.NewElem(C5XML_FORMCONTROL_CAPTION, XPL_OCCUR_ONCE, all,
+                                                KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  if (!caption->IsNull()) {
+    caption->SetFactory(new CXPLMemberVarFactory<T, Caption>(&T::m_caption));
+    caption->SetPreParseFunc(new CXPLParentFuncPtr<Caption, T, CXPLObject>(&Caption::SetParent));
+    caption->AddChildElem(NewGraphicRefParserTree<Caption, GraphicRef>(
+        trees, C5XML_FORMCONTROL_CAPTION_TEXTOBJ, XPL_OCCUR_ANY, &Caption::m_pTextObjs));
+  }
+  element->AddChildElem(caption);
+  element->AddChildElem(NewFormBorderParserTree<T, typename Types::Border>(
+      trees, C5XML_FORMCONTROL_BORDER, XPL_OCCUR_OPTIONAL, &T::m_pBorder));
+  element->AddChildElem(NewFormBackgroundParserTree<T, typename Types::Background>(
+      trees, C5XML_FORMCONTROL_BACKGROUND, XPL_OCCUR_OPTIONAL, &T::m_pBackground));
+  return element;
+}
