@@ -1,6 +1,6 @@
-// Comments and replies. Each handler has one session, so the reply in hand always answers the
-// command recorded when it was sent; it is reported once, to that command's listener, and a
-// reply naming another command is refused (7) rather than taken for it.
+// Comments and replies. Each handler has one session, and the session names the command a
+// reply answers: the reply is reported once, to that command's listener, and a reply whose
+// root names another command is refused (7) rather than taken for it.
 #include "libs/business_model/content/qxcomment.h"
 
 #include <tinyxml.h>
@@ -105,7 +105,6 @@ bool QXComment::RequestCommentList(const char* flag, const char* id, const char*
 
 bool QXComment::CurrentComment(int pageno) {
   const std::string paged = m_params + "&pageno=" + std::to_string(pageno) + "&pagesize=" + std::to_string(m_nPageSize);
-  m_nCommand = kList;
   Session()->Command(kList, QXString(paged.c_str()));
   return true;
 }
@@ -126,7 +125,6 @@ bool QXComment::SendComment(const char* flag, const char* id, const char* cwid, 
   if (!flag || !id || !content || Session()->IsRunning()) return false;
   const std::string sync = std::to_string(enablesyncqa ? 1 : 0);
   const std::string params = Params(flag, id, {{"enablesyncqa", sync.c_str()}, {"cwid", cwid}});
-  m_nCommand = kPost;
   Session()->CommandPost(kPost, params.c_str(), ContentForm(content), "");
   return true;
 }
@@ -135,7 +133,6 @@ bool QXComment::CommentLike(const char* flag, const char* id, const char* cwid, 
   if (!flag || !id || !replyid || Session()->IsRunning()) return false;
   const std::string params = Params(flag, id, {{"replyid", replyid}, {"cwid", cwid}});
   m_likedId = replyid;
-  m_nCommand = kLike;
   Session()->Command(kLike, QXString(params.c_str()));
   return true;
 }
@@ -154,9 +151,7 @@ void QXComment::DoItem(TCommentItem& item, const TiXmlElement* e, int depth) {
 }
 
 void QXComment::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
-  (void)no;
-  const int command = m_nCommand;
-  m_nCommand = 0;
+  const int command = static_cast<int>(no);
   TiXmlElement* root = nullptr;
   int result = Check(code, doc, command, &root);
   int value = 0;
@@ -218,7 +213,6 @@ bool QXRepalycomment::RequestRepalyCommentList(const char* flag, const char* id)
 
 bool QXRepalycomment::CurrentRepalyComment(int pageno) {
   const std::string paged = m_params + "&pageno=" + std::to_string(pageno) + "&pagesize=" + std::to_string(m_nPageSize);
-  m_nCommand = kReplyList;
   Session()->Command(kReplyList, QXString(paged.c_str()));
   return true;
 }
@@ -238,15 +232,12 @@ bool QXRepalycomment::ReplyComment(const char* flag, const char* id, const char*
                                    const char* content) {
   if (!flag || !id || !replyid || !content || Session()->IsRunning()) return false;
   const std::string params = Params(flag, id, {{"replyid", replyid}, {"cwid", cwid}});
-  m_nCommand = kReply;
   Session()->CommandPost(kReply, params.c_str(), ContentForm(content), "");
   return true;
 }
 
 void QXRepalycomment::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
-  (void)no;
-  const int command = m_nCommand;
-  m_nCommand = 0;
+  const int command = static_cast<int>(no);
   TiXmlElement* root = nullptr;
   int result = Check(code, doc, command, &root);
   if (root && command == kReplyList) {

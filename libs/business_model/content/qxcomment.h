@@ -94,7 +94,6 @@ class QXComment : public IMNotifySession {
   int m_nPageNo = 0;
   int m_nPageSize = kPageSize;
   int m_nPageCount = 0;
-  int m_nCommand = 0;      // the command in flight, which the reply must answer
   std::string m_params;    // the list's parameters without paging
   std::string m_likedId;
 };
@@ -131,7 +130,6 @@ class QXRepalycomment : public IMNotifySession {
   void* m_pUserData = nullptr;
   std::vector<TRepalymentItem> m_items;
   std::unique_ptr<QXSession> m_pSession;
-  int m_nCommand = 0;
   std::string m_params;
   int m_nPageNo = 0;
   int m_nPageSize = kPageSize;

@@ -1,6 +1,6 @@
 // Sign-ins. The record's one session carries either a details request or a sign-in; the
-// command recorded when it was sent decides which listener hears the answer, and an answer
-// naming another command is refused (7).
+// command the session reports decides which listener hears the answer, and an answer whose
+// root names another command is refused (7).
 #include "libs/business_model/content/qxtrainsignin.h"
 
 #include <sqlite3.h>
@@ -33,15 +33,17 @@ void Count(const TiXmlElement* e, const char* name, int& field) {
 
 namespace qxtrain {
 
+bool CreateSignInTable(sqlite3* db) {
+  return db && QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(kTable) +
+                                        "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT DEFAULT '',"
+                                        "trainid TEXT DEFAULT '',image TEXT DEFAULT '',time TEXT DEFAULT '',address "
+                                        "TEXT DEFAULT '',signintime TEXT DEFAULT '',flag TEXT DEFAULT '',trainname "
+                                        "TEXT DEFAULT '',mode INTEGER, signinnum INTEGER);");
+}
+
 bool StoreSignIn(sqlite3* db, const TTrainSignInItem& item) {
-  if (!db) return false;
+  if (!CreateSignInTable(db)) return false;
   const std::string table = QXDBHelper::Quoted(kTable);
-  if (!QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + table +
-                                "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT DEFAULT '',"
-                                "trainid TEXT DEFAULT '',image TEXT DEFAULT '',time TEXT DEFAULT '',address TEXT "
-                                "DEFAULT '',signintime TEXT DEFAULT '',flag TEXT DEFAULT '',trainname TEXT DEFAULT "
-                                "'',mode INTEGER, signinnum INTEGER);"))
-    return false;
   const std::string sql = "REPLACE INTO " + table +
                           "(id,title,trainid,image,time,address,signintime,flag,trainname,mode,signinnum) VALUES "
                           "(?,?,?,?,?,?,?,?,?,?,?)";
@@ -113,7 +115,6 @@ bool TTrainSignInItem::Ask(unsigned int no) {
   if (id.empty()) return false;
   if (!m_pSession) m_pSession.reset(new QXSession(this));
   if (m_pSession->IsRunning()) return false;
-  m_nCommand = no;
   m_pSession->Command(no, QXString(QXGlobal::Param("id", id).c_str()));
   return true;
 }
@@ -122,8 +123,7 @@ bool TTrainSignInItem::RequestInfo() { return Ask(kInfoNo); }
 bool TTrainSignInItem::SignInTrain() { return Ask(kSignInNo); }
 
 void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
-  const unsigned int command = m_nCommand;
-  m_nCommand = 0;
+  const unsigned int command = no;
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
   int err = 0, replyNo = 0;
@@ -131,8 +131,7 @@ void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
     result = qxtrain::TransportResult(code);
   } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
     result = RESULT_OTHER_COMMAND;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != static_cast<int>(command) ||
-             no != command) {
+  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != static_cast<int>(command)) {
     result = RESULT_OTHER_COMMAND;
   } else if (err != 0) {
     result = qxtrain::PassThroughError(err);
@@ -149,8 +148,8 @@ void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
   void* ud = m_pUserData;
   if (command == kInfoNo) {
     if (IMUpdateDataListener* l = m_pUpdate) l->OnUpdateDataFinish(ud, result);
-  } else if (IMSimpleResultListener* l = m_pSimple) {
-    l->OnRequestFinish(ud, result);
+  } else if (command == kSignInNo) {
+    if (IMSimpleResultListener* l = m_pSimple) l->OnRequestFinish(ud, result);
   }
 }
 
@@ -177,10 +176,7 @@ bool QXTrainSignInList::RemoveSuccessItem(int index) {
   return true;
 }
 
-bool QXTrainSignInList::DoCreate(sqlite3* db) {
-  (void)db;
-  return !m_tableName.empty();  // StoreSignIn makes the table with the row
-}
+bool QXTrainSignInList::DoCreate(sqlite3* db) { return !m_tableName.empty() && qxtrain::CreateSignInTable(db); }
 
 bool QXTrainSignInList::DoPutItem(TiXmlElement* element, sqlite3* db, TTrainSignInItem& item) {
   item = static_cast<const TiXmlElement*>(element);

@@ -52,7 +52,6 @@ class TTrainSignInItem : public IMNotifySession {
   IMUpdateDataListener* m_pUpdate = nullptr;
   IMSimpleResultListener* m_pSimple = nullptr;
   void* m_pUserData = nullptr;
-  unsigned int m_nCommand = 0;  // the request in flight decides the listener
 };
 
 /// Main thread. The list is always served from the server; rows are written to
@@ -75,6 +74,7 @@ class QXTrainSignInList : public QXHandler<TTrainSignInItem> {
 };
 
 namespace qxtrain {
+bool CreateSignInTable(sqlite3* db);
 /// Creates "train_signin" when missing and writes the sign-in's row; failures are logged.
 bool StoreSignIn(sqlite3* db, const TTrainSignInItem& item);
 }  // namespace qxtrain
