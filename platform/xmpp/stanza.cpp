@@ -1,0 +1,167 @@
+// Reading and writing stanza values through gloox's Tag, the one XML model the layer trusts
+// for outside bytes: every value is copied out, so nothing of gloox outlives a call.
+#include "platform/xmpp/stanza.h"
+
+#include <gloox/parser.h>
+#include <gloox/taghandler.h>
+
+#include <memory>
+
+#include "platform/xmpp/stanza_gloox.h"
+
+namespace qx::xmpp {
+
+namespace {
+
+const std::string kEmpty;
+const char kMucUser[] = "http://jabber.org/protocol/muc#user";
+
+bool IsNamespaceDeclaration(const gloox::Tag::Attribute& a) {
+  return a.name() == "xmlns" || a.prefix() == "xmlns" || a.name().rfind("xmlns:", 0) == 0;
+}
+
+}  // namespace
+
+const Element* Element::FindChild(const std::string& childName, const std::string& ns) const {
+  for (const Element& c : children)
+    if (c.name == childName && (ns.empty() || c.xmlns == ns)) return &c;
+  return nullptr;
+}
+
+const std::string& Element::Attribute(const std::string& attrName) const {
+  for (const auto& a : attributes)
+    if (a.first == attrName) return a.second;
+  return kEmpty;
+}
+
+bool Element::HasAttribute(const std::string& attrName) const {
+  for (const auto& a : attributes)
+    if (a.first == attrName) return true;
+  return false;
+}
+
+Address Address::Parse(const std::string& jid) {
+  Address a;
+  size_t slash = jid.find('/');
+  a.bare = jid.substr(0, slash);
+  if (slash != std::string::npos) a.resource = jid.substr(slash + 1);
+  return a;
+}
+
+const Element* Message::FindChild(const std::string& name, const std::string& ns) const {
+  for (const Element& c : children)
+    if (c.name == name && (ns.empty() || c.xmlns == ns)) return &c;
+  return nullptr;
+}
+
+Element ReadElement(const gloox::Tag& tag, int depth) {
+  Element e;
+  e.name = tag.name();
+  e.xmlns = tag.xmlns();
+  for (const gloox::Tag::Attribute* a : tag.attributes())
+    if (!IsNamespaceDeclaration(*a)) e.attributes.emplace_back(a->name(), a->value());
+  e.text = tag.cdata();
+  if (depth + 1 < kMaxElementDepth)
+    for (const gloox::Tag* c : tag.children()) e.children.push_back(ReadElement(*c, depth + 1));
+  return e;
+}
+
+bool ReadMessage(const gloox::Tag& tag, Message* out) {
+  if (tag.name() != "message") return false;
+  Message m;
+  m.type = tag.findAttribute("type");
+  m.to = tag.findAttribute("to");
+  m.from = Address::Parse(tag.findAttribute("from"));
+  m.id = tag.findAttribute("id");
+  std::optional<std::string> legacyStamp;
+  for (const gloox::Tag* c : tag.children()) {
+    if (c->name() == "body" && !m.hasBody) {
+      m.hasBody = true;
+      m.body = c->cdata();
+      continue;
+    }
+    Element e = ReadElement(*c, 1);
+    if (e.name == "delay" && e.xmlns == "urn:xmpp:delay" && !m.delayStamp && e.HasAttribute("stamp"))
+      m.delayStamp = e.Attribute("stamp");
+    if (e.name == "x" && e.xmlns == "jabber:x:delay" && !legacyStamp && e.HasAttribute("stamp"))
+      legacyStamp = e.Attribute("stamp");
+    m.children.push_back(std::move(e));
+  }
+  if (!m.delayStamp) m.delayStamp = legacyStamp;
+  *out = std::move(m);
+  return true;
+}
+
+bool ReadPresence(const gloox::Tag& tag, Presence* out) {
+  if (tag.name() != "presence") return false;
+  Presence p;
+  p.from = Address::Parse(tag.findAttribute("from"));
+  p.to = tag.findAttribute("to");
+  p.type = tag.findAttribute("type");
+  for (const gloox::Tag* c : tag.children()) {
+    Element e = ReadElement(*c, 1);
+    if (e.name == "x" && e.xmlns == kMucUser)
+      for (const Element& s : e.children)
+        if (s.name == "status" && s.HasAttribute("code")) p.statusCodes.push_back(s.Attribute("code"));
+    p.children.push_back(std::move(e));
+  }
+  *out = std::move(p);
+  return true;
+}
+
+gloox::Tag* BuildElementTag(const Element& element, gloox::Tag* parent) {
+  gloox::Tag* t = parent ? new gloox::Tag(parent, element.name) : new gloox::Tag(element.name);
+  if (!element.xmlns.empty() && (!parent || parent->xmlns() != element.xmlns))
+    t->setXmlns(element.xmlns);
+  for (const auto& a : element.attributes) t->addAttribute(a.first, a.second);
+  if (!element.text.empty()) t->setCData(element.text);
+  for (const Element& c : element.children) BuildElementTag(c, t);
+  return t;
+}
+
+gloox::Tag* BuildMessageTag(const Message& m) {
+  auto* t = new gloox::Tag("message");
+  if (!m.type.empty()) t->addAttribute("type", m.type);
+  if (!m.to.empty()) t->addAttribute("to", m.to);
+  if (!m.id.empty()) t->addAttribute("id", m.id);
+  if (m.hasBody || !m.body.empty()) new gloox::Tag(t, "body", m.body);
+  for (const Element& c : m.children) BuildElementTag(c, t);
+  return t;
+}
+
+std::string MessageXml(const Message& message) {
+  std::unique_ptr<gloox::Tag> t(BuildMessageTag(message));
+  return t->xml();
+}
+
+namespace {
+
+class Collector : public gloox::TagHandler {
+ public:
+  Collector(std::vector<Message>* m, std::vector<Presence>* p) : messages_(m), presences_(p) {}
+  void handleTag(gloox::Tag* tag) override {
+    Message m;
+    Presence p;
+    if (ReadMessage(*tag, &m)) {
+      if (messages_) messages_->push_back(std::move(m));
+    } else if (ReadPresence(*tag, &p)) {
+      if (presences_) presences_->push_back(std::move(p));
+    }
+  }
+
+ private:
+  std::vector<Message>* messages_;
+  std::vector<Presence>* presences_;
+};
+
+}  // namespace
+
+bool ParseStanzas(const std::string& text, std::vector<Message>* messages,
+                  std::vector<Presence>* presences) {
+  Collector collector(messages, presences);
+  gloox::Parser parser(&collector);
+  std::string copy = text;  // the parser consumes its input
+  return parser.feed(copy) < 0;
+}
+
+}  // namespace qx::xmpp

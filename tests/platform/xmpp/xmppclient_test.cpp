@@ -1,0 +1,258 @@
+// The XMPP layer against a real prosody: verified TLS or nothing, failures named, messages
+// acknowledged, rooms joined and left, reconnects after a crash and none after a disconnect.
+#include "platform/xmpp/xmppclient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/foundation/runloop.h"
+#include "tests/support/testenv.h"
+#include "tools/prosody/prosody.h"
+#include "tools/prosody/xmpppeer.h"
+
+// gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
+// connection attempt); that leak is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gnutls_certificate_allocate_credentials\n"
+         "leak:libgnutls.so\n"
+         "leak:libtasn1.so\n";
+}
+
+namespace qx::xmpp {
+namespace {
+
+using qx::test::Prosody;
+using qx::test::XmppPeer;
+
+struct Recorder : Listener {
+  int authenticated = 0, failed = 0, disconnected = 0;
+  Error lastError = Error::kNone;
+  std::vector<Message> messages;
+  std::vector<std::string> joined, left, sent, sendFailed;
+  void OnAuthenticated(const std::string&) override { ++authenticated; }
+  void OnConnectFailed(Error e) override { ++failed; lastError = e; }
+  void OnDisconnected(Error e) override { ++disconnected; lastError = e; }
+  void OnMessage(const Message& m) override { messages.push_back(m); }
+  void OnRoomJoined(const std::string& r) override { joined.push_back(r); }
+  void OnRoomLeft(const std::string& r, const std::string&) override { left.push_back(r); }
+  void OnSent(const std::string& id) override { sent.push_back(id); }
+  void OnSendFailed(const std::string& id) override { sendFailed.push_back(id); }
+};
+
+// A loopback listener run by a thread: silent, or a server that offers no STARTTLS. It
+// records whether an authentication ever arrived.
+class FakeServer {
+ public:
+  explicit FakeServer(bool speak) : speak_(speak) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FakeServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+  bool sawAuth() const { return sawAuth_; }
+
+ private:
+  void Serve() {
+    int c = accept(fd_, nullptr, nullptr);
+    if (c < 0) return;
+    std::string got;
+    char buf[2048];
+    bool greeted = false;
+    ssize_t n;
+    while ((n = read(c, buf, sizeof buf)) > 0) {
+      got.append(buf, static_cast<size_t>(n));
+      if (got.find("<auth") != std::string::npos) sawAuth_ = true;
+      if (speak_ && !greeted && got.find("<stream:stream") != std::string::npos) {
+        greeted = true;
+        static const char kHello[] =
+            "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+            "xmlns:stream='http://etherx.jabber.org/streams' id='s1' from='localhost' "
+            "version='1.0'><stream:features><mechanisms "
+            "xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
+            "</mechanisms></stream:features>";
+        ssize_t w = write(c, kHello, sizeof kHello - 1);
+        (void)w;
+      }
+    }
+    close(c);
+  }
+  bool speak_;
+  int fd_ = -1, port_ = 0;
+  std::atomic<bool> sawAuth_{false};
+  std::thread thread_;
+};
+
+class XmppClientTest : public qx::test::LoopTest {
+ protected:
+  static Prosody* Server() {
+    std::string error;
+    Prosody* p = Prosody::Shared(&error);
+    if (p && !ready_) {
+      ready_ = p->AddUser("alice", "alice-pw") && p->AddUser("bob", "bob-pw") &&
+               p->AddUser("carol", "carol-pw", Prosody::kOtherDomain);
+    }
+    EXPECT_NE(nullptr, p) << error;
+    return p;
+  }
+  Settings For(const std::string& user, const std::string& pw,
+               const std::string& domain = Prosody::kDomain) {
+    Settings s;
+    s.host = "127.0.0.1";
+    s.port = Server()->port();
+    s.jid = user + "@" + domain;
+    s.password = pw;
+    s.caFile = Server()->caFile();
+    s.connectTimeout = 5;
+    return s;
+  }
+  static bool Wait(const std::function<bool()>& f) { return RunLoop::Main().RunUntil(f, 20); }
+  static inline bool ready_ = false;
+};
+
+TEST_F(XmppClientTest, AttemptsEndAsTheyShould) {
+  ASSERT_NE(nullptr, Server());
+  FakeServer silent(false), plain(true);
+  struct Case { const char* name; Settings settings; Error expect; };
+  Settings wrongPw = For("alice", "nope");
+  Settings otherName = For("carol", "carol-pw", Prosody::kOtherDomain);
+  Settings untrusted = For("alice", "alice-pw");
+  untrusted.caFile.clear();
+  Settings noTls = For("alice", "alice-pw");
+  noTls.port = plain.port();
+  Settings quiet = For("alice", "alice-pw");
+  quiet.port = silent.port();
+  quiet.connectTimeout = 0.5;
+  const Case kCases[] = {
+      {"wrong password", wrongPw, Error::kAuthFailed},
+      {"certificate for another name", otherName, Error::kTls},
+      {"untrusted CA", untrusted, Error::kTls},
+      {"no STARTTLS", noTls, Error::kTls},
+      {"silent listener", quiet, Error::kTimedOut},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    Client client(&r);
+    ASSERT_TRUE(client.Connect(c.settings));
+    EXPECT_FALSE(client.Connect(c.settings)) << "one attempt at a time";
+    ASSERT_TRUE(Wait([&] { return r.failed > 0; }));
+    EXPECT_EQ(ErrorName(c.expect), std::string(ErrorName(r.lastError)));
+    EXPECT_EQ(0, r.authenticated);
+    EXPECT_FALSE(client.reconnectPending());
+  }
+  EXPECT_FALSE(plain.sawAuth()) << "no password without TLS";
+}
+
+TEST_F(XmppClientTest, MessagesArriveWholeAndAreAcknowledged) {
+  ASSERT_NE(nullptr, Server());
+  XmppPeer bob(*Server(), "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  Recorder r;
+  Client alice(&r);
+  ASSERT_TRUE(alice.Connect(For("alice", "alice-pw")));
+  ASSERT_TRUE(Wait([&] { return r.authenticated > 0; }));
+  EXPECT_NE(std::string::npos, alice.boundJid().find("alice@localhost/"));
+  alice.SendPresence("");
+
+  Message m;
+  m.type = "chat";
+  m.to = bob.jid();
+  m.body = "hello";
+  m.hasBody = true;
+  m.children.push_back(Element{"userinfo", "xmpp:tolvane", {{"id", "7"}, {"icon", "i"}, {"name", "A"}}, "", {}});
+  std::string id = alice.SendMessage(m);
+  ASSERT_TRUE(Wait([&] { return !r.sent.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{id}, r.sent);
+  ASSERT_TRUE(Wait([&] { return !bob.messages().empty(); }));
+  const Message& got = bob.messages().back();
+  EXPECT_EQ("hello", got.body);
+  EXPECT_EQ(id, got.id);
+  EXPECT_EQ("alice@localhost", got.from.bare);
+  const Element* info = got.FindChild("userinfo", "xmpp:tolvane");
+  ASSERT_NE(nullptr, info);
+  EXPECT_EQ("i", info->Attribute("icon"));  // the server may reorder attributes
+
+  ASSERT_TRUE(bob.SendChat("alice@localhost", "back"));
+  ASSERT_TRUE(Wait([&] { return !r.messages.empty(); }));
+  EXPECT_EQ("back", r.messages.back().body);
+  EXPECT_EQ("bob@localhost", r.messages.back().from.bare);
+
+  alice.Disconnect();
+  ASSERT_TRUE(Wait([&] { return r.disconnected > 0; }));
+  EXPECT_EQ(ErrorName(Error::kRequested), std::string(ErrorName(r.lastError)));
+  EXPECT_FALSE(alice.reconnectPending());
+  std::string late = alice.SendMessage(m);
+  ASSERT_TRUE(Wait([&] { return !r.sendFailed.empty(); }));
+  EXPECT_EQ(std::vector<std::string>{late}, r.sendFailed);
+}
+
+TEST_F(XmppClientTest, RoomsJoinAndLeave) {
+  ASSERT_NE(nullptr, Server());
+  XmppPeer bob(*Server(), "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  const std::string open = "open@conference.localhost", locked = "locked@train.localhost";
+  ASSERT_TRUE(bob.CreateRoom(open, ""));
+  ASSERT_TRUE(bob.CreateRoom(locked, "s3cret"));
+  Recorder r;
+  Client alice(&r);
+  ASSERT_TRUE(alice.Connect(For("alice", "alice-pw")));
+  ASSERT_TRUE(Wait([&] { return r.authenticated > 0; }));
+  alice.JoinRoom(open, "alice@localhost", "");
+  alice.JoinRoom(locked, "alice@localhost", "wrong");
+  ASSERT_TRUE(Wait([&] { return r.joined.size() + r.left.size() >= 2; }));
+  EXPECT_TRUE(alice.IsJoined(open));
+  EXPECT_FALSE(alice.IsJoined(locked)) << "wrong password";
+  alice.JoinRoom(locked, "alice@localhost", "s3cret");
+  ASSERT_TRUE(Wait([&] { return alice.IsJoined(locked); }));
+  EXPECT_TRUE(bob.WaitForOccupant(locked, "alice@localhost", true));
+  alice.LeaveRoom(open);
+  ASSERT_TRUE(Wait([&] { return !alice.IsJoined(open); }));
+  EXPECT_TRUE(bob.WaitForOccupant(open, "alice@localhost", false));
+}
+
+TEST_F(XmppClientTest, ReconnectsAfterACrashOnlyUntilDisconnected) {
+  std::string error;
+  std::unique_ptr<Prosody> own = Prosody::Start(&error);
+  ASSERT_NE(nullptr, own) << error;
+  ASSERT_TRUE(own->AddUser("dave", "dave-pw"));
+  Recorder r;
+  Client dave(&r);
+  Settings s = For("dave", "dave-pw");
+  s.port = own->port();
+  s.caFile = own->caFile();
+  s.reconnectDelay = 0.2;
+  s.reconnectInterval = 0.5;
+  ASSERT_TRUE(dave.Connect(s));
+  ASSERT_TRUE(Wait([&] { return r.authenticated == 1; }));
+  own->Kill();
+  ASSERT_TRUE(Wait([&] { return r.disconnected == 1; }));
+  EXPECT_TRUE(dave.reconnectPending());
+  ASSERT_TRUE(own->Restart(&error)) << error;
+  ASSERT_TRUE(Wait([&] { return r.authenticated == 2; }));
+  dave.Disconnect();
+  ASSERT_TRUE(Wait([&] { return r.disconnected == 2; }));
+  EXPECT_FALSE(dave.reconnectPending());
+  int attempts = dave.attempts();
+  RunLoop::Main().RunFor(1);
+  EXPECT_EQ(attempts, dave.attempts());
+}
+
+}  // namespace
+}  // namespace qx::xmpp
