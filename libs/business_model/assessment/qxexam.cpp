@@ -8,10 +8,12 @@
 #include <sqlite3.h>
 #include <tinyxml.h>
 
+#include <cstring>
 #include <string>
 
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxstring.h"
 
 namespace {
 
@@ -143,7 +145,9 @@ bool QXExam::DoCreate(sqlite3* db) {
 
 bool QXExam::DoPutItem(TiXmlElement* e, sqlite3* db, TQuestion& item) {
   (void)db;
-  if (!e || !e->Attribute("id")) return false;
+  // An id must travel back in the commit body, which only well-formed UTF-8 can.
+  const char* id = e ? e->Attribute("id") : nullptr;
+  if (!id || !IsValidUtf8(id, std::strlen(id))) return false;
   item = static_cast<const TiXmlElement*>(e);
   return true;
 }
@@ -283,7 +287,8 @@ void QXExam::ApplyStatus(TiXmlElement* entry, TQuestion& node) {
     if (!id || node.m_item.id != id) continue;
     if (node.m_item.type == QUESTION_TEXT) {
       const char* text = it->Attribute("answer");
-      node.m_item.answer = text ? text : "";
+      if (!text) node.m_item.answer.clear();
+      else if (IsValidUtf8(text, std::strlen(text))) node.m_item.answer = text;
       continue;
     }
     QXList<TOption>* options = node.Options();

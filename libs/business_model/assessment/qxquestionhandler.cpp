@@ -9,10 +9,12 @@
 #include <sqlite3.h>
 #include <tinyxml.h>
 
+#include <cstring>
 #include <string>
 
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxstring.h"
 #include "libs/tools/qxxmlguard.h"
 #include "platform/foundation/fileio.h"
 
@@ -182,7 +184,9 @@ bool QXQuestionhandler::GetItemOption(int i, TOption& out) {
 void QXQuestionhandler::SetAnswer(const char* text) {
   TQuestion* q = Current();
   if (!q) return;
-  q->m_item.answer = text ? text : "";
+  const std::string value = text ? text : "";
+  if (!IsValidUtf8(value.data(), value.size())) return;  // it could not be committed
+  q->m_item.answer = value;
   q->m_item.checked = !q->m_item.answer.empty();
 }
 
@@ -316,6 +320,7 @@ bool QXQuestionhandler::LoadItemStatus(TiXmlElement* entry) {
     q->m_item.right = IntAttr(it, "correct", 0) == 1;
     if (q->m_item.type == QUESTION_TEXT) {
       const char* text = it->Attribute("answer");
+      if (text && !IsValidUtf8(text, std::strlen(text))) continue;
       q->m_item.answer = text ? text : "";
       if (!q->m_item.answer.empty()) q->m_item.checked = 1;
       continue;

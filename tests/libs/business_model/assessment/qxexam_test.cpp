@@ -127,6 +127,8 @@ TEST_F(ExamTest, ReplyShapes) {
        head + "<item type=\"1\" question=\"x\"><option id=\"1\"/></item><item id=\"b\" type=\"4\"/></root>", {"b"}, 4, 0},
       {"a first child not named item is not read; a stale row does not change the type",
        head + "<question id=\"a\" type=\"1\"/><item id=\"b\" type=\"2\"><option id=\"7\"/></item></root>", {"b"}, 2, 1},
+      {"an id that is not UTF-8 is left out",
+       head + "<item id=\xd6\x8e\xcc\xdd type=\"4\"/><item id=\"d\" type=\"4\"/></root>", {"d"}, 4, 0},
       {"missing attributes: type 0, a choice question with options",
        head + "<item id=\"c\"><option/><option id=\"2\" description=\"Zwei\"/></item></root>", {"c"}, 0, 2},
   };

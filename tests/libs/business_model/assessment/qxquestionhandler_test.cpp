@@ -110,6 +110,7 @@ TEST(QuestionHandler, AnswerRulesPerType) {
       {"true/false: exclusive", 2, {{0, 1}, {1, 1}}, nullptr, {2}, true, true, 1},
       {"text: an answer", 3, {}, "因为", {}, true, true, 1},
       {"text: empty answer", 3, {}, "", {}, false, false, 0},
+      {"text: bytes that are not UTF-8 are refused", 3, {}, "ok\xff", {}, false, false, 0},
       {"text: option picks do nothing", 3, {{0, 1}}, nullptr, {}, false, false, 0},
   };
   for (const AnswerCase& c : kCases) {
