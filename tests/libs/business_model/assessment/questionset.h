@@ -127,6 +127,11 @@ class FilledHandler : public QXWrongQuestion {
     for (const QuestionSpec& q : set) Add(Node(q));
   }
   void SetSet(const char* id) { m_setId = id; }
+  /// As after a fetch: a session to post with.
+  void Arm() {
+    Session();
+    m_nCommand = QXExam::kFetchCommand;
+  }
   TQuestion Copy(int i) {
     TQuestion q;
     GetItem(i, q);

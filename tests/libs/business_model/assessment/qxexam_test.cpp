@@ -307,6 +307,35 @@ TEST_F(ExamTest, CommitPostsTheAnswersAndPrunesTheStatusOnSuccess) {
   EXPECT_EQ(q.m_item.myanswer, "a<b & \"c\"");
 }
 
+TEST_F(ExamTest, WrongFlagCommitPostsItsAttributesInOrder) {
+  assesstest::FilledHandler h;
+  h.SetListener(&results, &results);
+  h.Fill(MixedSet());
+  h.SetSet("W1");
+  h.Arm();
+  h.SetCurIndex(0);
+  h.SetAnswer(0, 1);
+  h.SetCurIndex(3);
+  h.SetWrong(1);
+  h.SetAnswer("答");
+  server.SetReply("730", Reply(730, 0));
+  h.Commit(QXExam::kCommitCommand, QXGlobal::Param("examid", "W1").c_str());
+  ASSERT_TRUE(WaitCommit(1));
+  EXPECT_EQ(results.commits, std::vector<int>{0});
+  const std::string expected =
+      "<body>"
+      "<item id=\"q1\" iswrong=\"0\" flag=\"2\" type=\"1\" correct=\"0\"><option id=\"1\" selected=\"1\"/>"
+      "<option id=\"2\" selected=\"0\"/><option id=\"3\" selected=\"0\"/></item>"
+      "<item id=\"q2\" iswrong=\"0\" flag=\"2\" type=\"2\" correct=\"0\"><option id=\"1\" selected=\"0\"/>"
+      "<option id=\"2\" selected=\"0\"/><option id=\"3\" selected=\"0\"/></item>"
+      "<item id=\"q3\" iswrong=\"0\" flag=\"2\" type=\"3\" correct=\"0\"><option id=\"1\" selected=\"0\"/>"
+      "<option id=\"2\" selected=\"0\"/></item>"
+      "<item id=\"q4\" iswrong=\"1\" flag=\"2\" type=\"4\" correct=\"0\" answer=\"答\"/>"
+      "</body>";
+  EXPECT_EQ(assesstest::CanonicalText(server.LastRequest().body), assesstest::CanonicalText(expected));
+  EXPECT_EQ(server.LastRequest().Param("examid"), "W1");
+}
+
 TEST_F(ExamTest, EveryFailedCommitIsReportedExactlyOnceAndKeepsTheStatus) {
   struct Case {
     const char* name;
