@@ -58,6 +58,14 @@ for f in tests/fixtures/server/20[0-9]*.xml tests/fixtures/server/21[0-9]*.xml; 
   cp "$f" "$out/$t/$(basename "$f")"
 done
 
+# Training, comment and new-content replies: their handlers' fixtures.
+t=train_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/10[0-9][0-9]*.xml tests/fixtures/server/21[12][0-9]*.xml \
+         tests/fixtures/server/23[0-9]*.xml tests/fixtures/server/24[0-9]*.xml; do
+  cp "$f" "$out/$t/$(basename "$f")"
+done
+
 # Settings: the bundle's file, and one an older version wrote with secrets in the clear.
 t=settings_file_fuzz
 mkdir -p "$out/$t"
@@ -196,3 +204,14 @@ seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'
 # Exam questions and status files: the exam tests' generator.
 python3 -B tests/libs/business_model/assessment/make_question_sets.py replies "$out/exam_reply_fuzz"
 python3 -B tests/libs/business_model/assessment/make_question_sets.py status "$out/exam_status_fuzz"
+
+# E-book platform replies: the loopback server's fixtures for both of its routes.
+for t in nuvra_reply_fuzz nuvra_sdk_fuzz; do
+  mkdir -p "$out/$t"
+  for f in tests/fixtures/server/nuvra/*.xml tests/fixtures/server/nuvracms/*.xml; do
+    cp "$f" "$out/$t/$(basename "$(dirname "$f")")_$(basename "$f")"
+  done
+  seed $t html.xml '<html><body><p>500</p></body></html>'
+  seed $t doctype.xml '<!DOCTYPE r [<!ENTITY a "x">]><r><token>&a;</token></r>'
+done
+seed nuvra_sdk_fuzz endtime.txt '2099-12-31 15:00:00'

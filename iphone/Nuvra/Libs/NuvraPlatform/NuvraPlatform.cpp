@@ -201,7 +201,7 @@ void NuvraPlatform::resetForTesting() {
 
 // One form post and its listener; ends the post with exactly one notice, then asks the
 // client to drop it on a later turn of the loop (never from inside QXHttpC's callback).
-class NuvraPlatform::FeedbackPost : public IMNotifyHttpC {
+class NuvraPlatform::FeedbackPost final : public IMNotifyHttpC {
  public:
   FeedbackPost(NuvraPlatform* owner, double timeoutSec) : owner_(owner), http_(this, 1) {
     http_.SetTimeout(timeoutSec);
