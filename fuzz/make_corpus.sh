@@ -215,3 +215,16 @@ for t in nuvra_reply_fuzz nuvra_sdk_fuzz; do
   seed $t doctype.xml '<!DOCTYPE r [<!ENTITY a "x">]><r><token>&a;</token></r>'
 done
 seed nuvra_sdk_fuzz endtime.txt '2099-12-31 15:00:00'
+
+# Courseware packages: the download tests' generator, the small and the hostile ones.
+t=course_package_fuzz
+mkdir -p "$out/$t" "$tmp/pkg"
+python3 -B tests/libs/business_model/content/make_packages.py "$tmp/pkg"
+for f in nested dirs noscorm nohref outhref dotdot abs backslash blocked; do cp "$tmp/pkg/$f.zip" "$out/$t/"; done
+head -c 3000 "$tmp/pkg/video.mp4" >"$out/$t/video.mp4"
+head -c 200 "$tmp/pkg/nested.zip" >"$out/$t/cut.zip"
+
+# Recommendation and search replies: their fixtures.
+t=search_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/201*.xml tests/fixtures/server/22[012]*.xml; do cp "$f" "$out/$t/"; done

@@ -130,7 +130,12 @@ QXCourseDownload* QXCourseDownload::GetInstance() {
   return pTHIS;
 }
 
-QXCourseDownload::QXCourseDownload() : m_downloader(new QXDownloader(this)) {
+class QXCourseDownload::Transfer final : public QXDownloader {
+ public:
+  using QXDownloader::QXDownloader;
+};
+
+QXCourseDownload::QXCourseDownload() : m_downloader(new Transfer(this)) {
   SetTableName(kClassTable);
   SetPaging(0);
   m_downloader->SetProgress(1);

@@ -112,7 +112,8 @@ class QXCourseDownload : public IMNotifyDownload, public QXHandler<QXCourseInfo>
   void Notify(int result);
   bool Busy() const;
 
-  std::unique_ptr<QXDownloader> m_downloader;
+  class Transfer;  // the downloader, owned as a final type
+  std::unique_ptr<Transfer> m_downloader;
   std::unique_ptr<QXCourseDownload_Iph> m_bridge;
   std::thread m_unpacker;
   std::atomic<bool> m_running{true};  // false: the worker stops between entries
