@@ -13,8 +13,9 @@ namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: testserver [--fixtures DIR] [--files DIR] [--port N] [--tls]\n"
+               "usage: testserver [--fixtures DIR] [--files DIR] [--port N] [--tls] [--sso-secret S]\n"
                "  Serves command replies from DIR/<no>.xml and files under /files/ on 127.0.0.1.\n"
+               "  --sso-secret checks the e-book platform's sign-on digest against S.\n"
                "  Runs until SIGINT or SIGTERM.\n");
 }
 
@@ -23,6 +24,7 @@ void Usage() {
 int main(int argc, char** argv) {
   std::string fixtures = qx::test::TestServer::DefaultFixturesDir();
   std::string files;
+  std::string ssoSecret;
   int port = 0;
   bool tls = false;
   for (int i = 1; i < argc; ++i) {
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       port = static_cast<int>(v);
+    } else if (a == "--sso-secret" && has_value) {
+      ssoSecret = argv[++i];
     } else if (a == "--tls") {
       tls = true;
     } else {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
 
   qx::test::TestServer server(fixtures);
   if (!files.empty()) server.SetFilesDir(files);
+  if (!ssoSecret.empty()) server.SetSsoSecret(ssoSecret);
   if (!(tls ? server.StartTls(port) : server.Start(port))) {
     std::fprintf(stderr, "testserver: %s\n", server.LastError().c_str());
     return 1;
