@@ -1,0 +1,417 @@
+// The player loop: SDL's event queue served on one thread, the open, seek and close of the
+// current record, the play/pause toggle and the C-style interface the facade calls.
+//
+// States of the current record (the method making each move):
+//   open event:      any -> 2 (HandleOpen)           2 -> 3 | 0 (DecodeThread)
+//   av_setposition:  3 -> 4                          4 -> 8 (seek done) -> 9 (video flushed)
+//                    9 -> 3|6 (first picture, VideoRefresh; without video, the first audio)
+//                    4 -> 3|6 (seek failed, DecodeThread)
+//   av_play/pause:   3|6|7 -> 5 (silent)             5 -> 3|6 (DecodeThread sees the flag)
+//   end of input:    any -> 7 (paused, rewound)      close: -> 7 | 0 (DecodeThread ends)
+// Only one loop runs per process: SDL's queue and the current record are process-wide.
+#include <cstdarg>
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+#include "libs/player/avplayer_internal.h"
+#include "libs/player/qxplayerutility.h"
+#include "libs/tools/qxlogger.h"
+
+namespace qx::player {
+namespace {
+
+std::mutex g_current_mu;                // guards g_current for the C-style interface
+PlayerRecord* g_current = nullptr;      // written on the loop thread only
+std::atomic<bool> g_loop_active{false};
+std::thread g_loop_thread;
+std::mutex g_start_mu;
+std::condition_variable g_start_cv;
+int g_start_result = -1;                // -1 starting, 0 ready, 1 failed
+PlayerDemuxerChooser g_chooser = nullptr;
+std::mutex g_log_mu;
+int g_log_prefix = 1;
+
+_LOG_LVL QxLevelOf(int av_level) {
+  if (av_level <= AV_LOG_ERROR) return LOG_LVL_E;
+  if (av_level <= AV_LOG_WARNING) return LOG_LVL_W;
+  if (av_level <= AV_LOG_INFO) return LOG_LVL_I;
+  return LOG_LVL_D;
+}
+
+// The library's lines carry addresses: they go through the masking helper like ours.
+void LogCallback(void* ptr, int level, const char* fmt, va_list vl) {
+  if (level > av_log_get_level()) return;
+  char line[1024];
+  {
+    std::lock_guard<std::mutex> lock(g_log_mu);
+    av_log_format_line2(ptr, level, fmt, vl, line, sizeof line, &g_log_prefix);
+  }
+  size_t n = strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+  if (n == 0) return;
+  std::string masked = QXLogger::MaskSecrets(line);
+  QXLOG(LOG_MODULE_BUSINESS, QxLevelOf(level), "%s", masked.c_str());
+}
+
+void DropRefreshEvents() { SDL_FlushEvent(kEventRefresh); }
+
+// Ends a record: every thread stopped and joined, then freed. Never on the demux thread.
+void StreamClose(PlayerRecord* rec) {
+  qx::ExternalWork work;
+  rec->abort = true;
+  rec->audioq.Abort();
+  rec->videoq.Abort();
+  rec->subtitleq.Abort();
+  {
+    std::lock_guard<std::mutex> lock(rec->pictq_mu);
+    rec->pictq_cv.notify_all();
+  }
+  if (rec->demux_thread.joinable()) rec->demux_thread.join();
+  if (rec->refresh_thread.joinable()) rec->refresh_thread.join();
+  DropRefreshEvents();
+  delete rec;
+}
+
+void CloseCurrent() {
+  PlayerRecord* rec;
+  {
+    std::lock_guard<std::mutex> lock(g_current_mu);
+    rec = g_current;
+    g_current = nullptr;
+  }
+  if (rec) StreamClose(rec);
+  DropRefreshEvents();
+}
+
+void HandleOpen(PlayerOpenRequest* req) {
+  CloseCurrent();
+  auto* rec = new PlayerRecord;
+  rec->link = std::move(req->link);
+  rec->name = req->name;
+  rec->local = req->local;
+  rec->open_work = std::move(req->work);
+  if (!rec->open_work) rec->open_work = std::make_unique<qx::ExternalWork>();
+  {
+    std::lock_guard<std::mutex> lock(rec->state_mu);
+    SetStateLocked(rec, kStateOpening);
+  }
+  try {
+    rec->demux_thread = std::thread(DecodeThread, rec);
+  } catch (const std::system_error&) {
+    PlayerLog(LOG_LVL_E, "decode_thread cannot start");
+    {
+      std::lock_guard<std::mutex> lock(rec->state_mu);
+      SetStateLocked(rec, kStateClosed);
+    }
+    ReportError(rec, kPlayerErrorOpen);
+    delete rec;
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_current_mu);
+  g_current = rec;
+}
+
+void HandleSeek(PlayerRecord* rec) {
+  if (!rec || !rec->input_open) return;
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (rec->player_state != kStateSeeking || rec->seek_req) return;
+  rec->seek_target = int64_t(rec->pending) * 1000 + rec->start_time_us;
+  rec->seek_rel = 0;
+  rec->seek_req = true;
+}
+
+// Play (want_paused false) or pause (true): toggles only when the record is not already
+// where the user wants it, so an end or a retry that paused is never undone by a pause.
+void HandlePlayPause(PlayerRecord* rec, bool want_paused) {
+  if (!rec) return;
+  if (rec->paused != want_paused) {
+    StreamTogglePause(rec);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (rec->player_state == kStateToggling)  // nothing to do: back where it was, unreported
+    rec->player_state = rec->paused ? kStatePaused : kStatePlaying;
+}
+
+PlayerRecord* CurrentOpenLocked() {
+  PlayerRecord* rec = g_current;
+  return rec && rec->input_open ? rec : nullptr;
+}
+
+// Milliseconds from the start of the input; under rec->state_mu.
+int PositionLocked(PlayerRecord* rec) {
+  double pts;
+  if (rec->video_stream >= 0 && rec->picture_shown)
+    pts = rec->paused ? rec->video_current_pts.load()
+                      : rec->video_current_pts_drift.load() + WallSeconds();
+  else if (rec->audio_stream >= 0)
+    pts = GetAudioClock(rec);
+  else
+    return 0;
+  double ms = (pts - rec->start_time_us / 1e6) * 1000.0;
+  double dur = rec->duration_us / 1000.0;
+  if (ms < 0) ms = 0;
+  if (rec->duration_us > 0 && ms > dur) ms = dur;
+  return int(ms);
+}
+
+}  // namespace
+
+double WallSeconds() { return av_gettime_relative() / 1000000.0; }
+
+void PlayerLog(int level, const char* format, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  std::string masked = QXLogger::MaskSecrets(line);
+  QXLOG(LOG_MODULE_BUSINESS, static_cast<_LOG_LVL>(level), "%s", masked.c_str());
+}
+
+void SetStateLocked(PlayerRecord* rec, int state) {
+  rec->player_state = state;
+  if (rec->link && state != rec->last_reported) {
+    rec->last_reported = state;
+    std::lock_guard<std::mutex> lock(rec->link->mu);
+    if (rec->link->owner) status_change(rec->link->owner, state);
+  }
+  if (state == kStatePlaying || state == kStateClosed || state == kStateEnded) rec->open_work.reset();
+  if (state != kStateSeeking && state != kStateSeekDemuxed && state != kStateSeekFlushed &&
+      state != kStateToggling)
+    rec->seek_work.reset();
+}
+
+void ReportError(PlayerRecord* rec, int code) {
+  if (rec->error_reported.exchange(true)) return;
+  PlayerLog(LOG_LVL_E, "player error %d", code);
+  if (!rec->link) return;
+  std::lock_guard<std::mutex> lock(rec->link->mu);
+  if (rec->link->owner) player_error(rec->link->owner, code);
+}
+
+void FinishSeek(PlayerRecord* rec) {
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (rec->player_state == kStateSeeking || rec->player_state == kStateSeekDemuxed ||
+      rec->player_state == kStateSeekFlushed)
+    SetStateLocked(rec, rec->paused ? kStatePaused : kStatePlaying);
+}
+
+void StreamTogglePause(PlayerRecord* rec) {
+  std::lock_guard<std::mutex> lock(rec->pictq_mu);
+  double now = WallSeconds();
+  if (rec->paused) {
+    rec->frame_timer += now + rec->video_current_pts_drift - rec->video_current_pts;
+    if (rec->read_pause_result != AVERROR(ENOSYS))
+      rec->video_current_pts = rec->video_current_pts_drift + now;
+  }
+  rec->video_current_pts_drift = rec->video_current_pts - now;
+  rec->paused = !rec->paused;
+}
+
+const AVInputFormat* ChooseDemuxer(const AVInputFormat* probed, AVIOContext* pb) {
+  if (!g_chooser) return probed;
+  const AVInputFormat* chosen = g_chooser(probed, pb);
+  return chosen ? chosen : probed;
+}
+
+}  // namespace qx::player
+
+using namespace qx::player;
+
+void PlayerSetDemuxerChooser(PlayerDemuxerChooser chooser) { g_chooser = chooser; }
+
+int PlayerLoopMain(int, char**) {
+  auto started = [](int result) {
+    std::lock_guard<std::mutex> lock(g_start_mu);
+    g_start_result = result;
+    g_start_cv.notify_all();
+  };
+  av_log_set_flags(AV_LOG_SKIP_REPEATED);
+  av_log_set_level(QXLogger::GetLogger()->GetLevel() >= LOG_LVL_D ? AV_LOG_DEBUG : AV_LOG_WARNING);
+  av_log_set_callback(LogCallback);
+  avformat_network_init();
+  SDL_SetMainReady();
+  if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    PlayerLog(LOG_LVL_E, "Could not initialize SDL - %s", SDL_GetError());
+    avformat_network_deinit();
+    started(1);
+    return 1;
+  }
+  // Without an audio device the player still shows pictures; audio streams are then unusable.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    PlayerLog(LOG_LVL_W, "SDL audio unavailable - %s", SDL_GetError());
+  started(0);
+
+  bool paused_before_background = true;
+  for (;;) {
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) {
+      PlayerLog(LOG_LVL_W, "event_loop wait failed %s", SDL_GetError());
+      continue;
+    }
+    PlayerRecord* rec = g_current;
+    switch (event.type) {
+      case kEventRefresh: {
+        auto* target = static_cast<PlayerRecord*>(event.user.data1);
+        if (!rec || target != rec) break;
+        if (!rec->paused) VideoRefresh(rec);
+        rec->refresh_pending = false;
+        break;
+      }
+      case kEventQuit:
+      case SDL_QUIT:
+        PlayerLog(LOG_LVL_I, "do_exit");
+        CloseCurrent();
+        SDL_FlushEvents(SDL_USEREVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_Quit();
+        avformat_network_deinit();
+        return 0;
+      case kEventOpen: {
+        std::unique_ptr<PlayerOpenRequest> req(static_cast<PlayerOpenRequest*>(event.user.data1));
+        if (req) HandleOpen(req.get());
+        break;
+      }
+      case kEventPlay:
+        HandlePlayPause(rec, false);
+        break;
+      case kEventPause:
+        HandlePlayPause(rec, true);
+        break;
+      case kEventToggle:
+        if (rec) StreamTogglePause(rec);
+        break;
+      case kEventSeek:
+        HandleSeek(rec);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        PlayerLog(LOG_LVL_I, "SDL_APP_WILLENTERBACKGROUND");
+        if (rec) {
+          paused_before_background = rec->paused;
+          if (!rec->paused) StreamTogglePause(rec);
+        }
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        PlayerLog(LOG_LVL_I, "SDL_APP_DIDENTERFOREGROUND");
+        if (rec && !paused_before_background && rec->paused) StreamTogglePause(rec);
+        paused_before_background = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+namespace {
+void LoopThreadBody() {
+  PlayerLoopMain(0, nullptr);
+  SDL_TLSCleanup();  // SDL frees its per-thread data only for threads it made itself
+  g_loop_active = false;
+}
+}  // namespace
+
+bool PlayerLoopStart() {
+  if (g_loop_active.exchange(true)) return false;
+  if (g_loop_thread.joinable()) g_loop_thread.join();
+  {
+    std::lock_guard<std::mutex> lock(g_start_mu);
+    g_start_result = -1;
+  }
+  g_loop_thread = std::thread(LoopThreadBody);
+  std::unique_lock<std::mutex> lock(g_start_mu);
+  g_start_cv.wait(lock, [] { return g_start_result >= 0; });
+  if (g_start_result != 0) {
+    lock.unlock();
+    g_loop_thread.join();
+    return false;
+  }
+  return true;
+}
+
+void PlayerLoopQuit() {
+  if (!g_loop_thread.joinable()) return;
+  SDL_Event event{};
+  event.type = kEventQuit;
+  SDL_PushEvent(&event);
+  g_loop_thread.join();
+}
+
+bool PlayerLoopRunning() { return g_loop_active; }
+
+int64_t av_duration() {
+  std::lock_guard<std::mutex> g(g_current_mu);
+  PlayerRecord* rec = CurrentOpenLocked();
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  return rec->duration_us > 0 ? rec->duration_us / 1000 : 0;
+}
+
+int av_getposition() {
+  std::lock_guard<std::mutex> g(g_current_mu);
+  PlayerRecord* rec = CurrentOpenLocked();
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  int s = rec->player_state;
+  if (s == kStateSeeking || s == kStateSeekDemuxed || s == kStateSeekFlushed) return rec->pending;
+  return PositionLocked(rec);
+}
+
+void av_setposition(int ms) {
+  {
+    std::lock_guard<std::mutex> g(g_current_mu);
+    PlayerRecord* rec = CurrentOpenLocked();
+    if (!rec) return;
+    std::lock_guard<std::mutex> lock(rec->state_mu);
+    if (rec->player_state != kStatePlaying) return;
+    int64_t dur = rec->duration_us > 0 ? rec->duration_us / 1000 : 0;
+    int64_t target = ms < 0 ? 0 : (ms > dur ? dur : ms);
+    rec->pending = int(target);
+    rec->seek_work = std::make_unique<qx::ExternalWork>();
+    SetStateLocked(rec, kStateSeeking);
+  }
+  PlayerLog(LOG_LVL_I, "av_setposition %d", ms);
+  SDL_Event event{};
+  event.type = kEventSeek;
+  SDL_PushEvent(&event);
+}
+
+namespace {
+// want: 1 pause, 0 play, -1 toggle.
+void RequestPlayPause(int want) {
+  uint32_t type = want == 1 ? kEventPause : want == 0 ? kEventPlay : kEventToggle;
+  {
+    std::lock_guard<std::mutex> g(g_current_mu);
+    PlayerRecord* rec = CurrentOpenLocked();
+    if (!rec) return;
+    std::lock_guard<std::mutex> lock(rec->state_mu);
+    int s = rec->player_state;
+    if (s != kStatePlaying && s != kStatePaused && s != kStateEnded) return;
+    bool paused = rec->paused;
+    if (want == 1 && paused) return;
+    if (want == 0 && !paused) return;
+    rec->player_state = kStateToggling;
+    rec->pending = paused ? 0 : 1;
+  }
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+}  // namespace
+
+void av_playpause() { RequestPlayPause(-1); }
+void av_pause() { RequestPlayPause(1); }
+void av_play() { RequestPlayPause(0); }
+void av_stop() {}
+
+int av_isplaying() {
+  std::lock_guard<std::mutex> g(g_current_mu);
+  PlayerRecord* rec = CurrentOpenLocked();
+  if (!rec) return 0;
+  std::lock_guard<std::mutex> lock(rec->state_mu);
+  int v = rec->player_state == kStateToggling ? rec->pending : int(rec->paused);
+  return v == 0 ? 1 : 0;
+}
