@@ -171,6 +171,8 @@ TEST_F(ListBaseTest, ShowingTheLoadMoreRowAsksForPageTwo) {
   ASSERT_TRUE(WaitAnswers(1));
   UITestDriver::advance(0.5);
   EXPECT_EQ(list->mores, 0);  // the last row is not in view yet
+  // Page two is held back, or a quick answer replaces the load-more row before it is looked at.
+  server.FailCommand("210", qx::test::Fault::Delay(1000));
   list->tableviewlist()->scrollToRowAtIndexPath(IndexPath(0, 30), TableViewScrollPosition::Bottom, false);
   UITestDriver::settle();
   EXPECT_EQ(list->mores, 1);
