@@ -13,6 +13,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace qx {
 namespace {
@@ -175,6 +177,20 @@ bool ParseXml(TiXmlDocument* doc, const char* text) {
   if (XmlNestingDepth(text) > kMaxXmlDepth) return false;
   doc->Parse(text, nullptr, TIXML_ENCODING_UTF8);
   return !doc->Error() && doc->RootElement() != nullptr;
+}
+
+int ElementDepth(const TiXmlNode* top) {
+  int deepest = 0;
+  std::vector<std::pair<const TiXmlNode*, int>> todo;
+  for (const TiXmlNode* n = top->FirstChild(); n; n = n->NextSibling()) todo.push_back({n, 1});
+  while (!todo.empty()) {
+    auto [n, d] = todo.back();
+    todo.pop_back();
+    if (!n->ToElement()) continue;
+    if (d > deepest) deepest = d;
+    for (const TiXmlNode* c = n->FirstChild(); c; c = c->NextSibling()) todo.push_back({c, d + 1});
+  }
+  return deepest;
 }
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 class TiXmlDocument;
+class TiXmlNode;
 
 namespace qx {
 
@@ -22,5 +23,9 @@ int XmlNestingDepth(const char* text, int limit = kMaxXmlDepth);
 /// fails the depth check (nothing parsed), TinyXML reports an error, or there is no
 /// root element; doc then holds nothing useful.
 bool ParseXml(TiXmlDocument* doc, const char* text);
+
+/// The deepest element nesting below top in a parsed tree (top's children are level 1); walks
+/// without recursion, so it checks any tree, even one the parser should have refused.
+int ElementDepth(const TiXmlNode* top);
 
 }  // namespace qx

@@ -5,28 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "libs/tools/qxxmlguard.h"
-
-namespace {
-
-int TreeDepth(const TiXmlNode* top) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> todo;
-  for (const TiXmlNode* n = top->FirstChild(); n; n = n->NextSibling()) todo.push_back({n, 1});
-  while (!todo.empty()) {
-    auto [n, d] = todo.back();
-    todo.pop_back();
-    if (!n->ToElement()) continue;
-    if (d > deepest) deepest = d;
-    for (const TiXmlNode* c = n->FirstChild(); c; c = c->NextSibling()) todo.push_back({c, d + 1});
-  }
-  return deepest;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small limit lets short inputs reach it; the measure is the same at any limit.
@@ -37,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (depth > kLimit) return 0;
   TiXmlDocument doc;
   doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (TreeDepth(&doc) > depth) __builtin_trap();
+  if (qx::ElementDepth(&doc) > depth) __builtin_trap();
   TiXmlDocument again;
   qx::ParseXml(&again, text.c_str());
   return 0;

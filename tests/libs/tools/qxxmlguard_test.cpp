@@ -11,22 +11,6 @@
 
 namespace {
 
-// Depth of the tree TinyXML built, walked without recursion; TinyXML links a node even when
-// its parse fails, so this is also the deepest its parser went.
-int TreeDepth(const TiXmlNode* top) {
-  int deepest = 0;
-  std::vector<std::pair<const TiXmlNode*, int>> todo;
-  for (const TiXmlNode* n = top->FirstChild(); n; n = n->NextSibling()) todo.push_back({n, 1});
-  while (!todo.empty()) {
-    auto [n, d] = todo.back();
-    todo.pop_back();
-    if (!n->ToElement()) continue;
-    if (d > deepest) deepest = d;
-    for (const TiXmlNode* c = n->FirstChild(); c; c = c->NextSibling()) todo.push_back({c, d + 1});
-  }
-  return deepest;
-}
-
 std::string Open(int levels) {
   std::string s;
   for (int i = 0; i < levels; ++i) s += "<a>";
@@ -72,7 +56,7 @@ TEST(XmlGuard, MeasuresAsTinyXmlReads) {
     if (depth <= kLimit) {
       TiXmlDocument doc;
       doc.Parse(c.text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-      EXPECT_LE(TreeDepth(&doc), depth);
+      EXPECT_LE(qx::ElementDepth(&doc), depth);
     }
   }
 }
