@@ -126,6 +126,31 @@ TEST_F(CommentTest, LikesPostsAndFailures) {
   EXPECT_FALSE(c.RequestCommentList(nullptr, "k-1", ""));
 }
 
+TEST_F(CommentTest, TransportFailuresReachTheListenerOfTheirCommand) {
+  struct Case { const char* name; bool offline; bool noNetwork; const char* code; };
+  const Case kCases[] = {
+      {"offline", true, false, "8"},
+      {"no network", false, true, "1"},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    QXGlobal::TheOne()->SetOffline(k.offline ? 1 : 0);
+    qx::Reachability::SetStatusForTesting(k.noNetwork ? qx::NetworkStatus::kNone : qx::NetworkStatus::kWiFi);
+    l.calls.clear();
+    QXComment c(&l, &l, &l);
+    QXRepalycomment r(&l, &l);
+    ASSERT_TRUE(Done(c.RequestCommentList("course", "k-1", ""), 1));
+    ASSERT_TRUE(Done(c.SendComment("course", "k-1", "", "x", 0), 2));
+    ASSERT_TRUE(Done(c.CommentLike("course", "k-1", "", "c-1"), 3));
+    ASSERT_TRUE(Done(r.RequestRepalyCommentList("course", "c-1"), 4));
+    ASSERT_TRUE(Done(r.ReplyComment("course", "k-1", "", "c-1", "x"), 5));
+    const std::string code = k.code;
+    EXPECT_EQ(l.calls, (std::vector<std::string>{"update:" + code, "simple:" + code, "rating:0/" + code,
+                                                 "update:" + code, "simple:" + code}));
+  }
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 TEST_F(CommentTest, HostileIdsReachTheServerWhole) {
   QXComment c(&l, &l, &l);
   const std::string id = "k-1&flag=news&pageno=9";

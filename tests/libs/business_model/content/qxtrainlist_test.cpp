@@ -95,6 +95,18 @@ TEST_F(TrainListTest, FailuresKeepTheCache) {
     EXPECT_EQ(static_cast<size_t>(again.GetItemCount()), c.cut ? c.items : 0u);
     EXPECT_EQ(Rows("train_apply"), (std::vector<std::string>{"t-1", "t-2"}));
   }
+  // No network at all: the same answer from the cache.
+  {
+    qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
+    QXTrainList again;
+    l.calls.clear();
+    size_t requests = server.RequestCount();
+    ASSERT_TRUE(Get(again, "train_apply"));
+    EXPECT_EQ(l.calls, std::vector<std::string>{"update:1"});
+    EXPECT_EQ(again.GetItemCount(), 2);
+    EXPECT_EQ(server.RequestCount(), requests);
+    qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
+  }
   // A flag never cached: the failure still answers, with nothing to show.
   l.calls.clear();
   QXTrainList other;

@@ -117,6 +117,27 @@ TEST_F(TrainSignInTest, SigningInPassesTheCodesThrough) {
   EXPECT_EQ(l.calls, std::vector<std::string>{"simple:2"});
 }
 
+TEST_F(TrainSignInTest, TransportFailures) {
+  struct Case { const char* name; bool offline; bool noNetwork; std::vector<std::string> expect; };
+  const Case kCases[] = {
+      {"offline", true, false, {"update:8", "simple:8"}},
+      {"no network", false, true, {"update:1", "simple:1"}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    QXGlobal::TheOne()->SetOffline(k.offline ? 1 : 0);
+    qx::Reachability::SetStatusForTesting(k.noNetwork ? qx::NetworkStatus::kNone : qx::NetworkStatus::kWiFi);
+    l.calls.clear();
+    TTrainSignInItem s;
+    s.id = "s-1";
+    s.SetListener(&l, &l);
+    ASSERT_TRUE(Done(s.RequestInfo()));
+    ASSERT_TRUE(Done(s.SignInTrain(), 2));
+    EXPECT_EQ(l.calls, k.expect);
+  }
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 TEST_F(TrainSignInTest, ScannedCodes) {
   struct Case { const char* name; const char* code; bool taken; };
   const std::string tooLong(65, 'a');
