@@ -52,11 +52,13 @@ int ApplyAccount(const TiXmlElement* root) {
   if (const char* v = Attr(root, "xmpppwd")) settings->SetXMPPPwd(v);
   if (const char* v = Attr(root, "xmpphost")) settings->SetXMPPHostname(v);
   if (const char* v = Attr(root, "xmppid")) {
-    char jid[200];
-    std::snprintf(jid, sizeof jid, "%s@%s", v, settings->GetXMPPHostname());
-    char whole[200];
-    utf8ncpy(whole, jid, sizeof whole - 1);  // never a broken character at the cut
-    settings->SetXMPPJid(whole);
+    // The JID's domain is the host without its port ("127.0.0.1:1" serves "127.0.0.1"),
+    // and the id is kept whole however long it is.
+    std::string domain = settings->GetXMPPHostname();
+    size_t colon = domain.rfind(':');
+    if (colon != std::string::npos && domain.find(']') == std::string::npos)
+      domain.erase(colon);
+    settings->SetXMPPJid((std::string(v) + "@" + domain).c_str());
   }
   if (const char* v = Attr(root, "xmppmanager")) settings->SetXMPPManager(v);
   if (const char* v = Attr(root, "cer")) {

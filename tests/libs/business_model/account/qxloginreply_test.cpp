@@ -84,6 +84,23 @@ TEST(AccountLoginReply, UserNames) {
   }
 }
 
+TEST_F(AccountLoginReplySettings, ChatJidTakesTheHostWithoutPortAndTheWholeId) {
+  const std::string longId(300, 'u');
+  struct Case { const char* name; std::string host, id, jid; };
+  const Case kCases[] = {
+      {"plain host", "im.test", "lin", "lin@im.test"},
+      {"host with port", "127.0.0.1:1", "demo", "demo@127.0.0.1"},
+      {"long id kept whole", "im.test", longId, longId + "@im.test"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Apply(("<root no='100' errno='0' xmpppwd='xp' xmpphost='" + c.host + "' xmppid='" + c.id +
+          "' username='lin'/>").c_str());
+    EXPECT_EQ(c.jid, QXSettings::GetInstance()->GetXMPPJid());
+    EXPECT_EQ(c.host, QXSettings::GetInstance()->GetXMPPHostname());
+  }
+}
+
 TEST_F(AccountLoginReplySettings, SuccessfulReplyFillsTheSettings) {
   int hasNew = Apply(
       "<root no='100' errno='0' xmpppwd='xp' xmpphost='im.test' xmppid='lin' xmppmanager='boss'"
