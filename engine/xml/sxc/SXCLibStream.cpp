@@ -32,6 +32,16 @@ char* XCWCharToChar(const wchar_t* text, bool utf8, int length) {
   return dk::WCharToChar(copy.c_str(), DK_MULTIBYTE_SYSTEM);
 }
 
+long XCCodeConvert(XC_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,
+                   unsigned long* outLeft) {
+  static const DK_CODECONVERT_TYPE kTypes[] = {DK_CONVERT_SYS_TO_WIDE, DK_CONVERT_UTF8_TO_WIDE,
+                                               DK_CONVERT_WIDE_TO_SYS, DK_CONVERT_WIDE_TO_UTF8};
+  if (type < XC_SYS_TO_WIDE || type > XC_WIDE_TO_UTF8) return -1;
+  return dk::CodeConvert(kTypes[type], in, inLeft, out, outLeft);
+}
+
+const char* XCGetSysLocaleCode() { return ::GetSysLocaleCode(); }
+
 FILE* XCOpenFile(const wchar_t* path, XC_OPENFILE_MODE_TYPE mode, int) {
   static const char* const kModes[] = {"rb", "wb", "ab", "r+b", "w+b"};
   if (!path || !*path || mode < 0 || mode > XC_WPB) return nullptr;

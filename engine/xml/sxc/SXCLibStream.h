@@ -138,6 +138,16 @@ class CZipFileStream {
   unsigned char m_out[1024];
 };
 
+/// The codec's conversion directions: 0 system code set to wide, 1 UTF-8 to wide, 2 wide to
+/// the system code set, 3 wide to UTF-8.
+enum XC_CODECONVERT_TYPE { XC_SYS_TO_WIDE = 0, XC_UTF8_TO_WIDE = 1, XC_WIDE_TO_SYS = 2, XC_WIDE_TO_UTF8 = 3 };
+/// One conversion with iconv's meaning of the arguments, on the engine's shared converters
+/// (each serialised by its lock); -1 for an unknown type or a failed conversion.
+long XCCodeConvert(XC_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,
+                   unsigned long* outLeft);
+/// The code set of the process locale ("UTF-8" when it names none).
+const char* XCGetSysLocaleCode();
+
 enum XC_OPENFILE_MODE_TYPE { XC_RB = 0, XC_WB = 1, XC_AB = 2, XC_RPB = 3, XC_WPB = 4 };
 
 /// new[] NUL-terminated copy of length characters (-1: to the terminator) in UTF-8 or in the

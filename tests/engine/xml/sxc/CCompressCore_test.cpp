@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 using namespace sxctest;
 
 namespace {
@@ -194,4 +196,22 @@ TEST(CCompressCore, VarintLimitRefusesTheCount) {
   std::string out;
   EXPECT_FALSE(CByteCoder::Encode(0x10000000u, out));
   EXPECT_TRUE(out.empty());
+}
+
+TEST(CCompressCore, NumbersIgnoreTheLocale) {
+  qx::test::TempDir dir;
+  CSXCLib lib(W(WriteSchema(dir, "s.bsg", "attr d d double optional\nelem r r int 1 1\nattrs r d\nroot r\n")).c_str());
+  const char* const kLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "zh_CN.UTF-8"};
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  int tried = 0;
+  for (const char* name : kLocales) {
+    if (!std::setlocale(LC_ALL, name)) continue;
+    SCOPED_TRACE(name);
+    ++tried;
+    std::string sxc = Compress(lib, dir, "<r d=\"0.1\">-12</r>");
+    EXPECT_EQ(Expand(lib, dir, sxc), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r d=\"0.1\">-12</r>");
+    EXPECT_TRUE(Compress(lib, dir, "<r d=\"0,1\">1</r>").empty());
+  }
+  std::setlocale(LC_ALL, old.c_str());
+  if (tried == 0) GTEST_SKIP() << "no comma-decimal locale installed (scripts/setup makes them)";
 }

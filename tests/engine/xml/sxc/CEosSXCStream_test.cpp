@@ -88,6 +88,9 @@ TEST(CEosSXCStream, WriteFlushWriteReadBack) {
   EXPECT_EQ(w->Flush(), DKR_STREAM_COMPRESSFAILED);
   ASSERT_EQ(w->WriteData(bytes + half, static_cast<long long>(xml.size() - half)), 0);
   EXPECT_EQ(w->Flush(), 0);
+  // Written after a flush that succeeded: it joins the text before it, which stays.
+  ASSERT_EQ(w->WriteData(reinterpret_cast<const unsigned char*>("\n"), 1), 0);
+  EXPECT_EQ(w->Flush(), 0);
   EXPECT_EQ(w->Close(), 0);
   delete w;
   std::string stored = qx::test::ReadFile(dir / "part.sxc");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace sxctest;
 
@@ -175,5 +176,26 @@ TEST(CSchemaGraph, DamagedSchemasRefusedAndNotCached) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(refused(c.bytes, true));
+  }
+}
+
+TEST(CSchemaGraph, ConcurrentLoadsShareOneTable) {
+  std::string bytes = Build("elem r Unique3 text 1 1\nroot r\n");
+  const CSchemaNodeTable* tables[4] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] {
+      CountingStream s(bytes);
+      CSchemaGraph g;
+      if (g.OpenBinarySchema(&s, true) == 1) {
+        CSchemaGraph again;  // the cache keeps the table alive after g is gone
+        again.OpenBinarySchemaFromChecksum(g.GetMD5Checksum());
+        tables[i] = again.GetTable();
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(tables[i]);
+    EXPECT_EQ(tables[i], tables[0]);
   }
 }

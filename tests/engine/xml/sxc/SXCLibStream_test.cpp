@@ -98,6 +98,15 @@ TEST(SXCLibStream, Conversions) {
   EXPECT_STREQ(s, "\xE4\xB8\xAD\xF0\x9F\x98\x80");
   delete[] s;
   EXPECT_EQ(XCOpenFile(L"/tmp/x", static_cast<XC_OPENFILE_MODE_TYPE>(5)), nullptr);
+  const char* utf8 = "a\xE4\xB8\xAD";
+  wchar_t wide[8] = {};
+  char* in = const_cast<char*>(utf8);
+  char* out = reinterpret_cast<char*>(wide);
+  unsigned long inLeft = 4, outLeft = sizeof wide;
+  EXPECT_EQ(XCCodeConvert(XC_UTF8_TO_WIDE, &in, &inLeft, &out, &outLeft), 0);
+  EXPECT_EQ(std::wstring(wide), L"a\x4E2D");
+  EXPECT_EQ(XCCodeConvert(static_cast<XC_CODECONVERT_TYPE>(4), &in, &inLeft, &out, &outLeft), -1);
+  EXPECT_TRUE(XCGetSysLocaleCode());
   char buf[64];
   EXPECT_STREQ(xc_itoa_s(1234, buf, 64, 10), "1234");
   EXPECT_STREQ(xc_itoa_s(-2147483647 - 1, buf, 64, 10), "-2147483648");
