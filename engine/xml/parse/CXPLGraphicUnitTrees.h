@@ -5,57 +5,17 @@
 //
 // The annotation, action and control classes sit in layers above this one, so the builders
 // reach them through the unit type T (its members' declared types), and are instantiated
-// where those classes are known. Every plug-in reads an object as the type it was created as and converts to a
-// base only through the types it knows, so nothing relies on how a class is laid out.
+// where those classes are known. Every plug-in reads an object as the type it was created as (CXPLModelBindings.h).
 #pragma once
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/xml/parse/C5XMLGraphicUnit.h"
+#include "engine/xml/parse/CXPLModelBindings.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
 
 #include <type_traits>
 #include <vector>
-
-/// A hook that reads its object as O and the parent as P, and hands the parent on as the A
-/// that O's function takes (A is P or a base of it).
-template <typename O, typename P, typename A>
-class CXPLParentFuncPtr : public CXPLFuncPtr {
- public:
-  typedef long (O::*Func)(A*);
-  explicit CXPLParentFuncPtr(Func func) : m_func(func) {}
-  long Execute(void* object, void* argument) override {
-    if (!object) return 1;
-    return (static_cast<O*>(object)->*m_func)(static_cast<A*>(static_cast<P*>(argument)));
-  }
-
- private:
-  Func m_func;
-};
-
-/// Appends a new T to the parent's list of its base B; the list owns it from then on.
-template <typename P, typename B, typename T>
-class CXPLBaseVectorDataWriter : public CXPLDataWriter {
- public:
-  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_member(member) {}
-  long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
-    std::vector<B*>*& list = static_cast<P*>(parent)->*m_member;
-    if (!list) {
-      list = new (std::nothrow) std::vector<B*>();
-      if (!list) return 8;
-    }
-    try {
-      list->push_back(static_cast<B*>(static_cast<T*>(value.pObject)));
-    } catch (const std::bad_alloc&) {
-      return 8;
-    }
-    return 0;
-  }
-
- private:
-  std::vector<B*>* P::*m_member;
-};
 
 /// The classes a unit of type T holds, named through its members.
 template <typename T>

@@ -1,0 +1,323 @@
+// The graphic units of resource parts beside texts and paths, as parsed: images and their
+// data, composite units, tables, patterns, shadings, and the draw parameters and colour spaces
+// units refer to.
+#pragma once
+#include "engine/base/DKValueText.h"
+#include "engine/model/base/CXPLContainerFile.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/units/CXPLPageContent.h"
+
+#include <vector>
+
+/// The data of an image in one of its forms; an image holds it through this base.
+class CXPLImageData {
+ public:
+  virtual ~CXPLImageData() = default;
+};
+
+class CXPLColorSpace;
+
+/// The cell of a pattern: content with its thumbnail scale.
+class CXPLPatternCellContent : public CXPLContent {
+ public:
+  double m_dThumbnail = 0;
+};
+
+/// Image data kept in an image file cluster: the cluster, the index and the colour space.
+class CXPLTinyImageData : public CXPLImageData {
+ public:
+  long m_nBaseRef = 0;
+  int m_nIndex = 0;
+  long m_nColorSpace = 0;
+};
+
+/// Image data in a file of its own.
+class CXPLImageFileData : public CXPLImageData {
+ public:
+  CXPLContainerFile m_file;
+};
+
+/// The data of an image: one of its two forms.
+struct __CPX_IMAGEDATA {
+  __CPX_IMAGEDATA() = default;
+  ~__CPX_IMAGEDATA();
+  __CPX_IMAGEDATA(const __CPX_IMAGEDATA&) = delete;
+  __CPX_IMAGEDATA& operator=(const __CPX_IMAGEDATA&) = delete;
+
+  CXPLImageData* m_pData = nullptr;  // owned; "ImageFile" or "ImageFileEx"
+};
+
+/// An image unit.
+class CXPLImage : public CXPLGraphicUnit {
+ public:
+  CXPLImage() = default;
+  ~CXPLImage() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_IMAGE; }
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKImage, XEK_IID_IXEKImageEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  __CPX_IMAGEDATA m_data;
+  double m_dWidth = 0;
+  double m_dHeight = 0;
+  int m_nBitsPerComponent = 0;
+  CXPLContainerFile* m_pSubstitution = nullptr;  // owned
+};
+
+/// The alpha values of a mask, kept in a file.
+struct __XPL_ALPHAARRAY {
+  CXPLContainerFile m_file;
+  unsigned int m_nWidth = 0;
+  unsigned int m_nHeight = 0;
+};
+
+/// The mask of a composite unit.
+struct __XPL_CGUMASK {
+  __XPL_CGUMASK() = default;
+  ~__XPL_CGUMASK();
+  __XPL_CGUMASK(const __XPL_CGUMASK&) = delete;
+  __XPL_CGUMASK& operator=(const __XPL_CGUMASK&) = delete;
+
+  long m_nImage = 0;
+  __XPL_ALPHAARRAY* m_pAlphaArray = nullptr;  // owned
+};
+
+/// A unit drawn from content of its own.
+class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
+ public:
+  CXPLCompositeGraphicUnit() = default;
+  ~CXPLCompositeGraphicUnit() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COMPOSITEGRAPHICUNIT; }
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKCompositeGraphicUnit, XEK_IID_IXEKCompositeGraphicUnitEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  long m_nResource = 0;
+  CUnicodeString m_strResourceLoc;
+  double m_dWidth = 0;
+  double m_dHeight = 0;
+  CXPLContent* m_pContent = nullptr;  // owned
+  __XPL_CGUMASK* m_pMask = nullptr;  // owned
+  CXPLContainerFile* m_pSubstitution = nullptr;  // owned
+  CXPLContainerFile* m_pThumbnail = nullptr;  // owned
+};
+
+/// A rectangle of table cells.
+struct __XEK_TABLEGRIDRECT {
+  int m_nRow = 0;
+  int m_nColumn = 0;
+  int m_nRowSpan = 1;
+  int m_nColumnSpan = 1;
+};
+
+/// A rectangle of table cells with a style of its own.
+struct __XEK_TABLEGRIDRECTEX {
+  int m_nRow = 0;
+  int m_nColumn = 0;
+  int m_nRowSpan = 1;
+  int m_nColumnSpan = 1;
+  int m_nStyle = 0;
+};
+
+/// The special rows and columns of a table.
+struct __XPL_TABLEINFO {
+  __XPL_TABLEINFO() = default;
+  ~__XPL_TABLEINFO();
+  __XPL_TABLEINFO(const __XPL_TABLEINFO&) = delete;
+  __XPL_TABLEINFO& operator=(const __XPL_TABLEINFO&) = delete;
+
+  __XEK_TABLEGRIDRECTEX* m_pHeader = nullptr;  // owned
+  __XEK_TABLEGRIDRECTEX* m_pFooter = nullptr;  // owned
+  __XEK_TABLEGRIDRECTEX* m_pFirstCol = nullptr;  // owned
+  __XEK_TABLEGRIDRECTEX* m_pLastCol = nullptr;  // owned
+};
+
+/// The cells a cell spans.
+struct __XPL_TABLECELLSPANS {
+  __XPL_TABLECELLSPANS() = default;
+  ~__XPL_TABLECELLSPANS();
+  __XPL_TABLECELLSPANS(const __XPL_TABLECELLSPANS&) = delete;
+  __XPL_TABLECELLSPANS& operator=(const __XPL_TABLECELLSPANS&) = delete;
+
+  __XEK_TABLEGRIDRECT m_span;
+  std::vector<__XEK_TABLEGRIDRECTEX>* m_pSpanEx = nullptr;  // owned copies
+};
+
+/// A cell of a table row.
+class CXPLTableCell : public CXPLObject {
+ public:
+  CXPLTableCell() = default;
+  ~CXPLTableCell() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_TABLECELL; }
+
+  int m_nColumn = 0;
+  CUnicodeString m_strName;
+  CXPLContent* m_pContent = nullptr;  // owned
+  __XPL_TABLECELLSPANS* m_pSpans = nullptr;  // owned
+};
+
+/// A row of a table.
+class CXPLTableRow : public CXPLObject {
+ public:
+  CXPLTableRow() = default;
+  ~CXPLTableRow() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_TABLEROW; }
+
+  int m_nHeight = 0;
+  std::vector<CXPLTableCell*>* m_pCells = nullptr;  // owned with its items
+};
+
+/// A table unit.
+class CXPLTable : public CXPLGraphicUnit {
+ public:
+  CXPLTable() = default;
+  ~CXPLTable() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TABLE; }
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKTable, XEK_IID_IXEKTableEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  CUnicodeString m_strStyle;
+  int m_nRows = 0;
+  double m_dWidth = 0;
+  CXPLContent* m_pContent = nullptr;  // owned
+  __XPL_TABLEINFO* m_pInfo = nullptr;  // owned
+  DK_ARRAY* m_pColumnWidths = nullptr;  // owned
+  std::vector<CXPLTableRow*>* m_pRows = nullptr;  // owned with its items
+};
+
+/// A pattern unit: a cell repeated over an area.
+class CXPLPattern : public CXPLGraphicUnit {
+ public:
+  CXPLPattern() = default;
+  ~CXPLPattern() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PATTERN; }
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKPattern, XEK_IID_IXEKPatternEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  DK_REFLECTMETHOD_TYPE m_nReflectMethod = 0;
+  __DK_POS m_startPoint;
+  double m_dWidth = 0;
+  double m_dHeight = 0;
+  double* m_pXStep = nullptr;  // owned
+  double* m_pYStep = nullptr;  // owned
+  CXPLPatternCellContent* m_pCellContent = nullptr;  // owned
+};
+
+/// A vertex of a triangle shading.
+struct __XPL_SHDPOINT {
+  __XPL_SHDPOINT() = default;
+  ~__XPL_SHDPOINT();
+  __XPL_SHDPOINT(const __XPL_SHDPOINT&) = delete;
+  __XPL_SHDPOINT& operator=(const __XPL_SHDPOINT&) = delete;
+
+  __DK_POS m_point;
+  __DK_COLORDATA* m_pColor = nullptr;  // owned
+};
+
+/// An ellipse of a radial shading.
+struct __XPL_SHDELLIPSE {
+  __XPL_SHDELLIPSE() = default;
+  ~__XPL_SHDELLIPSE();
+  __XPL_SHDELLIPSE(const __XPL_SHDELLIPSE&) = delete;
+  __XPL_SHDELLIPSE& operator=(const __XPL_SHDELLIPSE&) = delete;
+
+  bool m_bEccentric = false;
+  double m_dRadius = 0;
+  __DK_POS m_center;
+  __DK_COLORDATA* m_pColor = nullptr;  // owned
+};
+
+/// What the shadings share.
+class CXPLShading : public CXPLGraphicUnit {
+ public:
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SHADING; }
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKShading, XEK_IID_IXEKShadingEditor)
+
+  long m_nFunction = 0;
+};
+
+/// A shading along an axis.
+class CXPLAxialShd : public CXPLShading {
+ public:
+  CXPLAxialShd() = default;
+  ~CXPLAxialShd() override;
+  XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKAxialShd, XEK_IID_IXEKAxialShdEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  __DK_POS m_startPoint;
+  __DK_POS m_endPoint;
+  DK_SHADINGEXTEND_TYPE m_nExtend = 0;
+  double m_dSegments = 0;
+  DK_SHADINGMAP_TYPE m_nMapType = 0;
+  __DK_COLORDATA* m_pColor = nullptr;  // owned
+};
+
+/// A shading between ellipses.
+class CXPLRadialShd : public CXPLShading {
+ public:
+  CXPLRadialShd() = default;
+  ~CXPLRadialShd() override;
+  XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKRadialShd, XEK_IID_IXEKRadialShdEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  double m_dEccentricity = 0;
+  DK_SHADINGMAP_TYPE m_nMapType = 0;
+  std::vector<__XPL_SHDELLIPSE*>* m_pEllipses = nullptr;  // owned with its items
+};
+
+/// A shading over triangles.
+class CXPLTriShd : public CXPLShading {
+ public:
+  CXPLTriShd() = default;
+  ~CXPLTriShd() override;
+  XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKTriShd, XEK_IID_IXEKTriShdEditor)
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  std::vector<__XPL_SHDPOINT*>* m_pPoints = nullptr;  // owned with its items
+};
+
+/// Stroke and fill settings units refer to.
+class CXPLDrawParam : public CXPLBaseUnit {
+ public:
+  CXPLDrawParam() = default;
+  ~CXPLDrawParam() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_DRAWPARAM; }
+  void* QueryInterface(XEK_IID id) override;
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  long m_nRelative = 0;
+  double* m_pWidth = nullptr;  // owned
+  double* m_pMiterLimit = nullptr;  // owned
+  DK_LINEJOIN_TYPE* m_pJoin = nullptr;  // owned
+  DK_LINECAP_TYPE* m_pCap = nullptr;  // owned
+  __XPL_DASH* m_pDash = nullptr;  // owned
+  long* m_pColorSpace = nullptr;  // owned
+  __DK_COLORDATA* m_pFillColor = nullptr;  // owned
+  __DK_COLORDATA* m_pStrokeColor = nullptr;  // owned
+};
+
+/// The colours of an indexed colour space.
+struct __XPL_PALETTE {
+  __XPL_PALETTE() = default;
+  ~__XPL_PALETTE();
+  __XPL_PALETTE(const __XPL_PALETTE&) = delete;
+  __XPL_PALETTE& operator=(const __XPL_PALETTE&) = delete;
+  long PostParse(CXPLColorSpace* colorSpace) { (void)colorSpace; return 0; }
+
+  unsigned int m_nCount = 0;
+  std::vector<__DK_COLOR*>* m_pColors = nullptr;  // owned with its items
+};
+
+/// A colour space units refer to.
+class CXPLColorSpace : public CXPLBaseUnit {
+ public:
+  CXPLColorSpace() = default;
+  ~CXPLColorSpace() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COLORSPACE; }
+  void* QueryInterface(XEK_IID id) override;
+  virtual long PostParse(CXPLBaseUnitCollection* collection);
+
+  DK_COLORSPACE_TYPE m_nType = 0;
+  unsigned int m_nBitsPerComponent = 8;
+  __XPL_PALETTE m_palette;
+  CXPLContainerFile* m_pProfile = nullptr;  // owned
+};

@@ -1,0 +1,68 @@
+// Pages and their content as parsed: what each frees.
+#include "engine/page/units/CXPLPageContent.h"
+
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/base/XPLOwnedList.h"
+
+__XPL_PAGEAREA::~__XPL_PAGEAREA() {
+  delete m_pPhysicalBox;
+  delete m_pApplicationBox;
+  delete m_pContentBox;
+  delete m_pBleedBox;
+}
+
+CXPLPageBlock::~CXPLPageBlock() {
+  delete m_pAnchorName;
+  XPLDeleteList(m_pUnits);
+  XPLDeleteList(m_pTagPoints);
+}
+
+void* CXPLPageBlock::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKPageBlock: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
+    case XEK_IID_IXEKPageBlockEditor: return GetEditorObj();
+    default: return CXPLBaseUnit::QueryInterface(id);
+  }
+}
+
+CXPLLayer::~CXPLLayer() {
+  XPLDeleteList(m_pBlocks);
+  XPLDeleteList(m_pTagPoints);
+}
+
+CXPLContent::~CXPLContent() {
+  XPLDeleteList(m_pTagPoints);
+  XPLDeleteList(m_pLayers);
+}
+
+CXPLPage::~CXPLPage() {
+  delete m_pTemplates;
+  delete m_pPageRes;
+  delete m_pContent;
+  XPLDeleteActions(m_pActions);
+  XPLDeleteTimeLine(m_pTimeLine);
+}
+
+CXPLPageSet::~CXPLPageSet() {
+  delete m_pTemplates;
+  XPLDeleteList(m_pNodes);
+}
+
+CXPLPageSections::~CXPLPageSections() {
+  delete m_pSections;
+}
+
+CXPLPages::~CXPLPages() {
+  delete m_pPageSet;
+  delete m_pSections;
+}
+
+void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKTemplatePage: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
+    case XEK_IID_IXEKTemplatePageEditor: return GetEditorObj();
+    default: return CXPLBaseUnit::QueryInterface(id);
+  }
+}

@@ -1,0 +1,165 @@
+// The pages of a document as their parts give them: the page tree (CXPLPages, page sets and
+// leaves, sections), template pages, and a page's content: layers, blocks and tag points.
+// Parsing on demand, the page cache and rendering come with the page layer.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKBaseTypes.h"
+#include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLModelTypes.h"
+#include "engine/xml/parser/CXPLTextDataWriter.h"
+
+#include <vector>
+
+class CXPLActions;
+class CXPLTimeLine;
+
+/// Defined with the animation classes, which sit above this layer.
+void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
+
+/// A node of the page tree: a page or a set of pages.
+class CXPLPageNode {
+ public:
+  virtual ~CXPLPageNode() = default;
+};
+
+/// A tag placed on content: the id of what it marks.
+struct __XPL_TAGPOINT {
+  long m_nRefID = 0;
+};
+
+/// The boxes of a page or of the document's default page.
+struct __XPL_PAGEAREA {
+  __XPL_PAGEAREA() = default;
+  ~__XPL_PAGEAREA();
+  __XPL_PAGEAREA(const __XPL_PAGEAREA&) = delete;
+  __XPL_PAGEAREA& operator=(const __XPL_PAGEAREA&) = delete;
+
+  __DK_BOX* m_pPhysicalBox = nullptr;  // owned
+  __DK_BOX* m_pApplicationBox = nullptr;  // owned
+  __DK_BOX* m_pContentBox = nullptr;  // owned
+  __DK_BOX* m_pBleedBox = nullptr;  // owned
+};
+
+/// A block of a layer: units and nested blocks with their layout.
+class CXPLPageBlock : public CXPLBaseUnit {
+ public:
+  CXPLPageBlock() = default;
+  ~CXPLPageBlock() override;
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PAGEBLOCK; }
+  void* QueryInterface(XEK_IID id) override;
+
+  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
+  XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
+  __DK_BOX m_boundary;
+  CUnicodeString* m_pAnchorName = nullptr;  // owned
+  std::vector<CXPLBaseUnit*>* m_pUnits = nullptr;  // owned with its items; graphic references and blocks
+  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+};
+
+/// One layer of a page's content.
+class CXPLLayer : public CXPLObject {
+ public:
+  CXPLLayer() = default;
+  ~CXPLLayer() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_LAYER; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKLayer, XEK_IID_IXEKLayerEditor)
+
+  __XPL_LAYERTYPETAG m_type;
+  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
+  long m_nDrawParam = 0;
+  std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;  // owned with its items
+  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+};
+
+/// The content of a page, table cell or pattern cell: its layers.
+class CXPLContent : public CXPLObject {
+ public:
+  CXPLContent() = default;
+  ~CXPLContent() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTENT; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKContent, XEK_IID_IXEKContentEditor)
+  long PostParse() { return 0; }
+
+  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  std::vector<CXPLLayer*>* m_pLayers = nullptr;  // owned with its items
+};
+
+/// A page as its part gives it: its area, templates, resources, content, actions and time line.
+/// Parsing on demand and rendering come with the page layer.
+class CXPLPage : public CXPLObject {
+ public:
+  CXPLPage() = default;
+  ~CXPLPage() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_PAGE; }
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKPage, XEK_IID_IXEKPageEditor)
+
+  __XPL_PAGEAREA m_area;
+  std::vector<long>* m_pTemplates = nullptr;  // owned; "Template" ids
+  std::vector<CUnicodeString>* m_pPageRes = nullptr;  // owned copies; "PageRes" locations
+  CXPLContent* m_pContent = nullptr;  // owned
+  CXPLActions* m_pActions = nullptr;  // owned
+  CXPLTimeLine* m_pTimeLine = nullptr;  // owned
+};
+
+/// One page of the page tree: its part and id.
+class CXPLPageLeaf : public CXPLPageNode {
+ public:
+  CUnicodeString m_strBaseLoc;
+  long m_nID = 0;
+};
+
+/// A set of pages and nested sets sharing templates.
+class CXPLPageSet : public CXPLPageNode {
+ public:
+  CXPLPageSet() = default;
+  ~CXPLPageSet() override;
+  long PostParse() { return 0; }
+
+  unsigned int m_nCount = 0;
+  std::vector<long>* m_pTemplates = nullptr;  // owned; "Template" ids
+  std::vector<CXPLPageNode*>* m_pNodes = nullptr;  // owned with its items; pages and sets in document order
+};
+
+/// A numbered section of the pages: title, page range, number style and affixes.
+struct __XPL_PAGESECTION {
+  CUnicodeString m_strTitle;
+  unsigned int m_nFirstSeq = 0;
+  unsigned int m_nLastSeq = 0;
+  unsigned int m_nFirstNumber = 1;
+  DK_PAGESECTION_NUMBERSTYLE_TYPE m_nNumberStyle = 0;
+  CUnicodeString m_strPrefix;
+  CUnicodeString m_strSuffix;
+};
+
+/// The sections of the pages.
+struct CXPLPageSections {
+  CXPLPageSections() = default;
+  ~CXPLPageSections();
+  CXPLPageSections(const CXPLPageSections&) = delete;
+  CXPLPageSections& operator=(const CXPLPageSections&) = delete;
+
+  std::vector<__XPL_PAGESECTION>* m_pSections = nullptr;  // owned copies
+};
+
+/// The page tree of a document and its sections.
+struct CXPLPages {
+  CXPLPages() = default;
+  ~CXPLPages();
+  CXPLPages(const CXPLPages&) = delete;
+  CXPLPages& operator=(const CXPLPages&) = delete;
+  long PostParse() { return 0; }
+
+  CXPLPageSet* m_pPageSet = nullptr;  // owned
+  CXPLPageSections* m_pSections = nullptr;  // owned
+};
+
+/// A template page: its part, name and place in front of or behind the pages.
+class CXPLTemplatePage : public CXPLBaseUnit {
+ public:
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TEMPLATEPAGE; }
+  void* QueryInterface(XEK_IID id) override;
+
+  CUnicodeString m_strBaseLoc;
+  CUnicodeString m_strName;
+  XEK_TEMPLATEPAGEZORDER_TYPE m_nZOrder = 0;
+};
