@@ -115,15 +115,17 @@ TEST_F(RecommendTest, FailuresLeaveNoGroups) {
 
 TEST_F(RecommendTest, ARequestInFlightRefusesAnother) {
   QXRecommend r;
-  r.SetListener(&finish);
+  ASSERT_TRUE(Ask(r, ""));
+  ASSERT_EQ(r.GetItemCount(), 8);
   server.FailCommand("201", qx::test::Fault::Silence());
   ASSERT_TRUE(r.Request());
-  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(10)));
   EXPECT_FALSE(r.Request());
-  server.ReleaseSilent();
-  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !finish.results.empty(); }, 10));
-  EXPECT_EQ(finish.results.size(), 1u);
-  EXPECT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(server.RequestCount(), 2u);
+  r.Cancel();  // nothing is reported for a cancelled request
+  ASSERT_TRUE(Ask(r, ""));
+  EXPECT_EQ(finish.results, (std::vector<int>{RESULT_OK, RESULT_OK}));
+  EXPECT_EQ(r.GetItemCount(), 8);
   r.SetListener(nullptr);
 }
 
