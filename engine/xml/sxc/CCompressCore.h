@@ -30,6 +30,8 @@ class CCompressCore {
   /// A schema loaded earlier into the shared cache.
   long InitFromChecksum(const unsigned char* digest);
   const unsigned char* GetSchemaChecksum() const { return m_pSchema ? m_pSchema->GetMD5Checksum() : nullptr; }
+  /// The key InitFromChecksum takes to reuse this schema (CSchemaGraph::GetReaderKey).
+  const unsigned char* GetSchemaKey() const { return m_pSchema ? m_pSchema->GetReaderKey() : nullptr; }
   const CSchemaGraph* GetSchema() const { return m_pSchema.get(); }
 
   /// 1 when the SXC file was written; 0 when the document was refused or a file failed (the

@@ -249,5 +249,5 @@ IEosXMLSAXReader* SXCNewReaderFromSchemaPath(const wchar_t* path) {
 
 const unsigned char* SXCReaderChecksum(IEosXMLSAXReader* reader) {
   CSXCSAXReader* sxc = dynamic_cast<CSXCSAXReader*>(reader);
-  return sxc ? sxc->GetSchemaChecksum() : nullptr;
+  return sxc ? sxc->GetSchemaKey() : nullptr;
 }

@@ -95,6 +95,8 @@ class CSXCSAXReader : public IEosXMLSAXReader {
   CEosXMLSAXErrorHandler* GetErrorHandler() const override { return m_pError; }
   /// 16 bytes; null when no schema was named.
   const unsigned char* GetSchemaChecksum() const;
+  /// What the digest constructor takes to reuse this reader's schema (16 bytes).
+  const unsigned char* GetSchemaKey() const { return m_pCore ? m_pCore->GetSchemaKey() : nullptr; }
   bool HasSchema() const;
   const std::string& GetError() const { return m_pCore->GetError(); }
 
@@ -116,5 +118,6 @@ IEosXMLSAXReader* SXCNewReaderFromChecksum(const unsigned char* digest);
 /// A package's schema stream, open for reading; read whole, checked, kept by the reader.
 IEosXMLSAXReader* SXCNewReaderFromSchemaStream(IEosStream* schema);
 IEosXMLSAXReader* SXCNewReaderFromSchemaPath(const wchar_t* path);
-/// The schema digest of a reader made by the makers above (16 bytes).
+/// The key that SXCNewReaderFromChecksum takes for a reader's schema (16 bytes): the digest
+/// of a resource schema, a strong key of a package's.
 const unsigned char* SXCReaderChecksum(IEosXMLSAXReader* reader);

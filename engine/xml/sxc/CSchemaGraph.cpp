@@ -1,10 +1,14 @@
 // Schema loading. A schema is parsed into a table of its own and only then, when it is a
 // resource schema, offered to the shared cache under a lock: a damaged file never leaves a
-// half-built table behind, and a package's schema never stands in for anyone else's.
+// half-built table behind. A package's schema never enters the cache by its digest (an MD5,
+// which a forger can collide): it is kept under a key taken from a SHA-256 of its bytes, which
+// the parser context hands back to reuse it for the next part of the same document.
 #include "engine/xml/sxc/CSchemaGraph.h"
 
 #include "engine/storage/DKZPRUtil.h"
 #include "engine/xml/sxc/SXCLibStream.h"
+
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +19,11 @@
 
 namespace {
 
+// Resource schemas by digest; package schemas by their strong key, each with its digest.
 struct Cache {
   std::mutex lock;
   std::map<MD5_VALUE, std::shared_ptr<const CSchemaNodeTable>> tables;
+  std::map<MD5_VALUE, std::pair<MD5_VALUE, std::shared_ptr<const CSchemaNodeTable>>> packages;
 };
 
 Cache& TheCache() {
@@ -247,6 +253,7 @@ long CSchemaGraph::OpenBinarySchema(const wchar_t* path, bool shared) {
 long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
   m_table.reset();
   m_digest.fill(0);
+  m_key.fill(0);
   if (!stream) {
     m_error = "no schema stream";
     return 0;
@@ -259,6 +266,7 @@ long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
     return 0;
   }
   std::memcpy(m_digest.data(), bytes.data() + kDigestOffset, 16);
+  m_key = m_digest;
   if (shared) {
     Cache& cache = TheCache();
     std::lock_guard<std::mutex> hold(cache.lock);
@@ -289,11 +297,17 @@ long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
   std::unique_ptr<CSchemaNodeTable> table = CSchemaNodeTable::Parse(bytes.data(), bytes.size(), m_error);
   if (!table) return 0;
   std::shared_ptr<const CSchemaNodeTable> built(table.release());
+  Cache& cache = TheCache();
+  std::lock_guard<std::mutex> hold(cache.lock);
   if (shared) {
-    Cache& cache = TheCache();
-    std::lock_guard<std::mutex> hold(cache.lock);
     auto inserted = cache.tables.emplace(m_digest, built);
     built = inserted.first->second;  // a racing loader of the same digest may have won
+  } else {
+    unsigned char strong[SHA256_DIGEST_LENGTH];
+    SHA256(bytes.data(), bytes.size(), strong);
+    std::memcpy(m_key.data(), strong, 16);
+    auto inserted = cache.packages.emplace(m_key, std::make_pair(m_digest, built));
+    built = inserted.first->second.second;  // the same bytes: the same table
   }
   m_table = built;
   return 1;
@@ -304,8 +318,15 @@ bool CSchemaGraph::OpenBinarySchemaFromChecksum(const unsigned char* digest) {
   m_digest.fill(0);
   if (!digest) return false;
   std::memcpy(m_digest.data(), digest, 16);
+  m_key = m_digest;
   Cache& cache = TheCache();
   std::lock_guard<std::mutex> hold(cache.lock);
+  auto package = cache.packages.find(m_key);
+  if (package != cache.packages.end()) {
+    m_digest = package->second.first;
+    m_table = package->second.second;
+    return true;
+  }
   auto found = cache.tables.find(m_digest);
   if (found == cache.tables.end()) {
     m_error = "schema digest not loaded";

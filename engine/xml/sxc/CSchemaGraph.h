@@ -86,10 +86,15 @@ class CSchemaGraph {
   /// "CFileStream -- Cannot open file!" for a file that cannot be opened.
   long OpenBinarySchema(const wchar_t* path, bool shared = true);
   long OpenBinarySchema(CSXCLibStream* stream, bool shared = true);
-  /// The table of a digest some earlier graph put in the cache; false (no table) otherwise.
+  /// The table of a digest some earlier graph put in the cache, or of a package schema's key
+  /// (GetReaderKey); false (no table) otherwise.
   bool OpenBinarySchemaFromChecksum(const unsigned char* digest);
 
   const unsigned char* GetMD5Checksum() const { return m_digest.data(); }
+  /// What names this schema to a later OpenBinarySchemaFromChecksum: the digest for a shared
+  /// schema; for a package's, a key made from a strong hash of its whole file, so that a
+  /// schema forged to another schema's MD5 can never be taken for it.
+  const unsigned char* GetReaderKey() const { return m_key.data(); }
   bool HasTable() const { return m_table != nullptr; }
   const CSchemaNodeTable* GetTable() const { return m_table.get(); }
   int GetElementTableLength() const { return m_table ? m_table->GetElementTableLength() : -1; }
@@ -111,6 +116,7 @@ class CSchemaGraph {
 
  private:
   MD5_VALUE m_digest{};
+  MD5_VALUE m_key{};
   std::shared_ptr<const CSchemaNodeTable> m_table;
   std::string m_error;
 };

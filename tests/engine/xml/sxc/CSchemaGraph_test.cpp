@@ -139,6 +139,13 @@ TEST(CSchemaGraph, PackageSchemaStaysOutOfTheCache) {
   EXPECT_FALSE(CSchemaGraph::IsCached(g.GetMD5Checksum()));
   EXPECT_EQ(CSchemaGraph::CachedTableCount(), before);
   EXPECT_TRUE(g.GetDocumentRootNode(L"Unique2"));
+  // Reused by its strong key, never by the digest a forger could collide.
+  CSchemaGraph byDigest, byKey;
+  EXPECT_FALSE(byDigest.OpenBinarySchemaFromChecksum(g.GetMD5Checksum()));
+  EXPECT_NE(std::memcmp(g.GetReaderKey(), g.GetMD5Checksum(), 16), 0);
+  ASSERT_TRUE(byKey.OpenBinarySchemaFromChecksum(g.GetReaderKey()));
+  EXPECT_EQ(byKey.GetTable(), g.GetTable());
+  EXPECT_EQ(std::memcmp(byKey.GetMD5Checksum(), g.GetMD5Checksum(), 16), 0);
 }
 
 TEST(CSchemaGraph, DamagedSchemasRefusedAndNotCached) {
