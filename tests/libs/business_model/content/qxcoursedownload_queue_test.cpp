@@ -270,6 +270,25 @@ TEST_F(DownloadQueue, DeletingTheCourseBeingUnpackedKeepsTheOthers) {
   }
 }
 
+TEST_F(DownloadQueue, AReloadWhileUnpackingDropsTheResult) {
+  d->Append(Course("A", {{"r1", "nested.zip", 1}, {"r2", "dirs.zip", 1}}));
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil(
+      [&] { return WareOf(0, 0).checkstatus == QXCourseDownload::MARK_DOWNLOADED; }, 20));
+  ASSERT_TRUE(d->LoadFromFile());  // the worker is still on the old queue's package
+  d->JoinUnpacking();
+  qx::RunLoop::Main().RunFor(0.2);
+  EXPECT_EQ(d->GetCurrent(), -1);
+  EXPECT_EQ(FilesAsked(), std::vector<std::string>{"nested.zip"});
+  EXPECT_EQ(Rows("SELECT checkstatus, decompressed FROM download_courseware ORDER BY _id"),
+            (std::vector<std::string>{"2|0", "1|0"}));
+  // Start unpacks the stored file again, without fetching it, then goes on.
+  ASSERT_TRUE(d->Start(0));
+  ASSERT_TRUE(WaitStatus(0, QXCourseDownload::STATUS_COMPLETE));
+  EXPECT_EQ(FilesAsked(), (std::vector<std::string>{"nested.zip", "dirs.zip"}));
+  EXPECT_TRUE(d->isComplete(0, 0));
+  EXPECT_TRUE(d->isComplete(0, 1));
+}
+
 TEST_F(DownloadQueue, AppendingAgainMovesACourseOnlyForNewCoursewares) {
   QXCourseInfo a = Course("A", {{"m1", "nested.zip", 0}});
   EXPECT_EQ(d->Append(a), 0);

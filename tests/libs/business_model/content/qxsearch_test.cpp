@@ -85,6 +85,18 @@ TEST_F(SearchTest, AKeyIsSentEncodedAndTheCategoryListsKeepTheirRows) {
   EXPECT_EQ(Keys(s), std::vector<std::string>{"a&b c"});  // stored as typed
 }
 
+TEST_F(SearchTest, AHostileFlagNamesATableOfItsOwn) {
+  QXSearch s(&finish);
+  const char* flag = "course\"; DROP TABLE courseAll; --";
+  ASSERT_TRUE(s.Search(flag, "k"));
+  ASSERT_TRUE(WaitFinish(1));
+  EXPECT_EQ(finish.results.back(), RESULT_OK);
+  EXPECT_EQ(server.LastRequest().Param("flag"), flag);
+  EXPECT_EQ(s.GetItemCount(), 2);
+  EXPECT_EQ(s.TableName().compare(0, 2, "h_"), 0) << s.TableName();
+  EXPECT_EQ(Rows("courseAll"), 2);
+}
+
 TEST_F(SearchTest, RecentKeysComeFirstAndAreCapped) {
   QXSearch s(&finish);
   EXPECT_NE(qx::test::ReadFile(KeyFile()).find("<recentkey"), std::string::npos);  // made on first use
