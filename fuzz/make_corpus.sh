@@ -228,3 +228,12 @@ head -c 200 "$tmp/pkg/nested.zip" >"$out/$t/cut.zip"
 t=search_reply_fuzz
 mkdir -p "$out/$t"
 for f in tests/fixtures/server/201*.xml tests/fixtures/server/22[012]*.xml; do cp "$f" "$out/$t/"; done
+
+# Graphic units and controls: the subtree tests' documents, behind the byte that picks the
+# format version (bit 0: 1.1) and the log (bit 1).
+t=graphic_units_fuzz
+seed $t texts '\x00<Units><Text ID="3" Name="n" Invisible="true" Alpha="0.5"/><Text ID="3"/><Text/></Units>'
+seed $t annot '\x03<Units><Text ID="1"><Annot Type="Stamp" Creator="me" Flag="3" LastModDate="d"><Remark>r</Remark><Galleries><Attachment>a.bin</Attachment><Signature>7</Signature></Galleries></Annot><Annot/><Actions/></Text></Units>'
+seed $t custom '\x01<Units><Text ID="1"><CustomObject AppName="a" AppVersion="1"><Property Type="t" Data="d"/></CustomObject><CustomObject AppName="b" AppVersion="2"/></Text></Units>'
+seed $t controls '\x03<Units><Button ID="1" Width="2" Height="3" Disabled="true" StyleName="s" PromptText="p"><Caption><TextObj/></Caption><Border/><Background/></Button><Button ID="2" Width="0" Height="1"><Caption/></Button><Button ID="4" Width="1" Height="1"/></Units>'
+seed $t radios '\x02<Units><RadioGroup ID="10" Width="5" Height="5" Binding="f:/a"><Caption/><Radio ID="11" Width="1" Height="1"><Caption/></Radio><Radio ID="11" Width="0" Height="1"><Caption/></Radio></RadioGroup><RadioGroup ID="20" Width="5" Height="5"><Caption/></RadioGroup></Units>'

@@ -12,6 +12,7 @@
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
+#include "tests/engine/xml/parse/graphic_unit_trees.h"
 
 #include <gtest/gtest.h>
 
@@ -20,48 +21,6 @@
 #include <vector>
 
 namespace {
-
-/// Units(Text*, Button*, RadioGroup(Binding, Radio+)*), as a resource tree would hold them.
-struct UnitTrees {
-  CXPLParserTrees trees;
-  CXPLXMLElementParser* root;
-
-  explicit UnitTrees(KTVF_VERSION version) : trees(version, KTVF_SUBSET_FULL) {
-    root = trees.NewElem(L"Units", XPL_OCCUR_ONCE, KTVF_MASK_ALL, KTVF_VERSION_10,
-                         KTVF_VERSION_NEVER);
-    root->AddRef();
-    root->AddChildElem(NewGraphicUnitInCollParserTree<CXPLText>(
-        trees, L"Text", KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER));
-    root->AddChildElem(ConstructControlParserTree<CXPLButton>(
-        trees, NewGraphicUnitInCollParserTree<CXPLButton>(trees, L"Button", KTVF_MASK_ALL,
-                                                          KTVF_VERSION_10,
-                                                          KTVF_VERSION_NEVER)));
-    CXPLXMLElementParser* group = ConstructControlParserTree<CXPLRadioGroup>(
-        trees, NewGraphicUnitInCollParserTree<CXPLRadioGroup>(
-                   trees, L"RadioGroup", KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER));
-    CXPLXMLAttributeParser* binding =
-        trees.NewAttr(L"Binding", XPL_OCCUR_OPTIONAL, KTVF_MASK_ALL, KTVF_VERSION_10,
-                      KTVF_VERSION_NEVER);
-    binding->SetFactory(new CXPLMemberVarFactory<CXPLRadioGroup, CUnicodeString>(
-        &CXPLRadioGroup::m_strBinding));
-    binding->SetDataWriter(new CXPLTextDataWriter<CUnicodeString>());
-    group->AddAttribute(binding);
-    // The buttons are read as what they are created as, so their subtree is built for them.
-    CXPLXMLElementParser* radio = ConstructControlParserTree<CXPLRadio>(
-        trees, NewGraphicUnitParserTree<CXPLRadio>(trees, L"Radio", XPL_OCCUR_ONEORMORE,
-                                                   KTVF_MASK_ALL, KTVF_VERSION_10,
-                                                   KTVF_VERSION_NEVER));
-    radio->SetFactory(new CXPLNewObjectFactory<CXPLRadio>());
-    radio->SetMemberWriter(
-        new CXPLMemPtrVectorDataWriter<CXPLRadioGroup, CXPLRadio*>(&CXPLRadioGroup::m_pRadios));
-    radio->SetPreParseFunc(
-        new CXPLParentFuncPtr<CXPLRadio, CXPLRadioGroup, CXPLObject>(&CXPLRadio::SetParent));
-    radio->SetPostParseFunc(new CXPLMemberFuncPtr<CXPLRadio, void>(&CXPLRadio::PostParse));
-    group->AddChildElem(radio);
-    root->AddChildElem(group);
-  }
-  ~UnitTrees() { CXPLXMLNodeParser::ReleaseRef(root); }
-};
 
 /// One resource part with one collection, parsed as the collection element.
 struct Parsed {
