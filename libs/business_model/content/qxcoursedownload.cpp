@@ -77,7 +77,8 @@ bool HasSessionParam(const std::string& url) {
   while (pos <= query.size()) {
     size_t amp = query.find('&', pos);
     if (amp == std::string::npos) amp = query.size();
-    if (query.substr(pos, amp - pos).substr(0, query.substr(pos, amp - pos).find('=')) == "sid") return true;
+    const std::string param = query.substr(pos, amp - pos);
+    if (param.substr(0, param.find('=')) == "sid") return true;
     pos = amp + 1;
   }
   return false;

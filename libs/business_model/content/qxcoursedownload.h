@@ -16,7 +16,9 @@
 class QXCourseDownload_Iph;
 namespace qx { class ExternalWork; }
 
-/// Main thread. Never deleted while the process runs.
+/// Main thread. Never deleted while the process runs. The listener (SetListener) receives
+/// the downloader's percentages, OnUpdateDataFinish(userData, 1) after each courseware is
+/// done (unpacked or not), and RESULT_FAILED when a transfer fails (the course then stops).
 ///
 ///   idle --Append/Start--> downloading --OnDownload(0)--> unpacking --GoOnDownload--> next
 ///     ^                      |  Stop / failed transfer: stopped (Start resumes)        |
