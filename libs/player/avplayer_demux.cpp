@@ -130,19 +130,61 @@ bool SleepUnlessAborted(PlayerRecord* rec, int ms) {
   return !rec->abort;
 }
 
-bool IsConnectionError(int err) {
-  return err == AVERROR(EIO) || err == AVERROR(ECONNRESET) || err == AVERROR(ENOTCONN) ||
-         err == AVERROR(EPIPE) || err == AVERROR(ETIMEDOUT) || err == AVERROR_EOF;
+
+// The transport under the demuxer, watched: a failed read or reopen (a transfer cut before
+// the bytes it announced, a reset, a refused reconnection) is remembered until a read succeeds,
+// so that the demuxer's "end of file" can be told from a lost connection.
+constexpr int kWatchBufferSize = 32768;
+
+int WatchedRead(void* opaque, uint8_t* buf, int size) {
+  auto* rec = static_cast<PlayerRecord*>(opaque);
+  int n = avio_read_partial(rec->transport, buf, size);
+  if (n > 0) {
+    rec->io_error = 0;
+    return n;
+  }
+  if (n < 0 && n != AVERROR_EOF) rec->io_error = n;
+  return n == 0 ? AVERROR_EOF : n;
 }
 
-// The transfer ended before the bytes the peer announced, or broke with a connection error.
+int64_t WatchedSeek(void* opaque, int64_t offset, int whence) {
+  auto* rec = static_cast<PlayerRecord*>(opaque);
+  if (whence & AVSEEK_SIZE) return avio_size(rec->transport);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == SEEK_END) {
+    int64_t size = avio_size(rec->transport);
+    if (size < 0) return size;
+    offset += size;
+    whence = SEEK_SET;
+  }
+  int64_t r = avio_seek(rec->transport, offset, whence);
+  if (r < 0) rec->io_error = int(r);
+  return r;
+}
+
+int WatchTransport(PlayerRecord* rec) {
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kWatchBufferSize));
+  if (!buffer) return AVERROR(ENOMEM);
+  rec->pb = avio_alloc_context(buffer, kWatchBufferSize, 0, rec, WatchedRead, nullptr, WatchedSeek);
+  if (!rec->pb) {
+    av_free(buffer);
+    return AVERROR(ENOMEM);
+  }
+  rec->pb->seekable = rec->transport->seekable;
+  return 0;
+}
+
+void CloseTransport(PlayerRecord* rec) {
+  if (rec->pb) av_freep(&rec->pb->buffer);
+  avio_context_free(&rec->pb);
+  avio_closep(&rec->transport);
+}
+
+// A remote transfer broke rather than ended: a read failed (a cut before the announced end
+// gives EIO, a reset ECONNRESET, a dead socket ENOTCONN) or a reopen at an offset failed, and
+// nothing was read since.
 bool LostConnection(PlayerRecord* rec) {
-  AVIOContext* pb = rec->ic ? rec->ic->pb : nullptr;
-  if (rec->local || !pb) return false;
-  if (pb->error && IsConnectionError(pb->error)) return true;
-  if (!pb->eof_reached) return false;
-  int64_t size = avio_size(pb);
-  return size > 0 && avio_tell(pb) < size;
+  return !rec->local && rec->transport && rec->io_error != 0;
 }
 
 // Opens rec->ic; 0 on success, else the failure was logged and reported.
@@ -156,8 +198,9 @@ int OpenInput(PlayerRecord* rec) {
   PlayerLog(LOG_LVL_I, "avformat_open_input %s .", rec->name.c_str());
   AVIOInterruptCB cb{InterruptCb, rec};
   AVDictionary* opts = InputOptions(plan);
-  int ret = avio_open2(&rec->pb, plan.open_name.c_str(), AVIO_FLAG_READ, &cb, &opts);
+  int ret = avio_open2(&rec->transport, plan.open_name.c_str(), AVIO_FLAG_READ, &cb, &opts);
   av_dict_free(&opts);
+  if (ret >= 0) ret = WatchTransport(rec);
   const AVInputFormat* fmt = nullptr;
   if (ret >= 0) ret = av_probe_input_buffer2(rec->pb, &fmt, plan.open_name.c_str(), nullptr, 0, 0);
   if (ret >= 0) {
@@ -238,6 +281,12 @@ void DoSeek(PlayerRecord* rec) {
       rec->videoq.Flush();
       rec->videoq.PutFlush();
     }
+    {
+      // Until a picture arrives the position is the target (a paused rewind shows 0).
+      std::lock_guard<std::mutex> lock(rec->pictq_mu);
+      rec->video_current_pts = target / 1e6;
+      rec->video_current_pts_drift = target / 1e6 - WallSeconds();
+    }
     if (rec->video_stream < 0) {
       // Without video the position is the audio clock: it starts from the target, and the
       // first audio after the flush marker completes the seek (at once while paused, when no
@@ -279,9 +328,11 @@ bool RetryConnection(PlayerRecord* rec) {
   }
   int pos = av_getposition();
   PlayerLog(LOG_LVL_W, "connect disconnected pos %d", pos);
-  AVIOContext* pb = rec->ic->pb;
-  pb->eof_reached = 0;
-  pb->error = 0;
+  rec->ic->pb->eof_reached = 0;
+  rec->ic->pb->error = 0;
+  rec->transport->eof_reached = 0;
+  rec->transport->error = 0;
+  rec->io_error = 0;
   rec->eof = false;
   if (rec->retries >= 2) SetPaused(rec);  // a second failure in a row waits for the user
   if (!SleepUnlessAborted(rec, 250 << (rec->retries - 1))) return true;
@@ -427,7 +478,7 @@ void DecodeThread(PlayerRecord* rec) {
   if (rec->subtitle_stream >= 0) StreamComponentClose(rec, rec->subtitle_stream);
   rec->input_open = false;
   avformat_close_input(&rec->ic);
-  avio_closep(&rec->pb);
+  CloseTransport(rec);
   SDL_TLSCleanup();
 }
 

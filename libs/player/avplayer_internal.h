@@ -89,7 +89,9 @@ struct PlayerRecord {
   int64_t seek_rel = 0;
 
   AVFormatContext* ic = nullptr;   // demux thread
-  AVIOContext* pb = nullptr;       // ours: opened before probing
+  AVIOContext* transport = nullptr;  // the opened file or transfer
+  AVIOContext* pb = nullptr;         // what the demuxer reads: the transport, watched
+  std::atomic<int> io_error{0};      // the transport's last failure, cleared by a good read
   std::atomic<bool> input_open{false};
   int64_t duration_us = 0;         // under state_mu once open
   int64_t start_time_us = 0;

@@ -225,6 +225,11 @@ using namespace qx::player;
 void PlayerSetDemuxerChooser(PlayerDemuxerChooser chooser) { g_chooser = chooser; }
 
 int PlayerLoopMain(int, char**) {
+  static std::atomic<bool> running{false};
+  if (running.exchange(true)) return 1;
+  struct Running {
+    ~Running() { running = false; }
+  } running_guard;
   auto started = [](int result) {
     std::lock_guard<std::mutex> lock(g_start_mu);
     g_start_result = result;

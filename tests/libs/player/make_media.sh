@@ -2,20 +2,27 @@
 # Makes the player's test media in DIR with Debian's ffmpeg (lavfi sources, fixed content):
 #   clip.mp4    320x240 25 fps H.264 + 44.1 kHz AAC sine, 5 s, index first (streams over HTTP)
 #   tone.aac    ADTS AAC sine, 4 s            tone.m4a   AAC only in MP4, 4 s
+#   long.aac    ADTS AAC at 256 kb/s, 6 s: larger than what a reader buffers
 #   six.mp4     AAC 5.1 sine, 4 s             sizes.ts   320x240 then 176x144, 2 s each
 #   wide.mp4    2560x480 H.264, 3 s           sub.mp4    H.264 + mov_text subtitles, 3 s
 #   flash.mp4   black video with a white frame and a beep at each whole second, 6 s
-# Usage: make_media.sh DIR
+#   NAME.rgb    every frame of clip.mp4, sizes.ts and sub.mp4 as ffmpeg converts it to RGB565
+#               at its own size: the reference the pictures shown are checked against
+# Usage: make_media.sh DIR. DIR appears whole or not at all, so processes may race to make it.
 set -eu
 dir=$1
-mkdir -p "$dir"
-cd "$dir"
+[ -d "$dir" ] && exit 0
+mkdir -p "$(dirname "$dir")"
+work=$(mktemp -d "$dir.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 x264="-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 -bf 0"
 
 ff -f lavfi -i testsrc=size=320x240:rate=25:duration=5 -f lavfi -i sine=frequency=440:sample_rate=44100:duration=5 \
    $x264 -c:a aac -b:a 96k -movflags +faststart -shortest clip.mp4
 ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 -c:a aac -b:a 96k -f adts tone.aac
+ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=6 -c:a aac -b:a 256k -f adts long.aac
 ff -f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 -c:a aac -b:a 96k -movflags +faststart tone.m4a
 ff -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4 -af "pan=5.1|FL=c0|FR=c0|FC=c0|LFE=c0|BL=c0|BR=c0" \
    -c:a aac -b:a 192k six.mp4
@@ -30,3 +37,8 @@ rm -f sub.srt
 ff -f lavfi -i "color=c=black:size=160x120:rate=25:duration=6,geq=lum='if(lt(mod(N,25),1),235,16)':cb=128:cr=128" \
    -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=6,volume='if(lt(mod(t,1),0.04),1,0)':eval=frame" \
    $x264 -c:a aac -b:a 96k -shortest flash.mp4
+for name in clip.mp4 sizes.ts sub.mp4; do
+  ff -i "$name" -autoscale 0 -pix_fmt rgb565le -f rawvideo "${name%.*}.rgb"
+done
+cd /
+mv -T "$work" "$dir" 2>/dev/null || true

@@ -1,0 +1,275 @@
+// QXPlayerUtility with the player loop on local media: states, seeks, pause and play, the
+// end of input, the pictures shown against ffmpeg's own conversion, and the audio written.
+#include "libs/player/qxplayerutility.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "platform/foundation/runloop.h"
+#include "tests/libs/player/playertest.h"
+
+namespace qx::test {
+namespace {
+
+using States = std::vector<std::pair<int, int>>;
+
+TEST_F(PlayerTest, OpenReportsStatesAndErrorsOnce) {
+  struct Case {
+    const char* name;
+    std::string url;
+    States expect;      // after Init's 1/0
+    int error;          // 0: none
+  };
+  const Case kCases[] = {
+      {"mp4 plays to its end", Media("clip.mp4"), {{2, 1}, {3, 2}, {7, 3}}, 0},
+      {"missing file", Media("missing.mp4"), {{2, 7}, {0, 2}}, kPlayerErrorOpen},
+      {"the next open works", Media("tone.aac"), {{2, 0}, {3, 2}, {7, 3}}, 0},
+      {"not media", SourceDir() + "/tests/libs/player/make_media.sh", {{2, 7}, {0, 2}}, kPlayerErrorOpen},
+      {"file address", "file:///etc/passwd", {{2, 0}, {0, 2}}, kPlayerErrorRefused},
+      {"concat", "concat:" + Media("clip.mp4") + "|" + Media("clip.mp4"), {{2, 0}, {0, 2}}, kPlayerErrorRefused},
+      {"other scheme", "ftp://127.0.0.1/a.mp4", {{2, 0}, {0, 2}}, kPlayerErrorRefused},
+      {"relative path", "tests/clip.mp4", {{2, 0}, {0, 2}}, kPlayerErrorRefused},
+  };
+  ASSERT_EQ((States{{1, 0}}), obs_.states);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    obs_.Clear();
+    player_->OpenUrl(c.url.c_str(), 2, "");
+    int final_state = c.expect.back().first;
+    ASSERT_TRUE(WaitState(final_state, 60));
+    RunLoop::Main().RunPending();
+    EXPECT_EQ(c.expect, obs_.states);
+    if (c.error)
+      EXPECT_EQ(std::vector<int>{c.error}, obs_.errors);
+    else
+      EXPECT_TRUE(obs_.errors.empty());
+  }
+}
+
+TEST_F(PlayerTest, InitTwiceReportsOnce) {
+  EXPECT_EQ(0, player_->Init());
+  RunLoop::Main().RunPending();
+  EXPECT_EQ((States{{1, 0}}), obs_.states);
+}
+
+TEST_F(PlayerTest, NothingOpenAnswersZero) {
+  EXPECT_EQ(0, player_->Duration());
+  EXPECT_EQ(0, player_->GetPosition());
+  EXPECT_EQ(0, player_->IsPlaying());
+  player_->SetPosition(1000);
+  player_->Pause();
+  player_->Play();
+  RunLoop::Main().RunPending();
+  EXPECT_EQ((States{{1, 0}}), obs_.states);
+}
+
+// Seeks on a playing input: where they land, what GetPosition says meanwhile, and the state
+// they return to.
+TEST_F(PlayerTest, SeekTable) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int target;      // ms; INT32_MAX: past the end
+    int expect_pos;  // GetPosition while the seek is under way; -1: the duration
+  };
+  const Case kCases[] = {
+      {"before the start", "clip.mp4", -5, 0},
+      {"past the end", "clip.mp4", 100000, -1},
+      {"middle", "clip.mp4", 2000, 2000},
+      {"audio only", "tone.m4a", 2000, 2000},
+      {"adts audio", "tone.aac", 1000, 1000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    obs_.Clear();
+    ASSERT_TRUE(OpenAndPlay(Media(c.file)));
+    int duration = int(player_->Duration());
+    ASSERT_GT(duration, 3000);
+    int expect = c.expect_pos < 0 ? duration : c.expect_pos;
+    size_t before = obs_.states.size();
+    player_->SetPosition(c.target);
+    EXPECT_EQ(expect, player_->GetPosition());
+    player_->SetPosition(500);  // a second seek while one is pending is dropped
+    EXPECT_EQ(expect, player_->GetPosition());
+    ASSERT_TRUE(WaitStateAfter(before + 1, {kStatePlaying, kStatePaused, kStateEnded}));
+    EXPECT_EQ(std::make_pair(int(kStateSeeking), int(kStatePlaying)), obs_.states[before]);
+    EXPECT_EQ(std::make_pair(int(kStatePlaying), int(kStateSeeking)), obs_.states[before + 1]);
+    if (c.expect_pos >= 0) {
+      EXPECT_EQ(kStatePlaying, obs_.Last());
+      int pos = player_->GetPosition();
+      EXPECT_GE(pos, expect - 1100) << "keyframes are a second apart";
+      EXPECT_LE(pos, expect + 1500);
+    }
+  }
+}
+
+TEST_F(PlayerTest, SeekIgnoredUnlessPlaying) {
+  ASSERT_TRUE(OpenAndPlay(Media("clip.mp4")));
+  player_->Pause();
+  ASSERT_TRUE(WaitState(kStatePaused));
+  player_->SetPosition(3000);
+  RunLoop::Main().RunPending();
+  EXPECT_EQ(kStatePaused, obs_.Last());
+  EXPECT_NE(3000, player_->GetPosition());
+}
+
+TEST_F(PlayerTest, PlayAndPauseAreNotAToggle) {
+  ASSERT_TRUE(OpenAndPlay(Media("clip.mp4")));
+  player_->Play();  // already playing: nothing
+  EXPECT_EQ(1, player_->IsPlaying());
+  player_->Pause();
+  EXPECT_EQ(0, player_->IsPlaying()) << "answers the coming state at once";
+  player_->Pause();
+  ASSERT_TRUE(WaitState(kStatePaused));
+  player_->Pause();
+  RunLoop::Main().RunFor(0.3);
+  EXPECT_EQ(kStatePaused, obs_.Last());
+  EXPECT_EQ(0, player_->IsPlaying());
+  int pos = player_->GetPosition();
+  RunLoop::Main().RunFor(0.3);
+  EXPECT_EQ(pos, player_->GetPosition()) << "the clock stands while paused";
+  player_->Play();
+  EXPECT_EQ(1, player_->IsPlaying());
+  player_->Play();
+  ASSERT_TRUE(WaitState(kStatePlaying));
+  RunLoop::Main().RunFor(0.3);
+  EXPECT_EQ(kStatePlaying, obs_.Last());
+  EXPECT_GT(player_->GetPosition(), pos);
+  States expect{{1, 0}, {2, 1}, {3, 2}, {6, 3}, {3, 6}};
+  EXPECT_EQ(expect, obs_.states);
+}
+
+TEST_F(PlayerTest, EndRewindsToStartPaused) {
+  ASSERT_TRUE(OpenAndPlay(Media("tone.aac")));
+  ASSERT_TRUE(WaitState(kStateEnded));
+  RunLoop::Main().RunFor(0.2);
+  EXPECT_EQ(kStateEnded, obs_.Last());
+  EXPECT_EQ(0, player_->IsPlaying());
+  EXPECT_LT(player_->GetPosition(), 100);
+  player_->Pause();  // paused already: stays ended
+  RunLoop::Main().RunFor(0.2);
+  EXPECT_EQ(kStateEnded, obs_.Last());
+  player_->Play();  // plays again from the start
+  ASSERT_TRUE(WaitState(kStatePlaying));
+  EXPECT_EQ(std::make_pair(int(kStatePlaying), int(kStateEnded)), obs_.states.back());
+}
+
+// Every picture shown is ffmpeg's own RGB565 conversion of the frame due at that time.
+TEST_F(PlayerTest, PicturesMatchFfmpeg) {
+  struct Part {
+    int frames, width, height;
+  };
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* reference;
+    std::vector<Part> parts;
+  };
+  const Case kCases[] = {
+      {"mp4", "clip.mp4", "clip.rgb", {{125, 320, 240}}},
+      {"size change midway", "sizes.ts", "sizes.rgb", {{50, 320, 240}, {50, 176, 144}}},
+      {"with subtitles", "sub.mp4", "sub.rgb", {{75, 320, 240}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string ref = ReadFile(Media(c.reference));
+    std::vector<ShownFrame> expect;
+    size_t off = 0;
+    for (const Part& p : c.parts) {
+      size_t size = size_t(p.width) * p.height * 2;
+      for (int i = 0; i < p.frames && off + size <= ref.size(); i++, off += size)
+        expect.push_back({int(expect.size()) * 40, p.width, p.height,
+                          Fnv1a(reinterpret_cast<const unsigned char*>(ref.data() + off), size)});
+    }
+    ASSERT_EQ(off, ref.size());
+    obs_.Clear();
+    ASSERT_TRUE(OpenAndPlay(Media(c.file)));
+    ASSERT_TRUE(WaitState(kStateEnded, 60));
+    std::vector<ShownFrame> shown = obs_.Frames();
+    ASSERT_GT(shown.size(), expect.size() / 2);
+    std::map<std::pair<int, int>, int> sizes;
+    for (const ShownFrame& f : shown) {
+      size_t i = size_t(std::lround(f.pos / 40.0));
+      ASSERT_LT(i, expect.size()) << f.pos;
+      EXPECT_EQ(expect[i].width, f.width) << f.pos;
+      EXPECT_EQ(expect[i].height, f.height) << f.pos;
+      EXPECT_EQ(expect[i].hash, f.hash) << f.pos;
+      sizes[{f.width, f.height}]++;
+    }
+    EXPECT_EQ(c.parts.size(), sizes.size());
+  }
+}
+
+TEST_F(PlayerTest, WidePicturesFitTheSurface) {
+  ASSERT_TRUE(OpenAndPlay(Media("wide.mp4")));
+  ASSERT_TRUE(WaitState(kStateEnded, 60));
+  std::vector<ShownFrame> shown = obs_.Frames();
+  ASSERT_FALSE(shown.empty());
+  for (const ShownFrame& f : shown) {
+    EXPECT_EQ(2048, f.width);
+    EXPECT_EQ(384, f.height);  // 2560x480 scaled to keep its shape
+  }
+}
+
+// Seconds of sound in the PCM: samples outside runs of silence, per channel.
+double AudibleSeconds(const std::vector<int16_t>& pcm, int channels, int rate) {
+  size_t audible = 0;
+  for (size_t i = 0; i + channels <= pcm.size(); i += channels) {
+    bool any = false;
+    for (int c = 0; c < channels; c++) any = any || std::abs(pcm[i + c]) > 64;
+    audible += any;
+  }
+  return double(audible) / rate;
+}
+
+TEST_F(PlayerTest, DiskAudioPlaysAtItsSpeed) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int channels, rate;  // as SDL was opened: mono stays mono, more channels become stereo
+    double seconds;
+  };
+  const Case kCases[] = {
+      {"mono sine", "tone.aac", 1, 44100, 4.0},
+      {"5.1 sine", "six.mp4", 2, 48000, 4.0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    obs_.Clear();
+    ASSERT_TRUE(OpenAndPlay(Media(c.file)));
+    ASSERT_TRUE(WaitState(kStateEnded, 60));
+    PlayerLoopQuit();  // closes the device: the file is complete
+    double audible = AudibleSeconds(AudioOut(), c.channels, c.rate);
+    EXPECT_NEAR(c.seconds, audible, 0.4);
+    ASSERT_TRUE(PlayerLoopStart());
+  }
+}
+
+TEST_F(PlayerTest, PausedAudioIsSilent) {
+  ASSERT_TRUE(OpenAndPlay(Media("tone.aac")));
+  RunLoop::Main().RunFor(1.0);
+  player_->Pause();
+  ASSERT_TRUE(WaitState(kStatePaused));
+  RunLoop::Main().RunFor(1.5);
+  player_->Play();
+  ASSERT_TRUE(WaitState(kStateEnded, 60));
+  PlayerLoopQuit();
+  std::vector<int16_t> pcm = AudioOut();
+  double total = double(pcm.size()) / 44100;
+  double audible = AudibleSeconds(pcm, 1, 44100);
+  EXPECT_NEAR(4.0, audible, 0.4) << "nothing lost, nothing played twice";
+  EXPECT_GT(total - audible, 1.4) << "the pause wrote silence";
+  ASSERT_TRUE(PlayerLoopStart());
+}
+
+TEST_F(PlayerTest, OneLoopPerProcess) {
+  EXPECT_TRUE(PlayerLoopRunning());
+  EXPECT_FALSE(PlayerLoopStart());
+  EXPECT_EQ(1, PlayerLoopMain(0, nullptr));
+}
+
+}  // namespace
+}  // namespace qx::test
