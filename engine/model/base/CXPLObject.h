@@ -4,7 +4,9 @@
 //
 // Interfaces: QueryInterface hands out borrowed pointers, nothing is reference-counted. 0
 // gives the object (as CXPLObject*); each class answers its own read and editor ids and passes
-// the rest to its base; an id nobody answers gives null.
+// the rest to its base; an id nobody answers gives null. A read id whose interface class is
+// declared gives that class's pointer (22: IXEKBaseUnit*); one whose class is not declared yet
+// gives the object as CXPLObject*; an editor id gives the CXPLEditorObject*.
 #pragma once
 #include "engine/model/base/XEKIID.h"
 
