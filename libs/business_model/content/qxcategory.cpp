@@ -130,7 +130,7 @@ void ReadOutlines(TiXmlElement* parent, int depth, const std::string& topId, Wri
     w.Put(*item);
     QXCategoryItem* raw = item.get();
     if (owner) owner->AddChild(std::move(item));
-    else out->push_back(std::move(item));
+    else if (out) out->push_back(std::move(item));
     ReadOutlines(e, depth + 1, raw->m_id, w, budget, nullptr, raw);
   }
 }
