@@ -12,6 +12,7 @@
 #include "iphone/Nuvra/Classes/Utility/PLOV_String.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/dataroot.h"
+#include "platform/foundation/netproxy.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
 
@@ -189,6 +190,7 @@ TEST(PLOVCommonStuffTest, FoldersAndFiles) {
 }
 
 TEST(PLOVCommonStuffTest, RemoteFileWritesOnlyAWhole2xxBody) {
+  NetworkProxy::SetProxyForTesting(ProxyConfig{});  // direct, whatever the environment says
   TestServer server;
   TempDir files, out;
   ASSERT_TRUE(WriteFile(files / "cover.jpg", "JPEGDATA"));

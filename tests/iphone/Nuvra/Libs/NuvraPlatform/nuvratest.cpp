@@ -4,6 +4,8 @@
 #include <time.h>
 
 #include "libs/network/qxnetconnmgr.h"
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/reachability.h"
 #include "platform/keychain/keychain.h"
 
 namespace qx::test {
@@ -13,6 +15,8 @@ void NuvraTest::SetUp() {
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   QXNetConnMgr::Instance()->ResetForTesting();
+  Reachability::ResetForTesting();
+  NetworkProxy::SetProxyForTesting(ProxyConfig{});  // direct, whatever the environment says
   ASSERT_EQ(Keychain::kOk, Keychain::Default().Set(NUvraplatUser::kSecretService,
                                                     NUvraplatUser::kSecretAccount, kTestSecret));
   platform_.SetSsoSecret(kTestSecret);

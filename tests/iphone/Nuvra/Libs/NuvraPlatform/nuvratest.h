@@ -19,7 +19,7 @@ class NuvraTest : public LoopTest {
   void SetUp() override;
   void TearDown() override;
   /// The client's configuration for the two servers with the given time-out.
-  NuvraPlatformConfig Config(double timeoutSec = 5) const;
+  NuvraPlatformConfig Config(double timeoutSec = 20) const;
   /// The platform's request whose "api" is `api` (the last one), or an empty record.
   RecordedRequest LastApi(const std::string& api) const;
 

@@ -63,10 +63,11 @@ TEST_F(NuvraSDKPlatformTest, RefusedSignInChangesNothing) {
       {"500", "reader", "pw", Fault::Status(500), true},
       {"silent", "reader", "pw", Fault::Silence(), true},
   };
-  NuvraPlatformConfig quick = Config(1);
-  sdk_->setConfig(quick);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // Only silence waits for the time-out; a short one elsewhere could leave a request still
+    // on its way to take the next case's fault.
+    sdk_->setConfig(Config(c.fault.silence ? 1 : 20));
     platform_.ClearFaults();
     if (c.armed) platform_.FailCommand("nuvra/signin", c.fault);
     sdk_->userLogin(c.user, c.password);
