@@ -1,25 +1,36 @@
-// QXXmppHandler: the process's XMPP connection. connect() starts gloox on a worker thread of
-// its own with the host, JID and password of the settings; every stream event reaches the
+// QXXmppHandler: the process's one XMPP connection, over the platform layer (platform/xmpp).
+// connect() uses the settings' host ("name" or "name:port"), JID and password; after each
+// authentication it goes online and rejoins the stored rooms. Every stream event reaches the
 // registered stream delegates on the main run loop.
 #pragma once
-#include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/xmpp/xmppclient.h"
 
 /// Stream events, all optional, on the main thread. Borrowed: a delegate removes itself
 /// before it dies.
 class IMXmppStreamDelegate {
  public:
   virtual ~IMXmppStreamDelegate() = default;
+  /// Authenticated and ready for stanzas.
   virtual void xmppStreamDidConnect() {}
-  /// `error` is gloox's ConnectionError (0 none, 1.. the reason); user disconnects give 14.
-  virtual void xmppStreamDidDisconnect(int error) { (void)error; }
+  /// The stream (or the attempt) ended; `error` says why.
+  virtual void xmppStreamDidDisconnect(qx::xmpp::Error error) { (void)error; }
   /// The stream was taken away (the account signed out): drop every use of it.
   virtual void xmppStreamDetached() {}
+  virtual void xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) { (void)message; }
+  virtual void xmppStreamDidReceivePresence(const qx::xmpp::Presence& presence) { (void)presence; }
+  /// One of the two per sendMessage, with its id.
+  virtual void xmppStreamDidSendMessage(const std::string& id) { (void)id; }
+  virtual void xmppStreamDidFailToSendMessage(const std::string& id) { (void)id; }
+  virtual void xmppRoomDidJoin(const std::string& room) { (void)room; }
+  virtual void xmppRoomDidLeave(const std::string& room) { (void)room; }
 };
+
+class QXXmppHandler;
 
 /// The stream as the screens see it: delegates registered by object, so a screen that
 /// stops listening is found by who it is, not by where it sits.
@@ -33,50 +44,100 @@ class XMPPStream {
   /// Takes every delegate off the stream, telling each (xmppStreamDetached) once it is off.
   void detachAllDelegates();
 
+  bool isAuthenticated() const;
+  /// Answers the message's id; exactly one of the send results follows.
+  std::string sendMessage(const qx::xmpp::Message& message);
+  void joinRoom(const std::string& room, const std::string& nick, const std::string& password);
+  void leaveRoom(const std::string& room);
+  bool isJoined(const std::string& room) const;
+
  private:
   friend class QXXmppHandler;
   template <class F> void each(F f);
   std::vector<IMXmppStreamDelegate*> delegates_;
+  qx::xmpp::Client* client_ = nullptr;
 };
 
-class QXXmppHandler {
+/// Where "a text arrived while the application was not active" notices go; tests record them.
+class IMLocalNoticeSink {
+ public:
+  virtual ~IMLocalNoticeSink() = default;
+  virtual void presentLocalNotice(const std::string& alertBody, const std::string& alertAction) = 0;
+};
+
+class QXXmppHandler : private qx::xmpp::Listener {
  public:
   enum State { kDisconnected, kConnecting, kConnected, kDisconnecting };
+  using Block = std::function<void()>;
 
+  /// The first handler made becomes the application's (the app delegate's) until it dies.
   QXXmppHandler();
-  /// Stops the worker (sending "unavailable" first when online) and waits for it.
-  ~QXXmppHandler();
+  /// Ends the connection without reporting.
+  ~QXXmppHandler() override;
   QXXmppHandler(const QXXmppHandler&) = delete;
   QXXmppHandler& operator=(const QXXmppHandler&) = delete;
 
-  /// Main thread. When disconnected, reads the settings' XMPP host ("name" or "name:port"),
-  /// JID and password and starts connecting on the worker. False when a connection is
-  /// already under way or the settings lack any of the three.
+  /// Main thread. YES while an attempt runs or the stream is up (nothing new starts); else
+  /// reads the settings and starts an attempt. NO, with nothing started and no waiter run,
+  /// when host, JID or password is missing or the host is malformed.
   bool connect();
-  /// Main thread. Sends an "unavailable" presence and disconnects; the delegates hear the
-  /// disconnect. Harmless when disconnected.
+  /// Adds one-shot waiters: when the current (or the started) attempt ends, `success` runs
+  /// if it authenticated, else `failure`; each at most once, and other callers' waiters
+  /// stay. Already online: `success` runs on the next loop turn. When connect() answers NO,
+  /// neither runs.
+  bool connectWithSuccess(Block success, Block failure);
+  /// An available presence (priority 24 for the priority domains).
+  void goOnline();
+  /// An unavailable presence and the end of the stream; no reconnect follows.
   void goOffline();
+  /// After each authentication: the waiters' success, then the stored rooms rejoined.
+  void loginXmppServiceSuccess();
+  /// The waiters' failure.
+  void loginXmppServiceFailure();
+
+  /// The application's one handler, or null (no app delegate yet).
+  static QXXmppHandler* applicationHandler();
 
   XMPPStream& xmppStream() { return stream_; }
   State state() const { return state_; }
-  /// The ConnectionError of the last ended connection (0 while none ended).
-  int lastError() const { return lastError_; }
-  /// Connections started since creation (tests).
-  int connectCount() const { return connects_; }
+  qx::xmpp::Error lastError() const { return lastError_; }
+  /// Attempts started since creation, reconnects included (tests).
+  int connectCount() const { return client_.attempts(); }
+
+  // ---- Settings beside QXSettings (the app sets them once; tests shorten the times).
+  /// A PEM file of CAs trusted beside the system's; by default $QX_XMPP_CA_FILE.
+  void setCAFile(const std::string& path) { caFile_ = path; }
+  void setTimes(double connectTimeout, double reconnectDelay, double reconnectInterval);
+  /// Domains whose presence carries priority 24 (none by default).
+  void setPriorityDomains(std::vector<std::string> domains) { priorityDomains_ = std::move(domains); }
+  /// Where the inactive-text notices go; null: nowhere.
+  void setLocalNoticeSink(IMLocalNoticeSink* sink) { noticeSink_ = sink; }
 
   static constexpr int kDefaultPort = 5222;
 
  private:
-  struct Session;
-  void joinWorker();
-  void onWorkerConnected(unsigned generation);
-  void onWorkerEnded(unsigned generation, int error);
+  // qx::xmpp::Listener
+  void OnAuthenticated(const std::string& fullJid) override;
+  void OnConnectFailed(qx::xmpp::Error error) override;
+  void OnDisconnected(qx::xmpp::Error error) override;
+  void OnMessage(const qx::xmpp::Message& message) override;
+  void OnPresence(const qx::xmpp::Presence& presence) override;
+  void OnRoomJoined(const std::string& room) override;
+  void OnRoomLeft(const std::string& room, const std::string& error) override;
+  void OnSent(const std::string& id) override;
+  void OnSendFailed(const std::string& id) override;
+
+  void rejoinStoredRooms();
+  void presentNoticeIfInactive(const qx::xmpp::Message& message);
 
   XMPPStream stream_;
-  std::shared_ptr<Session> session_;
-  std::thread worker_;
+  qx::xmpp::Client client_;
   State state_ = kDisconnected;
-  unsigned generation_ = 0;
-  int lastError_ = 0;
-  int connects_ = 0;
+  qx::xmpp::Error lastError_ = qx::xmpp::Error::kNone;
+  std::vector<Block> successWaiters_, failureWaiters_;
+  std::string caFile_;
+  double connectTimeout_ = 30, reconnectDelay_ = 2, reconnectInterval_ = 20;
+  std::vector<std::string> priorityDomains_;
+  IMLocalNoticeSink* noticeSink_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

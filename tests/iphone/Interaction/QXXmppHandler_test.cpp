@@ -1,6 +1,6 @@
-// XMPP handler: refuses to start without a complete account, reports a refused connection to
-// its stream delegates on the main loop and is ready to connect again; going offline while
-// disconnected is harmless. (Sessions against a live server belong to the chat tests.)
+// The application's XMPP connection against a real prosody: the account from the settings,
+// one-shot waiters, the time-out, rooms rejoined after every authentication, no reconnect
+// after going offline, and the notice for a text that arrives while the app is not active.
 #include "iphone/Interaction/QXXmppHandler.h"
 
 #include <arpa/inet.h>
@@ -8,10 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "iphone/Interaction/QXGroupManager.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/runloop.h"
-#include "tests/support/testenv.h"
+#include "platform/ui/application.h"
+#include "tests/iphone/Interaction/chatstore_testutil.h"
+#include "tools/prosody/prosody.h"
+#include "tools/prosody/xmpppeer.h"
 
 // gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
 // connection attempt); that leak is the library's, not ours.
@@ -23,36 +27,78 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// A loopback port with nothing listening: bound, then closed.
-int DeadPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using qx::test::Prosody;
+using qx::test::XmppPeer;
 
-struct Events : IMXmppStreamDelegate {
-  int connects = 0, disconnects = 0, lastError = -1;
-  void xmppStreamDidConnect() override { ++connects; }
-  void xmppStreamDidDisconnect(int e) override { ++disconnects; lastError = e; }
+struct Notices : IMLocalNoticeSink {
+  std::vector<std::string> bodies;
+  void presentLocalNotice(const std::string& body, const std::string& action) override {
+    EXPECT_EQ("Ok", action);
+    bodies.push_back(body);
+  }
 };
 
-class XmppHandlerTest : public qx::test::LoopTest {
+struct Events : IMXmppStreamDelegate {
+  int connects = 0, disconnects = 0, roomJoins = 0;
+  void xmppStreamDidConnect() override { ++connects; }
+  void xmppStreamDidDisconnect(qx::xmpp::Error) override { ++disconnects; }
+  void xmppRoomDidJoin(const std::string&) override { ++roomJoins; }
+};
+
+// A loopback listener that accepts and never speaks.
+struct SilentListener {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  SilentListener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~SilentListener() { close(fd); }
+};
+
+class XmppHandlerTest : public qx::chatstore::test::ChatStoreTest {
  protected:
   void SetUp() override {
-    LoopTest::SetUp();
+    ChatStoreTest::SetUp();
     QXGlobal::TheOne()->ResetForTesting();
     QXSettings::GetInstance()->ResetForTesting();
+    qx::ui::Application::shared().reset();
+    SignIn("alice");
   }
   void TearDown() override {
     QXSettings::GetInstance()->ResetForTesting();
-    LoopTest::TearDown();
+    qx::ui::Application::shared().reset();
+    ChatStoreTest::TearDown();
   }
+  static Prosody* Server() {
+    std::string error;
+    Prosody* p = Prosody::Shared(&error);
+    if (p && !ready_)
+      ready_ = p->AddUser("alice", "alice-pw") && p->AddUser("bob", "bob-pw") &&
+               p->AddUser("carol", "carol-pw", Prosody::kOtherDomain);
+    EXPECT_NE(nullptr, p) << error;
+    return p;
+  }
+  /// The settings as a log-in reply leaves them for `user` on `server`.
+  void Account(const Prosody& server, const std::string& user, const std::string& pw,
+               const std::string& domain = Prosody::kDomain) {
+    QXSettings* s = QXSettings::GetInstance();
+    s->SetXMPPHostname(server.hostPort().c_str());
+    s->SetXMPPJid((user + "@" + domain).c_str());
+    s->SetXMPPPwd(pw.c_str());
+  }
+  void Prepare(QXXmppHandler& h, const Prosody& server) {
+    h.setCAFile(server.caFile());
+    h.setTimes(5, 0.2, 0.5);
+  }
+  static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  static inline bool ready_ = false;
 };
 
 TEST_F(XmppHandlerTest, IncompleteAccountStartsNothing) {
@@ -71,64 +117,148 @@ TEST_F(XmppHandlerTest, IncompleteAccountStartsNothing) {
     s->SetXMPPJid(c.jid);
     s->SetXMPPPwd(c.pwd);
     QXXmppHandler h;
-    EXPECT_FALSE(h.connect());
+    int ran = 0;
+    EXPECT_FALSE(h.connectWithSuccess([&] { ++ran; }, [&] { ++ran; }));
+    qx::RunLoop::Main().RunFor(0.1);
+    EXPECT_EQ(0, ran);
     EXPECT_EQ(QXXmppHandler::kDisconnected, h.state());
     EXPECT_EQ(0, h.connectCount());
   }
 }
 
-TEST_F(XmppHandlerTest, RefusedConnectionReachesTheDelegatesAndAllowsAnother) {
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetXMPPHostname(("127.0.0.1:" + std::to_string(DeadPort())).c_str());
-  s->SetXMPPJid("demo@quorbel.test");
-  s->SetXMPPPwd("secret");
+TEST_F(XmppHandlerTest, ConnectsAndShowsAvailable) {
+  Prosody* server = Server();
+  ASSERT_NE(nullptr, server);
+  XmppPeer other(*server, "alice", "alice-pw");  // the same account elsewhere sees presence
+  ASSERT_TRUE(other.Connect());
+  Account(*server, "alice", "alice-pw");
   QXXmppHandler h;
-  Events ev, removed;
-  h.xmppStream().addDelegate(&ev);
-  h.xmppStream().addDelegate(&ev);  // once only
-  h.xmppStream().addDelegate(&removed);
-  h.xmppStream().removeDelegate(&removed);
-  EXPECT_EQ(1u, h.xmppStream().delegateCount());
-
-  ASSERT_TRUE(h.connect());
-  EXPECT_EQ(QXXmppHandler::kConnecting, h.state());
-  EXPECT_FALSE(h.connect()) << "one connection at a time";
-  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return ev.disconnects > 0; }, 20));
-  EXPECT_EQ(QXXmppHandler::kDisconnected, h.state());
-  EXPECT_EQ(0, ev.connects);
-  EXPECT_EQ(1, ev.disconnects);
-  EXPECT_NE(0, ev.lastError);
-  EXPECT_EQ(0, removed.disconnects);
-
-  h.goOffline();  // nothing to leave
-  ASSERT_TRUE(h.connect());
-  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return ev.disconnects > 1; }, 20));
-  EXPECT_EQ(2, h.connectCount());
-}
-
-TEST_F(XmppHandlerTest, GoingOfflineWhileConnectingEndsTheAttempt) {
-  QXSettings* s = QXSettings::GetInstance();
-  // A listener that accepts and never answers keeps the stream "connecting".
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a));
-  ASSERT_EQ(0, listen(fd, 4));
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  s->SetXMPPHostname(("127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str());
-  s->SetXMPPJid("demo@quorbel.test");
-  s->SetXMPPPwd("secret");
-  QXXmppHandler h;
+  Prepare(h, *server);
   Events ev;
   h.xmppStream().addDelegate(&ev);
-  ASSERT_TRUE(h.connect());
-  h.goOffline();
-  EXPECT_EQ(QXXmppHandler::kDisconnecting, h.state());
-  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return ev.disconnects > 0; }, 20));
-  EXPECT_EQ(QXXmppHandler::kDisconnected, h.state());
-  close(fd);
+  int ok = 0;
+  ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
+  EXPECT_TRUE(h.connect()) << "an attempt runs: YES, nothing new";
+  EXPECT_EQ(1, h.connectCount());
+  ASSERT_TRUE(Wait([&] { return ok == 1; }));
+  EXPECT_EQ(QXXmppHandler::kConnected, h.state());
+  EXPECT_EQ(1, ev.connects);
+  ASSERT_TRUE(Wait([&] {
+    for (const auto& p : other.presences())
+      if (p.from.bare == "alice@localhost" && p.type.empty() && !p.from.resource.empty()) return true;
+    return false;
+  }));
+  // Online already: the waiter runs on the next turn, nothing new starts.
+  int again = 0;
+  EXPECT_TRUE(h.connectWithSuccess([&] { ++again; }, nullptr));
+  ASSERT_TRUE(Wait([&] { return again == 1; }));
+  EXPECT_EQ(1, h.connectCount());
+  h.xmppStream().removeDelegate(&ev);
+}
+
+TEST_F(XmppHandlerTest, FailedAttemptsRunEachFailureWaiterOnce) {
+  Prosody* server = Server();
+  ASSERT_NE(nullptr, server);
+  SilentListener silent;
+  struct Case { const char* name; std::string host, user, pw, domain; double timeout; };
+  const Case kCases[] = {
+      {"wrong password", server->hostPort(), "alice", "wrong", Prosody::kDomain, 5},
+      {"certificate for another name", server->hostPort(), "carol", "carol-pw",
+       Prosody::kOtherDomain, 5},
+      {"silent listener", "127.0.0.1:" + std::to_string(silent.port), "alice", "alice-pw",
+       Prosody::kDomain, 0.5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXSettings* s = QXSettings::GetInstance();
+    s->SetXMPPHostname(c.host.c_str());
+    s->SetXMPPJid((c.user + "@" + c.domain).c_str());
+    s->SetXMPPPwd(c.pw.c_str());
+    QXXmppHandler h;
+    h.setCAFile(server->caFile());
+    h.setTimes(c.timeout, 0.2, 0.5);
+    int ok = 0, first = 0, second = 0;
+    ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++first; }));
+    ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++second; }));  // both kept
+    ASSERT_TRUE(Wait([&] { return first + second == 2; }));
+    qx::RunLoop::Main().RunFor(2);
+    EXPECT_EQ(1, first);
+    EXPECT_EQ(1, second);
+    EXPECT_EQ(0, ok);
+    EXPECT_EQ(QXXmppHandler::kDisconnected, h.state());
+    EXPECT_EQ(1, h.connectCount()) << "a failed first attempt is not retried";
+  }
+}
+
+TEST_F(XmppHandlerTest, NoticeOnlyForATextWhileInactive) {
+  Prosody* server = Server();
+  ASSERT_NE(nullptr, server);
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  const std::string room = "notice@conference.localhost";
+  ASSERT_TRUE(bob.CreateRoom(room, ""));
+  Account(*server, "alice", "alice-pw");
+  QXXmppHandler h;
+  Prepare(h, *server);
+  Notices notices;
+  h.setLocalNoticeSink(&notices);
+  int ok = 0;
+  ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
+  ASSERT_TRUE(Wait([&] { return ok == 1; }));
+  QXGroupManager::managerDelegate(&h)->joinWithJid(room, "");
+  ASSERT_TRUE(bob.WaitForOccupant(room, "alice@localhost", true));
+  ASSERT_TRUE(Wait([&] { return h.xmppStream().isJoined(room); }));
+
+  struct Received : IMXmppStreamDelegate {
+    std::set<std::string> ids;
+    void xmppStreamDidReceiveMessage(const qx::xmpp::Message& m) override { ids.insert(m.id); }
+  } received;
+  h.xmppStream().addDelegate(&received);
+  int serial = 0;
+  auto send = [&](const char* type, const std::string& to, const char* body) {
+    qx::xmpp::Message m;
+    m.type = type;
+    m.to = to;
+    m.id = "case-" + std::to_string(++serial);
+    if (body) {
+      m.body = body;
+      m.hasBody = true;
+    }
+    ASSERT_TRUE(bob.Send(m));
+    ASSERT_TRUE(Wait([&] { return received.ids.count(m.id) != 0; }));
+  };
+  struct Case { const char* name; bool active; const char* type; bool toRoom; const char* body;
+                const char* storedName; const char* expect; };
+  const Case kCases[] = {
+      {"active", true, "chat", false, "hi", nullptr, nullptr},
+      {"inactive, unknown sender", false, "chat", false, "hi", nullptr,
+       "From: bob@localhost\n\nhi"},
+      {"inactive, stored name", false, "chat", false, "yo", "Bob B", "From: Bob B\n\nyo"},
+      {"room message", false, "groupchat", true, "all", nullptr, nullptr},
+      {"no body", false, "chat", false, nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::ui::Application::shared().reset();
+    if (c.active) qx::ui::Application::shared().launch();
+    if (c.storedName) {
+      auto* u = Ctx()->Insert<QXUserItem>();
+      u->setJid("bob@localhost");
+      u->setName(c.storedName);
+      std::string error;
+      ASSERT_TRUE(Ctx()->Save(&error)) << error;
+    }
+    notices.bodies.clear();
+    send(c.type, c.toRoom ? room : "alice@localhost", c.body);
+    qx::RunLoop::Main().RunPending();
+    if (c.expect) {
+      ASSERT_EQ(1u, notices.bodies.size());
+      EXPECT_EQ(c.expect, notices.bodies[0]);
+    } else {
+      EXPECT_TRUE(notices.bodies.empty());
+    }
+  }
+  h.xmppStream().removeDelegate(&received);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Room join and leave on a real prosody: after authentication the stored rooms and training
+// conversations are joined as the user's JID, the store records it, a leave clears it, and a
+// crash of the server is followed by a reconnect that rejoins without rerunning any waiter.
+#include "iphone/Interaction/QXGroupManager.h"
+
+#include "iphone/Interaction/QXCoreDataUtils.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxsettings.h"
+#include "platform/foundation/runloop.h"
+#include "tests/iphone/Interaction/chatstore_testutil.h"
+#include "tools/prosody/prosody.h"
+#include "tools/prosody/xmpppeer.h"
+
+namespace {
+
+using qx::test::Prosody;
+using qx::test::XmppPeer;
+
+const char kPlain[] = "plain@conference.localhost";
+const char kTrain[] = "class1@train.localhost";
+
+class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
+ protected:
+  void SetUp() override {
+    ChatStoreTest::SetUp();
+    QXGlobal::TheOne()->ResetForTesting();
+    QXSettings::GetInstance()->ResetForTesting();
+    SignIn("alice");
+  }
+  void TearDown() override {
+    QXSettings::GetInstance()->ResetForTesting();
+    ChatStoreTest::TearDown();
+  }
+  // Two stored rooms (the training one also a conversation, with a password) and a
+  // one-to-one conversation.
+  void StoreRooms() {
+    auto* a = Ctx()->Insert<QXGroupItem>();
+    a->setRoomJID(kPlain);
+    a->setIsJoined(0);
+    auto* b = Ctx()->Insert<QXGroupItem>();
+    b->setRoomJID(kTrain);
+    b->setPassword("tp");
+    b->setIsJoined(0);
+    auto* d = Ctx()->Insert<QXDialogueItem>();
+    d->setRoomJID(kTrain);
+    d->setPassword("tp");
+    d->setFlag(1);
+    auto* o = Ctx()->Insert<QXDialogueItem>();
+    o->setFromJID("bob@localhost");
+    o->setFlag(0);
+    std::string error;
+    ASSERT_TRUE(Ctx()->Save(&error)) << error;
+  }
+  bool StoredJoined(const char* room) {
+    auto* g = static_cast<QXGroupItem*>(
+        QXCoreDataUtils::fetchManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {room}));
+    return g && g->isJoined().value_or(0) != 0;
+  }
+  void Account(const Prosody& server) {
+    QXSettings* s = QXSettings::GetInstance();
+    s->SetXMPPHostname(server.hostPort().c_str());
+    s->SetXMPPJid("alice@localhost");
+    s->SetXMPPPwd("alice-pw");
+  }
+  static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+};
+
+struct Events : IMXmppStreamDelegate {
+  int connects = 0, disconnects = 0, roomJoins = 0;
+  void xmppStreamDidConnect() override { ++connects; }
+  void xmppStreamDidDisconnect(qx::xmpp::Error) override { ++disconnects; }
+  void xmppRoomDidJoin(const std::string&) override { ++roomJoins; }
+};
+
+TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
+  std::string error;
+  Prosody* server = Prosody::Shared(&error);
+  ASSERT_NE(nullptr, server) << error;
+  ASSERT_TRUE(server->AddUser("alice", "alice-pw"));
+  ASSERT_TRUE(server->AddUser("bob", "bob-pw"));
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  ASSERT_TRUE(bob.CreateRoom(kPlain, ""));
+  ASSERT_TRUE(bob.CreateRoom(kTrain, "tp"));
+  StoreRooms();
+  Account(*server);
+  QXXmppHandler h;
+  h.setCAFile(server->caFile());
+  Events ev;
+  h.xmppStream().addDelegate(&ev);
+  ASSERT_TRUE(h.connect());
+  ASSERT_TRUE(bob.WaitForOccupant(kPlain, "alice@localhost", true));
+  ASSERT_TRUE(bob.WaitForOccupant(kTrain, "alice@localhost", true));
+  ASSERT_TRUE(Wait([&] { return StoredJoined(kPlain) && StoredJoined(kTrain); }));
+  QXDialogueItem* d = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(kTrain);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(1, d->isJoined().value_or(0));
+  EXPECT_TRUE(h.xmppStream().isJoined(kPlain));
+  EXPECT_EQ(std::set<std::string>({"bob", "alice@localhost"}), bob.Occupants(kPlain));
+
+  // A manager without a stream does nothing; a leave clears the stored flag.
+  QXGroupManager::manager()->leaveWithJid(kPlain);
+  QXGroupManager::manager()->joinWithJid("other@conference.localhost", "");
+  std::string leftRoom;
+  QXGroupManager::managerDelegate(&h)->leaveWithJid(kPlain);
+  ASSERT_TRUE(Wait([&] { return !StoredJoined(kPlain); }));
+  EXPECT_FALSE(h.xmppStream().isJoined(kPlain));
+  EXPECT_TRUE(bob.WaitForOccupant(kPlain, "alice@localhost", false));
+  EXPECT_TRUE(StoredJoined(kTrain));
+
+  // A join's block runs once, with the room.
+  int blocks = 0;
+  QXGroupManager::managerDelegate(&h)->joinWithJid(kPlain, "", [&](const std::string& room) {
+    ++blocks;
+    leftRoom = room;
+  });
+  ASSERT_TRUE(Wait([&] { return blocks == 1; }));
+  EXPECT_EQ(kPlain, leftRoom);
+  EXPECT_TRUE(StoredJoined(kPlain));
+  qx::RunLoop::Main().RunFor(1);
+  EXPECT_EQ(1, blocks);
+  h.xmppStream().removeDelegate(&ev);
+}
+
+TEST_F(GroupManagerTest, CrashReconnectsAndRejoinsWithoutRerunningWaiters) {
+  std::string error;
+  std::unique_ptr<Prosody> server = Prosody::Start(&error);
+  ASSERT_NE(nullptr, server) << error;
+  ASSERT_TRUE(server->AddUser("alice", "alice-pw"));
+  ASSERT_TRUE(server->AddUser("bob", "bob-pw"));
+  {
+    XmppPeer bob(*server, "bob", "bob-pw");
+    ASSERT_TRUE(bob.Connect());
+    ASSERT_TRUE(bob.CreateRoom(kPlain, ""));
+    ASSERT_TRUE(bob.CreateRoom(kTrain, "tp"));
+    bob.Disconnect();
+  }
+  StoreRooms();
+  Account(*server);
+  QXXmppHandler h;
+  h.setCAFile(server->caFile());
+  h.setTimes(5, 0.2, 0.5);
+  Events ev;
+  h.xmppStream().addDelegate(&ev);
+  int ok = 0, failed = 0;
+  ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++failed; }));
+  ASSERT_TRUE(Wait([&] { return h.xmppStream().isJoined(kPlain) && h.xmppStream().isJoined(kTrain); }));
+  EXPECT_EQ(1, ok);
+  const int joinsBefore = ev.roomJoins;
+
+  server->Kill();
+  ASSERT_TRUE(Wait([&] { return ev.disconnects == 1; }));
+  ASSERT_TRUE(server->Restart(&error)) << error;
+  ASSERT_TRUE(Wait([&] {
+    return ev.connects == 2 && h.xmppStream().isJoined(kPlain) && h.xmppStream().isJoined(kTrain);
+  }));
+  EXPECT_GT(ev.roomJoins, joinsBefore) << "rejoined after the reconnect";
+  EXPECT_EQ(1, ok) << "a waiter runs once";
+  EXPECT_EQ(0, failed);
+
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  ASSERT_TRUE(bob.CreateRoom(kPlain, ""));
+  ASSERT_TRUE(bob.WaitForOccupant(kPlain, "alice@localhost", true));
+  h.goOffline();
+  ASSERT_TRUE(bob.WaitForOccupant(kPlain, "alice@localhost", false));
+  bool sawUnavailable = false;
+  for (const auto& p : bob.presences())
+    sawUnavailable = sawUnavailable || (p.from.resource == "alice@localhost" && p.type == "unavailable");
+  EXPECT_TRUE(sawUnavailable);
+  ASSERT_TRUE(Wait([&] { return h.state() == QXXmppHandler::kDisconnected; }));
+  int attempts = h.connectCount();
+  qx::RunLoop::Main().RunFor(3);
+  EXPECT_EQ(attempts, h.connectCount()) << "nothing reconnects after going offline";
+  h.xmppStream().removeDelegate(&ev);
+}
+
+TEST_F(GroupManagerTest, EmptyPasswordConnectsNothing) {
+  QXSettings* s = QXSettings::GetInstance();
+  s->SetXMPPHostname("127.0.0.1:5222");
+  s->SetXMPPJid("alice@localhost");
+  s->SetXMPPPwd("");
+  QXXmppHandler h;
+  int ran = 0;
+  EXPECT_FALSE(h.connectWithSuccess([&] { ++ran; }, [&] { ++ran; }));
+  qx::RunLoop::Main().RunFor(0.1);
+  EXPECT_EQ(0, ran);
+  EXPECT_EQ(0, h.connectCount());
+}
+
+}  // namespace
