@@ -18,20 +18,29 @@ long CSXCLib::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
 
 long CSXCLib::Decompress(const wchar_t* sxcPath, const wchar_t* xmlPath) {
   if (!sxcPath || !xmlPath) return 0;
+  auto discard = [xmlPath] {
+    std::string path = XCPathToChar(xmlPath);
+    if (!path.empty()) std::remove(path.c_str());
+  };
   long rc;
-  {
+  bool created = false;
+  try {
     CFileStream out(xmlPath, false);
-    if (out.Clear() != 0) return 0;
+    created = true;
+    if (out.Clear() != 0) {
+      discard();
+      return 0;
+    }
     CTextStreamXMLWriter writer(&out);
     rc = m_core.Decompress(sxcPath, &writer);
     if (rc == 1) {
       writer.WriteEndDocument();
       if (writer.Failed()) rc = 0;
     }
+  } catch (...) {
+    if (created) discard();  // an SXC file that cannot be opened leaves no empty XML file
+    throw;
   }
-  if (rc != 1) {
-    std::string path = XCPathToChar(xmlPath);
-    if (!path.empty()) std::remove(path.c_str());
-  }
+  if (rc != 1) discard();
   return rc;
 }

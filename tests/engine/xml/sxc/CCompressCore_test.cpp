@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <unistd.h>
 
 using namespace sxctest;
 
@@ -188,6 +189,24 @@ TEST(CCompressCore, RefusesDocumentsThatDoNotFit) {
   long rc = 0;
   Compress(lib, dir, "<r id=\" 12 \">\n <a/> <x/><y>t</y></r>", &rc);
   EXPECT_EQ(rc, 1) << lib.GetError();
+}
+
+TEST(CCompressCore, FailedExpansionLeavesNoXML) {
+  qx::test::TempDir dir;
+  CSXCLib lib(W(WriteSchema(dir, "s.bsg", "elem r r text 1 1\nroot r\n")).c_str());
+  std::string sxc = Compress(lib, dir, "<r>text</r>");
+  ASSERT_FALSE(sxc.empty());
+  std::string xml = dir / "out.xml";
+  struct Case { const char* name; std::string bytes; };
+  const Case kCases[] = {{"cut short", sxc.substr(0, sxc.size() - 3)}, {"empty", ""}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::test::WriteFile(dir / "in.sxc", c.bytes);
+    EXPECT_EQ(lib.Decompress(W(dir / "in.sxc").c_str(), W(xml).c_str()), 0);
+    EXPECT_NE(access(xml.c_str(), F_OK), 0);
+  }
+  EXPECT_THROW(lib.Decompress(W(dir / "missing.sxc").c_str(), W(xml).c_str()), std::runtime_error);
+  EXPECT_NE(access(xml.c_str(), F_OK), 0);
 }
 
 TEST(CCompressCore, VarintLimitRefusesTheCount) {
