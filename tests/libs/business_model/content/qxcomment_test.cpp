@@ -65,6 +65,16 @@ TEST_F(CommentTest, PagesAndNestedReplies) {
   EXPECT_FALSE(c.RequestMore());
   EXPECT_EQ(server.RequestCount(), requests);
   EXPECT_EQ(l.calls, (std::vector<std::string>{"update:0", "update:0", "update:0"}));
+
+  // Another list keeps the old comments readable until its first page arrives.
+  server.SetReply("240", Reply(240, 0, "count='1' totalcount='1' pageno='1'", "<item id='other'/>"));
+  ASSERT_TRUE(c.RequestCommentList("news", "n-2", ""));
+  EXPECT_EQ(c.GetItemCount(), 4);
+  ASSERT_TRUE(traintest::WaitCalls(l, 4));
+  ASSERT_EQ(c.GetItemCount(), 1);
+  ASSERT_TRUE(c.GetItem(0, first));
+  EXPECT_STREQ(first.id, "other");
+  EXPECT_EQ(first.GetChildItemCount(), 0);
 }
 
 TEST_F(CommentTest, PageCounts) {
