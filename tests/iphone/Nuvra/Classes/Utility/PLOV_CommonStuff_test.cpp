@@ -13,6 +13,7 @@
 #include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/netproxy.h"
+#include "platform/foundation/reachability.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
 
@@ -187,6 +188,26 @@ TEST(PLOVCommonStuffTest, FoldersAndFiles) {
   EXPECT_FALSE(PLOV_CommonStuff::removeFile(dir / "keep"));
   EXPECT_EQ(qx::DataRoot() + "/Documents", PLOV_CommonStuff::getAppDocumentPath());
   EXPECT_EQ(qx::DataRoot() + "/Library/Caches", PLOV_CommonStuff::getAppLibCaches());
+}
+
+TEST(PLOVCommonStuffTest, NetworkAndDeviceQueries) {
+  struct Case { const char* name; NetworkStatus status; bool hostDown; const char* text; bool connected; };
+  const Case kCases[] = {
+      {"Wi-Fi", NetworkStatus::kWiFi, false, "wifi", true},
+      {"cellular", NetworkStatus::kCellular, false, "3g", true},
+      {"none", NetworkStatus::kNone, false, "", false},
+      {"the fixed host unreachable", NetworkStatus::kWiFi, true, "", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Reachability::ResetForTesting();
+    Reachability::SetStatusForTesting(c.status);
+    Reachability::SetHostReachableForTesting(PLOV_CommonStuff::kReachabilityHost, !c.hostDown);
+    EXPECT_EQ(c.text, PLOV_CommonStuff::GetCurrntNetworkStatus());
+    EXPECT_EQ(c.connected, PLOV_CommonStuff::connectedToNetwork());
+  }
+  Reachability::ResetForTesting();
+  EXPECT_FALSE(PLOV_CommonStuff::getDeviceVersion().empty());
 }
 
 TEST(PLOVCommonStuffTest, RemoteFileWritesOnlyAWhole2xxBody) {

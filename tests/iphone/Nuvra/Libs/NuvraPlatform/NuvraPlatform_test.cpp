@@ -77,6 +77,25 @@ TEST_F(NuvraPlatformTest, SignOnSendsTheDigestAndKeepsTheToken) {
   }
 }
 
+TEST_F(NuvraPlatformTest, DigestChangesAtLocalMidnight) {
+  // 2026-12-14 in Shanghai (UTC+8): 00:00 is 16:00 UTC the day before.
+  const double midnight = 1797177600.0 - QXDateTime::kSince1970;
+  struct Case { const char* name; double a; double b; bool same; };
+  const Case kCases[] = {
+      {"within one day", midnight + 1, midnight + 86399, true},
+      {"across midnight", midnight - 1, midnight, false},
+      {"a day apart", midnight + 10, midnight + 86410, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string a = NUvraplatUser::digest("employee", kTestSecret, QXDateTime(c.a));
+    const std::string b = NUvraplatUser::digest("employee", kTestSecret, QXDateTime(c.b));
+    EXPECT_EQ(c.same, a == b);
+    ASSERT_EQ(32u, a.size());
+    EXPECT_EQ(std::string::npos, a.find_first_not_of("0123456789ABCDEF"));
+  }
+}
+
 TEST_F(NuvraPlatformTest, SignInCountsOnlyA2xxReplyWithAToken) {
   const std::string tokenBody = "<Result><token>LEAKED</token></Result>";
   struct Case {
@@ -432,6 +451,14 @@ TEST_F(NuvraPlatformTest, FeedbackIsAUtf8FormPostAnnouncedOnce) {
       EXPECT_EQ("content=" + PLOV_String::URLEncodedString("好书 & more=1+1"), r.body);
     }
   }
+  // Posts running at once end in one notice each.
+  ASSERT_TRUE(cms_.Start());
+  client_->setConfig(Config());
+  statuses.clear();
+  for (int i = 0; i < 3; ++i) client_->cmsSubmitFeedback("note " + std::to_string(i));
+  ASSERT_TRUE(RunLoop::Main().RunUntil([&] { return statuses.size() >= 3; }, 10));
+  RunLoop::Main().RunPending();
+  EXPECT_EQ(std::vector<std::string>(3, "success"), statuses);
   NotificationCenter::Default().RemoveObserver(this);
 }
 
