@@ -237,3 +237,12 @@ seed $t annot '\x03<Units><Text ID="1"><Annot Type="Stamp" Creator="me" Flag="3"
 seed $t custom '\x01<Units><Text ID="1"><CustomObject AppName="a" AppVersion="1"><Property Type="t" Data="d"/></CustomObject><CustomObject AppName="b" AppVersion="2"/></Text></Units>'
 seed $t controls '\x03<Units><Button ID="1" Width="2" Height="3" Disabled="true" StyleName="s" PromptText="p"><Caption><TextObj/></Caption><Border/><Background/></Button><Button ID="2" Width="0" Height="1"><Caption/></Button><Button ID="4" Width="1" Height="1"/></Units>'
 seed $t radios '\x02<Units><RadioGroup ID="10" Width="5" Height="5" Binding="f:/a"><Caption/><Radio ID="11" Width="1" Height="1"><Caption/></Radio><Radio ID="11" Width="0" Height="1"><Caption/></Radio></RadioGroup><RadioGroup ID="20" Width="5" Height="5"><Caption/></RadioGroup></Units>'
+
+# Player inputs: the first byte is 1 for a file the facade chose, 0 for an address.
+t=player_input_fuzz
+seed $t http '\x00http://127.0.0.1:8080/files/a.mp4?x=1&sid=2'
+seed $t https '\x00HTTPS://learn.example.com/v/b.3mv'
+seed $t file_url '\x00file:///etc/passwd'
+seed $t concat '\x00concat:/a.mp4|/b.mp4'
+seed $t local '\x01/data/Documents/rvq/download/ware.mp4'
+seed $t local_relative '\x01ware.mp4'

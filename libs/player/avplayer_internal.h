@@ -68,7 +68,6 @@ struct Picture {
 
 constexpr int kPictureQueueSize = 4;
 constexpr int kSubpictureQueueSize = 4;
-constexpr int kMaxPictureSide = 2048;  // the video surface's largest texture side
 constexpr int kMaxConnectionRetries = 3;
 
 struct PlayerRecord {
@@ -147,6 +146,7 @@ struct PlayerRecord {
   int64_t video_current_pos = -1;
 
   int video_stream = -1;
+  int last_width = 0, last_height = 0;  // video thread: the decoded size, for the log
   AVStream* video_st = nullptr;
   AVCodecContext* video_dec = nullptr;
   PacketQueue videoq;

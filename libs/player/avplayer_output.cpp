@@ -20,6 +20,7 @@ extern "C" {
 
 #include "libs/player/avplayer_internal.h"
 #include "libs/player/qxplayerutility.h"
+#include "libs/player/videoconvert.h"
 #include "libs/tools/qxlogger.h"
 
 namespace qx::player {
@@ -31,63 +32,6 @@ constexpr double kSyncThresholdMin = 0.01;
 constexpr float kMaxSkipFactor = 10.0f;
 
 // ---- Video ---------------------------------------------------------------------------------
-
-struct VideoGraph {
-  AVFilterGraph* graph = nullptr;
-  AVFilterContext* src = nullptr;
-  AVFilterContext* sink = nullptr;
-  int width = 0, height = 0, format = -1;
-  ~VideoGraph() { avfilter_graph_free(&graph); }
-};
-
-// The largest size within kMaxPictureSide a side with the frame's shape; even sides.
-void FitSize(int w, int h, int* ow, int* oh) {
-  double f = std::min(double(kMaxPictureSide) / w, double(kMaxPictureSide) / h);
-  *ow = std::max(2, int(w * f) & ~1);
-  *oh = std::max(2, int(h * f) & ~1);
-}
-
-int ConfigureVideoFilters(VideoGraph* g, PlayerRecord* rec, const AVFrame* frame) {
-  avfilter_graph_free(&g->graph);
-  g->graph = avfilter_graph_alloc();
-  if (!g->graph) return AVERROR(ENOMEM);
-  g->graph->scale_sws_opts = av_strdup("flags=bicubic");
-  AVRational tb = rec->video_st->time_base;
-  AVRational sar = frame->sample_aspect_ratio;
-  if (sar.den == 0) sar = AVRational{0, 1};
-  char args[256];
-  snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-           frame->width, frame->height, frame->format, tb.num, tb.den, sar.num, sar.den);
-  AVFilterContext *src = nullptr, *sink = nullptr, *format = nullptr, *scale = nullptr;
-  int ret = avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "src", args, nullptr, g->graph);
-  if (ret >= 0)
-    ret = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g->graph);
-  if (ret >= 0)
-    ret = avfilter_graph_create_filter(&format, avfilter_get_by_name("format"), "format", "pix_fmts=rgb565le",
-                                       nullptr, g->graph);
-  AVFilterContext* first = format;
-  if (ret >= 0 && (frame->width > kMaxPictureSide || frame->height > kMaxPictureSide)) {
-    int w, h;
-    FitSize(frame->width, frame->height, &w, &h);
-    snprintf(args, sizeof args, "w=%d:h=%d", w, h);
-    ret = avfilter_graph_create_filter(&scale, avfilter_get_by_name("scale"), "fit", args, nullptr, g->graph);
-    if (ret >= 0) ret = avfilter_link(scale, 0, format, 0);
-    first = scale;
-  }
-  if (ret >= 0) ret = avfilter_link(format, 0, sink, 0);
-  if (ret >= 0) ret = avfilter_link(src, 0, first, 0);
-  if (ret >= 0) ret = avfilter_graph_config(g->graph, nullptr);
-  if (ret < 0) {
-    avfilter_graph_free(&g->graph);
-    return ret;
-  }
-  g->src = src;
-  g->sink = sink;
-  g->width = frame->width;
-  g->height = frame->height;
-  g->format = frame->format;
-  return 0;
-}
 
 // The clock of the picture on screen (seconds).
 double VideoClock(PlayerRecord* rec) {
@@ -167,7 +111,7 @@ void FlushVideo(PlayerRecord* rec) {
 }
 
 // One decoded frame through the graph into the picture queue; false ends the thread.
-bool OutputVideoFrame(PlayerRecord* rec, VideoGraph* g, AVFrame* frame, AVFrame* out, double frame_duration) {
+bool OutputVideoFrame(PlayerRecord* rec, VideoConverter* converter, AVFrame* frame, double frame_duration) {
   rec->skip_frames_index += 1;
   if (rec->skip_frames_index < rec->skip_frames) {
     av_frame_unref(frame);
@@ -177,39 +121,38 @@ bool OutputVideoFrame(PlayerRecord* rec, VideoGraph* g, AVFrame* frame, AVFrame*
   frame->pts = frame->best_effort_timestamp;
   if (rec->video_st->sample_aspect_ratio.num)
     frame->sample_aspect_ratio = rec->video_st->sample_aspect_ratio;
-  if (!g->graph || frame->width != g->width || frame->height != g->height || frame->format != g->format) {
-    if (g->graph)
-      PlayerLog(LOG_LVL_I, "Changing size %dx%d -> %dx%d", g->width, g->height, frame->width, frame->height);
-    if (ConfigureVideoFilters(g, rec, frame) < 0) {
-      PlayerLog(LOG_LVL_E, "video filter graph cannot be built");
-      return false;
-    }
-  }
   int64_t pos = frame->pkt_pos;
-  if (av_buffersrc_add_frame(g->src, frame) < 0) return false;
-  AVRational tb = av_buffersink_get_time_base(g->sink);
-  while (av_buffersink_get_frame(g->sink, out) >= 0) {
+  if (frame->width != rec->last_width || frame->height != rec->last_height) {
+    if (rec->last_width)
+      PlayerLog(LOG_LVL_I, "Changing size %dx%d -> %dx%d", rec->last_width, rec->last_height, frame->width,
+                frame->height);
+    rec->last_width = frame->width;
+    rec->last_height = frame->height;
+  }
+  bool queued = true;
+  AVRational tb = converter->OutputTimeBase();
+  int ret = converter->Convert(frame, [&](AVFrame* out) {
+    tb = converter->OutputTimeBase();
     double pts = out->pts == AV_NOPTS_VALUE ? 0 : out->pts * av_q2d(tb);
     if (pts != 0)
       rec->video_clock = pts;
     else
       pts = rec->video_clock;
     rec->video_clock = rec->video_clock + frame_duration * (1 + 0.5 * out->repeat_pict);
-    bool queued = QueuePicture(rec, out, pts, pos);
-    av_frame_unref(out);
-    if (!queued) return false;
-  }
-  return true;
+    queued = QueuePicture(rec, out, pts, pos);
+    return queued;
+  });
+  if (ret < 0) PlayerLog(LOG_LVL_E, "video filter graph cannot be built or fed");
+  return ret >= 0 && queued;
 }
 
 void VideoThread(PlayerRecord* rec) {
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
-  AVFrame* out = av_frame_alloc();
-  VideoGraph graph;
+  VideoConverter converter(rec->video_st->time_base);
   AVRational rate = av_guess_frame_rate(rec->ic, rec->video_st, nullptr);
   double frame_duration = rate.num && rate.den ? av_q2d(AVRational{rate.den, rate.num}) : 0.04;
-  bool ok = pkt && frame && out;
+  bool ok = pkt && frame;
   while (ok) {
     while (rec->paused && !rec->videoq.Aborted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     bool flush = false;
@@ -222,13 +165,12 @@ void VideoThread(PlayerRecord* rec) {
     av_packet_unref(pkt);
     if (ret < 0 && ret != AVERROR_EOF) continue;
     while (ok && (ret = avcodec_receive_frame(rec->video_dec, frame)) >= 0)
-      ok = OutputVideoFrame(rec, &graph, frame, out, frame_duration);
+      ok = OutputVideoFrame(rec, &converter, frame, frame_duration);
     if (ret == AVERROR_EOF) {  // drained: ready for more after a seek
       avcodec_flush_buffers(rec->video_dec);
       rec->video_drained = true;
     }
   }
-  av_frame_free(&out);
   av_frame_free(&frame);
   av_packet_free(&pkt);
 }
@@ -454,25 +396,8 @@ int StreamComponentOpen(PlayerRecord* rec, int index) {
   AVFormatContext* ic = rec->ic;
   if (index < 0 || unsigned(index) >= ic->nb_streams) return -1;
   AVStream* st = ic->streams[index];
-  const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-  if (!codec) return -1;
-  AVCodecContext* dec = avcodec_alloc_context3(codec);
+  AVCodecContext* dec = OpenDecoder(st);
   if (!dec) return -1;
-  if (avcodec_parameters_to_context(dec, st->codecpar) < 0) {
-    avcodec_free_context(&dec);
-    return -1;
-  }
-  dec->pkt_timebase = st->time_base;
-  dec->workaround_bugs = 1;
-  dec->error_concealment = 3;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "threads", "auto", 0);
-  int ret = avcodec_open2(dec, codec, &opts);
-  av_dict_free(&opts);
-  if (ret < 0) {
-    avcodec_free_context(&dec);
-    return -1;
-  }
   switch (dec->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
       if (OpenAudioOutput(rec, dec) < 0) {
