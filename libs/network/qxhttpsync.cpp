@@ -72,14 +72,21 @@ QXSyncReply QXHttpSync::Get(const std::string& url, const Options& options) {
     return reply;
   }
   QXNetConnMgr* conn = QXNetConnMgr::Instance();
-  if (conn->CurrentType(QXString(url.c_str())) == QXNetConnMgr::CONN_NONE) {
-    reply.code = HTTPC_NO_NETWORK;
-    return reply;
+  std::string proxy;  // "" = direct
+  switch (conn->CurrentType(QXString(url.c_str()))) {
+    case QXNetConnMgr::CONN_NONE:
+      reply.code = HTTPC_NO_NETWORK;
+      return reply;
+    case QXNetConnMgr::CONN_PROXY: {
+      QXUrl p = conn->Proxy(QXString(url.c_str()));
+      if (p.Host().IsEmpty()) return reply;
+      proxy = "http://" + p.Host().Utf8() + ":" + std::to_string(static_cast<int>(p.Port()));
+      break;
+    }
+    default:
+      break;
   }
   const std::string caFile = conn->CaFile();
-  const std::string proxy = conn->Proxy(QXString(url.c_str())).Host().Utf8().empty()
-                                ? std::string()
-                                : conn->Proxy(QXString(url.c_str())).Url().Utf8();
   qxhttpc_detail::GlobalInitOnce();
 
   Handles h;

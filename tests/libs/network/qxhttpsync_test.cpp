@@ -8,6 +8,7 @@
 #include <string>
 
 #include "libs/network/qxnetconnmgr.h"
+#include "platform/foundation/netproxy.h"
 #include "platform/foundation/reachability.h"
 #include "tests/libs/network/nettest.h"
 
@@ -74,6 +75,18 @@ TEST_F(QXHttpSyncTest, RefusedAddressesAndNetworks) {
     EXPECT_EQ(0u, server_.RequestCount());
   }
   Reachability::ResetForTesting();
+}
+
+TEST_F(QXHttpSyncTest, ProxySeesTheRequest) {
+  TestProxy proxy;
+  ASSERT_TRUE(proxy.Start());
+  NetworkProxy::SetProxyForTesting(ProxyConfig{proxy.Url(), "", ""});
+  server_.SetReply("5", "<r/>");
+  QXSyncReply r = QXHttpSync::Get(server_.Url("/x?no=5"));
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_EQ("<r/>", r.body);
+  ASSERT_EQ(1u, proxy.Urls().size());
+  EXPECT_EQ(server_.Url("/x?no=5"), proxy.Urls()[0]);
 }
 
 TEST_F(QXHttpSyncTest, TlsIsVerified) {
