@@ -19,11 +19,20 @@
 
 namespace {
 
-// Resource schemas by digest; package schemas by their strong key, each with its digest.
+// Resource schemas by digest; package schemas by their strong key, each with its digest and
+// when it was last asked for. Books mostly carry a copy of a resource schema, so package
+// entries are few; past kMaxPackageSchemas the one unused longest goes.
+struct PackageSchema {
+  MD5_VALUE digest;
+  std::shared_ptr<const CSchemaNodeTable> table;
+  uint64_t used;
+};
+constexpr size_t kMaxPackageSchemas = 256;
 struct Cache {
   std::mutex lock;
   std::map<MD5_VALUE, std::shared_ptr<const CSchemaNodeTable>> tables;
-  std::map<MD5_VALUE, std::pair<MD5_VALUE, std::shared_ptr<const CSchemaNodeTable>>> packages;
+  std::map<MD5_VALUE, PackageSchema> packages;
+  uint64_t clock = 0;
 };
 
 Cache& TheCache() {
@@ -306,8 +315,18 @@ long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
     unsigned char strong[SHA256_DIGEST_LENGTH];
     SHA256(bytes.data(), bytes.size(), strong);
     std::memcpy(m_key.data(), strong, 16);
-    auto inserted = cache.packages.emplace(m_key, std::make_pair(m_digest, built));
-    built = inserted.first->second.second;  // the same bytes: the same table
+    auto found = cache.packages.find(m_key);
+    if (found == cache.packages.end()) {
+      if (cache.packages.size() >= kMaxPackageSchemas) {
+        auto oldest = cache.packages.begin();
+        for (auto it = cache.packages.begin(); it != cache.packages.end(); ++it)
+          if (it->second.used < oldest->second.used) oldest = it;
+        cache.packages.erase(oldest);
+      }
+      found = cache.packages.emplace(m_key, PackageSchema{m_digest, built, 0}).first;
+    }
+    found->second.used = ++cache.clock;
+    built = found->second.table;  // the same bytes: the same table
   }
   m_table = built;
   return 1;
@@ -323,8 +342,9 @@ bool CSchemaGraph::OpenBinarySchemaFromChecksum(const unsigned char* digest) {
   std::lock_guard<std::mutex> hold(cache.lock);
   auto package = cache.packages.find(m_key);
   if (package != cache.packages.end()) {
-    m_digest = package->second.first;
-    m_table = package->second.second;
+    package->second.used = ++cache.clock;
+    m_digest = package->second.digest;
+    m_table = package->second.table;
     return true;
   }
   auto found = cache.tables.find(m_digest);
