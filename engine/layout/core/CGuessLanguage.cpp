@@ -1,0 +1,189 @@
+// Block counting first (any CJK block dominant means Chinese), then an n-gram rank distance
+// (Cavnar and Trenkle) over the 20 most frequent trigrams of the text. Text is lower-cased
+// under a fixed "C.UTF-8" locale object, never the process locale, so a guess does not
+// change with whoever called setlocale.
+#include "engine/layout/core/CGuessLanguage.h"
+
+#include "engine/layout/core/CTextHyphenator.h"
+#include "engine/layout/core/MPInitialize.h"
+#include "engine/layout/core/MPResourceFile.h"
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <strings.h>
+
+const char CGuessLanguage::DEFAULT_LANGUAGE[] = "zh";
+std::vector<std::wstring> CGuessLanguage::s_vecBlock;
+int CGuessLanguage::s_arrBlockNameIndex[4096];
+std::map<std::string, CGuessLanguage::Model> CGuessLanguage::s_mapModel;
+std::vector<std::string> CGuessLanguage::s_vecAllLatin;
+std::vector<std::string> CGuessLanguage::s_vecExtendedLatin;
+
+namespace {
+
+locale_t LowerLocale() {
+  static locale_t s_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return s_locale;
+}
+
+wchar_t Lower(wchar_t c) {
+  locale_t loc = LowerLocale();
+  if (loc) return static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc));
+  return c >= L'A' && c <= L'Z' ? c + 32 : c;
+}
+
+bool Contains(const std::wstring& runs, const wchar_t* name) {
+  return runs.find(name) != std::wstring::npos;
+}
+
+}  // namespace
+
+int MP_Str2Int(const wchar_t* text) {
+  int value = 0;
+  for (; text && *text; ++text) value = value * 10 + (*text - L'0');
+  return value;
+}
+
+bool CGuessLanguage::LoadBlocks() {
+  std::vector<std::wstring> lines;
+  if (!MPReadResourceLines(MPResourcePath(L"Resource/GuessLanguage/Blocks.txt"), &lines))
+    return false;
+  for (const std::wstring& line : lines) {
+    if (line[0] == L';' || line[0] == L'#' || line.size() <= 12) continue;
+    unsigned first = MP_Parse4DigitHexValue(line.c_str());
+    unsigned last = MP_Parse4DigitHexValue(line.c_str() + 6);
+    int index = static_cast<int>(s_vecBlock.size());
+    s_vecBlock.push_back(line.substr(12));
+    unsigned end = std::min<unsigned>((last + 1) / 16, 4096);
+    for (unsigned i = first / 16; i < end; ++i) s_arrBlockNameIndex[i] = index;
+  }
+  return true;
+}
+
+bool CGuessLanguage::LoadModel(const wchar_t* file, const char* code) {
+  std::vector<std::wstring> lines;
+  if (!MPReadResourceLines(MPResourcePath(file), &lines)) return false;
+  Model model;
+  for (const std::wstring& line : lines) {
+    if (line[0] == L';' || line[0] == L'#' || line.size() <= 4) continue;
+    model.emplace_back(line.substr(0, 3), MP_Str2Int(line.c_str() + 4));
+  }
+  // Bisected later: keep it in order even when the file is not.
+  std::stable_sort(model.begin(), model.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  s_mapModel[code] = std::move(model);
+  return true;
+}
+
+bool CGuessLanguage::Initialize() {
+  if (!MPGetResourceDir()) return false;
+  if (s_vecAllLatin.empty()) s_vecAllLatin = {"en", "de"};
+  if (s_vecExtendedLatin.empty()) s_vecExtendedLatin = {"de"};
+  if (s_vecBlock.empty()) {
+    std::fill(std::begin(s_arrBlockNameIndex), std::end(s_arrBlockNameIndex), 0);
+    if (!LoadBlocks()) return false;
+  }
+  if (!s_mapModel.empty()) return true;
+  return LoadModel(L"Resource/GuessLanguage/en.txt", "en") &&
+         LoadModel(L"Resource/GuessLanguage/de.txt", "de");
+}
+
+void CGuessLanguage::Destroy() {
+  s_vecBlock.clear();
+  std::fill(std::begin(s_arrBlockNameIndex), std::end(s_arrBlockNameIndex), 0);
+  s_mapModel.clear();
+  s_vecAllLatin.clear();
+  s_vecExtendedLatin.clear();
+}
+
+std::wstring CGuessLanguage::FindRuns(const std::wstring& text) const {
+  std::wstring runs;
+  if (text.empty() || s_vecBlock.empty()) return runs;
+  std::vector<size_t> counts(s_vecBlock.size(), 0);
+  for (wchar_t c : text) {
+    unsigned cp = static_cast<unsigned>(c);
+    if (cp < 0x10000) ++counts[s_arrBlockNameIndex[cp / 16]];
+  }
+  for (size_t i = 0; i < counts.size(); ++i) {
+    size_t percent = counts[i] * 100 / text.size();
+    if (percent >= kDominantPercent ||
+        (s_vecBlock[i] == L"Basic Latin" && percent >= kBasicLatinPercent))
+      runs += s_vecBlock[i];
+  }
+  return runs;
+}
+
+void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) {
+  model.clear();
+  // Trigrams ordered by their characters as signed 32-bit numbers.
+  std::map<std::array<int32_t, 3>, int> counts;
+  for (size_t i = 0; i + 2 < text.size(); ++i)
+    ++counts[{static_cast<int32_t>(text[i]), static_cast<int32_t>(text[i + 1]),
+              static_cast<int32_t>(text[i + 2])}];
+  for (const auto& entry : counts) {
+    if (model.size() >= kModelHead && entry.second < 2) continue;
+    const auto& t = entry.first;
+    model.emplace_back(Trigram{static_cast<wchar_t>(t[0]), static_cast<wchar_t>(t[1]),
+                               static_cast<wchar_t>(t[2])},
+                       entry.second);
+  }
+  // Equal counts keep trigram order, so the same text always gives the same head.
+  std::stable_sort(model.begin(), model.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+}
+
+int CGuessLanguage::Distance(const Model& sample, const Model& language) {
+  int sum = 0;
+  size_t counted = 0;
+  for (const auto& entry : sample) {
+    if (counted >= kModelHead) break;
+    const Trigram& t = entry.first;
+    if (t.find(L"  ") != Trigram::npos) continue;
+    ++counted;
+    auto it = std::lower_bound(language.begin(), language.end(), t,
+                               [](const auto& e, const Trigram& key) { return e.first < key; });
+    if (it != language.end() && it->first == t) sum += std::abs(entry.second - it->second);
+    else sum += 300;  // a trigram the language does not know costs more than any rank
+  }
+  return sum;
+}
+
+const char* CGuessLanguage::Check(const std::wstring& text,
+                                  const std::vector<std::string>& candidates) const {
+  Model sample;
+  CreateOrderedModel(text, sample);
+  const char* best = DEFAULT_LANGUAGE;
+  int bestDistance = 0;
+  bool any = false;
+  for (const std::string& code : candidates) {
+    for (const auto& model : s_mapModel) {
+      if (strcasecmp(model.first.c_str(), code.c_str()) != 0) continue;
+      int d = Distance(sample, model.second);
+      if (!any || d < bestDistance) {
+        any = true;
+        bestDistance = d;
+        best = code.c_str();
+      }
+      break;
+    }
+  }
+  return best;
+}
+
+const char* CGuessLanguage::GetLanguage(const std::wstring& text) const {
+  if (s_vecBlock.empty() || s_mapModel.empty()) return DEFAULT_LANGUAGE;
+  std::wstring lower(text);
+  for (wchar_t& c : lower) c = Lower(c);
+  if (lower.size() < kMinLength) return DEFAULT_LANGUAGE;
+  std::wstring runs = FindRuns(lower);
+  if (Contains(runs, L"CJK Unified Ideographs") || Contains(runs, L"Bopomofo") ||
+      Contains(runs, L"KangXi Radicals"))
+    return DEFAULT_LANGUAGE;
+  if (Contains(runs, L"Extended Latin")) return Check(lower, s_vecExtendedLatin);
+  if (Contains(runs, L"Basic Latin")) return Check(lower, s_vecAllLatin);
+  return DEFAULT_LANGUAGE;
+}

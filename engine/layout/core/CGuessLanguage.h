@@ -1,0 +1,52 @@
+// Guesses a paragraph's language for line breaking and hyphenation: by the Unicode blocks
+// its characters fall in and, for Latin text, by its character trigrams against models of
+// English and German. "zh" whenever the text is Chinese-like or nothing better can be said.
+// The tables are loaded by the library's start and are read-only until its stop, so guesses
+// may run on several threads.
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CGuessLanguage {
+ public:
+  using Trigram = std::wstring;
+  using Model = std::vector<std::pair<Trigram, int>>;
+
+  /// Loads the block table and the models; false when the resource folder is unset or a
+  /// file is missing (the guesses then answer "zh" or use what did load).
+  static bool Initialize();
+  static void Destroy();
+
+  /// A two-letter code owned by the tables; keep it only while the library runs.
+  const char* GetLanguage(const std::wstring& text) const;
+  /// The names of the text's dominant blocks, concatenated.
+  std::wstring FindRuns(const std::wstring& text) const;
+  static void CreateOrderedModel(const std::wstring& text, Model& model);
+  static int Distance(const Model& sample, const Model& language);
+  /// The candidate whose model is nearest the text; "zh" when none is loaded.
+  const char* Check(const std::wstring& text, const std::vector<std::string>& candidates) const;
+
+  static const char DEFAULT_LANGUAGE[];
+
+ private:
+  static bool LoadBlocks();
+  static bool LoadModel(const wchar_t* file, const char* code);
+
+  // Share of the text (percent) that makes a block dominant. Basic Latin needs less: Latin
+  // text with accents spreads over several blocks.
+  static constexpr int kDominantPercent = 40;
+  static constexpr int kBasicLatinPercent = 15;
+  static constexpr size_t kMinLength = 20;
+  static constexpr size_t kModelHead = 20;
+
+  static std::vector<std::wstring> s_vecBlock;
+  static int s_arrBlockNameIndex[4096];
+  static std::map<std::string, Model> s_mapModel;
+  static std::vector<std::string> s_vecAllLatin;
+  static std::vector<std::string> s_vecExtendedLatin;
+};
+
+/// Decimal digits, the first most significant; no sign, no check for other characters.
+int MP_Str2Int(const wchar_t* text);

@@ -1,0 +1,71 @@
+// Hyphenation by Liang's patterns (the TeX method) over the pattern files of the resource
+// folder, with an exception list for English. Each paragraph processor owns one hyphenator;
+// a language's patterns are loaded on first use and kept for the hyphenator's lifetime.
+#pragma once
+#include "engine/layout/core/MPLayoutDefine.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One pattern: its letters ("." marks a word boundary) and the gap values around them.
+class CTextHyphenationPattern {
+ public:
+  /// Digits set the value of the gap where they stand; every other character is a letter.
+  CTextHyphenationPattern(const wchar_t* text, size_t length);
+  int nLength = 0;
+  std::vector<uint32_t> pLetters;
+  std::vector<uint8_t> pValues;  // nLength + 1 gaps: before each letter, then after the last
+};
+
+/// Letters compared as 32-bit numbers; on an equal common part the shorter comes first.
+class CTextPatternComparator {
+ public:
+  bool operator()(const CTextHyphenationPattern& a, const CTextHyphenationPattern& b) const;
+  static int Compare(const uint32_t* a, size_t na, const uint32_t* b, size_t nb);
+};
+
+class CTextHyphenator {
+ public:
+  CTextHyphenator() = default;
+  ~CTextHyphenator() { Destroy(); }
+  CTextHyphenator(const CTextHyphenator&) = delete;
+  CTextHyphenator& operator=(const CTextHyphenator&) = delete;
+
+  /// Makes the language current, loading it if needed; true when it has a pattern. Needs a
+  /// running library (its resource folder).
+  bool Load(MP_HYPHENATION_LANGUAGE language);
+  /// "en" or "de" in any case; other codes give false and change nothing.
+  bool Load(const char* code);
+  /// One entry per gap of the word, word.size() + 1: 1 where the word may break before that
+  /// character (the part before ends with a hyphen). Two characters stay on each side.
+  std::vector<uint8_t> GetHyphenationInfo(const std::wstring& word) const;
+  /// The pattern pass over a dotted word of n characters; result[k] for k < n - 1.
+  void Hyphenate(const std::wstring& dotted, std::vector<uint8_t>& result, size_t n) const;
+  /// The breaks of a listed English word; false when it is not listed (or holds other than
+  /// A-Z, a-z).
+  bool GetEnExceptionInfo(const std::wstring& word, std::vector<uint8_t>& result) const;
+  /// Order of a word against an exception entry (whose hyphens are skipped): -1, 0 or 1.
+  static int CompareEnException(const std::wstring& word, const std::wstring& entry);
+  void Destroy();
+
+  MP_HYPHENATION_LANGUAGE CurrentLanguage() const { return m_language; }
+  size_t PatternCount() const { return m_current ? m_current->size() : 0; }
+  size_t ExceptionCount() const { return m_exceptions.size(); }
+
+ private:
+  using PatternList = std::vector<CTextHyphenationPattern>;
+  static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
+  void LoadEnExceptions();
+
+  const PatternList* m_current = nullptr;
+  std::map<MP_HYPHENATION_LANGUAGE, std::unique_ptr<PatternList>> m_cache;
+  std::vector<std::wstring> m_exceptions;
+  MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
+};
+
+/// The first four characters as hexadecimal digits, the first most significant; any other
+/// character counts 0.
+unsigned MP_Parse4DigitHexValue(const wchar_t* text);

@@ -1,0 +1,69 @@
+// Resource files are data shipped beside the program and may be edited by hand: a missing
+// byte order mark or a stray byte must not cost a pattern.
+#include "engine/layout/core/MPResourceFile.h"
+
+#include "engine/layout/core/MPCodeConvert.h"
+#include "engine/layout/core/MPInitialize.h"
+
+#include <cstdio>
+#include <memory>
+
+std::wstring MPResourcePath(const wchar_t* relative) {
+  const wchar_t* dir = MPGetResourceDir();
+  if (!dir || !relative) return std::wstring();
+  return std::wstring(dir) + relative;
+}
+
+std::wstring MPDecodeUTF8Lenient(const char* data, size_t size) {
+  static const unsigned kMin[] = {0, 0x80, 0x800, 0x10000};
+  std::wstring out;
+  out.reserve(size);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+  size_t i = 0;
+  while (i < size) {
+    unsigned c = p[i];
+    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
+                 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    unsigned cp = extra == 0 ? c : extra < 4 ? (c & (0x7F >> (extra + 1))) : 0;
+    bool ok = extra < 4 && size - i > extra;
+    for (size_t k = 1; ok && k <= extra; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    ok = ok && cp >= kMin[extra] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<wchar_t>(cp));
+    i += extra + 1;
+  }
+  return out;
+}
+
+bool MPReadResourceLines(const std::wstring& path, std::vector<std::wstring>* lines) {
+  lines->clear();
+  if (path.empty()) return false;
+  std::unique_ptr<char[]> narrow(WCharToChar(path.c_str(), MP_MULTIBYTE_SYSTEM));
+  if (!narrow) return false;
+  FILE* f = fopen(narrow.get(), "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  bool readError = ferror(f) != 0;
+  fclose(f);
+  if (readError || bytes.size() < 4) return false;
+  size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::wstring text = MPDecodeUTF8Lenient(bytes.data() + start, bytes.size() - start);
+  size_t begin = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == L'\r' || text[i] == L'\n') {
+      if (i > begin) lines->push_back(text.substr(begin, i - begin));
+      begin = i + 1;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,146 @@
+// Language guessing: block shares, trigram models and distances, the shipped English and
+// German models, and missing data.
+#include "engine/layout/core/CGuessLanguage.h"
+
+#include "engine/layout/core/MPInitialize.h"
+#include "tests/engine/layout/core/layout_testutil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+using layout_test::Started;
+using layout_test::W;
+
+namespace {
+
+const char kEnglish[] =
+    "The quick brown fox jumps over the lazy dog while the children watch from the window "
+    "and their mother prepares dinner in the kitchen.";
+const char kGerman[] =
+    "Der schnelle braune Fuchs springt \xC3\xBC" "ber den faulen Hund, w\xC3\xA4hrend die "
+    "Kinder aus dem Fenster schauen und ihre Mutter in der K\xC3\xBC" "che das Abendessen "
+    "zubereitet.";
+
+TEST(CGuessLanguage, GuessesWithTheShippedData) {
+  Started started;
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* expect;
+  };
+  const Case kCases[] = {
+      {"English paragraph", kEnglish, "en"},
+      {"German paragraph", kGerman, "de"},
+      {"English in capitals", "THE WEATHER IS NICE TODAY AND THE SUN IS SHINING", "en"},
+      {"19 characters of English", "the cat and the dog", "zh"},
+      {"20 characters of English", "the cat and the dogs", "en"},
+      {"40 % ideographs", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+                          "\xE4\xB8\xAD\xE6\x96\x87" "and the word", "zh"},
+      {"35 % ideographs", "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\xAD\xE6\x96\x87"
+                          "\xE4\xB8\xAD" "and the words", "en"},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
+                   "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 "
+                   "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "zh"},
+      {"Greek", "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\xCE\xB7\xCE\xB8\xCE\xB9\xCE\xBA"
+                "\xCE\xBB\xCE\xBC\xCE\xBD\xCE\xBE\xCE\xBF\xCF\x80\xCF\x81\xCF\x83\xCF\x84\xCF\x85", "zh"},
+      {"Bopomofo", "\xE3\x84\x85\xE3\x84\x86\xE3\x84\x87\xE3\x84\x88\xE3\x84\x89\xE3\x84\x8A"
+                   "\xE3\x84\x8B\xE3\x84\x8C\xE3\x84\x8D\xE3\x84\x8E abcdefghij", "zh"},
+      {"empty", "", "zh"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.expect, guess.GetLanguage(W(c.text)));
+  }
+}
+
+TEST(CGuessLanguage, ModelsAndDistances) {
+  CGuessLanguage::Model model;
+  CGuessLanguage::CreateOrderedModel(L"abcabcabx", model);
+  ASSERT_FALSE(model.empty());
+  EXPECT_EQ(L"abc", model[0].first);
+  EXPECT_EQ(2, model[0].second);
+  size_t total = 0;
+  for (const auto& e : model) total += e.second;
+  EXPECT_EQ(7u, total);  // every position with two characters after it
+
+  // Past the first 20 trigrams only repeated ones are kept.
+  std::wstring many;
+  for (wchar_t c = L'a'; c <= L'z'; ++c) many += c;
+  many += L"xyz";
+  CGuessLanguage::CreateOrderedModel(many, model);
+  EXPECT_EQ(21u, model.size());  // 20 singles, then "xyz" seen twice
+  EXPECT_EQ(L"xyz", model[0].first);
+
+  CGuessLanguage::Model language = {{L" th", 1}, {L"he ", 4}, {L"the", 2}};
+  CGuessLanguage::Model sample = {{L"the", 3}, {L"  x", 1}, {L"zzz", 1}, {L" th", 1}};
+  // |3 - 2| + (skipped: two spaces) + 300 (unknown) + |1 - 1|
+  EXPECT_EQ(301, CGuessLanguage::Distance(sample, language));
+  EXPECT_EQ(0, CGuessLanguage::Distance({}, language));
+  EXPECT_EQ(1234, MP_Str2Int(L"1234"));
+  EXPECT_EQ(0, MP_Str2Int(L""));
+}
+
+struct GuessResources {
+  qx::test::TempDir dir;
+  GuessResources() {
+    mkdir((dir / "Resource").c_str(), 0700);
+    mkdir((dir / "Resource/GuessLanguage").c_str(), 0700);
+  }
+  void Copy(const std::string& name) {
+    ASSERT_TRUE(qx::test::WriteFile(
+        dir / ("Resource/GuessLanguage/" + name),
+        qx::test::ReadFile(layout_test::ResourceDir() + "/Resource/GuessLanguage/" + name)));
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(qx::test::WriteFile(dir / ("Resource/GuessLanguage/" + name), bytes));
+  }
+};
+
+TEST(CGuessLanguage, MissingOrPartialData) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    const char* english;
+    const char* german;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, "zh", "zh"},
+      {"no blocks file", {"en.txt", "de.txt"}, "zh", "zh"},
+      {"no models", {"Blocks.txt"}, "zh", "zh"},
+      {"English only: no comparison", {"Blocks.txt", "en.txt"}, "en", "en"},
+      {"everything", {"Blocks.txt", "en.txt", "de.txt"}, "en", "de"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    GuessResources res;
+    for (const std::string& f : c.files) res.Copy(f);
+    Started started(res.dir.path());
+    ASSERT_TRUE(started.ok());  // missing data never fails the start
+    CGuessLanguage guess;
+    EXPECT_STREQ(c.english, guess.GetLanguage(W(kEnglish)));
+    EXPECT_STREQ(c.german, guess.GetLanguage(W(kGerman)));
+  }
+}
+
+TEST(CGuessLanguage, BlocksFileWithoutByteOrderMark) {
+  GuessResources res;
+  // No BOM: the first line (Basic Latin) must still count. Unlisted characters count for
+  // the first block.
+  res.Put("Blocks.txt", "0000..007F; Basic Latin\n4E00..9FFF; CJK Unified Ideographs\n");
+  res.Copy("en.txt");
+  res.Copy("de.txt");
+  Started started(res.dir.path());
+  ASSERT_TRUE(started.ok());
+  CGuessLanguage guess;
+  EXPECT_EQ(L"Basic Latin", guess.FindRuns(L"abcdefghij"));
+  EXPECT_EQ(L"Basic Latin", guess.FindRuns(L"\u0430\u0431\u0432\u0433"));  // unlisted
+  EXPECT_EQ(L"Basic LatinCJK Unified Ideographs", guess.FindRuns(L"\u4E00\u4E01\u4E02\u4E03abcdef"));
+  EXPECT_EQ(L"Basic Latin", guess.FindRuns(L"\u4E00\u4E01\u4E02abcdefg"));
+  EXPECT_STREQ("en", guess.GetLanguage(W(kEnglish)));
+}
+
+}  // namespace

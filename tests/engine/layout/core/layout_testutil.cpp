@@ -1,0 +1,70 @@
+// Fixture fonts and the started library for the layout tests.
+#include "tests/engine/layout/core/layout_testutil.h"
+
+#include "engine/layout/core/MPCodeConvert.h"
+#include "engine/layout/core/MPInitialize.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace layout_test {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const char* const kUMing = "/usr/share/fonts/truetype/arphic/uming.ttc";
+
+std::string ResourceDir() { return qx::test::SourceDir() + "/engine/resources"; }
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string FontScript() {
+  return "/usr/bin/python3 -B " +
+         Quote(qx::test::SourceDir() + "/tests/engine/layout/core/layout_fonts.py");
+}
+
+int Run(const std::string& command, std::string* out) {
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  int status = pclose(p);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string& Fonts() {
+  static qx::test::TempDir dir;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    std::string out;
+    int rc = Run(FontScript() + " make " + Quote(dir.path()) + " 2>&1", &out);
+    if (rc != 0) ADD_FAILURE() << "font script failed: " << out;
+  }
+  return dir.path();
+}
+
+std::string Font(const std::string& name) { return Fonts() + "/" + name; }
+
+std::wstring W(const std::string& utf8) {
+  std::unique_ptr<wchar_t[]> w(CharToWChar(utf8.c_str(), MP_MULTIBYTE_UTF8));
+  return w ? std::wstring(w.get()) : std::wstring();
+}
+
+Started::Started(const std::string& dir) {
+  ok_ = MP_Initialize(W(dir).c_str()) == 1;
+}
+
+Started::~Started() {
+  if (ok_) MP_Destroy();
+}
+
+}  // namespace layout_test
