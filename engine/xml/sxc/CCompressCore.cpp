@@ -73,7 +73,7 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
   }
   bool hasStruct = structure.HasStruct(m_pSchema.get());
   std::string structBytes;
-  if (hasStruct && !structure.GetStructInformation(m_pSchema.get(), structBytes)) {
+  if (hasStruct && !structure.WriteStructInformation(m_pSchema.get(), structBytes)) {
     m_strError = structure.GetError();
     return 0;
   }

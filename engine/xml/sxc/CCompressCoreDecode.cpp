@@ -98,13 +98,13 @@ class Decoder {
     for (const CSchemaNode* a : e->attributes) {
       if (!a->IsReuired() && !Bit(bits, b++)) continue;
       m_w->WriteStartAttribute(a->name.c_str());
-      if (!Value(a)) return false;
+      if (!OutputNodeData(a)) return false;
       m_w->WriteEndAttribute();
     }
-    if (e->CanHaveText() && !Value(e)) return false;
+    if (e->CanHaveText() && !OutputNodeData(e)) return false;
     if (!Children(e, bits, b, e, depth)) return false;
     m_w->WriteEndElement(e->name.c_str());
-    return !(enclosing && enclosing->mixed) || Value(enclosing);
+    return !(enclosing && enclosing->mixed) || OutputNodeData(enclosing);
   }
 
  private:
@@ -119,7 +119,7 @@ class Decoder {
     return true;
   }
 
-  bool Times(const CSchemaNode* c, uint32_t& n) {
+  bool GetPresentTimes(const CSchemaNode* c, uint32_t& n) {
     if (c->kind == SXC_ALL) {
       uint32_t total = static_cast<uint32_t>(c->children.size());
       uint32_t opt = static_cast<uint32_t>(c->GetOptChildCount());
@@ -139,7 +139,7 @@ class Decoder {
 
   bool Emit(const CSchemaNode* c, const CSchemaNode* enclosing, int depth) {
     return c->kind == SXC_ELEMENT ? OutputNode(c, enclosing, depth + 1)
-                                  : Particle(c, enclosing, depth + 1);
+                                  : OutputParticleNode(c, enclosing, depth + 1);
   }
 
   bool Children(const CSchemaNode* parent, const unsigned char* bits, size_t b,
@@ -147,14 +147,14 @@ class Decoder {
     for (const CSchemaNode* c : parent->children) {
       if (!c->IsReuired() && !Bit(bits, b++)) continue;
       uint32_t n;
-      if (!Times(c, n)) return false;
+      if (!GetPresentTimes(c, n)) return false;
       for (uint32_t i = 0; i < n; ++i)
         if (!Event() || !Emit(c, enclosing, depth)) return false;
     }
     return true;
   }
 
-  bool Particle(const CSchemaNode* g, const CSchemaNode* enclosing, int depth) {
+  bool OutputParticleNode(const CSchemaNode* g, const CSchemaNode* enclosing, int depth) {
     if (depth > CCompressCore::kMaxDepth) return false;
     switch (g->kind) {
       case SXC_SEQUENCE: {
@@ -169,7 +169,7 @@ class Decoder {
         if (j == 0) return g->kind == SXC_CHOICE;
         const CSchemaNode* c = g->children[j - 1];
         uint32_t n;
-        if (!Times(c, n)) return false;
+        if (!GetPresentTimes(c, n)) return false;
         for (uint32_t i = 0; i < n; ++i)
           if (!Event() || !Emit(c, enclosing, depth)) return false;
         return true;
@@ -178,7 +178,7 @@ class Decoder {
     }
   }
 
-  bool Value(const CSchemaNode* node) {
+  bool OutputNodeData(const CSchemaNode* node) {
     int type = node->dataType;
     if (type < 0 || type > 6) return true;  // a type that stores nothing
     auto found = m_tables.find(node->index);

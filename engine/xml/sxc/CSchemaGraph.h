@@ -1,7 +1,8 @@
 // The binary schema (".bsg") of the SXC codec: numbered nodes (attributes, elements and
 // model groups) with their names, value types, occurrence limits, attributes and children,
 // and the sorted table of the elements that may be a document's root. Tables are read-only
-// once built and shared through a process-wide cache keyed by the schema's MD5 digest.
+// once built and shared: resource schemas through a process-wide cache keyed by their MD5
+// digest, package schemas only under a key of their own (see GetReaderKey).
 #pragma once
 
 #include <array>

@@ -207,7 +207,7 @@ bool CStructInformation::HasStruct(const CSchemaGraph* schema) const {
   return !m_root->kids.empty() && !m_root->kids.front()->info.empty();
 }
 
-bool CStructInformation::GetStructInformation(const CSchemaGraph* schema, std::string& out) {
+bool CStructInformation::WriteStructInformation(const CSchemaGraph* schema, std::string& out) {
   out.clear();
   if (!schema || m_root->kids.empty()) return Fail("no document element", nullptr);
   const Node& doc = *m_root->kids.front();

@@ -30,7 +30,7 @@ class CStructInformation {
   bool HasStruct(const CSchemaGraph* schema) const;
   /// The structure section's bytes before deflation. False for no document element or a
   /// root position with no varint form.
-  bool GetStructInformation(const CSchemaGraph* schema, std::string& out);
+  bool WriteStructInformation(const CSchemaGraph* schema, std::string& out);
   const std::string& GetError() const { return m_error; }
 
  private:

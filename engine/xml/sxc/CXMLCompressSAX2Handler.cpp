@@ -83,7 +83,7 @@ bool CXMLCompressSAX2Handler::PopContext(bool remove) {
   return false;
 }
 
-bool CXMLCompressSAX2Handler::FindChild(size_t ctx, const std::wstring& name, int start, int end,
+bool CXMLCompressSAX2Handler::GetMatchedChildAndIndex(size_t ctx, const std::wstring& name, int start, int end,
                                         int depth) {
   const CSchemaNode* parent = m_contexts[ctx].node;
   for (int i = start; i < end; ++i) {
@@ -98,7 +98,7 @@ bool CXMLCompressSAX2Handler::FindChild(size_t ctx, const std::wstring& name, in
     }
     if (depth > 64) continue;  // groups inside groups this deep name no real document
     if (!PushContext(c, i)) return false;
-    if (FindChild(m_contexts.size() - 1, name, 0, static_cast<int>(c->children.size()), depth + 1)) {
+    if (GetMatchedChildAndIndex(m_contexts.size() - 1, name, 0, static_cast<int>(c->children.size()), depth + 1)) {
       if (m_contexts[ctx].index != i) {
         m_contexts[ctx].count = 0;
         m_contexts[ctx].index = i;
@@ -130,7 +130,7 @@ bool CXMLCompressSAX2Handler::MatchSchemaNode(const std::wstring& name) {
       start = m_contexts[top].index;  // an occurrence goes on only with the alternative taken
       end = start + 1;
     }
-    if (n > 0 && FindChild(top, name, start, end, 0)) return true;
+    if (n > 0 && GetMatchedChildAndIndex(top, name, start, end, 0)) return true;
     if (m_bFailed) return false;
     if (node->kind == SXC_ELEMENT) return false;
     if (!PopContext(false)) return false;

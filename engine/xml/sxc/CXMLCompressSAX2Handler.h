@@ -43,7 +43,7 @@ class CXMLCompressSAX2Handler {
   bool TakesText(const CSchemaNode* owner) const;
   bool EndValue(const CSchemaNode* owner);
   bool MatchSchemaNode(const std::wstring& name);
-  bool FindChild(size_t ctx, const std::wstring& name, int start, int end, int depth);
+  bool GetMatchedChildAndIndex(size_t ctx, const std::wstring& name, int start, int end, int depth);
   bool PushContext(const CSchemaNode* node, int pos);
   bool PopContext(bool remove);
   void SynContext(const CSchemaNode* ended);

@@ -183,6 +183,13 @@ TEST(CSchemaGraph, DamagedSchemasRefusedAndNotCached) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(refused(c.bytes, true));
+    EXPECT_TRUE(refused(c.bytes, false));
+  }
+  {
+    SCOPED_TRACE("a package schema whose digest is not its content's");
+    std::string forged = good;
+    forged[22] = static_cast<char>(forged[22] ^ 1);
+    EXPECT_TRUE(refused(forged, false));
   }
 }
 
