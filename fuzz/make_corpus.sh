@@ -149,6 +149,23 @@ for f in short_odd.ttf composite.ttf cmaps.ttf gsub_two.ttf collection.ttc; do
   cp "$tmp/font/$f" "$out/$t/"
 done
 
+# GSUB vertical forms: the layout tests' fixture fonts, and their GSUB tables bare.
+t=gsub_vert_fuzz
+mkdir -p "$out/$t" "$tmp/layout"
+/usr/bin/python3 -B tests/engine/layout/core/layout_fonts.py make "$tmp/layout" >/dev/null
+for f in vert vert11 plain; do
+  cp "$tmp/layout/$f.ttf" "$out/$t/"
+done
+/usr/bin/python3 -B - "$tmp/layout" "$out/$t" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+src, dst = sys.argv[1], sys.argv[2]
+for name in ("vert", "vert11"):
+    data = TTFont(src + "/%s.ttf" % name).reader["GSUB"]
+    open(dst + "/%s.gsub" % name, "wb").write(data)
+    open(dst + "/%s_cut.gsub" % name, "wb").write(data[:len(data) // 2])
+PY
+
 # XML parts: the SAX reader's event-table documents (first byte: refuse every n-th element)
 # and small DOM documents of the form-data kind.
 t=xml_sax_fuzz

@@ -7,6 +7,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 
 CMPFontEngine::CMPFontEngine(MP_MEASURE_TYPE unit, int dpi)
@@ -95,8 +96,12 @@ double CMPFontEngine::GetMaxWidth() {
 }
 
 double CMPFontEngine::GetCharWidth(wchar_t ch) {
-  if (!m_face || !LoadUnscaled(FT_Get_Char_Index(m_face, ch))) return 0.0;
-  return Convert(m_face->glyph->metrics.horiAdvance);
+  if (!m_face) return 0.0;
+  // The unscaled advance straight from the metrics table, without loading the outline.
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(m_face, FT_Get_Char_Index(m_face, ch), FT_LOAD_NO_SCALE, &advance) != 0)
+    return 0.0;
+  return Convert(advance);
 }
 
 bool CMPFontEngine::HasKerning() { return m_face && FT_HAS_KERNING(m_face); }
