@@ -1,4 +1,10 @@
-// The exam list handler: one exam by id, its row in "examlist", offline answers from there.
+// The exam list handler.
+//
+// The remaining time and question index of an exam live only in its row, so no reply may
+// take a row that it does not name: a list reply writes its exams (each carrying its stored
+// state) and then drops the rows of the same list written before it, found by their older
+// row numbers; a by-id reply touches its one row. Offline, a list answers from the rows of
+// its own list once that list was stored, and a by-id request from that exam's row.
 #include "libs/business_model/assessment/qxexamlist.h"
 
 #include <sqlite3.h>
@@ -32,10 +38,55 @@ const char* Column(sqlite3_stmt* s, int i) {
   return t ? reinterpret_cast<const char*>(t) : "";
 }
 
-const char kColumns[] =
-    "id,title,iscomplete,requirecount,uncompletecount,testscores,ranking,desc,category,"
-    "viewanswer,usercompletecount,pubdate,questioncount,duration,remaintime,nindex,passmark,"
-    "fullmark,rankurl,completetime";
+const char kCreate[] =
+    "CREATE TABLE IF NOT EXISTS examlist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,"
+    "iscomplete INTEGER,requirecount INTEGER,uncompletecount INTEGER,testscores INTEGER,ranking INTEGER,"
+    "desc TEXT,category TEXT,viewanswer INTEGER,usercompletecount INTEGER,pubdate TEXT,questioncount INTEGER,"
+    "duration INTEGER,remaintime INTEGER,nindex INTEGER,passmark INTEGER,fullmark INTEGER,rankurl TEXT,"
+    "completetime TEXT,trainid TEXT DEFAULT '')";
+#define QX_EXAM_COLUMNS                                                                                   \
+  "id,title,iscomplete,requirecount,uncompletecount,testscores,ranking,desc,category,viewanswer,"          \
+  "usercompletecount,pubdate,questioncount,duration,remaintime,nindex,passmark,fullmark,rankurl,completetime," \
+  "trainid"
+const char kWrite[] = "REPLACE INTO examlist(" QX_EXAM_COLUMNS ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+const char kReadOne[] = "SELECT " QX_EXAM_COLUMNS " FROM examlist WHERE id = ?";
+const char kReadList[] = "SELECT " QX_EXAM_COLUMNS " FROM examlist WHERE trainid = ? ORDER BY _id ASC";
+#undef QX_EXAM_COLUMNS
+const char kExists[] = "SELECT COUNT(*) FROM examlist WHERE id=?";
+const char kMaxRow[] = "SELECT COALESCE(MAX(_id), 0) FROM examlist";
+const char kDropOlder[] = "DELETE FROM examlist WHERE trainid = ? AND _id <= ?";
+const char kDeleteAll[] = "DELETE FROM examlist";
+const char kDeleteCache[] = "DELETE FROM cacheinfo WHERE tablename = ?";
+
+void FromRow(sqlite3_stmt* s, TExamListItem& r) {
+  int i = 0;
+  r.id = Column(s, i++);
+  r.title = Column(s, i++);
+  r.iscomplete = static_cast<int8_t>(sqlite3_column_int(s, i++));
+  r.requirecount = sqlite3_column_int(s, i++);
+  r.uncompletecount = sqlite3_column_int(s, i++);
+  r.testscores = sqlite3_column_int(s, i++);
+  r.ranking = sqlite3_column_int(s, i++);
+  r.desc = Column(s, i++);
+  r.category = Column(s, i++);
+  r.viewanswer = static_cast<int8_t>(sqlite3_column_int(s, i++));
+  r.usercompletecount = sqlite3_column_int(s, i++);
+  r.pubdate = Column(s, i++);
+  r.questioncount = sqlite3_column_int(s, i++);
+  r.duration = sqlite3_column_int(s, i++);
+  r.remaintime = sqlite3_column_int(s, i++);
+  r.nindex = sqlite3_column_int(s, i++);
+  r.passmark = sqlite3_column_int(s, i++);
+  r.fullmark = sqlite3_column_int(s, i++);
+  r.rankurl = Column(s, i++);
+  r.completetime = Column(s, i++);
+  r.trainid = Column(s, i++);
+}
+
+void Done(sqlite3_stmt* s) {
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);  // the bound texts belong to the caller
+}
 
 }  // namespace
 
@@ -66,36 +117,82 @@ TExamListItem& TExamListItem::operator=(const TiXmlElement* e) {
 
 QXExamList::QXExamList() { SetPaging(0); }
 
-bool QXExamList::GetExamById(const char* id) {
-  if (IsRunning() || !id || !*id) return false;
+bool QXExamList::Begin(sqlite3* db) {
+  return db && sqlite3_get_autocommit(db) && QXDBHelper::Exec(db, "BEGIN TRANSACTION;");
+}
+
+void QXExamList::End(sqlite3* db, bool started) {
+  if (started && !QXDBHelper::Exec(db, "COMMIT TRANSACTION;")) QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
+}
+
+bool QXExamList::Start(int command, const std::string& trainId, const std::string& byId) {
+  if (IsRunning()) return false;
   SetTableName(kTable);
   SetPaging(0);
-  return Request(712, QXGlobal::Param("id", id).c_str());
+  m_trainId = trainId;
+  m_byId = byId;
+  // Ids come from links, pushes and QR codes: always encoded, never cut.
+  std::string params;
+  if (!byId.empty()) params = QXGlobal::Param("id", byId);
+  else if (command != 710) params = QXGlobal::Param("id", trainId);
+  return Request(command, params.c_str());
+}
+
+bool QXExamList::GetList() { return Start(710, "", ""); }
+
+bool QXExamList::GetTrainExamList(const char* trainId) { return Start(2125, trainId ? trainId : "", ""); }
+
+bool QXExamList::GetExamById(const char* id) {
+  if (!id || !*id) return false;
+  return Start(712, "", id);
+}
+
+bool QXExamList::DoOffline() {
+  EmptyList();
+  sqlite3* db = CheckTable();
+  if (!db) {
+    NotifyFinish(RESULT_OFFLINE);
+    return true;
+  }
+  // One exam needs only its row; a list needs its own list to have been stored.
+  const bool found = (!m_byId.empty() || GetCacheTime() != 0) && GetCacheItems(db);
+  NotifyFinish(found ? RESULT_OK : RESULT_NO_NETWORK);
+  return true;
 }
 
 bool QXExamList::DoCreate(sqlite3* db) {
-  if (!db || m_tableName.empty()) return false;
-  const std::string sql = "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(m_tableName) +
-                          "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,"
-                          "iscomplete INTEGER,requirecount INTEGER,uncompletecount INTEGER,"
-                          "testscores INTEGER,ranking INTEGER,desc TEXT,category TEXT,"
-                          "viewanswer INTEGER,usercompletecount INTEGER,pubdate TEXT,"
-                          "questioncount INTEGER,duration INTEGER,remaintime INTEGER,"
-                          "nindex INTEGER,passmark INTEGER,fullmark INTEGER,rankurl TEXT,"
-                          "completetime TEXT)";
-  return QXDBHelper::Exec(db, sql);
+  return db && !m_tableName.empty() && QXDBHelper::Exec(db, kCreate);
+}
+
+bool QXExamList::ReadRow(sqlite3* db, const std::string& id, TExamListItem& item) {
+  sqlite3_stmt* s = db ? Statement(db, kReadOne) : nullptr;
+  if (!s) return false;
+  BindParam(s, 1, id.c_str());
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) FromRow(s, item);
+  else if (rc != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kReadOne, sqlite3_errmsg(db));
+  Done(s);
+  return rc == SQLITE_ROW;
 }
 
 bool QXExamList::DoPutItem(TiXmlElement* e, sqlite3* db, TExamListItem& item) {
-  item = e;
+  if (!e) return false;
+  item = static_cast<const TiXmlElement*>(e);
+  if (item.id.empty()) return false;  // it could never be opened or updated
+  item.trainid = m_trainId;
   if (m_tableName.empty() || !db) return true;
+  TExamListItem stored;
+  if (ReadRow(db, item.id, stored)) {
+    item.remaintime = stored.remaintime;
+    item.nindex = stored.nindex;
+    item.trainid = stored.trainid;
+  }
   return WriteRow(db, item);
 }
 
 bool QXExamList::WriteRow(sqlite3* db, const TExamListItem& item) {
-  const std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(" + kColumns +
-                          ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  sqlite3_stmt* s = Statement(db, sql.c_str());
+  sqlite3_stmt* s = Statement(db, kWrite);
   if (!s) return false;
   int i = 1;
   BindParam(s, i++, item.id.c_str());
@@ -118,47 +215,153 @@ bool QXExamList::WriteRow(sqlite3* db, const TExamListItem& item) {
   BindParam(s, i++, item.fullmark);
   BindParam(s, i++, item.rankurl.c_str());
   BindParam(s, i++, item.completetime.c_str());
+  BindParam(s, i++, item.trainid.c_str());
   const bool ok = sqlite3_step(s) == SQLITE_DONE;
-  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);  // the bound texts belong to item
+  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kWrite, sqlite3_errmsg(db));
+  Done(s);
   return ok;
 }
 
 bool QXExamList::DoGetCacheItems(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
-  const std::string sql =
-      std::string("SELECT ") + kColumns + " FROM " + QXDBHelper::Quoted(m_tableName) + " ORDER BY _id ASC";
-  sqlite3_stmt* s = Statement(db, sql.c_str());
-  if (!s) return false;
+  QXList<TExamListItem> rows;
+  if (!m_byId.empty()) {
+    TExamListItem r;
+    if (ReadRow(db, m_byId, r)) rows.append(r);
+  } else if (sqlite3_stmt* s = Statement(db, kReadList)) {
+    const std::string train = m_trainId;
+    BindParam(s, 1, train.c_str());
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TExamListItem r;
+      FromRow(s, r);
+      rows.append(r);
+    }
+    Done(s);
+  }
   QXAutoLock lock(m_lock);
   m_items.clear();
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    TExamListItem r;
-    int i = 0;
-    r.id = Column(s, i++);
-    r.title = Column(s, i++);
-    r.iscomplete = static_cast<int8_t>(sqlite3_column_int(s, i++));
-    r.requirecount = sqlite3_column_int(s, i++);
-    r.uncompletecount = sqlite3_column_int(s, i++);
-    r.testscores = sqlite3_column_int(s, i++);
-    r.ranking = sqlite3_column_int(s, i++);
-    r.desc = Column(s, i++);
-    r.category = Column(s, i++);
-    r.viewanswer = static_cast<int8_t>(sqlite3_column_int(s, i++));
-    r.usercompletecount = sqlite3_column_int(s, i++);
-    r.pubdate = Column(s, i++);
-    r.questioncount = sqlite3_column_int(s, i++);
-    r.duration = sqlite3_column_int(s, i++);
-    r.remaintime = sqlite3_column_int(s, i++);
-    r.nindex = sqlite3_column_int(s, i++);
-    r.passmark = sqlite3_column_int(s, i++);
-    r.fullmark = sqlite3_column_int(s, i++);
-    r.rankurl = Column(s, i++);
-    r.completetime = Column(s, i++);
-    m_items.append(r);
-  }
-  sqlite3_reset(s);
+  for (int i = 0; i < rows.size(); ++i) m_items.append(rows.at(i));
   m_nTotal = m_items.size();
   return m_items.size() > 0;
+}
+
+bool QXExamList::ExamExistAtList(const char* id) {
+  sqlite3* db = m_tableName.empty() || !id ? nullptr : CheckTable();
+  sqlite3_stmt* s = db ? Statement(db, kExists) : nullptr;
+  if (!s) return false;
+  const std::string key = id;
+  BindParam(s, 1, key.c_str());
+  const bool found = sqlite3_step(s) == SQLITE_ROW && sqlite3_column_int(s, 0) > 0;
+  Done(s);
+  return found;
+}
+
+bool QXExamList::DoRefresh(TExamListItem& item) {
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size() && !found; ++i) {
+      if (m_items.at(i).id != item.id) continue;
+      item = m_items.at(i);
+      found = true;
+    }
+  }
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable();
+  if (!db) return false;
+  TExamListItem stored;
+  if (ReadRow(db, item.id, stored)) {
+    item.remaintime = stored.remaintime;
+    item.nindex = stored.nindex;
+    item.trainid = stored.trainid;
+  }
+  return found;
+}
+
+bool QXExamList::DoUpdate(const TExamListItem& item) {
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size() && !found; ++i) {
+      if (m_items.at(i).id != item.id) continue;
+      if (&m_items.at(i) != &item) m_items.at(i) = item;
+      found = true;
+    }
+  }
+  if (m_tableName.empty() || item.id.empty()) return false;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  return (db && WriteRow(db, item)) || found;
+}
+
+void QXExamList::DoClear() {
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  if (!db) return;
+  QXDBHelper::Exec(db, kDeleteAll);
+  // Without rows no entry may claim a list was stored.
+  if (sqlite3_stmt* s = Statement(db, kDeleteCache)) {
+    BindParam(s, 1, m_tableName.c_str());
+    sqlite3_step(s);
+    Done(s);
+  }
+}
+
+int QXExamList::MaxRowId(sqlite3* db) {
+  sqlite3_stmt* s = Statement(db, kMaxRow);
+  if (!s) return -1;
+  const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+  Done(s);
+  return n;
+}
+
+void QXExamList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  (void)no;
+  if (code != 0) {
+    NotifyFinish(ResultHandle(code));
+    return;
+  }
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  int err = 0, replyNo = 0;
+  if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+    NotifyFinish(RESULT_FAILED);
+    return;
+  }
+  if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != m_nCommand) {
+    NotifyFinish(RESULT_OTHER_COMMAND);
+    return;
+  }
+  if (err != 0) {
+    NotifyFinish(RESULT_FAILED);
+    return;
+  }
+  EmptyList();
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  const bool started = Begin(db);
+  if (db) UpdateCacheTime();
+  if (root->FirstChild()) {
+    // Rows written now get numbers above every older one (AUTOINCREMENT).
+    const int before = db ? MaxRowId(db) : -1;
+    for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
+      const char* id = e->Attribute("id");
+      bool listed = false;
+      {
+        QXAutoLock lock(m_lock);
+        for (int i = 0; id && i < m_items.size() && !listed; ++i) listed = m_items.at(i).id == id;
+      }
+      TExamListItem item;
+      if (listed || !DoPutItem(e, db, item)) continue;  // an exam named twice: the first stands
+      QXAutoLock lock(m_lock);
+      m_items.append(item);
+    }
+    if (db && m_byId.empty() && before >= 0) {
+      if (sqlite3_stmt* s = Statement(db, kDropOlder)) {
+        const std::string train = m_trainId;
+        BindParam(s, 1, train.c_str());
+        sqlite3_bind_int(s, 2, before);
+        if (sqlite3_step(s) != SQLITE_DONE)
+          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kDropOlder, sqlite3_errmsg(db));
+        Done(s);
+      }
+    }
+  }
+  End(db, started);
+  NotifyFinish(GetItemCount() > 0 ? RESULT_OK : RESULT_EMPTY);
 }

@@ -95,6 +95,7 @@ bool QXWrongQuestion::ClearAnswer() {
       any = true;
     }
   }
+  if (any) DoClearAnswerDone();
   if (db) Exec(db, "COMMIT TRANSACTION;", "COMMIT TRANSACTION failed.error:%s");
   return any;
 }

@@ -45,6 +45,8 @@ class QXWrongQuestion : public QXQuestionhandler {
   virtual bool DoSaveWrongStatus() { return false; }
   virtual bool DoLastUpdate(int time) { m_nLastUpdate = time; return true; }
   virtual bool DoClearAnswer(TQuestion& question) { (void)question; return true; }
+  /// After every question was cleared, inside the same transaction: counters of the set.
+  virtual void DoClearAnswerDone() {}
   virtual void DoGetWrongQuestion(const char* id) { (void)id; }
 
   std::string m_rightAnswer;
