@@ -39,7 +39,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-const char kSystemCaBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 const char kMuc[] = "http://jabber.org/protocol/muc";
 
 double SecondsSince(SteadyClock::time_point t) {
@@ -142,10 +141,8 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
     setTls(gloox::TLSRequired);
     gloox::StringList cas;
     if (!s.caFile.empty()) cas.push_back(s.caFile);
-    if (access(kSystemCaBundle, R_OK) == 0) cas.push_back(kSystemCaBundle);
-    setCACerts(cas);
-    // gloox's own TLS object trusts the system's CAs only (its init drops the list): make one
-    // that is told the list after init, verifying against the JID's domain.
+    // gloox's TLS init trusts the system's CAs and drops the list it is given: tell it the
+    // list after init, and verify against the JID's domain.
     auto* tls = new gloox::TLSDefault(this, gloox::JID(s.jid).server());
     if (tls->init(gloox::EmptyString, gloox::EmptyString, cas)) {
       tls->setCACerts(cas);

@@ -1,0 +1,223 @@
+// The XMPP layer next to a raw gloox client on the same prosody: connect, authenticate and
+// send one acknowledged message, 20 times; and one connection joining 50 rooms. Each run
+// checks its own result (acknowledged messages, joined rooms) so a fast wrong answer fails.
+#include <benchmark/benchmark.h>
+
+#include <gloox/client.h>
+#include <gloox/connectionlistener.h>
+#include <gloox/connectiontcpclient.h>
+#include <gloox/presence.h>
+#include <gloox/tlsdefault.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "bench/support/ratio.h"
+#include "platform/foundation/runloop.h"
+#include "platform/xmpp/xmppclient.h"
+#include "tools/prosody/prosody.h"
+
+namespace {
+
+constexpr int kConnections = 20;
+constexpr int kRooms = 50;
+qx::test::Prosody* g_server = nullptr;
+bool g_failed = false;
+int g_roomRound = 0;
+
+std::string RoomName(int round, int i) {
+  return "b" + std::to_string(round) + "x" + std::to_string(i) + "@conference.localhost";
+}
+
+// ---- ours
+
+struct Waiter : qx::xmpp::Listener {
+  bool authenticated = false, ended = false;
+  int sent = 0, joined = 0;
+  void OnAuthenticated(const std::string&) override { authenticated = true; }
+  void OnConnectFailed(qx::xmpp::Error) override { ended = true; }
+  void OnDisconnected(qx::xmpp::Error) override { ended = true; }
+  void OnSent(const std::string&) override { ++sent; }
+  void OnRoomJoined(const std::string&) override { ++joined; }
+};
+
+qx::xmpp::Settings OurSettings() {
+  qx::xmpp::Settings s;
+  s.host = "127.0.0.1";
+  s.port = g_server->port();
+  s.jid = "bench@localhost";
+  s.password = "bench-pw";
+  s.caFile = g_server->caFile();
+  s.reconnect = false;
+  return s;
+}
+
+bool OursConnect(qx::xmpp::Client& c, Waiter& w) {
+  w.authenticated = w.ended = false;
+  return c.Connect(OurSettings()) &&
+         qx::RunLoop::Main().RunUntil([&] { return w.authenticated || w.ended; }, 30) &&
+         w.authenticated;
+}
+
+void OursDisconnect(qx::xmpp::Client& c, Waiter& w) {
+  w.ended = false;
+  c.Disconnect();
+  qx::RunLoop::Main().RunUntil([&] { return w.ended; }, 30);
+}
+
+void BM_OursConnectSend(benchmark::State& state) {
+  for (auto _ : state) {
+    int acked = 0;
+    for (int i = 0; i < kConnections; ++i) {
+      Waiter w;
+      qx::xmpp::Client c(&w);
+      if (!OursConnect(c, w)) break;
+      qx::xmpp::Message m;
+      m.type = "chat";
+      m.to = "sink@localhost";
+      m.body = "hello " + std::to_string(i);
+      m.hasBody = true;
+      c.SendMessage(m);
+      qx::RunLoop::Main().RunUntil([&] { return w.sent == 1; }, 30);
+      acked += w.sent;
+      OursDisconnect(c, w);
+    }
+    if (acked != kConnections) {
+      g_failed = true;
+      state.SkipWithError("not every message was acknowledged");
+    }
+  }
+}
+
+void BM_OursJoinRooms(benchmark::State& state) {
+  for (auto _ : state) {
+    Waiter w;
+    qx::xmpp::Client c(&w);
+    const int round = ++g_roomRound;
+    if (OursConnect(c, w)) {
+      for (int i = 0; i < kRooms; ++i) c.JoinRoom(RoomName(round, i), "bench", "");
+      qx::RunLoop::Main().RunUntil([&] { return w.joined == kRooms; }, 30);
+    }
+    if (w.joined != kRooms) {
+      g_failed = true;
+      state.SkipWithError("not every room was joined");
+    }
+    OursDisconnect(c, w);
+  }
+}
+
+// ---- raw gloox, on this thread
+
+class Raw : public gloox::Client, public gloox::ConnectionListener {
+ public:
+  Raw() : gloox::Client(gloox::JID("bench@localhost"), "bench-pw", g_server->port()) {
+    setConnectionImpl(new gloox::ConnectionTCPClient(this, logInstance(), "127.0.0.1", g_server->port()));
+    setTls(gloox::TLSRequired);
+    gloox::StringList cas{g_server->caFile()};
+    auto* tls = new gloox::TLSDefault(this, "localhost");
+    tls->init(gloox::EmptyString, gloox::EmptyString, cas);
+    tls->setCACerts(cas);
+    setEncryptionImpl(tls);
+    setSASLMechanisms(gloox::SaslMechPlain);
+    setStreamManagement(true, false);
+    setPresence(gloox::Presence::Unavailable, 0);
+    registerConnectionListener(this);
+  }
+  void onConnect() override { up = true; }
+  void onDisconnect(gloox::ConnectionError) override { down = true; }
+  bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
+  void handleTag(gloox::Tag* tag) override {
+    if (tag && tag->name() == "presence" && tag->findAttribute("type").empty() &&
+        tag->findAttribute("from").find("@conference.localhost/bench") != std::string::npos)
+      ++joined;
+    gloox::Client::handleTag(tag);
+  }
+  bool Up() {
+    if (!connect(false)) return false;
+    while (!up && !down)
+      if (recv(1000 * 1000) != gloox::ConnNoError) break;
+    return up;
+  }
+  bool up = false, down = false;
+  int joined = 0;
+};
+
+bool QueueEmpty(Raw& r) {
+  gloox::TagList q = r.sendQueue();
+  bool empty = q.empty();
+  for (gloox::Tag* t : q) delete t;
+  return empty;
+}
+
+void BM_GlooxConnectSend(benchmark::State& state) {
+  for (auto _ : state) {
+    int acked = 0;
+    for (int i = 0; i < kConnections; ++i) {
+      Raw r;
+      if (!r.Up()) break;
+      auto* m = new gloox::Tag("message");
+      m->addAttribute("type", "chat");
+      m->addAttribute("to", "sink@localhost");
+      m->addAttribute("id", "raw" + std::to_string(i));
+      new gloox::Tag(m, "body", "hello " + std::to_string(i));
+      r.send(m);
+      r.reqStreamManagement();
+      while (!QueueEmpty(r) && !r.down)
+        if (r.recv(1000 * 1000) != gloox::ConnNoError) break;
+      if (QueueEmpty(r) && !r.down) ++acked;
+      r.disconnect();
+    }
+    if (acked != kConnections) {
+      g_failed = true;
+      state.SkipWithError("gloox: not every message was acknowledged");
+    }
+  }
+}
+
+void BM_GlooxJoinRooms(benchmark::State& state) {
+  for (auto _ : state) {
+    Raw r;
+    const int round = ++g_roomRound;
+    if (r.Up()) {
+      for (int i = 0; i < kRooms; ++i) {
+        auto* p = new gloox::Tag("presence");
+        p->addAttribute("to", RoomName(round, i) + "/bench");
+        new gloox::Tag(p, "x", "xmlns", "http://jabber.org/protocol/muc");
+        r.send(p);
+      }
+      while (r.joined < kRooms && !r.down)
+        if (r.recv(1000 * 1000) != gloox::ConnNoError) break;
+    }
+    if (r.joined != kRooms) {
+      g_failed = true;
+      state.SkipWithError("gloox: not every room was joined");
+    }
+    r.disconnect();
+  }
+}
+
+BENCHMARK(BM_OursConnectSend)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlooxConnectSend)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursJoinRooms)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlooxJoinRooms)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  qx::RunLoop::Main().BindToCurrentThread();
+  std::string error;
+  std::unique_ptr<qx::test::Prosody> server = qx::test::Prosody::Start(&error);
+  if (!server || !server->AddUser("bench", "bench-pw") || !server->AddUser("sink", "sink-pw")) {
+    fprintf(stderr, "prosody: %s\n", error.c_str());
+    return 1;
+  }
+  g_server = server.get();
+  const bool ok = qx::bench::RunWithRatios({
+      {"BM_OursConnectSend/iterations:3/real_time", "BM_GlooxConnectSend/iterations:3/real_time"},
+      {"BM_OursJoinRooms/iterations:5/real_time", "BM_GlooxJoinRooms/iterations:5/real_time"},
+  });
+  benchmark::Shutdown();
+  return g_failed || !ok ? 1 : 0;
+}
