@@ -9,10 +9,20 @@
 
 #include "engine/xml/sxc/CByteCoder.h"
 
+// A closed child is kept only as its bytes, in a run with the closed siblings of the same
+// schema position just before it; the walk is depth first, so a node has at most one open
+// child at a time.
+struct CStructInformation::Run {
+  int pos;
+  uint32_t count;
+  std::string info;  // the children's bytes, one after another
+};
+
 struct CStructInformation::Node {
   const CSchemaNode* schema = nullptr;
   int pos = -1;
-  std::vector<std::unique_ptr<Node>> kids;
+  std::unique_ptr<Node> open;
+  std::vector<Run> runs;
   std::vector<bool> attrs;
   std::string info;
 };
@@ -27,7 +37,7 @@ void CStructInformation::AddChild(const CSchemaNode* node, int pos) {
   n->pos = pos;
   if (node && node->kind == SXC_ELEMENT) n->attrs.assign(node->attributes.size(), false);
   Node* raw = n.get();
-  m_stack.back()->kids.push_back(std::move(n));
+  m_stack.back()->open = std::move(n);
   m_stack.push_back(raw);
 }
 
@@ -49,14 +59,21 @@ bool CStructInformation::MoveToParent(bool remove) {
   Node* n = m_stack.back();
   m_stack.pop_back();
   Node* parent = m_stack.back();
-  if (remove) {
-    if (!parent->kids.empty() && parent->kids.back().get() == n) parent->kids.pop_back();
+  std::unique_ptr<Node> child = std::move(parent->open);
+  if (remove) return true;
+  if (!Encode(*n)) return false;
+  if (parent == m_root.get()) {
+    m_document = std::move(child);
     return true;
   }
-  bool ok = Encode(*n);
-  n->kids.clear();
-  n->kids.shrink_to_fit();
-  return ok;
+  if (!parent->runs.empty() && parent->runs.back().pos == n->pos) {
+    Run& run = parent->runs.back();
+    ++run.count;
+    run.info += n->info;
+  } else {
+    parent->runs.push_back(Run{n->pos, 1, std::move(n->info)});
+  }
+  return true;
 }
 
 namespace {
@@ -100,37 +117,35 @@ bool CStructInformation::EmptyOccurrence(const CSchemaNode* g, std::string& out,
   }
 }
 
-bool CStructInformation::EncodeChildRuns(const CSchemaNode* schema,
-                                         const std::vector<std::unique_ptr<Node>>& kids,
+bool CStructInformation::PutCount(const CSchemaNode* c, uint32_t times, std::string& out) {
+  if (c->kind == SXC_ALL) return times == 1 || Fail("all group repeated", c);
+  if (c->NeedCount())
+    return CByteCoder::Encode(times, out) || Fail("count out of range", c);
+  return static_cast<long long>(times) == c->maxOccurs || Fail("occurrences differ from the fixed count", c);
+}
+
+bool CStructInformation::EncodeChildRuns(const CSchemaNode* schema, const std::vector<Run>& runs,
                                          std::string& out) {
   size_t k = 0;
   for (size_t i = 0; i < schema->children.size(); ++i) {
     const CSchemaNode* c = schema->children[i];
-    size_t first = k;
-    while (k < kids.size() && kids[k]->pos == static_cast<int>(i)) ++k;
-    size_t times = k - first;
-    if (times == 0) {
-      if (!c->IsReuired()) continue;  // its presence bit is 0
-      if (!c->IsGroup()) return Fail("required element missing", c);
-      if (c->kind != SXC_ALL && c->NeedCount()) {
-        out += '\0';
-        continue;
-      }
-      int empty = c->kind == SXC_ALL ? 1 : c->maxOccurs;
-      for (int e = 0; e < empty; ++e)
-        if (!EmptyOccurrence(c, out, 0)) return false;
+    if (k < runs.size() && runs[k].pos == static_cast<int>(i)) {
+      if (!PutCount(c, runs[k].count, out)) return false;
+      out += runs[k].info;
+      ++k;
       continue;
     }
-    if (c->kind == SXC_ALL) {
-      if (times != 1) return Fail("all group repeated", c);
-    } else if (c->NeedCount()) {
-      if (!CByteCoder::Encode(static_cast<uint32_t>(times), out)) return Fail("count out of range", c);
-    } else if (static_cast<long long>(times) != c->maxOccurs) {
-      return Fail("occurrences differ from the fixed count", c);
+    if (!c->IsReuired()) continue;  // its presence bit is 0
+    if (!c->IsGroup()) return Fail("required element missing", c);
+    if (c->kind != SXC_ALL && c->NeedCount()) {
+      out += '\0';
+      continue;
     }
-    for (size_t t = first; t < k; ++t) out += kids[t]->info;
+    int empty = c->kind == SXC_ALL ? 1 : c->maxOccurs;
+    for (int e = 0; e < empty; ++e)
+      if (!EmptyOccurrence(c, out, 0)) return false;
   }
-  if (k != kids.size()) return Fail("children out of schema order", schema);
+  if (k != runs.size()) return Fail("children out of schema order", schema);
   return true;
 }
 
@@ -144,56 +159,45 @@ bool CStructInformation::Encode(Node& n) {
       std::vector<bool> bits;
       for (size_t i = 0; i < s->attributes.size(); ++i)
         if (!s->attributes[i]->IsReuired()) bits.push_back(n.attrs[i]);
-      for (size_t i = 0; i < s->children.size(); ++i) {
-        if (s->children[i]->IsReuired()) continue;
-        bool present = false;
-        for (const auto& kid : n.kids) present = present || kid->pos == static_cast<int>(i);
-        bits.push_back(present);
-      }
+      std::vector<bool> present(s->children.size(), false);
+      for (const Run& r : n.runs)
+        if (r.pos >= 0 && static_cast<size_t>(r.pos) < present.size()) present[static_cast<size_t>(r.pos)] = true;
+      for (size_t i = 0; i < s->children.size(); ++i)
+        if (!s->children[i]->IsReuired()) bits.push_back(present[i]);
       PutBits(bits, out);
-      return EncodeChildRuns(s, n.kids, out);
+      return EncodeChildRuns(s, n.runs, out);
     }
     case SXC_CHOICE: {
-      if (n.kids.empty()) {
+      if (n.runs.empty()) {
         out += '\0';
         return true;
       }
-      int pos = n.kids.front()->pos;
-      for (const auto& kid : n.kids)
-        if (kid->pos != pos) return Fail("two alternatives in one choice", s);
-      const CSchemaNode* c = s->GetChild(pos);
-      if (!c || !CByteCoder::Encode(static_cast<uint32_t>(pos + 1), out))
-        return Fail("bad choice", s);
-      size_t times = n.kids.size();
-      if (c->kind == SXC_ALL) {
-        if (times != 1) return Fail("all group repeated", c);
-      } else if (c->NeedCount()) {
-        if (!CByteCoder::Encode(static_cast<uint32_t>(times), out)) return Fail("count out of range", c);
-      } else if (static_cast<long long>(times) != c->maxOccurs) {
-        return Fail("occurrences differ from the fixed count", c);
-      }
-      for (const auto& kid : n.kids) out += kid->info;
+      if (n.runs.size() != 1) return Fail("two alternatives in one choice", s);
+      const Run& r = n.runs.front();
+      const CSchemaNode* c = s->GetChild(r.pos);
+      if (!c || !CByteCoder::Encode(static_cast<uint32_t>(r.pos + 1), out)) return Fail("bad choice", s);
+      if (!PutCount(c, r.count, out)) return false;
+      out += r.info;
       return true;
     }
     case SXC_ALL: {
       std::vector<bool> seen(s->children.size(), false);
       int optional = 0, required = 0;
-      for (const auto& kid : n.kids) {
-        const CSchemaNode* c = s->GetChild(kid->pos);
-        if (!c || seen[static_cast<size_t>(kid->pos)]) return Fail("all group member twice", s);
+      for (const Run& r : n.runs) {
+        const CSchemaNode* c = s->GetChild(r.pos);
+        if (!c || r.count != 1 || seen[static_cast<size_t>(r.pos)]) return Fail("all group member twice", s);
         if (c->kind == SXC_ALL || c->NeedCount() || c->maxOccurs != 1)
           return Fail("all group member that may repeat", c);
-        seen[static_cast<size_t>(kid->pos)] = true;
+        seen[static_cast<size_t>(r.pos)] = true;
         (c->IsReuired() ? required : optional)++;
       }
       if (required != static_cast<int>(s->children.size()) - s->GetOptChildCount())
         return Fail("required member of an all group missing", s);
       if (s->GetOptChildCount() > 0 && !CByteCoder::Encode(static_cast<uint32_t>(optional), out))
         return Fail("count out of range", s);
-      for (const auto& kid : n.kids) {
-        if (!CByteCoder::Encode(static_cast<uint32_t>(kid->pos + 1), out))
-          return Fail("position out of range", s);
-        out += kid->info;
+      for (const Run& r : n.runs) {
+        if (!CByteCoder::Encode(static_cast<uint32_t>(r.pos + 1), out)) return Fail("position out of range", s);
+        out += r.info;
       }
       return true;
     }
@@ -204,13 +208,13 @@ bool CStructInformation::Encode(Node& n) {
 bool CStructInformation::HasStruct(const CSchemaGraph* schema) const {
   if (!schema || !schema->HasTable()) return false;
   if (schema->GetElementTableLength() != 1) return true;
-  return !m_root->kids.empty() && !m_root->kids.front()->info.empty();
+  return m_document && !m_document->info.empty();
 }
 
 bool CStructInformation::WriteStructInformation(const CSchemaGraph* schema, std::string& out) {
   out.clear();
-  if (!schema || m_root->kids.empty()) return Fail("no document element", nullptr);
-  const Node& doc = *m_root->kids.front();
+  if (!schema || !m_document) return Fail("no document element", nullptr);
+  const Node& doc = *m_document;
   if (schema->GetElementTableLength() >= 2) {
     int index = schema->GetDocumentRootIndex(doc.schema);
     if (index < 0 || !CByteCoder::Encode(static_cast<uint32_t>(index), out))

@@ -1,6 +1,6 @@
 // CStructInformation: the structure section as the compressor walks a document. Each schema
 // node met opens a node here; when it closes it is checked against the schema and reduced to
-// its encoded bytes, so only the open path and the bytes of closed siblings are ever held.
+// its encoded bytes, so only the open path and the bytes of closed children are ever held.
 #pragma once
 
 #include "engine/xml/sxc/CSchemaGraph.h"
@@ -35,12 +35,14 @@ class CStructInformation {
 
  private:
   struct Node;
+  struct Run;
   bool Encode(Node& n);
-  bool EncodeChildRuns(const CSchemaNode* schema, const std::vector<std::unique_ptr<Node>>& kids,
-                       std::string& out);
+  bool EncodeChildRuns(const CSchemaNode* schema, const std::vector<Run>& runs, std::string& out);
+  bool PutCount(const CSchemaNode* child, uint32_t times, std::string& out);
   bool EmptyOccurrence(const CSchemaNode* group, std::string& out, int depth);
   bool Fail(const char* why, const CSchemaNode* at);
-  std::unique_ptr<Node> m_root;
+  std::unique_ptr<Node> m_root;      // document level; its open child is the document element
+  std::unique_ptr<Node> m_document;  // the document element once closed
   std::vector<Node*> m_stack;
   std::string m_error;
 };
