@@ -56,6 +56,11 @@ double Device::systemVersionNumber() {
 void Device::setSystemVersion(const std::string& v) { F().version = v; }
 std::string Device::model() { return isPad() ? "iPad" : "iPhone"; }
 bool Device::isPad() { return F().size.width >= 700 && F().size.height >= 700; }
+int Device::currentResolution() {
+  if (isPad()) return 16;
+  const double pixels = Screen::bounds().size.height * Screen::scale();
+  return pixels <= 480 ? 1 : pixels > 960 ? 4 : 2;
+}
 std::string Device::identifier() { return F().identifier; }
 void Device::setIdentifier(const std::string& id) { F().identifier = id; }
 

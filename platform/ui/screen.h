@@ -31,6 +31,9 @@ class Device {
   static void setSystemVersion(const std::string& v);
   static std::string model();  // "iPhone" or "iPad", from the screen
   static bool isPad();
+  /// 1 phone at scale 1 (or at most 480 pixels high), 2 a 3.5-inch phone at high resolution,
+  /// 4 a 4-inch one; 16 a tablet (every screen here has a scale factor, so never 8).
+  static int currentResolution();
   /// A stable identifier of this installation (tests may set it).
   static std::string identifier();
   static void setIdentifier(const std::string& id);

@@ -208,11 +208,13 @@ TEST_F(ViewTest, ScreenFactsFollowTheDeviceAndTheStatusBar) {
     void (*use)();
     Size points;
     const char* model;
+    int resolution;
   };
   const Case kCases[] = {
-      {"short phone", [] { Screen::usePhone(false); }, Size(320, 480), "iPhone"},
-      {"tall phone", [] { Screen::usePhone(true); }, Size(320, 568), "iPhone"},
-      {"tablet", [] { Screen::useTablet(); }, Size(768, 1024), "iPad"},
+      {"short phone", [] { Screen::usePhone(false); }, Size(320, 480), "iPhone", 2},
+      {"short phone at scale 1", [] { Screen::usePhone(false, 1); }, Size(320, 480), "iPhone", 1},
+      {"tall phone", [] { Screen::usePhone(true); }, Size(320, 568), "iPhone", 4},
+      {"tablet", [] { Screen::useTablet(); }, Size(768, 1024), "iPad", 16},
   };
   Application& app = Application::shared();
   for (const Case& c : kCases) {
@@ -221,6 +223,7 @@ TEST_F(ViewTest, ScreenFactsFollowTheDeviceAndTheStatusBar) {
     EXPECT_EQ(Screen::bounds(), Rect(Point(), c.points));
     EXPECT_EQ(Device::model(), c.model);
     EXPECT_EQ(Device::isPad(), std::string(c.model) == "iPad");
+    EXPECT_EQ(Device::currentResolution(), c.resolution);
     EXPECT_EQ(View::make<Window>()->frame(), Screen::bounds()) << "a window without a frame fills the screen";
     app.setStatusBarHidden(false);
     EXPECT_EQ(app.statusBarFrame(), Rect(0, 0, c.points.width, kStatusBarHeight));
