@@ -183,6 +183,31 @@ seed $t utf16 '\xff\xfe<\x00r\x00/\x00>\x00'
 seed $t quotes '<?xml version="1.0"?><!-- c --><r a="/>"><![CDATA[<x>]]></r>'
 seed $t escaped '<r>a\\000Cb</r>'
 
+# Binary XML parts over the SXC tests' corpus schema, written by the sxc tool (SXC=path, else
+# build/asan's); the first byte picks the reader (0 expansion, 1 SAX). Schemas: the corpus
+# schema and two that fix structure costing no bytes (deep and wide).
+t=sxc_decompress_fuzz
+sxc=${SXC:-build/asan/tools/sxc/sxc}
+mkdir -p "$out/$t" "$out/sxc_schema_fuzz"
+sed -n '/R"(/,/)";/p' tests/engine/xml/sxc/sxc_corpus.cpp | sed '1s/.*R"(//; $d' >"$tmp/schema.txt"
+"$sxc" schema "$tmp/schema.txt" "$tmp/corpus.bsg"
+printf '<Doc ID="1"><Para>one</Para></Doc>\n' >"$tmp/a.xml"
+printf '%s' '<Doc ID="-7" Name="n &amp; m"><Meta><Date>d</Date><Title>T</Title></Meta><Para Flag="true" Note="x">a<B>b</B>c<B></B>d</Para><Para>2</Para><Box ID="3" Scale="1e-07"><X>1.5</X><Y>-2</Y><W>4</W><Label>L</Label></Box><Shape ID="9"><Circle Scale="2">c</Circle></Shape><Shape ID="10"><Rect>r</Rect></Shape></Doc>' >"$tmp/b.xml"
+printf '<Box ID="5"><X>0</X><Y>1e+300</Y></Box>\n' >"$tmp/c.xml"
+python3 -c 'print("<Doc ID=\"2\">" + "".join("<Para>%s</Para>" % ("x" * 20000 if i == 0 else "p%d" % i) for i in range(30)) + "</Doc>")' >"$tmp/d.xml"
+for n in a b c d; do
+  "$sxc" compress "$tmp/corpus.bsg" "$tmp/$n.xml" "$tmp/$n.sxc"
+  { printf '\x00'; cat "$tmp/$n.sxc"; } >"$out/$t/expand_$n"
+  { printf '\x01'; cat "$tmp/$n.sxc"; } >"$out/$t/sax_$n"
+done
+{ printf '\x01'; head -c 40 "$tmp/b.sxc"; } >"$out/$t/sax_cut"
+t=sxc_schema_fuzz
+cp "$tmp/corpus.bsg" "$out/$t/corpus.bsg"
+printf 'elem a a 7 2 2\nchildren a a\nroot a\n' >"$tmp/deep.txt"
+printf 'elem a a 7 1 1\nelem b b 7 50000000 50000000\nchildren a b\nroot a\n' >"$tmp/wide.txt"
+printf 'attr x x int optional\nelem p Page text 1 1 mixed\nelem d Document text 0 -1\nseq s 0 -1\nchoice c 1 1\nall g 0 1\nattrs p x\nchildren p s\nchildren s c g\nchildren c d\nchildren g d\nroot p d\n' >"$tmp/groups.txt"
+for n in deep wide groups; do "$sxc" schema "$tmp/$n.txt" "$out/$t/$n.bsg"; done
+
 # Images: one small file per decoder, made by ffmpeg's test source as the decoder tests do,
 # a grey TIFF large enough for the index path, and a truncated PNG.
 t=image_decoders_fuzz
