@@ -221,7 +221,7 @@ void QXXmppHandler::presentNoticeIfInactive(const qx::xmpp::Message& m) {
         QXCoreDataUtils::fetchManagedObject(QXUserItem::Desc().name, "jid == %@", {m.from.bare}));
     if (user && !user->name().empty()) name = user->name();
   }
-  if (noticeSink_) noticeSink_->presentLocalNotice("From: " + name + "\n\n" + m.body, "Ok");
+  if (noticeSink_) noticeSink_->PresentNow({"From: " + name + "\n\n" + m.body, "Ok"});
 }
 
 // ---- layer events (main thread)

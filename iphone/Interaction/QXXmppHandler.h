@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xmpp/localnotice.h"
 #include "platform/xmpp/xmppclient.h"
 
 /// Stream events, all optional, on the main thread. Borrowed: a delegate removes itself
@@ -58,13 +59,6 @@ class XMPPStream {
   qx::xmpp::Client* client_ = nullptr;
 };
 
-/// Where "a text arrived while the application was not active" notices go; tests record them.
-class IMLocalNoticeSink {
- public:
-  virtual ~IMLocalNoticeSink() = default;
-  virtual void presentLocalNotice(const std::string& alertBody, const std::string& alertAction) = 0;
-};
-
 class QXXmppHandler : private qx::xmpp::Listener {
  public:
   enum State { kDisconnected, kConnecting, kConnected, kDisconnecting };
@@ -111,7 +105,7 @@ class QXXmppHandler : private qx::xmpp::Listener {
   /// Domains whose presence carries priority 24 (none by default).
   void setPriorityDomains(std::vector<std::string> domains) { priorityDomains_ = std::move(domains); }
   /// Where the inactive-text notices go; null: nowhere.
-  void setLocalNoticeSink(IMLocalNoticeSink* sink) { noticeSink_ = sink; }
+  void setLocalNoticeSink(qx::LocalNoticeSink* sink) { noticeSink_ = sink; }
 
   static constexpr int kDefaultPort = 5222;
 
@@ -138,6 +132,6 @@ class QXXmppHandler : private qx::xmpp::Listener {
   std::string caFile_;
   double connectTimeout_ = 30, reconnectDelay_ = 2, reconnectInterval_ = 20;
   std::vector<std::string> priorityDomains_;
-  IMLocalNoticeSink* noticeSink_ = nullptr;
+  qx::LocalNoticeSink* noticeSink_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

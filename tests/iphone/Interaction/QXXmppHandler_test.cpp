@@ -6,11 +6,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include "iphone/Interaction/QXGroupManager.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/application.h"
 #include "tests/iphone/Interaction/chatstore_testutil.h"
@@ -29,14 +33,6 @@ namespace {
 
 using qx::test::Prosody;
 using qx::test::XmppPeer;
-
-struct Notices : IMLocalNoticeSink {
-  std::vector<std::string> bodies;
-  void presentLocalNotice(const std::string& body, const std::string& action) override {
-    EXPECT_EQ("Ok", action);
-    bodies.push_back(body);
-  }
-};
 
 struct Events : IMXmppStreamDelegate {
   int connects = 0, disconnects = 0, roomJoins = 0;
@@ -129,31 +125,52 @@ TEST_F(XmppHandlerTest, IncompleteAccountStartsNothing) {
 TEST_F(XmppHandlerTest, ConnectsAndShowsAvailable) {
   Prosody* server = Server();
   ASSERT_NE(nullptr, server);
-  XmppPeer other(*server, "alice", "alice-pw");  // the same account elsewhere sees presence
-  ASSERT_TRUE(other.Connect());
-  Account(*server, "alice", "alice-pw");
-  QXXmppHandler h;
-  Prepare(h, *server);
-  Events ev;
-  h.xmppStream().addDelegate(&ev);
-  int ok = 0;
-  ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
-  EXPECT_TRUE(h.connect()) << "an attempt runs: YES, nothing new";
-  EXPECT_EQ(1, h.connectCount());
-  ASSERT_TRUE(Wait([&] { return ok == 1; }));
-  EXPECT_EQ(QXXmppHandler::kConnected, h.state());
-  EXPECT_EQ(1, ev.connects);
-  ASSERT_TRUE(Wait([&] {
-    for (const auto& p : other.presences())
-      if (p.from.bare == "alice@localhost" && p.type.empty() && !p.from.resource.empty()) return true;
-    return false;
-  }));
-  // Online already: the waiter runs on the next turn, nothing new starts.
-  int again = 0;
-  EXPECT_TRUE(h.connectWithSuccess([&] { ++again; }, nullptr));
-  ASSERT_TRUE(Wait([&] { return again == 1; }));
-  EXPECT_EQ(1, h.connectCount());
-  h.xmppStream().removeDelegate(&ev);
+  struct Case { const char* name; std::vector<std::string> priorityDomains; const char* priority; };
+  const Case kCases[] = {
+      {"no priority domains", {}, nullptr},
+      {"the account's domain listed", {"example.test", "localhost"}, "24"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    XmppPeer other(*server, "alice", "alice-pw");  // the same account elsewhere sees presence
+    ASSERT_TRUE(other.Connect());
+    Account(*server, "alice", "alice-pw");
+    QXXmppHandler h;
+    Prepare(h, *server);
+    h.setPriorityDomains(c.priorityDomains);
+    Events ev;
+    h.xmppStream().addDelegate(&ev);
+    int ok = 0;
+    ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
+    EXPECT_TRUE(h.connect()) << "an attempt runs: YES, nothing new";
+    EXPECT_EQ(1, h.connectCount());
+    ASSERT_TRUE(Wait([&] { return ok == 1; }));
+    EXPECT_EQ(QXXmppHandler::kConnected, h.state());
+    EXPECT_EQ(1, ev.connects);
+    std::optional<qx::xmpp::Presence> seen;
+    ASSERT_TRUE(Wait([&] {
+      for (const auto& p : other.presences())
+        if (p.from.bare == "alice@localhost" && p.type.empty() &&
+            p.from.Full() != other.client().boundJid())  // not the peer's own echo
+          seen = p;
+      return seen.has_value();
+    }));
+    const qx::xmpp::Element* priority = nullptr;
+    for (const auto& e : seen->children)
+      if (e.name == "priority") priority = &e;
+    if (c.priority) {
+      ASSERT_NE(nullptr, priority);
+      EXPECT_EQ(c.priority, priority->text);
+    } else {
+      EXPECT_EQ(nullptr, priority);
+    }
+    // Online already: the waiter runs on the next turn, nothing new starts.
+    int again = 0;
+    EXPECT_TRUE(h.connectWithSuccess([&] { ++again; }, nullptr));
+    ASSERT_TRUE(Wait([&] { return again == 1; }));
+    EXPECT_EQ(1, h.connectCount());
+    h.xmppStream().removeDelegate(&ev);
+  }
 }
 
 TEST_F(XmppHandlerTest, FailedAttemptsRunEachFailureWaiterOnce) {
@@ -200,7 +217,7 @@ TEST_F(XmppHandlerTest, NoticeOnlyForATextWhileInactive) {
   Account(*server, "alice", "alice-pw");
   QXXmppHandler h;
   Prepare(h, *server);
-  Notices notices;
+  qx::RecordingNoticeSink notices;
   h.setLocalNoticeSink(&notices);
   int ok = 0;
   ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
@@ -248,17 +265,67 @@ TEST_F(XmppHandlerTest, NoticeOnlyForATextWhileInactive) {
       std::string error;
       ASSERT_TRUE(Ctx()->Save(&error)) << error;
     }
-    notices.bodies.clear();
+    notices.notices.clear();
     send(c.type, c.toRoom ? room : "alice@localhost", c.body);
     qx::RunLoop::Main().RunPending();
     if (c.expect) {
-      ASSERT_EQ(1u, notices.bodies.size());
-      EXPECT_EQ(c.expect, notices.bodies[0]);
+      ASSERT_EQ(1u, notices.notices.size());
+      EXPECT_EQ(c.expect, notices.notices[0].alertBody);
+      EXPECT_EQ("Ok", notices.notices[0].alertAction);
     } else {
-      EXPECT_TRUE(notices.bodies.empty());
+      EXPECT_TRUE(notices.notices.empty());
     }
   }
   h.xmppStream().removeDelegate(&received);
+}
+
+TEST_F(XmppHandlerTest, TraceLogCarriesNoSecrets) {
+  Prosody* server = Server();
+  ASSERT_NE(nullptr, server);
+  XmppPeer bob(*server, "bob", "bob-pw");
+  ASSERT_TRUE(bob.Connect());
+  const std::string room = "secret@conference.localhost";
+  ASSERT_TRUE(bob.CreateRoom(room, "r00m-pw"));
+  qx::test::TempDir dir;
+  const std::string logPath = dir / "log.txt";
+  int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  QXLogger* logger = QXLogger::GetLogger();
+  const _LOG_LVL level = logger->GetLevel();
+  const _LOG_TYPE type = logger->GetType();
+  const int oldFd = logger->ConsoleFd();
+  logger->SetLevel(LOG_LVL_T);
+  logger->SetType(LOG_TYPE_CONSOLE);
+  logger->SetConsoleFd(fd);
+  {
+    Account(*server, "alice", "alice-pw");
+    QXXmppHandler h;
+    Prepare(h, *server);
+    int ok = 0;
+    ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, nullptr));
+    ASSERT_TRUE(Wait([&] { return ok == 1; }));
+    QXGroupManager::managerDelegate(&h)->joinWithJid(room, "r00m-pw");
+    ASSERT_TRUE(Wait([&] { return h.xmppStream().isJoined(room); }));
+    h.goOffline();
+    ASSERT_TRUE(Wait([&] { return h.state() == QXXmppHandler::kDisconnected; }));
+  }
+  logger->SetConsoleFd(oldFd);
+  logger->SetLevel(level);
+  logger->SetType(type);
+  close(fd);
+  const std::string log = qx::test::ReadFile(logPath);
+  EXPECT_NE(std::string::npos, log.find("<auth")) << "the wire reached the log";
+  EXPECT_NE(std::string::npos, log.find("<password"));
+  struct Case { const char* name; const char* secret; };
+  const Case kCases[] = {
+      {"account password", "alice-pw"},
+      {"SASL PLAIN payload", "AGFsaWNlAGFsaWNlLXB3"},  // base64 of "\0alice\0alice-pw"
+      {"room password", "r00m-pw"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::string::npos, log.find(c.secret));
+  }
 }
 
 }  // namespace
