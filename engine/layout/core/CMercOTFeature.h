@@ -39,8 +39,8 @@ class CMercOTFeature {
 
  private:
   struct CoverageRange {
-    uint16_t first, last;
-    uint32_t position;  // coverage index of `first`, counted over the ranges before it
+    uint16_t first = 0, last = 0;
+    uint32_t position = 0;  // coverage index of `first`, counted over the ranges before it
   };
   struct SingleSubst {
     int kind = 1;

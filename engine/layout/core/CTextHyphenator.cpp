@@ -93,15 +93,24 @@ bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
   if (!file) return false;
   std::vector<std::wstring> lines;
   if (!MPReadResourceLines(MPResourcePath(file), &lines)) return false;
-  auto list = std::make_unique<PatternList>();
+  auto set = std::make_unique<PatternSet>();
+  PatternList& list = set->list;
   for (const std::wstring& line : lines) {
     if (line[0] == L';') continue;
-    list->emplace_back(line.data(), line.size());
+    list.emplace_back(line.data(), line.size());
   }
-  if (list->empty()) return false;
-  std::sort(list->begin(), list->end(), CTextPatternComparator());
-  m_current = list.get();
-  m_cache[language] = std::move(list);
+  if (list.empty()) return false;
+  std::sort(list.begin(), list.end(), CTextPatternComparator());
+  set->byFirst.assign(kIndexed, {0, 0});
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::vector<uint32_t>& letters = list[i].pLetters;
+    if (letters.empty() || letters[0] >= kIndexed) continue;
+    auto& run = set->byFirst[letters[0]];
+    if (run.first == run.second) run.first = static_cast<uint32_t>(i);
+    run.second = static_cast<uint32_t>(i + 1);
+  }
+  m_current = set.get();
+  m_cache[language] = std::move(set);
   return true;
 }
 
@@ -131,29 +140,52 @@ void CTextHyphenator::Destroy() {
 
 void CTextHyphenator::Hyphenate(const std::wstring& dotted, std::vector<uint8_t>& result,
                                 size_t n) const {
-  if (!m_current) return;
-  if (m_current->empty() || n < 2 || dotted.size() < n) return;
-  std::vector<uint8_t> v(n + 1, 0);
-  std::vector<uint32_t> key(dotted.begin(), dotted.begin() + n);
-  const PatternList& list = *m_current;
+  if (!m_current || m_current->empty() || n < 2 || dotted.size() < n) return;
+  if (result.size() < n - 1) result.resize(n - 1, 0);
+  MarkGaps(dotted.data(), n, result.data());
+}
+
+void CTextHyphenator::MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const {
+  uint8_t small[kScratch];
+  std::vector<uint8_t> large;
+  uint8_t* v = small;
+  if (n + 1 > kScratch) {
+    large.resize(n + 1);
+    v = large.data();
+  }
+  std::fill(v, v + n + 1, 0);
+  const PatternList& list = m_current->list;
   for (size_t i = 0; i + 3 <= n; ++i) {
-    for (size_t d = 1; d <= n - i; ++d) {
-      const uint32_t* k = key.data() + i;
-      auto it = std::lower_bound(list.begin(), list.end(), d,
-                                 [k](const CTextHyphenationPattern& p, size_t len) {
-                                   return CTextPatternComparator::Compare(
-                                              p.pLetters.data(), p.pLetters.size(), k, len) < 0;
-                                 });
-      if (it == list.end()) break;
-      // The first pattern not below the key: when it does not start with the key, no longer
-      // key can match either.
-      if (it->pLetters.size() < d || !std::equal(k, k + d, it->pLetters.begin())) break;
-      if (it->pLetters.size() != d) continue;
-      for (int m = 0; m <= it->nLength && i + m <= n; ++m)
-        v[i + m] = std::max(v[i + m], it->pValues[m]);
+    // Patterns in [lo, hi) start with the d - 1 characters at i; being sorted, those with
+    // character c next form one run, the pattern that ends there (if any) first.
+    auto lo = list.begin(), hi = list.end();
+    size_t d = 1;
+    const uint32_t first = static_cast<uint32_t>(dotted[i]);
+    if (first < kIndexed) {
+      // Patterns of one letter sort before the longer ones of that letter, so the run
+      // recorded at load is exactly the range the first search would find.
+      const auto& run = m_current->byFirst[first];
+      if (run.first == run.second) continue;
+      lo = list.begin() + run.first;
+      hi = list.begin() + run.second;
+      if (lo->pLetters.size() == 1)
+        for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
+      d = 2;
+    }
+    for (; d <= n - i; ++d) {
+      const size_t p = d - 1;
+      const uint32_t c = static_cast<uint32_t>(dotted[i + p]);
+      lo = std::lower_bound(lo, hi, c, [p](const CTextHyphenationPattern& q, uint32_t ch) {
+        return q.pLetters.size() <= p || q.pLetters[p] < ch;
+      });
+      hi = std::upper_bound(lo, hi, c, [p](uint32_t ch, const CTextHyphenationPattern& q) {
+        return ch < q.pLetters[p];
+      });
+      if (lo == hi) break;  // no pattern starts with this key, nor with any longer one
+      if (lo->pLetters.size() != d) continue;
+      for (int m = 0; m <= lo->nLength && i + m <= n; ++m) v[i + m] = std::max(v[i + m], lo->pValues[m]);
     }
   }
-  if (result.size() < n - 1) result.resize(n - 1, 0);
   for (size_t k = 0; k + 1 < n; ++k) result[k] = v[k + 1] % 2;
 }
 
@@ -161,14 +193,31 @@ std::vector<uint8_t> CTextHyphenator::GetHyphenationInfo(const std::wstring& wor
   const size_t L = word.size();
   std::vector<uint8_t> result(L + 1, 0);
   if (m_language == MP_HYPHENATION_ENGLISH && GetEnExceptionInfo(word, result)) return result;
-  std::vector<bool> letter(L);
-  std::wstring dotted(L + 2, L'.');
+  if (L < 4) return result;  // two characters must stay on each side of a break
+  // Scratch of this call only: the dotted word, its letter flags and the pattern marks.
+  wchar_t dottedSmall[kScratch];
+  uint8_t flagsSmall[kScratch], marksSmall[kScratch];
+  std::vector<wchar_t> dottedLarge;
+  std::vector<uint8_t> flagsLarge, marksLarge;
+  wchar_t* dotted = dottedSmall;
+  uint8_t* letter = flagsSmall;
+  uint8_t* marks = marksSmall;
+  if (L + 2 > kScratch) {
+    dottedLarge.resize(L + 2);
+    flagsLarge.resize(L + 2);
+    marksLarge.resize(L + 2);
+    dotted = dottedLarge.data();
+    letter = flagsLarge.data();
+    marks = marksLarge.data();
+  }
+  dotted[0] = dotted[L + 1] = L'.';
   for (size_t i = 0; i < L; ++i) {
     letter[i] = IsWordLetter(word[i]);
-    if (letter[i]) dotted[i + 1] = LowerLetter(word[i]);
+    dotted[i + 1] = letter[i] ? LowerLetter(word[i]) : L'.';
   }
-  std::vector<uint8_t> marks(L + 1, 0);
-  Hyphenate(dotted, marks, L + 2);
+  std::fill(marks, marks + L + 1, 0);
+  // Without patterns only the breaks after the word's own hyphens remain.
+  if (m_current && !m_current->empty()) MarkGaps(dotted, L + 2, marks);
   auto letterOrHyphen = [&](size_t i) { return letter[i] || word[i] == L'-'; };
   for (size_t k = 2; k + 2 <= L; ++k) {
     if (word[k - 1] == L'-') {

@@ -57,11 +57,25 @@ class CTextHyphenator {
 
  private:
   using PatternList = std::vector<CTextHyphenationPattern>;
+  // A language's sorted patterns, with the run of each first letter below kIndexed found
+  // once at load: the widest search of every position is then a table lookup.
+  struct PatternSet {
+    PatternList list;
+    std::vector<std::pair<uint32_t, uint32_t>> byFirst;
+    size_t size() const { return list.size(); }
+    bool empty() const { return list.empty(); }
+  };
+  static constexpr uint32_t kIndexed = 0x250;
   static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
+  // The pattern pass proper; the current list is set and not empty, result holds n - 1.
+  void MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const;
   void LoadEnExceptions();
 
-  const PatternList* m_current = nullptr;
-  std::map<MP_HYPHENATION_LANGUAGE, std::unique_ptr<PatternList>> m_cache;
+  // Words up to this long are hyphenated without allocating scratch space.
+  static constexpr size_t kScratch = 128;
+
+  const PatternSet* m_current = nullptr;
+  std::map<MP_HYPHENATION_LANGUAGE, std::unique_ptr<PatternSet>> m_cache;
   std::vector<std::wstring> m_exceptions;
   MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
 };
