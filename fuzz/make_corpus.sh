@@ -246,6 +246,8 @@ seed $t notadb.sqlite 'SQLite format 3\0000\0377\0377garbage'
 # Exam questions and status files: the exam tests' generator.
 python3 -B tests/libs/business_model/assessment/make_question_sets.py replies "$out/exam_reply_fuzz"
 python3 -B tests/libs/business_model/assessment/make_question_sets.py status "$out/exam_status_fuzz"
+python3 -B tests/libs/business_model/assessment/make_question_sets.py practice "$out/practice_reply_fuzz"
+python3 -B tests/libs/business_model/assessment/make_question_sets.py lists "$out/list_reply_fuzz"
 
 # E-book platform replies: the loopback server's fixtures for both of its routes.
 for t in nuvra_reply_fuzz nuvra_sdk_fuzz; do

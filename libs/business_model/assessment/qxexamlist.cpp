@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "libs/business_model/qxdbhelper.h"
@@ -106,7 +108,9 @@ TExamListItem& TExamListItem::operator=(const TiXmlElement* e) {
   Text(e, "pubdate", pubdate);
   Int(e, "questioncount", questioncount);
   Int(e, "duration", duration);
-  remaintime = duration * 60;
+  // Minutes from outside: a time that cannot be a remaining time is held at its bound.
+  const int64_t seconds = static_cast<int64_t>(duration) * 60;
+  remaintime = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(seconds, 0), INT32_MAX));
   nindex = 0;
   Int(e, "passmark", passmark);
   Int(e, "fullmark", fullmark);

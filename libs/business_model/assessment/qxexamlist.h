@@ -14,7 +14,8 @@ struct TExamListItem {
   TExamListItem(const TExamListItem&) = default;
   TExamListItem& operator=(const TExamListItem&) = default;
   virtual ~TExamListItem() = default;
-  /// Absent text attributes leave their field; remaintime becomes duration x 60, nindex 0.
+  /// Absent text attributes leave their field; remaintime becomes duration x 60 (held within
+  /// 0 .. INT32_MAX), nindex 0.
   virtual TExamListItem& operator=(const TiXmlElement* e);
 
   std::string id;

@@ -234,6 +234,28 @@ TEST_F(ExamListFlowTest, UpdateBeforeAnyRequestWritesNothing) {
   EXPECT_FALSE(list.ExamExistAtList("E1"));
 }
 
+TEST(ListRecords, RemainingTimeFromTheDuration) {
+  struct Case { const char* name; const char* duration; int remaintime; };
+  const Case kCases[] = {
+      {"minutes to seconds", "30", 1800},
+      {"absent", nullptr, 0},
+      {"negative", "-5", 0},
+      {"too long to count in seconds", "2147483647", 2147483647},
+      {"the lowest integer", "-2147483648", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string xml = "<item id=\"e\"";
+    if (c.duration) xml += std::string(" duration=\"") + c.duration + "\"";
+    TiXmlDocument doc;
+    TExamListItem exam;
+    exam.nindex = 7;
+    exam = static_cast<const TiXmlElement*>(Parse(doc, (xml + "/>").c_str()));
+    EXPECT_EQ(exam.remaintime, c.remaintime);
+    EXPECT_EQ(exam.nindex, 0);
+  }
+}
+
 TEST(ListRecords, AbsentAttributesKeepFieldsAndSurveyTextsCutWhole) {
   TiXmlDocument doc;
   TiXmlElement* e = Parse(doc, "<item id=\"x1\" questioncount=\"5\" questioner_username=\"bob\"/>");

@@ -352,3 +352,27 @@ TEST_F(ExerciseTest, AStatusEntryIsTakenOverIntoTheTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loopback server's own replies (made by make_question_sets.py server): a practice set
+// and the lists name each other, as the demo run shows them.
+TEST_F(ExerciseTest, TheServersDefaultRepliesFitTogether) {
+  QXExerciseList list;
+  list.SetListener(&results);
+  ASSERT_TRUE(list.GetList());
+  ASSERT_TRUE(WaitFetch(1));
+  ASSERT_EQ(results.fetches.back(), 0);
+  TExerciseListItem p1;
+  ASSERT_TRUE(list.GetItem(0, p1));
+  auto ex = NewExercise();
+  ASSERT_TRUE(Open(*ex, p1.id.c_str()));
+  EXPECT_EQ(ex->GetItemCount(), p1.questioncount);
+  ex->SetCompleteNumber(p1.usercompletecount);
+  ex->Commit();
+  ASSERT_TRUE(list.Refresh(p1));
+  EXPECT_EQ(p1.usercompletecount, 1);
+  EXPECT_EQ(p1.uncompletecount, 2) << "two questions arrive answered";
+}
+
+}  // namespace
