@@ -60,7 +60,6 @@ class PacketQueue {
 /// One decoded picture waiting for its display time, converted to RGB565.
 struct Picture {
   double pts = 0;         // seconds
-  double target = 0;      // wall-clock seconds at which it is due
   int64_t pos = -1;
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // rows packed, width * 2 bytes each

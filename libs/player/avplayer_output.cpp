@@ -2,11 +2,11 @@
 // its filter graph to RGB565 and the four-picture queue shown at refresh time, SDL's audio
 // callback with resampling (the audio clock is the master), and the subtitle thread.
 //
-// Timing: each picture gets a target wall-clock time from the previous one's delay, shortened
-// to 0 when video lags the audio clock by more than a frame and doubled when it leads. The
-// refresh (loop thread) shows a picture when its time has come and drops pictures that are
-// late; the decoder side drops frames in proportion to the skipping factor, which lateness
-// raises and a full queue lowers.
+// Timing, decided when a picture is due to be shown (refresh, loop thread): a picture waits
+// the previous one's duration after it, shortened to 0 when video lags the audio clock by
+// more than a frame and doubled when it leads. Pictures already late by their own duration
+// are dropped; the decoder side drops frames in proportion to the skipping factor, which
+// lateness raises and a full queue lowers.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +30,7 @@ constexpr int kAudioSamples = 1024;
 constexpr double kNoSyncThreshold = 10.0;
 constexpr double kSyncThresholdMin = 0.01;
 constexpr float kMaxSkipFactor = 10.0f;
+constexpr double kSyncMaxLag = 0.1;  // beyond this behind its time the timer restarts from now
 
 // ---- Video ---------------------------------------------------------------------------------
 
@@ -39,31 +40,16 @@ double VideoClock(PlayerRecord* rec) {
                      : rec->video_current_pts_drift.load() + WallSeconds();
 }
 
-// Under pictq_mu: the wall-clock time at which a picture with this time stamp is due.
-double ComputeTargetTime(PlayerRecord* rec, double pts) {
-  if (rec->frame_last_pts == double(AV_NOPTS_VALUE)) {  // the first picture since the start or a seek
-    rec->frame_last_pts = pts;
-    rec->frame_timer = WallSeconds();
-    return rec->frame_timer;
-  }
-  double delay = pts - rec->frame_last_pts;
-  if (delay <= 0 || delay >= kNoSyncThreshold)
-    delay = rec->frame_last_delay;
-  else
-    rec->frame_last_delay = delay;
-  rec->frame_last_pts = pts;
-  if (rec->audio_stream >= 0 && rec->picture_shown) {
-    double diff = VideoClock(rec) - GetMasterClock(rec);
-    double threshold = std::max(kSyncThresholdMin, delay);
-    if (std::fabs(diff) < kNoSyncThreshold) {
-      if (diff <= -threshold)
-        delay = 0;
-      else if (diff >= threshold)
-        delay = 2 * delay;
-    }
-  }
-  rec->frame_timer += delay;
-  return rec->frame_timer;
+// Under pictq_mu: how long the picture after the one on screen waits, given the nominal
+// duration between them (audio is the master clock). Behind the audio it waits less (nothing
+// when a frame or more behind); ahead it waits longer by its lead, at most twice as long, so
+// video closes in on the audio without a jump; more than 10 s apart, the nominal duration.
+double SyncDelay(PlayerRecord* rec, double delay) {
+  if (rec->audio_stream < 0) return delay;
+  double diff = VideoClock(rec) - GetMasterClock(rec);
+  if (std::fabs(diff) >= kNoSyncThreshold || std::fabs(diff) < kSyncThresholdMin) return delay;
+  if (diff < 0) return std::max(0.0, delay + diff);
+  return delay + std::min(diff, delay);
 }
 
 // False when the queue was aborted.
@@ -86,7 +72,6 @@ bool QueuePicture(PlayerRecord* rec, const AVFrame* frame, double pts, int64_t p
   vp.pos = pos;
   rec->pictq_windex = (rec->pictq_windex + 1) % kPictureQueueSize;
   lock.lock();
-  vp.target = ComputeTargetTime(rec, pts);
   rec->pictq_size++;
   rec->pictq_cv.notify_all();
   return true;
@@ -97,7 +82,6 @@ void FlushVideo(PlayerRecord* rec) {
   avcodec_flush_buffers(rec->video_dec);
   {
     std::unique_lock<std::mutex> lock(rec->pictq_mu);
-    for (Picture& p : rec->pictq) p.target = 0;
     rec->pictq_cv.wait(lock, [&] { return rec->pictq_size == 0 || rec->videoq.Aborted(); });
     rec->video_current_pos = -1;
     rec->frame_last_pts = AV_NOPTS_VALUE;
@@ -386,7 +370,8 @@ int OpenAudioOutput(PlayerRecord* rec, AVCodecContext* dec) {
 double GetAudioClock(PlayerRecord* rec) {
   double bytes_per_sec = double(rec->out_rate) * rec->out_channels * 2;
   double clock = rec->audio_clock;
-  if (bytes_per_sec > 0) clock -= rec->audio_unread / bytes_per_sec;
+  // What SDL holds is still to be heard: its buffer and the part of ours not handed over.
+  if (bytes_per_sec > 0) clock -= (rec->audio_unread + rec->audio_hw_buf_size) / bytes_per_sec;
   return clock;
 }
 
@@ -492,17 +477,32 @@ void VideoRefresh(PlayerRecord* rec) {
     if (rec->pictq_size == 0) return;
     Picture& vp = rec->pictq[rec->pictq_rindex];
     double now = WallSeconds();
-    if (now < vp.target) return;
+    double delay = 0;
+    if (rec->frame_last_pts == double(AV_NOPTS_VALUE)) {  // the first picture since the start or a seek
+      rec->frame_timer = now;
+    } else {
+      double duration = vp.pts - rec->frame_last_pts;
+      if (duration <= 0 || duration >= kNoSyncThreshold)
+        duration = rec->frame_last_delay;  // a jump in time stamps keeps the last duration
+      else
+        rec->frame_last_delay = duration;
+      delay = SyncDelay(rec, duration);
+    }
+    if (now < rec->frame_timer + delay) return;
+    rec->frame_timer += delay;
+    if (delay > 0 && now - rec->frame_timer > kSyncMaxLag) rec->frame_timer = now;  // after a stall
+    rec->frame_last_pts = vp.pts;
     rec->video_current_pts = vp.pts;
     rec->video_current_pts_drift = vp.pts - now;
     rec->video_current_pos = vp.pos;
-    double next_target = rec->pictq_size > 1
-                             ? rec->pictq[(rec->pictq_rindex + 1) % kPictureQueueSize].target
-                             : vp.target + rec->video_clock - vp.pts;
     bool drop = false;
-    if (now > next_target) {
-      rec->skip_frames = std::min(kMaxSkipFactor, rec->skip_frames * 1.05f);
-      drop = rec->pictq_size > 1 || now > next_target + 0.5;
+    if (rec->pictq_size > 1) {
+      const Picture& next = rec->pictq[(rec->pictq_rindex + 1) % kPictureQueueSize];
+      double next_duration = next.pts - vp.pts;
+      if (next_duration > 0 && next_duration < kNoSyncThreshold && now > rec->frame_timer + next_duration) {
+        rec->skip_frames = std::min(kMaxSkipFactor, rec->skip_frames * 1.05f);
+        drop = true;  // the next one is due already
+      }
     }
     lock.unlock();
     bool was_seeking;

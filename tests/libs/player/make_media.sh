@@ -35,7 +35,7 @@ printf '1\n00:00:00,500 --> 00:00:01,500\nfirst\n\n2\n00:00:02,000 --> 00:00:02,
 ff -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -i sub.srt $x264 -c:s mov_text sub.mp4
 rm -f sub.srt
 ff -f lavfi -i "color=c=black:size=160x120:rate=25:duration=6,geq=lum='if(lt(mod(N,25),1),235,16)':cb=128:cr=128" \
-   -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=6,volume='if(lt(mod(t,1),0.04),1,0)':eval=frame" \
+   -f lavfi -i "aevalsrc='if(lt(mod(t,1),0.04),0.8*sin(2*PI*1000*t),0)':s=44100:d=6" \
    $x264 -c:a aac -b:a 96k -shortest flash.mp4
 for name in clip.mp4 sizes.ts sub.mp4; do
   ff -i "$name" -autoscale 0 -pix_fmt rgb565le -f rawvideo "${name%.*}.rgb"

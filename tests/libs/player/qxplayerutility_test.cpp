@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sys/stat.h>
+#include <functional>
 
 #include "platform/foundation/runloop.h"
 #include "tests/libs/player/playertest.h"
@@ -269,6 +271,119 @@ TEST_F(PlayerTest, OneLoopPerProcess) {
   EXPECT_TRUE(PlayerLoopRunning());
   EXPECT_FALSE(PlayerLoopStart());
   EXPECT_EQ(1, PlayerLoopMain(0, nullptr));
+}
+
+}  // namespace
+}  // namespace qx::test
+
+namespace qx::test {
+namespace {
+
+// Virtual time never runs past an open or a seek under way: both hold external work.
+TEST_F(PlayerTest, VirtualTimeWaitsForOpenAndSeek) {
+  UseVirtualTime();
+  player_->OpenUrl(Media("clip.mp4").c_str(), 2, "");
+  ASSERT_TRUE(RunLoop::Main().RunUntil([&] { return obs_.Last() == kStatePlaying; }, 0.5));
+  size_t before = obs_.states.size();
+  player_->SetPosition(2000);
+  ASSERT_TRUE(RunLoop::Main().RunUntil(
+      [&] { return obs_.states.size() > before + 1 && obs_.Last() == kStatePlaying; }, 0.5));
+}
+
+TEST_F(PlayerTest, BackgroundPausesAndForegroundResumes) {
+  auto push = [](uint32_t type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+  };
+  struct Case {
+    const char* name;
+    bool user_paused;
+    bool background;
+    States expect;  // after the open's 1/0, 2/1, 3/2 (and the user's pause)
+  };
+  const Case kCases[] = {
+      {"playing", false, true, {{6, 3}, {3, 6}}},
+      {"paused by the user", true, true, {{6, 3}}},
+      {"foreground alone", false, false, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    obs_.Clear();
+    ASSERT_TRUE(OpenAndPlay(Media("clip.mp4")));
+    if (c.user_paused) {
+      player_->Pause();
+      ASSERT_TRUE(WaitState(kStatePaused));
+    }
+    size_t before = obs_.states.size() - (c.user_paused ? 1 : 0);
+    if (c.background) {
+      push(SDL_APP_WILLENTERBACKGROUND);
+      if (!c.user_paused) {
+        ASSERT_TRUE(WaitState(kStatePaused));
+      }
+    }
+    push(SDL_APP_DIDENTERFOREGROUND);
+    RunLoop::Main().RunFor(0.3);
+    EXPECT_EQ(c.expect, States(obs_.states.begin() + long(before), obs_.states.end()));
+  }
+}
+
+// A white frame and a beep at each whole second: when a flash is drawn, the sound being
+// written by then is that second's beep.
+TEST_F(PlayerTest, FlashAndBeepStayInSync) {
+  struct Flash {
+    int pos;
+    size_t audio_bytes;  // what the disk driver had written when the flash was drawn
+  };
+  std::vector<Flash> flashes;
+  std::mutex mu;
+  class FlashObserver : public RecordingObserver {
+   public:
+    std::function<void(unsigned char*)> on_draw;
+    void VideoDraw(unsigned char* pixels, int w, int h) override {
+      RecordingObserver::VideoDraw(pixels, w, h);
+      on_draw(pixels);
+    }
+  } observer;
+  std::string file = audio_file_;
+  observer.on_draw = [&](unsigned char* pixels) {
+    if (pixels[1] < 0x80) return;  // black
+    struct stat st;
+    size_t size = stat(file.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+    std::lock_guard<std::mutex> lock(mu);
+    flashes.push_back({av_getposition(), size});
+  };
+  QXPlayerUtility player(&observer);
+  player.Init();
+  player.OpenUrl(Media("flash.mp4").c_str(), 2, "");
+  ASSERT_TRUE(RunLoop::Main().RunUntil([&] { return observer.Last() == kStateEnded; }, 60));
+  PlayerLoopQuit();
+  std::vector<int16_t> pcm = AudioOut();
+  // Beep onsets, one per second from 0: the first loud sample after 0.5 s of quiet.
+  std::vector<size_t> onsets;
+  size_t quiet = 22051;
+  for (size_t i = 0; i < pcm.size(); i++) {
+    if (std::abs(pcm[i]) > 2000) {
+      if (quiet > 22050) onsets.push_back(i);
+      quiet = 0;
+    } else {
+      quiet++;
+    }
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  ASSERT_GE(flashes.size(), 5u);
+  for (const Flash& f : flashes) {
+    int second = (f.pos + 500) / 1000;
+    SCOPED_TRACE(second);
+    if (second == 0) continue;  // the start: audio and video begin together by construction
+    ASSERT_LT(size_t(second), onsets.size());
+    double written = double(f.audio_bytes / 2) / 44100;   // mono, 16-bit
+    double beep = double(onsets[size_t(second)]) / 44100;
+    // The driver writes (and so "plays") 1024-sample buffers at once: allow one buffer on
+    // either side of the 40 ms.
+    EXPECT_NEAR(beep, written, 0.04 + 2 * 1024.0 / 44100) << "pos " << f.pos;
+  }
+  ASSERT_TRUE(PlayerLoopStart());
 }
 
 }  // namespace
