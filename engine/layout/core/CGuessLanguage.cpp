@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <locale.h>
@@ -43,9 +45,10 @@ bool Contains(const std::wstring& runs, const wchar_t* name) {
 }  // namespace
 
 int MP_Str2Int(const wchar_t* text) {
-  int value = 0;
-  for (; text && *text; ++text) value = value * 10 + (*text - L'0');
-  return value;
+  // Unsigned arithmetic: an over-long or garbled number wraps instead of overflowing.
+  unsigned value = 0;
+  for (; text && *text; ++text) value = value * 10u + static_cast<unsigned>(*text - L'0');
+  return static_cast<int>(value);
 }
 
 bool CGuessLanguage::LoadBlocks() {
@@ -137,7 +140,7 @@ void CGuessLanguage::CreateOrderedModel(const std::wstring& text, Model& model) 
 }
 
 int CGuessLanguage::Distance(const Model& sample, const Model& language) {
-  int sum = 0;
+  long long sum = 0;  // model numbers come from a file: keep the sum from overflowing
   size_t counted = 0;
   for (const auto& entry : sample) {
     if (counted >= kModelHead) break;
@@ -146,10 +149,12 @@ int CGuessLanguage::Distance(const Model& sample, const Model& language) {
     ++counted;
     auto it = std::lower_bound(language.begin(), language.end(), t,
                                [](const auto& e, const Trigram& key) { return e.first < key; });
-    if (it != language.end() && it->first == t) sum += std::abs(entry.second - it->second);
-    else sum += 300;  // a trigram the language does not know costs more than any rank
+    if (it != language.end() && it->first == t)
+      sum += std::llabs(static_cast<long long>(entry.second) - it->second);
+    else
+      sum += 300;  // a trigram the language does not know costs more than any rank
   }
-  return sum;
+  return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
 
 const char* CGuessLanguage::Check(const std::wstring& text,
