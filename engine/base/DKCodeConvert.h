@@ -32,9 +32,10 @@ enum : int {
 /// The direction for a code page; unknown code pages mean the system code set.
 DK_CODECONVERT_TYPE MulToWCharTConvertType(DK_MULTIBYTE_TYPE type, bool toWide);
 
-// The layout library has its own CodeConvert, CharToWChar and WCharToChar over a plain int
-// code page in which 2 means GBK, not the system code set; the engine base's forms live in
-// namespace dk so that both link into one program and no call can reach the wrong one.
+// The layout library has its own CodeConvert, CharToWChar and WCharToChar over its own code
+// page enumerations (MP_MULTIBYTE_TYPE, in which 2 means GBK, not the system code set); the
+// engine base's forms live in namespace dk so that both link into one program and no call
+// can reach the wrong one.
 namespace dk {
 
 /// One iconv call on the shared converter of that direction, with iconv's meaning of the
