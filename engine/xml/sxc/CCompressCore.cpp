@@ -6,6 +6,7 @@
 #include "engine/xml/sxc/CDataManager.h"
 #include "engine/xml/sxc/CStructInformation.h"
 #include "engine/xml/sxc/CXMLCompressSAX2Handler.h"
+#include "engine/xml/sxc/CXMLWriter.h"
 #include "engine/xml/sxc/SXCLibStream.h"
 
 #include <cstdio>
@@ -35,6 +36,22 @@ long CCompressCore::InitFromChecksum(const unsigned char* digest) {
 }
 
 namespace {
+
+// Takes the decoder's calls and keeps nothing: the check that a written file reads back.
+class CNullXMLWriter : public CXMLWriter {
+ public:
+  void WriteStartDocument() override {}
+  void WriteEndDocument() override {}
+  void WriteStartElement(const wchar_t*) override {}
+  void WriteEndElement(const wchar_t*) override {}
+  void WriteStartAttribute(const wchar_t*) override {}
+  void WriteEndAttribute() override {}
+  void WriteValue(const wchar_t*, int) override {}
+  void WriteValue(const char*, int) override {}
+  void WriteValue(bool) override {}
+  void WriteValue(int) override {}
+  void WriteValue(double) override {}
+};
 
 void PutI32(unsigned char* p, long v) {
   uint32_t u = static_cast<uint32_t>(v);
@@ -117,11 +134,28 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
     out.WriteData(table, static_cast<long>(tableSize));
   }
   bool failed = out.Failed();
+  std::string target = XCPathToChar(sxcPath);
   if (out.Close() != 0 || failed) {
-    std::string target = XCPathToChar(sxcPath);
     if (!target.empty()) std::remove(target.c_str());
     m_strError = "writing the SXC file failed";
     return 0;
   }
+  // The reader's limits (depth, events per byte) can refuse a document the walk accepted,
+  // such as millions of empty elements that cost no bytes: a file is only kept when it reads
+  // back, so no part is ever stored in a form that cannot be opened.
+  CNullXMLWriter null;
+  long readBack = 0;
+  try {
+    CFileStream check(sxcPath, true);
+    readBack = Decompress(&check, &null);
+  } catch (...) {
+    readBack = 0;
+  }
+  if (readBack != 1) {
+    if (!target.empty()) std::remove(target.c_str());
+    m_strError = "the SXC file would not read back: " + m_strError;
+    return 0;
+  }
+  m_strError.clear();
   return 1;
 }

@@ -17,7 +17,7 @@ class CCompressCore {
   static constexpr size_t kMaxInflated = 512u << 20;     // one inflated block
   static constexpr size_t kInflateRatio = 1100;          // inflated per stored byte (zlib: 1032)
   static constexpr int kMaxDepth = 1024;                 // open elements and groups
-  static constexpr unsigned long long kMaxEventsBase = 1u << 20;
+  static constexpr unsigned long long kMaxEventsBase = 1u << 18;
   static constexpr unsigned long long kEventsPerByte = 64;  // events per inflated byte beyond
 
   CCompressCore() = default;
@@ -34,9 +34,9 @@ class CCompressCore {
   const unsigned char* GetSchemaKey() const { return m_pSchema ? m_pSchema->GetReaderKey() : nullptr; }
   const CSchemaGraph* GetSchema() const { return m_pSchema.get(); }
 
-  /// 1 when the SXC file was written; 0 when the document was refused or a file failed (the
-  /// output is then not created, or removed when it was half written). Throws when the
-  /// output cannot be created.
+  /// 1 when the SXC file was written and reads back; 0 when the document was refused or a
+  /// file failed (the output is then not created, or removed when it was half written).
+  /// Throws when the output cannot be created.
   long Compress(const wchar_t* xmlPath, const wchar_t* sxcPath);
   /// 1 when the whole document was produced; 0 for a refused or damaged file (the calls
   /// made so far stand; WriteEndDocument does not follow).

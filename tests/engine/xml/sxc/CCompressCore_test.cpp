@@ -191,6 +191,22 @@ TEST(CCompressCore, RefusesDocumentsThatDoNotFit) {
   EXPECT_EQ(rc, 1) << lib.GetError();
 }
 
+TEST(CCompressCore, KeepsOnlyFilesThatReadBack) {
+  qx::test::TempDir dir;
+  // Empty elements of a type that stores nothing cost no byte at all: past the reader's
+  // event budget the document is refused rather than stored unreadable.
+  CSXCLib lib(W(WriteSchema(dir, "s.bsg", "elem r r 7 1 1\nelem e e 7 0 -1\nchildren r e\nroot r\n")).c_str());
+  std::string many = "<r>";
+  for (unsigned long long i = 0; i < CCompressCore::kMaxEventsBase; ++i) many += "<e/>";
+  many += "</r>";
+  long rc = 0;
+  EXPECT_TRUE(Compress(lib, dir, many, &rc).empty());
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(lib.GetError().find("read back"), std::string::npos) << lib.GetError();
+  EXPECT_NE(access((dir / "out.sxc").c_str(), F_OK), 0);
+  EXPECT_FALSE(Compress(lib, dir, "<r><e/><e/></r>").empty());
+}
+
 TEST(CCompressCore, FailedExpansionLeavesNoXML) {
   qx::test::TempDir dir;
   CSXCLib lib(W(WriteSchema(dir, "s.bsg", "elem r r text 1 1\nroot r\n")).c_str());

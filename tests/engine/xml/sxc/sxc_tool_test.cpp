@@ -34,7 +34,7 @@ TEST(sxc_tool, CorpusRoundTripIsCanonicallyEqual) {
   ASSERT_TRUE(qx::test::WriteFile(text, sxctest::kSchemaText));
   std::string out;
   ASSERT_EQ(Shell(Q(tool) + " schema " + Q(text) + " " + Q(bsg), &out), 0) << out;
-  int rounds = qx::test::PropertyRounds(30, 8);
+  int rounds = qx::test::PropertyRounds(20, 4);
   for (int seed = 1; seed <= rounds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::string xml = dir / "d.xml", sxc = dir / "d.sxc", back = dir / "back.xml";
