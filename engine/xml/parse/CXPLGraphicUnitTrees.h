@@ -5,7 +5,8 @@
 //
 // The annotation, action and control classes sit in layers above this one, so the builders
 // reach them through the unit type T (its members' declared types), and are instantiated
-// where those classes are known. Every plug-in reads an object as the type it was created as (CXPLModelBindings.h).
+// where those classes are known. Every plug-in reads an object as the type it was created as
+// (CXPLModelBindings.h).
 #pragma once
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -15,6 +16,7 @@
 #include "engine/xml/parser/CXPLParserBindings.h"
 
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 /// The classes a unit of type T holds, named through its members.
@@ -42,32 +44,39 @@ namespace xpl_trees_detail {
 
 constexpr KTVF_VERSION kAll = KTVF_VERSION_10;
 
-/// An attribute filled in place: member M of owner O, converted by writer W.
-template <typename O, typename M>
+/// An attribute filled in place: member M of owner O, converted by a value writer W built
+/// from args (made only once the node exists, so nothing leaks when building throws).
+template <typename W, typename O, typename M, typename... Args>
 CXPLXMLAttributeParser* InPlaceAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                    KTVF_SUBSET mask, M O::*member, CXPLDataWriter* writer) {
+                                    KTVF_SUBSET mask, M O::*member, Args&&... args) {
   CXPLXMLAttributeParser* attr = trees.NewAttr(name, occurrence, mask, kAll, KTVF_VERSION_NEVER);
-  if (attr->IsNull()) {
-    delete writer;
-    return attr;
-  }
+  if (attr->IsNull()) return attr;
   attr->SetFactory(new CXPLMemberVarFactory<O, M>(member));
-  attr->SetDataWriter(writer);
+  attr->SetDataWriter(new W(std::forward<Args>(args)...));
   return attr;
 }
 
-/// An element whose text fills member M of owner O in place.
-template <typename O, typename M>
+/// An element whose text fills member M of owner O in place, as above.
+template <typename W, typename O, typename M, typename... Args>
 CXPLXMLElementParser* InPlaceText(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                  KTVF_SUBSET mask, M O::*member, CXPLDataWriter* writer) {
+                                  KTVF_SUBSET mask, M O::*member, Args&&... args) {
   CXPLXMLElementParser* elem = trees.NewElem(name, occurrence, mask, kAll, KTVF_VERSION_NEVER);
-  if (elem->IsNull()) {
-    delete writer;
-    return elem;
-  }
+  if (elem->IsNull()) return elem;
   elem->SetFactory(new CXPLMemberVarFactory<O, M>(member));
-  elem->SetDataWriter(writer);
+  elem->SetDataWriter(new W(std::forward<Args>(args)...));
   return elem;
+}
+
+/// The usual case: the member converted by its own type's text writer.
+template <typename O, typename M>
+CXPLXMLAttributeParser* TextAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                 KTVF_SUBSET mask, M O::*member) {
+  return InPlaceAttr<CXPLTextDataWriter<M>, O, M>(trees, name, occurrence, mask, member);
+}
+template <typename O, typename M>
+CXPLXMLElementParser* TextElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                               KTVF_SUBSET mask, M O::*member) {
+  return InPlaceText<CXPLTextDataWriter<M>, O, M>(trees, name, occurrence, mask, member);
 }
 
 }  // namespace xpl_trees_detail
@@ -92,8 +101,7 @@ CXPLXMLElementParser* NewActionsParserTree(CXPLParserTrees& trees, const wchar_t
 template <typename T>
 CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                                int occurrence, KTVF_SUBSET mask,
-                                               KTVF_VERSION minimum,
-                                               KTVF_VERSION deprecatedFrom) {
+                                               KTVF_VERSION minimum, KTVF_VERSION deprecatedFrom) {
   using namespace xpl_trees_detail;
   using Types = XPLUnitTypes<T>;
   using Annotation = typename Types::Annotation;
@@ -105,15 +113,14 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
   CXPLXMLElementParser* unit = trees.NewElem(name, occurrence, mask, minimum, deprecatedFrom);
   if (unit->IsNull()) return unit;
 
-  unit->AddAttribute(InPlaceAttr<T, long>(trees, C5XML_ID, XPL_OCCUR_ONCE, all, &T::m_nID,
-                                          new CXPLTextDataWriter<long>()));
+  unit->AddAttribute(TextAttr<T, long>(trees, C5XML_ID, XPL_OCCUR_ONCE, all, &T::m_nID));
   unit->AddAttribute(
       trees.NewAttr(C5XML_GRU_NAME, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER)
           ->template ParseAs<T, CUnicodeString>(&T::m_pName));
-  unit->AddAttribute(InPlaceAttr<T, bool>(trees, C5XML_GRU_INVISIBLE, XPL_OCCUR_OPTIONAL, all,
-                                          &T::m_bInvisible, new CXPLTextDataWriter<bool>()));
-  unit->AddAttribute(InPlaceAttr<T, float>(trees, C5XML_GRU_ALPHA, XPL_OCCUR_OPTIONAL, all,
-                                           &T::m_fAlpha, new CXPLTextDataWriter<float>()));
+  unit->AddAttribute(
+      TextAttr<T, bool>(trees, C5XML_GRU_INVISIBLE, XPL_OCCUR_OPTIONAL, all, &T::m_bInvisible));
+  unit->AddAttribute(
+      TextAttr<T, float>(trees, C5XML_GRU_ALPHA, XPL_OCCUR_OPTIONAL, all, &T::m_fAlpha));
   unit->AddChildElem(NewActionsParserTree<T>(trees, C5XML_GRU_ACTIONS, XPL_OCCUR_OPTIONAL));
 
   CXPLXMLElementParser* annot =
@@ -124,27 +131,22 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
     annot->SetPreParseFunc(
         new CXPLParentFuncPtr<Annotation, T, CXPLObject>(&Annotation::SetParent));
     annot->SetPostParseFunc(new CXPLMemberFuncPtr<Annotation, void>(&Annotation::PostParse));
-    annot->AddAttribute(InPlaceAttr<Annotation, int>(
+    annot->AddAttribute(InPlaceAttr<CXPLKeywordDataWriter<int>, Annotation, int>(
         trees, C5XML_ANNOT_TYPE, XPL_OCCUR_ONCE, all, &Annotation::m_nType,
-        new CXPLKeywordDataWriter<int>(XPLKeywords_DK_ANNOT_TYPE)));
-    annot->AddAttribute(InPlaceAttr<Annotation, CUnicodeString>(
-        trees, C5XML_ANNOT_CREATOR, XPL_OCCUR_ONCE, all, &Annotation::m_strCreator,
-        new CXPLTextDataWriter<CUnicodeString>()));
-    annot->AddAttribute(InPlaceAttr<Annotation, int>(trees, C5XML_ANNOT_FLAG, XPL_OCCUR_ONCE,
-                                                     all, &Annotation::m_nFlag,
-                                                     new CXPLTextDataWriter<int>()));
-    annot->AddAttribute(InPlaceAttr<Annotation, CUnicodeString>(
-        trees, C5XML_ANNOT_LASTMODDATE, XPL_OCCUR_ONCE, all, &Annotation::m_strLastModDate,
-        new CXPLTextDataWriter<CUnicodeString>()));
-    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
-        trees, C5XML_ANNOT_REMARK, XPL_OCCUR_OPTIONAL, all, &Annotation::m_strRemark,
-        new CXPLTextDataWriter<CUnicodeString>()));
-    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
-        trees, C5XML_ANNOT_ASSOCIATE, XPL_OCCUR_OPTIONAL, notA, &Annotation::m_strAssociate,
-        new CXPLTextDataWriter<CUnicodeString>()));
-    annot->AddChildElem(InPlaceText<Annotation, CUnicodeString>(
-        trees, C5XML_ANNOT_CUSTOMINFORMATION, XPL_OCCUR_OPTIONAL, notA,
-        &Annotation::m_strCustomInfo, new CXPLTextDataWriter<CUnicodeString>()));
+        XPLKeywords_DK_ANNOT_TYPE));
+    annot->AddAttribute(TextAttr<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_CREATOR, XPL_OCCUR_ONCE, all, &Annotation::m_strCreator));
+    annot->AddAttribute(TextAttr<Annotation, int>(trees, C5XML_ANNOT_FLAG, XPL_OCCUR_ONCE, all,
+                                                  &Annotation::m_nFlag));
+    annot->AddAttribute(TextAttr<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_LASTMODDATE, XPL_OCCUR_ONCE, all, &Annotation::m_strLastModDate));
+    annot->AddChildElem(TextElem<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_REMARK, XPL_OCCUR_OPTIONAL, all, &Annotation::m_strRemark));
+    annot->AddChildElem(TextElem<Annotation, CUnicodeString>(
+        trees, C5XML_ANNOT_ASSOCIATE, XPL_OCCUR_OPTIONAL, notA, &Annotation::m_strAssociate));
+    annot->AddChildElem(TextElem<Annotation, CUnicodeString>(trees, C5XML_ANNOT_CUSTOMINFORMATION,
+                                                             XPL_OCCUR_OPTIONAL, notA,
+                                                             &Annotation::m_strCustomInfo));
 
     CXPLXMLElementParser* galleries =
         trees.NewElem(C5XML_ANNOT_GALLERIES, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER);
@@ -152,13 +154,13 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
       galleries->SetFactory(new CXPLNewObjectFactory<Galleries>());
       galleries->SetMemberWriter(
           new CXPLMemberVarDataWriter<Annotation, Galleries>(&Annotation::m_pGalleries));
-      galleries->AddChildElem(InPlaceText<Galleries, decltype(Galleries::m_attachment)>(
-          trees, C5XML_ANNOT_GALLERIES_ATTACHMENT, XPL_OCCUR_OPTIONAL, notA,
-          &Galleries::m_attachment,
-          new CXPLTextDataWriter<decltype(Galleries::m_attachment)>()));
-      galleries->AddChildElem(InPlaceText<Galleries, long>(
-          trees, C5XML_ANNOT_GALLERIES_SIGNATURE, XPL_OCCUR_OPTIONAL, all,
-          &Galleries::m_nSignatureID, new CXPLTextDataWriter<long>()));
+      using Attachment = decltype(Galleries::m_attachment);
+      galleries->AddChildElem(
+          TextElem<Galleries, Attachment>(trees, C5XML_ANNOT_GALLERIES_ATTACHMENT,
+                                          XPL_OCCUR_OPTIONAL, notA, &Galleries::m_attachment));
+      galleries->AddChildElem(TextElem<Galleries, long>(trees, C5XML_ANNOT_GALLERIES_SIGNATURE,
+                                                        XPL_OCCUR_OPTIONAL, all,
+                                                        &Galleries::m_nSignatureID));
     }
     annot->AddChildElem(galleries);
   }
@@ -168,26 +170,22 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
                                                KTVF_VERSION_11, KTVF_VERSION_NEVER);
   if (!custom->IsNull()) {
     custom->SetFactory(new CXPLNewObjectFactory<CustomObject>());
-    custom->SetMemberWriter(
-        new CXPLMemPtrVectorDataWriter<T, CustomObject*>(&T::m_pCustomObjects));
-    custom->AddAttribute(InPlaceAttr<CustomObject, CUnicodeString>(
-        trees, C5XML_GRU_CUSTOMOBJECT_APPNAME, XPL_OCCUR_ONCE, all, &CustomObject::m_strAppName,
-        new CXPLTextDataWriter<CUnicodeString>()));
-    custom->AddAttribute(InPlaceAttr<CustomObject, CUnicodeString>(
+    custom->SetMemberWriter(new CXPLMemPtrVectorDataWriter<T, CustomObject*>(&T::m_pCustomObjects));
+    custom->AddAttribute(TextAttr<CustomObject, CUnicodeString>(
+        trees, C5XML_GRU_CUSTOMOBJECT_APPNAME, XPL_OCCUR_ONCE, all, &CustomObject::m_strAppName));
+    custom->AddAttribute(TextAttr<CustomObject, CUnicodeString>(
         trees, C5XML_GRU_CUSTOMOBJECT_APPVERSION, XPL_OCCUR_ONCE, all,
-        &CustomObject::m_strAppVersion, new CXPLTextDataWriter<CUnicodeString>()));
+        &CustomObject::m_strAppVersion));
     CXPLXMLElementParser* property = trees.NewElem(
         C5XML_GRU_CUSTOMOBJECT_PROPERTY, XPL_OCCUR_ONEORMORE, all, kAll, KTVF_VERSION_NEVER);
     if (!property->IsNull()) {
       property->SetFactory(new CXPLNewObjectFactory<Property>());
       property->SetMemberWriter(
           new CXPLMemPtrVectorDataWriter<CustomObject, Property*>(&CustomObject::m_pProperties));
-      property->AddAttribute(InPlaceAttr<Property, CUnicodeString>(
-          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_TYPE, XPL_OCCUR_ONCE, all, &Property::m_strType,
-          new CXPLTextDataWriter<CUnicodeString>()));
-      property->AddAttribute(InPlaceAttr<Property, CUnicodeString>(
-          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_DATA, XPL_OCCUR_ONCE, all, &Property::m_strData,
-          new CXPLTextDataWriter<CUnicodeString>()));
+      property->AddAttribute(TextAttr<Property, CUnicodeString>(
+          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_TYPE, XPL_OCCUR_ONCE, all, &Property::m_strType));
+      property->AddAttribute(TextAttr<Property, CUnicodeString>(
+          trees, C5XML_GRU_CUSTOMOBJECT_PROPERTY_DATA, XPL_OCCUR_ONCE, all, &Property::m_strData));
     }
     custom->AddChildElem(property);
   }
@@ -270,21 +268,16 @@ CXPLXMLElementParser* ConstructControlParserTree(CXPLParserTrees& trees,
   const KTVF_SUBSET all = KTVF_MASK_ALL;
   if (!element || element->IsNull()) return element;
 
-  element->AddAttribute(InPlaceAttr<T, double>(trees, C5XML_FORMCONTROL_WIDTH, XPL_OCCUR_ONCE,
-                                               all, &T::m_dWidth,
-                                               new CXPLTextDataWriter<double>()));
-  element->AddAttribute(InPlaceAttr<T, double>(trees, C5XML_FORMCONTROL_HEIGHT, XPL_OCCUR_ONCE,
-                                               all, &T::m_dHeight,
-                                               new CXPLTextDataWriter<double>()));
-  element->AddAttribute(InPlaceAttr<T, bool>(trees, C5XML_FORMCONTROL_DISABLED,
-                                             XPL_OCCUR_OPTIONAL, all, &T::m_bDisabled,
-                                             new CXPLTextDataWriter<bool>()));
-  element->AddAttribute(InPlaceAttr<T, CUnicodeString>(
-      trees, C5XML_FORMCONTROL_STYLENAME, XPL_OCCUR_OPTIONAL, all, &T::m_strStyleName,
-      new CXPLTextDataWriter<CUnicodeString>()));
-  element->AddAttribute(InPlaceAttr<T, CUnicodeString>(
-      trees, C5XML_FORMCONTROL_PROMPTTEXT, XPL_OCCUR_OPTIONAL, all, &T::m_strPromptText,
-      new CXPLTextDataWriter<CUnicodeString>()));
+  element->AddAttribute(
+      TextAttr<T, double>(trees, C5XML_FORMCONTROL_WIDTH, XPL_OCCUR_ONCE, all, &T::m_dWidth));
+  element->AddAttribute(
+      TextAttr<T, double>(trees, C5XML_FORMCONTROL_HEIGHT, XPL_OCCUR_ONCE, all, &T::m_dHeight));
+  element->AddAttribute(TextAttr<T, bool>(trees, C5XML_FORMCONTROL_DISABLED, XPL_OCCUR_OPTIONAL,
+                                          all, &T::m_bDisabled));
+  element->AddAttribute(TextAttr<T, CUnicodeString>(trees, C5XML_FORMCONTROL_STYLENAME,
+                                                    XPL_OCCUR_OPTIONAL, all, &T::m_strStyleName));
+  element->AddAttribute(TextAttr<T, CUnicodeString>(trees, C5XML_FORMCONTROL_PROMPTTEXT,
+                                                    XPL_OCCUR_OPTIONAL, all, &T::m_strPromptText));
 
   CXPLXMLElementParser* caption = trees.NewElem(C5XML_FORMCONTROL_CAPTION, XPL_OCCUR_ONCE, all,
                                                 KTVF_VERSION_10, KTVF_VERSION_NEVER);
