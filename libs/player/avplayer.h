@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -50,10 +51,14 @@ enum PlayerError : int {
 };
 
 /// The facade as the loop holds it: cut (owner null) when the facade goes, so a record that
-/// outlives it reports to nobody. The loop calls the facade under `mu`.
+/// outlives it reports to nobody. States and errors (which only post tasks) are handed over
+/// under `mu`; a picture is drawn outside it, counted in `drawing`, which the facade's
+/// destructor waits to see at 0.
 struct PlayerLink {
   std::mutex mu;
+  std::condition_variable idle;
   QXPlayerUtility* owner = nullptr;
+  int drawing = 0;
 };
 
 /// What an open event carries: the name to open and whether the facade chose it as a local

@@ -458,9 +458,9 @@ void DecodeThread(PlayerRecord* rec) {
     result = OpenStreams(rec);
   }
   if (result == 0) {
-    rec->input_open = true;
     {
       std::lock_guard<std::mutex> lock(rec->state_mu);
+      rec->input_open = true;
       SetStateLocked(rec, kStatePlaying);
     }
     ReadLoop(rec);
@@ -471,12 +471,12 @@ void DecodeThread(PlayerRecord* rec) {
   PlayerLog(LOG_LVL_I, "Decode end %d", result);
   {
     std::lock_guard<std::mutex> lock(rec->state_mu);
+    rec->input_open = false;  // the C-style interface stops reading the streams
     SetStateLocked(rec, result == 0 ? kStateEnded : kStateClosed);
   }
   if (rec->audio_stream >= 0) StreamComponentClose(rec, rec->audio_stream);
   if (rec->video_stream >= 0) StreamComponentClose(rec, rec->video_stream);
   if (rec->subtitle_stream >= 0) StreamComponentClose(rec, rec->subtitle_stream);
-  rec->input_open = false;
   avformat_close_input(&rec->ic);
   CloseTransport(rec);
   SDL_TLSCleanup();

@@ -115,9 +115,9 @@ void HandleOpen(PlayerOpenRequest* req) {
 }
 
 void HandleSeek(PlayerRecord* rec) {
-  if (!rec || !rec->input_open) return;
+  if (!rec) return;
   std::lock_guard<std::mutex> lock(rec->state_mu);
-  if (rec->player_state != kStateSeeking || rec->seek_req) return;
+  if (!rec->input_open || rec->player_state != kStateSeeking || rec->seek_req) return;
   rec->seek_target = int64_t(rec->pending) * 1000 + rec->start_time_us;
   rec->seek_rel = 0;
   rec->seek_req = true;
@@ -136,6 +136,8 @@ void HandlePlayPause(PlayerRecord* rec, bool want_paused) {
     rec->player_state = rec->paused ? kStatePaused : kStatePlaying;
 }
 
+// Under g_current_mu; the caller takes rec->state_mu and checks rec->input_open under it, as
+// the demux thread clears it under that lock before it closes the streams.
 PlayerRecord* CurrentOpenLocked() {
   PlayerRecord* rec = g_current;
   return rec && rec->input_open ? rec : nullptr;
@@ -352,6 +354,7 @@ int64_t av_duration() {
   PlayerRecord* rec = CurrentOpenLocked();
   if (!rec) return 0;
   std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (!rec->input_open) return 0;
   return rec->duration_us > 0 ? rec->duration_us / 1000 : 0;
 }
 
@@ -360,6 +363,7 @@ int av_getposition() {
   PlayerRecord* rec = CurrentOpenLocked();
   if (!rec) return 0;
   std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (!rec->input_open) return 0;
   int s = rec->player_state;
   if (s == kStateSeeking || s == kStateSeekDemuxed || s == kStateSeekFlushed) return rec->pending;
   return PositionLocked(rec);
@@ -371,7 +375,7 @@ void av_setposition(int ms) {
     PlayerRecord* rec = CurrentOpenLocked();
     if (!rec) return;
     std::lock_guard<std::mutex> lock(rec->state_mu);
-    if (rec->player_state != kStatePlaying) return;
+    if (!rec->input_open || rec->player_state != kStatePlaying) return;
     int64_t dur = rec->duration_us > 0 ? rec->duration_us / 1000 : 0;
     int64_t target = ms < 0 ? 0 : (ms > dur ? dur : ms);
     rec->pending = int(target);
@@ -394,7 +398,7 @@ void RequestPlayPause(int want) {
     if (!rec) return;
     std::lock_guard<std::mutex> lock(rec->state_mu);
     int s = rec->player_state;
-    if (s != kStatePlaying && s != kStatePaused && s != kStateEnded) return;
+    if (!rec->input_open || (s != kStatePlaying && s != kStatePaused && s != kStateEnded)) return;
     bool paused = rec->paused;
     if (want == 1 && paused) return;
     if (want == 0 && !paused) return;
@@ -417,6 +421,7 @@ int av_isplaying() {
   PlayerRecord* rec = CurrentOpenLocked();
   if (!rec) return 0;
   std::lock_guard<std::mutex> lock(rec->state_mu);
+  if (!rec->input_open) return 0;
   int v = rec->player_state == kStateToggling ? rec->pending : int(rec->paused);
   return v == 0 ? 1 : 0;
 }

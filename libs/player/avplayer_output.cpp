@@ -516,8 +516,18 @@ void VideoRefresh(PlayerRecord* rec) {
       if (rec->subtitle_stream >= 0) ExpireSubtitles(rec, vp.pts);
       // The entry stays in the queue while it is drawn, so the video thread cannot reuse it.
       if (rec->link) {
-        std::lock_guard<std::mutex> link(rec->link->mu);
-        if (rec->link->owner) video_draw(rec->link->owner, vp.pixels.data(), vp.width, vp.height);
+        PlayerLink& link = *rec->link;
+        QXPlayerUtility* owner;
+        {
+          std::lock_guard<std::mutex> hold(link.mu);
+          owner = link.owner;
+          if (owner) link.drawing++;
+        }
+        if (owner) {
+          video_draw(owner, vp.pixels.data(), vp.width, vp.height);
+          std::lock_guard<std::mutex> hold(link.mu);
+          if (--link.drawing == 0) link.idle.notify_all();
+        }
       }
     }
     lock.lock();

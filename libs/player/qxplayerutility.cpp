@@ -27,8 +27,9 @@ QXPlayerUtility::QXPlayerUtility(IMPlayerUtilityObserver* observer)
 QXPlayerUtility::~QXPlayerUtility() {
   av_stop();
   *m_alive = false;
-  std::lock_guard<std::mutex> lock(m_link->mu);  // waits for a picture being drawn
+  std::unique_lock<std::mutex> lock(m_link->mu);
   m_link->owner = nullptr;
+  m_link->idle.wait(lock, [&] { return m_link->drawing == 0; });  // a picture being drawn
 }
 
 void QXPlayerUtility::SetLocalFileLookup(LocalFileLookup lookup) {
