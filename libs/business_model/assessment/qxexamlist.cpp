@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -20,19 +24,33 @@
 
 namespace {
 
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
+// An integer attribute as TinyXML's query reads one (blanks, a sign, digits, anything after
+// ignored), held within int; false when it holds no number.
+bool ParseInt(const char* text, int32_t* out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text) return false;
+  *out = static_cast<int32_t>(std::min<long long>(std::max<long long>(v, INT32_MIN), INT32_MAX));
+  return true;
 }
 
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
+enum Field {
+  kId, kTitle, kIsComplete, kRequireCount, kUncompleteCount, kTestScores, kRanking, kDesc, kCategory,
+  kViewAnswer, kUserCompleteCount, kPubdate, kQuestionCount, kDuration, kPassmark, kFullmark, kRankUrl,
+  kCompleteTime,
+};
 
-int8_t Flag(const TiXmlElement* e, const char* name) {
-  int v = 0;
-  e->QueryIntAttribute(name, &v);
-  return static_cast<int8_t>(v);
+// A list reply names every field of hundreds of exams: one look-up per attribute present.
+const std::unordered_map<std::string_view, Field>& Fields() {
+  static const std::unordered_map<std::string_view, Field> fields = {
+      {"id", kId}, {"title", kTitle}, {"iscomplete", kIsComplete}, {"requirecount", kRequireCount},
+      {"uncompletecount", kUncompleteCount}, {"testscores", kTestScores}, {"ranking", kRanking},
+      {"desc", kDesc}, {"category", kCategory}, {"viewanswer", kViewAnswer},
+      {"usercompletecount", kUserCompleteCount}, {"pubdate", kPubdate}, {"questioncount", kQuestionCount},
+      {"duration", kDuration}, {"passmark", kPassmark}, {"fullmark", kFullmark}, {"rankurl", kRankUrl},
+      {"completetime", kCompleteTime},
+  };
+  return fields;
 }
 
 const char* Column(sqlite3_stmt* s, int i) {
@@ -54,6 +72,7 @@ const char kWrite[] = "REPLACE INTO examlist(" QX_EXAM_COLUMNS ") VALUES (?,?,?,
 const char kReadOne[] = "SELECT " QX_EXAM_COLUMNS " FROM examlist WHERE id = ?";
 const char kReadList[] = "SELECT " QX_EXAM_COLUMNS " FROM examlist WHERE trainid = ? ORDER BY _id ASC";
 #undef QX_EXAM_COLUMNS
+const char kProgress[] = "SELECT remaintime, nindex, trainid FROM examlist WHERE id = ?";
 const char kExists[] = "SELECT COUNT(*) FROM examlist WHERE id=?";
 const char kMaxRow[] = "SELECT COALESCE(MAX(_id), 0) FROM examlist";
 const char kDropOlder[] = "DELETE FROM examlist WHERE trainid = ? AND _id <= ?";
@@ -94,28 +113,39 @@ void Done(sqlite3_stmt* s) {
 
 TExamListItem& TExamListItem::operator=(const TiXmlElement* e) {
   if (!e) return *this;
-  Text(e, "id", id);
-  Text(e, "title", title);
-  iscomplete = Flag(e, "iscomplete");
-  Int(e, "requirecount", requirecount);
-  Int(e, "uncompletecount", uncompletecount);
-  Int(e, "testscores", testscores);
-  Int(e, "ranking", ranking);
-  Text(e, "desc", desc);
-  Text(e, "category", category);
-  viewanswer = Flag(e, "viewanswer");
-  Int(e, "usercompletecount", usercompletecount);
-  Text(e, "pubdate", pubdate);
-  Int(e, "questioncount", questioncount);
-  Int(e, "duration", duration);
+  int32_t complete = 0, view = 0;  // flags: 0 unless a number is given
+  const auto& fields = Fields();
+  for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+    auto it = fields.find(a->Name());
+    if (it == fields.end()) continue;
+    const char* v = a->Value();
+    switch (it->second) {
+      case kId: id = v; break;
+      case kTitle: title = v; break;
+      case kIsComplete: ParseInt(v, &complete); break;
+      case kRequireCount: ParseInt(v, &requirecount); break;
+      case kUncompleteCount: ParseInt(v, &uncompletecount); break;
+      case kTestScores: ParseInt(v, &testscores); break;
+      case kRanking: ParseInt(v, &ranking); break;
+      case kDesc: desc = v; break;
+      case kCategory: category = v; break;
+      case kViewAnswer: ParseInt(v, &view); break;
+      case kUserCompleteCount: ParseInt(v, &usercompletecount); break;
+      case kPubdate: pubdate = v; break;
+      case kQuestionCount: ParseInt(v, &questioncount); break;
+      case kDuration: ParseInt(v, &duration); break;
+      case kPassmark: ParseInt(v, &passmark); break;
+      case kFullmark: ParseInt(v, &fullmark); break;
+      case kRankUrl: rankurl = v; break;
+      case kCompleteTime: completetime = v; break;
+    }
+  }
+  iscomplete = static_cast<int8_t>(complete);
+  viewanswer = static_cast<int8_t>(view);
   // Minutes from outside: a time that cannot be a remaining time is held at its bound.
   const int64_t seconds = static_cast<int64_t>(duration) * 60;
   remaintime = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(seconds, 0), INT32_MAX));
   nindex = 0;
-  Int(e, "passmark", passmark);
-  Int(e, "fullmark", fullmark);
-  Text(e, "rankurl", rankurl);
-  Text(e, "completetime", completetime);
   return *this;
 }
 
@@ -186,13 +216,23 @@ bool QXExamList::DoPutItem(TiXmlElement* e, sqlite3* db, TExamListItem& item) {
   if (item.id.empty()) return false;  // it could never be opened or updated
   item.trainid = m_trainId;
   if (m_tableName.empty() || !db) return true;
-  TExamListItem stored;
-  if (ReadRow(db, item.id, stored)) {
-    item.remaintime = stored.remaintime;
-    item.nindex = stored.nindex;
-    item.trainid = stored.trainid;
-  }
+  CarryProgress(db, item);
   return WriteRow(db, item);
+}
+
+void QXExamList::CarryProgress(sqlite3* db, TExamListItem& item) {
+  sqlite3_stmt* s = Statement(db, kProgress);
+  if (!s) return;
+  BindParam(s, 1, item.id.c_str());
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    item.remaintime = sqlite3_column_int(s, 0);
+    item.nindex = sqlite3_column_int(s, 1);
+    item.trainid = Column(s, 2);
+  } else if (rc != SQLITE_DONE) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kProgress, sqlite3_errmsg(db));
+  }
+  Done(s);
 }
 
 bool QXExamList::WriteRow(sqlite3* db, const TExamListItem& item) {
@@ -228,23 +268,20 @@ bool QXExamList::WriteRow(sqlite3* db, const TExamListItem& item) {
 
 bool QXExamList::DoGetCacheItems(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
-  QXList<TExamListItem> rows;
+  QXAutoLock lock(m_lock);
+  m_items.clear();
   if (!m_byId.empty()) {
     TExamListItem r;
-    if (ReadRow(db, m_byId, r)) rows.append(r);
+    if (ReadRow(db, m_byId, r)) m_items.append(r);
   } else if (sqlite3_stmt* s = Statement(db, kReadList)) {
     const std::string train = m_trainId;
     BindParam(s, 1, train.c_str());
     while (sqlite3_step(s) == SQLITE_ROW) {
-      TExamListItem r;
-      FromRow(s, r);
-      rows.append(r);
+      m_items.append(TExamListItem());
+      FromRow(s, m_items.at(m_items.size() - 1));
     }
     Done(s);
   }
-  QXAutoLock lock(m_lock);
-  m_items.clear();
-  for (int i = 0; i < rows.size(); ++i) m_items.append(rows.at(i));
   m_nTotal = m_items.size();
   return m_items.size() > 0;
 }
@@ -272,12 +309,7 @@ bool QXExamList::DoRefresh(TExamListItem& item) {
   }
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable();
   if (!db) return false;
-  TExamListItem stored;
-  if (ReadRow(db, item.id, stored)) {
-    item.remaintime = stored.remaintime;
-    item.nindex = stored.nindex;
-    item.trainid = stored.trainid;
-  }
+  CarryProgress(db, item);
   return found;
 }
 
@@ -343,15 +375,13 @@ void QXExamList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument*
   if (root->FirstChild()) {
     // Rows written now get numbers above every older one (AUTOINCREMENT).
     const int before = db ? MaxRowId(db) : -1;
+    std::unordered_set<std::string> listed;
     for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
       const char* id = e->Attribute("id");
-      bool listed = false;
-      {
-        QXAutoLock lock(m_lock);
-        for (int i = 0; id && i < m_items.size() && !listed; ++i) listed = m_items.at(i).id == id;
-      }
       TExamListItem item;
-      if (listed || !DoPutItem(e, db, item)) continue;  // an exam named twice: the first stands
+      // An exam named twice: the first naming stands.
+      if ((id && listed.count(id)) || !DoPutItem(e, db, item)) continue;
+      listed.insert(item.id);
       QXAutoLock lock(m_lock);
       m_items.append(item);
     }

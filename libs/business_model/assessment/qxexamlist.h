@@ -90,6 +90,8 @@ class QXExamList : public QXHandler<TExamListItem> {
   bool Start(int command, const std::string& trainId, const std::string& byId);
   bool WriteRow(sqlite3* db, const TExamListItem& item);
   bool ReadRow(sqlite3* db, const std::string& id, TExamListItem& item);
+  /// The stored remaining time, index and list of the exam, when it has a row.
+  void CarryProgress(sqlite3* db, TExamListItem& item);
   int MaxRowId(sqlite3* db);
   bool Begin(sqlite3* db);
   void End(sqlite3* db, bool started);

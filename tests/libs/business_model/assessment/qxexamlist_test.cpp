@@ -207,6 +207,11 @@ TEST_F(ExamListFlowTest, BadRepliesChangeNothing) {
   }
   server.FailCommand("710", qx::test::Fault::Status(500));
   EXPECT_EQ(Run([&] { return list.GetList(); }), -1);
+  QXNetConnMgr::Instance()->SetTimeout(1);
+  server.FailCommand("710", qx::test::Fault::Silence());
+  EXPECT_EQ(Run([&] { return list.GetList(); }), 2) << "time-out";
+  server.ReleaseSilent();
+  EXPECT_EQ(Rows(), "");
 }
 
 TEST_F(ExamListFlowTest, HostileAndLongIdsTravelWhole) {
@@ -253,6 +258,29 @@ TEST(ListRecords, RemainingTimeFromTheDuration) {
     exam = static_cast<const TiXmlElement*>(Parse(doc, (xml + "/>").c_str()));
     EXPECT_EQ(exam.remaintime, c.remaintime);
     EXPECT_EQ(exam.nindex, 0);
+  }
+}
+
+TEST(ListRecords, ExamNumbersReadAsTheServerWritesThem) {
+  struct Case { const char* name; const char* value; int32_t count; int8_t flag; };
+  const Case kCases[] = {
+      {"plain", "12", 12, 12},
+      {"blanks and a sign", " +7", 7, 7},
+      {"trailing text ignored", "3abc", 3, 3},
+      {"no number: the count kept, the flag 0", "x", 99, 0},
+      {"past the integer range: held at its bound", "99999999999", 2147483647, -1},
+      {"a flag keeps its low byte", "300", 300, 44},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string xml = std::string("<item questioncount=\"") + c.value + "\" iscomplete=\"" + c.value + "\"/>";
+    TiXmlDocument doc;
+    TExamListItem exam;
+    exam.questioncount = 99;
+    exam.iscomplete = 5;
+    exam = static_cast<const TiXmlElement*>(Parse(doc, xml.c_str()));
+    EXPECT_EQ(exam.questioncount, c.count);
+    EXPECT_EQ(exam.iscomplete, c.flag);
   }
 }
 

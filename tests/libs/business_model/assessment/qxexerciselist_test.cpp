@@ -183,6 +183,12 @@ TEST_F(ExerciseListTest, FailuresAndBadReplies) {
     EXPECT_EQ(Ids(list), c.ids);
     EXPECT_FALSE(list.CheckExerciseListIsExit("Z"));
   }
+  // A time-out, a second after a silent server: the stored rows with 1.
+  QXNetConnMgr::Instance()->SetTimeout(1);
+  server.FailCommand("711", qx::test::Fault::Silence());
+  EXPECT_EQ(Run([&] { return list.GetList(); }), 1);
+  EXPECT_EQ(Ids(list), "A,B");
+  server.ReleaseSilent();
   list.Clear();
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_FALSE(list.CheckExerciseListIsExit("A"));
