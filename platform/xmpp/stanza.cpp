@@ -119,19 +119,45 @@ gloox::Tag* BuildElementTag(const Element& element, gloox::Tag* parent) {
   return t;
 }
 
-gloox::Tag* BuildMessageTag(const Message& m) {
-  auto* t = new gloox::Tag("message");
-  if (!m.type.empty()) t->addAttribute("type", m.type);
-  if (!m.to.empty()) t->addAttribute("to", m.to);
-  if (!m.id.empty()) t->addAttribute("id", m.id);
-  if (m.hasBody || !m.body.empty()) new gloox::Tag(t, "body", m.body);
-  for (const Element& c : m.children) BuildElementTag(c, t);
-  return t;
+namespace {
+
+// One child element of an outgoing message, carried through gloox's message stanza.
+class RawChild : public gloox::StanzaExtension {
+ public:
+  static constexpr int kType = gloox::ExtUser + 56;
+  explicit RawChild(Element e) : gloox::StanzaExtension(kType), element_(std::move(e)) {}
+  const std::string& filterString() const override {
+    static const std::string kNone;  // never read from incoming stanzas
+    return kNone;
+  }
+  gloox::StanzaExtension* newInstance(const gloox::Tag*) const override { return nullptr; }
+  gloox::Tag* tag() const override { return BuildElementTag(element_, nullptr); }
+  gloox::StanzaExtension* clone() const override { return new RawChild(element_); }
+
+ private:
+  Element element_;
+};
+
+gloox::Message::MessageType TypeOf(const std::string& type) {
+  if (type == "chat") return gloox::Message::Chat;
+  if (type == "groupchat") return gloox::Message::Groupchat;
+  if (type == "headline") return gloox::Message::Headline;
+  if (type == "error") return gloox::Message::Error;
+  return gloox::Message::Normal;
+}
+
+}  // namespace
+
+std::unique_ptr<gloox::Message> BuildMessage(const Message& m) {
+  auto g = std::make_unique<gloox::Message>(TypeOf(m.type), gloox::JID(m.to), m.body);
+  g->setID(m.id);
+  for (const Element& c : m.children) g->addExtension(new RawChild(c));
+  return g;
 }
 
 std::string MessageXml(const Message& message) {
-  std::unique_ptr<gloox::Tag> t(BuildMessageTag(message));
-  return t->xml();
+  std::unique_ptr<gloox::Tag> t(BuildMessage(message)->tag());
+  return t ? t->xml() : std::string();
 }
 
 namespace {

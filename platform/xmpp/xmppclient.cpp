@@ -187,7 +187,7 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
     SendPresenceTag(room + "/" + nick, "unavailable", -1, "", false);
   }
   void SendMessageTag(const Message& m) {
-    send(BuildMessageTag(m));
+    send(*BuildMessage(m));
     if (InSendQueue(m.id)) {
       pendingAcks_.insert(m.id);
       reqStreamManagement();

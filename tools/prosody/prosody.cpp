@@ -252,6 +252,10 @@ void Prosody::Kill() {
   pid_ = -1;
 }
 
+void Prosody::Freeze() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
 bool Prosody::Restart(std::string* error) {
   std::string scratch;
   Kill();

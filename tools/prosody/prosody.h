@@ -41,6 +41,8 @@ class Prosody {
   /// SIGKILL, as a crash would; then Restart brings it back on the same port with its data.
   void Kill();
   bool Restart(std::string* error);
+  /// SIGSTOP: the server keeps its sockets but answers nothing (Kill still works).
+  void Freeze();
   bool running() const { return pid_ > 0; }
   /// The server's log (for a failing test's message).
   std::string Log() const;

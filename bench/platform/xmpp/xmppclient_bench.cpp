@@ -6,6 +6,7 @@
 #include <gloox/client.h>
 #include <gloox/connectionlistener.h>
 #include <gloox/connectiontcpclient.h>
+#include <gloox/message.h>
 #include <gloox/presence.h>
 #include <gloox/tlsdefault.h>
 
@@ -156,12 +157,10 @@ void BM_GlooxConnectSend(benchmark::State& state) {
     for (int i = 0; i < kConnections; ++i) {
       Raw r;
       if (!r.Up()) break;
-      auto* m = new gloox::Tag("message");
-      m->addAttribute("type", "chat");
-      m->addAttribute("to", "sink@localhost");
-      m->addAttribute("id", "raw" + std::to_string(i));
-      new gloox::Tag(m, "body", "hello " + std::to_string(i));
-      r.send(m);
+      gloox::Message m(gloox::Message::Chat, gloox::JID("sink@localhost"), "hello " + std::to_string(i));
+      m.setID("raw" + std::to_string(i));
+      r.send(m);  // a stanza (not a raw tag) joins the stream-management queue
+      if (QueueEmpty(r)) break;  // no stream management: nothing to wait for, a wrong setup
       r.reqStreamManagement();
       while (!QueueEmpty(r) && !r.down)
         if (r.recv(1000 * 1000) != gloox::ConnNoError) break;

@@ -254,5 +254,40 @@ TEST_F(XmppClientTest, ReconnectsAfterACrashOnlyUntilDisconnected) {
   EXPECT_EQ(attempts, dave.attempts());
 }
 
+TEST_F(XmppClientTest, UnacknowledgedMessagesFailWhenTheStreamEnds) {
+  std::string error;
+  std::unique_ptr<Prosody> own = Prosody::Start(&error);
+  ASSERT_NE(nullptr, own) << error;
+  ASSERT_TRUE(own->AddUser("erin", "erin-pw"));
+  Recorder r;
+  Client erin(&r);
+  Settings s = For("erin", "erin-pw");
+  s.port = own->port();
+  s.caFile = own->caFile();
+  s.reconnect = false;
+  ASSERT_TRUE(erin.Connect(s));
+  ASSERT_TRUE(Wait([&] { return r.authenticated == 1; }));
+  Message m;
+  m.type = "chat";
+  m.to = "erin@localhost";
+  m.body = "first";
+  m.hasBody = true;
+  std::string first = erin.SendMessage(m);
+  ASSERT_TRUE(Wait([&] { return r.sent.size() == 1; }));
+  EXPECT_EQ(first, r.sent[0]);
+
+  own->Freeze();
+  m.body = "second";
+  std::string second = erin.SendMessage(m);
+  m.body = "third";
+  std::string third = erin.SendMessage(m);
+  RunLoop::Main().RunFor(0.3);
+  EXPECT_EQ(1u, r.sent.size()) << "written is not acknowledged";
+  own->Kill();
+  ASSERT_TRUE(Wait([&] { return r.disconnected == 1; }));
+  EXPECT_EQ((std::vector<std::string>{second, third}), r.sendFailed);
+  EXPECT_EQ(1u, r.sent.size());
+}
+
 }  // namespace
 }  // namespace qx::xmpp
