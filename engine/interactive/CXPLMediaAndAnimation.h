@@ -43,7 +43,7 @@ class CXPLFunction : public CXPLBaseUnit {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   CUnicodeString m_strName;
-  DK_ARRAY* m_pDomain = nullptr;  // owned
+  DK_ARRAY* m_pDomain = nullptr;                // owned
   std::vector<DK_ARRAY*>* m_pRanges = nullptr;  // owned with its items
 };
 
@@ -132,25 +132,29 @@ class CXPLAttrAnimationOp : public CXPLBaseAnimationOp {
 /// Animates an attribute between values.
 class CXPLSimpleAnimationOp : public CXPLAttrAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSimpleAnimationOp, XEK_IID_IXEKSimpleAnimationOpEditor)
+  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSimpleAnimationOp,
+                        XEK_IID_IXEKSimpleAnimationOpEditor)
 };
 
 /// Sets an attribute for a time.
 class CXPLSetAnimationOp : public CXPLAttrAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSetAnimationOp, XEK_IID_IXEKSetAnimationOpEditor)
+  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKSetAnimationOp,
+                        XEK_IID_IXEKSetAnimationOpEditor)
 };
 
 /// Animates a colour.
 class CXPLColorAnimationOp : public CXPLAttrAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKColorAnimationOp, XEK_IID_IXEKColorAnimationOpEditor)
+  XPL_ANSWER_INTERFACES(CXPLAttrAnimationOp, XEK_IID_IXEKColorAnimationOp,
+                        XEK_IID_IXEKColorAnimationOpEditor)
 };
 
 /// Moves a unit along a path.
 class CXPLMotionAnimationOp : public CXPLBaseAnimationOp {
  public:
-  XPL_ANSWER_INTERFACES(CXPLBaseAnimationOp, XEK_IID_IXEKMotionAnimationOp, XEK_IID_IXEKMotionAnimationOpEditor)
+  XPL_ANSWER_INTERFACES(CXPLBaseAnimationOp, XEK_IID_IXEKMotionAnimationOp,
+                        XEK_IID_IXEKMotionAnimationOpEditor)
 
   CUnicodeString m_strPath;
   double m_dOrigin = 0;
@@ -166,7 +170,7 @@ class CXPLAnimation : public CXPLObject {
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAnimation, XEK_IID_IXEKAnimationEditor)
 
   DK_ANIMTRIGGER_TYPE m_nTrigger = 0;
-  std::vector<long>* m_pRefIDs = nullptr;  // owned; "RefIDList"
+  std::vector<long>* m_pRefIDs = nullptr;               // owned; "RefIDList"
   std::vector<CXPLBaseAnimationOp*>* m_pOps = nullptr;  // owned with its items; document order
 };
 

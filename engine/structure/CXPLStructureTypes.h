@@ -51,10 +51,10 @@ class CXPLPieceStyle : public CXPLBaseUnit {
 
   long m_nParent = 0;
   XEK_PIECE_TYPE m_nPieceType = 0;
-  CUnicodeString* m_pName = nullptr;  // owned
-  __XPL_PIECESTYLEMARGIN* m_pMargin = nullptr;  // owned
-  __XPL_PIECESTYLEBACKGROUND* m_pBackground = nullptr;  // owned
-  __XPL_PIECESTYLETEXT* m_pText = nullptr;  // owned
+  CUnicodeString* m_pName = nullptr;                       // owned
+  __XPL_PIECESTYLEMARGIN* m_pMargin = nullptr;             // owned
+  __XPL_PIECESTYLEBACKGROUND* m_pBackground = nullptr;     // owned
+  __XPL_PIECESTYLETEXT* m_pText = nullptr;                 // owned
   std::vector<__XPL_PIECESTYLEFONT*>* m_pFonts = nullptr;  // owned with its items
 };
 
@@ -81,7 +81,8 @@ class CXPLReferenceObjList : public CXPLObject {
   CXPLReferenceObjList() = default;
   ~CXPLReferenceObjList() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_REFERENCEOBJLIST; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKReferenceObjList, XEK_IID_IXEKReferenceObjListEditor)
+  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKReferenceObjList,
+                        XEK_IID_IXEKReferenceObjListEditor)
 
   std::vector<XPL_PIECEREFOBJ*>* m_pRefs = nullptr;  // owned with its items
 };
@@ -105,7 +106,7 @@ struct XPL_PIECEADVATTR {
 
   int m_nFlags = 0;
   XEK_PIECEWRAP_TYPE m_nWrap = 0;
-  XPL_PIECEHORZINVERT* m_pHorzInvert = nullptr;  // owned
+  XPL_PIECEHORZINVERT* m_pHorzInvert = nullptr;      // owned
   XPL_PIECECOMBINELINES* m_pCombineLines = nullptr;  // owned
 };
 
@@ -120,7 +121,8 @@ class CXPLFragmentComponent : public CXPLObject {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FRAGMENTCOMPONENT; }
   void* QueryInterface(XEK_IID id) override {
-    return id == XEK_IID_IXEKFragmentComponent ? static_cast<CXPLObject*>(this) : CXPLObject::QueryInterface(id);
+    return id == XEK_IID_IXEKFragmentComponent ? static_cast<CXPLObject*>(this)
+                                               : CXPLObject::QueryInterface(id);
   }
 };
 
@@ -138,8 +140,8 @@ class CXPLPiece : public CXPLFragmentComponent {
   long m_nStyle = 0;
   XPL_PIECEREFBLOCKLIST m_blocks;
   CUnicodeString* m_pAlternativeText = nullptr;  // owned
-  CXPLReferenceObjList* m_pRefs = nullptr;  // owned
-  XPL_PIECEADVATTR* m_pAdvAttr = nullptr;  // owned
+  CXPLReferenceObjList* m_pRefs = nullptr;       // owned
+  XPL_PIECEADVATTR* m_pAdvAttr = nullptr;        // owned
 };
 
 /// A marker in a fragment.
@@ -183,7 +185,8 @@ class CXPLFragment : public CXPLObject {
 
   long m_nStyle = 0;
   CUnicodeString* m_pName = nullptr;  // owned
-  std::vector<CXPLFragmentComponent*>* m_pComponents = nullptr;  // owned with its items; pieces, markers and ruby groups in document order
+  // Owned with its items; pieces, markers and ruby groups in document order
+  std::vector<CXPLFragmentComponent*>* m_pComponents = nullptr;
 };
 
 /// What the parts of a section are.
@@ -191,7 +194,8 @@ class CXPLSectionComponent : public CXPLObject {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_SECTIONCOMPONENT; }
   void* QueryInterface(XEK_IID id) override {
-    return id == XEK_IID_IXEKSectionComponent ? static_cast<CXPLObject*>(this) : CXPLObject::QueryInterface(id);
+    return id == XEK_IID_IXEKSectionComponent ? static_cast<CXPLObject*>(this)
+                                              : CXPLObject::QueryInterface(id);
   }
 };
 
@@ -204,7 +208,7 @@ class CXPLParagraph : public CXPLSectionComponent {
   long PostParse() { return 0; }
 
   long m_nStyle = 0;
-  CUnicodeString* m_pName = nullptr;  // owned
+  CUnicodeString* m_pName = nullptr;                   // owned
   std::vector<CXPLFragment*>* m_pFragments = nullptr;  // owned with its items
 };
 
@@ -217,7 +221,8 @@ class CXPLSection : public CXPLSectionComponent {
 
   XEK_SECTION_TYPE m_nType = 0;
   CUnicodeString m_strTitle;
-  std::vector<CXPLSectionComponent*>* m_pComponents = nullptr;  // owned with its items; document order
+  // Owned with its items; document order
+  std::vector<CXPLSectionComponent*>* m_pComponents = nullptr;
 };
 
 /// A story of the flow structure.

@@ -88,17 +88,18 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   CXPLCompositeGraphicUnit() = default;
   ~CXPLCompositeGraphicUnit() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COMPOSITEGRAPHICUNIT; }
-  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKCompositeGraphicUnit, XEK_IID_IXEKCompositeGraphicUnitEditor)
+  XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKCompositeGraphicUnit,
+                        XEK_IID_IXEKCompositeGraphicUnitEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
 
   long m_nResource = 0;
   CUnicodeString m_strResourceLoc;
   double m_dWidth = 0;
   double m_dHeight = 0;
-  CXPLContent* m_pContent = nullptr;  // owned
-  __XPL_CGUMASK* m_pMask = nullptr;  // owned
+  CXPLContent* m_pContent = nullptr;             // owned
+  __XPL_CGUMASK* m_pMask = nullptr;              // owned
   CXPLContainerFile* m_pSubstitution = nullptr;  // owned
-  CXPLContainerFile* m_pThumbnail = nullptr;  // owned
+  CXPLContainerFile* m_pThumbnail = nullptr;     // owned
 };
 
 /// A rectangle of table cells.
@@ -125,10 +126,10 @@ struct __XPL_TABLEINFO {
   __XPL_TABLEINFO(const __XPL_TABLEINFO&) = delete;
   __XPL_TABLEINFO& operator=(const __XPL_TABLEINFO&) = delete;
 
-  __XEK_TABLEGRIDRECTEX* m_pHeader = nullptr;  // owned
-  __XEK_TABLEGRIDRECTEX* m_pFooter = nullptr;  // owned
+  __XEK_TABLEGRIDRECTEX* m_pHeader = nullptr;    // owned
+  __XEK_TABLEGRIDRECTEX* m_pFooter = nullptr;    // owned
   __XEK_TABLEGRIDRECTEX* m_pFirstCol = nullptr;  // owned
-  __XEK_TABLEGRIDRECTEX* m_pLastCol = nullptr;  // owned
+  __XEK_TABLEGRIDRECTEX* m_pLastCol = nullptr;   // owned
 };
 
 /// The cells a cell spans.
@@ -151,7 +152,7 @@ class CXPLTableCell : public CXPLObject {
 
   int m_nColumn = 0;
   CUnicodeString m_strName;
-  CXPLContent* m_pContent = nullptr;  // owned
+  CXPLContent* m_pContent = nullptr;         // owned
   __XPL_TABLECELLSPANS* m_pSpans = nullptr;  // owned
 };
 
@@ -178,9 +179,9 @@ class CXPLTable : public CXPLGraphicUnit {
   CUnicodeString m_strStyle;
   int m_nRows = 0;
   double m_dWidth = 0;
-  CXPLContent* m_pContent = nullptr;  // owned
-  __XPL_TABLEINFO* m_pInfo = nullptr;  // owned
-  DK_ARRAY* m_pColumnWidths = nullptr;  // owned
+  CXPLContent* m_pContent = nullptr;              // owned
+  __XPL_TABLEINFO* m_pInfo = nullptr;             // owned
+  DK_ARRAY* m_pColumnWidths = nullptr;            // owned
   std::vector<CXPLTableRow*>* m_pRows = nullptr;  // owned with its items
 };
 
@@ -197,8 +198,8 @@ class CXPLPattern : public CXPLGraphicUnit {
   __DK_POS m_startPoint;
   double m_dWidth = 0;
   double m_dHeight = 0;
-  double* m_pXStep = nullptr;  // owned
-  double* m_pYStep = nullptr;  // owned
+  double* m_pXStep = nullptr;                        // owned
+  double* m_pYStep = nullptr;                        // owned
   CXPLPatternCellContent* m_pCellContent = nullptr;  // owned
 };
 
@@ -285,13 +286,13 @@ class CXPLDrawParam : public CXPLBaseUnit {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   long m_nRelative = 0;
-  double* m_pWidth = nullptr;  // owned
-  double* m_pMiterLimit = nullptr;  // owned
-  DK_LINEJOIN_TYPE* m_pJoin = nullptr;  // owned
-  DK_LINECAP_TYPE* m_pCap = nullptr;  // owned
-  __XPL_DASH* m_pDash = nullptr;  // owned
-  long* m_pColorSpace = nullptr;  // owned
-  __DK_COLORDATA* m_pFillColor = nullptr;  // owned
+  double* m_pWidth = nullptr;                // owned
+  double* m_pMiterLimit = nullptr;           // owned
+  DK_LINEJOIN_TYPE* m_pJoin = nullptr;       // owned
+  DK_LINECAP_TYPE* m_pCap = nullptr;         // owned
+  __XPL_DASH* m_pDash = nullptr;             // owned
+  long* m_pColorSpace = nullptr;             // owned
+  __DK_COLORDATA* m_pFillColor = nullptr;    // owned
   __DK_COLORDATA* m_pStrokeColor = nullptr;  // owned
 };
 
@@ -301,7 +302,10 @@ struct __XPL_PALETTE {
   ~__XPL_PALETTE();
   __XPL_PALETTE(const __XPL_PALETTE&) = delete;
   __XPL_PALETTE& operator=(const __XPL_PALETTE&) = delete;
-  long PostParse(CXPLColorSpace* colorSpace) { (void)colorSpace; return 0; }
+  long PostParse(CXPLColorSpace* colorSpace) {
+    (void)colorSpace;
+    return 0;
+  }
 
   unsigned int m_nCount = 0;
   std::vector<__DK_COLOR*>* m_pColors = nullptr;  // owned with its items

@@ -34,10 +34,10 @@ struct __XPL_PAGEAREA {
   __XPL_PAGEAREA(const __XPL_PAGEAREA&) = delete;
   __XPL_PAGEAREA& operator=(const __XPL_PAGEAREA&) = delete;
 
-  __DK_BOX* m_pPhysicalBox = nullptr;  // owned
+  __DK_BOX* m_pPhysicalBox = nullptr;     // owned
   __DK_BOX* m_pApplicationBox = nullptr;  // owned
-  __DK_BOX* m_pContentBox = nullptr;  // owned
-  __DK_BOX* m_pBleedBox = nullptr;  // owned
+  __DK_BOX* m_pContentBox = nullptr;      // owned
+  __DK_BOX* m_pBleedBox = nullptr;        // owned
 };
 
 /// A block of a layer: units and nested blocks with their layout.
@@ -52,7 +52,8 @@ class CXPLPageBlock : public CXPLBaseUnit {
   XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
   __DK_BOX m_boundary;
   CUnicodeString* m_pAnchorName = nullptr;  // owned
-  std::vector<CXPLBaseUnit*>* m_pUnits = nullptr;  // owned with its items; graphic references and blocks
+  // Owned with its items; graphic references and blocks
+  std::vector<CXPLBaseUnit*>* m_pUnits = nullptr;
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
 };
 
@@ -67,7 +68,7 @@ class CXPLLayer : public CXPLObject {
   __XPL_LAYERTYPETAG m_type;
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
   long m_nDrawParam = 0;
-  std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;  // owned with its items
+  std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;      // owned with its items
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
 };
 
@@ -81,7 +82,7 @@ class CXPLContent : public CXPLObject {
   long PostParse() { return 0; }
 
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
-  std::vector<CXPLLayer*>* m_pLayers = nullptr;  // owned with its items
+  std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
 };
 
 /// A page as its part gives it: its area, templates, resources, content, actions and time line.
@@ -94,11 +95,11 @@ class CXPLPage : public CXPLObject {
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKPage, XEK_IID_IXEKPageEditor)
 
   __XPL_PAGEAREA m_area;
-  std::vector<long>* m_pTemplates = nullptr;  // owned; "Template" ids
+  std::vector<long>* m_pTemplates = nullptr;          // owned; "Template" ids
   std::vector<CUnicodeString>* m_pPageRes = nullptr;  // owned copies; "PageRes" locations
-  CXPLContent* m_pContent = nullptr;  // owned
-  CXPLActions* m_pActions = nullptr;  // owned
-  CXPLTimeLine* m_pTimeLine = nullptr;  // owned
+  CXPLContent* m_pContent = nullptr;                  // owned
+  CXPLActions* m_pActions = nullptr;                  // owned
+  CXPLTimeLine* m_pTimeLine = nullptr;                // owned
 };
 
 /// One page of the page tree: its part and id.
@@ -117,7 +118,8 @@ class CXPLPageSet : public CXPLPageNode {
 
   unsigned int m_nCount = 0;
   std::vector<long>* m_pTemplates = nullptr;  // owned; "Template" ids
-  std::vector<CXPLPageNode*>* m_pNodes = nullptr;  // owned with its items; pages and sets in document order
+  // Owned with its items; pages and sets in document order
+  std::vector<CXPLPageNode*>* m_pNodes = nullptr;
 };
 
 /// A numbered section of the pages: title, page range, number style and affixes.
@@ -149,7 +151,7 @@ struct CXPLPages {
   CXPLPages& operator=(const CXPLPages&) = delete;
   long PostParse() { return 0; }
 
-  CXPLPageSet* m_pPageSet = nullptr;  // owned
+  CXPLPageSet* m_pPageSet = nullptr;        // owned
   CXPLPageSections* m_pSections = nullptr;  // owned
 };
 

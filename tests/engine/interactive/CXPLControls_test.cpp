@@ -157,7 +157,8 @@ TEST(CXPLMedia, NeedsItsFile) {
   Collection coll;
   CXPLVideo video;
   video.SetID(3);
-  EXPECT_EQ(XPLR_MEDIA_NOFILE, coll.Finish(video, [&] { return video.PostParse(&coll.collection); }));
+  EXPECT_EQ(XPLR_MEDIA_NOFILE,
+            coll.Finish(video, [&] { return video.PostParse(&coll.collection); }));
   EXPECT_EQ(std::vector<long>{XPLR_MEDIA_NOFILE}, coll.Codes());
   CXPLAudio audio;
   audio.SetID(4);

@@ -91,7 +91,12 @@ TEST(CXPLBaseUnitCollection, RegistrationFailures) {
   CXPLResource list;  // a list of parts: no registry of its own
   CXPLBaseUnitCollection inList;
   inList.SetResource(&list);
-  struct Case { const char* name; CXPLBaseUnitCollection* collection; IXEKBaseUnit* unit; long rc; };
+  struct Case {
+    const char* name;
+    CXPLBaseUnitCollection* collection;
+    IXEKBaseUnit* unit;
+    long rc;
+  };
   const Case kCases[] = {
       {"null unit",            &lonely, nullptr, 5},
       {"no resource",          &lonely, &unit,   XPLR_COLL_NORESOURCE},
@@ -120,7 +125,8 @@ TEST(CXPLBaseUnitCollection, EmptyCollection) {
 }
 
 TEST(FontsUnitCmp, ClustersComeFirstOtherwiseOrderIsKept) {
-  struct Case { const char* name; bool fonts; std::vector<std::pair<XEK_UNIT_TYPE, long>> in, out; };
+  typedef std::vector<std::pair<XEK_UNIT_TYPE, long>> Units;
+  struct Case { const char* name; bool fonts; Units in, out; };
   const Case kCases[] = {
       {"fonts", true,
        {{XEK_UNIT_FONT, 5}, {XEK_UNIT_EMBEDDEDFONTCLUSTER, 3}, {XEK_UNIT_FONT, 7},
