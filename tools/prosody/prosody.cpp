@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,6 +166,7 @@ std::unique_ptr<Prosody> Prosody::Start(std::string* error) {
 
 bool Prosody::Launch(std::string* error) {
   const std::string out = dir_ + "/stdout.log";
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) {
     *error = "fork failed";
@@ -179,6 +181,10 @@ bool Prosody::Launch(std::string* error) {
     if (uid_ != 0) {
       if (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0) _exit(126);
     }
+    // A test binary that dies leaves no server behind (set after the user change, which
+    // clears it).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(125);
     execlp("prosody", "prosody", "--config", config_.c_str(), "-F", static_cast<char*>(nullptr));
     _exit(127);
   }
