@@ -17,6 +17,7 @@
 #include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
+#include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/analytics/analytics.h"
@@ -65,6 +66,8 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   // 3, 4. The reader kit and the book database.
   initNuvraKit();
   initDatabases();
+  // The reader kit receives the book database's connection and lock before any screen.
+  ZezizeBookDatabase::shareZezizeBookDatabase();
   // 5. Usage analytics.
   qx::analytics::Analytics& analytics = qx::analytics::Analytics::Shared();
   analytics.SetCrashReportEnabled(true);
@@ -153,22 +156,17 @@ void QuorbelAppDelegate::initDatabases() {
   std::string folder = PLOV_CommonStuff::getAppDocumentPath() + "/userdata";
   if (!PLOV_CommonStuff::isPathExist(folder)) PLOV_CommonStuff::createDir(folder);
   std::string target = folder + "/" + ZezizeBookDatabase::kFileName;
+  // The first schema's file held nothing a user made; it is set aside once and made anew.
+  if (ZezizeBookDatabaseFile::setAsideFirstSchema(target))
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "book database of an older schema set aside as .old");
   if (!PLOV_CommonStuff::isPathExist(target)) {
-    // A bundle may carry a prepared database; ours carries the schema and makes one.
-    std::string resource = qx::Bundle::Main().PathForResource("BookDatabase_v1_0", "sqlite");
-    bool copied = false;
-    if (!resource.empty()) {
-      std::ifstream in(resource, std::ios::binary);
-      std::string temp = target + ".copy";
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << in.rdbuf();
-      out.close();
-      copied = in.good() || in.eof();
-      copied = copied && out.good() && std::rename(temp.c_str(), target.c_str()) == 0;
-      if (!copied) std::remove(temp.c_str());
-    } else {
-      copied = ZezizeBookDatabase::createEmptyDatabase(target);
-    }
+    // A bundle may carry a prepared database; ours carries the SQL template and runs it.
+    qx::Bundle& bundle = qx::Bundle::Main();
+    std::string resource = bundle.PathForResource("BookDatabase_v1_0", "sqlite");
+    bool copied = resource.empty()
+                      ? ZezizeBookDatabaseFile::createFromScript(
+                            bundle.PathForResource("BookDatabase_v1_0", "sql"), target)
+                      : ZezizeBookDatabaseFile::copyTemplate(resource, target);
     if (!copied) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error=%s,%d", "book database", 1);
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "[PLOV_CommonStuff userDB]=%d",
           PLOV_CommonStuff::isPathExist(target) ? 1 : 0);

@@ -4,11 +4,14 @@
 // log-in screen, XMPP offline) and the relogin (back at once, no alert).
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Interaction/QXXmppHandler.h"
+#include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
@@ -117,6 +120,8 @@ TEST_F(AppDelegateTest, LaunchPictureAndSystemVersions) {
 
 TEST_F(AppDelegateTest, BookDownloadStatusIsRecorded) {
   Launch(false);
+  ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo(
+      "b1", "B", "A", "P", "http://lib/b1.jpg", "http://lib/b1.epub|http://lib/b1.jpg");
   struct Case { const char* name; DownloadFileRecord rec; int status; int expectStatus; float progress; };
   const Case kCases[] = {
       {"nothing received", {"0", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 1, 1, 0.0f},
@@ -132,6 +137,52 @@ TEST_F(AppDelegateTest, BookDownloadStatusIsRecorded) {
     EXPECT_EQ(c.expectStatus, status);
     EXPECT_FLOAT_EQ(c.progress, progress);
   }
+  std::vector<BookDbDictionary> done = ZezizeBookDatabase::shareZezizeBookDatabase()->getBooksFromGroup(2);
+  ASSERT_EQ(1u, done.size());
+  EXPECT_EQ("b1.epub", ZezizeBookDatabase::stringValue(done[0], "filePath"));
+  EXPECT_EQ("epub", ZezizeBookDatabase::stringValue(done[0], "fileFormat"));
+  ZezizeBookDatabase::closeShared();
+}
+
+// The file's schema is the bundle template's as SQLite's own shell makes it; the reader kit
+// holds the connection from start-up; a file of the first schema is set aside once.
+TEST_F(AppDelegateTest, BookDatabaseComesFromTheTemplate) {
+  auto schema = [](const std::string& path) {
+    std::string out;
+    FILE* p = popen(("sqlite3 '" + path + "' .schema").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+  };
+  std::string db = ZezizeBookDatabase::databasePath();
+  ASSERT_TRUE(qx::test::WriteFile(root_->path() + "/first.sql", "CREATE TABLE book (fileURL TEXT);"));
+  ASSERT_TRUE(qx::MakeDirs(ZezizeBookDatabase::userDataFolder()));
+  ASSERT_EQ(0, std::system(("sqlite3 '" + db + "' < '" + root_->path() + "/first.sql'").c_str()));
+  Launch(false);
+  EXPECT_NE(nullptr, NuvraKitSetting::dataBase().database);
+  EXPECT_EQ("CREATE TABLE book (fileURL TEXT);\n", schema(db + ".old")) << "set aside, kept";
+  std::string reference = root_->path() + "/reference.sqlite";
+  std::string script = qx::test::SourceDir() + "/iphone/Resources/BookDatabase_v1_0.sql";
+  ASSERT_EQ(0, std::system(("sqlite3 '" + reference + "' < '" + script + "'").c_str()));
+  EXPECT_FALSE(schema(reference).empty());
+  EXPECT_EQ(schema(reference), schema(db));
+
+  struct stat before {};
+  ASSERT_EQ(0, stat(db.c_str(), &before));
+  std::string oldBefore = qx::test::ReadFile(db + ".old");
+  ZezizeBookDatabase::closeShared();
+  Application::shared().setDelegate(nullptr);
+  delegate_.reset();
+  Application::shared().reset();
+  Launch(false);
+  struct stat after {};
+  ASSERT_EQ(0, stat(db.c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(oldBefore, qx::test::ReadFile(db + ".old")) << "set aside only once";
   ZezizeBookDatabase::closeShared();
 }
 

@@ -10,6 +10,7 @@
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
+#include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -40,6 +41,7 @@ class ShellTest : public qx::test::LoopTest {
     UseVirtualTime();
     root_ = std::make_unique<qx::test::TempDir>();
     qx::SetDataRoot(root_->path());
+    ZezizeBookDatabase::closeShared();  // start-up opens the book database under this root
     qx::ui::Application::shared().reset();
     qx::ui::Screen::reset();
     qx::ui::Device::reset();

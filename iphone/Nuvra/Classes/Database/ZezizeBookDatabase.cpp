@@ -1,34 +1,88 @@
-// The schema is a script run by SQLite itself when an empty database is made, so no opaque
-// database file has to travel with the program.
+// Every statement lives its whole life (prepare, bind, step, finalize) under databaseLock_,
+// because the reader kit runs its own statements on the same connection from other threads.
+// The lock is not recursive, so an operation of several statements takes it once per
+// statement and never while it calls another operation; only removeGroup keeps it across its
+// two statements, which must commit together. Every outside value is bound, never spliced
+// into the text, including the id lists (one placeholder per id).
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+#include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/clock.h"
 
 namespace {
 
-const char kSchema[] =
-    "PRAGMA user_version = 1;"
-    "CREATE TABLE book (fileURL TEXT PRIMARY KEY, bookId TEXT, title TEXT, author TEXT,"
-    " filePath TEXT, fileFormat TEXT, fileSize INTEGER DEFAULT 0, categoryId INTEGER DEFAULT 0,"
-    " addTime INTEGER DEFAULT 0);"
-    "CREATE TABLE download (fileURL TEXT PRIMARY KEY, status INTEGER DEFAULT 0,"
-    " progress REAL DEFAULT 0);"
-    "CREATE TABLE category (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-    " password TEXT, sortOrder INTEGER DEFAULT 0);"
-    "CREATE TABLE history (fileURL TEXT PRIMARY KEY, position TEXT, readTime INTEGER DEFAULT 0);"
-    "CREATE TABLE crop (fileURL TEXT, page INTEGER, x REAL, y REAL, w REAL, h REAL,"
-    " PRIMARY KEY (fileURL, page));";
+using Bind = std::variant<std::nullptr_t, int, double, std::string>;
 
+std::mutex g_sharedMutex;
 ZezizeBookDatabase* g_shared = nullptr;
 
-bool Exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+// Well under every SQLite build's limit on host parameters in one statement.
+constexpr size_t kIdsPerStatement = 500;
+
+std::string NowText() {
+  time_t t = static_cast<time_t>(qx::Clock::WallSeconds());
+  struct tm tm {};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S +0000", &tm);
+  return buf;
+}
+
+std::string Text(sqlite3_stmt* s, int col) {
+  const unsigned char* p = sqlite3_column_text(s, col);
+  return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(s, col))
+           : std::string();
+}
+
+float Real(sqlite3_stmt* s, int col) { return static_cast<float>(sqlite3_column_double(s, col)); }
+
+// A decimal text's integer value, held to 32 bits; 0 without leading digits.
+int ParseInt(const std::string& text) {
+  long long v = std::strtoll(text.c_str(), nullptr, 10);
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
+std::vector<int> ParseIds(const std::vector<std::string>& texts) {
+  std::vector<int> ids;
+  ids.reserve(texts.size());
+  for (const std::string& t : texts) ids.push_back(ParseInt(t));
+  return ids;
+}
+
+// The book entry's ten columns, in the order both book queries select them from offset.
+BookDbDictionary BookEntry(sqlite3_stmt* s, int fileIdCol, int offset) {
+  return {{"fileID", sqlite3_column_int(s, fileIdCol)},
+          {"filePath", Text(s, offset)},
+          {"fileFormat", Text(s, offset + 1)},
+          {"groupID", sqlite3_column_int(s, offset + 2)},
+          {"dateAdded", Text(s, offset + 3)},
+          {"title", Text(s, offset + 4)},
+          {"author", Text(s, offset + 5)},
+          {"publisher", Text(s, offset + 6)},
+          {"coverPath", Text(s, offset + 7)},
+          {"IDentifier", Text(s, offset + 8)}};
 }
 
 }  // namespace
+
+struct ZezizeBookDatabase::Statement {
+  std::string sql;
+  std::vector<Bind> binds;
+  std::function<void(sqlite3_stmt*)> onRow;  // reads columns only: the lock is held
+  sqlite3_int64 lastRowId = 0;               // after an insert that ran
+};
+
+// ---- The shared instance
 
 std::string ZezizeBookDatabase::userDataFolder() {
   return PLOV_CommonStuff::getAppDocumentPath() + "/userdata";
@@ -36,22 +90,8 @@ std::string ZezizeBookDatabase::userDataFolder() {
 
 std::string ZezizeBookDatabase::databasePath() { return userDataFolder() + "/" + kFileName; }
 
-bool ZezizeBookDatabase::createEmptyDatabase(const std::string& path) {
-  if (path.empty() || PLOV_CommonStuff::isPathExist(path)) return false;
-  std::string temp = path + ".new";
-  unlink(temp.c_str());
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) == SQLITE_OK &&
-            Exec(db, "BEGIN") && Exec(db, kSchema) && Exec(db, "COMMIT");
-  sqlite3_close(db);
-  // link() refuses to replace a file that appeared meanwhile.
-  ok = ok && link(temp.c_str(), path.c_str()) == 0;
-  unlink(temp.c_str());
-  return ok;
-}
-
 ZezizeBookDatabase* ZezizeBookDatabase::shareZezizeBookDatabase() {
+  std::lock_guard<std::mutex> g(g_sharedMutex);
   if (!g_shared) {
     g_shared = new ZezizeBookDatabase();
     g_shared->open(databasePath());
@@ -60,72 +100,365 @@ ZezizeBookDatabase* ZezizeBookDatabase::shareZezizeBookDatabase() {
 }
 
 void ZezizeBookDatabase::closeShared() {
+  std::lock_guard<std::mutex> g(g_sharedMutex);
+  if (!g_shared) return;
+  NuvraKitSetting::setDataBase(nullptr, nullptr);
   delete g_shared;
   g_shared = nullptr;
 }
 
 ZezizeBookDatabase::~ZezizeBookDatabase() {
-  if (db_) sqlite3_close(db_);
+  if (database_) sqlite3_close(database_);
 }
 
-bool ZezizeBookDatabase::open(const std::string& path) {
-  if (!PLOV_CommonStuff::isPathExist(path)) return false;
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+void ZezizeBookDatabase::open(const std::string& path) {
+  if (PLOV_CommonStuff::isPathExist(path)) {
+    if (sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s", "Failed to open database");
+      sqlite3_close(database_);
+      database_ = nullptr;
+    } else {
+      // The older store may hold the file through a connection of its own for a moment.
+      sqlite3_busy_timeout(database_, 2000);
+    }
+  }
+  NuvraKitSetting::setDataBase(database_, &databaseLock_);
+}
+
+// ---- Running statements
+
+bool ZezizeBookDatabase::run(Statement& st) {
+  std::lock_guard<std::mutex> g(databaseLock_);
+  if (!database_) return false;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(database_, st.sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(s);
     return false;
   }
-  return true;
-}
-
-bool ZezizeBookDatabase::updateDownLoadInfo(const std::string& fileURL, float progress) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (!db_ || fileURL.empty()) return false;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, "REPLACE INTO download(fileURL,status,progress) VALUES (?,?,?)",
-                         -1, &s, nullptr) != SQLITE_OK)
-    return false;
-  sqlite3_bind_text(s, 1, fileURL.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 2, progress >= 1 ? 2 : 1);
-  sqlite3_bind_double(s, 3, progress);
-  bool ok = sqlite3_step(s) == SQLITE_DONE;
+  int i = 1;
+  for (const Bind& b : st.binds) {
+    if (const int* v = std::get_if<int>(&b)) sqlite3_bind_int(s, i, *v);
+    else if (const double* d = std::get_if<double>(&b)) sqlite3_bind_double(s, i, *d);
+    else if (const std::string* t = std::get_if<std::string>(&b))
+      sqlite3_bind_text(s, i, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+    else sqlite3_bind_null(s, i);
+    ++i;
+  }
+  int rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+    if (st.onRow) st.onRow(s);
+  bool ok = rc == SQLITE_DONE;
+  if (ok) st.lastRowId = sqlite3_last_insert_rowid(database_);
+  sqlite3_reset(s);
   sqlite3_finalize(s);
   return ok;
 }
 
-bool ZezizeBookDatabase::updateBookBaseInfo(const std::string& fileURL, const std::string& filePath,
+void ZezizeBookDatabase::runOverIds(const char* head, const std::vector<int>& ids,
+                                    const char* tail, std::optional<int> first) {
+  for (size_t from = 0; from < ids.size(); from += kIdsPerStatement) {
+    size_t to = std::min(ids.size(), from + kIdsPerStatement);
+    Statement st;
+    st.sql = head;
+    if (first) st.binds.push_back(*first);
+    for (size_t k = from; k < to; ++k) {
+      st.sql += k == from ? "?" : ",?";
+      st.binds.push_back(ids[k]);
+    }
+    st.sql += tail;
+    run(st);
+  }
+}
+
+// ---- Books and downloads
+
+void ZezizeBookDatabase::addToFileInfo(const std::string& identifier, const std::string& title,
+                                       const std::string& author, const std::string& publisher,
+                                       const std::string& coverImageFile,
+                                       const std::string& contentURI) {
+  bool present = false;
+  Statement find{"SELECT FilePath FROM FileInfo WHERE IDentifier = ? Limit 1 Offset 0",
+                 {identifier},
+                 [&present](sqlite3_stmt* s) {
+                   present = present || sqlite3_column_type(s, 0) != SQLITE_NULL;
+                 }};
+  run(find);
+  if (present) return;
+  std::string url = contentURI.substr(0, contentURI.find('|'));
+  Statement insert{
+      "INSERT INTO FileInfo (FileID, FilePath, FileFormat, GroupID, OrderInGroup, FileSourceID,"
+      " DateAdded, Title, Author, Publisher, PublishDate ,TotalPageCount, FileSize, CoverPath,"
+      " IDentifier,URL) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+      {nullptr, std::string("0"), std::string("0"), kDownloadGroup, 1, 1, NowText(), title,
+       author, publisher, std::string("0"), 0, 0, coverImageFile, identifier, url},
+      nullptr};
+  if (!run(insert)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s",
+          "Error: failed to insert into the database with message.");
+    return;
+  }
+  if (insert.lastRowId > 0 && insert.lastRowId <= INT32_MAX)
+    addFileToDownloadFile(static_cast<int>(insert.lastRowId), url, identifier);
+}
+
+void ZezizeBookDatabase::addFileToDownloadFile(int fileID, const std::string& url,
+                                               const std::string& identifier) {
+  Statement st{
+      "INSERT INTO FileDownloadInfo (FileID, Status, Process, URL, NetFlag,IDentifier)"
+      " VALUES(?,?,?,?,?,?)",
+      {fileID, 1, 0.0, url, 1, identifier},
+      nullptr};
+  if (!run(st))
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s",
+          "Error: failed to insert into the FileDownloadInfo with message.");
+}
+
+void ZezizeBookDatabase::updateDownLoadInfo(const std::string& url, float process) {
+  Statement st{"UPDATE FileDownloadInfo SET Status=?,Process=? WHERE URL = ?",
+               {process >= 1.0f ? 2 : 1, static_cast<double>(process), url},
+               nullptr};
+  run(st);
+}
+
+void ZezizeBookDatabase::updateBookBaseInfo(const std::string& url, const std::string& filePath,
                                             const std::string& fileFormat, int fileSize) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (!db_ || fileURL.empty()) return false;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_,
-                         "INSERT INTO book(fileURL,filePath,fileFormat,fileSize) VALUES (?,?,?,?)"
-                         " ON CONFLICT(fileURL) DO UPDATE SET filePath=excluded.filePath,"
-                         " fileFormat=excluded.fileFormat, fileSize=excluded.fileSize",
-                         -1, &s, nullptr) != SQLITE_OK)
-    return false;
-  sqlite3_bind_text(s, 1, fileURL.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(s, 2, filePath.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_text(s, 3, fileFormat.c_str(), -1, SQLITE_TRANSIENT);
-  sqlite3_bind_int(s, 4, fileSize);
-  bool ok = sqlite3_step(s) == SQLITE_DONE;
-  sqlite3_finalize(s);
-  return ok;
+  Statement st{"UPDATE FileInfo SET FilePath=?,FileFormat=?,FileSize=? WHERE URL = ?",
+               {filePath, fileFormat, fileSize, url},
+               nullptr};
+  run(st);
 }
 
-bool ZezizeBookDatabase::downloadInfo(const std::string& fileURL, int* status, float* progress) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (!db_) return false;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT status, progress FROM download WHERE fileURL=?", -1, &s,
-                         nullptr) != SQLITE_OK)
-    return false;
-  sqlite3_bind_text(s, 1, fileURL.c_str(), -1, SQLITE_TRANSIENT);
-  bool found = sqlite3_step(s) == SQLITE_ROW;
-  if (found) {
-    if (status) *status = sqlite3_column_int(s, 0);
-    if (progress) *progress = static_cast<float>(sqlite3_column_double(s, 1));
+void ZezizeBookDatabase::removeFiles(const std::vector<int>& fileIDs) {
+  for (const char* head : {"delete FROM FileInfo WHERE FileID in (",
+                           "delete FROM FileDownloadInfo WHERE FileID in (",
+                           "delete FROM FileHistoryInfo WHERE FileID in ("})
+    runOverIds(head, fileIDs, ")", std::nullopt);
+}
+
+void ZezizeBookDatabase::removeFiles(const std::vector<std::string>& fileIDs) {
+  removeFiles(ParseIds(fileIDs));
+}
+
+void ZezizeBookDatabase::updateFileInfo(const std::vector<int>& fileIDs, int groupId) {
+  runOverIds("update FileInfo set GroupID=? WHERE FileID in (", fileIDs, ")", groupId);
+}
+
+void ZezizeBookDatabase::updateFileInfo(const std::vector<std::string>& fileIDs, int groupId) {
+  updateFileInfo(ParseIds(fileIDs), groupId);
+}
+
+std::vector<BookDbDictionary> ZezizeBookDatabase::getBooksFromGroup(
+    int groupID, const std::optional<std::string>& keyWord) {
+  std::vector<BookDbDictionary> books;
+  Statement st{
+      "SELECT FileID,FilePath,FileFormat,GroupID,DateAdded,Title,Author,Publisher,CoverPath,"
+      "IDentifier FROM FileInfo ",
+      {},
+      [&books](sqlite3_stmt* s) { books.push_back(BookEntry(s, 0, 1)); }};
+  if (groupID != 0) {
+    st.sql += " Where FileFormat !='0' and GroupID=?";
+    st.binds.push_back(groupID);
+    if (keyWord) {
+      st.sql += " and Title like ?";
+      st.binds.push_back("%" + *keyWord + "%");
+    }
   }
-  sqlite3_finalize(s);
+  run(st);
+  return books;
+}
+
+std::map<int, int> ZezizeBookDatabase::getBooksInGroupCount() {
+  std::map<int, int> counts;
+  Statement st{
+      "SELECT count(*) ,GroupID FROM FileInfo as F,FileDownloadInfo as D"
+      " where D.IDentifier=F.IDentifier and D.process=1 group by GroupID",
+      {},
+      [&counts](sqlite3_stmt* s) {
+        counts[sqlite3_column_int(s, 1)] = sqlite3_column_int(s, 0);
+      }};
+  run(st);
+  return counts;
+}
+
+// ---- Groups
+
+std::vector<BookDbDictionary> ZezizeBookDatabase::getGroupList() {
+  std::vector<BookDbDictionary> groups;
+  Statement st{"SELECT * FROM FileGroupInfo where GroupID>1 order by GroupID desc ",
+               {},
+               [&groups](sqlite3_stmt* s) {
+                 groups.push_back({{"groupId", sqlite3_column_int(s, 0)},
+                                   {"groupName", Text(s, 1)},
+                                   {"groupOrderType", Text(s, 2)},
+                                   {"groupOrder", sqlite3_column_int(s, 3)},
+                                   {"groupPassword", Text(s, 4)}});
+               }};
+  run(st);
+  return groups;
+}
+
+int ZezizeBookDatabase::addGroup(const std::string& groupName) {
+  Statement st{
+      "INSERT INTO FileGroupInfo (GroupID, GroupName, GroupOrderType, GroupOrder, GroupPassword)"
+      " VALUES(?,?,?,?,?)",
+      {nullptr, groupName, std::string("0"), 2, std::string()},
+      nullptr};
+  if (!run(st) || st.lastRowId <= 0 || st.lastRowId > INT32_MAX) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s",
+          "Error: failed to insert into the database with message.");
+    return 0;
+  }
+  return static_cast<int>(st.lastRowId);
+}
+
+void ZezizeBookDatabase::updateGroupId(int groupId, const std::string& groupName) {
+  Statement st{"UPDATE FileGroupInfo SET GroupName=? WHERE GroupID = ?", {groupName, groupId},
+               nullptr};
+  run(st);
+}
+
+void ZezizeBookDatabase::removeGroup(int groupId) {
+  if (groupId <= kDownloadGroup) return;  // group 2 takes the books of removed groups
+  std::lock_guard<std::mutex> g(databaseLock_);
+  if (!database_) return;
+  if (sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  bool ok = true;
+  for (const char* sql : {"UPDATE FileInfo SET GroupID=? WHERE GroupID=?",
+                          "delete FROM FileGroupInfo WHERE GroupID = ?"}) {
+    sqlite3_stmt* s = nullptr;
+    ok = ok && sqlite3_prepare_v2(database_, sql, -1, &s, nullptr) == SQLITE_OK;
+    if (ok) {
+      int n = sqlite3_bind_parameter_count(s);
+      if (n == 2) sqlite3_bind_int(s, 1, kDownloadGroup);
+      sqlite3_bind_int(s, n, groupId);
+      ok = sqlite3_step(s) == SQLITE_DONE;
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_exec(database_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  if (ok && !sqlite3_get_autocommit(database_))  // a failed COMMIT leaves it open
+    sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void ZezizeBookDatabase::updateGroupPasswd(int groupId, const std::string& passwd) {
+  Statement st{"UPDATE FileGroupInfo SET GroupPassword=? WHERE GroupID = ?", {passwd, groupId},
+               nullptr};
+  run(st);
+}
+
+// ---- Reading history
+
+bool ZezizeBookDatabase::getHistroyByFileID(int fileID) {
+  bool found = false;
+  Statement st{"SELECT * FROM FileHistoryInfo WHERE FileID = ? Limit 1 Offset 0",
+               {fileID},
+               [&found](sqlite3_stmt* s) { found = sqlite3_column_type(s, 0) != SQLITE_NULL; }};
+  run(st);
   return found;
+}
+
+void ZezizeBookDatabase::updateHistoryByfileID(int fileID) {
+  Statement st{"UPDATE FileHistoryInfo SET LastReadingTime=? WHERE fileID = ?",
+               {NowText(), fileID},
+               nullptr};
+  run(st);
+}
+
+void ZezizeBookDatabase::addHistory(int fileID) {
+  if (getHistroyByFileID(fileID)) {
+    updateHistoryByfileID(fileID);
+    return;
+  }
+  Statement st{"INSERT INTO FileHistoryInfo (FileID, LastReadingTime) VALUES(?,?)",
+               {fileID, NowText()},
+               nullptr};
+  run(st);
+}
+
+BookDbDictionary ZezizeBookDatabase::getHistory(int fileID) {
+  BookDbDictionary h;
+  Statement st{"select * from FileHistoryInfo where FileID = ?",
+               {fileID},
+               [&h](sqlite3_stmt* s) {
+                 h = {{"FileID", sqlite3_column_int(s, 0)},
+                      {"LastReadingMode", sqlite3_column_int(s, 1)},
+                      {"LastParaIndex", sqlite3_column_int(s, 2)},
+                      {"LastElemIndex", sqlite3_column_int(s, 3)},
+                      {"LastPageNumber", sqlite3_column_int(s, 4)},
+                      {"LastReflowScale", Real(s, 5)},
+                      {"LastFixedScale", Real(s, 6)},
+                      {"lastReadingTime", Text(s, 7)},
+                      {"LastReadingProcess", Real(s, 8)}};
+               }};
+  run(st);
+  return h;
+}
+
+void ZezizeBookDatabase::updateHistory(int fileID, const BookDbDictionary& dic) {
+  Statement st{
+      "UPDATE FileHistoryInfo SET LastParaIndex=?,LastElemIndex=?,LastPageNumber=?,"
+      "LastReflowScale=?,LastReadingTime=?,LastReadingProcess=? WHERE fileID = ?",
+      {intValue(dic, "para"), intValue(dic, "elem"), intValue(dic, "page"),
+       static_cast<double>(floatValue(dic, "flowScale")), NowText(),
+       static_cast<double>(floatValue(dic, "percent")), fileID},
+      nullptr};
+  run(st);
+}
+
+std::vector<BookDbDictionary> ZezizeBookDatabase::getHistoryList() {
+  std::vector<BookDbDictionary> books;
+  Statement st{
+      "select t1.FileID,t1.LastReadingTime,t2.FilePath,t2.FileFormat,t2.GroupID,t2.DateAdded,"
+      "t2.Title,t2.Author,t2.Publisher,t2.CoverPath,t2.IDentifier from FileHistoryInfo as t1"
+      " left join FileInfo as t2 on t2.FileID=t1.FileID",
+      {},
+      [&books](sqlite3_stmt* s) {
+        if (sqlite3_column_int(s, 0) == 0) return;
+        BookDbDictionary e = BookEntry(s, 0, 2);
+        e["lastReadingTime"] = Text(s, 1);
+        books.push_back(std::move(e));
+      }};
+  run(st);
+  return books;
+}
+
+bool ZezizeBookDatabase::downloadInfo(const std::string& url, int* status, float* process) {
+  bool found = false;
+  Statement st{"SELECT Status, Process FROM FileDownloadInfo WHERE URL = ? LIMIT 1",
+               {url},
+               [&](sqlite3_stmt* s) {
+                 found = true;
+                 if (status) *status = sqlite3_column_int(s, 0);
+                 if (process) *process = Real(s, 1);
+               }};
+  run(st);
+  return found;
+}
+
+// ---- Reading result entries
+
+int ZezizeBookDatabase::intValue(const BookDbDictionary& d, const std::string& key) {
+  auto it = d.find(key);
+  if (it == d.end()) return 0;
+  if (const int* v = std::get_if<int>(&it->second)) return *v;
+  if (const float* f = std::get_if<float>(&it->second))
+    return *f >= 2147483520.0f ? INT32_MAX : *f <= -2147483648.0f ? INT32_MIN
+                                             : *f == *f ? static_cast<int>(*f) : 0;
+  return ParseInt(std::get<std::string>(it->second));
+}
+
+float ZezizeBookDatabase::floatValue(const BookDbDictionary& d, const std::string& key) {
+  auto it = d.find(key);
+  if (it == d.end()) return 0;
+  if (const int* v = std::get_if<int>(&it->second)) return static_cast<float>(*v);
+  if (const float* f = std::get_if<float>(&it->second)) return *f;
+  return std::strtof(std::get<std::string>(it->second).c_str(), nullptr);
+}
+
+std::string ZezizeBookDatabase::stringValue(const BookDbDictionary& d, const std::string& key) {
+  auto it = d.find(key);
+  if (it == d.end()) return std::string();
+  if (const int* v = std::get_if<int>(&it->second)) return std::to_string(*v);
+  if (const float* f = std::get_if<float>(&it->second)) return std::to_string(*f);
+  return std::get<std::string>(it->second);
 }

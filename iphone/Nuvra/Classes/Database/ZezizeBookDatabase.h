@@ -1,44 +1,132 @@
-// ZezizeBookDatabase: the book database "BookDatabase_v1_0.sqlite" in the documents folder's
-// "userdata"; the application prepares the file at start-up, this object reads and writes it.
-// Main thread; every write is under the database lock.
+// ZezizeBookDatabase: the one access object over the book database "BookDatabase_v1_0.sqlite"
+// in the documents folder's "userdata": books, their download states, groups with passwords,
+// reading history and positions. Start-up puts the file in place from the bundle's template;
+// this object creates no table. Its connection and lock are lent to the reader kit, which
+// keeps its own table in the same file, so every statement of either side runs alone.
 #pragma once
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 struct sqlite3;
 
+/// A result entry's value: integers, single-precision reals and texts.
+using BookDbValue = std::variant<int, float, std::string>;
+/// A result entry: fixed keys (see each operation) to values.
+using BookDbDictionary = std::map<std::string, BookDbValue>;
+
+/// Failures are silent apart from a log line: reads give empty results, writes change
+/// nothing. Callers are on the main thread; the reader kit's threads share the connection
+/// under `databaseLock`, which is held for one statement (or one transaction) at a time and
+/// never while another operation or anything outside is called.
 class ZezizeBookDatabase {
  public:
   static constexpr const char* kFileName = "BookDatabase_v1_0.sqlite";
+  /// The group every new book is filed in, and where a removed group's books go.
+  static constexpr int kDownloadGroup = 2;
 
-  /// The process-wide database over DataRoot()/Documents/userdata/BookDatabase_v1_0.sqlite,
-  /// opened on first use (the file must exist: the start-up prepares it).
+  /// The process-wide instance, made exactly once even when threads race for it: it opens
+  /// the file only when it exists (never makes it) and hands the connection, or none, with
+  /// the lock to the reader kit.
   static ZezizeBookDatabase* shareZezizeBookDatabase();
-  /// Tests: closes the shared database so the next use opens the file again.
+  /// Tests: takes the pair back from the kit and closes the instance; the next use opens
+  /// the file again.
   static void closeShared();
 
-  /// Writes an empty book database with the current schema to `path`: made beside and
-  /// renamed into place, so a half-made file never takes the name. False (and nothing at
-  /// `path`) on failure; an existing file is never replaced.
-  static bool createEmptyDatabase(const std::string& path);
-  /// The folder "%@/userdata" of the documents folder and the database's path in it.
+  /// The folder "userdata" of the documents folder and the database's path in it.
   static std::string userDataFolder();
   static std::string databasePath();
 
-  /// Download record of `fileURL`: status 1 while loading, 2 once progress reaches 1.
-  bool updateDownLoadInfo(const std::string& fileURL, float progress);
-  /// Book record of `fileURL`: its file name, format and size.
-  bool updateBookBaseInfo(const std::string& fileURL, const std::string& filePath,
+  // ---- Books and downloads
+  /// Records a book (group 2, not yet downloaded) and its download record, unless a row with
+  /// this identifier is present. `contentURI` may list addresses joined by "|": the first is
+  /// the book's download address.
+  void addToFileInfo(const std::string& identifier, const std::string& title,
+                     const std::string& author, const std::string& publisher,
+                     const std::string& coverImageFile, const std::string& contentURI);
+  /// The same from an online book record.
+  template <class Book>
+  void addToFileInfo(const Book& book) {
+    addToFileInfo(book.identifier(), book.title(), book.author(), book.publisher(),
+                  book.remoteCoverPath(), book.remoteContentURL());
+  }
+  void addFileToDownloadFile(int fileID, const std::string& url, const std::string& identifier);
+  /// Every download record of `url`: status 2 once `process` reaches 1, else 1.
+  void updateDownLoadInfo(const std::string& url, float process);
+  /// The downloaded file's name, extension and size on every book row of `url`.
+  void updateBookBaseInfo(const std::string& url, const std::string& filePath,
                           const std::string& fileFormat, int fileSize);
-  /// Reads a download record back (tests, the download list). False when there is none.
-  bool downloadInfo(const std::string& fileURL, int* status, float* progress);
+  /// Removes the books' rows from FileInfo, FileDownloadInfo and FileHistoryInfo.
+  void removeFiles(const std::vector<int>& fileIDs);
+  void removeFiles(const std::vector<std::string>& fileIDs);  // decimal texts
+  void updateFileInfo(const std::vector<int>& fileIDs, int groupId);
+  void updateFileInfo(const std::vector<std::string>& fileIDs, int groupId);
 
-  bool isOpen() const { return db_ != nullptr; }
+  /// Book entries: "fileID", "filePath", "fileFormat", "groupID", "dateAdded", "title",
+  /// "author", "publisher", "coverPath", "IDentifier" (a missing text is ""). Group 0 gives
+  /// every book, downloaded or not, and ignores the keyword; any other group only its
+  /// downloaded books whose title is LIKE %keyword% ("%" and "_" stay wildcards).
+  std::vector<BookDbDictionary> getBooksFromGroup(int groupID,
+                                                  const std::optional<std::string>& keyWord);
+  std::vector<BookDbDictionary> getBooksFromGroup(int groupID) {
+    return getBooksFromGroup(groupID, std::nullopt);
+  }
+  /// GroupID to the number of its books whose download is complete; groups without one are
+  /// absent.
+  std::map<int, int> getBooksInGroupCount();
+
+  // ---- Groups
+  /// Group entries of the groups above 1, highest id first: "groupId", "groupName",
+  /// "groupOrderType", "groupOrder", "groupPassword".
+  std::vector<BookDbDictionary> getGroupList();
+  /// The new GroupID, or 0 when the insert failed.
+  int addGroup(const std::string& groupName);
+  void updateGroupId(int groupId, const std::string& groupName);
+  /// Deletes the group and, in the same transaction, files its books in group 2 so the shelf
+  /// still lists them. Groups 2 and below are never removed.
+  void removeGroup(int groupId);
+  /// Stores what the shelf gives (a salted hash, or "" for none); never logged.
+  void updateGroupPasswd(int groupId, const std::string& passwd);
+
+  // ---- Reading history
+  bool getHistroyByFileID(int fileID);
+  void updateHistoryByfileID(int fileID);
+  /// One row per book: made at the first opening, its time refreshed at the next ones.
+  void addHistory(int fileID);
+  /// "FileID", "LastReadingMode", "LastParaIndex", "LastElemIndex", "LastPageNumber",
+  /// "LastReflowScale", "LastFixedScale", "lastReadingTime", "LastReadingProcess"; empty
+  /// when the book has no row.
+  BookDbDictionary getHistory(int fileID);
+  /// Position keys "para", "elem", "page", "flowScale", "percent" (missing ones count 0).
+  /// A book without a history row gets none.
+  void updateHistory(int fileID, const BookDbDictionary& dic);
+  /// Book entries with "lastReadingTime", in the query's order; rows of FileID 0 left out.
+  std::vector<BookDbDictionary> getHistoryList();
+
+  /// A download record of `url` (tests and the download list). False when there is none.
+  bool downloadInfo(const std::string& url, int* status, float* process);
+  bool isOpen() const { return database_ != nullptr; }
+
+  /// Reading a result entry: the value as a number or a text whatever its kind (a text's
+  /// leading decimal digits; a number's decimal form); a missing key gives 0 or "".
+  static int intValue(const BookDbDictionary& d, const std::string& key);
+  static float floatValue(const BookDbDictionary& d, const std::string& key);
+  static std::string stringValue(const BookDbDictionary& d, const std::string& key);
+
   ~ZezizeBookDatabase();
 
  private:
   ZezizeBookDatabase() = default;
-  bool open(const std::string& path);
-  std::mutex lock_;
-  sqlite3* db_ = nullptr;
+  void open(const std::string& path);
+
+  struct Statement;
+  bool run(Statement& st);
+  void runOverIds(const char* head, const std::vector<int>& ids, const char* tail,
+                  std::optional<int> first);
+
+  sqlite3* database_ = nullptr;  // none when the file was missing or failed to open
+  std::mutex databaseLock_;      // plain, not recursive; lent to the reader kit
 };
