@@ -195,7 +195,12 @@ bool QXExamList::DoOffline() {
 }
 
 bool QXExamList::DoCreate(sqlite3* db) {
-  return db && !m_tableName.empty() && QXDBHelper::Exec(db, kCreate);
+  if (!db || m_tableName.empty() || !QXDBHelper::Exec(db, kCreate)) return false;
+  // A table made before rows knew their list gets the column, every old row in the general list.
+  sqlite3_stmt* probe = nullptr;
+  const bool has = sqlite3_prepare_v2(db, "SELECT trainid FROM examlist LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  return has || QXDBHelper::Exec(db, "ALTER TABLE examlist ADD COLUMN trainid TEXT DEFAULT ''");
 }
 
 bool QXExamList::ReadRow(sqlite3* db, const std::string& id, TExamListItem& item) {

@@ -231,6 +231,28 @@ TEST_F(ExamListFlowTest, HostileAndLongIdsTravelWhole) {
   }
 }
 
+TEST_F(ExamListFlowTest, ATableWithoutListsIsCarriedOver) {
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE examlist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,"
+                         "iscomplete INTEGER,requirecount INTEGER,uncompletecount INTEGER,testscores INTEGER,"
+                         "ranking INTEGER,desc TEXT,category TEXT,viewanswer INTEGER,usercompletecount INTEGER,"
+                         "pubdate TEXT,questioncount INTEGER,duration INTEGER,remaintime INTEGER,nindex INTEGER,"
+                         "passmark INTEGER,fullmark INTEGER,rankurl TEXT,completetime TEXT);"
+                         "INSERT INTO examlist(id,duration,remaintime,nindex) VALUES('E1',30,120,3);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  QXExamList list;
+  list.SetListener(&finish);
+  server.SetReply("710", Reply(710, 0, "", Exam("E1", 30) + Exam("E2", 30)));
+  ASSERT_EQ(Run([&] { return list.GetList(); }), 0);
+  TExamListItem e1;
+  ASSERT_TRUE(list.GetItem(0, e1));
+  EXPECT_EQ(e1.remaintime, 120);
+  EXPECT_EQ(e1.nindex, 3);
+  EXPECT_EQ(Rows(), "E1,E2");
+}
+
 TEST_F(ExamListFlowTest, UpdateBeforeAnyRequestWritesNothing) {
   QXExamList list;
   TExamListItem r;
