@@ -30,7 +30,7 @@ std::thread g_loop_thread;
 std::mutex g_start_mu;
 std::condition_variable g_start_cv;
 int g_start_result = -1;                // -1 starting, 0 ready, 1 failed
-PlayerDemuxerChooser g_chooser = nullptr;
+std::atomic<PlayerDemuxerChooser> g_chooser{nullptr};
 std::mutex g_log_mu;
 int g_log_prefix = 1;
 
@@ -215,8 +215,9 @@ void StreamTogglePause(PlayerRecord* rec) {
 }
 
 const AVInputFormat* ChooseDemuxer(const AVInputFormat* probed, AVIOContext* pb) {
-  if (!g_chooser) return probed;
-  const AVInputFormat* chosen = g_chooser(probed, pb);
+  PlayerDemuxerChooser chooser = g_chooser;
+  if (!chooser) return probed;
+  const AVInputFormat* chosen = chooser(probed, pb);
   return chosen ? chosen : probed;
 }
 

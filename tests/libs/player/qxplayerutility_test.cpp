@@ -386,5 +386,35 @@ TEST_F(PlayerTest, FlashAndBeepStayInSync) {
   ASSERT_TRUE(PlayerLoopStart());
 }
 
+std::atomic<int> g_chosen{0};
+const AVInputFormat* CountingChooser(const AVInputFormat* probed, AVIOContext*) {
+  g_chosen++;
+  return probed;
+}
+
+TEST_F(PlayerTest, DemuxerIsChosenAfterProbing) {
+  PlayerSetDemuxerChooser(CountingChooser);
+  bool played = OpenAndPlay(Media("tone.aac"));
+  PlayerSetDemuxerChooser(nullptr);
+  ASSERT_TRUE(played);
+  EXPECT_EQ(1, g_chosen.load());
+}
+
+// A facade that goes while its input plays hears nothing more, and the loop goes on.
+TEST_F(PlayerTest, GoneFacadeHearsNothing) {
+  RecordingObserver observer;
+  auto player = std::make_unique<QXPlayerUtility>(&observer);
+  player->Init();
+  player->OpenUrl(Media("clip.mp4").c_str(), 2, "");
+  ASSERT_TRUE(RunLoop::Main().RunUntil([&] { return observer.Last() == kStatePlaying; }, 30));
+  player.reset();
+  size_t states = observer.states.size();
+  size_t frames = observer.Frames().size();
+  RunLoop::Main().RunFor(0.3);
+  EXPECT_EQ(states, observer.states.size());
+  EXPECT_EQ(frames, observer.Frames().size());
+  EXPECT_TRUE(OpenAndPlay(Media("tone.aac")));  // the next facade's open closes the old input
+}
+
 }  // namespace
 }  // namespace qx::test
