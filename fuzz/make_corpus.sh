@@ -166,6 +166,28 @@ for name in ("vert", "vert11"):
     open(dst + "/%s_cut.gsub" % name, "wb").write(data[:len(data) // 2])
 PY
 
+# Layout resource files: the committed ones, cut short, behind the byte that picks the file.
+t=layout_resources_fuzz
+mkdir -p "$out/$t"
+/usr/bin/python3 -B - engine/resources/Resource "$out/$t" <<'PY'
+import sys
+root, out = sys.argv[1] + "/", sys.argv[2] + "/"
+def head(path, n):
+    return b"\n".join(open(root + path, "rb").read().split(b"\n")[:n]) + b"\n"
+seeds = {
+    "en_pattern": (0, head("Hyphen/en.pattern", 200)),
+    "en_pattern_nobom": (0, head("Hyphen/en.pattern", 50)[3:]),
+    "en_exception": (1, head("Hyphen/en.pattern.exception", 100)),
+    "de_pattern": (2, head("Hyphen/de.pattern", 200)),
+    "blocks": (3, open(root + "GuessLanguage/Blocks.txt", "rb").read()),
+    "en_model": (4, open(root + "GuessLanguage/en.txt", "rb").read()),
+    "de_model": (5, open(root + "GuessLanguage/de.txt", "rb").read()),
+    "short": (0, b"a1"),
+}
+for name, (sel, data) in seeds.items():
+    open(out + name, "wb").write(bytes([sel]) + data)
+PY
+
 # XML parts: the SAX reader's event-table documents (first byte: refuse every n-th element)
 # and small DOM documents of the form-data kind.
 t=xml_sax_fuzz
