@@ -54,6 +54,16 @@ const Element* Message::FindChild(const std::string& name, const std::string& ns
   return nullptr;
 }
 
+std::string XmlSafe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out.push_back(ch);
+  }
+  return out;
+}
+
 Element ReadElement(const gloox::Tag& tag, int depth) {
   Element e;
   e.name = tag.name();
@@ -75,9 +85,11 @@ bool ReadMessage(const gloox::Tag& tag, Message* out) {
   m.id = tag.findAttribute("id");
   std::optional<std::string> legacyStamp;
   for (const gloox::Tag* c : tag.children()) {
-    if (c->name() == "body" && !m.hasBody) {
+    if (c->name() == "body") {
+      // The first body is the text; others (other languages) are not kept as children,
+      // where they would read back as the body.
+      if (!m.hasBody) m.body = c->cdata();
       m.hasBody = true;
-      m.body = c->cdata();
       continue;
     }
     Element e = ReadElement(*c, 1);
@@ -110,11 +122,12 @@ bool ReadPresence(const gloox::Tag& tag, Presence* out) {
 }
 
 gloox::Tag* BuildElementTag(const Element& element, gloox::Tag* parent) {
-  gloox::Tag* t = parent ? new gloox::Tag(parent, element.name) : new gloox::Tag(element.name);
+  // What goes out must stay one well-formed stanza whatever the caller put in it.
+  gloox::Tag* t = parent ? new gloox::Tag(parent, XmlSafe(element.name)) : new gloox::Tag(XmlSafe(element.name));
   if (!element.xmlns.empty() && (!parent || parent->xmlns() != element.xmlns))
-    t->setXmlns(element.xmlns);
-  for (const auto& a : element.attributes) t->addAttribute(a.first, a.second);
-  if (!element.text.empty()) t->setCData(element.text);
+    t->setXmlns(XmlSafe(element.xmlns));
+  for (const auto& a : element.attributes) t->addAttribute(XmlSafe(a.first), XmlSafe(a.second));
+  if (!element.text.empty()) t->setCData(XmlSafe(element.text));
   for (const Element& c : element.children) BuildElementTag(c, t);
   return t;
 }
@@ -149,8 +162,8 @@ gloox::Message::MessageType TypeOf(const std::string& type) {
 }  // namespace
 
 std::unique_ptr<gloox::Message> BuildMessage(const Message& m) {
-  auto g = std::make_unique<gloox::Message>(TypeOf(m.type), gloox::JID(m.to), m.body);
-  g->setID(m.id);
+  auto g = std::make_unique<gloox::Message>(TypeOf(m.type), gloox::JID(XmlSafe(m.to)), XmlSafe(m.body));
+  g->setID(XmlSafe(m.id));
   for (const Element& c : m.children) g->addExtension(new RawChild(c));
   return g;
 }

@@ -62,6 +62,10 @@ struct Presence {
 bool ParseStanzas(const std::string& text, std::vector<Message>* messages,
                   std::vector<Presence>* presences);
 
+/// The text as it can go on the wire: characters XML 1.0 cannot carry (controls other than
+/// tab, line feed and carriage return) are dropped, everything else is kept.
+std::string XmlSafe(const std::string& text);
+
 /// The outgoing form of a message, as XML text (tests, logs).
 std::string MessageXml(const Message& message);
 

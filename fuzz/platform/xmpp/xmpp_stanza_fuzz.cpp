@@ -1,5 +1,6 @@
 // Raw stanzas as a server sends them, through gloox's parser into the layer's reader: every
-// message read must write out and read back as one message with the same id and body.
+// message read must write out and read back as one message with the same id and body (less
+// what XML cannot carry).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const qx::xmpp::Message& m : messages) {
     std::vector<qx::xmpp::Message> back;
     if (!qx::xmpp::ParseStanzas(qx::xmpp::MessageXml(m), &back, nullptr)) __builtin_trap();
-    if (back.size() != 1 || back[0].id != m.id || back[0].body != m.body) __builtin_trap();
+    if (back.size() != 1 || back[0].id != qx::xmpp::XmlSafe(m.id) ||
+        back[0].body != qx::xmpp::XmlSafe(m.body))
+      __builtin_trap();
     for (const qx::xmpp::Element& e : m.children) (void)e.FindChild("x", "jabber:x:data");
   }
   for (const qx::xmpp::Presence& p : presences) (void)p.statusCodes.size();

@@ -91,6 +91,38 @@ TEST(XmppStanza, WrittenMessageReadsBack) {
   EXPECT_EQ("a", e->attributes[1].first);
 }
 
+TEST(XmppStanza, WhatXmlCannotCarryNeverBreaksTheStanza) {
+  struct Case { const char* name; std::string body; const char* expect; };
+  const Case kCases[] = {
+      {"controls dropped", std::string("a\x01" "b\0c", 5), "abc"},
+      {"tab and newlines kept", "a\tb\nc\r", "a\tb\nc\r"},
+      {"markup escaped", "</body><x/>", "</body><x/>"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Message m;
+    m.id = "w";
+    m.body = c.body;
+    m.hasBody = true;
+    m.children.push_back(Element{"note", "urn:test", {{"v", c.body}}, c.body, {}});
+    std::vector<Message> back;
+    ASSERT_TRUE(ParseStanzas(MessageXml(m), &back, nullptr));
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(c.expect, back[0].body);
+    const Element* note = back[0].FindChild("note", "urn:test");
+    ASSERT_NE(nullptr, note);
+    EXPECT_EQ(c.expect, note->Attribute("v"));
+  }
+}
+
+TEST(XmppStanza, OnlyTheFirstBodyIsTheText) {
+  std::vector<Message> ms;
+  ASSERT_TRUE(ParseStanzas("<message><body>one</body><body xml:lang='de'>eins</body></message>", &ms, nullptr));
+  ASSERT_EQ(1u, ms.size());
+  EXPECT_EQ("one", ms[0].body);
+  EXPECT_EQ(nullptr, ms[0].FindChild("body"));
+}
+
 TEST(XmppStanza, SaslPayloadsMasked) {
   struct Case { const char* name; const char* in; const char* out; };
   const Case kCases[] = {
