@@ -312,3 +312,12 @@ seed $t file_url '\x00file:///etc/passwd'
 seed $t concat '\x00concat:/a.mp4|/b.mp4'
 seed $t local '\x01/data/Documents/rvq/download/ware.mp4'
 seed $t local_relative '\x01ware.mp4'
+
+# Stanzas as a server sends them: one-to-one and room messages with the system's own elements,
+# both delay stamps, room presences, and a cut stream.
+t=xmpp_stanza_fuzz
+seed $t chat.xml "<message type='chat' from='bob@localhost/r1' to='alice@localhost' id='m1'><body>hi</body><userinfo xmlns='xmpp:tolvane' id='7' icon='i.png' name='Bob'/></message>"
+seed $t room_delay.xml "<message type='groupchat' from='r@conference.localhost/bob' id='g1'><body>all</body><delay xmlns='urn:xmpp:delay' stamp='2026-12-14T01:00:00Z'/><x xmlns='jabber:x:delay' stamp='20261214T01:00:00'/></message>"
+seed $t share.xml "<message type='chat' id='s1'><browseitem xmlns='xmpp:tolvane:share' id='3' flag='course' title='T' model='0'/><imageitem xmlns='xmpp:tolvane:image' url='u' thumb_url='t' isVertical='1'/></message>"
+seed $t presences.xml "<presence from='r@conference.localhost/alice@localhost' type='unavailable'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='none'/><status code='110'/></x></presence><presence from='r@train.localhost' type='error'><error type='auth'><not-authorized xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
+seed $t mixed_cut.xml "<iq type='result' id='q1' from='r@conference.localhost'/><message id='a&amp;b'><body>&lt;x&gt;</body></message><message><body>cut"
