@@ -241,6 +241,11 @@ TEST_F(ExerciseTest, CommitIsLocalAndCountsTheAttempt) {
   EXPECT_EQ(server.RequestCount(), sent) << "a practice set is never posted";
   // uncompletecount, nwrongcount, usercompletecount, curindex, rightcount
   EXPECT_EQ(Counters("P1"), (std::vector<int>{2, 1, 3, 2, 1}));
+  // Taken off the wrong list in a review: the flag and the list's wrong count follow.
+  ex->SetWrong(0);
+  ASSERT_TRUE(ex->SaveWrongStatus());
+  EXPECT_EQ(Counters("P1"), (std::vector<int>{2, 0, 3, 2, 1}));
+  EXPECT_EQ(Int("SELECT count(*) FROM exercisequestion WHERE mid='P1' AND iswrong=1"), 0);
 }
 
 TEST_F(ExerciseTest, WrongQuestionsAreReviewedInTheOrderLastSeen) {
