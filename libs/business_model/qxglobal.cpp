@@ -5,10 +5,13 @@
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/network/qxurl.h"
 #include "libs/tools/qxfile.h"
 #include "libs/tools/qxmd5.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/dataroot.h"
+#include "platform/foundation/text.h"
 
 namespace {
 
@@ -158,3 +161,45 @@ QXGlobalListener::~QXGlobalListener() {
 void QXGlobalListener::SetListener(QXGlobalListener* listener) { m_pTHIS = listener; }
 
 QXGlobalListener* QXGlobalListener::GetListener() { return m_pTHIS; }
+
+// The session id goes only to the learning server's own host: an address from anywhere else
+// must not carry it away. Only parameter names count: "usid=" or a "sid=" inside a value must
+// not stop the id from being added.
+bool QXGlobal::HasQueryParam(const char* url, const char* name) {
+  if (!url || !name) return false;
+  const char* query = std::strchr(url, '?');
+  if (!query) return false;
+  const char* end = std::strchr(query, '#');
+  if (!end) end = query + std::strlen(query);
+  size_t nameLen = std::strlen(name);
+  const char* p = query + 1;
+  while (p < end) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    const char* stop = amp ? amp : end;
+    const char* eq = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(stop - p)));
+    const char* nameEnd = eq ? eq : stop;
+    if (static_cast<size_t>(nameEnd - p) == nameLen && std::memcmp(p, name, nameLen) == 0) return true;
+    p = stop + 1;
+  }
+  return false;
+}
+
+std::string QXGlobal::UrlWithSessionId(const char* url) {
+  if (!url) return std::string();
+  std::string out = url;
+  QXString sid;
+  if (HasQueryParam(url, "sid") || !TheOne()->GetSessionID(sid) || sid.IsEmpty()) return out;
+  QXUrl parsed{QXString(url)};
+  if (!parsed.Parse()) return out;
+  const std::string host = qx::AsciiLower(parsed.Host().Utf8());
+  const std::string learning = QXNetConnMgr::Instance()->LearningHost();
+  if (learning.empty() || host != learning) return out;
+  std::string fragment;  // stays last, or the parameter would never reach the server
+  size_t hash = out.find('#');
+  if (hash != std::string::npos) {
+    fragment = out.substr(hash);
+    out.erase(hash);
+  }
+  out += out.find('?') == std::string::npos ? "?sid=" : "&sid=";
+  return out + EncodeString(sid.Utf8()) + fragment;
+}

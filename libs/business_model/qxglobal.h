@@ -41,6 +41,12 @@ class QXGlobal {
   static std::string EncodeString(const std::string& text);
   /// "name=<encoded value>", the form every request parameter takes.
   static std::string Param(const char* name, const std::string& value);
+  /// The address with "sid=<session id>" added as a query parameter, before any fragment;
+  /// unchanged when its host is not the learning server's (QXNetConnMgr::LearningHost), when
+  /// it already has a parameter named "sid" or there is no session id. "" for null.
+  static std::string UrlWithSessionId(const char* url);
+  /// Whether the query of url has a parameter named exactly name ("usid" is not "sid").
+  static bool HasQueryParam(const char* url, const char* name);
 
   /// "<data root>/Documents/rvq/", created when missing.
   QXString GetRootDir() const;

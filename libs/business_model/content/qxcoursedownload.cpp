@@ -10,7 +10,6 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "libs/business_model/qxcontenttables.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/network/qxnetconnmgr.h"
-#include "libs/network/qxurl.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmutex.h"
 #include "libs/tools/qxpath.h"
@@ -65,48 +62,6 @@ std::string Join(const char* sub, const std::string& extra, const char* where) {
   return "SELECT " + qxcontent::RecordColumns("main") + ", " + extra + " FROM " +
          QXDBHelper::Quoted(sub) + " AS sub LEFT JOIN " + QXDBHelper::Quoted("courseAll") +
          " AS main ON sub.id = main.id " + where + " ORDER BY sub._id";
-}
-
-// Whether the query of url has a parameter named exactly "sid".
-bool HasSessionParam(const std::string& url) {
-  size_t q = url.find('?');
-  if (q == std::string::npos) return false;
-  size_t end = url.find('#', q);
-  std::string query = url.substr(q + 1, end == std::string::npos ? std::string::npos : end - q - 1);
-  size_t pos = 0;
-  while (pos <= query.size()) {
-    size_t amp = query.find('&', pos);
-    if (amp == std::string::npos) amp = query.size();
-    const std::string param = query.substr(pos, amp - pos);
-    if (param.substr(0, param.find('=')) == "sid") return true;
-    pos = amp + 1;
-  }
-  return false;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The session id goes only to the learning server's own host: a package address anywhere
-// else is fetched as given.
-std::string DownloadUrl(const char* address) {
-  std::string url = address ? address : "";
-  QXString sid;
-  if (!QXGlobal::TheOne()->GetSessionID(sid) || sid.IsEmpty() || HasSessionParam(url)) return url;
-  QXUrl parsed{QXString(url.c_str())};
-  if (!parsed.Parse()) return url;
-  const std::string learning = Lower(QXNetConnMgr::Instance()->LearningHost());
-  if (learning.empty() || Lower(parsed.Host().Utf8()) != learning) return url;
-  std::string fragment;  // stays last, or the parameter would never reach the server
-  size_t hash = url.find('#');
-  if (hash != std::string::npos) {
-    fragment = url.substr(hash);
-    url.erase(hash);
-  }
-  url += url.find('?') == std::string::npos ? "?sid=" : "&sid=";
-  return url + QXGlobal::EncodeString(sid.Utf8()) + fragment;
 }
 
 // Coursewares are handed out as copies: write one back in place.
@@ -346,7 +301,7 @@ void QXCourseDownload::Fetch(int course, int ware) {
   m_items[course].GetCourseware(ware, w);
   if (w.checkstatus == MARK_CHOSEN) {
     // A partial file of the same address is continued from where it stopped.
-    m_downloader->Download(QXString(DownloadUrl(w.downloadurl).c_str()), QXString());
+    m_downloader->Download(QXString(QXGlobal::UrlWithSessionId(w.downloadurl).c_str()), QXString());
     return;
   }
   m_bUnpacking = true;  // downloaded before, never unpacked
