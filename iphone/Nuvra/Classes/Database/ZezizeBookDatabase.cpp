@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
@@ -21,7 +22,17 @@
 
 namespace {
 
-using Bind = std::variant<std::nullptr_t, int, double, std::string>;
+// A value bound to one placeholder.
+struct Bind {
+  enum Kind { kNull, kInt, kReal, kText } kind;
+  int i = 0;
+  double d = 0;
+  std::string t;
+  Bind(std::nullptr_t) : kind(kNull) {}
+  Bind(int v) : kind(kInt), i(v) {}
+  Bind(double v) : kind(kReal), d(v) {}
+  Bind(std::string v) : kind(kText), t(std::move(v)) {}
+};
 
 std::mutex g_sharedMutex;
 ZezizeBookDatabase* g_shared = nullptr;
@@ -60,17 +71,19 @@ std::vector<int> ParseIds(const std::vector<std::string>& texts) {
 }
 
 // The book entry's ten columns, in the order both book queries select them from offset.
-BookDbDictionary BookEntry(sqlite3_stmt* s, int fileIdCol, int offset) {
-  return {{"fileID", sqlite3_column_int(s, fileIdCol)},
-          {"filePath", Text(s, offset)},
-          {"fileFormat", Text(s, offset + 1)},
-          {"groupID", sqlite3_column_int(s, offset + 2)},
-          {"dateAdded", Text(s, offset + 3)},
-          {"title", Text(s, offset + 4)},
-          {"author", Text(s, offset + 5)},
-          {"publisher", Text(s, offset + 6)},
-          {"coverPath", Text(s, offset + 7)},
-          {"IDentifier", Text(s, offset + 8)}};
+void AddBookEntry(std::vector<BookDbDictionary::Entry>& e, sqlite3_stmt* s, int fileIdCol,
+                  int offset) {
+  e.reserve(11);
+  e.emplace_back("fileID", sqlite3_column_int(s, fileIdCol));
+  e.emplace_back("filePath", Text(s, offset));
+  e.emplace_back("fileFormat", Text(s, offset + 1));
+  e.emplace_back("groupID", sqlite3_column_int(s, offset + 2));
+  e.emplace_back("dateAdded", Text(s, offset + 3));
+  e.emplace_back("title", Text(s, offset + 4));
+  e.emplace_back("author", Text(s, offset + 5));
+  e.emplace_back("publisher", Text(s, offset + 6));
+  e.emplace_back("coverPath", Text(s, offset + 7));
+  e.emplace_back("IDentifier", Text(s, offset + 8));
 }
 
 }  // namespace
@@ -137,11 +150,14 @@ bool ZezizeBookDatabase::run(Statement& st) {
   }
   int i = 1;
   for (const Bind& b : st.binds) {
-    if (const int* v = std::get_if<int>(&b)) sqlite3_bind_int(s, i, *v);
-    else if (const double* d = std::get_if<double>(&b)) sqlite3_bind_double(s, i, *d);
-    else if (const std::string* t = std::get_if<std::string>(&b))
-      sqlite3_bind_text(s, i, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-    else sqlite3_bind_null(s, i);
+    switch (b.kind) {
+      case Bind::kInt: sqlite3_bind_int(s, i, b.i); break;
+      case Bind::kReal: sqlite3_bind_double(s, i, b.d); break;
+      case Bind::kText:
+        sqlite3_bind_text(s, i, b.t.data(), static_cast<int>(b.t.size()), SQLITE_TRANSIENT);
+        break;
+      case Bind::kNull: sqlite3_bind_null(s, i); break;
+    }
     ++i;
   }
   int rc;
@@ -254,13 +270,16 @@ std::vector<BookDbDictionary> ZezizeBookDatabase::getBooksFromGroup(
       "SELECT FileID,FilePath,FileFormat,GroupID,DateAdded,Title,Author,Publisher,CoverPath,"
       "IDentifier FROM FileInfo ",
       {},
-      [&books](sqlite3_stmt* s) { books.push_back(BookEntry(s, 0, 1)); }};
+      [&books](sqlite3_stmt* s) {
+        books.emplace_back();
+        AddBookEntry(books.back().entries_, s, 0, 1);
+      }};
   if (groupID != 0) {
     st.sql += " Where FileFormat !='0' and GroupID=?";
     st.binds.push_back(groupID);
     if (keyWord) {
       st.sql += " and Title like ?";
-      st.binds.push_back("%" + *keyWord + "%");
+      st.binds.push_back(Bind("%" + *keyWord + "%"));
     }
   }
   run(st);
@@ -414,9 +433,9 @@ std::vector<BookDbDictionary> ZezizeBookDatabase::getHistoryList() {
       {},
       [&books](sqlite3_stmt* s) {
         if (sqlite3_column_int(s, 0) == 0) return;
-        BookDbDictionary e = BookEntry(s, 0, 2);
-        e["lastReadingTime"] = Text(s, 1);
-        books.push_back(std::move(e));
+        books.emplace_back();
+        AddBookEntry(books.back().entries_, s, 0, 2);
+        books.back().entries_.emplace_back("lastReadingTime", Text(s, 1));
       }};
   run(st);
   return books;
@@ -435,30 +454,50 @@ bool ZezizeBookDatabase::downloadInfo(const std::string& url, int* status, float
   return found;
 }
 
-// ---- Reading result entries
+// ---- Result entries
+
+const BookDbValue* BookDbDictionary::find(const std::string& key) const {
+  for (const Entry& e : entries_)
+    if (e.first == key) return &e.second;
+  return nullptr;
+}
+
+const BookDbValue& BookDbDictionary::at(const std::string& key) const {
+  if (const BookDbValue* v = find(key)) return *v;
+  throw std::out_of_range("no key " + key);
+}
+
+void BookDbDictionary::set(const std::string& key, BookDbValue value) {
+  for (Entry& e : entries_)
+    if (e.first == key) {
+      e.second = std::move(value);
+      return;
+    }
+  entries_.emplace_back(key, std::move(value));
+}
 
 int ZezizeBookDatabase::intValue(const BookDbDictionary& d, const std::string& key) {
-  auto it = d.find(key);
-  if (it == d.end()) return 0;
-  if (const int* v = std::get_if<int>(&it->second)) return *v;
-  if (const float* f = std::get_if<float>(&it->second))
+  const BookDbValue* v = d.find(key);
+  if (!v) return 0;
+  if (const int* i = std::get_if<int>(v)) return *i;
+  if (const float* f = std::get_if<float>(v))
     return *f >= 2147483520.0f ? INT32_MAX : *f <= -2147483648.0f ? INT32_MIN
                                              : *f == *f ? static_cast<int>(*f) : 0;
-  return ParseInt(std::get<std::string>(it->second));
+  return ParseInt(std::get<std::string>(*v));
 }
 
 float ZezizeBookDatabase::floatValue(const BookDbDictionary& d, const std::string& key) {
-  auto it = d.find(key);
-  if (it == d.end()) return 0;
-  if (const int* v = std::get_if<int>(&it->second)) return static_cast<float>(*v);
-  if (const float* f = std::get_if<float>(&it->second)) return *f;
-  return std::strtof(std::get<std::string>(it->second).c_str(), nullptr);
+  const BookDbValue* v = d.find(key);
+  if (!v) return 0;
+  if (const int* i = std::get_if<int>(v)) return static_cast<float>(*i);
+  if (const float* f = std::get_if<float>(v)) return *f;
+  return std::strtof(std::get<std::string>(*v).c_str(), nullptr);
 }
 
 std::string ZezizeBookDatabase::stringValue(const BookDbDictionary& d, const std::string& key) {
-  auto it = d.find(key);
-  if (it == d.end()) return std::string();
-  if (const int* v = std::get_if<int>(&it->second)) return std::to_string(*v);
-  if (const float* f = std::get_if<float>(&it->second)) return std::to_string(*f);
-  return std::get<std::string>(it->second);
+  const BookDbValue* v = d.find(key);
+  if (!v) return std::string();
+  if (const int* i = std::get_if<int>(v)) return std::to_string(*i);
+  if (const float* f = std::get_if<float>(v)) return std::to_string(*f);
+  return std::get<std::string>(*v);
 }

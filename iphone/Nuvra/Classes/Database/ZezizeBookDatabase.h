@@ -7,7 +7,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,8 +17,28 @@ struct sqlite3;
 
 /// A result entry's value: integers, single-precision reals and texts.
 using BookDbValue = std::variant<int, float, std::string>;
-/// A result entry: fixed keys (see each operation) to values.
-using BookDbDictionary = std::map<std::string, BookDbValue>;
+/// A result entry: fixed keys (see each operation) to values. A short list rather than a
+/// tree: entries have about ten keys, and shelves list thousands of them.
+class BookDbDictionary {
+ public:
+  using Entry = std::pair<std::string, BookDbValue>;
+  BookDbDictionary() = default;
+  BookDbDictionary(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+  /// Null when the key is absent.
+  const BookDbValue* find(const std::string& key) const;
+  /// The value of a key that must be there; std::out_of_range otherwise.
+  const BookDbValue& at(const std::string& key) const;
+  /// Sets the key's value, replacing an earlier one.
+  void set(const std::string& key, BookDbValue value);
+  bool empty() const { return entries_.empty(); }
+  size_t size() const { return entries_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  friend class ZezizeBookDatabase;
+  std::vector<Entry> entries_;
+};
 
 /// Failures are silent apart from a log line: reads give empty results, writes change
 /// nothing. Callers are on the main thread; the reader kit's threads share the connection
