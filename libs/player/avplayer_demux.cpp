@@ -483,6 +483,8 @@ void DecodeThread(PlayerRecord* rec) {
 }
 
 void RefreshThread(PlayerRecord* rec) {
+  // The streams are open before this thread starts and closed after it is told to end.
+  const bool slow = rec->audio_stream >= 0 && rec->audio_display;
   while (!rec->abort) {
     if (!rec->refresh_pending.exchange(true)) {
       SDL_Event event{};
@@ -490,7 +492,6 @@ void RefreshThread(PlayerRecord* rec) {
       event.user.data1 = rec;
       if (SDL_PushEvent(&event) <= 0) rec->refresh_pending = false;
     }
-    bool slow = rec->audio_stream >= 0 && rec->audio_display;
     std::this_thread::sleep_for(std::chrono::microseconds(slow ? 20000 : 5000));
   }
   SDL_TLSCleanup();
