@@ -1,0 +1,11 @@
+// QXDownLoadControl: the download manager.
+// Partial: its class, the settings its openers give and its title; the rest comes with its
+// own subsystem.
+#pragma once
+#include "iphone/Classes/QXViewController.h"
+
+class QXDownLoadControl : public QXViewController {
+ public:
+  const char* className() const override { return "QXDownLoadControl"; }
+  void viewDidLoad() override;
+};

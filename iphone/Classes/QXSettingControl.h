@@ -1,0 +1,11 @@
+// QXSettingControl: the settings.
+// Partial: its class, the settings its openers give and its title; the rest comes with its
+// own subsystem.
+#pragma once
+#include "iphone/Classes/QXViewController.h"
+
+class QXSettingControl : public QXViewController {
+ public:
+  const char* className() const override { return "QXSettingControl"; }
+  void viewDidLoad() override;
+};

@@ -1,0 +1,11 @@
+// QXSurveyListControl: the survey list.
+// Partial: its class, the settings its openers give and its title; the rest comes with its
+// own subsystem.
+#pragma once
+#include "iphone/Classes/QXViewController.h"
+
+class QXSurveyListControl : public QXViewController {
+ public:
+  const char* className() const override { return "QXSurveyListControl"; }
+  void viewDidLoad() override;
+};

@@ -1,0 +1,149 @@
+// The drawer menu: its rows from the "app" category (one list counted and read), offline
+// refusals, screens opened above the drawer, the survey badge, and log-out, also when the
+// tab bar has only two tabs.
+#include "iphone/Classes/QXApplicationControl.h"
+#include "iphone/Classes/QXTableView.h"
+
+#include <tinyxml.h>
+
+#include "iphone/Classes/QXFavoriteControl.h"
+#include "iphone/Classes/QXSettingControl.h"
+#include "iphone/Interaction/QXXmppHandler.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "platform/foundation/notificationcenter.h"
+#include "tests/iphone/Classes/MainFrameTest.h"
+
+namespace {
+
+using namespace qx::ui;
+
+std::string App(const std::string& children) {
+  return "<root no=\"200\" errno=\"0\">"
+         "<outline id=\"1\" type=\"Recommend\" title=\"首页\"/>"
+         "<outline id=\"2\" type=\"course\" title=\"课程\"/>"
+         "<outline id=\"6\" type=\"app\" title=\"应用\">" + children + "</outline></root>";
+}
+
+std::string Child(const char* id, const char* type, const char* title, int count = 0) {
+  return std::string("<outline id=\"") + id + "\" type=\"" + type + "\" title=\"" + title +
+         "\" itemcount=\"" + std::to_string(count) + "\"/>";
+}
+
+void LoadTree(const std::string& xml) {
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str());
+  QXCategory::GetInstance()->OnSessionCmd(200, 0, &doc);
+}
+
+std::vector<std::string> Keys(const QXApplicationControl& menu) {
+  std::vector<std::string> out;
+  for (const auto& r : menu.rows()) out.push_back(r.key);
+  return out;
+}
+
+class DrawerMenuTest : public shell_test::MainFrameTest {
+ protected:
+  void SetUp() override {
+    MainFrameTest::SetUp();
+    qx::NotificationCenter::Default().AddObserver(this, "loginstate", [this](const qx::Notification& n) {
+      states_.push_back(n.userInfo.at("name"));
+    });
+  }
+  void TearDown() override {
+    qx::NotificationCenter::Default().RemoveObserver(this);
+    MainFrameTest::TearDown();
+  }
+  std::vector<std::string> states_;
+};
+
+TEST_F(DrawerMenuTest, RowsUpToTheFirstDividerPlusLogOut) {
+  struct Case { const char* name; std::string children; int hide; std::vector<std::string> keys; };
+  const std::vector<Case> kCases = {
+      {"down, div, setting", Child("61", "down", "下载") + Child("62", "div", "") + Child("63", "setting", "设置"),
+       -1, {"down", "div", "logout"}},
+      {"no children", "", -1, {"logout"}},
+      {"hidden child before the divider",
+       Child("61", "down", "下载") + Child("62", "favorites", "收藏") + Child("63", "div", "") + Child("64", "setting", "设置"),
+       0, {"favorites", "div", "logout"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    LoadTree(App(c.children));
+    QXCategoryItem* app = QXCategory::GetInstance()->GetTopItem(2);
+    ASSERT_NE(nullptr, app);
+    if (c.hide >= 0) app->GetAllChildItem(c.hide)->m_subscription = 0;
+    auto menu = ViewController::make<QXApplicationControl>();
+    menu->setParentid(2);
+    menu->view();
+    EXPECT_EQ(c.keys, Keys(*menu));
+    auto* table = menu->tableView();
+    ASSERT_EQ(static_cast<int>(c.keys.size()), menu->numberOfRowsInSection(*table, 0));
+    for (int i = 0; i < static_cast<int>(c.keys.size()); ++i) {
+      auto cell = menu->cellForRowAtIndexPath(*table, IndexPath(0, i));
+      ASSERT_NE(nullptr, cell);
+      EXPECT_FALSE(menu->rows()[static_cast<size_t>(i)].key.empty()) << "row " << i << " is empty";
+    }
+  }
+}
+
+TEST_F(DrawerMenuTest, SurveyBadgeFollowsTheNotices) {
+  LoadTree(App(Child("61", "survey", "调研", 3)));
+  auto menu = ViewController::make<QXApplicationControl>();
+  menu->setParentid(2);
+  menu->view();
+  auto badge = [&] {
+    auto cell = menu->cellForRowAtIndexPath(*menu->tableView(), IndexPath(0, 0));
+    View* b = cell->viewWithTag(QXApplicationControl::kSurveyBadgeTag);
+    return b && !b->isHidden() ? b->displayText() : std::string("hidden");
+  };
+  EXPECT_EQ("3", badge());
+  const char* expect[] = {"2", "1", "hidden", "hidden"};
+  for (const char* e : expect) {
+    qx::NotificationCenter::Default().Post("surveycountchange");
+    EXPECT_EQ(e, badge());
+  }
+  EXPECT_EQ(0, menu->surveyCount());
+}
+
+TEST_F(DrawerMenuTest, OfflineRefusalsAndScreensAboveTheDrawer) {
+  ASSERT_TRUE(SignIn());
+  QXApplicationControl* menu = Menu();
+  ASSERT_NE(nullptr, menu);
+  QXGlobal::TheOne()->SetOffline(1);
+  size_t depth = Nav()->viewControllers().size();
+  menu->actOnKey("contacts", "通讯录");
+  UITestDriver::advance(1);
+  EXPECT_EQ(depth, Nav()->viewControllers().size()) << "refused offline";
+  menu->actOnKey("FAVORITES", "收藏");
+  UITestDriver::advance(1);
+  EXPECT_NE(nullptr, TopAs<QXFavoriteControl>()) << "opens offline, keys without case";
+  EXPECT_EQ("收藏", Top()->title());
+}
+
+TEST_F(DrawerMenuTest, LogOutWithTwoTabsDetachesTheHomeTabsList) {
+  server_.SetReply("200", App(Child("61", "setting", "设置")));
+  ASSERT_TRUE(SignIn());
+  ASSERT_EQ(2u, Main()->viewControllers().size());
+  QXGetRecommendControl* home = Home();
+  ASSERT_NE(nullptr, home);
+  home->view();
+  ASSERT_NE(nullptr, home->interactController);
+  XMPPStream& stream = delegate_->xmppHandler()->xmppStream();
+  home->interactController->setXmppStream(&stream);
+  ASSERT_TRUE(stream.hasDelegate(home->interactController.get()));
+  std::shared_ptr<QXInteractViewController> list = home->interactController;
+  qx::UserDefaults& d = qx::UserDefaults::Standard();
+  d.SetString("OpenPush", "1");
+  d.SetString("PushID", "x");
+  d.SetString("PushType", "exam");
+  Menu()->actOnKey("logout", "退出");
+  EXPECT_FALSE(stream.hasDelegate(list.get()));
+  EXPECT_EQ(nullptr, list->xmppStream());
+  for (const char* key : {"OpenPush", "PushID", "PushType"}) EXPECT_FALSE(d.Has(key)) << key;
+  QXXmppHandler::State xmpp = delegate_->xmppHandler()->state();
+  EXPECT_TRUE(xmpp == QXXmppHandler::kDisconnecting || xmpp == QXXmppHandler::kDisconnected);
+  EXPECT_NE(nullptr, Login());
+  EXPECT_EQ((std::vector<std::string>{"2"}), states_);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The home tab against the loopback server: its layout from a reply (banner, panel, course
+// sections only), covers that open courses in any section, the banner's turn every 3 s of
+// virtual time and the unread badge's texts.
+#include "iphone/Classes/QXGetRecommendControl.h"
+
+#include "iphone/Classes/QXCourseDetailControl.h"
+#include "iphone/Classes/QXMainControl.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/drawercontroller.h"
+#include "platform/ui/scrollview.h"
+#include "tests/iphone/Classes/MainFrameTest.h"
+
+namespace {
+
+using namespace qx::ui;
+
+std::string Item(const char* type, const std::string& id, const std::string& category) {
+  return "<item type=\"" + std::string(type) + "\" id=\"" + id + "\" title=\"t" + id +
+         "\" categoryid=\"" + category + "\" categoryname=\"" + category + "\"/>";
+}
+
+class HomeTabTest : public shell_test::MainFrameTest {
+ protected:
+  QXGetRecommendControl* ShowHome(const std::string& items) {
+    server_.SetReply("201", "<root no=\"201\" errno=\"0\">" + items + "</root>");
+    EXPECT_TRUE(SignIn());
+    return MainFrameTest::ShowHome();
+  }
+};
+
+TEST_F(HomeTabTest, LayoutFollowsTheCourseGroups) {
+  std::string items = Item("news", "n1", "N") + Item("news", "n2", "N");
+  for (int i = 0; i < 4; ++i) items += Item("course", "a" + std::to_string(i), "A");
+  for (int i = 0; i < 3; ++i) items += Item("course", "b" + std::to_string(i), "B");
+  QXGetRecommendControl* home = ShowHome(items);
+  ASSERT_NE(nullptr, home);
+  // Banner: y 122, panel to 272, 4 entries to 522, 3 entries to 772, then the margin.
+  EXPECT_EQ(780, home->scrollView()->contentSize().height);
+  struct Case { int tag; double x, y; const char* id; };
+  const Case kCases[] = {
+      {100, 8, 318, "a0"}, {300, 164, 318, "a1"}, {102, 8, 420, "a2"}, {302, 164, 420, "a3"},
+      {110, 8, 568, "b0"}, {112, 8, 670, "b2"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tag);
+    View* cover = home->scrollView()->viewWithTag(c.tag);
+    ASSERT_NE(nullptr, cover);
+    EXPECT_EQ(c.x, cover->frame().origin.x);
+    EXPECT_EQ(c.y, cover->frame().origin.y);
+    EXPECT_EQ(c.id, home->sIdDic[std::to_string(c.tag)]);
+  }
+  // The banner turns every 3 s of virtual time.
+  int page = home->banner()->currentPage();
+  UITestDriver::advance(2.5);
+  EXPECT_EQ(page, home->banner()->currentPage());
+  UITestDriver::advance(1.5);
+  EXPECT_NE(page, home->banner()->currentPage());
+}
+
+TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
+  std::string items = Item("news", "n1", "N") + Item("train", "t1", "T");
+  for (int s = 0; s < 21; ++s)
+    for (int e = 0; e < 2; ++e) items += Item("course", "c" + std::to_string(s) + "-" + std::to_string(e), "S" + std::to_string(s));
+  QXGetRecommendControl* home = ShowHome(items);
+  ASSERT_NE(nullptr, home);
+  EXPECT_NE(nullptr, home->scrollView()->viewWithTag(QXGetRecommendControl::kSectionHeaderTag + 20));
+  EXPECT_EQ(nullptr, home->scrollView()->viewWithTag(QXGetRecommendControl::kSectionHeaderTag + 21))
+      << "news and train groups make no section";
+  // The 21st section's right cover: tag 500, which once meant "open nothing".
+  auto* right = dynamic_cast<Button*>(home->scrollView()->viewWithTag(500));
+  ASSERT_NE(nullptr, right);
+  const auto* target = home->coverTarget(right);
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ("course", target->kind);
+  EXPECT_EQ("c20-1", target->id);
+  home->gotoPush(*right);
+  UITestDriver::advance(1);
+  auto* detail = dynamic_cast<QXCourseDetailControl*>(home->navigationController()->topViewController());
+  ASSERT_NE(nullptr, detail);
+  EXPECT_STREQ("c20-1", detail->info.id);
+}
+
+TEST(HomeTabBadge, UnreadTexts) {
+  struct Case { int unread; const char* text; };
+  const Case kCases[] = {{0, "0"}, {99, "99"}, {100, "99+"}, {-1, "0"}, {7, "7"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.unread);
+    EXPECT_EQ(c.text, QXGetRecommendControl::BadgeText(c.unread));
+  }
+}
+
+}  // namespace
