@@ -122,6 +122,15 @@ TEST_F(PlayerHttpTest, FailedSeekReturnsToPlaying) {
   }
 }
 
+TEST_F(PlayerHttpTest, LongAddressReachesTheServerWhole) {
+  ASSERT_TRUE(server_.Start());
+  std::string pad(3000, 'q');
+  ASSERT_TRUE(OpenAndPlay(server_.FileUrl("tone.aac") + "?pad=" + pad + "&end=1"));
+  RecordedRequest first = server_.Requests().front();
+  EXPECT_EQ(pad, first.Param("pad"));
+  EXPECT_EQ("1", first.Param("end"));
+}
+
 TEST_F(PlayerHttpTest, SessionIdNeverLogged) {
   ASSERT_TRUE(server_.Start());
   TempDir dir;
