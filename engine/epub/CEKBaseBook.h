@@ -1,0 +1,57 @@
+// CEKBaseBook, package part: what the container, OPF and NCX readers yield for one book, kept
+// and owned in one place, with the link look-up the readers and the outline share.
+#pragma once
+#include "engine/epub/EKPackageRecords.h"
+
+#include <map>
+
+class COCFContainer;
+
+/// Metadata kinds; entry k of the book information is the text of kind k.
+enum : int {
+  EK_META_TITLE = 1, EK_META_LANGUAGE, EK_META_SUBJECT, EK_META_CREATOR, EK_META_AUTHOR,
+  EK_META_PUBLISHER, EK_META_IDENTIFIER, EK_META_UNUSED8, EK_META_UNUSED9,
+  EK_META_DESCRIPTION, EK_META_COVERAGE, EK_META_SOURCE, EK_META_DATE, EK_META_RIGHTS,
+  EK_META_CONTRIBUTOR, EK_META_TYPE, EK_META_FORMAT, EK_META_RELATION, EK_META_BUILDER,
+  EK_META_BUILDERVERSION,
+  EK_META_COUNT = 21,  // index 0 stays empty
+};
+
+class CEKBaseBook {
+ public:
+  CEKBaseBook() = default;
+  CEKBaseBook(const CEKBaseBook&) = delete;
+  CEKBaseBook& operator=(const CEKBaseBook&) = delete;
+
+  /// Reads container.xml, the first rootfile's OPF and the spine's NCX. 0, or the first
+  /// reader's failure; what was read before a failure stays. A book without NCX is no
+  /// failure (it has no navigation points).
+  long ReadPackageFiles(COCFContainer* container);
+
+  /// Completes a link target from its href: the item of the href before the first "#",
+  /// and the anchor after it.
+  void MapHrefToManifest(__EKHTMLHREFINFO& info) const;
+  /// The item under an id or a resolved href; null when none.
+  __EKEPUBMANIFEST* FindById(const CUnicodeString& id) const;
+  __EKEPUBMANIFEST* FindByHref(const CUnicodeString& href) const;
+
+  /// The text of a metadata kind, or null.
+  const wchar_t* GetInfo(int kind) const;
+
+  // The package model; the readers fill it, the rest of the kit reads it.
+  std::vector<CUnicodeString> rootFiles;
+  std::vector<std::unique_ptr<__EKEPUBMANIFEST>> manifest;  // in document order
+  std::map<CUnicodeString, __EKEPUBMANIFEST*, CompareWString> hrefMap;
+  std::map<CUnicodeString, __EKEPUBMANIFEST*, CompareWString> idMap;  // first item per id
+  std::map<CUnicodeString, std::unique_ptr<__EKHTMLPAGE>, CompareWString> pageMap;
+  std::vector<__EKHTMLPAGE*> chapters;  // spine order; a page named twice stands twice
+  std::vector<std::unique_ptr<__EKEPUBTOC>> guide;  // guide references and tour sites
+  std::vector<std::unique_ptr<__EKNCXPOINT>> navPoints;  // top level
+  std::unique_ptr<CUnicodeString> info[EK_META_COUNT];
+  const __EKEPUBMANIFEST* navFile = nullptr;
+  const __EKEPUBMANIFEST* guideCoverImage = nullptr;
+  const __EKEPUBMANIFEST* guideCoverPage = nullptr;
+  const __EKEPUBMANIFEST* metaCover = nullptr;
+  const __EKEPUBMANIFEST* idCoverPage = nullptr;
+  const __EKEPUBMANIFEST* idCoverImage = nullptr;
+};

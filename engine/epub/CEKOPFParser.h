@@ -1,0 +1,46 @@
+// CEKOPFParser: reads the package document (OPF) into the base book: Dublin Core metadata,
+// manifest, spine, guide and tour, the navigation file and the cover candidates.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/epub/CEKXMLParser.h"
+
+#include <string>
+#include <vector>
+
+class CEKBaseBook;
+struct __EKEPUBMANIFEST;
+class COCFContainer;
+
+class CEKOPFParser : public CEKXMLParser {
+ public:
+  CEKOPFParser();
+  /// 0 when a spine was seen; EKR_PKG_BADARG, EKR_PKG_EXTRACT, EKR_PKG_XML, EKR_PKG_NOSPINE.
+  /// What was read before a failure stays in the book.
+  long Parse(COCFContainer* container, const CUnicodeString& path, CEKBaseBook* book);
+
+  long OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR** attributes) override;
+  long OnEndElement(const EK_XMLCHAR* name) override;
+  long OnCharacter(const EK_XMLCHAR* text, int length) override;
+  /// Attribute names lose the declared OPF prefix before they are compared.
+  const EK_XMLCHAR* AttrValue(const EK_XMLCHAR** attributes, const EK_XMLCHAR* name) override;
+
+ private:
+  enum State { kStart, kPackage, kMetadata, kLeaf, kManifest, kSpine, kGuide, kTour, kIgnore };
+  const EK_XMLCHAR* StripOPF(const EK_XMLCHAR* name) const;
+  void LearnPrefixes(const EK_XMLCHAR** attributes);
+  void StartMetadataElement(const EK_XMLCHAR* name, const EK_XMLCHAR** attributes);
+  void AddManifestItem(const EK_XMLCHAR** attributes);
+  void ReadNavFile(const EK_XMLCHAR** attributes);
+  void AddSpineItem(const EK_XMLCHAR** attributes);
+  void AddGuideEntry(const EK_XMLCHAR** attributes);
+  void MatchCoverInfo(const CUnicodeString& id, const __EKEPUBMANIFEST* item);
+
+  std::vector<State> m_states;
+  CUnicodeString m_strPath;
+  CEKBaseBook* m_pBook = nullptr;
+  CUnicodeString m_strCoverId;
+  int m_nMetaKind = 0;
+  bool m_bMetaFirstChunk = false;  // the next chunk starts a new element of its kind
+  std::wstring m_prefixOPF, m_prefixDC, m_prefixDC2;  // empty: none declared
+  bool m_bSpineSeen = false;
+};
