@@ -12,7 +12,7 @@
 
 #include "libs/business_model/account/qxloginreply.h"
 #include "libs/business_model/account/qxmyinfo.h"
-#include "libs/business_model/account/qxqacategory.h"
+#include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxdbhelper.h"

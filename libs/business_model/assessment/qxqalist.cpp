@@ -1,7 +1,16 @@
-// The question-and-answer record's reader.
+// The Q&A list. Every cached row carries its list key ("category") and the category the list
+// was asked for ("listcategory"), and a first page replaces only the rows of that pair: the
+// newest questions and each category's questions are cached side by side. The follow request
+// runs on a session of its own, so the list's paging and table stay as they were.
 #include "libs/business_model/assessment/qxqalist.h"
 
+#include <sqlite3.h>
 #include <tinyxml.h>
+
+#include "libs/business_model/assessment/qxqacolumns.h"
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
 
 namespace {
 
@@ -14,10 +23,63 @@ void Int(const TiXmlElement* e, const char* name, int32_t& field) {
   if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
 }
 
+const char kCreate[] =
+    "CREATE TABLE IF NOT EXISTS qalist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,question "
+    "TEXT,questioner_username TEXT,questioner_fullname TEXT,questioner_icon TEXT,pubdate TEXT,"
+    "vc INTEGER,pv INTEGER,answercount INTEGER,value INTEGER,attention INTEGER,isresolved "
+    "INTEGER,category TEXT,pic_url TEXT,thumburl TEXT,categorytitle TEXT,categoryid TEXT,"
+    "listcategory TEXT);";
+const char* const kColumns[] = {"id", "question", "questioner_username", "questioner_fullname",
+                                "questioner_icon", "pubdate", "vc", "pv", "answercount", "value",
+                                "attention", "isresolved", "category", "pic_url", "thumburl",
+                                "categorytitle", "categoryid", "listcategory"};
+const char kInsert[] =
+    "INSERT INTO qalist(id,question,questioner_username,questioner_fullname,questioner_icon,"
+    "pubdate,vc,pv,answercount,value,attention,isresolved,category,pic_url,thumburl,"
+    "categorytitle,categoryid,listcategory) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+#define QX_QA_FIELDS                                                                        \
+  "id,question,questioner_username,questioner_fullname,questioner_icon,pubdate,vc,pv,"     \
+  "answercount,value,attention,isresolved,category,pic_url,thumburl,categorytitle,categoryid"
+const char kSelectList[] =
+    "SELECT " QX_QA_FIELDS " FROM qalist WHERE category = ? AND listcategory = ? ORDER BY _id ASC";
+const char kSelectPage[] = "SELECT " QX_QA_FIELDS
+                           " FROM qalist WHERE category = ? AND listcategory = ? ORDER BY _id ASC"
+                           " LIMIT ? OFFSET ?";
+const char kCount[] = "SELECT COUNT(*) FROM qalist WHERE category = ? AND listcategory = ?";
+const char kSelectOne[] = "SELECT " QX_QA_FIELDS " FROM qalist WHERE id = ?";
+// The list key columns stay: a question keeps its place in every list it is in.
+const char kUpdate[] =
+    "UPDATE qalist SET question=?, questioner_username=?, questioner_fullname=?, "
+    "questioner_icon=?, pubdate=?, vc=?, pv=?, answercount=?, value=?, attention=?, "
+    "isresolved=?, pic_url=?, thumburl=?, categorytitle=?, categoryid=? WHERE id=?";
+const char kDelete[] = "DELETE FROM qalist WHERE category = ? AND listcategory = ?";
+
+void ReadRow(sqlite3_stmt* s, TQAItem& q) {
+  using qx_qa::Text;
+  q.id = Text(s, 0);
+  q.question = Text(s, 1);
+  q.questioner_username = Text(s, 2);
+  q.questioner_fullname = Text(s, 3);
+  q.questioner_icon = Text(s, 4);
+  q.pubdate = Text(s, 5);
+  q.vc = sqlite3_column_int(s, 6);
+  q.pv = sqlite3_column_int(s, 7);
+  q.answercount = sqlite3_column_int(s, 8);
+  q.value = sqlite3_column_int(s, 9);
+  q.attention = sqlite3_column_int(s, 10);
+  q.isresolved = static_cast<int8_t>(sqlite3_column_int(s, 11));
+  q.pic_url = Text(s, 13);
+  q.thumburl = Text(s, 14);
+  q.categorytitle = Text(s, 15);
+  q.categoryid = Text(s, 16);
+}
+
 }  // namespace
 
 TQAItem& TQAItem::operator=(const TiXmlElement* e) {
   if (!e) return *this;
+  Text(e, "categorytitle", categorytitle);
+  Text(e, "categoryid", categoryid);
   Text(e, "id", id);
   Text(e, "question", question);
   Text(e, "questioner_username", questioner_username);
@@ -25,14 +87,12 @@ TQAItem& TQAItem::operator=(const TiXmlElement* e) {
   if (questioner_fullname.empty()) questioner_fullname = questioner_username;
   Text(e, "questioner_icon", questioner_icon);
   Text(e, "pubdate", pubdate);
-  Text(e, "categorytitle", categorytitle);
-  Text(e, "categoryid", categoryid);
   Int(e, "vc", vc);
   Int(e, "pv", pv);
   Int(e, "answercount", answercount);
   Int(e, "value", value);
   Int(e, "attention", attention);
-  int resolved = isresolved;
+  int resolved = 0;
   if (e->QueryIntAttribute("isresolved", &resolved) == TIXML_SUCCESS)
     isresolved = static_cast<int8_t>(resolved);
   if (const TiXmlElement* pic = e->FirstChildElement("pic")) {
@@ -40,4 +100,295 @@ TQAItem& TQAItem::operator=(const TiXmlElement* e) {
     Text(pic, "thumburl", thumburl);
   }
   return *this;
+}
+
+QXQAList::QXQAList() { SetPaging(1); }
+
+QXQAList::~QXQAList() { m_pActions.reset(); }
+
+void QXQAList::SetListener(IMUpdateDataListener* list, IMSimpleResultListener* simple,
+                           IMRatingListener* rating) {
+  QXHandlerBase::SetListener(list);
+  m_pSimple = simple;
+  m_pRating = rating;
+}
+
+bool QXQAList::CachedList(const char* flag, const char* key, const char* categoryid, bool cancel) {
+  if (IsRunning()) {
+    if (!cancel) return false;
+    Cancel();
+  }
+  SetPaging(1);
+  SetTableName(kTable);
+  m_listKey = key;
+  m_listCategory = categoryid ? categoryid : "";
+  std::string params = "&" + QXGlobal::Param("flag", flag);
+  if (categoryid) params += "&" + QXGlobal::Param("categoryid", categoryid);
+  return Request(910, params.c_str());
+}
+
+bool QXQAList::GetNew() { return CachedList("all", "all", nullptr, false); }
+
+bool QXQAList::GetAllQAByCategoryId(const char* categoryid) {
+  return CachedList("all", "all", categoryid ? categoryid : "", false);
+}
+
+bool QXQAList::GetMyQuestion() { return CachedList("myquestion", "myq", nullptr, true); }
+bool QXQAList::GetMyAnswer() { return CachedList("myanswer", "mya", nullptr, true); }
+bool QXQAList::GetMyAttention() { return CachedList("mypv", "mypv", nullptr, true); }
+
+bool QXQAList::Search(const char* flag, const char* categoryid, const char* key) {
+  if (IsRunning()) return false;
+  SetPaging(1);
+  SetTableName("");
+  const std::string params = "&" + QXGlobal::Param("flag", flag ? flag : "") + "&" +
+                             QXGlobal::Param("categoryid", categoryid ? categoryid : "") + "&" +
+                             QXGlobal::Param("key", key ? key : "");
+  return Request(920, params.c_str());
+}
+
+bool QXQAList::GetQuestionbyId(const char* id) {
+  if (IsRunning() || !id || !*id) return false;
+  SetPaging(0);
+  SetTableName("");
+  return Request(912, QXGlobal::Param("id", id).c_str());
+}
+
+bool QXQAList::GetByCategory(const char* categoryid) {
+  (void)categoryid;
+  return false;
+}
+
+bool QXQAList::AttentionQuestion(const char* questionid) {
+  if (!questionid || !*questionid) return false;
+  if (!m_pActions) m_pActions.reset(new QXSession(this));
+  if (m_pActions->IsRunning()) return false;
+  m_followed = questionid;
+  m_pActions->Command(933, QXString(("&" + QXGlobal::Param("questionid", m_followed)).c_str()));
+  return true;
+}
+
+bool QXQAList::DoCreate(sqlite3* db) {
+  if (qx_qa::LacksColumns(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns)) {
+    // An older layout is only a cache: remake it, and forget when it was filled.
+    QXDBHelper::Exec(db, "DROP TABLE IF EXISTS qalist;");
+    QXDBHelper::Exec(db, "DELETE FROM cacheinfo WHERE tablename = 'qalist';");
+  }
+  if (!QXDBHelper::Exec(db, kCreate)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kCreate, sqlite3_errmsg(db));
+    return false;
+  }
+  return true;
+}
+
+bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
+  item = e;
+  if (!db || m_tableName.empty()) return true;
+  sqlite3_stmt* s = Statement(db, kInsert);
+  if (!s) return true;
+  int i = 1;
+  qx_qa::Bind(s, i++, item.id);
+  qx_qa::Bind(s, i++, item.question);
+  qx_qa::Bind(s, i++, item.questioner_username);
+  qx_qa::Bind(s, i++, item.questioner_fullname);
+  qx_qa::Bind(s, i++, item.questioner_icon);
+  qx_qa::Bind(s, i++, item.pubdate);
+  qx_qa::Bind(s, i++, item.vc);
+  qx_qa::Bind(s, i++, item.pv);
+  qx_qa::Bind(s, i++, item.answercount);
+  qx_qa::Bind(s, i++, item.value);
+  qx_qa::Bind(s, i++, item.attention);
+  qx_qa::Bind(s, i++, static_cast<int>(item.isresolved));
+  qx_qa::Bind(s, i++, m_listKey);
+  qx_qa::Bind(s, i++, item.pic_url);
+  qx_qa::Bind(s, i++, item.thumburl);
+  qx_qa::Bind(s, i++, item.categorytitle);
+  qx_qa::Bind(s, i++, item.categoryid);
+  qx_qa::Bind(s, i++, m_listCategory);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kInsert, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return true;
+}
+
+bool QXQAList::DoGetCacheItems(sqlite3* db) {
+  if (m_tableName.empty()) return false;
+  sqlite3_stmt* s = Statement(db, m_bPaging ? kSelectPage : kSelectList);
+  if (!s) return false;
+  qx_qa::Bind(s, 1, m_listKey);
+  qx_qa::Bind(s, 2, m_listCategory);
+  if (m_bPaging) {
+    qx_qa::Bind(s, 3, m_nPageSize);
+    qx_qa::Bind(s, 4, (m_nPageNo - 1) * m_nPageSize);
+  }
+  {
+    QXAutoLock lock(m_lock);
+    if (!m_bPaging || m_nPageNo == 1) m_items.clear();
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TQAItem q;
+      ReadRow(s, q);
+      m_items.append(q);
+    }
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  m_nTotal = 0;
+  if (sqlite3_stmt* c = Statement(db, kCount)) {
+    qx_qa::Bind(c, 1, m_listKey);
+    qx_qa::Bind(c, 2, m_listCategory);
+    if (sqlite3_step(c) == SQLITE_ROW) m_nTotal = sqlite3_column_int(c, 0);
+    sqlite3_reset(c);
+    sqlite3_clear_bindings(c);
+  }
+  return true;
+}
+
+bool QXQAList::DoRefresh(TQAItem& item) {
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size(); ++i) {
+      if (m_items.at(i).id != item.id) continue;
+      item = m_items.at(i);
+      found = true;
+      break;
+    }
+  }
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
+  if (!s) return found;
+  qx_qa::Bind(s, 1, item.id);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    ReadRow(s, item);
+    found = true;
+  } else if (rc != SQLITE_DONE) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kSelectOne,
+          sqlite3_errmsg(db));
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return found;
+}
+
+bool QXQAList::DoUpdate(const TQAItem& item) {
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size(); ++i) {
+      if (m_items.at(i).id != item.id) continue;
+      m_items.at(i) = item;
+      found = true;
+      break;
+    }
+  }
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
+  if (!s) return found;
+  int i = 1;
+  qx_qa::Bind(s, i++, item.question);
+  qx_qa::Bind(s, i++, item.questioner_username);
+  qx_qa::Bind(s, i++, item.questioner_fullname);
+  qx_qa::Bind(s, i++, item.questioner_icon);
+  qx_qa::Bind(s, i++, item.pubdate);
+  qx_qa::Bind(s, i++, item.vc);
+  qx_qa::Bind(s, i++, item.pv);
+  qx_qa::Bind(s, i++, item.answercount);
+  qx_qa::Bind(s, i++, item.value);
+  qx_qa::Bind(s, i++, item.attention);
+  qx_qa::Bind(s, i++, static_cast<int>(item.isresolved));
+  qx_qa::Bind(s, i++, item.pic_url);
+  qx_qa::Bind(s, i++, item.thumburl);
+  qx_qa::Bind(s, i++, item.categorytitle);
+  qx_qa::Bind(s, i++, item.categoryid);
+  qx_qa::Bind(s, i++, item.id);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdate,
+          sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return found;
+}
+
+void QXQAList::DoClear() {
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  if (m_tableName.empty()) return;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kDelete) : nullptr;
+  if (!s) return;
+  qx_qa::Bind(s, 1, m_listKey);
+  qx_qa::Bind(s, 2, m_listCategory);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kDelete, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+}
+
+void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {
+  if (!m_pRating) return;
+  int result = RESULT_FAILED;
+  int pv = 0;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0) {
+    result = code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
+             : code == SESSION_OFFLINE  ? RESULT_OFFLINE
+                                        : RESULT_TIMEOUT;
+  } else if (root) {
+    int err = -1;
+    root->QueryIntAttribute("errno", &err);
+    if (err == 0) {
+      result = RESULT_OK;
+      root->QueryIntAttribute("pv", &pv);
+      TQAItem item;
+      bool held = false;
+      {
+        QXAutoLock lock(m_lock);
+        for (int i = 0; i < m_items.size() && !held; ++i) {
+          if (m_items.at(i).id != m_followed) continue;
+          item = m_items.at(i);
+          held = true;
+        }
+      }
+      if (held) {
+        item.attention = item.attention != 0 ? 0 : 1;
+        item.pv = pv;
+        Update(item);
+      }
+    }
+  }
+  IMRatingListener* listener = m_pRating;
+  listener->OnRating(m_pUserData, pv, result);
+}
+
+void QXQAList::OnSimple(unsigned int code, TiXmlDocument* doc) {
+  if (!m_pSimple) return;
+  int result = RESULT_FAILED;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0) {
+    result = code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
+             : code == SESSION_OFFLINE  ? RESULT_OFFLINE
+                                        : RESULT_TIMEOUT;
+  } else if (root) {
+    int err = -1;
+    root->QueryIntAttribute("errno", &err);
+    result = err == 0 ? RESULT_OK : RESULT_FAILED;
+  }
+  m_pSimple->OnRequestFinish(m_pUserData, result);
+}
+
+void QXQAList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  switch (no) {
+    case 933: OnFollow(code, doc); return;
+    case 940:
+    case 941: OnSimple(code, doc); return;
+    case 910:
+    case 911:
+    case 912:
+    case 920: QXHandler<TQAItem>::OnSessionCmd(no, code, doc); return;
+    default: return;
+  }
 }

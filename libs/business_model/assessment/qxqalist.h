@@ -1,19 +1,24 @@
-// TQAItem: one question of the question-and-answer lists.
+// QXQAList: question lists of the Q&A area (newest, by category, the user's questions,
+// answers and follows), search, one question by id, and following a question; the lists are
+// cached in "qalist" under their list key and category.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/qxsession.h"
 
 class TiXmlElement;
 
-/// A new record has every text empty and every number 0.
+/// One question as listed. A new record has every text empty and every number 0.
 struct TQAItem {
+  /// Absent attributes leave their field; an empty full name takes the user name; the
+  /// picture addresses come from the child "pic".
+  TQAItem& operator=(const TiXmlElement* e);
   TQAItem() = default;
   TQAItem(const TQAItem&) = default;
   TQAItem& operator=(const TQAItem&) = default;
-  virtual ~TQAItem() = default;
-  /// Absent attributes leave their field; an empty full name takes the user name; the
-  /// picture addresses come from the child "pic".
-  virtual TQAItem& operator=(const TiXmlElement* e);
 
   std::string id;
   std::string question;
@@ -31,4 +36,57 @@ struct TQAItem {
   int8_t isresolved = 0;
   std::string pic_url;
   std::string thumburl;
+};
+
+/// Main thread. List requests end in one OnUpdateDataFinish (the template's codes); a follow
+/// in one OnRating(pv, result) on its own session, so it never disturbs the list's paging.
+class QXQAList : public QXHandler<TQAItem> {
+ public:
+  static constexpr const char* kTable = "qalist";
+
+  QXQAList();
+  ~QXQAList() override;
+
+  void SetListener(IMUpdateDataListener* list, IMSimpleResultListener* simple,
+                   IMRatingListener* rating);
+
+  /// False while a list request runs.
+  bool GetNew();
+  bool GetAllQAByCategoryId(const char* categoryid);
+  /// These cancel a running list request (its reply never arrives) and send.
+  bool GetMyQuestion();
+  bool GetMyAnswer();
+  bool GetMyAttention();
+  /// Not cached; offline answers 1.
+  bool Search(const char* flag, const char* categoryid, const char* key);
+  bool GetQuestionbyId(const char* id);
+  bool GetByCategory(const char* categoryid);
+  /// Command 933; false while a follow runs. Offline answers 8 before returning.
+  bool AttentionQuestion(const char* questionid);
+
+  const std::string& ListKey() const { return m_listKey; }
+  const std::string& ListCategory() const { return m_listCategory; }
+
+  void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
+
+ protected:
+  bool DoCreate(sqlite3* db) override;
+  bool DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) override;
+  bool DoGetCacheItems(sqlite3* db) override;
+  bool DoRefresh(TQAItem& item) override;
+  bool DoUpdate(const TQAItem& item) override;
+  /// Empties the list and only the current list's rows.
+  void DoClear() override;
+
+ private:
+  bool CachedList(const char* flag, const char* key, const char* categoryid, bool cancel);
+  void OnFollow(unsigned int code, TiXmlDocument* doc);
+  void OnSimple(unsigned int code, TiXmlDocument* doc);
+
+  IMSimpleResultListener* m_pSimple = nullptr;
+  IMRatingListener* m_pRating = nullptr;
+  std::string m_listKey;       // "all", "myq", "mya", "mypv"
+  std::string m_listCategory;  // the category the cached list was asked for, "" for none
+  std::string m_followed;      // the question of the last follow
+  std::unique_ptr<QXSession> m_pActions;
 };

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "libs/business_model/account/qxqacategory.h"
+#include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/tools/qxlogger.h"
 #include "tests/libs/business_model/account/accounttest.h"
 
@@ -336,7 +336,10 @@ TEST_F(AccountLogin, OfflineLogInChecksTheSavedAccount) {
 
 TEST_F(AccountLogin, OfflineLogInForgetsThePreviousUsersQuestionTree) {
   ASSERT_EQ(LogIn("demo", "alice", "secret", "bare"), 0);
-  QXQACategory::GetInstance()->SetTree(std::make_unique<QXQACategory::Node>());
+  QXQACategory* tree = QXQACategory::GetInstance();
+  tree->SetListener(nullptr);
+  ASSERT_TRUE(tree->UpdateData());
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return tree->IsTreeLoaded(); }, 10));
   LoginListener l;
   QXLogin login(&l);
   login.LoginOffline("demo", "alice", "secret", 0);

@@ -1,0 +1,354 @@
+// Question detail. The best answer belongs to the question shown, so every GetDetail starts
+// without one; the cached answers of a question stay until the server's first page replaces
+// them, so a failed refresh still leaves them for offline use. Best-answer and like requests
+// use their own session: the answers' paging, table and question stay, and load-more goes on.
+#include "libs/business_model/assessment/qxquestiondetail.h"
+
+#include <sqlite3.h>
+#include <tinyxml.h>
+
+#include "libs/business_model/assessment/qxqacolumns.h"
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxlogger.h"
+
+namespace {
+
+void Text(const TiXmlElement* e, const char* name, std::string& field) {
+  if (const char* v = e->Attribute(name)) field = v;
+}
+
+void Int(const TiXmlElement* e, const char* name, int32_t& field) {
+  int v = 0;
+  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
+}
+
+const char kCreate[] =
+    "CREATE TABLE IF NOT EXISTS AnswerList(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,answer "
+    "TEXT,answer_username TEXT,answer_fullname TEXT,answer_icon TEXT,pubdate TEXT,answerflag "
+    "INTEGER,pv INTEGER,questionid  TEXT,isliked  INTEGER,pic_url TEXT,thumburl TEXT)";
+const char* const kColumns[] = {"id", "answer", "answer_username", "answer_fullname",
+                                "answer_icon", "pubdate", "answerflag", "pv", "questionid",
+                                "isliked", "pic_url", "thumburl"};
+const char kInsert[] =
+    "INSERT INTO AnswerList(id,answer,answer_username,answer_fullname,answer_icon,pubdate,"
+    "answerflag,pv,questionid,isliked,pic_url,thumburl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
+#define QX_ANSWER_FIELDS                                                                    \
+  "_id,id,answer,answer_username,answer_fullname,answer_icon,pubdate,answerflag,pv,"       \
+  "questionid,isliked,pic_url,thumburl"
+const char kSelectList[] =
+    "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC";
+const char kSelectPage[] = "SELECT " QX_ANSWER_FIELDS
+                           " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC LIMIT ? OFFSET ?";
+const char kCount[] = "SELECT COUNT(*) FROM AnswerList WHERE questionid = ?";
+const char kSelectOne[] = "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE id = ?";
+const char kUpdate[] =
+    "UPDATE AnswerList SET answer=?, answer_username=?, answer_fullname=?, answer_icon=?, "
+    "pubdate=?, answerflag=?, pv=?, isliked=?, pic_url=?, thumburl=? WHERE id=?";
+const char kUnflagOthers[] =
+    "UPDATE AnswerList SET answerflag=0 WHERE questionid = ? AND id <> ? AND answerflag <> 0";
+const char kDelete[] = "DELETE FROM AnswerList WHERE questionid = ?";
+
+void ReadRow(sqlite3_stmt* s, TAnswerItem& a) {
+  using qx_qa::Text;
+  a.id = Text(s, 1);
+  a.answer = Text(s, 2);
+  a.answerer_username = Text(s, 3);
+  a.answerer_fullname = Text(s, 4);
+  a.answerer_icon = Text(s, 5);
+  a.pubdate = Text(s, 6);
+  a.answerflag = sqlite3_column_int(s, 7);
+  a.pv = sqlite3_column_int(s, 8);
+  a.isliked = sqlite3_column_int(s, 10);
+  a.pic_url = Text(s, 11);
+  a.thumburl = Text(s, 12);
+}
+
+int TransportResult(unsigned int code) {
+  return code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
+         : code == SESSION_OFFLINE  ? RESULT_OFFLINE
+                                    : RESULT_TIMEOUT;
+}
+
+}  // namespace
+
+QXQuestionDetail::QXQuestionDetail(IMUpdateDataListener* list, IMSimpleResultListener* best,
+                                   IMRatingListener* like)
+    : m_pBest(best), m_pLike(like) {
+  SetListener(list);
+  SetPaging(1);
+}
+
+QXQuestionDetail::~QXQuestionDetail() { m_pActions.reset(); }
+
+bool QXQuestionDetail::GetDetail(const char* questionid) {
+  if (IsRunning() || !questionid || !*questionid) return false;
+  SetPaging(1);
+  m_questionId = questionid;
+  m_best = TAnswerItem();
+  SetTableName(kTable);
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();  // another question's answers; the table keeps every question's rows
+  }
+  return Request(930, ("&" + QXGlobal::Param("questionid", m_questionId)).c_str());
+}
+
+bool QXQuestionDetail::Action(unsigned int no, const char* questionid, const char* answerid) {
+  if (!questionid || !answerid || !*answerid) return false;
+  if (!m_pActions) m_pActions.reset(new QXSession(this));
+  if (m_pActions->IsRunning()) return false;
+  m_answerId = answerid;
+  const std::string params = "&" + QXGlobal::Param("questionid", questionid) + "&" +
+                             QXGlobal::Param("answerid", answerid);
+  m_pActions->Command(no, QXString(params.c_str()));
+  return true;
+}
+
+bool QXQuestionDetail::SetBestAnswer(const char* questionid, const char* answerid) {
+  return Action(931, questionid, answerid);
+}
+
+bool QXQuestionDetail::LikeAnswer(const char* questionid, const char* answerid) {
+  return Action(932, questionid, answerid);
+}
+
+bool QXQuestionDetail::DoItem(const TiXmlElement* e, TAnswerItem& a) {
+  if (!e) return false;
+  Text(e, "id", a.id);
+  Text(e, "answer", a.answer);
+  Text(e, "answerer_username", a.answerer_username);
+  Text(e, "answerer_fullname", a.answerer_fullname);
+  if (a.answerer_fullname.empty()) a.answerer_fullname = a.answerer_username;
+  Text(e, "answerer_icon", a.answerer_icon);
+  Text(e, "pubdate", a.pubdate);
+  Int(e, "answerflag", a.answerflag);
+  Int(e, "pv", a.pv);
+  Int(e, "isliked", a.isliked);
+  if (const TiXmlElement* pic = e->FirstChildElement("pic")) {
+    Text(pic, "url", a.pic_url);
+    Text(pic, "thumburl", a.thumburl);
+  }
+  if (a.answerflag != 0) {
+    m_best = a;
+    return false;
+  }
+  return true;
+}
+
+bool QXQuestionDetail::DoCreate(sqlite3* db) {
+  if (qx_qa::LacksColumns(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns)) {
+    QXDBHelper::Exec(db, "DROP TABLE IF EXISTS AnswerList;");
+    QXDBHelper::Exec(db, "DELETE FROM cacheinfo WHERE tablename = 'AnswerList';");
+  }
+  if (!QXDBHelper::Exec(db, kCreate)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kCreate, sqlite3_errmsg(db));
+    return false;
+  }
+  return true;
+}
+
+bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
+  const bool listed = DoItem(e, a);
+  if (!db || m_tableName.empty()) return listed;
+  sqlite3_stmt* s = Statement(db, kInsert);
+  if (!s) return listed;
+  int i = 1;
+  qx_qa::Bind(s, i++, a.id);
+  qx_qa::Bind(s, i++, a.answer);
+  qx_qa::Bind(s, i++, a.answerer_username);
+  qx_qa::Bind(s, i++, a.answerer_fullname);
+  qx_qa::Bind(s, i++, a.answerer_icon);
+  qx_qa::Bind(s, i++, a.pubdate);
+  qx_qa::Bind(s, i++, a.answerflag);
+  qx_qa::Bind(s, i++, a.pv);
+  qx_qa::Bind(s, i++, m_questionId);
+  qx_qa::Bind(s, i++, a.isliked);
+  qx_qa::Bind(s, i++, a.pic_url);
+  qx_qa::Bind(s, i++, a.thumburl);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kInsert, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return listed;
+}
+
+bool QXQuestionDetail::DoGetCacheItems(sqlite3* db) {
+  if (m_tableName.empty()) return false;
+  sqlite3_stmt* s = Statement(db, m_bPaging ? kSelectPage : kSelectList);
+  if (!s) return false;
+  qx_qa::Bind(s, 1, m_questionId);
+  if (m_bPaging) {
+    qx_qa::Bind(s, 2, m_nPageSize);
+    qx_qa::Bind(s, 3, (m_nPageNo - 1) * m_nPageSize);
+  }
+  {
+    QXAutoLock lock(m_lock);
+    if (!m_bPaging || m_nPageNo == 1) m_items.clear();
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      TAnswerItem a;
+      ReadRow(s, a);
+      if (a.answerflag != 0) m_best = a;
+      else m_items.append(a);
+    }
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  m_nTotal = 0;
+  if (sqlite3_stmt* c = Statement(db, kCount)) {
+    qx_qa::Bind(c, 1, m_questionId);
+    if (sqlite3_step(c) == SQLITE_ROW) m_nTotal = sqlite3_column_int(c, 0);
+    sqlite3_reset(c);
+    sqlite3_clear_bindings(c);
+  }
+  return true;
+}
+
+bool QXQuestionDetail::Held(const std::string& id, TAnswerItem& out) {
+  QXAutoLock lock(m_lock);
+  for (int i = 0; i < m_items.size(); ++i) {
+    if (m_items.at(i).id != id) continue;
+    out = m_items.at(i);
+    return true;
+  }
+  return false;
+}
+
+bool QXQuestionDetail::DoRefresh(TAnswerItem& item) {
+  bool found = Held(item.id, item);
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
+  if (!s) return found;
+  qx_qa::Bind(s, 1, item.id);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    ReadRow(s, item);
+    found = true;
+  } else if (rc != SQLITE_DONE) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kSelectOne,
+          sqlite3_errmsg(db));
+  }
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return found;
+}
+
+bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
+  bool found = false;
+  {
+    QXAutoLock lock(m_lock);
+    for (int i = 0; i < m_items.size(); ++i) {
+      if (m_items.at(i).id != item.id) continue;
+      found = true;
+      if (item.answerflag != 0) {
+        m_best = item;
+        m_items.removeAt(i);
+      } else {
+        m_items.at(i) = item;
+      }
+      break;
+    }
+  }
+  if (m_questionId.empty()) return found;
+  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
+  if (!s) return found;
+  int i = 1;
+  qx_qa::Bind(s, i++, item.answer);
+  qx_qa::Bind(s, i++, item.answerer_username);
+  qx_qa::Bind(s, i++, item.answerer_fullname);
+  qx_qa::Bind(s, i++, item.answerer_icon);
+  qx_qa::Bind(s, i++, item.pubdate);
+  qx_qa::Bind(s, i++, item.answerflag);
+  qx_qa::Bind(s, i++, item.pv);
+  qx_qa::Bind(s, i++, item.isliked);
+  qx_qa::Bind(s, i++, item.pic_url);
+  qx_qa::Bind(s, i++, item.thumburl);
+  qx_qa::Bind(s, i++, item.id);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdate,
+          sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return found;
+}
+
+void QXQuestionDetail::DoClear() {
+  {
+    QXAutoLock lock(m_lock);
+    m_items.clear();
+  }
+  if (m_tableName.empty() || m_questionId.empty()) return;
+  sqlite3* db = CheckTable(m_tableName.c_str());
+  sqlite3_stmt* s = db ? Statement(db, kDelete) : nullptr;
+  if (!s) return;
+  qx_qa::Bind(s, 1, m_questionId);
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.", kDelete);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+}
+
+void QXQuestionDetail::OnBest(unsigned int code, TiXmlDocument* doc) {
+  int result = RESULT_FAILED;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0) {
+    result = TransportResult(code);
+  } else if (root) {
+    int err = -1;
+    root->QueryIntAttribute("errno", &err);
+    if (err == 0) {
+      result = RESULT_OK;
+      TAnswerItem a;
+      if (Held(m_answerId, a)) {
+        a.answerflag = a.answerflag != 0 ? 0 : 1;
+        // One best answer per question, in the cache as on the screen.
+        sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+        if (sqlite3_stmt* s = db && a.answerflag ? Statement(db, kUnflagOthers) : nullptr) {
+          qx_qa::Bind(s, 1, m_questionId);
+          qx_qa::Bind(s, 2, a.id);
+          sqlite3_step(s);
+          sqlite3_reset(s);
+          sqlite3_clear_bindings(s);
+        }
+        Update(a);
+      }
+    }
+  }
+  if (m_pBest) m_pBest->OnRequestFinish(m_pUserData, result);
+}
+
+void QXQuestionDetail::OnLike(unsigned int code, TiXmlDocument* doc) {
+  int result = RESULT_FAILED;
+  int pv = 0;
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  if (code != 0) {
+    result = TransportResult(code);
+  } else if (root) {
+    int err = -1;
+    root->QueryIntAttribute("errno", &err);
+    result = err;
+    if (err == 0) {
+      root->QueryIntAttribute("pv", &pv);
+      TAnswerItem a;
+      if (Held(m_answerId, a)) {
+        a.pv = pv;
+        a.isliked = 1;
+        Update(a);
+      } else if (m_best.answerflag != 0 && m_best.id == m_answerId) {
+        m_best.pv = pv;
+        m_best.isliked = 1;
+      }
+    }
+  }
+  if (m_pLike) m_pLike->OnRating(m_pUserData, pv, result);
+}
+
+void QXQuestionDetail::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  switch (no) {
+    case 930: QXHandler<TAnswerItem>::OnSessionCmd(no, code, doc); return;
+    case 931: OnBest(code, doc); return;
+    case 932: OnLike(code, doc); return;
+    default: return;
+  }
+}

@@ -1,0 +1,341 @@
+// The survey handler. The status file holds one "question" element per survey with answers
+// not yet committed; each save replaces that survey's items, so the file stays as large as
+// the surveys in progress. The entry is removed only when the server accepts the commit: a
+// commit that fails (offline, time-out, server error) leaves the answers to be sent again.
+#include "libs/business_model/assessment/qxsurvey.h"
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxxmlguard.h"
+
+namespace {
+
+const char kStatusFile[] = "survey.xml";
+const char kEmptyStatus[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><survey/>";
+
+std::string Attr(const TiXmlElement* e, const char* name) {
+  const char* v = e->Attribute(name);
+  return v ? v : "";
+}
+
+int IntAttr(const TiXmlElement* e, const char* name) {
+  int v = 0;
+  return e->QueryIntAttribute(name, &v) == TIXML_SUCCESS ? v : 0;
+}
+
+bool IsChoice(int type) { return type == 1 || type == 3; }
+
+}  // namespace
+
+QXSurvey::QXSurvey(IMUpdateDataListener* list, IMSimpleResultListener* commit)
+    : m_pListener(list), m_pResult(commit) {}
+
+QXSurvey::~QXSurvey() { Clear(); }
+
+void QXSurvey::Clear() {
+  m_items.clear();
+  m_pSession.reset();
+  m_bCommitting = false;
+}
+
+bool QXSurvey::GetSurvey(const char* id) {
+  if (m_bCommitting) return false;
+  Clear();
+  m_surveyId = id ? id : "";
+  m_pSession.reset(new QXSession(this));
+  m_pSession->Command(310, QXString(("&" + QXGlobal::Param("surveyid", m_surveyId)).c_str()));
+  return true;
+}
+
+bool QXSurvey::GetItem(int i, TSurveyItem& out) const {
+  if (i < 0 || i >= GetItemCount()) return false;
+  out = m_items[i].item;
+  return true;
+}
+
+bool QXSurvey::GetCurItem(TSurveyItem& out) {
+  if (m_nIndex < 0) m_nIndex = 0;
+  return GetItem(m_nIndex, out);
+}
+
+bool QXSurvey::Prev() {
+  if (m_nIndex <= 0) return false;
+  --m_nIndex;
+  return true;
+}
+
+bool QXSurvey::Next() {
+  if (m_nIndex >= GetItemCount() - 1) return false;
+  ++m_nIndex;
+  return true;
+}
+
+QXSurvey::TSurveyItemOption* QXSurvey::Current() {
+  if (m_nIndex < 0 || m_nIndex >= GetItemCount()) return nullptr;
+  return &m_items[m_nIndex];
+}
+
+const QXSurvey::TSurveyItemOption* QXSurvey::Current() const {
+  if (m_nIndex < 0 || m_nIndex >= GetItemCount()) return nullptr;
+  return &m_items[m_nIndex];
+}
+
+int QXSurvey::GetItemOptionCount() const {
+  const TSurveyItemOption* q = Current();
+  return q ? static_cast<int>(q->options.size()) : 0;
+}
+
+bool QXSurvey::GetItemOption(int i, TSurveyOption& out) const {
+  const TSurveyItemOption* q = Current();
+  if (!q || i < 0 || i >= static_cast<int>(q->options.size())) return false;
+  out = q->options[i];
+  return true;
+}
+
+void QXSurvey::SetAnswer(const char* text) {
+  if (TSurveyItemOption* q = Current()) q->item.answer = text ? text : "";
+}
+
+void QXSurvey::SetAnswer(int i, signed char flag) {
+  TSurveyItemOption* q = Current();
+  if (!q) return;
+  const int n = static_cast<int>(q->options.size());
+  if (IsChoice(q->item.type)) {
+    for (int k = 0; k < n; ++k) q->options[k].selected = k == i;
+  } else if (i >= 0 && i < n) {
+    q->options[i].selected = flag != 0;
+  }
+}
+
+bool QXSurvey::GetCurIsAchieve() const {
+  const TSurveyItemOption* q = Current();
+  if (!q) return false;
+  if (q->item.type == 4) return true;
+  for (const TSurveyOption& o : q->options)
+    if (o.selected) return true;
+  return false;
+}
+
+std::string QXSurvey::StatusPath() const {
+  return QXGlobal::TheOne()->GetUserDir().Utf8() + kStatusFile;
+}
+
+bool QXSurvey::LoadFile(TiXmlDocument& doc) const {
+  std::ifstream in(StatusPath(), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  if (s.size() > static_cast<size_t>(kMaxStatusFile)) return false;
+  return qx::ParseXml(&doc, s.c_str());
+}
+
+bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
+  TiXmlPrinter printer;
+  doc.Accept(&printer);
+  const std::string path = StatusPath();
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(printer.CStr(), static_cast<std::streamsize>(printer.Size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+TiXmlElement* QXSurvey::FindQuestion(TiXmlDocument& doc, const std::string& id) const {
+  TiXmlElement* root = doc.RootElement();
+  if (!root) return nullptr;
+  for (TiXmlElement* q = root->FirstChildElement("question"); q; q = q->NextSiblingElement("question")) {
+    const char* qid = q->Attribute("id");
+    if (qid && id == qid) return q;
+  }
+  return nullptr;
+}
+
+bool QXSurvey::SetAnswerItem(const TSurveyItemOption& q, TiXmlElement* item) const {
+  item->SetAttribute("type", q.item.type);
+  if (q.item.type == 4) {
+    item->SetAttribute("answer", q.item.answer.c_str());
+    return true;
+  }
+  for (const TSurveyOption& o : q.options) {
+    TiXmlElement option("option");
+    option.SetAttribute("id", o.id);
+    option.SetAttribute("selected", o.selected ? "1" : "0");
+    item->InsertEndChild(option);
+  }
+  return true;
+}
+
+bool QXSurvey::SaveItemStatus(TiXmlElement* question) {
+  for (const TSurveyItemOption& q : m_items) {
+    TiXmlElement item("item");
+    item.SetAttribute("id", q.item.id.c_str());
+    SetAnswerItem(q, &item);
+    question->InsertEndChild(item);
+  }
+  return true;
+}
+
+bool QXSurvey::SaveStatus() {
+  TiXmlDocument doc;
+  if (!LoadFile(doc)) return false;
+  TiXmlElement* question = FindQuestion(doc, m_surveyId);
+  if (!question) {
+    TiXmlElement fresh("question");
+    fresh.SetAttribute("id", m_surveyId.c_str());
+    question = doc.RootElement()->InsertEndChild(fresh)->ToElement();
+    if (!question) return false;
+  }
+  question->SetAttribute("index", m_nIndex);
+  // The earlier items go: one set per survey, the newest.
+  while (TiXmlElement* old = question->FirstChildElement("item")) question->RemoveChild(old);
+  SaveItemStatus(question);
+  return SaveFile(doc);
+}
+
+bool QXSurvey::LoadItemStatus(TiXmlElement* question) {
+  if (!question) return false;
+  int index = 0;
+  if (question->QueryIntAttribute("index", &index) != TIXML_SUCCESS || index < 0 ||
+      index >= GetItemCount())
+    index = 0;
+  m_nIndex = index;
+  for (TiXmlElement* item = question->FirstChildElement("item"); item;
+       item = item->NextSiblingElement("item")) {
+    const char* id = item->Attribute("id");
+    if (!id) continue;
+    for (TSurveyItemOption& q : m_items) {
+      if (q.item.id != id) continue;
+      if (q.item.type == 4) {
+        q.item.answer = Attr(item, "answer");
+        break;
+      }
+      for (TiXmlElement* o = item->FirstChildElement(); o; o = o->NextSiblingElement("option")) {
+        int oid = 0;
+        if (o->QueryIntAttribute("id", &oid) != TIXML_SUCCESS) continue;
+        for (TSurveyOption& option : q.options)
+          if (option.id == oid) option.selected = IntAttr(o, "selected") != 0;
+      }
+      break;
+    }
+  }
+  return true;
+}
+
+bool QXSurvey::LoadStatus() {
+  if (!std::ifstream(StatusPath())) {
+    TiXmlDocument doc;
+    doc.Parse(kEmptyStatus, nullptr, TIXML_ENCODING_UTF8);
+    return SaveFile(doc);
+  }
+  TiXmlDocument doc;
+  if (!LoadFile(doc)) return false;
+  TiXmlElement* question = FindQuestion(doc, m_surveyId);
+  if (!question) return false;
+  return LoadItemStatus(question);
+}
+
+bool QXSurvey::RemoveEntry(const std::string& id) {
+  TiXmlDocument doc;
+  if (!LoadFile(doc)) return false;
+  TiXmlElement* question = FindQuestion(doc, id);
+  if (!question) return false;
+  doc.RootElement()->RemoveChild(question);
+  return SaveFile(doc);
+}
+
+bool QXSurvey::ClearStatus() { return RemoveEntry(m_surveyId); }
+
+std::string QXSurvey::CommitBody() const {
+  TiXmlElement body("body");
+  for (const TSurveyItemOption& q : m_items) {
+    TiXmlElement item("item");
+    item.SetAttribute("id", q.item.id.c_str());
+    SetAnswerItem(q, &item);
+    body.InsertEndChild(item);
+  }
+  TiXmlPrinter printer;
+  body.Accept(&printer);
+  return printer.Str();
+}
+
+void QXSurvey::CommitAnswer() {
+  if (!m_pSession || m_pSession->IsRunning()) return;
+  const std::string body = CommitBody();
+  const std::string params = "&" + QXGlobal::Param("surveyid", m_surveyId);
+  m_bCommitting = true;
+  m_commitId = m_surveyId;
+  // Offline the session answers before returning; the reply handler clears the flag.
+  m_pSession->CommandPost(320, params.c_str(), body.c_str(), static_cast<int>(body.size()));
+}
+
+void QXSurvey::OnCmdResult(TiXmlElement* root) {
+  m_items.clear();
+  if (!root) return;
+  for (TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement("item")) {
+    const char* id = e->Attribute("id");
+    if (!id) continue;
+    TSurveyItemOption q;
+    q.item.id = id;
+    q.item.type = IntAttr(e, "type");
+    q.item.category = Attr(e, "category");
+    q.item.question = Attr(e, "question");
+    if (q.item.type != 4) {
+      for (TiXmlElement* o = e->FirstChildElement(); o; o = o->NextSiblingElement("option")) {
+        TSurveyOption option;
+        option.id = IntAttr(o, "id");
+        option.description = Attr(o, "description");
+        q.options.push_back(std::move(option));
+      }
+    }
+    m_items.push_back(std::move(q));
+  }
+}
+
+void QXSurvey::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  bool ok = false;
+  if (code == 0 && root) {
+    int err = -1;
+    int replyNo = 0;
+    root->QueryIntAttribute("no", &replyNo);
+    ok = root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
+         replyNo == static_cast<int>(no);
+  }
+  void* userData = m_pUserData;
+  if (no == 320) {
+    m_bCommitting = false;
+    if (ok) RemoveEntry(m_commitId);
+    if (m_pResult) m_pResult->OnRequestFinish(userData, ok ? RESULT_OK : RESULT_FAILED);
+    return;
+  }
+  if (no != 310) return;
+  int result = RESULT_FAILED;
+  if (ok) {
+    OnCmdResult(root);
+    if (!m_items.empty()) {
+      LoadStatus();
+      result = RESULT_OK;
+    } else {
+      result = RESULT_EMPTY;
+    }
+  }
+  if (m_pListener) m_pListener->OnUpdateDataFinish(userData, result);
+}
