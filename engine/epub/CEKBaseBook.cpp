@@ -7,15 +7,17 @@
 #include "engine/epub/EKResult.h"
 #include "engine/epub/EKVocabulary.h"
 
-long CEKBaseBook::ReadPackageFiles(COCFContainer* container) {
+long CEKBaseBook::ReadPackageFiles(COCFContainer* container, long* ncxResult) {
+  if (ncxResult) *ncxResult = -1;
   rootFiles.clear();
   long rc = CEKRootParser().Parse(container, EK_EPUBROOT_LOC, &rootFiles);
   if (rc != EKR_OK) return rc;
+  if (rootFiles.empty() || rootFiles.front().IsEmpty()) return EKR_PKG_NOROOTFILE;
   rc = CEKOPFParser().Parse(container, rootFiles.front(), this);
   if (rc != EKR_OK) return rc;
   if (navFile) {
     rc = CEKNCXParser().Parse(container, navFile->href, this);
-    if (rc != EKR_OK) return rc;
+    if (ncxResult) *ncxResult = rc;
   }
   return EKR_OK;
 }

@@ -23,10 +23,11 @@ class CEKBaseBook {
   CEKBaseBook(const CEKBaseBook&) = delete;
   CEKBaseBook& operator=(const CEKBaseBook&) = delete;
 
-  /// Reads container.xml, the first rootfile's OPF and the spine's NCX. 0, or the first
-  /// reader's failure; what was read before a failure stays. A book without NCX is no
-  /// failure (it has no navigation points).
-  long ReadPackageFiles(COCFContainer* container);
+  /// Reads container.xml, the first rootfile's OPF and the spine's NCX. 0, or the container
+  /// or OPF reader's failure; what was read before a failure stays. A missing or broken NCX
+  /// is no failure: the book keeps the points read before it; ncxResult, when given, gets
+  /// the NCX reader's result (-1 when the OPF names none).
+  long ReadPackageFiles(COCFContainer* container, long* ncxResult = nullptr);
 
   /// Completes a link target from its href: the item of the href before the first "#",
   /// and the anchor after it.

@@ -1,0 +1,113 @@
+// epub: prints what the EPUB kit reads of a book's package files.
+//   epub info BOOK
+// Exit status 0 when every package file read, 1 when a reader failed (its code is printed),
+// 2 for bad usage or a book that does not open.
+#include "engine/base/DKCodeConvert.h"
+#include "engine/epub/CEKBaseBook.h"
+#include "engine/epub/CEKOutline.h"
+#include "engine/storage/COCFContainer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string U8(const wchar_t* w) {
+  if (!w) return "";
+  char* out = nullptr;
+  if (WCharToUTF8(out, w, -1) < 0 || !out) return "?";
+  std::string s(out);
+  delete[] out;
+  return s;
+}
+std::string U8(const CUnicodeString& s) { return U8(s.GetBuffer()); }
+
+const char* const kKindNames[EK_META_COUNT] = {
+    "",         "title",    "language",    "subject", "creator",     "author",     "publisher",
+    "identifier", "",       "",            "description", "coverage", "source",    "date",
+    "rights",   "contributor", "type",     "format",  "relation",    "builder",    "builder_version"};
+
+std::string Href(const __EKEPUBMANIFEST* item) { return item ? U8(item->href) : "-"; }
+
+void PrintPoint(const __EKNCXPOINT& p, int depth) {
+  std::printf("%*s- \"%s\" order=%lu seq=%ld -> %s chapter=%ld anchor=%s\n", depth * 2, "",
+              U8(p.label).c_str(), p.playOrder, p.sequence, U8(p.target.href).c_str(),
+              p.target.manifest ? p.target.manifest->spineIndex : 0L,
+              U8(p.target.anchor).c_str());
+  if (p.children) {
+    for (const auto& c : *p.children) PrintPoint(*c, depth + 1);
+  }
+}
+
+void PrintOutline(IEPKOutlineElem* parent, IEPKOutlineElem* e, int depth) {
+  for (; e; e = parent->GetNextChild(e)) {
+    const __EKOUTLINEDEST* d = e->GetDest();
+    std::printf("%*s- \"%s\" chapter=%ld anchor=%s\n", depth * 2, "", U8(e->GetTitle()).c_str(),
+                d ? d->chapterNum : 0L, d && d->anchor ? U8(d->anchor).c_str() : "");
+    PrintOutline(e, e->GetFirstChild(), depth + 1);
+  }
+}
+
+int Info(const char* path) {
+  OCF_CONTAINER_PARAM param;
+  COCFContainer container(param);
+  std::unique_ptr<wchar_t[]> wpath(dk::CharToWChar(path, 0));
+  if (!wpath || container.Load(wpath.get()) != 0) {
+    std::fprintf(stderr, "epub: cannot open %s\n", path);
+    return 2;
+  }
+  CEKBaseBook book;
+  long ncx = -1;
+  const long rc = book.ReadPackageFiles(&container, &ncx);
+  std::printf("result: %ld\nncx result: %ld\n", rc, ncx);
+  std::printf("rootfiles:\n");
+  for (const auto& r : book.rootFiles) std::printf("  %s\n", U8(r).c_str());
+  std::printf("metadata:\n");
+  for (int k = 1; k < EK_META_COUNT; ++k) {
+    if (book.GetInfo(k)) std::printf("  %s: %s\n", kKindNames[k], U8(book.GetInfo(k)).c_str());
+  }
+  std::printf("manifest:\n");
+  for (const auto& m : book.manifest) {
+    std::string ids;
+    for (const auto& id : m->ids) ids += (ids.empty() ? "" : ",") + U8(*id);
+    std::printf("  %s type=%ld spine=%ld ids=%s\n", U8(m->href).c_str(), m->type, m->spineIndex,
+                ids.c_str());
+  }
+  std::printf("spine:\n");
+  for (size_t i = 0; i < book.chapters.size(); ++i) {
+    std::printf("  %zu %s\n", i + 1, Href(book.chapters[i]->manifest).c_str());
+  }
+  std::printf("guide:\n");
+  for (const auto& g : book.guide) {
+    std::printf("  type=%ld \"%s\" -> %s item=%s anchor=%s\n", g->type, U8(g->title).c_str(),
+                U8(g->target.href).c_str(), Href(g->target.manifest).c_str(),
+                U8(g->target.anchor).c_str());
+  }
+  std::printf("covers: meta=%s id-page=%s id-image=%s guide-page=%s guide-image=%s\n",
+              Href(book.metaCover).c_str(), Href(book.idCoverPage).c_str(),
+              Href(book.idCoverImage).c_str(), Href(book.guideCoverPage).c_str(),
+              Href(book.guideCoverImage).c_str());
+  std::printf("navfile: %s\n", Href(book.navFile).c_str());
+  std::printf("navpoints:\n");
+  for (const auto& p : book.navPoints) PrintPoint(*p, 1);
+  CEKOutline outline(&book);
+  outline.Parse();
+  std::printf("outline:\n");
+  for (IEPKOutlineElem* e = outline.GetFirstChild(); e; e = outline.GetNextChild(e)) {
+    const __EKOUTLINEDEST* d = e->GetDest();
+    std::printf("  - \"%s\" chapter=%ld anchor=%s\n", U8(e->GetTitle()).c_str(),
+                d ? d->chapterNum : 0L, d && d->anchor ? U8(d->anchor).c_str() : "");
+    PrintOutline(e, e->GetFirstChild(), 2);
+  }
+  return rc == 0 && ncx <= 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
+  std::fprintf(stderr, "usage: epub info BOOK\n");
+  return 2;
+}
