@@ -86,8 +86,9 @@ bool PlayerTest::WaitStateAfter(size_t count, std::initializer_list<int> states,
 }
 
 bool PlayerTest::OpenAndPlay(const std::string& url, const char* courseware) {
+  size_t before = obs_.states.size();
   player_->OpenUrl(url.c_str(), 2, courseware);
-  return WaitStateIn({kStatePlaying, kStateClosed}) && obs_.Last() == kStatePlaying;
+  return WaitStateAfter(before, {kStatePlaying, kStateClosed}) && obs_.Last() == kStatePlaying;
 }
 
 std::vector<int16_t> PlayerTest::AudioOut() {

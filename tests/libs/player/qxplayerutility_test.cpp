@@ -51,6 +51,15 @@ TEST_F(PlayerTest, OpenReportsStatesAndErrorsOnce) {
   }
 }
 
+TEST_F(PlayerTest, OpenWhilePlayingClosesTheOldInputFirst) {
+  ASSERT_TRUE(OpenAndPlay(Media("clip.mp4")));
+  ASSERT_TRUE(OpenAndPlay(Media("tone.aac")));
+  States expect{{1, 0}, {2, 1}, {3, 2}, {7, 3}, {2, 7}, {3, 2}};
+  EXPECT_EQ(expect, obs_.states);
+  EXPECT_GT(player_->Duration(), 3500);
+  EXPECT_LT(player_->Duration(), 4500) << "the new input's";
+}
+
 TEST_F(PlayerTest, InitTwiceReportsOnce) {
   EXPECT_EQ(0, player_->Init());
   RunLoop::Main().RunPending();
