@@ -1,0 +1,536 @@
+// Around the character loop: opening a line and its first-line indent, finishing a broken
+// line (trimming, pulling part of the next word onto a loose line with a hyphen, alignment,
+// justification), the line metrics and the baseline with its line and paragraph spacing,
+// small groups laid out as one run, and the results handed to the enumerator.
+#include "engine/layout/complex/CComplexBlockProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+void CComplexBlockProcessor::OpenLineMetrics(const Element& e, int index) {
+  wchar_t c = m_text[static_cast<size_t>(index)];
+  if (m_font->IsTallFont()) {
+    RefreshUncommanMetrics(c);
+  } else {
+    m_dCurAscent = std::max(m_dCurAscent, m_font->GetMaxAscent());
+    m_dCurDescent = std::min(m_dCurDescent, m_font->GetMaxDescent());
+    m_dMaxHeight = std::max(m_dMaxHeight, m_font->GetMaxHeight());
+    m_dLineTop = std::max(m_dLineTop, m_font->GetMaxHeight() + m_font->GetMaxDescent());
+  }
+  if (e.info.nType != 6) {
+    m_dFontHeight = std::max(m_dFontHeight, m_font->GetMaxHeight());
+    m_dFontDescent = std::min(m_dFontDescent, m_font->GetMaxDescent());
+    m_dSpacingHeight = std::max(m_dSpacingHeight, m_font->GetMaxHeight() + m_font->GetMaxDescent());
+  }
+  const double* M = e.info.dMargin;
+  double h = std::fabs(e.info.rcBox.dY1 - e.info.rcBox.dY0);
+  if (e.info.nType >= 2 && e.info.nType <= 5) {
+    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
+    if (e.info.nVertAlign == 0) {
+      double p = h * e.info.nBaselinePos / 1000.0;
+      m_dCurAscent = std::max(m_dCurAscent, M[2] + p);
+      m_dCurDescent = std::min(m_dCurDescent, -(h - p + M[3]));
+      m_dLineTop = std::max(m_dLineTop, M[2] + p);
+    }
+  }
+}
+
+void CComplexBlockProcessor::RefreshLineData(const Element& e) {
+  m_dCurAscent = std::max(m_dCurAscent, m_font->GetMaxAscent());
+  m_dCurDescent = std::min(m_dCurDescent, m_font->GetMaxDescent());
+  m_dMaxHeight = std::max(m_dMaxHeight, m_font->GetMaxHeight());
+  m_dLineTop = std::max(m_dLineTop, m_font->GetMaxHeight() + m_font->GetMaxDescent());
+  if (e.info.nType != 6) {
+    m_dFontHeight = std::max(m_dFontHeight, m_font->GetMaxHeight());
+    m_dFontDescent = std::min(m_dFontDescent, m_font->GetMaxDescent());
+    m_dSpacingHeight = std::max(m_dSpacingHeight, m_font->GetMaxHeight() + m_font->GetMaxDescent());
+  }
+  const double* M = e.info.dMargin;
+  double h = std::fabs(e.info.rcBox.dY1 - e.info.rcBox.dY0);
+  if (e.info.nType >= 2 && e.info.nType <= 5) {
+    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
+    if (e.info.nVertAlign == 0) {
+      double p = h * e.info.nBaselinePos / 1000.0;
+      m_dCurAscent = std::max(m_dCurAscent, M[2] + p);
+      m_dCurDescent = std::min(m_dCurDescent, -(h - p + M[3]));
+      m_dLineTop = std::max(m_dLineTop, M[2] + p);
+    }
+  } else if (e.info.nType >= 6) {
+    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
+  }
+}
+
+void CComplexBlockProcessor::RefreshUncommanMetrics(wchar_t c) {
+  __MP_BOX box;
+  double top, bottom;
+  if (m_font->GetGlyphBBox(box, c, false)) {
+    top = box.dY1 * m_dCurFontSize;
+    bottom = box.dY0 * m_dCurFontSize;
+  } else {
+    top = m_font->GetCharAscent(c);
+    bottom = m_font->GetCharDescent(c);
+  }
+  m_dCurAscent = std::max(m_dCurAscent, top);
+  m_dCurDescent = std::min(m_dCurDescent, bottom);
+  m_dMaxHeight = std::max(m_dMaxHeight, top - bottom);
+  m_dLineTop = std::max(m_dLineTop, top);
+}
+
+int CComplexBlockProcessor::PrepareProcessSingleLineText(double* start) {
+  m_line.clear();
+  m_ruby.clear();
+  m_horInVer.clear();
+  m_combine.clear();
+  m_nLineStart = m_nCurIndex;
+  m_dLineTop = m_dCurAscent = m_dCurDescent = m_dMaxHeight = 0;
+  m_dFontHeight = m_dFontDescent = m_dSpacingHeight = 0;
+  m_nGroupCount = 0;
+  const Element* e = GetCurComplexBlock(m_nCurIndex);
+  if (!e) return MP_COMPLEX_NO_FONT;
+  OpenLineMetrics(*e, m_nCurIndex);
+  if (e->info.nType >= 6) {
+    Record probe;
+    int sub = PlaceGroup(*e, m_nCacheElem, 0, &probe);
+    if (sub < 0) return MP_COMPLEX_NO_FONT;
+    if (e->info.nType == 6) m_ruby.clear();
+    else if (e->info.nType == 7) m_horInVer.clear();
+    else m_combine.clear();
+    RefreshLineData(*e);
+  }
+  if (m_nCurIndex != 0 && !m_bStrict &&
+      m_dPrevBaseline - m_dPrevDescent + m_dMaxHeight > m_dAreaHeight)
+    return MP_COMPLEX_FULL;
+  *start = 0;
+  if (m_bFirstLine && m_dParaIndent != 0) return DoFirstLineIndent(start);
+  return MP_COMPLEX_DONE;
+}
+
+int CComplexBlockProcessor::DoFirstLineIndent(double* start) {
+  *start = 0;
+  m_bFirstLine = false;
+  const int paraEnd = m_nParaStart + static_cast<int>(m_paraText.size());
+  const double L = m_dLineLen;
+  while (m_nCurIndex < paraEnd) {
+    const Element* pe = GetCurComplexBlock(m_nCurIndex);
+    if (!pe) return MP_COMPLEX_NO_FONT;
+    const Element& e = *pe;
+    const wchar_t c = m_text[static_cast<size_t>(m_nCurIndex)];
+    Record r;
+    r.chCode = static_cast<uint32_t>(c);
+    r.nWide = m_nWide;
+    r.nElement = m_nCacheElem;
+    r.nType = e.info.nType;
+    if (IsBlank(c) && m_bIgnoreFirstBlanks) {
+      r.bVisible = r.bStretchable = false;
+      r.dFontSize = e.info.font.dFontSize;
+      m_line.push_back(r);
+      ++m_nCurIndex;
+      continue;
+    }
+    const double f = e.info.font.dFontSize, k = m_dParaIndent;
+    double i = std::min(L - f, k * f);
+    if (k > 0 && i < 0) i = 0;
+    OpenLineMetrics(e, m_nCurIndex);
+    if (m_bFontChanged) RefreshLineData(e);
+    double st;
+    const double* M = e.info.dMargin;
+    if (e.info.nType >= 6) {
+      int sub = PlaceGroup(e, m_nCacheElem, i, &r);
+      if (sub < 0) return MP_COMPLEX_NO_FONT;
+      double bw = std::fabs(r.rcBox.dX1 - r.rcBox.dX0);
+      st = i + bw + M[0] + M[1];
+      if (st > L) {
+        double shift = -i;
+        i = 0;
+        st = bw + M[0] + M[1];
+        r.rcBox.dX0 += shift;
+        r.rcBox.dX1 += shift;
+      }
+      r.nSubCount = sub;
+      r.dTopMargin = M[2];
+      r.dBottomMargin = M[3];
+      r.bFitToLine = e.info.bFitToLine;
+      RefreshLineData(e);
+    } else if (e.info.nType >= 2 && e.info.nType <= 5) {
+      double space = GetAdjustedCharWidth(L' ');
+      double bw = std::fabs(e.info.rcBox.dX1 - e.info.rcBox.dX0);
+      double bh = std::fabs(e.info.rcBox.dY1 - e.info.rcBox.dY0);
+      st = i + bw + M[0] + M[1] + space;
+      FillObjectRecord(r, e, i);
+      if (st > L) {
+        st = L;
+        double room = L - i - M[0] - M[1] - space;
+        if (bw > room) {
+          if (room <= 0 || bw == 0) {
+            r.rcBox.dX1 = r.rcBox.dX0;
+            r.rcBox.dY1 = r.rcBox.dY0;
+          } else {
+            r.rcBox.dX1 = L - M[1] - space * 0.5;
+            r.rcBox.dY1 = r.rcBox.dY0 + bh * room / bw;
+          }
+          bh = std::fabs(r.rcBox.dY1 - r.rcBox.dY0);
+          r.dBaselineOffset = bh * e.info.nBaselinePos / 1000.0;
+        }
+      }
+      m_dMaxHeight = std::max(m_dMaxHeight, bh + M[2] + M[3]);
+    } else {
+      double w = MeasureText(e, m_nCurIndex, c);
+      r.dAdvance = w;
+      st = i + w;
+      FillTextRecord(r, e, 0, 0);
+      if (r.dMinWidth > 0 && IsOpeningMark(c) && m_bHalfStart) {
+        st = i + r.dMinWidth;
+        r.dMinWidth = -1.0;
+      }
+    }
+    r.bVisible = true;
+    r.bStretchable = false;
+    r.dX = i;
+    r.dAdvance = st - i;
+    if (!m_bMayContinue && st > L) return MP_COMPLEX_NO_ROOM;
+    m_line.push_back(r);
+    ++m_nCurIndex;
+    *start = st;
+    return MP_COMPLEX_DONE;
+  }
+  return MP_COMPLEX_DONE;
+}
+
+void CComplexBlockProcessor::FinalAdjustLine(int a, int b, bool justify) {
+  bool hyphen = false;
+  int F = -1;
+  double hyphenX = 0, hyphenW = 0;
+  int hyphenElem = -1;
+  if (m_bHyphLoaded && m_nCurIndex >= b + 3) {
+    int n = b - a;
+    AdjustLineStretchAttribute(n);
+    double h = LastVisibleEnd(static_cast<size_t>(n)), T = 0;
+    for (int j = 0; j < n && j < static_cast<int>(m_line.size()); ++j)
+      if (m_line[static_cast<size_t>(j)].bStretchable) T += m_line[static_cast<size_t>(j)].dAdvance;
+    if (T > 0 && (m_dLineLen - h) / T >= m_dHyphThreshold) {
+      int c = b;
+      while (c < m_nCurIndex && IsBlank(m_text[static_cast<size_t>(c)])) ++c;
+      int len = 0;
+      while (c + len < static_cast<int>(m_text.size()) && len < 50 &&
+             !IsBlank(m_text[static_cast<size_t>(c + len)]))
+        ++len;
+      if (len >= 5) {
+        std::vector<uint8_t> points =
+            m_hyphenator.GetHyphenationInfo(m_text.substr(static_cast<size_t>(c), len));
+        for (int f = std::min(m_nCurIndex, c + len - 1) - 1; f >= c + 2; --f) {
+          size_t j = static_cast<size_t>(f - c);
+          if (j >= points.size() || !points[j]) continue;
+          int rec = f - 1 - a;
+          if (rec < 0 || rec >= static_cast<int>(m_line.size())) continue;
+          const Record& last = m_line[static_cast<size_t>(rec)];
+          const Element* le = GetCurComplexBlock(f - 1);
+          if (!le) return;
+          double w = GetAdjustedCharWidth(static_cast<wchar_t>(last.chCode));
+          const __MP_FONT& lf = le->info.font;
+          if ((lf.bFlag1 || lf.bFlag2) && lf.dFontSize > 0) w *= lf.dFlagSize / lf.dFontSize;
+          double end = last.dX + w;
+          if (!GetCurComplexBlock(f)) return;
+          double hw = GetAdjustedCharWidth(L'-');
+          if (end + hw <= m_dLineLen) {
+            hyphen = true;
+            F = f;
+            hyphenX = end;
+            hyphenW = hw;
+            hyphenElem = m_nCacheElem;
+            b = F;
+            if (justify && !m_bCountOnly) AdjustCharsStretchAttribute(n, F - 1 - a);
+            break;
+          }
+        }
+      }
+    }
+  } else if (!m_bCountOnly) {
+    AdjustLineStretchAttribute(b - a);
+  }
+  // Trim what belongs to the next line.
+  while (static_cast<int>(m_line.size()) > b - a) {
+    const Record& r = m_line.back();
+    if (r.nType == 6) m_ruby.resize(m_ruby.size() - static_cast<size_t>(r.nSubCount));
+    else if (r.nType == 7) m_horInVer.resize(m_horInVer.size() - static_cast<size_t>(r.nSubCount));
+    else if (r.nType == 8) m_combine.resize(m_combine.size() - static_cast<size_t>(r.nSubCount));
+    m_line.pop_back();
+  }
+  m_nCurIndex = b;
+  if (hyphen) {
+    Record r;
+    r.chCode = '-';
+    r.bVisible = true;
+    r.bGenerated = true;
+    r.bStretchable = false;
+    r.dX = hyphenX;
+    r.dAdvance = hyphenW;
+    r.nElement = hyphenElem;
+    r.bSideways = m_direction == MP_DIRECTION_VERTICAL;
+    r.dFontHeight = m_dFontMaxHeight;
+    r.dFontAscent = m_dFontMaxAscent;
+    r.dFontDescent = m_dFontMaxDescent;
+    r.dFontSize = m_dCurFontSize;
+    m_line.push_back(r);
+  }
+  for (size_t j = m_line.size(); j-- > 0;) {
+    if (!IsBlank(static_cast<wchar_t>(m_line[j].chCode)) || m_line[j].bGenerated) break;
+    m_line[j].dAdvance = 0;
+  }
+  if (justify && !m_bCountOnly && a < b) StretchLine(static_cast<int>(m_line.size()));
+}
+
+void CComplexBlockProcessor::ShiftLine(bool centre) {
+  if (!m_bCountOnly) {
+    double D = m_dLineLen - LastVisibleEnd(m_line.size());
+    if (centre) D *= 0.5;
+    for (Record& r : m_line) {
+      r.dX += D;
+      if (r.nType >= 2) {
+        r.rcBox.dX0 += D;
+        r.rcBox.dX1 += D;
+      }
+    }
+  }
+  for (size_t j = m_line.size(); j-- > 0;) {
+    if (!IsBlank(static_cast<wchar_t>(m_line[j].chCode))) break;
+    m_line[j].dAdvance = 0;
+  }
+}
+
+void CComplexBlockProcessor::CentreBox(Record& r, double baseline) {
+  double hb = std::fabs(r.rcBox.dY1 - r.rcBox.dY0);
+  double g = (hb - m_dFontHeight) * 0.5;
+  r.rcBox.dY0 = baseline - (hb - g + m_dFontDescent);
+  r.rcBox.dY1 = baseline + g - m_dFontDescent;
+}
+
+void CComplexBlockProcessor::CalCurBaseLineY(int a) {
+  const double P = m_dPrevBaseline, Q = m_dPrevDescent;
+  bool paraBreak = false;
+  if (a > 0 && m_text[static_cast<size_t>(a - 1)] == L'\n') {
+    int elem = -1;
+    for (size_t n = 0; n < m_ranges.size(); ++n)
+      if (a - 1 >= m_ranges[n].start && a - 1 < m_ranges[n].end) { elem = static_cast<int>(n); break; }
+    bool lineBreakElement = elem >= 0 && m_elements[static_cast<size_t>(elem)].info.nType == 1;
+    paraBreak = !lineBreakElement && (m_dPrevParaSpacing > 0 || m_dParaSpacing > 0);
+  }
+  double baseline;
+  auto grow = [&](const Record& r, bool baselinePlaced) {
+    if (r.rcBox.dY1 - baseline + r.dBottomMargin > -m_dCurDescent)
+      m_dCurDescent = -(r.rcBox.dY1 - baseline + r.dBottomMargin);
+    double up = baselinePlaced ? r.dBaselineOffset + r.dTopMargin
+                               : baseline - r.rcBox.dY0 + r.dTopMargin;
+    if (up > m_dCurAscent) m_dCurAscent = up;
+  };
+  if (m_nParaSpacingMode == 1) {
+    double H = std::max(m_dParaLineSpacing, m_dMaxHeight);
+    double A = m_dMaxHeight > 0 ? m_dCurAscent * H / m_dMaxHeight : m_dCurAscent;
+    if (a == 0) baseline = A;
+    else if (paraBreak)
+      baseline = P - Q + std::max(m_dPrevParaSpacing * m_dPrevLineHeight, m_dParaSpacing * H) + A;
+    else baseline = P - Q + A;
+    m_dCurAscent = A;
+    m_dCurDescent = A - H;
+    for (Record& r : m_line) {
+      double hb = std::fabs(r.rcBox.dY1 - r.rcBox.dY0);
+      if (r.nType == 0 || r.nType == 1) {
+        r.dY += baseline;
+      } else if (r.nType >= 6) {
+        ++m_nGroupCount;
+        r.dY = baseline;
+        r.dLineHeight = H;
+        if (r.nType == 6) {
+          r.rcBox.dY0 = baseline - r.dBaselineOffset;
+          r.rcBox.dY1 = r.rcBox.dY0 + hb;
+        } else {
+          CentreBox(r, baseline);
+        }
+      } else if (r.nVertAlign == 1) {
+        CentreBox(r, baseline);
+      } else {
+        r.dY = baseline;
+        r.rcBox.dY0 = baseline - r.dBaselineOffset;
+        r.rcBox.dY1 = r.rcBox.dY0 + hb;
+      }
+    }
+    m_dPrevLineHeight = H;
+  } else {
+    for (const Record& r : m_line) {
+      if (r.nType == 8 || (r.nType == 7 && !r.bFitToLine) || (r.nType == 4 && r.nVertAlign == 1)) {
+        double hb = std::fabs(r.rcBox.dY1 - r.rcBox.dY0), t = hb + r.dTopMargin;
+        double o = m_dLineTop + (hb - m_dFontHeight) * 0.5 - m_dFontDescent;
+        if (t > o) m_dLineTop += t - o;
+      }
+    }
+    double d = m_dLineTop - Q, s = m_dSpacingHeight - m_dPrevFontDescent;
+    double m = m_dParaLineSpacing;
+    if (a == 0) baseline = d;
+    else if (paraBreak) baseline = P + d + std::max(m_dPrevParaSpacing, m_dParaSpacing) * s;
+    else if (m > 1) baseline = P + d + (m - 1) * s;
+    else if (m > 0) baseline = P + d * m;
+    else baseline = P + d;
+    for (Record& r : m_line) {
+      double hb = std::fabs(r.rcBox.dY1 - r.rcBox.dY0);
+      if (r.nType == 0 || r.nType == 1) {
+        r.dY += baseline;
+      } else if (r.nType == 7 || r.nType == 8) {
+        ++m_nGroupCount;
+        r.dY = baseline;
+        if (r.nType == 7) r.dLineHeight = m_dFontHeight;
+        CentreBox(r, baseline);
+        if (!(r.nType == 7 && r.bFitToLine)) grow(r, false);
+      } else if (r.nType == 6) {
+        ++m_nGroupCount;
+        r.dY = baseline;
+        r.rcBox.dY0 = baseline - r.dBaselineOffset;
+        r.rcBox.dY1 = r.rcBox.dY0 + hb;
+        grow(r, true);
+      } else if (r.nVertAlign == 1) {
+        CentreBox(r, baseline);
+        grow(r, false);
+      } else {
+        r.dY = baseline;
+        r.rcBox.dY0 = baseline - r.dBaselineOffset;
+        r.rcBox.dY1 = r.rcBox.dY0 + hb;
+        grow(r, true);
+      }
+    }
+    m_dPrevLineHeight = m_dMaxHeight;
+  }
+  if (!m_line.empty() && m_line.back().chCode == L'\n') m_dPrevParaSpacing = m_dParaSpacing;
+  m_dCurBaseline = baseline;
+  m_dPrevBaseline = baseline;
+  m_dPrevDescent = m_dCurDescent;
+  m_dUsedHeight = baseline - m_dCurDescent;
+  m_dPrevFontDescent = m_dFontDescent;
+}
+
+// Groups are set as small runs of their own: each text atom in its own font, objects as
+// their boxes; a ruby group stacks its annotation over (position 0) or under its base.
+int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, double x, Record* r) {
+  (void)elementIndex;
+  struct Run { std::vector<Record> recs; double width = 0, asc = 0, desc = 0; };
+  auto lay = [&](const std::vector<__MP_BASICATOM>& atoms, Run& run) -> bool {
+    for (const __MP_BASICATOM& a : atoms) {
+      if (a.nKind != 0) {
+        Record o;
+        o.chCode = '@';
+        o.nType = a.nKind;
+        double w = std::fabs(a.rcBox.dX1 - a.rcBox.dX0), h = std::fabs(a.rcBox.dY1 - a.rcBox.dY0);
+        o.rcBox = __MP_BOX{run.width + a.dMargin[0], -h, run.width + a.dMargin[0] + w, 0};
+        o.dX = run.width;
+        o.dAdvance = w + a.dMargin[0] + a.dMargin[1];
+        run.width += o.dAdvance;
+        run.asc = std::max(run.asc, h);
+        run.recs.push_back(o);
+        continue;
+      }
+      Element tmp;
+      tmp.info.font = a.font;
+      bool ok = (a.font.nFontType == 1 || a.font.nFontType == 0)
+                    ? a.font.pszFontName && (a.font.nFontType == 1
+                          ? m_font->LoadFontFile(static_cast<const wchar_t*>(a.font.pszFontName),
+                                                 a.font.dFontSize, a.font.nFontStyle,
+                                                 a.font.nFontWeight)
+                          : m_font->LoadFont(static_cast<const wchar_t*>(a.font.pszFontName),
+                                             a.font.dFontSize, a.font.nFontStyle,
+                                             a.font.nFontWeight)) != 0
+                    : a.font.nFontType == 2 &&
+                          m_font->LoadFontHandle(a.font.pszFontName, a.font.dFontSize,
+                                                 a.font.nFontStyle, a.font.nFontWeight) != 0;
+      m_nLoadedElem = -1;
+      if (!ok) return false;
+      double asc = m_font->GetHoriLayoutMaxAscent(), desc = m_font->GetHoriLayoutMaxDescent();
+      double fh = m_font->GetMaxHeight();
+      run.asc = std::max(run.asc, asc);
+      run.desc = std::min(run.desc, desc);
+      for (int i = 0; i < a.nTextLen; ++i) {
+        Record t;
+        t.chCode = static_cast<uint32_t>(a.pszText[i]);
+        t.nWide = m_font->IsWideChar(a.pszText[i]) ? 1 : 0;
+        t.dX = run.width;
+        t.dAdvance = (a.pszText[i] == 9 || a.pszText[i] == 10 || a.pszText[i] == 13)
+                         ? 0 : m_font->GetCharWidth(a.pszText[i]);
+        if (!std::isfinite(t.dAdvance)) t.dAdvance = 0;
+        t.dFontHeight = fh;
+        t.dFontAscent = asc;
+        t.dFontDescent = desc;
+        t.dFontSize = a.font.dFontSize;
+        t.bSideways = m_direction == MP_DIRECTION_VERTICAL && !t.nWide;
+        run.width += t.dAdvance;
+        run.recs.push_back(t);
+      }
+    }
+    return true;
+  };
+  Run base, note;
+  bool ok = lay(e.atoms, base) && (e.info.nType != 6 || lay(e.rubyText, note));
+  // The element's own font stays loaded for the characters after the group.
+  m_nLoadedElem = -1;
+  CheckFontEngine(m_nCacheElem, m_nCacheStart >= 0 ? m_nCacheStart : 0);
+  if (!ok) return -1;
+  const double left = x + e.info.dMargin[0];
+  size_t before = 0;
+  std::vector<Record>* list = e.info.nType == 6 ? &m_ruby : e.info.nType == 7 ? &m_horInVer : &m_combine;
+  before = list->size();
+  double width = std::max(base.width, note.width);
+  double baseH = base.asc - base.desc, noteH = note.asc - note.desc;
+  double height = baseH + (e.info.nType == 6 ? noteH : 0);
+  double baseTop = (e.info.nType == 6 && e.info.nRubyPosition == 0) ? noteH : 0;
+  double noteTop = e.info.nRubyPosition == 0 ? 0 : baseH;
+  if (e.info.nType == 6) {
+    for (Record t : note.recs) {
+      t.dX += (width - note.width) * 0.5;
+      t.dY = noteTop + note.asc;
+      list->push_back(t);
+    }
+  }
+  for (Record t : base.recs) {
+    t.dX += (width - base.width) * 0.5;
+    t.dY = baseTop + base.asc;
+    if (t.nType != 0) {
+      t.rcBox.dX0 += (width - base.width) * 0.5;
+      t.rcBox.dX1 += (width - base.width) * 0.5;
+      t.rcBox.dY0 += baseTop + base.asc;
+      t.rcBox.dY1 += baseTop + base.asc;
+    }
+    list->push_back(t);
+  }
+  r->rcBox = __MP_BOX{left, 0, left + width, height};
+  r->dBaselineOffset = baseTop + base.asc;
+  r->bFitToLine = e.info.bFitToLine;
+  return static_cast<int>(list->size() - before);
+}
+
+double CComplexBlockProcessor::GroupWidth(const Element& e) {
+  return std::fabs(e.info.rcBox.dX1 - e.info.rcBox.dX0);
+}
+
+void CComplexBlockProcessor::CalMixLineLen() {
+  double seg = 0;
+  for (size_t j = 0; j < m_line.size(); ++j) {
+    seg += m_line[j].dAdvance;
+    int k = m_nLineStart + static_cast<int>(j) - m_nParaStart;
+    bool allowed = k >= 0 && k < static_cast<int>(m_breaks.size()) && m_breaks[static_cast<size_t>(k)] <= 1;
+    if (allowed || j + 1 == m_line.size()) {
+      m_dNarrowest = std::max(m_dNarrowest, seg);
+      seg = 0;
+    }
+  }
+}
+
+// ---- output ----
+
+void CComplexBlockProcessor::TransformLayoutBoxBlock() {
+  if (!m_enum) m_enum.reset(new CComplexBlockLayoutEnumerator());
+  m_enum->EndEnum();
+  if (m_direction == MP_DIRECTION_VERTICAL) {
+    m_dLineLen = m_dBoundH;
+    m_dAreaHeight = m_dBoundW;
+  } else {
+    m_dLineLen = m_dBoundW;
+    m_dAreaHeight = m_dBoundH;
+  }
+  m_enum->SetTransformMatrix(MPLayoutMatrix(m_direction, m_dBoundW));
+}

@@ -1,0 +1,538 @@
+// The complex processor's input side: copying the caller's elements (checked, since they
+// come from documents), one font per character through the element it belongs to, the
+// font-width policy, and the loop over paragraphs.
+#include "engine/layout/complex/CComplexBlockProcessor.h"
+
+#include "engine/layout/core/CMPFontEngine.h"
+#include "engine/layout/core/MPCodeConvert.h"
+
+#include <linebreak.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cwchar>
+
+namespace {
+
+bool Finite(double v) { return std::isfinite(v); }
+bool FiniteBox(const __MP_BOX& b) {
+  return Finite(b.dX0) && Finite(b.dY0) && Finite(b.dX1) && Finite(b.dY1);
+}
+bool FiniteMargins(const double* m) {
+  return Finite(m[0]) && Finite(m[1]) && Finite(m[2]) && Finite(m[3]);
+}
+bool FiniteFont(const __MP_FONT& f) { return Finite(f.dFontSize) && Finite(f.dFlagSize); }
+
+// The characters a text holds, or -1 when a given length runs past its terminating NUL
+// (the caller's count would read past what the piece carries).
+int TextLength(const wchar_t* text, int length) {
+  if (!text) return 0;
+  if (length < 0) return static_cast<int>(std::wcslen(text));
+  size_t n = wcsnlen(text, static_cast<size_t>(length));
+  return n < static_cast<size_t>(length) ? -1 : length;
+}
+
+// A double box extent that overflowed to infinity is held at the largest double instead.
+double Extent(double a, double b) {
+  double d = std::fabs(b - a);
+  return Finite(d) ? d : DBL_MAX;
+}
+
+}  // namespace
+
+CComplexBlockProcessor::CComplexBlockProcessor(const __MP_BOX& box) { SetBoundingBox(box); }
+
+CComplexBlockProcessor::~CComplexBlockProcessor() { DestroyFontEngine(); }
+
+void CComplexBlockProcessor::SetBoundingBox(const __MP_BOX& box) {
+  m_dBoundW = m_dLineLen = Extent(box.dX0, box.dX1);
+  m_dBoundH = m_dAreaHeight = Extent(box.dY0, box.dY1);
+}
+
+void CComplexBlockProcessor::SetTransformedBoundingBox(const __MP_BOX& box) {
+  SetBoundingBox(box);
+  if (m_direction == MP_DIRECTION_VERTICAL) {
+    m_dBoundW = m_dLineLen = Extent(box.dY0, box.dY1);
+    m_dBoundH = m_dAreaHeight = Extent(box.dX0, box.dX1);
+  }
+}
+
+void CComplexBlockProcessor::SetHyphenationLanguage(MP_HYPHENATION_LANGUAGE language) {
+  m_hyphLang = language;
+  if (language != MP_HYPHENATION_AUTO) m_bHyphLoaded = m_hyphenator.Load(language);
+}
+
+void CComplexBlockProcessor::SetPunctuationVerticalStyle(MP_PUNCTUATION_VERTICAL_STYLE style) {
+  m_punctStyle = style;
+}
+
+void CComplexBlockProcessor::SetLayoutDirection(MP_DIRECTION_TYPE direction) {
+  m_direction = direction;
+  if (m_font) m_font->SetVertical(direction == MP_DIRECTION_VERTICAL);
+}
+
+void CComplexBlockProcessor::SetCJKLayoutEnvironment(MP_CJK_LAYOUT_ENV env) {
+  m_bGap = (env & MP_CJK_LATIN_GAP) != 0;
+  m_bHanging = (env & MP_CJK_HANGING_PUNC) != 0;
+  m_bCompress = (env & MP_CJK_COMPRESS_PUNC) != 0;
+  m_bHalfStart = (env & MP_CJK_HALF_OPENING_MARK) != 0;
+}
+
+void CComplexBlockProcessor::SetCustomFontEngine(IMPFontEngine* engine) {
+  DestroyFontEngine();
+  m_bCustomEngine = true;
+  m_font.reset(new CMPFontEngineDecorator());
+  m_font->SetCustomFontEngine(engine);
+  m_font->Init();
+  m_nLoadedElem = -1;
+}
+
+void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
+  DestroyFontEngine();
+  m_bCustomEngine = false;
+  m_font.reset(new CMPFontEngineDecorator(new CMPFontEngine(unit, dpi)));
+  m_font->Init();
+  m_nLoadedElem = -1;
+}
+
+void CComplexBlockProcessor::DestroyFontEngine() {
+  // The decorator's Destroy reaches its inner engine, which a caller's engine must not see.
+  if (m_font && !m_bCustomEngine) m_font->Destroy();
+  m_font.reset();
+  m_policy.clear();
+}
+
+void CComplexBlockProcessor::InitLineBreak() { init_linebreak(); }
+
+bool CComplexBlockProcessor::FontPolicy(long id, double* value) const {
+  auto it = m_policy.find(id);
+  if (it == m_policy.end()) return false;
+  *value = it->second;
+  return true;
+}
+
+// ---- input ----
+
+void CComplexBlockProcessor::RotateObject(__MP_BOX& box, double* m) const {
+  double l = m[0], r = m[1], t = m[2], b = m[3];
+  m[0] = t;
+  m[1] = b;
+  m[2] = r;
+  m[3] = l;
+  double w = Extent(box.dX0, box.dX1), h = Extent(box.dY0, box.dY1);
+  box = __MP_BOX{0, 0, h, w};
+}
+
+bool CComplexBlockProcessor::CopyAtoms(Element& e, const __MP_BASICATOM* atoms, int count,
+                                       bool horInVer, std::vector<__MP_BASICATOM>& out) {
+  if (count < 0 || (count > 0 && !atoms)) return false;
+  for (int i = 0; i < count; ++i) {
+    __MP_BASICATOM a = atoms[i];  // our copy: the caller's atoms are never written
+    if (!FiniteBox(a.rcBox) || !FiniteMargins(a.dMargin) || !FiniteFont(a.font)) return false;
+    if (horInVer) {
+      a.font.bFlag1 = a.font.bFlag2 = false;
+      a.bTurnsWithText = false;
+    }
+    if (a.font.dFlagSize >= a.font.dFontSize) a.font.bFlag1 = a.font.bFlag2 = false;
+    if (m_direction == MP_DIRECTION_VERTICAL && a.nKind == 4 && !a.bTurnsWithText)
+      RotateObject(a.rcBox, a.dMargin);
+    if (a.nBaselinePos > 1000) a.nBaselinePos = 1000;
+    if ((a.font.nFontType == 0 || a.font.nFontType == 1) && a.font.pszFontName) {
+      e.atomFonts.emplace_back(static_cast<const wchar_t*>(a.font.pszFontName));
+    }
+    if (a.nKind == 0) {
+      int n = TextLength(a.pszText, a.nTextLen);
+      if (n < 0) return false;
+      e.atomTexts.emplace_back(a.pszText ? std::wstring(a.pszText, static_cast<size_t>(n))
+                                         : std::wstring());
+      a.nTextLen = n;
+      e.info.nCharTotal += n;
+    } else {
+      e.info.nCharTotal += 1;
+    }
+    out.push_back(a);
+  }
+  return true;
+}
+
+bool CComplexBlockProcessor::BuildElements(const __MP_CBLOCK_INPUTINFO& input) {
+  m_elements.clear();
+  m_ranges.clear();
+  m_text.clear();
+  if (!input.pInfos || input.nCount < 1) return true;
+  m_elements.reserve(static_cast<size_t>(input.nCount));
+  for (int i = 0; i < input.nCount; ++i) {
+    const __MP_COMPLEXINFO& src = input.pInfos[i];
+    m_elements.emplace_back();
+    Element& e = m_elements.back();
+    e.info = src;
+    __MP_COMPLEXINFO& d = e.info;
+    d.nCharTotal = 0;
+    if (!Finite(d.dLineSpacing) || !Finite(d.dParaSpacing) || !Finite(d.dFirstLineIndent) ||
+        !Finite(d.dTabWidth) || !Finite(d.dLetterSpacing) || !Finite(d.dWordSpacing) ||
+        !FiniteBox(d.rcBox) || !FiniteMargins(d.dMargin) || !FiniteFont(d.font))
+      return false;
+    if (d.font.dFlagSize >= d.font.dFontSize) d.font.bFlag1 = d.font.bFlag2 = false;
+    if ((d.font.nFontType == 0 || d.font.nFontType == 1) && d.font.pszFontName) {
+      e.fontName = static_cast<const wchar_t*>(d.font.pszFontName);
+    } else if (d.font.nFontType != 2) {
+      d.font.pszFontName = nullptr;
+    }
+    int n = static_cast<int>(m_text.size());
+    switch (d.nType) {
+      case 0: {
+        int len = TextLength(d.pszText, d.nTextLen);
+        if (len < 0) return false;
+        if (len > 0) {
+          e.text.assign(d.pszText, static_cast<size_t>(len));
+          m_text += e.text;
+          m_ranges.push_back({n, n + len});
+        } else {
+          m_ranges.push_back({-1, -1});
+        }
+        d.nTextLen = len;
+        break;
+      }
+      case 1:
+        m_text.push_back(L'\n');
+        m_ranges.push_back({n, n + 1});
+        break;
+      case 2: case 3: case 4: case 5:
+        if (d.nBaselinePos > 1000) d.nBaselinePos = 1000;
+        if (m_direction == MP_DIRECTION_VERTICAL && !d.bTurnsWithText)
+          RotateObject(d.rcBox, d.dMargin);
+        m_text.push_back(L'@');
+        m_ranges.push_back({n, n + 1});
+        break;
+      case 6:
+        if (!CopyAtoms(e, src.pRubyBase, src.nRubyBaseCount, false, e.atoms) ||
+            !CopyAtoms(e, src.pRubyText, src.nRubyTextCount, false, e.rubyText))
+          return false;
+        m_text.push_back(L'@');
+        m_ranges.push_back({n, n + 1});
+        break;
+      case 7: case 8:
+        if (!CopyAtoms(e, src.pAtoms, src.nAtomCount, d.nType == 7, e.atoms)) return false;
+        if (d.nStartOffset < 0) d.nStartOffset = 0;
+        m_text.push_back(L'@');
+        m_ranges.push_back({n, n + 1});
+        break;
+      default:
+        return false;
+    }
+  }
+  // Repoint the copies at our own storage.
+  for (Element& e : m_elements) {
+    e.info.pszText = e.text.empty() ? nullptr : e.text.c_str();
+    if (!e.fontName.empty()) e.info.font.pszFontName = e.fontName.c_str();
+    size_t t = 0, f = 0;
+    for (auto* list : {&e.atoms, &e.rubyText}) {
+      for (__MP_BASICATOM& a : *list) {
+        if (a.nKind == 0) a.pszText = e.atomTexts[t++].c_str();
+        if ((a.font.nFontType == 0 || a.font.nFontType == 1) && a.font.pszFontName)
+          a.font.pszFontName = e.atomFonts[f++].c_str();
+      }
+    }
+    e.info.pRubyBase = e.info.pAtoms = e.atoms.data();
+    e.info.pRubyText = e.rubyText.data();
+  }
+  return true;
+}
+
+void CComplexBlockProcessor::ResetCallState() {
+  m_nCurIndex = 0;
+  m_dUsedHeight = m_dCurBaseline = m_dPrevBaseline = m_dPrevDescent = 0;
+  m_dPrevFontDescent = m_dPrevLineHeight = m_dPrevParaSpacing = 0;
+  m_dLineTop = m_dCurAscent = m_dCurDescent = m_dMaxHeight = 0;
+  m_dFontHeight = m_dFontDescent = m_dSpacingHeight = 0;
+  m_nCacheElem = m_nCacheStart = m_nCacheEnd = m_nLoadedElem = -1;
+  m_bFirstLine = false;
+  m_bHasKerning = m_bHasVertical = false;
+  m_dFontMaxAscent = m_dFontMaxDescent = m_dFontMaxHeight = 0;
+  m_bFontChanged = false;
+  m_lang = "zh";
+  m_nLangEnd = -1;
+  m_nParaStart = 0;
+  m_nParaAlign = m_nParaSpacingMode = 0;
+  m_dParaLineSpacing = m_dParaSpacing = m_dParaIndent = 0;
+  m_dNarrowest = m_dWidest = 0;
+}
+
+int CComplexBlockProcessor::ProcessText(const __MP_CBLOCK_INPUTINFO& input, bool countOnly,
+                                        bool strict) {
+  __MP_INITIALSTATEPARA state;
+  return ProcessTextEx(input, state, countOnly, strict);
+}
+
+int CComplexBlockProcessor::ProcessTextEx(const __MP_CBLOCK_INPUTINFO& input,
+                                          const __MP_INITIALSTATEPARA& state, bool countOnly,
+                                          bool strict) {
+  ResetCallState();
+  TransformLayoutBoxBlock();
+  if (!m_font || !BuildElements(input)) {
+    m_elements.clear();
+    m_text.clear();
+    return MP_COMPLEX_NO_TEXT;
+  }
+  m_bCountOnly = countOnly;
+  m_bStrict = strict;
+  return RunParagraphs(state.bNewParagraph);
+}
+
+int CComplexBlockProcessor::RunParagraphs(bool newParagraph) {
+  if (m_direction == MP_DIRECTION_VERTICAL) {
+    const wchar_t* marks = CMercEnviroment::MC_STRING_CHS_QUOTATION_MARK;
+    const wchar_t* corners = CMercEnviroment::MC_STRING_VERTICAL_CHS_QUOTATION_MARK;
+    for (size_t i = 0; i < m_text.size(); ++i) {
+      const wchar_t* p = std::wcschr(marks, m_text[i]);
+      if (!p || !*p) continue;
+      if (!GetCurComplexBlock(static_cast<int>(i))) continue;
+      bool found = false;
+      m_font->GetVerticalGlyphIndex(m_text[i], &found);
+      if (!found) m_text[i] = corners[p - marks];
+    }
+    m_nCacheElem = m_nCacheStart = m_nCacheEnd = -1;
+  }
+  if (m_text.empty()) return MP_COMPLEX_NO_TEXT;
+  const int total = static_cast<int>(m_text.size());
+  while (m_nCurIndex < total) {
+    int r = PrepareProcessSingleParagraph(newParagraph);
+    if (r != MP_COMPLEX_DONE) return r;
+    size_t lf = m_text.find(L'\n', static_cast<size_t>(m_nCurIndex));
+    size_t end = lf == std::wstring::npos ? m_text.size() : lf + 1;
+    m_paraText = m_text.substr(static_cast<size_t>(m_nCurIndex), end - m_nCurIndex);
+    r = ProcessParagraphLayout();
+    if (r != MP_COMPLEX_DONE) return r;
+  }
+  return MP_COMPLEX_DONE;
+}
+
+// ---- elements and fonts ----
+
+const CComplexBlockProcessor::Element* CComplexBlockProcessor::GetCurComplexBlock(int index) {
+  if (index < 0 || index >= static_cast<int>(m_text.size())) return nullptr;
+  wchar_t c = m_text[static_cast<size_t>(index)];
+  m_nWide = m_font->IsWideChar(c) ? 1 : 0;
+  if (!(m_nCacheElem >= 0 && index >= m_nCacheStart && index < m_nCacheEnd)) {
+    m_nCacheElem = -1;
+    for (size_t k = 0; k < m_ranges.size(); ++k) {
+      if (index >= m_ranges[k].start && index < m_ranges[k].end) {
+        m_nCacheElem = static_cast<int>(k);
+        m_nCacheStart = m_ranges[k].start;
+        m_nCacheEnd = m_ranges[k].end;
+        break;
+      }
+    }
+    if (m_nCacheElem < 0) return nullptr;
+  }
+  const Element& e = m_elements[static_cast<size_t>(m_nCacheElem)];
+  m_dTabWidth = e.info.dTabWidth;
+  int check = CheckFontEngine(m_nCacheElem, index);
+  if (check < 0) return nullptr;
+  m_bFontChanged = check == 1;
+  if (m_direction == MP_DIRECTION_VERTICAL) {
+    bool found = true;
+    bool turn = false;
+    if (c == 0xFF1A && m_punctStyle == 2) {
+      m_font->GetVerticalGlyphIndex(c, &found);
+      turn = !found;
+    } else if (std::wcschr(CMercEnviroment::MC_STRING_CHS_CHANGE_DIREC_PUNC, c) && c) {
+      m_font->GetVerticalGlyphIndex(c, &found);
+      turn = !found;
+    }
+    if (turn) m_font->SetCharSouthGravityOrNot(c, false);
+  }
+  return &e;
+}
+
+bool CComplexBlockProcessor::LoadElementFont(const Element& e) {
+  const __MP_FONT& f = e.info.font;
+  switch (f.nFontType) {
+    case 0:
+      return f.pszFontName &&
+             m_font->LoadFont(static_cast<const wchar_t*>(f.pszFontName), f.dFontSize,
+                              f.nFontStyle, f.nFontWeight) != 0;
+    case 1:
+      return f.pszFontName &&
+             m_font->LoadFontFile(static_cast<const wchar_t*>(f.pszFontName), f.dFontSize,
+                                  f.nFontStyle, f.nFontWeight) != 0;
+    case 2:
+      return m_font->LoadFontHandle(f.pszFontName, f.dFontSize, f.nFontStyle,
+                                    f.nFontWeight) != 0;
+    default:
+      return false;
+  }
+}
+
+int CComplexBlockProcessor::CheckFontEngine(int element, int index) {
+  if (element == m_nLoadedElem) return 0;
+  m_nLoadedElem = element;
+  if (element < 0 || element >= static_cast<int>(m_elements.size())) return 0;
+  const Element& e = m_elements[static_cast<size_t>(element)];
+  bool low = false, high = false;
+  for (wchar_t c : e.text) (static_cast<uint32_t>(c) < 0x80 ? low : high) = true;
+  m_font->SetSupportedCharset(low && high ? MP_FONTCHARSET_BOTH
+                              : low       ? MP_FONTCHARSET_ASCII
+                                          : MP_FONTCHARSET_NONASCII);
+  m_dCurFontSize = e.info.font.dFontSize;
+  if (!LoadElementFont(e)) {
+    m_nLoadedElem = -1;
+    return -1;
+  }
+  m_bHasKerning = m_font->HasKerning();
+  m_bHasVertical = m_font->HasVertical();
+  m_dFontMaxAscent = m_font->GetHoriLayoutMaxAscent();
+  m_dFontMaxDescent = m_font->GetHoriLayoutMaxDescent();
+  m_dFontMaxHeight = m_font->GetMaxHeight();
+  EvaluatePolicy(m_text[static_cast<size_t>(index)]);
+  return 1;
+}
+
+// Some fonts report widths that disagree with their glyph advances; those get one uniform
+// advance for their Chinese characters. A glyph that cannot be measured (width or advance
+// not above 0) decides nothing, so no entry can hold an infinite or undefined ratio.
+void CComplexBlockProcessor::EvaluatePolicy(wchar_t c) {
+  long id = m_font->GetActiveFontID();
+  if (id == 0 || m_policy.count(id)) return;
+  double w = m_font->GetCharWidth(c);
+  __MP_GLYPHMETRICS gm;
+  m_font->GetCharMetrics(c, gm);
+  double a = gm.dHoriAdvance;
+  if (!(w > 0) || !(a > 0) || !(m_dCurFontSize > 0)) return;
+  double r = a / w;
+  bool chinese = MPIsChineseChar(c);
+  if (r > 1.1 || r < 0.9)
+    m_policy[id] = chinese ? a / m_dCurFontSize : -1.0;
+  else
+    m_policy[id] = chinese ? -3.0 : -2.0;
+}
+
+double CComplexBlockProcessor::GetAdjustedCharWidth(wchar_t c) {
+  long id = m_font->GetActiveFontID();
+  auto it = id ? m_policy.find(id) : m_policy.end();
+  double w = m_font->GetCharWidth(c);
+  if (it == m_policy.end() || it->second == -3.0) return w;
+  bool chinese = MPIsChineseChar(c);
+  double& e = it->second;
+  if (e == -2.0) {
+    if (!chinese) return w;
+    __MP_GLYPHMETRICS gm;
+    m_font->GetCharMetrics(c, gm);
+    double a = gm.dHoriAdvance;
+    if (!(w > 0) || !(a > 0) || !(m_dCurFontSize > 0)) return w;
+    double r = a / w;
+    if (r > 1.1 || r < 0.9) {
+      e = a / m_dCurFontSize;
+      return a;
+    }
+    e = -3.0;
+    return w;
+  }
+  if (e == -1.0) {
+    __MP_GLYPHMETRICS gm;
+    m_font->GetCharMetrics(c, gm);
+    if (chinese && gm.dHoriAdvance > 0 && m_dCurFontSize > 0)
+      e = gm.dHoriAdvance / m_dCurFontSize;
+    return gm.dHoriAdvance;
+  }
+  return chinese ? e * m_dCurFontSize : w;
+}
+
+double CComplexBlockProcessor::GetCharGlyphWidth(int index) {
+  int saved = m_nCacheElem, savedS = m_nCacheStart, savedE = m_nCacheEnd;
+  int savedWide = m_nWide;
+  bool savedChanged = m_bFontChanged;
+  double result = 0;
+  if (GetCurComplexBlock(index)) {
+    wchar_t c = m_text[static_cast<size_t>(index)];
+    __MP_GLYPHMETRICS gm;
+    if (m_direction == MP_DIRECTION_VERTICAL) {
+      bool found = false;
+      unsigned g = m_font->GetVerticalGlyphIndex(c, &found);
+      m_font->GetGlyphMetrics(g, gm);
+      result = m_font->IsSouthGravityChar(c) ? gm.dHeight : gm.dWidth;
+    } else {
+      m_font->GetCharMetrics(c, gm);
+      result = gm.dWidth;
+    }
+  }
+  if (saved >= 0 && saved != m_nCacheElem) {
+    m_nCacheElem = saved;
+    m_nCacheStart = savedS;
+    m_nCacheEnd = savedE;
+    CheckFontEngine(saved, savedS);
+  }
+  m_nWide = savedWide;
+  m_bFontChanged = savedChanged;
+  return result;
+}
+
+double CComplexBlockProcessor::ElementFontSize(int element) const {
+  if (element < 0 || element >= static_cast<int>(m_elements.size())) return 0;
+  return m_elements[static_cast<size_t>(element)].info.font.dFontSize;
+}
+
+// ---- paragraphs ----
+
+int CComplexBlockProcessor::PrepareProcessSingleParagraph(bool newParagraph) {
+  m_nParaStart = 0;
+  m_nParaAlign = m_nParaSpacingMode = 0;
+  m_dParaLineSpacing = m_dParaSpacing = m_dParaIndent = 0;
+  if (m_nCurIndex > 0) {
+    m_bFirstLine = true;
+    m_dUsedHeight = m_dPrevBaseline - m_dPrevDescent;
+  } else {
+    m_bFirstLine = newParagraph;
+    m_dUsedHeight = 0;
+  }
+  if (m_dUsedHeight >= m_dAreaHeight) return MP_COMPLEX_FULL;
+  const Element* e = GetCurComplexBlock(m_nCurIndex);
+  if (!e) return MP_COMPLEX_NO_FONT;
+  m_nParaStart = m_nCurIndex;
+  m_nParaAlign = e->info.nAlign;
+  m_nParaSpacingMode = e->info.nLineSpacingMode;
+  m_dParaLineSpacing = e->info.dLineSpacing;
+  m_dParaIndent = e->info.dFirstLineIndent;
+  m_dParaSpacing = e->info.dParaSpacing;
+  if (m_nParaSpacingMode == 0 && m_dParaSpacing > 0 && m_dParaSpacing < m_dParaLineSpacing - 1)
+    m_dParaSpacing = m_dParaLineSpacing - 1;
+  if (m_nCurIndex >= m_nLangEnd) {
+    size_t from = static_cast<size_t>(m_nCurIndex);
+    size_t end = m_text.find(L'\n', from + kGuessSpan);
+    end = end == std::wstring::npos ? m_text.size() : end;
+    m_lang = m_guess.GetLanguage(m_text.substr(from, end - from));
+    m_nLangEnd = static_cast<int>(end);
+    if (m_hyphLang == MP_HYPHENATION_AUTO) m_bHyphLoaded = m_hyphenator.Load(m_lang.c_str());
+  }
+  return MP_COMPLEX_DONE;
+}
+
+int CComplexBlockProcessor::ProcessParagraphLayout() {
+  m_breaks.assign(m_paraText.size(), 2);
+  if (!m_paraText.empty()) {
+    std::vector<utf32_t> u(m_paraText.begin(), m_paraText.end());
+    set_linebreaks_utf32(u.data(), u.size(), m_lang.c_str(), m_breaks.data());
+  }
+  bool firstOfCall = m_enum->GetCharInfosSize() == 0 && m_enum->Lines().empty() &&
+                     m_nParaStart == 0;
+  for (;;) {
+    if (m_bStrict && m_dUsedHeight >= m_dAreaHeight) return MP_COMPLEX_FULL;
+    int lineStart = m_nCurIndex;
+    double start = 0;
+    int d = PrepareProcessSingleLineText(&start);
+    if (d != MP_COMPLEX_DONE) return d;
+    d = ProcessLineLayout(start);
+    if (d != MP_COMPLEX_DONE && d != MP_COMPLEX_FULL) return d;
+    if (!m_bStrict && !(firstOfCall && m_bFirstArea) && m_dUsedHeight > m_dAreaHeight) {
+      m_nCurIndex = lineStart;
+      return m_enum->GetCharInfosSize() == 0 ? MP_COMPLEX_NO_ROOM : MP_COMPLEX_FULL;
+    }
+    if (m_bStrict && m_dExtraHeight >= 0 && m_dUsedHeight >= m_dAreaHeight + m_dExtraHeight) {
+      m_nCurIndex = lineStart;
+      return MP_COMPLEX_FULL;
+    }
+    AddLineLayoutToEnumerator();
+    firstOfCall = false;
+    if (d != MP_COMPLEX_FULL) return d;
+  }
+}
