@@ -343,8 +343,10 @@ BENCHMARK(BM_SqliteAddAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok = qx::bench::RunWithRatios({{"BM_BookDatabaseQueries", "BM_SqliteQueriesAnchor"},
-                                            {"BM_BookDatabaseAdd", "BM_SqliteAddAnchor"}});
+  // A run with fixed iterations is reported under its name and the iteration count.
+  const bool ok = qx::bench::RunWithRatios(
+      {{"BM_BookDatabaseQueries", "BM_SqliteQueriesAnchor"},
+       {"BM_BookDatabaseAdd/iterations:3", "BM_SqliteAddAnchor/iterations:3"}});
   std::string cmd = "rm -rf '" + Dir() + "'";
   if (std::system(cmd.c_str()) != 0) return 1;
   return ok ? 0 : 1;
