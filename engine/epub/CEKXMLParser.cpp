@@ -171,8 +171,7 @@ long CEKXMLParser::ParseStreamWithTranscoding(IEosStream* stream) {
   std::unique_ptr<char[]> text(utf8);
   FilterControls(reinterpret_cast<unsigned char*>(text.get()), static_cast<size_t>(bytes));
   if (XML_SetEncoding(m_parser, "utf-8") != XML_STATUS_OK) return EKR_XML_TRANSCODE;
-  m_bStopped = false;
-  m_nCodePage = 0;  // no second re-read whatever the text declares
+  m_bStopped = false;  // the code page stays recorded: IsTranscoded() during this pass
   XML_Status st = XML_Parse(m_parser, text.get(), static_cast<int>(bytes), XML_TRUE);
   if (m_bStopRequested) return EKR_OK;
   return st == XML_STATUS_OK ? EKR_OK : EKR_XML_PARSE;

@@ -1,0 +1,82 @@
+// Package path resolution, white-space collapsing and the resource folder.
+#include "engine/epub/EKHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+TEST(EKHelpers, GetPackagePath) {
+  struct Case {
+    const char* name;
+    const wchar_t* href;
+    const wchar_t* base;
+    const wchar_t* expect;
+    long result;
+  };
+  const Case kCases[] = {
+      {"parent of a sibling folder", L"../Images/a.png", L"OEBPS/Text/ch1.xhtml",
+       L"OEBPS/Images/a.png", 1},
+      {"current then parent", L"./../b.png", L"OEBPS/Text/ch1.xhtml", L"OEBPS/b.png", 1},
+      {"scheme unchanged", L"http://x.org/a.css", L"OEBPS/ch1.xhtml", L"http://x.org/a.css", 0},
+      {"mailto unchanged", L"mailto:a@b", L"OEBPS/ch1.xhtml", L"mailto:a@b", 0},
+      {"fragment only unchanged", L"#top", L"OEBPS/ch1.xhtml", L"#top", 0},
+      {"absolute unchanged", L"/a.css", L"OEBPS/ch1.xhtml", L"/a.css", 1},
+      {"same folder", L"ch2.xhtml#s", L"OEBPS/ch1.xhtml", L"OEBPS/ch2.xhtml#s", 1},
+      {"base at the root", L"a.css", L"content.opf", L"a.css", 1},
+      {"never above the root", L"../../../x.png", L"OEBPS/Text/ch1.xhtml", L"x.png", 1},
+      {"separator first in base", L"a.css", L"/content.opf", L"a.css", 1},
+      {"scheme at the first character is a path", L"://x", L"A/b.opf", L"A/://x", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString out;
+    EXPECT_EQ(c.result, GetPackagePath(out, CUnicodeString(c.href), CUnicodeString(c.base)));
+    EXPECT_STREQ(c.expect, out.GetBuffer());
+  }
+}
+
+TEST(EKHelpers, TrimTextWhiteSpace) {
+  struct Case {
+    const char* name;
+    const wchar_t* in;
+    long mode;
+    int flagIn;  // -1: no flag
+    const wchar_t* expect;
+    int flagOut;
+  };
+  const Case kCases[] = {
+      {"flag off drops the leading run", L"  a \n\t b ", 0, 0, L"a b ", 0},
+      {"flag on keeps it as one space", L"  a \n\t b ", 0, 1, L" a b ", 0},
+      {"no flag", L"  a  b", 0, -1, L"a b", -1},
+      {"pre-line keeps the line feed", L"a \nb", EK_WHITESPACE_PRELINE, 0, L"a \nb", 1},
+      {"soft hyphen dropped", L"x\u00ADy", 0, 0, L"xy", 1},
+      {"control characters are white", L"a\x01\x02" L"b", 0, 0, L"a b", 1},
+      {"empty leaves the flag", L"", 0, 1, L"", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::wstring text(c.in);
+    bool flag = c.flagIn == 1;
+    const long n = TrimTextWhiteSpace(&text[0], static_cast<long>(text.size()), c.mode,
+                                      c.flagIn < 0 ? nullptr : &flag);
+    EXPECT_STREQ(c.expect, text.c_str());
+    EXPECT_EQ(static_cast<long>(std::wcslen(c.expect)), n);
+    if (c.flagOut >= 0) {
+      EXPECT_EQ(c.flagOut == 1, flag);
+    }
+  }
+}
+
+TEST(EKHelpers, GenerateResPath) {
+  wchar_t* path = nullptr;
+  ASSERT_TRUE(EKGenerateResPath(path, L"/res/dir", nullptr));
+  EXPECT_STREQ(L"/res/dir", path);
+  ASSERT_TRUE(EKGenerateResPath(path, L"", nullptr));
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  std::string expect(cwd);
+  if (expect.back() != '/') expect += '/';
+  EXPECT_EQ(std::wstring(expect.begin(), expect.end()), std::wstring(path));
+  delete[] path;
+}
