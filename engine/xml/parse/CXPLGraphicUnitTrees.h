@@ -10,7 +10,7 @@
 #pragma once
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
-#include "engine/xml/parse/C5XMLGraphicUnit.h"
+#include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLModelBindings.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
 #include "engine/xml/parser/CXPLParserBindings.h"

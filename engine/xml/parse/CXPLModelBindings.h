@@ -1,11 +1,8 @@
-// Member writers and hooks for objects held through a base class or handed a parent of
-// another class: each reads the object as the type it was created as and converts to the base
-// through the types it knows, so no class's layout is assumed.
+// Hooks handed a parent of another class than the one their function takes: the parent is
+// read as the type it was created as and converted through the types the hook knows. The
+// writers for objects held through a base class sit with the other bindings.
 #pragma once
 #include "engine/xml/parser/CXPLParserBindings.h"
-
-#include <new>
-#include <vector>
 
 /// A hook that reads its object as O and the parent as P, and hands the parent on as the A
 /// that O's function takes (A is P or a base of it).
@@ -23,45 +20,3 @@ class CXPLParentFuncPtr : public CXPLFuncPtr {
   Func m_func;
 };
 
-/// Appends a new T to the parent's list of its base B; the list owns it from then on.
-template <typename P, typename B, typename T>
-class CXPLBaseVectorDataWriter : public CXPLDataWriter {
- public:
-  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_member(member) {}
-  long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
-    std::vector<B*>*& list = static_cast<P*>(parent)->*m_member;
-    if (!list) {
-      list = new (std::nothrow) std::vector<B*>();
-      if (!list) return 8;
-    }
-    try {
-      list->push_back(static_cast<B*>(static_cast<T*>(value.pObject)));
-    } catch (const std::bad_alloc&) {
-      return 8;
-    }
-    return 0;
-  }
-
- private:
-  std::vector<B*>* P::*m_member;
-};
-
-/// Stores a new T in the parent's pointer member of its base B. The parent owns it; one it
-/// held before is freed (an element kind that may come in two forms can fill the member twice).
-template <typename P, typename B, typename T>
-class CXPLBaseMemberVarDataWriter : public CXPLDataWriter {
- public:
-  explicit CXPLBaseMemberVarDataWriter(B* P::*member) : m_member(member) {}
-  long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT) return 5;
-    B*& slot = static_cast<P*>(parent)->*m_member;
-    B* object = static_cast<B*>(static_cast<T*>(value.pObject));
-    if (slot != object) delete slot;
-    slot = object;
-    return 0;
-  }
-
- private:
-  B* P::*m_member;
-};

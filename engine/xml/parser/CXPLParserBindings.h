@@ -109,6 +109,50 @@ class CXPLMemPtrVectorDataWriter : public CXPLDataWriter {
   std::vector<T>* P::*m_member;
 };
 
+/// Appends a new T to the parent's list of its base B: the object is read as the T it was
+/// created as and converted, so no class layout is assumed. The list owns it from then on.
+template <typename P, typename B, typename T>
+class CXPLBaseVectorDataWriter : public CXPLDataWriter {
+ public:
+  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_member(member) {}
+  long WriteData(void* parent, __DK_VARIANT value) override {
+    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
+    std::vector<B*>*& list = static_cast<P*>(parent)->*m_member;
+    if (!list) {
+      list = new (std::nothrow) std::vector<B*>();
+      if (!list) return 8;
+    }
+    try {
+      list->push_back(static_cast<B*>(static_cast<T*>(value.pObject)));
+    } catch (const std::bad_alloc&) {
+      return 8;
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<B*>* P::*m_member;
+};
+
+/// Stores a new T in the parent's pointer member of its base B. The parent owns it; one it
+/// held before is freed (an element kind that may come in two forms can fill the member twice).
+template <typename P, typename B, typename T>
+class CXPLBaseMemberVarDataWriter : public CXPLDataWriter {
+ public:
+  explicit CXPLBaseMemberVarDataWriter(B* P::*member) : m_member(member) {}
+  long WriteData(void* parent, __DK_VARIANT value) override {
+    if (!parent || value.type != __DK_VARIANT::OBJECT) return 5;
+    B*& slot = static_cast<P*>(parent)->*m_member;
+    B* object = static_cast<B*>(static_cast<T*>(value.pObject));
+    if (slot != object) delete slot;
+    slot = object;
+    return 0;
+  }
+
+ private:
+  B* P::*m_member;
+};
+
 /// Calls a member function of the element's object, with the parent's object as its argument
 /// (A = void: no argument). 1 for a null object.
 template <typename T, typename A>
@@ -176,7 +220,7 @@ CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<B*>* P
   if (IsNull()) return this;
   SetFactory(new CXPLNewObjectFactory<T>());
   SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
+  SetMemberWriter(new CXPLBaseVectorDataWriter<P, B, T>(member));
   return this;
 }
 
@@ -186,6 +230,6 @@ CXPLXMLTextNodeParser* CXPLXMLTextNodeParser::ParseAsVector(std::vector<B*>* P::
   if (IsNull()) return this;
   SetFactory(new CXPLNewObjectFactory<T>());
   SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, B*>(member));
+  SetMemberWriter(new CXPLBaseVectorDataWriter<P, B, T>(member));
   return this;
 }

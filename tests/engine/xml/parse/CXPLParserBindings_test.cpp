@@ -40,6 +40,53 @@ TEST(CXPLParserBindings, Writers) {
   EXPECT_EQ(item.refs->size(), 3u);
 }
 
+// A class whose listed base is not its first: the pointer to the object and to that base differ.
+struct Pad {
+  virtual ~Pad() = default;
+  long pad = 7;
+};
+struct Shape {
+  virtual ~Shape() = default;
+  int sides = 0;
+};
+struct Square : Pad, Shape {
+  Square() { sides = 4; }
+};
+struct Drawing {
+  std::vector<Shape*>* shapes = nullptr;
+  Shape* cover = nullptr;
+  ~Drawing() {
+    if (shapes)
+      for (Shape* s : *shapes) delete s;
+    delete shapes;
+    delete cover;
+  }
+};
+
+TEST(CXPLParserBindings, ObjectsHeldThroughASecondBaseArriveIntact) {
+  Drawing drawing;
+  CXPLNewObjectFactory<Square> make;
+  CXPLBaseVectorDataWriter<Drawing, Shape, Square> list(&Drawing::shapes);
+  CXPLBaseMemberVarDataWriter<Drawing, Shape, Square> cover(&Drawing::cover);
+  void* square = make.Create(&drawing);
+  ASSERT_EQ(list.WriteData(&drawing, __DK_VARIANT::Object(square)), 0);
+  make.Release(square);
+  ASSERT_NE(drawing.shapes, nullptr);
+  ASSERT_EQ(drawing.shapes->size(), 1u);
+  EXPECT_EQ(drawing.shapes->front()->sides, 4);
+  EXPECT_EQ(drawing.shapes->front(), static_cast<Shape*>(static_cast<Square*>(square)));
+  for (int i = 0; i < 2; ++i) {  // written twice: the first is freed, the later one kept
+    void* next = make.Create(&drawing);
+    ASSERT_EQ(cover.WriteData(&drawing, __DK_VARIANT::Object(next)), 0);
+    EXPECT_EQ(drawing.cover, static_cast<Shape*>(static_cast<Square*>(next)));
+    make.Release(next);
+  }
+  EXPECT_EQ(drawing.cover->sides, 4);
+  void* lost = make.Create(&drawing);
+  EXPECT_EQ(list.WriteData(nullptr, __DK_VARIANT::Object(lost)), 5);
+  make.CleanUp(lost);
+}
+
 TEST(CXPLParserBindings, Factories) {
   CXPLNewObjectFactory<Item> make;
   void* object = make.Create(nullptr);

@@ -1,5 +1,6 @@
-// The element and attribute names of the graphic-unit and form-control vocabulary, shared by
-// the parser trees and the part writers (the spelling "CustomInfomation" is the format's).
+// The element and attribute names of the part schemas, shared by the parser trees and the
+// part writers: every name has its one constant here, so two trees never spell one twice
+// (the spelling "CustomInfomation" is the format's).
 #pragma once
 
 inline constexpr wchar_t C5XML_ID[] = L"ID";
