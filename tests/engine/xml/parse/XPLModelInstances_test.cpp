@@ -10,6 +10,14 @@
 #include "engine/model/base/CXPLPath.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/base/XPL_TEXTCODE.h"
+#include "engine/model/document/CXPLDocInfo.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/CXPLExtension.h"
+#include "engine/model/document/CXPLOutlines.h"
+#include "engine/model/file/CXPLMainEntry.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/resource/CXPLImageFileCluster.h"
+#include "engine/model/signature/CXPLSignature.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -254,11 +262,13 @@ TEST(XPLModelInstances, VirtualHooksReachTheOverrides) {
   CXPLText parent;
   CXPLForm form;
   CXPLLaunchActionOp launch;
+  CXPLExtensionPart part;
   CXPLRadioGroup group;
   CXPLButton button;
   CXPLBaseUnitCollection collection;
   CXPLMemberFuncPtr<CXPLForm, CXPLObject> formHook(&CXPLObject::SetParent);
   CXPLMemberFuncPtr<CXPLLaunchActionOp, CXPLObject> launchHook(&CXPLObject::SetParent);
+  CXPLMemberFuncPtr<CXPLExtensionPart, CXPLObject> partHook(&CXPLObject::SetParent);
   CXPLMemberFuncPtr<CXPLRadioGroup, CXPLBaseUnitCollection> groupHook(&CXPLControl::PostParse);
   CXPLMemberFuncPtr<CXPLButton, CXPLBaseUnitCollection> buttonHook(&CXPLControl::PostParse);
   CXPLObject* parentObject = &parent;
@@ -267,6 +277,8 @@ TEST(XPLModelInstances, VirtualHooksReachTheOverrides) {
        [&] { return form.GetParent() == &parent && form.m_dataLoc.GetParent() == &form; }},
       {"launch SetParent", [&] { return launchHook.Execute(&launch, parentObject); }, 0,
        [&] { return launch.m_file.GetParent() == &launch; }},
+      {"extension part SetParent", [&] { return partHook.Execute(&part, parentObject); }, 0,
+       [&] { return part.GetParent() == &parent && part.m_data.GetParent() == &part; }},
       {"radio group PostParse", [&] { return groupHook.Execute(&group, &collection); },
        XPLR_CTRL_NORADIO, [] { return true; }},
       {"button PostParse", [&] { return buttonHook.Execute(&button, &collection); },

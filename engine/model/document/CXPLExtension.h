@@ -1,0 +1,31 @@
+// Extension parts of a document: application data files the document carries for others.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/model/base/CXPLContainerFile.h"
+
+#include <vector>
+
+class CXPLExtensionPart : public CXPLObject {
+ public:
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_EXTENSIONPART; }
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// Takes the parent and its context, then becomes the parent of its data file, so the file
+  /// resolves against this part's context.
+  long SetParent(CXPLObject* parent) override;
+
+  CUnicodeString m_strPartID;  // compared without case
+  CUnicodeString m_strName;
+  CUnicodeString m_strVersion;
+  CUnicodeString m_strAuthor;
+  CUnicodeString m_strCompany;
+  CXPLContainerFile m_data;  // "Data"
+};
+
+class XPL_EXTENSION : public CXPLObject {
+ public:
+  XPL_EXTENSION() = default;
+  ~XPL_EXTENSION() override;
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_EXTENSION; }
+
+  std::vector<CXPLExtensionPart*>* m_pParts = nullptr;  // owned with its parts, document order
+};

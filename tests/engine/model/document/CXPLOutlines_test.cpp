@@ -1,0 +1,60 @@
+// Outline entries after parsing: the parsed colour and style text become the entry's own and
+// are freed; a style that is not one hexadecimal byte is refused and leaves the style alone.
+#include "engine/model/document/CXPLOutlines.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CXPLOutlineElem, PostParseTurnsParsedTextIntoStyle) {
+  struct Case {
+    const char* name;
+    const wchar_t* style;  // null: no "TextStyle"
+    long rc;
+    unsigned char expect;
+  };
+  const Case kCases[] = {
+      {"no style",        nullptr, 0, 0},
+      {"one digit",       L"7",    0, 7},
+      {"two digits",      L"1f",   0, 0x1F},
+      {"upper case",      L"FF",   0, 0xFF},
+      {"too long",        L"100",  1, 0},
+      {"not hexadecimal", L"g1",   1, 0},
+      {"empty",           L"",     1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLOutlineElem elem;
+    if (c.style) {
+      elem.m_pStyleText = new CUnicodeString();
+      *elem.m_pStyleText = c.style;
+    }
+    EXPECT_EQ(c.rc, elem.PostParse());
+    EXPECT_EQ(c.expect, elem.m_nTextStyle);
+    EXPECT_EQ(nullptr, elem.m_pStyleText);
+  }
+}
+
+TEST(CXPLOutlineElem, PostParseTakesTheColourValue) {
+  CXPLOutlineElem elem;
+  EXPECT_EQ(2, elem.m_textColor.type);
+  EXPECT_TRUE(elem.m_bExpanded);
+  elem.m_pColorData = new __DK_COLORDATA();
+  elem.m_pColorData->m_pValue = new __DK_COLOR();
+  elem.m_pColorData->m_pValue->type = 1;
+  EXPECT_EQ(0, elem.PostParse());
+  EXPECT_EQ(1, elem.m_textColor.type);
+  EXPECT_EQ(nullptr, elem.m_pColorData);
+}
+
+TEST(CXPLOutlines, AnswersItsOwnIdsAndThoseOfAnEntry) {
+  CXPLOutlines outlines;
+  void* self = static_cast<CXPLObject*>(&outlines);
+  EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlines));
+  EXPECT_EQ(self, outlines.QueryInterface(XEK_IID_IXEKOutlineElem));
+  EXPECT_EQ(outlines.QueryInterface(XEK_IID_IXEKOutlinesEditor),
+            outlines.QueryInterface(XEK_IID_IXEKOutlineElemEditor));
+  EXPECT_EQ(nullptr, outlines.QueryInterface(XEK_IID_IXEKColorSpace));
+}
+
+}  // namespace
