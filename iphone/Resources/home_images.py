@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Draws the home tab's pictures: the cover and banner placeholders, the caption strip, the
+badge, the section line and arrow, the notice's speaker, the menu and refresh buttons and the
+eight shortcut buttons (a coloured tile with its symbol), as @2x PNG files beside this script,
+with the canvas of widgets_images.py. Deterministic. Run it again after changing a drawing:
+
+    python3 iphone/Resources/home_images.py
+"""
+from widgets_images import (DARK, GREY, LIGHT, RED, WHITE, Canvas, circle, polyline, ring,
+                            rrect, save, triangle)
+
+
+def fill(name, w, h, color, alpha=1.0):
+    c = Canvas(w, h)
+    c.paint(rrect(0, 0, w, h, 0), color, alpha=alpha)
+    save(name, c)
+
+
+def placeholder(name, w, h):
+    # A pale tile with a darker picture frame in the middle: "a picture comes here".
+    c = Canvas(w, h)
+    c.paint(rrect(0, 0, w, h, 0), (232, 232, 232))
+    s = min(w, h) / 3
+    x, y = w / 2 - s / 2, h / 2 - s / 2 - 6
+    c.paint(ring(rrect(x, y, s, s * 0.75, 3), 1.5), GREY, bbox=(x, y, x + s, y + s))
+    c.paint(triangle((x + 3, y + s * 0.7), (x + s * 0.45, y + s * 0.3), (x + s * 0.8, y + s * 0.7)),
+            GREY, bbox=(x, y, x + s, y + s))
+    save(name, c)
+
+
+SHORTCUTS = [
+    ("recommendSurvey", (52, 152, 219)), ("recommendExam", (231, 76, 60)),
+    ("recommendQa", (46, 204, 113)), ("recommendTrain", (155, 89, 182)),
+    ("recommendInteract", (241, 196, 15)), ("recommendContacts", (26, 188, 156)),
+    ("recommendJQ", (230, 126, 34)), ("recommendTrainSignin", (52, 73, 94)),
+]
+
+
+def shortcut(name, color, pressed):
+    c = Canvas(40, 57)
+    shade = tuple(int(v * 0.8) for v in color) if pressed else color
+    c.paint(rrect(0, 0, 40, 40, 10), shade, bbox=(0, 0, 40, 40))
+    c.paint(circle(20, 20, 8), WHITE, bbox=(10, 10, 30, 30))
+    c.paint(polyline([(6, 49), (34, 49)], 4), DARK, alpha=0.5, bbox=(2, 45, 38, 53))
+    save(name + ("_p" if pressed else ""), c)
+
+
+def main():
+    placeholder("courseheadbg", 148, 84)
+    placeholder("newsheadbg", 320, 128)
+    fill("recommend_cover_bg", 148, 30, (0, 0, 0), 0.45)
+    fill("recommend_sep_bg", 320, 1, LIGHT)
+    c = Canvas(20, 20)
+    c.paint(circle(10, 10, 10), RED, bbox=(0, 0, 20, 20))
+    save("recommend_badge_bg", c)
+    c = Canvas(8, 13)
+    c.paint(polyline([(1.5, 1.5), (6.5, 6.5), (1.5, 11.5)], 1.6), GREY)
+    save("recommend_arrow", c)
+    c = Canvas(16, 16)
+    c.paint(rrect(1, 5, 5, 6, 1), RED, bbox=(0, 4, 7, 12))
+    c.paint(triangle((4, 8), (11, 2), (11, 14)), RED, bbox=(3, 1, 12, 15))
+    save("recommed_speaker", c)
+    c = Canvas(22, 22)
+    for y in (5, 11, 17):
+        c.paint(polyline([(3, y), (19, y)], 2), DARK, bbox=(1, y - 2, 21, y + 2))
+    save("button_icon", c)
+    c = Canvas(22, 22)
+    c.paint(ring(circle(11, 11, 7), 2), DARK)
+    c.paint(triangle((15, 2), (21, 7), (14, 9)), DARK, bbox=(13, 1, 22, 10))
+    save("refresh_icon", c)
+    for name, color in SHORTCUTS:
+        shortcut(name, color, False)
+        shortcut(name, color, True)
+
+
+if __name__ == "__main__":
+    main()
