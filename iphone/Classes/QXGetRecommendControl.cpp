@@ -15,6 +15,7 @@
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
+#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXMyTrainListViewController.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
@@ -388,12 +389,13 @@ void QXGetRecommendControl::RefreshView() {
     icon->setFrame(Rect(kMargin, y, s.width, s.height));
     backScrollView->addSubview(icon);
     double right = kMargin + s.width;
-    auto notice = View::make<Label>(Rect(right + 8, y, N - right - 8, 2 * s.height));
+    auto notice = View::make<QXLabel>(Rect(right + 8, y, N - right - 8, 2 * s.height));
     notice->setNumberOfLines(2);
     notice->setUserInteractionEnabled(true);
-    notice->setFont(Font::systemFont(13));
-    notice->setTextColor(Color::rgba(0.2, 0.2, 0.2));
-    notice->setText("最新通知: 您好！有新的培训班，如您希望参加，请及时报名。>");
+    notice->setText("最新通知: 您好！有新的培训班，如您希望参加，请及时报名。>", Font::systemFont(13),
+                    Color::rgba(0.2, 0.2, 0.2));
+    notice->setKeyWordTextArray({"最新通知:"}, Font::systemFont(13), Color::rgb255(200, 21, 45));
+    notice->sizeToFit();
     notice->setTag(9001);
     notice->addGestureRecognizer(
         std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) { gotoFirstTrain(); }));

@@ -18,6 +18,8 @@ QXNavigationController::QXNavigationController() : NavigationController(nullptr)
 void QXNavigationController::viewDidLoad() {
   NavigationController::viewDidLoad();
   view()->setBackgroundColor(Color::whiteColor());
+  // Tab screens lay out from the bar's bottom edge, as their fixed layouts expect.
+  navigationBar()->setTranslucent(false);
   if (!hasPopGesture_) return;
   auto pan = std::make_shared<PanGestureRecognizer>(
       [this](GestureRecognizer& g) { onPan(g); });

@@ -5,7 +5,9 @@
 
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/scrollview.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
@@ -55,6 +57,20 @@ TEST_F(HomeTabTest, LayoutFollowsTheCourseGroups) {
   EXPECT_EQ(page, home->banner()->currentPage());
   UITestDriver::advance(1.5);
   EXPECT_NE(page, home->banner()->currentPage());
+  // The unread badge follows the chat store in place, without a redraw.
+  auto* label = dynamic_cast<Label*>(home->scrollView()->viewWithTag(QXGetRecommendControl::kUnreadLabelTag));
+  ASSERT_NE(nullptr, label);
+  EXPECT_TRUE(label->isHidden());
+  int unread = 150;
+  QXGetRecommendControl::UnreadCountSource() = [&unread] { return unread; };
+  qx::NotificationCenter::Default().Post("interactcountchange");
+  EXPECT_FALSE(label->isHidden());
+  EXPECT_EQ("99+", label->text());
+  EXPECT_LE(20, label->frame().size.width);
+  unread = 0;
+  qx::NotificationCenter::Default().Post("interactcountchange");
+  EXPECT_TRUE(label->isHidden());
+  QXGetRecommendControl::UnreadCountSource() = [] { return 0; };
 }
 
 TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
