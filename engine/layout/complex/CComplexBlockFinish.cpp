@@ -61,6 +61,25 @@ void CComplexBlockProcessor::RefreshLineData(const Element& e) {
   }
 }
 
+void CComplexBlockProcessor::GroupMetrics(const Element& e, const Record& r) {
+  const double* M = e.info.dMargin;
+  double h = std::fabs(r.rcBox.dY1 - r.rcBox.dY0);
+  if (e.info.nType == 6) {
+    double b = r.dBaselineOffset;
+    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
+    m_dCurAscent = std::max(m_dCurAscent, b + M[2]);
+    m_dCurDescent = std::min(m_dCurDescent, -(h - b + M[3]));
+    m_dLineTop = std::max(m_dLineTop, b + M[2]);
+    m_dFontHeight = std::max(m_dFontHeight, m_dRubyFontHeight);
+    m_dFontDescent = std::min(m_dFontDescent, m_dRubyFontDescent);
+    m_dSpacingHeight = std::max(m_dSpacingHeight, m_dRubyFontHeight + m_dRubyFontDescent);
+  } else if (e.info.nType == 7) {
+    m_dMaxHeight = std::max(m_dMaxHeight, (e.info.bFitToLine ? M[2] : h + M[2]) + M[3]);
+  } else {
+    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
+  }
+}
+
 void CComplexBlockProcessor::RefreshUncommanMetrics(wchar_t c) {
   __MP_BOX box;
   double top, bottom;
@@ -93,10 +112,8 @@ int CComplexBlockProcessor::PrepareProcessSingleLineText(double* start) {
     Record probe;
     int sub = PlaceGroup(*e, m_nCacheElem, 0, &probe);
     if (sub < 0) return MP_COMPLEX_NO_FONT;
-    if (e->info.nType == 6) m_ruby.clear();
-    else if (e->info.nType == 7) m_horInVer.clear();
-    else m_combine.clear();
-    RefreshLineData(*e);
+    DropGroupMembers(e->info.nType, sub);
+    GroupMetrics(*e, probe);
   }
   if (m_nCurIndex != 0 && !m_bStrict &&
       m_dPrevBaseline - m_dPrevDescent + m_dMaxHeight > m_dAreaHeight)
@@ -151,7 +168,17 @@ int CComplexBlockProcessor::DoFirstLineIndent(double* start) {
       r.dTopMargin = M[2];
       r.dBottomMargin = M[3];
       r.bFitToLine = e.info.bFitToLine;
-      RefreshLineData(e);
+      GroupMetrics(e, r);
+      __MP_COMPLEXINFO& info = m_elements[static_cast<size_t>(r.nElement)].info;
+      if (info.nType == 8 && info.nStartOffset + sub < info.nCharTotal) {
+        info.nStartOffset += sub;
+        r.bVisible = true;
+        r.dX = i;
+        r.dAdvance = st - i;
+        m_line.push_back(r);
+        *start = st;
+        return MP_COMPLEX_DONE;  // the next character pass ends the line
+      }
     } else if (e.info.nType >= 2 && e.info.nType <= 5) {
       double space = GetAdjustedCharWidth(L' ');
       double bw = std::fabs(e.info.rcBox.dX1 - e.info.rcBox.dX0);
@@ -406,105 +433,56 @@ void CComplexBlockProcessor::CalCurBaseLineY(int a) {
   m_dPrevFontDescent = m_dFontDescent;
 }
 
-// Groups are set as small runs of their own: each text atom in its own font, objects as
-// their boxes; a ruby group stacks its annotation over (position 0) or under its base.
+// Groups go to their box processors; their member records wait in the group lists until
+// the line is delivered. Returns the member count, or -1 when a font fails.
 int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, double x, Record* r) {
-  (void)elementIndex;
-  struct Run { std::vector<Record> recs; double width = 0, asc = 0, desc = 0; };
-  auto lay = [&](const std::vector<__MP_BASICATOM>& atoms, Run& run) -> bool {
-    for (const __MP_BASICATOM& a : atoms) {
-      if (a.nKind != 0) {
-        Record o;
-        o.chCode = '@';
-        o.nType = a.nKind;
-        double w = std::fabs(a.rcBox.dX1 - a.rcBox.dX0), h = std::fabs(a.rcBox.dY1 - a.rcBox.dY0);
-        o.rcBox = __MP_BOX{run.width + a.dMargin[0], -h, run.width + a.dMargin[0] + w, 0};
-        o.dX = run.width;
-        o.dAdvance = w + a.dMargin[0] + a.dMargin[1];
-        run.width += o.dAdvance;
-        run.asc = std::max(run.asc, h);
-        run.recs.push_back(o);
-        continue;
-      }
-      Element tmp;
-      tmp.info.font = a.font;
-      bool ok = (a.font.nFontType == 1 || a.font.nFontType == 0)
-                    ? a.font.pszFontName && (a.font.nFontType == 1
-                          ? m_font->LoadFontFile(static_cast<const wchar_t*>(a.font.pszFontName),
-                                                 a.font.dFontSize, a.font.nFontStyle,
-                                                 a.font.nFontWeight)
-                          : m_font->LoadFont(static_cast<const wchar_t*>(a.font.pszFontName),
-                                             a.font.dFontSize, a.font.nFontStyle,
-                                             a.font.nFontWeight)) != 0
-                    : a.font.nFontType == 2 &&
-                          m_font->LoadFontHandle(a.font.pszFontName, a.font.dFontSize,
-                                                 a.font.nFontStyle, a.font.nFontWeight) != 0;
-      m_nLoadedElem = -1;
-      if (!ok) return false;
-      double asc = m_font->GetHoriLayoutMaxAscent(), desc = m_font->GetHoriLayoutMaxDescent();
-      double fh = m_font->GetMaxHeight();
-      run.asc = std::max(run.asc, asc);
-      run.desc = std::min(run.desc, desc);
-      for (int i = 0; i < a.nTextLen; ++i) {
-        Record t;
-        t.chCode = static_cast<uint32_t>(a.pszText[i]);
-        t.nWide = m_font->IsWideChar(a.pszText[i]) ? 1 : 0;
-        t.dX = run.width;
-        t.dAdvance = (a.pszText[i] == 9 || a.pszText[i] == 10 || a.pszText[i] == 13)
-                         ? 0 : m_font->GetCharWidth(a.pszText[i]);
-        if (!std::isfinite(t.dAdvance)) t.dAdvance = 0;
-        t.dFontHeight = fh;
-        t.dFontAscent = asc;
-        t.dFontDescent = desc;
-        t.dFontSize = a.font.dFontSize;
-        t.bSideways = m_direction == MP_DIRECTION_VERTICAL && !t.nWide;
-        run.width += t.dAdvance;
-        run.recs.push_back(t);
-      }
-    }
-    return true;
-  };
-  Run base, note;
-  bool ok = lay(e.atoms, base) && (e.info.nType != 6 || lay(e.rubyText, note));
-  // The element's own font stays loaded for the characters after the group.
-  m_nLoadedElem = -1;
-  CheckFontEngine(m_nCacheElem, m_nCacheStart >= 0 ? m_nCacheStart : 0);
-  if (!ok) return -1;
-  const double left = x + e.info.dMargin[0];
-  size_t before = 0;
-  std::vector<Record>* list = e.info.nType == 6 ? &m_ruby : e.info.nType == 7 ? &m_horInVer : &m_combine;
-  before = list->size();
-  double width = std::max(base.width, note.width);
-  double baseH = base.asc - base.desc, noteH = note.asc - note.desc;
-  double height = baseH + (e.info.nType == 6 ? noteH : 0);
-  double baseTop = (e.info.nType == 6 && e.info.nRubyPosition == 0) ? noteH : 0;
-  double noteTop = e.info.nRubyPosition == 0 ? 0 : baseH;
+  const double* M = e.info.dMargin;
+  __MP_BOX box;
+  int sub = 0;
+  int result = 1;
   if (e.info.nType == 6) {
-    for (Record t : note.recs) {
-      t.dX += (width - note.width) * 0.5;
-      t.dY = noteTop + note.asc;
-      list->push_back(t);
+    result = m_rubyProc->ProcessContent(e.info, box, m_bCountOnly);
+    if (result == 1) {
+      m_ruby.insert(m_ruby.end(), m_rubyProc->Annotation().begin(), m_rubyProc->Annotation().end());
+      m_ruby.insert(m_ruby.end(), m_rubyProc->Base().begin(), m_rubyProc->Base().end());
+      sub = static_cast<int>(m_rubyProc->Annotation().size() + m_rubyProc->Base().size());
+      r->dBaselineOffset = m_rubyProc->SnapshotBaseline();
+      m_dRubyFontHeight = m_rubyProc->SnapshotFontHeight();
+      m_dRubyFontDescent = m_rubyProc->SnapshotFontDescent();
+    }
+  } else if (e.info.nType == 7) {
+    // The group is set across the vertical line as a horizontal run.
+    const bool vertical = m_direction == MP_DIRECTION_VERTICAL;
+    m_font->SetVertical(false);
+    m_rubyProc->SetLayoutDirection(MP_DIRECTION_HORIZONTAL);
+    double w = 0, h = 0;
+    result = m_rubyProc->ProcessHorInVerLayout(e.info.pAtoms, e.info.nAtomCount, w, h);
+    m_font->SetVertical(vertical);
+    m_rubyProc->SetLayoutDirection(m_direction);
+    if (result == 1) {
+      box = __MP_BOX{0, 0, h, w};
+      m_horInVer.insert(m_horInVer.end(), m_rubyProc->Annotation().begin(),
+                        m_rubyProc->Annotation().end());
+      sub = static_cast<int>(m_rubyProc->Annotation().size());
+    }
+  } else {
+    double room = m_dLineLen - x - M[0] - M[1];
+    result = m_combineProc->ProcessCombineLines(e.info, e.info.nStartOffset, box, m_nParaAlign,
+                                               m_lang.c_str(), room, m_bCountOnly);
+    if (result == 1) {
+      m_combine.insert(m_combine.end(), m_combineProc->Records().begin(),
+                       m_combineProc->Records().end());
+      sub = static_cast<int>(m_combineProc->Records().size());
     }
   }
-  for (Record t : base.recs) {
-    t.dX += (width - base.width) * 0.5;
-    t.dY = baseTop + base.asc;
-    if (t.nType != 0) {
-      t.rcBox.dX0 += (width - base.width) * 0.5;
-      t.rcBox.dX1 += (width - base.width) * 0.5;
-      t.rcBox.dY0 += baseTop + base.asc;
-      t.rcBox.dY1 += baseTop + base.asc;
-    }
-    list->push_back(t);
-  }
-  r->rcBox = __MP_BOX{left, 0, left + width, height};
-  r->dBaselineOffset = baseTop + base.asc;
+  // A box processor selected other fonts: the element's own comes back for what follows.
+  m_nLoadedElem = -1;
+  CheckFontEngine(elementIndex, m_nCacheStart >= 0 ? m_nCacheStart : 0);
+  if (result != 1) return -1;
+  double w = std::fabs(box.dX1 - box.dX0);
+  r->rcBox = __MP_BOX{x + M[0], box.dY0, x + M[0] + w, box.dY1};
   r->bFitToLine = e.info.bFitToLine;
-  return static_cast<int>(list->size() - before);
-}
-
-double CComplexBlockProcessor::GroupWidth(const Element& e) {
-  return std::fabs(e.info.rcBox.dX1 - e.info.rcBox.dX0);
+  return sub;
 }
 
 void CComplexBlockProcessor::CalMixLineLen() {

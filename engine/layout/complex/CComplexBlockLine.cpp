@@ -126,7 +126,10 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
     if (e.info.nType >= 6) {
       if (e.info.nType == 8 && !first && m_line.back().nType == 8 &&
           m_line.back().nElement == elem) {
-        result = DoLineBreak(m_nCurIndex, x);
+        // The passage continues on the next line: this one ends after its first part.
+        if (m_nParaAlign == MP_ALIGN_CENTER || m_nParaAlign == MP_ALIGN_RIGHT)
+          ShiftLine(m_nParaAlign == MP_ALIGN_CENTER);
+        result = MP_COMPLEX_FULL;
         broke = true;
         break;
       }
@@ -135,9 +138,7 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       end = x + std::fabs(r.rcBox.dX1 - r.rcBox.dX0) + M[0] + M[1];
       if (end > L) {
         // Take the group's members back out: the group moves to the next line whole.
-        if (e.info.nType == 6) m_ruby.resize(m_ruby.size() - static_cast<size_t>(sub));
-        else if (e.info.nType == 7) m_horInVer.resize(m_horInVer.size() - static_cast<size_t>(sub));
-        else m_combine.resize(m_combine.size() - static_cast<size_t>(sub));
+        DropGroupMembers(e.info.nType, sub);
         int b = BreakLine(m_nLineStart);
         double st = 0, fw = 0;
         if (JudgeCompressOrStretchLine(b, &s, &end, &st, &fw)) {
@@ -146,7 +147,9 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
           break;
         }
         sub = PlaceGroup(e, elem, x, &r);
+        if (sub < 0) return MP_COMPLEX_NO_FONT;
       }
+      GroupMetrics(e, r);
       r.bVisible = r.bStretchable = true;
       r.dX = s;
       r.dAdvance = end - x;
@@ -155,6 +158,12 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       r.dBottomMargin = M[3];
       r.bFitToLine = e.info.bFitToLine;
       m_line.push_back(r);
+      __MP_COMPLEXINFO& info = m_elements[static_cast<size_t>(elem)].info;
+      if (info.nType == 8 && info.nStartOffset + sub < info.nCharTotal) {
+        // The rest of the passage goes to the next line; the next pass ends this one.
+        info.nStartOffset += sub;
+        --m_nCurIndex;
+      }
     } else if (c == L'\n' || c == L'\r') {
       r.bVisible = r.bStretchable = false;
       r.dX = x;
@@ -253,7 +262,7 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
       m_line.push_back(r);
     }
     if (m_font->IsTallFont()) RefreshUncommanMetrics(c);
-    else if (m_bFontChanged) RefreshLineData(e);
+    else if (m_bFontChanged && e.info.nType < 6) RefreshLineData(e);
     ++m_nCurIndex;
     x = end;
   }
@@ -265,6 +274,11 @@ int CComplexBlockProcessor::ProcessLineLayout(double start) {
   if (!m_line.empty() && (result == MP_COMPLEX_DONE || result == MP_COMPLEX_FULL))
     CalCurBaseLineY(m_nLineStart);
   return result;
+}
+
+void CComplexBlockProcessor::DropGroupMembers(int type, int count) {
+  std::vector<Record>& list = type == 6 ? m_ruby : type == 7 ? m_horInVer : m_combine;
+  list.resize(list.size() - std::min(list.size(), static_cast<size_t>(count)));
 }
 
 int CComplexBlockProcessor::BreakLine(int a) {
@@ -415,6 +429,7 @@ int CComplexBlockProcessor::DoLineBreak(int b, double s) {
     if (pe->info.nType >= 6) {
       int sub = PlaceGroup(*pe, m_nCacheElem, x, &r);
       if (sub < 0) return MP_COMPLEX_NO_FONT;
+      GroupMetrics(*pe, r);
       r.nSubCount = sub;
       r.bStretchable = true;
       r.dAdvance = std::fabs(r.rcBox.dX1 - r.rcBox.dX0) + pe->info.dMargin[0] +
@@ -441,7 +456,7 @@ int CComplexBlockProcessor::DoLineBreak(int b, double s) {
     }
     m_line.push_back(r);
     if (m_font->IsTallFont()) RefreshUncommanMetrics(c);
-    else if (m_bFontChanged) RefreshLineData(*pe);
+    else if (m_bFontChanged && pe->info.nType < 6) RefreshLineData(*pe);
     x += r.dAdvance;
     ++m_nCurIndex;
   }

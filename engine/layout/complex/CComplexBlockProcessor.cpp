@@ -64,10 +64,14 @@ void CComplexBlockProcessor::SetHyphenationLanguage(MP_HYPHENATION_LANGUAGE lang
 
 void CComplexBlockProcessor::SetPunctuationVerticalStyle(MP_PUNCTUATION_VERTICAL_STYLE style) {
   m_punctStyle = style;
+  m_rubyProc->SetPunctuationVerticalStyle(style);
+  m_combineProc->SetPunctuationVerticalStyle(style);
 }
 
 void CComplexBlockProcessor::SetLayoutDirection(MP_DIRECTION_TYPE direction) {
   m_direction = direction;
+  m_rubyProc->SetLayoutDirection(direction);
+  m_combineProc->SetLayoutDirection(direction);
   if (m_font) m_font->SetVertical(direction == MP_DIRECTION_VERTICAL);
 }
 
@@ -76,6 +80,8 @@ void CComplexBlockProcessor::SetCJKLayoutEnvironment(MP_CJK_LAYOUT_ENV env) {
   m_bHanging = (env & MP_CJK_HANGING_PUNC) != 0;
   m_bCompress = (env & MP_CJK_COMPRESS_PUNC) != 0;
   m_bHalfStart = (env & MP_CJK_HALF_OPENING_MARK) != 0;
+  m_rubyProc->SetSpacing(m_bGap, m_bCompress);
+  m_combineProc->SetSpacing(m_bGap, m_bCompress);
 }
 
 void CComplexBlockProcessor::SetCustomFontEngine(IMPFontEngine* engine) {
@@ -84,6 +90,9 @@ void CComplexBlockProcessor::SetCustomFontEngine(IMPFontEngine* engine) {
   m_font.reset(new CMPFontEngineDecorator());
   m_font->SetCustomFontEngine(engine);
   m_font->Init();
+  m_font->SetVertical(m_direction == MP_DIRECTION_VERTICAL);
+  m_rubyProc->SetCustomFontEngine(m_font.get());
+  m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
 }
 
@@ -92,12 +101,17 @@ void CComplexBlockProcessor::InitFontEngine(MP_MEASURE_TYPE unit, int dpi) {
   m_bCustomEngine = false;
   m_font.reset(new CMPFontEngineDecorator(new CMPFontEngine(unit, dpi)));
   m_font->Init();
+  m_font->SetVertical(m_direction == MP_DIRECTION_VERTICAL);
+  m_rubyProc->SetCustomFontEngine(m_font.get());
+  m_combineProc->SetCustomFontEngine(m_font.get());
   m_nLoadedElem = -1;
 }
 
 void CComplexBlockProcessor::DestroyFontEngine() {
   // The decorator's Destroy reaches its inner engine, which a caller's engine must not see.
   if (m_font && !m_bCustomEngine) m_font->Destroy();
+  m_rubyProc->SetCustomFontEngine(nullptr);
+  m_combineProc->SetCustomFontEngine(nullptr);
   m_font.reset();
   m_policy.clear();
 }

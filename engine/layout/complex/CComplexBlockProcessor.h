@@ -3,7 +3,9 @@
 // CJK line rules, punctuation compression and hanging, spacing, justification, hyphenation,
 // first-line indent, line and paragraph spacing and vertical writing.
 #pragma once
+#include "engine/layout/complex/CCombineLinesBoxProcessor.h"
 #include "engine/layout/complex/CComplexBlockLayoutEnumerator.h"
+#include "engine/layout/complex/CRubyBoxProcessor.h"
 #include "engine/layout/complex/MPComplexDefine.h"
 #include "engine/layout/core/CGuessLanguage.h"
 #include "engine/layout/core/CMPFontEngineDecorator.h"
@@ -138,8 +140,9 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   double MeasureText(const Element& e, int index, wchar_t c);
   void FillTextRecord(Record& r, const Element& e, double state, double full);
   void FillObjectRecord(Record& r, const Element& e, double s);
-  double GroupWidth(const Element& e);
   int PlaceGroup(const Element& e, int elementIndex, double x, Record* r);
+  void GroupMetrics(const Element& e, const Record& r);
+  void DropGroupMembers(int type, int count);
   double LastVisibleEnd(size_t n) const;
   bool IsOpeningMark(wchar_t c) const;
   bool IsCompressible(wchar_t c) const;
@@ -204,4 +207,7 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   bool m_bGap = false, m_bHanging = false, m_bCompress = false, m_bHalfStart = false;
   int m_nWide = 0;
   std::map<long, double> m_policy;
+  std::unique_ptr<CRubyBoxProcessor> m_rubyProc{new CRubyBoxProcessor()};
+  std::unique_ptr<CCombineLinesBoxProcessor> m_combineProc{new CCombineLinesBoxProcessor()};
+  double m_dRubyFontHeight = 0, m_dRubyFontDescent = 0;
 };
