@@ -15,8 +15,11 @@
 //      +------------------- Disconnect() / ended --------------+   reconnectInterval)
 #include "platform/xmpp/xmppclient.h"
 
+#include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gloox/client.h>
@@ -27,6 +30,7 @@
 #include <gloox/tlsdefault.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -59,6 +63,59 @@ Error FromGloox(gloox::ConnectionError e) {
     case gloox::ConnUserDisconnected: return Error::kRequested;
     default: return Error::kClosed;
   }
+}
+
+// The TCP connection, bounded by the attempt's deadline (gloox's own dial blocks for as long
+// as the kernel waits). Answers a connected blocking socket, or -1 with the reason.
+// A write to `wakeFd` with `stop` set abandons the dial.
+int Dial(const std::string& host, int port, SteadyClock::time_point deadline, int wakeFd,
+         const std::atomic<bool>& stop, Error* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
+    *error = Error::kRefused;
+    return -1;
+  }
+  *error = Error::kRefused;
+  int result = -1;
+  for (addrinfo* ai = found; ai && result < 0; ai = ai->ai_next) {
+    int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+    if (fd < 0) continue;
+    bool ok = connect(fd, ai->ai_addr, ai->ai_addrlen) == 0;
+    if (!ok && errno == EINPROGRESS) {
+      bool ready = false;
+      while (!ready && !stop) {
+        double left = std::chrono::duration<double>(deadline - SteadyClock::now()).count();
+        if (left <= 0) break;
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(p, 2, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) break;
+        if (p[1].revents & POLLIN) {
+          uint64_t count;
+          ssize_t r = read(wakeFd, &count, sizeof count);  // commands wait for the stream
+          (void)r;
+        }
+        ready = (p[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
+      }
+      if (!ready) {
+        *error = stop ? Error::kRequested : Error::kTimedOut;
+        close(fd);
+        break;
+      }
+      int soError = 0;
+      socklen_t len = sizeof soError;
+      ok = getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0;
+    }
+    if (ok) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      result = fd;
+    } else {
+      close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  return result;
 }
 
 }  // namespace
@@ -332,9 +389,7 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
     holds_.clear();
     Error error = error_ == Error::kNone ? Error::kClosed : error_;
     ReportAndRelease(
-        [wasAuthenticated, error](qx::xmpp::Client& c) {
-          c.OnEnded(c.generation_, wasAuthenticated, error);
-        },
+        [wasAuthenticated, error](qx::xmpp::Client& c) { c.OnEnded(wasAuthenticated, error); },
         TakeAttemptHold() + roomHolds);
     // Commands that arrive from now on meet a connection that is gone.
     for (;;) {
@@ -343,7 +398,6 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
         std::lock_guard<std::mutex> lock(conn_->mu);
         rest.swap(conn_->commands);
         if (rest.empty()) {
-          closed_ = true;
           conn_->closed = true;
           break;
         }
@@ -357,7 +411,6 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
   gloox::ConnectionTCPClient* tcp_ = nullptr;  // owned by gloox::ClientBase
   bool authenticated_ = false;
   bool attemptHeld_ = true;
-  bool closed_ = false;
   Error error_ = Error::kNone;
   std::set<std::string> pendingAcks_;
   std::map<std::string, int> holds_;         // room -> external work held for its answer
@@ -368,11 +421,24 @@ void Wire::Run() {
   const Settings& s = conn_->settings;
   const auto start = SteadyClock::now();
   auto lastTraffic = start;
+  const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(
+                                    std::chrono::duration<double>(s.connectTimeout));
+  Error dialError = Error::kNone;
+  int fd = Dial(s.host, s.port, deadline, conn_->wakeFd, conn_->stop, &dialError);
+  if (fd < 0) {
+    error_ = dialError;
+    Finish(false);
+    return;
+  }
+  tcp_->setSocket(fd);
   if (!connect(false)) {
     if (error_ == Error::kNone) error_ = Error::kRefused;
     Finish(false);
     return;
   }
+  // With a socket handed in, gloox's connect() finds it connected and leaves opening the
+  // stream to the connection's report, which we give.
+  handleConnect(tcp_);
   for (;;) {
     RunCommands();
     if (conn_->stop) {
@@ -563,8 +629,7 @@ void Client::OnRoomEvent(const std::string& room, bool joined, const std::string
   }
 }
 
-void Client::OnEnded(unsigned generation, bool authenticated, Error error) {
-  if (generation != generation_) return;
+void Client::OnEnded(bool authenticated, Error error) {
   state_ = State::kOffline;
   joined_.clear();
   nicks_.clear();

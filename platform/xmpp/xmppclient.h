@@ -125,7 +125,8 @@ class Client {
   void Post(std::function<void(Wire*)> command);
   void ScheduleReconnect(double delay);
   void CancelReconnect();
-  void OnEnded(unsigned generation, bool authenticated, Error error);
+  /// Only the current connection's reports arrive (stale ones are dropped by generation).
+  void OnEnded(bool authenticated, Error error);
   void OnAuthenticatedEvent(const std::string& fullJid);
   void OnRoomEvent(const std::string& room, bool joined, const std::string& error);
 

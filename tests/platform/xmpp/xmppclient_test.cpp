@@ -99,6 +99,37 @@ class FakeServer {
   std::thread thread_;
 };
 
+// A listener whose queue is full: the kernel drops further connection attempts unanswered,
+// as a black-holed address would.
+class FullListener {
+ public:
+  FullListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 0);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(c);
+    }
+  }
+  ~FullListener() {
+    for (int c : fillers_) close(c);
+    close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1, port_ = 0;
+  std::vector<int> fillers_;
+};
+
 class XmppClientTest : public qx::test::LoopTest {
  protected:
   static Prosody* Server() {
@@ -139,12 +170,17 @@ TEST_F(XmppClientTest, AttemptsEndAsTheyShould) {
   Settings quiet = For("alice", "alice-pw");
   quiet.port = silent.port();
   quiet.connectTimeout = 0.5;
+  FullListener full;
+  Settings unanswered = For("alice", "alice-pw");
+  unanswered.port = full.port();
+  unanswered.connectTimeout = 0.5;
   const Case kCases[] = {
       {"wrong password", wrongPw, Error::kAuthFailed},
       {"certificate for another name", otherName, Error::kTls},
       {"untrusted CA", untrusted, Error::kTls},
       {"no STARTTLS", noTls, Error::kTls},
       {"silent listener", quiet, Error::kTimedOut},
+      {"connection never answered", unanswered, Error::kTimedOut},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
