@@ -1,6 +1,8 @@
 // Package path resolution, white-space collapsing and the resource folder.
 #include "engine/epub/EKHelpers.h"
 
+#include "engine/epub/EKVocabulary.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,4 +81,37 @@ TEST(EKHelpers, GenerateResPath) {
   if (expect.back() != '/') expect += '/';
   EXPECT_EQ(std::wstring(expect.begin(), expect.end()), std::wstring(path));
   delete[] path;
+}
+
+TEST(EKVocabulary, Texts) {
+  struct Case {
+    const char* name;
+    const wchar_t* entry;
+    const wchar_t* text;
+  };
+  const Case kCases[] = {
+      {"full-path", EK_CONTAINERSTR_FULLPATH, L"full-path"},
+      {"cover id in capitals", EK_BOOKSTR_COVERIDLARGE, L"COVER"},
+      {"cover id", EK_BOOKSTR_COVERID, L"cover"},
+      {"builder_version", EK_METASTR_BUILDERVERSION, L"builder_version"},
+      {"navMap keeps its case", EK_NCXSTR_NAVMAP, L"navMap"},
+      {"second blockquote", EK_HTMLSTR_BLKQUOTE, L"blockquote"},
+      {"first blockquote", EK_HTMLSTR_BLOCKQUOTE, L"blockquote"},
+      {"summary is dir", EK_HTMLSTR_SUMMARY, L"dir"},
+      {"svg x", EK_HTMLSTR_X, L"x"},
+      {"svg polyline", EK_HTMLSTR_SVGPOLYLINE, L"svg:polyline"},
+      {"gb-2312", EK_HTMLSTR_GB_2312, L"gb-2312"},
+      {"gb2312", EK_HTMLSTR_GB2312, L"gb2312"},
+      {"shift_jis", EK_HTMLSTR_SHIFT_JIS2, L"shift_jis"},
+      {"second Dublin Core scheme", EK_NS_DCL, L"http://"},
+      {"container location", EK_EPUBROOT_LOC, L"META-INF/container.xml"},
+      {"line break", EK_MERCSTR_BRSTR, L"\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.text, c.entry);
+  }
+  EXPECT_EQ(48u, std::wcslen(EK_CSSSTR_WORDCAPSEPARATOR));
+  EXPECT_TRUE(EKCompareXMLString(L"P", L"q"));
+  EXPECT_FALSE(EKCompareXMLString(L"TABLE", L"table"));
 }

@@ -1,10 +1,13 @@
 """Writes the EPUB package fixtures of the EPUB kit's tests into a folder.
 
   python3 make_epub_fixtures.py OUTDIR [--bomb]
+  python3 make_epub_fixtures.py --fuzz-corpus DIR
+
 
 Every book is a zip with "mimetype" stored first; file names are the case names + ".epub".
 UTF-16LE and GBK documents are converted with iconv. --bomb adds bomb.epub, whose OPF entry
-inflates to 200 MB of zeros.
+inflates to 200 MB of zeros. --fuzz-corpus writes the seeds of epub_package_fuzz instead:
+each book's container.xml, OPF and NCX joined by "\n--8<--\n".
 """
 import os
 import subprocess
@@ -129,7 +132,20 @@ def write_bomb(path):
                 f.write(zeros)
 
 
+def write_corpus(out):
+    os.makedirs(out, exist_ok=True)
+    for name, files in cases():
+        found = dict(files)
+        parts = [found.get(n, b"") for n in ("META-INF/container.xml", "OEBPS/content.opf", "OEBPS/toc.ncx")]
+        parts = [p.encode("utf-8") if isinstance(p, str) else p for p in parts]
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(b"\n--8<--\n".join(parts))
+
+
 def main():
+    if sys.argv[1] == "--fuzz-corpus":
+        write_corpus(sys.argv[2])
+        return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     for name, files in cases():
