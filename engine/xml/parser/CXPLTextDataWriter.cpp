@@ -250,7 +250,7 @@ long CXPLSubsetDataWriter::WriteData(void* target, __DK_VARIANT value) {
 long CXPLPhysicalModelDataWriter::WriteData(void* target, __DK_VARIANT value) {
   if (!IsText(value)) return 5;
   *static_cast<KTVF_PHYSICALMODEL_TYPE*>(target) =
-      CUnicodeString(TextOf(value)).Compare(L"ZPR") == 0 ? 1 : 0;
+      CUnicodeString(TextOf(value)).CompareNoCase(L"ZPR") == 0 ? 1 : 0;
   return 0;
 }
 

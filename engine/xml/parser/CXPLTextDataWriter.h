@@ -217,7 +217,7 @@ class CXPLSubsetDataWriter : public CXPLDataWriter {
 extern const XPLKeywordTable XPLKeywords_KTVF_SUBSET;
 
 typedef int KTVF_PHYSICALMODEL_TYPE;  // 1 the ZPR package, 0 unknown
-/// "ZPR" 1, anything else 0 (compared exactly).
+/// "ZPR" 1 in any letter case, anything else 0.
 class CXPLPhysicalModelDataWriter : public CXPLDataWriter {
  public:
   long WriteData(void* target, __DK_VARIANT value) override;

@@ -1,0 +1,162 @@
+// Node makers the part schemas are written with: each makes one node through the trees
+// object's NewElem/NewAttr (so version and subset decide whether it exists) and installs the
+// factory, value writer and member writer of its usual kind. Every plug-in is made only once
+// its node exists, so nothing leaks when building throws; a null node is returned as it is.
+#pragma once
+#include "engine/xml/parse/C5XMLNames.h"
+#include "engine/xml/parse/CXPLModelBindings.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
+#include "engine/xml/parser/CXPLParserBindings.h"
+
+#include <utility>
+#include <vector>
+
+/// Where a node exists: the subsets of the mask, from a format version on.
+struct XPLWhere {
+  KTVF_SUBSET mask = KTVF_MASK_ALL;
+  KTVF_VERSION minimum = KTVF_VERSION_10;
+  KTVF_VERSION deprecatedFrom = KTVF_VERSION_NEVER;
+};
+inline constexpr XPLWhere kXPLAll{};
+inline constexpr XPLWhere kXPLNotA{KTVF_MASK_NOT_A, KTVF_VERSION_10, KTVF_VERSION_NEVER};
+inline constexpr XPLWhere From11(KTVF_SUBSET mask = KTVF_MASK_ALL) {
+  return {mask, KTVF_VERSION_11, KTVF_VERSION_NEVER};
+}
+inline constexpr XPLWhere From12(KTVF_SUBSET mask = KTVF_MASK_ALL) {
+  return {mask, KTVF_VERSION_12, KTVF_VERSION_NEVER};
+}
+
+namespace xpl_schema {
+
+inline CXPLXMLElementParser* Elem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                  XPLWhere where = kXPLAll) {
+  return trees.NewElem(name, occurrence, where.mask, where.minimum, where.deprecatedFrom);
+}
+
+inline CXPLXMLAttributeParser* Attr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                    XPLWhere where = kXPLAll) {
+  return trees.NewAttr(name, occurrence, where.mask, where.minimum, where.deprecatedFrom);
+}
+
+/// Member M of owner O filled in place from the attribute value by writer W(args...).
+template <typename W, typename O, typename M, typename... Args>
+CXPLXMLAttributeParser* AttrAs(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                               XPLWhere where, M O::*member, Args&&... args) {
+  CXPLXMLAttributeParser* attr = Attr(trees, name, occurrence, where);
+  if (attr->IsNull()) return attr;
+  attr->SetFactory(new CXPLMemberVarFactory<O, M>(member));
+  attr->SetDataWriter(new W(std::forward<Args>(args)...));
+  return attr;
+}
+
+template <typename O, typename M>
+CXPLXMLAttributeParser* ValueAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                  XPLWhere where, M O::*member) {
+  return AttrAs<CXPLTextDataWriter<M>>(trees, name, occurrence, where, member);
+}
+
+/// Member M of owner O filled in place from the element's text by writer W(args...).
+template <typename W, typename O, typename M, typename... Args>
+CXPLXMLElementParser* TextAs(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                             XPLWhere where, M O::*member, Args&&... args) {
+  CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLMemberVarFactory<O, M>(member));
+  elem->SetDataWriter(new W(std::forward<Args>(args)...));
+  return elem;
+}
+
+template <typename O, typename M>
+CXPLXMLElementParser* ValueElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                XPLWhere where, M O::*member) {
+  return TextAs<CXPLTextDataWriter<M>>(trees, name, occurrence, where, member);
+}
+
+/// A record member of O that the element's own attributes and children fill in place.
+template <typename O, typename M>
+CXPLXMLElementParser* RecordElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                 XPLWhere where, M O::*member) {
+  CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLMemberVarFactory<O, M>(member));
+  return elem;
+}
+
+/// A new T held by O through a pointer member.
+template <typename O, typename T>
+CXPLXMLElementParser* ObjectElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                 XPLWhere where, T* O::*member) {
+  CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<T>());
+  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, T>(member));
+  return elem;
+}
+
+/// An optional value T held by O through a pointer, from the element's text.
+template <typename O, typename T>
+CXPLXMLElementParser* OptionalTextElem(CXPLParserTrees& trees, const wchar_t* name,
+                                       int occurrence, XPLWhere where, T* O::*member) {
+  CXPLXMLElementParser* elem = ObjectElem(trees, name, occurrence, where, member);
+  if (!elem->IsNull()) elem->SetDataWriter(new CXPLTextDataWriter<T>());
+  return elem;
+}
+
+/// A new T appended to O's list of its base B.
+template <typename T, typename O, typename B>
+CXPLXMLElementParser* ListElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                               XPLWhere where, std::vector<B*>* O::*member) {
+  CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLNewObjectFactory<T>());
+  elem->SetMemberWriter(new CXPLBaseVectorDataWriter<O, B, T>(member));
+  return elem;
+}
+
+/// A record T copied into O's list of values; its attributes and children fill a carrier.
+template <typename O, typename T>
+CXPLXMLElementParser* RecordListElem(CXPLParserTrees& trees, const wchar_t* name,
+                                     int occurrence, XPLWhere where,
+                                     std::vector<T>* O::*member) {
+  CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
+  if (elem->IsNull()) return elem;
+  elem->SetFactory(new CXPLTempObjectFactory<T>());
+  elem->SetMemberWriter(new CXPLMemPtrVectorDataWriter<O, T>(member));
+  return elem;
+}
+
+/// A value T copied into O's list of values from the element's text.
+template <typename O, typename T>
+CXPLXMLElementParser* ValueListElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                    XPLWhere where, std::vector<T>* O::*member) {
+  CXPLXMLElementParser* elem = RecordListElem(trees, name, occurrence, where, member);
+  if (!elem->IsNull()) elem->SetDataWriter(new CXPLTextDataWriter<T>());
+  return elem;
+}
+
+/// Pre-parse hook: the new object T takes its parent P (read as P) as its CXPLObject parent.
+template <typename T, typename P>
+void LinkToParent(CXPLXMLElementParser* elem) {
+  if (!elem->IsNull())
+    elem->SetPreParseFunc(new CXPLParentFuncPtr<T, P, CXPLObject>(&T::SetParent));
+}
+
+/// Post-parse hook without argument.
+template <typename T>
+void PostParse(CXPLXMLElementParser* elem, long (T::*func)()) {
+  if (!elem->IsNull()) elem->SetPostParseFunc(new CXPLMemberFuncPtr<T, void>(func));
+}
+
+/// Post-parse hook handed the parent, read as P and passed on as A.
+template <typename T, typename P, typename A>
+void PostParseWithParent(CXPLXMLElementParser* elem, long (T::*func)(A*)) {
+  if (!elem->IsNull()) elem->SetPostParseFunc(new CXPLParentFuncPtr<T, P, A>(func));
+}
+
+}  // namespace xpl_schema
+
+/// Installs the builders of every part schema with the trees; safe to call more than once.
+void XPLRegisterSchemaTrees();
+/// The builders, one per part kind.
+CXPLXMLElementParser* XPLBuildMainEntryTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees);

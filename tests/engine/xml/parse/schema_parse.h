@@ -1,0 +1,31 @@
+// Parses a snippet through a tree root into a caller's root object, with a logging context,
+// and gives the log codes in order; shared by the part schema tests.
+#pragma once
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
+
+#include <string>
+#include <vector>
+
+struct SchemaParse {
+  CXPLParserContext context{L"/nonexistent"};
+  long result = 0;
+  std::vector<long> codes;
+
+  SchemaParse(CXPLXMLElementParser* root, void* object, const std::string& xml) {
+    context.Logger().SetEnabled(true);
+    CXPLParserSAXHandler handler(root, object, &context.Logger());
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&handler);
+    reader.SetErrorHandler(&handler);
+    result = reader.Parse(reinterpret_cast<const unsigned char*>(xml.data()),
+                          static_cast<unsigned>(xml.size()));
+    for (unsigned i = 0; i < context.Logger().GetLogCount(); ++i) {
+      __XEK_VERIFYRESULT r{};
+      context.Logger().GetLog(i, r);
+      codes.push_back(r.code);
+      CXPLParserLogger::FreeResult(r);
+    }
+  }
+};
