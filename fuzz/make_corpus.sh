@@ -33,6 +33,10 @@ for f in stored deflated duplicate encrypted empty_name bad_utf8_name descriptor
   cp "$tmp/epub/$f.epub" "$out/$t/"
 done
 
+# EPUB package files: the EPUB kit's fixture books, container.xml, OPF and NCX of each
+# joined at the target's cut line.
+python3 -B tests/engine/epub/make_epub_fixtures.py --fuzz-corpus "$out/epub_package_fuzz"
+
 # Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
 t=clusters_fuzz
 mkdir -p "$out/$t" "$tmp/cl"
