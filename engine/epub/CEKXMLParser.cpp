@@ -12,13 +12,14 @@
 #include "engine/base/IEosStream.h"
 #include "engine/epub/EKResult.h"
 
+#include <atomic>
 #include <cstring>
 #include <strings.h>
 
 namespace {
 
 constexpr long kChunkBytes = 1024;
-long long g_maxDocumentBytes = 64LL * 1024 * 1024;
+std::atomic<long long> g_maxDocumentBytes{64LL * 1024 * 1024};  // a setting; any thread reads it
 
 inline bool IsFilteredControl(unsigned c) {
   return (c >= 0x01 && c <= 0x08) || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F);

@@ -153,6 +153,18 @@ TEST(CEKXMLParser, StopAskedForIsSuccess) {
   }
 }
 
+TEST(CEKXMLParser, ReReadAboveTheCeilingIsRefused) {
+  const long long saved = CEKXMLParser::GetMaxDocumentSize();
+  const std::string doc = "<?xml version='1.0' encoding='gbk'?><r>" + std::string(200, 'x') + "</r>";
+  CEKXMLParser::SetMaxDocumentSize(100);
+  LogReader small;
+  EXPECT_EQ(EKR_OUTOFMEMORY, ParseBytes(small, doc));
+  EXPECT_EQ(L"", small.log);
+  CEKXMLParser::SetMaxDocumentSize(saved);
+  LogReader whole;
+  EXPECT_EQ(EKR_OK, ParseBytes(whole, doc));
+}
+
 TEST(CEKXMLParser, ReusedForSeveralStreams) {
   LogReader reader;
   EXPECT_EQ(EKR_XML_PARSE, ParseBytes(reader, "<r>"));
