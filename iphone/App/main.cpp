@@ -63,6 +63,7 @@ class Run {
     delegate.window = std::make_shared<Window>();
     Application& app = Application::shared();
     app.setDelegate(&delegate);
+    app.setURLHandOff([](const std::string& url) { Application::OpenInDesktopBrowser(url); });
     Note("launch (" + o_.pass + " start), data root " + qx::DataRoot());
     app.launch();
     for (const std::string& step : delegate.startupTrace()) Note("  start-up step: " + step);

@@ -2,7 +2,12 @@
 // record of URLs handed to other apps.
 #include "platform/ui/application.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -110,6 +115,20 @@ bool Application::canOpenURL(const std::string& url) const {
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   opened_.push_back(url);
+  if (handOff_ && SchemeOf(url) == "https") handOff_(url);
+  return true;
+}
+
+bool Application::OpenInDesktopBrowser(const std::string& url) {
+  // The scheme check also keeps the URL from reading as an option of xdg-open.
+  if (url.compare(0, 8, "https://") != 0) return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  std::string arg = url;
+  char* argv[] = {const_cast<char*>("xdg-open"), arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
 }
 
@@ -125,6 +144,7 @@ void Application::reset() {
   key_ = nullptr;
   opened_.clear();
   schemes_.clear();
+  handOff_ = nullptr;
   badge_ = 0;
   statusBarStyle_ = 0;
   ignoring_ = 0;

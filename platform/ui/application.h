@@ -1,6 +1,7 @@
 // Application: the one application object: its delegate and life-cycle calls, its windows
 // (ordered by level), the status bar, the badge and opening URLs (recorded, not performed).
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -70,6 +71,12 @@ class Application {
   bool canOpenURL(const std::string& url) const;
   const std::vector<std::string>& openedURLs() const { return opened_; }
   void allowURLScheme(const std::string& scheme) { schemes_.push_back(scheme); }
+  /// After recording, https URLs (only those) are handed on to `f`: the program sets the
+  /// desktop's browser; tests and headless runs set nothing. reset() clears it.
+  void setURLHandOff(std::function<void(const std::string&)> f) { handOff_ = std::move(f); }
+  /// Opens an https URL with xdg-open, as one argument and without a shell; the child is
+  /// reaped in the background. False for any other URL or when it could not be started.
+  static bool OpenInDesktopBrowser(const std::string& url);
 
   int badgeNumber() const { return badge_; }
   void setBadgeNumber(int n) { badge_ = n; }
@@ -110,6 +117,7 @@ class Application {
   Window* key_ = nullptr;
   std::vector<std::string> opened_;
   std::vector<std::string> schemes_;
+  std::function<void(const std::string&)> handOff_;
   int badge_ = 0;
   int statusBarStyle_ = 0;
   int ignoring_ = 0;

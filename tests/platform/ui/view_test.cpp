@@ -247,5 +247,22 @@ TEST_F(ViewTest, OpenURLRecordsOnlySchemesThatCanOpen) {
   EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/a", "quorbel://x"}));
 }
 
+TEST_F(ViewTest, OnlyHttpsURLsAreHandedOn) {
+  Application& app = Application::shared();
+  std::vector<std::string> handed;
+  app.setURLHandOff([&handed](const std::string& url) { handed.push_back(url); });
+  app.allowURLScheme("quorbel");
+  for (const char* url : {"https://example.com/i", "http://example.com/i", "quorbel://x", "tel:1"})
+    EXPECT_TRUE(app.openURL(url)) << url;
+  EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/i"}));
+  app.reset();
+  EXPECT_TRUE(app.openURL("https://example.com/j"));
+  EXPECT_EQ(1u, handed.size()) << "reset drops the hand-off";
+  struct Case { const char* name; const char* url; };
+  const Case kRefused[] = {{"http", "http://example.com/"}, {"option-like", "-x"},
+                           {"control byte", "https://example.com/\n--x"}};
+  for (const Case& c : kRefused) EXPECT_FALSE(Application::OpenInDesktopBrowser(c.url)) << c.name;
+}
+
 }  // namespace
 }  // namespace qx::ui::test
