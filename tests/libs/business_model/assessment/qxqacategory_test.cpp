@@ -121,7 +121,6 @@ TEST_F(QACategoryTest, BusyCancelAndALogInDuringTheRequest) {
   ASSERT_TRUE(l.Wait(1));
   EXPECT_EQ(l.lists, std::vector<int>{4});
   EXPECT_FALSE(tree->IsTreeLoaded()) << "a reply for the previous account is not kept";
-  server.ReleaseSilent();
 }
 
 }  // namespace

@@ -129,9 +129,8 @@ TEST_F(QuestionCategoryTest, BusyUpdateSendsNothing) {
   ASSERT_TRUE(c.Update());
   ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
   EXPECT_FALSE(c.Update());
-  server.ReleaseSilent();
-  ASSERT_TRUE(l.Wait(1));
   EXPECT_EQ(server.RequestCount(), 1u);
+  EXPECT_EQ(l.Total(), 0u);
 }
 
 }  // namespace

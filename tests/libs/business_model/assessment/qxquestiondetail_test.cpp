@@ -169,8 +169,8 @@ TEST_F(QuestionDetailTest, BusyLoadingRefusesAnotherQuestion) {
   EXPECT_FALSE(detail.GetDetail("R"));
   EXPECT_EQ(detail.QuestionId(), "Q");
   EXPECT_FALSE(detail.GetDetail(""));
-  server.ReleaseSilent();
-  ASSERT_TRUE(l.Wait(1));
+  detail.Cancel();
+  EXPECT_EQ(l.Total(), 0u);
 }
 
 }  // namespace

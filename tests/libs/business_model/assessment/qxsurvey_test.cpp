@@ -240,13 +240,11 @@ TEST_F(SurveyTest, AFailedCommitKeepsTheEntryAndReportsOnce) {
   Open(s);
   s.SetAnswer(0, 1);
   ASSERT_TRUE(s.SaveStatus());
-  server.FailCommand("320", qx::test::Fault::Silence());
-  s.CommitAnswer();
-  ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(10)));
+  server.FailCommand("320", qx::test::Fault::Drop());
+  s.CommitAnswer();  // its failure comes through the run loop, not before
   EXPECT_TRUE(s.IsCommitting());
   EXPECT_FALSE(s.GetSurvey("S1")) << "the commit in flight is not dropped";
   s.CommitAnswer();  // busy: nothing
-  server.ReleaseSilent();
   ASSERT_TRUE(l.Wait(2));
   EXPECT_EQ(l.simple, std::vector<int>{-1});
   EXPECT_EQ(Count(ReadFile(StatusPath()), "<question id=\"S1\""), 1);
