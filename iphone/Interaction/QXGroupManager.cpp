@@ -34,9 +34,8 @@ void QXGroupManager::joinWithJid(const std::string& jid, const std::string& pass
 void QXGroupManager::leaveWithJid(const std::string& jid) {
   if (!stream_ || jid.empty()) return;
   Hold(jid);
-  stream_->leaveRoom(jid);
-  // Never joined on this stream: nothing will answer, and there is nothing to leave.
-  if (!stream_->isAuthenticated()) Release();
+  // Not in the room on this stream: nothing will answer, and there is nothing to leave.
+  if (!stream_->leaveRoom(jid)) Release();
 }
 
 void QXGroupManager::Hold(const std::string& room) {

@@ -78,7 +78,7 @@ void XMPPStream::joinRoom(const std::string& room, const std::string& nick, cons
   client_->JoinRoom(room, nick, password);
 }
 
-void XMPPStream::leaveRoom(const std::string& room) { client_->LeaveRoom(room); }
+bool XMPPStream::leaveRoom(const std::string& room) { return client_->LeaveRoom(room); }
 
 bool XMPPStream::isJoined(const std::string& room) const { return client_->IsJoined(room); }
 

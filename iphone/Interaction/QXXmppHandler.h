@@ -49,7 +49,8 @@ class XMPPStream {
   /// Answers the message's id; exactly one of the send results follows.
   std::string sendMessage(const qx::xmpp::Message& message);
   void joinRoom(const std::string& room, const std::string& nick, const std::string& password);
-  void leaveRoom(const std::string& room);
+  /// False (and no answer follows) when the room was not joined on this stream.
+  bool leaveRoom(const std::string& room);
   bool isJoined(const std::string& room) const;
 
  private:

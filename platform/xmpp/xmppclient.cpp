@@ -599,16 +599,17 @@ void Client::JoinRoom(const std::string& room, const std::string& nick, const st
   });
 }
 
-void Client::LeaveRoom(const std::string& room) {
-  if (state_ != State::kOnline || room.empty()) return;
+bool Client::LeaveRoom(const std::string& room) {
+  if (state_ != State::kOnline || room.empty()) return false;
   auto it = nicks_.find(room);
-  if (it == nicks_.end()) return;
+  if (it == nicks_.end()) return false;
   const std::string nick = it->second;
   RunLoop::Main().BeginExternalWork();
   Post([room, nick](Wire* w) {
     if (w) w->Leave(room, nick);
     else RunLoop::Main().EndExternalWork();
   });
+  return true;
 }
 
 void Client::OnAuthenticatedEvent(const std::string& fullJid) {

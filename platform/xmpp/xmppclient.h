@@ -113,8 +113,9 @@ class Client {
   /// Joins as `nick` without asking for history; the password is sent when not empty.
   /// Nothing while not online or for an empty room.
   void JoinRoom(const std::string& room, const std::string& nick, const std::string& password);
-  /// An unavailable presence to the room; OnRoomLeft follows when the room answers.
-  void LeaveRoom(const std::string& room);
+  /// An unavailable presence to a room joined (or being joined) here; OnRoomLeft follows when
+  /// the room answers. False, and nothing follows, otherwise.
+  bool LeaveRoom(const std::string& room);
   bool IsJoined(const std::string& room) const { return joined_.count(room) != 0; }
 
  private:

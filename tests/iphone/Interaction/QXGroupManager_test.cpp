@@ -102,6 +102,13 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
   // A manager without a stream does nothing; a leave clears the stored flag.
   QXGroupManager::manager()->leaveWithJid(kPlain);
   QXGroupManager::manager()->joinWithJid("other@conference.localhost", "");
+  std::weak_ptr<QXGroupManager> idle;
+  {
+    auto m = QXGroupManager::managerDelegate(&h);
+    idle = m;
+    m->leaveWithJid("never@conference.localhost");
+  }
+  EXPECT_TRUE(idle.expired()) << "a leave nobody will answer keeps no manager alive";
   std::string leftRoom;
   QXGroupManager::managerDelegate(&h)->leaveWithJid(kPlain);
   ASSERT_TRUE(Wait([&] { return !StoredJoined(kPlain); }));

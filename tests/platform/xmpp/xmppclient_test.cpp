@@ -258,7 +258,8 @@ TEST_F(XmppClientTest, RoomsJoinAndLeave) {
   alice.JoinRoom(locked, "alice@localhost", "s3cret");
   ASSERT_TRUE(Wait([&] { return alice.IsJoined(locked); }));
   EXPECT_TRUE(bob.WaitForOccupant(locked, "alice@localhost", true));
-  alice.LeaveRoom(open);
+  EXPECT_FALSE(alice.LeaveRoom("never@conference.localhost")) << "not in it: nothing to leave";
+  EXPECT_TRUE(alice.LeaveRoom(open));
   ASSERT_TRUE(Wait([&] { return !alice.IsJoined(open); }));
   EXPECT_TRUE(bob.WaitForOccupant(open, "alice@localhost", false));
 }
