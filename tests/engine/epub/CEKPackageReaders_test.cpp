@@ -104,6 +104,10 @@ TEST_F(PackageReaders, BookTable) {
        [](const CEKBaseBook& b) {
          EXPECT_EQ(L"Alice, Bob", Str(b.GetInfo(EK_META_CREATOR)));
          EXPECT_EQ(L"Ann", Str(b.GetInfo(EK_META_AUTHOR)));
+         EXPECT_EQ(L"Tom & Jerry", Str(b.GetInfo(EK_META_PUBLISHER)));  // one element, pieces
+         ASSERT_EQ(3u, b.guide.size());  // guide references, then the tour's site
+         EXPECT_EQ(CUnicodeString(L"Stop"), b.guide[2]->title);
+         EXPECT_EQ(CUnicodeString(L"t"), b.guide[2]->target.anchor);
          ASSERT_NE(nullptr, b.metaCover);
          EXPECT_EQ(CUnicodeString(L"OEBPS/Images/a.png"), b.metaCover->href);
          ASSERT_NE(nullptr, b.guideCoverPage);

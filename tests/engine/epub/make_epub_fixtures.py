@@ -81,9 +81,11 @@ def book(opf_text, ncx=NCX, roots=("OEBPS/content.opf",), extra=()):
 def cases():
     meta = ('<dc:title>Book</dc:title><dc:creator opf:role="aut">Ann</dc:creator>'
             '<dc:creator>Alice</dc:creator><dc:creator>Bob</dc:creator><dc:language>en</dc:language>'
+            '<dc:publisher>Tom &amp; Jerry</dc:publisher>'
             '<meta name="cover" content="img"/>')
     guide = ('<guide><reference type="cover" title="Cover" href="Text/ch1.xhtml"/>'
-             '<reference type="text" title="Start" href="Text/ch2.xhtml#top"/></guide>')
+             '<reference type="text" title="Start" href="Text/ch2.xhtml#top"/></guide>'
+             '<tour id="t" title="T"><site title="Stop" href="Text/ch2.xhtml#t"/></tour>')
     yield "basic", book(opf(meta, STD_ITEMS, guide=guide))
     yield "two_rootfiles", book(opf(meta, STD_ITEMS), roots=("OEBPS/content.opf", "OEBPS/other.opf"))
     yield "dc_on_metadata", book(opf("<dc:title>On metadata</dc:title>", STD_ITEMS, pkg_attrs="",
