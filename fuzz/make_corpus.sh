@@ -274,6 +274,8 @@ python3 -B tests/libs/business_model/assessment/make_question_sets.py replies "$
 python3 -B tests/libs/business_model/assessment/make_question_sets.py status "$out/exam_status_fuzz"
 python3 -B tests/libs/business_model/assessment/make_question_sets.py practice "$out/practice_reply_fuzz"
 python3 -B tests/libs/business_model/assessment/make_question_sets.py lists "$out/list_reply_fuzz"
+python3 -B tests/libs/business_model/assessment/make_qa_seeds.py replies "$out/qa_reply_fuzz"
+python3 -B tests/libs/business_model/assessment/make_qa_seeds.py status "$out/survey_status_fuzz"
 
 # E-book platform replies: the loopback server's fixtures for both of its routes.
 for t in nuvra_reply_fuzz nuvra_sdk_fuzz; do

@@ -203,6 +203,13 @@ bool QXSurvey::SaveStatus() {
     question = doc.RootElement()->InsertEndChild(fresh)->ToElement();
     if (!question) return false;
   }
+  // A second entry for the survey would be read as stale answers one day: drop it.
+  for (TiXmlElement* q = question->NextSiblingElement("question"); q;) {
+    TiXmlElement* next = q->NextSiblingElement("question");
+    const char* qid = q->Attribute("id");
+    if (qid && m_surveyId == qid) doc.RootElement()->RemoveChild(q);
+    q = next;
+  }
   question->SetAttribute("index", m_nIndex);
   // The earlier items go: one set per survey, the newest.
   while (TiXmlElement* old = question->FirstChildElement("item")) question->RemoveChild(old);

@@ -186,13 +186,16 @@ TEST_F(SurveyTest, StatusFileProblemsChangeNothing) {
     std::ofstream(path, std::ios::trunc)
         << "<survey><question index=\"1\"/><question id=\"S1\" index=\"7\">"
            "<item id=\"q1\"><option id=\"12\" selected=\"1\"/></item><item id=\"zz\"/>"
-           "</question></survey>";
+           "</question><question id=\"S1\" index=\"2\"/></survey>";
   }
   ASSERT_TRUE(s.LoadStatus());
   EXPECT_EQ(s.GetCurIndex(), 0) << "an index past the questions opens the first";
   TSurveyOption o;
   ASSERT_TRUE(s.GetItemOption(1, o));
   EXPECT_TRUE(o.selected);
+  ASSERT_TRUE(s.SaveStatus());
+  EXPECT_EQ(Count(ReadFile(path), "<question id=\"S1\""), 1) << "a second entry is dropped";
+  EXPECT_EQ(Count(ReadFile(path), "<question index=\"1\""), 1) << "an entry without id stays";
   // Deep nesting is refused before parsing.
   {
     std::ofstream out(path, std::ios::trunc);
