@@ -169,5 +169,6 @@ void XPLRegisterSchemaTrees() {
     AddMainAttributes(nullptr, CXPLParserTrees::GetMainEntryVersionParserTree());
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_MAINENTRY, &XPLBuildMainEntryTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_BINSIGNATURE, &XPLBuildBinSignatureTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_DOCUMENT, &XPLBuildDocumentTree);
   });
 }

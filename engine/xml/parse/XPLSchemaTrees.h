@@ -3,6 +3,7 @@
 // factory, value writer and member writer of its usual kind. Every plug-in is made only once
 // its node exists, so nothing leaks when building throws; a null node is returned as it is.
 #pragma once
+#include "engine/model/base/XPLModelTypes.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLModelBindings.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
@@ -155,8 +156,29 @@ void PostParseWithParent(CXPLXMLElementParser* elem, long (T::*func)(A*)) {
 
 }  // namespace xpl_schema
 
+/// Adds the four boxes to a page area element (null in, null out); the content box may be left
+/// out from 1.2 on.
+CXPLXMLElementParser* ConstructPageAreaParserTree(CXPLParserTrees& trees,
+                                                  CXPLXMLElementParser* area);
+
+/// A colour element held by O through a pointer, with "Value" and "Index".
+template <typename O>
+CXPLXMLElementParser* NewColorDataParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                             int occurrence, XPLWhere where,
+                                             __DK_COLORDATA* O::*member) {
+  using namespace xpl_schema;
+  CXPLXMLElementParser* color = ObjectElem(trees, name, occurrence, where, member);
+  if (color->IsNull()) return color;
+  CXPLXMLAttributeParser* value = Attr(trees, C5XML_COLOR_VALUE, XPL_OCCUR_OPTIONAL);
+  color->AddAttribute(value->ParseAs(&__DK_COLORDATA::m_pValue));
+  color->AddAttribute(
+      ValueAttr(trees, C5XML_COLOR_INDEX, XPL_OCCUR_OPTIONAL, kXPLAll, &__DK_COLORDATA::m_nIndex));
+  return color;
+}
+
 /// Installs the builders of every part schema with the trees; safe to call more than once.
 void XPLRegisterSchemaTrees();
 /// The builders, one per part kind.
 CXPLXMLElementParser* XPLBuildMainEntryTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildDocumentTree(CXPLParserTrees& trees);

@@ -1,0 +1,179 @@
+// The document part's tree per version and subset, fed small documents through the real expat
+// reader: codes logged, the recursive page tree and outlines, what the common data keeps.
+#include "engine/interactive/CXPLActions.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/CXPLExtension.h"
+#include "engine/model/document/CXPLOutlines.h"
+#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "tests/engine/xml/parse/schema_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const std::string kCommon =
+    "<CommonData><MaxUnitID>9</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox>"
+    "<ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>10 10 190 277</ContentBox>"
+    "</PageArea><PublicRes>Res/a.xml</PublicRes><PublicRes>Res/b.xml</PublicRes></CommonData>";
+const std::string kPages =
+    "<Pages><PageSet Count='1'><Page ID='1' BaseLoc='Pages/1.xml'/></PageSet></Pages>";
+
+std::string Doc(const std::string& inner, const std::string& pages = kPages) {
+  return "<Document>" + kCommon + pages + inner + "</Document>";
+}
+
+size_t Depth(const CXPLPageSet* set) {
+  size_t deepest = 0;
+  if (set->m_pNodes)
+    for (CXPLPageNode* node : *set->m_pNodes)
+      if (auto* nested = dynamic_cast<CXPLPageSet*>(node)) {
+        EXPECT_EQ(2u, nested->m_nCount);
+        deepest = std::max(deepest, Depth(nested));
+      }
+  return deepest + 1;
+}
+
+TEST(XPLDocumentTrees, Outcomes) {
+  XPLRegisterSchemaTrees();
+  struct Row {
+    const char* name;
+    KTVF_VERSION version;
+    KTVF_SUBSET subset;
+    std::string xml;
+    std::vector<long> codes;  // in order; empty: nothing logged and the parse succeeds
+    std::function<void(CXPLDocument&)> check;
+  };
+  const std::string kSets =
+      "<Pages><PageSet Count='2'><Page ID='1' BaseLoc='p1.xml'/>"
+      "<PageSet Count='2'><PageSet Count='2'><Page ID='2' BaseLoc='p2.xml'/></PageSet>"
+      "</PageSet></PageSet></Pages>";
+  const std::string kOutline =
+      "<Outlines><OutlineElem Title='a' Expanded='false'>"
+      "<OutlineElem Title='b'><OutlineElem Title='c'/></OutlineElem></OutlineElem>"
+      "<OutlineElem Title='d'/></Outlines>";
+  const std::string kColor =
+      "<Outlines><OutlineElem Title='a'><TextColor Value='255 0 0'/><TextStyle>1</TextStyle>"
+      "</OutlineElem></Outlines>";
+  const std::vector<Row> rows = {
+      {"plain document", 0x102, KTVF_SUBSET_FULL, Doc(""), {},
+       [](CXPLDocument& d) {
+         ASSERT_NE(nullptr, d.m_pCommonData);
+         EXPECT_EQ(9, d.m_pCommonData->m_nMaxUnitID);
+         ASSERT_NE(nullptr, d.m_pCommonData->m_pPublicRes);
+         EXPECT_EQ(2u, d.m_pCommonData->m_pPublicRes->size());
+         EXPECT_NE(nullptr, d.m_pCommonData->m_area.m_pContentBox);
+         ASSERT_NE(nullptr, d.m_pPages);
+         ASSERT_NE(nullptr, d.m_pPages->m_pPageSet);
+         EXPECT_EQ(1u, d.m_pPages->m_pPageSet->m_nCount);
+       }},
+      {"no common data", 0x102, KTVF_SUBSET_FULL, "<Document>" + kPages + "</Document>",
+       {XPL_LOG_MISSINGELEM}, nullptr},
+      {"page sets three deep", 0x101, KTVF_SUBSET_FULL, Doc("", kSets), {},
+       [](CXPLDocument& d) { EXPECT_EQ(3u, Depth(d.m_pPages->m_pPageSet)); }},
+      {"page set without count", 0x102, KTVF_SUBSET_FULL,
+       Doc("", "<Pages><PageSet/></Pages>"), {XPL_LOG_MISSINGATTR}, nullptr},
+      {"structure root required in M", 0x101, KTVF_SUBSET_M, Doc(""), {XPL_LOG_MISSINGELEM},
+       nullptr},
+      {"structure root optional in full", 0x101, KTVF_SUBSET_FULL, Doc(""), {}, nullptr},
+      {"structure root kept in M", 0x101, KTVF_SUBSET_M,
+       Doc("<StructureRoot>Doc_0/Struct.xml</StructureRoot>"), {},
+       [](CXPLDocument& d) {
+         EXPECT_STREQ(L"Doc_0/Struct.xml", d.m_strStructureLoc.GetBuffer());
+       }},
+      {"forms unknown in 1.0", 0x100, KTVF_SUBSET_FULL, Doc("<Forms>f.xml</Forms>"),
+       {XPL_LOG_UNEXPECTEDELEM}, nullptr},
+      {"outlines nest and keep their order", 0x102, KTVF_SUBSET_FULL, Doc(kOutline), {},
+       [](CXPLDocument& d) {
+         ASSERT_NE(nullptr, d.m_pOutlines);
+         ASSERT_NE(nullptr, d.m_pOutlines->m_pChildren);
+         ASSERT_EQ(2u, d.m_pOutlines->m_pChildren->size());
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         EXPECT_STREQ(L"a", a->m_strTitle.GetBuffer());
+         EXPECT_FALSE(a->m_bExpanded);
+         EXPECT_EQ(d.m_pOutlines, a->GetParent());
+         ASSERT_NE(nullptr, a->m_pChildren);
+         CXPLOutlineElem* b = a->m_pChildren->front();
+         EXPECT_EQ(a, b->GetParent());
+         ASSERT_NE(nullptr, b->m_pChildren);
+         EXPECT_STREQ(L"c", b->m_pChildren->front()->m_strTitle.GetBuffer());
+       }},
+      {"outline colour in 1.0", 0x100, KTVF_SUBSET_FULL, Doc(kColor), {},
+       [](CXPLDocument& d) {
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         EXPECT_EQ(1, a->m_nTextStyle);
+         EXPECT_EQ(nullptr, a->m_pColorData);
+       }},
+      {"outline colour warns in 1.1", 0x101, KTVF_SUBSET_FULL, Doc(kColor),
+       {XPL_LOG_DEPRECATEDELEM, XPL_LOG_DEPRECATEDELEM}, nullptr},
+      {"outlines without entries", 0x102, KTVF_SUBSET_FULL, Doc("<Outlines/>"),
+       {XPL_LOG_MISSINGELEM}, nullptr},
+      {"extension parts", 0x102, KTVF_SUBSET_FULL,
+       Doc("<Extension><ExtPart PartID='x' Name='n' Version='1'><Data>e.bin</Data></ExtPart>"
+           "</Extension>"),
+       {},
+       [](CXPLDocument& d) {
+         ASSERT_NE(nullptr, d.m_pExtension);
+         ASSERT_NE(nullptr, d.m_pExtension->m_pParts);
+         CXPLExtensionPart* part = d.m_pExtension->m_pParts->front();
+         EXPECT_EQ(d.m_pExtension, part->GetParent());
+         EXPECT_EQ(part, part->m_data.GetParent());
+         EXPECT_STREQ(L"e.bin", part->m_data.GetLocation().GetBuffer());
+       }},
+      {"reading modes from 1.2", 0x102, KTVF_SUBSET_FULL,
+       Doc("", "<Pages><PageSet Count='0'/></Pages>").insert(
+           std::string("<Document><CommonData>").size(),
+           "<PreferredReadingMode DefaultType='Reflow'><ReadingMode ScreenSize='Small' "
+           "Type='Reflow'/></PreferredReadingMode>"),
+       {},
+       [](CXPLDocument& d) {
+         auto* modes = d.m_pCommonData->m_pReadingModes;
+         ASSERT_NE(nullptr, modes);
+         EXPECT_EQ(1, modes->m_nDefaultType);
+         ASSERT_NE(nullptr, modes->m_pModes);
+         EXPECT_EQ(0, modes->m_pModes->front().m_nScreenSize);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(row.version, row.subset);
+    ASSERT_NE(nullptr, trees);
+    CXPLDocument document;
+    SchemaParse p(trees->GetDocumentParserTree(), &document, row.xml);
+    std::vector<long> head(p.codes.begin(),
+                           p.codes.begin() + std::min(p.codes.size(), row.codes.size()));
+    EXPECT_EQ(row.codes, head);
+    if (row.codes.empty()) {
+      EXPECT_EQ(0, p.result);
+      EXPECT_TRUE(p.codes.empty());
+    }
+    if (row.check) row.check(document);
+  }
+}
+
+}  // namespace
+
+TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
+  XPLRegisterSchemaTrees();
+  const KTVF_VERSION versions[] = {KTVF_VERSION_10, KTVF_VERSION_11, KTVF_VERSION_12};
+  const KTVF_SUBSET subsets[] = {KTVF_SUBSET_A, KTVF_SUBSET_P, KTVF_SUBSET_I, KTVF_SUBSET_M,
+                                 KTVF_SUBSET_FULL};
+  const XPL_PARSER_TREE_TYPE built[] = {XPL_TREE_MAINENTRY, XPL_TREE_BINSIGNATURE,
+                                        XPL_TREE_DOCUMENT};
+  for (KTVF_VERSION version : versions) {
+    for (KTVF_SUBSET subset : subsets) {
+      CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(version, subset);
+      ASSERT_NE(nullptr, trees);
+      for (XPL_PARSER_TREE_TYPE type : built) {
+        SCOPED_TRACE(testing::Message() << version << "/" << subset << " tree " << type);
+        CXPLXMLElementParser* root = trees->GetParserTree(type);
+        ASSERT_NE(nullptr, root);
+        EXPECT_FALSE(root->IsNull());
+        EXPECT_EQ(0, XPLCheckParserTree(root));
+        EXPECT_EQ(root, trees->GetParserTree(type));  // built once
+      }
+    }
+  }
+  EXPECT_EQ(0, XPLCheckParserTree(CXPLParserTrees::GetMainEntryVersionParserTree()));
+}
