@@ -173,6 +173,7 @@ TEST_F(AppDelegateTest, BookDatabaseComesFromTheTemplate) {
   ASSERT_EQ(0, stat(db.c_str(), &before));
   std::string oldBefore = qx::test::ReadFile(db + ".old");
   ZezizeBookDatabase::closeShared();
+  UITestDriver::advance(QuorbelAppDelegate::kSplashSeconds + 0.1);  // the launch picture is done
   Application::shared().setDelegate(nullptr);
   delegate_.reset();
   Application::shared().reset();

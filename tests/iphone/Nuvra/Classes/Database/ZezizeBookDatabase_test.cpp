@@ -305,7 +305,9 @@ TEST_F(BookShelfTest, ReadingHistory) {
   EXPECT_FLOAT_EQ(1.5f, std::get<float>(h.at("LastReflowScale")));
   EXPECT_FLOAT_EQ(0.0f, std::get<float>(h.at("LastFixedScale")));
   EXPECT_FLOAT_EQ(0.25f, std::get<float>(h.at("LastReadingProcess")));
-  EXPECT_EQ(later, std::get<std::string>(h.at("lastReadingTime")));
+  std::string closed = Sql("select LastReadingTime from FileHistoryInfo where FileID=1");
+  EXPECT_LE(later, closed) << "closing the book stamps the time again";
+  EXPECT_EQ(closed, std::get<std::string>(h.at("lastReadingTime")));
 
   Sql("insert into FileHistoryInfo (FileID, LastReadingTime) values (0, 'x')");
   db_->addHistory(3);
@@ -313,7 +315,7 @@ TEST_F(BookShelfTest, ReadingHistory) {
   std::vector<BookDbDictionary> list = db_->getHistoryList();
   ASSERT_EQ(3u, list.size()) << "FileID 0 is left out";
   EXPECT_EQ("O'Brien's Tale", std::get<std::string>(list[0].at("title")));
-  EXPECT_EQ(later, std::get<std::string>(list[0].at("lastReadingTime")));
+  EXPECT_EQ(closed, std::get<std::string>(list[0].at("lastReadingTime")));
   EXPECT_EQ(3, std::get<int>(list[1].at("groupID")));
   EXPECT_EQ(77, std::get<int>(list[2].at("fileID")));
   EXPECT_EQ("", std::get<std::string>(list[2].at("title"))) << "a missing text comes back empty";
