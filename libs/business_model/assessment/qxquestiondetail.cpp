@@ -38,8 +38,9 @@ const char kInsert[] =
   "questionid,isliked,pic_url,thumburl"
 const char kSelectList[] =
     "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC";
-const char kSelectPage[] = "SELECT " QX_ANSWER_FIELDS
-                           " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC LIMIT ? OFFSET ?";
+const char kSelectPage[] =
+    "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC"
+    " LIMIT ? OFFSET ?";
 const char kCount[] = "SELECT COUNT(*) FROM AnswerList WHERE questionid = ?";
 const char kSelectOne[] = "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE id = ?";
 const char kUpdate[] =

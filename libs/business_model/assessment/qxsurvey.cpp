@@ -161,7 +161,8 @@ bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
 TiXmlElement* QXSurvey::FindQuestion(TiXmlDocument& doc, const std::string& id) const {
   TiXmlElement* root = doc.RootElement();
   if (!root) return nullptr;
-  for (TiXmlElement* q = root->FirstChildElement("question"); q; q = q->NextSiblingElement("question")) {
+  for (TiXmlElement* q = root->FirstChildElement("question"); q;
+       q = q->NextSiblingElement("question")) {
     const char* qid = q->Attribute("id");
     if (qid && id == qid) return q;
   }
