@@ -3,7 +3,7 @@
 // the lines are stacked and optionally justified.
 #include "engine/layout/complex/CCombineLinesBoxProcessor.h"
 
-#include <linebreak.h>
+#include "engine/layout/complex/MPLineBreak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,8 +49,8 @@ int CCombineLinesBoxProcessor::BreakLine(const char* language) {
   m_breakValues.assign(static_cast<size_t>(std::max(0, n - m_nStart)), 255);
   m_breakPos.clear();
   if (n <= m_nStart) return 0;
-  std::vector<utf32_t> u(m_text.begin() + m_nStart, m_text.end());
-  set_linebreaks_utf32(u.data(), u.size(), language, reinterpret_cast<char*>(m_breakValues.data()));
+  MPSetLineBreaks(m_text.data() + m_nStart, static_cast<size_t>(n - m_nStart), language,
+                  reinterpret_cast<char*>(m_breakValues.data()));
   for (int p = m_nStart + 1; p < n; ++p) {
     uint8_t& v = m_breakValues[static_cast<size_t>(p - m_nStart - 1)];
     wchar_t before = m_text[static_cast<size_t>(p - 1)], at = m_text[static_cast<size_t>(p)];

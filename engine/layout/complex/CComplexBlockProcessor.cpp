@@ -4,6 +4,7 @@
 #include "engine/layout/complex/CComplexBlockProcessor.h"
 
 #include "engine/layout/core/CMPFontEngine.h"
+#include "engine/layout/complex/MPLineBreak.h"
 #include "engine/layout/core/MPCodeConvert.h"
 
 #include <linebreak.h>
@@ -523,10 +524,7 @@ int CComplexBlockProcessor::PrepareProcessSingleParagraph(bool newParagraph) {
 
 int CComplexBlockProcessor::ProcessParagraphLayout() {
   m_breaks.assign(m_paraText.size(), 2);
-  if (!m_paraText.empty()) {
-    std::vector<utf32_t> u(m_paraText.begin(), m_paraText.end());
-    set_linebreaks_utf32(u.data(), u.size(), m_lang.c_str(), m_breaks.data());
-  }
+  MPSetLineBreaks(m_paraText.data(), m_paraText.size(), m_lang.c_str(), m_breaks.data());
   bool firstOfCall = m_enum->GetCharInfosSize() == 0 && m_enum->Lines().empty() &&
                      m_nParaStart == 0;
   for (;;) {
