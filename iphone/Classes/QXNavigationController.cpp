@@ -23,7 +23,11 @@ void QXNavigationController::viewDidLoad() {
   if (!hasPopGesture_) return;
   auto pan = std::make_shared<PanGestureRecognizer>(
       [this](GestureRecognizer& g) { onPan(g); });
-  pan->shouldBegin = [this](GestureRecognizer& g) { return gestureRecognizerShouldBegin(g); };
+  // Only from the left edge, so pans inside the screens (scrolling) stay theirs.
+  pan->shouldBegin = [this](GestureRecognizer& g) {
+    return g.locationIn(view()).x <= kEdgeWidth + PanGestureRecognizer::kStartDistance &&
+           gestureRecognizerShouldBegin(g);
+  };
   popGesture_ = pan.get();
   view()->addGestureRecognizer(pan);
 }

@@ -30,6 +30,8 @@ class QXNavigationController : public qx::ui::NavigationController,
 
   /// A swipe that ends further right than this share of the width pops.
   static constexpr double kPopShare = 0.5;
+  /// How far from the left edge a swipe-back may start.
+  static constexpr double kEdgeWidth = 30;
 
  private:
   void didShowViewController(qx::ui::NavigationController& nav, qx::ui::ViewController& vc,

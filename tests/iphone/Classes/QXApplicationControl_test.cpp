@@ -120,6 +120,29 @@ TEST_F(DrawerMenuTest, OfflineRefusalsAndScreensAboveTheDrawer) {
   EXPECT_EQ("收藏", Top()->title());
 }
 
+TEST_F(DrawerMenuTest, CompanionRowLosesItsBadgeAndOpensTheAppOrItsPage) {
+  LoadTree(App(Child("61", "coursejqtools", "JQ")));
+  tool::revertJQ();
+  auto menu = ViewController::make<QXApplicationControl>();
+  menu->setParentid(2);
+  menu->view();
+  auto badge = [&] {
+    auto cell = menu->cellForRowAtIndexPath(*menu->tableView(), IndexPath(0, 0));
+    View* b = cell->viewWithTag(QXApplicationControl::kNewBadgeTag);
+    return b && !b->isHidden();
+  };
+  EXPECT_TRUE(badge());
+  Application& app = Application::shared();
+  menu->actOnKey("coursejqtools", "JQ");
+  EXPECT_FALSE(badge()) << "gone after the first use";
+  ASSERT_EQ(1u, app.openedURLs().size());
+  EXPECT_EQ(QXApplicationControl::CompanionInstallPage(), app.openedURLs().back()) << "not installed";
+  app.allowURLScheme(QXApplicationControl::CompanionScheme().substr(0, QXApplicationControl::CompanionScheme().find(':')));
+  menu->actOnKey("coursejqtools", "JQ");
+  EXPECT_EQ(QXApplicationControl::CompanionScheme(), app.openedURLs().back()) << "installed";
+  tool::revertJQ();
+}
+
 TEST_F(DrawerMenuTest, LogOutWithTwoTabsDetachesTheHomeTabsList) {
   server_.SetReply("200", App(Child("61", "setting", "设置")));
   ASSERT_TRUE(SignIn());

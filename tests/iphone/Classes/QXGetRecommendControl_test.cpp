@@ -5,6 +5,9 @@
 
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "iphone/Classes/QXNewsInfoControl.h"
+#include "iphone/Classes/QXSearchControl.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -94,6 +97,44 @@ TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
   auto* detail = dynamic_cast<QXCourseDetailControl*>(home->navigationController()->topViewController());
   ASSERT_NE(nullptr, detail);
   EXPECT_STREQ("c20-1", detail->info.id);
+}
+
+TEST_F(HomeTabTest, TapsOpenTheirScreens) {
+  QXGetRecommendControl* home = ShowHome(Item("news", "news-1", "N") + Item("course", "c1", "A"));
+  ASSERT_NE(nullptr, home);
+  NavigationController* nav = home->navigationController();
+  // A banner page fetches its news item by id, then opens the content page.
+  home->didClickPage(*home->banner(), 0);
+  ASSERT_TRUE(UITestDriver::waitUntil([nav] { return dynamic_cast<QXNewsInfoControl*>(nav->topViewController()) != nullptr; }, 20));
+  EXPECT_STREQ("news-1", dynamic_cast<QXNewsInfoControl*>(nav->topViewController())->info.id);
+  nav->popToRootViewController(false);
+  UITestDriver::advance(1);
+  // The conversation list is the same object every time.
+  home->gotoInteract();
+  UITestDriver::advance(1);
+  EXPECT_EQ(home->interactController.get(), nav->topViewController());
+  nav->popToRootViewController(false);
+  UITestDriver::advance(1);
+  home->gotoInteract();
+  UITestDriver::advance(1);
+  EXPECT_EQ(home->interactController.get(), nav->topViewController());
+  nav->popToRootViewController(false);
+  UITestDriver::advance(1);
+  // Offline the contacts shortcut opens nothing.
+  QXGlobal::TheOne()->SetOffline(1);
+  home->gotoContact();
+  UITestDriver::advance(1);
+  EXPECT_EQ(home, nav->topViewController());
+  QXGlobal::TheOne()->SetOffline(0);
+  // A section header lists its category's courses.
+  auto* header = dynamic_cast<Control*>(home->scrollView()->viewWithTag(QXGetRecommendControl::kSectionHeaderTag));
+  ASSERT_NE(nullptr, header);
+  home->gotoRecommendCategory(*header);
+  UITestDriver::advance(1);
+  auto* search = dynamic_cast<QXSearchControl*>(nav->topViewController());
+  ASSERT_NE(nullptr, search);
+  EXPECT_EQ("A", search->key);
+  EXPECT_TRUE(search->isCategorySearch);
 }
 
 TEST(HomeTabBadge, UnreadTexts) {

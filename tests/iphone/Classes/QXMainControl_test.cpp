@@ -115,6 +115,18 @@ TEST_F(MainControlTest, SwipeBackOnlyOverAFinishedTransitionAndNeverOverThePlaye
   nav->pushViewController(ViewController::make<QXPlayerControl>(), false);
   UITestDriver::advance(1);
   EXPECT_FALSE(nav->gestureRecognizerShouldBegin(*swipe)) << "over the player";
+  // Back to an ordinary screen: a swipe from the left edge pops it.
+  nav->popViewController(false);
+  UITestDriver::advance(1);
+  ASSERT_EQ(2u, nav->viewControllers().size());
+  UITestDriver::drag(nav->view(), Point(160, 300), 150, 0);
+  UITestDriver::advance(1);
+  EXPECT_EQ(2u, nav->viewControllers().size()) << "a pan inside the screen is not a swipe-back";
+  UITestDriver::drag(nav->view(), Point(5, 300), 250, 0);
+  UITestDriver::advance(1);
+  EXPECT_EQ(1u, nav->viewControllers().size()) << "the swipe from the edge popped";
+  nav->pushViewController(ViewController::make<ViewController>(), false);
+  UITestDriver::advance(1);
   TapGestureRecognizer other;
   nav->popViewController(false);
   UITestDriver::advance(1);
