@@ -460,7 +460,8 @@ int CComplexBlockProcessor::DoLineBreak(int b, double s) {
     x += r.dAdvance;
     ++m_nCurIndex;
   }
-  m_nCurIndex = b;
+  // A break before the current index leaves the characters up to it on the line: the
+  // finishing step trims them back to the break.
   if (b < paraEnd) {
     switch (m_nParaAlign) {
       case MP_ALIGN_LEFT: FinalAdjustLine(a, b, false); break;
