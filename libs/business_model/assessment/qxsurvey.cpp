@@ -6,9 +6,10 @@
 
 #include <tinyxml.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <unordered_map>
 
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxxmlguard.h"
@@ -125,14 +126,24 @@ std::string QXSurvey::StatusPath() const {
   return QXGlobal::TheOne()->GetUserDir().Utf8() + kStatusFile;
 }
 
-bool QXSurvey::LoadFile(TiXmlDocument& doc) const {
-  std::ifstream in(StatusPath(), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string s = text.str();
-  if (s.size() > static_cast<size_t>(kMaxStatusFile)) return false;
-  return qx::ParseXml(&doc, s.c_str());
+bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
+  if (missing) *missing = false;
+  std::FILE* f = std::fopen(StatusPath().c_str(), "rb");
+  if (!f) {
+    if (missing) *missing = errno == ENOENT;
+    return false;
+  }
+  std::string text;
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size >= 0 && size <= kMaxStatusFile && std::fseek(f, 0, SEEK_SET) == 0) {
+    text.resize(static_cast<size_t>(size));
+    if (size > 0 && std::fread(&text[0], 1, text.size(), f) != text.size()) size = -1;
+  } else {
+    size = -1;
+  }
+  std::fclose(f);
+  return size >= 0 && qx::ParseXml(&doc, text.c_str());
 }
 
 bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
@@ -225,36 +236,37 @@ bool QXSurvey::LoadItemStatus(TiXmlElement* question) {
       index >= GetItemCount())
     index = 0;
   m_nIndex = index;
+  std::unordered_map<std::string, size_t> byId;
+  for (size_t i = m_items.size(); i-- > 0;) byId[m_items[i].item.id] = i;  // first one wins
   for (TiXmlElement* item = question->FirstChildElement("item"); item;
        item = item->NextSiblingElement("item")) {
     const char* id = item->Attribute("id");
-    if (!id) continue;
-    for (TSurveyItemOption& q : m_items) {
-      if (q.item.id != id) continue;
-      if (q.item.type == 4) {
-        q.item.answer = Attr(item, "answer");
-        break;
-      }
-      for (TiXmlElement* o = item->FirstChildElement(); o; o = o->NextSiblingElement("option")) {
-        int oid = 0;
-        if (o->QueryIntAttribute("id", &oid) != TIXML_SUCCESS) continue;
-        for (TSurveyOption& option : q.options)
-          if (option.id == oid) option.selected = IntAttr(o, "selected") != 0;
-      }
-      break;
+    auto found = id ? byId.find(id) : byId.end();
+    if (found == byId.end()) continue;
+    TSurveyItemOption& q = m_items[found->second];
+    if (q.item.type == 4) {
+      q.item.answer = Attr(item, "answer");
+      continue;
+    }
+    for (TiXmlElement* o = item->FirstChildElement(); o; o = o->NextSiblingElement("option")) {
+      int oid = 0;
+      if (o->QueryIntAttribute("id", &oid) != TIXML_SUCCESS) continue;
+      for (TSurveyOption& option : q.options)
+        if (option.id == oid) option.selected = IntAttr(o, "selected") != 0;
     }
   }
   return true;
 }
 
 bool QXSurvey::LoadStatus() {
-  if (!std::ifstream(StatusPath())) {
-    TiXmlDocument doc;
-    doc.Parse(kEmptyStatus, nullptr, TIXML_ENCODING_UTF8);
-    return SaveFile(doc);
-  }
   TiXmlDocument doc;
-  if (!LoadFile(doc)) return false;
+  bool missing = false;
+  if (!LoadFile(doc, &missing)) {
+    if (!missing) return false;
+    TiXmlDocument empty;
+    empty.Parse(kEmptyStatus, nullptr, TIXML_ENCODING_UTF8);
+    return SaveFile(empty);
+  }
   TiXmlElement* question = FindQuestion(doc, m_surveyId);
   if (!question) return false;
   return LoadItemStatus(question);

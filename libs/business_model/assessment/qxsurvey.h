@@ -89,8 +89,8 @@ class QXSurvey : public IMNotifySession {
 
  private:
   std::string StatusPath() const;
-  /// The status file parsed; false when missing, too large or not well-formed.
-  bool LoadFile(TiXmlDocument& doc) const;
+  /// The status file parsed; false when missing (*missing set), too large or not well-formed.
+  bool LoadFile(TiXmlDocument& doc, bool* missing = nullptr) const;
   /// Written beside and renamed into place.
   bool SaveFile(TiXmlDocument& doc) const;
   TiXmlElement* FindQuestion(TiXmlDocument& doc, const std::string& id) const;
