@@ -11,6 +11,7 @@
 struct __XPL_CLIPAREA {
   long m_nDrawParam = 0;  // "DrawParam": a unit id, 0 without one
   __DK_MATRIX m_matrix;   // "CTM"
+  long m_nPageObject = 0;  // "PageObject": the clipping unit's id
 };
 
 class CXPLClip : public CXPLObject {
@@ -36,6 +37,8 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   long m_nRefID = 0;             // the referenced graphic unit's id
   long m_nDrawParam = 0;         // a draw parameter unit's id, 0 without one
   __DK_MATRIX m_matrix;          // "CTM"
+  // "Boundary", kept so a rewritten page still has it (a 1.0 page requires it).
+  __DK_BOX* m_pBoundary = nullptr;  // owned; null without one
   CUnicodeString* m_pAnchorName = nullptr;    // owned; null without "AnchorName"
   std::vector<CXPLClip*>* m_pClips = nullptr;  // owned with the clips; made on the first
 };

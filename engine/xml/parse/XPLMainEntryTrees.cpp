@@ -170,5 +170,6 @@ void XPLRegisterSchemaTrees() {
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_MAINENTRY, &XPLBuildMainEntryTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_BINSIGNATURE, &XPLBuildBinSignatureTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_DOCUMENT, &XPLBuildDocumentTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_PAGE, &XPLBuildPageTree);
   });
 }

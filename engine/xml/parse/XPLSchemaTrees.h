@@ -182,3 +182,4 @@ void XPLRegisterSchemaTrees();
 CXPLXMLElementParser* XPLBuildMainEntryTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildDocumentTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees);

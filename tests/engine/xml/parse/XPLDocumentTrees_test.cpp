@@ -160,7 +160,7 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
   const KTVF_SUBSET subsets[] = {KTVF_SUBSET_A, KTVF_SUBSET_P, KTVF_SUBSET_I, KTVF_SUBSET_M,
                                  KTVF_SUBSET_FULL};
   const XPL_PARSER_TREE_TYPE built[] = {XPL_TREE_MAINENTRY, XPL_TREE_BINSIGNATURE,
-                                        XPL_TREE_DOCUMENT};
+                                        XPL_TREE_DOCUMENT, XPL_TREE_PAGE};
   for (KTVF_VERSION version : versions) {
     for (KTVF_SUBSET subset : subsets) {
       CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(version, subset);
@@ -176,4 +176,14 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
     }
   }
   EXPECT_EQ(0, XPLCheckParserTree(CXPLParserTrees::GetMainEntryVersionParserTree()));
+  // The layer node is one object in each trees object, whoever holds it.
+  CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(KTVF_VERSION_12, KTVF_SUBSET_FULL);
+  CXPLXMLElementParser* page = trees->GetPageParserTree();
+  CXPLXMLElementParser* content = nullptr;
+  for (CXPLXMLElementParser* child : page->Children())
+    if (std::wstring(child->Name()) == L"Content") content = child;
+  ASSERT_NE(nullptr, content);
+  CXPLXMLElementParser* shared = trees->GetSharedNode(XPL_SHARED_LAYER, nullptr);
+  ASSERT_NE(nullptr, shared);
+  EXPECT_EQ(shared, content->Children().back());
 }
