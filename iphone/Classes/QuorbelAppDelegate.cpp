@@ -114,9 +114,9 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   View::animate(kSplashSeconds, [splash, end] {
     splash->setAlpha(0);
     splash->setFrame(end);
-  }, [this, splash](bool) {
+  }, [this, splash, alive = std::weak_ptr<bool>(alive_)](bool) {
     splash->removeFromSuperview();
-    if (splashView_ == splash) splashView_.reset();
+    if (!alive.expired() && splashView_ == splash) splashView_.reset();
   });
   Trace("launchImage");
   // 12.

@@ -121,6 +121,8 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   std::unique_ptr<QXXmppHandler> xmppHandler_;
   std::unique_ptr<QXGlobalListener_ios> mGlobalListener_;
   std::shared_ptr<qx::ui::ImageView> splashView_;
+  // Expires with the delegate: animations and posted tasks that outlive it check it first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<qx::ui::AlertView> pushAlert_;
   std::shared_ptr<qx::ui::AlertView> kickAlert_;
   std::weak_ptr<QXGetNewControl> m_pNewControl_;
