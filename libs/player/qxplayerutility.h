@@ -91,6 +91,6 @@ void status_change(QXPlayerUtility* owner, int newState);
 void video_draw(QXPlayerUtility* owner, unsigned char* pixels, int width, int height);
 void player_error(QXPlayerUtility* owner, int code);
 
-/// The least lookup of a downloaded courseware: the stored "localfilepath" of a courseware
-/// whose download finished, joined to the download folder; "" otherwise.
+/// The default lookup: the course download manager's file of the courseware; "" when it has
+/// none. Main thread, as the manager is.
 std::string PlayerStoredLocalFile(const char* coursewareId);
