@@ -9,6 +9,7 @@
 #include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
+#include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
@@ -73,6 +74,8 @@ void QXMainControl::bulidUI() {
       normal = "TabRecommend_n", selected = "TabRecommend_p";
       slot = &recommendController;
     }
+    // Tab roots keep the tab bar on screen (pushed screens hide it).
+    if (auto* screen = dynamic_cast<QXViewController*>(root.get())) screen->bIsShowTabbar = true;
     root->setTitle(title);
     root->navigationItem().setTitle(title);
     auto nav = ViewController::make<QXNavigationController>(root);

@@ -81,6 +81,23 @@ TEST_F(MainControlTest, TapPositionSelectsAndDoubleTapScrollsToTop) {
   EXPECT_EQ(1, browse->scrollToTopCount);
 }
 
+TEST_F(MainControlTest, TapsOnTheBarSelectAndTheBarStaysOnScreen) {
+  LoadTree(Outline("1", "news", "a") + Outline("2", "course", "b"));
+  auto main = ViewController::make<QXMainControl>();
+  auto window = std::make_shared<Window>();
+  window->setRootViewController(main);
+  window->makeKeyAndVisible();
+  UITestDriver::advance(0.5);
+  TabBar* bar = main->tabBar();
+  double y = bar->bounds().size.height / 2;
+  ASSERT_NE(nullptr, UITestDriver::tapAt(bar, Point(240, y))) << "the bar stays on screen";
+  UITestDriver::advance(1);
+  EXPECT_EQ(1, main->selectedIndex());
+  UITestDriver::tapAt(bar, Point(20, y));
+  UITestDriver::advance(1);
+  EXPECT_EQ(0, main->selectedIndex());
+}
+
 TEST_F(MainControlTest, PositionCoursePushIsLeftToTheLearningTab) {
   LoadTree(Outline("1", "course", "学习"));
   auto main = ViewController::make<QXMainControl>();
