@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unordered_map>
 
 #include "libs/business_model/qxglobal.h"
+#include "libs/tools/qxstring.h"
 #include "libs/tools/qxxmlguard.h"
 
 namespace {
@@ -31,6 +33,8 @@ int IntAttr(const TiXmlElement* e, const char* name) {
 
 bool IsChoice(int type) { return type == 1 || type == 3; }
 
+bool Utf8(const char* text) { return !text || IsValidUtf8(text, std::strlen(text)); }
+
 }  // namespace
 
 QXSurvey::QXSurvey(IMUpdateDataListener* list, IMSimpleResultListener* commit)
@@ -45,7 +49,7 @@ void QXSurvey::Clear() {
 }
 
 bool QXSurvey::GetSurvey(const char* id) {
-  if (m_bCommitting) return false;
+  if (m_bCommitting || !Utf8(id)) return false;
   Clear();
   m_surveyId = id ? id : "";
   m_pSession.reset(new QXSession(this));
@@ -99,6 +103,7 @@ bool QXSurvey::GetItemOption(int i, TSurveyOption& out) const {
 }
 
 void QXSurvey::SetAnswer(const char* text) {
+  if (!Utf8(text)) return;  // the status file could no longer be read
   if (TSurveyItemOption* q = Current()) q->item.answer = text ? text : "";
 }
 
@@ -310,8 +315,9 @@ void QXSurvey::OnCmdResult(TiXmlElement* root) {
   m_items.clear();
   if (!root) return;
   for (TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement("item")) {
+    // An id that is not UTF-8 would make the status file unreadable: such a question has none.
     const char* id = e->Attribute("id");
-    if (!id) continue;
+    if (!id || !Utf8(id)) continue;
     TSurveyItemOption q;
     q.item.id = id;
     q.item.type = IntAttr(e, "type");

@@ -43,8 +43,8 @@ class QXSurvey : public IMNotifySession {
   void SetUserData(void* userData) { m_pUserData = userData; }
   /// Drops the questions and the session with any question request in flight.
   void Clear();
-  /// Asks for the survey's questions. False, changing nothing, while a commit is in flight:
-  /// dropping it would lose the answers' fate.
+  /// Asks for the survey's questions. False, changing nothing, while a commit is in flight
+  /// (dropping it would lose the answers' fate) or for an id that is not UTF-8.
   bool GetSurvey(const char* id);
   const std::string& SurveyId() const { return m_surveyId; }
 
@@ -56,6 +56,7 @@ class QXSurvey : public IMNotifySession {
   bool Next();
   int GetItemOptionCount() const;
   bool GetItemOption(int i, TSurveyOption& out) const;
+  /// Text that is not UTF-8 is refused (the answer stays).
   void SetAnswer(const char* text);
   /// Types 1 and 3 move the choice to option i (flag unused); others set option i to flag.
   void SetAnswer(int i, signed char flag);

@@ -80,6 +80,7 @@ void Surveys(int no, TiXmlDocument& doc) {
     }
   }
   if (no == 310) {
+    qx::fuzz::Remove(QXGlobal::TheOne()->GetUserDir().Utf8() + "survey.xml");
     QXSurvey survey(&quiet, &quiet);
     survey.GetSurvey("S1");
     survey.OnSessionCmd(310, 0, &doc);

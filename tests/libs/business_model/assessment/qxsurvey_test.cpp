@@ -264,6 +264,29 @@ TEST_F(SurveyTest, AFailedCommitKeepsTheEntryAndReportsOnce) {
   EXPECT_EQ(Count(ReadFile(StatusPath()), "<question id=\"S1\""), 1);
 }
 
+TEST_F(SurveyTest, TextThatIsNotUtf8NeverReachesTheFile) {
+  QXSurvey s(&l, &l);
+  EXPECT_FALSE(s.GetSurvey("S\xd4\xd4"));
+  server.SetReply("310", Reply(310, 0, "",
+                               "<item id=\"ok\" type=\"4\"/><item id=\"bad\xd4\xd4" "x\" type=\"4\"/>"));
+  ASSERT_TRUE(s.GetSurvey("S1"));
+  ASSERT_TRUE(l.Wait(1));
+  ASSERT_EQ(s.GetItemCount(), 1) << "a question whose id is not UTF-8 has none";
+  s.SetAnswer("kept");
+  s.SetAnswer("\xff\xfe");
+  TSurveyItem q;
+  ASSERT_TRUE(s.GetCurItem(q));
+  EXPECT_EQ(q.answer, "kept");
+  s.SetAnswer("\x01 control");
+  ASSERT_TRUE(s.SaveStatus());
+  ASSERT_TRUE(s.SaveStatus()) << "the file written reads back";
+  QXSurvey again(&l, &l);
+  ASSERT_TRUE(again.GetSurvey("S1"));
+  ASSERT_TRUE(l.Wait(2));
+  ASSERT_TRUE(again.GetCurItem(q));
+  EXPECT_EQ(q.answer, "\x01 control");
+}
+
 TEST_F(SurveyTest, CommitBeforeAnySurveyDoesNothing) {
   QXSurvey s(&l, &l);
   s.CommitAnswer();
