@@ -22,7 +22,13 @@ bool FiniteBox(const __MP_BOX& b) {
 bool FiniteMargins(const double* m) {
   return Finite(m[0]) && Finite(m[1]) && Finite(m[2]) && Finite(m[3]);
 }
-bool FiniteFont(const __MP_FONT& f) { return Finite(f.dFontSize) && Finite(f.dFlagSize); }
+// Sizes beyond any page are refused before they reach a font engine, which scales them into
+// integer pixel sizes.
+const double kMaxFontSize = 1e5;
+bool FiniteFont(const __MP_FONT& f) {
+  return Finite(f.dFontSize) && Finite(f.dFlagSize) && f.dFontSize >= 0 &&
+         f.dFontSize <= kMaxFontSize && f.dFlagSize >= 0 && f.dFlagSize <= kMaxFontSize;
+}
 
 // The characters a text holds, or -1 when a given length runs past its terminating NUL
 // (the caller's count would read past what the piece carries).

@@ -83,6 +83,12 @@ TEST(ComplexInput, UnusableInputGivesNoTextAndLosesNothing) {
   e.font.dFontSize = nan;
   cases.push_back({"NaN font size", {e}});
   e = Text(L"abc");
+  e.font.dFontSize = 1.5e22;
+  cases.push_back({"font size beyond any page", {e}});
+  e = Text(L"abc");
+  e.font.dFontSize = -12;
+  cases.push_back({"negative font size", {e}});
+  e = Text(L"abc");
   e.dLetterSpacing = inf;
   cases.push_back({"infinite letter spacing", {e}});
   e = Object(10, 10);
