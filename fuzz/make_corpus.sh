@@ -62,6 +62,13 @@ for f in tests/fixtures/server/20[0-9]*.xml tests/fixtures/server/21[0-9]*.xml; 
   cp "$f" "$out/$t/$(basename "$f")"
 done
 
+# Room replies: the group commands' fixtures and the uploads beside them.
+t=group_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/8[0-3][0-9]*.xml; do
+  sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
+done
+
 # Training, comment and new-content replies: their handlers' fixtures.
 t=train_reply_fuzz
 mkdir -p "$out/$t"

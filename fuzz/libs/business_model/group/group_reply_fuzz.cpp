@@ -1,0 +1,66 @@
+// The room replies after the session's checks: a room record's details (written to and read
+// back from "groups"), the result of its other requests, and the room lists.
+#include <tinyxml.h>
+
+#include <cstdint>
+#include <string>
+
+#include "fuzz/support/fuzzsupport.h"
+#include "libs/business_model/group/qxgroup.h"
+#include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxsession.h"
+#include "libs/business_model/qxsettings.h"
+#include "platform/foundation/dataroot.h"
+
+namespace {
+
+struct Finish : IMUpdateDataListener {
+  int calls = 0;
+  int last = 0;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int r) override {
+    ++calls;
+    last = r;
+  }
+};
+
+bool Known(int r) {
+  return r == 0 || r == 4 || r == 7 || r == -1 || r == -14 || r == -26;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = [] {
+    qx::SetDataRoot(qx::fuzz::TempDir());
+    QXSettings::GetInstance()->SetCustomer("fuzz");
+    QXSettings::GetInstance()->SetUserName("fuzz");
+    QXGlobal::TheOne()->SetOffline(1);  // nothing is sent
+    return true;
+  }();
+  (void)ready;
+  if (size > static_cast<size_t>(QXSession::kMaxBody)) return 0;
+  const std::string body(reinterpret_cast<const char*>(data), size);
+  TiXmlDocument doc;
+  int no = 0, err = 0;
+  if (QXSession::CheckReply(body.c_str(), &doc, &no, &err) != SESSION_OK) return 0;
+
+  Finish finish;
+  TGroupInfoItem room;
+  room.SetListener(&finish);
+  room.OnSessionCmd(801, 0, &doc);
+  if (finish.calls != 1 || !Known(finish.last)) __builtin_trap();
+  TGroupInfoItem copy(room);
+  if (copy.id != room.id || copy.isOccupant != room.isOccupant) __builtin_trap();
+  (void)QXJoinTypeText(room.JoinType);
+  (void)TGroupInfoItem::GroupManagementForm(6, room.id, room.name.c_str(), room.desc.c_str());
+
+  QXGroup list;
+  list.SetListener(&finish);
+  list.OnSessionCmd(800, 0, &doc);
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    TGroupInfoItem r;
+    if (!list.GetItem(i, r)) __builtin_trap();
+  }
+  return 0;
+}
