@@ -171,5 +171,6 @@ void XPLRegisterSchemaTrees() {
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_BINSIGNATURE, &XPLBuildBinSignatureTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_DOCUMENT, &XPLBuildDocumentTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_PAGE, &XPLBuildPageTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_RESOURCE, &XPLBuildResourceTree);
   });
 }

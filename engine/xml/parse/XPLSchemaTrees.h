@@ -183,3 +183,4 @@ CXPLXMLElementParser* XPLBuildMainEntryTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildDocumentTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildResourceTree(CXPLParserTrees& trees);

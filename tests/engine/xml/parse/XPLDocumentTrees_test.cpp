@@ -160,7 +160,8 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
   const KTVF_SUBSET subsets[] = {KTVF_SUBSET_A, KTVF_SUBSET_P, KTVF_SUBSET_I, KTVF_SUBSET_M,
                                  KTVF_SUBSET_FULL};
   const XPL_PARSER_TREE_TYPE built[] = {XPL_TREE_MAINENTRY, XPL_TREE_BINSIGNATURE,
-                                        XPL_TREE_DOCUMENT, XPL_TREE_PAGE};
+                                        XPL_TREE_DOCUMENT, XPL_TREE_PAGE,
+                                        XPL_TREE_RESOURCE};
   for (KTVF_VERSION version : versions) {
     for (KTVF_SUBSET subset : subsets) {
       CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(version, subset);

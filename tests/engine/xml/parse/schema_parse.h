@@ -13,8 +13,11 @@ struct SchemaParse {
   long result = 0;
   std::vector<long> codes;
 
-  SchemaParse(CXPLXMLElementParser* root, void* object, const std::string& xml) {
+  /// holder, when given, is the root object as a model object: it takes the context.
+  SchemaParse(CXPLXMLElementParser* root, void* object, const std::string& xml,
+              CXPLObject* holder = nullptr) {
     context.Logger().SetEnabled(true);
+    if (holder) holder->SetParserContext(&context);
     CXPLParserSAXHandler handler(root, object, &context.Logger());
     CExpatSAXReader reader;
     reader.SetContentHandler(&handler);
