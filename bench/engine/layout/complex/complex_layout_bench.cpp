@@ -120,7 +120,8 @@ void BM_UnibreakAndAdvances(benchmark::State& state) {
         FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(r.size * 64), 72, 72);
         for (wchar_t c : r.text) {
           FT_Fixed adv = 0;
-          FT_Get_Advance(f, FT_Get_Char_Index(f, static_cast<FT_ULong>(c)), FT_LOAD_DEFAULT, &adv);
+          FT_Get_Advance(f, FT_Get_Char_Index(f, static_cast<FT_ULong>(c)), FT_LOAD_NO_HINTING,
+                         &adv);
           width += adv / 65536.0;
           ++total;
         }
