@@ -1,13 +1,14 @@
 // ktvfverify: reads the parts of an unpacked KTVF document (a folder holding "__main.xml" and
-// the parts it names) through the part schemas and prints every message the parsers log, one
-// per line: level, code, part and the message with its element path. What an author or a
-// reviewer sees when a book is malformed.
+// the parts it names: documents, their shared resources and pages) through the part schemas
+// and prints every message the parsers log, one per line: level, code, part and the message
+// with its element path. What an author or a reviewer sees when a book is malformed.
 //
 //   ktvfverify DIR     exit 0 without errors, 1 with errors, 2 when the folder is unusable
 //
 // Part locations come from the document: a location is taken inside DIR only, never with a
 // ".." segment, so a malformed book cannot make the tool read elsewhere.
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
@@ -84,6 +85,49 @@ long ParsePart(CXPLParserContext& context, const std::string& dir, const wchar_t
                       static_cast<unsigned>(data.size()));
 }
 
+/// A location of a part named by the part at base: absolute ones from the package root,
+/// relative ones from base's folder.
+std::wstring Resolve(const std::wstring& base, const wchar_t* location) {
+  std::wstring loc = location ? location : L"";
+  if (!loc.empty() && loc.front() == L'/') return loc;
+  size_t slash = base.rfind(L'/');
+  return (slash == std::wstring::npos ? std::wstring() : base.substr(0, slash + 1)) + loc;
+}
+
+/// Every page leaf of a page set, nested sets included, in document order.
+void CollectPages(const CXPLPageSet* set, std::vector<std::wstring>& out) {
+  if (!set || !set->m_pNodes) return;
+  for (CXPLPageNode* node : *set->m_pNodes) {
+    if (auto* leaf = dynamic_cast<CXPLPageLeaf*>(node))
+      out.push_back(leaf->m_strBaseLoc.GetBuffer() ? leaf->m_strBaseLoc.GetBuffer() : L"");
+    else
+      CollectPages(dynamic_cast<CXPLPageSet*>(node), out);
+  }
+}
+
+/// The document part, then its shared resources and its pages.
+void VerifyDocument(CXPLParserContext& context, CXPLParserTrees& trees, const std::string& dir,
+                    const wchar_t* docRoot) {
+  const std::wstring docLoc = docRoot ? docRoot : L"";
+  CXPLDocument document;
+  ParsePart(context, dir, docLoc.c_str(), trees.GetDocumentParserTree(), &document);
+  if (document.m_pCommonData && document.m_pCommonData->m_pPublicRes) {
+    for (const CUnicodeString& res : *document.m_pCommonData->m_pPublicRes) {
+      std::wstring loc = Resolve(docLoc, res.GetBuffer());
+      CXPLSingleResource resource;
+      resource.SetParserContext(&context);
+      ParsePart(context, dir, loc.c_str(), trees.GetResourceParserTree(), &resource);
+    }
+  }
+  std::vector<std::wstring> pages;
+  if (document.m_pPages) CollectPages(document.m_pPages->m_pPageSet, pages);
+  for (const std::wstring& page : pages) {
+    std::wstring loc = Resolve(docLoc, page.c_str());
+    CXPLPage model;
+    ParsePart(context, dir, loc.c_str(), trees.GetPageParserTree(), &model);
+  }
+}
+
 const char* LevelName(XEK_VERIFYLEVEL_TYPE level) {
   switch (level) {
     case XEK_VERIFYLEVEL_WARNING: return "warning";
@@ -120,11 +164,8 @@ int main(int argc, char** argv) {
     context.SetKTVFVersionSpec(version.m_nVersion, version.m_nSubsetType);
     ParsePart(context, dir, kMain, trees->GetMainEntryParserTree(), &entry);
     if (entry.m_pDocBodies) {
-      for (CXPLDocBody* body : *entry.m_pDocBodies) {
-        CXPLDocument document;
-        ParsePart(context, dir, body->m_strDocRoot.GetBuffer(), trees->GetDocumentParserTree(),
-                  &document);
-      }
+      for (CXPLDocBody* body : *entry.m_pDocBodies)
+        VerifyDocument(context, *trees, dir, body->m_strDocRoot.GetBuffer());
     }
   }
 
