@@ -151,15 +151,44 @@ bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
   return size >= 0 && qx::ParseXml(&doc, text.c_str());
 }
 
-bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
+namespace {
+
+bool ReadsBack(const std::string& text) {
+  TiXmlDocument check;
+  return qx::ParseXml(&check, text.c_str());
+}
+
+// The file as it will be written. Foreign content read from a damaged file may not print
+// back as XML that reads; then only the "question" entries that do are kept.
+std::string Printed(TiXmlDocument& doc) {
   TiXmlPrinter printer;
   doc.Accept(&printer);
+  if (ReadsBack(printer.Str())) return printer.Str();
+  TiXmlDocument clean;
+  clean.Parse(kEmptyStatus, nullptr, TIXML_ENCODING_UTF8);
+  TiXmlElement* root = doc.RootElement();
+  for (TiXmlElement* q = root ? root->FirstChildElement("question") : nullptr; q;
+       q = q->NextSiblingElement("question")) {
+    TiXmlPrinter one;
+    q->Accept(&one);
+    if (ReadsBack(one.Str())) clean.RootElement()->InsertEndChild(*q);
+  }
+  TiXmlPrinter again;
+  clean.Accept(&again);
+  return ReadsBack(again.Str()) ? again.Str() : std::string();
+}
+
+}  // namespace
+
+bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
+  const std::string text = Printed(doc);
+  if (text.empty()) return false;
   const std::string path = StatusPath();
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(printer.CStr(), static_cast<std::streamsize>(printer.Size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
       out.close();
