@@ -496,3 +496,24 @@ TEST(ComplexSafety, CallersEngineOutlivesTheProcessor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComplexArea, FullAreaStopsBetweenLines) {
+  struct Case { const char* name; double height; bool firstArea; int result; long count; };
+  const Case kCases[] = {
+      {"everything fits", 100, false, MP_COMPLEX_DONE, 10},
+      {"third line does not fit", 25, false, MP_COMPLEX_FULL, 8},
+      {"not even the first line fits", 5, false, MP_COMPLEX_NO_ROOM, 0},
+      {"a first area takes its first line anyway", 5, true, MP_COMPLEX_FULL, 4},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Layout lay(20, c.height);
+    lay.proc.SetFirstArea(c.firstArea);
+    EXPECT_EQ(c.result, lay.Run({Text(L"abcdefghij")}));
+    EXPECT_EQ(c.count, lay.proc.Enumerator()->GetCharCount());
+  }
+}
+
+}  // namespace
