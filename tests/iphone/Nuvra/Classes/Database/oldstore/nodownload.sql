@@ -1,0 +1,2 @@
+-- A file from before downloads were recorded.
+DROP TABLE FileDownloadInfo;
