@@ -485,13 +485,41 @@ int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, doubl
   return sub;
 }
 
+// The measuring pass wants the widest piece no break may split: the break corrections of
+// BreakLine apply, a hyphen binds to a following Latin letter, and blanks at either end of
+// the line cling to their neighbours.
 void CComplexBlockProcessor::CalMixLineLen() {
+  const int paraEnd = m_nParaStart + static_cast<int>(m_paraText.size());
+  for (int i = paraEnd - 1; i >= m_nParaStart + 1; --i) {
+    size_t k = static_cast<size_t>(i - m_nParaStart - 1);
+    wchar_t before = m_text[static_cast<size_t>(i - 1)], at = m_text[static_cast<size_t>(i)];
+    char& entry = m_breaks[k];
+    if (entry >= 2) {
+      for (size_t n = 0; n < m_ranges.size(); ++n) {
+        if (i < m_ranges[n].start || i >= m_ranges[n].end) continue;
+        int t = m_elements[n].info.nType;
+        if ((t == 4 || t >= 6) && !m_env.IsTailForbiddenChar(before)) entry = 1;
+        break;
+      }
+    } else if ((before == L'/' || before == L'-') && static_cast<uint32_t>(at) < 0x100) {
+      entry = 2;
+    }
+  }
+  const int n = static_cast<int>(m_line.size());
+  auto entryAfter = [&](int j) -> char* {
+    int k = m_nLineStart + j - m_nParaStart;
+    return k >= 0 && k < static_cast<int>(m_breaks.size()) ? &m_breaks[static_cast<size_t>(k)]
+                                                           : nullptr;
+  };
+  for (int j = 0; j < n && IsBlank(static_cast<wchar_t>(m_line[static_cast<size_t>(j)].chCode)); ++j)
+    if (char* e = entryAfter(j)) *e = 2;
+  for (int j = n - 1; j > 0 && IsBlank(static_cast<wchar_t>(m_line[static_cast<size_t>(j)].chCode)); --j)
+    if (char* e = entryAfter(j - 1)) *e = 2;
   double seg = 0;
-  for (size_t j = 0; j < m_line.size(); ++j) {
-    seg += m_line[j].dAdvance;
-    int k = m_nLineStart + static_cast<int>(j) - m_nParaStart;
-    bool allowed = k >= 0 && k < static_cast<int>(m_breaks.size()) && m_breaks[static_cast<size_t>(k)] <= 1;
-    if (allowed || j + 1 == m_line.size()) {
+  for (int j = 0; j < n; ++j) {
+    seg += m_line[static_cast<size_t>(j)].dAdvance;
+    char* e = entryAfter(j);
+    if (!e || *e <= 1 || j + 1 == n) {
       m_dNarrowest = std::max(m_dNarrowest, seg);
       seg = 0;
     }

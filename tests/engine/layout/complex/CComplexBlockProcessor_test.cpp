@@ -517,3 +517,25 @@ TEST(ComplexArea, FullAreaStopsBetweenLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComplexMeasure, WidestUnbreakablePieceAndLine) {
+  struct Case { const char* name; const wchar_t* text; double narrow, wide; };
+  const Case kCases[] = {
+      {"words", L"ab cdef", 20, 35},
+      {"a slash binds a path", L"a/bc d", 25, 30},
+      {"a hyphen binds its word", L"ab-cd e", 30, 35},
+      {"trailing blanks cling", L"abc   ", 30, 15},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Layout lay(1000);
+    lay.proc.SetWidthMeasuring(true);
+    ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({Text(c.text)}));
+    EXPECT_DOUBLE_EQ(c.narrow, lay.proc.NarrowestWidth());
+    EXPECT_DOUBLE_EQ(c.wide, lay.proc.WidestWidth());
+  }
+}
+
+}  // namespace
