@@ -7,6 +7,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIX = os.path.join(HERE, "fixtures")
@@ -60,6 +61,21 @@ def main():
             check("golden " + golden, f.read() == out)
         check("every character once in " + golden,
               sum(l["count"] for l in r["lines"]) == r["records"])
+
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["/usr/bin/python3", "-B", os.path.join(HERE, "quote_fonts.py"), tmp],
+                       check=True)
+        for font, expect in (("plain.ttf", [0x300E, 0x4E00, 0x300F]),
+                             ("forms.ttf", [0x201C, 0x4E00, 0x201D])):
+            doc = os.path.join(tmp, font + ".json")
+            with open(doc, "w") as f:
+                json.dump({"width": 100, "height": 200, "elements": [
+                    {"text": "\u201c\u4e00\u201d", "font": os.path.join(tmp, font),
+                     "size": 12}]}, f)
+            out = subprocess.run([tool, doc, "--vertical"], check=True,
+                                 stdout=subprocess.PIPE).stdout.decode()
+            codes = [c["code"] for c in json.loads(out)["chars"]]
+            check("vertical quotes in " + font, codes == expect)
 
     for f in failures:
         print("FAILED:", f)
