@@ -83,6 +83,9 @@ int QXFileUpload::ResultOf(unsigned int code, TiXmlDocument* doc) {
   if (!root) return 2;
   int no = 0;
   if (root->QueryIntAttribute("no", &no) == TIXML_SUCCESS && (no == 803 || no == 804)) {
+    // A reply without addresses must not hand over an earlier upload's.
+    m_url.clear();
+    m_thumbUrl.clear();
     if (const TiXmlElement* item = root->FirstChildElement("item")) {
       if (const char* url = item->Attribute("url")) m_url = url;
       if (const char* thumb = item->Attribute("thumb_url")) m_thumbUrl = thumb;
