@@ -468,7 +468,9 @@ void CSimpleBlockParaProcessor::AddCharToLineEnum(wchar_t ch, double x, double y
       haveMetrics = m_engine->GetGlyphMetrics(g, l.gmGlyph) != 0;
     }
   }
-  if (!haveMetrics && !IsBlank(ch)) m_engine->GetCharMetrics(ch, l.gmGlyph);
+  // Horizontal glyphs need their metrics only to place a compressed mark.
+  if (!haveMetrics && !IsBlank(ch) && (Vertical() || IsCompressible(ch)))
+    m_engine->GetCharMetrics(ch, l.gmGlyph);
   const bool compress = (m_cjk & MP_CJK_COMPRESS_PUNC) != 0;
   if (m != 0 && advance >= m) {
     l.dMinWidth = m;
