@@ -539,3 +539,18 @@ TEST(ComplexMeasure, WidestUnbreakablePieceAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComplexFinishing, IndentedImageWiderThanTheRoomKeepsItsProportions) {
+  Layout lay(50);
+  __MP_COMPLEXINFO o = Object(60, 30);
+  o.dFirstLineIndent = 2;
+  ASSERT_EQ(MP_COMPLEX_DONE, lay.Run({o}));
+  const auto& r = lay.Find(L'@');
+  EXPECT_DOUBLE_EQ(22.5, r.rcBox.dX0);  // indent and half a space
+  EXPECT_DOUBLE_EQ(25, r.rcBox.dX1 - r.rcBox.dX0);
+  EXPECT_DOUBLE_EQ(12.5, r.rcBox.dY1 - r.rcBox.dY0);
+}
+
+}  // namespace
