@@ -111,7 +111,7 @@ QXString QXDownloader::Url2DownFileName(const QXString& url) {
   return folder.String() + QXFile::GetTempFileName(StripSessionId(url), QXString());
 }
 
-void QXDownloader::Download(const QXString& url, const QXString& localPath) {
+void QXDownloader::Download(const QXString& url, const QXString& localPath, const QXString& tempPath) {
   if (m_status == STATUS_DOWNLOADING) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "QXDownloader::Download while downloading");
     return;
@@ -121,7 +121,8 @@ void QXDownloader::Download(const QXString& url, const QXString& localPath) {
   m_info.localPath = localPath.IsEmpty() ? Url2DownFileName(url) : localPath;
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "QXDownloader::Download local file %s", m_info.localPath.Utf8().c_str());
   m_info.startTime = m_info.lastReadTime = QXDateTime().getTime();
-  m_tempPath = m_info.localPath + L".tmp";
+  m_tempPath = tempPath.IsEmpty() ? m_info.localPath + L".tmp" : tempPath;
+  m_retriesLeft = m_timeoutRetries;
   m_total = 0;
   m_held = 0;
   m_rangeEnd = 0;
@@ -256,6 +257,10 @@ void QXDownloader::OnResponse(unsigned int code, const QXHTTPRspHeader* header) 
   m_info.totalSize = m_total;
   m_info.received = m_held;
   if (!m_buf) m_buf.reset(new char[kChunk + 1]);
+  if (m_listener) {
+    m_listener->OnStarted(m_held, m_total > 0 ? m_total : -1);
+    if (m_status != STATUS_DOWNLOADING) return;  // the listener cancelled
+  }
   if (m_remaining == 0) {
     Complete();  // an empty body
     return;
@@ -362,6 +367,13 @@ void QXDownloader::Complete() {
 }
 
 void QXDownloader::Fail(unsigned int code, bool dropTemp) {
+  if (code == HTTPC_TIMEOUT && !dropTemp && m_retriesLeft > 0) {
+    --m_retriesLeft;  // a stall is often passing: ask again for the rest
+    m_file.reset();
+    QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "QXDownloader retry after time-out %s", Masked(m_info.url).c_str());
+    Restart();
+    return;
+  }
   m_status = STATUS_FAILED;
   if (m_client) m_client->Cancel();
   m_file.reset();

@@ -18,6 +18,9 @@ class IMNotifyDownload {
   virtual void OnProgress(unsigned int percent) { (void)percent; }
   /// Every written portion: bytes held of the file, and its size (-1 while unknown).
   virtual void OnProgressBytes(long long received, long long total) { (void)received; (void)total; }
+  /// A reply was accepted and its bytes are about to be written: bytes already held (kept
+  /// from a partial file) and the whole size (-1 while unknown, as for a chunked reply).
+  virtual void OnStarted(long long held, long long total) { (void)held; (void)total; }
   /// Exactly one per Download/Resume unless cancelled: 0 with the downloader when the file
   /// is complete, else the code (704/711/715, an HTTP status, 3 for a file error) and null.
   virtual void OnDownload(unsigned int code, QXDownloader* downloader) = 0;
@@ -51,7 +54,8 @@ class QXDownloader : public IMNotifyHttpC {
   QXDownloader& operator=(const QXDownloader&) = delete;
 
   /// Starts url into localPath (empty: Url2DownFileName(url)). Ignored while downloading.
-  void Download(const QXString& url, const QXString& localPath);
+  /// The partial file is tempPath when given, else localPath with ".tmp" added.
+  void Download(const QXString& url, const QXString& localPath, const QXString& tempPath = QXString());
   /// The download folder's file for an address: the MD5 name of the address without its
   /// "sid" parameter, so one address names one file whatever session id it carries.
   static QXString Url2DownFileName(const QXString& url);
@@ -66,6 +70,8 @@ class QXDownloader : public IMNotifyHttpC {
   void SetMaxFileSize(uint64_t bytes) { m_maxSize = bytes; }
   /// Seconds of silence before 715; 0 takes the setting.
   void SetTimeout(double seconds);
+  /// Attempts after a 715 before it is reported, each resuming from the partial file.
+  void SetTimeoutRetries(int retries) { m_timeoutRetries = retries; }
   int GetStatus() const { return m_status; }
   void SetStatusCompleded() { m_status = STATUS_COMPLETED; }
   QXDownloadInfo GetCurrentInfo();
@@ -103,5 +109,7 @@ class QXDownloader : public IMNotifyHttpC {
   unsigned int m_lastPercent = 0;
   uint64_t m_maxSize = 0;
   double m_timeout = 0;
+  int m_timeoutRetries = 0;
+  int m_retriesLeft = 0;
   QXDownloadInfo m_info;
 };

@@ -1,0 +1,349 @@
+// PLOV_DownloadManager against the loopback server: one transfer at a time with the statuses
+// told in order, resume with Range after a failure and a new launch, time-outs that keep the
+// partial file, removal of a running entry, and restore that ignores foreign item files.
+#include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "tests/iphone/Nuvra/Libs/PLOV_Libs/queuetest.h"
+
+namespace qx::test {
+namespace {
+
+struct Told {
+  std::string id;
+  int status;
+  std::string received, total;
+};
+
+struct Recorder : downloadManagerDelegate {
+  void requestChangeStatus(const PLOV_File& file, int status) override {
+    told.push_back({file.fileID, status, file.receiveSize, file.fileSize});
+  }
+  void requestGetFinish() override { ++finishes; }
+  // The statuses told for one id, repeats of one status merged.
+  std::vector<int> Statuses(const std::string& id) const {
+    std::vector<int> out;
+    for (const Told& t : told)
+      if (t.id == id && (out.empty() || out.back() != t.status)) out.push_back(t.status);
+    return out;
+  }
+  bool Has(const std::string& id, int status) const {
+    for (const Told& t : told)
+      if (t.id == id && t.status == status) return true;
+    return false;
+  }
+  std::vector<Told> told;
+  int finishes = 0;
+};
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string IdOf(const std::string& url) {
+  return PLOV_CommonStuff::md5(PLOV_File::fileNameForUrl(url));
+}
+
+class QueueManagerTest : public QueueTest {
+ protected:
+  void SetUp() override {
+    QueueTest::SetUp();
+    NewLaunch();
+  }
+  void TearDown() override {
+    queue_.reset();
+    QueueTest::TearDown();
+  }
+  // A new process as far as the queue can tell: a fresh object over the same caches folder.
+  void NewLaunch() {
+    queue_.reset();
+    queue_ = std::make_unique<PLOV_DownloadManager>();
+    queue_->setDelegate(&rec_);
+  }
+  std::string Serve(const std::string& name, size_t size, unsigned seed) {
+    size_t slash = name.find('/');
+    if (slash != std::string::npos) PLOV_CommonStuff::createDir(files_ / name.substr(0, slash));
+    EXPECT_TRUE(WriteFile(files_ / name, MakeBytes(size, seed)));
+    return server_.FileUrl(name);
+  }
+  bool WaitStatus(const std::string& url, int status) {
+    return RunUntil([&] { return rec_.Has(IdOf(url), status); });
+  }
+  std::string Target(const std::string& url) const {
+    return Caches() + "/books/" + PLOV_File::fileNameForUrl(url);
+  }
+  std::string Temp(const std::string& url) const {
+    return Caches() + "/dmtmp/" + PLOV_File::fileNameForUrl(url);
+  }
+
+  Recorder rec_;
+  std::unique_ptr<PLOV_DownloadManager> queue_;
+};
+
+TEST_F(QueueManagerTest, OneAtATimeThenBothComplete) {
+  const std::string a = Serve("a/book.epub", 300000, 1);
+  const std::string b = Serve("b/book.epub", 120000, 2);  // the same last component
+  queue_->addFileUrlToQueue(a, "books");
+  queue_->addFileUrlToQueue(b, "books");
+  EXPECT_NE(IdOf(a), IdOf(b));
+  EXPECT_EQ(PLOV_DownloadManager::kActive, queue_->isFileInQueue(b));
+  EXPECT_EQ(1u, queue_->currentDonwloadingCount());
+  const PLOV_File* waiting = queue_->findFileFromRequestID(IdOf(b));
+  ASSERT_NE(nullptr, waiting);
+  EXPECT_EQ(PLOV_File::kWaiting, waiting->dlstatus);
+
+  ASSERT_TRUE(WaitStatus(b, PLOV_File::kDone));
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 7}), rec_.Statuses(IdOf(a)));
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 7}), rec_.Statuses(IdOf(b)));
+  // b was told nothing past waiting before a was done.
+  size_t aDone = 0, bRequested = 0;
+  for (size_t i = 0; i < rec_.told.size(); ++i) {
+    if (rec_.told[i].id == IdOf(a) && rec_.told[i].status == 7) aDone = i;
+    if (rec_.told[i].id == IdOf(b) && rec_.told[i].status == 2 && !bRequested) bRequested = i;
+  }
+  EXPECT_LT(aDone, bRequested);
+  for (const Told& t : rec_.told) {
+    if (t.status == 7) {
+      EXPECT_EQ(t.received, t.total);
+    }
+  }
+
+  EXPECT_EQ(ReadFile(files_ / "a/book.epub"), ReadFile(Target(a)));
+  EXPECT_EQ(ReadFile(files_ / "b/book.epub"), ReadFile(Target(b)));
+  EXPECT_FALSE(Exists(Temp(a) + ".plist"));
+  EXPECT_FALSE(Exists(Temp(b) + ".plist"));
+  EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(a));
+  EXPECT_FALSE(queue_->isDownloading());
+  RunUntil([&] { return rec_.finishes > 0; }, 2);
+  EXPECT_GE(rec_.finishes, 1);
+
+  const std::string db = queue_->completeDB();
+  EXPECT_EQ(Caches() + "/dmsession/complete.plist", db);
+  EXPECT_EQ("2", PythonPlist(db, "len(d)"));
+  EXPECT_EQ("12", PythonPlist(db, "len(d[0])"));
+  EXPECT_EQ(a, PythonPlist(db, "d[0]['fileURL']"));
+  EXPECT_EQ("7", PythonPlist(db, "d[1]['dlstatus']"));
+
+  NewLaunch();
+  EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(b));
+  queue_->removeRequest(IdOf(b));
+  EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(b));
+  EXPECT_FALSE(Exists(Target(b)));
+  EXPECT_TRUE(Exists(Target(a)));
+  EXPECT_EQ("1", PythonPlist(db, "len(d)"));
+}
+
+// A cut transfer is stopped and resumable; a new launch shows it paused; adding the address
+// again asks only for the rest, and the result is right whether the server honours Range.
+TEST_F(QueueManagerTest, FailureAndRelaunchResumeWithRange) {
+  struct Case {
+    const char* name;
+    bool ignoreRange;
+  };
+  const Case kCases[] = {{"range honoured", false}, {"range ignored", true}};
+  unsigned seed = 10;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("r") + std::to_string(seed) + ".pdf";
+    const std::string url = Serve(name, 200000, seed++);
+    server_.SetIgnoreRange(false);
+    server_.FailPath("/files/" + name, Fault::CutAfter(70000));
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
+    EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+    EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+    struct stat st;
+    ASSERT_EQ(0, stat(Temp(url).c_str(), &st));
+    const long long held = st.st_size;
+    EXPECT_GT(held, 0);
+
+    NewLaunch();
+    EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+    const PLOV_File* restored = queue_->findFileFromRequestID(IdOf(url));
+    ASSERT_NE(nullptr, restored);
+    EXPECT_EQ(PLOV_File::kPaused, restored->dlstatus);
+    EXPECT_EQ(std::to_string(held), restored->receiveSize);
+
+    server_.SetIgnoreRange(c.ignoreRange);
+    server_.ClearRequests();
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(WaitStatus(url, PLOV_File::kDone));
+    ASSERT_GE(server_.RequestCount(), 1u);
+    EXPECT_EQ("bytes=" + std::to_string(held) + "-", server_.Requests()[0].Header("Range"));
+    EXPECT_EQ(ReadFile(files_ / name), ReadFile(Target(url)));
+    EXPECT_FALSE(Exists(Temp(url)));
+    rec_.told.clear();
+  }
+  server_.SetIgnoreRange(false);
+}
+
+TEST_F(QueueManagerTest, ErrorRepliesLeaveNothingAndAreTold) {
+  struct Case {
+    const char* name;
+    Fault fault;
+  };
+  const Case kCases[] = {
+      {"not found", Fault::Status(404)},
+      {"server error", Fault::Status(500)},
+      {"dropped", Fault::Drop()},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "e" + std::to_string(n++) + ".epub";
+    const std::string url = Serve(name, 5000, 3);
+    server_.FailPath("/files/" + name, c.fault, TestServer::kForever);
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
+    EXPECT_FALSE(Exists(Target(url)));
+    EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+    EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+    EXPECT_FALSE(queue_->isDownloading());
+  }
+  server_.ClearFaults();
+}
+
+TEST_F(QueueManagerTest, StallIsReportedAndTheNextAttemptResumes) {
+  QXNetConnMgr::Instance()->SetTimeout(0.5);
+  queue_->setRequestTimeout(0.5);
+  const std::string url = Serve("s.epub", 100000, 4);
+  server_.FailPath("/files/s.epub", Fault::CutAfter(30000));
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
+  rec_.told.clear();
+
+  server_.FailPath("/files/s.epub", Fault::Silence(), 2);  // the one retry stalls too
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kTimedOut));
+  server_.ReleaseSilent();
+  EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(url));
+  EXPECT_FALSE(Exists(Temp(url) + ".plist"));
+  EXPECT_TRUE(Exists(Temp(url))) << "the partial file is the next attempt's start";
+  EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+
+  server_.ClearRequests();
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kDone));
+  EXPECT_EQ("bytes=30000-", server_.Requests()[0].Header("Range"));
+  EXPECT_EQ(ReadFile(files_ / "s.epub"), ReadFile(Target(url)));
+}
+
+TEST_F(QueueManagerTest, ChunkedReplyHasNoProgressUntilDone) {
+  const std::string url = Serve("c.txt", 150000, 5);
+  server_.FailPath("/files/c.txt", Fault::Chunked());
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kDone));
+  for (const Told& t : rec_.told) {
+    if (t.status == PLOV_File::kDone) {
+      EXPECT_EQ("150000", t.total);
+    } else {
+      EXPECT_EQ("0", t.total);
+    }
+  }
+  EXPECT_EQ(ReadFile(files_ / "c.txt"), ReadFile(Target(url)));
+}
+
+TEST_F(QueueManagerTest, RemovingTheRunningEntryStartsTheNext) {
+  const std::string a = Serve("slow.epub", 50000, 6);
+  const std::string b = Serve("next.epub", 50000, 7);
+  const std::string c = Serve("last.epub", 50000, 8);
+  server_.FailPath("/files/slow.epub", Fault::Silence());
+  queue_->addFileUrlToQueue(a, "books");
+  queue_->addFileUrlToQueue(b, "books");
+  queue_->addFileUrlToQueue(c, "books");
+  ASSERT_TRUE(server_.WaitForRequests(1, std::chrono::seconds(10)));
+  queue_->removeRequest(IdOf(a));
+  EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(a));
+  EXPECT_FALSE(Exists(Temp(a) + ".plist"));
+  ASSERT_TRUE(WaitStatus(b, PLOV_File::kRunning));
+  queue_->removeRequest(IdOf(b));  // two removals in a row must not stop the queue
+  ASSERT_TRUE(WaitStatus(c, PLOV_File::kDone));
+  server_.ReleaseSilent();
+  EXPECT_EQ(ReadFile(files_ / "last.epub"), ReadFile(Target(c)));
+  EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+  EXPECT_FALSE(queue_->isDownloading());
+}
+
+TEST_F(QueueManagerTest, PauseFreesTheSlotAndResumeContinues) {
+  queue_->setMaxConcurrentCount(2);
+  const std::string a = Serve("p.epub", 80000, 9);
+  server_.FailPath("/files/p.epub", Fault::Silence());
+  queue_->addFileUrlToQueue(a, "books");
+  ASSERT_TRUE(server_.WaitForRequests(1, std::chrono::seconds(10)));
+  queue_->pauseRequest(IdOf(a));
+  EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(a));
+  EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+  server_.ReleaseSilent();
+  queue_->addFileUrlToQueue(a, "books");
+  ASSERT_TRUE(WaitStatus(a, PLOV_File::kDone));
+  EXPECT_EQ(ReadFile(files_ / "p.epub"), ReadFile(Target(a)));
+}
+
+TEST_F(QueueManagerTest, RestoreIgnoresForeignItemFiles) {
+  PLOV_File good;
+  good.initWithUrl("http://h/ok.epub", "books");
+  good.time = "12-14 01:00:00";
+  PLOV_File early;
+  early.initWithUrl("http://h/early.epub", "books");
+  early.time = "12-14 00:30:00";
+  PLOV_CommonStuff::createDir(Caches() + "/dmtmp");
+  ASSERT_TRUE(good.saveToPlist());
+  ASSERT_TRUE(early.saveToPlist());
+
+  PLOV_File evil;
+  evil.initWithUrl("http://h/evil.epub", "books");
+  qx::PlistValue dict = evil.fileStatus();
+  dict.Set("targetPath", qx::PlistValue::String("../x"));
+  ASSERT_TRUE(qx::WritePlistFile(evil.plistPath(), dict));
+  PLOV_File renamed;
+  renamed.initWithUrl("http://h/renamed.epub", "books");
+  ASSERT_TRUE(qx::WritePlistFile(Caches() + "/dmtmp/other.plist", renamed.fileStatus()));
+  ASSERT_TRUE(WriteFile(Caches() + "/dmtmp/junk.plist", "<plist"));
+
+  NewLaunch();
+  std::vector<PLOV_File> list = queue_->getRequestDownloadingList();
+  ASSERT_EQ(2u, list.size());
+  EXPECT_EQ(early.fileID, list[0].fileID) << "oldest first";
+  EXPECT_EQ(good.fileID, list[1].fileID);
+  EXPECT_EQ(PLOV_File::kPaused, list[0].dlstatus);
+  EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->findRequestID(evil.fileID));
+  EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->findRequestID(renamed.fileID));
+  EXPECT_TRUE(rec_.told.empty()) << "restored entries are not told";
+  EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+}
+
+TEST_F(QueueManagerTest, UnacceptableRequestsAreRefused) {
+  struct Case {
+    const char* name;
+    std::string url;
+    const char* sub;
+  };
+  const Case kCases[] = {
+      {"file address", "file:///etc/passwd", "books"},
+      {"ftp address", "ftp://h/x.epub", "books"},
+      {"empty", "", "books"},
+      {"sub-path climbing out", server_.FileUrl("x.epub"), "../up"},
+      {"absolute sub-path", server_.FileUrl("x.epub"), "/tmp"},
+      {"sub-path into dmtmp", server_.FileUrl("x.epub"), "dmtmp"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    queue_->addFileUrlToQueue(c.url, c.sub);
+    EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(c.url));
+  }
+  EXPECT_TRUE(queue_->getRequestDownloadingList().empty());
+  EXPECT_EQ(0u, server_.RequestCount());
+}
+
+}  // namespace
+}  // namespace qx::test
