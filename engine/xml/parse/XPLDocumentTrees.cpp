@@ -35,7 +35,7 @@ CXPLXMLElementParser* ActionsElem(CXPLParserTrees& trees, XPLWhere where) {
   CXPLXMLElementParser* actions =
       ObjectElem(trees, C5XML_DOC_ACTIONS, XPL_OCCUR_OPTIONAL, where, &O::m_pActions);
   LinkToParent<CXPLActions, O>(actions);
-  return actions;
+  return ConstructActionsParserTree(trees, actions);
 }
 
 CXPLXMLElementParser* CommonDataTree(CXPLParserTrees& trees) {

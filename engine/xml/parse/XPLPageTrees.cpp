@@ -206,7 +206,7 @@ CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* actions =
       ObjectElem(trees, C5XML_DOC_ACTIONS, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_pActions);
   LinkToParent<CXPLActions, P>(actions);
-  root->AddChildElem(actions);
+  root->AddChildElem(ConstructActionsParserTree(trees, actions));
   root->AddChildElem(TimeLineTree(trees));
   return root;
 }

@@ -176,6 +176,11 @@ CXPLXMLElementParser* NewColorDataParserTree(CXPLParserTrees& trees, const wchar
   return color;
 }
 
+/// Adds "HighlightMode" and the shared "Action" node to an actions element (null in, null
+/// out). The node stores what a document asks and nothing more: no action is run here.
+CXPLXMLElementParser* ConstructActionsParserTree(CXPLParserTrees& trees,
+                                                 CXPLXMLElementParser* actions);
+
 /// Installs the builders of every part schema with the trees; safe to call more than once.
 void XPLRegisterSchemaTrees();
 /// The builders, one per part kind.

@@ -107,6 +107,36 @@ TEST(XPLDocumentTrees, Outcomes) {
        }},
       {"outline colour warns in 1.1", 0x101, KTVF_SUBSET_FULL, Doc(kColor),
        {XPL_LOG_DEPRECATEDELEM, XPL_LOG_DEPRECATEDELEM}, nullptr},
+      {"actions of the document and of an outline entry", 0x102, KTVF_SUBSET_FULL,
+       Doc("<Outlines><OutlineElem Title='a'><Actions><Action Event='Click'><Goto>"
+           "<Dest Type='XYZ' PageID='4' Left='1.5'/></Goto></Action></Actions></OutlineElem>"
+           "</Outlines><Actions><Action Event='DO'><URI URI='http://example.org/x'/>"
+           "<Launch OSType='Linux'><File>run.sh</File><Parameters>-x</Parameters></Launch>"
+           "</Action></Actions>"),
+       {},
+       [](CXPLDocument& d) {
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         ASSERT_NE(nullptr, a->m_pActions);
+         ASSERT_NE(nullptr, a->m_pActions->m_pActions);
+         CXPLAction* action = a->m_pActions->m_pActions->front();
+         EXPECT_EQ(a->m_pActions, action->GetParent());
+         auto* go = dynamic_cast<CXPLGotoActionOp*>(action->m_pOps->front());
+         ASSERT_NE(nullptr, go);
+         EXPECT_EQ(4, go->m_dest.m_nPageID);
+         EXPECT_EQ(1.5, go->m_dest.m_dLeft);
+         ASSERT_NE(nullptr, d.m_pActions);
+         CXPLAction* docAction = d.m_pActions->m_pActions->front();
+         ASSERT_EQ(2u, docAction->m_pOps->size());
+         auto* uri = dynamic_cast<CXPLURIActionOp*>((*docAction->m_pOps)[0]);
+         ASSERT_NE(nullptr, uri);
+         EXPECT_STREQ(L"http://example.org/x", uri->m_strURI.GetBuffer());
+         auto* launch = dynamic_cast<CXPLLaunchActionOp*>((*docAction->m_pOps)[1]);
+         ASSERT_NE(nullptr, launch);  // stored only; nothing is started
+         EXPECT_STREQ(L"-x", launch->m_strParameters.GetBuffer());
+       }},
+      {"an action without event", 0x102, KTVF_SUBSET_FULL,
+       Doc("<Actions><Action><URI URI='u'/></Action></Actions>"), {XPL_LOG_MISSINGATTR},
+       nullptr},
       {"outlines without entries", 0x102, KTVF_SUBSET_FULL, Doc("<Outlines/>"),
        {XPL_LOG_MISSINGELEM}, nullptr},
       {"extension parts", 0x102, KTVF_SUBSET_FULL,
@@ -187,4 +217,14 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
   CXPLXMLElementParser* shared = trees->GetSharedNode(XPL_SHARED_LAYER, nullptr);
   ASSERT_NE(nullptr, shared);
   EXPECT_EQ(shared, content->Children().back());
+  // So is the action node under the page's and the document's actions.
+  CXPLXMLElementParser* action = trees->GetSharedNode(XPL_SHARED_ACTION, nullptr);
+  ASSERT_NE(nullptr, action);
+  for (CXPLXMLElementParser* root : {page, trees->GetDocumentParserTree()}) {
+    CXPLXMLElementParser* actions = nullptr;
+    for (CXPLXMLElementParser* child : root->Children())
+      if (std::wstring(child->Name()) == L"Actions") actions = child;
+    ASSERT_NE(nullptr, actions);
+    EXPECT_EQ(action, actions->Children().back());
+  }
 }
