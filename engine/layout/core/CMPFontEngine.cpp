@@ -51,6 +51,13 @@ int CMPFontEngine::LoadFontFile(const wchar_t* path, double size, MP_FONTSTYLE_T
 }
 
 int CMPFontEngine::SetFontSize(double size) {
+  // FreeType takes whole pixels up to 0xFFFF; anything else (NaN, infinite, 1e22 from a
+  // damaged document) is refused and the previous size kept.
+  constexpr double kMaxPixels = 0xFFFF;
+  if (m_unit >= MP_MEASURE_PIXEL && m_unit <= MP_MEASURE_INCH) {
+    const double px = CMercMeasure::TargetUnitToPixel(size, m_unit, m_dpi);
+    if (!(px >= 0 && px <= kMaxPixels)) return 0;
+  }
   switch (m_unit) {
     case MP_MEASURE_PIXEL:
     case MP_MEASURE_POINT:

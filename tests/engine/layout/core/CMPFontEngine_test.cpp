@@ -10,6 +10,7 @@
 #include FT_ADVANCES_H
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +45,19 @@ TEST(CMPFontEngine, SizesByDpiAndOpensAFileOnce) {
     ASSERT_NE(0, engine.LoadFontFile(W(layout_test::kDejaVu).c_str(), c.size, 1, 1));
     EXPECT_EQ(1u, engine.OpenFaceCount());
   }
+}
+
+TEST(CMPFontEngine, SizesFreeTypeCannotTakeKeepThePreviousOne) {
+  CMPFontEngine engine(MP_MEASURE_PIXEL, 72);
+  ASSERT_EQ(1, engine.Init());
+  ASSERT_NE(0, engine.LoadFontFile(W(Font("plain.ttf")).c_str(), 20, 1, 1));
+  for (double size : {1.5e22, -1e22, 70000.0, std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(0, engine.SetFontSize(size));
+    EXPECT_NEAR(20, engine.PixelSize(), 1e-9);
+  }
+  EXPECT_EQ(1, engine.SetFontSize(65535));
 }
 
 TEST(CMPFontEngine, AMissingFileKeepsThePreviousFont) {
