@@ -114,6 +114,7 @@ QXGetRecommendControl::~QXGetRecommendControl() {
     headCell->setDelegate(nullptr);
   }
   if (refreshHeader_) refreshHeader_->setDelegate(nullptr);
+  if (backScrollView) backScrollView->setDelegate(nullptr);
   qx::NotificationCenter::Default().RemoveObserver(this);
 }
 
@@ -125,11 +126,13 @@ void QXGetRecommendControl::viewDidLoad() {
   double h = Device::isPad() ? 768 : Screen::bounds().size.height;
   backScrollView = View::make<ScrollView>(Rect(0, 0, ScreenWidth(), h - 48 - 64));
   backScrollView->setScrollEnabled(true);
+  backScrollView->setAlwaysBounceVertical(true);  // a short page can still be pulled
   backScrollView->setBackgroundColor(Color::whiteColor());
   refreshHeader_ = View::make<RefreshHeaderView>(
       Rect(0, -backScrollView->bounds().size.height, ScreenWidth(), backScrollView->bounds().size.height));
   refreshHeader_->setDelegate(this);
   backScrollView->addSubview(refreshHeader_);
+  backScrollView->setDelegate(this);
   view()->addSubview(backScrollView);
   if (titleLabel) titleLabel->setText(title());
 
@@ -192,6 +195,14 @@ void QXGetRecommendControl::refreshHeaderDidTriggerRefresh(RefreshHeaderView&) {
     return;
   }
   refreshMyInfo();
+}
+
+void QXGetRecommendControl::scrollViewDidScroll(ScrollView& sv) {
+  if (refreshHeader_) refreshHeader_->refreshScrollViewDidScroll(sv);
+}
+
+void QXGetRecommendControl::scrollViewDidEndDragging(ScrollView& sv, bool) {
+  if (refreshHeader_) refreshHeader_->refreshScrollViewDidEndDragging(sv);
 }
 
 bool QXGetRecommendControl::refreshHeaderDataSourceIsLoading(RefreshHeaderView&) {

@@ -13,6 +13,7 @@
 #include "libs/business_model/qxhandler.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/refreshheaderview.h"
+#include "platform/ui/scrollview.h"
 
 class QXBrowser;
 class QXExamList;
@@ -39,7 +40,8 @@ class QXGetRecommendUpdateDataListener : public IMUpdateDataListener {
 class QXGetRecommendControl : public QXViewController,
                               public XLCycleScrollViewDatasource,
                               public XLCycleScrollViewDelegate,
-                              private qx::ui::RefreshHeaderDelegate {
+                              private qx::ui::RefreshHeaderDelegate,
+                              private qx::ui::ScrollViewDelegate {
  public:
   QXGetRecommendControl();
   ~QXGetRecommendControl() override;
@@ -129,6 +131,9 @@ class QXGetRecommendControl : public QXViewController,
 
   void refreshHeaderDidTriggerRefresh(qx::ui::RefreshHeaderView& header) override;
   bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
+  // The user's pull goes to the header.
+  void scrollViewDidScroll(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndDragging(qx::ui::ScrollView& sv, bool decelerate) override;
 
   std::unique_ptr<QXGetRecommendUpdateDataListener> m_pUpdataDataListerner;
   std::unique_ptr<QXRecommend> m_pGetRecommend;
