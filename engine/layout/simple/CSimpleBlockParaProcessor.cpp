@@ -270,11 +270,12 @@ int CSimpleBlockParaProcessor::ProcessLineLayout() {
     double c = m_x;
     const bool notFirst = m_cur > m_lineStart && !m_layouts.empty();
     wchar_t prev = notFirst ? static_cast<wchar_t>(m_layouts.back().chCode) : 0;
+    double g = 0;
     if (notFirst && (m_cjk & MP_CJK_LATIN_GAP)) {
       bool wide = m_engine->IsWideChar(ch);
       if ((wide && IsIdeograph(ch) && IsLatinLike(prev)) ||
           (!wide && IsLatinLike(ch) && IsIdeograph(prev))) {
-        double g = 0.25 * m_fonts[1].dFontSize;
+        g = 0.25 * m_fonts[1].dFontSize;
         m_layouts.back().dAdvance += g;
         m_x += g;
         c = m_x;
@@ -329,6 +330,8 @@ int CSimpleBlockParaProcessor::ProcessLineLayout() {
     } else {
       size_t B = BreakLine();
       if (!JudgeCompressOrStretchLine(B, c, x, ch, settled)) {
+        // The gap belonged between two characters that now end up on different lines.
+        if (g > 0 && !m_layouts.empty()) m_layouts.back().dAdvance -= g;
         m_pendingWidth = width;
         int r = DoLineBreak(B, m_x, false);
         CalCurBaseLineY();
