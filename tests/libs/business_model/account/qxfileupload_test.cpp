@@ -132,15 +132,15 @@ TEST_F(AccountFileUpload, ResultsAndAddresses) {
     std::string reply;
     Fault fault;
     int expect;
-    const char* url;  // what GetUrl holds afterwards
+    const char* url;  // what GetUrl holds afterwards, behind the base URL; null: nothing
   };
   const Case kCases[] = {
       {"group picture", 804, "", {}, 0, "/files/group/g1.jpg"},
       {"head photo leaves the address", 601, "", {}, 0, "/files/group/g1.jpg"},
-      {"chat picture without item", 803, Reply(803, 0, "", "<other url='x'/>"), {}, 0, "/files/group/g1.jpg"},
-      {"server code passed on", 941, Reply(941, 12), {}, 12, "/files/group/g1.jpg"},
-      {"HTTP 500", 601, "", Fault::Status(500), 2, "/files/group/g1.jpg"},
-      {"dropped", 601, "", Fault::Drop(), 2, "/files/group/g1.jpg"},
+      {"chat picture without item clears it", 803, Reply(803, 0, "", "<other url='x'/>"), {}, 0, nullptr},
+      {"server code passed on", 941, Reply(941, 12), {}, 12, nullptr},
+      {"HTTP 500", 601, "", Fault::Status(500), 2, nullptr},
+      {"dropped", 601, "", Fault::Drop(), 2, nullptr},
       {"chat picture", 803, "", {}, 0, "/files/chat/p1.jpg"},
   };
   for (const Case& c : kCases) {
@@ -164,7 +164,7 @@ TEST_F(AccountFileUpload, ResultsAndAddresses) {
     Settle();
     ASSERT_EQ(l.results.size(), 1u);
     EXPECT_EQ(l.results[0].result, c.expect);
-    EXPECT_EQ(QXFileUpload::GetInstance()->GetUrl(), server.BaseUrl() + c.url);
+    EXPECT_EQ(QXFileUpload::GetInstance()->GetUrl(), c.url ? server.BaseUrl() + c.url : "");
   }
 }
 
