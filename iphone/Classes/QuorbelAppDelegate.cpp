@@ -41,9 +41,12 @@ const char kAnalyticsDefaultKey[] = "b7e3f09a1c6d5284e0f9ab3c";
 
 const char* QuorbelShortVersionString() { return "2.1.6"; }
 
-QuorbelAppDelegate::QuorbelAppDelegate() : xmppHandler_(std::make_unique<QXXmppHandler>()) {}
+QuorbelAppDelegate::QuorbelAppDelegate() : xmppHandler_(std::make_unique<QXXmppHandler>()) {
+  PLOV_DownloadManager::setDefaultDelegate(this);
+}
 
 QuorbelAppDelegate::~QuorbelAppDelegate() {
+  if (PLOV_DownloadManager::defaultDelegate() == this) PLOV_DownloadManager::setDefaultDelegate(nullptr);
   if (downTime0_) qx::RunLoop::Main().CancelTimer(downTime0_);
   if (tagsRetry_) qx::RunLoop::Main().CancelTimer(tagsRetry_);
   if (QXGlobalListener::GetListener() == mGlobalListener_.get()) QXGlobalListener::SetListener(nullptr);
@@ -192,17 +195,22 @@ void QuorbelAppDelegate::didReceiveMemoryWarning(Application&) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "iphone --->  applicationDidReceiveMemoryWarning  内存警告！！");
 }
 
-void QuorbelAppDelegate::requestChangeStatus(const DownloadFileRecord& record, int status) {
+void QuorbelAppDelegate::requestChangeStatus(const PLOV_File& file, int status) {
+  recordDownloadStatus(file, status);
+}
+
+void QuorbelAppDelegate::recordDownloadStatus(const PLOV_File& file, int status) {
   float progress = 0;
-  if (std::atoi(record.receiveSize.c_str()) >= 1) {
-    double size = std::atof(record.fileSize.c_str());
-    progress = size > 0 ? static_cast<float>(std::atof(record.receiveSize.c_str()) / size) : 0;
+  if (std::atoll(file.receiveSize.c_str()) >= 1) {
+    double size = std::atof(file.fileSize.c_str());
+    progress = size > 0 ? static_cast<float>(std::atof(file.receiveSize.c_str()) / size) : 0;
   }
+  if (status != PLOV_File::kDone && progress >= 1.0f) progress = 0.99f;
   ZezizeBookDatabase* db = ZezizeBookDatabase::shareZezizeBookDatabase();
-  db->updateDownLoadInfo(record.fileURL, progress);
-  if (status == 7)
-    db->updateBookBaseInfo(record.fileURL, record.fileName, record.fileType,
-                           std::atoi(record.fileSize.c_str()));
+  db->updateDownLoadInfo(file.fileURL, progress);
+  if (status == PLOV_File::kDone)
+    db->updateBookBaseInfo(file.fileURL, file.fileName, file.fileType,
+                           std::atoi(file.fileSize.c_str()));
 }
 
 int DeviceSystemMajorVersion() {

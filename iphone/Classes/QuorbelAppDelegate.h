@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxpushid.h"
 #include "platform/ui/application.h"
@@ -40,12 +41,8 @@ class IMPlayerScreen {
   ~IMPlayerScreen() = default;
 };
 
-/// A book download's record as the download manager reports it.
-struct DownloadFileRecord {
-  std::string receiveSize, fileSize, fileURL, fileName, fileType;
-};
-
-class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::AlertViewDelegate {
+class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::AlertViewDelegate,
+                           public downloadManagerDelegate {
  public:
   /// Creates the XMPP handler, kept for the process.
   QuorbelAppDelegate();
@@ -64,8 +61,13 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   void didReceiveMemoryWarning(qx::ui::Application& app) override;
   void initNuvraKit();
   void initDatabases();
-  /// The book download manager's status change: progress, and the book's file on status 7.
-  void requestChangeStatus(const DownloadFileRecord& record, int status);
+  /// The download queue's status change, told to the book database: progress, and the book's
+  /// file on status 7. The queue's default delegate; library screens holding the role call
+  /// recordDownloadStatus the same way.
+  void requestChangeStatus(const PLOV_File& file, int status) override;
+  /// Progress stays below 1 until the file is in place (status 7), so a book never shows as
+  /// downloaded while its file is still partial.
+  static void recordDownloadStatus(const PLOV_File& file, int status);
 
   // ---- Push notifications, kick-out and relogin.
   void didRegisterForRemoteNotifications(qx::ui::Application& app, const std::string& token) override;

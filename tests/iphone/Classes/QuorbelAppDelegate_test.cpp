@@ -122,21 +122,31 @@ TEST_F(AppDelegateTest, BookDownloadStatusIsRecorded) {
   Launch(false);
   ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo(
       "b1", "B", "A", "P", "http://lib/b1.jpg", "http://lib/b1.epub|http://lib/b1.jpg");
-  struct Case { const char* name; DownloadFileRecord rec; int status; int expectStatus; float progress; };
+  struct Case { const char* name; const char* received; const char* total; int status;
+                int expectStatus; float progress; };
   const Case kCases[] = {
-      {"nothing received", {"0", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 1, 1, 0.0f},
-      {"half", {"100", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 1, 1, 0.5f},
-      {"finished", {"200", "200", "http://lib/b1.epub", "b1.epub", "epub"}, 7, 2, 1.0f},
+      {"nothing received", "0", "200", 1, 1, 0.0f},
+      {"half", "100", "200", 3, 1, 0.5f},
+      {"all bytes, file not in place yet", "200", "200", 3, 1, 0.99f},
+      {"total unknown", "150", "0", 3, 1, 0.0f},
+      {"finished", "200", "200", 7, 2, 1.0f},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    delegate_->requestChangeStatus(c.rec, c.status);
+    PLOV_File file;
+    file.fileURL = "http://lib/b1.epub";
+    file.fileName = "b1.epub";
+    file.fileType = "epub";
+    file.receiveSize = c.received;
+    file.fileSize = c.total;
+    delegate_->requestChangeStatus(file, c.status);
     int status = -1;
     float progress = -1;
-    ASSERT_TRUE(ZezizeBookDatabase::shareZezizeBookDatabase()->downloadInfo(c.rec.fileURL, &status, &progress));
+    ASSERT_TRUE(ZezizeBookDatabase::shareZezizeBookDatabase()->downloadInfo(file.fileURL, &status, &progress));
     EXPECT_EQ(c.expectStatus, status);
     EXPECT_FLOAT_EQ(c.progress, progress);
   }
+  EXPECT_EQ(delegate_.get(), PLOV_DownloadManager::defaultDelegate()) << "the queue's default delegate";
   std::vector<BookDbDictionary> done = ZezizeBookDatabase::shareZezizeBookDatabase()->getBooksFromGroup(2);
   ASSERT_EQ(1u, done.size());
   EXPECT_EQ("b1.epub", ZezizeBookDatabase::stringValue(done[0], "filePath"));
