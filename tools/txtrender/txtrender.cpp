@@ -134,12 +134,14 @@ void PrintPage(FILE* out, int page, long start, CSimpleBlockLayoutEnumerator* e,
   const auto& chars = e->Chars();
   for (size_t i = 0; i < chars.size(); ++i) {
     const __MP_CHARINFO& c = chars[i];
-    std::fprintf(out, "%s\n    {\"c\": %u, \"x\": %s, \"y\": %s, \"box\": [%s, %s, %s, %s]%s%s%s%s}",
+    std::fprintf(out,
+                 "%s\n    {\"c\": %u, \"x\": %s, \"y\": %s, \"box\": [%s, %s, %s, %s]%s%s%s%s}",
                  i ? "," : "", c.chCode, Num(c.dX).c_str(), Num(c.dY).c_str(),
                  Num(c.rcBox.dX0).c_str(), Num(c.rcBox.dY0).c_str(), Num(c.rcBox.dX1).c_str(),
                  Num(c.rcBox.dY1).c_str(), c.bVisible ? "" : ", \"hidden\": true",
                  c.bGenerated ? ", \"generated\": true" : "",
-                 c.nRotated ? ", \"turned\": true" : "", c.nFontSlot == 1 ? ", \"wide\": true" : "");
+                 c.nRotated ? ", \"turned\": true" : "",
+                 c.nFontSlot == 1 ? ", \"wide\": true" : "");
   }
   std::fprintf(out, "]}");
 }

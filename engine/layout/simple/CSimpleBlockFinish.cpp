@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 namespace {
 
@@ -274,9 +275,9 @@ void CSimpleBlockParaProcessor::PlaceGlyph(const __MP_CHARLAYOUTINFO& l, __MP_CH
     return;
   }
   out.rcBox = __MP_BOX{x, y - 0.5 * H, x + a, y + 0.5 * H};
-  const std::wstring moved(CMercEnviroment::MC_STRING_CHS_POS_CHANGED_PUNC);
   const wchar_t ch = static_cast<wchar_t>(l.chCode);
-  if (l.nVertGlyph == 0 && moved.find(ch) != std::wstring::npos) {
+  const wchar_t* moved = CMercEnviroment::MC_STRING_CHS_POS_CHANGED_PUNC;
+  if (l.nVertGlyph == 0 && ch != 0 && std::wcschr(moved, ch)) {
     const bool small = ch == 0x3002 || ch == 0xFF0C || ch == 0x3001;
     if (m_puncStyle == 0 || (m_puncStyle == 2 && small)) {
       out.dX = x + g.dHoriBearingY + a / 10;
@@ -287,6 +288,7 @@ void CSimpleBlockParaProcessor::PlaceGlyph(const __MP_CHARLAYOUTINFO& l, __MP_CH
     }
     return;
   }
-  out.dX = x + g.dVertBearingY + g.dHoriBearingY - shift(g.dVertAdvance, g.dVertBearingY, g.dHeight);
+  out.dX = x + g.dVertBearingY + g.dHoriBearingY -
+           shift(g.dVertAdvance, g.dVertBearingY, g.dHeight);
   out.dY = y + 0.5 * F;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 namespace {
 
@@ -150,8 +151,7 @@ int CSimpleBlockParaProcessor::SetCurFontEngine(wchar_t ch) {
     if (m_puncStyle == 2 && ch == 0xFF1A) {
       m_engine->GetVerticalGlyphIndex(ch, &found);
       turn = !found;
-    } else if (std::wstring(CMercEnviroment::MC_STRING_CHS_CHANGE_DIREC_PUNC).find(ch) !=
-               std::wstring::npos) {
+    } else if (ch != 0 && std::wcschr(CMercEnviroment::MC_STRING_CHS_CHANGE_DIREC_PUNC, ch)) {
       m_engine->GetVerticalGlyphIndex(ch, &found);
       turn = !found;
     }

@@ -79,7 +79,7 @@ class CSimpleBlockParaProcessor {
   void CalCurBaseLineY();
   void WidenLineMetrics();
   double InkWidth(wchar_t ch);
-  double HalfOrInk(wchar_t ch, double advance) ;
+  double HalfOrInk(wchar_t ch, double advance);
   bool IsCompressible(wchar_t ch) const;
   bool IsVertBang(wchar_t ch) const;
   void EnsureBreaks(size_t index);

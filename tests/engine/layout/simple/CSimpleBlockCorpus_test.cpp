@@ -76,7 +76,9 @@ void Paginate(ISimpleBlockProcessor* p, const std::wstring& text, size_t* pages)
     long n = impl->Enumerator()->GetCharCount();
     ASSERT_GT(n, 0) << "empty page at " << pos;
     ASSERT_LE(static_cast<size_t>(n), window.size());
-    if (r == MP_SIMPLE_DONE) ASSERT_EQ(static_cast<size_t>(n), window.size());
+    if (r == MP_SIMPLE_DONE) {
+      ASSERT_EQ(static_cast<size_t>(n), window.size());
+    }
     long inLines = 0;
     for (const __MP_LINEINFO& l : impl->Enumerator()->Lines()) inLines += l.nCharCount;
     long generated = 0;
