@@ -163,8 +163,10 @@ bool BookDatabase::isExistsColumn(const std::string& table, const std::string& c
 void BookDatabase::deleteSameFileInfo() {
   // Books the library has recorded but not yet downloaded all carry "0" (or nothing): they
   // are different books, not copies of one file.
-  exec("DELETE FROM FileInfo WHERE FilePath IS NOT NULL AND FilePath <> '0' AND FileID > "
-       "(SELECT min(FileID) FROM FileInfo AS B WHERE FileInfo.FilePath = B.FilePath)");
+  // Grouped rather than correlated: the table has no index on FilePath, and a shelf of
+  // thousands of books must not take quadratic time at every opening.
+  exec("DELETE FROM FileInfo WHERE FilePath IS NOT NULL AND FilePath <> '0' AND FileID NOT IN "
+       "(SELECT min(FileID) FROM FileInfo WHERE FilePath IS NOT NULL GROUP BY FilePath)");
 }
 
 void BookDatabase::insertLastModTimetoFileInfo() {
@@ -230,22 +232,31 @@ std::string BookDatabase::getCoverPathAbsoluted(const std::optional<std::string>
 }
 
 void BookDatabase::setBookInfoAuthor(const std::optional<std::string>& author, BookInfo* book) {
+  applyAuthorRule(author, book, nullptr);
+}
+
+void BookDatabase::applyAuthorRule(const std::optional<std::string>& author, BookInfo* book,
+                                   FormatLabels* labels) {
   if (!book) return;
   std::optional<std::string> format;
   if (book->path()) format = BookBaseFullInfo::formatOfPath(*book->path());
-  std::optional<std::string> label;
-  if (format) {
-    std::string pattern = qx::Bundle::Main().LocalizedString("STRING_DOCFORMAT");
-    size_t at = pattern.find("%@");
-    label = at == std::string::npos ? pattern : pattern.replace(at, 2, *format);
+  const bool stored = author && !author->empty();
+  if (!format || (stored && author->rfind(*format) == std::string::npos)) {
+    if (stored) book->setAuthor(author);
+    return;
   }
-  if (!author || author->empty()) {
-    if (label) book->setAuthor(label);
-  } else if (format && author->rfind(*format) != std::string::npos) {
-    book->setAuthor(label);
+  // The strings table is looked up once per format and listing, not once per row.
+  std::string label;
+  auto known = labels ? labels->find(*format) : FormatLabels::iterator();
+  if (labels && known != labels->end()) {
+    label = known->second;
   } else {
-    book->setAuthor(author);
+    label = qx::Bundle::Main().LocalizedString("STRING_DOCFORMAT");
+    size_t at = label.find("%@");
+    if (at != std::string::npos) label.replace(at, 2, *format);
+    if (labels) (*labels)[*format] = label;
   }
+  book->setAuthor(label);
 }
 
 std::string BookDatabase::dateDescription(const QXDateTime& date) {
@@ -302,7 +313,8 @@ std::string BookDatabase::getTheBookFrom(const std::optional<std::string>& ident
 
 // Columns: FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath,
 // IDentifier, then Publisher or GroupID.
-std::unique_ptr<BookInfo> BookDatabase::bookFromRow(sqlite3_stmt* st, bool withPublisher) const {
+std::unique_ptr<BookInfo> BookDatabase::bookFromRow(sqlite3_stmt* st, bool withPublisher,
+                                                   FormatLabels* labels) const {
   if (sqlite3_column_type(st, 2) == SQLITE_NULL) return nullptr;
   int source = sqlite3_column_int(st, 2);
   std::string path = getPathAbsoluted(Text(st, 0)).value_or("");
@@ -320,7 +332,7 @@ std::unique_ptr<BookInfo> BookDatabase::bookFromRow(sqlite3_stmt* st, bool withP
   book->setOrder(sqlite3_column_int(st, 1));
   book->setTotalNo(sqlite3_column_int(st, 5));
   if (auto title = Text(st, 3)) book->setTitle(title);
-  setBookInfoAuthor(Text(st, 4), book.get());
+  applyAuthorRule(Text(st, 4), book.get(), labels);
   book->setCoverPath(getCoverPathAbsoluted(Text(st, 6)));
   if (withPublisher) {
     if (auto publisher = Text(st, 8)) book->setPublisher(publisher);
@@ -336,7 +348,7 @@ std::unique_ptr<BookInfo> BookDatabase::getFileInfoByPath(const std::optional<st
       "SELECT FilePath, OrderInGroup, FileSourceID, Title, Author, TotalPageCount, CoverPath, "
       "IDentifier, Publisher FROM FileInfo WHERE FileID = ?",
       [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); },
-      [&](sqlite3_stmt* st) { book = bookFromRow(st, true); });
+      [&](sqlite3_stmt* st) { book = bookFromRow(st, true, nullptr); });
   return book;
 }
 
@@ -740,16 +752,22 @@ BookDatabase::Books BookDatabase::searchBooksByKey(const std::optional<std::stri
   if (sortType >= 0 && sortType <= 4) sql += std::string(" ORDER BY ") + kOrder[sortType] + " ";
   if (sortType == 6) sql += " ORDER BY FilePath ";
   std::string pattern = LikeLiteral(*key);
+  FormatLabels labels;
   Run(database_, lock_, sql, [&](sqlite3_stmt* st) { BindText(st, 1, pattern); },
       [&](sqlite3_stmt* st) {
         if (sqlite3_column_type(st, 8) == SQLITE_NULL || !open.count(sqlite3_column_int(st, 8)))
           return;
-        if (auto book = bookFromRow(st, false)) books.push_back(std::move(book));
+        if (auto book = bookFromRow(st, false, &labels)) books.push_back(std::move(book));
       });
   if (sortType == 1) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> zh(icu::Collator::createInstance(icu::Locale("zh"), status));
-    if (U_SUCCESS(status) && zh) {
+    // Made once: opening the collation rules costs more than sorting a shelf. Comparing
+    // through a const collator is safe from any thread.
+    static const std::unique_ptr<const icu::Collator> zh = [] {
+      UErrorCode status = U_ZERO_ERROR;
+      std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale("zh"), status));
+      return std::unique_ptr<const icu::Collator>(U_SUCCESS(status) ? c.release() : nullptr);
+    }();
+    if (zh) {
       std::stable_sort(books.begin(), books.end(), [&](const auto& a, const auto& b) {
         UErrorCode s = U_ZERO_ERROR;
         return zh->compareUTF8(a->title().value_or(""), b->title().value_or(""), s) == UCOL_LESS;

@@ -4,6 +4,7 @@
 // schema in place on opening. Nothing in the application creates it: the screens and the
 // reader kit work with ZezizeBookDatabase, so opening touches no row that one relies on.
 #pragma once
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,7 +130,11 @@ class BookDatabase {
   struct Statement;
   bool exec(const std::string& sql);
   int count(const std::string& sql, std::optional<int> arg);
-  std::unique_ptr<BookInfo> bookFromRow(sqlite3_stmt* st, bool withPublisher) const;
+  using FormatLabels = std::map<std::string, std::string>;
+  static void applyAuthorRule(const std::optional<std::string>& author, BookInfo* book,
+                              FormatLabels* labels);
+  std::unique_ptr<BookInfo> bookFromRow(sqlite3_stmt* st, bool withPublisher,
+                                        FormatLabels* labels) const;
   bool writeCrops(const char* sql, const BookCropsInfo& crops, int fileID);
 
   std::string strDocumentsDir_;

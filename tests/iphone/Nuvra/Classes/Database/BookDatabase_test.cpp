@@ -451,3 +451,15 @@ TEST_F(OldStoreSearchTest, FoundBooksOfThePlatformHearTheirProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OldStoreSearchTest, BooksWithoutAuthorGetTheFormatLabel) {
+  Sql("UPDATE FileInfo SET Author = '' WHERE FilePath IN ('s/1.pdf', 's/2.pdf')");
+  std::string authors;
+  for (const auto& b : db_->searchBooksByKey(std::string("s/"), 6, 2))
+    authors += (authors.empty() ? "" : ",") + b->author().value_or("<none>");
+  EXPECT_EQ("PDF文档,PDF文档,c,d,e,f,g,h,l,k,O'Brien", authors);
+}
+
+}  // namespace
