@@ -321,6 +321,7 @@ seed $t radios '\x02<Units><RadioGroup ID="10" Width="5" Height="5" Binding="f:/
 # byte that picks the version (mod 3), the M subset (bit 2), the log (bit 3) and the part
 # kind (bits 4-6: 0 main, 1 signature, 2 version pass, 3 document, 4 page, 5 resource).
 t=main_entry_trees_fuzz
+seed $t document_actions '\x32<Document><CommonData><MaxUnitID>1</MaxUnitID><PageArea><PhysicalBox>0 0 1 1</PhysicalBox><ApplicationBox>0 0 1 1</ApplicationBox></PageArea></CommonData><Pages><PageSet Count="1"/></Pages><Outlines><OutlineElem Title="a"><Actions><HighlightMode>None</HighlightMode><Action Event="Click"><Goto><Dest Type="XYZ" PageID="4" Left="1"/></Goto><GotoR NewWindow="true"><File>b.ktvf</File><Dest Type="Fit"/></GotoR></Action></Actions></OutlineElem></Outlines><Actions><Action Event="DO"><URI URI="http://example.org/" Base="b"/><Launch OSType="Linux"><File>x</File><Parameters>-y</Parameters></Launch><Sound Volume="50"><Sound>3</Sound></Sound><Movie><Movie>4</Movie><Operator>Play</Operator></Movie></Action></Actions></Document>'
 seed $t document12 '\x32<Document><CommonData><MaxUnitID>9</MaxUnitID><PageArea><PhysicalBox>0 0 210 297</PhysicalBox><ApplicationBox>0 0 210 297</ApplicationBox><ContentBox>0 0 1 1</ContentBox></PageArea><PublicRes>r.xml</PublicRes><TemplatePage ID="3" BaseLoc="t.xml" ZOrderType="Background"/><PreferredReadingMode DefaultType="Reflow"><ReadingMode ScreenSize="Small" Type="Fixed"/></PreferredReadingMode></CommonData><Pages><PageSections><PageSection Title="a" PageSeqBegin="1" PageSeqEnd="2"/></PageSections><PageSet Count="2" Template="3"><Page ID="1" BaseLoc="p.xml"/><PageSet Count="1"><Page ID="2" BaseLoc="q.xml"/></PageSet></PageSet></Pages><Outlines><OutlineElem Title="x"><TextColor Value="1 2 3"/><TextStyle>1</TextStyle><OutlineElem Title="y"/></OutlineElem></Outlines><Forms>f.xml</Forms><StructureRoot>s.xml</StructureRoot><Extension><ExtPart PartID="p" Name="n" Version="1"><Data>d.bin</Data></ExtPart></Extension></Document>'
 seed $t main10 '\x00<__main Version="1.0" PhysicalModel="zpr" SubsetType="KTVF_A"><DocBody><DocRoot>d.xml</DocRoot><DocInfo><DocID>00</DocID><ModifierInfo/></DocInfo></DocBody></__main>'
 seed $t main12 '\x02<__main Version="1.2" PhysicalModel="ZPR" SubsetType="KTVF_Full"><RevisionTrack><DocRevision PhysicalSeqNumber="1" RevisionNumber="1"/></RevisionTrack><DocBody><DocRoot>Doc_0/Document.xml</DocRoot><DocInfo><DocID>0123456789abcdef0123456789abcdef</DocID><Title>t</Title><CreatorInfo><Creator>c</Creator><CreationDate>2026-01-01</CreationDate><Version>1</Version></CreatorInfo><ModifierInfo><Modifier>m</Modifier><ModDate>d</ModDate><Version>2</Version></ModifierInfo><CustomInfo ItemName="a" ItemValue="b"/><Metadata>m.xml</Metadata></DocInfo></DocBody></__main>'
@@ -347,3 +348,13 @@ seed $t room_delay.xml "<message type='groupchat' from='r@conference.localhost/b
 seed $t share.xml "<message type='chat' id='s1'><browseitem xmlns='xmpp:tolvane:share' id='3' flag='course' title='T' model='0'/><imageitem xmlns='xmpp:tolvane:image' url='u' thumb_url='t' isVertical='1'/></message>"
 seed $t presences.xml "<presence from='r@conference.localhost/alice@localhost' type='unavailable'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='none'/><status code='110'/></x></presence><presence from='r@train.localhost' type='error'><error type='auth'><not-authorized xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
 seed $t mixed_cut.xml "<iq type='result' id='q1' from='r@conference.localhost'/><message id='a&amp;b'><body>&lt;x&gt;</body></message><message><body>cut"
+
+# Stored book paths: every FilePath of the older book store's fixture rows.
+t=book_paths_fuzz
+mkdir -p "$out/$t"
+sqlite3 "$tmp/books.sqlite" ".read iphone/Resources/BookDatabase_v1_0.sql" \
+  ".read tests/iphone/Nuvra/Classes/Database/oldstore/rows.sql"
+sqlite3 "$tmp/books.sqlite" "SELECT FileID, FilePath FROM FileInfo WHERE FilePath IS NOT NULL" |
+  while IFS='|' read -r id p; do printf '%s' "$p" >"$out/$t/path_$id"; done
+seed $t documents_abs.txt '/var/mobile/Documents/books/a.pdf'
+seed $t caches_abs.txt '/var/mobile/Library/Caches/OnlineShop/b.EPUB'
