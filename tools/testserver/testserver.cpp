@@ -217,6 +217,12 @@ Fault Fault::Delay(int ms) {
   f.delay_ms = ms;
   return f;
 }
+Fault Fault::Rate(long long bytes_per_second) {
+  Fault f;
+  f.bytes_per_second = bytes_per_second;
+  return f;
+}
+
 Fault Fault::Silence() {
   Fault f;
   f.silence = true;
@@ -604,12 +610,24 @@ void TestServer::Impl::SendRaw(const wire::Conn& conn, const Reply& r, const Fau
   long long limit = f.cut_after >= 0 ? std::min(f.cut_after, size) : size;
   long long sent = 0;
   char buf[kPiece];
+  // A paced body goes in tenths of a second's worth, each sent when its time has come.
+  const long long piece = f.bytes_per_second > 0
+                              ? std::max<long long>(1, std::min<long long>(kPiece, f.bytes_per_second / 10))
+                              : kPiece;
+  const auto began = std::chrono::steady_clock::now();
   while (ok && !head && sent < limit) {
     {
       std::lock_guard<std::mutex> lock(mu);
       if (stopping) break;
     }
-    size_t n = static_cast<size_t>(std::min<long long>(limit - sent, kPiece));
+    if (f.bytes_per_second > 0) {
+      const auto due = began + std::chrono::milliseconds(sent * 1000 / f.bytes_per_second);
+      const auto now = std::chrono::steady_clock::now();
+      if (due > now &&
+          WaitStopped(std::chrono::duration_cast<std::chrono::milliseconds>(due - now)))
+        break;
+    }
+    size_t n = static_cast<size_t>(std::min<long long>(limit - sent, piece));
     const char* data;
     if (r.file) {
       ssize_t got = pread(r.file->fd, buf, n, static_cast<off_t>(r.offset + sent));
@@ -709,7 +727,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   }
   if (!fault.content_type.empty()) r.content_type = fault.content_type;
 
-  if (fault.length == Fault::Length::kExact && fault.cut_after < 0) {
+  if (fault.length == Fault::Length::kExact && fault.cut_after < 0 && fault.bytes_per_second <= 0) {
     SendThroughLibrary(r, req, res);
   } else {
     SendRaw(ConnOf(req), r, fault, req.method == "HEAD");

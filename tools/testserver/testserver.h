@@ -61,6 +61,7 @@ struct Fault {
   long long declared_length = -1;
   long long cut_after = -1;   // body bytes sent before the connection is closed; -1 sends all
   int delay_ms = 0;           // wait before answering (a Stop ends the wait)
+  long long bytes_per_second = 0;  // body paced to this rate; 0 sends at once
   bool silence = false;       // read the request, never answer until Stop or ReleaseSilent
   bool drop = false;          // close the connection without a byte of answer
   // With drop: a client retries a request that died on a kept connection once on a fresh one
@@ -75,6 +76,7 @@ struct Fault {
   static Fault ContentType(std::string type);
   static Fault Body(std::string bytes);      // a malformed reply, say
   static Fault Delay(int ms);
+  static Fault Rate(long long bytes_per_second);  // a slow, steady body
   static Fault Silence();
   static Fault CutAfter(long long body_bytes);  // full Content-Length announced, then closed
   static Fault Drop();

@@ -238,6 +238,20 @@ TEST_F(QueueManagerTest, StallIsReportedAndTheNextAttemptResumes) {
   EXPECT_EQ(ReadFile(files_ / "s.epub"), ReadFile(Target(url)));
 }
 
+TEST_F(QueueManagerTest, SlowSteadyTransferOutlastingTheLimitCompletes) {
+  QXNetConnMgr::Instance()->SetTimeout(0.5);
+  queue_->setRequestTimeout(0.5);
+  const std::string url = Serve("slow.txt", 60000, 11);
+  server_.FailPath("/files/slow.txt", Fault::Rate(40000));
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(RunUntil([&] {
+    return rec_.Has(IdOf(url), PLOV_File::kDone) || rec_.Has(IdOf(url), PLOV_File::kTimedOut);
+  }));
+  EXPECT_TRUE(rec_.Has(IdOf(url), PLOV_File::kDone));
+  EXPECT_EQ(1u, server_.RequestCount()) << "no retry: bytes kept coming";
+  EXPECT_EQ(ReadFile(files_ / "slow.txt"), ReadFile(Target(url)));
+}
+
 TEST_F(QueueManagerTest, ChunkedReplyHasNoProgressUntilDone) {
   const std::string url = Serve("c.txt", 150000, 5);
   server_.FailPath("/files/c.txt", Fault::Chunked());
