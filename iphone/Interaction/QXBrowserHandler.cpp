@@ -16,7 +16,9 @@ std::shared_ptr<QXBrowserHandler> QXBrowserHandler::handler() {
   return std::shared_ptr<QXBrowserHandler>(new QXBrowserHandler());
 }
 
-QXBrowserHandler::QXBrowserHandler() : m_browser(&m_handlerListener) { m_browser.SetUserData(this); }
+QXBrowserHandler::QXBrowserHandler() : m_browser(&m_handlerListener) {
+  m_browser.SetUserData(this);
+}
 
 void QXBrowserHandler::doRequestNewsById(const std::string& id, SuccessBlock success,
                                          FailureBlock failure) {

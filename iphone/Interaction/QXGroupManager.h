@@ -74,8 +74,10 @@ class QXGroupManager : public IMXmppStreamDelegate,
   void doKickGroupOccupant(const std::string& roomId, const std::string& sids, NoneBlock success);
   void doSetGroupAdmin(const std::string& roomId, const std::string& sids, NoneBlock success);
   void doRemoveGroupAdmin(const std::string& roomId, const std::string& sids, NoneBlock success);
-  void doUpdateNameWithroomID(const std::string& roomId, const std::string& name, NoneBlock success);
-  void doUpdateDescWithroomID(const std::string& roomId, const std::string& desc, NoneBlock success);
+  void doUpdateNameWithroomID(const std::string& roomId, const std::string& name,
+                              NoneBlock success);
+  void doUpdateDescWithroomID(const std::string& roomId, const std::string& desc,
+                              NoneBlock success);
   void doUpdateFlagWithroomID(const std::string& roomId, int flag, NoneBlock success);
   // Failures of these go to the failure block only.
   void doRequestEnterGroup(const std::string& roomId, const char* key, NoneBlock success,
@@ -106,8 +108,13 @@ class QXGroupManager : public IMXmppStreamDelegate,
   void xmppStreamDidDisconnect(qx::xmpp::Error error) override;
   void xmppStreamDetached() override;
 
-  /// Keeps the manager alive while a request runs; false from start() leaves nothing held.
+  /// Keeps the manager alive from before a request until it reports; Started(false) (the
+  /// request was refused) lets it go again.
+  void HoldForRequest();
   void Started(bool started);
+  /// The record request `call` on the room, with `success` held.
+  void RecordRequest(const std::string& roomId, NoneBlock success,
+                     const std::function<bool(TGroupInfoItem&)>& call);
   void Finished();
   void DropBlocks();
 

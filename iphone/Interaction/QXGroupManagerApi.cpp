@@ -75,11 +75,10 @@ void QXGroupManager::DropBlocks() {
   groupManagerFailureNone = nullptr;
 }
 
-#define QX_HOLD()                      \
-  do {                                 \
-    ++apiPending_;                     \
-    apiSelf_ = shared_from_this();     \
-  } while (0)
+void QXGroupManager::HoldForRequest() {
+  ++apiPending_;
+  apiSelf_ = shared_from_this();
+}
 
 void QXGroupManager::doGroupManagerSuccess() {
   std::shared_ptr<QXGroupManager> alive = shared_from_this();
@@ -133,7 +132,7 @@ void QXGroupManager::doCreateGroupWithName(const std::string& name, const std::s
   job.CreateNewRoom(name.c_str(), desc.c_str(), nullptr, flag);
   job.SetListener(createGroupListener.get());
   job.SetUserData(this);
-  QX_HOLD();
+  HoldForRequest();
   QXFileUpload::GetInstance()->Append(job);  // offline: answered before it returns
 }
 
@@ -148,116 +147,118 @@ void QXGroupManager::doUploadGroupHeaderWithRoomid(const std::string& roomId,
   uploadGroupHeaderFailureCallBack = std::move(failure);
   job.SetListener(uploadGroupHeaderListener.get());
   job.SetUserData(this);
-  QX_HOLD();
+  HoldForRequest();
   QXFileUpload::GetInstance()->Append(job);
 }
 
-namespace {
-
-// One record request: the room id set first, the blocks held, the manager kept alive.
-template <typename F>
-bool RecordCall(TGroupInfoItem& r, const std::string& roomId, F call) {
-  r.id = roomId;
-  return call(r);
+void QXGroupManager::RecordRequest(const std::string& roomId, NoneBlock success,
+                                   const std::function<bool(TGroupInfoItem&)>& call) {
+  groupManagerSuccessNone = std::move(success);
+  HoldForRequest();
+  record().id = roomId;
+  Started(call(record()));
 }
 
-}  // namespace
-
-#define QX_RECORD_NONE(roomId, success, expr)                                      \
-  do {                                                                             \
-    groupManagerSuccessNone = std::move(success);                                  \
-    QX_HOLD();                                                                     \
-    Started(RecordCall(record(), roomId, [&](TGroupInfoItem& r) { return expr; })); \
-  } while (0)
-
 void QXGroupManager::doExitGroup(const std::string& roomId, NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.ExitGroup());
+  RecordRequest(roomId, std::move(success), [&](TGroupInfoItem& r) { return r.ExitGroup(); });
 }
 
 void QXGroupManager::doDisblanGroup(const std::string& roomId, NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.DisbandGroup());
+  RecordRequest(roomId, std::move(success), [&](TGroupInfoItem& r) { return r.DisbandGroup(); });
 }
 
 void QXGroupManager::doInviteToGroup(const std::string& roomId, const std::string& sids,
                                      NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.InviteToGroup(sids.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.InviteToGroup(sids.c_str()); });
 }
 
 void QXGroupManager::doApplyEnterGroup(const std::string& roomId, const char* msg,
                                        NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.ApplyEnterGroup(msg));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.ApplyEnterGroup(msg); });
 }
 
 void QXGroupManager::doRefuseUserApply(const std::string& roomId, const std::string& sids,
                                        NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.RefuseUserApply(sids.c_str(), nullptr));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.RefuseUserApply(sids.c_str(), nullptr); });
 }
 
 void QXGroupManager::doKickGroupOccupant(const std::string& roomId, const std::string& sids,
                                          NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.KickGroupOccupant(sids.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.KickGroupOccupant(sids.c_str()); });
 }
 
 void QXGroupManager::doSetGroupAdmin(const std::string& roomId, const std::string& sids,
                                      NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.SetGroupAdmin(sids.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.SetGroupAdmin(sids.c_str()); });
 }
 
 void QXGroupManager::doRemoveGroupAdmin(const std::string& roomId, const std::string& sids,
                                         NoneBlock success) {
-  QX_RECORD_NONE(roomId, success, r.RemoveGroupAdmin(sids.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.RemoveGroupAdmin(sids.c_str()); });
 }
 
 void QXGroupManager::doUpdateNameWithroomID(const std::string& roomId, const std::string& name,
                                             NoneBlock success) {
   record().name = name;
-  QX_RECORD_NONE(roomId, success, r.updateGruopInfoWithName(name.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.updateGruopInfoWithName(name.c_str()); });
 }
 
 void QXGroupManager::doUpdateDescWithroomID(const std::string& roomId, const std::string& desc,
                                             NoneBlock success) {
   record().desc = desc;
-  QX_RECORD_NONE(roomId, success, r.updateGruopInfoWithDesc(desc.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.updateGruopInfoWithDesc(desc.c_str()); });
 }
 
 void QXGroupManager::doUpdateFlagWithroomID(const std::string& roomId, int flag,
                                             NoneBlock success) {
   record().JoinType = flag;
   const std::string text = std::to_string(flag);
-  QX_RECORD_NONE(roomId, success, r.updateGruopInfoWithPermis(text.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.updateGruopInfoWithPermis(text.c_str()); });
 }
 
 void QXGroupManager::doRequestEnterGroup(const std::string& roomId, const char* key,
                                          NoneBlock success, CodeBlock failure) {
   groupManagerFailureNone = std::move(failure);
-  QX_RECORD_NONE(roomId, success, r.RequestEnterGroup(key));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.RequestEnterGroup(key); });
 }
 
 void QXGroupManager::doAcceptUserApply(const std::string& roomId, const std::string& sids,
                                        NoneBlock success, CodeBlock failure) {
   groupManagerFailureNone = std::move(failure);
-  QX_RECORD_NONE(roomId, success, r.AcceptUserApply(sids.c_str()));
+  RecordRequest(roomId, std::move(success),
+                [&](TGroupInfoItem& r) { return r.AcceptUserApply(sids.c_str()); });
 }
 
 void QXGroupManager::doDetailyGroup(const char* roomId, RecordBlock success, CodeBlock failure) {
   if (!roomId) return;
   groupManagerSuccess = std::move(success);
   groupManagerFailure = std::move(failure);
-  QX_HOLD();
-  Started(RecordCall(record(), roomId, [](TGroupInfoItem& r) { return r.RequestDetailInfo(); }));
+  HoldForRequest();
+  record().id = roomId;
+  Started(record().RequestDetailInfo());
 }
 
 void QXGroupManager::doSearchGroup(const std::string& keyword, GroupBlock success,
                                    CodeBlock failure) {
   groupManagerGroupSuccess = std::move(success);
   groupManagerFailure = std::move(failure);
-  QX_HOLD();
+  HoldForRequest();
   Started(group().SearchGroup(keyword.c_str()));
 }
 
 void QXGroupManager::doRequestMyGroup(GroupBlock success, CodeBlock failure) {
   groupManagerGroupSuccess = std::move(success);
   groupManagerFailureNone = std::move(failure);
-  QX_HOLD();
+  HoldForRequest();
   Started(group().RequestMyGroup());
 }

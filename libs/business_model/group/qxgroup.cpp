@@ -193,8 +193,8 @@ bool TGroupInfoItem::ExitGroup() { return !id.empty() && Send(813, QXGlobal::Par
 
 bool TGroupInfoItem::DisbandGroup() { return !id.empty() && Send(814, QXGlobal::Param("id", id)); }
 
-std::string TGroupInfoItem::GroupManagementForm(int type, const std::string& roomId, const char* ids,
-                                                const char* msg) {
+std::string TGroupInfoItem::GroupManagementForm(int type, const std::string& roomId,
+                                                const char* ids, const char* msg) {
   TiXmlElement group("group");
   group.SetAttribute("type", type);
   group.SetAttribute("id", roomId.c_str());
@@ -257,7 +257,8 @@ void TGroupInfoItem::Store() {
   if (!db || !CreateTable(db)) return;
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, kReplaceSql, -1, &s, nullptr) != SQLITE_OK) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", kReplaceSql, sqlite3_errmsg(db));
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", kReplaceSql,
+          sqlite3_errmsg(db));
     return;
   }
   bindItem(s);

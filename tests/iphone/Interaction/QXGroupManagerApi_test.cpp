@@ -62,19 +62,32 @@ TEST_F(GroupManagerApiTest, EachOperationReachesItsCommand) {
       {"refuse", [](int& n) { M::manager()->doRefuseUserApply("g1", "a", [&n] { ++n; }); }, "830"},
       {"kick", [](int& n) { M::manager()->doKickGroupOccupant("g1", "a", [&n] { ++n; }); }, "830"},
       {"admin", [](int& n) { M::manager()->doSetGroupAdmin("g1", "a", [&n] { ++n; }); }, "830"},
-      {"unadmin", [](int& n) { M::manager()->doRemoveGroupAdmin("g1", "a", [&n] { ++n; }); }, "830"},
-      {"rename", [](int& n) { M::manager()->doUpdateNameWithroomID("g1", "N", [&n] { ++n; }); }, "830"},
-      {"describe", [](int& n) { M::manager()->doUpdateDescWithroomID("g1", "D", [&n] { ++n; }); }, "830"},
-      {"enter", [](int& n) { M::manager()->doRequestEnterGroup("g1", "k", [&n] { ++n; }, [](int) {}); }, "811"},
-      {"accept", [](int& n) { M::manager()->doAcceptUserApply("g1", "a", [&n] { ++n; }, [](int) {}); }, "830"},
+      {"unadmin",
+       [](int& n) { M::manager()->doRemoveGroupAdmin("g1", "a", [&n] { ++n; }); },
+       "830"},
+      {"rename",
+       [](int& n) { M::manager()->doUpdateNameWithroomID("g1", "N", [&n] { ++n; }); },
+       "830"},
+      {"describe",
+       [](int& n) { M::manager()->doUpdateDescWithroomID("g1", "D", [&n] { ++n; }); },
+       "830"},
+      {"enter",
+       [](int& n) { M::manager()->doRequestEnterGroup("g1", "k", [&n] { ++n; }, [](int) {}); },
+       "811"},
+      {"accept",
+       [](int& n) { M::manager()->doAcceptUserApply("g1", "a", [&n] { ++n; }, [](int) {}); },
+       "830"},
       {"details", [](int& n) {
-         M::manager()->doDetailyGroup("g1", [&n](TGroupInfoItem& r) { n += r.name == "Reading"; }, [](int) {});
+         M::manager()->doDetailyGroup(
+             "g1", [&n](TGroupInfoItem& r) { n += r.name == "Reading"; }, [](int) {});
        }, "801"},
       {"search", [](int& n) {
-         M::manager()->doSearchGroup("c", [&n](QXGroup& g) { n += g.GetItemCount() == 1; }, [](int) {});
+         M::manager()->doSearchGroup(
+             "c", [&n](QXGroup& g) { n += g.GetItemCount() == 1; }, [](int) {});
        }, "820"},
       {"mine", [](int& n) {
-         M::manager()->doRequestMyGroup([&n](QXGroup& g) { n += g.GetItemCount() == 2; }, [](int) {});
+         M::manager()->doRequestMyGroup(
+             [&n](QXGroup& g) { n += g.GetItemCount() == 2; }, [](int) {});
        }, "800"},
   };
   for (const Case& c : kCases) {
@@ -131,9 +144,9 @@ TEST_F(GroupManagerApiTest, CreateFailureCallsTheBlockThenShowsTheText) {
   server.SetReply("810", Reply(810, -3));
   int failures = 0;
   std::string noticeAtBlock = "unset";
-  QXGroupManager::manager()->doCreateGroupWithName("room", "desc", 1,
-                                                   [](TGroupInfoItem&) { ADD_FAILURE(); },
-                                                   [&](int) { ++failures; noticeAtBlock = Notice(); });
+  QXGroupManager::manager()->doCreateGroupWithName(
+      "room", "desc", 1, [](TGroupInfoItem&) { ADD_FAILURE(); },
+      [&](int) { ++failures; noticeAtBlock = Notice(); });
   ASSERT_TRUE(WaitFor(failures, 1));
   EXPECT_EQ(noticeAtBlock, "");
   EXPECT_FALSE(Notice().empty());
@@ -153,7 +166,8 @@ TEST_F(GroupManagerApiTest, PictureAddressComesFromItsOwnReply) {
   int code = 0;
   done = 0;
   QXGroupManager::manager()->doUploadGroupHeaderWithRoomid(
-      "g1", Picture(), [&](const std::string&) { ADD_FAILURE(); }, [&](int c) { code = c; ++done; });
+      "g1", Picture(), [&](const std::string&) { ADD_FAILURE(); },
+      [&](int c) { code = c; ++done; });
   ASSERT_TRUE(WaitFor(done, 1));
   EXPECT_EQ(code, -1);
   EXPECT_EQ(Notice(), "");

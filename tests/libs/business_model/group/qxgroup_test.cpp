@@ -68,10 +68,12 @@ TEST_F(GroupTest, ManagementFormsArriveAsPrinted) {
   const Case kCases[] = {
       {"invite with empty pieces", [](TGroupInfoItem& r) { return r.InviteToGroup("a,,b,"); },
        "<group type=\"1\" id=\"g1\">\n    <item>a</item>\n    <item>b</item>\n</group>\n"},
-      {"refuse with a message", [](TGroupInfoItem& r) { return r.RefuseUserApply("u1,u2", "no & <"); },
+      {"refuse with a message",
+       [](TGroupInfoItem& r) { return r.RefuseUserApply("u1,u2", "no & <"); },
        "<group type=\"6\" id=\"g1\">\n    <item msg=\"no &amp; &lt;\">u1</item>\n"
        "    <item msg=\"no &amp; &lt;\">u2</item>\n</group>\n"},
-      {"refuse with an empty message", [](TGroupInfoItem& r) { return r.RefuseUserApply("u1", ""); },
+      {"refuse with an empty message",
+       [](TGroupInfoItem& r) { return r.RefuseUserApply("u1", ""); },
        "<group type=\"6\" id=\"g1\">\n    <item>u1</item>\n</group>\n"},
       {"only commas", [](TGroupInfoItem& r) { return r.KickGroupOccupant(",,"); },
        "<group type=\"3\" id=\"g1\" />\n"},
