@@ -4,8 +4,12 @@
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +17,10 @@
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "libs/network/qxnetconnmgr.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/runloop.h"
+
+extern char** environ;
 #include "tests/iphone/Nuvra/Libs/PLOV_Libs/queuetest.h"
 
 namespace qx::test {
@@ -185,6 +193,58 @@ TEST_F(QueueManagerTest, FailureAndRelaunchResumeWithRange) {
     rec_.told.clear();
   }
   server_.SetIgnoreRange(false);
+}
+
+// Run only as the child of the test below: downloads until it is killed.
+TEST_F(QueueManagerTest, ChildDownloadsUntilKilled) {
+  const char* url = std::getenv("QX_QUEUE_CHILD_URL");
+  const char* root = std::getenv("QX_QUEUE_CHILD_ROOT");
+  if (!url || !root) GTEST_SKIP() << "the child of KilledProcessLeavesAResumableEntry";
+  queue_.reset();
+  SetDataRoot(root);
+  NewLaunch();
+  queue_->addFileUrlToQueue(url, "books");
+  RunUntil([] { return false; }, 60);
+}
+
+TEST_F(QueueManagerTest, KilledProcessLeavesAResumableEntry) {
+  const std::string url = Serve("k.epub", 400000, 12);
+  server_.FailPath("/files/k.epub", Fault::Rate(200000));
+  setenv("QX_QUEUE_CHILD_URL", url.c_str(), 1);
+  setenv("QX_QUEUE_CHILD_ROOT", root_.path().c_str(), 1);
+  const std::string filter = "--gtest_filter=QueueManagerTest.ChildDownloadsUntilKilled";
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(0, posix_spawn(&pid, exe, nullptr, nullptr, argv, environ));
+  unsetenv("QX_QUEUE_CHILD_URL");
+  unsetenv("QX_QUEUE_CHILD_ROOT");
+  const std::string temp = Temp(url);
+  auto held = [&] {
+    struct stat st;
+    return stat(temp.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0LL;
+  };
+  const auto tick = RunLoop::Main().AddTimer(0.02, [] {}, 0.02);  // wakes the wait to look
+  const bool half = RunUntil([&] { return held() >= 150000; }, 30);
+  RunLoop::Main().CancelTimer(tick);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(half);
+  const long long kept = held();
+  EXPECT_LT(kept, 400000);
+
+  NewLaunch();
+  EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+  const PLOV_File* restored = queue_->findFileFromRequestID(IdOf(url));
+  ASSERT_NE(nullptr, restored);
+  EXPECT_EQ(PLOV_File::kPaused, restored->dlstatus);
+  server_.ClearFaults();
+  server_.ClearRequests();
+  queue_->addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(WaitStatus(url, PLOV_File::kDone));
+  EXPECT_EQ("bytes=" + std::to_string(kept) + "-", server_.Requests()[0].Header("Range"));
+  EXPECT_EQ(ReadFile(files_ / "k.epub"), ReadFile(Target(url)));
 }
 
 TEST_F(QueueManagerTest, ErrorRepliesLeaveNothingAndAreTold) {
