@@ -131,6 +131,28 @@ TEST_F(GroupManagerApiTest, FailuresGoWhereEachOperationSays) {
   ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !Notice().empty(); }, 10));
   EXPECT_EQ(Notice(), tool::ErrorText(-1));
 
+  // Rights are the server's: a member's removal and dissolution refused show the text.
+  struct Refusal {
+    const char* name;
+    const char* no;
+    void (*run)();
+  };
+  const Refusal kRefusals[] = {
+      {"remove a member", "830",
+       [] { QXGroupManager::manager()->doKickGroupOccupant("g1", "u3", [] { ADD_FAILURE(); }); }},
+      {"dissolve", "814",
+       [] { QXGroupManager::manager()->doDisblanGroup("g1", [] { ADD_FAILURE(); }); }},
+  };
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.name);
+    tool::ShowAlert("");
+    server.SetVariant(r.no, "refused");
+    r.run();
+    ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !Notice().empty(); }, 10));
+    EXPECT_EQ(Notice(), tool::ErrorText(-1));
+    EXPECT_EQ(server.LastRequest().Command(), r.no);
+  }
+
   // Dissolved room on joining: the block sees -26.
   server.SetVariant("811", "dissolved");
   failures = 0;
