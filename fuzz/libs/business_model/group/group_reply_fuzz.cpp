@@ -55,12 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)QXJoinTypeText(room.JoinType);
   (void)TGroupInfoItem::GroupManagementForm(6, room.id, room.name.c_str(), room.desc.c_str());
 
-  QXGroup list;
-  list.SetListener(&finish);
-  list.OnSessionCmd(800, 0, &doc);
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    TGroupInfoItem r;
-    if (!list.GetItem(i, r)) __builtin_trap();
+  // Offline, each list request is answered at once and leaves its command current, so the
+  // reply below is read as that command's.
+  QXGroup mine;
+  mine.SetListener(&finish);
+  mine.RequestMyGroup();
+  mine.OnSessionCmd(800, 0, &doc);
+  QXGroup found;
+  found.SetListener(&finish);
+  found.SearchGroup("fuzz");
+  found.OnSessionCmd(820, 0, &doc);
+  for (QXGroup* list : {&mine, &found}) {
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+      TGroupInfoItem r;
+      if (!list->GetItem(i, r)) __builtin_trap();
+    }
   }
   return 0;
 }
