@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <tinyxml.h>
 
 #include <string>
 #include <vector>
@@ -233,6 +234,66 @@ TEST(JoinTypeTest, Texts) {
   EXPECT_STREQ(QXJoinTypeText(1), "不需要身份验证");
   EXPECT_STREQ(QXJoinTypeText(2), "需要身份验证");
   EXPECT_STREQ(QXJoinTypeText(3), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Sends its next request from inside the report of the first.
+struct Chain : IMUpdateDataListener {
+  TGroupInfoItem* room = nullptr;
+  std::vector<int> results;
+  bool again = false;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int r) override {
+    results.push_back(r);
+    if (results.size() == 1) again = room->ExitGroup();
+  }
+};
+
+TEST_F(GroupTest, NextRequestFromInsideTheReportAndEmptyIds) {
+  Chain chain;
+  chain.room = &room;
+  room.SetListener(&chain);
+  ASSERT_TRUE(room.DisbandGroup());
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return chain.results.size() >= 2; }, 10));
+  EXPECT_TRUE(chain.again);
+  EXPECT_EQ(chain.results, (std::vector<int>{0, 0}));
+  EXPECT_EQ(server.LastRequest().Command(), "813");
+
+  // Joining does not need an id of its own; the server judges "id=".
+  room.SetListener(&finish);
+  room.id.clear();
+  ASSERT_EQ(Run([&] { return room.RequestEnterGroup(nullptr); }), 0);
+  qx::test::RecordedRequest req = server.LastRequest();
+  EXPECT_TRUE(req.HasParam("id"));
+  EXPECT_EQ(req.Param("id"), "");
+  EXPECT_FALSE(req.HasParam("key"));
+}
+
+TEST_F(GroupTest, DetailWithoutIconKeepsTheStoredOne) {
+  ASSERT_EQ(Run([&] { return room.RequestDetailInfo(); }), 0);
+  const std::string icon = Stored("g1", "icon");
+  server.SetReply("801", Reply(801, 0, "", "<item id=\"g1\" name=\"Renamed\"/>"));
+  TGroupInfoItem again;
+  again.SetListener(&finish);
+  again.id = "g1";
+  ASSERT_EQ(Run([&] { return again.RequestDetailInfo(); }), 0);
+  EXPECT_EQ(again.icon, icon);
+  EXPECT_EQ(Stored("g1", "icon"), icon);
+  EXPECT_EQ(Stored("g1", "name"), "Renamed");
+
+  // A record filled from an item without a standing keeps "none known"; bad numbers change
+  // nothing either.
+  TiXmlElement item("item");
+  item.SetAttribute("id", "g9");
+  item.SetAttribute("userCount", "12abc");
+  TGroupInfoItem bare;
+  bare = item;
+  EXPECT_EQ(bare.id, "g9");
+  EXPECT_EQ(bare.isOccupant, -2);
+  EXPECT_EQ(bare.userCount, 0);
 }
 
 }  // namespace
