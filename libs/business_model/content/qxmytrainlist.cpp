@@ -88,20 +88,10 @@ bool TMyTrainItem::RequestInfo() {
 void TMyTrainItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    result = qxtrain::TransportResult(code);
-  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kInfoNo || no != kInfoNo) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (err != 0) {
-    result = qxtrain::PassThroughError(err);
-  } else if (TiXmlElement* item = root->FirstChildElement("item")) {
-    *this = static_cast<const TiXmlElement*>(item);
-    result = RESULT_OK;
-  } else {
-    result = RESULT_EMPTY;
+  if (qxtrain::CheckReply(no, code, root, kInfoNo, qxtrain::PassThroughError, result)) {
+    TiXmlElement* item = root->FirstChildElement("item");
+    if (item) *this = static_cast<const TiXmlElement*>(item);
+    result = item ? RESULT_OK : RESULT_EMPTY;
   }
   if (IMUpdateDataListener* l = m_pListener) l->OnUpdateDataFinish(m_pUserData, result);
 }
@@ -138,7 +128,7 @@ bool QXMyTrainList::LoadFromDB() {
     qxtrain::Transaction t(db);
     found = DoGetCacheItems(db);
   }
-  int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+  int pages = qxtrain::PageCount(m_nTotal, m_nPageSize);
   m_nPageNo = pages > 0 ? pages : 1;
   m_bEnd = true;  // the whole cache is in the list
   return found;
@@ -171,11 +161,7 @@ bool QXMyTrainList::DoUpdate(const TMyTrainItem& item) {
   sqlite3_stmt* stmt = Statement(db, sql.c_str());
   if (!stmt) return false;
   item.bindItem(stmt);
-  bool done = sqlite3_step(stmt) == SQLITE_DONE;
-  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return done;
+  return qxtrain::StepWrite(db, stmt, sql);
 }
 
 bool QXMyTrainList::DoGetCacheItems(sqlite3* db) {
@@ -218,11 +204,7 @@ void QXMyTrainList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
   } else if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
              root->QueryIntAttribute("no", &replyNo) == TIXML_SUCCESS && replyNo == kListNo &&
              no == kListNo && m_nCommand == kListNo) {
-    int total = 0, page = 0;
-    if (root->QueryIntAttribute("totalcount", &total) == TIXML_SUCCESS && total >= 0) m_nTotal = total;
-    if (root->QueryIntAttribute("pageno", &page) == TIXML_SUCCESS && page >= 1) m_nPageNo = page;
-    int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
-    m_bEnd = m_nPageNo >= pages;
+    qxtrain::ReadPaging(root, m_nPageSize, m_nTotal, m_nPageNo, m_bEnd);
     sqlite3* db = CheckTable(m_tableName.c_str());
     int count;
     {

@@ -25,6 +25,41 @@ int PassThroughError(int err) {
   }
 }
 
+bool CheckReply(unsigned int no, unsigned int code, const TiXmlElement* root, int expected,
+                int (*mapError)(int), int& result) {
+  int err = 0, replyNo = 0;
+  if (code != 0) {
+    result = TransportResult(code);
+  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != expected ||
+             static_cast<int>(no) != expected) {
+    result = RESULT_OTHER_COMMAND;
+  } else if (err != 0) {
+    result = mapError ? mapError(err) : RESULT_FAILED;
+  } else {
+    return true;
+  }
+  return false;
+}
+
+int PageCount(int total, int pageSize) { return total / pageSize + (total % pageSize ? 1 : 0); }
+
+void ReadPaging(const TiXmlElement* root, int pageSize, int& total, int& pageNo, bool& end) {
+  int t = 0, p = 0;
+  if (root->QueryIntAttribute("totalcount", &t) == TIXML_SUCCESS && t >= 0) total = t;
+  if (root->QueryIntAttribute("pageno", &p) == TIXML_SUCCESS && p >= 1) pageNo = p;
+  end = pageNo >= PageCount(total, pageSize);
+}
+
+bool StepWrite(sqlite3* db, sqlite3_stmt* stmt, const std::string& sql) {
+  bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return done;
+}
+
 void ReadText(const TiXmlElement* e, const char* name, std::string& field) {
   if (const char* v = e ? e->Attribute(name) : nullptr) field = v;
 }

@@ -26,6 +26,21 @@ int TransportResult(unsigned int code);
 /// -33) passes through; any other non-zero one is -1.
 int PassThroughError(int err);
 
+/// Sorts out a reply to command `expected`: true when it is that command's success reply.
+/// Otherwise result is what to report: the transfer failure, 7 for a reply without "errno" or
+/// naming another command, or the server's error through mapError (-1 without one).
+bool CheckReply(unsigned int no, unsigned int code, const TiXmlElement* root, int expected,
+                int (*mapError)(int), int& result);
+
+/// Pages needed for total rows, pageSize a page.
+int PageCount(int total, int pageSize);
+/// A list reply's "totalcount" and "pageno" into total and pageNo when valid, and whether that
+/// page is the last.
+void ReadPaging(const TiXmlElement* root, int pageSize, int& total, int& pageNo, bool& end);
+
+/// Steps a write statement once, then resets it for reuse; false, logged, when it fails.
+bool StepWrite(sqlite3* db, sqlite3_stmt* stmt, const std::string& sql);
+
 /// The attribute into field when the element has it; the field is kept otherwise.
 void ReadText(const TiXmlElement* e, const char* name, std::string& field);
 /// The attribute as an integer; 0 when missing or not a number.

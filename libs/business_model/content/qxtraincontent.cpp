@@ -97,16 +97,8 @@ void QXTrainContenthandler::OnSessionCmd(unsigned int no, unsigned int code, TiX
   m_nRequestType = m_nFallbackType;
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    result = qxtrain::TransportResult(code);
-  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != m_nCommand ||
-             static_cast<int>(no) != m_nCommand) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (err != 0) {
-    result = m_nCommand == kSignUpNo ? SignUpError(err) : RESULT_FAILED;
+  if (!qxtrain::CheckReply(no, code, root, m_nCommand, m_nCommand == kSignUpNo ? SignUpError : nullptr, result)) {
+    // result holds the failure
   } else if (m_nCommand == kSignUpNo) {
     result = RESULT_OK;
   } else if (!QXFirstItem(root)) {
@@ -172,21 +164,10 @@ bool TrainLecturerItem::RequestInfo(const char* lecturer) {
 void TrainLecturerItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    result = qxtrain::TransportResult(code);
-  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kLecturerNo ||
-             no != kLecturerNo) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (err != 0) {
-    result = RESULT_FAILED;
-  } else if (TiXmlElement* item = root->FirstChildElement("item")) {
-    *this = static_cast<const TiXmlElement*>(item);
-    result = RESULT_OK;
-  } else {
-    result = RESULT_EMPTY;
+  if (qxtrain::CheckReply(no, code, root, kLecturerNo, nullptr, result)) {
+    TiXmlElement* item = root->FirstChildElement("item");
+    if (item) *this = static_cast<const TiXmlElement*>(item);
+    result = item ? RESULT_OK : RESULT_EMPTY;
   }
   if (IMUpdateDataListener* l = m_pListener) l->OnUpdateDataFinish(m_pUserData, result);
 }

@@ -96,7 +96,7 @@ bool QXTrainList::LoadFromDB() {
     found = DoGetCacheItems(db);
   }
   // The whole cache is in the list now: there is no next page to ask for.
-  int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
+  int pages = qxtrain::PageCount(m_nTotal, m_nPageSize);
   m_nPageNo = pages > 0 ? pages : 1;
   m_bEnd = true;
   return found;
@@ -129,11 +129,7 @@ bool QXTrainList::DoUpdate(const TTrainItemList& item) {
   sqlite3_stmt* stmt = Statement(db, sql.c_str());
   if (!stmt) return false;
   item.bindItem(stmt);
-  bool done = sqlite3_step(stmt) == SQLITE_DONE;
-  if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return done;
+  return qxtrain::StepWrite(db, stmt, sql);
 }
 
 bool QXTrainList::DoGetCacheItems(sqlite3* db) {
@@ -238,13 +234,7 @@ void QXTrainList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument
   } else if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
              root->QueryIntAttribute("no", &replyNo) == TIXML_SUCCESS && Commanded(replyNo) &&
              replyNo == m_nCommand && static_cast<int>(no) == m_nCommand) {
-    if (m_bPaging) {
-      int total = 0, page = 0;
-      if (root->QueryIntAttribute("totalcount", &total) == TIXML_SUCCESS && total >= 0) m_nTotal = total;
-      if (root->QueryIntAttribute("pageno", &page) == TIXML_SUCCESS && page >= 1) m_nPageNo = page;
-      int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
-      m_bEnd = m_nPageNo >= pages;
-    }
+    if (m_bPaging) qxtrain::ReadPaging(root, m_nPageSize, m_nTotal, m_nPageNo, m_bEnd);
     sqlite3* db = CheckTable(m_tableName.c_str());
     int count;
     {

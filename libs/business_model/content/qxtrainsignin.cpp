@@ -126,15 +126,8 @@ void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
   const unsigned int command = no;
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    result = qxtrain::TransportResult(code);
-  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != static_cast<int>(command)) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (err != 0) {
-    result = qxtrain::PassThroughError(err);
+  if (!qxtrain::CheckReply(no, code, root, static_cast<int>(command), qxtrain::PassThroughError, result)) {
+    // result holds the failure
   } else if (command != kInfoNo) {
     result = RESULT_OK;
   } else if (TiXmlElement* item = root->FirstChildElement("item")) {
