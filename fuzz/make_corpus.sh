@@ -348,3 +348,13 @@ seed $t room_delay.xml "<message type='groupchat' from='r@conference.localhost/b
 seed $t share.xml "<message type='chat' id='s1'><browseitem xmlns='xmpp:tolvane:share' id='3' flag='course' title='T' model='0'/><imageitem xmlns='xmpp:tolvane:image' url='u' thumb_url='t' isVertical='1'/></message>"
 seed $t presences.xml "<presence from='r@conference.localhost/alice@localhost' type='unavailable'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='none'/><status code='110'/></x></presence><presence from='r@train.localhost' type='error'><error type='auth'><not-authorized xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
 seed $t mixed_cut.xml "<iq type='result' id='q1' from='r@conference.localhost'/><message id='a&amp;b'><body>&lt;x&gt;</body></message><message><body>cut"
+
+# Stored book paths: every FilePath of the older book store's fixture rows.
+t=book_paths_fuzz
+mkdir -p "$out/$t"
+sqlite3 "$tmp/books.sqlite" ".read iphone/Resources/BookDatabase_v1_0.sql" \
+  ".read tests/iphone/Nuvra/Classes/Database/oldstore/rows.sql"
+sqlite3 "$tmp/books.sqlite" "SELECT FileID, FilePath FROM FileInfo WHERE FilePath IS NOT NULL" |
+  while IFS='|' read -r id p; do printf '%s' "$p" >"$out/$t/path_$id"; done
+seed $t documents_abs.txt '/var/mobile/Documents/books/a.pdf'
+seed $t caches_abs.txt '/var/mobile/Library/Caches/OnlineShop/b.EPUB'
