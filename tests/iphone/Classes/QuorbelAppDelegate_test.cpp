@@ -2,6 +2,7 @@
 // root, the life-cycle notices; pushes in the background and in front, during an exam and with
 // hostile types or ids; the kick-out (one alert however many sessions report it, back to the
 // log-in screen, XMPP offline) and the relogin (back at once, no alert).
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,10 +14,13 @@
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
+#include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
 #include "tests/iphone/Classes/QuorbelShellTest.h"
+#include "tests/support/testenv.h"
+#include "tools/testserver/testserver.h"
 
 // gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
 // connection attempt the loading chain starts); that leak is the library's, not ours.
@@ -152,6 +156,49 @@ TEST_F(AppDelegateTest, BookDownloadStatusIsRecorded) {
   EXPECT_EQ("b1.epub", ZezizeBookDatabase::stringValue(done[0], "filePath"));
   EXPECT_EQ("epub", ZezizeBookDatabase::stringValue(done[0], "fileFormat"));
   ZezizeBookDatabase::closeShared();
+}
+
+// A book queued while no library screen holds the role: the application delegate writes its
+// rows, read back here with SQLite itself.
+TEST_F(AppDelegateTest, QueuedBookIsRecordedByTheApplicationDelegate) {
+  Launch(false);
+  qx::test::TempDir files;
+  qx::test::TestServer server;
+  server.SetFilesDir(files.path());
+  ASSERT_TRUE(server.Start()) << server.LastError();
+  std::string bytes(90000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+  ASSERT_TRUE(qx::test::WriteFile(files / "b2.epub", bytes));
+  const std::string url = server.FileUrl("b2.epub");
+  ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo(
+      "b2", "B2", "A", "P", "http://lib/b2.jpg", url + "|http://lib/b2.jpg");
+
+  PLOV_DownloadManager queue;
+  queue.addFileUrlToQueue(url, "books");
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil(
+      [&] { return queue.isFileInQueue(url) != PLOV_DownloadManager::kActive; }, 20));
+  ASSERT_EQ(PLOV_DownloadManager::kComplete, queue.isFileInQueue(url));
+  qx::RunLoop::Main().RunPending();
+  ZezizeBookDatabase::closeShared();
+
+  const std::string name = PLOV_File::fileNameForUrl(url);
+  EXPECT_EQ(bytes, qx::test::ReadFile(PLOV_CommonStuff::getAppLibCaches() + "/books/" + name));
+  sqlite3* db = nullptr;
+  const std::string path = PLOV_CommonStuff::getAppDocumentPath() + "/userdata/BookDatabase_v1_0.sqlite";
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+      "SELECT D.Status, D.Process, F.FilePath, F.FileFormat, F.FileSize FROM FileDownloadInfo D,"
+      " FileInfo F WHERE D.URL = ?1 AND F.URL = ?1", -1, &st, nullptr));
+  sqlite3_bind_text(st, 1, url.c_str(), -1, SQLITE_TRANSIENT);
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(st));
+  EXPECT_EQ(2, sqlite3_column_int(st, 0));
+  EXPECT_DOUBLE_EQ(1.0, sqlite3_column_double(st, 1));
+  EXPECT_EQ(name, reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+  EXPECT_EQ("epub", std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))));
+  EXPECT_EQ(90000, sqlite3_column_int(st, 4));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 // The file's schema is the bundle template's as SQLite's own shell makes it; the reader kit
