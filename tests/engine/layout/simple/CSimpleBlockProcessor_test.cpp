@@ -215,6 +215,32 @@ TEST(SimpleFill, TabsBreaksAndBaselines) {
   }
 }
 
+TEST(SimpleFill, VerticalCells) {
+  struct Case {
+    const char* name;
+    wchar_t in;
+    uint32_t out;
+    int turned;
+  };
+  const Case kCases[] = {
+      {"ideograph upright", L'\u4E2D', 0x4E2D, 0},
+      {"Latin letter on its side", L'a', 'a', 1},
+      {"quotation mark without a vertical form", L'\u201C', 0x300E, 1},
+      {"closing single quote", L'\u2019', 0x300D, 1},
+      {"book title mark turned", L'\u300A', 0x300A, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Options s;
+    s.direction = MP_DIRECTION_VERTICAL;
+    Result r = Lay(s, std::wstring(1, c.in));
+    ASSERT_EQ(r.chars.size(), 1u);
+    EXPECT_EQ(r.chars[0].chCode, c.out);
+    EXPECT_EQ(r.chars[0].nRotated, c.turned);
+    EXPECT_EQ(r.count, 1);
+  }
+}
+
 TEST(SimpleFinish, HyphenationOfLooseJustifiedLines) {
   Library lib;
   ASSERT_TRUE(lib.ok());
