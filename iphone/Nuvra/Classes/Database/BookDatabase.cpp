@@ -129,12 +129,18 @@ BookDatabase::BookDatabase(const std::string& file)
   insertFileDownloadInfo();
   setDownloadingFileStatusToNone();
   insertReadingProcessColumn();
-  NuvraKitSetting::setDataBase(database_, &lock_);
+  // Without a file there is nothing to lend, and taking the kit's connection away would
+  // leave its notes with none.
+  if (database_) {
+    lent_ = NuvraKitSetting::dataBase();
+    NuvraKitSetting::setDataBase(database_, &lock_);
+  }
 }
 
 BookDatabase::~BookDatabase() {
-  // The kit must not keep a connection that is about to close.
-  if (NuvraKitSetting::dataBase().lock == &lock_) NuvraKitSetting::setDataBase(nullptr, nullptr);
+  // The kit must not keep a connection that is about to close: it gets back what it had.
+  if (NuvraKitSetting::dataBase().lock == &lock_)
+    NuvraKitSetting::setDataBase(lent_.database, lent_.lock);
   if (database_) sqlite3_close(database_);
 }
 

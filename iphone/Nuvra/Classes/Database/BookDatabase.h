@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/BookInfo.h"
 #include "iphone/Nuvra/Classes/Database/BookRecords.h"
 
@@ -142,4 +143,5 @@ class BookDatabase {
   std::string strLibaryDir_;
   sqlite3* database_ = nullptr;
   std::mutex lock_;  // plain, not recursive; lent to the reader kit with the connection
+  NuvraKitSetting::Shared lent_;  // what the kit held before this store's connection
 };

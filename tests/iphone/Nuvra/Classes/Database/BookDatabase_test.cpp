@@ -6,8 +6,10 @@
 #include "iphone/Nuvra/Classes/Database/BookDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "NuvraKit/Source/NuvraKitSetting.h"
@@ -92,12 +94,24 @@ TEST_F(OldStoreTest, OpeningKeepsBooksNotYetDownloadedAndFinishedDownloads) {
 }
 
 TEST_F(OldStoreTest, TheConnectionGoesToTheReaderKitAndComesBack) {
+  std::mutex kitsLock;
+  sqlite3* kits = nullptr;  // the connection the book database would have lent
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &kits));
+  NuvraKitSetting::setDataBase(kits, &kitsLock);
+  {
+    auto missing = Open();  // no file: the kit keeps what it has
+    EXPECT_EQ(&kitsLock, NuvraKitSetting::dataBase().lock);
+  }
   Make();
   {
     auto db = Open();
+    EXPECT_NE(&kitsLock, NuvraKitSetting::dataBase().lock);
     EXPECT_NE(nullptr, NuvraKitSetting::dataBase().database);
   }
-  EXPECT_EQ(nullptr, NuvraKitSetting::dataBase().database);
+  EXPECT_EQ(kits, NuvraKitSetting::dataBase().database);
+  EXPECT_EQ(&kitsLock, NuvraKitSetting::dataBase().lock);
+  NuvraKitSetting::setDataBase(nullptr, nullptr);
+  sqlite3_close(kits);
 }
 
 TEST_F(OldStoreTest, AMissingFileStaysMissingAndEveryCallAnswersEmpty) {
