@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "libs/business_model/qxdbhelper.h"
+#include "libs/tools/qxlogger.h"
+
 namespace qx_qa {
 
 inline std::string Text(sqlite3_stmt* s, int col) {
@@ -36,6 +39,41 @@ inline bool LacksColumns(sqlite3* db, const char* table, const char* const* colu
   for (int i = 0; i < n; ++i)
     if (names.find(std::string(",") + columns[i] + ",") == std::string::npos) return true;
   return false;
+}
+
+/// Creates table from create, first dropping an older layout that lacks one of the columns:
+/// it is only a cache, and when it was filled is forgotten with it.
+inline bool CreateTable(sqlite3* db, const char* table, const char* const* columns, int n, const char* create) {
+  if (LacksColumns(db, table, columns, n)) {
+    QXDBHelper::Exec(db, "DROP TABLE IF EXISTS " + QXDBHelper::Quoted(table) + ";");
+    QXDBHelper::Exec(db, std::string("DELETE FROM cacheinfo WHERE tablename = '") + table + "';");
+  }
+  if (!QXDBHelper::Exec(db, create)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", create, sqlite3_errmsg(db));
+    return false;
+  }
+  return true;
+}
+
+/// Steps a write once, logging a failure, and readies the statement for its next use.
+inline void StepWrite(sqlite3* db, sqlite3_stmt* s, const char* sql) {
+  if (sqlite3_step(s) != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+}
+
+/// Reads the one row a bound select finds into item; false when there is none (a failed
+/// step is logged). The statement is ready for its next use afterwards.
+template <class Item>
+bool ReadOne(sqlite3* db, sqlite3_stmt* s, const char* sql, Item& item, void (*read)(sqlite3_stmt*, Item&)) {
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) read(s, item);
+  else if (rc != SQLITE_DONE)
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql, sqlite3_errmsg(db));
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
+  return rc == SQLITE_ROW;
 }
 
 }  // namespace qx_qa

@@ -169,16 +169,7 @@ bool QXQAList::AttentionQuestion(const char* questionid) {
 }
 
 bool QXQAList::DoCreate(sqlite3* db) {
-  if (qx_qa::LacksColumns(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns)) {
-    // An older layout is only a cache: remake it, and forget when it was filled.
-    QXDBHelper::Exec(db, "DROP TABLE IF EXISTS qalist;");
-    QXDBHelper::Exec(db, "DELETE FROM cacheinfo WHERE tablename = 'qalist';");
-  }
-  if (!QXDBHelper::Exec(db, kCreate)) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kCreate, sqlite3_errmsg(db));
-    return false;
-  }
-  return true;
+  return qx_qa::CreateTable(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns, kCreate);
 }
 
 bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
@@ -205,10 +196,7 @@ bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   qx_qa::Bind(s, i++, item.categorytitle);
   qx_qa::Bind(s, i++, item.categoryid);
   qx_qa::Bind(s, i++, m_listCategory);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kInsert, sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kInsert);
   return true;
 }
 
@@ -259,17 +247,7 @@ bool QXQAList::DoRefresh(TQAItem& item) {
   sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
   if (!s) return found;
   qx_qa::Bind(s, 1, item.id);
-  const int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    ReadRow(s, item);
-    found = true;
-  } else if (rc != SQLITE_DONE) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kSelectOne,
-          sqlite3_errmsg(db));
-  }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  return found;
+  return qx_qa::ReadOne(db, s, kSelectOne, item, ReadRow) || found;
 }
 
 bool QXQAList::DoUpdate(const TQAItem& item) {
@@ -303,11 +281,7 @@ bool QXQAList::DoUpdate(const TQAItem& item) {
   qx_qa::Bind(s, i++, item.categorytitle);
   qx_qa::Bind(s, i++, item.categoryid);
   qx_qa::Bind(s, i++, item.id);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdate,
-          sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kUpdate);
   return found;
 }
 
@@ -322,10 +296,7 @@ void QXQAList::DoClear() {
   if (!s) return;
   qx_qa::Bind(s, 1, m_listKey);
   qx_qa::Bind(s, 2, m_listCategory);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kDelete, sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kDelete);
 }
 
 void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {

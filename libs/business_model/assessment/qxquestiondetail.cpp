@@ -138,15 +138,7 @@ bool QXQuestionDetail::DoItem(const TiXmlElement* e, TAnswerItem& a) {
 }
 
 bool QXQuestionDetail::DoCreate(sqlite3* db) {
-  if (qx_qa::LacksColumns(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns)) {
-    QXDBHelper::Exec(db, "DROP TABLE IF EXISTS AnswerList;");
-    QXDBHelper::Exec(db, "DELETE FROM cacheinfo WHERE tablename = 'AnswerList';");
-  }
-  if (!QXDBHelper::Exec(db, kCreate)) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kCreate, sqlite3_errmsg(db));
-    return false;
-  }
-  return true;
+  return qx_qa::CreateTable(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns, kCreate);
 }
 
 bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
@@ -167,10 +159,7 @@ bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
   qx_qa::Bind(s, i++, a.isliked);
   qx_qa::Bind(s, i++, a.pic_url);
   qx_qa::Bind(s, i++, a.thumburl);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", kInsert, sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kInsert);
   return listed;
 }
 
@@ -221,17 +210,7 @@ bool QXQuestionDetail::DoRefresh(TAnswerItem& item) {
   sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
   if (!s) return found;
   qx_qa::Bind(s, 1, item.id);
-  const int rc = sqlite3_step(s);
-  if (rc == SQLITE_ROW) {
-    ReadRow(s, item);
-    found = true;
-  } else if (rc != SQLITE_DONE) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kSelectOne,
-          sqlite3_errmsg(db));
-  }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  return found;
+  return qx_qa::ReadOne(db, s, kSelectOne, item, ReadRow) || found;
 }
 
 bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
@@ -266,11 +245,7 @@ bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
   qx_qa::Bind(s, i++, item.pic_url);
   qx_qa::Bind(s, i++, item.thumburl);
   qx_qa::Bind(s, i++, item.id);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdate,
-          sqlite3_errmsg(db));
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kUpdate);
   return found;
 }
 
@@ -284,10 +259,7 @@ void QXQuestionDetail::DoClear() {
   sqlite3_stmt* s = db ? Statement(db, kDelete) : nullptr;
   if (!s) return;
   qx_qa::Bind(s, 1, m_questionId);
-  if (sqlite3_step(s) != SQLITE_DONE)
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.", kDelete);
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  qx_qa::StepWrite(db, s, kDelete);
 }
 
 void QXQuestionDetail::OnBest(unsigned int code, TiXmlDocument* doc) {
