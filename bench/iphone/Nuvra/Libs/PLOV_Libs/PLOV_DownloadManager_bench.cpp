@@ -1,0 +1,174 @@
+// The book download queue against curl on the loopback test server: a 200 MB file whole (next
+// to `curl -o`) and resumed from its first half (next to `curl -C -`). Every result is checked
+// against the source's MD5; the queue's item-file writes and reports a second are counted.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/support/ratio.h"
+#include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
+#include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxmd5.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/runloop.h"
+#include "tools/testserver/testserver.h"
+
+namespace {
+
+constexpr size_t kBigFile = 200u * 1024 * 1024;
+
+bool g_failed = false;
+std::string g_dir;
+std::string g_md5;
+std::string g_url;
+
+std::string FileMd5(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  MD5_CTX ctx;
+  MD5Init(&ctx);
+  std::vector<unsigned char> buf(1 << 20);
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) MD5Update(&ctx, buf.data(), static_cast<unsigned>(n));
+  fclose(f);
+  MD5Final(&ctx);
+  std::string hex;
+  char two[3];
+  for (unsigned char b : ctx.digest) {
+    snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex;
+}
+
+bool CopyHalf(const std::string& from, const std::string& to) {
+  const std::string cmd = "head -c " + std::to_string(kBigFile / 2) + " '" + from + "' > '" + to + "'";
+  return system(cmd.c_str()) == 0;
+}
+
+struct Counter : downloadManagerDelegate {
+  void requestChangeStatus(const PLOV_File&, int status) override {
+    ++reports;
+    if (status == PLOV_File::kDone || status == PLOV_File::kStopped || status == PLOV_File::kTimedOut)
+      ended = status;
+  }
+  long reports = 0;
+  int ended = 0;
+};
+
+void RunQueue(benchmark::State& state, bool resume) {
+  const std::string caches = PLOV_CommonStuff::getAppLibCaches();
+  const std::string name = PLOV_File::fileNameForUrl(g_url);
+  const std::string target = caches + "/books/" + name;
+  long reports = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PLOV_CommonStuff::removeDir(caches);
+    PLOV_CommonStuff::createDir(caches + "/dmtmp");
+    if (resume && !CopyHalf(g_dir + "/big.bin", caches + "/dmtmp/" + name)) g_failed = true;
+    Counter c;
+    PLOV_DownloadManager queue;
+    queue.setDelegate(&c);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    queue.addFileUrlToQueue(g_url, "books");
+    qx::RunLoop::Main().RunUntil([&] { return c.ended != 0; }, 600);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    reports += c.reports;
+    const bool ok = c.ended == PLOV_File::kDone && FileMd5(target) == g_md5;
+    state.ResumeTiming();
+    if (!ok) {
+      g_failed = true;
+      state.SkipWithError("download differs from the source");
+      break;
+    }
+  }
+  state.counters["writes_per_s"] = seconds > 0 ? reports / seconds : 0;
+}
+
+void RunCurl(benchmark::State& state, bool resume) {
+  const std::string out = g_dir + "/curl.out";
+  const std::string cmd = std::string("curl -s --noproxy '*' ") + (resume ? "-C - " : "") + "-o '" +
+                          out + "' '" + g_url + "'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    unlink(out.c_str());
+    if (resume && !CopyHalf(g_dir + "/big.bin", out)) g_failed = true;
+    state.ResumeTiming();
+    int rc = system(cmd.c_str());
+    state.PauseTiming();
+    bool ok = rc == 0 && FileMd5(out) == g_md5;
+    state.ResumeTiming();
+    if (!ok) {
+      g_failed = true;
+      state.SkipWithError("curl's file differs from the source");
+      break;
+    }
+  }
+}
+
+void BM_Queue200MB(benchmark::State& s) { RunQueue(s, false); }
+void BM_Curl200MB(benchmark::State& s) { RunCurl(s, false); }
+void BM_QueueResumeHalf(benchmark::State& s) { RunQueue(s, true); }
+void BM_CurlResumeHalf(benchmark::State& s) { RunCurl(s, true); }
+
+BENCHMARK(BM_Queue200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Curl200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The source, from a fixed-seed generator, written once per run.
+bool MakeBigFile(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::vector<unsigned char> buf(1 << 20);
+  uint32_t x = 4242;
+  for (size_t done = 0; done < kBigFile; done += buf.size()) {
+    for (unsigned char& b : buf) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<unsigned char>(x >> 24);
+    }
+    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
+      fclose(f);
+      return false;
+    }
+  }
+  return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char tmpl[] = "/tmp/qxdlqbench.XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  g_dir = tmpl;
+  qx::SetDataRoot(g_dir + "/root");
+  qx::RunLoop::Main().BindToCurrentThread();
+  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
+  QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
+  if (!MakeBigFile(g_dir + "/big.bin")) return 1;
+  g_md5 = FileMd5(g_dir + "/big.bin");
+  qx::test::TestServer server;
+  server.SetFilesDir(g_dir);
+  if (!server.Start()) return 1;
+  g_url = server.FileUrl("big.bin");
+
+  const bool ok = qx::bench::RunWithRatios({
+      {"BM_Queue200MB/iterations:3/real_time", "BM_Curl200MB/iterations:3/real_time"},
+      {"BM_QueueResumeHalf/iterations:3/real_time", "BM_CurlResumeHalf/iterations:3/real_time"},
+  });
+  server.Stop();
+  std::string rm = "rm -rf '" + g_dir + "'";
+  if (system(rm.c_str()) != 0) g_failed = true;
+  benchmark::Shutdown();
+  return g_failed || !ok ? 1 : 0;
+}
