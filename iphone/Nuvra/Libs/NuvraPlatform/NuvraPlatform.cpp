@@ -99,9 +99,13 @@ std::string NuvraPlatform::cmsRequest(const std::string& query) const {
 }
 
 std::optional<std::string> NuvraPlatform::getSyncUrl(const std::string& url) {
+  return fetch(url, config().timeoutSec);
+}
+
+std::optional<std::string> NuvraPlatform::fetch(const std::string& url, double timeoutSec) {
   if (url.empty()) return std::nullopt;
   QXHttpSync::Options options;
-  options.timeoutSec = config().timeoutSec;
+  options.timeoutSec = timeoutSec;
   QXSyncReply reply = QXHttpSync::Get(url, options);
   if (!reply.Succeeded()) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "platform request failed: code %u, status %d, %s",

@@ -51,6 +51,8 @@ class NuvraPlatform {
   /// The body of a complete 2xx reply; nothing for an error status, a failed transfer or a
   /// time-out.
   std::optional<std::string> getSyncUrl(const std::string& url);
+  /// getSyncUrl with the given time-out, for clients that bound it otherwise.
+  static std::optional<std::string> fetch(const std::string& url, double timeoutSec);
   /// The reply parsed (see NuvraXmlDocument::Parse); null when there is none.
   std::unique_ptr<NuvraXmlDocument> getRootElementFromSyncUrl(const std::string& url);
 

@@ -5,8 +5,6 @@
 #include <ctime>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_String.h"
-#include "libs/network/qxhttpsync.h"
-#include "libs/tools/qxlogger.h"
 
 namespace {
 
@@ -50,17 +48,8 @@ std::string NuvraSDKPlatform::request(const std::string& query) const {
 }
 
 std::optional<std::string> NuvraSDKPlatform::getSyncUrl(const std::string& url) {
-  if (url.empty()) return std::nullopt;
-  QXHttpSync::Options options;
   const double configured = config().timeoutSec;
-  options.timeoutSec = configured > 0 && configured < kTimeoutSec ? configured : kTimeoutSec;
-  QXSyncReply reply = QXHttpSync::Get(url, options);
-  if (!reply.Succeeded()) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "platform request failed: code %u, status %d, %s",
-          reply.code, reply.status, QXLogger::MaskSecrets(url.c_str()).c_str());
-    return std::nullopt;
-  }
-  return std::move(reply.body);
+  return NuvraPlatform::fetch(url, configured > 0 && configured < kTimeoutSec ? configured : kTimeoutSec);
 }
 
 std::unique_ptr<NuvraXmlDocument> NuvraSDKPlatform::getRootElementFromSyncUrl(const std::string& url) {
