@@ -144,7 +144,9 @@ BookDatabase::~BookDatabase() {
   if (database_) sqlite3_close(database_);
 }
 
-bool BookDatabase::exec(const std::string& sql) { return Run(database_, lock_, sql, NoBind, NoRow); }
+bool BookDatabase::exec(const std::string& sql) {
+  return Run(database_, lock_, sql, NoBind, NoRow);
+}
 
 bool BookDatabase::isExistsTable(const std::string& name) {
   bool found = false;

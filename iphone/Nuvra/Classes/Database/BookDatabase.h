@@ -52,8 +52,7 @@ class BookDatabase {
 
   // ---- Schema
   bool isExistsTable(const std::string& name);
-  bool isExistsColumn(const std::string& table, const std::string& column,
-                      const std::string& type);
+  bool isExistsColumn(const std::string& table, const std::string& column, const std::string& type);
   void deleteSameFileInfo();
   void insertLastModTimetoFileInfo();
   void insertFileDownloadInfo();
@@ -63,14 +62,17 @@ class BookDatabase {
 
   // ---- Books
   int getFileIDbyPath(const std::optional<std::string>& path);
-  int getFileIDfromBookPath(const std::optional<std::string>& path) { return getFileIDbyPath(path); }
+  int getFileIDfromBookPath(const std::optional<std::string>& path) {
+    return getFileIDbyPath(path);
+  }
   bool fileExistsAtPathInDatabase(const std::optional<std::string>& path) {
     return getFileIDbyPath(path) >= 0;
   }
   int getFileIDbyIdentifier(const std::string& identifier);
   std::string getTheBookFrom(const std::optional<std::string>& identifier);
   std::unique_ptr<BookInfo> getFileInfoByPath(const std::optional<std::string>& path);
-  std::unique_ptr<BookBaseFullInfo> getFileBaseFullInfoByPath(const std::optional<std::string>& path);
+  std::unique_ptr<BookBaseFullInfo> getFileBaseFullInfoByPath(
+      const std::optional<std::string>& path);
   int getBookGroupIDByBookPath(const std::optional<std::string>& path);
   std::string getBookcoverPathByPath(const std::optional<std::string>& path);
   Books getUselessFilePathArray();
@@ -99,7 +101,8 @@ class BookDatabase {
   bool insertFileDownloadingInfo(const BookDownloadingInfo& info);
   bool updateFileDownloadingInfo(const BookDownloadingInfo& info);
   bool deleteFileDownloadingInfo(const std::string& identifier);
-  std::unique_ptr<BookDownloadingInfo> getFileDownloadingInfo(const std::optional<std::string>& identifier);
+  std::unique_ptr<BookDownloadingInfo> getFileDownloadingInfo(
+      const std::optional<std::string>& identifier);
 
   // ---- Counts (0 when the statement fails)
   int getGroupInfoCount();

@@ -42,7 +42,9 @@ BookInfoDownloaded::BookInfoDownloaded(const std::string& path) : BookInfo(path)
       [this](const qx::Notification& n) { updateDownloadProgress(n); });
 }
 
-BookInfoDownloaded::~BookInfoDownloaded() { qx::NotificationCenter::Default().RemoveObserver(this); }
+BookInfoDownloaded::~BookInfoDownloaded() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+}
 
 std::optional<std::string> BookBaseFullInfo::formatOfPath(const std::string& path) {
   size_t slash = path.rfind('/');

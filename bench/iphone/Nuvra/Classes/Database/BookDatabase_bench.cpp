@@ -45,7 +45,9 @@ std::string Dir() {
   return dir;
 }
 
-std::string DbPath() { return Dir() + "/books.sqlite"; }
+std::string DbPath() {
+  return Dir() + "/books.sqlite";
+}
 
 bool MakeBase() {
   static bool made = [] {
@@ -151,8 +153,7 @@ BENCHMARK(BM_SqliteSearchAnchor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok =
-      qx::bench::RunWithRatios({{"BM_OldStoreSearchByTitle", "BM_SqliteSearchAnchor"}});
+  const bool ok = qx::bench::RunWithRatios({{"BM_OldStoreSearchByTitle", "BM_SqliteSearchAnchor"}});
   std::string cmd = "rm -rf '" + Dir() + "'";
   if (std::system(cmd.c_str()) != 0) return 1;
   return ok ? 0 : 1;

@@ -18,7 +18,9 @@ BookDatabase& Store() {
   return *store;
 }
 
-bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+bool Has(const std::string& s, const char* part) {
+  return s.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -27,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string stored(reinterpret_cast<const char*>(data), size);
 
   std::string absolute = store.getPathAbsoluted(stored).value_or("");
-  const std::string& folder = Has(stored, "OnlineShop/") ? store.strDownloadBookDir()
-                                                         : store.strDocumentsDir();
+  const std::string& folder =
+      Has(stored, "OnlineShop/") ? store.strDownloadBookDir() : store.strDocumentsDir();
   if (absolute.compare(0, folder.size(), folder) != 0) __builtin_trap();
   // A plain relative path survives the trip to absolute and back.
   if (!stored.empty() && stored[0] != '/' && !Has(stored, "Documents/") &&

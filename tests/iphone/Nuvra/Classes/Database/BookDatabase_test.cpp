@@ -86,7 +86,8 @@ TEST_F(OldStoreTest, OpeningKeepsBooksNotYetDownloadedAndFinishedDownloads) {
   auto db = Open();
   ASSERT_TRUE(db->isOpen());
   // Of the two rows sharing a real path the smaller FileID stays; "0" and NULL rows all stay.
-  EXPECT_EQ("1,2,3,5,10,11,12", Sql("SELECT group_concat(FileID) FROM (SELECT FileID FROM FileInfo ORDER BY FileID)"));
+  EXPECT_EQ("1,2,3,5,10,11,12",
+            Sql("SELECT group_concat(FileID) FROM (SELECT FileID FROM FileInfo ORDER BY FileID)"));
   // Only the transfer still running is reset; finished ones stay finished.
   EXPECT_EQ("1|2\n2|3\n12|2", Sql("SELECT FileID, Status FROM FileDownloadInfo ORDER BY FileID"));
   Open();
@@ -148,7 +149,8 @@ TEST_F(OldStoreTest, PathConversions) {
   };
   const Case kCases[] = {
       {"under documents", Doc("books/a.pdf"), "books/a.pdf", Doc("books/a.pdf")},
-      {"under caches", caches_ + "/OnlineShop/b.txt", "OnlineShop/b.txt", caches_ + "/OnlineShop/b.txt"},
+      {"under caches", caches_ + "/OnlineShop/b.txt", "OnlineShop/b.txt",
+       caches_ + "/OnlineShop/b.txt"},
       {"relative already", "books/a.pdf", "books/a.pdf", Doc("books/a.pdf")},
       {"marker ends the path", "/x/Documents/", "/x/Documents/", Doc("x/Documents/")},
       {"last documents marker", "/a/Documents/b/Documents/c.pdf", "c.pdf", Doc("c.pdf")},
@@ -160,8 +162,10 @@ TEST_F(OldStoreTest, PathConversions) {
     EXPECT_EQ(c.absolute, db->getPathAbsoluted(c.relative).value_or("<none>"));
   }
   EXPECT_FALSE(BookDatabase::getPathRelative(std::nullopt));
-  EXPECT_EQ("covers/a.jpg", BookDatabase::getCoverPathRelative(root_->path() + "/Library/covers/a.jpg"));
-  EXPECT_EQ(root_->path() + "/Library/covers/a.jpg", db->getCoverPathAbsoluted(std::string("covers/a.jpg")));
+  EXPECT_EQ("covers/a.jpg",
+            BookDatabase::getCoverPathRelative(root_->path() + "/Library/covers/a.jpg"));
+  EXPECT_EQ(root_->path() + "/Library/covers/a.jpg",
+            db->getCoverPathAbsoluted(std::string("covers/a.jpg")));
 }
 
 TEST_F(OldStoreTest, BooksAreFoundByPathOrIdentifier) {
@@ -175,7 +179,8 @@ TEST_F(OldStoreTest, BooksAreFoundByPathOrIdentifier) {
   EXPECT_EQ(2, db->getBookGroupIDByBookPath(Doc("books/shared.pdf")));
   EXPECT_EQ("covers/shared.jpg", db->getBookcoverPathByPath(Doc("books/shared.pdf")));
   EXPECT_EQ(5, db->getFileIDbyIdentifier("plat-5"));
-  EXPECT_EQ(caches_ + "/OnlineShop/bought.txt", db->getPathAbsoluted(std::string("OnlineShop/bought.txt")));
+  EXPECT_EQ(caches_ + "/OnlineShop/bought.txt",
+            db->getPathAbsoluted(std::string("OnlineShop/bought.txt")));
   EXPECT_EQ(Doc("books/shared.pdf"), db->getTheBookFrom(std::string("plat-5")));
   // Identifiers are bound: quotes and SQL are looked up as text.
   EXPECT_EQ(-1, db->getFileIDbyIdentifier("x' OR '1'='1"));
@@ -218,8 +223,10 @@ TEST_F(OldStoreTest, AuthorRule) {
       {"PDF without author", "/d/a.pdf", std::string(""), std::string("PDF文档")},
       {"PDF with absent author", "/d/a.pdf", std::nullopt, std::string("PDF文档")},
       {"author containing PDF", "/d/a.pdf", std::string("Scanned PDF"), std::string("PDF文档")},
-      {"author containing pdf in lower case", "/d/a.pdf", std::string("pdf maker"), std::string("pdf maker")},
-      {"EPUB author containing EPUB", "/d/a.epub", std::string("EPUB作者"), std::string("EPUB文档")},
+      {"author containing pdf in lower case", "/d/a.pdf", std::string("pdf maker"),
+       std::string("pdf maker")},
+      {"EPUB author containing EPUB", "/d/a.epub", std::string("EPUB作者"),
+       std::string("EPUB文档")},
       {"EPUB with a real author", "/d/a.EPUB", std::string("鲁迅"), std::string("鲁迅")},
       {"other extension, empty author", "/d/a.doc", std::string(""), std::nullopt},
       {"other extension, author", "/d/a.doc", std::string("PDF"), std::string("PDF")},
@@ -408,7 +415,8 @@ class OldStoreSearchTest : public OldStoreTest {
         "('s/5.pdf', 6, 2, 'apple', 'e', 'p'), ('s/6.pdf', 2, 3, '长城', 'f', 'p'), "
         "('s/7.pdf', 6, 0, '安徒生', 'g', 'p'), ('s/8.pdf', 6, 0, '重庆', 'h', 'p'), "
         "('s/secret.pdf', 5, 0, '秘密', 'i', 'p'), ('s/lib.pdf', 6, 1, '图书馆', 'j', 'p'), "
-        "('s/obrien.pdf', 6, 0, 'Tales', 'O''Brien', 'p'), ('s/half.pdf', 6, 0, '50% off', 'k', 'p'), "
+        "('s/obrien.pdf', 6, 0, 'Tales', 'O''Brien', 'p'), ('s/half.pdf', 6, 0, '50% off', 'k', "
+        "'p'), "
         "('s/fifty.pdf', 6, 0, '500 words', 'l', 'p')");
     db_ = Open();
   }
@@ -446,7 +454,8 @@ TEST_F(OldStoreSearchTest, KeysAreMatchedAsText) {
       {"underscore", "5_", 0, ""},
       {"injection", "' OR 1=1 --", 0, ""},
       {"ASCII case", "ZEBRA", 2, "Zebra"},
-      {"stored path order", "s/", 6, "中国,阿Q正传,北京,Zebra,apple,长城,安徒生,重庆,500 words,50% off,Tales"},
+      {"stored path order", "s/", 6,
+       "中国,阿Q正传,北京,Zebra,apple,长城,安徒生,重庆,500 words,50% off,Tales"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -37,10 +37,10 @@ TEST(BookInfoTest, SetBookInfo) {
   ASSERT_TRUE(qx::test::WriteFile(existing, std::string(1234, 'x')));
   struct Case {
     const char* name;
-    std::string path;      // "" for a source without a path
+    std::string path;  // "" for a source without a path
     int classifier;
     bool downloaded;
-    int expectSize;        // the target starts with 7
+    int expectSize;  // the target starts with 7
     bool expectDate;
     std::optional<std::string> expectIdentifier;  // the target starts with "old"
   };
