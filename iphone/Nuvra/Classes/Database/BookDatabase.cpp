@@ -534,10 +534,9 @@ bool BookDatabase::insertFileHistory(const BookHistoryInfo& history) {
 }
 
 bool BookDatabase::updateFileHistory(const BookHistoryInfo& history) {
-  if (!HistoryExistsAtPathInDatabase(getPathRelative(history.path()))) {
-    insertFileHistory(history);
-    return true;
-  }
+  // A book the store does not hold gets no history row, and the caller hears so.
+  if (!HistoryExistsAtPathInDatabase(getPathRelative(history.path())))
+    return insertFileHistory(history);
   int id = getFileIDbyPath(history.path());
   if (id < 0) return false;
   return Run(database_, lock_,

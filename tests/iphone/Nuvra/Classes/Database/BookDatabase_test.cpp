@@ -318,6 +318,8 @@ TEST_F(OldStoreTest, ReadingHistory) {
   BookHistoryInfo stranger;
   stranger.setPath(Doc("none.pdf"));
   EXPECT_FALSE(db->insertFileHistory(stranger));
+  EXPECT_FALSE(db->updateFileHistory(stranger));
+  EXPECT_EQ("1", Sql("SELECT COUNT(*) FROM FileHistoryInfo"));
   EXPECT_FALSE(db->deleteFileHistoryByPath(Doc("none.pdf")));
   EXPECT_TRUE(db->deleteFileHistoryByPath(Doc("local/novel.epub")));
   EXPECT_EQ(nullptr, db->getFileHistoryByPath(Doc("local/novel.epub")));
