@@ -29,32 +29,10 @@ class QAListTest : public bmtest::ServerTest {
     ServerTest::SetUp();
     list.SetListener(&l, &l, &l);
   }
-  /// Runs one request to its answer; 100 when it was refused, 101 when nothing came.
   template <typename F>
-  int Run(F ask) {
-    const size_t before = l.Total();
-    if (!ask()) return 100;
-    if (!l.Wait(before + 1)) return 101;
-    return l.lists.empty() ? 102 : l.lists.back();
-  }
-  std::string Ids() {
-    std::string out;
-    for (int i = 0; i < list.GetItemCount(); ++i) {
-      TQAItem q;
-      list.GetItem(i, q);
-      out += (out.empty() ? "" : ",") + q.id;
-    }
-    return out;
-  }
-  int Rows(const char* key) {
-    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM qalist WHERE category = ?", -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, key, -1, SQLITE_TRANSIENT);
-    const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
-  }
+  int Run(F ask) { return l.Run(ask); }
+  std::string Ids() { return assesstest::Ids<TQAItem>(list); }
+  int Rows(const char* key) { return assesstest::CountRows("SELECT COUNT(*) FROM qalist WHERE category = ?", key); }
   Listeners l;
   QXQAList list;
 };

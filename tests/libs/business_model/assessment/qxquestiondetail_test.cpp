@@ -32,29 +32,10 @@ const char kThree[] =
 class QuestionDetailTest : public bmtest::ServerTest {
  protected:
   template <typename F>
-  int Run(F ask) {
-    const size_t before = l.Total();
-    if (!ask()) return 100;
-    if (!l.Wait(before + 1)) return 101;
-    return l.lists.empty() ? 102 : l.lists.back();
-  }
-  std::string Ids() {
-    std::string out;
-    for (int i = 0; i < detail.GetItemCount(); ++i) {
-      TAnswerItem a;
-      detail.GetItem(i, a);
-      out += (out.empty() ? "" : ",") + a.id;
-    }
-    return out;
-  }
+  int Run(F ask) { return l.Run(ask); }
+  std::string Ids() { return assesstest::Ids<TAnswerItem>(detail); }
   int Rows(const char* question) {
-    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM AnswerList WHERE questionid = ?", -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, question, -1, SQLITE_TRANSIENT);
-    const int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
-    sqlite3_finalize(s);
-    return n;
+    return assesstest::CountRows("SELECT COUNT(*) FROM AnswerList WHERE questionid = ?", question);
   }
   Listeners l;
   QXQuestionDetail detail{&l, &l, &l};
