@@ -7,14 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/replyfuzz.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcourseinfo.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsession.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
 
@@ -38,19 +34,9 @@ void ReadAll(QXContenthandler& h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qx::SetDataRoot(qx::fuzz::TempDir());
-    QXSettings::GetInstance()->SetCustomer("fuzz");
-    QXSettings::GetInstance()->SetUserName("fuzz");
-    QXGlobal::TheOne()->SetOffline(1);  // requests answer from the cache; nothing is sent
-    return true;
-  }();
-  (void)ready;
-  if (size > static_cast<size_t>(QXSession::kMaxBody)) return 0;
-  const std::string body(reinterpret_cast<const char*>(data), size);
   TiXmlDocument doc;
-  int no = 0, err = 0;
-  if (QXSession::CheckReply(body.c_str(), &doc, &no, &err) != SESSION_OK) return 0;
+  int no = 0;
+  if (!qx::fuzz::ParseReply(data, size, doc, no)) return 0;
   const unsigned int replyNo = static_cast<unsigned int>(no);
 
   QXBrowser list(nullptr);

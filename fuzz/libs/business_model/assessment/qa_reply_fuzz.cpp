@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/replyfuzz.h"
 #include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/assessment/qxquestioncategory.h"
@@ -15,9 +15,6 @@
 #include "libs/business_model/assessment/qxsurvey.h"
 #include "libs/business_model/assessment/qxsurveylist.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsession.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
 
@@ -129,19 +126,9 @@ void Questions(int no, TiXmlDocument& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qx::SetDataRoot(qx::fuzz::TempDir());
-    QXSettings::GetInstance()->SetCustomer("fuzz");
-    QXSettings::GetInstance()->SetUserName("fuzz");
-    QXGlobal::TheOne()->SetOffline(1);  // nothing is sent
-    return true;
-  }();
-  (void)ready;
-  if (size > static_cast<size_t>(QXSession::kMaxBody)) return 0;
-  const std::string body(reinterpret_cast<const char*>(data), size);
   TiXmlDocument doc;
-  int no = 0, err = 0;
-  if (QXSession::CheckReply(body.c_str(), &doc, &no, &err) != SESSION_OK) return 0;
+  int no = 0;
+  if (!qx::fuzz::ParseReply(data, size, doc, no)) return 0;
   Trees(no, doc);
   Surveys(no, doc);
   Questions(no, doc);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/support/fuzzsupport.h"
+#include "fuzz/support/replyfuzz.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/business_model/content/qxmytrainhandler.h"
 #include "libs/business_model/content/qxmytrainlist.h"
@@ -17,10 +17,6 @@
 #include "libs/business_model/content/qxtrainlist.h"
 #include "libs/business_model/content/qxtrainsignin.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsession.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
 
@@ -75,19 +71,9 @@ int Depth(const TCommentItem& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    qx::SetDataRoot(qx::fuzz::TempDir());
-    QXSettings::GetInstance()->SetCustomer("fuzz");
-    QXSettings::GetInstance()->SetUserName("fuzz");
-    QXGlobal::TheOne()->SetOffline(1);  // nothing is sent
-    return true;
-  }();
-  (void)ready;
-  if (size > static_cast<size_t>(QXSession::kMaxBody)) return 0;
-  const std::string body(reinterpret_cast<const char*>(data), size);
   TiXmlDocument doc;
-  int no = 0, err = 0;
-  if (QXSession::CheckReply(body.c_str(), &doc, &no, &err) != SESSION_OK) return 0;
+  int no = 0;
+  if (!qx::fuzz::ParseReply(data, size, doc, no)) return 0;
 
   for (int command : {1000, 1020}) {
     List list(command);
