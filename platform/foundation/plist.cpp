@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -187,8 +188,18 @@ std::string SerializePlist(const PlistValue& root) {
   return out;
 }
 
-bool WritePlistFile(const std::string& path, const PlistValue& root) {
-  return WriteFileAtomically(path, SerializePlist(root), 0644);
+bool WritePlistFile(const std::string& path, const PlistValue& root, bool durable) {
+  if (durable) return WriteFileAtomically(path, SerializePlist(root), 0644);
+  const std::string bytes = SerializePlist(root);
+  const std::string temp = path + ".new";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qx

@@ -35,7 +35,9 @@ bool ParsePlist(const std::string& bytes, PlistValue* out);
 bool ReadPlistFile(const std::string& path, PlistValue* out, size_t limit = 8u << 20);
 /// The XML text of a property list.
 std::string SerializePlist(const PlistValue& root);
-/// Writes `root` to `path` atomically (see WriteFileAtomically).
-bool WritePlistFile(const std::string& path, const PlistValue& root);
+/// Writes `root` to `path` atomically (see WriteFileAtomically). With `durable` false the
+/// file is still renamed into place whole but not flushed to disk first: for files rewritten
+/// many times a second whose loss in a crash costs nothing.
+bool WritePlistFile(const std::string& path, const PlistValue& root, bool durable = true);
 
 }  // namespace qx

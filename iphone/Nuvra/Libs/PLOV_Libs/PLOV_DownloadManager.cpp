@@ -215,7 +215,8 @@ void PLOV_DownloadManager::onProgress(Request* request, long long received, long
   // The last bytes are told by the finish; in between, a few writes a second are plenty.
   if (request->lastReport >= 0 && now - request->lastReport < kProgressInterval) return;
   request->lastReport = now;
-  syncToFile(file);
+  file->saveToPlist(false);
+  tell(file);
 }
 
 void PLOV_DownloadManager::onDone(Request* request, unsigned code) {

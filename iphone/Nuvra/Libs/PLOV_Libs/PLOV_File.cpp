@@ -173,9 +173,9 @@ std::string PLOV_File::plistPath() const {
   return folder + "/" + fileName + ".plist";
 }
 
-bool PLOV_File::saveToPlist() const {
+bool PLOV_File::saveToPlist(bool durable) const {
   if (fileName.empty() || tempPath.empty()) return false;
-  return qx::WritePlistFile(plistPath(), fileStatus());
+  return qx::WritePlistFile(plistPath(), fileStatus(), durable);
 }
 
 void PLOV_File::remove() const {

@@ -46,7 +46,9 @@ class PLOV_File {
   /// The twelve keys, in their order.
   qx::PlistValue fileStatus() const;
   std::string plistPath() const;
-  bool saveToPlist() const;
+  /// `durable` false skips the flush to disk: for progress, which the partial file's own
+  /// length makes good again at the next launch.
+  bool saveToPlist(bool durable = true) const;
   /// Deletes the item file, then the finished file (status 7) or the partial file. Only
   /// regular files go, never a folder or what a link points to.
   void remove() const;
