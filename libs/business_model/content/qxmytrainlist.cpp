@@ -78,11 +78,7 @@ void TMyTrainItem::Cancel() {
 }
 
 bool TMyTrainItem::RequestInfo() {
-  if (id.empty()) return false;
-  if (!m_pSession) m_pSession.reset(new QXSession(this));
-  if (m_pSession->IsRunning()) return false;
-  m_pSession->Command(kInfoNo, QXString(QXGlobal::Param("id", id).c_str()));
-  return true;
+  return !id.empty() && qxtrain::AskById(m_pSession, this, kInfoNo, id);
 }
 
 void TMyTrainItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {

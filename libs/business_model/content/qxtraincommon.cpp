@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsession.h"
 #include "libs/tools/qxlogger.h"
 
@@ -41,6 +42,13 @@ bool CheckReply(unsigned int no, unsigned int code, const TiXmlElement* root, in
     return true;
   }
   return false;
+}
+
+bool AskById(std::unique_ptr<QXSession>& session, IMNotifySession* owner, unsigned int no, const std::string& id) {
+  if (!session) session.reset(new QXSession(owner));
+  if (session->IsRunning()) return false;
+  session->Command(no, QXString(QXGlobal::Param("id", id).c_str()));
+  return true;
 }
 
 int PageCount(int total, int pageSize) { return total / pageSize + (total % pageSize ? 1 : 0); }

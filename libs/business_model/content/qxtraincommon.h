@@ -2,10 +2,13 @@
 // single-request records, reading attributes into text fields, and the guarded transaction
 // a reply's rows are written in.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "libs/business_model/qxhandler.h"
 
+class IMNotifySession;
+class QXSession;
 class TiXmlElement;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +34,10 @@ int PassThroughError(int err);
 /// naming another command, or the server's error through mapError (-1 without one).
 bool CheckReply(unsigned int no, unsigned int code, const TiXmlElement* root, int expected,
                 int (*mapError)(int), int& result);
+
+/// Sends command no with "id" on a record's own session, made for owner on first use; false
+/// while that session still runs.
+bool AskById(std::unique_ptr<QXSession>& session, IMNotifySession* owner, unsigned int no, const std::string& id);
 
 /// Pages needed for total rows, pageSize a page.
 int PageCount(int total, int pageSize);

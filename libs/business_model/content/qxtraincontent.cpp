@@ -154,11 +154,7 @@ void TrainLecturerItem::Cancel() {
 }
 
 bool TrainLecturerItem::RequestInfo(const char* lecturer) {
-  if (!lecturer || !*lecturer) return false;
-  if (!m_pSession) m_pSession.reset(new QXSession(this));
-  if (m_pSession->IsRunning()) return false;
-  m_pSession->Command(kLecturerNo, QXString(QXGlobal::Param("id", lecturer).c_str()));
-  return true;
+  return lecturer && *lecturer && qxtrain::AskById(m_pSession, this, kLecturerNo, lecturer);
 }
 
 void TrainLecturerItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {

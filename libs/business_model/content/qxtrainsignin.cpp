@@ -112,11 +112,7 @@ void TTrainSignInItem::Cancel() {
 }
 
 bool TTrainSignInItem::Ask(unsigned int no) {
-  if (id.empty()) return false;
-  if (!m_pSession) m_pSession.reset(new QXSession(this));
-  if (m_pSession->IsRunning()) return false;
-  m_pSession->Command(no, QXString(QXGlobal::Param("id", id).c_str()));
-  return true;
+  return !id.empty() && qxtrain::AskById(m_pSession, this, no, id);
 }
 
 bool TTrainSignInItem::RequestInfo() { return Ask(kInfoNo); }
