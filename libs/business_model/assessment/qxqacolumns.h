@@ -63,6 +63,15 @@ inline void StepWrite(sqlite3* db, sqlite3_stmt* s, const char* sql) {
   sqlite3_clear_bindings(s);
 }
 
+/// The count a bound "SELECT COUNT(*)" gives (0 when it fails); the statement is ready for
+/// its next use afterwards.
+inline int ReadCount(sqlite3_stmt* c) {
+  const int n = sqlite3_step(c) == SQLITE_ROW ? sqlite3_column_int(c, 0) : 0;
+  sqlite3_reset(c);
+  sqlite3_clear_bindings(c);
+  return n;
+}
+
 /// Reads the one row a bound select finds into item; false when there is none (a failed
 /// step is logged). The statement is ready for its next use afterwards.
 template <class Item>

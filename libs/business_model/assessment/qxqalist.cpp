@@ -225,9 +225,7 @@ bool QXQAList::DoGetCacheItems(sqlite3* db) {
   if (sqlite3_stmt* c = Statement(db, kCount)) {
     qx_qa::Bind(c, 1, m_listKey);
     qx_qa::Bind(c, 2, m_listCategory);
-    if (sqlite3_step(c) == SQLITE_ROW) m_nTotal = sqlite3_column_int(c, 0);
-    sqlite3_reset(c);
-    sqlite3_clear_bindings(c);
+    m_nTotal = qx_qa::ReadCount(c);
   }
   return true;
 }
