@@ -8,6 +8,7 @@
 // Part locations come from the document: a location is taken inside DIR only, never with a
 // ".." segment, so a malformed book cannot make the tool read elsewhere.
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/xml/parse/CXPLParserContext.h"

@@ -35,6 +35,13 @@ ENGINE_RANKS = [
 ]
 ENGINE_TOP = len(ENGINE_RANKS)  # reflow, interactive, structure, editing, epub, ...
 
+# Engine folders that may name a folder above them because a model object and its parser
+# context need each other: the part schemas build the page, structure and interactive
+# objects they read. Their CMakeLists.txt say so where they name each other.
+ENGINE_MUTUAL = {
+    "xml/parse": ("page/units", "interactive", "structure"),
+}
+
 PLATFORM_RANKS = [("foundation",), ("ui",), ("ui/controllers",)]
 PLATFORM_TOP = len(PLATFORM_RANKS)  # push, analytics, intro, keychain, and other components
 
@@ -74,6 +81,15 @@ def layer_of(path):
     return None
 
 
+def _mutual(src, dst):
+    src_dir = os.path.dirname(src.split("/", 1)[1])
+    dst_dir = os.path.dirname(dst.split("/", 1)[1])
+    for area, partners in ENGINE_MUTUAL.items():
+        if src_dir == area or src_dir.startswith(area + "/"):
+            return any(dst_dir == p or dst_dir.startswith(p + "/") for p in partners)
+    return False
+
+
 def allowed(src, dst):
     """May the file at src (root-relative) include the header at dst (root-relative)?"""
     src_root, dst_root = src.split("/", 1)[0], dst.split("/", 1)[0]
@@ -88,6 +104,8 @@ def allowed(src, dst):
     if ta == 0:  # platform knows nothing above itself
         return tb == 0 and rb <= ra
     if ta == 1:  # the engine is a library of its own
+        if tb == 1 and _mutual(src, dst):
+            return True
         return tb == 1 and rb <= ra
     if ta == 2:  # libs: no screens, no platform UI (listener interfaces instead)
         if tb == 0:

@@ -1,6 +1,7 @@
 // The enumerated value types of the document model's members, stored as plain ints (the value
 // writers' keyword tables give their values), and the colour record with its optional value.
 #pragma once
+#include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKColor.h"
 
 // Page content.
@@ -68,4 +69,22 @@ struct __DK_COLORDATA {
 
   int m_nIndex = -1;              // "Index"; -1 without one
   __DK_COLOR* m_pValue = nullptr;  // "Value"; owned, null without one
+};
+
+/// A tag placed on content: the id of what it marks.
+struct __XPL_TAGPOINT {
+  long m_nRefID = 0;
+};
+
+/// The boxes of a page or of the document's default page.
+struct __XPL_PAGEAREA {
+  __XPL_PAGEAREA() = default;
+  ~__XPL_PAGEAREA();
+  __XPL_PAGEAREA(const __XPL_PAGEAREA&) = delete;
+  __XPL_PAGEAREA& operator=(const __XPL_PAGEAREA&) = delete;
+
+  __DK_BOX* m_pPhysicalBox = nullptr;     // owned
+  __DK_BOX* m_pApplicationBox = nullptr;  // owned
+  __DK_BOX* m_pContentBox = nullptr;      // owned
+  __DK_BOX* m_pBleedBox = nullptr;        // owned
 };

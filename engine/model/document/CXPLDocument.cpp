@@ -7,13 +7,13 @@
 
 XPL_DOCCOMMONDATA::~XPL_DOCCOMMONDATA() {
   delete m_pPublicRes;
-  XPLDeleteList(m_pTemplatePages);
+  XPLDeleteTemplatePages(m_pTemplatePages);
   delete m_pReadingModes;
 }
 
 CXPLDocument::~CXPLDocument() {
   delete m_pCommonData;
-  delete m_pPages;
+  XPLDeletePages(m_pPages);
   delete m_pOutlines;
   XPLDeleteActions(m_pActions);
   delete m_pExtension;

@@ -5,13 +5,18 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
-#include "engine/page/units/CXPLPageContent.h"
 
 #include <vector>
 
 class CXPLActions;
 class CXPLOutlines;
 class XPL_EXTENSION;
+struct CXPLPages;
+class CXPLTemplatePage;
+
+// Page trees and template pages are freed by the page units, which sit above this layer.
+void XPLDeletePages(CXPLPages* pages);
+void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
 
 /// A reading mode for one screen size; a new one is for large screens, fixed layout.
 struct XEK_READINGMODE {

@@ -3,13 +3,11 @@
 
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLOwnedList.h"
+#include "engine/model/document/CXPLDocument.h"
 
-__XPL_PAGEAREA::~__XPL_PAGEAREA() {
-  delete m_pPhysicalBox;
-  delete m_pApplicationBox;
-  delete m_pContentBox;
-  delete m_pBleedBox;
-}
+void XPLDeletePages(CXPLPages* pages) { delete pages; }
+
+void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) { XPLDeleteList(pages); }
 
 CXPLPageBlock::~CXPLPageBlock() {
   delete m_pAnchorName;

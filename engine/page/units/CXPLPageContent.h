@@ -22,24 +22,6 @@ class CXPLPageNode {
   virtual ~CXPLPageNode() = default;
 };
 
-/// A tag placed on content: the id of what it marks.
-struct __XPL_TAGPOINT {
-  long m_nRefID = 0;
-};
-
-/// The boxes of a page or of the document's default page.
-struct __XPL_PAGEAREA {
-  __XPL_PAGEAREA() = default;
-  ~__XPL_PAGEAREA();
-  __XPL_PAGEAREA(const __XPL_PAGEAREA&) = delete;
-  __XPL_PAGEAREA& operator=(const __XPL_PAGEAREA&) = delete;
-
-  __DK_BOX* m_pPhysicalBox = nullptr;     // owned
-  __DK_BOX* m_pApplicationBox = nullptr;  // owned
-  __DK_BOX* m_pContentBox = nullptr;      // owned
-  __DK_BOX* m_pBleedBox = nullptr;        // owned
-};
-
 /// A block of a layer: units and nested blocks with their layout.
 class CXPLPageBlock : public CXPLBaseUnit {
  public:

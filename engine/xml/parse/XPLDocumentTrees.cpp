@@ -4,6 +4,7 @@
 // goes (the handler bounds it).
 #include "engine/interactive/CXPLActions.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"

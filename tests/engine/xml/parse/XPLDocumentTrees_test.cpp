@@ -2,6 +2,7 @@
 // reader: codes logged, the recursive page tree and outlines, what the common data keeps.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
