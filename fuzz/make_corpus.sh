@@ -358,3 +358,6 @@ sqlite3 "$tmp/books.sqlite" "SELECT FileID, FilePath FROM FileInfo WHERE FilePat
   while IFS='|' read -r id p; do printf '%s' "$p" >"$out/$t/path_$id"; done
 seed $t documents_abs.txt '/var/mobile/Documents/books/a.pdf'
 seed $t caches_abs.txt '/var/mobile/Library/Caches/OnlineShop/b.EPUB'
+
+# Download items and completed lists, written by Python's plistlib.
+python3 -B fuzz/iphone/Nuvra/Libs/PLOV_Libs/make_item_corpus.py "$out/item_file_fuzz"
