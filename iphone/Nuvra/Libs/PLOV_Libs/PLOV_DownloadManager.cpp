@@ -432,6 +432,13 @@ const PLOV_File* PLOV_DownloadManager::findFileFromRequestID(const std::string& 
   return nullptr;
 }
 
+void PLOV_DownloadManager::poDM() const {
+  int index = 0;
+  for (const PLOV_File& f : getRequestDownloadingList())
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "index=%d,%s", ++index,
+          QXLogger::MaskSecrets(qx::SerializePlist(f.fileStatus()).c_str()).c_str());
+}
+
 std::vector<PLOV_File> PLOV_DownloadManager::sortbyTime(std::vector<PLOV_File> items) {
   std::stable_sort(items.begin(), items.end(), [](const PLOV_File& a, const PLOV_File& b) {
     auto ta = PLOV_CommonStuff::stringToDate(a.time);

@@ -78,6 +78,12 @@ class PLOV_DownloadManager {
   const PLOV_File* findFileFromRequestID(const std::string& id) const;
   /// Oldest `time` first; unreadable times compare equal (the sort is stable).
   static std::vector<PLOV_File> sortbyTime(std::vector<PLOV_File> items);
+  /// The unfinished entries' items, oldest `time` first.
+  std::vector<PLOV_File> sortRequestArrbyTime() const { return sortbyTime(status()); }
+  /// The unfinished entries' items, in list order.
+  std::vector<PLOV_File> status() const { return getRequestDownloadingList(); }
+  /// Logs each unfinished item as "index=<n>,<status dictionary>", counted from 1.
+  void poDM() const;
 
  private:
   struct Request;

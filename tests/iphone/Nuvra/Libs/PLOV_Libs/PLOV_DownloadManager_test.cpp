@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -17,6 +19,7 @@
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "libs/network/qxnetconnmgr.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/runloop.h"
 
@@ -357,6 +360,30 @@ TEST_F(QueueManagerTest, PauseFreesTheSlotAndResumeContinues) {
   queue_->pauseRequest(IdOf(a));
   EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(a));
   EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+  // The paused entry is still listed, and the queue's dump names it with its status.
+  ASSERT_EQ(1u, queue_->status().size());
+  EXPECT_EQ(IdOf(a), queue_->sortRequestArrbyTime().at(0).fileID);
+  {
+    qx::test::TempDir tmp;
+    const std::string logPath = tmp / "log.txt";
+    int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    QXLogger* logger = QXLogger::GetLogger();
+    const _LOG_TYPE oldType = logger->GetType();
+    const _LOG_LVL oldLevel = logger->GetLevel();
+    const int oldFd = logger->ConsoleFd();
+    logger->SetConsoleFd(fd);
+    logger->SetType(LOG_TYPE_CONSOLE);
+    logger->SetLevel(LOG_LVL_I);
+    queue_->poDM();
+    logger->SetConsoleFd(oldFd);
+    logger->SetType(oldType);
+    logger->SetLevel(oldLevel);
+    ::close(fd);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(std::string::npos, log.find("index=1,")) << log;
+    EXPECT_NE(std::string::npos, log.find(IdOf(a))) << log;
+  }
   server_.ReleaseSilent();
   queue_->addFileUrlToQueue(a, "books");
   ASSERT_TRUE(WaitStatus(a, PLOV_File::kDone));
