@@ -28,6 +28,9 @@ std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 /// The source tree (for fixtures under tests/).
 std::string SourceDir();
+/// Runs a shell command line, keeps its standard output in *out (when given) and answers its
+/// exit status (-1 when it could not run or did not exit).
+int RunCommand(const std::string& command, std::string* out);
 /// How many rounds (seeds) a long property test runs: `full` in an optimised build or with
 /// QX_LONG_TESTS=1, `reduced` under the sanitizers, so a case keeps a fixed budget there.
 int PropertyRounds(int full, int reduced);

@@ -38,17 +38,7 @@ std::string Join(const std::vector<unsigned long>& v) {
 
 }  // namespace
 
-int Run(const std::string& command, std::string* out) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int status = pclose(p);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Run(const std::string& command, std::string* out) { return qx::test::RunCommand(command, out); }
 
 const std::string& Fixtures() {
   static qx::test::TempDir dir;

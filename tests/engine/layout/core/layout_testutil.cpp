@@ -28,17 +28,7 @@ std::string FontScript() {
          Quote(qx::test::SourceDir() + "/tests/engine/layout/core/layout_fonts.py");
 }
 
-int Run(const std::string& command, std::string* out) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return -1;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  int status = pclose(p);
-  if (out) *out = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Run(const std::string& command, std::string* out) { return qx::test::RunCommand(command, out); }
 
 const std::string& Fonts() {
   static qx::test::TempDir dir;
