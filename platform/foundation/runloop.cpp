@@ -29,6 +29,7 @@ struct RunLoop::Impl {
   std::thread::id owner = std::this_thread::get_id();
   std::atomic<int> external{0};
   bool quit = false;
+  Task postObserver;  // guarded by mu; called outside it
 
   struct Timer {
     Task task;
@@ -122,11 +123,29 @@ bool RunLoop::IsMainThread() const {
 }
 
 void RunLoop::Post(Task task) {
+  Task observer;
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->tasks.push_back(std::move(task));
+    observer = impl_->postObserver;
   }
   impl_->cv.notify_all();
+  if (observer) observer();
+}
+
+double RunLoop::SecondsUntilDue() const {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    if (!impl_->tasks.empty()) return 0;
+  }
+  double next = impl_->NextDue();
+  if (next < 0) return -1;
+  return std::max(0.0, next - Clock::Now());
+}
+
+void RunLoop::SetPostObserver(Task observer) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->postObserver = std::move(observer);
 }
 
 void RunLoop::PerformOnMain(Task task) {

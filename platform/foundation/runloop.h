@@ -42,6 +42,15 @@ class RunLoop {
   void Run();
   void Quit();
 
+  // ---- For an outer loop that waits on something else (a window's event queue) and runs
+  // this one's due work with RunPending in between.
+  /// Seconds of Clock time until the earliest timer is due (0 when a task waits or a timer is
+  /// overdue); -1 when nothing is queued or scheduled.
+  double SecondsUntilDue() const;
+  /// Called on the posting thread after every Post, so the outer wait can be woken; must be
+  /// cheap and thread-safe. Set it before other threads post; null removes it.
+  void SetPostObserver(Task observer);
+
   /// Work outside the loop that will post back (an HTTP transfer, a decode). While any is
   /// outstanding, virtual time does not jump ahead, so virtual time-outs cannot overtake real
   /// work. Any thread; Begin and End must pair.

@@ -91,5 +91,29 @@ TEST_F(RunLoopTest, RunUntilTimesOutOnRealTime) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
 }
 
+TEST_F(RunLoopTest, OuterLoopSeesWhenWorkIsDueAndIsToldOfPosts) {
+  UseVirtualTime();
+  RunLoop& loop = RunLoop::Main();
+  EXPECT_EQ(loop.SecondsUntilDue(), -1) << "nothing queued";
+  RunLoop::TimerId t = loop.AddTimer(2.5, [] {});
+  EXPECT_DOUBLE_EQ(loop.SecondsUntilDue(), 2.5);
+  Clock::Advance(3);
+  EXPECT_EQ(loop.SecondsUntilDue(), 0) << "an overdue timer";
+  loop.CancelTimer(t);
+  EXPECT_EQ(loop.SecondsUntilDue(), -1);
+
+  std::atomic<int> told{0};
+  loop.SetPostObserver([&] { told.fetch_add(1); });
+  std::thread worker([&] { loop.Post([] {}); });
+  worker.join();
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_EQ(loop.SecondsUntilDue(), 0) << "a posted task waits";
+  loop.SetPostObserver(nullptr);
+  EXPECT_EQ(loop.RunPending(), 1);
+  loop.Post([] {});
+  EXPECT_EQ(told.load(), 1) << "a removed observer hears nothing";
+  loop.RunPending();
+}
+
 }  // namespace
 }  // namespace qx
