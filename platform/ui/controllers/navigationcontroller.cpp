@@ -27,6 +27,24 @@ namespace qx::ui {
 NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
   translucent_ = Device::systemVersionNumber() >= 7;
   setAutoresizingMask(FlexibleWidth);
+  applyLook(defaultLook());
+}
+
+NavigationBarLook& NavigationBar::defaultLook() {
+  static NavigationBarLook look;
+  return look;
+}
+
+void NavigationBar::applyLook(const NavigationBarLook& look) {
+  if (look.barTintColor) barTint_ = *look.barTintColor;
+  if (look.backgroundImage) background_ = *look.backgroundImage;
+  if (look.titleColor) setTitleColor(*look.titleColor);
+  if (look.titleFont) setTitleFont(*look.titleFont);
+  if (look.itemColor) setItemColor(*look.itemColor);
+}
+
+void NavigationBar::willMoveToWindow(Window* newWindow) {
+  if (newWindow) applyLook(defaultLook());
 }
 
 void NavigationBar::setTitleColor(const Color& c) {

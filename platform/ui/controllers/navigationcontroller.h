@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/controllers/viewcontroller.h"
@@ -15,12 +16,25 @@ class Button;
 class Label;
 class NavigationController;
 
+/// What every navigation bar takes when it is made and again when it enters a window (the
+/// phone's appearance proxy); fields left unset keep the bar's own value.
+struct NavigationBarLook {
+  std::optional<Color> barTintColor, titleColor, itemColor;
+  std::optional<ImagePtr> backgroundImage;  // a null image clears the background image
+  std::optional<Font> titleFont;
+};
+
 class NavigationBar : public View {
  public:
   static constexpr double kHeight = 44;
 
   explicit NavigationBar(const Rect& frame = Rect());
   const char* className() const override { return "NavigationBar"; }
+
+  /// Main thread. The look new bars take; tests reset it with `= NavigationBarLook()`.
+  static NavigationBarLook& defaultLook();
+  void applyLook(const NavigationBarLook& look);
+  void willMoveToWindow(Window* newWindow) override;
 
   /// Background: the image when set (stretched), else the bar tint (white by default).
   Color barTintColor() const { return barTint_; }

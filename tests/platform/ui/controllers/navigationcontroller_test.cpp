@@ -98,6 +98,26 @@ TEST_F(NavigationTest, BackButtonPopsAndShowsThePreviousTitle) {
   EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }
 
+TEST_F(NavigationTest, NewBarsTakeTheDefaultLookAndUnsetFieldsKeepTheirOwn) {
+  const Color red = Color::rgba(0.8, 15 / 255.0, 48 / 255.0);
+  NavigationBar::defaultLook() = NavigationBarLook();
+  auto plain = std::make_shared<NavigationController>(Make("P"));
+  const Color ownTint = plain->navigationBar()->barTintColor();
+  const Color ownItems = plain->navigationBar()->itemColor();
+  NavigationBar::defaultLook().titleColor = red;
+  NavigationBar::defaultLook().barTintColor = Color::whiteColor();
+  auto styled = std::make_shared<NavigationController>(Make("S"));
+  NavigationBar* bar = styled->navigationBar();
+  EXPECT_EQ(bar->titleColor(), red);
+  EXPECT_EQ(bar->barTintColor(), Color::whiteColor());
+  EXPECT_EQ(bar->itemColor(), ownItems) << "an unset field keeps the bar's own";
+  EXPECT_EQ(plain->navigationBar()->barTintColor(), ownTint) << "not shown yet";
+  window->setRootViewController(plain);
+  UITestDriver::settle();
+  EXPECT_EQ(plain->navigationBar()->titleColor(), red) << "a bar entering a window takes it";
+  NavigationBar::defaultLook() = NavigationBarLook();
+}
+
 TEST_F(NavigationTest, BarItemsAndTitleViewFollowTheTopController) {
   auto a = Make("A");
   a->setTitle("首页");
