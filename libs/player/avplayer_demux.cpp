@@ -10,6 +10,7 @@
 
 #include "libs/player/avplayer_internal.h"
 #include "libs/player/playerinput.h"
+#include "libs/player/threemv.h"
 #include "libs/tools/qxlogger.h"
 
 namespace qx::player {
@@ -202,7 +203,10 @@ int OpenInput(PlayerRecord* rec) {
   av_dict_free(&opts);
   if (ret >= 0) ret = WatchTransport(rec);
   const AVInputFormat* fmt = nullptr;
-  if (ret >= 0) ret = av_probe_input_buffer2(rec->pb, &fmt, plan.open_name.c_str(), nullptr, 0, 0);
+  if (ret >= 0 && ThreemvProbeInput(rec->pb))
+    fmt = ThreemvDemuxer();  // our own container: the library's registry cannot hold it
+  else if (ret >= 0)
+    ret = av_probe_input_buffer2(rec->pb, &fmt, plan.open_name.c_str(), nullptr, 0, 0);
   if (ret >= 0) {
     fmt = ChooseDemuxer(fmt, rec->pb);
     AVFormatContext* ic = avformat_alloc_context();
