@@ -257,10 +257,25 @@ View* View::hitTest(Point p) {
   if (!pointInside(p)) return nullptr;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     View* s = it->get();
-    Point q(p.x - s->frame_.x() + s->boundsOrigin_.x, p.y - s->frame_.y() + s->boundsOrigin_.y);
-    if (View* hit = s->hitTest(q)) return hit;
+    if (View* hit = s->hitTest(s->FromSuperview(p))) return hit;
   }
   return this;
+}
+
+// A view's transform turns its content about the centre of its frame, as the renderer draws
+// it; frame and bounds stay untransformed.
+Point View::ToSuperview(Point p) const {
+  Point centre(frame_.width() / 2, frame_.height() / 2);
+  Point local(p.x - boundsOrigin_.x - centre.x, p.y - boundsOrigin_.y - centre.y);
+  if (!transform_.isIdentity()) local = transform_.apply(local);
+  return Point(local.x + frame_.x() + centre.x, local.y + frame_.y() + centre.y);
+}
+
+Point View::FromSuperview(Point p) const {
+  Point centre(frame_.width() / 2, frame_.height() / 2);
+  Point local(p.x - frame_.x() - centre.x, p.y - frame_.y() - centre.y);
+  if (!transform_.isIdentity()) local = transform_.inverted().apply(local);
+  return Point(local.x + centre.x + boundsOrigin_.x, local.y + centre.y + boundsOrigin_.y);
 }
 
 void View::touchesBegan(const Touch& t) { if (superview_) superview_->touchesBegan(t); }
@@ -283,24 +298,32 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
   gestures_.erase(it);
 }
 
-// Coordinates: a point in a view's bounds maps to its superview's as
-// p - bounds.origin + frame.origin; windows are the root, so "window coordinates" are the
-// root's bounds coordinates.
+// Coordinates: a point in a view's bounds maps to its superview's through ToSuperview;
+// windows are the root, so "window coordinates" are the root's bounds coordinates.
 namespace {
 Point ToRoot(const View* v, Point p) {
-  for (; v && v->superview(); v = v->superview()) {
-    p = Point(p.x - v->bounds().x() + v->frame().x(), p.y - v->bounds().y() + v->frame().y());
-  }
+  for (; v && v->superview(); v = v->superview()) p = v->ToSuperview(p);
   return p;
 }
 Point FromRoot(const View* v, Point p) {
   std::vector<const View*> chain;
   for (; v && v->superview(); v = v->superview()) chain.push_back(v);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const View* c = *it;
-    p = Point(p.x - c->frame().x() + c->bounds().x(), p.y - c->frame().y() + c->bounds().y());
-  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->FromSuperview(p);
   return p;
+}
+// The smallest rectangle holding the four corners as `map` places them.
+template <class Map>
+Rect MapRect(const Rect& r, Map map) {
+  Point c[4] = {map(r.origin), map(Point(r.maxX(), r.y())), map(Point(r.x(), r.maxY())),
+                map(Point(r.maxX(), r.maxY()))};
+  double x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Point& q : c) {
+    x0 = std::min(x0, q.x);
+    x1 = std::max(x1, q.x);
+    y0 = std::min(y0, q.y);
+    y1 = std::max(y1, q.y);
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 }  // namespace
 
@@ -313,11 +336,11 @@ Point View::convertPointFrom(Point p, const View* other) const {
 }
 
 Rect View::convertRectTo(const Rect& r, const View* other) const {
-  return Rect(convertPointTo(r.origin, other), r.size);
+  return MapRect(r, [&](Point p) { return convertPointTo(p, other); });
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* other) const {
-  return Rect(convertPointFrom(r.origin, other), r.size);
+  return MapRect(r, [&](Point p) { return convertPointFrom(p, other); });
 }
 
 bool View::becomeFirstResponder() {

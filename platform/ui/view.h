@@ -70,7 +70,8 @@ class View : public std::enable_shared_from_this<View> {
   virtual std::string displayText() const { return std::string(); }
 
   // ---- Geometry. The frame is in the superview's bounds coordinates; the transform, when
-  // set, is drawn about the centre but does not change frame, bounds or hit testing.
+  // set, turns the view about the frame's centre for drawing, hit testing and conversions,
+  // and leaves frame and bounds as they were.
   Rect frame() const { return frame_; }
   virtual void setFrame(const Rect& frame);
   Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
@@ -179,6 +180,10 @@ class View : public std::enable_shared_from_this<View> {
   Point convertPointFrom(Point p, const View* other) const;
   Rect convertRectTo(const Rect& r, const View* other) const;
   Rect convertRectFrom(const Rect& r, const View* other) const;
+  /// One step up or down the tree: a point in this view's bounds to the superview's bounds
+  /// coordinates, and back. Rects convert to the box around their transformed corners.
+  Point ToSuperview(Point p) const;
+  Point FromSuperview(Point p) const;
 
   // ---- First responder (text input). The window remembers one; detaching a view that is
   // or holds it resigns it.

@@ -1,6 +1,8 @@
 // View tree, geometry, autoresizing, layout and first-responder rules.
 #include "tests/platform/ui/uitest.h"
 
+#include <cmath>
+
 namespace qx::ui::test {
 namespace {
 
@@ -66,6 +68,46 @@ TEST_F(ViewTest, CoordinatesFollowFramesAndScrolledBounds) {
   EXPECT_EQ(inner->convertPointTo(Point(1, 1), nullptr), Point(16, -74));
   EXPECT_EQ(w->hitTest(Point(16, 26)), outer.get());
   EXPECT_EQ(w->hitTest(Point(16, 300)), w.get());  // below the outer view
+}
+
+// A landscape screen turned a quarter on a portrait window: touches and conversions go
+// through the turn as the picture does.
+TEST_F(ViewTest, TransformsTurnHitTestingAndConversions) {
+  auto w = ShowWindow();
+  auto screen = View::make<View>(Rect(0, 0, 480, 320));
+  screen->setCenter(Point(160, 240));
+  screen->setTransform(AffineTransform::rotation(M_PI / 2));
+  auto button = View::make<View>(Rect(10, 10, 40, 44));
+  w->addSubview(screen);
+  screen->addSubview(button);
+  struct Case {
+    const char* name;
+    Point in_button;
+    Point in_window;
+  };
+  // (x, y) in the turned screen lands at (320 - y, x) on the window.
+  const Case kCases[] = {
+      {"button centre", Point(20, 22), Point(288, 30)},
+      {"button origin", Point(0, 0), Point(310, 10)},
+      {"far corner", Point(39, 43), Point(267, 49)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Point p = button->convertPointTo(c.in_button, nullptr);
+    EXPECT_NEAR(c.in_window.x, p.x, 1e-9);
+    EXPECT_NEAR(c.in_window.y, p.y, 1e-9);
+    Point back = button->convertPointFrom(p, nullptr);
+    EXPECT_NEAR(c.in_button.x, back.x, 1e-9);
+    EXPECT_NEAR(c.in_button.y, back.y, 1e-9);
+    EXPECT_EQ(button.get(), w->hitTest(c.in_window));
+  }
+  EXPECT_EQ(screen.get(), w->hitTest(Point(250, 30))) << "left of the button when turned";
+  EXPECT_EQ(screen.get(), w->hitTest(Point(300, 450))) << "turned, it reaches the window's foot";
+  Rect r = button->convertRectTo(button->bounds(), nullptr);
+  EXPECT_NEAR(266, r.x(), 1e-9);
+  EXPECT_NEAR(10, r.y(), 1e-9);
+  EXPECT_NEAR(44, r.width(), 1e-9);
+  EXPECT_NEAR(40, r.height(), 1e-9);
 }
 
 TEST_F(ViewTest, HitTestSkipsHiddenTransparentAndDisabledViews) {
