@@ -1,11 +1,14 @@
 // CEKBaseBook, package part: what the container, OPF and NCX readers yield for one book, kept
 // and owned in one place, with the link look-up the readers and the outline share.
 #pragma once
+#include "engine/epub/EKCSSRecords.h"
+#include "engine/epub/EKCSSStyle.h"
 #include "engine/epub/EKPackageRecords.h"
 
 #include <map>
 
 class COCFContainer;
+class CE2XPageParserKey;
 
 /// Metadata kinds; entry k of the book information is the text of kind k.
 enum : int {
@@ -39,6 +42,25 @@ class CEKBaseBook {
   /// The text of a metadata kind, or null.
   const wchar_t* GetInfo(int kind) const;
 
+  /// Makes and fills the process-wide keyword registry (once); UnInit frees it.
+  static long Init();
+  static void UnInit();
+  long GenerateID() { return nextId++; }
+
+  // Style registry, partial: the three calls of the CSS parser. Rules are kept as registered,
+  // in order, until the selector index and the cascade arrive.
+  /// Takes the style over (true) and keeps it with its selectors.
+  bool AddBasicStyle(__EKCSSSTYLE* style, const std::vector<__EKBASECSSADDVAL>& selectors,
+                     long sheetId, unsigned long order);
+  /// Enters each family of the font record into the fonts, with the variant that fits its
+  /// style and weight; files, when given, become that variant's font files.
+  void AddFontInfo(__EKCSSFONTINFO* font, const std::vector<const __EKEPUBMANIFEST*>* files,
+                   bool first);
+  /// The record of a style sheet path (exact), made with a new id when missing (isNew true).
+  __EKCSSINCLUDEDATA* FindOrAddStyleFileRel(const CUnicodeString& path, bool& isNew);
+
+  static CE2XPageParserKey* m_psPageParserKey;  // owned; made by Init
+
   // The package model; the readers fill it, the rest of the kit reads it.
   std::vector<CUnicodeString> rootFiles;
   std::vector<std::unique_ptr<__EKEPUBMANIFEST>> manifest;  // in document order
@@ -55,4 +77,16 @@ class CEKBaseBook {
   const __EKEPUBMANIFEST* metaCover = nullptr;
   const __EKEPUBMANIFEST* idCoverPage = nullptr;
   const __EKEPUBMANIFEST* idCoverImage = nullptr;
+
+  struct BasicStyle {
+    long sheetId = 0;
+    unsigned long order = 0;
+    std::vector<__EKBASECSSADDVAL> selectors;
+    std::unique_ptr<__EKCSSSTYLE> style;
+  };
+  COCFContainer* container = nullptr;  // borrowed; where style sheets and fonts are looked up
+  std::vector<BasicStyle> basicStyles;
+  std::map<CUnicodeString, std::unique_ptr<__EKCSSFONT>, CompareWString> fonts;
+  std::map<CUnicodeString, std::unique_ptr<__EKCSSINCLUDEDATA>, CompareWString> styleFiles;
+  long nextId = 1;
 };

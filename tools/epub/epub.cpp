@@ -1,11 +1,18 @@
-// epub: prints what the EPUB kit reads of a book's package files.
+// epub: prints what the EPUB kit reads of a book's package files, or of a style sheet.
 //   epub info BOOK
-// Exit status 0 when every package file read, 1 when a reader failed (its code is printed),
-// 2 for bad usage or a book that does not open.
+//   epub css FILE            a sheet on disk, by its file name inside an imagined package
+//   epub css BOOK PATH       the sheet at PATH inside BOOK, with the book's manifest
+// Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
+// usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
+#include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKOutline.h"
+#include "engine/epub/EKCSSDump.h"
 #include "engine/storage/COCFContainer.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <cstdio>
 #include <cstring>
@@ -104,10 +111,63 @@ int Info(const char* path) {
   return rc == 0 && ncx <= 0 ? 0 : 1;
 }
 
+// The sheet is parsed as a linked sheet would be: imports are listed, not followed.
+int CssFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "epub: cannot open %s\n", path);
+    return 2;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CEKBaseBook::Init();
+  CEKBaseBook book;
+  // The file's own name is its package path; url() references resolve beside it.
+  const char* slash = std::strrchr(path, '/');
+  std::unique_ptr<wchar_t[]> wname(dk::CharToWChar(slash ? slash + 1 : path, 0));
+  bool isNew = false;
+  __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(wname ? wname.get() : L"", isNew);
+  CUnicodeString text;
+  long rc = CE2XPageStyleParser::DecodeSheet(
+      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<long long>(bytes.size()),
+      text);
+  std::vector<__EKCSSINCLUDEDATA*> pending;
+  if (rc == 0) {
+    CE2XPageStyleParser parser;
+    parser.SetSettings(&book, sheet->id, text.GetBuffer(), &sheet->path, sheet, &pending);
+    rc = parser.DoParse() != 0 ? static_cast<long>(EKR_CSS_EMPTY) : 0L;
+    parser.ClearSettings();
+  }
+  std::printf("result: %ld\n%s", rc, EKDumpStyleRegistry(book, pending).c_str());
+  return rc == 0 ? 0 : 1;
+}
+
+int CssInBook(const char* bookPath, const char* sheetPath) {
+  OCF_CONTAINER_PARAM param;
+  COCFContainer container(param);
+  std::unique_ptr<wchar_t[]> wpath(dk::CharToWChar(bookPath, 0));
+  std::unique_ptr<wchar_t[]> wsheet(dk::CharToWChar(sheetPath, 0));
+  if (!wpath || !wsheet || container.Load(wpath.get()) != 0) {
+    std::fprintf(stderr, "epub: cannot open %s\n", bookPath);
+    return 2;
+  }
+  CEKBaseBook::Init();
+  CEKBaseBook book;
+  book.ReadPackageFiles(&container);
+  book.container = &container;
+  bool isNew = false;
+  __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(wsheet.get(), isNew);
+  std::vector<__EKCSSINCLUDEDATA*> pending;
+  const long rc = CE2XPageStyleParser().Parse(&container, sheet, &book, &pending);
+  std::printf("result: %ld\n%s", rc, EKDumpStyleRegistry(book, pending).c_str());
+  return rc == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
-  std::fprintf(stderr, "usage: epub info BOOK\n");
+  if (argc == 3 && std::strcmp(argv[1], "css") == 0) return CssFile(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "css") == 0) return CssInBook(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: epub info BOOK | epub css FILE | epub css BOOK PATH\n");
   return 2;
 }
