@@ -48,20 +48,22 @@ const char* QXWebImage::GetFilePath(const char* url) {
   return m_filePath.c_str();
 }
 
-bool QXWebImage::GetFromUrl(int id, const char* url) {
+bool QXWebImage::GetFromUrl(int id, const char* url) { return GetFromUrlToFile(id, url, ""); }
+
+bool QXWebImage::GetFromUrlToFile(int id, const char* url, const std::string& file) {
   if (!url || !*url || !strchr(url, '/') || strlen(url) > kMaxUrl || FormatFilePath(url).empty()) {
     if (m_listener) m_listener->OnFinish(m_userData, -1, id);
     return false;
   }
-  if (GetFilePath(url)) return true;
+  if (file.empty() ? GetFilePath(url) != nullptr : QXFile::FileExist(QXString(file.c_str()))) return true;
   for (PicUrl& p : m_queue) {
-    if (p.url == url) {  // one fetch; every id that asked hears of it
+    if (p.url == url && p.file == file) {  // one fetch; every id that asked hears of it
       p.ids.push_back(id);
       DownloadNext();  // the queue may have stalled offline; a busy downloader ignores this
       return false;
     }
   }
-  m_queue.push_back(PicUrl{url, {id}});
+  m_queue.push_back(PicUrl{url, file, {id}});
   DownloadNext();
   return false;
 }
@@ -77,7 +79,7 @@ void QXWebImage::DownloadNext() {
   }
   if (m_downloader->GetStatus() == QXDownloader::STATUS_DOWNLOADING || m_queue.empty()) return;
   const PicUrl& head = m_queue.front();
-  std::string path = FormatFilePath(head.url.c_str());
+  std::string path = head.file.empty() ? FormatFilePath(head.url.c_str()) : head.file;
   QXString address = QXNetConnMgr::Instance()->AddSessionId(QXString(head.url.c_str()));
   m_downloader->Download(address, QXString(path.c_str()));
 }

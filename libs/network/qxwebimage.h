@@ -31,6 +31,9 @@ class QXWebImage : public IMNotifyDownload {
   /// True when the cache file exists (load it through GetFilePath). False when it was
   /// queued (every id asking for one address is told when it arrives) or refused (-1 at once).
   bool GetFromUrl(int id, const char* url);
+  /// GetFromUrl with the picture kept at `file` (a path the caller made safe) instead of
+  /// the cache; requests for one address and one file share a fetch.
+  bool GetFromUrlToFile(int id, const char* url, const std::string& file);
   /// The cache file of the address when it exists, else null. Valid until the next call.
   const char* GetFilePath(const char* url);
   /// The cache file name for an address ("" when it has none), whether or not it exists.
@@ -41,6 +44,7 @@ class QXWebImage : public IMNotifyDownload {
  private:
   struct PicUrl {
     std::string url;
+    std::string file;  // "" for the cache file of the address
     std::vector<int> ids;
   };
   void DownloadNext();

@@ -81,6 +81,24 @@ TEST_F(QXWebImageTest, TwoRequestsOneFetchEveryIdTold) {
   EXPECT_EQ(1u, server_.RequestCount());
 }
 
+TEST_F(QXWebImageTest, AFileChosenByTheCallerIsSharedAndCachedLikeTheCache) {
+  std::string pic = MakeBytes(5000, 33);
+  WriteFile(files_ / "c.jpg", pic);
+  Told told;
+  QXWebImage img(&told);
+  TempDir keep;
+  std::string url = server_.FileUrl("c.jpg");
+  EXPECT_FALSE(img.GetFromUrlToFile(1, url.c_str(), keep / "ab.jpg"));
+  EXPECT_FALSE(img.GetFromUrlToFile(2, url.c_str(), keep / "ab.jpg"));
+  EXPECT_FALSE(img.GetFromUrlToFile(3, url.c_str(), keep / "other.jpg"));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 3; }));
+  EXPECT_EQ(2u, server_.RequestCount()) << "one fetch per address and file";
+  EXPECT_TRUE(ReadFile(keep / "ab.jpg") == pic);
+  EXPECT_EQ(nullptr, img.GetFilePath(url.c_str())) << "the cache was not written";
+  EXPECT_TRUE(img.GetFromUrlToFile(4, url.c_str(), keep / "ab.jpg"));
+  EXPECT_EQ(2u, server_.RequestCount());
+}
+
 TEST_F(QXWebImageTest, QueueRunsOneAtATimeAndReportsFailures) {
   WriteFile(files_ / "a.png", MakeBytes(1000, 31));
   WriteFile(files_ / "big.png", MakeBytes(QXWebImage::kMaxPicture + 1, 32));
