@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -442,4 +444,50 @@ TEST_F(StyleParser, LargeSheet) {
   }
   EXPECT_EQ(first, second);
   EXPECT_EQ(6744474812246107367ull, Fnv1a(first)) << "dump size " << first.size();
+}
+
+// `epub css` over the generated sheets prints the dump above, with the parse result first.
+TEST(EpubCssTool, DumpsGeneratedSheets) {
+  qx::test::TempDir dir;
+  const std::string gen = "python3 -B " + qx::test::SourceDir() +
+                          "/tests/engine/epub/make_css_fixtures.py " + dir.path();
+  ASSERT_EQ(0, std::system(gen.c_str()));
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  const std::string tool = std::string(bin ? bin : QX_BINARY_DIR) + "/tools/epub/epub";
+  struct Row {
+    const char* name;
+    const char* sheet;
+    std::vector<std::string> lines;  // lines the output must hold
+    bool noParagraphRule;            // the sheet's only p rule is print-only
+  };
+  const Row kRows[] = {
+      {"background", "background.css",
+       {"result: 0", "  style background.image=\"i.png\" background.repeat=2 background.x=100% "
+                     "background.y=0%"},
+       false},
+      {"at-rules, UTF-16BE", "at_rules_be.css",
+       {"result: 0", "pending \"b.css\"",
+        "font \"Body\" generic=0 style=2 weight=400 files=[]",
+        "  selector tag=37 key=\"\" chain=[]", "  selector tag=38 key=\"\" chain=[]"},
+       true},
+      {"comments", "comments.css",
+       {"result: 0", "  style font.weight=700 font.color=k2:255,128,128,128"},
+       false},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.name);
+    FILE* p = popen((tool + " css " + (dir / r.sheet)).c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(0, pclose(p));
+    for (const std::string& line : r.lines) {
+      EXPECT_NE(std::string::npos, out.find(line + "\n")) << line << "\nin\n" << out;
+    }
+    if (r.noParagraphRule) {
+      EXPECT_EQ(std::string::npos, out.find("tag=64")) << out;
+    }
+  }
 }
