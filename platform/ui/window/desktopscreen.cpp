@@ -1,0 +1,224 @@
+// Design: one loop owns the thread. Each turn runs the main run loop's due work, draws a new
+// frame when that work or an input event may have changed the screen (at most 60 a second),
+// then blocks in SDL's event wait until the next timer is due. Posts from worker threads wake
+// the wait with one user event (a flag keeps a burst of posts from filling SDL's queue). With
+// no timers and no input the wait has no time-out, so an idle window costs no CPU.
+#include "platform/ui/window/desktopscreen.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/fileio.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/application.h"
+#include "platform/ui/renderer.h"
+#include "platform/ui/window.h"
+#include "platform/ui/window/desktopinput.h"
+
+namespace qx::ui {
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60;
+
+std::atomic<bool> gWakePending{false};
+std::atomic<bool> gCloseAsked{false};
+std::atomic<unsigned> gWakeEvent{0};
+
+void PushWake() {
+  unsigned type = gWakeEvent.load();
+  if (type == 0 || gWakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = type;
+  if (SDL_PushEvent(&e) != 1) gWakePending = false;
+}
+
+void DumpView(const View& v, Point origin, int depth, std::string* out) {
+  if (v.isHidden() || v.alpha() <= 0) return;
+  Rect r = v.convertRectTo(v.bounds(), nullptr);
+  char frame[128];
+  std::snprintf(frame, sizeof frame, " (%g,%g,%g,%g)", r.x() + origin.x, r.y() + origin.y,
+                r.width(), r.height());
+  out->append(depth * 2, ' ');
+  out->append(v.className());
+  out->append(frame);
+  std::string text = v.displayText();
+  if (!text.empty()) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    out->append(" \"" + text + "\"");
+  }
+  out->push_back('\n');
+  for (const auto& s : v.subviews()) DumpView(*s, origin, depth + 1, out);
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (o.points.width <= 0 || o.points.height <= 0) return fail("the screen has no size");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(std::string("no display to open a window on (") + SDL_GetError() +
+                "); without --window the application runs headless and writes its screens "
+                "as PNG files (scripts/run), which needs no display");
+  std::unique_ptr<DesktopScreen> s(new DesktopScreen());
+  double scale = o.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, 0, 0};
+    scale = 2;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+        (o.points.height * 2 > usable.h || o.points.width * 2 > usable.w))
+      scale = 1;  // a small display: the whole screen at one pixel per point
+  }
+  s->scale_ = scale;
+  int w = static_cast<int>(std::lround(o.points.width * scale));
+  int h = static_cast<int>(std::lround(o.points.height * scale));
+  s->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                w, h, SDL_WINDOW_SHOWN);
+  if (!s->window_) {
+    std::string why = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return fail(why);
+  }
+  s->wakeEvent_ = SDL_RegisterEvents(1);
+  if (s->wakeEvent_ != static_cast<unsigned>(-1)) gWakeEvent = s->wakeEvent_;
+  s->dir_ = o.screenshotDir.empty() ? "." : o.screenshotDir;
+  s->input_ = std::make_unique<DesktopInput>(scale);
+  DesktopScreen* self = s.get();
+  s->input_->setOnScreenshot([self] {
+    std::string path = self->SaveScreenshot();
+    std::fprintf(stderr, path.empty() ? "quorbel: screenshot NOT written\n" : "screenshot: %s\n",
+                 path.c_str());
+  });
+  SDL_StartTextInput();
+  gCloseAsked = false;
+  return s;
+}
+
+DesktopScreen::~DesktopScreen() {
+  RunLoop::Main().SetPostObserver(nullptr);
+  gWakeEvent = 0;
+  input_.reset();
+  SDL_StopTextInput();
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopScreen::Wake() { PushWake(); }
+
+void DesktopScreen::Close() {
+  gCloseAsked = true;
+  PushWake();
+}
+
+void DesktopScreen::Run() {
+  RunLoop& loop = RunLoop::Main();
+  loop.SetPostObserver(&PushWake);
+  bool dirty = true;
+  double nextFrame = 0;
+  while (!closed_ && !gCloseAsked) {
+    if (loop.RunPending() > 0) dirty = true;
+    double now = Clock::Now();
+    if (dirty && now >= nextFrame) {
+      Present();
+      dirty = false;
+      nextFrame = now + kFrameInterval;
+    }
+    double wait = loop.SecondsUntilDue();
+    if (dirty) wait = wait < 0 ? nextFrame - now : std::min(wait, nextFrame - now);
+    SDL_Event e;
+    int got = wait < 0 ? SDL_WaitEvent(&e)
+                       : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000)));
+    for (; got; got = SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) {
+        closed_ = true;
+      } else if (e.type == wakeEvent_) {
+        gWakePending = false;
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        closed_ = true;
+      } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        SDL_UpdateWindowSurface(window_);
+      } else if (input_->handle(e)) {
+        dirty = true;
+      }
+    }
+  }
+  loop.SetPostObserver(nullptr);
+  input_->cancelTouch();
+  // As the phone does when the user leaves the application: whatever the delegate saves on
+  // these calls is saved, and the defaults are written as the system wrote them.
+  Application& app = Application::shared();
+  app.resignActive();
+  app.enterBackground();
+  app.terminate();
+  loop.RunPending();
+  UserDefaults::Standard().Synchronize();
+}
+
+void DesktopScreen::Present() {
+  ImagePtr frame = RenderScreen(scale_);
+  SDL_Surface* dst = SDL_GetWindowSurface(window_);
+  if (!frame || !dst) return;
+  frame_ = frame;
+  cairo_surface_t* cs = frame->cairoSurface();
+  // cairo's ARGB32 is a native-endian 32-bit word, as SDL's packed ARGB8888.
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(cs), frame->pixelWidth(), frame->pixelHeight(), 32,
+      cairo_image_surface_get_stride(cs), SDL_PIXELFORMAT_ARGB8888);
+  if (!src) return;
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  SDL_BlitSurface(src, nullptr, dst, nullptr);
+  SDL_FreeSurface(src);
+  SDL_UpdateWindowSurface(window_);
+  // Input methods put their candidate list beside the field being typed into.
+  if (View* r = DesktopInput::FindResponder()) {
+    Rect f = r->convertRectTo(r->bounds(), nullptr);
+    if (Window* w = r->window()) f = Rect(f.x() + w->frame().x(), f.y() + w->frame().y(), f.width(), f.height());
+    SDL_Rect ir{static_cast<int>(f.x() * scale_), static_cast<int>(f.y() * scale_),
+                static_cast<int>(f.width() * scale_), static_cast<int>(f.height() * scale_)};
+    SDL_SetTextInputRect(&ir);
+  }
+}
+
+std::string DesktopScreen::DumpScreen() {
+  std::string out;
+  for (Window* w : Application::shared().windows()) {
+    if (w->isHidden()) continue;
+    w->layoutIfNeeded();
+    DumpView(*w, w->frame().origin, 0, &out);
+  }
+  return out;
+}
+
+std::string DesktopScreen::SaveScreenshot() {
+  Present();  // the file holds exactly what the window shows
+  if (!frame_ || !MakeDirs(dir_)) return "";
+  std::string base;
+  for (int n = 1; n < 10000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/screen-%04d", n);
+    if (access((dir_ + name + ".png").c_str(), F_OK) != 0) {
+      base = dir_ + name;
+      break;
+    }
+  }
+  if (base.empty()) return "";
+  std::string png = frame_->pngData();
+  if (png.empty() || !WriteFileAtomically(base + ".txt", DumpScreen(), 0644) ||
+      !WriteFileAtomically(base + ".png", png, 0644))
+    return "";
+  return base + ".png";
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,346 @@
+// Mouse and keyboard events, made as SDL would make them, drive the same views the test
+// driver does and must end in the same state: taps, drags that scroll, pulls that refresh,
+// the wheel, typed text and keys, Escape as the back button.
+#include "platform/ui/window/desktopinput.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/controllers/refreshheaderview.h"
+#include "platform/ui/controllers/tableview.h"
+#include "tests/platform/ui/controllers/ctltest.h"
+
+namespace qx::ui::test {
+namespace {
+
+constexpr double kScale = 2;  // window pixels per point, as the default window
+
+SDL_Event Mouse(Uint32 type, Point p, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = type;
+  int x = static_cast<int>(std::lround(p.x * kScale)), y = static_cast<int>(std::lround(p.y * kScale));
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = SDL_BUTTON_LMASK;
+  } else {
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.clicks = 1;
+  }
+  return e;
+}
+
+SDL_Event Wheel(Point p, float dx, float dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.preciseX = dx;
+  e.wheel.preciseY = dy;
+  e.wheel.x = static_cast<int>(dx);
+  e.wheel.y = static_cast<int>(dy);
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = static_cast<int>(p.x * kScale);
+  e.wheel.mouseY = static_cast<int>(p.y * kScale);
+  return e;
+}
+
+SDL_Event Text(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+  return e;
+}
+
+SDL_Event Key(SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = k;
+  return e;
+}
+
+// Receives what the keyboard sends the first responder.
+class Field : public View {
+ public:
+  using View::View;
+  bool canBecomeFirstResponder() const override { return true; }
+  void insertText(const std::string& utf8) override { log += utf8; }
+  void deleteBackward() override { log += "<bs>"; }
+  void returnKey() override { log += "<ret>"; }
+  std::string log;
+};
+
+class List : public TableViewDataSource, public TableViewDelegate, public RefreshHeaderDelegate {
+ public:
+  std::shared_ptr<RefreshHeaderView> header;
+  bool loading = false;
+  int triggers = 0;
+  int numberOfRowsInSection(TableView&, int) override { return 40; }
+  TableViewCellPtr cellForRowAtIndexPath(TableView& tv, const IndexPath&) override {
+    return tv.dequeueReusableCell("c", IndexPath());
+  }
+  void scrollViewDidScroll(ScrollView& sv) override { header->refreshScrollViewDidScroll(sv); }
+  void scrollViewDidEndDragging(ScrollView& sv, bool) override {
+    header->refreshScrollViewDidEndDragging(sv);
+  }
+  void refreshHeaderDidTriggerRefresh(RefreshHeaderView&) override {
+    ++triggers;
+    loading = true;
+  }
+  bool refreshHeaderDataSourceIsLoading(RefreshHeaderView&) override { return loading; }
+};
+
+class DesktopInputTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    input = std::make_unique<DesktopInput>(kScale);
+  }
+  void TearDown() override {
+    input.reset();
+    ControllerTest::TearDown();
+  }
+
+  // The mouse version of UITestDriver::drag: the same steps at the same times.
+  void MouseDrag(Point from, double dx, double dy, double duration, double hold) {
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, from));
+    int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
+    for (int i = 1; i <= steps; ++i) {
+      UITestDriver::advance(duration / steps);
+      input->handle(Mouse(SDL_MOUSEMOTION, Point(from.x + dx * i / steps, from.y + dy * i / steps)));
+    }
+    if (hold > 0) UITestDriver::advance(hold);
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(from.x + dx, from.y + dy)));
+  }
+
+  std::shared_ptr<TableView> AddList(List* list) {
+    auto table = std::make_shared<TableView>(Rect(0, 20, 320, 500));
+    list->header = std::make_shared<RefreshHeaderView>(Rect(0, -500, 320, 500));
+    list->header->setDelegate(list);
+    table->addSubview(list->header);
+    table->setDataSource(list);
+    table->setDelegate(list);
+    window->addSubview(table);
+    table->reloadData();
+    UITestDriver::settle();
+    return table;
+  }
+
+  std::unique_ptr<DesktopInput> input;
+};
+
+TEST_F(DesktopInputTest, LeftClickIsATapOtherButtonsAndHoverAreNot) {
+  auto button = View::make<Button>(Rect(100, 200, 120, 44));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  window->addSubview(button);
+  UITestDriver::settle();
+  Point inside(160, 222), outside(10, 500);
+
+  struct Case {
+    const char* name;
+    Uint8 button;
+    Point down, up;
+    int taps;
+  };
+  const Case kCases[] = {
+      {"left click on the button", SDL_BUTTON_LEFT, inside, inside, 1},
+      {"right click", SDL_BUTTON_RIGHT, inside, inside, 0},
+      {"middle click", SDL_BUTTON_MIDDLE, inside, inside, 0},
+      {"pressed on it, released far away", SDL_BUTTON_LEFT, inside, outside, 0},
+      {"pressed elsewhere, released on it", SDL_BUTTON_LEFT, outside, inside, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    taps = 0;
+    input->handle(Mouse(SDL_MOUSEBUTTONDOWN, c.down, c.button));
+    if (c.button == SDL_BUTTON_LEFT) input->handle(Mouse(SDL_MOUSEMOTION, c.up));
+    input->handle(Mouse(SDL_MOUSEBUTTONUP, c.up, c.button));
+    EXPECT_EQ(taps, c.taps);
+    EXPECT_FALSE(input->hasTouch());
+    EXPECT_FALSE(window->hasActiveTouch());
+  }
+  SDL_Event hover = Mouse(SDL_MOUSEMOTION, inside);
+  hover.motion.state = 0;
+  EXPECT_FALSE(input->handle(hover)) << "moving without the button changes nothing";
+
+  Application::shared().beginIgnoringInteractionEvents();
+  input->handle(Mouse(SDL_MOUSEBUTTONDOWN, inside));
+  input->handle(Mouse(SDL_MOUSEBUTTONUP, inside));
+  Application::shared().endIgnoringInteractionEvents();
+  EXPECT_EQ(taps, 0) << "touches are dropped while the application ignores them";
+}
+
+TEST_F(DesktopInputTest, LosingFocusMidDragCancelsTheTouch) {
+  auto button = View::make<Button>(Rect(100, 200, 120, 44));
+  int taps = 0;
+  button->addAction(TouchUpInside, [&](Control&) { ++taps; });
+  window->addSubview(button);
+  UITestDriver::settle();
+  input->handle(Mouse(SDL_MOUSEBUTTONDOWN, Point(160, 222)));
+  EXPECT_TRUE(window->hasActiveTouch());
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  input->handle(focus);
+  EXPECT_FALSE(window->hasActiveTouch());
+  input->handle(Mouse(SDL_MOUSEBUTTONUP, Point(160, 222)));
+  EXPECT_EQ(taps, 0);
+}
+
+TEST_F(DesktopInputTest, DraggingScrollsAListAsTheDriverDoes) {
+  List list;
+  auto table = AddList(&list);
+  struct Case {
+    const char* name;
+    double dy, duration;
+  };
+  const Case kCases[] = {
+      {"slow drag up", -150, 0.5},
+      {"quick flick up", -120, 0.1},
+      {"drag down at the top bounces back", 40, 0.3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    table->setContentOffset(Point(0, 0));
+    UITestDriver::drag(table.get(), Point(160, 300), 0, c.dy, c.duration);
+    UITestDriver::advance(3);
+    double byDriver = table->contentOffset().y;
+
+    table->setContentOffset(Point(0, 0));
+    MouseDrag(Point(160, 320), 0, c.dy, c.duration, 0);  // the same point in the window
+    UITestDriver::advance(3);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, byDriver);
+    if (c.dy < 0) {
+      EXPECT_GT(table->contentOffset().y, 0);
+    }
+  }
+  EXPECT_EQ(list.triggers, 0);
+}
+
+TEST_F(DesktopInputTest, ReleasingPastThePullThresholdRefreshes) {
+  List list;
+  auto table = AddList(&list);
+  struct Case {
+    const char* name;
+    double pull;
+    bool refreshes;
+  };
+  const Case kCases[] = {
+      {"short pull", 50, false},
+      {"pull past the threshold", 120, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (bool mouse : {false, true}) {
+      SCOPED_TRACE(mouse ? "mouse" : "driver");
+      list.triggers = 0;
+      list.loading = false;
+      table->setContentOffset(Point(0, 0));
+      if (mouse) MouseDrag(Point(160, 120), 0, c.pull, 0.3, 0.1);
+      else UITestDriver::drag(table.get(), Point(160, 100), 0, c.pull, 0.3, 0.1);
+      EXPECT_EQ(list.triggers, c.refreshes ? 1 : 0);
+      EXPECT_EQ(list.header->state(),
+                c.refreshes ? RefreshHeaderView::State::Loading : RefreshHeaderView::State::Normal);
+      list.loading = false;
+      list.header->refreshScrollViewDataSourceDidFinishedLoading(*table);
+      UITestDriver::advance(1);
+    }
+  }
+}
+
+TEST_F(DesktopInputTest, WheelScrollsTheScrollViewUnderThePointerWithinItsRange) {
+  List list;
+  auto table = AddList(&list);
+  auto side = View::make<ScrollView>(Rect(0, 530, 320, 38));
+  side->setContentSize(Size(1000, 38));
+  window->addSubview(side);
+  UITestDriver::settle();
+  double maxY = table->maxContentOffset().y;
+  ASSERT_GT(maxY, 200);
+
+  struct Case {
+    const char* name;
+    Point at;
+    float dx, dy;
+    double tableY, sideX;
+  };
+  const Case kCases[] = {
+      {"three notches down", Point(160, 200), 0, -3, 3 * DesktopInput::kWheelStep, 0},
+      {"one notch back up", Point(160, 200), 0, 1, 2 * DesktopInput::kWheelStep, 0},
+      {"far up stops at the top", Point(160, 200), 0, 50, 0, 0},
+      {"far down stops at the end", Point(160, 200), 0, -500, maxY, 0},
+      {"over the other view it scrolls", Point(160, 550), 2, 0, maxY, 2 * DesktopInput::kWheelStep},
+      {"a vertical wheel over a sideways view does nothing", Point(160, 550), 0, -2, maxY,
+       2 * DesktopInput::kWheelStep},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    input->handle(Wheel(c.at, c.dx, c.dy));
+    EXPECT_DOUBLE_EQ(table->contentOffset().y, c.tableY);
+    EXPECT_DOUBLE_EQ(side->contentOffset().x, c.sideX);
+  }
+  EXPECT_EQ(list.triggers, 0) << "the wheel never pulls to refresh";
+}
+
+TEST_F(DesktopInputTest, KeyboardGoesToTheFirstResponder) {
+  auto field = View::make<Field>(Rect(10, 100, 300, 30));
+  window->addSubview(field);
+  int shots = 0;
+  input->setOnScreenshot([&] { ++shots; });
+
+  struct Case {
+    const char* name;
+    SDL_Event event;
+    const char* log;  // what the field heard so far
+  };
+  const Case kCases[] = {
+      {"text", Text("demo"), "demo"},
+      {"text from an input method", Text("你好"), "demo你好"},
+      {"backspace", Key(SDLK_BACKSPACE), "demo你好<bs>"},
+      {"return", Key(SDLK_RETURN), "demo你好<bs><ret>"},
+      {"keypad enter", Key(SDLK_KP_ENTER), "demo你好<bs><ret><ret>"},
+      {"other keys", Key(SDLK_a), "demo你好<bs><ret><ret>"},
+  };
+  EXPECT_FALSE(input->handle(Text("lost"))) << "no first responder yet";
+  ASSERT_TRUE(field->becomeFirstResponder());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    input->handle(c.event);
+    EXPECT_EQ(field->log, c.log);
+  }
+  input->handle(Key(SDLK_F12));
+  EXPECT_EQ(shots, 1);
+  field->resignFirstResponder();
+  input->handle(Text("x"));
+  EXPECT_EQ(field->log, "demo你好<bs><ret><ret>");
+}
+
+TEST_F(DesktopInputTest, EscapeIsTheBackButtonOfTheTopNavigationBar) {
+  auto nav = std::make_shared<NavigationController>(Make("root"));
+  window->setRootViewController(nav);
+  UITestDriver::settle();
+  EXPECT_FALSE(input->handle(Key(SDLK_ESCAPE))) << "nothing to go back to";
+  nav->pushViewController(Make("second"), false);
+  nav->pushViewController(Make("third"), false);
+  UITestDriver::advance(1);
+  ASSERT_EQ(nav->viewControllers().size(), 3u);
+
+  EXPECT_TRUE(input->handle(Key(SDLK_ESCAPE)));
+  UITestDriver::advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), 2u);
+  SDL_Event held = Key(SDLK_ESCAPE);
+  held.key.repeat = 1;
+  input->handle(held);
+  UITestDriver::advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), 2u) << "a held key goes back once";
+  input->handle(Key(SDLK_ESCAPE));
+  UITestDriver::advance(1);
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+  window->setRootViewController(nullptr);
+}
+
+}  // namespace
+}  // namespace qx::ui::test
