@@ -8,6 +8,12 @@
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
 //           frame and its drawer menu; the account is kept with auto log-in on.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
+//
+//        quorbel --window [--device iphone5|iphone4|ipad] [--scale N] [--screenshot-dir DIR]
+//                [--center URL] [--data-root DIR]
+//   The application in a desktop window for a person to use: the mouse is the finger, the
+//   wheel scrolls, Escape goes back, F12 saves the screen as PNG; closing the window leaves
+//   the application as the phone did (background, then terminate).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +35,7 @@
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/window/desktopscreen.h"
 
 using namespace qx::ui;
 
@@ -43,7 +50,30 @@ namespace {
 struct Options {
   std::string out, pass = "first", center, dataRoot, user = "demo", password = "demo123",
               sms = "246810";
+  bool window = false;
+  std::string device = "iphone5", screenshotDir = ".";
+  double scale = 0;
 };
+
+// The centre server's address comes from the global settings file, made from the bundle's
+// on first use; a deployment (this run) names its own there before the application starts.
+bool PointSettingsAt(const std::string& center) {
+  QXSettings* s = QXSettings::GetInstance();
+  s->InstallGlobalFile();
+  TiXmlDocument doc;
+  std::string path = s->GlobalFilePath();
+  std::string bytes;
+  if (!qx::ReadWholeFile(path, &bytes, 1 << 20) || !qx::ParseXml(&doc, bytes.c_str())) return false;
+  TiXmlElement* e = doc.RootElement()->FirstChildElement("centerserverurl");
+  if (!e) {
+    e = new TiXmlElement("centerserverurl");
+    doc.RootElement()->LinkEndChild(e);
+  }
+  e->SetAttribute("value", center.c_str());
+  if (!doc.SaveFile(path.c_str())) return false;
+  s->Load();
+  return true;
+}
 
 class Run {
  public:
@@ -85,24 +115,9 @@ class Run {
     std::fprintf(log_, "%s\n", line.c_str());
     std::fflush(log_);
   }
-  // The centre server's address comes from the global settings file, made from the bundle's
-  // on first use; a deployment (this run) names its own there before the application starts.
   bool PointAtCentre() {
-    QXSettings* s = QXSettings::GetInstance();
-    s->InstallGlobalFile();
-    TiXmlDocument doc;
-    std::string path = s->GlobalFilePath();
-    std::string bytes;
-    if (!qx::ReadWholeFile(path, &bytes, 1 << 20) || !qx::ParseXml(&doc, bytes.c_str())) return false;
-    TiXmlElement* e = doc.RootElement()->FirstChildElement("centerserverurl");
-    if (!e) {
-      e = new TiXmlElement("centerserverurl");
-      doc.RootElement()->LinkEndChild(e);
-    }
-    e->SetAttribute("value", o_.center.c_str());
-    if (!doc.SaveFile(path.c_str())) return false;
-    s->Load();
-    Note("centre server: " + std::string(s->GetCenterServerUrl()));
+    if (!PointSettingsAt(o_.center)) return false;
+    Note("centre server: " + std::string(QXSettings::GetInstance()->GetCenterServerUrl()));
     return true;
   }
   void Shot(const std::string& name) {
@@ -199,8 +214,43 @@ class Run {
 int Usage() {
   std::fprintf(stderr,
                "usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]\n"
-               "               [--user NAME] [--password PASS] [--sms CODE]\n");
+               "               [--user NAME] [--password PASS] [--sms CODE]\n"
+               "       quorbel --window [--device iphone5|iphone4|ipad] [--scale N]\n"
+               "               [--screenshot-dir DIR] [--center URL] [--data-root DIR]\n");
   return 2;
+}
+
+// The application on a desktop window until the user closes it.
+int RunWindow(const Options& o) {
+  qx::RunLoop::Main().BindToCurrentThread();
+  DesktopScreen::Options so;
+  so.points = o.device == "ipad" ? Size(768, 1024) : Size(320, o.device == "iphone4" ? 480 : 568);
+  so.scale = o.scale;
+  so.screenshotDir = o.screenshotDir;
+  std::string error;
+  std::unique_ptr<DesktopScreen> screen = DesktopScreen::Open(so, &error);
+  if (!screen) {
+    std::fprintf(stderr, "quorbel: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.device == "ipad") Screen::useTablet(screen->scale());
+  else Screen::usePhone(o.device != "iphone4", screen->scale());
+  Device::setSystemVersion("7.1");
+  if (!o.center.empty() && !PointSettingsAt(o.center)) {
+    std::fprintf(stderr, "quorbel: cannot point the settings at %s\n", o.center.c_str());
+    return 1;
+  }
+  QuorbelAppDelegate delegate;
+  delegate.window = std::make_shared<Window>();
+  Application& app = Application::shared();
+  app.setDelegate(&delegate);
+  app.setURLHandOff([](const std::string& url) { Application::OpenInDesktopBrowser(url); });
+  app.launch();
+  screen->Run();
+  bool saved = QXSettings::GetInstance()->Save();
+  app.setDelegate(nullptr);
+  if (!saved) std::fprintf(stderr, "quorbel: the settings could not be saved\n");
+  return saved ? 0 : 1;
 }
 
 }  // namespace
@@ -209,6 +259,10 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--window") {
+      o.window = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     std::string v = argv[++i];
     if (a == "--out") o.out = v;
@@ -218,11 +272,20 @@ int main(int argc, char** argv) {
     else if (a == "--user") o.user = v;
     else if (a == "--password") o.password = v;
     else if (a == "--sms") o.sms = v;
+    else if (a == "--device") o.device = v;
+    else if (a == "--scale") o.scale = std::atof(v.c_str());
+    else if (a == "--screenshot-dir") o.screenshotDir = v;
     else return Usage();
   }
-  if (o.out.empty() || (o.pass != "first" && o.pass != "second")) return Usage();
+  if (o.window) {
+    if ((o.device != "iphone5" && o.device != "iphone4" && o.device != "ipad") || o.scale < 0 ||
+        o.scale > 4 || o.screenshotDir.empty())
+      return Usage();
+  } else if (o.out.empty() || (o.pass != "first" && o.pass != "second")) {
+    return Usage();
+  }
   if (!o.dataRoot.empty()) qx::SetDataRoot(o.dataRoot);
   if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())
     o.center = centre;
-  return Run(o).Main();
+  return o.window ? RunWindow(o) : Run(o).Main();
 }
