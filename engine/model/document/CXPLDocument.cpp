@@ -1,14 +1,82 @@
+// The document reads its part, then hands out pages from a cache.
+//
+// Cache design: entry n of the parsed-page table holds the shared "not parsed" marker, the
+// parsed page, or null once parsing page n failed (for good: a broken page is not re-read on
+// every request). Holder bits: 1 an engine user, 2 a client. The recently-used list orders the
+// pages by last fetch; a release trims it to three quarters of the capacity from the least
+// recently used end, skipping held and changed pages, so trimming runs again only after about
+// a quarter of the capacity of new pages. Every change happens under m_cacheLock: the
+// document lock is a reader/writer lock, and readers must not change the cache together.
 #include "engine/model/document/CXPLDocument.h"
 
+#include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLOwnedList.h"
+#include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
+#include "engine/model/file/CXPLMainEntry.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/parse/CXPLRoadMap.h"
+
+#include <cstdint>
+#include <iterator>
+#include <new>
+
+namespace {
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+/// An id or location that comes from a package and must stay a plain name inside it.
+bool IsPlainID(const CUnicodeString& id) {
+  if (id.IsEmpty()) return false;
+  for (unsigned i = 0; i < id.Length(); ++i) {
+    wchar_t c = id.GetAt(i);
+    if (c < 0x20 || c == 0x7f || c == L'/' || c == L'\\') return false;
+  }
+  return id.Find(L"..") < 0;
+}
+
+/// A whole part of the package in a new[] buffer, its extension in the record's name.
+long ReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
+                  __DKFILEINFO& info) {
+  if (!context || location.IsEmpty()) return 5;
+  unsigned char* data = nullptr;
+  long long length = 0;
+  long rc = context->ExtractFileToMemory(location, data, length, false);
+  if (rc != 0) return rc;
+  if (length > INT32_MAX) {
+    delete[] data;
+    return 1;
+  }
+  CUnicodeString extension;
+  GetFileExtName(location, extension);
+  const unsigned capacity = sizeof(info.name) / sizeof(info.name[0]) - 1;
+  unsigned n = extension.Length() < capacity ? extension.Length() : capacity;
+  for (unsigned i = 0; i < n; ++i) info.name[i] = extension.GetAt(i);
+  info.name[n] = 0;
+  info.data = data;
+  info.length = static_cast<int32_t>(length);
+  return 0;
+}
+
+}  // namespace
 
 XPL_DOCCOMMONDATA::~XPL_DOCCOMMONDATA() {
   delete m_pPublicRes;
   XPLDeleteTemplatePages(m_pTemplatePages);
   delete m_pReadingModes;
+}
+
+CXPLDocument::CXPLDocument() = default;
+
+CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& location, int index,
+                           CXPLDocBody* body, CXPLKTVFFile* file)
+    : m_strDocLoc(location), m_pBody(body), m_pFile(file), m_nIndex(index), m_bOwnsContext(true) {
+  CDKRWLock::InitializeLock(m_hLock);
+  SetParserContext(context);
+  m_pMarker = XPLNewPage();
 }
 
 CXPLDocument::~CXPLDocument() {
@@ -17,8 +85,347 @@ CXPLDocument::~CXPLDocument() {
   delete m_pOutlines;
   XPLDeleteActions(m_pActions);
   delete m_pExtension;
+  for (size_t n = 1; n < m_pages.size(); ++n) {
+    if (m_pages[n].page && m_pages[n].page != m_pMarker) delete m_pages[n].page;
+  }
+  delete m_pMarker;
+  CXPLParserContext* context = GetParserContext();
+  if (context && m_bOwnsContext) {
+    context->UnInitFontEngine();
+    context->UnInitRoadMap();
+    context->UnInitXMLParser();
+    delete context;
+  }
+  if (m_hLock) CDKRWLock::DestroyLock(m_hLock);
+}
+
+void* CXPLDocument::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKDoc: return static_cast<IXEKDoc*>(this);
+    case XEK_IID_IXEKDocumentEditor: return GetEditorObj();
+    default: return CXPLObject::QueryInterface(id);
+  }
+}
+
+// ---- Reading the document part
+
+long CXPLDocument::ParseDoc() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (m_bParsed) return 0;
+  CXPLParserContext* context = GetParserContext();
+  if (!context) return XPLR_DOC_NOCONTEXT;
+  long rc = 0;
+  if (m_strDocLoc.IsEmpty()) {
+    rc = XPLR_DOC_NOLOCATION;
+  } else if (!context->SourceContainer()) {
+    rc = XPLR_DOC_NOCONTAINER;
+  } else if ((rc = context->InitXMLParser()) != 0) {
+    rc = Site(rc, XPLR_DOC_XMLPARSER);
+  } else if (!context->ParserTrees()) {
+    rc = XPLR_DOC_NOXMLPARSER;
+  } else {
+    // Without a font layer in this process the document still reads; text measuring is
+    // what needs the engine, and it asks for it again.
+    long font = context->InitFontEngine();
+    if (font != 0 && font != 3) rc = Site(font, XPLR_DOC_FONTENGINE);
+  }
+  if (rc == 0) {
+    GetMaxPath(m_strDocLoc, m_strBaseLoc);
+    context->Logger().SetCurrentFilename(m_strDocLoc.GetBuffer());
+    CXPLParserSAXHandler handler(context->ParserTrees()->GetDocumentParserTree(), this,
+                                 &context->Logger());
+    rc = context->ParseXMLFile(m_strDocLoc, &handler, &handler);
+    // A part without common data fails the root's checks; say which check.
+    if (!m_pCommonData && (rc == 0 || handler.Failure() == XPLR_SAX_ROOTFAILED))
+      rc = XPLR_DOC_NOCOMMONDATA;
+    else if (rc != 0) rc = Site(rc, XPLR_DOC_PARSE);
+  }
+  if (rc == 0) {
+    m_bParsed = true;
+    context->SetDocUnit(m_pCommonData->m_dDefaultUnit);
+    context->InitBase(m_pCommonData->m_nMaxUnitID);
+    if (!context->RoadMap()) rc = XPLR_DOC_NOROADMAP;
+  }
+  if (rc != 0) {
+    context->UnInitFontEngine();
+    context->UnInitRoadMap();
+  }
+  return rc;
 }
 
 long CXPLDocument::PostParse() {
-  return (m_pCommonData && m_pPages) ? 0 : 1;
+  CXPLParserContext* context = GetParserContext();
+  // A document read on its own keeps what it read; the file's documents go on below.
+  if (!m_pFile) return (m_pCommonData && m_pPages) ? 0 : 1;
+  if (!context) return XPLR_DOC_POST_NOCONTEXT;
+  if (!m_pCommonData || !m_pPages) return 1;
+  if (m_pCommonData->m_pPublicRes) {
+    for (CUnicodeString& loc : *m_pCommonData->m_pPublicRes) {
+      if (!RelToAbsLoc(loc, m_strBaseLoc)) return XPLR_DOC_PAGELOCS;
+    }
+  }
+  std::vector<CUnicodeString> locs;
+  if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs)) return XPLR_DOC_PAGELOCS;
+  m_nPageCount = static_cast<unsigned>(locs.size());
+  m_pageLocs.assign(1, CUnicodeString());
+  m_pageLocs.insert(m_pageLocs.end(), locs.begin(), locs.end());
+  PageEntry notParsed;
+  notParsed.page = m_pMarker;
+  m_pages.assign(m_nPageCount + 1, notParsed);
+  if (!m_strFormsLoc.IsEmpty() && !RelToAbsLoc(m_strFormsLoc, m_strBaseLoc)) m_strFormsLoc.Empty();
+  if (!m_strStructureLoc.IsEmpty() && !RelToAbsLoc(m_strStructureLoc, m_strBaseLoc))
+    m_strStructureLoc.Empty();
+  if (m_pExtension) {
+    m_pExtension->SetParent(this);
+    if (m_pExtension->m_pParts) {
+      for (CXPLExtensionPart* part : *m_pExtension->m_pParts) {
+        part->SetParent(m_pExtension);
+        // A data file outside the package is no data file: the part keeps no location.
+        CUnicodeString loc = part->m_data.GetLocation();
+        if (loc.IsEmpty() || !RelToAbsLoc(loc, m_strBaseLoc)) part->m_data = nullptr;
+        else part->m_data = loc.GetBuffer();
+      }
+    }
+  }
+  return 0;
+}
+
+// ---- Simple reads
+
+float CXPLDocument::GetDocUnit() const {
+  CXPLParserContext* context = GetParserContext();
+  return static_cast<float>(context ? context->DocUnit() : CXPLParserContext::kDefaultDocUnit);
+}
+
+CXPLDocInfo* CXPLDocument::GetDocInfo() { return m_pBody ? m_pBody->m_pDocInfo : nullptr; }
+
+long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
+  if (!m_pCommonData) return XPLR_DOC_BOX_NOCOMMON;
+  const __XPL_PAGEAREA& area = m_pCommonData->m_area;
+  const __DK_BOX* found = nullptr;
+  long missing = 0;
+  switch (type) {
+    case 0: found = area.m_pPhysicalBox; missing = XPLR_DOC_BOX_PHYSICAL; break;
+    case 1: found = area.m_pApplicationBox; missing = XPLR_DOC_BOX_APPLICATION; break;
+    case 2: found = area.m_pContentBox; missing = XPLR_DOC_BOX_CONTENT; break;
+    case 3: found = area.m_pBleedBox; missing = XPLR_DOC_BOX_BLEED; break;
+    default: return XPLR_DOC_BOX_TYPE;
+  }
+  if (!found) found = area.m_pPhysicalBox;
+  if (!found) {
+    box = __DK_BOX();
+    return missing;
+  }
+  box = *found;
+  return 0;
+}
+
+// ---- Pages
+
+const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
+  if (n == 0 || n >= m_pageLocs.size()) return nullptr;
+  return &m_pageLocs[n];
+}
+
+long CXPLDocument::ParsePagePart(CXPLObject* page, const CUnicodeString& location) {
+  CXPLParserContext* context = GetParserContext();
+  if (!context || !context->ParserTrees()) return 1;
+  page->SetParent(this);
+  context->Logger().SetCurrentFilename(location.GetBuffer());
+  CXPLParserSAXHandler handler(context->ParserTrees()->GetPageParserTree(), page,
+                               &context->Logger());
+  return context->ParseXMLFile(location, &handler, &handler);
+}
+
+long CXPLDocument::ParsePageLocked(unsigned n) {
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return 5;
+  CXPLObject* entry = m_pages[n].page;
+  if (!entry) return XPLR_DOC_PAGE_FAILED;
+  if (entry != m_pMarker) return 0;
+  const CUnicodeString* location = GetPageLoc(n);
+  if (!location || location->IsEmpty()) return XPLR_DOC_PAGE_NOLOC;
+  CXPLObject* page = XPLNewPage();
+  if (!page) return 8;
+  long rc = ParsePagePart(page, *location);
+  if (rc != 0) {
+    delete page;
+    m_pages[n].page = nullptr;
+    return Site(rc, XPLR_DOC_PAGE_PARSE);
+  }
+  m_pages[n].page = page;
+  m_pages[n].changed = false;
+  return 0;
+}
+
+CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
+  if (ParsePageLocked(n) != 0) return nullptr;
+  m_pages[n].holders |= client ? kHeldByClient : kHeldInternal;
+  m_recent.remove(n);
+  m_recent.push_front(n);
+  return m_pages[n].page;
+}
+
+void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return;
+  m_pages[n].holders &= all ? 0u : ~kHeldInternal;
+  CheckPageCacheLocked();
+}
+
+void CXPLDocument::CheckPageCacheLocked() {
+  const size_t size = m_recent.size();
+  if (size <= m_nCacheCapacity || m_recent.empty()) return;
+  size_t toRemove = size - (3 * static_cast<size_t>(m_nCacheCapacity)) / 4;
+  auto cursor = m_recent.end();
+  while (toRemove > 0 && cursor != m_recent.begin()) {
+    auto entry = std::prev(cursor);
+    const unsigned m = *entry;
+    bool inTable = m >= 1 && m <= m_nPageCount && m < m_pages.size();
+    if (inTable && (m_pages[m].holders != 0 || m_pages[m].changed)) {
+      cursor = entry;  // skipped: stays in the list
+      continue;
+    }
+    if (inTable && m_pages[m].page && m_pages[m].page != m_pMarker) {
+      delete m_pages[m].page;
+      m_pages[m].page = m_pMarker;
+    }
+    cursor = m_recent.erase(entry);
+    --toRemove;
+  }
+}
+
+CXPLObject* CXPLDocument::GetPage(unsigned n, bool client) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  return GetPageLocked(n, client);
+}
+
+void CXPLDocument::ReleasePage(unsigned n, bool all) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  ReleasePageLocked(n, all);
+}
+
+CXPLObject* CXPLDocument::GetPage(unsigned n) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  return GetPage(n, true);
+}
+
+void CXPLDocument::ReleasePage(unsigned n) { ReleasePage(n, true); }
+
+void CXPLDocument::ReleasePage(CXPLObject* page, bool all) {
+  if (!page || page == m_pMarker) return;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (size_t n = 1; n < m_pages.size(); ++n) {
+    if (m_pages[n].page == page) {
+      ReleasePageLocked(static_cast<unsigned>(n), all);
+      return;
+    }
+  }
+}
+
+long CXPLDocument::ForceReleasePage(CXPLObject* page) {
+  if (!page || page == m_pMarker) return 0;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (size_t n = 1; n < m_pages.size(); ++n) {
+    if (m_pages[n].page != page) continue;
+    if (m_pages[n].holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
+    delete page;
+    m_pages[n] = PageEntry{m_pMarker, 0, false};
+    for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
+      if (*it == n) {
+        m_recent.erase(it);
+        break;
+      }
+    }
+    return 0;
+  }
+  return 0;
+}
+
+long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  m_nCacheCapacity = capacity ? capacity : 1;
+  CheckPageCacheLocked();
+  return 0;
+}
+
+bool CXPLDocument::IsPageParsed(unsigned n) const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  return n >= 1 && n < m_pages.size() && m_pages[n].page && m_pages[n].page != m_pMarker;
+}
+
+void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n >= 1 && n < m_pages.size() && m_pages[n].page && m_pages[n].page != m_pMarker)
+    m_pages[n].changed = changed;
+}
+
+void CXPLDocument::VerifyPages() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
+    CXPLObject* page = XPLNewPage();
+    if (!page) return;
+    ParsePagePart(page, m_pageLocs[n]);
+    delete page;
+  }
+}
+
+// ---- Extension parts
+
+unsigned CXPLDocument::GetExtensionPartCount() const {
+  return (m_pExtension && m_pExtension->m_pParts)
+             ? static_cast<unsigned>(m_pExtension->m_pParts->size())
+             : 0;
+}
+
+CXPLExtensionPart* CXPLDocument::GetExtensionPartByID(const CUnicodeString& id) {
+  if (!m_pExtension || !m_pExtension->m_pParts || id.IsEmpty()) return nullptr;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  for (CXPLExtensionPart* part : *m_pExtension->m_pParts) {
+    if (part->m_strPartID.CompareNoCase(id.GetBuffer()) == 0) return part;
+  }
+  return nullptr;
+}
+
+int CXPLDocument::GetExtensionIndex(CXPLExtensionPart* part) const {
+  if (!m_pExtension || !m_pExtension->m_pParts) return -1;
+  for (size_t i = 0; i < m_pExtension->m_pParts->size(); ++i) {
+    if ((*m_pExtension->m_pParts)[i] == part) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+long CXPLDocument::FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out) {
+  out.partID = part->m_strPartID.GetBufferOrNull();
+  out.name = part->m_strName.GetBufferOrNull();
+  out.version = part->m_strVersion.GetBufferOrNull();
+  out.author = part->m_strAuthor.GetBufferOrNull();
+  out.company = part->m_strCompany.GetBufferOrNull();
+  const CUnicodeString& loc = part->m_data.GetLocation();
+  if (loc.IsEmpty()) return 1;
+  return ReadPartInto(GetParserContext(), loc, out.data);
+}
+
+long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (index >= GetExtensionPartCount()) return XPLR_DOC_EXT_INDEX;
+  long rc = FillExtensionPart((*m_pExtension->m_pParts)[index], part);
+  return Site(rc, XPLR_DOC_EXT_INDEXDATA);
+}
+
+long CXPLDocument::GetExtensionPartByID(__DK_EXTENSION_PART& part) {
+  CUnicodeString id(part.partID);
+  if (!IsPlainID(id)) return XPLR_DOC_EXT_BADID;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  CXPLExtensionPart* found = GetExtensionPartByID(id);
+  if (!found) return XPLR_DOC_EXT_ID;
+  return Site(FillExtensionPart(found, part), XPLR_DOC_EXT_IDDATA);
+}
+
+long CXPLDocument::FreeExtensionPart(__DK_EXTENSION_PART& part) {
+  delete[] part.data.data;
+  part.data.data = nullptr;
+  part.data.length = 0;
+  part.data.name[0] = 0;
+  return 0;
 }

@@ -1,22 +1,41 @@
-// The document part as its parser fills it: common data, the page tree, outlines, actions,
-// extensions and the locations of the parts it names. Pages, caches and resources come with
-// the document layer built on these members.
+// CXPLDocument: one open document of a KTVF file. It reads its document part with a parser
+// context of its own, then serves its pages (parsed on demand into a bounded cache), its
+// information, outlines and extension parts.
+//
+// Locks: the document lock (reader/writer) is taken for writing while the document part is
+// read; readers take it for reading. Every change to the page cache (the parsed-page table,
+// holder bits, recently-used order, capacity) is made under the cache mutex as well, so
+// readers holding the document lock for reading may fetch and release pages at once.
 #pragma once
+#include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/document/IXEKDoc.h"
 
+#include <list>
+#include <mutex>
 #include <vector>
 
 class CXPLActions;
+class CXPLDocBody;
+class CXPLExtensionPart;
+class CXPLKTVFFile;
 class CXPLOutlines;
 class XPL_EXTENSION;
 struct CXPLPages;
 class CXPLTemplatePage;
 
-// Page trees and template pages are freed by the page units, which sit above this layer.
+// Page trees, template pages and pages are made and freed by the page units, which sit above
+// this layer.
 void XPLDeletePages(CXPLPages* pages);
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
+/// A new, empty page object (deleted through CXPLObject), or null without memory.
+CXPLObject* XPLNewPage();
+/// The page part locations of the page tree in document order, each made absolute against
+/// base; false when one climbs above the package root.
+bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
+                        std::vector<CUnicodeString>& out);
 
 /// A reading mode for one screen size; a new one is for large screens, fixed layout.
 struct XEK_READINGMODE {
@@ -50,15 +69,105 @@ struct XPL_DOCCOMMONDATA {
   XPL_PREFERREDREADINGMODE* m_pReadingModes = nullptr;  // owned
 };
 
-class CXPLDocument : public CXPLObject {
+// Result codes of the document (module 2042).
+enum : long {
+  XPLR_DOC_NOCONTEXT = 20420311,
+  XPLR_DOC_NOLOCATION = 20420312,
+  XPLR_DOC_NOCONTAINER = 20420314,
+  XPLR_DOC_XMLPARSER = 20420315,
+  XPLR_DOC_NOXMLPARSER = 20420316,
+  XPLR_DOC_FONTENGINE = 20420319,
+  XPLR_DOC_PARSE = 20420328,
+  XPLR_DOC_NOCOMMONDATA = 20420329,
+  XPLR_DOC_NOROADMAP = 20420338,
+  XPLR_DOC_POST_NOCONTEXT = 20420671,
+  XPLR_DOC_PAGELOCS = 20420700,
+  XPLR_DOC_PAGETABLE = 20420702,
+  XPLR_DOC_PAGE_FAILED = 20421095,   // an earlier parse of the page failed
+  XPLR_DOC_PAGE_NOLOC = 20421100,
+  XPLR_DOC_PAGE_PARSE = 20421109,
+  XPLR_DOC_BOX_NOCOMMON = 20421310,
+  XPLR_DOC_BOX_PHYSICAL = 20421321,
+  XPLR_DOC_BOX_APPLICATION = 20421332,
+  XPLR_DOC_BOX_CONTENT = 20421343,
+  XPLR_DOC_BOX_BLEED = 20421354,
+  XPLR_DOC_BOX_TYPE = 20421358,
+  XPLR_DOC_EXT_INDEX = 20421756,
+  XPLR_DOC_EXT_INDEXDATA = 20421759,
+  XPLR_DOC_EXT_ID = 20421769,
+  XPLR_DOC_EXT_IDDATA = 20421772,
+  XPLR_DOC_EXT_BADID = 20421780,     // an id that could not name a part of the package
+  XPLR_DOC_PAGE_HELD = 20421790,     // a forced release of a page a client still holds
+};
+
+class CXPLDocument : public CXPLObject, public IXEKDoc {
  public:
-  CXPLDocument() = default;
+  static constexpr unsigned kDefaultCacheCapacity = 50;
+  // Holder bits of a parsed-page entry.
+  static constexpr unsigned kHeldInternal = 1;
+  static constexpr unsigned kHeldByClient = 2;
+
+  /// A document read on its own (no context, no file): the part parsers fill it, nothing more.
+  CXPLDocument();
+  /// The file's document at index, read with context (owned from here on).
+  CXPLDocument(CXPLParserContext* context, const CUnicodeString& location, int index,
+               CXPLDocBody* body, CXPLKTVFFile* file);
   ~CXPLDocument() override;
+
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_DOCUMENT; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKDoc, XEK_IID_IXEKDocumentEditor)
-  /// Post-parse hook of "Document": common data and pages are required (1 without them).
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  void* QueryInterface(XEK_IID id) override;
+
+  /// Reads the document part once; later calls give 0 at once.
+  long ParseDoc();
+  /// Post-parse hook of "Document".
   long PostParse();
 
+  // IXEKDoc
+  float GetDocUnit() const override;
+  double DocUnit2MM(double value) const override { return GetDocUnit() * value; }
+  double MM2DocUnit(double value) const override { return value / GetDocUnit(); }
+  CXPLDocInfo* GetDocInfo() override;
+  CXPLOutlines* GetOutlines() override { return m_pOutlines; }
+  long GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const override;
+  unsigned GetPageCount() const override { return m_nPageCount; }
+  long GetPageCount(int& count) const override {
+    count = static_cast<int>(m_nPageCount);
+    return 0;
+  }
+  CXPLObject* GetPage(unsigned n) override;
+  void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
+  void ReleasePage(unsigned n) override;
+  long SetPageCacheCapacity(unsigned capacity) override;
+  unsigned GetExtensionPartCount() const override;
+  long GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) override;
+  long GetExtensionPartByID(__DK_EXTENSION_PART& part) override;
+  long FreeExtensionPart(__DK_EXTENSION_PART& part) override;
+
+  virtual void ReleasePage(CXPLObject* page, bool all);
+  /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
+  /// holds it, so no client is left with a destroyed page.
+  virtual long ForceReleasePage(CXPLObject* page);
+
+  // Inside the engine; each takes the cache mutex.
+  CXPLObject* GetPage(unsigned n, bool client);
+  void ReleasePage(unsigned n, bool all);
+  /// Whether page n is parsed and in the table now (not evicted, not failed).
+  bool IsPageParsed(unsigned n) const;
+  /// Marks a parsed page changed (or not): a changed page survives any trimming.
+  void SetPageChanged(unsigned n, bool changed);
+  const CUnicodeString* GetPageLoc(unsigned n) const;
+  unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
+  CXPLExtensionPart* GetExtensionPartByID(const CUnicodeString& id);
+  int GetExtensionIndex(CXPLExtensionPart* part) const;
+  CXPLKTVFFile* GetParentFile() const { return m_pFile; }
+  CXPLDocBody* GetDocBody() const { return m_pBody; }
+  int GetDocIndex() const { return m_nIndex; }
+  /// Parses every page afresh at the deepest level into throw-away objects; what they find
+  /// goes to the context's logger.
+  void VerifyPages();
+
+  // Filled by the part parsers.
   CUnicodeString m_strBaseLoc;  // folder of the document part
   CUnicodeString m_strDocLoc;
   XPL_DOCCOMMONDATA* m_pCommonData = nullptr;  // owned
@@ -69,4 +178,33 @@ class CXPLDocument : public CXPLObject {
   CUnicodeString m_strStructureLoc;
   CUnicodeString m_strCustomTagsLoc;
   XPL_EXTENSION* m_pExtension = nullptr;  // owned
+
+ private:
+  struct PageEntry {
+    CXPLObject* page = nullptr;  // the marker, a parsed page (owned) or null after a failure
+    unsigned holders = 0;
+    bool changed = false;
+  };
+
+  // Callers hold m_cacheLock.
+  long ParsePageLocked(unsigned n);
+  CXPLObject* GetPageLocked(unsigned n, bool client);
+  void ReleasePageLocked(unsigned n, bool all);
+  void CheckPageCacheLocked();
+  long ParsePagePart(CXPLObject* page, const CUnicodeString& location);
+  long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
+
+  DK_RWLOCK_HANDLE m_hLock = nullptr;
+  CXPLDocBody* m_pBody = nullptr;  // borrowed from the main entry
+  CXPLKTVFFile* m_pFile = nullptr;
+  int m_nIndex = 0;
+  unsigned m_nPageCount = 0;
+  bool m_bParsed = false;
+  bool m_bOwnsContext = false;
+  std::vector<CUnicodeString> m_pageLocs;  // page count + 1, entry 0 unused
+  std::vector<PageEntry> m_pages;          // page count + 1, entry 0 unused
+  std::list<unsigned> m_recent;            // most recently fetched first
+  unsigned m_nCacheCapacity = kDefaultCacheCapacity;
+  mutable std::mutex m_cacheLock;
+  CXPLObject* m_pMarker = nullptr;  // stands for every page not parsed yet; owned
 };

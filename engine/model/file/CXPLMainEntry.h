@@ -9,6 +9,13 @@
 
 typedef int KTVF_PHYSICALMODEL_TYPE;  // 1 the ZPR package; 0 anything else
 
+// Post-parse results (module 2083).
+enum : long {
+  XPLR_TRACK_EMPTY = 20830089,      // a revision track without revisions
+  XPLR_TRACK_BADNUMBER = 20830092,  // a revision or package sequence number below 1
+  XPLR_BODY_BADROOT = 20830110,     // a root location that climbs above the package root
+};
+
 class CXPLDocInfo;
 class CXPLMainEntry;
 
@@ -23,8 +30,13 @@ class CXPLRevisionTrack : public CXPLObject {
   ~CXPLRevisionTrack() override { delete m_pRevisions; }
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_REVISIONTRACK; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  /// Post-parse hook: a track names at least one revision (1 without).
+  /// Post-parse hook: at least one revision, every number 1 or more.
   long PostParse();
+  /// The largest revision number, 0 without revisions.
+  int GetMaxRevisionNumber() const;
+  /// The package revision of a document revision, and back; 0 for 0 or below or no match.
+  int GetPhysicalSeqNumber(int revision) const;
+  int GetDocRevisionNumber(int physicalSeqNumber) const;
 
   std::vector<__XPL_DOCREVISION>* m_pRevisions = nullptr;  // owned
 };
@@ -35,9 +47,11 @@ class CXPLDocBody : public CXPLObject {
   ~CXPLDocBody() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_DOCBODY; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  /// Post-parse hook: takes the revision track read just before this body, if the entry still
-  /// holds one. 5 for a null entry.
+  /// Post-parse hook: makes the root location absolute and takes the revision track read last
+  /// before this body; the entry's other pending tracks are dropped. 5 for a null entry;
+  /// XPLR_BODY_BADROOT for a root above the package root.
   long PostParse(CXPLMainEntry* entry);
+  void SetRevisionTrack(CXPLRevisionTrack* track) { m_pRevisionTrack = track; }
 
   CUnicodeString m_strDocRoot;                       // "DocRoot"
   CXPLRevisionTrack* m_pRevisionTrack = nullptr;  // owned
@@ -50,6 +64,15 @@ class CXPLMainEntry : public CXPLObject {
   ~CXPLMainEntry() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_MAINENTRY; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+
+  int GetDocumentCount() const { return m_pDocBodies ? static_cast<int>(m_pDocBodies->size()) : 0; }
+  /// The first body whose information's id equals id without regard to case; -1 otherwise.
+  int GetDocumentIndexByID(const CUnicodeString& id) const;
+  // Null (or empty) for an index out of range.
+  CXPLDocBody* GetDocBody(int index) const;
+  CXPLDocInfo* GetDocInfo(int index) const;
+  CXPLRevisionTrack* GetRevisionTrack(int index) const;
+  CUnicodeString GetDocRootLoc(int index) const;
 
   KTVF_VERSION m_nVersion = 0x102;
   KTVF_PHYSICALMODEL_TYPE m_nPhysicalModel = 1;

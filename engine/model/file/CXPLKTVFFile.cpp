@@ -1,0 +1,363 @@
+// Opening a package: a parser context for the file, a container in a private temporary
+// folder, the package loaded (latest state or one revision), then the main entry read twice:
+// first only its version and subset, which choose the parser trees, then whole with those
+// trees. Each document opened later gets a parser context of its own.
+#include "engine/model/file/CXPLKTVFFile.h"
+
+#include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/model/document/CXPLDocInfo.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/file/CXPLMainEntry.h"
+#include "engine/model/file/XEKFileOp.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+
+#include <cstring>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+const wchar_t kMainFileLoc[] = L"/__main.xml";
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+}  // namespace
+
+CXPLKTVFFile::CXPLKTVFFile(const wchar_t* resourceFolder, const wchar_t* workingFolder)
+    : m_strResourceFolder(resourceFolder), m_strWorkingFolder(workingFolder) {
+  CDKRWLock::InitializeLock(m_hLock);
+}
+
+CXPLKTVFFile::~CXPLKTVFFile() {
+  Close();
+  if (m_hLock) CDKRWLock::DestroyLock(m_hLock);
+}
+
+void* CXPLKTVFFile::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKKTVFFile: return static_cast<IXEKKTVFFile*>(this);
+    case XEK_IID_IXEKKTVFFileEditor: return GetEditorObj();
+    default: return CXPLObject::QueryInterface(id);
+  }
+}
+
+// ---- Opening and closing
+
+long CXPLKTVFFile::Open(const wchar_t* path, int revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  Close();
+  if (!path || !*path) return 5;
+  m_strPath = path;
+  long rc = LoadPackage(revision, false);
+  if (rc != 0) {
+    Close();
+    return Site(rc, XPLR_FILE_OPEN_PATH);
+  }
+  return 0;
+}
+
+long CXPLKTVFFile::Open(IXEKCBFileOP* fileOp, int revision) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  Close();
+  m_strPath.Empty();
+  if (!fileOp) return 5;
+  m_pStream = new (std::nothrow) CXEKFileOp2Stream(fileOp);
+  if (!m_pStream) return 8;
+  // A file operation that cannot write still serves for reading.
+  const bool writable = fileOp->Open(false);
+  long rc = LoadPackage(revision, !writable);
+  if (rc != 0) {
+    Close();
+    return Site(rc, writable ? XPLR_FILE_OPEN_FILEOP_RW : XPLR_FILE_OPEN_FILEOP_RO);
+  }
+  return 0;
+}
+
+IXEKKTVFFile* CXPLKTVFFile::OpenHistory(int revision) {
+  if (m_strPath.IsEmpty() && !m_pStream) return nullptr;
+  auto* history = new (std::nothrow)
+      CXPLKTVFFile(m_strResourceFolder.GetBuffer(), m_strWorkingFolder.GetBuffer());
+  if (!history) return nullptr;
+  if (!m_strPath.IsEmpty()) {
+    history->m_strPath = m_strPath;
+  } else {
+    history->m_pStream = m_pStream->CreateCopy();
+    if (!history->m_pStream) {
+      delete history;
+      return nullptr;
+    }
+  }
+  long rc = 0;
+  {
+    CDKRWLock lock(history->m_hLock, DK_RWLOCK_WRITE);
+    rc = history->LoadPackage(revision, true);
+  }
+  if (rc != 0) {
+    delete history;
+    return nullptr;
+  }
+  return history;
+}
+
+void CXPLKTVFFile::Close() {
+  for (CXPLDocument* doc : m_docs) delete doc;
+  m_docs.clear();
+  delete m_pContainer;
+  m_pContainer = nullptr;
+  if (!m_strTempFolder.IsEmpty()) {
+    SafeDeleteDirectory(m_strTempFolder.GetBuffer());
+    m_strTempFolder.Empty();
+  }
+  delete m_pMainEntry;
+  m_pMainEntry = nullptr;
+  CXPLParserContext* context = GetParserContext();
+  SetParserContext(nullptr);
+  delete context;
+  delete m_pStream;
+  m_pStream = nullptr;
+  m_bReadOnly = false;
+}
+
+long CXPLKTVFFile::PrepareContainer() {
+  if (m_pContainer) return 0;
+  long rc = CreateTmpFolder(m_strWorkingFolder, m_strTempFolder);
+  if (rc != 0) return Site(rc, XPLR_FILE_TMPFOLDER);
+  EOS_CONTAINER_PARAM param;
+  param.tempFolder = m_strTempFolder.GetBuffer();
+  param.schemaFolder = m_strResourceFolder.GetBuffer();
+  param.defaultEntryCompress = 3;
+  param.noTempFolder = false;
+  param.noPathTree = true;
+  IEosContainer* container = nullptr;
+  rc = IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &param, container);
+  if (rc != 0) {
+    delete container;
+    return Site(rc, XPLR_FILE_CONTAINER);
+  }
+  if (!container) return 8;
+  m_pContainer = container;
+  return 0;
+}
+
+long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
+  if (m_strPath.IsEmpty() && !m_pStream) return XPLR_FILE_LOAD_NOSOURCE;
+  long rc = 0;
+  {
+    // An empty resource folder would make fonts and schemas load from the current folder.
+    if (m_strResourceFolder.IsEmpty()) return XPLR_FILE_LOAD_PREPARE;
+    auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
+    if (!context) return 8;
+    if ((rc = context->InitXMLParser()) != 0) rc = Site(rc, XPLR_FILE_INIT_XMLPARSER);
+    else if ((rc = PrepareContainer()) != 0) rc = Site(rc, XPLR_FILE_INIT_CONTAINER);
+    else if ((rc = context->InitRoadMap(m_pContainer)) != 0) rc = Site(rc, XPLR_FILE_INIT_ROADMAP);
+    if (rc != 0) {
+      delete context;
+      return Site(rc, XPLR_FILE_LOAD_PREPARE);
+    }
+    delete GetParserContext();
+    SetParserContext(context);
+  }
+  m_bReadOnly = readOnly || revision >= 1;
+  if (!m_strPath.IsEmpty()) {
+    rc = revision <= 0 ? Site(m_pContainer->Load(m_strPath.GetBuffer(), readOnly), XPLR_FILE_LOAD_PATH)
+                       : Site(m_pContainer->LoadRevision(m_strPath.GetBuffer(),
+                                                         static_cast<uint32_t>(revision)),
+                              XPLR_FILE_LOAD_PATHREV);
+  } else {
+    rc = revision <= 0 ? Site(m_pContainer->Load(m_pStream, readOnly), XPLR_FILE_LOAD_STREAM)
+                       : Site(m_pContainer->LoadRevision(m_pStream, static_cast<uint32_t>(revision)),
+                              XPLR_FILE_LOAD_STREAMREV);
+  }
+  if (rc != 0) return rc;
+  // A revision past the last one is not the package at that revision.
+  if (revision > static_cast<int>(m_pContainer->GetRevisionCount()))
+    return m_strPath.IsEmpty() ? XPLR_FILE_LOAD_STREAMREV : XPLR_FILE_LOAD_PATHREV;
+  if ((rc = ParseMainEntry(true)) != 0) return Site(rc, XPLR_FILE_LOAD_VERSION);
+  if (!m_pMainEntry) return XPLR_FILE_LOAD_NOVERSION;
+  GetParserContext()->SetKTVFVersionSpec(m_pMainEntry->m_nVersion, m_pMainEntry->m_nSubsetType);
+  if ((rc = ParseMainEntry(false)) != 0) return Site(rc, XPLR_FILE_LOAD_ENTRY);
+  if (!m_pMainEntry) return XPLR_FILE_LOAD_NOENTRY;
+  m_docs.assign(static_cast<size_t>(m_pMainEntry->GetDocumentCount()), nullptr);
+  return 0;
+}
+
+long CXPLKTVFFile::ParseMainEntry(bool versionOnly) {
+  delete m_pMainEntry;
+  m_pMainEntry = new (std::nothrow) CXPLMainEntry();
+  if (!m_pMainEntry) return 8;
+  m_pMainEntry->SetParent(this);
+  CXPLParserContext* context = GetParserContext();
+  long rc = 0;
+  if (!context) {
+    rc = XPLR_FILE_ENTRY_NOCONTEXT;
+  } else {
+    context->Logger().SetCurrentFilename(kMainFileLoc);
+    CXPLXMLElementParser* tree = nullptr;
+    if (versionOnly) tree = CXPLParserTrees::GetMainEntryVersionParserTree();
+    else if (context->ParserTrees()) tree = context->ParserTrees()->GetMainEntryParserTree();
+    if (!tree) {
+      rc = versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE;
+    } else {
+      CXPLParserSAXHandler handler(tree, m_pMainEntry, &context->Logger());
+      rc = context->ParseXMLFile(CUnicodeString(kMainFileLoc), &handler, &handler);
+      if (rc != 0) rc = Site(rc, versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE);
+    }
+    if (rc == 0 && versionOnly) {
+      if (m_pMainEntry->m_nVersion == 0) rc = XPLR_FILE_BADVERSION;
+      else if (m_pMainEntry->m_nSubsetType == 0) rc = XPLR_FILE_BADSUBSET;
+    }
+  }
+  if (rc != 0) {
+    delete m_pMainEntry;
+    m_pMainEntry = nullptr;
+  }
+  return rc;
+}
+
+// ---- Queries
+
+long CXPLKTVFFile::GetFileVersion(KTVF_VERSION& version, KTVF_SUBSET& subset) {
+  if (!m_pMainEntry) return 1;
+  version = m_pMainEntry->m_nVersion;
+  subset = m_pMainEntry->m_nSubsetType;
+  return 0;
+}
+
+long CXPLKTVFFile::GetMaxPhysicalSeqNum(int& count) {
+  if (!m_pContainer) return 1;
+  count = static_cast<int>(m_pContainer->GetRevisionCount());
+  return 0;
+}
+
+long CXPLKTVFFile::GetDocumentCount(int& count) {
+  if (!m_pMainEntry) return 1;
+  count = m_pMainEntry->GetDocumentCount();
+  return 0;
+}
+
+int CXPLKTVFFile::GetDocumentCount() const {
+  return m_pMainEntry ? m_pMainEntry->GetDocumentCount() : 0;
+}
+
+long CXPLKTVFFile::GetDocumentIndexByID(const wchar_t* id, int& index) {
+  if (!m_pMainEntry) return 1;
+  index = m_pMainEntry->GetDocumentIndexByID(CUnicodeString(id));
+  return index >= 0 ? 0 : 1;
+}
+
+int CXPLKTVFFile::GetDocumentIndexByID(const CUnicodeString& id) const {
+  return m_pMainEntry ? m_pMainEntry->GetDocumentIndexByID(id) : -1;
+}
+
+CXPLDocInfo* CXPLKTVFFile::GetDocInfoByIndex(int index) {
+  return m_pMainEntry ? m_pMainEntry->GetDocInfo(index) : nullptr;
+}
+
+// ---- Documents
+
+CXPLParserContext* CXPLKTVFFile::NewDocContext() {
+  if (!m_pMainEntry || !m_pContainer) return nullptr;
+  auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
+  if (!context) return nullptr;
+  if (context->InitXMLParser() != 0 || context->InitRoadMap(m_pContainer) != 0) {
+    delete context;
+    return nullptr;
+  }
+  context->SetKTVFVersionSpec(m_pMainEntry->m_nVersion, m_pMainEntry->m_nSubsetType);
+  if (!context->ParserTrees()) {
+    delete context;
+    return nullptr;
+  }
+  return context;
+}
+
+CXPLDocument* CXPLKTVFFile::NewDocument(int index, CXPLParserContext* context) {
+  auto* doc = new (std::nothrow) CXPLDocument(context, m_pMainEntry->GetDocRootLoc(index), index,
+                                              m_pMainEntry->GetDocBody(index), this);
+  if (!doc) delete context;
+  return doc;
+}
+
+long CXPLKTVFFile::OpenDoc(IXEKDoc*& out, int index) {
+  out = nullptr;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  long rc = 0;
+  CXPLDocument* doc = nullptr;
+  if (!m_pMainEntry) {
+    rc = XPLR_FILE_OPENDOC_NOENTRY;
+  } else if (index < 0 || index >= m_pMainEntry->GetDocumentCount()) {
+    rc = XPLR_FILE_OPENDOC_INDEX;
+  } else if (index >= static_cast<int>(m_docs.size())) {
+    rc = XPLR_FILE_OPENDOC_SLOT;
+  } else if (m_docs[index]) {
+    doc = m_docs[index];
+  } else {
+    CXPLParserContext* context = NewDocContext();
+    if (!context) return 8;
+    doc = NewDocument(index, context);
+    if (!doc) return 8;
+    rc = doc->ParseDoc();
+    if (rc != 0) {
+      delete doc;
+      doc = nullptr;
+      rc = Site(rc, XPLR_FILE_OPENDOC_PARSE);
+    } else {
+      m_docs[index] = doc;
+    }
+  }
+  if (rc == 0 && !doc) return XPLR_FILE_OPENDOC_NODOC;
+  if (rc != 0) return Site(rc, XPLR_FILE_OPENDOC_FAILED);
+  out = doc;
+  return 0;
+}
+
+void CXPLKTVFFile::CloseDoc(IXEKDoc* doc) {
+  if (!doc) return;
+  for (CXPLDocument*& slot : m_docs) {
+    if (slot && static_cast<IXEKDoc*>(slot) == doc) {
+      CXPLDocument* closing = slot;
+      slot = nullptr;
+      delete closing;
+      return;
+    }
+  }
+}
+
+long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& count) {
+  results = nullptr;
+  count = 0;
+  if (!m_pMainEntry) return XPLR_FILE_VERIFY_NOENTRY;
+  if (index < 0 || index >= m_pMainEntry->GetDocumentCount()) return XPLR_FILE_VERIFY_INDEX;
+  CXPLParserContext* context = NewDocContext();
+  if (!context) return 8;
+  context->SetVerify(true);
+  context->Logger().SetEnabled(true);
+  CXPLDocument* doc = NewDocument(index, context);
+  if (!doc) return 8;
+  if (doc->ParseDoc() == 0) {
+    doc->VerifyPages();
+  } else {
+    context->Logger().AddFatal(XPL_LOG_DOCPARSEFAILED, L"the document part does not read",
+                               doc->m_strDocLoc.GetBuffer());
+  }
+  const unsigned logged = context->Logger().GetLogCount();
+  if (logged > 0) {
+    results = new (std::nothrow) __XEK_VERIFYRESULT[logged];
+    if (!results) {
+      delete doc;
+      return 8;
+    }
+    for (unsigned i = 0; i < logged; ++i) context->Logger().GetLog(i, results[i]);
+    count = logged;
+  }
+  delete doc;
+  return 0;
+}
+
+void CXPLKTVFFile::FreeVerifyResult(__XEK_VERIFYRESULT* results, unsigned count) {
+  if (!results) return;
+  for (unsigned i = 0; i < count; ++i) CXPLParserLogger::FreeResult(results[i]);
+  delete[] results;
+}

@@ -1,0 +1,112 @@
+// The two adapters between the engine's streams and a caller's file operations, the private
+// temporary folder of an open file, and whole-file readers into a __DKFILEINFO.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/model/file/IXEKCBFileOP.h"
+
+class CXPLParserContext;
+
+// Result codes of the adapters and helpers (module 999 for the stream, 2118 for the helpers).
+enum : long {
+  XEKR_FOP_UNSUPPORTED = 7,  // peeking, or a seek origin other than start, current, end
+  XEKR_FOP_CLEAR_NOOP = 9990038,
+  XEKR_FOP_CLEAR_READONLY = 9990039,
+  XEKR_FOP_CLEAR_RESET = 9990041,
+  XEKR_FOP_CLEAR_FLUSH = 9990042,
+  XEKR_FOP_OPEN_NOOP = 9990050,
+  XEKR_FOP_OPEN_REFUSED = 9990052,
+  XEKR_FOP_RESET_NOOP = 9990068,
+  XEKR_FOP_GETCHAR_NOOP = 9990109,
+  XEKR_FOP_GETDATA_NOOP = 9990128,
+  XEKR_FOP_GETDATA_FAILED = 9990131,
+  XEKR_FOP_WRITE_NOOP = 9990144,
+  XEKR_FOP_WRITE_READONLY = 9990145,
+  XEKR_FOP_WRITE_FAILED = 9990147,
+  XEKR_FOP_FLUSH_NOOP = 9990155,
+  XEKR_FOP_FLUSH_READONLY = 9990156,
+  XEKR_FOP_FLUSH_FAILED = 9990158,
+  XEKR_FOP_SETPOS_NOOP = 9990178,
+  XEKR_FOP_SETPOS_FAILED = 9990198,
+  XEKR_FOP_QUALIFY_NOOP = 9990230,
+  XEKR_FOP_QUALIFY_READONLY = 9990232,
+  XEKR_TMP_NOSYSTEMFOLDER = 21180047,
+  XEKR_TMP_CREATE = 21180060,
+  XEKR_INFO_EMPTYPATH = 21180142,
+  XEKR_INFO_OPEN = 21180146,
+  XEKR_INFO_READ = 21180147,
+  XEKR_INFO_EXTRACT = 21180174,
+};
+
+/// An engine stream over a caller's file operation, which stays the caller's (closed, never
+/// deleted, at destruction). A read-only operation refuses every write.
+class CXEKFileOp2Stream : public IEosStream {
+ public:
+  explicit CXEKFileOp2Stream(IXEKCBFileOP* fileOp) : m_pFileOp(fileOp) {}
+  /// Owns the operation as well (a copy made by CreateCopy owns its clone).
+  CXEKFileOp2Stream(IXEKCBFileOP* fileOp, bool owns) : m_pFileOp(fileOp), m_bOwns(owns) {}
+  ~CXEKFileOp2Stream() override;
+
+  long Open(DK_STREAM_OPENMODE_TYPE mode) override;
+  long Close() override;
+  bool IsOpen() const override { return m_pFileOp != nullptr; }
+  long Clear() override;
+  long Reset() override;
+  void Destroy() override {}
+  long long GetLength() override;
+  bool CheckReachedEOF() const override;
+  DK_STREAM_TYPE GetStreamType() const override { return 0; }
+  long GetChar(int& ch) override;
+  long PeekChar(int& ch) override;
+  long GetData(unsigned char* buffer, long long size, long long& read) override;
+  long WriteChar(unsigned char ch) override { return WriteData(&ch, 1); }
+  long WriteData(const unsigned char* data, long long count) override;
+  long Flush() override;
+  long long GetPos() const override;
+  long SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) override;
+  long SetLength(long long) override { return 3; }
+  bool AllowDirectSeek() const override { return true; }
+  IEosStream* CreateCopy() override;
+  DK_STREAM_QUALIFYMODE_TYPE GetQualification() const override;
+  long SetQualification(DK_STREAM_QUALIFYMODE_TYPE mode) override;
+
+ private:
+  IXEKCBFileOP* m_pFileOp;
+  bool m_bOwns = false;
+};
+
+/// A caller's file operation over an engine stream: read-only, no clone. Owns the stream when
+/// told so.
+class CXEKStream2FileOp : public IXEKCBFileOP {
+ public:
+  CXEKStream2FileOp(IEosStream* stream, bool owns) : m_pStream(stream), m_bOwns(owns) {}
+  ~CXEKStream2FileOp() override;
+  CXEKStream2FileOp(const CXEKStream2FileOp&) = delete;
+  CXEKStream2FileOp& operator=(const CXEKStream2FileOp&) = delete;
+
+  IXEKCBFileOP* Clone() override { return nullptr; }
+  bool Open(bool readOnly) override;
+  void Close() override;
+  long long GetFileLength() override;
+  long long Seek(long long offset, unsigned origin) override;
+  long long GetPos() override;
+  bool IsReadOnly() override { return true; }
+  long long Read(unsigned char* buffer, long long size) override;
+  long long Write(const unsigned char*, long long) override { return -1; }
+  int Flush() override { return 0; }
+
+ private:
+  IEosStream* m_pStream;
+  bool m_bOwns;
+};
+
+/// A new private folder (mode 0700, unique name "~KTVF...") under base, or under the system
+/// temporary folder when base is empty; out gets it without a trailing "/". Out is untouched
+/// on failure.
+long CreateTmpFolder(const CUnicodeString& base, CUnicodeString& out);
+/// The whole file with its extension; the data is new[] and the caller's. Untouched on failure.
+long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info);
+/// The whole decoded part of the context's package, as ReadFileInfoFromFile.
+long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& location,
+                         __DKFILEINFO& info);

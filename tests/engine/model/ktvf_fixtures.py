@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Writes the KTVF packages the document-model tests and the ktvfdump test read.
+
+  ktvf_fixtures.py OUTDIR [--pages N]   every fixture below into OUTDIR (N: pages of big.ktvf)
+
+Packages are written by the independent package writer (tools/pkgcheck build) from parts made
+here, so the engine's reader meets packages no engine code wrote. Content is fixed: no
+randomness, the same bytes on every run.
+"""
+import json
+import os
+import subprocess
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+PKGCHECK = os.path.join(ROOT, "tools", "pkgcheck", "pkgcheck.py")
+
+READING_DATA_ID = "A3F7E980EFD1445995D60F2DCB1C8CB6"
+HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n'
+
+
+def main_entry(version, subset, bodies, tracks=None):
+    tracks = tracks or {}
+    out = [HEAD, '<__main Version="%s" PhysicalModel="ZPR" SubsetType="%s">' % (version, subset)]
+    for i, (root, doc_id, title) in enumerate(bodies):
+        for track in tracks.get(i, []):
+            out.append("<RevisionTrack>")
+            for seq, rev in track:
+                out.append('<DocRevision PhysicalSeqNumber="%d" RevisionNumber="%d"/>' % (seq, rev))
+            out.append("</RevisionTrack>")
+        out.append("<DocBody><DocInfo><DocID>%s</DocID><Title>%s</Title></DocInfo>"
+                   "<DocRoot>%s</DocRoot></DocBody>" % (doc_id, title, root))
+    out.append("</__main>")
+    return "".join(out)
+
+
+def document(pages, outlines="", extension="", structure="", common=True, boxes=None):
+    boxes = boxes if boxes is not None else (
+        "<PhysicalBox>0 0 2100 2970</PhysicalBox><ApplicationBox>0 0 2100 2970</ApplicationBox>"
+        "<ContentBox>100 100 2000 2870</ContentBox>")
+    out = [HEAD, "<Document>"]
+    if common:
+        out.append("<CommonData><MaxUnitID>%d</MaxUnitID><PageArea>%s</PageArea></CommonData>"
+                   % (len(pages) + 10, boxes))
+    out.append('<Pages><PageSet Count="%d">' % len(pages))
+    for i, loc in enumerate(pages):
+        out.append('<Page ID="%d" BaseLoc="%s"/>' % (i + 1, loc))
+    out.append("</PageSet></Pages>")
+    out.append(outlines)
+    if structure:
+        out.append("<StructureRoot>%s</StructureRoot>" % structure)
+    out.append(extension)
+    out.append("</Document>")
+    return "".join(out)
+
+
+def page(n):
+    return (HEAD + '<Page><Content><Layer><PageBlock ID="%d"/></Layer></Content></Page>'
+            % (1000 + n))
+
+
+def insert(path, text):
+    return {"op": "insert", "path": path, "text": text}
+
+
+def pages_of(doc, count):
+    items, locs = [], []
+    for n in range(1, count + 1):
+        loc = "Pages/Page_%d.xml" % n
+        locs.append(loc)
+        items.append(insert("/%s/%s" % (doc, loc), page(n)))
+    return items, locs
+
+
+def simple(version, subset, count=3, structure=""):
+    items, locs = pages_of("Doc_1", count)
+    items.append(insert("/Doc_1/Document.xml", document(locs, structure=structure)))
+    items.append(insert("/__main.xml", main_entry(version, subset,
+                                                  [("Doc_1/Document.xml", "DOC-1", "Plain")])))
+    return [{"items": items}]
+
+
+def full():
+    items, locs = pages_of("Doc_1", 4)
+    outlines = ('<Outlines><OutlineElem Title="Part one"><OutlineElem Title="Chapter 1.1"/>'
+                '<OutlineElem/></OutlineElem><OutlineElem Title="Part two" Expanded="false"/>'
+                '</Outlines>')
+    extension = ('<Extension>'
+                 '<ExtPart PartID="%s" Name="ReadingData" Version="1"><Data>Ext/reading.xml</Data>'
+                 '</ExtPart>'
+                 '<ExtPart PartID="dup" Name="first" Version="1"><Data>Ext/first.bin</Data></ExtPart>'
+                 '<ExtPart PartID="DUP" Name="second" Version="2" Author="a" Company="c">'
+                 '<Data>/Doc_1/Ext/second.bin</Data></ExtPart>'
+                 '<ExtPart PartID="empty" Name="empty" Version="1"><Data>Ext/empty.dat</Data></ExtPart>'
+                 '</Extension>' % READING_DATA_ID)
+    items.append(insert("/Doc_1/Document.xml", document(locs, outlines, extension)))
+    items.append(insert("/Doc_1/Ext/reading.xml", "<ReadingData><Bookmark Page=\"2\"/></ReadingData>"))
+    items.append(insert("/Doc_1/Ext/first.bin", "first data"))
+    items.append(insert("/Doc_1/Ext/second.bin", "second data"))
+    items.append(insert("/Doc_1/Ext/empty.dat", ""))
+    items2, locs2 = pages_of("Doc_2", 2)
+    items += items2
+    items.append(insert("/Doc_2/Document.xml", document(locs2)))
+    bodies = [("Doc_1/Document.xml", "DOC-A", "First"), ("/Doc_2/Document.xml", "Doc-B", "Second")]
+    tracks = {1: [[(1, 1)], [(1, 1), (2, 2)]]}
+    first = main_entry("1.2", "KTVF_Full", bodies, tracks)
+    bodies2 = [("Doc_1/Document.xml", "DOC-A", "First, revised"),
+               ("/Doc_2/Document.xml", "Doc-B", "Second")]
+    second = main_entry("1.2", "KTVF_Full", bodies2, tracks)
+    items.append(insert("/__main.xml", first))
+    return [{"items": items}, {"items": [{"op": "replace", "path": "/__main.xml", "text": second}]}]
+
+
+def broken():
+    items, locs = pages_of("Doc_1", 2)
+    items.append(insert("/Doc_1/Document.xml", HEAD + "<Document><CommonData>"))
+    items2, locs2 = pages_of("Doc_2", 3)
+    items2[1]["text"] = HEAD + "<Page><Content>"  # page 2 is cut short
+    items += items2
+    items.append(insert("/Doc_2/Document.xml", document(locs2)))
+    items.append(insert("/Doc_3/Document.xml", document(locs, common=False)))
+    items.append(insert("/__main.xml", main_entry("1.1", "KTVF_Full", [
+        ("Doc_1/Document.xml", "broken", "Broken"), ("Doc_2/Document.xml", "badpage", "Bad page"),
+        ("Doc_3/Document.xml", "nocommon", "No common data")])))
+    return [{"items": items}]
+
+
+def bad_main(version, subset):
+    items, locs = pages_of("Doc_1", 1)
+    items.append(insert("/Doc_1/Document.xml", document(locs)))
+    items.append(insert("/__main.xml", main_entry(version, subset,
+                                                  [("Doc_1/Document.xml", "x", "x")])))
+    return [{"items": items}]
+
+
+def escape():
+    items, locs = pages_of("Doc_1", 1)
+    ext = ('<Extension><ExtPart PartID="up" Name="up" Version="1"><Data>../../outside.bin</Data>'
+           '</ExtPart></Extension>')
+    items.append(insert("/Doc_1/Document.xml", document(locs, extension=ext)))
+    items.append(insert("/__main.xml", main_entry("1.2", "KTVF_Full", [
+        ("Doc_1/Document.xml", "in", "Inside"), ("../../etc/Document.xml", "out", "Outside")])))
+    return [{"items": items}]
+
+
+def fixtures(pages):
+    return {
+        "v10_A.ktvf": simple("1.0", "KTVF_A"),
+        "v11_M.ktvf": simple("1.1", "KTVF_M", structure="Struct/Root.xml"),
+        "v12_full.ktvf": full(),
+        "broken.ktvf": broken(),
+        "v00.ktvf": bad_main("0.0", "KTVF_Full"),
+        "badsubset.ktvf": bad_main("1.2", "KTVF_Q"),
+        "escape.ktvf": escape(),
+        "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
+    }
+
+
+def write(out_dir, name, revisions):
+    spec_path = os.path.join(out_dir, name + ".json")
+    with open(spec_path, "w", encoding="utf-8") as f:
+        json.dump({"version": 0x0101, "revisions": revisions}, f)
+    subprocess.run([sys.executable, "-B", PKGCHECK, "build", spec_path,
+                    os.path.join(out_dir, name)], check=True)
+    os.remove(spec_path)
+
+
+def main(argv):
+    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--pages"):
+        sys.stderr.write(__doc__)
+        return 2
+    out_dir = argv[1]
+    pages = int(argv[3]) if len(argv) == 4 else 60
+    os.makedirs(out_dir, exist_ok=True)
+    for name, revisions in fixtures(pages).items():
+        write(out_dir, name, revisions)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
