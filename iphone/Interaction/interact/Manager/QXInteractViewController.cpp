@@ -1,6 +1,8 @@
 // The list leaves its stream when it goes, so the stream never calls a dead screen.
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 
+#include "libs/business_model/content/qxbrowseritem.h"
+
 QXInteractViewController::~QXInteractViewController() { setXmppStream(nullptr); }
 
 void QXInteractViewController::setXmppStream(XMPPStream* stream) {
@@ -8,4 +10,8 @@ void QXInteractViewController::setXmppStream(XMPPStream* stream) {
   if (stream_) stream_->removeDelegate(this);
   stream_ = stream;
   if (stream_) stream_->addDelegate(this);
+}
+
+void QXInteractViewController::initWithTBrowserItem(const TBrowserItem* item) {
+  shared_ = item ? std::make_unique<TBrowserItem>(*item) : nullptr;
 }
