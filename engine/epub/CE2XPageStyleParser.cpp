@@ -671,9 +671,7 @@ void CE2XPageStyleParser::StoreDeclaration(__EKCSSSTYLE& s, long property, const
 
 void CE2XPageStyleParser::ParseAndSaveCurFontFace() {
   if (!Key() || !m_book) return;
-  __EKCSSFONTINFO font;
-  font.style = 1;
-  font.weight = 400;
+  __EKCSSFONTINFO font;  // unset style and weight fit the normal variant
   std::vector<CUnicodeString> urls;
   std::vector<const __EKEPUBMANIFEST*> manifests;
   const CUnicodeString base = m_basePath ? *m_basePath : CUnicodeString();

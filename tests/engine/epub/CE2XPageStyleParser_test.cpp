@@ -363,7 +363,7 @@ TEST_F(StyleParser, SheetsInTheContainer) {
 
   book_.basicStyles.clear();
   EXPECT_EQ(0, ParseEntry(c, L"OEBPS/css/fonts.css"));
-  EXPECT_EQ("font \"Body\" generic=0 style=2 weight=400 files=[OEBPS/fonts/b.ttf]\n",
+  EXPECT_EQ("font \"Body\" generic=0 style=2 weight=0 files=[OEBPS/fonts/b.ttf]\n",
             EKDumpStyleRegistry(book_, pending_));
   ASSERT_TRUE(book_.hrefMap.count(L"OEBPS/fonts/b.ttf"));
   EXPECT_EQ(7, book_.hrefMap[L"OEBPS/fonts/b.ttf"]->type);
@@ -467,7 +467,7 @@ TEST(EpubCssTool, DumpsGeneratedSheets) {
        false},
       {"at-rules, UTF-16BE", "at_rules_be.css",
        {"result: 0", "pending \"b.css\"",
-        "font \"Body\" generic=0 style=2 weight=400 files=[]",
+        "font \"Body\" generic=0 style=2 weight=0 files=[]",
         "  selector tag=37 key=\"\" chain=[]", "  selector tag=38 key=\"\" chain=[]"},
        true},
       {"comments", "comments.css",
