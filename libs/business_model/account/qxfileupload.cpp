@@ -26,7 +26,8 @@ void QXFileUpload::RemoveListener(IMSimpleResultListener* listener) {
     if (m_items.at(i).GetListener() == listener) m_items[i].SetListener(nullptr);
 }
 
-int QXFileUpload::Append(const QXFileInfo& job) {
+int QXFileUpload::Append(const QXFileInfo& job, unsigned* id) {
+  if (id) *id = 0;
   QXFileInfo queued = job;
   if (!queued.GetListener()) {
     queued.SetListener(m_listener);
@@ -41,6 +42,9 @@ int QXFileUpload::Append(const QXFileInfo& job) {
     QXAutoLock lock(m_lock);
     m_items.append(queued);
     index = m_items.size() - 1;
+    m_ids.resize(static_cast<size_t>(index));
+    m_ids.push_back(++m_nextId);
+    if (id) *id = m_nextId;
   }
   Start(index);
   return index;
@@ -66,6 +70,7 @@ void QXFileUpload::Delete(int index) {
     QXAutoLock lock(m_lock);
     if (index < 0 || index >= m_items.size()) return;
     m_items.removeAt(index);
+    if (static_cast<size_t>(index) < m_ids.size()) m_ids.erase(m_ids.begin() + index);
   }
   if (index == m_current) {
     if (IsRunning()) Cancel();
@@ -75,17 +80,30 @@ void QXFileUpload::Delete(int index) {
   }
 }
 
+bool QXFileUpload::DeleteWaiting(unsigned id) {
+  int index = -1;
+  {
+    QXAutoLock lock(m_lock);
+    for (size_t i = 0; i < m_ids.size() && static_cast<int>(i) < m_items.size(); ++i)
+      if (m_ids[i] == id) index = static_cast<int>(i);
+  }
+  if (index < 0 || (index == m_current && IsRunning())) return false;
+  Delete(index);
+  return true;
+}
+
 int QXFileUpload::ResultOf(unsigned int code, TiXmlDocument* doc) {
+  // Every job starts without links: a failed job must not show an earlier one's.
+  m_url.clear();
+  m_thumbUrl.clear();
   if (code == SESSION_NO_NETWORK) return 1;
   if (code == SESSION_OFFLINE) return 8;
   if (code != 0) return 2;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
   if (!root) return 2;
   int no = 0;
-  if (root->QueryIntAttribute("no", &no) == TIXML_SUCCESS && (no == 803 || no == 804)) {
-    // A reply without addresses must not hand over an earlier upload's.
-    m_url.clear();
-    m_thumbUrl.clear();
+  bool picture = root->QueryIntAttribute("no", &no) == TIXML_SUCCESS && (no == 803 || no == 804);
+  if (picture) {
     if (const TiXmlElement* item = root->FirstChildElement("item")) {
       if (const char* url = item->Attribute("url")) m_url = url;
       if (const char* thumb = item->Attribute("thumb_url")) m_thumbUrl = thumb;
@@ -93,6 +111,16 @@ int QXFileUpload::ResultOf(unsigned int code, TiXmlDocument* doc) {
   }
   int err = 0;
   if (root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) return 2;
+  // A picture "stored" without its links would let the caller send nothing (or stale links).
+  if (err == 0 && picture && (m_url.empty() || (no == 803 && m_thumbUrl.empty()))) {
+    m_url.clear();
+    m_thumbUrl.clear();
+    return -1;
+  }
+  if (err != 0) {
+    m_url.clear();
+    m_thumbUrl.clear();
+  }
   return err;
 }
 
@@ -107,6 +135,7 @@ void QXFileUpload::OnSessionCmd(unsigned int, unsigned int code, TiXmlDocument* 
     listener = m_items.at(index).GetListener();
     userData = m_items.at(index).GetUserData();
     m_items.removeAt(index);
+    if (static_cast<size_t>(index) < m_ids.size()) m_ids.erase(m_ids.begin() + index);
   }
   if (listener) {
     m_reporting = true;

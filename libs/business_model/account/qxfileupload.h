@@ -2,6 +2,7 @@
 // each job's result goes to the listener that came with it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/qxhandler.h"
@@ -21,16 +22,21 @@ class QXFileUpload : public QXHandler<QXFileInfo> {
   /// A listener going away: its queued jobs will finish without telling it.
   void RemoveListener(IMSimpleResultListener* listener);
 
-  /// Queues a copy and sends it when its turn comes; its position, or -1 when offline.
-  int Append(const QXFileInfo& job);
+  /// Queues a copy and sends it when its turn comes; its position, or -1 when offline. The
+  /// position shifts as jobs finish: `*id` (when given) names the job for good (0 offline).
+  int Append(const QXFileInfo& job, unsigned* id = nullptr);
   /// Sends the job at index when nothing is being sent.
   bool Start(int index);
   /// Drops the job at index (a job being sent is cancelled unanswered) and goes on.
   void Delete(int index);
   int QueuedCount() { return GetItemCount(); }
+  /// Drops the job named `id` while it still waits its turn: true, and it is never sent nor
+  /// answered. False when it is being sent, was answered or is unknown.
+  bool DeleteWaiting(unsigned id);
 
-  /// The "url" and "thumb_url" of the last chat or group picture reply; read them inside the
-  /// listener call.
+  /// The "url" and "thumb_url" of the job being answered (empty for any other job, and after a
+  /// failure); read them inside the listener call. A chat picture reply without both links, or
+  /// a group picture reply without "url", fails with -1.
   const std::string& GetUrl() const { return m_url; }
   const std::string& GetThumbUrl() const { return m_thumbUrl; }
 
@@ -52,5 +58,7 @@ class QXFileUpload : public QXHandler<QXFileInfo> {
   IMSimpleResultListener* m_listener = nullptr;
   void* m_userData = nullptr;
   int m_current = -1;
+  std::vector<unsigned> m_ids;  // beside m_items, under m_lock
+  unsigned m_nextId = 0;
   bool m_reporting = false;  // a result is being reported: hold back new sends until it returns
 };

@@ -136,12 +136,17 @@ TEST_F(AccountFileUpload, ResultsAndAddresses) {
   };
   const Case kCases[] = {
       {"group picture", 804, "", {}, 0, "/files/group/g1.jpg"},
-      {"head photo leaves the address", 601, "", {}, 0, "/files/group/g1.jpg"},
-      {"chat picture without item clears it", 803, Reply(803, 0, "", "<other url='x'/>"), {}, 0, nullptr},
+      {"head photo has no address of its own", 601, "", {}, 0, nullptr},
+      {"chat picture without item fails", 803, Reply(803, 0, "", "<other url='x'/>"), {}, -1, nullptr},
+      {"chat picture without url fails", 803, Reply(803, 0, "", "<item thumb_url='t'/>"), {}, -1, nullptr},
+      {"chat picture without thumb_url fails", 803, Reply(803, 0, "", "<item url='u'/>"), {}, -1, nullptr},
+      {"group picture without url fails", 804, Reply(804, 0, "", "<item/>"), {}, -1, nullptr},
+      {"chat picture refused keeps no link", 803, Reply(803, -5, "", "<item url='u' thumb_url='t'/>"), {}, -5, nullptr},
       {"server code passed on", 941, Reply(941, 12), {}, 12, nullptr},
       {"HTTP 500", 601, "", Fault::Status(500), 2, nullptr},
       {"dropped", 601, "", Fault::Drop(), 2, nullptr},
       {"chat picture", 803, "", {}, 0, "/files/chat/p1.jpg"},
+      {"a failed job shows no earlier link", 803, "", Fault::Status(500), 2, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +171,39 @@ TEST_F(AccountFileUpload, ResultsAndAddresses) {
     EXPECT_EQ(l.results[0].result, c.expect);
     EXPECT_EQ(QXFileUpload::GetInstance()->GetUrl(), c.url ? server.BaseUrl() + c.url : "");
   }
+}
+
+TEST_F(AccountFileUpload, AWaitingJobIsDroppedByItsIdWhereverItStands) {
+  server.FailCommand("601", Fault::Silence());
+  server.FailCommand("803", Fault::Silence());
+  QXFileUpload* queue = QXFileUpload::GetInstance();
+  SimpleListener first, second, third;
+  unsigned ids[3] = {};
+  SimpleListener* listeners[3] = {&first, &second, &third};
+  for (int i = 0; i < 3; ++i) {
+    QXFileInfo job;
+    if (i == 0) job.UpheadPhoto(picture.c_str()); else job.UpLoadMessageWithPicture(picture.c_str());
+    job.SetListener(listeners[i]);
+    queue->Append(job, &ids[i]);
+  }
+  EXPECT_NE(ids[1], ids[2]);
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::milliseconds(5000)));
+  Settle();
+  EXPECT_FALSE(queue->DeleteWaiting(ids[0])) << "being sent: it waits for its own answer";
+  server.ReleaseSilent();
+  ASSERT_TRUE(Wait(first.results, 1));
+  ASSERT_TRUE(server.WaitForRequests(2, std::chrono::milliseconds(5000)));
+  // The first has left, so the third now stands where the second stood.
+  Settle();
+  EXPECT_TRUE(queue->DeleteWaiting(ids[2]));
+  server.ReleaseSilent();
+  ASSERT_TRUE(Wait(second.results, 1));
+  Settle();
+  EXPECT_FALSE(queue->DeleteWaiting(ids[1])) << "answered";
+  EXPECT_FALSE(queue->DeleteWaiting(12345));
+  EXPECT_TRUE(third.results.empty());
+  EXPECT_EQ(queue->QueuedCount(), 0);
+  EXPECT_EQ(server.RequestCount(), 2u);
 }
 
 TEST_F(AccountFileUpload, OfflineAppendAnswersAtOnceAndQueuesNothing) {
