@@ -47,7 +47,8 @@ void DumpOutline(const CXPLOutlineElem* elem, int depth) {
   }
 }
 
-void DumpDocument(IXEKKTVFFile* file, int index) {
+/// false when the document does not open.
+bool DumpDocument(IXEKKTVFFile* file, int index) {
   CXPLDocInfo* info = file->GetDocInfoByIndex(index);
   std::printf("document %d: id %s title \"%s\"\n", index,
               info ? Utf8(info->m_strDocID).c_str() : "-",
@@ -56,7 +57,7 @@ void DumpDocument(IXEKKTVFFile* file, int index) {
   long rc = file->OpenDoc(doc, index);
   if (rc != 0) {
     std::printf("  error %ld\n", rc);
-    return;
+    return false;
   }
   auto* document = static_cast<CXPLDocument*>(doc);
   __DK_BOX box;
@@ -81,6 +82,7 @@ void DumpDocument(IXEKKTVFFile* file, int index) {
     doc->FreeExtensionPart(part);
   }
   file->CloseDoc(doc);
+  return true;
 }
 
 void DumpVerify(IXEKKTVFFile* file, int index) {
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
       std::printf("file: version %u.%u subset %s revisions %d documents %d\n", version >> 8,
                   version & 0xff, SubsetName(subset), revisions, documents);
       for (int i = 0; i < documents; ++i) {
-        DumpDocument(file, i);
+        if (!DumpDocument(file, i)) status = 1;
         if (verify) DumpVerify(file, i);
       }
     }

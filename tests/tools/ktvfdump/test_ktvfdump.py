@@ -1,0 +1,67 @@
+"""What ktvfdump prints for the fixture packages (tests/engine/model/ktvf_fixtures.py), and its
+exit codes.
+
+  python3 test_ktvfdump.py <path to ktvfdump>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOL = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "..", "..", "engine", "model", "ktvf_fixtures.py")
+
+
+def run(*args):
+    p = subprocess.run([TOOL] + list(args), capture_output=True,
+                       env=dict(os.environ, LC_ALL="C.UTF-8"))
+    return p.returncode, p.stdout.decode("utf-8")
+
+
+class KtvfdumpTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        subprocess.run([sys.executable, "-B", FIXTURES, cls.dir.name], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def expected(self, name):
+        with open(os.path.join(HERE, "expected", name + ".txt"), encoding="utf-8") as f:
+            return f.read()
+
+    def test_packages(self):
+        cases = [
+            ("v10_A", [], 0),
+            ("v11_M", [], 0),
+            ("v12_full", [], 0),
+            ("v12_full_rev1", ["--revision", "1"], 0),
+            ("escape", [], 0),
+            ("broken", [], 1),
+            ("broken_verify", ["--verify"], 1),
+        ]
+        for name, options, status in cases:
+            with self.subTest(name):
+                package = os.path.join(self.dir.name, name.split("_rev")[0].replace("_verify", "")
+                                       + ".ktvf")
+                rc, out = run(*(options + [package]))
+                self.assertEqual(self.expected(name), out)
+                self.assertEqual(status, rc)
+
+    def test_refusals(self):
+        self.assertEqual((1, "error 20\n"), run(os.path.join(self.dir.name, "v00.ktvf")))
+        self.assertEqual((1, "error 21\n"), run(os.path.join(self.dir.name, "badsubset.ktvf")))
+        rc, out = run(os.path.join(self.dir.name, "v12_full.ktvf"), "--revision", "3")
+        self.assertEqual(1, rc)
+        self.assertTrue(out.startswith("error "), out)
+        self.assertEqual(2, run()[0])
+        self.assertEqual(2, run("--bogus", "x")[0])
+
+
+if __name__ == "__main__":
+    TOOL = sys.argv.pop(1)
+    unittest.main()
