@@ -3,6 +3,7 @@
 
 #include "libs/business_model/content/qxbrowseritem.h"
 
+QXInteractViewController::QXInteractViewController() = default;
 QXInteractViewController::~QXInteractViewController() { setXmppStream(nullptr); }
 
 void QXInteractViewController::setXmppStream(XMPPStream* stream) {

@@ -11,6 +11,7 @@ class TBrowserItem;
 
 class QXInteractViewController : public qx::ui::ViewController, public IMXmppStreamDelegate {
  public:
+  QXInteractViewController();
   ~QXInteractViewController() override;
   const char* className() const override { return "QXInteractViewController"; }
   /// Listens to `stream` (borrowed; null: to none), leaving the one it listened to.
