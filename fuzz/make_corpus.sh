@@ -340,6 +340,18 @@ seed $t concat '\x00concat:/a.mp4|/b.mp4'
 seed $t local '\x01/data/Documents/rvq/download/ware.mp4'
 seed $t local_relative '\x01ware.mp4'
 
+# 3mv courseware: small files from mk3mv (a build holding tools/mk3mv: MK3MV=path, else
+# build/asan's), one with a moved index, and cut or crafted headers.
+t=threemv_fuzz
+mk3mv=${MK3MV:-build/asan/tools/mk3mv/mk3mv}
+mkdir -p "$out/$t"
+"$mk3mv" "$out/$t/av.3mv" --seconds 1 --size 32x24 --keyint 10
+"$mk3mv" "$out/$t/video.3mv" --seconds 1 --size 16x16 --keyint 5 --no-audio
+"$mk3mv" "$out/$t/audio.3mv" --seconds 1 --no-video
+"$mk3mv" "$out/$t/long_index.3mv" --seconds 6 --fps 25 --size 16x16 --keyint 1 --no-audio
+head -c 1100 "$out/$t/av.3mv" >"$out/$t/cut.3mv"
+seed $t version0 '\x20\x00\x00\x00\x10\x00\x00\x00\x01\x00\x19\x00\x10\x00\x10\x00\x02\x00\x01\x00\x40\x1f\x10\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+
 # Stanzas as a server sends them: one-to-one and room messages with the system's own elements,
 # both delay stamps, room presences, and a cut stream.
 t=xmpp_stanza_fuzz
