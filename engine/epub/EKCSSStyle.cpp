@@ -325,7 +325,7 @@ bool __EKCSSSTYLE::MergeWithDefault(__EKCSSSTYLE* defaultStyle) {
 
 int EKCompareCSSRefStrNoCase::CompareRefStr(const EKCSSREF& a, const EKCSSREF& b) {
   if (a.first == b.first && a.second == b.second) return 0;
-  if (!a.first || !b.first) return a.first ? 1 : -1;
+  if (!a.first || !b.first) return a.first ? 1 : (b.first ? -1 : 0);
   const wchar_t* p = a.first;
   const wchar_t* q = b.first;
   for (; p < a.second && q < b.second; ++p, ++q) {
