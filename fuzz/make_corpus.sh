@@ -37,6 +37,9 @@ done
 # joined at the target's cut line.
 python3 -B tests/engine/epub/make_epub_fixtures.py --fuzz-corpus "$out/epub_package_fuzz"
 
+# Style sheets: the CSS parser tests' generated sheets, UTF-8 and UTF-16 with either mark.
+python3 -B tests/engine/epub/make_css_fixtures.py --fuzz-corpus "$out/css_parser_fuzz"
+
 # Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
 t=clusters_fuzz
 mkdir -p "$out/$t" "$tmp/cl"
