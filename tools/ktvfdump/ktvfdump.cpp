@@ -10,6 +10,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,13 @@ bool DumpDocument(IXEKKTVFFile* file, int index) {
     std::printf("  page %u: %s %s\n", n, loc ? Utf8(*loc).c_str() : "-",
                 page ? "ok" : "unreadable");
     if (page) doc->ReleasePage(page);
+  }
+  if (CXPLResourceCollection* resources = document->GetResourceCollection()) {
+    for (unsigned i = 0; i < resources->GetResourceCount(); ++i) {
+      CXPLSingleResource* part = resources->GetResourceByIndex(i);
+      std::printf("  resource %s: base %s, %zu units\n", Utf8(part->m_strLocation).c_str(),
+                  Utf8(part->m_strBaseLoc).c_str(), part->GetUnitRegistry()->AllUnits().size());
+    }
   }
   DumpOutline(doc->GetOutlines(), 0);
   for (unsigned i = 0; i < doc->GetExtensionPartCount(); ++i) {

@@ -16,6 +16,7 @@
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/file/CXPLMainEntry.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parse/CXPLRoadMap.h"
@@ -80,6 +81,7 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 }
 
 CXPLDocument::~CXPLDocument() {
+  delete m_pResources;
   delete m_pCommonData;
   XPLDeletePages(m_pPages);
   delete m_pOutlines;
@@ -145,6 +147,7 @@ long CXPLDocument::ParseDoc() {
     context->SetDocUnit(m_pCommonData->m_dDefaultUnit);
     context->InitBase(m_pCommonData->m_nMaxUnitID);
     if (!context->RoadMap()) rc = XPLR_DOC_NOROADMAP;
+    else context->RoadMap()->SetDocFolder(m_strBaseLoc);
   }
   if (rc != 0) {
     context->UnInitFontEngine();
@@ -164,6 +167,10 @@ long CXPLDocument::PostParse() {
       if (!RelToAbsLoc(loc, m_strBaseLoc)) return XPLR_DOC_PAGELOCS;
     }
   }
+  m_pResources = new (std::nothrow) CXPLResourceCollection(this, m_strBaseLoc, nullptr);
+  if (!m_pResources) return 8;
+  // Parts that do not read are logged and kept; the document still opens.
+  if (m_pCommonData->m_pPublicRes) m_pResources->Parse(m_pCommonData->m_pPublicRes);
   std::vector<CUnicodeString> locs;
   if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs)) return XPLR_DOC_PAGELOCS;
   m_nPageCount = static_cast<unsigned>(locs.size());

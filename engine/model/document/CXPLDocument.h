@@ -22,6 +22,7 @@ class CXPLDocBody;
 class CXPLExtensionPart;
 class CXPLKTVFFile;
 class CXPLOutlines;
+class CXPLResourceCollection;
 class XPL_EXTENSION;
 struct CXPLPages;
 class CXPLTemplatePage;
@@ -161,6 +162,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLExtensionPart* GetExtensionPartByID(const CUnicodeString& id);
   int GetExtensionIndex(CXPLExtensionPart* part) const;
   CXPLKTVFFile* GetParentFile() const { return m_pFile; }
+  /// The document's public resources, searched after a page's own.
+  CXPLResourceCollection* GetResourceCollection() const { return m_pResources; }
   CXPLDocBody* GetDocBody() const { return m_pBody; }
   int GetDocIndex() const { return m_nIndex; }
   /// Parses every page afresh at the deepest level into throw-away objects; what they find
@@ -195,6 +198,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  CXPLResourceCollection* m_pResources = nullptr;  // owned
   CXPLDocBody* m_pBody = nullptr;  // borrowed from the main entry
   CXPLKTVFFile* m_pFile = nullptr;
   int m_nIndex = 0;

@@ -1,15 +1,3 @@
-// CXPLRoadMap: hands out new part locations inside one package. This is the least form the
-// context needs (made over its container, nothing handed out yet); the document model gives
-// the location rules.
+// The road map belongs to the model's resources; the context makes one over its container.
 #pragma once
-class IEosContainer;
-
-class CXPLRoadMap {
- public:
-  explicit CXPLRoadMap(IEosContainer* container) : m_pContainer(container) {}
-  virtual ~CXPLRoadMap() = default;
-  IEosContainer* Container() const { return m_pContainer; }
-
- private:
-  IEosContainer* m_pContainer;
-};
+#include "engine/model/resource/CXPLRoadMap.h"

@@ -14,6 +14,8 @@ import sys
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 PKGCHECK = os.path.join(ROOT, "tools", "pkgcheck", "pkgcheck.py")
+sys.path.insert(0, os.path.join(ROOT, "tools", "pkgcheck"))
+import clusters  # noqa: E402
 
 READING_DATA_ID = "A3F7E980EFD1445995D60F2DCB1C8CB6"
 HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n'
@@ -34,14 +36,16 @@ def main_entry(version, subset, bodies, tracks=None):
     return "".join(out)
 
 
-def document(pages, outlines="", extension="", structure="", common=True, boxes=None):
+def document(pages, outlines="", extension="", structure="", common=True, boxes=None,
+             public=()):
     boxes = boxes if boxes is not None else (
         "<PhysicalBox>0 0 2100 2970</PhysicalBox><ApplicationBox>0 0 2100 2970</ApplicationBox>"
         "<ContentBox>100 100 2000 2870</ContentBox>")
     out = [HEAD, "<Document>"]
     if common:
-        out.append("<CommonData><MaxUnitID>%d</MaxUnitID><PageArea>%s</PageArea></CommonData>"
-                   % (len(pages) + 10, boxes))
+        out.append("<CommonData><MaxUnitID>%d</MaxUnitID><PageArea>%s</PageArea>%s</CommonData>"
+                   % (len(pages) + 10, boxes,
+                      "".join("<PublicRes>%s</PublicRes>" % loc for loc in public)))
     out.append('<Pages><PageSet Count="%d">' % len(pages))
     for i, loc in enumerate(pages):
         out.append('<Page ID="%d" BaseLoc="%s"/>' % (i + 1, loc))
@@ -61,6 +65,27 @@ def page(n):
 
 def insert(path, text):
     return {"op": "insert", "path": path, "text": text}
+
+
+def insert_bytes(path, data):
+    return {"op": "insert", "path": path, "hex": data.hex()}
+
+
+def bitmap(w, h, seed):
+    row = (w * 3 + 3) // 4 * 4
+    return bytes((seed * 7 + i * 13) % 256 for i in range(row * h))
+
+
+def image_cluster():
+    """Two sections of 24-bit bitmaps; image 1 is 4x2."""
+    sections = [{"images": [(4, 2, bitmap(4, 2, 1)), (3, 3, bitmap(3, 3, 2))],
+                 "attr1": 5, "attr2": 6},
+                {"images": [(2, 5, bitmap(2, 5, 4))], "attr1": 7, "attr2": 8}]
+    return clusters.write_ifc(sections, 2, version=2)
+
+
+def resource(base, units):
+    return HEAD + '<Res BaseLoc="%s">%s</Res>' % (base, units)
 
 
 def pages_of(doc, count):
@@ -93,7 +118,22 @@ def full():
                  '<Data>/Doc_1/Ext/second.bin</Data></ExtPart>'
                  '<ExtPart PartID="empty" Name="empty" Version="1"><Data>Ext/empty.dat</Data></ExtPart>'
                  '</Extension>' % READING_DATA_ID)
-    items.append(insert("/Doc_1/Document.xml", document(locs, outlines, extension)))
+    public = ["Res/Public.xml", "Res/Broken.xml", "Res/Third.xml"]
+    items.append(insert("/Doc_1/Document.xml", document(locs, outlines, extension,
+                                                        public=public)))
+    items.append(insert("/Doc_1/Res/Public.xml", resource(
+        "../Images",
+        '<ColorSpaces><ColorSpace ID="7" Type="RGB"/></ColorSpaces>'
+        '<DrawParams><DrawParam ID="5"/></DrawParams>'
+        '<Images><ImageFileCluster ID="20" BaseLoc="cluster.ifc"/>'
+        '<ImageFileCluster ID="21" BaseLoc="missing.ifc"/></Images>')))
+    items.append(insert("/Doc_1/Res/Broken.xml", HEAD + '<Res BaseLoc="x"><ColorSpaces>'))
+    items.append(insert("/Doc_1/Res/Third.xml", resource(
+        "Third", '<ColorSpaces><ColorSpace ID="7" Type="GRAY"/>'
+                 '<ColorSpace ID="8" Type="CMYK"/></ColorSpaces>')))
+    items.append(insert_bytes("/Doc_1/Images/cluster.ifc", image_cluster()))
+    items.append(insert("/Doc_1/Pages/PageRes.xml", resource(
+        "", '<DrawParams><DrawParam ID="5"/></DrawParams>')))
     items.append(insert("/Doc_1/Ext/reading.xml", "<ReadingData><Bookmark Page=\"2\"/></ReadingData>"))
     items.append(insert("/Doc_1/Ext/first.bin", "first data"))
     items.append(insert("/Doc_1/Ext/second.bin", "second data"))

@@ -1,0 +1,115 @@
+#include "engine/model/resource/CXPLResourceCollection.h"
+
+#include "engine/base/DKFile.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+
+#include <new>
+
+CXPLResourceCollection::CXPLResourceCollection(CXPLObject* owner, const CUnicodeString& baseLoc,
+                                               CXPLResource* parent)
+    : m_strBaseLoc(baseLoc) {
+  SetParent(owner);
+  SetParentResource(parent);
+}
+
+CXPLResourceCollection::~CXPLResourceCollection() {
+  if (m_bOwnsResources) {
+    for (CXPLSingleResource* part : m_parts) delete part;
+  }
+}
+
+void* CXPLResourceCollection::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKResource:
+    case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(this);
+    default: return CXPLResource::QueryInterface(id);
+  }
+}
+
+long CXPLResourceCollection::Parse(const std::vector<CUnicodeString>* locs) {
+  if (!locs) return 5;
+  for (const CUnicodeString& location : *locs) {
+    CXPLSingleResource* part = XPLNewSingleResource(this, location, this);
+    if (!part) return 8;
+    XPLParseSingleResource(part);
+    try {
+      m_parts.push_back(part);
+    } catch (const std::bad_alloc&) {
+      delete part;
+      return 8;
+    }
+  }
+  return 0;
+}
+
+void CXPLResourceCollection::GetResourceLocs(std::vector<CUnicodeString>& out) const {
+  for (const CXPLSingleResource* part : m_parts) out.push_back(part->m_strLocation);
+}
+
+CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
+                                         CXPLResource* parent) {
+  auto* resource = new (std::nothrow) CXPLSingleResource();
+  if (!resource) return nullptr;
+  resource->SetParent(owner);
+  resource->SetParentResource(parent);
+  resource->m_strLocation = location;
+  return resource;
+}
+
+long XPLParseSingleResource(CXPLSingleResource* resource) {
+  CXPLParserContext* context = resource ? resource->GetParserContext() : nullptr;
+  if (!context || !context->ParserTrees()) return 5;
+  context->Logger().SetCurrentFilename(resource->m_strLocation.GetBuffer());
+  CXPLParserSAXHandler handler(context->ParserTrees()->GetResourceParserTree(), resource,
+                               &context->Logger());
+  long rc = context->ParseXMLFile(resource->m_strLocation, &handler, &handler);
+  if (rc != 0) {
+    context->Logger().AddError(XPL_LOG_BADRESOURCE, L"", resource->m_strLocation.GetBuffer());
+    return rc == 1 ? long{XPLR_RES_PARSE} : rc;
+  }
+  resource->m_strBaseLoc = XPLResBaseLoc(*resource);
+  return 0;
+}
+
+CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource) {
+  CUnicodeString folder;
+  GetMaxPath(resource.m_strLocation, folder);
+  if (folder.IsEmpty()) folder = L"/";
+  CUnicodeString base = resource.m_strBaseLoc;
+  if (base.IsEmpty()) {
+    base = folder;
+  } else if (!RelToAbsLoc(base, folder)) {
+    // A base above the package root names no folder of the package: the part's own folder
+    // stands in, so no unit resolves outside it.
+    base = folder;
+  }
+  wchar_t last = base.GetAt(base.Length() - 1);
+  if (last != L'/' && last != L'\\') base += L'/';
+  return base;
+}
+
+CXPLBaseUnit* XPLLocalLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type) {
+  if (!resource || type < XEK_UNIT_ANY || type >= XEK_UNIT_TYPE_COUNT) return nullptr;
+  if (auto* list = dynamic_cast<CXPLResourceCollection*>(resource)) {
+    for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+      if (CXPLBaseUnit* unit = XPLLocalLookUpBaseUnit(list->GetResourceByIndex(i), id, type))
+        return unit;
+    }
+    return nullptr;
+  }
+  CXPLUnitRegistry* registry = resource->GetUnitRegistry();
+  if (!registry) return nullptr;
+  CXPLUnitRegistry::UnitMap* map =
+      type == XEK_UNIT_ANY ? &registry->AllUnits() : registry->GetBaseMap(type);
+  if (!map) return nullptr;
+  auto it = map->find(id);
+  return it == map->end() ? nullptr : it->second;
+}
+
+CXPLBaseUnit* XPLLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type) {
+  for (CXPLResource* r = resource; r; r = r->GetParentResource()) {
+    if (CXPLBaseUnit* unit = XPLLocalLookUpBaseUnit(r, id, type)) return unit;
+  }
+  return nullptr;
+}

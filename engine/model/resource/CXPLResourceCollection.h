@@ -1,0 +1,52 @@
+// The resource lists of a document or page (CXPLResourceCollection: resource parts in list
+// order, acting as one resource) and what a single resource part does beyond holding its units:
+// reading its part, resolving its base folder, and looking units up along the parent chain.
+//
+// Lookup order: the part holding the referring unit, then each part of the page's list, then
+// each part of the document's list; the first hit wins, so an id held twice resolves to the
+// earlier holder.
+#pragma once
+#include "engine/model/base/CXPLSingleResource.h"
+
+#include <vector>
+
+// Result codes (module 2121) and the log entry of an unreadable part.
+enum : long {
+  XPLR_RES_PARSE = 21210325,
+  XPL_LOG_BADRESOURCE = 1170,
+};
+
+class CXPLResourceCollection : public CXPLResource {
+ public:
+  /// owner gives the parser context; parent (may be null) is searched after this list.
+  CXPLResourceCollection(CXPLObject* owner, const CUnicodeString& baseLoc, CXPLResource* parent);
+  ~CXPLResourceCollection() override;
+  void* QueryInterface(XEK_IID id) override;
+
+  /// Reads each part (absolute locations) in order; a part that does not read stays in the
+  /// list with what it registered. 5 for a null list, 8 without memory.
+  long Parse(const std::vector<CUnicodeString>* locs);
+  unsigned GetResourceCount() const { return static_cast<unsigned>(m_parts.size()); }
+  CXPLSingleResource* GetResourceByIndex(unsigned i) const {
+    return i < m_parts.size() ? m_parts[i] : nullptr;
+  }
+  const CUnicodeString& GetBaseLoc() const { return m_strBaseLoc; }
+  void GetResourceLocs(std::vector<CUnicodeString>& out) const;
+
+ private:
+  CUnicodeString m_strBaseLoc;
+  std::vector<CXPLSingleResource*> m_parts;  // owned
+  bool m_bOwnsResources = true;
+};
+
+/// A resource part of owner's context at location, searched before parent.
+CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
+                                         CXPLResource* parent);
+/// Reads the part; XPLR_RES_PARSE (or the parser's code) with 1170 logged when it does not.
+long XPLParseSingleResource(CXPLSingleResource* resource);
+/// The part's base folder, absolute and ending with "/": "BaseLoc" against the part's folder.
+CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource);
+/// This resource only (a list: its parts in order; the parent is not searched). Type 0 is any.
+CXPLBaseUnit* XPLLocalLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type);
+/// Along the chain: this resource, its parent, the parent's parent.
+CXPLBaseUnit* XPLLookUpBaseUnit(CXPLResource* resource, long id, XEK_UNIT_TYPE type);

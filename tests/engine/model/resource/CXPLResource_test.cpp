@@ -1,0 +1,241 @@
+// Resources of a document read from a fixture package: the lookup chain (page before
+// document, first-listed part first), base folders, a part that does not read, image file
+// clusters; and the road map's new locations.
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/resource/CXPLImageFileCluster.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/model/ktvf_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class Resources : public ktvf_test::Engine {
+ protected:
+  void SetUp() override {
+    ktvf_test::Engine::SetUp();
+    file_ = OpenFile("v12_full.ktvf");
+    ASSERT_NE(nullptr, file_);
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    docRes_ = doc_->GetResourceCollection();
+    ASSERT_NE(nullptr, docRes_);
+  }
+  void TearDown() override {
+    XEK_DestroyKTVFFile(file_);
+    ktvf_test::Engine::TearDown();
+  }
+
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+  CXPLResourceCollection* docRes_ = nullptr;
+};
+
+/// The bytes the fixture script writes for a bitmap of the cluster.
+std::string Bitmap(int w, int h, int seed) {
+  int row = (w * 3 + 3) / 4 * 4;
+  std::string out;
+  for (int i = 0; i < row * h; ++i) out += static_cast<char>((seed * 7 + i * 13) % 256);
+  return out;
+}
+
+TEST_F(Resources, PartsAndBaseFolders) {
+  // The second part is not well-formed: it stays in the list, empty.
+  ASSERT_EQ(3u, docRes_->GetResourceCount());
+  struct Case {
+    unsigned index;
+    const wchar_t* location;
+    const wchar_t* base;
+    size_t units;
+  };
+  const Case kCases[] = {
+      {0, L"/Doc_1/Res/Public.xml", L"/Doc_1/Images/", 4},
+      {1, L"/Doc_1/Res/Broken.xml", nullptr, 0},
+      {2, L"/Doc_1/Res/Third.xml", L"/Doc_1/Res/Third/", 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    CXPLSingleResource* part = docRes_->GetResourceByIndex(c.index);
+    ASSERT_NE(nullptr, part);
+    EXPECT_STREQ(c.location, part->m_strLocation.GetBuffer());
+    if (c.base) {
+      EXPECT_STREQ(c.base, part->m_strBaseLoc.GetBuffer());
+    }
+    EXPECT_EQ(c.units, part->GetUnitRegistry()->AllUnits().size());
+  }
+  EXPECT_EQ(nullptr, docRes_->GetResourceByIndex(3));
+}
+
+TEST_F(Resources, LookupOrder) {
+  std::vector<CUnicodeString> pageLocs{CUnicodeString(L"/Doc_1/Pages/PageRes.xml")};
+  CXPLResourceCollection page(doc_, CUnicodeString(L"/Doc_1/Pages/"), docRes_);
+  ASSERT_EQ(0, page.Parse(&pageLocs));
+  CXPLSingleResource* first = docRes_->GetResourceByIndex(0);
+  CXPLSingleResource* third = docRes_->GetResourceByIndex(2);
+  CXPLBaseUnit* pageDraw = XPLLocalLookUpBaseUnit(&page, 5, XEK_UNIT_DRAWPARAM);
+  CXPLBaseUnit* docDraw = XPLLocalLookUpBaseUnit(first, 5, XEK_UNIT_DRAWPARAM);
+  ASSERT_NE(nullptr, pageDraw);
+  ASSERT_NE(nullptr, docDraw);
+  EXPECT_NE(pageDraw, docDraw);
+  struct Case {
+    const char* name;
+    CXPLResource* start;
+    long id;
+    XEK_UNIT_TYPE type;
+    CXPLBaseUnit* expect;
+  };
+  const Case kCases[] = {
+      {"the page's unit 5 wins", &page, 5, XEK_UNIT_DRAWPARAM, pageDraw},
+      {"the document's from the document", docRes_, 5, XEK_UNIT_DRAWPARAM, docDraw},
+      {"first-listed part wins for 7", docRes_, 7, XEK_UNIT_COLORSPACE,
+       XPLLocalLookUpBaseUnit(first, 7, XEK_UNIT_COLORSPACE)},
+      {"a part finds its own 7 first", third, 7, XEK_UNIT_COLORSPACE,
+       XPLLocalLookUpBaseUnit(third, 7, XEK_UNIT_COLORSPACE)},
+      {"the page reaches the document", &page, 8, XEK_UNIT_COLORSPACE,
+       XPLLocalLookUpBaseUnit(third, 8, XEK_UNIT_COLORSPACE)},
+      {"any type", docRes_, 5, XEK_UNIT_ANY, docDraw},
+      {"wrong type", docRes_, 5, XEK_UNIT_FONT, nullptr},
+      {"type out of range", docRes_, 5, 99, nullptr},
+      {"unknown id", &page, 404, XEK_UNIT_ANY, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expect, XPLLookUpBaseUnit(c.start, c.id, c.type));
+  }
+  EXPECT_NE(XPLLocalLookUpBaseUnit(first, 7, XEK_UNIT_COLORSPACE),
+            XPLLocalLookUpBaseUnit(third, 7, XEK_UNIT_COLORSPACE));
+  EXPECT_EQ(nullptr, XPLLocalLookUpBaseUnit(&page, 7, XEK_UNIT_COLORSPACE));  // no parent search
+}
+
+TEST_F(Resources, ImageFileClusters) {
+  auto* cluster = dynamic_cast<CXPLImageFileCluster*>(
+      XPLLookUpBaseUnit(docRes_, 20, XEK_UNIT_IMAGEFILECLUSTER));
+  ASSERT_NE(nullptr, cluster);
+  EXPECT_STREQ(L"/Doc_1/Images/cluster.ifc", cluster->m_strBaseLoc.GetBuffer());
+  std::vector<CUnicodeString> locs;
+  cluster->GetReferendedLocs(locs);
+  ASSERT_EQ(1u, locs.size());
+  struct Case {
+    const char* name;
+    int number;
+    long rc;
+    unsigned width, height;
+    std::string bits;
+  };
+  const Case kCases[] = {
+      {"image 1", 1, 0, 4, 2, Bitmap(4, 2, 1)},
+      {"image 2", 2, 0, 3, 3, Bitmap(3, 3, 2)},
+      {"second section", 3, 0, 2, 5, Bitmap(2, 5, 4)},
+      {"number 0", 0, XPLR_IFC_NOIMAGE, 0, 0, ""},
+      {"past the end", 9, XPLR_IFC_NOIMAGE, 0, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    unsigned char* bits = nullptr;
+    unsigned length = 0, width = 0, height = 0;
+    EXPECT_EQ(c.rc, cluster->GetImageData(c.number, bits, length, width, height));
+    EXPECT_EQ(c.width, width);
+    EXPECT_EQ(c.height, height);
+    EXPECT_EQ(c.bits, bits ? std::string(reinterpret_cast<char*>(bits), length) : "");
+  }
+  unsigned char* v1 = nullptr;
+  unsigned v1Length = 0;
+  EXPECT_EQ(0, cluster->GetIFCV1Data(v1, v1Length));
+  EXPECT_NE(nullptr, v1);
+  EXPECT_GT(v1Length, 0u);
+  delete[] v1;
+
+  // A cluster whose file is missing is read once, logged once, and answers from then on.
+  auto* missing = dynamic_cast<CXPLImageFileCluster*>(
+      XPLLookUpBaseUnit(docRes_, 21, XEK_UNIT_IMAGEFILECLUSTER));
+  ASSERT_NE(nullptr, missing);
+  CXPLParserLogger& logger = missing->GetParserContext()->Logger();
+  logger.SetEnabled(true);
+  const unsigned before = logger.GetLogCount();
+  unsigned char* bits = nullptr;
+  unsigned length = 0, width = 0, height = 0;
+  EXPECT_EQ(XPLR_IFC_NOREADER, missing->GetImageData(1, bits, length, width, height));
+  EXPECT_EQ(XPLR_IFC_NOREADER, missing->GetImageData(1, bits, length, width, height));
+  EXPECT_EQ(before + 1, logger.GetLogCount());
+  logger.SetEnabled(false);
+}
+
+TEST_F(Resources, RoadMapNamesNewParts) {
+  CXPLRoadMap* map = doc_->GetParserContext()->RoadMap();
+  ASSERT_NE(nullptr, map);
+  EXPECT_STREQ(L"/Doc_1/", map->GetDocFolder().GetBuffer());
+  struct Case {
+    const char* name;
+    std::function<long(CUnicodeString&)> make;
+    const wchar_t* expect;
+  };
+  const Case kCases[] = {
+      {"page 3", [map](CUnicodeString& o) { return map->GenerateNewPageContentFileLoc(3, o); },
+       L"/Doc_1/Page_3/Content.xml"},
+      {"page 3 again", [map](CUnicodeString& o) { return map->GenerateNewPageContentFileLoc(3, o); },
+       L"/Doc_1/Page_3(2)/Content.xml"},
+      {"page 3 third", [map](CUnicodeString& o) { return map->GenerateNewPageContentFileLoc(3, o); },
+       L"/Doc_1/Page_3(3)/Content.xml"},
+      {"stored document", [map](CUnicodeString& o) { return map->GenerateNewDocFileLoc(0, o); },
+       L"/Doc_1(2)/Document.xml"},
+      {"new document", [map](CUnicodeString& o) { return map->GenerateNewDocFileLoc(2, o); },
+       L"/Doc_3/Document.xml"},
+      {"resource part", [map](CUnicodeString& o) {
+         return map->GenerateNewPageResFileLoc(CUnicodeString(L"/Doc_1/Page_3/"), o); },
+       L"/Doc_1/Page_3/Res_1.xml"},
+      {"second resource part", [map](CUnicodeString& o) {
+         return map->GenerateNewPageResFileLoc(CUnicodeString(L"/Doc_1/Page_3/"), o); },
+       L"/Doc_1/Page_3/Res_2.xml"},
+      {"resource base", [map](CUnicodeString& o) {
+         return map->GenerateNewPageResBaseLoc(CUnicodeString(L"/Doc_1/Page_3/Res_2.xml"), o); },
+       L"Res"},
+      {"second resource base", [map](CUnicodeString& o) {
+         return map->GenerateNewPageResBaseLoc(CUnicodeString(L"/Doc_1/Page_3/Res_2.xml"), o); },
+       L"Res_(2)"},
+      {"image", [map](CUnicodeString& o) {
+         return map->GenerateNewImageResFileLoc(CUnicodeString(L"/Doc_1/Res/"),
+                                                CUnicodeString(L"bmp"), CUnicodeString(L"17"),
+                                                CUnicodeString(), o); },
+       L"/Doc_1/Res/Image_17.bmp"},
+      {"image again, same name", [map](CUnicodeString& o) {
+         return map->GenerateNewImageResFileLoc(CUnicodeString(L"/Doc_1/Res/"),
+                                                CUnicodeString(L"bmp"), CUnicodeString(L"17"),
+                                                CUnicodeString(), o); },
+       L"/Doc_1/Res/Image_17.bmp"},
+      {"launch file", [map](CUnicodeString& o) {
+         return map->GenerateNewLaunchActionFileLoc(CUnicodeString(), o); },
+       L"/Doc_1/LaunchAction/File"},
+      {"launch file again", [map](CUnicodeString& o) {
+         return map->GenerateNewLaunchActionFileLoc(CUnicodeString(), o); },
+       L"/Doc_1/LaunchAction/File(2)"},
+      {"form data", [map](CUnicodeString& o) {
+         return map->GenerateFormDataLoc(CUnicodeString(L"Form1"), true, o); },
+       L"/Doc_1/Form1_DefaultData.xml"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString out;
+    EXPECT_EQ(0, c.make(out));
+    EXPECT_STREQ(c.expect, out.GetBuffer());
+  }
+  CUnicodeString lower;
+  CXPLRoadMap other(nullptr);
+  other.SetDocFolder(CUnicodeString(L"/Doc_1"));
+  other.GenerateExtensionPartDataLoc(CUnicodeString(L"page"), lower);
+  CUnicodeString upper;
+  other.GenerateExtensionPartDataLoc(CUnicodeString(L"PAGE"), upper);
+  EXPECT_STREQ(L"/Doc_1/Extension/PAGE(2).dat", upper.GetBuffer());  // taken without case
+  map->Clear();
+  CUnicodeString again;
+  EXPECT_EQ(0, map->GenerateNewPageContentFileLoc(3, again));
+  EXPECT_STREQ(L"/Doc_1/Page_3/Content.xml", again.GetBuffer());
+}
+
+}  // namespace
