@@ -233,7 +233,10 @@ bool CE2XPageParserKey::SetFontVal(__EKCSSFONTINFO& out, const EKCSSREF& range) 
       long v = 0;
       switch (step) {
         case 0:
-          if (FindCSS(EK_CSSTAB_FONTSTYLE, w, v)) out.style = static_cast<int>(v), accepted = true;
+          if (FindCSS(EK_CSSTAB_FONTSTYLE, w, v)) {
+            out.style = static_cast<int>(v);
+            accepted = true;
+          }
           break;
         case 1:
           if (FindCSS(EK_CSSTAB_FONTVARIANT, w, v)) {
@@ -242,7 +245,10 @@ bool CE2XPageParserKey::SetFontVal(__EKCSSFONTINFO& out, const EKCSSREF& range) 
           }
           break;
         case 2:
-          if (FindCSS(EK_CSSTAB_FONTWEIGHT, w, v)) out.weight = static_cast<int>(v), accepted = true;
+          if (FindCSS(EK_CSSTAB_FONTWEIGHT, w, v)) {
+            out.weight = static_cast<int>(v);
+            accepted = true;
+          }
           break;
         case 3: {
           if (!IsDigit(*w.first)) break;

@@ -112,7 +112,8 @@ long CE2XPageStyleParser::DecodeSheet(const unsigned char* bytes, long long leng
     }
   } else {
     wchar_t* wide = nullptr;
-    const long n = UTF8ToWChar(wide, reinterpret_cast<const char*>(bytes), static_cast<long>(length));
+    const long n =
+        UTF8ToWChar(wide, reinterpret_cast<const char*>(bytes), static_cast<long>(length));
     std::unique_ptr<wchar_t[]> hold(wide);
     if (n <= 0 || !wide) return EKR_CSS_DECODE;
     text.assign(wide, wcslen(wide));
@@ -515,7 +516,9 @@ void CE2XPageStyleParser::StoreDeclaration(__EKCSSSTYLE& s, long property, const
       std::vector<EKCSSREF> words;
       CE2XPageParserKey::GetGroupStrVec(words, v, L' ', true);
       for (const EKCSSREF& w : words) {
-        if (key.FindCSS(EK_CSSTAB_TEXTDECORATION, w, kw)) s.text->decoration |= static_cast<int>(kw);
+        if (key.FindCSS(EK_CSSTAB_TEXTDECORATION, w, kw)) {
+          s.text->decoration |= static_cast<int>(kw);
+        }
       }
       break;
     }
@@ -545,7 +548,9 @@ void CE2XPageStyleParser::StoreDeclaration(__EKCSSSTYLE& s, long property, const
     case EK_CSS_PAGEBREAKINSIDE:
       keyword(EK_CSSTAB_PAGEBREAK, s.pageBreak[EK_PAGEBREAK_INSIDE]);
       break;
-    case EK_CSS_PAGEBREAKAFTER: keyword(EK_CSSTAB_PAGEBREAK, s.pageBreak[EK_PAGEBREAK_AFTER]); break;
+    case EK_CSS_PAGEBREAKAFTER:
+      keyword(EK_CSSTAB_PAGEBREAK, s.pageBreak[EK_PAGEBREAK_AFTER]);
+      break;
 
     case EK_CSS_DISPLAY: keyword(EK_CSSTAB_DISPLAY, s.box->display); break;
     case EK_CSS_FLOAT: keyword(EK_CSSTAB_POSITION, s.box->floatKind); break;
@@ -810,7 +815,10 @@ bool CE2XPageStyleParser::SetBackground(__EKCSSBACKGROUNDINFO* bg, const EKCSSRE
         case 0: accepted = Key()->SetDefaultColor(bg->color, w); break;
         case 1: accepted = SetImage(w, &bg->image, &bg->imageManifest); break;
         case 2:
-          if (Key()->FindCSS(EK_CSSTAB_BGREPEAT, w, kw)) bg->repeat = static_cast<int>(kw), accepted = true;
+          if (Key()->FindCSS(EK_CSSTAB_BGREPEAT, w, kw)) {
+            bg->repeat = static_cast<int>(kw);
+            accepted = true;
+          }
           break;
         case 3:
           if (Key()->FindCSS(EK_CSSTAB_BGATTACHMENT, w, kw)) {
@@ -841,7 +849,9 @@ void CE2XPageStyleParser::SetListStyle(__EKCSSLISTINFO* list, const EKCSSREF& va
       long kw = 0;
       bool ok = false;
       if (s == 0) {
-        if ((ok = Key()->FindCSS(EK_CSSTAB_LISTSTYLETYPE, w, kw))) list->type = static_cast<int>(kw);
+        if ((ok = Key()->FindCSS(EK_CSSTAB_LISTSTYLETYPE, w, kw))) {
+          list->type = static_cast<int>(kw);
+        }
       } else if (s == 1) {
         if ((ok = Key()->FindCSS(EK_CSSTAB_LISTSTYLEPOSITION, w, kw))) {
           list->position = static_cast<int>(kw);

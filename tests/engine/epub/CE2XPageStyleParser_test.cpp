@@ -293,6 +293,15 @@ TEST_F(StyleParser, MendedCases) {
        L"@media screen { @media print { p { color: red } } h1 { color: red } }",
        "rule sheet=1 order=0\n  selector tag=37 key=\"\" chain=[]\n"
        "  style font.color=k2:255,255,0,0\n"},
+      {"no media list", L"@media { p { color: red } }",
+       "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
+       "  style font.color=k2:255,255,0,0\n"},
+      {"only screen with a feature",
+       L"@media only screen and (max-width: 600px) { p { color: red } }",
+       "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
+       "  style font.color=k2:255,255,0,0\n"},
+      {"neither list for the screen",
+       L"@media speech, print { p { color: red } } @media not screen { p { color: red } }", ""},
       {"not print applies", L"@media not print { p { color: red } }",
        "rule sheet=1 order=0\n  selector tag=64 key=\"\" chain=[]\n"
        "  style font.color=k2:255,255,0,0\n"},
