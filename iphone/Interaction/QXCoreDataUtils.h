@@ -32,7 +32,13 @@ class QXCoreDataUtils {
   static size_t clearManagedObjects(const std::string& entity, const char* format,
                                     const Args& args = {});
 
+  /// Whether a new message of `date` (seconds since 1970) in the conversation of `jid` (chat
+  /// type 0 one-to-one, 1 room) shows its send time: yes when no message there shows it yet
+  /// (or the store cannot say), else only when `date` is more than 300 s after the latest.
+  static bool isRequireSortMsgWithJid(const std::string& jid, int type, double date);
+
   static constexpr int kBatchSize = 200;
+  static constexpr double kSendTimeGap = 300;
 
  private:
   static bool Fetch(const std::string& entity, const char* format, const Args& args, int limit,
