@@ -376,3 +376,10 @@ seed $t caches_abs.txt '/var/mobile/Library/Caches/OnlineShop/b.EPUB'
 
 # Download items and completed lists, written by Python's plistlib.
 python3 -B fuzz/iphone/Nuvra/Libs/PLOV_Libs/make_item_corpus.py "$out/item_file_fuzz"
+
+# Book covers: the library row tests' JPEG and PNG covers (small, wide, tall) and the bytes
+# they refuse, written by that test binary (LIBRARY_TEST=path, else build/asan's).
+t=book_cover_fuzz
+library_test=${LIBRARY_TEST:-build/asan/tests/iphone/Nuvra/Classes/ZezizeMainView/iphone_Nuvra_Classes_ZezizeMainView_test}
+mkdir -p "$out/$t"
+QX_COVER_SEEDS="$PWD/$out/$t" "$library_test" --gtest_filter='BookCoverDecoding.*' >/dev/null

@@ -3,6 +3,7 @@
 // the cover file rule for unsafe identifiers.
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookItemCell.h"
 
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -55,6 +56,35 @@ TEST(BookCoverName, OneRuleForEveryIdentifier) {
     } else {
       EXPECT_EQ("", path);
     }
+  }
+}
+
+// QX_COVER_SEEDS=<folder> also writes these inputs there, as the cover fuzz target's seeds.
+TEST(BookCoverDecoding, SmallCoversStayAndLargeOnesShrinkKeepingTheirShape) {
+  struct Case { const char* name; std::string bytes; int width; int height; };
+  const std::string jpeg = MakeJpegCover(60, 80, 1);
+  const Case kCases[] = {
+      {"row jpeg", jpeg, 60, 80},
+      {"row png", MakePngCover(31, 40, 2), 31, 40},
+      {"wide jpeg", MakeJpegCover(400, 300, 3), 180, 135},
+      {"tall png", MakePngCover(100, 1000, 4), 24, 240},
+      {"html", "<html>not a picture</html>", 0, 0},
+      {"empty", "", 0, 0},
+      {"cut jpeg header", jpeg.substr(0, 20), 0, 0},
+  };
+  const char* seeds = std::getenv("QX_COVER_SEEDS");
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (seeds) WriteFile(std::string(seeds) + "/cover" + std::to_string(++n) + ".bin", c.bytes);
+    ImagePtr image = DecodeBookCover(c.bytes);
+    if (!c.width) {
+      EXPECT_EQ(nullptr, image);
+      continue;
+    }
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(c.width, image->pixelWidth());
+    EXPECT_EQ(c.height, image->pixelHeight());
   }
 }
 
