@@ -2,6 +2,8 @@
 // write, and a negative answer each become the code of that operation.
 #include "engine/model/file/XEKFileOp.h"
 
+#include "engine/model/base/CXPLContainerFile.h"
+#include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cstdint>
@@ -211,4 +213,26 @@ long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& locat
   }
   FillInfo(location, data, length, info);
   return 0;
+}
+
+long XPLGetContainerFileData(const CXPLContainerFile& file, __DKFILEINFO& info) {
+  return ReadFileInfoFromLoc(file.GetParserContext(), file.GetLocation(), info);
+}
+
+long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
+  CXPLParserContext* context = file.GetParserContext();
+  if (!context || file.GetLocation().IsEmpty()) return 5;
+  if (!context->SourceContainer()) return XEKR_CFILE_EXTRACT;
+  // A copy of the adapter's own: a stream lent by the container's cache would have no owner
+  // once handed out, and would change under the reader with the package.
+  DKStreamPtr stream;
+  __DKDECORATIONINFO request;
+  request.code = DK_DECORATION_END;
+  long rc = context->SourceContainer()->ExtractFileCopy(file.GetLocation().GetBuffer(), stream, 0,
+                                                        &request);
+  if (rc != 0 || !stream) return rc == 1 || rc == 0 ? long{XEKR_CFILE_EXTRACT} : rc;
+  rc = stream->Open(DK_OPENMODE_READ);
+  if (rc != 0) return rc == 1 ? long{XEKR_CFILE_OPEN} : rc;
+  op = new (std::nothrow) CXEKStream2FileOp(std::move(stream));
+  return op ? 0 : 8;
 }

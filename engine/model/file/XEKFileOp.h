@@ -5,7 +5,9 @@
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/file/IXEKCBFileOP.h"
+#include "engine/storage/DKZPRTypes.h"
 
+class CXPLContainerFile;
 class CXPLParserContext;
 
 // Result codes of the adapters and helpers (module 999 for the stream, 2118 for the helpers).
@@ -37,6 +39,8 @@ enum : long {
   XEKR_INFO_OPEN = 21180146,
   XEKR_INFO_READ = 21180147,
   XEKR_INFO_EXTRACT = 21180174,
+  XEKR_CFILE_EXTRACT = 20910181,
+  XEKR_CFILE_OPEN = 20910182,
 };
 
 /// An engine stream over a caller's file operation, which stays the caller's (closed, never
@@ -81,6 +85,9 @@ class CXEKFileOp2Stream : public IEosStream {
 class CXEKStream2FileOp : public IXEKCBFileOP {
  public:
   CXEKStream2FileOp(IEosStream* stream, bool owns) : m_pStream(stream), m_bOwns(owns) {}
+  /// Holds a stream released by its own rule.
+  explicit CXEKStream2FileOp(DKStreamPtr stream)
+      : m_pStream(stream.get()), m_bOwns(false), m_held(std::move(stream)) {}
   ~CXEKStream2FileOp() override;
   CXEKStream2FileOp(const CXEKStream2FileOp&) = delete;
   CXEKStream2FileOp& operator=(const CXEKStream2FileOp&) = delete;
@@ -99,6 +106,7 @@ class CXEKStream2FileOp : public IXEKCBFileOP {
  private:
   IEosStream* m_pStream;
   bool m_bOwns;
+  DKStreamPtr m_held;
 };
 
 /// A new private folder (mode 0700, unique name "~KTVF...") under base, or under the system
@@ -110,3 +118,9 @@ long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info);
 /// The whole decoded part of the context's package, as ReadFileInfoFromFile.
 long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& location,
                          __DKFILEINFO& info);
+
+/// The whole file a package file reference names, read from its context's package.
+long XPLGetContainerFileData(const CXPLContainerFile& file, __DKFILEINFO& info);
+/// A read-only file operation over the file, open for reading; it owns its own copy of the
+/// data, so it stays valid whatever the package does next. The caller deletes it.
+long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op);

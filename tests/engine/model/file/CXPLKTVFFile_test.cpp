@@ -5,7 +5,9 @@
 
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/CXPLExtension.h"
 #include "engine/model/file/CXPLMainEntry.h"
+#include "engine/model/file/XEKFileOp.h"
 #include "tests/engine/model/ktvf_testutil.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +235,40 @@ TEST_F(KTVFFile, RootsOutsideThePackageAreRefused) {
   int count = 0;
   EXPECT_EQ(0, file->GetDocumentCount(count));
   EXPECT_EQ(1, count);
+  XEK_DestroyKTVFFile(file);
+}
+
+TEST_F(KTVFFile, ContainerFileStreamsOwnTheirData) {
+  CXPLKTVFFile* file = OpenFile("v12_full.ktvf");
+  ASSERT_NE(nullptr, file);
+  IXEKDoc* doc = nullptr;
+  ASSERT_EQ(0, file->OpenDoc(doc, 0));
+  CXPLExtensionPart* part =
+      static_cast<CXPLDocument*>(doc)->GetExtensionPartByID(CUnicodeString(L"dup"));
+  ASSERT_NE(nullptr, part);
+  __DKFILEINFO info;
+  ASSERT_EQ(0, XPLGetContainerFileData(part->m_data, info));
+  EXPECT_EQ(std::string("first data"), std::string(reinterpret_cast<char*>(info.data), info.length));
+  delete[] info.data;
+  IXEKCBFileOP* a = nullptr;
+  IXEKCBFileOP* b = nullptr;
+  ASSERT_EQ(0, XPLGetContainerFileStream(part->m_data, a));
+  ASSERT_EQ(0, XPLGetContainerFileStream(part->m_data, b));
+  ASSERT_NE(a, b);
+  unsigned char buffer[32] = {};
+  EXPECT_EQ(5, a->Read(buffer, 5));
+  delete a;  // the other one reads on
+  EXPECT_EQ(10, b->GetFileLength());
+  EXPECT_EQ(10, b->Read(buffer, sizeof(buffer)));
+  EXPECT_EQ(std::string("first data"), std::string(reinterpret_cast<char*>(buffer), 10));
+  EXPECT_EQ(-1, b->Write(buffer, 1));
+  file->CloseDoc(doc);  // the stream holds its own copy
+  EXPECT_EQ(0, b->Seek(0, 0));
+  EXPECT_EQ(10, b->Read(buffer, sizeof(buffer)));
+  delete b;
+  CXPLContainerFile empty;
+  IXEKCBFileOP* none = nullptr;
+  EXPECT_EQ(5, XPLGetContainerFileStream(empty, none));
   XEK_DestroyKTVFFile(file);
 }
 
