@@ -86,6 +86,8 @@ void ResolveFontSize(__EKCSSDVALUE& mine, const __EKCSSDVALUE& other, bool keep)
 }
 
 // The group step. Copy makes a fresh copy of other's group; Merge takes field by field.
+// A group shared with the default style is copied before anything is merged into it, so a
+// completed record merged again never changes the default style under every other record.
 template <typename T, typename Copy, typename Merge>
 void GroupStep(T*& mine, T* other, T* fromDefaults, bool linked, Copy copy, Merge merge) {
   if (!other) return;
@@ -93,6 +95,7 @@ void GroupStep(T*& mine, T* other, T* fromDefaults, bool linked, Copy copy, Merg
     mine = linked ? fromDefaults : copy(other);
     return;
   }
+  if (linked && mine == fromDefaults && mine != other) mine = copy(mine);
   merge(*mine, *other);
 }
 

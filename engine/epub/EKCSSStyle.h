@@ -131,7 +131,7 @@ enum : int { EK_PAGEBREAK_BEFORE = 0, EK_PAGEBREAK_INSIDE = 1, EK_PAGEBREAK_AFTE
 
 /// One style. Groups are null until some property of theirs is given. A record owns its groups
 /// except those that are the very objects of its defaults link (shared with the default style,
-/// which outlives every record). A record with a defaults link is complete: never merge into it.
+/// which outlives every record). A group shared so is copied before a merge writes into it.
 struct __EKCSSSTYLE {
   __EKCSSSTYLE() = default;
   ~__EKCSSSTYLE();

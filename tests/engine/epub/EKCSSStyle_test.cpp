@@ -104,6 +104,13 @@ TEST(CSSStyle, DefaultsShareAndCopiesOwn) {
   EXPECT_EQ(0, piece->margin[EK_SIDE_LEFT].value);
   EXPECT_EQ(EK_UNIT_PX, piece->margin[EK_SIDE_LEFT].unit);
 
+  // Merging into a completed style leaves the default style as it was.
+  __EKCSSSTYLE later;
+  later.EnsureBackground()->repeat = 4;
+  ASSERT_TRUE(piece->MergeAllInfo(&later, false));
+  EXPECT_EQ(4, piece->background->repeat);
+  EXPECT_EQ(1, defaults->background->repeat);
+
   // A deep copy of a completed style owns every group; destroying both leaves the defaults.
   std::unique_ptr<__EKCSSSTYLE> copy(piece->DeepCopyInfo(8));
   EXPECT_EQ(nullptr, copy->defaults);
