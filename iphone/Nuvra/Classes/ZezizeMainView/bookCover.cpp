@@ -83,6 +83,7 @@ void BookCoverLoader::Cancel(int ticket) {
 
 void BookCoverLoader::OnFinish(void*, int result, int id) {
   if (result == 719 && id == 0) return;  // offline: the waiting rows keep their indicator
+  ++answered_;
   auto it = paths_.find(id);
   if (it == paths_.end()) return;
   if (result != 0) {

@@ -37,8 +37,9 @@ class BookCoverLoader : private IMGetImageListener {
   int Load(const std::string& identifier, const std::string& url, Done done);
   void Cancel(int ticket);
 
-  /// Fetches started since the process began (tests, benchmarks).
+  /// Fetches started, and answered, since the process began (tests, benchmarks).
   size_t fetchCount() const { return fetches_; }
+  size_t answeredCount() const { return answered_; }
 
  private:
   BookCoverLoader();
@@ -51,4 +52,5 @@ class BookCoverLoader : private IMGetImageListener {
   std::map<int, std::string> paths_;
   int next_ = 1;
   size_t fetches_ = 0;
+  size_t answered_ = 0;
 };
