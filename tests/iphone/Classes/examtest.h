@@ -1,6 +1,6 @@
 // Shared fixture of the answering screen and exam tab tests: a private data root, a signed-in
-// user against the loopback server, virtual time, one window with a navigation stack whose
-// root is an introduction page, and a recorder of the screens' notices.
+// user against the loopback server, virtual time, one window with the application's navigation
+// stack (opaque bar) whose root is an introduction page, and a recorder of the screens' notices.
 #pragma once
 #include <sqlite3.h>
 
@@ -12,6 +12,7 @@
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXGuide.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
+#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
@@ -84,7 +85,7 @@ class ExamScreenTest : public qx::test::LoopTest {
     window_->setBackgroundColor(qx::ui::Color::whiteColor());
     window_->makeKeyAndVisible();
     intro_ = qx::ui::ViewController::make<QXIntrodocutionViewController>();
-    nav_ = std::make_shared<qx::ui::NavigationController>(intro_);
+    nav_ = std::make_shared<QXNavigationController>(intro_);
     window_->setRootViewController(nav_);
     qx::ui::UITestDriver::settle();
   }
