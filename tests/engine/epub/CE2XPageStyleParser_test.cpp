@@ -240,6 +240,10 @@ TEST_F(StyleParser, Statements) {
       {"one-length position", L"div { background-position: 3px }",
        "rule sheet=1 order=0\n  selector tag=27 key=\"\" chain=[]\n"
        "  style background.x=3px background.y=50%\n"},
+      {"three-word position changes nothing", L"div { background-position: 1px 2px 3px }",
+       "rule sheet=1 order=0\n  selector tag=27 key=\"\" chain=[]\n  style \n"},
+      {"import without space, upper case", L"@IMPORT\"b.css\";",
+       "pending \"OEBPS/css/b.css\"\n"},
       {"overflowing width dropped", L"div { width: 1e999px; height: 2em }",
        "rule sheet=1 order=0\n  selector tag=27 key=\"\" chain=[]\n"
        "  style box.height=2em\n"},
