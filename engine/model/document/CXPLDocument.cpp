@@ -349,6 +349,16 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
   return 0;
 }
 
+long CXPLDocument::RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLRenderDocumentPage(this, info, nullptr, dependency, false);
+}
+
+long CXPLDocument::PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return XPLRenderDocumentPage(this, info, print, nullptr, true);
+}
+
 long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   m_nCacheCapacity = capacity ? capacity : 1;

@@ -19,6 +19,7 @@
 
 class CXPLActions;
 class CXPLDocBody;
+class CXPLDocument;
 class CXPLExtensionPart;
 class CXPLKTVFFile;
 class CXPLOutlines;
@@ -26,6 +27,10 @@ class CXPLResourceCollection;
 class XPL_EXTENSION;
 struct CXPLPages;
 class CXPLTemplatePage;
+class ICPKOutputSystem;
+class IXEKCoreDependency;
+struct __DK_PRINTEXT;
+struct __DK_RENDERINFO;
 
 // Page trees, template pages and pages are made and freed by the page units, which sit above
 // this layer.
@@ -37,6 +42,13 @@ CXPLObject* XPLNewPage();
 /// base; false when one climbs above the package root.
 bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
                         std::vector<CUnicodeString>& out);
+/// Draws a page on a device made for the request (printing: with the print setting, or one
+/// of 0, 1, 1 when null). Defined with the page drawing, above the output device.
+long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
+                           IXEKCoreDependency* dependency, bool printing);
+/// Draws a page on the caller's device.
+long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
+                         __DK_PRINTEXT* print, IXEKCoreDependency* dependency);
 
 /// A reading mode for one screen size; a new one is for large screens, fixed layout.
 struct XEK_READINGMODE {
@@ -87,6 +99,20 @@ enum : long {
   XPLR_DOC_PAGE_FAILED = 20421095,   // an earlier parse of the page failed
   XPLR_DOC_PAGE_NOLOC = 20421100,
   XPLR_DOC_PAGE_PARSE = 20421109,
+  XPLR_DOC_RENDER_PAGENUM = 20421139,
+  XPLR_DOC_RENDER_TARGET = 20421140,
+  XPLR_DOC_RENDER_ZOOM = 20421141,
+  XPLR_DOC_RENDER_DEVICE = 20421143,
+  XPLR_DOC_RENDER_DRAW = 20421148,
+  XPLR_DOC_PRINT_PAGENUM = 20421174,
+  XPLR_DOC_PRINT_TARGET = 20421175,
+  XPLR_DOC_PRINT_ZOOM = 20421176,
+  XPLR_DOC_PRINT_DEVICE = 20421178,
+  XPLR_DOC_PRINT_DRAW = 20421187,
+  XPLR_DOC_DRAW_NOTABLE = 20421218,
+  XPLR_DOC_DRAW_NOPAGE = 20421221,
+  XPLR_DOC_DRAW_PAGEBOX = 20421223,
+  XPLR_DOC_DRAW_BEGIN = 20421229,
   XPLR_DOC_BOX_NOCOMMON = 20421310,
   XPLR_DOC_BOX_PHYSICAL = 20421321,
   XPLR_DOC_BOX_APPLICATION = 20421332,
@@ -140,6 +166,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
   void ReleasePage(unsigned n) override;
   long SetPageCacheCapacity(unsigned capacity) override;
+  /// Draws a page on a device made for the request; the page is held only while drawn.
+  long RenderPage(__DK_RENDERINFO* info, IXEKCoreDependency* dependency);
+  long PrintPage(__DK_RENDERINFO* info, __DK_PRINTEXT* print);
   unsigned GetExtensionPartCount() const override;
   long GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) override;
   long GetExtensionPartByID(__DK_EXTENSION_PART& part) override;
@@ -155,6 +184,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePage(unsigned n, bool all);
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
+  bool HasPageTable() const { return !m_pages.empty(); }
   /// Marks a parsed page changed (or not): a changed page survives any trimming.
   void SetPageChanged(unsigned n, bool changed);
   const CUnicodeString* GetPageLoc(unsigned n) const;
