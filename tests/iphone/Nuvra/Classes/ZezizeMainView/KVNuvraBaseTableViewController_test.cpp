@@ -191,11 +191,44 @@ TEST_F(ListTest, TheDetailTakesTheQueueAndGivesItBackToTheList) {
   nav_->popViewController(true);
   UITestDriver::advance(1);
   EXPECT_EQ(static_cast<downloadManagerDelegate*>(list.get()), queue->delegate());
+  EXPECT_EQ("1", PagesAsked()) << "shown again, the list does not reload";
   row = Row(*list, 0);
   ASSERT_NE(nullptr, row);
   ASSERT_TRUE(RunUntil([&] { return row->getCellStatus() == 0; }, 30)) << "the row follows the download";
   EXPECT_EQ("2", Sqlite(ZezizeBookDatabase::databasePath(),
                        "SELECT Status FROM FileDownloadInfo WHERE URL LIKE '%book1.epub'"));
+}
+
+TEST_F(ListTest, AnEmbeddedListPushesOntoTheHostsNavigationWithoutTheBottomBar) {
+  platform_.SetReply("nuvra/commendlist", PageXml(1, 2, 2));
+  platform_.SetReply("nuvra/bookdetail", "<Result Code=\"0\" Message=\"成功\"><Record><Title>t</Title></Record></Result>");
+  auto host = std::make_shared<ViewController>();
+  nav_ = std::make_shared<NavigationController>(host);
+  window_->setRootViewController(nav_);
+  auto list = std::make_shared<KVNuvraBaseTableViewController>();
+  list->initWithViewFrame(Rect(0, 40, 320, 400));
+  list->setCurrentNavigationController(nav_.get());
+  host->view()->addSubview(list->viewPtr());
+  EXPECT_EQ(Rect(0, 40, 320, 400), list->view()->frame());
+  list->viewDidAppear(false);  // the host tells its embedded lists itself
+  ASSERT_TRUE(WaitRows(*list, 2));
+  EXPECT_TRUE(list->isAppear());
+  bookItemCell* row = Row(*list, 0);
+  ASSERT_NE(nullptr, row);
+  EXPECT_EQ(15, row->separatorInset().left);
+  EXPECT_EQ(15, row->separatorInset().right);
+  list->cellStartRead(*row);
+  UITestDriver::advance(1);
+  auto* detail = dynamic_cast<ZezizeBookDetailViewController*>(nav_->topViewController());
+  ASSERT_NE(nullptr, detail);
+  EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+  list->viewDidDisappear(false);
+  EXPECT_FALSE(list->isAppear());
+  // With neither navigation controller nothing is shown.
+  list->setCurrentNavigationController(nullptr);
+  list->cellStartRead(*row);
+  UITestDriver::advance(1);
+  EXPECT_EQ(detail, nav_->topViewController());
 }
 
 }  // namespace
