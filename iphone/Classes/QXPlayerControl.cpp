@@ -57,15 +57,28 @@ class PlayerContentHandler : public QXContenthandler {
 
 qx::ui::ImagePtr Img(const char* name) { return qx::ui::Image::named(name); }
 
-// The root view: a touch that reaches it (not taken by a control) shows or hides the bars.
+// The root view fills what the container gives it (portrait); the landscape screen inside it
+// is turned about its centre. A touch that reaches the root (not taken by a control) shows or
+// hides the bars.
 class PlayerRootView : public View {
  public:
   using View::View;
-  const char* className() const override { return "QXPlayerUI"; }
+  const char* className() const override { return "PlayerRootView"; }
   void touchesEnded(const qx::ui::Touch&) override {
     if (onTouch) onTouch();
   }
+  void layoutSubviews() override {
+    if (screen) screen->setCenter(Point(bounds().width() / 2, bounds().height() / 2));
+  }
   std::function<void()> onTouch;
+  View* screen = nullptr;
+};
+
+// The landscape screen itself, as the interface file would name it.
+class PlayerScreenView : public View {
+ public:
+  using View::View;
+  const char* className() const override { return "QXPlayerUI"; }
 };
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
@@ -261,15 +274,18 @@ void QXPlayerControl::startPlay(const std::string& url) {
 }
 
 void QXPlayerControl::loadView() {
-  double w = LandscapeWidth();
-  double h = qx::ui::Device::isPad() ? 1024 : 320;
-  auto root = View::make<PlayerRootView>(Rect(0, 0, w, h));
+  Rect screen = qx::ui::Screen::bounds();
+  auto root = View::make<PlayerRootView>(Rect(0, 0, screen.width(), screen.height()));
   root->setBackgroundColor(Color::black());
   root->onTouch = [this] {
     bool hide = !controlBar_->isHidden();
     controlBar_->setHidden(hide);
     titleBar_->setHidden(hide);
   };
+  screen_ = View::make<PlayerScreenView>(Rect(0, 0, LandscapeWidth(), screen.width()));
+  screen_->setBackgroundColor(Color::black());
+  root->addSubview(screen_);
+  root->screen = screen_.get();
   setView(root);
 }
 
@@ -280,7 +296,7 @@ void QXPlayerControl::viewDidLoad() {
   const double w = LandscapeWidth();
 
   movieView_ = View::make<EAGLView>(Rect(0, 0, 480, 320));
-  view()->addSubview(movieView_);
+  screen_->addSubview(movieView_);
   buildTitleBar(w);
   buildControlBar(w);
 
@@ -300,12 +316,12 @@ void QXPlayerControl::viewDidLoad() {
   m_playUtil->SetVolPer(100);
   m_nVol = m_playUtil->GetVolume();
 
-  // The loop must take events before the open is sent to it.
-  std::printf("sdl_thread start \n");
-  if (PlayerLoopRunning()) PlayerLoopQuit();
-  ownsLoop_ = PlayerLoopStart();
-  if (ownsLoop_) g_loopOwner = this;
+  // The loop must take events before the open is sent to it; without media none is started.
   if (!m_sUrl.empty()) {
+    std::printf("sdl_thread start \n");
+    if (PlayerLoopRunning()) PlayerLoopQuit();
+    ownsLoop_ = PlayerLoopStart();
+    if (ownsLoop_) g_loopOwner = this;
     m_playUtil->Stop();
     m_playUtil->Close();
     m_playUtil->OpenUrl(m_sUrl.c_str(), unsigned(m_nMode), m_pBrowserItem.id[0] ? m_pBrowserItem.id : nullptr);
@@ -330,7 +346,7 @@ void QXPlayerControl::buildTitleBar(double w) {
     holder->addSubview(menu);
     titleBar_->item().setRightBarButtonItem(qx::ui::BarButtonItem::withCustomView(holder));
   }
-  view()->addSubview(titleBar_);
+  screen_->addSubview(titleBar_);
 }
 
 void QXPlayerControl::buildControlBar(double w) {
@@ -382,28 +398,24 @@ void QXPlayerControl::buildControlBar(double w) {
   progressSlider_->addAction(qx::ui::TouchUpInside, [this](qx::ui::Control&) { onProgressChange(); });
   controlBar_->addSubview(progressSlider_);
   totaTime_ = timeLabel(w - 65);
-  view()->addSubview(controlBar_);
+  screen_->addSubview(controlBar_);
 }
 
-// Landscape by turning the screen's own view; orientations as the platform numbers them.
+// Landscape by turning the screen inside the view (orientations as the platform numbers them:
+// 1 portrait, 3 and 4 the landscapes). The turn is set whole, never added to the current one,
+// so leaving always comes back upright.
 void QXPlayerControl::setOrientation(int from, int to) {
-  double angle = 0;
-  if (from == 1 && to == 3) angle = M_PI / 2;
-  else if (from == 1 && to == 4) angle = -M_PI / 2;
-  else if (from == 3 && to == 4) angle = M_PI;
-  else if (from == 3 && to == 1) angle = -M_PI / 2;
-  else if (from == 4 && to == 3) angle = M_PI;
-  else if (from == 4 && to == 1) angle = M_PI / 2;
-  Rect screen = qx::ui::Screen::bounds();
+  (void)from;
   bool landscape = to == 3 || to == 4;
-  View* v = view();
+  View* v = screen_.get();
+  Rect host = view()->bounds();
+  double w = LandscapeWidth(), h = qx::ui::Screen::bounds().width();
   View::animate(0.4, [&] {
     v->setTransform(landscape ? qx::ui::AffineTransform::rotation(to == 4 ? -M_PI / 2 : M_PI / 2)
                               : qx::ui::AffineTransform());
-    v->setFrame(landscape ? Rect(0, 0, screen.height(), screen.width()) : Rect(0, 0, screen.width(), screen.height()));
-    v->setCenter(Point(screen.width() / 2, screen.height() / 2));
+    v->setFrame(Rect(0, 0, w, h));
+    v->setCenter(Point(host.width() / 2, host.height() / 2));
   });
-  (void)angle;  // the turn is set whole, not added to the current one
 }
 
 void QXPlayerControl::viewWillAppear(bool animated) {
@@ -628,7 +640,7 @@ void QXPlayerControl::showChoiceList() {
       {L("love"), Img(israted ? "newslike_sel" : "play_like"), [this] { gotoLike(); }},
       {L("share"), Img("share_p"), [this] { gotoShare(); }},
   };
-  qx::ui::PopupMenu::show(host, Rect(195, d - 20, 30, 62), view()->transform(), std::move(items));
+  qx::ui::PopupMenu::show(host, Rect(195, d - 20, 30, 62), screen_->transform(), std::move(items));
 }
 
 void QXPlayerControl::gotoCommentList() {
@@ -700,7 +712,7 @@ void QXPlayerControl::showAlertView(const std::string& text) {
   label->setBackgroundColor(Color::clear());
   label->setText(text);
   notice_->addSubview(label);
-  view()->addSubview(notice_);
+  screen_->addSubview(notice_);
   notice_->setAlpha(0);
   std::weak_ptr<ImageView> weak = notice_;
   View::animate(0.5, [weak] { if (auto n = weak.lock()) n->setAlpha(1); }, [weak](bool) {

@@ -159,6 +159,17 @@ class QXPlayerControl : public qx::ui::ViewController, public IMPlayerScreen {
   bool isFullScreen() const { return m_bFullScreen; }
   bool timerRunning() const { return playerTimer_ != 0; }
   bool userPaused() const { return userPaused_; }
+  qx::ui::Button* playButton() const { return playBtn_.get(); }
+  qx::ui::Button* preButton() const { return preBtn_.get(); }
+  qx::ui::Button* nextButton() const { return nextBtn_.get(); }
+  qx::ui::Button* fullButton() const { return fullBut_.get(); }
+  QXPlayerSlider* slider() const { return progressSlider_.get(); }
+  qx::ui::Label* currentTimeLabel() const { return currTime_.get(); }
+  qx::ui::Label* totalTimeLabel() const { return totaTime_.get(); }
+  qx::ui::View* controlBar() const { return controlBar_.get(); }
+  PlayNavigationBar* titleBar() const { return titleBar_.get(); }
+  /// The landscape screen inside the view, turned with the device's landscape.
+  qx::ui::View* screenView() const { return screen_.get(); }
 
   void loadView() override;
   void viewDidLoad() override;
@@ -198,6 +209,7 @@ class QXPlayerControl : public qx::ui::ViewController, public IMPlayerScreen {
   bool errorShown_ = false;
   bool ownsLoop_ = false;
 
+  std::shared_ptr<qx::ui::View> screen_;
   std::shared_ptr<PlayNavigationBar> titleBar_;
   std::shared_ptr<EAGLView> movieView_;
   std::shared_ptr<qx::ui::Button> fullBut_, playBtn_, preBtn_, nextBtn_;
