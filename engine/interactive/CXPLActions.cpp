@@ -9,6 +9,19 @@ __XPL_ACTIONREGION::~__XPL_ACTIONREGION() {
   delete m_pAreas;
 }
 
+CXPLRegionArea::~CXPLRegionArea() {
+  if (m_pPathData)
+    for (CXPLPathData* element : *m_pPathData) delete element;
+  delete m_pPathData;
+}
+
+long CXPLRegionArea::PostParsePathData() {
+  if (m_pPathData && !m_pPathData->empty())
+    if (auto* start = dynamic_cast<CXPLPathStartData*>(m_pPathData->front()))
+      m_start = start->GetStartPoint();
+  return 0;
+}
+
 long CXPLLaunchActionOp::SetParent(CXPLObject* parent) {
   long rc = CXPLActionOp::SetParent(parent);
   m_file.SetParent(this);

@@ -6,6 +6,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/model/base/XPLModelTypes.h"
 
 #include <vector>
@@ -21,12 +22,18 @@ struct XPL_GOTOACTIONDEST {
   double m_dLeft = 0, m_dRight = 0, m_dTop = 0, m_dBottom = 0, m_dZoom = 0;
 };
 
-/// One area of an action's region.
+/// One area of an action's region: a path given as its elements, "Start" first.
 class CXPLRegionArea : public CXPLObject {
  public:
+  CXPLRegionArea() = default;
+  ~CXPLRegionArea() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_NONE; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKRegionArea, XEK_IID_IXEKRegionAreaEditor)
+  /// Post-parse hook: takes the start point from the first element.
+  long PostParsePathData();
+
   __DK_POS m_start;
+  std::vector<CXPLPathData*>* m_pPathData = nullptr;  // owned with its elements, document order
 };
 
 struct __XPL_ACTIONREGION {
@@ -58,7 +65,7 @@ class CXPLGotoRActionOp : public CXPLActionOp {
  public:
   XPL_ANSWER_INTERFACES(CXPLActionOp, XEK_IID_IXEKGotoRActionOp, XEK_IID_IXEKGotoRActionOpEditor)
   CUnicodeString m_strFile;
-  CUnicodeString m_strDest;
+  XPL_GOTOACTIONDEST m_dest;  // filled in place
   bool m_bNewWindow = false;
 };
 
@@ -102,6 +109,7 @@ class CXPLRunScriptActionOp : public CXPLActionOp {
                         XEK_IID_IXEKRunScriptActionOpEditor)
   long m_nScriptID = 0;
   bool m_bAsynchronous = false;
+  bool m_bRefresh = false;
 };
 
 class CXPLAction : public CXPLObject {

@@ -112,6 +112,8 @@ CXPLControlStyle::~CXPLControlStyle() {
   delete m_pTextStyle;
   delete m_pBackground;
   delete m_pBorder;
+  delete m_pUIBackground;
+  delete m_pUIBorder;
 }
 
 void* CXPLForm::QueryInterface(XEK_IID id) {
@@ -126,6 +128,9 @@ void* CXPLForm::QueryInterface(XEK_IID id) {
 long CXPLForm::SetParent(CXPLObject* parent) {
   long rc = CXPLBaseUnit::SetParent(parent);
   m_dataLoc.SetParent(this);
+  m_dataSchema.SetParent(this);
+  m_defaultFormData.SetParent(this);
+  m_formData.SetParent(this);
   return rc;
 }
 

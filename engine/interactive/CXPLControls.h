@@ -64,6 +64,7 @@ class CXPLFormBorder : public CXPLObject {
 
 struct __XPL_FORMBACKGROUND {
   long m_nImageID = 0;     // an image unit's id, 0 without one
+  long m_nShadingID = 0;   // a shading unit's id, 0 without one
   __DK_COLORDATA m_color;  // filled in place
 };
 
@@ -152,6 +153,8 @@ class CXPLImageField : public CXPLControl, public XPLInputField {
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKImageField, XEK_IID_IXEKImageFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_IMAGEFIELD; }
   bool m_bReadOnly = false;
+  bool m_bScaleToFit = false;
+  bool m_bAnisotropic = false;
 };
 
 class CXPLCheckBox : public CXPLControl, public XPLInputField {
@@ -216,6 +219,7 @@ class CXPLRichTextField : public CXPLControl, public XPLInputField {
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKRichTextField, XEK_IID_IXEKRichTextFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RICHTEXTFIELD; }
   bool m_bReadOnly = false;
+  bool m_bMultipleLine = false;
   XPL_RICHEDITCONTENTTYPE m_nContentType = 0;
 };
 
@@ -238,13 +242,17 @@ struct __XPL_CTRL_LISTITEMS {
 class CXPLListBox : public CXPLControl, public XPLInputField {
  public:
   CXPLListBox() = default;
-  ~CXPLListBox() override { delete m_pItems; }
+  ~CXPLListBox() override {
+    delete m_pItems;
+    delete m_pTextStyle;
+  }
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKListBox, XEK_IID_IXEKListBoxEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_LISTBOX; }
   long PostParse(CXPLBaseUnitCollection* collection) override;
 
   bool m_bMultipleSelection = false;
-  __XPL_CTRL_LISTITEMS* m_pItems = nullptr;  // owned
+  __XPL_CTRL_LISTITEMS* m_pItems = nullptr;     // owned
+  __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;  // owned
 };
 
 class CXPLDropdownList : public CXPLControl, public XPLInputField {
@@ -271,6 +279,8 @@ class CXPLControlStyle : public CXPLObject {
   __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;     // owned
   __XPL_FORMBACKGROUND* m_pBackground = nullptr;   // owned
   CXPLFormBorder* m_pBorder = nullptr;             // owned
+  __XPL_FORMBACKGROUND* m_pUIBackground = nullptr; // owned
+  CXPLFormBorder* m_pUIBorder = nullptr;           // owned
 };
 
 class CXPLForm : public CXPLBaseUnit {
@@ -284,6 +294,9 @@ class CXPLForm : public CXPLBaseUnit {
 
   CUnicodeString m_strName;
   CXPLContainerFile m_dataLoc;  // "DataLoc"
+  CXPLContainerFile m_dataSchema;       // "DataSchema"; empty without one
+  CXPLContainerFile m_defaultFormData;  // "DefaultFormData"
+  CXPLContainerFile m_formData;         // "FormData"; empty without one
 };
 
 class CXPLForms : public CXPLObject {

@@ -34,6 +34,7 @@ long CXPLScript::PostParse(CXPLBaseUnitCollection* collection) {
 }
 
 CXPLFunction::~CXPLFunction() {
+  delete m_pLocalVars;
   delete m_pDomain;
   XPLDeleteList(m_pRanges);
 }

@@ -44,6 +44,7 @@ class CXPLFunction : public CXPLBaseUnit {
 
   CUnicodeString m_strName;
   DK_ARRAY* m_pDomain = nullptr;                // owned
+  DK_ARRAY* m_pLocalVars = nullptr;             // owned; "LocalVars"
   std::vector<DK_ARRAY*>* m_pRanges = nullptr;  // owned with its items
 };
 
@@ -54,7 +55,8 @@ class CXPLMedia : public CXPLGraphicUnit {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   CXPLContainerFile m_file;
-  CUnicodeString m_strMimeType;
+  CUnicodeString m_strMimeType;  // "Type"
+  CUnicodeString m_strTitle;
 };
 
 /// An audio unit.
@@ -78,14 +80,14 @@ struct __XPL_VIDEO_BORDER {
   __XPL_VIDEO_BORDER(const __XPL_VIDEO_BORDER&) = delete;
   __XPL_VIDEO_BORDER& operator=(const __XPL_VIDEO_BORDER&) = delete;
 
-  long m_nWidth = 0;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned
+  long m_nColorSpace = 0;             // "BCS"
+  __DK_COLORDATA* m_pColor = nullptr;  // owned; "BC"
   CUnicodeString* m_pStyle = nullptr;  // owned; "BS"
 };
 
 /// The picture a video shows before it plays.
 struct __XPL_VIDEO_POSTER {
-  bool m_bShow = false;
+  bool m_bLocal = false;
   long m_nImage = 0;
 };
 
@@ -97,8 +99,11 @@ class CXPLVideo : public CXPLMedia {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_VIDEO; }
   XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKVideo, XEK_IID_IXEKVideoEditor)
 
-  double m_dWidth = 0;
-  double m_dHeight = 0;
+  double m_dWidth = 0;   // "UnitWidth"
+  double m_dHeight = 0;  // "UnitHeight"
+  int m_nPixelWidth = 0;   // "Width"
+  int m_nPixelHeight = 0;  // "Height"
+  int m_nRotate = 0;
   int m_nControls = 0;
   __XPL_VIDEO_BORDER* m_pBorder = nullptr;  // owned
   __XPL_VIDEO_POSTER* m_pPoster = nullptr;  // owned

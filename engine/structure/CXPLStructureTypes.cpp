@@ -34,6 +34,7 @@ XPL_PIECEADVATTR::~XPL_PIECEADVATTR() {
 }
 
 CXPLPiece::~CXPLPiece() {
+  delete m_pName;
   delete m_pAlternativeText;
   delete m_pRefs;
   delete m_pAdvAttr;

@@ -25,7 +25,8 @@ struct __XPL_PIECESTYLEBACKGROUND {
 
 /// A font of a piece style.
 struct __XPL_PIECESTYLEFONT {
-  CUnicodeString m_strFamily;
+  CUnicodeString m_strFamily;  // "Name"
+  CUnicodeString m_strEncoding;
   double m_dSize = 0;
   XEK_PIECESTYLE_FONTWEIGHT m_nWeight = 0;
   XEK_PIECESTYLE_FONTSTYLE m_nStyle = 0;
@@ -71,6 +72,7 @@ class CXPLStyleTable : public CXPLObject {
 
 /// The units a piece refers to, and the block they sit in.
 struct XPL_PIECEREFOBJ {
+  long m_nStyle = 0;
   std::vector<long> m_refIDs;
   long m_nBlockID = 0;
 };
@@ -105,15 +107,15 @@ struct XPL_PIECEADVATTR {
   XPL_PIECEADVATTR& operator=(const XPL_PIECEADVATTR&) = delete;
 
   int m_nFlags = 0;
+  int m_nAscent = 0;
   XEK_PIECEWRAP_TYPE m_nWrap = 0;
   XPL_PIECEHORZINVERT* m_pHorzInvert = nullptr;      // owned
   XPL_PIECECOMBINELINES* m_pCombineLines = nullptr;  // owned
 };
 
-/// The blocks a piece refers to.
+/// The page blocks a piece refers to, by id.
 struct XPL_PIECEREFBLOCKLIST {
-  long m_nFirst = 0;
-  long m_nCount = 0;
+  std::vector<long> m_blockIDs;
 };
 
 /// What the parts of a fragment are.
@@ -137,7 +139,10 @@ class CXPLPiece : public CXPLFragmentComponent {
   XEK_PIECE_TYPE m_nType = 0;
   XEK_PIECEALIGN_TYPE m_nAlign = 0;
   bool m_bInline = false;
+  bool m_bVisible = true;
   long m_nStyle = 0;
+  long m_nAlternative = 0;
+  CUnicodeString* m_pName = nullptr;             // owned
   XPL_PIECEREFBLOCKLIST m_blocks;
   CUnicodeString* m_pAlternativeText = nullptr;  // owned
   CXPLReferenceObjList* m_pRefs = nullptr;       // owned
@@ -184,6 +189,7 @@ class CXPLFragment : public CXPLObject {
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKFragment, XEK_IID_IXEKFragmentEditor)
 
   long m_nStyle = 0;
+  long m_nPageID = 0;
   CUnicodeString* m_pName = nullptr;  // owned
   // Owned with its items; pieces, markers and ruby groups in document order
   std::vector<CXPLFragmentComponent*>* m_pComponents = nullptr;

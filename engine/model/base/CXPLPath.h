@@ -105,8 +105,10 @@ class CXPLPathEllipseData : public CXPLPathData {
   static constexpr int kCommand = 9;
   int GetType() const override { return kCommand; }
   __DK_POS m_center;
-  double m_dRadiusX = 0;
+  double m_dRadiusX = 0;  // "Radius"
   double m_dRadiusY = 0;
+  double m_dEccentricity = 0;
+  double m_dAngle = 0;
 };
 
 class CXPLPath : public CXPLGraphicUnit {

@@ -43,4 +43,8 @@ struct XPL_TEXTCODE {
   double m_dY = 0;
   bool m_bHasX = false;
   double* m_pCharDistance = nullptr;  // owned; null without "CharDistance"
+  double m_dCharSpace = 0;
+  double m_dWordSpace = 0;
+  bool m_bUnderLine = false;
+  bool m_bDeleteLine = false;
 };

@@ -56,6 +56,8 @@ CXPLTable::~CXPLTable() {
   delete m_pContent;
   delete m_pInfo;
   delete m_pColumnWidths;
+  delete m_pGridVGroup;
+  delete m_pGridHGroup;
   XPLDeleteList(m_pRows);
 }
 
@@ -84,7 +86,8 @@ __XPL_SHDELLIPSE::~__XPL_SHDELLIPSE() {
 }
 
 CXPLAxialShd::~CXPLAxialShd() {
-  delete m_pColor;
+  delete m_pStartColor;
+  delete m_pEndColor;
 }
 
 long CXPLAxialShd::PostParse(CXPLBaseUnitCollection* collection) {

@@ -22,6 +22,8 @@ class CXPLColorSpace;
 class CXPLPatternCellContent : public CXPLContent {
  public:
   double m_dThumbnail = 0;
+  double m_dCellWidth = 0;
+  double m_dCellHeight = 0;
 };
 
 /// Image data kept in an image file cluster: the cluster, the index and the colour space.
@@ -60,6 +62,8 @@ class CXPLImage : public CXPLGraphicUnit {
   __CPX_IMAGEDATA m_data;
   double m_dWidth = 0;
   double m_dHeight = 0;
+  double m_dUnitWidth = 0;
+  double m_dUnitHeight = 0;
   int m_nBitsPerComponent = 0;
   CXPLContainerFile* m_pSubstitution = nullptr;  // owned
 };
@@ -69,6 +73,7 @@ struct __XPL_ALPHAARRAY {
   CXPLContainerFile m_file;
   unsigned int m_nWidth = 0;
   unsigned int m_nHeight = 0;
+  unsigned int m_nBitsPerChannel = 0;
 };
 
 /// The mask of a composite unit.
@@ -93,6 +98,7 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   long m_nResource = 0;
+  long m_nFunction = 0;
   CUnicodeString m_strResourceLoc;
   double m_dWidth = 0;
   double m_dHeight = 0;
@@ -163,7 +169,9 @@ class CXPLTableRow : public CXPLObject {
   ~CXPLTableRow() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_TABLEROW; }
 
-  int m_nHeight = 0;
+  int m_nHeight = 0;  // "MaxHeight"
+  int m_nRowNum = 0;
+  int m_nStartGridH = 0;
   std::vector<CXPLTableCell*>* m_pCells = nullptr;  // owned with its items
 };
 
@@ -179,6 +187,13 @@ class CXPLTable : public CXPLGraphicUnit {
   CUnicodeString m_strStyle;
   int m_nRows = 0;
   double m_dWidth = 0;
+  double m_dHeight = 0;
+  int m_nGridV = 0;
+  int m_nGridH = 0;
+  DK_ARRAY* m_pGridVGroup = nullptr;  // owned
+  DK_ARRAY* m_pGridHGroup = nullptr;  // owned
+  CUnicodeString m_strTitle;
+  CUnicodeString m_strDescription;
   CXPLContent* m_pContent = nullptr;              // owned
   __XPL_TABLEINFO* m_pInfo = nullptr;             // owned
   DK_ARRAY* m_pColumnWidths = nullptr;            // owned
@@ -221,7 +236,7 @@ struct __XPL_SHDELLIPSE {
   __XPL_SHDELLIPSE(const __XPL_SHDELLIPSE&) = delete;
   __XPL_SHDELLIPSE& operator=(const __XPL_SHDELLIPSE&) = delete;
 
-  bool m_bEccentric = false;
+  bool m_bExtend = false;
   double m_dRadius = 0;
   __DK_POS m_center;
   __DK_COLORDATA* m_pColor = nullptr;  // owned
@@ -233,6 +248,7 @@ class CXPLShading : public CXPLGraphicUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SHADING; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKShading, XEK_IID_IXEKShadingEditor)
 
+  long m_nColorSpace = 0;
   long m_nFunction = 0;
 };
 
@@ -247,9 +263,10 @@ class CXPLAxialShd : public CXPLShading {
   __DK_POS m_startPoint;
   __DK_POS m_endPoint;
   DK_SHADINGEXTEND_TYPE m_nExtend = 0;
-  double m_dSegments = 0;
+  double m_dMapUnit = 0;
   DK_SHADINGMAP_TYPE m_nMapType = 0;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned
+  __DK_COLORDATA* m_pStartColor = nullptr;  // owned
+  __DK_COLORDATA* m_pEndColor = nullptr;    // owned
 };
 
 /// A shading between ellipses.
@@ -261,6 +278,8 @@ class CXPLRadialShd : public CXPLShading {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   double m_dEccentricity = 0;
+  double m_dAngle = 0;
+  double m_dMapUnit = 0;
   DK_SHADINGMAP_TYPE m_nMapType = 0;
   std::vector<__XPL_SHDELLIPSE*>* m_pEllipses = nullptr;  // owned with its items
 };
