@@ -13,6 +13,7 @@
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLModelBindings.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
+#include "engine/xml/parse/XPLSchemaTrees.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
 
 #include <type_traits>
@@ -82,7 +83,7 @@ CXPLXMLElementParser* TextElem(CXPLParserTrees& trees, const wchar_t* name, int 
 }  // namespace xpl_trees_detail
 
 /// "Actions" of an owner O: a new actions list stored in the owner, with SetParent(owner) as
-/// its pre-parse hook. The action items are added by the trees' actions builder.
+/// its pre-parse hook, holding the trees' one shared "Action" node.
 template <typename O>
 CXPLXMLElementParser* NewActionsParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                            int occurrence) {
@@ -93,7 +94,7 @@ CXPLXMLElementParser* NewActionsParserTree(CXPLParserTrees& trees, const wchar_t
   elem->SetFactory(new CXPLNewObjectFactory<Actions>());
   elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, Actions>(&O::m_pActions));
   elem->SetPreParseFunc(new CXPLParentFuncPtr<Actions, O, CXPLObject>(&Actions::SetParent));
-  return elem;
+  return ConstructActionsParserTree(trees, elem);
 }
 
 /// Builds the element of one graphic unit with the common nodes; the caller sets its factory,
@@ -214,7 +215,7 @@ CXPLXMLElementParser* NewGraphicUnitInCollParserTree(CXPLParserTrees& trees, con
 
 /// A graphic reference held by an owner O's list (a control caption's "TextObj"): a new
 /// reference with SetParent(owner) before and its own check after. The reference's placement
-/// nodes are added by the page trees.
+/// nodes are added by ConstructGraphicRefParserTree.
 template <typename O, typename Ref>
 CXPLXMLElementParser* NewGraphicRefParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                               int occurrence, std::vector<Ref*>* O::*list) {
@@ -228,8 +229,8 @@ CXPLXMLElementParser* NewGraphicRefParserTree(CXPLParserTrees& trees, const wcha
   return elem;
 }
 
-/// A form border held by an owner O: a new border with SetParent(owner). Its sides are added
-/// by the forms trees.
+/// A form border held by an owner O: a new border with SetParent(owner). Its lines and sides
+/// are added by ConstructFormBorderParserTree.
 template <typename O, typename Border>
 CXPLXMLElementParser* NewFormBorderParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                               int occurrence, Border* O::*member) {
@@ -242,8 +243,8 @@ CXPLXMLElementParser* NewFormBorderParserTree(CXPLParserTrees& trees, const wcha
   return elem;
 }
 
-/// A form background held by an owner O, without hooks. Its colour and image nodes are added
-/// by the forms trees.
+/// A form background held by an owner O, without hooks. Its colour, shading and image nodes
+/// are added by ConstructFormBackgroundParserTree.
 template <typename O, typename Background>
 CXPLXMLElementParser* NewFormBackgroundParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                                   int occurrence, Background* O::*member) {
@@ -284,13 +285,16 @@ CXPLXMLElementParser* ConstructControlParserTree(CXPLParserTrees& trees,
   if (!caption->IsNull()) {
     caption->SetFactory(new CXPLMemberVarFactory<T, Caption>(&T::m_caption));
     caption->SetPreParseFunc(new CXPLParentFuncPtr<Caption, T, CXPLObject>(&Caption::SetParent));
-    caption->AddChildElem(NewGraphicRefParserTree<Caption, GraphicRef>(
-        trees, C5XML_FORMCONTROL_CAPTION_TEXTOBJ, XPL_OCCUR_ANY, &Caption::m_pTextObjs));
+    caption->AddChildElem(ConstructGraphicRefParserTree(
+        trees, NewGraphicRefParserTree<Caption, GraphicRef>(
+                   trees, C5XML_FORMCONTROL_CAPTION_TEXTOBJ, XPL_OCCUR_ANY, &Caption::m_pTextObjs)));
   }
   element->AddChildElem(caption);
-  element->AddChildElem(NewFormBorderParserTree<T, typename Types::Border>(
-      trees, C5XML_FORMCONTROL_BORDER, XPL_OCCUR_OPTIONAL, &T::m_pBorder));
-  element->AddChildElem(NewFormBackgroundParserTree<T, typename Types::Background>(
-      trees, C5XML_FORMCONTROL_BACKGROUND, XPL_OCCUR_OPTIONAL, &T::m_pBackground));
+  element->AddChildElem(ConstructFormBorderParserTree(
+      trees, NewFormBorderParserTree<T, typename Types::Border>(
+                 trees, C5XML_FORMCONTROL_BORDER, XPL_OCCUR_OPTIONAL, &T::m_pBorder)));
+  element->AddChildElem(ConstructFormBackgroundParserTree(
+      trees, NewFormBackgroundParserTree<T, typename Types::Background>(
+                 trees, C5XML_FORMCONTROL_BACKGROUND, XPL_OCCUR_OPTIONAL, &T::m_pBackground)));
   return element;
 }

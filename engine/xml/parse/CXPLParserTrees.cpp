@@ -11,9 +11,11 @@ namespace {
 std::atomic<XPLParserTreeBuilder> g_builders[XPL_TREE_COUNT];
 
 // A root or shared node belongs to the trees object: its reference is dropped, never the
-// process-wide null parser's.
+// process-wide null parser's. That parser may already be destroyed when the manager goes at
+// exit (a root of a version without the tree), so it is told by its address, not asked.
 void ReleaseOwned(CXPLXMLElementParser*& node) {
-  if (node && !node->IsNull()) CXPLXMLNodeParser::ReleaseRef(node);
+  CXPLXMLElementParser* null = XPLNullElementParser();
+  if (node && node != null) CXPLXMLNodeParser::ReleaseRef(node);
   node = nullptr;
 }
 

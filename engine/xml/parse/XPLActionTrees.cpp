@@ -2,6 +2,7 @@
 // element. Launches, addresses, other files and scripts are only stored; whoever runs an
 // action decides what a document may start or open.
 #include "engine/interactive/CXPLActions.h"
+#include "engine/xml/parse/XPLPathTrees.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 
 using namespace xpl_schema;
@@ -17,10 +18,12 @@ CXPLXMLElementParser* OpElem(CXPLParserTrees& trees, const wchar_t* name, XPLWhe
   return op;
 }
 
+/// The destination of a go-to operation O, filled in place.
+template <typename O>
 CXPLXMLElementParser* DestElem(CXPLParserTrees& trees) {
   using D = XPL_GOTOACTIONDEST;
-  CXPLXMLElementParser* dest = RecordElem(trees, C5XML_ACT_DEST, XPL_OCCUR_ONCE, kXPLAll,
-                                          &CXPLGotoActionOp::m_dest);
+  CXPLXMLElementParser* dest =
+      RecordElem(trees, C5XML_ACT_DEST, XPL_OCCUR_ONCE, kXPLAll, &O::m_dest);
   dest->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_ACTION_DEST_TYPE>>(
       trees, C5XML_ACT_DESTTYPE, XPL_OCCUR_ONCE, kXPLAll, &D::m_nType,
       XPLKeywords_DK_ACTION_DEST_TYPE));
@@ -39,6 +42,22 @@ CXPLXMLElementParser* DestElem(CXPLParserTrees& trees) {
   return dest;
 }
 
+/// The hot region: areas, each a path whose "Start" attribute is its first element.
+CXPLXMLElementParser* RegionElem(CXPLParserTrees& trees) {
+  using G = __XPL_ACTIONREGION;
+  using R = CXPLRegionArea;
+  CXPLXMLElementParser* region =
+      ObjectElem(trees, C5XML_ACT_REGION, XPL_OCCUR_OPTIONAL, kXPLAll, &A::m_pRegion);
+  CXPLXMLElementParser* area =
+      ListElem<R>(trees, C5XML_ACT_AREA, XPL_OCCUR_ONEORMORE, kXPLAll, &G::m_pAreas);
+  PostParse(area, &R::PostParsePathData);
+  area->AddAttribute(ListAttr<CXPLPathStartData>(trees, C5XML_PATH_START, XPL_OCCUR_ONCE,
+                                                 kXPLAll, &R::m_pPathData));
+  ConstructPathSegmentsParserTree<R>(trees, area, true);
+  region->AddChildElem(area);
+  return region;
+}
+
 CXPLXMLElementParser* BuildAction(CXPLParserTrees& trees) {
   CXPLXMLElementParser* action =
       ListElem<A>(trees, C5XML_ACT_ACTION, XPL_OCCUR_ONEORMORE, kXPLAll, &CXPLActions::m_pActions);
@@ -47,9 +66,10 @@ CXPLXMLElementParser* BuildAction(CXPLParserTrees& trees) {
   action->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_ACTION_EVENT_TYPE>>(
       trees, C5XML_ACT_EVENT, XPL_OCCUR_ONCE, kXPLAll, &A::m_nEvent,
       XPLKeywords_DK_ACTION_EVENT_TYPE));
+  action->AddChildElem(RegionElem(trees));
 
   CXPLXMLElementParser* go = OpElem<CXPLGotoActionOp>(trees, C5XML_ACT_GOTO, kXPLAll);
-  go->AddChildElem(DestElem(trees));
+  go->AddChildElem(DestElem<CXPLGotoActionOp>(trees));
   action->AddChildElem(go);
 
   using R = CXPLGotoRActionOp;
@@ -57,7 +77,7 @@ CXPLXMLElementParser* BuildAction(CXPLParserTrees& trees) {
   goR->AddAttribute(
       ValueAttr(trees, C5XML_ACT_NEWWINDOW, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_bNewWindow));
   goR->AddChildElem(ValueElem(trees, C5XML_ACT_FILE, XPL_OCCUR_ONCE, kXPLAll, &R::m_strFile));
-  goR->AddChildElem(Elem(trees, C5XML_ACT_DEST, XPL_OCCUR_ONCE));  // declared, not kept yet
+  goR->AddChildElem(DestElem<R>(trees));
   action->AddChildElem(goR);
 
   using L = CXPLLaunchActionOp;
@@ -97,6 +117,13 @@ CXPLXMLElementParser* BuildAction(CXPLParserTrees& trees) {
       trees, C5XML_ACT_OPERATOR, XPL_OCCUR_OPTIONAL, kXPLAll, &M::m_nOperator,
       XPLKeywords_DK_ACTION_MOVIE_OPTYPE));
   action->AddChildElem(movie);
+
+  using X = CXPLRunScriptActionOp;
+  CXPLXMLElementParser* run = OpElem<X>(trees, C5XML_ACT_RUNSCRIPT, From12(KTVF_MASK_FULL));
+  run->AddAttribute(
+      ValueAttr(trees, C5XML_ACT_REFRESH, XPL_OCCUR_OPTIONAL, kXPLAll, &X::m_bRefresh));
+  run->AddChildElem(ValueElem(trees, C5XML_ACT_SCRIPT, XPL_OCCUR_ONCE, kXPLAll, &X::m_nScriptID));
+  action->AddChildElem(run);
   return action;
 }
 

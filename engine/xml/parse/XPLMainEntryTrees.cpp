@@ -172,5 +172,8 @@ void XPLRegisterSchemaTrees() {
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_DOCUMENT, &XPLBuildDocumentTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_PAGE, &XPLBuildPageTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_RESOURCE, &XPLBuildResourceTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_FORMS, &XPLBuildFormsTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_STRUCTUREROOT, &XPLBuildStructureRootTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_STYLETABLE, &XPLBuildStyleTableTree);
   });
 }

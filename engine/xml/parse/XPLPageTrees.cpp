@@ -28,6 +28,15 @@ CXPLXMLElementParser* GraphicRefElem(CXPLParserTrees& trees) {
                                           &CXPLPageBlock::m_pUnits);
   LinkToParent<G, CXPLPageBlock>(ref);
   PostParse(ref, &G::PostParse);
+  return ConstructGraphicRefParserTree(trees, ref);
+}
+
+}  // namespace
+
+CXPLXMLElementParser* ConstructGraphicRefParserTree(CXPLParserTrees& trees,
+                                                    CXPLXMLElementParser* ref) {
+  using G = CXPLGraphicRef;
+  if (!ref || ref->IsNull()) return ref;
   ref->AddAttribute(ValueAttr(trees, C5XML_ID, XPL_OCCUR_ONCE, From11(), &G::m_nID));
   ref->AddAttribute(ValueAttr(trees, C5XML_PAGE_BASEREF, XPL_OCCUR_ONCE, kXPLAll, &G::m_nRefID));
   ref->AddAttribute(ValueAttr(trees, C5XML_CTM, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_matrix));
@@ -51,6 +60,8 @@ CXPLXMLElementParser* GraphicRefElem(CXPLParserTrees& trees) {
   ref->AddChildElem(clips);
   return ref;
 }
+
+namespace {
 
 /// The content of a page block under a parent P; flags and layout where given.
 template <typename P>
@@ -185,6 +196,10 @@ CXPLXMLElementParser* TimeLineTree(CXPLParserTrees& trees) {
 
 }  // namespace
 
+CXPLXMLElementParser* XPLSharedLayerTree(CXPLParserTrees& trees) {
+  return trees.GetSharedNode(XPL_SHARED_LAYER, &BuildLayer);
+}
+
 CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees) {
   using P = CXPLPage;
   CXPLXMLElementParser* root = Elem(trees, C5XML_PAGE_ROOT, XPL_OCCUR_ONCE);
@@ -194,15 +209,8 @@ CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees) {
       trees, RecordElem(trees, C5XML_PAGE_AREA, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_area)));
   root->AddChildElem(
       ValueListElem(trees, C5XML_PAGE_PAGERES, XPL_OCCUR_ANY, kXPLAll, &P::m_pPageRes));
-  CXPLXMLElementParser* content =
-      ObjectElem(trees, C5XML_PAGE_CONTENT, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_pContent);
-  LinkToParent<CXPLContent, P>(content);
-  PostParse(content, &CXPLContent::PostParse);
-  CXPLXMLElementParser* tag = ListElem<__XPL_TAGPOINT>(trees, C5XML_PAGE_CUSTOMTAG, XPL_OCCUR_ANY,
-                                                       kXPLAll, &CXPLContent::m_pTagPoints);
-  content->AddChildElem(tag);
-  content->AddChildElem(trees.GetSharedNode(XPL_SHARED_LAYER, &BuildLayer));
-  root->AddChildElem(content);
+  root->AddChildElem(
+      NewContentParserTree(trees, C5XML_PAGE_CONTENT, XPL_OCCUR_OPTIONAL, &P::m_pContent));
   CXPLXMLElementParser* actions =
       ObjectElem(trees, C5XML_DOC_ACTIONS, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_pActions);
   LinkToParent<CXPLActions, P>(actions);

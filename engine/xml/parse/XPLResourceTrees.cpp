@@ -1,7 +1,7 @@
 // The resource part's tree: its collections in document order and the units they hold, each
 // registered with the resource by id. Colour spaces, draw parameters, fonts with their
 // embedded data, clusters, functions and scripts come with their own nodes here; the graphic
-// units carry their common nodes, their own vocabulary is added with their trees.
+// units and controls come from their own builders.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
@@ -41,21 +41,6 @@ CXPLXMLElementParser* UnitElem(CXPLParserTrees& trees, const wchar_t* name, int 
   unit->SetPostParseFunc(new CXPLMemberFuncPtr<T, Coll>(&T::PostParse));
   unit->AddAttribute(ValueAttr(trees, C5XML_ID, XPL_OCCUR_ONCE, kXPLAll,
                                static_cast<long T::*>(&CXPLBaseUnit::m_nID)));
-  return unit;
-}
-
-/// A graphic unit of a collection with the common nodes, as the subtree builds it in a
-/// collection, with the occurrence its collection asks.
-template <typename T>
-CXPLXMLElementParser* GraphicUnitElem(CXPLParserTrees& trees, const wchar_t* name,
-                                      XPLWhere where, int occurrence = XPL_OCCUR_ANY) {
-  CXPLXMLElementParser* unit = NewGraphicUnitParserTree<T>(trees, name, occurrence, where.mask,
-                                                           where.minimum, where.deprecatedFrom);
-  if (unit->IsNull()) return unit;
-  unit->SetPreParseFunc(new CXPLMemberFuncPtr<T, Coll>(&T::PreParse));
-  unit->SetPostParseFunc(new CXPLMemberFuncPtr<T, Coll>(&T::PostParse));
-  unit->SetFactory(new CXPLNewObjectFactory<T>());
-  unit->SetMemberWriter(new CXPLBaseVectorDataWriter<Coll, CXPLBaseUnit, T>(&Coll::m_pUnits));
   return unit;
 }
 
@@ -191,7 +176,8 @@ CXPLXMLElementParser* FunctionElem(CXPLParserTrees& trees) {
   fn->AddAttribute(ValueAttr(trees, C5XML_FUNC_NAME, XPL_OCCUR_ONCE, kXPLAll, &F::m_strName));
   fn->AddChildElem(OptionalTextElem(trees, C5XML_FUNC_INOUTARGS, XPL_OCCUR_OPTIONAL, kXPLAll,
                                     &F::m_pDomain));
-  fn->AddChildElem(Elem(trees, C5XML_FUNC_LOCALVARS, XPL_OCCUR_OPTIONAL));  // not kept yet
+  fn->AddChildElem(OptionalTextElem(trees, C5XML_FUNC_LOCALVARS, XPL_OCCUR_OPTIONAL, kXPLAll,
+                                    &F::m_pLocalVars));
   CXPLXMLElementParser* expression =
       ListElem<DK_ARRAY>(trees, C5XML_FUNC_EXPRESSION, XPL_OCCUR_ONEORMORE, kXPLAll, &F::m_pRanges);
   if (!expression->IsNull()) expression->SetDataWriter(new CXPLTextDataWriter<DK_ARRAY>());
@@ -243,35 +229,41 @@ CXPLXMLElementParser* XPLBuildResourceTree(CXPLParserTrees& trees) {
   c->AddChildElem(FontElem(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_TEXTS, kXPLAll);
-  c->AddChildElem(GraphicUnitElem<CXPLText>(trees, C5XML_UNIT_TEXT, kXPLAll));
+  c->AddChildElem(NewTextParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_PATHS, kXPLAll);
-  c->AddChildElem(GraphicUnitElem<CXPLPath>(trees, C5XML_UNIT_PATH, kXPLAll));
+  c->AddChildElem(NewPathParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_IMAGES, kXPLAll);
   c->AddChildElem(ClusterElem<CXPLImageFileCluster>(trees, C5XML_RES_IMAGEFILECLUSTER));
-  c->AddChildElem(GraphicUnitElem<CXPLImage>(trees, C5XML_UNIT_IMAGE, kXPLAll, fontOrImage));
+  CXPLXMLElementParser* image = NewImageParserTree(trees, C5XML_UNIT_IMAGE, fontOrImage);
+  if (!image->IsNull()) {
+    image->SetFactory(new CXPLNewObjectFactory<CXPLImage>());
+    image->SetMemberWriter(
+        new CXPLBaseVectorDataWriter<Coll, CXPLBaseUnit, CXPLImage>(&Coll::m_pUnits));
+  }
+  c->AddChildElem(image);
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_SHADINGS, kXPLAll);
-  c->AddChildElem(GraphicUnitElem<CXPLAxialShd>(trees, C5XML_UNIT_AXIALSHD, kXPLAll));
-  c->AddChildElem(GraphicUnitElem<CXPLRadialShd>(trees, C5XML_UNIT_RADIALSHD, kXPLAll));
-  c->AddChildElem(GraphicUnitElem<CXPLTriShd>(trees, C5XML_UNIT_TRISHD, kXPLAll));
+  c->AddChildElem(NewAxialShadingParserTree(trees));
+  c->AddChildElem(NewRadialShadingParserTree(trees));
+  c->AddChildElem(NewTriShadingParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_PATTERNS, kXPLAll);
-  c->AddChildElem(GraphicUnitElem<CXPLPattern>(trees, C5XML_UNIT_PATTERN, kXPLAll));
+  c->AddChildElem(NewPatternParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_MEDIA, kXPLNotA);
-  c->AddChildElem(GraphicUnitElem<CXPLAudio>(trees, C5XML_UNIT_AUDIO, kXPLNotA));
-  c->AddChildElem(GraphicUnitElem<CXPLVideo>(trees, C5XML_UNIT_VIDEO, kXPLNotA));
+  c->AddChildElem(NewAudioParserTree(trees));
+  c->AddChildElem(NewVideoParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_TABLES, From11(KTVF_MASK_NOT_A));
-  c->AddChildElem(GraphicUnitElem<CXPLTable>(trees, C5XML_UNIT_TABLE, From11(KTVF_MASK_NOT_A)));
+  c->AddChildElem(NewTableParserTree(trees));
   root->AddChildElem(c);
   c = CollectionElem(trees, C5XML_RES_COMPOSITEGRAPHICUNITS, kXPLAll);
-  c->AddChildElem(GraphicUnitElem<CXPLCompositeGraphicUnit>(
-      trees, C5XML_UNIT_COMPOSITEGRAPHICUNIT, kXPLAll));
+  c->AddChildElem(NewCompositeGraphicUnitParserTree(trees));
   root->AddChildElem(c);
-  root->AddChildElem(CollectionElem(trees, C5XML_RES_CONTROLS, From11(KTVF_MASK_FULL)));
+  root->AddChildElem(ConstructControlsParserTree(
+      trees, CollectionElem(trees, C5XML_RES_CONTROLS, From11(KTVF_MASK_FULL))));
   c = CollectionElem(trees, C5XML_RES_FUNCTIONS, full);
   c->AddChildElem(FunctionElem(trees));
   root->AddChildElem(c);

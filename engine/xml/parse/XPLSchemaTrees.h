@@ -135,6 +135,13 @@ CXPLXMLElementParser* ValueListElem(CXPLParserTrees& trees, const wchar_t* name,
   return elem;
 }
 
+/// A member of a base class B read through the class T the node's object was created as, so
+/// the writers find it whatever T's layout.
+template <typename T, typename M, typename B>
+constexpr M T::*Of(M B::*member) {
+  return static_cast<M T::*>(member);
+}
+
 /// Pre-parse hook: the new object T takes its parent P (read as P) as its CXPLObject parent.
 template <typename T, typename P>
 void LinkToParent(CXPLXMLElementParser* elem) {
@@ -152,6 +159,47 @@ void PostParse(CXPLXMLElementParser* elem, long (T::*func)()) {
 template <typename T, typename P, typename A>
 void PostParseWithParent(CXPLXMLElementParser* elem, long (T::*func)(A*)) {
   if (!elem->IsNull()) elem->SetPostParseFunc(new CXPLParentFuncPtr<T, P, A>(func));
+}
+
+}  // namespace xpl_schema
+
+/// Writes an element's text or an attribute's value into member M of the object the node's
+/// factory made (an element object whose text is one of its fields).
+template <typename O, typename M>
+class CXPLMemberTextDataWriter : public CXPLDataWriter {
+ public:
+  explicit CXPLMemberTextDataWriter(M O::*member) : m_member(member) {}
+  long WriteData(void* target, __DK_VARIANT value) override {
+    if (!target) return 5;
+    return m_writer.WriteData(&(static_cast<O*>(target)->*m_member), value);
+  }
+
+ private:
+  M O::*m_member;
+  CXPLTextDataWriter<M> m_writer;
+};
+
+namespace xpl_schema {
+
+/// A new T appended to O's list of its base B, its text written into T's member M.
+template <typename T, typename O, typename B, typename M>
+CXPLXMLElementParser* ListTextElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                   XPLWhere where, std::vector<B*>* O::*list, M T::*member) {
+  CXPLXMLElementParser* elem = ListElem<T>(trees, name, occurrence, where, list);
+  if (!elem->IsNull()) elem->SetDataWriter(new CXPLMemberTextDataWriter<T, M>(member));
+  return elem;
+}
+
+/// A new T from an attribute's value, appended to O's list of its base B.
+template <typename T, typename O, typename B>
+CXPLXMLAttributeParser* ListAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                 XPLWhere where, std::vector<B*>* O::*list) {
+  CXPLXMLAttributeParser* attr = Attr(trees, name, occurrence, where);
+  if (attr->IsNull()) return attr;
+  attr->SetFactory(new CXPLNewObjectFactory<T>());
+  attr->SetDataWriter(new CXPLTextDataWriter<T>());
+  attr->SetMemberWriter(new CXPLBaseVectorDataWriter<O, B, T>(list));
+  return attr;
 }
 
 }  // namespace xpl_schema
@@ -176,6 +224,32 @@ CXPLXMLElementParser* NewColorDataParserTree(CXPLParserTrees& trees, const wchar
   return color;
 }
 
+/// Adds the placement nodes of a graphic reference (id, unit, matrix, boundary, draw parameter,
+/// anchor, clips) to an element whose object is a CXPLGraphicRef (null in, null out). The
+/// boundary is required in 1.0 and kept whenever given, so a rewritten page still has it.
+CXPLXMLElementParser* ConstructGraphicRefParserTree(CXPLParserTrees& trees,
+                                                    CXPLXMLElementParser* ref);
+
+/// The trees' one "Layer" node, shared by every content element (pages, pattern and table
+/// cells, composite units).
+CXPLXMLElementParser* XPLSharedLayerTree(CXPLParserTrees& trees);
+
+/// A content element C (a CXPLContent or a class of it) held by O through a pointer: linked to
+/// its owner, with its tags and the shared layer node.
+template <typename O, typename C>
+CXPLXMLElementParser* NewContentParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                           int occurrence, C* O::*member) {
+  using namespace xpl_schema;
+  CXPLXMLElementParser* content = ObjectElem(trees, name, occurrence, kXPLAll, member);
+  if (content->IsNull()) return content;
+  LinkToParent<C, O>(content);
+  content->SetPostParseFunc(new CXPLMemberFuncPtr<C, void>(&C::PostParse));
+  content->AddChildElem(ListElem<__XPL_TAGPOINT>(trees, C5XML_PAGE_CUSTOMTAG, XPL_OCCUR_ANY,
+                                                 kXPLAll, &C::m_pTagPoints));
+  content->AddChildElem(XPLSharedLayerTree(trees));
+  return content;
+}
+
 /// Adds "HighlightMode" and the shared "Action" node to an actions element (null in, null
 /// out). The node stores what a document asks and nothing more: no action is run here.
 CXPLXMLElementParser* ConstructActionsParserTree(CXPLParserTrees& trees,
@@ -189,3 +263,32 @@ CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildDocumentTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildPageTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildResourceTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildFormsTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildStructureRootTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildStyleTableTree(CXPLParserTrees& trees);
+
+/// The graphic unit elements of the resource tree, each a member of its collection.
+CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewPathParserTree(CXPLParserTrees& trees);
+/// The image unit; the caller gives the occurrence its collection asks.
+CXPLXMLElementParser* NewImageParserTree(CXPLParserTrees& trees, const wchar_t* name,
+                                         int occurrence);
+CXPLXMLElementParser* NewAxialShadingParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewRadialShadingParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewTriShadingParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewPatternParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewAudioParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewVideoParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewTableParserTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* NewCompositeGraphicUnitParserTree(CXPLParserTrees& trees);
+/// Add the appearance nodes of the forms to an element whose object is a CXPLFormBorder, an
+/// __XPL_FORMBACKGROUND or an __XPL_FORMTEXTSTYLE (null in, null out).
+CXPLXMLElementParser* ConstructFormBorderParserTree(CXPLParserTrees& trees,
+                                                    CXPLXMLElementParser* border);
+CXPLXMLElementParser* ConstructFormBackgroundParserTree(CXPLParserTrees& trees,
+                                                        CXPLXMLElementParser* background);
+CXPLXMLElementParser* ConstructFormTextStyleParserTree(CXPLParserTrees& trees,
+                                                       CXPLXMLElementParser* style);
+/// Adds the eight control elements to a "Controls" collection element (null in, null out).
+CXPLXMLElementParser* ConstructControlsParserTree(CXPLParserTrees& trees,
+                                                  CXPLXMLElementParser* controls);

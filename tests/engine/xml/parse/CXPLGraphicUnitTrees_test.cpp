@@ -128,7 +128,7 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
        {XPL_LOG_MISSINGATTR}, {XPL_LOG_MISSINGATTR}, {1}, {1},
        [](Parsed& p, KTVF_VERSION) { EXPECT_EQ(nullptr, p.Unit<CXPLText>(0)->GetAnnotation()); }},
       {"Actions belong to their unit",
-       "<Units><Text ID='1'><Actions/></Text></Units>", {}, {}, {1}, {1},
+       "<Units><Text ID='1'><Actions><Action Event='PO'/></Actions></Text></Units>", {}, {}, {1}, {1},
        [](Parsed& p, KTVF_VERSION) {
          CXPLText* text = p.Unit<CXPLText>(0);
          ASSERT_NE(nullptr, text->GetActions());
@@ -170,9 +170,10 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
        }},
       {"control common nodes",
        "<Units><Button ID='1' Width='2' Height='3' Disabled='true' StyleName='s' "
-       "PromptText='p'><Caption><TextObj/><TextObj/></Caption><Border/><Background/>"
+       "PromptText='p'><Caption><TextObj ID='8' BaseRef='5' Boundary='0 0 1 1'/>"
+       "<TextObj ID='9' BaseRef='6' Boundary='0 0 1 1'/></Caption><Border/><Background/>"
        "</Button></Units>",
-       {}, {}, {1}, {1},
+       {XPL_LOG_UNEXPECTEDATTR, XPL_LOG_UNEXPECTEDATTR}, {}, {1}, {1},  // ids from 1.1 on
        [](Parsed& p, KTVF_VERSION) {
          CXPLButton* button = p.Unit<CXPLButton>(0);
          ASSERT_NE(nullptr, button);

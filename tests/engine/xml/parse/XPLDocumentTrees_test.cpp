@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <functional>
 
 namespace {
@@ -185,14 +188,38 @@ TEST(XPLDocumentTrees, Outcomes) {
 
 }  // namespace
 
+namespace {
+
+/// Visits every element below root once (trees share nodes and nest into themselves).
+void Walk(CXPLXMLElementParser* root, const std::function<void(CXPLXMLElementParser*)>& visit,
+          std::set<CXPLXMLElementParser*>& seen) {
+  if (!root || !seen.insert(root).second) return;
+  visit(root);
+  for (CXPLXMLElementParser* child : root->Children()) Walk(child, visit, seen);
+}
+
+int MostNodes(CXPLXMLElementParser* root) {
+  int most = 0;
+  std::set<CXPLXMLElementParser*> seen;
+  Walk(root, [&](CXPLXMLElementParser* e) { most = std::max(most, e->NodeCount()); }, seen);
+  return most;
+}
+
+}  // namespace
+
 TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
   XPLRegisterSchemaTrees();
   const KTVF_VERSION versions[] = {KTVF_VERSION_10, KTVF_VERSION_11, KTVF_VERSION_12};
   const KTVF_SUBSET subsets[] = {KTVF_SUBSET_A, KTVF_SUBSET_P, KTVF_SUBSET_I, KTVF_SUBSET_M,
                                  KTVF_SUBSET_FULL};
-  const XPL_PARSER_TREE_TYPE built[] = {XPL_TREE_MAINENTRY, XPL_TREE_BINSIGNATURE,
-                                        XPL_TREE_DOCUMENT, XPL_TREE_PAGE,
-                                        XPL_TREE_RESOURCE};
+  const XPL_PARSER_TREE_TYPE built[] = {XPL_TREE_MAINENTRY,    XPL_TREE_BINSIGNATURE,
+                                        XPL_TREE_DOCUMENT,     XPL_TREE_PAGE,
+                                        XPL_TREE_RESOURCE,     XPL_TREE_FORMS,
+                                        XPL_TREE_STRUCTUREROOT, XPL_TREE_STYLETABLE};
+  // Forms, structure root and style table exist from 1.1 on.
+  auto exists = [](XPL_PARSER_TREE_TYPE type, KTVF_VERSION version) {
+    return version >= KTVF_VERSION_11 || type < XPL_TREE_FORMS;
+  };
   for (KTVF_VERSION version : versions) {
     for (KTVF_SUBSET subset : subsets) {
       CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(version, subset);
@@ -201,8 +228,9 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
         SCOPED_TRACE(testing::Message() << version << "/" << subset << " tree " << type);
         CXPLXMLElementParser* root = trees->GetParserTree(type);
         ASSERT_NE(nullptr, root);
-        EXPECT_FALSE(root->IsNull());
+        EXPECT_EQ(!exists(type, version), root->IsNull());
         EXPECT_EQ(0, XPLCheckParserTree(root));
+        EXPECT_LE(MostNodes(root), 32);
         EXPECT_EQ(root, trees->GetParserTree(type));  // built once
       }
     }
@@ -228,4 +256,24 @@ TEST(XPLSchemaTrees, EveryTreeOfEveryVersionAndSubsetIsBuiltAndWalked) {
     ASSERT_NE(nullptr, actions);
     EXPECT_EQ(action, actions->Children().back());
   }
+  // Every "Actions" element of every tree holds that node, and every content element the
+  // one layer node.
+  int actionsSeen = 0, contentsSeen = 0;
+  for (XPL_PARSER_TREE_TYPE type : built) {
+    std::set<CXPLXMLElementParser*> seen;
+    Walk(trees->GetParserTree(type), [&](CXPLXMLElementParser* e) {
+      const std::wstring name = e->Name() ? e->Name() : L"";
+      if (name == L"Actions") {
+        ++actionsSeen;
+        EXPECT_EQ(action, e->Children().back());
+      }
+      for (CXPLXMLElementParser* child : e->Children())
+        if (std::wstring(child->Name()) == L"Layer") {
+          ++contentsSeen;
+          EXPECT_EQ(shared, child);
+        }
+    }, seen);
+  }
+  EXPECT_GE(actionsSeen, 23);  // document, outline, page, 11 unit kinds, 9 control kinds
+  EXPECT_GE(contentsSeen, 5);  // page, pattern cell, table, table cell, composite unit
 }
