@@ -1,5 +1,6 @@
 // ktvfverify: reads the parts of an unpacked KTVF document (a folder holding "__main.xml" and
-// the parts it names: documents, their shared resources and pages) through the part schemas
+// the parts it names: documents, their shared resources, pages, forms, structure root and
+// style table) through the part schemas
 // and prints every message the parsers log, one per line: level, code, part and the message
 // with its element path. What an author or a reviewer sees when a book is malformed.
 //
@@ -7,7 +8,9 @@
 //
 // Part locations come from the document: a location is taken inside DIR only, never with a
 // ".." segment, so a malformed book cannot make the tool read elsewhere.
+#include "engine/interactive/CXPLControls.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/structure/CXPLStructureTypes.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/file/CXPLMainEntry.h"
@@ -126,6 +129,24 @@ void VerifyDocument(CXPLParserContext& context, CXPLParserTrees& trees, const st
     std::wstring loc = Resolve(docLoc, page.c_str());
     CXPLPage model;
     ParsePart(context, dir, loc.c_str(), trees.GetPageParserTree(), &model);
+  }
+  if (!document.m_strFormsLoc.IsEmpty()) {
+    std::wstring loc = Resolve(docLoc, document.m_strFormsLoc.GetBuffer());
+    CXPLForms forms;
+    forms.SetParserContext(&context);
+    ParsePart(context, dir, loc.c_str(), trees.GetFormsParserTree(), &forms);
+  }
+  if (!document.m_strStructureLoc.IsEmpty()) {
+    std::wstring loc = Resolve(docLoc, document.m_strStructureLoc.GetBuffer());
+    CXPLStructureRoot root;
+    root.SetParserContext(&context);
+    ParsePart(context, dir, loc.c_str(), trees.GetStructureRootParserTree(), &root);
+    if (!root.m_strStyleTableLoc.IsEmpty()) {
+      std::wstring styles = Resolve(loc, root.m_strStyleTableLoc.GetBuffer());
+      CXPLStyleTable table;
+      table.SetParserContext(&context);
+      ParsePart(context, dir, styles.c_str(), trees.GetStyleTableParserTree(), &table);
+    }
   }
 }
 
