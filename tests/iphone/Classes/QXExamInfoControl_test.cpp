@@ -6,6 +6,7 @@
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXCardViewController.h"
 #include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -205,6 +206,7 @@ TEST_F(ExamInfoTest, LeavingAnExamPostsItsRemainingTimeAndIndexOnce) {
   Notices notices;
   auto s = OpenExam("start", 30, 95, 7);
   ASSERT_TRUE(s->isDataReady);
+  EXPECT_EQ("exam", qx::UserDefaults::Standard().GetString("exam"));
   EXPECT_EQ(7, s->handler()->GetCurIndex());
   EXPECT_EQ(L("commitexam"), s->rightButton->currentTitle());
   TapBack(*s);
@@ -334,6 +336,23 @@ TEST_F(ExamInfoTest, TheCardTakesTheTextBeingTypedAndTheTimePassed) {
   EXPECT_EQ(5, s->handler()->GetCurIndex());
 }
 
+TEST_F(ExamInfoTest, AnEmptySetShowsAnEmptyTableAndRefusesToMove) {
+  server_.SetReply("721", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"721\" errno=\"0\"/>");
+  auto s = ViewController::make<QXExamInfoControl>();
+  s->OpenSurvey("practice", "empty", "start");
+  nav_->pushViewController(s, false);
+  EXPECT_TRUE(UITestDriver::waitUntil([] { return Notice() == L("noquestion"); }, 10));
+  EXPECT_FALSE(s->isDataReady);
+  QXTableView& t = *s->table();
+  EXPECT_EQ(1, s->numberOfRowsInSection(t, 0));
+  EXPECT_EQ(0, s->heightForRowAtIndexPath(t, IndexPath(0, 0)));
+  EXPECT_EQ(10, s->heightForHeaderInSection(t, 0));
+  EXPECT_EQ(10, s->heightForHeaderInSection(t, 1));
+  UITestDriver::tap(s->nextbtn.get());
+  UITestDriver::swipe(s->table(), SwipeLeft);
+  EXPECT_EQ(nav_->topViewController(), s.get());
+}
+
 TEST_F(ExamInfoTest, AnIdIsKeptToSixtyThreeBytes) {
   QXExamInfoControl s;
   const std::string id(70, '7');
@@ -349,6 +368,7 @@ TEST_F(ExamInfoTest, RemainingTimeIsShownAsHoursMinutesSeconds) {
       {"an hour and more", 90, 3725, "01:02:04"},
       {"a hundred hours", 6000, 360001, "100:00:00"},
       {"no duration", 0, 0, "无计时"},
+      {"opener gave no duration", -1, 0, "无计时"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -407,6 +427,28 @@ TEST_F(ExamInfoTest, PausedOrCoveredTimeIsNeitherCountedNorGivenBack) {
     EXPECT_EQ(599, s->remainingSeconds());
     TapBack(*s);
   }
+}
+
+TEST_F(ExamInfoTest, OnFirstUseTheClockWaitsForTheGuideToClose) {
+  qx::UserDefaults::Standard().Remove(QXGuide::NeedGuideViewToString(QXGuide::kExam));
+  QuorbelAppDelegate app;
+  app.guideWindow = View::make<Window>();
+  Application::shared().setDelegate(&app);
+  auto s = OpenExam("start", 30, 100, 0);
+  ASSERT_TRUE(s->GuideDisplay);
+  ASSERT_EQ(1u, app.guideWindow->subviews().size());
+  EXPECT_EQ(Window::kLevelStatusBar + 1, app.guideWindow->windowLevel());
+  UITestDriver::advance(5);
+  EXPECT_EQ(100, s->remainingSeconds());
+  EXPECT_EQ("", s->lbltimer->text());
+
+  QXGuide::dismissGuide(*app.guideWindow->subviews()[0]);
+  UITestDriver::advance(1);
+  EXPECT_FALSE(s->GuideDisplay);
+  EXPECT_EQ("00:01:39", s->lbltimer->text());
+  EXPECT_TRUE(QXGuide::isFirstTimeToDisplay(QXGuide::kExam));
+  TapBack(*s);
+  Application::shared().setDelegate(nullptr);
 }
 
 TEST_F(ExamInfoTest, AFailedAutomaticCommitKeepsSavingAnswers) {
