@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
@@ -54,7 +55,10 @@ BookCoverLoader& BookCoverLoader::Shared() {
   return *loader;
 }
 
-BookCoverLoader::BookCoverLoader() : web_(this) {}
+BookCoverLoader::BookCoverLoader() {
+  IMGetImageListener* listener = this;
+  for (size_t i = 0; i < kParallelFetches; ++i) web_.push_back(std::make_unique<QXWebImage>(listener));
+}
 
 int BookCoverLoader::Load(const std::string& identifier, const std::string& url, Done done) {
   const int ticket = next_++;
@@ -72,7 +76,8 @@ int BookCoverLoader::Load(const std::string& identifier, const std::string& url,
   }
   // QXWebImage answers a refused address at once, inside this call.
   ++fetches_;
-  if (web_.GetFromUrlToFile(ticket, url.c_str(), path)) Decode(ticket, path);
+  QXWebImage& web = *web_[std::hash<std::string>()(path) % web_.size()];
+  if (web.GetFromUrlToFile(ticket, url.c_str(), path)) Decode(ticket, path);
   return ticket;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "libs/network/qxwebimage.h"
 #include "platform/ui/image.h"
@@ -27,6 +28,10 @@ constexpr int kCoverPixelHeight = 240;
 /// Main thread. Every row and the detail share one instance.
 class BookCoverLoader : private IMGetImageListener {
  public:
+  /// Covers fetched side by side; each cover file always goes through the same fetcher, so
+  /// rows asking for one cover at once share its fetch.
+  static constexpr size_t kParallelFetches = 4;
+
   using Done = std::function<void(qx::ui::ImagePtr)>;
   static BookCoverLoader& Shared();
 
@@ -47,7 +52,7 @@ class BookCoverLoader : private IMGetImageListener {
   void Decode(int ticket, const std::string& path);
   void Finish(int ticket, qx::ui::ImagePtr image);
 
-  QXWebImage web_;
+  std::vector<std::unique_ptr<QXWebImage>> web_;
   std::map<int, Done> waiting_;
   std::map<int, std::string> paths_;
   int next_ = 1;
