@@ -2,8 +2,8 @@
 // "ffprobe -show_packets" over the same packets in MP4, and writing a file whose 2,000 key
 // frames need the index's second pass next to "ffmpeg -c copy -movflags +faststart" (which
 // also moves the data to put its index first). Inputs are made at run time in a temporary
-// folder by cycling the frames of a short clip ffmpeg encodes, a few MB by default; QX_BENCH_3MV_DEMUX_MB and QX_BENCH_3MV_PASS_MB ask for the
-// full sizes (200 and 500). Our results are checked: packet count and bytes read back, the
+// folder by cycling the frames of a short clip ffmpeg encodes, a few MB by default;
+// QX_BENCH_3MV_DEMUX_MB and QX_BENCH_3MV_PASS_MB ask for the full sizes (200 and 500). Our results are checked: packet count and bytes read back, the
 // index length and the data start written.
 #include <benchmark/benchmark.h>
 
