@@ -24,6 +24,10 @@ printf '<p>%0200d</p>\n' 0 >"$tmp/b.xml"
 cp "$tmp/one.zpr" "$tmp/zlib.zpr" "$tmp/revs.zpr" "$out/$t/"
 head -c 40 "$tmp/revs.zpr" >"$out/$t/cut_header.zpr"
 
+# KTVF books: the document-model tests' fixture packages (small page count).
+t=ktvf_file_fuzz
+python3 -B tests/engine/model/ktvf_fixtures.py "$out/$t" --pages 5
+
 # EPUB files: the storage tests' fixture generator, the small and the telling ones.
 t=epub_container_fuzz
 mkdir -p "$out/$t" "$tmp/epub"
