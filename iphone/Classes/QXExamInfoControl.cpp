@@ -37,15 +37,6 @@ constexpr int64_t kReferenceDateOffset = 978307200;  // 2001-01-01 in Unix secon
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
 
-// The strings table's one-argument formats take "%@" for text and "%d" for numbers.
-std::string Format(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%@");
-  if (at == std::string::npos) at = out.find("%d");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 std::shared_ptr<ComplexButton> ToolButton(const Rect& frame, const char* title, const char* normal,
                                           const char* pressed) {
   auto b = View::make<ComplexButton>(frame);
@@ -66,6 +57,15 @@ void QXExamInfoUpdateDataListener::OnUpdateDataProgress(void*, int) {}
 void QXExamInfoUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExamInfoUpdateDataListener OnUpdateDataFinish Result = %d", result);
   if (auto* screen = static_cast<QXExamInfoControl*>(userData)) screen->onQuestions(result);
+}
+
+std::string QXExamInfoControl::LocalizedFormat(const char* key, const std::string& value) {
+  // The strings table's one-argument formats take "%@" for text and "%d" for numbers.
+  std::string out = qx::LocalizedString(key);
+  size_t at = out.find("%@");
+  if (at == std::string::npos) at = out.find("%d");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
 }
 
 void QXExamInfoControl::ClearExamDefaults() {
@@ -309,21 +309,9 @@ void QXExamInfoControl::UpdateView() {
   if (count > 0)
     nextbtn->setTitle(L(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
 
-  if (m_model == "practice") {
-    setAction("seeanswer", KnowAction::kAnswer, "answer_n", "answer_p");
-    knowbtn->setHidden(has && q.checked);
-  } else if (m_model == "wrong") {
-    knowbtn->setHidden(false);
-    hit = false;
-    if (has && q.checked) {
-      if (q.iswrong) setAction("delwrong", KnowAction::kKnow, "know_n", "know_p");
-      else setAction("nounderstand", KnowAction::kAddWrong, "unknow_n", "unknow_p");
-    } else {
-      setAction("seeanswer", KnowAction::kAnswer, "answer_n", "answer_p");
-    }
-  } else if (isExam()) {
-    hit = !isStart();
-  }
+  refreshActionButton(has ? &q : nullptr);
+  if (m_model == "wrong") hit = false;
+  else if (isExam()) hit = !isStart();
   // The text row, when there is one, sets the counter again.
   isBeyond = false;
   input_words_num = 0;
@@ -344,19 +332,21 @@ void QXExamInfoControl::UpdateMultipleView() {
   TableViewList->setAllowsSelection(true);
   if (count > 0)
     nextbtn->setTitle(L(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
+  refreshActionButton(has ? &q : nullptr);
+  TableViewList->reloadData();
+}
+
+void QXExamInfoControl::refreshActionButton(const TQuestionItem* q) {
+  const bool checked = q && q->checked;
   if (m_model == "practice") {
     setAction("seeanswer", KnowAction::kAnswer, "answer_n", "answer_p");
-    knowbtn->setHidden(has && q.checked);
+    knowbtn->setHidden(checked);
   } else if (m_model == "wrong") {
     knowbtn->setHidden(false);
-    if (has && q.checked) {
-      if (q.iswrong) setAction("delwrong", KnowAction::kKnow, "know_n", "know_p");
-      else setAction("nounderstand", KnowAction::kAddWrong, "unknow_n", "unknow_p");
-    } else {
-      setAction("seeanswer", KnowAction::kAnswer, "answer_n", "answer_p");
-    }
+    if (checked && q->iswrong) setAction("delwrong", KnowAction::kKnow, "know_n", "know_p");
+    else if (checked) setAction("nounderstand", KnowAction::kAddWrong, "unknow_n", "unknow_p");
+    else setAction("seeanswer", KnowAction::kAnswer, "answer_n", "answer_p");
   }
-  TableViewList->reloadData();
 }
 
 // ---- Moving ----------------------------------------------------------------------------------
@@ -367,7 +357,7 @@ void QXExamInfoControl::endEditing() {
 
 bool QXExamInfoControl::beyondRefuses() {
   if (!isBeyond) return false;
-  tool::ShowAlert(Format(L("beyond_words"), std::to_string(input_words_num - kMaxAnswerChars)));
+  tool::ShowAlert(LocalizedFormat("beyond_words", std::to_string(input_words_num - kMaxAnswerChars)));
   return true;
 }
 

@@ -190,6 +190,10 @@ class QXExamInfoControl : public QXViewController,
   void setHandlerListeners();
   /// The user-defaults changes of leaving: no exam on screen, no push being opened.
   static void ClearExamDefaults();
+  /// The localized format of `key` with its one argument filled in.
+  static std::string LocalizedFormat(const char* key, const std::string& value);
+  /// The action button for the question shown (null: none).
+  void refreshActionButton(const TQuestionItem* q);
   qx::ui::ViewPtr questionHeader(double width);
   qx::ui::ViewPtr answerArea(double width);
   qx::ui::TableViewCellPtr optionCell(int row, double width);

@@ -20,14 +20,6 @@ namespace {
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
 
-std::string Format(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%@");
-  if (at == std::string::npos) at = out.find("%d");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 double TextHeight(const std::string& text, const Font& font, double width,
                   LineBreakMode mode = LineBreakMode::WordWrap) {
   return std::ceil(font.sizeOf(text, Size(width, 0), mode).height);
@@ -83,7 +75,7 @@ double QXExamInfoControl::heightForHeaderInSection(TableView& tv, int section) {
   if (!m_pExercise || !m_pExercise->GetCurItem(q)) return 10;
   if (section == 0) return TextHeight(HeaderText(q), kQuestionFont, tv.frame().width() - 20) + 20;
   const LineBreakMode mode = tool::TextBreakMode(0);
-  const std::string right = Format(L("rightanswer"), m_pExercise->GetRightAnswer());
+  const std::string right = LocalizedFormat("rightanswer", m_pExercise->GetRightAnswer());
   const std::string desc =
       L("question_description") + (q.description.empty() ? L("no_description") : q.description);
   return TextHeight(right, kAnswerFont, kAnswerTextWidth, mode) +
@@ -138,7 +130,7 @@ ViewPtr QXExamInfoControl::answerArea(double width) {
   right->setLineBreakMode(tool::TextBreakMode(0));
   right->setBackgroundColor(Color::clear());
   const std::string rightAnswer = m_pExercise->GetRightAnswer();
-  right->setText(Format(L("rightanswer"), rightAnswer));
+  right->setText(LocalizedFormat("rightanswer", rightAnswer));
   Size s = kAnswerFont.sizeOf(right->text(), Size(kAnswerTextWidth, 0), tool::TextBreakMode(0));
   right->setFrame(Rect(10, 32, std::ceil(s.width), std::ceil(s.height)));
   area->addSubview(right);
@@ -289,12 +281,12 @@ void QXExamInfoControl::remindWordLabel(const std::string& text) {
   if (input_words_num > kMaxAnswerChars) {
     words_Num->setTextColor(Color::red());
     isBeyond = true;
-    words_Num->setText(Format(L("beyond_words"), std::to_string(input_words_num - kMaxAnswerChars)));
+    words_Num->setText(LocalizedFormat("beyond_words", std::to_string(input_words_num - kMaxAnswerChars)));
   } else {
     words_Num->setTextColor(Color::rgb255(167, 167, 167));
     isBeyond = false;
     words_Num->setText(
-        Format(L("remaining_words"), std::to_string(kMaxAnswerChars - input_words_num)));
+        LocalizedFormat("remaining_words", std::to_string(kMaxAnswerChars - input_words_num)));
   }
 }
 

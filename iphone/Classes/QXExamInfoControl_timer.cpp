@@ -26,17 +26,6 @@
 
 using namespace qx::ui;
 
-namespace {
-
-std::string Format(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
-}  // namespace
-
 void QXExamInfoSimpleResultListener::OnRequestFinish(void* userData, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExamInfoSimpleResultListener OnRequestFinish Result = %d",
         result);
@@ -167,7 +156,7 @@ void QXExamInfoControl::sendResult(int result) {
   const char* key = result != 0                              ? "commitfailed"
                     : examTaking() && commitStatus == 1       ? "examover.autocommit"
                                                               : "commitsuccess";
-  m_lastResultTitle = Format(qx::LocalizedString(key), qx::LocalizedString(name));
+  m_lastResultTitle = LocalizedFormat(key, qx::LocalizedString(name));
   MessageBox::DoModalWithTitle(m_lastResultTitle, "", 0);
 }
 
