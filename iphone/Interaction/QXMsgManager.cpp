@@ -132,6 +132,10 @@ QXBaseItem* QXMsgManager::Resolve(const MsgRef& ref) {
 
 void QXMsgManager::sendMessage(QXBaseItem* message, StateBlock done) {
   if (xmppCallback) return;
+  if (!message) {
+    if (done) done(kFailed);
+    return;
+  }
   completion = std::move(done);
   qx::xmpp::Message xmpp = QXMsgPackageUtils::packageXmppMessage(message);
   MsgRef ref = RefOf(message);
