@@ -200,6 +200,37 @@ TEST_F(ExamInfoTest, ReviewTakesOutARightChoiceButNotAnUnjudgedTextAnswer) {
   EXPECT_EQ(1, text.iswrong);
 }
 
+TEST_F(ExamInfoTest, ReviewKeepsAWrongChoiceInTheBook) {
+  struct Case { const char* name; const char* set; int row; int iswrong; };
+  const Case kCases[] = {
+      {"right choice leaves", "setA", 0, 0},
+      {"wrong choice stays", "setB", 1, 1},
+  };
+  server_.SetVariant("721", "three");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Opening o;
+    o.id = c.set;
+    {
+      auto s = Open(o);
+      UITestDriver::tap(s->knowbtn.get());  // unanswered, seen: into the book
+      TapBack(*s);
+    }
+    o.mode = "wrong";
+    auto s = Open(o);
+    ASSERT_EQ(1, s->handler()->GetItemCount());
+    TapRow(*s, c.row);
+    EXPECT_EQ(L("delwrong"), s->knowbtn->currentTitle());
+    UITestDriver::tap(s->nextbtn.get());  // the last one: on to the card
+    EXPECT_EQ(c.iswrong, ById(*s, "p1").iswrong);
+    EXPECT_NE(nullptr, dynamic_cast<QXCardViewController*>(nav_->topViewController()));
+    nav_->popToRootViewController(false);
+    UITestDriver::advance(1);
+    EXPECT_EQ(c.iswrong,
+              QueryInt("SELECT iswrong FROM exercisequestion WHERE id = 'p1' AND mid = ?", c.set));
+  }
+}
+
 // ---- Exams ---------------------------------------------------------------------------------
 
 TEST_F(ExamInfoTest, LeavingAnExamPostsItsRemainingTimeAndIndexOnce) {
