@@ -473,6 +473,39 @@ sqlite3_stmt* Context::Cached(const std::string& sql, std::string* error) {
   return st;
 }
 
+bool Context::Sum(const std::string& entity, const std::string& attr, int64_t* out,
+                  std::string* error) {
+  assert(RunLoop::Main().IsMainThread());
+  std::string scratch;
+  if (!error) error = &scratch;
+  *out = 0;
+  const EntityDesc* e = model_.Find(entity);
+  if (!e) { *error = "unknown entity \"" + entity + "\""; return false; }
+  int a = e->AttrIndex(attr);
+  if (a < 0 || (e->attrs[a].type != AttrType::kInt && e->attrs[a].type != AttrType::kNumber)) {
+    *error = "cannot sum \"" + attr + "\"";
+    return false;
+  }
+  bool pending = false;
+  for (const auto* list : {&pendingInserts_, &pendingUpdates_, &pendingDeletes_})
+    for (Object* o : *list)
+      if (o->entity_ == e) pending = true;
+  if (pending) {
+    std::vector<Object*> all;
+    if (!Fetch(FetchRequest{entity, nullptr, {}, 0, 0, 0}, &all, error)) return false;
+    for (Object* o : all) *out += o->GetNumber(a).value_or(0);
+    return true;
+  }
+  TableOf(*e);
+  sqlite3_stmt* st = Cached("SELECT SUM(t." + Quote(attr) + ") FROM " + Quote(e->name) + " t", error);
+  if (!st) return false;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *out = sqlite3_column_int64(st, 0);  // NULL for no rows reads 0
+  sqlite3_reset(st);
+  if (rc != SQLITE_ROW) { *error = sqlite3_errmsg(db_); return false; }
+  return true;
+}
+
 bool Context::Fetch(const FetchRequest& req, std::vector<Object*>* out, std::string* error) {
   assert(RunLoop::Main().IsMainThread());
   std::string scratch;

@@ -77,6 +77,10 @@ class Context {
   /// Objects matching the request, unsaved state included. False with *error for a refused
   /// predicate or sort key, or a failing file.
   bool Fetch(const FetchRequest& request, std::vector<Object*>* out, std::string* error);
+  /// The sum of an integer attribute over every object of the entity, unsaved state included;
+  /// summed by the database unless unsaved changes touch the entity. False with *error for an
+  /// unknown entity or an attribute that is not an integer.
+  bool Sum(const std::string& entity, const std::string& attr, int64_t* out, std::string* error);
   /// The object with that id (loaded when needed), or null.
   Object* Find(const EntityDesc& entity, int64_t id);
 
