@@ -1,0 +1,57 @@
+// QXContactManager: the contacts handler behind blocks for the IM screens, and the user's own
+// profile in the chat store. A manager is made per use (manager()); while a request is pending
+// the manager keeps itself alive, so callers need not hold it.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "libs/business_model/group/qxcontacts.h"
+
+class QXContactManager;
+
+/// Reports of the contacts handler; the user data is the manager.
+class QXContactManagerListener : public IMUpdateDataListener {
+ public:
+  void OnUpdateDataProgress(void* userData, int value) override;
+  void OnUpdateDataFinish(void* userData, int result) override;
+};
+
+/// Main thread. Every report hides the waiting indicator and calls at most one block, once;
+/// then both blocks are dropped. 0 and 4 are success. A request the handler refuses reports
+/// nothing and calls no block.
+class QXContactManager : public std::enable_shared_from_this<QXContactManager> {
+ public:
+  using SuccessBlock = std::function<void(QXContacts& contacts)>;
+  using FailureBlock = std::function<void(int code)>;
+
+  static std::shared_ptr<QXContactManager> manager();
+  ~QXContactManager();
+
+  /// Failures show the error text.
+  void doQuickSearch(const std::string& keyword, SuccessBlock success);
+  /// The next page of the last paged request; nothing after a quick search.
+  void doQuickSearchMore(const std::string& keyword, SuccessBlock success);
+  /// Failures go to the failure block only.
+  void doRequestOccupantsList(const std::string& roomId, SuccessBlock success,
+                              FailureBlock failure);
+  /// Failures show the error text.
+  void doRequestUserInfoWithJid(const std::string& jid, SuccessBlock block);
+  /// Makes the stored profile of the signed-in user the chat store's current user, asking the
+  /// server for it (401) first when none is stored. An empty answer stores nothing.
+  void doRequestOwnerUserInfo();
+
+  QXContacts& contacts() { return *contacts_; }
+  /// From the listener.
+  void OnFinish(int code);
+
+ private:
+  QXContactManager();
+  void Start(bool started);
+
+  std::unique_ptr<QXContactManagerListener> listener_;
+  std::unique_ptr<QXContacts> contacts_;
+  SuccessBlock contactManagerSuccess;
+  FailureBlock contactManagerFailureNone;
+  std::shared_ptr<QXContactManager> self_;  // set while a request is pending
+};
