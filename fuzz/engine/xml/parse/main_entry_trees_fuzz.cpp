@@ -1,10 +1,12 @@
-// A main entry, binary signature, document, page or resource part read from outside bytes through the
-// schema trees of one format version: whatever the input, nothing leaks or is freed twice,
-// every document body kept has its information record and belongs to the entry, the related
-// lists stay whole and a page's graphic references belong to their blocks.
+// A main entry, binary signature, document, page, resource, forms, structure root or style
+// table part read from outside bytes through the schema trees of one format version: whatever
+// the input, nothing leaks or is freed twice, every document body kept has its information
+// record and belongs to the entry, the related lists stay whole, a page's graphic references
+// belong to their blocks, radio buttons to their group and sections to their parents.
 #include <cstdint>
 
 #include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLControls.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLDocument.h"
@@ -12,10 +14,24 @@
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/structure/CXPLStructureTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
+
+namespace {
+
+/// Every section below section belongs to its parent (depth is bounded by the handler).
+void CheckSection(const CXPLSection* section) {
+  if (!section->m_pComponents) return;
+  for (CXPLSectionComponent* part : *section->m_pComponents) {
+    if (part->GetParent() != section) __builtin_trap();
+    if (auto* sub = dynamic_cast<CXPLSection*>(part)) CheckSection(sub);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 20) return 0;
@@ -34,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CXPLPage page;
   CXPLSingleResource resource;
   resource.SetParserContext(&context);
+  CXPLForms forms;
+  forms.SetParserContext(&context);
+  CXPLStructureRoot structure;
+  structure.SetParserContext(&context);
+  CXPLStyleTable styles;
+  styles.SetParserContext(&context);
   CXPLXMLElementParser* root = trees->GetMainEntryParserTree();
   void* object = &entry;
   switch ((data[0] >> 4) & 7) {
@@ -42,6 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: root = trees->GetDocumentParserTree(), object = &document; break;
     case 4: root = trees->GetPageParserTree(), object = &page; break;
     case 5: root = trees->GetResourceParserTree(), object = &resource; break;
+    case 6: root = trees->GetFormsParserTree(), object = &forms; break;
+    case 7:
+      if (data[0] & 2)
+        root = trees->GetStyleTableParserTree(), object = &styles;
+      else
+        root = trees->GetStructureRootParserTree(), object = &structure;
+      break;
     default: break;
   }
   {
@@ -75,7 +104,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (coll->GetUnitByIndex(i)->GetParent() != coll ||
             all.count(coll->GetUnitByIndex(i)->GetID()) == 0)
           __builtin_trap();
+    for (CXPLBaseUnitCollection* coll : *resource.m_pCollections)
+      for (size_t i = 0; i < coll->GetUnitCount(); ++i)
+        if (auto* group = dynamic_cast<CXPLRadioGroup*>(coll->GetUnitByIndex(i)))
+          for (size_t r = 0; r < group->GetRadioCount(); ++r)
+            if ((*group->m_pRadios)[r]->GetParent() != group) __builtin_trap();
   }
+  if (forms.m_pForms)
+    for (CXPLForm* form : *forms.m_pForms)
+      if (form->GetParent() != &forms) __builtin_trap();
+  if (structure.m_pStories) {
+    for (CXPLStory* story : *structure.m_pStories) {
+      if (story->GetParent() != &structure) __builtin_trap();
+      if (!story->m_pSections) continue;
+      for (CXPLSection* section : *story->m_pSections) {
+        if (section->GetParent() != story) __builtin_trap();
+        CheckSection(section);
+      }
+    }
+  }
+  if (styles.m_pStyles)
+    for (CXPLPieceStyle* style : *styles.m_pStyles)
+      if (style->GetParent() != &styles) __builtin_trap();
   for (unsigned i = 0; i < context.Logger().GetLogCount(); ++i) {
     __XEK_VERIFYRESULT r;
     context.Logger().GetLog(i, r);
