@@ -15,6 +15,7 @@
 #include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -453,6 +454,104 @@ TEST_F(PlayerScreenTest, LikeSendsOnceAndAnswersByResult) {
     screen_.reset();
     Settle();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// RGB565, little endian: left half red, right half blue.
+std::vector<unsigned char> RedBlue(int w, int h) {
+  std::vector<unsigned char> px(size_t(w) * h * 2);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint16_t v = x < w / 2 ? 0xF800 : 0x001F;
+      px[(size_t(y) * w + x) * 2] = uint8_t(v & 0xff);
+      px[(size_t(y) * w + x) * 2 + 1] = uint8_t(v >> 8);
+    }
+  return px;
+}
+
+TEST_F(PlayerScreenTest, TheScreensPictureShowsTheFrameOnItsSurface) {
+  QXPlayerControl* s = Open(Record());
+  s->onPlayPause();  // no more pictures from the loop
+  ASSERT_TRUE(WaitFor([&] { return State() == kStatePaused; }));
+  std::vector<unsigned char> px = RedBlue(320, 240);
+  s->drawFrame(px.data(), 320, 240);
+  UITestDriver::settle();
+  qx::ui::ImagePtr shot = qx::ui::RenderView(*window_, 1);
+  ASSERT_TRUE(shot);
+  struct Probe {
+    const char* name;
+    qx::ui::Point on_surface;  // in the surface's own coordinates (320 x 240, landscape)
+    bool red;
+  };
+  const Probe kProbes[] = {
+      {"left quarter", qx::ui::Point(80, 120), true},
+      {"right quarter", qx::ui::Point(240, 120), false},
+      {"near the top left corner", qx::ui::Point(12, 12), true},
+      {"near the right edge, above the control bar", qx::ui::Point(308, 150), false},
+  };
+  for (const Probe& p : kProbes) {
+    SCOPED_TRACE(p.name);
+    qx::ui::Point w = s->movieView()->convertPointTo(p.on_surface, nullptr);
+    qx::ui::Color c = shot->pixelAt(int(w.x), int(w.y));
+    EXPECT_NEAR(p.red ? 1 : 0, c.r(), 0.05);
+    EXPECT_NEAR(p.red ? 0 : 1, c.b(), 0.05);
+  }
+}
+
+TEST_F(PlayerScreenTest, ErrorIsShownOnceAndOpenersGetTheirScreens) {
+  QXPlayerControl* s = Open(Record(1));
+  s->onPlayerError(kPlayerErrorRead);
+  s->onPlayerError(kPlayerErrorConnection);
+  Settle();
+  auto shown = qx::ui::ModalChoiceView::visible();
+  ASSERT_EQ(1u, shown.size());
+  qx::ui::ModalChoiceView::dismissAll();
+
+  s->setClassid("c9");
+  s->gotoCommentList();
+  UITestDriver::advance(1);
+  auto* comments = dynamic_cast<QXInfoCommentControl*>(nav_->topViewController());
+  ASSERT_TRUE(comments);
+  EXPECT_EQ("c9", comments->courseId());
+  EXPECT_EQ("course", comments->type());
+  EXPECT_EQ("w1", comments->coursewareId());
+  EXPECT_EQ(&s->item(), comments->browserItem());
+  nav_->popViewController(false);
+  UITestDriver::advance(1);
+
+  s->gotoShare();
+  UITestDriver::advance(1);
+  // The window's root hosts what its screens present.
+  qx::ui::ViewController* host = s->presentedViewController() ? static_cast<qx::ui::ViewController*>(s) : nav_.get();
+  auto* wrapper = dynamic_cast<qx::ui::NavigationController*>(host->presentedViewController());
+  ASSERT_TRUE(wrapper);
+  auto* im = dynamic_cast<QXInteractViewController*>(wrapper->topViewController());
+  ASSERT_TRUE(im);
+  ASSERT_TRUE(im->sharedItem());
+  EXPECT_STREQ("w1", im->sharedItem()->id);
+  EXPECT_NE(&s->item(), im->sharedItem()) << "its own copy";
+  host->dismissViewController(false);
+  UITestDriver::advance(1);
+}
+
+TEST_F(PlayerScreenTest, ASecondScreenStopsTheRunningLoopFirst) {
+  Open(Record());
+  std::shared_ptr<QXPlayerControl> first = screen_;
+  QXPlayerControl* second = Open(Record());
+  ASSERT_NE(first.get(), second);
+  EXPECT_EQ(kStatePlaying, State()) << "the second plays on a loop of its own";
+  EXPECT_TRUE(PlayerLoopRunning());
+  // The first, freed later, leaves the second's loop alone.
+  nav_->setViewControllers({nav_->viewControllers().front(), screen_}, false);
+  UITestDriver::advance(1);
+  first.reset();
+  Settle();
+  EXPECT_TRUE(PlayerLoopRunning());
+  screen_->playUtil()->Pause();
+  EXPECT_TRUE(WaitFor([&] { return State() == kStatePaused; }));
 }
 
 }  // namespace
