@@ -40,9 +40,11 @@
 using namespace qx::ui;
 
 // gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
-// connection attempt); sanitizer builds should not fail the run on that library leak.
+// connection attempt), nor SDL's D-Bus connection (input methods) its message buffer; sanitizer
+// builds should not fail the run on those library leaks.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n";
+  return "leak:gnutls_certificate_allocate_credentials\nleak:libgnutls.so\nleak:libtasn1.so\n"
+         "leak:libdbus-1.so\n";
 }
 
 namespace {

@@ -68,6 +68,9 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
     return nullptr;
   };
   if (o.points.width <= 0 || o.points.height <= 0) return fail("the screen has no size");
+  // The frames are drawn in software; a GPU-backed surface would make SDL replace the window
+  // with another one after it was shown, which tools that found the first one lose.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return fail(std::string("no display to open a window on (") + SDL_GetError() +
                 "); without --window the application runs headless and writes its screens "
@@ -86,10 +89,8 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   int h = static_cast<int>(std::lround(o.points.height * scale));
   s->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 w, h, SDL_WINDOW_SHOWN);
-  if (!s->window_) {
-    std::string why = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return fail(why);
+  if (!s->window_ || !SDL_GetWindowSurface(s->window_)) {
+    return fail(std::string("cannot open a window: ") + SDL_GetError());  // s shuts SDL
   }
   s->wakeEvent_ = SDL_RegisterEvents(1);
   if (s->wakeEvent_ != static_cast<unsigned>(-1)) gWakeEvent = s->wakeEvent_;

@@ -1,0 +1,419 @@
+// The application in its desktop window on a virtual X display (Xvfb), driven from outside
+// the way a person drives it: xdotool moves the mouse, clicks and types through the intro and
+// the log-in to the main frame and its drawer menu; the window's pixels (captured with xwd)
+// must be the renderer's picture of the same state; an idle window must not use the CPU; and
+// closing it must leave the defaults and settings written. One process start for all of it.
+#include <cairo.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/image.h"
+#include "platform/ui/renderer.h"
+#include "tests/platform/ui/window/xclose.h"
+#include "tests/support/testenv.h"
+#include "tools/testserver/testserver.h"
+
+extern char** environ;
+
+namespace qx::ui::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string BinaryDir() {
+  const char* b = std::getenv("QX_BINARY_DIR");
+  return b ? b : QX_BINARY_DIR;
+}
+
+// A child process with its output in a file; killed and reaped on destruction.
+class Child {
+ public:
+  ~Child() { Stop(); }
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+             const std::string& outFile, int keepFd = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& x : extraEnv) env.push_back(x);
+    std::vector<char*> a, en;
+    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    for (const std::string& s : env) en.push_back(const_cast<char*>(s.c_str()));
+    en.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    (void)keepFd;  // inherited: the caller's pipe is not close-on-exec
+    int rc = posix_spawnp(&pid_, a[0], &fa, nullptr, a.data(), en.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) pid_ = -1;
+    return pid_ > 0;
+  }
+  /// Waits for the exit; the status (as from waitpid) or -1 on time-out.
+  int Wait(double seconds) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (pid_ > 0) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (Clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// User plus system CPU seconds a process has used, from /proc/<pid>/stat.
+double CpuSeconds(pid_t pid) {
+  std::string stat = qx::test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream in(stat.substr(paren + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {  // fields 14 and 15 are utime and stime
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
+// One shown view of a screenshot's tree: "  Class (x,y,w,h) "text"". Texts are matched by
+// their start, leading spaces aside.
+struct Node {
+  std::string cls, text;
+  double x = 0, y = 0, w = 0, h = 0;
+  double cx() const { return x + w / 2; }
+  double cy() const { return y + h / 2; }
+};
+
+std::vector<Node> ParseTree(const std::string& dump) {
+  std::vector<Node> out;
+  std::istringstream in(dump);
+  std::string line;
+  while (std::getline(in, line)) {
+    Node n;
+    size_t start = line.find_first_not_of(' ');
+    size_t open = line.find(" (", start);
+    if (start == std::string::npos || open == std::string::npos) continue;
+    n.cls = line.substr(start, open - start);
+    if (std::sscanf(line.c_str() + open, " (%lf,%lf,%lf,%lf)", &n.x, &n.y, &n.w, &n.h) != 4) continue;
+    size_t q = line.find(" \"", open);
+    if (q != std::string::npos && line.size() > q + 2) n.text = line.substr(q + 2, line.size() - q - 3);
+    out.push_back(n);
+  }
+  return out;
+}
+
+const Node* FindNode(const std::vector<Node>& tree, const std::string& cls, const std::string& text = "",
+                     int nth = 0) {
+  for (const Node& n : tree)
+    if (n.cls == cls && (text.empty() || (!n.text.empty() && n.text.find_first_not_of(' ') == n.text.find(text))) &&
+        nth-- == 0)
+      return &n;
+  return nullptr;
+}
+
+// An X window dump (xwd, ZPixmap at 24 or 32 bits per pixel) as an opaque image.
+ImagePtr ReadXwd(const std::string& bytes, double scale, std::string* error) {
+  auto u32 = [&](size_t off) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + off;
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+  };
+  if (bytes.size() < 100) return *error = "short xwd header", nullptr;
+  uint32_t headerSize = u32(0), format = u32(8), width = u32(16), height = u32(20);
+  uint32_t byteOrder = u32(28), bpp = u32(44), bytesPerLine = u32(48);
+  uint32_t redMask = u32(56), greenMask = u32(60), blueMask = u32(64), ncolors = u32(76);
+  if (format != 2 || (bpp != 32 && bpp != 24) || width == 0 || height == 0 || width > 8192 ||
+      height > 8192)
+    return *error = "unsupported xwd layout", nullptr;
+  size_t data = size_t(headerSize) + size_t(ncolors) * 12;
+  if (bytes.size() < data + size_t(bytesPerLine) * height || bytesPerLine < width * (bpp / 8))
+    return *error = "truncated xwd pixels", nullptr;
+  auto shiftOf = [](uint32_t mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  int rs = shiftOf(redMask), gs = shiftOf(greenMask), bs = shiftOf(blueMask);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+  unsigned char* dst = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  const auto* src = reinterpret_cast<const unsigned char*>(bytes.data()) + data;
+  int bytesPer = int(bpp / 8);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* p = src + size_t(y) * bytesPerLine + size_t(x) * bytesPer;
+      uint32_t v = 0;
+      for (int i = 0; i < bytesPer; ++i)
+        v |= uint32_t(p[i]) << (8 * (byteOrder == 0 ? i : bytesPer - 1 - i));
+      uint32_t r = (v & redMask) >> rs, g = (v & greenMask) >> gs, b = (v & blueMask) >> bs;
+      reinterpret_cast<uint32_t*>(dst + size_t(y) * stride)[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  return Image::adoptSurface(s, scale);
+}
+
+class DesktopWindowTest : public ::testing::Test {
+ protected:
+  // Starts Xvfb on a display it picks itself; false (and why) when it cannot.
+  bool StartDisplay(std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) return *why = "no pipe", false;
+    bool started = xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                "1280x1280x24", "-nolisten", "tcp", "-noreset"},
+                               {}, dir_ / "xvfb.log", fds[1]);
+    close(fds[1]);
+    std::string number;
+    if (started) {
+      pollfd p{fds[0], POLLIN, 0};
+      char buf[32];
+      while (poll(&p, 1, 10000) > 0) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, static_cast<size_t>(n));
+        if (number.find('\n') != std::string::npos) break;
+      }
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+      *why = started ? "Xvfb did not report a display (" + qx::test::ReadFile(dir_ / "xvfb.log") + ")"
+                     : "Xvfb is not installed";
+      return false;
+    }
+    display_ = ":" + number;
+    return true;
+  }
+
+  int X(const std::string& args, std::string* out = nullptr) {
+    return qx::test::RunCommand("DISPLAY=" + display_ + " " + args, out);
+  }
+  void Click(double px, double py) {
+    char cmd[160];
+    std::snprintf(cmd, sizeof cmd, "xdotool mousemove --window %lu %d %d click 1", window_,
+                  int(px * 2), int(py * 2));
+    ASSERT_EQ(X(cmd), 0);
+  }
+  void Click(const Node* n) {
+    ASSERT_NE(n, nullptr);
+    Click(n->cx(), n->cy());
+  }
+  void Type(const std::string& text) {
+    ASSERT_EQ(X("xdotool type --delay 30 --window " + std::to_string(window_) + " '" + text + "'"), 0);
+  }
+  // A quick leftward flick across the middle of the screen.
+  void SwipeLeft() {
+    std::string w = std::to_string(window_);
+    std::string cmd = "xdotool mousemove --window " + w + " 520 600 mousedown 1";
+    for (int x = 460; x >= 220; x -= 60) cmd += " sleep 0.02 mousemove --window " + w + " " + std::to_string(x) + " 600";
+    cmd += " mouseup 1";
+    ASSERT_EQ(X(cmd), 0);
+  }
+
+  // F12, then the tree and picture it wrote.
+  struct Shot {
+    std::string png;
+    std::vector<Node> tree;
+    std::string dump;
+  };
+  bool TakeShot(Shot* s, double seconds = 30) {
+    // A key sent before the window listens for keys is lost, so F12 is sent again now and
+    // then; the newest picture is the answer.
+    auto path = [this](int n, const char* ext) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/screen-%04d.%s", n, ext);
+      return shotDir_ + name;
+    };
+    int seen = shots_;
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    for (auto resend = Clock::now(); Clock::now() < end;) {
+      if (Clock::now() >= resend) {
+        X("xdotool key --window " + std::to_string(window_) + " F12");
+        resend = Clock::now() + std::chrono::seconds(3);
+      }
+      while (access(path(shots_ + 1, "png").c_str(), F_OK) == 0) ++shots_;
+      if (shots_ > seen) {
+        s->png = path(shots_, "png");
+        s->dump = qx::test::ReadFile(path(shots_, "txt"));
+        s->tree = ParseTree(s->dump);
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Takes shots until `done` holds for one, or `seconds` pass.
+  bool WaitFor(const std::function<bool(const std::vector<Node>&)>& done, double seconds,
+               Shot* last) {
+    for (auto end = Clock::now() + std::chrono::duration<double>(seconds); Clock::now() < end;) {
+      if (!TakeShot(last)) return false;
+      if (done(last->tree)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+  }
+
+  qx::test::TempDir dir_;
+  std::string display_, shotDir_;
+  unsigned long window_ = 0;
+  int shots_ = 0;
+  Child xvfb_, app_;
+};
+
+TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPaints) {
+  std::string why;
+  if (!StartDisplay(&why))
+    GTEST_SKIP() << "no virtual X display, so the desktop window is not tried: " << why
+                 << " (scripts/setup installs xvfb)";
+  qx::test::TestServer server(qx::test::SourceDir() + "/tools/demo/fixtures");
+  ASSERT_TRUE(server.Start()) << server.LastError();
+  std::string data = dir_ / "data-root";
+  shotDir_ = dir_ / "shots";
+  ASSERT_TRUE(app_.Start({BinaryDir() + "/iphone/App/quorbel", "--window", "--center",
+                          server.Url("/center/api"), "--data-root", data, "--screenshot-dir",
+                          shotDir_},
+                         {"DISPLAY=" + display_, "LC_ALL=C.UTF-8"}, dir_ / "quorbel.log"));
+  std::string id;
+  ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | head -n 1", &id), 0)
+      << qx::test::ReadFile(dir_ / "quorbel.log");
+  window_ = std::strtoul(id.c_str(), nullptr, 10);
+  ASSERT_NE(window_, 0u);
+
+  // The intro: flick to its last page, then tap it away.
+  Shot shot;
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "IntroView") != nullptr; },
+                      30, &shot))
+      << shot.dump;
+  auto onLastPage = [](const std::vector<Node>& t) {
+    const Node* last = FindNode(t, "Label", "问卷调查");
+    return last && last->x >= 0 && last->x < 320;
+  };
+  for (int i = 0; i < 10 && !onLastPage(shot.tree); ++i) {
+    SwipeLeft();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(TakeShot(&shot));
+  }
+  ASSERT_TRUE(onLastPage(shot.tree)) << shot.dump;
+  Click(160, 400);
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "IntroView"); }, 10, &shot))
+      << shot.dump;
+
+  // The log-in screen at rest: nothing moves, so the window must sleep.
+  double cpu0 = CpuSeconds(app_.pid());
+  auto wall0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  double cpu = CpuSeconds(app_.pid()) - cpu0;
+  double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  ASSERT_GE(cpu0, 0);
+  EXPECT_LT(cpu / wall, 0.02) << cpu << " s of CPU in " << wall << " s idle";
+
+  ASSERT_TRUE(TakeShot(&shot));
+  Click(FindNode(shot.tree, "UICusTextField", "", 0));
+  Type("demo");
+  Click(FindNode(shot.tree, "UICusTextField", "", 1));
+  Type("demo123");
+  Click(FindNode(shot.tree, "Button", "获取验证码"));
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "Button", "获取验证码(") != nullptr; },
+                      10, &shot))
+      << shot.dump;
+  Click(FindNode(shot.tree, "TextField"));
+  Type("246810");
+  Click(FindNode(shot.tree, "CheckBoxButton", "自动登录"));
+  Click(FindNode(shot.tree, "Button", "登录"));
+
+  // The main frame, then its drawer menu from the bar's left button.
+  auto atRest = [](const Node& bar) { return bar.cls == "NavigationBar" && std::fabs(bar.x) < 0.5; };
+  auto mainFrame = [&](const std::vector<Node>& t) {
+    bool barInPlace = false;  // not sliding in, and not another tab's, which lies aside
+    for (const Node& n : t) barInPlace = barInPlace || atRest(n);
+    return barInPlace && FindNode(t, "TabBar") && FindNode(t, "Label", "首页");
+  };
+  ASSERT_TRUE(WaitFor(mainFrame, 60, &shot)) << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+  const Node* menu = nullptr;  // the left button of a shown navigation bar
+  for (const Node& b : shot.tree) {
+    if (!atRest(b)) continue;
+    for (const Node& n : shot.tree)
+      if (!menu && n.cls == "Button" && n.x < b.x + 60 && n.y >= b.y && n.y + n.h <= b.y + b.h) menu = &n;
+  }
+  ASSERT_NE(menu, nullptr) << shot.dump;
+  Node menuButton = *menu;
+  // Touches are ignored while the main frame slides in, so a click then may go unheard.
+  auto drawerOpen = [](const std::vector<Node>& t) { return FindNode(t, "Label", "退出登录") != nullptr; };
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    Click(&menuButton);
+    opened = WaitFor(drawerOpen, 4, &shot);
+  }
+  ASSERT_TRUE(opened) << "clicked (" << menuButton.cx() << "," << menuButton.cy() << ")\n" << shot.dump
+                      << qx::test::ReadFile(dir_ / "quorbel.log");
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the drawer's slide ends
+
+  // The window's pixels against the renderer's picture. The home tab's banner turns now and
+  // then, so a capture counts only when the pictures taken just before and after agree.
+  bool compared = false;
+  for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+    Shot before, after;
+    ASSERT_TRUE(TakeShot(&before));
+    std::string xwd = dir_ / "window.xwd";
+    ASSERT_EQ(X("xwd -silent -id " + std::to_string(window_) + " -out " + xwd), 0);
+    ASSERT_TRUE(TakeShot(&after));
+    if (!ComparePng(before.png, after.png, 0).ok()) continue;
+    std::string error;
+    ImagePtr window = ReadXwd(qx::test::ReadFile(xwd), 2, &error);
+    ASSERT_TRUE(window) << error;
+    ImagePtr painted = Image::fromFile(before.png, 2);
+    ASSERT_TRUE(painted);
+    PngDiff d = CompareImages(*window, *painted, 40);
+    EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
+    compared = true;
+  }
+  EXPECT_TRUE(compared) << "the screen never held still for a capture";
+
+  // Closing the window: the application leaves as on the phone, and exits cleanly.
+  std::string defaultsPath = data + "/Preferences/defaults.txt";
+  std::string defaultsBefore = qx::test::ReadFile(defaultsPath);
+  ASSERT_TRUE(AskWindowToClose(display_, window_));
+  int status = app_.Wait(30);
+  ASSERT_NE(status, -1) << "still running after the close";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << status << "\n" << qx::test::ReadFile(dir_ / "quorbel.log");
+  std::string defaults = qx::test::ReadFile(defaultsPath);
+  EXPECT_NE(defaults.find("PullToRefreshView_LastRefresh"), std::string::npos)
+      << "a default set in the session and never synchronised by the application";
+  EXPECT_EQ(defaultsBefore.find("PullToRefreshView_LastRefresh"), std::string::npos);
+  std::string settings = qx::test::ReadFile(data + "/Documents/rvq/quorbel.cfg");
+  EXPECT_NE(settings.find("demo"), std::string::npos) << settings;
+}
+
+}  // namespace
+}  // namespace qx::ui::test
