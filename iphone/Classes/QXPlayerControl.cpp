@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "iphone/Classes/QXInfoCommentControl.h"
@@ -207,6 +208,7 @@ QXPlayerControl::~QXPlayerControl() {
   if (ownsLoop_ && g_loopOwner == this) {
     PlayerLoopQuit();
     g_loopOwner = nullptr;
+    std::printf("sdl_thread end \n");
   }
   m_playUtil.reset();  // waits for a picture still being drawn on the surface
   m_listener.reset();
