@@ -285,9 +285,9 @@ CXPLXMLElementParser* ConstructControlParserTree(CXPLParserTrees& trees,
   if (!caption->IsNull()) {
     caption->SetFactory(new CXPLMemberVarFactory<T, Caption>(&T::m_caption));
     caption->SetPreParseFunc(new CXPLParentFuncPtr<Caption, T, CXPLObject>(&Caption::SetParent));
-    caption->AddChildElem(ConstructGraphicRefParserTree(
-        trees, NewGraphicRefParserTree<Caption, GraphicRef>(
-                   trees, C5XML_FORMCONTROL_CAPTION_TEXTOBJ, XPL_OCCUR_ANY, &Caption::m_pTextObjs)));
+    CXPLXMLElementParser* textObj = NewGraphicRefParserTree<Caption, GraphicRef>(
+        trees, C5XML_FORMCONTROL_CAPTION_TEXTOBJ, XPL_OCCUR_ANY, &Caption::m_pTextObjs);
+    caption->AddChildElem(ConstructGraphicRefParserTree(trees, textObj));
   }
   element->AddChildElem(caption);
   element->AddChildElem(ConstructFormBorderParserTree(

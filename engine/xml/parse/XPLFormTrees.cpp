@@ -18,8 +18,8 @@ CXPLXMLElementParser* SideElem(CXPLParserTrees& trees, const wchar_t* name,
                                __XPL_FORMBORDERLINESTYLE* CXPLFormBorder::*member) {
   using S = __XPL_FORMBORDERLINESTYLE;
   CXPLXMLElementParser* side = ObjectElem(trees, name, XPL_OCCUR_OPTIONAL, kXPLAll, member);
-  side->AddAttribute(ValueAttr(trees, C5XML_FORMS_LINEWIDTH, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &S::m_dWidth))
+  side->AddAttribute(
+          ValueAttr(trees, C5XML_FORMS_LINEWIDTH, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_dWidth))
       ->AddAttribute(ValueAttr(trees, C5XML_FORMS_COLOR, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_color))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_DASHSTYLE_TYPE>>(
           trees, C5XML_FORMS_TYPE, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nDashStyle,
@@ -36,11 +36,10 @@ CXPLXMLElementParser* BorderElem(CXPLParserTrees& trees, const wchar_t* name, in
 }
 
 template <typename O>
-CXPLXMLElementParser* BackgroundElem(CXPLParserTrees& trees, const wchar_t* name,
-                                     int occurrence, __XPL_FORMBACKGROUND* O::*member) {
+CXPLXMLElementParser* BackgroundElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
+                                     __XPL_FORMBACKGROUND* O::*member) {
   return ConstructFormBackgroundParserTree(
-      trees,
-      NewFormBackgroundParserTree<O, __XPL_FORMBACKGROUND>(trees, name, occurrence, member));
+      trees, NewFormBackgroundParserTree<O, __XPL_FORMBACKGROUND>(trees, name, occurrence, member));
 }
 
 template <typename O>
@@ -130,13 +129,13 @@ CXPLXMLElementParser* CheckBoxElem(CXPLParserTrees& trees) {
   AddBinding<T>(trees, c);
   AddUIBoundary<T>(trees, c);
   c->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_CHECKBOX_SHAPE_TYPE>>(
-       trees, C5XML_CTRL_SHAPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nShape,
-       XPLKeywords_DK_CHECKBOX_SHAPE_TYPE))
+                      trees, C5XML_CTRL_SHAPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nShape,
+                      XPLKeywords_DK_CHECKBOX_SHAPE_TYPE))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_CHECKBOX_MARK_TYPE>>(
           trees, C5XML_CTRL_MARK, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nMark,
           XPLKeywords_DK_CHECKBOX_MARK_TYPE))
-      ->AddAttribute(ValueAttr(trees, C5XML_CTRL_ALLOWNEUTRAL, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &T::m_bThreeState))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_CTRL_ALLOWNEUTRAL, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bThreeState))
       ->AddAttribute(
           ValueAttr(trees, C5XML_CTRL_ONVALUE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_strOnValue))
       ->AddAttribute(
@@ -186,7 +185,8 @@ CXPLXMLElementParser* TextFieldElem(CXPLParserTrees& trees) {
   CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_TEXTFIELD);
   AddBinding<T>(trees, c);
   AddUIBoundary<T>(trees, c);
-  c->AddAttribute(ValueAttr(trees, C5XML_CTRL_ECHOCHAR, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bEchoChar))
+  c->AddAttribute(
+       ValueAttr(trees, C5XML_CTRL_ECHOCHAR, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bEchoChar))
       ->AddAttribute(
           ValueAttr(trees, C5XML_CTRL_READONLY, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bReadOnly))
       ->AddAttribute(
@@ -195,8 +195,8 @@ CXPLXMLElementParser* TextFieldElem(CXPLParserTrees& trees) {
                                &T::m_bMultipleLine))
       ->AddAttribute(
           ValueAttr(trees, C5XML_CTRL_VERTICAL, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bVertical))
-      ->AddAttribute(ValueAttr(trees, C5XML_CTRL_RIGHTTOLEFT, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &T::m_bRightToLeft))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_CTRL_RIGHTTOLEFT, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bRightToLeft))
       ->AddAttribute(
           ValueAttr(trees, C5XML_CTRL_LINESPACING, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_dLineGap))
       ->AddAttribute(
@@ -212,8 +212,8 @@ CXPLXMLElementParser* RichTextFieldElem(CXPLParserTrees& trees) {
   AddBinding<T>(trees, c);
   AddUIBoundary<T>(trees, c);
   c->AddAttribute(AttrAs<CXPLKeywordDataWriter<XPL_RICHEDITCONTENTTYPE>>(
-       trees, C5XML_CTRL_CONTENTTYPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nContentType,
-       XPLKeywords_XPL_RICHEDITCONTENTTYPE))
+                      trees, C5XML_CTRL_CONTENTTYPE, XPL_OCCUR_OPTIONAL, kXPLAll,
+                      &T::m_nContentType, XPLKeywords_XPL_RICHEDITCONTENTTYPE))
       ->AddAttribute(
           ValueAttr(trees, C5XML_CTRL_READONLY, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bReadOnly))
       ->AddAttribute(ValueAttr(trees, C5XML_CTRL_MULTIPLELINE, XPL_OCCUR_OPTIONAL, kXPLAll,
@@ -330,8 +330,8 @@ CXPLXMLElementParser* XPLBuildFormsTree(CXPLParserTrees& trees) {
   form->AddAttribute(
           ValueAttr(trees, C5XML_ID, XPL_OCCUR_ONCE, kXPLAll, Of<F>(&CXPLBaseUnit::m_nID)))
       ->AddAttribute(ValueAttr(trees, C5XML_FORMS_NAME, XPL_OCCUR_ONCE, kXPLAll, &F::m_strName));
-  form->AddChildElem(ValueElem(trees, C5XML_FORMS_DATASCHEMA, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &F::m_dataSchema))
+  form->AddChildElem(
+          ValueElem(trees, C5XML_FORMS_DATASCHEMA, XPL_OCCUR_OPTIONAL, kXPLAll, &F::m_dataSchema))
       ->AddChildElem(ValueElem(trees, C5XML_FORMS_DEFAULTFORMDATA, XPL_OCCUR_ONCE, kXPLAll,
                                &F::m_defaultFormData))
       ->AddChildElem(
@@ -344,11 +344,11 @@ CXPLXMLElementParser* XPLBuildFormsTree(CXPLParserTrees& trees) {
   LinkToParent<S, R>(style);
   style->AddAttribute(ValueAttr(trees, C5XML_FORMS_NAME, XPL_OCCUR_ONCE, kXPLAll, &S::m_strName));
   style->AddChildElem(BorderElem(trees, C5XML_FORMCONTROL_BORDER, XPL_OCCUR_ONCE, &S::m_pBorder))
-      ->AddChildElem(BackgroundElem(trees, C5XML_FORMCONTROL_BACKGROUND, XPL_OCCUR_ONCE,
-                                    &S::m_pBackground))
+      ->AddChildElem(
+          BackgroundElem(trees, C5XML_FORMCONTROL_BACKGROUND, XPL_OCCUR_ONCE, &S::m_pBackground))
       ->AddChildElem(BorderElem(trees, C5XML_FORMS_UIBORDER, XPL_OCCUR_ONCE, &S::m_pUIBorder))
-      ->AddChildElem(BackgroundElem(trees, C5XML_FORMS_UIBACKGROUND, XPL_OCCUR_ONCE,
-                                    &S::m_pUIBackground))
+      ->AddChildElem(
+          BackgroundElem(trees, C5XML_FORMS_UIBACKGROUND, XPL_OCCUR_ONCE, &S::m_pUIBackground))
       ->AddChildElem(TextStyleElem(trees, XPL_OCCUR_ONCE, &S::m_pTextStyle));
   root->AddChildElem(style);
   return root;

@@ -40,8 +40,8 @@ CXPLXMLElementParser* NewShadingParserTree(CXPLParserTrees& trees, const wchar_t
 template <typename T>
 void AddShadingMap(CXPLParserTrees& trees, CXPLXMLElementParser* shd) {
   shd->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_SHADINGMAP_TYPE>>(
-         trees, C5XML_SHD_MAPTYPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nMapType,
-         XPLKeywords_DK_SHADINGMAP_TYPE))
+                        trees, C5XML_SHD_MAPTYPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nMapType,
+                        XPLKeywords_DK_SHADINGMAP_TYPE))
       ->AddAttribute(
           ValueAttr(trees, C5XML_SHD_MAPUNIT, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_dMapUnit));
 }
@@ -84,8 +84,8 @@ CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees) {
           ValueAttr(trees, C5XML_TEXT_CODEPOSITION, XPL_OCCUR_ONCE, kXPLAll, &G::m_nCodePosition))
       ->AddAttribute(
           ValueAttr(trees, C5XML_TEXT_CODECOUNT, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_nCodeCount))
-      ->AddAttribute(ValueAttr(trees, C5XML_TEXT_GLYPHCOUNT, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &G::m_nGlyphCount));
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_TEXT_GLYPHCOUNT, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_nGlyphCount));
   transform->AddChildElem(
       OptionalTextElem(trees, C5XML_TEXT_GLYPHS, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_pGlyphs));
   CXPLXMLElementParser* advanced = ListElem<DK_ARRAY>(trees, C5XML_TEXT_ADVANCEDPOSITION,
@@ -102,8 +102,8 @@ CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees) {
   code->SetPostParseFunc(new CXPLMemberFuncPtr<C, T>(&C::PostParse));
   code->AddAttribute(ValueAttr(trees, C5XML_TEXT_X, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_dX))
       ->AddAttribute(ValueAttr(trees, C5XML_TEXT_Y, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_dY))
-      ->AddAttribute(Attr(trees, C5XML_TEXT_CHARDISTANCE, XPL_OCCUR_OPTIONAL)
-                         ->ParseAs(&C::m_pCharDistance))
+      ->AddAttribute(
+          Attr(trees, C5XML_TEXT_CHARDISTANCE, XPL_OCCUR_OPTIONAL)->ParseAs(&C::m_pCharDistance))
       ->AddAttribute(
           ValueAttr(trees, C5XML_TEXT_CHARSPACE, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_dCharSpace))
       ->AddAttribute(
@@ -145,9 +145,8 @@ CXPLXMLElementParser* NewPathParserTree(CXPLParserTrees& trees) {
   path->AddChildElem(ListTextElem<CXPLPathCloseData>(trees, C5XML_PATH_CLOSE, XPL_OCCUR_ANY,
                                                      kXPLAll, &P::m_pPathData,
                                                      &CXPLPathCloseData::m_bClose));
-  path->AddChildElem(ListTextElem<CXPLPathRectData>(trees, C5XML_PATH_RECT, XPL_OCCUR_ANY,
-                                                    From12(), &P::m_pPathData,
-                                                    &CXPLPathRectData::m_box));
+  path->AddChildElem(ListTextElem<CXPLPathRectData>(trees, C5XML_PATH_RECT, XPL_OCCUR_ANY, From12(),
+                                                    &P::m_pPathData, &CXPLPathRectData::m_box));
   using E = CXPLPathEllipseData;
   CXPLXMLElementParser* ellipse =
       ListElem<E>(trees, C5XML_PATH_ELLIPSE, XPL_OCCUR_ANY, From12(), &P::m_pPathData);
@@ -163,8 +162,8 @@ CXPLXMLElementParser* NewPathParserTree(CXPLParserTrees& trees) {
 CXPLXMLElementParser* NewImageParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                          int occurrence) {
   using I = CXPLImage;
-  CXPLXMLElementParser* image = NewGraphicUnitParserTree<I>(
-      trees, name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
+  CXPLXMLElementParser* image = NewGraphicUnitParserTree<I>(trees, name, occurrence, KTVF_MASK_ALL,
+                                                            KTVF_VERSION_10, KTVF_VERSION_NEVER);
   if (image->IsNull()) return image;
   image->SetPreParseFunc(new CXPLMemberFuncPtr<I, Coll>(&I::PreParse));
   image->SetPostParseFunc(new CXPLMemberFuncPtr<I, Coll>(&I::PostParse));
@@ -196,8 +195,7 @@ CXPLXMLElementParser* NewImageParserTree(CXPLParserTrees& trees, const wchar_t* 
     fileEx->SetMemberWriter(new CXPLBaseMemberVarDataWriter<D, CXPLImageData, X>(&D::m_pData));
   }
   fileEx
-      ->AddAttribute(
-          ValueAttr(trees, C5XML_IMAGE_BASEREF, XPL_OCCUR_ONCE, kXPLAll, &X::m_nBaseRef))
+      ->AddAttribute(ValueAttr(trees, C5XML_IMAGE_BASEREF, XPL_OCCUR_ONCE, kXPLAll, &X::m_nBaseRef))
       ->AddAttribute(ValueAttr(trees, C5XML_IMAGE_INDEX, XPL_OCCUR_ONCE, kXPLAll, &X::m_nIndex))
       ->AddAttribute(
           ValueAttr(trees, C5XML_IMAGE_COLORSPACE, XPL_OCCUR_ONCE, kXPLAll, &X::m_nColorSpace));
@@ -212,7 +210,7 @@ CXPLXMLElementParser* NewAxialShadingParserTree(CXPLParserTrees& trees) {
   if (shd->IsNull()) return shd;
   AddShadingMap<S>(trees, shd);
   shd->AddAttribute(AttrAs<CXPLIntEnumDataWriter<DK_SHADINGEXTEND_TYPE>>(
-         trees, C5XML_SHD_EXTEND, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nExtend))
+                        trees, C5XML_SHD_EXTEND, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nExtend))
       ->AddAttribute(
           ValueAttr(trees, C5XML_SHD_STARTPOINT, XPL_OCCUR_ONCE, kXPLAll, &S::m_startPoint))
       ->AddAttribute(ValueAttr(trees, C5XML_SHD_ENDPOINT, XPL_OCCUR_ONCE, kXPLAll, &S::m_endPoint));
@@ -228,15 +226,16 @@ CXPLXMLElementParser* NewRadialShadingParserTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* shd = NewShadingParserTree<S>(trees, C5XML_UNIT_RADIALSHD);
   if (shd->IsNull()) return shd;
   AddShadingMap<S>(trees, shd);
-  shd->AddAttribute(ValueAttr(trees, C5XML_SHD_ECCENTRICITY, XPL_OCCUR_OPTIONAL, kXPLAll,
-                              &S::m_dEccentricity))
+  shd->AddAttribute(
+         ValueAttr(trees, C5XML_SHD_ECCENTRICITY, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_dEccentricity))
       ->AddAttribute(ValueAttr(trees, C5XML_SHD_ANGLE, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_dAngle));
   using E = __XPL_SHDELLIPSE;
   CXPLXMLElementParser* ellipse =
       ListElem<E>(trees, C5XML_SHD_ELLIPSE, XPL_OCCUR_ANY, kXPLAll, &S::m_pEllipses);
   ellipse->AddAttribute(ValueAttr(trees, C5XML_SHD_CENTER, XPL_OCCUR_ONCE, kXPLAll, &E::m_center))
       ->AddAttribute(ValueAttr(trees, C5XML_SHD_RADIUS, XPL_OCCUR_ONCE, kXPLAll, &E::m_dRadius))
-      ->AddAttribute(ValueAttr(trees, C5XML_SHD_EXTEND, XPL_OCCUR_OPTIONAL, kXPLAll, &E::m_bExtend));
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_SHD_EXTEND, XPL_OCCUR_OPTIONAL, kXPLAll, &E::m_bExtend));
   ellipse->AddChildElem(
       NewColorDataParserTree(trees, C5XML_SHD_COLOR, XPL_OCCUR_ONCE, kXPLAll, &E::m_pColor));
   shd->AddChildElem(ellipse);
@@ -262,8 +261,8 @@ CXPLXMLElementParser* NewPatternParserTree(CXPLParserTrees& trees) {
   if (pattern->IsNull()) return pattern;
   pattern->AddAttribute(ValueAttr(trees, C5XML_WIDTH, XPL_OCCUR_ONCE, kXPLAll, &P::m_dWidth))
       ->AddAttribute(ValueAttr(trees, C5XML_HEIGHT, XPL_OCCUR_ONCE, kXPLAll, &P::m_dHeight))
-      ->AddAttribute(ValueAttr(trees, C5XML_PAT_VIEWPORTORG, XPL_OCCUR_OPTIONAL, kXPLAll,
-                               &P::m_startPoint))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_PAT_VIEWPORTORG, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_startPoint))
       ->AddAttribute(Attr(trees, C5XML_PAT_XSTEP, XPL_OCCUR_OPTIONAL)->ParseAs(&P::m_pXStep))
       ->AddAttribute(Attr(trees, C5XML_PAT_YSTEP, XPL_OCCUR_OPTIONAL)->ParseAs(&P::m_pYStep))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_REFLECTMETHOD_TYPE>>(
@@ -272,10 +271,10 @@ CXPLXMLElementParser* NewPatternParserTree(CXPLParserTrees& trees) {
   using C = CXPLPatternCellContent;
   CXPLXMLElementParser* cell =
       NewContentParserTree(trees, C5XML_PAT_CELLCONTENT, XPL_OCCUR_ONCE, &P::m_pCellContent);
-  cell->AddAttribute(ValueAttr(trees, C5XML_PAT_CELLWIDTH, XPL_OCCUR_ONCE, kXPLAll,
-                               &C::m_dCellWidth))
-      ->AddAttribute(ValueAttr(trees, C5XML_PAT_CELLHEIGHT, XPL_OCCUR_ONCE, kXPLAll,
-                               &C::m_dCellHeight));
+  cell->AddAttribute(
+          ValueAttr(trees, C5XML_PAT_CELLWIDTH, XPL_OCCUR_ONCE, kXPLAll, &C::m_dCellWidth))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_PAT_CELLHEIGHT, XPL_OCCUR_ONCE, kXPLAll, &C::m_dCellHeight));
   pattern->AddChildElem(cell);
   return pattern;
 }
@@ -297,8 +296,8 @@ CXPLXMLElementParser* NewAudioParserTree(CXPLParserTrees& trees) {
       ->AddAttribute(ValueAttr(trees, C5XML_UNITWIDTH, XPL_OCCUR_OPTIONAL, From11(), &A::m_dWidth))
       ->AddAttribute(
           ValueAttr(trees, C5XML_UNITHEIGHT, XPL_OCCUR_OPTIONAL, From11(), &A::m_dHeight));
-  audio->AddChildElem(ValueElem(trees, C5XML_MEDIA_FILE, XPL_OCCUR_ONCE, kXPLAll,
-                                Of<A>(&CXPLMedia::m_file)));
+  audio->AddChildElem(
+      ValueElem(trees, C5XML_MEDIA_FILE, XPL_OCCUR_ONCE, kXPLAll, Of<A>(&CXPLMedia::m_file)));
   return audio;
 }
 
@@ -317,20 +316,24 @@ CXPLXMLElementParser* NewVideoParserTree(CXPLParserTrees& trees) {
       ->AddAttribute(ValueAttr(trees, C5XML_UNITWIDTH, XPL_OCCUR_OPTIONAL, From11(), &V::m_dWidth))
       ->AddAttribute(
           ValueAttr(trees, C5XML_UNITHEIGHT, XPL_OCCUR_OPTIONAL, From11(), &V::m_dHeight))
-      ->AddAttribute(ValueAttr(trees, C5XML_VIDEO_ROTATE, XPL_OCCUR_OPTIONAL, kXPLAll, &V::m_nRotate));
-  video->AddChildElem(ValueElem(trees, C5XML_MEDIA_FILE, XPL_OCCUR_ONCE, kXPLAll,
-                                Of<V>(&CXPLMedia::m_file)));
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_VIDEO_ROTATE, XPL_OCCUR_OPTIONAL, kXPLAll, &V::m_nRotate));
+  video->AddChildElem(
+      ValueElem(trees, C5XML_MEDIA_FILE, XPL_OCCUR_ONCE, kXPLAll, Of<V>(&CXPLMedia::m_file)));
   using P = __XPL_VIDEO_POSTER;
   CXPLXMLElementParser* poster =
       ObjectElem(trees, C5XML_VIDEO_POSTER, XPL_OCCUR_OPTIONAL, kXPLAll, &V::m_pPoster);
-  poster->AddChildElem(ValueElem(trees, C5XML_VIDEO_IMAGE, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_nImage))
-      ->AddChildElem(ValueElem(trees, C5XML_VIDEO_LOCAL, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_bLocal));
+  poster
+      ->AddChildElem(ValueElem(trees, C5XML_VIDEO_IMAGE, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_nImage))
+      ->AddChildElem(
+          ValueElem(trees, C5XML_VIDEO_LOCAL, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_bLocal));
   video->AddChildElem(poster);
   using B = __XPL_VIDEO_BORDER;
   CXPLXMLElementParser* border =
       ObjectElem(trees, C5XML_VIDEO_BORDER, XPL_OCCUR_OPTIONAL, kXPLAll, &V::m_pBorder);
-  border->AddChildElem(
-            OptionalTextElem(trees, C5XML_VIDEO_BS, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_pStyle))
+  border
+      ->AddChildElem(
+          OptionalTextElem(trees, C5XML_VIDEO_BS, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_pStyle))
       ->AddChildElem(
           ValueElem(trees, C5XML_VIDEO_BCS, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_nColorSpace))
       ->AddChildElem(
@@ -351,8 +354,9 @@ CXPLXMLElementParser* NewTableParserTree(CXPLParserTrees& trees) {
           Attr(trees, C5XML_TABLE_GRIDVGROUP, XPL_OCCUR_OPTIONAL)->ParseAs(&T::m_pGridVGroup))
       ->AddAttribute(
           Attr(trees, C5XML_TABLE_GRIDHGROUP, XPL_OCCUR_OPTIONAL)->ParseAs(&T::m_pGridHGroup));
-  table->AddChildElem(
-           ValueElem(trees, C5XML_TABLE_TITLE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_strTitle))
+  table
+      ->AddChildElem(
+          ValueElem(trees, C5XML_TABLE_TITLE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_strTitle))
       ->AddChildElem(ValueElem(trees, C5XML_TABLE_DESCRIPTION, XPL_OCCUR_OPTIONAL, kXPLAll,
                                &T::m_strDescription));
   using I = __XPL_TABLEINFO;
@@ -370,7 +374,8 @@ CXPLXMLElementParser* NewTableParserTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* row =
       ListElem<R>(trees, C5XML_TABLE_ROW, XPL_OCCUR_ONEORMORE, kXPLAll, &T::m_pRows);
   LinkToParent<R, T>(row);
-  row->AddAttribute(ValueAttr(trees, C5XML_TABLE_ROWNUM, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_nRowNum))
+  row->AddAttribute(
+         ValueAttr(trees, C5XML_TABLE_ROWNUM, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_nRowNum))
       ->AddAttribute(
           ValueAttr(trees, C5XML_TABLE_MAXHEIGHT, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_nHeight))
       ->AddAttribute(
@@ -379,7 +384,8 @@ CXPLXMLElementParser* NewTableParserTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* cell =
       ListElem<C>(trees, C5XML_TABLE_CELL, XPL_OCCUR_ONEORMORE, kXPLAll, &R::m_pCells);
   LinkToParent<C, R>(cell);
-  cell->AddAttribute(ValueAttr(trees, C5XML_TABLE_CLASS, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_strName))
+  cell->AddAttribute(
+          ValueAttr(trees, C5XML_TABLE_CLASS, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_strName))
       ->AddAttribute(
           ValueAttr(trees, C5XML_TABLE_STARTGRIDV, XPL_OCCUR_ONCE, kXPLAll, &C::m_nColumn));
   using S = __XPL_TABLECELLSPANS;

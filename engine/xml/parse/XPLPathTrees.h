@@ -36,8 +36,8 @@ void ConstructPathSegmentsParserTree(CXPLParserTrees& trees, CXPLXMLElementParse
   using namespace xpl_schema;
   if (!owner || owner->IsNull()) return;
   using L = CXPLPathLineData;
-  CXPLXMLElementParser* line = ListTextElem<L>(trees, C5XML_PATH_LINE, XPL_OCCUR_ANY, kXPLAll,
-                                               &O::m_pPathData, &L::m_point);
+  CXPLXMLElementParser* line =
+      ListTextElem<L>(trees, C5XML_PATH_LINE, XPL_OCCUR_ANY, kXPLAll, &O::m_pPathData, &L::m_point);
   if (inRegion) LinkToParent<L, O>(line);
   owner->AddChildElem(line);
 
@@ -65,8 +65,8 @@ void ConstructPathSegmentsParserTree(CXPLParserTrees& trees, CXPLXMLElementParse
   arc->AddAttribute(ValueAttr(trees, C5XML_PATH_ENDPOINT, XPL_OCCUR_ONCE, kXPLAll, &A::m_end))
       ->AddAttribute(
           ValueAttr(trees, C5XML_PATH_ELLIPSESIZE, XPL_OCCUR_ONCE, kXPLAll, &A::m_ellipseSize))
-      ->AddAttribute(ValueAttr(trees, C5XML_PATH_ROTATIONANGLE, XPL_OCCUR_ONCE, kXPLAll,
-                               &A::m_dRotationAngle))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_PATH_ROTATIONANGLE, XPL_OCCUR_ONCE, kXPLAll, &A::m_dRotationAngle))
       ->AddAttribute(
           ValueAttr(trees, C5XML_PATH_LARGEARC, XPL_OCCUR_ONCE, kXPLAll, &A::m_bLargeArc))
       ->AddAttribute(ValueAttr(trees, C5XML_PATH_SWEEPDIRECTION, XPL_OCCUR_ONCE, kXPLAll,

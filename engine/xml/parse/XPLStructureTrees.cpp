@@ -16,7 +16,8 @@ void AddReferenceObjs(CXPLParserTrees& trees, CXPLXMLElementParser* list) {
   using R = XPL_PIECEREFOBJ;
   CXPLXMLElementParser* ref = ListElem<R>(trees, C5XML_STRUCT_REFERENCEOBJ, XPL_OCCUR_ONEORMORE,
                                           kXPLAll, &CXPLReferenceObjList::m_pRefs);
-  ref->AddAttribute(ValueAttr(trees, C5XML_STRUCT_STYLEID, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_nStyle))
+  ref->AddAttribute(
+         ValueAttr(trees, C5XML_STRUCT_STYLEID, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_nStyle))
       ->AddAttribute(
           ValueAttr(trees, C5XML_STRUCT_REFIDLIST, XPL_OCCUR_OPTIONAL, kXPLAll, &R::m_refIDs));
   list->AddChildElem(ref);
@@ -44,8 +45,8 @@ CXPLXMLElementParser* RubyListElem(CXPLParserTrees& trees, const wchar_t* name,
 
 CXPLXMLElementParser* PieceElem(CXPLParserTrees& trees) {
   using P = CXPLPiece;
-  CXPLXMLElementParser* piece = ListElem<P>(trees, C5XML_STRUCT_PIECE, XPL_OCCUR_ANY, kXPLAll,
-                                            &CXPLFragment::m_pComponents);
+  CXPLXMLElementParser* piece =
+      ListElem<P>(trees, C5XML_STRUCT_PIECE, XPL_OCCUR_ANY, kXPLAll, &CXPLFragment::m_pComponents);
   LinkToParent<P, CXPLFragment>(piece);
   PostParse(piece, &P::PostParse);
   piece->AddAttribute(Attr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_OPTIONAL)->ParseAs(&P::m_pName))
@@ -68,16 +69,17 @@ CXPLXMLElementParser* PieceElem(CXPLParserTrees& trees) {
   CXPLXMLElementParser* adv =
       ObjectElem(trees, C5XML_STRUCT_ADVATTR, XPL_OCCUR_OPTIONAL, kXPLAll, &P::m_pAdvAttr);
   adv->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_PIECEWRAP_TYPE>>(
-         trees, C5XML_STRUCT_WRAPPING, XPL_OCCUR_OPTIONAL, kXPLAll, &A::m_nWrap,
-         XPLKeywords_XEK_PIECEWRAP_TYPE))
-      ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_ASCENT, XPL_OCCUR_OPTIONAL, From12(), &A::m_nAscent));
+                        trees, C5XML_STRUCT_WRAPPING, XPL_OCCUR_OPTIONAL, kXPLAll, &A::m_nWrap,
+                        XPLKeywords_XEK_PIECEWRAP_TYPE))
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_STRUCT_ASCENT, XPL_OCCUR_OPTIONAL, From12(), &A::m_nAscent));
   CXPLXMLElementParser* combine = ObjectElem(trees, C5XML_STRUCT_COMBINELINES, XPL_OCCUR_OPTIONAL,
                                              From12(), &A::m_pCombineLines);
   combine->AddAttribute(ValueAttr(trees, C5XML_STRUCT_LINECOUNT, XPL_OCCUR_ONCE, kXPLAll,
                                   &XPL_PIECECOMBINELINES::m_nLines));
   adv->AddChildElem(combine);
-  CXPLXMLElementParser* horz = ObjectElem(trees, C5XML_STRUCT_HORZINVERT, XPL_OCCUR_OPTIONAL,
-                                          From12(), &A::m_pHorzInvert);
+  CXPLXMLElementParser* horz =
+      ObjectElem(trees, C5XML_STRUCT_HORZINVERT, XPL_OCCUR_OPTIONAL, From12(), &A::m_pHorzInvert);
   horz->AddAttribute(ValueAttr(trees, C5XML_STRUCT_FITLINE, XPL_OCCUR_ONCE, kXPLAll,
                                &XPL_PIECEHORZINVERT::m_bInvert));
   adv->AddChildElem(horz);
@@ -92,8 +94,8 @@ CXPLXMLElementParser* PieceElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* FragmentElem(CXPLParserTrees& trees) {
   using F = CXPLFragment;
-  CXPLXMLElementParser* fragment = ListElem<F>(trees, C5XML_STRUCT_FRAGMENT, XPL_OCCUR_ANY,
-                                               kXPLAll, &CXPLParagraph::m_pFragments);
+  CXPLXMLElementParser* fragment = ListElem<F>(trees, C5XML_STRUCT_FRAGMENT, XPL_OCCUR_ANY, kXPLAll,
+                                               &CXPLParagraph::m_pFragments);
   LinkToParent<F, CXPLParagraph>(fragment);
   fragment->AddAttribute(Attr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_OPTIONAL)->ParseAs(&F::m_pName))
       ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_PAGEID, XPL_OCCUR_ONCE, kXPLAll, &F::m_nPageID));
@@ -104,9 +106,10 @@ CXPLXMLElementParser* FragmentElem(CXPLParserTrees& trees) {
       ListElem<M>(trees, C5XML_STRUCT_MARKER, XPL_OCCUR_ANY, kXPLAll, &F::m_pComponents);
   LinkToParent<M, F>(marker);
   PostParse(marker, &M::PostParse);
-  marker->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_MARKER_TYPE>>(
-            trees, C5XML_STRUCT_TYPE, XPL_OCCUR_ONCE, kXPLAll, &M::m_nType,
-            XPLKeywords_XEK_MARKER_TYPE))
+  marker
+      ->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_MARKER_TYPE>>(
+          trees, C5XML_STRUCT_TYPE, XPL_OCCUR_ONCE, kXPLAll, &M::m_nType,
+          XPLKeywords_XEK_MARKER_TYPE))
       ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_VALUE, XPL_OCCUR_ONCE, kXPLAll, &M::m_nLevel));
   fragment->AddChildElem(marker);
 
@@ -114,9 +117,10 @@ CXPLXMLElementParser* FragmentElem(CXPLParserTrees& trees) {
   CXPLXMLElementParser* group =
       ListElem<G>(trees, C5XML_STRUCT_RUBYGROUP, XPL_OCCUR_ANY, From12(), &F::m_pComponents);
   LinkToParent<G, F>(group);
-  group->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_RUBYGROUP_ALIGN>>(
-           trees, C5XML_STRUCT_ALIGN, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_nAlign,
-           XPLKeywords_XEK_RUBYGROUP_ALIGN))
+  group
+      ->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_RUBYGROUP_ALIGN>>(
+          trees, C5XML_STRUCT_ALIGN, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_nAlign,
+          XPLKeywords_XEK_RUBYGROUP_ALIGN))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_RUBYGROUP_POSITION>>(
           trees, C5XML_STRUCT_POSITION, XPL_OCCUR_OPTIONAL, kXPLAll, &G::m_nPosition,
           XPLKeywords_XEK_RUBYGROUP_POSITION));
@@ -134,7 +138,8 @@ CXPLXMLElementParser* FragmentElem(CXPLParserTrees& trees) {
 void ConstructSection(CXPLParserTrees& trees, CXPLXMLElementParser* section,
                       CXPLXMLElementParser* paragraph, CXPLXMLElementParser* subSection) {
   using S = CXPLSection;
-  section->AddAttribute(ValueAttr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_ONCE, kXPLAll, &S::m_strTitle))
+  section
+      ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_ONCE, kXPLAll, &S::m_strTitle))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_SECTION_TYPE>>(
           trees, C5XML_STRUCT_TYPE, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nType,
           XPLKeywords_XEK_SECTION_TYPE));
@@ -163,7 +168,8 @@ CXPLXMLElementParser* XPLBuildStructureRootTree(CXPLParserTrees& trees) {
   LinkToParent<P, S>(paragraph);
   PostParse(paragraph, &P::PostParse);
   paragraph->AddAttribute(Attr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_OPTIONAL)->ParseAs(&P::m_pName))
-      ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_STYLEID, XPL_OCCUR_OPTIONAL, From12(), &P::m_nStyle));
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_STRUCT_STYLEID, XPL_OCCUR_OPTIONAL, From12(), &P::m_nStyle));
   paragraph->AddChildElem(FragmentElem(trees));
 
   CXPLXMLElementParser* sub =
@@ -188,13 +194,15 @@ CXPLXMLElementParser* XPLBuildStyleTableTree(CXPLParserTrees& trees) {
   LinkToParent<S, CXPLStyleTable>(style);
   PostParse(style, &S::PostParse);
   const XPLWhere typeWhere{KTVF_MASK_ALL, KTVF_VERSION_11, KTVF_VERSION_12};
-  style->AddAttribute(
-           ValueAttr(trees, C5XML_ID, XPL_OCCUR_ONCE, kXPLAll, Of<S>(&CXPLBaseUnit::m_nID)))
+  style
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_ID, XPL_OCCUR_ONCE, kXPLAll, Of<S>(&CXPLBaseUnit::m_nID)))
       ->AddAttribute(Attr(trees, C5XML_STRUCT_NAME, XPL_OCCUR_OPTIONAL)->ParseAs(&S::m_pName))
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<XEK_PIECE_TYPE>>(
           trees, C5XML_STRUCT_TYPE, XPL_OCCUR_OPTIONAL, typeWhere, &S::m_nPieceType,
           XPLKeywords_XEK_PIECE_TYPE))
-      ->AddAttribute(ValueAttr(trees, C5XML_STRUCT_BASE, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nParent));
+      ->AddAttribute(
+          ValueAttr(trees, C5XML_STRUCT_BASE, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nParent));
 
   using X = __XPL_PIECESTYLETEXT;
   CXPLXMLElementParser* text =
@@ -203,7 +211,8 @@ CXPLXMLElementParser* XPLBuildStyleTableTree(CXPLParserTrees& trees) {
       ->AddChildElem(TextAs<CXPLKeywordDataWriter<XEK_PIECESTYLE_TEXTALIGN>>(
           trees, C5XML_STRUCT_ALIGN, XPL_OCCUR_OPTIONAL, kXPLAll, &X::m_nAlign,
           XPLKeywords_XEK_PIECESTYLE_TEXTALIGN))
-      ->AddChildElem(ValueElem(trees, C5XML_STYLE_INDENT, XPL_OCCUR_OPTIONAL, kXPLAll, &X::m_dIndent))
+      ->AddChildElem(
+          ValueElem(trees, C5XML_STYLE_INDENT, XPL_OCCUR_OPTIONAL, kXPLAll, &X::m_dIndent))
       ->AddChildElem(
           ValueElem(trees, C5XML_STYLE_LINEGAP, XPL_OCCUR_OPTIONAL, kXPLAll, &X::m_dLineGap))
       ->AddChildElem(ValueElem(trees, C5XML_STYLE_PARASPACING, XPL_OCCUR_OPTIONAL, kXPLAll,
@@ -229,8 +238,10 @@ CXPLXMLElementParser* XPLBuildStyleTableTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* background =
       ObjectElem(trees, C5XML_STYLE_BACKGROUND, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_pBackground);
   background
-      ->AddChildElem(ValueElem(trees, C5XML_STYLE_BGCOLOR, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_color))
-      ->AddChildElem(ValueElem(trees, C5XML_STYLE_BGIMAGE, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_image));
+      ->AddChildElem(
+          ValueElem(trees, C5XML_STYLE_BGCOLOR, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_color))
+      ->AddChildElem(
+          ValueElem(trees, C5XML_STYLE_BGIMAGE, XPL_OCCUR_OPTIONAL, kXPLAll, &B::m_image));
   style->AddChildElem(background);
 
   using M = __XPL_PIECESTYLEMARGIN;
