@@ -79,6 +79,11 @@ bool DumpDocument(IXEKKTVFFile* file, int index) {
                   Utf8(part->m_strBaseLoc).c_str(), part->GetUnitRegistry()->AllUnits().size());
     }
   }
+  for (unsigned i = 0; i < document->GetTemplatePageCount(); ++i) {
+    document->GetTemplatePageByIndex(i);
+    std::printf("  template page %u: %s\n", i,
+                document->GetTemplatePageContent(i) ? "ok" : "unreadable");
+  }
   DumpOutline(doc->GetOutlines(), 0);
   for (unsigned i = 0; i < doc->GetExtensionPartCount(); ++i) {
     __DK_EXTENSION_PART part;

@@ -91,6 +91,7 @@ CXPLDocument::~CXPLDocument() {
     if (m_pages[n].page && m_pages[n].page != m_pMarker) delete m_pages[n].page;
   }
   delete m_pMarker;
+  for (TemplateSlot& slot : m_templates) delete slot.content;
   CXPLParserContext* context = GetParserContext();
   if (context && m_bOwnsContext) {
     context->UnInitFontEngine();
@@ -171,6 +172,13 @@ long CXPLDocument::PostParse() {
   if (!m_pResources) return 8;
   // Parts that do not read are logged and kept; the document still opens.
   if (m_pCommonData->m_pPublicRes) m_pResources->Parse(m_pCommonData->m_pPublicRes);
+  if (m_pCommonData->m_pTemplatePages) {
+    for (CXPLTemplatePage* tpl : *m_pCommonData->m_pTemplatePages) {
+      CUnicodeString* loc = XPLTemplatePageLoc(tpl);
+      if (loc && !loc->IsEmpty() && !RelToAbsLoc(*loc, m_strBaseLoc)) loc->Empty();
+    }
+    m_templates.assign(m_pCommonData->m_pTemplatePages->size(), TemplateSlot());
+  }
   std::vector<CUnicodeString> locs;
   if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs)) return XPLR_DOC_PAGELOCS;
   m_nPageCount = static_cast<unsigned>(locs.size());
@@ -385,6 +393,65 @@ void CXPLDocument::VerifyPages() {
     ParsePagePart(page, m_pageLocs[n]);
     delete page;
   }
+}
+
+// ---- Template pages
+
+unsigned CXPLDocument::GetTemplatePageCount() const {
+  return (m_pCommonData && m_pCommonData->m_pTemplatePages)
+             ? static_cast<unsigned>(m_pCommonData->m_pTemplatePages->size())
+             : 0;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageContent(unsigned index) {
+  if (index >= GetTemplatePageCount() || index >= m_templates.size()) return nullptr;
+  // Readers share the document lock; the template's first reading happens once, here.
+  std::lock_guard<std::mutex> once(m_templateLock);
+  TemplateSlot& slot = m_templates[index];
+  if (slot.tried) return slot.content;
+  slot.tried = true;
+  CUnicodeString* loc = XPLTemplatePageLoc((*m_pCommonData->m_pTemplatePages)[index]);
+  if (!loc || loc->IsEmpty()) return nullptr;
+  CXPLObject* content = XPLNewPage();
+  if (!content) return nullptr;
+  if (ParsePagePart(content, *loc) != 0) {
+    delete content;
+    return nullptr;
+  }
+  slot.content = content;
+  return content;
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByIndex(unsigned index) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (index >= GetTemplatePageCount()) return nullptr;
+  GetTemplatePageContent(index);
+  return XPLTemplatePageObject((*m_pCommonData->m_pTemplatePages)[index]);
+}
+
+CXPLObject* CXPLDocument::GetTemplatePageByID(long id) {
+  if (id < 1) return nullptr;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  for (unsigned i = 0; i < GetTemplatePageCount(); ++i) {
+    CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[i];
+    if (XPLTemplatePageID(tpl) == id) {
+      GetTemplatePageContent(i);
+      return XPLTemplatePageObject(tpl);
+    }
+  }
+  return nullptr;
+}
+
+CXPLTemplatePage* CXPLDocument::InternalGetTemplatePageByID(long id) {
+  if (id < 1) return nullptr;
+  for (unsigned i = 0; i < GetTemplatePageCount(); ++i) {
+    CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[i];
+    if (XPLTemplatePageID(tpl) == id) {
+      GetTemplatePageContent(i);
+      return tpl;
+    }
+  }
+  return nullptr;
 }
 
 // ---- Extension parts

@@ -42,6 +42,11 @@ CXPLObject* XPLNewPage();
 /// base; false when one climbs above the package root.
 bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
                         std::vector<CUnicodeString>& out);
+/// A template page's unit id, its part location (filled by the parser), and the template as
+/// the object clients get (IXEKTemplatePage).
+long XPLTemplatePageID(const CXPLTemplatePage* page);
+CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
+CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
 /// Draws a page on a device made for the request (printing: with the print setting, or one
 /// of 0, 1, 1 when null). Defined with the page drawing, above the output device.
 long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
@@ -189,6 +194,16 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void SetPageChanged(unsigned n, bool changed);
   const CUnicodeString* GetPageLoc(unsigned n) const;
   unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
+  // Template pages, in document order. The first request for one reads its page part, once
+  // however many readers ask at the same time; a part that does not read leaves no object.
+  unsigned GetTemplatePageCount() const;
+  CXPLObject* GetTemplatePageByIndex(unsigned index);
+  /// Null for an id below 1 or not found.
+  CXPLObject* GetTemplatePageByID(long id);
+  /// Without the document lock, for page parsing, which holds it already.
+  CXPLTemplatePage* InternalGetTemplatePageByID(long id);
+  /// The template's page object, read on first use; null when its part does not read.
+  CXPLObject* GetTemplatePageContent(unsigned index);
   CXPLExtensionPart* GetExtensionPartByID(const CUnicodeString& id);
   int GetExtensionIndex(CXPLExtensionPart* part) const;
   CXPLKTVFFile* GetParentFile() const { return m_pFile; }
@@ -241,4 +256,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;
   mutable std::mutex m_cacheLock;
   CXPLObject* m_pMarker = nullptr;  // stands for every page not parsed yet; owned
+  struct TemplateSlot {
+    bool tried = false;
+    CXPLObject* content = nullptr;  // owned
+  };
+  std::mutex m_templateLock;
+  std::vector<TemplateSlot> m_templates;  // one per template page, made with the page table
 };

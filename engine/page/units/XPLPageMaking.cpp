@@ -32,3 +32,11 @@ bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
   out.clear();
   return !pages || CollectLeaves(pages->m_pPageSet, base, out);
 }
+
+long XPLTemplatePageID(const CXPLTemplatePage* page) { return page ? page->GetID() : 0; }
+
+CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page) {
+  return page ? &page->m_strBaseLoc : nullptr;
+}
+
+CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page) { return page; }

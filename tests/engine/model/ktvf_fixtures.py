@@ -37,7 +37,7 @@ def main_entry(version, subset, bodies, tracks=None):
 
 
 def document(pages, outlines="", extension="", structure="", common=True, boxes=None,
-             public=()):
+             public=(), templates=""):
     boxes = boxes if boxes is not None else (
         "<PhysicalBox>0 0 2100 2970</PhysicalBox><ApplicationBox>0 0 2100 2970</ApplicationBox>"
         "<ContentBox>100 100 2000 2870</ContentBox>")
@@ -45,7 +45,7 @@ def document(pages, outlines="", extension="", structure="", common=True, boxes=
     if common:
         out.append("<CommonData><MaxUnitID>%d</MaxUnitID><PageArea>%s</PageArea>%s</CommonData>"
                    % (len(pages) + 10, boxes,
-                      "".join("<PublicRes>%s</PublicRes>" % loc for loc in public)))
+                      "".join("<PublicRes>%s</PublicRes>" % loc for loc in public) + templates))
     out.append('<Pages><PageSet Count="%d">' % len(pages))
     for i, loc in enumerate(pages):
         out.append('<Page ID="%d" BaseLoc="%s"/>' % (i + 1, loc))
@@ -119,8 +119,11 @@ def full():
                  '<ExtPart PartID="empty" Name="empty" Version="1"><Data>Ext/empty.dat</Data></ExtPart>'
                  '</Extension>' % READING_DATA_ID)
     public = ["Res/Public.xml", "Res/Broken.xml", "Res/Third.xml"]
+    templates = ('<TemplatePage ID="50" BaseLoc="Tpl/T1.xml" Name="cover"/>'
+                 '<TemplatePage ID="51" BaseLoc="Tpl/Missing.xml"/>')
     items.append(insert("/Doc_1/Document.xml", document(locs, outlines, extension,
-                                                        public=public)))
+                                                        public=public, templates=templates)))
+    items.append(insert("/Doc_1/Tpl/T1.xml", page(99)))
     items.append(insert("/Doc_1/Res/Public.xml", resource(
         "../Images",
         '<ColorSpaces><ColorSpace ID="7" Type="RGB"/></ColorSpaces>'

@@ -210,6 +210,44 @@ TEST_F(Document, ExtensionParts) {
   EXPECT_EQ(-1, doc->GetExtensionIndex(nullptr));
 }
 
+TEST_F(Document, TemplatePagesAreReadOnceWhoeverAsks) {
+  CXPLDocument* doc = Open("v12_full.ktvf");
+  ASSERT_NE(nullptr, doc);
+  ASSERT_EQ(2u, doc->GetTemplatePageCount());
+  CXPLObject* seen[2] = {};
+  auto reader = [doc, &seen](int i) {
+    EXPECT_NE(nullptr, doc->GetTemplatePageByIndex(0));
+    seen[i] = doc->GetTemplatePageContent(0);
+  };
+  std::thread a(reader, 0), b(reader, 1);
+  a.join();
+  b.join();
+  ASSERT_NE(nullptr, seen[0]);
+  EXPECT_EQ(seen[0], seen[1]);
+  struct Case {
+    const char* name;
+    long id;
+    bool found;
+    bool content;
+  };
+  const Case kCases[] = {
+      {"by id", 50, true, true},
+      {"part missing", 51, true, false},
+      {"id 0", 0, false, false},
+      {"negative id", -50, false, false},
+      {"unknown", 52, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.found, doc->GetTemplatePageByID(c.id) != nullptr);
+    EXPECT_EQ(c.found, doc->InternalGetTemplatePageByID(c.id) != nullptr);
+  }
+  EXPECT_EQ(seen[0], doc->GetTemplatePageContent(0));
+  EXPECT_EQ(nullptr, doc->GetTemplatePageContent(1));  // tried once, not again
+  EXPECT_EQ(nullptr, doc->GetTemplatePageContent(1));
+  EXPECT_EQ(nullptr, doc->GetTemplatePageByIndex(2));
+}
+
 TEST_F(Document, AnExtensionOutsideThePackageHasNoData) {
   CXPLDocument* doc = Open("escape.ktvf");
   ASSERT_NE(nullptr, doc);
