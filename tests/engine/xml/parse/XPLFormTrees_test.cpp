@@ -172,6 +172,24 @@ TEST(XPLFormTrees, Controls) {
   }
 }
 
+// The largest element of all trees: 7 unit nodes, 8 control nodes and 13 of its own, each
+// with its bit in the handler's 32-bit set of nodes seen.
+TEST(XPLFormTrees, TextFieldHasItsTwentyEightNodes) {
+  XPLRegisterSchemaTrees();
+  CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(KTVF_VERSION_12, KTVF_SUBSET_FULL);
+  ASSERT_NE(nullptr, trees);
+  auto child = [](CXPLXMLElementParser* e, const std::wstring& name) -> CXPLXMLElementParser* {
+    for (CXPLXMLElementParser* c : e->Children())
+      if (name == c->Name()) return c;
+    return nullptr;
+  };
+  CXPLXMLElementParser* controls = child(trees->GetResourceParserTree(), L"Controls");
+  ASSERT_NE(nullptr, controls);
+  CXPLXMLElementParser* field = child(controls, L"TextField");
+  ASSERT_NE(nullptr, field);
+  EXPECT_EQ(28, field->NodeCount());
+}
+
 TEST(XPLFormTrees, FormsPart) {
   XPLRegisterSchemaTrees();
   const std::string kStyleParts =
