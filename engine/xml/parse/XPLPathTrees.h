@@ -5,28 +5,6 @@
 #include "engine/model/base/CXPLPath.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 
-inline constexpr wchar_t C5XML_PATH_START[] = L"Start";
-inline constexpr wchar_t C5XML_PATH_CURRENT[] = L"Current";
-inline constexpr wchar_t C5XML_PATH_LINE[] = L"Line";
-inline constexpr wchar_t C5XML_PATH_QUADRATICBEZIER[] = L"QuadraticBezier";
-inline constexpr wchar_t C5XML_PATH_CUBICBEZIER[] = L"CubicBezier";
-inline constexpr wchar_t C5XML_PATH_ARC[] = L"Arc";
-inline constexpr wchar_t C5XML_PATH_CLOSE[] = L"Close";
-inline constexpr wchar_t C5XML_PATH_RECT[] = L"Rect";
-inline constexpr wchar_t C5XML_PATH_ELLIPSE[] = L"Ellipse";
-inline constexpr wchar_t C5XML_PATH_POINT1[] = L"Point1";
-inline constexpr wchar_t C5XML_PATH_POINT2[] = L"Point2";
-inline constexpr wchar_t C5XML_PATH_POINT3[] = L"Point3";
-inline constexpr wchar_t C5XML_PATH_ENDPOINT[] = L"EndPoint";
-inline constexpr wchar_t C5XML_PATH_ELLIPSESIZE[] = L"EllipseSize";
-inline constexpr wchar_t C5XML_PATH_ROTATIONANGLE[] = L"RotationAngle";
-inline constexpr wchar_t C5XML_PATH_LARGEARC[] = L"LargeArc";
-inline constexpr wchar_t C5XML_PATH_SWEEPDIRECTION[] = L"SweepDirection";
-inline constexpr wchar_t C5XML_PATH_CENTER[] = L"Center";
-inline constexpr wchar_t C5XML_PATH_RADIUS[] = L"Radius";
-inline constexpr wchar_t C5XML_PATH_ECCENTRICITY[] = L"Eccentricity";
-inline constexpr wchar_t C5XML_PATH_ANGLE[] = L"Angle";
-
 /// Adds the line, curve and arc elements to a path owner O (a path unit or a region area):
 /// each appends to O's m_pPathData. In a region area each element takes the area as its
 /// parent and the arc is kept out of the archival subset.
