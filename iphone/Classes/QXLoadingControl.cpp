@@ -17,7 +17,11 @@
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
+#include "iphone/Interaction/QXContactManager.h"
+#include "iphone/Interaction/QXCoreDataUtils.h"
+#include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXXmppHandler.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxglobal.h"
@@ -35,6 +39,13 @@ using namespace qx::ui;
 
 namespace {
 const Color kThemeRed = Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1);
+
+// The handler's connection runs on a worker of its own; once authenticated it joins the cached
+// rooms. The screen may be gone by now: this needs only the application.
+void ConnectXmpp() {
+  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
+    if (app->xmppHandler()) app->xmppHandler()->connect();
+}
 }
 
 // ---- Listeners
@@ -187,18 +198,25 @@ void QXLoadingControl::GetCategory() {
   }
 }
 
-void QXLoadingControl::connectXmppAndJoinRoom() {
-  // The handler's connection runs on a worker of its own; joining rooms comes with the IM core.
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
-    if (app->xmppHandler()) app->xmppHandler()->connect();
-}
+void QXLoadingControl::connectXmppAndJoinRoom() { ConnectXmpp(); }
 
 void QXLoadingControl::GotoMain() {
   if (mainShown_ || !stillWanted()) return;
   mainShown_ = true;
-  // The chat store, the owner's contact record and the group cache come with the IM core; the
-  // connection starts in any case, as after a failed group request.
-  connectXmppAndJoinRoom();
+  // The user's own chat store, profile and room cache come first: the connection's rejoin reads
+  // the cache, so it starts once the room list has answered, whatever the answer.
+  XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+  QXContactManager::manager()->doRequestOwnerUserInfo();
+  QXGroupManager::manager()->doRequestMyGroup(
+      [](QXGroup& rooms) {
+        for (int i = 0; i < rooms.GetItemCount(); ++i) {
+          TGroupInfoItem room;
+          if (rooms.GetItem(i, room)) QXCoreDataUtils::saveGruopCacheFromTGroupInfoItem(room, true);
+        }
+        QXCoreDataUtils::removeNotExistGroupCache(rooms);
+        ConnectXmpp();
+      },
+      [](int) { ConnectXmpp(); });
 
   auto main = ViewController::make<QXMainControl>();
   main->bIsOfflineLogin = isOfflineLogin;

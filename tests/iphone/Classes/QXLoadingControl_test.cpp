@@ -2,6 +2,8 @@
 // refusals and their return states, a failed category request, the offline sign-in with the
 // saved account and with a wrong one, a relogin during the pause before the main frame, the
 // pending push, and the profile handler's second answer reaching nothing.
+#include <algorithm>
+
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXLoadingControl.h"
@@ -64,8 +66,12 @@ TEST_F(LoadingChainTest, SuccessShowsTheMainFrameInItsDrawer) {
   ASSERT_NE(nullptr, TopAs<QXLoadingControl>());
   EXPECT_NE(nullptr, tool::loadingView()) << "the loading view while it works";
   ASSERT_TRUE(WaitForMain());
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return Commands().size() >= 4; }, 10));
   UITestDriver::advance(1);
-  EXPECT_EQ((std::vector<std::string>{"100", "200"}), Commands());
+  std::vector<std::string> commands = Commands();
+  // The own profile and the room list go out together, in either order.
+  std::sort(commands.begin() + 2, commands.end());
+  EXPECT_EQ((std::vector<std::string>{"100", "200", "401", "800"}), commands);
   DrawerController* drawer = Drawer();
   EXPECT_EQ(QXLoadingControl::kDrawerWidth, drawer->maximumLeftDrawerWidth());
   EXPECT_FALSE(drawer->showsShadow());
@@ -80,6 +86,7 @@ TEST_F(LoadingChainTest, SuccessShowsTheMainFrameInItsDrawer) {
   ASSERT_NE(nullptr, menu);
   EXPECT_EQ(5, menu->parentid());
   EXPECT_EQ(nullptr, tool::loadingView());
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return delegate_->xmppHandler()->connectCount() > 0; }, 10));
   EXPECT_EQ(1, delegate_->xmppHandler()->connectCount()) << "the XMPP connection starts";
   EXPECT_TRUE(states_.empty());
 }
