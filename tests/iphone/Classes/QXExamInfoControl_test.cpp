@@ -9,6 +9,7 @@
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
+#include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/examtest.h"
@@ -261,7 +262,11 @@ TEST_F(ExamInfoTest, AnExamBeingTakenNeverCarriesARightAnswer) {
     const std::string dump = DumpViewTree(*window_);
     EXPECT_EQ(std::string::npos, dump.find(c.hidden));
     EXPECT_EQ(std::string::npos, dump.find(Sub(L("rightanswer"), "")));
-    EXPECT_EQ(std::string::npos, dump.find("examright"));
+    // The answer area is there but holds nothing.
+    ViewPtr area = s->viewForHeaderInSection(*s->table(), 1);
+    ASSERT_TRUE(area);
+    ASSERT_EQ(1u, area->subviews().size());
+    EXPECT_TRUE(area->subviews()[0]->subviews().empty());
     TapBack(*s);
   }
 }
@@ -278,12 +283,30 @@ TEST_F(ExamInfoTest, ViewingAnExamStopsAtTheLastQuestionWithoutACard) {
   EXPECT_EQ(L("arrivelastquestion"), Notice());
   EXPECT_EQ(nav_->topViewController(), s.get());
   EXPECT_EQ(7, s->handler()->GetCurIndex());
-  // The recorded answer is shown with its verdict.
-  s->handler()->SetCurIndex(1);
-  s->UpdateView();
-  UITestDriver::settle();
-  EXPECT_NE(std::string::npos, DumpViewTree(*s->view()).find(Sub(L("rightanswer"), "")));
-  EXPECT_FALSE(s->handler()->isMyAnswerRight());
+  // The recorded answers are shown with their verdicts.
+  struct Case { const char* name; int index; const char* mark; const char* row0; };
+  const Case kCases[] = {
+      {"recorded right", 0, "examright", "examradio"},
+      {"recorded wrong", 1, "examwrong", "examcheck"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Image::named(c.mark) && Image::named(c.row0));
+    s->handler()->SetCurIndex(c.index);
+    s->UpdateView();
+    UITestDriver::settle();
+    EXPECT_NE(std::string::npos, DumpViewTree(*s->view()).find(Sub(L("rightanswer"), "")));
+    ViewPtr area = s->viewForHeaderInSection(*s->table(), 1);
+    bool marked = false;
+    for (const auto& v : area->subviews()[0]->subviews())
+      if (auto* iv = dynamic_cast<ImageView*>(v.get())) marked = iv->image() == Image::named(c.mark);
+    EXPECT_TRUE(marked);
+    TableViewCellPtr row0 = s->cellForRowAtIndexPath(*s->table(), IndexPath(0, 0));
+    bool shown = false;
+    for (const auto& v : row0->contentView()->subviews())
+      if (auto* iv = dynamic_cast<ImageView*>(v.get())) shown = shown || iv->image() == Image::named(c.row0);
+    EXPECT_TRUE(shown);
+  }
 }
 
 // ---- The question table --------------------------------------------------------------------
