@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the KTVF packages the document-model tests and the ktvfdump test read.
 
-  ktvf_fixtures.py OUTDIR [--pages N]   every fixture below into OUTDIR (N: pages of big.ktvf)
+  ktvf_fixtures.py OUTDIR [--pages N] [--sxc TOOL SCHEMA]
+      every fixture below into OUTDIR (N: pages of big.ktvf); with the sxc tool and a binary
+      schema, also sxc.ktvf, whose parts are stored as binary XML with the schema inside.
 
 Packages are written by the independent package writer (tools/pkgcheck build) from parts made
 here, so the engine's reader meets packages no engine code wrote. Content is fixed: no
@@ -199,6 +201,28 @@ def fixtures(pages):
     }
 
 
+def sxc_book(tool, schema, work):
+    """One document of three pages, every part binary XML, the schema at its package path."""
+    parts, locs = pages_of("Doc_1", 3)
+    parts.append(insert("/Doc_1/Document.xml", document(locs)))
+    parts.append(insert("/__main.xml", main_entry("1.2", "KTVF_Full",
+                                                  [("Doc_1/Document.xml", "SXC", "Binary")])))
+    items = []
+    for i, part in enumerate(parts):
+        plain, packed = os.path.join(work, "p%d.xml" % i), os.path.join(work, "p%d.sxc" % i)
+        with open(plain, "w", encoding="utf-8") as f:
+            f.write(part["text"])
+        subprocess.run([tool, "compress", schema, plain, packed], check=True)
+        with open(packed, "rb") as f:
+            items.append({"op": "insert", "path": part["path"], "hex": f.read().hex(),
+                          "codes": [1]})
+        os.remove(plain)
+        os.remove(packed)
+    with open(schema, "rb") as f:
+        items.append(insert_bytes("/__ECSEnv/01/Schema.bsg", f.read()))
+    return [{"items": items}]
+
+
 def write(out_dir, name, revisions):
     spec_path = os.path.join(out_dir, name + ".json")
     with open(spec_path, "w", encoding="utf-8") as f:
@@ -209,13 +233,24 @@ def write(out_dir, name, revisions):
 
 
 def main(argv):
-    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--pages"):
+    args = argv[2:]
+    pages, sxc = 60, None
+    while args:
+        if args[0] == "--pages" and len(args) >= 2:
+            pages, args = int(args[1]), args[2:]
+        elif args[0] == "--sxc" and len(args) >= 3:
+            sxc, args = (args[1], args[2]), args[3:]
+        else:
+            break
+    if len(argv) < 2 or args:
         sys.stderr.write(__doc__)
         return 2
     out_dir = argv[1]
-    pages = int(argv[3]) if len(argv) == 4 else 60
     os.makedirs(out_dir, exist_ok=True)
-    for name, revisions in fixtures(pages).items():
+    books = fixtures(pages)
+    if sxc:
+        books["sxc.ktvf"] = sxc_book(sxc[0], sxc[1], out_dir)
+    for name, revisions in books.items():
         write(out_dir, name, revisions)
     return 0
 

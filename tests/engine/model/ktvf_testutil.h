@@ -6,17 +6,23 @@
 #include "tests/support/testenv.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace ktvf_test {
 
 /// The folder holding every fixture package; fails the test when the script does not run.
+/// The binary XML book (sxc.ktvf) is made with the build's sxc tool and part schema.
 inline const std::string& Fixtures() {
   static qx::test::TempDir* dir = [] {
     auto* made = new qx::test::TempDir();
+    const char* bin = std::getenv("QX_BINARY_DIR");
+    const std::string binary = bin ? bin : "";
     std::string out;
     int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                      "/tests/engine/model/ktvf_fixtures.py " + made->path(),
+                                      "/tests/engine/model/ktvf_fixtures.py " + made->path() +
+                                      " --sxc " + binary + "/tools/sxc/sxc " + binary +
+                                      "/ktvf-resources/Schema.bsg",
                                   &out);
     EXPECT_EQ(0, rc) << out;
     return made;

@@ -1,7 +1,7 @@
 """What ktvfdump prints for the fixture packages (tests/engine/model/ktvf_fixtures.py), and its
 exit codes.
 
-  python3 test_ktvfdump.py <path to ktvfdump>
+  python3 test_ktvfdump.py <path to ktvfdump> <path to sxc> <binary part schema>
 """
 import os
 import subprocess
@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 TOOL = None
+SXC = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "..", "engine", "model", "ktvf_fixtures.py")
 
@@ -24,7 +25,8 @@ class KtvfdumpTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
-        subprocess.run([sys.executable, "-B", FIXTURES, cls.dir.name], check=True)
+        subprocess.run([sys.executable, "-B", FIXTURES, cls.dir.name, "--sxc"] + list(SXC),
+                       check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -41,6 +43,7 @@ class KtvfdumpTest(unittest.TestCase):
             ("v12_full", [], 0),
             ("v12_full_rev1", ["--revision", "1"], 0),
             ("escape", [], 0),
+            ("sxc", ["--verify"], 0),
             ("broken", [], 1),
             ("broken_verify", ["--verify"], 1),
         ]
@@ -64,4 +67,5 @@ class KtvfdumpTest(unittest.TestCase):
 
 if __name__ == "__main__":
     TOOL = sys.argv.pop(1)
+    SXC = (sys.argv.pop(1), sys.argv.pop(1))
     unittest.main()

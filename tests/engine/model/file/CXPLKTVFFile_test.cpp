@@ -35,6 +35,7 @@ TEST_F(KTVFFile, OpensEveryVersionAndSubset) {
       {"v10_A.ktvf", 0x100, 1, 1},
       {"v11_M.ktvf", 0x101, 8, 1},
       {"v12_full.ktvf", 0x102, 16, 2},
+      {"sxc.ktvf", 0x102, 16, 1},  // every part binary XML
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
