@@ -205,5 +205,46 @@ TEST_F(KVBaseTest, OlderScreensHaveNoBarBackButtonAndTheirFooterPopsAtOnce) {
   EXPECT_EQ(1u, nav->viewControllers().size()) << "popped without animation";
 }
 
+class Done : public KVNuvraBaseViewController {
+ public:
+  void viewDidLoad() override {
+    KVNuvraBaseViewController::viewDidLoad();
+    configDoneItem();
+  }
+  void baseDoneButton() override { ++dones; }
+  int dones = 0;
+};
+
+TEST_F(KVBaseTest, TheBarLookFollowsTheSystemVersion) {
+  struct Case { const char* name; const char* version; bool picture; };
+  const Case kCases[] = {
+      {"system 7: white bar, red texts", "7.0", false},
+      {"system 6: the theme's bar picture", "6.1", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    NavigationBar::defaultLook() = NavigationBarLook();
+    Device::setSystemVersion(c.version);
+    auto window = ShowWindow();
+    auto screen = std::make_shared<Done>();
+    auto nav = std::make_shared<NavigationController>(screen);
+    window->setRootViewController(nav);
+    UITestDriver::settle();
+    auto later = std::make_shared<NavigationController>(std::make_shared<ViewController>());
+    if (c.picture) {
+      EXPECT_EQ(Image::named("redStyle.bundle/pre_nav_bg.png"), later->navigationBar()->backgroundImage());
+    } else {
+      EXPECT_EQ(Color::whiteColor(), later->navigationBar()->barTintColor());
+      EXPECT_EQ(kvtheme::LibraryRed(), later->navigationBar()->itemColor());
+    }
+    const BarButtonItemPtr& done = screen->navigationItem().rightBarButtonItem();
+    ASSERT_NE(nullptr, done);
+    EXPECT_EQ(BarButtonItem::Style::Done, done->style());
+    EXPECT_EQ(KVNuvraBaseViewController::kDoneTitle, done->title());
+    done->trigger();
+    EXPECT_EQ(1, screen->dones);
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test
