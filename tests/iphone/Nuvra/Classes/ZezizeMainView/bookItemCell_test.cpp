@@ -197,6 +197,7 @@ TEST_F(CellTest, FailedAndBrokenCoversLeaveTheViewEmpty) {
   const Case kCases[] = {
       {"fetch fails", "none.jpg", "", false},
       {"not a picture", "junk.jpg", "<html>not a picture</html>", true},
+      {"over a megabyte", "huge.jpg", MakeJpegCover(60, 80, 5) + std::string(1 << 20, '\0'), true},
   };
   int n = 0;
   for (const Case& c : kCases) {
