@@ -124,7 +124,12 @@ class PlayerScreenTest : public qx::test::LoopTest {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
       Settle();
-      if (done()) return true;
+      if (done()) {
+        // The loop sets the state just before it posts the report: let the report land.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Settle();
+        return true;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     Settle();
