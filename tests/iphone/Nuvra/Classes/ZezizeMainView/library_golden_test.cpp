@@ -29,12 +29,14 @@ class LibraryGoldenTest : public LibraryTest {};
 
 TEST_F(LibraryGoldenTest, ListAndDetailMatchTheirPicturesInEitherLocale) {
   const char* kLocales[] = {"C.UTF-8", "zh_CN.UTF-8"};
+  std::string missing;
   for (const char* locale : kLocales) {
     SCOPED_TRACE(locale);
     std::string old = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, locale)) {
       std::setlocale(LC_ALL, old.c_str());
-      continue;  // not installed here; C.UTF-8 is always checked
+      missing += std::string(" ") + locale;
+      continue;
     }
     PLOV_CommonStuff::removeDir(BookCoverFolder());
     ServeBooks(3);
@@ -71,6 +73,7 @@ TEST_F(LibraryGoldenTest, ListAndDetailMatchTheirPicturesInEitherLocale) {
     PLOV_DownloadManager::shareDownloadManager()->clearAll();
     std::setlocale(LC_ALL, old.c_str());
   }
+  if (!missing.empty()) GTEST_SKIP() << "locales missing (scripts/setup makes them):" << missing;
 }
 
 }  // namespace
