@@ -3,7 +3,8 @@
 
   ktvf_fixtures.py OUTDIR [--pages N] [--sxc TOOL SCHEMA]
       every fixture below into OUTDIR (N: pages of big.ktvf); with the sxc tool and a binary
-      schema, also sxc.ktvf, whose parts are stored as binary XML with the schema inside.
+      schema, also sxc.ktvf, whose parts are stored as binary XML with the schema inside, and
+      when N is given, big_sxc.ktvf: N pages stored so.
 
 Packages are written by the independent package writer (tools/pkgcheck build) from parts made
 here, so the engine's reader meets packages no engine code wrote. Content is fixed: no
@@ -201,9 +202,9 @@ def fixtures(pages):
     }
 
 
-def sxc_book(tool, schema, work):
-    """One document of three pages, every part binary XML, the schema at its package path."""
-    parts, locs = pages_of("Doc_1", 3)
+def sxc_book(tool, schema, work, count=3):
+    """One document of count pages, every part binary XML, the schema at its package path."""
+    parts, locs = pages_of("Doc_1", count)
     parts.append(insert("/Doc_1/Document.xml", document(locs)))
     parts.append(insert("/__main.xml", main_entry("1.2", "KTVF_Full",
                                                   [("Doc_1/Document.xml", "SXC", "Binary")])))
@@ -234,10 +235,10 @@ def write(out_dir, name, revisions):
 
 def main(argv):
     args = argv[2:]
-    pages, sxc = 60, None
+    pages, sxc, pages_given = 60, None, False
     while args:
         if args[0] == "--pages" and len(args) >= 2:
-            pages, args = int(args[1]), args[2:]
+            pages, args, pages_given = int(args[1]), args[2:], True
         elif args[0] == "--sxc" and len(args) >= 3:
             sxc, args = (args[1], args[2]), args[3:]
         else:
@@ -250,6 +251,8 @@ def main(argv):
     books = fixtures(pages)
     if sxc:
         books["sxc.ktvf"] = sxc_book(sxc[0], sxc[1], out_dir)
+        if pages_given:
+            books["big_sxc.ktvf"] = sxc_book(sxc[0], sxc[1], out_dir, pages)
     for name, revisions in books.items():
         write(out_dir, name, revisions)
     return 0

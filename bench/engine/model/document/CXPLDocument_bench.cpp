@@ -1,7 +1,7 @@
 // Opening a generated 1,000-page book and fetching every page through the document (package
 // open, both passes of the main entry, the document part, 1,000 page parts parsed into the
-// cache at the reader's capacity of 3), next to `xmlwf` checking the same parts extracted to
-// files. Our side checks that every page came and the cache stayed bounded; the anchor must
+// cache at the reader's capacity of 3, or 50), stored as plain XML and as binary XML, next to
+// `xmlwf` checking the plain parts extracted to files. Our side checks that every page came and the cache stayed bounded; the anchor must
 // find every part well formed. The resident size after a run at capacities 3 and 50 is
 // reported as a counter.
 #include "engine/model/document/CXPLDocument.h"
@@ -24,7 +24,7 @@ namespace {
 constexpr unsigned kPages = 1000;
 
 struct Fixture {
-  std::string dir, book, parts, error;
+  std::string dir, book, sxcBook, parts, error;
 };
 
 std::wstring W(const std::string& s) {
@@ -70,12 +70,14 @@ Fixture& Fix() {
     f.dir = tmpl;
     const std::string script = QX_SOURCE_DIR "/tests/engine/model/ktvf_fixtures.py";
     const std::string command = "python3 -B '" + script + "' '" + f.dir + "/books' --pages " +
-                                std::to_string(kPages);
+                                std::to_string(kPages) + " --sxc '" QX_BINARY_DIR
+                                "/tools/sxc/sxc' '" QX_BINARY_DIR "/ktvf-resources/Schema.bsg'";
     if (std::system(command.c_str()) != 0) {
       f.error = "fixture script failed";
       return f;
     }
     f.book = f.dir + "/books/big.ktvf";
+    f.sxcBook = f.dir + "/books/big_sxc.ktvf";
     std::string mkdir = "mkdir -p '" + f.dir + "/parts'";
     if (std::system(mkdir.c_str()) != 0 || !Extract(f.book, f.dir + "/parts", f.parts))
       f.error = "cannot extract the parts";
@@ -109,7 +111,7 @@ void BM_OpenAndFetchEveryPage(benchmark::State& state) {
     return;
   }
   const unsigned capacity = static_cast<unsigned>(state.range(0));
-  const std::wstring book = W(fx.book);
+  const std::wstring book = W(state.range(1) ? fx.sxcBook : fx.book);
   for (auto _ : state) {
     IXEKKTVFFile* file = nullptr;
     IXEKDoc* doc = nullptr;
@@ -153,8 +155,9 @@ void BM_Xmlwf(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenAndFetchEveryPage)->Arg(3)->Arg(50)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Iterations(3);
+// Arguments: cache capacity, binary XML (1) or plain (0).
+BENCHMARK(BM_OpenAndFetchEveryPage)->Args({3, 0})->Args({50, 0})->Args({3, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Xmlwf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
@@ -162,8 +165,9 @@ BENCHMARK(BM_Xmlwf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
-      {{"BM_OpenAndFetchEveryPage/3/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"},
-       {"BM_OpenAndFetchEveryPage/50/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"}});
+      {{"BM_OpenAndFetchEveryPage/3/0/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"},
+       {"BM_OpenAndFetchEveryPage/50/0/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"},
+       {"BM_OpenAndFetchEveryPage/3/1/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"}});
   Fixture& fx = Fix();
   XEK_Destroy();
   if (!fx.dir.empty()) {
