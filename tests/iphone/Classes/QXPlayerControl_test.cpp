@@ -305,6 +305,11 @@ TEST_F(PlayerScreenTest, SliderSeeksAndSizeToggles) {
   UITestDriver::tapAt(slider, qx::ui::Point(x, 15));
   EXPECT_NEAR(12000, Position(), 100);
   ASSERT_TRUE(WaitFor([&] { return State() == kStatePlaying; }));
+  // The progress timer shows where playing got to.
+  UITestDriver::advance(1.2);
+  std::string shown = s->currentTimeLabel()->displayText();
+  EXPECT_TRUE(shown == "0:12" || shown == "0:13") << shown;
+  EXPECT_NEAR(Position() / 1000, s->slider()->value(), 1.01);
 
   struct Case {
     const char* name;
