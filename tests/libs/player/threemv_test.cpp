@@ -609,5 +609,62 @@ TEST(ThreemvMux, OffsetsPastFourGibAreRefused) {
   avformat_free_context(oc);
 }
 
+// Output kept in memory, seekable, under a name that cannot be opened again for reading.
+struct MemoryOut {
+  std::string bytes;
+  int64_t pos = 0;
+  static int Write(void* opaque, uint8_t* buf, int size) {
+    auto* m = static_cast<MemoryOut*>(opaque);
+    if (m->bytes.size() < size_t(m->pos) + size_t(size)) m->bytes.resize(size_t(m->pos) + size_t(size));
+    memcpy(&m->bytes[size_t(m->pos)], buf, size_t(size));
+    m->pos += size;
+    return size;
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* m = static_cast<MemoryOut*>(opaque);
+    if (whence & AVSEEK_SIZE) return int64_t(m->bytes.size());
+    m->pos = offset;
+    return offset;
+  }
+};
+
+TEST(ThreemvMux, WithoutASecondPassTheFixedIndexRoomIsKept) {
+  MemoryOut out;
+  AVFormatContext* oc = nullptr;
+  ASSERT_GE(avformat_alloc_output_context2(&oc, ThreemvMuxer(), nullptr, "/nonexistent/dir/w.3mv"), 0);
+  AVStream* st = avformat_new_stream(oc, nullptr);
+  st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+  st->codecpar->codec_id = AV_CODEC_ID_H264;
+  st->codecpar->width = 64;
+  st->codecpar->height = 48;
+  st->time_base = AVRational{1, 1000};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(4096));
+  oc->pb = avio_alloc_context(buffer, 4096, 1, &out, nullptr, MemoryOut::Write, MemoryOut::Seek);
+  oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+  ASSERT_GE(avformat_write_header(oc, nullptr), 0);
+  AVPacket* pkt = av_packet_alloc();
+  for (int i = 0; i < 130; i++) {  // 130 key frames: more than the fixed room holds
+    av_new_packet(pkt, 50);
+    memset(pkt->data, 'v', 50);
+    pkt->flags |= AV_PKT_FLAG_KEY;
+    pkt->dts = pkt->pts = i * 40;
+    pkt->duration = 40;
+    ASSERT_EQ(0, av_write_frame(oc, pkt));
+    av_packet_unref(pkt);
+  }
+  av_packet_free(&pkt);
+  EXPECT_EQ(0, av_write_trailer(oc));
+  avio_flush(oc->pb);
+  av_freep(&oc->pb->buffer);
+  avio_context_free(&oc->pb);
+  avformat_free_context(oc);
+  ASSERT_EQ(size_t(1024 + 130 * 56), out.bytes.size());
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(out.bytes.data());
+  EXPECT_EQ(124, AV_RL16(b + 26)) << "the index the packets left room for";
+  EXPECT_EQ(1024u, AV_RL32(b + 36)) << "the packets stayed where they were";
+  EXPECT_EQ(1024u + 123 * 56, AV_RL32(b + 32 + 8 * 123 + 4));
+  EXPECT_EQ(1, b[1024 + 2]) << "a packet, not an index entry, at 1024";
+}
+
 }  // namespace
 }  // namespace qx::test
