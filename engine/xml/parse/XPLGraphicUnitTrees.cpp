@@ -59,6 +59,27 @@ CXPLXMLElementParser* GridRectExElem(CXPLParserTrees& trees, const wchar_t* name
   return rect;
 }
 
+/// A run's "x": the value and that it was given, since a run without one continues where the
+/// previous run ended.
+class CXPLTextCodeXDataWriter : public CXPLDataWriter {
+ public:
+  long WriteData(void* target, __DK_VARIANT value) override {
+    if (!target) return 5;
+    auto* code = static_cast<XPL_TEXTCODE*>(target);
+    long rc = CXPLTextDataWriter<double>().WriteData(&code->m_dX, value);
+    if (rc == 0) code->m_bHasX = true;
+    return rc;
+  }
+};
+
+/// The node fills its parent object itself.
+class CXPLSelfFactory : public CXPLObjectFactory {
+ public:
+  void* Create(void* parent) override { return parent; }
+  void Release(void*& target) override { (void)target; }
+  void CleanUp(void*& target) override { (void)target; }
+};
+
 }  // namespace
 
 CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees) {
@@ -100,7 +121,12 @@ CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees) {
       ListElem<C>(trees, C5XML_TEXT_TEXTCODE, XPL_OCCUR_ONEORMORE, kXPLAll, &T::m_pTextCodes);
   code->SetPreParseFunc(new CXPLMemberFuncPtr<C, T>(&C::PreParse));
   code->SetPostParseFunc(new CXPLMemberFuncPtr<C, T>(&C::PostParse));
-  code->AddAttribute(ValueAttr(trees, C5XML_TEXT_X, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_dX))
+  CXPLXMLAttributeParser* x = Attr(trees, C5XML_TEXT_X, XPL_OCCUR_OPTIONAL);
+  if (!x->IsNull()) {
+    x->SetFactory(new CXPLSelfFactory());
+    x->SetDataWriter(new CXPLTextCodeXDataWriter());
+  }
+  code->AddAttribute(x)
       ->AddAttribute(ValueAttr(trees, C5XML_TEXT_Y, XPL_OCCUR_OPTIONAL, kXPLAll, &C::m_dY))
       ->AddAttribute(
           Attr(trees, C5XML_TEXT_CHARDISTANCE, XPL_OCCUR_OPTIONAL)->ParseAs(&C::m_pCharDistance))

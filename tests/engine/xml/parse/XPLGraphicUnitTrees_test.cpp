@@ -79,6 +79,8 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          EXPECT_EQ(1u, t->m_pGlyphList->size());
          ASSERT_NE(nullptr, text->m_pTextCodes);
          const XPL_TEXTCODE* code = text->m_pTextCodes->front();
+         EXPECT_TRUE(code->m_bHasX);
+         EXPECT_EQ(1.0, code->m_dX);
          EXPECT_EQ(2.0, code->m_dY);
          ASSERT_NE(nullptr, code->m_pCharDistance);
          EXPECT_EQ(3.0, *code->m_pCharDistance);
@@ -101,6 +103,7 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          auto* text = Unit<CXPLText>(r);
          ASSERT_NE(nullptr, text);
          const XPL_TEXTCODE* code = text->m_pTextCodes->front();
+         EXPECT_FALSE(code->m_bHasX);  // continues where the previous run ended
          ASSERT_NE(nullptr, code->m_pContents);
          EXPECT_EQ(2u, code->m_pContents->size());
          for (const XPL_TEXTCODE::MixedContent* piece : *code->m_pContents)
