@@ -10,7 +10,9 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/DKEngineStartHook.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
+  XEKAddStartHook(DKOutputSystemStartHook());
+  XEKAddStartHook(MPEngineStartHook());
   if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvfdump: the engine did not start\n");
     status = 1;

@@ -3,6 +3,9 @@
 // font faces.
 #include "engine/model/entry/XEKEntry.h"
 
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/layout/core/MPInitialize.h"
+
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,21 @@ TEST_F(Entry, FileObjectsAndFontFaces) {
     g_acceptFace = c.accept;
     EXPECT_EQ(c.rc, XEK_RegisterFontFaceName(c.face, c.path));
   }
+}
+
+TEST(EntryHooks, TheLayoutLibraryStartsAndStopsWithTheEngine) {
+  ASSERT_EQ(0, XEKStartCount());
+  qx::test::TempDir resources;
+  XEK_START_HOOK hook = MPEngineStartHook();
+  const std::wstring folder(resources.path().begin(), resources.path().end());
+  EXPECT_EQ(0, hook.start(folder.c_str()));
+  EXPECT_EQ(1, MPGetInitRef());
+  hook.stop();
+  EXPECT_EQ(0, MPGetInitRef());
+  // A folder the library refuses does not fail the engine.
+  EXPECT_EQ(0, hook.start(L"relative/folder"));
+  EXPECT_EQ(0, MPGetInitRef());
+  hook.stop();
 }
 
 }  // namespace
