@@ -19,6 +19,7 @@
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeDownloadReport.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/analytics/analytics.h"
 #include "platform/foundation/bundle.h"
@@ -200,17 +201,7 @@ void QuorbelAppDelegate::requestChangeStatus(const PLOV_File& file, int status) 
 }
 
 void QuorbelAppDelegate::recordDownloadStatus(const PLOV_File& file, int status) {
-  float progress = 0;
-  if (std::atoll(file.receiveSize.c_str()) >= 1) {
-    double size = std::atof(file.fileSize.c_str());
-    progress = size > 0 ? static_cast<float>(std::atof(file.receiveSize.c_str()) / size) : 0;
-  }
-  if (status != PLOV_File::kDone && progress >= 1.0f) progress = 0.99f;
-  ZezizeBookDatabase* db = ZezizeBookDatabase::shareZezizeBookDatabase();
-  db->updateDownLoadInfo(file.fileURL, progress);
-  if (status == PLOV_File::kDone)
-    db->updateBookBaseInfo(file.fileURL, file.fileName, file.fileType,
-                           std::atoi(file.fileSize.c_str()));
+  ZezizeRecordDownloadReport(file, status);
 }
 
 int DeviceSystemMajorVersion() {

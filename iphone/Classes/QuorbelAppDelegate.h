@@ -62,8 +62,8 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   void initNuvraKit();
   void initDatabases();
   /// The download queue's status change, told to the book database: progress, and the book's
-  /// file on status 7. The queue's default delegate; library screens holding the role call
-  /// recordDownloadStatus the same way.
+  /// file on status 7. The queue's default delegate; library screens holding the role record
+  /// through the same ZezizeRecordDownloadReport.
   void requestChangeStatus(const PLOV_File& file, int status) override;
   /// Progress stays below 1 until the file is in place (status 7), so a book never shows as
   /// downloaded while its file is still partial.
