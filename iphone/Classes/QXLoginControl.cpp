@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/CheckBoxButton.h"
 #include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/Classes/QXMailViewController.h"
 #include "iphone/Classes/QXServiceViewController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
@@ -172,7 +173,7 @@ void QXLoginControl::bulidUI() {
   textFieldEid->setTag(1001);
   textFieldEid->setHidden(true);
   textFieldEid->setText(QXSettings::GetInstance()->GetCustomer());
-  textFieldEid->setText(kEnterpriseId);
+  textFieldEid->setText(EnterpriseId());
 
   const double y1 = y0 + ls.height + 45 - (h < 568 ? 15 : 0);
   loginFrame = Rect(20, y1, v - 40, e);
@@ -363,7 +364,7 @@ void QXLoginControl::btnGetSms() {
     return;
   }
   if (!m_pLogin) return;
-  if (!m_pLogin->RequestSMSCode(textFieldUserName->text().c_str(), kEnterpriseId,
+  if (!m_pLogin->RequestSMSCode(textFieldUserName->text().c_str(), EnterpriseId().c_str(),
                                 textFieldPasswd->text().c_str(), "", "loginbind"))
     return;
   textFieldSmsNum->setText("");
@@ -456,10 +457,18 @@ bool QXLoginControl::textFieldShouldReturn(TextField& tf) {
 }
 
 void QXLoginControl::findPasswordPressed() {
-  // The password retrieval screens come with their own work; the mark that stops auto log-in
-  // from then on is kept here already.
-  bFindPwdBack = true;
-  tool::ShowAlert(Text("findpwd"));
+  bFindPwdBack = true;  // no auto log-in when the user comes back
+  NavigationController* nav = navigationController();
+  if (!nav) return;
+  nav->setNavigationBarHidden(false);
+  auto page = ViewController::make<QXMailViewController>();
+  page->setTitle(Text("findpwd"));
+  nav->pushViewController(page, true);
+}
+
+std::string QXLoginControl::EnterpriseId() {
+  std::string id = qx::UserDefaults::Standard().GetString(kEnterpriseKey);
+  return id.empty() ? kDefaultEnterpriseId : id;
 }
 
 void QXLoginControl::serviceBtnPressed() {

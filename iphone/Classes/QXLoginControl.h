@@ -86,7 +86,10 @@ class QXLoginControl : public QXViewController,
 
   static constexpr size_t kMaxFieldLength = 40;  // UTF-16 units, as the phone counted
   static constexpr int kSmsSeconds = 60;
-  static constexpr const char* kEnterpriseId = "ukh_ebi";
+  /// The enterprise of the log-in: the user default kEnterpriseKey, else kDefaultEnterpriseId.
+  static std::string EnterpriseId();
+  static constexpr const char* kEnterpriseKey = "LoginEnterpriseId";
+  static constexpr const char* kDefaultEnterpriseId = "ukh_ebi";
 
  private:
   double W() const;

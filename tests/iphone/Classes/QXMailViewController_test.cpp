@@ -1,0 +1,142 @@
+// Password retrieval against the loopback centre server: empty fields send nothing, the SMS
+// countdown runs on virtual time, refusals give the button back at once, and an accepted
+// retrieval leaves the staff id as the user name before the password form opens.
+#include "iphone/Classes/QXMailViewController.h"
+
+#include "iphone/Classes/QXPasswdControl.h"
+#include "platform/foundation/bundle.h"
+#include "tests/iphone/Classes/QuorbelShellTest.h"
+
+namespace {
+
+using namespace qx::ui;
+using shell_test::ShellTest;
+
+class MailTest : public ShellTest {
+ protected:
+  QXMailViewController* Open() {
+    Launch();
+    if (!Login()) return nullptr;
+    Login()->findPasswordPressed();
+    UITestDriver::advance(1);
+    return TopAs<QXMailViewController>();
+  }
+  size_t Count(const std::string& no) {
+    size_t n = 0;
+    for (const auto& r : server_.Requests()) n += r.Command() == no;
+    return n;
+  }
+  static std::string Code() { return qx::LocalizedString("getsmscode"); }
+};
+
+TEST_F(MailTest, LogInScreenOpensItTitled) {
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  EXPECT_EQ(qx::LocalizedString("findpwd"), mail->title());
+  EXPECT_TRUE(Login() == nullptr);
+  EXPECT_EQ(Rect(20, 120, 280, 45), mail->smsTextField->frame());
+  EXPECT_EQ(Rect(20, 165, 280, 39), mail->nextBtn->frame());
+}
+
+TEST_F(MailTest, EmptyFieldsSendNothing) {
+  struct Case { const char* name; const char* staff; const char* phone; const char* notice; };
+  const Case kCases[] = {
+      {"no staff id", "", "13800000000", "用户名不能为空"},
+      {"no phone", "demo", "", "手机号不能为空"},
+  };
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  server_.ClearRequests();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mail->mailTextField->setText(c.staff);
+    mail->phoneTextField->setText(c.phone);
+    UITestDriver::tap(mail->rightBtn.get());
+    EXPECT_EQ(c.notice, Notice());
+    EXPECT_FALSE(mail->isCountingDown());
+    EXPECT_TRUE(mail->rightBtn->isEnabled());
+    UITestDriver::advance(1.5);
+  }
+  mail->mailTextField->setText("demo");
+  mail->phoneTextField->setText("13800000000");
+  mail->nextBtnPressed();
+  EXPECT_EQ("验证码不能为空", Notice());
+  UITestDriver::advance(1);
+  EXPECT_EQ(0u, server_.RequestCount());
+}
+
+TEST_F(MailTest, CountdownRunsFromSixtyToTheCodeAgain) {
+  qx::UserDefaults::Standard().SetString(QXMailViewController::kEnterpriseKey, "acme_x");
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  mail->mailTextField->setText("a b&c");
+  mail->phoneTextField->setText("13800000000");
+  UITestDriver::tap(mail->rightBtn.get());
+  EXPECT_FALSE(mail->rightBtn->isEnabled());
+  EXPECT_EQ(Code() + "(60)", mail->rightBtn->titleForState(StateDisabled));
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return Count("10") == 1; }, 0.9));
+  qx::test::RecordedRequest r;
+  for (const auto& q : server_.Requests()) if (q.Command() == "10") r = q;
+  EXPECT_EQ("acme_x", r.Param("eid"));
+  EXPECT_EQ("a b&c", r.Param("loginname"));
+  EXPECT_EQ("findpwd", r.Param("type"));
+  for (int left = 59; left >= 1; --left) {
+    UITestDriver::advance(1);
+    ASSERT_EQ(Code() + "(" + std::to_string(left) + ")", mail->rightBtn->titleForState(StateDisabled));
+    ASSERT_FALSE(mail->rightBtn->isEnabled());
+  }
+  UITestDriver::advance(1);
+  EXPECT_TRUE(mail->rightBtn->isEnabled());
+  EXPECT_EQ(Code(), mail->rightBtn->currentTitle());
+  EXPECT_FALSE(mail->isCountingDown());
+  qx::UserDefaults::Standard().Remove(QXMailViewController::kEnterpriseKey);
+}
+
+TEST_F(MailTest, RefusedCodeEndsTheCountdownAtOnce) {
+  struct Case { const char* name; const char* reply; std::string notice; };
+  const Case kCases[] = {
+      {"wrong name or phone (-17)", "<root no='10' errno='30'/>", "用户名或手机号码错误"},
+      {"no phone bound (-28)", "<root no='10' errno='34'/>", qx::LocalizedString("nobingdingphone")},
+  };
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  mail->mailTextField->setText("demo");
+  mail->phoneTextField->setText("13800000000");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server_.SetReply("10", c.reply);
+    UITestDriver::tap(mail->rightBtn.get());
+    ASSERT_TRUE(mail->isCountingDown());
+    ASSERT_TRUE(UITestDriver::waitUntil([mail] { return !mail->isCountingDown(); }, 0.9));
+    EXPECT_EQ(c.notice, Notice());
+    EXPECT_TRUE(mail->rightBtn->isEnabled());
+    UITestDriver::advance(1.5);
+  }
+}
+
+TEST_F(MailTest, AcceptedRetrievalOpensThePasswordFormInRecoveryMode) {
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  mail->mailTextField->setText("staff7");
+  mail->phoneTextField->setText("13800000000");
+  mail->smsTextField->setText("4711");
+  server_.SetReply("121", "<root no='121' errno='-1'/>");
+  mail->nextBtnPressed();
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  EXPECT_EQ(mail, Top()) << "a refusal keeps the screen";
+  EXPECT_EQ("4711", mail->smsTextField->text());
+  UITestDriver::advance(1.5);
+  server_.ClearReplies();
+  mail->nextBtnPressed();
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return TopAs<QXPasswdControl>() != nullptr; }, 5));
+  EXPECT_STREQ("staff7", QXSettings::GetInstance()->GetUserName());
+  QXPasswdControl* form = TopAs<QXPasswdControl>();
+  EXPECT_TRUE(form->bIsFindPWD());
+  EXPECT_EQ("4711", form->smsnum());
+  EXPECT_EQ(qx::LocalizedString("menupwdchange"), form->title());
+  qx::test::RecordedRequest r = server_.LastRequest();
+  EXPECT_EQ("121", r.Command());
+  EXPECT_EQ("4711", r.Param("sms"));
+}
+
+}  // namespace
