@@ -76,6 +76,13 @@ for f in tests/fixtures/server/8[0-3][0-9]*.xml; do
   sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
 done
 
+# People replies: the contacts commands' fixtures.
+t=contacts_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/401*.xml tests/fixtures/server/410*.xml tests/fixtures/server/802*.xml; do
+  sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
+done
+
 # Training, comment and new-content replies: their handlers' fixtures.
 t=train_reply_fuzz
 mkdir -p "$out/$t"
