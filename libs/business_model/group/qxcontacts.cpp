@@ -121,6 +121,7 @@ bool QXContacts::StartSearch(const char* keyword, bool paged) {
   SetTableName("");
   m_key = EncodedKeyword(keyword);
   SetPaging(paged ? 1 : 0);
+  if (!paged) m_bEnd = true;  // one reply holds everything: no load-more row
   // Already encoded: Param would encode the escapes again.
   return Request(410, ("key=" + m_key).c_str());
 }

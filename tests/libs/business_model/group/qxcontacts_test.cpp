@@ -164,9 +164,14 @@ TEST_F(ContactsTest, SearchResultsAreReadNeverStored) {
   EXPECT_EQ(first.phonenumber, "010-2222");
   EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE name='contacts_member'"), 0);
 
+  // A paged search with more to come, then a quick one: nothing more to load.
+  server.QueueReply("410", ReplyXml(410, 0, "totalcount=\"75\" pageno=\"1\"", "<item id=\"p1\"/>"));
+  ASSERT_EQ(Run([&] { return contacts.Search("many"); }), 0);
+  EXPECT_FALSE(contacts.IsEnd());
   ASSERT_EQ(Run([&] { return contacts.QuickSearch("wang"); }), 0);
   EXPECT_FALSE(server.LastRequest().HasParam("pageno"));
   EXPECT_TRUE(contacts.IsEnd());
+  EXPECT_FALSE(contacts.RequestMore());
 }
 
 TEST_F(ContactsTest, EmptyQuickSearchCancelsAndSendsNothing) {
