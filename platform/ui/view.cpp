@@ -265,16 +265,18 @@ View* View::hitTest(Point p) {
 // A view's transform turns its content about the centre of its frame, as the renderer draws
 // it; frame and bounds stay untransformed.
 Point View::ToSuperview(Point p) const {
+  if (transform_.isIdentity())  // the plain offset, with no rounding through the centre
+    return Point(p.x - boundsOrigin_.x + frame_.x(), p.y - boundsOrigin_.y + frame_.y());
   Point centre(frame_.width() / 2, frame_.height() / 2);
-  Point local(p.x - boundsOrigin_.x - centre.x, p.y - boundsOrigin_.y - centre.y);
-  if (!transform_.isIdentity()) local = transform_.apply(local);
+  Point local = transform_.apply(Point(p.x - boundsOrigin_.x - centre.x, p.y - boundsOrigin_.y - centre.y));
   return Point(local.x + frame_.x() + centre.x, local.y + frame_.y() + centre.y);
 }
 
 Point View::FromSuperview(Point p) const {
+  if (transform_.isIdentity())
+    return Point(p.x - frame_.x() + boundsOrigin_.x, p.y - frame_.y() + boundsOrigin_.y);
   Point centre(frame_.width() / 2, frame_.height() / 2);
-  Point local(p.x - frame_.x() - centre.x, p.y - frame_.y() - centre.y);
-  if (!transform_.isIdentity()) local = transform_.inverted().apply(local);
+  Point local = transform_.inverted().apply(Point(p.x - frame_.x() - centre.x, p.y - frame_.y() - centre.y));
   return Point(local.x + centre.x + boundsOrigin_.x, local.y + centre.y + boundsOrigin_.y);
 }
 
@@ -311,6 +313,12 @@ Point FromRoot(const View* v, Point p) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->FromSuperview(p);
   return p;
 }
+// Whether a view or one of its ancestors is transformed.
+bool Turned(const View* v) {
+  for (; v; v = v->superview())
+    if (!v->transform().isIdentity()) return true;
+  return false;
+}
 // The smallest rectangle holding the four corners as `map` places them.
 template <class Map>
 Rect MapRect(const Rect& r, Map map) {
@@ -336,10 +344,12 @@ Point View::convertPointFrom(Point p, const View* other) const {
 }
 
 Rect View::convertRectTo(const Rect& r, const View* other) const {
+  if (!Turned(this) && !Turned(other)) return Rect(convertPointTo(r.origin, other), r.size);
   return MapRect(r, [&](Point p) { return convertPointTo(p, other); });
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* other) const {
+  if (!Turned(this) && !Turned(other)) return Rect(convertPointFrom(r.origin, other), r.size);
   return MapRect(r, [&](Point p) { return convertPointFrom(p, other); });
 }
 
