@@ -2,6 +2,7 @@
 // as the main entry part fills them. Client records and locations made absolute come later.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLObject.h"
 
 #include <vector>
@@ -34,14 +35,62 @@ class CXPLDocModifierInfo : public CXPLObject {
   CUnicodeString m_strModifierID;
 };
 
+// Result codes (module 2040).
+enum : long {
+  XPLR_DOCINFO_NOID = 20400099,
+  XPLR_DOCINFO_NOCOVER = 20400132,
+  XPLR_DOCINFO_COVERREAD = 20400136,
+};
+
+/// Records handed to clients; the texts point into the record (null when empty).
+struct __XEK_DOCCREATORINFO {
+  const wchar_t* creator = nullptr;
+  const wchar_t* creationDate = nullptr;
+  const wchar_t* version = nullptr;
+  const wchar_t* creatorID = nullptr;
+};
+struct __XEK_DOCMODIFIERINFO {
+  const wchar_t* modifier = nullptr;
+  const wchar_t* modDate = nullptr;
+  const wchar_t* version = nullptr;
+  const wchar_t* modifierID = nullptr;
+};
+struct __XEK_DOCCUSTOMINFO {
+  const wchar_t* name = nullptr;
+  const wchar_t* value = nullptr;
+};
+
+/// A whole part of the context's package in a new[] buffer, the location's extension as the
+/// record's name; 5 without a context or location. The record is untouched on failure.
+long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
+                     __DKFILEINFO& info);
+
 class CXPLDocInfo : public CXPLObject {
  public:
   CXPLDocInfo() = default;
   ~CXPLDocInfo() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_DOCINFO; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKDocInfo, XEK_IID_IXEKDocInfoEditor)
-  /// Post-parse hook of "DocInfo": a document id is required to be there (1 without one).
+  /// Post-parse hook of "DocInfo": a document id is required (1 without one); the cover and
+  /// metadata locations become absolute from the package root (dropped when they climb out).
   long PostParse();
+
+  const wchar_t* GetDocID() const { return m_strDocID.GetBufferOrNull(); }
+  /// The id's hexadecimal text as 16 bytes, the tail 0 for a shorter text.
+  long GetDocID(unsigned char* id) const;
+  const wchar_t* GetTitle() const { return m_strTitle.GetBufferOrNull(); }
+  const wchar_t* GetAuthor() const { return m_strAuthor.GetBufferOrNull(); }
+  const wchar_t* GetSubject() const { return m_strSubject.GetBufferOrNull(); }
+  const wchar_t* GetKeywords() const { return m_strKeywords.GetBufferOrNull(); }
+  const wchar_t* GetModDate() const { return m_strModDate.GetBufferOrNull(); }
+  const wchar_t* GetDocType() const { return m_strDocType.GetBufferOrNull(); }
+  /// 1 without the record.
+  long GetCreatorInfo(__XEK_DOCCREATORINFO& info) const;
+  long GetModifierInfo(__XEK_DOCMODIFIERINFO& info) const;
+  long GetCoverData(__DKFILEINFO& data) const;
+  long FreeCoverData(__DKFILEINFO& data) const;
+  unsigned GetCustomInfoCount() const;
+  long GetCustomInfoByIndex(unsigned index, __XEK_DOCCUSTOMINFO& item) const;
 
   CUnicodeString m_strDocID;
   CUnicodeString m_strTitle;

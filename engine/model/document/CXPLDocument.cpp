@@ -39,29 +39,6 @@ bool IsPlainID(const CUnicodeString& id) {
   return id.Find(L"..") < 0;
 }
 
-/// A whole part of the package in a new[] buffer, its extension in the record's name.
-long ReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
-                  __DKFILEINFO& info) {
-  if (!context || location.IsEmpty()) return 5;
-  unsigned char* data = nullptr;
-  long long length = 0;
-  long rc = context->ExtractFileToMemory(location, data, length, false);
-  if (rc != 0) return rc;
-  if (length > INT32_MAX) {
-    delete[] data;
-    return 1;
-  }
-  CUnicodeString extension;
-  GetFileExtName(location, extension);
-  const unsigned capacity = sizeof(info.name) / sizeof(info.name[0]) - 1;
-  unsigned n = extension.Length() < capacity ? extension.Length() : capacity;
-  for (unsigned i = 0; i < n; ++i) info.name[i] = extension.GetAt(i);
-  info.name[n] = 0;
-  info.data = data;
-  info.length = static_cast<int32_t>(length);
-  return 0;
-}
-
 }  // namespace
 
 XPL_DOCCOMMONDATA::~XPL_DOCCOMMONDATA() {
@@ -487,7 +464,7 @@ long CXPLDocument::FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PAR
   out.company = part->m_strCompany.GetBufferOrNull();
   const CUnicodeString& loc = part->m_data.GetLocation();
   if (loc.IsEmpty()) return 1;
-  return ReadPartInto(GetParserContext(), loc, out.data);
+  return XPLReadPartInto(GetParserContext(), loc, out.data);
 }
 
 long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) {

@@ -27,14 +27,16 @@ HEAD = '<?xml version="1.0" encoding="UTF-8"?>\n'
 def main_entry(version, subset, bodies, tracks=None):
     tracks = tracks or {}
     out = [HEAD, '<__main Version="%s" PhysicalModel="ZPR" SubsetType="%s">' % (version, subset)]
-    for i, (root, doc_id, title) in enumerate(bodies):
+    for i, body in enumerate(bodies):
+        root, doc_id, title = body[:3]
+        extra = body[3] if len(body) > 3 else ""
         for track in tracks.get(i, []):
             out.append("<RevisionTrack>")
             for seq, rev in track:
                 out.append('<DocRevision PhysicalSeqNumber="%d" RevisionNumber="%d"/>' % (seq, rev))
             out.append("</RevisionTrack>")
-        out.append("<DocBody><DocInfo><DocID>%s</DocID><Title>%s</Title></DocInfo>"
-                   "<DocRoot>%s</DocRoot></DocBody>" % (doc_id, title, root))
+        out.append("<DocBody><DocInfo><DocID>%s</DocID><Title>%s</Title>%s</DocInfo>"
+                   "<DocRoot>%s</DocRoot></DocBody>" % (doc_id, title, extra, root))
     out.append("</__main>")
     return "".join(out)
 
@@ -150,7 +152,11 @@ def full():
     bodies = [("Doc_1/Document.xml", "DOC-A", "First"), ("/Doc_2/Document.xml", "Doc-B", "Second")]
     tracks = {1: [[(1, 1)], [(1, 1), (2, 2)]]}
     first = main_entry("1.2", "KTVF_Full", bodies, tracks)
-    bodies2 = [("Doc_1/Document.xml", "DOC-A", "First, revised"),
+    info = ('<CreatorInfo><Creator>Quorbel</Creator><CreationDate>2026-12-14</CreationDate>'
+            '<Version>1</Version></CreatorInfo><Cover>DocInfo/cover.png</Cover>'
+            '<CustomInfo ItemName="shelf" ItemValue="3"/>')
+    items.append(insert("/DocInfo/cover.png", "not really a picture"))
+    bodies2 = [("Doc_1/Document.xml", "DOC-A", "First, revised", info),
                ("/Doc_2/Document.xml", "Doc-B", "Second")]
     second = main_entry("1.2", "KTVF_Full", bodies2, tracks)
     items.append(insert("/__main.xml", first))

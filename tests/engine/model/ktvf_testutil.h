@@ -16,13 +16,15 @@ namespace ktvf_test {
 inline const std::string& Fixtures() {
   static qx::test::TempDir* dir = [] {
     auto* made = new qx::test::TempDir();
+    // CTest names the build tree; a binary run by hand makes the plain books only.
     const char* bin = std::getenv("QX_BINARY_DIR");
     const std::string binary = bin ? bin : "";
+    const std::string sxc = binary.empty() ? std::string()
+                                           : " --sxc " + binary + "/tools/sxc/sxc " + binary +
+                                                 "/ktvf-resources/Schema.bsg";
     std::string out;
     int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                      "/tests/engine/model/ktvf_fixtures.py " + made->path() +
-                                      " --sxc " + binary + "/tools/sxc/sxc " + binary +
-                                      "/ktvf-resources/Schema.bsg",
+                                      "/tests/engine/model/ktvf_fixtures.py " + made->path() + sxc,
                                   &out);
     EXPECT_EQ(0, rc) << out;
     return made;
