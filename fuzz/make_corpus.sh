@@ -382,6 +382,25 @@ seed $t share.xml "<message type='chat' id='s1'><browseitem xmlns='xmpp:tolvane:
 seed $t presences.xml "<presence from='r@conference.localhost/alice@localhost' type='unavailable'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='none'/><status code='110'/></x></presence><presence from='r@train.localhost' type='error'><error type='auth'><not-authorized xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
 seed $t mixed_cut.xml "<iq type='result' id='q1' from='r@conference.localhost'/><message id='a&amp;b'><body>&lt;x&gt;</body></message><message><body>cut"
 
+# Received chat messages: each share and picture element, the vertical flag's spellings, a
+# wrong namespace, characters written as references, and a cut stanza.
+t=chat_message_fuzz
+seed $t text.xml "<message type='chat' from='bob@localhost/r' id='m1'><body>hi</body><userinfo xmlns='xmpp:tolvane' id='7' name='Bob' icon='i.png'/></message>"
+seed $t course.xml "<message type='groupchat' from='r@conference.localhost/bob' id='c1'><userinfo xmlns='xmpp:tolvane' id='7' name='Bob' icon='i.png'/><browseitem xmlns='xmpp:tolvane:share' model='0' title='Fire &amp; drill' desc='d' icon='http://h/t.png' id='c-42' flag='course'/></message>"
+seed $t question.xml "<message type='chat' id='q1'><qaitem xmlns='xmpp:tolvane:qa' qaname='Bob B' question='为什么?' qaimage='http://h/q_s.png' id='q-7'/></message>"
+seed $t pictures.xml "<message type='chat' id='p1'><imageitem xmlns='xmpp:tolvane:image' vertical='true' url='http://h/p.jpg' thumb_url='http://h/p_s.jpg'/></message><message id='p2'><imageitem xmlns='xmpp:tolvane:image' vertical='Yes'/></message><message id='p3'><imageitem xmlns='xmpp:tolvane:image' vertical='0' url=''/></message>"
+seed $t odd.xml "<message id='w'><browseitem xmlns='other' title='t'/><qaitem question='no namespace'/><imageitem xmlns='xmpp:tolvane:image' url='a&#9;b&#10;c'/></message><message><body>cut"
+
+# Peers' chat pictures: small PNG, JPEG and GIF from ffmpeg's test source, a cut PNG and a GIF
+# header claiming a huge screen.
+t=chat_picture_fuzz
+mkdir -p "$out/$t"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=24x16 -frames:v 1 "$out/$t/small.png"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=16x24 -frames:v 1 "$out/$t/high.jpg"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=20x12 -frames:v 1 -pix_fmt pal8 "$out/$t/anim.gif"
+head -c 100 "$out/$t/small.png" >"$out/$t/cut.png"
+seed $t huge_header.gif 'GIF89a\xff\xff\xff\xff'
+
 # Stored book paths: every FilePath of the older book store's fixture rows.
 t=book_paths_fuzz
 mkdir -p "$out/$t"
