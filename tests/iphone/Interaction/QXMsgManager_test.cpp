@@ -399,6 +399,33 @@ TEST_F(MsgManagerTest, PictureUploadFailuresStoreFailedAndDeliverNothing) {
   }
 }
 
+TEST_F(MsgManagerTest, OverlappingPicturesEachCarryTheirOwnLinks) {
+  ASSERT_TRUE(Online());
+  const char* kLinks[][2] = {{"http://h/one.jpg", "http://h/one_s.jpg"}, {"http://h/two.jpg", "http://h/two_s.jpg"}};
+  for (auto& l : kLinks)
+    server.QueueReply("803", Reply(803, 0, "", std::string("<item url='") + l[0] + "' thumb_url='" + l[1] + "'/>"));
+  QXBaseItem* first = PictureMessage(300, 200, 1);
+  QXBaseItem* second = PictureMessage(300, 200, 2);
+  int s1 = 99, s2 = 99;
+  Send(first, &s1);
+  Send(second, &s2);
+  ASSERT_TRUE(Wait([&] { return s1 != 99 && s2 != 99; }));
+  EXPECT_EQ(s1, 1);
+  EXPECT_EQ(s2, 1);
+  QXBaseItem* messages[] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    std::string id = QXMsgBlock::sharedInstance()->mid(messages[i]);
+    ASSERT_TRUE(Wait([&] { return Received(id) == 1; }));
+    const qx::xmpp::Element* item = Last(id)->FindChild("imageitem", "xmpp:tolvane:image");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Attribute("url"), kLinks[i][0]);
+    EXPECT_EQ(item->Attribute("thumb_url"), kLinks[i][1]);
+    EXPECT_EQ(QXMsgBlock::sharedInstance()->imagemessage(messages[i])->url(), kLinks[i][0]);
+  }
+  EXPECT_EQ(Uploads(), 2u);
+}
+
 TEST_F(MsgManagerTest, ResendingAnUploadedPictureUploadsNothing) {
   ASSERT_TRUE(Online());
   QXBaseItem* m = PictureMessage();
