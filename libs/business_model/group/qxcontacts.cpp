@@ -165,9 +165,14 @@ void QXContacts::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument*
   PageCatcher page;
   IMUpdateDataListener* listener = m_pListener;
   m_pListener = &page;
+  const int asked = m_nPageNo;
   QXHandler<TContactsItem>::OnSessionCmd(no, code, doc);
+  // A reply that answers another page than the one asked for, or claims pages without end,
+  // would have us asking for ever: what arrived so far is the answer.
+  const bool more = page.result == RESULT_OK && !IsEnd() && m_nPageNo == asked &&
+                    m_nPageNo < kMaxMemberPages;
   // Offline by now, RequestMore answers at once from the cache: that answer is the report.
-  const bool waiting = page.result == RESULT_OK && !IsEnd() && RequestMore() && IsRunning();
+  const bool waiting = more && RequestMore() && IsRunning();
   m_pListener = listener;
   if (!waiting) NotifyFinish(page.result);
 }

@@ -79,6 +79,7 @@ class QXContacts : public QXHandler<TContactsItem> {
 
  private:
   static constexpr int kMembers = 802;
+  static constexpr int kMaxMemberPages = 200;  // 6,000 members: far beyond any room
   bool StartSearch(const char* keyword, bool paged);
   void ClearList();
   bool Exec(sqlite3* db, const std::string& sql);

@@ -242,6 +242,8 @@ TEST_F(ContactsTest, MemberFailuresAndEmptyRooms) {
       {"second page refused", {MemberPage(1, 40, 0, 30), ReplyXml(802, -3)}, -1,
        30, 30},
       {"reply of another command", {ReplyXml(410, 0)}, 7, 0, 0},
+      {"server answers page 1 again", {MemberPage(1, 75, 0, 30), MemberPage(1, 75, 0, 30)}, 0,
+       30, 30},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
