@@ -15,6 +15,7 @@ CXPLOutlineElem::~CXPLOutlineElem() {
 }
 
 long CXPLOutlineElem::PostParse() {
+  if (m_strTitle.IsEmpty()) return XPL_LOG_OUTLINENOTITLE;
   long rc = 0;
   if (m_pColorData) {
     if (m_pColorData->m_pValue) m_textColor = *m_pColorData->m_pValue;

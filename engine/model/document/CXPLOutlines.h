@@ -10,15 +10,30 @@
 
 class CXPLActions;
 
+enum : long { XPL_LOG_OUTLINENOTITLE = 1250 };
+
 class CXPLOutlineElem : public CXPLObject {
  public:
   CXPLOutlineElem();
   ~CXPLOutlineElem() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_OUTLINEELEM; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKOutlineElem, XEK_IID_IXEKOutlineElemEditor)
-  /// Post-parse hook: turns the parsed colour and style text into the entry's colour and
-  /// style and frees them. A style that is not hexadecimal up to 0xFF is refused (1).
+  /// Post-parse hook: an entry without a title is refused (XPL_LOG_OUTLINENOTITLE), so it and
+  /// its children are dropped; turns the parsed colour and style text into the entry's colour
+  /// and style and frees them. A style that is not hexadecimal up to 0xFF is refused (1).
   long PostParse();
+
+  const wchar_t* GetTitle() const { return m_strTitle.GetBufferOrNull(); }
+  bool GetExpand() const { return m_bExpanded; }
+  unsigned char GetTextStyle() const { return m_nTextStyle; }
+  unsigned GetChildCount() const {
+    return m_pChildren ? static_cast<unsigned>(m_pChildren->size()) : 0;
+  }
+  /// Null past the last child.
+  CXPLOutlineElem* GetChildByIndex(unsigned i) const {
+    return i < GetChildCount() ? (*m_pChildren)[i] : nullptr;
+  }
+  CXPLActions* GetActions() const { return m_pActions; }
 
   CUnicodeString m_strTitle;
   __DK_COLORDATA* m_pColorData = nullptr;  // owned; "TextColor", only while parsing

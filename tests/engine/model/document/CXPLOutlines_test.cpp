@@ -25,6 +25,7 @@ TEST(CXPLOutlineElem, PostParseTurnsParsedTextIntoStyle) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CXPLOutlineElem elem;
+    elem.m_strTitle = L"Part";
     if (c.style) {
       elem.m_pStyleText = new CUnicodeString();
       *elem.m_pStyleText = c.style;
@@ -35,8 +36,18 @@ TEST(CXPLOutlineElem, PostParseTurnsParsedTextIntoStyle) {
   }
 }
 
+TEST(CXPLOutlineElem, AnEntryWithoutTitleIsRefused) {
+  CXPLOutlineElem elem;
+  EXPECT_EQ(XPL_LOG_OUTLINENOTITLE, elem.PostParse());
+  EXPECT_EQ(nullptr, elem.GetTitle());
+  EXPECT_EQ(0u, elem.GetChildCount());
+  EXPECT_EQ(nullptr, elem.GetChildByIndex(0));
+  EXPECT_TRUE(elem.GetExpand());
+}
+
 TEST(CXPLOutlineElem, PostParseTakesTheColourValue) {
   CXPLOutlineElem elem;
+  elem.m_strTitle = L"Part";
   EXPECT_EQ(2, elem.m_textColor.type);
   EXPECT_TRUE(elem.m_bExpanded);
   elem.m_pColorData = new __DK_COLORDATA();
