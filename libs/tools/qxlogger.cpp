@@ -47,7 +47,7 @@ size_t Utf8Boundary(const char* s, size_t n) {
 
 // Exact names, plus any name ending in one of the suffixes: the password change sends
 // "oldpwd"/"newpwd", the chat account "xmpppwd", forms "password".
-const char* const kSecretNames[] = {"sid", "cer", "sms", "token", "enc"};
+const char* const kSecretNames[] = {"sid", "cer", "sms", "token", "devicetoken", "enc"};
 const char* const kSecretSuffixes[] = {"pwd", "pass", "password"};
 
 bool IsNameChar(char c) {
