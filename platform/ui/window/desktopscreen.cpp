@@ -71,11 +71,18 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   // The frames are drawn in software; a GPU-backed surface would make SDL replace the window
   // with another one after it was shown, which tools that found the first one lose.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* headless =
+      "; without --window the application runs headless and writes its screens as PNG files "
+      "(scripts/run), which needs no display";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    return fail(std::string("no display to open a window on (") + SDL_GetError() +
-                "); without --window the application runs headless and writes its screens "
-                "as PNG files (scripts/run), which needs no display");
+    return fail(std::string("no display to open a window on (") + SDL_GetError() + ")" + headless);
   std::unique_ptr<DesktopScreen> s(new DesktopScreen());
+  // With no display SDL falls back to drivers that show nothing; only a person who asked for
+  // one by name (SDL_VIDEODRIVER) gets it.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER"))
+    return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)" +
+                std::string(headless));
   double scale = o.scale;
   if (scale <= 0) {
     SDL_Rect usable{0, 0, 0, 0};

@@ -415,5 +415,18 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   EXPECT_NE(settings.find("demo"), std::string::npos) << settings;
 }
 
+TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
+  qx::test::TempDir dir;
+  std::string out;
+  int status = qx::test::RunCommand(
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + BinaryDir() +
+          "/iphone/App/quorbel --window --data-root " + dir.path() + " 2>&1",
+      &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("quorbel: no display to open a window on"), std::string::npos) << out;
+  EXPECT_NE(out.find("headless"), std::string::npos) << out;
+  EXPECT_NE(out.find("scripts/run"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace qx::ui::test
