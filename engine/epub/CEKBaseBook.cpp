@@ -1,33 +1,397 @@
-// The package part of the base book, and the calls the CSS parser registers its results with.
+// The base book: package reading, chapters, files, links, ids and the style registry.
 #include "engine/epub/CEKBaseBook.h"
 
+#include "engine/base/IEosStream.h"
 #include "engine/epub/CE2XPageParserKey.h"
+#include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKNCXParser.h"
 #include "engine/epub/CEKOPFParser.h"
 #include "engine/epub/CEKRootParser.h"
+#include "engine/epub/CEKXMLParser.h"
 #include "engine/epub/EKResult.h"
 #include "engine/epub/EKVocabulary.h"
+#include "engine/storage/COCFContainer.h"
 
+#include <cstring>
+#include <new>
+#include <set>
 #include <string>
 
+long CEKBaseBook::m_nsInitStatus = 0;
 CE2XPageParserKey* CEKBaseBook::m_psPageParserKey = nullptr;
+__EKCSSSTYLE* CEKBaseBook::m_psBlankStyle = nullptr;
+__EKCSSSTYLE* CEKBaseBook::m_psDefaultStyle = nullptr;
 
-long CEKBaseBook::ReadPackageFiles(COCFContainer* container, long* ncxResult) {
+const char* const CEKBaseBook::EK_DEFAULT_CSSDEF =
+    "li\t{ display: list-item }\n"
+    "table\t{ display: table }\n"
+    "tr\t{ display: table-row }\n"
+    "thead\t{ display: table-header-group }\n"
+    "tbody\t{ display: table-row-group }\n"
+    "tfoot\t{ display: table-footer-group }\n"
+    "col\t{ display: table-column }\n"
+    "colgroup\t{ display: table-column-group }\n"
+    "td, th\t{ display: table-cell }\n"
+    "caption\t{ display: table-caption }\n"
+    "th\t{ font-weight: bolder; text-align: center }\n"
+    "caption\t{ text-align: center }\n"
+    "body\t{ margin: 8px }\n"
+    "h1\t{ font-size: 2em; margin: .67em 0 }\n"
+    "h2\t{ font-size: 1.5em; margin: .75em 0 }\n"
+    "h3\t{ font-size: 1.17em; margin: .83em 0 }\n"
+    "h4, p, blockquote, ul, fieldset, form, ol, dl, dir, menu\t{ margin: 1.12em 0 }\n"
+    "h5\t{ font-size: .83em; margin: 1.5em 0 }\n"
+    "h6\t{ font-size: .75em; margin: 1.67em 0 }\n"
+    "h1, h2, h3, h4, h5, h6, b, strong\t{ font-weight: bold }\n"
+    "blockquote\t{ margin-left: 40px; margin-right: 40px }\n"
+    "i, cite, em, var, address\t{ font-style: italic }\n"
+    "pre, tt, code, kbd, samp\t{ font-family: monospace }\n"
+    "pre\t{ white-space: pre }\n"
+    "button, textarea, input, select\t{ display: inline-block }\n"
+    "sub\t{ vertical-align: sub }\n"
+    "sup\t{ vertical-align: super }\n"
+    "table\t{ border-spacing: 2px; }\n"
+    "thead, tbody, tfoot\t{ vertical-align: middle }\n"
+    "td, th, tr\t{ vertical-align: inherit }\n"
+    "s, strike, del\t{ text-decoration: line-through }\n"
+    "hr\t{ margin: 0.5em 0; border: 1px inset; }\n"
+    "ol, ul, dir, menu, dd\t{ margin-left: 40px }\n"
+    "ol\t{ list-style-type: decimal }\n"
+    "ol ul, ul ol, ul ul, ol ol\t{ margin-top: 0; margin-bottom: 0 }\n"
+    "u, ins\t{ text-decoration: underline }\n"
+    "center\t{ text-align: center }\n"
+    "a\t{ text-decoration: underline; color: blue; }\n"
+    "big\t{ font-size: larger; }\n"
+    "small\t{ font-size: smaller; }\n";
+
+namespace {
+
+// A callee's generic failure becomes the caller's site code; other codes pass.
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+__EKCSSDVALUE Len(int unit, double value) {
+  __EKCSSDVALUE v;
+  v.unit = unit;
+  v.value = value;
+  return v;
+}
+
+__EKCOLORINFO Color(int kind) {
+  __EKCOLORINFO c;
+  c.kind = kind;
+  c.alpha = 255;
+  return c;
+}
+
+}  // namespace
+
+// --- Process-wide part -----------------------------------------------------------------------
+
+bool CEKBaseBook::Init() {
+  if (m_nsInitStatus != 0) return m_nsInitStatus > 0;
+  m_psPageParserKey = new (std::nothrow) CE2XPageParserKey;
+  if (m_psPageParserKey) m_psPageParserKey->RegInit();
+  m_psBlankStyle = new (std::nothrow) __EKCSSSTYLE;
+  m_psDefaultStyle = new (std::nothrow) __EKCSSSTYLE;
+  if (m_psDefaultStyle) SetDefaultCSS();
+  m_nsInitStatus = m_psPageParserKey && m_psBlankStyle && m_psDefaultStyle ? 1 : -1;
+  return m_nsInitStatus > 0;
+}
+
+void CEKBaseBook::UnInit() {
+  delete m_psBlankStyle;
+  m_psBlankStyle = nullptr;
+  delete m_psPageParserKey;
+  m_psPageParserKey = nullptr;
+  delete m_psDefaultStyle;
+  m_psDefaultStyle = nullptr;
+  m_nsInitStatus = 0;
+}
+
+void CEKBaseBook::SetDefaultCSS() {
+  __EKCSSSTYLE* s = m_psDefaultStyle;
+  if (!s) return;
+  __EKCSSFONTINFO* f = s->EnsureFont();
+  f->families.clear();
+  f->style = 1;
+  f->weight = 400;
+  f->size = Len(EK_UNIT_EM, 1.0);
+  f->variant = 1;
+  f->color = Color(EK_COLOR_NONE);
+  f->lineHeight = Len(EK_UNIT_NOLENGTH, 0);
+  f->fontItems.clear();
+
+  __EKCSSTEXTINFO* t = s->EnsureText();
+  t->align = -1;
+  t->decoration = 16;
+  t->transform = 1;
+  t->indent = t->wordSpacing = t->letterSpacing = Len(EK_UNIT_NOLENGTH, 0);
+  t->whiteSpace = 1;
+  t->direction = 1;
+  t->unicodeBidi = 0;
+
+  __EKCSSLISTINFO* l = s->EnsureList();
+  l->type = 2;
+  l->position = 2;
+  l->image.Empty();
+  l->imageManifest = nullptr;
+
+  __EKCSSTABLEINFO* tb = s->EnsureTable();
+  tb->borderCollapse = 1;
+  tb->hSpacing = tb->vSpacing = Len(EK_UNIT_NONE, 0);
+  tb->captionSide = 1;
+  tb->emptyCells = 2;
+  tb->tableLayout = 1;
+
+  __EKCSSBOXINFO* b = s->EnsureBox();
+  b->display = 1;
+  b->floatKind = 1;
+  b->verticalAlign = -1;
+  b->verticalAlignLength = Len(EK_UNIT_NONE, 0);
+  b->width = b->minWidth = b->maxWidth = Len(EK_UNIT_NOLENGTH, 0);
+  b->height = b->minHeight = b->maxHeight = Len(EK_UNIT_NOLENGTH, 0);
+
+  __EKCSSDVALUE* extra = s->EnsureExtraLengths();
+  __EKCSSDVALUE* padding = s->EnsurePadding();
+  __EKCSSDVALUE* margin = s->EnsureMargin();
+  for (int i = 0; i < 4; ++i) extra[i] = padding[i] = margin[i] = Len(EK_UNIT_PX, 0);
+
+  __EKCSSBACKGROUNDINFO* bg = s->EnsureBackground();
+  bg->color = Color(EK_COLOR_TRANSPARENT);
+  bg->image.Empty();
+  bg->imageManifest = nullptr;
+  bg->repeat = 1;
+  bg->attachment = 1;
+  bg->x = bg->y = Len(EK_UNIT_PERCENT, 0);
+
+  __EKCSSBORDERINFO* border = s->EnsureBorder();
+  for (int i = 0; i < 4; ++i) {
+    border[i].widthKind = 3;
+    border[i].width = Len(EK_UNIT_NONE, 0);
+    border[i].lineStyle = 0;
+    border[i].color = Color(EK_COLOR_NONE);
+  }
+
+  __EKCSSOUTLINEINFO* o = s->EnsureOutline();
+  o->widthKind = 3;
+  o->width = Len(EK_UNIT_NONE, 0);
+  o->lineStyle = 1;
+  o->color = Color(EK_COLOR_INVERT);
+  o->offset = Len(EK_UNIT_NONE, 0);
+
+  int* pb = s->EnsurePageBreak();
+  pb[EK_PAGEBREAK_BEFORE] = pb[EK_PAGEBREAK_INSIDE] = pb[EK_PAGEBREAK_AFTER] = 1;
+
+  __EKCSSRUBYINFO* r = s->EnsureRuby();
+  r->position = 1;
+  r->align = 1;
+}
+
+// --- Construction ----------------------------------------------------------------------------
+
+CEKBaseBook::CEKBaseBook() : m_pStyleParser(new CE2XPageStyleParser) {}
+
+CEKBaseBook::CEKBaseBook(const wchar_t* path, const wchar_t* workDir)
+    : m_pStyleParser(new CE2XPageStyleParser), m_strPath(path ? path : L"") {
+  OCF_CONTAINER_PARAM param;
+  param.tempFolder = workDir;
+  param.reserved = nullptr;
+  m_ownedContainer.reset(new (std::nothrow) COCFContainer(param));
+  container = m_ownedContainer.get();
+}
+
+CEKBaseBook::~CEKBaseBook() {
+  for (auto& kv : pageMap) FreePageData(kv.second.get());
+  // Page-reference styles may share groups with the default style: they go before it could.
+  m_pageRefStyles.clear();
+  m_stylesById.clear();
+  m_pPageParser.reset();
+  m_pStyleParser.reset();
+  // Unloading deletes every temporary file the container extracted.
+  m_ownedContainer.reset();
+}
+
+void CEKBaseBook::FreePageData(__EKHTMLPAGE* page) {
+  if (!page) return;
+  delete page->pageData;
+  page->pageData = nullptr;
+}
+
+// --- Package ---------------------------------------------------------------------------------
+
+long CEKBaseBook::ReadPackageFiles(COCFContainer* c, long* ncxResult) {
   if (ncxResult) *ncxResult = -1;
+  container = c;
   rootFiles.clear();
-  long rc = CEKRootParser().Parse(container, EK_EPUBROOT_LOC, &rootFiles);
+  long rc = CEKRootParser().Parse(c, EK_EPUBROOT_LOC, &rootFiles);
   if (rc != EKR_OK) return rc;
   if (rootFiles.empty() || rootFiles.front().IsEmpty()) return EKR_PKG_NOROOTFILE;
-  rc = CEKOPFParser().Parse(container, rootFiles.front(), this);
+  rc = CEKOPFParser().Parse(c, rootFiles.front(), this);
   if (rc != EKR_OK) return rc;
   if (navFile) {
-    rc = CEKNCXParser().Parse(container, navFile->href, this);
+    rc = CEKNCXParser().Parse(c, navFile->href, this);
     if (ncxResult) *ncxResult = rc;
   }
   return EKR_OK;
 }
 
+long CEKBaseBook::ReadPackage(COCFContainer* c) {
+  long rc = c->Load(m_strPath.GetBuffer());
+  if (rc != 0) return Site(rc, EKR_BOOK_LOAD);
+  rootFiles.clear();
+  rc = CEKRootParser().Parse(c, EK_EPUBROOT_LOC, &rootFiles);
+  if (rc != EKR_OK) return Site(rc, EKR_BOOK_ROOT);
+  if (rootFiles.empty() || rootFiles.front().IsEmpty()) return EKR_BOOK_NOROOTFILE;
+  rc = CEKOPFParser().Parse(c, rootFiles.front(), this);
+  if (rc != EKR_OK) return Site(rc, EKR_BOOK_OPF);
+  InitBookInfoContnet();
+  // A missing or broken NCX leaves the book without (some) navigation points, nothing more.
+  if (navFile) CEKNCXParser().Parse(c, navFile->href, this);
+  std::wstring css;
+  for (const char* p = EK_DEFAULT_CSSDEF; *p; ++p) css += static_cast<wchar_t>(*p);
+  if (!css.empty() && m_pStyleParser) {
+    m_pStyleParser->Parse(CUnicodeString(css.c_str()), CUnicodeString(L"@DefaultCSS"), 0, this);
+  }
+  return EKR_OK;
+}
+
+long CEKBaseBook::ParseBasicInfo() {
+  if (m_nsInitStatus < 1) return EKR_BOOK_NOTINIT;
+  if (m_lStatus == 0) return EKR_OK;
+  if (m_lStatus != -1) return EKR_BOOK_FAILEDBEFORE;
+  if (!container) return EKR_BOOK_NOCONTAINER;
+  m_pBookInfo.reset();
+  m_lStatus = ReadPackage(container);
+  return m_lStatus;
+}
+
+__EKBOOKINFO* CEKBaseBook::InitBookInfoContnet() {
+  m_pBookInfo.reset(new (std::nothrow) __EKBOOKINFO);
+  if (!m_pBookInfo) return nullptr;
+  for (int k = 0; k < EK_META_COUNT - 1; ++k) {
+    m_pBookInfo->texts[k] = info[k + 1] ? info[k + 1]->GetBuffer() : nullptr;
+  }
+  return m_pBookInfo.get();
+}
+
+// --- Chapters --------------------------------------------------------------------------------
+
+long CEKBaseBook::ParseChapter(long chapter) {
+  if (chapter < 1 || chapter > GetChapterCount()) return EKR_BOOK_CHAPTERRANGE;
+  if (!m_pPageParser || !m_pStyleParser) return EKR_BOOK_NOPARSER;
+  __EKHTMLPAGE* page = chapters[static_cast<size_t>(chapter - 1)];
+  const long status = page->parseStatus;
+  if (status == 0) return EKR_OK;
+  if (status == -1 || status == -2) return Site(ParsePageData(page), EKR_BOOK_CHAPTERPARSE);
+  return Site(status, EKR_BOOK_CHAPTERFAILED);
+}
+
+long CEKBaseBook::ParsePageData(__EKHTMLPAGE* page) {
+  if (!page || !page->manifest) return EKR_BOOK_NOMANIFEST;
+  if (!m_pPageParser) return EKR_BOOK_NOPARSER;
+  long rc = Site(m_pPageParser->Parse(container, page->manifest->href, this, page),
+                 EKR_BOOK_PAGEPARSE);
+  page->parseStatus = rc;
+  if (rc == EKR_OK) {
+    // Frame pages naming each other: each page is parsed at most once per run, and a page
+    // already parsed is left alone, so a cycle ends.
+    std::set<__EKHTMLPAGE*> seen{page};
+    for (size_t i = 0; i < m_pendingPages.size(); ++i) {
+      __EKHTMLPAGE* pending = m_pendingPages[i];
+      if (!pending || pending->parseStatus == 0 || !seen.insert(pending).second) continue;
+      if (!pending->manifest) {
+        pending->parseStatus = EKR_BOOK_NOMANIFEST;
+        continue;
+      }
+      pending->parseStatus = Site(
+          m_pPageParser->Parse(container, pending->manifest->href, this, pending),
+          EKR_BOOK_PAGEPARSE);
+    }
+    m_pendingPages.clear();
+  }
+  return rc;
+}
+
+void CEKBaseBook::ReleaseChapter(long chapter) {
+  if (chapter < 1 || chapter > GetChapterCount()) return;
+  __EKHTMLPAGE* page = chapters[static_cast<size_t>(chapter - 1)];
+  FreePageData(page);
+  if (page->parseStatus != -1) page->parseStatus = -2;
+}
+
+// --- Files -----------------------------------------------------------------------------------
+
+long CEKBaseBook::ExtractFile(const wchar_t* path, const wchar_t*& file) {
+  file = nullptr;
+  if (!container || !path || !*path) return EKR_BOOK_EXTRACTARG;
+  const wchar_t* out = nullptr;
+  const long rc = container->ExtractFile(path, out);
+  if (rc != 0) return Site(rc, EKR_BOOK_EXTRACT);
+  file = out;
+  return EKR_OK;
+}
+
+__DKFILEINFO* CEKBaseBook::GetFileInfo(const wchar_t* path) {
+  if (!container || !path || !*path) return nullptr;
+  OCF_PACKAGEFILEINFO entry;
+  if (container->GetFileInfo(path, entry) != 0) return nullptr;
+  // Whole-file reads stay under the readers' ceiling, whatever the entry claims after.
+  if (static_cast<long long>(entry.uncompressedSize) > CEKXMLParser::GetMaxDocumentSize()) {
+    return nullptr;
+  }
+  IEosStream* stream = nullptr;
+  unsigned char* data = nullptr;
+  long long length = 0;
+  bool ok = container->ExtractFile(path, stream) == 0 && stream &&
+            stream->Open(DK_OPENMODE_READ) == 0;
+  if (ok) {
+    ok = IEosStream::NewBufferForStreamData(stream, data, length) == 0 &&
+         length <= CEKXMLParser::GetMaxDocumentSize();
+    stream->Close();
+  }
+  container->ReleaseCachedData(path);
+  if (!ok) {
+    delete[] data;
+    return nullptr;
+  }
+  __DKFILEINFO* rec = new (std::nothrow) __DKFILEINFO;
+  if (!rec) {
+    delete[] data;
+    return nullptr;
+  }
+  rec->data = data;
+  rec->length = static_cast<int32_t>(length);
+  const wchar_t* dot = std::wcsrchr(path, L'.');
+  if (dot) {
+    std::wcsncpy(rec->name, dot + 1, 31);
+    rec->name[31] = 0;
+  }
+  return rec;
+}
+
+void CEKBaseBook::ReleaseFileInfo(__DKFILEINFO* info) {
+  if (!info) return;
+  delete[] info->data;
+  delete info;
+}
+
+long CEKBaseBook::GetPageFileSize(long chapter, long& size) {
+  size = 0;
+  if (chapter < 1 || chapter > GetChapterCount()) return EKR_BOOK_SIZERANGE;
+  const __EKHTMLPAGE* page = chapters[static_cast<size_t>(chapter - 1)];
+  if (!page->manifest) return EKR_BOOK_NOMANIFEST;
+  if (!container) return EKR_BOOK_NOCONTAINER;
+  OCF_PACKAGEFILEINFO entry;
+  const long rc = container->GetFileInfo(page->manifest->href.GetBuffer(), entry);
+  if (rc != 0) return Site(rc, EKR_BOOK_SIZEINFO);
+  size = static_cast<long>(entry.uncompressedSize);
+  return EKR_OK;
+}
+
+// --- Links -----------------------------------------------------------------------------------
+
 void CEKBaseBook::MapHrefToManifest(__EKHTMLHREFINFO& target) const {
+  target.manifest = nullptr;
   const int hash = target.href.Find(L'#');
   CUnicodeString path = hash < 0 ? target.href : target.href.Left(static_cast<unsigned>(hash));
   target.anchor = hash < 0 ? CUnicodeString()
@@ -51,33 +415,303 @@ const wchar_t* CEKBaseBook::GetInfo(int kind) const {
   return info[kind]->GetBuffer();
 }
 
-long CEKBaseBook::Init() {
-  if (!m_psPageParserKey) {
-    m_psPageParserKey = new CE2XPageParserKey;
-    m_psPageParserKey->RegInit();
+// --- Style registry --------------------------------------------------------------------------
+
+namespace {
+
+bool SameChain(const std::vector<__EKBASECSSADDVALITEM>& a,
+               const std::vector<__EKBASECSSADDVALITEM>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].tagType != b[i].tagType || a[i].combinator != b[i].combinator ||
+        !(a[i].selectorText == b[i].selectorText)) {
+      return false;
+    }
   }
-  return EKR_OK;
+  return true;
 }
 
-void CEKBaseBook::UnInit() {
-  delete m_psPageParserKey;
-  m_psPageParserKey = nullptr;
+bool ElementFits(const __EKPAGEPARSERTAGINFO* el, const __EKBASECSSADDVALITEM& item) {
+  if (!el) return false;
+  if (item.tagType != 0 && item.tagType != el->tagType) return false;
+  if (item.selectorText.IsEmpty()) return true;
+  for (const __EKCLASSANDID& c : el->classAndIds) {
+    if (c.selector == item.selectorText) return true;
+  }
+  return false;
 }
+
+}  // namespace
 
 bool CEKBaseBook::AddBasicStyle(__EKCSSSTYLE* style,
                                 const std::vector<__EKBASECSSADDVAL>& selectors, long sheetId,
                                 unsigned long order) {
   if (!style || selectors.empty()) return false;
-  BasicStyle rule;
+  if (keepRegistrationLog) {
+    BasicStyle entry;
+    entry.sheetId = sheetId;
+    entry.order = order;
+    entry.selectors = selectors;
+    entry.style.reset(style->DeepCopyInfo(style->id));
+    basicStyles.push_back(std::move(entry));
+  }
+  unsigned taken = 0;
+  for (const __EKBASECSSADDVAL& sel : selectors) {
+    EKCSSRuleVec* rules;
+    if (sel.key.IsEmpty()) {
+      rules = sel.tagType != 0 ? &m_tagRules[sel.tagType] : &m_universalRules;
+    } else {
+      SelectorRules& entry = m_selectorIndex[sel.key];
+      rules = sel.tagType != 0 ? &entry.byTag[sel.tagType] : &entry.untagged;
+    }
+    AddStyleRef(*rules, style, sel, sheetId, order, taken);
+  }
+  return taken > 0;
+}
+
+void CEKBaseBook::AddStyleRef(EKCSSRuleVec& rules, __EKCSSSTYLE* style,
+                              const __EKBASECSSADDVAL& selector, long sheetId,
+                              unsigned long order, unsigned& taken) {
+  for (size_t i = rules.size(); i-- > 0;) {
+    __EKBASECSSVAL& rule = rules[i];
+    if (rule.style && rule.sheetId == sheetId && SameChain(rule.chain, selector.chain)) {
+      AddCopyOrMergeStyle(style, rule.style, taken);
+      return;
+    }
+  }
+  __EKBASECSSVAL rule;
   rule.sheetId = sheetId;
   rule.order = order;
-  rule.selectors = selectors;
-  rule.style.reset(style);
-  style->id = GenerateID();
-  style->idList.assign(1, style->id);
-  basicStyles.push_back(std::move(rule));
-  if (style->font && !style->font->families.empty()) AddFontInfo(style->font, nullptr, false);
-  return true;
+  rule.chain = selector.chain;
+  rules.push_back(std::move(rule));
+  AddCopyOrMergeStyle(style, rules.back().style, taken);
+}
+
+void CEKBaseBook::AddCopyOrMergeStyle(__EKCSSSTYLE* style, __EKCSSSTYLE*& target,
+                                      unsigned& taken) {
+  if (!style) return;
+  if (target) {
+    const bool hadFont = target->font != nullptr;
+    target->MergeAllInfo(style, false);
+    // The merged families need their variants resolved afresh.
+    if (style->font && hadFont && target->font && !target->font->families.empty() &&
+        !target->font->fontItems.empty()) {
+      target->font->fontItems.clear();
+    }
+  } else {
+    if (taken == 0) {
+      target = style;
+      taken = 1;
+    } else {
+      target = style->DeepCopyInfo(0);
+      if (!target) return;
+      ++taken;
+    }
+    target->id = GenerateID();
+    target->idList.assign(1, target->id);
+    m_stylesById[target->id].reset(target);
+    m_combined[target->idList] = target;
+  }
+  if (target->font && !target->font->families.empty()) AddFontInfo(target->font, nullptr, false);
+}
+
+void CEKBaseBook::FindExactStyle(const EKCSSRuleVec& rules, EKCSSMatchList& matches,
+                                 EKCSSMatchList::iterator& insertAt,
+                                 const std::vector<__EKPAGEPARSERTAGINFO*>& open,
+                                 const std::vector<long>& sheets) const {
+  const long n = static_cast<long>(open.size());
+  for (size_t r = rules.size(); r-- > 0;) {
+    const __EKBASECSSVAL& rule = rules[r];
+    if (!rule.style) continue;
+    long long rank = 0;
+    if (rule.sheetId != 0) {
+      size_t pos = 0;
+      while (pos < sheets.size() && sheets[pos] != rule.sheetId) ++pos;
+      if (pos == sheets.size()) continue;
+      rank = static_cast<long long>(pos) + 1;
+    }
+    long long key = static_cast<long long>(rule.order) + rank * 65536;
+    if (!rule.chain.empty()) {
+      if (n < 2) continue;
+      long level = n - 1;    // the ancestor last matched (the element itself at first)
+      long sibling = -1;     // index in open[level - 1]'s children of the sibling last matched
+      bool matched = true;
+      for (const __EKBASECSSADDVALITEM& item : rule.chain) {
+        if (item.combinator == '+' || item.combinator == '~') {
+          if (level < 1) {
+            matched = false;
+            break;
+          }
+          const std::vector<__EKPAGEPARSERTAGINFO*>& kids = open[level - 1]->children;
+          long i = sibling < 0 ? static_cast<long>(kids.size()) - 1 : sibling - 1;
+          bool found = false;
+          for (; i >= 0; --i) {
+            if (ElementFits(kids[i], item)) {
+              found = true;
+              break;
+            }
+            if (item.combinator == '+') break;
+          }
+          if (!found) {
+            matched = false;
+            break;
+          }
+          sibling = i;
+        } else {
+          long i = level - 1;
+          bool found = false;
+          for (; i >= 0; --i) {
+            if (ElementFits(open[i], item)) {
+              found = true;
+              break;
+            }
+            if (item.combinator == '>') break;
+          }
+          if (!found) {
+            matched = false;
+            break;
+          }
+          level = i;
+          sibling = -1;
+        }
+      }
+      if (!matched) continue;
+      const long long d = (n - 1) - level;
+      key += (static_cast<long long>(rule.chain.size()) + 65536LL * (n + 1 - d)) * 4294967296LL;
+    }
+    auto it = insertAt;
+    while (it != matches.end() && it->first > key) ++it;
+    auto added = matches.insert(it, std::make_pair(key, rule.style));
+    if (it == insertAt) insertAt = added;
+  }
+}
+
+const __EKCSSSTYLE* CEKBaseBook::FindBasicStyleRef(const std::vector<__EKPAGEPARSERTAGINFO*>& open,
+                                                   const std::vector<long>& sheets) {
+  if (open.empty() || !open.back()) return m_psBlankStyle;
+  const __EKPAGEPARSERTAGINFO* el = open.back();
+  EKCSSMatchList matches;
+  EKCSSMatchList::iterator insertAt;
+  const std::vector<__EKCLASSANDID>& texts = el->classAndIds;
+  for (size_t start = 0; start < texts.size();) {
+    size_t end = start + 1;
+    while (end < texts.size() && texts[end].group == texts[start].group) ++end;
+    insertAt = matches.end();
+    for (size_t i = start; i < end && el->tagType != 0; ++i) {
+      auto entry = m_selectorIndex.find(texts[i].selector);
+      if (entry == m_selectorIndex.end()) continue;
+      auto tagged = entry->second.byTag.find(el->tagType);
+      if (tagged != entry->second.byTag.end()) {
+        FindExactStyle(tagged->second, matches, insertAt, open, sheets);
+      }
+    }
+    insertAt = matches.end();
+    for (size_t i = start; i < end; ++i) {
+      auto entry = m_selectorIndex.find(texts[i].selector);
+      if (entry != m_selectorIndex.end() && !entry->second.untagged.empty()) {
+        FindExactStyle(entry->second.untagged, matches, insertAt, open, sheets);
+      }
+    }
+    start = end;
+  }
+  auto tagRules = m_tagRules.find(el->tagType);
+  if (tagRules != m_tagRules.end()) {
+    insertAt = matches.end();
+    FindExactStyle(tagRules->second, matches, insertAt, open, sheets);
+  }
+  insertAt = matches.end();
+  FindExactStyle(m_universalRules, matches, insertAt, open, sheets);
+
+  if (matches.empty()) return m_psBlankStyle;
+  if (matches.size() == 1) return matches.front().second;
+  std::vector<long> ids;
+  ids.reserve(matches.size());
+  for (auto it = matches.rbegin(); it != matches.rend(); ++it) ids.push_back(it->second->id);
+  auto cached = m_combined.find(ids);
+  if (cached != m_combined.end()) return cached->second;
+  std::unique_ptr<__EKCSSSTYLE> combined(new (std::nothrow) __EKCSSSTYLE);
+  if (!combined) return m_psBlankStyle;
+  __EKCSSSTYLE* target = combined.get();
+  unsigned taken = 1;  // the target exists: every match merges into it
+  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+    AddCopyOrMergeStyle(it->second, target, taken);
+  }
+  combined->id = GenerateID();
+  combined->idList = ids;
+  __EKCSSSTYLE* raw = combined.get();
+  m_stylesById[raw->id] = std::move(combined);
+  m_combined[ids] = raw;
+  return raw;
+}
+
+__EKCSSSTYLE* CEKBaseBook::FindOrAddPageRefStyle(const std::vector<long>& ids, short flags,
+                                                 bool inheritedOnly) {
+  std::vector<long> key = ids;
+  if (inheritedOnly) key.push_back(0);
+  auto hit = m_pageRefByKey.find(key);
+  if (hit != m_pageRefByKey.end()) {
+    hit->second->flags = static_cast<short>(hit->second->flags | flags);
+    ++m_pageRefHits;
+    return hit->second;
+  }
+  std::unique_ptr<__EKCSSSTYLE> result;
+  int partakers = 0;
+  if (inheritedOnly && m_psBlankStyle) {
+    result.reset(m_psBlankStyle->DeepCopyInfo(GenerateID()));
+    if (result) ++partakers;
+  }
+  bool countedWithFiles = false, countedWithoutFiles = false;
+  for (size_t i = ids.size(); i-- > 0;) {
+    const __EKCSSSTYLE* s = nullptr;
+    if (ids[i] == 0) {
+      s = m_psBlankStyle;
+    } else {
+      auto it = m_stylesById.find(ids[i]);
+      if (it != m_stylesById.end()) s = it->second.get();
+    }
+    if (!s) continue;
+    ++partakers;
+    if (!result) {
+      result.reset(s->DeepCopyInfo(GenerateID()));
+      continue;
+    }
+    const bool bothFonts = s->font && result->font;
+    result->MergeInheritInfo(s, true, true);
+    if (bothFonts && !result->font->fontItems.empty()) {
+      bool files = false;
+      for (const __EKCSSFONTITEM* v : result->font->fontItems) files = files || !v->files.empty();
+      (files ? countedWithFiles : countedWithoutFiles) = true;
+    }
+  }
+  if (!result) return nullptr;
+  result->idList = key;
+  result->flags = flags;
+  __EKCSSFONTINFO* font = result->font;
+  if (partakers >= 2 && font && !font->families.empty() &&
+      (font->fontItems.empty() || countedWithFiles || countedWithoutFiles)) {
+    if (countedWithoutFiles && !font->fontItems.empty()) font->fontItems.clear();
+    AddFontInfo(font, nullptr, countedWithFiles);
+  }
+  if (m_psDefaultStyle) result->MergeWithDefault(m_psDefaultStyle);
+  __EKCSSSTYLE* raw = result.get();
+  m_pageRefStyles.push_back(std::move(result));
+  m_pageRefByKey[key] = raw;
+  return raw;
+}
+
+__EKCSSSTYLE* CEKBaseBook::FindStyleById(long id) const {
+  auto it = m_stylesById.find(id);
+  return it == m_stylesById.end() ? nullptr : it->second.get();
+}
+
+size_t CEKBaseBook::RuleCount() const {
+  size_t n = m_universalRules.size();
+  for (const auto& kv : m_tagRules) n += kv.second.size();
+  for (const auto& kv : m_selectorIndex) {
+    n += kv.second.untagged.size();
+    for (const auto& t : kv.second.byTag) n += t.second.size();
+  }
+  return n;
 }
 
 namespace {

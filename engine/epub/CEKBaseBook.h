@@ -1,14 +1,22 @@
-// CEKBaseBook, package part: what the container, OPF and NCX readers yield for one book, kept
-// and owned in one place, with the link look-up the readers and the outline share.
+// CEKBaseBook: the book model of one open EPUB file. It owns the container and the converters
+// over it, reads the package files once, parses and releases chapters, hands out package files,
+// resolves links, issues book-wide ids, and keeps the style registry: every sheet's rules by
+// selector, the combined styles of elements and the inherited styles of pieces.
 #pragma once
+#include "engine/base/DKFile.h"
 #include "engine/epub/EKCSSRecords.h"
 #include "engine/epub/EKCSSStyle.h"
 #include "engine/epub/EKPackageRecords.h"
+#include "engine/epub/EKPieceModel.h"
 
+#include <list>
 #include <map>
+#include <memory>
 
 class COCFContainer;
 class CE2XPageParserKey;
+class CE2XPageStyleParser;
+class CEKBaseBook;
 
 /// Metadata kinds; entry k of the book information is the text of kind k.
 enum : int {
@@ -20,46 +28,153 @@ enum : int {
   EK_META_COUNT = 21,  // index 0 stays empty
 };
 
+/// Results of the base book.
+enum : long {
+  EKR_BOOK_NOTINIT = 7200,
+  EKR_BOOK_NOCONTAINER = 7201,
+  EKR_BOOK_FAILEDBEFORE = 7202,
+  EKR_BOOK_NOROOTFILE = 7203,
+  EKR_BOOK_NOMANIFEST = 7205,
+  EKR_BOOK_LOAD = 51010167,
+  EKR_BOOK_ROOT = 51010179,
+  EKR_BOOK_OPF = 51010186,
+  EKR_BOOK_CHAPTERRANGE = 51010306,
+  EKR_BOOK_NOPARSER = 51010307,
+  EKR_BOOK_CHAPTERPARSE = 51010315,
+  EKR_BOOK_CHAPTERFAILED = 51010322,
+  EKR_BOOK_EXTRACTARG = 51010353,
+  EKR_BOOK_EXTRACT = 51010355,
+  EKR_BOOK_SIZERANGE = 51010421,
+  EKR_BOOK_SIZEINFO = 51010426,
+  EKR_BOOK_PAGEPARSE = 51010438,
+};
+
+/// The metadata the book hands out: entry k is the text of kind k + 1, or null. Not owned.
+struct __EKBOOKINFO {
+  const wchar_t* texts[EK_META_COUNT - 1] = {};
+};
+
+/// One selector of one rule, as the registry keeps it.
+struct __EKBASECSSVAL {
+  long sheetId = 0;  // 0: the default sheet
+  unsigned long order = 0;
+  std::vector<__EKBASECSSADDVALITEM> chain;  // nearest first
+  __EKCSSSTYLE* style = nullptr;             // owned by the styles-by-id map
+};
+typedef std::vector<__EKBASECSSVAL> EKCSSRuleVec;
+typedef std::list<std::pair<long long, __EKCSSSTYLE*>> EKCSSMatchList;
+
+/// What turns a chapter's XHTML into page data. Parse answers 0 or an error, 1 for a
+/// failure of its own.
+class IEKPageParser {
+ public:
+  virtual ~IEKPageParser() = default;
+  virtual long Parse(COCFContainer* container, const CUnicodeString& href, CEKBaseBook* book,
+                     __EKHTMLPAGE* page) = 0;
+};
+
 class CEKBaseBook {
  public:
-  CEKBaseBook() = default;
+  /// A book with no container of its own (the readers and the registry still work; files and
+  /// the basic-info parse answer their no-container results).
+  CEKBaseBook();
+  /// The container of path, extracting into workDir (null or empty: the engine's temporary
+  /// folder). Nothing is read until ParseBasicInfo.
+  CEKBaseBook(const wchar_t* path, const wchar_t* workDir);
+  virtual ~CEKBaseBook();
   CEKBaseBook(const CEKBaseBook&) = delete;
   CEKBaseBook& operator=(const CEKBaseBook&) = delete;
 
-  /// Reads container.xml, the first rootfile's OPF and the spine's NCX. 0, or the container
-  /// or OPF reader's failure; what was read before a failure stays. A missing or broken NCX
-  /// is no failure: the book keeps the points read before it; ncxResult, when given, gets
-  /// the NCX reader's result (-1 when the OPF names none).
+  // --- Process-wide part ---
+  /// Makes the keyword registry, the blank and the default style once; true when all exist.
+  static bool Init();
+  static void UnInit();
+  static void SetDefaultCSS();
+  /// The default sheet's text.
+  static const char* const EK_DEFAULT_CSSDEF;
+
+  static long m_nsInitStatus;                 // 0 never, 1 made, -1 failed
+  static CE2XPageParserKey* m_psPageParserKey;  // owned
+  static __EKCSSSTYLE* m_psBlankStyle;          // owned
+  static __EKCSSSTYLE* m_psDefaultStyle;        // owned
+
+  // --- Package ---
+  /// Reads container.xml, the OPF and the NCX once, then the default sheet. 0; 7202 on every
+  /// call after a failed one.
+  long ParseBasicInfo();
+  /// Rebuilds the metadata record from the texts; the book owns it.
+  __EKBOOKINFO* InitBookInfoContnet();
+  const __EKBOOKINFO* GetBookInfo() const { return m_pBookInfo.get(); }
+  long GetStatus() const { return m_lStatus; }
+
+  /// Reads the package files through a container the caller owns (tests, tools). 0, or the
+  /// container or OPF reader's failure; a missing or broken NCX is no failure (ncxResult gets
+  /// its result, -1 when the OPF names none).
   long ReadPackageFiles(COCFContainer* container, long* ncxResult = nullptr);
 
+  // --- Chapters ---
+  long GetChapterCount() const { return static_cast<long>(chapters.size()); }
+  long ParseChapter(long chapter);
+  long ParsePageData(__EKHTMLPAGE* page);
+  void ReleaseChapter(long chapter);
+  /// Installs the chapter converter (the book owns it).
+  void SetPageParser(std::unique_ptr<IEKPageParser> parser) { m_pPageParser = std::move(parser); }
+  /// A page the running page parse wants parsed as well (frames).
+  void AddPendingPage(__EKHTMLPAGE* page) { m_pendingPages.push_back(page); }
+
+  // --- Files ---
+  /// The path of a temporary file holding the entry; the container names it and deletes it
+  /// when the book closes. The same entry extracted twice gives the same file.
+  long ExtractFile(const wchar_t* path, const wchar_t*& file);
+  /// The entry read whole (within the reader ceiling), its type the text after the last ".";
+  /// the caller frees it with ReleaseFileInfo. Null on any failure.
+  __DKFILEINFO* GetFileInfo(const wchar_t* path);
+  static void ReleaseFileInfo(__DKFILEINFO* info);
+  long GetPageFileSize(long chapter, long& size);
+
+  // --- Links and ids ---
   /// Completes a link target from its href: the item of the href before the first "#",
   /// and the anchor after it.
   void MapHrefToManifest(__EKHTMLHREFINFO& info) const;
-  /// The item under an id or a resolved href; null when none.
+  void MapHrefToManifest(__EKHTMLHREFINFO* info) const {
+    if (info) MapHrefToManifest(*info);
+  }
   __EKEPUBMANIFEST* FindById(const CUnicodeString& id) const;
   __EKEPUBMANIFEST* FindByHref(const CUnicodeString& href) const;
-
   /// The text of a metadata kind, or null.
   const wchar_t* GetInfo(int kind) const;
+  long GenerateID() { return m_idGenerator.Next(); }
 
-  /// Makes and fills the process-wide keyword registry (once); UnInit frees it.
-  static long Init();
-  static void UnInit();
-  long GenerateID() { return nextId++; }
-
-  // Style registry, partial: the three calls of the CSS parser. Rules are kept as registered,
-  // in order, until the selector index and the cascade arrive.
-  /// Takes the style over (true) and keeps it with its selectors.
+  // --- Style registry ---
+  /// Registers a rule under each of its selectors; true when the book took the style over.
   bool AddBasicStyle(__EKCSSSTYLE* style, const std::vector<__EKBASECSSADDVAL>& selectors,
                      long sheetId, unsigned long order);
+  void AddStyleRef(EKCSSRuleVec& rules, __EKCSSSTYLE* style, const __EKBASECSSADDVAL& selector,
+                   long sheetId, unsigned long order, unsigned& taken);
+  void AddCopyOrMergeStyle(__EKCSSSTYLE* style, __EKCSSSTYLE*& target, unsigned& taken);
+  /// The combined style of the innermost open element, or the blank style.
+  const __EKCSSSTYLE* FindBasicStyleRef(const std::vector<__EKPAGEPARSERTAGINFO*>& open,
+                                        const std::vector<long>& sheets);
+  void FindExactStyle(const EKCSSRuleVec& rules, EKCSSMatchList& matches,
+                      EKCSSMatchList::iterator& insertAt,
+                      const std::vector<__EKPAGEPARSERTAGINFO*>& open,
+                      const std::vector<long>& sheets) const;
+  /// The style of a piece from its open elements' style ids (outermost first); null when
+  /// none of them is known.
+  __EKCSSSTYLE* FindOrAddPageRefStyle(const std::vector<long>& ids, short flags,
+                                      bool inheritedOnly);
   /// Enters each family of the font record into the fonts, with the variant that fits its
   /// style and weight; files, when given, become that variant's font files.
   void AddFontInfo(__EKCSSFONTINFO* font, const std::vector<const __EKEPUBMANIFEST*>* files,
                    bool first);
   /// The record of a style sheet path (exact), made with a new id when missing (isNew true).
   __EKCSSINCLUDEDATA* FindOrAddStyleFileRel(const CUnicodeString& path, bool& isNew);
-
-  static CE2XPageParserKey* m_psPageParserKey;  // owned; made by Init
+  /// The style registered under an id, or null.
+  __EKCSSSTYLE* FindStyleById(long id) const;
+  /// How many rule records the registry holds, and page-style cache hits so far.
+  size_t RuleCount() const;
+  size_t PageRefCacheHits() const { return m_pageRefHits; }
+  size_t PageRefStyleCount() const { return m_pageRefStyles.size(); }
 
   // The package model; the readers fill it, the rest of the kit reads it.
   std::vector<CUnicodeString> rootFiles;
@@ -71,6 +186,8 @@ class CEKBaseBook {
   std::vector<std::unique_ptr<__EKEPUBTOC>> guide;  // guide references and tour sites
   std::vector<std::unique_ptr<__EKNCXPOINT>> navPoints;  // top level
   std::unique_ptr<CUnicodeString> info[EK_META_COUNT];
+  /// Image ids of the images pages use, by href.
+  std::map<CUnicodeString, std::pair<long, const __EKEPUBMANIFEST*>, CompareWString> imageMap;
   const __EKEPUBMANIFEST* navFile = nullptr;
   const __EKEPUBMANIFEST* guideCoverImage = nullptr;
   const __EKEPUBMANIFEST* guideCoverPage = nullptr;
@@ -78,15 +195,49 @@ class CEKBaseBook {
   const __EKEPUBMANIFEST* idCoverPage = nullptr;
   const __EKEPUBMANIFEST* idCoverImage = nullptr;
 
+  /// A registration as the CSS parser made it, kept only while keepRegistrationLog is set
+  /// (dumps and tools): the style as given, before any merge.
   struct BasicStyle {
     long sheetId = 0;
     unsigned long order = 0;
     std::vector<__EKBASECSSADDVAL> selectors;
     std::unique_ptr<__EKCSSSTYLE> style;
   };
-  COCFContainer* container = nullptr;  // borrowed; where style sheets and fonts are looked up
+  bool keepRegistrationLog = false;
   std::vector<BasicStyle> basicStyles;
+
+  COCFContainer* container = nullptr;  // the book's own, or borrowed by ReadPackageFiles
   std::map<CUnicodeString, std::unique_ptr<__EKCSSFONT>, CompareWString> fonts;
   std::map<CUnicodeString, std::unique_ptr<__EKCSSINCLUDEDATA>, CompareWString> styleFiles;
-  long nextId = 1;
+
+ private:
+  struct SelectorRules {
+    EKCSSRuleVec untagged;
+    std::map<long, EKCSSRuleVec> byTag;
+  };
+  struct IdVecLess {
+    bool operator()(const std::vector<long>& a, const std::vector<long>& b) const {
+      return EKCompareCSSIDVec()(&a, &b);
+    }
+  };
+  void FreePageData(__EKHTMLPAGE* page);
+  long ReadPackage(COCFContainer* c);
+
+  std::unique_ptr<COCFContainer> m_ownedContainer;
+  std::unique_ptr<IEKPageParser> m_pPageParser;
+  std::unique_ptr<CE2XPageStyleParser> m_pStyleParser;
+  CUnicodeString m_strPath;
+  long m_lStatus = -1;
+  std::unique_ptr<__EKBOOKINFO> m_pBookInfo;
+  std::vector<__EKHTMLPAGE*> m_pendingPages;
+  CEKIDGenerator m_idGenerator;
+
+  std::map<long, std::unique_ptr<__EKCSSSTYLE>> m_stylesById;
+  std::map<std::vector<long>, __EKCSSSTYLE*, IdVecLess> m_combined;
+  std::vector<std::unique_ptr<__EKCSSSTYLE>> m_pageRefStyles;
+  std::map<std::vector<long>, __EKCSSSTYLE*, IdVecLess> m_pageRefByKey;
+  std::map<CUnicodeString, SelectorRules, CompareWString> m_selectorIndex;
+  EKCSSRuleVec m_universalRules;
+  std::map<long, EKCSSRuleVec> m_tagRules;
+  size_t m_pageRefHits = 0;
 };

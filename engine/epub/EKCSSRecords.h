@@ -29,6 +29,10 @@ struct __EKCSSINCLUDEDATA {
   CUnicodeString path;                        // package path: a look-up key, never a file path
   std::vector<__EKCSSINCLUDEDATA*> imports;   // the book's records, in order of appearance
   bool parsed = false;
+
+  /// Appends this sheet's id, then (down to five levels below it) its imports' ids, depth
+  /// first; a sheet met twice is listed twice, a cycle stops at the depth limit.
+  void CollectVecID(std::vector<long>& ids, int depth = 0) const;
 };
 
 struct __EKCSSFONT;

@@ -121,6 +121,7 @@ int CssFile(const char* path) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   CEKBaseBook::Init();
   CEKBaseBook book;
+  book.keepRegistrationLog = true;
   // The file's own name is its package path; url() references resolve beside it.
   const char* slash = std::strrchr(path, '/');
   std::unique_ptr<wchar_t[]> wname(dk::CharToWChar(slash ? slash + 1 : path, 0));
@@ -152,6 +153,7 @@ int CssInBook(const char* bookPath, const char* sheetPath) {
   }
   CEKBaseBook::Init();
   CEKBaseBook book;
+  book.keepRegistrationLog = true;
   book.ReadPackageFiles(&container);
   book.container = &container;
   bool isNew = false;

@@ -111,6 +111,7 @@ class StyleParser : public ::testing::Test {
   qx::test::TempDir dir_;
   std::vector<std::unique_ptr<COCFContainer>> containers_;
   CEKBaseBook book_;
+  bool logOn_ = (book_.keepRegistrationLog = true);
   std::vector<__EKCSSINCLUDEDATA*> pending_;
 };
 
@@ -254,6 +255,7 @@ TEST_F(StyleParser, Statements) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CEKBaseBook book;
+    book.keepRegistrationLog = true;
     bool isNew = false;
     __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(L"OEBPS/css/s.css", isNew);
     std::vector<__EKCSSINCLUDEDATA*> pending;
@@ -322,6 +324,7 @@ TEST_F(StyleParser, MendedCases) {
       kCases, sizeof kCases / sizeof *kCases,
       [](const wchar_t* css, void*) {
         CEKBaseBook book;
+        book.keepRegistrationLog = true;
         bool isNew = false;
         __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(L"s.css", isNew);
         std::vector<__EKCSSINCLUDEDATA*> pending;
@@ -445,6 +448,7 @@ TEST_F(StyleParser, LargeSheet) {
   std::string first, second;
   for (std::string* dump : {&first, &second}) {
     CEKBaseBook book;
+    book.keepRegistrationLog = true;
     bool isNew = false;
     __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(L"OEBPS/big.css", isNew);
     std::vector<__EKCSSINCLUDEDATA*> pending;

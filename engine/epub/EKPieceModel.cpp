@@ -1,0 +1,162 @@
+// Ownership of the piece model's records, the parser's text cache and the map orderings.
+#include "engine/epub/EKPieceModel.h"
+
+#include "engine/epub/EKCSSRecords.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+__EKHTMLCONTENT::~__EKHTMLCONTENT() {
+  delete image;
+  delete link;
+  delete transformed;
+}
+
+__EKGRAPHCONTENT::~__EKGRAPHCONTENT() {
+  delete viewBox;
+  delete background;
+  for (__EKGRAPHNODE* n : nodes) delete n;
+  for (__EKHTMLPIECEIMAGEINFO* i : images) delete i;
+}
+
+void __EKHTMLPIECE::FreeContent() {
+  if (!content) return;
+  switch (type) {
+    case EK_PIECE_TEXT:
+    case EK_PIECE_IMAGE:
+    case EK_PIECE_LISTITEM: delete static_cast<__EKHTMLCONTENT*>(content); break;
+    case EK_PIECE_GRAPH: delete static_cast<__EKGRAPHCONTENT*>(content); break;
+    case EK_PIECE_BREAK: delete static_cast<__EKHTMLBRINFO*>(content); break;
+    case EK_PIECE_FRAMESET: delete static_cast<__EKHTMLFRAMESETINFO*>(content); break;
+    case EK_PIECE_FRAME: delete static_cast<__EKHTMLFRAMEINFO*>(content); break;
+    case EK_PIECE_TABLE: delete static_cast<__EKHTMLTABLEINFO*>(content); break;
+    case EK_PIECE_TABLEPART: delete static_cast<__EKHTMLCELLINFO*>(content); break;
+    default: break;  // no other kind carries content
+  }
+  content = nullptr;
+}
+
+__EKHTMLCONTENT* __EKHTMLPIECE::Content() const {
+  if (type == EK_PIECE_TEXT || type == EK_PIECE_IMAGE || type == EK_PIECE_LISTITEM) {
+    return static_cast<__EKHTMLCONTENT*>(content);
+  }
+  return nullptr;
+}
+
+__EKGRAPHCONTENT* __EKHTMLPIECE::Graph() const {
+  return type == EK_PIECE_GRAPH ? static_cast<__EKGRAPHCONTENT*>(content) : nullptr;
+}
+
+__EKHTMLPAGEDATA::~__EKHTMLPAGEDATA() {
+  for (__EKHTMLPIECE* p : pieces) delete p;
+}
+
+void __EKPAGEPARSERTAGINFO::ClearChildren() {
+  for (__EKPAGEPARSERTAGINFO* c : children) delete c;
+  children.clear();
+}
+
+void CParserStrCache::Add(const unsigned short* source, long count) {
+  Chunk chunk{nullptr, 0};
+  if (source && count > 0) {
+    chunk.text = new wchar_t[static_cast<size_t>(count) + 1];
+    for (long i = 0; i < count; ++i) chunk.text[i] = static_cast<wchar_t>(source[i]);
+    chunk.text[count] = 0;
+    chunk.length = count;
+  } else {
+    chunk.text = new wchar_t[1]{0};
+  }
+  m_chunks.push_back(chunk);
+  m_total += chunk.length;
+  ++m_count;
+}
+
+wchar_t* CParserStrCache::GetTheOnlyString() {
+  return m_count == 1 ? m_chunks.front().text : nullptr;
+}
+
+CUnicodeString& CParserStrCache::ToStr(CUnicodeString& out) const {
+  out.Empty();
+  if (m_count < 1 || m_total <= 0) return out;
+  std::wstring joined;
+  joined.reserve(static_cast<size_t>(m_total));
+  // A chunk trimmed in place may be shorter than recorded: stop at its terminator.
+  for (const Chunk& c : m_chunks) joined.append(c.text, std::wcslen(c.text));
+  out = joined.c_str();
+  return out;
+}
+
+void CParserStrCache::Clear() {
+  for (Chunk& c : m_chunks) delete[] c.text;
+  m_chunks.clear();
+  m_total = 0;
+  m_count = 0;
+}
+
+void __EKCHAPTERCACHDATA::Clear() {
+  for (wchar_t* s : strings) delete[] s;
+  strings.clear();
+  for (auto& d : destinations) delete d.second;
+  destinations.clear();
+}
+
+long CEKTimeCounter::GetTime() const {
+  const auto elapsed = std::chrono::steady_clock::now() - m_start;
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+bool EKCompareCSSIDVec::operator()(const std::vector<long>* a, const std::vector<long>* b) const {
+  if (a == b) return false;
+  if (a->size() != b->size()) return a->size() < b->size();
+  for (size_t i = 0; i < a->size(); ++i) {
+    if ((*a)[i] != (*b)[i]) return (*a)[i] < (*b)[i];
+  }
+  return false;
+}
+
+bool EKCompareCOLORINFO::operator()(const __EKCOLORINFO* a, const __EKCOLORINFO* b) const {
+  if (a == b || !a || !b) return a < b;
+  if (a->kind != b->kind) return a->kind < b->kind;
+  return std::memcmp(&a->alpha, &b->alpha, 4 * sizeof(int)) < 0;
+}
+
+bool EKCompareXMLString16::operator()(const unsigned short* a, const unsigned short* b) const {
+  if (!a || !b) return a < b;
+  if (a == b) return false;
+  for (;; ++a, ++b) {
+    unsigned x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x += 32;
+    if (y >= 'A' && y <= 'Z') y += 32;
+    if (x != y || !x) return x < y;
+  }
+}
+
+void EKReleaseNode(__EKDATANODE* node) {
+  if (!node) return;
+  switch (node->kind) {
+    case 0:
+      if (auto* t = static_cast<__EKTEXTNODEDATA*>(node->data)) {
+        delete[] t->positions;
+        delete t;
+      }
+      break;
+    case 1: delete static_cast<__EKIMAGENODEDATA*>(node->data); break;
+    case 2:
+      if (auto* p = static_cast<__EKPATHNODEDATA*>(node->data)) {
+        delete[] p->items;
+        delete p;
+      }
+      break;
+    default: break;
+  }
+  delete node;
+}
+
+void __EKCSSINCLUDEDATA::CollectVecID(std::vector<long>& ids, int depth) const {
+  ids.push_back(id);
+  if (depth > 4) return;
+  for (const __EKCSSINCLUDEDATA* sheet : imports) {
+    if (sheet) sheet->CollectVecID(ids, depth + 1);
+  }
+}
