@@ -15,6 +15,7 @@
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
+#include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -370,6 +371,30 @@ void CXPLDocument::VerifyPages() {
     ParsePagePart(page, m_pageLocs[n]);
     delete page;
   }
+}
+
+// ---- Revisions
+
+int CXPLDocument::GetCurrentRevisionNum() const {
+  CXPLParserContext* context = GetParserContext();
+  if (!m_pBody || !m_pBody->m_pRevisionTrack || !context || !context->SourceContainer()) return 0;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  const int count = static_cast<int>(context->SourceContainer()->GetRevisionCount());
+  if (count < 1) return 0;
+  const int revision = m_pBody->m_pRevisionTrack->GetDocRevisionNumber(count);
+  return revision >= 1 ? revision : 0;
+}
+
+long CXPLDocument::GetCurrentDocRevision(int& revision) const {
+  revision = 0;
+  if (!m_pFile) return XPLR_DOC_REV_NOFILE;
+  CXPLMainEntry* entry = m_pFile->GetMainEntry();
+  if (!entry) return 8;
+  CXPLDocInfo* info = m_pBody ? m_pBody->m_pDocInfo : nullptr;
+  const int index = info ? m_pFile->GetDocumentIndexByID(info->m_strDocID) : -1;
+  if (CXPLRevisionTrack* track = entry->GetRevisionTrack(index))
+    revision = track->GetMaxRevisionNumber();
+  return 0;
 }
 
 // ---- Template pages

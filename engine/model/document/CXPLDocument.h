@@ -99,6 +99,7 @@ enum : long {
   XPLR_DOC_NOCOMMONDATA = 20420329,
   XPLR_DOC_NOROADMAP = 20420338,
   XPLR_DOC_POST_NOCONTEXT = 20420671,
+  XPLR_DOC_REV_NOFILE = 20421043,
   XPLR_DOC_PAGELOCS = 20420700,
   XPLR_DOC_PAGETABLE = 20420702,
   XPLR_DOC_PAGE_FAILED = 20421095,   // an earlier parse of the page failed
@@ -210,6 +211,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// The document's public resources, searched after a page's own.
   CXPLResourceCollection* GetResourceCollection() const { return m_pResources; }
   CXPLDocBody* GetDocBody() const { return m_pBody; }
+  /// The document revision the package's latest revision holds; 0 without a revision track.
+  int GetCurrentRevisionNum() const;
+  /// The highest revision of this document's track, found by its document id; 0 without one.
+  long GetCurrentDocRevision(int& revision) const;
   int GetDocIndex() const { return m_nIndex; }
   /// Parses every page afresh at the deepest level into throw-away objects; what they find
   /// goes to the context's logger.

@@ -337,6 +337,9 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
   CXPLDocument* doc = NewDocument(index, context);
   if (!doc) return 8;
   if (doc->ParseDoc() == 0) {
+    // The stored structure is read by the flow structure layer; a KTVF_M document must name one.
+    if (doc->m_strStructureLoc.IsEmpty() && m_pMainEntry->m_nSubsetType == 8)
+      context->Logger().AddError(XPL_LOG_NOSTRUCTURE, L"", doc->m_strDocLoc.GetBuffer());
     doc->VerifyPages();
   } else {
     context->Logger().AddFatal(XPL_LOG_DOCPARSEFAILED, L"the document part does not read",

@@ -150,6 +150,19 @@ TEST_F(KTVFFile, RevisionTracksAndHistory) {
   EXPECT_EQ(L"/Doc_1/Document.xml", std::wstring(entry->GetDocRootLoc(0).GetBuffer()));
   EXPECT_TRUE(entry->GetDocRootLoc(-1).IsEmpty());
 
+  IXEKDoc* second = nullptr;
+  ASSERT_EQ(0, file->OpenDoc(second, 1));
+  auto* doc = static_cast<CXPLDocument*>(second);
+  EXPECT_EQ(2, doc->GetCurrentRevisionNum());  // package revision 2 holds document revision 2
+  int revision = -1;
+  EXPECT_EQ(0, doc->GetCurrentDocRevision(revision));
+  EXPECT_EQ(2, revision);
+  IXEKDoc* first = nullptr;
+  ASSERT_EQ(0, file->OpenDoc(first, 0));
+  EXPECT_EQ(0, static_cast<CXPLDocument*>(first)->GetCurrentRevisionNum());  // no track
+  EXPECT_EQ(0, static_cast<CXPLDocument*>(first)->GetCurrentDocRevision(revision));
+  EXPECT_EQ(0, revision);
+
   IXEKKTVFFile* old = file->OpenHistory(1);
   ASSERT_NE(nullptr, old);
   EXPECT_EQ(L"First", Title(old, 0));
