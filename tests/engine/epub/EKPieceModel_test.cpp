@@ -1,0 +1,170 @@
+// The piece model's records and support types: ownership (clean under the leak checker), the
+// text cache, the map orderings, import id collection and the timer.
+#include "engine/epub/EKCSSRecords.h"
+#include "engine/epub/EKPieceModel.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+TEST(PieceModel, PageDataOwnsEveryContentKind) {
+  auto* data = new __EKHTMLPAGEDATA;
+  auto add = [&](EK_HTMLPIECE_TYPE type, void* content) {
+    auto* p = new __EKHTMLPIECE;
+    p->type = type;
+    p->elementIndex = static_cast<long>(data->pieces.size());
+    p->content = content;
+    data->pieces.push_back(p);
+  };
+  auto* text = new __EKHTMLCONTENT;
+  text->text = L"x";
+  text->link = new __EKHTMLHREFINFO;
+  text->transformed = new CUnicodeString(L"X");
+  add(EK_PIECE_TEXT, text);
+  auto* image = new __EKHTMLCONTENT;
+  image->image = new __EKHTMLPIECEIMAGEINFO;
+  add(EK_PIECE_IMAGE, image);
+  auto* graph = new __EKGRAPHCONTENT;
+  graph->viewBox = new __EKGRAPHVIEWBOX;
+  graph->background = new __DK_BOX;
+  auto* node = new __EKGRAPHNODE;
+  node->items = new __DKPATHDATA[3];
+  node->itemCount = 3;
+  graph->nodes.push_back(node);
+  graph->images.push_back(new __EKHTMLPIECEIMAGEINFO);
+  add(EK_PIECE_GRAPH, graph);
+  add(EK_PIECE_BREAK, new __EKHTMLBRINFO);
+  add(EK_PIECE_FRAMESET, new __EKHTMLFRAMESETINFO);
+  add(EK_PIECE_FRAME, new __EKHTMLFRAMEINFO);
+  add(EK_PIECE_TABLE, new __EKHTMLTABLEINFO);
+  add(EK_PIECE_TABLEPART, new __EKHTMLCELLINFO);
+  add(EK_PIECE_LISTITEM, new __EKHTMLCONTENT);
+  add(EK_PIECE_BLOCK, nullptr);
+  EXPECT_EQ(text, data->pieces[0]->Content());
+  EXPECT_EQ(nullptr, data->pieces[0]->Graph());
+  EXPECT_EQ(graph, data->pieces[2]->Graph());
+  EXPECT_EQ(nullptr, data->pieces[3]->Content());
+  EXPECT_EQ(1, __EKHTMLCELLINFO().colspan);
+  delete data;  // the leak checker sees anything left
+}
+
+TEST(PieceModel, TagInfoFreesChildren) {
+  auto* parent = new __EKPAGEPARSERTAGINFO;
+  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
+  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
+  parent->ClearChildren();
+  EXPECT_TRUE(parent->children.empty());
+  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
+  delete parent;
+}
+
+TEST(PieceModel, DataNodesAndChapterCache) {
+  for (int kind = 0; kind < 4; ++kind) {
+    auto* n = new __EKDATANODE;
+    n->kind = kind;
+    if (kind == 0) {
+      auto* t = new __EKTEXTNODEDATA;
+      t->positions = new __DK_POS[4];
+      n->data = t;
+    } else if (kind == 1) {
+      n->data = new __EKIMAGENODEDATA;
+    } else if (kind == 2) {
+      auto* p = new __EKPATHNODEDATA;
+      p->items = new __DKPATHDATA[2];
+      n->data = p;
+    }
+    EKReleaseNode(n);
+  }
+  EKReleaseNode(nullptr);
+  __EKCHAPTERCACHDATA cache;
+  cache.strings.push_back(new wchar_t[4]{L'a', L'b', L'c', 0});
+  cache.destinations.emplace_back(nullptr, new __EKOUTLINEDEST);
+  cache.Clear();
+  EXPECT_TRUE(cache.strings.empty() && cache.destinations.empty());
+  cache.destinations.emplace_back(nullptr, new __EKOUTLINEDEST);
+}
+
+TEST(PieceModel, TextCache) {
+  CParserStrCache cache;
+  CUnicodeString s(L"old");
+  EXPECT_TRUE(cache.ToStr(s).IsEmpty());
+  const unsigned short ab[] = {'a', 'b'};
+  const unsigned short surrogate[] = {0xD840, 0xDC00};
+  cache.Add(ab, 2);
+  ASSERT_NE(nullptr, cache.GetTheOnlyString());
+  EXPECT_EQ(std::wstring(L"ab"), cache.GetTheOnlyString());
+  cache.Add(nullptr, 5);
+  cache.Add(surrogate, 2);
+  EXPECT_EQ(nullptr, cache.GetTheOnlyString());
+  EXPECT_EQ(3, cache.ChunkCount());
+  EXPECT_EQ(4, cache.TotalLength());
+  cache.ToStr(s);
+  ASSERT_EQ(4u, s.Length());
+  EXPECT_EQ(static_cast<wchar_t>(0xD840), s[2]) << "halves are not combined";
+  cache.Clear();
+  EXPECT_EQ(0, cache.ChunkCount());
+  cache.Add(ab, 0);
+  EXPECT_TRUE(cache.ToStr(s).IsEmpty()) << "only empty chunks";
+}
+
+TEST(PieceModel, Orderings) {
+  EKCompareCSSIDVec less;
+  const std::vector<long> five{5}, oneTwo{1, 2}, oneThree{1, 3}, minus{-1, 9};
+  EXPECT_TRUE(less(&five, &oneTwo));
+  EXPECT_FALSE(less(&oneTwo, &five));
+  EXPECT_TRUE(less(&oneTwo, &oneThree));
+  EXPECT_TRUE(less(&minus, &oneTwo)) << "signed";
+  EXPECT_FALSE(less(&oneTwo, &oneTwo));
+
+  EKCompareXMLString16 xml;
+  const unsigned short img[] = {'i', 'm', 'g', 0}, IMG[] = {'I', 'M', 'G', 0},
+                       im[] = {'i', 'm', 0};
+  EXPECT_FALSE(xml(img, IMG));
+  EXPECT_FALSE(xml(IMG, img));
+  EXPECT_TRUE(xml(im, img));
+
+  EKCompareCOLORINFO colors;
+  __EKCOLORINFO a, b;
+  a.kind = 1;
+  b.kind = 2;
+  EXPECT_TRUE(colors(&a, &b));
+  b.kind = 1;
+  b.red = 3;
+  EXPECT_TRUE(colors(&a, &b));
+  EXPECT_FALSE(colors(&b, &a));
+}
+
+TEST(PieceModel, CollectVecIDStopsOnCycles) {
+  __EKCSSINCLUDEDATA self;
+  self.id = 7;
+  self.imports.push_back(&self);
+  std::vector<long> ids;
+  self.CollectVecID(ids);
+  EXPECT_EQ(std::vector<long>(6, 7), ids);
+
+  __EKCSSINCLUDEDATA a, b, c;
+  a.id = 1;
+  b.id = 2;
+  c.id = 3;
+  a.imports = {&b, &c};
+  b.imports = {&c};
+  ids.clear();
+  a.CollectVecID(ids);
+  EXPECT_EQ((std::vector<long>{1, 2, 3, 3}), ids);
+}
+
+TEST(PieceModel, TimeCounterMeasures) {
+  CEKTimeCounter timer;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  timer.Restart();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GE(timer.GetTime(), 20);
+}
+
+TEST(PieceModel, IdGenerator) {
+  CEKIDGenerator gen;
+  EXPECT_EQ(1, gen.Next());
+  EXPECT_EQ(2, gen.Next());
+  EXPECT_EQ(3, gen.Peek());
+}
