@@ -65,9 +65,7 @@ CXPLDocument::~CXPLDocument() {
   delete m_pOutlines;
   XPLDeleteActions(m_pActions);
   delete m_pExtension;
-  for (size_t n = 1; n < m_pages.size(); ++n) {
-    if (m_pages[n].page && m_pages[n].page != m_pMarker) delete m_pages[n].page;
-  }
+  for (size_t n = 1; n < m_pages.size(); ++n) DropPageLocked(m_pages[n]);
   delete m_pMarker;
   for (TemplateSlot& slot : m_templates) delete slot.content;
   CXPLParserContext* context = GetParserContext();
@@ -247,7 +245,33 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
   }
   m_pages[n].page = page;
   m_pages[n].changed = false;
+  // The page's own resource parts resolve against its folder and search the document's next.
+  if (std::vector<CUnicodeString>* res = XPLPageResLocs(page)) {
+    CUnicodeString folder;
+    GetMaxPath(*location, folder);
+    std::vector<CUnicodeString> locs;
+    for (CUnicodeString loc : *res) {
+      if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) locs.push_back(loc);
+    }
+    auto* resources = new (std::nothrow) CXPLResourceCollection(this, folder, m_pResources);
+    if (resources) resources->Parse(&locs);
+    m_pages[n].resources = resources;
+  }
   return 0;
+}
+
+void CXPLDocument::DropPageLocked(PageEntry& entry) {
+  delete entry.resources;
+  entry.resources = nullptr;
+  if (entry.page && entry.page != m_pMarker) {
+    delete entry.page;
+    entry.page = m_pMarker;
+  }
+}
+
+CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  return n >= 1 && n < m_pages.size() ? m_pages[n].resources : nullptr;
 }
 
 CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
@@ -277,10 +301,7 @@ void CXPLDocument::CheckPageCacheLocked() {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
-    if (inTable && m_pages[m].page && m_pages[m].page != m_pMarker) {
-      delete m_pages[m].page;
-      m_pages[m].page = m_pMarker;
-    }
+    if (inTable && m_pages[m].page && m_pages[m].page != m_pMarker) DropPageLocked(m_pages[m]);
     cursor = m_recent.erase(entry);
     --toRemove;
   }
@@ -322,8 +343,9 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
   for (size_t n = 1; n < m_pages.size(); ++n) {
     if (m_pages[n].page != page) continue;
     if (m_pages[n].holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
-    delete page;
-    m_pages[n] = PageEntry{m_pMarker, 0, false};
+    DropPageLocked(m_pages[n]);
+    m_pages[n].holders = 0;
+    m_pages[n].changed = false;
     for (auto it = m_recent.begin(); it != m_recent.end(); ++it) {
       if (*it == n) {
         m_recent.erase(it);

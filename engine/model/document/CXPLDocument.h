@@ -47,6 +47,8 @@ bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
 long XPLTemplatePageID(const CXPLTemplatePage* page);
 CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
+/// The page's own resource part locations as its part gives them (null without any).
+std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page);
 /// Draws a page on a device made for the request (printing: with the print setting, or one
 /// of 0, 1, 1 when null). Defined with the page drawing, above the output device.
 long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
@@ -191,6 +193,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Whether page n is parsed and in the table now (not evicted, not failed).
   bool IsPageParsed(unsigned n) const;
   bool HasPageTable() const { return !m_pages.empty(); }
+  /// Page n's own resources, searched before the document's; null when the page is not parsed
+  /// now or names none. Valid while the page stays in the cache.
+  CXPLResourceCollection* GetPageResources(unsigned n) const;
   /// Marks a parsed page changed (or not): a changed page survives any trimming.
   void SetPageChanged(unsigned n, bool changed);
   const CUnicodeString* GetPageLoc(unsigned n) const;
@@ -237,6 +242,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     CXPLObject* page = nullptr;  // the marker, a parsed page (owned) or null after a failure
     unsigned holders = 0;
     bool changed = false;
+    CXPLResourceCollection* resources = nullptr;  // owned with the page
   };
 
   // Callers hold m_cacheLock.
@@ -245,6 +251,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePageLocked(unsigned n, bool all);
   void CheckPageCacheLocked();
   long ParsePagePart(CXPLObject* page, const CUnicodeString& location);
+  /// Frees a parsed page and its resources; the entry goes back to the marker.
+  void DropPageLocked(PageEntry& entry);
   long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;

@@ -40,3 +40,8 @@ CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page) {
 }
 
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page) { return page; }
+
+std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page) {
+  auto* parsed = dynamic_cast<CXPLPage*>(page);
+  return parsed ? parsed->m_pPageRes : nullptr;
+}

@@ -63,9 +63,9 @@ def document(pages, outlines="", extension="", structure="", common=True, boxes=
     return "".join(out)
 
 
-def page(n):
-    return (HEAD + '<Page><Content><Layer><PageBlock ID="%d"/></Layer></Content></Page>'
-            % (1000 + n))
+def page(n, res=""):
+    return (HEAD + '<Page>%s<Content><Layer><PageBlock ID="%d"/></Layer></Content></Page>'
+            % ("".join("<PageRes>%s</PageRes>" % loc for loc in res.split()), 1000 + n))
 
 
 def insert(path, text):
@@ -140,6 +140,7 @@ def full():
         "Third", '<ColorSpaces><ColorSpace ID="7" Type="GRAY"/>'
                  '<ColorSpace ID="8" Type="CMYK"/></ColorSpaces>')))
     items.append(insert_bytes("/Doc_1/Images/cluster.ifc", image_cluster()))
+    items[0]["text"] = page(1, "PageRes.xml")  # page 1 of the first document: its own part
     items.append(insert("/Doc_1/Pages/PageRes.xml", resource(
         "", '<DrawParams><DrawParam ID="5"/></DrawParams>')))
     items.append(insert("/Doc_1/Ext/reading.xml", "<ReadingData><Bookmark Page=\"2\"/></ReadingData>"))

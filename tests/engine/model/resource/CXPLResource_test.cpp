@@ -114,6 +114,24 @@ TEST_F(Resources, LookupOrder) {
   EXPECT_EQ(nullptr, XPLLocalLookUpBaseUnit(&page, 7, XEK_UNIT_COLORSPACE));  // no parent search
 }
 
+TEST_F(Resources, APageReadsItsOwnParts) {
+  CXPLObject* page = doc_->GetPage(1u);
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollection* own = doc_->GetPageResources(1);
+  ASSERT_NE(nullptr, own);
+  ASSERT_EQ(1u, own->GetResourceCount());
+  EXPECT_STREQ(L"/Doc_1/Pages/PageRes.xml", own->GetResourceByIndex(0)->m_strLocation.GetBuffer());
+  CXPLBaseUnit* pageDraw = XPLLookUpBaseUnit(own, 5, XEK_UNIT_DRAWPARAM);
+  ASSERT_NE(nullptr, pageDraw);
+  EXPECT_NE(XPLLookUpBaseUnit(docRes_, 5, XEK_UNIT_DRAWPARAM), pageDraw);  // the page's wins
+  EXPECT_NE(nullptr, XPLLookUpBaseUnit(own, 7, XEK_UNIT_COLORSPACE));   // the document's next
+  EXPECT_EQ(nullptr, doc_->GetPageResources(2));
+  doc_->ReleasePage(page);
+  doc_->ReleasePage(doc_->GetPage(2u));
+  doc_->SetPageCacheCapacity(0);  // both pages go, page 1 with its resources
+  EXPECT_EQ(nullptr, doc_->GetPageResources(1));
+}
+
 TEST_F(Resources, ImageFileClusters) {
   auto* cluster = dynamic_cast<CXPLImageFileCluster*>(
       XPLLookUpBaseUnit(docRes_, 20, XEK_UNIT_IMAGEFILECLUSTER));
