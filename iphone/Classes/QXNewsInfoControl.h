@@ -13,6 +13,8 @@ class QXNewsInfoControl : public QXViewController {
   const char* className() const override { return "QXNewsInfoControl"; }
   void viewDidLoad() override;
   void setSflag(const std::string& flag) { sflag = flag; }
+  void setClassid(const std::string& id) { classid = id; }
+  void setCoursewareid(const std::string& id) { coursewareid = id; }
   void setInfo(const TBrowserItem* item, const std::string& address) {
     if (item) info = *item;
     url = address;
@@ -20,4 +22,6 @@ class QXNewsInfoControl : public QXViewController {
   std::string sflag;
   TBrowserItem info;
   std::string url;
+  std::string classid;
+  std::string coursewareid;
 };

@@ -1,0 +1,52 @@
+// QXImageLoader: the image download-and-cache component of the lists and cells: loads a
+// picture address into an image view behind a placeholder, answers from the disk cache and
+// downloads with a completion. The cache and the fetching are QXWebImage's, so the session
+// id still goes only to the learning server's host. Main thread.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "libs/network/qxwebimage.h"
+#include "platform/ui/image.h"
+
+namespace qx::ui { class ImageView; }
+
+class QXImageLoader : private IMGetImageListener {
+ public:
+  using Done = std::function<void(qx::ui::ImagePtr)>;
+  /// Every list and cell shares one loader.
+  static QXImageLoader& Shared();
+
+  /// Shows `placeholder` now and the picture when it is cached or arrives. A later call for
+  /// the same view supersedes this one (a reused cell never gets its old row's picture);
+  /// an empty address only shows the placeholder.
+  void SetImage(const std::shared_ptr<qx::ui::ImageView>& view, const std::string& url,
+                qx::ui::ImagePtr placeholder);
+  /// The decoded picture of the address from the disk cache, or null.
+  qx::ui::ImagePtr CachedImage(const std::string& url);
+  /// Fetches the picture; `done` runs once, on the main loop, with it or null (failure, or
+  /// bytes that are no picture: that cache file is removed so a later load asks again).
+  void Download(const std::string& url, Done done);
+
+  /// Fetches answered since the process began (tests, benchmarks).
+  size_t answeredCount() const { return answered_; }
+  /// Drops pending completions and the fetcher (tests between servers).
+  void ResetForTesting();
+
+ private:
+  QXImageLoader() = default;
+  void OnFinish(void* userData, int result, int id) override;
+  QXWebImage& Web();
+
+  struct Pending {
+    std::string url;
+    Done done;
+  };
+  std::unique_ptr<QXWebImage> web_;
+  std::map<int, Pending> pending_;
+  std::map<int, std::weak_ptr<qx::ui::ImageView>> views_;  // ticket -> the view it fills
+  int next_ = 1;
+  size_t answered_ = 0;
+};

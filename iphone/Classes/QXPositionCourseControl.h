@@ -1,0 +1,18 @@
+// QXPositionCourseControl: the screen of the courses recommended for the user's position.
+#pragma once
+#include <memory>
+
+#include "iphone/Classes/QXNavgateItem.h"
+#include "iphone/Classes/QXViewController.h"
+
+class QXPositionCourseView;
+
+class QXPositionCourseControl : public QXViewController, public QXNavgateItemDelegate {
+ public:
+  const char* className() const override { return "QXPositionCourseControl"; }
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  QXContenthandler* GetContenthandler() override;
+
+  std::shared_ptr<QXPositionCourseView> controlview;
+};
