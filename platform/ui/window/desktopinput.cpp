@@ -115,13 +115,11 @@ bool DesktopInput::handle(const SDL_Event& e) {
       changed = key(e.key);
       break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_LEAVE) {
-        // Without the button held the pointer may wander; with it SDL keeps the mouse.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && hasTouch()) {
-          cancelTouch();
-          changed = true;
-        }
-      }
+      // While the button is held SDL keeps the mouse, but another window taking the focus
+      // ends the touch: the release will never come.
+      if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST || !hasTouch()) return false;
+      cancelTouch();
+      changed = true;
       break;
     default:
       return false;

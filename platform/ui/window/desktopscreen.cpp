@@ -123,8 +123,6 @@ DesktopScreen::~DesktopScreen() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void DesktopScreen::Wake() { PushWake(); }
-
 void DesktopScreen::Close() {
   gCloseAsked = true;
   PushWake();

@@ -50,15 +50,15 @@ class DesktopScreen {
 
  private:
   DesktopScreen() = default;
+  /// Renders the screen and shows it.
   void Present();
-  void Wake();
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DesktopInput> input_;
   ImagePtr frame_;  // what the window shows now
   std::string dir_;
   double scale_ = 2;
-  unsigned wakeEvent_ = 0;
+  unsigned wakeEvent_ = 0;  // SDL's event type for a post from another thread
   bool closed_ = false;
 };
 

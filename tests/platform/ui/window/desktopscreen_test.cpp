@@ -1,6 +1,7 @@
 // The application in its desktop window on a virtual X display (Xvfb), driven from outside
 // the way a person drives it: xdotool moves the mouse, clicks and types through the intro and
-// the log-in to the main frame and its drawer menu; the window's pixels (captured with xwd)
+// the log-in to the main frame, pulls its list to refresh, opens its drawer menu; the window's
+// pixels (captured with xwd)
 // must be the renderer's picture of the same state; an idle window must not use the CPU; and
 // closing it must leave the defaults and settings written. One process start for all of it.
 #include <cairo.h>
@@ -240,6 +241,18 @@ class DesktopWindowTest : public ::testing::Test {
     ASSERT_EQ(X(cmd), 0);
   }
 
+  // A slow vertical drag of `dy` points from (x, y), held a moment before the release.
+  void Drag(double x, double y, double dy) {
+    std::string w = std::to_string(window_);
+    std::string cmd = "xdotool mousemove --window " + w + " " + std::to_string(int(x * 2)) + " " +
+                      std::to_string(int(y * 2)) + " mousedown 1";
+    for (int i = 1; i <= 15; ++i)
+      cmd += " sleep 0.03 mousemove --window " + w + " " + std::to_string(int(x * 2)) + " " +
+             std::to_string(int((y + dy * i / 15) * 2));
+    cmd += " sleep 0.2 mouseup 1";
+    ASSERT_EQ(X(cmd), 0);
+  }
+
   // F12, then the tree and picture it wrote.
   struct Shot {
     std::string png;
@@ -359,6 +372,15 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     return barInPlace && FindNode(t, "TabBar") && FindNode(t, "Label", "首页");
   };
   ASSERT_TRUE(WaitFor(mainFrame, 60, &shot)) << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+
+  // Pulling the home list down past the threshold and letting go reloads it from the server.
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // its first load settles
+  size_t requests = server.RequestCount();
+  Drag(160, 200, 150);
+  EXPECT_TRUE(server.WaitForRequests(requests + 1, std::chrono::seconds(15)))
+      << "no reload after the pull";
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the header closes again
+  ASSERT_TRUE(TakeShot(&shot));
   const Node* menu = nullptr;  // the left button of a shown navigation bar
   for (const Node& b : shot.tree) {
     if (!atRest(b)) continue;
