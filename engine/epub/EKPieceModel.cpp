@@ -4,6 +4,7 @@
 #include "engine/epub/EKCSSRecords.h"
 
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 
@@ -130,6 +131,37 @@ bool EKCompareXMLString16::operator()(const unsigned short* a, const unsigned sh
     if (y >= 'A' && y <= 'Z') y += 32;
     if (x != y || !x) return x < y;
   }
+}
+
+namespace {
+
+// A missing name sorts first; -1, 0 or 1.
+int CompareNames(const wchar_t* a, const wchar_t* b, bool ignoreCase) {
+  if (!a || !b) return a ? 1 : (b ? -1 : 0);
+  const int c = ignoreCase ? wcscasecmp(a, b) : std::wcscmp(a, b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool EKCompareFontCharset::operator()(const __EKFONTFORCHARSET& a,
+                                      const __EKFONTFORCHARSET& b) const {
+  if (a.charset != b.charset) return a.charset < b.charset;
+  if (a.genericFamily != b.genericFamily) return a.genericFamily < b.genericFamily;
+  return CompareNames(a.faceName, b.faceName, true) < 0;
+}
+
+bool EKCompareExtFontKey::operator()(const __EKEXTFONTKEY& a, const __EKEXTFONTKEY& b) const {
+  if (a.fontId != b.fontId) return a.fontId < b.fontId;
+  if (a.style != b.style) return a.style < b.style;
+  if (a.weight != b.weight) return a.weight < b.weight;
+  return CompareNames(a.faceName, b.faceName, false) < 0;
+}
+
+bool EKCompareStyleFontKey::operator()(const __EKSTYLEFONTCACHKEY& a,
+                                       const __EKSTYLEFONTCACHKEY& b) const {
+  if (a.charset != b.charset) return a.charset < b.charset;
+  return a.fontId < b.fontId;
 }
 
 void EKReleaseNode(__EKDATANODE* node) {

@@ -272,6 +272,40 @@ struct EKCompareXMLString16 {
   bool operator()(const unsigned short* a, const unsigned short* b) const;
 };
 
+/// A face chosen for a charset and generic family (0 the charset's default face).
+struct __EKFONTFORCHARSET {
+  const wchar_t* faceName = nullptr;
+  int charset = 0;
+  long genericFamily = 0;
+};
+
+/// A package font unit: variant id, face, weight, font-style.
+struct __EKEXTFONTKEY {
+  long fontId = 0;
+  const wchar_t* faceName = nullptr;
+  long weight = 0;
+  long style = 0;
+};
+
+/// A style's resolved font per charset.
+struct __EKSTYLEFONTCACHKEY {
+  long fontId = 0;
+  int charset = 0;
+};
+
+/// By charset, generic family, then face without case; a missing face first.
+struct EKCompareFontCharset {
+  bool operator()(const __EKFONTFORCHARSET& a, const __EKFONTFORCHARSET& b) const;
+};
+/// By font id, style, weight, then face; a missing face first.
+struct EKCompareExtFontKey {
+  bool operator()(const __EKEXTFONTKEY& a, const __EKEXTFONTKEY& b) const;
+};
+/// By charset, then font id.
+struct EKCompareStyleFontKey {
+  bool operator()(const __EKSTYLEFONTCACHKEY& a, const __EKSTYLEFONTCACHKEY& b) const;
+};
+
 /// Frees a page content node and its data record.
 struct __EKDATANODE;
 void EKReleaseNode(__EKDATANODE* node);

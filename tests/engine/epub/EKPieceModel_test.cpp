@@ -135,6 +135,25 @@ TEST(PieceModel, Orderings) {
   EXPECT_FALSE(colors(&b, &a));
 }
 
+TEST(PieceModel, FontKeyOrderings) {
+  EKCompareFontCharset charset;
+  __EKFONTFORCHARSET serif{L"Serif", 1, 1}, serifLower{L"serif", 1, 1}, noName{nullptr, 1, 1},
+      otherCharset{L"A", 0, 5};
+  EXPECT_FALSE(charset(serif, serifLower));
+  EXPECT_FALSE(charset(serifLower, serif)) << "faces compare without case";
+  EXPECT_TRUE(charset(noName, serif)) << "a missing name first";
+  EXPECT_TRUE(charset(otherCharset, serif)) << "charset first";
+
+  EKCompareExtFontKey ext;
+  __EKEXTFONTKEY a{1, L"B", 700, 1}, b{1, L"A", 400, 2}, c{1, L"a", 700, 1};
+  EXPECT_TRUE(ext(a, b)) << "style before weight and face";
+  EXPECT_TRUE(ext(a, c) != ext(c, a)) << "faces compare with case";
+
+  EKCompareStyleFontKey style;
+  EXPECT_TRUE(style(__EKSTYLEFONTCACHKEY{9, 0}, __EKSTYLEFONTCACHKEY{1, 1}));
+  EXPECT_TRUE(style(__EKSTYLEFONTCACHKEY{1, 1}, __EKSTYLEFONTCACHKEY{2, 1}));
+}
+
 TEST(PieceModel, CollectVecIDStopsOnCycles) {
   __EKCSSINCLUDEDATA self;
   self.id = 7;
