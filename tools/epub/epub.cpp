@@ -2,6 +2,10 @@
 //   epub info BOOK
 //   epub css FILE            a sheet on disk, by its file name inside an imagined package
 //   epub css BOOK PATH       the sheet at PATH inside BOOK, with the book's manifest
+//   epub style BOOK PATH ELEMENT...
+//                            the styles the book's default sheet and the sheet at PATH (with
+//                            its imports) give a stack of open elements, outermost first, each
+//                            written tag[.class...][#id]; then the style of a piece inside them
 // Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
 // usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
@@ -164,12 +168,71 @@ int CssInBook(const char* bookPath, const char* sheetPath) {
   return rc == 0 ? 0 : 1;
 }
 
+// "p.a.b#c": the tag, then each class and the id as the page parser lists them.
+__EKPAGEPARSERTAGINFO* Element(const std::string& spec) {
+  auto* info = new __EKPAGEPARSERTAGINFO;
+  size_t end = spec.find_first_of(".#");
+  std::unique_ptr<wchar_t[]> tag(dk::CharToWChar(spec.substr(0, end).c_str(), 0));
+  info->tagType = tag ? CEKBaseBook::m_psPageParserKey->FindTag(tag.get()) : 0;
+  while (end != std::string::npos) {
+    const size_t next = spec.find_first_of(".#", end + 1);
+    std::unique_ptr<wchar_t[]> text(dk::CharToWChar(spec.substr(end, next - end).c_str(), 0));
+    __EKCLASSANDID id;
+    id.selector = text ? text.get() : L"";
+    id.group = spec[end] == '#' ? 0 : 1;
+    info->classAndIds.push_back(id);
+    end = next;
+  }
+  return info;
+}
+
+int Style(const char* bookPath, const char* sheetPath, int count, char** elements) {
+  std::unique_ptr<wchar_t[]> wpath(dk::CharToWChar(bookPath, 0));
+  std::unique_ptr<wchar_t[]> wsheet(dk::CharToWChar(sheetPath, 0));
+  if (!wpath || !wsheet || !CEKBaseBook::Init()) return 2;
+  CEKBaseBook book(wpath.get(), nullptr);
+  long rc = book.ParseBasicInfo();
+  if (rc != 0) {
+    std::printf("result: %ld\n", rc);
+    return 1;
+  }
+  bool isNew = false;
+  __EKCSSINCLUDEDATA* sheet = book.FindOrAddStyleFileRel(wsheet.get(), isNew);
+  std::vector<__EKCSSINCLUDEDATA*> pending{sheet};
+  while (!pending.empty() && rc == 0) {
+    __EKCSSINCLUDEDATA* next = pending.front();
+    pending.erase(pending.begin());
+    if (!next->parsed) rc = CE2XPageStyleParser().Parse(book.container, next, &book, &pending);
+  }
+  std::vector<long> scope;
+  sheet->CollectVecID(scope);
+  std::printf("result: %ld\n", rc);
+  std::vector<std::unique_ptr<__EKPAGEPARSERTAGINFO>> owned;
+  std::vector<__EKPAGEPARSERTAGINFO*> open;
+  std::vector<long> ids;
+  for (int i = 0; i < count; ++i) {
+    owned.emplace_back(Element(elements[i]));
+    open.push_back(owned.back().get());
+    const __EKCSSSTYLE* s = book.FindBasicStyleRef(open, scope);
+    ids.push_back(s ? s->id : 0);
+    std::printf("element %s: %s\n", elements[i], s ? EKDumpStyle(*s).c_str() : "");
+  }
+  const __EKCSSSTYLE* piece = book.FindOrAddPageRefStyle(ids, 0, false);
+  std::printf("piece: %s\n", piece ? EKDumpStyle(*piece).c_str() : "(none)");
+  return rc == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "css") == 0) return CssFile(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "css") == 0) return CssInBook(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: epub info BOOK | epub css FILE | epub css BOOK PATH\n");
+  if (argc >= 5 && std::strcmp(argv[1], "style") == 0) {
+    return Style(argv[2], argv[3], argc - 4, argv + 4);
+  }
+  std::fprintf(stderr,
+               "usage: epub info BOOK | epub css FILE | epub css BOOK PATH | "
+               "epub style BOOK PATH ELEMENT...\n");
   return 2;
 }

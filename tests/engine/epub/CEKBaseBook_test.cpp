@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <memory>
@@ -311,4 +312,44 @@ TEST_F(BaseBook, IdsNeverRepeat) {
   }
   EXPECT_FALSE(seen.empty());
   for (int i = 0; i < 1000; ++i) EXPECT_TRUE(seen.insert(book->GenerateID()).second);
+}
+
+TEST_F(BaseBook, StyleToolMatchesElementStacks) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  const std::string tool = std::string(bin ? bin : QX_BINARY_DIR) + "/tools/epub/epub";
+  struct Row {
+    const char* name;
+    std::string args;
+    int status;
+    std::vector<std::string> lines;  // lines the output must hold
+  };
+  const Row kRows[] = {
+      {"the book's sheet and the default sheet",
+       "files.epub OEBPS/Styles/s.css body div p.a",
+       0,
+       {"result: 0", "element body: margin.left=8px margin.top=8px margin.right=8px "
+                     "margin.bottom=8px",
+        "element div: "}},
+      {"a sheet the package lacks", "files.epub OEBPS/none.css p", 1, {"result: 7211"}},
+      {"a book that does not read", "truncated.epub s.css p", 1, {"result: 7213"}},
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.name);
+    const std::string cmd = tool + " style " + dir_->path() + "/" + r.args;
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(r.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
+    for (const std::string& line : r.lines) {
+      EXPECT_NE(std::string::npos, out.find(line + "\n")) << line << "\nin\n" << out;
+    }
+    if (r.status == 0) {
+      EXPECT_NE(std::string::npos, out.find("element p.a: font.color=k2:255,255,0,0 ")) << out;
+      EXPECT_NE(std::string::npos, out.find("piece: font.style=1 ")) << out;
+    }
+  }
 }
