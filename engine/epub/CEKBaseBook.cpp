@@ -339,17 +339,21 @@ __DKFILEINFO* CEKBaseBook::GetFileInfo(const wchar_t* path) {
   if (static_cast<long long>(entry.uncompressedSize) > CEKXMLParser::GetMaxDocumentSize()) {
     return nullptr;
   }
-  IEosStream* stream = nullptr;
+  // Copied into a stream of our own: the container's cached data for the entry (a temporary
+  // file someone was handed by ExtractFile) stays as it is.
+  IEosStream* copy = nullptr;
   unsigned char* data = nullptr;
   long long length = 0;
-  bool ok = container->ExtractFile(path, stream) == 0 && stream &&
-            stream->Open(DK_OPENMODE_READ) == 0;
+  bool ok = IEosStream::CreateEosStream(copy, DK_STREAM_DYNAMICMEMORY, nullptr,
+                                        DK_OPENMODE_NONE) == 0 &&
+            copy && container->ExtractFile(path, copy) == 0 &&
+            copy->Open(DK_OPENMODE_READ) == 0;
   if (ok) {
-    ok = IEosStream::NewBufferForStreamData(stream, data, length) == 0 &&
+    ok = IEosStream::NewBufferForStreamData(copy, data, length) == 0 &&
          length <= CEKXMLParser::GetMaxDocumentSize();
-    stream->Close();
+    copy->Close();
   }
-  container->ReleaseCachedData(path);
+  delete copy;
   if (!ok) {
     delete[] data;
     return nullptr;

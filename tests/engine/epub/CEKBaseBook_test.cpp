@@ -219,6 +219,10 @@ TEST_F(BaseBook, FilesAndLinks) {
   EXPECT_TRUE(DKFileExists(firstPath.c_str()));
   EXPECT_EQ(4 + 256 * 8, DKGetFileSize(firstPath.c_str()));
   EXPECT_EQ(1u, FilesIn(work_.path()));
+  __DKFILEINFO* again = book->GetFileInfo(L"OEBPS/Images/c.jpeg");
+  ASSERT_NE(nullptr, again);
+  CEKBaseBook::ReleaseFileInfo(again);
+  EXPECT_TRUE(DKFileExists(firstPath.c_str())) << "a whole-file read keeps the extracted file";
   EXPECT_EQ(51010353, book->ExtractFile(L"", first));
   EXPECT_NE(0, book->ExtractFile(L"../../etc/passwd", first));
   EXPECT_EQ(1u, FilesIn(work_.path())) << "a path outside the package makes no file";
