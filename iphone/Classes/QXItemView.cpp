@@ -325,22 +325,24 @@ void QXItemView::didClickPage(XLCycleScrollView&, int index) {
   if (item) selItem(item.get());
 }
 
+std::pair<const char*, const char*> QXItemView::MarkImages(const std::string& title, int markId) {
+  if (markId == 0 || title.empty()) return {nullptr, nullptr};
+  if (title == "精品") return {"learn_Boutique_normal", "learn_Boutique_select"};
+  if (title == "热点") return {"learn_hot_normal", "learn_hot_select"};
+  if (markId == 500) return {"learn_teacher_normal", "learn_teacher_select"};
+  if (title == "默认") return {"learn_project_normal", "learn_project_select"};
+  return {nullptr, nullptr};
+}
+
 void QXItemView::setMarkTitle(const std::string& title, int markId, QXClassTableViewCell& cell) {
   Button& b = *cell.btnproject;
-  const char* normal = nullptr;
-  const char* selected = nullptr;
-  if (markId != 0) {
-    if (title == "精品") normal = "learn_Boutique_normal", selected = "learn_Boutique_select";
-    else if (title == "热点") normal = "learn_hot_normal", selected = "learn_hot_select";
-    else if (markId == 500) normal = "learn_teacher_normal", selected = "learn_teacher_select";
-    else if (title == "默认") normal = "learn_project_normal", selected = "learn_project_select";
-  }
+  auto images = MarkImages(title, markId);
   if (markId == 0 || title.empty()) {
     b.setBackgroundImage(nullptr, StateNormal);
     b.setBackgroundImage(nullptr, StateHighlighted);
-  } else if (normal) {
-    b.setBackgroundImage(Image::named(normal), StateNormal);
-    b.setBackgroundImage(Image::named(selected), StateHighlighted);
+  } else if (images.first) {
+    b.setBackgroundImage(Image::named(images.first), StateNormal);
+    b.setBackgroundImage(Image::named(images.second), StateHighlighted);
   }
   cell.setIsShowMark(!title.empty());
   b.setTag(markId);

@@ -6,6 +6,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "iphone/Classes/QXRefreshMoreView.h"
 #include "iphone/Classes/XLCycleScrollView.h"
@@ -81,6 +82,8 @@ class QXItemView : public QXRefreshMoreView,
   qx::ui::ViewController* viewController() const;
   /// Styles a course cell's mark button by mark title and id.
   static void setMarkTitle(const std::string& title, int markId, QXClassTableViewCell& cell);
+  /// The mark button's normal and highlighted images for a mark; nulls for none.
+  static std::pair<const char*, const char*> MarkImages(const std::string& title, int markId);
 
   /// Banner rows (0 or 1) before the items.
   int BannerRows();
