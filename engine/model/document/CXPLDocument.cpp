@@ -156,7 +156,10 @@ long CXPLDocument::PostParse() {
     m_templates.assign(m_pCommonData->m_pTemplatePages->size(), TemplateSlot());
   }
   std::vector<CUnicodeString> locs;
-  if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs)) return XPLR_DOC_PAGELOCS;
+  std::vector<long> ids;
+  if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs, ids)) return XPLR_DOC_PAGELOCS;
+  m_pageIDs.assign(1, 0);
+  m_pageIDs.insert(m_pageIDs.end(), ids.begin(), ids.end());
   m_nPageCount = static_cast<unsigned>(locs.size());
   m_pageLocs.assign(1, CUnicodeString());
   m_pageLocs.insert(m_pageLocs.end(), locs.begin(), locs.end());
@@ -212,6 +215,19 @@ long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
 }
 
 // ---- Pages
+
+unsigned CXPLDocument::GetPageNumByID(long id) const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  for (size_t n = 1; n < m_pageIDs.size(); ++n) {
+    if (m_pageIDs[n] == id) return static_cast<unsigned>(n);
+  }
+  return 0;
+}
+
+long CXPLDocument::GetPageIDByNum(unsigned n) const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  return n >= 1 && n < m_pageIDs.size() ? m_pageIDs[n] : 0;
+}
 
 const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
   if (n == 0 || n >= m_pageLocs.size()) return nullptr;

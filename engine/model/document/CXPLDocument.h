@@ -39,9 +39,9 @@ void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
 /// A new, empty page object (deleted through CXPLObject), or null without memory.
 CXPLObject* XPLNewPage();
 /// The page part locations of the page tree in document order, each made absolute against
-/// base; false when one climbs above the package root.
+/// base, and the pages' unit ids; false when one climbs above the package root.
 bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out);
+                        std::vector<CUnicodeString>& out, std::vector<long>& ids);
 /// A template page's unit id, its part location (filled by the parser), and the template as
 /// the object clients get (IXEKTemplatePage).
 long XPLTemplatePageID(const CXPLTemplatePage* page);
@@ -170,6 +170,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     count = static_cast<int>(m_nPageCount);
     return 0;
   }
+  /// The number of the page with that unit id, 0 when none has it.
+  unsigned GetPageNumByID(long id) const;
+  /// Page n's unit id, 0 for a number out of range.
+  long GetPageIDByNum(unsigned n) const;
   CXPLObject* GetPage(unsigned n) override;
   void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
   void ReleasePage(unsigned n) override;
@@ -264,6 +268,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   bool m_bParsed = false;
   bool m_bOwnsContext = false;
   std::vector<CUnicodeString> m_pageLocs;  // page count + 1, entry 0 unused
+  std::vector<long> m_pageIDs;             // page count + 1, entry 0 unused
   std::vector<PageEntry> m_pages;          // page count + 1, entry 0 unused
   std::list<unsigned> m_recent;            // most recently fetched first
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;

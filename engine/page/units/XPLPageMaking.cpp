@@ -9,14 +9,15 @@
 namespace {
 
 bool CollectLeaves(const CXPLPageSet* set, const CUnicodeString& base,
-                   std::vector<CUnicodeString>& out) {
+                   std::vector<CUnicodeString>& out, std::vector<long>& ids) {
   if (!set || !set->m_pNodes) return true;
   for (const CXPLPageNode* node : *set->m_pNodes) {
     if (const auto* leaf = dynamic_cast<const CXPLPageLeaf*>(node)) {
       CUnicodeString loc = leaf->m_strBaseLoc;
       if (!loc.IsEmpty() && !RelToAbsLoc(loc, base)) return false;
       out.push_back(loc);
-    } else if (!CollectLeaves(dynamic_cast<const CXPLPageSet*>(node), base, out)) {
+      ids.push_back(leaf->m_nID);
+    } else if (!CollectLeaves(dynamic_cast<const CXPLPageSet*>(node), base, out, ids)) {
       return false;
     }
   }
@@ -28,9 +29,10 @@ bool CollectLeaves(const CXPLPageSet* set, const CUnicodeString& base,
 CXPLObject* XPLNewPage() { return new (std::nothrow) CXPLPage(); }
 
 bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out) {
+                        std::vector<CUnicodeString>& out, std::vector<long>& ids) {
   out.clear();
-  return !pages || CollectLeaves(pages->m_pPageSet, base, out);
+  ids.clear();
+  return !pages || CollectLeaves(pages->m_pPageSet, base, out, ids);
 }
 
 long XPLTemplatePageID(const CXPLTemplatePage* page) { return page ? page->GetID() : 0; }

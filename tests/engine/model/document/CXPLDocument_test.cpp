@@ -134,6 +134,24 @@ TEST_F(Document, HeldAndChangedPagesSurvive) {
   EXPECT_FALSE(doc->IsPageParsed(3));
 }
 
+TEST_F(Document, PageNumbersAndIds) {
+  CXPLDocument* doc = Open("big.ktvf");
+  ASSERT_NE(nullptr, doc);
+  struct Case {
+    unsigned n;
+    long id;
+  };
+  const Case kCases[] = {{1, 1}, {60, 60}, {0, 0}, {61, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(c.id, doc->GetPageIDByNum(c.n));
+    if (c.id) {
+      EXPECT_EQ(c.n, doc->GetPageNumByID(c.id));
+    }
+  }
+  EXPECT_EQ(0u, doc->GetPageNumByID(404));
+}
+
 TEST_F(Document, AFailedPageStaysFailed) {
   CXPLDocument* doc = Open("broken.ktvf", 1);
   ASSERT_NE(nullptr, doc);
