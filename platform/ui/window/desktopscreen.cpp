@@ -96,9 +96,8 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   int h = static_cast<int>(std::lround(o.points.height * scale));
   s->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 w, h, SDL_WINDOW_SHOWN);
-  if (!s->window_ || !SDL_GetWindowSurface(s->window_)) {
+  if (!s->window_ || !SDL_GetWindowSurface(s->window_))
     return fail(std::string("cannot open a window: ") + SDL_GetError());  // s shuts SDL
-  }
   s->wakeEvent_ = SDL_RegisterEvents(1);
   if (s->wakeEvent_ != static_cast<unsigned>(-1)) gWakeEvent = s->wakeEvent_;
   s->dir_ = o.screenshotDir.empty() ? "." : o.screenshotDir;
@@ -106,8 +105,8 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
   DesktopScreen* self = s.get();
   s->input_->setOnScreenshot([self] {
     std::string path = self->SaveScreenshot();
-    std::fprintf(stderr, path.empty() ? "quorbel: screenshot NOT written\n" : "screenshot: %s\n",
-                 path.c_str());
+    if (path.empty()) std::fprintf(stderr, "screenshot NOT written into %s\n", self->dir_.c_str());
+    else std::fprintf(stderr, "screenshot: %s\n", path.c_str());
   });
   SDL_StartTextInput();
   gCloseAsked = false;
