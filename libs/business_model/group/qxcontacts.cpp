@@ -109,9 +109,9 @@ std::string QXContacts::EncodedKeyword(const char* keyword) {
   std::string out;
   for (size_t at = 0; at < text.size();) {
     size_t n = CharLength(text, at);
-    std::string piece = QXGlobal::EncodeString(text.substr(at, n));
-    if (out.size() + piece.size() > kMaxKeyBytes) break;
-    out += piece;
+    std::string escaped = QXGlobal::EncodeString(text.substr(at, n));
+    if (out.size() + escaped.size() > kMaxKeyBytes) break;
+    out += escaped;
     at += n;
   }
   return out;
