@@ -235,6 +235,7 @@ TEST_F(StyleRegistry, PieceStyles) {
   EXPECT_EQ(EK_UNIT_PX, full->padding[EK_SIDE_TOP].unit);
   ASSERT_FALSE(full->font->fontItems.empty());
   EXPECT_EQ(std::wstring(L"Body"), full->font->fontItems.front()->family);
+  EXPECT_EQ(700, full->font->fontItems.front()->weight) << "the variant of the piece's weight";
   EXPECT_EQ(pIds, full->idList);
   EXPECT_EQ(0x1, full->flags);
 
@@ -282,4 +283,30 @@ TEST_F(StyleRegistry, StyleSheetFilesAndFonts) {
   EXPECT_EQ(1, book_.fonts[L"serif"]->variants.front()->genericFamily);
   ASSERT_TRUE(book_.fonts.count(L"Body")) << "names are trimmed";
   EXPECT_EQ(2u, book_.fonts[L"Body"]->variants.size()) << "normal and bold";
+}
+
+TEST_F(StyleRegistry, PieceStyleFindsTheFontFileOfItsWeight) {
+  book_.manifest.emplace_back(new __EKEPUBMANIFEST);
+  book_.manifest.back()->href = L"b.ttf";
+  book_.hrefMap[L"b.ttf"] = book_.manifest.back().get();
+  Sheet(L"@font-face { font-family: Body; font-weight: bold; src: url(b.ttf) }"
+        L" div { font-family: Body } p { font-weight: bold }",
+        1);
+  Stack stack({{L"div", {}, {}}, {L"p", {}, {}}});
+  std::vector<long> ids;
+  std::vector<__EKPAGEPARSERTAGINFO*> open;
+  for (__EKPAGEPARSERTAGINFO* el : stack.open) {
+    open.push_back(el);
+    ids.push_back(book_.FindBasicStyleRef(open, {1})->id);
+  }
+  const __EKCSSSTYLE* div = book_.FindStyleById(ids[0]);
+  ASSERT_TRUE(div && div->font && !div->font->fontItems.empty());
+  EXPECT_FALSE(div->font->fontItems.front()->hasFiles) << "the normal variant has no file";
+  __EKCSSSTYLE* piece = book_.FindOrAddPageRefStyle(ids, 0, false);
+  ASSERT_TRUE(piece && piece->font && !piece->font->fontItems.empty());
+  const __EKCSSFONTITEM* v = piece->font->fontItems.front();
+  EXPECT_EQ(700, v->weight);
+  EXPECT_TRUE(v->hasFiles);
+  ASSERT_EQ(1u, v->files.size());
+  EXPECT_EQ(std::wstring(L"b.ttf"), v->files.front()->href.GetBuffer());
 }
