@@ -411,6 +411,29 @@ sqlite3 "$tmp/books.sqlite" "SELECT FileID, FilePath FROM FileInfo WHERE FilePat
 seed $t documents_abs.txt '/var/mobile/Documents/books/a.pdf'
 seed $t caches_abs.txt '/var/mobile/Library/Caches/OnlineShop/b.EPUB'
 
+# Shelf category passwords: hash texts of "123456" and of other digits, broken ones, clear
+# digits as an older store kept them.
+t=shelf_password_fuzz
+mkdir -p "$out/$t"
+for spec in 'right 123456 1000' 'other 654321 1000' 'one_round 123456 1'; do
+  set -- $spec
+  python3 -B -c 'import hashlib,sys; s=bytes(range(16)); n=int(sys.argv[2]); h=hashlib.pbkdf2_hmac("sha256", sys.argv[1].encode(), s, n); sys.stdout.write("pbkdf2-sha256$%d$%s$%s" % (n, s.hex(), h.hex()))' "$2" "$3" >"$out/$t/$1"
+done
+head -c 40 "$out/$t/right" >"$out/$t/cut"
+seed $t clear '123456'
+seed $t empty ''
+seed $t huge_count 'pbkdf2-sha256$99999999999$00$00'
+
+# Shelf book paths: the shelf fixture's FilePath values and names that try to leave.
+t=shelf_book_path_fuzz
+mkdir -p "$out/$t"
+grep -o "'[^']*\\.epub'" tests/iphone/Nuvra/Classes/LocalBookStore/shelf_rows.sql | tr -d "'" |
+  while read -r p; do printf '%s' "$p" >"$out/$t/$(printf '%s' "$p" | tr -c 'a-z0-9' _)"; done
+seed $t link out.epub
+seed $t parent '..'
+seed $t absolute '/etc/passwd'
+seed $t newline 'a\nb.epub'
+
 # Download items and completed lists, written by Python's plistlib.
 python3 -B fuzz/iphone/Nuvra/Libs/PLOV_Libs/make_item_corpus.py "$out/item_file_fuzz"
 

@@ -188,7 +188,7 @@ void KVLocalBookStoreViewController::viewDidAppear(bool animated) {
   loadDatas();
 }
 
-void KVLocalBookStoreViewController::sortbyName(std::vector<BookDbDictionary>& rows) const {
+void KVLocalBookStoreViewController::sortbyName(std::vector<BookDbDictionary>& rows, bool descending) {
   // The first byte of the first converted character; equal bytes keep the database's order.
   std::vector<std::pair<unsigned char, size_t>> keys;
   keys.reserve(rows.size());
@@ -196,7 +196,6 @@ void KVLocalBookStoreViewController::sortbyName(std::vector<BookDbDictionary>& r
     std::string initial = POAPinyin::Convert(ZezizeBookDatabase::stringValue(rows[i], "title"));
     keys.emplace_back(initial.empty() ? 0 : static_cast<unsigned char>(initial[0]), i);
   }
-  const bool descending = sortType_;
   std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
     return descending ? a.first > b.first : a.first < b.first;
   });
@@ -225,7 +224,7 @@ void KVLocalBookStoreViewController::loadDatas() {
   if (defaultCateId_ > 0) {
     editMenuButton_->setEnabled(true);
     std::vector<BookDbDictionary> rows = db->getBooksFromGroup(defaultCateId_, keyWork_);
-    sortbyName(rows);
+    sortbyName(rows, sortType_);
     items_ = std::move(rows);
   } else if (defaultCateId_ == 0) {
     editMenuButton_->setEnabled(false);

@@ -75,6 +75,12 @@ class KVLocalBookStoreViewController : public KVNuvraBaseViewController,
 
   static constexpr const char* kDefaultCateKey = "defaultCate";
 
+  /// By the first byte of each title's first pinyin letter, ascending or descending; equal
+  /// letters keep the database's order.
+  static void sortbyName(std::vector<BookDbDictionary>& rows, bool descending);
+  /// Latest "lastReadingTime" first; equal or unreadable times keep their order.
+  static void sortbyLastReadingTime(std::vector<BookDbDictionary>& rows);
+
   // ---- Collection view
   int numberOfItemsInSection(qx::ui::CollectionView& cv, int section) override;
   qx::ui::CollectionViewCellPtr cellForItemAtIndexPath(qx::ui::CollectionView& cv,
@@ -84,8 +90,6 @@ class KVLocalBookStoreViewController : public KVNuvraBaseViewController,
   void alertViewClickedButtonAtIndex(qx::ui::AlertView& alert, int index) override;
 
  private:
-  void sortbyName(std::vector<BookDbDictionary>& rows) const;
-  static void sortbyLastReadingTime(std::vector<BookDbDictionary>& rows);
   void setMenuToEditEnable(bool enable);
   void toggleFootBgView(bool show);
   void deleteSelectedBooks();
