@@ -25,6 +25,8 @@
 
 #include "platform/ui/image.h"
 #include "platform/ui/renderer.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/window/desktopscreen.h"
 #include "tests/platform/ui/window/xclose.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
@@ -448,6 +450,58 @@ TEST(DesktopWindowNoDisplayTest, SaysSoAndPointsToTheHeadlessRun) {
   EXPECT_NE(out.find("quorbel: no display to open a window on"), std::string::npos) << out;
   EXPECT_NE(out.find("headless"), std::string::npos) << out;
   EXPECT_NE(out.find("scripts/run"), std::string::npos) << out;
+}
+
+// The tree written beside each screenshot is what the window test (and a person filing a
+// bug) reads to find things: frames on the screen, scrolled content moved, hidden views left out.
+class DesktopScreenDumpTest : public qx::test::LoopTest {};
+
+TEST_F(DesktopScreenDumpTest, FramesAreInScreenPointsAndOnlyShownViewsAppear) {
+  Application::shared().reset();
+  auto w = View::make<Window>(Rect(0, 0, 320, 568));
+  w->makeKeyAndVisible();
+  auto list = View::make<ScrollView>(Rect(0, 64, 320, 400));
+  list->setContentSize(Size(320, 1000));
+  w->addSubview(list);
+  auto row = View::make<Label>(Rect(10, 150, 300, 20));
+  row->setText("two\nlines");
+  list->addSubview(row);
+  auto hidden = View::make<Label>(Rect(0, 0, 10, 10));
+  hidden->setText("hidden");
+  hidden->setHidden(true);
+  w->addSubview(hidden);
+  auto clear = View::make<Label>(Rect(0, 0, 10, 10));
+  clear->setText("clear");
+  clear->setAlpha(0);
+  w->addSubview(clear);
+  list->setContentOffset(Point(0, 100));
+
+  std::vector<Node> tree = ParseTree(DesktopScreen::DumpScreen());
+  ASSERT_EQ(tree.size(), 3u) << DesktopScreen::DumpScreen();
+  struct Case {
+    const char* name;
+    size_t index;
+    const char* cls;
+    double x, y, w, h;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"the window", 0, "Window", 0, 0, 320, 568, ""},
+      {"the list where it stands", 1, "ScrollView", 0, 64, 320, 400, ""},
+      {"a row moved up by the scrolling", 2, "Label", 10, 114, 300, 20, "two lines"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Node& n = tree[c.index];
+    EXPECT_EQ(n.cls, c.cls);
+    EXPECT_DOUBLE_EQ(n.x, c.x);
+    EXPECT_DOUBLE_EQ(n.y, c.y);
+    EXPECT_DOUBLE_EQ(n.w, c.w);
+    EXPECT_DOUBLE_EQ(n.h, c.h);
+    EXPECT_EQ(n.text, c.text);
+  }
+  w.reset();
+  Application::shared().reset();
 }
 
 }  // namespace
