@@ -6,7 +6,8 @@
 #include <string>
 
 /// One line per selector, set field, font variant and pending sheet, in registration order;
-/// the same registrations always give the same text.
+/// the same registrations always give the same text. Rules appear only when the book keeps
+/// its registration log (keepRegistrationLog).
 std::string EKDumpStyleRegistry(const CEKBaseBook& book,
                                 const std::vector<__EKCSSINCLUDEDATA*>& pending);
 /// The set fields of one style, "group.field=value" joined by spaces.
