@@ -4,8 +4,11 @@
 #pragma once
 #include "iphone/Classes/QXViewController.h"
 
+class QXShake;
+
 class QXShakeListController : public QXViewController {
  public:
   const char* className() const override { return "QXShakeListController"; }
   void viewDidLoad() override;
+  QXShake* m_pShake = nullptr;  // the opener's results, borrowed
 };
