@@ -1,0 +1,70 @@
+// The shelf painted to PNG: grid, list and edit mode, the category manager in edit mode with
+// its lock icons, and the password screen. QX_UPDATE_GOLDEN=1 rewrites the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "iphone/Nuvra/Classes/LocalBookStore/KVLocalCategoryManagerViewController.h"
+#include "iphone/Nuvra/Classes/LocalBookStore/LocalPasswordViewController.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/renderer.h"
+#include "tests/iphone/Nuvra/Classes/LocalBookStore/shelftest.h"
+
+namespace qx::test {
+namespace {
+
+using namespace qx::ui;
+
+void ExpectGolden(View& view, const std::string& name) {
+  std::string golden = SourceDir() + "/tests/golden/" + name;
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    ASSERT_TRUE(RenderViewToPng(view, golden, 1));
+  }
+  TempDir dir;
+  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 1));
+  PngDiff d = ComparePng(dir / "now.png", golden, 40);
+  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+}
+
+class ShelfGoldenTest : public ShelfTest {};
+
+TEST_F(ShelfGoldenTest, ShelfLayoutsMatchTheirPictures) {
+  auto shelf = ShowShelf();
+  ExpectGolden(*nav_->view(), "shelf_grid.png");
+  UITestDriver::tap(shelf->listMenuButton());
+  Settle();
+  ExpectGolden(*nav_->view(), "shelf_list.png");
+  UITestDriver::tap(shelf->listMenuButton());
+  UITestDriver::tap(shelf->editMenuButton());
+  Settle();
+  UITestDriver::tap(CellOf(*shelf, 4)->checkBox());
+  Settle();
+  ExpectGolden(*nav_->view(), "shelf_edit.png");
+}
+
+TEST_F(ShelfGoldenTest, ManagerInEditModeAndThePasswordScreenMatchTheirPictures) {
+  ZezizeBookDatabase* db = ZezizeBookDatabase::shareZezizeBookDatabase();
+  db->updateGroupPasswd(3, LocalPasswordViewController::hashForStorage("123456"));
+  db->addGroup("历史");
+  auto shelf = ShowShelf();
+  UITestDriver::tap(shelf->tilteMenuButton());
+  Settle();
+  auto* m = dynamic_cast<KVLocalCategoryManagerViewController*>(nav_->viewControllers().back().get());
+  ASSERT_NE(nullptr, m);
+  m->baseEditButton();
+  Settle();
+  ExpectGolden(*nav_->view(), "shelf_manager_edit.png");
+
+  m->innerCollectionView()->layoutIfNeeded();
+  auto* tile = dynamic_cast<KVLocalCateItemView*>(m->innerCollectionView()->cellForItemAtIndexPath(IndexPath(0, 0)));
+  ASSERT_NE(nullptr, tile);
+  UITestDriver::tap(tile->readButton());
+  Settle();
+  UITestDriver::type("1");
+  UITestDriver::type("2");
+  Settle();
+  ExpectGolden(*nav_->view(), "shelf_password.png");
+}
+
+}  // namespace
+}  // namespace qx::test
