@@ -10,9 +10,9 @@
 
 using namespace qx::ui;
 
-GrayPageControl::GrayPageControl(const Rect& frame) : View(frame) {
-  dot_ = Image::named("pagecontrol_dot");
-  currentDot_ = Image::named("pagecontrol_dot_current");
+GrayPageControl::GrayPageControl(const Rect& frame) : Control(frame) {
+  dot_ = Image::named("active_page_image");
+  currentDot_ = Image::named("inactive_page_image");
 }
 
 void GrayPageControl::setNumberOfPages(int n) {
@@ -22,6 +22,19 @@ void GrayPageControl::setNumberOfPages(int n) {
 
 void GrayPageControl::setCurrentPage(int page) {
   current_ = pages_ > 0 ? std::clamp(page, 0, pages_ - 1) : 0;
+  setNeedsDisplay();
+}
+
+void GrayPageControl::touchesEnded(const Touch& t) {
+  bool wasTracking = isTracking();
+  Control::touchesEnded(t);
+  if (!wasTracking || !isEnabled() || pages_ <= 1) return;
+  Point p = t.locationIn(this);
+  if (!bounds().contains(p)) return;
+  int page = p.x < dotRect(current_).midX() ? current_ - 1 : current_ + 1;
+  if (page < 0 || page >= pages_) return;
+  setCurrentPage(page);
+  sendActions(ValueChanged);
 }
 
 Size GrayPageControl::sizeForNumberOfPages(int n) const {
@@ -41,7 +54,7 @@ void GrayPageControl::draw(cairo_t* cr, const Rect&) {
   if (pages_ == 0 || (pages_ == 1 && hidesForSingle_)) return;
   for (int i = 0; i < pages_; ++i) {
     Rect r = dotRect(i);
-    const ImagePtr& img = i == current_ ? currentDot_ : dot_;
+    const ImagePtr& img = dotImage(i);
     if (img) {
       DrawImage(cr, *img, r, ContentMode::ScaleToFill);
       continue;
