@@ -443,3 +443,12 @@ t=book_cover_fuzz
 library_test=${LIBRARY_TEST:-build/asan/tests/iphone/Nuvra/Classes/ZezizeMainView/iphone_Nuvra_Classes_ZezizeMainView_test}
 mkdir -p "$out/$t"
 QX_COVER_SEEDS="$PWD/$out/$t" "$library_test" --gtest_filter='BookCoverDecoding.*' >/dev/null
+
+# Chat message texts: emoji codes of the bundle's map, brackets out of order, composed emoji.
+t=message_view_fuzz
+mkdir -p "$out/$t"
+seed $t codes.txt '你好[微笑]hello[撇嘴][未知]'
+seed $t brackets.txt ']x[微笑]x[[微笑]['
+seed $t composed.txt '\xf0\x9f\x98\x80a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd1\xe2\x83\xa3\xe2\xad\x90e\xcc\x81'
+seed $t long_line.txt 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa[微笑][微笑]'
+seed $t bad_utf8.txt 'a\xff\xfe[\xc3]\xed\xa0\x80b'
