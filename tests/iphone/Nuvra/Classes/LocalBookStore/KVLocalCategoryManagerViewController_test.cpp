@@ -207,22 +207,19 @@ TEST_F(CategoryTest, TypingFillsBoxesFromTheLeftAndDeletingEmptiesThemFromTheRig
 }
 
 TEST_F(CategoryTest, OnA480PointWindowTheLayoutSits20PointsHigher) {
-  struct Case { const char* name; double height; int offset; };
+  struct Case { const char* name; double height; double offset; };
   const Case kCases[] = {{"480 points", 480, -20}, {"568 points", 568, 0}};
-  std::vector<double> statusY;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     window_->setFrame(Rect(0, 0, 320, c.height));
+    // Loaded but not yet shown: the frames are as made, before any margin stretches.
     auto pass = std::make_shared<LocalPasswordViewController>();
-    nav_ = std::make_shared<NavigationController>(pass);
-    window_->setRootViewController(nav_);
-    Settle();
+    ASSERT_NE(nullptr, pass->view());
     EXPECT_EQ(c.offset, pass->uiOffsetX());
-    // The margins stretch with the view; the prompt still sits above the boxes.
-    statusY.push_back(pass->status()->frame().origin.y);
-    EXPECT_LT(pass->status()->frame().origin.y, pass->textFieldArray()[0]->superview()->frame().origin.y);
+    EXPECT_EQ(Rect(15, c.offset + 140, 290, 20), pass->status()->frame());
+    EXPECT_EQ(Rect(15, c.offset + 222, 290, 20), pass->errorMsg()->frame());
+    EXPECT_EQ(Rect(265, c.offset + 170, 40, 40), pass->textFieldArray()[5]->superview()->frame());
   }
-  EXPECT_LT(statusY[0], statusY[1]);
 }
 
 TEST_F(CategoryTest, StoredPasswordTextsThatAreNotHashesNeverMatch) {
