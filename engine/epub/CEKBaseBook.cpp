@@ -13,6 +13,7 @@
 #include "engine/epub/EKVocabulary.h"
 #include "engine/storage/COCFContainer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <set>
@@ -351,7 +352,7 @@ __DKFILEINFO* CEKBaseBook::GetFileInfo(const wchar_t* path) {
             copy->Open(DK_OPENMODE_READ) == 0;
   if (ok) {
     ok = IEosStream::NewBufferForStreamData(copy, data, length) == 0 &&
-         length <= CEKXMLParser::GetMaxDocumentSize();
+         length <= CEKXMLParser::GetMaxDocumentSize() && length <= INT32_MAX;
     copy->Close();
   }
   delete copy;
