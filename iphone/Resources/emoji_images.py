@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the chat emoji ("001" ... "086"), the emoji board's delete key, balloon and page
-dots as @2x PNG files, and writes the emoji code map "faceMap_ch.plist", all beside this
-script with the shared widgets canvas. Deterministic: the same script writes the same bytes.
+dots, and the chat bubbles with their state and placeholder pictures as @2x PNG files, and
+writes the emoji code map "faceMap_ch.plist", all beside this script with the shared widgets
+canvas. Deterministic: the same script writes the same bytes.
 
     python3 iphone/Resources/emoji_images.py
 """
@@ -147,7 +148,61 @@ def face_map():
         f.write("\n".join(lines))
 
 
+def bubbles():
+    # Own bubbles point right, others' left; the stretchable middle is plain colour.
+    for name, fill, edge, tail_right in (
+            ("myMessageBtn_nor", (160, 220, 110), (120, 180, 80), True),
+            ("myMessageBtn_sel", (135, 195, 90), (100, 160, 65), True),
+            ("messageBtn_nor", (255, 255, 255), (200, 200, 200), False),
+            ("messageBtn_sel", (225, 225, 225), (185, 185, 185), False)):
+        c = Canvas(40, 35)
+        if tail_right:
+            body = rrect(1, 1, 31, 33, 5)
+            tail = triangle((31, 12), (39, 16), (31, 20))
+        else:
+            body = rrect(8, 1, 31, 33, 5)
+            tail = triangle((9, 12), (1, 16), (9, 20))
+        shape = lambda px, py, b=body, t=tail: min(b(px, py), t(px, py))
+        c.paint(shape, edge)
+        c.paint(lambda px, py, f=shape: f(px, py) + 1, fill)
+        save(name, c)
+
+
+def chat_marks():
+    c = Canvas(20, 20)
+    c.paint(circle(10, 10, 9), RED)
+    c.paint(segment(10, 5, 10, 11.5, 2.2), WHITE)
+    c.paint(circle(10, 14.8, 1.3), WHITE)
+    save("interact_send_again_btn", c)
+    for name, mark in (("interact_sendimage_default", "hill"), ("interact_sendimage_error", "cross")):
+        c = Canvas(60, 60)
+        c.paint(rrect(0, 0, 60, 60, 3), (215, 215, 215))
+        if mark == "hill":
+            c.paint(triangle((12, 44), (26, 24), (40, 44)), (170, 170, 170))
+            c.paint(triangle((28, 44), (38, 30), (48, 44)), (150, 150, 150))
+            c.paint(circle(42, 18, 4), (170, 170, 170))
+        else:
+            c.paint(segment(20, 20, 40, 40, 3), (170, 170, 170))
+            c.paint(segment(40, 20, 20, 40, 3), (170, 170, 170))
+        save(name, c)
+    c = Canvas(40, 40)
+    c.paint(rrect(0, 0, 40, 40, 2), (200, 205, 215))
+    c.paint(circle(20, 15, 7), WHITE)
+    c.paint(lambda px, py: min(circle(20, 40, 14)(px, py), 0) if py < 40 else 1, WHITE)
+    save("headbig", c)
+    c = Canvas(40, 20)
+    c.paint(rrect(0, 0, 40, 20, 5), (205, 205, 205))
+    save("interact_time_bg", c)
+    c = Canvas(60, 60)
+    c.paint(rrect(0, 0, 60, 60, 4), (235, 235, 235))
+    c.paint(ring(circle(30, 30, 14), 3), (200, 20, 46))
+    c.paint(segment(38, 38, 46, 46, 3), (200, 20, 46))
+    save("rvq", c)
+
+
 if __name__ == "__main__":
+    bubbles()
+    chat_marks()
     for n in range(1, COUNT + 1):
         save("%03d" % n, emoji(n))
     save("backFace", back_face())
