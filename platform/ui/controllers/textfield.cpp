@@ -7,14 +7,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 namespace qx::ui {
 
 namespace {
+void PostKeyboard(const char* name) {
+  Rect f = KeyboardFrame();
+  char frame[96];
+  std::snprintf(frame, sizeof frame, "%g %g %g %g", f.origin.x, f.origin.y, f.size.width,
+                f.size.height);
+  char height[32];
+  std::snprintf(height, sizeof height, "%g", f.size.height);
+  qx::NotificationCenter::Default().Post(name, nullptr,
+                                         {{kKeyboardFrameEndKey, frame}, {kKeyboardHeightKey, height}});
+}
+
 std::string Masked(const std::string& text) {
   std::string out;
   size_t n = Utf16Length(text);
@@ -22,6 +36,20 @@ std::string Masked(const std::string& text) {
   return out;
 }
 }  // namespace
+
+Rect KeyboardFrame() {
+  Rect s = Screen::bounds();
+  double h = Device::isPad() ? 264 : 216;
+  return Rect(0, s.size.height - h, s.size.width, h);
+}
+
+Rect KeyboardEndFrame(const std::map<std::string, std::string>& userInfo) {
+  auto it = userInfo.find(kKeyboardFrameEndKey);
+  double x = 0, y = 0, w = 0, h = 0;
+  if (it == userInfo.end() || std::sscanf(it->second.c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h) != 4)
+    return Rect();
+  return Rect(x, y, w, h);
+}
 
 // ---- TextField.
 
@@ -152,6 +180,7 @@ bool TextField::becomeFirstResponder() {
   if (delegate_ && !delegate_->textFieldShouldBeginEditing(*this)) return false;
   if (!Control::becomeFirstResponder()) return false;
   editing_ = true;
+  PostKeyboard(kKeyboardWillShowNotification);
   if (clearsOnBegin_) setText("");
   selection_ = TextRange(Utf16Length(text_), 0);
   setNeedsLayout();
@@ -167,6 +196,7 @@ bool TextField::resignFirstResponder() {
   if (window() && delegate_ && !delegate_->textFieldShouldEndEditing(*this)) return false;
   Control::resignFirstResponder();
   editing_ = false;
+  PostKeyboard(kKeyboardWillHideNotification);
   setNeedsLayout();
   if (delegate_) delegate_->textFieldDidEndEditing(*this);
   sendActions(EditingDidEnd);
@@ -285,6 +315,7 @@ bool TextView::becomeFirstResponder() {
   if (tvDelegate_ && !tvDelegate_->textViewShouldBeginEditing(*this)) return false;
   if (!ScrollView::becomeFirstResponder()) return false;
   editing_ = true;
+  PostKeyboard(kKeyboardWillShowNotification);
   selection_ = TextRange(Utf16Length(text_), 0);
   if (tvDelegate_) tvDelegate_->textViewDidBeginEditing(*this);
   return true;
@@ -296,6 +327,7 @@ bool TextView::resignFirstResponder() {
   if (window() && tvDelegate_ && !tvDelegate_->textViewShouldEndEditing(*this)) return false;
   ScrollView::resignFirstResponder();
   editing_ = false;
+  PostKeyboard(kKeyboardWillHideNotification);
   if (tvDelegate_) tvDelegate_->textViewDidEndEditing(*this);
   return true;
 }

@@ -2,6 +2,7 @@
 // keyboard as the window's first responder. Every change — typed, pasted or deleted — is put
 // to the delegate first as a UTF-16 range and its replacement, as the phone's delegates see it.
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,20 @@ enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 /// Plain values kept for the screens; there is no on-screen keyboard.
 enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress };
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done };
+
+/// Keyboard notices on qx::NotificationCenter::Default(): will-show when a text field or text
+/// view takes first responder, will-hide when it gives it up. Both carry the keyboard's end
+/// frame in screen points (kKeyboardFrameEndKey, read back with KeyboardEndFrame) and its
+/// height alone (kKeyboardHeightKey), so screens that only move a bar need not parse a frame.
+inline constexpr const char* kKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr const char* kKeyboardFrameEndKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr const char* kKeyboardHeightKey = "height";
+/// Where the keyboard rests when shown: along the bottom of the main screen, 216 points high on
+/// a phone and 264 on a tablet (portrait).
+Rect KeyboardFrame();
+/// The end frame a keyboard notice carries; an empty rect when it carries none.
+Rect KeyboardEndFrame(const std::map<std::string, std::string>& userInfo);
 
 /// Every call is optional; the delegate is borrowed.
 class TextFieldDelegate {

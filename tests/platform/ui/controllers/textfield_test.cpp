@@ -2,6 +2,8 @@
 // maximum length holds for typing, deleting and pasting alike.
 #include "platform/ui/controllers/textfield.h"
 
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/screen.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
 namespace qx::ui::test {
@@ -113,6 +115,36 @@ TEST_F(TextTest, TextViewGrowsScrollsAndCanRefuseNewLines) {
   EXPECT_EQ(tv->text().find('\n'), std::string::npos);
   EXPECT_GT(tv->contentSize().height, 60);
   EXPECT_EQ(tv->contentOffset().y, tv->contentSize().height - 60) << "the caret stays in view";
+}
+
+TEST_F(TextTest, FirstResponderPostsKeyboardNotices) {
+  std::vector<std::string> heard;
+  std::vector<Rect> frames;
+  auto& nc = qx::NotificationCenter::Default();
+  for (const char* name : {kKeyboardWillShowNotification, kKeyboardWillHideNotification})
+    nc.AddObserver(this, name, [&](const qx::Notification& n) {
+      heard.push_back(n.name + " " + n.userInfo.at(kKeyboardHeightKey));
+      frames.push_back(KeyboardEndFrame(n.userInfo));
+    });
+  auto tf = std::make_shared<TextField>(Rect(10, 100, 300, 30));
+  auto tv = std::make_shared<TextView>(Rect(10, 200, 300, 60));
+  window->addSubview(tf);
+  window->addSubview(tv);
+
+  UITestDriver::tap(tf.get());
+  UITestDriver::tap(tf.get());  // already editing: no second notice
+  UITestDriver::tap(tv.get());  // focus moves: the field hides, the view shows
+  tv->resignFirstResponder();
+  nc.RemoveObserver(this);
+
+  const std::vector<std::string> expect = {
+      "UIKeyboardWillShowNotification 216", "UIKeyboardWillHideNotification 216",
+      "UIKeyboardWillShowNotification 216", "UIKeyboardWillHideNotification 216"};
+  EXPECT_EQ(heard, expect);
+  ASSERT_FALSE(frames.empty());
+  Rect s = Screen::bounds();
+  EXPECT_EQ(frames[0], Rect(0, s.height() - 216, s.width(), 216));
+  EXPECT_EQ(KeyboardEndFrame({}), Rect()) << "a notice without a frame reads as empty";
 }
 
 }  // namespace
