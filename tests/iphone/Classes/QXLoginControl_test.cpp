@@ -191,7 +191,8 @@ TEST_F(SavedAccountTest, NoAutoLogInAfterThePasswordRetrieval) {
   EXPECT_EQ("", Login()->textFieldPasswd->text()) << "auto log-in off: nothing typed in";
   Login()->mySwitch->setCheck(true);
   Login()->findPasswordPressed();
-  Nav()->pushViewController(ViewController::make<QXViewController>(), false);
+  UITestDriver::advance(1);
+  EXPECT_STREQ("QXMailViewController", Top()->className());
   Nav()->popViewController(false);
   UITestDriver::advance(1);
   EXPECT_NE(nullptr, Login()) << "the retrieval visit stops auto log-in";
