@@ -337,11 +337,7 @@ void KVLocalCategoryManagerViewController::hiddenKeyBoard() {
                   addCateViewBg_->setHidden(true);
                   addCateInput_->setText("");
                   configBackItem();
-                  if (isEditEnable_) {
-                    configDoneItem();
-                  } else {
-                    configEditItem();
-                  }
+                  configEditItem();  // in edit mode too: a tap on it only shows Done again
                 });
 }
 

@@ -93,6 +93,26 @@ TEST_F(CategoryTest, NamesThatAreEmptyOrListedAddNothing) {
   EXPECT_EQ("历史,小说", Names(again->userCategories()));
 }
 
+TEST_F(CategoryTest, TheAddTileOpensTheNamePanelInEditModeToo) {
+  auto* m = OpenManager();
+  m->baseEditButton();
+  UITestDriver::tap(m->firstRowTiles()[2]->readButton());
+  Settle();
+  EXPECT_FALSE(m->addCateViewBg()->isHidden());
+  EXPECT_EQ(0, m->addCateViewBg()->frame().origin.y);
+  EXPECT_TRUE(m->addCateInput()->isFirstResponder());
+  EXPECT_EQ(nullptr, m->navigationItem().leftBarButtonItem());
+  ASSERT_NE(nullptr, m->navigationItem().rightBarButtonItem());
+  EXPECT_EQ(KVNuvraBaseViewController::kDoneTitle, m->navigationItem().rightBarButtonItem()->title());
+  m->hiddenKeyBoard();
+  Settle();
+  EXPECT_TRUE(m->addCateViewBg()->isHidden());
+  EXPECT_TRUE(m->isEditEnable());
+  ASSERT_NE(nullptr, m->navigationItem().leftBarButtonItem());
+  ASSERT_NE(nullptr, m->navigationItem().rightBarButtonItem());
+  EXPECT_EQ("", m->navigationItem().rightBarButtonItem()->title());  // the edit picture
+}
+
 TEST_F(CategoryTest, DeletingACategoryShowsItsBooksUnderTheDefaultOne) {
   auto* m = OpenManager();
   m->baseEditButton();
