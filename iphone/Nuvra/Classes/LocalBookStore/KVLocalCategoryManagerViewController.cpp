@@ -293,8 +293,11 @@ void KVLocalCategoryManagerViewController::addCateButtonClick() {
   addCateViewBg_->setHidden(false);
   Rect f = addCateViewBg_->frame();
   std::shared_ptr<View> panel = addCateViewBg_;
+  // The screen may be gone when the slide ends.
+  std::weak_ptr<ViewController> weak = weak_from_this();
   View::animate(kSlideSeconds, [panel, f] { panel->setFrame(Rect(0, 0, f.size.width, f.size.height)); },
-                [this](bool) {
+                [this, weak](bool) {
+                  if (!weak.lock()) return;
                   addCateInput_->becomeFirstResponder();
                   navigationItem().setHidesBackButton(true);
                   navigationItem().setLeftBarButtonItem(nullptr);
@@ -333,7 +336,8 @@ void KVLocalCategoryManagerViewController::hiddenKeyBoard() {
   std::shared_ptr<View> panel = addCateViewBg_;
   View::animate(kSlideSeconds,
                 [panel, f] { panel->setFrame(Rect(0, f.size.height, f.size.width, f.size.height)); },
-                [this](bool) {
+                [this, weak = weak_from_this()](bool) {
+                  if (!weak.lock()) return;
                   addCateViewBg_->setHidden(true);
                   addCateInput_->setText("");
                   configBackItem();
