@@ -1,6 +1,5 @@
-// ReadingViewController: the reading screen as far as the shelf needs it: made from its
-// layout name, given the book's id, path and title, and showing the title. Opening the
-// document is not part of this form yet.
+// ReadingViewController: the reading screen. Partial: made from its layout name, given the
+// book's id, path and title, and showing the title; it does not open the document yet.
 #pragma once
 #include <memory>
 #include <string>
