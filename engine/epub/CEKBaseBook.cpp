@@ -3,6 +3,7 @@
 #include "engine/epub/CEKBaseBook.h"
 
 #include "engine/base/IEosStream.h"
+#include "engine/epub/CE2XBookPageParser.h"
 #include "engine/epub/CE2XPageParserKey.h"
 #include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKNCXParser.h"
@@ -191,10 +192,13 @@ void CEKBaseBook::SetDefaultCSS() {
 
 // --- Construction ----------------------------------------------------------------------------
 
-CEKBaseBook::CEKBaseBook() : m_pStyleParser(new CE2XPageStyleParser) {}
+CEKBaseBook::CEKBaseBook()
+    : m_pPageParser(new CE2XBookPageParser), m_pStyleParser(new CE2XPageStyleParser) {}
 
 CEKBaseBook::CEKBaseBook(const wchar_t* path, const wchar_t* workDir)
-    : m_pStyleParser(new CE2XPageStyleParser), m_strPath(path ? path : L"") {
+    : m_pPageParser(new CE2XBookPageParser),
+      m_pStyleParser(new CE2XPageStyleParser),
+      m_strPath(path ? path : L"") {
   OCF_CONTAINER_PARAM param;
   param.tempFolder = workDir;
   param.reserved = nullptr;

@@ -6,6 +6,8 @@
 //                            the styles the book's default sheet and the sheet at PATH (with
 //                            its imports) give a stack of open elements, outermost first, each
 //                            written tag[.class...][#id]; then the style of a piece inside them
+//   epub pieces BOOK --chapter N
+//                            the pieces chapter N (from 1) becomes, one line each
 // Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
 // usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
@@ -13,12 +15,14 @@
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKOutline.h"
 #include "engine/epub/EKCSSDump.h"
+#include "engine/epub/EKPieceDump.h"
 #include "engine/storage/COCFContainer.h"
 
 #include <fstream>
 #include <iterator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -222,6 +226,28 @@ int Style(const char* bookPath, const char* sheetPath, int count, char** element
   return rc == 0 ? 0 : 1;
 }
 
+int Pieces(const char* path, const char* chapterText) {
+  char* end = nullptr;
+  const long chapter = std::strtol(chapterText, &end, 10);
+  std::unique_ptr<wchar_t[]> wpath(dk::CharToWChar(path, 0));
+  if (!end || *end || !wpath || !CEKBaseBook::Init()) {
+    std::fprintf(stderr, "epub: bad arguments\n");
+    return 2;
+  }
+  CEKBaseBook book(wpath.get(), nullptr);
+  const long basic = book.ParseBasicInfo();
+  if (basic != 0) {
+    std::fprintf(stderr, "epub: cannot open %s (%ld)\n", path, basic);
+    return 2;
+  }
+  const long rc = book.ParseChapter(chapter);
+  std::printf("result: %ld\n", rc);
+  if (rc != 0) return 1;
+  const __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData;
+  if (data) std::fputs(EKDumpPageData(*data).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,8 +257,12 @@ int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "style") == 0) {
     return Style(argv[2], argv[3], argc - 4, argv + 4);
   }
+  if (argc == 5 && std::strcmp(argv[1], "pieces") == 0 &&
+      std::strcmp(argv[3], "--chapter") == 0) {
+    return Pieces(argv[2], argv[4]);
+  }
   std::fprintf(stderr,
                "usage: epub info BOOK | epub css FILE | epub css BOOK PATH | "
-               "epub style BOOK PATH ELEMENT...\n");
+               "epub style BOOK PATH ELEMENT... | epub pieces BOOK --chapter N\n");
   return 2;
 }

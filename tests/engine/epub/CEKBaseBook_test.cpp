@@ -264,7 +264,11 @@ TEST_F(BaseBook, Chapters) {
   ASSERT_EQ(2, book->GetChapterCount());
   EXPECT_EQ(51010306, book->ParseChapter(0));
   EXPECT_EQ(51010306, book->ParseChapter(3));
-  EXPECT_EQ(51010307, book->ParseChapter(1)) << "no page parser yet";
+  EXPECT_EQ(0, book->ParseChapter(1)) << "the book makes its own page parser";
+  ASSERT_NE(nullptr, book->chapters[0]->pageData);
+  EXPECT_TRUE(book->chapters[0]->pageData->pieces.empty()) << "a chapter without head";
+  book->ReleaseChapter(1);
+  book->chapters[0]->parseStatus = -1;
 
   auto* fake = new FakePageParser;
   book->SetPageParser(std::unique_ptr<IEKPageParser>(fake));

@@ -1,0 +1,660 @@
+// The tag actions and the SVG geometry readers.
+#include "engine/epub/CEKXMLTagAction.h"
+
+#include "engine/base/DKValueText.h"
+#include "engine/epub/CE2XBookPageParser.h"
+#include "engine/epub/CEKBaseBook.h"
+
+#include <cmath>
+#include <cwchar>
+#include <map>
+#include <memory>
+
+namespace {
+
+bool Empty(const EK_XMLCHAR* s) { return !s || !*s; }
+
+bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
+  auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? c + 32 : c; };
+  for (;; ++a, ++b) {
+    if (fold(*a) != fold(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
+long Keyword(const wchar_t* value, const wchar_t* const* words, long count) {
+  for (long i = 0; i < count; ++i) {
+    if (EqualNoCase(value, words[i])) return i + 1;
+  }
+  return 0;
+}
+
+long LeadingDigits(const wchar_t* v) {
+  if (!v || *v < L'0' || *v > L'9') return 1;
+  long n = 0;
+  for (; *v >= L'0' && *v <= L'9'; ++v) {
+    n = n * 10 + (*v - L'0');
+    if (n > 1000000) n = 1000000;
+  }
+  return n < 1 ? 1 : n;
+}
+
+bool IsFloat(int f) { return f >= 5 && f <= 8; }
+
+const CE2XPageParserKey* Key() { return CEKBaseBook::m_psPageParserKey; }
+
+struct Registry {
+  std::map<EK_XHTMLTAG_TYPE, std::unique_ptr<CEKXMLTagActionBase>> actions;
+  Registry() {
+    auto add = [this](CEKXMLTagActionBase* a) { actions[a->Tag()].reset(a); };
+    add(new CEKBodyTagAction(14));
+    add(new CEKHyperlinkTagAction(2));
+    const std::pair<EK_XHTMLTAG_TYPE, EK_HTMLPIECE_TYPE> ctrl[] = {
+        {15, EK_PIECE_BREAK},    {43, EK_PIECE_BREAK},     {37, EK_PIECE_BLOCK},
+        {38, EK_PIECE_BLOCK},    {39, EK_PIECE_BLOCK},     {40, EK_PIECE_BLOCK},
+        {41, EK_PIECE_BLOCK},    {42, EK_PIECE_BLOCK},     {64, EK_PIECE_BLOCK},
+        {27, EK_PIECE_BLOCK},    {13, EK_PIECE_BLOCK},     {66, EK_PIECE_BLOCK},
+        {28, EK_PIECE_LIST},     {61, EK_PIECE_LIST},      {90, EK_PIECE_LIST},
+        {29, EK_PIECE_LISTITEM}, {23, EK_PIECE_LISTITEM},  {53, EK_PIECE_LISTITEM},
+        {79, EK_PIECE_TABLE},    {17, EK_PIECE_TABLEPART}, {87, EK_PIECE_TABLEPART},
+        {84, EK_PIECE_TABLEPART}, {81, EK_PIECE_TABLEPART}, {85, EK_PIECE_TABLEPART},
+        {83, EK_PIECE_TABLEPART}, {80, EK_PIECE_TABLEPART}, {110, EK_PIECE_RUBY},
+        {111, EK_PIECE_RUBYPART}, {112, EK_PIECE_RUBYPART}, {114, EK_PIECE_RUBYPART},
+        {115, EK_PIECE_RUBYPART}, {113, EK_PIECE_RUBYPART},
+    };
+    for (const auto& c : ctrl) add(new CEKCtrlPieceTagAction(c.first, c.second));
+    const EK_XHTMLTAG_TYPE inl[] = {75, 8, 30, 45, 19, 77, 78, 25, 74, 73,
+                                    12, 72, 24, 49, 20, 88, 50, 91, 69};
+    for (EK_XHTMLTAG_TYPE t : inl) add(new CEKControlTagAction(t));
+    add(new CEKImageTagAction(47, L"src"));
+    add(new CEKImageTagAction(60, L"data"));
+    add(new CEKSVGBlockTagAction(108));
+    add(new CEKSVGBlockTagAction(109));
+    add(new CEKSVGImageTagAction(92));
+    add(new CEKSVGImageTagAction(100));
+    for (EK_XHTMLTAG_TYPE t = 93; t <= 99; ++t) add(new CEKSVGTagAction(t));
+    for (EK_XHTMLTAG_TYPE t = 101; t <= 107; ++t) add(new CEKSVGTagAction(t));
+  }
+};
+
+}  // namespace
+
+void EKReadLengthAttr(const EK_XMLCHAR* value, __EKCSSDVALUE& out) {
+  if (!value) return;
+  if (std::wcschr(value, L'%')) {
+    out.unit = EK_UNIT_PERCENT;
+  } else {
+    out.unit = EK_UNIT_PX;
+  }
+  out.value = Str2Double(value);
+}
+
+CEKXMLTagActionBase* CEKXMLTagActionBase::Find(EK_XHTMLTAG_TYPE tag) {
+  static const Registry registry;
+  auto found = registry.actions.find(tag);
+  return found == registry.actions.end() ? nullptr : found->second.get();
+}
+
+long CEKXMLTagActionBase::OnStartElement(CE2XBookPageParser*, const EK_XMLCHAR**) { return 0; }
+long CEKXMLTagActionBase::OnEndElement(CE2XBookPageParser*) { return 0; }
+
+// --- body, links -----------------------------------------------------------------------------
+
+long CEKBodyTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  parser->SaveAndCreatePiece(true, false, false);
+  parser->RequestStop();
+  return 0;
+}
+
+long CEKHyperlinkTagAction::OnStartElement(CE2XBookPageParser* parser,
+                                           const EK_XMLCHAR** attrs) {
+  parser->linkStack.push_back(nullptr);
+  parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_ALWAYS, attrs, false);
+  if (!attrs || !attrs[0]) return 0;
+  const EK_XMLCHAR* href = nullptr;
+  long target = 0;
+  for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+    long which = -1;
+    if (!Key()->FindXML(EK_XMLTAB_ANCHORATTR, a[0], which)) continue;
+    if (which == 5) {
+      href = a[1];
+    } else if (which == 4) {
+      target = 0;
+      if (!Key()->FindXML(EK_XMLTAB_LINKTARGET, a[1], target)) target = 0;
+    }
+  }
+  if (Empty(href)) return 0;
+  auto* info = new __EKHTMLHREFINFO;
+  info->href = CUnicodeString(href);
+  info->targetKind = target;
+  parser->HrefSrcToPacLoc(info->href);
+  parser->book->MapHrefToManifest(*info);
+  parser->linkStack.back() = info;
+  return 0;
+}
+
+long CEKHyperlinkTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  parser->SaveAndCreatePiece(true, false, false);
+  if (!parser->linkStack.empty()) {
+    delete parser->linkStack.back();
+    parser->linkStack.pop_back();
+  }
+  return 0;
+}
+
+// --- control pieces --------------------------------------------------------------------------
+
+long CEKCtrlPieceTagAction::OnStartElement(CE2XBookPageParser* parser,
+                                           const EK_XMLCHAR** attrs) {
+  parser->SaveAndCreatePiece(false, false, false);
+  void* record = nullptr;
+  if (m_pieceKind == EK_PIECE_TABLEPART) {
+    record = ParseTableAttrs(parser, attrs, m_tag);
+  } else if (m_pieceKind == EK_PIECE_TABLE) {
+    record = ParseTableAttrs(parser, attrs, 79);
+  } else if (m_pieceKind == EK_PIECE_BREAK && m_tag == 15) {
+    record = ParseBRAttrs(parser, attrs);
+  }
+  parser->lastTextEndedWord = false;
+  parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_ALWAYS, attrs, false);
+  parser->AddCtrlPiece(m_pieceKind, m_tag, record);
+  return 0;
+}
+
+long CEKCtrlPieceTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  parser->SaveAndCreatePiece(true, false, false);
+  if (m_pieceKind >= 6 && m_pieceKind <= 22 && m_pieceKind % 2 == 0) {
+    parser->AddCtrlPiece(static_cast<EK_HTMLPIECE_TYPE>(m_pieceKind + 1), m_tag, nullptr);
+  }
+  parser->lastTextEndedWord = false;
+  return 0;
+}
+
+__EKHTMLBRINFO* CEKCtrlPieceTagAction::ParseBRAttrs(CE2XBookPageParser* parser,
+                                                    const EK_XMLCHAR** attrs) {
+  const EK_XMLCHAR* clear = parser->AttrValue(attrs, L"clear");
+  if (Empty(clear)) return nullptr;
+  static const wchar_t* const kClear[] = {L"left", L"right", L"all"};
+  auto* info = new __EKHTMLBRINFO;
+  info->clear = Keyword(clear, kClear, 3);
+  return info;
+}
+
+void* CEKCtrlPieceTagAction::ParseTableAttrs(CE2XBookPageParser* parser,
+                                             const EK_XMLCHAR** attrs, EK_XHTMLTAG_TYPE tag) {
+  if (!attrs || !attrs[0]) return nullptr;
+  if (tag == 79) {
+    static const wchar_t* const kFrame[] = {L"void", L"above", L"below", L"hsides", L"lhs",
+                                            L"rhs",  L"vsides", L"box",  L"border"};
+    static const wchar_t* const kRules[] = {L"none", L"groups", L"rows", L"cols", L"all"};
+    auto* info = new __EKHTMLTABLEINFO;
+    for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+      if (parser->NameEqualTo(a[0], L"frame")) {
+        info->frame = Keyword(a[1], kFrame, 9);
+      } else if (parser->NameEqualTo(a[0], L"rules")) {
+        info->rules = Keyword(a[1], kRules, 5);
+      } else if (parser->NameEqualTo(a[0], L"border")) {
+        EKReadLengthAttr(a[1], info->border);
+      } else if (parser->NameEqualTo(a[0], L"cellpadding")) {
+        EKReadLengthAttr(a[1], info->cellPadding);
+      } else if (parser->NameEqualTo(a[0], L"cellspacing")) {
+        EKReadLengthAttr(a[1], info->cellSpacing);
+      } else if (parser->NameEqualTo(a[0], EK_HTMLSTR_SUMMARY)) {
+        info->dir = CUnicodeString(a[1]);
+      }
+    }
+    return info;
+  }
+  if (tag == 85 || tag == 80 || tag == 87 || tag == 81 || tag == 84) {
+    auto* cell = new __EKHTMLCELLINFO;
+    for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+      if (parser->NameEqualTo(a[0], L"colspan")) cell->colspan = LeadingDigits(a[1]);
+      if (parser->NameEqualTo(a[0], L"rowspan")) cell->rowspan = LeadingDigits(a[1]);
+    }
+    return cell;
+  }
+  return nullptr;
+}
+
+long CEKControlTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) {
+  const __EKCSSSTYLE* style =
+      parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_IFSTYLED, attrs, false);
+  if (style && style->box) {
+    if (IsFloat(style->box->floatKind)) {
+      parser->AddCtrlPiece(EK_PIECE_FLOAT, m_tag, nullptr);
+    } else if (style->box->display == 3) {
+      parser->AddCtrlPiece(EK_PIECE_BLOCK, m_tag, nullptr);
+    }
+  }
+  return 0;
+}
+
+long CEKControlTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  const __EKCSSSTYLE* style = parser->openTags.empty() ? nullptr : parser->openTags.back()->style;
+  if (style && style->box && IsFloat(style->box->floatKind)) {
+    parser->SaveAndCreatePiece(true, false, false);
+    parser->AddCtrlPiece(EK_PIECE_FLOATEND, m_tag, nullptr);
+  } else if (style && style->box && style->box->display == 3) {
+    parser->SaveAndCreatePiece(true, false, false);
+    parser->AddCtrlPiece(EK_PIECE_BLOCKEND, m_tag, nullptr);
+  } else {
+    parser->SaveAndCreatePiece(true, true, false);
+  }
+  return 0;
+}
+
+// --- images ----------------------------------------------------------------------------------
+
+long CEKImageTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) {
+  const EK_XMLCHAR* value = parser->AttrValue(attrs, m_source);
+  if (Empty(value)) return 0;
+  CUnicodeString path(value);
+  parser->HrefSrcToPacLoc(path);
+  long imageId = 0;
+  const __EKEPUBMANIFEST* item = parser->GetImageManiFest(path, imageId);
+  parser->SaveAndCreatePiece(false, false, true);
+  parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_NEVER, attrs, false);
+  __EKHTMLPIECE* piece = parser->currentPiece;
+  if (!piece) return 0;
+  if (piece->type != EK_PIECE_IMAGE && piece->type != EK_PIECE_TEXT) piece->FreeContent();
+  piece->type = EK_PIECE_IMAGE;
+  if (!piece->content) piece->content = new __EKHTMLCONTENT;
+  auto* content = static_cast<__EKHTMLCONTENT*>(piece->content);
+  if (!content->image) content->image = new __EKHTMLPIECEIMAGEINFO;
+  content->image->path = path;
+  if (item) content->image->manifest = item;
+  content->image->imageId = imageId;
+  return 0;
+}
+
+long CEKImageTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  parser->SaveAndCreatePiece(true, true, false);
+  return 0;
+}
+
+// --- SVG -------------------------------------------------------------------------------------
+
+long CEKSVGBlockTagAction::OnStartElement(CE2XBookPageParser* parser,
+                                          const EK_XMLCHAR** attrs) {
+  parser->SaveAndCreatePiece(false, false, false);
+  auto* graph = new __EKGRAPHCONTENT;
+  parser->currentGraph = graph;
+  if (!attrs) return 0;
+  std::unique_ptr<__EKGRAPHVIEWBOX> pending;
+  for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+    long which = -1;
+    if (!Key()->FindXML(EK_XMLTAB_SVGVIEWATTR, a[0], which)) continue;
+    const EK_XMLCHAR* v = a[1];
+    switch (which) {
+      case 17: graph->x = Str2Double(v); break;
+      case 18: graph->y = Str2Double(v); break;
+      case 6: if (*v) EKReadLengthAttr(v, graph->width); break;
+      case 7: if (*v) EKReadLengthAttr(v, graph->height); break;
+      case 19: {
+        __DK_BOX box;
+        if (!Str2Box(v, box)) break;
+        if (!graph->viewBox) {
+          graph->viewBox = pending ? pending.release() : new __EKGRAPHVIEWBOX;
+        }
+        graph->viewBox->box = box;
+        break;
+      }
+      case 20: {
+        const EK_XMLCHAR* rest = std::wcschr(v, L' ');
+        __DK_BOX box;
+        if (!rest || !Str2Box(rest + 1, box)) break;
+        if (!graph->background) graph->background = new __DK_BOX;
+        *graph->background = box;
+        break;
+      }
+      case 26:
+        if (!*v) break;
+        if (graph->viewBox) {
+          DoParsePreserveAspectRatio(CUnicodeString(v), *graph->viewBox);
+        } else {
+          pending.reset(new __EKGRAPHVIEWBOX);
+          DoParsePreserveAspectRatio(CUnicodeString(v), *pending);
+        }
+        break;
+      default: break;
+    }
+  }
+  return 0;
+}
+
+long CEKSVGBlockTagAction::OnEndElement(CE2XBookPageParser* parser) {
+  parser->SaveAndCreatePiece(true, false, false);
+  return 0;
+}
+
+long CEKSVGBlockTagAction::DoParsePreserveAspectRatio(const CUnicodeString& value,
+                                                      __EKGRAPHVIEWBOX& box) const {
+  const wchar_t* s = value.GetBuffer();
+  if (!s || !*s) return 0;
+  const size_t len = std::wcslen(s);
+  size_t n = len;
+  for (size_t i = len; i-- > 0;) {
+    if (s[i] == L' ') {
+      n = i + 1;
+      break;
+    }
+  }
+  box.alignX = 0;
+  box.alignY = 0;
+  box.slice = false;
+  auto part = [](const wchar_t* p) -> long {
+    if (std::wcsncmp(p, L"Min", 3) == 0) return 1;
+    if (std::wcsncmp(p, L"Mid", 3) == 0) return 2;
+    if (std::wcsncmp(p, L"Max", 3) == 0) return 3;
+    return 0;
+  };
+  if (len >= 8 && s[0] == L'x' && s[4] == L'Y' && n >= 8) {
+    box.alignX = part(s + 1);
+    box.alignY = part(s + 5);
+  }
+  if (n < len && std::wcscmp(s + n, L"slice") == 0) box.slice = true;
+  return 1;
+}
+
+long CEKSVGImageTagAction::OnStartElement(CE2XBookPageParser* parser,
+                                          const EK_XMLCHAR** attrs) {
+  __EKGRAPHCONTENT* graph = parser->currentGraph;
+  if (!graph) return 0;
+  auto* image = new __EKHTMLPIECEIMAGEINFO;
+  graph->images.push_back(image);
+  if (!attrs) return 0;
+  for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+    long which = -1;
+    if (!Key()->FindXML(EK_XMLTAB_SVGVIEWATTR, a[0], which)) continue;
+    if (which == 22) {
+      image->path = CUnicodeString(a[1]);
+      parser->HrefSrcToPacLoc(image->path);
+      long id = 0;
+      const __EKEPUBMANIFEST* item = parser->GetImageManiFest(image->path, id);
+      if (item) image->manifest = item;
+      image->imageId = id;
+    } else if (which == 6 && *a[1]) {
+      EKReadLengthAttr(a[1], image->width);
+    } else if (which == 7 && *a[1]) {
+      EKReadLengthAttr(a[1], image->height);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+bool IsPathSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' ||
+                                     c == L'\f'; }
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// One number of the SVG grammar at p; false, p unchanged, when none starts there.
+bool ReadOneNumber(const wchar_t*& p, double& out) {
+  const wchar_t* q = p;
+  if (*q == L'+' || *q == L'-') ++q;
+  bool digits = false;
+  while (IsDigit(*q)) {
+    ++q;
+    digits = true;
+  }
+  if (*q == L'.') {
+    const wchar_t* r = q + 1;
+    bool frac = false;
+    while (IsDigit(*r)) {
+      ++r;
+      frac = true;
+    }
+    if (frac || digits) {
+      q = r;
+      digits = digits || frac;
+    }
+  }
+  if (!digits) return false;
+  if (*q == L'e' || *q == L'E') {
+    const wchar_t* r = q + 1;
+    if (*r == L'+' || *r == L'-') ++r;
+    if (IsDigit(*r)) {
+      while (IsDigit(*r)) ++r;
+      q = r;
+    }
+  }
+  std::wstring text(p, static_cast<size_t>(q - p));
+  out = Str2Double(text.c_str());
+  p = q;
+  return true;
+}
+
+}  // namespace
+
+const EK_XMLCHAR* CEKSVGTagAction::ReadNumbers(const EK_XMLCHAR* p, std::vector<double>& out) {
+  for (;;) {
+    while (IsPathSpace(*p) || *p == L',') ++p;
+    double v = 0;
+    if (!ReadOneNumber(p, v)) return p;
+    out.push_back(v);
+  }
+}
+
+long CEKSVGTagAction::PathStrToList(const EK_XMLCHAR* data, std::vector<__DKPATHDATA>& out) {
+  if (!data) return 0;
+  long total = 0;
+  __DK_POS current, control, start;
+  const EK_XMLCHAR* p = data;
+  std::vector<double> numbers;
+  // Numbers before the first command are dropped.
+  p = ReadNumbers(p, numbers);
+  numbers.clear();
+  while (*p) {
+    const wchar_t c = *p;
+    if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')) {
+      p = ReadNumbers(p + 1, numbers);
+      total += PathStrToList(c, numbers, out, current, control, start);
+      numbers.clear();
+    } else {
+      // Anything else ends the data, as an SVG reader stops at its first error.
+      break;
+    }
+  }
+  return total;
+}
+
+long CEKSVGTagAction::PathStrToList(wchar_t command, const std::vector<double>& n,
+                                    std::vector<__DKPATHDATA>& out, __DK_POS& cur,
+                                    __DK_POS& ctl, __DK_POS& start) {
+  const bool rel = command >= L'a' && command <= L'z';
+  const wchar_t up = rel ? static_cast<wchar_t>(command - 32) : command;
+  const size_t before = out.size();
+  auto add = [&out](long type, double x, double y) {
+    __DKPATHDATA d;
+    d.type = type;
+    d.pos.x = x;
+    d.pos.y = y;
+    out.push_back(d);
+  };
+  const double ox = rel ? 1 : 0;  // multiplier of the current point for relative groups
+  switch (up) {
+    case L'M':
+    case L'L':
+      for (size_t i = 0; i + 2 <= n.size(); i += 2) {
+        const double x = n[i] + ox * cur.x, y = n[i + 1] + ox * cur.y;
+        const bool move = up == L'M' && i == 0;
+        add(move ? 1 : 3, x, y);
+        cur.x = x;
+        cur.y = y;
+        if (move) start = cur;
+        ctl = cur;
+      }
+      break;
+    case L'H':
+      for (double v : n) {
+        cur.x = v + ox * cur.x;
+        add(3, cur.x, cur.y);
+        ctl = cur;
+      }
+      break;
+    case L'V':
+      for (double v : n) {
+        cur.y = v + ox * cur.y;
+        add(3, cur.x, cur.y);
+        ctl = cur;
+      }
+      break;
+    case L'C':
+      for (size_t i = 0; i + 6 <= n.size(); i += 6) {
+        const double bx = ox * cur.x, by = ox * cur.y;
+        add(5, n[i] + bx, n[i + 1] + by);
+        add(0, n[i + 2] + bx, n[i + 3] + by);
+        add(0, n[i + 4] + bx, n[i + 5] + by);
+        ctl.x = n[i + 2] + bx;
+        ctl.y = n[i + 3] + by;
+        cur.x = n[i + 4] + bx;
+        cur.y = n[i + 5] + by;
+      }
+      break;
+    case L'S':
+      for (size_t i = 0; i + 4 <= n.size(); i += 4) {
+        const double bx = ox * cur.x, by = ox * cur.y;
+        add(5, 2 * cur.x - ctl.x, 2 * cur.y - ctl.y);
+        add(0, n[i] + bx, n[i + 1] + by);
+        add(0, n[i + 2] + bx, n[i + 3] + by);
+        ctl.x = n[i] + bx;
+        ctl.y = n[i + 1] + by;
+        cur.x = n[i + 2] + bx;
+        cur.y = n[i + 3] + by;
+      }
+      break;
+    case L'Q':
+      for (size_t i = 0; i + 4 <= n.size(); i += 4) {
+        const double bx = ox * cur.x, by = ox * cur.y;
+        add(4, n[i] + bx, n[i + 1] + by);
+        add(0, n[i + 2] + bx, n[i + 3] + by);
+        ctl.x = n[i] + bx;
+        ctl.y = n[i + 1] + by;
+        cur.x = n[i + 2] + bx;
+        cur.y = n[i + 3] + by;
+      }
+      break;
+    case L'T':
+      for (size_t i = 0; i + 2 <= n.size(); i += 2) {
+        const double bx = ox * cur.x, by = ox * cur.y;
+        const double cx = 2 * cur.x - ctl.x, cy = 2 * cur.y - ctl.y;
+        add(4, cx, cy);
+        add(0, n[i] + bx, n[i + 1] + by);
+        ctl.x = cx;
+        ctl.y = cy;
+        cur.x = n[i] + bx;
+        cur.y = n[i + 1] + by;
+      }
+      break;
+    case L'Z':
+      add(7, 1, 0);
+      cur = start;
+      ctl = start;
+      break;
+    default:
+      break;  // arcs and unknown letters draw nothing
+  }
+  return static_cast<long>(out.size() - before);
+}
+
+long CEKSVGTagAction::PointStrToList(const EK_XMLCHAR* points, std::vector<__DK_POS>& out) {
+  if (!points) return 0;
+  std::vector<double> n;
+  ReadNumbers(points, n);
+  long count = 0;
+  for (size_t i = 0; i + 2 <= n.size(); i += 2) {
+    __DK_POS pos;
+    pos.x = n[i];
+    pos.y = n[i + 1];
+    out.push_back(pos);
+    ++count;
+  }
+  return count;
+}
+
+long CEKSVGTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) {
+  __EKGRAPHCONTENT* graph = parser->currentGraph;
+  if (!graph) return 0;
+  const EK_XMLCHAR* v[18] = {};
+  if (attrs) {
+    for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
+      long which = -1;
+      if (!Key()->FindXML(EK_XMLTAB_SVGSHAPEATTR, a[0], which)) continue;
+      if (which >= 0 && which <= 17 && !v[which]) v[which] = a[1];
+    }
+  }
+  auto num = [&v](int i) { return v[i] ? Str2Double(v[i]) : 0.0; };
+  std::vector<__DKPATHDATA> items;
+  auto add = [&items](long type, double x, double y) {
+    __DKPATHDATA d;
+    d.type = type;
+    d.pos.x = x;
+    d.pos.y = y;
+    items.push_back(d);
+  };
+  const EK_XHTMLTAG_TYPE shape = m_tag > 100 ? m_tag - 8 : m_tag;
+  switch (shape) {
+    case 93:  // rect
+      if (!v[3] || !v[4]) return 0;
+      add(8, num(1), num(2));
+      add(0, num(3), num(4));
+      break;
+    case 94:  // circle
+      if (!v[9]) return 0;
+      add(9, num(7), num(8));
+      add(0, num(9), 0);
+      add(0, 0, 0);
+      break;
+    case 95: {  // ellipse
+      if (!v[5] || !v[6]) return 0;
+      const double rx = num(5), ry = num(6);
+      const double a = rx > ry ? rx : ry, b = rx > ry ? ry : rx;
+      const double e = a != 0 ? std::sqrt(1 - (b * b) / (a * a)) : 0;
+      add(9, num(7), num(8));
+      add(0, a, e);
+      add(0, ry > rx ? 90 : 0, 0);
+      break;
+    }
+    case 96:  // line
+      add(1, num(10), num(11));
+      add(3, num(12), num(13));
+      add(7, 0, 0);
+      break;
+    case 97:    // polyline
+    case 98: {  // polygon
+      if (Empty(v[14])) return 0;
+      std::vector<__DK_POS> pts;
+      if (PointStrToList(v[14], pts) < 1) return 0;
+      for (size_t i = 0; i < pts.size(); ++i) add(i == 0 ? 1 : 3, pts[i].x, pts[i].y);
+      add(7, shape == 98 ? 1 : 0, 0);
+      break;
+    }
+    case 99:  // path
+      if (Empty(v[15]) || PathStrToList(v[15], items) < 1) return 0;
+      break;
+    default:
+      return 0;
+  }
+  auto* node = new __EKGRAPHNODE;
+  node->items = new __DKPATHDATA[items.size()];
+  for (size_t i = 0; i < items.size(); ++i) node->items[i] = items[i];
+  node->itemCount = static_cast<long>(items.size());
+  node->fillOn = true;
+  node->fill.kind = EK_COLOR_RGB;
+  node->fill.alpha = 255;
+  if (!Empty(v[16])) {
+    const EKCSSREF range(v[16], v[16] + std::wcslen(v[16]));
+    __EKCOLORINFO color;
+    if (Key()->SetDefaultColor(color, range)) {
+      node->fill = color;
+    } else if (EqualNoCase(v[16], L"none")) {
+      node->fillOn = false;
+    }
+  }
+  if (!Empty(v[17])) {
+    const EKCSSREF range(v[17], v[17] + std::wcslen(v[17]));
+    if (Key()->SetDefaultColor(node->stroke, range)) node->strokeOn = true;
+  }
+  graph->nodes.push_back(node);
+  return 0;
+}
