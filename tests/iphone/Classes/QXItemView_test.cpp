@@ -118,20 +118,21 @@ TEST_F(ListTest, LoadMoreAsksForTheSecondPage) {
 TEST_F(ListTest, ResultCodesShowTheirTexts) {
   struct Case {
     const char* name;
-    std::string reply;  // "" stops the server
+    std::string reply;  // "none": no network; "silence": the server never answers
     const char* key;    // nullptr: no notice
   };
   const Case kCases[] = {
       {"empty reply", Page(214, 0, 1, ""), nullptr},
       {"server error", Page(214, 0, 1, "", -1), "unknownerror"},
-      {"no network", "", "netdisconnect"},
+      {"no network", "none", "netdisconnect"},
+      {"time-out", "silence", "nettimeout"},
   };
+  QXNetConnMgr::Instance()->SetTimeout(0.5);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.reply.empty()) {
-      qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
-    }
-    server_.QueueReply("214", c.reply);
+    if (c.reply == "none") qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
+    else if (c.reply == "silence") server_.FailNext(qx::test::Fault::Silence());
+    else server_.QueueReply("214", c.reply);
     auto screen = qx::ui::ViewController::make<QXPositionCourseControl>();
     nav_->pushViewController(screen, false);
     Settle();
@@ -142,6 +143,7 @@ TEST_F(ListTest, ResultCodesShowTheirTexts) {
     EXPECT_EQ(c.key ? L(c.key) : "", Notice());
     nav_->popToRootViewController(false);
     UITestDriver::advance(2);
+    server_.ReleaseSilent();
     qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
   }
 }
