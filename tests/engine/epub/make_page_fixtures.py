@@ -31,6 +31,8 @@ SHAPES = ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50" '
 
 CHAPTERS = [
     ("inline", page('<p>a<span>b</span>c</p>')),
+    ("styled_inline", page('<p>a<span>b</span>c</p>',
+                           '<style>span { background-color: red } p { color: green }</style>')),
     ("spaces", page('<p>  Hello   world </p><p>soft\u00adhyphen</p><pre>  a\n  b</pre>')),
     ("anchors", page('<p>1</p><p>2</p><p id="x">3</p><p id="x">4</p>'
                      '<p>text<span id="in">inner</span></p>')),
