@@ -150,12 +150,12 @@ void SliderViewController::initChildControllers(const ViewControllerPtr& left, c
 void SliderViewController::viewWillAppear(bool animated) {
   ViewController::viewWillAppear(animated);
   if (NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true);
-  firstResponder_ = true;
+  becomeMotionResponder();
 }
 
 void SliderViewController::viewWillDisappear(bool animated) {
   ViewController::viewWillDisappear(animated);
-  firstResponder_ = false;
+  resignMotionResponder();
 }
 
 void SliderViewController::viewDidAppear(bool animated) {
@@ -350,8 +350,8 @@ bool SliderViewController::gestureRecognizerShouldReceiveTouch(const View* touch
 
 // ---- Shake-to-learn
 
-void SliderViewController::motionBegan(MotionSubtype motion) {
-  if (motion != MotionSubtype::Shake || !m_pImgUp) return;
+void SliderViewController::motionBegan(EventSubtype motion) {
+  if (motion != EventSubtype::MotionShake || !m_pImgUp) return;
   if (std::strcmp(m_sFlag, "course") != 0 || QXGlobal::TheOne()->IsOffline() || !animationDone ||
       !QXSettings::GetInstance()->GetShake())
     return;
@@ -368,12 +368,12 @@ void SliderViewController::motionBegan(MotionSubtype motion) {
                 [arrived](bool) { arrived(false); });
 }
 
-void SliderViewController::motionEnded(MotionSubtype motion) {
-  if (motion == MotionSubtype::Shake) scheduleReset();
+void SliderViewController::motionEnded(EventSubtype motion) {
+  if (motion == EventSubtype::MotionShake) scheduleReset();
 }
 
-void SliderViewController::motionCancelled(MotionSubtype motion) {
-  if (motion == MotionSubtype::Shake) scheduleReset();
+void SliderViewController::motionCancelled(EventSubtype motion) {
+  if (motion == EventSubtype::MotionShake) scheduleReset();
 }
 
 void SliderViewController::scheduleReset() {

@@ -16,6 +16,7 @@
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/gesture.h"
+#include "platform/ui/motion.h"
 
 class QXShake;
 class SliderViewController;
@@ -28,10 +29,7 @@ class QXSliderShakeUpdateListener : public IMUpdateDataListener {
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
-/// The motion a motion event reports.
-enum class MotionSubtype { None, Shake };
-
-class SliderViewController : public qx::ui::ViewController {
+class SliderViewController : public qx::ui::ViewController, public qx::ui::MotionResponder {
  public:
   SliderViewController();
   ~SliderViewController() override;
@@ -71,11 +69,11 @@ class SliderViewController : public qx::ui::ViewController {
   static constexpr const char* kMachineKey = "DeviceMachine";
 
   // Shake-to-learn.
+  /// Receives motions while shown (between will-appear and will-disappear).
   bool canBecomeFirstResponder() const { return true; }
-  bool isFirstResponder() const { return firstResponder_; }
-  void motionBegan(MotionSubtype motion);
-  void motionEnded(MotionSubtype motion);
-  void motionCancelled(MotionSubtype motion);
+  void motionBegan(qx::ui::EventSubtype motion) override;
+  void motionEnded(qx::ui::EventSubtype motion) override;
+  void motionCancelled(qx::ui::EventSubtype motion) override;
   void loadShakeDate();
   void shakeToDetail();
   void shakeDown();
@@ -129,5 +127,4 @@ class SliderViewController : public qx::ui::ViewController {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for delayed work
   qx::ui::Point shadowOffset_;
   double shadowOpacity_ = 0;
-  bool firstResponder_ = false;
 };

@@ -40,8 +40,8 @@ class SliderTest : public MainFrameTest {
   }
   /// Shakes and runs the loop until the panels are in and the request has gone out.
   void ShakeUntilSent(SliderViewController* s) {
-    s->motionBegan(MotionSubtype::Shake);
-    s->motionEnded(MotionSubtype::Shake);
+    MotionResponder::Deliver(MotionResponder::Phase::Began);
+    MotionResponder::Deliver(MotionResponder::Phase::Ended);
     UITestDriver::advance(SliderViewController::kPanelDuration + 0.01);
     EXPECT_EQ(0.0, s->upperPanel()->frame().origin.y) << "the panels closed";
     s->reset();  // what the scheduled reset does, without running the loop into the reply
@@ -130,11 +130,12 @@ TEST_F(SliderTest, FlagKeepsWholeCharactersWithinFifteenBytes) {
 TEST_F(SliderTest, ShakeIsIgnoredOfflineAndSentOnceOnline) {
   SliderViewController* s = Show(true, true);
   ASSERT_NE(nullptr, s);
+  EXPECT_TRUE(s->isMotionResponder()) << "shown: it receives the shakes";
   QXSettings::GetInstance()->SetShake(1);
   QXGlobal::TheOne()->SetOffline(1);
   server_.ClearRequests();
-  s->motionBegan(MotionSubtype::Shake);
-  s->motionEnded(MotionSubtype::Shake);
+  MotionResponder::Deliver(MotionResponder::Phase::Began);
+  MotionResponder::Deliver(MotionResponder::Phase::Ended);
   UITestDriver::advance(2);
   EXPECT_EQ(0u, ShakeRequests());
   EXPECT_TRUE(QXSystemSound::Record().empty());
@@ -146,8 +147,8 @@ TEST_F(SliderTest, ShakeIsIgnoredOfflineAndSentOnceOnline) {
   ASSERT_TRUE(UITestDriver::waitUntil([this] { return ShakeRequests() == 1; }, 5));
   EXPECT_EQ((std::vector<std::string>{"play:" + qx::Bundle::Main().PathForResource("glass", "wav"), "vibrate"}),
             QXSystemSound::Record());
-  s->motionBegan(MotionSubtype::Shake);  // under way: ignored
-  s->motionEnded(MotionSubtype::Shake);
+  MotionResponder::Deliver(MotionResponder::Phase::Began);  // under way: ignored
+  MotionResponder::Deliver(MotionResponder::Phase::Ended);
   ASSERT_TRUE(UITestDriver::waitUntil([s] { return s->isShakeReady(); }, 10)) << "a failed reply";
   EXPECT_EQ(1u, ShakeRequests());
   EXPECT_EQ(nullptr, TopAs<QXShakeListController>());
@@ -169,6 +170,7 @@ TEST_F(SliderTest, ContainerGoneBeforeItsShakeReplyIsNeverCalled) {
   std::weak_ptr<View> up = s->upperPanel()->self(), down = s->lowerPanel()->self();
   std::weak_ptr<ViewController> container = slider_;
   Nav()->popViewController(false);
+  EXPECT_FALSE(s->isMotionResponder());
   slider_.reset();
   UITestDriver::advance(2);  // the answer comes to nobody
   ASSERT_TRUE(container.expired());
