@@ -165,7 +165,9 @@ TEST_F(ListTest, MixedRowsGetTheirOwnCells) {
       qx::ui::TableViewCell* cell = Cell(v, i + 1);
       ASSERT_NE(nullptr, cell);
       EXPECT_STREQ(i % 3 == 0 ? "QXNewsCell" : "QXClassTableViewCell", cell->className());
-      if (i % 3 == 0) EXPECT_DOUBLE_EQ(80, Height(v, i + 1));
+      if (i % 3 == 0) {
+        EXPECT_DOUBLE_EQ(80, Height(v, i + 1));
+      }
     }
   }
 }
