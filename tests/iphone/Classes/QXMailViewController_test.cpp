@@ -172,3 +172,26 @@ TEST_F(PasswdRecoveryTest, NewPasswordGoesWithTheStoredNameAndTheCode) {
 }
 
 }  // namespace
+
+namespace {
+
+class EnterpriseSettingTest : public shell_test::ShellTest {};
+
+TEST_F(EnterpriseSettingTest, BuiltInEnterprisesAreSettings) {
+  struct Case { const char* name; const char* key; std::string (*read)(); const char* fallback; };
+  const Case kCases[] = {
+      {"retrieval", QXMailViewController::kEnterpriseKey, &QXMailViewController::EnterpriseId, "rvq_hzt"},
+      {"log-in", QXLoginControl::kEnterpriseKey, &QXLoginControl::EnterpriseId, "ukh_ebi"},
+  };
+  qx::UserDefaults& d = qx::UserDefaults::Standard();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    d.Remove(c.key);
+    EXPECT_EQ(c.fallback, c.read());
+    d.SetString(c.key, "other_id");
+    EXPECT_EQ("other_id", c.read());
+    d.Remove(c.key);
+  }
+}
+
+}  // namespace
