@@ -1,11 +1,91 @@
-// QXSurveyListControl: the survey list.
-// Partial: its class, the settings its openers give and its title; the rest comes with its
-// own subsystem.
+// QXSurveyListControl: the surveys open to the user, or a training class's, refreshed on every
+// appearance and after every commit; a row opens the survey's introduction. Main thread only.
 #pragma once
-#include "iphone/Classes/QXViewController.h"
+#include <map>
+#include <memory>
+#include <string>
 
-class QXSurveyListControl : public QXViewController {
+#include "iphone/Classes/QXViewController.h"
+#include "libs/business_model/qxhandler.h"
+#include "platform/ui/controllers/refreshheaderview.h"
+#include "platform/ui/controllers/tableview.h"
+
+class QXSurveyList;
+struct TSurveyListItem;
+class QXTableView;
+namespace qx::ui { class NavigationController; }
+
+/// The list's result; the handler's user data is the screen.
+class QXSurveyListListener : public IMUpdateDataListener {
  public:
+  void OnUpdateDataProgress(void* userData, int progress) override;
+  void OnUpdateDataFinish(void* userData, int result) override;
+};
+
+class QXSurveyListControl : public QXViewController,
+                            public qx::ui::TableViewDataSource,
+                            public qx::ui::TableViewDelegate,
+                            private qx::ui::RefreshHeaderDelegate {
+ public:
+  static constexpr double kRowHeight = 60;
+  static constexpr double kDoneDelay = 0.5;
+
+  QXSurveyListControl();
+  /// Cancels the request in flight and stops observing, so nothing reaches a dead list.
+  ~QXSurveyListControl() override;
   const char* className() const override { return "QXSurveyListControl"; }
+
+  /// The class whose surveys to list; empty for the user's own. Set before the first refresh.
+  const std::string& trainID() const { return trainID_; }
+  void setTrainID(const std::string& id) { trainID_ = id; }
+
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  /// Posts "surveycountchange" once per commit seen here, then pops.
+  void gotoBack() override;
+
+  void startFlash();
+  void reloadTableViewDataSource();
+  void GetTableList();
+  void doneLoadingTableViewData();
+  void finishsurvey();
+  /// The navigation controller above the screen, also when its view is embedded in another.
+  qx::ui::NavigationController* checkForNavigationController() const;
+
+  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
+  std::string titleForHeaderInSection(qx::ui::TableView& tv, int section) override;
+  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
+                                                 const qx::ui::IndexPath& ip) override;
+  double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void scrollViewDidScroll(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndDragging(qx::ui::ScrollView& sv, bool decelerate) override;
+
+  /// What the introduction page is given for a survey row ("requirecount": the invite count).
+  static std::map<std::string, std::string> ItemDic(const TSurveyListItem& item);
+  /// `key`'s text with each "%d" or "%@" filled from `args` in order.
+  static std::string Format(const char* key, std::initializer_list<std::string> args);
+
+  QXSurveyList* handler() const { return m_surveylist.get(); }
+  QXTableView* table() const { return TableViewList.get(); }
+  qx::ui::View* placeholder() const { return bgview.get(); }
+  bool reloading() const { return _reloading; }
+  /// Commits seen since the user last left.
+  int surveyDone() const { return surveyDone_; }
+
+ private:
+  friend class QXSurveyListListener;
+  void onResult(int result);
+  void refreshHeaderDidTriggerRefresh(qx::ui::RefreshHeaderView& header) override;
+  bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
+
+  std::string trainID_;
+  bool _reloading = false;
+  int surveyDone_ = 0;
+  uint64_t doneTimer_ = 0;
+  std::unique_ptr<QXSurveyListListener> m_pListener;
+  std::unique_ptr<QXSurveyList> m_surveylist;
+  std::shared_ptr<QXTableView> TableViewList;
+  std::shared_ptr<qx::ui::View> bgview;
+  std::shared_ptr<qx::ui::RefreshHeaderView> refreshHeader;
 };
