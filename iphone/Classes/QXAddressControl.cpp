@@ -1,9 +1,231 @@
-// Shows the title its opener gave it; nothing more yet.
+// The address book. The handler answers getRecentContacts before it returns, so the list is
+// filled synchronously on opening and on an emptied field; only a non-empty text costs a
+// request. The platform posts no keyboard notification of its own, so the field beginning
+// to edit counts as the keyboard showing as well.
 #include "iphone/Classes/QXAddressControl.h"
 
-#include "platform/ui/label.h"
+#include "iphone/Classes/QXAddressInfoControl.h"
+#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/QXQuestionControl.h"
+#include "iphone/Classes/QXTableViewCell.h"
+#include "iphone/Classes/tool.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/ui.h"
+
+using namespace qx::ui;
+
+namespace {
+constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
+}  // namespace
+
+void QXAddressUpdateDataListener::OnUpdateDataProgress(void* userData, int value) {
+  (void)userData;
+  (void)value;
+}
+
+void QXAddressUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  tool::CancelWait();
+  auto* screen = static_cast<QXAddressControl*>(userData);
+  if (result != 0 && result != 4) {
+    if (screen) screen->searchFailed(result);
+    tool::ShowError(result);
+    return;
+  }
+  if (screen) screen->loadTableList();
+}
+
+QXAddressControl::QXAddressControl() = default;
+
+QXAddressControl::~QXAddressControl() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  if (m_pContacts) {
+    m_pContacts->Cancel();
+    m_pContacts->SetUserData(nullptr);
+  }
+  m_pContacts.reset();
+  m_pListener.reset();
+}
+
+double QXAddressControl::W() const { return Device::isPad() ? 1024 : 320; }
+double QXAddressControl::H() const { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
 void QXAddressControl::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (titleLabel) titleLabel->setText(title());
+  View* root = view();
+  const bool pad = Device::isPad();
+
+  bgview = View::make<View>(root->bounds());
+  bgview->setBackgroundColor(Color::whiteColor());
+  bgview->setUserInteractionEnabled(false);
+  bgview->setHidden(true);
+  if (auto placeholder = tool::generatePlaceholderView(false, bgview.get()))
+    bgview->addSubview(placeholder);
+
+  auto bar = View::make<ImageView>(Rect(0, 0, W(), 42));
+  bar->setBackgroundColor(Color::whiteColor());
+  bar->setUserInteractionEnabled(true);
+  auto frame = View::make<ImageView>(Rect(6, 6, 308, 30));
+  frame->setImage(Image::named("searchbar"));
+  bar->addSubview(frame);
+  auto icon = View::make<ImageView>(Rect(15, 13.5, 0, 0));
+  if (ImagePtr img = Image::named("search_icon")) {
+    icon->setImage(img);
+    icon->setFrame(Rect(15, 13.5, img->size().width, img->size().height));
+  }
+  bar->addSubview(icon);
+  searchField = View::make<TextField>(Rect(34, 5, pad ? 974 : 270, 30));
+  searchField->setBackgroundColor(Color::clear());
+  searchField->setFont(Font::systemFont(16));
+  searchField->setCornerRadius(2);
+  searchField->setReturnKeyType(ReturnKeyType::Done);
+  searchField->setPlaceholder(qx::LocalizedString("keyword"));
+  searchField->setDelegate(this);
+  searchField->addTarget(this, EditingChanged, [this](Control& c) {
+    textFieldDidChange(static_cast<TextField&>(c));
+  });
+  bar->addSubview(searchField);
+  root->addSubview(bar);
+
+  tableView = View::make<TableView>(Rect(0, 38, root->bounds().width(), H() - 102),
+                                    TableViewStyle::Plain);
+  root->addSubview(tableView);
+  tableView->addSubview(bgview);
+
+  if (!m_pListener) m_pListener = std::make_unique<QXAddressUpdateDataListener>();
+  if (!m_pContacts) m_pContacts = std::make_unique<QXContacts>(m_pListener.get());
+  m_pContacts->SetUserData(this);
+
+  showRecent = true;
+  m_pContacts->getRecentContacts();
+  tableView->setDelegate(this);
+  tableView->setDataSource(this);
+  tableView->reloadData();
+
+  backBtn = Button::withType(ButtonType::Custom);
+  backBtn->setFrame(tableView->frame());
+  backBtn->setBackgroundColor(Color::clear());
+  backBtn->addTarget(this, TouchUpInside, [this](Control&) { hidKeyBoard(); });
+  backBtn->setHidden(true);
+  root->addSubview(backBtn);
+}
+
+void QXAddressControl::viewWillAppear(bool animated) {
+  QXViewController::viewWillAppear(animated);
+  if (NavigationController* nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+  }
+  if (tableView && tableView->indexPathForSelectedRow().row >= 0)
+    tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
+  qx::NotificationCenter::Default().AddObserver(
+      this, kKeyboardWillShow, [this](const qx::Notification&) { keyboardWillShow(); });
+}
+
+void QXAddressControl::viewWillDisappear(bool animated) {
+  QXViewController::viewWillDisappear(animated);
+  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShow);
+}
+
+void QXAddressControl::keyboardWillShow() {
+  isSearchfieldOnFirstRespond = true;
+  if (backBtn) backBtn->setHidden(false);
+}
+
+void QXAddressControl::textFieldDidBeginEditing(TextField& tf) {
+  (void)tf;
+  keyboardWillShow();
+}
+
+void QXAddressControl::hidKeyBoard() {
+  if (backBtn) backBtn->setHidden(true);
+  isSearchfieldOnFirstRespond = false;
+  if (searchField) searchField->resignFirstResponder();
+}
+
+bool QXAddressControl::textFieldShouldReturn(TextField& tf) {
+  (void)tf;
+  hidKeyBoard();
+  return true;
+}
+
+void QXAddressControl::textFieldDidChange(TextField& field) {
+  if (!isSearchfieldOnFirstRespond || !m_pContacts) return;
+  const std::string text = field.text();
+  showRecent = text.empty();
+  failed_ = false;
+  m_pContacts->Cancel();
+  tableView->reloadData();
+  tool::DisimissActivityIndicator();
+  tool::ShowActivityIndicatorAt(tableView.get(), Point((W() - 20) / 2, 80));
+  if (!m_pContacts->QuickSearch(text.c_str())) m_pContacts->getRecentContacts();
+  tableView->reloadData();
+}
+
+void QXAddressControl::loadTableList() {
+  tool::DisimissActivityIndicator();
+  if (tableView) tableView->reloadData();
+}
+
+void QXAddressControl::searchFailed(int result) {
+  (void)result;
+  failed_ = true;
+  loadTableList();
+}
+
+int QXAddressControl::numberOfRowsInSection(TableView& tv, int section) {
+  (void)section;
+  const int count = (failed_ || !m_pContacts) ? 0 : m_pContacts->GetItemCount();
+  if (bgview) bgview->setHidden(count != 0);
+  tv.setSeparatorStyle(count ? TableViewSeparatorStyle::SingleLine
+                             : TableViewSeparatorStyle::None);
+  return count;
+}
+
+std::string QXAddressControl::titleForHeaderInSection(TableView& tv, int section) {
+  (void)tv;
+  (void)section;
+  return showRecent ? qx::LocalizedString("recentcontacts") : std::string();
+}
+
+double QXAddressControl::heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  (void)tv;
+  (void)ip;
+  return 64;
+}
+
+TableViewCellPtr QXAddressControl::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  static const std::string kId = "QXAddressCell";
+  auto cell = std::dynamic_pointer_cast<QXTableViewCell>(tv.dequeueReusableCellWithIdentifier(kId));
+  if (!cell) cell = View::make<QXTableViewCell>(TableViewCellStyle::Default, kId);
+  TContactsItem item;
+  if (m_pContacts) m_pContacts->GetItem(ip.row, item);
+  cell->TitelLabel()->setText(item.name);
+  cell->PhoneLabel()->setText(item.mobilenumber);
+  cell->DescLabel()->setText(item.organization + " " + item.department);
+  auto image = std::static_pointer_cast<ImageView>(cell->LeftImageView()->self());
+  QXImageLoader::Shared().SetImage(image, item.icon, Image::named("head.png"));
+  cell->LeftImageView()->setCornerRadius(25);
+  cell->setAccessoryType(TableViewCellAccessory::None);
+  return cell;
+}
+
+void QXAddressControl::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  (void)tv;
+  TContactsItem item;
+  if (m_pContacts && m_pContacts->GetItem(ip.row, item)) {
+    if (questionctrl) {
+      m_pContacts->addRecentContact(item);
+      questionctrl->getExpertsName(item.name, item.uid);
+      if (NavigationController* nav = navigationController()) nav->popViewController(true);
+    } else {
+      auto info = ViewController::make<QXAddressInfoControl>();
+      info->setTitle(qx::LocalizedString("contacts"));
+      info->setHidesBottomBarWhenPushed(true);
+      info->getAddItem(item);
+      if (NavigationController* nav = navigationController()) nav->pushViewController(info, true);
+    }
+  }
+  hidKeyBoard();
 }
