@@ -1,51 +1,113 @@
-// QXCardViewController: the answer card over the answering screen: the set's questions by
-// number, jumping back to one, and the commit.
-// Partial: what the answering screen hands it, taking over the handler's listeners, the
-// commit and its result notice; the card's page comes with its own subsystem.
+// QXCardViewController: the answer card over the answering screen: every question of the set
+// as a numbered button (five a row) marked by its state, a header with the counts, the exam's
+// hand-in, the practice start-over, and jumping back to a question.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "iphone/Classes/QXAttributedText.h"
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/tableview.h"
 
 class QXCardViewController;
+class QXLabel;
 class QXWrongQuestion;
 
-/// Hands a commit made from the card back to the card (the handler's user data).
-class QXCardViewControllerSimpleResultListener : public IMSimpleResultListener {
+/// Hands the handler's commit result to the card (the handler's user data).
+class QXExamSimpleResultListener : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };
 
-class QXCardViewController : public QXViewController {
+/// A number button; `look` names the normal background it was given, so a reused row can be
+/// told apart from the question it shows now.
+class QXCardButton : public qx::ui::Button {
  public:
+  using qx::ui::Button::Button;
+  const char* className() const override { return "QXCardButton"; }
+  std::string look;
+};
+
+class QXCardViewController : public QXViewController,
+                             public qx::ui::TableViewDataSource,
+                             public qx::ui::TableViewDelegate {
+ public:
+  static constexpr int kButtonTag = 120000;
+  static constexpr int kTableTag = 1000;
+  static constexpr int kPerRow = 5;
+
+  /// A number's background pair and title colour.
+  struct Look {
+    const char* normal;
+    const char* pressed;
+    qx::ui::Color title;
+  };
+  /// The look of question `index` of the set for this card's type.
+  Look lookFor(int index);
+
+  /// The header and the ranges of its numbers.
+  struct Header {
+    std::string text;
+    std::vector<QXTextRange> numbers;
+  };
+  static Header ExamHeader(int total, int done, int passSeconds);
+  static Header PracticeHeader(int done, int right);
+  /// "0%" with nothing done, else the whole percent of right answers, rounded down.
+  static std::string RateText(int done, int right);
+
+  ~QXCardViewController() override;
   const char* className() const override { return "QXCardViewController"; }
-  /// Takes the handler's user data and listeners, so a commit from here reports here.
   void viewDidLoad() override;
+  void viewWillDisappear(bool animated) override;
 
   /// The handler is borrowed from the answering screen below, which outlives the card.
   void setHandler(QXWrongQuestion* handler, const std::string& questionType,
                   const std::string& questionId);
-  void setOper(const std::string& oper) { m_oper = oper; }
-  void setPassTime(int seconds) { m_passTime = seconds; }
+  void setOper(const std::string& oper) { _oper = oper; }
+  const std::string& oper() const { return _oper; }
+  void setPassTime(int seconds) { nPassTime = seconds; }
 
-  /// Commits the set through its handler.
+  /// Hand-in (exams): asks, then commits behind the waiting overlay.
   void commit();
-  /// A question number was chosen: back to the answering screen at that index.
+  /// Start over (practice, wrong questions): asks, then clears every answer.
+  void redoExercise();
+  /// A number's action: back to the answering screen at that question.
+  void enterDetail(qx::ui::Button& sender);
+  /// Back to the answering screen at `index`.
   void gotoIndex(int index);
-  /// A committed exam posts "completeexam".
+  /// The handler's commit finished.
   void sendResult(int result);
 
-  QXWrongQuestion* handler() const { return m_pHandler; }
-  const std::string& questionType() const { return m_type; }
-  const std::string& questionId() const { return m_id; }
-  const std::string& oper() const { return m_oper; }
-  int passTime() const { return m_passTime; }
+  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
+  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
+                                                 const qx::ui::IndexPath& ip) override;
+  double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+
+  QXWrongQuestion* handler() const { return mWrongQuestion; }
+  const std::string& questionType() const { return mType; }
+  const std::string& questionId() const { return mQestionID; }
+  int passTime() const { return nPassTime; }
+  /// The title of the last result alert.
+  const std::string& lastResultTitle() const { return lastResultTitle_; }
+
+  std::shared_ptr<qx::ui::Button> rightButton;
+  std::shared_ptr<QXLabel> headerLabel;
+  std::shared_ptr<qx::ui::TableView> table;
 
  private:
-  QXWrongQuestion* m_pHandler = nullptr;
-  std::string m_type, m_id, m_oper;
-  int m_passTime = 0;
-  std::unique_ptr<QXCardViewControllerSimpleResultListener> m_pSimpleListener;
+  bool isExam() const { return mType == "exam"; }
+  void applyHeader();
+  void popSelf();
+  void afterExamCommitted();
+
+  QXWrongQuestion* mWrongQuestion = nullptr;
+  std::string mType, mQestionID, _oper;
+  int nPassTime = 0;
+  bool m_listening = false;
+  std::string lastResultTitle_;
+  std::unique_ptr<QXExamSimpleResultListener> m_pSimpleListener;
 };
