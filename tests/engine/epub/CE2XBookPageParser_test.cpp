@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -447,5 +450,38 @@ TEST(SvgGeometry, PreserveAspectRatioTable) {
     EXPECT_EQ(r.x, box.alignX);
     EXPECT_EQ(r.y, box.alignY);
     EXPECT_EQ(r.slice, box.slice);
+  }
+}
+
+TEST_F(PageParser, PiecesToolTable) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  const std::string tool = std::string(bin ? bin : QX_BINARY_DIR) + "/tools/epub/epub";
+  struct Row {
+    const char* name;
+    std::string args;
+    int status;
+    std::vector<std::string> lines;  // lines the output must hold
+  };
+  const Row rows[] = {
+      {"first chapter", "pages.epub --chapter 1", 0,
+       {"result: 0", "title: T", "0 type=5 tag=14 flags=0x0 para=0 style="}},
+      {"chapter out of range", "pages.epub --chapter 999", 1, {"result: 51010306"}},
+      {"not a number", "pages.epub --chapter x", 2, {}},
+      {"no book", "missing.epub --chapter 1", 2, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string cmd = tool + " pieces " + dir_->path() + "/" + r.args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    EXPECT_EQ(r.status, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << out;
+    for (const std::string& line : r.lines) {
+      EXPECT_NE(std::string::npos, out.find(line)) << line << "\nin\n" << out;
+    }
   }
 }

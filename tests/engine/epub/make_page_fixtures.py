@@ -70,6 +70,22 @@ CHAPTERS = [
     ("stray", page('<p>a</span>b</p>')),
 ]
 
+# Damaged chapters for the fuzzer's seeds.
+MUTATED = [
+    ("m_deep_spans", page("<span>" * 400 + "x" + "</span>" * 400)),
+    ("m_deep_svg", page("<svg>" * 300 + '<rect width="1" height="1"/>' + "</svg>" * 300)),
+    ("m_stray_ends", page("</p></span><p>a</div>b</p>")),
+    ("m_entities", page("<p>&amp; &#xD800; &#0; &bogus; &#x110000;</p>")),
+    ("m_huge_attr", page('<p class="' + "a " * 2000 + '" style="' + "color:red;" * 500
+                         + '">x</p><img src="' + "../" * 500 + 'a.png"/>')),
+    ("m_paths", page('<svg><path d="M1e400 -1e-400 C.1.2.3.4.5.6 S Z z A 1 1 0 0 1 2 2 q1"/>'
+                     '<polygon points="1,,2 , , 3"/><ellipse rx="0" ry="0"/></svg>')),
+    ("m_links", page('<a href="../../../../x.xhtml#"><a href="#"><a href="mailto:a">t</a></a></a>'
+                     '<base href="x/"/>')),
+    ("m_frames", HEAD + '<head/><frameset rows=",,,%"><frame src="c.xhtml"/><frame src="d.xhtml"/>'
+                 '<frameset><frame/></frameset></frameset><body><p>no</p></body></html>'),
+]
+
 GB = ('<?xml version="1.0"?>\n<html xmlns="http://www.w3.org/1999/xhtml"><head>'
       '<meta http-equiv="Content-Type" content="text/html; charset=gb2312"/><title>GB</title>'
       '</head><body><p>中文</p></body></html>')
@@ -93,6 +109,9 @@ def main():
                 continue  # large; the fuzzer finds depth on its own
             with open(os.path.join(out, name + ".xhtml"), "wb") as f:
                 f.write(data)
+        for name, text in MUTATED:
+            with open(os.path.join(out, name + ".xhtml"), "wb") as f:
+                f.write(text.encode("utf-8"))
         return
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
