@@ -44,6 +44,9 @@ python3 -B tests/engine/epub/make_epub_fixtures.py --fuzz-corpus "$out/epub_pack
 # Style sheets: the CSS parser tests' generated sheets, UTF-8 and UTF-16 with either mark.
 python3 -B tests/engine/epub/make_css_fixtures.py --fuzz-corpus "$out/css_parser_fuzz"
 
+# Chapters: the page parser tests' chapters and damaged variants of them.
+python3 -B tests/engine/epub/make_page_fixtures.py --fuzz-corpus "$out/page_parser_fuzz"
+
 # Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
 t=clusters_fuzz
 mkdir -p "$out/$t" "$tmp/cl"
