@@ -112,16 +112,31 @@ bool Application::canOpenURL(const std::string& url) const {
   return std::find(schemes_.begin(), schemes_.end(), s) != schemes_.end();
 }
 
+namespace {
+// "tel://" and "sms://" followed by nothing but a dialled number as screens encode it.
+bool IsDialURL(const std::string& url) {
+  if (url.compare(0, 6, "tel://") != 0 && url.compare(0, 6, "sms://") != 0) return false;
+  if (url.size() == 6) return false;
+  for (size_t i = 6; i < url.size(); ++i) {
+    const char c = url[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || c == '+' || c == '*' || c == '-' ||
+          c == '%'))
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool Application::openURL(const std::string& url) {
   if (!canOpenURL(url)) return false;
   opened_.push_back(url);
-  if (handOff_ && SchemeOf(url) == "https") handOff_(url);
+  if (handOff_ && (SchemeOf(url) == "https" || IsDialURL(url))) handOff_(url);
   return true;
 }
 
 bool Application::OpenInDesktopBrowser(const std::string& url) {
   // The scheme check also keeps the URL from reading as an option of xdg-open.
-  if (url.compare(0, 8, "https://") != 0) return false;
+  if (url.compare(0, 8, "https://") != 0 && !IsDialURL(url)) return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   std::string arg = url;

@@ -71,11 +71,12 @@ class Application {
   bool canOpenURL(const std::string& url) const;
   const std::vector<std::string>& openedURLs() const { return opened_; }
   void allowURLScheme(const std::string& scheme) { schemes_.push_back(scheme); }
-  /// After recording, https URLs (only those) are handed on to `f`: the program sets the
-  /// desktop's browser; tests and headless runs set nothing. reset() clears it.
+  /// After recording, https URLs and "tel://" / "sms://" with a plain encoded number (only
+  /// those) are handed on to `f`: the program sets the desktop's handler; tests and headless
+  /// runs set nothing. reset() clears it.
   void setURLHandOff(std::function<void(const std::string&)> f) { handOff_ = std::move(f); }
-  /// Opens an https URL with xdg-open, as one argument and without a shell; the child is
-  /// reaped in the background. False for any other URL or when it could not be started.
+  /// Opens an https or plain dial URL with xdg-open, as one argument and without a shell; the
+  /// child is reaped in the background. False for any other URL or when it could not start.
   static bool OpenInDesktopBrowser(const std::string& url);
 
   int badgeNumber() const { return badge_; }

@@ -289,20 +289,24 @@ TEST_F(ViewTest, OpenURLRecordsOnlySchemesThatCanOpen) {
   EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"https://example.com/a", "quorbel://x"}));
 }
 
-TEST_F(ViewTest, OnlyHttpsURLsAreHandedOn) {
+TEST_F(ViewTest, OnlyHttpsAndDialURLsAreHandedOn) {
   Application& app = Application::shared();
   std::vector<std::string> handed;
   app.setURLHandOff([&handed](const std::string& url) { handed.push_back(url); });
   app.allowURLScheme("quorbel");
-  for (const char* url : {"https://example.com/i", "http://example.com/i", "quorbel://x", "tel:1"})
+  for (const char* url : {"https://example.com/i", "http://example.com/i", "quorbel://x", "tel:1",
+                          "tel://+86%20123", "sms://6605", "tel://1;rm", "sms://", "tel://1 2"})
     EXPECT_TRUE(app.openURL(url)) << url;
-  EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/i"}));
+  EXPECT_EQ(handed, (std::vector<std::string>{"https://example.com/i", "tel://+86%20123",
+                                              "sms://6605"}));
   app.reset();
   EXPECT_TRUE(app.openURL("https://example.com/j"));
-  EXPECT_EQ(1u, handed.size()) << "reset drops the hand-off";
+  EXPECT_EQ(3u, handed.size()) << "reset drops the hand-off";
   struct Case { const char* name; const char* url; };
   const Case kRefused[] = {{"http", "http://example.com/"}, {"option-like", "-x"},
-                           {"control byte", "https://example.com/\n--x"}};
+                           {"control byte", "https://example.com/\n--x"},
+                           {"dial with a separator", "tel://12;rm"},
+                           {"dial with letters", "sms://12ab"}};
   for (const Case& c : kRefused) EXPECT_FALSE(Application::OpenInDesktopBrowser(c.url)) << c.name;
 }
 
