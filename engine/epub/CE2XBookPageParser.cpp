@@ -235,6 +235,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
           OnEndElement(L"meta");
           OnEndElement(L"head");
           headSeen = false;
+          m_depth = 0;  // the re-read starts again at the root
         }
       } else if (tag == kTagStyle) {
         textCache.clear();

@@ -12,6 +12,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -241,6 +242,15 @@ TEST_F(PageParser, DamagedChaptersAreReadInPart) {
   }
   EXPECT_TRUE(deepText);
   EXPECT_TRUE(after) << "reading goes on after the skipped levels";
+
+  long rc = 0;
+  EXPECT_EQ(nullptr, Chapter("head_error", &rc));
+  EXPECT_EQ(7225, rc) << "an error before the body fails the chapter";
+  EXPECT_EQ(7225, book_->ParseChapter(static_cast<long>(
+                      std::find_if(book_->chapters.begin(), book_->chapters.end(),
+                                   [](const __EKHTMLPAGE* pg) { return pg->parseStatus == 7225; }) -
+                      book_->chapters.begin()) + 1))
+      << "and answers it again";
 
   __EKHTMLPAGE* noHead = Chapter("no_head");
   ASSERT_NE(nullptr, noHead);

@@ -65,6 +65,7 @@ CHAPTERS = [
     ("frames", HEAD + '<head><title>F</title></head><frameset cols="50%,50%">'
                '<frame src="inline.xhtml" scrolling="no"/><frame/></frameset></html>'),
     ("broken", page('<p>kept</p><p>last words') [:-len('</body></html>')] + '</div></body></html>'),
+    ("head_error", HEAD + '<head><title>T</titel></head><body><p>x</p></body></html>'),
     ("no_head", HEAD + '<body><p>x</p></body></html>'),
     ("deep", page('<div>' * 10000 + 'deep' + '</div>' * 10000 + '<p>after</p>')),
     ("stray", page('<p>a</span>b</p>')),
