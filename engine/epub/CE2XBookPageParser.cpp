@@ -433,7 +433,6 @@ const __EKCSSSTYLE* CE2XBookPageParser::SavePieceAndAddClass(EK_XHTMLTAG_TYPE,
 
 void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool keepPiece) {
   if (!page || !page->pageData) return;
-  bool saved = false;
   if (currentPiece) {
     __EKHTMLPIECE* piece = currentPiece;
     bool save = false;
@@ -484,7 +483,6 @@ void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool kee
       piece->paragraphIndex = paragraphIndex;
       AppendPiece(piece);
       currentPiece = new __EKHTMLPIECE;
-      saved = true;
     } else if (!keepPiece && piece->type == EK_PIECE_TEXT) {
       if (auto* content = piece->Content()) content->text.Empty();
       piece->style = nullptr;
@@ -492,7 +490,6 @@ void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool kee
   } else {
     currentPiece = new __EKHTMLPIECE;
   }
-  (void)saved;
   if (currentGraph) {
     if (!currentGraph->nodes.empty() || !currentGraph->images.empty()) {
       auto* piece = new __EKHTMLPIECE;
