@@ -34,7 +34,7 @@ class SurveyListTest : public liststest::ListsTest {
     Settle();
   }
   static std::string Row(QXSurveyListControl& list, int row, int tag) {
-    auto cell = list.cellForRowAtIndexPath(*list.table(), IndexPath(row, 0));
+    auto cell = list.cellForRowAtIndexPath(*list.table(), IndexPath(0, row));
     View* v = cell->contentView()->viewWithTag(tag);
     return v ? v->displayText() : "";
   }
