@@ -1,0 +1,244 @@
+// The expert picker. The search text is the field's text with each change applied where it
+// happens (an edit in the middle, a paste over a selection, a deleted selection), never a
+// guess from the end of the old text.
+#include "iphone/Classes/QXExpertsController.h"
+
+#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/QXQuestionControl.h"
+#include "iphone/Classes/QXTableViewCell.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/controllers/activityindicator.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/ui.h"
+
+using namespace qx::ui;
+
+namespace {
+constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
+constexpr const char* kRecentHeader = "最近联系人";
+constexpr int kLoadMoreTag = 901;
+}  // namespace
+
+void QXExpertsUpdateDataListener::OnUpdateDataProgress(void* userData, int value) {
+  (void)userData;
+  (void)value;
+}
+
+void QXExpertsUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "experts search: %d", result);
+  tool::CancelWait();
+  auto* screen = static_cast<QXExpertsController*>(userData);
+  if (result == 0 || result == 4) {
+    if (screen) screen->loadTableList();
+  } else {
+    tool::ShowError(result);
+  }
+}
+
+QXExpertsController::QXExpertsController() = default;
+
+QXExpertsController::~QXExpertsController() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  if (m_pContacts) {
+    m_pContacts->Cancel();
+    m_pContacts->SetUserData(nullptr);
+  }
+  m_pContacts.reset();
+  m_pListener.reset();
+}
+
+double QXExpertsController::W() const { return Device::isPad() ? 1024 : 320; }
+double QXExpertsController::H() const {
+  return Device::isPad() ? 768 : Screen::bounds().height();
+}
+
+void QXExpertsController::CreateHandler() {
+  if (!m_pListener) m_pListener = std::make_unique<QXExpertsUpdateDataListener>();
+  if (!m_pContacts) m_pContacts = std::make_unique<QXContacts>(m_pListener.get());
+  m_pContacts->SetUserData(this);
+}
+
+void QXExpertsController::viewDidLoad() {
+  QXViewController::viewDidLoad();
+  if (titleLabel) titleLabel->setText(qx::LocalizedString("askexperts"));
+  View* root = view();
+
+  auto bar = View::make<ImageView>(Rect(0, 0, W(), 42));
+  bar->setBackgroundColor(Color::whiteColor());
+  bar->setUserInteractionEnabled(true);
+  auto frame = View::make<ImageView>(Rect(6, 6, W() - 12, 30));
+  frame->setImage(Image::named("searchbar"));
+  bar->addSubview(frame);
+  auto icon = View::make<ImageView>(Rect(15, 13.5, 15, 15));
+  icon->setImage(Image::named("search_icon"));
+  bar->addSubview(icon);
+  searchField = View::make<TextField>(Rect(34, 6, W() - 50, 30));
+  searchField->setBorderStyle(TextBorderStyle::RoundedRect);
+  searchField->setBackgroundColor(Color::clear());
+  searchField->setFont(Font::systemFont(16));
+  searchField->setReturnKeyType(ReturnKeyType::Done);
+  searchField->setPlaceholder(qx::LocalizedString("keyword"));
+  searchField->setDelegate(this);
+  bar->addSubview(searchField);
+  root->addSubview(bar);
+
+  bgview = View::make<View>(Rect(0, 42, W(), H() - 106));
+  bgview->setBackgroundColor(Color::whiteColor());
+  bgview->setUserInteractionEnabled(false);
+  root->addSubview(bgview);
+  tableView = View::make<TableView>(Rect(0, 42, root->bounds().width(), H() - 106),
+                                    TableViewStyle::Plain);
+  tableView->setBackgroundColor(Color::clear());
+  root->addSubview(tableView);
+
+  backBtn = Button::withType(ButtonType::Custom);
+  backBtn->setFrame(tableView->frame());
+  backBtn->setBackgroundColor(Color::clear());
+  backBtn->addTarget(this, TouchUpInside, [this](Control&) { hidKeyBoard(); });
+  backBtn->setHidden(true);
+  root->addSubview(backBtn);
+
+  showRecent = true;
+  CreateHandler();
+  m_pContacts->getRecentContacts();
+  tableView->setDelegate(this);
+  tableView->setDataSource(this);
+  tableView->reloadData();
+}
+
+void QXExpertsController::viewWillAppear(bool animated) {
+  QXViewController::viewWillAppear(animated);
+  if (tableView && tableView->indexPathForSelectedRow().row >= 0)
+    tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
+  qx::NotificationCenter::Default().AddObserver(
+      this, kKeyboardWillShow, [this](const qx::Notification&) { keyboardWillShow(); });
+}
+
+void QXExpertsController::viewWillDisappear(bool animated) {
+  QXViewController::viewWillDisappear(animated);
+  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShow);
+}
+
+void QXExpertsController::keyboardWillShow() {
+  isSearchfieldOnFirstRespond = true;
+  if (backBtn) backBtn->setHidden(false);
+}
+
+void QXExpertsController::textFieldDidBeginEditing(TextField& tf) {
+  (void)tf;
+  keyboardWillShow();
+}
+
+void QXExpertsController::hidKeyBoard() {
+  if (backBtn) backBtn->setHidden(true);
+  isSearchfieldOnFirstRespond = false;
+  if (searchField) searchField->resignFirstResponder();
+}
+
+bool QXExpertsController::shouldChangeCharactersInRange(TextField& tf, TextRange range,
+                                                        const std::string& replacement) {
+  if (!isSearchfieldOnFirstRespond) return false;
+  SearchContacts(ReplaceUtf16Range(tf.text(), range, replacement));
+  return true;
+}
+
+bool QXExpertsController::textFieldShouldReturn(TextField& tf) {
+  hidKeyBoard();
+  SearchContacts(tf.text());
+  return true;
+}
+
+void QXExpertsController::SearchContacts(const std::string& text) {
+  showRecent = text.empty();
+  CreateHandler();
+  m_pContacts->Cancel();
+  tableView->reloadData();
+  tool::DisimissActivityIndicator();
+  if (m_pContacts->QuickSearch(text.c_str()))
+    tool::ShowActivityIndicatorAt(tableView.get(), Point(Device::isPad() ? 502 : 150, 80));
+  else
+    m_pContacts->getRecentContacts();
+  tableView->reloadData();
+}
+
+void QXExpertsController::loadTableList() {
+  tool::DisimissActivityIndicator();
+  if (tableView) tableView->reloadData();
+}
+
+void QXExpertsController::loadMore() {
+  if (m_pContacts) m_pContacts->RequestMore();
+}
+
+int QXExpertsController::numberOfRowsInSection(TableView& tv, int section) {
+  (void)section;
+  const int count = m_pContacts ? m_pContacts->GetItemCount() : 0;
+  if (bgview) bgview->setHidden(count != 0);
+  tv.setSeparatorStyle(count ? TableViewSeparatorStyle::SingleLine
+                             : TableViewSeparatorStyle::None);
+  return count + (m_pContacts && !m_pContacts->IsEnd() ? 1 : 0);
+}
+
+std::string QXExpertsController::titleForHeaderInSection(TableView& tv, int section) {
+  (void)tv;
+  (void)section;
+  return showRecent ? kRecentHeader : "";
+}
+
+double QXExpertsController::heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  (void)tv;
+  if (!m_pContacts || ip.row >= m_pContacts->GetItemCount()) return 44;
+  TContactsItem item;
+  return m_pContacts->GetItem(ip.row, item) ? 64 : 50;
+}
+
+TableViewCellPtr QXExpertsController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  if (m_pContacts && ip.row >= m_pContacts->GetItemCount()) {
+    auto cell = View::make<TableViewCell>(TableViewCellStyle::Default, "");
+    cell->setTag(kLoadMoreTag);
+    if (QXSettings::GetInstance()->GetAutoLoadMore()) {
+      auto spinner = View::make<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
+      spinner->setCenter(Point(W() / 2 - 60, 22));
+      spinner->startAnimating();
+      cell->addSubview(spinner);
+      cell->textLabel()->setText(qx::LocalizedString("loadmore"));
+      cell->textLabel()->setTextAlignment(TextAlignment::Center);
+      m_pContacts->RequestMore();
+    } else {
+      auto more = Button::withType(ButtonType::Custom);
+      more->setFrame(Rect(0, 0, W(), 44));
+      more->setBackgroundImage(Image::named("Load_More_nor"), StateNormal);
+      more->setBackgroundImage(Image::named("Load_More_sel"), StateHighlighted);
+      more->setTitle(qx::LocalizedString("loadmore"), StateNormal);
+      more->addTarget(this, TouchUpInside, [this](Control&) { loadMore(); });
+      cell->addSubview(more);
+    }
+    return cell;
+  }
+  static const std::string kId = "QXExpertCell";
+  auto cell = std::dynamic_pointer_cast<QXTableViewCell>(tv.dequeueReusableCellWithIdentifier(kId));
+  if (!cell) cell = View::make<QXTableViewCell>(TableViewCellStyle::Default, kId);
+  TContactsItem item;
+  if (m_pContacts) m_pContacts->GetItem(ip.row, item);
+  cell->TitelLabel()->setText(item.name);
+  cell->PhoneLabel()->setText("");
+  cell->DescLabel()->setText(item.organization + " " + item.department);
+  auto image = std::static_pointer_cast<ImageView>(cell->LeftImageView()->self());
+  QXImageLoader::Shared().SetImage(image, item.icon, Image::named("head.png"));
+  cell->LeftImageView()->setCornerRadius(25);
+  return cell;
+}
+
+void QXExpertsController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  (void)tv;
+  TContactsItem item;
+  if (!m_pContacts || ip.row >= m_pContacts->GetItemCount() || !m_pContacts->GetItem(ip.row, item))
+    return;
+  m_pContacts->addRecentContact(item);
+  if (questionctrl) questionctrl->getExpertsName(item.name, item.uid);
+  if (NavigationController* nav = navigationController()) nav->popViewController(true);
+}
