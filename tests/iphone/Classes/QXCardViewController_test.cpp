@@ -157,8 +157,12 @@ TEST_F(CardTest, HeadersPrintTheirNumbersWhereTheyAreHighlighted) {
       EXPECT_EQ(std::u32string(c.numbers[i].begin(), c.numbers[i].end()), u.substr(r.location, r.length));
       // Exactly the digits: none left out on either side.
       auto digit = [](char32_t ch) { return ch >= U'0' && ch <= U'9'; };
-      if (r.location > 0) EXPECT_FALSE(digit(u[r.location - 1]));
-      if (r.end() < u.size()) EXPECT_FALSE(digit(u[r.end()]));
+      if (r.location > 0) {
+        EXPECT_FALSE(digit(u[r.location - 1]));
+      }
+      if (r.end() < u.size()) {
+        EXPECT_FALSE(digit(u[r.end()]));
+      }
     }
   }
 }
