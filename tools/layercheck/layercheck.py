@@ -2,7 +2,8 @@
 """layercheck: fails when a source file includes a header of a layer above its own.
 
 The layers, lowest first (a file may include its own layer and the ones below):
-  platform/foundation < platform/ui < platform/ui/controllers < the other platform components
+  platform/foundation < platform/ui < platform/ui/controllers < platform/ui/window and the other
+      platform components
   engine/<area> in the engine's own order (base, storage, font, xml, model, page, layout, ...)
   libs/tools < libs/network < libs/business_model and libs/player; libs/ may use engine/ and
       platform/, but no platform UI header
@@ -42,8 +43,11 @@ ENGINE_MUTUAL = {
     "xml/parse": ("page/units", "interactive", "structure"),
 }
 
+# The desktop window drives the screens (it presses a navigation bar's back button), so it sits
+# with the components above the controllers.
 PLATFORM_RANKS = [("foundation",), ("ui",), ("ui/controllers",)]
-PLATFORM_TOP = len(PLATFORM_RANKS)  # push, analytics, intro, keychain, and other components
+PLATFORM_TOP = len(PLATFORM_RANKS)  # window, push, analytics, intro, keychain, ...
+PLATFORM_ABOVE = ("ui/window",)
 
 # Platform folders that are UI (or stand on it): out of the business layer's reach.
 PLATFORM_UI = ("platform/ui/", "platform/intro/", "platform/push/")
@@ -52,8 +56,10 @@ LIBS_RANKS = [("tools",), ("network",)]
 LIBS_TOP = len(LIBS_RANKS)  # business_model (with interact/), player
 
 
-def _rank(rest, ranks, top):
+def _rank(rest, ranks, top, above=()):
     """The rank of a path below a root: the longest matching area prefix wins."""
+    if any(rest == a or rest.startswith(a + "/") for a in above):
+        return top
     best, best_len = top, -1
     for i, areas in enumerate(ranks):
         for area in areas:
@@ -69,7 +75,7 @@ def layer_of(path):
     root, rest = parts[0], (parts[1] if len(parts) > 1 else "")
     rest = os.path.dirname(rest)
     if root == "platform":
-        return (0, _rank(rest, PLATFORM_RANKS, PLATFORM_TOP))
+        return (0, _rank(rest, PLATFORM_RANKS, PLATFORM_TOP, PLATFORM_ABOVE))
     if root == "engine":
         return (1, _rank(rest, ENGINE_RANKS, ENGINE_TOP))
     if root == "libs":
