@@ -366,7 +366,7 @@ void QXSurveyControl::textViewDidEndEditing(TextView& tv) {
 
 void QXSurveyControl::hidenKeyboard() {
   if (answerView && answerView->isFirstResponder()) answerView->resignFirstResponder();
-  else if (textViewGesture && isViewLoaded()) textViewDidEndEditing(*answerView);
+  else if (answerView && textViewGesture && isViewLoaded()) textViewDidEndEditing(*answerView);
 }
 
 // ---- Moving and committing -------------------------------------------------------------------
