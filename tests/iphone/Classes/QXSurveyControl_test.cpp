@@ -52,7 +52,9 @@ class SurveyControlTest : public liststest::ListsTest {
     nav_->pushViewController(s, false);
     Settle();
     EXPECT_TRUE(Wait([&] { return !tool::loadingView() || s->isDataReady; }));
-    if (ready) EXPECT_TRUE(Wait([&] { return s->isDataReady; }));
+    if (ready) {
+      EXPECT_TRUE(Wait([&] { return s->isDataReady; }));
+    }
     Settle();
     return s;
   }
