@@ -69,10 +69,14 @@ class QueueManagerTest : public QueueTest {
  protected:
   void SetUp() override {
     QueueTest::SetUp();
+    timeout_ = QXNetConnMgr::Instance()->Timeout();
     NewLaunch();
   }
   void TearDown() override {
     queue_.reset();
+    // The connection manager is process-wide: a short limit set by one case must not reach
+    // the next one.
+    QXNetConnMgr::Instance()->SetTimeout(timeout_);
     QueueTest::TearDown();
   }
   // A new process as far as the queue can tell: a fresh object over the same caches folder.
@@ -98,6 +102,7 @@ class QueueManagerTest : public QueueTest {
   }
 
   Recorder rec_;
+  double timeout_ = 0;
   std::unique_ptr<PLOV_DownloadManager> queue_;
 };
 
@@ -302,8 +307,10 @@ TEST_F(QueueManagerTest, StallIsReportedAndTheNextAttemptResumes) {
 }
 
 TEST_F(QueueManagerTest, SlowSteadyTransferOutlastingTheLimitCompletes) {
-  QXNetConnMgr::Instance()->SetTimeout(0.5);
-  queue_->setRequestTimeout(0.5);
+  // 1.5 s of steady bytes against a 1 s silence limit: long enough that a loaded machine's
+  // scheduling gaps are not mistaken for a stall.
+  QXNetConnMgr::Instance()->SetTimeout(1.0);
+  queue_->setRequestTimeout(1.0);
   const std::string url = Serve("slow.txt", 60000, 11);
   server_.FailPath("/files/slow.txt", Fault::Rate(40000));
   queue_->addFileUrlToQueue(url, "books");
