@@ -116,6 +116,7 @@ TEST_F(AddressBookTest, EachKeystrokeSearchesTheWholeTextAndCancelsTheLast) {
   ASSERT_TRUE(UITestDriver::waitUntil([&] { return !IndicatorShown(); }, 20));
   server_.ReleaseSilent();
   UITestDriver::advance(1);
+  ASSERT_TRUE(server_.WaitForRequests(2, std::chrono::seconds(5)));  // logged after replying
   EXPECT_EQ(Keys(), (std::vector<std::string>{"张", "张三"}));
   EXPECT_FALSE(s->isShowingRecent());
   EXPECT_EQ(s->titleForHeaderInSection(*s->tableView, 0), "");
