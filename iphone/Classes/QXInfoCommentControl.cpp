@@ -1,16 +1,409 @@
-// The comment list's setters and title.
+// The list and its paging come from QXRefreshMoreView; this screen answers the rows from the
+// list handler. Every outcome of a refresh closes the pull header, so a failed request never
+// leaves pulling dead. A like shows at once and is put back when the server refuses it; a
+// comment's text stays in the field until the server has taken it.
 #include "iphone/Classes/QXInfoCommentControl.h"
 
+#include "iphone/Classes/QXCommentTableViewCell.h"
+#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxstring.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/animation.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/textfield.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/label.h"
+#include "platform/ui/screen.h"
+
+using namespace qx::ui;
+
+namespace {
+
+constexpr const char* kCommentCellId = "QXCommentTableViewCell";
+constexpr int kLoadMoreRowHeight = 44;
+constexpr int kAlreadyLiked = -14;
+
+std::string L(const char* key) { return qx::LocalizedString(key); }
+
+/// Fills the first "%d" or "%@" of a localized format.
+std::string Fill(const std::string& format, const std::string& value) {
+  std::string out = format;
+  size_t at = out.find("%d");
+  if (at == std::string::npos) at = out.find("%@");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
+double ScreenW() { return Device::isPad() ? 1024 : 320; }
+double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
+
+std::string Trimmed(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+QXInfoCommentControl* Owner(void* userData) { return static_cast<QXInfoCommentControl*>(userData); }
+
+}  // namespace
+
+// ---- Listeners: each carries the screen back as its user data.
+
+void QXCommentUpdateDataListener::OnUpdateDataProgress(void*, int) {}
+
+void QXCommentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  if (result == 0 || result == 4) Owner(userData)->LoadTableList();
+  else Owner(userData)->FailedLoad(result);
+}
+
+void QXCommentRatingListener::OnRating(void* userData, int, int result) { Owner(userData)->OnLiked(result); }
+
+void QXEditCommentSimpleResultListener::OnRequestFinish(void* userData, int result) {
+  Owner(userData)->OnSent(result);
+}
+
+void QXInfoCommentGetImageListener::OnFinish(void* userData, int result, int) {
+  if (result == 0 || result == 4) Owner(userData)->LoadComment();
+}
+
+// ---- The list view.
+
+int QXInfoCommentListView::numberOfRowsInSection(TableView&, int) { return owner_ ? owner_->RowCount() : 0; }
+
+TableViewCellPtr QXInfoCommentListView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  if (owner_) {
+    if (TableViewCellPtr cell = owner_->CellAt(tv, ip.row)) return cell;
+  }
+  return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+}
+
+double QXInfoCommentListView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  return owner_ ? owner_->HeightAt(ip.row) : 0;
+}
+
+void QXInfoCommentListView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+  if (owner_) owner_->startcomment(ip.row);
+}
+
+void QXInfoCommentListView::RefreshList() {
+  QXRefreshMoreView::RefreshList();
+  // A refused request (one in flight) must not leave the header spinning.
+  if (!owner_ || !owner_->RequestFirstPage()) doneLoadingTableViewData();
+}
+
+bool QXInfoCommentListView::RefreshMore() { return owner_ && owner_->RequestNextPage(); }
+
+// ---- The screen.
+
+QXInfoCommentControl::~QXInfoCommentControl() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  // A late answer must find nobody: handlers cancelled, user data gone, rows detached.
+  for (QXComment* c : {m_pComment.get(), m_pEditComment.get()}) {
+    if (!c) continue;
+    c->Cancel();
+    c->SetUserData(nullptr);
+  }
+  if (m_pWebImage) m_pWebImage->SetUserData(nullptr);
+  if (list_) list_->Detach();
+}
 
 void QXInfoCommentControl::setCourseID(const char* id, const char* type) {
   char buf[kMaxCourseIdBytes + 1] = {};
-  utf8ncpy(buf, id, kMaxCourseIdBytes);
+  utf8ncpy(buf, id ? id : "", kMaxCourseIdBytes);
   courseId_ = buf;
   type_ = type ? type : "";
 }
 
+void QXInfoCommentControl::setBrowserItem(const TBrowserItem* item) {
+  if (!item) {
+    item_.reset();
+    return;
+  }
+  item_ = std::make_unique<TBrowserItem>();
+  *item_ = *item;
+}
+
+TableView* QXInfoCommentControl::TableViewList() const { return list_ ? list_->tableviewlist() : nullptr; }
+
+double QXInfoCommentControl::BarRestY() const { return ScreenH() - 20 - 44 - kInputBarHeight; }
+
 void QXInfoCommentControl::viewDidLoad() {
-  view()->setBackgroundColor(qx::ui::Color::whiteColor());
-  navigationItem().setTitle(title());
+  QXViewController::viewDidLoad();
+  if (titleLabel) titleLabel->setText("全部评论");
+  const double W = ScreenW(), H = ScreenH();
+  if (!cannotComment_) {
+    auto write = std::make_shared<Button>(Rect(0, 0, 40, 44), ButtonType::Custom);
+    write->setImage(Image::named("writecomment"), StateNormal);
+    write->addAction(TouchUpInside, [this](Control&) { showInput(); });
+    rightButtton = write;
+    navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(write));
+  }
+  list_ = View::make<QXInfoCommentListView>(Rect(0, 0, W, H - 44 - 20), this);
+  TableView* table = list_->tableviewlist();
+  table->setSeparatorStyle(TableViewSeparatorStyle::None);
+  table->setBackgroundColor(Color::rgb255(251, 251, 251));
+  if (View* bg = list_->bgview()) {
+    for (const auto& v : std::vector<ViewPtr>(bg->subviews())) v->removeFromSuperview();
+    bg->setBackgroundColor(Color::clear());
+    auto label = View::make<Label>(Rect(0, 40, bg->frame().width(), 30));
+    label->setText(L("saysomething"));
+    label->setTextColor(Color::rgb255(184, 184, 184));
+    label->setFont(Font::systemFont(18));
+    label->setTextAlignment(TextAlignment::Center);
+    label->setBackgroundColor(Color::clear());
+    bg->addSubview(label);
+    if (ImagePtr smile = Image::named("smile")) {
+      auto iv = View::make<ImageView>(smile);
+      iv->setFrame(Rect((bg->frame().width() - smile->size().width) / 2, 120, smile->size().width,
+                        smile->size().height));
+      bg->addSubview(iv);
+    }
+  }
+  view()->addSubview(list_);
+  view()->setUserInteractionEnabled(true);
+
+  backBtn_ = std::make_shared<Button>(Rect(0, 0, W, H - 44 - 20), ButtonType::Custom);
+  backBtn_->setBackgroundColor(Color::clear());
+  backBtn_->setHidden(true);
+  backBtn_->addAction(TouchUpInside, [this](Control&) { dismissKeyboard(); });
+  view()->addSubview(backBtn_);
+
+  inputView_ = View::make<ImageView>(Image::named("bottombk"));
+  inputView_->setFrame(Rect(0, BarRestY(), W, kInputBarHeight));
+  inputView_->setUserInteractionEnabled(true);
+  auto back = View::make<ImageView>(Image::named("replayback"));
+  back->setFrame(Rect(8, 8, 240, 29));
+  inputView_->addSubview(back);
+  inputField_ = View::make<TextField>(Rect(10, 10, 235, 25));
+  inputField_->setBackgroundColor(Color::clear());
+  inputField_->setFont(Font::systemFont(17));
+  inputView_->addSubview(inputField_);
+  auto send = std::make_shared<Button>(Rect(255, 6, 55, 33), ButtonType::Custom);
+  send->setBackgroundImage(Image::named("sendreply_btn_nor"), StateNormal);
+  send->setBackgroundImage(Image::named("submit_select"), StateHighlighted);
+  send->setAdjustsImageWhenHighlighted(false);
+  send->addAction(TouchUpInside, [this](Control&) { sendcomment(); });
+  auto sendText = View::make<Label>();
+  sendText->setText(L("menusend"));
+  sendText->setFont(Font::boldSystemFont(16));
+  sendText->setTextColor(Color::whiteColor());
+  sendText->setBackgroundColor(Color::clear());
+  Size s = Font::boldSystemFont(16).sizeOf(sendText->text());
+  s.height = std::min(s.height, 33.0);
+  sendText->setFrame(Rect((55 - s.width) / 2, (33 - s.height) / 2, s.width, s.height));
+  send->addSubview(sendText);
+  inputView_->addSubview(send);
+  inputView_->setHidden(true);
+  view()->addSubview(inputView_);
+
+  if (!m_pWebImage) {
+    m_pWebImage = std::make_unique<QXWebImage>(&m_pGetImageListener);
+    m_pWebImage->SetUserData(this);
+  }
+  if (!m_pComment) {
+    m_pComment = std::make_unique<QXComment>(&m_pUpdateDataListener, nullptr, &m_pRatingListener);
+    m_pComment->SetUserData(this);
+  }
+  if (!m_pEditComment) {
+    m_pEditComment = std::make_unique<QXComment>(nullptr, &m_pListener, nullptr);
+    m_pEditComment->SetUserData(this);
+  }
+}
+
+void QXInfoCommentControl::viewWillAppear(bool animated) {
+  QXViewController::viewWillAppear(animated);
+  auto& nc = qx::NotificationCenter::Default();
+  nc.RemoveObserver(this, kKeyboardWillShowNotification);
+  nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) {
+    keyboardWillShow(KeyboardEndFrame(n.userInfo).height());
+  });
+  qx::UserDefaults& d = qx::UserDefaults::Standard();
+  if (d.GetString("CommentReplyAdd") == "1") {
+    d.Remove("CommentReplyAdd");
+    AutoFresh();
+  }
+}
+
+void QXInfoCommentControl::viewWillDisappear(bool animated) {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  dismissKeyboard();
+  if (inputField_) inputField_->resignFirstResponder();
+  QXViewController::viewWillDisappear(animated);
+}
+
+void QXInfoCommentControl::AutoFresh() {
+  if (list_) list_->automaticRefresh();
+}
+
+bool QXInfoCommentControl::RequestFirstPage() {
+  return m_pComment && m_pComment->RequestCommentList(type_.c_str(), courseId_.c_str(), coursewareID_.c_str());
+}
+
+bool QXInfoCommentControl::RequestNextPage() { return m_pComment && m_pComment->RequestMore(); }
+
+void QXInfoCommentControl::LoadTableList() {
+  if (!list_) return;
+  list_->GetBrowserList();
+}
+
+void QXInfoCommentControl::LoadComment() {
+  if (TableView* t = TableViewList()) t->reloadData();
+}
+
+void QXInfoCommentControl::FailedLoad(int result) {
+  tool::ShowError(result);
+  if (result == 8) LoadTableList();
+  else if (list_) list_->doneLoadingTableViewData();
+}
+
+int QXInfoCommentControl::RowCount() const {
+  if (!m_pComment) return 0;
+  int n = m_pComment->GetItemCount();
+  return m_pComment->IsEnd() ? n : n + 1;
+}
+
+double QXInfoCommentControl::HeightAt(int row) const {
+  if (!m_pComment) return 0;
+  if (row >= m_pComment->GetItemCount()) return kLoadMoreRowHeight;
+  TCommentItem item;
+  if (!m_pComment->GetItem(row, item)) return 0;
+  TableView* t = TableViewList();
+  int width = t ? static_cast<int>(t->frame().width()) : static_cast<int>(ScreenW());
+  return static_cast<int>(QXCommentTableViewCell::GetCellHeight(&item, m_pWebImage.get(), width) + 5);
+}
+
+TableViewCellPtr QXInfoCommentControl::CellAt(TableView& tv, int row) {
+  if (!m_pComment || row >= m_pComment->GetItemCount()) return nullptr;  // the load-more row
+  auto cell = std::dynamic_pointer_cast<QXCommentTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCommentCellId));
+  if (!cell) cell = std::make_shared<QXCommentTableViewCell>(TableViewCellStyle::Default, kCommentCellId);
+  TCommentItem item;
+  if (!m_pComment->GetItem(row, item)) return cell;
+  cell->setcellinfo(&item, m_pWebImage.get());
+  // The row is read when tapped: a reused cell answers for the row it shows now.
+  Button* like = cell->btnLike.get();
+  like->removeTarget(this);
+  like->setSelected(item.isliked != 0);
+  std::weak_ptr<View> weakCell = cell;
+  like->addTarget(this, TouchUpInside, [this, weakCell](Control&) {
+    auto c = std::static_pointer_cast<TableViewCell>(weakCell.lock());
+    if (TableView* t = TableViewList(); c && t) doLike(t->indexPathForCell(c.get()).row);
+  });
+  cell->btnComment->removeTarget(this);
+  cell->btnComment->addTarget(this, TouchUpInside, [this, weakCell](Control&) {
+    auto c = std::static_pointer_cast<TableViewCell>(weakCell.lock());
+    if (TableView* t = TableViewList(); c && t) startcomment(t->indexPathForCell(c.get()).row);
+  });
+  return cell;
+}
+
+void QXInfoCommentControl::doLike(int row) {
+  if (QXGlobal::TheOne()->IsOffline() || !m_pComment) return;
+  TableView* t = TableViewList();
+  auto* cell = t ? dynamic_cast<QXCommentTableViewCell*>(t->cellForRowAtIndexPath(IndexPath(0, row))) : nullptr;
+  if (!cell || cell->btnLike->isSelected()) return;
+  TCommentItem item;
+  if (!m_pComment->GetItem(row, item) || item.isliked) return;
+  if (!m_pComment->CommentLike(type_.c_str(), courseId_.c_str(), coursewareID_.c_str(), item.id)) return;
+  likedRow_ = row;
+  likedPv_ = cell->lblpv->text();
+  cell->btnLike->setSelected(true);
+  cell->lblpv->setText(std::to_string(item.pv + 1));
+}
+
+void QXInfoCommentControl::OnLiked(int result) {
+  tool::CancelWait();
+  int row = likedRow_;
+  likedRow_ = -1;
+  if (result == 0 || result == 4) {
+    LoadComment();
+    return;
+  }
+  TableView* t = TableViewList();
+  if (auto* cell = t && row >= 0 ? dynamic_cast<QXCommentTableViewCell*>(t->cellForRowAtIndexPath(IndexPath(0, row)))
+                                 : nullptr) {
+    cell->btnLike->setSelected(false);
+    cell->lblpv->setText(likedPv_);
+  }
+  if (result == kAlreadyLiked) tool::ShowAlert(L("onlyloveonce"));
+  else tool::ShowError(result);
+}
+
+void QXInfoCommentControl::startcomment(int row) {
+  // The replies screen is opened by the row's owner once it exists; the row is kept for it.
+  (void)row;
+}
+
+void QXInfoCommentControl::showInput() {
+  if (!inputView_) return;
+  const double W = ScreenW(), H = ScreenH();
+  if (inputView_->isHidden()) {
+    inputView_->setHidden(false);
+    list_->setFrame(Rect(0, 0, W, H - kInputBarHeight - 20 - 44));
+    inputField_->becomeFirstResponder();
+  } else {
+    inputView_->setHidden(true);
+    list_->setFrame(Rect(0, 0, W, H - 20 - 44));
+    inputField_->resignFirstResponder();
+  }
+}
+
+void QXInfoCommentControl::keyboardWillShow(double height) {
+  slideViewToY(inputView_.get(), BarRestY() - height);
+  if (backBtn_) backBtn_->setHidden(false);
+}
+
+void QXInfoCommentControl::dismissKeyboard() {
+  if (backBtn_) backBtn_->setHidden(true);
+  if (inputField_) inputField_->resignFirstResponder();
+  slideViewToY(inputView_.get(), BarRestY());
+}
+
+void QXInfoCommentControl::slideViewToY(View* v, double y) {
+  if (!v) return;
+  Rect f = v->frame();
+  View::animate(0.25, [v, f, y] { v->setFrame(Rect(f.x(), y, f.width(), f.height())); });
+}
+
+void QXInfoCommentControl::sendcomment() {
+  if (!m_pEditComment || !inputField_) return;
+  const std::string text = inputField_->text();
+  const std::string trimmed = Trimmed(text);
+  if (trimmed.empty() || trimmed == L("addcommentunderlimit") || trimmed == L("replycommentunderlimit")) {
+    tool::ShowAlert(L("commitempty"));
+    return;
+  }
+  size_t length = Utf16Length(text);
+  if (length > kMaxCommentChars) {
+    tool::ShowAlert(Fill(L("surpass_words_number"), std::to_string(length - kMaxCommentChars)));
+    return;
+  }
+  if (!m_pEditComment->SendComment(type_.c_str(), courseId_.c_str(), coursewareID_.c_str(), text.c_str(), 0)) return;
+  tool::ShowActivityIndicator(view());
+  dismissKeyboard();
+}
+
+void QXInfoCommentControl::OnSent(int result) {
+  tool::DisimissActivityIndicator();
+  if (result == 0 || result == 4) {
+    if (inputField_) inputField_->setText("");
+    upDateCourseItemComment();
+    AutoFresh();
+  } else if (result == 8) {
+    tool::ShowAlert(Fill(L("notsupportoffline"), L("comment")));
+  } else {
+    tool::ShowAlert(Fill(L("commitfailed"), L("comment")));
+  }
+}
+
+void QXInfoCommentControl::upDateCourseItemComment() {
+  if (!item_) return;
+  item_->Refresh();
+  item_->commentcount += 1;
+  item_->Update();
 }

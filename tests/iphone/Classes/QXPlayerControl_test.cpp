@@ -528,7 +528,8 @@ TEST_F(PlayerScreenTest, ErrorIsShownOnceAndOpenersGetTheirScreens) {
   EXPECT_EQ("c9", comments->courseId());
   EXPECT_EQ("course", comments->type());
   EXPECT_EQ("w1", comments->coursewareId());
-  EXPECT_EQ(&s->item(), comments->browserItem());
+  ASSERT_TRUE(comments->browserItem()) << "a copy of the record";
+  EXPECT_STREQ(s->item().id, comments->browserItem()->id);
   nav_->popViewController(false);
   UITestDriver::advance(1);
 
