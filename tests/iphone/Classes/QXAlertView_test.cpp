@@ -220,10 +220,11 @@ TEST_F(AlertTest, EmojiBarAndBoardKeepTheCardAboveThem) {
   board->deleteBackward();
   EXPECT_EQ("好", a->textfield()->text());
 
+  // Back to the keyboard: the field takes it again and the platform posts its own height.
   a->avatarBtnPressed();
   UITestDriver::advance(0.5);
   EXPECT_EQ(H, a->faceBoardView()->frame().y());
-  EXPECT_EQ(H - 252 - 35, a->barView()->frame().y());
+  EXPECT_EQ(H - 216 - 35, a->barView()->frame().y());
   EXPECT_LE(a->contentView()->frame().maxY(), a->barView()->frame().y());
 }
 

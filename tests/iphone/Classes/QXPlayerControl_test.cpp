@@ -339,6 +339,10 @@ TEST_F(PlayerScreenTest, EndedShowsPlayStopsTheTimerAndTheSlider) {
 }
 
 TEST_F(PlayerScreenTest, LeavingAndComingBackKeepsTheUsersChoice) {
+  // The comment list's first load is not what this case is about: keep it to one empty page.
+  server_.SetReply("240",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                   "<root no=\"240\" errno=\"0\" count=\"0\" totalcount=\"0\" pageno=\"1\"/>");
   QXPlayerControl* s = Open(Record());
   struct Case {
     const char* name;
@@ -359,7 +363,8 @@ TEST_F(PlayerScreenTest, LeavingAndComingBackKeepsTheUsersChoice) {
     Settle();
     UITestDriver::advance(1);
     ASSERT_TRUE(dynamic_cast<QXInfoCommentControl*>(nav_->topViewController()));
-    EXPECT_EQ("1", qx::UserDefaults::Standard().GetString("CommentReplyAdd"));
+    // The list takes the opener's request for a first load.
+    EXPECT_EQ("", qx::UserDefaults::Standard().GetString("CommentReplyAdd"));
     ASSERT_TRUE(WaitFor([&] { return State() == c.away; }));
     nav_->popViewController(false);
     Settle();
