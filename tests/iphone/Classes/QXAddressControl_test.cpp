@@ -110,7 +110,8 @@ TEST_F(AddressBookTest, EachKeystrokeSearchesTheWholeTextAndCancelsTheLast) {
   server_.FailCommand("410", qx::test::Fault::Silence());
   server_.SetReply("410", Reply410(Person("u9", "张三", "13900000009")));
   ASSERT_TRUE(UITestDriver::type("张"));
-  EXPECT_TRUE(IndicatorShown());
+  // The search starts from the loop; the reply is held back, so the indicator stays up.
+  EXPECT_TRUE(UITestDriver::waitUntil([&] { return IndicatorShown(); }, 5));
   ASSERT_TRUE(server_.WaitForRequests(1, std::chrono::seconds(5)));
   ASSERT_TRUE(UITestDriver::type("三"));
   ASSERT_TRUE(UITestDriver::waitUntil([&] { return !IndicatorShown(); }, 20));

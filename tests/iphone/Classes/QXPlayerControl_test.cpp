@@ -76,6 +76,10 @@ class PlayerScreenTest : public qx::test::LoopTest {
     QXSettings::GetInstance()->ResetForTesting();
     QXDBHelper::ResetForTesting();
     ASSERT_TRUE(server_.Start());
+    // The comment list the screen opens is not what these cases are about: one empty page.
+    server_.SetReply("240",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                     "<root no=\"240\" errno=\"0\" count=\"0\" totalcount=\"0\" pageno=\"1\"/>");
     QXSettings* s = QXSettings::GetInstance();
     s->SetServerUrl(server_.Url("/learn").c_str());
     s->SetCustomer("demo");
@@ -339,10 +343,6 @@ TEST_F(PlayerScreenTest, EndedShowsPlayStopsTheTimerAndTheSlider) {
 }
 
 TEST_F(PlayerScreenTest, LeavingAndComingBackKeepsTheUsersChoice) {
-  // The comment list's first load is not what this case is about: keep it to one empty page.
-  server_.SetReply("240",
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                   "<root no=\"240\" errno=\"0\" count=\"0\" totalcount=\"0\" pageno=\"1\"/>");
   QXPlayerControl* s = Open(Record());
   struct Case {
     const char* name;
