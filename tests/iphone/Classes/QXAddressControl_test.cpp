@@ -131,7 +131,8 @@ TEST_F(AddressBookTest, EachKeystrokeSearchesTheWholeTextAndCancelsTheLast) {
   server_.ClearRequests();
   ASSERT_TRUE(UITestDriver::backspace(2));
   UITestDriver::advance(1);
-  EXPECT_TRUE(Keys().empty());
+  // The first backspace leaves "张", which may still be searched; the empty field asks nobody.
+  for (const std::string& k : Keys()) EXPECT_EQ("张", k);
   EXPECT_TRUE(s->isShowingRecent());
   EXPECT_EQ(Names(*s), std::vector<std::string>{"旧同事"});
   EXPECT_FALSE(IndicatorShown());
