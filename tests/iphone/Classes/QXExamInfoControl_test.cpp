@@ -474,11 +474,15 @@ TEST_F(ExamInfoTest, PausedOrCoveredTimeIsNeitherCountedNorGivenBack) {
     SCOPED_TRACE(c.name);
     auto s = OpenExam("start", 30, 610, 0);
     UITestDriver::advance(10);
-    EXPECT_EQ(600, s->remainingSeconds());
+    // The clock starts once the questions arrive from the server, up to a tick later.
+    const int before = s->remainingSeconds();
+    EXPECT_NEAR(600, before, 1);
     c.away(*s);
     UITestDriver::advance(1);
-    EXPECT_EQ("00:09:59", s->lbltimer->text());
-    EXPECT_EQ(599, s->remainingSeconds());
+    EXPECT_EQ(before - 1, s->remainingSeconds());
+    char label[16];
+    std::snprintf(label, sizeof label, "00:%02d:%02d", (before - 1) / 60, (before - 1) % 60);
+    EXPECT_EQ(label, s->lbltimer->text());
     TapBack(*s);
   }
 }
