@@ -11,45 +11,11 @@
 #include "engine/epub/EKPieceDump.h"
 #include "engine/storage/COCFContainer.h"
 #include "fuzz/support/fuzzsupport.h"
+#include "tests/support/storedzip.h"
 
 namespace {
 
-void Put16(std::string& z, unsigned v) {
-  z += static_cast<char>(v & 0xFF);
-  z += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& z, unsigned long v) {
-  Put16(z, v & 0xFFFF);
-  Put16(z, (v >> 16) & 0xFFFF);
-}
-
-// A zip of stored entries with its central directory.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string z, central;
-  for (const auto& e : entries) {
-    const unsigned long crc = crc32(0, reinterpret_cast<const Bytef*>(e.second.data()),
-                                    static_cast<uInt>(e.second.size()));
-    const unsigned long offset = z.size();
-    z += "PK\x03\x04";
-    Put16(z, 10); Put16(z, 0); Put16(z, 0); Put16(z, 0); Put16(z, 0);
-    Put32(z, crc); Put32(z, e.second.size()); Put32(z, e.second.size());
-    Put16(z, e.first.size()); Put16(z, 0);
-    z += e.first + e.second;
-    central += "PK\x01\x02";
-    Put16(central, 20); Put16(central, 10); Put16(central, 0); Put16(central, 0);
-    Put16(central, 0); Put16(central, 0);
-    Put32(central, crc); Put32(central, e.second.size()); Put32(central, e.second.size());
-    Put16(central, e.first.size()); Put16(central, 0); Put16(central, 0); Put16(central, 0);
-    Put16(central, 0); Put32(central, 0); Put32(central, offset);
-    central += e.first;
-  }
-  const unsigned long cdOffset = z.size();
-  z += central;
-  z += "PK\x05\x06";
-  Put16(z, 0); Put16(z, 0); Put16(z, entries.size()); Put16(z, entries.size());
-  Put32(z, central.size()); Put32(z, cdOffset); Put16(z, 0);
-  return z;
-}
+using qx::test::StoredZip;
 
 const char kContainer[] =
     "<container><rootfiles><rootfile full-path=\"OEBPS/content.opf\"/></rootfiles></container>";
