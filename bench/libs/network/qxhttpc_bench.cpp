@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bigfile.h"
 #include "bench/support/ratio.h"
 #include "libs/network/qxdownloader.h"
 #include "libs/network/qxhttpc.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxfile.h"
-#include "libs/tools/qxmd5.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/runloop.h"
@@ -31,25 +31,6 @@ bool g_failed = false;
 std::string g_dir;
 std::string g_bigMd5;
 qx::test::TestServer* g_server = nullptr;
-
-std::string FileMd5(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "";
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  std::vector<unsigned char> buf(1 << 20);
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) MD5Update(&ctx, buf.data(), static_cast<unsigned>(n));
-  fclose(f);
-  MD5Final(&ctx);
-  std::string hex;
-  char two[3];
-  for (unsigned char b : ctx.digest) {
-    snprintf(two, sizeof two, "%02x", b);
-    hex += two;
-  }
-  return hex;
-}
 
 // One command: header, then exactly the announced body, as the session reads it.
 class Command : public IMNotifyHttpC {
@@ -164,7 +145,7 @@ void BM_QXDownloader100MB(benchmark::State& state) {
     d.Download(QXString(g_server->FileUrl("big.bin").c_str()), QXString(out.c_str()));
     qx::RunLoop::Main().RunUntil([&] { return l.done; }, 300);
     state.PauseTiming();
-    bool ok = l.code == 0 && FileMd5(out) == g_bigMd5;
+    bool ok = l.code == 0 && qx::bench::FileMd5(out) == g_bigMd5;
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
@@ -182,7 +163,7 @@ void BM_CurlCommand100MB(benchmark::State& state) {
     unlink(out.c_str());
     int rc = system(cmd.c_str());
     state.PauseTiming();
-    bool ok = rc == 0 && FileMd5(out) == g_bigMd5;
+    bool ok = rc == 0 && qx::bench::FileMd5(out) == g_bigMd5;
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
@@ -199,25 +180,6 @@ BENCHMARK(BM_CurlReusedEasyCommand)->MinTime(2)->UseRealTime();
 BENCHMARK(BM_QXDownloader100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The 100 MB source, from a fixed-seed generator, written once per run.
-bool MakeBigFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::vector<unsigned char> buf(1 << 20);
-  uint32_t x = 12345;
-  for (size_t done = 0; done < kBigFile; done += buf.size()) {
-    for (unsigned char& b : buf) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<unsigned char>(x >> 24);
-    }
-    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
-      fclose(f);
-      return false;
-    }
-  }
-  return fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -229,8 +191,8 @@ int main(int argc, char** argv) {
   qx::RunLoop::Main().BindToCurrentThread();
   qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
   QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
-  if (!MakeBigFile(g_dir + "/big.bin")) return 1;
-  g_bigMd5 = FileMd5(g_dir + "/big.bin");
+  if (!qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 12345u)) return 1;
+  g_bigMd5 = qx::bench::FileMd5(g_dir + "/big.bin");
   qx::test::TestServer server;
   server.SetFilesDir(g_dir);
   server.SetReply("5", kReply);

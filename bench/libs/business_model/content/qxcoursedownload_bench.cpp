@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bigfile.h"
 #include "bench/support/ratio.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxcourseunpack.h"
@@ -58,14 +59,6 @@ bool HashFile(MD5_CTX* ctx, const std::string& path) {
   while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) MD5Update(ctx, buf.data(), static_cast<unsigned>(n));
   fclose(f);
   return true;
-}
-
-std::string FileMd5(const std::string& path) {
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  if (!HashFile(&ctx, path)) return "";
-  MD5Final(&ctx);
-  return Hex(ctx.digest);
 }
 
 void Walk(const std::string& root, const std::string& rel, std::set<std::string>* out) {
@@ -202,7 +195,7 @@ void BM_ResumeCourseDownload200MB(benchmark::State& state) {
     d->Append(entry);
     qx::RunLoop::Main().RunUntil([&] { return done.finishes > 0; }, 300);
     state.PauseTiming();
-    bool ok = ready && d->isComplete(0, 0) && FileMd5(local) == g_bigMd5;
+    bool ok = ready && d->isComplete(0, 0) && qx::bench::FileMd5(local) == g_bigMd5;
     d->Delete(0);
     state.ResumeTiming();
     Check(state, ok, "the resumed file differs from the source");
@@ -220,7 +213,7 @@ void BM_CurlResume200MB(benchmark::State& state) {
     state.ResumeTiming();
     bool ran = Run(cmd);
     state.PauseTiming();
-    bool ok = ready && ran && FileMd5(out) == g_bigMd5;
+    bool ok = ready && ran && qx::bench::FileMd5(out) == g_bigMd5;
     state.ResumeTiming();
     Check(state, ok, "curl's file differs from the source");
     if (!ok) break;
@@ -232,25 +225,6 @@ BENCHMARK(BM_UnzipCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::k
 BENCHMARK(BM_BsdtarCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResumeCourseDownload200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlResume200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The 200 MB source from a fixed-seed generator.
-bool MakeBigFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::vector<unsigned char> buf(1 << 20);
-  uint32_t x = 4242;
-  for (long long done = 0; done < kBigFile; done += static_cast<long long>(buf.size())) {
-    for (unsigned char& b : buf) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<unsigned char>(x >> 24);
-    }
-    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
-      fclose(f);
-      return false;
-    }
-  }
-  return fclose(f) == 0;
-}
 
 }  // namespace
 
@@ -273,9 +247,9 @@ int main(int argc, char** argv) {
   g_package = g_dir + "/bench.zip";
   bool ready = Run("python3 -B '" + script + "' --bench '" + g_dir + "' 100 2000") &&
                Run("unzip -o -q '" + g_package + "' -d '" + g_dir + "/reference'") &&
-               MakeBigFile(g_dir + "/big.bin");
+               qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 4242u);
   g_treeHash = TreeHash(g_dir + "/reference");
-  g_bigMd5 = FileMd5(g_dir + "/big.bin");
+  g_bigMd5 = qx::bench::FileMd5(g_dir + "/big.bin");
   qx::test::TestServer server;
   server.SetFilesDir(g_dir);
   ready = ready && !g_treeHash.empty() && server.Start();

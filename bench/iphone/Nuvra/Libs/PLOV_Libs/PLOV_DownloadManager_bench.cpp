@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bigfile.h"
 #include "bench/support/ratio.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 #include "libs/network/qxnetconnmgr.h"
-#include "libs/tools/qxmd5.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/runloop.h"
@@ -27,25 +27,6 @@ bool g_failed = false;
 std::string g_dir;
 std::string g_md5;
 std::string g_url;
-
-std::string FileMd5(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "";
-  MD5_CTX ctx;
-  MD5Init(&ctx);
-  std::vector<unsigned char> buf(1 << 20);
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) MD5Update(&ctx, buf.data(), static_cast<unsigned>(n));
-  fclose(f);
-  MD5Final(&ctx);
-  std::string hex;
-  char two[3];
-  for (unsigned char b : ctx.digest) {
-    snprintf(two, sizeof two, "%02x", b);
-    hex += two;
-  }
-  return hex;
-}
 
 bool CopyHalf(const std::string& from, const std::string& to) {
   const std::string cmd = "head -c " + std::to_string(kBigFile / 2) + " '" + from + "' > '" + to + "'";
@@ -83,7 +64,7 @@ void RunQueue(benchmark::State& state, bool resume) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.PauseTiming();
     reports += c.reports;
-    const bool ok = c.ended == PLOV_File::kDone && FileMd5(target) == g_md5;
+    const bool ok = c.ended == PLOV_File::kDone && qx::bench::FileMd5(target) == g_md5;
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
@@ -105,7 +86,7 @@ void RunCurl(benchmark::State& state, bool resume) {
     state.ResumeTiming();
     int rc = system(cmd.c_str());
     state.PauseTiming();
-    bool ok = rc == 0 && FileMd5(out) == g_md5;
+    bool ok = rc == 0 && qx::bench::FileMd5(out) == g_md5;
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
@@ -125,25 +106,6 @@ BENCHMARK(BM_Curl200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_QueueResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The source, from a fixed-seed generator, written once per run.
-bool MakeBigFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::vector<unsigned char> buf(1 << 20);
-  uint32_t x = 4242;
-  for (size_t done = 0; done < kBigFile; done += buf.size()) {
-    for (unsigned char& b : buf) {
-      x = x * 1664525u + 1013904223u;
-      b = static_cast<unsigned char>(x >> 24);
-    }
-    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
-      fclose(f);
-      return false;
-    }
-  }
-  return fclose(f) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,8 +117,8 @@ int main(int argc, char** argv) {
   qx::RunLoop::Main().BindToCurrentThread();
   qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
   QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
-  if (!MakeBigFile(g_dir + "/big.bin")) return 1;
-  g_md5 = FileMd5(g_dir + "/big.bin");
+  if (!qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 4242u)) return 1;
+  g_md5 = qx::bench::FileMd5(g_dir + "/big.bin");
   qx::test::TestServer server;
   server.SetFilesDir(g_dir);
   if (!server.Start()) return 1;

@@ -1,0 +1,51 @@
+#include "bench/support/bigfile.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "libs/tools/qxmd5.h"
+
+namespace qx::bench {
+
+bool MakeSeededFile(const std::string& path, long long bytes, uint32_t seed) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::vector<unsigned char> buf(1 << 20);
+  uint32_t x = seed;
+  for (long long done = 0; done < bytes; done += static_cast<long long>(buf.size())) {
+    for (unsigned char& b : buf) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<unsigned char>(x >> 24);
+    }
+    if (fwrite(buf.data(), 1, buf.size(), f) != buf.size()) {
+      fclose(f);
+      return false;
+    }
+  }
+  return fclose(f) == 0;
+}
+
+std::string FileMd5(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  MD5_CTX ctx;
+  MD5Init(&ctx);
+  std::vector<unsigned char> buf(1 << 20);
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) {
+    MD5Update(&ctx, buf.data(), static_cast<unsigned>(n));
+  }
+  const bool readAll = !ferror(f);
+  fclose(f);
+  if (!readAll) return "";
+  MD5Final(&ctx);
+  std::string hex;
+  char two[3];
+  for (unsigned char b : ctx.digest) {
+    snprintf(two, sizeof two, "%02x", b);
+    hex += two;
+  }
+  return hex;
+}
+
+}  // namespace qx::bench
