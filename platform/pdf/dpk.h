@@ -1,0 +1,34 @@
+// The PDF engine's plain entry points: start and stop (counted), and the font faces the kit
+// registers by name. Main thread, like the document engine's entry points.
+#pragma once
+#include <string>
+
+struct fz_context;
+
+// Result codes besides 0.
+enum : long {
+  DPKR_BAD_ARGUMENT = 5,
+  DPKR_OUT_OF_MEMORY = 8,
+  DPKR_NOT_STARTED = 10,
+  DPKR_FACE_REFUSED = 9990354,  // the file is not a font MuPDF can load
+};
+
+extern "C" {
+/// Starts the engine (a MuPDF context with the document handlers) or counts one more start.
+/// The later two arguments are not looked at. An empty resource folder is refused.
+long DPK_Initialize(const wchar_t* resourceFolder, const void* unused1 = nullptr,
+                    const void* unused2 = nullptr);
+/// Undoes one start; the last one drops the context and the face table. 10 when stopped.
+long DPK_Destroy();
+/// Makes a font file known under a face name (a later registration of the name replaces it).
+/// 10 while stopped, 5 for a missing or empty argument, DPKR_FACE_REFUSED for a file that
+/// does not load as a font.
+long DPK_RegisterFontFaceName(const wchar_t* faceName, const wchar_t* fontPath);
+}
+
+/// The engine's context while started, else null.
+fz_context* DPKContext();
+/// The font file registered under `faceName` (UTF-8), or "" when none.
+std::string DPKLookupFontFace(const std::string& faceName);
+std::string DPKResourceFolder();
+int DPKStartCount();
