@@ -1,6 +1,8 @@
 // Screen and device facts, process-wide and settable by tests.
 #include "platform/ui/screen.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/ui/application.h"
@@ -13,6 +15,7 @@ struct Facts {
   double scale = 2;
   std::string version = "7.0";
   std::string identifier = "00000000-0000-4000-8000-000000000001";
+  std::string name;  // empty: the host name
 };
 Facts& F() {
   static Facts f;
@@ -64,8 +67,17 @@ int Device::currentResolution() {
 std::string Device::identifier() { return F().identifier; }
 void Device::setIdentifier(const std::string& id) { F().identifier = id; }
 
+std::string Device::name() {
+  if (!F().name.empty()) return F().name;
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || !host[0]) return "localhost";
+  return host;
+}
+void Device::setName(const std::string& name) { F().name = name; }
+
 void Device::reset() {
   F().version = "7.0";
+  F().name.clear();
   F().identifier = Facts().identifier;
 }
 

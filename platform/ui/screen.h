@@ -37,6 +37,9 @@ class Device {
   /// A stable identifier of this installation (tests may set it).
   static std::string identifier();
   static void setIdentifier(const std::string& id);
+  /// The name the user gave this device: a setting, the host name until set.
+  static std::string name();
+  static void setName(const std::string& name);
   static void reset();
 };
 
