@@ -7,18 +7,16 @@
 #include <cairo.h>
 
 #include <gloox/client.h>
-#include <gloox/connectionlistener.h>
-#include <gloox/connectiontcpclient.h>
 #include <gloox/message.h>
 #include <gloox/presence.h>
 #include <gloox/tag.h>
-#include <gloox/tlsdefault.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/rawxmpp.h"
 #include "iphone/Interaction/QXFileUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgManager.h"
@@ -109,31 +107,9 @@ void BM_OursSendTexts(benchmark::State& state) {
 
 // ---- raw gloox, on this thread
 
-class Raw : public gloox::Client, public gloox::ConnectionListener {
+class Raw : public qx::bench::RawXmppClient {
  public:
-  Raw() : gloox::Client(gloox::JID("bench2@localhost"), "bench-pw", g_server->port()) {
-    setConnectionImpl(new gloox::ConnectionTCPClient(this, logInstance(), "127.0.0.1", g_server->port()));
-    setTls(gloox::TLSRequired);
-    gloox::StringList cas{g_server->caFile()};
-    auto* tls = new gloox::TLSDefault(this, "localhost");
-    tls->init(gloox::EmptyString, gloox::EmptyString, cas);
-    tls->setCACerts(cas);
-    setEncryptionImpl(tls);
-    setSASLMechanisms(gloox::SaslMechPlain);
-    setStreamManagement(true, false);
-    setPresence(gloox::Presence::Unavailable, 0);
-    registerConnectionListener(this);
-  }
-  void onConnect() override { up = true; }
-  void onDisconnect(gloox::ConnectionError) override { down = true; }
-  bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
-  bool Up() {
-    if (!connect(false)) return false;
-    while (!up && !down)
-      if (recv(1000 * 1000) != gloox::ConnNoError) break;
-    return up;
-  }
-  bool up = false, down = false;
+  Raw() : RawXmppClient("bench2@localhost", "bench-pw", g_server->port(), g_server->caFile()) {}
 };
 
 // The same user element ours carries, as an extension so the stanza joins the queue.
@@ -155,13 +131,6 @@ class UserInfo : public gloox::StanzaExtension {
   }
 };
 
-bool QueueEmpty(Raw& r) {
-  gloox::TagList q = r.sendQueue();
-  bool empty = q.empty();
-  for (gloox::Tag* t : q) delete t;
-  return empty;
-}
-
 void BM_GlooxSendTexts(benchmark::State& state) {
   for (auto _ : state) {
     Raw r;
@@ -172,11 +141,11 @@ void BM_GlooxSendTexts(benchmark::State& state) {
         m.setID("raw" + std::to_string(i));
         m.addExtension(new UserInfo);
         r.send(m);
-        if (QueueEmpty(r)) break;
+        if (r.QueueEmpty()) break;
         r.reqStreamManagement();
-        while (!QueueEmpty(r) && !r.down)
+        while (!r.QueueEmpty() && !r.down)
           if (r.recv(1000 * 1000) != gloox::ConnNoError) break;
-        if (QueueEmpty(r) && !r.down) ++acked;
+        if (r.QueueEmpty() && !r.down) ++acked;
       }
     }
     r.disconnect();

@@ -4,17 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <gloox/client.h>
-#include <gloox/connectionlistener.h>
-#include <gloox/connectiontcpclient.h>
 #include <gloox/message.h>
 #include <gloox/presence.h>
-#include <gloox/tlsdefault.h>
 
 #include <chrono>
 #include <set>
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/rawxmpp.h"
 #include "platform/foundation/runloop.h"
 #include "platform/xmpp/xmppclient.h"
 #include "tools/prosody/prosody.h"
@@ -110,46 +108,17 @@ void BM_OursJoinRooms(benchmark::State& state) {
 
 // ---- raw gloox, on this thread
 
-class Raw : public gloox::Client, public gloox::ConnectionListener {
+class Raw : public qx::bench::RawXmppClient {
  public:
-  Raw() : gloox::Client(gloox::JID("bench@localhost"), "bench-pw", g_server->port()) {
-    setConnectionImpl(new gloox::ConnectionTCPClient(this, logInstance(), "127.0.0.1", g_server->port()));
-    setTls(gloox::TLSRequired);
-    gloox::StringList cas{g_server->caFile()};
-    auto* tls = new gloox::TLSDefault(this, "localhost");
-    tls->init(gloox::EmptyString, gloox::EmptyString, cas);
-    tls->setCACerts(cas);
-    setEncryptionImpl(tls);
-    setSASLMechanisms(gloox::SaslMechPlain);
-    setStreamManagement(true, false);
-    setPresence(gloox::Presence::Unavailable, 0);
-    registerConnectionListener(this);
-  }
-  void onConnect() override { up = true; }
-  void onDisconnect(gloox::ConnectionError) override { down = true; }
-  bool onTLSConnect(const gloox::CertInfo& info) override { return info.status == gloox::CertOk; }
+  Raw() : RawXmppClient("bench@localhost", "bench-pw", g_server->port(), g_server->caFile()) {}
   void handleTag(gloox::Tag* tag) override {
     if (tag && tag->name() == "presence" && tag->findAttribute("type").empty() &&
         tag->findAttribute("from").find("@conference.localhost/bench") != std::string::npos)
       ++joined;
     gloox::Client::handleTag(tag);
   }
-  bool Up() {
-    if (!connect(false)) return false;
-    while (!up && !down)
-      if (recv(1000 * 1000) != gloox::ConnNoError) break;
-    return up;
-  }
-  bool up = false, down = false;
   int joined = 0;
 };
-
-bool QueueEmpty(Raw& r) {
-  gloox::TagList q = r.sendQueue();
-  bool empty = q.empty();
-  for (gloox::Tag* t : q) delete t;
-  return empty;
-}
 
 void BM_GlooxConnectSend(benchmark::State& state) {
   for (auto _ : state) {
@@ -160,11 +129,11 @@ void BM_GlooxConnectSend(benchmark::State& state) {
       gloox::Message m(gloox::Message::Chat, gloox::JID("sink@localhost"), "hello " + std::to_string(i));
       m.setID("raw" + std::to_string(i));
       r.send(m);  // a stanza (not a raw tag) joins the stream-management queue
-      if (QueueEmpty(r)) break;  // no stream management: nothing to wait for, a wrong setup
+      if (r.QueueEmpty()) break;  // no stream management: nothing to wait for, a wrong setup
       r.reqStreamManagement();
-      while (!QueueEmpty(r) && !r.down)
+      while (!r.QueueEmpty() && !r.down)
         if (r.recv(1000 * 1000) != gloox::ConnNoError) break;
-      if (QueueEmpty(r) && !r.down) ++acked;
+      if (r.QueueEmpty() && !r.down) ++acked;
       r.disconnect();
     }
     if (acked != kConnections) {
