@@ -1,0 +1,2 @@
+// The public records are plain values; this unit gives the library their object file.
+#include "NuvraKit/Source/Setting/NuvraKitRecords.h"
