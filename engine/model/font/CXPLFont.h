@@ -1,15 +1,21 @@
-// Font units as the resource parser fills them: the font with its embedded-font record,
-// width table and descriptor, and the embedded font cluster. Loading faces, widths lookups
-// and cluster reading come with the font layer built on these members.
+// Font units as resource parts hold them: the font with its embedded-font record, width
+// table and descriptor. A font turns itself into the descriptor the font engine loads,
+// registers with its document's engine, hands out its embedded data and draws one
+// character into a 24-bit bitmap for callers of the plain interface.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKFile.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/font/CXPLEmbeddedFontCluster.h"
+#include "engine/model/font/XPLFontTypes.h"
+#include "engine/storage/IEosContainer.h"
 
 #include <map>
 
-class CXPLEmbeddedFontCluster;
+class CXPLParserContext;
+class IEosXMLSAXWriter;
 class CXPLFont;
 
 struct XPL_FONTDESCRIPTOR {
@@ -38,6 +44,12 @@ struct __XPL_EMBEDDEDFONTINFO {
   __XPL_EMBEDDEDFONTINFO(const __XPL_EMBEDDEDFONTINFO&) = delete;
   __XPL_EMBEDDEDFONTINFO& operator=(const __XPL_EMBEDDEDFONTINFO&) = delete;
 
+  /// The font file's bytes (held by the record once read); 5 without a context.
+  long GetFontData(CXPLParserContext* context, unsigned char*& data, unsigned long& size);
+  /// Replaces the held bytes by a copy; a font without a location gets a new one from the
+  /// road map. 5 for a null context or empty data, 8 without memory.
+  long SetFontData(CXPLParserContext* context, const __DKFILEINFO& file);
+
   __XPL_EMBEDDEDFONTBASEINFO m_base;
   CUnicodeString m_strFontFile;  // empty when the data is in a cluster
   __XPL_EMBEDDEDFONTFILEEX m_fileEx;
@@ -48,30 +60,85 @@ struct __XPL_EMBEDDEDFONTINFO {
   unsigned m_nDataSize = 0;
 };
 
-/// Glyph widths and vertical metrics of a font, in 1/1000 em.
+// Result codes of fonts (module 2054) and width tables (module 2058).
+enum : long {
+  XPLR_FONT_EFCDATA = 20540058,
+  XPLR_FONT_NOENGINE = 20540167,
+  XPLR_FONT_BITMAP = 20540175,
+  XPLR_FONT_EMPTYBITMAP = 20540177,
+  XPLR_FONT_NORESOURCE = 20540240,
+  XPLR_FONT_POSTPARSE = 20540281,
+  XPLR_FONT_NOTCLUSTER = 20540342,
+  XPLR_FONT_CLUSTERCODES = 20540347,
+  XPLR_FONT_NOTEMBEDDED = 20540355,
+  XPLR_FONT_NOCLUSTERFONT = 20540361,
+  XPLR_FONT_CLUSTERDATA = 20540362,
+  XPLR_FONT_FILEDATA = 20540368,
+  XPLR_FWT_DEFAULTWIDTH = 20580337,
+  XPLR_FWT_DEFAULTVMETRICS = 20580352,
+  XPLR_FWT_WIDTHS = 20580363,
+  XPLR_FWT_VMETRICS = 20580374,
+};
+constexpr long XPL_LOG_FONTCLUSTER = 1052;
+constexpr long XPL_LOG_FONTSIZE = 1053;
+constexpr long XPL_LOG_FONTNAME = 1054;
+
+/// Glyph widths and vertical metrics of a font, in 1/1000 em. The sequence texts are parsed
+/// on first lookup; lookups change the table, so they run under the font engine's lock.
 class CXPLFontWidthTable : public CXPLObject {
  public:
   struct CharWidthV {
     int advance = 0;
     int originX = 0;
     int originY = 0;
+    bool operator==(const CharWidthV& o) const {
+      return advance == o.advance && originX == o.originX && originY == o.originY;
+    }
   };
+  /// Codes past this are dropped: a range "c1 c2 w" never reaches past Unicode.
+  static constexpr unsigned long kMaxCode = 0x10FFFF;
 
   CXPLFontWidthTable() = default;
   ~CXPLFontWidthTable() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FONTWIDTHTABLE; }
-  /// Post-parse hook; the sequences are read on the first lookup, so nothing fails here.
-  long PostParse() { return 0; }
+  /// Post-parse hook: 1053 for a default width or vertical advance below 1.
+  long PostParse();
+  double GetCharWidthH(unsigned long code, double size);
+  void GetCharWidthV(unsigned long code, double size, double& advance, double& originX,
+                     double& originY);
+  bool ReplaceCharCode(unsigned long oldCode, unsigned long newCode);
+  /// The attributes and children of "WidthTable" (the caller writes the element).
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
+  void InitCharWidthMapH();
+  void InitCharWidthMapV();
+
+  /// Runs of codes: "c1 c2" share one value, "c [v...]" list values from c on. Ranges are
+  /// kept as ranges, so a table stays as small as its text.
+  template <typename V>
+  struct Runs {
+    struct Run {
+      unsigned long first = 0, last = 0;
+      std::vector<V> values;  // one value for a range, else one per code
+    };
+    std::map<unsigned long, Run> byFirst;  // disjoint, keyed by first code
+    const V* Find(unsigned long code) const;
+    /// Adds codes [first, last] with values (one, or last-first+1); codes already present
+    /// keep theirs.
+    void Insert(unsigned long first, unsigned long last, const std::vector<V>& values);
+    bool Remove(unsigned long code, V& value);
+    size_t CodeCount() const;
+    bool Empty() const { return byFirst.empty(); }
+  };
 
   int m_nDefaultWidth = 1000;
   int m_nDefaultVAdvance = 1000;
   int m_nDefaultVOriginX = 500;
   int m_nDefaultVOriginY = -880;
-  std::map<unsigned, int>* m_pWidths = nullptr;           // owned
-  std::map<unsigned, CharWidthV>* m_pVMetrics = nullptr;  // owned
-  DK_ARRAY* m_pDefaultVMetrics = nullptr;                 // owned; "DefaultVMetrics"
-  CUnicodeString* m_pWidthsText = nullptr;                // owned; "Widths"
-  CUnicodeString* m_pVMetricsText = nullptr;              // owned; "VMetrics"
+  Runs<int>* m_pWidths = nullptr;           // owned
+  Runs<CharWidthV>* m_pVMetrics = nullptr;  // owned
+  DK_ARRAY* m_pDefaultVMetrics = nullptr;   // owned; "DefaultVMetrics" until post-parse
+  CUnicodeString* m_pWidthsText = nullptr;  // owned; "Widths"
+  CUnicodeString* m_pVMetricsText = nullptr;  // owned; "VMetrics"
   bool m_bHorzParsed = false;
   bool m_bVertParsed = false;
 };
@@ -82,8 +149,37 @@ class CXPLFont : public CXPLBaseUnit {
   ~CXPLFont() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_FONT; }
   void* QueryInterface(XEK_IID id) override;
-  /// Post-parse hook: links the embedded record to this font and registers the unit.
+  void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
+  /// Post-parse hook: links the embedded record (1052 when its cluster is not found), checks
+  /// the name (1054), registers the font with the context's engine and the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
+
+  bool IsEmbedded() const { return m_pEmbeddedFont != nullptr; }
+  bool IsEmbeddedFontCluster() const {
+    return m_pEmbeddedFont && m_pEmbeddedFont->m_pCluster != nullptr;
+  }
+  bool IsUnicodeText() const { return m_bUnicodeText; }
+  const wchar_t* GetFontName() const { return m_strFontName.GetBufferOrNull(); }
+  const wchar_t* GetFamilyName() const { return m_strFamilyName.GetBufferOrNull(); }
+  int GetItalic() const { return m_nItalic; }
+  int GetWeight() const { return m_nWeight; }
+  DK_FONT_ENCODING_TYPE GetEncoding() const { return m_nEncoding; }
+  bool NeedForceEmbedded() const { return !IsEmbedded() && m_bForceEmbedded; }
+  /// The descriptor the engine loads; the size is left as the caller set it.
+  void GetDKFont(__DK_FONT& font) const;
+  /// One character as a 24-bit bottom-up bitmap: info is a new 48-byte block beginning with
+  /// a BITMAPINFOHEADER, bits new[] rows padded to 4 bytes. Free both with FreeCharBitmap.
+  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, const __DK_RGBCOLOR& background,
+                     unsigned long code, bool antialias, unsigned char*& info,
+                     unsigned char*& bits);
+  long GetCharBitmap(double size, const __DK_RGBCOLOR& text, unsigned long code,
+                     bool antialias, unsigned char*& info, unsigned char*& bits);
+  static void FreeCharBitmap(unsigned char* info, unsigned char* bits);
+  long GetCharCode(unsigned long* codes, unsigned& count);
+  /// A standalone font file (cluster fonts get a character map); free with
+  /// FreeEmbeddedFontData.
+  long GetEmbeddedFontData(__DKFILEINFO& data);
+  static long FreeEmbeddedFontData(__DKFILEINFO& data);
 
   CUnicodeString m_strFontName;
   CUnicodeString m_strFamilyName;
@@ -96,15 +192,4 @@ class CXPLFont : public CXPLBaseUnit {
   XPL_FONTDESCRIPTOR* m_pDescriptor = nullptr;        // owned
   const CUnicodeString* m_pResBaseLoc = nullptr;      // borrowed from its resource
   bool m_bForceEmbedded = false;
-};
-
-class CXPLEmbeddedFontCluster : public CXPLBaseUnit {
- public:
-  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_EMBEDDEDFONTCLUSTER; }
-  void* QueryInterface(XEK_IID id) override;
-  /// Post-parse hook: registers the unit; the file is read on first use.
-  long PostParse(CXPLBaseUnitCollection* collection);
-
-  CUnicodeString m_strBaseLoc;
-  bool m_bRead = false;
 };

@@ -1,0 +1,40 @@
+// COTFeature: reads a face's GSUB table and lists the single-substitution sub-tables of one
+// feature under a script and language system (the font engine's vertical forms). Every
+// offset and count is checked against the table; a bad table gives no sub-tables.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+typedef struct FT_FaceRec_* FT_Face;
+
+/// One sub-table: for format 1 (single substitution) coverage[i] becomes substitutes[i].
+struct COTLookupSubTable {
+  int format = 0;
+  std::vector<uint16_t> coverage;
+  std::vector<uint16_t> substitutes;
+};
+
+class COTFeature {
+ public:
+  COTFeature() = default;
+  /// 0 with the table read, 1 when the face has none.
+  long LoadGSUBTable(FT_Face face);
+  /// Same from the table's bytes.
+  long LoadGSUBTable(const unsigned char* data, size_t size);
+  /// 0 when the feature was found under the script (the language system, else the script's
+  /// default one); its single substitutions are in SubTables(). 1 otherwise.
+  long ParseLookUpTable(const char* script, const char* language, const char* feature);
+  const std::vector<std::unique_ptr<COTLookupSubTable>>& SubTables() const { return m_subTables; }
+
+ private:
+  bool U16(size_t at, uint16_t& v) const;
+  bool U32(size_t at, uint32_t& v) const;
+  bool Tag(size_t at, const char* tag) const;
+  void ReadLookup(size_t lookup);
+  void ReadSingle(size_t subtable);
+  bool ReadCoverage(size_t coverage, std::vector<uint16_t>& glyphs) const;
+
+  std::vector<unsigned char> m_table;
+  std::vector<std::unique_ptr<COTLookupSubTable>> m_subTables;
+};

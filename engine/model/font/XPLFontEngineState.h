@@ -1,0 +1,72 @@
+// The font engine's private state, shared by its loading and its glyph files only.
+#pragma once
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/font/CXPLQVCodeCovert.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_CACHE_H
+#include FT_GLYPH_H
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class CXPLEFCFont;
+
+/// One loaded face. Its address is the face id the cache manager opens it by.
+struct XPLTFont {
+  std::wstring name;     // the catalogue's (or FreeType's) family name; the caller's for memory
+  std::wstring display;  // the family name the caller gave
+  int faceIndex = 0;
+  int charmapIndex = 0;
+  bool vertLoaded = false;
+  std::unique_ptr<std::map<unsigned, unsigned>> vert;  // glyph to vertical glyph
+  bool fromFile = true;
+  std::string path;  // UTF-8, file fonts
+  const unsigned char* data = nullptr;  // memory fonts; the font unit or cluster owns it
+  unsigned long size = 0;
+  long id = 0;
+  int styleProvided = 0;
+  CXPLEFCFont* efc = nullptr;  // a cluster font maps codes through its pairs
+  bool tricky = false;
+  bool symbol = false;
+  bool qv = false;
+};
+
+struct CXPLFontEngineImpl::State {
+  FT_Library library = nullptr;
+  FTC_Manager manager = nullptr;
+  FTC_ImageCache image = nullptr;
+  FTC_SBitCache sbit = nullptr;
+  FTC_CMapCache cmap = nullptr;
+  bool useSbit = true;
+  XPLTFont* current = nullptr;
+  FTC_ScalerRec scaler{};
+  FT_Int32 loadFlags = 0;
+  int hinting = 1, antialias = 1, embeddedBitmaps = 0, forceAutohint = 0;
+  DK_LCDMODE_TYPE lcd = 0;
+  FT_Encoding encoding = FT_ENCODING_UNICODE;
+  FT_Bitmap conv{};
+  bool lcdFilter = false;
+
+  std::map<long, std::unique_ptr<XPLTFont>> faces;
+  std::map<long, CXPLFont*> registered;  // borrowed
+  std::set<long> missing;
+  long nextSystemId = kFirstSystemId;
+  unsigned long currentChar = 0;
+  int charsets = XPL_FONTCHARSET_GB;
+  CXPLQVCodeCovert qv;
+  // This engine's default faces (Latin, GB, Big5): set per document, never process-wide.
+  std::wstring defaults[3] = {L"Arial", L"SimSun", L"MingLiu"};
+
+  /// The current record's face, opened through the cache; null when none.
+  FT_Face CurrentFace() {
+    FT_Face face = nullptr;
+    if (!current || FTC_Manager_LookupFace(manager, current, &face) != 0) return nullptr;
+    return face;
+  }
+};
+
+std::string XPLFontPathToUTF8(const wchar_t* path);

@@ -1,0 +1,74 @@
+// What the font-layer tests share: the engine started with the font layer's hook, the
+// default face names mapped to Debian's DejaVu and WenQuanYi, and the generated fonts.
+#pragma once
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "tests/support/testenv.h"
+
+#include <map>
+#include <string>
+
+namespace fontengine_test {
+
+inline const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const char* const kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline const char* const kLiberation =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+inline const char* const kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+
+inline std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+/// The generated fonts' folder and the values the script chose ("vadv A" -> 1200).
+struct Generated {
+  std::string folder;
+  std::map<std::string, long> values;
+};
+
+inline const Generated& Fonts() {
+  static Generated* made = [] {
+    auto* g = new Generated();
+    static qx::test::TempDir dir;
+    g->folder = dir.path();
+    std::string out;
+    int rc = qx::test::RunCommand("/usr/bin/python3 -B " + qx::test::SourceDir() +
+                                      "/tests/engine/model/font/font_engine_fixtures.py " +
+                                      dir.path(),
+                                  &out);
+    EXPECT_EQ(0, rc) << out;
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      const std::string line = out.substr(at, end - at);
+      const size_t space = line.rfind(' ');
+      if (space != std::string::npos)
+        g->values[line.substr(0, space)] = std::stol(line.substr(space + 1));
+      at = end + 1;
+    }
+    return g;
+  }();
+  return *made;
+}
+
+/// Starts the engine with the font layer for one test; the default face names are keys
+/// the test maps to installed fonts.
+class FontEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    XEKAddStartHook(XPLFontStartHook());
+    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Arial", W(kDejaVu).c_str()));
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"SimSun", W(kZenHei).c_str()));
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"DejaVu Sans Bold", W(kDejaVuBold).c_str()));
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"Liberation Sans", W(kLiberation).c_str()));
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"WenQuanYi Zen Hei Mono", W(kZenHei).c_str()));
+  }
+  void TearDown() override {
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+
+  qx::test::TempDir res_;
+  qx::test::TempDir work_;
+};
+
+}  // namespace fontengine_test
