@@ -209,33 +209,24 @@ void QXBrowser::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* 
 
 QXRecentContent::QXRecentContent(IMUpdateDataListener* listener) {
   SetListener(listener, nullptr);
-  SetPaging(0);
-}
-
-bool QXRecentContent::CurrentRequest(int pageno, int pagesize) {
-  if (IsRunning()) return false;
-  SetPaging(0);
-  return QXHandlerBase::Request(231, ("pageno=" + std::to_string(pageno) + "&pagesize=" + std::to_string(pagesize)).c_str());
+  SetPaging(1);
 }
 
 bool QXRecentContent::Update() {
   if (IsRunning()) return false;
   DeleteRecords();
-  m_nPageNo = 1;
-  m_nTotal = 0;
-  return CurrentRequest(1, m_nOwnPageSize);
+  SetPaging(1);
+  m_nPageSize = kPageSize;
+  return QXHandlerBase::Request(231, "");
 }
 
-bool QXRecentContent::RequestMore() {
-  if (!m_bPaging || m_nOwnPageSize >= m_nTotal) return false;
-  int pages = (m_nTotal + m_nOwnPageSize - 1) / m_nOwnPageSize;
-  if (m_nPageNo >= pages) return false;
-  return CurrentRequest(m_nPageNo + 1, m_nOwnPageSize);
-}
+bool QXRecentContent::RequestMore() { return QXHandlerBase::RequestMore(); }
 
-bool QXRecentContent::IsEnd() const {
-  if (!m_bPaging) return true;
-  return (m_nTotal + m_nOwnPageSize - 1) / m_nOwnPageSize <= m_nPageNo;
+bool QXRecentContent::IsEnd() const { return QXHandlerBase::IsEnd(); }
+
+bool QXRecentContent::DoOffline() {
+  NotifyFinish(RESULT_OFFLINE);
+  return true;
 }
 
 // ---- QXSpecialTopic

@@ -37,17 +37,20 @@ class QXBrowser : public QXContenthandler {
   std::string m_categoryId;
 };
 
-/// The learning record: one unpaged page of at most 30 items, never cached.
+/// The learning record, 30 items a page, never cached. Paged by the template, so the
+/// reply's "totalcount" and "pageno" decide IsEnd and how far RequestMore goes.
 class QXRecentContent : public QXContenthandler {
  public:
   explicit QXRecentContent(IMUpdateDataListener* listener);
-  bool CurrentRequest(int pageno, int pagesize);
+  /// Empties the list and asks for page 1; false while a request runs.
   bool Update();
+  /// The next page; false past the last one or while a request runs.
   bool RequestMore();
   bool IsEnd() const;
 
- private:
-  int m_nOwnPageSize = kPageSize;
+ protected:
+  /// Nothing is kept for offline use: the answer is RESULT_OFFLINE.
+  bool DoOffline() override;
 };
 
 /// One special topic's content with the topic's title and image, cached per topic.

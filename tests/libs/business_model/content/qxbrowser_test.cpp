@@ -246,15 +246,45 @@ TEST_F(BrowserTest, ShakeReplacesItsListAndNeedsTheNetwork) {
   EXPECT_EQ(finish.results, (std::vector<int>{0, 0, RESULT_OFFLINE}));
 }
 
-TEST_F(BrowserTest, TheLearningRecordIsOnePage) {
+TEST_F(BrowserTest, TheLearningRecordPagesToItsEnd) {
   QXRecentContent r(&finish);
-  server.QueueReply("231", Page(231, 90, 1, Items("r", 0, 30)));
+  const size_t before = server.RequestCount();
+  server.QueueReply("231", Page(231, 75, 1, Items("r", 0, 30)));
+  server.QueueReply("231", Page(231, 75, 2, Items("r", 30, 30)));
+  server.QueueReply("231", Page(231, 75, 3, Items("r", 60, 15)));
   ASSERT_TRUE(r.Update());
   ASSERT_TRUE(Wait(1));
   EXPECT_EQ(r.GetItemCount(), 30);
-  EXPECT_TRUE(r.IsEnd());
-  EXPECT_FALSE(r.RequestMore());
+  EXPECT_FALSE(r.IsEnd());
+  EXPECT_EQ(server.LastRequest().Param("pageno"), "1");
   EXPECT_EQ(server.LastRequest().Param("pagesize"), "30");
+  for (int page = 2; page <= 3; ++page) {
+    ASSERT_TRUE(r.RequestMore());
+    ASSERT_TRUE(Wait(static_cast<size_t>(page)));
+    EXPECT_EQ(server.LastRequest().Param("pageno"), std::to_string(page));
+  }
+  EXPECT_EQ(r.GetItemCount(), 75);
+  EXPECT_TRUE(r.IsEnd());
+  EXPECT_FALSE(r.RequestMore()) << "no page after the last";
+  EXPECT_EQ(server.RequestCount(), before + 3);
+  // A new load starts again from the first page with an empty list.
+  server.QueueReply("231", Page(231, 75, 1, Items("r", 0, 30)));
+  ASSERT_TRUE(r.Update());
+  EXPECT_EQ(r.GetItemCount(), 0);
+  ASSERT_TRUE(Wait(4));
+  EXPECT_EQ(r.GetItemCount(), 30);
+  EXPECT_EQ(finish.results, (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(BrowserTest, TheLearningRecordNeedsTheNetwork) {
+  QXRecentContent r(&finish);
+  const size_t before = server.RequestCount();
+  QXGlobal::TheOne()->SetOffline(1);
+  ASSERT_TRUE(r.Update());
+  ASSERT_TRUE(Wait(1));
+  EXPECT_EQ(finish.results, (std::vector<int>{RESULT_OFFLINE}));
+  EXPECT_TRUE(r.IsEnd());
+  EXPECT_EQ(server.RequestCount(), before);
 }
 
 }  // namespace
