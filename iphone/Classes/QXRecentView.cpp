@@ -1,0 +1,110 @@
+// QXRecentView: the waiting view goes up before the handler is asked, because an offline
+// handler answers inside the call and its answer takes the view down again.
+#include "iphone/Classes/QXRecentView.h"
+
+#include "iphone/Classes/QXLearnRecordCell.h"
+#include "iphone/Classes/QXNavgateItem.h"
+#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/content/qxbrowser.h"
+#include "libs/business_model/content/qxbrowseritem.h"
+#include "libs/business_model/content/qxcourseinfo.h"
+#include "platform/ui/controllers/viewcontroller.h"
+
+using namespace qx::ui;
+
+const char* const QXRecentView::kCellIdentifier = "com.apple.QXItemView.CellIdentifier";
+
+void QXRecentUpdateDataListener::OnUpdateDataProgress(void*, int) {}
+
+void QXRecentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  auto* view = static_cast<QXRecentView*>(userData);
+  if (!view || !view->Contenthandler()) return;
+  view->setHasMore(!view->Contenthandler()->IsEnd());
+  tool::DisimissActivityIndicator();
+  view->GetBrowserList();
+  if (result != 0 && result != 4) tool::ShowError(result);
+}
+
+QXRecentView::QXRecentView(const Rect& frame) : QXRefreshMoreView(frame, false) {}
+
+QXRecentView::~QXRecentView() {
+  if (m_pContenthandler) m_pContenthandler->Cancel();
+}
+
+void QXRecentView::LoadData() {
+  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<QXRecentUpdateDataListener>();
+  if (!m_pContenthandler) {
+    m_pContenthandler = std::make_unique<QXRecentContent>(m_pUpdataDataListerner.get());
+    m_pContenthandler->SetUserData(this);
+  }
+  m_pContenthandler->SetUserData(this);
+  m_pContenthandler->SetListener(m_pUpdataDataListerner.get(), nullptr);
+  tool::ShowActivityIndicator(this);
+  if (!m_pContenthandler->Update()) {
+    tool::DisimissActivityIndicator();
+    return;
+  }
+  // An answer given inside the call has set the paging already.
+  if (m_pContenthandler->IsRunning()) setHasMore(false);
+}
+
+bool QXRecentView::RefreshMore() {
+  if (!HasMore() || !m_pContenthandler) return false;
+  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<QXRecentUpdateDataListener>();
+  m_pContenthandler->SetListener(m_pUpdataDataListerner.get(), nullptr);
+  return m_pContenthandler->RequestMore();
+}
+
+int QXRecentView::ItemCount() const { return m_pContenthandler ? m_pContenthandler->GetItemCount() : 0; }
+
+std::unique_ptr<TBrowserItem> QXRecentView::CopyItem(int i) const {
+  if (!m_pContenthandler || i < 0 || i >= m_pContenthandler->GetItemCount()) return nullptr;
+  std::unique_ptr<TBrowserItem> item;
+  if (m_pContenthandler->GetItemModel(i) == 0) item = std::make_unique<TClassItem>();
+  else item = std::make_unique<TCoursewareItem>();
+  TBrowserItem* out = item.get();
+  if (!m_pContenthandler->GetItem(i, out)) return nullptr;
+  return item;
+}
+
+int QXRecentView::numberOfSectionsInTableView(TableView&) { return 1; }
+
+int QXRecentView::numberOfRowsInSection(TableView&, int) {
+  if (!m_pContenthandler) return 0;
+  return ItemCount() + (HasMore() ? 1 : 0);
+}
+
+double QXRecentView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  auto item = CopyItem(ip.row);
+  if (!item) return kLoadMoreHeight;
+  auto previous = CopyItem(ip.row - 1);
+  std::string pre = previous ? previous->pubdate : "";
+  return QXLearnRecordCell::GetCellHeight(item.get(), frame().width(), previous ? &pre : nullptr);
+}
+
+TableViewCellPtr QXRecentView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  auto item = CopyItem(ip.row);
+  if (!item) {
+    TableViewCellPtr more = QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+    more->setBackgroundColor(Color::clear());
+    return more;
+  }
+  auto cell = std::dynamic_pointer_cast<QXLearnRecordCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
+  if (!cell) cell = std::make_shared<QXLearnRecordCell>(TableViewCellStyle::Subtitle, kCellIdentifier);
+  auto previous = CopyItem(ip.row - 1);
+  std::string pre = previous ? previous->pubdate : "";
+  cell->setcellinfo(item.get(), previous ? &pre : nullptr);
+  cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+  return cell;
+}
+
+void QXRecentView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
+  auto item = CopyItem(ip.row);
+  if (!item) return;
+  ViewController* screen = nullptr;
+  for (View* v = superview(); v && !screen; v = v->superview()) screen = v->viewController();
+  if (!screen) return;
+  QXNavgateItem router;
+  router.NavgateItem(screen, item.get());
+}
