@@ -4,7 +4,8 @@
 #pragma once
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
-#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/units/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLPageContent.h"
 
@@ -15,8 +16,6 @@ class CXPLImageData {
  public:
   virtual ~CXPLImageData() = default;
 };
-
-class CXPLColorSpace;
 
 /// The cell of a pattern: content with its thumbnail scale.
 class CXPLPatternCellContent : public CXPLContent {
@@ -293,54 +292,4 @@ class CXPLTriShd : public CXPLShading {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   std::vector<__XPL_SHDPOINT*>* m_pPoints = nullptr;  // owned with its items
-};
-
-/// Stroke and fill settings units refer to.
-class CXPLDrawParam : public CXPLBaseUnit {
- public:
-  CXPLDrawParam() = default;
-  ~CXPLDrawParam() override;
-  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_DRAWPARAM; }
-  void* QueryInterface(XEK_IID id) override;
-  long PostParse(CXPLBaseUnitCollection* collection);
-
-  long m_nRelative = 0;
-  double* m_pWidth = nullptr;                // owned
-  double* m_pMiterLimit = nullptr;           // owned
-  DK_LINEJOIN_TYPE* m_pJoin = nullptr;       // owned
-  DK_LINECAP_TYPE* m_pCap = nullptr;         // owned
-  __XPL_DASH* m_pDash = nullptr;             // owned
-  long* m_pColorSpace = nullptr;             // owned
-  __DK_COLORDATA* m_pFillColor = nullptr;    // owned
-  __DK_COLORDATA* m_pStrokeColor = nullptr;  // owned
-};
-
-/// The colours of an indexed colour space.
-struct __XPL_PALETTE {
-  __XPL_PALETTE() = default;
-  ~__XPL_PALETTE();
-  __XPL_PALETTE(const __XPL_PALETTE&) = delete;
-  __XPL_PALETTE& operator=(const __XPL_PALETTE&) = delete;
-  long PostParse(CXPLColorSpace* colorSpace) {
-    (void)colorSpace;
-    return 0;
-  }
-
-  unsigned int m_nCount = 0;
-  std::vector<__DK_COLOR*>* m_pColors = nullptr;  // owned with its items
-};
-
-/// A colour space units refer to.
-class CXPLColorSpace : public CXPLBaseUnit {
- public:
-  CXPLColorSpace() = default;
-  ~CXPLColorSpace() override;
-  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COLORSPACE; }
-  void* QueryInterface(XEK_IID id) override;
-  virtual long PostParse(CXPLBaseUnitCollection* collection);
-
-  DK_COLORSPACE_TYPE m_nType = 0;
-  unsigned int m_nBitsPerComponent = 8;
-  __XPL_PALETTE m_palette;
-  CXPLContainerFile* m_pProfile = nullptr;  // owned
 };

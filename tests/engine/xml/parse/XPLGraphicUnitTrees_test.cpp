@@ -138,34 +138,23 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
            "<Rect>0 0 2 2</Rect><Ellipse Center='1 1' Radius='3' Angle='30'/></Path></Paths>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
+         // The element form becomes the command form when the path has been read.
          auto* path = Unit<CXPLPath>(r);
          ASSERT_NE(nullptr, path);
          EXPECT_TRUE(path->m_bFill);
-         ASSERT_NE(nullptr, path->m_pPathData);
-         std::vector<int> types;
-         for (CXPLPathData* d : *path->m_pPathData) types.push_back(d->GetType());
-         EXPECT_EQ((std::vector<int>{1, 3, 7, 1, 5, 8, 9}), types);
-         auto* line = dynamic_cast<CXPLPathLineData*>((*path->m_pPathData)[1]);
-         ASSERT_NE(nullptr, line);
-         EXPECT_EQ(4.0, line->m_point.y);
-         auto* start = dynamic_cast<CXPLPathStartData*>((*path->m_pPathData)[3]);
-         ASSERT_NE(nullptr, start);
-         EXPECT_EQ(5.0, start->GetStartPoint().x);
-         auto* cubic = dynamic_cast<CXPLPathCubicBezierData*>((*path->m_pPathData)[4]);
-         ASSERT_NE(nullptr, cubic);
-         EXPECT_EQ(nullptr, cubic->m_pControl1);  // absent control points stay absent
-         EXPECT_EQ(nullptr, cubic->m_pControl2);
-         EXPECT_EQ(8.0, cubic->m_end.y);
-         auto* ellipse = dynamic_cast<CXPLPathEllipseData*>((*path->m_pPathData)[6]);
-         ASSERT_NE(nullptr, ellipse);
-         EXPECT_EQ(3.0, ellipse->m_dRadiusX);
-         EXPECT_EQ(30.0, ellipse->m_dAngle);
+         EXPECT_EQ(nullptr, path->m_pPathData);
+         EXPECT_EQ((std::vector<uint8_t>{1, 3, 7, 1, 5, 8, 9}), path->Commands());
+         // Absent control points follow the current point and the end point.
+         EXPECT_EQ((std::vector<double>{1, 2, 3, 4, 1, 5, 6, 5, 6, 7, 8, 7, 8, 0, 0, 2, 2,
+                                        1, 1, 3, 0, 30}),
+                   path->Coordinates());
        }},
       {"rect is unknown before 1.2", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><Rect>0 0 1 1</Rect></Path></Paths>"), {XPL_LOG_UNEXPECTEDELEM},
-       L"/Res/Paths/Path", nullptr},
+       Res("<Paths><Path ID='1'><Start>0 0</Start><Rect>0 0 1 1</Rect></Path></Paths>"),
+       {XPL_LOG_UNEXPECTEDELEM}, L"/Res/Paths/Path", nullptr},
       {"abbreviated data is unknown in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><AbbreviatedData>M 0 0</AbbreviatedData></Path></Paths>"),
+       Res("<Paths><Path ID='1'><Start>0 0</Start><AbbreviatedData>M 0 0</AbbreviatedData>"
+           "</Path></Paths>"),
        {XPL_LOG_UNEXPECTEDELEM}, L"/Res/Paths/Path", nullptr},
       {"abbreviated data is kept", KTVF_VERSION_11, KTVF_SUBSET_FULL,
        Res("<Paths><Path ID='1'><AbbreviatedData>M 0 0 L 1 1</AbbreviatedData></Path></Paths>"),
@@ -177,8 +166,8 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          EXPECT_STREQ("M 0 0 L 1 1", path->m_pAbbreviatedData->GetText());
        }},
       {"an arc needs its five attributes", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><Arc EndPoint='1 1' EllipseSize='[1 2]' RotationAngle='0' "
-           "LargeArc='true'/></Path></Paths>"),
+       Res("<Paths><Path ID='1'><Start>0 0</Start><Arc EndPoint='1 1' EllipseSize='[1 2]' "
+           "RotationAngle='0' LargeArc='true'/></Path></Paths>"),
        {XPL_LOG_MISSINGATTR}, L"/Res/Paths/Path/Arc", nullptr},
   };
   RunRows(rows);
@@ -400,7 +389,8 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
 // Nothing here opens, launches or runs what an action names; the values are only kept.
 TEST(XPLGraphicUnitTrees, ActionsOfAUnit) {
   auto path = [](const std::string& actions) {
-    return Res("<Paths><Path ID='1'><Actions>" + actions + "</Actions></Path></Paths>");
+    return Res("<Paths><Path ID='1'><Start>0 0</Start><Actions>" + actions +
+               "</Actions></Path></Paths>");
   };
   auto action = [](CXPLSingleResource& r) -> CXPLAction* {
     auto* unit = Unit<CXPLPath>(r);

@@ -82,8 +82,8 @@ TEST(XPLResourceTrees, Outcomes) {
          EXPECT_EQ(2, dp->m_nRelative);
          ASSERT_NE(nullptr, dp->m_pColorSpace);
          EXPECT_EQ(5, *dp->m_pColorSpace);
-         ASSERT_NE(nullptr, dp->m_pFillColor);
-         EXPECT_NE(nullptr, dp->m_pFillColor->m_pValue);
+         EXPECT_EQ(nullptr, dp->m_pFillColor);  // became the fill colour
+         EXPECT_NE(nullptr, dp->GetPFillColor());
          ASSERT_NE(nullptr, dp->m_pWidth);
          EXPECT_EQ(0.5, *dp->m_pWidth);
          ASSERT_NE(nullptr, dp->m_pMiterLimit);
