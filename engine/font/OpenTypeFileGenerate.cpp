@@ -45,9 +45,10 @@ long OpenTypeFile::GenerateNewFontData(std::vector<unsigned char>& out) {
   }
 
   CTT_Cmap2 cmap{CTTFSpan()};
-  bool withCmap = m_bNoCmap == 0 && m_cmap && !m_cmapCodes.empty();
+  // A cluster font has no cmap of its own: the pairs given are its whole map.
+  bool withCmap = m_bNoCmap == 0 && !m_cmapCodes.empty();
   if (withCmap) {
-    cmap.version = m_cmap->version;
+    cmap.version = m_cmap ? m_cmap->version : 0;
     cmap.CreateCmapFormat4(m_cmapCodes.data(), m_cmapCodes.size());
   }
 

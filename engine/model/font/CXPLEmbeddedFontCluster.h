@@ -66,7 +66,11 @@ class CXPLEmbeddedFontCluster : public CXPLBaseUnit {
   long ParseEFCData();
   /// 1-based; null out of range or for a font that could not be read.
   CXPLEFCFont* GetFont(int index);
-  int FontCount() const { return static_cast<int>(m_fonts.size()); }
+  /// The number of fonts in the file (read when needed), unreadable ones included.
+  int FontCount() {
+    ParseEFCData();
+    return static_cast<int>(m_fonts.size());
+  }
   long GetCharCode(int index, unsigned long* codes, unsigned& count);
 
   CUnicodeString m_strBaseLoc;
