@@ -96,7 +96,7 @@ TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
   UITestDriver::advance(1);
   auto* detail = dynamic_cast<QXCourseDetailControl*>(home->navigationController()->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c20-1", detail->info.id);
+  EXPECT_STREQ("c20-1", detail->bitem->id);
 }
 
 TEST_F(HomeTabTest, TapsOpenTheirScreens) {

@@ -198,7 +198,7 @@ TEST_F(ListTest, ButtonsOfARowActOnItsItem) {
   UITestDriver::advance(1);
   auto* detail = dynamic_cast<QXCourseDetailControl*>(nav_->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c0", detail->info.id);
+  EXPECT_STREQ("c0", detail->bitem->id);
   nav_->popViewController(false);
   UITestDriver::advance(1);
 
@@ -208,7 +208,7 @@ TEST_F(ListTest, ButtonsOfARowActOnItsItem) {
   UITestDriver::advance(1);
   detail = dynamic_cast<QXCourseDetailControl*>(nav_->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c9", detail->info.id) << "the courseware's course";
+  EXPECT_STREQ("c9", detail->bitem->id) << "the courseware's course";
 }
 
 TEST_F(ListTest, MarkListButtonsOpenNothing) {

@@ -103,7 +103,7 @@ TEST_F(RouterTest, EachKindOpensItsScreen) {
       EXPECT_EQ("", page->title());
       EXPECT_EQ(qx::ui::Color::whiteColor(), top->view()->backgroundColor());
     } else if (auto* detail = dynamic_cast<QXCourseDetailControl*>(top)) {
-      EXPECT_STREQ("w1", detail->info.id);
+      EXPECT_STREQ("w1", detail->bitem->id);
       EXPECT_EQ(qx::ui::Color::whiteColor(), top->view()->backgroundColor());
     } else if (auto* player = dynamic_cast<QXPlayerControl*>(top)) {
       EXPECT_EQ("Ware", player->title());
