@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 
@@ -68,7 +69,9 @@ unsigned short CXPLQVCodeCovert::CovertToQV(unsigned short code) {
   if (m_from.empty()) return 0;
   wchar_t wide = code;
   char bytes[4] = {0};
-  long n = DKUnicodeToAnsi(&wide, 1, bytes, sizeof bytes, DK_MULTIBYTE_GBK);
+  // The converter answers iconv's count, not the bytes written: GBK bytes are never 0.
+  if (DKUnicodeToAnsi(&wide, 1, bytes, sizeof bytes - 1, DK_MULTIBYTE_GBK) < 0) return 0;
+  const size_t n = std::strlen(bytes);
   uint32_t gbk = 0;
   if (n >= 2) {
     gbk = (static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]);
@@ -95,7 +98,7 @@ unsigned short CXPLQVCodeCovert::CovertToQV(unsigned short code) {
   if (qv == 0) return 0;
   const char pair[2] = {static_cast<char>(qv >> 8), static_cast<char>(qv & 0xFF)};
   wchar_t out[2] = {0, 0};
-  if (DKAnsiToUnicode(pair, 2, out, 2, DK_MULTIBYTE_GBK) < 1) return 0;
+  if (DKAnsiToUnicode(pair, 2, out, 2, DK_MULTIBYTE_GBK) < 0) return 0;
   return static_cast<unsigned short>(out[0] > 0xFFFF ? 0 : out[0]);
 }
 

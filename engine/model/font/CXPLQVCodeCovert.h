@@ -12,7 +12,8 @@ class CXPLCodeCovert {
   virtual bool Initialize(const wchar_t* folder) = 0;
   virtual unsigned short ConvertCode(unsigned short code) = 0;
 
-  /// Reads 12-byte records "XXXX?YYYY??" (two hexadecimal columns); a shorter tail is
+  /// Reads 12-byte records: four hexadecimal digits, a separator, four more, and three
+  /// bytes to the line end ("B0A1\tA3C1\t\r\n"); a shorter tail is
   /// ignored. False when the file cannot be read.
   bool ReadCodeRecords(const CUnicodeString& path);
   int Count() const { return static_cast<int>(m_from.size()); }
