@@ -50,12 +50,18 @@ std::string CreateSQL() {
   return sql + ");";
 }
 
-std::string InsertSQL() {
+std::string MakeInsertSQL() {
   std::string sql = std::string("INSERT INTO ") + QXKDataBase::kTable + " (";
   for (int i = 1; i < kColumnCount; ++i) sql += std::string(i > 1 ? "," : "") + kColumns[i];
   sql += ") VALUES(";
   for (int i = 1; i < kColumnCount; ++i) sql += i > 1 ? ",?" : "?";
   return sql + ")";
+}
+
+// Built once: the insert runs for every annotation a reader makes.
+const std::string& InsertSQL() {
+  static const std::string sql = MakeInsertSQL();
+  return sql;
 }
 
 const std::string kSelect = std::string("SELECT * FROM ") + QXKDataBase::kTable + " WHERE FileID = ? ";
