@@ -1,0 +1,215 @@
+// Subsets are made in memory from the system font files the engine loaded: no temporary
+// file is written. A cluster's map states glyph 3 + k for its k-th character in code order,
+// which is how the subsetter numbers the glyphs it keeps.
+#include "engine/model/font/CXPLFontDownloader.h"
+
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/font/OpenTypeFile.h"
+#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+// The resource's list of fonts: the collection holding fonts or clusters, else the first
+// empty one, else a new one.
+CXPLBaseUnitCollection* FontList(CXPLSingleResource* resource) {
+  if (!resource->m_pCollections) resource->m_pCollections = new std::vector<CXPLBaseUnitCollection*>();
+  for (CXPLBaseUnitCollection* c : *resource->m_pCollections) {
+    const XEK_UNIT_TYPE t = c ? c->GetUnitType() : 0;
+    if (t == XEK_UNIT_FONT || t == XEK_UNIT_EMBEDDEDFONTCLUSTER) return c;
+  }
+  auto* list = new (std::nothrow) CXPLBaseUnitCollection();
+  if (!list) return nullptr;
+  list->SetResource(resource);
+  list->SetParent(resource);
+  resource->m_pCollections->push_back(list);
+  return list;
+}
+
+}  // namespace
+
+CXPLFontDownloader::CXPLFontDownloader(CXPLParserContext* context) : m_pContext(context) {
+  SetParserContext(context);
+}
+
+long CXPLFontDownloader::CreateNewEFC(CXPLSingleResource* resource) {
+  if (!resource || !m_pContext || !m_pContext->RoadMap()) return 0;
+  const long id = m_pContext->AssignUnitID();
+  if (id == 0) return 0;
+  CUnicodeString text, location;
+  text.Format(L"%ld", id);
+  if (m_pContext->RoadMap()->GenerateNewEFCResFileLoc(XPLResBaseLoc(*resource), text, location) != 0)
+    return 0;
+  CXPLBaseUnitCollection* list = FontList(resource);
+  if (!list) return 0;
+  auto* cluster = new (std::nothrow) CXPLEmbeddedFontCluster();
+  if (!cluster) return 0;
+  cluster->SetID(id);
+  cluster->SetParserContext(m_pContext);
+  cluster->m_strBaseLoc = location;
+  cluster->m_bRead = true;  // its file does not exist until the flush
+  cluster->SetParent(list);
+  if (!list->m_pUnits) list->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
+  if (!list->m_pUnits || list->RegisterBaseUnit(cluster) != 0) {
+    delete cluster;
+    return 0;
+  }
+  list->m_pUnits->push_back(cluster);
+  m_pContext->RegisterChangedLoc(resource);
+  EFCInfo& info = m_clusters.emplace(id, EFCInfo(cluster)).first->second;
+  info.clusterId = id;
+  info.location = location;
+  return id;
+}
+
+void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
+  CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(m_pContext);
+  auto cluster = m_clusters.find(clusterId);
+  if (!font || !engine || HasFont(font->GetID()) || cluster == m_clusters.end()) return;
+  if (!m_bEmbedAll && !font->NeedForceEmbedded()) return;
+  if (font->IsEmbedded()) return;
+
+  EFCFontInfo record;
+  record.clusterId = clusterId;
+  record.index = static_cast<int>(cluster->second.fonts.size()) + 1;
+  __DK_FONT dk;
+  dk.m_dSize = 10;
+  font->GetDKFont(dk);
+  const int before = dk.m_nStyle;
+  {
+    CDKRWLock lock(engine->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed() || engine->LoadFont(dk) != 0) return;
+    if (engine->IsMissing(font->GetID())) return;  // a default face's glyphs are not its own
+    if (engine->GetFontFilePath(dk, record.fontFile, record.faceIndex) != 0) return;
+  }
+  // The face file provides part of the style itself: the font is renamed after it.
+  const int changed = before ^ dk.m_nStyle;
+  if (changed & (DK_FONT_STYLE_BOLD | DK_FONT_STYLE_HEAVY | DK_FONT_STYLE_ITALIC)) {
+    if (changed & (DK_FONT_STYLE_BOLD | DK_FONT_STYLE_HEAVY)) {
+      font->m_nWeight = 0;
+      font->m_strFontName += L" Bold";
+    }
+    if (changed & DK_FONT_STYLE_ITALIC) {
+      font->m_nItalic = 0;
+      font->m_strFontName += L" Italic";
+    }
+  }
+  auto* info = new (std::nothrow) __XPL_EMBEDDEDFONTINFO();
+  if (!info) return;
+  EFCFontInfo& stored = m_fonts.emplace(font->GetID(), record).first->second;
+  cluster->second.fonts.push_back(&stored);
+  info->m_base.m_strFontName = font->m_strFontName;
+  info->m_base.m_strFamilyName = font->m_strFamilyName;
+  info->m_base.m_nItalic = font->m_nItalic;
+  info->m_base.m_nWeight = font->m_nWeight;
+  info->m_fileEx.m_nBaseRef = clusterId;
+  info->m_fileEx.m_nIndex = record.index;
+  info->m_pCluster = cluster->second.cluster;
+  info->m_pFont = font;
+  font->m_pEmbeddedFont = info;
+  // The engine keeps the system face under this id until the document closes; the cluster
+  // font takes over when the document is opened again.
+}
+
+void CXPLFontDownloader::DownloadChar(long fontId, unsigned long code) {
+  auto it = m_fonts.find(fontId);
+  if (it != m_fonts.end()) it->second.chars.insert(code);
+}
+
+void CXPLFontDownloader::DownloadGlyph(long fontId, unsigned long glyph) {
+  auto it = m_fonts.find(fontId);
+  if (it != m_fonts.end()) it->second.glyphs.insert(glyph);
+}
+
+long CXPLFontDownloader::FlushData() {
+  if (m_clusters.empty() || m_fonts.empty()) return 0;
+  std::vector<EFCInfo*> order;
+  for (auto& entry : m_clusters) order.push_back(&entry.second);
+  std::sort(order.begin(), order.end(), EFCInfo::EFCInfoComp);
+  for (EFCInfo* info : order) {
+    long rc = FlushEFC(info);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+long CXPLFontDownloader::FlushEFC(EFCInfo* info) {
+  if (!info) return 5;
+  if (info->location.IsEmpty()) return XPLR_FD_NOLOCATION;
+  if (!m_pContext) return 5;
+  if (info->fonts.empty()) {
+    if (IEosContainer* dest = m_pContext->DestContainer()) dest->DeleteFile(info->location.GetBuffer());
+    return 0;
+  }
+  CXSLEmbeddedFontCluster writer;
+  for (EFCFontInfo* font : info->fonts) {
+    std::vector<DK_EFCGLYPHPAIR> pairs;
+    uint32_t k = 0;
+    for (unsigned long code : font->chars) {
+      DK_EFCGLYPHPAIR p;
+      p.code = static_cast<uint32_t>(code);
+      p.glyph = 3 + k++;
+      pairs.push_back(p);
+    }
+    DK_EFCCMAP map;
+    map.pairs = pairs.data();
+    map.count = static_cast<uint32_t>(pairs.size());
+    map.kind = 1;
+    map.width = 4;
+    uint32_t mapIndex = 0, dataIndex = 0, number = 0;
+    long rc = writer.AddCMap(map, mapIndex);
+    if (rc != 0) return Site(rc, XPLR_FD_ADDCMAP);
+    unsigned char* data = nullptr;
+    long long size = 0;
+    rc = GenerateFontData(font, data, size);
+    if (rc != 0) return Site(rc, XPLR_FD_GENERATE);
+    DK_EFCFONTDATA block;
+    block.data = data;
+    block.length = static_cast<uint32_t>(size);
+    rc = writer.AddFontData(block, dataIndex);
+    delete[] data;
+    if (rc != 0) return Site(rc, XPLR_FD_ADDDATA);
+    rc = writer.AddFont(dataIndex, mapIndex, number);
+    if (rc != 0) return Site(rc, XPLR_FD_ADDFONT);
+  }
+  CEosDynamicMemoryStream* stream = new (std::nothrow) CEosDynamicMemoryStream();
+  if (!stream) return XPLR_FD_STREAM;
+  long rc = writer.Save(stream);
+  if (rc != 0) {
+    stream->Destroy();
+    return Site(rc, XPLR_FD_SAVE);
+  }
+  rc = m_pContext->ReplaceFile(info->location, stream, 2);
+  stream->Destroy();
+  return Site(rc, XPLR_FD_STORE);
+}
+
+long CXPLFontDownloader::GenerateFontData(const EFCFontInfo* info, unsigned char*& data,
+                                          long long& size) {
+  data = nullptr;
+  size = 0;
+  if (!info) return 5;
+  if (info->chars.empty()) return 0;
+  std::vector<unsigned long> codes(info->chars.begin(), info->chars.end());
+  OpenTypeFile subsetter;
+  subsetter.SetTTCSubFontID(static_cast<unsigned>(info->faceIndex));
+  subsetter.m_bNoCmap = 1;  // the cluster's map replaces it
+  if (subsetter.LoadOpenTypeFile(info->fontFile.GetBuffer()) != 0) return XPLR_FD_LOADFONT;
+  subsetter.AddDownloadUnicodes(codes.data(), static_cast<unsigned long>(codes.size()));
+  std::vector<unsigned char> out;
+  if (subsetter.GenerateNewFontData(out) != 0 || out.empty()) return XPLR_FD_SUBSET;
+  data = new (std::nothrow) unsigned char[out.size()];
+  if (!data) return 8;
+  std::copy(out.begin(), out.end(), data);
+  size = static_cast<long long>(out.size());
+  return 0;
+}

@@ -1,0 +1,78 @@
+// CXPLFontDownloader: during one save, collects the fonts a document uses but does not carry,
+// the characters its texts use of each, and writes them as subsets into new embedded font
+// clusters of the package. One save, one thread; registration takes the font engine's lock
+// while it loads a font.
+//
+// A font that a default face serves (its own face could not be found) is not embedded: its
+// glyphs would be another face's under its name.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/model/base/CXPLObject.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+class CXPLEmbeddedFontCluster;
+class CXPLFont;
+class CXPLParserContext;
+class CXPLSingleResource;
+
+// Result codes (module 2055) besides 0, 5 and 8.
+enum : long {
+  XPLR_FD_NOLOCATION = 20550220,
+  XPLR_FD_ADDCMAP = 20550266,
+  XPLR_FD_GENERATE = 20550272,
+  XPLR_FD_ADDDATA = 20550274,
+  XPLR_FD_ADDFONT = 20550277,
+  XPLR_FD_STREAM = 20550280,
+  XPLR_FD_SAVE = 20550281,
+  XPLR_FD_STORE = 20550288,
+  XPLR_FD_LOADFONT = 20550325,
+  XPLR_FD_SUBSET = 20550336,
+};
+
+class CXPLFontDownloader : public CXPLObject {
+ public:
+  struct EFCFontInfo {
+    long clusterId = 0;
+    int index = 0;  // from 1, the font's place in its cluster
+    CUnicodeString fontFile;
+    int faceIndex = 0;
+    std::set<unsigned long> chars;
+    std::set<unsigned long> glyphs;  // collected; the subset is made from the characters
+  };
+  struct EFCInfo {
+    explicit EFCInfo(CXPLEmbeddedFontCluster* c = nullptr) : cluster(c) {}
+    static bool EFCInfoComp(const EFCInfo* a, const EFCInfo* b) { return a->clusterId < b->clusterId; }
+    CXPLEmbeddedFontCluster* cluster;  // the resource owns it
+    long clusterId = 0;
+    CUnicodeString location;
+    std::vector<EFCFontInfo*> fonts;  // position k holds index k + 1
+  };
+
+  explicit CXPLFontDownloader(CXPLParserContext* context);
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FONTDOWNLOADER; }
+
+  /// A new cluster unit in the resource's font list; its unit id, or 0.
+  long CreateNewEFC(CXPLSingleResource* resource);
+  /// Nothing for a null font, an unknown cluster, a font already registered, or one the
+  /// engine cannot load from a system file of its own.
+  void RegisterFont(long clusterId, CXPLFont* font);
+  bool HasFont(long fontId) const { return m_fonts.count(fontId) != 0; }
+  void DownloadChar(long fontId, unsigned long code);
+  void DownloadGlyph(long fontId, unsigned long glyph);
+  /// Writes every cluster (ascending id); the first error stops it.
+  long FlushData();
+  long FlushEFC(EFCInfo* info);
+  /// The subset of the font's characters, glyphs from 3 in code order; data new[] or null
+  /// when the font has no characters.
+  long GenerateFontData(const EFCFontInfo* info, unsigned char*& data, long long& size);
+
+  bool m_bEmbedAll = true;
+
+ private:
+  CXPLParserContext* m_pContext;  // borrowed
+  std::map<long, EFCInfo> m_clusters;
+  std::map<long, EFCFontInfo> m_fonts;
+};
