@@ -159,6 +159,7 @@ void QXGetRecommendControl::viewDidLoad() {
                                                   updateInteractBadge();
                                                 });
   interactController = ViewController::make<QXInteractViewController>();
+  interactController->init();  // the one instance that takes incoming messages
   updateBadgeCount();
 }
 

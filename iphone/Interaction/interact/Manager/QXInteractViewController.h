@@ -1,34 +1,138 @@
-// QXInteractViewController: the conversation list, the "interaction" tab and the home tab's
-// "interact" shortcut. Partial: its class, its title, the stream it listens to and the item
-// it is asked to share; the conversations come with the chat screens.
+// QXInteractViewController: the IM tab: the user's conversations (newest first) and cached
+// rooms (by name) under one segmented title, live over the chat store; pull to refresh and
+// the add-room menu on the room list; the list of share targets in share mode. The instance
+// that init() registers on the application's stream is the one that takes incoming messages;
+// every other only displays, so each message is stored once. Main thread only.
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "iphone/Classes/QXSearchDisplayController.h"
+#include "iphone/Classes/QXViewController.h"
+#include "iphone/Interaction/QXSearchModel.h"
 #include "iphone/Interaction/QXXmppHandler.h"
-#include "platform/ui/controllers/viewcontroller.h"
+#include "platform/objectstore/fetchedlist.h"
+#include "platform/ui/controllers/refreshheaderview.h"
+#include "platform/ui/controllers/tableview.h"
 
+namespace qx::ui { class ImageView; class PopupMenu; class View; }
+class QXContactManager;
+class QXContacts;
+class QXGroup;
+class QXGroupItem;
+class QXSearchBar;
 class TBrowserItem;
+struct TQAItem;
 
-class QXInteractViewController : public qx::ui::ViewController, public IMXmppStreamDelegate {
+class QXInteractViewController : public QXViewController,
+                                 public IMXmppStreamDelegate,
+                                 public qx::ui::TableViewDataSource,
+                                 public qx::ui::TableViewDelegate,
+                                 public qx::store::FetchedListDelegate,
+                                 public qx::ui::RefreshHeaderDelegate,
+                                 public QXSearchDisplayDelegate {
  public:
   QXInteractViewController();
   ~QXInteractViewController() override;
   const char* className() const override { return "QXInteractViewController"; }
+
+  /// Normal mode, registered on the application's stream (when there is one).
+  void init();
+  /// Share mode for a course or news item: keeps its own copy (the opener's may go first),
+  /// and every chat opened from here gets its own copy in turn. Null leaves it unset.
+  void initWithTBrowserItem(const TBrowserItem* item);
+  /// Share mode for a question, the same way.
+  void initWithTQaItem(const TQAItem* item);
+  bool isShareMode() const { return currItem != nullptr || currQaItem != nullptr; }
+  const TBrowserItem* sharedItem() const { return currItem.get(); }
+  const TQAItem* sharedQaItem() const { return currQaItem.get(); }
+
   /// Listens to `stream` (borrowed; null: to none), leaving the one it listened to.
   void setXmppStream(XMPPStream* stream);
-  XMPPStream* xmppStream() const { return stream_; }
-  void xmppStreamDetached() override { stream_ = nullptr; }
+  XMPPStream* xmppStream() const { return xmppStream_; }
+  void xmppStreamDetached() override { xmppStream_ = nullptr; }
 
-  /// Share mode: keeps its own copy of `item` (the opener's may go first) to send into the
-  /// conversation the user picks. Null leaves share mode.
-  void initWithTBrowserItem(const TBrowserItem* item);
-  const TBrowserItem* sharedItem() const { return shared_.get(); }
-  /// Pushed from the player or a content page rather than presented.
-  void setIsPlayAndNewsPush(bool pushed) { playAndNewsPush_ = pushed; }
-  bool isPlayAndNewsPush() const { return playAndNewsPush_; }
+  /// 0 conversations, 1 rooms; any other index only drops the query and scrolls to the top.
+  void segmentedTempPressed(int index);
+  void gotoBack() override;
+  /// The live query of the list shown, built on first use; null without a chat store.
+  qx::store::FetchedList* fetchedResultsController();
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // ---- Room upkeep.
+  void addPullRefreshView();
+  void removePullRefreshView();
+  void doneLoadingTableViewData();
+  /// Asks the server for the user's rooms: new ones are cached and joined, known ones
+  /// updated, lost ones dropped with their conversations. A failure shows its text.
+  void refreshGroupList();
+  /// The add-room menu: create a room, find a room.
+  void gotoAddGroupPage();
+  void gotoCreateGroupVC();
+  void gotoAddGroupVC();
+  /// The user lost room `roomJid` (203 removed, else dissolved): each chat of it on the stack
+  /// shows a notice whose button returns to the IM tab.
+  void popRootViewControllerWithKicked(const std::string& roomJid, int type);
+
+  // ---- Table data source and delegate (the main list; the search results show none yet).
+  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
+  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
+                                                 const qx::ui::IndexPath& ip) override;
+  bool canEditRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void commitEditingStyle(qx::ui::TableView& tv, qx::ui::TableViewCellEditingStyle style,
+                          const qx::ui::IndexPath& ip) override;
+  double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  qx::ui::TableViewCellEditingStyle editingStyleForRowAtIndexPath(
+      qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+  void scrollViewDidScroll(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndDragging(qx::ui::ScrollView& sv, bool decelerate) override;
+
+  // ---- Store, header and search display notices.
+  void DidChangeContent() override;
+  void refreshHeaderDidTriggerRefresh(qx::ui::RefreshHeaderView& header) override;
+  bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
+  void QXSearchDisplayControllerWillBeginSearch(QXSearchDisplayController& c) override;
+  void QXSearchDisplayControllerWillEndSearch(QXSearchDisplayController& c) override;
+
+  static constexpr double kRowHeight = 65;
+  static constexpr double kDoneDelay = 0.3;  // the header closes this long after the answer
+  static constexpr const char* kCellIdentifier = "com.apple.QXAddressControl.CellIdentifier";
+  static constexpr const char* kRefreshGroupList = "RefreshGroupListNSNotification";
+
+  std::shared_ptr<qx::ui::TableView> theTableView;
+  std::shared_ptr<qx::ui::View> bgview;
+  std::shared_ptr<qx::ui::ImageView> placeholder;
+  std::shared_ptr<qx::ui::RefreshHeaderView> refreshView;
+  std::shared_ptr<QXSearchBar> searchBar;
+  std::shared_ptr<QXSearchDisplayController> strongSearchDisplayController;
+  std::shared_ptr<QXContactManager> contactManager;
+  QXContacts* m_pContacts = nullptr;  // ownContacts_ until a search answers with another
+  QXGroup* m_pGroups = nullptr;       // only while a room answer is handled
+  bool _reloading = false;
+  bool isShowChat = false;
+  bool isPlayAndNewsPush = false;
+  int interactState = 0;
+  std::string searchKey;
+  std::vector<QXSearchModel> searchResults;
+  std::vector<QXGroupItem*> searchGroups;
+  void setIsPlayAndNewsPush(bool pushed) { isPlayAndNewsPush = pushed; }
 
  private:
-  XMPPStream* stream_ = nullptr;
-  std::unique_ptr<TBrowserItem> shared_;
-  bool playAndNewsPush_ = false;
+  template <class T> T* rowObject(int row);
+  void openChat(const std::function<void(class QXChatViewController&)>& fill);
+  void setBackdropHidden(bool hidden);
+
+  XMPPStream* xmppStream_ = nullptr;
+  std::unique_ptr<TBrowserItem> currItem;
+  std::unique_ptr<TQAItem> currQaItem;
+  std::unique_ptr<QXContacts> ownContacts_;
+  std::unique_ptr<qx::store::FetchedList> fetched_;
+  std::weak_ptr<qx::ui::PopupMenu> menu_;
 };
