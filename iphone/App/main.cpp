@@ -6,7 +6,7 @@
 // usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]
 //                [--user NAME] [--password PASS] [--sms CODE]
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
-//           frame and its drawer menu; the account is kept with auto log-in on.
+//           frame, its drawer menu and the IM tab; the account is kept with auto log-in on.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
 //
 //        quorbel --window [--device iphone5|iphone4|ipad] [--scale N] [--screenshot-dir DIR]
@@ -22,8 +22,10 @@
 #include "iphone/Classes/CheckBoxButton.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
+#include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include <tinyxml.h>
 
 #include "libs/business_model/qxsettings.h"
@@ -164,7 +166,24 @@ class Run {
     Shot("menu");
     drawer->closeDrawer(true);
     UITestDriver::advance(1);
+    ShowInteractTab(drawer);
     return true;
+  }
+  // The IM tab, when the categories have one.
+  void ShowInteractTab(DrawerController* drawer) {
+    auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController());
+    if (!tabs) return;
+    for (const ViewControllerPtr& tab : tabs->viewControllers()) {
+      auto* nav = dynamic_cast<NavigationController*>(tab.get());
+      if (!nav || nav->viewControllers().empty() ||
+          !dynamic_cast<QXInteractViewController*>(nav->viewControllers()[0].get()))
+        continue;
+      tabs->setSelectedViewController(nav);
+      UITestDriver::advance(1);
+      Shot("im");
+      return;
+    }
+    Note("no IM tab among the categories");
   }
 
   int FirstStart() {
