@@ -263,7 +263,7 @@ void QXCardViewController::commit() {
   if (!isExam() || !mWrongQuestion) return;
   auto weak = std::weak_ptr<ViewController>(shared_from_this());
   MessageBox::DoModalWithTitle(
-      L("completehit"), L("comfirmuploadexam"), 3,
+      L("completehit"), L("commitexam_notify"), 3,
       [weak] {
         auto self = std::static_pointer_cast<QXCardViewController>(weak.lock());
         if (!self || !self->mWrongQuestion) return;

@@ -1,18 +1,61 @@
-// QXMyExamControl: the list of the user's exams under the exam tab.
-// Partial: the view, its refresh entry and its reload; the list itself comes with its own
-// subsystem.
+// QXMyExamControl: the user's exams, or one training class's, with each one's state: attempts
+// while open, the score and hand-in time once handed in. A row opens the exam's introduction,
+// or its result page once handed in. Refreshes when an exam is handed in anywhere.
 #pragma once
-#include "iphone/Classes/QXExamControlDelegate.h"
-#include "platform/ui/view.h"
+#include <map>
+#include <memory>
+#include <string>
 
-class QXMyExamControl : public qx::ui::View, public QXExamControlDelegate {
+#include "iphone/Classes/QXExamAreaList.h"
+#include "libs/business_model/qxhandler.h"
+#include "platform/ui/observation.h"
+
+class QXExamList;
+struct TExamListItem;
+
+/// The list's result; the handler's user data is the view.
+class QXMyExamUpdateDataListener : public IMUpdateDataListener {
  public:
+  void OnUpdateDataProgress(void* userData, int progress) override;
+  void OnUpdateDataFinish(void* userData, int result) override;
+};
+
+class QXMyExamControl : public QXExamAreaList {
+ public:
+  /// Builds the list; the first request waits for the host's startFlash.
   explicit QXMyExamControl(const qx::ui::Rect& frame);
+  /// Cancels the request in flight, so its answer reaches nobody.
+  ~QXMyExamControl() override;
   const char* className() const override { return "QXMyExamControl"; }
-  /// Pulls the list down and reloads it from the server.
-  void startFlash();
+
+  /// The training class whose exams to list; empty for the user's own. Read at each refresh.
+  const std::string& TrainID() const { return TrainID_; }
+  void setTrainID(const std::string& id) { TrainID_ = id; }
+
+  /// Reloads what the handler holds, then refreshes.
+  void startFlash() override;
   void willRershTableListView() override;
 
-  int flashCount = 0;   // refreshes started, for the tab that shows this list
-  int reloadCount = 0;
+  /// What the introduction or result page is given for an exam.
+  static std::map<std::string, std::string> ItemDic(const TExamListItem& item);
+  /// The row's status: attempts (taken highlighted), or score and hand-in time.
+  static StatusLine Status(const TExamListItem& item);
+
+  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
+  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
+                                                 const qx::ui::IndexPath& ip) override;
+  void didSelectRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+
+  QXExamList* handler() const { return m_examlist.get(); }
+  /// startFlash calls, the host's refreshes.
+  int flashCount = 0;
+
+ private:
+  friend class QXMyExamUpdateDataListener;
+  void requestList() override;
+
+  std::string TrainID_;
+  std::unique_ptr<QXMyExamUpdateDataListener> m_pListener;
+  std::unique_ptr<QXExamList> m_examlist;
+  qx::ui::Observations observations_;
 };

@@ -1,12 +1,88 @@
-// The practice list view: a grey page until its list arrives.
+// The practice list. Offline the handler answers at once from its table, inside the view's
+// own construction: everything the answer touches is built before the first refresh starts.
 #include "iphone/Classes/QXPracticeControl.h"
+
+#include "iphone/Classes/QXIntrodocutionViewController.h"
+#include "libs/business_model/assessment/qxexerciselist.h"
+#include "libs/tools/qxlogger.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
 
-QXPracticeControl::QXPracticeControl(const Rect& frame) : View(frame) {
-  setBackgroundColor(Color::rgb255(247, 247, 247));
+void QXExameListUpdateDataListener::OnUpdateDataProgress(void*, int) {
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXExameUpdateDataListener OnUpdateDataProgress");
 }
 
-void QXPracticeControl::startFlash() { ++flashCount; }
+void QXExameListUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExameUpdateDataListener OnUpdateDataFinish Result= %d",
+        result);
+  if (auto* view = static_cast<QXPracticeControl*>(userData)) view->finish(result, "exam_exercise");
+}
 
-void QXPracticeControl::willRershTableListView() { ++reloadCount; }
+QXPracticeControl::QXPracticeControl(const Rect& frame) : QXExamAreaList(frame) {
+  m_pListener = std::make_unique<QXExameListUpdateDataListener>();
+  m_exerciselist = std::make_unique<QXExerciseList>();
+  m_exerciselist->SetListener(m_pListener.get());
+  m_exerciselist->SetUserData(this);
+  QXExamAreaList::startFlash();
+}
+
+QXPracticeControl::~QXPracticeControl() {
+  m_exerciselist->Cancel();
+  m_exerciselist->SetUserData(nullptr);
+}
+
+void QXPracticeControl::startFlash() {
+  ++flashCount;
+  QXExamAreaList::startFlash();
+}
+
+void QXPracticeControl::willRershTableListView() { startFlash(); }
+
+void QXPracticeControl::requestList() {
+  if (!trainID_.empty()) m_exerciselist->GetTrainExerciseList(trainID_.c_str());
+  else m_exerciselist->GetList();
+}
+
+std::map<std::string, std::string> QXPracticeControl::ItemDic(const TExerciseListItem& x) {
+  auto d = [](int v) { return std::to_string(v); };
+  return {{"type", "practice"},
+          {"title", x.GetExerciseListItemTitle()},
+          {"id", x.GetExerciseListItemID()},
+          {"desc", x.GetExerciseListItemDesc()},
+          {"category", x.GetExerciseListItemCategory()},
+          {"pubdate", x.GetExerciseListItemPubdate()},
+          {"totalcount", d(x.questioncount)},
+          {"completecount", d(x.questioncount - x.uncompletecount)},
+          {"completeuser", d(x.usercompletecount)}};
+}
+
+QXExamAreaList::StatusLine QXPracticeControl::Status(const TExerciseListItem& x) {
+  return {Format("exam_exercise_detail", {std::to_string(x.questioncount),
+                                          std::to_string(x.questioncount - x.uncompletecount)}),
+          {}};
+}
+
+int QXPracticeControl::numberOfRowsInSection(TableView& tv, int) {
+  return showCount(tv, m_exerciselist ? m_exerciselist->GetItemCount() : 0);
+}
+
+TableViewCellPtr QXPracticeControl::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  TableViewCellPtr cell = statusCell(tv, {Rect(15, 26, 8, 8), 38, 14, true});
+  TExerciseListItem x;
+  if (m_exerciselist) m_exerciselist->GetItem(ip.row, x);
+  setStatus(*cell, "examicon", x.GetExerciseListItemTitle(), Status(x), 14);
+  return cell;
+}
+
+void QXPracticeControl::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  auto page = ViewController::make<QXIntrodocutionViewController>();
+  TExerciseListItem x;
+  if (m_exerciselist) m_exerciselist->GetItem(ip.row, x);
+  page->setItemDic(ItemDic(x));
+  // The introduction page takes the practice handler once it reads practice records; until
+  // then it is given the row alone.
+  page->setNRow(ip.row);
+  if (NavigationController* nav = hostNavigation()) nav->pushViewController(page, true);
+  tv.deselectRowAtIndexPath(ip, false);
+}

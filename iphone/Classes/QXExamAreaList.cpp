@@ -1,0 +1,191 @@
+// The exam-area lists' shared table and refresh cycle. A refresh is refused by the handler
+// while its request runs; the flag then stays set until that request's answer ends it, so a
+// pull never starts a second request.
+#include "iphone/Classes/QXExamAreaList.h"
+
+#include <cmath>
+
+#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/tool.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/image.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/label.h"
+
+using namespace qx::ui;
+
+namespace {
+const Color kGrey = Color::rgb255(127, 127, 127);
+const Color kOrange = Color::rgb255(254, 136, 63);
+}  // namespace
+
+std::string QXExamAreaList::Format(const char* key, std::initializer_list<std::string> args) {
+  std::string out = qx::LocalizedString(key);
+  size_t from = 0;
+  for (const std::string& a : args) {
+    const size_t pos = std::min(out.find("%d", from), out.find("%@", from));
+    if (pos == std::string::npos) break;
+    out.replace(pos, 2, a);
+    from = pos + a.size();
+  }
+  return out;
+}
+
+size_t QXExamAreaList::Chars(const std::string& utf8) { return QXAttributedText(utf8).length(); }
+
+QXExamAreaList::QXExamAreaList(const Rect& frame) : View(frame) {
+  const Rect b = bounds();
+  TableViewList = View::make<QXTableView>(b, TableViewStyle::Plain);
+  TableViewList->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  // The list only scrolls up and down: a sideways drag is left to the host's swipes, which
+  // switch between the lists.
+  if (PanGestureRecognizer* pan = TableViewList->panGestureRecognizer()) {
+    QXTableView* table = TableViewList.get();
+    pan->shouldBegin = [table](GestureRecognizer& g) {
+      const Point t = static_cast<PanGestureRecognizer&>(g).translationIn(table);
+      return std::abs(t.y) >= std::abs(t.x);
+    };
+  }
+
+  bgview = View::make<View>(Rect(0, 0, b.width(), b.height()));
+  bgview->setBackgroundColor(Color::whiteColor());
+  bgview->setUserInteractionEnabled(false);
+  bgview->setHidden(true);
+  if (auto p = tool::generatePlaceholderView(false, bgview.get())) bgview->addSubview(p);
+  TableViewList->addSubview(bgview);
+  addSubview(TableViewList);
+
+  const double w = TableViewList->frame().width(), h = TableViewList->frame().height();
+  refreshHeader = View::make<RefreshHeaderView>(Rect(0, -h, w, h));
+  refreshHeader->setDelegate(this);
+  TableViewList->addSubview(refreshHeader);
+  refreshHeader->refreshLastUpdatedDate();
+}
+
+QXExamAreaList::~QXExamAreaList() {
+  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
+  if (refreshHeader) refreshHeader->setDelegate(nullptr);
+  if (TableViewList) {
+    TableViewList->setDataSource(nullptr);
+    TableViewList->setDelegate(nullptr);
+  }
+}
+
+void QXExamAreaList::startFlash() {
+  if (!TableViewList) return;
+  TableViewList->setContentOffset(Point(0, -RefreshHeaderView::kTriggerDistance), false);
+  refreshHeader->refreshScrollViewDidEndDragging(*TableViewList);
+}
+
+void QXExamAreaList::refreshHeaderDidTriggerRefresh(RefreshHeaderView&) {
+  reloadTableViewDataSource();
+}
+
+bool QXExamAreaList::refreshHeaderDataSourceIsLoading(RefreshHeaderView&) { return _reloading; }
+
+void QXExamAreaList::reloadTableViewDataSource() {
+  _reloading = true;
+  requestList();
+}
+
+void QXExamAreaList::GetListTable() {
+  if (!TableViewList) return;
+  TableViewList->setDelegate(this);
+  TableViewList->setDataSource(this);
+  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
+  doneTimer_ = qx::RunLoop::Main().AddTimer(kDoneDelay, [this] {
+    doneTimer_ = 0;
+    doneLoadingTableViewData();
+  });
+  TableViewList->reloadData();
+}
+
+void QXExamAreaList::doneLoadingTableViewData() {
+  _reloading = false;
+  if (refreshHeader && TableViewList)
+    refreshHeader->refreshScrollViewDataSourceDidFinishedLoading(*TableViewList);
+}
+
+void QXExamAreaList::finish(int result, const char* area) {
+  tool::CancelWait();
+  GetListTable();
+  if (result == 0 || result == 4) return;
+  if (result == 8) tool::ShowAlert(Format("notsupportoffline", {qx::LocalizedString(area)}));
+  else tool::ShowError(result);
+}
+
+int QXExamAreaList::showCount(TableView& tv, int count) {
+  tv.setSeparatorStyle(count > 0 ? TableViewSeparatorStyle::SingleLine
+                                 : TableViewSeparatorStyle::None);
+  if (bgview) bgview->setHidden(count > 0);
+  return count;
+}
+
+double QXExamAreaList::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
+
+void QXExamAreaList::scrollViewDidScroll(ScrollView& sv) {
+  if (refreshHeader) refreshHeader->refreshScrollViewDidScroll(sv);
+}
+
+void QXExamAreaList::scrollViewDidEndDragging(ScrollView& sv, bool) {
+  if (refreshHeader) refreshHeader->refreshScrollViewDidEndDragging(sv);
+}
+
+TableViewCellPtr QXExamAreaList::statusCell(TableView& tv, const CellLayout& layout) {
+  static const std::string kId = "examareacell";
+  TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kId);
+  if (!cell) {
+    cell = std::make_shared<TableViewCell>(TableViewCellStyle::Subtitle, kId);
+    cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
+    cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
+    auto icon = View::make<ImageView>(layout.icon);
+    icon->setBackgroundColor(Color::clear());
+    if (layout.centreIcon) icon->setContentMode(ContentMode::Center);
+    icon->setTag(kIconTag);
+    auto title = View::make<Label>(Rect(layout.textX, 9, 230, 23));
+    title->setFont(Font::systemFont(17));
+    title->setTag(kTitleTag);
+    auto status = View::make<QXLabel>(Rect(layout.textX, 32, 230, 19));
+    status->setFont(Font::systemFont(layout.statusFont));
+    status->setTag(kStatusTag);
+    cell->contentView()->addSubview(icon);
+    cell->contentView()->addSubview(title);
+    cell->contentView()->addSubview(status);
+  }
+  if (auto* icon = dynamic_cast<ImageView*>(cell->contentView()->viewWithTag(kIconTag)))
+    icon->setImage(nullptr);
+  if (auto* title = dynamic_cast<Label*>(cell->contentView()->viewWithTag(kTitleTag)))
+    title->setText("");
+  if (auto* status = dynamic_cast<QXLabel*>(cell->contentView()->viewWithTag(kStatusTag)))
+    status->setText("");
+  return cell;
+}
+
+void QXExamAreaList::setStatus(TableViewCell& cell, const std::string& icon,
+                               const std::string& title, const StatusLine& status,
+                               double fontSize) {
+  if (auto* v = dynamic_cast<ImageView*>(cell.contentView()->viewWithTag(kIconTag)))
+    v->setImage(Image::named(icon));
+  if (auto* v = dynamic_cast<Label*>(cell.contentView()->viewWithTag(kTitleTag)))
+    v->setText(title);
+  auto* line = dynamic_cast<QXLabel*>(cell.contentView()->viewWithTag(kStatusTag));
+  if (!line) return;
+  const Font font = Font::systemFont(fontSize);
+  line->setText(status.text, font, kGrey);
+  for (const QXTextRange& r : status.numbers) line->setKeyWordRange(r, font, kOrange);
+}
+
+NavigationController* QXExamAreaList::hostNavigation() const {
+  for (const View* v = this; v; v = v->superview()) {
+    if (ViewController* c = v->viewController()) {
+      if (auto* nav = dynamic_cast<NavigationController*>(c)) return nav;
+      if (NavigationController* nav = c->navigationController()) return nav;
+    }
+  }
+  return nullptr;
+}
