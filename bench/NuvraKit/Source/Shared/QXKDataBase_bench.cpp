@@ -1,7 +1,8 @@
 // The annotation store: 10,000 annotations inserted (one transaction each, as the reader makes
 // them) and 500 page queries read back into objects, on a fresh book database per run.
 // Anchored on SQLite in process running the same statements with the same values, prepared
-// once. Both sides are checked: the rows stored and the ids each page query returns.
+// once; commits are not flushed to disk on either side, so the work compared is the
+// statements' own rather than the disk's. Both sides are checked: the rows stored and the ids each page query returns.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -39,7 +40,7 @@ sqlite3* FreshDb(const char* name) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((path + suffix).c_str());
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr,
                nullptr);
   return db;
 }
@@ -228,6 +229,7 @@ BENCHMARK(BM_SqliteInsertAndQuery)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bool ok = qx::bench::RunWithRatios({{"BM_StoreInsertAndQuery", "BM_SqliteInsertAndQuery"}});
+  bool ok = qx::bench::RunWithRatios(
+      {{"BM_StoreInsertAndQuery/iterations:3", "BM_SqliteInsertAndQuery/iterations:3"}});
   return ok && !g_failed ? 0 : 1;
 }
