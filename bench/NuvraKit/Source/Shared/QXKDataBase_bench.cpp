@@ -2,7 +2,8 @@
 // them) and 500 page queries read back into objects, on a fresh book database per run.
 // Anchored on SQLite in process running the same statements with the same values, prepared
 // once; commits are not flushed to disk on either side, so the work compared is the
-// statements' own rather than the disk's. Both sides are checked: the rows stored and the ids each page query returns.
+// statements' own rather than the disk's. Both sides are checked: every annotation comes
+// back from the page queries exactly once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
