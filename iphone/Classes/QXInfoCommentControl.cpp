@@ -1,9 +1,11 @@
 // The list and its paging come from QXRefreshMoreView; this screen answers the rows from the
 // list handler. Every outcome of a refresh closes the pull header, so a failed request never
 // leaves pulling dead. A like shows at once and is put back when the server refuses it; a
-// comment's text stays in the field until the server has taken it.
+// comment's text stays in the field until the server has taken it. Rows show each comment id
+// once, and a later page that brings nothing new ends the paging (QXCommentPaging).
 #include "iphone/Classes/QXInfoCommentControl.h"
 
+#include "iphone/Classes/QXCommentReplyControl.h"
 #include "iphone/Classes/QXCommentTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
@@ -13,6 +15,7 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/imageview.h"
@@ -58,18 +61,21 @@ QXInfoCommentControl* Owner(void* userData) { return static_cast<QXInfoCommentCo
 void QXCommentUpdateDataListener::OnUpdateDataProgress(void*, int) {}
 
 void QXCommentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (result == 0 || result == 4) Owner(userData)->LoadTableList();
+  if (!userData) return;
+  if (result == 0 || result == 4) Owner(userData)->ListAnswered();
   else Owner(userData)->FailedLoad(result);
 }
 
-void QXCommentRatingListener::OnRating(void* userData, int, int result) { Owner(userData)->OnLiked(result); }
+void QXCommentRatingListener::OnRating(void* userData, int, int result) {
+  if (userData) Owner(userData)->OnLiked(result);
+}
 
 void QXEditCommentSimpleResultListener::OnRequestFinish(void* userData, int result) {
-  Owner(userData)->OnSent(result);
+  if (userData) Owner(userData)->OnSent(result);
 }
 
 void QXInfoCommentGetImageListener::OnFinish(void* userData, int result, int) {
-  if (result == 0 || result == 4) Owner(userData)->LoadComment();
+  if (userData && (result == 0 || result == 4)) Owner(userData)->LoadComment();
 }
 
 // ---- The list view.
@@ -103,6 +109,7 @@ bool QXInfoCommentListView::RefreshMore() { return owner_ && owner_->RequestNext
 
 QXInfoCommentControl::~QXInfoCommentControl() {
   qx::NotificationCenter::Default().RemoveObserver(this);
+  if (offlineReload_) qx::RunLoop::Main().CancelTimer(offlineReload_);
   // A late answer must find nobody: handlers cancelled, user data gone, rows detached.
   for (QXComment* c : {m_pComment.get(), m_pEditComment.get()}) {
     if (!c) continue;
@@ -242,13 +249,34 @@ void QXInfoCommentControl::AutoFresh() {
 }
 
 bool QXInfoCommentControl::RequestFirstPage() {
-  return m_pComment && m_pComment->RequestCommentList(type_.c_str(), courseId_.c_str(), coursewareID_.c_str());
+  if (!m_pComment || !m_pComment->RequestCommentList(type_.c_str(), courseId_.c_str(), coursewareID_.c_str()))
+    return false;
+  paging_.FirstPageAsked();
+  return true;
 }
 
-bool QXInfoCommentControl::RequestNextPage() { return m_pComment && m_pComment->RequestMore(); }
+bool QXInfoCommentControl::RequestNextPage() {
+  if (!m_pComment || paging_.stalled() || !m_pComment->RequestMore()) return false;
+  paging_.MoreAsked();
+  return true;
+}
+
+std::vector<std::string> QXInfoCommentControl::CommentIds() const {
+  std::vector<std::string> ids;
+  if (!m_pComment) return ids;
+  TCommentItem c;
+  for (int i = 0; i < m_pComment->GetItemCount(); ++i) ids.push_back(m_pComment->GetItem(i, c) ? c.id : "");
+  return ids;
+}
+
+void QXInfoCommentControl::ListAnswered() {
+  paging_.Answered(CommentIds(), true);
+  LoadTableList();
+}
 
 void QXInfoCommentControl::LoadTableList() {
   if (!list_) return;
+  paging_.Rebuild(CommentIds());
   list_->GetBrowserList();
 }
 
@@ -257,33 +285,47 @@ void QXInfoCommentControl::LoadComment() {
 }
 
 void QXInfoCommentControl::FailedLoad(int result) {
+  const bool wasMore = paging_.moreAsked();
+  paging_.Answered(CommentIds(), false);
+  const bool pagingEnded = wasMore && paging_.stalled();
   tool::ShowError(result);
-  if (result == 8) LoadTableList();
-  else if (list_) list_->doneLoadingTableViewData();
+  if (result == 8) {
+    // Offline: the rows come back from what the handler holds a moment later; the header
+    // spins until then. The timer goes with the screen.
+    if (offlineReload_) qx::RunLoop::Main().CancelTimer(offlineReload_);
+    offlineReload_ = qx::RunLoop::Main().AddTimer(kOfflineReloadDelay, [this] {
+      offlineReload_ = 0;
+      LoadTableList();
+    });
+    return;
+  }
+  if (!list_) return;
+  list_->doneLoadingTableViewData();
+  if (pagingEnded) LoadComment();  // the spinning load-more row goes
 }
 
 int QXInfoCommentControl::RowCount() const {
   if (!m_pComment) return 0;
-  int n = m_pComment->GetItemCount();
-  return m_pComment->IsEnd() ? n : n + 1;
+  const int n = paging_.count();
+  return m_pComment->IsEnd() || paging_.stalled() || n == 0 ? n : n + 1;
 }
 
 double QXInfoCommentControl::HeightAt(int row) const {
   if (!m_pComment) return 0;
-  if (row >= m_pComment->GetItemCount()) return kLoadMoreRowHeight;
+  if (row >= paging_.count()) return kLoadMoreRowHeight;
   TCommentItem item;
-  if (!m_pComment->GetItem(row, item)) return 0;
+  if (!m_pComment->GetItem(paging_.At(row), item)) return 0;
   TableView* t = TableViewList();
   int width = t ? static_cast<int>(t->frame().width()) : static_cast<int>(ScreenW());
   return static_cast<int>(QXCommentTableViewCell::GetCellHeight(&item, m_pWebImage.get(), width) + 5);
 }
 
 TableViewCellPtr QXInfoCommentControl::CellAt(TableView& tv, int row) {
-  if (!m_pComment || row >= m_pComment->GetItemCount()) return nullptr;  // the load-more row
+  if (!m_pComment || row >= paging_.count()) return nullptr;  // the load-more row
   auto cell = std::dynamic_pointer_cast<QXCommentTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCommentCellId));
   if (!cell) cell = std::make_shared<QXCommentTableViewCell>(TableViewCellStyle::Default, kCommentCellId);
   TCommentItem item;
-  if (!m_pComment->GetItem(row, item)) return cell;
+  if (!m_pComment->GetItem(paging_.At(row), item)) return cell;
   cell->setcellinfo(&item, m_pWebImage.get());
   // The row is read when tapped: a reused cell answers for the row it shows now.
   Button* like = cell->btnLike.get();
@@ -308,7 +350,7 @@ void QXInfoCommentControl::doLike(int row) {
   auto* cell = t ? dynamic_cast<QXCommentTableViewCell*>(t->cellForRowAtIndexPath(IndexPath(0, row))) : nullptr;
   if (!cell || cell->btnLike->isSelected()) return;
   TCommentItem item;
-  if (!m_pComment->GetItem(row, item) || item.isliked) return;
+  if (!m_pComment->GetItem(paging_.At(row), item) || item.isliked) return;
   if (!m_pComment->CommentLike(type_.c_str(), courseId_.c_str(), coursewareID_.c_str(), item.id)) return;
   likedRow_ = row;
   likedPv_ = cell->lblpv->text();
@@ -335,8 +377,23 @@ void QXInfoCommentControl::OnLiked(int result) {
 }
 
 void QXInfoCommentControl::startcomment(int row) {
-  // The replies screen is opened by the row's owner once it exists; the row is kept for it.
-  (void)row;
+  const int index = paging_.At(row);
+  TCommentItem item;
+  if (!m_pComment || !m_pComment->GetItem(index, item)) return;
+  NavigationController* nav = navigationController();
+  if (!nav) return;
+  auto replies = ViewController::make<QXCommentReplyControl>();
+  replies->setType(1);
+  replies->setTitle(item.fullname);
+  replies->setSreplyid(item.id);
+  replies->setClassid(courseId_);
+  replies->setCoursewareid(coursewareID_);
+  replies->setCannotComment(cannotComment_);
+  replies->setSflag(type_);
+  replies->setSid(courseId_);
+  replies->setCommentIndex(index);
+  replies->setCommentHandler(m_pComment.get());  // read once while it loads
+  nav->pushViewController(replies, true);
 }
 
 void QXInfoCommentControl::showInput() {

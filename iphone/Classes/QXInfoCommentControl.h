@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/QXCommentPaging.h"
 #include "iphone/Classes/QXRefreshMoreView.h"
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/network/qxwebimage.h"
+#include "platform/foundation/runloop.h"
 
 #include "platform/ui/imageview.h"
 namespace qx::ui { class Button; class TextField; }
@@ -86,7 +88,10 @@ class QXInfoCommentControl : public QXViewController {
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
+  static constexpr double kOfflineReloadDelay = 0.5;
+
   // ---- Listener answers.
+  void ListAnswered();
   void LoadTableList();
   void LoadComment();
   void FailedLoad(int result);
@@ -97,6 +102,8 @@ class QXInfoCommentControl : public QXViewController {
 
   // ---- Rows and actions.
   int RowCount() const;
+  /// The handler's index of the comment shown in row `row`, or -1.
+  int ItemIndex(int row) const { return paging_.At(row); }
   qx::ui::TableViewCellPtr CellAt(qx::ui::TableView& tv, int row);
   double HeightAt(int row) const;
   void doLike(int row);
@@ -111,6 +118,7 @@ class QXInfoCommentControl : public QXViewController {
  private:
   void slideViewToY(qx::ui::View* view, double y);
   double BarRestY() const;
+  std::vector<std::string> CommentIds() const;
 
   std::string classID_, coursewareID_, courseId_, type_;
   bool cannotComment_ = false;
@@ -126,6 +134,8 @@ class QXInfoCommentControl : public QXViewController {
   std::shared_ptr<qx::ui::ImageView> inputView_;
   std::shared_ptr<qx::ui::TextField> inputField_;
   std::shared_ptr<qx::ui::Button> backBtn_;
+  QXCommentPaging paging_;
+  qx::RunLoop::TimerId offlineReload_ = 0;  // the delayed reload after an offline answer
   int likedRow_ = -1;          // the row whose like waits for its answer
   std::string likedPv_;        // that row's count before the like, to put back on failure
 };

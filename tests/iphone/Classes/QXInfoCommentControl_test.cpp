@@ -135,6 +135,77 @@ TEST_F(CommentListTest, CutConnectionEndsTheRefreshAndAPullAsksAgain) {
   EXPECT_EQ(Rows(s), 2);
 }
 
+TEST_F(CommentListTest, PagingStopsWhenAPageBringsNothingNew) {
+  QXSettings::GetInstance()->SetAutoLoadMore(1);
+  struct Case {
+    const char* name;
+    std::string page2;
+    int rows;
+  };
+  const Case kCases[] = {
+      {"every page echoes page 1", Comments(61, 1, 0, 2), 2},
+      {"page 2 repeats the same comments", Comments(61, 2, 0, 2), 2},
+      {"an empty page 2", Page(240, 61, 2, ""), 2},
+      {"page 2 adds one new among old ones", Comments(61, 2, 1, 2), 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server_.ClearRequests();
+    server_.ClearReplies();
+    server_.QueueReply("240", Comments(61, 1, 0, 2));
+    server_.QueueReply("240", c.page2);
+    server_.QueueReply("240", Comments(61, 3, 0, 2));
+    auto s = Open();
+    ASSERT_TRUE(Loaded(s, 1));
+    s->TableViewList()->layoutIfNeeded();  // the load-more row asks by itself
+    ASSERT_TRUE(Loaded(s, 2));
+    for (int i = 0; i < 5; ++i) {
+      s->TableViewList()->reloadData();
+      s->TableViewList()->layoutIfNeeded();
+      UITestDriver::advance(1);
+    }
+    const size_t asked = c.rows == 2 ? 2 : 3;  // a page with something new may be followed
+    EXPECT_EQ(Asked("240"), asked);
+    EXPECT_EQ(Rows(s), c.rows) << "each comment once, no load-more row";
+    // A pull starts the paging again.
+    server_.ClearRequests();
+    server_.ClearReplies();
+    server_.SetReply("240", Comments(61, 1, 0, 2));
+    s->AutoFresh();
+    ASSERT_TRUE(Loaded(s, 2)) << "page 1, then the load-more row asks for page 2 again";
+    EXPECT_EQ(server_.Requests().back().Param("pageno"), "2");
+    nav_->popViewController(false);
+    Settle();
+  }
+}
+
+TEST_F(CommentListTest, OfflineAnswerReloadsHalfASecondLater) {
+  server_.SetReply("240", Comments(2, 1, 0, 2));
+  auto s = Open();
+  ASSERT_TRUE(Loaded(s, 1));
+  UITestDriver::advance(2);
+  QXGlobal::TheOne()->SetOffline(1);
+  s->AutoFresh();
+  Settle();
+  EXPECT_EQ(Notice(), tool::ErrorText(8));
+  EXPECT_TRUE(s->isReloading());
+  UITestDriver::advance(0.4);
+  EXPECT_TRUE(s->isReloading());
+  UITestDriver::advance(0.2);
+  EXPECT_FALSE(s->isReloading());
+  EXPECT_EQ(Rows(s), 2) << "what the list held";
+  QXGlobal::TheOne()->SetOffline(0);
+  // Closed while the reload waits: the timer goes with the screen.
+  s->AutoFresh();
+  QXGlobal::TheOne()->SetOffline(1);
+  Settle();
+  QXGlobal::TheOne()->SetOffline(0);
+  nav_->popViewController(false);
+  s.reset();
+  Settle();
+  UITestDriver::advance(1);
+}
+
 TEST_F(CommentListTest, TextLimitsAndSending) {
   server_.SetReply("240", Comments(2, 1, 0, 2));
   auto s = Open();
@@ -208,6 +279,7 @@ TEST_F(CommentListTest, LikeShowsAtOnceAndFailureRevertsIt) {
   };
   const Case kCases[] = {
       {"liked twice", "<root no=\"243\" errno=\"-14\"/>", false, "2", L("onlyloveonce")},
+      {"another refusal", "<root no=\"243\" errno=\"5\"/>", false, "2", tool::ErrorText(5)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
