@@ -13,11 +13,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 using qx::ui::Point;
 using Color = QXKAnnotationObject::Color;
+
+// libxml2 sets up its globals once, before threads may parse at the same time.
+void InitLibxml() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
@@ -295,6 +302,7 @@ std::unique_ptr<QXKAnnotationObject> ReadOne(xmlNodePtr node) {
 }  // namespace
 
 std::string AnnotationParser::saveAnnotation(const QXKAnnotationObjects& objects) {
+  InitLibxml();
   xmlDocPtr doc = xmlNewDoc(X("1.0"));
   xmlNodePtr root = xmlNewNode(nullptr, X("ReadingData"));
   xmlNewProp(root, X("Version"), X("1"));
@@ -313,6 +321,7 @@ std::string AnnotationParser::saveAnnotation(const QXKAnnotationObjects& objects
 
 std::unique_ptr<QXKAnnotationObjects> AnnotationParser::loadAnnotation(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > kMaxDocumentBytes) return nullptr;
+  InitLibxml();
   const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA |
                       XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "ReadingData.xml",
