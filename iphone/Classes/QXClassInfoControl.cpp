@@ -5,6 +5,7 @@
 #include "iphone/Classes/QXClassInfoControl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "iphone/Classes/ComplexButton.h"
@@ -345,6 +346,8 @@ void QXClassInfoControl::clickCellButton(Control& sender) {
   IndexPath ip = TableViewList->indexPathForCell(static_cast<TableViewCell*>(v));
   TCoursewareItem ware;
   if (ip.row < 0 || !m_CourseInfo->GetCourseware(ip.row, ware)) return;
+  // A reply may leave a courseware's flag out: it is listed under its course's.
+  if (!ware.flag[0] && item) std::snprintf(ware.flag, sizeof ware.flag, "%s", item->flag);
   ViewController* owner = OwnerController();
   if (!owner) return;
   QXNavgateItem router;

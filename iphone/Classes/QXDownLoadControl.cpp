@@ -165,6 +165,10 @@ void QXDownLoadControl::readPlistToArray() {
 }
 
 void QXDownLoadControl::OnProgress() {
+  // A course queued elsewhere since the rows were built joins them now.
+  size_t courses = 0;
+  for (const Row& r : itemArray) courses += Get(r, "level") == "0";
+  if (static_cast<int>(courses) != QXCourseDownload::GetInstance()->GetItemCount()) readPlistToArray();
   if (TableViewList) TableViewList->reloadData();
 }
 
@@ -335,6 +339,8 @@ void QXDownLoadControl::gotoplay_list(Control& sender) {
   if (!QXCourseDownload::GetInstance()->GetItem(button->titleLabel()->tag(), course) ||
       !course.GetCourseware(button->tag(), ware))
     return;
+  // Coursewares stored without a flag of their own belong to their course's list.
+  if (!ware.flag[0]) std::snprintf(ware.flag, sizeof ware.flag, "%s", course.ClassItem().flag);
   QXNavgateItem router;
   router.NavgateItem(this, &ware);
 }

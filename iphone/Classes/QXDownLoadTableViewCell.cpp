@@ -48,8 +48,11 @@ void QXDownLoadTableViewCell::layoutSubviews() {
   const double h = contentView()->bounds().height();
   lbltitle->setFrame(Rect(10, 5, W - 60, TitleHeight(lbltitle->text(), W - 10)));
   lblvalue->setFrame(Rect(10, lbltitle->frame().maxY() + 1, 150, 18));
-  btnstatus->setFrame(Rect(W - 70, (h - 25) / 2, 40, 25));
-  tagImg->setFrame(Rect(W - 25, (h - 15) / 2, 15, 15));
+  // The right-hand pair follows the content width, so a delete button shown beside the row
+  // is never covered by them.
+  const double right = std::min(W, contentView()->bounds().width());
+  btnstatus->setFrame(Rect(right - 70, (h - 25) / 2, 40, 25));
+  tagImg->setFrame(Rect(right - 25, (h - 15) / 2, 15, 15));
   selView->setFrame(Rect(0, h - 0.5, W, 0.5));
   selViewTop->setFrame(Rect(0, 0, 320, 0.5));
 }
