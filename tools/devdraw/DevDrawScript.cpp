@@ -384,7 +384,10 @@ struct Player {
       g.buffer = bytes.data();
       dev->OutputTextImgData(g, v[0], v[1]);
     } else {
-      return Fail("unknown command '" + c + "'");
+      std::string why;
+      const int rc = limits.extra ? limits.extra->Run(w, dev.get(), why) : 1;
+      if (rc == 2) return Fail(why);
+      if (rc != 0) return Fail("unknown command '" + c + "'");
     }
     return true;
   }

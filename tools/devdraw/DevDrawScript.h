@@ -25,13 +25,27 @@
 //   pattern XSTEP YSTEP OX OY X0 Y0 X1 Y1 WRAP    that image as the cell
 //   gamma G                       SetTextGamma
 //   glyph X Y MODE W H HEX        coverage bytes (W per row, H rows) in the brush colour
+//   res PATH                      (devdraw only) a resource part read by the parser
+//   unit ID PARAM A B C D E F     (devdraw only) its graphic unit ID drawn with draw
+//                                 parameter PARAM (0: none) under the matrix
 // "#" starts a comment. Sizes are capped so that a script cannot ask for unbounded memory.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+class ICPKOutputSystem;
+
 namespace devdraw {
+
+/// Commands a program adds to the script; the player asks them about a word it does not know.
+class ExtraCommands {
+ public:
+  virtual ~ExtraCommands() = default;
+  /// 0 done, 1 not one of these, 2 failed with the reason in error.
+  virtual int Run(const std::vector<std::string>& words, ICPKOutputSystem* device,
+                  std::string& error) = 0;
+};
 
 struct Picture {
   int width = 0, height = 0;
@@ -48,6 +62,7 @@ struct Limits {
   double maxCoordinate = 1e6;          // any number
   double minDash = 0;                  // shortest dash or gap length
   bool allowFiles = false;             // "load" reads files (the program, not a fuzzer)
+  ExtraCommands* extra = nullptr;      // borrowed; null: only the commands above
 };
 
 /// Plays the script. False with "line N: reason" in error for a script that cannot be played;

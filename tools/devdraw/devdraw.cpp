@@ -1,7 +1,9 @@
-// devdraw SCRIPT OUT.png: plays a script of output-device calls (DevDrawScript.h) and writes
-// the page as a PNG. Exit 0, 1 for a script that cannot be played (reason on stderr, no PNG
-// written), 2 for bad arguments, 3 when a file cannot be read or written.
+// devdraw SCRIPT OUT.png: plays a script of output-device calls (DevDrawScript.h), with the
+// unit-drawing commands of DevDrawUnits.h, and writes the page as a PNG. Exit 0, 1 for a
+// script that cannot be played (reason on stderr, no PNG written), 2 for bad arguments, 3
+// when a file cannot be read or written.
 #include "tools/devdraw/DevDrawScript.h"
+#include "tools/devdraw/DevDrawUnits.h"
 
 #include <cairo.h>
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
   std::string error;
   devdraw::Limits limits;
   limits.allowFiles = true;
+  devdraw::UnitCommands units;
+  limits.extra = &units;
   if (!devdraw::Play(script, pic, error, limits)) {
     std::fprintf(stderr, "devdraw: %s\n", error.c_str());
     return 1;

@@ -323,8 +323,10 @@ TEST(CXPLTextDataWriter, AbbreviatedPathData) {
   const Case kCases[] = {
       {"path text", __DK_VARIANT::Text(L"M 10 10 L 20 20 C 1 2 3 4 5 6 B Z"), 0,
        "M 10 10 L 20 20 C 1 2 3 4 5 6 B Z"},
-      // Only the low byte of each character is kept: the syntax is ASCII.
-      {"wide characters truncated", __DK_VARIANT::Text(L"M\u0141 \u00e9"), 0, "M\x41 \xe9"},
+      // The syntax is ASCII: a wider character is kept as a byte no command accepts, so it
+      // cannot pass as the letter its low byte would make.
+      {"wide characters cannot pass as letters", __DK_VARIANT::Text(L"M\u0141 \u00e9"), 0,
+       "M\x7f \x7f"},
       {"empty text leaves it empty", __DK_VARIANT::Text(L""), 0, nullptr},
       {"null text leaves it empty", __DK_VARIANT::Text(nullptr), 0, nullptr},
       {"integer refused", __DK_VARIANT::Int(1), kRefused, "old"},

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Writes units.ktvf, a KTVF package whose document lists two resource parts of draw
+parameters, colour spaces and paths, with the document-model fixture writer.
+
+  units_fixtures.py OUTDIR
+
+The first part's parameters name bases that only the second part holds, and the second part
+holds a parameter that names itself and two that name each other. Content is fixed.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model"))
+import ktvf_fixtures as kf  # noqa: E402
+
+UNITS = (
+    '<ColorSpaces><ColorSpace ID="20" Type="RGB" BitsPerComponent="8"><Palette Count="5">'
+    '<CV>[R 10 0 0]</CV><CV>[R 20 0 0]</CV><CV>[R 30 40 50]</CV></Palette></ColorSpace>'
+    '<ColorSpace ID="21" Type="CMYK" BitsPerComponent="12"/>'
+    '<ColorSpace ID="22" Type="RGB" BitsPerComponent="12"/></ColorSpaces>'
+    '<DrawParams><DrawParam ID="1" Relative="50"><StrokeColor Value="[R 0 0 255]"/></DrawParam>'
+    '<DrawParam ID="2"><ColorSpace>20</ColorSpace><FillColor Index="2"/>'
+    '<StrokeColor Index="3"/></DrawParam></DrawParams>'
+    '<Paths><Path ID="30" Fill="true" Stroke="false">'
+    '<AbbreviatedData>S 0 0 L 10 0 L 10 10 L 0 10 C</AbbreviatedData></Path></Paths>')
+
+BASES = (
+    '<DrawParams><DrawParam ID="50"><FillColor Value="[R 255 0 0]"/><Width>0.5</Width>'
+    '</DrawParam><DrawParam ID="51" Relative="51"><Width>2</Width></DrawParam>'
+    '<DrawParam ID="52" Relative="53"><Width>1</Width></DrawParam>'
+    '<DrawParam ID="53" Relative="52"><Cap>1</Cap></DrawParam></DrawParams>')
+
+
+def units_book():
+    items, locs = kf.pages_of("Doc_1", 1)
+    items.append(kf.insert("/Doc_1/Document.xml", kf.document(
+        locs, public=["Res/Units.xml", "Res/Bases.xml"])))
+    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "UNITS", "Units")])))
+    return [{"items": items}]
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    os.makedirs(argv[1], exist_ok=True)
+    kf.write(argv[1], "units.ktvf", units_book())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
