@@ -71,10 +71,7 @@ void NuvraKitSetting::setViewDegreeByGesture(bool enabled) {
 }
 void NuvraKitSetting::setViewScale(float scale) { Change([&](Values& v) { v.dScale = scale; }); }
 void NuvraKitSetting::setViewBoundryRect(const qx::ui::Rect& rect) {
-  Change([&](Values& v) {
-    v.boundryRect = rect;
-    v.pageSize = rect.size;
-  });
+  Change([&](Values& v) { v.setBoundryRect(rect); });
 }
 void NuvraKitSetting::setViewLayout(int layout) { Change([&](Values& v) { v.viewLayoutType = layout; }); }
 void NuvraKitSetting::setBackground(const NuvraKitViewBackground& b) {

@@ -56,6 +56,11 @@ struct QXKSettingValues {
   bool bShowShadows = true;
   float contentInset = 4.0f;
 
+  /// The view rectangle and, with it, the page size.
+  void setBoundryRect(const qx::ui::Rect& rect) {
+    boundryRect = rect;
+    pageSize = rect.size;
+  }
   /// An empty table, or one whose first entry is -1, means none.
   bool hasPagesBreakInfo() const { return !pagesBreakInfo.empty() && pagesBreakInfo[0] != -1; }
 };
