@@ -27,6 +27,9 @@ class CXPLResourceCollection;
 class XPL_EXTENSION;
 struct CXPLPages;
 class CXPLTemplatePage;
+class CXSLDigester;
+class CXPLSignature;
+struct __XEK_VERTIFYBINARYSIGNPARAM;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
 struct __DK_PRINTEXT;
@@ -228,6 +231,15 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Parses every page afresh at the deepest level into throw-away objects; what they find
   /// goes to the context's logger.
   void VerifyPages();
+
+  // Digest and signature check (CXPLDocumentDigest.cpp).
+  /// Appends the package locations of every part of the document (duplicates included).
+  long GetReferendedLocs(std::vector<CUnicodeString>& locs);
+  /// D(UTF-8 time stamp, D(part) for each distinct non-empty part in sorted order).
+  long CalculateDocDigest(CXSLDigester* digester, unsigned char* digest, int size,
+                          const CUnicodeString& timeStamp);
+  /// Checks a binary signature against the document as it is, with the caller's key only.
+  long VerifyBinarySignature(CXPLSignature* signature, const __XEK_VERTIFYBINARYSIGNPARAM* param);
 
   // Filled by the part parsers.
   CUnicodeString m_strBaseLoc;  // folder of the document part

@@ -1,6 +1,117 @@
+// Signing and checking sit on OpenSSL 3's EVP interface: an RSA key is built from the blob's
+// numbers, an EC key from its scalar or point on secp192k1. Every key object and every
+// number made from key bytes is cleansed when freed.
 #include "engine/model/signature/CXPLSignature.h"
 
+#include "engine/base/DKFile.h"
 #include "engine/model/base/XPLOwnedList.h"
+#include "engine/model/signature/XPLSignCrypto.h"
+#include "engine/xml/parse/C5XMLNames.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/writer/IEosXMLSAXWriter.h"
+
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+
+namespace {
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+uint32_t LE32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct PKeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct CtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct BNFree {
+  void operator()(BIGNUM* b) const { BN_clear_free(b); }
+};
+using PKey = std::unique_ptr<EVP_PKEY, PKeyFree>;
+using PCtx = std::unique_ptr<EVP_PKEY_CTX, CtxFree>;
+using BN = std::unique_ptr<BIGNUM, BNFree>;
+
+// A key from parameters; null when OpenSSL refuses them.
+PKey FromData(const char* type, OSSL_PARAM_BLD* bld, bool priv) {
+  OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
+  if (!params) return nullptr;
+  EVP_PKEY* key = nullptr;
+  PCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
+  if (ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1)
+    EVP_PKEY_fromdata(ctx.get(), &key, priv ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params);
+  OSSL_PARAM_free(params);  // the numbers in it were built from key bytes, cleansed below
+  return PKey(key);
+}
+
+// The EC key on secp192k1: a private scalar, or a public point's octets.
+PKey ECKey(const unsigned char* data, int length, bool priv) {
+  if (!data || length <= 0) return nullptr;
+  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+  if (!bld) return nullptr;
+  BN scalar(priv ? BN_bin2bn(data, length, nullptr) : nullptr);
+  bool ok = OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "secp192k1", 0) == 1;
+  if (priv) ok = ok && scalar && OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, scalar.get()) == 1;
+  else ok = ok && OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, data, length) == 1;
+  PKey key = ok ? FromData("EC", bld, priv) : nullptr;
+  OSSL_PARAM_BLD_free(bld);
+  return key;
+}
+
+// Turns a key blob into an RSA key (type 3 only).
+long ExtractRSAKey(int type, bool priv, PKey& key, const unsigned char* blob, int length) {
+  key.reset();
+  if (type != XEK_BINARYSIGNDATA_KEYBLOB || !blob) return 5;
+  if (length <= 20) return XPLR_SIGN_KEYSHORT;
+  if (std::memcmp(blob, priv ? "PRI\0" : "PUB\0", 4) != 0) return XPLR_SIGN_KEYTAG;
+  const uint64_t n = LE32(blob + 4), e = LE32(blob + 8), d = priv ? LE32(blob + 12) : 0;
+  if (20 + n + e + d > static_cast<uint64_t>(length) || n == 0 || e == 0 || (priv && d == 0))
+    return XPLR_SIGN_KEYLENGTH;
+  const unsigned char* p = blob + 20;
+  BN bn(BN_bin2bn(p, static_cast<int>(n), nullptr));
+  BN be(BN_bin2bn(p + n, static_cast<int>(e), nullptr));
+  BN bd(priv ? BN_bin2bn(p + n + e, static_cast<int>(d), nullptr) : nullptr);
+  if (!bn || !be || (priv && !bd)) return XPLR_SIGN_KEYFORM;
+  OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
+  if (!bld) return XPLR_SIGN_KEYFORM;
+  bool ok = OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_N, bn.get()) == 1 &&
+            OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_E, be.get()) == 1 &&
+            (!priv || OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_RSA_D, bd.get()) == 1);
+  if (ok) key = FromData("RSA", bld, priv);
+  OSSL_PARAM_BLD_free(bld);
+  return key ? 0L : long{XPLR_SIGN_KEYFORM};
+}
+
+std::vector<unsigned char> RawSign(EVP_PKEY* key, bool rsa, const unsigned char* digest, int length) {
+  std::vector<unsigned char> out;
+  PCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
+  if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) return out;
+  if (rsa && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1) return out;
+  size_t size = 0;
+  if (EVP_PKEY_sign(ctx.get(), nullptr, &size, digest, static_cast<size_t>(length)) != 1) return out;
+  out.resize(size);
+  if (EVP_PKEY_sign(ctx.get(), out.data(), &size, digest, static_cast<size_t>(length)) != 1) {
+    out.clear();
+    return out;
+  }
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
 
 int GetAlgorithmType(XEK_ALGORITHM_TYPE id) {
   switch (id) {
@@ -13,9 +124,39 @@ int GetAlgorithmType(XEK_ALGORITHM_TYPE id) {
   }
 }
 
+bool GetAlgorithmName(XEK_ALGORITHM_TYPE id, CUnicodeString& name) {
+  switch (id) {
+    case XEK_ALGORITHM_MD5: name = L"MD5"; return true;
+    case XEK_ALGORITHM_SHA1: name = L"SHA-1"; return true;
+    case XEK_ALGORITHM_SHA256: name = L"SHA-256"; return true;
+    case XEK_ALGORITHM_ECDSA: name = L"ECDSA"; return true;
+    case XEK_ALGORITHM_RSA: name = L"RSA"; return true;
+    default: return false;
+  }
+}
+
 CXPLBinarySignRelList::~CXPLBinarySignRelList() {
   delete m_pPages;
   delete m_pAnchors;
+}
+
+CXPLBinarySignRelList* CXPLBinarySignRelList::Clone() const {
+  auto* copy = new (std::nothrow) CXPLBinarySignRelList();
+  if (!copy) return nullptr;
+  if (m_pPages) copy->m_pPages = new (std::nothrow) std::vector<long>(*m_pPages);
+  if (m_pAnchors) copy->m_pAnchors = new (std::nothrow) std::vector<CUnicodeString>(*m_pAnchors);
+  if ((m_pPages && !copy->m_pPages) || (m_pAnchors && !copy->m_pAnchors)) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+IXPLSignData* IXPLSignData::CreateSignatureData(XEK_SIGNATURE_TYPE type,
+                                                const CUnicodeString& location,
+                                                CXPLSignature* signature) {
+  if (type != 1) return nullptr;
+  return new (std::nothrow) CXPLBinarySignData(signature, location);
 }
 
 CXPLBinarySignData::~CXPLBinarySignData() {
@@ -26,21 +167,245 @@ long CXPLBinarySignData::PostParse() {
   if (GetAlgorithmType(m_nDigestMethod) != 1) return XPLR_SIGN_NODIGESTMETHOD;
   if (GetAlgorithmType(m_nSignatureMethod) != 3) return XPLR_SIGN_NOSIGNMETHOD;
   m_nCertType = 1;
-  if (m_strCertificationData.IsEmpty()) return XPLR_SIGN_NOCERTIFICATE;
+  m_certificate.clear();
+  unsigned char* bytes = nullptr;
+  int length = 0;
+  if (CXSLStdInfoCoder::DecodeBase64(m_strCertificationData, bytes, length) != 0 || length <= 0) {
+    delete[] bytes;
+    return XPLR_SIGN_NOCERTIFICATE;
+  }
+  m_certificate.assign(bytes, bytes + length);
+  delete[] bytes;
   return 0;
+}
+
+long CXPLBinarySignData::GetDigestName(CUnicodeString& name) const {
+  return GetAlgorithmName(m_nDigestMethod, name) ? 0 : 1;
+}
+
+long CXPLBinarySignData::SetCertData(const unsigned char* bytes, int length,
+                                     XEK_BINARYSIGNDATA_TYPE type) {
+  m_certificate.clear();
+  m_strCertificationData.Empty();
+  if (!bytes || length <= 0) return 5;
+  CUnicodeString text;
+  long rc = CXSLStdInfoCoder::EncodeBase64(bytes, length, text);
+  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODECERT);
+  m_certificate.assign(bytes, bytes + length);
+  m_nCertType = type;
+  m_strCertificationData = text;
+  return 0;
+}
+
+long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& param,
+                                               const unsigned char* digest, int length) {
+  if (!param.keyData || param.keyLength <= 0 || !param.certData || param.certLength <= 0 ||
+      !digest || length <= 0 || GetAlgorithmType(param.signatureMethod) != 3 ||
+      GetAlgorithmType(param.digestMethod) != 1)
+    return 5;
+  m_nDigestMethod = param.digestMethod;
+  m_nSignatureMethod = param.signatureMethod;
+  CUnicodeString digestText;
+  long rc = CXSLStdInfoCoder::EncodeBase64(digest, length, digestText);
+  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODEDIGEST);
+  m_strDigestValue = digestText;
+  if (param.certType != 1 && param.certType != 2) return XPLR_SIGN_CERTTYPE;
+  rc = SetCertData(param.certData, param.certLength, param.certType);
+  if (rc != 0) return Site(rc, XPLR_SIGN_SETCERT);
+
+  std::vector<unsigned char> signature;
+  if (param.signatureMethod == XEK_ALGORITHM_RSA) {
+    PKey key;
+    rc = ExtractRSAKey(param.keyDataType, true, key, param.keyData, param.keyLength);
+    if (rc != 0) return Site(rc, XPLR_SIGN_PRIVATEKEY);
+    signature = RawSign(key.get(), true, digest, length);
+  } else if (param.signatureMethod == XEK_ALGORITHM_ECDSA) {
+    PKey key = ECKey(param.keyData, param.keyLength, true);
+    if (key) signature = RawSign(key.get(), false, digest, length);
+  } else {
+    return 5;
+  }
+  if (signature.empty()) return XPLR_SIGN_SIGN;
+  CUnicodeString text;
+  rc = CXSLStdInfoCoder::EncodeBase64(signature.data(), static_cast<int>(signature.size()), text);
+  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODESIGNATURE);
+  m_strSignatureValue = text;
+  return 0;
+}
+
+long CXPLBinarySignData::VerifySignature(const __XEK_VERTIFYBINARYSIGNPARAM& param,
+                                         const unsigned char* digest, int length) const {
+  if (!param.keyData || param.keyLength <= 0 || !digest || length <= 0) return 5;
+  unsigned char* raw = nullptr;
+  int rawLength = 0;
+  long rc = CXSLStdInfoCoder::DecodeBase64(m_strSignatureValue, raw, rawLength);
+  std::unique_ptr<unsigned char[]> hold(raw);
+  if (rc == XSL_BASE64_FAILED) return XPLR_SIGN_MISMATCH;  // a damaged text never checks
+  if (rc != 0) return Site(rc, XPLR_SIGN_DECODE);
+  if (rawLength <= 0) return XPLR_SIGN_NOSIGNATURE;
+  if (m_nSignatureMethod == XEK_ALGORITHM_RSA) {
+    PKey key;
+    rc = ExtractRSAKey(param.keyDataType, false, key, param.keyData, param.keyLength);
+    if (rc != 0) return Site(rc, XPLR_SIGN_PUBLICKEY);
+    if (rawLength != EVP_PKEY_get_size(key.get())) return XPLR_SIGN_MISMATCH;
+    PCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1)
+      return XPLR_SIGN_MISMATCH;
+    std::vector<unsigned char> recovered(static_cast<size_t>(rawLength));
+    size_t size = recovered.size();
+    if (EVP_PKEY_verify_recover(ctx.get(), recovered.data(), &size, raw,
+                                static_cast<size_t>(rawLength)) != 1)
+      return XPLR_SIGN_MISMATCH;
+    if (size != static_cast<size_t>(length) || CRYPTO_memcmp(recovered.data(), digest, size) != 0)
+      return XPLR_SIGN_MISMATCH;
+    return 0;
+  }
+  if (m_nSignatureMethod == XEK_ALGORITHM_ECDSA) {
+    PKey key = ECKey(param.keyData, param.keyLength, false);
+    if (!key) return XPLR_SIGN_MISMATCH;
+    PCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+    if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) return XPLR_SIGN_MISMATCH;
+    const int verified = EVP_PKEY_verify(ctx.get(), raw, static_cast<size_t>(rawLength), digest,
+                                         static_cast<size_t>(length));
+    return verified == 1 ? 0L : long{XPLR_SIGN_MISMATCH};
+  }
+  return 5;
+}
+
+IXPLSignData* CXPLBinarySignData::Clone() const {
+  auto* copy = new (std::nothrow) CXPLBinarySignData(m_pSignature, m_strLocation);
+  if (!copy) return nullptr;
+  copy->m_nDigestMethod = m_nDigestMethod;
+  copy->m_nSignatureMethod = m_nSignatureMethod;
+  copy->m_nCertType = m_nCertType;
+  copy->m_strDigestValue = m_strDigestValue;
+  copy->m_strSignatureValue = m_strSignatureValue;
+  copy->m_strCertificationData = m_strCertificationData;
+  copy->m_strExtData = m_strExtData;
+  copy->m_certificate = m_certificate;
+  if (m_pRelList && !(copy->m_pRelList = m_pRelList->Clone())) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+long CXPLBinarySignData::SaveToXML(IEosStream* stream, KTVF_SUBSET, KTVF_VERSION) {
+  if (!m_pSignature || !stream) return XPLR_SIGN_SAVEARGS;
+  // Every check comes before the first byte, so a refused part writes nothing.
+  CUnicodeString digestName, signName;
+  if (m_pSignature->m_nID <= 0) return XPLR_SIGN_SAVE_NOID;
+  if (GetAlgorithmType(m_nDigestMethod) != 1) return XPLR_SIGN_SAVE_DIGESTMETHOD;
+  if (!GetAlgorithmName(m_nDigestMethod, digestName)) return XPLR_SIGN_DIGESTNAME;
+  if (m_strDigestValue.IsEmpty()) return XPLR_SIGN_SAVE_DIGESTVALUE;
+  if (GetAlgorithmType(m_nSignatureMethod) != 3) return XPLR_SIGN_SAVE_SIGNMETHOD;
+  if (!GetAlgorithmName(m_nSignatureMethod, signName)) return XPLR_SIGN_SIGNNAME;
+  if (m_strSignatureValue.IsEmpty()) return XPLR_SIGN_SAVE_SIGNVALUE;
+  if (m_strCertificationData.IsEmpty()) return XPLR_SIGN_SAVE_CERT;
+
+  std::unique_ptr<IEosXMLSAXWriter> writer(IEosXMLSAXWriter::CreateXMLSAXWriter(stream, m_strLocation));
+  if (!writer) return XPLR_SIGN_SAVEWRITER;
+  XMLSAXDocumentParam param;
+  long rc = writer->WriteStartDocument(&param);
+  auto element = [&](const wchar_t* name, const CUnicodeString& text) {
+    if (rc == 0) rc = writer->WriteStartElement(name);
+    if (rc == 0) rc = writer->WriteValue(text);
+    if (rc == 0) rc = writer->WriteEndElement(name);
+  };
+  if (rc == 0) rc = writer->WriteStartElement(C5XML_SEC_ROOT);
+  if (rc == 0) rc = writer->WriteStartAttribute(C5XML_ID);
+  if (rc == 0) rc = writer->WriteValue(m_pSignature->m_nID);
+  if (rc == 0) rc = writer->WriteEndAttribute();
+  element(C5XML_SEC_DIGESTMETHOD, digestName);
+  element(C5XML_SEC_DIGESTVALUE, m_strDigestValue);
+  element(C5XML_SEC_SIGNATUREMETHOD, signName);
+  element(C5XML_SEC_SIGNATUREVALUE, m_strSignatureValue);
+  element(C5XML_SEC_CERTIFICATIONTYPE, CUnicodeString(L"X509"));
+  element(C5XML_SEC_CERTIFICATIONDATA, m_strCertificationData);
+  const bool pages = m_pRelList && m_pRelList->m_pPages && !m_pRelList->m_pPages->empty();
+  const bool anchors = m_pRelList && m_pRelList->m_pAnchors && !m_pRelList->m_pAnchors->empty();
+  if (pages || anchors) {
+    if (rc == 0) rc = writer->WriteStartElement(C5XML_SEC_RELATEDLIST);
+    if (pages) {
+      for (long page : *m_pRelList->m_pPages) {
+        CUnicodeString text;
+        text.Format(L"%ld", page);
+        element(C5XML_SEC_RELATEDPAGE, text);
+      }
+    }
+    if (anchors)
+      for (const CUnicodeString& anchor : *m_pRelList->m_pAnchors) element(C5XML_SEC_RELATEDANCHOR, anchor);
+    if (rc == 0) rc = writer->WriteEndElement(C5XML_SEC_RELATEDLIST);
+  }
+  if (!m_strExtData.IsEmpty()) element(C5XML_SEC_EXTDATA, m_strExtData);
+  if (rc == 0) rc = writer->WriteEndElement(C5XML_SEC_ROOT);
+  if (rc == 0) rc = writer->WriteEndDocument();
+  return rc;
 }
 
 long CXPLSignature::PreParse(CXPLSignatures* owner) {
   if (!owner || !owner->GetParserContext()) return XPLR_SIGN_NOOWNER;
   long rc = SetParent(owner);
-  return rc == 1 ? XPLR_SIGN_PARENT : rc;
+  if (rc != 0) return rc == 1 ? XPLR_SIGN_PARENT : rc;
+  GetMaxPath(owner->m_strLocation, m_strBaseLoc);
+  return 0;
 }
 
 long CXPLSignature::PostParse() {
   if (m_strSignatureFile.IsEmpty()) return XPLR_SIGN_NOFILE;
-  return 0;
+  RelToAbsLoc(m_strSignatureFile, m_strBaseLoc);
+  CXPLParserContext* context = GetParserContext();
+  if (context) context->Logger().SetCurrentFilename(m_strSignatureFile.GetBuffer());
+  delete m_pSignData;
+  m_pSignData = IXPLSignData::CreateSignatureData(m_nType, m_strSignatureFile, this);
+  if (!m_pSignData) return XPLR_SIGN_NODATA;
+  CXPLXMLElementParser* tree =
+      context && context->ParserTrees() ? context->ParserTrees()->GetBinSignatureParserTree() : nullptr;
+  if (!tree) return XPLR_SIGN_NOPARSER;
+  CXPLParserSAXHandler handler(tree, m_pSignData, &context->Logger());
+  long rc = context->ParseXMLFile(m_strSignatureFile, &handler, &handler);
+  return Site(rc, XPLR_SIGN_PARSE);
+}
+
+CUnicodeString CXPLSignature::NowTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  CUnicodeString text;
+  text.Format(L"%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+              utc.tm_hour, utc.tm_min, utc.tm_sec);
+  return text;
 }
 
 CXPLSignatures::~CXPLSignatures() {
   XPLDeleteList(m_pSignatures);
+}
+
+CXPLSignature* CXPLSignatures::GetSignatureByID(long id) const {
+  if (!m_pSignatures) return nullptr;
+  for (CXPLSignature* s : *m_pSignatures)
+    if (s && s->m_nID == id) return s;
+  return nullptr;
+}
+
+long CXPLSignatures::GetLastSignatureID(long& outId, int& revision, long id) const {
+  outId = 0;
+  revision = 0;
+  if (!m_pSignatures || m_pSignatures->empty()) return 21330487;
+  const CXPLSignature* found = nullptr;
+  if (id == 0) {
+    found = m_pSignatures->back();
+  } else {
+    for (size_t i = 0; i < m_pSignatures->size(); ++i) {
+      if ((*m_pSignatures)[i] && (*m_pSignatures)[i]->m_nID == id) {
+        found = i > 0 ? (*m_pSignatures)[i - 1] : nullptr;
+        break;
+      }
+    }
+  }
+  if (!found) return 21330504;
+  outId = found->m_nID;
+  revision = found->m_nRevisionNumber;
+  return 0;
 }

@@ -1,9 +1,15 @@
-// Signature entries of a document and the binary sign data of a signature part, as their
-// parsers fill them. Signing and checking come with the signature layer built on these.
+// Signature entries of a document and the binary sign data of a signature part: reading the
+// part, writing it, signing a document digest with RSA (PKCS #1 v1.5 over the digest bytes)
+// or ECDSA on secp192k1, and checking a stored signature against a key the caller gives.
+//
+// Safety: private keys live only in OpenSSL objects that are freed and cleansed after the one
+// operation; no key byte is logged. Digests compare in constant time. Checking trusts only
+// the caller's key: the stored certificate is carried, never validated.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/storage/IEosContainer.h"
 
 #include <vector>
 
@@ -18,7 +24,57 @@ enum : long {
   XPLR_SIGN_NODIGESTMETHOD = 20210054,
   XPLR_SIGN_NOSIGNMETHOD = 20210055,
   XPLR_SIGN_NOCERTIFICATE = 20210063,
+  XPLR_SIGN_NODATA = 21380064,
+  XPLR_SIGN_NOPARSER = 21380066,
+  XPLR_SIGN_PARSE = 21380070,
+  XPLR_SIGN_KEYSHORT = 20210202,
+  XPLR_SIGN_KEYTAG = 20210203,
+  XPLR_SIGN_KEYLENGTH = 20210209,
+  XPLR_SIGN_KEYFORM = 20210226,
+  XPLR_SIGN_DECODE = 20210250,
+  XPLR_SIGN_NOSIGNATURE = 20210251,
+  XPLR_SIGN_PUBLICKEY = 20210264,
+  XPLR_SIGN_MISMATCH = 20210276,
+  XPLR_SIGN_ENCODEDIGEST = 20210329,
+  XPLR_SIGN_CERTTYPE = 20210332,
+  XPLR_SIGN_SETCERT = 20210333,
+  XPLR_SIGN_PRIVATEKEY = 20210347,
+  XPLR_SIGN_SIGN = 20210360,
+  XPLR_SIGN_ENCODESIGNATURE = 20210361,
+  XPLR_SIGN_ENCODECERT = 20210389,
+  XPLR_SIGN_SAVEARGS = 20210409,
+  XPLR_SIGN_SAVEWRITER = 20210412,
+  XPLR_SIGN_DIGESTNAME = 20210423,
+  XPLR_SIGN_SIGNNAME = 20210432,
+  XPLR_SIGN_SAVE_NOID = 3030,
+  XPLR_SIGN_SAVE_DIGESTMETHOD = 3033,
+  XPLR_SIGN_SAVE_DIGESTVALUE = 3034,
+  XPLR_SIGN_SAVE_SIGNMETHOD = 3035,
+  XPLR_SIGN_SAVE_SIGNVALUE = 3036,
+  XPLR_SIGN_SAVE_CERT = 3037,
 };
+
+/// Key data type 3: the RSA key blob ("PRI\0" or "PUB\0", lengths, big-endian numbers).
+constexpr int XEK_BINARYSIGNDATA_KEYBLOB = 3;
+
+struct __XEK_ADDBINARYSIGNPARAM {
+  XEK_ALGORITHM_TYPE digestMethod = 0;
+  XEK_ALGORITHM_TYPE signatureMethod = 0;
+  int keyDataType = 0;
+  const unsigned char* keyData = nullptr;
+  int keyLength = 0;
+  XEK_BINARYSIGNDATA_TYPE certType = 0;
+  const unsigned char* certData = nullptr;
+  int certLength = 0;
+};
+
+struct __XEK_VERTIFYBINARYSIGNPARAM {
+  int keyDataType = 0;
+  const unsigned char* keyData = nullptr;  // an RSA blob, or the EC point's octets
+  int keyLength = 0;
+};
+
+class IEosStream;
 
 /// Algorithm ids with their names (the text of the method elements, read without case) and
 /// kinds: 1 a digest, 3 a signature method; anything else 0.
@@ -30,6 +86,8 @@ enum : int {
   XEK_ALGORITHM_RSA = 7,
 };
 int GetAlgorithmType(XEK_ALGORITHM_TYPE id);
+/// False (name untouched) for an id without a name.
+bool GetAlgorithmName(XEK_ALGORITHM_TYPE id, CUnicodeString& name);
 
 /// Pages and anchors a binary signature covers: one entry per "RelatedPage" and
 /// "RelatedAnchor", in document order.
@@ -39,6 +97,7 @@ class CXPLBinarySignRelList {
   ~CXPLBinarySignRelList();
   CXPLBinarySignRelList(const CXPLBinarySignRelList&) = delete;
   CXPLBinarySignRelList& operator=(const CXPLBinarySignRelList&) = delete;
+  CXPLBinarySignRelList* Clone() const;
 
   std::vector<long>* m_pPages = nullptr;               // owned
   std::vector<CUnicodeString>* m_pAnchors = nullptr;  // owned
@@ -49,20 +108,42 @@ class IXPLSignData {
   virtual ~IXPLSignData() = default;
   virtual XEK_SIGNATURE_TYPE GetType() const = 0;
   virtual const wchar_t* GetTypeName() const = 0;
+  virtual IXPLSignData* Clone() const = 0;
+  virtual long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+
+  /// Binary sign data for type 1; null for any other type.
+  static IXPLSignData* CreateSignatureData(XEK_SIGNATURE_TYPE type, const CUnicodeString& location,
+                                           CXPLSignature* signature);
 };
 
 /// The root object of a "BinarySignature" part.
 class CXPLBinarySignData : public IXPLSignData {
  public:
   CXPLBinarySignData() = default;
+  CXPLBinarySignData(CXPLSignature* signature, const CUnicodeString& location)
+      : m_pSignature(signature), m_strLocation(location) {}
   ~CXPLBinarySignData() override;
   CXPLBinarySignData(const CXPLBinarySignData&) = delete;
   CXPLBinarySignData& operator=(const CXPLBinarySignData&) = delete;
   XEK_SIGNATURE_TYPE GetType() const override { return 1; }
   const wchar_t* GetTypeName() const override { return L"Binary"; }
+  IXPLSignData* Clone() const override;
+  /// Validates everything first, so a refused part leaves nothing written.
+  long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) override;
   /// Post-parse hook of "BinarySignature": the methods must be of their kinds and a
   /// certificate must be there; the certificate type always reads as 1.
   long PostParse();
+  long GetDigestName(CUnicodeString& name) const;
+  /// Signs the digest with the parameters' key and stores digest, methods, certificate and
+  /// signature.
+  long FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& param, const unsigned char* digest,
+                             int length);
+  /// 0 when the stored signature checks over the digest with the caller's key, else
+  /// XPLR_SIGN_MISMATCH (or an argument or key error).
+  long VerifySignature(const __XEK_VERTIFYBINARYSIGNPARAM& param, const unsigned char* digest,
+                       int length) const;
+  long SetCertData(const unsigned char* bytes, int length, XEK_BINARYSIGNDATA_TYPE type);
+  const std::vector<unsigned char>& Certificate() const { return m_certificate; }
 
   CXPLSignature* m_pSignature = nullptr;  // borrowed: the entry it belongs to
   XEK_ALGORITHM_TYPE m_nDigestMethod = 0;
@@ -74,6 +155,9 @@ class CXPLBinarySignData : public IXPLSignData {
   CUnicodeString m_strExtData;
   CXPLBinarySignRelList* m_pRelList = nullptr;  // owned; "RelatedList"
   CUnicodeString m_strLocation;
+
+ private:
+  std::vector<unsigned char> m_certificate;
 };
 
 /// A signature entry of a document's list of signatures.
@@ -86,9 +170,11 @@ class CXPLSignature : public CXPLObject {
   CXPLEditorObject* GetEditor() { return GetEditorObj(); }
   /// Pre-parse hook: the list becomes the parent, with its context.
   long PreParse(CXPLSignatures* owner);
-  /// Post-parse hook: an entry must name its signature part. Reading that part comes with
-  /// the signature layer.
+  /// Post-parse hook: resolves the signature part against the listing part's folder and
+  /// reads it into new sign data.
   long PostParse();
+  /// The time stamp of now (UTC), "YYYY-MM-DDTHH:MM:SSZ".
+  static CUnicodeString NowTimeStamp();
 
   long m_nID = 0;
   int m_nRevisionNumber = 0;
@@ -106,5 +192,12 @@ class CXPLSignatures : public CXPLObject {
   ~CXPLSignatures() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_NONE; }
 
+  /// The first entry with the id, or null.
+  CXPLSignature* GetSignatureByID(long id) const;
+  /// With id 0 the last entry's id and revision; else those of the entry listed just before
+  /// the one with id. 21330487 without entries, 21330504 without such an entry (both zero).
+  long GetLastSignatureID(long& outId, int& revision, long id) const;
+
   std::vector<CXPLSignature*>* m_pSignatures = nullptr;  // owned with its entries
+  CUnicodeString m_strLocation;  // the listing part; entries resolve their parts against it
 };

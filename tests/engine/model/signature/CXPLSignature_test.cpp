@@ -1,9 +1,352 @@
-// Signature hooks: the sign data's method kinds and certificate, the entry's owner and file.
+// Signature hooks (method kinds, certificate, owner and file) and document signatures with
+// keys made by openssl at test time: RSA and ECDSA sign then check
+// over a real document's digest, a changed page part no longer checks, our RSA signature
+// checks with openssl pkeyutl, the signature part round-trips with a three-page related
+// list, and bad keys, methods and parts are refused.
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/signature/CXPLSignature.h"
+#include "engine/model/signature/XPLSignCrypto.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/model/ktvf_testutil.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace {
+
+std::vector<unsigned char> Hex(const std::string& text) {
+  std::vector<unsigned char> out;
+  int half = -1;
+  for (char c : text) {
+    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (v < 0) continue;
+    if (half < 0) {
+      half = v;
+    } else {
+      out.push_back(static_cast<unsigned char>(half * 16 + v));
+      half = -1;
+    }
+  }
+  while (out.size() > 1 && out[0] == 0) out.erase(out.begin());  // openssl pads with 00
+  return out;
+}
+
+/// The hex block under a label of `openssl ... -text` output.
+std::string Block(const std::string& text, const std::string& label) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return std::string();
+  at = text.find('\n', at);
+  std::string out;
+  while (at != std::string::npos && at + 1 < text.size() && text[at + 1] == ' ') {
+    size_t end = text.find('\n', at + 1);
+    out += text.substr(at + 1, end - at - 1);
+    at = end;
+  }
+  return out;
+}
+
+void Put32(std::vector<unsigned char>& b, uint32_t v) {
+  for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
+}
+
+struct Keys {
+  std::string dir;
+  std::vector<unsigned char> rsaPrivate, rsaPublic, ecPrivate, ecPublic;
+  bool ok = false;
+};
+
+/// RSA and EC keys made by openssl now, as the engine's key data.
+const Keys& MakeKeys() {
+  static Keys* keys = [] {
+    auto* k = new Keys();
+    static qx::test::TempDir dir;
+    k->dir = dir.path();
+    std::string rsa, ec;
+    if (qx::test::RunCommand("cd '" + k->dir + "' && openssl genrsa -out rsa.pem 1024 2>/dev/null && "
+                             "openssl rsa -in rsa.pem -pubout -out rsa_pub.pem 2>/dev/null && "
+                             "openssl rsa -in rsa.pem -noout -text",
+                             &rsa) != 0 ||
+        qx::test::RunCommand("cd '" + k->dir + "' && openssl ecparam -name secp192k1 -genkey "
+                             "-noout -out ec.pem && openssl ec -in ec.pem -noout -text 2>/dev/null",
+                             &ec) != 0)
+      return k;
+    const std::vector<unsigned char> n = Hex(Block(rsa, "modulus:"));
+    const std::vector<unsigned char> d = Hex(Block(rsa, "privateExponent:"));
+    const std::vector<unsigned char> e = {0x01, 0x00, 0x01};
+    if (rsa.find("publicExponent: 65537") == std::string::npos || n.empty() || d.empty()) return k;
+    for (int priv = 0; priv < 2; ++priv) {
+      std::vector<unsigned char>& b = priv ? k->rsaPrivate : k->rsaPublic;
+      b.insert(b.end(), priv ? "PRI" : "PUB", (priv ? "PRI" : "PUB") + 4);
+      Put32(b, static_cast<uint32_t>(n.size()));
+      Put32(b, static_cast<uint32_t>(e.size()));
+      Put32(b, priv ? static_cast<uint32_t>(d.size()) : 0);
+      Put32(b, 0);
+      b.insert(b.end(), n.begin(), n.end());
+      b.insert(b.end(), e.begin(), e.end());
+      if (priv) b.insert(b.end(), d.begin(), d.end());
+    }
+    k->ecPrivate = Hex(Block(ec, "priv:"));
+    k->ecPublic = Hex(Block(ec, "pub:"));
+    k->ok = !k->ecPrivate.empty() && k->ecPublic.size() == 49;
+    return k;
+  }();
+  return *keys;
+}
+
+const unsigned char kCert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
+
+class SignatureTest : public ktvf_test::Engine {
+ protected:
+  void SetUp() override {
+    ktvf_test::Engine::SetUp();
+    file_ = OpenFile("v12_full.ktvf");
+    ASSERT_NE(nullptr, file_);
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_GT(doc_->GetPageCount(), 0u);
+  }
+  void TearDown() override {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    ktvf_test::Engine::TearDown();
+  }
+  std::vector<unsigned char> Digest(const CUnicodeString& stamp) {
+    std::unique_ptr<CXSLDigester> sha(CXSLAlgorithmFactory::CreateDigester(L"SHA-256"));
+    std::vector<unsigned char> d(32);
+    EXPECT_EQ(0, doc_->CalculateDocDigest(sha.get(), d.data(), 32, stamp));
+    return d;
+  }
+  /// A signature entry over the document as it is now.
+  std::unique_ptr<CXPLSignature> Sign(XEK_ALGORITHM_TYPE method, const std::vector<unsigned char>& key) {
+    auto sig = std::make_unique<CXPLSignature>();
+    sig->SetParserContext(doc_->GetParserContext());
+    sig->m_nID = 7;
+    sig->m_nType = 1;
+    sig->m_nRevisionNumber = 1;
+    sig->m_strTimeStamp = CXPLSignature::NowTimeStamp();
+    sig->m_strSignatureFile = L"/Doc/Signs/Sign_7.xml";
+    auto* data = new CXPLBinarySignData(sig.get(), sig->m_strSignatureFile);
+    sig->m_pSignData = data;
+    const std::vector<unsigned char> digest = Digest(sig->m_strTimeStamp);
+    __XEK_ADDBINARYSIGNPARAM p;
+    p.digestMethod = XEK_ALGORITHM_SHA256;
+    p.signatureMethod = method;
+    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+    p.keyData = key.data();
+    p.keyLength = static_cast<int>(key.size());
+    p.certType = 1;
+    p.certData = kCert;
+    p.certLength = sizeof kCert;
+    EXPECT_EQ(0, data->FulfillSignatureValue(p, digest.data(), 32));
+    return sig;
+  }
+  long Check(CXPLSignature* sig, const std::vector<unsigned char>& key) {
+    __XEK_VERTIFYBINARYSIGNPARAM v;
+    v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+    v.keyData = key.data();
+    v.keyLength = static_cast<int>(key.size());
+    return doc_->VerifyBinarySignature(sig, &v);
+  }
+
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignatureTest, SignThenCheckAndAChangedPagePartFails) {
+  const Keys& keys = MakeKeys();
+  ASSERT_TRUE(keys.ok);
+  std::unique_ptr<CXPLSignature> rsa = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  std::unique_ptr<CXPLSignature> ec = Sign(XEK_ALGORITHM_ECDSA, keys.ecPrivate);
+  EXPECT_EQ(0, Check(rsa.get(), keys.rsaPublic));
+  EXPECT_EQ(0, Check(ec.get(), keys.ecPublic));
+  EXPECT_EQ(XPLR_SIGN_MISMATCH, Check(ec.get(), std::vector<unsigned char>(keys.ecPublic.begin(),
+                                                                           keys.ecPublic.end() - 1)));
+
+  // One byte changed in a page part.
+  const CUnicodeString page = *doc_->GetPageLoc(1);
+  CXPLParserContext* context = doc_->GetParserContext();
+  unsigned char* bytes = nullptr;
+  long long length = 0;
+  ASSERT_EQ(0, context->ExtractFileToMemory(page, bytes, length, false));
+  std::unique_ptr<unsigned char[]> hold(bytes);
+  ASSERT_GT(length, 10);
+  std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+  const size_t space = text.find(' ');
+  ASSERT_NE(std::string::npos, space);
+  text[space] = '\t';
+  ASSERT_EQ(0, context->SourceContainer()->ReplaceFile(
+                   page.GetBuffer(), reinterpret_cast<const unsigned char*>(text.data()),
+                   static_cast<long long>(text.size()), nullptr, 0, false));
+  EXPECT_EQ(XPLR_SIGN_MISMATCH, Check(rsa.get(), keys.rsaPublic));
+  EXPECT_EQ(XPLR_SIGN_MISMATCH, Check(ec.get(), keys.ecPublic));
+}
+
+TEST_F(SignatureTest, OurRSASignatureChecksWithOpenSSL) {
+  const Keys& keys = MakeKeys();
+  ASSERT_TRUE(keys.ok);
+  std::unique_ptr<CXPLSignature> rsa = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  const std::vector<unsigned char> digest = Digest(rsa->m_strTimeStamp);
+  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData);
+  unsigned char* sig = nullptr;
+  int length = 0;
+  ASSERT_EQ(0, CXSLStdInfoCoder::DecodeBase64(data->m_strSignatureValue, sig, length));
+  std::unique_ptr<unsigned char[]> hold(sig);
+  ASSERT_TRUE(qx::test::WriteFile(keys.dir + "/digest.bin", std::string(digest.begin(), digest.end())));
+  ASSERT_TRUE(qx::test::WriteFile(keys.dir + "/sig.bin", std::string(sig, sig + length)));
+  std::string out;
+  EXPECT_EQ(0, qx::test::RunCommand("cd '" + keys.dir + "' && openssl pkeyutl -verify -pubin -inkey "
+                                    "rsa_pub.pem -in digest.bin -sigfile sig.bin 2>&1",
+                                    &out))
+      << out;
+  // One byte short of the modulus never checks.
+  CUnicodeString shorter;
+  ASSERT_EQ(0, CXSLStdInfoCoder::EncodeBase64(sig, length - 1, shorter));
+  data->m_strSignatureValue = shorter;
+  EXPECT_EQ(XPLR_SIGN_MISMATCH, Check(rsa.get(), keys.rsaPublic));
+}
+
+TEST_F(SignatureTest, PartRoundTripsWithThreeRelatedPages) {
+  const Keys& keys = MakeKeys();
+  ASSERT_TRUE(keys.ok);
+  std::unique_ptr<CXPLSignature> rsa = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData);
+  data->m_pRelList = new CXPLBinarySignRelList();
+  data->m_pRelList->m_pPages = new std::vector<long>{3, 5, 9};
+  data->m_pRelList->m_pAnchors = new std::vector<CUnicodeString>{L"a", L"b"};
+  data->m_strExtData = L"note";
+  CEosDynamicMemoryStream* stream = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, data->SaveToXML(stream, 16, 0x102));
+  CXPLParserContext* context = doc_->GetParserContext();
+  ASSERT_EQ(0, context->SourceContainer()->InsertFile(rsa->m_strSignatureFile.GetBuffer(), stream,
+                                                      nullptr, 0, false));
+  stream->Destroy();
+
+  CXPLSignature read;
+  read.SetParserContext(context);
+  read.m_nType = 1;
+  read.m_strSignatureFile = L"Sign_7.xml";
+  read.m_strBaseLoc = L"/Doc/Signs/";
+  read.m_strTimeStamp = rsa->m_strTimeStamp;
+  ASSERT_EQ(0, read.PostParse());
+  auto* back = dynamic_cast<CXPLBinarySignData*>(read.m_pSignData);
+  ASSERT_NE(nullptr, back);
+  ASSERT_NE(nullptr, back->m_pRelList);
+  ASSERT_NE(nullptr, back->m_pRelList->m_pPages);
+  EXPECT_EQ((std::vector<long>{3, 5, 9}), *back->m_pRelList->m_pPages);
+  ASSERT_NE(nullptr, back->m_pRelList->m_pAnchors);
+  EXPECT_EQ(2u, back->m_pRelList->m_pAnchors->size());
+  EXPECT_EQ(std::wstring(L"note"), std::wstring(back->m_strExtData.GetBuffer()));
+  EXPECT_EQ(std::vector<unsigned char>(kCert, kCert + sizeof kCert), back->Certificate());
+  EXPECT_EQ(0, Check(&read, keys.rsaPublic));
+}
+
+TEST(CXPLBinarySignData, RefusesBadKeysMethodsAndParts) {
+  const Keys& keys = MakeKeys();
+  ASSERT_TRUE(keys.ok);
+  const unsigned char digest[32] = {1, 2, 3};
+  CXPLSignature sig;
+  sig.m_nID = 1;
+  std::vector<unsigned char> twenty(keys.rsaPrivate.begin(), keys.rsaPrivate.begin() + 20);
+  struct Case {
+    const char* name;
+    XEK_ALGORITHM_TYPE digestMethod, signMethod;
+    const std::vector<unsigned char>* key;
+    long expect;
+  };
+  const Case kCases[] = {
+      {"public blob for signing", XEK_ALGORITHM_SHA256, XEK_ALGORITHM_RSA, &keys.rsaPublic,
+       XPLR_SIGN_KEYTAG},
+      {"blob of 20 bytes", XEK_ALGORITHM_SHA256, XEK_ALGORITHM_RSA, &twenty, XPLR_SIGN_KEYSHORT},
+      {"digest method that signs", XEK_ALGORITHM_RSA, XEK_ALGORITHM_RSA, &keys.rsaPrivate, 5},
+      {"signature method that digests", XEK_ALGORITHM_SHA1, XEK_ALGORITHM_MD5, &keys.rsaPrivate, 5},
+      {"good", XEK_ALGORITHM_SHA1, XEK_ALGORITHM_RSA, &keys.rsaPrivate, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLBinarySignData data(&sig, L"/s.xml");
+    __XEK_ADDBINARYSIGNPARAM p;
+    p.digestMethod = c.digestMethod;
+    p.signatureMethod = c.signMethod;
+    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+    p.keyData = c.key->data();
+    p.keyLength = static_cast<int>(c.key->size());
+    p.certType = 1;
+    p.certData = kCert;
+    p.certLength = sizeof kCert;
+    EXPECT_EQ(c.expect, data.FulfillSignatureValue(p, digest, 20));
+  }
+
+  // A part refused for its entry's id is not started at all.
+  CXPLSignature noId;
+  CXPLBinarySignData data(&noId, L"/s.xml");
+  CEosDynamicMemoryStream* stream = new CEosDynamicMemoryStream();
+  EXPECT_EQ(XPLR_SIGN_SAVE_NOID, data.SaveToXML(stream, 16, 0x102));
+  EXPECT_EQ(0, stream->GetLength());
+  stream->Destroy();
+
+  CUnicodeString name(L"keep");
+  EXPECT_FALSE(GetAlgorithmName(8, name));
+  EXPECT_EQ(std::wstring(L"keep"), std::wstring(name.GetBuffer()));
+  EXPECT_EQ(0, GetAlgorithmType(8));
+}
+
+TEST(CXPLSignature, TimeStampHasSeconds) {
+  const CUnicodeString stamp = CXPLSignature::NowTimeStamp();
+  const std::wstring s(stamp.GetBuffer());
+  ASSERT_EQ(20u, s.size());
+  EXPECT_EQ(L'T', s[10]);
+  EXPECT_EQ(L':', s[13]);
+  EXPECT_EQ(L':', s[16]);
+  EXPECT_EQ(L'Z', s[19]);
+}
+
+TEST(CXSLStdInfoCoder, Base64) {
+  struct Case {
+    const char* name;
+    const char* text;
+    long expect;
+    const char* bytes;
+  };
+  const Case kCases[] = {
+      {"plain", "TWFu", 0, "Man"},
+      {"one pad", "TWE=", 0, "Ma"},
+      {"two pads", "TQ==", 0, "M"},
+      {"line breaks", "TW\r\nFu", 0, "Man"},
+      {"bad length", "TWF", XSL_BASE64_FAILED, ""},
+      {"after padding", "TQ==TQ==", XSL_BASE64_FAILED, ""},
+      {"outside alphabet", "TW*u", XSL_BASE64_FAILED, ""},
+      {"empty", "", 5, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    unsigned char* out = nullptr;
+    int length = -1;
+    EXPECT_EQ(c.expect, CXSLStdInfoCoder::DecodeBase64(reinterpret_cast<const unsigned char*>(c.text),
+                                                       static_cast<int>(std::string(c.text).size()),
+                                                       out, length));
+    if (c.expect == 0) {
+      EXPECT_EQ(std::string(c.bytes), std::string(reinterpret_cast<char*>(out), length));
+      EXPECT_EQ(0, out[length]);
+    } else {
+      EXPECT_EQ(nullptr, out);
+    }
+    delete[] out;
+  }
+  std::unique_ptr<CXSLDigester> md5(CXSLAlgorithmFactory::CreateDigester(L"MD5"));
+  ASSERT_NE(nullptr, md5);
+  EXPECT_EQ(16, md5->GetDigestLen());
+  EXPECT_EQ(nullptr, CXSLAlgorithmFactory::CreateDigester(L"sha-1"));
+  unsigned char d[16];
+  EXPECT_EQ(-1, md5->GetDigest(reinterpret_cast<const unsigned char*>("x"), 0, d, 16));
+  EXPECT_EQ(-1, md5->GetDigest(reinterpret_cast<const unsigned char*>("x"), 1, d, 15));
+}
 
 TEST(CXPLBinarySignData, PostParseChecksMethodsAndCertificate) {
   struct Case {
@@ -44,7 +387,7 @@ TEST(CXPLSignature, HooksRefuseMissingOwnerAndFile) {
   EXPECT_EQ(XPLR_SIGN_NOOWNER, entry.PreParse(&list));
   EXPECT_EQ(XPLR_SIGN_NOFILE, entry.PostParse());
   entry.m_strSignatureFile = L"Sign_0/Signature.xml";
-  EXPECT_EQ(0, entry.PostParse());
+  EXPECT_EQ(XPLR_SIGN_NODATA, entry.PostParse());  // type 0 has no sign data
+  entry.m_nType = 1;
+  EXPECT_EQ(XPLR_SIGN_NOPARSER, entry.PostParse());  // nothing to read the part with
 }
-
-}  // namespace

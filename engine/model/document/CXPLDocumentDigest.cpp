@@ -1,0 +1,152 @@
+// The document digest: every part that makes up the document, each digested once (sorted,
+// duplicates dropped), behind the signature's time stamp, digested again. A page not parsed
+// yet is read for its resources and released again; a named part missing from the package
+// counts as empty.
+#include "engine/model/document/CXPLDocument.h"
+
+#include "engine/base/DKCodeConvert.h"
+#include "engine/base/DKFile.h"
+#include "engine/model/document/CXPLExtension.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/signature/CXPLSignature.h"
+#include "engine/model/signature/XPLSignCrypto.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/storage/DKStorageResult.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum : long {
+  XPLR_DIGEST_NOCONTEXT = 20420447,
+  XPLR_DIGEST_WALK = 20420453,
+  XPLR_DIGEST_NOLOCS = 20420454,
+  XPLR_DIGEST_TIMESTAMP = 20420465,
+  XPLR_DIGEST_READ = 20420491,
+  XPLR_DIGEST_PART = 20420494,
+  XPLR_DIGEST_FINAL = 20420504,
+  XPLR_VERIFY_NAME = 20420416,
+  XPLR_VERIFY_DIGESTER = 20420418,
+  XPLR_VERIFY_SIZE = 20420421,
+  XPLR_VERIFY_DIGEST = 20420426,
+  XPLR_VERIFY_CHECK = 20420429,
+};
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+void ResourceLocs(const CXPLResourceCollection* resources, std::vector<CUnicodeString>& locs) {
+  if (!resources) return;
+  resources->GetResourceLocs(locs);
+  for (unsigned i = 0; i < resources->GetResourceCount(); ++i) {
+    const CXPLSingleResource* part = resources->GetResourceByIndex(i);
+    if (!part || !part->m_pCollections) continue;
+    for (const CXPLBaseUnitCollection* list : *part->m_pCollections) {
+      for (size_t k = 0; list && k < list->GetUnitCount(); ++k)
+        if (const CXPLBaseUnit* unit = list->GetUnitByIndex(k)) unit->GetReferendedLocs(locs);
+    }
+  }
+}
+
+}  // namespace
+
+long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
+  locs.push_back(m_strDocLoc);
+  if (!m_strFormsLoc.IsEmpty()) locs.push_back(m_strFormsLoc);
+  if (!m_strStructureLoc.IsEmpty()) locs.push_back(m_strStructureLoc);
+  if (!m_strCustomTagsLoc.IsEmpty()) locs.push_back(m_strCustomTagsLoc);
+  ResourceLocs(m_pResources, locs);
+  if (m_pExtension && m_pExtension->m_pParts) {
+    for (const CXPLExtensionPart* part : *m_pExtension->m_pParts)
+      if (part) locs.push_back(part->m_data.GetLocation());
+  }
+  if (m_pCommonData && m_pCommonData->m_pTemplatePages) {
+    for (const CXPLTemplatePage* page : *m_pCommonData->m_pTemplatePages) {
+      if (!page || page->m_strBaseLoc.IsEmpty()) continue;
+      CUnicodeString loc = page->m_strBaseLoc;
+      RelToAbsLoc(loc, m_strBaseLoc);
+      locs.push_back(loc);
+    }
+  }
+  for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
+    locs.push_back(m_pageLocs[n]);
+    const bool parsed = IsPageParsed(n);
+    if (!parsed && !GetPage(n, false)) return 20420579;
+    ResourceLocs(GetPageResources(n), locs);
+    if (!parsed) ReleasePage(n, false);
+  }
+  return 0;
+}
+
+long CXPLDocument::CalculateDocDigest(CXSLDigester* digester, unsigned char* digest, int size,
+                                      const CUnicodeString& timeStamp) {
+  if (!digester || !digest || size < 1) return 5;
+  CXPLParserContext* context = GetParserContext();
+  if (!context || !context->SourceContainer()) return XPLR_DIGEST_NOCONTEXT;
+  std::vector<CUnicodeString> locs;
+  long rc = GetReferendedLocs(locs);
+  if (rc != 0) return Site(rc, XPLR_DIGEST_WALK);
+  if (locs.empty()) return XPLR_DIGEST_NOLOCS;
+  auto text = [](const CUnicodeString& s) { return s.GetBuffer() ? s.GetBuffer() : L""; };
+  std::sort(locs.begin(), locs.end(), [&](const CUnicodeString& a, const CUnicodeString& b) {
+    return std::wcscmp(text(a), text(b)) < 0;
+  });
+  locs.erase(std::unique(locs.begin(), locs.end(),
+                         [&](const CUnicodeString& a, const CUnicodeString& b) {
+                           return std::wcscmp(text(a), text(b)) == 0;
+                         }),
+             locs.end());
+
+  char* stamp = nullptr;
+  const long stampBytes = timeStamp.IsEmpty()
+                              ? 0
+                              : WCharToUTF8(stamp, timeStamp.GetBuffer(),
+                                            static_cast<long>(timeStamp.Length()));
+  std::unique_ptr<char[]> holdStamp(stamp);
+  if (stampBytes < 1 || !stamp) return XPLR_DIGEST_TIMESTAMP;
+  std::vector<unsigned char> buffer(stamp, stamp + stampBytes);
+  std::vector<unsigned char> part(static_cast<size_t>(size));
+  for (const CUnicodeString& loc : locs) {
+    if (loc.IsEmpty()) continue;
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    rc = context->ExtractFileToMemory(loc, bytes, length, false);
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    // A part the document names but the package lacks holds nothing, as an empty one: it
+    // adds nothing, and a part added later changes the digest.
+    if (rc == DKR_ZPR_NOTFOUND) continue;
+    if (rc != 0) return Site(rc, XPLR_DIGEST_READ);
+    if (length <= 0 || !bytes) continue;
+    if (digester->GetDigest(bytes, static_cast<long>(length), part.data(), size) < 1)
+      return XPLR_DIGEST_PART;
+    buffer.insert(buffer.end(), part.begin(), part.end());
+  }
+  if (digester->GetDigest(buffer.data(), static_cast<long>(buffer.size()), digest, size) < 1)
+    return XPLR_DIGEST_FINAL;
+  return 0;
+}
+
+long CXPLDocument::VerifyBinarySignature(CXPLSignature* signature,
+                                         const __XEK_VERTIFYBINARYSIGNPARAM* param) {
+  // Pages not parsed yet are read for the walk, which needs the document for writing.
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  if (!signature || !param) return 5;
+  auto* data = dynamic_cast<CXPLBinarySignData*>(signature->m_pSignData);
+  if (!data) return 5;
+  CUnicodeString name;
+  long rc = data->GetDigestName(name);
+  if (rc != 0) return Site(rc, XPLR_VERIFY_NAME);
+  std::unique_ptr<CXSLDigester> digester(CXSLAlgorithmFactory::CreateDigester(name.GetBuffer()));
+  if (!digester) return XPLR_VERIFY_DIGESTER;
+  const int size = digester->GetDigestLen();
+  if (size <= 0) return XPLR_VERIFY_SIZE;
+  std::vector<unsigned char> digest(static_cast<size_t>(size));
+  rc = CalculateDocDigest(digester.get(), digest.data(), size, signature->m_strTimeStamp);
+  if (rc != 0) return Site(rc, XPLR_VERIFY_DIGEST);
+  return Site(data->VerifySignature(*param, digest.data(), size), XPLR_VERIFY_CHECK);
+}
