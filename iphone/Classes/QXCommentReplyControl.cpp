@@ -249,6 +249,7 @@ std::shared_ptr<ImageView> QXCommentReplyControl::createInputView() {
   auto bar = View::make<ImageView>(Image::named("bottombk"));
   bar->setFrame(Rect(0, BarRestY(), ScreenW(), kInputBarHeight));
   bar->setUserInteractionEnabled(true);
+  bar->setBackgroundColor(Color::rgb255(240, 240, 240));  // under the bar's picture; never see-through
   auto back = View::make<ImageView>(Image::named("replayback"));
   back->setFrame(Rect(8, 8, 240, 29));
   bar->addSubview(back);
@@ -349,12 +350,19 @@ void QXCommentReplyControl::updateData(int result) {
   const bool ok = result == 0 || result == 4;
   paging_.Answered(ReplyIds(), ok);
   // A failure keeps the rows as they were; only a spinning load-more row goes with the paging.
-  if (list_) list_->GetBrowserList();
+  ReloadRows();
   if (ok && replyCount_) replyCount_->setText(Fill(L("dreply"), std::to_string(paging_.count())));
 }
 
+void QXCommentReplyControl::ReloadRows() {
+  if (!list_) return;
+  list_->GetBrowserList();
+  // The rows draw their own edges: the base's separators stay off here.
+  list_->tableviewlist()->setSeparatorStyle(TableViewSeparatorStyle::None);
+}
+
 void QXCommentReplyControl::refreshView() {
-  if (list_) list_->GetBrowserList();
+  ReloadRows();
   if (replyCount_) replyCount_->setText(Fill(L("dreply"), std::to_string(paging_.count())));
   if (TableView* t = replyList()) t->setContentOffset(Point(0, 0), true);
 }

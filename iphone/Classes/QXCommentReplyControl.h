@@ -119,6 +119,7 @@ class QXCommentReplyControl : public QXViewController {
   std::shared_ptr<qx::ui::ImageView> createInputView();
   qx::ui::ImagePtr HeadImage(const char* url);
   std::vector<std::string> ReplyIds() const;
+  void ReloadRows();
   void slideViewToY(qx::ui::View* view, double y);
   double BarRestY() const;
 

@@ -184,6 +184,7 @@ void QXInfoCommentControl::viewDidLoad() {
   inputView_ = View::make<ImageView>(Image::named("bottombk"));
   inputView_->setFrame(Rect(0, BarRestY(), W, kInputBarHeight));
   inputView_->setUserInteractionEnabled(true);
+  inputView_->setBackgroundColor(Color::rgb255(240, 240, 240));  // under the bar's picture; never see-through
   auto back = View::make<ImageView>(Image::named("replayback"));
   back->setFrame(Rect(8, 8, 240, 29));
   inputView_->addSubview(back);
