@@ -92,6 +92,7 @@ void QXExamResultViewController::viewDidLoad() {
   nLastTime = number("duration") * 60;
   nCurindex = number("index");
 
+  // The ranking and main buttons take the introduction page's actions once it has them.
   auto rankBox = View::make<View>(Rect(0, 0, 45, 44));
   rankBox->setBackgroundColor(Color::clear());
   rankButton = View::make<Button>(Rect(0, 0, 45, 44));
