@@ -107,6 +107,9 @@ QXXmppHandler::QXXmppHandler() : client_(this) {
 QXXmppHandler::~QXXmppHandler() {
   *alive_ = false;
   if (g_application == this) g_application = nullptr;
+  // Screens that outlive the handler (a list kept by a screen torn down later) must not
+  // reach back into this stream.
+  stream_.detachAllDelegates();
 }
 
 void QXXmppHandler::setTimes(double connectTimeout, double reconnectDelay, double reconnectInterval) {
