@@ -85,7 +85,8 @@ TEST_F(SearchHotTest, OnePageIgnoresSwipes) {
 TEST_F(SearchHotTest, CategoriesFlowInRowsByTheirTitleLengths) {
   server_.SetVariant("222", "widths");
   QXSearchHotControl* s = OpenSearch("course");
-  EXPECT_EQ("flag=course", server_.LastRequest().query.substr(server_.LastRequest().query.find("flag=")).substr(0, 11));
+  EXPECT_EQ("222", server_.LastRequest().Command());
+  EXPECT_EQ("course", server_.LastRequest().Param("flag"));
   struct Case { const char* title; Rect frame; };
   // 320 points: a row breaks when the room left after a button, less twice the margin, is
   // smaller than the next button.
@@ -108,7 +109,7 @@ TEST_F(SearchHotTest, CategoriesFlowInRowsByTheirTitleLengths) {
   }
   // A short list still leaves the area draggable by one point.
   EXPECT_DOUBLE_EQ(s->blankView()->frame().height() + 1, s->blankView()->contentSize().height);
-  EXPECT_FALSE(s->curViewArea()->isHidden() == false && s->pageControl()->numberOfPages() > 0);
+  EXPECT_TRUE(s->curViewArea()->isHidden()) << "no hot-key pages for courses";
 }
 
 TEST_F(SearchHotTest, NextButtonWidths) {
@@ -167,8 +168,7 @@ TEST_F(SearchHotTest, SuggestionsFollowEveryEditAtItsRange) {
     s->suggestions()->matchedStrings.clear();
     c.edit();
     UITestDriver::advance(1);
-    std::string expectedText = c.start;
-    if (!c.matches.empty()) EXPECT_EQ(c.matches, s->suggestions()->matchedStrings) << field->text();
+    EXPECT_EQ(c.matches, s->suggestions()->matchedStrings) << field->text();
     double h = s->suggestions()->view()->frame().height();
     if (c.matches.empty()) {
       EXPECT_DOUBLE_EQ(0, h);
