@@ -475,3 +475,16 @@ seed $t arc_after_curve 'S 0 0 Q 0 10 10 10 A 5 5 0 0 1 20 10'
 seed $t curves 'S 1 1 B 1 5 5 5 5 1 M 8 8 L 9 9 C'
 seed $t overflow 'S 0 0 L 9e308 1'
 seed $t wide_char 'S 0 0 \xc5\x4c 5 5'
+
+# Reading data of KTVF books: the annotation XML tests' documents and the tricks they try.
+t=reading_data_fuzz
+hdr='<?xml version="1.0" encoding="UTF-8"?>\n'
+ref='<RefContent><SegmentReference><Start ObjID="5" PageNum="12" ObjElemIndex="0" ParaIndex="3" ElemIndex="14"></Start><End ObjID="5" PageNum="12" ObjElemIndex="0" ParaIndex="3" ElemIndex="40"></End></SegmentReference></RefContent>'
+seed $t six_kinds "$hdr"'<ReadingData Version="1"><Bookmark CreateTime="2024-05-06T07:08:09" Author="Li" PageNum="12" ParaIndex="3" ElemIndex="0"><Content>Chapter</Content></Bookmark><Note CreateTime="t" Author="Li" PageNum="12" Position="210.50 388.00" ParaIndex="3" ElemIndex="7" LastModeTime="t"><Content>a note</Content></Note><Highlight CreateTime="t" Author="" Color="255 239 113">'"$ref"'</Highlight><UnderLine CreateTime="t" Author="" Color="255 0 0" Style="Solid" Width="1.5">'"$ref"'</UnderLine><DeleteLine CreateTime="t" Author="" Color="255 0 0" Style="Dash" Width="1">'"$ref"'</DeleteLine><Freehand CreateTime="t" Author="" PageNum="12" Color="0 96 255" Width="2"><Points>101.25 300.00 102.50 301.75</Points></Freehand></ReadingData>\n'
+seed $t empty "$hdr"'<ReadingData Version="1"/>\n'
+seed $t indented '<ReadingData>\n  <Bookmark PageNum="4">\n    <Content>b</Content>\n  </Bookmark>\n</ReadingData>\n'
+seed $t postion '<ReadingData><Note Postion="1 1"><!-- c --><Content>a<!-- c -->b</Content></Note><FreeLine><Points>1 2 3</Points></FreeLine></ReadingData>'
+seed $t two_roots '<r><ReadingData><Bookmark PageNum="1"/></ReadingData><ReadingData><Bookmark PageNum="2"/></ReadingData></r>'
+seed $t entity '<!DOCTYPE ReadingData [<!ENTITY x SYSTEM "file:///etc/hostname">]><ReadingData><Bookmark><Content>&x;</Content></Bookmark></ReadingData>'
+seed $t namespace '<ReadingData xmlns="urn:x"><Bookmark PageNum="1"/></ReadingData>'
+seed $t cdata '<ReadingData><Bookmark><Content><![CDATA[<x>]]></Content></Bookmark><Highlight Color="a b c"/></ReadingData>'
