@@ -53,6 +53,14 @@ class CXPLActionOp : public CXPLObject {
     return id == XEK_IID_IXEKActionOp ? static_cast<CXPLObject*>(this)
                                       : CXPLObject::QueryInterface(id);
   }
+  /// The operation's type number; 0 until the operations say theirs.
+  virtual int GetActionType() const { return 0; }
+  /// Fills the caller's record for the operation: 0, or 1 when the operation has none (the
+  /// least form every operation has until it fills its own).
+  virtual long GetActionData(void* out) const {
+    (void)out;
+    return 1;
+  }
 };
 
 class CXPLGotoActionOp : public CXPLActionOp {

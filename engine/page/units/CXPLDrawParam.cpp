@@ -13,7 +13,7 @@
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cwchar>
 #include <new>
 
 namespace {

@@ -210,13 +210,12 @@ long CXPLGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
 }
 
 long CXPLGraphicUnit::GetActionData(int event, void* data) const {
-  (void)data;
   if (!m_pActions || !m_pActions->m_pActions) return 1;
   for (const CXPLAction* action : *m_pActions->m_pActions) {
-    if (action->m_nEvent != event || !action->m_pOps || action->m_pOps->empty()) continue;
-    // The operations' data records come with the interactive layer's action operations;
-    // until then a found operation has nothing to hand out.
-    return 1;
+    if (!action || action->m_nEvent != event || !action->m_pOps || action->m_pOps->empty() ||
+        !action->m_pOps->front())
+      continue;
+    return action->m_pOps->front()->GetActionData(data);
   }
   return 1;
 }

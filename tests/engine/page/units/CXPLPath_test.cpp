@@ -3,6 +3,7 @@
 // cairo device, the editing operations and the enumerator; and the drawing road of a unit
 // with an annotation that keeps it upright and unscaled.
 #include "engine/base/DKGeometry.h"
+#include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
@@ -413,6 +414,42 @@ TEST(CXPLGraphicUnit, AnnotationRoad) {
     EXPECT_NEAR(r.want.e, unit.matrix.e, 1e-5);
     EXPECT_NEAR(r.want.f, unit.matrix.f, 1e-5);
   }
+}
+
+/// An operation that hands out its own number.
+class NumberOp : public CXPLActionOp {
+ public:
+  explicit NumberOp(int n) : n_(n) {}
+  long GetActionData(void* out) const override {
+    *static_cast<int*>(out) = n_;
+    return 0;
+  }
+
+ private:
+  int n_;
+};
+
+TEST(CXPLGraphicUnit, ActionData) {
+  Probe unit;
+  int got = 0;
+  EXPECT_EQ(1, unit.GetActionData(1, &got));  // no actions
+  unit.m_pActions = new CXPLActions();
+  unit.m_pActions->m_pActions = new std::vector<CXPLAction*>();
+  auto add = [&](int event, std::vector<CXPLActionOp*> ops) {
+    auto* action = new CXPLAction();
+    action->m_nEvent = event;
+    action->m_pOps = new std::vector<CXPLActionOp*>(ops);
+    unit.m_pActions->m_pActions->push_back(action);
+  };
+  add(3, {});                  // no operation: passed over
+  add(3, {new NumberOp(30)});  // the first with an operation answers
+  add(3, {new NumberOp(31)});
+  add(4, {new NumberOp(40), new NumberOp(41)});
+  EXPECT_EQ(0, unit.GetActionData(3, &got));
+  EXPECT_EQ(30, got);
+  EXPECT_EQ(0, unit.GetActionData(4, &got));
+  EXPECT_EQ(40, got);
+  EXPECT_EQ(1, unit.GetActionData(5, &got));
 }
 
 }  // namespace
