@@ -181,6 +181,23 @@ TEST_F(SearchHotTest, SuggestionsFollowEveryEditAtItsRange) {
   }
 }
 
+TEST_F(SearchHotTest, HistoryOffersTheNewestTwentyKeys) {
+  std::vector<std::string> keys;
+  for (int i = 24; i >= 0; --i) keys.push_back("key " + std::to_string(i));
+  SeedHistory(keys);
+  QXSearchHotControl* s = OpenSearch("news");
+  ASSERT_EQ(20u, s->autoarray.size());
+  EXPECT_EQ("key 24", s->autoarray.front());
+  EXPECT_EQ("key 5", s->autoarray.back());
+  EXPECT_EQ(s->autoarray, s->suggestions()->stringsArray);
+  // Many matches: the list stops growing at five rows.
+  ASSERT_TRUE(s->searchField()->becomeFirstResponder());
+  UITestDriver::type("k");
+  UITestDriver::advance(1);
+  EXPECT_EQ(20u, s->suggestions()->matchedStrings.size());
+  EXPECT_DOUBLE_EQ(150, s->suggestions()->view()->frame().height());
+}
+
 TEST_F(SearchHotTest, ChosenSuggestionSearchesForIt) {
   SeedHistory({"sales and service"});
   QXSearchHotControl* s = OpenSearch("news");
