@@ -6,7 +6,8 @@
 // usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]
 //                [--user NAME] [--password PASS] [--sms CODE]
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
-//           frame, its drawer menu and the IM tab; the account is kept with auto log-in on.
+//           frame, its drawer menu and the IM tab, then a course from the home tab on both
+//           of its tabs and its video playing; the account is kept with auto log-in on.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
 //
 //        quorbel --window [--device iphone5|iphone4|ipad] [--scale N] [--screenshot-dir DIR]
@@ -20,6 +21,11 @@
 #include <string>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/QXClassInfoCell.h"
+#include "iphone/Classes/QXClassInfoControl.h"
+#include "iphone/Classes/QXCourseDetailControl.h"
+#include "iphone/Classes/QXGetRecommendControl.h"
+#include "iphone/Classes/QXPlayerControl.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
@@ -90,6 +96,8 @@ class Run {
     qx::RunLoop::Main().BindToCurrentThread();
     Screen::usePhone(true, 2);
     Device::setSystemVersion("7.1");
+    // Nobody listens to a scripted run: the player's sound goes nowhere unless told otherwise.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     QXLogger::GetLogger()->SetModuleMask(0xFFFF);
     if (!o_.center.empty() && !PointAtCentre()) return Fail("cannot point the settings at " + o_.center);
 
@@ -167,7 +175,73 @@ class Run {
     drawer->closeDrawer(true);
     UITestDriver::advance(1);
     ShowInteractTab(drawer);
+    if (o_.pass == "first") ShowCourse(drawer);
     return true;
+  }
+  // The home tab's first course in its detail screen, then its first courseware (the video)
+  // playing for a few seconds; back to the home tab afterwards.
+  void ShowCourse(DrawerController* drawer) {
+    auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController());
+    if (!tabs) return;
+    NavigationController* nav = nullptr;
+    QXGetRecommendControl* home = nullptr;
+    for (const ViewControllerPtr& tab : tabs->viewControllers()) {
+      auto* n = dynamic_cast<NavigationController*>(tab.get());
+      if (!n || n->viewControllers().empty()) continue;
+      if (auto* h = dynamic_cast<QXGetRecommendControl*>(n->viewControllers()[0].get())) {
+        nav = n;
+        home = h;
+      }
+    }
+    if (!home) {
+      Note("no home tab among the categories");
+      return;
+    }
+    tabs->setSelectedViewController(nav);
+    UITestDriver::advance(1);
+    Control* cover = nullptr;
+    for (const ViewPtr& v : home->scrollView()->subviews()) {
+      const auto* target = home->coverTarget(v.get());
+      if (target && target->kind == "course" && !cover) cover = dynamic_cast<Control*>(v.get());
+    }
+    if (!cover) {
+      Note("no course on the home tab");
+      return;
+    }
+    home->gotoPush(*cover);
+    auto detailOf = [nav] { return dynamic_cast<QXCourseDetailControl*>(nav->topViewController()); };
+    if (!WaitTop("the course detail", [&] {
+          QXCourseDetailControl* d = detailOf();
+          return d && d->curview && d->curview->getCourseInfo() &&
+                 !d->curview->getCourseInfo()->IsRunning() &&
+                 d->curview->TableViewList->numberOfRowsInSection(0) > 0;
+        }, 20))
+      return;
+    QXCourseDetailControl* detail = detailOf();
+    UITestDriver::advance(1);
+    Note("course: " + std::string(detail->bitem->title));
+    Shot("course");
+    UITestDriver::tap(detail->curview->thrbtn.get());
+    UITestDriver::advance(1);
+    Shot("course-intro");
+    UITestDriver::tap(detail->curview->firbtn.get());
+    UITestDriver::advance(1);
+    auto* row = dynamic_cast<QXClassInfoCell*>(
+        detail->curview->TableViewList->cellForRowAtIndexPath(IndexPath(0, 0)));
+    if (!row) return;
+    UITestDriver::tap(row->backgroundBtn.get());
+    if (!WaitTop("the player", [nav] { return dynamic_cast<QXPlayerControl*>(nav->topViewController()) != nullptr; }, 5))
+      return;
+    auto* player = dynamic_cast<QXPlayerControl*>(nav->topViewController());
+    UITestDriver::waitUntil([player] {
+      const std::string t = player->currentTimeLabel() ? player->currentTimeLabel()->text() : "";
+      return !t.empty() && t != "00:00" && t != "00:00:00";
+    }, 10);
+    UITestDriver::advance(3);
+    Note("played to " + (player->currentTimeLabel() ? player->currentTimeLabel()->text() : std::string("?")));
+    Shot("player");
+    nav->popToRootViewController(false);
+    UITestDriver::advance(1);
   }
   // The IM tab, when the categories have one.
   void ShowInteractTab(DrawerController* drawer) {
