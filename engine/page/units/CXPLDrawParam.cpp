@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -81,10 +82,12 @@ long CXPLDrawParam::PostParse(CXPLBaseUnitCollection* collection) {
     if (m_nRelative != 0) {
       auto* base =
           static_cast<CXPLDrawParam*>(XPLLookUpBaseUnit(resource, m_nRelative, XEK_UNIT_DRAWPARAM));
-      if (base)
+      if (base) {
         SetBaseDrawParam(base);
-      else
+      } else {
         m_pPendingResource = resource;
+        m_bBasePending.store(true, std::memory_order_release);
+      }
     }
     if (m_pColorSpace && *m_pColorSpace != 0)
       m_pColorSpaceUnit = static_cast<CXPLColorSpace*>(
@@ -116,19 +119,33 @@ long CXPLDrawParam::PostParse(CXPLBaseUnitCollection* collection) {
   return 0;
 }
 
+std::mutex& CXPLDrawParam::LateLookupLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 CXPLDrawParam* CXPLDrawParam::GetBaseDrawParam() const {
-  if (m_pPendingResource) {
-    CXPLResource* resource = m_pPendingResource;
-    m_pPendingResource = nullptr;  // looked up once
-    auto* base =
-        static_cast<CXPLDrawParam*>(XPLLookUpBaseUnit(resource, m_nRelative, XEK_UNIT_DRAWPARAM));
-    if (base) const_cast<CXPLDrawParam*>(this)->SetBaseDrawParam(base);
+  if (m_bBasePending.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> hold(LateLookupLock());
+    if (m_bBasePending.load(std::memory_order_relaxed)) {
+      auto* base = static_cast<CXPLDrawParam*>(
+          XPLLookUpBaseUnit(m_pPendingResource, m_nRelative, XEK_UNIT_DRAWPARAM));
+      if (base) const_cast<CXPLDrawParam*>(this)->LinkBase(base);
+      m_pPendingResource = nullptr;  // looked up once
+      m_bBasePending.store(false, std::memory_order_release);
+    }
   }
   return m_pBase;
 }
 
 bool CXPLDrawParam::SetBaseDrawParam(CXPLDrawParam* base) {
+  std::lock_guard<std::mutex> hold(LateLookupLock());
   m_pPendingResource = nullptr;
+  m_bBasePending.store(false, std::memory_order_release);
+  return LinkBase(base);
+}
+
+bool CXPLDrawParam::LinkBase(CXPLDrawParam* base) {
   // Only links already made are followed: a base whose own base is still to be looked up
   // is checked again when that link is made. With this parameter the chain must stay within
   // kMaxChain.

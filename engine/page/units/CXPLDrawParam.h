@@ -9,6 +9,8 @@
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 class CXPLColorSpace;
@@ -27,8 +29,8 @@ enum : long {
   XPLR_COLORSPACE_REGISTER = 20260133,
 };
 
-/// Stroke and fill settings units refer to. Not thread-safe; written only while its
-/// resource is parsed or by its editor.
+/// Stroke and fill settings units refer to. Written only while its resource is parsed or by
+/// its editor; drawing threads may read it at once.
 class CXPLDrawParam : public CXPLBaseUnit {
  public:
   /// Transparent black: what the colour getters answer when nothing along the chain is set.
@@ -93,9 +95,15 @@ class CXPLDrawParam : public CXPLBaseUnit {
   template <typename T, typename Pick>
   const T* FirstAlongChain(bool thisOnly, Pick pick) const;
   static bool FillIn(const __DK_COLOR* color, __DK_ARGBCOLOR& out);
+  /// The link itself, checked for loops and length; the caller holds LateLookupLock.
+  bool LinkBase(CXPLDrawParam* base);
+  static std::mutex& LateLookupLock();
 
-  mutable CXPLDrawParam* m_pBase = nullptr;   // borrowed
-  mutable CXPLResource* m_pPendingResource = nullptr;  // borrowed; set while the base is due
+  // Pages of one document may be drawn at once, so the one late lookup of the base is made
+  // under a lock; once the flag is clear the base never changes while drawing.
+  mutable CXPLDrawParam* m_pBase = nullptr;            // borrowed
+  mutable CXPLResource* m_pPendingResource = nullptr;  // borrowed; the resource to look in
+  mutable std::atomic<bool> m_bBasePending{false};
   CXPLColorSpace* m_pColorSpaceUnit = nullptr;  // borrowed
   bool m_bFillSet = false;
   __DK_COLOR m_fillColor;
