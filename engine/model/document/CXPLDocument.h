@@ -228,6 +228,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// The highest revision of this document's track, found by its document id; 0 without one.
   long GetCurrentDocRevision(int& revision) const;
   int GetDocIndex() const { return m_nIndex; }
+  /// The document's reader/writer lock, for tools that change its records.
+  DK_RWLOCK_HANDLE LockHandle() const { return m_hLock; }
   /// Parses every page afresh at the deepest level into throw-away objects; what they find
   /// goes to the context's logger.
   void VerifyPages();

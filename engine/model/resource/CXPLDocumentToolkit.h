@@ -1,0 +1,93 @@
+// CXPLDocumentToolkit: direct changes to an open document without the editors: store,
+// replace or remove an extension part with its data, set form data, and save the package.
+// Each change writes into the package at once; the document part or the Forms part is
+// patched as a DOM and stored again.
+//
+// Order of every change: the new XML is prepared first, then the data is written, then the
+// XML is stored, and only then the document's records change; a failure at any step leaves
+// the package and the records as they were. Elements are found by "PartID" (and forms by
+// name), never by position, so a part the parser dropped cannot shift the one changed.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/model/base/XEKIID.h"
+
+#include <memory>
+#include <vector>
+
+class CXMLDOMDocument;
+class CXPLDocument;
+class CXPLExtensionPart;
+struct __DK_EXTENSION_PART;
+
+// Result codes (module 2044) besides 0, 5 and 8.
+enum : long {
+  XPLR_TK_SAVEFORM = 20440073,
+  XPLR_TK_SAVE = 20440091,
+  XPLR_TK_DATALOC = 20440132,
+  XPLR_TK_DATAFILE = 20440157,
+  XPLR_TK_DATAMEMORY = 20440159,
+  XPLR_TK_READDOC = 20440169,
+  XPLR_TK_OPENDOC = 20440173,
+  XPLR_TK_ROOT = 20440175,
+  XPLR_TK_STOREDOC = 20440210,
+  XPLR_TK_REMOVE_READ = 20440248,
+  XPLR_TK_REMOVE_OPEN = 20440252,
+  XPLR_TK_REMOVE_ROOT = 20440254,
+  XPLR_TK_REMOVE_EXT = 20440255,
+  XPLR_TK_REMOVE_PART = 20440256,
+  XPLR_TK_REMOVE_DELETE = 20440257,
+  XPLR_TK_REMOVE_STORE = 20440259,
+  XPLR_TK_ARCHIVAL = 20440282,
+  XPLR_TK_FORMINIT = 20440284,
+  XPLR_TK_FORMS_READ = 20440294,
+  XPLR_TK_FORMS_OPEN = 20440298,
+  XPLR_TK_NOFORMS = 20440324,
+  XPLR_TK_BINDING_INIT = 20440327,
+  XPLR_TK_BINDING_SET = 20440329,
+  XPLR_TK_NOFORMS_DATA = 20440342,
+  XPLR_TK_FORMDATA_INIT = 20440345,
+  XPLR_TK_FORMDATA_SET = 20440347,
+};
+
+class IXEKDocumentToolkit {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKDocumentToolkit() = default;
+  virtual long Save(bool incremental) = 0;
+  virtual long Save(bool incremental, bool merge) = 0;
+  virtual long SetExtensionPartByID(const __DK_EXTENSION_PART& part) = 0;
+  virtual long RemoveExtensionPartByID(const wchar_t* id) = 0;
+  virtual long SetBindingValue(const wchar_t* bindingPath, const wchar_t* value) = 0;
+  virtual long SetFormData(const wchar_t* formName, unsigned char* data, long length) = 0;
+};
+
+class CXPLDocumentToolkit final : public IXEKDocumentToolkit {
+ public:
+  explicit CXPLDocumentToolkit(CXPLDocument* document);
+  ~CXPLDocumentToolkit() override;
+
+  void* QueryInterface(XEK_IID id) override;
+  long Save(bool incremental) override { return Save(incremental, false); }
+  /// Writes changed form data, then saves the package; 0 at once when nothing changed.
+  long Save(bool incremental, bool merge) override;
+  long SetExtensionPartByID(const __DK_EXTENSION_PART& part) override;
+  /// The removed part is freed; its data file stays in the package.
+  long RemoveExtensionPartByID(const wchar_t* id) override;
+  /// "FormName:xpath" into that form's data. An archival (KTVF_A) document refuses form
+  /// data before anything else (XPLR_TK_ARCHIVAL).
+  long SetBindingValue(const wchar_t* bindingPath, const wchar_t* value) override;
+  long SetFormData(const wchar_t* formName, unsigned char* data, long length) override;
+  bool Changed() const { return m_bChanged; }
+
+ private:
+  struct Form;
+  long ReadPart(const CUnicodeString& location, long readCode, long openCode,
+                std::unique_ptr<CXMLDOMDocument>& dom);
+  /// The form of that name with its data read (or made); a new data location is written
+  /// into the Forms part first.
+  long FindForm(const CUnicodeString& name, Form*& form, long initCode);
+
+  CXPLDocument* m_pDocument;  // borrowed; the document owns the toolkit
+  bool m_bChanged = false;
+  std::unique_ptr<std::vector<std::unique_ptr<Form>>> m_forms;  // forms touched so far
+};

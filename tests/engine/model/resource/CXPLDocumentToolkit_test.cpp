@@ -1,0 +1,154 @@
+// The document toolkit on fixture packages: a new extension part with its "ExtPart" element
+// survives save and reopen, parts are found by id where the parser dropped a duplicate, a
+// removed part leaves its element and record, and an archival document refuses form data.
+#include "engine/model/resource/CXPLDocumentToolkit.h"
+
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/CXPLExtension.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/model/ktvf_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class ToolkitTest : public ktvf_test::Engine {
+ protected:
+  void TearDown() override {
+    Close();
+    ktvf_test::Engine::TearDown();
+  }
+  /// Opens a private copy of a fixture package (saves must not touch the shared one).
+  CXPLDocument* Open(const std::string& name) {
+    path_ = work_ / ("copy_" + name);
+    if (qx::test::RunCommand("cp '" + ktvf_test::Fixtures() + "/" + name + "' '" + path_ + "'",
+                             nullptr) != 0)
+      return nullptr;
+    return Reopen();
+  }
+  CXPLDocument* Reopen() {
+    Close();
+    IXEKKTVFFile* file = nullptr;
+    EXPECT_EQ(0, XEK_CreateKTVFFile(file));
+    EXPECT_EQ(0, file->Open(ktvf_test::W(path_).c_str(), 0));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    IXEKDoc* doc = nullptr;
+    EXPECT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    toolkit_.reset(new CXPLDocumentToolkit(doc_));
+    return doc_;
+  }
+  void Close() {
+    toolkit_.reset();
+    if (file_) XEK_DestroyKTVFFile(file_);
+    file_ = nullptr;
+    doc_ = nullptr;
+  }
+  std::string DocumentPart() {
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    EXPECT_EQ(0, doc_->GetParserContext()->ExtractFileToMemory(doc_->m_strDocLoc, bytes, length, false));
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    return std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+  }
+  static __DK_EXTENSION_PART Record(const wchar_t* id, const wchar_t* version, const char* data) {
+    __DK_EXTENSION_PART part;
+    part.partID = id;
+    part.name = L"Notes";
+    part.version = version;
+    part.author = L"me";
+    part.company = L"us";
+    part.data.data = reinterpret_cast<unsigned char*>(const_cast<char*>(data));
+    part.data.length = static_cast<int32_t>(std::string(data).size());
+    return part;
+  }
+  std::string Data(const wchar_t* id) {
+    __DK_EXTENSION_PART part;
+    part.partID = id;
+    if (doc_->GetExtensionPartByID(part) != 0) return "<none>";
+    std::string out(reinterpret_cast<char*>(part.data.data), static_cast<size_t>(part.data.length));
+    doc_->FreeExtensionPart(part);
+    return out;
+  }
+
+  std::string path_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+  std::unique_ptr<CXPLDocumentToolkit> toolkit_;
+};
+
+}  // namespace
+
+TEST_F(ToolkitTest, NewPartSurvivesSaveAndReopen) {
+  ASSERT_NE(nullptr, Open("v12_full.ktvf"));
+  const unsigned before = doc_->GetExtensionPartCount();
+  EXPECT_EQ(0, toolkit_->Save(false));  // nothing changed: the package is not touched
+  EXPECT_FALSE(toolkit_->Changed());
+  ASSERT_EQ(0, toolkit_->SetExtensionPartByID(Record(L"notes", L"1", "hello")));
+  EXPECT_EQ(before + 1, doc_->GetExtensionPartCount());
+  EXPECT_EQ("hello", Data(L"notes"));
+  const std::string part = DocumentPart();
+  EXPECT_NE(std::string::npos, part.find("PartID=\"notes\"")) << part;
+  EXPECT_NE(std::string::npos, part.find("<Data>Extension/notes.dat</Data>")) << part;
+  ASSERT_EQ(0, toolkit_->Save(false));
+
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(before + 1, doc_->GetExtensionPartCount());
+  EXPECT_EQ("hello", Data(L"notes"));
+  CXPLExtensionPart* notes = doc_->GetExtensionPartByID(CUnicodeString(L"NOTES"));
+  ASSERT_NE(nullptr, notes);
+  EXPECT_EQ(std::wstring(L"me"), std::wstring(notes->m_strAuthor.GetBuffer()));
+
+  // The same description again only replaces the data; a new version rewrites the element.
+  ASSERT_EQ(0, toolkit_->SetExtensionPartByID(Record(L"notes", L"1", "again")));
+  EXPECT_EQ("again", Data(L"notes"));
+  ASSERT_EQ(0, toolkit_->SetExtensionPartByID(Record(L"Notes", L"2", "third")));
+  const std::string rewritten = DocumentPart();
+  EXPECT_NE(std::string::npos, rewritten.find("Version=\"2\""));
+  EXPECT_EQ(rewritten.find("<Data>Extension/notes.dat</Data>"),
+            rewritten.rfind("<Data>Extension/notes.dat</Data>"));  // one "Data" child
+  EXPECT_EQ(std::wstring(L"notes"), std::wstring(notes->m_strPartID.GetBuffer()));
+}
+
+TEST_F(ToolkitTest, PartsAreFoundByIdNotPosition) {
+  ASSERT_NE(nullptr, Open("v12_full.ktvf"));
+  // The fixture's "DUP" element repeats "dup" and is dropped when read, so the list and the
+  // elements no longer line up after it.
+  ASSERT_EQ(0, toolkit_->SetExtensionPartByID(Record(L"empty", L"9", "filled")));
+  const std::string part = DocumentPart();
+  const size_t second = part.find("Name=\"second\"");
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_NE(std::string::npos, part.find("Version=\"2\"", second));  // "DUP" untouched
+  const size_t empty = part.find("PartID=\"empty\"");
+  ASSERT_NE(std::string::npos, empty);
+  EXPECT_NE(std::string::npos, part.find("Version=\"9\"", empty));
+  EXPECT_EQ("filled", Data(L"empty"));
+
+  // Removing frees the record and deletes exactly its element.
+  EXPECT_EQ(5, toolkit_->RemoveExtensionPartByID(L"nothing"));
+  ASSERT_EQ(0, toolkit_->RemoveExtensionPartByID(L"empty"));
+  EXPECT_EQ(nullptr, doc_->GetExtensionPartByID(CUnicodeString(L"empty")));
+  const std::string after = DocumentPart();
+  EXPECT_EQ(std::string::npos, after.find("PartID=\"empty\""));
+  EXPECT_NE(std::string::npos, after.find("PartID=\"DUP\""));
+}
+
+TEST_F(ToolkitTest, ArchivalDocumentRefusesFormData) {
+  ASSERT_NE(nullptr, Open("v10_A.ktvf"));
+  EXPECT_EQ(XPLR_TK_ARCHIVAL, toolkit_->SetBindingValue(L"Form1:/Data/Name", L"x"));
+  unsigned char data[] = "<Data/>";
+  EXPECT_EQ(XPLR_TK_ARCHIVAL, toolkit_->SetFormData(L"Form1", data, 7));
+  EXPECT_FALSE(toolkit_->Changed());
+}
+
+TEST_F(ToolkitTest, FormsNeedAFormsPart) {
+  ASSERT_NE(nullptr, Open("v12_full.ktvf"));
+  EXPECT_EQ(XPLR_TK_NOFORMS, toolkit_->SetBindingValue(L"Form1:/Data/Name", L"x"));
+  EXPECT_EQ(XPLR_TK_NOFORMS_DATA, toolkit_->SetFormData(L"Form1", nullptr, 0));
+  EXPECT_EQ(toolkit_.get(), toolkit_->QueryInterface(XEK_IID_IXEKDocumentToolkit));
+  EXPECT_EQ(static_cast<IXEKDoc*>(doc_), toolkit_->QueryInterface(XEK_IID_IXEKDoc));
+}
