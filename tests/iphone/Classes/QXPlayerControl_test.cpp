@@ -76,10 +76,6 @@ class PlayerScreenTest : public qx::test::LoopTest {
     QXSettings::GetInstance()->ResetForTesting();
     QXDBHelper::ResetForTesting();
     ASSERT_TRUE(server_.Start());
-    // The comment list the screen opens is not what these cases are about: one empty page.
-    server_.SetReply("240",
-                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                     "<root no=\"240\" errno=\"0\" count=\"0\" totalcount=\"0\" pageno=\"1\"/>");
     QXSettings* s = QXSettings::GetInstance();
     s->SetServerUrl(server_.Url("/learn").c_str());
     s->SetCustomer("demo");
