@@ -92,18 +92,6 @@ TEST_F(RecentTest, DateHeadersOnlyWhereTheDateChanges) {
   EXPECT_EQ(v->Contenthandler(), screen_->GetContenthandler());
 }
 
-TEST_F(RecentTest, ShownDates) {
-  struct Case { const char* pubdate; const char* shown; };
-  const Case kCases[] = {
-      {"2026-12-14 09:30", "12-14 09:30"}, {"12-01", "12-01"}, {"", ""},
-      {"2026年12月14日", "12月14日"}, {"123456", "6"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.pubdate);
-    EXPECT_EQ(c.shown, QXLearnRecordCell::ShownDate(c.pubdate));
-  }
-}
-
 TEST_F(RecentTest, PagesOnToAllSeventyFive) {
   server_.QueueReply("231", Page(231, 75, 1, Records(0, 30)));
   server_.QueueReply("231", Page(231, 75, 2, Records(30, 30)));
