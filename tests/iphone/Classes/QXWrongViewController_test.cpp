@@ -48,7 +48,9 @@ TEST_F(WrongScreenTest, GoingBackStoresTheCountThenAnnouncesIt) {
     server_.SetReply("700", c.reply);
     if (!c.answered) server_.FailCommand("700", qx::test::Fault::Delay(400));
     auto screen = Push();
-    if (c.answered) ASSERT_TRUE(Settled(*screen->wrongControl()));
+    if (c.answered) {
+      ASSERT_TRUE(Settled(*screen->wrongControl()));
+    }
     int seenStored = -1, notices = 0;
     Observations obs;
     obs.add("refreshwrongcount", [&](const qx::Notification&) {
@@ -61,7 +63,6 @@ TEST_F(WrongScreenTest, GoingBackStoresTheCountThenAnnouncesIt) {
     EXPECT_EQ(c.stored, seenStored);
     EXPECT_EQ(c.stored, QXMyInfo::GetInstance()->GetWrongQa());
     EXPECT_NE(screen.get(), nav_->topViewController());
-    if (!c.answered) server_.WaitForRequests(server_.RequestCount(), std::chrono::milliseconds(2000));
     UITestDriver::advance(1);
   }
 }
