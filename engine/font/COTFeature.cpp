@@ -154,6 +154,7 @@ void COTFeature::ReadSingle(size_t sub) {
   } else if (format == 2) {
     uint16_t count = 0;
     if (!U16(sub + 4, count)) return;
+    if (count != table->coverage.size()) return;  // substitutes must pair with coverage
     for (uint16_t i = 0; i < count; ++i) {
       uint16_t g = 0;
       if (!U16(sub + 6u + 2u * i, g)) return;
