@@ -11,7 +11,6 @@
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/model/signature/XPLSignCrypto.h"
-#include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -65,11 +64,10 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
       if (part) locs.push_back(part->m_data.GetLocation());
   }
   if (m_pCommonData && m_pCommonData->m_pTemplatePages) {
-    for (const CXPLTemplatePage* page : *m_pCommonData->m_pTemplatePages) {
-      if (!page || page->m_strBaseLoc.IsEmpty()) continue;
-      CUnicodeString loc = page->m_strBaseLoc;
-      RelToAbsLoc(loc, m_strBaseLoc);
-      locs.push_back(loc);
+    // Made absolute when the document part was read.
+    for (CXPLTemplatePage* page : *m_pCommonData->m_pTemplatePages) {
+      const CUnicodeString* loc = page ? XPLTemplatePageLoc(page) : nullptr;
+      if (loc && !loc->IsEmpty()) locs.push_back(*loc);
     }
   }
   for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
