@@ -4,6 +4,7 @@
 // over the keyboard, and a screen closed before its answer.
 #include "iphone/Classes/QXCommentReplyControl.h"
 
+#include "iphone/Classes/QXCommentTableViewCell.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/QXReplyTableViewCell.h"
 #include "libs/business_model/content/qxcomment.h"
@@ -56,11 +57,18 @@ class CommentReplyTest : public liststest::ListsTest {
     nav_->pushViewController(list_, false);
     Settle();
     EXPECT_TRUE(Wait([&] { return Asked("240") == 1 && !list_->isReloading() && !list_->listHandler()->IsRunning(); }));
-    list_->startcomment(0);
+    // The row's comment button opens the replies, as a tap on the row does.
+    list_->TableViewList()->layoutIfNeeded();
+    auto* row = dynamic_cast<QXCommentTableViewCell*>(list_->TableViewList()->cellForRowAtIndexPath({0, 0}));
+    EXPECT_NE(row, nullptr);
+    if (!row) return nullptr;
+    row->btnComment->sendActions(qx::ui::TouchUpInside);
     UITestDriver::advance(1);
     auto* s = dynamic_cast<QXCommentReplyControl*>(nav_->topViewController());
     EXPECT_NE(s, nullptr);
-    if (s) EXPECT_TRUE(Loaded(s, 1));
+    if (s) {
+      EXPECT_TRUE(Loaded(s, 1));
+    }
     return s;
   }
   bool Loaded(QXCommentReplyControl* s, size_t requests) {
