@@ -4,9 +4,9 @@
 #pragma once
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
+#include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicUnit.h"
-#include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <vector>

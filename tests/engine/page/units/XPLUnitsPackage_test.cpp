@@ -21,27 +21,37 @@ namespace {
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+/// The package, written once per test binary.
+const std::string& Book() {
+  static qx::test::TempDir* dir = [] {
+    auto* made = new qx::test::TempDir();
+    std::string out;
+    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                          "/tests/engine/page/units/units_fixtures.py " +
+                                          made->path(),
+                                      &out))
+        << out;
+    return made;
+  }();
+  static const std::string book = *dir / "units.ktvf";
+  return book;
+}
+
 class UnitsPackage : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string out;
-    ASSERT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/units_fixtures.py " +
-                                          books_.path(),
-                                      &out))
-        << out;
     ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
     IXEKKTVFFile* file = nullptr;
     ASSERT_EQ(0, XEK_CreateKTVFFile(file));
     file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(books_ / "units.ktvf").c_str(), 0));
+    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
   }
   void TearDown() override {
     if (file_) XEK_DestroyKTVFFile(file_);
     while (XEKStartCount() > 0) XEK_Destroy();
   }
 
-  qx::test::TempDir books_, res_, work_;
+  qx::test::TempDir res_, work_;
   CXPLKTVFFile* file_ = nullptr;
 };
 
