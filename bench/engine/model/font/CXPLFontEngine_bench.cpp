@@ -166,8 +166,12 @@ BENCHMARK(BM_FtbenchEmbolden)->UseManualTime()->Iterations(50);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok = qx::bench::RunWithRatios({{"BM_EngineUpright", "BM_FtbenchRender"},
-                                            {"BM_EngineBold", "BM_FtbenchEmbolden"},
-                                            {"BM_EngineRotated30", "BM_FtbenchRender"}});
+  // The anchors run ftbench once and report its time per glyph: their names carry the
+  // iteration count and manual time.
+  const char* const render = "BM_FtbenchRender/iterations:50/manual_time";
+  const char* const embolden = "BM_FtbenchEmbolden/iterations:50/manual_time";
+  const bool ok = qx::bench::RunWithRatios({{"BM_EngineUpright", render},
+                                            {"BM_EngineBold", embolden},
+                                            {"BM_EngineRotated30", render}});
   return ok ? 0 : 1;
 }
