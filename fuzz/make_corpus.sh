@@ -488,3 +488,7 @@ seed $t two_roots '<r><ReadingData><Bookmark PageNum="1"/></ReadingData><Reading
 seed $t entity '<!DOCTYPE ReadingData [<!ENTITY x SYSTEM "file:///etc/hostname">]><ReadingData><Bookmark><Content>&x;</Content></Bookmark></ReadingData>'
 seed $t namespace '<ReadingData xmlns="urn:x"><Bookmark PageNum="1"/></ReadingData>'
 seed $t cdata '<ReadingData><Bookmark><Content><![CDATA[<x>]]></Content></Bookmark><Highlight Color="a b c"/></ReadingData>'
+
+# Font name tables: the font wrapper tests' crafted fonts.
+t=zfont_name_fuzz; mkdir -p "$out/$t"
+/usr/bin/python3 -B tests/NuvraKit/Source/Shared/zfont_fixtures.py "$out/$t" >/dev/null
