@@ -53,7 +53,10 @@ PKey FromData(const char* type, OSSL_PARAM_BLD* bld, bool priv) {
   PCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, type, nullptr));
   if (ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1)
     EVP_PKEY_fromdata(ctx.get(), &key, priv ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params);
-  OSSL_PARAM_free(params);  // the numbers in it were built from key bytes, cleansed below
+  // The parameters hold copies of the key numbers: wiped before they are freed.
+  for (OSSL_PARAM* p = params; p->key; ++p)
+    if (p->data && p->data_size) OPENSSL_cleanse(p->data, p->data_size);
+  OSSL_PARAM_free(params);
   return PKey(key);
 }
 
