@@ -3,6 +3,8 @@
 // (edits at any place, selections, pastes), and the searches it starts.
 #include "iphone/Classes/QXSearchHotControl.h"
 
+#include <algorithm>
+
 #include "iphone/Classes/QXQaSearchControl.h"
 #include "iphone/Classes/QXSearchControl.h"
 #include "iphone/Classes/SuggestionsList.h"
@@ -110,6 +112,21 @@ TEST_F(SearchHotTest, CategoriesFlowInRowsByTheirTitleLengths) {
   // A short list still leaves the area draggable by one point.
   EXPECT_DOUBLE_EQ(s->blankView()->frame().height() + 1, s->blankView()->contentSize().height);
   EXPECT_TRUE(s->curViewArea()->isHidden()) << "no hot-key pages for courses";
+}
+
+TEST_F(SearchHotTest, ALongCategoryListScrollsPastItsLastRow) {
+  std::string items;
+  for (int i = 0; i < 30; ++i)
+    items += "<item id=\"L" + std::to_string(i) + "\" title=\"项目管理实务\" flag=\"course\"/>";
+  server_.QueueReply("222", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"222\" errno=\"0\">" + items + "</root>");
+  QXSearchHotControl* s = OpenSearch("course");
+  // Two 120-point buttons a row: fifteen rows, the last one's top at 10 + 14 * 48.
+  double lastTop = 0;
+  for (const ViewPtr& v : s->blankView()->subviews())
+    if (dynamic_cast<Button*>(v.get())) lastTop = std::max(lastTop, v->frame().y());
+  EXPECT_DOUBLE_EQ(10 + 14 * 48, lastTop);
+  // The row after the last one starts at lastTop + 48; the content reaches 10 + 38 + 48 beyond.
+  EXPECT_DOUBLE_EQ(lastTop + 48 + 10 + 38 + 48, s->blankView()->contentSize().height);
 }
 
 TEST_F(SearchHotTest, NextButtonWidths) {
