@@ -369,6 +369,23 @@ TEST_F(InteractScreenTest, LostRoomClosesItsChatAfterTheNotice) {
   }
 }
 
+// Signing in again closes the store the list was built on; a hidden list holds none of it.
+TEST_F(InteractScreenTest, HiddenListSurvivesTheStoreBeingReplaced) {
+  Seed();
+  ShowNormal();
+  ASSERT_EQ(6, screen->theTableView->numberOfRowsInSection(0));
+  nav->pushViewController(ViewController::make<QXViewController>(), false);
+  UITestDriver::settle();
+  XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+  SignIn("carol");
+  Dialogue("erin@localhost", "Erin", At(2026, 12, 14, 9, 0), "hello");
+  Save();
+  nav->popViewController(false);
+  UITestDriver::settle();
+  EXPECT_EQ(1, screen->theTableView->numberOfRowsInSection(0));
+  EXPECT_EQ("Erin", RowTitle(0));
+}
+
 TEST_F(InteractScreenTest, OnlyInitRegistersOnTheStream) {
   QXXmppHandler handler;  // the application's
   XMPPStream& stream = handler.xmppStream();
@@ -386,6 +403,18 @@ TEST_F(InteractScreenTest, OnlyInitRegistersOnTheStream) {
   taker->init();
   taker.reset();
   EXPECT_EQ(0u, stream.delegateCount()) << "a screen that goes leaves the stream";
+}
+
+// The home tab's list can be torn down after the application's handler.
+TEST_F(InteractScreenTest, ListOutlivingTheHandlerForgetsItsStream) {
+  auto list = ViewController::make<QXInteractViewController>();
+  {
+    QXXmppHandler handler;
+    list->init();
+    ASSERT_TRUE(handler.xmppStream().hasDelegate(list.get()));
+  }
+  EXPECT_EQ(nullptr, list->xmppStream());
+  list.reset();  // touches no stream
 }
 
 }  // namespace
