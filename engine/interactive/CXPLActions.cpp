@@ -48,6 +48,17 @@ long CXPLActions::UpdateData(CXPLResource* resource) {
 
 void XPLDeleteActions(CXPLActions* actions) { delete actions; }
 
+long XPLGetActionData(const CXPLActions* actions, int event, void* data) {
+  if (!actions || !actions->m_pActions) return 1;
+  for (const CXPLAction* action : *actions->m_pActions) {
+    if (!action || action->m_nEvent != event || !action->m_pOps || action->m_pOps->empty() ||
+        !action->m_pOps->front())
+      continue;
+    return action->m_pOps->front()->GetActionData(data);
+  }
+  return 1;
+}
+
 long XPLBindActions(CXPLActions* actions, CXPLResource* resource) {
   return actions ? actions->UpdateData(resource) : 0;
 }

@@ -11,3 +11,18 @@ long CXPLAnnotation::PostParse() {
 }
 
 void XPLDeleteAnnotation(CXPLAnnotation* annotation) { delete annotation; }
+
+int XPLGetAnnotationFlags(const CXPLAnnotation* annotation) {
+  if (!annotation) return 0;
+  return (annotation->GetInvisible() ? XPL_ANNOT_INVISIBLE : 0) |
+         (annotation->GetPrint() ? XPL_ANNOT_PRINT : 0) |
+         (annotation->GetNoZoom() ? XPL_ANNOT_NOZOOM : 0) |
+         (annotation->GetNoRotate() ? XPL_ANNOT_NOROTATE : 0);
+}
+
+void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
+                                    std::vector<CUnicodeString>& locs) {
+  if (!annotation || !annotation->m_pGalleries) return;
+  const CUnicodeString& loc = annotation->m_pGalleries->m_attachment.GetLocation();
+  if (!loc.IsEmpty()) locs.push_back(loc);
+}

@@ -4,7 +4,7 @@
 
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLGraphicUnit.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"

@@ -1,4 +1,154 @@
-// The graphic unit base lives with the page units, which draw it; the parser schemas still
-// reach it by this name.
+// CXPLGraphicUnit: what every drawable unit has in common (path, text, image, shading,
+// pattern, table, composite unit, media, form control): its optional name, visibility,
+// opacity, actions, annotation and custom objects, and the road a reference draws it by,
+// which keeps an annotation upright and unscaled when the annotation asks for it. The part
+// parsers fill it here; its operations are built with the page units (engine/page/units).
 #pragma once
-#include "engine/page/units/CXPLGraphicUnit.h"
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKBaseTypes.h"
+#include "engine/model/base/CXPLBaseUnit.h"
+
+#include <vector>
+
+class CXPLActions;
+class CXPLAnnotation;
+class CXPLDrawParam;
+class CXPLResource;
+class ICPKOutputSystem;
+class IEosXMLSAXWriter;
+
+// Site codes of the custom objects.
+enum : long {
+  XPLR_CUSTOBJ_NOPROPS = 20380095,     // remove from an object without properties
+  XPLR_CUSTOBJ_NOTFOUND = 20380108,    // remove of a name no property has
+  XPLR_CUSTOBJ_NOTHING = 20380142,     // write of an object without properties
+  XPLR_CUSTOBJ_APPNAME = 20380145,
+  XPLR_CUSTOBJ_APPVERSION = 20380147,
+  XPLR_CUSTOBJ_OPENPROP = 20380152,
+  XPLR_CUSTOBJ_PROPTYPE = 20380153,
+  XPLR_CUSTOBJ_PROPDATA = 20380154,
+  XPLR_CUSTOBJ_CLOSEPROP = 20380155,
+};
+
+/// One property of a custom object: a type name and its value.
+struct __XPL_CUSTOMOBJPROP {
+  CUnicodeString m_strType;
+  CUnicodeString m_strData;
+};
+
+/// Data an application keeps on a unit, with the application's name and version.
+class CXPLCustomObject {
+ public:
+  CXPLCustomObject() = default;
+  CXPLCustomObject(const wchar_t* appName, const wchar_t* appVersion)
+      : m_strAppName(appName ? appName : L""), m_strAppVersion(appVersion ? appVersion : L"") {}
+  ~CXPLCustomObject();
+  CXPLCustomObject(const CXPLCustomObject&) = delete;
+  CXPLCustomObject& operator=(const CXPLCustomObject&) = delete;
+
+  /// 0 with the first matching property's value; 1 (value null) when none has the name.
+  long GetPropertyData(const wchar_t* name, const wchar_t*& value) const;
+  /// Replaces the first matching property's value or appends one; 8 without memory.
+  long SetPropertyData(const wchar_t* name, const wchar_t* value);
+  /// Removes every property of the name: 0, or the two site codes above.
+  long RemovePropertyData(const wchar_t* name);
+  size_t GetPropertyCount() const { return m_pProperties ? m_pProperties->size() : 0; }
+  const __XPL_CUSTOMOBJPROP* GetPropertyByIndex(size_t index) const {
+    return index < GetPropertyCount() ? (*m_pProperties)[index] : nullptr;
+  }
+  /// 0 with the texts (the object's), 1 out of range.
+  long GetPropertyByIndex(size_t index, const wchar_t*& type, const wchar_t*& data) const;
+  /// Writes the attributes and the properties into the element the caller opened: 5 for a
+  /// null writer, XPLR_CUSTOBJ_NOTHING (nothing written) without properties, else 0 or the
+  /// code of the first failing step.
+  long Write(IEosXMLSAXWriter* writer) const;
+
+  CUnicodeString m_strAppName;
+  CUnicodeString m_strAppVersion;
+  std::vector<__XPL_CUSTOMOBJPROP*>* m_pProperties = nullptr;  // owned; made on the first
+};
+
+class CXPLGraphicUnit : public CXPLBaseUnit {
+ public:
+  CXPLGraphicUnit() = default;
+  ~CXPLGraphicUnit() override;
+
+  /// 44 and 22 give the unit's interfaces, 122 its editor; the rest goes to the base.
+  void* QueryInterface(XEK_IID id) override;
+  bool CanContainActions() const override { return true; }
+  /// Adds the locations the annotation refers to (its attached file).
+  void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
+
+  /// 1 with the unit-space extent when the unit can measure itself; the base cannot (0).
+  virtual int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary);
+  /// Whether the unit-space point hits the unit's ink; the base answers true.
+  virtual bool HitTest(const __DK_POS& point, ICPKOutputSystem* device,
+                       CXPLDrawParam* param) const;
+  /// Lets the unit bind what it refers to when a reference binds it.
+  virtual void UpdateResource(CXPLResource* resource) { (void)resource; }
+  /// Paints (device null: only measures) under the unit-to-device matrix.
+  virtual void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param);
+
+  /// What references call: honours the annotation's visibility, print flag and transform,
+  /// then DoDraw.
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param);
+  /// The matrix that keeps an annotation at its size and upright under the view's zoom and
+  /// rotation; false when none applies (out untouched).
+  bool GetAnnotTransform(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                         __DK_MATRIX& out) const;
+
+  /// Binds the actions to the collection's resource, then registers the unit.
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  const CUnicodeString* GetName() const { return m_pName; }
+  bool GetInvisible() const { return m_bInvisible; }
+  float GetAlpha() const { return m_fAlpha; }
+  const __DK_BOX* GetBoundary() const { return &m_boundary; }
+  CXPLActions* GetActions() const { return m_pActions; }
+  CXPLAnnotation* GetAnnotation() const { return m_pAnnotation; }
+  /// The first action's first operation for the event; 1 when there is none.
+  long GetActionData(int event, void* data) const;
+
+  size_t GetCustomObjectCount() const { return m_pCustomObjects ? m_pCustomObjects->size() : 0; }
+  CXPLCustomObject* GetCustomObject(size_t index) const {
+    return index < GetCustomObjectCount() ? (*m_pCustomObjects)[index] : nullptr;
+  }
+  /// Index of the first custom object of the application, or -1.
+  int GetFirstCustomObject(const wchar_t* appName) const;
+  /// Index of the next one after `after` (negative: from the start), or -1.
+  int GetNextCustomObject(const wchar_t* appName, int after) const;
+  const CUnicodeString* GetCustomObjectAppName(size_t index) const;
+  const CUnicodeString* GetCustomObjectAppVersion(size_t index) const;
+  size_t GetCustomObjectPropertyCount(size_t index) const;
+  const wchar_t* GetCustomObjectPropertyByType(size_t index, const wchar_t* type) const;
+  long GetCustomObjectPropertyByIndex(size_t index, size_t property, const wchar_t*& type,
+                                      const wchar_t*& data) const;
+
+  __DK_BOX m_boundary;                // unit space; filled by CalcBoundary
+  CUnicodeString* m_pName = nullptr;  // owned; null without "Name"
+  bool m_bInvisible = false;
+  float m_fAlpha = 1.0f;                    // opaque
+  CXPLActions* m_pActions = nullptr;        // owned
+  CXPLAnnotation* m_pAnnotation = nullptr;  // owned
+  std::vector<CXPLCustomObject*>* m_pCustomObjects = nullptr;  // owned; made on the first
+};
+
+// The action and annotation classes sit in the interactive layer; units free, bind and read
+// them through these, which that layer defines.
+void XPLDeleteActions(CXPLActions* actions);
+void XPLDeleteAnnotation(CXPLAnnotation* annotation);
+long XPLBindActions(CXPLActions* actions, CXPLResource* resource);
+/// The first action for the event with an operation hands out that operation's data; 1 when
+/// there is none.
+long XPLGetActionData(const CXPLActions* actions, int event, void* data);
+// The annotation's flags as XPL_ANNOT_* bits.
+enum : int {
+  XPL_ANNOT_INVISIBLE = 1,
+  XPL_ANNOT_PRINT = 2,
+  XPL_ANNOT_NOZOOM = 4,
+  XPL_ANNOT_NOROTATE = 8,
+};
+int XPLGetAnnotationFlags(const CXPLAnnotation* annotation);
+/// Adds the package locations the annotation refers to (its attached file).
+void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
+                                    std::vector<CUnicodeString>& locs);

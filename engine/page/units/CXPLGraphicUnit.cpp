@@ -1,10 +1,8 @@
 // The graphic units' common part: custom objects, the drawing road with the annotation
 // transform, and the queries every unit answers.
-#include "engine/page/units/CXPLGraphicUnit.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 
 #include "engine/base/DKGeometry.h"
-#include "engine/interactive/CXPLActions.h"
-#include "engine/interactive/CXPLAnnotation.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
@@ -132,10 +130,7 @@ void* CXPLGraphicUnit::QueryInterface(XEK_IID id) {
 }
 
 void CXPLGraphicUnit::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
-  if (m_pAnnotation && m_pAnnotation->m_pGalleries) {
-    const CUnicodeString& loc = m_pAnnotation->m_pGalleries->m_attachment.GetLocation();
-    if (!loc.IsEmpty()) locs.push_back(loc);
-  }
+  if (m_pAnnotation) XPLGetAnnotationReferendedLocs(m_pAnnotation, locs);
 }
 
 int CXPLGraphicUnit::CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) {
@@ -163,8 +158,9 @@ void CXPLGraphicUnit::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                            CXPLDrawParam* param) {
   __DK_MATRIX m = matrix;
   if (m_pAnnotation) {
-    if (m_pAnnotation->GetInvisible()) return;
-    if (device && device->IsPrinting() && !m_pAnnotation->GetPrint()) return;
+    const int flags = XPLGetAnnotationFlags(m_pAnnotation);
+    if (flags & XPL_ANNOT_INVISIBLE) return;
+    if (device && device->IsPrinting() && !(flags & XPL_ANNOT_PRINT)) return;
     __DK_MATRIX upright;
     if (GetAnnotTransform(device, matrix, upright)) m = upright;
   }
@@ -174,7 +170,8 @@ void CXPLGraphicUnit::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
 bool CXPLGraphicUnit::GetAnnotTransform(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                                         __DK_MATRIX& out) const {
   if (!device || !m_pAnnotation) return false;
-  const bool noRotate = m_pAnnotation->GetNoRotate(), noZoom = m_pAnnotation->GetNoZoom();
+  const int flags = XPLGetAnnotationFlags(m_pAnnotation);
+  const bool noRotate = flags & XPL_ANNOT_NOROTATE, noZoom = flags & XPL_ANNOT_NOZOOM;
   if (!noRotate && !noZoom) return false;
   const __DK_RENDERINFOSTATUS* status = device->GetRenderInfoStatus();
   if (!status) return false;
@@ -210,14 +207,7 @@ long CXPLGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
 }
 
 long CXPLGraphicUnit::GetActionData(int event, void* data) const {
-  if (!m_pActions || !m_pActions->m_pActions) return 1;
-  for (const CXPLAction* action : *m_pActions->m_pActions) {
-    if (!action || action->m_nEvent != event || !action->m_pOps || action->m_pOps->empty() ||
-        !action->m_pOps->front())
-      continue;
-    return action->m_pOps->front()->GetActionData(data);
-  }
-  return 1;
+  return m_pActions ? XPLGetActionData(m_pActions, event, data) : 1;
 }
 
 int CXPLGraphicUnit::GetFirstCustomObject(const wchar_t* appName) const {

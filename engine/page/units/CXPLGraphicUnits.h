@@ -6,7 +6,7 @@
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLGraphicUnit.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 // tokens. Numbers come from outside bytes: one that overflows a double (the reader saturates
 // it) or is not finite fails the conversion like any other malformed text, and what was read
 // before the failure stays drawn.
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 
 #include "engine/xml/parser/CXPLParserLogger.h"
 #include "engine/xml/parse/CXPLParserContext.h"

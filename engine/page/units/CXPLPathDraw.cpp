@@ -3,7 +3,7 @@
 #include "engine/base/DKGeometry.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 
 #include <cmath>
 

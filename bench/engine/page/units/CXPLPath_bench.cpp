@@ -6,7 +6,7 @@
 #include "bench/support/ratio.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>

@@ -7,7 +7,7 @@
 
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 namespace {

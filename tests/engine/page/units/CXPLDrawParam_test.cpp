@@ -7,7 +7,7 @@
 #include "engine/page/device/CSkiaOutputBrush.h"
 #include "engine/page/device/CSkiaOutputPen.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLGraphicUnit.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 #include "tests/engine/xml/parse/schema_parse.h"

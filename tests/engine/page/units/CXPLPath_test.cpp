@@ -8,7 +8,7 @@
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 #include "tests/engine/xml/parse/schema_parse.h"
 

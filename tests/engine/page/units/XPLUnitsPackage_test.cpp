@@ -6,7 +6,7 @@
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLDrawParam.h"
-#include "engine/page/units/CXPLPath.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/support/testenv.h"
 
