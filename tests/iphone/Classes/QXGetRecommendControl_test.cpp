@@ -96,7 +96,11 @@ TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
   UITestDriver::advance(1);
   auto* detail = dynamic_cast<QXCourseDetailControl*>(home->navigationController()->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c20-1", detail->bitem->id);
+  // The screen asks for the course it was given; the reply then fills its record.
+  std::string asked;
+  for (const auto& r : server_.Requests())
+    if (r.Command() == "215") asked = r.Param("id");
+  EXPECT_EQ("c20-1", asked);
 }
 
 TEST_F(HomeTabTest, TapsOpenTheirScreens) {

@@ -198,7 +198,14 @@ TEST_F(ListTest, ButtonsOfARowActOnItsItem) {
   UITestDriver::advance(1);
   auto* detail = dynamic_cast<QXCourseDetailControl*>(nav_->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c0", detail->bitem->id);
+  // Each detail screen asks for its course by id; the reply then fills its record.
+  auto asked = [this] {
+    std::string id;
+    for (const auto& r : server_.Requests())
+      if (r.Command() == "215") id = r.Param("id");
+    return id;
+  };
+  EXPECT_EQ("c0", asked());
   nav_->popViewController(false);
   UITestDriver::advance(1);
 
@@ -208,7 +215,7 @@ TEST_F(ListTest, ButtonsOfARowActOnItsItem) {
   UITestDriver::advance(1);
   detail = dynamic_cast<QXCourseDetailControl*>(nav_->topViewController());
   ASSERT_NE(nullptr, detail);
-  EXPECT_STREQ("c9", detail->bitem->id) << "the courseware's course";
+  EXPECT_EQ("c9", asked()) << "the courseware's course";
 }
 
 TEST_F(ListTest, MarkListButtonsOpenNothing) {

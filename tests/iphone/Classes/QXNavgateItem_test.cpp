@@ -103,7 +103,11 @@ TEST_F(RouterTest, EachKindOpensItsScreen) {
       EXPECT_EQ("", page->title());
       EXPECT_EQ(qx::ui::Color::whiteColor(), top->view()->backgroundColor());
     } else if (auto* detail = dynamic_cast<QXCourseDetailControl*>(top)) {
-      EXPECT_STREQ("w1", detail->bitem->id);
+      // Asked for by its id; the reply then fills the screen's record.
+      std::string asked;
+      for (const auto& r : server_.Requests())
+        if (r.Command() == "215") asked = r.Param("id");
+      EXPECT_EQ("w1", asked);
       EXPECT_EQ(qx::ui::Color::whiteColor(), top->view()->backgroundColor());
     } else if (auto* player = dynamic_cast<QXPlayerControl*>(top)) {
       EXPECT_EQ("Ware", player->title());
