@@ -167,7 +167,7 @@ TEST_F(FontEngineTest, CollectionFaceIsPickedByFamily) {
   EXPECT_EQ(1, index);
 
   auto plain = MakeFont(5, L"SimSun");
-  __DK_FONT dk2 = e.Load(plain.get(), 10);
+  e.Load(plain.get(), 10);
   ASSERT_EQ(0, e.engine.GetFontFilePath(dk2, path, index));
   EXPECT_EQ(0, index);
 }
@@ -368,4 +368,27 @@ TEST_F(FontEngineTest, RegistrationKeepsTheFirstFontOfAnId) {
   ASSERT_EQ(0, e.engine.LoadFont(dk));
   EXPECT_FALSE(e.engine.IsMissing(40));
   e.engine.UnRegisterFont(first.get());
+}
+
+TEST_F(FontEngineTest, QVFacesLookUpThroughTheCodeTable) {
+  // The table puts the GB form of "A" (A3C1) under QV code D2BB, which GBK reads as U+4E00:
+  // a QV face then draws "A" with the font's ideograph.
+  const std::string folder = res_.path() + "/Resource/CodeConvert";
+  ASSERT_EQ(0, qx::test::RunCommand("mkdir -p '" + folder + "'", nullptr));
+  ASSERT_TRUE(qx::test::WriteFile(folder + "/QVtoGBK.dat", "D2BB\tA3C1\t\r\n"));
+  const std::string bytes = qx::test::ReadFile(Fonts().folder + "/qxvert.ttf");
+  Engine e;
+  e.engine.InitCodeConverter(W(res_.path()).c_str());
+  auto font = MakeEmbedded(60, L"qv-st", bytes);
+  e.Load(font.get(), 10);
+  ASSERT_FALSE(e.engine.IsMissing(60));
+  ASSERT_TRUE(e.engine.SetCurrentFont(60));
+  EXPECT_EQ(static_cast<unsigned long>(Fonts().values.at("glyph uni4E00")),
+            e.engine.GetCharIndex('A', false, nullptr));
+  // The same font under a plain name maps "A" to its own glyph.
+  auto plain = MakeEmbedded(61, L"Qx Vert", bytes);
+  e.Load(plain.get(), 10);
+  ASSERT_TRUE(e.engine.SetCurrentFont(61));
+  EXPECT_EQ(static_cast<unsigned long>(Fonts().values.at("glyph A")),
+            e.engine.GetCharIndex('A', false, nullptr));
 }

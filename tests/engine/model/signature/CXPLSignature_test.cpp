@@ -391,3 +391,41 @@ TEST(CXPLSignature, HooksRefuseMissingOwnerAndFile) {
   entry.m_nType = 1;
   EXPECT_EQ(XPLR_SIGN_NOPARSER, entry.PostParse());  // nothing to read the part with
 }
+
+TEST(CXPLSignatures, LookupsByIdAndOrder) {
+  CXPLSignatures list;
+  long id = -1;
+  int revision = -1;
+  EXPECT_EQ(21330487, list.GetLastSignatureID(id, revision, 0));
+  EXPECT_EQ(0, id);
+  EXPECT_EQ(0, revision);
+  list.m_pSignatures = new std::vector<CXPLSignature*>();
+  for (long n : {4L, 9L, 6L}) {
+    auto* s = new CXPLSignature();
+    s->m_nID = n;
+    s->m_nRevisionNumber = static_cast<int>(n) * 10;
+    list.m_pSignatures->push_back(s);
+  }
+  struct Case {
+    const char* name;
+    long ask;
+    long rc, id;
+    int revision;
+  };
+  const Case kCases[] = {
+      {"the last entry", 0, 0, 6, 60},
+      {"the one listed before 6", 6, 0, 9, 90},
+      {"the one listed before 9", 9, 0, 4, 40},
+      {"nothing before the first", 4, 21330504, 0, 0},
+      {"an unknown id", 5, 21330504, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.rc, list.GetLastSignatureID(id, revision, c.ask));
+    EXPECT_EQ(c.id, id);
+    EXPECT_EQ(c.revision, revision);
+  }
+  ASSERT_NE(nullptr, list.GetSignatureByID(9));
+  EXPECT_EQ(90, list.GetSignatureByID(9)->m_nRevisionNumber);
+  EXPECT_EQ(nullptr, list.GetSignatureByID(1));
+}
