@@ -1,0 +1,170 @@
+// QXKDocEngine: the one contract through which the kit reaches a document format. An engine
+// owns up to two page strategies (fixed and reflow, one current), its outline and its bookmark
+// and annotation holder. Format engines derive from it and replace what their format does;
+// everything else answers the base behaviour (nil, NO, zero, or the current strategy's answer)
+// so callers never ask which format they hold.
+//
+// Threads: main thread, except the outline build (its own thread per
+// performOutlineInBackground, joined before the engine goes) and page work in queue operations.
+#pragma once
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocCatalog.h"
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
+
+// Document types: QXKDocFormat of the page render request.
+enum QXKEngineOpenResult { QXKEngineOpenFailed = 0, QXKEngineOpened = 1, QXKEngineNeedsPassword = 3 };
+enum QXKStrategyCode { QXKStrategyFixed = 0, QXKStrategyReflow = 1 };
+enum QXKOutlineState { QXKOutlineNone = 0, QXKOutlineBuilding = 1, QXKOutlineBuilt = 2 };
+
+/// What the engine tells its owner (the internal scene). Outline calls arrive on the outline
+/// thread. Every method is optional.
+class QXKDocEngineDelegate {
+ public:
+  virtual ~QXKDocEngineDelegate() = default;
+  virtual void generatingProcess(float) {}
+  virtual void completedCatalog() {}
+  virtual void savePagesBreakInfo(const std::vector<long long>&) {}
+  virtual void startingProcessPages() {}
+  virtual void processingPages(float) {}
+  virtual bool isPageBreakExists(float) { return false; }
+};
+
+class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate {
+ public:
+  using Maker = std::function<std::unique_ptr<QXKDocEngine>()>;
+
+  QXKDocEngine();
+  /// Waits for an outline build still running.
+  ~QXKDocEngine() override;
+  QXKDocEngine(const QXKDocEngine&) = delete;
+  QXKDocEngine& operator=(const QXKDocEngine&) = delete;
+
+  /// The engine for a document type, its docType set; null for a type without an engine.
+  static std::unique_ptr<QXKDocEngine> createEngineWithType(int type);
+  /// Format engines make themselves known here once (types 0 to 3).
+  static void registerEngineMaker(int type, Maker maker);
+  /// A new zero-terminated UTF-32 string (length + 1 characters); free with deallocWChar.
+  static wchar_t* allocWCharWithString(const std::string& utf8);
+  static void deallocWChar(wchar_t* buffer) { delete[] buffer; }
+  static char* allocCharWithString(const std::string& utf8);
+  static void deallocChar(char* buffer) { delete[] buffer; }
+
+  // Opening and closing.
+  virtual int openBookfromPath(const std::string& path) { return openBookfromPath(path, nullptr); }
+  /// The common open steps; formats call it last in their own open. Answers 1.
+  virtual int openBookfromPath(const std::string& path, const void* code);
+  /// Saves and drops the holder; formats call it from their own close.
+  virtual bool closeBook();
+
+  // Pages.
+  int getTotalPageNum() const { return static_cast<int>(nTotalPageNumber_); }
+  virtual std::unique_ptr<QXKDocPageData> getDocPageDatafrom(const QXKDocPageData&, int) {
+    return nullptr;
+  }
+  virtual bool canPageNext(const QXKDocPageData&) { return true; }
+  virtual bool canPagePrevious(const QXKDocPageData&) { return true; }
+  virtual qx::ui::Size getPageSizeToView(int, const qx::ui::Rect& view, int) { return view.size; }
+  virtual qx::ui::Rect getPageRect(int, int) { return {}; }
+  void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_ = info; }
+  const NuvraKitCropsInfo& cropsInfo() const { return cropsInfo_; }
+  virtual void getDocInfo(QXKDictionary*) {}
+
+  // Positions.
+  virtual bool getPositionfromData(const QXKDocPageData* page, QXKDictionary* position);
+  virtual void gotoPosition(QXKDocPageData*, const QXKDictionary&) {}
+  virtual bool getPosfromPercent(float percent, QXKDictionary* position);
+  virtual void getPosfromPagesInfo(const std::vector<long long>&, QXKDictionary*) {}
+  virtual int getReflowParaIndex(const QXKDocPageData&) { return 0; }
+  virtual int getReflowElemIndex(const QXKDocPageData&) { return 0; }
+
+  // Strategies.
+  bool hasFixedStrategy() const { return fixed_ != nullptr; }
+  bool hasReflowStrategy() const { return flow_ != nullptr; }
+  int getCurrentStrategy() const;
+  void setCurrentStrategy(int code);
+  bool switchStrategy(QXKDocPageData* current);
+  QXKDocStrategy* currentStrategy() const { return currentStrategy_; }
+  QXKDocFixed* fixedStrategy() const { return fixed_.get(); }
+  QXKDocFlow* flowStrategy() const { return flow_.get(); }
+  void setCurrentPageScale(float factor);
+  void setStrategyScale(float scale);
+  void setFlowScale(float scale);
+  void setFixedScale(float scale);
+  qx::ui::Point logicalToDevicePoint(qx::ui::Point p, const qx::ui::Rect& view, int page);
+  qx::ui::Rect logicalToDeviceRect(const qx::ui::Rect& r, const qx::ui::Rect& view, int page);
+  qx::ui::Point deviceToLogicalPoint(qx::ui::Point p, const qx::ui::Rect& view, int page);
+  qx::ui::Rect deviceToLogicalRect(const qx::ui::Rect& r, const qx::ui::Rect& view, int page);
+  virtual void updateBookSettings() {}
+
+  // Search and text.
+  void searchingFor(QXKDictionary* request);
+  virtual void stopSearching() {}
+  virtual std::unique_ptr<QXKPageTextObject> mergeTextInfo(const QXKPageTextObject& first,
+                                                           const QXKPageTextObject& second);
+
+  // Bookmarks and annotations (the holder's).
+  QXKDocAnnotation* annotation() const { return annotation_.get(); }
+  std::vector<QXKDocAnnotation::Bookmark> getBookMark() const;
+  bool hasBookMark(int page, long long para, long long elem) const;
+  void deleteBookMark(int page, long long para, long long elem);
+  virtual QXKArray* getExtentionData() { return nullptr; }
+
+  // Outline.
+  /// Starts one outline build on a thread of its own; a build still running is waited for.
+  void performOutlineInBackground();
+  void getOutlineInBackground();
+  /// Blocks until a build started by performOutlineInBackground has ended.
+  void waitForOutline() { joinOutlineThread(); }
+  const QXKArray* getOutline();
+  virtual void createDocCatalog() {}
+  QXKDocCatalog* getDocCatalog() const { return catalog_.get(); }
+  virtual void deleteCatalog() {}
+  virtual void cancelGenerateOutline() {}
+  virtual void cancelProcessPagesBreak() {}
+  std::string getCatalogTextByPercent(float p) const;
+  std::string getCatalogTextByNumber(int pageNumber) override;
+  void generatingProcess(float progress) override;
+  void completedCatalog() override;
+
+  // Properties.
+  int docType() const { return docType_; }
+  void setDocType(int type) { docType_ = type; }
+  const std::string& filePath() const { return filePath_; }
+  unsigned nTotalPageNumber() const { return nTotalPageNumber_; }
+  void setNTotalPageNumber(unsigned n) { nTotalPageNumber_ = n; }
+  QXKDocEngineDelegate* delegate() const { return delegate_; }
+  void setDelegate(QXKDocEngineDelegate* d) { delegate_ = d; }
+  int eGenerateOutLine() const { return eGenerateOutLine_; }
+  bool enableAnnotation = false;
+  bool isPreOpenBook = false;
+  std::atomic<int> eGeneratePageBreak{0};
+
+ protected:
+  /// Format engines make their strategies and catalogue with these.
+  void setStrategies(std::unique_ptr<QXKDocFixed> fixed, std::unique_ptr<QXKDocFlow> flow);
+  void setDocCatalog(std::unique_ptr<QXKDocCatalog> catalog) { catalog_ = std::move(catalog); }
+  void setAnnotation(std::unique_ptr<QXKDocAnnotation> holder) { annotation_ = std::move(holder); }
+
+ private:
+  void joinOutlineThread();
+
+  QXKDocStrategy* currentStrategy_ = nullptr;
+  std::unique_ptr<QXKDocFlow> flow_;
+  std::unique_ptr<QXKDocFixed> fixed_;
+  std::unique_ptr<QXKDocCatalog> catalog_;
+  NuvraKitCropsInfo cropsInfo_;
+  unsigned nTotalPageNumber_ = 0;
+  int docType_ = 0;
+  std::string filePath_;
+  std::unique_ptr<QXKDocAnnotation> annotation_;
+  std::atomic<int> eGenerateOutLine_{QXKOutlineNone};
+  QXKDocEngineDelegate* delegate_ = nullptr;  // borrowed: the internal scene
+  std::thread outlineThread_;
+};
