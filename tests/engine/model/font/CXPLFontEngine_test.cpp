@@ -167,7 +167,7 @@ TEST_F(FontEngineTest, CollectionFaceIsPickedByFamily) {
   EXPECT_EQ(1, index);
 
   auto plain = MakeFont(5, L"SimSun");
-  e.Load(plain.get(), 10);
+  __DK_FONT dk2 = e.Load(plain.get(), 10);
   ASSERT_EQ(0, e.engine.GetFontFilePath(dk2, path, index));
   EXPECT_EQ(0, index);
 }
