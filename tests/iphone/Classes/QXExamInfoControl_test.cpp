@@ -480,7 +480,7 @@ TEST_F(ExamInfoTest, PausedOrCoveredTimeIsNeitherCountedNorGivenBack) {
     c.away(*s);
     UITestDriver::advance(1);
     EXPECT_EQ(before - 1, s->remainingSeconds());
-    char label[16];
+    char label[32];
     std::snprintf(label, sizeof label, "00:%02d:%02d", (before - 1) / 60, (before - 1) % 60);
     EXPECT_EQ(label, s->lbltimer->text());
     TapBack(*s);

@@ -36,8 +36,9 @@ TEST_F(AddressGoldenTest, ThreeRecentContacts) {
 
   qx::test::TempDir dir;
   const std::string golden = qx::test::SourceDir() + "/tests/golden/address_recent.png";
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
     ASSERT_TRUE(RenderViewToPng(*Nav()->view(), golden, 1));
+  }
   ASSERT_TRUE(RenderViewToPng(*Nav()->view(), dir / "now.png", 1));
   PngDiff d = ComparePng(dir / "now.png", golden, 40);
   EXPECT_TRUE(d.ok(0.005)) << d.error << " differing=" << d.differing << " of " << d.total;
