@@ -36,7 +36,7 @@ QXKSettingData::Snapshot Current() {
 }  // namespace
 
 std::string QXKSettingData::resourceFolder() {
-  std::string folder = qx::BundleDir() + "/NuvraKit.bundle";
+  std::string folder = qx::BundleDir() + "/NuvraKitResources.bundle";
   return IsDir(folder) ? folder + "/" : std::string();
 }
 
@@ -49,7 +49,7 @@ QXKSettingValues QXKSettingData::defaults() {
   }
   v.defaultAnsiFontFileName = "DefaultAnsiFontName";
   v.defaultGBFontFileName = "DefaultGBKFontName";
-  std::string bundle = qx::BundleDir() + "/NuvraKit.bundle/";
+  std::string bundle = qx::BundleDir() + "/NuvraKitResources.bundle/";
   v.selectTextImagePath = bundle + "BookView_ChangeSelectText.png";
   v.selectMagicGlassImagePath = bundle + "BookView_Glass.png";
 
