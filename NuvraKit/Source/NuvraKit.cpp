@@ -1,33 +1,206 @@
-// The document engines arrive with the kit's later work; until then starting the kit means
-// its folders and settings are in place, which is what every engine needs first.
+// Start-up order: document engine, PDF engine, EPUB kit; fonts follow. fontconfig stands where
+// the phone read its system font cache list: every face it lists is registered by PostScript
+// name with the document and PDF engines, and one face per family by its display name with
+// the document engine.
 #include "NuvraKit/Source/NuvraKit.h"
 
-#include <unistd.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
+#include <map>
+#include <memory>
+
+#include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "NuvraKit/Source/Shared/ZFont.h"
+#include "engine/epub/EPKEntry.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
+#include "platform/pdf/dpk.h"
 
 namespace {
+
 bool g_started = false;
+NuvraKitEngineEntries g_entries = NuvraKit::defaultEngineEntries();
+
+// Engines take UTF-32 strings ending in a full 4-byte zero; wchar_t is 32 bits here.
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    uint32_t cp = n == 1 ? (c < 0x80 ? c : 0xFFFD) : (c & (0x7F >> n));
+    if (i + n > utf8.size()) n = utf8.size() - i, cp = 0xFFFD;
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out += static_cast<wchar_t>(cp);
+    i += n;
+  }
+  return out;
 }
 
-std::string NuvraKit::resourceFolder() { return qx::BundleDir() + "/NuvraKit.bundle"; }
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+struct FontEntry {
+  std::string family, postScript, file, style;
+  int index = 0;
+};
+
+// Every face fontconfig lists under the current configuration (FONTCONFIG_FILE is honoured).
+std::vector<FontEntry> ListFonts() {
+  std::vector<FontEntry> fonts;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return fonts;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, FC_STYLE, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* value = nullptr;
+    FontEntry entry;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &value) == FcResultMatch)
+      entry.family = reinterpret_cast<char*>(value);
+    if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &value) == FcResultMatch)
+      entry.postScript = reinterpret_cast<char*>(value);
+    if (FcPatternGetString(font, FC_FILE, 0, &value) == FcResultMatch)
+      entry.file = reinterpret_cast<char*>(value);
+    if (FcPatternGetString(font, FC_STYLE, 0, &value) == FcResultMatch)
+      entry.style = reinterpret_cast<char*>(value);
+    FcPatternGetInteger(font, FC_INDEX, 0, &entry.index);
+    fonts.push_back(std::move(entry));
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return fonts;
+}
+
+void RegisterSystemFonts() {
+  std::vector<FontEntry> fonts = ListFonts();
+  if (fonts.empty()) return;
+  for (const FontEntry& f : fonts) {
+    if (f.postScript.empty() || f.file.empty()) continue;
+    std::wstring face = Wide(f.postScript), path = Wide(f.file);
+    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+    g_entries.dpkRegisterFontFaceName(face.c_str(), path.c_str());
+  }
+  NuvraKit::registerUIFonts();
+}
+
+}  // namespace
+
+NuvraKitEngineEntries NuvraKit::defaultEngineEntries() {
+  NuvraKitEngineEntries e;
+  e.xekInitialize = XEK_Initialize;
+  e.xekDestroy = XEK_Destroy;
+  e.xekRegisterFontFaceName = XEK_RegisterFontFaceName;
+  e.dpkInitialize = DPK_Initialize;
+  e.dpkDestroy = DPK_Destroy;
+  e.dpkRegisterFontFaceName = DPK_RegisterFontFaceName;
+  e.epkInitialize = EPK_Initialize;
+  e.epkDestroy = EPK_Destroy;
+  return e;
+}
+
+void NuvraKit::setEngineEntries(const NuvraKitEngineEntries& entries) { g_entries = entries; }
+
+std::string NuvraKit::version() { return "NuvraKit v1.0.0"; }
+
+std::string NuvraKit::resourceFolder() {
+  std::string folder = qx::BundleDir() + "/NuvraKitResources.bundle";
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder + "/" : std::string();
+}
+
 std::string NuvraKit::temporaryFolder() { return qx::DataRoot() + "/tmp/NuvraKit"; }
-std::string NuvraKit::settingsPath() { return qx::DataRoot() + "/NuvraKit/settings.txt"; }
 
 bool NuvraKit::initialize() {
-  g_started = false;
-  std::string settingsDir = qx::DataRoot() + "/NuvraKit";
-  if (!qx::MakeDirs(settingsDir) || !qx::MakeDirs(temporaryFolder())) return false;
-  if (access(temporaryFolder().c_str(), W_OK) != 0) return false;
-  std::string text;
-  if (!qx::ReadWholeFile(settingsPath(), &text, 1 << 20)) {
-    // First start: the kit's defaults, one setting a line.
-    if (!qx::WriteFileAtomically(settingsPath(), "version\t1\nfontSize\t18\nlineSpacing\t1.5\n"))
-      return false;
+  QXKSettingData::sharedSetting();
+  std::string working = temporaryFolder();
+  if (!qx::MakeDirs(working)) return false;
+  chmod(working.c_str(), 0700);
+  return initializeXEK(resourceFolder(), working);
+}
+
+bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::string& workingDir) {
+  if (g_started) return true;
+  QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
+  std::wstring resources = Wide(resourceFolder), working = Wide(workingDir);
+  if (!resourceFolder.empty()) {
+    if (!FileExists(setting->defaultAnsiFontFilePath))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "ansiFont is not exist");
+    if (!FileExists(setting->defaultGBFontFilePath))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "gbFont is not exist");
   }
+  std::wstring ansiPath = Wide(setting->defaultAnsiFontFilePath);
+  std::wstring gbPath = Wide(setting->defaultGBFontFilePath);
+  std::wstring ansiFace = Wide(setting->defaultAnsiFontFileName);
+  std::wstring gbFace = Wide(setting->defaultGBFontFileName);
+
+  long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
+  if (xek == 0) {
+    if (!ansiFace.empty()) g_entries.xekRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());
+    if (!gbFace.empty()) g_entries.xekRegisterFontFaceName(gbFace.c_str(), gbPath.c_str());
+  }
+  long dpk = g_entries.dpkInitialize(resources.c_str(), nullptr, nullptr);
+  if (dpk == 0) {
+    if (!ansiFace.empty()) g_entries.dpkRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());
+    if (!gbFace.empty()) g_entries.dpkRegisterFontFaceName(gbFace.c_str(), gbPath.c_str());
+  }
+  long epk = g_entries.epkInitialize(resources.c_str(), working.c_str(), nullptr);
+  if (xek != 0 || dpk != 0 || epk != 0) {
+    // A half-started kit would answer YES next time and start nothing: undo what started.
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "kit start failed: document %ld, PDF %ld, EPUB %ld",
+          xek, dpk, epk);
+    if (epk == 0) g_entries.epkDestroy();
+    if (dpk == 0) g_entries.dpkDestroy();
+    if (xek == 0) g_entries.xekDestroy();
+    return false;
+  }
+  RegisterSystemFonts();
   g_started = true;
   return true;
+}
+
+void NuvraKit::registerUIFonts() {
+  std::vector<FontEntry> fonts = ListFonts();
+  // One face per family, the regular one where the family has it.
+  std::map<std::string, const FontEntry*> families;
+  for (const FontEntry& f : fonts) {
+    if (f.family.empty()) continue;
+    const FontEntry*& chosen = families[f.family];
+    bool regular = f.style == "Regular" || f.style == "Book";
+    if (!chosen || (regular && chosen->style != "Regular" && chosen->style != "Book")) chosen = &f;
+  }
+  for (const auto& [family, f] : families) {
+    if (f->postScript.empty() || f->file.empty()) continue;
+    std::unique_ptr<ZFont> font = ZFont::fontWithURL(f->file, "", f->postScript, 12.0f, f->index);
+    std::string name = f->postScript;
+    if (font && !font->isSymbol() && (font->hasChnFontInfo() || font->hasEngFontInfo()))
+      name = font->displayName();
+    std::wstring face = Wide(name), path = Wide(f->file);
+    g_entries.xekRegisterFontFaceName(face.c_str(), path.c_str());
+  }
+}
+
+void NuvraKit::destroyXEK() {
+  if (!g_started) return;
+  g_started = false;
+  g_entries.xekDestroy();
+  g_entries.epkDestroy();
+  g_entries.dpkDestroy();
+}
+
+void NuvraKit::destroy() {
+  QXKSettingData::destroy();
+  QXKDirector::releaseSharedDirector();
+  destroyXEK();
 }
 
 bool NuvraKit::isInitialized() { return g_started; }

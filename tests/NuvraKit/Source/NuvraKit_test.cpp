@@ -1,30 +1,211 @@
-// Reader kit start: folders and default settings made once, kept settings untouched, and a
-// data root where the temporary folder cannot be made answers false.
+// Reader kit start-up over the real engines: each engine starts once however often the kit is
+// started, a failing PDF start is undone and retried, and the fonts of a test fontconfig setup
+// are registered under the names the kit's rules give.
 #include "NuvraKit/Source/NuvraKit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "engine/epub/EPKEntry.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
+#include "platform/pdf/dpk.h"
 #include "tests/support/testenv.h"
 
 namespace {
 
-TEST(NuvraKitStart, PreparesFoldersAndKeepsSettings) {
-  qx::test::TempDir root;
-  qx::SetDataRoot(root.path());
-  ASSERT_TRUE(NuvraKit::initialize());
-  EXPECT_TRUE(NuvraKit::isInitialized());
-  std::string settings = qx::test::ReadFile(NuvraKit::settingsPath());
-  EXPECT_NE(std::string::npos, settings.find("fontSize\t18"));
-  qx::test::WriteFile(NuvraKit::settingsPath(), "fontSize\t22\n");
-  ASSERT_TRUE(NuvraKit::initialize());
-  EXPECT_EQ("fontSize\t22\n", qx::test::ReadFile(NuvraKit::settingsPath()));
+std::map<std::string, std::string>& Registered() {
+  static std::map<std::string, std::string> names;
+  return names;
 }
 
-TEST(NuvraKitStart, UnusableTemporaryFolderFails) {
-  qx::test::TempDir root;
-  qx::SetDataRoot(root.path());
-  ASSERT_TRUE(qx::test::WriteFile(root.path() + "/tmp", "a file where the folder goes"));
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  for (; *w; ++w) {
+    uint32_t c = static_cast<uint32_t>(*w);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool RecordFace(const wchar_t* face, const wchar_t* path) {
+  Registered()[Narrow(face)] = Narrow(path);
+  return true;
+}
+
+long FailingPdfStart(const wchar_t*, const void*, const void*) { return DPKR_OUT_OF_MEMORY; }
+
+class NuvraKitStart : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    XEK_START_HOOK hook;
+    hook.registerFace = RecordFace;
+    XEKAddStartHook(hook);
+    fonts_ = new qx::test::TempDir();
+    std::string out;
+    ASSERT_EQ(0, qx::test::RunCommand("/usr/bin/python3 -B " + qx::test::SourceDir() +
+                                          "/tests/NuvraKit/Source/Shared/zfont_fixtures.py " +
+                                          fonts_->path(),
+                                      &out))
+        << out;
+    std::string dir = fonts_->path() + "/set";
+    ASSERT_EQ(0, qx::test::RunCommand("mkdir -p " + dir + " " + fonts_->path() + "/cache", &out));
+    for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+                          "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"})
+      ASSERT_EQ(0, symlink(f, (dir + std::string(f).substr(std::string(f).rfind('/'))).c_str()));
+    ASSERT_EQ(0, rename((fonts_->path() + "/symbol.ttf").c_str(), (dir + "/symbol.ttf").c_str()));
+    std::ofstream(fonts_->path() + "/fonts.conf")
+        << "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig><dir>"
+        << dir << "</dir><cachedir>" << fonts_->path() << "/cache</cachedir></fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (fonts_->path() + "/fonts.conf").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    unsetenv("FONTCONFIG_FILE");
+    delete fonts_;
+  }
+
+  void SetUp() override {
+    qx::SetDataRoot(root_.path());
+    qx::SetBundleDir(bundle_.path());
+    std::string fonts = bundle_.path() + "/NuvraKitResources.bundle/Resource/DefaultFonts";
+    std::string out;
+    ASSERT_EQ(0, qx::test::RunCommand("mkdir -p " + fonts, &out));
+    symlink("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+            (fonts + "/DroidSansFallback.ttf").c_str());
+    symlink("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
+            (fonts + "/DroidSerif-Regular.ttf").c_str());
+    QXKSettingData::destroy();
+    Registered().clear();
+  }
+  void TearDown() override {
+    NuvraKit::destroy();
+    NuvraKit::setEngineEntries(NuvraKit::defaultEngineEntries());
+  }
+
+  static qx::test::TempDir* fonts_;
+  qx::test::TempDir root_, bundle_;
+};
+qx::test::TempDir* NuvraKitStart::fonts_ = nullptr;
+
+TEST_F(NuvraKitStart, StartsEachEngineOnce) {
+  ASSERT_TRUE(NuvraKit::initialize());
+  ASSERT_TRUE(NuvraKit::initialize());
+  EXPECT_TRUE(NuvraKit::isInitialized());
+  EXPECT_EQ(1, XEKStartCount());
+  EXPECT_EQ(1, DPKStartCount());
+  EXPECT_EQ(1, EPKStartCount());
+  EXPECT_EQ(NuvraKit::temporaryFolder(), EPKWorkingFolder());
+  EXPECT_EQ(NuvraKit::resourceFolder(), EPKResourceFolder());
+  EXPECT_EQ("NuvraKit v1.0.0", NuvraKit::version());
+  NuvraKit::destroy();
+  EXPECT_EQ(0, XEKStartCount());
+  EXPECT_EQ(0, DPKStartCount());
+  EXPECT_EQ(0, EPKStartCount());
+  NuvraKit::destroy();  // nothing left to stop: the engines' counts stay at 0
+  EXPECT_EQ(0, XEKStartCount());
+}
+
+TEST_F(NuvraKitStart, FailingPdfStartIsUndoneAndRetried) {
+  NuvraKitEngineEntries entries = NuvraKit::defaultEngineEntries();
+  entries.dpkInitialize = FailingPdfStart;
+  NuvraKit::setEngineEntries(entries);
   EXPECT_FALSE(NuvraKit::initialize());
   EXPECT_FALSE(NuvraKit::isInitialized());
+  EXPECT_EQ(0, XEKStartCount());
+  EXPECT_EQ(0, EPKStartCount());
+  NuvraKit::setEngineEntries(NuvraKit::defaultEngineEntries());
+  EXPECT_TRUE(NuvraKit::initialize());
+  EXPECT_EQ(1, XEKStartCount());
+  EXPECT_EQ(1, DPKStartCount());
+  EXPECT_EQ(1, EPKStartCount());
+}
+
+TEST_F(NuvraKitStart, RegistersFontsByTheirNames) {
+  ASSERT_TRUE(NuvraKit::initialize());
+  struct Case {
+    const char* name;
+    const char* face;
+    const char* fileEnds;
+    bool pdf;
+  };
+  const Case kCases[] = {
+      {"default Latin face", "DefaultAnsiFontName", "DroidSerif-Regular.ttf", true},
+      {"default Chinese face", "DefaultGBKFontName", "DroidSansFallback.ttf", true},
+      {"PostScript name of every face", "DejaVuSans", "DejaVuSans.ttf", true},
+      {"PostScript name of the symbol font", "CraftedSymbol", "symbol.ttf", true},
+      {"family by its English full name", "DejaVu Sans", "DejaVuSans.ttf", false},
+      {"family by its Chinese full name", "文泉驿正黑", "wqy-zenhei.ttc", false},
+      {"Japanese and English names: English", "IPAGothic", "ipag.ttf", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto it = Registered().find(c.face);
+    ASSERT_NE(Registered().end(), it);
+    const std::string& path = it->second;
+    std::string ends = c.fileEnds;
+    ASSERT_GE(path.size(), ends.size());
+    EXPECT_EQ(ends, path.substr(path.size() - ends.size()));
+    EXPECT_EQ(c.pdf, !DPKLookupFontFace(c.face).empty());
+  }
+  // A symbol font is known only by its PostScript name.
+  EXPECT_EQ(0u, Registered().count("Crafted Symbol"));
+}
+
+TEST_F(NuvraKitStart, MissingDefaultFontIsLogged) {
+  std::string out;
+  ASSERT_EQ(0, qx::test::RunCommand("rm -rf " + bundle_.path() +
+                                        "/NuvraKitResources.bundle/Resource/DefaultFonts",
+                                    &out));
+  std::string logPath = root_.path() + "/log.txt";
+  int fd = open(logPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  QXLogger* logger = QXLogger::GetLogger();
+  _LOG_TYPE type = logger->GetType();
+  _LOG_LVL level = logger->GetLevel();
+  int consoleFd = logger->ConsoleFd();
+  logger->SetType(LOG_TYPE_CONSOLE);
+  logger->SetLevel(LOG_LVL_W);
+  logger->SetConsoleFd(fd);
+  bool started = NuvraKit::initialize();
+  logger->SetConsoleFd(consoleFd);
+  logger->SetLevel(level);
+  logger->SetType(type);
+  close(fd);
+  EXPECT_TRUE(started);
+  std::string log = qx::test::ReadFile(logPath);
+  EXPECT_NE(std::string::npos, log.find("ansiFont is not exist"));
+  EXPECT_NE(std::string::npos, log.find("gbFont is not exist"));
+}
+
+TEST_F(NuvraKitStart, WorkingFolderIsPrivate) {
+  ASSERT_TRUE(NuvraKit::initialize());
+  struct stat st;
+  ASSERT_EQ(0, stat(NuvraKit::temporaryFolder().c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777);
+  EXPECT_EQ(bundle_.path() + "/NuvraKitResources.bundle/", NuvraKit::resourceFolder());
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include "NuvraKit/Source/NuvraKitScene.h"
+
+#include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
+
+namespace {
+int MapEngineResult(int result) {
+  switch (result) {
+    case QXKEngineOpenFailed: return 1;
+    case QXKEngineOpened: return 0;
+    case QXKEngineNeedsPassword: return 2;
+    default: return 4;
+  }
+}
+}  // namespace
+
+NuvraKitScene::~NuvraKitScene() = default;
+
+int NuvraKitScene::open(const std::string& path, int docType) {
+  QXKDirector* director = QXKDirector::sharedDirector();
+  if (!director) return 4;
+  auto scene = std::make_unique<QXKScene>(path, docType);
+  scene->setPublicDelegate(delegate_);
+  int result = scene->open();
+  if (result != 0) {
+    scene->releaseScene();
+    return result;
+  }
+  view_ = scene->getView();
+  scene_ = scene.get();
+  director->pushScene(std::move(scene));
+  return 0;
+}
+
+qx::ui::ViewPtr NuvraKitScene::getNuvraKitView() const { return scene_ ? view_ : nullptr; }
+
+void NuvraKitScene::setNuvraKitViewFrame(const qx::ui::Rect& frame) {
+  if (!scene_ || !view_) return;
+  view_->setFrame(frame);
+  scene_->frameChanged();
+}
+
+void NuvraKitScene::setDelegate(NuvraKitSceneDelegate* delegate) {
+  delegate_ = delegate;
+  if (scene_) scene_->setPublicDelegate(delegate);
+}
+
+void NuvraKitScene::gotoPosition(const QXKDictionary& position) {
+  if (!scene_ || position.empty() || !scene_->getDocEngine()) return;
+  QXKDocEngine* engine = scene_->getDocEngine();
+  auto scale = position.find("flowScale");
+  if (scale != position.end()) engine->setFlowScale(static_cast<float>(scale->second.number()));
+  QXKDocPageData page;
+  engine->gotoPosition(&page, position);
+  scene_->cleanViews();
+}
+
+void NuvraKitScene::getCurrentPosition(QXKDictionary* position) {
+  if (!scene_ || !position || !scene_->getDocEngine()) return;
+  QXKDocPageData page;
+  scene_->getDocEngine()->getPositionfromData(&page, position);
+}
+
+void NuvraKitScene::getPosfromPercent(float percent, QXKDictionary* position) {
+  if (!scene_ || !position || !scene_->getDocEngine()) return;
+  scene_->getDocEngine()->getPosfromPercent(percent, position);
+}
+
+void NuvraKitScene::searchingFor(QXKDictionary* request) {
+  if (scene_ && request && scene_->getDocEngine()) scene_->getDocEngine()->searchingFor(request);
+}
+
+const QXKArray* NuvraKitScene::getCatalog() {
+  if (!scene_ || !scene_->getDocEngine()) return nullptr;
+  const QXKArray* outline = scene_->getDocEngine()->getOutline();
+  return outline && !outline->empty() ? outline : nullptr;
+}
+
+void NuvraKitScene::startGenerateCatalog() {
+  if (scene_ && scene_->getDocEngine()) scene_->getDocEngine()->performOutlineInBackground();
+}
+void NuvraKitScene::cancelGenerateCatalog() {
+  if (scene_ && scene_->getDocEngine()) scene_->getDocEngine()->cancelGenerateOutline();
+}
+void NuvraKitScene::deleteCatalog() {
+  if (scene_ && scene_->getDocEngine()) scene_->getDocEngine()->deleteCatalog();
+}
+
+std::vector<QXKDocAnnotation::Bookmark> NuvraKitScene::getBookMarks() {
+  if (!scene_ || !scene_->getDocEngine()) return {};
+  return scene_->getDocEngine()->getBookMark();
+}
+
+void NuvraKitScene::editingBookMarkOldTitle(const std::string& title, int index) {
+  if (scene_ && scene_->getDocEngine() && scene_->getDocEngine()->annotation())
+    scene_->getDocEngine()->annotation()->updateBookMarkTitle(title, index);
+}
+
+QXKArray* NuvraKitScene::getExtentionData() {
+  return scene_ && scene_->getDocEngine() ? scene_->getDocEngine()->getExtentionData() : nullptr;
+}
+
+bool NuvraKitScene::canSwitchStrategy() { return scene_ && scene_->canSwitchStrategy(); }
+void NuvraKitScene::switchStrategy() {
+  if (scene_) scene_->switchStrategy();
+}
+int NuvraKitScene::getDocStrategy() { return scene_ ? scene_->getDocStrategy() : 0; }
+void NuvraKitScene::setDocStrategy(int code) {
+  if (scene_) scene_->setDocStrategy(code);
+}
+
+qx::ui::Rect NuvraKitScene::getPageRect(int pageNumber, int cropType) {
+  if (!scene_ || pageNumber < 0 || !scene_->getDocEngine()) return {};
+  return scene_->getDocEngine()->getPageRect(pageNumber, cropType);
+}
+
+void NuvraKitScene::cleanCacheData() {
+  if (scene_) scene_->cleanViews();
+}
+void NuvraKitScene::updateView() {
+  if (scene_) scene_->updateViews();
+}
+void NuvraKitScene::updateViewWithoutDrawing() {
+  if (scene_) scene_->updateViewWithoutDrawing();
+}
+
+void NuvraKitScene::close() {
+  if (!scene_) return;
+  QXKScene* scene = scene_;
+  scene_ = nullptr;
+  view_.reset();
+  scene->releaseScene();
+  // A closed scene leaves the stack, so the stack holds only open documents.
+  if (QXKDirector* director = QXKDirector::sharedDirector()) director->removeScene(scene);
+}
+
+NuvraKitDoc::~NuvraKitDoc() { close(); }
+
+int NuvraKitDoc::open(const std::string& path, int docType) {
+  docType_ = docType;
+  close();
+  docEngine_ = QXKDocEngine::createEngineWithType(docType);
+  if (!docEngine_) return 4;
+  docEngine_->isPreOpenBook = true;
+  return MapEngineResult(docEngine_->openBookfromPath(path));
+}
+
+void NuvraKitDoc::close() {
+  if (!docEngine_) return;
+  docEngine_->closeBook();
+  docEngine_.reset();
+}
+
+std::unique_ptr<NuvraKitDocInfo> NuvraKitDoc::getDocInfo() {
+  if (!docEngine_) return nullptr;
+  QXKDictionary info;
+  docEngine_->getDocInfo(&info);
+  auto record = std::make_unique<NuvraKitDocInfo>();
+  record->title = info["title"].string();
+  record->author = info["author"].string();
+  record->publisher = info["publisher"].string();
+  record->number = static_cast<uint32_t>(info["number"].integer());
+  return record;
+}

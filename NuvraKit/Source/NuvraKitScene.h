@@ -1,0 +1,84 @@
+// NuvraKitScene: the public scene, one per open document. The application opens a file with
+// its document type, shows getNuvraKitView() and drives reading through it. Every call that
+// needs the internal scene does nothing (nil, NO, 0, the zero rectangle) when the open failed
+// or the scene was closed. Main thread.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "NuvraKit/Source/Scene/NuvraKitSceneDelegate.h"
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
+#include "platform/ui/view.h"
+
+class QXKScene;
+
+class NuvraKitScene {
+ public:
+  static std::unique_ptr<NuvraKitScene> create() { return std::make_unique<NuvraKitScene>(); }
+  static void destroy(std::unique_ptr<NuvraKitScene> scene) { scene.reset(); }
+  ~NuvraKitScene();
+
+  /// 0 opened, 1 the engine failed, 2 a password is needed, 4 no director, scene or engine.
+  int open(const std::string& path, int docType);
+  qx::ui::ViewPtr getNuvraKitView() const;
+  void setNuvraKitViewFrame(const qx::ui::Rect& frame);
+  /// Borrowed; also handed to the internal scene.
+  void setDelegate(NuvraKitSceneDelegate* delegate);
+
+  void gotoPosition(const QXKDictionary& position);
+  void getCurrentPosition(QXKDictionary* position);
+  void getPosfromPercent(float percent, QXKDictionary* position);
+  void searchingFor(QXKDictionary* request);
+  void stopSearching() {}
+  /// The outline nodes, or null when there are none.
+  const QXKArray* getCatalog();
+  void startGenerateCatalog();
+  void cancelGenerateCatalog();
+  void deleteCatalog();
+  std::vector<QXKDocAnnotation::Bookmark> getBookMarks();
+  void editingBookMarkOldTitle(const std::string& title, int index);
+  QXKArray* getExtentionData();
+  /// Stores nothing, so it says so: the document's reading data is saved when it closes.
+  bool saveExtentionData(const QXKArray&) { return false; }
+
+  bool canSwitchStrategy();
+  void switchStrategy();
+  int getDocStrategy();
+  void setDocStrategy(int code);
+  qx::ui::Rect getPageRect(int pageNumber, int cropType);
+  void cleanCacheData();
+  void updateView();
+  void updateViewWithoutDrawing();
+  /// Releases the internal scene and takes it off the director's stack; a second call finds
+  /// nothing to do.
+  void close();
+
+  QXKScene* internalScene() const { return scene_; }
+
+ private:
+  QXKScene* scene_ = nullptr;  // owned by the director's stack
+  qx::ui::ViewPtr view_;
+  NuvraKitSceneDelegate* delegate_ = nullptr;  // borrowed
+};
+
+/// A document's metadata read without a scene.
+struct NuvraKitDocInfo {
+  std::string title, author, publisher;
+  uint32_t number = 0;
+};
+
+/// Opens a document without views, to read its cover and metadata.
+class NuvraKitDoc {
+ public:
+  static std::unique_ptr<NuvraKitDoc> create() { return std::make_unique<NuvraKitDoc>(); }
+  static void destroy(std::unique_ptr<NuvraKitDoc> doc) { doc.reset(); }
+  ~NuvraKitDoc();
+  int open(const std::string& path, int docType);
+  void close();
+  /// Null without an engine.
+  std::unique_ptr<NuvraKitDocInfo> getDocInfo();
+
+ private:
+  std::unique_ptr<QXKDocEngine> docEngine_;
+  int docType_ = -1;
+};

@@ -1,0 +1,1 @@
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"

@@ -1,0 +1,87 @@
+#include "engine/epub/EPKEntry.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace {
+std::mutex g_lock;
+int g_starts = 0;
+std::string g_resources, g_working;
+
+std::string Narrow(const wchar_t* w) {
+  std::string out;
+  for (; w && *w; ++w) {
+    char32_t c = static_cast<char32_t>(*w);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool MakeFolder(const std::string& path) {
+  std::string part;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      part = path.substr(0, i);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+long EPK_Initialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const void*) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_starts > 0) {
+    ++g_starts;
+    return 0;
+  }
+  std::string resources = Narrow(resourceFolder);
+  if (resources.empty()) return 5;
+  std::string working = Narrow(workingFolder);
+  if (!working.empty() && !MakeFolder(working)) return 1;
+  g_resources = resources;
+  g_working = working;
+  g_starts = 1;
+  return 0;
+}
+
+long EPK_Destroy() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  if (g_starts == 0) return 10;
+  if (--g_starts == 0) {
+    g_resources.clear();
+    g_working.clear();
+  }
+  return 0;
+}
+
+int EPKStartCount() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_starts;
+}
+std::string EPKResourceFolder() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_resources;
+}
+std::string EPKWorkingFolder() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_working;
+}
