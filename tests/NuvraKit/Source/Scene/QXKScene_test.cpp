@@ -1,0 +1,253 @@
+// The internal and public scenes over small engines of the test's own: open results, the views
+// built per strategy, taps routed by area, the brightness veil, the prompt shown once, the
+// outline reported to the delegate, and closing that releases once and empties the director.
+#include "NuvraKit/Source/Scene/QXKScene.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/NuvraKitScene.h"
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/runloop.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+// Type 0: both strategies, 1: fixed only, 2: reflow only (plain text), 3: opens with the
+// result named by the path ("fail", "password").
+class SceneEngine : public QXKDocEngine {
+ public:
+  SceneEngine(bool fixed, bool flow) {
+    setStrategies(fixed ? std::make_unique<QXKDocFixed>() : nullptr,
+                  flow ? std::make_unique<QXKDocFlow>() : nullptr);
+    setNTotalPageNumber(10);
+  }
+  int openBookfromPath(const std::string& path) override {
+    if (path.find("fail") != std::string::npos) return QXKEngineOpenFailed;
+    if (path.find("password") != std::string::npos) return QXKEngineNeedsPassword;
+    return QXKDocEngine::openBookfromPath(path, nullptr);
+  }
+  void createDocCatalog() override { setDocCatalog(std::make_unique<QXKDocCatalog>()); }
+};
+
+class Delegate : public NuvraKitSceneDelegate {
+ public:
+  void singleTap(qx::ui::Point p) override {
+    ++taps;
+    last = p;
+  }
+  void completedCatalog() override { ++catalogs; }
+  void saveAnnData(const QXKDictionary&) override { ++saves; }
+  int taps = 0, saves = 0;
+  std::atomic<int> catalogs{0};
+  qx::ui::Point last;
+};
+
+class SceneTest : public qx::test::LoopTest {
+ protected:
+  static void SetUpTestSuite() {
+    QXKDocEngine::registerEngineMaker(0, [] { return std::make_unique<SceneEngine>(true, true); });
+    QXKDocEngine::registerEngineMaker(1, [] { return std::make_unique<SceneEngine>(true, false); });
+    QXKDocEngine::registerEngineMaker(2, [] { return std::make_unique<SceneEngine>(false, true); });
+    QXKDocEngine::registerEngineMaker(3, [] { return std::make_unique<SceneEngine>(true, false); });
+  }
+  void SetUp() override {
+    LoopTest::SetUp();
+    qx::SetDataRoot(root_.path());
+    QXKSettingData::destroy();
+    QXKSettingData::change([](QXKSettingValues& v) {
+      v.setBoundryRect(qx::ui::Rect(0, 0, 400, 600));
+      v.bEnableHorizontalPage = true;
+      v.bEnableVerticalPage = false;
+    });
+  }
+  void TearDown() override {
+    QXKDirector::releaseSharedDirector();
+    QXKSettingData::destroy();
+    LoopTest::TearDown();
+  }
+  std::string book(const char* name) { return root_.path() + "/" + name; }
+  qx::test::TempDir root_;
+};
+
+TEST_F(SceneTest, OpenResults) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int type;
+    int result;
+  };
+  const Case kCases[] = {
+      {"no engine for the type", "a.bin", 7, 4},
+      {"the engine cannot open it", "fail.pdf", 3, 1},
+      {"a password is needed", "password.pdf", 3, 2},
+      {"opened", "a.pdf", 1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto scene = NuvraKitScene::create();
+    EXPECT_EQ(c.result, scene->open(book(c.file), c.type));
+    EXPECT_EQ(c.result == 0, scene->getNuvraKitView() != nullptr);
+    EXPECT_EQ(c.result == 0 ? 1u : 0u, QXKDirector::sharedDirector()->sceneCount());
+    scene->close();
+  }
+}
+
+TEST_F(SceneTest, FailedOpenLeavesEveryCallANoOp) {
+  auto scene = NuvraKitScene::create();
+  ASSERT_EQ(4, scene->open(book("a.bin"), 7));
+  QXKDictionary position{{"page", 3}};
+  scene->gotoPosition(position);
+  QXKDictionary filled;
+  scene->getCurrentPosition(&filled);
+  EXPECT_TRUE(filled.empty());
+  EXPECT_EQ(nullptr, scene->getCatalog());
+  qx::ui::Rect rc = scene->getPageRect(1, 0);
+  EXPECT_EQ(0, rc.size.width);
+  EXPECT_FALSE(scene->canSwitchStrategy());
+  EXPECT_EQ(nullptr, scene->getNuvraKitView());
+  scene->close();
+  EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
+}
+
+TEST_F(SceneTest, ViewsPerStrategy) {
+  struct Case {
+    const char* name;
+    int type;
+    int strategy;
+    bool fixed;
+    bool reflowShown;
+  };
+  const Case kCases[] = {
+      {"both: the fixed view shows, reflow hidden", 0, 0, true, false},
+      {"fixed only", 1, 0, true, false},
+      {"reflow only", 2, 1, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKScene scene(book("a.doc"), c.type);
+    ASSERT_EQ(0, scene.open());
+    EXPECT_EQ(c.strategy, scene.getDocStrategy());
+    ASSERT_TRUE(scene.getActiveDocView());
+    EXPECT_EQ(c.fixed, std::string(scene.getActiveDocView()->className()) == "QXKReadingFixedDocView");
+    EXPECT_EQ(c.type, scene.getActiveDocView()->nDocFormat);
+    scene.getDocEngine()->waitForOutline();
+  }
+  QXKScene both(book("b.doc"), 0);
+  ASSERT_EQ(0, both.open());
+  both.switchStrategy();  // the controller is absent: the views follow the engine's strategy
+  both.setDocStrategy(1);
+  EXPECT_EQ(1, both.getDocStrategy());
+  EXPECT_EQ("QXKReadingReflowDocView", std::string(both.getActiveDocView()->className()));
+}
+
+TEST_F(SceneTest, TapsByArea) {
+  struct Case {
+    const char* name;
+    qx::ui::Point p;
+    std::vector<int> areas;
+    int delegateTaps;
+  };
+  const Case kCases[] = {
+      {"left tenth turns back", {40, 300}, {0}, 0},
+      {"right edge turns on", {380, 300}, {1}, 0},
+      {"top edge asks area 2 and stops on NO", {200, 50}, {2}, 0},
+      {"middle reaches the delegate", {200, 300}, {}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Delegate delegate;
+    QXKScene scene(book("a.pdf"), 1);
+    scene.setPublicDelegate(&delegate);
+    ASSERT_EQ(0, scene.open());
+    scene.singleTapped(c.p);
+    EXPECT_EQ(c.areas, scene.getActiveDocView()->areasAsked);
+    EXPECT_EQ(c.delegateTaps, delegate.taps);
+    if (c.delegateTaps) {
+      EXPECT_DOUBLE_EQ(c.p.x, delegate.last.x);
+    }
+  }
+}
+
+TEST_F(SceneTest, BrightnessVeil) {
+  struct Case {
+    const char* name;
+    float degree;
+    double alpha;
+  };
+  const Case kCases[] = {
+      {"above 1 is 1: no veil", 1.5f, 0.0},
+      {"0 is held at 0.2", 0.0f, 0.8},
+      {"half", 0.5f, 0.5},
+  };
+  QXKScene scene(book("a.pdf"), 1);
+  ASSERT_EQ(0, scene.open());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    scene.changeBrightnessWithChangeValue(c.degree);
+    EXPECT_NEAR(c.alpha, scene.veil()->backgroundColor().a(), 1e-6);
+  }
+}
+
+TEST_F(SceneTest, PromptShownOnceAndRemoved) {
+  UseVirtualTime();
+  QXKScene scene(book("a.pdf"), 1);
+  ASSERT_EQ(0, scene.open());
+  auto prompts = [&] {
+    int n = 0;
+    for (const auto& v : scene.getView()->subviews()) n += v->tag() == QXKScene::kPromptTag;
+    return n;
+  };
+  scene.alreadyLastPage();
+  qx::RunLoop::Main().RunFor(0.5);
+  scene.alreadyLastPage();
+  EXPECT_EQ(1, prompts());
+  qx::RunLoop::Main().RunFor(1.0);
+  EXPECT_EQ(0, prompts());
+  scene.alreadyFirstPage();
+  EXPECT_EQ(1, prompts());
+}
+
+TEST_F(SceneTest, OutlineReachesDelegateExceptForText) {
+  struct Case {
+    const char* name;
+    int type;
+    int catalogs;
+  };
+  const Case kCases[] = {{"KTVF builds its outline", 0, 1}, {"plain text does not", 2, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Delegate delegate;
+    QXKScene scene(book("a.doc"), c.type);
+    scene.setPublicDelegate(&delegate);
+    ASSERT_EQ(0, scene.open());
+    scene.getDocEngine()->waitForOutline();
+    EXPECT_EQ(c.catalogs, delegate.catalogs.load());
+  }
+}
+
+TEST_F(SceneTest, CloseTwiceReleasesOnceAndEmptiesDirector) {
+  Delegate delegate;
+  auto first = NuvraKitScene::create();
+  auto second = NuvraKitScene::create();
+  first->setDelegate(&delegate);
+  ASSERT_EQ(0, first->open(book("a.pdf"), 1));
+  ASSERT_EQ(0, second->open(book("b.pdf"), 1));
+  QXKDirector* director = QXKDirector::sharedDirector();
+  EXPECT_EQ(second->internalScene(), director->getActiveScene());
+  second->close();
+  EXPECT_EQ(first->internalScene(), director->getActiveScene());
+  first->close();
+  first->close();
+  EXPECT_EQ(1, delegate.saves);
+  EXPECT_EQ(0u, director->sceneCount());
+  EXPECT_EQ(nullptr, director->getActiveScene());
+  EXPECT_EQ(nullptr, first->getNuvraKitView());
+  EXPECT_FALSE(first->saveExtentionData({}));
+  EXPECT_EQ(nullptr, first->getExtentionData());
+}
+
+}  // namespace
