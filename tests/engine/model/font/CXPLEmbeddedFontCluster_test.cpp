@@ -150,15 +150,16 @@ class ClusterTest : public FontEngineTest {
     EXPECT_EQ(0, font->PostParse(&collection_));
     return font;
   }
-  std::vector<long> Logged(long code) {
-    std::vector<long> numbers;
+  /// The messages logged with a code.
+  std::vector<std::wstring> Logged(long code) {
+    std::vector<std::wstring> messages;
     for (unsigned i = 0; i < context_->Logger().GetLogCount(); ++i) {
       __XEK_VERIFYRESULT r;
       context_->Logger().GetLog(i, r);
-      if (r.code == code) numbers.push_back(r.code);
+      if (r.code == code) messages.push_back(r.message ? r.message : L"");
       CXPLParserLogger::FreeResult(r);
     }
-    return numbers;
+    return messages;
   }
 
   std::wstring temp_;
@@ -180,7 +181,8 @@ TEST_F(ClusterTest, DamagedFontIsLoggedAndTheOthersDraw) {
   ASSERT_NE(nullptr, engine);
   EXPECT_EQ(3, cluster_->FontCount());
   EXPECT_EQ(nullptr, cluster_->GetFont(2));
-  EXPECT_EQ(std::vector<long>{XPL_LOG_EFCFONT}, Logged(XPL_LOG_EFCFONT));
+  EXPECT_EQ(std::vector<std::wstring>{L"Error when parsing font 2 in Embedded Font Cluster."},
+            Logged(XPL_LOG_EFCFONT));
 
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
