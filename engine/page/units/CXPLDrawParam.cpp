@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cwchar>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -31,10 +32,15 @@ bool FiniteColor(const __DK_COLOR& c) {
   return true;
 }
 
-// A value that did not read as a finite number counts as unset.
+// The number reader saturates an overflow at the largest double: that, like any value that
+// is not finite, counts as unset.
+bool Usable(double v) {
+  return std::isfinite(v) && std::fabs(v) < std::numeric_limits<double>::max();
+}
+
 template <typename T>
-void DropNonFinite(T*& value) {
-  if (value && !std::isfinite(static_cast<double>(*value))) {
+void DropUnusable(T*& value) {
+  if (value && !Usable(static_cast<double>(*value))) {
     delete value;
     value = nullptr;
   }
@@ -93,11 +99,11 @@ long CXPLDrawParam::PostParse(CXPLBaseUnitCollection* collection) {
       m_pColorSpaceUnit = static_cast<CXPLColorSpace*>(
           XPLLookUpBaseUnit(resource, *m_pColorSpace, XEK_UNIT_COLORSPACE));
   }
-  DropNonFinite(m_pWidth);
-  DropNonFinite(m_pMiterLimit);
+  DropUnusable(m_pWidth);
+  DropUnusable(m_pMiterLimit);
   if (m_pDash) {
-    bool finite = std::isfinite(m_pDash->offset);
-    for (double d : m_pDash->lengths) finite = finite && std::isfinite(d);
+    bool finite = Usable(m_pDash->offset);
+    for (double d : m_pDash->lengths) finite = finite && Usable(d);
     if (!finite) {
       delete m_pDash;
       m_pDash = nullptr;

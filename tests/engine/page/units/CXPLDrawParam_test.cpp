@@ -198,12 +198,13 @@ TEST(CXPLDrawParam, ResourceRows) {
        {}},
       {"a width that overflows counts as unset",
        Res("<DrawParams><DrawParam ID='40'><Width>9e999</Width><MiterLimit>4</MiterLimit>"
-           "</DrawParam></DrawParams>"),
+           "<Dash>[1 9e308] 0</Dash></DrawParam></DrawParams>"),
        [](Parsed& p) {
          auto* dp = UnitByID<CXPLDrawParam>(p.resource, 40);
          ASSERT_NE(nullptr, dp);
-         EXPECT_TRUE(std::isfinite(dp->GetLineWidth(false)));
+         EXPECT_EQ(0, dp->GetLineWidth(false));
          EXPECT_EQ(4.0, dp->GetMiterLimit(false));
+         EXPECT_EQ(nullptr, dp->GetPDashStyle());
        },
        {}},
   };
