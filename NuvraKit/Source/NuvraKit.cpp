@@ -112,11 +112,7 @@ void NuvraKit::setEngineEntries(const NuvraKitEngineEntries& entries) { g_entrie
 
 std::string NuvraKit::version() { return "NuvraKit v1.0.0"; }
 
-std::string NuvraKit::resourceFolder() {
-  std::string folder = qx::BundleDir() + "/NuvraKitResources.bundle";
-  struct stat st;
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder + "/" : std::string();
-}
+std::string NuvraKit::resourceFolder() { return QXKSettingData::resourceFolder(); }
 
 std::string NuvraKit::temporaryFolder() { return qx::DataRoot() + "/tmp/NuvraKit"; }
 

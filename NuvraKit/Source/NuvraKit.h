@@ -37,7 +37,9 @@ class NuvraKit {
   static void destroy();
   static bool isInitialized();
 
-  static std::string resourceFolder();   // BundleDir()/NuvraKitResources.bundle/, "" when absent
+  /// The bundle "NuvraKitResources.bundle" ending in "/": QX_KIT_RESOURCE_DIR (the build's
+  /// assembled bundle) or the one in BundleDir(); "" when absent.
+  static std::string resourceFolder();
   static std::string temporaryFolder();  // DataRoot()/tmp/NuvraKit
 
   static NuvraKitEngineEntries defaultEngineEntries();

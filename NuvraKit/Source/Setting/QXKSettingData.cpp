@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/foundation/dataroot.h"
@@ -36,7 +37,11 @@ QXKSettingData::Snapshot Current() {
 }  // namespace
 
 std::string QXKSettingData::resourceFolder() {
-  std::string folder = qx::BundleDir() + "/NuvraKitResources.bundle";
+  // The build assembles the bundle outside the source tree; tests and scripts/run name it.
+  const char* assembled = std::getenv("QX_KIT_RESOURCE_DIR");
+  std::string folder = assembled && *assembled ? std::string(assembled)
+                                               : qx::BundleDir() + "/NuvraKitResources.bundle";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return IsDir(folder) ? folder + "/" : std::string();
 }
 
@@ -49,7 +54,7 @@ QXKSettingValues QXKSettingData::defaults() {
   }
   v.defaultAnsiFontFileName = "DefaultAnsiFontName";
   v.defaultGBFontFileName = "DefaultGBKFontName";
-  std::string bundle = qx::BundleDir() + "/NuvraKitResources.bundle/";
+  std::string bundle = resources.empty() ? qx::BundleDir() + "/NuvraKitResources.bundle/" : resources;
   v.selectTextImagePath = bundle + "BookView_ChangeSelectText.png";
   v.selectMagicGlassImagePath = bundle + "BookView_Glass.png";
 
