@@ -133,26 +133,13 @@ void CXPLGraphicUnit::GetReferendedLocs(std::vector<CUnicodeString>& locs) const
   if (m_pAnnotation) XPLGetAnnotationReferendedLocs(m_pAnnotation, locs);
 }
 
-int CXPLGraphicUnit::CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) {
-  (void)param;
-  (void)boundary;
-  return 0;
-}
+int CXPLGraphicUnit::CalcBoundary(CXPLDrawParam*, __DK_BOX&) { return 0; }
 
-bool CXPLGraphicUnit::HitTest(const __DK_POS& point, ICPKOutputSystem* device,
-                              CXPLDrawParam* param) const {
-  (void)point;
-  (void)device;
-  (void)param;
+bool CXPLGraphicUnit::HitTest(const __DK_POS&, ICPKOutputSystem*, CXPLDrawParam*) const {
   return true;
 }
 
-void CXPLGraphicUnit::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
-                             CXPLDrawParam* param) {
-  (void)device;
-  (void)matrix;
-  (void)param;
-}
+void CXPLGraphicUnit::DoDraw(ICPKOutputSystem*, const __DK_MATRIX&, CXPLDrawParam*) {}
 
 void CXPLGraphicUnit::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                            CXPLDrawParam* param) {

@@ -199,6 +199,45 @@ TEST(CXPLPath, SourceForms) {
   EXPECT_EQ((std::vector<double>{0, 0, 10, 0, 5, 5, 0, 0, 1}), arc->Coordinates());
 }
 
+TEST(CXPLGraphicUnit, CustomObjectsAndLocations) {
+  ParsedPaths p(
+      "<Path ID='1'><CustomObject AppName='a' AppVersion='1'><Property Type='k' Data='v'/>"
+      "<Property Type='j' Data='w'/></CustomObject><CustomObject AppName='b' AppVersion='2'>"
+      "<Property Type='k' Data='x'/></CustomObject><CustomObject AppName='a' AppVersion='3'>"
+      "<Property Type='k' Data='y'/></CustomObject><Start>0 0</Start></Path>");
+  CXPLPath* path = p.Path(1);
+  ASSERT_NE(nullptr, path);
+  EXPECT_EQ(3u, path->GetCustomObjectCount());
+  EXPECT_EQ(0, path->GetFirstCustomObject(L"a"));
+  EXPECT_EQ(2, path->GetNextCustomObject(L"a", 0));
+  EXPECT_EQ(-1, path->GetNextCustomObject(L"a", 2));
+  EXPECT_EQ(1, path->GetNextCustomObject(L"b", -5));
+  EXPECT_EQ(-1, path->GetFirstCustomObject(nullptr));
+  EXPECT_STREQ(L"3", path->GetCustomObjectAppVersion(2)->GetBuffer());
+  EXPECT_EQ(nullptr, path->GetCustomObjectAppName(3));
+  EXPECT_EQ(2u, path->GetCustomObjectPropertyCount(0));
+  EXPECT_EQ(0u, path->GetCustomObjectPropertyCount(9));
+  EXPECT_STREQ(L"v", path->GetCustomObjectPropertyByType(0, L"k"));
+  EXPECT_EQ(nullptr, path->GetCustomObjectPropertyByType(0, L""));
+  EXPECT_STREQ(L"x", path->GetCustomObjectPropertyByType(1, L"k"));
+  EXPECT_EQ(nullptr, path->GetCustomObjectPropertyByType(1, L"j"));
+  const wchar_t* type = nullptr;
+  const wchar_t* data = nullptr;
+  ASSERT_EQ(0, path->GetCustomObjectPropertyByIndex(0, 1, type, data));
+  EXPECT_STREQ(L"j", type);
+  EXPECT_STREQ(L"w", data);
+  EXPECT_EQ(1, path->GetCustomObjectPropertyByIndex(0, 2, type, data));
+  EXPECT_EQ(1, path->GetCustomObjectPropertyByIndex(5, 0, type, data));
+
+  CXPLColorSpace space;
+  space.m_pProfile = new CXPLContainerFile();
+  *space.m_pProfile = L"icc/gray.icc";
+  std::vector<CUnicodeString> locs;
+  space.GetReferendedLocs(locs);
+  ASSERT_EQ(1u, locs.size());
+  EXPECT_STREQ(L"icc/gray.icc", locs[0].GetBuffer());
+}
+
 TEST(CXPLPath, ArcCentreForm) {
   struct Row {
     const char* name;
