@@ -250,4 +250,34 @@ TEST_F(SceneTest, CloseTwiceReleasesOnceAndEmptiesDirector) {
   EXPECT_EQ(nullptr, first->getExtentionData());
 }
 
+TEST_F(SceneTest, FrameChangeFollowsIntoSettings) {
+  struct Case {
+    const char* name;
+    int layout;
+    double pageWidth;
+  };
+  const Case kCases[] = {{"one page", 0, 500}, {"two half pages", 2, 250}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKSettingData::change([&](QXKSettingValues& v) {
+      v.viewLayoutType = c.layout;
+      v.viewDegree = 0.5f;
+    });
+    auto scene = NuvraKitScene::create();
+    ASSERT_EQ(0, scene->open(book("a.pdf"), 1));
+    scene->setNuvraKitViewFrame(qx::ui::Rect(10, 20, 500, 700));
+    QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
+    EXPECT_DOUBLE_EQ(0, setting->boundryRect.origin.x);
+    EXPECT_DOUBLE_EQ(500, setting->boundryRect.size.width);
+    EXPECT_DOUBLE_EQ(c.pageWidth, setting->pageSize.width);
+    EXPECT_DOUBLE_EQ(700, setting->pageSize.height);
+    EXPECT_DOUBLE_EQ(500, scene->internalScene()->veil()->frame().size.width);
+    EXPECT_NEAR(0.5, scene->internalScene()->veil()->backgroundColor().a(), 1e-6);
+    QXKDictionary pos;
+    scene->getPosfromPercent(0.5f, &pos);
+    EXPECT_EQ(5, pos["page"].integer());
+    scene->close();
+  }
+}
+
 }  // namespace
