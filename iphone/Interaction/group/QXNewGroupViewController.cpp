@@ -182,7 +182,7 @@ void QXNewGroupViewController::didSelectRowAtIndexPath(TableView& tv, const Inde
 void QXNewGroupViewController::actionSheetClickedButtonAtIndex(ActionSheet& s, int index) {
   if (index < 0 || index >= static_cast<int>(verArray.size()) || index == s.cancelButtonIndex()) return;
   poisition = index;
-  if (thetableView) thetableView->reloadRowsAtIndexPaths({IndexPath(2, 0)}, TableViewRowAnimation::Fade);
+  if (thetableView) thetableView->reloadRowsAtIndexPaths({IndexPath(0, 2)}, TableViewRowAnimation::Fade);
 }
 
 void QXNewGroupViewController::hideKeyBoard() {
