@@ -17,6 +17,8 @@
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/file/CXPLMainEntry.h"
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
@@ -59,6 +61,7 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 }
 
 CXPLDocument::~CXPLDocument() {
+  delete m_pToolkit;
   delete m_pResources;
   delete m_pCommonData;
   XPLDeletePages(m_pPages);
@@ -82,7 +85,39 @@ void* CXPLDocument::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKDoc: return static_cast<IXEKDoc*>(this);
     case XEK_IID_IXEKDocumentEditor: return GetEditorObj();
+    case XEK_IID_IXEKDocumentToolkit: return static_cast<IXEKDocumentToolkit*>(GetToolkit());
     default: return CXPLObject::QueryInterface(id);
+  }
+}
+
+CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
+  std::lock_guard<std::mutex> guard(m_toolkitLock);
+  if (!m_pToolkit) m_pToolkit = new (std::nothrow) CXPLDocumentToolkit(this);
+  return m_pToolkit;
+}
+
+// ---- Default faces: the engine is this document's own, so another document's fallback
+// never moves with this one.
+
+long CXPLDocument::SetDefaultFontFaceName(const wchar_t* face, int charset) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(GetParserContext());
+  if (!engine) return 0;
+  CDKRWLock engineLock(engine->LockHandle(), DK_RWLOCK_WRITE);
+  engine->SetDefaultFont(face, charset);
+  return 0;
+}
+
+const wchar_t* CXPLDocument::GetDefaultFontFaceName(int charset) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(GetParserContext());
+  if (!engine) return nullptr;
+  CDKRWLock engineLock(engine->LockHandle(), DK_RWLOCK_READ);
+  switch (charset) {
+    case DK_CHARSET_ANSI: return engine->DefaultFaceName(0);
+    case DK_CHARSET_GB: return engine->DefaultFaceName(1);
+    case DK_CHARSET_BIG5: return engine->DefaultFaceName(2);
+    default: return CXPLFontEngineImpl::GetDefaultFontFaceName(charset);
   }
 }
 

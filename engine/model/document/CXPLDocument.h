@@ -20,6 +20,7 @@
 class CXPLActions;
 class CXPLDocBody;
 class CXPLDocument;
+class CXPLDocumentToolkit;
 class CXPLExtensionPart;
 class CXPLKTVFFile;
 class CXPLOutlines;
@@ -188,6 +189,11 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) override;
   long GetExtensionPartByID(__DK_EXTENSION_PART& part) override;
   long FreeExtensionPart(__DK_EXTENSION_PART& part) override;
+  long SetDefaultFontFaceName(const wchar_t* face, int charset) override;
+  const wchar_t* GetDefaultFontFaceName(int charset) override;
+  /// The document's toolkit, made on first request and destroyed with the document; null
+  /// when memory runs out (asked again next time).
+  CXPLDocumentToolkit* GetToolkit();
 
   virtual void ReleasePage(CXPLObject* page, bool all);
   /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
@@ -293,5 +299,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     CXPLObject* content = nullptr;  // owned
   };
   std::mutex m_templateLock;
+  std::mutex m_toolkitLock;
+  CXPLDocumentToolkit* m_pToolkit = nullptr;  // owned, made on first request
   std::vector<TemplateSlot> m_templates;  // one per template page, made with the page table
 };

@@ -53,4 +53,9 @@ class IXEKDoc {
   /// part.partID names the part, compared without case.
   virtual long GetExtensionPartByID(__DK_EXTENSION_PART& part) = 0;
   virtual long FreeExtensionPart(__DK_EXTENSION_PART& part) = 0;
+  /// The face drawing text of charset (0 Latin, 134 GB, 136 Big5) whose own font is missing;
+  /// this document's only, others keep theirs. 0 in every case.
+  virtual long SetDefaultFontFaceName(const wchar_t* face, int charset) = 0;
+  /// Null without a font engine.
+  virtual const wchar_t* GetDefaultFontFaceName(int charset) = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/font/XPLFontStartHook.h"
+#include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -127,4 +128,32 @@ TEST_F(FontParse, PartFontsRegisterLoadAndKeepTheirWidths) {
   EXPECT_NE(std::string::npos, out.find("DefaultVMetrics=\"[-900 1100]\"")) << out;
   EXPECT_NE(std::string::npos, out.find("DefaultWidth=\"800\"")) << out;
   EXPECT_NE(std::string::npos, out.find("<Widths>[32 [250 300] 40 42 500 ]</Widths>")) << out;
+}
+
+// Each document's fallback is its own: a second document of the same package keeps the
+// starting faces while the first changes its Latin one.
+TEST_F(FontParse, DefaultFacesBelongToOneDocument) {
+  CXPLKTVFFile* other = OpenFile("v12_full.ktvf");
+  ASSERT_NE(nullptr, other);
+  IXEKDoc* second = nullptr;
+  ASSERT_EQ(0, other->OpenDoc(second, 0));
+  IXEKDoc* first = doc_;
+  ASSERT_NE(nullptr, first->GetDefaultFontFaceName(0));
+  const std::wstring before = first->GetDefaultFontFaceName(0);
+
+  EXPECT_EQ(0, first->SetDefaultFontFaceName(L"SimSun", 0));
+  EXPECT_EQ(std::wstring(L"SimSun"), first->GetDefaultFontFaceName(0));
+  EXPECT_EQ(before, second->GetDefaultFontFaceName(0));
+  // A face the catalogue does not know changes nothing, and still answers 0.
+  EXPECT_EQ(0, first->SetDefaultFontFaceName(L"No Such Face", 0));
+  EXPECT_EQ(std::wstring(L"SimSun"), first->GetDefaultFontFaceName(0));
+  XEK_DestroyKTVFFile(other);
+}
+
+// The toolkit is made on the first request, answered again after, and freed with the document.
+TEST_F(FontParse, DocumentAnswersItsToolkit) {
+  void* toolkit = doc_->QueryInterface(XEK_IID_IXEKDocumentToolkit);
+  ASSERT_NE(nullptr, toolkit);
+  EXPECT_EQ(toolkit, doc_->QueryInterface(XEK_IID_IXEKDocumentToolkit));
+  EXPECT_EQ(static_cast<IXEKDocumentToolkit*>(doc_->GetToolkit()), toolkit);
 }
