@@ -10,6 +10,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/DKEngineStartHook.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -118,6 +120,23 @@ int Usage() {
   return 2;
 }
 
+// The default face names map to the system's DejaVu and WenQuanYi files; a face whose file
+// is not installed is left out, and text falls back as it would without it.
+void RegisterDefaultFaces() {
+  static const struct {
+    const wchar_t* face;
+    const char* path;
+  } kFaces[] = {
+      {L"Arial", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+      {L"SimSun", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"},
+  };
+  for (const auto& f : kFaces) {
+    if (access(f.path, R_OK) != 0) continue;
+    CUnicodeString path(f.path, 1);
+    XEK_RegisterFontFaceName(f.face, path.GetBuffer());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,10 +168,12 @@ int main(int argc, char** argv) {
   int status = 0;
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLFontStartHook());
   if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvfdump: the engine did not start\n");
     status = 1;
   } else {
+    RegisterDefaultFaces();
     IXEKKTVFFile* file = nullptr;
     XEK_CreateKTVFFile(file);
     CUnicodeString widePath(path, 1);
