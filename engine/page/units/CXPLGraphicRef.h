@@ -7,12 +7,24 @@
 
 #include <vector>
 
+class CXPLDrawParam;
+class CXPLGraphicUnit;
+class ICPKOutputSystem;
+class IXEKCoreDependency;
+
 /// One area of a clip: a path or box in the clip's own matrix.
 struct __XPL_CLIPAREA {
   long m_nDrawParam = 0;  // "DrawParam": a unit id, 0 without one
   __DK_MATRIX m_matrix;   // "CTM"
   long m_nPageObject = 0;  // "PageObject": the clipping unit's id
+  CXPLBaseUnit* m_pUnit = nullptr;            // bound path or text unit; not owned
+  CXPLDrawParam* m_pDrawParamObj = nullptr;  // bound draw parameter; not owned
 };
+
+/// The box that stands for "no clip": (0, 0, -1, -1).
+__DK_BOX XPLNoClipBox();
+/// The page-space extent of one area's ink; the no-clip box when it cannot be measured.
+__DK_BOX GetAreaBoundary(const __XPL_CLIPAREA& area);
 
 class CXPLClip : public CXPLObject {
  public:
@@ -20,6 +32,13 @@ class CXPLClip : public CXPLObject {
   void* QueryInterface(XEK_IID id) override;
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
   ~CXPLClip() override { delete m_pAreas; }
+
+  /// Same areas: matrices within 1e-4, the same unit and draw parameter objects.
+  bool IsSame(const CXPLClip* other) const;
+  /// The union of the areas' boundaries; the no-clip box when none measures.
+  __DK_BOX GetBoundary() const;
+  /// Intersects the device clip with the areas' outline (one path, or a region of several).
+  void ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
 
   std::vector<__XPL_CLIPAREA>* m_pAreas = nullptr;  // owned copies; made on the first
 };
@@ -34,6 +53,21 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// Post-parse hook: nothing to resolve until the page's resources are known.
   long PostParse() { return 0; }
 
+  /// The page-space box, measured first when not yet valid.
+  const __DK_BOX* GetBoundary();
+  /// The intersection of the clips' boundaries; the no-clip box without (or on disjoint) clips.
+  __DK_BOX GetClipBox() const;
+  /// Brings the box back into unit space for a unit that cannot measure itself.
+  void BackCalcRawBoundary();
+  bool HasSameClips(const CXPLGraphicRef* other) const;
+  bool IsBoundaryValid() const { return m_bBoundaryValid; }
+  /// Draws the unit under CTM x matrix; device null only measures.
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, class CXPLGRefAutoClipper& clipper,
+            IXEKCoreDependency* dependency);
+  void Measure();
+  /// False for a matrix with an infinite or overflowing element: such a reference never draws.
+  bool HasFiniteMatrix() const;
+
   long m_nRefID = 0;             // the referenced graphic unit's id
   long m_nDrawParam = 0;         // a draw parameter unit's id, 0 without one
   __DK_MATRIX m_matrix;          // "CTM"
@@ -41,4 +75,45 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   __DK_BOX* m_pBoundary = nullptr;  // owned; null without one
   CUnicodeString* m_pAnchorName = nullptr;    // owned; null without "AnchorName"
   std::vector<CXPLClip*>* m_pClips = nullptr;  // owned with the clips; made on the first
+  CXPLGraphicUnit* m_pUnit = nullptr;          // bound unit; not owned
+  CXPLDrawParam* m_pDrawParamObj = nullptr;    // bound draw parameter; not owned
+  __DK_BOX m_box;                              // page space; valid with m_bBoundaryValid
+  bool m_bBoundaryValid = false;
+  bool m_bBoxFromClips = false;
+  bool m_bAnimated = false;
+  __DK_POS m_animOffset;  // shifts the reference before its matrix
+};
+
+/// Keeps one reference's clips on the device until a reference with other clips comes.
+class CXPLGRefAutoClipper {
+ public:
+  CXPLGRefAutoClipper(ICPKOutputSystem* device, const __DK_MATRIX& matrix)
+      : m_pDevice(device), m_matrix(matrix) {}
+  ~CXPLGRefAutoClipper() { CheckClip(nullptr); }
+  CXPLGRefAutoClipper(const CXPLGRefAutoClipper&) = delete;
+  CXPLGRefAutoClipper& operator=(const CXPLGRefAutoClipper&) = delete;
+  void CheckClip(CXPLGraphicRef* ref);
+
+ private:
+  void Restore();
+  ICPKOutputSystem* m_pDevice;
+  __DK_MATRIX m_matrix;
+  CXPLGraphicRef* m_pCurrent = nullptr;
+  void* m_pSaved = nullptr;
+};
+
+/// References hidden on screen or in print, sorted by address.
+class CXPLGraphicRefList {
+ public:
+  void AddGraphicRef(CXPLGraphicRef* ref, bool screen, bool print);
+  void Clear() { m_entries.clear(); }
+  bool IsInList(CXPLGraphicRef* ref, ICPKOutputSystem* device) const;
+
+ private:
+  struct Entry {
+    CXPLGraphicRef* ref;
+    bool screen;
+    bool print;
+  };
+  std::vector<Entry> m_entries;
 };

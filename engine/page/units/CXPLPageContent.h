@@ -11,7 +11,15 @@
 #include <vector>
 
 class CXPLActions;
+class CXPLGraphicRef;
+class CXPLGraphicRefList;
+class CXPLGRefAutoClipper;
 class CXPLTimeLine;
+class ICPKOutputSystem;
+class IXEKCoreDependency;
+
+/// Page blocks nested deeper than this are not walked (and the cut is logged).
+constexpr int kXPLMaxBlockDepth = 64;
 
 /// Defined with the animation classes, which sit above this layer.
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
@@ -30,6 +38,14 @@ class CXPLPageBlock : public CXPLBaseUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PAGEBLOCK; }
   void* QueryInterface(XEK_IID id) override;
 
+  /// The union of what the children cover; empty children add nothing, so a block with no
+  /// measured reference answers an empty (zero) box.
+  __DK_BOX GetContentBoundary() const;
+  /// Draws the children in order, depth first; device null only measures.
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLGRefAutoClipper& clipper,
+            const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency,
+            int depth = 0);
+
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
   XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
   __DK_BOX m_boundary;
@@ -47,6 +63,9 @@ class CXPLLayer : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_LAYER; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKLayer, XEK_IID_IXEKLayerEditor)
 
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLGRefAutoClipper& clipper,
+            const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency);
+
   __XPL_LAYERTYPETAG m_type;
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
   long m_nDrawParam = 0;
@@ -62,9 +81,14 @@ class CXPLContent : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTENT; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKContent, XEK_IID_IXEKContentEditor)
   long PostParse() { return 0; }
+  /// The draw walk: layers, blocks and references in order, clips applied lazily and
+  /// restored at the end; device null only measures.
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, const CXPLGraphicRefList* hidden,
+            bool skipAnimated, IXEKCoreDependency* dependency);
 
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
   std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
+  bool m_bMeasured = false;
 };
 
 /// A page as its part gives it: its area, templates, resources, content, actions and time line.

@@ -1,0 +1,358 @@
+// The draw walk below the page: content, layers, blocks and references, with lazy clips,
+// culling against the device clip and the measuring of references.
+#include "engine/base/DKGeometry.h"
+#include "engine/base/DKLog.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/base/CXPLPath.h"
+#include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+bool Near(double a, double b) { return std::fabs(a - b) <= 1e-4; }
+
+bool SameBox(const __DK_BOX& a, const __DK_BOX& b) {
+  return Near(a.x0, b.x0) && Near(a.y0, b.y0) && Near(a.x1, b.x1) && Near(a.y1, b.y1);
+}
+
+bool SameMatrix(const __DK_MATRIX& a, const __DK_MATRIX& b) {
+  return Near(a.a, b.a) && Near(a.b, b.b) && Near(a.c, b.c) && Near(a.d, b.d) &&
+         Near(a.e, b.e) && Near(a.f, b.f);
+}
+
+bool Overlaps(const __DK_BOX& b, const __DK_BOX& v) {
+  return b.x1 >= v.x0 && b.x0 <= v.x1 && b.y1 >= v.y0 && b.y0 <= v.y1;
+}
+
+bool FiniteBox(const __DK_BOX& b) {
+  return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) &&
+         std::isfinite(b.y1);
+}
+
+/// A point or an inverted box (the no-clip box among them) covers nothing.
+bool EmptyBox(const __DK_BOX& b) {
+  return b.x1 < b.x0 || b.y1 < b.y0 || (b.x0 == b.x1 && b.y0 == b.y1);
+}
+
+bool IsIdentity(const __DK_MATRIX& m) {
+  return Near(m.a, 1) && Near(m.d, 1) && Near(m.b, 0) && Near(m.c, 0) && Near(m.e, 0) &&
+         Near(m.f, 0);
+}
+
+}  // namespace
+
+__DK_BOX XPLNoClipBox() {
+  __DK_BOX b;
+  b.x1 = -1;
+  b.y1 = -1;
+  return b;
+}
+
+__DK_BOX GetAreaBoundary(const __XPL_CLIPAREA& area) {
+  auto* unit = dynamic_cast<CXPLGraphicUnit*>(area.m_pUnit);
+  if (!unit) return XPLNoClipBox();
+  const XEK_UNIT_TYPE type = unit->GetUnitType();
+  if (type != XEK_UNIT_TEXT && type != XEK_UNIT_PATH) return XPLNoClipBox();
+  __DK_BOX box;
+  if (unit->CalcBoundary(area.m_pDrawParamObj, box) != 1) return XPLNoClipBox();
+  const __DK_BOX out = TransformBox2Bounding(area.m_matrix, box);
+  return FiniteBox(out) ? out : XPLNoClipBox();
+}
+
+bool CXPLClip::IsSame(const CXPLClip* other) const {
+  if (!other) return false;
+  if (!m_pAreas && !other->m_pAreas) return true;
+  if (!m_pAreas || !other->m_pAreas || m_pAreas->size() != other->m_pAreas->size()) return false;
+  for (size_t i = 0; i < m_pAreas->size(); ++i) {
+    const __XPL_CLIPAREA& a = (*m_pAreas)[i];
+    const __XPL_CLIPAREA& b = (*other->m_pAreas)[i];
+    if (!SameMatrix(a.m_matrix, b.m_matrix) || a.m_pUnit != b.m_pUnit ||
+        a.m_pDrawParamObj != b.m_pDrawParamObj)
+      return false;
+  }
+  return true;
+}
+
+__DK_BOX CXPLClip::GetBoundary() const {
+  const __DK_BOX none = XPLNoClipBox();
+  if (!m_pAreas) return none;
+  bool any = false;
+  __DK_BOX out = none;
+  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+    const __DK_BOX b = GetAreaBoundary(area);
+    if (SameBox(b, none)) continue;
+    out = any ? GetBoxBounds(out, b) : b;
+    any = true;
+  }
+  return out;
+}
+
+namespace {
+
+/// The device outline of one area's ink: filled area, stroke outline, or empty when the unit
+/// neither fills nor strokes. Null when no path can be made or the area has no unit.
+IDKOutputPath* CreateAreaPath(const __XPL_CLIPAREA& area, ICPKOutputSystem* device,
+                              const __DK_MATRIX& matrix) {
+  if (!area.m_pUnit) return nullptr;
+  IDKOutputPath* path = device->CreatePath(nullptr);
+  if (!path) return nullptr;
+  auto* unit = dynamic_cast<CXPLPath*>(area.m_pUnit);
+  if (!unit || (!unit->GetFill() && !unit->GetStroke())) return path;
+  __DK_MATRIX m = matrix;
+  if (!IsIdentity(area.m_matrix)) MatrixMulpy(area.m_matrix, matrix, m);
+  unit->CreatePath(path, m);
+  if (unit->GetStroke()) {
+    IDKOutputPen* pen = device->GetCurPen();
+    if (pen) {
+      if (unit->GetFill()) {
+        std::unique_ptr<IDKOutputPath> clone(path->Clone());
+        if (clone) {
+          clone->Widen(pen);
+          path->AddPath(clone.get(), false);
+        }
+      } else {
+        path->Widen(pen);
+      }
+    }
+  } else {
+    path->AlignToIntForRectPath();
+  }
+  return path;
+}
+
+}  // namespace
+
+void CXPLClip::ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const {
+  if (!device || !m_pAreas || m_pAreas->empty()) return;
+  if (m_pAreas->size() == 1) {
+    std::unique_ptr<IDKOutputPath> path(CreateAreaPath((*m_pAreas)[0], device, matrix));
+    if (path) device->ClipPath(path.get(), 1);
+    return;
+  }
+  std::unique_ptr<IDKOutputRegion> region(device->CreateRegion());
+  if (!region) return;
+  region->Intersect(__DK_BOX());
+  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, matrix));
+    if (path) region->Union(path.get());
+  }
+  device->ClipRegion(region.get(), 1);
+}
+
+bool CXPLGraphicRef::HasFiniteMatrix() const {
+  const float v[] = {m_matrix.a, m_matrix.b, m_matrix.c, m_matrix.d, m_matrix.e, m_matrix.f};
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+__DK_BOX CXPLGraphicRef::GetClipBox() const {
+  const __DK_BOX none = XPLNoClipBox();
+  if (!m_pClips) return none;
+  bool started = false;
+  __DK_BOX v = none;
+  for (const CXPLClip* clip : *m_pClips) {
+    const __DK_BOX b = clip->GetBoundary();
+    if (SameBox(b, none)) continue;
+    if (!started) {
+      v = b;
+      started = true;
+    } else if (Overlaps(b, v)) {
+      v = GetBoxIntersect(b, v);
+    } else {
+      return none;
+    }
+  }
+  return v;
+}
+
+void CXPLGraphicRef::BackCalcRawBoundary() {
+  __DK_MATRIX inverse;
+  const bool wide = m_box.x1 != m_box.x0 && m_box.y1 != m_box.y0;
+  if (m_pUnit && wide && HasFiniteMatrix() && InvertMatrix(m_matrix, inverse)) {
+    m_pUnit->m_boundary = TransformBox2Bounding(inverse, m_box);
+    return;
+  }
+  m_box = __DK_BOX();
+  if (m_pUnit) m_pUnit->m_boundary = __DK_BOX();
+}
+
+void CXPLGraphicRef::Measure() {
+  if (!m_pUnit) return;
+  // An infinite matrix measures nothing, so the reference neither draws nor widens a block.
+  if (!HasFiniteMatrix()) return;
+  const int r = m_pUnit->CalcBoundary(m_pDrawParamObj, m_pUnit->m_boundary);
+  m_bBoundaryValid = r == 1;
+  if (r == 1) {
+    m_box = TransformBox2Bounding(m_matrix, m_pUnit->m_boundary);
+    m_bBoxFromClips = false;
+    if (!FiniteBox(m_box)) {
+      m_box = __DK_BOX();
+      m_bBoundaryValid = false;
+    }
+    return;
+  }
+  m_box = GetClipBox();
+  BackCalcRawBoundary();
+  m_bBoundaryValid = m_bBoxFromClips = true;
+}
+
+const __DK_BOX* CXPLGraphicRef::GetBoundary() {
+  if (!m_bBoundaryValid) Measure();
+  return &m_box;
+}
+
+bool CXPLGraphicRef::HasSameClips(const CXPLGraphicRef* other) const {
+  if (!other) return false;
+  if (!m_pClips) return !other->m_pClips;
+  if (!other->m_pClips || m_pClips->size() != other->m_pClips->size()) return false;
+  for (size_t i = 0; i < m_pClips->size(); ++i)
+    if (!(*m_pClips)[i]->IsSame((*other->m_pClips)[i])) return false;
+  return true;
+}
+
+void CXPLGraphicRef::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                          CXPLGRefAutoClipper& clipper, IXEKCoreDependency* dependency) {
+  (void)dependency;  // cancelling is asked for by callers that have a dependency object
+  if (!m_pUnit) return;
+  if (!device && !m_bBoundaryValid) {
+    Measure();
+    return;
+  }
+  clipper.CheckClip(this);
+  if (!HasFiniteMatrix()) return;
+  __DK_MATRIX m = matrix;
+  if (m_animOffset.x != 0 || m_animOffset.y != 0) {
+    __DK_MATRIX shift;
+    CalcMatrix(1, 0, 0, 1, m_animOffset.x, m_animOffset.y, shift);
+    MatrixMulpy(shift, matrix, m);
+  }
+  // Measured before the cull, so a first draw culls as well as later ones.
+  if (!m_bBoundaryValid) Measure();
+  if (!m_bBoundaryValid) return;
+  if (device) {
+    const __DK_BOX b = TransformBox2Bounding(m, m_box);
+    const __DK_BOX c = device->GetCurrentClipBounds();
+    if (b.x1 < c.x0 || b.x0 > c.x1 || b.y1 < c.y0 || b.y0 > c.y1) return;
+  }
+  __DK_MATRIX full;
+  MatrixMulpy(m_matrix, m, full);
+  m_pUnit->Draw(device, full, m_pDrawParamObj);
+}
+
+void CXPLGRefAutoClipper::Restore() {
+  m_pDevice->RestoreClip(m_pSaved);
+  m_pSaved = nullptr;
+  m_pCurrent = nullptr;
+}
+
+void CXPLGRefAutoClipper::CheckClip(CXPLGraphicRef* ref) {
+  if (!m_pDevice) return;
+  const bool hasClips = ref && ref->m_pClips && !ref->m_pClips->empty();
+  if (m_pSaved) {
+    if (!hasClips) {
+      Restore();
+      return;
+    }
+    if (m_pCurrent && m_pCurrent->HasSameClips(ref)) return;
+    Restore();
+  }
+  if (!hasClips) return;
+  m_pSaved = m_pDevice->GetCurrentClip();
+  for (const CXPLClip* clip : *ref->m_pClips) clip->ClipToDevice(m_pDevice, m_matrix);
+  m_pCurrent = ref;
+}
+
+void CXPLGraphicRefList::AddGraphicRef(CXPLGraphicRef* ref, bool screen, bool print) {
+  if (!ref) return;
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), ref,
+                             [](const Entry& e, CXPLGraphicRef* r) { return e.ref < r; });
+  if (it != m_entries.end() && it->ref == ref) {
+    it->screen = screen;
+    it->print = print;
+    return;
+  }
+  m_entries.insert(it, Entry{ref, screen, print});
+}
+
+bool CXPLGraphicRefList::IsInList(CXPLGraphicRef* ref, ICPKOutputSystem* device) const {
+  if (!device) return false;
+  auto it = std::lower_bound(m_entries.begin(), m_entries.end(), ref,
+                             [](const Entry& e, CXPLGraphicRef* r) { return e.ref < r; });
+  if (it == m_entries.end() || it->ref != ref) return false;
+  return device->IsPrinting() ? it->print : it->screen;
+}
+
+__DK_BOX CXPLPageBlock::GetContentBoundary() const {
+  // Walked with an explicit stack so a hostile nest cannot exhaust the thread's stack.
+  __DK_BOX out;
+  bool any = false;
+  std::vector<std::pair<const CXPLPageBlock*, int>> todo{{this, 0}};
+  bool cut = false;
+  while (!todo.empty()) {
+    auto [block, depth] = todo.back();
+    todo.pop_back();
+    if (!block->m_pUnits) continue;
+    for (auto it = block->m_pUnits->rbegin(); it != block->m_pUnits->rend(); ++it) {
+      CXPLBaseUnit* child = *it;
+      if (auto* nested = dynamic_cast<const CXPLPageBlock*>(child)) {
+        if (depth + 1 >= kXPLMaxBlockDepth) {
+          cut = true;
+          continue;
+        }
+        todo.emplace_back(nested, depth + 1);
+      } else if (auto* ref = dynamic_cast<CXPLGraphicRef*>(child)) {
+        const __DK_BOX b = *ref->GetBoundary();
+        if (!ref->IsBoundaryValid() || EmptyBox(b) || !FiniteBox(b)) continue;
+        out = any ? GetBoxBounds(out, b) : b;
+        any = true;
+      }
+    }
+  }
+  if (cut) DKLogError("page block %ld: blocks nested over %d levels left out", m_nID,
+                      kXPLMaxBlockDepth);
+  return out;
+}
+
+void CXPLPageBlock::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                         CXPLGRefAutoClipper& clipper, const CXPLGraphicRefList* hidden,
+                         bool skipAnimated, IXEKCoreDependency* dependency, int depth) {
+  if (!m_pUnits) return;
+  if (depth >= kXPLMaxBlockDepth) {
+    DKLogError("page block %ld: nested over %d levels, not drawn", m_nID, kXPLMaxBlockDepth);
+    return;
+  }
+  for (CXPLBaseUnit* child : *m_pUnits) {
+    if (auto* nested = dynamic_cast<CXPLPageBlock*>(child)) {
+      nested->Draw(device, matrix, clipper, hidden, skipAnimated, dependency, depth + 1);
+    } else if (auto* ref = dynamic_cast<CXPLGraphicRef*>(child)) {
+      if (skipAnimated && ref->m_bAnimated) continue;
+      if (hidden && hidden->IsInList(ref, device)) continue;
+      ref->Draw(device, matrix, clipper, dependency);
+    }
+  }
+}
+
+void CXPLLayer::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                     CXPLGRefAutoClipper& clipper, const CXPLGraphicRefList* hidden,
+                     bool skipAnimated, IXEKCoreDependency* dependency) {
+  if (!m_pBlocks) return;
+  for (CXPLPageBlock* block : *m_pBlocks)
+    block->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
+}
+
+void CXPLContent::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                       const CXPLGraphicRefList* hidden, bool skipAnimated,
+                       IXEKCoreDependency* dependency) {
+  if (m_pLayers && !m_pLayers->empty()) {
+    CXPLGRefAutoClipper clipper(device, matrix);
+    for (CXPLLayer* layer : *m_pLayers)
+      layer->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
+  }
+  m_bMeasured = true;
+}
