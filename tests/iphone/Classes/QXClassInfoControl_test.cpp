@@ -226,7 +226,9 @@ TEST_F(ClassInfoTest, FavouriteTogglingWritesAndRemovesTheRow) {
     UITestDriver::tap(s->btnfavorite.get());
     EXPECT_EQ(Notice(), L(c.notice));
     EXPECT_EQ(Rows(row).size(), c.rows);
-    if (c.rows) EXPECT_EQ(Rows(row)[0], "course|k1");
+    if (c.rows) {
+      EXPECT_EQ(Rows(row)[0], "course|k1");
+    }
     EXPECT_EQ(s->btnfavorite->imageForState(qx::ui::StateNormal), qx::ui::Image::named(c.image));
     UITestDriver::advance(2);
   }

@@ -147,8 +147,8 @@ TEST_F(DownloadScreenTest, RowsOfCoursesAndOpenedCoursewares) {
     EXPECT_EQ(Get(r, "nflag"), c.nflag);
     EXPECT_EQ(Get(r, "iscomplete"), c.complete);
     const double h = s->TableViewList->rectForRowAtIndexPath(qx::ui::IndexPath(0, static_cast<int>(i))).height();
-    if (c.level[0] == '1') EXPECT_EQ(h, 65);
-    else EXPECT_EQ(h, QXDownLoadTableViewCell::GetCellHeight(Get(r, "title"), 260));
+    const double expected = c.level[0] == '1' ? 65 : QXDownLoadTableViewCell::GetCellHeight(Get(r, "title"), 260);
+    EXPECT_EQ(h, expected);
   }
   EXPECT_EQ(CourseCell(s.get(), 0)->tagImg->image(), qx::ui::Image::named("list_ico_d.png"));
 

@@ -102,7 +102,7 @@ TEST_F(RouterTest, EachKindOpensItsScreen) {
       EXPECT_EQ(w.url, page->url);
       EXPECT_EQ("", page->title());
       EXPECT_EQ(qx::ui::Color::whiteColor(), top->view()->backgroundColor());
-    } else if (auto* detail = dynamic_cast<QXCourseDetailControl*>(top)) {
+    } else if (dynamic_cast<QXCourseDetailControl*>(top)) {
       // Asked for by its id; the reply then fills the screen's record.
       std::string asked;
       for (const auto& r : server_.Requests())
