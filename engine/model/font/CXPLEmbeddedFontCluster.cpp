@@ -3,6 +3,7 @@
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 
 #include "engine/base/IEosStream.h"
+#include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/font/OpenTypeFile.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -78,6 +79,10 @@ CXPLEmbeddedFontCluster::~CXPLEmbeddedFontCluster() {
 void* CXPLEmbeddedFontCluster::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKBaseUnit) return BaseUnitInterface();
   return CXPLBaseUnit::QueryInterface(id);
+}
+
+CXPLEditorObject* CXPLEmbeddedFontCluster::GetEditorObj() {
+  return EditorOnce<CXPLEmbeddedFontClusterEditor>();
 }
 
 void CXPLEmbeddedFontCluster::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {

@@ -59,6 +59,9 @@ class CXPLEmbeddedFontCluster : public CXPLBaseUnit {
   ~CXPLEmbeddedFontCluster() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_EMBEDDEDFONTCLUSTER; }
   void* QueryInterface(XEK_IID id) override;
+  /// The cluster's one CXPLEmbeddedFontClusterEditor.
+  CXPLEditorObject* GetEditorObj() override;
+  CXPLEditorObject* GetEditor() { return GetEditorObj(); }
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
   /// Post-parse hook: makes the location absolute; reads the file now when verifying.
   long PostParse(CXPLBaseUnitCollection* collection);

@@ -2,6 +2,7 @@
 // font borrowed, so the font unregisters itself before it goes.
 #include "engine/model/font/CXPLFont.h"
 
+#include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
@@ -79,6 +80,8 @@ void* CXPLFont::QueryInterface(XEK_IID id) {
     default: return CXPLBaseUnit::QueryInterface(id);
   }
 }
+
+CXPLEditorObject* CXPLFont::GetEditorObj() { return EditorOnce<CXPLFontEditor>(); }
 
 void CXPLFont::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
   if (m_pEmbeddedFont && !m_pEmbeddedFont->m_strFontFile.IsEmpty())

@@ -149,6 +149,9 @@ class CXPLFont : public CXPLBaseUnit {
   ~CXPLFont() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_FONT; }
   void* QueryInterface(XEK_IID id) override;
+  /// The font's one CXPLFontEditor.
+  CXPLEditorObject* GetEditorObj() override;
+  CXPLEditorObject* GetEditor() { return GetEditorObj(); }
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
   /// Post-parse hook: links the embedded record (1052 when its cluster is not found), checks
   /// the name (1054), registers the font with the context's engine and the unit.

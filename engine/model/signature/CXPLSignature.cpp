@@ -4,6 +4,7 @@
 #include "engine/model/signature/CXPLSignature.h"
 
 #include "engine/base/DKFile.h"
+#include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/xml/parse/C5XMLNames.h"
@@ -346,6 +347,8 @@ long CXPLBinarySignData::SaveToXML(IEosStream* stream, KTVF_SUBSET, KTVF_VERSION
   if (rc == 0) rc = writer->WriteEndDocument();
   return rc;
 }
+
+CXPLEditorObject* CXPLSignature::GetEditorObj() { return EditorOnce<CXPLSignatureEditor>(); }
 
 long CXPLSignature::PreParse(CXPLSignatures* owner) {
   if (!owner || !owner->GetParserContext()) return XPLR_SIGN_NOOWNER;

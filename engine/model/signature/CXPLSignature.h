@@ -166,7 +166,8 @@ class CXPLSignature : public CXPLObject {
   CXPLSignature() = default;
   ~CXPLSignature() override { delete m_pSignData; }
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_SIGNATURE; }
-  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// The signature's one CXPLSignatureEditor.
+  CXPLEditorObject* GetEditorObj() override;
   CXPLEditorObject* GetEditor() { return GetEditorObj(); }
   /// Pre-parse hook: the list becomes the parent, with its context.
   long PreParse(CXPLSignatures* owner);

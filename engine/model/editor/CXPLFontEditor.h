@@ -1,0 +1,35 @@
+// Editors of a font unit, an embedded font cluster and a signature. Each edits the object
+// that made it (and owns it); a change marks the editor modified, so the object is written
+// at the next save.
+#pragma once
+#include "engine/model/base/CXPLObject.h"
+
+class CXPLEmbeddedFontCluster;
+class CXPLFont;
+class CXPLSignature;
+
+class CXPLFontEditor : public CXPLEditorObject {
+ public:
+  explicit CXPLFontEditor(CXPLObject* font) : CXPLEditorObject(font) {}
+
+  /// 5 for a null name; the name may be empty (the font then fails its next check).
+  long SetFontName(const wchar_t* name);
+  long SetItalic(int italic);
+  long SetWeight(int weight);
+  /// Gives a font without embedded information a new record named after the font; 0 when
+  /// it has one already, 8 when memory runs out.
+  long ConvertToEmbeddedFont();
+
+ private:
+  CXPLFont* Font() const;
+};
+
+class CXPLEmbeddedFontClusterEditor : public CXPLEditorObject {
+ public:
+  explicit CXPLEmbeddedFontClusterEditor(CXPLObject* cluster) : CXPLEditorObject(cluster) {}
+};
+
+class CXPLSignatureEditor : public CXPLEditorObject {
+ public:
+  explicit CXPLSignatureEditor(CXPLObject* signature) : CXPLEditorObject(signature) {}
+};
