@@ -56,6 +56,20 @@ PanGestureRecognizer* ScrollView::panGestureRecognizer() const { return pan_.get
 
 void ScrollView::setContentSize(Size s) { contentSize_ = s; }
 
+void ScrollView::setZoomScale(double scale) {
+  if (!(scale > 0)) return;
+  if (maxZoom_ >= minZoom_) scale = std::min(std::max(scale, minZoom_), maxZoom_);
+  View* v = delegate_ ? delegate_->viewForZoomingInScrollView(*this) : nullptr;
+  if (!v) return;
+  const double old = zoomScale_ > 0 ? zoomScale_ : 1;
+  Rect f = v->frame();
+  const Size base(f.width() / old, f.height() / old);
+  zoomScale_ = scale;
+  v->setFrame(Rect(f.x(), f.y(), base.width * scale, base.height * scale));
+  contentSize_ = v->frame().size;
+  if (delegate_) delegate_->scrollViewDidZoom(*this);
+}
+
 void ScrollView::setScrollEnabled(bool e) {
   scrollEnabled_ = e;
   pan_->setEnabled(e);

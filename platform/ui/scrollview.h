@@ -26,6 +26,10 @@ class ScrollViewDelegate {
   virtual void scrollViewDidEndScrollingAnimation(ScrollView& sv) { (void)sv; }
   virtual bool scrollViewShouldScrollToTop(ScrollView& sv) { (void)sv; return true; }
   virtual void scrollViewDidScrollToTop(ScrollView& sv) { (void)sv; }
+  /// The view that zooming resizes; none (the default) turns zooming off.
+  virtual View* viewForZoomingInScrollView(ScrollView& sv) { (void)sv; return nullptr; }
+  /// After every change of the zoom scale.
+  virtual void scrollViewDidZoom(ScrollView& sv) { (void)sv; }
 };
 
 class ScrollView : public View {
@@ -74,6 +78,18 @@ class ScrollView : public View {
   /// Tapping the status bar: scrolls to the top (animated) when the delegate agrees.
   void scrollToTop();
 
+  /// Zooming resizes the delegate's zooming view to its size at scale 1 times the scale (its
+  /// origin stays) and makes that the content size. The bounds do not clamp the scale
+  /// already set; the next setZoomScale does.
+  double zoomScale() const { return zoomScale_; }
+  void setZoomScale(double scale);
+  double minimumZoomScale() const { return minZoom_; }
+  void setMinimumZoomScale(double s) { minZoom_ = s; }
+  double maximumZoomScale() const { return maxZoom_; }
+  void setMaximumZoomScale(double s) { maxZoom_ = s; }
+  /// A pinch: multiplies the scale by `factor`, within the bounds.
+  void zoomBy(double factor) { setZoomScale(zoomScale_ * factor); }
+
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }
   bool isDecelerating() const { return decelerating_; }
@@ -109,6 +125,7 @@ class ScrollView : public View {
   EdgeInsets contentInset_, indicatorInsets_;
   Point dragStartOffset_;
   uint64_t animation_ = 0;
+  double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
   bool paging_ = false;
   bool bounces_ = true;
   bool bounceV_ = false;

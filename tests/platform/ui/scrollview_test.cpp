@@ -223,5 +223,53 @@ TEST_F(ScrollViewTest, TheFingerThatStoppedAScrollCanDragItButDoesNotTapTheConte
   EXPECT_EQ(taps, 2) << "the next touch on the still view taps again";
 }
 
+struct Zoomer : ScrollViewDelegate {
+  View* target = nullptr;
+  int zooms = 0;
+  View* viewForZoomingInScrollView(ScrollView&) override { return target; }
+  void scrollViewDidZoom(ScrollView&) override { ++zooms; }
+};
+
+TEST(ScrollViewZoom, ResizesTheZoomingViewWithinTheBounds) {
+  ScrollView sv(Rect(0, 0, 320, 480));
+  auto inner = View::make<View>(Rect(10, 20, 200, 100));
+  sv.addSubview(inner);
+  Zoomer z;
+  z.target = inner.get();
+  sv.setDelegate(&z);
+  sv.setMinimumZoomScale(0.5);
+  sv.setMaximumZoomScale(3);
+  struct Step {
+    const char* name;
+    double scale;
+    double expect;
+  };
+  const Step kSteps[] = {
+      {"doubles", 2, 2},
+      {"above the maximum stops there", 10, 3},
+      {"below the minimum stops there", 0.1, 0.5},
+      {"back to one", 1, 1},
+  };
+  for (const Step& s : kSteps) {
+    sv.setZoomScale(s.scale);
+    EXPECT_DOUBLE_EQ(sv.zoomScale(), s.expect) << s.name;
+    EXPECT_EQ(inner->frame(), Rect(10, 20, 200 * s.expect, 100 * s.expect)) << s.name;
+    EXPECT_EQ(sv.contentSize(), inner->frame().size) << s.name;
+  }
+  EXPECT_EQ(z.zooms, 4);
+  sv.zoomBy(2);
+  EXPECT_DOUBLE_EQ(sv.zoomScale(), 2) << "a pinch multiplies";
+}
+
+TEST(ScrollViewZoom, WithoutAZoomingViewNothingChanges) {
+  ScrollView sv(Rect(0, 0, 320, 480));
+  Zoomer z;
+  sv.setDelegate(&z);
+  sv.setMaximumZoomScale(4);
+  sv.setZoomScale(2);
+  EXPECT_DOUBLE_EQ(sv.zoomScale(), 1);
+  EXPECT_EQ(z.zooms, 0);
+}
+
 }  // namespace
 }  // namespace qx::ui::test
