@@ -5,8 +5,11 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/CXPLPath.h"
 #include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,4 +358,100 @@ void CXPLContent::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
       layer->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
   }
   m_bMeasured = true;
+}
+
+namespace {
+
+void LogBind(CXPLParserLogger* logger, long code, const wchar_t* format, long id) {
+  if (!logger) return;
+  wchar_t text[96];
+  swprintf(text, sizeof text / sizeof text[0], format, static_cast<int>(id));
+  logger->AddError(code, text);
+}
+
+bool Referable(XEK_UNIT_TYPE type) {
+  switch (type) {
+    case XEK_UNIT_TEXT: case XEK_UNIT_PATH: case XEK_UNIT_IMAGE: case XEK_UNIT_AUDIO:
+    case XEK_UNIT_VIDEO: case XEK_UNIT_COMPOSITEGRAPHICUNIT: case XEK_UNIT_SHADING:
+    case XEK_UNIT_PATTERN: case XEK_UNIT_CONTROL: case XEK_UNIT_TABLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+long CXPLClip::UpdateData(CXPLResource* resource, CXPLParserLogger* logger) {
+  if (!m_pAreas) return 0;
+  if (!resource) return 5;
+  for (__XPL_CLIPAREA& area : *m_pAreas) {
+    CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, area.m_nPageObject, XEK_UNIT_ANY);
+    if (!unit || (unit->GetUnitType() != XEK_UNIT_TEXT && unit->GetUnitType() != XEK_UNIT_PATH))
+      LogBind(logger, 1132, L"Clip is referring invalid GraphicUnit %d.", area.m_nPageObject);
+    else
+      area.m_pUnit = unit;
+    if (area.m_nDrawParam != 0) {
+      area.m_pDrawParamObj = dynamic_cast<CXPLDrawParam*>(
+          XPLLookUpBaseUnit(resource, area.m_nDrawParam, XEK_UNIT_DRAWPARAM));
+      if (!area.m_pDrawParamObj)
+        LogBind(logger, 1133, L"Clip is referring invalid DrawParam %d.", area.m_nDrawParam);
+    }
+  }
+  return 0;
+}
+
+long CXPLGraphicRef::UpdateData(CXPLResource* resource, long inheritedDrawParam,
+                                CXPLParserLogger* logger) {
+  if (!resource) return 5;
+  CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, m_nRefID, XEK_UNIT_ANY);
+  auto* graphic = unit && Referable(unit->GetUnitType()) ? dynamic_cast<CXPLGraphicUnit*>(unit)
+                                                         : nullptr;
+  if (!graphic) {
+    LogBind(logger, 1130, L"GraphicRef is referring invalid GraphicUnit %d.", m_nRefID);
+  } else {
+    m_pUnit = graphic;
+    graphic->UpdateResource(resource);
+  }
+  if (m_nDrawParam == 0) m_nDrawParam = inheritedDrawParam;
+  if (m_nDrawParam != 0) {
+    m_pDrawParamObj = dynamic_cast<CXPLDrawParam*>(
+        XPLLookUpBaseUnit(resource, m_nDrawParam, XEK_UNIT_DRAWPARAM));
+    if (!m_pDrawParamObj)
+      LogBind(logger, 1131, L"GraphicRef is referring invalid DrawParam %d.", m_nDrawParam);
+  }
+  if (m_pClips)
+    for (CXPLClip* clip : *m_pClips) clip->UpdateData(resource, logger);
+  return 0;
+}
+
+void CXPLPageBlock::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger,
+                                       int depth) {
+  if (!m_pUnits || depth >= kXPLMaxBlockDepth) return;
+  for (CXPLBaseUnit* child : *m_pUnits) {
+    if (auto* nested = dynamic_cast<CXPLPageBlock*>(child)) {
+      nested->m_nInheritedDrawParam = m_nInheritedDrawParam;
+      nested->UpdateGraphicUnits(resource, logger, depth + 1);
+    } else if (auto* ref = dynamic_cast<CXPLGraphicRef*>(child)) {
+      ref->UpdateData(resource, m_nInheritedDrawParam, logger);
+    }
+  }
+}
+
+void CXPLLayer::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger) {
+  if (!m_pBlocks) return;
+  for (CXPLPageBlock* block : *m_pBlocks) {
+    block->m_nInheritedDrawParam = m_nDrawParam;
+    block->UpdateGraphicUnits(resource, logger);
+  }
+}
+
+long CXPLContent::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger) {
+  if (m_pLayers)
+    for (CXPLLayer* layer : *m_pLayers) layer->UpdateGraphicUnits(resource, logger);
+  return 0;
+}
+
+void CXPLContent::BindOnce(CXPLResource* resource, CXPLParserLogger* logger) {
+  std::call_once(m_bound, [&] { UpdateGraphicUnits(resource, logger); });
 }

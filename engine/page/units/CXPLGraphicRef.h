@@ -9,6 +9,8 @@
 
 class CXPLDrawParam;
 class CXPLGraphicUnit;
+class CXPLParserLogger;
+class CXPLResource;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
 
@@ -37,6 +39,8 @@ class CXPLClip : public CXPLObject {
   bool IsSame(const CXPLClip* other) const;
   /// The union of the areas' boundaries; the no-clip box when none measures.
   __DK_BOX GetBoundary() const;
+  /// Binds each area's path or text unit and draw parameter; problems are logged, not fatal.
+  long UpdateData(CXPLResource* resource, CXPLParserLogger* logger);
   /// Intersects the device clip with the areas' outline (one path, or a region of several).
   void ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
 
@@ -53,6 +57,11 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// Post-parse hook: nothing to resolve until the page's resources are known.
   long PostParse() { return 0; }
 
+  /// Binds the unit, the draw parameter (the inherited id when the reference names none) and
+  /// the clips: 5 without a resource, else 0 with problems logged (the reference then draws
+  /// nothing).
+  long UpdateData(CXPLResource* resource, long inheritedDrawParam,
+                  CXPLParserLogger* logger = nullptr);
   /// The page-space box, measured first when not yet valid.
   const __DK_BOX* GetBoundary();
   /// The intersection of the clips' boundaries; the no-clip box without (or on disjoint) clips.

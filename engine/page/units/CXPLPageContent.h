@@ -8,9 +8,12 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
+#include <mutex>
 #include <vector>
 
 class CXPLActions;
+class CXPLParserLogger;
+class CXPLResource;
 class CXPLGraphicRef;
 class CXPLGraphicRefList;
 class CXPLGRefAutoClipper;
@@ -41,6 +44,8 @@ class CXPLPageBlock : public CXPLBaseUnit {
   /// The union of what the children cover; empty children add nothing, so a block with no
   /// measured reference answers an empty (zero) box.
   __DK_BOX GetContentBoundary() const;
+  /// Binds the children's references; nested blocks inherit the draw parameter id.
+  void UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger, int depth = 0);
   /// Draws the children in order, depth first; device null only measures.
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLGRefAutoClipper& clipper,
             const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency,
@@ -48,6 +53,7 @@ class CXPLPageBlock : public CXPLBaseUnit {
 
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
   XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
+  long m_nInheritedDrawParam = 0;  // from the layer or the enclosing block when bound
   __DK_BOX m_boundary;
   CUnicodeString* m_pAnchorName = nullptr;  // owned
   // Owned with its items; graphic references and blocks
@@ -65,6 +71,7 @@ class CXPLLayer : public CXPLObject {
 
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLGRefAutoClipper& clipper,
             const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency);
+  void UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
 
   __XPL_LAYERTYPETAG m_type;
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
@@ -87,8 +94,13 @@ class CXPLContent : public CXPLObject {
             bool skipAnimated, IXEKCoreDependency* dependency);
 
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  /// Binds every reference once, however many threads draw the content at once.
+  void BindOnce(CXPLResource* resource, CXPLParserLogger* logger);
+  long UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
+
   std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
   bool m_bMeasured = false;
+  std::once_flag m_bound;
 };
 
 /// A page as its part gives it: its area, templates, resources, content, actions and time line.

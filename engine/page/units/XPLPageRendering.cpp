@@ -6,6 +6,8 @@
 #include "engine/base/DKGeometry.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -41,7 +43,6 @@ struct PageHold {
 
 long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
                          __DK_PRINTEXT* print, IXEKCoreDependency* dependency) {
-  (void)dependency;
   if (!doc || !device || !info) return 5;
   if (!doc->HasPageTable()) return XPLR_DOC_DRAW_NOTABLE;
   const unsigned n = static_cast<unsigned>(info->pageNum);
@@ -90,8 +91,14 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
     TransformBox2Path(m, clipBox, path.get());
     device->ClipPath(path.get(), 1);
   }
-  // The page's own drawing joins with the page content layer; a page draws nothing yet.
   rc = 0;
+  auto* parsed = dynamic_cast<CXPLPage*>(page);
+  if (parsed && parsed->m_pContent) {
+    CXPLResource* resource = doc->GetPageResources(n);
+    if (!resource) resource = doc->GetResourceCollection();
+    parsed->m_pContent->BindOnce(resource, context ? &context->Logger() : nullptr);
+    parsed->m_pContent->Draw(device, m, nullptr, false, dependency);
+  }
   if (saved) device->RestoreClip(saved);
   device->EndPage();
   return rc;

@@ -42,12 +42,34 @@ def units_book():
     return [{"items": items}]
 
 
+# One page: a layer whose draw parameter (red fill) its references inherit, a square in a
+# block and a smaller one in a nested block, and a reference naming a draw parameter.
+PAGE = (
+    kf.HEAD + '<Page><Content><Layer DrawParam="50">'
+    '<PageBlock ID="100"><PageObject ID="101" BaseRef="30" CTM="10 0 0 10 0 0"/>'
+    '<PageBlock ID="102"><PageObject ID="103" BaseRef="30" CTM="5 0 0 5 150 150"/></PageBlock>'
+    '</PageBlock><PageBlock ID="104"><PageObject ID="105" BaseRef="50" CTM="1 0 0 1 0 0"/>'
+    '</PageBlock></Layer></Content></Page>')
+
+
+def pages_book():
+    items = [kf.insert("/Doc_1/Pages/Page_1.xml", PAGE)]
+    items.append(kf.insert("/Doc_1/Document.xml", kf.document(
+        ["Pages/Page_1.xml"], public=["Res/Units.xml", "Res/Bases.xml"])))
+    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "PAGES", "Pages")])))
+    return [{"items": items}]
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
     os.makedirs(argv[1], exist_ok=True)
     kf.write(argv[1], "units.ktvf", units_book())
+    kf.write(argv[1], "pages.ktvf", pages_book())
     return 0
 
 

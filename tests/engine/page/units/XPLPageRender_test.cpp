@@ -1,0 +1,115 @@
+// A page of a real package drawn end to end on the cairo device: references inherit their
+// layer's draw parameter, nested blocks draw, and a reference to a draw parameter is refused
+// with its logged error and draws nothing.
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+const std::string& Book() {
+  static qx::test::TempDir* dir = [] {
+    auto* made = new qx::test::TempDir();
+    std::string out;
+    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                          "/tests/engine/page/units/units_fixtures.py " +
+                                          made->path(),
+                                      &out))
+        << out;
+    return made;
+  }();
+  static const std::string book = *dir / "pages.ktvf";
+  return book;
+}
+
+class PageRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+  }
+  void TearDown() override {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+
+  qx::test::TempDir res_, work_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+};
+
+TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {
+  constexpr int kSide = 128;
+  std::vector<uint32_t> pixels(kSide * kSide, 0);
+  __DK_OUTPUTBITMAP bitmap;
+  bitmap.width = bitmap.height = kSide;
+  bitmap.format = DK_BITMAP_ALPHA;
+  bitmap.rowBytes = kSide * 4;
+  bitmap.resolution = 96;
+  bitmap.pixels = pixels.data();
+  __DK_RENDERINFO info;
+  info.pageNum = 1;
+  info.deviceType = DK_OUTPUTDEV_BITMAP;
+  info.deviceTarget = &bitmap;
+  info.renderBox = __DK_BOX{0, 0, 2100, 2970};
+  info.zoomX = info.zoomY = 1;
+  CXPLParserContext* context = doc_->GetParserContext();
+  ASSERT_NE(nullptr, context);
+  context->Logger().SetEnabled(true);
+  ASSERT_EQ(0, doc_->RenderPage(&info, nullptr));
+
+  // Document units of 0.1 mm at 96 pixels per inch: 100 units are 37.8 pixels.
+  auto at = [&](int x, int y) { return pixels[y * kSide + x]; };
+  struct Row {
+    const char* name;
+    int x, y;
+    bool red;
+  };
+  const Row rows[] = {
+      {"inside the square", 10, 10, true},
+      {"between the squares", 45, 45, false},
+      {"inside the nested block's square", 65, 65, true},
+      {"beyond both", 100, 100, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint32_t p = at(row.x, row.y);
+    if (row.red) {
+      EXPECT_EQ(0xffu, p >> 24);
+      EXPECT_EQ(0xffu, (p >> 16) & 0xff);
+      EXPECT_EQ(0u, p & 0xffff);
+    } else {
+      EXPECT_EQ(0u, p);
+    }
+  }
+
+  bool refused = false;
+  CXPLParserLogger& logger = context->Logger();
+  for (unsigned i = 0; i < logger.GetLogCount(); ++i) {
+    __XEK_VERIFYRESULT result;
+    logger.GetLog(i, result);
+    if (result.code == 1130) refused = true;
+    CXPLParserLogger::FreeResult(result);
+  }
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
