@@ -8,7 +8,7 @@
 
 #include "NuvraKit/Source/Director/QXKLock.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
-#include "platform/foundation/bundle.h"
+#include "NuvraKit/Source/Shared/QXKStrings.h"
 #include "platform/foundation/runloop.h"
 
 namespace {
@@ -230,11 +230,11 @@ void QXKScene::frameChanged() {
 }
 
 void QXKScene::alreadyLastPage() {
-  presentSheet(qx::Bundle::Main().LocalizedString("STRING_GOTOPAGE_PROMPT_LASTPAGE"));
+  presentSheet(QXKLocalizedString("STRING_GOTOPAGE_PROMPT_LASTPAGE"));
 }
 
 void QXKScene::alreadyFirstPage() {
-  presentSheet(qx::Bundle::Main().LocalizedString("STRING_GOTOPAGE_PROMPT_FISTPAGE"));
+  presentSheet(QXKLocalizedString("STRING_GOTOPAGE_PROMPT_FISTPAGE"));
 }
 
 void QXKScene::presentSheet(const std::string& text) {
