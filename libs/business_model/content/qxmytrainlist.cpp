@@ -124,9 +124,7 @@ bool QXMyTrainList::LoadFromDB() {
     qxtrain::Transaction t(db);
     found = DoGetCacheItems(db);
   }
-  int pages = qxtrain::PageCount(m_nTotal, m_nPageSize);
-  m_nPageNo = pages > 0 ? pages : 1;
-  m_bEnd = true;  // the whole cache is in the list
+  qxtrain::WholeCacheListed(m_nTotal, m_nPageSize, m_nPageNo, m_bEnd);
   return found;
 }
 
@@ -138,7 +136,7 @@ bool QXMyTrainList::DoCreate(sqlite3* db) {
                                   "trainnumber TEXT,mode TEXT,traintime TEXT,desc TEXT,roomjid TEXT,roomid TEXT,"
                                   "roompwd TEXT,tablist TEXT,organizer TEXT,address TEXT,state TEXT,object TEXT,"
                                   "business TEXT,category TEXT,remark TEXT)") &&
-         QXDBHelper::Exec(db, "UPDATE " + table + " SET roompwd = '' WHERE roompwd <> ''");
+         qxtrain::ForgetStoredPasswords(db, table);
 }
 
 bool QXMyTrainList::DoPutItem(TiXmlElement* element, sqlite3* db, TMyTrainItem& item) {
@@ -169,14 +167,7 @@ bool QXMyTrainList::DoGetCacheItems(sqlite3* db) {
   {
     QXAutoLock lock(m_lock);
     m_items.clear();
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      TMyTrainItem item;
-      item.fetchItem(stmt);
-      auto pwd = m_roomPwds.find(item.id);
-      if (pwd != m_roomPwds.end()) item.roompwd = pwd->second;
-      m_items.append(item);
-      ++rows;
-    }
+    rows = qxtrain::FetchRows<TMyTrainItem>(stmt, m_roomPwds, m_items);
   }
   sqlite3_reset(stmt);
   if (rows > 0) m_nTotal = rows;

@@ -60,6 +60,18 @@ void ReadPaging(const TiXmlElement* root, int pageSize, int& total, int& pageNo,
   end = pageNo >= PageCount(total, pageSize);
 }
 
+void WholeCacheListed(int total, int pageSize, int& pageNo, bool& end) {
+  int pages = PageCount(total, pageSize);
+  pageNo = pages > 0 ? pages : 1;
+  end = true;  // no next page to ask for
+}
+
+bool ForgetStoredPasswords(sqlite3* db, const std::string& table) {
+  return QXDBHelper::Exec(db, "UPDATE " + table + " SET roompwd = '' WHERE roompwd <> ''");
+}
+
+bool StepRow(sqlite3_stmt* stmt) { return sqlite3_step(stmt) == SQLITE_ROW; }
+
 bool StepWrite(sqlite3* db, sqlite3_stmt* stmt, const std::string& sql) {
   bool done = sqlite3_step(stmt) == SQLITE_DONE;
   if (!done) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));

@@ -61,32 +61,12 @@ bool QXTrainContenthandler::DoPutItem(TiXmlElement* e, sqlite3* db, TTrainArrang
   (void)row;
   using qxtrain::ReadText;
   TTrainContentItem& c = m_content;
-  ReadText(e, "id", c.id);
-  ReadText(e, "organizer", c.organizer);
-  ReadText(e, "address", c.address);
-  ReadText(e, "business", c.business);
-  ReadText(e, "category", c.category);
+  qxtrain::ReadClassDetail(e, c);
   ReadText(e, "traindate", c.traindate);
-  ReadText(e, "applydate", c.applydate);
-  ReadText(e, "object", c.object);
-  ReadText(e, "purpose", c.purpose);
-  ReadText(e, "state", c.state);
-  ReadText(e, "absenteeismrecord", c.absenteeismrecord);
-  ReadText(e, "missexamrecord", c.missexamrecord);
-  ReadText(e, "evaluateid", c.evaluateid);
-  ReadText(e, "remarks", c.remarks);
-  ReadText(e, "roomjid", c.roomjid);
-  ReadText(e, "roomid", c.roomid);
-  ReadText(e, "roompwd", c.roompwd);
   for (const TiXmlElement* a = e->FirstChildElement("arrangement"); a; a = a->NextSiblingElement("arrangement")) {
     TTrainArrangement r;
-    r.classid = c.id;
-    ReadText(a, "time", r.time);
-    ReadText(a, "course", r.course);
+    qxtrain::ReadArrangement(a, c.id, r);
     ReadText(a, "id", r.id);
-    ReadText(a, "lecturer", r.lecturer);
-    r.score = qxtrain::ReadInt(a, "score");
-    r.credit = qxtrain::ReadInt(a, "credit");
     m_items.append(r);
   }
   return false;  // the rows are listed above; the element itself is no row

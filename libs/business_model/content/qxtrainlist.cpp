@@ -95,10 +95,7 @@ bool QXTrainList::LoadFromDB() {
     qxtrain::Transaction t(db);
     found = DoGetCacheItems(db);
   }
-  // The whole cache is in the list now: there is no next page to ask for.
-  int pages = qxtrain::PageCount(m_nTotal, m_nPageSize);
-  m_nPageNo = pages > 0 ? pages : 1;
-  m_bEnd = true;
+  qxtrain::WholeCacheListed(m_nTotal, m_nPageSize, m_nPageNo, m_bEnd);
   return found;
 }
 
@@ -109,8 +106,7 @@ bool QXTrainList::DoCreate(sqlite3* db) {
                                   "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT, image TEXT, "
                                   "traindate TEXT, address TEXT, state TEXT, desc TEXT, organizer TEXT, object TEXT, "
                                   "business TEXT, category TEXT, flag TEXT, roomjid TEXT, roomid TEXT, roompwd TEXT)") &&
-         // Rows an older version wrote may still hold passwords.
-         QXDBHelper::Exec(db, "UPDATE " + table + " SET roompwd = '' WHERE roompwd <> ''");
+         qxtrain::ForgetStoredPasswords(db, table);
 }
 
 bool QXTrainList::DoPutItem(TiXmlElement* element, sqlite3* db, TTrainItemList& item) {
@@ -147,14 +143,7 @@ bool QXTrainList::DoGetCacheItems(sqlite3* db) {
   int rows = 0;
   {
     QXAutoLock lock(m_lock);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      TTrainItemList item;
-      item.fetchItem(stmt);
-      auto pwd = m_roomPwds.find(item.id);
-      if (pwd != m_roomPwds.end()) item.roompwd = pwd->second;
-      m_items.append(item);
-      ++rows;
-    }
+    rows = qxtrain::FetchRows<TTrainItemList>(stmt, m_roomPwds, m_items);
   }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
