@@ -62,6 +62,7 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 
 CXPLDocument::~CXPLDocument() {
   delete m_pToolkit;
+  DropVerifyState();
   delete m_pResources;
   delete m_pCommonData;
   XPLDeletePages(m_pPages);

@@ -30,6 +30,7 @@ struct CXPLPages;
 class CXPLTemplatePage;
 class CXSLDigester;
 class CXPLSignature;
+class CXPLSignatures;
 struct __XEK_VERTIFYBINARYSIGNPARAM;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
@@ -106,6 +107,23 @@ enum : long {
   XPLR_DOC_NOROADMAP = 20420338,
   XPLR_DOC_POST_NOCONTEXT = 20420671,
   XPLR_DOC_REV_NOFILE = 20421043,
+  XPLR_DOC_SIGN_NOLIST = 20420978,
+  XPLR_DOC_SIGN_NOINFO = 20420979,
+  XPLR_DOC_SIGN_NOTFOUND = 20420990,
+  XPLR_DOC_SIGN_NOTRACK = 20420993,
+  XPLR_DOC_SIGN_NOREVISION = 20420995,
+  XPLR_DOC_SIGN_NOFILE = 20421009,
+  XPLR_DOC_SIGN_NOHISTORY = 20421011,
+  XPLR_DOC_SIGN_NODOCID = 20421013,
+  XPLR_DOC_SIGN_OPENDOC = 20421014,
+  XPLR_DOC_SIGN_NODOC = 20421015,
+  XPLR_DOC_SIGN_INIT = 20420926,
+  XPLR_DOC_SIGN_NOSTATE = 20420930,
+  XPLR_DOC_SIGN_NOKEY = 20420937,
+  XPLR_DOC_SIGN_VERIFY = 20420938,
+  XPLR_DOC_SEQ_NOFILE = 20421063,
+  XPLR_DOC_SEQ_NOINFO = 20421064,
+  XPLR_DOC_SEQ_NONE = 20421075,
   XPLR_DOC_PAGELOCS = 20420700,
   XPLR_DOC_PAGETABLE = 20420702,
   XPLR_DOC_PAGE_FAILED = 20421095,   // an earlier parse of the page failed
@@ -248,6 +266,16 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
                           const CUnicodeString& timeStamp);
   /// Checks a binary signature against the document as it is, with the caller's key only.
   long VerifyBinarySignature(CXPLSignature* signature, const __XEK_VERTIFYBINARYSIGNPARAM* param);
+  /// The document's list of signatures (borrowed; it must outlive the document's checks).
+  void SetSignatureList(CXPLSignatures* list);
+  /// Prepares the check of signature id: the document itself when it is still the signed
+  /// revision, else the package opened at that revision and this document in it.
+  long InitVerifyData(long signatureID);
+  /// Checks a stored signature (type 1) with the caller's key against the revision it
+  /// signed; the check state goes in every case.
+  long VerifySignature(int type, const void* param, long signatureID);
+  /// The package revision holding document revision `revision`.
+  long GetPhysicalSeqNumForRevision(int revision, int& physicalSeq);
 
   // Filled by the part parsers.
   CUnicodeString m_strBaseLoc;  // folder of the document part
@@ -301,5 +329,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::mutex m_templateLock;
   std::mutex m_toolkitLock;
   CXPLDocumentToolkit* m_pToolkit = nullptr;  // owned, made on first request
+  struct VerifyState;
+  void DropVerifyState();
+  CXPLSignatures* m_pSignatureList = nullptr;  // borrowed
+  VerifyState* m_pVerify = nullptr;            // owned, between InitVerifyData and the check
   std::vector<TemplateSlot> m_templates;  // one per template page, made with the page table
 };

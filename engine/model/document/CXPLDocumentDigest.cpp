@@ -6,7 +6,10 @@
 
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
+#include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLExtension.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/file/CXPLMainEntry.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/signature/CXPLSignature.h"
@@ -147,4 +150,108 @@ long CXPLDocument::VerifyBinarySignature(CXPLSignature* signature,
   rc = CalculateDocDigest(digester.get(), digest.data(), size, signature->m_strTimeStamp);
   if (rc != 0) return Site(rc, XPLR_VERIFY_DIGEST);
   return Site(data->VerifySignature(*param, digest.data(), size), XPLR_VERIFY_CHECK);
+}
+
+// ---- Checks against the signed revision
+
+struct CXPLDocument::VerifyState {
+  long id = 0;
+  CXPLSignature* signature = nullptr;  // borrowed from the list
+  IXEKKTVFFile* revisionFile = nullptr;  // owned; null when this document is the revision
+  IXEKDoc* revisionDoc = nullptr;      // held in revisionFile
+  CXPLDocument* target = nullptr;      // what is digested
+};
+
+void CXPLDocument::DropVerifyState() {
+  VerifyState* state = m_pVerify;
+  m_pVerify = nullptr;
+  if (!state) return;
+  if (state->revisionFile) {
+    if (state->revisionDoc) state->revisionFile->CloseDoc(state->revisionDoc);
+    delete state->revisionFile;
+  }
+  delete state;
+}
+
+void CXPLDocument::SetSignatureList(CXPLSignatures* list) {
+  DropVerifyState();
+  m_pSignatureList = list;
+}
+
+long CXPLDocument::InitVerifyData(long signatureID) {
+  if (!m_pSignatureList) return XPLR_DOC_SIGN_NOLIST;
+  if (!m_pBody || !m_pBody->m_pDocInfo) return XPLR_DOC_SIGN_NOINFO;
+  if (m_pVerify && m_pVerify->id == signatureID) return 0;
+  DropVerifyState();
+  std::unique_ptr<VerifyState> state(new (std::nothrow) VerifyState());
+  if (!state) return 8;
+  state->id = signatureID;
+  state->signature = m_pSignatureList->GetSignatureByID(signatureID);
+  if (!state->signature || !state->signature->m_pSignData) return XPLR_DOC_SIGN_NOTFOUND;
+  if (!m_pBody->m_pRevisionTrack) return XPLR_DOC_SIGN_NOTRACK;
+  const int revision = state->signature->m_nRevisionNumber;
+  const int physical = m_pBody->m_pRevisionTrack->GetPhysicalSeqNumber(revision);
+  if (physical < 1) return XPLR_DOC_SIGN_NOREVISION;
+  const int current = GetCurrentRevisionNum();
+  if (current >= 1 && current == revision) {
+    state->target = this;
+    m_pVerify = state.release();
+    return 0;
+  }
+  // Changed since it was signed: the digest is taken over the package as it was then.
+  if (!m_pFile) return XPLR_DOC_SIGN_NOFILE;
+  state->revisionFile = m_pFile->OpenHistory(physical);
+  if (!state->revisionFile) return XPLR_DOC_SIGN_NOHISTORY;
+  m_pVerify = state.release();  // from here the state owns the revision file
+  int index = -1;
+  const wchar_t* docID = m_pBody->m_pDocInfo->GetDocID();
+  long rc = m_pVerify->revisionFile->GetDocumentIndexByID(docID ? docID : L"", index);
+  if (rc != 0) {
+    DropVerifyState();
+    return rc == 1 ? XPLR_DOC_SIGN_NODOCID : rc;
+  }
+  rc = m_pVerify->revisionFile->OpenDoc(m_pVerify->revisionDoc, index);
+  if (rc != 0 || !m_pVerify->revisionDoc) {
+    DropVerifyState();
+    if (rc == 1) return XPLR_DOC_SIGN_OPENDOC;
+    return rc != 0 ? rc : static_cast<long>(XPLR_DOC_SIGN_NODOC);
+  }
+  m_pVerify->target = static_cast<CXPLDocument*>(m_pVerify->revisionDoc);
+  return 0;
+}
+
+long CXPLDocument::VerifySignature(int type, const void* param, long signatureID) {
+  if (!param) return 5;
+  long rc = InitVerifyData(signatureID);
+  if (rc != 0) return rc == 1 ? XPLR_DOC_SIGN_INIT : rc;
+  if (!m_pVerify || !m_pVerify->signature || !m_pVerify->target) {
+    rc = XPLR_DOC_SIGN_NOSTATE;
+  } else if (type == 2) {
+    rc = 3;
+  } else if (type != 1) {
+    rc = 5;
+  } else {
+    const auto* binary = static_cast<const __XEK_VERTIFYBINARYSIGNPARAM*>(param);
+    if (!binary->keyData) {
+      rc = XPLR_DOC_SIGN_NOKEY;
+    } else {
+      rc = m_pVerify->target->VerifyBinarySignature(m_pVerify->signature, binary);
+      if (rc == 1) rc = XPLR_DOC_SIGN_VERIFY;
+    }
+  }
+  DropVerifyState();
+  return rc;
+}
+
+long CXPLDocument::GetPhysicalSeqNumForRevision(int revision, int& physicalSeq) {
+  if (!m_pFile) return XPLR_DOC_SEQ_NOFILE;
+  if (!m_pBody || !m_pBody->m_pDocInfo) return XPLR_DOC_SEQ_NOINFO;
+  CXPLMainEntry* entry = m_pFile->GetMainEntry();
+  if (!entry) return 8;
+  const wchar_t* docID = m_pBody->m_pDocInfo->GetDocID();
+  const int index = entry->GetDocumentIndexByID(CUnicodeString(docID ? docID : L""));
+  CXPLDocBody* body = index >= 0 ? entry->GetDocBody(index) : nullptr;
+  if (body && body->m_pRevisionTrack)
+    physicalSeq = body->m_pRevisionTrack->GetPhysicalSeqNumber(revision);
+  return physicalSeq < 1 ? static_cast<long>(XPLR_DOC_SEQ_NONE) : 0L;
 }

@@ -429,3 +429,72 @@ TEST(CXPLSignatures, LookupsByIdAndOrder) {
   EXPECT_EQ(90, list.GetSignatureByID(9)->m_nRevisionNumber);
   EXPECT_EQ(nullptr, list.GetSignatureByID(1));
 }
+
+// Stored signatures are found by id in the document's list and checked against the revision
+// they name: the current one in place, an older one in the package opened at that revision,
+// so a later change to the document does not touch an older signature's check.
+TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
+  const Keys& keys = MakeKeys();
+  ASSERT_TRUE(keys.ok);
+  __XEK_VERTIFYBINARYSIGNPARAM v;
+  v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+  v.keyData = keys.rsaPublic.data();
+  v.keyLength = static_cast<int>(keys.rsaPublic.size());
+  EXPECT_EQ(XPLR_DOC_SIGN_NOLIST, doc_->VerifySignature(1, &v, 7));
+  CXPLSignatures list;
+  list.m_pSignatures = new std::vector<CXPLSignature*>();
+  doc_->SetSignatureList(&list);
+  EXPECT_EQ(XPLR_DOC_SIGN_NOTFOUND, doc_->VerifySignature(1, &v, 7));
+  doc_->SetSignatureList(nullptr);
+
+  // The second document has a track: revision 1 in package revision 1, 2 in 2 (current).
+  IXEKDoc* second = nullptr;
+  ASSERT_EQ(0, file_->OpenDoc(second, 1));
+  doc_ = static_cast<CXPLDocument*>(second);
+  ASSERT_EQ(2, doc_->GetCurrentRevisionNum());
+  int physical = 0;
+  EXPECT_EQ(0, doc_->GetPhysicalSeqNumForRevision(1, physical));
+  EXPECT_EQ(1, physical);
+  physical = 0;
+  EXPECT_EQ(XPLR_DOC_SEQ_NONE, doc_->GetPhysicalSeqNumForRevision(3, physical));
+
+  std::unique_ptr<CXPLSignature> now = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  now->m_nRevisionNumber = 2;
+  std::unique_ptr<CXPLSignature> old = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  old->m_nID = 9;
+  old->m_nRevisionNumber = 1;  // its parts are the same in package revision 1
+  std::unique_ptr<CXPLSignature> lost = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+  lost->m_nID = 11;
+  lost->m_nRevisionNumber = 5;
+  list.m_pSignatures->push_back(now.release());
+  list.m_pSignatures->push_back(old.release());
+  list.m_pSignatures->push_back(lost.release());
+  doc_->SetSignatureList(&list);
+
+  EXPECT_EQ(0, doc_->VerifySignature(1, &v, 7));
+  EXPECT_EQ(0, doc_->VerifySignature(1, &v, 9));
+  EXPECT_EQ(XPLR_DOC_SIGN_NOREVISION, doc_->VerifySignature(1, &v, 11));
+  EXPECT_EQ(3, doc_->VerifySignature(2, &v, 7));
+  EXPECT_EQ(5, doc_->VerifySignature(1, nullptr, 7));
+  __XEK_VERTIFYBINARYSIGNPARAM none;
+  EXPECT_EQ(XPLR_DOC_SIGN_NOKEY, doc_->VerifySignature(1, &none, 9));
+
+  // One byte changed in a page part now: the current signature fails, the older one,
+  // digested from its own revision, still checks.
+  const CUnicodeString page = *doc_->GetPageLoc(1);
+  CXPLParserContext* context = doc_->GetParserContext();
+  unsigned char* bytes = nullptr;
+  long long length = 0;
+  ASSERT_EQ(0, context->ExtractFileToMemory(page, bytes, length, false));
+  std::unique_ptr<unsigned char[]> hold(bytes);
+  std::string text(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+  const size_t space = text.find(' ');
+  ASSERT_NE(std::string::npos, space);
+  text[space] = '\t';
+  ASSERT_EQ(0, context->SourceContainer()->ReplaceFile(
+                   page.GetBuffer(), reinterpret_cast<const unsigned char*>(text.data()),
+                   static_cast<long long>(text.size()), nullptr, 0, false));
+  EXPECT_EQ(XPLR_SIGN_MISMATCH, doc_->VerifySignature(1, &v, 7));
+  EXPECT_EQ(0, doc_->VerifySignature(1, &v, 9));
+  doc_->SetSignatureList(nullptr);
+}
