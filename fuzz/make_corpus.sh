@@ -492,3 +492,12 @@ seed $t cdata '<ReadingData><Bookmark><Content><![CDATA[<x>]]></Content></Bookma
 # Font name tables: the font wrapper tests' crafted fonts.
 t=zfont_name_fuzz; mkdir -p "$out/$t"
 /usr/bin/python3 -B tests/NuvraKit/Source/Shared/zfont_fixtures.py "$out/$t" >/dev/null
+
+# Q&A pictures: small PNG, JPEG and GIF from ffmpeg's test source, wide and tall, and a PNG
+# header claiming 20000 x 20000 (the viewer tests' generator).
+t=picture_fit_fuzz
+mkdir -p "$out/$t"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=44x10 -frames:v 1 "$out/$t/wide.png"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=10x15 -frames:v 1 "$out/$t/tall.jpg"
+ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=20x12 -frames:v 1 -pix_fmt pal8 "$out/$t/small.gif"
+python3 -B tests/iphone/Classes/hugepng.py "$out/$t/huge_header.png" 20000 20000
