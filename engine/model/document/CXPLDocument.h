@@ -37,6 +37,14 @@ class IXEKCoreDependency;
 struct __DK_PRINTEXT;
 struct __DK_RENDERINFO;
 
+/// A binary signature's stored certificate as a client gets it (free with
+/// ReleaseSignCertData).
+struct __XEK_SIGNCERTDATA {
+  int certType = 0;                  // 1 or 2
+  unsigned char* certData = nullptr;  // new[]
+  int certLength = 0;
+};
+
 // Page trees, template pages and pages are made and freed by the page units, which sit above
 // this layer.
 void XPLDeletePages(CXPLPages* pages);
@@ -122,6 +130,11 @@ enum : long {
   XPLR_DOC_SIGN_NOKEY = 20420937,
   XPLR_DOC_SIGN_VERIFY = 20420938,
   XPLR_DOC_SEQ_NOFILE = 20421063,
+  XPLR_DOC_CERT_NONE = 20420379,
+  XPLR_DOC_CERT_INIT = 20420835,
+  XPLR_DOC_CERT_NOSTATE = 20420837,
+  XPLR_DOC_CERT_COPY = 20420862,
+  XPLR_DOC_CERT_KIND = 20420870,
   XPLR_DOC_SEQ_NOINFO = 20421064,
   XPLR_DOC_SEQ_NONE = 20421075,
   XPLR_DOC_PAGELOCS = 20420700,
@@ -274,6 +287,14 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Checks a stored signature (type 1) with the caller's key against the revision it
   /// signed; the check state goes in every case.
   long VerifySignature(int type, const void* param, long signatureID);
+  /// Copies a binary signature's certificate into record (a __XEK_SIGNCERTDATA).
+  long GetSignCertData(CXPLSignature* signature, void* record);
+  /// Type, certificate (a new __XEK_SIGNCERTDATA for type 1), revision and time stamp
+  /// (borrowed from the signature) of a stored signature; the check state stays for a
+  /// following VerifySignature of the same id.
+  long GetSignCertData(int& type, void*& certificate, int& revision, const wchar_t*& timeStamp,
+                       long signatureID);
+  long ReleaseSignCertData(int type, void* certificate) const;
   /// The package revision holding document revision `revision`.
   long GetPhysicalSeqNumForRevision(int revision, int& physicalSeq);
 

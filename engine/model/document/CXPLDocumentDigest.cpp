@@ -255,3 +255,66 @@ long CXPLDocument::GetPhysicalSeqNumForRevision(int revision, int& physicalSeq) 
     physicalSeq = body->m_pRevisionTrack->GetPhysicalSeqNumber(revision);
   return physicalSeq < 1 ? static_cast<long>(XPLR_DOC_SEQ_NONE) : 0L;
 }
+
+long CXPLDocument::GetSignCertData(CXPLSignature* signature, void* record) {
+  if (!signature || !record) return 5;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (signature->m_nType == 2) return 3;
+  if (signature->m_nType != 1) return 5;
+  const auto* data = dynamic_cast<const CXPLBinarySignData*>(signature->m_pSignData);
+  if (!data || data->Certificate().empty()) return XPLR_DOC_CERT_NONE;
+  const std::vector<unsigned char>& cert = data->Certificate();
+  unsigned char* copy = new (std::nothrow) unsigned char[cert.size()];
+  if (!copy) return 8;
+  std::copy(cert.begin(), cert.end(), copy);
+  auto* out = static_cast<__XEK_SIGNCERTDATA*>(record);
+  out->certType = data->m_nCertType;
+  out->certData = copy;
+  out->certLength = static_cast<int>(cert.size());
+  return 0;
+}
+
+long CXPLDocument::GetSignCertData(int& type, void*& certificate, int& revision,
+                                   const wchar_t*& timeStamp, long signatureID) {
+  certificate = nullptr;
+  long rc = InitVerifyData(signatureID);
+  if (rc != 0) return rc == 1 ? static_cast<long>(XPLR_DOC_CERT_INIT) : rc;
+  if (!m_pVerify || !m_pVerify->signature || !m_pVerify->target) {
+    DropVerifyState();
+    return XPLR_DOC_CERT_NOSTATE;
+  }
+  CXPLSignature* signature = m_pVerify->signature;
+  revision = signature->m_nRevisionNumber;
+  timeStamp = signature->m_strTimeStamp.GetBuffer();
+  type = signature->m_nType;
+  if (type != 1) {
+    DropVerifyState();
+    return type == 2 ? 3 : 5;
+  }
+  std::unique_ptr<__XEK_SIGNCERTDATA> record(new (std::nothrow) __XEK_SIGNCERTDATA());
+  if (!record) {
+    DropVerifyState();
+    return 8;
+  }
+  rc = GetSignCertData(signature, record.get());
+  if (rc == 0 && record->certType != 1 && record->certType != 2) {
+    delete[] record->certData;
+    rc = XPLR_DOC_CERT_KIND;
+  }
+  if (rc != 0) {
+    DropVerifyState();
+    return rc == 1 ? static_cast<long>(XPLR_DOC_CERT_COPY) : rc;
+  }
+  certificate = record.release();
+  return 0;
+}
+
+long CXPLDocument::ReleaseSignCertData(int type, void* certificate) const {
+  if (!certificate) return 0;
+  if (type == 2) return 3;
+  if (type != 1) return 5;
+  auto* record = static_cast<__XEK_SIGNCERTDATA*>(certificate);
+  delete[] record->certData;
+  delete record;
+  return 0;
+}

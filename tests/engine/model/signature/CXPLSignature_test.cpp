@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,5 +498,23 @@ TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
                    static_cast<long long>(text.size()), nullptr, 0, false));
   EXPECT_EQ(XPLR_SIGN_MISMATCH, doc_->VerifySignature(1, &v, 7));
   EXPECT_EQ(0, doc_->VerifySignature(1, &v, 9));
+
+  // The certificate stored with the older signature, copied out.
+  int type = 0, revision = 0;
+  void* cert = nullptr;
+  const wchar_t* stamp = nullptr;
+  ASSERT_EQ(0, doc_->GetSignCertData(type, cert, revision, stamp, 9));
+  EXPECT_EQ(1, type);
+  EXPECT_EQ(1, revision);
+  ASSERT_NE(nullptr, stamp);
+  EXPECT_EQ(20u, std::wcslen(stamp));
+  ASSERT_NE(nullptr, cert);
+  auto* record = static_cast<__XEK_SIGNCERTDATA*>(cert);
+  EXPECT_EQ(1, record->certType);
+  EXPECT_EQ(std::vector<unsigned char>(kCert, kCert + sizeof kCert),
+            std::vector<unsigned char>(record->certData, record->certData + record->certLength));
+  EXPECT_EQ(0, doc_->ReleaseSignCertData(type, cert));
+  EXPECT_EQ(XPLR_DOC_SIGN_NOREVISION, doc_->GetSignCertData(type, cert, revision, stamp, 11));
+  EXPECT_EQ(nullptr, cert);
   doc_->SetSignatureList(nullptr);
 }
