@@ -4,6 +4,7 @@
 // turned, else a path). The page is held by the engine's own holder bit while it is drawn and
 // released after, so drawing never leaves a page held and the cache stays bounded.
 #include "engine/base/DKGeometry.h"
+#include "engine/base/DKLog.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -11,8 +12,10 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,55 @@ struct PageHold {
   CXPLDocument* doc;
   unsigned n;
   ~PageHold() { doc->ReleasePage(n, false); }
+};
+
+/// Template pages deeper than this are not drawn.
+constexpr size_t kMaxTemplateDepth = 8;
+
+/// One page's drawing: background templates, the content, foreground templates. A template
+/// already on the walk (one naming itself, or a cycle) is skipped and logged.
+struct PageWalk {
+  CXPLDocument* doc;
+  ICPKOutputSystem* device;
+  __DK_MATRIX matrix;
+  IXEKCoreDependency* dependency;
+  CXPLParserLogger* logger;
+  std::vector<long> templates;  // ids on the walk, outermost first
+
+  void Page(CXPLPage* page, CXPLResource* resource) {
+    Templates(page, 1);
+    if (page->m_pContent) {
+      page->m_pContent->BindOnce(resource, logger);
+      page->m_pContent->Draw(device, matrix, nullptr, false, dependency);
+    }
+    Templates(page, 0);
+  }
+
+  void Templates(CXPLPage* page, XEK_TEMPLATEPAGEZORDER_TYPE order) {
+    if (!page->m_pTemplates) return;
+    for (long id : *page->m_pTemplates) {
+      CXPLTemplatePage* tpl = nullptr;
+      unsigned index = 0;
+      for (; index < doc->GetTemplatePageCount() && !tpl; ++index) {
+        auto* candidate = dynamic_cast<CXPLTemplatePage*>(doc->GetTemplatePageByIndex(index));
+        if (candidate && candidate->GetID() == id) tpl = candidate;
+      }
+      if (!tpl || tpl->m_nZOrder != order) continue;
+      if (std::find(templates.begin(), templates.end(), id) != templates.end()) {
+        DKLogError("template page %ld is already being drawn; skipped", id);
+        continue;
+      }
+      if (templates.size() >= kMaxTemplateDepth) {
+        DKLogError("template page %ld nested over %zu levels; skipped", id, kMaxTemplateDepth);
+        continue;
+      }
+      auto* object = dynamic_cast<CXPLPage*>(doc->GetTemplatePageContent(index - 1));
+      if (!object) continue;
+      templates.push_back(id);
+      Page(object, doc->GetResourceCollection());
+      templates.pop_back();
+    }
+  }
 };
 
 }  // namespace
@@ -92,12 +144,11 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
     device->ClipPath(path.get(), 1);
   }
   rc = 0;
-  auto* parsed = dynamic_cast<CXPLPage*>(page);
-  if (parsed && parsed->m_pContent) {
+  if (auto* parsed = dynamic_cast<CXPLPage*>(page)) {
     CXPLResource* resource = doc->GetPageResources(n);
     if (!resource) resource = doc->GetResourceCollection();
-    parsed->m_pContent->BindOnce(resource, context ? &context->Logger() : nullptr);
-    parsed->m_pContent->Draw(device, m, nullptr, false, dependency);
+    PageWalk walk{doc, device, m, dependency, context ? &context->Logger() : nullptr, {}};
+    walk.Page(parsed, resource);
   }
   if (saved) device->RestoreClip(saved);
   device->EndPage();

@@ -1,6 +1,8 @@
-// A page of a real package drawn end to end on the cairo device: references inherit their
-// layer's draw parameter, nested blocks draw, and a reference to a draw parameter is refused
-// with its logged error and draws nothing.
+// A page of a real package drawn end to end on the cairo device: background and foreground
+// templates around the content, references inheriting their layer's draw parameter, nested
+// blocks, a reference to a draw parameter refused with its logged error, and templates that
+// name themselves or each other cut with a log line.
+#include "engine/base/DKLog.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
@@ -33,6 +35,24 @@ const std::string& Book() {
   static const std::string book = *dir / "pages.ktvf";
   return book;
 }
+
+std::vector<std::string>* g_lines = nullptr;
+void Sink(const char* line) {
+  if (g_lines) g_lines->push_back(line);
+}
+
+struct LogCapture {
+  std::vector<std::string> lines;
+  DK_LOG_SINK old;
+  LogCapture() {
+    g_lines = &lines;
+    old = DKSetLogSink(&Sink);
+  }
+  ~LogCapture() {
+    DKSetLogSink(old);
+    g_lines = nullptr;
+  }
+};
 
 class PageRender : public ::testing::Test {
  protected:
@@ -74,7 +94,12 @@ TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {
   CXPLParserContext* context = doc_->GetParserContext();
   ASSERT_NE(nullptr, context);
   context->Logger().SetEnabled(true);
+  LogCapture log;
   ASSERT_EQ(0, doc_->RenderPage(&info, nullptr));
+  // 60 names itself; 61 names 62, which names 61 again: each loop is cut once, logged.
+  ASSERT_EQ(2u, log.lines.size());
+  EXPECT_NE(std::string::npos, log.lines[0].find("template page 60"));
+  EXPECT_NE(std::string::npos, log.lines[1].find("template page 61"));
 
   // Document units of 0.1 mm at 96 pixels per inch: 100 units are 37.8 pixels.
   auto at = [&](int x, int y) { return pixels[y * kSide + x]; };
@@ -88,6 +113,8 @@ TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {
       {"between the squares", 45, 45, false},
       {"inside the nested block's square", 65, 65, true},
       {"beyond both", 100, 100, false},
+      {"the background template's square", 100, 5, true},
+      {"the foreground template's square", 5, 100, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

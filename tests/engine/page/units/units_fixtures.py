@@ -45,17 +45,33 @@ def units_book():
 # One page: a layer whose draw parameter (red fill) its references inherit, a square in a
 # block and a smaller one in a nested block, and a reference naming a draw parameter.
 PAGE = (
-    kf.HEAD + '<Page><Content><Layer DrawParam="50">'
+    kf.HEAD + '<Page Template="60 61"><Content><Layer DrawParam="50">'
     '<PageBlock ID="100"><PageObject ID="101" BaseRef="30" CTM="10 0 0 10 0 0"/>'
     '<PageBlock ID="102"><PageObject ID="103" BaseRef="30" CTM="5 0 0 5 150 150"/></PageBlock>'
     '</PageBlock><PageBlock ID="104"><PageObject ID="105" BaseRef="50" CTM="1 0 0 1 0 0"/>'
     '</PageBlock></Layer></Content></Page>')
 
 
+def template(names, ctm):
+    """A template page naming templates, with one red square."""
+    return (kf.HEAD + '<Page Template="%s"><Content><Layer DrawParam="50"><PageBlock ID="200">'
+            '<PageObject ID="201" BaseRef="30" CTM="%s"/></PageBlock></Layer></Content></Page>'
+            % (names, ctm))
+
+
+# 60 lies behind the page and names itself; 61 lies in front and names 62, which names 61.
+TEMPLATES = ('<TemplatePage ID="60" BaseLoc="Tpl/Back.xml" ZOrderType="Background"/>'
+             '<TemplatePage ID="61" BaseLoc="Tpl/Front.xml" ZOrderType="Foreground"/>'
+             '<TemplatePage ID="62" BaseLoc="Tpl/Loop.xml"/>')
+
+
 def pages_book():
     items = [kf.insert("/Doc_1/Pages/Page_1.xml", PAGE)]
+    items.append(kf.insert("/Doc_1/Tpl/Back.xml", template("60", "5 0 0 5 250 0")))
+    items.append(kf.insert("/Doc_1/Tpl/Front.xml", template("62", "5 0 0 5 0 250")))
+    items.append(kf.insert("/Doc_1/Tpl/Loop.xml", template("61", "5 0 0 5 1000 1000")))
     items.append(kf.insert("/Doc_1/Document.xml", kf.document(
-        ["Pages/Page_1.xml"], public=["Res/Units.xml", "Res/Bases.xml"])))
+        ["Pages/Page_1.xml"], public=["Res/Units.xml", "Res/Bases.xml"], templates=TEMPLATES)))
     items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
     items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
     items.append(kf.insert("/__main.xml", kf.main_entry(
