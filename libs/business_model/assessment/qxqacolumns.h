@@ -1,10 +1,13 @@
-// Reading and binding columns of the Q&A cache tables.
+// Reading and binding columns of the Q&A cache tables, and the small pieces the Q&A handlers
+// share around them.
 #pragma once
 #include <sqlite3.h>
 
 #include <string>
 
 #include "libs/business_model/qxdbhelper.h"
+#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/qxsession.h"
 #include "libs/tools/qxlogger.h"
 
 namespace qx_qa {
@@ -19,6 +22,27 @@ inline void Bind(sqlite3_stmt* s, int index, const std::string& text) {
 }
 
 inline void Bind(sqlite3_stmt* s, int index, int value) { sqlite3_bind_int(s, index, value); }
+
+/// Binds a page's LIMIT and OFFSET at index and index + 1.
+inline void BindPage(sqlite3_stmt* s, int index, int pageSize, int pageNo) {
+  Bind(s, index, pageSize);
+  Bind(s, index + 1, (pageNo - 1) * pageSize);
+}
+
+/// A request's own transfer failure as the result its listener hears.
+inline int TransportResult(unsigned int code) {
+  return code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
+         : code == SESSION_OFFLINE  ? RESULT_OFFLINE
+                                    : RESULT_TIMEOUT;
+}
+
+/// Where the item with id is in items, or -1; the caller holds the list's lock.
+template <class List>
+int IndexOf(const List& items, const std::string& id) {
+  for (int i = 0; i < items.size(); ++i)
+    if (items.at(i).id == id) return i;
+  return -1;
+}
 
 /// Whether table exists without one of the columns (then it is an older cache to remake).
 inline bool LacksColumns(sqlite3* db, const char* table, const char* const* columns, int n) {

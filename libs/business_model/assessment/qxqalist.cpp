@@ -74,6 +74,24 @@ void ReadRow(sqlite3_stmt* s, TQAItem& q) {
   q.categoryid = Text(s, 16);
 }
 
+// The columns from "question" to "isresolved", which insert and update bind alike, from
+// index i on; the index after them.
+int BindQuestion(sqlite3_stmt* s, int i, const TQAItem& item) {
+  for (const std::string* t : {&item.question, &item.questioner_username, &item.questioner_fullname,
+                               &item.questioner_icon, &item.pubdate})
+    qx_qa::Bind(s, i++, *t);
+  for (int n : {item.vc, item.pv, item.answercount, item.value, item.attention, static_cast<int>(item.isresolved)})
+    qx_qa::Bind(s, i++, n);
+  return i;
+}
+
+// The columns from "pic_url" to "categoryid" likewise.
+int BindPictures(sqlite3_stmt* s, int i, const TQAItem& item) {
+  for (const std::string* t : {&item.pic_url, &item.thumburl, &item.categorytitle, &item.categoryid})
+    qx_qa::Bind(s, i++, *t);
+  return i;
+}
+
 }  // namespace
 
 TQAItem& TQAItem::operator=(const TiXmlElement* e) {
@@ -179,22 +197,9 @@ bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   if (!s) return true;
   int i = 1;
   qx_qa::Bind(s, i++, item.id);
-  qx_qa::Bind(s, i++, item.question);
-  qx_qa::Bind(s, i++, item.questioner_username);
-  qx_qa::Bind(s, i++, item.questioner_fullname);
-  qx_qa::Bind(s, i++, item.questioner_icon);
-  qx_qa::Bind(s, i++, item.pubdate);
-  qx_qa::Bind(s, i++, item.vc);
-  qx_qa::Bind(s, i++, item.pv);
-  qx_qa::Bind(s, i++, item.answercount);
-  qx_qa::Bind(s, i++, item.value);
-  qx_qa::Bind(s, i++, item.attention);
-  qx_qa::Bind(s, i++, static_cast<int>(item.isresolved));
+  i = BindQuestion(s, i, item);
   qx_qa::Bind(s, i++, m_listKey);
-  qx_qa::Bind(s, i++, item.pic_url);
-  qx_qa::Bind(s, i++, item.thumburl);
-  qx_qa::Bind(s, i++, item.categorytitle);
-  qx_qa::Bind(s, i++, item.categoryid);
+  i = BindPictures(s, i, item);
   qx_qa::Bind(s, i++, m_listCategory);
   qx_qa::StepWrite(db, s, kInsert);
   return true;
@@ -207,8 +212,7 @@ bool QXQAList::DoGetCacheItems(sqlite3* db) {
   qx_qa::Bind(s, 1, m_listKey);
   qx_qa::Bind(s, 2, m_listCategory);
   if (m_bPaging) {
-    qx_qa::Bind(s, 3, m_nPageSize);
-    qx_qa::Bind(s, 4, (m_nPageNo - 1) * m_nPageSize);
+    qx_qa::BindPage(s, 3, m_nPageSize, m_nPageNo);
   }
   {
     QXAutoLock lock(m_lock);
@@ -234,12 +238,9 @@ bool QXQAList::DoRefresh(TQAItem& item) {
   bool found = false;
   {
     QXAutoLock lock(m_lock);
-    for (int i = 0; i < m_items.size(); ++i) {
-      if (m_items.at(i).id != item.id) continue;
-      item = m_items.at(i);
-      found = true;
-      break;
-    }
+    const int i = qx_qa::IndexOf(m_items, item.id);
+    found = i >= 0;
+    if (found) item = m_items.at(i);
   }
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
   sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
@@ -252,32 +253,16 @@ bool QXQAList::DoUpdate(const TQAItem& item) {
   bool found = false;
   {
     QXAutoLock lock(m_lock);
-    for (int i = 0; i < m_items.size(); ++i) {
-      if (m_items.at(i).id != item.id) continue;
-      m_items.at(i) = item;
-      found = true;
-      break;
-    }
+    const int i = qx_qa::IndexOf(m_items, item.id);
+    found = i >= 0;
+    if (found) m_items.at(i) = item;
   }
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
   sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
   if (!s) return found;
   int i = 1;
-  qx_qa::Bind(s, i++, item.question);
-  qx_qa::Bind(s, i++, item.questioner_username);
-  qx_qa::Bind(s, i++, item.questioner_fullname);
-  qx_qa::Bind(s, i++, item.questioner_icon);
-  qx_qa::Bind(s, i++, item.pubdate);
-  qx_qa::Bind(s, i++, item.vc);
-  qx_qa::Bind(s, i++, item.pv);
-  qx_qa::Bind(s, i++, item.answercount);
-  qx_qa::Bind(s, i++, item.value);
-  qx_qa::Bind(s, i++, item.attention);
-  qx_qa::Bind(s, i++, static_cast<int>(item.isresolved));
-  qx_qa::Bind(s, i++, item.pic_url);
-  qx_qa::Bind(s, i++, item.thumburl);
-  qx_qa::Bind(s, i++, item.categorytitle);
-  qx_qa::Bind(s, i++, item.categoryid);
+  i = BindQuestion(s, i, item);
+  i = BindPictures(s, i, item);
   qx_qa::Bind(s, i++, item.id);
   qx_qa::StepWrite(db, s, kUpdate);
   return found;
@@ -303,9 +288,7 @@ void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {
   int pv = 0;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
   if (code != 0) {
-    result = code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
-             : code == SESSION_OFFLINE  ? RESULT_OFFLINE
-                                        : RESULT_TIMEOUT;
+    result = qx_qa::TransportResult(code);
   } else if (root) {
     int err = -1;
     root->QueryIntAttribute("errno", &err);
@@ -316,11 +299,9 @@ void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {
       bool held = false;
       {
         QXAutoLock lock(m_lock);
-        for (int i = 0; i < m_items.size() && !held; ++i) {
-          if (m_items.at(i).id != m_followed) continue;
-          item = m_items.at(i);
-          held = true;
-        }
+        const int i = qx_qa::IndexOf(m_items, m_followed);
+        held = i >= 0;
+        if (held) item = m_items.at(i);
       }
       if (held) {
         item.attention = item.attention != 0 ? 0 : 1;
@@ -338,9 +319,7 @@ void QXQAList::OnSimple(unsigned int code, TiXmlDocument* doc) {
   int result = RESULT_FAILED;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
   if (code != 0) {
-    result = code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
-             : code == SESSION_OFFLINE  ? RESULT_OFFLINE
-                                        : RESULT_TIMEOUT;
+    result = qx_qa::TransportResult(code);
   } else if (root) {
     int err = -1;
     root->QueryIntAttribute("errno", &err);

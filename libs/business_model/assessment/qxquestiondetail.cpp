@@ -65,11 +65,7 @@ void ReadRow(sqlite3_stmt* s, TAnswerItem& a) {
   a.thumburl = Text(s, 12);
 }
 
-int TransportResult(unsigned int code) {
-  return code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
-         : code == SESSION_OFFLINE  ? RESULT_OFFLINE
-                                    : RESULT_TIMEOUT;
-}
+using qx_qa::TransportResult;
 
 }  // namespace
 
@@ -169,8 +165,7 @@ bool QXQuestionDetail::DoGetCacheItems(sqlite3* db) {
   if (!s) return false;
   qx_qa::Bind(s, 1, m_questionId);
   if (m_bPaging) {
-    qx_qa::Bind(s, 2, m_nPageSize);
-    qx_qa::Bind(s, 3, (m_nPageNo - 1) * m_nPageSize);
+    qx_qa::BindPage(s, 2, m_nPageSize, m_nPageNo);
   }
   {
     QXAutoLock lock(m_lock);
@@ -194,12 +189,10 @@ bool QXQuestionDetail::DoGetCacheItems(sqlite3* db) {
 
 bool QXQuestionDetail::Held(const std::string& id, TAnswerItem& out) {
   QXAutoLock lock(m_lock);
-  for (int i = 0; i < m_items.size(); ++i) {
-    if (m_items.at(i).id != id) continue;
-    out = m_items.at(i);
-    return true;
-  }
-  return false;
+  const int i = qx_qa::IndexOf(m_items, id);
+  if (i < 0) return false;
+  out = m_items.at(i);
+  return true;
 }
 
 bool QXQuestionDetail::DoRefresh(TAnswerItem& item) {
