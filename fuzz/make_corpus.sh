@@ -194,6 +194,30 @@ for name in ("vert", "vert11"):
     open(dst + "/%s_cut.gsub" % name, "wb").write(data[:len(data) // 2])
 PY
 
+# GSUB features: the same two layout fonts' tables, and the font engine tests' font whose
+# vertical forms sit under kana/JAN.
+t=gsub_feature_fuzz
+mkdir -p "$out/$t" "$tmp/fontengine"
+/usr/bin/python3 -B tests/engine/model/font/font_engine_fixtures.py "$tmp/fontengine" >/dev/null
+/usr/bin/python3 -B - "$tmp/layout" "$tmp/fontengine" "$out/$t" <<'PY'
+import sys
+from fontTools.ttLib import TTFont
+layout, engine, dst = sys.argv[1], sys.argv[2], sys.argv[3]
+for name in ("vert", "vert11"):
+    data = TTFont(layout + "/%s.ttf" % name).reader["GSUB"]
+    open(dst + "/%s.gsub" % name, "wb").write(data)
+    open(dst + "/%s_cut.gsub" % name, "wb").write(data[:len(data) // 2])
+open(dst + "/kana_jan.gsub", "wb").write(TTFont(engine + "/qxvert.ttf").reader["GSUB"])
+PY
+
+# Width tables: the width-table tests' texts (widths, vertical widths and default vertical
+# metrics, NUL between them), with the range that must not be expanded code by code.
+t=width_table_fuzz
+seed $t list_and_range.txt '[32 [250 300] 40 42 500 ]'
+seed $t huge_range.txt '[0 2147483647 500]'
+seed $t all_three.txt '[10 [100 [1 2] 300]]\0[12 [1000 500 -880 900 450 -800] 20 21 700 350 -600]\0[-900 1100]'
+seed $t bad.txt '[42 40 500]\0[1 2 3]'
+
 # Layout resource files: the committed ones, cut short, behind the byte that picks the file.
 t=layout_resources_fuzz
 mkdir -p "$out/$t"
