@@ -455,3 +455,51 @@ long CXPLContent::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* l
 void CXPLContent::BindOnce(CXPLResource* resource, CXPLParserLogger* logger) {
   std::call_once(m_bound, [&] { UpdateGraphicUnits(resource, logger); });
 }
+
+long CXPLGraphicRef::Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix) {
+  if (!info || !info->deviceTarget) return XPLR_GREF_RENDER_TARGET;
+  if (!(info->zoomX > 0) || !(info->zoomY > 0)) return XPLR_GREF_RENDER_ZOOM;
+  ICPKOutputSystem* raw = nullptr;
+  const long made =
+      ICPKOutputSystem::CreateDefaultOutputSystem(info->deviceType, info->deviceTarget, raw);
+  std::unique_ptr<ICPKOutputSystem> device(raw);
+  if (made == 1) return XPLR_GREF_RENDER_DEVICE;
+  if (made != 0) return made;
+  if (!device) return 7;
+  const long rc = Render(device.get(), info, matrix);
+  return rc == 1 ? XPLR_GREF_RENDER_BEGIN : rc;
+}
+
+long CXPLGraphicRef::Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info,
+                            const __DK_MATRIX* matrix) {
+  if (!device || !info) return 5;
+  if (device->BeginPage(info->deviceType, info->deviceTarget, false, nullptr, nullptr) != 1)
+    return 1;
+  device->SetSmoothFlag(info->smoothFlag);
+  device->SetTextGamma(info->textGamma);
+  double px = 96, py = 96;
+  device->GetPixelPerInch(px, py);
+  const double sx = px * info->docUnit / 25.4 * info->zoomX;
+  const double sy = py * info->docUnit / 25.4 * info->zoomY;
+  __DK_MATRIX r;
+  CalcMatrix(sx, 0, 0, sy, sx * info->offsetX, sy * info->offsetY, r);
+  if (matrix) {
+    __DK_MATRIX both;
+    MatrixMulpy(*matrix, r, both);
+    r = both;
+  }
+  void* saved = device->GetCurrentClip();
+  std::unique_ptr<IDKOutputPath> path(device->CreatePath(nullptr));
+  if (path) {
+    TransformBox2Path(r, info->box, path.get());
+    device->ClipPath(path.get(), 1);
+  }
+  {
+    // The clipper has the device, so the reference's own clips apply here as on a page.
+    CXPLGRefAutoClipper clipper(device, r);
+    Draw(device, r, clipper, nullptr);
+  }
+  if (saved) device->RestoreClip(saved);
+  device->EndPage();
+  return 0;
+}

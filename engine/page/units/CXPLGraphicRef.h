@@ -5,6 +5,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 
+#include <cstdint>
 #include <vector>
 
 class CXPLDrawParam;
@@ -13,6 +14,26 @@ class CXPLParserLogger;
 class CXPLResource;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
+
+/// A request to draw one reference into a new device.
+struct __DK_GREFRENDERINFO {
+  int deviceType = 0;            // DK_OUTPUTDEV_TYPE
+  void* deviceTarget = nullptr;  // handed to the device factory and BeginPage
+  __DK_BOX box;                  // the part to draw, document units
+  double zoomX = 1, zoomY = 1;
+  double offsetX = 0, offsetY = 0;  // document units, before the zoom
+  uint32_t smoothFlag = 0;
+  double textGamma = 1;
+  double docUnit = 0.1;  // millimetres per document unit
+};
+
+// Results of drawing one reference into a new device.
+enum : long {
+  XPLR_GREF_RENDER_TARGET = 20670468,
+  XPLR_GREF_RENDER_ZOOM = 20670469,
+  XPLR_GREF_RENDER_DEVICE = 20670471,
+  XPLR_GREF_RENDER_BEGIN = 20670476,
+};
 
 /// One area of a clip: a path or box in the clip's own matrix.
 struct __XPL_CLIPAREA {
@@ -74,6 +95,11 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, class CXPLGRefAutoClipper& clipper,
             IXEKCoreDependency* dependency);
   void Measure();
+  /// Draws this reference alone into a device the factory makes for the request; matrix, when
+  /// given, maps unit placement first. The reference's clips apply.
+  long Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
+  /// The same onto a device the caller made: 1 when the device refuses the page, else 0.
+  long Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
   /// False for a matrix with an infinite or overflowing element: such a reference never draws.
   bool HasFiniteMatrix() const;
 

@@ -6,6 +6,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -137,6 +138,65 @@ TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {
     CXPLParserLogger::FreeResult(result);
   }
   EXPECT_TRUE(refused);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageRender, OneReferenceWithItsClip) {
+  auto* page = dynamic_cast<CXPLPage*>(doc_->GetPage(1, false));
+  ASSERT_NE(nullptr, page);
+  ASSERT_NE(nullptr, page->m_pContent);
+  page->m_pContent->BindOnce(doc_->GetResourceCollection(), nullptr);
+  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
+  ASSERT_NE(nullptr, ref);  // the square of 100 units
+
+  constexpr int kSide = 64;
+  std::vector<uint32_t> pixels(kSide * kSide, 0);
+  __DK_OUTPUTBITMAP bitmap;
+  bitmap.width = bitmap.height = kSide;
+  bitmap.format = DK_BITMAP_ALPHA;
+  bitmap.rowBytes = kSide * 4;
+  bitmap.resolution = 96;
+  bitmap.pixels = pixels.data();
+  __DK_GREFRENDERINFO info;
+  info.deviceType = DK_OUTPUTDEV_BITMAP;
+  info.deviceTarget = &bitmap;
+  info.box = __DK_BOX{0, 0, 200, 200};
+
+  struct Row {
+    const char* name;
+    double zoom;
+    void* target;
+    long rc;
+  };
+  const Row rows[] = {
+      {"zoom 0 makes no device", 0, &bitmap, XPLR_GREF_RENDER_ZOOM},
+      {"no target", 1, nullptr, XPLR_GREF_RENDER_TARGET},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    __DK_GREFRENDERINFO bad = info;
+    bad.zoomX = bad.zoomY = row.zoom;
+    bad.deviceTarget = row.target;
+    EXPECT_EQ(row.rc, ref->Render(&bad, nullptr));
+  }
+
+  // Clipped to the same square at a fifth of the size: 20 units, 7.6 pixels.
+  auto* clip = new CXPLClip;
+  clip->m_pAreas = new std::vector<__XPL_CLIPAREA>(1);
+  (*clip->m_pAreas)[0].m_nPageObject = 30;
+  (*clip->m_pAreas)[0].m_matrix.a = (*clip->m_pAreas)[0].m_matrix.d = 2;
+  ASSERT_EQ(0, clip->UpdateData(doc_->GetResourceCollection(), nullptr));
+  ref->m_pClips = new std::vector<CXPLClip*>{clip};
+  ref->m_bBoundaryValid = false;
+  ASSERT_EQ(0, ref->Render(&info, nullptr));
+  EXPECT_EQ(0xffff0000u, pixels[3 * kSide + 3]);
+  EXPECT_EQ(0u, pixels[20 * kSide + 20]);
+  EXPECT_EQ(0u, pixels[3 * kSide + 20]);
+  doc_->ReleasePage(1, false);
 }
 
 }  // namespace
