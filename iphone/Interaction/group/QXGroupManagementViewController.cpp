@@ -35,6 +35,8 @@ std::shared_ptr<QXGroupManagementViewController> Strong(const std::weak_ptr<View
   return self;
 }
 
+const Color kActionRed = Color::rgb255(200, 20, 46);
+
 }  // namespace
 
 QXGroupManagementViewController::~QXGroupManagementViewController() {
@@ -228,6 +230,7 @@ TableViewCellPtr QXGroupManagementViewController::cellForRowAtIndexPath(TableVie
   option.Button::setBackgroundImage(Image::named("interact_remove_btn_highlight"), StateHighlighted);
   option.setTitle("移除");
   option.setTitleColor(Color::whiteColor());
+  option.setBackgroundColor(kActionRed);  // shows through when the images are missing
   option.setFrame(Rect(255, 12.5, 55, 30));
   option.setTitleEdgeInsets(EdgeInsets());
   const bool me = isMe(m);
@@ -258,12 +261,14 @@ TableViewCellPtr QXGroupManagementViewController::cellForRowAtIndexPath(TableVie
       cell->setCellType(3);
       option.setTitle("取消管理员");
       option.setTitleColor(Color::black());
+      option.setBackgroundColor(Color::rgb255(220, 220, 220));
       option.setBackgroundImage(Image::named("interact_canclemanager_btn_normal"));
       option.Button::setBackgroundImage(Image::named("interact_canclemanager_btn_highlight"), StateHighlighted);
     } else {
       cell->setCellType(3);
       option.setTitle("设为管理员");
       option.setTitleColor(Color::whiteColor());
+      option.setBackgroundColor(kActionRed);
       option.setBackgroundImage(Image::named("interact_setmanager_btn_normal"));
       option.Button::setBackgroundImage(Image::named("interact_setmanager_btn_highlight"), StateHighlighted);
     }

@@ -108,6 +108,7 @@ TableViewCellPtr QXNewGroupViewController::cellForRowAtIndexPath(TableView& tv, 
     saveButton->setTag(1);
     saveButton->setTitle("保存");
     saveButton->setTitleColor(Color::whiteColor());
+    saveButton->setBackgroundColor(Color::rgb255(200, 20, 46));  // under the images, if missing
     saveButton->setBackgroundImage(Image::named("interact_agree_btn_bg"));
     saveButton->setBackgroundImage(Image::named("interact_agree_btn_bg_sel"), StateHighlighted);
     saveButton->addAction(TouchUpInside, [weak](Control&) {

@@ -9,6 +9,8 @@
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "libs/business_model/group/qxcontacts.h"
+#include "platform/ui/renderer.h"
+#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
 
 namespace {
@@ -24,6 +26,7 @@ class MembersTest : public qx::rooms::test::RoomScreenTest {
     room.isOccupant = occupant;
     screen->setItem(room);
     screen->setEditType(mode);
+    screen->setTitle(mode == QXGroupManagementViewController::kMembersMode ? "群成员" : "设置管理员");
     Show(screen);
   }
   bool Answered() {
@@ -160,4 +163,13 @@ TEST_F(MembersTest, AdministratorsModePostsSetAndUnset) {
   }
 }
 
+TEST_F(MembersTest, GoldenOfTheOwnersEditing) {
+  Open(5, QXGroupManagementViewController::kMembersMode);
+  ASSERT_TRUE(Answered());
+  screen->commitButtonPressed();
+  UITestDriver::settle();
+  ImagePtr img = RenderScreen(2);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "rooms_members_editing.png");
+}
 }  // namespace

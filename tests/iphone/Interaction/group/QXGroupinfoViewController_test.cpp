@@ -7,6 +7,8 @@
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "platform/ui/controllers/textfield.h"
+#include "platform/ui/renderer.h"
+#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
 
 namespace {
@@ -164,4 +166,13 @@ TEST_F(GroupinfoTest, StoredRoomOpensItsChatWithoutAsking) {
   EXPECT_EQ(0u, Count("811") + Count("812"));
 }
 
+TEST_F(GroupinfoTest, GoldenOfTheDetails) {
+  server.SetReply("801", Detail(1));
+  Open();
+  ASSERT_TRUE(Loaded());
+  UITestDriver::settle();
+  ImagePtr img = RenderScreen(2);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "rooms_detail.png");
+}
 }  // namespace

@@ -6,6 +6,8 @@
 #include "iphone/Interaction/group/PlaceholderTextView.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/textrange.h"
+#include "platform/ui/renderer.h"
+#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
 
 namespace {
@@ -18,6 +20,7 @@ class NewGroupTest : public qx::rooms::test::RoomScreenTest {
  protected:
   void Open() {
     screen = ViewController::make<QXNewGroupViewController>();
+    screen->setTitle("创建群组");
     Show(screen);
   }
   void TypeName(const std::string& s) {
@@ -119,4 +122,11 @@ TEST_F(NewGroupTest, SheetChoosesThePermissionAndCancelKeepsIt) {
   EXPECT_EQ(1, screen->poisition);
 }
 
+TEST_F(NewGroupTest, GoldenOfTheForm) {
+  Open();
+  UITestDriver::settle();
+  ImagePtr img = RenderScreen(2);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "rooms_new_room.png");
+}
 }  // namespace
