@@ -2,6 +2,8 @@
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
 #include "NuvraKit/Source/Scene/QXKScene.h"
+#include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
+#include "NuvraKit/Source/Shared/QXKDocPageData.h"
 
 namespace {
 int MapEngineResult(int result) {
@@ -161,4 +163,15 @@ std::unique_ptr<NuvraKitDocInfo> NuvraKitDoc::getDocInfo() {
   record->publisher = info["publisher"].string();
   record->number = static_cast<uint32_t>(info["number"].integer());
   return record;
+}
+
+qx::ui::ImagePtr NuvraKitDoc::getCover(bool page, qx::ui::Size size) {
+  if (!docEngine_) return nullptr;
+  if (!page) return docEngine_->getCover();
+  std::unique_ptr<QXKDocPageData> request = QXKDocPageData::sharedWithDocFormat(docType_, size);
+  if (!request) return nullptr;
+  int width = 0, height = 0;
+  std::unique_ptr<uint8_t[]> bytes = docEngine_->getPageImageBytes(*request, &width, &height);
+  if (!bytes) return nullptr;
+  return QXKDocEngineBuilder::createImageByARGBDataWithContext(bytes.get(), width, height);
 }

@@ -77,6 +77,9 @@ class NuvraKitDoc {
   void close();
   /// Null without an engine.
   std::unique_ptr<NuvraKitDocInfo> getDocInfo();
+  /// `page` NO: the format's own cover. YES: the first page rendered at `size`. Null without
+  /// an engine or a picture.
+  qx::ui::ImagePtr getCover(bool page, qx::ui::Size size);
 
  private:
   std::unique_ptr<QXKDocEngine> docEngine_;

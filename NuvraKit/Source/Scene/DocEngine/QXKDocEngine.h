@@ -17,6 +17,7 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocCatalog.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
+#include "platform/ui/image.h"
 
 // Document types: QXKDocFormat of the page render request.
 enum QXKEngineOpenResult { QXKEngineOpenFailed = 0, QXKEngineOpened = 1, QXKEngineNeedsPassword = 3 };
@@ -75,6 +76,15 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_ = info; }
   const NuvraKitCropsInfo& cropsInfo() const { return cropsInfo_; }
   virtual void getDocInfo(QXKDictionary*) {}
+  /// The format's own cover picture; null for formats without one.
+  virtual qx::ui::ImagePtr getCover() { return nullptr; }
+  /// The requested page as new pixel bytes (4 a pixel, blue green red ignored), its size in
+  /// the out arguments; null for formats that render no page bytes.
+  virtual std::unique_ptr<uint8_t[]> getPageImageBytes(const QXKDocPageData&, int* width,
+                                                       int* height) {
+    *width = *height = 0;
+    return nullptr;
+  }
 
   // Positions.
   virtual bool getPositionfromData(const QXKDocPageData* page, QXKDictionary* position);
