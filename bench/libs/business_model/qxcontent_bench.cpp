@@ -5,22 +5,22 @@
 // one transaction, bound values. Every run checks both sides hold or return the same count.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <tinyxml.h>
 
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcontenthandler.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/qxcontenttables.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
+
+using qx::bench::CountRows;
 
 bool g_failed = false;
 constexpr int kBigRows = 100000;
@@ -38,11 +38,7 @@ class BenchContent : public QXContenthandler {
   }
 };
 
-struct Listener : IMUpdateDataListener {
-  int last = -99;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int result) override { last = result; }
-};
+using Listener = qx::bench::LastResult;
 
 std::string Item(int i) {
   std::string n = std::to_string(i);
@@ -60,32 +56,17 @@ std::string Page(int n) {
 
 void Root() {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qxcontentbench.XXXXXX";
-    qx::SetDataRoot(mkdtemp(tmpl));
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    qx::bench::StoreRoot("/tmp/qxcontentbench.XXXXXX");
     QXGlobal::TheOne()->SetSessionID(QXString("S"));
     return true;
   }();
   (void)ready;
 }
 
-int Count(sqlite3* db, const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  int n = -1;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    n = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  return n;
-}
-
 // The anchor's database with our two tables, opened as QXDBHelper opens ours.
 sqlite3* AnchorDb() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    std::string path = qx::DataRoot() + "/anchor.db";
-    sqlite3_open(path.c_str(), &d);
-    sqlite3_exec(d, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3* d = qx::bench::AnchorStore();
     return d;
   }();
   return db;
@@ -146,7 +127,7 @@ void BM_ContentStorePage(benchmark::State& state) {
     list.OnSessionCmd(210, 0, &doc);
   }
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
-  if (l.last != 0 || list.GetItemCount() != n || Count(db, "SELECT count(*) FROM bench_store") != n) {
+  if (l.last != 0 || list.GetItemCount() != n || CountRows(db, "SELECT count(*) FROM bench_store") != n) {
     g_failed = true;
     state.SkipWithError("the page was not stored whole");
   }
@@ -159,7 +140,7 @@ void BM_SqliteStorePage(benchmark::State& state) {
   MakeTables(db, "bench_store");
   bool ok = true;
   for (auto _ : state) ok = AnchorStore(db, "bench_store", n) && ok;
-  if (!ok || Count(db, "SELECT count(*) FROM bench_store") != n) {
+  if (!ok || CountRows(db, "SELECT count(*) FROM bench_store") != n) {
     g_failed = true;
     state.SkipWithError("anchor store failed");
   }
@@ -168,7 +149,7 @@ void BM_SqliteStorePage(benchmark::State& state) {
 // 100,000 ids and records, once per side.
 void FillBig(sqlite3* db) {
   MakeTables(db, "bench_big");
-  if (Count(db, "SELECT count(*) FROM bench_big") == kBigRows) return;
+  if (CountRows(db, "SELECT count(*) FROM bench_big") == kBigRows) return;
   AnchorStore(db, "bench_big", kBigRows);
 }
 

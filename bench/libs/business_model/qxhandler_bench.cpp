@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
-#include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxmd5.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
 
@@ -69,11 +68,7 @@ class BenchList : public QXHandler<TRow> {
   }
 };
 
-struct Listener : IMUpdateDataListener {
-  int last = -99;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int result) override { last = result; }
-};
+using Listener = qx::bench::LastResult;
 
 std::string Value(int i, int col) {
   switch (col) {
@@ -120,11 +115,7 @@ std::string RowsHash(sqlite3* db) {
 
 std::string Root() {
   static std::string root = [] {
-    char tmpl[] = "/tmp/qxbench.XXXXXX";
-    std::string r = mkdtemp(tmpl);
-    qx::SetDataRoot(r);
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    std::string r = qx::bench::StoreRoot("/tmp/qxbench.XXXXXX");
     QXGlobal::TheOne()->SetSessionID(QXString("S"));
     return r;
   }();

@@ -5,19 +5,19 @@
 // answers.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <tinyxml.h>
 
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/assessment/qxexam.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
+
+using qx::bench::CountRows;
 
 bool g_failed = false;
 constexpr int kOptions = 4;
@@ -51,31 +51,19 @@ Row MakeRow(int i) {
 
 void Root() {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qxexambench.XXXXXX";
-    qx::SetDataRoot(mkdtemp(tmpl));
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    qx::bench::StoreRoot("/tmp/qxexambench.XXXXXX");
     QXGlobal::TheOne()->SetOffline(1);  // the fetch is answered by hand below
     return true;
   }();
   (void)ready;
 }
 
-int Count(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  int n = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    n = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  return n;
-}
-
 bool RowsHold(sqlite3* db, const std::string& eid, int n) {
   const int choice = n - n / 4;
-  return Count(db, "SELECT count(*) FROM examquestion WHERE eid='" + eid + "'") == n &&
-         Count(db, "SELECT count(*) FROM examoption WHERE eid='" + eid + "'") == choice * kOptions &&
-         Count(db, "SELECT count(*) FROM examoption WHERE eid='" + eid + "' AND checked=1") == (choice + 1) / 2 &&
-         Count(db, "SELECT count(*) FROM examquestion WHERE eid='" + eid + "' AND newanswer<>''") == (n / 4 + 1) / 2;
+  return CountRows(db, "SELECT count(*) FROM examquestion WHERE eid='" + eid + "'") == n &&
+         CountRows(db, "SELECT count(*) FROM examoption WHERE eid='" + eid + "'") == choice * kOptions &&
+         CountRows(db, "SELECT count(*) FROM examoption WHERE eid='" + eid + "' AND checked=1") == (choice + 1) / 2 &&
+         CountRows(db, "SELECT count(*) FROM examquestion WHERE eid='" + eid + "' AND newanswer<>''") == (n / 4 + 1) / 2;
 }
 
 void BM_ExamSaveStatus(benchmark::State& state) {
@@ -107,10 +95,7 @@ void BM_ExamSaveStatus(benchmark::State& state) {
 
 sqlite3* AnchorDb() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    std::string path = qx::DataRoot() + "/anchor.db";
-    sqlite3_open(path.c_str(), &d);
-    sqlite3_exec(d, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3* d = qx::bench::AnchorStore();
     sqlite3_exec(d,
                  "CREATE TABLE IF NOT EXISTS examquestion(_id INTEGER PRIMARY KEY AUTOINCREMENT,eid TEXT NOT NULL,"
                  "id TEXT NOT NULL,type INTEGER,question TEXT,value INTEGER,iswrong INTEGER,description TEXT,"

@@ -6,22 +6,22 @@
 // Every run checks both sides: the cleared answers and counters, the exams with their progress.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <tinyxml.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/assessment/qxexercise.h"
 #include "libs/business_model/assessment/qxexerciselist.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
+
+using qx::bench::CountRows;
 
 bool g_failed = false;
 constexpr int kQuestions = 500;
@@ -37,30 +37,16 @@ struct Quiet : IMUpdateDataListener, IMSimpleResultListener {
 
 void Root() {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qxpracticebench.XXXXXX";
-    qx::SetDataRoot(mkdtemp(tmpl));
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    qx::bench::StoreRoot("/tmp/qxpracticebench.XXXXXX");
     QXGlobal::TheOne()->SetOffline(1);  // replies are handed over below; nothing is sent
     return true;
   }();
   (void)ready;
 }
 
-int Count(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  int n = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    n = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  return n;
-}
-
 sqlite3* AnchorDb() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    sqlite3_open((qx::DataRoot() + "/anchor.db").c_str(), &d);
-    sqlite3_exec(d, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3* d = qx::bench::AnchorStore();
     return d;
   }();
   return db;
@@ -108,12 +94,12 @@ void BM_PracticeClearAnswer(benchmark::State& state) {
   ex.OnSessionCmd(721, 0, &doc);
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   sqlite3_exec(db, "REPLACE INTO exerciselist(id,title) VALUES('B','bench')", nullptr, nullptr, nullptr);
-  const int wrong = Count(db, "SELECT count(*) FROM exercisequestion WHERE mid='B' AND iswrong=1");
+  const int wrong = CountRows(db, "SELECT count(*) FROM exercisequestion WHERE mid='B' AND iswrong=1");
   for (auto _ : state) ex.ClearAnswer();
-  if (ex.GetItemCount() != kQuestions || Count(db, "SELECT uncompletecount FROM exerciselist WHERE id='B'") != kQuestions ||
-      Count(db, "SELECT nwrongcount FROM exerciselist WHERE id='B'") != wrong ||
-      Count(db, "SELECT count(*) FROM exerciseoption WHERE mid='B' AND (bcheck<>0 OR myanswer<>0)") != 0 ||
-      Count(db, "SELECT count(*) FROM exercisequestion WHERE mid='B' AND (checked<>0 OR right<>0)") != 0) {
+  if (ex.GetItemCount() != kQuestions || CountRows(db, "SELECT uncompletecount FROM exerciselist WHERE id='B'") != kQuestions ||
+      CountRows(db, "SELECT nwrongcount FROM exerciselist WHERE id='B'") != wrong ||
+      CountRows(db, "SELECT count(*) FROM exerciseoption WHERE mid='B' AND (bcheck<>0 OR myanswer<>0)") != 0 ||
+      CountRows(db, "SELECT count(*) FROM exercisequestion WHERE mid='B' AND (checked<>0 OR right<>0)") != 0) {
     g_failed = true;
     state.SkipWithError("the set was not cleared");
   }
@@ -131,7 +117,7 @@ void FillAnchorSet(sqlite3* db) {
                "CREATE INDEX IF NOT EXISTS exerciseoption_question ON exerciseoption(mid,qid);",
                nullptr, nullptr, nullptr);
   sqlite3_exec(db, QXExerciseList::kCreateTable, nullptr, nullptr, nullptr);
-  if (Count(db, "SELECT count(*) FROM exercisequestion WHERE mid='B'") == kQuestions) return;
+  if (CountRows(db, "SELECT count(*) FROM exercisequestion WHERE mid='B'") == kQuestions) return;
   sqlite3_exec(db, "BEGIN; REPLACE INTO exerciselist(id,title) VALUES('B','bench');", nullptr, nullptr, nullptr);
   // The same rows the handler stores from PracticeReply, texts and all.
   sqlite3_stmt* q = Prepare(db,
@@ -226,8 +212,8 @@ void BM_SqliteClearAnswer(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
   for (sqlite3_stmt* s : {q, o, wrong, right, list}) sqlite3_finalize(s);
-  if (!ok || Count(db, "SELECT uncompletecount FROM exerciselist WHERE id='B'") != kQuestions ||
-      Count(db, "SELECT count(*) FROM exerciseoption WHERE mid='B' AND bcheck<>0") != 0) {
+  if (!ok || CountRows(db, "SELECT uncompletecount FROM exerciselist WHERE id='B'") != kQuestions ||
+      CountRows(db, "SELECT count(*) FROM exerciseoption WHERE mid='B' AND bcheck<>0") != 0) {
     g_failed = true;
     state.SkipWithError("anchor clear failed");
   }
@@ -276,7 +262,7 @@ void BM_ExamListReply(benchmark::State& state) {
   }
   TExamListItem e7, e8;
   if (quiet.last != 0 || list.GetItemCount() != kExams || !list.GetItem(7, e7) || !list.GetItem(8, e8) ||
-      e7.remaintime != 300 || e7.nindex != 4 || e8.remaintime != 1800 || Count(db, "SELECT count(*) FROM examlist") != kExams) {
+      e7.remaintime != 300 || e7.nindex != 4 || e8.remaintime != 1800 || CountRows(db, "SELECT count(*) FROM examlist") != kExams) {
     g_failed = true;
     state.SkipWithError("the exams or their progress were lost");
   }

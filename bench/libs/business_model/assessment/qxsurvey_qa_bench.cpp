@@ -5,17 +5,16 @@
 // the same rows: prepared once, one transaction, bound values. Every run checks its output.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <tinyxml.h>
 
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/assessment/qxsurvey.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
 #include "platform/foundation/dataroot.h"
 
 namespace {
@@ -32,10 +31,7 @@ struct Quiet : IMUpdateDataListener, IMSimpleResultListener {
 
 void Root() {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qxsurveyqabench.XXXXXX";
-    qx::SetDataRoot(mkdtemp(tmpl));
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    qx::bench::StoreRoot("/tmp/qxsurveyqabench.XXXXXX");
     QXGlobal::TheOne()->SetOffline(1);  // replies are handed over below; nothing is sent
     return true;
   }();

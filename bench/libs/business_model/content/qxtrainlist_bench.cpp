@@ -5,19 +5,19 @@
 // Every run checks both sides hold or return the same count.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 #include <tinyxml.h>
 
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "bench/support/storebench.h"
 #include "libs/business_model/content/qxtrainlist.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 
 namespace {
+
+using qx::bench::CountRows;
 
 bool g_failed = false;
 constexpr int kBigRows = 10000;
@@ -35,11 +35,7 @@ class BenchList : public QXTrainList {
   }
 };
 
-struct Listener : IMUpdateDataListener {
-  int last = -99;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int result) override { last = result; }
-};
+using Listener = qx::bench::LastResult;
 
 std::string Page(int n, const char* flag) {
   std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"1000\" errno=\"0\" totalcount=\"" +
@@ -55,31 +51,16 @@ std::string Page(int n, const char* flag) {
 
 void Root() {
   static bool ready = [] {
-    char tmpl[] = "/tmp/qxtrainbench.XXXXXX";
-    qx::SetDataRoot(mkdtemp(tmpl));
-    QXSettings::GetInstance()->SetCustomer("bench");
-    QXSettings::GetInstance()->SetUserName("bench");
+    qx::bench::StoreRoot("/tmp/qxtrainbench.XXXXXX");
     QXGlobal::TheOne()->SetSessionID(QXString("S"));
     return true;
   }();
   (void)ready;
 }
 
-int Count(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* s = nullptr;
-  int n = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-    n = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  return n;
-}
-
 sqlite3* AnchorDb() {
   static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    std::string path = qx::DataRoot() + "/anchor.db";
-    sqlite3_open(path.c_str(), &d);
-    sqlite3_exec(d, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3* d = qx::bench::AnchorStore();
     sqlite3_exec(d,
                  "CREATE TABLE IF NOT EXISTS trainlist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title "
                  "TEXT, image TEXT, traindate TEXT, address TEXT, state TEXT, desc TEXT, organizer TEXT, object TEXT, "
@@ -143,7 +124,7 @@ void BM_TrainStorePage(benchmark::State& state) {
   }
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   if (l.last != 0 || list.GetItemCount() != n ||
-      Count(db, "SELECT count(*) FROM trainlist WHERE flag = 'store' AND roompwd = ''") != n) {
+      CountRows(db, "SELECT count(*) FROM trainlist WHERE flag = 'store' AND roompwd = ''") != n) {
     g_failed = true;
     state.SkipWithError("the page was not stored whole");
   }
@@ -155,7 +136,7 @@ void BM_SqliteStorePage(benchmark::State& state) {
   sqlite3* db = AnchorDb();
   bool ok = true;
   for (auto _ : state) ok = AnchorStore(db, n, "store", 0) && ok;
-  if (!ok || Count(db, "SELECT count(*) FROM trainlist WHERE flag = 'store'") != n) {
+  if (!ok || CountRows(db, "SELECT count(*) FROM trainlist WHERE flag = 'store'") != n) {
     g_failed = true;
     state.SkipWithError("anchor store failed");
   }
@@ -163,7 +144,7 @@ void BM_SqliteStorePage(benchmark::State& state) {
 
 // Ten flags of 1,000 classes each, once per side; ids apart from the stored pages'.
 void FillBig(sqlite3* db) {
-  if (Count(db, "SELECT count(*) FROM trainlist WHERE flag LIKE 'big%'") == kBigRows) return;
+  if (CountRows(db, "SELECT count(*) FROM trainlist WHERE flag LIKE 'big%'") == kBigRows) return;
   const int per = kBigRows / kFlags;
   for (int f = 0; f < kFlags; ++f)
     AnchorStore(db, per, ("big" + std::to_string(f)).c_str(), 100000 + f * per);

@@ -1,0 +1,32 @@
+// Setup the benchmarks of the business handlers share: a fresh data root signed in as
+// "bench", an anchor SQLite database opened the way ours are, and row counts to check both.
+#pragma once
+#include <string>
+
+#include "libs/business_model/qxhandler.h"
+
+struct sqlite3;
+
+namespace qx {
+namespace bench {
+
+/// Once per process: a new data root made from tmpl (a mkdtemp pattern) with customer and
+/// user "bench". Later calls keep the first root. The root.
+const std::string& StoreRoot(const char* tmpl);
+
+/// "anchor.db" in the data root in WAL mode with synchronous NORMAL, as the handlers' own
+/// databases; opened on the first call and kept open.
+sqlite3* AnchorStore();
+
+/// The integer the first row of sql gives; -1 when it fails.
+int CountRows(sqlite3* db, const std::string& sql);
+
+/// Keeps the last list result; -99 before one.
+struct LastResult : IMUpdateDataListener {
+  int last = -99;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int result) override { last = result; }
+};
+
+}  // namespace bench
+}  // namespace qx
