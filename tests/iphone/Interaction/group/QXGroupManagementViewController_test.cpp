@@ -125,6 +125,9 @@ TEST_F(MembersTest, RemoveCarriesTheUidOfTheDrawnRow) {
   EXPECT_NE(std::string::npos, Content830().find("type=\"3\"")) << Content830();
   EXPECT_NE(std::string::npos, Content830().find("u4")) << Content830();
   EXPECT_EQ(std::string::npos, Content830().find("u2")) << Content830();
+  // The list reloads 0.3 s after the success; let that answer come before the screen goes.
+  ASSERT_TRUE(Wait([&] { return Count("802") == 2; }));
+  qx::RunLoop::Main().RunFor(1);
 }
 
 TEST_F(MembersTest, ServerRefusalShowsItsText) {
