@@ -163,18 +163,24 @@ int GifRead(GifFileType* gif, GifByteType* buf, int len) {
   return static_cast<int>(n);
 }
 
+// giflib answers null for codes it does not know (a slurp can leave one of them).
+std::string GifError(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "error " + std::to_string(code);
+}
+
 cairo_surface_t* DecodeGif(const std::string& bytes, std::string* err) {
   GifSource src{&bytes, 0};
   int code = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &code);
   if (!gif) {
-    *err = std::string("gif: ") + GifErrorString(code);
+    *err = "gif: " + GifError(code);
     return nullptr;
   }
   // Slurping reads every frame; a file whose later frames are damaged still shows its first.
   int rc = DGifSlurp(gif);
   if (gif->ImageCount < 1 || (rc != GIF_OK && gif->ImageCount < 1)) {
-    *err = std::string("gif: ") + GifErrorString(gif->Error);
+    *err = "gif: " + GifError(gif->Error);
     DGifCloseFile(gif, &code);
     return nullptr;
   }

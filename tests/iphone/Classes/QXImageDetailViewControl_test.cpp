@@ -170,4 +170,19 @@ TEST_F(ViewerTest, HeaderClaimingTooManyPixelsIsRefused) {
   }
 }
 
+TEST_F(ViewerTest, DamagedGifIsAnErrorNotACrash) {
+  // A GIF whose frames leave giflib with an error code it has no text for.
+  std::ifstream in(std::string(QX_SOURCE_DIR) +
+                       "/fuzz/regressions/picture_fit_fuzz/crash-749bc3eb6ecadb5bbbb5297664e46d513a49fdfc",
+                   std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  ASSERT_FALSE(bytes.str().empty());
+  std::string error;
+  ImagePtr image = Image::fromData(bytes.str(), 1, &error);
+  if (!image) {
+    EXPECT_EQ(error.rfind("gif: ", 0), 0u) << error;
+  }
+}
+
 }  // namespace
