@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,19 +28,9 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture f = [] {
     Fixture fx;
-    long mb = 50;
-    if (const char* env = std::getenv("QX_BENCH_MB")) mb = std::max(1L, std::atol(env));
-    char dir[] = "/tmp/qx_xmlbench_XXXXXX";
-    if (!mkdtemp(dir)) {
-      fx.error = "no temp folder";
-      return fx;
-    }
-    fx.path = std::string(dir) + "/page.xml";
-    FILE* out = std::fopen(fx.path.c_str(), "wb");
-    if (!out) {
-      fx.error = "cannot write the part";
-      return fx;
-    }
+    const long mb = qx::bench::PartMegabytes(50);
+    FILE* out = qx::bench::CreatePart("/tmp/qx_xmlbench_XXXXXX", fx.path, fx.error);
+    if (!out) return fx;
     std::mt19937 rng(20261213);
     const char* words[] = {"text", "\xE4\xB8\xAD\xE6\x96\x87", "&amp;", "\xF0\xA0\x80\x80", "line"};
     std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Page ID=\"1\">";
@@ -102,18 +93,8 @@ void BM_ExpatSAXReader(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  std::string error;
-  for (auto _ : state) {
-    if (!qx::bench::RunSilentCommand("xmlwf " + fx.path, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, fx.path, fx.error);
 }
 
 BENCHMARK(BM_ExpatSAXReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -125,10 +106,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bool ok = qx::bench::RunWithRatios(
       {{"BM_ExpatSAXReader/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"}});
-  Fixture& fx = Fix();
-  if (!fx.path.empty()) {
-    std::remove(fx.path.c_str());
-    rmdir(fx.path.substr(0, fx.path.rfind('/')).c_str());
-  }
+  qx::bench::RemovePart(Fix().path);
   return ok ? 0 : 1;
 }

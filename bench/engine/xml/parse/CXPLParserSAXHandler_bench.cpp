@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,19 +80,9 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture f = [] {
     Fixture fx;
-    long mb = 20;
-    if (const char* env = std::getenv("QX_BENCH_MB")) mb = std::max(1L, std::atol(env));
-    char dir[] = "/tmp/qx_parsebench_XXXXXX";
-    if (!mkdtemp(dir)) {
-      fx.error = "no temp folder";
-      return fx;
-    }
-    fx.path = std::string(dir) + "/page.xml";
-    FILE* out = std::fopen(fx.path.c_str(), "wb");
-    if (!out) {
-      fx.error = "cannot write the part";
-      return fx;
-    }
+    const long mb = qx::bench::PartMegabytes(20);
+    FILE* out = qx::bench::CreatePart("/tmp/qx_parsebench_XXXXXX", fx.path, fx.error);
+    if (!out) return fx;
     std::mt19937 rng(20261213);
     const char* words[] = {"text", "\xE4\xB8\xAD\xE6\x96\x87", "&amp;", "line"};
     std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n";
@@ -152,18 +143,8 @@ void BM_PartThroughTree(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  std::string error;
-  for (auto _ : state) {
-    if (!qx::bench::RunSilentCommand("xmlwf " + fx.path, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, fx.path, fx.error);
 }
 
 BENCHMARK(BM_PartThroughTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -175,10 +156,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bool ok = qx::bench::RunWithRatios(
       {{"BM_PartThroughTree/iterations:3/real_time", "BM_Xmlwf/iterations:3/real_time"}});
-  Fixture& fx = Fix();
-  if (!fx.path.empty()) {
-    std::remove(fx.path.c_str());
-    rmdir(fx.path.substr(0, fx.path.rfind('/')).c_str());
-  }
+  qx::bench::RemovePart(Fix().path);
   return ok ? 0 : 1;
 }
