@@ -38,6 +38,15 @@ bool FiniteBox(const __DK_BOX& b) {
 }
 
 /// A point or an inverted box (the no-clip box among them) covers nothing.
+__DK_BOX Box4(double x0, double y0, double x1, double y1) {
+  __DK_BOX b;
+  b.x0 = x0;
+  b.y0 = y0;
+  b.x1 = x1;
+  b.y1 = y1;
+  return b;
+}
+
 bool EmptyBox(const __DK_BOX& b) {
   return b.x1 < b.x0 || b.y1 < b.y0 || (b.x0 == b.x1 && b.y0 == b.y1);
 }
@@ -502,4 +511,37 @@ long CXPLGraphicRef::Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO*
   if (saved) device->RestoreClip(saved);
   device->EndPage();
   return 0;
+}
+
+CContentDrawHelper::CContentDrawHelper(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                                       double width, double height, float alpha)
+    : m_pDevice(device), m_matrix(matrix), m_fAlpha(alpha) {
+  if (!device || Near(alpha, 1)) return;
+  __DK_BOX target = TransformBox2Bounding(matrix, Box4(0, 0, width, height));
+  const __DK_BOX clip = device->GetCurrentClipBounds();
+  if (!FiniteBox(target) || !Overlaps(target, clip)) return;
+  target = GetBoxIntersect(target, clip);
+  target.x0 = std::floor(target.x0);
+  target.y0 = std::floor(target.y0);
+  target.x1 = std::ceil(target.x1);
+  target.y1 = std::ceil(target.y1);
+  const double w = target.x1 - target.x0, h = target.y1 - target.y0;
+  if (!(w > 0) || !(h > 0) || w > 1e5 || h > 1e5) return;
+  m_pImage = device->BeginDrawOnImage(static_cast<int>(w), static_cast<int>(h));
+  if (!m_pImage) return;
+  m_box = target;
+  m_matrix.e = static_cast<float>(m_matrix.e - target.x0);
+  m_matrix.f = static_cast<float>(m_matrix.f - target.y0);
+}
+
+CContentDrawHelper::~CContentDrawHelper() { delete m_pImage; }
+
+void CContentDrawHelper::Flush() {
+  if (!m_pImage) return;
+  m_pDevice->EndDrawOnImage();
+  __DK_MATRIX shift;
+  CalcMatrix(1, 0, 0, 1, m_box.x0, m_box.y0, shift);
+  m_pDevice->OutputImage(m_pImage, __DK_POS(), m_fAlpha, &shift);
+  delete m_pImage;
+  m_pImage = nullptr;
 }

@@ -13,6 +13,7 @@ class CXPLGraphicUnit;
 class CXPLParserLogger;
 class CXPLResource;
 class ICPKOutputSystem;
+class IDKOutputImage;
 class IXEKCoreDependency;
 
 /// A request to draw one reference into a new device.
@@ -135,6 +136,29 @@ class CXPLGRefAutoClipper {
   __DK_MATRIX m_matrix;
   CXPLGraphicRef* m_pCurrent = nullptr;
   void* m_pSaved = nullptr;
+};
+
+/// Draws content with an alpha through an off-screen image covering only the part inside the
+/// device clip; nearly opaque content draws straight onto the device.
+class CContentDrawHelper {
+ public:
+  CContentDrawHelper(ICPKOutputSystem* device, const __DK_MATRIX& matrix, double width,
+                     double height, float alpha);
+  ~CContentDrawHelper();
+  CContentDrawHelper(const CContentDrawHelper&) = delete;
+  CContentDrawHelper& operator=(const CContentDrawHelper&) = delete;
+  /// The matrix the caller draws the content with.
+  const __DK_MATRIX& GetMatrix() const { return m_matrix; }
+  bool HasImage() const { return m_pImage != nullptr; }
+  /// Puts the image on the device with the alpha.
+  void Flush();
+
+ private:
+  ICPKOutputSystem* m_pDevice;
+  IDKOutputImage* m_pImage = nullptr;
+  __DK_MATRIX m_matrix;
+  __DK_BOX m_box;
+  float m_fAlpha;
 };
 
 /// References hidden on screen or in print, sorted by address.

@@ -359,3 +359,29 @@ TEST(DrawWalk, HiddenAnimatedAndInfinite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContentDrawHelper, OffScreenOnlyWhenItShows) {
+  struct Row {
+    const char* name;
+    float alpha;
+    double dx;  // where the content lies
+    bool image;
+  };
+  const Row rows[] = {
+      {"alpha within 1e-4 of 1 draws directly", 0.99995f, 0, false},
+      {"half alpha, wholly outside the clip", 0.5f, 500, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingDevice device;
+    CContentDrawHelper helper(&device, Translate(static_cast<float>(row.dx), 0), 50, 50,
+                              row.alpha);
+    EXPECT_EQ(row.image, helper.HasImage());
+    EXPECT_NEAR(row.dx, helper.GetMatrix().e, 1e-6);
+    helper.Flush();
+  }
+}
+
+}  // namespace
