@@ -11,6 +11,24 @@ void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) { XPLDeleteLi
 
 CXPLPageBlock::~CXPLPageBlock() {
   delete m_pAnchorName;
+  // Nested blocks are taken out and freed here one by one, so a hostile nest thousands deep
+  // does not recurse through the destructors.
+  std::vector<CXPLPageBlock*> nested;
+  auto take = [&nested](std::vector<CXPLBaseUnit*>* units) {
+    if (!units) return;
+    for (CXPLBaseUnit*& unit : *units)
+      if (auto* block = dynamic_cast<CXPLPageBlock*>(unit)) {
+        nested.push_back(block);
+        unit = nullptr;
+      }
+  };
+  take(m_pUnits);
+  while (!nested.empty()) {
+    CXPLPageBlock* block = nested.back();
+    nested.pop_back();
+    take(block->m_pUnits);
+    delete block;
+  }
   XPLDeleteList(m_pUnits);
   XPLDeleteList(m_pTagPoints);
 }

@@ -246,17 +246,7 @@ TEST(PageBlockBoundary, DeepNestIsCutAndLogged) {
   EXPECT_EQ(0, deepUnit.draws);
   ASSERT_EQ(2u, log.lines.size());
   EXPECT_NE(std::string::npos, log.lines[1].find("not drawn"));
-  // Tear down iteratively: the nest is deeper than a test thread's stack wants to recurse.
-  CXPLPageBlock* b = inner;
-  top->m_pUnits->pop_back();
-  while (b) {
-    CXPLPageBlock* next = nullptr;
-    if (b->m_pUnits && !b->m_pUnits->empty())
-      next = dynamic_cast<CXPLPageBlock*>(b->m_pUnits->back());
-    if (next) b->m_pUnits->pop_back();
-    delete b;
-    b = next;
-  }
+  // The nest is freed with the top block without recursing ten thousand deep.
 }
 
 /// A content of one layer and block holding the references, drawn on the recorder.
