@@ -1,5 +1,5 @@
-// A generated XML part in a temporary folder for the parser benchmarks: where it is written,
-// its anchor (`xmlwf` checking the same bytes) and its removal at the end.
+// Generated XML files in a temporary folder for the parser benchmarks: where they are
+// written, their anchor (`xmlwf` checking the same bytes) and their removal at the end.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "bench/support/ratio.h"
@@ -33,15 +34,24 @@ inline FILE* CreatePart(const char* dirTmpl, std::string& path, std::string& err
   return out;
 }
 
-/// The anchor: xmlwf must find the part at path well formed on every iteration.
-inline void XmlwfPart(benchmark::State& state, const std::string& path, const std::string& error) {
+/// Writes bytes to path whole; false when it cannot.
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+/// The anchor: xmlwf must find the files (one path, or several separated by spaces) well
+/// formed on every iteration. A fixture error skips the run with it.
+inline void XmlwfPart(benchmark::State& state, const std::string& files, const std::string& error) {
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
   std::string failure;
   for (auto _ : state) {
-    if (!RunSilentCommand("xmlwf " + path, &failure)) {
+    if (!RunSilentCommand("xmlwf " + files, &failure)) {
       state.SkipWithError(failure.c_str());
       return;
     }
@@ -53,6 +63,13 @@ inline void RemovePart(const std::string& path) {
   if (path.empty()) return;
   std::remove(path.c_str());
   rmdir(path.substr(0, path.rfind('/')).c_str());
+}
+
+/// Removes the named files of dir, then dir; nothing when dir is empty.
+inline void RemoveFixture(const std::string& dir, std::initializer_list<const char*> names) {
+  if (dir.empty()) return;
+  for (const char* name : names) std::remove((dir + "/" + name).c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace qx::bench

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 #include "tests/support/storedzip.h"
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 namespace {
 
+using qx::bench::WriteFile;
 using qx::test::StoredZip;
 
 constexpr size_t kChapterBytes = 5u << 20;
@@ -28,13 +30,6 @@ struct Fixture {
   std::string dir, book, chapter, error;
   size_t pieces = 0;  // what the chapter must give
 };
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 Fixture& Fix() {
   static Fixture fx = [] {
@@ -76,7 +71,7 @@ Fixture& Fix() {
                                        {"META-INF/container.xml", container},
                                        {"OEBPS/content.opf", opf},
                                        {"OEBPS/Text/ch1.xhtml", xhtml}});
-    if (!WriteAll(f.book, zip) || !WriteAll(f.chapter, xhtml)) f.error = "cannot write the fixture";
+    if (!WriteFile(f.book, zip) || !WriteFile(f.chapter, xhtml)) f.error = "cannot write the fixture";
     return f;
   }();
   return fx;
@@ -105,18 +100,8 @@ void BM_EpubPageParser(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::string error;
-    if (!qx::bench::RunSilentCommand("xmlwf " + fx.chapter, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, fx.chapter, fx.error);
 }
 
 BENCHMARK(BM_EpubPageParser)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -128,11 +113,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
       {{"BM_EpubPageParser/iterations:5/real_time", "BM_Xmlwf/iterations:5/real_time"}});
-  Fixture& fx = Fix();
-  if (!fx.dir.empty()) {
-    std::remove(fx.book.c_str());
-    std::remove(fx.chapter.c_str());
-    rmdir(fx.dir.c_str());
-  }
+  qx::bench::RemoveFixture(Fix().dir, {"book.epub", "ch1.xhtml"});
   return ok ? 0 : 1;
 }

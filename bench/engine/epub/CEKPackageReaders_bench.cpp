@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 #include "tests/support/storedzip.h"
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 namespace {
 
+using qx::bench::WriteFile;
 using qx::test::StoredZip;
 
 constexpr int kChapters = 5000;
@@ -29,13 +31,6 @@ constexpr int kGroup = 10;  // navigation points nest one level in groups of ten
 struct Fixture {
   std::string dir, book, files, error;
 };
-
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 Fixture& Fix() {
   static Fixture fx = [] {
@@ -76,8 +71,8 @@ Fixture& Fix() {
                                        {"OEBPS/toc.ncx", ncx}});
     const std::string a = f.dir + "/container.xml", b = f.dir + "/content.opf",
                       c = f.dir + "/toc.ncx";
-    if (!WriteAll(f.book, zip) || !WriteAll(a, container) || !WriteAll(b, opf) ||
-        !WriteAll(c, ncx)) {
+    if (!WriteFile(f.book, zip) || !WriteFile(a, container) || !WriteFile(b, opf) ||
+        !WriteFile(c, ncx)) {
       f.error = "cannot write the fixture";
     }
     f.files = a + " " + b + " " + c;
@@ -116,18 +111,8 @@ void BM_EpubPackageReaders(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::string error;
-    if (!qx::bench::RunSilentCommand("xmlwf " + fx.files, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, fx.files, fx.error);
 }
 
 BENCHMARK(BM_EpubPackageReaders)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -139,12 +124,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const bool ok = qx::bench::RunWithRatios(
       {{"BM_EpubPackageReaders/iterations:5/real_time", "BM_Xmlwf/iterations:5/real_time"}});
-  Fixture& fx = Fix();
-  if (!fx.dir.empty()) {
-    for (const char* name : {"/book.epub", "/container.xml", "/content.opf", "/toc.ncx"}) {
-      std::remove((fx.dir + name).c_str());
-    }
-    rmdir(fx.dir.c_str());
-  }
+  qx::bench::RemoveFixture(Fix().dir, {"book.epub", "container.xml", "content.opf", "toc.ncx"});
   return ok ? 0 : 1;
 }
