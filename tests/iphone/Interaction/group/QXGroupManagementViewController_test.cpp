@@ -80,10 +80,14 @@ TEST_F(MembersTest, EditButtonOnlyForOwnerAndAdministrators) {
       {"unknown standing", -2, 3, false},
       {"administrators mode", 5, 2, false},
   };
+  size_t asked = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Open(c.occupant, c.mode);
     EXPECT_EQ(c.button, screen->commitBtn != nullptr);
+    ++asked;
+    ASSERT_TRUE(Wait([&] { return Count("802") == asked && screen->members.size() == 3; }));
+    qx::RunLoop::Main().RunFor(0.5);
     window->setRootViewController(nullptr);
   }
 }
