@@ -152,6 +152,16 @@ TEST_F(PageRender, OneReferenceWithItsClip) {
   CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
   auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
   ASSERT_NE(nullptr, ref);  // the square of 100 units
+  // It names no draw parameter: the layer's 50 is bound and kept as its own.
+  EXPECT_EQ(50, ref->m_nDrawParam);
+  EXPECT_NE(nullptr, ref->m_pDrawParamObj);
+  // The reference naming a draw parameter as its unit stays unbound and unmeasured.
+  CXPLPageBlock* refused = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[1];
+  auto* unbound = dynamic_cast<CXPLGraphicRef*>((*refused->m_pUnits)[0]);
+  ASSERT_NE(nullptr, unbound);
+  EXPECT_EQ(nullptr, unbound->m_pUnit);
+  unbound->GetBoundary();
+  EXPECT_FALSE(unbound->IsBoundaryValid());
 
   constexpr int kSide = 64;
   std::vector<uint32_t> pixels(kSide * kSide, 0);
