@@ -175,13 +175,7 @@ TEST(XPLDocumentTrees, Outcomes) {
     ASSERT_NE(nullptr, trees);
     CXPLDocument document;
     SchemaParse p(trees->GetDocumentParserTree(), &document, row.xml);
-    std::vector<long> head(p.codes.begin(),
-                           p.codes.begin() + std::min(p.codes.size(), row.codes.size()));
-    EXPECT_EQ(row.codes, head);
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-      EXPECT_TRUE(p.codes.empty());
-    }
+    p.ExpectLeadingCodes(row.codes);
     if (row.check) row.check(document);
   }
 }

@@ -161,13 +161,7 @@ TEST(XPLFormTrees, Controls) {
     ASSERT_NE(nullptr, trees);
     CXPLSingleResource resource;
     SchemaParse p(trees->GetResourceParserTree(), &resource, row.xml, &resource);
-    EXPECT_EQ(row.codes, p.codes) << p.Dump();
-    if (row.path) {
-      EXPECT_TRUE(p.Logged(row.path)) << p.Dump();
-    }
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-    }
+    p.ExpectOutcome(row.codes, row.path);
     if (row.check) row.check(resource);
   }
 }
@@ -241,13 +235,7 @@ TEST(XPLFormTrees, FormsPart) {
     ASSERT_NE(nullptr, trees);
     CXPLForms forms;
     SchemaParse p(trees->GetFormsParserTree(), &forms, row.xml, &forms);
-    EXPECT_EQ(row.codes, p.codes) << p.Dump();
-    if (row.path) {
-      EXPECT_TRUE(p.Logged(row.path)) << p.Dump();
-    }
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-    }
+    p.ExpectOutcome(row.codes, row.path);
     if (row.check) row.check(forms);
   }
 }

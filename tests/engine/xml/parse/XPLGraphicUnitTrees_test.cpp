@@ -44,13 +44,7 @@ void RunRows(const std::vector<Row>& rows) {
     ASSERT_NE(nullptr, trees);
     CXPLSingleResource resource;
     SchemaParse p(trees->GetResourceParserTree(), &resource, row.xml, &resource);
-    EXPECT_EQ(row.codes, p.codes) << p.Dump();
-    if (row.path) {
-      EXPECT_TRUE(p.Logged(row.path)) << p.Dump();
-    }
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-    }
+    p.ExpectOutcome(row.codes, row.path);
     if (row.check) row.check(resource);
   }
 }

@@ -112,13 +112,7 @@ TEST(XPLPageTrees, Outcomes) {
     ASSERT_NE(nullptr, trees);
     CXPLPage page;
     SchemaParse p(trees->GetPageParserTree(), &page, row.xml);
-    std::vector<long> head(p.codes.begin(),
-                           p.codes.begin() + std::min(p.codes.size(), row.codes.size()));
-    EXPECT_EQ(row.codes, head);
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-      EXPECT_TRUE(p.codes.empty());
-    }
+    p.ExpectLeadingCodes(row.codes);
     if (row.check) row.check(page);
   }
 }

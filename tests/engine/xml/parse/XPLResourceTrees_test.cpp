@@ -104,13 +104,7 @@ TEST(XPLResourceTrees, Outcomes) {
     ASSERT_NE(nullptr, trees);
     CXPLSingleResource resource;
     SchemaParse p(trees->GetResourceParserTree(), &resource, row.xml, &resource);
-    std::vector<long> head(p.codes.begin(),
-                           p.codes.begin() + std::min(p.codes.size(), row.codes.size()));
-    EXPECT_EQ(row.codes, head);
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-      EXPECT_TRUE(p.codes.empty());
-    }
+    p.ExpectLeadingCodes(row.codes);
     if (row.check) row.check(resource);
   }
 }

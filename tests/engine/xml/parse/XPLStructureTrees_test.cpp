@@ -140,13 +140,7 @@ TEST(XPLStructureTrees, StructureRoot) {
     ASSERT_NE(nullptr, trees);
     CXPLStructureRoot root;
     SchemaParse p(trees->GetStructureRootParserTree(), &root, row.xml, &root);
-    EXPECT_EQ(row.codes, p.codes) << p.Dump();
-    if (row.path) {
-      EXPECT_TRUE(p.Logged(row.path)) << p.Dump();
-    }
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-    }
+    p.ExpectOutcome(row.codes, row.path);
     if (row.check) row.check(root);
   }
 }
@@ -202,13 +196,7 @@ TEST(XPLStructureTrees, StyleTable) {
     ASSERT_NE(nullptr, trees);
     CXPLStyleTable table;
     SchemaParse p(trees->GetStyleTableParserTree(), &table, row.xml, &table);
-    EXPECT_EQ(row.codes, p.codes) << p.Dump();
-    if (row.path) {
-      EXPECT_TRUE(p.Logged(row.path)) << p.Dump();
-    }
-    if (row.codes.empty()) {
-      EXPECT_EQ(0, p.result);
-    }
+    p.ExpectOutcome(row.codes, row.path);
     if (row.check) row.check(table);
   }
 }

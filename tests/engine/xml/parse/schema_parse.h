@@ -5,6 +5,9 @@
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,29 @@ struct SchemaParse {
       out += '\n';
     }
     return out;
+  }
+
+  /// Expects exactly codes, in order, one of them arising at path when one is given,
+  /// and a clean parse when no code is expected.
+  void ExpectOutcome(const std::vector<long>& expected, const wchar_t* path) const {
+    EXPECT_EQ(expected, codes) << Dump();
+    if (path) {
+      EXPECT_TRUE(Logged(path)) << Dump();
+    }
+    if (expected.empty()) {
+      EXPECT_EQ(0, result);
+    }
+  }
+
+  /// Expects the codes to begin with expected (later ones may follow from the same fault),
+  /// and a clean parse without any code when none is expected.
+  void ExpectLeadingCodes(const std::vector<long>& expected) const {
+    std::vector<long> head(codes.begin(), codes.begin() + std::min(codes.size(), expected.size()));
+    EXPECT_EQ(expected, head);
+    if (expected.empty()) {
+      EXPECT_EQ(0, result);
+      EXPECT_TRUE(codes.empty());
+    }
   }
 
   /// Whether some message names the path.
