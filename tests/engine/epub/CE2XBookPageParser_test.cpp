@@ -6,6 +6,7 @@
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKXMLTagAction.h"
 #include "engine/epub/EKPieceDump.h"
+#include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@
 
 namespace {
 
-std::wstring Widen(const std::string& s) {
-  std::unique_ptr<wchar_t[]> w(dk::CharToWChar(s.c_str(), 0));
-  return w.get();
-}
+using epub_test::Widen;
 
 std::vector<std::string> g_log;
 void Sink(const char* line) { g_log.push_back(line); }
@@ -34,9 +32,7 @@ class PageParser : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(CEKBaseBook::Init());
     dir_ = new qx::test::TempDir();
-    const std::string cmd = "python3 -B " + qx::test::SourceDir() +
-                            "/tests/engine/epub/make_page_fixtures.py " + dir_->path();
-    ASSERT_EQ(0, std::system(cmd.c_str()));
+    epub_test::MakeFixtures("make_page_fixtures.py", dir_->path());
   }
   static void TearDownTestSuite() {
     delete dir_;

@@ -6,6 +6,7 @@
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/EKCSSDump.h"
 #include "engine/storage/COCFContainer.h"
+#include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 #include "tests/support/storedzip.h"
 
@@ -432,9 +433,7 @@ TEST_F(StyleParser, LargeSheet) {
 // `epub css` over the generated sheets prints the dump above, with the parse result first.
 TEST(EpubCssTool, DumpsGeneratedSheets) {
   qx::test::TempDir dir;
-  const std::string gen = "python3 -B " + qx::test::SourceDir() +
-                          "/tests/engine/epub/make_css_fixtures.py " + dir.path();
-  ASSERT_EQ(0, std::system(gen.c_str()));
+  ASSERT_NO_FATAL_FAILURE(epub_test::MakeFixtures("make_css_fixtures.py", dir.path()));
   const char* bin = std::getenv("QX_BINARY_DIR");
   const std::string tool = std::string(bin ? bin : QX_BINARY_DIR) + "/tools/epub/epub";
   struct Row {

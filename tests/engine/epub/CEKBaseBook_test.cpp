@@ -7,6 +7,7 @@
 #include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKXMLParser.h"
+#include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@ namespace {
 
 std::wstring Str(const wchar_t* s) { return s ? s : L"(null)"; }
 
-std::wstring Widen(const std::string& s) {
-  std::unique_ptr<wchar_t[]> w(dk::CharToWChar(s.c_str(), 0));
-  return w.get();
-}
+using epub_test::Widen;
 
 size_t FilesIn(const std::string& dir) {
   size_t n = 0;
@@ -45,9 +43,7 @@ class BaseBook : public ::testing::Test {
   static void SetUpTestSuite() {
     ASSERT_TRUE(CEKBaseBook::Init());
     dir_ = new qx::test::TempDir();
-    const std::string cmd = "python3 -B " + qx::test::SourceDir() +
-                            "/tests/engine/epub/make_book_fixtures.py " + dir_->path();
-    ASSERT_EQ(0, std::system(cmd.c_str()));
+    epub_test::MakeFixtures("make_book_fixtures.py", dir_->path());
   }
   static void TearDownTestSuite() {
     delete dir_;

@@ -8,6 +8,7 @@
 #include "engine/epub/CEKRootParser.h"
 #include "engine/epub/EKResult.h"
 #include "engine/storage/COCFContainer.h"
+#include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,7 @@ class PackageReaders : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new qx::test::TempDir();
-    const std::string cmd = "python3 -B " + qx::test::SourceDir() +
-                            "/tests/engine/epub/make_epub_fixtures.py " + dir_->path() + " --bomb";
-    ASSERT_EQ(0, std::system(cmd.c_str()));
+    epub_test::MakeFixtures("make_epub_fixtures.py", dir_->path(), " --bomb");
   }
   static void TearDownTestSuite() {
     delete dir_;
