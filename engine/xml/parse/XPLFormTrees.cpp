@@ -69,6 +69,15 @@ void AddUIBoundary(CXPLParserTrees& trees, CXPLXMLElementParser* control) {
                                   Of<T>(&XPLInputField::m_inputBox)));
 }
 
+/// A control T with an input field: the common nodes, then its binding and its boundary.
+template <typename T>
+CXPLXMLElementParser* InputControlElem(CXPLParserTrees& trees, const wchar_t* name) {
+  CXPLXMLElementParser* c = ControlElem<T>(trees, name);
+  AddBinding<T>(trees, c);
+  AddUIBoundary<T>(trees, c);
+  return c;
+}
+
 /// "UIBorder" and "UIBackground" of a control with an input field.
 template <typename T>
 void AddUIAppearance(CXPLParserTrees& trees, CXPLXMLElementParser* control) {
@@ -112,9 +121,7 @@ CXPLXMLElementParser* ButtonElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* ImageFieldElem(CXPLParserTrees& trees) {
   using T = CXPLImageField;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_IMAGEFIELD);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_IMAGEFIELD);
   c->AddAttribute(
        ValueAttr(trees, C5XML_CTRL_SCALETOFIT, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bScaleToFit))
       ->AddAttribute(ValueAttr(trees, C5XML_CTRL_ANISOTROPIC, XPL_OCCUR_OPTIONAL, kXPLAll,
@@ -125,9 +132,7 @@ CXPLXMLElementParser* ImageFieldElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* CheckBoxElem(CXPLParserTrees& trees) {
   using T = CXPLCheckBox;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_CHECKBOX);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_CHECKBOX);
   c->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_CHECKBOX_SHAPE_TYPE>>(
                       trees, C5XML_CTRL_SHAPE, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_nShape,
                       XPLKeywords_DK_CHECKBOX_SHAPE_TYPE))
@@ -182,9 +187,7 @@ CXPLXMLElementParser* RadioGroupElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* TextFieldElem(CXPLParserTrees& trees) {
   using T = CXPLTextField;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_TEXTFIELD);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_TEXTFIELD);
   c->AddAttribute(
        ValueAttr(trees, C5XML_CTRL_ECHOCHAR, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bEchoChar))
       ->AddAttribute(
@@ -208,9 +211,7 @@ CXPLXMLElementParser* TextFieldElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* RichTextFieldElem(CXPLParserTrees& trees) {
   using T = CXPLRichTextField;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_RICHTEXTFIELD);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_RICHTEXTFIELD);
   c->AddAttribute(AttrAs<CXPLKeywordDataWriter<XPL_RICHEDITCONTENTTYPE>>(
                       trees, C5XML_CTRL_CONTENTTYPE, XPL_OCCUR_OPTIONAL, kXPLAll,
                       &T::m_nContentType, XPLKeywords_XPL_RICHEDITCONTENTTYPE))
@@ -224,9 +225,7 @@ CXPLXMLElementParser* RichTextFieldElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* DropdownListElem(CXPLParserTrees& trees) {
   using T = CXPLDropdownList;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_DROPDOWNLIST);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_DROPDOWNLIST);
   NewFormCtrlListSharedParserTree<T>(trees, c);
   c->AddAttribute(
       ValueAttr(trees, C5XML_CTRL_READONLY, XPL_OCCUR_OPTIONAL, kXPLAll, &T::m_bReadOnly));
@@ -235,9 +234,7 @@ CXPLXMLElementParser* DropdownListElem(CXPLParserTrees& trees) {
 
 CXPLXMLElementParser* ListBoxElem(CXPLParserTrees& trees) {
   using T = CXPLListBox;
-  CXPLXMLElementParser* c = ControlElem<T>(trees, C5XML_CTRL_LISTBOX);
-  AddBinding<T>(trees, c);
-  AddUIBoundary<T>(trees, c);
+  CXPLXMLElementParser* c = InputControlElem<T>(trees, C5XML_CTRL_LISTBOX);
   NewFormCtrlListSharedParserTree<T>(trees, c);
   c->AddAttribute(ValueAttr(trees, C5XML_CTRL_MULTIPLESELECTION, XPL_OCCUR_OPTIONAL, kXPLAll,
                             &T::m_bMultipleSelection));
