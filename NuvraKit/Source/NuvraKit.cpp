@@ -14,7 +14,10 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/page/device/DKEngineStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
@@ -139,6 +142,11 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   std::wstring ansiFace = Wide(setting->defaultAnsiFontFileName);
   std::wstring gbFace = Wide(setting->defaultGBFontFileName);
 
+  // The document engine's services start with it: the output device, the layout engine and
+  // the documents' fonts (a hook is taken once however often the kit starts).
+  XEKAddStartHook(DKOutputSystemStartHook());
+  XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLFontStartHook());
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {
     if (!ansiFace.empty()) g_entries.xekRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());

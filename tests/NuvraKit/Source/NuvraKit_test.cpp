@@ -14,7 +14,10 @@
 
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/page/device/DKEngineStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/pdf/dpk.h"
@@ -60,6 +63,11 @@ long FailingPdfStart(const wchar_t*, const void*, const void*) { return DPKR_OUT
 class NuvraKitStart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The kit's own services are added first, so the recorder stays the catalogue faces go to
+    // (the last hook that takes faces); the kit adding them again changes nothing.
+    XEKAddStartHook(DKOutputSystemStartHook());
+    XEKAddStartHook(MPEngineStartHook());
+    XEKAddStartHook(XPLFontStartHook());
     XEK_START_HOOK hook;
     hook.registerFace = RecordFace;
     XEKAddStartHook(hook);
