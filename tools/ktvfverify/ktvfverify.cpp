@@ -8,6 +8,7 @@
 //
 // Part locations come from the document: a location is taken inside DIR only, never with a
 // ".." segment, so a malformed book cannot make the tool read elsewhere.
+#include "engine/base/DKCodeConvert.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/structure/CXPLStructureTypes.h"
@@ -29,24 +30,7 @@ namespace {
 
 std::string Utf8(const wchar_t* text) {
   std::string out;
-  for (; text && *text; ++text) {
-    unsigned c = static_cast<unsigned>(*text);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (; text && *text; ++text) DKAppendUTF8(out, static_cast<uint32_t>(*text));
   return out;
 }
 
