@@ -165,6 +165,23 @@ bool PrepareInsert(sqlite3* db, sqlite3_stmt** insert) {
   return db && sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, insert, nullptr) == SQLITE_OK;
 }
 
+// After a store run: the list answered 0 with n items, and its rows hash as SQLite's own
+// store of the same page does.
+void CheckStored(benchmark::State& state, BenchList& list, const Listener& l, int n) {
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  std::string ours = RowsHash(db);
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+                    ours == RowsHash(anchor.db);
+  sqlite3_finalize(insert);
+  if (l.last != 0 || list.GetItemCount() != n || !same) {
+    g_failed = true;
+    state.SkipWithError("stored rows differ from SQLite's own");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_HandlerStorePage(benchmark::State& state) {
   Root();
   int n = static_cast<int>(state.range(0));
@@ -178,18 +195,7 @@ void BM_HandlerStorePage(benchmark::State& state) {
     list.Arm("categoryid=21");
     list.OnSessionCmd(210, 0, &doc);
   }
-  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
-  std::string ours = RowsHash(db);
-  AnchorDb anchor;
-  sqlite3_stmt* insert = nullptr;
-  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
-                    ours == RowsHash(anchor.db);
-  sqlite3_finalize(insert);
-  if (l.last != 0 || list.GetItemCount() != n || !same) {
-    g_failed = true;
-    state.SkipWithError("stored rows differ from SQLite's own");
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  CheckStored(state, list, l, n);
 }
 
 // The handler's own share of a store: the reply arrives parsed, as it does from the session.
@@ -206,18 +212,7 @@ void BM_HandlerStoreParsedPage(benchmark::State& state) {
     list.Arm("categoryid=21");
     list.OnSessionCmd(210, 0, &doc);
   }
-  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
-  std::string ours = RowsHash(db);
-  AnchorDb anchor;
-  sqlite3_stmt* insert = nullptr;
-  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
-                    ours == RowsHash(anchor.db);
-  sqlite3_finalize(insert);
-  if (l.last != 0 || list.GetItemCount() != n || !same) {
-    g_failed = true;
-    state.SkipWithError("stored rows differ from SQLite's own");
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  CheckStored(state, list, l, n);
 }
 
 void BM_SqliteStorePage(benchmark::State& state) {
