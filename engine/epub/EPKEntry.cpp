@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "engine/base/DKCodeConvert.h"
+
 namespace {
 std::mutex g_lock;
 int g_starts = 0;
@@ -15,21 +17,7 @@ std::string Narrow(const wchar_t* w) {
   for (; w && *w; ++w) {
     char32_t c = static_cast<char32_t>(*w);
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    DKAppendUTF8(out, static_cast<uint32_t>(c));
   }
   return out;
 }

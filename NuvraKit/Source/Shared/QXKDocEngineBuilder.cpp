@@ -11,6 +11,7 @@
 
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKBitMap.h"
+#include "engine/base/DKCodeConvert.h"
 #include "platform/ui/screen.h"
 
 namespace {
@@ -258,21 +259,7 @@ std::optional<std::string> QXKDocEngineBuilder::WCharArrayToNSString(const wchar
     } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    DKAppendUTF8(out, static_cast<uint32_t>(c));
   }
   return out;
 }
