@@ -5,6 +5,7 @@
 // has taken it, and every refused or failed request takes the waiting indicator down.
 #include "iphone/Classes/QXCommentReplyControl.h"
 
+#include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXReplyTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
@@ -246,33 +247,8 @@ std::shared_ptr<View> QXCommentReplyControl::createHeadView(const TCommentItem& 
 }
 
 std::shared_ptr<ImageView> QXCommentReplyControl::createInputView() {
-  auto bar = View::make<ImageView>(Image::named("bottombk"));
-  bar->setFrame(Rect(0, BarRestY(), ScreenW(), kInputBarHeight));
-  bar->setUserInteractionEnabled(true);
-  bar->setBackgroundColor(Color::rgb255(240, 240, 240));  // under the bar's picture; never see-through
-  auto back = View::make<ImageView>(Image::named("replayback"));
-  back->setFrame(Rect(8, 8, 240, 29));
-  bar->addSubview(back);
-  inputField_ = View::make<TextField>(Rect(10, 10, 235, 25));
-  inputField_->setBackgroundColor(Color::clear());
-  inputField_->setFont(Font::systemFont(17));
-  bar->addSubview(inputField_);
-  auto send = std::make_shared<Button>(Rect(255, 6, 55, 33), ButtonType::Custom);
-  send->setBackgroundImage(Image::named("sendreply_btn_nor"), StateNormal);
-  send->setBackgroundImage(Image::named("submit_select"), StateHighlighted);
-  send->setAdjustsImageWhenHighlighted(false);
-  send->addAction(TouchUpInside, [this](Control&) { sendcomment(); });
-  auto sendText = View::make<Label>();
-  sendText->setText(L("menusend"));
-  sendText->setFont(Font::boldSystemFont(16));
-  sendText->setTextColor(Color::whiteColor());
-  sendText->setBackgroundColor(Color::clear());
-  Size s = Font::boldSystemFont(16).sizeOf(sendText->text());
-  s.height = std::min(s.height, 33.0);
-  sendText->setFrame(Rect((55 - s.width) / 2, (33 - s.height) / 2, s.width, s.height));
-  send->addSubview(sendText);
-  bar->addSubview(send);
-  return bar;
+  return MakeCommentInputBar(Rect(0, BarRestY(), ScreenW(), kInputBarHeight), &inputField_,
+                             [this] { sendcomment(); });
 }
 
 void QXCommentReplyControl::viewWillAppear(bool animated) {

@@ -5,6 +5,7 @@
 // once, and a later page that brings nothing new ends the paging (QXCommentPaging).
 #include "iphone/Classes/QXInfoCommentControl.h"
 
+#include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXCommentReplyControl.h"
 #include "iphone/Classes/QXCommentTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
@@ -181,32 +182,8 @@ void QXInfoCommentControl::viewDidLoad() {
   backBtn_->addAction(TouchUpInside, [this](Control&) { dismissKeyboard(); });
   view()->addSubview(backBtn_);
 
-  inputView_ = View::make<ImageView>(Image::named("bottombk"));
-  inputView_->setFrame(Rect(0, BarRestY(), W, kInputBarHeight));
-  inputView_->setUserInteractionEnabled(true);
-  inputView_->setBackgroundColor(Color::rgb255(240, 240, 240));  // under the bar's picture; never see-through
-  auto back = View::make<ImageView>(Image::named("replayback"));
-  back->setFrame(Rect(8, 8, 240, 29));
-  inputView_->addSubview(back);
-  inputField_ = View::make<TextField>(Rect(10, 10, 235, 25));
-  inputField_->setBackgroundColor(Color::clear());
-  inputField_->setFont(Font::systemFont(17));
-  inputView_->addSubview(inputField_);
-  auto send = std::make_shared<Button>(Rect(255, 6, 55, 33), ButtonType::Custom);
-  send->setBackgroundImage(Image::named("sendreply_btn_nor"), StateNormal);
-  send->setBackgroundImage(Image::named("submit_select"), StateHighlighted);
-  send->setAdjustsImageWhenHighlighted(false);
-  send->addAction(TouchUpInside, [this](Control&) { sendcomment(); });
-  auto sendText = View::make<Label>();
-  sendText->setText(L("menusend"));
-  sendText->setFont(Font::boldSystemFont(16));
-  sendText->setTextColor(Color::whiteColor());
-  sendText->setBackgroundColor(Color::clear());
-  Size s = Font::boldSystemFont(16).sizeOf(sendText->text());
-  s.height = std::min(s.height, 33.0);
-  sendText->setFrame(Rect((55 - s.width) / 2, (33 - s.height) / 2, s.width, s.height));
-  send->addSubview(sendText);
-  inputView_->addSubview(send);
+  inputView_ = MakeCommentInputBar(Rect(0, BarRestY(), W, kInputBarHeight), &inputField_,
+                                   [this] { sendcomment(); });
   inputView_->setHidden(true);
   view()->addSubview(inputView_);
 
