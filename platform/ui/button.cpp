@@ -93,7 +93,14 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
   Rect ir = img ? Rect(x, vpos(is.height), is.width, is.height) : Rect();
   if (vAlign_ == ContentVAlign::Fill && img) ir = Rect(x, content.y(), is.width, content.height());
   Rect tr = title.empty() ? Rect() : Rect(x + is.width, vpos(ts.height), ts.width, ts.height);
-  if (img) ir = ir.inset(imageInsets_);
+  if (img) {
+    // Insets move the area the picture is placed in; the picture keeps its own size there
+    // (shrunk only when the area is smaller), centred, as a phone's button places it.
+    Rect area = ir.inset(imageInsets_);
+    double w = std::max(0.0, std::min(ir.width(), area.width()));
+    double h = std::max(0.0, std::min(ir.height(), area.height()));
+    ir = Rect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+  }
   if (!title.empty()) tr = tr.inset(titleInsets_);
   if (imageOut) *imageOut = ir;
   if (titleOut) *titleOut = tr;

@@ -206,5 +206,27 @@ TEST_F(InputTest, FindByClassTextAndTag) {
   EXPECT_EQ(UITestDriver::findAll("Label").size(), 1u);
 }
 
+TEST(ButtonLayout, ImageInsetsMoveThePictureWithoutStretchingIt) {
+  struct Case {
+    const char* name;
+    EdgeInsets insets;
+    Rect expect;
+  };
+  // A 16 x 16 picture centred in a 56 x 24 button sits at (20, 4).
+  const Case kCases[] = {
+      {"no insets", EdgeInsets(), Rect(20, 4, 16, 16)},
+      {"negative left moves it left by half", EdgeInsets(0, -20, 0, 0), Rect(10, 4, 16, 16)},
+      {"negative right moves it right by half", EdgeInsets(0, 0, 0, -20), Rect(30, 4, 16, 16)},
+      {"an area smaller than the picture shrinks it", EdgeInsets(0, 6, 0, 0), Rect(26, 4, 10, 16)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Button b(Rect(0, 0, 56, 24));
+    b.setImage(Image::withColor(Color::red(), Size(16, 16)), StateNormal);
+    b.setImageEdgeInsets(c.insets);
+    EXPECT_EQ(c.expect, b.imageRect());
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test
