@@ -8,10 +8,22 @@
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/content/qxbrowseritem.h"
+#include "platform/ui/onscreen.h"
 
 class QXChatViewController : public QXViewController {
  public:
+  ~QXChatViewController() override { qx::ui::OnScreen::Hide(this); }
   const char* className() const override { return "QXChatViewController"; }
+  // While visible, its conversation counts as read by the message intake.
+  void viewWillAppear(bool animated) override {
+    QXViewController::viewWillAppear(animated);
+    qx::ui::OnScreen::Show(this, kOnScreenKind, toJid);
+  }
+  void viewDidDisappear(bool animated) override {
+    qx::ui::OnScreen::Hide(this);
+    QXViewController::viewDidDisappear(animated);
+  }
+  static constexpr const char* kOnScreenKind = "chat";
   void setChatType(int type) { chatType = type; }
   void setToJid(const std::string& jid) { toJid = jid; }
   void setIcon(const std::string& url) { icon = url; }

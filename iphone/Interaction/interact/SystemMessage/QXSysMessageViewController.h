@@ -4,12 +4,24 @@
 #pragma once
 #include "iphone/Classes/QXViewController.h"
 #include "platform/ui/label.h"
+#include "platform/ui/onscreen.h"
 
 class QXDialogueItem;
 
 class QXSysMessageViewController : public QXViewController {
  public:
+  ~QXSysMessageViewController() override { qx::ui::OnScreen::Hide(this); }
   const char* className() const override { return "QXSysMessageViewController"; }
+  // While visible, new system messages count as read.
+  void viewWillAppear(bool animated) override {
+    QXViewController::viewWillAppear(animated);
+    qx::ui::OnScreen::Show(this, kOnScreenKind, "");
+  }
+  void viewDidDisappear(bool animated) override {
+    qx::ui::OnScreen::Hide(this);
+    QXViewController::viewDidDisappear(animated);
+  }
+  static constexpr const char* kOnScreenKind = "system";
   void viewDidLoad() override {
     QXViewController::viewDidLoad();
     if (titleLabel) titleLabel->setText(title());
