@@ -26,8 +26,28 @@ long DPK_Destroy();
 long DPK_RegisterFontFaceName(const wchar_t* faceName, const wchar_t* fontPath);
 }
 
-/// The engine's context while started, else null.
+/// Windows character-set codes the default faces are set for.
+enum : int {
+  DPK_CHARSET_ANSI = 0,
+  DPK_CHARSET_SHIFTJIS = 128,
+  DPK_CHARSET_JOHAB = 130,
+  DPK_CHARSET_GB2312 = 134,
+  DPK_CHARSET_BIG5 = 136,
+};
+
+/// The engine's base context while started, else null. Only the thread that starts and stops
+/// the engine uses it; others take DPKThreadContext.
 fz_context* DPKContext();
+/// This thread's clone of the base context (made at its first call, dropped when the thread
+/// ends or at the last stop), or null while stopped.
+fz_context* DPKThreadContext();
+/// Makes a registered face the one for a charset when a document names a face the table does
+/// not hold (the file is looked up at load time, so a later registration takes effect).
+void DPKSetDefaultFace(int charset, const std::string& faceName);
+/// The file of the default face for a charset, or "".
+std::string DPKDefaultFaceFile(int charset);
+/// A zero-terminated UTF-32 string as UTF-8 (invalid code points become U+FFFD).
+std::string DPKUtf8(const wchar_t* text);
 /// The font file registered under `faceName` (UTF-8), or "" when none.
 std::string DPKLookupFontFace(const std::string& faceName);
 std::string DPKResourceFolder();
