@@ -4,6 +4,8 @@
 #include "platform/ui/controllers/webview.h"
 
 #include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,30 +33,52 @@ std::string PercentDecode(const std::string& s) {
   return out;
 }
 
-void FileLoader(const std::string& url, WebView::LoadDone done) {
-  int status = WebError::kErrorUnsupportedURL;
-  std::string body;
-  const std::string scheme = "file://";
-  if (url.compare(0, scheme.size(), scheme) == 0) {
-    std::string path = PercentDecode(url.substr(scheme.size()));
-    size_t cut = path.find_first_of("?#");
-    if (cut != std::string::npos) path.resize(cut);
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      body = ss.str();
-      status = 200;
-    } else {
-      status = WebError::kErrorCannotOpen;
-    }
+/// The file a file:// URL names, read only when it lies inside `root` once both paths are
+/// resolved (symbolic links and ".." included): 200 and the bytes, else kErrorCannotOpen.
+WebLoadResult ReadFileUnderRoot(const std::string& root, const std::string& url) {
+  WebLoadResult r;
+  r.status = WebError::kErrorCannotOpen;
+  std::string path = PercentDecode(url.substr(std::strlen("file://")));
+  size_t cut = path.find_first_of("?#");
+  if (cut != std::string::npos) path.resize(cut);
+  if (root.empty() || path.empty() || path.find('\0') != std::string::npos) return r;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path base = fs::weakly_canonical(fs::path(root), ec);
+  if (ec) return r;
+  fs::path file = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return r;
+  auto b = base.begin(), f = file.begin();
+  for (; b != base.end(); ++b, ++f) {
+    if (b->empty() && std::next(b) == base.end()) break;  // a root given with a trailing "/"
+    if (f == file.end() || *f != *b) return r;
   }
-  RunLoop::Main().Post([done, status, body]() { done(status, body); });
+  if (!fs::is_regular_file(file, ec)) return r;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return r;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  r.body = ss.str();
+  r.status = 200;
+  return r;
 }
 
-WebView::Loader& DefaultLoader() {
-  static WebView::Loader l = FileLoader;
+WebView::PageLoader& DefaultPageLoader() {
+  static WebView::PageLoader l;
   return l;
+}
+
+WebView::PageLoader WrapLoader(WebView::Loader loader) {
+  if (!loader) return nullptr;
+  return [loader](const std::string& url, WebView::PageDone done) -> std::function<void()> {
+    loader(url, [done](int status, const std::string& body) {
+      WebLoadResult r;
+      r.status = status;
+      r.body = body;
+      done(r);
+    });
+    return nullptr;
+  };
 }
 
 /// Decodes the common entities and numeric references; unknown ones stay as written.
@@ -242,9 +266,11 @@ std::string WebView::ResolveURL(const std::string& base, const std::string& href
   return prefix + joined;
 }
 
-void WebView::setDefaultLoader(Loader loader) { DefaultLoader() = loader ? std::move(loader) : FileLoader; }
+void WebView::setDefaultPageLoader(PageLoader loader) { DefaultPageLoader() = std::move(loader); }
+void WebView::setDefaultLoader(Loader loader) { DefaultPageLoader() = WrapLoader(std::move(loader)); }
+void WebView::setLoader(Loader loader) { pageLoader_ = WrapLoader(std::move(loader)); }
 
-WebView::WebView(const Rect& frame) : View(frame), loader_(DefaultLoader()) {
+WebView::WebView(const Rect& frame) : View(frame), pageLoader_(DefaultPageLoader()) {
   setBackgroundColor(Color::whiteColor());
   scroll_ = std::make_shared<ScrollView>(bounds());
   scroll_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -258,7 +284,14 @@ WebView::WebView(const Rect& frame) : View(frame), loader_(DefaultLoader()) {
   scroll_->addSubview(textView_);
 }
 
-WebView::~WebView() = default;
+WebView::~WebView() { cancelPending(); }
+
+void WebView::cancelPending() {
+  if (!cancelLoad_) return;
+  auto cancel = std::move(cancelLoad_);
+  cancelLoad_ = nullptr;
+  cancel();
+}
 
 void WebView::layoutSubviews() {
   auto* l = static_cast<Label*>(textView_.get());
@@ -302,6 +335,7 @@ void WebView::goForward() {
 void WebView::stopLoading() {
   ++generation_;
   loading_ = false;
+  cancelPending();
 }
 
 void WebView::startLoad(const std::string& url, WebNavigationType type, bool record) {
@@ -321,30 +355,49 @@ void WebView::startLoad(const std::string& url, WebNavigationType type, bool rec
   loading_ = true;
   if (delegate_) delegate_->webViewDidStartLoad(*this);
   if (gen != generation_) return;  // the delegate started another load or stopped this one
+  cancelPending();
   std::weak_ptr<View> weak = weak_from_this();
-  Loader loader = loader_ ? loader_ : FileLoader;
-  loader(url, [weak, gen](int status, const std::string& body) {
+  auto answer = [weak, gen](const WebLoadResult& result) {
     auto v = weak.lock();
     if (!v) return;
-    auto* wv = static_cast<WebView*>(v.get());
-    if (gen != wv->generation_) return;
-    wv->loading_ = false;
-    if (status >= 200 && status < 300) {
-      wv->showPage(body);
-      if (wv->delegate_) wv->delegate_->webViewDidFinishLoad(*wv);
-    } else {
-      WebError e;
-      e.code = status;
-      e.message = status == WebError::kErrorUnsupportedURL ? "unsupported URL"
-                  : status == WebError::kErrorCannotOpen  ? "cannot open"
-                                                          : "HTTP status " + std::to_string(status);
-      if (wv->delegate_) wv->delegate_->didFailLoadWithError(*wv, e);
-    }
-  });
+    static_cast<WebView*>(v.get())->pageLoaded(gen, result);
+  };
+  if (url.compare(0, 7, "file://") == 0) {
+    WebLoadResult r = ReadFileUnderRoot(fileRoot_, url);
+    RunLoop::Main().Post([answer, r]() { answer(r); });
+    return;
+  }
+  if (!pageLoader_) {
+    WebLoadResult r;
+    r.status = WebError::kErrorUnsupportedURL;
+    RunLoop::Main().Post([answer, r]() { answer(r); });
+    return;
+  }
+  cancelLoad_ = pageLoader_(url, answer);
+}
+
+void WebView::pageLoaded(uint64_t gen, const WebLoadResult& result) {
+  if (gen != generation_) return;
+  cancelLoad_ = nullptr;
+  loading_ = false;
+  if (!result.finalURL.empty()) url_ = result.finalURL;
+  if (result.status >= 200 && result.status < 300) {
+    showPage(result.body);
+    if (delegate_) delegate_->webViewDidFinishLoad(*this);
+  } else {
+    WebError e;
+    e.code = result.status;
+    e.message = result.status == WebError::kErrorUnsupportedURL ? "unsupported URL"
+                : result.status == WebError::kErrorCannotOpen  ? "cannot open"
+                : result.status < 0                            ? "load failed"
+                                                               : "HTTP status " + std::to_string(result.status);
+    if (delegate_) delegate_->didFailLoadWithError(*this, e);
+  }
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
   uint64_t gen = ++generation_;
+  cancelPending();
   url_ = baseURL;
   loading_ = true;
   showPage(html);

@@ -1,7 +1,8 @@
-// WebView: a stand-in for the phone's web view. It fetches a page through a loader function
-// (file:// by default; the HTTP client is plugged in by the application), keeps the page's
-// title and its text without tags, shows that text, and puts every navigation — loads and
-// clicked links — to its delegate first. Scripts are not run.
+// WebView: a stand-in for the phone's web view. It reads file:// pages itself, only below the
+// file root its owner sets, and fetches every other page through a page loader (the URL
+// loading layer, plugged in by its owner); it keeps the page's title and its text without
+// tags, shows that text, and puts every navigation — loads and clicked links — to its
+// delegate first. Scripts are not run; the statements it is given are recorded.
 #pragma once
 #include <functional>
 #include <memory>
@@ -39,11 +40,23 @@ class WebViewDelegate {
   virtual void didFailLoadWithError(WebView& wv, const WebError& error) { (void)wv; (void)error; }
 };
 
+/// What a page loader answers: an HTTP status (or a negative WebError code), the body and
+/// the URL the page finally came from (empty: the one asked for).
+struct WebLoadResult {
+  int status = 0;
+  std::string body;
+  std::string finalURL;
+};
+
 class WebView : public View {
  public:
   /// Answers exactly once, on the main run loop: status (200 for a good file), body.
   using LoadDone = std::function<void(int status, const std::string& body)>;
   using Loader = std::function<void(const std::string& url, LoadDone done)>;
+  using PageDone = std::function<void(const WebLoadResult& result)>;
+  /// Starts loading `url` and answers once through `done` on the main run loop, unless the
+  /// canceller it returns (may be null) is called first.
+  using PageLoader = std::function<std::function<void()>(const std::string& url, PageDone done)>;
 
   explicit WebView(const Rect& frame = Rect());
   ~WebView() override;
@@ -51,9 +64,17 @@ class WebView : public View {
   /// The page title (for dumps).
   std::string displayText() const override { return title_; }
 
-  /// The loader every new web view starts with; null restores the file:// reader.
+  /// The page loader every new web view starts with for pages other than file://; null
+  /// leaves them unsupported (-1002).
+  static void setDefaultPageLoader(PageLoader loader);
   static void setDefaultLoader(Loader loader);
-  void setLoader(Loader loader) { loader_ = std::move(loader); }
+  void setPageLoader(PageLoader loader) { pageLoader_ = std::move(loader); }
+  /// A loader that answers status and body only (the final URL is the one asked for).
+  void setLoader(Loader loader);
+  /// The folder file:// pages are read from; a file elsewhere (or any file while no root is
+  /// set) fails with kErrorCannotOpen.
+  void setFileRoot(const std::string& dir) { fileRoot_ = dir; }
+  const std::string& fileRoot() const { return fileRoot_; }
 
   void setDelegate(WebViewDelegate* d) { delegate_ = d; }
   WebViewDelegate* delegate() const { return delegate_; }
@@ -82,8 +103,13 @@ class WebView : public View {
   /// loaded when it agrees. Answers whether it was allowed.
   bool clickLink(const std::string& href);
 
-  /// Scripts do not run here: always "".
-  std::string stringByEvaluatingJavaScript(const std::string& script) { (void)script; return ""; }
+  /// Scripts do not run here: the statement is recorded and the answer is always "".
+  std::string stringByEvaluatingJavaScript(const std::string& script) {
+    scripts_.push_back(script);
+    return "";
+  }
+  /// The statements given so far, in order.
+  const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
   bool scalesPageToFit() const { return scales_; }
   void setScalesPageToFit(bool s) { scales_ = s; }
   ScrollView* scrollView() const { return scroll_.get(); }
@@ -100,11 +126,16 @@ class WebView : public View {
  private:
   void startLoad(const std::string& url, WebNavigationType type, bool record);
   void showPage(const std::string& html);
+  void cancelPending();
+  void pageLoaded(uint64_t gen, const WebLoadResult& result);
 
   std::shared_ptr<ScrollView> scroll_;
   std::shared_ptr<View> textView_;
   WebViewDelegate* delegate_ = nullptr;
-  Loader loader_;
+  PageLoader pageLoader_;
+  std::function<void()> cancelLoad_;
+  std::string fileRoot_;
+  std::vector<std::string> scripts_;
   std::string url_, title_, text_, html_;
   std::vector<std::string> links_;
   std::vector<std::string> history_;

@@ -2,6 +2,8 @@
 // the title and text, and puts link taps to the delegate before following them.
 #include "platform/ui/controllers/webview.h"
 
+#include <filesystem>
+
 #include "platform/foundation/runloop.h"
 #include "tests/platform/ui/controllers/ctltest.h"
 
@@ -88,22 +90,89 @@ TEST_F(WebTest, StoppedOrSupersededLoadsReportNothing) {
   EXPECT_FALSE(wv->isLoading());
 }
 
-TEST_F(WebTest, DefaultLoaderReadsFileUrlsOnly) {
+TEST_F(WebTest, FilePagesAreReadOnlyBelowTheFileRoot) {
   qx::test::TempDir dir;
-  qx::test::WriteFile(dir / "p.html", "<title>本地</title>正文");
+  qx::test::TempDir outside;
+  std::filesystem::create_directories(std::filesystem::path(dir.path()) / "cw" / "1");
+  qx::test::WriteFile(dir / "cw/1/p.html", "<title>本地</title>正文");
+  qx::test::WriteFile(outside / "secret.html", "<title>秘密</title>");
+  std::filesystem::create_symlink(outside / "secret.html", std::filesystem::path(dir.path()) / "cw" / "link.html");
+  const std::string root = dir.path() + "/cw";
+  struct Case {
+    const char* name;
+    std::string root;
+    std::string url;
+    std::string expect;
+  };
+  const std::string cannot = "fail " + std::to_string(WebError::kErrorCannotOpen);
+  const Case kCases[] = {
+      {"inside the root", root, "file://" + root + "/1/p.html", "finish 本地"},
+      {"root with a trailing slash", root + "/", "file://" + root + "/1/p.html", "finish 本地"},
+      {"no root set: nothing is read", "", "file://" + root + "/1/p.html", cannot},
+      {"dot-dot out of the root", root, "file://" + root + "/1/../../../" + outside.path() + "/secret.html", cannot},
+      {"encoded dot-dot", root, "file://" + root + "/%2e%2e/%2e%2e" + outside.path() + "/secret.html", cannot},
+      {"absolute path elsewhere", root, "file://" + outside.path() + "/secret.html", cannot},
+      {"a link that leads out", root, "file://" + root + "/link.html", cannot},
+      {"a root's sibling with the same prefix", root, "file://" + root + "x/p.html", cannot},
+      {"the root folder itself", root, "file://" + root, cannot},
+      {"missing file", root, "file://" + root + "/1/missing.html", cannot},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+    Recorder r;
+    wv->setDelegate(&r);
+    wv->setFileRoot(c.root);
+    wv->loadRequest(c.url);
+    UITestDriver::advance(0.1);
+    ASSERT_EQ(r.calls.size(), 3u);
+    EXPECT_EQ(r.calls[2], c.expect);
+  }
+}
+
+TEST_F(WebTest, PagesWithoutALoaderAreUnsupported) {
   auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
   Recorder r;
   wv->setDelegate(&r);
-  wv->loadRequest("file://" + dir.path() + "/p.html");
-  UITestDriver::advance(0.1);
   wv->loadRequest("http://example.invalid/");
   UITestDriver::advance(0.1);
-  wv->loadRequest("file://" + dir.path() + "/missing.html");
-  UITestDriver::advance(0.1);
-  ASSERT_EQ(r.calls.size(), 9u);
-  EXPECT_EQ(r.calls[2], "finish 本地");
-  EXPECT_EQ(r.calls[5], "fail " + std::to_string(WebError::kErrorUnsupportedURL));
-  EXPECT_EQ(r.calls[8], "fail " + std::to_string(WebError::kErrorCannotOpen));
+  ASSERT_EQ(r.calls.size(), 3u);
+  EXPECT_EQ(r.calls[2], "fail " + std::to_string(WebError::kErrorUnsupportedURL));
+}
+
+TEST_F(WebTest, PageLoaderGivesTheFinalUrlAndIsCancelledByStop) {
+  auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+  Recorder r;
+  wv->setDelegate(&r);
+  std::vector<WebView::PageDone> pending;
+  int cancelled = 0;
+  wv->setPageLoader([&](const std::string&, WebView::PageDone done) -> std::function<void()> {
+    pending.push_back(done);
+    return [&cancelled] { ++cancelled; };
+  });
+  wv->loadRequest("http://h/a/start");
+  ASSERT_EQ(pending.size(), 1u);
+  WebLoadResult moved;
+  moved.status = 200;
+  moved.body = "<title>到了</title><a href='next'>n</a>";
+  moved.finalURL = "http://h/b/end";
+  pending[0](moved);
+  EXPECT_EQ(r.calls.back(), "finish 到了");
+  EXPECT_EQ(wv->url(), "http://h/b/end");
+  wv->clickLink("next");
+  EXPECT_EQ(r.calls[r.calls.size() - 2], "link http://h/b/next");
+  wv->stopLoading();
+  EXPECT_EQ(cancelled, 1) << "the load in flight is cancelled";
+  const size_t calls = r.calls.size();
+  pending[1](moved);
+  EXPECT_EQ(r.calls.size(), calls) << "a stopped load answers nothing";
+}
+
+TEST_F(WebTest, StatementsAreRecordedInOrder) {
+  auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
+  EXPECT_EQ(wv->stringByEvaluatingJavaScript("a=1;"), "");
+  wv->stringByEvaluatingJavaScript("b=2;");
+  EXPECT_EQ(wv->evaluatedScripts(), (std::vector<std::string>{"a=1;", "b=2;"}));
 }
 
 TEST(WebViewResolve, RelativeLinks) {
