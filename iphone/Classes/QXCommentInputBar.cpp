@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/textfield.h"
+#include "platform/ui/controllers/textrange.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 
@@ -40,4 +43,29 @@ std::shared_ptr<ImageView> MakeCommentInputBar(const Rect& frame, std::shared_pt
   send->addSubview(sendText);
   bar->addSubview(send);
   return bar;
+}
+
+void SlideCommentBar(View* bar, double y) {
+  if (!bar) return;
+  Rect f = bar->frame();
+  View::animate(0.25, [bar, f, y] { bar->setFrame(Rect(f.x(), y, f.width(), f.height())); });
+}
+
+bool CommentTextSendable(const std::string& text, size_t maxChars, const std::string& overLimitFormat) {
+  const char* ws = " \t\r\n\v\f";
+  const size_t b = text.find_first_not_of(ws);
+  const std::string trimmed = b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(ws) - b + 1);
+  if (trimmed.empty() || trimmed == qx::LocalizedString("addcommentunderlimit") ||
+      trimmed == qx::LocalizedString("replycommentunderlimit")) {
+    tool::ShowAlert(qx::LocalizedString("commitempty"));
+    return false;
+  }
+  const size_t length = Utf16Length(text);
+  if (length <= maxChars) return true;
+  std::string message = overLimitFormat;
+  size_t at = message.find("%d");
+  if (at == std::string::npos) at = message.find("%@");
+  if (at != std::string::npos) message.replace(at, 2, std::to_string(length - maxChars));
+  tool::ShowAlert(message);
+  return false;
 }

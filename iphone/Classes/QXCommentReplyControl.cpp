@@ -42,14 +42,6 @@ std::string Fill(const std::string& format, const std::string& value) {
 double ScreenW() { return Device::isPad() ? 1024 : 320; }
 double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
-std::string Trimmed(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 std::shared_ptr<Label> GreyLabel(const Rect& r, double size, TextAlignment align) {
   auto l = View::make<Label>(r);
   l->setFont(Font::systemFont(size));
@@ -383,35 +375,20 @@ void QXCommentReplyControl::showInput() {
 }
 
 void QXCommentReplyControl::keyboardWillShow(double height) {
-  slideViewToY(inputView_.get(), BarRestY() - height);
+  SlideCommentBar(inputView_.get(), BarRestY() - height);
   if (backBtn_) backBtn_->setHidden(false);
 }
 
 void QXCommentReplyControl::dismissKeyboard() {
   if (backBtn_) backBtn_->setHidden(true);
   if (inputField_) inputField_->resignFirstResponder();
-  slideViewToY(inputView_.get(), BarRestY());
-}
-
-void QXCommentReplyControl::slideViewToY(View* v, double y) {
-  if (!v) return;
-  Rect f = v->frame();
-  View::animate(0.25, [v, f, y] { v->setFrame(Rect(f.x(), y, f.width(), f.height())); });
+  SlideCommentBar(inputView_.get(), BarRestY());
 }
 
 void QXCommentReplyControl::sendcomment() {
   if (!m_pReply || !inputField_) return;
   const std::string text = inputField_->text();
-  const std::string trimmed = Trimmed(text);
-  if (trimmed.empty() || trimmed == L("addcommentunderlimit") || trimmed == L("replycommentunderlimit")) {
-    tool::ShowAlert(L("commitempty"));
-    return;
-  }
-  const size_t length = Utf16Length(text);
-  if (length > kMaxReplyChars) {
-    tool::ShowAlert(Fill(L("beyond_words"), std::to_string(length - kMaxReplyChars)));
-    return;
-  }
+  if (!CommentTextSendable(text, kMaxReplyChars, L("beyond_words"))) return;
   tool::ShowActivityIndicator(view());
   if (!m_pReply->ReplyComment(sflag_.c_str(), sid_.c_str(), coursewareid_.c_str(), sreplyid_.c_str(), text.c_str())) {
     tool::DisimissActivityIndicator();

@@ -120,7 +120,6 @@ class QXCommentReplyControl : public QXViewController {
   qx::ui::ImagePtr HeadImage(const char* url);
   std::vector<std::string> ReplyIds() const;
   void ReloadRows();
-  void slideViewToY(qx::ui::View* view, double y);
   double BarRestY() const;
 
   std::string sflag_, sid_, sreplyid_, coursewareid_, classid_;

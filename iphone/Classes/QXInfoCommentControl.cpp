@@ -45,14 +45,6 @@ std::string Fill(const std::string& format, const std::string& value) {
 double ScreenW() { return Device::isPad() ? 1024 : 320; }
 double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
-std::string Trimmed(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 QXInfoCommentControl* Owner(void* userData) { return static_cast<QXInfoCommentControl*>(userData); }
 
 }  // namespace
@@ -389,35 +381,20 @@ void QXInfoCommentControl::showInput() {
 }
 
 void QXInfoCommentControl::keyboardWillShow(double height) {
-  slideViewToY(inputView_.get(), BarRestY() - height);
+  SlideCommentBar(inputView_.get(), BarRestY() - height);
   if (backBtn_) backBtn_->setHidden(false);
 }
 
 void QXInfoCommentControl::dismissKeyboard() {
   if (backBtn_) backBtn_->setHidden(true);
   if (inputField_) inputField_->resignFirstResponder();
-  slideViewToY(inputView_.get(), BarRestY());
-}
-
-void QXInfoCommentControl::slideViewToY(View* v, double y) {
-  if (!v) return;
-  Rect f = v->frame();
-  View::animate(0.25, [v, f, y] { v->setFrame(Rect(f.x(), y, f.width(), f.height())); });
+  SlideCommentBar(inputView_.get(), BarRestY());
 }
 
 void QXInfoCommentControl::sendcomment() {
   if (!m_pEditComment || !inputField_) return;
   const std::string text = inputField_->text();
-  const std::string trimmed = Trimmed(text);
-  if (trimmed.empty() || trimmed == L("addcommentunderlimit") || trimmed == L("replycommentunderlimit")) {
-    tool::ShowAlert(L("commitempty"));
-    return;
-  }
-  size_t length = Utf16Length(text);
-  if (length > kMaxCommentChars) {
-    tool::ShowAlert(Fill(L("surpass_words_number"), std::to_string(length - kMaxCommentChars)));
-    return;
-  }
+  if (!CommentTextSendable(text, kMaxCommentChars, L("surpass_words_number"))) return;
   if (!m_pEditComment->SendComment(type_.c_str(), courseId_.c_str(), coursewareID_.c_str(), text.c_str(), 0)) return;
   tool::ShowActivityIndicator(view());
   dismissKeyboard();

@@ -116,7 +116,6 @@ class QXInfoCommentControl : public QXViewController {
   void keyboardWillShow(double height);
 
  private:
-  void slideViewToY(qx::ui::View* view, double y);
   double BarRestY() const;
   std::vector<std::string> CommentIds() const;
 

@@ -10,15 +10,9 @@
 
 namespace {
 
+using liststest::Fill;
 using liststest::L;
 using qx::ui::UITestDriver;
-
-std::string Fill(std::string format, const std::string& value) {
-  size_t at = format.find("%d");
-  if (at == std::string::npos) at = format.find("%@");
-  if (at != std::string::npos) format.replace(at, 2, value);
-  return format;
-}
 
 class CommentListTest : public liststest::ListsTest {
  protected:

@@ -34,6 +34,14 @@ namespace liststest {
 
 inline std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
 
+/// A localized format with its first "%d" or "%@" filled, as the screens show it.
+inline std::string Fill(std::string format, const std::string& value) {
+  size_t at = format.find("%d");
+  if (at == std::string::npos) at = format.find("%@");
+  if (at != std::string::npos) format.replace(at, 2, value);
+  return format;
+}
+
 /// Records every push with its animation flag.
 struct PushLog : qx::ui::NavigationControllerDelegate {
   void willShowViewController(qx::ui::NavigationController&, qx::ui::ViewController&, bool animated) override {
