@@ -2,8 +2,11 @@
 // again by any reader at the boxes cairo measured.
 #include "tests/platform/pdf/testpdf.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +16,25 @@
 namespace qx::testpdf {
 namespace {
 
+// The two faces from their Debian files, loaded once for the process and kept (never through
+// fontconfig, so the drawing does not depend on the machine's font configuration).
+cairo_font_face_t* Face(bool cjk) {
+  static FT_Library library = nullptr;
+  static cairo_font_face_t* faces[2] = {nullptr, nullptr};
+  static const char* kFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                  "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
+  int i = cjk ? 1 : 0;
+  if (!faces[i]) {
+    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, kFiles[i], 0, &face) != 0) return nullptr;
+    faces[i] = cairo_ft_font_face_create_for_ft_face(face, 0);
+  }
+  return faces[i];
+}
+
 void SetFont(cairo_t* cr, const Word& w) {
-  cairo_select_font_face(cr, w.cjk ? "WenQuanYi Micro Hei" : "DejaVu Sans",
-                         CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_face(cr, Face(w.cjk));
   cairo_set_font_size(cr, w.size);
 }
 

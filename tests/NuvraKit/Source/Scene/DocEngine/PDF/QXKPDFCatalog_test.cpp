@@ -1,0 +1,117 @@
+// The PDF catalogue: nested entries, the page-to-title table, entries pointing backwards, a
+// second build that never reaches the document, wide titles, and closing during a build.
+#include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFCatalog.h"
+
+#include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "tests/NuvraKit/Source/Scene/DocEngine/PDF/pdftestbook.h"
+
+namespace {
+
+// The real document, counting how often its outline is asked for.
+class CountingDoc : public IDPKDoc {
+ public:
+  explicit CountingDoc(IDPKDoc* doc) : doc_(doc) {}
+  long OpenDoc(const wchar_t* p, const char* pw, size_t n) override { return doc_->OpenDoc(p, pw, n); }
+  long IsEncryptPDF() override { return doc_->IsEncryptPDF(); }
+  long GetPageCount() override { return doc_->GetPageCount(); }
+  void SetPageCacheCapacity(int c) override { doc_->SetPageCacheCapacity(c); }
+  void SetDefaultFontFaceName(const wchar_t* f, int c) override { doc_->SetDefaultFontFaceName(f, c); }
+  long GetDocMetaData(std::wstring* t, std::wstring* a) override { return doc_->GetDocMetaData(t, a); }
+  IDPKPage* GetPage(int n) override { return doc_->GetPage(n); }
+  void ReleasePage(IDPKPage* p, bool d) override { doc_->ReleasePage(p, d); }
+  long RenderPage(const __DK_RENDERINFO& i, void* d) override { return doc_->RenderPage(i, d); }
+  IDPKOutline* GetOutline() override {
+    ++outlines;
+    return doc_->GetOutline();
+  }
+  void CloseDoc() override { doc_->CloseDoc(); }
+  int outlines = 0;
+
+ private:
+  IDPKDoc* doc_;
+};
+
+class QXKPDFCatalogTest : public PDFBookTest {
+ protected:
+  IDPKDoc* Open(const qx::testpdf::Doc& d) {
+    std::string path = Book("o.pdf", d);
+    EXPECT_EQ(0, DPK_CreateDoc(&doc_));
+    std::wstring w(path.begin(), path.end());
+    EXPECT_EQ(DPKR_OK, doc_->OpenDoc(w.c_str(), "", 0));
+    return doc_;
+  }
+  void TearDown() override {
+    DPK_DestroyDoc(&doc_);
+    PDFBookTest::TearDown();
+  }
+  IDPKDoc* doc_ = nullptr;
+};
+
+TEST_F(QXKPDFCatalogTest, TitlesByPage) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(10);
+  d.outlines = {{"First", 3, -1}, {"Second \xf0\xa0\x80\x80", 7, -1}};
+  CountingDoc counting(Open(d));
+  QXKPDFCatalog catalog(&counting, 10);
+  const QXKArray& list = catalog.getOutline();
+  ASSERT_EQ(2u, list.size());
+  EXPECT_EQ("Second \xf0\xa0\x80\x80", list[1].at("title").string());
+  EXPECT_EQ(7, list[1].at("page").integer());
+  struct Case { int page; const char* title; };
+  const Case kCases[] = {{1, ""}, {2, ""}, {3, "First"}, {6, "First"},
+                         {7, "Second \xf0\xa0\x80\x80"}, {10, "Second \xf0\xa0\x80\x80"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(c.title, catalog.getCatalogTextByNumber(c.page));
+  }
+  const QXKArray& again = catalog.getOutline();
+  EXPECT_EQ(&list, &again);
+  EXPECT_EQ(1, counting.outlines);
+}
+
+TEST_F(QXKPDFCatalogTest, NestedAndBackwardEntries) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(10);
+  d.outlines = {{"Part", 5, -1}, {"Inner", 6, 0}, {"Back", 2, -1}};
+  QXKPDFCatalog catalog(Open(d), 10);
+  const QXKArray& list = catalog.getOutline();
+  ASSERT_EQ(2u, list.size());
+  EXPECT_TRUE(list[0].at("hasChild").integer());
+  const QXKArray& children = std::get<QXKArray>(list[0].at("children").v);
+  ASSERT_EQ(1u, children.size());
+  EXPECT_EQ("Inner", children[0].at("title").string());
+  EXPECT_FALSE(children[0].at("hasChild").integer());
+  EXPECT_EQ(0u, children[0].count("children"));
+  EXPECT_FALSE(list[1].at("hasChild").integer());
+  ASSERT_NE(nullptr, catalog.rootOutlineNode());
+  EXPECT_TRUE(catalog.rootOutlineNode()->children[0]->isGroup);
+  // "Back" points before "Inner": it fills nothing, and the final fill from its page on
+  // covers what "Part" and "Inner" had.
+  struct Case { int page; const char* title; };
+  const Case kCases[] = {{1, ""}, {2, "Back"}, {5, "Back"}, {6, "Back"}, {10, "Back"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(c.title, catalog.getCatalogTextByNumber(c.page));
+  }
+}
+
+TEST_F(QXKPDFCatalogTest, NoOutline) {
+  QXKPDFCatalog catalog(Open(qx::testpdf::Plain(3)), 3);
+  EXPECT_TRUE(catalog.getOutline().empty());
+  EXPECT_TRUE(catalog.titlesDictionary().empty());
+}
+
+TEST_F(QXKPDFCatalogTest, ClosingWaitsForTheBuild) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(200);
+  for (int i = 0; i < 400; ++i) d.outlines.push_back({"Entry " + std::to_string(i), 1 + i / 2, -1});
+  std::string path = Book("big.pdf", d);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    QXKPDFEngine engine;
+    ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(path));
+    engine.performOutlineInBackground();
+    EXPECT_TRUE(engine.closeBook());
+    EXPECT_NE(QXKOutlineBuilding, engine.eGenerateOutLine());
+    EXPECT_EQ(nullptr, engine.getDocCatalog());
+  }
+}
+
+}  // namespace
