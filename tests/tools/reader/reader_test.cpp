@@ -1,0 +1,104 @@
+// tools/reader against generated books: the size it writes for each fit and for parts, dark
+// pixels only inside the generator's word boxes, refused pages and sizes, and passwords.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "tests/platform/pdf/testpdf.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+class ReaderTool : public ::testing::Test {
+ protected:
+  int Reader(const std::string& args, std::string* out) {
+    return qx::test::RunCommand(std::string(QX_READER) + " " + args + " 2>/dev/null", out);
+  }
+  qx::test::TempDir dir_;
+};
+
+TEST_F(ReaderTool, SizesAndRefusals) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(3);
+  std::string book = dir_ / "b.pdf";
+  ASSERT_TRUE(qx::testpdf::Write(book, d));
+  std::string notPdf = dir_ / "n.pdf";
+  ASSERT_TRUE(qx::test::WriteFile(notPdf, "text\n"));
+  struct Case { const char* name; std::string args; int status; std::string out; };
+  const Case kCases[] = {
+      {"page 2 fitted into 768x1024 at scale 2", "--page 2 --size 768x1024 --scale 2", 0,
+       "1536x1986\n"},
+      {"fit height", "--page 1 --size 800x800 --scale 1", 0, "618x800\n"},
+      {"fit width", "--page 1 --size 800x800 --scale 1 --fit width", 0, "800x1035\n"},
+      {"a part times the scale", "--page 1 --size 768x1024 --scale 2 --part 100,100,200,150", 0,
+       "400x300\n"},
+      {"page 0", "--page 0 --size 768x1024 --scale 2", 4, ""},
+      {"page count + 1", "--page 4 --size 768x1024 --scale 2", 4, ""},
+      {"an oversized zoom", "--page 1 --size 100000x140000 --scale 2", 4, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string png = dir_ / "out.png", out;
+    std::remove(png.c_str());
+    EXPECT_EQ(c.status, Reader("render " + book + " " + c.args + " --png " + png, &out));
+    EXPECT_EQ(c.out, out);
+    std::FILE* f = std::fopen(png.c_str(), "rb");
+    EXPECT_EQ(c.status == 0, f != nullptr);
+    if (f) std::fclose(f);
+  }
+  std::string out;
+  EXPECT_EQ(2, Reader("render " + notPdf + " --page 1 --size 10x10 --png " + (dir_ / "x.png"),
+                      &out));
+  EXPECT_EQ(1, Reader("render " + book, &out));
+}
+
+TEST_F(ReaderTool, DarkPixelsOnlyInWordBoxes) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(2);
+  qx::testpdf::Page& p = d.pages[1];
+  p.words = {{"Known", 100, 200, 36, false}, {"\xe4\xb8\xad\xe6\x96\x87", 300, 500, 40, true}};
+  std::string book = dir_ / "w.pdf", png = dir_ / "w.png", out;
+  ASSERT_TRUE(qx::testpdf::Write(book, d));
+  ASSERT_EQ(0, Reader("render " + book + " --page 2 --size 768x1024 --scale 2 --png " + png,
+                      &out));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(s));
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  ASSERT_EQ(1536, w);
+  ASSERT_EQ(1986, h);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  double zoom = 768.0 / 612 * 2;
+  std::vector<qx::testpdf::Box> boxes = qx::testpdf::WordBoxes(p);
+  std::vector<int> inside(boxes.size(), 0);
+  int outside = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (data[static_cast<size_t>(y) * stride + x * 4 + 1] > 128) continue;
+      double px = (x + 0.5) / zoom, py = 792 - (y + 0.5) / zoom;
+      bool in = false;
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        if (px > boxes[i].left - 1 && px < boxes[i].right + 1 && py > boxes[i].bottom - 1 &&
+            py < boxes[i].top + 1) {
+          ++inside[i];
+          in = true;
+        }
+      }
+      outside += !in;
+    }
+  }
+  cairo_surface_destroy(s);
+  EXPECT_EQ(0, outside);
+  for (int n : inside) EXPECT_GT(n, 200);
+}
+
+TEST_F(ReaderTool, Passwords) {
+  std::string plain = dir_ / "p.pdf", locked = dir_ / "l.pdf", out;
+  qx::testpdf::Doc d = qx::testpdf::Plain(2);
+  d.title = "Locked book";
+  ASSERT_TRUE(qx::testpdf::Write(plain, d));
+  ASSERT_TRUE(qx::testpdf::Encrypt(plain, locked, "pw", "owner"));
+  EXPECT_EQ(3, Reader("info " + locked, &out));
+  EXPECT_EQ(2, Reader("info " + locked + " --password bad", &out));
+  EXPECT_EQ(0, Reader("info " + locked + " --password pw", &out));
+  EXPECT_EQ("pages: 2\ntitle: Locked book\nauthor: \n", out);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// reader: a command-line reader over the kit's engines. `render` draws one page (or a part of
+// it) of a PDF book as the page views would, fitted into a view at a screen scale, and writes
+// it as PNG; `info` prints the page count, title and author.
+//
+//   reader render BOOK --page N --size WxH [--scale S] [--fit page|width] [--part X,Y,W,H]
+//                      [--password TEXT] --png OUT
+//   reader info BOOK [--password TEXT]
+//
+// Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password, 4 no pixels.
+#include <cairo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "platform/pdf/dpk.h"
+#include "platform/ui/screen.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: reader render BOOK --page N --size WxH [--scale S] [--fit page|width]\n"
+               "                     [--part X,Y,W,H] [--password TEXT] --png OUT\n"
+               "       reader info BOOK [--password TEXT]\n");
+  return 1;
+}
+
+bool WritePng(const std::string& path, uint8_t* bgrx, int w, int h) {
+  // Little-endian RGB24 is the kit's byte order: blue, green, red, unused.
+  cairo_surface_t* s = cairo_image_surface_create_for_data(bgrx, CAIRO_FORMAT_RGB24, w, h, w * 4);
+  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
+int Open(QXKPDFEngine* engine, const std::string& book, const std::map<std::string, std::string>& opts) {
+  auto pw = opts.find("--password");
+  int result = engine->openBookfromPath(book, pw == opts.end() ? nullptr : &pw->second);
+  if (result == QXKEngineNeedsPassword) {
+    std::fprintf(stderr, "reader: %s needs a password\n", book.c_str());
+    return 3;
+  }
+  if (result != QXKEngineOpened) {
+    std::fprintf(stderr, "reader: cannot open %s\n", book.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+int Render(QXKPDFEngine* engine, const std::map<std::string, std::string>& opts) {
+  auto get = [&](const char* key) {
+    auto it = opts.find(key);
+    return it == opts.end() ? std::string() : it->second;
+  };
+  double vw = 0, vh = 0, scale = get("--scale").empty() ? 1 : std::atof(get("--scale").c_str());
+  if (std::sscanf(get("--size").c_str(), "%lfx%lf", &vw, &vh) != 2 || vw <= 0 || vh <= 0 ||
+      !(scale > 0) || scale > 16 || get("--png").empty() || get("--page").empty())
+    return Usage();
+  qx::ui::Screen::set({vw, vh}, scale);
+  QXKDocPageData page;
+  page.nPageNumber = std::atoi(get("--page").c_str());
+  page.rcPage = {0, 0, vw, vh};
+  page.nFitType = get("--fit") == "width" ? 1 : 0;
+  std::string part = get("--part");
+  if (!part.empty()) {
+    double x, y, w, h;
+    if (std::sscanf(part.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4) return Usage();
+    page.bDrawPart = true;
+    page.rcPart = {x, y, w, h};
+  }
+  int w = 0, h = 0;
+  std::unique_ptr<uint8_t[]> px = engine->getPageImageBytes(page, &w, &h);
+  if (!px) {
+    std::fprintf(stderr, "reader: no pixels for page %d\n", page.nPageNumber);
+    return 4;
+  }
+  if (!WritePng(get("--png"), px.get(), w, h)) {
+    std::fprintf(stderr, "reader: cannot write %s\n", get("--png").c_str());
+    return 4;
+  }
+  std::printf("%dx%d\n", w, h);
+  return 0;
+}
+
+int Info(QXKPDFEngine* engine) {
+  QXKDictionary info;
+  engine->getDocInfo(&info);
+  std::printf("pages: %lld\ntitle: %s\nauthor: %s\n", info["number"].integer(),
+              info["title"].string().c_str(), info["author"].string().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  std::string command = argv[1], book = argv[2];
+  std::map<std::string, std::string> opts;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) return Usage();
+    opts[argv[i]] = argv[i + 1];
+    ++i;
+  }
+  if (command != "render" && command != "info") return Usage();
+  if (DPK_Initialize(L"/") != 0) {
+    std::fprintf(stderr, "reader: the PDF engine did not start\n");
+    return 2;
+  }
+  int status;
+  {
+    QXKPDFEngine engine;
+    status = Open(&engine, book, opts);
+    if (status == 0) status = command == "render" ? Render(&engine, opts) : Info(&engine);
+    engine.closeBook();
+  }
+  DPK_Destroy();
+  return status;
+}
