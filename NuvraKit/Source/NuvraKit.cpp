@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
@@ -167,6 +168,8 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
     if (xek == 0) g_entries.xekDestroy();
     return false;
   }
+  // The factory makes PDF books' engine from now on (type 1).
+  QXKPDFEngine::registerMaker();
   RegisterSystemFonts();
   g_started = true;
   return true;
