@@ -1,0 +1,62 @@
+// Readers of incoming chat stanzas for the message intake: which road a message takes, the
+// sender's "userinfo" display hints, a system notice's "custom_content", the delay stamp.
+// Pure functions over what the peer sent; nothing here touches the store.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/xmpp/stanza.h"
+
+namespace qx::intake {
+
+enum class Road { kDrop, kOneToOne, kRoom, kSystem };
+
+/// "error" is dropped; "groupchat" goes to rooms unless it is a live echo of our own nickname
+/// (`me`, our bare JID); our own bare JID and a missing sender are dropped; exactly the
+/// system account's bare JID is a system message; anything else is one-to-one.
+Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system);
+
+/// The "userinfo" element's attributes; all empty without one. Display hints only.
+struct UserInfo {
+  std::string id, icon, name;
+};
+UserInfo ReadUserInfo(const qx::xmpp::Element* info);
+constexpr size_t kUuidLength = 36;  // a user id written as a textual UUID
+
+// Message kinds as stored.
+constexpr int kKindShare = 10;
+constexpr int kKindPicture = 11;
+constexpr int kKindQuestion = 12;
+// System notice codes.
+constexpr int kInvite = 100;
+constexpr int kApply = 101;
+constexpr int kCreated = 200;
+constexpr int kAgreed = 201;
+constexpr int kRefused = 202;
+constexpr int kRemoved = 203;
+constexpr int kMadeAdmin = 204;
+constexpr int kMemberLeft = 205;
+constexpr int kAdminRemoved = 206;
+constexpr int kDissolved = 207;
+
+/// One system notice as read: the code of "custom_content"/"no" (0 when missing or not a
+/// number; clamped to 32 bits), the fields the code's element carries, and the text stored
+/// for it (empty for a code not known). Names fill the texts only as arguments.
+struct SystemNotice {
+  int code = 0;
+  std::string senderName, senderId;
+  std::string roomId, roomJid, roomName, key, password;
+  std::string text;
+};
+SystemNotice ReadSystemNotice(const qx::xmpp::Message& m);
+
+/// The decimal text as a 32-bit signed number: leading blanks and a sign, then digits up to
+/// the first other character; 0 without digits; out of range clamps.
+int ReadCode(const std::string& text);
+
+/// Seconds since 1970 of a delay stamp ("2026-12-14T02:00:00Z" with optional fraction and
+/// offset, or the old "20261214T02:00:00"); nullopt for no stamp or one that does not read.
+std::optional<double> ParseStamp(const std::optional<std::string>& stamp);
+
+}  // namespace qx::intake
