@@ -5,7 +5,7 @@
 #include <string>
 
 #include "libs/network/qxhttpc.h"
-#include "platform/urlload/urlrequest.h"
+#include "libs/network/urlload/urlrequest.h"
 
 namespace qx::url {
 

@@ -1,13 +1,13 @@
 // The URL loading layer against the loopback server: whole loads and how they end, redirects
 // followed hop by hop, protocols that take requests (a redirect's target included), counted
 // registrations, and cancelling.
-#include "platform/urlload/urlloader.h"
+#include "libs/network/urlload/urlloader.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
-#include "platform/urlload/urlprotocol.h"
+#include "libs/network/urlload/urlprotocol.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
 

@@ -4,11 +4,11 @@
 // over a URLConnection, which hands redirects here too. Every report after the end (or from a
 // protocol already replaced) is dropped, so `done` is called once. Protocol objects and
 // connections are released on the loop, never inside their own calls.
-#include "platform/urlload/urlloader.h"
+#include "libs/network/urlload/urlloader.h"
 
 #include "platform/foundation/runloop.h"
-#include "platform/urlload/urlconnection.h"
-#include "platform/urlload/urlprotocol.h"
+#include "libs/network/urlload/urlconnection.h"
+#include "libs/network/urlload/urlprotocol.h"
 
 namespace qx::url {
 

@@ -1,6 +1,6 @@
 // The registry keeps classes in registration order with a count each; a class whose count
 // drops to zero leaves the list, one registered again goes to the front.
-#include "platform/urlload/urlprotocol.h"
+#include "libs/network/urlload/urlprotocol.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // request (a GET for 301, 302 and 303, as browsers do) is put to the delegate before it goes.
 // Transport codes become URL errors: no header at all is "cannot connect", a body cut short
 // "connection lost".
-#include "platform/urlload/urlconnection.h"
+#include "libs/network/urlload/urlconnection.h"
 
 #include "platform/foundation/runloop.h"
 

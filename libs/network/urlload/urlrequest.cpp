@@ -1,6 +1,6 @@
 // The records keep the URL text beside the parsed header, because the HTTP client's parser
 // lower-cases the scheme and a protocol may care how it was written.
-#include "platform/urlload/urlrequest.h"
+#include "libs/network/urlload/urlrequest.h"
 
 namespace qx::url {
 

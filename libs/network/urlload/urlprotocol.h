@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/urlload/urlrequest.h"
+#include "libs/network/urlload/urlrequest.h"
 
 namespace qx::url {
 
