@@ -1,9 +1,15 @@
 #include "bench/support/bigfile.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <vector>
 
+#include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxmd5.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/netproxy.h"
+#include "platform/foundation/runloop.h"
 
 namespace qx::bench {
 
@@ -46,6 +52,16 @@ std::string FileMd5(const std::string& path) {
     hex += two;
   }
   return hex;
+}
+
+std::string PrepareTransferBench(const std::string& name, long long maxDownload) {
+  std::string tmpl = "/tmp/" + name + ".XXXXXX";
+  if (!mkdtemp(tmpl.data())) return "";
+  qx::SetDataRoot(tmpl + "/root");
+  qx::RunLoop::Main().BindToCurrentThread();
+  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
+  QXNetConnMgr::Instance()->SetMaxDownloadSize(static_cast<uint64_t>(maxDownload));
+  return tmpl;
 }
 
 }  // namespace qx::bench

@@ -184,13 +184,8 @@ BENCHMARK(BM_CurlCommand100MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/qxnetbench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
-  qx::SetDataRoot(g_dir + "/root");
-  qx::RunLoop::Main().BindToCurrentThread();
-  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
-  QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
+  g_dir = qx::bench::PrepareTransferBench("qxnetbench", kBigFile * 2);
+  if (g_dir.empty()) return 1;
   if (!qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 12345u)) return 1;
   g_bigMd5 = qx::bench::FileMd5(g_dir + "/big.bin");
   qx::test::TestServer server;

@@ -230,13 +230,8 @@ BENCHMARK(BM_CurlResume200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMi
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/qxcoursebench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
-  qx::SetDataRoot(g_dir + "/root");
-  qx::RunLoop::Main().BindToCurrentThread();
-  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
-  QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
+  g_dir = qx::bench::PrepareTransferBench("qxcoursebench", kBigFile * 2);
+  if (g_dir.empty()) return 1;
   QXSettings::GetInstance()->SetCustomer("bench");
   QXSettings::GetInstance()->SetUserName("bench");
   QXGlobal::TheOne()->SetSessionID(QXString("bench"));

@@ -110,13 +110,8 @@ BENCHMARK(BM_CurlResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMil
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char tmpl[] = "/tmp/qxdlqbench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
-  qx::SetDataRoot(g_dir + "/root");
-  qx::RunLoop::Main().BindToCurrentThread();
-  qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
-  QXNetConnMgr::Instance()->SetMaxDownloadSize(kBigFile * 2);
+  g_dir = qx::bench::PrepareTransferBench("qxdlqbench", kBigFile * 2);
+  if (g_dir.empty()) return 1;
   if (!qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 4242u)) return 1;
   g_md5 = qx::bench::FileMd5(g_dir + "/big.bin");
   qx::test::TestServer server;
