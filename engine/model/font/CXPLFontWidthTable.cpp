@@ -2,10 +2,12 @@
 // instead of one entry per code, so a range over the whole code space costs one entry and
 // parses in no time. Codes past U+10FFFF are dropped. Writing regroups codes into runs.
 #include "engine/model/font/CXPLFont.h"
+
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,45 @@ bool IsNumber(const DK_ARRAY& a) { return a.Kind() == 0; }
 bool IsList(const DK_ARRAY& list, int i) { return i < list.Size() && list[i].Kind() != 0; }
 long long Num(const DK_ARRAY& a) { return Str2Int(static_cast<const wchar_t*>(a)); }
 
+bool AllNumbers(const DK_ARRAY& list, int from, int n) {
+  for (int k = from; k < from + n; ++k)
+    if (!IsNumber(list[k])) return false;
+  return true;
+}
+
+// A width array: "c [v ...]" gives codes c, c + 1, ... a value each, "c1 c2 v" one value for the
+// whole range; a value is N numbers. Null for a malformed array.
+template <typename V, int N, typename Make>
+CXPLFontWidthTable::Runs<V>* ParseRuns(const DK_ARRAY& list, bool skipBadInner, Make make) {
+  auto runs = std::make_unique<CXPLFontWidthTable::Runs<V>>();
+  for (int i = 0; i < list.Size();) {
+    if (!IsNumber(list[i])) return nullptr;
+    if (IsList(list, i + 1)) {
+      const long long c = Num(list[i]);
+      const DK_ARRAY& inner = list[i + 1];
+      if (c < 0) return nullptr;
+      for (int k = 0; N * k + N - 1 < inner.Size(); ++k) {
+        if (!AllNumbers(inner, N * k, N)) {
+          if (skipBadInner) continue;
+          return nullptr;
+        }
+        if (c + k <= static_cast<long long>(CXPLFontWidthTable::kMaxCode))
+          runs->Insert(static_cast<unsigned long>(c + k), static_cast<unsigned long>(c + k), {make(inner, N * k)});
+      }
+      i += 2;
+    } else if (i + 1 < list.Size() && IsNumber(list[i + 1])) {
+      if (i + 1 + N >= list.Size() || !AllNumbers(list, i + 2, N)) return nullptr;
+      const long long c1 = Num(list[i]), c2 = Num(list[i + 1]);
+      if (c1 < 0 || c2 < 0 || c2 < c1) return nullptr;
+      runs->Insert(static_cast<unsigned long>(c1), static_cast<unsigned long>(c2), {make(list, i + 2)});
+      i += 2 + N;
+    } else {
+      i += 1;
+    }
+  }
+  return runs.release();
+}
+
 }  // namespace
 
 CXPLFontWidthTable::~CXPLFontWidthTable() {
@@ -131,118 +172,38 @@ long CXPLFontWidthTable::PostParse() {
   return 0;
 }
 
+// Takes the array text once: later calls find it gone and keep what was read.
+static bool TakeArray(CUnicodeString*& text, DK_ARRAY& list) {
+  if (!text) return false;
+  list.Parse(0, text->GetBuffer() ? text->GetBuffer() : L"");
+  delete text;
+  text = nullptr;
+  return list.Size() > 0;
+}
+
 void CXPLFontWidthTable::InitCharWidthMapH() {
   if (m_bHorzParsed) return;
   m_bHorzParsed = true;
-  if (!m_pWidthsText) return;
   DK_ARRAY list;
-  list.Parse(0, m_pWidthsText->GetBuffer() ? m_pWidthsText->GetBuffer() : L"");
-  delete m_pWidthsText;
-  m_pWidthsText = nullptr;
-  if (list.Size() < 1) return;
-  auto* runs = new Runs<int>();
-  bool bad = false;
-  for (int i = 0; i < list.Size() && !bad;) {
-    if (!IsNumber(list[i])) {
-      bad = true;
-    } else if (IsList(list, i + 1)) {
-      const long long c = Num(list[i]);
-      const DK_ARRAY& inner = list[i + 1];
-      if (c < 0) {
-        bad = true;
-        break;
-      }
-      for (int j = 0; j < inner.Size(); ++j)
-        if (IsNumber(inner[j]) && c + j <= static_cast<long long>(kMaxCode))
-          runs->Insert(static_cast<unsigned long>(c + j), static_cast<unsigned long>(c + j),
-                       {static_cast<int>(Num(inner[j]))});
-      i += 2;
-    } else if (i + 1 < list.Size() && IsNumber(list[i + 1])) {
-      if (i + 2 >= list.Size() || !IsNumber(list[i + 2])) {
-        bad = true;
-        break;
-      }
-      const long long c1 = Num(list[i]), c2 = Num(list[i + 1]);
-      if (c1 < 0 || c2 < 0 || c2 < c1) {
-        bad = true;
-        break;
-      }
-      runs->Insert(static_cast<unsigned long>(c1), static_cast<unsigned long>(c2),
-                   {static_cast<int>(Num(list[i + 2]))});
-      i += 3;
-    } else {
-      i += 1;
-    }
-  }
-  if (bad) {
-    delete runs;
-    runs = nullptr;
-  }
+  if (!TakeArray(m_pWidthsText, list)) return;
   delete m_pWidths;
-  m_pWidths = runs;
+  // A non-number inside "c [...]" is skipped for widths; vertical metrics refuse the table.
+  m_pWidths = ParseRuns<int, 1>(list, true, [](const DK_ARRAY& a, int at) { return static_cast<int>(Num(a[at])); });
 }
 
 void CXPLFontWidthTable::InitCharWidthMapV() {
   if (m_bVertParsed) return;
   m_bVertParsed = true;
-  if (!m_pVMetricsText) return;
   DK_ARRAY list;
-  list.Parse(0, m_pVMetricsText->GetBuffer() ? m_pVMetricsText->GetBuffer() : L"");
-  delete m_pVMetricsText;
-  m_pVMetricsText = nullptr;
-  if (list.Size() < 1) return;
-  auto* runs = new Runs<CharWidthV>();
-  bool bad = false;
-  for (int i = 0; i < list.Size() && !bad;) {
-    if (!IsNumber(list[i])) {
-      bad = true;
-    } else if (IsList(list, i + 1)) {
-      const long long c = Num(list[i]);
-      const DK_ARRAY& inner = list[i + 1];
-      if (c < 0) {
-        bad = true;
-        break;
-      }
-      for (int k = 0; 3 * k + 2 < inner.Size(); ++k) {
-        if (!IsNumber(inner[3 * k]) || !IsNumber(inner[3 * k + 1]) || !IsNumber(inner[3 * k + 2])) {
-          bad = true;
-          break;
-        }
-        CharWidthV v;
-        v.advance = static_cast<int>(Num(inner[3 * k]));
-        v.originX = static_cast<int>(Num(inner[3 * k + 1]));
-        v.originY = static_cast<int>(Num(inner[3 * k + 2]));
-        if (c + k <= static_cast<long long>(kMaxCode))
-          runs->Insert(static_cast<unsigned long>(c + k), static_cast<unsigned long>(c + k), {v});
-      }
-      i += 2;
-    } else if (i + 1 < list.Size() && IsNumber(list[i + 1])) {
-      if (i + 4 >= list.Size() || !IsNumber(list[i + 2]) || !IsNumber(list[i + 3]) ||
-          !IsNumber(list[i + 4])) {
-        bad = true;
-        break;
-      }
-      const long long c1 = Num(list[i]), c2 = Num(list[i + 1]);
-      if (c1 < 0 || c2 < 0 || c2 < c1) {
-        bad = true;
-        break;
-      }
-      CharWidthV v;
-      v.advance = static_cast<int>(Num(list[i + 2]));
-      v.originX = static_cast<int>(Num(list[i + 3]));
-      v.originY = static_cast<int>(Num(list[i + 4]));
-      runs->Insert(static_cast<unsigned long>(c1), static_cast<unsigned long>(c2), {v});
-      i += 5;
-    } else {
-      i += 1;
-    }
-  }
-  if (bad) {
-    delete runs;
-    runs = nullptr;
-  }
+  if (!TakeArray(m_pVMetricsText, list)) return;
   delete m_pVMetrics;
-  m_pVMetrics = runs;
+  m_pVMetrics = ParseRuns<CharWidthV, 3>(list, false, [](const DK_ARRAY& a, int at) {
+    CharWidthV v;
+    v.advance = static_cast<int>(Num(a[at]));
+    v.originX = static_cast<int>(Num(a[at + 1]));
+    v.originY = static_cast<int>(Num(a[at + 2]));
+    return v;
+  });
 }
 
 double CXPLFontWidthTable::GetCharWidthH(unsigned long code, double size) {
