@@ -84,30 +84,10 @@ std::vector<unsigned char> ClusterBytes(bool damageSecond) {
   return bytes;
 }
 
-int TempFontFiles() {
-  const char* tmp = std::getenv("TMPDIR");
-  DIR* dir = opendir(tmp && *tmp ? tmp : "/tmp");
-  if (!dir) return 0;
-  int n = 0;
-  while (dirent* e = readdir(dir))
-    if (std::string(e->d_name).rfind("~FONT", 0) == 0) ++n;
-  closedir(dir);
-  return n;
-}
-
-class ClusterTest : public FontEngineTest {
+class ClusterTest : public FontPackageTest {
  protected:
   void SetUp() override {
-    FontEngineTest::SetUp();
-    temp_ = W(work_.path());
-    schema_ = W(res_.path() + "/");
-    EOS_CONTAINER_PARAM p;
-    p.tempFolder = temp_.c_str();
-    p.schemaFolder = schema_.c_str();
-    IEosContainer* out = nullptr;
-    ASSERT_EQ(0, IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &p, out));
-    container_.reset(out);
-    ASSERT_EQ(0, container_->Create(W(work_ / "doc.ktvf").c_str(), 16, 0x0102, 4, 0));
+    FontPackageTest::SetUp();
     const std::vector<unsigned char> bytes = ClusterBytes(true);
     ASSERT_EQ(0, container_->InsertFile(L"/Doc/Res/fonts.efc", bytes.data(),
                                         static_cast<long long>(bytes.size()), nullptr, 0, false));
@@ -125,7 +105,7 @@ class ClusterTest : public FontEngineTest {
     ASSERT_EQ(0, cluster_->PostParse(&collection_));
   }
   void TearDown() override {
-    if (!context_) return FontEngineTest::TearDown();
+    if (!context_) return FontPackageTest::TearDown();
     delete collection_.m_pUnits;  // units first: fonts unregister from the engine
     for (CXPLBaseUnit* unit : owned_) delete unit;
     owned_.clear();
@@ -133,7 +113,7 @@ class ClusterTest : public FontEngineTest {
     context_->UnInitFontEngine();
     context_.reset();
     container_.reset();
-    FontEngineTest::TearDown();
+    FontPackageTest::TearDown();
   }
   void Add(CXPLBaseUnit* unit) {
     unit->SetParserContext(context_.get());
@@ -162,9 +142,6 @@ class ClusterTest : public FontEngineTest {
     return messages;
   }
 
-  std::wstring temp_;
-  std::wstring schema_;
-  std::unique_ptr<IEosContainer> container_;
   std::unique_ptr<CXPLParserContext> context_;
   CXPLSingleResource resource_;
   CXPLBaseUnitCollection collection_;

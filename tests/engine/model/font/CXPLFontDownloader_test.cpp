@@ -18,30 +18,10 @@ using namespace fontengine_test;
 
 namespace {
 
-int TempFontFiles() {
-  const char* tmp = std::getenv("TMPDIR");
-  DIR* dir = opendir(tmp && *tmp ? tmp : "/tmp");
-  if (!dir) return 0;
-  int n = 0;
-  while (dirent* e = readdir(dir))
-    if (std::string(e->d_name).rfind("~FONT", 0) == 0) ++n;
-  closedir(dir);
-  return n;
-}
-
-class DownloaderTest : public FontEngineTest {
+class DownloaderTest : public FontPackageTest {
  protected:
   void SetUp() override {
-    FontEngineTest::SetUp();
-    temp_ = W(work_.path());
-    schema_ = W(res_.path() + "/");
-    EOS_CONTAINER_PARAM p;
-    p.tempFolder = temp_.c_str();
-    p.schemaFolder = schema_.c_str();
-    IEosContainer* out = nullptr;
-    ASSERT_EQ(0, IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &p, out));
-    container_.reset(out);
-    ASSERT_EQ(0, container_->Create(W(work_ / "doc.ktvf").c_str(), 16, 0x0102, 4, 0));
+    FontPackageTest::SetUp();
     context_.reset(new CXPLParserContext(W(res_.path()).c_str()));
     ASSERT_EQ(0, context_->InitRoadMap(container_.get()));
     context_->InitBase(100);
@@ -57,7 +37,7 @@ class DownloaderTest : public FontEngineTest {
       context_.reset();
     }
     container_.reset();
-    FontEngineTest::TearDown();
+    FontPackageTest::TearDown();
   }
   /// A font in the resource's font list.
   CXPLFont* AddFont(long id, const wchar_t* name, int weight = 0) {
@@ -79,8 +59,6 @@ class DownloaderTest : public FontEngineTest {
     return font;
   }
 
-  std::wstring temp_, schema_;
-  std::unique_ptr<IEosContainer> container_;
   std::unique_ptr<CXPLParserContext> context_;
   std::unique_ptr<CXPLSingleResource> resource_;
 };

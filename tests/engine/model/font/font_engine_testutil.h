@@ -2,10 +2,15 @@
 // default face names mapped to Debian's DejaVu and WenQuanYi, and the generated fonts.
 #pragma once
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/storage/IEosContainer.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "tests/support/testenv.h"
 
+#include <dirent.h>
+
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace fontengine_test {
@@ -69,6 +74,38 @@ class FontEngineTest : public ::testing::Test {
 
   qx::test::TempDir res_;
   qx::test::TempDir work_;
+};
+
+/// Fonts the engine unpacked into the temporary folder ("~FONT..." files) and has not removed.
+inline int TempFontFiles() {
+  const char* tmp = std::getenv("TMPDIR");
+  DIR* dir = opendir(tmp && *tmp ? tmp : "/tmp");
+  if (!dir) return 0;
+  int n = 0;
+  while (dirent* e = readdir(dir))
+    if (std::string(e->d_name).rfind("~FONT", 0) == 0) ++n;
+  closedir(dir);
+  return n;
+}
+
+/// The engine started as above and a new empty package "doc.ktvf" in the work folder.
+class FontPackageTest : public FontEngineTest {
+ protected:
+  void SetUp() override {
+    FontEngineTest::SetUp();
+    temp_ = W(work_.path());
+    schema_ = W(res_.path() + "/");
+    EOS_CONTAINER_PARAM p;
+    p.tempFolder = temp_.c_str();
+    p.schemaFolder = schema_.c_str();
+    IEosContainer* out = nullptr;
+    ASSERT_EQ(0, IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &p, out));
+    container_.reset(out);
+    ASSERT_EQ(0, container_->Create(W(work_.path() + "/doc.ktvf").c_str(), 16, 0x0102, 4, 0));
+  }
+
+  std::wstring temp_, schema_;
+  std::unique_ptr<IEosContainer> container_;
 };
 
 }  // namespace fontengine_test
