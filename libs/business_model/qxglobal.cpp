@@ -1,13 +1,19 @@
 // The global object's portable part: session state, digests, percent-encoding, data folders.
 #include "libs/business_model/qxglobal.h"
 
+#include <dirent.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
 #include "libs/tools/qxfile.h"
+#include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmd5.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/dataroot.h"
@@ -31,6 +37,13 @@ bool NeedsEscape(unsigned char c) {
 }
 
 const char kHex[] = "0123456789ABCDEF";
+
+bool RealPath(const std::string& path, std::string* out) {
+  char buf[PATH_MAX];
+  if (!realpath(path.c_str(), buf)) return false;
+  *out = buf;
+  return true;
+}
 
 // One folder name may hold 255 bytes; leave room for the encoding of the longest names.
 constexpr size_t kMaxFolderName = 200;
@@ -131,9 +144,35 @@ QXString QXGlobal::GetUserDir() const {
   return GetRootDir();
 }
 
+// The caches folder is emptied through its resolved path, and only when that path lies in the
+// data root: a folder swapped for a link must not let the clearing reach anything else. Each
+// entry is removed without following links, so a link inside only loses itself.
 bool QXGlobal::ClearCache() {
-  QXString caches = QXPath(QXPath::PATH_CACHES).String();
-  QXFile::DeleteFileList(caches);
+  std::string caches = QXPath(QXPath::PATH_CACHES).String().Utf8();
+  std::string real, root;
+  if (!RealPath(caches, &real) || !RealPath(qx::DataRoot(), &root) ||
+      real.compare(0, root.size() + 1, root + "/") != 0) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "caches folder outside the data root, not cleared");
+    return false;
+  }
+  DIR* dir = opendir(real.c_str());
+  if (!dir) return false;
+  static const char* const kKeep[] = {"books", "cover", "dmsession", "dmtmp"};
+  std::vector<std::string> doomed;
+  while (struct dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if (!std::strcmp(n, ".") || !std::strcmp(n, "..")) continue;
+    bool keep = false;
+    for (const char* k : kKeep) keep = keep || !std::strcmp(n, k);
+    if (!keep) doomed.push_back(real + "/" + n);
+  }
+  closedir(dir);
+  bool removed = true;
+  for (const std::string& path : doomed) removed = ::DeleteFile(path.c_str()) && removed;
+  if (!removed) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "caches folder not emptied");
+    return false;
+  }
   QXDBHelper* db = QXDBHelper::GetInstance(1);
   return db && db->ClearCacheTable();
 }

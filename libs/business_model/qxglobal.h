@@ -60,7 +60,9 @@ class QXGlobal {
   /// one folder becomes "~" and its MD5. Empty for an empty name.
   static std::string FolderName(const std::string& name);
 
-  /// Empties the caches folder and the user database's "cacheinfo"; that table's result.
+  /// Empties the caches folder (but "books", "cover", "dmsession" and "dmtmp"), then the user
+  /// database's "cacheinfo". False, touching nothing, when the folder resolves outside the
+  /// data root; false when an entry could not be removed or the table not emptied.
   bool ClearCache();
   /// Gathered on first use and kept.
   const TSystemInfo* SystemInfo();

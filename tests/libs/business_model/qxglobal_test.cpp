@@ -3,12 +3,16 @@
 #include "libs/business_model/qxglobal.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
 
+#include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxsettings.h"
+#include "libs/tools/qxpath.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/reachability.h"
 #include "tests/support/testenv.h"
@@ -150,6 +154,103 @@ TEST_F(GlobalTest, ListenerUninstallsItselfWhenDestroyed) {
     EXPECT_EQ(QXGlobalListener::GetListener(), &l);
   }
   EXPECT_EQ(QXGlobalListener::GetListener(), nullptr);
+}
+
+// A signed-in user whose database holds one "cacheinfo" row; answers the caches folder.
+class ClearCacheTest : public GlobalTest {
+ protected:
+  void SetUp() override {
+    GlobalTest::SetUp();
+    QXDBHelper::ResetForTesting();
+    QXSettings::GetInstance()->SetCustomer("acme");
+    QXSettings::GetInstance()->SetUserName("alice");
+    QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+    ASSERT_NE(db, nullptr);
+    const char* row = "INSERT OR REPLACE INTO cacheinfo(tablename, cache, time) VALUES('n', 'k', '1')";
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, row, nullptr, nullptr, nullptr));
+    caches_ = QXPath(QXPath::PATH_CACHES).String().Utf8();
+    outside_ = std::make_unique<qx::test::TempDir>();
+  }
+  void TearDown() override {
+    ::unlink(caches_.substr(0, caches_.size() - 1).c_str());
+    qx::test::RemoveTree(caches_);
+    QXDBHelper::ResetForTesting();
+    GlobalTest::TearDown();
+  }
+  int CacheRows() {
+    sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM cacheinfo", -1, &s, nullptr) != SQLITE_OK)
+      return -1;
+    int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    return n;
+  }
+  static bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+  }
+  std::string caches_;  // with its trailing slash
+  std::unique_ptr<qx::test::TempDir> outside_;
+};
+
+TEST_F(ClearCacheTest, EmptiesAllButTheKeptFoldersAndNeverFollowsALink) {
+  for (const char* f : {"books/a", "cover/b", "dmsession/c", "dmtmp/d", "x/y", "loose"}) {
+    std::string path = caches_ + f;
+    qx::MakeDirs(path.substr(0, path.rfind('/')));
+    ASSERT_TRUE(qx::test::WriteFile(path, "data"));
+  }
+  ASSERT_TRUE(qx::test::WriteFile(*outside_ / "keep.txt", "mine"));
+  ASSERT_EQ(0, symlink(outside_->path().c_str(), (caches_ + "link").c_str()));
+  ASSERT_EQ(1, CacheRows());
+
+  EXPECT_TRUE(QXGlobal::TheOne()->ClearCache());
+
+  struct Case { const char* name; const char* path; bool kept; };
+  const Case kCases[] = {
+      {"books", "books/a", true},   {"cover", "cover/b", true},
+      {"dmsession", "dmsession/c", true}, {"dmtmp", "dmtmp/d", true},
+      {"other folder", "x", false}, {"loose file", "loose", false},
+      {"link itself", "link", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.kept, Exists(caches_ + c.path));
+  }
+  EXPECT_EQ("mine", qx::test::ReadFile(*outside_ / "keep.txt")) << "the link's target is untouched";
+  EXPECT_EQ(0, CacheRows());
+}
+
+TEST_F(ClearCacheTest, ACachesFolderLinkedOutOfTheDataRootIsRefused) {
+  qx::test::RemoveTree(caches_);
+  ASSERT_TRUE(qx::test::WriteFile(*outside_ / "precious", "mine"));
+  std::string link = caches_.substr(0, caches_.size() - 1);
+  ASSERT_EQ(0, symlink(outside_->path().c_str(), link.c_str()));
+
+  EXPECT_FALSE(QXGlobal::TheOne()->ClearCache());
+  EXPECT_EQ("mine", qx::test::ReadFile(*outside_ / "precious"));
+  EXPECT_EQ(1, CacheRows()) << "nothing is cleared when the folder is refused";
+}
+
+TEST_F(ClearCacheTest, ALinkThatStaysInTheDataRootIsEmptiedThroughIt) {
+  qx::test::RemoveTree(caches_);
+  std::string elsewhere = qx::DataRoot() + "/elsewhere";
+  qx::MakeDirs(elsewhere + "/x");
+  ASSERT_TRUE(qx::test::WriteFile(elsewhere + "/x/y", "data"));
+  std::string link = caches_.substr(0, caches_.size() - 1);
+  ASSERT_EQ(0, symlink(elsewhere.c_str(), link.c_str()));
+
+  EXPECT_TRUE(QXGlobal::TheOne()->ClearCache());
+  EXPECT_FALSE(Exists(elsewhere + "/x"));
+  EXPECT_EQ(0, CacheRows());
+  qx::test::RemoveTree(elsewhere);
+}
+
+TEST_F(ClearCacheTest, NoUserDatabaseIsAFailure) {
+  QXDBHelper::ResetForTesting();
+  QXGlobal::TheOne()->ResetForTesting();  // no session: no user database to empty
+  EXPECT_FALSE(QXGlobal::TheOne()->ClearCache());
 }
 
 }  // namespace
