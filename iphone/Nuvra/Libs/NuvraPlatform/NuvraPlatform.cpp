@@ -125,6 +125,22 @@ std::unique_ptr<NuvraXmlDocument> NuvraPlatform::getRootElementFromSyncUrl(const
 
 // ---- sign-in ----
 
+// Counts a sign-on while it runs; the token is stored before the count drops, so a screen
+// that finds no sign-on running also finds its token.
+class NuvraPlatform::SignOnScope {
+ public:
+  explicit SignOnScope(NuvraPlatform* p) : p_(p) { p_->signingOn_.fetch_add(1); }
+  ~SignOnScope() {
+    p_->signingOn_.fetch_sub(1);
+    qx::NotificationCenter::Default().PostOnMain(kSignOnEndedNotification, p_);
+  }
+  SignOnScope(const SignOnScope&) = delete;
+  SignOnScope& operator=(const SignOnScope&) = delete;
+
+ private:
+  NuvraPlatform* p_;
+};
+
 std::optional<std::string> NuvraPlatform::signInRequest(const std::string& url) {
   std::unique_ptr<NuvraXmlDocument> doc = getRootElementFromSyncUrl(url);
   if (!doc) return std::nullopt;
@@ -133,6 +149,7 @@ std::optional<std::string> NuvraPlatform::signInRequest(const std::string& url) 
 
 bool NuvraPlatform::login(const NUvraplatUser* user) {
   if (!user || user->username.empty()) return false;
+  SignOnScope running(this);
   std::string url;
   if (!user->enc.empty()) {
     url = platformRequest("?api=singlelogin&uid=" + Esc(user->username) + "&pwd=&enc=" +
@@ -158,6 +175,7 @@ bool NuvraPlatform::login(const NUvraplatUser* user) {
 
 bool NuvraPlatform::ssoLogin(const NUvraplatUser* user) {
   if (!user || user->username.empty()) return false;
+  SignOnScope running(this);
   const std::string secret = NUvraplatUser::sharedSecret();
   if (secret.empty()) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "no shared sign-on string in the keychain");

@@ -2,6 +2,7 @@
 // (sign-on, catalogue) and its content-management endpoint (new books, announcements,
 // feedback). Every request but the feedback post blocks its caller.
 #pragma once
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,11 @@ class NuvraPlatform {
   bool ssoLogin(const NUvraplatUser* user);
   /// YES when the platform answers the current token with "Code" "0"; NO without a token.
   bool isLogin();
+  /// Any thread: a login or ssoLogin is under way. Each one that ends, signed in or not,
+  /// posts kSignOnEndedNotification from the main loop afterwards, so a screen that saw this
+  /// true on the main loop and then registered cannot miss the end.
+  bool isSigningOn() const { return signingOn_.load() > 0; }
+  static constexpr const char* kSignOnEndedNotification = "NuvraSignOnEnded";
   NUvraplatUser currentUser() const;
   void setCurrentUser(const NUvraplatUser& user);
 
@@ -109,6 +115,7 @@ class NuvraPlatform {
   NuvraPlatform();
   class FeedbackPost;
   friend class FeedbackPost;
+  class SignOnScope;
 
   std::string platformRequest(const std::string& query) const;  // "" without an address
   std::string cmsRequest(const std::string& query) const;
@@ -121,5 +128,6 @@ class NuvraPlatform {
   mutable std::mutex userLock_;
   NUvraplatUser currentUser_;
   NuvraDownloadMap downloads_;
+  std::atomic<int> signingOn_{0};
   std::list<std::unique_ptr<FeedbackPost>> posts_;  // main loop only
 };
