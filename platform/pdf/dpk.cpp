@@ -153,6 +153,8 @@ fz_font* LoadFallbackFont(fz_context* ctx, int, int, int, int, int) {
   return LoadByPath(ctx, "fallback", DefaultFaceFile(DPK_CHARSET_GB2312));
 }
 
+void Quiet(void*, const char*) {}
+
 __attribute__((noinline)) bool RegisterHandlers() {
   int ok = 1;
   fz_var(ok);
@@ -172,6 +174,9 @@ extern "C" long DPK_Initialize(const wchar_t* resourceFolder, const void*, const
   g_ctx = fz_new_context(nullptr, &g_locks, FZ_STORE_DEFAULT);
   if (!g_ctx) return DPKR_OUT_OF_MEMORY;
   fz_install_load_system_font_funcs(g_ctx, LoadSystemFont, LoadSystemCJKFont, LoadFallbackFont);
+  // A library prints nothing: failures reach callers as result codes (clones inherit this).
+  fz_set_warning_callback(g_ctx, Quiet, nullptr);
+  fz_set_error_callback(g_ctx, Quiet, nullptr);
   if (!RegisterHandlers()) {
     fz_drop_context(g_ctx);
     g_ctx = nullptr;
