@@ -7,30 +7,6 @@
 
 namespace {
 
-// The real document, counting how often its outline is asked for.
-class CountingDoc : public IDPKDoc {
- public:
-  explicit CountingDoc(IDPKDoc* doc) : doc_(doc) {}
-  long OpenDoc(const wchar_t* p, const char* pw, size_t n) override { return doc_->OpenDoc(p, pw, n); }
-  long IsEncryptPDF() override { return doc_->IsEncryptPDF(); }
-  long GetPageCount() override { return doc_->GetPageCount(); }
-  void SetPageCacheCapacity(int c) override { doc_->SetPageCacheCapacity(c); }
-  void SetDefaultFontFaceName(const wchar_t* f, int c) override { doc_->SetDefaultFontFaceName(f, c); }
-  long GetDocMetaData(std::wstring* t, std::wstring* a) override { return doc_->GetDocMetaData(t, a); }
-  IDPKPage* GetPage(int n) override { return doc_->GetPage(n); }
-  void ReleasePage(IDPKPage* p, bool d) override { doc_->ReleasePage(p, d); }
-  long RenderPage(const __DK_RENDERINFO& i, void* d) override { return doc_->RenderPage(i, d); }
-  IDPKOutline* GetOutline() override {
-    ++outlines;
-    return doc_->GetOutline();
-  }
-  void CloseDoc() override { doc_->CloseDoc(); }
-  int outlines = 0;
-
- private:
-  IDPKDoc* doc_;
-};
-
 class QXKPDFCatalogTest : public PDFBookTest {
  protected:
   IDPKDoc* Open(const qx::testpdf::Doc& d) {

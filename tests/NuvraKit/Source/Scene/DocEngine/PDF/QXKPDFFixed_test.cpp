@@ -126,4 +126,37 @@ TEST_F(QXKPDFFixedTest, CoordinatesBothWays) {
   EXPECT_FLOAT_EQ(0.5f, data.dDocZoomScale);
 }
 
+TEST_F(QXKPDFFixedTest, EveryPageTakenIsHandedBack) {
+  qx::testpdf::Doc d = qx::testpdf::Plain(4, "word in a line.");
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("h.pdf", d)));
+  CountingDoc counting(engine.pdfDoc());
+  QXKPDFFixed fixed(&counting, 4);
+  QXKDocPageData data;
+  data.rcPage = {0, 0, 612, 792};
+  qx::ui::Point s, e;
+  for (int n = 0; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    data.nPageNumber = n;
+    fixed.getPageRectByPageNumber(0, n);
+    fixed.setDocZoomScale(&data);
+    fixed.hitTestByLine(data, {0, 0}, {600, 700});
+    fixed.getWordByPoint(data, {80, 155}, &s, &e, false);  // on "word"
+    fixed.getWordByPoint(data, {80, 130}, &s, &e, true);
+    fixed.logicalToDeviceRect({1, 2, 3, 4}, data.rcPage, n);
+    QXKDictionary request;
+    request["title"] = "word";
+    request["page"] = n;
+    fixed.searchingFor(&request);
+    EXPECT_EQ(0, counting.held);
+  }
+}
+
+TEST_F(QXKPDFFixedTest, FactoryMakesThePDFEngine) {
+  QXKPDFEngine::registerMaker();
+  std::unique_ptr<QXKDocEngine> engine = QXKDocEngine::createEngineWithType(QXKDocPDF);
+  ASSERT_NE(nullptr, dynamic_cast<QXKPDFEngine*>(engine.get()));
+  EXPECT_EQ(QXKDocPDF, engine->docType());
+}
+
 }  // namespace
