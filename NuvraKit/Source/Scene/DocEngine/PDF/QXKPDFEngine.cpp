@@ -51,6 +51,8 @@ int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
     setStrategies(std::make_unique<QXKPDFFixed>(pdfDoc_, static_cast<int>(nTotalPageNumber())),
                   nullptr);
     opened_ = true;
+    // Made here rather than on the outline thread, so closing never races its creation.
+    createDocCatalog();
     result = QXKEngineOpened;
   } else if (pdfDoc_->IsEncryptPDF() == 1 && !password) {
     result = QXKEngineNeedsPassword;
