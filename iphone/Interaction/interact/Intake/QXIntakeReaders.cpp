@@ -9,10 +9,15 @@
 
 namespace qx::intake {
 
+bool HasContent(const qx::xmpp::Message& m) {
+  return (m.hasBody && !m.body.empty()) || m.FindChild("browseitem", "xmpp:tolvane:share") ||
+         m.FindChild("qaitem", "xmpp:tolvane:qa") || m.FindChild("imageitem", "xmpp:tolvane:image");
+}
+
 Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system) {
   if (m.type == "error") return Road::kDrop;
   if (m.type == "groupchat") {
-    if (m.from.bare.empty()) return Road::kDrop;
+    if (m.from.bare.empty() || !HasContent(m)) return Road::kDrop;
     // Our own message comes back live (stored when sent) and again in the history of a join.
     if (!me.empty() && m.from.resource == me) return m.delayStamp ? Road::kRoom : Road::kDrop;
     return Road::kRoom;
@@ -20,7 +25,7 @@ Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string&
   const std::string& bare = m.from.bare;
   if (bare.empty() || bare == me) return Road::kDrop;
   if (!system.empty() && bare == system) return Road::kSystem;
-  return Road::kOneToOne;
+  return HasContent(m) ? Road::kOneToOne : Road::kDrop;
 }
 
 UserInfo ReadUserInfo(const qx::xmpp::Element* info) {

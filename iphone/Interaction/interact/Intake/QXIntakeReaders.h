@@ -14,8 +14,11 @@ enum class Road { kDrop, kOneToOne, kRoom, kSystem };
 
 /// "error" is dropped; "groupchat" goes to rooms unless it is a live echo of our own nickname
 /// (`me`, our bare JID); our own bare JID and a missing sender are dropped; exactly the
-/// system account's bare JID is a system message; anything else is one-to-one.
+/// system account's bare JID is a system message; anything else is one-to-one. A one-to-one or
+/// room message with nothing to show (a typing notice, a room's subject) is dropped.
 Road Route(const qx::xmpp::Message& m, const std::string& me, const std::string& system);
+/// A body, or a share, question or picture element.
+bool HasContent(const qx::xmpp::Message& m);
 
 /// The "userinfo" element's attributes; all empty without one. Display hints only.
 struct UserInfo {

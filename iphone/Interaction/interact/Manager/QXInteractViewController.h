@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ class QXContactManager;
 class QXContacts;
 class QXGroup;
 class QXGroupItem;
+class QXGroupMessageItem;
+class QXMessageItem;
+class QXUserItem;
 class QXSearchBar;
 class TBrowserItem;
 struct TQAItem;
@@ -80,6 +84,29 @@ class QXInteractViewController : public QXViewController,
   /// shows a notice whose button returns to the IM tab.
   void popRootViewControllerWithKicked(const std::string& roomJid, int type);
 
+  // ---- Message intake (QXInteractIntake.cpp). Of the instances on the stream only the one
+  // that received first stores (the home screen's), so each message is stored once; a message
+  // seen before (same sender and id) is not stored again. The sender's profile is asked for
+  // after the message is stored, which then carries the name the message gave (else the JID).
+  void xmppStreamDidReceiveMessage(const qx::xmpp::Message& message) override;
+  void saveNormalMessage(const qx::xmpp::Message& message);
+  void doWithGroupChatMessage(XMPPStream* stream, const qx::xmpp::Message& message);
+  /// Only for messages whose bare sender is exactly the system account.
+  void saveSystemMessage(const qx::xmpp::Message& message);
+  /// Finishes (sender, time, parts) and saves; answers `msg`.
+  QXMessageItem* handleMessage(QXMessageItem* msg, QXUserItem* user, const qx::xmpp::Message& m);
+  void handleGroupMessage(QXGroupMessageItem* msg, QXUserItem* user, const qx::xmpp::Message& m);
+  /// The one-to-one (or system) conversation of the message follows it; the unread count
+  /// rises unless that conversation is on screen, and "interactcountchange" is posted.
+  void saveRecentContactInfo(QXMessageItem* msg);
+  /// Whether a visible chat screen shows `jid` (a peer or a room), on any navigation stack.
+  bool isChatFront(const std::string& jid) const;
+  bool isSystemFront() const;
+  /// Profile requests under way (tests).
+  size_t pendingLookups() const { return lookups_.size(); }
+
+  static constexpr const char* kUpdateIcon = "update icon";
+
   // ---- Table data source and delegate (the main list; the search results show none yet).
   int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
@@ -128,6 +155,11 @@ class QXInteractViewController : public QXViewController,
   template <class T> T* rowObject(int row);
   void openChat(const std::function<void(class QXChatViewController&)>& fill);
   void setBackdropHidden(bool hidden);
+  // Intake helpers.
+  bool isTheIntake();
+  QXUserItem* senderRecord(const std::string& jid, const qx::xmpp::Element* info, bool* iconChanged);
+  void lookUpSender(const std::string& jid, bool fullProfile);
+  void roomLost(const std::string& roomJid, int code);
 
   XMPPStream* xmppStream_ = nullptr;
   std::unique_ptr<TBrowserItem> currItem;
@@ -135,4 +167,5 @@ class QXInteractViewController : public QXViewController,
   std::unique_ptr<QXContacts> ownContacts_;
   std::unique_ptr<qx::store::FetchedList> fetched_;
   std::weak_ptr<qx::ui::PopupMenu> menu_;
+  std::set<std::string> lookups_;  // JIDs whose profile is being asked for
 };

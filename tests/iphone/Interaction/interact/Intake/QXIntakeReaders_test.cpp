@@ -23,30 +23,34 @@ constexpr const char* kSystem = "admin@localhost";
 TEST(IntakeReaders, Routes) {
   struct Case { const char* name; const char* xml; Road road; };
   const Case kCases[] = {
-      {"error", "<message type='error' from='bob@localhost/x'/>", Road::kDrop},
-      {"chat", "<message type='chat' from='bob@localhost/x'/>", Road::kOneToOne},
-      {"normal", "<message type='normal' from='bob@localhost/x'/>", Road::kOneToOne},
-      {"no type", "<message from='bob@localhost'/>", Road::kOneToOne},
-      {"own bare JID", "<message type='chat' from='alice@localhost/phone'/>", Road::kDrop},
-      {"system account", "<message type='chat' from='admin@localhost/s'/>", Road::kSystem},
-      {"system account's look-alike", "<message from='admin@localhost.evil/s'/>", Road::kOneToOne},
-      {"system account in a room", "<message type='groupchat' from='r@conference.localhost/admin@localhost'/>", Road::kRoom},
-      {"bare server address", "<message type='chat' from='localhost'/>", Road::kOneToOne},
-      {"no sender", "<message type='chat'/>", Road::kDrop},
-      {"room", "<message type='groupchat' from='r@conference.localhost/bob@localhost'/>", Road::kRoom},
-      {"room itself", "<message type='groupchat' from='r@conference.localhost'/>", Road::kRoom},
-      {"live echo", "<message type='groupchat' from='r@conference.localhost/alice@localhost'/>", Road::kDrop},
+      {"error", "<message type='error' from='bob@localhost/x'><body>x</body></message>", Road::kDrop},
+      {"chat", "<message type='chat' from='bob@localhost/x'><body>x</body></message>", Road::kOneToOne},
+      {"normal", "<message type='normal' from='bob@localhost/x'><body>x</body></message>", Road::kOneToOne},
+      {"no type", "<message from='bob@localhost'><body>x</body></message>", Road::kOneToOne},
+      {"own bare JID", "<message type='chat' from='alice@localhost/phone'><body>x</body></message>", Road::kDrop},
+      {"system account", "<message type='chat' from='admin@localhost/s'><body>x</body></message>", Road::kSystem},
+      {"system account's look-alike", "<message from='admin@localhost.evil/s'><body>x</body></message>", Road::kOneToOne},
+      {"system account in a room", "<message type='groupchat' from='r@conference.localhost/admin@localhost'><body>x</body></message>", Road::kRoom},
+      {"bare server address", "<message type='chat' from='localhost'><body>x</body></message>", Road::kOneToOne},
+      {"no sender", "<message type='chat'><body>x</body></message>", Road::kDrop},
+      {"room", "<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>x</body></message>", Road::kRoom},
+      {"typing notice", "<message type='chat' from='bob@localhost/x'><composing xmlns='http://jabber.org/protocol/chatstates'/></message>", Road::kDrop},
+      {"room subject", "<message type='groupchat' from='r@conference.localhost'><subject/></message>", Road::kDrop},
+      {"picture without body", "<message type='chat' from='bob@localhost/x'><imageitem xmlns='xmpp:tolvane:image'/></message>", Road::kOneToOne},
+      {"system notice without body", "<message from='admin@localhost'><custom_content/></message>", Road::kSystem},
+      {"room itself", "<message type='groupchat' from='r@conference.localhost'><body>x</body></message>", Road::kRoom},
+      {"live echo", "<message type='groupchat' from='r@conference.localhost/alice@localhost'><body>x</body></message>", Road::kDrop},
       {"own history", "<message type='groupchat' from='r@conference.localhost/alice@localhost'>"
-                      "<delay xmlns='urn:xmpp:delay' stamp='2026-12-14T02:00:00Z'/></message>", Road::kRoom},
+                      "<body>x</body><delay xmlns='urn:xmpp:delay' stamp='2026-12-14T02:00:00Z'/></message>", Road::kRoom},
       {"own old history", "<message type='groupchat' from='r@conference.localhost/alice@localhost'>"
-                          "<x xmlns='jabber:x:delay' stamp='20261214T02:00:00'/></message>", Road::kRoom},
+                          "<body>x</body><x xmlns='jabber:x:delay' stamp='20261214T02:00:00'/></message>", Road::kRoom},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.road, qx::intake::Route(Stanza(c.xml), kMe, kSystem));
   }
   // Before a log-in nothing is the system account.
-  EXPECT_EQ(Road::kOneToOne, qx::intake::Route(Stanza("<message from='admin@localhost'/>"), "", ""));
+  EXPECT_EQ(Road::kOneToOne, qx::intake::Route(Stanza("<message from='admin@localhost'><body>x</body></message>"), "", ""));
 }
 
 TEST(IntakeReaders, Codes) {

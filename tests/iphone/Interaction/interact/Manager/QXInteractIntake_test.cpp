@@ -1,0 +1,528 @@
+// The message intake against prosody and the loopback server: scripted peers send fixture
+// stanzas to the signed-in user, whose application stream feeds one intake; the chat store is
+// then read back. Each case ends on a sentinel message, so what was dropped is known dropped.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/tool.h"
+#include "iphone/Interaction/QXCoreDataUtils.h"
+#include "iphone/Interaction/QXGroupManager.h"
+#include "iphone/Interaction/QXXmppHandler.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/controllers/alertview.h"
+#include "platform/ui/onscreen.h"
+#include "platform/ui/ui.h"
+#include "tests/libs/business_model/bmtest.h"
+#include "tools/prosody/prosody.h"
+#include "tools/prosody/xmpppeer.h"
+
+// gloox's TLS client sets up fresh credentials while it tears a connection down, and nothing
+// frees those when the client goes; the stream of the application's handler ends that way here.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gloox::GnuTLSClient::init\nleak:gnutls_certificate_allocate_credentials\n";
+}
+
+namespace {
+
+using namespace qx::ui;
+using qx::xmpp::Message;
+
+constexpr const char* kMe = "alice@localhost";
+constexpr const char* kBob = "bob@localhost";
+constexpr const char* kCarol = "carol@localhost";
+constexpr const char* kSystem = "admin@localhost";
+constexpr const char* kBobUid = "0b0b0b0b-0000-4000-8000-00000000b0b0";  // 36 characters
+
+// One stanza of fixture XML, as parsed off the wire.
+Message Stanza(const std::string& xml) {
+  std::vector<Message> out;
+  EXPECT_TRUE(qx::xmpp::ParseStanzas(xml, &out, nullptr)) << xml;
+  return out.empty() ? Message() : out.front();
+}
+
+std::string UserInfo(const std::string& id, const std::string& name, const std::string& icon = "") {
+  return "<userinfo xmlns='xmpp:tolvane' id='" + id + "' name='" + name + "' icon='" + icon + "'/>";
+}
+
+class IntakeTest : public bmtest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+    Application::shared().reset();
+    Screen::reset();
+    Device::reset();
+    OnScreen::Reset();
+    QXSettings* s = QXSettings::GetInstance();
+    s->SetXMPPJid(kMe);
+    s->SetXMPPManager(kSystem);
+    std::string error;
+    xmpp = qx::test::Prosody::Shared(&error);
+    ASSERT_NE(nullptr, xmpp) << error;
+    for (const char* user : {"alice", "bob", "carol", "admin"})
+      ASSERT_TRUE(xmpp->AddUser(user, std::string(user) + "-pw"));
+    s->SetXMPPHostname(xmpp->hostPort().c_str());
+    s->SetXMPPPwd("alice-pw");
+    window = View::make<Window>();
+    window->makeKeyAndVisible();
+    handler = std::make_unique<QXXmppHandler>();
+    handler->setCAFile(xmpp->caFile());
+    bool online = false;
+    ASSERT_TRUE(handler->connectWithSuccess([&] { online = true; }, [] {}));
+    ASSERT_TRUE(Wait([&] { return online; }));
+    ASSERT_NE(nullptr, Ctx());
+    intake = ViewController::make<QXInteractViewController>();
+    intake->init();
+    qx::NotificationCenter::Default().AddObserver(this, QXCoreDataUtils::kCountChange,
+                                                  [this](const qx::Notification&) { ++counts; });
+    bob = Peer("bob");
+    carol = Peer("carol");
+    admin = Peer("admin");
+  }
+  void TearDown() override {
+    qx::NotificationCenter::Default().RemoveObserver(this);
+    for (auto* p : {&bob, &carol, &admin})
+      if (*p) (*p)->Disconnect();
+    if (window) window->setRootViewController(nullptr);
+    nav.reset();
+    intake.reset();
+    other.reset();
+    handler.reset();
+    window.reset();
+    ModalChoiceView::dismissAll();
+    tool::DisimissActivityIndicator();
+    OnScreen::Reset();
+    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+    Application::shared().reset();
+    ServerTest::TearDown();
+  }
+
+  std::unique_ptr<qx::test::XmppPeer> Peer(const std::string& user) {
+    auto p = std::make_unique<qx::test::XmppPeer>(*xmpp, user, user + "-pw");
+    EXPECT_TRUE(p->Connect());
+    return p;
+  }
+  qx::store::Context* Ctx() {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
+  }
+  bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  template <class T>
+  std::vector<T*> All(const char* format = nullptr, const QXCoreDataUtils::Args& args = {}) {
+    std::vector<T*> out;
+    if (auto all = format ? QXCoreDataUtils::fetchManagedObjects(T::Desc().name, format, args)
+                          : QXCoreDataUtils::fetchManagedObjects(T::Desc().name))
+      for (auto* o : *all) out.push_back(static_cast<T*>(o));
+    return out;
+  }
+  size_t Messages(const std::string& body) {
+    return All<QXMessageItem>("content == %@", {body}).size();
+  }
+  size_t Requests(const char* no) {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.Command() == no;
+    return n;
+  }
+  // Sends a chat from bob and waits until it is stored: everything sent before it has been
+  // handled by then.
+  void Sentinel() {
+    static int n = 0;
+    const std::string body = "sentinel " + std::to_string(++n);
+    ASSERT_TRUE(bob->SendChat(kMe, body));
+    ASSERT_TRUE(Wait([&] { return Messages(body) == 1; })) << body;
+  }
+  void Send(qx::test::XmppPeer& peer, const std::string& xml, const std::string& to = kMe) {
+    Message m = Stanza(xml);
+    m.to = to;
+    ASSERT_TRUE(peer.Send(m)) << xml;
+  }
+  QXDialogueItem* Conversation(const std::string& jid) {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(jid);
+  }
+  void ShowChat(const std::string& jid) {
+    auto chat = ViewController::make<QXChatViewController>();
+    chat->setChatType(0);
+    chat->setToJid(jid);
+    nav = ViewController::make<QXNavigationController>(chat);
+    window->setRootViewController(nav);
+    UITestDriver::settle();
+  }
+
+  qx::test::Prosody* xmpp = nullptr;
+  std::unique_ptr<QXXmppHandler> handler;
+  std::shared_ptr<QXInteractViewController> intake, other;
+  std::shared_ptr<Window> window;
+  std::shared_ptr<NavigationController> nav;
+  std::unique_ptr<qx::test::XmppPeer> bob, carol, admin;
+  int counts = 0;
+};
+
+TEST_F(IntakeTest, RoutesEachStanzaToItsRoad) {
+  qx::test::XmppPeer alicePhone(*xmpp, "alice", "alice-pw");  // another resource of the user
+  ASSERT_TRUE(alicePhone.Connect());
+  struct Case {
+    const char* name;
+    qx::test::XmppPeer* peer;
+    const char* xml;
+    const char* body;
+    bool stored;
+    bool system;
+  };
+  const Case kCases[] = {
+      {"error", bob.get(), "<message type='error' id='r1'><body>r-error</body></message>", "r-error", false, false},
+      {"chat", bob.get(), "<message type='chat' id='r2'><body>r-chat</body></message>", "r-chat", true, false},
+      {"normal", bob.get(), "<message type='normal' id='r3'><body>r-normal</body></message>", "r-normal", true, false},
+      {"no type", bob.get(), "<message id='r4'><body>r-none</body></message>", "r-none", true, false},
+      {"own bare JID", &alicePhone, "<message type='chat' id='r5'><body>r-own</body></message>", "r-own", false, false},
+      {"system account", admin.get(),
+       "<message type='chat' id='r6'><body>r-system</body><custom_content><no>204</no>"
+       "<Notify><Room id='9' jid='r9@conference.localhost' name='R9'/></Notify></custom_content></message>",
+       "您已成为群 R9 的管理员", true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Send(*c.peer, c.xml);
+    Sentinel();
+    auto found = All<QXMessageItem>("content == %@", {c.body});
+    ASSERT_EQ(c.stored ? 1u : 0u, found.size());
+    if (c.stored) {
+      EXPECT_EQ(c.system, found[0]->sysmessage() != nullptr);
+    }
+  }
+  // A bare server address cannot be made to speak through the server: the stanza is handed in
+  // as the stream would.
+  Message server = Stanza("<message from='localhost' type='chat' id='r7'><body>r-server</body></message>");
+  intake->xmppStreamDidReceiveMessage(server);
+  auto found = All<QXMessageItem>("content == %@", {"r-server"});
+  ASSERT_EQ(1u, found.size());
+  EXPECT_EQ("localhost", found[0]->fromJID());
+  EXPECT_NE(nullptr, Conversation("localhost"));
+}
+
+TEST_F(IntakeTest, OneToOneWithKnownIdStoresOnceWithoutAsking) {
+  Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
+                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+  Send(*bob, "<message type='chat' id='o1'><body>hello</body>" +
+                 UserInfo(kBobUid, "Bob Li", "http://pics/bob.png") + "</message>");
+  Sentinel();
+  auto msgs = All<QXMessageItem>("content == %@", {"hello"});
+  ASSERT_EQ(1u, msgs.size()) << "a stanza delivered twice is stored once";
+  EXPECT_EQ(kBobUid, msgs[0]->uID());
+  EXPECT_EQ("Bob Li", msgs[0]->fromName());
+  EXPECT_EQ("http://pics/bob.png", msgs[0]->icon());
+  EXPECT_EQ(kMe, msgs[0]->toJID());
+  EXPECT_EQ("o1", msgs[0]->mID());
+  EXPECT_TRUE(msgs[0]->isShowSendTime());
+  EXPECT_EQ(1u, All<QXUserItem>("jid == %@", {kBob}).size());
+  QXDialogueItem* d = Conversation(kBob);
+  ASSERT_NE(nullptr, d);
+  // Two messages from bob: "hello" and the sentinel.
+  EXPECT_EQ(2, d->unread());
+  EXPECT_EQ(2, counts);
+  EXPECT_EQ(0u, Requests("401"));
+  EXPECT_FALSE(Ctx()->HasChanges()) << "nothing half-made waits for someone else's save";
+}
+
+TEST_F(IntakeTest, ShortIdAsksOnceAndFillsTheIdLater) {
+  Send(*carol, "<message type='chat' id='s1'><body>one</body>" + UserInfo("c1", "Carol") + "</message>");
+  Send(*carol, "<message type='chat' id='s2'><body>two</body>" + UserInfo("c1", "Carol") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("two") == 1; }));
+  auto msgs = All<QXMessageItem>("fromJID == %@", {kCarol});
+  ASSERT_EQ(2u, msgs.size());
+  EXPECT_EQ("Carol", msgs[0]->fromName()) << "finished at once with the message's name";
+  EXPECT_TRUE(msgs[0]->sendTime().has_value());
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+  EXPECT_EQ(1u, Requests("401"));
+  EXPECT_EQ(kCarol, server.LastRequest().Param("jid"));
+  auto users = All<QXUserItem>("jid == %@", {kCarol});
+  ASSERT_EQ(1u, users.size()) << "one user record per JID";
+  EXPECT_EQ("u1", users[0]->uid());
+  for (QXMessageItem* m : All<QXMessageItem>("fromJID == %@", {kCarol})) EXPECT_EQ("u1", m->uID());
+  ASSERT_NE(nullptr, Conversation(kCarol));
+  EXPECT_EQ("u1", Conversation(kCarol)->fromID());
+  EXPECT_EQ(2, Conversation(kCarol)->unread());
+}
+
+TEST_F(IntakeTest, FailedLookupStillStoresAFinishedMessage) {
+  server.FailCommand("401", qx::test::Fault::Status(500), qx::test::TestServer::kForever);
+  Send(*carol, "<message type='chat' id='f1'><body>no profile</body></message>");
+  ASSERT_TRUE(Wait([&] { return Messages("no profile") == 1; }));
+  ASSERT_TRUE(Wait([&] { return intake->pendingLookups() == 0; }));
+  auto msgs = All<QXMessageItem>("content == %@", {"no profile"});
+  EXPECT_EQ(kCarol, msgs[0]->fromName()) << "named by the JID";
+  EXPECT_TRUE(msgs[0]->sendTime().has_value());
+  ASSERT_NE(nullptr, Conversation(kCarol));
+  EXPECT_EQ(1, Conversation(kCarol)->unread());
+  EXPECT_EQ("no profile", Conversation(kCarol)->lastMessage());
+  EXPECT_FALSE(Ctx()->HasChanges());
+}
+
+TEST_F(IntakeTest, SecondInstanceAndChatOnScreenChangeNothing) {
+  other = ViewController::make<QXInteractViewController>();
+  other->init();  // a second IM tab on the same stream
+  ShowChat(kBob);
+  Send(*bob, "<message type='chat' id='v1'><body>seen</body>" + UserInfo(kBobUid, "Bob") + "</message>");
+  Send(*carol, "<message type='chat' id='v2'><body>counted</body>" + UserInfo("c1", "Carol") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("counted") == 1; }));
+  EXPECT_EQ(1u, Messages("seen"));
+  ASSERT_NE(nullptr, Conversation(kBob));
+  EXPECT_EQ(0, Conversation(kBob)->unread()) << "a new conversation of the chat on screen";
+  EXPECT_EQ(1, Conversation(kCarol)->unread());
+  Send(*bob, "<message type='chat' id='v3'><body>seen too</body>" + UserInfo(kBobUid, "Bob") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("seen too") == 1; }));
+  EXPECT_EQ(0, Conversation(kBob)->unread());
+  EXPECT_EQ("seen too", Conversation(kBob)->lastMessage());
+
+  // Once the chat has gone, messages count again.
+  window->setRootViewController(nullptr);
+  nav.reset();
+  UITestDriver::settle();
+  Send(*bob, "<message type='chat' id='v4'><body>later</body>" + UserInfo(kBobUid, "Bob") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("later") == 1; }));
+  EXPECT_EQ(1, Conversation(kBob)->unread());
+}
+
+TEST_F(IntakeTest, KindsPicturesAndStamps) {
+  Send(*bob, "<message type='chat' id='k1'><body>first</body>" +
+                 UserInfo(kBobUid, "Bob", "http://pics/b1.png") + "</message>");
+  // A picture without body; the sender's element carries no picture: the conversation keeps it.
+  Send(*bob, "<message type='chat' id='k2'>" + UserInfo(kBobUid, "Bob") +
+                 "<imageitem xmlns='xmpp:tolvane:image' url='http://pics/p.png' thumb_url='t' "
+                 "isVertical='1'/></message>");
+  Send(*bob, "<message type='chat' id='k3'><body>late</body>" + UserInfo(kBobUid, "Bob") +
+                 "<delay xmlns='urn:xmpp:delay' stamp='2026-12-01T08:00:00Z'/></message>");
+  ASSERT_TRUE(Wait([&] { return Messages("late") == 1; }));
+  auto pics = All<QXMessageItem>("type == %d", {11});
+  ASSERT_EQ(1u, pics.size());
+  ASSERT_NE(nullptr, pics[0]->imageMessage());
+  EXPECT_EQ("http://pics/p.png", pics[0]->imageMessage()->url());
+  auto late = All<QXMessageItem>("content == %@", {"late"});
+  EXPECT_EQ(1796112000.0, late[0]->sendTime().value_or(0)) << "the stamp's time";
+  QXDialogueItem* d = Conversation(kBob);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ("http://pics/b1.png", d->icon());
+  EXPECT_EQ(3, d->unread());
+}
+
+// Rooms: bob sits in the room under his JID, as the application's users do.
+class RoomIntakeTest : public IntakeTest {
+ protected:
+  void Enter(qx::test::XmppPeer& peer, const std::string& room) {
+    peer.client().JoinRoom(room, peer.jid(), "");
+    ASSERT_TRUE(Wait([&] { return peer.client().IsJoined(room); }));
+  }
+  void Join(const std::string& room) {
+    QXGroupManager::managerDelegate()->joinWithJid(room, "");
+    ASSERT_TRUE(Wait([&] { return handler->xmppStream().isJoined(room); }));
+  }
+  void Post(qx::test::XmppPeer& peer, const std::string& room, const std::string& body,
+            const std::string& extra = "") {
+    Message m = Stanza("<message type='groupchat'><body>" + body + "</body>" + extra + "</message>");
+    m.to = room;
+    ASSERT_TRUE(peer.Send(m));
+  }
+  // An id-less room message, as some clients send; waits for the room to reflect it.
+  void PostWithoutId(qx::test::XmppPeer& peer, const std::string& room, const std::string& body) {
+    qx::xmpp::Element e;
+    e.name = "message";
+    e.attributes = {{"to", room}, {"type", "groupchat"}};
+    qx::xmpp::Element b;
+    b.name = "body";
+    b.text = body;
+    e.children.push_back(b);
+    peer.client().SendStanza(e);
+    ASSERT_TRUE(Wait([&] {
+      for (const Message& m : peer.messages())
+        if (m.body == body) return true;
+      return false;
+    }));
+  }
+  std::vector<QXGroupMessageItem*> RoomMessages(const std::string& room, const std::string& body) {
+    return All<QXGroupMessageItem>("(roomJID == %@) AND (content == %@)", {room, body});
+  }
+  void RoomSentinel(const std::string& room) {
+    static int n = 0;
+    const std::string body = "room sentinel " + std::to_string(++n);
+    Post(*bob, room, body);
+    ASSERT_TRUE(Wait([&] { return RoomMessages(room, body).size() == 1; })) << body;
+  }
+};
+
+TEST_F(RoomIntakeTest, HistoryIsStoredOnceWithItsStamps) {
+  const std::string room = "history@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  Enter(*bob, room);
+  const std::string info = "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/b.png'/>";
+  for (const char* body : {"h1", "h2", "h3"}) Post(*bob, room, body, info);
+  PostWithoutId(*bob, room, "bare 1");
+  PostWithoutId(*bob, room, "bare 2");
+
+  const double before = static_cast<double>(qx::Clock::WallSeconds());
+  Join(room);
+  ASSERT_TRUE(Wait([&] { return RoomMessages(room, "bare 2").size() == 1; }));
+  // Our own message: the live echo is dropped, the history copy after a rejoin is kept.
+  Message mine = Stanza("<message type='groupchat'><body>mine</body></message>");
+  mine.to = room;
+  handler->xmppStream().sendMessage(mine);
+  RoomSentinel(room);
+  EXPECT_EQ(0u, RoomMessages(room, "mine").size()) << "a live echo of our own message";
+
+  ASSERT_TRUE(handler->xmppStream().leaveRoom(room));
+  ASSERT_TRUE(Wait([&] { return !handler->xmppStream().isJoined(room); }));
+  Join(room);
+  RoomSentinel(room);
+
+  struct Case { const char* body; bool showTime; };
+  const Case kCases[] = {{"h1", true}, {"h2", false}, {"h3", false}, {"bare 1", false}, {"bare 2", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.body);
+    auto found = RoomMessages(room, c.body);
+    ASSERT_EQ(1u, found.size()) << "stored once over two joins";
+    ASSERT_TRUE(found[0]->sendTime().has_value());
+    EXPECT_LE(*found[0]->sendTime(), before + 1) << "the stamp's time, not the time of receipt";
+    EXPECT_EQ(c.showTime, found[0]->isShowSendTime());
+    EXPECT_EQ(kBob, found[0]->fromJID());
+    EXPECT_FALSE(found[0]->isFromMe());
+  }
+  EXPECT_EQ(kBobUid, RoomMessages(room, "h1")[0]->fromID());
+  EXPECT_EQ(8u, All<QXGroupMessageItem>("roomJID == %@", {room}).size())
+      << "five from bob, our own, two sentinels; the room's subject is no message";
+  auto own = RoomMessages(room, "mine");
+  ASSERT_EQ(1u, own.size());
+  EXPECT_TRUE(own[0]->isFromMe());
+  EXPECT_EQ(1, own[0]->sent().value_or(0));
+  QXDialogueItem* d = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(room);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(1, d->flag());
+  EXPECT_FALSE(Ctx()->HasChanges());
+}
+
+TEST_F(RoomIntakeTest, MemberPictureUpdatesUserAndConversation) {
+  const std::string room = "pictures@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  Enter(*bob, room);
+  Join(room);
+  Send(*bob, "<message type='chat' id='p1'><body>hi</body>" + UserInfo(kBobUid, "Bob", "http://pics/old.png") + "</message>");
+  ASSERT_TRUE(Wait([&] { return Messages("hi") == 1; }));
+  int updates = 0;
+  const void* updated = nullptr;
+  qx::NotificationCenter::Default().AddObserver(this, QXInteractViewController::kUpdateIcon,
+                                                [&](const qx::Notification& n) {
+                                                  ++updates;
+                                                  updated = n.object;
+                                                });
+  Post(*bob, room, "new face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
+  Post(*bob, room, "same face", "<userinfo id='" + std::string(kBobUid) + "' name='Bob' icon='http://pics/new.png'/>");
+  ASSERT_TRUE(Wait([&] { return RoomMessages(room, "same face").size() == 1; }));
+  auto users = All<QXUserItem>("jid == %@", {kBob});
+  ASSERT_EQ(1u, users.size());
+  EXPECT_EQ("http://pics/new.png", users[0]->icon());
+  EXPECT_EQ("http://pics/new.png", Conversation(kBob)->icon());
+  EXPECT_EQ(1, updates);
+  EXPECT_EQ(users[0], updated);
+}
+
+// System notices from the system account, one row per code, each with its effect.
+TEST_F(RoomIntakeTest, SystemNoticesStoreTheirTextsAndAct) {
+  const std::string created = "created@conference.localhost", agreed = "agreed@conference.localhost",
+                    removed = "removed@conference.localhost", dissolved = "dissolved@conference.localhost";
+  for (const std::string& r : {created, agreed, removed, dissolved}) ASSERT_TRUE(carol->CreateRoom(r, ""));
+  Enter(*bob, dissolved);
+  for (const std::string& r : {removed, dissolved}) {
+    auto* g = Ctx()->Insert<QXGroupItem>();
+    g->setRoomJID(r);
+    g->setRoomName(r.substr(0, r.find('@')));
+    auto* d = Ctx()->Insert<QXDialogueItem>();
+    d->setFlag(1);
+    d->setRoomJID(r);
+    std::string error;
+    ASSERT_TRUE(Ctx()->Save(&error)) << error;
+    Join(r);
+  }
+  Post(*bob, dissolved, "doomed 1");
+  Post(*bob, dissolved, "doomed 2");
+  ASSERT_TRUE(Wait([&] { return RoomMessages(dissolved, "doomed 2").size() == 1; }));
+  ASSERT_NE(nullptr, XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(dissolved));
+
+  auto cached = [&](const std::string& r) {
+    return QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {r});
+  };
+  auto conversation = [&](const std::string& r) {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(r) != nullptr;
+  };
+  auto roomXml = [](const std::string& r) {
+    return "<Room id='" + r.substr(0, r.find('@')) + "' name='" + r.substr(0, r.find('@')) +
+           "' jid='" + r + "' key='k' pwd=''/>";
+  };
+  struct Case {
+    const char* name;
+    std::string content;  // inside custom_content
+    const char* text;
+    bool skipped;
+    std::function<bool()> effect;  // true once the effect has happened
+  };
+  const std::vector<Case> kCases = {
+      {"100 invitation", "<no>100</no><Invite from='Carol' fromid='u3'>" + roomXml(created) + "</Invite>",
+       "Carol 邀请您加入群 created", false, [] { return true; }},
+      {"100 second invitation to the room", "<no>100</no><Invite from='Carol' fromid='u3'>" + roomXml(created) + "</Invite>",
+       "Carol 邀请您加入群 created", true, [] { return true; }},
+      {"101 application", "<no>101</no><Apply from='Dan' fromid='u4'>" + roomXml(created) + "<Content>hi</Content></Apply>",
+       "Dan 申请加入群 created", false, [] { return true; }},
+      {"101 another applicant", "<no>101</no><Apply from='Eve' fromid='u5'>" + roomXml(created) + "<Content>hi</Content></Apply>",
+       "Eve 申请加入群 created", false, [] { return true; }},
+      {"200 created: cached and joined", "<no>200</no><Notify>" + roomXml(created) + "</Notify>", "created 创建成功", false,
+       [&] { return cached(created) && handler->xmppStream().isJoined(created); }},
+      {"201 agreed: entered, cached and joined", "<no>201</no><Notify from='Carol' fromid='u3'>" + roomXml(agreed) + "</Notify>",
+       "您已加入群 agreed", false,
+       [&] { return Requests("811") == 1 && cached(agreed) && handler->xmppStream().isJoined(agreed); }},
+      {"203 without a room deletes nothing", "<no>203</no><Notify/>", "您已被移出群 ", false,
+       [&] { return cached(removed) && cached(dissolved); }},
+      {"203 removed: uncached, no conversation, left", "<no>203</no><Notify>" + roomXml(removed) + "</Notify>",
+       "您已被移出群 removed", false,
+       [&] { return !cached(removed) && !conversation(removed) && !handler->xmppStream().isJoined(removed); }},
+      {"205 member left", "<no>205</no><Notify from='%@ Bob' fromid='u2'>" + roomXml(created) + "</Notify>",
+       "%@ Bob 退出群 created", false, [] { return true; }},
+      {"207 dissolved: everything goes, no leave", "<no>207</no><Notify>" + roomXml(dissolved) + "</Notify>",
+       "dissolved 已解散", false,
+       [&] {
+         return !cached(dissolved) && !conversation(dissolved) &&
+                All<QXGroupMessageItem>("roomJID == %@", {dissolved}).empty() &&
+                handler->xmppStream().isJoined(dissolved);
+       }},
+      {"unknown code: no text", "<no>300</no><Notify>" + roomXml(created) + "</Notify>", "", false, [] { return true; }},
+  };
+  int n = 0;
+  int unread = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "sys" + std::to_string(++n);
+    Send(*admin, "<message type='chat' id='" + id + "'><custom_content>" + c.content +
+                     "</custom_content></message>");
+    Sentinel();
+    auto found = All<QXMessageItem>("(fromJID == %@) AND (mID == %@)", {kSystem, id});
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(c.text, found[0]->content());
+    ASSERT_NE(nullptr, found[0]->sysmessage());
+    EXPECT_EQ(c.skipped, found[0]->sysmessage()->skip());
+    EXPECT_TRUE(Wait(c.effect));
+    if (!c.skipped) ++unread;
+    QXDialogueItem* sys = Conversation(kSystem);
+    ASSERT_NE(nullptr, sys);
+    EXPECT_EQ(unread, sys->unread());
+    EXPECT_EQ("系统消息", sys->fromName());
+  }
+  // A notice delivered again is neither stored nor acted on twice.
+  Send(*admin, "<message type='chat' id='sys8'><custom_content>" + kCases[7].content + "</custom_content></message>");
+  Sentinel();
+  EXPECT_EQ(1u, All<QXMessageItem>("(fromJID == %@) AND (mID == %@)", {kSystem, "sys8"}).size());
+  EXPECT_EQ(unread, Conversation(kSystem)->unread());
+}
+
+}  // namespace
