@@ -39,7 +39,8 @@ void ZezizeResourceViewController::layoutDefaultItems() {
     if (icon.empty()) {
       button->setBackgroundColor(Color::orange());
     } else {
-      button->setBackgroundImage(Image::named(icon + "." + item.at("type")), StateNormal);
+      // The bundle holds the icons at scale 2; named() finds "<icon>@2x.png" from the bare name.
+      button->setBackgroundImage(Image::named(icon), StateNormal);
     }
     button->setUserInfo(item);
     button->addTarget(this, TouchUpInside, [this](Control& c) { buttonClick(static_cast<KVButton&>(c)); });

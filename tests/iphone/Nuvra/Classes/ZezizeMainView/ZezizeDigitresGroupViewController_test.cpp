@@ -224,6 +224,8 @@ TEST_F(GroupTest, TheResourcePageOpensTheOnlineGroups) {
     SCOPED_TRACE(kCases[i].name);
     EXPECT_EQ(Rect(kCases[i].x, 90, 50, 61), icons[i]->frame());
     EXPECT_EQ("", icons[i]->currentTitle());
+    ASSERT_NE(nullptr, icons[i]->backgroundImageForState(StateNormal)) << "the bundle has the icon";
+    EXPECT_EQ(Size(50, 61), icons[i]->backgroundImageForState(StateNormal)->size());
     auto item = std::any_cast<ZezizeResourceViewController::Item>(icons[i]->userInfo());
     EXPECT_EQ(kCases[i].link, item["link"]);
   }
