@@ -114,6 +114,8 @@ TEST_F(OlderListTest, TheDetailOpensOnlyOnTheListsOwnNavigation) {
   auto* detail = dynamic_cast<ZezizeBookDetailViewController*>(nav_->topViewController());
   ASSERT_NE(nullptr, detail);
   EXPECT_EQ("M0001", detail->metaid());
+  EXPECT_EQ(static_cast<downloadManagerDelegate*>(detail), PLOV_DownloadManager::shareDownloadManager()->delegate())
+      << "the list's disappearance does not take the queue from the detail";
 
   // Outside a navigation controller nothing opens, whoever else has one.
   window_->setRootViewController(nullptr);

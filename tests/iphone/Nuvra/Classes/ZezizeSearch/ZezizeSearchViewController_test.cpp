@@ -72,6 +72,26 @@ TEST_F(SearchTest, NothingIsAskedBeforeASearchOrWithAnEmptyField) {
   EXPECT_FALSE(s->activityView()->isAnimating());
 }
 
+TEST_F(SearchTest, TheKeyboardCatcherEndsEditingAndThePlaceholderComesBack) {
+  auto s = Show();
+  UITestDriver::tap(s->searchBar()->searchField());
+  ASSERT_TRUE(s->searchBar()->searchField()->isFirstResponder());
+  UITestDriver::type("半截");
+  UITestDriver::backspace(2);
+  s->searchBar()->setPlaceholder("");
+  UITestDriver::tapAt(s->view(), Point(40, 300));  // empty ground: the catcher under the list
+  EXPECT_FALSE(s->searchBar()->searchField()->isFirstResponder());
+  EXPECT_EQ("全面检索", s->searchBar()->placeholder()) << "an empty field shows the type again";
+  EXPECT_EQ("", Asked());
+
+  auto pushed = std::make_shared<ZezizeSearchViewController>();
+  nav_->pushViewController(pushed, false);
+  UITestDriver::settle();
+  nav_->topViewController()->navigationItem().leftBarButtonItem()->trigger();
+  UITestDriver::advance(1);
+  EXPECT_EQ(s.get(), nav_->topViewController()) << "the back button pops";
+}
+
 TEST_F(SearchTest, TwentyFiveResultsComeInThreePagesAndNoMore) {
   platform_.QueueReply("nuvra/metadatasearch", PageXml(1, 10, 25));
   platform_.QueueReply("nuvra/metadatasearch", PageXml(11, 10, 25));
