@@ -23,6 +23,8 @@ extern "C" {
 
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kit's pixels are blue, green, red, unused");
+
 std::atomic<int> g_maxSide{8192};
 std::atomic<int64_t> g_maxPixels{32LL * 1000 * 1000};
 
@@ -322,7 +324,12 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
     // kit's format has no alpha, so the fourth byte is set back.
     for (int y = 0; y < b.lHeight; ++y) {
       uint8_t* row = b.pbyData + static_cast<size_t>(y) * static_cast<size_t>(b.lStride);
-      for (int x = 0; x < b.lWidth; ++x) row[x * 4 + 3] = 255;
+      for (int x = 0; x < b.lWidth; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + x * 4, 4);
+        pixel |= 0xFF000000u;  // little-endian: the fourth byte
+        std::memcpy(row + x * 4, &pixel, 4);
+      }
     }
     return true;
   }
