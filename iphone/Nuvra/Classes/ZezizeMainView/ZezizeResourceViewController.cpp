@@ -13,6 +13,10 @@ constexpr double kLeft = 30, kTop = 90, kStepX = 105, kStepY = 90;
 constexpr int kPerRow = 3;
 }  // namespace
 
+ZezizeResourceViewController::~ZezizeResourceViewController() {
+  for (const auto& b : buttons_) b->removeTarget(this);  // the view may outlive us
+}
+
 std::vector<ZezizeResourceViewController::Item> ZezizeResourceViewController::DefaultItems() {
   return {
       {{"title", "自有资源"}, {"icon", "icon_ownresourse"}, {"type", "png"}, {"link", "icon_owngroup"}},
@@ -45,6 +49,7 @@ void ZezizeResourceViewController::layoutDefaultItems() {
     button->setUserInfo(item);
     button->addTarget(this, TouchUpInside, [this](Control& c) { buttonClick(static_cast<KVButton&>(c)); });
     view()->addSubview(button);
+    buttons_.push_back(button);
   }
 }
 

@@ -2,6 +2,7 @@
 // online groups; the online icon opens the resource-group list.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class ZezizeResourceViewController : public qx::ui::ViewController {
   static constexpr const char* kGroupListTitle = "电子资源库";
   static constexpr const char* kBrandIcon = "icon_lanchuan";  // the library brand's icon
 
+  ~ZezizeResourceViewController() override;
   const char* className() const override { return "ZezizeResourceViewController"; }
   void viewDidAppear(bool animated) override;
 
@@ -28,5 +30,6 @@ class ZezizeResourceViewController : public qx::ui::ViewController {
   static std::vector<Item> DefaultItems();
 
  private:
+  std::vector<std::shared_ptr<KVButton>> buttons_;
   bool isFirstLoad_ = false;
 };

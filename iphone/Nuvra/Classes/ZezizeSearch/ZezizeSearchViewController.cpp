@@ -37,7 +37,9 @@ const std::vector<ZezizeSearchViewController::TypeEntry>& ZezizeSearchViewContro
 
 ZezizeSearchViewController::~ZezizeSearchViewController() {
   if (searchBar_) searchBar_->setDelegate(nullptr);
+  // Our buttons may outlive us in someone else's hands: they must not call back.
   for (const auto& entry : typeEntries_) entry->removeTarget(this);
+  if (keyboardCatcher_) keyboardCatcher_->removeTarget(this);
 }
 
 void ZezizeSearchViewController::viewDidLoad() {
@@ -76,10 +78,10 @@ void ZezizeSearchViewController::viewDidLoad() {
   navigationItem().setTitleView(searchBar_);
 
   const Rect b = view()->bounds();
-  auto catcher = std::make_shared<Button>(Rect(0, 0, b.size.width, b.size.height - kKeyboardCatcherCut));
-  catcher->setBackgroundColor(Color::clear());
-  catcher->addTarget(this, TouchUpInside, [this](Control&) { hideKeyboard(); });
-  view()->insertSubview(catcher, 0);  // under the list
+  keyboardCatcher_ = std::make_shared<Button>(Rect(0, 0, b.size.width, b.size.height - kKeyboardCatcherCut));
+  keyboardCatcher_->setBackgroundColor(Color::clear());
+  keyboardCatcher_->addTarget(this, TouchUpInside, [this](Control&) { hideKeyboard(); });
+  view()->insertSubview(keyboardCatcher_, 0);  // under the list
 
   tipsBgView_ = View::make<View>(Rect(0, -kTipsHeight, 320, kTipsHeight));
   tipsBgView_->setTag(kTipsTag);

@@ -76,6 +76,7 @@ class ZezizeSearchViewController : public KVNuvraBaseTableViewController, public
   std::shared_ptr<qx::ui::View> typeView_;
   std::shared_ptr<qx::ui::View> tipsBgView_;
   std::vector<std::shared_ptr<KVButton>> typeEntries_;
+  std::shared_ptr<qx::ui::Button> keyboardCatcher_;
   // The submitted search.
   std::string key_;
   int keyType_ = 0;
