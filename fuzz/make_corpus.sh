@@ -525,3 +525,23 @@ ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=44x10 -frames:v 1 "$out/$t/
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=10x15 -frames:v 1 "$out/$t/tall.jpg"
 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=20x12 -frames:v 1 -pix_fmt pal8 "$out/$t/small.gif"
 python3 -B tests/iphone/Classes/hugepng.py "$out/$t/huge_header.png" 20000 20000
+
+# Offline page cache records: a page, a redirect, and broken ones (the cache tests' layout).
+t=cached_page_fuzz; mkdir -p "$out/$t"
+python3 -B - "$out/$t" <<'PY'
+import struct, sys, os
+def text(s): b = s.encode(); return struct.pack('<I', len(b)) + b
+def headers(rows): return struct.pack('<I', len(rows)) + b''.join(text(n) + text(v) for n, v in rows)
+def record(key, status, body, redirect=None):
+    b = b'VWCD' + struct.pack('<I', 1) + text(key) + struct.pack('<I', status) + text('OK')
+    b += headers([('Content-Type', 'text/html')]) + text(key) + text(body)
+    if redirect is None: return b + b'\0'
+    return b + b'\1\0' + text(redirect) + headers([('Host', '127.0.0.1')])
+d = sys.argv[1]
+page = record('http://h/page?a=1', 200, '<title>p</title>')
+seeds = {'page': page, 'redirect': record('http://h/r', 302, '', 'http://h/page?a=1'),
+         'bad_magic': b'XXXX' + page[4:], 'cut': page[:-5], 'trailing': page + b'x',
+         'huge_count': b'VWCD' + struct.pack('<I', 1) + struct.pack('<I', 0xffffffff)}
+for name, data in seeds.items():
+    open(os.path.join(d, name), 'wb').write(data)
+PY

@@ -110,7 +110,7 @@ TEST_F(HomeTabTest, TapsOpenTheirScreens) {
   // A banner page fetches its news item by id, then opens the content page.
   home->didClickPage(*home->banner(), 0);
   ASSERT_TRUE(UITestDriver::waitUntil([nav] { return dynamic_cast<QXNewsInfoControl*>(nav->topViewController()) != nullptr; }, 20));
-  EXPECT_STREQ("news-1", dynamic_cast<QXNewsInfoControl*>(nav->topViewController())->info.id);
+  EXPECT_STREQ("news-1", dynamic_cast<QXNewsInfoControl*>(nav->topViewController())->m_CourseInfo->id);
   nav->popToRootViewController(false);
   UITestDriver::advance(1);
   // The conversation list is the same object every time.
