@@ -23,7 +23,8 @@ extern "C" {
 
 namespace {
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the kit's pixels are blue, green, red, unused");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the kit's pixels are blue, green, red, unused");
 
 std::atomic<int> g_maxSide{8192};
 std::atomic<int64_t> g_maxPixels{32LL * 1000 * 1000};

@@ -4,6 +4,7 @@
 #include "platform/pdf/dpktext.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cwctype>
 
@@ -39,7 +40,10 @@ uint32_t Fold(uint32_t c, bool matchCase) {
   return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
 }
 
-bool WordChar(uint32_t c) { return c > 127 ? std::iswalnum(static_cast<wint_t>(c)) : std::isalnum(static_cast<int>(c)); }
+bool WordChar(uint32_t c) {
+  if (c > 127) return std::iswalnum(static_cast<wint_t>(c)) != 0;
+  return std::isalnum(static_cast<int>(c)) != 0;
+}
 
 }  // namespace
 

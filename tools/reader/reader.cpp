@@ -37,7 +37,8 @@ bool WritePng(const std::string& path, uint8_t* bgrx, int w, int h) {
   return ok;
 }
 
-int Open(QXKPDFEngine* engine, const std::string& book, const std::map<std::string, std::string>& opts) {
+int Open(QXKPDFEngine* engine, const std::string& book,
+         const std::map<std::string, std::string>& opts) {
   auto pw = opts.find("--password");
   int result = engine->openBookfromPath(book, pw == opts.end() ? nullptr : &pw->second);
   if (result == QXKEngineNeedsPassword) {

@@ -74,7 +74,7 @@ TEST_F(DPKDocTest, OpenMatchesQpdfAndPasswords) {
   ASSERT_TRUE(qx::testpdf::Write(plain, d));
   ASSERT_TRUE(qx::testpdf::Encrypt(plain, locked, "user pw", "owner"));
   ASSERT_TRUE(qx::test::WriteFile(text, "just some text, not a PDF\n"));
-  int qpdfPages = std::atoi(qx::testpdf::Run("qpdf --show-npages " + dir_.path() + "/plain.pdf").c_str());
+  int qpdfPages = std::atoi(qx::testpdf::Run("qpdf --show-npages " + plain).c_str());
   ASSERT_EQ(5, qpdfPages);
 
   struct Case { const char* name; std::string path, password; long open, encrypted, pages; };

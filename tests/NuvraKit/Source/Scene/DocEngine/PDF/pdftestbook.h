@@ -11,12 +11,18 @@
 class CountingDoc : public IDPKDoc {
  public:
   explicit CountingDoc(IDPKDoc* doc) : doc_(doc) {}
-  long OpenDoc(const wchar_t* p, const char* pw, size_t n) override { return doc_->OpenDoc(p, pw, n); }
+  long OpenDoc(const wchar_t* p, const char* pw, size_t n) override {
+    return doc_->OpenDoc(p, pw, n);
+  }
   long IsEncryptPDF() override { return doc_->IsEncryptPDF(); }
   long GetPageCount() override { return doc_->GetPageCount(); }
   void SetPageCacheCapacity(int c) override { doc_->SetPageCacheCapacity(c); }
-  void SetDefaultFontFaceName(const wchar_t* f, int c) override { doc_->SetDefaultFontFaceName(f, c); }
-  long GetDocMetaData(std::wstring* t, std::wstring* a) override { return doc_->GetDocMetaData(t, a); }
+  void SetDefaultFontFaceName(const wchar_t* f, int c) override {
+    doc_->SetDefaultFontFaceName(f, c);
+  }
+  long GetDocMetaData(std::wstring* t, std::wstring* a) override {
+    return doc_->GetDocMetaData(t, a);
+  }
   IDPKPage* GetPage(int n) override {
     IDPKPage* page = doc_->GetPage(n);
     held += page != nullptr;
