@@ -545,3 +545,9 @@ seeds = {'page': page, 'redirect': record('http://h/r', 302, '', 'http://h/page?
 for name, data in seeds.items():
     open(os.path.join(d, name), 'wb').write(data)
 PY
+
+# PDF books: the PDF tests' generator (cairo books with outlines, a raw writer's crop boxes and
+# an unembedded face, a qpdf-encrypted copy), written by its seed program (TESTPDF_SEEDS=path,
+# else build/asan's).
+t=pdf_document_fuzz; mkdir -p "$out/$t"
+"${TESTPDF_SEEDS:-build/asan/tests/platform/pdf/testpdf_seeds}" "$out/$t"
