@@ -37,6 +37,7 @@ void QXKPDFEngine::registerMaker() {
 }
 
 int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
+  if (pdfDoc_ || fileOp_) closeBook();  // a second open replaces the first book
   const auto* password = static_cast<const std::string*>(code);
   std::wstring wide = Wide(path);
   fileOp_ = std::make_unique<CNVKFileOP>(wide.c_str(), 0);

@@ -43,6 +43,14 @@ TEST_F(QXKPDFEngineTest, OpenResults) {
   }
 }
 
+TEST_F(QXKPDFEngineTest, SecondOpenReplacesTheFirstBook) {
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("a.pdf", qx::testpdf::Plain(2))));
+  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("b.pdf", qx::testpdf::Plain(5))));
+  EXPECT_EQ(5u, engine.nTotalPageNumber());
+  EXPECT_EQ(dir_ / "b.pdf", engine.filePath());
+}
+
 TEST_F(QXKPDFEngineTest, DocInfoIsPdfinfos) {
   qx::testpdf::Doc d = qx::testpdf::Plain(3);
   d.title = "Title \xf0\xa0\x80\x80";
