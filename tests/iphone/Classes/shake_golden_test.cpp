@@ -1,0 +1,51 @@
+// The shake screen painted to PNG and compared with the checked-in pictures: the curtains
+// closed over the window, and the list of an answer. Set QX_UPDATE_GOLDEN=1 to rewrite them
+// after an intended change.
+#include <cstdlib>
+
+#include "iphone/Classes/QXShakeListController.h"
+#include "platform/ui/renderer.h"
+#include "tests/iphone/Classes/browsetest.h"
+
+namespace {
+
+using namespace qx::ui;
+using browsetest::BrowseTest;
+using liststest::L;
+
+void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir& dir) {
+  std::string golden = qx::test::SourceDir() + "/tests/golden/" + name;
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+    ASSERT_TRUE(RenderViewToPng(view, golden, 1));
+  }
+  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 1));
+  PngDiff d = ComparePng(dir / "now.png", golden, 40);
+  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+}
+
+using ShakeGoldenTest = BrowseTest;
+
+TEST_F(ShakeGoldenTest, CurtainsClosedAndAResultListMatchTheirGoldens) {
+  qx::test::TempDir dir;
+  auto screen = ViewController::make<QXShakeListController>();
+  screen->setTitle(L("shake"));
+  nav_->pushViewController(screen, false);
+  Settle();
+  server_.SetVariant("213", "mixed");
+  server_.FailCommand("213", qx::test::Fault::Delay(200));
+
+  MotionResponder::Deliver(MotionResponder::Phase::Began);
+  UITestDriver::advance(QXShakeCurtains::kDuration + 0.01);
+  ASSERT_TRUE(screen->curtains()->IsClosed());
+  ExpectMatchesGolden(*window_, "shake_curtains_closed.png", dir);
+
+  UITestDriver::advance(QXShakeCurtains::kResetDelay + 0.01);
+  ASSERT_TRUE(Wait([&] { return screen->isShakeReady(); }));
+  UITestDriver::advance(1);
+  window_->layoutIfNeeded();
+  screen->tableviewlist()->layoutIfNeeded();
+  ASSERT_EQ(3, screen->tableviewlist()->numberOfRowsInSection(0));
+  ExpectMatchesGolden(*screen->view(), "shake_result_list.png", dir);
+}
+
+}  // namespace
