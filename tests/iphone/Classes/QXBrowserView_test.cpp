@@ -151,6 +151,28 @@ TEST_F(BrowserViewTest, ResultCodes) {
   EXPECT_FALSE(v->RefreshMore()) << "no further page";
 }
 
+TEST_F(BrowserViewTest, MoreAsksForTheNextPage) {
+  auto items = [](const char* prefix) {
+    std::string out;
+    for (int i = 0; i < 30; ++i)
+      out += liststest::Rec{prefix + std::to_string(i), "course", "Course", "0", "", ""}.Xml();
+    return out;
+  };
+  server_.QueueReply("210", Page(210, 60, 1, items("a")));
+  server_.QueueReply("210", Page(210, 60, 2, items("b")));
+  auto v = Make(0);
+  v->RefreshList();
+  ASSERT_TRUE(Answered(v.get(), 1));
+  EXPECT_TRUE(v->HasMore());
+  ASSERT_TRUE(v->RefreshMore());
+  ASSERT_TRUE(Answered(v.get(), 2));
+  EXPECT_EQ("2", server_.LastRequest().Param("pageno"));
+  EXPECT_EQ("21", server_.LastRequest().Param("categoryid"));
+  EXPECT_FALSE(v->HasMore());
+  EXPECT_EQ(60, v->Contenthandler()->GetItemCount());
+  EXPECT_FALSE(v->RefreshMore()) << "no further page";
+}
+
 TEST_F(BrowserViewTest, AShakeAnswersItsSenderAndPushesTheResults) {
   auto v = Make(0);
   auto sender = std::make_shared<Sender>();

@@ -172,6 +172,22 @@ TEST_F(ShakeListTest, CardButtonsOpenTheirScreens) {
   Settle();
   EXPECT_EQ(s, nav_->topViewController());
 
+  // The series button of a courseware (model 1, flag "course") opens the item itself.
+  auto* ware = dynamic_cast<QXClassTableViewCell*>(Cell(s, 2));
+  ASSERT_NE(nullptr, ware);
+  s->gotoClassdetail(*ware->seriesView);
+  UITestDriver::advance(1);
+  EXPECT_NE(s, nav_->topViewController());
+  nav_->popToViewController(s, false);
+  Settle();
+
+  // A selected news row opens the news item.
+  s->didSelectRowAtIndexPath(*s->tableviewlist(), IndexPath(0, 0));
+  UITestDriver::advance(1);
+  EXPECT_NE(s, nav_->topViewController());
+  nav_->popToViewController(s, false);
+  Settle();
+
   s->searchByMarkid(*course->btnproject);
   UITestDriver::advance(1);
   auto* marks = dynamic_cast<QXMarkViewController*>(nav_->topViewController());
