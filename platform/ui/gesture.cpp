@@ -15,7 +15,9 @@ GestureRecognizer::~GestureRecognizer() = default;
 
 void GestureRecognizer::setEnabled(bool e) {
   enabled_ = e;
+  // A recognizer switched off mid-touch hears the rest of that touch but never begins.
   if (!e && isActive()) setState(State::Cancelled);
+  else if (!e && state_ == State::Possible) state_ = State::Failed;
 }
 
 Point GestureRecognizer::locationIn(const View* v) const { return lastTouch_.locationIn(v); }
@@ -132,6 +134,11 @@ void PanGestureRecognizer::touchBegan(const Touch& t) {
 }
 
 void PanGestureRecognizer::touchMoved(const Touch& t) {
+  // More fingers than allowed: this movement is not a pan (a pinch on a scroll view).
+  if (t.touchCount > maxTouches_) {
+    lastTime_ = t.timestamp;
+    return;
+  }
   lastTouch_ = t;
   double dt = t.timestamp - lastTime_;
   if (dt > 0) {
@@ -163,6 +170,61 @@ void PanGestureRecognizer::setTranslation(Point t, const View*) {
 }
 
 Point PanGestureRecognizer::velocityIn(const View*) const { return velocity_; }
+
+// ---- Pinch
+
+namespace {
+double Spread(const Touch& t) {
+  return std::hypot(t.otherLocation.x - t.location.x, t.otherLocation.y - t.location.y);
+}
+}  // namespace
+
+void PinchGestureRecognizer::touchBegan(const Touch& t) {
+  GestureRecognizer::touchBegan(t);
+  startSpread_ = t.touchCount == 2 ? Spread(t) : 0;
+  scale_ = 1;
+  velocity_ = 0;
+  lastTime_ = t.timestamp;
+}
+
+void PinchGestureRecognizer::touchMoved(const Touch& t) {
+  lastTouch_ = t;
+  if (t.touchCount != 2) return;
+  double spread = Spread(t);
+  if (startSpread_ <= 0) {  // the second finger joined after the first went down
+    startSpread_ = spread;
+    lastTime_ = t.timestamp;
+    return;
+  }
+  if (startSpread_ <= 0 || spread <= 0) return;
+  double scale = spread / startSpread_;
+  double dt = t.timestamp - lastTime_;
+  if (dt > 0) velocity_ = (scale - scale_) / dt;
+  lastTime_ = t.timestamp;
+  if (state() == State::Possible) {
+    if (std::fabs(spread - startSpread_) < kStartDistance) return;
+    scale_ = scale;
+    setState(State::Began);
+  } else if (isActive()) {
+    scale_ = scale;
+    setState(State::Changed);
+  }
+}
+
+void PinchGestureRecognizer::touchEnded(const Touch& t) {
+  lastTouch_ = t;
+  if (isActive()) setState(State::Ended);
+  else if (state() == State::Possible) failByOther();
+}
+
+Point PinchGestureRecognizer::centerIn(const View* v) const {
+  Touch mid = lastTouch_;
+  if (mid.touchCount == 2) {
+    mid.location = Point((mid.location.x + mid.otherLocation.x) / 2,
+                         (mid.location.y + mid.otherLocation.y) / 2);
+  }
+  return mid.locationIn(v);
+}
 
 // ---- Swipe
 

@@ -119,15 +119,42 @@ class PanGestureRecognizer : public GestureRecognizer {
   Point translationIn(const View* v) const;
   void setTranslation(Point t, const View* v);
   Point velocityIn(const View* v) const;
+  /// Movements with more fingers are not followed (a scroll view's pan leaves them to
+  /// its pinch). Unlimited by default.
+  int maximumNumberOfTouches() const { return maxTouches_; }
+  void setMaximumNumberOfTouches(int n) { maxTouches_ = n < 1 ? 1 : n; }
   void touchBegan(const Touch& t) override;
   void touchMoved(const Touch& t) override;
   void touchEnded(const Touch& t) override;
 
  private:
+  int maxTouches_ = 1 << 20;
   Point start_;
   Point velocity_;
   double lastTime_ = 0;
   Point lastLocation_;
+};
+
+/// Two fingers: begins once their distance has changed by kStartDistance; scale() is the
+/// distance now over the distance when both were down, velocity() its change per second.
+class PinchGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  const char* className() const override { return "PinchGestureRecognizer"; }
+  static constexpr double kStartDistance = 8;
+  double scale() const { return scale_; }
+  double velocity() const { return velocity_; }
+  /// The midpoint of the two fingers.
+  Point centerIn(const View* v) const;
+  void touchBegan(const Touch& t) override;
+  void touchMoved(const Touch& t) override;
+  void touchEnded(const Touch& t) override;
+
+ private:
+  double startSpread_ = 0;
+  double scale_ = 1;
+  double velocity_ = 0;
+  double lastTime_ = 0;
 };
 
 enum SwipeDirection : unsigned { SwipeRight = 1, SwipeLeft = 2, SwipeUp = 4, SwipeDown = 8 };

@@ -44,15 +44,129 @@ class ScrollView::TouchPan : public PanGestureRecognizer {
 ScrollView::ScrollView(const Rect& frame) : View(frame) {
   setClipsToBounds(true);
   pan_ = std::make_shared<TouchPan>(this);
+  pan_->setMaximumNumberOfTouches(1);
   addGestureRecognizer(pan_);
+  // The pinch reaches this view through a weak handle: the window may hold the recognizer
+  // for the rest of the touch after the view is gone.
+  pinch_ = std::make_shared<PinchGestureRecognizer>();
+  pinch_->addAction([this, alive = std::weak_ptr<bool>(alive_)](GestureRecognizer&) {
+    if (alive.lock()) onPinch();
+  });
+  pinch_->shouldRecognizeSimultaneously = [](GestureRecognizer&, GestureRecognizer&) { return true; };
+  addGestureRecognizer(pinch_);
 }
 
 ScrollView::~ScrollView() {
   pan_->owner_ = nullptr;
+  alive_.reset();
   stopAnimation();
+  if (zoomAnimation_) CancelAnimation(zoomAnimation_);
 }
 
 PanGestureRecognizer* ScrollView::panGestureRecognizer() const { return pan_.get(); }
+PinchGestureRecognizer* ScrollView::pinchGestureRecognizer() const { return pinch_.get(); }
+
+View* ScrollView::zoomingView() const {
+  return delegate_ ? delegate_->viewForZoomingInScrollView(const_cast<ScrollView&>(*this)) : nullptr;
+}
+
+void ScrollView::onPinch() {
+  using S = GestureRecognizer::State;
+  View* v = zoomingView();
+  switch (pinch_->state()) {
+    case S::Began:
+      if (!v) return;
+      if (zoomAnimation_) CancelAnimation(zoomAnimation_);
+      stopAnimation();
+      zooming_ = true;
+      pinchStartScale_ = zoomScale_;
+      if (delegate_) delegate_->scrollViewWillBeginZooming(*this, v);
+      setZoomScale(pinchStartScale_ * pinch_->scale());
+      break;
+    case S::Changed:
+      if (zooming_) setZoomScale(pinchStartScale_ * pinch_->scale());
+      break;
+    case S::Ended:
+    case S::Cancelled:
+      if (!zooming_) return;
+      zooming_ = false;
+      {
+        // Offsets left outside the zoomed content come back into range.
+        Point p = contentOffset(), mn = minContentOffset(), mx = maxContentOffset();
+        Point in(std::min(std::max(p.x, mn.x), mx.x), std::min(std::max(p.y, mn.y), mx.y));
+        if (in != p) moveOffset(in);
+      }
+      if (delegate_) delegate_->scrollViewDidEndZooming(*this, v, zoomScale_);
+      break;
+    default: break;
+  }
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+  View* v = zoomingView();
+  if (!animated || !v) {
+    setZoomScale(scale);
+    return;
+  }
+  zoomToRect(Rect(), animated);  // stops one running
+  double from = zoomScale_;
+  double to = maxZoom_ >= minZoom_ ? std::min(std::max(scale, minZoom_), maxZoom_) : scale;
+  Point offset = contentOffset();
+  zooming_ = true;
+  if (delegate_) delegate_->scrollViewWillBeginZooming(*this, v);
+  zoomAnimation_ = Animate(
+      kSettleDuration, [this, from, to, offset](double t) {
+        setZoomScale(Lerp(from, to, t));
+        Point mn = minContentOffset(), mx = maxContentOffset();
+        Point p(std::min(std::max(offset.x, mn.x), mx.x), std::min(std::max(offset.y, mn.y), mx.y));
+        if (p != contentOffset()) moveOffset(p);
+      },
+      [this](bool) {
+        zoomAnimation_ = 0;
+        zooming_ = false;
+        if (delegate_) delegate_->scrollViewDidEndZooming(*this, zoomingView(), zoomScale_);
+      });
+}
+
+void ScrollView::zoomToRect(const Rect& r, bool animated) {
+  if (zoomAnimation_) {
+    AnimationId id = zoomAnimation_;
+    zoomAnimation_ = 0;
+    CancelAnimation(id);
+  }
+  View* v = zoomingView();
+  if (!v || r.width() <= 0 || r.height() <= 0) return;
+  double to = std::min(bounds().width() / r.width(), bounds().height() / r.height());
+  if (maxZoom_ >= minZoom_) to = std::min(std::max(to, minZoom_), maxZoom_);
+  const double from = zoomScale_ > 0 ? zoomScale_ : 1;
+  const Point fromOffset = contentOffset();
+  const Point origin = v->frame().origin;
+  auto offsetAt = [this, r, origin](double scale) {
+    Point c(origin.x + r.center().x * scale - bounds().width() / 2,
+            origin.y + r.center().y * scale - bounds().height() / 2);
+    Point mn = minContentOffset(), mx = maxContentOffset();
+    return Point(std::min(std::max(c.x, mn.x), mx.x), std::min(std::max(c.y, mn.y), mx.y));
+  };
+  if (!animated) {
+    setZoomScale(to);
+    moveOffset(offsetAt(zoomScale_));
+    return;
+  }
+  stopAnimation();
+  zooming_ = true;
+  if (delegate_) delegate_->scrollViewWillBeginZooming(*this, v);
+  zoomAnimation_ = Animate(
+      kSettleDuration, [this, from, to, fromOffset, offsetAt](double t) {
+        setZoomScale(Lerp(from, to, t));
+        Point target = offsetAt(zoomScale_);
+        moveOffset(Point(Lerp(fromOffset.x, target.x, t), Lerp(fromOffset.y, target.y, t)));
+      },
+      [this](bool finished) {
+        zoomAnimation_ = 0;
+        zooming_ = false;
+        if (finished && delegate_) delegate_->scrollViewDidEndZooming(*this, zoomingView(), zoomScale_);
+      });
+}
 
 void ScrollView::setContentSize(Size s) { contentSize_ = s; }
 
@@ -208,7 +322,18 @@ void ScrollView::onPan() {
         return std::min(std::max(p.x, mn.x), mx.x) == p.x && std::min(std::max(p.y, mn.y), mx.y) == p.y;
       };
       bool willSettle = paging_ || !inRange(target);
-      if (delegate_) delegate_->scrollViewDidEndDragging(*this, willSettle);
+      Point v = pan_->velocityIn(this);
+      bool flings = decelerationEnabled_ && !willSettle && pan_->state() == GestureRecognizer::State::Ended &&
+                    std::hypot(v.x, v.y) >= kFlingMinimumVelocity;
+      if (flings) {
+        // Only the directions the content scrolls in carry on.
+        Point mn2 = minContentOffset(), mx2 = maxContentOffset();
+        if (mx2.x <= mn2.x) v.x = 0;
+        if (mx2.y <= mn2.y) v.y = 0;
+        flings = std::hypot(v.x, v.y) >= kFlingMinimumVelocity;
+      }
+      if (delegate_) delegate_->scrollViewDidEndDragging(*this, willSettle || flings);
+      if (flings && !animation_ && inRange(contentOffset()) && fling(v)) break;
       if (willSettle || !inRange(contentOffset())) settle();
       break;
     }
@@ -234,6 +359,39 @@ void ScrollView::settle() {
   p.x = std::min(std::max(p.x, mn.x), mx.x);
   p.y = std::min(std::max(p.y, mn.y), mx.y);
   animateOffsetTo(p, true);
+}
+
+// The finger's velocity decays exponentially: the offset covers v * tau in all, stopping at
+// the content's edges; it is done when less than half a point is left to go.
+bool ScrollView::fling(Point velocity) {
+  const double tau = kDecelerationTime;
+  Point from = contentOffset();
+  Point mn = minContentOffset(), mx = maxContentOffset();
+  // The content moves against the finger: a finger moving up scrolls the offset down.
+  Point target(std::min(std::max(from.x - velocity.x * tau, mn.x), mx.x),
+               std::min(std::max(from.y - velocity.y * tau, mn.y), mx.y));
+  double distance = std::hypot(target.x - from.x, target.y - from.y);
+  if (distance < 0.5) return false;
+  double speed = std::hypot(velocity.x, velocity.y);
+  double duration = std::min(3.0, std::max(kSettleDuration, tau * std::log(speed * tau / 0.5)));
+  const double norm = 1 - std::exp(-duration / tau);
+  stopAnimation();
+  decelerating_ = true;
+  if (delegate_) delegate_->scrollViewWillBeginDecelerating(*this);
+  animation_ = Animate(
+      duration,
+      [this, from, target, duration, tau, norm](double t) {
+        double k = std::min(1.0, (1 - std::exp(-t * duration / tau)) / norm);
+        Point p(Lerp(from.x, target.x, k), Lerp(from.y, target.y, k));
+        if (p != contentOffset()) moveOffset(p);
+      },
+      [this](bool finished) {
+        animation_ = 0;
+        decelerating_ = false;
+        if (finished && delegate_) delegate_->scrollViewDidEndDecelerating(*this);
+      },
+      Curve::Linear);
+  return true;
 }
 
 void ScrollView::animateOffsetTo(Point target, bool fromDrag) {

@@ -10,6 +10,7 @@
 namespace qx::ui {
 
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 class ScrollView;
 
 /// Every call is optional; the delegate is borrowed and must outlive its registration.
@@ -30,6 +31,11 @@ class ScrollViewDelegate {
   virtual View* viewForZoomingInScrollView(ScrollView& sv) { (void)sv; return nullptr; }
   /// After every change of the zoom scale.
   virtual void scrollViewDidZoom(ScrollView& sv) { (void)sv; }
+  /// A pinch or an animated zoom starts resizing `view` / has left it at `scale`.
+  virtual void scrollViewWillBeginZooming(ScrollView& sv, View* view) { (void)sv; (void)view; }
+  virtual void scrollViewDidEndZooming(ScrollView& sv, View* view, double scale) {
+    (void)sv; (void)view; (void)scale;
+  }
 };
 
 class ScrollView : public View {
@@ -89,6 +95,18 @@ class ScrollView : public View {
   void setMaximumZoomScale(double s) { maxZoom_ = s; }
   /// A pinch: multiplies the scale by `factor`, within the bounds.
   void zoomBy(double factor) { setZoomScale(zoomScale_ * factor); }
+  /// Animated: the scale moves over kSettleDuration between will-begin and did-end zooming.
+  void setZoomScale(double scale, bool animated);
+  /// Zooms so that `r` (in the zooming view's unzoomed coordinates) fills the view as far
+  /// as the scale bounds allow, centred; animated as setZoomScale.
+  void zoomToRect(const Rect& r, bool animated);
+  /// Between will-begin and did-end zooming (a pinch or an animated zoom).
+  bool isZooming() const { return zooming_; }
+  PinchGestureRecognizer* pinchGestureRecognizer() const;
+
+  /// Off by default: the screens were laid out against scrolls that stop with the finger.
+  bool isDecelerationEnabled() const { return decelerationEnabled_; }
+  void setDecelerationEnabled(bool d) { decelerationEnabled_ = d; }
 
   bool isTracking() const { return tracking_; }
   bool isDragging() const { return dragging_; }
@@ -97,6 +115,11 @@ class ScrollView : public View {
 
   /// Seconds of the settle and animated-offset animations.
   static constexpr double kSettleDuration = 0.3;
+  /// With deceleration on, a drag released faster than this (points per second) flings: the
+  /// offset carries on, slowing with time constant kDecelerationTime, and stops at the
+  /// content's edge.
+  static constexpr double kFlingMinimumVelocity = 600;
+  static constexpr double kDecelerationTime = 0.325;
 
  protected:
   /// Runs after every offset change made by the scroll view (setContentOffset, a drag, a
@@ -114,19 +137,28 @@ class ScrollView : public View {
   void touchUp();
   bool isAtRest() const;
   void settle();
+  bool fling(Point velocity);
+  void onPinch();
   void animateOffsetTo(Point target, bool fromDrag);
+  View* zoomingView() const;
   void stopAnimation();
   bool canScrollH() const;
   bool canScrollV() const;
 
   ScrollViewDelegate* delegate_ = nullptr;
   std::shared_ptr<TouchPan> pan_;
+  std::shared_ptr<PinchGestureRecognizer> pinch_;
+  double pinchStartScale_ = 1;
+  uint64_t zoomAnimation_ = 0;
+  bool zooming_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   Size contentSize_;
   EdgeInsets contentInset_, indicatorInsets_;
   Point dragStartOffset_;
   uint64_t animation_ = 0;
   double zoomScale_ = 1, minZoom_ = 1, maxZoom_ = 1;
   bool paging_ = false;
+  bool decelerationEnabled_ = false;
   bool bounces_ = true;
   bool bounceV_ = false;
   bool bounceH_ = false;

@@ -38,8 +38,8 @@ View* FindIf(View* v, const std::function<bool(View*)>& pred) {
 }
 
 // Sends one event and runs what became due.
-View* Send(Window* w, TouchPhase phase, Point p) {
-  View* hit = w->sendTouch(phase, p);
+View* Send(Window* w, TouchPhase phase, Point p, int fingers = 1, Point other = Point()) {
+  View* hit = w->sendTouch(phase, p, fingers, other);
   RunLoop::Main().RunPending();
   return hit;
 }
@@ -126,22 +126,52 @@ View* UITestDriver::longPress(View* v, double seconds) {
   return hit;
 }
 
-View* UITestDriver::drag(View* v, Point from, double dx, double dy, double duration, double hold) {
+View* UITestDriver::drag(View* v, Point from, double dx, double dy, double duration, double hold,
+                         int fingers) {
   settle();
   if (!isVisible(v) || Application::shared().isIgnoringInteractionEvents()) return nullptr;
   Window* win = v->window();
   std::shared_ptr<View> keep = win->weak_from_this().lock();
   Point start = v->convertPointTo(from, nullptr);
-  View* hit = Send(win, TouchPhase::Began, start);
+  const int n = fingers == 2 ? 2 : 1;
+  auto other = [&](Point p) { return n == 2 ? Point(p.x + kSecondFingerOffset, p.y) : Point(); };
+  View* hit = Send(win, TouchPhase::Began, start, n, other(start));
   if (!hit) return nullptr;
   int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
   for (int i = 1; i <= steps; ++i) {
     advance(duration / steps);
-    Send(win, TouchPhase::Moved, Point(start.x + dx * i / steps, start.y + dy * i / steps));
+    Point p(start.x + dx * i / steps, start.y + dy * i / steps);
+    Send(win, TouchPhase::Moved, p, n, other(p));
   }
   if (hold > 0) advance(hold);
-  Send(win, TouchPhase::Ended, Point(start.x + dx, start.y + dy));
+  Point end(start.x + dx, start.y + dy);
+  Send(win, TouchPhase::Ended, end, n, other(end));
   return hit;
+}
+
+View* UITestDriver::pinch(View* v, Point center, double fromSpread, double toSpread,
+                          double duration) {
+  settle();
+  if (!isVisible(v) || Application::shared().isIgnoringInteractionEvents()) return nullptr;
+  Window* win = v->window();
+  std::shared_ptr<View> keep = win->weak_from_this().lock();
+  Point c = v->convertPointTo(center, nullptr);
+  auto send = [&](TouchPhase phase, double spread) {
+    return Send(win, phase, Point(c.x - spread / 2, c.y), 2, Point(c.x + spread / 2, c.y));
+  };
+  View* hit = send(TouchPhase::Began, fromSpread);
+  if (!hit) return nullptr;
+  int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
+  for (int i = 1; i <= steps; ++i) {
+    advance(duration / steps);
+    send(TouchPhase::Moved, fromSpread + (toSpread - fromSpread) * i / steps);
+  }
+  send(TouchPhase::Ended, toSpread);
+  return hit;
+}
+
+View* UITestDriver::fling(View* v, double dx, double dy) {
+  return v ? drag(v, v->bounds().center(), dx, dy, 0.1) : nullptr;
 }
 
 View* UITestDriver::pan(View* v, double dx, double dy, double duration) {

@@ -38,8 +38,17 @@ class UITestDriver {
   static View* longPress(View* v, double seconds = 0.8);
   /// Down at `from` (bounds coordinates of v), moves in steps of 1/60 s to from + (dx, dy)
   /// over `duration` seconds, optionally holds, then up.
+  /// With `fingers` 2 a second finger moves alongside, kSecondFingerOffset to the right.
   static View* drag(View* v, Point from, double dx, double dy, double duration = 0.3,
-                    double holdAtEnd = 0.0);
+                    double holdAtEnd = 0.0, int fingers = 1);
+  static constexpr double kSecondFingerOffset = 30;
+  /// Two fingers on a horizontal line through `center` (bounds coordinates of v), moving
+  /// apart (or together) from `fromSpread` to `toSpread` points over `duration`, then up.
+  static View* pinch(View* v, Point center, double fromSpread, double toSpread,
+                     double duration = 0.3);
+  /// A quick drag from the centre by (dx, dy) over 0.1 s that lifts while moving: a scroll
+  /// view carries on decelerating.
+  static View* fling(View* v, double dx, double dy);
   /// Drag from the centre by (dx, dy).
   static View* pan(View* v, double dx, double dy, double duration = 0.3);
   /// A quick 120-point flick from the centre in the direction (SwipeDirection bits).

@@ -3,6 +3,7 @@
 #include "platform/ui/view.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/foundation/runloop.h"
 #include "platform/ui/application.h"
@@ -18,12 +19,25 @@ Point Touch::locationIn(const View* v) const {
 
 View::View(const Rect& frame) : frame_(frame) {}
 
+namespace {
+// Views may be built and drawn ahead on a worker while no window holds them; a tree in a
+// window is the main thread's alone. Debug builds stop at the first change from elsewhere.
+// The window is looked up first: a detached view may die inside the loop's own bookkeeping
+// (a posted task's last reference), where asking the loop for its thread would deadlock.
+void AssertTreeOnMain(const View* v) {
+  (void)v;
+  assert((!v->window() || RunLoop::Main().IsMainThread()) &&
+         "a view in a window changed off the main thread");
+}
+}  // namespace
+
 View::~View() {
   for (auto& g : gestures_) g->view_ = nullptr;
   for (auto& s : subviews_) s->superview_ = nullptr;
 }
 
 void View::setFrame(const Rect& f) {
+  AssertTreeOnMain(this);
   Size old = frame_.size;
   frame_ = f;
   if (old != f.size) {
@@ -67,6 +81,7 @@ bool View::isDescendantOf(const View* ancestor) const {
 }
 
 bool View::insertAt(const ViewPtr& v, size_t index) {
+  AssertTreeOnMain(this);
   if (!v || isDescendantOf(v.get())) return false;
   ViewPtr keep = v;  // the old superview's reference may be the last one
   Window* oldWindow = v->window();
@@ -142,6 +157,7 @@ void View::detachFromSuperview() {
 }
 
 void View::removeFromSuperview() {
+  AssertTreeOnMain(this);
   if (!superview_) return;
   ViewPtr keep = shared_from_this();
   Window* oldWindow = window();
@@ -209,6 +225,7 @@ void View::autoresize(Size old) {
 }
 
 void View::setNeedsLayout() {
+  AssertTreeOnMain(this);
   needsLayout_ = true;
   if (superview_ || dynamic_cast<Window*>(this)) ScheduleLayoutPass();
 }
@@ -229,6 +246,8 @@ void View::ScheduleLayoutPass() {
   // then tells us to schedule again.
   static RunLoop::TimerId pending = 0;
   RunLoop& loop = RunLoop::Main();
+  // Off the main thread only views outside any window get here (asserted above); they are
+  // laid out when they join one.
   if (!loop.IsMainThread()) return;
   if (pending && loop.HasTimer(pending)) return;
   pending = loop.AddTimer(0, [] {

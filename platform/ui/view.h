@@ -46,6 +46,8 @@ struct Touch {
   Point previousLocation;  // window coordinates, at the last event
   double timestamp = 0;    // Clock::Now()
   int tapCount = 1;
+  int touchCount = 1;      // fingers down in this event (a pinch has two)
+  Point otherLocation;     // window coordinates of the second finger when touchCount is 2
   Window* window = nullptr;
   View* view = nullptr;    // the hit-tested view the touch began in
   Point locationIn(const View* v) const;

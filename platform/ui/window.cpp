@@ -44,7 +44,7 @@ void Window::setHidden(bool h) {
   }
 }
 
-View* Window::sendTouch(TouchPhase phase, Point location) {
+View* Window::sendTouch(TouchPhase phase, Point location, int touchCount, Point other) {
   std::shared_ptr<View> keepSelf = weak_from_this().lock();  // an action may drop the window
   double now = Clock::Now();
   if (phase == TouchPhase::Began) {
@@ -62,6 +62,8 @@ View* Window::sendTouch(TouchPhase phase, Point location) {
     touch_.location = touch_.previousLocation = location;
     touch_.timestamp = now;
     touch_.tapCount = tapCount_;
+    touch_.touchCount = touchCount;
+    touch_.otherLocation = other;
     touch_.window = this;
     touch_.view = hit;
     touchGestures_.clear();
@@ -82,6 +84,8 @@ View* Window::sendTouch(TouchPhase phase, Point location) {
   if (!touchActive_) return nullptr;
   touch_.previousLocation = touch_.location;
   touch_.location = location;
+  touch_.touchCount = touchCount;
+  touch_.otherLocation = other;
   touch_.timestamp = now;
   touch_.phase = phase;
   std::vector<std::shared_ptr<GestureRecognizer>> gestures = touchGestures_;

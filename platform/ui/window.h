@@ -40,7 +40,8 @@ class Window : public View {
   /// Delivers one touch event at `location` (window coordinates) with the current Clock time.
   /// Began hit-tests and starts a touch; Moved/Ended/Cancelled continue it. Answers the view
   /// the touch belongs to (null when Began hit nothing or no touch is in progress).
-  View* sendTouch(TouchPhase phase, Point location);
+  /// With `touchCount` 2 the event carries a second finger at `other` (window coordinates).
+  View* sendTouch(TouchPhase phase, Point location, int touchCount = 1, Point other = Point());
   bool hasActiveTouch() const { return touchActive_; }
 
  private:

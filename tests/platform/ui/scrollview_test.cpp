@@ -271,5 +271,141 @@ TEST(ScrollViewZoom, WithoutAZoomingViewNothingChanges) {
   EXPECT_EQ(z.zooms, 0);
 }
 
+// Zooming under fingers and by script: the delegate hears will-begin, every step, did-end.
+struct ZoomRecorder : ScrollViewDelegate {
+  View* target = nullptr;
+  std::vector<std::string> calls;
+  double endScale = 0;
+  View* viewForZoomingInScrollView(ScrollView&) override { return target; }
+  void scrollViewWillBeginZooming(ScrollView& sv, View* v) override {
+    calls.push_back(v == target && sv.isZooming() ? "will-zoom" : "will-zoom?");
+  }
+  void scrollViewDidZoom(ScrollView&) override {
+    if (calls.empty() || calls.back() != "zoom") calls.push_back("zoom");
+  }
+  void scrollViewDidEndZooming(ScrollView& sv, View* v, double scale) override {
+    calls.push_back(v == target && !sv.isZooming() ? "did-zoom" : "did-zoom?");
+    endScale = scale;
+  }
+  void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("drag"); }
+  void scrollViewDidEndDragging(ScrollView&, bool decelerate) override {
+    calls.push_back(decelerate ? "end-drag decelerate" : "end-drag");
+  }
+  void scrollViewWillBeginDecelerating(ScrollView&) override { calls.push_back("decelerate"); }
+  void scrollViewDidEndDecelerating(ScrollView&) override { calls.push_back("stopped"); }
+};
+
+class ScrollZoomTest : public UITest {
+ protected:
+  void SetUp() override {
+    UITest::SetUp();
+    window = ShowWindow();
+    sv = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+    inner = View::make<View>(Rect(0, 0, 320, 400));
+    sv->addSubview(inner);
+    sv->setContentSize(Size(320, 400));
+    rec.target = inner.get();
+    sv->setDelegate(&rec);
+    sv->setMinimumZoomScale(1);
+    sv->setMaximumZoomScale(4);
+    window->addSubview(sv);
+  }
+  std::shared_ptr<Window> window;
+  std::shared_ptr<ScrollView> sv;
+  std::shared_ptr<View> inner;
+  ZoomRecorder rec;
+};
+
+TEST_F(ScrollZoomTest, APinchZoomsWithinTheLimitsAndNeverPans) {
+  struct Case {
+    const char* name;
+    double from, to;
+    double scale;
+  };
+  const Case kCases[] = {
+      {"spreading 100 to 200 doubles", 100, 200, 2},
+      {"far beyond the maximum stops there", 40, 400, 4},
+      {"pinching in stops at the minimum", 200, 50, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    sv->setZoomScale(1);
+    sv->setContentOffset(Point());
+    rec.calls.clear();
+    UITestDriver::pinch(sv.get(), Point(160, 200), c.from, c.to);
+    EXPECT_DOUBLE_EQ(c.scale, sv->zoomScale());
+    EXPECT_DOUBLE_EQ(c.scale, rec.endScale);
+    EXPECT_NEAR(320 * c.scale, sv->contentSize().width, 1e-9);
+    EXPECT_NEAR(400 * c.scale, sv->contentSize().height, 1e-9);
+    std::vector<std::string> want{"will-zoom", "zoom", "did-zoom"};
+    EXPECT_EQ(want, rec.calls) << "no drag: two fingers do not pan";
+    EXPECT_FALSE(sv->isZooming());
+  }
+}
+
+TEST_F(ScrollZoomTest, ZoomToARectangleIsAnimatedAndCentred) {
+  sv->zoomToRect(Rect(40, 50, 80, 100), true);
+  EXPECT_TRUE(sv->isZooming());
+  EXPECT_EQ(std::vector<std::string>{"will-zoom"}, rec.calls);
+  UITestDriver::advance(ScrollView::kSettleDuration + 0.05);
+  EXPECT_DOUBLE_EQ(4, sv->zoomScale());
+  // The rectangle's centre (80, 100) at scale 4 sits in the middle of the view.
+  EXPECT_NEAR(80 * 4 - 160, sv->contentOffset().x, 1e-9);
+  EXPECT_NEAR(100 * 4 - 200, sv->contentOffset().y, 1e-9);
+  EXPECT_EQ("did-zoom", rec.calls.back());
+  EXPECT_FALSE(sv->isZooming());
+
+  rec.calls.clear();
+  sv->setZoomScale(1, true);
+  UITestDriver::advance(ScrollView::kSettleDuration + 0.05);
+  EXPECT_DOUBLE_EQ(1, sv->zoomScale());
+  EXPECT_NEAR(0, sv->contentOffset().x, 1e-9) << "the offset comes back into the content";
+  EXPECT_NEAR(0, sv->contentOffset().y, 1e-9);
+  EXPECT_EQ((std::vector<std::string>{"will-zoom", "zoom", "did-zoom"}), rec.calls);
+}
+
+TEST_F(ScrollZoomTest, AFlingDeceleratesToAStopAndASlowDragDoesNot) {
+  sv->setZoomScale(4);  // content 1280 x 1600
+  sv->setDecelerationEnabled(true);
+  struct Case {
+    const char* name;
+    double dy, duration;
+    bool decelerates;
+  };
+  const Case kCases[] = {
+      {"slow drag stops with the finger", -60, 0.5, false},
+      {"fling carries on", -150, 0.1, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    sv->setContentOffset(Point(0, 400));
+    rec.calls.clear();
+    UITestDriver::drag(sv.get(), Point(160, 700), 0, c.dy, c.duration);  // bounds coordinates
+    double released = sv->contentOffset().y;
+    EXPECT_DOUBLE_EQ(400 - c.dy, released);
+    UITestDriver::advance(4);
+    if (c.decelerates) {
+      EXPECT_GT(sv->contentOffset().y, released + 100);
+      EXPECT_EQ((std::vector<std::string>{"drag", "end-drag decelerate", "decelerate", "stopped"}),
+                rec.calls);
+    } else {
+      EXPECT_DOUBLE_EQ(released, sv->contentOffset().y);
+      EXPECT_EQ((std::vector<std::string>{"drag", "end-drag"}), rec.calls);
+    }
+  }
+  sv->setContentOffset(Point(0, 1100));
+  UITestDriver::fling(sv.get(), 0, -150);  // from the visible centre
+  UITestDriver::advance(4);
+  EXPECT_DOUBLE_EQ(1200, sv->contentOffset().y) << "a fling stops at the content's end";
+
+  sv->setDecelerationEnabled(false);
+  sv->setContentOffset(Point(0, 400));
+  rec.calls.clear();
+  UITestDriver::fling(sv.get(), 0, -150);
+  UITestDriver::advance(4);
+  EXPECT_DOUBLE_EQ(550, sv->contentOffset().y) << "without deceleration it stops with the finger";
+  EXPECT_EQ((std::vector<std::string>{"drag", "end-drag"}), rec.calls);
+}
+
 }  // namespace
 }  // namespace qx::ui::test

@@ -2,6 +2,7 @@
 #include "tests/platform/ui/uitest.h"
 
 #include <cmath>
+#include <thread>
 
 namespace qx::ui::test {
 namespace {
@@ -309,6 +310,36 @@ TEST_F(ViewTest, OnlyHttpsAndDialURLsAreHandedOn) {
                            {"dial with letters", "sms://12ab"}};
   for (const Case& c : kRefused) EXPECT_FALSE(Application::OpenInDesktopBrowser(c.url)) << c.name;
 }
+
+// Views may be built ahead on a worker while no window holds them; one in a window is the
+// main thread's alone, and debug builds stop at the first change from elsewhere.
+TEST_F(ViewTest, WorkersBuildDetachedTreesOnly) {
+  auto tree = View::make<View>(Rect(0, 0, 50, 50));
+  std::thread([&] {
+    auto child = View::make<View>(Rect(1, 2, 3, 4));
+    tree->addSubview(child);
+    child->setFrame(Rect(5, 6, 7, 8));
+    child->setNeedsLayout();
+  }).join();
+  ASSERT_EQ(1u, tree->subviews().size());
+  EXPECT_EQ(Rect(5, 6, 7, 8), tree->subviews()[0]->frame());
+  auto window = ShowWindow();
+  window->addSubview(tree);  // joins the window on the main thread
+  UITestDriver::settle();
+  EXPECT_EQ(window.get(), tree->subviews()[0]->window());
+}
+
+#ifndef NDEBUG
+TEST_F(ViewTest, AViewInAWindowChangedByAWorkerStopsDebugBuilds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto window = ShowWindow();
+  auto shown = View::make<View>(Rect(0, 0, 50, 50));
+  window->addSubview(shown);
+  EXPECT_DEATH(std::thread([&] { shown->addSubview(View::make<View>()); }).join(),
+               "off the main thread");
+  EXPECT_DEATH(std::thread([&] { shown->setFrame(Rect(1, 1, 2, 2)); }).join(), "off the main thread");
+}
+#endif
 
 }  // namespace
 }  // namespace qx::ui::test
