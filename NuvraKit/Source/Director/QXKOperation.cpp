@@ -38,17 +38,43 @@ QXKOperationQueue::~QXKOperationQueue() {
   worker_.join();
 }
 
+namespace {
+// Stable: after every waiting operation of the same or a higher priority.
+void InsertByPriority(std::deque<std::shared_ptr<QXKOperation>>& waiting,
+                      std::shared_ptr<QXKOperation> op) {
+  auto at = std::find_if(waiting.begin(), waiting.end(),
+                         [&](const auto& w) { return w->priority() < op->priority(); });
+  waiting.insert(at, std::move(op));
+}
+}  // namespace
+
 void QXKOperationQueue::addOperation(std::shared_ptr<QXKOperation> op) {
   if (!op) return;
   {
     std::lock_guard<std::mutex> hold(mu_);
-    // Stable: after every waiting operation of the same or a higher priority.
-    auto at = std::find_if(waiting_.begin(), waiting_.end(), [&](const auto& w) {
-      return w->priority() < op->priority();
-    });
-    waiting_.insert(at, std::move(op));
+    InsertByPriority(waiting_, std::move(op));
   }
   cv_.notify_all();
+}
+
+std::vector<std::shared_ptr<QXKOperation>> QXKOperationQueue::operations() {
+  std::lock_guard<std::mutex> hold(mu_);
+  std::vector<std::shared_ptr<QXKOperation>> all;
+  if (current_) all.push_back(current_);
+  all.insert(all.end(), waiting_.begin(), waiting_.end());
+  return all;
+}
+
+void QXKOperationQueue::setPriority(const std::shared_ptr<QXKOperation>& op, int priority) {
+  std::lock_guard<std::mutex> hold(mu_);
+  auto at = std::find(waiting_.begin(), waiting_.end(), op);
+  if (at == waiting_.end()) {
+    if (op) op->setQueuePriority(priority);
+    return;
+  }
+  waiting_.erase(at);
+  op->setQueuePriority(priority);
+  InsertByPriority(waiting_, op);
 }
 
 void QXKOperationQueue::cancelAllOperations() {
@@ -74,10 +100,12 @@ void QXKOperationQueue::run() {
     std::shared_ptr<QXKOperation> op = std::move(waiting_.front());
     waiting_.pop_front();
     ++running_;
+    current_ = op;
     hold.unlock();
     op->main();
     op.reset();
     hold.lock();
+    current_.reset();
     --running_;
     cv_.notify_all();
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class QXKOperationDelegate {
  public:
@@ -33,6 +34,8 @@ class QXKOperation {
   bool isFinished() const { return finished_; }
   bool isExecuting() const { return executing_; }
   int priority() const { return priority_; }
+  /// Before adding; a queued operation changes through QXKOperationQueue::setPriority.
+  void setQueuePriority(int priority) { priority_ = priority; }
 
  private:
   void doAction();
@@ -56,6 +59,10 @@ class QXKOperationQueue {
   QXKOperationQueue& operator=(const QXKOperationQueue&) = delete;
 
   void addOperation(std::shared_ptr<QXKOperation> op);
+  /// The running operation, then the waiting ones in the order they will run.
+  std::vector<std::shared_ptr<QXKOperation>> operations();
+  /// Moves a waiting operation to its place for the new priority; a running one keeps going.
+  void setPriority(const std::shared_ptr<QXKOperation>& op, int priority);
   void cancelAllOperations();
   /// Blocks until every added operation has finished (cancelled ones finish unrun).
   void waitUntilAllOperationsAreFinished();
@@ -67,6 +74,7 @@ class QXKOperationQueue {
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::shared_ptr<QXKOperation>> waiting_;
+  std::shared_ptr<QXKOperation> current_;
   size_t running_ = 0;
   bool stopping_ = false;
   std::thread worker_;

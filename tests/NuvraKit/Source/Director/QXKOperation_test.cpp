@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -65,6 +66,41 @@ TEST(QXKOperation, CancelAllDropsWaitingWork) {
     gate.unlock();
   }  // the queue's end waits for the running one
   EXPECT_EQ(0, runs);
+}
+
+TEST(QXKOperation, AWaitingOperationMovesWithItsNewPriority) {
+  std::vector<int> ran;
+  std::mutex mu;
+  auto record = [&](int n) {
+    return [&, n] {
+      std::lock_guard<std::mutex> hold(mu);
+      ran.push_back(n);
+    };
+  };
+  QXKOperationQueue queue;
+  std::promise<void> started, release;
+  std::shared_future<void> go = release.get_future().share();
+  auto first = std::make_shared<QXKOperation>(nullptr, [&started, go] {
+    started.set_value();
+    go.wait();
+  });
+  queue.addOperation(first);
+  started.get_future().wait();  // the first one runs: the rest wait behind it
+  auto a = std::make_shared<QXKOperation>(nullptr, record(1), 0);
+  auto b = std::make_shared<QXKOperation>(nullptr, record(2), 8);
+  auto c = std::make_shared<QXKOperation>(nullptr, record(3), 8);
+  for (auto& op : {a, b, c}) queue.addOperation(op);
+  using Ops = std::vector<std::shared_ptr<QXKOperation>>;
+  EXPECT_EQ((Ops{first, b, c, a}), queue.operations()) << "the running one first";
+  queue.setPriority(c, 0);
+  EXPECT_EQ((Ops{first, b, a, c}), queue.operations()) << "behind its new equals";
+  queue.setPriority(a, 9);
+  EXPECT_EQ((Ops{first, a, b, c}), queue.operations());
+  queue.setPriority(first, 0);  // running: it just keeps going
+  release.set_value();
+  queue.waitUntilAllOperationsAreFinished();
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), ran);
+  EXPECT_TRUE(queue.operations().empty());
 }
 
 TEST(QXKLock, OneSharedPairOfLocks) {
