@@ -137,12 +137,71 @@ __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m,
   return ok;
 }
 
-__attribute__((noinline)) fz_outline* LoadOutline(fz_context* ctx, pdf_document* doc) {
-  fz_outline* outline = nullptr;
-  fz_var(outline);
-  fz_try(ctx) { outline = fz_load_outline(ctx, &doc->super); }
-  fz_catch(ctx) { outline = nullptr; }
-  return outline;
+// The outline is walked with MuPDF's iterator rather than loaded as a tree: a tree load that
+// fails half-way in a broken file loses what it had built.
+__attribute__((noinline)) fz_outline_iterator* NewOutlineIterator(fz_context* ctx,
+                                                                  pdf_document* doc) {
+  fz_outline_iterator* iter = nullptr;
+  fz_var(iter);
+  fz_try(ctx) { iter = fz_new_outline_iterator(ctx, &doc->super); }
+  fz_catch(ctx) { iter = nullptr; }
+  return iter;
+}
+
+enum { kOutlineNext = 0, kOutlineDown = 1, kOutlineUp = 2 };
+
+// The iterator's answer (0 at an item, 1 at an empty place, negative when it cannot move), or
+// -2 when MuPDF failed.
+__attribute__((noinline)) int MoveOutline(fz_context* ctx, fz_outline_iterator* iter, int how) {
+  int r = -2;
+  fz_var(r);
+  fz_try(ctx) {
+    r = how == kOutlineNext ? fz_outline_iterator_next(ctx, iter)
+        : how == kOutlineDown ? fz_outline_iterator_down(ctx, iter)
+                              : fz_outline_iterator_up(ctx, iter);
+  }
+  fz_catch(ctx) { r = -2; }
+  return r;
+}
+
+void CopyText(char* to, size_t size, const char* from) {
+  to[0] = 0;
+  if (!from) return;
+  size_t n = std::strlen(from);
+  if (n >= size) n = size - 1;
+  std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
+// The current item's title and link target; 0 when there is none.
+__attribute__((noinline)) int OutlineItem(fz_context* ctx, fz_outline_iterator* iter,
+                                          char* title, size_t titleSize, char* uri,
+                                          size_t uriSize) {
+  int ok = 0;
+  fz_var(ok);
+  fz_try(ctx) {
+    fz_outline_item* item = fz_outline_iterator_item(ctx, iter);
+    if (item) {
+      CopyText(title, titleSize, item->title);
+      CopyText(uri, uriSize, item->uri);
+      ok = 1;
+    }
+  }
+  fz_catch(ctx) { ok = 0; }
+  return ok;
+}
+
+// The 0-based page a link target names, or -1.
+__attribute__((noinline)) int LinkPage(fz_context* ctx, pdf_document* doc, const char* uri) {
+  int page = -1;
+  fz_var(page);
+  if (!uri[0]) return -1;
+  fz_try(ctx) {
+    fz_location loc = fz_resolve_link(ctx, &doc->super, uri, nullptr, nullptr);
+    page = fz_page_number_from_location(ctx, &doc->super, loc);
+  }
+  fz_catch(ctx) { page = -1; }
+  return page;
 }
 
 fz_rect Normalised(fz_rect r) {
@@ -197,31 +256,46 @@ class DPKOutline : public IDPKOutline {
 
   explicit DPKOutline(std::recursive_mutex* lock) : lock_(lock) { items_.emplace_back(); }
 
-  /// Numbers the tree in document order without recursing (a hostile file may nest deeply);
-  /// items past what a 16-bit index holds are left out.
-  void Build(const fz_outline* root) {
-    struct Frame {
-      const fz_outline* node;
-      int parent;
-      int prev;
+  /// Numbers the items in document order as the iterator meets them (parent before children),
+  /// within a step budget and the items a 16-bit index holds, so a cyclic or huge outline in a
+  /// hostile file ends.
+  void Build(fz_context* ctx, pdf_document* doc, fz_outline_iterator* iter) {
+    struct Level {
+      int parent, prev;
     };
-    std::vector<Frame> stack;
-    if (root) stack.push_back({root, 0, -1});
-    while (!stack.empty() && items_.size() < 0xFFFF) {
-      Frame f = stack.back();
-      stack.pop_back();
+    std::vector<Level> levels{{0, -1}};
+    char title[1024], uri[2048];
+    bool atItem = OutlineItem(ctx, iter, title, sizeof(title), uri, sizeof(uri)) != 0;
+    for (int steps = 0; !levels.empty() && steps < 200000 && items_.size() < 0xFFFF; ++steps) {
+      if (!atItem) {
+        // The end of a level: back to its parent, then on to the parent's next sibling.
+        levels.pop_back();
+        if (levels.empty() || MoveOutline(ctx, iter, kOutlineUp) < 0) break;
+        atItem = MoveOutline(ctx, iter, kOutlineNext) == 0 &&
+                 OutlineItem(ctx, iter, title, sizeof(title), uri, sizeof(uri));
+        continue;
+      }
       int index = static_cast<int>(items_.size());
       Item item;
-      item.title = WideFromUtf8(f.node->title);
-      item.page = f.node->page.page >= 0 ? f.node->page.page + 1 : 0;
+      item.title = WideFromUtf8(title);
+      int page = LinkPage(ctx, doc, uri);
+      item.page = page >= 0 ? page + 1 : 0;
       items_.push_back(std::move(item));
-      if (f.prev >= 0)
-        items_[f.prev].nextSibling = index;
+      Level& level = levels.back();
+      if (level.prev >= 0)
+        items_[static_cast<size_t>(level.prev)].nextSibling = index;
       else
-        items_[f.parent].firstChild = index;
-      // The sibling waits below the children, so children are numbered first.
-      if (f.node->next) stack.push_back({f.node->next, f.parent, index});
-      if (f.node->down) stack.push_back({f.node->down, index, -1});
+        items_[static_cast<size_t>(level.parent)].firstChild = index;
+      level.prev = index;
+      int down = MoveOutline(ctx, iter, kOutlineDown);
+      if (down == 0 && OutlineItem(ctx, iter, title, sizeof(title), uri, sizeof(uri))) {
+        levels.push_back({index, -1});
+        continue;
+      }
+      if (down == -2) break;
+      if (down >= 0 && MoveOutline(ctx, iter, kOutlineUp) < 0) break;  // an empty child place
+      atItem = MoveOutline(ctx, iter, kOutlineNext) == 0 &&
+               OutlineItem(ctx, iter, title, sizeof(title), uri, sizeof(uri));
     }
   }
 
@@ -473,11 +547,11 @@ class DPKDocument : public IDPKDoc {
     if (!opened_ || !ctx) return nullptr;
     if (!outlineRead_) {
       outlineRead_ = true;
-      fz_outline* root = LoadOutline(ctx, doc_);
-      if (root) {
+      fz_outline_iterator* iter = NewOutlineIterator(ctx, doc_);
+      if (iter) {
         outline_ = std::make_unique<DPKOutline>(&lock_);
-        outline_->Build(root);
-        fz_drop_outline(ctx, root);
+        outline_->Build(ctx, doc_, iter);
+        fz_drop_outline_iterator(ctx, iter);
       }
     }
     return outline_.get();
