@@ -1,1 +1,0 @@
-#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"
