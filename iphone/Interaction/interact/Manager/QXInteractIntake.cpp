@@ -120,6 +120,20 @@ void CacheRoom(const qx::intake::SystemNotice& n) {
   Save("room cache");
 }
 
+// Sender, time and parts of a one-to-one message; the caller saves.
+void FinishMessage(QXMessageItem* msg, QXUserItem* user, const Message& m) {
+  if (user) {
+    msg->setUID(user->uid());
+    msg->setIcon(user->icon());
+    msg->setFromName(user->name());
+  }
+  if (msg->fromName().empty()) msg->setFromName(msg->fromJID());
+  const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
+  msg->setSendTime(stamp ? *stamp : WallNow());
+  msg->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(msg->fromJID(), 0, *msg->sendTime()));
+  TakeParts(msg, m);
+}
+
 void PostCountChange() { QXCoreDataUtils::updateBadgeValueWithTabBar(nullptr); }
 
 }  // namespace
@@ -242,23 +256,14 @@ void QXInteractViewController::saveNormalMessage(const Message& m) {
   msg->setToJID(MyJid());
   if (QXUserItem* me = XMPPChatMessageCoreDataStorage::sharedInstance()->currUser())
     msg->setToName(me->name());
-  handleMessage(msg, user, m);
-  saveRecentContactInfo(msg);
+  FinishMessage(msg, user, m);
+  saveRecentContactInfo(msg);  // one save writes the message and its conversation
   if (user && user->uid().empty()) lookUpSender(from, false);
 }
 
 QXMessageItem* QXInteractViewController::handleMessage(QXMessageItem* msg, QXUserItem* user,
                                                        const Message& m) {
-  if (user) {
-    msg->setUID(user->uid());
-    msg->setIcon(user->icon());
-    msg->setFromName(user->name());
-  }
-  if (msg->fromName().empty()) msg->setFromName(msg->fromJID());
-  const std::optional<double> stamp = qx::intake::ParseStamp(m.delayStamp);
-  msg->setSendTime(stamp ? *stamp : WallNow());
-  msg->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(msg->fromJID(), 0, *msg->sendTime()));
-  TakeParts(msg, m);
+  FinishMessage(msg, user, m);
   Save("message");
   return msg;
 }
@@ -373,7 +378,6 @@ void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUse
   if (stamp && mine) msg->setSent(1);
   TakeParts(msg, m);
   const std::string text = Summary(msg);
-  Save("room message");
 
   const std::string room = msg->roomJID();
   const bool seen = isChatFront(room);
@@ -406,7 +410,7 @@ void QXInteractViewController::handleGroupMessage(QXGroupMessageItem* msg, QXUse
     d->setSendTime(when);
     notify = true;
   }
-  Save("room conversation");
+  Save("room message");  // the message with its conversation, in one transaction
   if (notify) PostCountChange();
 }
 
