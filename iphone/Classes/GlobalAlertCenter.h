@@ -8,7 +8,7 @@
 #include "libs/business_model/qxhandler.h"
 
 /// The listener handed to the upload queue; any result other than 0 is a failure.
-class AlertCenterSimpleListener : public IMSimpleResultListener {
+class AlertCenterSimpleListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

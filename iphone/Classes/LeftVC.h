@@ -16,7 +16,7 @@ class LeftVC;
 namespace qx::ui { class ImageView; class ScrollView; }
 
 /// Profile answers; the user data is the menu.
-class QXLeftMyInfoUpdateLister : public IMUpdateDataListener {
+class QXLeftMyInfoUpdateLister final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -13,7 +13,7 @@
 namespace qx::ui { class ImageView; }
 
 /// The advert screen sends no log-in; its QXLogin only reads the cached adverts.
-class QXAdvertLoginListener : public IMLoginListener {
+class QXAdvertLoginListener final : public IMLoginListener {
  public:
   void OnLogin(void*, int, int) override {}
   void OnSMSCode(void*, int) override {}

@@ -17,7 +17,7 @@ class QXLabel;
 class QXWrongQuestion;
 
 /// Hands the handler's commit result to the card (the handler's user data).
-class QXExamSimpleResultListener : public IMSimpleResultListener {
+class QXExamSimpleResultListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

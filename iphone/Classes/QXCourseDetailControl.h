@@ -13,7 +13,7 @@ class ComplexButton;
 class QXClassInfoControl;
 
 /// The answer to a like; the user data is the screen.
-class QXClassInfoRatingListener : public IMRatingListener {
+class QXClassInfoRatingListener final : public IMRatingListener {
  public:
   void OnRating(void* userData, int rating, int result) override;
 };

@@ -15,7 +15,7 @@
 
 /// The manager's reports. They come on the main loop, so they are handled in place; the
 /// user data is the screen.
-class QXDownLoadProgressListener : public IMUpdateDataListener {
+class QXDownLoadProgressListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -31,14 +31,14 @@ class Label;
 }
 
 /// The questions arrived (or did not); the handler's user data is the screen.
-class QXExamInfoUpdateDataListener : public IMUpdateDataListener {
+class QXExamInfoUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
 /// A commit the screen made by itself has an outcome; the user data is the screen.
-class QXExamInfoSimpleResultListener : public IMSimpleResultListener {
+class QXExamInfoSimpleResultListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

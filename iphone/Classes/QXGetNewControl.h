@@ -14,7 +14,7 @@ class QXGetNewContent;
 class QXGetNewControl;
 
 /// Hands the shared handler's answer to the screen that asked, when it still exists.
-class QXGetNewUpdateDataListener : public IMUpdateDataListener {
+class QXGetNewUpdateDataListener final : public IMUpdateDataListener {
  public:
   explicit QXGetNewUpdateDataListener(std::weak_ptr<QXGetNewControl> screen)
       : screen_(std::move(screen)) {}

@@ -24,7 +24,7 @@ class TRootItem;
 namespace qx::ui { class Button; class Control; class ImageView; class ScrollView; }
 
 /// Hands a handler's answer to the home tab while it exists; `finish` says what to call.
-class QXGetRecommendUpdateDataListener : public IMUpdateDataListener {
+class QXGetRecommendUpdateDataListener final : public IMUpdateDataListener {
  public:
   using Finish = void (QXGetRecommendControl::*)(int result);
   QXGetRecommendUpdateDataListener(std::weak_ptr<QXGetRecommendControl> screen, Finish finish)

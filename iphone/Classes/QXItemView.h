@@ -19,7 +19,7 @@ class TBrowserItem;
 namespace qx::ui { class Font; class ViewController; class Control; }
 
 /// Any arrival redraws the list it was asked for.
-class QXItemGetImageListener : public IMGetImageListener {
+class QXItemGetImageListener final : public IMGetImageListener {
  public:
   void OnFinish(void* userData, int result, int id) override;
 };

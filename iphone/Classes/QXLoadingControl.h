@@ -15,14 +15,14 @@ class QXLoadingControl;
 namespace qx::ui { class DrawerController; class ImageView; class Label; }
 
 /// The log-in answers; the user data is the screen (null once it stopped listening).
-class QXloginListener : public IMLoginListener {
+class QXloginListener final : public IMLoginListener {
  public:
   void OnLogin(void* userData, int result, int hasNewVersion) override;
   void OnSMSCode(void*, int) override {}
 };
 
 /// The category answer. It holds the screen weakly: the screen may go during the pauses.
-class QXCategoryLister : public IMUpdateDataListener {
+class QXCategoryLister final : public IMUpdateDataListener {
  public:
   explicit QXCategoryLister(std::weak_ptr<QXLoadingControl> screen) : screen_(std::move(screen)) {}
   void OnUpdateDataProgress(void*, int) override {}
@@ -33,7 +33,7 @@ class QXCategoryLister : public IMUpdateDataListener {
 };
 
 /// The profile handler's answer: detaches itself, then shows the main frame once.
-class QXMyInfoListener : public IMUpdateDataListener {
+class QXMyInfoListener final : public IMUpdateDataListener {
  public:
   explicit QXMyInfoListener(std::weak_ptr<QXLoadingControl> screen) : screen_(std::move(screen)) {}
   void OnUpdateDataProgress(void*, int) override;

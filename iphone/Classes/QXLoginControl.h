@@ -24,7 +24,7 @@ class UICusTextField : public qx::ui::TextField {
 };
 
 /// The SMS-code answers of the screen's QXLogin; the user data is the screen.
-class QXsmsListener : public IMLoginListener {
+class QXsmsListener final : public IMLoginListener {
  public:
   void OnLogin(void*, int, int) override {}
   void OnSMSCode(void* userData, int result) override;

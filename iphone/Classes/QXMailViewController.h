@@ -24,14 +24,14 @@ class UICusSmsTextField : public qx::ui::TextField {
 };
 
 /// SMS-code answers; the user data is the screen.
-class QXMailSmsListener : public IMLoginListener {
+class QXMailSmsListener final : public IMLoginListener {
  public:
   void OnLogin(void*, int, int) override {}
   void OnSMSCode(void* userData, int result) override;
 };
 
 /// Retrieval answers; the user data is the screen.
-class QXMailResultListener : public IMSimpleResultListener {
+class QXMailResultListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

@@ -9,7 +9,7 @@
 
 #include "libs/business_model/content/qxbrowser.h"
 
-class QXMarkViewUpdateDataListener : public IMUpdateDataListener {
+class QXMarkViewUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

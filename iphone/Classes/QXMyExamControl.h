@@ -14,7 +14,7 @@ class QXExamList;
 struct TExamListItem;
 
 /// The list's result; the handler's user data is the view.
-class QXMyExamUpdateDataListener : public IMUpdateDataListener {
+class QXMyExamUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;

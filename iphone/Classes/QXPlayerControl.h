@@ -90,7 +90,7 @@ class QXPlayerListener : public IMPlayerUtilityObserver {
 };
 
 /// The answer to a like; the user data is the screen.
-class QXPlayRatingListener : public IMRatingListener {
+class QXPlayRatingListener final : public IMRatingListener {
  public:
   void OnRating(void* userData, int rating, int result) override;
 };

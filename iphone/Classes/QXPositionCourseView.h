@@ -9,7 +9,7 @@
 #include "libs/business_model/content/qxbrowser.h"
 class QXPositionCourseView;
 
-class QXPositionCourseUpdateDataListener : public IMUpdateDataListener {
+class QXPositionCourseUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -13,7 +13,7 @@ class QXExerciseList;
 struct TExerciseListItem;
 
 /// The list's result; the handler's user data is the view.
-class QXExameListUpdateDataListener : public IMUpdateDataListener {
+class QXExameListUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -7,7 +7,7 @@
 #include "libs/business_model/account/qxaccount.h"
 #include "libs/business_model/qxhandler.h"
 
-class QXSendDeviceTokenListener : public IMSimpleResultListener {
+class QXSendDeviceTokenListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

@@ -17,13 +17,13 @@ class QXWebImage;
 class QXQuestionTableViewCell;
 
 /// Follow replies: success flips the view's follow state.
-class QXQuestionRatingListener : public IMRatingListener {
+class QXQuestionRatingListener final : public IMRatingListener {
  public:
   void OnRating(void* userData, int pv, int result) override;
 };
 
 /// Like replies: success fetches the answers again, anything else undoes the shown like.
-class QXAnswerDetailRatingListener : public IMRatingListener {
+class QXAnswerDetailRatingListener final : public IMRatingListener {
  public:
   void OnRating(void* userData, int pv, int result) override;
 };

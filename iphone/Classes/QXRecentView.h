@@ -10,7 +10,7 @@ class QXRecentContent;
 class TBrowserItem;
 
 /// Answers of the learning record; user data is the list view.
-class QXRecentUpdateDataListener : public IMUpdateDataListener {
+class QXRecentUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

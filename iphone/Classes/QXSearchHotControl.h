@@ -17,14 +17,14 @@
 namespace qx::ui { class Button; class GestureRecognizer; class PageControl; }
 
 /// Hot-key and category answers; user data is the screen.
-class QXSearchHotUpdateDataListener : public IMUpdateDataListener {
+class QXSearchHotUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
 /// Given to the short-lived history reader, which never asks the server.
-class QXSearchHistoryListener : public IMUpdateDataListener {
+class QXSearchHistoryListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

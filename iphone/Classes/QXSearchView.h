@@ -11,7 +11,7 @@
 class QXSearchView;
 
 /// Answers of the search; user data is the list view.
-class QXSearchUpdateDataListener : public IMUpdateDataListener {
+class QXSearchUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

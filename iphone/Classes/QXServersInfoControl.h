@@ -12,7 +12,7 @@
 class QXServersInfoControl;
 
 /// The list's answers; the user data is the screen.
-class QXServersListener : public IMUpdateDataListener {
+class QXServersListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;

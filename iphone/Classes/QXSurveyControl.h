@@ -18,14 +18,14 @@ class Label;
 }
 
 /// The questions arrived (or did not); the user data is the screen.
-class QXSurveyUpdateDataListener : public IMUpdateDataListener {
+class QXSurveyUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
 /// The commit's outcome; the user data is the screen.
-class QXSurveySimpleResultListener : public IMSimpleResultListener {
+class QXSurveySimpleResultListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

@@ -16,7 +16,7 @@ class QXTableView;
 namespace qx::ui { class NavigationController; }
 
 /// The list's result; the handler's user data is the screen.
-class QXSurveyListListener : public IMUpdateDataListener {
+class QXSurveyListListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;

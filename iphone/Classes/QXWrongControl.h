@@ -12,7 +12,7 @@ class QXQuestionCategory;
 struct QXQuestionCategoryItem;
 
 /// The categories' result; the handler's user data is the view.
-class QXWrongListUpdateDataListener : public IMUpdateDataListener {
+class QXWrongListUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int progress) override;
   void OnUpdateDataFinish(void* userData, int result) override;

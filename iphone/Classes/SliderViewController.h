@@ -23,7 +23,7 @@ class SliderViewController;
 namespace qx::ui { class Window; }
 
 /// Shake answers; the user data is the container.
-class QXSliderShakeUpdateListener : public IMUpdateDataListener {
+class QXSliderShakeUpdateListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -14,18 +14,18 @@
 class QXGroupManager;
 
 /// Reports of room records and lists; user data is the manager.
-class QXGroupManagerListener : public IMUpdateDataListener {
+class QXGroupManagerListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 /// Reports of a room creation; user data is the manager.
-class QXCreateGroupListener : public IMSimpleResultListener {
+class QXCreateGroupListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };
 /// Reports of a room picture upload; user data is the manager.
-class QXUploadGroupHeaderListener : public IMSimpleResultListener {
+class QXUploadGroupHeaderListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

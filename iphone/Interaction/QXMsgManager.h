@@ -17,7 +17,7 @@
 class QXMsgManager;
 
 /// The manager's upload listener; user data is the manager.
-class QXMsgManagerUploadDataListener : public IMSimpleResultListener {
+class QXMsgManagerUploadDataListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

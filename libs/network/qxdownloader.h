@@ -49,7 +49,7 @@ class QXDownloader : public IMNotifyHttpC {
   static constexpr int kProxyWindow = 204800;   // bytes per request through a proxy
 
   explicit QXDownloader(IMNotifyDownload* listener);
-  ~QXDownloader();
+  virtual ~QXDownloader();
   QXDownloader(const QXDownloader&) = delete;
   QXDownloader& operator=(const QXDownloader&) = delete;
 

@@ -18,7 +18,7 @@ class IMGetImageListener {
 };
 
 /// Main thread only.
-class QXWebImage : public IMNotifyDownload {
+class QXWebImage final : public IMNotifyDownload {
  public:
   static constexpr uint64_t kMaxPicture = 1048576;  // larger pictures are refused
 

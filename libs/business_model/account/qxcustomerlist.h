@@ -20,7 +20,7 @@ struct TCustomerListItem {
 /// enterprise; 4 for a well-formed reply listing none; 1 no connection, 2 time-out, 8 offline;
 /// -1 for a server error, a reply that is not an enterprise list, or any other failure.
 /// Destroying the object cancels a request in flight without an answer.
-class QXCustomerList : public IMNotifySession {
+class QXCustomerList final : public IMNotifySession {
  public:
   /// listener is borrowed and must outlive this object's requests.
   explicit QXCustomerList(IMUpdateDataListener* listener);
