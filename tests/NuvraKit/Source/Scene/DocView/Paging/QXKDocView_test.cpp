@@ -161,5 +161,54 @@ TEST_F(DocViewTest, OneFingerUpAndDownSetsTheBrightness) {
   }
 }
 
+TEST_F(DocViewTest, ReversedDirectionHoldsTheHorizontalOffset) {
+  struct Case {
+    const char* name;
+    bool reversed, zooming, dragEnded;
+    double x;
+  };
+  const Case kCases[] = {
+      {"reversed: x held, y moves", true, false, false, 100},
+      {"not reversed: free", false, false, false, 150},
+      {"while zooming: free", true, true, false, 150},
+      {"after the drag was judged: free", true, false, true, 150},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKSettingData::change([&](QXKSettingValues& v) { v.bDirectionReverse = c.reversed; });
+    Open(5, 0, 1);
+    view->setContentSize(Size(960, 1200));
+    view->ptWhenDragging = Point(100, 0);  // where the drag began
+    view->bBeganZooming = c.zooming;
+    view->bDraggedEnd = c.dragEnded;
+    view->setContentOffset(Point(150, 30));
+    view->disableHorizontalDragging();
+    EXPECT_EQ(Point(c.x, 30), view->contentOffset());
+    view->bBeganZooming = false;
+  }
+}
+
+TEST_F(DocViewTest, ClearingTheEdgesTakesTheirWidthOffTheOffset) {
+  Open(5, 0, 2);
+  auto left = qx::ui::View::make<QXKDocPageGroupView>(Rect(0, 0, 320, 568));
+  left->setTag(QXKDocView::kTagLeft);
+  view->addSubview(left);
+  QXKDocPageGroupView* current = view->getCurrentReadingPageView();
+  current->setFrame(Rect(330, 0, 320, 428));
+  view->setContentSize(Size(650, 568));
+  view->setContentOffset(Point(330, 0));
+  view->clearEdgeImage();
+  EXPECT_EQ(nullptr, view->getLeftReadingPageView());
+  EXPECT_EQ(Point(0, 0), view->contentOffset());
+  EXPECT_EQ(Rect(0, 70, 320, 428), current->frame()) << "back at its zoomed place";
+  EXPECT_EQ(current->frame().size, view->contentSize());
+
+  view->clearImageView();
+  EXPECT_EQ(nullptr, view->getCurrentReadingPageView());
+  EXPECT_EQ(nullptr, view->getNextPageView());
+  EXPECT_EQ(Rect(), view->getImageViewFirstRect());
+  EXPECT_EQ(0, view->getPageNumberfromPoint(Point(10, 10)));
+}
+
 }  // namespace
 }  // namespace paging_test

@@ -235,5 +235,39 @@ TEST_F(FixedDocViewTest, CellsMatchTheirPictures) {
   }
 }
 
+TEST_F(FixedDocViewTest, PartImagesCoverTheVisiblePartOfEachPage) {
+  struct Case {
+    const char* name;
+    int layout, page;
+    Point offset;
+    Rect left, right;  // the part views' frames; empty: none
+  };
+  const Case kCases[] = {
+      {"spread across the spine", 2, 1, Point(480, 100), Rect(480, 100, 160, 568), Rect(0, 100, 160, 568)},
+      {"one page", 0, 1, Point(200, 300), Rect(200, 300, 320, 568), Rect()},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Open(5, c.layout, c.page);
+    view->dScale = 4;
+    view->setEdgeViewImage();
+    view->setContentOffset(c.offset);
+    view->setDrawPartStatus();
+    view->setPartViewImage(PageImage(1, Size(10, 10)), PageImage(2, Size(10, 10)));
+    QXKDocPageView* pages[2] = {view->getImageViewFirst(), view->getImageViewSecond()};
+    const Rect want[2] = {c.left, c.right};
+    for (int i = 0; i < 2; ++i) {
+      if (want[i].isEmpty()) {
+        EXPECT_TRUE(!pages[i] || !pages[i]->partView()) << i;
+        continue;
+      }
+      ASSERT_NE(nullptr, pages[i]->partView()) << i;
+      EXPECT_EQ(want[i], pages[i]->partView()->frame()) << i;
+    }
+    view->removePartView();
+    EXPECT_EQ(nullptr, view->getImageViewFirst()->partView());
+  }
+}
+
 }  // namespace
 }  // namespace paging_test
