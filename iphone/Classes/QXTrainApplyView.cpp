@@ -1,0 +1,127 @@
+// Class states 3, 4 and 5 (waiting for review, queued, refused) have no detail to open; every
+// other state, unknown ones included, opens the class with the list flag as its state.
+#include "iphone/Classes/QXTrainApplyView.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/QXTrainContentViewController.h"
+#include "iphone/Classes/QXTrainListTableViewCell.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/content/qxtrainlist.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/stringformat.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/controllers/viewcontroller.h"
+
+using namespace qx::ui;
+
+const char* const QXTrainApplyView::kCellIdentifier = "QXTrainListTableViewCell";
+
+void QXTrainListViewUpdateDataListener::OnUpdateDataProgress(void*, int) {}
+
+void QXTrainListViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  auto* view = static_cast<QXTrainApplyView*>(userData);
+  if (!view || !view->handler()) return;
+  view->setHasMore(!view->handler()->IsEnd());
+  view->GetBrowserList();
+  tool::DisimissActivityIndicator();
+  if (result != 0 && result != 4) tool::ShowError(result);
+}
+
+QXTrainApplyView::QXTrainApplyView(const Rect& frame, bool refresh) : QXRefreshMoreView(frame, refresh) {}
+
+QXTrainApplyView::QXTrainApplyView(const Rect& frame) : QXRefreshMoreView(frame, true) {
+  m_pUpdataDataListerner = std::make_unique<QXTrainListViewUpdateDataListener>();
+  m_pTrainList = std::make_unique<QXTrainList>();
+  m_pTrainList->SetListener(m_pUpdataDataListerner.get());
+  m_pTrainList->SetUserData(this);
+}
+
+QXTrainApplyView::~QXTrainApplyView() {
+  if (m_pTrainList) {
+    m_pTrainList->Cancel();
+    m_pTrainList->SetUserData(nullptr);
+    m_pTrainList->SetListener(nullptr);
+  }
+  m_pTrainList.reset();
+  m_pUpdataDataListerner.reset();
+}
+
+void QXTrainApplyView::setFlag(const char* flag) { std::snprintf(m_sFlag, sizeof m_sFlag, "%s", flag ? flag : ""); }
+
+void QXTrainApplyView::LoadData(const char* flag, bool) {
+  if (!m_pTrainList || !m_pUpdataDataListerner) return;
+  m_pTrainList->Cancel();
+  m_pTrainList->GetList(flag);
+}
+
+void QXTrainApplyView::RefreshList() {
+  LoadData(m_sFlag, true);
+  setIsUseCache(false);
+}
+
+bool QXTrainApplyView::RefreshMore() {
+  if (!HasMore() || !m_pTrainList) return false;
+  return m_pTrainList->RequestMore();
+}
+
+int QXTrainApplyView::ItemCount() const { return m_pTrainList ? m_pTrainList->GetItemCount() : 0; }
+
+bool QXTrainApplyView::CopyItem(int row, TTrainItemList& out) const {
+  return m_pTrainList && m_pTrainList->GetItem(row, out);
+}
+
+int QXTrainApplyView::numberOfSectionsInTableView(TableView&) { return 1; }
+
+int QXTrainApplyView::numberOfRowsInSection(TableView&, int) { return ItemCount() + (HasMore() ? 1 : 0); }
+
+double QXTrainApplyView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  TTrainItemList item;
+  CopyItem(ip.row, item);
+  return QXTrainListTableViewCell::GetCellHeight(&item, static_cast<int>(tool::screenWidth()));
+}
+
+TableViewCellPtr QXTrainApplyView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  const int count = ItemCount();
+  if (count > 0 && ip.row == count) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+  auto cell = std::dynamic_pointer_cast<QXTrainListTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
+  if (!cell) cell = std::make_shared<QXTrainListTableViewCell>(TableViewCellStyle::Subtitle, kCellIdentifier);
+  TTrainItemList item;
+  CopyItem(ip.row, item);
+  cell->setcellinfo(&item);
+  return cell;
+}
+
+ViewController* QXTrainApplyView::viewController() const {
+  for (View* v = superview(); v; v = v->superview())
+    if (ViewController* c = v->viewController()) return c;
+  return nullptr;
+}
+
+void QXTrainApplyView::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  tv.deselectRowAtIndexPath(ip, false);
+  TTrainItemList item;
+  if (!CopyItem(ip.row, item)) return;  // the load-more row holds no class
+  if (item.state == "3" || item.state == "4" || item.state == "5") return;
+  ViewController* from = viewController();
+  NavigationController* nav = from ? from->navigationController() : nullptr;
+  if (!nav) return;
+  auto screen = ViewController::make<QXTrainContentViewController>();
+  QXTrainBaseItem& it = screen->item;
+  it.sID = item.id;
+  it.title = item.title;
+  it.organizer = qx::FormatText(qx::LocalizedString("train_organizer"), {item.organizer});
+  it.business = qx::FormatText(qx::LocalizedString("train_business"), {item.business});
+  it.address = qx::FormatText(qx::LocalizedString("train_address"), {item.address});
+  it.category = qx::FormatText(qx::LocalizedString("train_category"), {item.category});
+  it.state = item.flag;
+  it.audit = item.state;
+  it.roomJid = item.roomjid;
+  it.roomid = item.roomid;
+  it.roompwd = item.roompwd;
+  screen->setTitle(item.title);
+  screen->trainListView = std::static_pointer_cast<QXTrainApplyView>(self());
+  nav->pushViewController(screen, true);
+}
