@@ -55,6 +55,23 @@ void BM_OnlineThroughProtocol(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
+// The layer alone, no protocol registered: what the cache adds to an online load.
+void BM_OnlineLayerOnly(benchmark::State& state) {
+  const long long size = state.range(0);
+  qx::url::URLProtocolRegistry::unregisterClass(VWCachingURLProtocol::Class());
+  const std::string url = g_server->FileUrl(PageName(size)) + "?sid=B1";
+  for (auto _ : state) {
+    qx::url::URLLoadResult r;
+    if (!LoadPage(url, &r) || r.error.code != 0 || r.body != g_pages[size]) {
+      g_failed = true;
+      state.SkipWithError("wrong page through the layer");
+      break;
+    }
+  }
+  qx::url::URLProtocolRegistry::registerClass(VWCachingURLProtocol::Class());
+  state.SetBytesProcessed(state.iterations() * size);
+}
+
 size_t Collect(char* p, size_t size, size_t n, void* out) {
   static_cast<std::string*>(out)->append(p, size * n);
   return size * n;
@@ -126,6 +143,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 // Online first: the hits read what it stored.
 BENCHMARK(BM_OnlineThroughProtocol)->Apply(Sizes);
+BENCHMARK(BM_OnlineLayerOnly)->Apply(Sizes);
 BENCHMARK(BM_CurlSamePage)->Apply(Sizes);
 BENCHMARK(BM_CacheHit)->Apply(Sizes);
 BENCHMARK(BM_CacheMiss)->Apply(Sizes);
