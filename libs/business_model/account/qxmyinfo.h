@@ -20,6 +20,8 @@ class QXMyInfo : public QXHandler<TDummyItem> {
   /// Both borrowed; either may be null. The simple-result listener is kept for screens that
   /// set it and is not called.
   void SetListener(IMUpdateDataListener* update, IMSimpleResultListener* simple);
+  /// The user data now set: screens sharing this handler detach only while it is theirs.
+  void* GetUserData() const { return m_pUserData; }
   /// False while a profile request runs.
   bool UpdateData();
 
