@@ -148,10 +148,11 @@ void QXShakeListController::reset() {
   if (!curtains_ || !curtains_->IsClosed()) return;
   QXSystemSound::Play(sysSoundID);
   QXSystemSound::Play(QXSystemSound::kVibrate);
-  const bool sent = loadShakeData();
+  // Waiting before asking: an answer that comes at once must find the wait to end.
   tool::ShowActivityIndicator(view());
   animationDone = false;
   curtains_->Open();
+  const bool sent = loadShakeData();
   QXShake* shake = Shake();
   // Nothing went out and nothing runs: no answer will come to end the wait.
   if (!sent && !(shake && shake->IsRunning())) OnShakeAnswer(-1);
@@ -162,8 +163,9 @@ bool QXShakeListController::loadShakeData() {
   if (!shake) return false;
   shake->SetUserData(this);
   shake->SetListener(m_pShakeListener.get(), nullptr);
+  asked_ = true;
   const bool sent = shake->Request();
-  if (sent) asked_ = true;
+  if (!sent) asked_ = false;
   return sent;
 }
 
