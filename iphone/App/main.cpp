@@ -29,14 +29,18 @@
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "iphone/Classes/QXTrainApplyController.h"
+#include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include <tinyxml.h>
 
+#include "libs/business_model/content/qxtrainlist.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxxmlguard.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
@@ -175,8 +179,31 @@ class Run {
     drawer->closeDrawer(true);
     UITestDriver::advance(1);
     ShowInteractTab(drawer);
-    if (o_.pass == "first") ShowCourse(drawer);
+    if (o_.pass == "first") {
+      ShowCourse(drawer);
+      ShowTrainApply(drawer);
+    }
     return true;
+  }
+  // The training application screen as the menu item opens it, over the demo's classes.
+  void ShowTrainApply(DrawerController* drawer) {
+    ViewController* centre = drawer->centerViewController();
+    NavigationController* nav = centre ? centre->navigationController() : nullptr;
+    if (!nav) return;
+    auto apply = ViewController::make<QXTrainApplyController>();
+    apply->setTitle(qx::LocalizedString("培训报名"));
+    apply->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(apply, false);
+    QXTrainApplyController* raw = apply.get();
+    if (WaitTop("the training classes", [raw] {
+          QXTrainApplyView* list = raw->trainlistView.get();
+          return list && list->handler() && !list->handler()->IsRunning() && list->handler()->GetItemCount() > 0;
+        }, 10)) {
+      UITestDriver::advance(2);
+      Shot("train-apply");
+    }
+    nav->popViewController(false);
+    UITestDriver::advance(1);
   }
   // The home tab's first course in its detail screen, then its first courseware (the video)
   // playing for a few seconds; back to the home tab afterwards.
