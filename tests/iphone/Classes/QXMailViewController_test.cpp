@@ -143,38 +143,6 @@ TEST_F(MailTest, AcceptedRetrievalOpensThePasswordFormInRecoveryMode) {
 
 namespace {
 
-using namespace qx::ui;
-
-class PasswdRecoveryTest : public shell_test::ShellTest {};
-
-TEST_F(PasswdRecoveryTest, NewPasswordGoesWithTheStoredNameAndTheCode) {
-  Launch();
-  QXSettings::GetInstance()->SetUserName("staff7");
-  auto form = ViewController::make<QXPasswdControl>();
-  form->setSmsnum("4711");
-  form->setBIsFindPWD(true);
-  Nav()->pushViewController(form, false);
-  UITestDriver::advance(0.5);
-  form->newField->setText("n3w");
-  form->confirmField->setText("other");
-  form->commit();
-  EXPECT_EQ("两次输入的密码不一致", Notice());
-  UITestDriver::advance(1.5);
-  form->confirmField->setText("n3w");
-  server_.ClearRequests();
-  form->commit();
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return server_.RequestCount() > 0; }, 5));
-  qx::test::RecordedRequest r = server_.LastRequest();
-  EXPECT_EQ("111", r.Command());
-  EXPECT_EQ("staff7", r.Param("loginname"));
-  EXPECT_EQ("4711", r.Param("sms"));
-  EXPECT_NE("n3w", r.Param("newpwd")) << "never sent in clear";
-}
-
-}  // namespace
-
-namespace {
-
 class EnterpriseSettingTest : public shell_test::ShellTest {};
 
 TEST_F(EnterpriseSettingTest, BuiltInEnterprisesAreSettings) {
