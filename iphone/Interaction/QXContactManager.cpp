@@ -2,12 +2,14 @@
 // data; the manager holds a reference to itself from the start of a request to its report.
 #include "iphone/Interaction/QXContactManager.h"
 
+#include "iphone/Classes/QXAddressInfoControl.h"
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 
 void QXContactManagerListener::OnUpdateDataProgress(void* userData, int value) {
   (void)userData;
@@ -27,6 +29,17 @@ QXContactManager::QXContactManager()
 QXContactManager::~QXContactManager() {
   contacts_->Cancel();
   contacts_.reset();
+}
+
+bool QXContactManager::showContactDetail(const TContactsItem& item,
+                                         qx::ui::NavigationController* nav) {
+  if (!nav || dynamic_cast<QXAddressInfoControl*>(nav->topViewController())) return false;
+  auto detail = qx::ui::ViewController::make<QXAddressInfoControl>();
+  detail->getAddItem(item);
+  detail->setTitle(item.name);
+  detail->setIsFromChat(true);
+  nav->pushViewController(detail, true);
+  return true;
 }
 
 std::shared_ptr<QXContactManager> QXContactManager::manager() {

@@ -9,6 +9,7 @@
 #include "libs/business_model/group/qxcontacts.h"
 
 class QXContactManager;
+namespace qx::ui { class NavigationController; }
 
 /// Reports of the contacts handler; the user data is the manager.
 class QXContactManagerListener : public IMUpdateDataListener {
@@ -40,6 +41,11 @@ class QXContactManager : public std::enable_shared_from_this<QXContactManager> {
   /// Makes the stored profile of the signed-in user the chat store's current user, asking the
   /// server for it (401) first when none is stored. An empty answer stores nothing.
   void doRequestOwnerUserInfo();
+
+  /// Shows a chat peer's detail on `nav`: titled with the name and marked as opened from a
+  /// chat, so its "发送消息" goes back. False, opening nothing, without a navigation
+  /// controller or when the top screen already is a detail.
+  static bool showContactDetail(const TContactsItem& item, qx::ui::NavigationController* nav);
 
   QXContacts& contacts() { return *contacts_; }
   /// From the listener.

@@ -7,6 +7,7 @@
 
 #include "iphone/Classes/QXChatViewController.h"
 #include "iphone/Classes/QXIndicators.h"
+#include "iphone/Interaction/QXContactManager.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/bundle.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
@@ -179,6 +180,34 @@ TEST_F(ContactDetailTest, SendMessagePopsToTheChatOrOpensOne) {
   EXPECT_EQ(chat->toUid, "u5");
   EXPECT_EQ(chat->toName, "赵六");
   EXPECT_EQ(chat->icon, "http://127.0.0.1:1/none.png");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qx::ui;
+
+class ContactManagerDetailTest : public shell_test::MainFrameTest {};
+
+TEST_F(ContactManagerDetailTest, OpensOneDetailTitledWithTheNameFromAChat) {
+  ASSERT_TRUE(SignIn());
+  TContactsItem it;
+  it.uid = "u9";
+  it.name = "钱七";
+  it.jid = "qq@example.com";
+  const size_t depth = Nav()->viewControllers().size();
+  EXPECT_FALSE(QXContactManager::showContactDetail(it, nullptr));
+  ASSERT_TRUE(QXContactManager::showContactDetail(it, Nav()));
+  UITestDriver::advance(1);
+  auto* detail = TopAs<QXAddressInfoControl>();
+  ASSERT_NE(nullptr, detail);
+  EXPECT_EQ("钱七", detail->title());
+  EXPECT_TRUE(detail->isFromChat());
+  EXPECT_EQ("u9", detail->item().uid);
+  EXPECT_FALSE(QXContactManager::showContactDetail(it, Nav())) << "no second detail on top";
+  UITestDriver::advance(1);
+  EXPECT_EQ(depth + 1, Nav()->viewControllers().size());
 }
 
 }  // namespace
