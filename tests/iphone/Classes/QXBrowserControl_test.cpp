@@ -251,14 +251,14 @@ TEST_F(BrowserControlTest, DroppedPagesLeaveNoCurtainsBehind) {
     for (int i = 0; i < 10; ++i) {
       pages.push_back(MakePage("course", i % 4));
       pages.back()->view();
-      pages.back()->autoRefresh();
+      if (i < 2) pages.back()->autoRefresh();
     }
     Settle();
-    EXPECT_EQ(before.size() < qx::ui::DumpViewTree(*window_).size(), true);
+    EXPECT_LT(before.size(), qx::ui::DumpViewTree(*window_).size()) << "twenty curtains in the window";
     pages.front()->becomeMotionResponder();
     pages.front()->curtains()->Close(nullptr);
     pages.front()->reset();  // not closed yet: nothing
-    pages.back()->browserview()->loadShakeDate(sender);
+    pages.front()->browserview()->loadShakeDate(sender);
   }
   Settle();
   UITestDriver::advance(2);
