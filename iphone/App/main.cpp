@@ -34,6 +34,8 @@
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeSearch/ZezizeSearchViewController.h"
 #include <tinyxml.h>
 
 #include "libs/business_model/content/qxtrainlist.h"
@@ -379,6 +381,9 @@ int RunWindow(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
+  // The library's search screen sits above the library's root, which cannot name it.
+  KVNuvraMainViewController::setSearchScreenMaker(
+      [] { return qx::ui::ViewController::make<ZezizeSearchViewController>(); });
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--window") {

@@ -20,6 +20,7 @@
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeDownloadReport.h"
+#include "iphone/Nuvra/Classes/cms/ZezizeAnnoKVViewController.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/analytics/analytics.h"
 #include "platform/foundation/bundle.h"
@@ -90,6 +91,9 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   guideWindow->setWindowLevel(Window::kLevelStatusBar + 1);
   Trace("guideWindow");
   if (!window) window = std::make_shared<Window>();
+  // The library's announcements panel lays its help overlay in the guide window.
+  ZezizeAnnoKVViewController::setAppWindows([this] { return window.get(); },
+                                            [this] { return guideWindow.get(); });
   // 8. The theme red on systems that tint, an opaque black status bar before.
   if (Device::systemVersionNumber() >= 7.0) {
     window->setTintColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));
