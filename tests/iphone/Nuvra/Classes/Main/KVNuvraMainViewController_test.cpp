@@ -10,6 +10,7 @@
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeDigitresGroupViewController.h"
 #include "iphone/Nuvra/Classes/cms/ZezizeAnnoKVViewController.h"
 #include "libs/business_model/qxsettings.h"
+#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/widgets/segmentedcontrol.h"
 #include "tests/iphone/Nuvra/Classes/ZezizeMainView/librarytest.h"
 
@@ -147,6 +148,43 @@ TEST_F(LibraryRootTest, TheShownListFollowsDownloadsAfterADetail) {
     auto* c = dynamic_cast<bookItemCell*>(list->innerTableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
     return c && c->getCellStatus() == bookItemCell::kDownloaded;
   }));
+}
+
+TEST_F(LibraryRootTest, SearchPushesTheRegisteredScreenWithoutTheBottomBar) {
+  struct Case { const char* name; bool registered; size_t depth; };
+  const Case kCases[] = {{"nothing registered", false, 1}, {"a search screen", true, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<ViewController> made;
+    KVNuvraMainViewController::setSearchScreenMaker(
+        c.registered ? KVNuvraMainViewController::ScreenMaker([&made] { return made = ViewController::make<ViewController>(); })
+                     : nullptr);
+    Show();
+    root->baseSearchButton();
+    UITestDriver::advance(1);
+    EXPECT_EQ(c.depth, nav_->viewControllers().size());
+    if (made) EXPECT_TRUE(made->hidesBottomBarWhenPushed());
+  }
+  KVNuvraMainViewController::setSearchScreenMaker(nullptr);
+}
+
+TEST_F(LibraryRootTest, TheDrawerOpensFromTheRootOnly) {
+  root = ViewController::make<KVNuvraMainViewController>();
+  nav_ = std::make_shared<NavigationController>(root);
+  auto drawer = std::make_shared<DrawerController>(nav_, ViewController::make<ViewController>());
+  window_->setRootViewController(drawer);
+  UITestDriver::settle();
+  EXPECT_EQ(unsigned(OpenDrawerGestureAll), drawer->openDrawerGestureModeMask());
+  EXPECT_EQ(unsigned(CloseDrawerGestureAll), drawer->closeDrawerGestureModeMask());
+  root->leftClickAction();
+  UITestDriver::advance(1);
+  EXPECT_EQ(DrawerSide::Left, drawer->openSide());
+  root->leftClickAction();
+  UITestDriver::advance(1);
+  nav_->pushViewController(ViewController::make<ViewController>(), false);
+  UITestDriver::settle();
+  EXPECT_EQ(unsigned(OpenDrawerGestureNone), drawer->openDrawerGestureModeMask());
+  EXPECT_EQ(unsigned(CloseDrawerGestureNone), drawer->closeDrawerGestureModeMask());
 }
 
 }  // namespace
