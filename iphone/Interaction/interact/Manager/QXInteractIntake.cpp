@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
@@ -471,7 +472,9 @@ void QXInteractViewController::saveSystemMessage(const Message& m) {
       manager->doRequestEnterGroup(notice.roomId, notice.key.c_str(), [copy] {
         CacheRoom(copy);
         QXGroupManager::managerDelegate()->joinWithJid(copy.roomJid, copy.password);
-      }, nullptr);
+      }, [](int code) {
+        if (code != RESULT_EMPTY) tool::ShowError(code);  // neither cached nor joined
+      });
       break;
     }
     case qx::intake::kRemoved:

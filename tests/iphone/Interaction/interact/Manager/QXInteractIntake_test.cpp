@@ -525,4 +525,18 @@ TEST_F(RoomIntakeTest, SystemNoticesStoreTheirTextsAndAct) {
   EXPECT_EQ(unread, Conversation(kSystem)->unread());
 }
 
+TEST_F(RoomIntakeTest, RefusedEntryNeitherCachesNorJoins) {
+  const std::string room = "refused@conference.localhost";
+  ASSERT_TRUE(carol->CreateRoom(room, ""));
+  server.FailCommand("811", qx::test::Fault::Status(500));
+  Send(*admin, "<message type='chat' id='e1'><custom_content><no>201</no><Notify from='Carol' fromid='u3'>"
+               "<Room id='refused' name='refused' jid='" + room + "' key='k'/></Notify></custom_content></message>");
+  Sentinel();
+  ASSERT_TRUE(Wait([&] { return tool::currentNotice() != nullptr; })) << "the failure is shown";
+  EXPECT_EQ(1u, Requests("811"));
+  EXPECT_FALSE(QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {room}));
+  EXPECT_FALSE(handler->xmppStream().isJoined(room));
+  EXPECT_EQ(1u, All<QXMessageItem>("(fromJID == %@) AND (mID == %@)", {kSystem, "e1"}).size());
+}
+
 }  // namespace
