@@ -163,7 +163,9 @@ TEST_F(LibraryRootTest, SearchPushesTheRegisteredScreenWithoutTheBottomBar) {
     root->baseSearchButton();
     UITestDriver::advance(1);
     EXPECT_EQ(c.depth, nav_->viewControllers().size());
-    if (made) EXPECT_TRUE(made->hidesBottomBarWhenPushed());
+    if (made) {
+      EXPECT_TRUE(made->hidesBottomBarWhenPushed());
+    }
   }
   KVNuvraMainViewController::setSearchScreenMaker(nullptr);
 }
