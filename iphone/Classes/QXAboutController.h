@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "iphone/Classes/QXViewController.h"
+#include "platform/ui/image.h"
 
-namespace qx::ui { class Label; }
+namespace qx::ui { class ImageView; class Label; }
 
 class QXAboutController : public QXViewController {
  public:
@@ -14,4 +15,8 @@ class QXAboutController : public QXViewController {
 
   /// "V" and the bundle's short version.
   std::shared_ptr<qx::ui::Label> versionLabel;
+  /// The badge under the name: text width + 40 points wide, 25 high, the label inside.
+  std::shared_ptr<qx::ui::ImageView> badgeView;
+  /// The badge picture of `width` points from its left, repeated middle and right pieces.
+  static qx::ui::ImagePtr BadgeImage(double width);
 };
