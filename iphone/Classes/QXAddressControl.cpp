@@ -114,8 +114,20 @@ void QXAddressControl::viewDidLoad() {
 
 void QXAddressControl::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
+  double top = 0;
   if (NavigationController* nav = navigationController()) {
     nav->setNavigationBarHidden(false, false);
+    if (nav->navigationBar()->isTranslucent()) top = nav->navigationBar()->frame().maxY();
+  }
+  // A translucent bar lies over the view: the search bar and the list start below it.
+  if (top != topOffset_ && searchField && searchField->superview()) {
+    View* moved[] = {searchField->superview(), tableView.get(), backBtn.get()};
+    for (View* v : moved) {
+      Rect f = v->frame();
+      f.origin.y += top - topOffset_;
+      v->setFrame(f);
+    }
+    topOffset_ = top;
   }
   if (tableView && tableView->indexPathForSelectedRow().row >= 0)
     tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);

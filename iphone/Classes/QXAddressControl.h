@@ -67,6 +67,7 @@ class QXAddressControl : public QXViewController,
 
   std::unique_ptr<QXAddressUpdateDataListener> m_pListener;
   std::unique_ptr<QXContacts> m_pContacts;
+  double topOffset_ = 0;  // how far the search bar and list were moved below the bars
   bool showRecent = true;
   bool isSearchfieldOnFirstRespond = false;
   bool failed_ = false;  // the last search failed: no rows until the next change

@@ -174,7 +174,7 @@ TEST_F(AddressBookTest, ATapWhileTheKeyboardIsUpOnlyDismissesIt) {
   Focus(*s);
   ASSERT_TRUE(s->searchField->isFirstResponder());
   EXPECT_FALSE(s->backBtn->isHidden());
-  UITestDriver::tapAt(s->view(), Point(100, 80));
+  UITestDriver::tapAt(s->view(), Point(100, 200));
   UITestDriver::advance(1);
   EXPECT_TRUE(s->backBtn->isHidden());
   EXPECT_FALSE(s->searchField->isFirstResponder());
