@@ -409,6 +409,24 @@ seed $t share.xml "<message type='chat' id='s1'><browseitem xmlns='xmpp:tolvane:
 seed $t presences.xml "<presence from='r@conference.localhost/alice@localhost' type='unavailable'><x xmlns='http://jabber.org/protocol/muc#user'><item affiliation='none' role='none'/><status code='110'/></x></presence><presence from='r@train.localhost' type='error'><error type='auth'><not-authorized xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
 seed $t mixed_cut.xml "<iq type='result' id='q1' from='r@conference.localhost'/><message id='a&amp;b'><body>&lt;x&gt;</body></message><message><body>cut"
 
+# Incoming messages as the intake reads them: the sender's hints, room history with both
+# stamp forms, one system notice per code (names that look like formats), error and server.
+t=intake_readers_fuzz
+seed $t chat_userinfo.xml "<message type='chat' from='bob@localhost/x' id='o1'><body>hello</body><userinfo xmlns='xmpp:tolvane' id='0b0b0b0b-0000-4000-8000-00000000b0b0' name='Bob' icon='http://pics/bob.png'/></message>\n"
+seed $t error_and_server.xml "<message type='error' from='bob@localhost'/><message from='localhost'><body>x</body></message>\n"
+seed $t room_history.xml "<message type='groupchat' from='r@conference.localhost/alice@localhost' id='g1'><body>mine</body><userinfo id='c1' name='Alice'/><delay xmlns='urn:xmpp:delay' stamp='2026-12-14T02:00:00.250+08:00'/></message>\n<message type='groupchat' from='r@conference.localhost/bob@localhost'><body>old</body><x xmlns='jabber:x:delay' stamp='20261214T02:00:00'/></message>\n"
+seed $t system_100.xml "<message type='chat' from='admin@localhost/s' id='s100'><custom_content><no>100</no><Invite from='王五' fromid='u5'><Room key='k' id='7' name='读书会' jid='r7@conference.localhost' pwd='p'/></Invite></custom_content></message>\n"
+seed $t system_101.xml "<message type='chat' from='admin@localhost/s' id='s101'><custom_content><no>101</no><Apply from='赵六' fromid='u6'><Room id='7' name='读书会'/><Content>请通过</Content></Apply></custom_content></message>\n"
+seed $t system_200.xml "<message type='chat' from='admin@localhost/s' id='s200'><custom_content><no>200</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_201.xml "<message type='chat' from='admin@localhost/s' id='s201'><custom_content><no>201</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_202.xml "<message type='chat' from='admin@localhost/s' id='s202'><custom_content><no>202</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_203.xml "<message type='chat' from='admin@localhost/s' id='s203'><custom_content><no>203</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_204.xml "<message type='chat' from='admin@localhost/s' id='s204'><custom_content><no>204</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_205.xml "<message type='chat' from='admin@localhost/s' id='s205'><custom_content><no>205</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_206.xml "<message type='chat' from='admin@localhost/s' id='s206'><custom_content><no>206</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_207.xml "<message type='chat' from='admin@localhost/s' id='s207'><custom_content><no>207</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+seed $t system_999.xml "<message type='chat' from='admin@localhost/s' id='s999'><custom_content><no>999</no><Notify from='%@ %2\$@' fromid='u9'><Room id='7' key='k' name='读书会' jid='r7@conference.localhost' pwd='p'/></Notify></custom_content></message>\n"
+
 # Received chat messages: each share and picture element, the vertical flag's spellings, a
 # wrong namespace, characters written as references, and a cut stanza.
 t=chat_message_fuzz
