@@ -17,7 +17,6 @@
 using namespace qx::ui;
 
 namespace {
-constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
 }  // namespace
 
 void QXAddressUpdateDataListener::OnUpdateDataProgress(void* userData, int value) {
@@ -132,22 +131,17 @@ void QXAddressControl::viewWillAppear(bool animated) {
   if (tableView && tableView->indexPathForSelectedRow().row >= 0)
     tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
   qx::NotificationCenter::Default().AddObserver(
-      this, kKeyboardWillShow, [this](const qx::Notification&) { keyboardWillShow(); });
+      this, kKeyboardWillShowNotification, [this](const qx::Notification&) { keyboardWillShow(); });
 }
 
 void QXAddressControl::viewWillDisappear(bool animated) {
   QXViewController::viewWillDisappear(animated);
-  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShow);
+  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShowNotification);
 }
 
 void QXAddressControl::keyboardWillShow() {
   isSearchfieldOnFirstRespond = true;
   if (backBtn) backBtn->setHidden(false);
-}
-
-void QXAddressControl::textFieldDidBeginEditing(TextField& tf) {
-  (void)tf;
-  keyboardWillShow();
 }
 
 void QXAddressControl::hidKeyBoard() {

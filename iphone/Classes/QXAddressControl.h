@@ -44,7 +44,6 @@ class QXAddressControl : public QXViewController,
   void searchFailed(int result);
 
   bool textFieldShouldReturn(qx::ui::TextField& tf) override;
-  void textFieldDidBeginEditing(qx::ui::TextField& tf) override;
 
   int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,

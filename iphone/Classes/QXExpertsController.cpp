@@ -18,7 +18,6 @@
 using namespace qx::ui;
 
 namespace {
-constexpr const char* kKeyboardWillShow = "UIKeyboardWillShowNotification";
 constexpr const char* kRecentHeader = "最近联系人";
 constexpr int kLoadMoreTag = 901;
 }  // namespace
@@ -115,22 +114,17 @@ void QXExpertsController::viewWillAppear(bool animated) {
   if (tableView && tableView->indexPathForSelectedRow().row >= 0)
     tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
   qx::NotificationCenter::Default().AddObserver(
-      this, kKeyboardWillShow, [this](const qx::Notification&) { keyboardWillShow(); });
+      this, kKeyboardWillShowNotification, [this](const qx::Notification&) { keyboardWillShow(); });
 }
 
 void QXExpertsController::viewWillDisappear(bool animated) {
   QXViewController::viewWillDisappear(animated);
-  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShow);
+  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShowNotification);
 }
 
 void QXExpertsController::keyboardWillShow() {
   isSearchfieldOnFirstRespond = true;
   if (backBtn) backBtn->setHidden(false);
-}
-
-void QXExpertsController::textFieldDidBeginEditing(TextField& tf) {
-  (void)tf;
-  keyboardWillShow();
 }
 
 void QXExpertsController::hidKeyBoard() {

@@ -48,7 +48,6 @@ class QXExpertsController : public QXViewController,
   bool shouldChangeCharactersInRange(qx::ui::TextField& tf, qx::ui::TextRange range,
                                      const std::string& replacement) override;
   bool textFieldShouldReturn(qx::ui::TextField& tf) override;
-  void textFieldDidBeginEditing(qx::ui::TextField& tf) override;
 
   int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
