@@ -58,6 +58,9 @@ class Reader {
     for (uint32_t i = 0; i < n; ++i) {
       std::string name, value;
       if (!Text(&name, kMaxHeaderBytes) || !Text(&value, kMaxHeaderBytes) || name.empty()) return false;
+      // Header tables hold wide text: a name or value that would not come back byte for
+      // byte (bad UTF-8, a NUL) makes the record one this build never wrote.
+      if (!Exact(name) || !Exact(value)) return false;
       h->AddValue(QXString(name.c_str()), QXString(value.c_str()));
     }
     return true;
@@ -68,6 +71,7 @@ class Reader {
     return true;
   }
   bool AtEnd() const { return pos_ == b_.size(); }
+  static bool Exact(const std::string& s) { return QXString(s.c_str()).Utf8() == s; }
   bool Magic() {
     if (b_.size() < 4 || std::memcmp(b_.data(), kMagic, 4) != 0) return false;
     pos_ = 4;
@@ -108,7 +112,8 @@ bool VWCachedData::Decode(const std::string& bytes, VWCachedData* out) {
   VWCachedData d;
   std::string text, url;
   if (!r.Magic() || !r.U32(&version) || version != kVersion) return false;
-  if (!r.Text(&d.key, 64 * 1024) || !r.U32(&status) || status < 100 || status > 999 || !r.Text(&text, 1024))
+  if (!r.Text(&d.key, 64 * 1024) || !r.U32(&status) || status < 100 || status > 999 || !r.Text(&text, 1024) ||
+      !Reader::Exact(text))
     return false;
   QXHTTPRspHeader h;
   if (!r.Headers(&h)) return false;

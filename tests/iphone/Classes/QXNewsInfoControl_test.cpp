@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/VWCachingURLProtocol.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/network/urlload/urlloader.h"
 #include "libs/network/urlload/urlprotocol.h"
 #include "libs/tools/qxpath.h"
@@ -317,6 +319,75 @@ TEST_F(NewsInfoTest, LikesOnceAndTakesBackAFailedOne) {
     nav_->popViewController(false);
     Settle();
   }
+}
+
+TEST_F(NewsInfoTest, CommentListGetsTheItemByKind) {
+  struct Case {
+    const char* name;
+    const char* flag;
+    int model;
+    const char* id;
+    const char* type;
+  };
+  const Case kCases[] = {
+      {"news: its own id", "news", 0, "n1", "news"},
+      {"courseware of a course: the course id", "course", 1, "k9", "course"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TBrowserItem r = Record("w1", c.flag, c.model, pageUrl_, false);
+    auto s = qx::ui::ViewController::make<QXNewsInfoControl>();
+    s->setSflag(c.flag);
+    s->setInfo(&r, r.url);
+    s->setClassid(c.model ? "k9" : "w1");
+    s->setCoursewareid("w1");
+    nav_->pushViewController(s, false);
+    Settle();
+    s->gotoCommentList();
+    UITestDriver::advance(1);
+    auto* list = dynamic_cast<QXInfoCommentControl*>(nav_->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->courseId(), std::string(c.model ? "k9" : "w1"));
+    EXPECT_EQ(list->type(), c.type);
+    EXPECT_EQ(list->coursewareId(), "w1");
+    EXPECT_TRUE(list->cannotComment());
+    EXPECT_TRUE(list->hidesBottomBarWhenPushed());
+    EXPECT_EQ(CountButtons(), 0u) << "the count button stays with its page";
+    nav_->popToRootViewController(false);
+    Settle();
+  }
+}
+
+TEST_F(NewsInfoTest, ShareOpensTheChatShareScreen) {
+  auto s = Open(Record("w1", "course", 1, pageUrl_), "course");
+  s->gotoShare();
+  UITestDriver::advance(1);
+  qx::ui::ViewController* shown = s->presentedViewController() ? s->presentedViewController()
+                                                                : nav_->presentedViewController();
+  auto* nav = dynamic_cast<qx::ui::NavigationController*>(shown);
+  ASSERT_NE(nav, nullptr);
+  auto* share = dynamic_cast<QXInteractViewController*>(nav->topViewController());
+  ASSERT_NE(share, nullptr);
+  ASSERT_TRUE(share->isShareMode());
+  EXPECT_STREQ(share->sharedItem()->id, "w1");
+  shown->dismissViewController(false);
+  Settle();
+}
+
+TEST_F(NewsInfoTest, KeyboardMovesTheBarOnlyWhenTheUserOpenedIt) {
+  auto s = Open(Record("n1", "news", 0, pageUrl_), "news");
+  const double rest = s->inputView->frame().y();
+  s->keyboardWillShow(216);
+  UITestDriver::advance(1);
+  EXPECT_EQ(s->inputView->frame().y(), rest) << "not opened: not moved";
+  s->showInput();
+  s->keyboardWillShow(216);
+  UITestDriver::advance(1);
+  EXPECT_EQ(s->inputView->frame().y(), rest - 216);
+  s->dismissKeyboard();
+  UITestDriver::advance(1);
+  EXPECT_TRUE(s->inputView->isHidden());
+  EXPECT_FALSE(s->willShowInputView);
 }
 
 TEST_F(NewsInfoTest, ALateReplyFindsNoScreen) {
