@@ -84,6 +84,7 @@ QXTrainContentTableViewCell::QXTrainContentTableViewCell(TableViewCellStyle styl
   signUpBtn->titleLabel()->setFont(Font::systemFont(18));
   signUpBtn->setBackgroundImage(Image::named("train_content_signup_n"), StateNormal);
   signUpBtn->setBackgroundImage(Image::named("train_content_signup_p"), StateHighlighted);
+  if (!Image::named("train_content_signup_n")) signUpBtn->setBackgroundColor(Color::hex(0xC8142E));  // a theme without it
   signUpBtn->setHidden(true);
   for (const ViewPtr& v : std::initializer_list<ViewPtr>{signUpBtn, titleLabel, cutOffLine, titleContentLabel})
     trainContentBackgroundView->addSubview(v);

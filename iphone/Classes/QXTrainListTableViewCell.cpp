@@ -37,6 +37,8 @@ QXTrainListTableViewCell::QXTrainListTableViewCell(TableViewCellStyle style, con
   trainBackgroundView = View::make<ImageView>();
   if (ImagePtr card = Image::named("train_background_normal"))
     trainBackgroundView->setImage(card->resizable(EdgeInsets(10, 10, 10, 10)));
+  else
+    trainBackgroundView->setBackgroundColor(Color::whiteColor());  // a theme without the card picture
   trainBackgroundView->setUserInteractionEnabled(false);
   contentView()->addSubview(trainBackgroundView);
 
@@ -106,8 +108,13 @@ void QXTrainListTableViewCell::setcellinfo(const TTrainItemList* record) {
   const std::string text = badge ? badge : "";
   const double textWidth = stateButton->titleLabel()->font().widthOf(text);
   const bool started = state == 1;
-  if (ImagePtr bg = Image::named(started ? "train_list_state_start" : "train_list_state_will"))
+  if (ImagePtr bg = Image::named(started ? "train_list_state_start" : "train_list_state_will")) {
     stateButton->setBackgroundImage(bg->resizable(EdgeInsets(4, 4, 4, 4)));
+  } else {  // a theme without the badge pictures: the accent as fill or as frame
+    stateButton->setBackgroundColor(started ? kAccent : Color::whiteColor());
+    stateButton->setBorderColor(kAccent);
+    stateButton->setBorderWidth(1);
+  }
   stateButton->setTitleColor(started ? Color::whiteColor() : kAccent);
   stateButton->setTitle(text);
 
