@@ -1,12 +1,12 @@
 // The address book. The handler answers getRecentContacts before it returns, so the list is
 // filled synchronously on opening and on an emptied field; only a non-empty text costs a
-// request. The platform posts no keyboard notification of its own, so the field beginning
-// to edit counts as the keyboard showing as well.
+// request. The cover over the list follows the platform's keyboard will-show notice.
 #include "iphone/Classes/QXAddressControl.h"
 
 #include "iphone/Classes/QXAddressInfoControl.h"
 #include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXQuestionControl.h"
+#include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
 #include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
@@ -75,13 +75,8 @@ void QXAddressControl::viewDidLoad() {
     icon->setFrame(Rect(15, 13.5, img->size().width, img->size().height));
   }
   bar->addSubview(icon);
-  searchField = View::make<TextField>(Rect(34, 5, pad ? 974 : 270, 30));
-  searchField->setBackgroundColor(Color::clear());
-  searchField->setFont(Font::systemFont(16));
+  searchField = QXSearchCover::MakeField(Rect(34, 5, pad ? 974 : 270, 30), this);
   searchField->setCornerRadius(2);
-  searchField->setReturnKeyType(ReturnKeyType::Done);
-  searchField->setPlaceholder(qx::LocalizedString("keyword"));
-  searchField->setDelegate(this);
   searchField->addTarget(this, EditingChanged, [this](Control& c) {
     textFieldDidChange(static_cast<TextField&>(c));
   });
@@ -103,12 +98,7 @@ void QXAddressControl::viewDidLoad() {
   tableView->setDataSource(this);
   tableView->reloadData();
 
-  backBtn = Button::withType(ButtonType::Custom);
-  backBtn->setFrame(tableView->frame());
-  backBtn->setBackgroundColor(Color::clear());
-  backBtn->addTarget(this, TouchUpInside, [this](Control&) { hidKeyBoard(); });
-  backBtn->setHidden(true);
-  root->addSubview(backBtn);
+  backBtn = QXSearchCover::MakeCover(root, tableView->frame(), [this] { hidKeyBoard(); });
 }
 
 void QXAddressControl::viewWillAppear(bool animated) {

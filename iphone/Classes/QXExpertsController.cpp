@@ -5,6 +5,7 @@
 
 #include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXQuestionControl.h"
+#include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/qxsettings.h"
@@ -75,13 +76,8 @@ void QXExpertsController::viewDidLoad() {
   auto icon = View::make<ImageView>(Rect(15, 13.5, 15, 15));
   icon->setImage(Image::named("search_icon"));
   bar->addSubview(icon);
-  searchField = View::make<TextField>(Rect(34, 6, W() - 50, 30));
+  searchField = QXSearchCover::MakeField(Rect(34, 6, W() - 50, 30), this);
   searchField->setBorderStyle(TextBorderStyle::RoundedRect);
-  searchField->setBackgroundColor(Color::clear());
-  searchField->setFont(Font::systemFont(16));
-  searchField->setReturnKeyType(ReturnKeyType::Done);
-  searchField->setPlaceholder(qx::LocalizedString("keyword"));
-  searchField->setDelegate(this);
   bar->addSubview(searchField);
   root->addSubview(bar);
 
@@ -94,12 +90,7 @@ void QXExpertsController::viewDidLoad() {
   tableView->setBackgroundColor(Color::clear());
   root->addSubview(tableView);
 
-  backBtn = Button::withType(ButtonType::Custom);
-  backBtn->setFrame(tableView->frame());
-  backBtn->setBackgroundColor(Color::clear());
-  backBtn->addTarget(this, TouchUpInside, [this](Control&) { hidKeyBoard(); });
-  backBtn->setHidden(true);
-  root->addSubview(backBtn);
+  backBtn = QXSearchCover::MakeCover(root, tableView->frame(), [this] { hidKeyBoard(); });
 
   showRecent = true;
   CreateHandler();
