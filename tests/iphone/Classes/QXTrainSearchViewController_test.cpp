@@ -69,6 +69,7 @@ TEST_F(TrainSearchTest, KeywordsReachTheServerEncodedAndWhole) {
     EXPECT_EQ(std::string::npos, req.query.find(' '));
     if (c.key == "安全 & x") {
       EXPECT_FALSE(req.HasParam(" x"));  // the ampersand did not start a parameter
+      EXPECT_NE(std::string::npos, req.query.find("%26"));
     }
     Finish(*screen->searchTrainListView);
     UITestDriver::advance(1);
