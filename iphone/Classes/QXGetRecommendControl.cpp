@@ -13,6 +13,7 @@
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXExamControl.h"
 #include "iphone/Classes/QXGetNewControl.h"
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXLabel.h"
@@ -46,6 +47,20 @@
 using namespace qx::ui;
 
 namespace {
+
+// A cover is a button, and the loader fills image views: the picture goes on the button once
+// it is cached or has arrived, unless the cover is gone by then.
+void LoadCover(const std::shared_ptr<Button>& cover, const std::string& url) {
+  if (url.empty()) return;
+  if (ImagePtr cached = QXImageLoader::Shared().CachedImage(url)) {
+    cover->setImage(cached, StateNormal);
+    return;
+  }
+  std::weak_ptr<Button> weak = cover;
+  QXImageLoader::Shared().Download(url, [weak](ImagePtr image) {
+    if (auto b = weak.lock(); b && image) b->setImage(image, StateNormal);
+  });
+}
 
 double Nominal() { return Device::isPad() ? 1024 : 320; }
 double BannerHeight() { return std::floor(Nominal() * 2 / 5); }
@@ -451,7 +466,9 @@ void QXGetRecommendControl::RefreshView() {
         auto cover = std::make_shared<Button>(Rect(x, y, kCoverWidth, kCoverHeight), ButtonType::Custom);
         cover->setClipsToBounds(true);
         cover->setCornerRadius(3);
+        cover->setImageContentMode(ContentMode::ScaleAspectFill);
         cover->setImage(Image::named("courseheadbg"), StateNormal);
+        LoadCover(cover, entry.image);
         int tag = (side == 0 ? 100 : 300) + 10 * i + j;
         cover->setTag(tag);
         sIdDic[std::to_string(tag)] = entry.id;
@@ -491,8 +508,8 @@ ViewPtr QXGetRecommendControl::pageAtIndex(int index) {
   news.GetItem(index, entry);
   const double S = ScreenWidth(), B = BannerHeight();
   auto page = View::make<View>(Rect(0, 0, S, B));
-  auto image = View::make<ImageView>(Image::named("newsheadbg"));
-  image->setFrame(Rect(0, 0, S, B));
+  auto image = View::make<ImageView>(Rect(0, 0, S, B));
+  QXImageLoader::Shared().SetImage(image, entry.image, Image::named("newsheadbg"));
   page->addSubview(image);
   ImagePtr strip = Image::named("recommend_cover_bg");
   auto bg = View::make<ImageView>(strip ? strip->resizable(EdgeInsets(1, 2, 1, 2)) : nullptr);

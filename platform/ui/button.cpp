@@ -63,9 +63,19 @@ ImagePtr Button::backgroundImageForState(unsigned state) const {
   return v ? *v : nullptr;
 }
 
+static bool Scales(ContentMode m) {
+  return m == ContentMode::ScaleToFill || m == ContentMode::ScaleAspectFit || m == ContentMode::ScaleAspectFill;
+}
+
 void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
   Rect content = bounds().inset(contentInsets_);
   ImagePtr img = currentImage();
+  if (img && Scales(imageMode_)) {
+    // A scaling picture takes the whole content area; a title, if any, is drawn over it.
+    if (imageOut) *imageOut = content.inset(imageInsets_);
+    if (titleOut) *titleOut = currentTitle().empty() ? Rect() : content.inset(titleInsets_);
+    return;
+  }
   std::string title = currentTitle();
   Size is = img ? img->size() : Size();
   Size ts;
@@ -134,7 +144,7 @@ void Button::draw(cairo_t* cr, const Rect&) {
   Rect ir, tr;
   computeLayout(&ir, &tr);
   if (ImagePtr img = currentImage()) {
-    DrawImage(cr, *img, ir, ContentMode::ScaleToFill);
+    DrawImage(cr, *img, ir, Scales(imageMode_) ? imageMode_ : ContentMode::ScaleToFill);
   }
   std::string title = currentTitle();
   if (!title.empty() && tr.width() > 0) {

@@ -51,6 +51,10 @@ class Button : public Control {
   void setContentHorizontalAlignment(ContentHAlign a) { hAlign_ = a; }
   ContentVAlign contentVerticalAlignment() const { return vAlign_; }
   void setContentVerticalAlignment(ContentVAlign a) { vAlign_ = a; }
+  /// Center (the default) places the image at its own size; a scaling mode makes it fill the
+  /// content area in that mode (covers whose pictures come in any size).
+  ContentMode imageContentMode() const { return imageMode_; }
+  void setImageContentMode(ContentMode m) { imageMode_ = m; }
   bool adjustsImageWhenHighlighted() const { return adjustsImage_; }
   void setAdjustsImageWhenHighlighted(bool a) { adjustsImage_ = a; }
 
@@ -73,6 +77,7 @@ class Button : public Control {
   ContentHAlign hAlign_ = ContentHAlign::Center;
   ContentVAlign vAlign_ = ContentVAlign::Center;
   bool adjustsImage_ = true;
+  ContentMode imageMode_ = ContentMode::Center;
 };
 
 }  // namespace qx::ui

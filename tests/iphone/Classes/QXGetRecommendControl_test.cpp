@@ -4,12 +4,14 @@
 #include "iphone/Classes/QXGetRecommendControl.h"
 
 #include "iphone/Classes/QXCourseDetailControl.h"
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
+#include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/scrollview.h"
@@ -74,6 +76,46 @@ TEST_F(HomeTabTest, LayoutFollowsTheCourseGroups) {
   qx::NotificationCenter::Default().Post("interactcountchange");
   EXPECT_TRUE(label->isHidden());
   QXGetRecommendControl::UnreadCountSource() = [] { return 0; };
+}
+
+TEST_F(HomeTabTest, CoversAndBannerShowTheServersPictures) {
+  qx::test::TempDir files;
+  server_.SetFilesDir(files.path());
+  ASSERT_TRUE(Image::withColor(Color::rgb255(255, 0, 0), Size(60, 40))->writePng(files / "c.png"));
+  ASSERT_TRUE(Image::withColor(Color::rgb255(0, 255, 0), Size(80, 50))->writePng(files / "n.png"));
+  auto withImage = [](std::string item, const std::string& url) {
+    return item.insert(item.size() - 2, " image=\"" + url + "\"");
+  };
+  const std::string items = withImage(Item("news", "n1", "N"), server_.FileUrl("n.png")) + Item("news", "n2", "N") +
+                            withImage(Item("course", "a0", "A"), server_.FileUrl("c.png")) +
+                            withImage(Item("course", "a1", "A"), server_.FileUrl("missing.png")) +
+                            Item("course", "a2", "A");
+  const size_t before = QXImageLoader::Shared().answeredCount();
+  QXGetRecommendControl* home = ShowHome(items);
+  ASSERT_NE(nullptr, home);
+  ASSERT_TRUE(UITestDriver::waitUntil([&] { return QXImageLoader::Shared().answeredCount() >= before + 3; }, 10));
+  UITestDriver::advance(0.1);
+  struct Case { int tag; int width; };  // 0: still the placeholder
+  const Case kCases[] = {{100, 60}, {300, 0}, {102, 0}};
+  const ImagePtr placeholder = Image::named("courseheadbg");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tag);
+    auto* cover = dynamic_cast<Button*>(home->scrollView()->viewWithTag(c.tag));
+    ASSERT_NE(nullptr, cover);
+    ASSERT_NE(nullptr, cover->imageForState(StateNormal));
+    if (c.width) EXPECT_EQ(c.width, cover->imageForState(StateNormal)->pixelWidth());
+    else EXPECT_EQ(placeholder->pixelWidth(), cover->imageForState(StateNormal)->pixelWidth());
+    // Whatever its size, the picture fills the cover.
+    EXPECT_EQ(cover->bounds(), cover->imageRect());
+  }
+  // The first banner page shows its picture; the second keeps the placeholder.
+  ASSERT_GE(home->banner()->curViews().size(), 1u);
+  bool sawPicture = false;
+  for (const ViewPtr& page : home->banner()->curViews())
+    for (const ViewPtr& v : page->subviews())
+      if (auto* iv = dynamic_cast<ImageView*>(v.get()); iv && iv->image() && iv->image()->pixelWidth() == 80)
+        sawPicture = true;
+  EXPECT_TRUE(sawPicture);
 }
 
 TEST_F(HomeTabTest, OnlyCourseGroupsMakeSectionsAndLateCoversOpenCourses) {
