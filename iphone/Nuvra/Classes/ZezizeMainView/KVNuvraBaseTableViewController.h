@@ -82,14 +82,16 @@ class KVNuvraBaseTableViewController : public qx::ui::ViewController,
   bool shouldAutorotate() const override { return false; }
   unsigned supportedInterfaceOrientations() const override { return qx::ui::OrientationPortrait; }
 
+  /// Sets the row's book addresses and state from the platform's record and the queue (the
+  /// older list shows its rows the same way).
+  static void refreshCellState(bookItemCell& cell);
+
  protected:
   /// Runs on the loading queue, never the main thread: the page's request. The base asks
   /// for the recommended books.
   virtual NuvraBookList requestPage(int page);
   /// Main thread: applies one page's reply (the page it asked for with it).
   void applyPage(int page, bool refresh, const NuvraBookList& list);
-  /// Sets the row's book addresses and state from the platform's record and the queue.
-  void refreshCellState(bookItemCell& cell);
 
  private:
   void showFailure();

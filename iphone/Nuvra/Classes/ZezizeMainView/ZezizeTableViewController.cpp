@@ -180,35 +180,14 @@ TableViewCellPtr ZezizeTableViewController::cellForRowAtIndexPath(TableView& tv,
   cell->contentView()->setBackgroundColor(background);
   cell->setError("");
   cell->setCellStatus(bookItemCell::kCanDownload);
-  refreshCellState(*cell);
+  KVNuvraBaseTableViewController::refreshCellState(*cell);
   return cell;
-}
-
-void ZezizeTableViewController::refreshCellState(bookItemCell& cell) {
-  std::optional<NuvraDownloadRecord> record = NuvraPlatform::sharePlatform()->getDonwloadUrl(cell.identifier());
-  if (!record) return;
-  cell.cellBook().setRemoteContentURL(record->contentURI);
-  cell.cellBook().setRemoteCoverPath(record->coverUrl);
-  switch (PLOV_DownloadManager::shareDownloadManager()->isFileInQueue(record->contentURI)) {
-    case PLOV_DownloadManager::kNotQueued:
-    case PLOV_DownloadManager::kInactive:
-      cell.setCellStatus(bookItemCell::kCanDownload);
-      break;
-    case PLOV_DownloadManager::kActive:
-      cell.setCellStatus(bookItemCell::kDownloading);
-      break;
-    case PLOV_DownloadManager::kComplete:
-      cell.setCellStatus(bookItemCell::kDownloaded);
-      break;
-    default:
-      break;
-  }
 }
 
 void ZezizeTableViewController::freshCellButtons() {
   if (!innerTableView_) return;
   for (TableViewCell* c : innerTableView_->visibleCells()) {
-    if (auto* cell = dynamic_cast<bookItemCell*>(c)) refreshCellState(*cell);
+    if (auto* cell = dynamic_cast<bookItemCell*>(c)) KVNuvraBaseTableViewController::refreshCellState(*cell);
   }
 }
 

@@ -69,7 +69,6 @@ class ZezizeTableViewController : public KVBaseViewController,
 
  private:
   void applyPage(int page, bool refresh, const NuvraBookList& list);
-  void refreshCellState(bookItemCell& cell);
   void showFailure();
 
   std::vector<NUvraplatBookItem> items_;
