@@ -53,14 +53,6 @@ std::string Fill(const std::string& format, const std::string& value) {
   return out;
 }
 
-std::string Trimmed(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
 QXNewsInfoControl* Owner(void* userData) { return static_cast<QXNewsInfoControl*>(userData); }
 
 /// Pages of this screen load through the URL loading layer (and so through the cache).
@@ -340,16 +332,7 @@ void QXNewsInfoControl::slideViewToY(View* target, float y) {
 void QXNewsInfoControl::sendcomment() {
   if (!inputField || !m_CourseInfo) return;
   const std::string text = inputField->text();
-  const std::string trimmed = Trimmed(text);
-  if (trimmed.empty() || trimmed == L("addcommentunderlimit") || trimmed == L("replycommentunderlimit")) {
-    tool::ShowAlert(L("commitempty"));
-    return;
-  }
-  const size_t length = Utf16Length(text);
-  if (length > kMaxCommentChars) {
-    tool::ShowAlert(Fill(L("surpass_words_number"), std::to_string(length - kMaxCommentChars)));
-    return;
-  }
+  if (!CommentTextSendable(text, kMaxCommentChars, L("surpass_words_number"))) return;
   m_CourseInfo->SetListener(m_pUpdateDataListener.get(), nullptr);
   m_CourseInfo->SetUserData(this);
   if (!m_CourseInfo->SendComment(text.c_str(), 0)) return;  // busy: the text stays
