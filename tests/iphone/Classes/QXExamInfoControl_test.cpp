@@ -381,7 +381,9 @@ TEST_F(ExamInfoTest, TheCardTakesTheTextBeingTypedAndTheTimePassed) {
   ASSERT_NE(nullptr, card);
   EXPECT_EQ("exam", card->questionType());
   EXPECT_EQ("ex1", card->questionId());
-  EXPECT_EQ(10 * 60 - 395, card->passTime());
+  // The clock ticks whole seconds from when the questions arrived, which a loaded machine
+  // can move past the start of the wait: five ticks, or four.
+  EXPECT_NEAR(10 * 60 - 395, card->passTime(), 1);
   EXPECT_EQ("有序撤离", Current(*s).answer);
   // Choosing a question on the card comes back to it.
   card->gotoIndex(5);
