@@ -13,7 +13,7 @@ class QXQuestionControl;
 namespace qx::ui { class Button; class ImageView; }
 
 /// The screen is the handler's user data; the listener keeps nothing.
-class QXAddressUpdateDataListener : public IMUpdateDataListener {
+class QXAddressUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

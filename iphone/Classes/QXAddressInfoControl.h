@@ -12,7 +12,7 @@
 namespace qx::ui { class Button; }
 
 /// Reloads the screen (the user data) when the picture arrives; keeps nothing.
-class QXAddressInfoGetImageListener : public IMGetImageListener {
+class QXAddressInfoGetImageListener final : public IMGetImageListener {
  public:
   void OnFinish(void* userData, int result, int id) override;
 };

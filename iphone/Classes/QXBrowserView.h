@@ -21,14 +21,14 @@ class QXShakeSender {
 };
 
 /// List answers; the user data is the view.
-class QXBrowserUpdateDataListener : public IMUpdateDataListener {
+class QXBrowserUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
 /// Shake answers; the user data is the view.
-class QXShakeUpdateListener : public IMUpdateDataListener {
+class QXShakeUpdateListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -14,7 +14,7 @@ class QXQuestionControl;
 namespace qx::ui { class Button; }
 
 /// The screen is the handler's user data; the listener keeps nothing.
-class QXExpertsUpdateDataListener : public IMUpdateDataListener {
+class QXExpertsUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -13,7 +13,7 @@
 namespace qx::ui { class Button; class Label; }
 
 /// Hands the result to the screen given as user data; keeps nothing.
-class QXFeedbackListener : public IMSimpleResultListener {
+class QXFeedbackListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

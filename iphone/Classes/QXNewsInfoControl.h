@@ -13,13 +13,13 @@ namespace qx::ui { class Button; class ImageView; class Label; class TextField; 
 class QXNewsInfoControl;
 
 /// A sent comment's outcome: the count label is rewritten whatever the result.
-class QXNewsInfoUpdateDataListener : public IMUpdateDataListener {
+class QXNewsInfoUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 /// A like's outcome.
-class QXNewsInfoRatingListener : public IMRatingListener {
+class QXNewsInfoRatingListener final : public IMRatingListener {
  public:
   void OnRating(void* userData, int value, int result) override;
 };

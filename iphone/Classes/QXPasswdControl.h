@@ -16,7 +16,7 @@
 namespace qx::ui { class Button; class ScrollView; }
 
 /// Hands the result to the screen given as user data; keeps nothing.
-class QXResetPasswordListener : public IMSimpleResultListener {
+class QXResetPasswordListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

@@ -10,7 +10,7 @@
 class QXTrainSearch;
 
 /// Answers of the search; user data is the results view.
-class QXSearchTrainListViewUpdateDataListener : public IMUpdateDataListener {
+class QXSearchTrainListViewUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

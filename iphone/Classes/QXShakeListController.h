@@ -23,7 +23,7 @@ class TBrowserItem;
 namespace qx::ui { class Control; class ImageView; }
 
 /// Shake answers; the user data is the screen.
-class QXShakeListUpdateListener : public IMUpdateDataListener {
+class QXShakeListUpdateListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;

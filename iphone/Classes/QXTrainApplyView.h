@@ -11,7 +11,7 @@ class QXTrainList;
 struct TTrainItemList;
 
 /// Answers of the class list; user data is the list view.
-class QXTrainListViewUpdateDataListener : public IMUpdateDataListener {
+class QXTrainListViewUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

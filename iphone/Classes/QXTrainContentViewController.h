@@ -14,14 +14,14 @@ class QXTrainApplyView;
 class QXTrainContenthandler;
 
 /// The content answer; user data is the screen.
-class QXTrainContentViewUpdateDataListener : public IMUpdateDataListener {
+class QXTrainContentViewUpdateDataListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;
 };
 
 /// The sign-up answer; user data is the screen.
-class QXTrainContentViewSimpleResultListener : public IMSimpleResultListener {
+class QXTrainContentViewSimpleResultListener final : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
 };

@@ -12,7 +12,7 @@ class QXContactManager;
 namespace qx::ui { class NavigationController; }
 
 /// Reports of the contacts handler; the user data is the manager.
-class QXContactManagerListener : public IMUpdateDataListener {
+class QXContactManagerListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void* userData, int value) override;
   void OnUpdateDataFinish(void* userData, int result) override;

@@ -33,7 +33,7 @@ class URLConnectionDelegate {
 };
 
 /// Main run loop only. Starts when start() is called; the delegate is borrowed.
-class URLConnection : private IMNotifyHttpC {
+class URLConnection final : private IMNotifyHttpC {
  public:
   static constexpr int kMaxRedirects = 16;
   static constexpr int kReadChunk = 64 * 1024;
