@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <random>
 #include <set>
 
@@ -92,10 +93,16 @@ TEST_F(FileUtils, PicturesOfOneSecondGetFilesOfTheirOwn) {
     contents.insert(back->pngData());
   }
   EXPECT_EQ(contents.size(), 3u);
-  size_t plain = 0;  // the first takes the plain time stamp, the others a suffix
-  for (const std::string& p : paths)
-    if (p.size() - p.rfind('/') - 1 == std::string("yyyyMMddHHmmss.png").size()) ++plain;
-  EXPECT_EQ(plain, 1u);
+  // In each second the first takes the plain time stamp and the others a suffix; the three
+  // may straddle a second's end, so count per stamp.
+  std::map<std::string, int> plainPerStamp;
+  const size_t stampLength = std::string("yyyyMMddHHmmss").size();
+  for (const std::string& p : paths) {
+    const std::string name = p.substr(p.rfind('/') + 1);
+    int& plain = plainPerStamp[name.substr(0, stampLength)];
+    if (name.size() == stampLength + 4) ++plain;
+  }
+  for (const auto& [stamp, plain] : plainPerStamp) EXPECT_EQ(plain, 1) << stamp;
 }
 
 TEST_F(FileUtils, UnwritableFolderAnswersNoAndRunsNothing) {
