@@ -80,5 +80,4 @@ class CEosStreamDecorator : public IEosStream {
   long CacheWriteBuffer();
   long RestartReading(long site);
   long EnsureData(bool& atEnd);
-  bool m_bFillCounted = false;
 };

@@ -77,7 +77,7 @@ class CEosEntryBlock {
   CEosZPRContainer* m_pContainer;
   unsigned m_version;
   int m_offsetWidth;
-  DK_ENTY_NAME_TABLE_TYPE m_nameTableType;
+  [[maybe_unused]] DK_ENTY_NAME_TABLE_TYPE m_nameTableType;  // kept with the block; the package header stores it
   uint8_t m_compressFlags;
   bool m_autoSaveMode = false;
   bool m_bitsMagicChecked = false;

@@ -80,7 +80,6 @@ class QXPlayerUtility {
   std::shared_ptr<PlayerLink> m_link;  // shared with the loop's records; cut by the destructor
   std::shared_ptr<std::atomic<bool>> m_alive;  // read by posted tasks on the main loop
   std::atomic<int> m_state{0};
-  int m_volume = 60;
   signed char m_kindFlag = 0;
   signed char m_openFlag = 0;
   signed char m_manuPause = 0;
