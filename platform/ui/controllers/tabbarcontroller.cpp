@@ -82,13 +82,31 @@ void TabBar::rebuild(const std::vector<TabBarItem*>& items, int selected) {
     b->setEnabled(items[i]->isEnabled());
     int index = static_cast<int>(i);
     b->addAction(TouchUpInside, [this, index](Control&) {
-      if (owner_) owner_->userSelectIndex(index);
+      if (owner_) {
+        owner_->userSelectIndex(index);
+      } else {
+        selectOwnItem(index);
+      }
     });
     buttons_.push_back(b);
     addSubview(b);
   }
   setNeedsLayout();
   layoutSubviews();
+}
+
+void TabBar::setItems(std::vector<std::shared_ptr<TabBarItem>> items) {
+  ownItems_ = std::move(items);
+  std::vector<TabBarItem*> borrowed;
+  for (auto& i : ownItems_) borrowed.push_back(i.get());
+  rebuild(borrowed, -1);
+}
+
+void TabBar::selectOwnItem(int index) {
+  if (index < 0 || index >= static_cast<int>(ownItems_.size())) return;
+  std::shared_ptr<TabBarItem> item = ownItems_[index];  // the delegate may replace the items
+  selected_ = index;
+  if (delegate_) delegate_->didSelectItem(*this, *item);
 }
 
 void TabBar::layoutSubviews() {

@@ -26,6 +26,13 @@ class TabBarButton : public Control {
   int index_;
 };
 
+/// The listener of a free-standing bar (one without a controller); borrowed.
+class TabBarDelegate {
+ public:
+  virtual ~TabBarDelegate() = default;
+  virtual void didSelectItem(TabBar& bar, TabBarItem& item) { (void)bar; (void)item; }
+};
+
 class TabBar : public View {
  public:
   static constexpr double kHeight = 49;
@@ -46,6 +53,13 @@ class TabBar : public View {
   const std::vector<std::shared_ptr<TabBarButton>>& buttons() const { return buttons_; }
   int selectedIndex() const { return selected_; }
 
+  /// Free-standing use: the bar keeps these items, and a tap selects one and tells the
+  /// delegate. A bar inside a controller gets its items from the controllers instead.
+  void setItems(std::vector<std::shared_ptr<TabBarItem>> items);
+  const std::vector<std::shared_ptr<TabBarItem>>& items() const { return ownItems_; }
+  void setDelegate(TabBarDelegate* d) { delegate_ = d; }
+  TabBarDelegate* delegate() const { return delegate_; }
+
   void layoutSubviews() override;
   void draw(cairo_t* cr, const Rect& rect) override;
 
@@ -54,8 +68,12 @@ class TabBar : public View {
   friend class TabBarButton;
   void rebuild(const std::vector<TabBarItem*>& items, int selected);
 
+  void selectOwnItem(int index);
+
   TabBarController* owner_ = nullptr;
-  std::vector<TabBarItem*> items_;  // borrowed from the controllers
+  TabBarDelegate* delegate_ = nullptr;
+  std::vector<std::shared_ptr<TabBarItem>> ownItems_;
+  std::vector<TabBarItem*> items_;  // borrowed from the controllers, or ownItems_'
   std::vector<std::shared_ptr<TabBarButton>> buttons_;
   ImagePtr background_;
   Color barTint_ = Color::rgba(0.97, 0.97, 0.97);
