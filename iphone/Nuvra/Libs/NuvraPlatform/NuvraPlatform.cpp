@@ -225,9 +225,12 @@ void NuvraPlatform::resetForTesting() {
 // client to drop it on a later turn of the loop (never from inside QXHttpC's callback).
 class NuvraPlatform::FeedbackPost final : public IMNotifyHttpC {
  public:
-  FeedbackPost(NuvraPlatform* owner, double timeoutSec) : owner_(owner), http_(this, 1) {
+  FeedbackPost(NuvraPlatform* owner, double timeoutSec, int number)
+      : owner_(owner), http_(this, 1), number_(number) {
     http_.SetTimeout(timeoutSec);
   }
+
+  int number() const { return number_; }
 
   void Start(const std::string& url, const std::string& text) {
     QXHTTPReqHeader req(QXHTTPReqHeader::HTTP_POST);
@@ -283,23 +286,27 @@ class NuvraPlatform::FeedbackPost final : public IMNotifyHttpC {
   char buf_[4096];
   std::string reply_;
   int status_ = 0;
+  int number_;
   bool finished_ = false;
 };
 
-void NuvraPlatform::cmsSubmitFeedback(const std::string& text) {
+int NuvraPlatform::cmsSubmitFeedback(const std::string& text) {
   assert(qx::RunLoop::Main().IsMainThread());
-  posts_.push_back(std::make_unique<FeedbackPost>(this, config().timeoutSec));
+  const int number = ++lastPost_;
+  posts_.push_back(std::make_unique<FeedbackPost>(this, config().timeoutSec, number));
   FeedbackPost* post = posts_.back().get();
   const std::string url = cmsRequest("&m=sysFeedback&a=addContent");
   if (url.empty()) {
     // Answer on a later turn, as a transfer would.
     qx::RunLoop::Main().Post([this, post] { feedbackEnded(post, false); });
-    return;
+    return number;
   }
   post->Start(url, text);
+  return number;
 }
 
 void NuvraPlatform::feedbackEnded(FeedbackPost* post, bool success) {
+  const int number = post->number();
   // The post is still inside its own callback: drop it on a later turn.
   qx::RunLoop::Main().Post([this, post] {
     for (auto it = posts_.begin(); it != posts_.end(); ++it) {
@@ -309,10 +316,11 @@ void NuvraPlatform::feedbackEnded(FeedbackPost* post, bool success) {
       }
     }
   });
-  sendFeedbackNotificationStatus(success);
+  sendFeedbackNotificationStatus(success, number);
 }
 
-void NuvraPlatform::sendFeedbackNotificationStatus(bool success) {
-  qx::NotificationCenter::Default().Post(kFeedbackNotification, this,
-                                         {{"status", success ? "success" : "fail"}});
+void NuvraPlatform::sendFeedbackNotificationStatus(bool success, int post) {
+  qx::NotificationCenter::Default().Post(
+      kFeedbackNotification, this,
+      {{"status", success ? "success" : "fail"}, {"post", std::to_string(post)}});
 }

@@ -103,9 +103,11 @@ class NuvraPlatform {
   /// Main loop: posts the text as the form field "content" and returns at once; a 2xx reply
   /// ends in "FeedbackNotify" with "success", anything else (an error status, no
   /// connection, silence) with "fail". Several posts may run at once, one notice each.
-  void cmsSubmitFeedback(const std::string& text);
-  /// Posts "FeedbackNotify" with the user info {"status": "success"} or {"status": "fail"}.
-  void sendFeedbackNotificationStatus(bool success);
+  /// Answers the post's number (1, 2, ...), which its notice carries under "post".
+  int cmsSubmitFeedback(const std::string& text);
+  /// Posts "FeedbackNotify" with the user info {"status": "success"} or {"status": "fail"}
+  /// and {"post": "<number>"}.
+  void sendFeedbackNotificationStatus(bool success, int post = 0);
   static constexpr const char* kFeedbackNotification = "FeedbackNotify";
 
   /// Tests: signed out, no download records, the configuration from the user defaults.
@@ -130,4 +132,5 @@ class NuvraPlatform {
   NuvraDownloadMap downloads_;
   std::atomic<int> signingOn_{0};
   std::list<std::unique_ptr<FeedbackPost>> posts_;  // main loop only
+  int lastPost_ = 0;                                  // main loop only
 };
