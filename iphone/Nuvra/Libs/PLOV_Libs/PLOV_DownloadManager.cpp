@@ -16,6 +16,9 @@
 #include "libs/tools/qxdatetime.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/reachability.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/foundation/runloop.h"
 
 namespace {
@@ -63,11 +66,23 @@ PLOV_DownloadManager::PLOV_DownloadManager() {
   PLOV_CommonStuff::createDir(session);
   m_completeDB = session + "/complete.plist";
   restore();
+  // Entries held back on a mobile network start when Wi-Fi returns or the user allows it.
+  qx::NotificationCenter& nc = qx::NotificationCenter::Default();
+  nc.AddObserver(this, qx::kReachabilityChangedNotification,
+                 [this](const qx::Notification&) { downloadNextFile(); });
+  nc.AddObserver(this, kNetworkPolicyChangedNotification,
+                 [this](const qx::Notification&) { downloadNextFile(); });
+}
+
+bool PLOV_DownloadManager::mayStartTransfer() {
+  if (qx::Reachability::Status() != qx::NetworkStatus::kCellular) return true;
+  return qx::UserDefaults::Standard().GetBool(kMobileNetworkKey, false);
 }
 
 PLOV_DownloadManager::~PLOV_DownloadManager() {
   // The files stay as they are: they are what the next launch resumes from.
   *m_alive = false;
+  qx::NotificationCenter::Default().RemoveObserver(this);
   for (auto& r : m_downloadingLists) r->downloader->Cancel();
 }
 
@@ -173,6 +188,7 @@ void PLOV_DownloadManager::addFileToQueue(std::shared_ptr<PLOV_File> file) {
 }
 
 void PLOV_DownloadManager::downloadNextFile() {
+  if (!mayStartTransfer()) return;
   while (m_running < m_maxConcurrent) {
     auto it = std::find_if(m_downloadingLists.begin(), m_downloadingLists.end(),
                            [](const std::unique_ptr<Request>& r) {

@@ -33,6 +33,13 @@ class PLOV_DownloadManager {
  public:
   enum ListCode { kNotQueued = 1, kInactive = 2, kActive = 4, kComplete = 8 };
   static constexpr double kRequestTimeout = 10;  // seconds of silence before a transfer stalls
+  /// User default: YES lets transfers start over a mobile network; NO or missing keeps
+  /// waiting entries waiting there until Wi-Fi returns or the value turns YES.
+  static constexpr const char* kMobileNetworkKey = "allowDownloadWithoutWifi";
+  /// Posted (main loop) by whoever changes that value: the queue looks at what waits again.
+  static constexpr const char* kNetworkPolicyChangedNotification = "PLOVDownloadPolicyChanged";
+  /// Whether a transfer may start now, by the network's kind and the user's choice.
+  static bool mayStartTransfer();
 
   /// The process's queue, made on the first call.
   static PLOV_DownloadManager* shareDownloadManager();
