@@ -12,6 +12,10 @@ void AlertCenterSimpleListener::OnRequestFinish(void* userData, int result) {
   else centre->Warn();
 }
 
+void AlertCenterKindListener::OnRequestFinish(void*, int result) {
+  GlobalAlertCenter::sharedAlertCenter()->Report(kind_, result);
+}
+
 GlobalAlertCenter* GlobalAlertCenter::sharedAlertCenter() {
   // A function-local static is made once even when two threads ask first.
   static GlobalAlertCenter* centre = new GlobalAlertCenter;
@@ -23,6 +27,18 @@ GlobalAlertCenter::GlobalAlertCenter() : m_pSimpleListener(new AlertCenterSimple
 IMSimpleResultListener* GlobalAlertCenter::GetCallBack() {
   if (!m_pSimpleListener) m_pSimpleListener.reset(new AlertCenterSimpleListener);
   return m_pSimpleListener.get();
+}
+
+IMSimpleResultListener* GlobalAlertCenter::CallBackFor(const std::string& kind) {
+  std::unique_ptr<AlertCenterKindListener>& l = kindListeners_[kind];
+  if (!l) l = std::make_unique<AlertCenterKindListener>(kind);
+  return l.get();
+}
+
+void GlobalAlertCenter::Report(const std::string& kind, int result) {
+  strType = kind;
+  if (result == 0) Alert();
+  else Warn();
 }
 
 void GlobalAlertCenter::Warn() { tool::ShowAlert("提交失败!"); }

@@ -510,8 +510,7 @@ void QXPersonController::imagePickerDidFinishPicking(const ImagePtr& image) {
   strImageName = path;
   QXFileInfo job;
   GlobalAlertCenter* centre = GlobalAlertCenter::sharedAlertCenter();
-  centre->setType("headphoto");
-  job.SetListener(centre->GetCallBack());
+  job.SetListener(centre->CallBackFor("headphoto"));
   job.SetUserData(centre);
   job.UpheadPhoto(path.c_str());
   QXFileUpload::GetInstance()->Append(job);
