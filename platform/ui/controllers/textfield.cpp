@@ -37,9 +37,15 @@ std::string Masked(const std::string& text) {
 }
 }  // namespace
 
+namespace {
+double g_keyboardHeight = 0;
+}  // namespace
+
+void SetKeyboardHeight(double height) { g_keyboardHeight = height > 0 ? height : 0; }
+
 Rect KeyboardFrame() {
   Rect s = Screen::bounds();
-  double h = Device::isPad() ? 264 : 216;
+  double h = g_keyboardHeight > 0 ? g_keyboardHeight : Device::isPad() ? 264 : 216;
   return Rect(0, s.size.height - h, s.size.width, h);
 }
 

@@ -32,8 +32,10 @@ inline constexpr const char* kKeyboardWillHideNotification = "UIKeyboardWillHide
 inline constexpr const char* kKeyboardFrameEndKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* kKeyboardHeightKey = "height";
 /// Where the keyboard rests when shown: along the bottom of the main screen, 216 points high on
-/// a phone and 264 on a tablet (portrait).
+/// a phone and 264 on a tablet (portrait), unless SetKeyboardHeight chose another height.
 Rect KeyboardFrame();
+/// The height later notices carry (another keyboard, a test); 0 goes back to the default.
+void SetKeyboardHeight(double height);
 /// The end frame a keyboard notice carries; an empty rect when it carries none.
 Rect KeyboardEndFrame(const std::map<std::string, std::string>& userInfo);
 
