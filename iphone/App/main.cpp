@@ -21,11 +21,14 @@
 #include <string>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/QXBrowserControl.h"
 #include "iphone/Classes/QXClassInfoCell.h"
 #include "iphone/Classes/QXClassInfoControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
 #include "iphone/Classes/QXPlayerControl.h"
+#include "iphone/Classes/QXSliderBrowseController.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
@@ -181,6 +184,7 @@ class Run {
     drawer->closeDrawer(true);
     UITestDriver::advance(1);
     ShowInteractTab(drawer);
+    ShowLearningTab(drawer);
     if (o_.pass == "first") {
       ShowCourse(drawer);
       ShowTrainApply(drawer);
@@ -271,6 +275,27 @@ class Run {
     Shot("player");
     nav->popToRootViewController(false);
     UITestDriver::advance(1);
+  }
+  // The learning tab with its category strip, once its first column's list has come.
+  void ShowLearningTab(DrawerController* drawer) {
+    auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController());
+    NavigationController* nav = tabs ? tabs->learnNavigationController.get() : nullptr;
+    if (!nav || nav->viewControllers().empty()) {
+      Note("no learning tab among the categories");
+      return;
+    }
+    tabs->setSelectedViewController(nav);
+    auto* learn = dynamic_cast<QXSliderBrowseController*>(nav->viewControllers()[0].get());
+    ZBSlideSwitchView* strip = learn ? learn->slideSwitchView() : nullptr;
+    auto* page = strip && !strip->viewArray().empty()
+                     ? dynamic_cast<QXBrowserControl*>(strip->viewArray()[0].get())
+                     : nullptr;
+    if (page && page->browserview())
+      WaitTop("the learning tab's first list", [page] {
+        return page->browserview()->tableviewlist()->numberOfRowsInSection(0) > 0;
+      }, 10);
+    UITestDriver::advance(1);
+    Shot("learning");
   }
   // The IM tab, when the categories have one.
   void ShowInteractTab(DrawerController* drawer) {
