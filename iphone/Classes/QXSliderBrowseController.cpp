@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "iphone/Classes/QXBrowserControl.h"

@@ -99,10 +99,8 @@ bool ZBSlideSwitchView::shouldBeginPan(GestureRecognizer& g) {
 }
 
 void ZBSlideSwitchView::setRigthSideButton(const std::shared_ptr<Button>& button) {
-  while (View* old = viewWithTag(kTagOfRightSideButton)) {
-    if (old == this) break;
-    old->removeFromSuperview();
-  }
+  for (ViewPtr v : std::vector<ViewPtr>(subviews()))
+    if (v->tag() == kTagOfRightSideButton) v->removeFromSuperview();
   rigthSideButton_ = button;
   if (!button) return;
   button->setTag(kTagOfRightSideButton);
