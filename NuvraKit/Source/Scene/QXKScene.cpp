@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
 #include "platform/foundation/runloop.h"
@@ -64,7 +65,7 @@ bool QXKScene::buildScene() {
       std::lock_guard<std::mutex> hold(g_makerLock);
       maker = Maker();
     }
-    if (maker) docController_ = maker(this);
+    docController_ = maker ? maker(this) : std::make_unique<QXKDocController>(this);
   }
   if (!view_) {
     QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
@@ -73,6 +74,10 @@ bool QXKScene::buildScene() {
     view_->setUserInteractionEnabled(true);
     auto configure = [&](QXKReadingDocView& v) {
       v.setNDocFormat(docType_);
+      if (docController_) {
+        v.setReadingDocDelegate(docController_->readingDocDelegate());
+        v.setDelegate(docController_->scrollViewDelegate());
+      }
       v.bHorizontalTurnPage = setting->bEnableHorizontalPage;
       v.bVerticalTurnPage = setting->bEnableVerticalPage;
       v.dScale = 1.0f;
@@ -136,16 +141,20 @@ bool QXKScene::releaseScene() {
     if (setting->freehandStyle) styles["Freehand"] = QXKArray{StyleDictionary(*setting->freehandStyle)};
     sceneToPublicDelegate_->saveAnnData(styles);
   }
-  if (reflowView_) {
-    reflowView_->clearCachePages();
-    reflowView_->removeFromSuperview();
-    reflowView_.reset();
+  // Nothing may render once the engine closes: the controller's queue and the views'
+  // loading queues stop first, each waiting for a render still running.
+  if (docController_) docController_->sceneWillRelease();
+  QXKReadingFixedDocView* views[] = {reflowView_.get(), fixedView_.get()};
+  for (QXKReadingFixedDocView* v : views) {
+    if (!v) continue;
+    v->waitingOperation();
+    v->clearImageView();
+    v->setReadingDocDelegate(nullptr);
+    v->setDelegate(nullptr);
+    v->removeFromSuperview();
   }
-  if (fixedView_) {
-    fixedView_->clearCachePages();
-    fixedView_->removeFromSuperview();
-    fixedView_.reset();
-  }
+  reflowView_.reset();
+  fixedView_.reset();
   if (docEngine_) {
     docEngine_->closeBook();
     docEngine_.reset();  // waits for an outline build still running

@@ -18,8 +18,7 @@
 
 class QXKScene;
 
-/// The document controller as the scene drives it; the controller registers its maker.
-/// Without one the scene still opens, turns pages by tap area and forwards taps.
+/// The document controller as the scene drives it: QXKDocController unless a maker was set.
 class QXKSceneController {
  public:
   virtual ~QXKSceneController() = default;
@@ -35,6 +34,11 @@ class QXKSceneController {
   virtual void setViewlayout(const qx::ui::Rect&, int) {}
   virtual void cleanCachePageData() {}
   virtual void drawPageImage() {}
+  /// What the document views call back and their scroll-view delegate; null for none.
+  virtual QXKReadingDocDelegate* readingDocDelegate() { return nullptr; }
+  virtual qx::ui::ScrollViewDelegate* scrollViewDelegate() { return nullptr; }
+  /// The scene is releasing: stop drawing and wait for a render still running.
+  virtual void sceneWillRelease() {}
 };
 
 class QXKScene : public QXKDocEngineDelegate {
@@ -50,8 +54,9 @@ class QXKScene : public QXKDocEngineDelegate {
   /// Open result: 0 opened (views built), 1 the engine failed, 2 password needed, 4 no engine.
   int open();
   bool buildScene();
-  /// Under the render lock: hands the annotation styles to the public delegate, drops the
-  /// views, closes and drops the engine and the controller. A second call finds nothing.
+  /// Under the render lock: hands the annotation styles to the public delegate, stops the
+  /// controller's drawing and the views' loading (waiting for renders still running), drops
+  /// the views, closes and drops the engine and the controller. A second call finds nothing.
   bool releaseScene();
 
   qx::ui::ViewPtr getView() const { return view_; }

@@ -154,7 +154,7 @@ TEST_F(SceneTest, TapsByArea) {
   const Case kCases[] = {
       {"left tenth turns back", {40, 300}, {0}, 0},
       {"right edge turns on", {380, 300}, {1}, 0},
-      {"top edge asks area 2 and stops on NO", {200, 50}, {2}, 0},
+      {"top edge with horizontal paging goes on to the delegate", {200, 50}, {2}, 1},
       {"middle reaches the delegate", {200, 300}, {}, 1},
   };
   for (const Case& c : kCases) {

@@ -45,6 +45,18 @@ class QXKReadingDocDelegate {
   virtual void setLightDegree(float degree) { (void)degree; }
   virtual void saveLightDegree(float degree) { (void)degree; }
   virtual void resetDragStatus() {}
+  /// 0 no animation, 1 curl, 2 slide.
+  virtual int getPageAnimationType() { return 0; }
+  /// Nothing before / after the page shown.
+  virtual void alreadyFirstPage() {}
+  virtual void alreadyLastPage() {}
+  /// An offset animation of a drag ended on a page: commit it, then refresh and redraw.
+  virtual void dragScrolledPage() {}
+  /// After a commit: the cells now shown decide the current page.
+  virtual void updatePageNumber() {}
+  virtual void didDraggedCleanOperation() {}
+  /// The offset moved within a zoomed page.
+  virtual void didScrollPageRect() {}
 };
 
 class QXKDocView : public qx::ui::ScrollView {
@@ -162,8 +174,8 @@ class QXKDocView : public qx::ui::ScrollView {
   virtual void didCanceledDraggedPages() {}
   virtual void scrollToNextPage() {}
   virtual void scrollToPreviousPage() {}
-  /// Steps by tap area (0 left, 1 right, 2 top, 3 bottom); YES lets the tap go on. Page
-  /// turning answers it; until then the area asked is recorded and NO answered.
+  /// Steps by tap area (0 left, 1 right, 2 top, 3 bottom); YES lets the tap go on. The
+  /// fixed-page view turns; here the area asked is only recorded. Every view records it.
   virtual bool scrollViewByArea(int area) {
     areasAsked.push_back(area);
     return false;
@@ -202,6 +214,8 @@ class QXKDocView : public qx::ui::ScrollView {
  protected:
   QXKDocPageGroupView* cellWithTag(int tag) const;
   QXKOperationQueue* loadPageQueue() const { return loadPageQueue_.get(); }
+  /// Curls count as offset animations while they run.
+  void addOffsetCount(int delta) { offsetCount_ += delta; }
   /// Removes the cell with `tag` from the view, if there is one.
   void removeCellWithTag(int tag);
 

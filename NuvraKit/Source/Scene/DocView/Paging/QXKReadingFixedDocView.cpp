@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/foundation/runloop.h"
+#include "platform/ui/animation.h"
+
 using qx::ui::Point;
 using qx::ui::Rect;
 
-QXKReadingFixedDocView::~QXKReadingFixedDocView() { waitingOperation(); }
+QXKReadingFixedDocView::~QXKReadingFixedDocView() {
+  for (uint64_t id : timers_) qx::RunLoop::Main().CancelTimer(id);
+  if (curlAnimation_) qx::ui::CancelAnimation(curlAnimation_);
+  waitingOperation();
+}
 
 void QXKReadingFixedDocView::initLayout() {
   // The first iPad's memory holds a page of 2048 points; everything later twice that.

@@ -4,6 +4,8 @@
 // grown past three operations cleared, so a fast run of turns renders only what is wanted.
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocView.h"
 
@@ -66,6 +68,39 @@ class QXKReadingFixedDocView : public QXKDocView,
   void scrollViewWillBeginZooming() override;
   void scrollViewDidEndZooming() override;
 
+  // ---- Turning (horizontal paging; the vertical forms mirror x and y). A drag tiles the
+  // neighbour beside the current cell; on release the offset settles on one of them and the
+  // end of that animation commits the turn or takes the neighbour away again.
+  void tilePages() override;
+  void titleHorizontalFixedNextPage() { tileNext(false); }
+  void titleHorizontalFixedPreviousPage() { tilePrevious(false); }
+  void titleVerticalFixedNextPage() { tileNext(true); }
+  void titleVerticalFixedPreviousPage() { tilePrevious(true); }
+  void foldHorizontalNextPage() { fold(false, true); }
+  void foldHorizontalPreviousPage() { fold(false, false); }
+  void foldVerticalNextPage() { fold(true, true); }
+  void foldVerticalPreviousPage() { fold(true, false); }
+  void scrollViewWillBeginDragging() override;
+  void scrollViewDidEndDragging(bool decelerate) override;
+  void scrollViewWillBeginDecelerating() override;
+  void scrollViewDidEndDecelerating() override;
+  void scrollViewDidEndScrollingAnimation() override;
+  void didDraggedResetEdgeView() override;
+  void didDraggedHorizontalFixedNextPage() { commitNext(false); }
+  void didDraggedHorizontalFixedPreviousPage() { commitPrevious(false); }
+  void didDraggedVerticalFixedNextPage() { commitNext(true); }
+  void didDraggedVerticalFixedPreviousPage() { commitPrevious(true); }
+  void didCanceledDraggedPages() override;
+  void scrollToNextPage() override;
+  void scrollToPreviousPage() override;
+  /// The end of a curl: `key` "scrollHorizontalPage" or "scrollVerticalPage", `value`
+  /// "pageNext" or "pagePrevious".
+  void animationDidStop(const std::string& key, const std::string& value);
+  /// 0 the tap was used (scrolled or turned), 1 the scene passes it on.
+  bool scrollViewByArea(int area) override;
+  /// The curl running, or null.
+  qx::ui::View* curlView() const { return curlView_.get(); }
+
   std::shared_ptr<QXKDocPageGroupView> previousPage;
   std::shared_ptr<QXKDocPageGroupView> nextPage;
   int turnstatus = 2;  // 0 to the previous page, 1 to the next, 2 stay, 3 a tap turn
@@ -81,4 +116,23 @@ class QXKReadingFixedDocView : public QXKDocView,
   std::pair<std::unique_ptr<QXKDocPageData>, std::unique_ptr<QXKDocPageData>> nextPageData();
   std::pair<std::unique_ptr<QXKDocPageData>, std::unique_ptr<QXKDocPageData>> previousPageData();
   void queueLoad(const std::shared_ptr<QXKDocPageGroupView>& cell, bool next);
+
+  void tileNext(bool vertical);
+  void tilePrevious(bool vertical);
+  void fold(bool vertical, bool next);
+  void commitNext(bool vertical);
+  void commitPrevious(bool vertical);
+  /// Where the offset goes to show the previous / next page after a drag.
+  qx::ui::Point previousTarget(bool vertical) const;
+  qx::ui::Point nextTarget(bool vertical) const;
+  void turnByTap(bool next);
+  void startCurl(bool vertical, bool next);
+
+  static constexpr double kCurlDuration = 0.35;
+  static constexpr double kCurlEnd = 0.99;
+  static constexpr double kSlideCommitDelay = 0.5;
+
+  std::shared_ptr<qx::ui::View> curlView_;
+  uint64_t curlAnimation_ = 0;
+  std::vector<uint64_t> timers_;  // delayed commits, cancelled with the view
 };

@@ -181,6 +181,7 @@ TEST_F(DocViewTest, ReversedDirectionHoldsTheHorizontalOffset) {
     view->ptWhenDragging = Point(100, 0);  // where the drag began
     view->bBeganZooming = c.zooming;
     view->bDraggedEnd = c.dragEnded;
+    view->setDelegate(nullptr);  // no tiling or centring: only the hold is under test
     view->setContentOffset(Point(150, 30));
     view->disableHorizontalDragging();
     EXPECT_EQ(Point(c.x, 30), view->contentOffset());

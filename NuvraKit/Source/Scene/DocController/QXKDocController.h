@@ -1,0 +1,165 @@
+// QXKDocController: between one scene's engine and its active document view. It decides which
+// page render request each visible page image shows, renders the current cell and the cells a
+// swipe brings in, turns pages, jumps to and reports positions, and as the view's scroll-view
+// delegate handles zooming, then redraws a zoomed page sharply, part by part, once it rests.
+//
+// Threads: main thread, except setGroupViewImage (the view's loading queue renders neighbour
+// cells through it) and the renders of its own one-slot queue, whose images come back to the
+// main thread with the serial number of their scheduling: anything older than the newest is
+// dropped. Once the scene starts releasing, nothing is rendered or shown any more.
+#pragma once
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "NuvraKit/Source/Director/QXKOperation.h"
+#include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
+#include "platform/foundation/runloop.h"
+
+class QXKDocController : public QXKSceneController,
+                         public QXKReadingDocDelegate,
+                         public qx::ui::ScrollViewDelegate,
+                         public QXKOperationDelegate {
+ public:
+  /// Queue priorities.
+  static constexpr int kPriorityNormal = 0;
+  static constexpr int kPriorityHigh = 4;
+  /// Delays (seconds of run-loop time).
+  static constexpr double kRearmDelay = 0.6;      // sharp drawing after movement rests
+  static constexpr double kZoomPartDelay = 0.7;   // sharp drawing after a zoom end
+  static constexpr double kZoomRedrawDelay = 0.2; // whole redraw after a zoom end
+  static constexpr double kHighlightDelay = 1.0;
+
+  /// `scene` is borrowed and outlives the controller.
+  explicit QXKDocController(QXKScene* scene);
+  /// Cancels the timers and the queue and waits for a render still running.
+  ~QXKDocController() override;
+
+  // ---- Scene side
+  QXKReadingDocDelegate* readingDocDelegate() override { return this; }
+  qx::ui::ScrollViewDelegate* scrollViewDelegate() override { return this; }
+  /// The scene is going: no more loading or drawing; waits for a render still running.
+  void sceneWillRelease() override;
+  void setViewlayout(const qx::ui::Rect& r, int layout) override;
+  /// Under the render lock: drops the engine's cached page data and remakes the current
+  /// request for the new settings.
+  void cleanCachePageData() override;
+  void drawPageImage() override;
+  void switchStrategy() override;
+  int getDocStrategyOfEngine() const;
+  void startProcessPagesBreak();
+  bool isIngoreSingleTap() override { return isIgnoringSingleTap_; }
+  bool hitTestDocPageObject(qx::ui::View* page, qx::ui::Point p) override;
+  void pausePlayVideo() override {}
+  void stopPlayVideo() {}
+  void doubleTap(qx::ui::Point p) override;
+
+  // ---- Positions
+  void gotoPosition(const QXKDictionary& position);
+  void getCurrentPosition(QXKDictionary* position);
+  void getPosfromPercent(float percent, QXKDictionary* position);
+  void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position);
+  void highlightPosition(QXKDictionary* position);
+
+  // ---- Pages
+  /// The whole page `page` fitted into `size`, without crops; null without engine.
+  qx::ui::ImagePtr getPageImage(int page, qx::ui::Size size);
+  qx::ui::Rect getPageRect(int page, int cropsType);
+  void setCropsInfo(const NuvraKitCropsInfo& info);
+  void saveAnnData(const QXKDictionary& data);
+  const QXKDocPageData* currentDocPageData() const { return currentDocPageData_.get(); }
+  void setCurrentDocPageData(std::unique_ptr<QXKDocPageData> data) { currentDocPageData_ = std::move(data); }
+  /// The request recorded under "Current", "Previous" or "Next", side "Left" or "Right".
+  const QXKDocPageData* pageData(const std::string& tag, const std::string& side) const;
+  QXKSelectionController* selectionController() { return &selectionController_; }
+
+  // ---- Reading delegate of the document views
+  void toPreviousDocPageByClick(bool) { drawPageImage(); }
+  void toNextDocPageByClick(bool) { drawPageImage(); }
+  void toPreviousDocPage(bool flag, QXKDocPageGroupView* cell) override;
+  void toNextDocPage(bool flag, QXKDocPageGroupView* cell) override;
+  std::unique_ptr<QXKDocPageData> getPreviousPageDatafrom(const QXKDocPageData* data) override;
+  std::unique_ptr<QXKDocPageData> getNextPageDatafrom(const QXKDocPageData* data) override;
+  bool canPageNext();
+  bool canPagePrevious();
+  bool canPageNextfrom(QXKDocPageGroupView* cell) override;
+  bool canPagePreviousfrom(QXKDocPageGroupView* cell) override;
+  void updatePageNumber() override;
+  void setPageData(QXKDocPageGroupView* cell, const std::string& tag) override;
+  void setPageCellFrame(QXKDocPageGroupView* cell) override;
+  void didScrollPageRect() override;
+  void dragScrolledPage() override;
+  void didScrolledPage() { dragScrolledPage(); }
+  void didDraggedCleanOperation() override { selectionController_.removeAllObject(); }
+  void resetDragStatus() override { setCanDragPage(); }
+  int getPageAnimationType() override;
+  void alreadyFirstPage() override;
+  void alreadyLastPage() override;
+  bool isShowWhiteSeperate() override;
+  int getDocStrategy() override;
+  void setLightDegree(float degree) override;
+  void saveLightDegree(float degree) override;
+  bool isNeedLoadingPage(QXKDocPageGroupView*) override { return !isLastBookClosing_; }
+
+  // ---- Scroll-view delegate
+  qx::ui::View* viewForZoomingInScrollView(qx::ui::ScrollView& sv) override;
+  void scrollViewWillBeginZooming(qx::ui::ScrollView& sv, qx::ui::View* v) override;
+  void scrollViewDidEndZooming(qx::ui::ScrollView& sv, qx::ui::View* v, double scale) override;
+  void scrollViewDidScroll(qx::ui::ScrollView& sv) override;
+  void scrollViewWillBeginDragging(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndDragging(qx::ui::ScrollView& sv, bool decelerate) override;
+  void scrollViewWillBeginDecelerating(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndScrollingAnimation(qx::ui::ScrollView& sv) override;
+  void scrollViewDidEndDecelerating(qx::ui::ScrollView& sv) override;
+
+  // ---- The one-slot queue
+  void drawScalePage();
+  void delayDrawingFastMoving();
+  void cancelDrawPartQueueOperation();
+  bool isNeedLoading(const void* target) override { (void)target; return !isLastBookClosing_; }
+  QXKOperationQueue* drawPartPageQueue() { return &drawPartPageQueue_; }
+
+  // ---- Zoom state of fixed pages
+  bool bZoomToRect() const { return bZoomToRect_; }
+  double dZoomToRectScale() const { return dZoomToRectScale_; }
+  bool isLastBookClosing() const { return isLastBookClosing_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<QXKDocPageData> left, right;
+  };
+  QXKReadingDocView* view() const;
+  QXKDocEngine* engine() const;
+  std::unique_ptr<QXKDocPageData> getResetPageData();
+  void setCurrentPageData();
+  std::unique_ptr<QXKDocPageData> resetCurrentPageDatafrom(const QXKDocPageData* data);
+  /// Any thread: renders the cell's requests into its lower layer.
+  void setGroupViewImage(QXKDocPageGroupView* cell);
+  void setCanDragPage();
+  void clearSelectionsOrAnns();
+  /// The page rectangle of a cell's renders: the kept zoomed page while the cell fits the
+  /// view one way, the plain page area when it overflows both ways.
+  qx::ui::Rect renderRectFor(QXKDocPageGroupView* cell) const;
+  qx::ui::ImagePtr render(const QXKDocPageData& page);
+  void rearmPartDrawing();
+  void cancelTimer(qx::RunLoop::TimerId* id);
+  /// Runs `task` on the main loop unless this controller has gone or started closing.
+  void postToMain(std::function<void()> task);
+
+  QXKScene* scene_;  // borrowed
+  std::map<std::string, Entry> docViewPageData_;
+  QXKSelectionController selectionController_;
+  std::unique_ptr<QXKDocPageData> currentDocPageData_;
+  std::atomic<bool> isLastBookClosing_{false};
+  bool bZoomToRect_ = false;
+  bool isIgnoringSingleTap_ = false;
+  double dZoomToRectScale_ = 1.0;
+  qx::RunLoop::TimerId partTimer_ = 0;   // pending delayDrawingFastMoving
+  qx::RunLoop::TimerId scaleTimer_ = 0;  // pending drawScalePage
+  qx::RunLoop::TimerId highlightTimer_ = 0;
+  std::atomic<uint64_t> drawSerial_{0};  // the newest scheduling of the queue
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QXKOperationQueue drawPartPageQueue_;
+};
