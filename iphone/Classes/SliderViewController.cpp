@@ -40,7 +40,7 @@ ViewControllerPtr MakeLearningTab(const char* flag) {
 
 }  // namespace
 
-void QXSliderShakeUpdateListener::OnUpdateDataFinish(void* userData, int result) {
+void QXSliderContainerShakeListener::OnUpdateDataFinish(void* userData, int result) {
   auto* slider = static_cast<SliderViewController*>(userData);
   if (!slider) return;
   if (result == 0)
@@ -397,7 +397,7 @@ void SliderViewController::reset() {
 
 void SliderViewController::loadShakeDate() {
   if (!m_pShake) {
-    m_pShakeListener = std::make_unique<QXSliderShakeUpdateListener>();
+    m_pShakeListener = std::make_unique<QXSliderContainerShakeListener>();
     m_pShake = std::make_unique<QXShake>(m_pShakeListener.get());
     m_pShake->SetUserData(this);
   }

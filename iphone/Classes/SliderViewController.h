@@ -22,8 +22,9 @@ class QXShake;
 class SliderViewController;
 namespace qx::ui { class Window; }
 
-/// Shake answers; the user data is the container.
-class QXSliderShakeUpdateListener final : public IMUpdateDataListener {
+/// Shake answers; the user data is the container. Named apart from the browse screen's
+/// listener, whose user data is that screen.
+class QXSliderContainerShakeListener final : public IMUpdateDataListener {
  public:
   void OnUpdateDataProgress(void*, int) override {}
   void OnUpdateDataFinish(void* userData, int result) override;
@@ -122,7 +123,7 @@ class SliderViewController : public qx::ui::ViewController, public qx::ui::Motio
   char m_sFlag[16] = {};
   bool upImgHidden = true, downImgHidden = true, animationDone = true;
   QXSystemSound::SoundId sysSoundID = 0;
-  std::unique_ptr<QXSliderShakeUpdateListener> m_pShakeListener;
+  std::unique_ptr<QXSliderContainerShakeListener> m_pShakeListener;
   std::unique_ptr<QXShake> m_pShake;  // after its listener: goes first
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for delayed work
   qx::ui::Point shadowOffset_;
