@@ -15,4 +15,5 @@ class QXPersonDetailyViewController : public QXViewController {
     if (titleLabel) titleLabel->setText(title());
   }
   std::string jid;
+  bool isFromChat = false;  // opened from a chat: its "send message" goes back
 };
