@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXSearchQRCode.h"
 #include "iphone/Classes/QXTrainDetailSignController.h"
 #include "iphone/Classes/QXTrainSignController.h"
