@@ -206,7 +206,7 @@ void QXKDocController::setGroupViewImage(QXKDocPageGroupView* cell) {
   postToMain([this, keep] {
     auto* c = static_cast<QXKDocPageGroupView*>(keep.get());
     c->removeSeperatedImageView();
-    if (getDocStrategy() == QXKStrategyReflow) c->setSperatedImage(isShowWhiteSeperate());
+    if (scene_->getDocStrategy() == QXKStrategyReflow) c->setSperatedImage(isShowWhiteSeperate());
   });
 }
 
@@ -323,10 +323,7 @@ void QXKDocController::alreadyLastPage() {
 
 bool QXKDocController::isShowWhiteSeperate() { return !QXKSettingData::sharedSetting()->bNightMode; }
 
-int QXKDocController::getDocStrategy() { return scene_ ? scene_->getDocStrategy() : 0; }
-int QXKDocController::getDocStrategyOfEngine() const {
-  return engine() ? engine()->getCurrentStrategy() : 0;
-}
+int QXKDocController::getDocStrategy() { return engine() ? engine()->getCurrentStrategy() : 0; }
 
 void QXKDocController::setLightDegree(float degree) {
   if (scene_) scene_->setLightDegree(degree);

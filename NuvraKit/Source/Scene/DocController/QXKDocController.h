@@ -48,7 +48,6 @@ class QXKDocController : public QXKSceneController,
   void cleanCachePageData() override;
   void drawPageImage() override;
   void switchStrategy() override;
-  int getDocStrategyOfEngine() const;
   void startProcessPagesBreak();
   bool isIngoreSingleTap() override { return isIgnoringSingleTap_; }
   bool hitTestDocPageObject(qx::ui::View* page, qx::ui::Point p) override;
@@ -98,6 +97,7 @@ class QXKDocController : public QXKSceneController,
   void alreadyFirstPage() override;
   void alreadyLastPage() override;
   bool isShowWhiteSeperate() override;
+  /// The engine's strategy: 0 fixed (also without engine), 1 reflow.
   int getDocStrategy() override;
   void setLightDegree(float degree) override;
   void saveLightDegree(float degree) override;
