@@ -1,0 +1,225 @@
+// The sign-in form against the platform's test server: empty fields, acceptance with the
+// tab bar pushed, refusal, where the remembered credentials go (the password only into the
+// keychain file), the prefill, the field rules and the panel above the keyboard.
+#include "iphone/Nuvra/Classes/Home/UserViewController.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "iphone/Nuvra/Classes/Home/ZezizeTabbarViewController.h"
+#include "platform/foundation/dataroot.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/keychain/keychain.h"
+#include "tests/iphone/Nuvra/Classes/Home/hometest.h"
+
+namespace qx::test {
+namespace {
+
+using namespace qx::ui;
+
+constexpr const char* kPassword = "Pw-7731-Secret";
+
+// Every regular file under `dir` whose bytes hold `needle`.
+void FilesHolding(const std::string& dir, const std::string& needle, std::vector<std::string>* out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      FilesHolding(path, needle, out);
+    } else if (S_ISREG(st.st_mode)) {
+      if (ReadFile(path).find(needle) != std::string::npos) out->push_back(path);
+    }
+  }
+  closedir(d);
+}
+
+class UserViewControllerTest : public HomeTest {
+ protected:
+  void SetUp() override {
+    HomeTest::SetUp();
+    Keychain::Default().Remove(UserViewController::kPasswordService, UserViewController::kPasswordAccount);
+  }
+  std::shared_ptr<UserViewController> ShowForm() {
+    auto form = ViewController::make<UserViewController>();
+    form->setTitle("用户登录");
+    Show(form);
+    return form;
+  }
+  void Fill(UserViewController& form, const std::string& account, const std::string& password) {
+    form.accountText()->setText(account);
+    form.passwordsText()->setText(password);
+  }
+};
+
+TEST_F(UserViewControllerTest, EmptyFieldsAskForBoth) {
+  auto form = ShowForm();
+  struct Case { const char* name; const char* account; const char* password; bool byReturn; };
+  const Case kCases[] = {
+      {"both empty", "", "", false},
+      {"no password", "lib01", "", false},
+      {"no account", "", "pw", false},
+      {"return in the password field", "", "pw", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fill(*form, c.account, c.password);
+    if (c.byReturn) {
+      UITestDriver::tap(form->passwordsText());
+      UITestDriver::pressReturn();
+    } else {
+      UITestDriver::tap(form->loginButton());
+    }
+    EXPECT_EQ("机构名或密码不为空", TakeAlert());
+  }
+  EXPECT_EQ(0u, platform_.RequestCount());
+  EXPECT_EQ(form.get(), nav_->topViewController());
+}
+
+TEST_F(UserViewControllerTest, AcceptedSignInRemembersIntoTheKeychain) {
+  auto form = ShowForm();
+  Fill(*form, "lib01", kPassword);
+  form->checkBox()->setChecked(true);
+  UITestDriver::tap(form->loginButton());
+  EXPECT_FALSE(form->loginButton()->isEnabled());
+  ASSERT_TRUE(RunUntil([&] { return dynamic_cast<ZezizeTabbarViewController*>(nav_->topViewController()); }));
+  EXPECT_EQ("澜川书苑", nav_->topViewController()->title());
+  EXPECT_TRUE(form->loginButton()->isEnabled());
+  EXPECT_EQ("lib01", LastApi("signin").Param("uid"));
+
+  UserDefaults& d = UserDefaults::Standard();
+  EXPECT_EQ("lib01", d.GetString("account"));
+  EXPECT_FALSE(d.Has("pass"));
+  std::string kept;
+  ASSERT_EQ(Keychain::kOk, Keychain::Default().Get(UserViewController::kPasswordService,
+                                                   UserViewController::kPasswordAccount, &kept));
+  EXPECT_EQ(kPassword, kept);
+  struct stat st;
+  ASSERT_EQ(0, stat(Keychain::Default().path().c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777);
+  // The password is in no file but the keychain's (defaults, logs, caches).
+  ASSERT_TRUE(d.Synchronize());
+  std::vector<std::string> holding;
+  FilesHolding(DataRoot(), kPassword, &holding);
+  for (const std::string& f : holding) EXPECT_EQ(Keychain::Default().path(), f);
+
+  // Unchecked, a later sign-in forgets both.
+  nav_->popToRootViewController(false);
+  UITestDriver::settle();
+  form->checkBox()->setChecked(false);
+  UITestDriver::tap(form->loginButton());
+  ASSERT_TRUE(RunUntil([&] { return nav_->topViewController() != form.get(); }));
+  EXPECT_FALSE(d.Has("account"));
+  EXPECT_EQ(Keychain::kNotFound, Keychain::Default().Get(UserViewController::kPasswordService,
+                                                         UserViewController::kPasswordAccount, &kept));
+}
+
+TEST_F(UserViewControllerTest, RefusalKeepsEverything) {
+  UserDefaults::Standard().SetString("account", "before");
+  struct Case { const char* name; std::function<void()> arm; };
+  const Case kCases[] = {
+      {"no token", [&] { platform_.SetReply("nuvra/signin", "<Result Code=\"1\"/>"); }},
+      {"server error", [&] { platform_.FailCommand("nuvra/signin", Fault::Status(500)); }},
+  };
+  auto form = ShowForm();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.arm();
+    Fill(*form, "lib01", "wrong");
+    form->checkBox()->setChecked(true);
+    UITestDriver::tap(form->loginButton());
+    EXPECT_EQ("登录失败！", TakeAlert());
+    EXPECT_TRUE(form->loginButton()->isEnabled());
+    EXPECT_FALSE(form->acitivityView()->isAnimating());
+    EXPECT_EQ(form.get(), nav_->topViewController());
+    EXPECT_EQ("before", UserDefaults::Standard().GetString("account"));
+    platform_.ClearReplies();
+    platform_.ClearFaults();
+  }
+}
+
+TEST_F(UserViewControllerTest, Prefill) {
+  struct Case {
+    const char* name;
+    const char* account;       // in the defaults, or null
+    const char* legacyPass;    // in clear in the defaults, as older builds left it, or null
+    const char* keychainPass;  // or null
+    const char* shownAccount;
+    const char* shownPass;
+    bool checked;
+  };
+  const Case kCases[] = {
+      {"nothing", nullptr, nullptr, nullptr, "", "", false},
+      {"both", "lib01", nullptr, "pw1", "lib01", "pw1", true},
+      {"password without account", nullptr, nullptr, "pw2", "", "pw2", true},
+      {"older clear password moves", "lib02", "pw3", nullptr, "lib02", "pw3", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UserDefaults& d = UserDefaults::Standard();
+    d.Remove("account");
+    d.Remove("pass");
+    Keychain::Default().Remove(UserViewController::kPasswordService, UserViewController::kPasswordAccount);
+    if (c.account) d.SetString("account", c.account);
+    if (c.legacyPass) d.SetString("pass", c.legacyPass);
+    if (c.keychainPass) {
+      Keychain::Default().Set(UserViewController::kPasswordService, UserViewController::kPasswordAccount,
+                              c.keychainPass);
+    }
+    auto form = ShowForm();
+    EXPECT_EQ(c.shownAccount, form->accountText()->text());
+    EXPECT_EQ(c.shownPass, form->passwordsText()->text());
+    EXPECT_EQ(c.checked, form->checkBox()->checked());
+    EXPECT_FALSE(d.Has("pass"));
+    EXPECT_TRUE(form->passwordsText()->isSecureTextEntry());
+  }
+}
+
+TEST_F(UserViewControllerTest, FieldRulesAndKeptText) {
+  auto form = ShowForm();
+  EXPECT_EQ("必填项", form->accountText()->placeholder());
+  UITestDriver::tap(form->accountText());
+  EXPECT_EQ("", form->accountText()->placeholder());
+  UITestDriver::pressReturn();  // empty: the focus stays
+  EXPECT_TRUE(form->accountText()->isFirstResponder());
+  UITestDriver::type("lib01");
+  UITestDriver::pressReturn();
+  EXPECT_TRUE(form->passwordsText()->isFirstResponder());
+  form->accountText()->setText("");
+  UITestDriver::tap(form->accountText());
+  form->hideKeyboard();
+  EXPECT_EQ("必填项", form->accountText()->placeholder());
+  // Leaving and coming back builds nothing again: typed text stays.
+  form->accountText()->setText("typed");
+  nav_->pushViewController(ViewController::make<ViewController>(), false);
+  UITestDriver::settle();
+  nav_->popViewController(false);
+  UITestDriver::settle();
+  EXPECT_EQ("typed", form->accountText()->text());
+  EXPECT_EQ(1u, UITestDriver::findAll("QCheckBox").size());
+}
+
+TEST_F(UserViewControllerTest, PanelMovesAboveTheKeyboard) {
+  struct Case { const char* name; double window; double up; };
+  const Case kCases[] = {{"568-point window", 568, 95}, {"480-point window", 480, 10}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WindowHeight(c.window);
+    auto form = ShowForm();
+    UITestDriver::tap(form->accountText());
+    UITestDriver::advance(0.25);
+    EXPECT_EQ(175, form->panel()->frame().y());
+    UITestDriver::advance(0.1);
+    EXPECT_EQ(Rect(0, c.up, 320, 193), form->panel()->frame());
+    form->hideKeyboard();
+    UITestDriver::advance(0.35);
+    EXPECT_EQ(Rect(0, 175, 320, 193), form->panel()->frame());
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
