@@ -100,6 +100,8 @@ def group_buttons():
         flat("interact_%s_btn_normal" % name, 55, 30, color, r=4)
         flat("interact_%s_btn_highlight" % name, 55, 30, pressed, r=4)
     flat("interact_agree_btn_bg", 300, 44, RED, r=5)
+    flat("interact_agree_btn_normal", 56, 30, RED, r=4)
+    flat("interact_agree_btn_highlight", 56, 30, PRESSED_RED, r=4)
     flat("interact_agree_btn_bg_sel", 300, 44, PRESSED_RED, r=5)
     tick = polyline([(7, 12.5), (11, 16.5), (18.5, 8.5)], 2.2)
     c = Canvas(25, 25)
