@@ -21,7 +21,7 @@ class RoomScreenTest : public bmtest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
-    UseVirtualTime();
+    if (UsesVirtualTime()) UseVirtualTime();
     XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
     qx::ui::Application::shared().reset();
     qx::ui::Screen::reset();
@@ -40,6 +40,8 @@ class RoomScreenTest : public bmtest::ServerTest {
     qx::ui::Application::shared().reset();
     ServerTest::TearDown();
   }
+  /// Real time for tests that wait on a real XMPP server's answers.
+  virtual bool UsesVirtualTime() const { return true; }
   qx::store::Context* Ctx() {
     return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
   }
