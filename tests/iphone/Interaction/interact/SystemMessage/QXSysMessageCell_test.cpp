@@ -3,7 +3,11 @@
 // reuse across kinds, and agree presses with and without a delegate.
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageCell.h"
 
+#include <fstream>
+
 #include "iphone/Classes/QXLabel.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/dataroot.h"
 #include "platform/ui/ui.h"
 #include "tests/iphone/Interaction/interact/Manager/interact_testutil.h"
 #include "tests/iphone/Interaction/interact/SystemMessage/sysmessage_testutil.h"
@@ -153,6 +157,37 @@ TEST_F(SysMessageCellTest, AReusedCellShowsNothingOfItsLastRecord) {
   EXPECT_TRUE(cell->agreeLabel->isHidden());
   EXPECT_TRUE(cell->agreeButton->isHidden());
   EXPECT_EQ("0:R9", Picked(*cell->middleLabel));
+}
+
+TEST_F(SysMessageCellTest, VerificationFormatsTakeTheWordsOnlyAsAnArgument) {
+  struct Case {
+    const char* name;
+    const char* table;  // the strings table's "verify_message"; null: no entry
+    const char* key;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"translated", "验证：%@", "hi", "验证：hi"},
+      {"two placeholders are refused", "%@ 说 %@", "hi", "验证信息：hi"},
+      {"no placeholder is refused", "验证", "hi", "验证信息：hi"},
+      {"no entry", nullptr, "hi", "验证信息：hi"},
+      {"words holding formats stay as typed", "验证：%@", "%@ %n %d", "验证：%@ %n %d"},
+  };
+  const std::string old = qx::BundleDir();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::test::TempDir dir;
+    {
+      std::ofstream f(dir.path() + "/Localizable.strings");
+      if (c.table) f << "\"verify_message\" = \"" << c.table << "\";\n";
+    }
+    qx::SetBundleDir(dir.path());
+    qx::Bundle::Main().ClearCache();
+    auto cell = Fill({101, "Dan 申请加入群 R", "R", "Dan", c.key});
+    qx::SetBundleDir(old);
+    qx::Bundle::Main().ClearCache();
+    EXPECT_EQ(c.shown, cell->descrLabel->text());
+  }
 }
 
 class Recorder : public QXSysMessageCellDelegate {

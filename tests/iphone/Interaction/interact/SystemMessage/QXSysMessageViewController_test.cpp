@@ -250,16 +250,21 @@ TEST_F(SysMessageScreenTest, DetailHandsOnePressToItsListenerAndCloses) {
   EXPECT_FALSE(OnScreen::IsShownKind(QXSysMessageViewController::kOnScreenKind));
 }
 
-TEST_F(SysMessageScreenTest, TheListAndItsDetailKeepTheConversationOnScreen) {
+TEST_F(SysMessageScreenTest, TheListAndItsDetailKeepTheConversationOnScreenAndThenGo) {
   SeedFour();
   Show(SystemConversation(0));
   EXPECT_TRUE(OnScreen::IsShownKind(QXSysMessageViewController::kOnScreenKind));
   ASSERT_NE(nullptr, TapRow(0));
   EXPECT_TRUE(OnScreen::IsShownKind(QXSysMessageViewController::kOnScreenKind));
+  nav->popToRootViewController(false);
+  UITestDriver::advance(1);
+  ASSERT_NE(nullptr, Row(0)) << "cells showing, each pointing back at the list";
+  std::weak_ptr<QXSysMessageViewController> gone = screen;
   window->setRootViewController(nullptr);
   nav.reset();
   screen.reset();
   UITestDriver::settle();
+  EXPECT_TRUE(gone.expired()) << "no cycle through the cells keeps the list alive";
   EXPECT_FALSE(OnScreen::IsShownKind(QXSysMessageViewController::kOnScreenKind));
 }
 
