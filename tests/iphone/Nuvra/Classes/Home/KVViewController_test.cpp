@@ -11,6 +11,7 @@
 #include "iphone/Nuvra/Classes/Home/KVSystemSettingViewController.h"
 #include "iphone/Nuvra/Classes/Home/UserViewController.h"
 #include "iphone/Nuvra/Classes/Home/ZezizeMainViewController.h"
+#include "iphone/Nuvra/Classes/Home/ZezizeTabViewController.h"
 #include "iphone/Nuvra/Classes/Home/ZezizeTabbarViewController.h"
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalBookStoreViewController.h"
 #include "iphone/Nuvra/Classes/cms/XRAnonViewController.h"
@@ -201,6 +202,21 @@ TEST_F(KVViewControllerTest, FreeStandingTabBarDoesNothing) {
   UITestDriver::tap(bar->buttons()[4].get());
   EXPECT_EQ(4, bar->selectedIndex());
   EXPECT_EQ(screen.get(), Top());
+}
+
+TEST_F(KVViewControllerTest, OlderListFooterButtons) {
+  auto list = ViewController::make<ZezizeTabViewController>();
+  Show(list);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    View* b = list->view()->viewWithTag(ZezizeTabViewController::kFirstButtonTag + i);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(Rect(3 + 63.0 * i, 0, 60, 60), b->frame());
+    EXPECT_EQ(568 - 120, b->superview()->frame().y());
+    UITestDriver::tap(b);
+  }
+  EXPECT_EQ(list.get(), Top());
+  EXPECT_EQ(list->view()->bounds().height() - 55, list->innerTableView()->frame().height());
 }
 
 }  // namespace

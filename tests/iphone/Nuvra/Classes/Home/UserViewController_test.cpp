@@ -4,9 +4,13 @@
 #include "iphone/Nuvra/Classes/Home/UserViewController.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "iphone/Nuvra/Classes/Home/ZezizeTabbarViewController.h"
+#include "iphone/Nuvra/Classes/Utility/PLOV_String.h"
+#include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/keychain/keychain.h"
@@ -84,9 +88,29 @@ TEST_F(UserViewControllerTest, AcceptedSignInRemembersIntoTheKeychain) {
   auto form = ShowForm();
   Fill(*form, "lib01", kPassword);
   form->checkBox()->setChecked(true);
+  // Every log line of the sign-in, at the most talkative level.
+  TempDir logDir;
+  const std::string logPath = logDir / "log.txt";
+  const int fd = ::open(logPath.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  QXLogger* log = QXLogger::GetLogger();
+  const _LOG_TYPE type = log->GetType();
+  const _LOG_LVL level = log->GetLevel();
+  log->SetType(LOG_TYPE_CONSOLE);
+  log->SetLevel(LOG_LVL_T);
+  log->SetConsoleFd(fd);
   UITestDriver::tap(form->loginButton());
   EXPECT_FALSE(form->loginButton()->isEnabled());
-  ASSERT_TRUE(RunUntil([&] { return dynamic_cast<ZezizeTabbarViewController*>(nav_->topViewController()); }));
+  const bool pushed =
+      RunUntil([&] { return dynamic_cast<ZezizeTabbarViewController*>(nav_->topViewController()); });
+  log->SetConsoleFd(2);
+  log->SetType(type);
+  log->SetLevel(level);
+  ::close(fd);
+  ASSERT_TRUE(pushed);
+  const std::string logged = ReadFile(logPath);
+  EXPECT_NE(std::string::npos, logged.find("signed in")) << "the capture saw the sign-in";
+  EXPECT_EQ(std::string::npos, logged.find(kPassword));
+  EXPECT_EQ(std::string::npos, logged.find(PLOV_String::base64Encode(kPassword)));
   EXPECT_EQ("澜川书苑", nav_->topViewController()->title());
   EXPECT_TRUE(form->loginButton()->isEnabled());
   EXPECT_EQ("lib01", LastApi("signin").Param("uid"));

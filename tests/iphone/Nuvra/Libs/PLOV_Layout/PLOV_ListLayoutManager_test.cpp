@@ -33,7 +33,13 @@ class Source : public ListDataSourse, public LayoutDelegate {
     ViewPtr v = m.dequeueReusableItemView();
     return v ? v : View::make<View>();
   }
+  int news = 0;  // what a refresh brings
   bool answersTrigerFreshMore() const override { return true; }
+  bool answersTrigerFreshNews() const override { return true; }
+  int trigerFreshNews() override {
+    count += news;
+    return news;
+  }
   int trigerFreshMore() override {
     count += more;
     return more;
@@ -190,6 +196,31 @@ TEST_F(PLOV_ListLayoutManagerTest, LoadMoreScrollsBackOnlyAfterMoreThanOne) {
     EXPECT_TRUE(m->pullDownRefreshView()->superview() == m.get());
     m->removeFromSuperview();
   }
+}
+
+TEST_F(PLOV_ListLayoutManagerTest, PullDownRefreshEndsAfterASecond) {
+  source_.count = 5;
+  source_.width = 320;
+  source_.news = 3;
+  auto m = Make<PLOV_ListLayoutEGOManager>(PLOV_ListLayoutManager::kList, 320, 200, 0, 0);
+  m->layoutDelegate = &source_;
+  m->refreshHeaderDidTriggerRefresh(*m->pullDownRefreshView());  // as a release past 65 points does
+  EXPECT_TRUE(m->reloading);
+  EXPECT_EQ(3, m->lastFreshNum);
+  m->layoutIfNeeded();
+  EXPECT_EQ(5u, Shown(*m).size());  // no layout while reloading
+  RunLoop::Main().RunFor(0.9);
+  EXPECT_TRUE(m->reloading);
+  RunLoop::Main().RunFor(0.2);
+  EXPECT_FALSE(m->reloading);
+  m->layoutIfNeeded();
+  EXPECT_EQ((std::set<int>{0, 1, 2, 3, 4, 5}), Shown(*m));  // 8 items, the window of 6
+  EXPECT_EQ(0, m->lastFreshNum);
+  // Starting over puts the headers back.
+  m->freshAndReload();
+  m->layoutIfNeeded();
+  EXPECT_EQ(m.get(), m->pullDownRefreshView()->superview());
+  EXPECT_EQ(m.get(), static_cast<View*>(m->pullUpRefreshView())->superview());
 }
 
 TEST_F(PLOV_ListLayoutManagerTest, CollectionScreenShowsTenSquares) {
