@@ -8,6 +8,10 @@ namespace {
 
 class TurningTest : public DocControllerTest {
  protected:
+  void SetUp() override {
+    DocControllerTest::SetUp();
+    qx::ui::Screen::set({768, 1024}, 1);  // a pixel a point keeps the many renders cheap
+  }
   /// Opens the book on page 2 with its neighbours rendered.
   void OpenOnPageTwo(int layout = 0) {
     Open(book_.empty() ? (book_ = MakeBook(5)) : book_, {768, 1004}, layout);
@@ -15,18 +19,21 @@ class TurningTest : public DocControllerTest {
     Settle();
     ASSERT_EQ(2, CurrentPage());
   }
-  /// A drag that shows `shown` points of the previous (or next) page, then lets go.
-  void Drag(bool previous, double shown, bool fling) {
+  /// A drag that shows `shown` points of the previous (or next) page, then lets go; with
+  /// vertical paging the page above (below).
+  void Drag(bool previous, double shown, bool fling, bool vertical) {
     QXKReadingFixedDocView* v = fixed();
     controller()->scrollViewWillBeginDragging(*v);
-    const double y = v->contentOffset().y;
-    v->setContentOffset(Point(previous ? -1 : 11, y));  // tiles the neighbour(s)
+    const Point o = v->contentOffset();
+    auto at = [&](double a) { return vertical ? Point(o.x, a) : Point(a, o.y); };
+    v->setContentOffset(at(previous ? -1 : 11));  // tiles the neighbour(s)
+    const double V = vertical ? v->rcInitFrame.height() : v->rcInitFrame.width();
     if (previous) {
-      const Rect L = v->getLeftReadingPageView()->frame();
-      v->setContentOffset(Point(L.x() + L.width() - shown, y));
+      const Rect L = (vertical ? v->getUpReadingPageView() : v->getLeftReadingPageView())->frame();
+      v->setContentOffset(at((vertical ? L.maxY() : L.maxX()) - shown));
     } else {
-      const Rect R = v->getRightReadingPageView()->frame();
-      v->setContentOffset(Point(R.x() + shown - v->rcInitFrame.width(), y));
+      const Rect R = (vertical ? v->getDownReadingPageView() : v->getRightReadingPageView())->frame();
+      v->setContentOffset(at((vertical ? R.y() : R.x()) + shown - V));
     }
     controller()->scrollViewDidEndDragging(*v, fling);
     if (fling) controller()->scrollViewWillBeginDecelerating(*v);
@@ -37,33 +44,70 @@ class TurningTest : public DocControllerTest {
 TEST_F(TurningTest, DragsAndFlings) {
   struct Case {
     const char* name;
-    bool previous;
+    bool vertical, previous;
     double shown;  // points of the neighbour in view; -1 a quarter of the view, -2 one more
     bool fling;
     int page;
   };
   const Case kCases[] = {
-      {"a quarter of the previous page stays", true, -1, false, 2},
-      {"a point more turns back", true, -2, false, 1},
-      {"a quarter of the next page stays", false, -1, false, 2},
-      {"a point more turns on", false, -2, false, 3},
-      {"a fling showing a point of the next page turns", false, 1, true, 3},
-      {"a fling showing a point of the previous page turns", true, 1, true, 1},
+      {"a quarter of the previous page stays", false, true, -1, false, 2},
+      {"a point more turns back", false, true, -2, false, 1},
+      {"a quarter of the next page stays", false, false, -1, false, 2},
+      {"a point more turns on", false, false, -2, false, 3},
+      {"a fling showing a point of the next page turns", false, false, 1, true, 3},
+      {"a fling showing a point of the previous page turns", false, true, 1, true, 1},
+      {"vertical: a quarter of the page above stays", true, true, -1, false, 2},
+      {"vertical: a point more turns back", true, true, -2, false, 1},
+      {"vertical: a point more of the page below turns on", true, false, -2, false, 3},
+      {"vertical: a fling showing a point below turns", true, false, 1, true, 3},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    QXKSettingData::change([&](QXKSettingValues& v) {
+      v.bEnableHorizontalPage = !c.vertical;
+      v.bEnableVerticalPage = c.vertical;
+    });
     OpenOnPageTwo();
-    const double q = std::trunc(fixed()->frame().width() / 4);
+    const Rect f = fixed()->frame();
+    const double q = std::trunc((c.vertical ? f.height() : f.width()) / 4);
     const double shown = c.shown == -1 ? q : c.shown == -2 ? q + 1 : c.shown;
-    Drag(c.previous, shown, c.fling);
+    Drag(c.previous, shown, c.fling, c.vertical);
     EXPECT_EQ(1, fixed()->getOffsestCount()) << "the offset settles with an animation";
     Advance(0.3);
     EXPECT_EQ(0, fixed()->getOffsestCount());
     EXPECT_EQ(c.page, CurrentPage());
     EXPECT_EQ(c.page, ShownPage());
-    EXPECT_EQ(nullptr, fixed()->getLeftReadingPageView()) << "no neighbour stays tiled";
-    EXPECT_EQ(nullptr, fixed()->getRightReadingPageView());
+    for (int tag : {QXKDocView::kTagLeft, QXKDocView::kTagRight, QXKDocView::kTagUp, QXKDocView::kTagDown})
+      EXPECT_EQ(nullptr, fixed()->viewWithTag(tag)) << "no neighbour stays tiled";
     EXPECT_EQ(Point(0, 0), fixed()->contentOffset());
+  }
+}
+
+TEST_F(TurningTest, TapsInsideAZoomedPage) {
+  struct Case {
+    const char* name;
+    bool reversed;
+    Point tap;
+    bool scrolls;
+  };
+  const Case kCases[] = {
+      {"left tap scrolls left", false, {10, 500}, true},
+      {"bottom tap scrolls down", false, {384, 990}, true},
+      {"reversed: left tap neither scrolls nor turns", true, {10, 500}, false},
+      {"reversed: right tap neither scrolls nor turns", true, {758, 500}, false},
+      {"reversed: bottom tap still scrolls", true, {384, 990}, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKSettingData::change([&](QXKSettingValues& v) { v.bDirectionReverse = c.reversed; });
+    OpenOnPageTwo();
+    ZoomEnd(2.0);
+    fixed()->ptWhenDragging = Point(300, 300);  // a reversed view holds x where a drag began
+    fixed()->setContentOffset(Point(300, 300));
+    Tap(c.tap);
+    Advance(0.3);
+    EXPECT_EQ(2, CurrentPage());
+    EXPECT_EQ(c.scrolls, fixed()->contentOffset() != Point(300, 300));
   }
 }
 
@@ -89,7 +133,27 @@ TEST_F(TurningTest, TheCurlKeepsTheViewMovingUntilItEnds) {
   ASSERT_NE(nullptr, fixed()->curlView());
   EXPECT_EQ(1, fixed()->getOffsestCount());
   EXPECT_FALSE(fixed()->isUserInteractionEnabled());
-  Advance(0.2);
+  // The curl draws the turning page, then its back folding over in grey.
+  auto count = [this](int* ink, int* back) {
+    qx::ui::ImagePtr curl = qx::ui::RenderView(*fixed()->curlView(), 1);
+    ASSERT_NE(nullptr, curl);
+    *ink = *back = 0;
+    for (int y = 0; y < curl->pixelHeight(); y += 2) {
+      for (int x = 0; x < curl->pixelWidth(); x += 2) {
+        qx::ui::Color c = curl->pixelAt(x, y);
+        const double g = (c.r() + c.g() + c.b()) / 3;
+        *ink += c.a() > 0.5 && g < 0.4;
+        *back += c.a() > 0.5 && g > 0.75 && g < 0.96;
+      }
+    }
+  };
+  int ink = 0, back = 0;
+  Advance(0.03);
+  count(&ink, &back);
+  EXPECT_GT(ink, 50) << "page 2 is still on the curl";
+  Advance(0.17);
+  count(&ink, &back);
+  EXPECT_GT(back, 1000) << "its back folds over";
   EXPECT_EQ(1, fixed()->getOffsestCount());
   EXPECT_EQ(2, CurrentPage());
   Tap({740, 500});  // edge taps wait while the view moves
