@@ -153,7 +153,8 @@ void QXSysMessageCell::setItem(const QXMessageItem& item) {
 }
 
 void QXSysMessageCell::setSubViewsFrame(const std::string& text) {
-  const double h = TextFont().sizeOf(text, Size(kTextWidth, kTextMaxHeight), LineBreakMode::WordWrap).height;
+  const double h =
+      TextFont().sizeOf(text, Size(kTextWidth, kTextMaxHeight), LineBreakMode::WordWrap).height;
   switch (cellType_) {
     case kNotice:
     case kOpenInvite: {

@@ -91,7 +91,8 @@ TableViewCellPtr QXSysMessageDetailyViewController::cellForRowAtIndexPath(TableV
                                                                          const IndexPath& ip) {
   TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kCellIdentifier);
   if (!cell) cell = View::make<TableViewCell>(TableViewCellStyle::Default, kCellIdentifier);
-  for (const ViewPtr& v : std::vector<ViewPtr>(cell->contentView()->subviews())) v->removeFromSuperview();
+  for (const ViewPtr& v : std::vector<ViewPtr>(cell->contentView()->subviews()))
+    v->removeFromSuperview();
   cell->setBackgroundColor(Color::clear());
   if (ip.section == 0) {
     fillMessageRow(*cell);

@@ -183,7 +183,8 @@ qx::store::FetchedList* QXSysMessageViewController::fetchedResultsController() {
   qx::store::FetchRequest req;
   req.entity = QXMessageItem::Desc().name;
   req.predicate =
-      qx::store::Predicate::Parse("(fromJID == %@ ) AND (SELF.sysmessage.skip == 0)", {system}, &error);
+      qx::store::Predicate::Parse("(fromJID == %@ ) AND (SELF.sysmessage.skip == 0)", {system},
+                                  &error);
   req.sort = {{"sendTime", false}};
   req.batchSize = 100;
   auto list = std::make_unique<qx::store::FetchedList>(ctx, std::move(req));
@@ -221,8 +222,10 @@ void QXSysMessageViewController::fillCell(QXSysMessageCell& cell, QXMessageItem&
   setRoundSection(cell, rows, row, cell.getCellHeight(item));
 }
 
-TableViewCellPtr QXSysMessageViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  auto cell = std::dynamic_pointer_cast<QXSysMessageCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
+TableViewCellPtr QXSysMessageViewController::cellForRowAtIndexPath(TableView& tv,
+                                                                  const IndexPath& ip) {
+  auto cell = std::dynamic_pointer_cast<QXSysMessageCell>(
+      tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) cell = View::make<QXSysMessageCell>(TableViewCellStyle::Default, kCellIdentifier);
   if (QXMessageItem* item = recordAt(ip.row)) fillCell(*cell, *item, ip.row);
   return cell;
@@ -238,8 +241,12 @@ double QXSysMessageViewController::heightForRowAtIndexPath(TableView&, const Ind
 
 double QXSysMessageViewController::heightForHeaderInSection(TableView&, int) { return 10; }
 double QXSysMessageViewController::heightForFooterInSection(TableView&, int) { return 60; }
-ViewPtr QXSysMessageViewController::viewForHeaderInSection(TableView&, int) { return View::make<View>(Rect()); }
-ViewPtr QXSysMessageViewController::viewForFooterInSection(TableView&, int) { return View::make<View>(Rect()); }
+ViewPtr QXSysMessageViewController::viewForHeaderInSection(TableView&, int) {
+  return View::make<View>(Rect());
+}
+ViewPtr QXSysMessageViewController::viewForFooterInSection(TableView&, int) {
+  return View::make<View>(Rect());
+}
 
 void QXSysMessageViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   tv.deselectRowAtIndexPath(ip, true);
@@ -266,9 +273,15 @@ void QXSysMessageViewController::DidChangeObject(qx::store::Object*, Change chan
   if (!theTableView) return;
   const IndexPath from(0, static_cast<int>(oldIndex)), to(0, static_cast<int>(newIndex));
   switch (change) {
-    case Change::kInsert: theTableView->insertRowsAtIndexPaths({to}, TableViewRowAnimation::Fade); break;
-    case Change::kDelete: theTableView->deleteRowsAtIndexPaths({from}, TableViewRowAnimation::Fade); break;
-    case Change::kUpdate: theTableView->reloadRowsAtIndexPaths({to}, TableViewRowAnimation::None); break;
+    case Change::kInsert:
+      theTableView->insertRowsAtIndexPaths({to}, TableViewRowAnimation::Fade);
+      break;
+    case Change::kDelete:
+      theTableView->deleteRowsAtIndexPaths({from}, TableViewRowAnimation::Fade);
+      break;
+    case Change::kUpdate:
+      theTableView->reloadRowsAtIndexPaths({to}, TableViewRowAnimation::None);
+      break;
     case Change::kMove:  // kept consistent with the rows rather than dropped
       theTableView->deleteRowsAtIndexPaths({from}, TableViewRowAnimation::None);
       theTableView->insertRowsAtIndexPaths({to}, TableViewRowAnimation::None);
@@ -389,7 +402,9 @@ void QXSysMessageViewController::clearAll() {
   }
   const std::string system = SystemJid();
   QXDialogueItem* entry =
-      system.empty() ? nullptr : XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(system);
+      system.empty()
+          ? nullptr
+          : XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(system);
   if (entry) ctx->Delete(entry);
   sysDialogueItem = nullptr;
   Save("clear system messages");
