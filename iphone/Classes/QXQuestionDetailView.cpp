@@ -61,9 +61,15 @@ QXQuestionDetailView::QXQuestionDetailView(const Rect& frame) : QXRefreshMoreVie
   table->setFrame(Rect(0, 0, frame.width(), frame.height()));
   table->setBackgroundColor(Grey(231));
   table->setSeparatorStyle(TableViewSeparatorStyle::None);
+  qx::NotificationCenter& nc = qx::NotificationCenter::Default();
+  nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) { keyboardWillShow(n); });
+  nc.AddObserver(this, kKeyboardWillHideNotification, [this](const qx::Notification& n) { keyboardWillHide(n); });
 }
 
 QXQuestionDetailView::~QXQuestionDetailView() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
+  if (textanswer_) textanswer_->setTextViewDelegate(nullptr);
+  DropPicture();
   if (akbtn_) akbtn_->setDelegate(nullptr);
   // A borrowed list handler outlives the view: it must not call the view's listener again.
   if (m_pQalist && m_pQalist != ownQalist_.get() && m_pQuestionRatingListener) {
@@ -233,11 +239,7 @@ TableViewCellPtr QXQuestionDetailView::QuestionRow() {
     akbtn_->setDelegate(this);
     akbtn_->setAKButtonStatus(isOpen_);
     questioncell_->contentView()->addSubview(akbtn_);
-    auto composer = View::make<View>(Rect(0, q + 6, 320, kComposerHeight));
-    composer->setTag(kComposerTag);
-    composer->setBackgroundColor(Grey(243));
-    composer->setHidden(!isOpen_);
-    questioncell_->contentView()->addSubview(composer);
+    BuildComposer(*questioncell_->contentView(), q);
     questioncell_->setAccessoryType(TableViewCellAccessory::None);
     questioncell_->setSelectionStyle(TableViewCellSelectionStyle::None);
   } else {
@@ -468,5 +470,7 @@ void QXQuestionDetailView::ShowImageView() {
 void QXQuestionDetailView::didSelectButtonControl(AKButton& button, const Touch&) {
   isOpen_ = !button.isOpen();
   button.setIsOpen(isOpen_);
+  if (shadeView_) shadeView_->setHidden(!isOpen_);
   tableviewlist()->reloadData();
+  if (isOpen_ && textanswer_) textanswer_->becomeFirstResponder();
 }
