@@ -569,3 +569,22 @@ PY
 # else build/asan's).
 t=pdf_document_fuzz; mkdir -p "$out/$t"
 "${TESTPDF_SEEDS:-build/asan/tests/platform/pdf/testpdf_seeds}" "$out/$t"
+
+# QR sign-in codes: the scanner tests' texts, good and refused.
+t=sign_in_code_fuzz; mkdir -p "$out/$t"
+seed $t good 'x:signin:42'
+seed $t plain_id 'room-7:signin:a_b-c.d,e'
+seed $t two_parts 'a:signin'
+seed $t four_parts 'a:signin:1:2'
+seed $t other_verb 'x:checkin:42'
+seed $t empty_id 'x:signin:'
+seed $t ampersand 'x:signin:4&no=1'
+seed $t long_id "x:signin:$(printf '%065d' 0)"
+
+# Camera frames: small QR pictures from the scanner tests' generator (turned, with noise), a
+# cut one, and a PNG header claiming 20000 x 20000.
+t=qr_frame_fuzz; mkdir -p "$out/$t"
+tests/platform/camera/make_qr.sh "$out/$t/straight.png" 'x:signin:42' 64
+tests/platform/camera/make_qr.sh "$out/$t/turned.png" 'a:signin:7' 80 30 10 2
+head -c 200 "$out/$t/straight.png" >"$out/$t/cut.png"
+python3 -B tests/iphone/Classes/hugepng.py "$out/$t/huge_header.png" 20000 20000
