@@ -129,6 +129,14 @@ bool QXKScene::buildScene() {
 }
 
 bool QXKScene::releaseScene() {
+  // Nothing may render once the engine closes: the controller's queue and the views'
+  // loading queues stop first, each waiting for a render still running. This happens
+  // before the render lock is taken, since a text or EPUB render takes that lock itself.
+  if (docController_) docController_->sceneWillRelease();
+  QXKReadingFixedDocView* views[] = {reflowView_.get(), fixedView_.get()};
+  for (QXKReadingFixedDocView* v : views) {
+    if (v) v->waitingOperation();
+  }
   QXKLock& lock = QXKLock::sharedInstance();
   lock.lockAction();
   bool held = docEngine_ || docController_ || fixedView_ || reflowView_;
@@ -141,13 +149,8 @@ bool QXKScene::releaseScene() {
     if (setting->freehandStyle) styles["Freehand"] = QXKArray{StyleDictionary(*setting->freehandStyle)};
     sceneToPublicDelegate_->saveAnnData(styles);
   }
-  // Nothing may render once the engine closes: the controller's queue and the views'
-  // loading queues stop first, each waiting for a render still running.
-  if (docController_) docController_->sceneWillRelease();
-  QXKReadingFixedDocView* views[] = {reflowView_.get(), fixedView_.get()};
   for (QXKReadingFixedDocView* v : views) {
     if (!v) continue;
-    v->waitingOperation();
     v->clearImageView();
     v->setReadingDocDelegate(nullptr);
     v->setDelegate(nullptr);

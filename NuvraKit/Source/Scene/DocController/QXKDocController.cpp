@@ -72,11 +72,12 @@ void QXKDocController::cleanCachePageData() {
   QXKDocEngine* e = engine();
   if (!e) return;
   {
-    // Held while the caches go, so that no render starts on data being dropped.
+    // Held while cached page data goes, so that no render starts on data being dropped.
     std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().renderPageLock());
     selectionController_.removeAllObject();
-    if (e->docType() == QXKDocTXT) e->updateBookSettings();
   }
+  // Outside the lock: a text engine takes it itself when it pages anew.
+  if (e->docType() == QXKDocTXT) e->updateBookSettings();
   if (!currentDocPageData_) {
     setCurrentPageData();
     return;
