@@ -376,8 +376,9 @@ void QXChatViewController::hideFaceView() {
         slideViewToY(faceBoardView.get(), H);
         addToolsButton->setTransform(kRestPose);
       },
-      [panel](bool) {
-        if (auto p = panel.lock()) p->setHidden(true);
+      [panel, H](bool) {
+        // Brought up again meanwhile: it stays.
+        if (auto p = panel.lock(); p && p->frame().origin.y >= H) p->setHidden(true);
       });
 }
 

@@ -136,6 +136,7 @@ FaceBoard::FaceBoard(const Rect&) : View(Rect(0, 0, kWidth, kHeight)) {
   addSubview(pageControl_);
   addSubview(faceView_);
   balloon_ = View::make<FaceButtonLayer>();
+  balloon_->setAlpha(0);  // shown only under a finger
   addSubview(balloon_);
 }
 

@@ -1,0 +1,272 @@
+// The chat screen against prosody and the loopback learning server: a peer's message arriving
+// while the user types, one profile request per room member however many rows they have,
+// resending a failed message (kept by the alert while rows shift), sending a typed text to the
+// peer, a send that fails without network, and a training room joined on every appearance.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "iphone/Classes/FLXFluidTextView.h"
+#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/tool.h"
+#include "iphone/Interaction/QXCoreDataUtils.h"
+#include "iphone/Interaction/QXMsgBlock.h"
+#include "iphone/Interaction/QXMsgManager.h"
+#include "iphone/Interaction/QXMsgPackageUtils.h"
+#include "iphone/Interaction/QXXmppHandler.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "platform/foundation/reachability.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/alertview.h"
+#include "platform/ui/onscreen.h"
+#include "platform/ui/ui.h"
+#include "tests/iphone/Interaction/interact/SingleChat/chat_testutil.h"
+#include "tests/libs/business_model/bmtest.h"
+#include "tools/prosody/prosody.h"
+#include "tools/prosody/xmpppeer.h"
+
+// gloox's TLS client sets up fresh credentials while it tears a connection down, and nothing
+// frees those when the client goes.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:gloox::GnuTLSClient::init\nleak:gnutls_certificate_allocate_credentials\n"
+         "leak:libgnutls.so\nleak:libtasn1.so\n";
+}
+
+namespace {
+
+using namespace qx::ui;
+using qx::chat::test::RoomMessage;
+
+constexpr const char* kMe = "alice@localhost";
+constexpr const char* kBob = "bob@localhost";
+constexpr const char* kCarol = "carol@localhost";
+constexpr const char* kRoom = "club@conference.localhost";
+
+class ChatLiveTest : public bmtest::ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+    Application::shared().reset();
+    Screen::reset();
+    Device::reset();
+    OnScreen::Reset();
+    qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
+    QXSettings* s = QXSettings::GetInstance();
+    s->SetXMPPJid(kMe);
+    std::string error;
+    xmpp = qx::test::Prosody::Shared(&error);
+    ASSERT_NE(nullptr, xmpp) << error;
+    for (const char* user : {"alice", "bob", "carol"})
+      ASSERT_TRUE(xmpp->AddUser(user, std::string(user) + "-pw"));
+    s->SetXMPPHostname(xmpp->hostPort().c_str());
+    s->SetXMPPPwd("alice-pw");
+    handler = std::make_unique<QXXmppHandler>();
+    handler->setCAFile(xmpp->caFile());
+    bool online = false;
+    ASSERT_TRUE(handler->connectWithSuccess([&] { online = true; }, [] {}));
+    ASSERT_TRUE(Wait([&] { return online; }));
+    ASSERT_NE(nullptr, Ctx());
+    me = Ctx()->Insert<QXUserItem>();
+    me->setJid(kMe);
+    me->setName("Alice");
+    me->setIcon("http://h/a.png");
+    Save();
+    XMPPChatMessageCoreDataStorage::sharedInstance()->setCurrUser(me);
+    intake = ViewController::make<QXInteractViewController>();
+    intake->init();
+    bob = std::make_unique<qx::test::XmppPeer>(*xmpp, "bob", "bob-pw");
+    ASSERT_TRUE(bob->Connect());
+  }
+  void TearDown() override {
+    if (bob) bob->Disconnect();
+    shown.Reset();
+    qx::RunLoop::Main().RunFor(1.2);  // "stop send" and the managers' last turn
+    intake.reset();
+    handler.reset();
+    ModalChoiceView::dismissAll();
+    tool::DisimissActivityIndicator();
+    QXMsgManager::clearMemoryCache();
+    OnScreen::Reset();
+    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
+    Application::shared().reset();
+    ServerTest::TearDown();
+  }
+  qx::store::Context* Ctx() {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
+  }
+  void Save() {
+    std::string error;
+    ASSERT_TRUE(Ctx()->Save(&error)) << error;
+  }
+  bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  size_t Requests(const char* no) {
+    size_t n = 0;
+    for (const auto& r : server.Requests()) n += r.Command() == no;
+    return n;
+  }
+  std::shared_ptr<QXChatViewController> Chat(int type, const std::string& jid, const std::string& name) {
+    auto c = ViewController::make<QXChatViewController>();
+    c->setChatType(type);
+    c->setToJid(jid);
+    c->setToName(name);
+    return c;
+  }
+  QXChatViewController& Show(std::shared_ptr<QXChatViewController> c) {
+    shown.Show(std::move(c));
+    return *shown.chat;
+  }
+  int Rows() { return shown.chat->chatTableViewList->numberOfRowsInSection(0); }
+  int64_t Sent(qx::store::Object* m) { return QXMsgBlock::sharedInstance()->sent(m).value_or(99); }
+  size_t BobGot(const std::string& body) {
+    size_t n = 0;
+    for (const auto& m : bob->messages()) n += m.body == body;
+    return n;
+  }
+  const qx::xmpp::Message* BobLast(const std::string& body) {
+    for (auto it = bob->messages().rbegin(); it != bob->messages().rend(); ++it)
+      if (it->body == body) return &*it;
+    return nullptr;
+  }
+  QXAlertView* Alert() { return dynamic_cast<QXAlertView*>(UITestDriver::find("QXAlertView")); }
+
+  qx::test::Prosody* xmpp = nullptr;
+  std::unique_ptr<QXXmppHandler> handler;
+  std::shared_ptr<QXInteractViewController> intake;
+  std::unique_ptr<qx::test::XmppPeer> bob;
+  QXUserItem* me = nullptr;
+  qx::chat::test::Shown shown;
+};
+
+TEST_F(ChatLiveTest, PeersMessageAddsARowAndKeepsTheTyping) {
+  QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
+  ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
+  UITestDriver::type("half typed");
+  ASSERT_TRUE(bob->SendChat(kMe, "are you there?"));
+  ASSERT_TRUE(Wait([&] { return Rows() == 1; }));
+  EXPECT_EQ("are you there?", QXMsgBlock::sharedInstance()->content(chat.messageAtRow(0)));
+  EXPECT_EQ("half typed", chat.inputTextView->text());
+  EXPECT_TRUE(chat.commitBtn->isEnabled());
+  QXDialogueItem* entry = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(kBob);
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(0, entry->unread()) << "the chat on screen counts as read";
+}
+
+TEST_F(ChatLiveTest, TypedTextGoesFromSendingToSentAndReachesThePeer) {
+  QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
+  ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
+  UITestDriver::type("hello");
+  EXPECT_TRUE(chat.commitBtn->isEnabled());
+  chat.sendMessage();  // the send button's action, without the loop turn a tap makes
+  auto stored = QXCoreDataUtils::fetchManagedObjects(QXMessageItem::Desc().name, "content == %@", {"hello"});
+  ASSERT_TRUE(stored && stored->size() == 1);
+  qx::store::Object* m = stored->front();
+  EXPECT_EQ(0, Sent(m)) << "stored before it goes out";
+  UITestDriver::settle();
+  ASSERT_EQ(1, Rows());
+  EXPECT_EQ("", chat.inputTextView->text());
+  EXPECT_FALSE(chat.commitBtn->isEnabled());
+  ASSERT_TRUE(Wait([&] { return Sent(m) == 1; }));
+  ASSERT_TRUE(Wait([&] { return BobGot("hello") == 1; }));
+  const qx::xmpp::Message* got = BobLast("hello");
+  ASSERT_NE(nullptr, got);
+  EXPECT_NE(nullptr, got->FindChild(QXMsgPackageUtils::kUserInfo, QXMsgPackageUtils::kUserInfoNs));
+  EXPECT_TRUE(chat.didSendMessage_);
+}
+
+TEST_F(ChatLiveTest, WithoutNetworkASendFailsAndResendsAfterConfirmation) {
+  qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
+  QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
+  chat.sendMessageWithContent("first try");
+  UITestDriver::settle();
+  ASSERT_EQ(1, Rows());
+  qx::store::Object* failed = chat.messageAtRow(0);
+  ASSERT_TRUE(Wait([&] { return Sent(failed) == -1; }));
+  ASSERT_NE(nullptr, chat.messageAtRow(0));
+
+  struct Step { const char* name; bool confirm; };
+  for (Step s : {Step{"取消 changes nothing", false}, Step{"确定 sends the same message", true}}) {
+    SCOPED_TRACE(s.name);
+    qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
+    UITestDriver::advance(1);  // the list's scroll to the newest row has ended
+    const int row = Rows() - 1;
+    auto* cell = dynamic_cast<QXChatMessageCell*>(
+        chat.chatTableViewList->cellForRowAtIndexPath(IndexPath(0, row)));
+    ASSERT_NE(nullptr, cell);
+    ASSERT_NE(nullptr, cell->afreshButton());
+    UITestDriver::tap(cell->afreshButton());
+    QXAlertView* alert = Alert();
+    ASSERT_NE(nullptr, alert);
+    // An older message stored meanwhile shifts every row by one before the tap.
+    qx::chat::test::Message(Ctx(), kMe, kBob, false, 1000, "from long ago");
+    Save();
+    UITestDriver::settle();
+    if (!s.confirm) {
+      UITestDriver::tap(alert->cancelButton());
+      UITestDriver::settle();
+      EXPECT_EQ(-1, Sent(failed));
+      continue;
+    }
+    UITestDriver::tap(alert->confirmButton());
+    EXPECT_NE(-1, Sent(failed)) << "marked as sending at once";
+    ASSERT_TRUE(Wait([&] { return Sent(failed) == 1; }));
+    ASSERT_TRUE(Wait([&] { return BobGot("first try") == 1; }));
+    EXPECT_EQ(0u, BobGot("from long ago"));
+  }
+}
+
+TEST_F(ChatLiveTest, RoomMemberWithoutProfileIsAskedForOnce) {
+  auto* room = Ctx()->Insert<QXGroupItem>();
+  room->setRoomJID(kRoom);
+  room->setRoomID("club");
+  room->setRoomName("Club");
+  for (int i = 0; i < 5; ++i)
+    RoomMessage(Ctx(), kRoom, kCarol, false, 1'000'000 + i * 60, "line " + std::to_string(i));
+  Save();
+  QXChatViewController& chat = Show(Chat(1, kRoom, "Club"));
+  ASSERT_EQ(5, Rows());
+  chat.chatTableViewList->reloadData();
+  UITestDriver::settle();
+  ASSERT_TRUE(Wait([&] { return chat.pendingProfiles().empty(); }));
+  EXPECT_EQ(1u, Requests("401"));
+  for (const auto& r : server.Requests()) {
+    if (r.Command() == "401") {
+      EXPECT_EQ(kCarol, r.Param("jid"));
+    }
+  }
+  std::vector<qx::store::Object*> users =
+      QXCoreDataUtils::fetchManagedObjects(QXUserItem::Desc().name, "jid == %@", {kCarol}).value();
+  ASSERT_EQ(1u, users.size());
+  const std::string icon = static_cast<QXUserItem*>(users[0])->icon();
+  EXPECT_EQ(server.FileUrl("people/u1.jpg"), icon);
+  ASSERT_TRUE(chat.iconDictionary);
+  EXPECT_EQ(icon, (*chat.iconDictionary)[kCarol]);
+  chat.chatTableViewList->reloadData();
+  UITestDriver::settle();
+  EXPECT_EQ(1u, Requests("401")) << "known now";
+}
+
+TEST_F(ChatLiveTest, TrainingRoomJoinsOnEveryAppearance) {
+  const std::string room = "class7@conference.localhost";
+  ASSERT_TRUE(bob->CreateRoom(room, "tp7"));
+  auto c = Chat(1, room, "新员工培训");
+  c->setIsTrainChat(true);
+  c->setPassword("tp7");
+  QXChatViewController& chat = Show(c);
+  EXPECT_FALSE(chat.navigationItem().rightBarButtonItem());
+  EXPECT_EQ("新员工培训", chat.titleLabel->text());
+  ASSERT_TRUE(bob->WaitForOccupant(room, kMe, true));
+  handler->xmppStream().leaveRoom(room);
+  ASSERT_TRUE(bob->WaitForOccupant(room, kMe, false));
+  auto top = ViewController::make<QXViewController>();
+  shown.nav->pushViewController(top, false);
+  UITestDriver::settle();
+  shown.nav->popViewController(false);
+  UITestDriver::settle();
+  EXPECT_TRUE(bob->WaitForOccupant(room, kMe, true)) << "joined again on appearing";
+}
+
+}  // namespace

@@ -1,0 +1,588 @@
+// The chat screen over seeded stores on virtual time: paging (pull view, offsets, the former
+// first row kept in place), a chat with oneself, the conversation entry written on leaving,
+// "stop send" after back, the right button, share mode's alert, the input bar's geometry and
+// panel states, the remembered keyboard height, and goldens. No network: sends end failed.
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+
+#include <cmath>
+
+#include "iphone/Classes/FLXFluidTextView.h"
+#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/tool.h"
+#include "iphone/Interaction/QXCoreDataUtils.h"
+#include "iphone/Interaction/QXMsgBlock.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
+#include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/reachability.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/alertview.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/renderer.h"
+#include "tests/iphone/Interaction/interact/Manager/interact_testutil.h"
+#include "tests/iphone/Interaction/interact/SingleChat/chat_testutil.h"
+#include "tests/platform/ui/uitest.h"
+
+namespace {
+
+using namespace qx::ui;
+using qx::chat::test::Message;
+using qx::chat::test::RoomMessage;
+using qx::interact::test::At;
+using qx::interact::test::kMe;
+
+constexpr const char* kBob = "bob@localhost";
+constexpr const char* kRoom = "reading@conference.localhost";
+
+class ChatScreenTest : public qx::interact::test::InteractTest {
+ protected:
+  void SetUp() override {
+    InteractTest::SetUp();
+    qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
+    qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+    qx::NotificationCenter::Default().AddObserver(this, QXCoreDataUtils::kCountChange,
+                                                  [this](const qx::Notification&) { ++counts; });
+    qx::NotificationCenter::Default().AddObserver(this, QXChatViewController::kStopSend,
+                                                  [this](const qx::Notification&) { ++stops; });
+  }
+  void TearDown() override {
+    qx::NotificationCenter::Default().RemoveObserver(this);
+    shown.Reset();
+    UITestDriver::advance(2);
+    tool::DisimissActivityIndicator();
+    qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
+    InteractTest::TearDown();
+  }
+  // `n` messages with Bob, a minute apart, alternating sides; text "m<i>".
+  void SeedBob(int n) {
+    for (int i = 0; i < n; ++i)
+      Message(Ctx(), kMe, kBob, i % 2 == 0, At(2026, 12, 13, 8, 0) + 60 * i, "m" + std::to_string(i));
+    Save();
+  }
+  std::shared_ptr<QXChatViewController> Bob() {
+    auto c = ViewController::make<QXChatViewController>();
+    c->setChatType(0);
+    c->setToJid(kBob);
+    c->setToName("Bob");
+    c->setToUid("u-bob");
+    c->setIcon("http://h/bob.png");
+    return c;
+  }
+  std::shared_ptr<QXChatViewController> ReadingRoom() {
+    auto c = ViewController::make<QXChatViewController>();
+    c->setChatType(1);
+    c->setToJid(kRoom);
+    c->setToUid("reading");
+    c->setToName("读书会");
+    return c;
+  }
+  QXChatViewController* Show(std::shared_ptr<QXChatViewController> c) {
+    shown.Show(std::move(c));
+    return shown.chat.get();
+  }
+  int Rows() { return shown.chat->chatTableViewList->numberOfRowsInSection(0); }
+  std::string RowText(int row) {
+    return QXMsgBlock::sharedInstance()->content(shown.chat->messageAtRow(row));
+  }
+  /// Leaves the chat the way the back button does.
+  void Leave() {
+    shown.chat->gotoBack();
+    UITestDriver::settle();
+  }
+  void Pull() {
+    shown.chat->refreshHeaderDidTriggerRefresh(*shown.chat->tv);
+    UITestDriver::advance(QXChatViewController::kLoadMoreDelay + 0.1);
+  }
+  QXDialogueItem* BobEntry() {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(kBob);
+  }
+  QXDialogueItem* RoomEntry() {
+    return XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForRoomJid(kRoom);
+  }
+  void Keyboard(double height) {
+    char h[32];
+    std::snprintf(h, sizeof h, "%g", height);
+    qx::NotificationCenter::Default().Post(kKeyboardWillShowNotification, nullptr,
+                                           {{kKeyboardHeightKey, h}});
+    UITestDriver::settle();
+  }
+
+  qx::chat::test::Shown shown;
+  int counts = 0;
+  int stops = 0;
+};
+
+TEST_F(ChatScreenTest, PullViewOnlyAboveTwentyMessages) {
+  struct Case { const char* name; int stored; bool pull; int rows; };
+  const Case kCases[] = {
+      {"empty", 0, false, 0},
+      {"exactly twenty", 20, false, 20},
+      {"twenty-one", 21, true, 20},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.stored);
+    Show(Bob());
+    EXPECT_EQ(c.pull, shown.chat->tv != nullptr);
+    EXPECT_EQ(c.rows, Rows());
+    if (c.rows) {
+      EXPECT_EQ("m" + std::to_string(c.stored - 1), RowText(c.rows - 1)) << "newest last";
+    }
+    shown.Reset();
+  }
+}
+
+TEST_F(ChatScreenTest, PullsBringTwentyOlderAndKeepTheFormerFirstRow) {
+  struct Case { const char* name; int stored; std::vector<int> loads; };
+  const Case kCases[] = {
+      {"25", 25, {25}},
+      {"65", 65, {40, 60, 65}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.stored);
+    Show(Bob());
+    ASSERT_EQ(20, Rows());
+    EXPECT_EQ("m" + std::to_string(c.stored - 20), RowText(0)) << "offset total - 20";
+    for (size_t i = 0; i < c.loads.size(); ++i) {
+      SCOPED_TRACE(i);
+      const int before = Rows();
+      const std::string first = RowText(0);
+      ASSERT_TRUE(shown.chat->tv);
+      Pull();
+      EXPECT_EQ(c.loads[i], Rows());
+      EXPECT_EQ(c.loads[i], shown.chat->mcount);
+      const int added = Rows() - before;
+      EXPECT_EQ(first, RowText(added));
+      EXPECT_EQ(i + 1 == c.loads.size(), shown.chat->tv == nullptr) << "removed by the last load";
+      TableView& t = *shown.chat->chatTableViewList;
+      EXPECT_NEAR(t.rectForRowAtIndexPath(IndexPath(0, added)).origin.y, t.contentOffset().y, 0.5)
+          << "the former first row stays at the top";
+    }
+    shown.Reset();
+  }
+}
+
+TEST_F(ChatScreenTest, ChatWithOneselfListsOnlyMessagesToAndFromTheUser) {
+  Message(Ctx(), kMe, kMe, true, At(2026, 12, 13, 8, 0), "note to self");
+  Message(Ctx(), kMe, kBob, true, At(2026, 12, 13, 8, 1), "to bob");
+  Message(Ctx(), kMe, kBob, false, At(2026, 12, 13, 8, 2), "from bob");
+  Save();
+  auto c = ViewController::make<QXChatViewController>();
+  c->setChatType(0);
+  c->setToJid(kMe);
+  Show(c);
+  ASSERT_EQ(1, Rows());
+  EXPECT_EQ("note to self", RowText(0));
+  EXPECT_EQ(1, shown.chat->msgTotal());
+}
+
+TEST_F(ChatScreenTest, LeavingWritesTheOneToOneEntry) {
+  struct Case {
+    const char* name;
+    bool entry;       // an entry exists before
+    int messages;     // stored with Bob
+    const char* typed;
+    bool expectEntry;
+    const char* draft;
+    const char* last;
+    bool timeOfLeaving;  // else the newest message's
+    int countChanges;
+  };
+  const Case kCases[] = {
+      {"no entry, nothing typed, no messages", false, 0, "", false, "", "", false, 0},
+      {"no entry, typed text", false, 0, "see you", true, "see you", "", true, 0},
+      {"entry, no messages, nothing typed", true, 0, "", false, "", "", false, 1},
+      {"entry, messages, nothing typed", true, 2, "", true, "", "m1", false, 1},
+      {"entry, messages, typed text", true, 2, "later", true, "later", "m1", true, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    QXCoreDataUtils::clearManagedObjects(QXDialogueItem::Desc().name, nullptr);
+    if (c.entry) Dialogue(kBob, "Bob", At(2026, 12, 1, 8, 0), "old", 5);
+    SeedBob(c.messages);
+    counts = 0;
+    Show(Bob());
+    shown.chat->inputTextView->setText(c.typed);
+    UITestDriver::advance(30);
+    const double leaving = qx::Clock::Now();
+    Leave();
+    QXDialogueItem* e = BobEntry();
+    ASSERT_EQ(c.expectEntry, e != nullptr);
+    EXPECT_EQ(c.countChanges, counts);
+    if (!e) continue;
+    EXPECT_EQ(0, e->unread());
+    EXPECT_EQ(c.draft, e->draft());
+    if (*c.last) {
+      EXPECT_EQ(c.last, e->lastMessage());
+    }
+    const double want = c.timeOfLeaving ? leaving : At(2026, 12, 13, 8, 1);
+    EXPECT_NEAR(want, e->sendTime().value_or(0), 1);
+    if (!c.entry) {
+      EXPECT_EQ("Bob", e->fromName());
+      EXPECT_EQ("u-bob", e->fromID());
+      EXPECT_EQ("http://h/bob.png", e->icon());
+    }
+    shown.Reset();
+  }
+}
+
+TEST_F(ChatScreenTest, LeavingARoomWritesAnEntryOnlyAfterASend) {
+  Room(kRoom, "读书会");
+  RoomMessage(Ctx(), kRoom, "carol@localhost", false, At(2026, 12, 13, 8, 0), "hi all");
+  Save();
+  Show(ReadingRoom());
+  Leave();
+  EXPECT_EQ(nullptr, RoomEntry()) << "looking is not taking part";
+  shown.Reset();
+
+  Show(ReadingRoom());
+  shown.chat->sendMessageWithContent("我来了");
+  UITestDriver::settle();
+  Leave();
+  QXDialogueItem* e = RoomEntry();
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ("我来了", e->lastMessage());
+  EXPECT_EQ("读书会", e->roomName());
+  EXPECT_EQ(1, e->flag());
+  EXPECT_EQ(kMe, e->fromJID());
+  EXPECT_EQ("reading", e->roomID());
+}
+
+TEST_F(ChatScreenTest, ARoomMissingFromTheCacheKeepsTheOpenersName) {
+  Show(ReadingRoom());
+  EXPECT_EQ("读书会", shown.chat->toName);
+  EXPECT_EQ("读书会", shown.chat->titleLabel->text());
+  shown.chat->sendMessageWithContent("anyone?");
+  UITestDriver::settle();
+  Leave();
+  EXPECT_EQ(nullptr, RoomEntry()) << "the user is no longer in the room";
+}
+
+TEST_F(ChatScreenTest, PushingThePersonDetailWritesTheEntryAndBackPostsStopSendOnce) {
+  Dialogue(kBob, "Bob", At(2026, 12, 1, 8, 0), "old", 3);
+  SeedBob(2);
+  Show(Bob());
+  shown.chat->gotoAddGroupPage();
+  UITestDriver::settle();
+  auto* person = dynamic_cast<QXPersonDetailyViewController*>(shown.nav->topViewController());
+  ASSERT_NE(nullptr, person);
+  EXPECT_EQ(kBob, person->jid);
+  EXPECT_TRUE(person->isFromChat);
+  ASSERT_NE(nullptr, BobEntry());
+  EXPECT_EQ(0, BobEntry()->unread());
+  EXPECT_EQ(1, counts);
+  shown.nav->popViewController(false);
+  UITestDriver::settle();
+
+  std::weak_ptr<QXChatViewController> weak = shown.chat;
+  shown.chat->gotoBack();
+  shown.chat.reset();
+  UITestDriver::advance(0.9);
+  EXPECT_EQ(0, stops);
+  EXPECT_FALSE(weak.expired()) << "kept until it has posted";
+  UITestDriver::advance(0.2);
+  EXPECT_EQ(1, stops);
+  UITestDriver::advance(3);
+  EXPECT_EQ(1, stops);
+}
+
+TEST_F(ChatScreenTest, RightButtonByKindOfChat) {
+  struct Case { const char* name; int type; bool train; bool offline; bool button; const char* opens; };
+  const Case kCases[] = {
+      {"one-to-one", 0, false, false, true, "QXPersonDetailyViewController"},
+      {"room", 1, false, false, true, "QXGroupInfoExitViewController"},
+      {"training room", 1, true, false, false, ""},
+      {"offline", 0, false, true, true, "QXChatViewController"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXGlobal::TheOne()->ResetForTesting();
+    if (c.offline) QXGlobal::TheOne()->SetOffline(1);
+    auto chat = c.type ? ReadingRoom() : Bob();
+    chat->setIsTrainChat(c.train);
+    Show(chat);
+    EXPECT_EQ(c.button, shown.chat->navigationItem().rightBarButtonItem() != nullptr);
+    if (c.button) {
+      shown.chat->gotoAddGroupPage();
+      UITestDriver::settle();
+      EXPECT_STREQ(c.opens, shown.nav->topViewController()->className());
+    }
+    shown.Reset();
+  }
+  QXGlobal::TheOne()->ResetForTesting();
+}
+
+TEST_F(ChatScreenTest, ShareAlertCancelPopsOnlyTheChatAndSendSendsShareThenWords) {
+  TBrowserItem item;
+  std::snprintf(item.id, sizeof item.id, "c-7");
+  std::snprintf(item.title, sizeof item.title, "Fire drill");
+  std::snprintf(item.description, sizeof item.description, "Once a year");
+  auto chat = Bob();
+  chat->initWithTBrowserItem(&item);
+  chat->setDraft("not put back");
+  Show(chat);
+  auto alert = shown.chat->shareAlert.lock();
+  ASSERT_TRUE(alert);
+  EXPECT_TRUE(shown.chat->shareAlertHide);
+  EXPECT_EQ("", shown.chat->inputTextView->text()) << "no draft in share mode";
+  UITestDriver::tap(alert->cancelButton());
+  UITestDriver::settle();
+  EXPECT_EQ(shown.root.get(), shown.nav->topViewController());
+  EXPECT_EQ(0, shown.chat->msgTotal());
+  shown.Reset();
+
+  chat = Bob();
+  chat->initWithTBrowserItem(&item);
+  Show(chat);
+  alert = shown.chat->shareAlert.lock();
+  ASSERT_TRUE(alert);
+  alert->textfield()->setText("worth it");
+  UITestDriver::tap(alert->confirmButton());
+  UITestDriver::settle();
+  ASSERT_EQ(2, Rows());
+  EXPECT_EQ(10, QXMsgBlock::sharedInstance()->type(shown.chat->messageAtRow(0)));
+  EXPECT_EQ("worth it", RowText(1));
+  EXPECT_TRUE(shown.chat->didSendMessage_);
+}
+
+TEST_F(ChatScreenTest, DraftIsPutBackOnceAndEnablesSend) {
+  auto chat = Bob();
+  chat->setDraft("half a thought");
+  Show(chat);
+  EXPECT_EQ("half a thought", shown.chat->inputTextView->text());
+  EXPECT_TRUE(shown.chat->commitBtn->isEnabled());
+}
+
+// ---- The input bar.
+
+TEST_F(ChatScreenTest, BarGrowsFromOneToThreeLinesThenScrolls) {
+  Show(Bob());
+  FLXFluidTextView& tv = *shown.chat->inputTextView;
+  struct Case { const char* name; const char* text; double low, high; };
+  const Case kCases[] = {
+      {"one line", "a", 45, 45},
+      {"two lines", "a\nb", 46, 74},
+      {"three lines", "a\nb\nc", 75, 75},
+      {"four lines", "a\nb\nc\nd", 75, 75},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    tv.setText(c.text);
+    UITestDriver::settle();
+    const double h = shown.chat->inputView->frame().height();
+    EXPECT_GE(h, c.low);
+    EXPECT_LE(h, c.high);
+    EXPECT_NEAR(QXChatViewController::LayoutHeight() - 64, shown.chat->inputView->frame().maxY(), 0.01)
+        << "at rest its bottom stays on the view's";
+  }
+  struct Pure { double text, bar; };
+  for (Pure p : {Pure{29, 45}, Pure{40, 56}, Pure{59, 75}, Pure{90, 75}, Pure{10, 45}})
+    EXPECT_EQ(p.bar, QXChatViewController::barHeightForTextHeight(p.text)) << p.text;
+}
+
+TEST_F(ChatScreenTest, ListShiftFollowsTheLastRow) {
+  struct Case { const char* name; int messages; };
+  const Case kCases[] = {{"empty", 0}, {"one short row", 1}, {"a few rows", 6}, {"full list", 20}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXCoreDataUtils::clearManagedObjects(QXMessageItem::Desc().name, nullptr);
+    SeedBob(c.messages);
+    Show(Bob());
+    QXChatViewController& chat = *shown.chat;
+    const double kb = chat.keyBoardHieght;
+    const double d = chat.keyBoardFromLastCell_distance();
+    const int rows = Rows();
+    double want = 0;
+    if (rows) {
+      const double bottom = chat.chatTableViewList->rectForRowAtIndexPath(IndexPath(0, rows - 1)).maxY();
+      const double line = QXChatViewController::LayoutHeight() - 64 - 45 - kb;
+      if (bottom > line) want = bottom - line >= kb ? kb : bottom - line;
+    }
+    EXPECT_DOUBLE_EQ(want, d);
+    if (c.messages == 0 || c.messages == 1) {
+      EXPECT_EQ(0, d);
+    }
+    if (c.messages == 6) {
+      EXPECT_GT(d, 0);
+      EXPECT_LT(d, kb) << "exactly the overlap";
+    }
+    if (c.messages == 20) {
+      EXPECT_EQ(kb, d);
+      chat.inputTextView->setText("a\nb\nc");
+      UITestDriver::settle();
+      EXPECT_EQ(kb + 30, chat.keyBoardFromLastCell_distance()) << "plus the bar's growth";
+    }
+    shown.Reset();
+  }
+}
+
+TEST_F(ChatScreenTest, TallKeyboardPutsTheListLowerOverTheEmojiBoard) {
+  SeedBob(20);
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
+  Keyboard(260);
+  EXPECT_EQ(260, chat.keyBoardHieght);
+  const double overKeyboard = chat.chatTableViewList->frame().origin.y;
+  EXPECT_EQ(-260, overKeyboard);
+  chat.avatarBtnPressed(*chat.avatarBtn);
+  UITestDriver::settle();
+  EXPECT_EQ(overKeyboard + 36, chat.chatTableViewList->frame().origin.y);
+}
+
+TEST_F(ChatScreenTest, KeyboardNoticesWhileThePersonDetailIsOnTopChangeNothing) {
+  SeedBob(20);
+  Show(Bob());
+  shown.chat->gotoAddGroupPage();
+  UITestDriver::settle();
+  const Rect bar = shown.chat->inputView->frame();
+  const Rect list = shown.chat->chatTableViewList->frame();
+  Keyboard(216);
+  EXPECT_EQ(bar, shown.chat->inputView->frame());
+  EXPECT_EQ(list, shown.chat->chatTableViewList->frame());
+}
+
+TEST_F(ChatScreenTest, PanelStatesFromRest) {
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  const double B = QXChatViewController::LayoutHeight() - 64;
+  auto angle = [&] {
+    AffineTransform t = chat.addToolsButton->transform();
+    return std::atan2(t.b, t.a) * 180 / 3.14159265358979323846;
+  };
+  struct Step {
+    const char* name;
+    bool tools;  // else the emoji button
+    bool panelUp, emojiShown, toolsShown, keyboard;
+    double degrees;
+  };
+  const Step kSteps[] = {
+      {"tools from rest", true, true, false, true, false, 45},
+      {"tools again: the keyboard", true, false, false, false, true, 1},
+      {"emoji", false, true, true, false, false, 1},
+      {"tools from emoji", true, true, false, true, false, 45},
+      {"emoji from tools", false, true, true, false, false, 1},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    chat.avatarBtnPressed(s.tools ? *chat.addToolsButton : *chat.avatarBtn);
+    UITestDriver::settle();
+    EXPECT_EQ(s.keyboard, chat.inputTextView->isFirstResponder());
+    if (s.panelUp) {
+      EXPECT_EQ(B - 216, chat.inputView->frame().maxY()) << "the bar rides on the panel";
+      EXPECT_FALSE(chat.faceBoardView->isHidden());
+      EXPECT_EQ(s.emojiShown, !chat.faceBoard->isHidden());
+      EXPECT_EQ(s.toolsShown, !chat.toolsView->isHidden());
+    }
+    EXPECT_FALSE(!chat.faceBoard->isHidden() && !chat.toolsView->isHidden()) << "never both";
+    EXPECT_NEAR(s.degrees, angle(), 0.01);
+  }
+  chat.tapPressed();
+  UITestDriver::advance(0.5);
+  EXPECT_TRUE(chat.keyBoardHide());
+  EXPECT_TRUE(chat.faceBoardView->isHidden());
+}
+
+TEST_F(ChatScreenTest, FirstRealKeyboardHeightIsRememberedOnce) {
+  Show(Bob());
+  EXPECT_EQ(216, shown.chat->keyBoardHieght) << "216 while nothing is stored";
+  Keyboard(250);
+  EXPECT_EQ(250, qx::UserDefaults::Standard().GetDouble(QXChatViewController::kKeyBoardHeightKey));
+  Keyboard(230);
+  EXPECT_EQ(230, shown.chat->keyBoardHieght);
+  EXPECT_EQ(250, qx::UserDefaults::Standard().GetDouble(QXChatViewController::kKeyBoardHeightKey));
+  shown.Reset();
+  Show(Bob());
+  EXPECT_EQ(250, shown.chat->keyBoardHieght) << "every later chat starts from it";
+}
+
+TEST_F(ChatScreenTest, ReturnKeyInsertsNothingAndSendNeedsText) {
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
+  EXPECT_FALSE(chat.commitBtn->isEnabled());
+  UITestDriver::type("  ");
+  EXPECT_TRUE(chat.commitBtn->isEnabled()) << "blanks count";
+  UITestDriver::pressReturn();
+  EXPECT_EQ("  ", chat.inputTextView->text());
+  EXPECT_FALSE(chat.inputTextView->isFirstResponder());
+  UITestDriver::tap(chat.commitBtn.get());
+  UITestDriver::settle();
+  ASSERT_EQ(1, Rows());
+  EXPECT_EQ("  ", RowText(0)) << "sent unchanged";
+  EXPECT_EQ("", chat.inputTextView->text());
+  EXPECT_FALSE(chat.commitBtn->isEnabled());
+}
+
+TEST_F(ChatScreenTest, CameraShowsItsAlert) {
+  Show(Bob());
+  shown.chat->doButtonPressed(1);
+  UITestDriver::settle();
+  auto* alert = dynamic_cast<AlertView*>(UITestDriver::find("AlertView"));
+  ASSERT_NE(nullptr, alert);
+  EXPECT_EQ("Error accessing photo library", alert->title());
+  EXPECT_EQ(0, shown.chat->msgTotal());
+}
+
+// ---- Goldens.
+
+TEST_F(ChatScreenTest, Goldens) {
+  QXUserItem* me = Ctx()->Insert<QXUserItem>();
+  me->setJid(kMe);
+  Message(Ctx(), kMe, kBob, false, At(2026, 12, 14, 9, 0), "早上好 [微笑]");
+  Message(Ctx(), kMe, kBob, true, At(2026, 12, 14, 9, 1), "Morning! Lunch at noon?");
+  Message(Ctx(), kMe, kBob, true, At(2026, 12, 14, 9, 2), "Did this go out?", -1);
+  Message(Ctx(), kMe, kBob, false, At(2026, 12, 14, 9, 3), "好的，十二点见");
+  Save();
+  Show(Bob());
+  QXChatViewController& chat = *shown.chat;
+  ImagePtr img = RenderScreen(2);
+  ASSERT_TRUE(img);
+  test::ExpectMatchesGolden(*img, "chat_rest.png");
+
+  ASSERT_TRUE(chat.inputTextView->becomeFirstResponder());
+  UITestDriver::settle();
+  img = RenderScreen(2);
+  test::ExpectMatchesGolden(*img, "chat_keyboard.png");
+
+  chat.avatarBtnPressed(*chat.avatarBtn);
+  UITestDriver::settle();
+  img = RenderScreen(2);
+  test::ExpectMatchesGolden(*img, "chat_emoji.png");
+
+  chat.avatarBtnPressed(*chat.addToolsButton);
+  UITestDriver::settle();
+  img = RenderScreen(2);
+  test::ExpectMatchesGolden(*img, "chat_tools.png");
+  shown.Reset();
+
+  Room(kRoom, "读书会");
+  RoomMessage(Ctx(), kRoom, "carol@localhost", false, At(2026, 12, 14, 9, 0), "第三章读完了吗？");
+  RoomMessage(Ctx(), kRoom, kMe, true, At(2026, 12, 14, 9, 1), "读完了");
+  RoomMessage(Ctx(), kRoom, "dan@localhost", false, At(2026, 12, 14, 9, 7), "我还差一点 [大笑]");
+  QXGroupMessageItem* share =
+      RoomMessage(Ctx(), kRoom, "dan@localhost", false, At(2026, 12, 14, 9, 9), "");
+  share->setType(10);
+  auto* course = Ctx()->Insert<QXCourseMessageItem>();
+  course->setTitle("阅读方法十讲");
+  course->setDesc("如何在一周内读完一本书");
+  share->setCoursemessage(course);
+  auto* carol = Ctx()->Insert<QXUserItem>();
+  carol->setJid("carol@localhost");
+  auto* dan = Ctx()->Insert<QXUserItem>();
+  dan->setJid("dan@localhost");
+  Save();
+  Show(ReadingRoom());
+  img = RenderScreen(2);
+  test::ExpectMatchesGolden(*img, "chat_room.png");
+}
+
+}  // namespace
