@@ -179,12 +179,14 @@ void UserViewController::nvritUserLogin() {
   loginButton_->setEnabled(false);
   const std::string account = accountText_->text();
   const std::string password = passwordsText_->text();
-  // The form is held until its answer has been handled.
+  // The form is held until its answer has been handled, and let go on the main loop only.
   auto self = std::static_pointer_cast<UserViewController>(shared_from_this());
-  qx::dispatch::Async(qx::dispatch::GlobalQueue(), [self, account, password] {
+  qx::dispatch::Async(qx::dispatch::GlobalQueue(), [self = std::move(self), account, password]() mutable {
     NUvraplatUser user = NUvraplatUser::initWithUsername(account, password, false);
     const bool ok = NuvraPlatform::sharePlatform()->login(&user);
-    qx::dispatch::AsyncMain([self, ok, account, password] { self->loginEnded(ok, account, password); });
+    qx::dispatch::AsyncMain([self = std::move(self), ok, account, password] {
+      self->loginEnded(ok, account, password);
+    });
   });
 }
 
