@@ -8,7 +8,8 @@ buttons, and the tab bar icons beside the bundle. Deterministic. Run it again af
 """
 import os
 
-from library_images import BLUE, DARK, GREY, PAPER, RED, WHITE, fill, save_plain, save_theme
+from library_images import (BLUE, DARK, GREY, PAPER, RED, THEME, WHITE, fill, save_plain, save_theme,
+                            write_jpeg)
 from widgets_images import Canvas, circle, polyline, ring, rrect, segment, triangle
 
 SKY = (83, 176, 255)
@@ -71,6 +72,9 @@ def forms():
     c.paint(rrect(0.5, 0.5, 129, 32, 5), WHITE)
     c.paint(ring(rrect(0.5, 0.5, 129, 32, 5), 1), GREY)
     save_theme("input-bg", c)
+    # The feedback panel's tile, repeated as a pattern: faint ruled paper.
+    write_jpeg(os.path.join(THEME, "feekback-content-bg@2x.jpg"), 40, 40,
+               lambda x, y: (214, 230, 244) if y % 20 == 19 else (236, 244, 252))
     for name, color in (("nav-button-login-blue", BLUE), ("nav-button-submit-blue", BLUE)):
         c = Canvas(50, 27)
         c.paint(rrect(0.5, 0.5, 49, 26, 5), color)
