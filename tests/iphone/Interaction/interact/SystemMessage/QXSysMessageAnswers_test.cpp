@@ -12,6 +12,7 @@
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageDetailyViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 #include "platform/foundation/notificationcenter.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/onscreen.h"
 #include "platform/ui/ui.h"
+#include "platform/xmpp/stanza.h"
 #include "tests/iphone/Interaction/interact/SystemMessage/sysmessage_testutil.h"
 #include "tests/libs/business_model/bmtest.h"
 #include "tools/prosody/prosody.h"
@@ -312,6 +314,32 @@ TEST_F(SysAnswerTest, AnswersReachOnlyTheSystemAccountsRecords) {
   }
   UITestDriver::settle();
   EXPECT_TRUE(server.Requests().empty());
+}
+
+// The register of what is on screen: a notice the system account sends while the list is open
+// is listed at once and leaves the conversation read.
+TEST_F(SysAnswerTest, NoticesArrivingWhileTheListIsOpenCountAsRead) {
+  ASSERT_TRUE(xmpp->AddUser("admin", "admin-pw"));
+  qx::test::XmppPeer admin(*xmpp, "admin", "admin-pw");
+  ASSERT_TRUE(admin.Connect());
+  auto intake = ViewController::make<QXInteractViewController>();
+  intake->init();
+  Show();
+  std::vector<qx::xmpp::Message> out;
+  ASSERT_TRUE(qx::xmpp::ParseStanzas(
+      "<message type='chat' id='n1'><custom_content><no>204</no><Notify><Room id='9' "
+      "jid='r9@conference.localhost' name='R9'/></Notify></custom_content></message>",
+      &out, nullptr));
+  ASSERT_EQ(1u, out.size());
+  out[0].to = kMe;
+  ASSERT_TRUE(admin.Send(out[0]));
+  ASSERT_TRUE(Wait([&] { return screen->theTableView->numberOfRowsInSection(0) == 1; }));
+  EXPECT_EQ("您已成为群 R9 的管理员", Row(0)->middleLabel->text());
+  QXDialogueItem* entry =
+      XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid(kSystem);
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(0, entry->unread());
+  admin.Disconnect();
 }
 
 }  // namespace
