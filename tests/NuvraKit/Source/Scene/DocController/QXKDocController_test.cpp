@@ -1,6 +1,6 @@
 // The controller over a generated PDF through the public scene: the first drawing, tap turns
 // to the last page and its prompt on a tablet and a phone, two-page spreads, positions,
-// bookmark records, and closing while renders are queued.
+// bookmark records, crops, the light degree, and closing while renders are queued.
 #include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
 
 namespace doccontroller_test {
@@ -141,6 +141,40 @@ TEST_F(DocControllerTest, AnimationTypeFollowsZoomAndLayout) {
     }
     EXPECT_EQ(c.expect, controller()->getPageAnimationType());
   }
+}
+
+TEST_F(DocControllerTest, CropsShapeThePagesButNotAWholePagePicture) {
+  Open(MakeBook(3), {768, 1004});
+  NuvraKitCropsInfo crops;
+  crops.eCropsType = 2;
+  crops.rcCropsOdd = Rect(0, 396, 306, 396);  // the top left quarter, in page units
+  controller()->setCropsInfo(crops);
+  scene_->updateView();
+  Settle();
+  EXPECT_EQ(Rect(0, 396, 306, 396), controller()->getPageRect(1, 2));
+  const QXKDocPageData* shown = fixed()->getImageViewFirst()->docPageData();
+  ASSERT_NE(nullptr, shown);
+  EXPECT_NEAR(306.0 / 396, shown->rcViewMinimumPage.width() / shown->rcViewMinimumPage.height(), 0.005)
+      << "the cropped page's shape";
+  qx::ui::ImagePtr whole = controller()->getPageImage(1, {306, 396});
+  ASSERT_NE(nullptr, whole);
+  EXPECT_EQ(612, whole->pixelWidth()) << "the whole page at the screen's scale";
+  EXPECT_EQ(792, whole->pixelHeight());
+  EXPECT_EQ(0, scene()->getDocEngine()->cropsInfo().eCropsType) << "crops are cleared for it";
+}
+
+TEST_F(DocControllerTest, LightDegreeReachesTheVeilAndTheApplication) {
+  struct Recorder : Delegate {
+    void saveLightDegree(float d) override { saved = d; }
+    float saved = -1;
+  } recorder;
+  Open(MakeBook(2), {768, 1004});
+  scene_->setDelegate(&recorder);
+  controller()->setLightDegree(0.6f);
+  EXPECT_NEAR(0.4, scene()->veil()->backgroundColor().a(), 1e-6);
+  controller()->saveLightDegree(0.6f);
+  EXPECT_FLOAT_EQ(0.6f, recorder.saved);
+  scene_->setDelegate(&delegate_);
 }
 
 TEST_F(DocControllerTest, ClosingWithRendersQueuedDrawsNothingAfter) {
