@@ -117,11 +117,16 @@ void QXSearchQRCode::setScanView() {
   view()->setBackgroundColor(Color::gray());
   scanFrame = View::make<ImageView>(Image::named("pick_bg"));
   scanFrame->setFrame(Rect(m_orign_x, m_orign_y, side, side));
+  if (!scanFrame->image()) {  // a theme without the frame picture
+    scanFrame->setBorderColor(Color::whiteColor());
+    scanFrame->setBorderWidth(2);
+  }
   view()->addSubview(scanFrame);
   upOrDown = false;
   num = 0;
   line = View::make<ImageView>(Image::named("line.png"));
   line->setFrame(Rect(50, 60, 220, 2));
+  if (!line->image()) line->setBackgroundColor(Color::hex(0x22A000));  // a theme without the line picture
   view()->addSubview(line);
   std::weak_ptr<ViewController> weak = weak_from_this();
   if (lineTimer_) qx::RunLoop::Main().CancelTimer(lineTimer_);

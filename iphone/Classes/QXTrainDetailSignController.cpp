@@ -122,6 +122,11 @@ void QXTrainDetailSignController::viewDidLoad() {
   scanButton = std::make_shared<Button>(Rect(0, 0, 44, 40), ButtonType::Custom);
   scanButton->setImage(Image::named("code"), StateNormal);
   scanButton->setImageEdgeInsets(itemFitDifferentVersion(false));
+  if (!Image::named("code")) {  // a theme without the scan picture
+    scanButton->setTitle(qx::LocalizedString("扫一扫"), StateNormal);
+    scanButton->setTitleColor(TitleRed(), StateNormal);
+    scanButton->titleLabel()->setFont(Font::systemFont(13));
+  }
   scanButton->addTarget(this, TouchUpInside, [this](Control&) { gotoSweep(); });
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(scanButton));
 
@@ -194,6 +199,8 @@ void QXTrainDetailSignController::initView() {
   signButton->setTag(kSignButtonTag);
   signButton->addTarget(this, TouchUpInside, [this](Control&) { signBtnPressed(); });
   SetUpSignButton(*signButton);
+  if (!Image::named("train_content_signup_n"))  // a theme without the button pictures
+    signButton->setBackgroundColor(signButton->isEnabled() ? Color::hex(0xC8142E) : Color::hex(0xDDDDDD));
   pageView->addSubview(signButton);
 }
 

@@ -6,6 +6,7 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainSignView.h"
 #include "iphone/Classes/tool.h"
+#include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/gesture.h"
@@ -24,6 +25,11 @@ void QXTrainSignController::viewDidLoad() {
   scanButton = std::make_shared<Button>(Rect(0, 0, 44, 40), ButtonType::Custom);
   scanButton->setImage(Image::named("code"), StateNormal);
   scanButton->setImageEdgeInsets(itemFitDifferentVersion(false));
+  if (!Image::named("code")) {  // a theme without the scan picture
+    scanButton->setTitle(qx::LocalizedString("扫一扫"), StateNormal);
+    scanButton->setTitleColor(TitleRed(), StateNormal);
+    scanButton->titleLabel()->setFont(Font::systemFont(13));
+  }
   scanButton->addTarget(this, TouchUpInside, [this](Control&) { gotoSweep(); });
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(scanButton));
 

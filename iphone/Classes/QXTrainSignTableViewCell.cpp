@@ -23,6 +23,10 @@ QXTrainSignTableViewCell::QXTrainSignTableViewCell(TableViewCellStyle style, con
   stateBtn->setTitleColor(Color::red(), StateNormal);
   stateBtn->titleLabel()->setFont(Font::systemFont(14));
   stateBtn->setHidden(true);
+  if (!Image::named("train_list_state_will")) {  // a theme without the badge picture
+    stateBtn->setBorderColor(Color::red());
+    stateBtn->setBorderWidth(1);
+  }
   separatorLine = View::make<ImageView>(Image::named("learn_cell_sep"));
   separatorLine->setContentMode(ContentMode::ScaleAspectFit);
   separatorLine->setFrame(Rect(10, kHeight - 1, W - 20, 1));
