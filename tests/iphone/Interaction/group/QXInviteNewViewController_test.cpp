@@ -4,6 +4,7 @@
 // nothing, and an older search's late answer dropped.
 #include "iphone/Interaction/group/QXInviteNewViewController.h"
 
+#include "iphone/Classes/QXButton.h"
 #include "iphone/Classes/QXSearchBar.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "libs/business_model/group/qxcontacts.h"
@@ -141,10 +142,30 @@ TEST_F(InviteTest, CommitSendsPicksInOrderThenEmptiesTheStrip) {
   ASSERT_NE(std::string::npos, u7) << content;
   EXPECT_LT(u8, u7) << "pick order";
   EXPECT_EQ(std::string::npos, content.find("u9")) << content;
+  EXPECT_FALSE(Notice().empty()) << "the sent notice";
   EXPECT_EQ(0, Slots());
   EXPECT_FALSE(screen->commitBtn->isEnabled());
   EXPECT_FALSE(Row(RowOf("u8"))->markButton->isSelected());
   EXPECT_EQ(screen.get(), Top()) << "the screen stays";
+}
+
+TEST_F(InviteTest, TappingAPictureInTheStripUnpicks) {
+  Remember({{"u7", "Eve"}, {"u8", "Finn"}});
+  Open();
+  ASSERT_TRUE(MembersArrived());
+  TapBox("u8");
+  TapBox("u7");
+  UITestDriver::advance(1);  // the strip's scroll to its end
+  TableViewCell* slot = screen->bottomTableView->cellForRowAtIndexPath(IndexPath(0, 0));
+  ASSERT_NE(nullptr, slot);
+  QXButton* head = nullptr;
+  for (const ViewPtr& v : slot->contentView()->subviews())
+    if (auto* b = dynamic_cast<QXButton*>(v.get())) head = b;
+  ASSERT_NE(nullptr, head);
+  ASSERT_NE(nullptr, UITestDriver::tap(head));  // the slot is redrawn: head is gone after
+  EXPECT_EQ(std::vector<std::string>({"u7"}), Picked()) << "the first slot was Finn";
+  EXPECT_FALSE(Row(RowOf("u8"))->markButton->isSelected());
+  EXPECT_TRUE(screen->commitBtn->isEnabled());
 }
 
 TEST_F(InviteTest, FailedInviteKeepsThePicks) {
