@@ -32,13 +32,28 @@ class ScrollView::TouchPan : public PanGestureRecognizer {
   }
   void touchBegan(const Touch& t) override {
     PanGestureRecognizer::touchBegan(t);
+    start_ = t.location;
     if (owner_) owner_->touchDown();
+  }
+  // A drag mostly along an axis this view cannot scroll is left to the views around it (a
+  // vertical list inside a horizontally paged area lets sideways drags through).
+  void touchMoved(const Touch& t) override {
+    if (owner_ && state() == State::Possible && t.touchCount <= maximumNumberOfTouches()) {
+      const double dx = t.location.x - start_.x, dy = t.location.y - start_.y;
+      if (std::hypot(dx, dy) >= kStartDistance &&
+          (std::fabs(dx) > std::fabs(dy) ? !owner_->canScrollH() : !owner_->canScrollV())) {
+        setState(State::Failed);
+        return;
+      }
+    }
+    PanGestureRecognizer::touchMoved(t);
   }
   void reset() override {
     PanGestureRecognizer::reset();
     if (owner_) owner_->touchUp();
   }
   ScrollView* owner_;
+  Point start_;
 };
 
 ScrollView::ScrollView(const Rect& frame) : View(frame) {

@@ -114,6 +114,27 @@ TEST_F(ScrollViewTest, PagingSnapsToTheNearestPage) {
   EXPECT_EQ(sv->contentOffset(), Point(320, 0));
 }
 
+TEST_F(ScrollViewTest, ADragAlongAnAxisAListCannotScrollReachesTheViewAroundIt) {
+  // sv pages sideways; the list inside it scrolls only up and down.
+  sv->setContentSize(Size(960, 400));
+  sv->setPagingEnabled(true);
+  auto list = std::make_shared<ScrollView>(Rect(0, 0, 320, 400));
+  list->setContentSize(Size(320, 1000));
+  sv->addSubview(list);
+  struct Case { const char* name; double dx, dy; Point outer, inner; };
+  const Case kCases[] = {
+      {"down the list: the list moves", 0, -100, Point(0, 0), Point(0, 100)},
+      {"sideways: the pages move", -200, 0, Point(320, 0), Point(0, 100)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UITestDriver::drag(list.get(), Point(160, 300), c.dx, c.dy, 1.0);
+    UITestDriver::advance(1);
+    EXPECT_EQ(c.outer, sv->contentOffset());
+    EXPECT_EQ(c.inner, list->contentOffset());
+  }
+}
+
 TEST_F(ScrollViewTest, ScrolledContentIsHitAtItsMovedPlace) {
   auto b = std::make_shared<Button>(Rect(0, 500, 100, 40));
   int taps = 0;
