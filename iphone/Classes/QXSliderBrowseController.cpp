@@ -82,7 +82,7 @@ void QXSliderBrowseController::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (titleLabel) titleLabel->setText(navigationItem().title());
   bIsShowTabbar = true;
-  const double W = tool::screenWidth(), H = tool::screenHeight();
+  const double W = tool::screenWidth();
 
   menu_ = Button::withType(ButtonType::Custom);
   menu_->setFrame(Rect(0, 0, 44, 44));
@@ -95,8 +95,9 @@ void QXSliderBrowseController::viewDidLoad() {
   });
   navigationItem().setLeftBarButtonItem(BarButtonItem::withCustomView(menu_));
 
-  slideSwitchView_ = View::make<ZBSlideSwitchView>(view()->bounds());
-  slideSwitchView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+  // As wide as the device's idiom says, whatever the view's size when it loads.
+  slideSwitchView_ = View::make<ZBSlideSwitchView>(Rect(0, 0, W, view()->bounds().height()));
+  slideSwitchView_->setAutoresizingMask(FlexibleHeight);
   slideSwitchView_->setSlideSwitchViewDataSource(this);
   slideSwitchView_->setSlideSwitchViewDelegate(this);
   view()->addSubview(slideSwitchView_);
@@ -139,7 +140,6 @@ void QXSliderBrowseController::viewDidLoad() {
 
   sysSoundID = QXSystemSound::Create(qx::Bundle::Main().PathForResource("glass", "wav"));
   curtains_ = std::make_unique<QXShakeCurtains>(Color::rgba(38 / 255.0, 38 / 255.0, 38 / 255.0, 1));
-  (void)H;
   animationDone = true;
 }
 
@@ -306,6 +306,9 @@ void QXSliderBrowseController::motionBegan(EventSubtype motion) {
   if (!curtains_ || std::strcmp(m_sFlag, "course") != 0 || QXGlobal::TheOne()->IsOffline() || !animationDone ||
       drawerIsOpen() || !QXSettings::GetInstance()->GetShake() || motion != EventSubtype::MotionShake)
     return;
+  // Screens shown after ours may have covered the curtains in the window.
+  for (View* curtain : {curtains_->upper(), curtains_->lower()})
+    if (View* window = curtain->superview()) window->bringSubviewToFront(curtain);
   std::weak_ptr<ViewController> self = weak_from_this();
   curtains_->Close([this, self] {
     if (!self.expired()) scheduleReset();
