@@ -9,6 +9,7 @@
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXFavoriteControl.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
+#include "iphone/Classes/QXLevelPictures.h"
 #include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPositionCourseControl.h"
 #include "iphone/Classes/QXRecentControl.h"
@@ -35,12 +36,6 @@ const MenuRow kRows[LeftVC::kRowCount] = {
     {"positioncourse_icon2", "positioncourse"}, {"learnrecord2", "learnrecord"},
     {"mydownload2", "mydownload"},              {"favorites2", "favorites"},
     {"myquesanswer2", "myquesanswer"},          {"logout2", "logout"},
-};
-
-// Plain and highlighted star of each band of five levels.
-const char* const kStars[5][2] = {
-    {"balloon", "balloonHig"}, {"bike", "bikeHig"}, {"car", "carHig"},
-    {"plane", "planeHig"},     {"rocket", "rocketHig"},
 };
 
 double ScreenW() { return Device::isPad() ? 1024 : 320; }
@@ -216,11 +211,9 @@ void LeftVC::replaceData() {
   }
   if (value) value->setText(info->GetTitle());
   const int level = info->GetLevel();
-  if (level >= 1 && level <= 25 && levelImageView) {
-    const int band = (level - 1) / 5, r = level % 5;
+  if (levelImageView && qx_level::ImageName(level, 1)) {
     for (int t = 101; t <= 105; ++t) {
-      const bool high = r == 0 || t - 100 <= r;
-      stars_[t - 101] = kStars[band][high ? 1 : 0];
+      stars_[t - 101] = qx_level::ImageName(level, t - 100);
       if (auto* star = dynamic_cast<ImageView*>(levelImageView->viewWithTag(t)))
         star->setImage(Image::named(stars_[t - 101]));
     }
@@ -269,7 +262,7 @@ TableViewCellPtr LeftVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& i
       badge->setClipsToBounds(true);
       badge->setTag(row + 1000);
     }
-    badge->setText(count > 99 ? "99" : std::to_string(count));
+    badge->setText(qx_level::BadgeText(count));
     cell->addSubview(badge);
   } else if (auto it = lbdict.find(row); it != lbdict.end()) {
     it->second->removeFromSuperview();
