@@ -4,14 +4,17 @@
 // screen it shows, so a run can be looked at afterwards.
 //
 // usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]
-//                [--user NAME] [--password PASS] [--sms CODE]
+//                [--user NAME] [--password PASS] [--sms CODE] [--library URL --cms-port N]
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
-//           frame, its drawer menu and the IM tab, then a course from the home tab on both
-//           of its tabs and its video playing; the account is kept with auto log-in on.
+//           frame, its drawer menu, the IM and "我的" tabs, then a course from the home tab on
+//           both of its tabs and its video playing, the training classes and the library tab
+//           with a book downloaded and its detail; the account is kept with auto log-in on.
+//   --library names the e-book platform ("http://host:port"); its content-management
+//   endpoint answers on the same host at --cms-port.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
 //
 //        quorbel --window [--device iphone5|iphone4|ipad] [--scale N] [--screenshot-dir DIR]
-//                [--center URL] [--data-root DIR]
+//                [--center URL] [--data-root DIR] [--library URL --cms-port N]
 //   The application in a desktop window for a person to use: the mouse is the finger, the
 //   wheel scrolls, Escape goes back, F12 saves the screen as PNG; closing the window leaves
 //   the application as the phone did (background, then terminate).
@@ -32,15 +35,22 @@
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
+#include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/KVNuvraNewListViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/KVZezizeRemondViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/bookItemCell.h"
+#include "iphone/Nuvra/Libs/NuvraPlatform/NuvraPlatform.h"
 #include "iphone/Nuvra/Classes/ZezizeSearch/ZezizeSearchViewController.h"
 #include <tinyxml.h>
 
+#include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/content/qxtrainlist.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
@@ -49,8 +59,10 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/widgets/segmentedcontrol.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window/desktopscreen.h"
 
@@ -71,6 +83,8 @@ struct Options {
               sms = "246810";
   bool window = false;
   std::string device = "iphone5", screenshotDir = ".";
+  std::string library;
+  int cmsPort = 0;
   double scale = 0;
 };
 
@@ -185,9 +199,11 @@ class Run {
     UITestDriver::advance(1);
     ShowInteractTab(drawer);
     ShowLearningTab(drawer);
+    ShowMyCentre(drawer);
     if (o_.pass == "first") {
       ShowCourse(drawer);
       ShowTrainApply(drawer);
+      if (!o_.library.empty()) ShowLibrary(drawer);
     }
     return true;
   }
@@ -314,6 +330,83 @@ class Run {
     Note("no IM tab among the categories");
   }
 
+  // The library tab: its textbook list once signed on, a book from the recommended list
+  // downloaded, and that book's detail; the home tab is selected again afterwards.
+  void ShowLibrary(DrawerController* drawer) {
+    auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController());
+    if (!tabs) return;
+    NavigationController* nav = nullptr;
+    KVNuvraMainViewController* root = nullptr;
+    for (const ViewControllerPtr& tab : tabs->viewControllers()) {
+      auto* n = dynamic_cast<NavigationController*>(tab.get());
+      if (!n || n->viewControllers().empty()) continue;
+      if (auto* r = dynamic_cast<KVNuvraMainViewController*>(n->viewControllers()[0].get())) nav = n, root = r;
+    }
+    if (!root) {
+      Note("no library tab among the categories");
+      return;
+    }
+    ViewController* before = tabs->selectedViewController();
+    tabs->setSelectedViewController(nav);
+    UITestDriver::advance(1);
+    auto loaded = [](KVNuvraBaseTableViewController* list) {
+      return list && !list->activityView()->isAnimating() && list->currentCount() > 0 &&
+             list->innerTableView()->numberOfRowsInSection(0) == list->currentCount();
+    };
+    if (!WaitTop("the library's textbooks", [&] {
+          return !NuvraPlatform::sharePlatform()->isSigningOn() && loaded(root->remondVC());
+        }, 20))
+      return;
+    UITestDriver::advance(1.5);  // covers
+    Shot("library");
+    UITestDriver::tapAt(root->segment(), Point(64 * KVNuvraMainViewController::kNewList + 32, 17));
+    UITestDriver::advance(1);
+    KVNuvraNewListViewController* list = root->nlistVC();
+    auto firstRow = [list] {
+      return dynamic_cast<bookItemCell*>(list->innerTableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+    };
+    if (!WaitTop("the library's recommended books", [&] { return loaded(list) && firstRow(); }, 20)) return;
+    list->cellStartDownload(*firstRow());
+    if (WaitTop("the first book downloaded", [&] {
+          bookItemCell* row = firstRow();
+          return row && row->getCellStatus() == bookItemCell::kDownloaded;
+        }, 30)) {
+      UITestDriver::advance(1);
+      Shot("library-downloaded");
+    }
+    list->cellStartRead(*firstRow());
+    if (WaitTop("the book's detail", [nav] {
+          return dynamic_cast<ZezizeBookDetailViewController*>(nav->topViewController()) != nullptr;
+        }, 10)) {
+      UITestDriver::advance(2);
+      Shot("library-detail");
+      nav->popViewController(false);
+      UITestDriver::advance(1);
+    }
+    if (before) tabs->setSelectedViewController(before);
+    UITestDriver::advance(0.5);
+  }
+
+  // The "我的" tab once the profile has come; the home tab is selected again afterwards.
+  void ShowMyCentre(DrawerController* drawer) {
+    auto* tabs = dynamic_cast<QXMainControl*>(drawer->centerViewController());
+    if (!tabs || !tabs->mycenterController) return;
+    ViewController* before = tabs->selectedViewController();
+    tabs->setSelectedViewController(tabs->mycenterController.get());
+    UITestDriver::advance(1);
+    auto* centre = tabs->mycenterController->viewControllers().empty()
+                       ? nullptr
+                       : dynamic_cast<QXPersonController*>(tabs->mycenterController->viewControllers()[0].get());
+    if (centre && WaitTop("the personal centre", [centre] {
+          return !centre->isUpdating() && !QXMyInfo::GetInstance()->IsRunning();
+        }, 10)) {
+      UITestDriver::advance(1);
+      Shot("my-centre");
+    }
+    if (before) tabs->setSelectedViewController(before);
+    UITestDriver::advance(0.5);
+  }
+
   int FirstStart() {
     // No advert before the first log-in: the advert screen opens the log-in screen at once, and
     // the launch picture fades over the intro, so the first picture worth taking is the intro.
@@ -364,9 +457,31 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quorbel --out DIR [--pass first|second] [--center URL] [--data-root DIR]\n"
                "               [--user NAME] [--password PASS] [--sms CODE]\n"
+               "               [--library URL --cms-port N]\n"
                "       quorbel --window [--device iphone5|iphone4|ipad] [--scale N]\n"
-               "               [--screenshot-dir DIR] [--center URL] [--data-root DIR]\n");
+               "               [--screenshot-dir DIR] [--center URL] [--data-root DIR]\n"
+               "               [--library URL --cms-port N]\n");
   return 2;
+}
+
+// The e-book platform's address as the library reads it from the user defaults; false when
+// the address is not "http(s)://host:port" or the port is not one.
+bool PointLibraryAt(const std::string& url, int cmsPort) {
+  const size_t scheme = url.find("://");
+  const size_t colon = url.rfind(':');
+  if (scheme == std::string::npos || colon == std::string::npos || colon <= scheme + 3) return false;
+  const std::string proto = url.substr(0, scheme), host = url.substr(scheme + 3, colon - scheme - 3);
+  const int port = std::atoi(url.c_str() + colon + 1);
+  if ((proto != "http" && proto != "https") || port <= 0 || port > 65535 || cmsPort <= 0 ||
+      cmsPort > 65535)
+    return false;
+  qx::UserDefaults& d = qx::UserDefaults::Standard();
+  d.SetString("NuvraPlatformScheme", proto);
+  d.SetString("NuvraPlatformHost", host);
+  d.SetInt("NuvraPlatformPort", port);
+  d.SetString("NuvraCMSScheme", proto);
+  d.SetInt("NuvraCMSPort", cmsPort);
+  return true;
 }
 
 // The application on a desktop window until the user closes it.
@@ -427,6 +542,8 @@ int main(int argc, char** argv) {
     else if (a == "--device") o.device = v;
     else if (a == "--scale") o.scale = std::atof(v.c_str());
     else if (a == "--screenshot-dir") o.screenshotDir = v;
+    else if (a == "--library") o.library = v;
+    else if (a == "--cms-port") o.cmsPort = std::atoi(v.c_str());
     else return Usage();
   }
   if (o.window) {
@@ -437,6 +554,10 @@ int main(int argc, char** argv) {
     return Usage();
   }
   if (!o.dataRoot.empty()) qx::SetDataRoot(o.dataRoot);
+  if (!o.library.empty() && !PointLibraryAt(o.library, o.cmsPort)) {
+    std::fprintf(stderr, "quorbel: cannot point the library at %s (CMS port %d)\n", o.library.c_str(), o.cmsPort);
+    return 2;
+  }
   if (const char* centre = std::getenv("QX_CENTER_SERVER_URL"); centre && o.center.empty())
     o.center = centre;
   return o.window ? RunWindow(o) : Run(o).Main();

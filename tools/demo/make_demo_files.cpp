@@ -1,6 +1,7 @@
 // demo_files: draws the demo enterprise's pictures (the advert) and makes the demo course's
-// coursewares (a 3mv video, a web page and its package) into a folder, so the demo data set
-// carries no binary files. Usage: demo_files DIR
+// coursewares (a 3mv video, a web page and its package) and the library's books (covers and
+// small EPUB files) into a folder, so the demo data set carries no binary files.
+// Usage: demo_files DIR
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -90,6 +91,96 @@ bool Coursewares(const std::string& dir) {
   return true;
 }
 
+struct DemoBook {
+  const char* id;
+  const char* title;
+  const char* author;
+  Color colour;
+};
+
+// A two-chapter EPUB: the mimetype first and stored, as readers expect.
+std::string Epub(const DemoBook& b) {
+  const std::string t = b.title, a = b.author;
+  auto chapter = [&](int n, const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+           "<head><title>第" + std::to_string(n) + "章</title></head><body><h1>第" + std::to_string(n) +
+           "章</h1><p>" + text + "</p></body></html>";
+  };
+  const std::string opf =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+      "version=\"2.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "<dc:title>" + t + "</dc:title><dc:creator>" + a + "</dc:creator><dc:language>zh</dc:language>"
+      "<dc:identifier id=\"id\">" + b.id + "</dc:identifier></metadata><manifest>"
+      "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+      "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+      "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine></package>";
+  const std::string ncx =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
+      "version=\"2005-1\"><head><meta name=\"dtb:uid\" content=\"" + std::string(b.id) +
+      "\"/></head><docTitle><text>" + t + "</text></docTitle><navMap>"
+      "<navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>第1章</text></navLabel><content src=\"c1.xhtml\"/></navPoint>"
+      "<navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>第2章</text></navLabel><content src=\"c2.xhtml\"/></navPoint>"
+      "</navMap></ncx>";
+  return StoredZip({
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml",
+       "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+       "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+       "</rootfiles></container>"},
+      {"OEBPS/content.opf", opf},
+      {"OEBPS/toc.ncx", ncx},
+      {"OEBPS/c1.xhtml", chapter(1, t + "的第一章：目标、计划与回顾。")},
+      {"OEBPS/c2.xhtml", chapter(2, "每天进步一点点。")},
+  });
+}
+
+// A cover: the book's colour, its title and author in white.
+bool Cover(const DemoBook& b, const std::string& path) {
+  auto cover = View::make<View>(Rect(0, 0, 60, 80));
+  cover->setBackgroundColor(b.colour);
+  auto title = View::make<Label>(Rect(4, 16, 52, 40));
+  title->setText(b.title);
+  title->setNumberOfLines(2);
+  title->setFont(Font::boldSystemFont(11));
+  title->setTextColor(Color::whiteColor());
+  title->setTextAlignment(TextAlignment::Center);
+  cover->addSubview(title);
+  auto author = View::make<Label>(Rect(4, 60, 52, 14));
+  author->setText(b.author);
+  author->setFont(Font::systemFont(8));
+  author->setTextColor(Color::whiteColor());
+  author->setTextAlignment(TextAlignment::Center);
+  cover->addSubview(author);
+  std::string error;
+  if (!RenderViewToPng(*cover, path, 2, &error)) {
+    std::fprintf(stderr, "demo_files: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The library's books as its demo lists name them: book<i>.epub and cover<i>.png.
+bool LibraryBooks(const std::string& dir) {
+  const DemoBook books[] = {
+      {"D0001", "高效能团队", "李明", Color::rgb255(41, 98, 160)},
+      {"D0002", "沟通的艺术", "王芳", Color::rgb255(200, 20, 46)},
+      {"D0003", "项目管理实务", "陈刚", Color::rgb255(46, 140, 84)},
+  };
+  int n = 0;
+  for (const DemoBook& b : books) {
+    const std::string stem = dir + "/", i = std::to_string(++n);
+    if (!Cover(b, stem + "cover" + i + ".png")) return false;
+    const std::string path = stem + "book" + i + ".epub";
+    if (!qx::WriteFileAtomically(path, Epub(b), 0644)) {
+      std::fprintf(stderr, "demo_files: cannot write %s\n", path.c_str());
+      return false;
+    }
+    std::printf("%s\n", path.c_str());
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +217,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", path.c_str());
-  return Coursewares(dir) ? 0 : 1;
+  return Coursewares(dir) && LibraryBooks(dir) ? 0 : 1;
 }
