@@ -1,13 +1,16 @@
 // The side screens painted to PNG and compared with the checked-in pictures: the password
-// retrieval screen counting down, the side menu with its profile, and the learning slider with
-// its left side open. Set QX_UPDATE_GOLDEN=1 to rewrite them after an intended change.
+// retrieval screen counting down, the side menu with its profile, the learning slider with
+// its left side open, the personal centre with its profile and the about page. Set QX_UPDATE_GOLDEN=1 to rewrite them after an intended change.
 #include <cstdlib>
 
 #include "iphone/Classes/LeftVC.h"
+#include "iphone/Classes/QXAboutController.h"
 #include "iphone/Classes/QXMailViewController.h"
 #include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
 #include "iphone/Classes/SliderViewController.h"
+#include "libs/business_model/account/qxmyinfo.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
@@ -75,6 +78,30 @@ TEST_F(SideGoldenTest, SliderWithItsLeftSideOpen) {
   UITestDriver::advance(1);
   ASSERT_TRUE(slider->showingLeft);
   ExpectMatchesGolden(*slider->view(), "side_slider_left.png");
+}
+
+TEST_F(SideGoldenTest, PersonalCentreWithProfile) {
+  server_.SetReply("600", "<root no='600' errno='0'><item title='工程师' fullname='林 小明'"
+                          " department='研发' position='开发' rank='7' credit='45' studyrecord='3'"
+                          " positioncoursecount='150'/></root>");
+  ASSERT_TRUE(SignIn());
+  ASSERT_NE(nullptr, Main());
+  Main()->setSelectedViewController(Main()->mycenterController.get());
+  UITestDriver::advance(1);
+  auto* centre = dynamic_cast<QXPersonController*>(Main()->mycenterController->viewControllers()[0].get());
+  ASSERT_NE(nullptr, centre);
+  QXMyInfo* info = QXMyInfo::GetInstance();
+  ASSERT_TRUE(UITestDriver::waitUntil([centre, info] { return !centre->isUpdating() && !info->IsRunning(); }, 10));
+  UITestDriver::advance(1);
+  ExpectMatchesGolden(*Main()->view(), "side_centre.png");
+}
+
+TEST_F(SideGoldenTest, AboutPage) {
+  Launch();
+  auto about = ViewController::make<QXAboutController>();
+  Nav()->pushViewController(about, false);
+  UITestDriver::advance(1);
+  ExpectMatchesGolden(*Nav()->view(), "side_about.png");
 }
 
 }  // namespace
