@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the log-in screen, the side menu, the personal centre, the about page
-and a few list marks, as @2x PNG files beside this script, with the canvas of
+"""Draws the pictures of the log-in screen, the side menu, the personal centre (its entry icons
+and the five level families), the about page and a few list marks, as @2x PNG files beside this script, with the canvas of
 widgets_images.py. Deterministic. Sizes are the frames the callers lay the pictures out at.
 Run it again after changing a drawing:
 
@@ -171,9 +171,108 @@ def marks():
 
 
 def loading():
-    c = Canvas(60, 60)
-    c.paint(rrect(0, 0, 60, 60, 8), (0, 0, 0), alpha=0.7)
+    # Stretched over the whole host behind the loading box: a light dim, no edges.
+    c = Canvas(4, 4)
+    c.paint(rrect(-1, -1, 6, 6, 0), (0, 0, 0), alpha=0.12)
     save("tool_custombutton_bg", c)
+
+
+def entries():
+    # One set for the centre's white buttons and the dark side menu: red reads on both.
+    icons = {}
+
+    def page(c):
+        c.paint(ring(rrect(4, 2.5, 14, 17, 2), 1.6), RED)
+        for y in (8, 12, 16):
+            c.paint(segment(7.5, y, 14.5, y, 1.4), RED)
+    icons["positioncourse_icon2"] = page
+
+    def clock(c):
+        c.paint(ring(circle(11, 11, 8.5), 1.6), RED)
+        c.paint(polyline([(11, 6), (11, 11), (15, 13)], 1.6), RED)
+    icons["learnrecord2"] = clock
+
+    def download(c):
+        c.paint(segment(11, 3, 11, 13, 1.8), RED)
+        c.paint(polyline([(6.5, 9), (11, 13.5), (15.5, 9)], 1.8), RED)
+        c.paint(polyline([(3.5, 14), (3.5, 18.5), (18.5, 18.5), (18.5, 14)], 1.6), RED)
+    icons["mydownload2"] = download
+
+    def star(c):
+        pts = []
+        for k in range(10):
+            a = -math.pi / 2 + k * math.pi / 5
+            r = 8.5 if k % 2 == 0 else 3.8
+            pts.append((11 + r * math.cos(a), 11.5 + r * math.sin(a)))
+        c.paint(polyline(pts + [pts[0]], 1.6), RED)
+    icons["favorites2"] = star
+
+    def bubble(c):
+        c.paint(ring(rrect(2.5, 3.5, 17, 12, 3), 1.6), RED)
+        c.paint(triangle((6, 15), (10, 15), (6, 19.5)), RED)
+        c.paint(circle(11, 9.5, 1.2), RED)
+    icons["myquesanswer2"] = bubble
+
+    def people(c):
+        c.paint(ring(circle(8, 7, 3.2), 1.5), RED)
+        c.paint(lambda px, py: arc(8, 18, 6, 180, 360)(px, py) - 0.75, RED)
+        c.paint(ring(circle(15, 8, 2.6), 1.4), RED)
+        c.paint(lambda px, py: arc(15, 17.5, 4.8, 200, 340)(px, py) - 0.7, RED)
+    icons["mytrain"] = people
+
+    def door(c):
+        c.paint(polyline([(12, 3), (4, 3), (4, 19), (12, 19)], 1.6), RED)
+        c.paint(segment(8, 11, 18, 11, 1.6), RED)
+        c.paint(polyline([(14.5, 7.5), (18, 11), (14.5, 14.5)], 1.6), RED)
+    icons["logout2"] = door
+
+    for name, draw in icons.items():
+        c = Canvas(22, 22)
+        draw(c)
+        save(name, c)
+
+
+def levels():
+    # Five families of level marks, 21 points square: unlit they are a faint white outline on
+    # the red header, lit they are gold.
+    def balloon(c, col, w):
+        c.paint(ring(circle(10.5, 8, 6), w), col)
+        c.paint(polyline([(10.5, 14), (9.5, 17), (11.5, 19.5)], 1.1), col)
+
+    def bike(c, col, w):
+        c.paint(ring(circle(5, 14, 4), w), col)
+        c.paint(ring(circle(16, 14, 4), w), col)
+        c.paint(polyline([(5, 14), (9, 7), (14, 7), (16, 14)], 1.3), col)
+        c.paint(polyline([(9, 7), (10.5, 14), (14, 7)], 1.3), col)
+
+    def car(c, col, w):
+        c.paint(ring(rrect(2, 9, 17, 6, 2), w), col)
+        c.paint(polyline([(5, 9), (7.5, 5), (13.5, 5), (16, 9)], 1.3), col)
+        c.paint(circle(6, 16, 2), col)
+        c.paint(circle(15, 16, 2), col)
+
+    def plane(c, col, w):
+        c.paint(segment(10.5, 2, 10.5, 19, 2.2), col)
+        c.paint(triangle((10.5, 8), (2, 13), (19, 13)), col)
+        c.paint(triangle((10.5, 16), (7, 19), (14, 19)), col)
+
+    def rocket(c, col, w):
+        c.paint(ring(rrect(8, 3, 5, 12, 2.5), w), col)
+        c.paint(triangle((8, 11), (5, 17), (8, 15)), col)
+        c.paint(triangle((13, 11), (16, 17), (13, 15)), col)
+        c.paint(segment(10.5, 16, 10.5, 19.5, 1.3), col)
+
+    gold = (255, 204, 51)
+    for name, draw in (("balloon", balloon), ("bike", bike), ("car", car), ("plane", plane),
+                       ("rocket", rocket)):
+        c = Canvas(21, 21)
+        draw(c, (255, 255, 255), 1.2)
+        for p in c.px:
+            p[3] *= 0.45
+        save(name, c)
+        c = Canvas(21, 21)
+        draw(c, gold, 1.8)
+        save(name + "Hig", c)
 
 
 if __name__ == "__main__":
@@ -184,3 +283,5 @@ if __name__ == "__main__":
     about()
     marks()
     loading()
+    entries()
+    levels()

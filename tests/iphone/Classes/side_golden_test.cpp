@@ -99,6 +99,7 @@ TEST_F(SideGoldenTest, PersonalCentreWithProfile) {
 TEST_F(SideGoldenTest, AboutPage) {
   Launch();
   auto about = ViewController::make<QXAboutController>();
+  Nav()->setNavigationBarHidden(false, false);  // as under the settings screen
   Nav()->pushViewController(about, false);
   UITestDriver::advance(1);
   ExpectMatchesGolden(*Nav()->view(), "side_about.png");
