@@ -367,6 +367,35 @@ TEST_F(DetailScreenTest, AnswerAndHeadPhotoKeepTheirOwnFilesAndKinds) {
   EXPECT_EQ(posted_, (std::vector<std::string>{"submit_success", "uploadheadphoto"}));
 }
 
+TEST_F(DetailScreenTest, CameraWithoutFramesSaysSoWithFramesAttaches) {
+  Open();
+  Type("from the camera");
+  View()->gotoPhoto();
+  auto shown = qx::ui::ModalChoiceView::visible();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->displayText(), "Error accessing photo library");
+  shown[0]->clickButtonAtIndex(0);
+  Settle();
+  EXPECT_EQ(View()->imagepath(), "");
+
+  ImagePickerController::setCameraFrameSource(
+      [] { return qx::ui::Image::withColor(qx::ui::Color::rgb255(9, 9, 9), Size(1600, 1200)); });
+  View()->gotoPhoto();
+  qx::ui::UITestDriver::advance(1);
+  auto* camera = dynamic_cast<ImagePickerController*>(screen_->presentedViewController());
+  if (!camera) camera = dynamic_cast<ImagePickerController*>(nav_->presentedViewController());
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(camera->sourceType(), qx::ui::ImagePickerSourceType::Camera);
+  ASSERT_TRUE(camera->takePicture());
+  qx::ui::UITestDriver::advance(0.5);
+  ImagePickerController::setCameraFrameSource(nullptr);
+  EXPECT_TRUE(Exists(View()->imagepath()));
+  View()->commitanswer();
+  WaitUploads(1);
+  ASSERT_TRUE(Last("941"));
+  EXPECT_EQ(Probe(SavePart(*Last("941"), "camera.jpg")), "mjpeg,1200,900");
+}
+
 TEST_F(DetailScreenTest, KeyboardMovesTheListAndGivesItBack) {
   struct Case {
     const char* name;
