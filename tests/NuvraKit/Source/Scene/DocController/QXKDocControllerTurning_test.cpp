@@ -3,6 +3,8 @@
 // shown from its right end.
 #include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
 
+#include "platform/ui/testdriver.h"
+
 namespace doccontroller_test {
 namespace {
 
@@ -79,6 +81,32 @@ TEST_F(TurningTest, DragsAndFlings) {
     EXPECT_EQ(c.page, ShownPage());
     for (int tag : {QXKDocView::kTagLeft, QXKDocView::kTagRight, QXKDocView::kTagUp, QXKDocView::kTagDown})
       EXPECT_EQ(nullptr, fixed()->viewWithTag(tag)) << "no neighbour stays tiled";
+    EXPECT_EQ(Point(0, 0), fixed()->contentOffset());
+  }
+}
+
+TEST_F(TurningTest, FingerDragsAndFlings) {
+  struct Case {
+    const char* name;
+    double dx;
+    bool fling;
+    int page;
+  };
+  const Case kCases[] = {
+      {"dragged left half the view turns on", -384, false, 3},
+      {"dragged right half the view turns back", 384, false, 1},
+      {"a short drag stays", -60, false, 2},
+      {"a short fling turns on", -60, true, 3},
+      {"a short fling turns back", 60, true, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenOnPageTwo();
+    if (c.fling) qx::ui::UITestDriver::fling(fixed(), c.dx, 0);
+    else qx::ui::UITestDriver::drag(fixed(), Point(384, 500), c.dx, 0, 0.5);
+    Advance(1.0);
+    EXPECT_EQ(c.page, CurrentPage());
+    EXPECT_EQ(c.page, ShownPage());
     EXPECT_EQ(Point(0, 0), fixed()->contentOffset());
   }
 }
