@@ -243,6 +243,8 @@ void QXLoadingControl::GotoMain() {
     if (!centre) return;
     double scale = 1 - 0.12 * percent;
     centre->view()->setTransform(AffineTransform::scale(scale, scale));
+    // At rest, open or closed: a category strip that handed us its drag scrolls again.
+    if (percent <= 0 || percent >= 1) qx::NotificationCenter::Default().Post("LeftVcFinishMove");
   });
   drawer_ = drawer;
   tool::DisimissActivityIndicator();
