@@ -15,6 +15,7 @@
 #include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
 #include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
 #include "platform/objectstore/fetchedlist.h"
+#include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/refreshheaderview.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/textfield.h"
@@ -42,7 +43,8 @@ class QXChatViewController : public QXViewController,
                              public qx::ui::RefreshHeaderDelegate,
                              public qx::ui::TextViewDelegate,
                              public QXChatMessageCellDelegate,
-                             public QXChatMessageDelegate {
+                             public QXChatMessageDelegate,
+                             public qx::ui::ImagePickerControllerDelegate {
  public:
   /// Makes the message table and takes the application's emoji board; mcount 20.
   QXChatViewController();
@@ -155,6 +157,9 @@ class QXChatViewController : public QXViewController,
   /// Tool 0 the photo library, 1 the camera.
   void doButtonPressed(int tag);
   void didSendMessage(const qx::ui::ImagePtr& image) override;
+  void imagePickerDidFinishPicking(qx::ui::ImagePickerController& picker,
+                                   const qx::ui::ImagePtr& original) override;
+  void imagePickerControllerDidCancel(qx::ui::ImagePickerController& picker) override;
   void sendMessageWithImage(const std::string& path, bool vertical);
   /// The share alert's "发送": the share, then the alert's words when there are any.
   void sendShareWithText(const std::string& words);

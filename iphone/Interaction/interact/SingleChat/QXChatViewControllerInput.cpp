@@ -8,6 +8,8 @@
 #include "iphone/Classes/FLXFluidTextView.h"
 #include "iphone/Classes/QXAlertView.h"
 #include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXFileUtils.h"
 #include "iphone/Interaction/QXMsgManager.h"
@@ -23,6 +25,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
 using namespace qx::ui;
@@ -398,18 +401,60 @@ void QXChatViewController::sendMessageWithContent(const std::string& text) {
   if (message) QXMsgManager::manager()->sendMessage(message);
 }
 
+namespace {
+
+void SetWindowTint(const Color& c) {
+  if (Device::systemVersionNumber() < 7.0) return;
+  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
+    if (app->window) app->window->setTintColor(c);
+}
+
+}  // namespace
+
 void QXChatViewController::doButtonPressed(int tag) {
-  if (tag == 0) {
-    // The photo library's picker is not there yet: nothing opens.
-    tool::ShowAlert("Device does not support a photo library");
+  if (tag != 0 && tag != 1) return;
+  const auto source = tag == 0 ? ImagePickerSourceType::PhotoLibrary : ImagePickerSourceType::Camera;
+  if (tag == 1 && !ImagePickerController::isSourceTypeAvailable(source)) {
+    AlertView::create("Error accessing photo library", "Device does not support a photo library", "ok!")
+        ->show();
     return;
   }
-  if (tag == 1) {
-    // No camera on this platform: the system alert, and nothing else.
-    auto alert = AlertView::create("Error accessing photo library",
-                                   "Device does not support a photo library", "ok!");
-    alert->show();
+  auto picker = ViewController::make<ImagePickerController>(source);
+  picker->setDelegate(this);
+  picker->setAllowsEditing(false);
+  if (tag == 0) SetWindowTint(Color::whiteColor());
+  // The preview is pushed onto the picker's own stack.
+  auto nav = ViewController::make<QXNavigationController>(picker);
+  presentViewController(nav, true);
+}
+
+void QXChatViewController::imagePickerDidFinishPicking(ImagePickerController& picker,
+                                                       const ImagePtr& original) {
+  chatTableViewList->reloadData();
+  NavigationController* nav = picker.navigationController();
+  if (picker.sourceType() == ImagePickerSourceType::PhotoLibrary && nav) {
+    nav->navigationBar()->setHidden(false);
+    nav->navigationBar()->setTranslucent(false);
+    auto preview = ViewController::make<QXImagePreviewViewController>();
+    preview->selectedImage = original;
+    preview->setTitle("预览");
+    preview->delegate = std::static_pointer_cast<QXChatViewController>(shared_from_this());
+    nav->pushViewController(preview, true);
+    return;
   }
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  ImagePtr shot = original;
+  auto done = [weak, shot] {
+    if (auto self = Strong(weak)) self->didSendMessage(shot);
+  };
+  ViewController* presented = nav ? static_cast<ViewController*>(nav) : &picker;
+  presented->dismissViewController(true, done);
+}
+
+void QXChatViewController::imagePickerControllerDidCancel(ImagePickerController& picker) {
+  NavigationController* nav = picker.navigationController();
+  (nav ? static_cast<ViewController*>(nav) : &picker)->dismissViewController(true);
+  SetWindowTint(Color::rgb255(26, 108, 195));
 }
 
 void QXChatViewController::didSendMessage(const ImagePtr& image) {

@@ -2,6 +2,7 @@
 // while the user types, one profile request per room member however many rows they have,
 // resending a failed message (kept by the alert while rows shift), sending a typed text to the
 // peer, a send that fails without network, and a training room joined on every appearance.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,10 @@
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
+#include "libs/business_model/account/qxfileupload.h"
+#include "platform/ui/controllers/imagepicker.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/foundation/reachability.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/alertview.h"
@@ -25,6 +30,7 @@
 #include "platform/ui/ui.h"
 #include "tests/iphone/Interaction/interact/SingleChat/chat_testutil.h"
 #include "tests/libs/business_model/bmtest.h"
+#include "tests/support/testenv.h"
 #include "tools/prosody/prosody.h"
 #include "tools/prosody/xmpppeer.h"
 
@@ -90,6 +96,8 @@ class ChatLiveTest : public bmtest::ServerTest {
     ModalChoiceView::dismissAll();
     tool::DisimissActivityIndicator();
     QXMsgManager::clearMemoryCache();
+    delete QXFileUpload::GetInstance();
+    ImagePickerController::setAlbumFolder("");
     OnScreen::Reset();
     XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
     Application::shared().reset();
@@ -267,6 +275,82 @@ TEST_F(ChatLiveTest, TrainingRoomJoinsOnEveryAppearance) {
   shown.nav->popViewController(false);
   UITestDriver::settle();
   EXPECT_TRUE(bob->WaitForOccupant(room, kMe, true)) << "joined again on appearing";
+}
+
+// A 300 x 600 picture written into a fresh album folder.
+std::string Album(const std::string& root) {
+  const std::string dir = root + "/album";
+  std::string mk = "mkdir -p '" + dir + "'";
+  EXPECT_EQ(0, std::system(mk.c_str()));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 600);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0.2, 0.5, 0.8);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0.9, 0.8, 0.1);
+  cairo_rectangle(cr, 50, 100, 200, 300);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_write_to_png(s, (dir + "/tall.png").c_str()));
+  cairo_surface_destroy(s);
+  return dir;
+}
+
+TEST_F(ChatLiveTest, LibraryPictureGoesOutOnlyThroughThePreviewsSend) {
+  qx::test::TempDir tmp;
+  ImagePickerController::setAlbumFolder(Album(tmp.path()));
+  QXChatViewController& chat = Show(Chat(0, kBob, "Bob"));
+  auto openPicker = [&]() -> ImagePickerController* {
+    chat.doButtonPressed(0);
+    UITestDriver::advance(1);
+    auto* nav = dynamic_cast<NavigationController*>(shown.nav->presentedViewController());
+    return nav ? dynamic_cast<ImagePickerController*>(nav->topViewController()) : nullptr;
+  };
+  auto pictures = [&] {
+    return QXCoreDataUtils::fetchManagedObjects(QXMessageItem::Desc().name, "type == %d", {11})->size();
+  };
+
+  ImagePickerController* picker = openPicker();
+  ASSERT_NE(nullptr, picker);
+  picker->cancel();
+  UITestDriver::advance(1);
+  EXPECT_EQ(nullptr, shown.nav->presentedViewController());
+  EXPECT_EQ(0u, pictures()) << "cancelling the picker sends nothing";
+
+  picker = openPicker();
+  ASSERT_NE(nullptr, picker);
+  ASSERT_TRUE(picker->pickItemAtIndex(0));
+  UITestDriver::advance(1);
+  NavigationController* nav = picker->navigationController();
+  auto* preview = dynamic_cast<QXImagePreviewViewController*>(nav->topViewController());
+  ASSERT_NE(nullptr, preview);
+  EXPECT_EQ("预览", preview->title());
+  nav->popViewController(false);
+  UITestDriver::settle();
+  EXPECT_EQ(picker, nav->topViewController());
+  EXPECT_EQ(0u, pictures()) << "back from the preview sends nothing";
+
+  ASSERT_TRUE(picker->pickItemAtIndex(0));
+  UITestDriver::advance(1);
+  preview = dynamic_cast<QXImagePreviewViewController*>(nav->topViewController());
+  ASSERT_NE(nullptr, preview);
+  UITestDriver::tap(preview->sendButton.get());
+  UITestDriver::advance(1);
+  EXPECT_EQ(nullptr, shown.nav->presentedViewController());
+  ASSERT_EQ(1u, pictures());
+  auto* m = static_cast<QXMessageItem*>(
+      QXCoreDataUtils::fetchManagedObject(QXMessageItem::Desc().name, "type == %d", {11}));
+  ASSERT_NE(nullptr, m->imageMessage());
+  EXPECT_EQ(1, m->imageMessage()->isVertical().value_or(0));
+  ImagePtr stored = Image::fromFile(m->content(), 1);
+  ASSERT_TRUE(stored) << m->content();
+  EXPECT_EQ(216, stored->pixelWidth()) << "fits 270 x 432 with its proportions";
+  EXPECT_EQ(432, stored->pixelHeight());
+  ASSERT_TRUE(Wait([&] { return Sent(m) == 1; }));
+  ASSERT_TRUE(Wait([&] {
+    for (const auto& got : bob->messages())
+      if (got.FindChild(QXMsgPackageUtils::kImageItem, QXMsgPackageUtils::kImageItemNs)) return true;
+    return false;
+  }));
 }
 
 }  // namespace
