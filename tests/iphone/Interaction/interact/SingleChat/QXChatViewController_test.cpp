@@ -450,6 +450,28 @@ TEST_F(ChatScreenTest, KeyboardNoticesWhileThePersonDetailIsOnTopChangeNothing) 
   EXPECT_EQ(list, shown.chat->chatTableViewList->frame());
 }
 
+TEST_F(ChatScreenTest, AnEmbeddedVisibleChatFollowsTheKeyboard) {
+  struct Case { const char* name; bool hidden; bool moves; };
+  const Case kCases[] = {{"shown page", false, true}, {"hidden page", true, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Show(Bob());
+    auto host = ViewController::make<QXViewController>();
+    shown.nav->pushViewController(host, false);
+    UITestDriver::settle();
+    auto page = Bob();
+    host->addChildViewController(page);
+    host->view()->addSubview(page->viewPtr());
+    page->viewWillAppear(false);
+    page->view()->setHidden(c.hidden);
+    const double rest = page->inputView->frame().origin.y;
+    Keyboard(216);
+    EXPECT_EQ(c.moves ? rest - 216 : rest, page->inputView->frame().origin.y);
+    page->viewWillDisappear(false);
+    shown.Reset();
+  }
+}
+
 TEST_F(ChatScreenTest, PanelStatesFromRest) {
   Show(Bob());
   QXChatViewController& chat = *shown.chat;
