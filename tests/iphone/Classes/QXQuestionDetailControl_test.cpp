@@ -289,6 +289,22 @@ TEST_F(DetailScreenTest, SuccessPostsAndFetchesAgainFailureGivesTheAnswerBack) {
   EXPECT_EQ(View()->textanswer()->text(), "second");
 }
 
+TEST_F(DetailScreenTest, AFailureAfterTheScreenWentRemovesThePicture) {
+  Open();
+  Type("sent, then left");
+  Pick(800, 600);
+  const std::string file = View()->imagepath();
+  server_.SetReply("941", "<?xml version=\"1.0\"?><root no=\"941\" errno=\"-1\"/>");
+  server_.FailCommand("941", qx::test::Fault::Delay(100));
+  View()->commitanswer();
+  nav_->popToRootViewController(false);
+  Settle();
+  screen_.reset();
+  WaitUploads(1);
+  EXPECT_EQ(Notice(), "提交失败!");
+  EXPECT_FALSE(Exists(file));
+}
+
 TEST_F(DetailScreenTest, APictureDeletedInTheViewerIsNotSent) {
   Open();
   Type("no picture after all");
