@@ -58,8 +58,12 @@ TEST_F(TrainQRScanTest, ACodeReadFiveTimesSignsInOnceAndOpensTheSignIn) {
   server_.SetReply("2112", Errno("2112", 0));
   server_.SetReply("2111", Info({"42", "扫码签到", "signin"}));
   const int lists = Requests("2110");
+  int posted = 0;
+  qx::NotificationCenter::Default().AddObserver(this, "signcountchange", [&](const qx::Notification&) { ++posted; });
   QXSearchQRCode* scanner = Scan();
   EXPECT_EQ(QXSearchQRCode::kSignedIn, Outcome(scanner));
+  EXPECT_EQ(1, posted);
+  qx::NotificationCenter::Default().RemoveObserver(this);
   UITestDriver::advance(1);
   EXPECT_EQ(1, Requests("2112"));
   EXPECT_EQ("42", Last("2112").Param("id"));
@@ -88,6 +92,11 @@ TEST_F(TrainQRScanTest, TextsThatAreNoSignInCodeSendNothing) {
     Frames(text);
     QXSearchQRCode* scanner = Scan();
     EXPECT_EQ(QXSearchQRCode::kNoMatch, Outcome(scanner));
+    UITestDriver::tapWindowAt(scanner->outcomeAlert()->alertLevelWindow(), Point(5, 5));  // outside the card
+    UITestDriver::advance(1);
+    ASSERT_NE(nullptr, scanner->outcomeAlert());
+    EXPECT_FALSE(scanner->outcomeAlert()->isDismissing());
+    EXPECT_EQ(scanner, Top());
     Close(scanner);
     EXPECT_NE(nullptr, TopAs<QXTrainSignController>());
     EXPECT_EQ(0, Requests("2112"));
