@@ -85,11 +85,13 @@ QXGroupItem* QXGroupInfoExitViewController::lookUpEntry() const {
 }
 
 int QXGroupInfoExitViewController::occupant() const {
-  return currGroupItem ? static_cast<int>(currGroupItem->occupant().value_or(0)) : 0;
+  QXGroupItem* g = lookUpEntry();
+  return g ? static_cast<int>(g->occupant().value_or(0)) : 0;
 }
 
 std::string QXGroupInfoExitViewController::requestRoomID() const {
-  if (currGroupItem && !currGroupItem->roomID().empty()) return currGroupItem->roomID();
+  QXGroupItem* g = lookUpEntry();
+  if (g && !g->roomID().empty()) return g->roomID();
   return roomID;
 }
 
@@ -150,6 +152,7 @@ void QXGroupInfoExitViewController::showRefreshButton() {
 
 void QXGroupInfoExitViewController::refreshGroupInfo() {
   showActivityIndicator();
+  if (roomID.empty()) return showRefreshButton();  // nothing to ask for
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXGroupManager::manager()->doDetailyGroup(
       roomID.c_str(),
@@ -179,6 +182,7 @@ void QXGroupInfoExitViewController::refreshGroupInfo() {
 // ---- List.
 
 int QXGroupInfoExitViewController::numberOfRowsInSection(TableView&, int section) {
+  currGroupItem = lookUpEntry();
   if (section == 0) return 3;
   if (section == 1) return isManager() ? 2 : 1;
   return 1;
@@ -212,6 +216,7 @@ ViewPtr QXGroupInfoExitViewController::viewForFooterInSection(TableView&, int) {
 
 TableViewCellPtr QXGroupInfoExitViewController::cellForRowAtIndexPath(TableView& tv,
                                                                       const IndexPath& ip) {
+  currGroupItem = lookUpEntry();  // the room list may have dropped it meanwhile
   const bool valueStyle = (ip.section == 0 && ip.row == 1) || (ip.section == 1 && ip.row == 0);
   auto cell = View::make<TableViewCell>(valueStyle ? TableViewCellStyle::Value1
                                                    : TableViewCellStyle::Default, "GroupInfoCell");
@@ -300,7 +305,7 @@ TableViewCellPtr QXGroupInfoExitViewController::cellForRowAtIndexPath(TableView&
 void QXGroupInfoExitViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   tv.deselectRowAtIndexPath(ip, true);
   NavigationController* nav = navigationController();
-  QXGroupItem* g = currGroupItem;
+  QXGroupItem* g = currGroupItem = lookUpEntry();
   if (ip.section == 0) {
     if (ip.row == 1 || !isManager() || !g) return;
     auto editor = QXGroupNameViewController::initWithGroupItem(ip.row == 0 ? g->roomName() : g->desc());
@@ -338,6 +343,7 @@ void QXGroupInfoExitViewController::didSelectRowAtIndexPath(TableView& tv, const
 // ---- Exit and dissolve.
 
 void QXGroupInfoExitViewController::showLeaveConfirmation() {
+  currGroupItem = lookUpEntry();
   const bool owner = occupant() == kOwner;
   const std::string message =
       owner ? "您是群主，退出后此群将解散！" : "退出 " + (currGroupItem ? currGroupItem->roomName() : "") + "?";
@@ -358,6 +364,7 @@ void QXGroupInfoExitViewController::showLeaveConfirmation() {
 }
 
 void QXGroupInfoExitViewController::doneLeaveGroup() {
+  currGroupItem = lookUpEntry();
   const std::string jid = currGroupItem && !currGroupItem->roomJID().empty() ? currGroupItem->roomJID()
                                                                              : roomJid;
   stopObserving();
@@ -457,8 +464,8 @@ void QXGroupInfoExitViewController::uploadHeader(const std::string& path) {
   QXGroupManager::manager()->doUploadGroupHeaderWithRoomid(
       requestRoomID(), path,
       [self](const std::string& url) {
+        self->currGroupItem = self->lookUpEntry();  // one object: the entry is the cached room
         if (self->currGroupItem) self->currGroupItem->setIcon(url);
-        if (QXGroupItem* g = self->lookUpEntry()) g->setIcon(url);
         if (auto* d = static_cast<QXDialogueItem*>(QXCoreDataUtils::fetchManagedObject(
                 QXDialogueItem::Desc().name, "roomJID == %@", {self->roomJid})))
           d->setIcon(url);

@@ -81,7 +81,9 @@ class QXGroupInfoExitViewController : public QXViewController,
 
   std::string roomID;
   std::string roomJid;
-  QXGroupItem* currGroupItem = nullptr;  // borrowed from the chat store; null without an entry
+  // Borrowed from the chat store, null without an entry; looked up again before each use,
+  // since the room list may drop the room while this screen is shown.
+  QXGroupItem* currGroupItem = nullptr;
   TGroupInfoItem m_TGroupInfoItem;
   std::shared_ptr<qx::ui::TableView> thetableView;
   std::shared_ptr<qx::ui::ActivityIndicatorView> spinner;

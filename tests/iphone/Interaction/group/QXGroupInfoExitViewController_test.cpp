@@ -172,6 +172,21 @@ TEST_F(InfoTest, WithoutACacheEntryTheDetailsMakeOne) {
   EXPECT_EQ(std::vector<std::string>({"Reading", "群主:Bob"}), Texts(0, 0));
 }
 
+TEST_F(InfoTest, RoomDroppedElsewhereWhileShown) {
+  Seed(5);
+  server.SetReply("801", Detail(5));
+  Open();
+  ASSERT_TRUE(Loaded());
+  // The room list's upkeep drops the room under the screen.
+  QXCoreDataUtils::clearManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {kJid});
+  screen->thetableView->reloadData();
+  UITestDriver::settle();
+  EXPECT_EQ(std::vector<std::string>({"", "群主:"}), Texts(0, 0));
+  EXPECT_EQ(5, Rows());
+  screen->didSelectRowAtIndexPath(*screen->thetableView, IndexPath(0, 0));
+  EXPECT_EQ(screen.get(), Top()) << "no editor without the room";
+}
+
 TEST_F(InfoTest, RowsByRole) {
   struct Case {
     const char* name;
