@@ -122,7 +122,7 @@ bool QRCamera::Start(ReadHandler handler) {
   }
   worker_ = std::thread([shared, deliver, path = path_] {
     zbar_video_t* video = zbar_video_create();
-    if (zbar_video_open(video, path.c_str()) == 0 && zbar_video_init(video, 0) == 0 &&
+    if (zbar_video_open(video, path.c_str()) == 0 && zbar_negotiate_format(video, nullptr) == 0 &&
         zbar_video_enable(video, 1) == 0) {
       QRDecoder decoder;
       Frame frame;
