@@ -19,13 +19,13 @@ struct Picture { std::string path, text; };
 
 const std::vector<Picture>& Pictures() {
   static std::vector<Picture> pictures = [] {
-    struct Spec { int side, degrees, noise; };
-    const Spec kSpecs[] = {{100, 0, 0}, {200, 15, 5}, {300, 30, 10}, {400, 45, 10}, {500, 20, 8}, {600, 10, 12}};
+    struct Shape { int side, degrees, noise; };
+    const Shape kShapes[] = {{100, 0, 0}, {200, 15, 5}, {300, 30, 10}, {400, 45, 10}, {500, 20, 8}, {600, 10, 12}};
     std::vector<Picture> out;
     char dir[] = "/tmp/qx_qrbench_XXXXXX";
     if (!mkdtemp(dir)) return out;
     int i = 0;
-    for (const Spec& s : kSpecs) {
+    for (const Shape& s : kShapes) {
       Picture p{std::string(dir) + "/q" + std::to_string(i) + ".png", "room-" + std::to_string(i) + ":signin:" +
                                                                         std::to_string(1000 + i)};
       const std::string cmd = std::string(QX_SOURCE_DIR) + "/tests/platform/camera/make_qr.sh " + p.path + " '" +
