@@ -30,7 +30,9 @@ void QXKDocController::sceneWillRelease() {
   drawPartPageQueue_.waitUntilAllOperationsAreFinished();
 }
 
-QXKReadingDocView* QXKDocController::view() const { return scene_ ? scene_->getActiveDocView() : nullptr; }
+QXKReadingDocView* QXKDocController::view() const {
+  return scene_ ? scene_->getActiveDocView() : nullptr;
+}
 QXKDocEngine* QXKDocController::engine() const { return scene_ ? scene_->getDocEngine() : nullptr; }
 
 void QXKDocController::cancelTimer(qx::RunLoop::TimerId* id) {
@@ -54,7 +56,8 @@ std::unique_ptr<QXKDocPageData> QXKDocController::getResetPageData() {
   return QXKDocPageData::sharedWithDocFormat(v->nDocFormat, v->getIntialDocPageRect().size);
 }
 
-std::unique_ptr<QXKDocPageData> QXKDocController::resetCurrentPageDatafrom(const QXKDocPageData* data) {
+std::unique_ptr<QXKDocPageData> QXKDocController::resetCurrentPageDatafrom(
+    const QXKDocPageData* data) {
   if (!data || !engine()) return nullptr;
   return engine()->getDocPageDatafrom(*data, 2);
 }
@@ -164,8 +167,10 @@ void QXKDocController::updatePageNumber() {
   setPageData(cell, "Current");
   setPageData(v->getPreviousPageView(), "Previous");
   setPageData(v->getNextPageView(), "Next");
-  QXKDocPageData* L = cell && cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
-  QXKDocPageData* R = cell && cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
+  QXKDocPageData* L =
+      cell && cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
+  QXKDocPageData* R =
+      cell && cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
   if (!L && !R) {
     selectionController_.removeAllObject();
     v->clearCachePages();
@@ -211,14 +216,17 @@ void QXKDocController::setGroupViewImage(QXKDocPageGroupView* cell) {
   });
 }
 
-void QXKDocController::toPreviousDocPage(bool, QXKDocPageGroupView* cell) { setGroupViewImage(cell); }
+void QXKDocController::toPreviousDocPage(bool, QXKDocPageGroupView* cell) {
+  setGroupViewImage(cell);
+}
 void QXKDocController::toNextDocPage(bool, QXKDocPageGroupView* cell) { setGroupViewImage(cell); }
 
 void QXKDocController::clearSelectionsOrAnns() { selectionController_.removeAllObject(); }
 
 // ---- Turning
 
-std::unique_ptr<QXKDocPageData> QXKDocController::getPreviousPageDatafrom(const QXKDocPageData* data) {
+std::unique_ptr<QXKDocPageData> QXKDocController::getPreviousPageDatafrom(
+    const QXKDocPageData* data) {
   if (!data || !engine()) return nullptr;
   return engine()->getDocPageDatafrom(*data, 0);
 }
@@ -228,7 +236,8 @@ std::unique_ptr<QXKDocPageData> QXKDocController::getNextPageDatafrom(const QXKD
   return engine()->getDocPageDatafrom(*data, 1);
 }
 
-const QXKDocPageData* QXKDocController::pageData(const std::string& tag, const std::string& side) const {
+const QXKDocPageData* QXKDocController::pageData(const std::string& tag,
+                                                 const std::string& side) const {
   auto it = docViewPageData_.find(tag);
   if (it == docViewPageData_.end()) return nullptr;
   return side == "Right" ? it->second.right.get() : it->second.left.get();
@@ -256,7 +265,8 @@ bool QXKDocController::canPagePrevious() {
 bool QXKDocController::canPageNextfrom(QXKDocPageGroupView* cell) {
   QXKDocEngine* e = engine();
   if (!e || !cell) return false;
-  const QXKDocPageData* R = cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
+  const QXKDocPageData* R =
+      cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
   const QXKDocPageData* L = cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
   const QXKDocPageData* d = R ? R : L;
   return d && e->canPageNext(*d);
@@ -272,7 +282,8 @@ bool QXKDocController::canPagePreviousfrom(QXKDocPageGroupView* cell) {
 void QXKDocController::setPageData(QXKDocPageGroupView* cell, const std::string& tag) {
   if (!cell) return;
   const QXKDocPageData* L = cell->imageViewLeft() ? cell->imageViewLeft()->docPageData() : nullptr;
-  const QXKDocPageData* R = cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
+  const QXKDocPageData* R =
+      cell->imageViewRight() ? cell->imageViewRight()->docPageData() : nullptr;
   if (!L && !R) return;
   Entry& entry = docViewPageData_[tag];
   if (L) entry.left = L->initWithPageData();
@@ -322,7 +333,9 @@ void QXKDocController::alreadyLastPage() {
   if (scene_) scene_->alreadyLastPage();
 }
 
-bool QXKDocController::isShowWhiteSeperate() { return !QXKSettingData::sharedSetting()->bNightMode; }
+bool QXKDocController::isShowWhiteSeperate() {
+  return !QXKSettingData::sharedSetting()->bNightMode;
+}
 
 int QXKDocController::getDocStrategy() { return engine() ? engine()->getCurrentStrategy() : 0; }
 

@@ -27,9 +27,9 @@ class QXKDocController : public QXKSceneController,
   static constexpr int kPriorityNormal = 0;
   static constexpr int kPriorityHigh = 4;
   /// Delays (seconds of run-loop time).
-  static constexpr double kRearmDelay = 0.6;      // sharp drawing after movement rests
-  static constexpr double kZoomPartDelay = 0.7;   // sharp drawing after a zoom end
-  static constexpr double kZoomRedrawDelay = 0.2; // whole redraw after a zoom end
+  static constexpr double kRearmDelay = 0.6;       // sharp drawing after movement rests
+  static constexpr double kZoomPartDelay = 0.7;    // sharp drawing after a zoom end
+  static constexpr double kZoomRedrawDelay = 0.2;  // whole redraw after a zoom end
   static constexpr double kHighlightDelay = 1.0;
 
   /// `scene` is borrowed and outlives the controller.
@@ -69,7 +69,9 @@ class QXKDocController : public QXKSceneController,
   void setCropsInfo(const NuvraKitCropsInfo& info);
   void saveAnnData(const QXKDictionary& data);
   const QXKDocPageData* currentDocPageData() const { return currentDocPageData_.get(); }
-  void setCurrentDocPageData(std::unique_ptr<QXKDocPageData> data) { currentDocPageData_ = std::move(data); }
+  void setCurrentDocPageData(std::unique_ptr<QXKDocPageData> data) {
+    currentDocPageData_ = std::move(data);
+  }
   /// The request recorded under "Current", "Previous" or "Next", side "Left" or "Right".
   const QXKDocPageData* pageData(const std::string& tag, const std::string& side) const;
   QXKSelectionController* selectionController() { return &selectionController_; }
@@ -118,7 +120,10 @@ class QXKDocController : public QXKSceneController,
   void drawScalePage();
   void delayDrawingFastMoving();
   void cancelDrawPartQueueOperation();
-  bool isNeedLoading(const void* target) override { (void)target; return !isLastBookClosing_; }
+  bool isNeedLoading(const void* target) override {
+    (void)target;
+    return !isLastBookClosing_;
+  }
   QXKOperationQueue* drawPartPageQueue() { return &drawPartPageQueue_; }
 
   // ---- Zoom state of fixed pages

@@ -5,4 +5,6 @@ void QXKSelectionController::removeAllObject() {
   bEnableDeleting = false;
 }
 
-void QXKSelectionController::highlightPosition(const QXKDictionary& position) { highlighted_ = position; }
+void QXKSelectionController::highlightPosition(const QXKDictionary& position) {
+  highlighted_ = position;
+}

@@ -18,7 +18,7 @@ void QXKPageCurlView::draw(cairo_t* cr, const qx::ui::Rect& rect) {
   const double w = bounds().width(), h = bounds().height();
   if (w <= 0 || h <= 0) return;
   const double turned = std::clamp(progress_, 0.0, 1.0) * w;
-  const double flat = w - turned;                 // width still lying flat
+  const double flat = w - turned;                  // width still lying flat
   const double back = std::min(turned / 2, flat);  // width of the page back shown
   const double flatX = fromRight_ ? 0 : turned;
   cairo_save(cr);

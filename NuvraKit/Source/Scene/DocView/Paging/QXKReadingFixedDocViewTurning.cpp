@@ -30,7 +30,8 @@ struct Axis {
   double of(Point p) const { return v ? p.y : p.x; }
   Point with(Point p, double a) const { return v ? Point(p.x, a) : Point(a, p.y); }
   Rect shifted(const Rect& r, double d) const {
-    return v ? Rect(r.x(), r.y() + d, r.width(), r.height()) : Rect(r.x() + d, r.y(), r.width(), r.height());
+    return v ? Rect(r.x(), r.y() + d, r.width(), r.height())
+             : Rect(r.x() + d, r.y(), r.width(), r.height());
   }
   Size withLen(Size s, double a) const { return v ? Size(s.width, a) : Size(a, s.height); }
   int prevTag() const { return v ? QXKDocView::kTagUp : QXKDocView::kTagLeft; }
@@ -67,8 +68,10 @@ void QXKReadingFixedDocView::tilePages() {
   const double g = nDisOfTwoPage;
   if (paging.h || paging.v) {
     const Axis a{!paging.h};
-    if (a.of(O) < 0) tilePrevious(a.v);
-    else if (a.of(O) + a.len(rcInitFrame) > std::max(a.end(Z) + g, a.len(rcInitFrame))) tileNext(a.v);
+    if (a.of(O) < 0)
+      tilePrevious(a.v);
+    else if (a.of(O) + a.len(rcInitFrame) > std::max(a.end(Z) + g, a.len(rcInitFrame)))
+      tileNext(a.v);
   }
   current->setRcCellOriginal(current->rcCellOriginal());
 }
@@ -82,7 +85,8 @@ void QXKReadingFixedDocView::tileNext(bool vertical) {
     nextPage->setTag(a.nextTag());
     addSubview(nextPage);
     bTiledPage = true;
-    nextPage->setFrame(a.shifted(getZoomedFrameFromOriginal(nextPage->rcCellOriginal()), a.end(C) + nDisOfTwoPage));
+    nextPage->setFrame(a.shifted(getZoomedFrameFromOriginal(nextPage->rcCellOriginal()),
+                                 a.end(C) + nDisOfTwoPage));
     nextPage->zoomToFitScale(dScale);
     setContentSize(a.withLen(contentSize(), a.end(nextPage->frame())));
   }
@@ -112,7 +116,8 @@ void QXKReadingFixedDocView::tilePrevious(bool vertical) {
     setContentSize(a.withLen(contentSize(), a.end(next ? next->frame() : current->frame())));
     // The picture must not jump: the offset follows the cells, and so does a finger dragging.
     if (qx::ui::PanGestureRecognizer* pan = panGestureRecognizer(); pan && isDragging()) {
-      pan->setTranslation(a.with(pan->translationIn(this), a.of(pan->translationIn(this)) - shift), this);
+      pan->setTranslation(a.with(pan->translationIn(this), a.of(pan->translationIn(this)) - shift),
+                          this);
     }
     setContentOffset(a.with(contentOffset(), a.of(contentOffset()) + shift));
   }
@@ -140,8 +145,10 @@ void QXKReadingFixedDocView::fold(bool vertical, bool next) {
   if (QXKDocPageGroupView* shown = cellWithTag(tag)) shown->setHidden(false);
   current->setHidden(false);
   if (!cell && !bTiledPage && readingDocDelegate) {
-    if (next) readingDocDelegate->alreadyLastPage();
-    else readingDocDelegate->alreadyFirstPage();
+    if (next)
+      readingDocDelegate->alreadyLastPage();
+    else
+      readingDocDelegate->alreadyFirstPage();
   }
 }
 
@@ -164,7 +171,8 @@ Point QXKReadingFixedDocView::nextTarget(bool vertical) const {
   const Axis a{vertical};
   const Rect C = getCurrentReadingPageView()->frame();
   const Rect R = cellWithTag(a.nextTag())->frame();
-  return a.with(contentOffset(), a.len(R) < a.len(rcInitFrame) ? a.end(C) + nDisOfTwoPage : a.pos(R));
+  return a.with(contentOffset(),
+                a.len(R) < a.len(rcInitFrame) ? a.end(C) + nDisOfTwoPage : a.pos(R));
 }
 
 void QXKReadingFixedDocView::scrollViewDidEndDragging(bool decelerate) {
@@ -237,8 +245,10 @@ void QXKReadingFixedDocView::scrollViewDidEndDecelerating() {
 
 void QXKReadingFixedDocView::scrollViewDidEndScrollingAnimation() {
   QXKDocView::scrollViewDidEndScrollingAnimation();
-  if (turnstatus == 2) didCanceledDraggedPages();
-  else if (readingDocDelegate) readingDocDelegate->dragScrolledPage();
+  if (turnstatus == 2)
+    didCanceledDraggedPages();
+  else if (readingDocDelegate)
+    readingDocDelegate->dragScrolledPage();
 }
 
 // ---- Commit and cancel
@@ -256,8 +266,10 @@ void QXKReadingFixedDocView::didDraggedResetEdgeView() {
     const bool right = cellWithTag(a.nextTag()) != nullptr;
     const bool toPrevious = O >= -5 && O < a.end(C);
     if (left && right) {
-      if (toPrevious) commitPrevious(a.v);
-      else if (E > a.end(C) + nDisOfTwoPage) commitNext(a.v);
+      if (toPrevious)
+        commitPrevious(a.v);
+      else if (E > a.end(C) + nDisOfTwoPage)
+        commitNext(a.v);
     } else if (right) {
       if (E >= a.end(C)) commitNext(a.v);
     } else if (left) {
@@ -284,8 +296,9 @@ void QXKReadingFixedDocView::commitNext(bool vertical) {
   current->setTag(a.prevTag());
   right->setFrame(getZoomedFrameFromOriginal(right->rcCellOriginal()));
   right->zoomToFitScale(dScale);
-  setContentSize(vertical ? Size(contentSize().width, right->frame().y() + right->frame().height())
-                          : Size(right->frame().x() + right->frame().width(), contentSize().height));
+  setContentSize(vertical
+                     ? Size(contentSize().width, right->frame().y() + right->frame().height())
+                     : Size(right->frame().x() + right->frame().width(), contentSize().height));
   setContentOffset(a.with(O, 0));
   current->removeFromSuperview();
   removeCellWithTag(a.prevTag());
@@ -356,8 +369,10 @@ void QXKReadingFixedDocView::turnByTap(bool next) {
   const int type = readingDocDelegate ? readingDocDelegate->getPageAnimationType() : 0;
   auto report = [&] {
     if (!readingDocDelegate) return;
-    if (next) readingDocDelegate->alreadyLastPage();
-    else readingDocDelegate->alreadyFirstPage();
+    if (next)
+      readingDocDelegate->alreadyLastPage();
+    else
+      readingDocDelegate->alreadyFirstPage();
   };
   auto target = [&](const Axis& a) {
     const Point O = contentOffset();
@@ -367,15 +382,19 @@ void QXKReadingFixedDocView::turnByTap(bool next) {
   };
   if (!paging.h && !paging.v) {
     const Axis a{false};
-    if (next) tileNext(false);
-    else tilePrevious(false);
+    if (next)
+      tileNext(false);
+    else
+      tilePrevious(false);
     if (!cellWithTag(next ? a.nextTag() : a.prevTag())) {
       report();
       return;
     }
     setContentOffset(target(a));
-    if (next) commitNext(false);
-    else commitPrevious(false);
+    if (next)
+      commitNext(false);
+    else
+      commitPrevious(false);
     setEdgeViewImage();
     if (readingDocDelegate) readingDocDelegate->didScrollPageRect();
     return;
@@ -384,8 +403,10 @@ void QXKReadingFixedDocView::turnByTap(bool next) {
   const int tag = next ? a.nextTag() : a.prevTag();
   switch (type) {
     case 2:
-      if (next) tileNext(a.v);
-      else tilePrevious(a.v);
+      if (next)
+        tileNext(a.v);
+      else
+        tilePrevious(a.v);
       if (!cellWithTag(tag)) break;
       setOffsetAnimation(target(a));
       {
@@ -403,8 +424,10 @@ void QXKReadingFixedDocView::turnByTap(bool next) {
       startCurl(a.v, next);
       return;
     case 0:
-      if (next) tileNext(a.v);
-      else tilePrevious(a.v);
+      if (next)
+        tileNext(a.v);
+      else
+        tilePrevious(a.v);
       if (!cellWithTag(tag)) break;
       setContentOffset(target(a));
       didDraggedResetEdgeView();
@@ -451,8 +474,10 @@ void QXKReadingFixedDocView::animationDidStop(const std::string& key, const std:
   if (value != "pageNext" && value != "pagePrevious") return;
   addOffsetCount(-1);
   const bool vertical = key == kKeyVertical;
-  if (value == "pageNext") commitNext(vertical);
-  else commitPrevious(vertical);
+  if (value == "pageNext")
+    commitNext(vertical);
+  else
+    commitPrevious(vertical);
   setEdgeViewImage();
 }
 
@@ -476,9 +501,12 @@ bool QXKReadingFixedDocView::scrollViewByArea(int area) {
     return false;
   }
   if (setting->bEnableVerticalPage) {
-    if (area == 3) scrollToNextPage();
-    else if (area == 2) scrollToPreviousPage();
-    else return true;
+    if (area == 3)
+      scrollToNextPage();
+    else if (area == 2)
+      scrollToPreviousPage();
+    else
+      return true;
     return false;
   }
   const bool horizontal = setting->bEnableHorizontalPage;
@@ -488,8 +516,10 @@ bool QXKReadingFixedDocView::scrollViewByArea(int area) {
   }
   if (area == 0) {
     if (nViewLayout == 1) return false;
-    if (setting->bEnablePageLelf) scrollToNextPage();
-    else scrollToPreviousPage();
+    if (setting->bEnablePageLelf)
+      scrollToNextPage();
+    else
+      scrollToPreviousPage();
     return false;
   }
   return horizontal;

@@ -80,8 +80,10 @@ void BM_ControllerTurnBook(benchmark::State& state) {
     state.PauseTiming();
     auto* controller = static_cast<QXKDocController*>(inner->docController());
     const QXKDocPageData* current = controller->currentDocPageData();
-    if (!current || current->nPageNumber != kTurns + 1) state.SkipWithError("not on the last page");
-    else if (Ink(inner) < 100) state.SkipWithError("the last page shows no ink");
+    if (!current || current->nPageNumber != kTurns + 1)
+      state.SkipWithError("not on the last page");
+    else if (Ink(inner) < 100)
+      state.SkipWithError("the last page shows no ink");
     scene->close();
     state.ResumeTiming();
   }

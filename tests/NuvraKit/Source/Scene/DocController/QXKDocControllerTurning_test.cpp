@@ -1,9 +1,8 @@
 // Turning through the fixed-page view with the controller on virtual time: drags decided at a
 // quarter of the view, flings, the slide and the curl, tap areas, and a zoomed previous page
 // shown from its right end.
-#include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
-
 #include "platform/ui/testdriver.h"
+#include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
 
 namespace doccontroller_test {
 namespace {
@@ -34,7 +33,8 @@ class TurningTest : public DocControllerTest {
       const Rect L = (vertical ? v->getUpReadingPageView() : v->getLeftReadingPageView())->frame();
       v->setContentOffset(at((vertical ? L.maxY() : L.maxX()) - shown));
     } else {
-      const Rect R = (vertical ? v->getDownReadingPageView() : v->getRightReadingPageView())->frame();
+      const Rect R =
+          (vertical ? v->getDownReadingPageView() : v->getRightReadingPageView())->frame();
       v->setContentOffset(at((vertical ? R.y() : R.x()) + shown - V));
     }
     controller()->scrollViewDidEndDragging(*v, fling);
@@ -79,7 +79,8 @@ TEST_F(TurningTest, DragsAndFlings) {
     EXPECT_EQ(0, fixed()->getOffsestCount());
     EXPECT_EQ(c.page, CurrentPage());
     EXPECT_EQ(c.page, ShownPage());
-    for (int tag : {QXKDocView::kTagLeft, QXKDocView::kTagRight, QXKDocView::kTagUp, QXKDocView::kTagDown})
+    for (int tag :
+         {QXKDocView::kTagLeft, QXKDocView::kTagRight, QXKDocView::kTagUp, QXKDocView::kTagDown})
       EXPECT_EQ(nullptr, fixed()->viewWithTag(tag)) << "no neighbour stays tiled";
     EXPECT_EQ(Point(0, 0), fixed()->contentOffset());
   }
@@ -102,8 +103,10 @@ TEST_F(TurningTest, FingerDragsAndFlings) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     OpenOnPageTwo();
-    if (c.fling) qx::ui::UITestDriver::fling(fixed(), c.dx, 0);
-    else qx::ui::UITestDriver::drag(fixed(), Point(384, 500), c.dx, 0, 0.5);
+    if (c.fling)
+      qx::ui::UITestDriver::fling(fixed(), c.dx, 0);
+    else
+      qx::ui::UITestDriver::drag(fixed(), Point(384, 500), c.dx, 0, 0.5);
     Advance(1.0);
     EXPECT_EQ(c.page, CurrentPage());
     EXPECT_EQ(c.page, ShownPage());

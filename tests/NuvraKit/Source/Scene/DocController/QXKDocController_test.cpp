@@ -34,8 +34,10 @@ TEST_F(DocControllerTest, TapsTurnToTheLastPageOnEveryProfile) {
   std::string book = MakeBook(10);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.phone) qx::ui::Screen::usePhone(true, 2);
-    else qx::ui::Screen::set({768, 1024}, 2);
+    if (c.phone)
+      qx::ui::Screen::usePhone(true, 2);
+    else
+      qx::ui::Screen::set({768, 1024}, 2);
     Open(book, c.size);
     std::vector<int> pages{CurrentPage()}, shown{ShownPage()};
     for (int i = 0; i < 9; ++i) {
@@ -98,7 +100,9 @@ TEST_F(DocControllerTest, PositionsGoAndComeBack) {
   };
   const Case kCases[] = {
       {"plain page", {{"page", 6}}, 6},
-      {"bookmark record goes by pageNo", {{"bookMark", true}, {"pageNo", 7}, {"paraIndex", 3}, {"page", 2}}, 7},
+      {"bookmark record goes by pageNo",
+       {{"bookMark", true}, {"pageNo", 7}, {"paraIndex", 3}, {"page", 2}},
+       7},
       {"the first page's own position", first, 1},
   };
   for (const Case& c : kCases) {
@@ -154,7 +158,8 @@ TEST_F(DocControllerTest, CropsShapeThePagesButNotAWholePagePicture) {
   EXPECT_EQ(Rect(0, 396, 306, 396), controller()->getPageRect(1, 2));
   const QXKDocPageData* shown = fixed()->getImageViewFirst()->docPageData();
   ASSERT_NE(nullptr, shown);
-  EXPECT_NEAR(306.0 / 396, shown->rcViewMinimumPage.width() / shown->rcViewMinimumPage.height(), 0.005)
+  EXPECT_NEAR(306.0 / 396, shown->rcViewMinimumPage.width() / shown->rcViewMinimumPage.height(),
+              0.005)
       << "the cropped page's shape";
   qx::ui::ImagePtr whole = controller()->getPageImage(1, {306, 396});
   ASSERT_NE(nullptr, whole);

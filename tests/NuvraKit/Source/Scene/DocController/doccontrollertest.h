@@ -121,7 +121,9 @@ class DocControllerTest : public qx::ui::test::UITest {
     const QXKDocPageData* d = controller() ? controller()->currentDocPageData() : nullptr;
     return d ? d->nPageNumber : 0;
   }
-  static int PageOf(QXKDocPageView* v) { return v && v->docPageData() ? v->docPageData()->nPageNumber : 0; }
+  static int PageOf(QXKDocPageView* v) {
+    return v && v->docPageData() ? v->docPageData()->nPageNumber : 0;
+  }
   int Prompts() const {
     int n = 0;
     for (const auto& v : scene()->getView()->subviews()) n += v->tag() == QXKScene::kPromptTag;
@@ -150,8 +152,10 @@ class DocControllerTest : public qx::ui::test::UITest {
     double sum = 0;
     long count = 0;
     // Only the page image counts: the prompt label is dark too.
-    for (int y = std::max(0, static_cast<int>(f.y() * 2)); y < std::min(img->pixelHeight(), static_cast<int>(f.maxY() * 2)); y += 2) {
-      for (int x = std::max(0, static_cast<int>(f.x() * 2)); x < std::min(img->pixelWidth(), static_cast<int>(f.maxX() * 2)); x += 2) {
+    for (int y = std::max(0, static_cast<int>(f.y() * 2));
+         y < std::min(img->pixelHeight(), static_cast<int>(f.maxY() * 2)); y += 2) {
+      for (int x = std::max(0, static_cast<int>(f.x() * 2));
+           x < std::min(img->pixelWidth(), static_cast<int>(f.maxX() * 2)); x += 2) {
         qx::ui::Color c = img->pixelAt(x, y);
         if (c.r() + c.g() + c.b() < 1.2 && c.a() > 0.5) sum += y / 2.0, ++count;
       }
