@@ -49,6 +49,10 @@ void NuvraKitScene::setDelegate(NuvraKitSceneDelegate* delegate) {
 
 void NuvraKitScene::gotoPosition(const QXKDictionary& position) {
   if (!scene_ || position.empty() || !scene_->getDocEngine()) return;
+  if (QXKSceneController* c = scene_->docController(); c && c->handlesPositions()) {
+    c->gotoPosition(position);
+    return;
+  }
   QXKDocEngine* engine = scene_->getDocEngine();
   auto scale = position.find("flowScale");
   if (scale != position.end()) engine->setFlowScale(static_cast<float>(scale->second.number()));
@@ -59,12 +63,20 @@ void NuvraKitScene::gotoPosition(const QXKDictionary& position) {
 
 void NuvraKitScene::getCurrentPosition(QXKDictionary* position) {
   if (!scene_ || !position || !scene_->getDocEngine()) return;
+  if (QXKSceneController* c = scene_->docController(); c && c->handlesPositions()) {
+    c->getCurrentPosition(position);
+    return;
+  }
   QXKDocPageData page;
   scene_->getDocEngine()->getPositionfromData(&page, position);
 }
 
 void NuvraKitScene::getPosfromPercent(float percent, QXKDictionary* position) {
   if (!scene_ || !position || !scene_->getDocEngine()) return;
+  if (QXKSceneController* c = scene_->docController(); c && c->handlesPositions()) {
+    c->getPosfromPercent(percent, position);
+    return;
+  }
   scene_->getDocEngine()->getPosfromPercent(percent, position);
 }
 

@@ -39,6 +39,12 @@ class QXKSceneController {
   virtual qx::ui::ScrollViewDelegate* scrollViewDelegate() { return nullptr; }
   /// The scene is releasing: stop drawing and wait for a render still running.
   virtual void sceneWillRelease() {}
+  /// The public scene's position calls go here when true (the controller redraws after a
+  /// jump); otherwise straight to the engine.
+  virtual bool handlesPositions() const { return false; }
+  virtual void gotoPosition(const QXKDictionary&) {}
+  virtual void getCurrentPosition(QXKDictionary*) {}
+  virtual void getPosfromPercent(float, QXKDictionary*) {}
 };
 
 class QXKScene : public QXKDocEngineDelegate {

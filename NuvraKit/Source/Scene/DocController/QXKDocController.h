@@ -56,9 +56,10 @@ class QXKDocController : public QXKSceneController,
   void doubleTap(qx::ui::Point p) override;
 
   // ---- Positions
-  void gotoPosition(const QXKDictionary& position);
-  void getCurrentPosition(QXKDictionary* position);
-  void getPosfromPercent(float percent, QXKDictionary* position);
+  bool handlesPositions() const override { return true; }
+  void gotoPosition(const QXKDictionary& position) override;
+  void getCurrentPosition(QXKDictionary* position) override;
+  void getPosfromPercent(float percent, QXKDictionary* position) override;
   void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position);
   void highlightPosition(QXKDictionary* position);
 

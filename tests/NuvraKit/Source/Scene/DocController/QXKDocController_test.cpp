@@ -85,10 +85,11 @@ TEST_F(DocControllerTest, TwoPageSpreads) {
   }
 }
 
+// Through the public scene, as the reading screen asks: a jump redraws.
 TEST_F(DocControllerTest, PositionsGoAndComeBack) {
   Open(MakeBook(10), {768, 1004});
   QXKDictionary first;
-  controller()->getCurrentPosition(&first);
+  scene_->getCurrentPosition(&first);
   EXPECT_EQ(0.0, first["percent"].number());
   EXPECT_EQ(1, first["page"].integer());
   EXPECT_FALSE(first["hasBookMark"].number());
@@ -108,16 +109,16 @@ TEST_F(DocControllerTest, PositionsGoAndComeBack) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     int before = delegate_.drawings;
-    controller()->gotoPosition(c.position);
+    scene_->gotoPosition(c.position);
     Settle();
     EXPECT_EQ(c.page, CurrentPage());
     EXPECT_EQ(c.page, ShownPage());
     EXPECT_EQ(before + 1, delegate_.drawings);
   }
   QXKDictionary last;
-  controller()->getPosfromPercent(1.0f, &last);
+  scene_->getPosfromPercent(1.0f, &last);
   EXPECT_EQ(10, last["page"].integer());
-  controller()->gotoPosition(last);
+  scene_->gotoPosition(last);
   EXPECT_EQ(10, CurrentPage());
 }
 
