@@ -20,6 +20,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/alertview.h"
+#include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/renderer.h"
@@ -340,7 +341,10 @@ TEST_F(ChatScreenTest, ShareAlertCancelPopsOnlyTheChatAndSendSendsShareThenWords
   shown.Reset();
 
   chat = Bob();
-  chat->initWithTBrowserItem(&item);
+  {
+    auto opener = std::make_unique<TBrowserItem>(item);
+    chat->initWithTBrowserItem(opener.get());
+  }  // the opener's record goes first: the chat keeps its own copy
   Show(chat);
   alert = shown.chat->shareAlert.lock();
   ASSERT_TRUE(alert);
@@ -349,6 +353,7 @@ TEST_F(ChatScreenTest, ShareAlertCancelPopsOnlyTheChatAndSendSendsShareThenWords
   UITestDriver::settle();
   ASSERT_EQ(2, Rows());
   EXPECT_EQ(10, QXMsgBlock::sharedInstance()->type(shown.chat->messageAtRow(0)));
+  EXPECT_EQ("Fire drill", QXMsgBlock::sharedInstance()->coursemessage(shown.chat->messageAtRow(0))->title());
   EXPECT_EQ("worth it", RowText(1));
   EXPECT_TRUE(shown.chat->didSendMessage_);
 }
@@ -552,6 +557,28 @@ TEST_F(ChatScreenTest, CameraShowsItsAlert) {
   ASSERT_NE(nullptr, alert);
   EXPECT_EQ("Error accessing photo library", alert->title());
   EXPECT_EQ(0, shown.chat->msgTotal());
+}
+
+TEST_F(ChatScreenTest, AlbumFileThatIsNoPictureSendsNothing) {
+  qx::test::TempDir album;
+  ASSERT_TRUE(qx::test::WriteFile(album / "broken.png", "\x89PNG\r\n\x1a\n not really"));
+  ImagePickerController::setAlbumFolder(album.path());
+  Show(Bob());
+  shown.chat->doButtonPressed(0);
+  UITestDriver::advance(1);
+  auto* nav = dynamic_cast<NavigationController*>(shown.nav->presentedViewController());
+  ASSERT_NE(nullptr, nav);
+  auto* picker = dynamic_cast<ImagePickerController*>(nav->topViewController());
+  ASSERT_NE(nullptr, picker);
+  std::string error;
+  EXPECT_FALSE(picker->pickItemAtIndex(0, &error));
+  EXPECT_FALSE(error.empty());
+  UITestDriver::advance(1);
+  EXPECT_EQ(picker, nav->topViewController()) << "no preview";
+  EXPECT_EQ(0, shown.chat->msgTotal());
+  picker->cancel();
+  UITestDriver::advance(1);
+  ImagePickerController::setAlbumFolder("");
 }
 
 // ---- Goldens.
