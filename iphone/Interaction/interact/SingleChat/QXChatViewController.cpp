@@ -4,7 +4,7 @@
 // never into a log line.
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 #include "iphone/Classes/FLXFluidTextView.h"
 #include "iphone/Classes/QXAlertView.h"

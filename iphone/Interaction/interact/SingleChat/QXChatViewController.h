@@ -210,6 +210,8 @@ class QXChatViewController : public QXViewController,
 
   /// Profile requests under way, by member JID (tests).
   const std::set<std::string>& pendingProfiles() const { return pendingProfiles_; }
+  /// The request for that member's profile has ended, answered or not.
+  void forgetPendingProfile(const std::string& jid) { pendingProfiles_.erase(jid); }
 
  private:
   std::shared_ptr<QXChatMessageCell> buildCell(const qx::ui::IndexPath& ip);

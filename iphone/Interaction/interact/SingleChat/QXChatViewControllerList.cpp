@@ -36,7 +36,7 @@ struct PendingProfile {
   std::string jid;
   ~PendingProfile() {
     if (auto s = std::static_pointer_cast<QXChatViewController>(screen.lock()))
-      const_cast<std::set<std::string>&>(s->pendingProfiles()).erase(jid);
+      s->forgetPendingProfile(jid);
   }
 };
 
