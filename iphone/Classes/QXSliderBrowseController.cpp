@@ -174,9 +174,19 @@ bool QXSliderBrowseController::drawerIsOpen() const {
   return false;
 }
 
+void QXSliderBrowseController::takeMotions() {
+  // A container that shows this screen and shakes by itself keeps the shakes.
+  // Containers may show it without adopting it, so the views are walked as well.
+  for (ViewController* p = parentViewController(); p; p = p->parentViewController())
+    if (auto* r = dynamic_cast<MotionResponder*>(p); r && r->isMotionResponder()) return;
+  for (View* v = view()->superview(); v; v = v->superview())
+    if (auto* r = dynamic_cast<MotionResponder*>(v->viewController()); r && r->isMotionResponder()) return;
+  becomeMotionResponder();
+}
+
 void QXSliderBrowseController::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
-  becomeMotionResponder();
+  takeMotions();
   setDrawerMasks(kOpenGestures, kCloseGestures);
   if (!slideSwitchView_ || !m_pCategoryItem) return;
   const auto& pages = slideSwitchView_->viewArray();
@@ -187,7 +197,7 @@ void QXSliderBrowseController::viewWillAppear(bool animated) {
 
 void QXSliderBrowseController::viewDidAppear(bool animated) {
   QXViewController::viewDidAppear(animated);
-  becomeMotionResponder();
+  takeMotions();
 }
 
 void QXSliderBrowseController::viewWillDisappear(bool animated) {

@@ -95,6 +95,7 @@ class QXSliderBrowseController : public QXViewController,
   void closePanel(std::function<void()> done);
   void loadShakeDate();
   void scheduleReset();
+  void takeMotions();
   void setDrawerMasks(unsigned open, unsigned close);
   bool drawerIsOpen() const;
 

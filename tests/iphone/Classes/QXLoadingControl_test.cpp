@@ -66,12 +66,13 @@ TEST_F(LoadingChainTest, SuccessShowsTheMainFrameInItsDrawer) {
   ASSERT_NE(nullptr, TopAs<QXLoadingControl>());
   EXPECT_NE(nullptr, tool::loadingView()) << "the loading view while it works";
   ASSERT_TRUE(WaitForMain());
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return Commands().size() >= 4; }, 10));
+  ASSERT_TRUE(UITestDriver::waitUntil([this] { return Commands().size() >= 5; }, 10));
   UITestDriver::advance(1);
   std::vector<std::string> commands = Commands();
-  // The own profile and the room list go out together, in either order.
+  // The own profile, the room list and the learning tab's first column go out together, in
+  // any order.
   std::sort(commands.begin() + 2, commands.end());
-  EXPECT_EQ((std::vector<std::string>{"100", "200", "401", "800"}), commands);
+  EXPECT_EQ((std::vector<std::string>{"100", "200", "210", "401", "800"}), commands);
   DrawerController* drawer = Drawer();
   EXPECT_EQ(QXLoadingControl::kDrawerWidth, drawer->maximumLeftDrawerWidth());
   EXPECT_FALSE(drawer->showsShadow());
