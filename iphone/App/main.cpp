@@ -41,6 +41,7 @@
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVNuvraNewListViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVZezizeRemondViewController.h"
@@ -325,9 +326,30 @@ class Run {
       tabs->setSelectedViewController(nav);
       UITestDriver::advance(1);
       Shot("im");
+      ShowDemoChat(nav);
       return;
     }
     Note("no IM tab among the categories");
+  }
+
+  // The first conversation (the demo colleague writes every few seconds) opened as a chat, then
+  // left again.
+  void ShowDemoChat(NavigationController* nav) {
+    auto* im = dynamic_cast<QXInteractViewController*>(nav->viewControllers()[0].get());
+    if (!im || !WaitTop("a conversation in the IM tab", [im] {
+          return im->theTableView && im->theTableView->numberOfRowsInSection(0) > 0;
+        }, 15))
+      return;
+    im->theTableView->layoutIfNeeded();
+    UITestDriver::tap(im->theTableView->cellForRowAtIndexPath(IndexPath(0, 0)));
+    UITestDriver::advance(1);
+    if (!dynamic_cast<QXChatViewController*>(nav->topViewController())) {
+      Note("the first conversation did not open a chat");
+      return;
+    }
+    Shot("chat");
+    nav->popToRootViewController(false);
+    UITestDriver::advance(1.5);  // the chat's "stop send" has gone out
   }
 
   // The library tab: its textbook list once signed on, a book from the recommended list
