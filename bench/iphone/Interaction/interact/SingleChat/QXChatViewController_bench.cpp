@@ -35,8 +35,8 @@ struct Conversation {
   size_t hash = 0;  // of the newest 20 texts, oldest first
   std::shared_ptr<QXChatViewController> chat;
 };
-Conversation g_small{"small@localhost", 10000};
-Conversation g_large{"large@localhost", 100000};
+Conversation g_small{"small@localhost", 10000, 0, nullptr};
+Conversation g_large{"large@localhost", 100000, 0, nullptr};
 std::string g_storeFile;
 bool g_failed = false;
 
