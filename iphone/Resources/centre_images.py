@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the pictures of the log-in screen, the side menu, the personal centre (its entry icons
-and the five level families), the about page and a few list marks, as @2x PNG files beside this script, with the canvas of
+and the five level families), the about page, the answer screens' marks and buttons and a
+few list marks, as @2x PNG files beside this script, with the canvas of
 widgets_images.py. Deterministic. Sizes are the frames the callers lay the pictures out at.
 Run it again after changing a drawing:
 
@@ -275,6 +276,49 @@ def levels():
         save(name + "Hig", c)
 
 
+def answers():
+    blue = (6, 92, 198)
+    gold = (241, 176, 15)
+    # The answer badges: a gold crown for the best answer, a grey bubble for the others.
+    c = Canvas(21, 21)
+    c.paint(circle(10.5, 10.5, 10), gold)
+    c.paint(triangle((5, 14), (6, 7), (9, 11)), WHITE)
+    c.paint(triangle((8, 11), (10.5, 5.5), (13, 11)), WHITE)
+    c.paint(triangle((12, 11), (15, 7), (16, 14)), WHITE)
+    c.paint(rrect(5, 13, 11, 2.5, 0.5), WHITE)
+    save("bestanswer", c)
+    c = Canvas(21, 21)
+    c.paint(circle(10.5, 10.5, 10), (181, 181, 181))
+    c.paint(rrect(5, 6, 11, 7.5, 2), WHITE)
+    c.paint(triangle((7, 13), (10, 13), (7, 16)), WHITE)
+    save("otheranswer", c)
+    # Bottom-bar marks of one answer: grey, blue when pressed.
+    heart = lambda px, py: min(circle(7.5, 8, 3.6)(px, py), circle(12.5, 8, 3.6)(px, py),
+                               triangle((4.1, 9.3), (15.9, 9.3), (10, 16))(px, py))
+    for suffix, col in (("_n", GREY), ("_p", blue)):
+        c = Canvas(20, 20)
+        c.paint(ring(heart, 1.4), col)
+        save("likeanswer" + suffix, c)
+        c = Canvas(20, 20)
+        c.paint(ring(circle(10, 10, 7.5), 1.4), col)
+        c.paint(polyline([(6.5, 10.5), (9, 13), (13.8, 7.5)], 1.6), col)
+        save("bestanswer" + suffix, c)
+    # The composer's camera button and its submit button.
+    for suffix, col in (("normal", GREY), ("select", blue)):
+        c = Canvas(27, 27)
+        c.paint(ring(rrect(3, 7.5, 21, 15, 3), 1.5), col)
+        c.paint(rrect(9.5, 4.5, 8, 3.5, 1), col)
+        c.paint(ring(circle(13.5, 15, 4), 1.5), col)
+        save("photo_" + suffix, c)
+    # Pressed, it is the comment bar's "submit_select" (drawn with the comment pictures).
+    c = Canvas(59, 28)
+    c.paint(rrect(0.5, 0.5, 58, 27, 5), RED)
+    save("submit_normal", c)
+    c = Canvas(60, 25)
+    c.paint(rrect(0.5, 0.5, 59, 24, 4), RED)
+    save("addattention_n", c)
+
+
 if __name__ == "__main__":
     login()
     menu()
@@ -285,3 +329,4 @@ if __name__ == "__main__":
     loading()
     entries()
     levels()
+    answers()
