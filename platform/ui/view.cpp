@@ -146,14 +146,21 @@ void View::detachFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
   parent->willRemoveSubview(this);
+  // A responder leaving its window resigns by force once it is out, so an editor does not
+  // keep believing it edits (and a later becomeFirstResponder takes the keys again).
+  ViewPtr leaving;
   if (Window* w = parent->window()) {
     View* fr = w->firstResponder_;
-    if (fr && fr->isDescendantOf(this)) w->firstResponder_ = nullptr;
+    if (fr && fr->isDescendantOf(this)) {
+      w->firstResponder_ = nullptr;
+      leaving = fr->weak_from_this().lock();
+    }
   }
   auto& list = parent->subviews_;
   auto it = std::find_if(list.begin(), list.end(), [&](const ViewPtr& p) { return p.get() == this; });
   superview_ = nullptr;
   if (it != list.end()) list.erase(it);  // may destroy this view: touch nothing after
+  if (leaving) leaving->resignFirstResponder();
 }
 
 void View::removeFromSuperview() {

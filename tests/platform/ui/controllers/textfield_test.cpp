@@ -147,5 +147,33 @@ TEST_F(TextTest, FirstResponderPostsKeyboardNotices) {
   EXPECT_EQ(KeyboardEndFrame({}), Rect()) << "a notice without a frame reads as empty";
 }
 
+TEST_F(TextTest, EditorTakenOutOfItsWindowStopsEditing) {
+  struct Case { const char* name; bool field; bool removeParent; };
+  const Case kCases[] = {{"text view", false, false}, {"text field", true, false},
+                         {"text view inside a removed cell", false, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto cell = std::make_shared<View>(Rect(0, 100, 320, 100));
+    window->addSubview(cell);
+    std::shared_ptr<View> editor;
+    if (c.field) editor = std::make_shared<TextField>(Rect(10, 10, 300, 30));
+    else editor = std::make_shared<TextView>(Rect(10, 10, 300, 60));
+    cell->addSubview(editor);
+    ASSERT_TRUE(editor->becomeFirstResponder());
+    (c.removeParent ? cell : editor)->removeFromSuperview();
+    EXPECT_FALSE(editor->isFirstResponder());
+    // Back in a window it must take the keys again, not answer from a stale state.
+    if (c.removeParent) window->addSubview(cell);
+    else cell->addSubview(editor);
+    ASSERT_TRUE(editor->becomeFirstResponder());
+    EXPECT_TRUE(editor->isFirstResponder());
+    ASSERT_TRUE(UITestDriver::type("ok"));
+    const std::string text = c.field ? static_cast<TextField&>(*editor).text() : static_cast<TextView&>(*editor).text();
+    EXPECT_EQ("ok", text);
+    editor->resignFirstResponder();
+    cell->removeFromSuperview();
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test
