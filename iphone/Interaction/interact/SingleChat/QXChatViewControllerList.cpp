@@ -149,7 +149,8 @@ void QXChatViewController::loadMoreContent() {
 }
 
 void QXChatViewController::scrollToBottomAnimated(bool animated) {
-  const int rows = chatTableViewList->numberOfRowsInSection(0);
+  // Asked of the data: while the view loads, the table has not read its rows yet.
+  const int rows = numberOfRowsInSection(*chatTableViewList, 0);
   if (rows > 0)
     chatTableViewList->scrollToRowAtIndexPath(IndexPath(0, rows - 1), TableViewScrollPosition::Bottom,
                                               animated);

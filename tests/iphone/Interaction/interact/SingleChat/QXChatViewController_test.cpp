@@ -133,6 +133,10 @@ TEST_F(ChatScreenTest, PullViewOnlyAboveTwentyMessages) {
     EXPECT_EQ(c.rows, Rows());
     if (c.rows) {
       EXPECT_EQ("m" + std::to_string(c.stored - 1), RowText(c.rows - 1)) << "newest last";
+      // Opened at the newest message: the last row ends at the list's bottom edge.
+      TableView& list = *shown.chat->chatTableViewList;
+      const Rect last = list.rectForRowAtIndexPath(IndexPath(0, c.rows - 1));
+      EXPECT_NEAR(last.maxY(), list.contentOffset().y + list.bounds().height(), 1);
     }
     shown.Reset();
   }
