@@ -9,19 +9,14 @@
 #include "iphone/Classes/QXTableView.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/liststest.h"
+#include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir& dir) {
-  std::string golden = qx::test::SourceDir() + "/tests/golden/" + name;
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(RenderViewToPng(view, golden, 1));
-  }
-  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 1));
-  PngDiff d = ComparePng(dir / "now.png", golden, 40);
-  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
+  qx::test::ExpectViewMatchesGolden(view, name);
 }
 
 class ListsGoldenTest : public liststest::ListsTest {

@@ -7,6 +7,7 @@
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/traintest.h"
+#include "tests/support/viewgolden.h"
 
 namespace traintest {
 namespace {
@@ -17,14 +18,7 @@ class TrainGoldenTest : public TrainTest {
  protected:
   void ExpectGolden(const std::string& name) {
     UITestDriver::settle();
-    qx::test::TempDir dir;
-    const std::string golden = qx::test::SourceDir() + "/tests/golden/" + name;
-    if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-      ASSERT_TRUE(RenderViewToPng(*nav_->view(), golden, 1));
-    }
-    ASSERT_TRUE(RenderViewToPng(*nav_->view(), dir / "now.png", 1));
-    PngDiff d = ComparePng(dir / "now.png", golden, 40);
-    EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+    qx::test::ExpectViewMatchesGolden(*nav_->view(), name);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "libs/business_model/qxsettings.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "tests/iphone/Classes/uifoundtest.h"
+#include "tests/support/viewgolden.h"
 
 namespace uifound_test {
 namespace {
@@ -54,14 +55,8 @@ std::shared_ptr<View> SmallScreen() {
 
 // Renders `view`, rewrites the golden when asked, and compares within anti-aliasing noise:
 // cairo or FreeType builds may differ there, a moved or missing element may not.
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir& dir) {
-  std::string golden = qx::test::SourceDir() + "/tests/golden/" + name;
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(RenderViewToPng(view, golden, 2));
-  }
-  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 2));
-  PngDiff d = ComparePng(dir / "now.png", golden, 40);
-  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
+  qx::test::ExpectViewMatchesGolden(view, name, 2);
 }
 
 TEST_F(UIFoundGoldenTest, SmallScreenWithChineseTextMatchesItsGolden) {

@@ -9,6 +9,7 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/LocalBookStore/shelftest.h"
+#include "tests/support/viewgolden.h"
 
 namespace qx::test {
 namespace {
@@ -16,14 +17,7 @@ namespace {
 using namespace qx::ui;
 
 void ExpectGolden(View& view, const std::string& name) {
-  std::string golden = SourceDir() + "/tests/golden/" + name;
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_TRUE(RenderViewToPng(view, golden, 1));
-  }
-  TempDir dir;
-  ASSERT_TRUE(RenderViewToPng(view, dir / "now.png", 1));
-  PngDiff d = ComparePng(dir / "now.png", golden, 40);
-  EXPECT_TRUE(d.ok(0.005)) << name << ": " << d.error << " differing=" << d.differing << " of " << d.total;
+  qx::test::ExpectViewMatchesGolden(view, name);
 }
 
 class ShelfGoldenTest : public ShelfTest {};
