@@ -103,6 +103,10 @@ TEST_F(TurningTest, FingerDragsAndFlings) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     OpenOnPageTwo();
+    // The last case's renders and timers may still be landing on a loaded machine; a fling
+    // lasts 0.1 s, so let them land first.
+    Advance(0.5);
+    Settle();
     if (c.fling)
       qx::ui::UITestDriver::fling(fixed(), c.dx, 0);
     else
