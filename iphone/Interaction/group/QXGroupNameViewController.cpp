@@ -5,6 +5,7 @@
 #include "iphone/Classes/QXTextView.h"
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
+#include "iphone/Interaction/group/QXNewGroupViewController.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -31,14 +32,6 @@ std::string Format(const char* key, long n) {
     }
   }
   return out;
-}
-
-// The same blanks a new room's name loses.
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
 std::shared_ptr<QXGroupNameViewController> Strong(const std::weak_ptr<ViewController>& weak) {
@@ -138,7 +131,7 @@ void QXGroupNameViewController::updateCounter() {
 void QXGroupNameViewController::commitBtnPressed() {
   if (overLimit) return;
   const std::string typed = textView ? textView->text() : textContent;
-  const std::string text = editType == 0 ? Trim(typed) : typed;
+  const std::string text = editType == 0 ? QXNewGroupViewController::TrimName(typed) : typed;
   if (text.empty()) return tool::ShowAlert(editType == 0 ? "群组名称不能为空" : "简介不能为空");
   tool::ShowActivityIndicator(view());
   std::weak_ptr<ViewController> weak = weak_from_this();

@@ -35,13 +35,6 @@ std::string Format(const char* key, long n) {
   return format.empty() ? std::to_string(n) : out;
 }
 
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\n\r";
-  const size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::shared_ptr<QXNewGroupViewController> Strong(const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXNewGroupViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
@@ -51,6 +44,13 @@ std::shared_ptr<QXNewGroupViewController> Strong(const std::weak_ptr<ViewControl
 const Color kCounterGrey = Color::rgb255(167, 167, 167);
 
 }  // namespace
+
+std::string QXNewGroupViewController::TrimName(const std::string& s) {
+  const char* ws = " \t\n\r";
+  const size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
 
 QXNewGroupViewController::~QXNewGroupViewController() {
   if (thetableView) {
@@ -280,7 +280,7 @@ void QXNewGroupViewController::textViewDidEndEditing(TextView&) {
 // ---- Saving.
 
 void QXNewGroupViewController::createNewGroup() {
-  const std::string name = Trim(nameTextfield ? nameTextfield->text() : nameText);
+  const std::string name = TrimName(nameTextfield ? nameTextfield->text() : nameText);
   const std::string desc = descTextView ? descTextView->content() : std::string();
   if (name.empty()) {
     tool::ShowAlert("群组名称不能为空");

@@ -51,6 +51,8 @@ class QXNewGroupViewController : public QXViewController,
   void actionSheetClickedButtonAtIndex(qx::ui::ActionSheet& sheet, int index) override;
 
   static constexpr size_t kNameLimit = 20;
+  /// A room name without its leading and trailing blanks; the name editor trims alike.
+  static std::string TrimName(const std::string& s);
   static constexpr size_t kDescLimit = 150;
   static constexpr const char* kRefreshGroupList = "RefreshGroupListNSNotification";
 
