@@ -97,16 +97,14 @@ TEST_F(TurningTest, FingerDragsAndFlings) {
       {"dragged left half the view turns on", -384, false, 3},
       {"dragged right half the view turns back", 384, false, 1},
       {"a short drag stays", -60, false, 2},
-      {"a short fling turns on", -60, true, 3},
-      {"a short fling turns back", 60, true, 1},
+      // 80 points in the fling's 0.1 s: well over the 600 points a second a fling needs (60
+      // sat on that edge, and rounding of the clock's time stamps decided it).
+      {"a short fling turns on", -80, true, 3},
+      {"a short fling turns back", 80, true, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     OpenOnPageTwo();
-    // The last case's renders and timers may still be landing on a loaded machine; a fling
-    // lasts 0.1 s, so let them land first.
-    Advance(0.5);
-    Settle();
     if (c.fling)
       qx::ui::UITestDriver::fling(fixed(), c.dx, 0);
     else
