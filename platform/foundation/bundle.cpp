@@ -237,22 +237,27 @@ std::string Bundle::PathForResource(const std::string& name, const std::string& 
   return path;
 }
 
-std::string Bundle::LocalizedString(const std::string& key, const std::string& fallback,
-                                    const std::string& table) const {
+std::optional<std::string> Bundle::FindLocalizedString(const std::string& key,
+                                                       const std::string& table) const {
   std::string name = table.empty() ? "Localizable" : table;
   std::string path = PathForResource(name, "strings");
-  if (!path.empty()) {
-    std::lock_guard<std::mutex> lock(impl_->mu);
-    auto it = impl_->tables.find(path);
-    if (it == impl_->tables.end()) {
-      std::string bytes;
-      StringsTable parsed;
-      if (ReadWholeFile(path, &bytes, 16u << 20)) ParseStringsTable(bytes, &parsed);
-      it = impl_->tables.emplace(path, std::move(parsed)).first;
-    }
-    auto hit = it->second.find(key);
-    if (hit != it->second.end()) return hit->second;
+  if (path.empty()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  auto it = impl_->tables.find(path);
+  if (it == impl_->tables.end()) {
+    std::string bytes;
+    StringsTable parsed;
+    if (ReadWholeFile(path, &bytes, 16u << 20)) ParseStringsTable(bytes, &parsed);
+    it = impl_->tables.emplace(path, std::move(parsed)).first;
   }
+  auto hit = it->second.find(key);
+  if (hit == it->second.end()) return std::nullopt;
+  return hit->second;
+}
+
+std::string Bundle::LocalizedString(const std::string& key, const std::string& fallback,
+                                    const std::string& table) const {
+  if (std::optional<std::string> text = FindLocalizedString(key, table)) return *text;
   return fallback.empty() ? key : fallback;
 }
 
@@ -262,5 +267,9 @@ void Bundle::ClearCache() {
 }
 
 std::string LocalizedString(const std::string& key) { return Bundle::Main().LocalizedString(key); }
+
+std::string LocalizedStringOrEmpty(const std::string& key) {
+  return Bundle::Main().FindLocalizedString(key).value_or(std::string());
+}
 
 }  // namespace qx

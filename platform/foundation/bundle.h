@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qx {
@@ -38,6 +39,9 @@ class Bundle {
   /// once and kept; any thread.
   std::string LocalizedString(const std::string& key, const std::string& fallback = "",
                               const std::string& table = "") const;
+  /// The text of `key` in the table, or nothing when the table or the entry is missing.
+  std::optional<std::string> FindLocalizedString(const std::string& key,
+                                                 const std::string& table = "") const;
   /// Forgets the tables read so far (tests that rewrite a table).
   void ClearCache();
 
@@ -48,5 +52,8 @@ class Bundle {
 
 /// Bundle::Main().LocalizedString(key): the default table, the key when it has no entry.
 std::string LocalizedString(const std::string& key);
+/// The default table's text of `key`, or "" when it has no entry (screens that show nothing
+/// rather than a key).
+std::string LocalizedStringOrEmpty(const std::string& key);
 
 }  // namespace qx

@@ -111,6 +111,16 @@ TEST_F(BundleTest, TheMainBundleFollowsTheBundleFolderSetting) {
   EXPECT_EQ(Bundle::Main().ResourceDir(), dir_.path());
   EXPECT_EQ(LocalizedString("exam"), "考试");
   EXPECT_EQ(LocalizedString("unknownkey"), "unknownkey");
+  struct Case { const char* name; const char* key; const char* expect; };
+  const Case kCases[] = {
+      {"entry", "exam", "考试"},
+      {"no entry gives nothing", "unknownkey", ""},
+      {"broken entry gives nothing", "broken", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LocalizedStringOrEmpty(c.key), c.expect);
+  }
   SetBundleDir(saved);
   Bundle::Main().ClearCache();
 }
