@@ -131,8 +131,9 @@ struct __MP_GLYPHMETRICS {
          dVertBearingX = 0, dVertBearingY = 0, dVertAdvance = 0;
 };
 
-// One piece of styled content pulled by the stream and HTML processors; the fields past the
-// font belong to those processors and are added with them.
+// One piece of styled content pulled by the stream and HTML processors. Kinds: 0 text,
+// 1 new line, 3 and 4 objects with an extent, 6 ruby, 7 horizontal-in-vertical and
+// 8 combined-lines groups; others are skipped.
 struct __MP_CONTENTPIECE {
   int nTextPos = 0;
   int nPieceType = 0;  // 0 a text run
@@ -140,6 +141,28 @@ struct __MP_CONTENTPIECE {
   const wchar_t* pszText = nullptr;  // borrowed
   int nTextLen = 0;
   __MP_FONT font;
+  // Run values; sizes in multiples of the font size.
+  double dFirstLineIndent = 0;
+  double dTabWidth = -1;  // negative: no tab stops
+  int nLineSpacingMode = 0;
+  double dLineSpacing = 1.0;
+  double dSpaceBefore = 0;
+  double dLetterSpacing = 0;
+  double dWordSpacing = 0;
+  // The paragraph's values, copied from its first piece; the line breaker uses these.
+  int nParaAlign = MP_ALIGN_JUSTIFY;
+  double dParaFirstLineIndent = 0;
+  int nParaLineSpacingMode = 0;
+  double dParaLineSpacing = 1.0;
+  double dParaSpaceBefore = 0;
+  // Objects (kinds 3 and 4): only the extent's size counts.
+  __MP_BOX rcObject;
+  int nPlacement = 1;  // 0 float, 1 block, 2 inline
+  double dMarginLeft = 0, dMarginRight = 0, dMarginTop = 0, dMarginBottom = 0;
+  int nObjVAlign = 0;            // 0 on the baseline, 1 centred on the line
+  int nBaselinePerMille = 1000;  // from the object's top
+  bool bTurnWithText = true;
+  void* pGroup = nullptr;  // the group record of kinds 6 to 8; borrowed
 };
 
 /// The layout-space to box matrix of an enumerator: the identity for horizontal text; for
