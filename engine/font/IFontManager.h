@@ -7,11 +7,15 @@
 
 #include <string>
 
-/// One registration: a face name, its file and the family it joins (null: the face name).
+/// One registration: a face name, its file, the family it joins (null: the face name), its
+/// aliases and the style it provides.
 struct DK_FONTFACEREC {
   const wchar_t* faceName = nullptr;
   const wchar_t* fontPath = nullptr;
   const wchar_t* familyName = nullptr;
+  const wchar_t* const* aliases = nullptr;  // more names of the face; null entries skipped
+  int aliasCount = 0;
+  int style = 0;  // the style this face gives its family; 0 for the regular face
 };
 
 class IFontManager {
