@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/application.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
@@ -308,6 +309,58 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         p->animation_ = 0;
         finish();
       });
+}
+
+// ---- Rotation.
+
+namespace {
+int g_deviceOrientation = InterfaceOrientationPortrait;
+int g_interfaceOrientation = InterfaceOrientationPortrait;
+}  // namespace
+
+int ViewController::deviceOrientation() { return g_deviceOrientation; }
+int ViewController::interfaceOrientation() { return g_interfaceOrientation; }
+
+void ViewController::setDeviceOrientation(int orientation) {
+  if (orientation < InterfaceOrientationPortrait || orientation > InterfaceOrientationLandscapeLeft)
+    return;
+  g_deviceOrientation = orientation;
+  attemptRotationToDeviceOrientation();
+}
+
+void ViewController::resetOrientation() {
+  g_deviceOrientation = g_interfaceOrientation = InterfaceOrientationPortrait;
+}
+
+void ViewController::attemptRotationToDeviceOrientation() {
+  const int to = g_deviceOrientation;
+  const int from = g_interfaceOrientation;
+  if (to == from) return;
+  Window* window = Application::shared().keyWindow();
+  if (!window || !window->rootViewController()) return;
+  // The chain that hears the calls: root, its shown children, then what is presented on top.
+  std::vector<ViewController*> chain;
+  for (ViewController* c = window->rootViewController(); c;) {
+    chain.push_back(c);
+    if (c->presented_) {
+      c = c->presented_.get();
+      continue;
+    }
+    std::vector<ViewController*> shown = c->childrenForAppearance();
+    c = shown.empty() ? nullptr : shown.back();
+  }
+  const ViewController* decider = chain.back();
+  if (!decider->shouldAutorotate() || !(decider->supportedInterfaceOrientations() & (1u << to)))
+    return;
+  for (ViewController* c : chain) c->willRotateToInterfaceOrientation(to, kRotationDuration);
+  g_interfaceOrientation = to;
+  if (IsLandscape(to) != IsLandscape(from)) {
+    const Rect f = window->frame();
+    window->setFrame(Rect(f.x(), f.y(), f.height(), f.width()));
+    window->layoutIfNeeded();
+  }
+  for (ViewController* c : chain) c->willAnimateRotationToInterfaceOrientation(to, kRotationDuration);
+  for (ViewController* c : chain) c->didRotateFromInterfaceOrientation(from);
 }
 
 // ---- The window's root controller (declared by the core's Window).

@@ -133,6 +133,15 @@ enum InterfaceOrientationMask : unsigned {
   OrientationAll = 0x1E,
 };
 
+/// Orientations of the device and the interface; each one's mask bit is 1 << orientation.
+enum InterfaceOrientation : int {
+  InterfaceOrientationPortrait = 1,
+  InterfaceOrientationPortraitUpsideDown = 2,
+  InterfaceOrientationLandscapeRight = 3,
+  InterfaceOrientationLandscapeLeft = 4,
+};
+inline bool IsLandscape(int orientation) { return orientation == 3 || orientation == 4; }
+
 class ViewController : public std::enable_shared_from_this<ViewController> {
  public:
   ViewController();
@@ -206,9 +215,30 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   ViewController* presentedViewController() const { return presented_.get(); }
   ViewController* presentingViewController() const { return presenting_; }
 
-  // ---- Rotation policy: every screen of this system is portrait only.
+  // ---- Rotation policy: screens are portrait only unless they say otherwise.
   virtual unsigned supportedInterfaceOrientations() const { return OrientationPortrait; }
   virtual bool shouldAutorotate() const { return false; }
+  /// Sent down the key window's chain of shown controllers (root first) when the interface
+  /// turns; the views already have their new size when willAnimate arrives.
+  virtual void willRotateToInterfaceOrientation(int to, double duration) { (void)to; (void)duration; }
+  virtual void willAnimateRotationToInterfaceOrientation(int to, double duration) {
+    (void)to; (void)duration;
+  }
+  virtual void didRotateFromInterfaceOrientation(int from) { (void)from; }
+
+  /// The device's orientation (the program or a test sets it; portrait at start). Setting it
+  /// attempts a rotation.
+  static int deviceOrientation();
+  static void setDeviceOrientation(int orientation);
+  /// The interface's orientation: the device's last one that the deciding controller (the
+  /// deepest shown controller of the key window, presented ones first) accepted.
+  static int interfaceOrientation();
+  /// Turns the key window to the device's orientation when the deciding controller
+  /// autorotates and supports it: the window takes the turned size, then the calls above.
+  static void attemptRotationToDeviceOrientation();
+  /// Tests: back to portrait, the window size untouched.
+  static void resetOrientation();
+  static constexpr double kRotationDuration = 0.3;
 
   static constexpr double kTransitionDuration = 0.35;
 
