@@ -43,8 +43,11 @@ TEST_F(SliderTest, ValueFollowsTheFingerWithinTheRange) {
     EXPECT_NEAR(c.expect, slider->value(), 0.01);
     ASSERT_FALSE(changes.empty());
     EXPECT_NEAR(c.expect, changes.back(), 0.01);
-    if (c.many) EXPECT_GT(changes.size(), 2u);
-    else EXPECT_EQ(1u, changes.size());
+    if (c.many) {
+      EXPECT_GT(changes.size(), 2u);
+    } else {
+      EXPECT_EQ(1u, changes.size());
+    }
     EXPECT_EQ(1, ups);
   }
 }
