@@ -4,6 +4,7 @@
 #include "NuvraKit/Source/Scene/QXKScene.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
+#include "NuvraKit/Source/Shared/QXKStrings.h"
 
 namespace {
 int MapEngineResult(int result) {
@@ -108,6 +109,37 @@ std::vector<QXKDocAnnotation::Bookmark> NuvraKitScene::getBookMarks() {
 void NuvraKitScene::editingBookMarkOldTitle(const std::string& title, int index) {
   if (scene_ && scene_->getDocEngine() && scene_->getDocEngine()->annotation())
     scene_->getDocEngine()->annotation()->updateBookMarkTitle(title, index);
+}
+
+bool NuvraKitScene::addBookMark() {
+  QXKDocEngine* engine = scene_ ? scene_->getDocEngine() : nullptr;
+  if (!engine || !engine->annotation()) return false;
+  QXKDictionary position;
+  getCurrentPosition(&position);
+  const int page = static_cast<int>(position["page"].integer());
+  const long long para = position["para"].integer(), elem = position["elem"].integer();
+  if (engine->hasBookMark(page, para, elem)) return false;
+  std::string title = position["catalogInfo"].string();
+  if (title.empty()) title = QXKLocalizedString("STRING_NO_TITLE");
+  QXKDocAnnotation::Bookmark mark = QXKDocAnnotation::makeBookmark(page, para, elem, title);
+  qx::PlistValue reflow;
+  reflow.type = qx::PlistValue::kBool;
+  reflow.integer = engine->getCurrentStrategy() == QXKStrategyReflow;
+  mark.Set("isReflow", reflow);
+  return engine->annotation()->addBookMark(mark);
+}
+
+void NuvraKitScene::deleteBookMark(int index) {
+  QXKDocEngine* engine = scene_ ? scene_->getDocEngine() : nullptr;
+  if (!engine || !engine->annotation()) return;
+  if (index >= 0) {
+    engine->annotation()->deleteBookMark(index);
+    return;
+  }
+  QXKDictionary position;
+  getCurrentPosition(&position);
+  engine->deleteBookMark(static_cast<int>(position["page"].integer()), position["para"].integer(),
+                         position["elem"].integer());
 }
 
 QXKArray* NuvraKitScene::getExtentionData() {

@@ -37,6 +37,11 @@ class NuvraKitScene {
   void deleteCatalog();
   std::vector<QXKDocAnnotation::Bookmark> getBookMarks();
   void editingBookMarkOldTitle(const std::string& title, int index);
+  /// Adds a bookmark of the current position and writes the list. False without a document,
+  /// when the position has one already, or when the list could not be written.
+  bool addBookMark();
+  /// Removes the bookmark at `index` of the stored order; -1 the one of the current position.
+  void deleteBookMark(int index);
   QXKArray* getExtentionData();
   /// Stores nothing, so it says so: the document's reading data is saved when it closes.
   bool saveExtentionData(const QXKArray&) { return false; }
