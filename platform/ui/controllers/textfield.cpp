@@ -276,6 +276,7 @@ TextView::TextView(const Rect& frame) : ScrollView(frame) {
 void TextView::setText(const std::string& utf8) {
   text_ = utf8;
   selection_ = TextRange(Utf16Length(text_), 0);
+  marked_ = TextRange();
   updateContentSize();
 }
 
@@ -370,6 +371,28 @@ void TextView::deleteBackward() {
 }
 
 void TextView::returnKey() { insertText("\n"); }
+
+void TextView::setMarkedText(const std::string& utf8) {
+  if (!editing_) return;
+  const TextRange at = ClampRange(marked_.length ? marked_ : selection_, Utf16Length(text_));
+  text_ = ReplaceUtf16Range(text_, at, utf8);
+  marked_ = TextRange(at.location, Utf16Length(utf8));
+  selection_ = TextRange(at.location + marked_.length, 0);
+  updateContentSize();
+  auto keep = weak_from_this().lock();
+  if (tvDelegate_) tvDelegate_->textViewDidChange(*this);
+}
+
+void TextView::unmarkText() {
+  if (!marked_.length) return;
+  const TextRange at = ClampRange(marked_, Utf16Length(text_));
+  const size_t from = Utf8OffsetOfUtf16(text_, at.location);
+  const std::string composed = text_.substr(from, Utf8OffsetOfUtf16(text_, at.end()) - from);
+  text_ = ReplaceUtf16Range(text_, at, "");
+  marked_ = TextRange();
+  selection_ = TextRange(at.location, 0);
+  replace(selection_, composed);
+}
 
 void TextView::touchesEnded(const Touch& t) {
   ScrollView::touchesEnded(t);

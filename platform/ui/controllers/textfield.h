@@ -201,6 +201,17 @@ class TextView : public ScrollView {
   /// Height of the laid-out text plus the insets.
   double textHeight() const;
 
+  // ---- Input-method composition. The marked text sits in the text while being composed;
+  // only the committed result goes through the delegate's change question.
+  /// Puts `utf8` in place of the marked text (or of the selection when none is marked) and
+  /// marks it; didChange follows. Empty ends the composition without a result.
+  void setMarkedText(const std::string& utf8);
+  /// Commits the marked text: it leaves the text and comes back as one asked change.
+  void unmarkText();
+  bool hasMarkedText() const { return marked_.length > 0; }
+  /// The marked range in UTF-16 units; length 0 when nothing is marked.
+  TextRange markedTextRange() const { return marked_; }
+
   bool canBecomeFirstResponder() const override { return editable_; }
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
@@ -222,6 +233,7 @@ class TextView : public ScrollView {
   EdgeInsets textInset_{8, 5, 8, 5};
   TextViewDelegate* tvDelegate_ = nullptr;
   TextRange selection_;
+  TextRange marked_;
   KeyboardType keyboard_ = KeyboardType::Default;
   ReturnKeyType returnKey_ = ReturnKeyType::Default;
   bool editable_ = true;

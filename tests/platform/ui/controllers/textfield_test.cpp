@@ -175,5 +175,56 @@ TEST_F(TextTest, EditorTakenOutOfItsWindowStopsEditing) {
   }
 }
 
+/// Records what the delegate is asked and whether the text was composing at each change.
+class Composing : public TextViewDelegate {
+ public:
+  std::vector<std::string> asked;
+  std::vector<bool> markedAtChange;
+  bool refuse = false;
+  bool shouldChangeTextInRange(TextView&, TextRange r, const std::string& s) override {
+    asked.push_back(std::to_string(r.location) + "," + std::to_string(r.length) + ":" + s);
+    return !refuse;
+  }
+  void textViewDidChange(TextView& tv) override { markedAtChange.push_back(tv.hasMarkedText()); }
+};
+
+TEST_F(TextTest, CompositionIsAskedOnlyWhenCommitted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // marked texts, then a commit
+    bool refuse;
+    std::string text;                // after the commit
+    std::vector<std::string> asked;
+  };
+  const Case kCases[] = {
+      {"pinyin becomes one character", {"n", "ni", "你"}, false, "ab你", {"2,0:你"}},
+      {"an emoji counts two units", {"x", "\xF0\x9F\x98\x80"}, false, "ab\xF0\x9F\x98\x80", {"2,0:\xF0\x9F\x98\x80"}},
+      {"refused commit leaves the text", {"ni", "你"}, true, "ab", {"2,0:你"}},
+      {"emptied composition asks nothing", {"n", ""}, false, "ab", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto tv = std::make_shared<TextView>(Rect(10, 100, 300, 60));
+    window->addSubview(tv);
+    Composing d;
+    tv->setTextViewDelegate(&d);
+    ASSERT_TRUE(tv->becomeFirstResponder());
+    tv->paste("ab");
+    d.refuse = c.refuse;
+    d.asked.clear();
+    d.markedAtChange.clear();
+    for (const std::string& m : c.steps) tv->setMarkedText(m);
+    EXPECT_EQ(tv->hasMarkedText(), !c.steps.back().empty());
+    if (!c.steps.back().empty()) EXPECT_EQ(tv->markedTextRange(), TextRange(2, Utf16Length(c.steps.back())));
+    tv->unmarkText();
+    EXPECT_FALSE(tv->hasMarkedText());
+    EXPECT_EQ(tv->text(), c.text);
+    EXPECT_EQ(d.asked, c.asked);
+    ASSERT_GE(d.markedAtChange.size(), c.steps.size());
+    for (size_t i = 0; i + 1 < c.steps.size(); ++i) EXPECT_TRUE(d.markedAtChange[i]) << i;
+    tv->removeFromSuperview();
+  }
+}
+
 }  // namespace
 }  // namespace qx::ui::test
