@@ -231,11 +231,14 @@ int CPieceBlockCore::Loop(bool newParagraph, bool countOnly, bool measuring, dou
   for (;;) {
     m_run.clear();
     m_dMaxFont = 0;
-    bool held = false;
+    bool held = false, broken = false;
     for (;;) {
       m_piece = __MP_CONTENTPIECE();
       if (!m_pfnRead(m_pUserData, m_piece)) break;
-      if (!CheckPiece(m_piece)) return MP_STREAM_NOT_READY;
+      if (!CheckPiece(m_piece)) {
+        broken = true;
+        break;
+      }
       if (TextLike(m_piece)) {
         m_run.push_back(m_piece);
         continue;
@@ -258,6 +261,8 @@ int CPieceBlockCore::Loop(bool newParagraph, bool countOnly, bool measuring, dou
       result = r;
       if (r == MP_STREAM_NOTHING || r == MP_STREAM_FULL) return r;
     }
+    // What came before a broken piece is kept; the piece itself ends the call.
+    if (broken) return MP_STREAM_NOT_READY;
     if (!held) return result;
     const int kind = m_piece.nPieceType;
     if (kind == MP_PIECE_OBJECT || kind == MP_PIECE_IMAGE) {

@@ -131,6 +131,8 @@ TEST(StreamBlockProcessor, RefusalsAndBrokenPieces) {
     ASSERT_NE(nullptr, l.iface->GetLayoutEnumerator());
     if (c.expect == MP_STREAM_NOTHING || c.calls == 1) {
       EXPECT_TRUE(l.Atoms().empty());
+    } else {
+      EXPECT_EQ(3u, l.Atoms().size());  // the good text before the broken piece
     }
   }
   // Without a callback nothing is read and no enumerator exists.
