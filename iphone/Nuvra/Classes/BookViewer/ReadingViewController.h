@@ -1,30 +1,181 @@
-// ReadingViewController: the reading screen. Partial: made from its layout name, given the
-// book's id, path and title, and showing the title; it does not open the document yet.
+// ReadingViewController: the screen on which one downloaded book is read. It opens the book in a
+// public scene of the reader kit 0.1 s after its view loads (so the waiting indicator shows
+// first), returns to the position kept in the book database, lays its bars, page slider and
+// information panel over the kit's view, applies the stored theme and brightness, and on
+// leaving stores the position (every type, PDF included) and closes the scene.
+//
+//   loaded --0.1 s--> openBook --> open (holds a scene) --backToBookMgr--> closed
+//                               `-> failed (no scene: bars built, every action does nothing)
+//
+// Main thread, except processingCatalog/completedCatalog (the kit's outline thread), which
+// only post notices to the main loop.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "NuvraKit/Source/NuvraKitScene.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/CustomChapterInfoView.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/ReadingContentsDelegate.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
+#include "platform/ui/widgets/slider.h"
 
-class ReadingViewController : public qx::ui::ViewController {
+class ReadingViewController : public qx::ui::ViewController,
+                              public NuvraKitSceneDelegate,
+                              public CustomChapterInfoDelegate,
+                              public ReadingContentsDelegate {
  public:
+  /// Document types by extension.
+  enum DocType { kDocUnknown = -1, kDocKTVF = 0, kDocPDF = 1, kDocTXT = 2, kDocEPUB = 3 };
+  /// Themes kept under "custom_themebg".
+  enum Theme { kThemeWhite = 1, kThemeParchment = 2, kThemeGreen = 3, kThemeNight = 4 };
+  static constexpr const char* kThemeKey = "custom_themebg";
+  static constexpr const char* kDegreeKey = "custom_degree";
+  static constexpr int kStatusStripTag = 101;
+  static constexpr double kOpenDelay = 0.1;  // lets the indicator show before the open blocks
+
   ReadingViewController(const std::string& nibName, const std::string& bundle);
+  ~ReadingViewController() override;
   const char* className() const override { return "ReadingViewController"; }
-  void viewDidLoad() override;
 
   void setFileID(int id) { fileID_ = id; }
   void setBookPath(const std::string& path) { bookPath_ = path; }
   void setBookTitle(const std::string& title);
-
   const std::string& nibName() const { return nibName_; }
   int fileID() const { return fileID_; }
   const std::string& bookPath() const { return bookPath_; }
   const std::string& bookTitle() const { return bookTitle_; }
+
+  /// Type by the path's extension in lower case; -1 for any other (a backup "a.txt.bak").
+  static int getDocTypefromPath(const std::string& path);
+
+  // ---- Life.
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void openBook();
+  void openBookForHistory();
+  /// Stores the position and closes the scene; nothing without a scene.
+  void backToBookMgr();
+  void baseBackButton();
+  void updateBookView();
+
+  // ---- Rotation: every orientation unless locked.
+  unsigned supportedInterfaceOrientations() const override { return qx::ui::OrientationAll; }
+  bool shouldAutorotate() const override { return !isLocked_; }
+  void willAnimateRotationToInterfaceOrientation(int to, double duration) override;
+
+  // ---- Bars and controls.
+  void setToolbarStatus();
+  void toolBarAnimition();
+  void endAnimation();
+  void setInfoView();
+  void setBookMarkForPageNum(int page, int para);
+  void updateBookMarkIcon(bool marked);
+  void changeCatalog();
+  void changeLockScreen();
+  void changeFixedFlow();
+  void changeTheme() { initThemeBgView(); }
+  void addBookMark();
+  void changingSlider();
+  void didChangedSlider();
+
+  // ---- Themes and brightness.
+  void initThemeBgView();
+  void toogleThemBgViewButton();
+  void parchmentButtonTriger(qx::ui::Button& button);
+  void themeDegreeChange(qx::ui::Slider& slider);
+  void initDefaultTheme();
+
+  // ---- The kit's calls.
+  void singleTap(qx::ui::Point p) override;
+  void changedStrategy() override { setInfoView(); }
+  void processingCatalog(float progress) override;
+  void completedCatalog() override;
+  void popAnnotationViewController() override { closeContents(); }
+  void didSelectedAnnotationViewController() override { closeContents(); }
+  void clickCustomChapterInfoView() override;
+
+  // ---- The contents screens' requests.
+  const QXKArray* getOutline() override;
+  void generateOutline() override;
+  void deleteOutline() override;
+  std::string getCurrentCatalogTitle() override;
+  std::vector<QXKDocAnnotation::Bookmark> getBookMarks() override;
+  void deleteBookMark(int index) override;
+  void editingBookMarkOldTitle(const std::string& title, int index) override;
+  void didSelectPage(const QXKDictionary& position) override;
+  void dismissReadingContents() override;
+
+  // ---- What tests and the contents screens look at.
+  NuvraKitScene* scene() const { return scene_.get(); }
+  bool isLocked() const { return isLocked_; }
+  qx::ui::ActivityIndicatorView* activityIndicator() const { return activityIndicator_.get(); }
+  bool hasPendingOpen() const { return openTimer_ != 0; }
   qx::ui::Label* bookTitleLabel() const { return bookTitleLabel_.get(); }
+  qx::ui::View* navigationView() const { return navigationView_.get(); }
+  qx::ui::View* bottomView() const { return bottomView_.get(); }
+  qx::ui::View* sliderView() const { return sliderView_.get(); }
+  qx::ui::Slider* slider() const { return slider_.get(); }
+  qx::ui::ProgressView* progressView() const { return progressView_.get(); }
+  CustomChapterInfoView* currentInfoView() const { return currentInfoView_.get(); }
+  qx::ui::Button* catalogButton() const { return catalogButton_.get(); }
+  qx::ui::Button* lockButton() const { return lockButton_.get(); }
+  qx::ui::Button* fixedFlowButton() const { return fixedFlowButton_.get(); }
+  qx::ui::Button* themButton() const { return themButton_.get(); }
+  qx::ui::Button* bookMarkButton() const { return bookMarkButton_.get(); }
+  qx::ui::View* themeBgView() const { return themeBgView_.get(); }
+  qx::ui::Button* themeBgViewButton() const { return themeBgViewButton_.get(); }
+  qx::ui::ViewController* readingContentsViewController() const { return contents_.get(); }
+  int currentPopView() const { return currentPopView_; }
 
  private:
+  void configBackItem();
+  void createWaitingView();
+  void startWaitingForLoading();
+  void stopWaitingForLoading();
+  void buildLayout();
+  void initNavigationView();
+  void initBottomView();
+  void initSliderView();
+  void initCurrentInfoView();
+  void setBookViewFrame();
+  void handleViewRotation();
+  void showPositionTexts(const QXKDictionary& position);
+  void setFixedFlowImageByStrategy();
+  void applyPaging(bool reflow);
+  void closeContents();
+  void closeScene();
+  qx::ui::View* statusStrip();
+  static bool isPad();
+  static bool isIOS7();
+  bool isPortraitView() const;
+
   std::string nibName_, bookPath_, bookTitle_;
-  std::shared_ptr<qx::ui::Label> bookTitleLabel_;
   int fileID_ = 0;
+  std::unique_ptr<NuvraKitScene> scene_;
+  bool isLocked_ = false;
+  int currentPopView_ = 0;
+  qx::RunLoop::TimerId openTimer_ = 0;
+
+  std::shared_ptr<qx::ui::ActivityIndicatorView> activityIndicator_;
+  std::shared_ptr<qx::ui::View> navigationView_;
+  std::shared_ptr<qx::ui::ImageView> backgroundImageView_;
+  std::shared_ptr<qx::ui::Label> bookTitleLabel_;
+  std::shared_ptr<qx::ui::Button> backToShelfButton_;
+  std::shared_ptr<qx::ui::View> bottomView_;
+  std::shared_ptr<qx::ui::ImageView> bottomImageView_;
+  std::shared_ptr<qx::ui::Button> catalogButton_, lockButton_, fixedFlowButton_, themButton_,
+      bookMarkButton_;
+  std::shared_ptr<qx::ui::View> sliderView_;
+  std::shared_ptr<qx::ui::ImageView> sliderBackgroundView_;
+  std::shared_ptr<qx::ui::Slider> slider_;
+  std::shared_ptr<qx::ui::ProgressView> progressView_;
+  std::shared_ptr<CustomChapterInfoView> currentInfoView_;
+  std::shared_ptr<qx::ui::View> themeBgView_;
+  std::shared_ptr<qx::ui::Button> themeBgViewButton_;
+  qx::ui::ViewControllerPtr contents_;
 };

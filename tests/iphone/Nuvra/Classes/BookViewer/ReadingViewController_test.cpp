@@ -1,0 +1,331 @@
+// The reading screen over the real kit and a real book database: the type by extension, the
+// open 0.1 s after loading, the position kept on leaving and found again on opening (PDF
+// included), the bars, the slider, bookmarks the kit refuses, the rotation lock, the themes
+// and the brightness.
+#include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
+
+#include <thread>
+
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
+#include "platform/foundation/notificationcenter.h"
+#include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
+#include "tests/support/viewgolden.h"
+
+namespace reader_test {
+namespace {
+
+using qx::ui::Button;
+using qx::ui::Control;
+using qx::ui::UITestDriver;
+using qx::ui::View;
+
+bool Shown(const View* v) { return v && UITestDriver::isVisible(v); }
+
+TEST_F(ReaderTest, TheTypeComesFromTheExtension) {
+  struct Case { const char* name; const char* path; int expect; };
+  const Case kCases[] = {
+      {"upper case text", "/books/a.TXT", 2},
+      {"EPUB", "/books/b.epub", 3},
+      {"PDF", "/books/c.pdf", 1},
+      {"KTVF", "/books/d.ktvf", 0},
+      {"a backup copy", "/books/e.txt.bak", -1},
+      {"no extension", "/books/f", -1},
+      {"a dot only in the folder", "/books.pdf/g", -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expect, ReadingViewController::getDocTypefromPath(c.path));
+  }
+}
+
+TEST_F(ReaderTest, TheIndicatorSpinsAndTheBookOpensATenthOfASecondLater) {
+  ReadingViewController* r = Push(MakeBook("c.pdf", 3), 5);
+  ASSERT_NE(nullptr, r->activityIndicator());
+  EXPECT_TRUE(r->activityIndicator()->isAnimating());
+  EXPECT_TRUE(r->hasPendingOpen());
+  EXPECT_EQ(nullptr, r->scene());
+  Advance(0.09);
+  EXPECT_EQ(nullptr, r->scene());
+  Advance(0.01);
+  ASSERT_NE(nullptr, r->scene());
+  EXPECT_EQ(nullptr, r->activityIndicator());
+  EXPECT_FALSE(r->hasPendingOpen());
+  EXPECT_EQ("书", r->bookTitleLabel()->text());
+  EXPECT_EQ(1u, QXKDirector::sharedDirector()->sceneCount());
+  EXPECT_TRUE(r->scene()->getNuvraKitView()->isDescendantOf(r->view()));
+}
+
+TEST_F(ReaderTest, ABookThatFailsToOpenSavesAndClosesNothing) {
+  const std::string garbage = dir_ / "bad.pdf";
+  ASSERT_TRUE(qx::test::WriteFile(garbage, "not a PDF"));
+  ASSERT_TRUE(qx::test::WriteFile(dir_ / "e.txt.bak", "text"));
+  struct Case { const char* name; std::string path; };
+  const Case kCases[] = {
+      {"unreadable PDF", garbage},
+      {"unknown type", dir_ / "e.txt.bak"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sql("DELETE FROM FileHistoryInfo; INSERT INTO FileHistoryInfo (FileID, LastPageNumber, "
+        "LastReadingTime) VALUES (9, 3, 'then');");
+    ReadingViewController* r = Open(c.path, 9);
+    EXPECT_EQ(nullptr, r->scene());
+    EXPECT_EQ(nullptr, r->activityIndicator());
+    EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
+    Leave();
+    EXPECT_EQ("9|3|then", Sql("SELECT FileID, LastPageNumber, LastReadingTime FROM FileHistoryInfo"));
+  }
+}
+
+TEST_F(ReaderTest, LeavingAPDFKeepsItsPageAndReopeningReturnsThere) {
+  const std::string book = MakeBook("history.pdf", 10);
+  ReadingViewController* r = Open(book, 5);
+  ASSERT_NE(nullptr, r->scene());
+  EXPECT_EQ(1, CurrentPage());
+  r->didSelectPage({{"page", 7}});
+  Settle();
+  ASSERT_EQ(7, CurrentPage());
+  Leave();
+  EXPECT_EQ(nullptr, r->scene());
+  EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
+  EXPECT_EQ("1", Sql("SELECT count(*) FROM FileHistoryInfo WHERE FileID=5"));
+  EXPECT_EQ("7", Sql("SELECT LastPageNumber FROM FileHistoryInfo WHERE FileID=5"));
+
+  Open(book, 5);
+  EXPECT_EQ(7, CurrentPage());
+  Leave();
+
+  // A stored page of 0 restores nothing, whatever the progress says.
+  Sql("UPDATE FileHistoryInfo SET LastPageNumber=0, LastReadingProcess=0.5 WHERE FileID=5");
+  Open(book, 5);
+  EXPECT_EQ(1, CurrentPage());
+}
+
+TEST_F(ReaderTest, ATapShowsTheBarsAndTheNextHidesThem) {
+  ReadingViewController* r = Open(MakeBook("bars.pdf", 4), 5);
+  ASSERT_NE(nullptr, r->scene());
+  EXPECT_FALSE(r->fixedFlowButton()->isEnabled());  // a PDF has no reflow
+  struct Step { const char* name; bool shown; };
+  const Step kSteps[] = {{"first tap shows", true}, {"second tap hides", false}};
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    r->singleTap(Point(160, 280));
+    for (const View* v : {static_cast<const View*>(r->bottomView()),
+                          static_cast<const View*>(r->sliderView()),
+                          static_cast<const View*>(r->currentInfoView())})
+      EXPECT_EQ(s.shown, Shown(v)) << v->className();
+    EXPECT_FALSE(Shown(r->progressView()));
+  }
+  // A touch on the information panel only ever hides.
+  r->singleTap(Point(160, 280));
+  ASSERT_TRUE(Shown(r->sliderView()));
+  UITestDriver::tap(r->currentInfoView());
+  EXPECT_FALSE(Shown(r->sliderView()));
+  UITestDriver::tap(r->currentInfoView());
+  EXPECT_FALSE(Shown(r->sliderView()));
+}
+
+TEST_F(ReaderTest, DraggingTheSliderNamesThePageAndLettingGoMovesThere) {
+  ReadingViewController* r = Open(MakeBook("slider.pdf", 10), 5);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  CustomChapterInfoView* info = r->currentInfoView();
+  const std::string before = info->noChapPageNoInfo()->text();
+  EXPECT_EQ("第 1 / 10 页", before);
+  r->slider()->setValue(0.65f);
+  r->slider()->sendActions(qx::ui::ValueChanged);
+  EXPECT_NE(before, info->noChapPageNoInfo()->text());
+  EXPECT_EQ(1, CurrentPage());
+  r->slider()->sendActions(qx::ui::TouchUpInside);
+  Settle();
+  EXPECT_GT(CurrentPage(), 1);
+  EXPECT_EQ("第 " + std::to_string(CurrentPage()) + " / 10 页", info->noChapPageNoInfo()->text());
+}
+
+TEST_F(ReaderTest, TheBookmarkButtonShowsWhatTheKitAnswered) {
+  struct Case { const char* name; bool pad; bool refuse; bool set; int notices; };
+  const Case kCases[] = {
+      {"phone, added", false, false, true, 0},
+      {"pad, added", true, false, true, 1},
+      {"phone, refused", false, true, false, 0},
+      {"pad, refused", true, true, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.pad) {
+      qx::ui::Screen::useTablet(2);
+    } else {
+      qx::ui::Screen::usePhone();
+    }
+    const std::string book = MakeBook(std::string(c.name) + ".pdf", 3);
+    ReadingViewController* r = Open(book, 5);
+    ASSERT_NE(nullptr, r->scene());
+    QXKDocAnnotation probe;
+    probe.filePath = book;
+    const std::string folder = probe.bookmarkFilePath().substr(0, probe.bookmarkFilePath().rfind('/'));
+    qx::test::RemoveTree(folder);
+    // A file where the bookmarks' folder belongs: the list cannot be written.
+    if (c.refuse) {
+      ASSERT_TRUE(qx::test::WriteFile(folder, "in the way"));
+    }
+    r->singleTap(Point(160, 280));  // the bars
+    int notices = 0;
+    qx::NotificationCenter::Default().AddObserver(this, "REFRESHBOOKMARK",
+                                                  [&notices](const qx::Notification&) { ++notices; });
+    UITestDriver::tap(r->bookMarkButton());
+    qx::NotificationCenter::Default().RemoveObserver(this);
+    EXPECT_EQ(c.set, r->bookMarkButton()->isSelected());
+    EXPECT_EQ(c.notices, notices);
+    if (c.set) {  // a second press removes it
+      UITestDriver::tap(r->bookMarkButton());
+      EXPECT_FALSE(r->bookMarkButton()->isSelected());
+      EXPECT_TRUE(r->getBookMarks().empty());
+    }
+    Leave();
+    ::remove(folder.c_str());
+  }
+}
+
+TEST_F(ReaderTest, TheLockKeepsTheScreenFromTurningUntilItIsLifted) {
+  ReadingViewController* r = Open(MakeBook("lock.pdf", 3), 5);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  UITestDriver::tap(r->lockButton());
+  EXPECT_TRUE(r->isLocked());
+  EXPECT_EQ("已锁定屏幕旋转", r->currentInfoView()->percentageInfo()->text());
+  qx::ui::ViewController::setDeviceOrientation(qx::ui::InterfaceOrientationLandscapeRight);
+  EXPECT_EQ(int(qx::ui::InterfaceOrientationPortrait), qx::ui::ViewController::interfaceOrientation());
+  UITestDriver::tap(r->lockButton());
+  EXPECT_FALSE(r->isLocked());
+  EXPECT_EQ(int(qx::ui::InterfaceOrientationLandscapeRight),
+            qx::ui::ViewController::interfaceOrientation());
+  Settle();
+  const Rect kit = r->scene()->getNuvraKitView()->frame();
+  EXPECT_EQ(r->view()->bounds().width(), kit.width());
+  EXPECT_GT(kit.width(), kit.height());
+}
+
+TEST_F(ReaderTest, TheFirstRunReadsOnParchmentAtFullBrightness) {
+  ReadingViewController* r = Open(MakeBook("theme.pdf", 3), 5);
+  ASSERT_NE(nullptr, r->scene());
+  QXKSettingData::Snapshot s = QXKSettingData::sharedSetting();
+  EXPECT_NE(nullptr, s->backgroundImage);
+  EXPECT_FALSE(s->backgroundColor.has_value());
+  EXPECT_FALSE(s->textColor.has_value());
+  EXPECT_FLOAT_EQ(1.0f, s->viewDegree);
+  EXPECT_DOUBLE_EQ(0.0, scene()->veil()->backgroundColor().a());
+}
+
+TEST_F(ReaderTest, ThemesAreStoredAndOnlyNightHandsOverATextColour) {
+  ReadingViewController* r = Open(MakeBook("themes.pdf", 3), 5);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  UITestDriver::tap(r->themButton());
+  ASSERT_TRUE(Shown(r->themeBgView()));
+  auto button = [r](int tag) {
+    for (const qx::ui::ViewPtr& v : r->themeBgView()->subviews())
+      if (auto* b = dynamic_cast<Button*>(v.get()); b && b->tag() == tag) return b;
+    return static_cast<Button*>(nullptr);
+  };
+  EXPECT_TRUE(button(2)->isSelected());  // the stored (default) theme
+  struct Case { const char* name; int tag; bool night; bool text; bool image; };
+  const Case kCases[] = {
+      {"night", 4, true, true, false},
+      {"white after night", 1, false, false, false},
+      {"green", 3, false, false, false},
+      {"parchment", 2, false, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    UITestDriver::tap(button(c.tag));
+    EXPECT_EQ(c.tag, qx::UserDefaults::Standard().GetInt(ReadingViewController::kThemeKey));
+    QXKSettingData::Snapshot s = QXKSettingData::sharedSetting();
+    EXPECT_EQ(c.night, s->bNightMode);
+    EXPECT_EQ(c.text, s->textColor.has_value());
+    EXPECT_EQ(c.image, s->backgroundImage != nullptr);
+    EXPECT_EQ(!c.image, s->backgroundColor.has_value());
+    for (int tag = 1; tag <= 4; ++tag) EXPECT_EQ(tag == c.tag, button(tag)->isSelected());
+  }
+  // A tap beside the buttons closes the panel.
+  UITestDriver::tapAt(r->themeBgView(), Point(300, 150));
+  EXPECT_FALSE(Shown(r->themeBgView()));
+  // The next book opens in the stored theme.
+  UITestDriver::tap(r->themButton());
+  ASSERT_TRUE(Shown(r->themeBgView()));
+  UITestDriver::tap(button(4));
+  Leave();
+  QXKSettingData::destroy();
+  Open(MakeBook("next.pdf", 3), 6);
+  EXPECT_TRUE(QXKSettingData::sharedSetting()->bNightMode);
+}
+
+TEST_F(ReaderTest, EachBrightnessIsStoredAndVeilsThePage) {
+  ReadingViewController* r = Open(MakeBook("degree.pdf", 3), 5);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  UITestDriver::tap(r->themButton());
+  qx::ui::Slider* degree = nullptr;
+  for (const qx::ui::ViewPtr& v : r->themeBgView()->subviews())
+    if (auto* s = dynamic_cast<qx::ui::Slider*>(v.get())) degree = s;
+  ASSERT_NE(nullptr, degree);
+  struct Case { const char* name; float degree; double veil; };
+  const Case kCases[] = {
+      {"dim, held at the floor", 0.1f, 0.8},
+      {"half", 0.5f, 0.5},
+      {"full", 1.0f, 0.0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    degree->setValue(c.degree);
+    degree->sendActions(qx::ui::ValueChanged);
+    EXPECT_NEAR(c.degree, qx::UserDefaults::Standard().GetDouble(ReadingViewController::kDegreeKey), 1e-6);
+    EXPECT_NEAR(c.veil, scene()->veil()->backgroundColor().a(), 1e-3);
+  }
+}
+
+TEST_F(ReaderTest, CatalogueProgressReachesTheMainLoopAsNotices) {
+  ReadingViewController* r = Open(MakeBook("outline.pdf", 2), 5);
+  std::vector<std::string> heard;
+  auto& center = qx::NotificationCenter::Default();
+  center.AddObserver(this, "PROCESSINGCATALOGNOTIFICATION", [&heard](const qx::Notification& n) {
+    heard.push_back("progress " + n.userInfo.at("CATALOG_PROCESS"));
+  });
+  center.AddObserver(this, "COMPLETINGCATALOGNOTIFICATION",
+                     [&heard](const qx::Notification&) { heard.push_back("done"); });
+  std::thread outline([r] {
+    r->processingCatalog(0.5f);
+    r->completedCatalog();
+  });
+  outline.join();
+  EXPECT_TRUE(heard.empty());  // nothing runs on the outline thread
+  qx::RunLoop::Main().RunPending();
+  center.RemoveObserver(this);
+  EXPECT_EQ((std::vector<std::string>{"progress 0.5", "done"}), heard);
+}
+
+TEST_F(ReaderTest, TheScreenWithItsBarsMatchesItsGoldens) {
+  struct Case { const char* name; bool pad; const char* golden; };
+  const Case kCases[] = {
+      {"phone", false, "reading_screen_phone.png"},
+      {"pad", true, "reading_screen_pad.png"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.pad) {
+      qx::ui::Screen::useTablet(2);
+    } else {
+      qx::ui::Screen::usePhone();
+    }
+    ReadingViewController* r = Open(MakeBook(std::string(c.name) + "_golden.pdf", 4), 5);
+    ASSERT_NE(nullptr, r->scene());
+    r->singleTap(Point(100, 100));
+    Settle();
+    qx::test::ExpectViewMatchesGolden(*r->view(), c.golden);
+    Leave();
+    window_->setRootViewController(nullptr);
+    window_.reset();
+  }
+}
+
+}  // namespace
+}  // namespace reader_test
