@@ -34,8 +34,9 @@ struct XPL_TEXTCODE {
   XPL_TEXTCODE& operator=(const XPL_TEXTCODE&) = delete;
   ~XPL_TEXTCODE();
 
-  /// Hooks of "TextCode" with its text unit: nothing to check before or after the run.
-  long PreParse(CXPLText* text) { (void)text; return 0; }
+  /// Hooks of "TextCode" with its text unit. PreParse (built with the text unit) notes the
+  /// clusters parsed so far and takes the previous run's point as the default.
+  long PreParse(CXPLText* text);
   long PostParse(CXPLText* text) { (void)text; return 0; }
 
   std::vector<MixedContent*>* m_pContents = nullptr;  // owned with its pieces, null until the first
@@ -47,4 +48,5 @@ struct XPL_TEXTCODE {
   double m_dWordSpace = 0;
   bool m_bUnderLine = false;
   bool m_bDeleteLine = false;
+  size_t m_nClustersBefore = 0;  // the unit's clusters parsed before this run began
 };

@@ -3,6 +3,8 @@
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKColor.h"
+// Glyph coverage bitmaps (__DK_BITMAPGRAY8) are the font engine's, blended here as they come.
+#include "engine/model/font/XPLFontTypes.h"
 
 #include <cstdint>
 
@@ -129,14 +131,6 @@ struct __DK_BITMAPINFO {
   __DK_RGBQUAD colors[1];
 };
 
-/// A glyph coverage bitmap; the font engine owns the buffer.
-struct __DK_BITMAPGRAY8 {
-  int32_t mode = 0;   // DK_LCDMODE_*: 1 coverage byte per pixel, or 3 in RGB or BGR order
-  int32_t width = 0;  // coverage bytes per row that carry data
-  int32_t height = 0;
-  int32_t pitch = 0;
-  unsigned char* buffer = nullptr;
-};
 
 struct __DK_SHADINGSTOP {
   double position = 0;  // 0 to 1 along the axis

@@ -1,0 +1,235 @@
+// CXPLText: the graphic unit that carries text on a fixed-layout page: its font, size and
+// directions, and its runs, each laid out glyph by glyph by one algorithm that serves drawing,
+// measuring, hit tests and glyph positions alike.
+//
+// Threads: laying out (drawing, measuring, outlines, glyph positions) holds the document font
+// engine's lock for writing; hit tests and range boxes read the stored measures only.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/base/DKGeometry.h"
+#include "engine/base/DKValueText.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/base/XPL_TEXTCODE.h"
+#include "engine/model/font/XPLFontTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CXPLFont;
+class CXPLFontWidthTable;
+class CXPLGREnumerator;
+class CXPLGraphicRef;
+class CXPLTextRenderer;
+class IDKOutputPath;
+
+// Site codes of the text unit (module 2157).
+enum : long {
+  XPLR_TEXT_CODEPOSITION = 21570257,  // a cluster starts outside its run
+  XPLR_TEXT_GLYPHCOUNT = 21570261,    // a cluster without glyphs
+  XPLR_TEXT_CODECOUNT = 21570336,     // a cluster over no characters
+  XPLR_TEXT_NORESOURCE = 21570513,
+};
+constexpr long XPL_LOG_TEXTFONT = 1030;
+constexpr long XPL_LOG_TEXTCLUSTER = 1031;
+constexpr long XPL_LOG_TEXTSIZE = 1032;
+
+/// Characters of the run that follows mapped to glyphs: which characters, how many glyphs, and
+/// their ids and adjustments as parsed.
+struct __XPL_CGTRANSFORM {
+  __XPL_CGTRANSFORM() = default;
+  ~__XPL_CGTRANSFORM();
+  __XPL_CGTRANSFORM(const __XPL_CGTRANSFORM&) = delete;
+  __XPL_CGTRANSFORM& operator=(const __XPL_CGTRANSFORM&) = delete;
+
+  int m_nCodePosition = 0;
+  int m_nCodeCount = 1;
+  int m_nGlyphCount = 1;
+  DK_ARRAY* m_pGlyphs = nullptr;                   // owned; "Glyphs"
+  std::vector<DK_ARRAY*>* m_pGlyphList = nullptr;  // owned with its items; "AdvancedPosition"
+};
+
+/// A gap between two characters of a run, in thousandths of the font size.
+struct XEK_TEXTKERNING {
+  uint32_t position = 0;  // characters before the gap
+  int32_t value = 0;
+  bool space = false;     // wide enough to stand for a space
+  double offset = 0;      // the value in document units, once laid out
+};
+
+/// One glyph of a cluster; index 0 draws the character itself. Adjustments in thousandths of
+/// the font size, the y offset upwards.
+struct __XPL_GLYPHINFO {
+  uint32_t index = 0;
+  float advance = 0, xOffset = 0, yOffset = 0;
+};
+
+/// Public copy of a run; the text and end coordinates are the run's (borrowed).
+struct XEK_TEXTCODE {
+  double x = 0, y = 0;
+  const wchar_t* text = nullptr;
+  bool hasCharDistance = false;
+  double charDistance = 0;
+  double charSpace = 0, wordSpace = 0;
+  bool underLine = false, deleteLine = false;
+  __DK_BOX box;
+  const double* ends = nullptr;
+};
+
+/// Public copy of a cluster; owns its arrays until FreeTextCodeTransform.
+struct XEK_TRANSFORM {
+  struct Position {
+    int glyph = 0;
+    float advance = 0, xOffset = 0, yOffset = 0;
+  };
+  int codePosition = 0, codeCount = 1, glyphCount = 1;
+  uint32_t* glyphs = nullptr;
+  int positionCount = 0;
+  Position* positions = nullptr;
+};
+
+/// One run laid out: what the unit derives from a parsed XPL_TEXTCODE (which the parser keeps
+/// as it read it).
+struct XPLTextRun {
+  struct Element {
+    std::vector<__XPL_GLYPHINFO> glyphs{__XPL_GLYPHINFO()};
+    int count = 1;  // glyphs drawn; 0: part of an earlier element's cluster
+  };
+
+  bool GetKerning(size_t index, long& position, long& value) const;
+  const XEK_TEXTKERNING* GetKerning(size_t index) const;
+  /// The text with a space at every gap wide enough for one.
+  void GetTextString(std::wstring& out) const;
+  size_t GetTextLength() const;
+  bool Measured() const { return !ends.empty(); }
+
+  double x = 0, y = 0;
+  bool hasCharDistance = false;
+  double charDistance = 0;
+  double charSpace = 0, wordSpace = 0;
+  bool underLine = false, deleteLine = false;
+  std::wstring text;
+  std::vector<const __XPL_CGTRANSFORM*> clusters;  // the unit's
+  std::vector<Element> glyphTable;                 // empty, or one per character
+  __DK_BOX box;
+  std::vector<double> ends;  // empty until measured; one per character
+  std::vector<XEK_TEXTKERNING> kernings;
+};
+
+class CXPLText : public CXPLGraphicUnit {
+ public:
+  CXPLText() = default;
+  ~CXPLText() override;
+
+  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TEXT; }
+  void* QueryInterface(XEK_IID id) override;
+  /// 5 without a collection, XPLR_TEXT_NORESOURCE when it has no resource; prepares the runs,
+  /// binds the font and registers the unit.
+  long PostParse(CXPLBaseUnitCollection* collection);
+
+  // Reading.
+  CXPLFont* GetFont() const { return m_pFont; }
+  double GetFontSize() const { return m_dSize; }
+  bool GetStroke() const { return m_bStroke; }
+  bool GetFill() const { return m_bFill; }
+  DK_READ_DIRECT GetReadDir() const { return m_nReadDirection; }
+  DK_CHAR_DIRECT GetCharDir() const { return m_nCharDirection; }
+  double GetHScale() const { return m_dHScale; }
+  const __DK_MATRIX* GetCharRotation() const { return &m_charRotation; }
+  const __DK_FONT& GetDKFont() const { return m_font; }
+  int GetTextCodeCount() const { return static_cast<int>(m_runs.size()); }
+  XPLTextRun* GetTextCodeByIndex(int index) const;
+  int GetTextCodeIndex(const XPLTextRun* run) const;
+  long GetTextCodeByIndex(int index, XEK_TEXTCODE& out) const;
+
+  // Changing.
+  void SetFontSize(double size);
+  void SetReadDir(DK_READ_DIRECT dir);
+  void SetCharDir(DK_CHAR_DIRECT dir);
+  void SetHScale(double scale) { m_dHScale = scale; }
+  void SetStroke(bool stroke) { m_bStroke = stroke; }
+  void SetFill(bool fill) { m_bFill = fill; }
+  void ReCalculateData();
+  /// Binds the font by id in resource (null: keeps the one held) and sets the size.
+  void ReParseFont(CXPLResource* resource);
+  /// Copies a public run into a run and drops its measures.
+  static void XEKTextCode2XPL(const XEK_TEXTCODE& from, XPLTextRun& to);
+
+  // Measuring and drawing.
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  bool HitTest(const __DK_POS& point, ICPKOutputSystem* device,
+               CXPLDrawParam* param) const override;
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+  void ReCalcTextBoundary();
+  void ReCalcTextCodeBoundary(XPLTextRun* run);
+  /// Outlines of every run into path under matrix, one sub-path per run: 1 without a path or
+  /// runs, else 0.
+  long CreatePath(IDKOutputPath* path, const __DK_MATRIX& matrix);
+  double FontUnitToDocUnit(double value) const;
+
+  // Glyph data of one run. Arrays belong to the caller until the matching Free.
+  long GetTextCodeGlyphPositions(int index, __DK_POS*& positions, int& count);
+  long GetTextCodeGlyphPositions(int index, const __DK_MATRIX& matrix, __DK_POS*& positions,
+                                 int& count);
+  static void FreeTextCodeGlyphPositions(__DK_POS* positions);
+  long GetTxtCodeKernings(int index, XEK_TEXTKERNING*& kernings, int& count) const;
+  static void FreeTextCodeKernings(XEK_TEXTKERNING* kernings);
+  long GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& count) const;
+  static void FreeTextCodeTransform(XEK_TRANSFORM* transforms, int count);
+
+  // Characters under a point, and boxes of character ranges (unit space).
+  long HitTestInText(const __DK_POS& point, const __DK_MATRIX& matrix, XPLTextRun*& run,
+                     bool snap, bool withSpaces) const;
+  long HitTestInTextCode(const __DK_POS& point, const __DK_MATRIX& matrix,
+                         const XPLTextRun* run, bool snap, bool withSpaces) const;
+  long GetTextCodeFromPt(const __DK_POS& point, const __DK_MATRIX* matrix, int& runIndex,
+                         int& charIndex) const;
+  __DK_BOX GetTextBoundary(const XPLTextRun* run, long first, long last, bool withSpaces) const;
+
+  /// Lays one run out (see the design note in CXPLTextLayout.cpp). positions/count: where
+  /// glyph origins go (count in: room, out: written).
+  void DrawTextCode(CXPLTextRenderer* renderer, XPLTextRun* run, const __DK_MATRIX& matrix,
+                    bool measureOnly, bool vertical, __DK_POS* positions, int* count);
+  bool IsVertical() const;
+
+  // Parsed fields (the parser writes them by these names).
+  long m_nFont = 0;
+  double m_dSize = 0;  // points
+  DK_CHAR_DIRECT m_nCharDirection = 0;
+  DK_READ_DIRECT m_nReadDirection = 0;
+  bool m_bStroke = false;
+  bool m_bFill = true;
+  double m_dHScale = 1.0;
+  std::vector<XPL_TEXTCODE*>* m_pTextCodes = nullptr;         // owned with the runs as parsed
+  std::vector<__XPL_CGTRANSFORM*>* m_pTransforms = nullptr;  // owned; every cluster in order
+
+ private:
+  long ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endCluster, XPLTextRun& run);
+  long InternalHitTestTextCode(const __DK_POS& point, const XPLTextRun* run, bool snap,
+                               bool withSpaces) const;
+  __DK_BOX GetTextCodeBoundary(const XPLTextRun* run, int readDir, long first, long last,
+                               bool withSpaces) const;
+  void MeasureAll();
+
+  std::vector<std::unique_ptr<XPLTextRun>> m_runs;
+  CXPLFont* m_pFont = nullptr;                   // the resource's
+  CXPLFontWidthTable* m_pWidthTable = nullptr;   // the font's
+  __DK_FONT m_font;
+  __DK_MATRIX m_charRotation;
+};
+
+/// Walks one chain of runs from a given one.
+class CXPLSingleTCEnum {
+ public:
+  CXPLSingleTCEnum(CXPLText* text, XPLTextRun* first) : m_pText(text), m_pFirst(first) {}
+  bool MoveNext();
+  XPLTextRun* Current() const { return m_pCurrent; }
+
+ private:
+  CXPLText* m_pText;
+  XPLTextRun* m_pFirst;
+  XPLTextRun* m_pCurrent = nullptr;
+  bool m_bStarted = false;
+};
