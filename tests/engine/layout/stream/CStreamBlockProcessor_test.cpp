@@ -373,10 +373,28 @@ std::vector<std::wstring> MakeTexts() {
   return texts;
 }
 
-std::vector<__MP_CONTENTPIECE> MakeStream(const std::vector<std::wstring>& texts) {
+std::vector<__MP_CONTENTPIECE> MakeStream(const std::vector<std::wstring>& texts,
+                                          bool combined) {
+  // Longer than a line holds: the group is set over several lines and pages.
+  static const std::wstring kCombined(60, L'\u4e09');
+  static __MP_BASICATOM items[1];
+  items[0].pszText = kCombined.c_str();
+  items[0].font.pszFontName = kFace;
+  items[0].font.dFontSize = 10;
+  static __MP_COMBINELINESGROUP group;
+  group.pItems = items;
+  group.nCount = 1;
+  group.nLineCount = 2;
   std::vector<__MP_CONTENTPIECE> pieces;
   int pos = 0;
   for (size_t i = 0; i < texts.size(); ++i) {
+    if (combined && i % 10 == 3) {
+      __MP_CONTENTPIECE g = Kind(pos, 8);
+      g.pGroup = &group;
+      pieces.push_back(g);
+      pos += 60;
+      continue;
+    }
     if (i % 25 == 7) {
       pieces.push_back(Box(pos, 40 + static_cast<double>(i % 50), 30, i % 50 == 7 ? 0 : 1));
       pos += 1;
@@ -405,14 +423,16 @@ TEST(StreamBlockProcessor, PagesResumeWhereTheLastOneStopped) {
   struct Case {
     const char* name;
     MP_DIRECTION_TYPE direction;
+    bool combined;
   };
-  const Case kCases[] = {{"horizontal", MP_DIRECTION_HORIZONTAL},
-                         {"vertical", MP_DIRECTION_VERTICAL}};
+  const Case kCases[] = {{"horizontal", MP_DIRECTION_HORIZONTAL, false},
+                         {"vertical", MP_DIRECTION_VERTICAL, false},
+                         {"with combined lines", MP_DIRECTION_HORIZONTAL, true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     FixedEngine engine;
     ResumingStream stream;
-    stream.pieces = MakeStream(texts);
+    stream.pieces = MakeStream(texts, c.combined);
     const int total = stream.pieces.back().nTextPos + ResumingStream::Size(stream.pieces.back());
     std::unique_ptr<CStreamBlockProcessor> proc(new CStreamBlockProcessor(__MP_BOX{0, 0, 120, 150}));
     proc->SetCustomFontEngine(&engine);
@@ -439,6 +459,10 @@ TEST(StreamBlockProcessor, PagesResumeWhereTheLastOneStopped) {
     }
     EXPECT_EQ(MP_STREAM_DONE, r);
     EXPECT_GT(pages, 20);
+    // Some pages ended inside a combined-lines group and the next resumed from its record.
+    if (c.combined) {
+      EXPECT_GT(stream.resumed.size(), 0u);
+    }
     std::vector<int> expect;
     for (int i = 0; i < total; ++i) expect.push_back(i);
     EXPECT_EQ(expect, paged);

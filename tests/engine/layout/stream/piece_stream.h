@@ -5,6 +5,8 @@
 #pragma once
 #include "engine/layout/stream/MPStreamDefine.h"
 
+#include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -59,16 +61,26 @@ struct PieceList {
   }
 };
 
-/// A stream numbered without gaps; each page starts at `start`.
+/// A stream numbered without gaps; each page starts at `start`. A combined-lines piece that
+/// a page ended inside is handed out with a group that records what was consumed.
 struct ResumingStream {
   std::vector<__MP_CONTENTPIECE> pieces;
+  std::deque<__MP_COMBINELINESGROUP> resumed;
   int start = 0;
   size_t next = 0;
   void Rewind(int position) {
     start = position;
     next = 0;
   }
-  static int Size(const __MP_CONTENTPIECE& p) { return p.nPieceType == 0 ? p.nTextLen : 1; }
+  static int Size(const __MP_CONTENTPIECE& p) {
+    if (p.nPieceType == 0) return p.nTextLen;
+    if (p.nPieceType != 8) return 1;
+    auto* g = static_cast<const __MP_COMBINELINESGROUP*>(p.pGroup);
+    int n = 0;
+    for (int i = 0; i < g->nCount; ++i)
+      n += g->pItems[i].nKind ? 1 : static_cast<int>(std::wcslen(g->pItems[i].pszText));
+    return n - g->nConsumed;
+  }
   static bool Read(void* user, __MP_CONTENTPIECE& piece) {
     auto* self = static_cast<ResumingStream*>(user);
     while (self->next < self->pieces.size()) {
@@ -78,8 +90,14 @@ struct ResumingStream {
       piece = p;
       if (p.nTextPos < self->start) {
         int skip = self->start - p.nTextPos;
-        piece.pszText += skip;
-        piece.nTextLen -= skip;
+        if (p.nPieceType == 8) {
+          self->resumed.push_back(*static_cast<const __MP_COMBINELINESGROUP*>(p.pGroup));
+          self->resumed.back().nConsumed += skip;
+          piece.pGroup = &self->resumed.back();
+        } else {
+          piece.pszText += skip;
+          piece.nTextLen -= skip;
+        }
         piece.nTextPos += skip;
       }
       return true;
