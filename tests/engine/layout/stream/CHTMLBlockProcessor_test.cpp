@@ -194,9 +194,11 @@ TEST(HTMLBlockProcessor, GravityToMatrix) {
 }
 
 TEST(HTMLBlockProcessor, TallBoxDoesNotOverflow) {
-  // The EPUB driver lays a chapter out in a box as tall as a double goes.
+  // The EPUB driver lays a chapter out in a box as tall as a double goes, with its own CJK
+  // environment.
   Html h(100, 300);
   h.iface->SetBoundingBox(__MP_BOX{0, 0, 100, std::numeric_limits<double>::max()});
+  h.iface->SetCJKLayoutEnvironment(13);
   ASSERT_EQ(MP_STREAM_DONE, h.Run({Para(0, L"one paragraph", 0, 0, 5, 5), Box(13, 20, 20),
                                    Para(14, L"and another", 0, 0, 5, 5)}));
   ASSERT_EQ(3u, h.Lines().size());
