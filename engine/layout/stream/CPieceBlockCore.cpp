@@ -527,8 +527,11 @@ int CPieceBlockCore::ProcessAroundTextPiece(bool countOnly) {
 
 int CPieceBlockCore::AroundStream(bool countOnly) {
   const __MP_BOX& box = m_box;
-  __MP_BOX beside = m_nFloatSide == 1 ? __MP_BOX{box.dX0, m_float[1], m_float[0], m_float[3]}
-                                      : __MP_BOX{m_float[2], m_float[1], box.dX1, m_float[3]};
+  // A float's top margin may reach above the area (the first item gets no spacing); the
+  // text beside it starts inside the area all the same.
+  const double top = std::max(m_float[1], box.dY0);
+  __MP_BOX beside = m_nFloatSide == 1 ? __MP_BOX{box.dX0, top, m_float[0], m_float[3]}
+                                      : __MP_BOX{m_float[2], top, box.dX1, m_float[3]};
   if (Width(beside) < kTolerance) {
     const __MP_CONTENTPIECE& P = m_run.front();
     double g = P.font.dFontSize * P.dSpaceBefore, m = m_dBoxBottomMargin;

@@ -244,12 +244,14 @@ TEST(StreamBlockProcessor, TextBesideAFloat) {
     Layout l(100, 200);
     __MP_CONTENTPIECE f = Box(0, 30, 25, 0, MP_ALIGN_LEFT);
     f.dMarginRight = 5;
+    f.dMarginTop = 4;  // above the area: the first item gets no spacing
     __MP_CONTENTPIECE t = Text(1, c.text);
     t.dParaFirstLineIndent = 2;
     ASSERT_EQ(MP_STREAM_DONE, l.Run({f, t}));
     const auto& lines = l.Lines();
     ASSERT_GE(lines.size(), 5u);
     int beside = 0;
+    EXPECT_DOUBLE_EQ(0, lines[1].dTop);
     for (size_t i = 1; i < lines.size(); ++i) {
       if (lines[i].dTop < 25) {
         ++beside;
