@@ -95,6 +95,10 @@ void ReadingViewController::stopWaitingForLoading() {
 }
 
 void ReadingViewController::openBook() {
+  // One scene per screen: an open asked for early replaces the scheduled one.
+  if (openTimer_) qx::RunLoop::Main().CancelTimer(openTimer_);
+  openTimer_ = 0;
+  if (scene_) return;
   const int type = getDocTypefromPath(bookPath_);
   std::unique_ptr<NuvraKitScene> scene = NuvraKitScene::create();
   if (scene) {
