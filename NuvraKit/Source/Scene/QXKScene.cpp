@@ -173,14 +173,22 @@ bool QXKScene::releaseScene() {
 }
 
 void QXKScene::setDocStrategy(int code) {
-  if (!docEngine_) return;
-  docEngine_->setCurrentStrategy(code);
-  switchStrategy();
+  if (!docEngine_ || docEngine_->getCurrentStrategy() == code) return;
+  // The controller's switch toggles the engine and carries the current page over; with no
+  // page to carry yet it does nothing, and the engine is set here. Setting first and then
+  // switching would toggle straight back.
+  if (docController_) docController_->switchStrategy();
+  if (docEngine_->getCurrentStrategy() != code) docEngine_->setCurrentStrategy(code);
+  showStrategyView();
 }
 
 void QXKScene::switchStrategy() {
   if (!docEngine_) return;
   if (docController_) docController_->switchStrategy();
+  showStrategyView();
+}
+
+void QXKScene::showStrategyView() {
   bool reflow = docEngine_->getCurrentStrategy() == QXKStrategyReflow;
   QXKReadingDocView* shown = reflow ? static_cast<QXKReadingDocView*>(reflowView_.get())
                                     : fixedView_.get();

@@ -73,6 +73,7 @@ class QXKScene : public QXKDocEngineDelegate {
   qx::ui::Rect getInitialFrame() const { return view_ ? view_->frame() : qx::ui::Rect(); }
 
   bool canSwitchStrategy() const { return docEngine_ && docEngine_->hasReflowStrategy(); }
+  /// Nothing when the engine is in that strategy already.
   void setDocStrategy(int code);
   void switchStrategy();
   int getDocStrategy() const;
@@ -106,6 +107,9 @@ class QXKScene : public QXKDocEngineDelegate {
   bool isPageBreakExists(float size) override;
 
  private:
+  /// Shows the document view of the engine's current strategy and hides the other.
+  void showStrategyView();
+
   std::unique_ptr<QXKDocEngine> docEngine_;
   QXKReadingDocView* docView_ = nullptr;  // the fixed or the reflow view
   std::shared_ptr<QXKReadingFixedDocView> fixedView_;
