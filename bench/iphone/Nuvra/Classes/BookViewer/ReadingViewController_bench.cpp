@@ -61,7 +61,7 @@ void Settle(ReadingViewController& reader) {
       if (auto* c = dynamic_cast<QXKDocController*>(scene->docController()))
         c->drawPartPageQueue()->waitUntilAllOperationsAreFinished();
       if (auto* fixed = dynamic_cast<QXKReadingFixedDocView*>(scene->getActiveDocView()))
-        fixed->getPageLoadingQueue()->waitUntilAllOperationsAreFinished();
+        if (QXKOperationQueue* q = fixed->getPageLoadingQueue()) q->waitUntilAllOperationsAreFinished();
     }
     qx::RunLoop::Main().RunPending();
   }

@@ -329,3 +329,112 @@ TEST_F(ReaderTest, TheScreenWithItsBarsMatchesItsGoldens) {
 
 }  // namespace
 }  // namespace reader_test
+
+namespace reader_test {
+namespace {
+
+// A KTVF book as the kit's own engine shows it: fixed pages and a reflow form, ten pages. It
+// notes each jump with the strategy current at the time.
+struct Jump { long long page; int strategy; };
+std::vector<Jump>& Jumps() {
+  static std::vector<Jump> jumps;
+  return jumps;
+}
+
+class KTVFEngine : public QXKDocEngine {
+ public:
+  KTVFEngine() {
+    setStrategies(std::make_unique<QXKDocFixed>(), std::make_unique<QXKDocFlow>());
+    setNTotalPageNumber(10);
+  }
+  int openBookfromPath(const std::string& path) override {
+    return QXKDocEngine::openBookfromPath(path, nullptr);
+  }
+  // 2 the page itself, 1 the next, 0 the previous.
+  std::unique_ptr<QXKDocPageData> getDocPageDatafrom(const QXKDocPageData& page, int action) override {
+    const int n = page.nPageNumber + (action == 1 ? 1 : action == 0 ? -1 : 0);
+    if (action < 0 || action > 2 || n < 1 || n > 10) return nullptr;
+    std::unique_ptr<QXKDocPageData> next = page.initWithPageData();
+    next->nPageNumber = n;
+    return next;
+  }
+  void gotoPosition(QXKDocPageData* page, const QXKDictionary& position) override {
+    auto it = position.find("page");
+    const long long n = it == position.end() ? 0 : it->second.integer();
+    Jumps().push_back({n, getCurrentStrategy()});
+    if (page) page->nPageNumber = static_cast<int>(n);
+  }
+};
+
+class KTVFReaderTest : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    QXKDocEngine::registerEngineMaker(0, [] { return std::make_unique<KTVFEngine>(); });
+    Jumps().clear();
+    ASSERT_TRUE(qx::test::WriteFile(book_, "ktvf"));
+  }
+  std::string book_ = dir_ / "d.ktvf";
+};
+
+TEST_F(KTVFReaderTest, ASavedPositionIsReadInReflow) {
+  struct Case { const char* name; int page; int strategy; size_t jumps; };
+  const Case kCases[] = {
+      {"no saved page: the kit's strategy", 0, 0, 0},
+      {"a saved page: reflow first, then the jump", 4, 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Jumps().clear();
+    Sql("DELETE FROM FileHistoryInfo; INSERT INTO FileHistoryInfo (FileID, LastPageNumber) "
+        "VALUES (3, " + std::to_string(c.page) + ");");
+    ReadingViewController* r = Open(book_, 3);
+    ASSERT_NE(nullptr, r->scene());
+    EXPECT_EQ(c.strategy, r->scene()->getDocStrategy());
+    ASSERT_EQ(c.jumps, Jumps().size());
+    if (c.jumps) {
+      EXPECT_EQ(c.page, Jumps()[0].page);
+      EXPECT_EQ(1, Jumps()[0].strategy);
+    }
+    EXPECT_TRUE(r->fixedFlowButton()->isEnabled());
+    EXPECT_EQ(qx::ui::Image::named(c.strategy ? "BookView_Flow.png" : "BookView_FixedFlow.png"),
+              r->fixedFlowButton()->imageForState(qx::ui::StateNormal));
+    Leave();
+  }
+}
+
+TEST_F(KTVFReaderTest, TheSwitchTurnsBetweenFixedAndReflow) {
+  ReadingViewController* r = Open(book_, 3);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  struct Step { const char* name; int strategy; const char* image; };
+  const Step kSteps[] = {
+      {"to reflow", 1, "BookView_Flow.png"},
+      {"back to fixed", 0, "BookView_FixedFlow.png"},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.name);
+    UITestDriver::tap(r->fixedFlowButton());
+    EXPECT_EQ(s.strategy, r->scene()->getDocStrategy());
+    EXPECT_EQ(qx::ui::Image::named(s.image), r->fixedFlowButton()->imageForState(qx::ui::StateNormal));
+    EXPECT_EQ(0, QXKSettingData::sharedSetting()->viewLayoutType);
+  }
+}
+
+TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
+  Sql("INSERT INTO FileHistoryInfo (FileID, LastPageNumber) VALUES (3, 2);");
+  ReadingViewController* r = Open(book_, 3);
+  ASSERT_NE(nullptr, r->scene());
+  ASSERT_EQ(1, r->scene()->getDocStrategy());
+  qx::ui::ViewController::setDeviceOrientation(qx::ui::InterfaceOrientationLandscapeLeft);
+  const Rect view = r->view()->bounds();
+  EXPECT_GT(view.width(), view.height());
+  const Rect kit = QXKSettingData::sharedSetting()->boundryRect;
+  EXPECT_EQ(view.width(), kit.width());
+  EXPECT_EQ(view.height() - 20, kit.height());
+  EXPECT_EQ(view.height(), r->scene()->getNuvraKitView()->frame().height());
+  EXPECT_EQ(0, QXKSettingData::sharedSetting()->viewLayoutType);  // a phone keeps one page
+}
+
+}  // namespace
+}  // namespace reader_test

@@ -112,7 +112,7 @@ class ReaderTest : public qx::ui::test::UITest {
       if (QXKDocController* c = controller()) c->drawPartPageQueue()->waitUntilAllOperationsAreFinished();
       if (QXKScene* s = scene()) {
         if (auto* fixed = dynamic_cast<QXKReadingFixedDocView*>(s->getActiveDocView()))
-          fixed->getPageLoadingQueue()->waitUntilAllOperationsAreFinished();
+          if (QXKOperationQueue* q = fixed->getPageLoadingQueue()) q->waitUntilAllOperationsAreFinished();
       }
       qx::RunLoop::Main().RunPending();
     }
