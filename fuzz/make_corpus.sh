@@ -588,3 +588,12 @@ tests/platform/camera/make_qr.sh "$out/$t/straight.png" 'x:signin:42' 64
 tests/platform/camera/make_qr.sh "$out/$t/turned.png" 'a:signin:7' 80 30 10 2
 head -c 200 "$out/$t/straight.png" >"$out/$t/cut.png"
 python3 -B tests/iphone/Classes/hugepng.py "$out/$t/huge_header.png" 20000 20000
+
+# Text units: the inside of a resource part's "Texts", one unit per seed.
+t=text_unit_fuzz
+seed $t latin "<Text ID='5' Font='2' Size='10'><TextCode x='0' y='10' CharSpace='1' WordSpace='2'>ab <Kerning>-120</Kerning>cd</TextCode></Text>"
+seed $t gaps "<Text ID='5' Font='2' Size='10'><TextCode x='0' y='10'><Kerning>9</Kerning>a<Kerning>600</Kerning><Kerning>5</Kerning>b<Kerning>3</Kerning></TextCode><TextCode>c</TextCode></Text>"
+seed $t cluster "<Text ID='5' Font='2' Size='10'><CGTransform CodePosition='0' CodeCount='3' GlyphCount='2'><Glyphs>[68 69]</Glyphs><AdvancedPosition>[1 500 20 -20]</AdvancedPosition><AdvancedPosition>[2 9]</AdvancedPosition></CGTransform><TextCode x='0' y='10'>abc</TextCode></Text>"
+seed $t vertical_cjk "<Text ID='6' Font='3' Size='12' ReadDirection='270' CharDirection='270'><TextCode x='20' y='60' CharDistance='4'>\xe6\xb1\x89\xe5\xad\x97</TextCode></Text>"
+seed $t upright_vertical "<Text ID='6' Font='3' Size='12' ReadDirection='90' HScale='1.5' Stroke='true'><TextCode x='20' y='0'>\xe6\x8e\x92\xe7\x89\x88 a</TextCode></Text>"
+seed $t bad_cluster "<Text ID='5' Font='9' Size='-3'><CGTransform CodePosition='7' CodeCount='0' GlyphCount='0'/><TextCode x='0' y='10'>ab</TextCode></Text>"
