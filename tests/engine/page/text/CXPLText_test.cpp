@@ -145,6 +145,39 @@ TEST(CXPLText, ClustersMapCharactersToGlyphs) {
   CXPLText::FreeTextCodeTransform(transforms, count);
 }
 
+TEST(CXPLText, EachRunTakesTheClustersBeforeItAndContinuesThePoint) {
+  Parsed p(Res(Text("",
+                    "<CGTransform CodePosition='0' GlyphCount='1'><Glyphs>[40]</Glyphs>"
+                    "</CGTransform><TextCode x='5' y='7'>ab</TextCode>"
+                    "<CGTransform CodePosition='1' GlyphCount='2'><Glyphs>[41 42]</Glyphs>"
+                    "</CGTransform><TextCode>cd</TextCode><TextCode y='9'>e</TextCode>")));
+  ASSERT_EQ(0, p.result);
+  CXPLText* text = p.Text();
+  ASSERT_EQ(3, text->GetTextCodeCount());
+  struct Case {
+    const char* name;
+    int run;
+    double x, y;
+    std::vector<int> counts;  // glyphs per character; empty: no glyph table
+  };
+  const Case kCases[] = {
+      {"first run", 0, 5, 7, {1, 1}},
+      {"second run continues the point", 1, 5, 7, {1, 2}},
+      {"third run keeps x, takes its y", 2, 5, 9, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const XPLTextRun* run = text->GetTextCodeByIndex(c.run);
+    EXPECT_EQ(c.x, run->x);
+    EXPECT_EQ(c.y, run->y);
+    std::vector<int> counts;
+    for (const XPLTextRun::Element& e : run->glyphTable) counts.push_back(e.count);
+    EXPECT_EQ(c.counts, counts);
+  }
+  EXPECT_EQ(40u, text->GetTextCodeByIndex(0)->glyphTable[0].glyphs[0].index);
+  EXPECT_EQ(42u, text->GetTextCodeByIndex(1)->glyphTable[1].glyphs[1].index);
+}
+
 TEST(CXPLText, DirectionsMoveThePenAndShapeTheBoxes) {
   struct Case {
     const char* name;
@@ -222,6 +255,45 @@ TEST(CXPLText, HitTestsFindCharacters) {
     text->GetTextCodeFromPt(__DK_POS{0, 0}, nullptr, runIndex, charIndex);
     EXPECT_EQ(-1, runIndex);
     EXPECT_EQ(-1, charIndex);
+  }
+}
+
+TEST(CXPLText, HitsSnapToTheEndOfAClusterAndCountSpaces) {
+  Parsed p(Res(Text("", "<CGTransform CodePosition='1' CodeCount='2' GlyphCount='1'>"
+                        "<Glyphs>[70]</Glyphs></CGTransform>"
+                        "<TextCode x='0' y='50' CharDistance='4'>abcd</TextCode>"
+                        "<TextCode x='0' y='150'>ab<Kerning>900</Kerning>cd</TextCode>")));
+  CXPLText* text = p.Text();
+  __DK_BOX box;
+  text->CalcBoundary(nullptr, box);
+  const XPLTextRun* cluster = text->GetTextCodeByIndex(0);
+  const double mid = (cluster->box.y0 + cluster->box.y1) / 2;
+  const __DK_MATRIX id;
+  const double inCluster = (cluster->ends[0] + cluster->ends[1]) / 2;
+  EXPECT_EQ(cluster->ends[1], cluster->ends[2]);
+  EXPECT_EQ(1, text->HitTestInTextCode(__DK_POS{inCluster, mid}, id, cluster, false, false));
+  EXPECT_EQ(2, text->HitTestInTextCode(__DK_POS{inCluster, mid}, id, cluster, true, false));
+  const double last = cluster->ends[2] + 0.1;
+  EXPECT_EQ(3, text->HitTestInTextCode(__DK_POS{last, mid}, id, cluster, true, false));
+
+  const XPLTextRun* gap = text->GetTextCodeByIndex(1);
+  ASSERT_TRUE(gap->kernings[0].space);
+  const double y = (gap->box.y0 + gap->box.y1) / 2;
+  const double gapStart = gap->ends[1], gapEnd = gap->ends[1] + gap->kernings[0].offset;
+  struct Case {
+    const char* name;
+    double x;
+    long plain, spaced;
+  };
+  const Case kCases[] = {
+      {"before the gap", gap->ends[0] + 0.1, 1, 1},
+      {"in the gap", (gapStart + gapEnd) / 2, 2, 2},
+      {"after the gap", gapEnd + 0.1, 2, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.plain, text->HitTestInTextCode(__DK_POS{c.x, y}, id, gap, false, false));
+    EXPECT_EQ(c.spaced, text->HitTestInTextCode(__DK_POS{c.x, y}, id, gap, false, true));
   }
 }
 
