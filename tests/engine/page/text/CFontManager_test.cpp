@@ -128,6 +128,7 @@ TEST(CFontManager, FileLookupByFaceBaseNameAndLikeness) {
       {"base name without a dot", L"Mysongfont", 1, L"/usr/fonts/song", L""},
       {"equals a base name ignoring case", L"ARIAL", 1, L"/usr/fonts/Arial.ttf", L""},
       {"nothing alike", L"Courier", 0, L"", L""},
+      {"a path is only a name", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, L"", L""},
       {"empty", L"", 0, L"", L""},
   };
   for (const Case& c : kCases) {
