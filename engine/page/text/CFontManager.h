@@ -51,7 +51,19 @@ class CFontManager final : public IFontManager {
   /// The same with the style and the matched face at once.
   long GetFontFileNameByFaceName(const wchar_t* face, int& style, CUnicodeString& file,
                                  CUnicodeString* matched);
+  /// The catalogue keeps no list of absent fonts, nor full names, nor font lists to hand out.
   bool IsAbsentFont(const wchar_t* face) const { (void)face; return false; }
+  long GetAllFullFontNameFromCache(const wchar_t* face, std::vector<std::wstring>& names) const {
+    (void)face, (void)names;
+    return 1;
+  }
+  /// Nothing when *fonts is already set; otherwise no fonts (null, 0).
+  void GetAllFontsInfo(DK_FONTFACEREC** fonts, int* count, int charset, bool flag,
+                       const wchar_t* face) const {
+    (void)charset, (void)flag, (void)face;
+    if (!fonts || *fonts) return;
+    if (count) *count = 0;
+  }
   /// 0 for a name the catalogue knows; else 134 when it holds a CJK ideograph, else 0.
   int GetFontCharset(const wchar_t* face);
 

@@ -71,7 +71,9 @@ void CXPLText::DrawTextCode(CXPLTextRenderer* renderer, XPLTextRun* run,
   const double u = docUnits(m_dSize);
 
   size_t kern = 0;
-  if (!run->kernings.empty()) run->kernings[0].offset = FontUnitToDocUnit(run->kernings[0].value);
+  // Every gap in document units, also in a run whose fixed advance ignores the gaps: their
+  // offsets still decide which of them read as spaces.
+  for (XEK_TEXTKERNING& k : run->kernings) k.offset = FontUnitToDocUnit(k.value);
   bool boxStarted = false;
   const __XPL_GLYPHINFO plain;
 
@@ -161,8 +163,7 @@ void CXPLText::DrawTextCode(CXPLTextRenderer* renderer, XPLTextRun* run,
             hadv += run->kernings[kern].offset;
             vadv += run->kernings[kern].offset;
           }
-          if (run->kernings[kern].position <= last + 1 && ++kern < run->kernings.size())
-            run->kernings[kern].offset = FontUnitToDocUnit(run->kernings[kern].value);
+          if (run->kernings[kern].position <= last + 1) ++kern;
         }
         if (code == 0x20) {
           hadv += run->wordSpace;

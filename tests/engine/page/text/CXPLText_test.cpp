@@ -332,6 +332,19 @@ TEST(CXPLText, AWideGapReadsAsASpace) {
   }
 }
 
+TEST(CXPLText, GapsInAFixedAdvanceRunStillReadAsSpaces) {
+  Parsed p(Res(Text("", "<TextCode x='0' y='10' CharDistance='10'>ab<Kerning>600</Kerning>c"
+                        "<Kerning>600</Kerning>d</TextCode>")));
+  CXPLText* text = p.Text();
+  __DK_BOX box;
+  text->CalcBoundary(nullptr, box);
+  const XPLTextRun* run = text->GetTextCodeByIndex(0);
+  EXPECT_NEAR(40, run->ends[3], 0.001);  // the gaps move nothing
+  std::wstring s;
+  run->GetTextString(s);
+  EXPECT_EQ(L"ab c d", s);
+}
+
 TEST(CXPLText, MissingFontAndNegativeSizeAreLogged) {
   Parsed p(Res("<Text ID='5' Font='99' Size='-3'><TextCode x='0' y='10'>a</TextCode></Text>"));
   ASSERT_EQ(0, p.result);
