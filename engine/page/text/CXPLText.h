@@ -20,8 +20,6 @@
 
 class CXPLFont;
 class CXPLFontWidthTable;
-class CXPLGREnumerator;
-class CXPLGraphicRef;
 class CXPLTextRenderer;
 class IDKOutputPath;
 

@@ -345,6 +345,28 @@ TEST(CXPLText, GapsInAFixedAdvanceRunStillReadAsSpaces) {
   EXPECT_EQ(L"ab c d", s);
 }
 
+TEST(CXPLText, RunEnumeratorWalksFromAGivenRun) {
+  Parsed p(Res(Text("", "<TextCode x='0' y='10'>a</TextCode><TextCode>b</TextCode>"
+                        "<TextCode>c</TextCode>")));
+  CXPLText* text = p.Text();
+  struct Case {
+    const char* name;
+    int from;  // -1: no run
+    std::wstring walked;
+  };
+  const Case kCases[] = {{"from the head", 0, L"abc"}, {"from the middle", 1, L"bc"},
+                         {"from nothing", -1, L""}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLSingleTCEnum walk(text, text->GetTextCodeByIndex(c.from));
+    EXPECT_EQ(nullptr, walk.Current());
+    std::wstring walked;
+    while (walk.MoveNext()) walked += walk.Current()->text;
+    EXPECT_EQ(c.walked, walked);
+    EXPECT_FALSE(walk.MoveNext());
+  }
+}
+
 TEST(CXPLText, MissingFontAndNegativeSizeAreLogged) {
   Parsed p(Res("<Text ID='5' Font='99' Size='-3'><TextCode x='0' y='10'>a</TextCode></Text>"));
   ASSERT_EQ(0, p.result);
