@@ -390,7 +390,7 @@ void ReadingViewController::changeCatalog() {
 void ReadingViewController::dismissReadingContents() {
   if (currentPopView_ != 1) return;
   currentPopView_ = 0;
-  if (presentedViewController()) dismissViewController(true);
+  if (contents_ && contents_->presentingViewController()) contents_->dismissViewController(true);
 }
 
 void ReadingViewController::closeContents() {

@@ -303,6 +303,44 @@ TEST_F(ReaderTest, CatalogueProgressReachesTheMainLoopAsNotices) {
   EXPECT_EQ((std::vector<std::string>{"progress 0.5", "done"}), heard);
 }
 
+TEST_F(ReaderTest, TheContentsEntryOpensAndAPickedPageClosesIt) {
+  ReadingViewController* r = Open(MakeBook("contents.pdf", 6), 5);
+  ASSERT_NE(nullptr, r->scene());
+  r->singleTap(Point(160, 280));
+  UITestDriver::tap(r->catalogButton());
+  Advance(1);
+  EXPECT_EQ(1, r->currentPopView());
+  ASSERT_NE(nullptr, r->readingContentsViewController());
+  EXPECT_NE(nullptr, r->readingContentsViewController()->presentingViewController());
+  r->didSelectPage({{"page", 5}});
+  Advance(1);
+  EXPECT_EQ(5, CurrentPage());
+  EXPECT_EQ(0, r->currentPopView());
+  EXPECT_EQ(nullptr, r->readingContentsViewController()->presentingViewController());
+  EXPECT_EQ("", r->getCurrentCatalogTitle());  // the generated book has no outline
+}
+
+TEST_F(ReaderTest, WithoutABookEveryRequestAnswersNothing) {
+  const std::string bad = dir_ / "bad.pdf";
+  ASSERT_TRUE(qx::test::WriteFile(bad, "%PDF-1.4 broken"));
+  ReadingViewController* r = Open(bad, 5);
+  ASSERT_EQ(nullptr, r->scene());
+  EXPECT_EQ(nullptr, r->getOutline());
+  EXPECT_TRUE(r->getBookMarks().empty());
+  EXPECT_EQ("", r->getCurrentCatalogTitle());
+  r->generateOutline();
+  r->deleteOutline();
+  r->deleteBookMark(0);
+  r->didSelectPage({{"page", 2}});
+  r->singleTap(Point(160, 280));  // bars still work: the panel shows the layout without pages
+  EXPECT_TRUE(Shown(r->sliderView()));
+  EXPECT_EQ("已读 0.0%", r->currentInfoView()->percentageInfo()->text());
+  UITestDriver::tap(r->bookMarkButton());
+  EXPECT_FALSE(r->bookMarkButton()->isSelected());
+  UITestDriver::tap(r->fixedFlowButton());
+  EXPECT_EQ(nullptr, r->scene());
+}
+
 TEST_F(ReaderTest, TheScreenWithItsBarsMatchesItsGoldens) {
   struct Case { const char* name; bool pad; const char* golden; };
   const Case kCases[] = {
