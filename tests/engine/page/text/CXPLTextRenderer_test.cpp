@@ -8,6 +8,9 @@
 #include "engine/page/device/IDKOutputObjects.h"
 #include "tests/engine/page/text/text_fixture.h"
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -16,12 +19,51 @@ using text_test::Parsed;
 using text_test::RecordingDevice;
 using text_test::Res;
 
-// Two units, Latin in DejaVu Sans and CJK in WenQuanYi Zen Hei, in one reading direction.
-std::string Page(const char* dirs) {
-  return Res(std::string("<Text ID='5' Font='2' Size='12' ") + dirs +
-             "><TextCode x='40' y='120'>Hamburgefonts</TextCode></Text>"
-             "<Text ID='6' Font='3' Size='12' " + dirs +
-             "><TextCode x='220' y='120'>\u6c49\u5b57\u6392\u7248</TextCode></Text>");
+// Two units, Latin in DejaVu Sans and CJK in WenQuanYi Zen Hei, in one reading direction:
+// one above the other, or side by side climbing from the bottom.
+std::string Page(const char* dirs, bool upward = false) {
+  const char* latin = upward ? "x='60' y='385'" : "x='40' y='100'";
+  const char* cjk = upward ? "x='220' y='385'" : "x='40' y='220'";
+  return Res(std::string("<Text ID='5' Font='2' Size='12' ") + dirs + "><TextCode " + latin +
+             ">Hamburgefonts</TextCode></Text><Text ID='6' Font='3' Size='12' " + dirs +
+             "><TextCode " + cjk + ">\u6c49\u5b57\u6392\u7248</TextCode></Text>");
+}
+
+/// Compares the page with its golden picture (QX_UPDATE_GOLDEN=1 rewrites it first): at most
+/// one pixel in a hundred may differ by more than a quarter of the range in a channel.
+void ExpectGolden(RecordingDevice& dev, const std::string& name) {
+  const char* src = std::getenv("QX_SOURCE_DIR");
+  const std::string path = std::string(src ? src : QX_SOURCE_DIR) +
+                           "/tests/engine/page/text/goldens/" + name + ".png";
+  const int w = dev.bmp.width, h = dev.bmp.height;
+  cairo_surface_t* page = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(dev.words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
+    cairo_surface_write_to_png(page, path.c_str());
+  cairo_surface_destroy(page);
+  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(golden)) << path;
+  ASSERT_EQ(w, cairo_image_surface_get_width(golden));
+  ASSERT_EQ(h, cairo_image_surface_get_height(golden));
+  cairo_surface_flush(golden);
+  const unsigned char* data = cairo_image_surface_get_data(golden);
+  const int stride = cairo_image_surface_get_stride(golden);
+  long differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t g = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+      const uint32_t d = dev.At(x, y);
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int a = (g >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+        if (std::abs(a - b) > 64) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  cairo_surface_destroy(golden);
+  EXPECT_LE(differing, static_cast<long>(w) * h / 100) << path;
 }
 
 __DK_MATRIX Zoom(double z) {
@@ -35,18 +77,19 @@ TEST(CXPLTextRenderer, InkStaysInsideTheMeasuredRunBoxes) {
     const char* name;
     const char* dirs;
     double zoom;
+    const char* golden;
   };
   const Case kCases[] = {
-      {"read 0, zoom 1", "", 1},
-      {"read 0, zoom 2", "", 2},
-      {"read 270, zoom 1", "ReadDirection='270' CharDirection='270'", 1},
-      {"read 270, zoom 2", "ReadDirection='270' CharDirection='270'", 2},
+      {"read 0, zoom 1", "", 1, "read0_zoom1"},
+      {"read 0, zoom 2", "", 2, "read0_zoom2"},
+      {"read 270, zoom 1", "ReadDirection='270' CharDirection='270'", 1, "read270_zoom1"},
+      {"read 270, zoom 2", "ReadDirection='270' CharDirection='270'", 2, "read270_zoom2"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Parsed p(Page(c.dirs));
+    Parsed p(Page(c.dirs, c.golden[4] == '2'));
     ASSERT_EQ(0, p.result);
-    RecordingDevice dev(400, 300);
+    RecordingDevice dev(600, 400);
     const __DK_MATRIX m = Zoom(c.zoom);
     std::vector<__DK_BOX> boxes;
     for (int t = 0; t < 2; ++t) {
@@ -60,8 +103,8 @@ TEST(CXPLTextRenderer, InkStaysInsideTheMeasuredRunBoxes) {
     EXPECT_EQ(0, dev.paths);
     EXPECT_EQ(17u, dev.bitmaps.size());  // one per glyph (no spaces)
     int ink = 0, outside = 0;
-    for (int y = 0; y < 300; ++y) {
-      for (int x = 0; x < 400; ++x) {
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 600; ++x) {
         if (dev.At(x, y) == 0xFFFFFFFF) continue;
         ++ink;
         bool in = false;
@@ -72,6 +115,7 @@ TEST(CXPLTextRenderer, InkStaysInsideTheMeasuredRunBoxes) {
     }
     EXPECT_GT(ink, 150);
     EXPECT_EQ(0, outside);
+    ExpectGolden(dev, c.golden);
   }
 }
 
