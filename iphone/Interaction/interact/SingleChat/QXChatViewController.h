@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/assessment/qxqalist.h"
+#include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
 #include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
@@ -164,6 +165,19 @@ class QXChatViewController : public QXViewController,
   /// The share alert's "发送": the share, then the alert's words when there are any.
   void sendShareWithText(const std::string& words);
   void showShareAlert();
+
+  // ---- Taps on a bubble or a sender's picture (QXChatViewControllerTaps.cpp).
+  /// A single tap opens what the message carries; a long press does nothing here.
+  void didSelectedAtIndex(QXChatMessageCell& cell, int index) override;
+  /// Room chats only: the sender's card.
+  void didSelectedIconAtIndex(QXChatMessageCell& cell, int index) override;
+  /// Open the handler's first item through the item router; nothing when it holds none.
+  void gotoNews(QXBrowser& browser);
+  void gotoCourseware(QXBrowser& browser);
+  /// A failed share request: no permission (-27) has its own notice, others their error text.
+  static void showShareFailure(int code);
+  /// A share id that can be asked for and fits a record's id field.
+  static bool shareIdFits(const std::string& id);
 
   // ---- Data (the opener's first nine, then the screen's own).
   int chatType = 0;  // 0 one-to-one, 1 room
