@@ -20,6 +20,7 @@
 #include "iphone/Interaction/group/QXFindgroupViewController.h"
 #include "iphone/Interaction/group/QXNewGroupViewController.h"
 #include "iphone/Interaction/interact/Manager/QXInteractCell.h"
+#include "iphone/Interaction/interact/Manager/QXInteractSearchRelay.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/content/qxbrowseritem.h"
@@ -62,6 +63,7 @@ QXInteractViewController::~QXInteractViewController() {
     theTableView->setDataSource(nullptr);
     theTableView->setDelegate(nullptr);
   }
+  if (searchBar && searchBar->delegate() == searchRelay_.get()) searchBar->setDelegate(nullptr);
   if (strongSearchDisplayController) {
     strongSearchDisplayController->setQxDelegate(nullptr);
     strongSearchDisplayController->setSearchResultsDataSource(nullptr);
@@ -128,6 +130,8 @@ void QXInteractViewController::viewDidLoad() {
   strongSearchDisplayController->setQxDelegate(this);
   strongSearchDisplayController->setSearchResultsDataSource(this);
   strongSearchDisplayController->setSearchResultsDelegate(this);
+  searchRelay_ = std::make_unique<QXInteractSearchRelay>(searchBar->delegate(), this);
+  searchBar->setDelegate(searchRelay_.get());
   if (NavigationController* nav = navigationController())
     strongSearchDisplayController->setNavigationController(
         std::static_pointer_cast<NavigationController>(nav->shared_from_this()));
@@ -248,6 +252,7 @@ void QXInteractViewController::DidChangeContent() {
 }
 
 int QXInteractViewController::numberOfRowsInSection(TableView& tv, int) {
+  if (isSearchTable(tv)) return searchRowCount();
   if (&tv != theTableView.get()) return 0;
   qx::store::FetchedList* list = fetchedResultsController();
   const int rows = list ? static_cast<int>(list->Objects().size()) : 0;
@@ -255,11 +260,13 @@ int QXInteractViewController::numberOfRowsInSection(TableView& tv, int) {
   return rows;
 }
 
-double QXInteractViewController::heightForRowAtIndexPath(TableView&, const IndexPath&) {
+double QXInteractViewController::heightForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  if (isSearchTable(tv) && ip.row >= static_cast<int>(searchResults.size())) return kLoadMoreHeight;
   return kRowHeight;
 }
 
 TableViewCellPtr QXInteractViewController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  if (isSearchTable(tv)) return searchCellForRow(tv, ip.row);
   std::shared_ptr<QXInteractCell> cell =
       std::dynamic_pointer_cast<QXInteractCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) cell = View::make<QXInteractCell>(TableViewCellStyle::Default, kCellIdentifier);
@@ -296,6 +303,7 @@ void QXInteractViewController::openChat(const std::function<void(QXChatViewContr
 
 void QXInteractViewController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   tv.deselectRowAtIndexPath(ip, true);
+  if (isSearchTable(tv)) return didSelectSearchRow(ip.row);
   if (&tv != theTableView.get()) return;
   if (interactState == 0) {
     QXDialogueItem* item = rowObject<QXDialogueItem>(ip.row);
@@ -506,12 +514,14 @@ void QXInteractViewController::popRootViewControllerWithKicked(const std::string
   }
 }
 
-// ---- Search display (the results come with the search).
+// ---- Search display.
 
 void QXInteractViewController::QXSearchDisplayControllerWillBeginSearch(QXSearchDisplayController&) {
   isShowChat = true;
+  if (searchBar) searchBar->setPlaceholder(Text("interact_search_placeholder"));
 }
 
 void QXInteractViewController::QXSearchDisplayControllerWillEndSearch(QXSearchDisplayController&) {
   isShowChat = false;
+  if (searchBar) searchBar->setPlaceholder(Text("search"));
 }

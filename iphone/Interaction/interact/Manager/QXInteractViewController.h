@@ -18,7 +18,10 @@
 #include "platform/ui/controllers/refreshheaderview.h"
 #include "platform/ui/controllers/tableview.h"
 
-namespace qx::ui { class ImageView; class PopupMenu; class View; }
+namespace qx::ui { class Button; class ImageView; class PopupMenu; class View; }
+class PlatformSearchBar;
+class PlatformSearchBarDelegate;
+class QXInteractSearchRelay;
 class QXContactManager;
 class QXContacts;
 class QXGroup;
@@ -107,7 +110,7 @@ class QXInteractViewController : public QXViewController,
 
   static constexpr const char* kUpdateIcon = "update icon";
 
-  // ---- Table data source and delegate (the main list; the search results show none yet).
+  // ---- Table data source and delegate: the main list, or the search results.
   int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv,
                                                  const qx::ui::IndexPath& ip) override;
@@ -127,6 +130,29 @@ class QXInteractViewController : public QXViewController,
   bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
   void QXSearchDisplayControllerWillBeginSearch(QXSearchDisplayController& c) override;
   void QXSearchDisplayControllerWillEndSearch(QXSearchDisplayController& c) override;
+
+  // ---- The search (QXInteractSearch.cpp): directory contacts and cached rooms, shortest
+  // names first. Only the answer for the text typed last fills the rows.
+  void searchBarTextDidChange(PlatformSearchBar& bar, const std::string& text);
+  /// Rebuilds every row from the handler (borrowed, kept as m_pContacts) and the rooms
+  /// cached under `text`, then shows them.
+  void doSearchList(QXContacts* contacts, const std::string& text);
+  /// The next directory page, started from the load-more row's cell.
+  void RershTableList(qx::ui::TableViewCell& cell);
+  void loadTableList();
+  /// Whether `tv` is the search display's results table.
+  bool isSearchTable(const qx::ui::TableView& tv) const;
+  int searchRowCount();
+  /// The load-more row follows the results while the handler has further pages.
+  bool showsLoadMore();
+  qx::ui::TableViewCellPtr searchCellForRow(qx::ui::TableView& tv, int row);
+  void didSelectSearchRow(int row);
+
+  static constexpr const char* kLoadMoreIdentifier = "addressmore";
+  static constexpr int kLoadMoreIndicatorTag = 80001;
+  static constexpr int kLoadMoreLabelTag = 80002;
+  static constexpr double kLoadMoreHeight = 44;
+  std::shared_ptr<qx::ui::Button> btnMore;
 
   static constexpr double kRowHeight = 65;
   static constexpr double kDoneDelay = 0.3;  // the header closes this long after the answer
@@ -168,4 +194,5 @@ class QXInteractViewController : public QXViewController,
   std::unique_ptr<qx::store::FetchedList> fetched_;
   std::weak_ptr<qx::ui::PopupMenu> menu_;
   std::set<std::string> lookups_;  // JIDs whose profile is being asked for
+  std::unique_ptr<QXInteractSearchRelay> searchRelay_;  // the bar's delegate
 };
