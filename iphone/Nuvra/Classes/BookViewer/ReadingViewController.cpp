@@ -112,6 +112,8 @@ void ReadingViewController::openBook() {
     }
     const Rect b = view()->bounds();
     NuvraKitSetting::setViewBoundryRect(Rect(0, 0, b.width(), b.height()));
+    // Given before the open: the outline thread the open starts reads it.
+    scene->setDelegate(this);
     if (scene->open(bookPath_, type) != 0) {
       scene->close();
       NuvraKitScene::destroy(std::move(scene));
@@ -131,7 +133,6 @@ void ReadingViewController::openBook() {
       openBookForHistory();
     }
   }
-  if (scene_) scene_->setDelegate(this);
   stopWaitingForLoading();
   setToolbarStatus();
   bookTitleLabel_->setText(bookTitle_);
@@ -170,7 +171,7 @@ void ReadingViewController::backToBookMgr() {
 
 void ReadingViewController::closeScene() {
   if (!scene_) return;
-  scene_->setDelegate(nullptr);
+  // The delegate stays: close waits for the outline thread, whose calls only post notices.
   scene_->close();
   NuvraKitScene::destroy(std::move(scene_));
 }

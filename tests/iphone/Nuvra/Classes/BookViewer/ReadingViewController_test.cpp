@@ -205,15 +205,29 @@ TEST_F(ReaderTest, TheLockKeepsTheScreenFromTurningUntilItIsLifted) {
   EXPECT_GT(kit.width(), kit.height());
 }
 
-TEST_F(ReaderTest, TheFirstRunReadsOnParchmentAtFullBrightness) {
-  ReadingViewController* r = Open(MakeBook("theme.pdf", 3), 5);
-  ASSERT_NE(nullptr, r->scene());
-  QXKSettingData::Snapshot s = QXKSettingData::sharedSetting();
-  EXPECT_NE(nullptr, s->backgroundImage);
-  EXPECT_FALSE(s->backgroundColor.has_value());
-  EXPECT_FALSE(s->textColor.has_value());
-  EXPECT_FLOAT_EQ(1.0f, s->viewDegree);
-  EXPECT_DOUBLE_EQ(0.0, scene()->veil()->backgroundColor().a());
+TEST_F(ReaderTest, AnOpeningBookTakesTheStoredThemeParchmentAtFirst) {
+  struct Case { const char* name; int stored; bool image; bool night; };
+  const Case kCases[] = {
+      {"first run", 0, true, false},
+      {"a theme outside the four", 9, true, false},
+      {"green", 3, false, false},
+      {"night", 4, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.stored) qx::UserDefaults::Standard().SetInt(ReadingViewController::kThemeKey, c.stored);
+    QXKSettingData::destroy();
+    ReadingViewController* r = Open(MakeBook(std::string(c.name) + ".pdf", 3), 5);
+    ASSERT_NE(nullptr, r->scene());
+    QXKSettingData::Snapshot s = QXKSettingData::sharedSetting();
+    EXPECT_EQ(c.image, s->backgroundImage != nullptr);
+    EXPECT_EQ(!c.image, s->backgroundColor.has_value());
+    EXPECT_EQ(c.night, s->textColor.has_value());
+    EXPECT_EQ(c.night, s->bNightMode);
+    EXPECT_FLOAT_EQ(1.0f, s->viewDegree);
+    EXPECT_DOUBLE_EQ(0.0, scene()->veil()->backgroundColor().a());
+    Leave();
+  }
 }
 
 TEST_F(ReaderTest, ThemesAreStoredAndOnlyNightHandsOverATextColour) {
@@ -460,18 +474,36 @@ TEST_F(KTVFReaderTest, TheSwitchTurnsBetweenFixedAndReflow) {
 }
 
 TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
-  Sql("INSERT INTO FileHistoryInfo (FileID, LastPageNumber) VALUES (3, 2);");
-  ReadingViewController* r = Open(book_, 3);
-  ASSERT_NE(nullptr, r->scene());
-  ASSERT_EQ(1, r->scene()->getDocStrategy());
-  qx::ui::ViewController::setDeviceOrientation(qx::ui::InterfaceOrientationLandscapeLeft);
-  const Rect view = r->view()->bounds();
-  EXPECT_GT(view.width(), view.height());
-  const Rect kit = QXKSettingData::sharedSetting()->boundryRect;
-  EXPECT_EQ(view.width(), kit.width());
-  EXPECT_EQ(view.height() - 20, kit.height());
-  EXPECT_EQ(view.height(), r->scene()->getNuvraKitView()->frame().height());
-  EXPECT_EQ(0, QXKSettingData::sharedSetting()->viewLayoutType);  // a phone keeps one page
+  struct Case { const char* name; bool pad; int layout; };
+  const Case kCases[] = {
+      {"phone: one page", false, 0},
+      {"pad: two pages", true, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::ui::ViewController::resetOrientation();
+    if (c.pad) {
+      qx::ui::Screen::useTablet(2);
+    } else {
+      qx::ui::Screen::usePhone();
+    }
+    if (window_) window_->setRootViewController(nullptr);
+    window_.reset();
+    Sql("DELETE FROM FileHistoryInfo; INSERT INTO FileHistoryInfo (FileID, LastPageNumber) "
+        "VALUES (3, 2);");
+    ReadingViewController* r = Open(book_, 3);
+    ASSERT_NE(nullptr, r->scene());
+    ASSERT_EQ(1, r->scene()->getDocStrategy());
+    qx::ui::ViewController::setDeviceOrientation(qx::ui::InterfaceOrientationLandscapeLeft);
+    const Rect view = r->view()->bounds();
+    EXPECT_GT(view.width(), view.height());
+    const Rect kit = QXKSettingData::sharedSetting()->boundryRect;
+    EXPECT_EQ(view.width(), kit.width());
+    EXPECT_EQ(view.height() - 20, kit.height());
+    EXPECT_EQ(view.height(), r->scene()->getNuvraKitView()->frame().height());
+    EXPECT_EQ(c.layout, QXKSettingData::sharedSetting()->viewLayoutType);
+    Leave();
+  }
 }
 
 }  // namespace
