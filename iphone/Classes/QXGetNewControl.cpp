@@ -25,8 +25,6 @@ namespace {
 
 const QXGetNewControl* g_attached = nullptr;  // the screen the shared handler answers
 
-std::string Num(long long n) { return std::to_string(n); }
-
 std::string Format(const std::string& format, const std::string& value) {
   std::string out = format;
   size_t at = out.find("%@");
@@ -89,16 +87,7 @@ void QXGetNewControl::answered(int result) {
 }
 
 std::map<std::string, std::string> QXGetNewControl::ExamDictionary(const TExamListItem& e) {
-  return {
-      {"type", "exam"}, {"title", e.title}, {"sortes", Num(e.testscores)}, {"id", e.id},
-      {"desc", e.desc}, {"category", e.category}, {"pubdate", e.pubdate},
-      {"requirecount", Num(e.requirecount)},
-      {"completecount", Num(static_cast<long long>(e.requirecount) - e.uncompletecount)},
-      {"questioncount", Num(e.questioncount)}, {"duration", Num(e.duration)},
-      {"remaintime", Num(e.remaintime)}, {"fullmark", Num(e.fullmark)},
-      {"passmark", Num(e.passmark)}, {"rank", e.rankurl}, {"complete", Num(e.iscomplete)},
-      {"viewanswer", Num(e.viewanswer)},
-  };
+  return QXIntrodocutionViewController::ExamDictionary(e);
 }
 
 void QXGetNewControl::gotoPush() {
@@ -156,13 +145,8 @@ void QXGetNewControl::gotoPush() {
         tool::ShowAlert(qx::LocalizedString("no_question"));
         return;
       }
-      auto intro = introduction(
-          {{"type", "practice"}, {"title", p.title}, {"id", p.id}, {"desc", p.desc},
-           {"category", p.category}, {"pubdate", p.pubdate},
-           {"totalcount", Num(p.questioncount)},
-           {"completecount", Num(static_cast<long long>(p.questioncount) - p.uncompletecount)},
-           {"completeuser", Num(p.usercompletecount)}},
-          p.title, true);
+      auto intro =
+          introduction(QXIntrodocutionViewController::PracticeDictionary(p), p.title, true);
       intro->setNRow(0);
       open = intro;
       break;
@@ -170,11 +154,7 @@ void QXGetNewControl::gotoPush() {
     case QXGetNewContent::kSurvey: {
       TSurveyListItem s{};
       if (!h->GetSurveyItem(0, s)) break;
-      open = introduction({{"type", "survey"}, {"title", s.title}, {"id", s.id},
-                           {"desc", s.desc}, {"expiredate", s.expiredate},
-                           {"requirecount", Num(s.invitecount)},
-                           {"completecount", Num(s.completecount)}},
-                          "", false);
+      open = introduction(QXIntrodocutionViewController::SurveyDictionary(s), "", false);
       break;
     }
     case QXGetNewContent::kQuestion: {

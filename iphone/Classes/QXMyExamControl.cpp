@@ -49,24 +49,7 @@ void QXMyExamControl::requestList() {
 }
 
 std::map<std::string, std::string> QXMyExamControl::ItemDic(const TExamListItem& e) {
-  auto d = [](int v) { return std::to_string(v); };
-  return {{"type", "exam"},
-          {"title", e.title},
-          {"sortes", d(e.testscores)},
-          {"id", e.id},
-          {"desc", e.desc},
-          {"category", e.category},
-          {"pubdate", e.pubdate},
-          {"requirecount", d(e.requirecount)},
-          {"completecount", d(e.requirecount - e.uncompletecount)},
-          {"questioncount", d(e.questioncount)},
-          {"duration", d(e.duration)},
-          {"remaintime", d(e.remaintime)},
-          {"fullmark", d(e.fullmark)},
-          {"passmark", d(e.passmark)},
-          {"rank", e.rankurl},
-          {"complete", d(e.iscomplete)},
-          {"viewanswer", d(e.viewanswer)}};
+  return QXIntrodocutionViewController::ExamDictionary(e);
 }
 
 QXExamAreaList::StatusLine QXMyExamControl::Status(const TExamListItem& e) {

@@ -45,16 +45,7 @@ void QXPracticeControl::requestList() {
 }
 
 std::map<std::string, std::string> QXPracticeControl::ItemDic(const TExerciseListItem& x) {
-  auto d = [](int v) { return std::to_string(v); };
-  return {{"type", "practice"},
-          {"title", x.GetExerciseListItemTitle()},
-          {"id", x.GetExerciseListItemID()},
-          {"desc", x.GetExerciseListItemDesc()},
-          {"category", x.GetExerciseListItemCategory()},
-          {"pubdate", x.GetExerciseListItemPubdate()},
-          {"totalcount", d(x.questioncount)},
-          {"completecount", d(x.questioncount - x.uncompletecount)},
-          {"completeuser", d(x.usercompletecount)}};
+  return QXIntrodocutionViewController::PracticeDictionary(x);
 }
 
 QXExamAreaList::StatusLine QXPracticeControl::Status(const TExerciseListItem& x) {

@@ -44,13 +44,7 @@ std::string QXSurveyListControl::Format(const char* key, std::initializer_list<s
 }
 
 std::map<std::string, std::string> QXSurveyListControl::ItemDic(const TSurveyListItem& item) {
-  return {{"type", "survey"},
-          {"title", item.title},
-          {"id", item.id},
-          {"desc", item.desc},
-          {"expiredate", item.expiredate},
-          {"requirecount", std::to_string(item.invitecount)},
-          {"completecount", std::to_string(item.completecount)}};
+  return QXIntrodocutionViewController::SurveyDictionary(item);
 }
 
 QXSurveyListControl::QXSurveyListControl() = default;

@@ -131,7 +131,7 @@ TEST_F(MyExamTest, ATappedRowOpensItsPageWithTheItem) {
       {"complete", "1"},         {"viewanswer", "1"}};
   EXPECT_EQ(17u, result->itemDic.size());
   EXPECT_EQ(expect, result->itemDic);
-  EXPECT_EQ(list->handler(), result->m_pHandler);
+  EXPECT_EQ(list->handler(), result->m_pExamList);
   EXPECT_EQ(0, result->nRow);
   nav_->popViewController(false);
   UITestDriver::advance(1);
