@@ -122,8 +122,15 @@ QXGetRecommendControl::~QXGetRecommendControl() {
     m_pGetRecommend->SetUserData(nullptr);
     m_pGetRecommend->Cancel();
   }
-  if (tempBrowser) tempBrowser->Cancel();
-  if (m_pExamlist) m_pExamlist->Cancel();
+  if (tempBrowser) {
+    tempBrowser->Cancel();
+    tempBrowser->SetUserData(nullptr);
+  }
+  if (m_pExamlist) {
+    m_pExamlist->Cancel();
+    m_pExamlist->SetListener(nullptr);
+    m_pExamlist->SetUserData(nullptr);
+  }
   if (headCell) {
     headCell->setDataource(nullptr);
     headCell->setDelegate(nullptr);
@@ -566,18 +573,11 @@ void QXGetRecommendControl::gotoPush(Control& sender) {
 
 void QXGetRecommendControl::requestNews(const std::string& id) {
   if (!tempBrowser) {
-    auto self = std::static_pointer_cast<QXGetRecommendControl>(shared_from_this());
-    m_pQXGotoNewsListener = std::make_unique<QXGetRecommendUpdateDataListener>(
-        self, &QXGetRecommendControl::newsFinished);
+    m_pQXGotoNewsListener = std::make_unique<QXGotoNewsListener>();
     tempBrowser = std::make_unique<QXBrowser>(m_pQXGotoNewsListener.get());
   }
-  tempBrowser->SetUserData(this);
+  tempBrowser->SetUserData(static_cast<QXGotoItemScreen*>(this));
   if (tempBrowser->RequestNewsById(id.c_str())) tool::ShowActivityIndicator(view());
-  else tool::DisimissActivityIndicator();
-}
-
-void QXGetRecommendControl::newsFinished(int result) {
-  if (result == 0) gotoNews();
   else tool::DisimissActivityIndicator();
 }
 
@@ -597,19 +597,12 @@ void QXGetRecommendControl::gotoNews() {
 
 void QXGetRecommendControl::requestExam(const std::string& id) {
   if (!m_pExamlist) {
-    auto self = std::static_pointer_cast<QXGetRecommendControl>(shared_from_this());
-    m_pQXGotoExamListener = std::make_unique<QXGetRecommendUpdateDataListener>(
-        self, &QXGetRecommendControl::examFinished);
-    m_pExamlist = std::make_unique<QXExamList>();
+    m_pQXGotoExamListener = std::make_unique<QXGotoExamListener>();
+    m_pExamlist = std::make_shared<QXExamList>();
   }
   m_pExamlist->SetListener(m_pQXGotoExamListener.get());
-  m_pExamlist->SetUserData(this);
+  m_pExamlist->SetUserData(static_cast<QXGotoItemScreen*>(this));
   if (m_pExamlist->GetExamById(id.c_str())) tool::ShowActivityIndicator(view());
-  else tool::DisimissActivityIndicator();
-}
-
-void QXGetRecommendControl::examFinished(int result) {
-  if (result == 0) gotoExam();
   else tool::DisimissActivityIndicator();
 }
 
@@ -618,8 +611,8 @@ void QXGetRecommendControl::gotoExam() {
   TExamListItem exam;
   if (!m_pExamlist || !m_pExamlist->GetItem(0, exam)) return;
   auto intro = ViewController::make<QXIntrodocutionViewController>();
-  intro->setItemDic(QXGetNewControl::ExamDictionary(exam));
-  intro->setHanlder(m_pExamlist.get(), 0);
+  intro->setItemDic(QXIntrodocutionViewController::ExamDictionary(exam));
+  intro->setHanlder(m_pExamlist, 0);
   push(intro);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/XLCycleScrollView.h"
 #include "libs/business_model/qxhandler.h"
@@ -38,6 +39,7 @@ class QXGetRecommendUpdateDataListener final : public IMUpdateDataListener {
 };
 
 class QXGetRecommendControl : public QXViewController,
+                              public QXGotoItemScreen,
                               public XLCycleScrollViewDatasource,
                               public XLCycleScrollViewDelegate,
                               private qx::ui::RefreshHeaderDelegate,
@@ -90,8 +92,8 @@ class QXGetRecommendControl : public QXViewController,
   void gotoPush(qx::ui::Control& sender);
   void gotoRecommendCategory(qx::ui::Control& sender);
   void gotoFirstTrain();
-  void gotoNews();
-  void gotoExam();
+  void gotoNews() override;
+  void gotoExam() override;
   void gotoSurvey();
   void gotoExamList();
   void gotoQA();
@@ -120,8 +122,6 @@ class QXGetRecommendControl : public QXViewController,
 
  private:
   void recommendFinished(int result);
-  void newsFinished(int result);
-  void examFinished(int result);
   void requestNews(const std::string& id);
   void requestExam(const std::string& id);
   void push(const qx::ui::ViewControllerPtr& vc);
@@ -137,10 +137,10 @@ class QXGetRecommendControl : public QXViewController,
 
   std::unique_ptr<QXGetRecommendUpdateDataListener> m_pUpdataDataListerner;
   std::unique_ptr<QXRecommend> m_pGetRecommend;
-  std::unique_ptr<QXGetRecommendUpdateDataListener> m_pQXGotoNewsListener;
+  std::unique_ptr<QXGotoNewsListener> m_pQXGotoNewsListener;
   std::unique_ptr<QXBrowser> tempBrowser;
-  std::unique_ptr<QXGetRecommendUpdateDataListener> m_pQXGotoExamListener;
-  std::unique_ptr<QXExamList> m_pExamlist;
+  std::unique_ptr<QXGotoExamListener> m_pQXGotoExamListener;
+  std::shared_ptr<QXExamList> m_pExamlist;  // shared with the introduction page it opens
   std::shared_ptr<XLCycleScrollView> headCell;
   std::shared_ptr<qx::ui::ScrollView> backScrollView;
   std::shared_ptr<qx::ui::RefreshHeaderView> refreshHeader_;

@@ -15,6 +15,11 @@
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/account/qxgeneral.h"
+#include "libs/business_model/assessment/qxexamlist.h"
+#include "libs/business_model/assessment/qxexerciselist.h"
+#include "libs/business_model/assessment/qxqalist.h"
+#include "libs/business_model/assessment/qxsurveylist.h"
+#include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/tools/qxlogger.h"
@@ -114,8 +119,11 @@ void QXNewsInfoRatingListener::OnRating(void* userData, int, int result) {
 
 // ---- The screen.
 
+QXNewsInfoControl::QXNewsInfoControl() = default;
+
 QXNewsInfoControl::~QXNewsInfoControl() {
   qx::NotificationCenter::Default().RemoveObserver(this);
+  detachItemHandlers();
   if (m_CourseInfo) {
     m_CourseInfo->SetListener(nullptr, nullptr);
     m_CourseInfo->SetUserData(nullptr);
