@@ -1,11 +1,16 @@
-// QXMyTrainListViewController: the user's training classes.
-// Partial: its class, the settings its openers give and its title; the rest comes with its
-// own subsystem.
+// QXMyTrainListViewController: the screen of the user's own training classes: one list that
+// refreshes itself when the screen loads and afterwards only when pulled down.
 #pragma once
+#include <memory>
+
 #include "iphone/Classes/QXViewController.h"
+
+class QXMyTrainListView;
 
 class QXMyTrainListViewController : public QXViewController {
  public:
   const char* className() const override { return "QXMyTrainListViewController"; }
   void viewDidLoad() override;
+
+  std::shared_ptr<QXMyTrainListView> trainlistView;
 };

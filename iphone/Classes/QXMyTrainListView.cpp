@@ -1,0 +1,149 @@
+// The base draws the load-more row and, in automatic mode, asks for the next page when that
+// row is configured; the row is counted whenever more pages are left, so the list goes past
+// page 1 in both modes.
+#include "iphone/Classes/QXMyTrainListView.h"
+
+#include "iphone/Classes/QXBrowserControl.h"
+#include "iphone/Classes/QXMyTrainInfoViewController.h"
+#include "iphone/Classes/QXMyTrainListTableViewCell.h"
+#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/QXTrainApplyController.h"
+#include "iphone/Classes/tool.h"
+#include "libs/business_model/content/qxmytrainlist.h"
+#include "platform/foundation/bundle.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/navigationcontroller.h"
+#include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/label.h"
+
+using namespace qx::ui;
+
+void QXMyTrainListViewUpdateDataListener::OnUpdateDataProgress(void*, int) {}
+
+void QXMyTrainListViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
+  auto* view = static_cast<QXMyTrainListView*>(userData);
+  if (!view || !view->handler()) return;
+  view->setHasMore(!view->handler()->IsEnd());
+  view->GetBrowserList();
+  tool::DisimissActivityIndicator();
+  if (result != 0 && result != 4) tool::ShowError(result);
+}
+
+QXMyTrainListView::QXMyTrainListView(const Rect& frame) : QXRefreshMoreView(frame, true) {
+  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<QXMyTrainListViewUpdateDataListener>();
+  if (!m_pTrainList) m_pTrainList = std::make_unique<QXMyTrainList>();
+  m_pTrainList->SetListener(m_pUpdataDataListerner.get());
+  m_pTrainList->SetUserData(this);
+  MakeEmptyView();
+}
+
+QXMyTrainListView::~QXMyTrainListView() {
+  if (m_pTrainList) {
+    m_pTrainList->Cancel();
+    m_pTrainList->SetUserData(nullptr);
+    m_pTrainList->SetListener(nullptr);
+  }
+  m_pTrainList.reset();
+  m_pUpdataDataListerner.reset();
+}
+
+void QXMyTrainListView::MakeEmptyView() {
+  // The base shows and hides its empty-list view; this list fills it with its own notice.
+  View* empty = bgview();
+  if (!empty) return;
+  while (!empty->subviews().empty()) empty->subviews().back()->removeFromSuperview();
+  empty->setFrame(Rect(0, 0, bounds().width(), bounds().height()));
+  empty->setBackgroundColor(Color::whiteColor());
+  empty->setUserInteractionEnabled(true);
+  const bool pad = tool::screenWidth() > 320;
+  emptyLabel_ = View::make<Label>(Rect(50, 70, pad ? 924 : 220, 20));
+  emptyLabel_->setFont(Font::systemFont(16));
+  emptyLabel_->setTextAlignment(TextAlignment::Center);
+  emptyLabel_->setTextColor(Color::gray());
+  emptyLabel_->setBackgroundColor(Color::clear());
+  emptyLabel_->setText(qx::LocalizedString("您还没有加入任何培训班"));
+  empty->addSubview(emptyLabel_);
+  applyButton_ = std::make_shared<Button>(Rect(110, 95, 100, 20), ButtonType::Custom);
+  applyButton_->setTitle(qx::LocalizedString("现在就去报名"));
+  applyButton_->setTitleColor(Color::hex(0xC8142E));
+  applyButton_->titleLabel()->setFont(Font::systemFont(16));
+  // Made in the constructor, before any shared owner exists: the button lives inside this
+  // view's own table, so it cannot outlive the view it calls.
+  applyButton_->addTarget(this, TouchUpInside, [this](Control&) { gotoApply(); });
+  empty->addSubview(applyButton_);
+}
+
+void QXMyTrainListView::gotoApply() {
+  ViewController* from = viewController();
+  NavigationController* nav = from ? from->navigationController() : nullptr;
+  if (!nav) return;
+  auto apply = ViewController::make<QXTrainApplyController>();
+  apply->setTitle(qx::LocalizedString("培训班"));
+  nav->pushViewController(apply, true);
+}
+
+ViewController* QXMyTrainListView::viewController() const {
+  for (View* v = superview(); v; v = v->superview()) {
+    ViewController* c = v->viewController();
+    if (c && !dynamic_cast<QXBrowserControl*>(c)) return c;
+  }
+  return nullptr;
+}
+
+void QXMyTrainListView::LoadData(const char*, bool) {
+  if (!m_pTrainList || !m_pUpdataDataListerner) return;
+  m_pTrainList->Cancel();
+  m_pTrainList->GetMyTrainList();
+}
+
+void QXMyTrainListView::RefreshList() {
+  LoadData(nullptr, true);
+  setIsUseCache(false);
+}
+
+bool QXMyTrainListView::RefreshMore() {
+  if (!HasMore() || !m_pTrainList) return false;
+  return m_pTrainList->RequestMore();
+}
+
+int QXMyTrainListView::ItemCount() const { return m_pTrainList ? m_pTrainList->GetItemCount() : 0; }
+
+bool QXMyTrainListView::CopyItem(int row, TMyTrainItem& out) const {
+  return m_pTrainList && row >= 0 && row < ItemCount() && m_pTrainList->GetItem(row, out);
+}
+
+int QXMyTrainListView::numberOfRowsInSection(TableView&, int) {
+  if (!m_pTrainList) return 0;
+  return ItemCount() + (HasMore() ? 1 : 0);
+}
+
+double QXMyTrainListView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
+  if (!m_pTrainList) return 0;
+  TMyTrainItem item;
+  CopyItem(ip.row, item);
+  return QXMyTrainListTableViewCell::GetCellHeight(&item, static_cast<int>(tool::screenWidth()));
+}
+
+TableViewCellPtr QXMyTrainListView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  const int count = ItemCount();
+  if (count > 0 && ip.row == count) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+  auto cell = std::dynamic_pointer_cast<QXMyTrainListTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
+  if (!cell) cell = std::make_shared<QXMyTrainListTableViewCell>(TableViewCellStyle::Default, kCellIdentifier);
+  TMyTrainItem item;
+  CopyItem(ip.row, item);
+  cell->setcellinfo(&item);
+  return cell;
+}
+
+void QXMyTrainListView::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
+  tv.deselectRowAtIndexPath(ip, false);
+  TMyTrainItem item;
+  if (!CopyItem(ip.row, item)) return;  // the load-more row holds no class
+  ViewController* from = viewController();
+  NavigationController* nav = from ? from->navigationController() : nullptr;
+  if (!nav) return;
+  auto screen = ViewController::make<QXMyTrainInfoViewController>();
+  screen->setTitle(item.title);
+  screen->setTrainID(item.id);
+  nav->pushViewController(screen, true);
+}
