@@ -336,7 +336,7 @@ void QXQuestionControl::gotoqcategory() {
   m_pQcategory->SetListener(m_pUpdataDataListerner.get());
 
   if (categoryList_->isHidden()) {
-    endQuestionEditing();
+    textquestion_->resignFirstResponder();
     categoryList_->setHidden(false);
     setFormHidden(true);
     categoryButton_->setImage(Image::named("uparrow"), StateNormal);
@@ -545,7 +545,7 @@ void QXQuestionControl::getExpertsName(const std::string& name, const std::strin
 // ---- Points.
 
 void QXQuestionControl::openCreditView() {
-  endQuestionEditing();
+  textquestion_->resignFirstResponder();
   creditView_->setHidden(false);
   if (!pointsLabel_) {
     auto mine = View::make<Label>(Rect(12, 0, 150, 35));
@@ -707,7 +707,7 @@ void QXQuestionControl::commitquestion() {
     tool::ShowAlert(words_Num_->text());
     return;
   }
-  endQuestionEditing();
+  textquestion_->resignFirstResponder();
   if (QXGlobal::TheOne()->IsOffline()) return;
 
   auto draft = std::make_unique<QXQuestionDraft>();
