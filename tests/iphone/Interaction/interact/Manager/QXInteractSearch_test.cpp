@@ -144,6 +144,13 @@ TEST_F(InteractSearchTest, OnlyTheLatestTextFillsTheRows) {
   EXPECT_EQ("ab", screen->searchKey);
   EXPECT_EQ(2, Results()->numberOfRowsInSection(0)) << "an unpaged answer has no load-more row";
   EXPECT_EQ("ab", server.LastRequest().Param("key"));
+  EXPECT_TRUE(screen->isShowChat);
+  EXPECT_EQ(Text("interact_search_placeholder"), screen->searchBar->placeholder());
+  screen->strongSearchDisplayController->setActive(false);
+  UITestDriver::settle();
+  EXPECT_FALSE(screen->isShowChat);
+  EXPECT_EQ(Text("search"), screen->searchBar->placeholder());
+  EXPECT_EQ(2u, screen->searchResults.size()) << "the last answer stays after the search";
 }
 
 TEST_F(InteractSearchTest, CachedRoomsByNameOrPinyinOrderedByLength) {
