@@ -11,6 +11,7 @@
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/group/qxcontacts.h"
 #include "libs/business_model/group/qxgroup.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
 #include "tests/libs/business_model/bmtest.h"
@@ -230,7 +231,8 @@ TEST_F(QueriesTest, RoomsFoundByNameOrPinyin) {
   EXPECT_EQ(rows[1].type, 1);
   EXPECT_EQ(rows[1].no, 1);
   EXPECT_EQ(rows[1].name, "Xuexi English");
-  EXPECT_EQ(rows[1].desc, "");  // no strings table holds the key here
+  EXPECT_EQ(rows[1].desc, qx::Bundle::Main().LocalizedString("interact_search_group_default", ""));
+  EXPECT_FALSE(rows[1].desc.empty());
 }
 
 TEST_F(QueriesTest, ContactsFilteredManagersFirst) {
