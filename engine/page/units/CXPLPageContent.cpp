@@ -52,14 +52,6 @@ CXPLContent::~CXPLContent() {
   XPLDeleteList(m_pLayers);
 }
 
-CXPLPage::~CXPLPage() {
-  delete m_pTemplates;
-  delete m_pPageRes;
-  delete m_pContent;
-  XPLDeleteActions(m_pActions);
-  XPLDeleteTimeLine(m_pTimeLine);
-}
-
 CXPLPageSet::~CXPLPageSet() {
   delete m_pTemplates;
   XPLDeleteList(m_pNodes);

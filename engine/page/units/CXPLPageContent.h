@@ -2,12 +2,14 @@
 // leaves, sections), template pages, and a page's content: layers, blocks and tag points.
 // Parsing on demand, the page cache and rendering come with the page layer.
 #pragma once
+#include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -103,14 +105,96 @@ class CXPLContent : public CXPLObject {
   std::once_flag m_bound;
 };
 
-/// A page as its part gives it: its area, templates, resources, content, actions and time line.
-/// Parsing on demand and rendering come with the page layer.
+/// The animation state a page is drawn in: started (the time line's first state), or a point
+/// of time in one segment of the time line.
+struct __DK_ANIMRENDERINFO {
+  bool start = false;
+  unsigned int segment = 0;
+  long long time = 0;  // DK_CLOCKTIME, milliseconds
+};
+
+class CXPLDocument;
+class CXPLPagePieceManager;
+class CXPLTemplatePage;
+class CXPLResourceCollection;
+
+/// How far a page has been read: its part, then its resources bound, then measured by one
+/// drawing pass without a device. A page only moves up.
+typedef int XPL_PAGE_PARSING_LEVEL;
+enum : int { XPL_PAGE_PARSED_PART = 1, XPL_PAGE_PARSED_RESOURCES = 2, XPL_PAGE_MEASURED = 3 };
+typedef unsigned int XPL_PAGECHANGE_TYPE;
+
+/// A page as its part gives it: its area, templates, resources, content, actions and time line,
+/// raised on demand through the parse levels. A page made by the document's cache arrives with
+/// its part read (Adopt); one made for a location reads it itself. Raising a level runs once
+/// under the page's level guard, however many readers ask at once; drawing and the accessors
+/// take no page lock (their callers serialise changes), the page lock guards temporary data.
 class CXPLPage : public CXPLObject {
  public:
-  CXPLPage() = default;
+  CXPLPage();
+  CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeString& location);
   ~CXPLPage() override;
+  CXPLPage(const CXPLPage&) = delete;
+  CXPLPage& operator=(const CXPLPage&) = delete;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_PAGE; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKPage, XEK_IID_IXEKPageEditor)
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// 0 and 53 the page, 131 its editor, 161 its piece manager (made on first use); the
+  /// distiller (160) is not offered by this layer and answers null like any other id.
+  void* QueryInterface(XEK_IID id) override;
+
+  /// Takes a page whose part the document's cache has read: level 1, its number, and the
+  /// resource collection the cache built for it (borrowed; null uses the document's).
+  void Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* resources);
+
+  unsigned int GetPageNumber() const { return m_nPageNumber; }
+  long GetPageID() const;
+  float GetPageUnit() const;
+  CXPLDocument* GetParentDoc() const { return m_pDoc; }
+  XPL_PAGE_PARSING_LEVEL GetParseLevel() const { return m_nLevel.load(); }
+
+  /// Raises the page to the level (1 its part, 2 its resources bound); 0 or the code of the
+  /// step that failed, the level reached before kept.
+  long Parse(XPL_PAGE_PARSING_LEVEL level);
+  /// As Parse, and level 3 by one drawing pass without a device; runs at most once per level.
+  long EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level);
+  long ParsePageRes(bool force);
+  /// The resources the page's references bind to (level 2), null when that fails.
+  CXPLResource* GetResource();
+  CXPLContent* GetContent();
+
+  /// Page box of a type (0 physical, 1 application, 2 content, 3 bleed): the page's own with
+  /// the physical box as fallback, else the first template page with a box, else the
+  /// document's.
+  long GetPageBox(int type, __DK_BOX& box);
+
+  bool InitTemplatePageVec();
+  void SetTemplatePageVec(const std::vector<long>* ids, bool inherited);
+  /// Resolves the template ids through the document; ids naming no template page are dropped.
+  void ParseTemplatePages();
+  unsigned int GetTemplatePageCount() const;
+  CXPLTemplatePage* GetTemplatePageByIndex(unsigned int i) const;
+
+  /// Draws background templates, the content and foreground templates; device null only
+  /// measures. Leaves the page at level 3.
+  long Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix, __DK_ANIMRENDERINFO* anim,
+              IXEKCoreDependency* dependency);
+
+  long HideGraphicRef(CXPLGraphicRef* ref) { return HideGraphicRef(ref, true, true); }
+  long HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint);
+  void UnhideAllGraphicRefs();
+  const CXPLGraphicRefList* HiddenRefs() const { return m_pHidden; }
+  void SetPageChangeOpt(XPL_PAGECHANGE_TYPE bits, bool set);
+  XPL_PAGECHANGE_TYPE GetPageChangeOpt() const { return m_nChangeOpt; }
+  /// Scripts are not run by this engine: always 3.
+  long RunScript(const void* action, void* result);
+
+  /// A text result the page keeps until the next call of its kind or FreeAllTempData.
+  const wchar_t* KeepText(const wchar_t* text);
+  long FreeAllTempData();
+  DK_RWLOCK_HANDLE Lock() const { return m_hLock; }
+
+  /// Counts level raises in tests: called with the page and the level about to be built.
+  static void (*s_levelHook)(const CXPLPage* page, XPL_PAGE_PARSING_LEVEL level);
 
   __XPL_PAGEAREA m_area;
   std::vector<long>* m_pTemplates = nullptr;          // owned; "Template" ids
@@ -118,6 +202,37 @@ class CXPLPage : public CXPLObject {
   CXPLContent* m_pContent = nullptr;                  // owned
   CXPLActions* m_pActions = nullptr;                  // owned
   CXPLTimeLine* m_pTimeLine = nullptr;                // owned
+
+ private:
+  long ParsePart();
+  long RaiseTo(XPL_PAGE_PARSING_LEVEL level);
+  void RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                          __DK_ANIMRENDERINFO* anim, int zOrder, IXEKCoreDependency* dependency);
+
+  DK_RWLOCK_HANDLE m_hLock = nullptr;
+  std::atomic<int> m_nLevel{0};
+  std::mutex m_levelGuard;  // one raise at a time; readers of a raised level never wait
+  CXPLDocument* m_pDoc = nullptr;
+  unsigned int m_nPageNumber = 0;
+  CUnicodeString m_strLocation;
+  std::vector<CXPLTemplatePage*>* m_pTemplatePages = nullptr;  // owned vector, pages borrowed
+  bool m_bInheritedTemplates = false;
+  CXPLResourceCollection* m_pOwnResources = nullptr;  // owned when the page built it
+  CXPLResource* m_pResources = nullptr;               // what references bind to
+  CXPLGraphicRefList* m_pHidden = nullptr;            // owned, made on first use
+  CXPLPagePieceManager* m_pPieceManager = nullptr;    // owned, made on first use
+  std::vector<wchar_t>* m_pTextBuffer = nullptr;      // owned temporary result
+  XPL_PAGECHANGE_TYPE m_nChangeOpt = 0;
+};
+
+/// The page's piece tool in its least form: it knows its page and offers nothing yet.
+class CXPLPagePieceManager {
+ public:
+  explicit CXPLPagePieceManager(CXPLPage* page) : m_pPage(page) {}
+  CXPLPage* GetPage() const { return m_pPage; }
+
+ private:
+  CXPLPage* m_pPage;
 };
 
 /// One page of the page tree: its part and id.

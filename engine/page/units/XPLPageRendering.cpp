@@ -42,55 +42,6 @@ struct PageHold {
   ~PageHold() { doc->ReleasePage(n, false); }
 };
 
-/// Template pages deeper than this are not drawn.
-constexpr size_t kMaxTemplateDepth = 8;
-
-/// One page's drawing: background templates, the content, foreground templates. A template
-/// already on the walk (one naming itself, or a cycle) is skipped and logged.
-struct PageWalk {
-  CXPLDocument* doc;
-  ICPKOutputSystem* device;
-  __DK_MATRIX matrix;
-  IXEKCoreDependency* dependency;
-  CXPLParserLogger* logger;
-  std::vector<long> templates;  // ids on the walk, outermost first
-
-  void Page(CXPLPage* page, CXPLResource* resource) {
-    Templates(page, 1);
-    if (page->m_pContent) {
-      page->m_pContent->BindOnce(resource, logger);
-      page->m_pContent->Draw(device, matrix, nullptr, false, dependency);
-    }
-    Templates(page, 0);
-  }
-
-  void Templates(CXPLPage* page, XEK_TEMPLATEPAGEZORDER_TYPE order) {
-    if (!page->m_pTemplates) return;
-    for (long id : *page->m_pTemplates) {
-      CXPLTemplatePage* tpl = nullptr;
-      unsigned index = 0;
-      for (; index < doc->GetTemplatePageCount() && !tpl; ++index) {
-        auto* candidate = dynamic_cast<CXPLTemplatePage*>(doc->GetTemplatePageByIndex(index));
-        if (candidate && candidate->GetID() == id) tpl = candidate;
-      }
-      if (!tpl || tpl->m_nZOrder != order) continue;
-      if (std::find(templates.begin(), templates.end(), id) != templates.end()) {
-        DKLogError("template page %ld is already being drawn; skipped", id);
-        continue;
-      }
-      if (templates.size() >= kMaxTemplateDepth) {
-        DKLogError("template page %ld nested over %zu levels; skipped", id, kMaxTemplateDepth);
-        continue;
-      }
-      auto* object = dynamic_cast<CXPLPage*>(doc->GetTemplatePageContent(index - 1));
-      if (!object) continue;
-      templates.push_back(id);
-      Page(object, doc->GetResourceCollection());
-      templates.pop_back();
-    }
-  }
-};
-
 }  // namespace
 
 long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
@@ -147,8 +98,8 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   if (auto* parsed = dynamic_cast<CXPLPage*>(page)) {
     CXPLResource* resource = doc->GetPageResources(n);
     if (!resource) resource = doc->GetResourceCollection();
-    PageWalk walk{doc, device, m, dependency, context ? &context->Logger() : nullptr, {}};
-    walk.Page(parsed, resource);
+    parsed->Adopt(doc, n, resource);
+    rc = parsed->Render(device, m, info->animInfo, dependency);
   }
   if (saved) device->RestoreClip(saved);
   device->EndPage();

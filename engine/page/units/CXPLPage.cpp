@@ -1,0 +1,373 @@
+// The page object: its parse levels, template pages, boxes, drawing, hidden references and
+// temporary results.
+//
+// Levels only rise. Each raise runs under the page's level guard and re-checks the level
+// there, so two readers asking a fresh page for level 3 read its part once and measure it once;
+// a reader of a level already reached never takes the guard (the level is atomic and stored
+// after the work it stands for). Template pages drawn on a walk are remembered per thread, so
+// a template naming itself, or a cycle of them, is cut and logged instead of recursing.
+#include "engine/base/DKFile.h"
+#include "engine/base/DKGeometry.h"
+#include "engine/base/DKLog.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/parse/CXPLParserTrees.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <new>
+
+namespace {
+
+// Result codes naming the step whose generic failure they replace.
+enum : long {
+  kParsePart = 20940227,
+  kParseBeforeDraw = 20940294,
+  kParseRes = 20940817,
+  kBoxByTemplate = 20940186,
+  kBoxByDocument = 20940191,
+};
+
+long Site(long rc, long site) { return rc == 1 ? site : rc; }
+
+/// Template pages deeper than this on one walk are not drawn.
+constexpr size_t kMaxTemplateDepth = 8;
+
+/// The template pages being drawn on this thread's walk, outermost first.
+thread_local std::vector<const CXPLTemplatePage*> t_templateWalk;
+
+bool HasAnyBox(const __XPL_PAGEAREA& area) {
+  return area.m_pPhysicalBox || area.m_pApplicationBox || area.m_pContentBox || area.m_pBleedBox;
+}
+
+/// The template's page object, read by the document on first use; null when it has none.
+CXPLPage* TemplatePageObject(CXPLDocument* doc, const CXPLTemplatePage* tpl) {
+  if (!doc || !tpl) return nullptr;
+  for (unsigned i = 0; i < doc->GetTemplatePageCount(); ++i) {
+    if (doc->GetTemplatePageByIndex(i) != tpl) continue;
+    auto* page = dynamic_cast<CXPLPage*>(doc->GetTemplatePageContent(i));
+    if (page) page->Adopt(doc, 0, nullptr);
+    return page;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void (*CXPLPage::s_levelHook)(const CXPLPage*, XPL_PAGE_PARSING_LEVEL) = nullptr;
+
+CXPLPage::CXPLPage() { CDKRWLock::InitializeLock(m_hLock); }
+
+CXPLPage::CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeString& location)
+    : m_pDoc(doc), m_nPageNumber(pageNumber), m_strLocation(location) {
+  CDKRWLock::InitializeLock(m_hLock);
+  if (doc) SetParent(doc);
+}
+
+CXPLPage::~CXPLPage() {
+  FreeAllTempData();
+  XPLDeleteActions(m_pActions);
+  delete m_pOwnResources;
+  delete m_pPageRes;
+  delete m_pContent;
+  delete m_pTemplates;
+  delete m_pTemplatePages;
+  delete m_pHidden;
+  delete m_pPieceManager;
+  XPLDeleteTimeLine(m_pTimeLine);
+  CDKRWLock::DestroyLock(m_hLock);
+}
+
+void* CXPLPage::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case 0:
+    case XEK_IID_IXEKPage: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKPageEditor: return GetEditorObj();
+    case XEK_IID_IXEKPagePieceManager: {
+      std::lock_guard<std::mutex> guard(m_levelGuard);
+      if (!m_pPieceManager) m_pPieceManager = new (std::nothrow) CXPLPagePieceManager(this);
+      return m_pPieceManager;
+    }
+    default: return nullptr;
+  }
+}
+
+void CXPLPage::Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* resources) {
+  std::lock_guard<std::mutex> guard(m_levelGuard);
+  if (m_nLevel.load() >= XPL_PAGE_PARSED_PART) return;
+  m_pDoc = doc;
+  m_nPageNumber = pageNumber;
+  if (!m_pContent) {
+    m_pContent = new (std::nothrow) CXPLContent();
+    if (m_pContent) m_pContent->SetParent(this);
+  }
+  if (resources) m_pResources = resources;
+  ParseTemplatePages();
+  m_nLevel.store(XPL_PAGE_PARSED_PART);
+}
+
+long CXPLPage::GetPageID() const { return m_pDoc ? m_pDoc->GetPageIDByNum(m_nPageNumber) : 0; }
+
+float CXPLPage::GetPageUnit() const { return m_pDoc ? m_pDoc->GetDocUnit() : 0.1f; }
+
+long CXPLPage::ParsePart() {
+  CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : GetParserContext();
+  if (!context || !context->ParserTrees() || m_strLocation.IsEmpty()) return kParsePart;
+  context->Logger().SetCurrentFilename(m_strLocation.GetBuffer());
+  CXPLParserSAXHandler handler(context->ParserTrees()->GetPageParserTree(), this,
+                               &context->Logger());
+  const long rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
+  if (rc != 0) return Site(rc, kParsePart);
+  if (!m_pContent) {
+    m_pContent = new (std::nothrow) CXPLContent();
+    if (!m_pContent) return 8;
+    m_pContent->SetParent(this);
+  }
+  if (m_pPageRes) {
+    // Locations climbing above the package root are refused here, before any reading.
+    CUnicodeString folder;
+    GetMaxPath(m_strLocation, folder);
+    std::vector<CUnicodeString> kept;
+    for (CUnicodeString loc : *m_pPageRes) {
+      if (loc.IsEmpty()) continue;
+      if (RelToAbsLoc(loc, folder)) {
+        kept.push_back(loc);
+      } else {
+        DKLogError("page resource location above the package root refused");
+      }
+    }
+    *m_pPageRes = kept;
+  }
+  return 0;
+}
+
+long CXPLPage::ParsePageRes(bool force) {
+  if (!force && m_pResources) return 0;
+  delete m_pOwnResources;
+  m_pOwnResources = nullptr;
+  m_pResources = nullptr;
+  CXPLResource* parent = m_pDoc ? m_pDoc->GetResourceCollection() : nullptr;
+  if (!m_pPageRes || m_pPageRes->empty()) {
+    m_pResources = parent;
+    return 0;
+  }
+  CUnicodeString folder;
+  GetMaxPath(m_strLocation, folder);
+  m_pOwnResources = new (std::nothrow) CXPLResourceCollection(
+      m_pDoc ? static_cast<CXPLObject*>(m_pDoc) : this, folder, parent);
+  if (!m_pOwnResources) return 8;
+  m_pResources = m_pOwnResources;
+  return Site(m_pOwnResources->Parse(m_pPageRes), kParseRes);
+}
+
+long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
+  if (m_nLevel.load() < XPL_PAGE_PARSED_PART) {
+    if (s_levelHook) s_levelHook(this, XPL_PAGE_PARSED_PART);
+    const long rc = ParsePart();
+    if (rc != 0) return rc;
+    ParseTemplatePages();
+    m_nLevel.store(XPL_PAGE_PARSED_PART);
+  }
+  if (level >= XPL_PAGE_PARSED_RESOURCES && m_nLevel.load() < XPL_PAGE_PARSED_RESOURCES) {
+    if (s_levelHook) s_levelHook(this, XPL_PAGE_PARSED_RESOURCES);
+    ParsePageRes(false);  // a resource part that fails leaves its references unbound
+    CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : nullptr;
+    if (m_pContent) m_pContent->BindOnce(m_pResources, context ? &context->Logger() : nullptr);
+    m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
+  }
+  return 0;
+}
+
+long CXPLPage::Parse(XPL_PAGE_PARSING_LEVEL level) {
+  if (m_nLevel.load() >= level) return 0;
+  std::lock_guard<std::mutex> guard(m_levelGuard);
+  if (m_nLevel.load() >= level) return 0;
+  return RaiseTo(std::min(level, static_cast<int>(XPL_PAGE_PARSED_RESOURCES)));
+}
+
+long CXPLPage::EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level) {
+  if (m_nLevel.load() >= level) return 0;
+  if (level < XPL_PAGE_MEASURED) return Parse(level);
+  std::lock_guard<std::mutex> guard(m_levelGuard);
+  if (m_nLevel.load() >= XPL_PAGE_MEASURED) return 0;
+  const long rc = RaiseTo(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return Site(rc, kParseBeforeDraw);
+  if (s_levelHook) s_levelHook(this, XPL_PAGE_MEASURED);
+  __DK_MATRIX identity;
+  RenderTemplatePage(nullptr, identity, nullptr, 1, nullptr);
+  if (m_pContent) m_pContent->Draw(nullptr, identity, m_pHidden, false, nullptr);
+  RenderTemplatePage(nullptr, identity, nullptr, 0, nullptr);
+  m_nLevel.store(XPL_PAGE_MEASURED);
+  return 0;
+}
+
+CXPLResource* CXPLPage::GetResource() {
+  return Parse(XPL_PAGE_PARSED_RESOURCES) == 0 ? m_pResources : nullptr;
+}
+
+CXPLContent* CXPLPage::GetContent() {
+  return EnsureParsedLevel(XPL_PAGE_MEASURED) == 0 ? m_pContent : nullptr;
+}
+
+long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
+  const __DK_BOX* found = nullptr;
+  switch (type) {
+    case 0: found = m_area.m_pPhysicalBox; break;
+    case 1: found = m_area.m_pApplicationBox; break;
+    case 2: found = m_area.m_pContentBox; break;
+    case 3: found = m_area.m_pBleedBox; break;
+    default: break;
+  }
+  if (type >= 0 && type <= 3 && !found) found = m_area.m_pPhysicalBox;
+  if (found) {
+    box = *found;
+    return 0;
+  }
+  if (m_pTemplatePages) {
+    for (const CXPLTemplatePage* tpl : *m_pTemplatePages) {
+      // A template already being asked on this thread (one naming itself) answers nothing.
+      if (std::find(t_templateWalk.begin(), t_templateWalk.end(), tpl) != t_templateWalk.end())
+        continue;
+      CXPLPage* page = TemplatePageObject(m_pDoc, tpl);
+      if (!page || !HasAnyBox(page->m_area)) continue;
+      t_templateWalk.push_back(tpl);
+      const long rc = page->GetPageBox(type, box);
+      t_templateWalk.pop_back();
+      return Site(rc, kBoxByTemplate);
+    }
+  }
+  if (!m_pDoc) return kBoxByDocument;
+  return Site(m_pDoc->GetPageBox(type, box), kBoxByDocument);
+}
+
+bool CXPLPage::InitTemplatePageVec() {
+  if (!m_pTemplates) m_pTemplates = new (std::nothrow) std::vector<long>();
+  if (!m_pTemplatePages) m_pTemplatePages = new (std::nothrow) std::vector<CXPLTemplatePage*>();
+  return m_pTemplates && m_pTemplatePages;
+}
+
+void CXPLPage::SetTemplatePageVec(const std::vector<long>* ids, bool inherited) {
+  if (!ids || !InitTemplatePageVec()) return;
+  *m_pTemplates = *ids;
+  m_pTemplatePages->clear();
+  m_bInheritedTemplates = inherited;
+}
+
+void CXPLPage::ParseTemplatePages() {
+  if (!m_pTemplates) return;
+  if (!m_pTemplatePages) m_pTemplatePages = new (std::nothrow) std::vector<CXPLTemplatePage*>();
+  if (!m_pTemplatePages) return;
+  m_pTemplatePages->clear();
+  std::vector<long> kept;
+  for (long id : *m_pTemplates) {
+    CXPLTemplatePage* tpl = m_pDoc ? m_pDoc->InternalGetTemplatePageByID(id) : nullptr;
+    if (!tpl) continue;
+    kept.push_back(id);
+    m_pTemplatePages->push_back(tpl);
+  }
+  *m_pTemplates = kept;
+}
+
+unsigned int CXPLPage::GetTemplatePageCount() const {
+  return m_pTemplates ? static_cast<unsigned int>(m_pTemplates->size()) : 0;
+}
+
+CXPLTemplatePage* CXPLPage::GetTemplatePageByIndex(unsigned int i) const {
+  if (!m_pTemplatePages || i >= GetTemplatePageCount() || i >= m_pTemplatePages->size())
+    return nullptr;
+  return (*m_pTemplatePages)[i];
+}
+
+void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                                  __DK_ANIMRENDERINFO* anim, int zOrder,
+                                  IXEKCoreDependency* dependency) {
+  if (!m_pTemplatePages) return;
+  for (const CXPLTemplatePage* tpl : *m_pTemplatePages) {
+    if (tpl->m_nZOrder != zOrder) continue;
+    if (std::find(t_templateWalk.begin(), t_templateWalk.end(), tpl) != t_templateWalk.end()) {
+      DKLogError("template page %ld is already being drawn; skipped", tpl->GetID());
+      continue;
+    }
+    if (t_templateWalk.size() >= kMaxTemplateDepth) {
+      DKLogError("template page %ld nested over %zu levels; skipped", tpl->GetID(),
+                 kMaxTemplateDepth);
+      continue;
+    }
+    CXPLPage* page = TemplatePageObject(m_pDoc, tpl);
+    if (!page) continue;
+    t_templateWalk.push_back(tpl);
+    {
+      CDKRWLock lock(page->m_hLock, DK_RWLOCK_WRITE);
+      if (!lock.Failed()) page->Render(device, matrix, anim, dependency);
+    }
+    t_templateWalk.pop_back();
+  }
+}
+
+long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                      __DK_ANIMRENDERINFO* anim, IXEKCoreDependency* dependency) {
+  const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return Site(rc, kParseBeforeDraw);
+  RenderTemplatePage(device, matrix, anim, 1, dependency);
+  if (m_pContent) {
+    if (device && device->IsPrinting()) {
+      m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
+    } else if (!anim) {
+      m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
+    } else if (anim->start) {
+      m_pContent->Draw(device, matrix, m_pHidden, true, dependency);
+    }
+    // A point of time is the time line's to draw; without one the content stays undrawn.
+  }
+  RenderTemplatePage(device, matrix, anim, 0, dependency);
+  if (m_nLevel.load() < XPL_PAGE_MEASURED && !device) {
+    std::lock_guard<std::mutex> guard(m_levelGuard);
+    if (m_nLevel.load() < XPL_PAGE_MEASURED) m_nLevel.store(XPL_PAGE_MEASURED);
+  }
+  return 0;
+}
+
+long CXPLPage::HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint) {
+  if (!onScreen && !inPrint) return 5;
+  if (!m_pHidden) m_pHidden = new (std::nothrow) CXPLGraphicRefList();
+  if (!m_pHidden) return 8;
+  m_pHidden->AddGraphicRef(ref, onScreen, inPrint);
+  return 0;
+}
+
+void CXPLPage::UnhideAllGraphicRefs() {
+  if (m_pHidden) m_pHidden->Clear();
+}
+
+void CXPLPage::SetPageChangeOpt(XPL_PAGECHANGE_TYPE bits, bool set) {
+  if (set) {
+    m_nChangeOpt |= bits;
+  } else {
+    m_nChangeOpt &= ~bits;
+  }
+}
+
+long CXPLPage::RunScript(const void*, void*) { return 3; }
+
+const wchar_t* CXPLPage::KeepText(const wchar_t* text) {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return nullptr;
+  delete m_pTextBuffer;
+  m_pTextBuffer = nullptr;
+  if (!text) return nullptr;
+  m_pTextBuffer = new (std::nothrow) std::vector<wchar_t>(text, text + std::wcslen(text) + 1);
+  return m_pTextBuffer ? m_pTextBuffer->data() : nullptr;
+}
+
+long CXPLPage::FreeAllTempData() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  delete m_pTextBuffer;
+  m_pTextBuffer = nullptr;
+  return 0;
+}
