@@ -1,8 +1,9 @@
 // QXInteractViewController: the IM tab: the user's conversations (newest first) and cached
 // rooms (by name) under one segmented title, live over the chat store; pull to refresh and
-// the add-room menu on the room list; the list of share targets in share mode. The instance
-// that init() registers on the application's stream is the one that takes incoming messages;
-// every other only displays, so each message is stored once. Main thread only.
+// the add-room menu on the room list; the list of share targets in share mode; a search bar
+// that finds directory contacts and cached rooms. The instance that init() registers on the
+// application's stream is the one that takes incoming messages; every other only displays,
+// so each message is stored once. Main thread only.
 #pragma once
 #include <functional>
 #include <memory>
