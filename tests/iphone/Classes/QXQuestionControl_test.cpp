@@ -237,7 +237,7 @@ TEST_F(AskTest, CounterCountsUtf16Units) {
 }
 
 TEST_F(AskTest, MentionsFollowTheEdits) {
-  enum Step { kPickLi, kPickWang, kTypeAt, kTypeText, kDeleteInsideFirst, kTypeAtStart, kEndEmpty };
+  enum Step { kPickLi, kPickWang, kTypeAt, kTypeText, kDeleteInsideFirst, kTypeAtStart, kComposeAtStart, kEndEmpty };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -251,6 +251,7 @@ TEST_F(AskTest, MentionsFollowTheEdits) {
       {"the same expert twice", {kPickLi, kPickLi}, "@Li @Li ", "u7"},
       {"deleting inside drops it", {kPickLi, kDeleteInsideFirst}, "@L ", ""},
       {"typing before shifts it", {kPickLi, kTypeAtStart}, "前@Li ", "u7"},
+      {"a composition before shifts it once committed", {kPickLi, kComposeAtStart}, "你好@Li ", "u7"},
       {"placed while a placeholder", {kEndEmpty, kPickLi, kTypeText}, "请问", ""},
   };
   for (const Case& c : kCases) {
@@ -281,6 +282,16 @@ TEST_F(AskTest, MentionsFollowTheEdits) {
           ASSERT_TRUE(tv->becomeFirstResponder());
           tv->setSelectedRange(TextRange(0, 0));
           tv->insertText("前");
+          break;
+        case kComposeAtStart:
+          ASSERT_TRUE(tv->becomeFirstResponder());
+          tv->setSelectedRange(TextRange(0, 0));
+          tv->setMarkedText("ni");
+          tv->setMarkedText("nihao");
+          tv->setMarkedText("你好");
+          EXPECT_EQ(screen_->expertsNameLocDict().at("u7").location, 0u) << "not moved while composing";
+          tv->unmarkText();
+          EXPECT_EQ(screen_->expertsNameLocDict().at("u7").location, 2u);
           break;
         case kEndEmpty:
           ASSERT_TRUE(tv->becomeFirstResponder());
