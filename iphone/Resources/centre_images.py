@@ -319,6 +319,49 @@ def answers():
     save("addattention_n", c)
 
 
+def qa():
+    # The Q&A home's title arrow (shut, open) and the ask screen's open-list arrow.
+    for name, pts in (("qalistArrow_down", ((2, 4), (10, 4), (6, 9))),
+                      ("qalistArrow_up", ((2, 8), (10, 8), (6, 3)))):
+        c = Canvas(12, 12)
+        c.paint(triangle(*pts), RED)
+        save(name, c)
+    c = Canvas(13, 13)
+    c.paint(triangle((2, 9), (11, 9), (6.5, 4)), GREY)
+    save("uparrow", c)
+    # The home's menu entries: a question bubble, two answer bubbles, a magnifier.
+    c = Canvas(22, 22)
+    c.paint(ring(rrect(2, 3, 18, 13, 3), 1.5), WHITE)
+    c.paint(triangle((6, 15), (10, 15), (6, 19.5)), WHITE)
+    c.paint(circle(11, 12.5, 1.1), WHITE)
+    c.paint(polyline([(8.5, 7.5), (11, 6), (13.5, 7.5), (11, 10)], 1.4), WHITE)
+    save("pop_qa", c)
+    c = Canvas(22, 22)
+    c.paint(ring(rrect(2, 3, 13, 10, 2.5), 1.5), WHITE)
+    c.paint(ring(rrect(8, 9, 12, 9, 2.5), 1.5), WHITE)
+    save("pop_answer", c)
+    c = Canvas(22, 22)
+    c.paint(ring(circle(9.5, 9.5, 6), 1.6), WHITE)
+    c.paint(segment(14, 14, 19, 19, 2.2), WHITE)
+    save("pop_search", c)
+    # The ask screen's experts and offer buttons, plain and pressed.
+    for name in ("teacher", "credit"):
+        for suffix, fill in (("_n", WHITE), ("_p", LIGHT)):
+            c = Canvas(80, 33)
+            c.paint(rrect(0.5, 0.5, 79, 32, 5), GREY)
+            c.paint(rrect(1.5, 1.5, 77, 30, 4), fill)
+            save(name + suffix, c)
+    # The selection panel: its background tile and its rows, plain and selected.
+    c = Canvas(8, 8)
+    c.paint(rrect(0, 0, 8, 8, 0), (242, 242, 242))
+    save("back_nodata", c)
+    for name, fill in (("back_normal", WHITE), ("back_sel", (232, 238, 246))):
+        c = Canvas(320, 46)
+        c.paint(rrect(0, 0, 320, 46, 0), fill)
+        c.paint(rrect(0, 45, 320, 1, 0), LIGHT)
+        save(name, c)
+
+
 if __name__ == "__main__":
     login()
     menu()
@@ -330,3 +373,4 @@ if __name__ == "__main__":
     entries()
     levels()
     answers()
+    qa()
