@@ -301,10 +301,12 @@ void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& m
     }
     CXPLPage* page = TemplatePageObject(m_pDoc, tpl);
     if (!page) continue;
+    // A template has no time line of this page's: it draws its still state at any time.
+    (void)anim;
     t_templateWalk.push_back(tpl);
     {
       CDKRWLock lock(page->m_hLock, DK_RWLOCK_WRITE);
-      if (!lock.Failed()) page->Render(device, matrix, anim, dependency);
+      if (!lock.Failed()) page->Render(device, matrix, nullptr, dependency);
     }
     t_templateWalk.pop_back();
   }

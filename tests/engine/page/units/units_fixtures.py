@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes units.ktvf, a KTVF package whose document lists two resource parts of draw
-parameters, colour spaces and paths, with the document-model fixture writer.
+parameters, colour spaces and paths, with the document-model fixture writer; pages.ktvf, a
+page drawn between looping templates; and levels.ktvf, pages for the page object.
 
   units_fixtures.py OUTDIR
 
@@ -79,6 +80,39 @@ def pages_book():
     return [{"items": items}]
 
 
+# Pages for the page object: templates 7, 99, 8 where 99 names none and no content (page 1),
+# a page with only its content box (page 2), a page of one square (page 3), and a page whose
+# resource location climbs above the package root (page 4). Template 7 has a physical box.
+LEVEL_TEMPLATES = ('<TemplatePage ID="7" BaseLoc="Tpl/Seven.xml" ZOrderType="Background"/>'
+                   '<TemplatePage ID="8" BaseLoc="Tpl/Eight.xml" ZOrderType="Foreground"/>')
+SEVEN = (kf.HEAD + '<Page><Area><PhysicalBox>0 0 500 600</PhysicalBox></Area><Content>'
+         '<Layer DrawParam="50"><PageBlock ID="300"><PageObject ID="301" BaseRef="30" '
+         'CTM="5 0 0 5 0 0"/></PageBlock></Layer></Content></Page>')
+EIGHT = kf.HEAD + '<Page><Content><Layer/></Content></Page>'
+LEVEL_PAGES = [
+    kf.HEAD + '<Page Template="7 99 8"/>',
+    kf.HEAD + '<Page><Area><ContentBox>10 20 30 40</ContentBox></Area><Content/></Page>',
+    (kf.HEAD + '<Page><Content><Layer DrawParam="50"><PageBlock ID="400">'
+     '<PageObject ID="401" BaseRef="30" CTM="10 0 0 10 0 0"/></PageBlock></Layer></Content>'
+     '</Page>'),
+    kf.HEAD + '<Page><PageRes>../../../Outside.xml</PageRes><Content/></Page>',
+]
+
+
+def levels_book():
+    locs = ["Pages/Page_%d.xml" % (i + 1) for i in range(len(LEVEL_PAGES))]
+    items = [kf.insert("/Doc_1/" + loc, text) for loc, text in zip(locs, LEVEL_PAGES)]
+    items.append(kf.insert("/Doc_1/Tpl/Seven.xml", SEVEN))
+    items.append(kf.insert("/Doc_1/Tpl/Eight.xml", EIGHT))
+    items.append(kf.insert("/Doc_1/Document.xml", kf.document(
+        locs, public=["Res/Units.xml", "Res/Bases.xml"], templates=LEVEL_TEMPLATES)))
+    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "LEVELS", "Levels")])))
+    return [{"items": items}]
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -86,6 +120,7 @@ def main(argv):
     os.makedirs(argv[1], exist_ok=True)
     kf.write(argv[1], "units.ktvf", units_book())
     kf.write(argv[1], "pages.ktvf", pages_book())
+    kf.write(argv[1], "levels.ktvf", levels_book())
     return 0
 
 

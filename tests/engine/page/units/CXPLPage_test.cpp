@@ -1,0 +1,290 @@
+// The page object on a real package: parse levels raised once (also by two threads at once),
+// template ids resolved with unknown ones dropped, page boxes with their fallbacks, hidden
+// references, animation states, the interfaces it answers, and a resource location climbing
+// above the package root refused.
+#include "engine/base/DKLog.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+const std::string& Book() {
+  static qx::test::TempDir* dir = [] {
+    auto* made = new qx::test::TempDir();
+    std::string out;
+    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                          "/tests/engine/page/units/units_fixtures.py " +
+                                          made->path(),
+                                      &out))
+        << out;
+    return made;
+  }();
+  static const std::string book = *dir / "levels.ktvf";
+  return book;
+}
+
+std::atomic<int> g_raises[4];
+const CXPLPage* g_counted = nullptr;
+void CountRaise(const CXPLPage* page, XPL_PAGE_PARSING_LEVEL level) {
+  if (page == g_counted && level >= 1 && level <= 3) ++g_raises[level];
+}
+
+struct RaiseCount {
+  explicit RaiseCount(const CXPLPage* page) {
+    for (auto& n : g_raises) n = 0;
+    g_counted = page;
+    CXPLPage::s_levelHook = &CountRaise;
+  }
+  ~RaiseCount() {
+    CXPLPage::s_levelHook = nullptr;
+    g_counted = nullptr;
+  }
+};
+
+std::vector<std::string>* g_lines = nullptr;
+void Sink(const char* line) {
+  if (g_lines) g_lines->push_back(line);
+}
+
+class Page : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_EQ(4u, doc_->GetPageCount());
+  }
+  void TearDown() override {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+  /// A page of the document read by itself, outside the document's cache.
+  std::unique_ptr<CXPLPage> Fresh(unsigned n) {
+    return std::make_unique<CXPLPage>(doc_, n, *doc_->GetPageLoc(n));
+  }
+  /// Renders page n of the document at 96 dpi; the pixel at (x, y) of a 64-pixel square.
+  std::vector<uint32_t> Draw(unsigned n, __DK_ANIMRENDERINFO* anim) {
+    std::vector<uint32_t> pixels(64 * 64, 0);
+    __DK_OUTPUTBITMAP bitmap;
+    bitmap.width = bitmap.height = 64;
+    bitmap.format = DK_BITMAP_ALPHA;
+    bitmap.rowBytes = 64 * 4;
+    bitmap.resolution = 96;
+    bitmap.pixels = pixels.data();
+    __DK_RENDERINFO info;
+    info.pageNum = static_cast<int32_t>(n);
+    info.deviceType = DK_OUTPUTDEV_BITMAP;
+    info.deviceTarget = &bitmap;
+    info.renderBox = __DK_BOX{0, 0, 2100, 2970};
+    info.zoomX = info.zoomY = 1;
+    info.animInfo = anim;
+    EXPECT_EQ(0, doc_->RenderPage(&info, nullptr));
+    return pixels;
+  }
+
+  qx::test::TempDir res_, work_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+};
+
+TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {
+  auto page = Fresh(1);
+  EXPECT_EQ(0, page->GetParseLevel());
+  ASSERT_EQ(0, page->Parse(1));
+  // 99 names no template page: dropped, and the ids and resolved pages stay in step.
+  ASSERT_EQ(2u, page->GetTemplatePageCount());
+  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(0));
+  ASSERT_NE(nullptr, page->GetTemplatePageByIndex(1));
+  EXPECT_EQ(7, page->GetTemplatePageByIndex(0)->GetID());
+  EXPECT_EQ(8, page->GetTemplatePageByIndex(1)->GetID());
+  EXPECT_EQ(nullptr, page->GetTemplatePageByIndex(2));
+  ASSERT_NE(nullptr, page->m_pTemplates);
+  EXPECT_EQ((std::vector<long>{7, 8}), *page->m_pTemplates);
+  // The part has no "Content": an empty one stands in, and the page still draws.
+  ASSERT_NE(nullptr, page->GetContent());
+  EXPECT_EQ(nullptr, page->GetContent()->m_pLayers);
+  EXPECT_EQ(3, page->GetParseLevel());
+  EXPECT_EQ(1, page->GetPageID());
+}
+
+TEST_F(Page, BoxesFallBack) {
+  struct Row {
+    const char* name;
+    unsigned page;
+    int type;
+    __DK_BOX box;
+  };
+  const __DK_BOX a4{0, 0, 2100, 2970};
+  const Row rows[] = {
+      {"no box: the template's physical box", 1, 0, {0, 0, 500, 600}},
+      {"no application box: the template's physical", 1, 1, {0, 0, 500, 600}},
+      {"own content box (x, y, width, height)", 2, 2, {10, 20, 40, 60}},
+      {"no physical box nor template: the document's", 2, 0, a4},
+      {"no application box nor template: the document's", 2, 1, a4},
+      {"no bleed box: the document's falls back to its physical", 2, 3, a4},
+      {"the document's content box", 3, 2, {100, 100, 2100, 2970}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto page = Fresh(row.page);
+    ASSERT_EQ(0, page->Parse(1));
+    __DK_BOX box;
+    ASSERT_EQ(0, page->GetPageBox(row.type, box));
+    EXPECT_EQ(row.box.x0, box.x0);
+    EXPECT_EQ(row.box.y0, box.y0);
+    EXPECT_EQ(row.box.x1, box.x1);
+    EXPECT_EQ(row.box.y1, box.y1);
+  }
+  // A type outside 0 to 3 skips the page's own boxes and fails at the document.
+  auto page = Fresh(2);
+  ASSERT_EQ(0, page->Parse(1));
+  __DK_BOX box;
+  EXPECT_NE(0, page->GetPageBox(7, box));
+}
+
+TEST_F(Page, EnsureParsedLevelRunsEachLevelOnce) {
+  auto page = Fresh(3);
+  RaiseCount count(page.get());
+  ASSERT_EQ(0, page->EnsureParsedLevel(3));
+  ASSERT_EQ(0, page->EnsureParsedLevel(3));
+  ASSERT_EQ(0, page->Parse(2));
+  EXPECT_EQ(3, page->GetParseLevel());
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(1, g_raises[level].load());
+  }
+  // The pass without device measured the square's reference.
+  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
+  ASSERT_NE(nullptr, ref);
+  EXPECT_TRUE(ref->IsBoundaryValid());
+}
+
+TEST_F(Page, TwoReadersRaiseAFreshPageOnce) {
+  for (int round = 0; round < 20; ++round) {
+    auto page = Fresh(3);
+    RaiseCount count(page.get());
+    std::atomic<bool> go{false};
+    long rcs[2] = {-1, -1};
+    std::vector<std::thread> readers;
+    for (long& rc : rcs) {
+      readers.emplace_back([&] {
+        while (!go.load()) std::this_thread::yield();
+        rc = page->EnsureParsedLevel(3);
+      });
+    }
+    go = true;
+    for (std::thread& t : readers) t.join();
+    SCOPED_TRACE(round);
+    EXPECT_EQ(0, rcs[0]);
+    EXPECT_EQ(0, rcs[1]);
+    for (int level = 1; level <= 3; ++level) EXPECT_EQ(1, g_raises[level].load()) << level;
+  }
+}
+
+TEST_F(Page, HiddenReferencesAndAnimationStates) {
+  auto red = [](const std::vector<uint32_t>& p, int x, int y) { return p[y * 64 + x] != 0; };
+  // Page 3 holds a square of 100 units (37 pixels) from the origin.
+  EXPECT_TRUE(red(Draw(3, nullptr), 10, 10));
+  auto* page = dynamic_cast<CXPLPage*>(doc_->GetPage(3, true));
+  ASSERT_NE(nullptr, page);
+  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
+  ASSERT_NE(nullptr, ref);
+  EXPECT_EQ(5, page->HideGraphicRef(ref, false, false));
+  EXPECT_TRUE(red(Draw(3, nullptr), 10, 10));
+  EXPECT_EQ(0, page->HideGraphicRef(ref));
+  EXPECT_FALSE(red(Draw(3, nullptr), 10, 10));
+  page->UnhideAllGraphicRefs();
+  EXPECT_TRUE(red(Draw(3, nullptr), 10, 10));
+
+  struct Row {
+    const char* name;
+    unsigned page;
+    bool start;
+    bool drawn;
+  };
+  // Template 7 of page 1 holds a square of 50 units from the origin.
+  const Row rows[] = {
+      {"started: the content's first state", 3, true, true},
+      {"a point of time without a time line: no content", 3, false, false},
+      {"a point of time still draws the templates", 1, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    __DK_ANIMRENDERINFO anim;
+    anim.start = row.start;
+    EXPECT_EQ(row.drawn, red(Draw(row.page, &anim), 5, 5));
+  }
+  doc_->ReleasePage(3, true);
+}
+
+TEST_F(Page, InterfacesScriptsAndOptions) {
+  auto page = Fresh(3);
+  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(static_cast<XEK_IID>(0)));
+  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), page->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPageEditor));
+  void* pieces = page->QueryInterface(XEK_IID_IXEKPagePieceManager);
+  ASSERT_NE(nullptr, pieces);
+  EXPECT_EQ(pieces, page->QueryInterface(XEK_IID_IXEKPagePieceManager));
+  EXPECT_EQ(page.get(), static_cast<CXPLPagePieceManager*>(pieces)->GetPage());
+  EXPECT_EQ(nullptr, page->QueryInterface(XEK_IID_IXEKPageDistiller));
+  EXPECT_EQ(nullptr, page->QueryInterface(static_cast<XEK_IID>(9999)));
+  EXPECT_EQ(3, page->RunScript(nullptr, nullptr));
+
+  page->SetPageChangeOpt(0x5, true);
+  page->SetPageChangeOpt(0x1, false);
+  EXPECT_EQ(0x4u, page->GetPageChangeOpt());
+
+  const wchar_t* kept = page->KeepText(L"abc");
+  ASSERT_NE(nullptr, kept);
+  EXPECT_EQ(std::wstring(L"abc"), kept);
+  EXPECT_EQ(0, page->FreeAllTempData());
+
+  // Without a document the page knows no id, reads no part and measures in tenths of mm.
+  CXPLPage alone(nullptr, 1, CUnicodeString(L"/Doc_1/Pages/Page_1.xml"));
+  EXPECT_EQ(0, alone.GetPageID());
+  EXPECT_FLOAT_EQ(0.1f, alone.GetPageUnit());
+  EXPECT_EQ(20940227, alone.Parse(1));
+  EXPECT_EQ(0, alone.GetParseLevel());
+  EXPECT_EQ(nullptr, alone.GetContent());
+}
+
+TEST_F(Page, ResourceLocationAboveTheRootIsRefused) {
+  std::vector<std::string> lines;
+  g_lines = &lines;
+  const DK_LOG_SINK old = DKSetLogSink(&Sink);
+  auto page = Fresh(4);
+  const long rc = page->Parse(2);
+  DKSetLogSink(old);
+  g_lines = nullptr;
+  ASSERT_EQ(0, rc);
+  ASSERT_NE(nullptr, page->m_pPageRes);
+  EXPECT_TRUE(page->m_pPageRes->empty());
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("above the package root"));
+  // Its references bind to the document's resources instead.
+  EXPECT_EQ(static_cast<CXPLResource*>(doc_->GetResourceCollection()), page->GetResource());
+}
+
+}  // namespace
