@@ -1,7 +1,8 @@
 // The person card against the loopback server: an unknown person whose profile request fails,
-// the stored profile shown first and the server's stored once per JID however often the card
-// opens, the user's own card without "发送消息", that row popping back to a chat or pushing a
-// new one, numbers that get buttons only when they are plain dialled numbers, and a golden.
+// a stored profile kept when it fails, the stored profile shown first and the server's stored
+// once per JID however often the card opens, the user's own card without "发送消息", that row
+// popping back to a chat or pushing a new one, numbers that get buttons only when they are
+// plain dialled numbers, and a golden.
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,35 @@ TEST_F(PersonDetailTest, UnknownPersonWhoseRequestFailsShowsNothingToDial) {
   EXPECT_TRUE(ButtonTags(*card, 2).empty());
   EXPECT_TRUE(ButtonTags(*card, 3).empty());
   EXPECT_TRUE(Stored(kCarol).empty());
+}
+
+TEST_F(PersonDetailTest, FailedRequestKeepsTheStoredProfile) {
+  auto* stored = Ctx()->Insert<QXUserItem>();
+  stored->setJid(kCarol);
+  stored->setName("Carol");
+  stored->setSDep("市场部");
+  stored->setSMobilenumber("13900000000");
+  std::string error;
+  ASSERT_TRUE(Ctx()->Save(&error)) << error;
+  server.SetReply("401", Reply(401, -3));
+  // A record handed over gives only its address: what shows comes from the store.
+  TContactsItem given;
+  given.jid = kCarol;
+  given.department = "不该显示";
+  auto card = ViewController::make<QXPersonDetailyViewController>();
+  card->setTContactsItem(given);
+  EXPECT_EQ(kCarol, card->jid);
+  nav->pushViewController(card, false);
+  UITestDriver::settle();
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(5)));
+  qx::RunLoop::Main().RunFor(0.3);
+  UITestDriver::settle();
+  EXPECT_EQ("市场部", LabelAt(*card, 0, 0));
+  EXPECT_EQ("13900000000", LabelAt(*card, 2, 1));
+  EXPECT_EQ((std::vector<int>{QXPersonDetailyViewController::kSmsTag,
+                              QXPersonDetailyViewController::kCallTag}),
+            ButtonTags(*card, 2));
+  EXPECT_EQ(1u, Stored(kCarol).size());
 }
 
 TEST_F(PersonDetailTest, OneStoredProfilePerJidHoweverOftenTheCardOpens) {
