@@ -5,6 +5,7 @@
 
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "libs/business_model/content/qxnewcontent.h"
+#include "platform/foundation/bundle.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -38,7 +39,9 @@ TEST_F(NewContentTest, ExamOpensItsIntroductionAndTheScreenLeaves) {
   EXPECT_EQ("exam", intro->itemDic["type"]);
   EXPECT_EQ("2", intro->itemDic["completecount"]);
   EXPECT_EQ("1800", intro->itemDic["remaintime"]);
-  EXPECT_EQ("年终考试", intro->title());
+  EXPECT_EQ("年终考试", intro->itemDic["title"]);
+  // The page names itself after its kind once built.
+  EXPECT_EQ(qx::LocalizedString("exam") + qx::LocalizedString("detail"), intro->title());
   EXPECT_FALSE(Contains(screen.get())) << "the new-content screen left the stack";
 }
 
