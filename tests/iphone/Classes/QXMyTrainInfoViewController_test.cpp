@@ -170,6 +170,30 @@ TEST_F(MyTrainInfoTest, TheGroupPageIsTheRoomsChat) {
   EXPECT_FALSE(chat->isOnTop());
 }
 
+TEST_F(MyTrainInfoTest, AChatEntryOpensOnTheGroupTab) {
+  struct Case { const char* name; bool chatEnter, fromPush; int selected; };
+  const Case kCases[] = {{"chat entry", true, false, 2}, {"from a push", true, true, 0}, {"plain", false, false, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server_.SetReply("2121", Record("详情,课程,群聊|Detail,Course,Group", kRoom));
+    auto screen = ViewController::make<QXMyTrainInfoViewController>();
+    screen->setTrainID("m-1");
+    screen->isChatEnter = c.chatEnter;
+    screen->bIsPush = c.fromPush;
+    screen->draft = "未发完的话";
+    nav_->pushViewController(screen, false);
+    UITestDriver::settle();
+    ASSERT_TRUE(Wait([&] { return screen->recordResult() != QXMyTrainInfoViewController::kNoAnswer; }));
+    Slide();
+    EXPECT_EQ(c.selected, screen->selectedRow());
+    EXPECT_TRUE(Shown(*screen, c.selected));
+    ASSERT_NE(nullptr, screen->chatPage());
+    EXPECT_EQ("未发完的话", screen->chatPage()->draft);
+    nav_->popViewController(false);
+    UITestDriver::advance(2);
+  }
+}
+
 TEST_F(MyTrainInfoTest, RecordFailuresKeepTheOpenersTitle) {
   struct Case { const char* name; bool drop; std::string reply; bool nodata; };
   const Case kCases[] = {
