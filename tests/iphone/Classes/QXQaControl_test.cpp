@@ -165,6 +165,22 @@ TEST_F(QaHomeTest, ACategoryNarrowsAndRetitlesTheList) {
   }
 }
 
+TEST_F(QaHomeTest, TappingOutsideClosesAndCancelsTheTreeRequest) {
+  Open();
+  server_.FailCommand("222", qx::test::Fault::Delay(300));
+  screen_->UpdateCategoryList();
+  ASSERT_TRUE(QXQACategory::GetInstance()->IsRunning());
+  EXPECT_TRUE(tool::loadingView()) << "shown while the tree is fetched";
+  screen_->lblBack()->sendActions(qx::ui::TouchUpInside);
+  EXPECT_FALSE(QXQACategory::GetInstance()->IsRunning());
+  EXPECT_TRUE(screen_->categoryList()->isHidden());
+  EXPECT_TRUE(screen_->lblBack()->isHidden());
+  qx::ui::UITestDriver::advance(0.5);
+  Settle();
+  EXPECT_FALSE(tool::loadingView());
+  EXPECT_FALSE(QXQACategory::GetInstance()->IsTreeLoaded());
+}
+
 TEST_F(QaHomeTest, AFailedTreeRequestShowsItsTextAndNoSpinner) {
   server_.SetVariant("222", "failed");
   Open();
