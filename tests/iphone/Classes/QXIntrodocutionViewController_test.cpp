@@ -16,6 +16,7 @@
 #include "iphone/Classes/QXWebView.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/assessment/qxexercise.h"
+#include "libs/business_model/assessment/qxexerciselist.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
@@ -280,6 +281,39 @@ TEST_F(IntroTest, CompletedExamNoticeChangesCaptionCountAndRows) {
     nav_->popViewController(false);
     Settle();
   }
+}
+
+TEST_F(IntroTest, PracticeNoticeRefreshesFromTheSharedList) {
+  auto list = std::make_shared<QXExerciseList>();
+  ASSERT_TRUE(list->GetExerciseById("P1"));
+  ASSERT_TRUE(Wait([&] { return !list->IsRunning(); }));
+  TExerciseListItem record;
+  ASSERT_TRUE(list->GetItem(0, record));
+  StoreAnswers(1, 2);
+  auto page = qx::ui::ViewController::make<QXIntrodocutionViewController>();
+  page->setItemDic(QXIntrodocutionViewController::PracticeDictionary(record));
+  page->setExerciseList(list);
+  page->setNRow(0);
+  nav_->pushViewController(page, false);
+  Settle();
+  EXPECT_EQ(L("start") + L("exam_exercise"), Caption(*page));
+  EXPECT_EQ("0", page->itemDic["completecount"]);
+
+  // The answering screen has written its progress into the practice list's table.
+  sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE exerciselist SET uncompletecount=1, curindex=2 WHERE id='P1'",
+                                    nullptr, nullptr, nullptr));
+  qx::NotificationCenter::Default().Post("continuepractice");
+  Settle();
+  EXPECT_EQ("3", page->itemDic["completecount"]);
+  EXPECT_EQ(2, page->nCurindex);
+  EXPECT_EQ(L("continue") + L("exam_exercise"), Caption(*page));
+  EXPECT_NE(std::string::npos, Text(*page, QXIntrodocutionViewController::kAnsweredTag).find("已答3/4题"));
+  EXPECT_NE(std::string::npos, Text(*page, QXIntrodocutionViewController::kRateTag).find("33%"));
+  page->startBtnPressed(nullptr);
+  Settle();
+  ASSERT_NE(nullptr, Answering());
+  EXPECT_EQ(2, Answering()->nCurIndex);
 }
 
 TEST_F(IntroTest, WrongQuestionButtonFollowsTheWrongCount) {
