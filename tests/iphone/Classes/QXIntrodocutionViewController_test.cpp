@@ -22,6 +22,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/font.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/liststest.h"
 #include "tests/support/viewgolden.h"
@@ -314,6 +315,30 @@ TEST_F(IntroTest, PracticeNoticeRefreshesFromTheSharedList) {
   Settle();
   ASSERT_NE(nullptr, Answering());
   EXPECT_EQ(2, Answering()->nCurIndex);
+}
+
+TEST_F(IntroTest, TabletWidthsExceptTheCompletedExamLine) {
+  qx::ui::Screen::useTablet();
+  ASSERT_TRUE(qx::ui::Device::isPad());
+  auto practice = Open(Practice("3"));
+  qx::ui::View* rate = practice->view()->viewWithTag(QXIntrodocutionViewController::kRateTag);
+  ASSERT_NE(nullptr, rate);
+  EXPECT_DOUBLE_EQ(512, rate->center().x);
+  EXPECT_DOUBLE_EQ(984, practice->view()->viewWithTag(50001)->frame().width());
+  nav_->popViewController(false);
+  Settle();
+
+  auto exam = Open(Exam(10, 0, "1", "0"));
+  bool line = false;
+  for (const auto& v : exam->mScrollView->subviews()) {
+    const qx::ui::Rect f = v->frame();
+    if (f.origin.y == 100 && f.height() == 1) {
+      line = true;
+      EXPECT_DOUBLE_EQ(280, f.width());
+    }
+  }
+  EXPECT_TRUE(line);
+  EXPECT_TRUE(exam->view()->viewWithTag(2013)->isHidden());
 }
 
 TEST_F(IntroTest, WrongQuestionButtonFollowsTheWrongCount) {
