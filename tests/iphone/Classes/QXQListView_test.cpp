@@ -325,6 +325,35 @@ TEST_F(QListViewTest, NewCategoryReplacesASlowLoad) {
   EXPECT_EQ(shown.id, "L1");
 }
 
+TEST_F(QListViewTest, OfflineListsAnswerFromTheCache) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::optional<std::string> category;
+  };
+  const Case kCases[] = {
+      {"all questions", 3, std::nullopt},
+      {"one category", 3, std::string("C1")},
+      {"my answers", 1, std::nullopt},
+  };
+  server_.SetReply("910", Page(910, 3, 1, qlisttest::Questions(1, 3)));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXGlobal::TheOne()->SetOffline(0);
+    Load(c.mode, c.category);
+    ASSERT_EQ(Rows(), 3);
+    QXGlobal::TheOne()->SetOffline(1);
+    server_.ClearRequests();
+    Load(c.mode, c.category);
+    EXPECT_EQ(Count("910"), 0u);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(list_->tableviewlist()->numberOfRowsInSection(0), 3) << "the table was told";
+    EXPECT_TRUE(list_->bgview()->isHidden());
+    EXPECT_TRUE(Notice().empty()) << Notice();
+  }
+  QXGlobal::TheOne()->SetOffline(0);
+}
+
 TEST_F(QListViewTest, SearchColoursTheKeyInEveryRow) {
   server_.SetReply("920", Page(920, 2, 1,
                                qlisttest::Question("Q1", "Law and LAW and law", "bob", "Bob") +
