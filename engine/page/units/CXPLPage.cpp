@@ -103,10 +103,8 @@ void CXPLPage::Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* r
   if (m_nLevel.load() >= XPL_PAGE_PARSED_PART) return;
   m_pDoc = doc;
   m_nPageNumber = pageNumber;
-  if (!m_pContent) {
-    m_pContent = new (std::nothrow) CXPLContent();
-    if (m_pContent) m_pContent->SetParent(this);
-  }
+  if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
+  if (m_pContent && !m_pContent->GetParent()) m_pContent->SetParent(this);
   if (resources) m_pResources = resources;
   ParseTemplatePages();
   m_nLevel.store(XPL_PAGE_PARSED_PART);
@@ -124,11 +122,9 @@ long CXPLPage::ParsePart() {
                                &context->Logger());
   const long rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
   if (rc != 0) return Site(rc, kParsePart);
-  if (!m_pContent) {
-    m_pContent = new (std::nothrow) CXPLContent();
-    if (!m_pContent) return 8;
-    m_pContent->SetParent(this);
-  }
+  if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
+  if (!m_pContent) return 8;
+  if (!m_pContent->GetParent()) m_pContent->SetParent(this);
   if (m_pPageRes) {
     // Locations climbing above the package root are refused here, before any reading.
     CUnicodeString folder;

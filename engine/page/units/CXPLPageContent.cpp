@@ -43,6 +43,7 @@ void* CXPLPageBlock::QueryInterface(XEK_IID id) {
 }
 
 CXPLLayer::~CXPLLayer() {
+  delete m_pSortedBlocks;
   XPLDeleteList(m_pBlocks);
   XPLDeleteList(m_pTagPoints);
 }

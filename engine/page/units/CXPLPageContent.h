@@ -14,6 +14,7 @@
 #include <vector>
 
 class CXPLActions;
+class CXPLPage;
 class CXPLParserLogger;
 class CXPLResource;
 class CXPLGraphicRef;
@@ -53,7 +54,28 @@ class CXPLPageBlock : public CXPLBaseUnit {
             const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency,
             int depth = 0);
 
-  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
+  /// Appends this block, then its nested blocks depth first (no recursion: nests may be deep).
+  void GetChildBlockList(std::vector<CXPLPageBlock*>& list);
+  void GetChildBlockIDList(std::vector<long>& list);
+  static bool CompareID(const CXPLPageBlock* a, const CXPLPageBlock* b) {
+    return a->GetID() < b->GetID();
+  }
+  /// The innermost block holding the reference directly, depth first; null when none.
+  CXPLPageBlock* FindChildBlockByGRef(const CXPLGraphicRef* ref, int depth = 0);
+  /// The child after the reference among this block's own children; null when last or absent.
+  CXPLBaseUnit* GetNextGraphicRef(const CXPLGraphicRef* ref) const;
+  /// This block when it carries the name (ref null), else the block holding a reference that
+  /// carries it (ref set); nested blocks are asked first in child order.
+  CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref,
+                                          int depth = 0);
+  /// The items reflow moves: the block itself when it flows as one, else its bound references
+  /// (nested blocks expanded in order); nothing for a block left out of the flow.
+  void GetFlowRefItemList(std::vector<CXPLBaseUnit*>& list, bool expand, int depth = 0);
+  void UpdateBoundaryByBox(const __DK_BOX& box);
+  /// Whether both blocks sit in layers of one page.
+  bool IsOnSamePage(const CXPLPageBlock* other) const;
+
+  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 2;
   XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
   long m_nInheritedDrawParam = 0;  // from the layer or the enclosing block when bound
   __DK_BOX m_boundary;
@@ -75,11 +97,25 @@ class CXPLLayer : public CXPLObject {
             const CXPLGraphicRefList* hidden, bool skipAnimated, IXEKCoreDependency* dependency);
   void UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
 
+  int GetLayerType() const { return m_type.kind; }
+  unsigned int GetPageBlockCount() const;
+  CXPLPageBlock* GetPageBlockByIndex(unsigned int i) const;
+  /// Any block of the layer, nested ones too, through the sorted index built on first use.
+  /// The index is not rebuilt when blocks change: editors call ClearSortedBlocks.
+  CXPLPageBlock* GetPageBlockByID(long id);
+  void InitSortedBlocks();
+  void ClearSortedBlocks();
+  CXPLPageBlock* FindPageBlockByGRef(const CXPLGraphicRef* ref);
+  CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref);
+  /// The page whose content holds this layer; null for a layer of a unit's content.
+  CXPLPage* GetOwnerPage() const;
+
   __XPL_LAYERTYPETAG m_type;
-  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 0;
+  XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 2;
   long m_nDrawParam = 0;
   std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;      // owned with its items
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  std::vector<CXPLPageBlock*>* m_pSortedBlocks = nullptr;  // owned vector, blocks borrowed
 };
 
 /// The content of a page, table cell or pattern cell: its layers.
@@ -99,6 +135,10 @@ class CXPLContent : public CXPLObject {
   /// Binds every reference once, however many threads draw the content at once.
   void BindOnce(CXPLResource* resource, CXPLParserLogger* logger);
   long UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
+  /// The first layer's block with the id (its layer stored); null, layer untouched, when none.
+  CXPLPageBlock* GetPageBlock(long id, CXPLLayer*& layer);
+  CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref);
+  CXPLBaseUnit* GetNextGraphicRefInBlock(const CXPLGraphicRef* ref);
 
   std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
   bool m_bMeasured = false;
@@ -161,6 +201,13 @@ class CXPLPage : public CXPLObject {
   /// The resources the page's references bind to (level 2), null when that fails.
   CXPLResource* GetResource();
   CXPLContent* GetContent();
+
+  /// Lookups in the content (level 2); null without content or when parsing fails.
+  CXPLPageBlock* GetPageBlock(long id);
+  CXPLPageBlock* GetPageBlock(long id, CXPLLayer*& layer);
+  CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref);
+  /// As GetPageBlockByAnchorName under the page's write lock: the reference found, or null.
+  CXPLGraphicRef* GetGraphicRefByAnchorName(const wchar_t* name);
 
   /// Page box of a type (0 physical, 1 application, 2 content, 3 bleed): the page's own with
   /// the physical box as fallback, else the first template page with a box, else the

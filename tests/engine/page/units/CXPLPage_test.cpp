@@ -1,7 +1,8 @@
 // The page object on a real package: parse levels raised once (also by two threads at once),
 // template ids resolved with unknown ones dropped, page boxes with their fallbacks, hidden
-// references, animation states, the interfaces it answers, and a resource location climbing
-// above the package root refused.
+// references, animation states, the interfaces it answers, a resource location climbing above
+// the package root refused; lookups in its content by id, anchor name and reference, the block
+// facts reflow reads, layer and block texts, and a 10,000-deep block nest cut with a log line.
 #include "engine/base/DKLog.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
@@ -72,7 +73,7 @@ class Page : public ::testing::Test {
     IXEKDoc* doc = nullptr;
     ASSERT_EQ(0, file_->OpenDoc(doc, 0));
     doc_ = static_cast<CXPLDocument*>(doc);
-    ASSERT_EQ(4u, doc_->GetPageCount());
+    ASSERT_EQ(6u, doc_->GetPageCount());
   }
   void TearDown() override {
     if (file_) XEK_DestroyKTVFFile(file_);
@@ -285,6 +286,212 @@ TEST_F(Page, ResourceLocationAboveTheRootIsRefused) {
   EXPECT_NE(std::string::npos, lines[0].find("above the package root"));
   // Its references bind to the document's resources instead.
   EXPECT_EQ(static_cast<CXPLResource*>(doc_->GetResourceCollection()), page->GetResource());
+}
+
+}  // namespace
+
+namespace {
+
+CXPLGraphicRef* Ref(CXPLPageBlock* block, size_t i) {
+  return dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[i]);
+}
+
+TEST_F(Page, LayerAndBlockTexts) {
+  auto page = Fresh(5);
+  ASSERT_EQ(0, page->Parse(2));
+  const std::vector<CXPLLayer*>& layers = *page->m_pContent->m_pLayers;
+  ASSERT_EQ(2u, layers.size());
+  EXPECT_EQ(4, layers[0]->GetLayerType());  // "body" in small letters
+  EXPECT_EQ(3, layers[1]->GetLayerType());
+  ASSERT_NE(nullptr, layers[1]->m_type.customName);
+  EXPECT_EQ(std::wstring(L"Margin"), layers[1]->m_type.customName->GetBuffer());
+  EXPECT_EQ(2, layers[0]->m_nLayout);  // an unknown layout text
+  struct Row {
+    const char* name;
+    long id;
+    int flag, layout;
+  };
+  const Row rows[] = {
+      {"no texts", 12, 0, 2},
+      {"ReflowAsBlock", 13, 1, 2},
+      {"NotReflow", 5, 2, 2},
+      {"unknown flag, WrapLayout", 20, 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CXPLPageBlock* block = page->GetPageBlock(row.id);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(row.flag, block->m_nFlag);
+    EXPECT_EQ(row.layout, block->m_nLayout);
+  }
+}
+
+TEST_F(Page, BlocksByIdAndAnchorName) {
+  auto page = Fresh(5);
+  const std::vector<CXPLLayer*>* layers = nullptr;
+  ASSERT_NE(nullptr, page->GetResource());
+  layers = page->m_pContent->m_pLayers;
+  // Both layers hold a block 12: the first layer's answers.
+  CXPLLayer* layer = nullptr;
+  CXPLPageBlock* twelve = page->GetPageBlock(12, layer);
+  ASSERT_NE(nullptr, twelve);
+  EXPECT_EQ((*layers)[0], layer);
+  EXPECT_EQ((*(*layers)[0]->m_pBlocks)[0], twelve);
+  CXPLPageBlock* thirteen = page->GetPageBlock(13, layer);
+  ASSERT_NE(nullptr, thirteen);
+  EXPECT_EQ((*layers)[0], layer);
+  EXPECT_EQ(21, page->GetPageBlock(21, layer)->GetID());
+  EXPECT_EQ((*layers)[1], layer);
+  CXPLLayer* untouched = reinterpret_cast<CXPLLayer*>(&layer);
+  layer = untouched;
+  EXPECT_EQ(nullptr, page->GetPageBlock(999, layer));
+  EXPECT_EQ(untouched, layer);
+
+  // The index stays as built until an editor clears it.
+  CXPLLayer* second = (*layers)[1];
+  auto* added = new CXPLPageBlock();
+  added->SetID(77);
+  second->m_pBlocks->push_back(added);
+  EXPECT_EQ(nullptr, second->GetPageBlockByID(77));
+  second->ClearSortedBlocks();
+  EXPECT_EQ(added, second->GetPageBlockByID(77));
+
+  struct Row {
+    const char* name;
+    const wchar_t* anchor;
+    CXPLPageBlock* block;
+    CXPLGraphicRef* ref;
+  };
+  const Row rows[] = {
+      {"the block's own name", L"top", twelve, nullptr},
+      {"a reference's name", L"square", twelve, Ref(twelve, 0)},
+      {"no such name", L"bottom", nullptr, nullptr},
+      {"an empty name", L"", nullptr, nullptr},
+      {"no name", nullptr, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CXPLGraphicRef* ref = Ref(thirteen, 0);  // overwritten with the answer
+    EXPECT_EQ(row.block, page->GetPageBlockByAnchorName(row.anchor, ref));
+    EXPECT_EQ(row.ref, ref);
+    EXPECT_EQ(row.ref, page->GetGraphicRefByAnchorName(row.anchor));
+  }
+
+  // The child after a reference, and the block holding it found depth first.
+  EXPECT_EQ(static_cast<CXPLBaseUnit*>(thirteen), twelve->GetNextGraphicRef(Ref(twelve, 0)));
+  EXPECT_EQ(nullptr, thirteen->GetNextGraphicRef(Ref(thirteen, 1)));
+  EXPECT_EQ(nullptr, twelve->GetNextGraphicRef(Ref(thirteen, 0)));
+  EXPECT_EQ(static_cast<CXPLBaseUnit*>(Ref(thirteen, 1)),
+            page->m_pContent->GetNextGraphicRefInBlock(Ref(thirteen, 0)));
+  std::vector<long> ids;
+  twelve->GetChildBlockIDList(ids);
+  EXPECT_EQ((std::vector<long>{12, 13}), ids);
+}
+
+TEST_F(Page, BlockFactsForReflow) {
+  auto page = Fresh(5);
+  ASSERT_EQ(0, page->EnsureParsedLevel(3));
+  CXPLPageBlock* twelve = page->GetPageBlock(12);
+  CXPLPageBlock* thirteen = page->GetPageBlock(13);
+  CXPLPageBlock* five = page->GetPageBlock(5);
+  CXPLPageBlock* twenty = page->GetPageBlock(20);
+  ASSERT_TRUE(twelve && thirteen && five && twenty);
+  struct Row {
+    const char* name;
+    CXPLPageBlock* block;
+    bool expand;
+    std::vector<CXPLBaseUnit*> items;
+  };
+  const Row rows[] = {
+      {"flows as one", thirteen, false, {thirteen}},
+      {"flows as one, expanded: bound references only", thirteen, true, {Ref(thirteen, 0)}},
+      {"references and a block flowing as one", twelve, false, {Ref(twelve, 0), thirteen}},
+      {"left out of the flow", five, false, {}},
+      {"left out of the flow, expanded", five, true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<CXPLBaseUnit*> items;
+    row.block->GetFlowRefItemList(items, row.expand);
+    EXPECT_EQ(row.items, items);
+  }
+
+  // A square of 100..200 beside an empty nested block: the empty one adds nothing.
+  const __DK_BOX box = twenty->GetContentBoundary();
+  EXPECT_FLOAT_EQ(100, box.x0);
+  EXPECT_FLOAT_EQ(100, box.y0);
+  EXPECT_FLOAT_EQ(200, box.x1);
+  EXPECT_FLOAT_EQ(200, box.y1);
+
+  CXPLPageBlock loose;
+  struct Same {
+    const char* name;
+    const CXPLPageBlock* a;
+    const CXPLPageBlock* b;
+    bool same;
+  };
+  const Same same[] = {
+      {"nested and top level in two layers", thirteen, five, true},
+      {"itself", twelve, twelve, true},
+      {"none", twelve, nullptr, false},
+      {"a block in no layer", &loose, twelve, false},
+  };
+  for (const Same& row : same) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.same, row.a->IsOnSamePage(row.b));
+  }
+  auto other = Fresh(3);
+  ASSERT_EQ(0, other->Parse(2));
+  EXPECT_FALSE(twelve->IsOnSamePage(other->GetPageBlock(400)));
+
+  CXPLPageBlock grown;
+  struct Grow {
+    const char* name;
+    __DK_BOX box, want;
+  };
+  const Grow grow[] = {
+      {"a point takes the box", {10, 10, 20, 20}, {10, 10, 20, 20}},
+      {"a point box changes nothing", {50, 50, 50, 50}, {10, 10, 20, 20}},
+      {"a box widens it", {0, 15, 30, 18}, {0, 10, 30, 20}},
+  };
+  for (const Grow& row : grow) {
+    SCOPED_TRACE(row.name);
+    grown.UpdateBoundaryByBox(row.box);
+    EXPECT_EQ(row.want.x0, grown.m_boundary.x0);
+    EXPECT_EQ(row.want.y0, grown.m_boundary.y0);
+    EXPECT_EQ(row.want.x1, grown.m_boundary.x1);
+    EXPECT_EQ(row.want.y1, grown.m_boundary.y1);
+  }
+}
+
+TEST_F(Page, DeepNestIsCutWithALogLine) {
+  std::vector<std::string> lines;
+  g_lines = &lines;
+  const DK_LOG_SINK old = DKSetLogSink(&Sink);
+  auto page = Fresh(6);
+  const long rc = page->EnsureParsedLevel(3);
+  CXPLGraphicRef* ref = nullptr;
+  CXPLPageBlock* found = page->GetPageBlockByAnchorName(L"nowhere", ref);
+  // The part reader keeps the nest as deep as it allows; the innermost block kept is found by
+  // id all the same, as the index is built without recursion.
+  CXPLPageBlock* innermost = page->GetPageBlock(1000);
+  while (innermost && innermost->m_pUnits && !innermost->m_pUnits->empty()) {
+    auto* next = dynamic_cast<CXPLPageBlock*>((*innermost->m_pUnits)[0]);
+    if (!next) break;
+    innermost = next;
+  }
+  ASSERT_NE(nullptr, innermost);
+  EXPECT_GT(innermost->GetID(), 1000 + 64);
+  CXPLPageBlock* deep = page->GetPageBlock(innermost->GetID());
+  DKSetLogSink(old);
+  g_lines = nullptr;
+  ASSERT_EQ(0, rc);
+  EXPECT_EQ(nullptr, found);
+  EXPECT_EQ(innermost, deep);
+  bool cut = false;
+  for (const std::string& line : lines)
+    if (line.find("nested over 64 levels") != std::string::npos) cut = true;
+  EXPECT_TRUE(cut);
 }
 
 }  // namespace

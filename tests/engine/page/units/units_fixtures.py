@@ -82,7 +82,8 @@ def pages_book():
 
 # Pages for the page object: templates 7, 99, 8 where 99 names none and no content (page 1),
 # a page with only its content box (page 2), a page of one square (page 3), and a page whose
-# resource location climbs above the package root (page 4). Template 7 has a physical box.
+# resource location climbs above the package root (page 4), lookups (page 5) and a deep nest
+# (page 6). Template 7 has a physical box.
 LEVEL_TEMPLATES = ('<TemplatePage ID="7" BaseLoc="Tpl/Seven.xml" ZOrderType="Background"/>'
                    '<TemplatePage ID="8" BaseLoc="Tpl/Eight.xml" ZOrderType="Foreground"/>')
 SEVEN = (kf.HEAD + '<Page><Area><PhysicalBox>0 0 500 600</PhysicalBox></Area><Content>'
@@ -96,6 +97,25 @@ LEVEL_PAGES = [
      '<PageObject ID="401" BaseRef="30" CTM="10 0 0 10 0 0"/></PageBlock></Layer></Content>'
      '</Page>'),
     kf.HEAD + '<Page><PageRes>../../../Outside.xml</PageRes><Content/></Page>',
+    # Page 5: two layers both holding a block 12, anchor names, reflow flags, an empty nested
+    # block beside a square of 100..200, and layer type, layout and flag texts.
+    (kf.HEAD + '<Page><Content>'
+     '<Layer Type="body" DrawParam="50" Layout="Sideways">'
+     '<PageBlock ID="12" AnchorName="top"><PageObject ID="501" BaseRef="30" '
+     'CTM="10 0 0 10 100 100" AnchorName="square"/>'
+     '<PageBlock ID="13" Flag="ReflowAsBlock"><PageObject ID="502" BaseRef="30" '
+     'CTM="1 0 0 1 0 0"/><PageObject ID="503" BaseRef="50" CTM="1 0 0 1 0 0"/></PageBlock>'
+     '</PageBlock></Layer>'
+     '<Layer Type="Margin"><PageBlock ID="12"/><PageBlock ID="5" Flag="NotReflow">'
+     '<PageObject ID="504" BaseRef="30" CTM="1 0 0 1 0 0"/></PageBlock>'
+     '<PageBlock ID="20" Flag="Sideways" Layout="WrapLayout"><PageObject ID="505" BaseRef="30" '
+     'CTM="10 0 0 10 100 100"/><PageBlock ID="21"/></PageBlock></Layer>'
+     '</Content></Page>'),
+    # Page 6: blocks nested 10,000 deep around one square.
+    (kf.HEAD + '<Page><Content><Layer DrawParam="50">'
+     + ''.join('<PageBlock ID="%d">' % (1000 + i) for i in range(10000))
+     + '<PageObject ID="999" BaseRef="30" CTM="10 0 0 10 0 0"/>'
+     + '</PageBlock>' * 10000 + '</Layer></Content></Page>'),
 ]
 
 
