@@ -4,6 +4,9 @@
 #include "iphone/Classes/QXQListControl.h"
 
 #include "iphone/Classes/QXQListView.h"
+#include "iphone/Classes/QXQuestionDetailControl.h"
+#include "iphone/Classes/QXQuestionDetailView.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXSearchHotControl.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
@@ -167,6 +170,41 @@ TEST_F(QListControlTest, RefreshNoticeReachesTheScreenBelow) {
       EXPECT_EQ(heard_[0], host_.get());
     }
   }
+}
+
+TEST_F(QListControlTest, UnfollowingInTheDetailRefreshesTheFollowsTab) {
+  Open();
+  UITestDriver::tap(Tab(2));
+  Loaded(2);
+  QXQListView* list = screen_->qlistview();
+  list->didSelectRowAtIndexPath(*list->tableviewlist(), qx::ui::IndexPath(0, 0));
+  UITestDriver::advance(1);
+  Settle();
+  auto* detail = dynamic_cast<QXQuestionDetailControl*>(nav_->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(Wait([&] { return Count("930") >= 1 && !detail->questionDetail()->IsRunning(); }));
+  Settle();
+  detail->questiondetailview()->onAttention();
+  ASSERT_TRUE(Wait([&] { return Count("933") == 1; }));
+  ASSERT_TRUE(Wait([&] { return detail->questiondetailview()->AttentionStatus() != detail->question().attention; }));
+  heard_.clear();
+  const size_t before = Count("910");
+  server_.SetReply("910", Page(910, 1, 1, qlisttest::Questions(2, 1)));  // the unfollowed one is gone
+  detail->gotoBack();
+  UITestDriver::advance(1);
+  Settle();
+  ASSERT_EQ(nav_->topViewController(), screen_.get());
+  ASSERT_TRUE(Sent("910", before + 1)) << "the follows tab was asked again";
+  ASSERT_TRUE(Idle(list->qalist()));
+  EXPECT_EQ(LastFlag(), "mypv");
+  EXPECT_EQ(list->tableviewlist()->numberOfRowsInSection(0), 1) << "the reply reached the list's table";
+
+  heard_.clear();
+  screen_->gotoBack();
+  UITestDriver::advance(1);
+  Settle();
+  ASSERT_EQ(heard_.size(), 1u);
+  EXPECT_EQ(heard_[0], host_.get());
 }
 
 TEST_F(QListControlTest, SearchButtonOnlyOnline) {
