@@ -5,6 +5,7 @@
 
 #include "iphone/Classes/QXImageDetailViewControl.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
+#include "iphone/Classes/QXQuestionDetailView.h"
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
 #include "platform/foundation/notificationcenter.h"
@@ -168,6 +169,30 @@ TEST_F(QListViewTest, OpeningAQuestion) {
   qx::ui::UITestDriver::advance(1);
   Settle();
   EXPECT_EQ(nav_->topViewController(), host_.get());
+}
+
+TEST_F(QListViewTest, LoadMoreAfterAFollowInTheDetail) {
+  // The detail screen borrows the list's handler for a follow and leaves it without the
+  // list's listeners; the next page must still reach the list.
+  server_.QueueReply("910", Page(910, 45, 1, qlisttest::Questions(1, 30)));
+  server_.QueueReply("910", Page(910, 45, 2, qlisttest::Questions(31, 15)));
+  Load(3);
+  list_->didSelectRowAtIndexPath(*list_->tableviewlist(), IndexPath(0, 0));
+  qx::ui::UITestDriver::advance(1);
+  Settle();
+  auto* detail = dynamic_cast<QXQuestionDetailControl*>(nav_->topViewController());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(Wait([&] { return Count("930") >= 1 && !detail->questionDetail()->IsRunning(); }));
+  detail->questiondetailview()->onAttention();
+  ASSERT_TRUE(Wait([&] { return Count("933") == 1; }));
+  Settle();
+  nav_->popToRootViewController(false);
+  qx::ui::UITestDriver::advance(1);
+  Settle();
+  list_->RershTableList();
+  ASSERT_TRUE(Sent("910", 2));
+  ASSERT_TRUE(Idle(list_->qalist()));
+  EXPECT_EQ(list_->tableviewlist()->numberOfRowsInSection(0), 45);
 }
 
 TEST_F(QListViewTest, FocusKeyIsSetBeforeThePush) {
