@@ -5,6 +5,8 @@
 #include "iphone/Classes/QXQaControl.h"
 
 #include "iphone/Classes/LPanelTableview.h"
+#include "iphone/Classes/QXApplicationControl.h"
+#include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXQListControl.h"
 #include "iphone/Classes/QXQListView.h"
 #include "iphone/Classes/QXQuestionControl.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/controllers/popupmenu.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
+#include "tests/iphone/Classes/MainFrameTest.h"
 #include "tests/iphone/Classes/liststest.h"
 
 namespace {
@@ -251,6 +254,33 @@ TEST_F(QaHomeTest, ThePanelSelectsARowAndTellsWhich) {
   EXPECT_EQ(panel->selected(), 2);
   EXPECT_EQ(panel->numberOfRowsInSection(*panel->table(), 0), 3);
   panel->setDataArray({});
+}
+
+class QaFromDrawerTest : public shell_test::MainFrameTest {};
+
+TEST_F(QaFromDrawerTest, TheDrawerOpensTheHomeAndTheKnowledgeBase) {
+  ASSERT_TRUE(SignIn());
+  QXApplicationControl* menu = Menu();
+  ASSERT_NE(nullptr, menu);
+  const size_t before = server_.RequestCount();
+  menu->actOnKey("feedback", "问答");
+  qx::ui::UITestDriver::advance(1);
+  auto* home = TopAs<QXQaControl>();
+  ASSERT_NE(nullptr, home);
+  EXPECT_EQ(home->title(), qx::LocalizedString("全部"));
+  ASSERT_TRUE(qx::ui::UITestDriver::waitUntil(
+      [&] {
+        const auto all = server_.Requests();
+        for (size_t i = before; i < all.size(); ++i)
+          if (all[i].Command() == "910" && all[i].Param("flag") == "all") return true;
+        return false;
+      },
+      20));
+  menu->actOnKey("qa", "问答");
+  qx::ui::UITestDriver::advance(1);
+  auto* kb = TopAs<QXKmsQaViewController>();
+  ASSERT_NE(nullptr, kb);
+  EXPECT_EQ(kb->title(), "问答");
 }
 
 }  // namespace
