@@ -65,16 +65,21 @@ int Differing(const std::string& got, const std::string& want, int* total) {
 TEST(KtvfRender, PagesMatchGoldens) {
   struct Row {
     const char* name;
+    int page;
     const char* args;
     const char* golden;
     int width, height;
   };
-  // A4 of 0.1 mm units at 96 pixels per inch is 794 by 1123 pixels.
+  // A4 of 0.1 mm units at 96 pixels per inch is 794 by 1123 pixels. Page 1 lies between
+  // looping templates; page 2 holds clips and two layers.
   const Row rows[] = {
-      {"zoom 1", "", "pages_zoom1.png", 794, 1123},
-      {"zoom 2", "--zoom 2", "pages_zoom2.png", 1588, 2246},
-      {"turned 90 degrees", "--rotate 90", "pages_rotate90.png", 1123, 794},
-      {"150 dpi", "--dpi 150", "pages_dpi150.png", 1241, 1754},
+      {"zoom 1", 1, "", "pages_zoom1.png", 794, 1123},
+      {"zoom 2", 1, "--zoom 2", "pages_zoom2.png", 1588, 2246},
+      {"turned 90 degrees", 1, "--rotate 90", "pages_rotate90.png", 1123, 794},
+      {"150 dpi", 1, "--dpi 150", "pages_dpi150.png", 1241, 1754},
+      {"clips and layers, zoom 1", 2, "", "clips_zoom1.png", 794, 1123},
+      {"clips and layers, zoom 2", 2, "--zoom 2", "clips_zoom2.png", 1588, 2246},
+      {"clips and layers, turned", 2, "--rotate 90", "clips_rotate90.png", 1123, 794},
   };
   const bool update = [] {
     const char* u = std::getenv("QX_UPDATE_GOLDEN");
@@ -85,10 +90,16 @@ TEST(KtvfRender, PagesMatchGoldens) {
     SCOPED_TRACE(row.name);
     const std::string out = dir / row.golden;
     std::string log;
-    ASSERT_EQ(0, RunTool(Fixtures() + "/pages.ktvf 1 " + out + " " + row.args, &log)) << log;
+    ASSERT_EQ(0, RunTool(Fixtures() + "/pages.ktvf " + std::to_string(row.page) + " " + out +
+                             " " + row.args,
+                         &log))
+        << log;
     // The self-naming template and the two naming each other are each cut once, logged.
-    EXPECT_NE(std::string::npos, log.find("template page 60 is already being drawn")) << log;
-    EXPECT_NE(std::string::npos, log.find("template page 61 is already being drawn")) << log;
+    const bool looping = row.page == 1;
+    EXPECT_EQ(looping, log.find("template page 60 is already being drawn") != std::string::npos)
+        << log;
+    EXPECT_EQ(looping, log.find("template page 61 is already being drawn") != std::string::npos)
+        << log;
     const std::string golden =
         qx::test::SourceDir() + "/tests/tools/ktvf-render/golden/" + row.golden;
     if (update) {
@@ -124,7 +135,7 @@ TEST(KtvfRender, Refusals) {
       {"zoom 0", book + " 1 " + out + " --zoom 0", 2, "usage"},
       {"zoom not finite", book + " 1 " + out + " --zoom inf", 2, "usage"},
       {"unknown option", book + " 1 " + out + " --scale 2", 2, "usage"},
-      {"page past the end", book + " 2 " + out, 1, "no page 2"},
+      {"page past the end", book + " 3 " + out, 1, "no page 3"},
       {"no such package", (dir / "none.ktvf") + " 1 " + out, 1, "did not open"},
       {"not a package", Fixtures() + " 1 " + out, 1, "did not open"},
       {"a picture too large", book + " 1 " + out + " --zoom 100 --dpi 2400", 1, "refused"},

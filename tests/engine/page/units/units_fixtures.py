@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes units.ktvf, a KTVF package whose document lists two resource parts of draw
 parameters, colour spaces and paths, with the document-model fixture writer; pages.ktvf, a
-page drawn between looping templates; and levels.ktvf, pages for the page object.
+page drawn between looping templates and a page of clips and layers; and levels.ktvf, pages for the page object.
 
   units_fixtures.py OUTDIR
 
@@ -60,6 +60,21 @@ def template(names, ctm):
             % (names, ctm))
 
 
+# A second page: a layer of red squares, one clipped to a smaller square inside it and one
+# whose only clip area names no unit (which clips nothing), and a second layer whose draw
+# parameter fills from a palette, over a nested block whose reference names its own.
+CLIPPED = (
+    kf.HEAD + '<Page><Content><Layer DrawParam="50"><PageBlock ID="110">'
+    '<PageObject ID="111" BaseRef="30" CTM="20 0 0 20 100 100">'
+    '<Clips><Area PageObject="30" CTM="10 0 0 10 150 150"/></Clips></PageObject>'
+    '<PageObject ID="112" BaseRef="30" CTM="20 0 0 20 400 100">'
+    '<Clips><Area PageObject="999" CTM="10 0 0 10 400 100"/></Clips></PageObject>'
+    '<PageObject ID="113" BaseRef="30" CTM="5 0 0 5 400 400"/>'
+    '</PageBlock></Layer><Layer DrawParam="2"><PageBlock ID="120">'
+    '<PageObject ID="121" BaseRef="30" CTM="10 0 0 10 100 400"/>'
+    '<PageBlock ID="122"><PageObject ID="123" BaseRef="30" CTM="10 0 0 10 250 400" '
+    'DrawParam="1"/></PageBlock></PageBlock></Layer></Content></Page>')
+
 # 60 lies behind the page and names itself; 61 lies in front and names 62, which names 61.
 TEMPLATES = ('<TemplatePage ID="60" BaseLoc="Tpl/Back.xml" ZOrderType="Background"/>'
              '<TemplatePage ID="61" BaseLoc="Tpl/Front.xml" ZOrderType="Foreground"/>'
@@ -67,12 +82,14 @@ TEMPLATES = ('<TemplatePage ID="60" BaseLoc="Tpl/Back.xml" ZOrderType="Backgroun
 
 
 def pages_book():
-    items = [kf.insert("/Doc_1/Pages/Page_1.xml", PAGE)]
+    items = [kf.insert("/Doc_1/Pages/Page_1.xml", PAGE),
+             kf.insert("/Doc_1/Pages/Page_2.xml", CLIPPED)]
     items.append(kf.insert("/Doc_1/Tpl/Back.xml", template("60", "5 0 0 5 250 0")))
     items.append(kf.insert("/Doc_1/Tpl/Front.xml", template("62", "5 0 0 5 0 250")))
     items.append(kf.insert("/Doc_1/Tpl/Loop.xml", template("61", "5 0 0 5 1000 1000")))
     items.append(kf.insert("/Doc_1/Document.xml", kf.document(
-        ["Pages/Page_1.xml"], public=["Res/Units.xml", "Res/Bases.xml"], templates=TEMPLATES)))
+        ["Pages/Page_1.xml", "Pages/Page_2.xml"], public=["Res/Units.xml", "Res/Bases.xml"],
+        templates=TEMPLATES)))
     items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
     items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
     items.append(kf.insert("/__main.xml", kf.main_entry(
