@@ -10,6 +10,7 @@
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CXPLResource;
 class CXPLGraphicRef;
 class CXPLGraphicRefList;
 class CXPLGRefAutoClipper;
+class CXPLGREnumerator;
 class CXPLTimeLine;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
@@ -139,6 +141,9 @@ class CXPLContent : public CXPLObject {
   CXPLPageBlock* GetPageBlock(long id, CXPLLayer*& layer);
   CXPLPageBlock* GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref);
   CXPLBaseUnit* GetNextGraphicRefInBlock(const CXPLGraphicRef* ref);
+  /// A walk over the references bound to units of the type (0 every type), the content
+  /// measured first when no walk has measured it yet; the caller owns the enumerator.
+  std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0);
 
   std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
   bool m_bMeasured = false;

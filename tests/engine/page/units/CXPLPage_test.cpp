@@ -9,6 +9,7 @@
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/support/testenv.h"
@@ -492,6 +493,51 @@ TEST_F(Page, DeepNestIsCutWithALogLine) {
   for (const std::string& line : lines)
     if (line.find("nested over 64 levels") != std::string::npos) cut = true;
   EXPECT_TRUE(cut);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Page, ReferenceWalkInDrawingOrder) {
+  struct Row {
+    const char* name;
+    unsigned page;
+    XEK_UNIT_TYPE type;
+    std::vector<long> ids;
+  };
+  const Row rows[] = {
+      {"every bound reference, nested blocks depth first", 5, 0, {501, 502, 504, 505}},
+      {"paths only", 5, XEK_UNIT_PATH, {501, 502, 504, 505}},
+      {"text only: none", 5, XEK_UNIT_TEXT, {}},
+      {"no content", 1, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto page = Fresh(row.page);
+    ASSERT_EQ(0, page->Parse(2));
+    std::unique_ptr<CXPLGREnumerator> walk = page->m_pContent->GetGREnumerator(row.type);
+    ASSERT_NE(nullptr, walk);
+    std::vector<long> ids;
+    while (walk->MoveNext()) {
+      ASSERT_NE(nullptr, walk->Current());
+      ids.push_back(walk->Current()->GetID());
+      // The walk measured the content first.
+      EXPECT_TRUE(walk->Current()->IsBoundaryValid());
+    }
+    EXPECT_EQ(row.ids, ids);
+    EXPECT_FALSE(walk->MoveNext());  // finished stays finished
+    EXPECT_EQ(nullptr, walk->Current());
+  }
+  auto page = Fresh(5);
+  ASSERT_EQ(0, page->Parse(2));
+  std::unique_ptr<CXPLGREnumerator> walk = page->m_pContent->GetGREnumerator();
+  ASSERT_TRUE(walk->MoveNext());
+  const __DK_MATRIX* ctm = walk->CurrentCTM();
+  ASSERT_NE(nullptr, ctm);
+  EXPECT_FLOAT_EQ(10, ctm->a);
+  EXPECT_FLOAT_EQ(100, ctm->e);
+  EXPECT_FLOAT_EQ(100, ctm->f);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Walks every graphic reference of a content in drawing order (layers, blocks, nested blocks
+// depth first), optionally only those bound to units of one type. Nesting is followed with
+// explicit stacks, so a deep nest costs memory, not stack.
+#pragma once
+#include "engine/base/DKBaseTypes.h"
+#include "engine/model/base/CXPLBaseUnit.h"
+
+#include <memory>
+#include <vector>
+
+class CXPLGraphicRef;
+class CXPLLayer;
+
+class CXPLGREnumerator {
+ public:
+  CXPLGREnumerator() = default;
+  explicit CXPLGREnumerator(const std::vector<CXPLLayer*>* layers, XEK_UNIT_TYPE type = 0)
+      : m_pLayers(layers), m_nType(type) {}
+  CXPLGREnumerator(const CXPLGREnumerator&) = delete;
+  CXPLGREnumerator& operator=(const CXPLGREnumerator&) = delete;
+
+  /// The next bound reference passing the filter; false, and false ever after, at the end.
+  bool MoveNext();
+  /// Meaningful only after MoveNext answered true.
+  CXPLGraphicRef* Current() const;
+  const __DK_MATRIX* CurrentCTM();
+
+  /// Composite units are not stepped into by this layer yet: the flag is kept for the public
+  /// enumerators, and composite references are returned like any other.
+  bool GetTraverseCGU() const { return m_bTraverseCGU; }
+  void SetTraverseCGU(bool on) { m_bTraverseCGU = on; }
+
+ private:
+  bool MoveToNextPageBlock();
+  bool MoveToNextGraphicRef();
+
+  using Children = std::vector<CXPLBaseUnit*>;
+  const std::vector<CXPLLayer*>* m_pLayers = nullptr;  // borrowed
+  size_t m_nLayer = 0;
+  size_t m_nBlock = 0;
+  bool m_bLayerFresh = true;
+  bool m_bBlockFresh = true;
+  std::vector<const Children*> m_listStack;
+  std::vector<size_t> m_posStack;
+  const Children* m_pChildren = nullptr;
+  size_t m_nPos = 0;
+  __DK_MATRIX m_matrix;
+  bool m_bStarted = false;
+  bool m_bFinished = false;
+  XEK_UNIT_TYPE m_nType = 0;
+  bool m_bTraverseCGU = false;
+};
