@@ -4,6 +4,8 @@
 // after every move and moved in place by a jump.
 #include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
 
+#include <cstdlib>
+
 #include "NuvraKit/Source/Director/QXKLock.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
@@ -23,6 +25,7 @@ QXKDocController::~QXKDocController() {
 
 void QXKDocController::sceneWillRelease() {
   isLastBookClosing_ = true;
+  stopPlayVideo();
   cancelTimer(&partTimer_);
   cancelTimer(&scaleTimer_);
   cancelTimer(&highlightTimer_);
@@ -361,10 +364,58 @@ void QXKDocController::startProcessPagesBreak() {
   QXKSettingData::change([](QXKSettingValues& v) { v.pagesBreakInfo.clear(); });
 }
 
-bool QXKDocController::hitTestDocPageObject(qx::ui::View*, Point) {
-  // Only KTVF pages carry video objects, and no engine here reports page objects yet: a tap
-  // never starts a video and the scene goes on with its other tap handling.
-  return false;
+namespace {
+
+// An object's number as the engine may give it: a number, or decimal text ("12"); out of
+// range or anything else gives 0.
+int IntValue(const QXKValue& value) {
+  double n = value.number();
+  if (auto* text = std::get_if<std::string>(&value.v)) n = std::strtod(text->c_str(), nullptr);
+  if (!(n > -2147483648.0 && n < 2147483648.0)) return 0;
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+bool QXKDocController::hitTestDocPageObject(qx::ui::View* page, Point p) {
+  QXKDocEngine* e = engine();
+  QXKReadingDocView* v = view();
+  if (!e || !v || e->docType() != QXKDocKTVF) return false;
+  auto* imageView = dynamic_cast<QXKDocPageView*>(page);
+  const QXKDocPageData* request = imageView ? imageView->docPageData() : nullptr;
+  if (!request) return false;
+  QXKDictionary object;
+  if (!e->hitTestObject(*request, p, &object)) return false;
+  auto type = object.find("type"), id = object.find("id");
+  if (type == object.end() || id == object.end() || IntValue(type->second) != 2) return false;
+  const int movieId = IntValue(id->second);
+  if (movieController_) {
+    if (movieController_->movieID() == movieId) return true;
+    movieController_.reset();
+  }
+  const std::string path = e->createVideoDataFile(*request, p);
+  if (path.empty()) return false;
+  qx::ui::View* animationView = v->getAnimationView();
+  if (!animationView) return false;
+  const Rect box = e->hitTestObjectBox(*request, p);
+  Rect inImage = e->logicalToDeviceRect(box, request->rcPage, request->nPageNumber);
+  Rect inAnimation = page->convertRectTo(inImage, animationView);
+  movieController_ = std::make_unique<QXKMovieController>("file://" + path, request->nPageNumber,
+                                                          inAnimation, animationView);
+  movieController_->setMovieID(movieId);
+  movieController_->setRectInPage(box);
+  movieController_->play();
+  return true;
+}
+
+void QXKDocController::pausePlayVideo() {
+  if (movieController_) movieController_->pause();
+}
+
+void QXKDocController::stopPlayVideo() {
+  if (!movieController_) return;
+  movieController_->stop();
+  movieController_.reset();
 }
 
 // ---- Layout

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "NuvraKit/Source/Director/QXKMovieController.h"
 #include "NuvraKit/Source/Director/QXKOperation.h"
 #include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
 #include "NuvraKit/Source/Scene/QXKScene.h"
@@ -50,9 +51,13 @@ class QXKDocController : public QXKSceneController,
   void switchStrategy() override;
   void startProcessPagesBreak();
   bool isIngoreSingleTap() override { return isIgnoringSingleTap_; }
+  /// A tap at `p` in `page` (a page image view) on a KTVF video starts it over the page; a tap
+  /// on the video already playing only answers YES.
   bool hitTestDocPageObject(qx::ui::View* page, qx::ui::Point p) override;
-  void pausePlayVideo() override {}
-  void stopPlayVideo() {}
+  void pausePlayVideo() override;
+  /// Ends and drops the page video, if any.
+  void stopPlayVideo();
+  QXKMovieController* movieController() const { return movieController_.get(); }
   void doubleTap(qx::ui::Point p) override;
 
   // ---- Positions
@@ -157,6 +162,7 @@ class QXKDocController : public QXKSceneController,
   QXKScene* scene_;  // borrowed
   std::map<std::string, Entry> docViewPageData_;
   QXKSelectionController selectionController_;
+  std::unique_ptr<QXKMovieController> movieController_;
   std::unique_ptr<QXKDocPageData> currentDocPageData_;
   std::atomic<bool> isLastBookClosing_{false};
   bool bZoomToRect_ = false;

@@ -113,6 +113,23 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   qx::ui::Rect deviceToLogicalRect(const qx::ui::Rect& r, const qx::ui::Rect& view, int page);
   virtual void updateBookSettings() {}
 
+  // Page objects (videos and the like on KTVF pages); formats without them answer nothing.
+  /// Fills `object` ("type", "id", ...) with the object at `p`, a point of the page's image.
+  virtual bool hitTestObject(const QXKDocPageData& page, qx::ui::Point p, QXKDictionary* object) {
+    (void)page; (void)p; (void)object;
+    return false;
+  }
+  /// The object's box in page units; the zero rectangle when there is none.
+  virtual qx::ui::Rect hitTestObjectBox(const QXKDocPageData& page, qx::ui::Point p) {
+    (void)page; (void)p;
+    return {};
+  }
+  /// Writes the video at `p` to a file of the kit's working folder; its path, or "".
+  virtual std::string createVideoDataFile(const QXKDocPageData& page, qx::ui::Point p) {
+    (void)page; (void)p;
+    return "";
+  }
+
   // Search and text.
   void searchingFor(QXKDictionary* request);
   virtual void stopSearching() {}

@@ -79,13 +79,14 @@ class DocControllerTest : public qx::ui::test::UITest {
     EXPECT_TRUE(qx::testpdf::Write(path, Book(pages)));
     return path;
   }
-  /// Opens `book` in a view of `size` in `layout` and draws its first page.
-  void Open(const std::string& book, Size size, int layout = 0) {
+  /// Opens `book` in a view of `size` in `layout` as a document of `type` and draws its first
+  /// page.
+  void Open(const std::string& book, Size size, int layout = 0, int type = QXKDocPDF) {
     Close();
     QXKSettingData::change([layout](QXKSettingValues& v) { v.viewLayoutType = layout; });
     scene_ = NuvraKitScene::create();
     scene_->setDelegate(&delegate_);
-    ASSERT_EQ(0, scene_->open(book, QXKDocPDF));
+    ASSERT_EQ(0, scene_->open(book, type));
     if (!window_) window_ = ShowWindow();
     window_->addSubview(scene_->getNuvraKitView());
     scene_->setNuvraKitViewFrame(Rect(0, 0, size.width, size.height));
