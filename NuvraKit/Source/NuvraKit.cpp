@@ -19,6 +19,7 @@
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/text/XPLTextStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
@@ -147,6 +148,7 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   // the documents' fonts (a hook is taken once however often the kit starts).
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
   XEKAddStartHook(XPLFontStartHook());
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {

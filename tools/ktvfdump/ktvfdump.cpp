@@ -14,6 +14,7 @@
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/text/XPLTextStartHook.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   int status = 0;
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
   XEKAddStartHook(XPLFontStartHook());
   if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvfdump: the engine did not start\n");
