@@ -545,3 +545,49 @@ void CContentDrawHelper::Flush() {
   delete m_pImage;
   m_pImage = nullptr;
 }
+
+// ---- Hit tests
+
+bool CXPLClip::HitTest(const __DK_POS& point, ICPKOutputSystem* device) const {
+  if (!device || !m_pAreas) return false;
+  __DK_MATRIX identity;
+  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, identity));
+    if (path && path->IsVisible(point)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool InBox(const __DK_BOX& box, const __DK_POS& p) {
+  return p.x >= box.x0 && p.x <= box.x1 && p.y >= box.y0 && p.y <= box.y1;
+}
+
+}  // namespace
+
+bool CXPLGraphicRef::HitTest(const __DK_POS& point) { return HitTest(point, m_matrix); }
+
+bool CXPLGraphicRef::HitTest(const __DK_POS& point, const __DK_MATRIX& matrix) {
+  // A reference never measured is never hit.
+  if (!m_bBoundaryValid) return false;
+  __DK_BOX raw;
+  const bool measured = m_pUnit && m_pUnit->CalcBoundary(m_pDrawParamObj, raw) == 1;
+  if (SameMatrix(matrix, m_matrix)) {
+    if (!InBox(m_box, point)) return false;
+  } else if (!measured || !InBox(TransformBox2Bounding(matrix, raw), point)) {
+    return false;
+  }
+  __DK_MATRIX inverse;
+  if (!InvertMatrix(matrix, inverse)) return true;
+  __DK_POS local = point;
+  TransformPos(inverse, local);
+  if (measured && !InBox(raw, local)) return false;
+  std::unique_ptr<ICPKOutputSystem> device(ICPKOutputSystem::CreateEmptyOutputSystem());
+  if (!device) return false;
+  if (m_pUnit && !m_pUnit->HitTest(local, device.get(), m_pDrawParamObj)) return false;
+  if (m_pClips)
+    for (const CXPLClip* clip : *m_pClips)
+      if (!clip->HitTest(point, device.get())) return false;
+  return true;
+}

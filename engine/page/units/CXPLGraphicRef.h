@@ -63,6 +63,8 @@ class CXPLClip : public CXPLObject {
   __DK_BOX GetBoundary() const;
   /// Binds each area's path or text unit and draw parameter; problems are logged, not fatal.
   long UpdateData(CXPLResource* resource, CXPLParserLogger* logger);
+  /// Whether some area's outline (identity matrix) holds the page point; false without areas.
+  bool HitTest(const __DK_POS& point, ICPKOutputSystem* device) const;
   /// Intersects the device clip with the areas' outline (one path, or a region of several).
   void ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
 
@@ -91,6 +93,11 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// Brings the box back into unit space for a unit that cannot measure itself.
   void BackCalcRawBoundary();
   bool HasSameClips(const CXPLGraphicRef* other) const;
+  /// Whether the page point hits the reference's ink, inside its clips, with the unit placed
+  /// by the matrix (the reference's CTM by default). A never-measured reference is never hit;
+  /// a matrix that cannot be inverted hits anywhere in the box.
+  bool HitTest(const __DK_POS& point);
+  bool HitTest(const __DK_POS& point, const __DK_MATRIX& matrix);
   bool IsBoundaryValid() const { return m_bBoundaryValid; }
   /// Draws the unit under CTM x matrix; device null only measures.
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, class CXPLGRefAutoClipper& clipper,

@@ -541,3 +541,51 @@ TEST_F(Page, ReferenceWalkInDrawingOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Page, HitTestOnInkInsideClips) {
+  auto page = Fresh(5);
+  ASSERT_EQ(0, page->Parse(2));
+  CXPLGraphicRef* square = page->GetGraphicRefByAnchorName(L"square");  // 100..200
+  ASSERT_NE(nullptr, square);
+  EXPECT_FALSE(square->HitTest(__DK_POS{150, 150}));  // never measured
+  ASSERT_EQ(0, page->EnsureParsedLevel(3));
+
+  __DK_MATRIX elsewhere;
+  elsewhere.a = elsewhere.d = 10;
+  elsewhere.e = elsewhere.f = 500;
+  const __DK_MATRIX singular{0, 0, 0, 0, 0, 0};
+  struct Row {
+    const char* name;
+    __DK_POS point;
+    const __DK_MATRIX* matrix;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"inside", {150, 150}, nullptr, true},
+      {"on the border", {100, 100}, nullptr, true},
+      {"a unit beyond", {201, 150}, nullptr, false},
+      {"placed elsewhere: there", {550, 550}, &elsewhere, true},
+      {"placed elsewhere: not here", {150, 150}, &elsewhere, false},
+      {"a matrix that cannot be inverted: anywhere in its box", {0, 0}, &singular, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.hit, row.matrix ? square->HitTest(row.point, *row.matrix)
+                                  : square->HitTest(row.point));
+  }
+
+  // Clipped to its top-left quarter (100..150): only that quarter is hit.
+  auto* clip = new CXPLClip;
+  clip->m_pAreas = new std::vector<__XPL_CLIPAREA>(1);
+  (*clip->m_pAreas)[0].m_nPageObject = 30;
+  (*clip->m_pAreas)[0].m_matrix.a = (*clip->m_pAreas)[0].m_matrix.d = 5;
+  (*clip->m_pAreas)[0].m_matrix.e = (*clip->m_pAreas)[0].m_matrix.f = 100;
+  ASSERT_EQ(0, clip->UpdateData(page->GetResource(), nullptr));
+  square->m_pClips = new std::vector<CXPLClip*>{clip};
+  EXPECT_TRUE(square->HitTest(__DK_POS{120, 120}));
+  EXPECT_FALSE(square->HitTest(__DK_POS{180, 180}));
+}
+
+}  // namespace
