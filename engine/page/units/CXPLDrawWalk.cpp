@@ -591,3 +591,44 @@ bool CXPLGraphicRef::HitTest(const __DK_POS& point, const __DK_MATRIX& matrix) {
       if (!clip->HitTest(point, device.get())) return false;
   return true;
 }
+
+// ---- Scoped rectangle clip and change notifications
+
+CAutoClipper::CAutoClipper(ICPKOutputSystem* device, const __DK_MATRIX& matrix, double width,
+                           double height) {
+  if (!device || !(width > 0) || !(height > 0)) return;
+  std::unique_ptr<IDKOutputPath> path(device->CreatePath(nullptr));
+  if (!path) return;
+  m_pDevice = device;
+  m_pSaved = device->GetCurrentClip();
+  TransformBox2Path(matrix, __DK_BOX{0, 0, width, height}, path.get());
+  device->ClipPath(path.get(), 1);
+}
+
+CAutoClipper::~CAutoClipper() {
+  if (m_pDevice && m_pSaved) m_pDevice->RestoreClip(m_pSaved);
+}
+
+void CXPLGraphicRef::OnTransformChanged() {
+  if (!m_bBoundaryValid) return;
+  __DK_BOX raw;
+  if (!m_bBoxFromClips && m_pUnit && HasFiniteMatrix() &&
+      m_pUnit->CalcBoundary(m_pDrawParamObj, raw) == 1) {
+    m_box = TransformBox2Bounding(m_matrix, raw);
+    return;
+  }
+  m_bBoundaryValid = false;
+  Measure();
+}
+
+void CXPLGraphicRef::OnBoundaryChanged() {
+  if (!m_bBoundaryValid) return;
+  m_bBoundaryValid = false;
+  Measure();
+}
+
+void CXPLGraphicRef::OnClipChanged() {
+  if (!m_bBoundaryValid || !m_bBoxFromClips) return;
+  m_bBoundaryValid = false;
+  Measure();
+}

@@ -96,6 +96,10 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// Whether the page point hits the reference's ink, inside its clips, with the unit placed
   /// by the matrix (the reference's CTM by default). A never-measured reference is never hit;
   /// a matrix that cannot be inverted hits anywhere in the box.
+  /// Keep the cached box true after an editor changed the CTM, the unit's extent or the clips.
+  void OnTransformChanged();
+  void OnBoundaryChanged();
+  void OnClipChanged();
   bool HitTest(const __DK_POS& point);
   bool HitTest(const __DK_POS& point, const __DK_MATRIX& matrix);
   bool IsBoundaryValid() const { return m_bBoundaryValid; }
@@ -142,6 +146,20 @@ class CXPLGRefAutoClipper {
   ICPKOutputSystem* m_pDevice;
   __DK_MATRIX m_matrix;
   CXPLGraphicRef* m_pCurrent = nullptr;
+  void* m_pSaved = nullptr;
+};
+
+/// Clips the device to the box (0, 0, width, height) under the matrix for one scope; nothing
+/// without a device or with an empty box.
+class CAutoClipper {
+ public:
+  CAutoClipper(ICPKOutputSystem* device, const __DK_MATRIX& matrix, double width, double height);
+  ~CAutoClipper();
+  CAutoClipper(const CAutoClipper&) = delete;
+  CAutoClipper& operator=(const CAutoClipper&) = delete;
+
+ private:
+  ICPKOutputSystem* m_pDevice = nullptr;
   void* m_pSaved = nullptr;
 };
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -372,6 +374,61 @@ TEST(ContentDrawHelper, OffScreenOnlyWhenItShows) {
     EXPECT_NEAR(row.dx, helper.GetMatrix().e, 1e-6);
     helper.Flush();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CAutoClipper, ClipsOneScopeToItsBox) {
+  struct Row {
+    const char* name;
+    double width, height;
+    int clips;
+  };
+  const Row rows[] = {
+      {"a box", 10, 20, 1},
+      {"no width", 0, 20, 0},
+      {"no height", 10, 0, 0},
+      {"a width that is not a number", std::nan(""), 20, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingDevice device;
+    {
+      CAutoClipper clipper(&device, __DK_MATRIX(), row.width, row.height);
+      EXPECT_EQ(row.clips, device.gets);
+      EXPECT_EQ(row.clips, device.paths);
+      EXPECT_EQ(0, device.restores);
+    }
+    EXPECT_EQ(row.clips, device.restores);
+  }
+  CAutoClipper none(nullptr, __DK_MATRIX(), 10, 10);  // no device: nothing to do
+}
+
+TEST(CXPLGraphicRef, ChangeNotificationsKeepTheBoxTrue) {
+  const __DK_BOX own = Box(0, 0, 10, 10);
+  BoxUnit unit(&own);
+  std::unique_ptr<CXPLGraphicRef> ref(RefTo(&unit));
+  ref->OnTransformChanged();  // not measured: stays unmeasured
+  EXPECT_FALSE(ref->IsBoundaryValid());
+  ASSERT_NE(nullptr, ref->GetBoundary());
+  ExpectBox(own, ref->m_box);
+
+  ref->m_matrix = Translate(5, 7);
+  ref->OnTransformChanged();
+  EXPECT_TRUE(ref->IsBoundaryValid());
+  ExpectBox(Box(5, 7, 15, 17), ref->m_box);
+
+  // The unit grew: only a boundary notification measures again.
+  const __DK_BOX wide = Box(0, 0, 30, 10);
+  BoxUnit grown(&wide);
+  ref->m_pUnit = &grown;
+  ref->OnClipChanged();  // the box came from the unit: a clip change does not touch it
+  ExpectBox(Box(5, 7, 15, 17), ref->m_box);
+  ref->OnBoundaryChanged();
+  EXPECT_TRUE(ref->IsBoundaryValid());
+  ExpectBox(Box(5, 7, 35, 17), ref->m_box);
 }
 
 }  // namespace
