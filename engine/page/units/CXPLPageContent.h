@@ -348,5 +348,5 @@ class CXPLTemplatePage : public CXPLBaseUnit {
 
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strName;
-  XEK_TEMPLATEPAGEZORDER_TYPE m_nZOrder = 0;
+  XEK_TEMPLATEPAGEZORDER_TYPE m_nZOrder = 1;  // behind the page when "ZOrderType" is absent
 };

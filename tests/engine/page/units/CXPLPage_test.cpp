@@ -120,6 +120,11 @@ TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {
   EXPECT_EQ(7, page->GetTemplatePageByIndex(0)->GetID());
   EXPECT_EQ(8, page->GetTemplatePageByIndex(1)->GetID());
   EXPECT_EQ(nullptr, page->GetTemplatePageByIndex(2));
+  // Behind the page, in front of it, and behind it when "ZOrderType" is absent.
+  EXPECT_EQ(1, page->GetTemplatePageByIndex(0)->m_nZOrder);
+  EXPECT_EQ(0, page->GetTemplatePageByIndex(1)->m_nZOrder);
+  ASSERT_NE(nullptr, doc_->InternalGetTemplatePageByID(9));
+  EXPECT_EQ(1, doc_->InternalGetTemplatePageByID(9)->m_nZOrder);
   ASSERT_NE(nullptr, page->m_pTemplates);
   EXPECT_EQ((std::vector<long>{7, 8}), *page->m_pTemplates);
   // The part has no "Content": an empty one stands in, and the page still draws.

@@ -102,7 +102,8 @@ def pages_book():
 # resource location climbs above the package root (page 4), lookups (page 5) and a deep nest
 # (page 6). Template 7 has a physical box.
 LEVEL_TEMPLATES = ('<TemplatePage ID="7" BaseLoc="Tpl/Seven.xml" ZOrderType="Background"/>'
-                   '<TemplatePage ID="8" BaseLoc="Tpl/Eight.xml" ZOrderType="Foreground"/>')
+                   '<TemplatePage ID="8" BaseLoc="Tpl/Eight.xml" ZOrderType="Foreground"/>'
+                   '<TemplatePage ID="9" BaseLoc="Tpl/Eight.xml"/>')
 SEVEN = (kf.HEAD + '<Page><Area><PhysicalBox>0 0 500 600</PhysicalBox></Area><Content>'
          '<Layer DrawParam="50"><PageBlock ID="300"><PageObject ID="301" BaseRef="30" '
          'CTM="5 0 0 5 0 0"/></PageBlock></Layer></Content></Page>')
