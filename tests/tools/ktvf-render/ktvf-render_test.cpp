@@ -152,3 +152,18 @@ TEST(KtvfRender, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KtvfRender, DeepBlockNestIsCutAndLogged) {
+  qx::test::TempDir dir;
+  std::string log;
+  // Page 6 of the page-object package nests its one square 10,000 blocks deep.
+  ASSERT_EQ(0, RunTool(Fixtures() + "/levels.ktvf 6 " + (dir / "deep.png"), &log)) << log;
+  EXPECT_NE(std::string::npos, log.find("nested over 64 levels")) << log;
+  cairo_surface_t* got = cairo_image_surface_create_from_png((dir / "deep.png").c_str());
+  EXPECT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(got));
+  cairo_surface_destroy(got);
+}
+
+}  // namespace
