@@ -21,17 +21,10 @@ namespace {
 
 long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
-/// The page's own application box, else its physical box, else the document's.
+/// The page's application box with its fallbacks (its physical box, a template page's box,
+/// the document's).
 long PageApplicationBox(CXPLDocument* doc, CXPLObject* object, __DK_BOX& box) {
-  auto* page = dynamic_cast<CXPLPage*>(object);
-  if (page && page->m_area.m_pApplicationBox) {
-    box = *page->m_area.m_pApplicationBox;
-    return 0;
-  }
-  if (page && page->m_area.m_pPhysicalBox) {
-    box = *page->m_area.m_pPhysicalBox;
-    return 0;
-  }
+  if (auto* page = dynamic_cast<CXPLPage*>(object)) return page->GetPageBox(1, box);
   return doc->GetPageBox(1, box);
 }
 
@@ -52,6 +45,12 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   CXPLObject* page = info->pageNum > 0 ? doc->GetPage(n, false) : nullptr;
   if (!page) return XPLR_DOC_DRAW_NOPAGE;
   PageHold hold{doc, n};
+  auto* parsed = dynamic_cast<CXPLPage*>(page);
+  if (parsed) {
+    CXPLResource* resource = doc->GetPageResources(n);
+    if (!resource) resource = doc->GetResourceCollection();
+    parsed->Adopt(doc, n, resource);
+  }
   __DK_BOX pageBox;
   long rc = PageApplicationBox(doc, page, pageBox);
   if (rc != 0) return Site(rc, XPLR_DOC_DRAW_PAGEBOX);
@@ -95,12 +94,7 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
     device->ClipPath(path.get(), 1);
   }
   rc = 0;
-  if (auto* parsed = dynamic_cast<CXPLPage*>(page)) {
-    CXPLResource* resource = doc->GetPageResources(n);
-    if (!resource) resource = doc->GetResourceCollection();
-    parsed->Adopt(doc, n, resource);
-    rc = parsed->Render(device, m, info->animInfo, dependency);
-  }
+  if (parsed) rc = parsed->Render(device, m, info->animInfo, dependency);
   if (saved) device->RestoreClip(saved);
   device->EndPage();
   return rc;
