@@ -1,0 +1,246 @@
+// The standalone text renderer: its paint life cycle, and plain text laid out
+// by its own simple block processor and drawn on a white bitmap.
+#include "engine/page/text/CXEKTextRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/layout/simple/ISimpleBlockProcessor.h"
+#include "engine/model/font/CXPLMPFontEngine.h"
+#include "text_fixture.h"
+
+namespace {
+
+const __DK_MATRIX kIdentity;
+
+void Start() {
+  static bool once = [] {
+    XEKAddStartHook(MPEngineStartHook());
+    text_test::StartEngine();
+    return true;
+  }();
+  (void)once;
+}
+
+/// A white page for the renderer's own device.
+struct Page {
+  Page(int w, int h) : words(static_cast<size_t>(w) * h, 0xFFFFFFFF) {
+    bmp.width = w;
+    bmp.height = h;
+    bmp.format = DK_BITMAP_OPAQUE;
+    bmp.rowBytes = 4 * w;
+    bmp.resolution = 96;
+    bmp.pixels = words.data();
+  }
+  uint32_t At(int x, int y) const { return words[static_cast<size_t>(y) * bmp.width + x]; }
+  bool Inked(int x0, int y0, int x1, int y1) const {
+    for (int y = std::max(0, y0); y < std::min(bmp.height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(bmp.width, x1); ++x)
+        if (At(x, y) != 0xFFFFFFFF) return true;
+    return false;
+  }
+  std::vector<uint32_t> words;
+  __DK_OUTPUTBITMAP bmp;
+};
+
+struct Renderer {
+  Renderer() {
+    Start();
+    EXPECT_EQ(0, XEK_CreateTextRenderer(r));
+  }
+  ~Renderer() { EXPECT_EQ(0, XEK_DestroyTextRenderer(r)); }
+  /// Both slots of the layout, and the drawing font (the wide one is loaded
+  /// last).
+  void Fonts(double size) {
+    ISimpleBlockProcessor* p = r->GetSimpleBlockProcessor();
+    ASSERT_NE(nullptr, p);
+    ASSERT_NE(0, p->LoadFont(MP_CHARSET_NARROW, L"DejaVu Sans", size));
+    ASSERT_NE(0, p->LoadFont(MP_CHARSET_WIDE, L"WenQuanYi Zen Hei", size));
+  }
+  /// Begins a paint on the page with black text.
+  long Paint(__DK_OUTPUTBITMAP& bmp) {
+    long rc = r->BeginPaint(DK_OUTPUTDEV_BITMAP, &bmp, kIdentity, 8);
+    if (rc == 0) r->SetTextStyle({});
+    return rc;
+  }
+  CXEKTextRenderer* r = nullptr;
+};
+
+}  // namespace
+
+// Runs as its own process (one suite per test case), before anything starts the
+// engine.
+TEST(TextRendererNotStarted, CreateAnswers10) {
+  ASSERT_EQ(0, XEKStartCount());
+  CXEKTextRenderer* r = reinterpret_cast<CXEKTextRenderer*>(&r);
+  EXPECT_EQ(10, XEK_CreateTextRenderer(r));
+  EXPECT_EQ(nullptr, r);
+  EXPECT_EQ(5, XEK_DestroyTextRenderer(nullptr));
+}
+
+TEST(TextRenderer, IdleRendererRefusesEverything) {
+  Renderer t;
+  Page page(20, 20);
+  const __DK_POS at{5, 15};
+  struct Row {
+    const char* name;
+    long (*call)(CXEKTextRenderer*, const __DK_POS&);
+  } rows[] = {
+      {"clip",
+       [](CXEKTextRenderer* r, const __DK_POS&) {
+         return r->SetClipRect({0, 0, 5, 5});
+       }},
+      {"style", [](CXEKTextRenderer* r, const __DK_POS&) { return r->SetTextStyle({}); }},
+      {"char", [](CXEKTextRenderer* r, const __DK_POS& p) { return r->DrawCharacter(L'A', p); }},
+      {"chars",
+       [](CXEKTextRenderer* r, const __DK_POS& p) { return r->DrawCharacters(L"A", &p, -1); }},
+  };
+  for (const Row& row : rows) EXPECT_EQ(1, row.call(t.r, at)) << row.name;
+  EXPECT_EQ(0, t.r->EndPaint());
+  EXPECT_EQ(5, t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, nullptr, kIdentity, 8));
+  EXPECT_FALSE(t.r->IsPainting());
+  EXPECT_FALSE(page.Inked(0, 0, 20, 20));
+}
+
+TEST(TextRenderer, SecondBeginPaintKeepsTheFirstAndEndPaintTwiceIsHarmless) {
+  Renderer t;
+  t.Fonts(16);
+  Page first(40, 40), second(40, 40);
+  ASSERT_EQ(0, t.Paint(first.bmp));
+  EXPECT_EQ(XEKR_TEXTRENDER_PAINTING,
+            t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, &second.bmp, kIdentity, 8));
+  EXPECT_EQ(0, t.r->DrawCharacter(L'H', {5, 25}));
+  EXPECT_EQ(0, t.r->EndPaint());
+  EXPECT_EQ(0, t.r->EndPaint());
+  EXPECT_TRUE(first.Inked(0, 0, 40, 40));
+  EXPECT_FALSE(second.Inked(0, 0, 40, 40));
+  // Idle again: a new paint may begin.
+  EXPECT_EQ(0, t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, &second.bmp, kIdentity, 8));
+  EXPECT_EQ(0, t.r->EndPaint());
+}
+
+TEST(TextRenderer, DrawCharactersStopsAtCountOrTheEnd) {
+  const wchar_t* text = L"HHHHHHHHHH";
+  struct Row {
+    const char* name;
+    long count;
+    int drawn;
+  } rows[] = {{"whole text", -1, 10},
+              {"first three", 3, 3},
+              {"none", 0, 0},
+              {"more than the text", 50, 10}};
+  for (const Row& row : rows) {
+    Renderer t;
+    t.Fonts(16);
+    Page page(300, 30);
+    std::vector<__DK_POS> at;
+    for (int i = 0; i < 10; ++i) at.push_back({5.0 + 28 * i, 22});
+    ASSERT_EQ(0, t.Paint(page.bmp));
+    EXPECT_EQ(0, t.r->DrawCharacters(text, at.data(), row.count)) << row.name;
+    EXPECT_EQ(5, t.r->DrawCharacters(nullptr, at.data(), row.count)) << row.name;
+    EXPECT_EQ(5, t.r->DrawCharacters(text, nullptr, row.count)) << row.name;
+    t.r->EndPaint();
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(i < row.drawn, page.Inked(3 + 28 * i, 0, 3 + 28 * i + 26, 30))
+          << row.name << " cell " << i;
+  }
+}
+
+TEST(TextRenderer, StyleComponentsAreClamped) {
+  Renderer t;
+  t.Fonts(40);
+  Page page(60, 60);
+  ASSERT_EQ(0, t.Paint(page.bmp));
+  __XEK_TEXTRENDERSTYLE style;
+  style.alpha = 255;
+  style.red = 300;
+  style.green = 0;
+  style.blue = -5;
+  EXPECT_EQ(0, t.r->SetTextStyle(style));
+  EXPECT_EQ(0, t.r->DrawCharacter(L'\x25A0', {5, 50}));  // a filled square
+  t.r->EndPaint();
+  int solid = 0;
+  for (uint32_t w : page.words) {
+    const int red = (w >> 16) & 0xFF, green = (w >> 8) & 0xFF, blue = w & 0xFF;
+    EXPECT_EQ(255, red);
+    EXPECT_EQ(green, blue);  // white blended toward (255, 0, 0)
+    if (blue == 0) ++solid;
+  }
+  EXPECT_GT(solid, 100);
+}
+
+TEST(TextRenderer, ClipKeepsInkInsideTheBox) {
+  Renderer t;
+  t.Fonts(40);
+  Page page(60, 60);
+  ASSERT_EQ(0, t.Paint(page.bmp));
+  EXPECT_EQ(0, t.r->SetClipRect({0, 0, 25, 60}));
+  EXPECT_EQ(0, t.r->DrawCharacter(L'\x25A0', {5, 50}));
+  t.r->EndPaint();
+  EXPECT_TRUE(page.Inked(0, 0, 25, 60));
+  EXPECT_FALSE(page.Inked(26, 0, 60, 60));
+}
+
+// Mixed text laid out by the renderer's processor and drawn at the enumerated
+// origins leaves ink only inside the characters' boxes, and some inside every
+// visible character's box.
+TEST(TextRenderer, LaidOutTextInksOnlyItsCharacterBoxes) {
+  struct Row {
+    const char* name;
+    const wchar_t* text;
+  } rows[] = {
+      {"latin", L"Quick brown fox jumps over the lazy dog."},
+      {"mixed", L"\x4E2D\x6587" L"abc\x3002\x201C\x6D4B\x8BD5\x201D" L" English text."},
+  };
+  for (const Row& row : rows) {
+    Renderer t;
+    t.Fonts(16);
+    ISimpleBlockProcessor* p = t.r->GetSimpleBlockProcessor();
+    const int w = 160, h = 120;
+    p->SetBoundingBox({4, 4, w - 4.0, h - 4.0});
+    ASSERT_EQ(MP_SIMPLE_DONE, p->ProcessText(row.text, false)) << row.name;
+    auto* e = static_cast<ISimpleBlockLayoutEnumerator*>(p->GetLayoutEnumerator());
+    ASSERT_TRUE(e->BeginEnum());
+    std::vector<__MP_CHARINFO> chars;
+    for (bool more = e->MoveToNextChar(); more; more = e->MoveToNextChar()) {
+      __MP_CHARINFO c;
+      e->GetCurrentChar(c);
+      if (c.bVisible && c.chCode > L' ') chars.push_back(c);
+    }
+    e->EndEnum();
+    ASSERT_GT(chars.size(), 10u) << row.name;
+
+    // The drawing font is the engine's current one: the wide face, which also has Latin.
+    ASSERT_NE(0, t.r->GetFontEngine()->SetActiveFont(L"WenQuanYi Zen Hei"));
+    Page page(w, h);
+    ASSERT_EQ(0, t.Paint(page.bmp));
+    for (const __MP_CHARINFO& c : chars)
+      EXPECT_EQ(0, t.r->DrawCharacter(static_cast<wchar_t>(c.chCode), {c.dX, c.dY}))
+          << row.name << " U+" << std::hex << c.chCode << std::dec << " at " << c.dX << "," << c.dY;
+    t.r->EndPaint();
+
+    const double slack = 1.5;  // antialiased edges
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (page.At(x, y) == 0xFFFFFFFF) continue;
+        bool inside = false;
+        for (const __MP_CHARINFO& c : chars)
+          inside = inside || (x + 1 > c.rcBox.dX0 - slack && x < c.rcBox.dX1 + slack &&
+                              y + 1 > c.rcBox.dY0 - slack && y < c.rcBox.dY1 + slack);
+        ASSERT_TRUE(inside) << row.name << " stray ink at " << x << "," << y;
+      }
+    for (const __MP_CHARINFO& c : chars)
+      EXPECT_TRUE(page.Inked(static_cast<int>(c.rcBox.dX0), static_cast<int>(c.rcBox.dY0),
+                             static_cast<int>(c.rcBox.dX1) + 1, static_cast<int>(c.rcBox.dY1) + 1))
+          << row.name << " no ink for U+" << std::hex << c.chCode << std::dec;
+  }
+}
+
+TEST(TextRenderer, DefaultFaceNames) {
+  Renderer t;
+  EXPECT_STREQ(L"Arial", t.r->GetDefaultFontFaceName(0));
+  EXPECT_EQ(0, t.r->SetDefaultFontFaceName(L"DejaVu Sans", 0));
+}
