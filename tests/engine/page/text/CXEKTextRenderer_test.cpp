@@ -193,7 +193,10 @@ TEST(TextRenderer, LaidOutTextInksOnlyItsCharacterBoxes) {
     const wchar_t* text;
   } rows[] = {
       {"latin", L"Quick brown fox jumps over the lazy dog."},
-      {"mixed", L"\x4E2D\x6587" L"abc\x3002\x201C\x6D4B\x8BD5\x201D" L" English text."},
+      {"mixed",
+       L"\x4E2D\x6587"
+       L"abc\x3002\x201C\x6D4B\x8BD5\x201D"
+       L" English text."},
   };
   for (const Row& row : rows) {
     Renderer t;
@@ -243,4 +246,60 @@ TEST(TextRenderer, DefaultFaceNames) {
   Renderer t;
   EXPECT_STREQ(L"Arial", t.r->GetDefaultFontFaceName(0));
   EXPECT_EQ(0, t.r->SetDefaultFontFaceName(L"DejaVu Sans", 0));
+}
+
+// A glyph too large for a coverage bitmap at BeginPaint is drawn as an outline instead.
+TEST(TextRenderer, LargeTextIsDrawnAsOutlines) {
+  struct Row {
+    const char* name;
+    double size;
+    float scale;
+  } rows[] = {{"small bitmap", 20, 1}, {"large size", 200, 1}, {"scaled up", 20, 10}};
+  for (const Row& row : rows) {
+    Renderer t;
+    t.Fonts(row.size);
+    Page page(260, 260);
+    __DK_MATRIX m;
+    m.a = m.d = row.scale;
+    ASSERT_EQ(0, t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, &page.bmp, m, 8)) << row.name;
+    t.r->SetTextStyle({});
+    const double baseline = 220 / row.scale;
+    EXPECT_EQ(0, t.r->DrawCharacter(L'\x25A0', {10 / row.scale, baseline})) << row.name;
+    t.r->EndPaint();
+    // Ink on the baseline's side of the origin only, and some of it.
+    EXPECT_TRUE(page.Inked(0, 0, 260, 225)) << row.name;
+    EXPECT_FALSE(page.Inked(0, 240, 260, 260)) << row.name;
+  }
+}
+
+// The layout's font interface over the document engine: whole sizes, lengths that follow
+// the size, and the signs the layout expects.
+TEST(TextRendererFontEngine, SizesAndMetrics) {
+  Renderer t;
+  CXPLMPFontEngine* e = t.r->GetFontEngine();
+  ASSERT_NE(nullptr, e);
+  ASSERT_NE(0, e->LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  struct Size {
+    double asked, kept;
+  } sizes[] = {{0.3, 1}, {-5, 1}, {12.4, 12}, {12.6, 13}, {40, 40}};
+  for (const Size& s : sizes) {
+    e->SetFontSize(s.asked);
+    EXPECT_EQ(s.kept, e->GetDKFont().m_dSize) << s.asked;
+  }
+  e->SetFontSize(10);
+  const double w10 = e->GetCharWidth(L'M');
+  e->SetFontSize(20);
+  const double w20 = e->GetCharWidth(L'M');
+  EXPECT_GT(w10, 3);
+  EXPECT_NEAR(2 * w10, w20, 0.5);
+  EXPECT_GT(e->GetMaxAscent(), 0);
+  EXPECT_LT(e->GetMaxDescent(), 0);
+  EXPECT_GE(e->GetMaxHeight(), e->GetMaxAscent() - e->GetMaxDescent() - 0.5);
+
+  // Bold and italic go to the engine as its own style bits, not the layout's numbers.
+  ASSERT_NE(0, e->LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_ITALIC, MP_FONTWEIGHT_BOLD));
+  EXPECT_EQ(700, e->GetDKFont().m_nWeight);
+  ASSERT_NE(0, e->LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  EXPECT_EQ(0, e->GetDKFont().m_nStyle);
+  EXPECT_EQ(400, e->GetDKFont().m_nWeight);
 }
