@@ -2,8 +2,11 @@
 // by its own simple block processor and drawn on a white bitmap.
 #include "engine/page/text/CXEKTextRenderer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -302,4 +305,122 @@ TEST(TextRendererFontEngine, SizesAndMetrics) {
   ASSERT_NE(0, e->LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
   EXPECT_EQ(0, e->GetDKFont().m_nStyle);
   EXPECT_EQ(400, e->GetDKFont().m_nWeight);
+}
+
+namespace {
+
+/// A deterministic book of Chinese runs with their punctuation, Latin words and line feeds.
+std::wstring Book(size_t length) {
+  std::mt19937 rng(11);
+  const std::wstring punct = L"\uFF0C\u3002\u201C\u201D\u3001\uFF01";
+  std::wstring out;
+  while (out.size() < length) {
+    const unsigned kind = rng() % 10;
+    if (kind < 5) {
+      for (unsigned i = 0, n = 2 + rng() % 20; i < n; ++i)
+        out += static_cast<wchar_t>(0x4E00 + rng() % 3000);
+      out += punct[rng() % punct.size()];
+    } else if (kind < 9) {
+      for (unsigned w = 0, n = 1 + rng() % 8; w < n; ++w) {
+        for (unsigned i = 0, m = 1 + rng() % 10; i < m; ++i)
+          out += static_cast<wchar_t>(L'a' + rng() % 26);
+        out += L' ';
+      }
+    } else {
+      out += L'\n';
+    }
+  }
+  out.resize(length);
+  return out;
+}
+
+/// Compares the page with its golden picture (QX_UPDATE_GOLDEN=1 rewrites it first): at most
+/// one pixel in a hundred may differ by more than a quarter of the range in a channel.
+void ExpectGolden(Page& page, const std::string& name) {
+  const char* src = std::getenv("QX_SOURCE_DIR");
+  const std::string path =
+      std::string(src ? src : QX_SOURCE_DIR) + "/tests/engine/page/text/goldens/" + name + ".png";
+  const int w = page.bmp.width, h = page.bmp.height;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(page.words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
+    cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_destroy(surface);
+  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(golden)) << path;
+  ASSERT_EQ(w, cairo_image_surface_get_width(golden));
+  ASSERT_EQ(h, cairo_image_surface_get_height(golden));
+  cairo_surface_flush(golden);
+  const unsigned char* data = cairo_image_surface_get_data(golden);
+  const int stride = cairo_image_surface_get_stride(golden);
+  long differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t g = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+      const uint32_t d = page.At(x, y);
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((g >> shift) & 0xFF) -
+                     static_cast<int>((d >> shift) & 0xFF)) > 64) {
+          ++differing;
+          break;
+        }
+    }
+  cairo_surface_destroy(golden);
+  EXPECT_LE(differing, static_cast<long>(w) * h / 100) << path;
+}
+
+}  // namespace
+
+// The first pages of a book: each takes some of the text, the pages together take it in
+// order, and each page's ink lies inside its characters' boxes and matches its picture.
+TEST(TextRendererBook, FirstPagesInkOnlyTheirCharacters) {
+  Renderer t;
+  t.Fonts(14);
+  ISimpleBlockProcessor* p = t.r->GetSimpleBlockProcessor();
+  const std::wstring book = Book(4000);
+  const int w = 240, h = 320;
+  size_t pos = 0;
+  for (int number = 1; number <= 3; ++number) {
+    p->SetBoundingBox({10, 10, w - 10.0, h - 10.0});
+    const int rc = p->ProcessText(book.c_str() + pos, false);
+    ASSERT_TRUE(rc == MP_SIMPLE_FULL || rc == MP_SIMPLE_DONE) << number;
+    auto* e = static_cast<ISimpleBlockLayoutEnumerator*>(p->GetLayoutEnumerator());
+    ASSERT_TRUE(e->BeginEnum());
+    const long consumed = e->GetCharCount();
+    std::wstring source;
+    std::vector<__MP_CHARINFO> chars;
+    for (bool more = e->MoveToNextChar(); more; more = e->MoveToNextChar()) {
+      __MP_CHARINFO c;
+      e->GetCurrentChar(c);
+      if (!c.bGenerated) source += static_cast<wchar_t>(c.chCode);
+      if (c.bVisible && c.chCode > L' ' && c.chCode != 0x3000) chars.push_back(c);
+    }
+    e->EndEnum();
+    ASSERT_GT(consumed, 0) << number;
+    EXPECT_EQ(book.substr(pos, source.size()), source) << number;
+    pos += static_cast<size_t>(consumed);
+
+    ASSERT_NE(0, t.r->GetFontEngine()->SetActiveFont(L"WenQuanYi Zen Hei"));
+    Page page(w, h);
+    ASSERT_EQ(0, t.Paint(page.bmp));
+    for (const __MP_CHARINFO& c : chars)
+      t.r->DrawCharacter(static_cast<wchar_t>(c.chCode), {c.dX, c.dY});
+    t.r->EndPaint();
+    const double slack = 1.5;
+    long stray = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (page.At(x, y) == 0xFFFFFFFF) continue;
+        bool inside = false;
+        for (size_t i = 0; i < chars.size() && !inside; ++i) {
+          const __MP_BOX& b = chars[i].rcBox;
+          inside = x + 1 > b.dX0 - slack && x < b.dX1 + slack && y + 1 > b.dY0 - slack &&
+                   y < b.dY1 + slack;
+        }
+        stray += inside ? 0 : 1;
+      }
+    EXPECT_EQ(0, stray) << "page " << number;
+    ExpectGolden(page, "textrender_page" + std::to_string(number));
+  }
+  EXPECT_LT(pos, book.size());
 }
