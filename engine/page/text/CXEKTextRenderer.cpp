@@ -137,8 +137,16 @@ long CXEKTextRenderer::DrawCharacters(const wchar_t* text, const __DK_POS* posit
 }
 
 const wchar_t* CXEKTextRenderer::GetDefaultFontFaceName(DK_CHARSET_TYPE charset) {
-  if (!m_pContext || !CXPLFontEngineImpl::Of(m_pContext)) return nullptr;
-  return CXPLFontEngineImpl::GetDefaultFontFaceName(charset);
+  CXPLFontEngineImpl* engine = m_pContext ? CXPLFontEngineImpl::Of(m_pContext) : nullptr;
+  if (!engine) return nullptr;
+  // The three charsets with a default face of the engine's own answer what it uses now,
+  // which SetDefaultFontFaceName may have changed.
+  const int record = charset == DK_CHARSET_ANSI   ? 0
+                     : charset == DK_CHARSET_GB   ? 1
+                     : charset == DK_CHARSET_BIG5 ? 2
+                                                  : -1;
+  const wchar_t* own = record >= 0 ? engine->DefaultFaceName(record) : nullptr;
+  return own && *own ? own : CXPLFontEngineImpl::GetDefaultFontFaceName(charset);
 }
 
 long CXEKTextRenderer::SetDefaultFontFaceName(const wchar_t* name, DK_CHARSET_TYPE charset) {

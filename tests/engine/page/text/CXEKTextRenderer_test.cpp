@@ -247,8 +247,39 @@ TEST(TextRenderer, LaidOutTextInksOnlyItsCharacterBoxes) {
 
 TEST(TextRenderer, DefaultFaceNames) {
   Renderer t;
-  EXPECT_STREQ(L"Arial", t.r->GetDefaultFontFaceName(0));
-  EXPECT_EQ(0, t.r->SetDefaultFontFaceName(L"DejaVu Sans", 0));
+  EXPECT_STREQ(L"SimSun", t.r->GetDefaultFontFaceName(DK_CHARSET_GB));
+  EXPECT_EQ(0, t.r->SetDefaultFontFaceName(L"DejaVu Sans", DK_CHARSET_ANSI));
+  EXPECT_STREQ(L"DejaVu Sans", t.r->GetDefaultFontFaceName(DK_CHARSET_ANSI));
+  // A face the catalogue does not know leaves the default as it was.
+  EXPECT_EQ(0, t.r->SetDefaultFontFaceName(L"No Such Face At All", DK_CHARSET_ANSI));
+  EXPECT_STREQ(L"DejaVu Sans", t.r->GetDefaultFontFaceName(DK_CHARSET_ANSI));
+}
+
+// A refused surface leaves the renderer idle, or painting without a renderer when the device
+// was made; either way nothing is drawn and EndPaint returns it to idle.
+TEST(TextRenderer, BeginPaintFailures) {
+  Page good(20, 20);
+  __DK_OUTPUTBITMAP noPixels = good.bmp;
+  noPixels.pixels = nullptr;
+  struct Row {
+    const char* name;
+    DK_OUTPUTDEV_TYPE type;
+    void* target;
+    long rc;
+  } rows[] = {
+      {"no target", DK_OUTPUTDEV_BITMAP, nullptr, 5},
+      {"bitmap without pixels", DK_OUTPUTDEV_BITMAP, &noPixels, DKR_DEVICE_NOPIXELS},
+      {"unknown device", 77, &good.bmp, DKR_DEVICE_UNSUPPORTED},
+  };
+  for (const Row& row : rows) {
+    Renderer t;
+    t.Fonts(16);
+    EXPECT_EQ(row.rc, t.r->BeginPaint(row.type, row.target, kIdentity, 8)) << row.name;
+    EXPECT_EQ(1, t.r->DrawCharacter(L'H', {5, 15})) << row.name;
+    EXPECT_EQ(0, t.r->EndPaint()) << row.name;
+    EXPECT_FALSE(t.r->IsPainting()) << row.name;
+    EXPECT_FALSE(good.Inked(0, 0, 20, 20)) << row.name;
+  }
 }
 
 // A glyph too large for a coverage bitmap at BeginPaint is drawn as an outline instead.
