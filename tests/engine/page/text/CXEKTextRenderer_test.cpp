@@ -84,6 +84,23 @@ TEST(TextRendererNotStarted, CreateAnswers10) {
   EXPECT_EQ(5, XEK_DestroyTextRenderer(nullptr));
 }
 
+// Made directly while nothing is started, the renderer has no font engine and no processor:
+// it exists, but every paint fails.
+TEST(TextRendererNotStarted, WithoutFontEngineEveryPaintFails) {
+  ASSERT_EQ(0, XEKStartCount());
+  CXEKTextRenderer r;
+  EXPECT_EQ(nullptr, r.GetFontEngine());
+  EXPECT_EQ(nullptr, r.GetSimpleBlockProcessor());
+  Page page(20, 20);
+  EXPECT_EQ(XEKR_TEXTRENDER_NOFONT, r.BeginPaint(DK_OUTPUTDEV_BITMAP, &page.bmp, kIdentity, 8));
+  EXPECT_FALSE(r.IsPainting());
+  EXPECT_EQ(1, r.DrawCharacter(L'H', {5, 15}));
+  EXPECT_EQ(1, r.SetDefaultFontFaceName(L"DejaVu Sans", DK_CHARSET_ANSI));
+  EXPECT_EQ(nullptr, r.GetDefaultFontFaceName(DK_CHARSET_ANSI));
+  EXPECT_EQ(0, r.EndPaint());
+  EXPECT_FALSE(page.Inked(0, 0, 20, 20));
+}
+
 TEST(TextRenderer, IdleRendererRefusesEverything) {
   Renderer t;
   Page page(20, 20);
