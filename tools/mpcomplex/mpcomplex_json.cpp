@@ -185,88 +185,97 @@ bool MPParseJson(const std::string& text, JValue& out, std::string* error) {
   return ok;
 }
 
+bool MPJsonFields::Fail(const char* key) {
+  if (err.empty()) err = std::string("field \"") + key + "\" has the wrong kind";
+  return false;
+}
+
+bool MPJsonFields::Num(const JValue& o, const char* key, double* v) {
+  const JValue* m = o.Get(key);
+  if (!m) return true;
+  if (m->kind != JValue::kNumber) return Fail(key);
+  *v = m->n;
+  return true;
+}
+
+bool MPJsonFields::Int(const JValue& o, const char* key, int* v) {
+  double d = *v;
+  if (!Num(o, key, &d)) return false;
+  if (!(d >= -1e9 && d <= 1e9)) return Fail(key);
+  *v = static_cast<int>(d);
+  return true;
+}
+
+bool MPJsonFields::Bool(const JValue& o, const char* key, bool* v) {
+  const JValue* m = o.Get(key);
+  if (!m) return true;
+  if (m->kind != JValue::kBool) return Fail(key);
+  *v = m->b;
+  return true;
+}
+
+bool MPJsonFields::Str(const JValue& o, const char* key, const wchar_t** v, int* len) {
+  const JValue* m = o.Get(key);
+  if (!m) return true;
+  if (m->kind != JValue::kString) return Fail(key);
+  strings.push_back(m->s);
+  *v = strings.back().c_str();
+  if (len) *len = static_cast<int>(m->s.size());
+  return true;
+}
+
+bool MPJsonFields::Quad(const JValue& o, const char* key, double* q) {
+  const JValue* m = o.Get(key);
+  if (!m) return true;
+  if (m->kind != JValue::kArray || m->a.size() != 4) return Fail(key);
+  for (size_t i = 0; i < 4; ++i) {
+    if (m->a[i].kind != JValue::kNumber) return Fail(key);
+    q[i] = m->a[i].n;
+  }
+  return true;
+}
+
+bool MPJsonFields::Font(const JValue& o, __MP_FONT& f, const wchar_t* fallback) {
+  const wchar_t* name = fallback;
+  if (!Str(o, "font", &name, nullptr)) return false;
+  f.nFontType = 1;
+  f.pszFontName = name;
+  return Num(o, "size", &f.dFontSize) && Bool(o, "sub", &f.bFlag1) && Bool(o, "sup", &f.bFlag2) &&
+         Num(o, "flag_size", &f.dFlagSize);
+}
+
+bool MPJsonFields::Atoms(const JValue& o, const char* key, const wchar_t* font,
+                         const __MP_BASICATOM** out, int* count) {
+  const JValue* m = o.Get(key);
+  if (!m) return true;
+  if (m->kind != JValue::kArray) return Fail(key);
+  atoms.emplace_back();
+  std::vector<__MP_BASICATOM>& list = atoms.back();
+  for (const JValue& a : m->a) {
+    if (a.kind != JValue::kObject) return Fail(key);
+    __MP_BASICATOM atom;
+    double box[4] = {0, 0, 0, 0};
+    if (!Int(a, "kind", &atom.nKind) || !Str(a, "text", &atom.pszText, &atom.nTextLen) ||
+        !Int(a, "len", &atom.nTextLen) || !Font(a, atom.font, font) || !Quad(a, "box", box) ||
+        !Quad(a, "margins", atom.dMargin) || !Int(a, "valign", &atom.nVertAlign) ||
+        !Int(a, "baseline", &atom.nBaselinePos) || !Bool(a, "turns", &atom.bTurnsWithText))
+      return false;
+    atom.rcBox = __MP_BOX{box[0], box[1], box[2], box[3]};
+    list.push_back(atom);
+  }
+  *out = list.data();
+  *count = static_cast<int>(list.size());
+  return true;
+}
+
 namespace {
 
-struct Mapper {
+struct Mapper : MPJsonFields {
   MPComplexInput& in;
-  std::string err;
-
-  bool Num(const JValue& o, const char* key, double* v) {
-    const JValue* m = o.Get(key);
-    if (!m) return true;
-    if (m->kind != JValue::kNumber) return Fail(key);
-    *v = m->n;
-    return true;
-  }
-  bool Int(const JValue& o, const char* key, int* v) {
-    double d = *v;
-    if (!Num(o, key, &d)) return false;
-    if (!(d >= -1e9 && d <= 1e9)) return Fail(key);
-    *v = static_cast<int>(d);
-    return true;
-  }
-  bool Bool(const JValue& o, const char* key, bool* v) {
-    const JValue* m = o.Get(key);
-    if (!m) return true;
-    if (m->kind != JValue::kBool) return Fail(key);
-    *v = m->b;
-    return true;
-  }
-  bool Fail(const char* key) {
-    if (err.empty()) err = std::string("field \"") + key + "\" has the wrong kind";
-    return false;
-  }
-  const wchar_t* Keep(const std::wstring& s) {
-    in.strings.push_back(s);
-    return in.strings.back().c_str();
-  }
-  bool Str(const JValue& o, const char* key, const wchar_t** v, int* len) {
-    const JValue* m = o.Get(key);
-    if (!m) return true;
-    if (m->kind != JValue::kString) return Fail(key);
-    *v = Keep(m->s);
-    if (len) *len = static_cast<int>(m->s.size());
-    return true;
-  }
-  bool Quad(const JValue& o, const char* key, double* q) {
-    const JValue* m = o.Get(key);
-    if (!m) return true;
-    if (m->kind != JValue::kArray || m->a.size() != 4) return Fail(key);
-    for (size_t i = 0; i < 4; ++i) {
-      if (m->a[i].kind != JValue::kNumber) return Fail(key);
-      q[i] = m->a[i].n;
-    }
-    return true;
-  }
-  bool Font(const JValue& o, __MP_FONT& f) {
-    const wchar_t* name = nullptr;
-    if (!Str(o, "font", &name, nullptr)) return false;
-    f.nFontType = 1;
-    f.pszFontName = name;
-    return Num(o, "size", &f.dFontSize) && Bool(o, "sub", &f.bFlag1) &&
-           Bool(o, "sup", &f.bFlag2) && Num(o, "flag_size", &f.dFlagSize);
-  }
+  explicit Mapper(MPComplexInput& input) : MPJsonFields{input.strings, input.atoms, {}}, in(input) {}
+  using MPJsonFields::Atoms;
   bool Atoms(const JValue& o, const char* key, const __MP_BASICATOM** out, int* count) {
-    const JValue* m = o.Get(key);
-    if (!m) return true;
-    if (m->kind != JValue::kArray) return Fail(key);
-    in.atoms.emplace_back();
-    std::vector<__MP_BASICATOM>& list = in.atoms.back();
-    for (const JValue& a : m->a) {
-      if (a.kind != JValue::kObject) return Fail(key);
-      __MP_BASICATOM atom;
-      double box[4] = {0, 0, 0, 0};
-      if (!Int(a, "kind", &atom.nKind) || !Str(a, "text", &atom.pszText, &atom.nTextLen) ||
-          !Font(a, atom.font) || !Quad(a, "box", box) || !Quad(a, "margins", atom.dMargin) ||
-          !Int(a, "valign", &atom.nVertAlign) || !Int(a, "baseline", &atom.nBaselinePos) ||
-          !Bool(a, "turns", &atom.bTurnsWithText))
-        return false;
-      atom.rcBox = __MP_BOX{box[0], box[1], box[2], box[3]};
-      list.push_back(atom);
-    }
-    *out = list.data();
-    *count = static_cast<int>(list.size());
-    return true;
+    return Atoms(o, key, nullptr, out, count);
   }
   bool Element(const JValue& o) {
     if (o.kind != JValue::kObject) return Fail("elements");
@@ -295,7 +304,7 @@ struct Mapper {
 }  // namespace
 
 bool MPReadComplexInput(const JValue& doc, MPComplexInput& in, std::string* error) {
-  Mapper m{in, {}};
+  Mapper m(in);
   bool ok = doc.kind == JValue::kObject;
   if (!ok) m.err = "the document is not an object";
   ok = ok && m.Num(doc, "width", &in.width) && m.Num(doc, "height", &in.height) &&

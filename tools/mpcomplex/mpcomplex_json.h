@@ -31,5 +31,26 @@ struct MPComplexInput {
   std::deque<std::vector<__MP_BASICATOM>> atoms;  // group atoms
 };
 
+/// Reads typed, optional fields of JSON objects into layout records, for both layout tools.
+/// Texts and font names are kept in `strings` and atom lists in `atoms`, which the records
+/// point into; the first field of the wrong kind is named in `err`.
+struct MPJsonFields {
+  std::deque<std::wstring>& strings;
+  std::deque<std::vector<__MP_BASICATOM>>& atoms;
+  std::string err;
+
+  bool Fail(const char* key);
+  bool Num(const JValue& o, const char* key, double* v);
+  bool Int(const JValue& o, const char* key, int* v);  // within +-1e9
+  bool Bool(const JValue& o, const char* key, bool* v);
+  bool Str(const JValue& o, const char* key, const wchar_t** v, int* len);
+  bool Quad(const JValue& o, const char* key, double* q);
+  /// "font" (else `fallback`), "size", "sub", "sup", "flag_size".
+  bool Font(const JValue& o, __MP_FONT& f, const wchar_t* fallback = nullptr);
+  /// A list of atoms; "len" overrides a text's length.
+  bool Atoms(const JValue& o, const char* key, const wchar_t* font, const __MP_BASICATOM** out,
+             int* count);
+};
+
 /// Maps a parsed document; false with a reason when a field has the wrong kind.
 bool MPReadComplexInput(const JValue& doc, MPComplexInput& in, std::string* error);
