@@ -22,6 +22,7 @@
 #include "libs/tools/qxpath.h"
 #include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/imageview.h"
+#include "tests/iphone/Classes/pictureprobe.h"
 #include "tests/iphone/Classes/liststest.h"
 
 namespace {
@@ -32,30 +33,9 @@ using qx::ui::IndexPath;
 using qx::ui::Size;
 using qx::ui::TextRange;
 
-std::string Repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// "codec,width,height" of the first video stream, read by ffprobe.
-std::string Probe(const std::string& path) {
-  const std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                          "-of csv=p=0 '" + path + "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-bool Exists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::exists(path, ec);
-}
+using pictureprobe::Exists;
+using pictureprobe::Probe;
+using pictureprobe::Repeat;
 
 class AskTest : public liststest::ListsTest {
  protected:
