@@ -1,6 +1,6 @@
 // The standalone text renderer: its paint life cycle, and plain text laid out
 // by its own simple block processor and drawn on a white bitmap.
-#include "engine/page/text/CXEKTextRenderer.h"
+#include "engine/layout/textrender/CXEKTextRenderer.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
-#include "engine/model/font/CXPLMPFontEngine.h"
-#include "text_fixture.h"
+#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "tests/engine/page/text/text_fixture.h"
 
 namespace {
 
@@ -387,7 +387,7 @@ std::wstring Book(size_t length) {
 void ExpectGolden(Page& page, const std::string& name) {
   const char* src = std::getenv("QX_SOURCE_DIR");
   const std::string path =
-      std::string(src ? src : QX_SOURCE_DIR) + "/tests/engine/page/text/goldens/" + name + ".png";
+      std::string(src ? src : QX_SOURCE_DIR) + "/tests/engine/layout/textrender/goldens/" + name + ".png";
   const int w = page.bmp.width, h = page.bmp.height;
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(page.words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);

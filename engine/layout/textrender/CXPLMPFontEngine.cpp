@@ -1,4 +1,4 @@
-#include "engine/model/font/CXPLMPFontEngine.h"
+#include "engine/layout/textrender/CXPLMPFontEngine.h"
 
 #include <algorithm>
 #include <cmath>
