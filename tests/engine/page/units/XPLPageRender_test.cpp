@@ -11,6 +11,7 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,7 @@ namespace {
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 const std::string& Book() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/units_fixtures.py " +
-                                          made->path(),
-                                      &out))
-        << out;
-    return made;
-  }();
-  static const std::string book = *dir / "pages.ktvf";
+  static const std::string book = units_test::UnitsFixture("pages.ktvf");
   return book;
 }
 

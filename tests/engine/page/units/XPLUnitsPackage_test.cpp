@@ -8,6 +8,7 @@
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLPath.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,8 @@ namespace {
 
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-/// The package, written once per test binary.
 const std::string& Book() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/units_fixtures.py " +
-                                          made->path(),
-                                      &out))
-        << out;
-    return made;
-  }();
-  static const std::string book = *dir / "units.ktvf";
+  static const std::string book = units_test::UnitsFixture("units.ktvf");
   return book;
 }
 
