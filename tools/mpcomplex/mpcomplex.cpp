@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -42,22 +40,11 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (!path) return Usage();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "mpcomplex: cannot read %s\n", path);
-    return 1;
-  }
-  std::ostringstream buf;
-  buf << file.rdbuf();
-  std::string text = buf.str();
-  if (text.size() > kMaxInput) {
-    std::fprintf(stderr, "mpcomplex: %s is larger than %zu bytes\n", path, kMaxInput);
-    return 1;
-  }
   JValue doc;
+  if (!MPLoadJsonFile("mpcomplex", path, kMaxInput, doc)) return 1;
   MPComplexInput input;
   std::string error;
-  if (!MPParseJson(text, doc, &error) || !MPReadComplexInput(doc, input, &error)) {
+  if (!MPReadComplexInput(doc, input, &error)) {
     std::fprintf(stderr, "mpcomplex: %s: %s\n", path, error.c_str());
     return 1;
   }

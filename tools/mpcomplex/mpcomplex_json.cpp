@@ -2,8 +2,11 @@
 #include "tools/mpcomplex/mpcomplex_json.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -265,6 +268,27 @@ bool MPJsonFields::Atoms(const JValue& o, const char* key, const wchar_t* font,
   }
   *out = list.data();
   *count = static_cast<int>(list.size());
+  return true;
+}
+
+bool MPLoadJsonFile(const char* tool, const char* path, size_t maxBytes, JValue& out) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "%s: cannot read %s\n", tool, path);
+    return false;
+  }
+  std::ostringstream buf;
+  buf << file.rdbuf();
+  const std::string text = buf.str();
+  if (text.size() > maxBytes) {
+    std::fprintf(stderr, "%s: %s is larger than %zu bytes\n", tool, path, maxBytes);
+    return false;
+  }
+  std::string error;
+  if (!MPParseJson(text, out, &error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", tool, path, error.c_str());
+    return false;
+  }
   return true;
 }
 

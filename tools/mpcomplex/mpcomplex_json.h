@@ -22,6 +22,10 @@ struct JValue {
 /// False with a reason for anything that is not one complete JSON value.
 bool MPParseJson(const std::string& text, JValue& out, std::string* error);
 
+/// Reads and parses the JSON file a layout tool was given; on failure prints
+/// "TOOL: ..." to stderr and answers false. Files over `maxBytes` are refused.
+bool MPLoadJsonFile(const char* tool, const char* path, size_t maxBytes, JValue& out);
+
 struct MPComplexInput {
   double width = 300, height = 1000;
   int env = 0, punctuation = 0, hyphenation = 0;

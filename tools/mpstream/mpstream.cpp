@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -81,22 +79,11 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (!path || (measure && !html) || (vertical && html)) return Usage();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "mpstream: cannot read %s\n", path);
-    return 1;
-  }
-  std::ostringstream buf;
-  buf << file.rdbuf();
-  std::string text = buf.str();
-  if (text.size() > kMaxInput) {
-    std::fprintf(stderr, "mpstream: %s is larger than %zu bytes\n", path, kMaxInput);
-    return 1;
-  }
   JValue doc;
+  if (!MPLoadJsonFile("mpstream", path, kMaxInput, doc)) return 1;
   MPStreamInput input;
   std::string error;
-  if (!MPParseJson(text, doc, &error) || !MPReadStreamInput(doc, input, &error)) {
+  if (!MPReadStreamInput(doc, input, &error)) {
     std::fprintf(stderr, "mpstream: %s: %s\n", path, error.c_str());
     return 1;
   }
