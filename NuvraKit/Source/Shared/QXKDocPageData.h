@@ -52,7 +52,7 @@ class QXKKTVFDocPageData : public QXKDocPageData {
 };
 
 /// The page's laid-out text is the plain-text engine's; the request shares it.
-class QXKTXTPageText;
+class QXKTXTPage;
 
 class QXKTXTDocPageData : public QXKDocPageData {
  public:
@@ -61,7 +61,7 @@ class QXKTXTDocPageData : public QXKDocPageData {
 
   int currentOffset = 0;
   int startOffset = 0;
-  std::shared_ptr<const QXKTXTPageText> pageTextData;
+  std::shared_ptr<const QXKTXTPage> pageTextData;
 };
 
 class QXKEPubDocPageData : public QXKDocPageData {
