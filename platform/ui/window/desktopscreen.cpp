@@ -20,6 +20,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/application.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/window.h"
 #include "platform/ui/window/desktopinput.h"
@@ -109,12 +110,15 @@ std::unique_ptr<DesktopScreen> DesktopScreen::Open(const Options& o, std::string
     else std::fprintf(stderr, "screenshot: %s\n", path.c_str());
   });
   SDL_StartTextInput();
+  // What the reader copies reaches the desktop too.
+  Pasteboard::general().setMirror([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
   gCloseAsked = false;
   return s;
 }
 
 DesktopScreen::~DesktopScreen() {
   RunLoop::Main().SetPostObserver(nullptr);
+  Pasteboard::general().setMirror(nullptr);
   gWakeEvent = 0;
   input_.reset();
   SDL_StopTextInput();
