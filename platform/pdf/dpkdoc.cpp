@@ -19,6 +19,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
+#include "platform/pdf/dpkannot.h"
 #include "platform/pdf/dpktext.h"
 
 namespace {
@@ -114,7 +115,7 @@ __attribute__((noinline)) fz_stext_page* LoadText(fz_context* ctx, pdf_page* pag
 }
 
 __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m, int w, int h,
-                                   int stride, unsigned char* data) {
+                                   int stride, unsigned char* data, bool hideKitAnnots) {
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
   int ok = 1;
@@ -126,7 +127,12 @@ __attribute__((noinline)) int Draw(fz_context* ctx, pdf_page* page, fz_matrix m,
     // are blue, green, red.
     pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), w, h, nullptr, 1, stride, data);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
-    fz_run_page(ctx, &page->super, dev, m, nullptr);
+    if (!hideKitAnnots) {
+      fz_run_page(ctx, &page->super, dev, m, nullptr);
+    } else {
+      const float mv[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+      if (!DPKRunPageWithoutKitAnnots(ctx, page, dev, mv)) fz_throw(ctx, FZ_ERROR_GENERIC, "run");
+    }
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
@@ -384,7 +390,7 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
   }
 
   /// Draws the page area at the zoom into the bitmap. Called under the document's lock.
-  bool Render(fz_context* ctx, const __DK_RENDERINFO& info) {
+  bool Render(fz_context* ctx, const __DK_RENDERINFO& info, bool hideKitAnnots) {
     // MuPDF's page space has y downwards from the page's top; ours is PDF user space.
     fz_matrix toUser = fz_invert_matrix(ctm_);
     fz_matrix toDevice = fz_make_matrix(static_cast<float>(info.dZoomX), 0, 0,
@@ -393,7 +399,7 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
                                         static_cast<float>(info.y1 * info.dZoomY));
     const __DK_BITMAPINFO& b = *info.pBitmap;
     if (!Draw(ctx, page_, fz_concat(toUser, toDevice), b.lWidth, b.lHeight, b.lStride,
-              b.pbyData))
+              b.pbyData, hideKitAnnots))
       return false;
     // Blending edges over opaque white rounds the alpha byte down to 254 here and there; the
     // kit's format has no alpha, so the fourth byte is set back.
@@ -409,8 +415,12 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
     return true;
   }
 
+  IDPKAnnotList* GetAnnotList() override { return Annots(false); }
+  IDPKAnnotList* CreateAnnotList() override { return Annots(true); }
+
   int number() const { return number_; }
   int holds = 0;
+  pdf_document* doc = nullptr;
 
  private:
   DPKPageText& Text() {
@@ -439,12 +449,18 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
     return *text_;
   }
 
+  IDPKAnnotList* Annots(bool create) {
+    std::lock_guard<std::recursive_mutex> hold(*lock_);
+    return DPKLoadAnnotList(&annots_, lock_, doc, page_, create);
+  }
+
   std::recursive_mutex* lock_;
   pdf_page* page_;
   int number_;
   fz_matrix ctm_;
   fz_rect media_, crop_;
   std::unique_ptr<DPKPageText> text_;
+  std::unique_ptr<IDPKAnnotList> annots_;
 };
 
 // ---- the document ----
@@ -460,6 +476,7 @@ class DPKDocument : public IDPKDoc {
     fz_context* ctx = DPKThreadContext();
     if (!ctx || file.empty()) return DPKR_FAILED;
     doc_ = OpenPath(ctx, file.c_str());
+    path_ = file;
     return Authorise(ctx, password, length);
   }
 
@@ -536,7 +553,7 @@ class DPKDocument : public IDPKDoc {
     fz_context* ctx = DPKThreadContext();
     DPKPage* page = Hold(info.nPageNum);
     if (!page || !ctx) return DPKR_FAILED;
-    bool drawn = page->Render(ctx, info);
+    bool drawn = page->Render(ctx, info, hideKitAnnots_);
     ReleasePage(page, false);
     return drawn ? DPKR_DRAWN : DPKR_FAILED;
   }
@@ -557,8 +574,29 @@ class DPKDocument : public IDPKDoc {
     return outline_.get();
   }
 
+  long SaveChange(bool) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    fz_context* ctx = DPKThreadContext();
+    // An encrypted book is never rewritten; a document from memory has no file to append to.
+    if (!opened_ || encrypted_ || path_.empty() || !ctx) return DPKR_FAILED;
+    ReloadIfSaved();
+    if (reloadPending_) return DPKR_FAILED;  // see ReloadIfSaved
+    long saved = DPKSaveIncremental(ctx, doc_, path_);
+    if (saved == DPKR_OK) reloadPending_ = true;
+    ReloadIfSaved();
+    return saved;
+  }
+
+  void SetKitAnnotsHidden(bool hidden) override {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    hideKitAnnots_ = hidden;
+  }
+
   void CloseDoc() override {
     std::lock_guard<std::recursive_mutex> hold(lock_);
+    path_.clear();
+    hideKitAnnots_ = false;
+    reloadPending_ = false;
     cache_.clear();
     outline_.reset();
     outlineRead_ = false;
@@ -588,7 +626,25 @@ class DPKDocument : public IDPKDoc {
     return opened_ ? DPKR_OK : DPKR_FAILED;
   }
 
+  // MuPDF keeps a saved update as pending changes and would write it again, pointing back at
+  // itself, in the next incremental save; so after a save the document is opened again from
+  // the file, once no page is held (until then no further save is taken).
+  void ReloadIfSaved() {
+    fz_context* ctx = DPKThreadContext();
+    if (!reloadPending_ || !ctx) return;
+    for (const auto& page : cache_)
+      if (page->holds > 0) return;
+    cache_.clear();
+    fz_drop_document(ctx, &doc_->super);
+    doc_ = OpenPath(ctx, path_.c_str());
+    reloadPending_ = false;
+    int encrypted = 0;
+    opened_ = doc_ && Authenticate(ctx, doc_, "", &encrypted) && CountPages(ctx, doc_) > 0;
+    if (opened_) pageCount_ = CountPages(ctx, doc_);
+  }
+
   DPKPage* Hold(int n) {
+    ReloadIfSaved();
     fz_context* ctx = DPKThreadContext();
     if (!opened_ || !ctx || n < 1 || n > pageCount_) return nullptr;
     for (auto it = cache_.begin(); it != cache_.end(); ++it) {
@@ -603,6 +659,7 @@ class DPKDocument : public IDPKDoc {
     if (!page) return nullptr;
     cache_.push_front(std::make_unique<DPKPage>(&lock_, page, n, ctm, media, crop));
     cache_.front()->holds = 1;
+    cache_.front()->doc = doc_;
     DPKPage* held = cache_.front().get();
     Trim();
     return held;
@@ -627,6 +684,9 @@ class DPKDocument : public IDPKDoc {
   bool outlineRead_ = false;
   std::unique_ptr<DPKOutline> outline_;
   std::vector<uint8_t> bytes_;
+  std::string path_;  // the opened file, for saving
+  bool hideKitAnnots_ = false;
+  bool reloadPending_ = false;
 };
 
 }  // namespace
@@ -649,6 +709,8 @@ long DPKOpenDocBytes(IDPKDoc* doc, const uint8_t* data, size_t size) {
   auto* d = dynamic_cast<DPKDocument*>(doc);
   return d ? d->OpenBytes(data, size) : DPKR_FAILED;
 }
+
+std::wstring DPKWideFromUtf8(const char* text) { return WideFromUtf8(text); }
 
 void DPKSetPixelLimits(int side, int64_t total) {
   g_maxSide = side;

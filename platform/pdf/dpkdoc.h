@@ -13,6 +13,8 @@
 
 #include "platform/pdf/dpk.h"
 
+class IDPKAnnotList;  // platform/pdf/dpkannot.h
+
 /// Document, page and answer codes besides the documented 1 / -1.
 enum : long {
   DPKR_OK = 1,
@@ -136,6 +138,11 @@ class IDPKPage {
   /// The hits of the option's text on the page in reading order; 1 = done (maybe no hits).
   virtual long FindTextInPage(const __DPK_SEARCHOPTION& option,
                               std::vector<__DPK_SEARCHRESULT>* results) = 0;
+  /// The page's annotations (owned by the page, read again at each call), or null when the
+  /// page has no annotation array.
+  virtual IDPKAnnotList* GetAnnotList() { return nullptr; }
+  /// As GetAnnotList, making an empty array when the page has none.
+  virtual IDPKAnnotList* CreateAnnotList() { return nullptr; }
 };
 
 /// A document's outline; index 0 is the root, items are numbered in document order.
@@ -171,6 +178,16 @@ class IDPKDoc {
   /// The outline (owned by the document), or null when the document has none.
   virtual IDPKOutline* GetOutline() = 0;
   virtual void CloseDoc() = 0;
+  /// Appends the changes to the opened file as an incremental update (written beside the
+  /// file and renamed over it). 1 = saved or nothing changed; 0 for an encrypted document,
+  /// one opened from memory, or a failed write (the file then stays as it was).
+  virtual long SaveChange(bool incremental) {
+    (void)incremental;
+    return DPKR_FAILED;
+  }
+  /// Whether renders leave out the annotation kinds the kit draws itself (text, popup,
+  /// highlight, underline, strike-out, ink). The annotations and their flags stay as they are.
+  virtual void SetKitAnnotsHidden(bool hidden) { (void)hidden; }
 };
 
 extern "C" {
@@ -189,3 +206,6 @@ bool DPKPixelsAllowed(int64_t width, int64_t height);
 /// Opens a document held in memory (the bytes are copied), as OpenDoc does a file; for tools
 /// and the fuzz target.
 long DPKOpenDocBytes(IDPKDoc* doc, const uint8_t* data, size_t size);
+
+/// UTF-8 as 4-byte characters (invalid sequences become U+FFFD).
+std::wstring DPKWideFromUtf8(const char* text);
