@@ -42,6 +42,17 @@ CUnicodeString BaseOf(CXPLResource* resource) {
   return single ? XPLResBaseLoc(*single) : CUnicodeString(L"/");
 }
 
+// The in-out arguments the function declares; a text not yet split is read as an array.
+unsigned ArgCount(const CXPLFunction* function) {
+  if (!function || !function->m_pDomain) return 0;
+  DK_ARRAY args = *function->m_pDomain;
+  if (args.Kind() == 2) {
+    const wchar_t* text = *function->m_pDomain;
+    if (text) args.Parse(0, text);
+  }
+  return args.Kind() == 1 ? static_cast<unsigned>(args.Size()) : 0;
+}
+
 bool FiniteMatrix(const __DK_MATRIX& m) {
   return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
          std::isfinite(m.e) && std::isfinite(m.f);
@@ -79,16 +90,12 @@ CXPLDrawStackGuard::~CXPLDrawStackGuard() {
 
 void XPLSetPixelFunctionRunner(XPLPixelFunctionRunner runner) { g_runner.store(runner); }
 
-unsigned XPLFunctionArgCount(const CXPLFunction* function) {
-  if (!function || !function->m_pDomain || function->m_pDomain->Kind() != 1) return 0;
-  return static_cast<unsigned>(function->m_pDomain->Size());
-}
 
 int32_t CXPLCompositeGraphicUnit::ColorFuncCallBack(void* function, int32_t, double** planes,
                                                     int32_t count) {
   auto* f = static_cast<CXPLFunction*>(function);
   if (!f || !planes || count <= 0) return 8;
-  const unsigned args = XPLFunctionArgCount(f);
+  const unsigned args = ArgCount(f);
   if (args == 0) return XPLR_CGU_FUNCARGS;
   XPLPixelFunctionRunner run = g_runner.load();
   // Without an evaluator the run fails, and the device leaves the pixels as they were.
@@ -291,7 +298,7 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
       const bool cmyk = cs == 5 || cs == 6;
       const unsigned need = byAlpha ? 3 : byImage ? (cs == 1 ? 6 : cmyk ? 15 : 12)
                                               : (cs == 1 ? 4 : cmyk ? 10 : 8);
-      if (XPLFunctionArgCount(m_pFunctionUnit) == need) {
+      if (ArgCount(m_pFunctionUnit) == need) {
         mask.colorSpace = cs;
         mask.function = &ColorFuncCallBack;
         mask.userData = m_pFunctionUnit;

@@ -61,8 +61,6 @@ enum : long {
 typedef long (*XPLPixelFunctionRunner)(CXPLFunction* function, double** planes,
                                        unsigned planeCount, unsigned count, uint64_t budget);
 void XPLSetPixelFunctionRunner(XPLPixelFunctionRunner runner);
-/// The number of in-out arguments the function declares ("InOutArgs"), 0 without.
-unsigned XPLFunctionArgCount(const CXPLFunction* function);
 /// Steps one run may take per entry before it is stopped.
 constexpr uint64_t kXPLPixelFunctionBudget = 4096;
 
