@@ -15,6 +15,7 @@
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/units/CXPLPageDistiller.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
@@ -89,6 +90,11 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
     case 0:
     case XEK_IID_IXEKPage: return static_cast<CXPLObject*>(this);
     case XEK_IID_IXEKPageEditor: return GetEditorObj();
+    case XEK_IID_IXEKPageDistiller: {
+      std::lock_guard<std::mutex> guard(m_levelGuard);
+      if (!m_pDistiller) m_pDistiller = new (std::nothrow) CXPLPageDistiller(this, m_hLock);
+      return m_pDistiller;
+    }
     case XEK_IID_IXEKPagePieceManager: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
       if (!m_pPieceManager) m_pPieceManager = new (std::nothrow) CXPLPagePieceManager(this);
@@ -367,5 +373,8 @@ long CXPLPage::FreeAllTempData() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   delete m_pTextBuffer;
   m_pTextBuffer = nullptr;
+  std::lock_guard<std::mutex> guard(m_levelGuard);
+  delete m_pDistiller;
+  m_pDistiller = nullptr;
   return 0;
 }

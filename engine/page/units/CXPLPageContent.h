@@ -10,12 +10,15 @@
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class CXPLActions;
 class CXPLPage;
+class CXPLPageDistiller;
+struct __XEK_HITTESTINFO;
 class CXPLParserLogger;
 class CXPLResource;
 class CXPLGraphicRef;
@@ -183,8 +186,8 @@ class CXPLPage : public CXPLObject {
   CXPLPage& operator=(const CXPLPage&) = delete;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_PAGE; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  /// 0 and 53 the page, 131 its editor, 161 its piece manager (made on first use); the
-  /// distiller (160) is not offered by this layer and answers null like any other id.
+  /// 0 and 53 the page, 131 its editor, 160 its distiller and 161 its piece manager (both
+  /// made on first use); null for any other id.
   void* QueryInterface(XEK_IID id) override;
 
   /// Takes a page whose part the document's cache has read: level 1, its number, and the
@@ -248,6 +251,30 @@ class CXPLPage : public CXPLObject {
   /// Counts level raises in tests: called with the page and the level about to be built.
   static void (*s_levelHook)(const CXPLPage* page, XPL_PAGE_PARSING_LEVEL level);
 
+  // Hit tests and lookups. References come back as their interface (the object itself);
+  // the topmost reference is the one drawn last. A page that cannot be measured has none.
+  /// The topmost reference under the point with its unit, annotation and tapped action.
+  bool HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info);
+  CXPLGraphicRef* HitTestTop(const __DK_POS& pos, bool annotationsOnly) {
+    return HitTestNext(pos, nullptr, annotationsOnly);
+  }
+  /// The topmost reference under the point drawn before `above` (all of them when null).
+  CXPLGraphicRef* HitTestNext(const __DK_POS& pos, CXPLGraphicRef* above, bool annotationsOnly);
+  /// The references the box selects in drawing order: a new array the caller gives back to
+  /// FreeGraphicRefList (null when none), 0 or 8.
+  long SelectGraphicRef(const __DK_BOX& box, int type, CXPLGraphicRef**& refs,
+                        unsigned int& count);
+  static void FreeGraphicRefList(CXPLGraphicRef** refs) { delete[] refs; }
+  /// Through the id map, built once on first use (the first reference of an id wins) and kept
+  /// until ClearCachedGRefIDMap; ids below 1 and unbound references give null.
+  CXPLGraphicRef* GetGraphicRefByID(long id);
+  void ClearCachedGRefIDMap();
+  /// The block and layer index holding the reference; outputs untouched when none does.
+  long GetGraphicRefPosition(const CXPLGraphicRef* ref, long& blockID, int& layerIndex);
+  CXPLBaseUnit* GetNextGraphicRefInBlock(const CXPLGraphicRef* ref);
+  /// Counts id map builds in tests.
+  static void (*s_idMapHook)(const CXPLPage* page);
+
   __XPL_PAGEAREA m_area;
   std::vector<long>* m_pTemplates = nullptr;          // owned; "Template" ids
   std::vector<CUnicodeString>* m_pPageRes = nullptr;  // owned copies; "PageRes" locations
@@ -275,6 +302,11 @@ class CXPLPage : public CXPLObject {
   CXPLPagePieceManager* m_pPieceManager = nullptr;    // owned, made on first use
   std::vector<wchar_t>* m_pTextBuffer = nullptr;      // owned temporary result
   XPL_PAGECHANGE_TYPE m_nChangeOpt = 0;
+  using GRefIDMap = std::map<long, CXPLGraphicRef*>;
+  // Immutable once built; readers hold their copy while a clear drops the page's.
+  std::shared_ptr<const GRefIDMap> m_pGRefIDMap;
+  std::mutex m_idMapGuard;  // builds the map once; never taken under a page lock's wait
+  CXPLPageDistiller* m_pDistiller = nullptr;  // owned, made on the first request
 };
 
 /// The page's piece tool in its least form: it knows its page and offers nothing yet.

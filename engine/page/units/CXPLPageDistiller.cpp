@@ -1,0 +1,120 @@
+// The page distiller's image and tap lookups. References under a point are gathered in
+// drawing order and answered from the top down, so a covered link or image never answers for
+// the one drawn over it.
+#include "engine/page/units/CXPLPageDistiller.h"
+
+#include "engine/interactive/CXPLActions.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/page/units/CXPLGREnumerator.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLHitTest.h"
+#include "engine/page/units/CXPLPageContent.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+/// References of the type (0 any) hit at the point that pass the filter, in drawing order.
+template <typename Filter>
+std::vector<CXPLGraphicRef*> HitsAt(CXPLPage* page, const __DK_POS& a, XEK_UNIT_TYPE type,
+                                    Filter keep) {
+  std::vector<CXPLGraphicRef*> hits;
+  CXPLContent* content = page ? page->GetContent() : nullptr;
+  if (!content) return hits;
+  std::unique_ptr<CXPLGREnumerator> walk = content->GetGREnumerator(type);
+  while (walk && walk->MoveNext()) {
+    CXPLGraphicRef* ref = walk->Current();
+    if (ref && ref->m_pUnit && keep(ref) && ref->HitTest(a)) hits.push_back(ref);
+  }
+  return hits;
+}
+
+bool AnyRef(const CXPLGraphicRef*) { return true; }
+
+bool CarriesActions(const CXPLGraphicRef* ref) {
+  const CXPLActions* actions = ref->m_pUnit->GetActions();
+  return actions && actions->m_pActions && !actions->m_pActions->empty();
+}
+
+bool Clickable(const CXPLGraphicRef* ref) {
+  return ref->m_pUnit->GetAnnotation() || CarriesActions(ref);
+}
+
+}  // namespace
+
+CXPLPageDistiller::CXPLPageDistiller(CXPLPage* page, DK_RWLOCK_HANDLE pageLock)
+    : m_hPageLock(pageLock), m_pPage(page) {
+  CDKRWLock::InitializeLock(m_hOwnLock);
+}
+
+CXPLPageDistiller::~CXPLPageDistiller() {
+  delete[] m_imageData.data;
+  CDKRWLock::DestroyLock(m_hOwnLock);
+}
+
+void* CXPLPageDistiller::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKPageDistiller) return this;
+  if (!m_pPage) return nullptr;
+  if (id == XEK_IID_IXEKPage) return m_pPage->QueryInterface(XEK_IID_IXEKPage);
+  return m_pPage->QueryInterface(id);
+}
+
+CXPLGraphicRef* CXPLPageDistiller::FindImageAt(const __DK_POS& a) {
+  std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, XEK_UNIT_IMAGE, AnyRef);
+  return hits.empty() ? nullptr : hits.back();
+}
+
+bool CXPLPageDistiller::CheckPointOnImage(const __DK_POS& a) {
+  CDKRWLock lock(m_hPageLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return false;
+  return FindImageAt(a) != nullptr;
+}
+
+void CXPLPageDistiller::KeepImageData(const __DKFILEINFO& data) {
+  delete[] m_imageData.data;
+  m_imageData = data;
+}
+
+bool CXPLPageDistiller::CheckPointOnClickable(const __DK_POS& a, __DK_CLICKINFO& info) {
+  CDKRWLock lock(m_hPageLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return false;
+  std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, 0, Clickable);
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+    CXPLGraphicRef* ref = *it;
+    if (ref->m_pUnit->GetAnnotation()) {
+      info = __DK_CLICKINFO();
+      info.boundary = *ref->GetBoundary();
+      info.kind = 0;
+      info.event = XPL_EVENT_LMD;
+      return true;
+    }
+    const CXPLActions* actions = ref->m_pUnit->GetActions();
+    for (const CXPLAction* action : *actions->m_pActions) {
+      if (!XPLActionAnswersTap(action, a)) continue;
+      info = __DK_CLICKINFO();
+      info.boundary = *ref->GetBoundary();
+      info.kind = 1;
+      info.event = action->m_nEvent;
+      info.operationType = action->m_pOps->front()->GetActionType();
+      return true;
+    }
+  }
+  return false;
+}
+
+long CXPLPageDistiller::GetClickableActionData(const __DK_POS& a, int event, void* data) {
+  CDKRWLock lock(m_hPageLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, 0, CarriesActions);
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+    for (const CXPLAction* action : *(*it)->m_pUnit->GetActions()->m_pActions) {
+      if (!action || action->m_nEvent != event) continue;
+      if (!action->m_pOps || action->m_pOps->empty() || !action->m_pOps->front()) continue;
+      if (!XPLActionIsInRegion(action, a)) continue;
+      const long rc = action->m_pOps->front()->GetActionData(data);
+      return rc == 1 ? XPLR_DISTILL_ACTION_FAILED : rc;
+    }
+  }
+  return XPLR_DISTILL_ACTION_NONE;
+}

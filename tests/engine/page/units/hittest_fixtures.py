@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes hittest.ktvf, pages for hit tests, selection and taps, with the document-model
+fixture writer.
+
+  hittest_fixtures.py OUTDIR
+
+Page 1 (every square is 100 units wide, y 0..100 unless said): a link at 0 under a plain
+square at 50; an annotation at 200 under a plain square at 250; a link whose only action has
+the event "DO" at 400; a unit with an annotation and a link at 600; on y 200..300 a link for
+the right button at 0 under a link for the left button at 50; two references sharing id 17
+at y 400 and y 500; and in a second layer two images clipped to squares at 0 and 50 on
+y 600..700, the later one on top. Page 2 has an empty content. Content is fixed.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model"))
+import ktvf_fixtures as kf  # noqa: E402
+
+SQUARE = '<AbbreviatedData>S 0 0 L 10 0 L 10 10 L 0 10 C</AbbreviatedData>'
+
+
+def action(event, uri):
+    return ('<Action Event="%s"><URI URI="%s"/></Action>' % (event, uri))
+
+
+def path(uid, extra=""):
+    return '<Path ID="%d" Fill="true" Stroke="false">%s%s</Path>' % (uid, SQUARE, extra)
+
+
+ANNOT = '<Annot Type="Link" Creator="fixture" Flag="0" LastModDate="2026-12-14"/>'
+
+UNITS = (
+    '<DrawParams><DrawParam ID="50"><FillColor Value="[R 255 0 0]"/></DrawParam></DrawParams>'
+    '<Paths>'
+    + path(30)
+    + path(31, ANNOT)
+    + path(32, '<Actions>%s</Actions>' % action("LMD", "http://example.org/left"))
+    + path(33, '<Actions>%s</Actions>' % action("DO", "http://example.org/open"))
+    + path(34, ANNOT + '<Actions>%s</Actions>' % action("LMD", "http://example.org/both"))
+    + path(35, '<Actions>%s</Actions>' % action("RMD", "http://example.org/right"))
+    + '</Paths>'
+    '<Images><Image ID="40"><Data><ImageFile>a.png</ImageFile></Data></Image>'
+    '<Image ID="41"><Data><ImageFile>b.png</ImageFile></Data></Image></Images>')
+
+
+def ref(rid, unit, x, y, clip=None):
+    """A square unit scaled to 100 at (x, y); an image (a unit square) clipped to the same."""
+    clips, scale = "", 10
+    if clip:
+        clips = ('<Clips><Area PageObject="30" CTM="10 0 0 10 %d %d"/></Clips>' % clip)
+        scale = 100
+    return ('<PageObject ID="%d" BaseRef="%d" CTM="%d 0 0 %d %d %d">%s</PageObject>'
+            % (rid, unit, scale, scale, x, y, clips))
+
+
+PAGE = (
+    kf.HEAD + '<Page><Content><Layer DrawParam="50"><PageBlock ID="100">'
+    + ref(11, 32, 0, 0) + ref(12, 30, 50, 0)
+    + ref(13, 31, 200, 0) + ref(14, 30, 250, 0)
+    + ref(15, 33, 400, 0) + ref(16, 34, 600, 0)
+    + '<PageBlock ID="101">' + ref(18, 35, 0, 200) + ref(19, 32, 50, 200) + '</PageBlock>'
+    + ref(17, 30, 0, 400) + ref(17, 30, 0, 500)
+    + '</PageBlock></Layer><Layer><PageBlock ID="200">'
+    + ref(21, 40, 0, 600, (0, 600)) + ref(22, 41, 50, 600, (50, 600))
+    + '</PageBlock></Layer></Content></Page>')
+
+EMPTY = kf.HEAD + '<Page><Content/></Page>'
+
+
+def book():
+    locs = ["Pages/Page_1.xml", "Pages/Page_2.xml"]
+    items = [kf.insert("/Doc_1/" + locs[0], PAGE), kf.insert("/Doc_1/" + locs[1], EMPTY)]
+    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Units.xml"])))
+    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "HITS", "Hits")])))
+    return [{"items": items}]
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    os.makedirs(argv[1], exist_ok=True)
+    kf.write(argv[1], "hittest.ktvf", book())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
