@@ -12,6 +12,7 @@
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/units/CXPLPageDistiller.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
 
@@ -246,7 +247,16 @@ TEST_F(Page, InterfacesScriptsAndOptions) {
   ASSERT_NE(nullptr, pieces);
   EXPECT_EQ(pieces, page->QueryInterface(XEK_IID_IXEKPagePieceManager));
   EXPECT_EQ(page.get(), static_cast<CXPLPagePieceManager*>(pieces)->GetPage());
-  EXPECT_EQ(nullptr, page->QueryInterface(XEK_IID_IXEKPageDistiller));
+  // The distiller is made once, answers for the page, and goes with the temporary data.
+  auto* distiller =
+      static_cast<CXPLPageDistiller*>(page->QueryInterface(XEK_IID_IXEKPageDistiller));
+  ASSERT_NE(nullptr, distiller);
+  EXPECT_EQ(distiller, page->QueryInterface(XEK_IID_IXEKPageDistiller));
+  EXPECT_EQ(distiller, distiller->QueryInterface(XEK_IID_IXEKPageDistiller));
+  EXPECT_EQ(static_cast<CXPLObject*>(page.get()), distiller->QueryInterface(XEK_IID_IXEKPage));
+  EXPECT_EQ(pieces, distiller->QueryInterface(XEK_IID_IXEKPagePieceManager));
+  EXPECT_EQ(0, page->FreeAllTempData());
+  EXPECT_NE(nullptr, page->QueryInterface(XEK_IID_IXEKPageDistiller));
   EXPECT_EQ(nullptr, page->QueryInterface(static_cast<XEK_IID>(9999)));
   EXPECT_EQ(3, page->RunScript(nullptr, nullptr));
 
