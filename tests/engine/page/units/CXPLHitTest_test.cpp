@@ -123,6 +123,8 @@ TEST_F(HitTest, TopInfo) {
       {"an event that is no pointer event: no action", {450, 50}, true, 15, false, false, 3},
       {"annotation and action both reported", {650, 50}, true, 16, true, true, 3},
       {"right-button link under a left-button one", {25, 250}, true, 18, false, true, 5},
+      {"inside the action's region", {825, 50}, true, 23, false, true, 3},
+      {"outside the action's region", {875, 50}, true, 23, false, false, 3},
       {"nothing", {175, 50}, false, 0, false, false, 3},
   };
   for (const Case& c : kCases) {
@@ -161,7 +163,7 @@ TEST_F(HitTest, SelectByBox) {
       {"touching edges meet", {150, 0, 200, 100}, XEK_GREF_SELECT_MEET, {12, 13}},
       {"touching edges are not inside", {150, 0, 200, 100}, XEK_GREF_SELECT_INSIDE, {}},
       {"any other type takes all in drawing order", {0, 0, 1, 1}, 7,
-       {11, 12, 13, 14, 15, 16, 18, 19, 17, 17, 21, 22}},
+       {11, 12, 13, 14, 15, 16, 23, 18, 19, 17, 17, 21, 22}},
       {"clipped images by their clip boxes", {0, 600, 100, 700}, XEK_GREF_SELECT_INSIDE, {21}},
   };
   for (const Case& c : kCases) {

@@ -9,7 +9,8 @@ square at 50; an annotation at 200 under a plain square at 250; a link whose onl
 the event "DO" at 400; a unit with an annotation and a link at 600; on y 200..300 a link for
 the right button at 0 under a link for the left button at 50; two references sharing id 17
 at y 400 and y 500; and in a second layer two images clipped to squares at 0 and 50 on
-y 600..700, the later one on top. Page 2 has an empty content. Content is fixed.
+y 600..700, the later one on top; a link at 800 whose action's region is its left half.
+Page 2 has an empty content. Content is fixed.
 """
 import os
 import sys
@@ -39,6 +40,9 @@ UNITS = (
     + path(33, '<Actions>%s</Actions>' % action("DO", "http://example.org/open"))
     + path(34, ANNOT + '<Actions>%s</Actions>' % action("LMD", "http://example.org/both"))
     + path(35, '<Actions>%s</Actions>' % action("RMD", "http://example.org/right"))
+    + path(36, '<Actions><Action Event="LMD"><Region><Area Start="800 0"><Line>850 0</Line>'
+             '<Line>850 100</Line><Line>800 100</Line></Area></Region>'
+             '<URI URI="http://example.org/half"/></Action></Actions>')
     + '</Paths>'
     '<Images><Image ID="40"><Data><ImageFile>a.png</ImageFile></Data></Image>'
     '<Image ID="41"><Data><ImageFile>b.png</ImageFile></Data></Image></Images>')
@@ -58,7 +62,7 @@ PAGE = (
     kf.HEAD + '<Page><Content><Layer DrawParam="50"><PageBlock ID="100">'
     + ref(11, 32, 0, 0) + ref(12, 30, 50, 0)
     + ref(13, 31, 200, 0) + ref(14, 30, 250, 0)
-    + ref(15, 33, 400, 0) + ref(16, 34, 600, 0)
+    + ref(15, 33, 400, 0) + ref(16, 34, 600, 0) + ref(23, 36, 800, 0)
     + '<PageBlock ID="101">' + ref(18, 35, 0, 200) + ref(19, 32, 50, 200) + '</PageBlock>'
     + ref(17, 30, 0, 400) + ref(17, 30, 0, 500)
     + '</PageBlock></Layer><Layer><PageBlock ID="200">'

@@ -1,0 +1,154 @@
+// The page distiller on a page of overlapping links, annotations and images read from a real
+// package: the topmost image and the topmost tappable reference answer, an annotation wins over
+// its unit's actions, and an action's data comes from the action tapped.
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/units/CXPLPageDistiller.h"
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+const std::string& Book() {
+  static qx::test::TempDir* dir = [] {
+    auto* made = new qx::test::TempDir();
+    std::string out;
+    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                          "/tests/engine/page/units/hittest_fixtures.py " +
+                                          made->path(),
+                                      &out))
+        << out;
+    return made;
+  }();
+  static const std::string book = *dir / "hittest.ktvf";
+  return book;
+}
+
+class Distiller : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    page_ = std::make_unique<CXPLPage>(doc_, 1, *doc_->GetPageLoc(1));
+    distiller_ =
+        static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller));
+    ASSERT_NE(nullptr, distiller_);
+  }
+  void TearDown() override {
+    page_.reset();
+    if (file_) XEK_DestroyKTVFFile(file_);
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+
+  qx::test::TempDir res_, work_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+  std::unique_ptr<CXPLPage> page_;
+  CXPLPageDistiller* distiller_ = nullptr;
+};
+
+TEST_F(Distiller, TopmostImage) {
+  struct Case {
+    const char* name;
+    __DK_POS pos;
+    long expect;  // 0: none
+  };
+  const Case kCases[] = {
+      {"overlap: the image drawn later", {75, 650}, 22},
+      {"only the lower image", {25, 650}, 21},
+      {"only the upper image", {125, 650}, 22},
+      {"a path is no image", {25, 50}, 0},
+      {"nothing", {175, 650}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLGraphicRef* ref = distiller_->FindImageAt(c.pos);
+    EXPECT_EQ(c.expect, ref ? ref->GetID() : 0);
+    EXPECT_EQ(c.expect != 0, distiller_->CheckPointOnImage(c.pos));
+  }
+}
+
+TEST_F(Distiller, Clickable) {
+  struct Case {
+    const char* name;
+    __DK_POS pos;
+    bool found;
+    int kind;
+    int event;
+    double x0;  // the reported reference's left edge
+  };
+  const Case kCases[] = {
+      {"a link", {25, 50}, true, 1, 3, 0},
+      {"a plain unit over a link does not hide it", {75, 50}, true, 1, 3, 0},
+      {"overlapping links: the one drawn later", {75, 250}, true, 1, 3, 50},
+      {"the covered link alone", {25, 250}, true, 1, 5, 0},
+      {"an annotation wins over actions", {650, 50}, true, 0, 3, 600},
+      {"an annotation under a plain unit", {275, 50}, true, 0, 3, 200},
+      {"an event that is no pointer event", {450, 50}, false, 0, 0, 0},
+      {"inside the action's region", {825, 50}, true, 1, 3, 800},
+      {"outside the action's region", {875, 50}, false, 0, 0, 0},
+      {"nothing", {175, 50}, false, 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    __DK_CLICKINFO info;
+    info.kind = -1;
+    ASSERT_EQ(c.found, distiller_->CheckPointOnClickable(c.pos, info));
+    if (!c.found) {
+      EXPECT_EQ(-1, info.kind);
+      continue;
+    }
+    EXPECT_EQ(c.kind, info.kind);
+    EXPECT_EQ(c.event, info.event);
+    EXPECT_EQ(c.x0, info.boundary.x0);
+    EXPECT_EQ(c.x0 + 100, info.boundary.x1);
+  }
+}
+
+TEST_F(Distiller, ActionData) {
+  struct Case {
+    const char* name;
+    __DK_POS pos;
+    int event;
+    long expect;
+  };
+  // The operations hand out no record yet, which reads as the operation failing.
+  const Case kCases[] = {
+      {"left button on the upper link", {75, 250}, 3, XPLR_DISTILL_ACTION_FAILED},
+      {"right button reaches the covered link", {75, 250}, 5, XPLR_DISTILL_ACTION_FAILED},
+      {"no action for the event", {75, 250}, 6, XPLR_DISTILL_ACTION_NONE},
+      {"outside the action's region", {875, 50}, 3, XPLR_DISTILL_ACTION_NONE},
+      {"nothing under the point", {175, 50}, 3, XPLR_DISTILL_ACTION_NONE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    char record[64] = {0};
+    EXPECT_EQ(c.expect, distiller_->GetClickableActionData(c.pos, c.event, record));
+  }
+}
+
+TEST_F(Distiller, EmptyPageFindsNothing) {
+  CXPLPage empty(doc_, 2, *doc_->GetPageLoc(2));
+  auto* d = static_cast<CXPLPageDistiller*>(empty.QueryInterface(XEK_IID_IXEKPageDistiller));
+  ASSERT_NE(nullptr, d);
+  __DK_CLICKINFO info;
+  EXPECT_FALSE(d->CheckPointOnImage(__DK_POS{1, 1}));
+  EXPECT_FALSE(d->CheckPointOnClickable(__DK_POS{1, 1}, info));
+  EXPECT_EQ(XPLR_DISTILL_ACTION_NONE, d->GetClickableActionData(__DK_POS{1, 1}, 3, nullptr));
+}
+
+}  // namespace
