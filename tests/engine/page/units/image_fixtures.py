@@ -5,6 +5,8 @@
 functions and masks; plus the PNG on disk as replacement.png.
 
   image_fixtures.py OUTDIR
+  image_fixtures.py --fuzz-corpus DIR
+      seeds of tiny_image_fuzz: a bit-count byte, then a cluster file
 
 Content is fixed: no randomness, the same images on every run.
 """
@@ -146,7 +148,22 @@ def images_book():
     return [{"items": items}]
 
 
+def fuzz_corpus(out):
+    os.makedirs(out, exist_ok=True)
+    zipped = clusters.write_ifc(
+        [{"images": [(10, 3, rows(10, 3, 1, 5)), (4, 4, rows(4, 4, 8, 6))]}], 2, version=2,
+        scope=2, method=1)
+    for name, data in [("bits1", b"\0" + CLUSTER), ("bits8", b"\1" + CLUSTER),
+                       ("bits24", b"\2" + CLUSTER), ("bits32", b"\3" + CLUSTER),
+                       ("zlib_bits8", b"\1" + zipped)]:
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--fuzz-corpus":
+        fuzz_corpus(argv[2])
+        return 0
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
