@@ -71,7 +71,6 @@ CXPLDocument::~CXPLDocument() {
   delete m_pExtension;
   for (size_t n = 1; n < m_pages.size(); ++n) DropPageLocked(m_pages[n]);
   delete m_pMarker;
-  for (TemplateSlot& slot : m_templates) delete slot.content;
   CXPLParserContext* context = GetParserContext();
   if (context && m_bOwnsContext) {
     context->UnInitFontEngine();
@@ -191,14 +190,8 @@ long CXPLDocument::PostParse() {
     }
     m_templates.assign(m_pCommonData->m_pTemplatePages->size(), TemplateSlot());
   }
-  std::vector<CUnicodeString> locs;
-  std::vector<long> ids;
-  if (!XPLCollectPageLocs(m_pPages, m_strBaseLoc, locs, ids)) return XPLR_DOC_PAGELOCS;
-  m_pageIDs.assign(1, 0);
-  m_pageIDs.insert(m_pageIDs.end(), ids.begin(), ids.end());
-  m_nPageCount = static_cast<unsigned>(locs.size());
-  m_pageLocs.assign(1, CUnicodeString());
-  m_pageLocs.insert(m_pageLocs.end(), locs.begin(), locs.end());
+  m_pageLocs.clear();
+  m_nPageCount = XPLLocatePages(m_pPages, m_strBaseLoc, m_pageLocs);
   PageEntry notParsed;
   notParsed.page = m_pMarker;
   m_pages.assign(m_nPageCount + 1, notParsed);
@@ -254,15 +247,16 @@ long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
 
 unsigned CXPLDocument::GetPageNumByID(long id) const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  for (size_t n = 1; n < m_pageIDs.size(); ++n) {
-    if (m_pageIDs[n] == id) return static_cast<unsigned>(n);
-  }
-  return 0;
+  return XPLPageNumByID(m_pPages, id);
 }
 
 long CXPLDocument::GetPageIDByNum(unsigned n) const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  return n >= 1 && n < m_pageIDs.size() ? m_pageIDs[n] : 0;
+  return XPLPageIDByNum(m_pPages, n);
+}
+
+const std::vector<long>* CXPLDocument::GetPageTemplateIDs(unsigned n) const {
+  return XPLPageTemplateIDs(m_pPages, n);
 }
 
 const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
@@ -482,20 +476,15 @@ unsigned CXPLDocument::GetTemplatePageCount() const {
 CXPLObject* CXPLDocument::GetTemplatePageContent(unsigned index) {
   if (index >= GetTemplatePageCount() || index >= m_templates.size()) return nullptr;
   // Readers share the document lock; the template's first reading happens once, here.
-  std::lock_guard<std::mutex> once(m_templateLock);
+  std::lock_guard<std::recursive_mutex> once(m_templateLock);
   TemplateSlot& slot = m_templates[index];
   if (slot.tried) return slot.content;
   slot.tried = true;
-  CUnicodeString* loc = XPLTemplatePageLoc((*m_pCommonData->m_pTemplatePages)[index]);
+  CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[index];
+  CUnicodeString* loc = XPLTemplatePageLoc(tpl);
   if (!loc || loc->IsEmpty()) return nullptr;
-  CXPLObject* content = XPLNewPage();
-  if (!content) return nullptr;
-  if (ParsePagePart(content, *loc) != 0) {
-    delete content;
-    return nullptr;
-  }
-  slot.content = content;
-  return content;
+  slot.content = XPLParseTemplatePage(tpl, this);
+  return slot.content;
 }
 
 CXPLObject* CXPLDocument::GetTemplatePageByIndex(unsigned index) {

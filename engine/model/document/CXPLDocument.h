@@ -51,10 +51,17 @@ void XPLDeletePages(CXPLPages* pages);
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
 /// A new, empty page object (deleted through CXPLObject), or null without memory.
 CXPLObject* XPLNewPage();
-/// The page part locations of the page tree in document order, each made absolute against
-/// base, and the pages' unit ids; false when one climbs above the package root.
-bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out, std::vector<long>& ids);
+/// Indexes the page tree and fills out[1..count] with the page part locations made absolute
+/// against base (one climbing above the package root is refused and left empty); the page
+/// count.
+unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
+                        std::vector<CUnicodeString>& out);
+/// Lookups in the indexed page tree: 0 or null for an id or number without a page.
+unsigned XPLPageNumByID(const CXPLPages* pages, long id);
+long XPLPageIDByNum(const CXPLPages* pages, unsigned n);
+const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n);
+/// Reads a template page's own page once (it owns it); the page, or null when it does not read.
+CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc);
 /// A template page's unit id, its part location (filled by the parser), and the template as
 /// the object clients get (IXEKTemplatePage).
 long XPLTemplatePageID(const CXPLTemplatePage* page);
@@ -209,6 +216,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   unsigned GetPageNumByID(long id) const;
   /// Page n's unit id, 0 for a number out of range.
   long GetPageIDByNum(unsigned n) const;
+  /// The template ids the page tree gives page n (borrowed; null when none).
+  const std::vector<long>* GetPageTemplateIDs(unsigned n) const;
   CXPLObject* GetPage(unsigned n) override;
   void ReleasePage(CXPLObject* page) override { ReleasePage(page, true); }
   void ReleasePage(unsigned n) override;
@@ -337,7 +346,6 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   bool m_bParsed = false;
   bool m_bOwnsContext = false;
   std::vector<CUnicodeString> m_pageLocs;  // page count + 1, entry 0 unused
-  std::vector<long> m_pageIDs;             // page count + 1, entry 0 unused
   std::vector<PageEntry> m_pages;          // page count + 1, entry 0 unused
   std::list<unsigned> m_recent;            // most recently fetched first
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;
@@ -345,9 +353,11 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLObject* m_pMarker = nullptr;  // stands for every page not parsed yet; owned
   struct TemplateSlot {
     bool tried = false;
-    CXPLObject* content = nullptr;  // owned
+    CXPLObject* content = nullptr;  // the template page's own page, which it owns
   };
-  std::mutex m_templateLock;
+  // Recursive: reading a template page resolves the templates it names in turn, one of which
+  // may be itself (already tried, so it answers at once).
+  std::recursive_mutex m_templateLock;
   std::mutex m_toolkitLock;
   CXPLDocumentToolkit* m_pToolkit = nullptr;  // owned, made on first request
   struct VerifyState;

@@ -47,16 +47,15 @@ bool HasAnyBox(const __XPL_PAGEAREA& area) {
   return area.m_pPhysicalBox || area.m_pApplicationBox || area.m_pContentBox || area.m_pBleedBox;
 }
 
-/// The template's page object, read by the document on first use; null when it has none.
+/// The template's page object, read when the document resolved the template; null without.
 CXPLPage* TemplatePageObject(CXPLDocument* doc, const CXPLTemplatePage* tpl) {
-  if (!doc || !tpl) return nullptr;
-  for (unsigned i = 0; i < doc->GetTemplatePageCount(); ++i) {
-    if (doc->GetTemplatePageByIndex(i) != tpl) continue;
-    auto* page = dynamic_cast<CXPLPage*>(doc->GetTemplatePageContent(i));
-    if (page) page->Adopt(doc, 0, nullptr);
-    return page;
-  }
-  return nullptr;
+  return doc && tpl ? tpl->GetPageObj() : nullptr;
+}
+
+/// A page whose part names no templates takes those its place in the page tree gives it.
+void InheritTemplates(CXPLPage* page, CXPLDocument* doc, unsigned int pageNumber) {
+  if (!doc || pageNumber == 0 || (page->m_pTemplates && !page->m_pTemplates->empty())) return;
+  page->SetTemplatePageVec(doc->GetPageTemplateIDs(pageNumber), true);
 }
 
 }  // namespace
@@ -112,6 +111,7 @@ void CXPLPage::Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* r
   if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
   if (m_pContent && !m_pContent->GetParent()) m_pContent->SetParent(this);
   if (resources) m_pResources = resources;
+  InheritTemplates(this, doc, pageNumber);
   ParseTemplatePages();
   m_nLevel.store(XPL_PAGE_PARSED_PART);
 }
@@ -173,6 +173,7 @@ long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
     if (s_levelHook) s_levelHook(this, XPL_PAGE_PARSED_PART);
     const long rc = ParsePart();
     if (rc != 0) return rc;
+    InheritTemplates(this, m_pDoc, m_nPageNumber);
     ParseTemplatePages();
     m_nLevel.store(XPL_PAGE_PARSED_PART);
   }

@@ -53,20 +53,6 @@ CXPLContent::~CXPLContent() {
   XPLDeleteList(m_pLayers);
 }
 
-CXPLPageSet::~CXPLPageSet() {
-  delete m_pTemplates;
-  XPLDeleteList(m_pNodes);
-}
-
-CXPLPageSections::~CXPLPageSections() {
-  delete m_pSections;
-}
-
-CXPLPages::~CXPLPages() {
-  delete m_pPageSet;
-  delete m_pSections;
-}
-
 void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKTemplatePage: return static_cast<CXPLObject*>(this);

@@ -7,6 +7,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/units/CXPLPages.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <atomic>
@@ -34,12 +35,6 @@ constexpr int kXPLMaxBlockDepth = 64;
 
 /// Defined with the animation classes, which sit above this layer.
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
-
-/// A node of the page tree: a page or a set of pages.
-class CXPLPageNode {
- public:
-  virtual ~CXPLPageNode() = default;
-};
 
 /// A block of a layer: units and nested blocks with their layout.
 class CXPLPageBlock : public CXPLBaseUnit {
@@ -319,66 +314,30 @@ class CXPLPagePieceManager {
   CXPLPage* m_pPage;
 };
 
-/// One page of the page tree: its part and id.
-class CXPLPageLeaf : public CXPLPageNode {
- public:
-  CUnicodeString m_strBaseLoc;
-  long m_nID = 0;
-};
-
-/// A set of pages and nested sets sharing templates.
-class CXPLPageSet : public CXPLPageNode {
- public:
-  CXPLPageSet() = default;
-  ~CXPLPageSet() override;
-  long PostParse() { return 0; }
-
-  unsigned int m_nCount = 0;
-  std::vector<long>* m_pTemplates = nullptr;  // owned; "Template" ids
-  // Owned with its items; pages and sets in document order
-  std::vector<CXPLPageNode*>* m_pNodes = nullptr;
-};
-
-/// A numbered section of the pages: title, page range, number style and affixes.
-struct __XPL_PAGESECTION {
-  CUnicodeString m_strTitle;
-  unsigned int m_nFirstSeq = 0;
-  unsigned int m_nLastSeq = 0;
-  unsigned int m_nFirstNumber = 1;
-  DK_PAGESECTION_NUMBERSTYLE_TYPE m_nNumberStyle = 0;
-  CUnicodeString m_strPrefix;
-  CUnicodeString m_strSuffix;
-};
-
-/// The sections of the pages.
-struct CXPLPageSections {
-  CXPLPageSections() = default;
-  ~CXPLPageSections();
-  CXPLPageSections(const CXPLPageSections&) = delete;
-  CXPLPageSections& operator=(const CXPLPageSections&) = delete;
-
-  std::vector<__XPL_PAGESECTION>* m_pSections = nullptr;  // owned copies
-};
-
-/// The page tree of a document and its sections.
-struct CXPLPages {
-  CXPLPages() = default;
-  ~CXPLPages();
-  CXPLPages(const CXPLPages&) = delete;
-  CXPLPages& operator=(const CXPLPages&) = delete;
-  long PostParse() { return 0; }
-
-  CXPLPageSet* m_pPageSet = nullptr;        // owned
-  CXPLPageSections* m_pSections = nullptr;  // owned
-};
-
-/// A template page: its part, name and place in front of or behind the pages.
+/// A template page: its part, name and place in front of or behind the pages. It owns the page
+/// object its part reads into.
 class CXPLTemplatePage : public CXPLBaseUnit {
  public:
+  CXPLTemplatePage() = default;
+  ~CXPLTemplatePage() override;
+  CXPLTemplatePage(const CXPLTemplatePage&) = delete;
+  CXPLTemplatePage& operator=(const CXPLTemplatePage&) = delete;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TEMPLATEPAGE; }
   void* QueryInterface(XEK_IID id) override;
+
+  /// Reads the page part to level 2 once: 0 when the page exists already, 5 for no document,
+  /// 8 without memory, else the step's code (the page stays at the level it reached).
+  long Parse(CXPLDocument* doc);
+  /// Null when the name is empty.
+  const wchar_t* GetName() const;
+  XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const { return m_nZOrder; }
+  /// The page, null before Parse.
+  CXPLPage* GetPageObj() const { return m_pPage; }
 
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strName;
   XEK_TEMPLATEPAGEZORDER_TYPE m_nZOrder = 1;  // behind the page when "ZOrderType" is absent
+
+ private:
+  CXPLPage* m_pPage = nullptr;  // owned, made by Parse
 };

@@ -1,38 +1,33 @@
-// What the document asks of the page units: new page objects for its cache and the page
-// parts of the page tree in document order.
+// What the document asks of the page units: new page objects for its cache, and the page
+// tree's locations, ids and template lists.
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <new>
 
-namespace {
-
-bool CollectLeaves(const CXPLPageSet* set, const CUnicodeString& base,
-                   std::vector<CUnicodeString>& out, std::vector<long>& ids) {
-  if (!set || !set->m_pNodes) return true;
-  for (const CXPLPageNode* node : *set->m_pNodes) {
-    if (const auto* leaf = dynamic_cast<const CXPLPageLeaf*>(node)) {
-      CUnicodeString loc = leaf->m_strBaseLoc;
-      if (!loc.IsEmpty() && !RelToAbsLoc(loc, base)) return false;
-      out.push_back(loc);
-      ids.push_back(leaf->m_nID);
-    } else if (!CollectLeaves(dynamic_cast<const CXPLPageSet*>(node), base, out, ids)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 CXPLObject* XPLNewPage() { return new (std::nothrow) CXPLPage(); }
 
-bool XPLCollectPageLocs(const CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out, std::vector<long>& ids) {
-  out.clear();
-  ids.clear();
-  return !pages || CollectLeaves(pages->m_pPageSet, base, out, ids);
+unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
+                        std::vector<CUnicodeString>& out) {
+  out.assign(1, CUnicodeString());
+  if (!pages) return 0;
+  pages->PostParse();
+  out.resize(pages->GetPageCount() + 1);
+  pages->GetAllPageLoc(out, base);
+  return pages->GetPageCount();
+}
+
+unsigned XPLPageNumByID(const CXPLPages* pages, long id) {
+  return pages ? pages->GetPageNumByID(id) : 0;
+}
+
+long XPLPageIDByNum(const CXPLPages* pages, unsigned n) {
+  return pages ? pages->GetPageIDByNum(n) : 0;
+}
+
+const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n) {
+  return pages ? pages->GetTemplateVecByPageNum(n) : nullptr;
 }
 
 long XPLTemplatePageID(const CXPLTemplatePage* page) { return page ? page->GetID() : 0; }

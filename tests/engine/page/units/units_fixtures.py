@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes units.ktvf, a KTVF package whose document lists two resource parts of draw
 parameters, colour spaces and paths, with the document-model fixture writer; pages.ktvf, a
-page drawn between looping templates and a page of clips and layers; and levels.ktvf, pages for the page object.
+page drawn between looping templates and a page of clips and layers; levels.ktvf, pages for
+the page object; and tree.ktvf, pages in nested page sets with templates.
 
   units_fixtures.py OUTDIR
 
@@ -151,6 +152,35 @@ def levels_book():
     return [{"items": items}]
 
 
+# Nested page sets: the root's templates (1) reach pages of sets without their own, a set's
+# own (3 7) override them, and a page naming its own template keeps it (page 6).
+TREE_TEMPLATES = ('<TemplatePage ID="1" BaseLoc="Tpl/Eight.xml"/>'
+                  '<TemplatePage ID="3" BaseLoc="Tpl/Eight.xml"/>'
+                  '<TemplatePage ID="7" BaseLoc="Tpl/Seven.xml"/>')
+TREE = ('<Pages><PageSet Count="6" Template="[1]">'
+        '<PageSet Count="2" Template="[3 7]"><Page ID="11" BaseLoc="Pages/Page_1.xml"/>'
+        '<Page ID="12" BaseLoc="Pages/Page_2.xml"/></PageSet>'
+        '<PageSet Count="3"><Page ID="13" BaseLoc="Pages/Page_3.xml"/>'
+        '<Page ID="14" BaseLoc="Pages/Page_4.xml"/><Page ID="15" BaseLoc="Pages/Page_5.xml"/>'
+        '</PageSet><Page ID="16" BaseLoc="Pages/Page_6.xml"/></PageSet></Pages>')
+
+
+def tree_book():
+    locs = ["Pages/Page_%d.xml" % (i + 1) for i in range(6)]
+    items = [kf.insert("/Doc_1/" + loc, kf.page(i + 1)) for i, loc in enumerate(locs[:5])]
+    items.append(kf.insert("/Doc_1/" + locs[5], kf.HEAD + '<Page Template="3"><Content/></Page>'))
+    items.append(kf.insert("/Doc_1/Tpl/Seven.xml", SEVEN))
+    items.append(kf.insert("/Doc_1/Tpl/Eight.xml", EIGHT))
+    doc = kf.document(locs, public=["Res/Units.xml", "Res/Bases.xml"], templates=TREE_TEMPLATES)
+    doc = doc[:doc.index("<Pages>")] + TREE + doc[doc.index("</Pages>") + len("</Pages>"):]
+    items.append(kf.insert("/Doc_1/Document.xml", doc))
+    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert("/Doc_1/Res/Bases.xml", kf.resource("", BASES)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "TREE", "Tree")])))
+    return [{"items": items}]
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -158,6 +188,7 @@ def main(argv):
     os.makedirs(argv[1], exist_ok=True)
     kf.write(argv[1], "units.ktvf", units_book())
     kf.write(argv[1], "pages.ktvf", pages_book())
+    kf.write(argv[1], "tree.ktvf", tree_book())
     kf.write(argv[1], "levels.ktvf", levels_book())
     return 0
 

@@ -33,7 +33,7 @@ size_t Depth(const CXPLPageSet* set) {
   if (set->m_pNodes)
     for (CXPLPageNode* node : *set->m_pNodes)
       if (auto* nested = dynamic_cast<CXPLPageSet*>(node)) {
-        EXPECT_EQ(2u, nested->m_nCount);
+        EXPECT_EQ(1u, nested->m_nCount);  // its pages counted, not the "Count" written
         deepest = std::max(deepest, Depth(nested));
       }
   return deepest + 1;

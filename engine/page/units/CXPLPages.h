@@ -1,0 +1,159 @@
+// The page tree of a document: nested page sets whose leaves are the pages, with a position
+// index and an id index over the leaves, the page sections, and the page provider that lends
+// pages of a document by id or number and gives every one back at the end.
+//
+// Sets nest as deep as a document says (the part parser cuts at 256 levels), so every walk
+// here keeps its own stack instead of recursing.
+#pragma once
+#include "engine/base/CUnicodeString.h"
+#include "engine/page/units/CXPLPageSections.h"
+#include "engine/storage/IEosContainer.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+class CXPLDocument;
+class CXPLObject;
+class IEosXMLSAXWriter;
+
+// Result codes of the page tree's writing.
+enum : long {
+  XPLR_PAGES_LEAF_NOID = 21010064,
+  XPLR_PAGES_LEAF_ID = 21010065,
+  XPLR_PAGES_LEAF_NOLOC = 21010068,
+  XPLR_PAGES_LEAF_LOC = 21010072,
+  XPLR_PAGES_SET_COUNT = 21010104,
+  XPLR_PAGES_SET_TEMPLATE11 = 21010116,
+  XPLR_PAGES_SET_TEMPLATE = 21010113,
+  XPLR_PAGES_PAGE_START = 21010129,
+  XPLR_PAGES_PAGE_WRITE = 21010130,
+  XPLR_PAGES_PAGE_END = 21010131,
+  XPLR_PAGES_SUBSET_START = 21010137,
+  XPLR_PAGES_SUBSET_WRITE = 21010138,
+  XPLR_PAGES_SUBSET_END = 21010139,
+  XPLR_PAGES_SECTIONS_START = 21010472,
+  XPLR_PAGES_SECTIONS_WRITE = 21010473,
+  XPLR_PAGES_SECTIONS_END = 21010474,
+  XPLR_PAGES_NOROOT = 21010478,
+  XPLR_PAGES_ROOT_START = 21010479,
+  XPLR_PAGES_ROOT_WRITE = 21010480,
+  XPLR_PAGES_ROOT_END = 21010481,
+};
+
+/// A node of the page tree: a page (0) or a set of pages (1).
+class CXPLPageNode {
+ public:
+  virtual ~CXPLPageNode() = default;
+  virtual int GetType() const = 0;
+  /// The node's attributes and, for a set, its children (the caller writes its element).
+  virtual long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+};
+
+/// One page: its id and the location of its part.
+class CXPLPageLeaf : public CXPLPageNode {
+ public:
+  int GetType() const override { return 0; }
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
+
+  long m_nID = 0;                                 // "ID"
+  CUnicodeString m_strBaseLoc;                    // "BaseLoc"; absolute once located
+  unsigned int m_nPosition = 0;                   // page number, from 1
+  const std::vector<long>* m_pTemplates = nullptr;  // borrowed from the nearest set with a list
+};
+
+/// A set of pages and nested sets sharing a template list.
+class CXPLPageSet : public CXPLPageNode {
+ public:
+  CXPLPageSet() = default;
+  ~CXPLPageSet() override;
+  CXPLPageSet(const CXPLPageSet&) = delete;
+  CXPLPageSet& operator=(const CXPLPageSet&) = delete;
+  int GetType() const override { return 1; }
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
+
+  /// Count becomes the pages of the children (nested sets are counted already); 0.
+  long PostParse();
+  /// Depth first from number `next`: each leaf's location made absolute against base (one
+  /// climbing above the package root is refused, logged and left empty in locs), its
+  /// position and the template list in force (its set's own, else inherited) set.
+  long GetAllPageLoc(std::vector<CUnicodeString>& locs, const CUnicodeString& base,
+                     const std::vector<long>* inherited, unsigned int& next);
+  /// Appends the leaves depth-first and enters them by id (a later id wins).
+  void CollectPageLeaf(std::vector<CXPLPageLeaf*>& leaves, std::map<long, CXPLPageLeaf*>& ids);
+  /// Puts leaf (not yet owned) at page n of this set: 0, 1 when n is past Count + 1 or not
+  /// found, 8 without memory. The leaf takes the template list in force where it lands.
+  long InsertPage(unsigned int n, CXPLPageLeaf* leaf, const std::vector<long>* inherited);
+  /// Deletes page n of this set, out of ids too: 0, or 1 when there is none.
+  long RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids);
+
+  unsigned int m_nCount = 0;                   // "Count": leaves under the set, all levels
+  std::vector<long>* m_pTemplates = nullptr;   // owned; "Template" ids
+  std::vector<CXPLPageNode*>* m_pNodes = nullptr;  // owned with its items, in page order
+};
+
+/// The page tree, its indexes and the page sections of a document. The part parser fills
+/// sections and root, then calls PostParse; after that the indexes and page count follow
+/// every InsertPage and RemovePage.
+struct CXPLPages {
+  CXPLPages() = default;
+  ~CXPLPages();
+  CXPLPages(const CXPLPages&) = delete;
+  CXPLPages& operator=(const CXPLPages&) = delete;
+
+  /// Counts the sets and indexes the tree once; 0.
+  long PostParse();
+  /// A new document's tree: an empty root with an empty template list; 8 without memory.
+  long InitEmptyPages();
+  /// Fills locs[1..count] with the pages' absolute part locations (locs grows when short).
+  long GetAllPageLoc(std::vector<CUnicodeString>& locs, const CUnicodeString& base);
+
+  unsigned int GetPageCount() const { return m_nPageCount; }
+  /// 0 when no page has the id.
+  unsigned int GetPageNumByID(long id) const;
+  /// 0 for 0 or beyond the last page.
+  long GetPageIDByNum(unsigned int n) const;
+  /// The template ids in force for page n (borrowed), null when none or out of range.
+  const std::vector<long>* GetTemplateVecByPageNum(unsigned int n) const;
+  /// Page n's leaf (borrowed), null out of range.
+  CXPLPageLeaf* GetPageLeaf(unsigned int n) const;
+  /// Makes a page that becomes page n: 0, 1 when n is not in 1..count + 1, 8 without memory.
+  long InsertPage(unsigned int n, long id, const CUnicodeString& location);
+  /// 0, or 1 when there is no page n.
+  long RemovePage(unsigned int n);
+  /// "PageSections" (when the subset and version have them and there is a section) and the
+  /// root "PageSet"; the caller writes "Pages" around them.
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
+  CXPLPageSections* GetSections() const { return m_pSections; }
+
+  CXPLPageSections* m_pSections = nullptr;  // owned
+  CXPLPageSet* m_pPageSet = nullptr;        // owned; the root
+
+ private:
+  void Renumber(unsigned int from);
+
+  std::vector<CXPLPageLeaf*> m_leaves;  // entry 0 null, entry n page n
+  std::map<long, CXPLPageLeaf*> m_ids;
+  unsigned int m_nPageCount = 0;        // kept with m_leaves
+};
+
+/// Lends pages of a document to the flow structure: each page fetched is held until the
+/// provider is destroyed, then released once.
+class CXPLPageProvider {
+ public:
+  explicit CXPLPageProvider(CXPLDocument* doc) : m_pDoc(doc) {}
+  ~CXPLPageProvider();
+  CXPLPageProvider(const CXPLPageProvider&) = delete;
+  CXPLPageProvider& operator=(const CXPLPageProvider&) = delete;
+
+  /// The page with that id (the same again for the id asked last), null when none.
+  CXPLObject* GetPageByID(long id);
+  /// Page n, its id into id when given; null for 0 or a page that does not read.
+  CXPLObject* GetPageByPageNum(unsigned int n, long* id);
+
+ private:
+  CXPLDocument* m_pDoc;
+  std::set<unsigned int> m_fetched;
+  long m_nLastID = 0;
+  CXPLObject* m_pLastPage = nullptr;
+};
