@@ -6,44 +6,15 @@
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKResult.h"
-#include "engine/interactive/CXPLActions.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
-#include "engine/model/base/CXPLPath.h"
-#include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLHitTest.h"
 #include "engine/page/units/CXPLPageContent.h"
 
+#include <memory>
 #include <new>
 #include <vector>
-
-bool XPLActionIsInRegion(const CXPLAction* action, const __DK_POS& point) {
-  if (!action) return false;
-  if (!action->m_pRegion || !action->m_pRegion->m_pAreas) return true;
-  std::unique_ptr<ICPKOutputSystem> device(ICPKOutputSystem::CreateEmptyOutputSystem());
-  if (!device) return false;
-  for (const CXPLRegionArea* area : *action->m_pRegion->m_pAreas) {
-    if (!area || !area->m_pPathData || area->m_pPathData->empty()) continue;
-    // The area as a filled path of its own, tested in page space as given.
-    CXPLPath path;
-    path.InitForEdit();
-    path.m_bFill = true;
-    path.m_bStroke = false;
-    __DK_POS current;
-    for (CXPLPathData* element : *area->m_pPathData)
-      if (element) element->AddToPath(&path, current);
-    if (path.HitTest(point, device.get(), nullptr)) return true;
-  }
-  return false;
-}
-
-bool XPLActionAnswersTap(const CXPLAction* action, const __DK_POS& point) {
-  if (!action || action->m_nEvent < XPL_EVENT_ME || action->m_nEvent > XPL_EVENT_RMU)
-    return false;
-  if (!action->m_pOps || action->m_pOps->empty() || !action->m_pOps->front()) return false;
-  return XPLActionIsInRegion(action, point);
-}
 
 void (*CXPLPage::s_idMapHook)(const CXPLPage*) = nullptr;
 
@@ -77,15 +48,11 @@ bool CXPLPage::HitTestTopInfo(const __DK_POS& pos, __XEK_HITTESTINFO& info) {
   info.refID = top->GetID();
   info.boundary = *top->GetBoundary();
   info.hasAnnotation = HasAnnotation(top);
-  if (const CXPLActions* actions = top->m_pUnit->GetActions()) {
-    if (actions->m_pActions)
-      for (const CXPLAction* action : *actions->m_pActions) {
-        if (!XPLActionAnswersTap(action, pos)) continue;
-        info.hasAction = true;
-        info.event = action->m_nEvent;
-        info.operationType = action->m_pOps->front()->GetActionType();
-        break;
-      }
+  int event = 0, operationType = 0;
+  if (XPLFindTapAction(top->m_pUnit->GetActions(), pos, event, operationType)) {
+    info.hasAction = true;
+    info.event = event;
+    info.operationType = operationType;
   }
   return true;
 }

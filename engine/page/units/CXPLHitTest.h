@@ -1,10 +1,12 @@
 // What a tap or a rubber band finds on a page: the records the page's hit tests fill, and the
-// test of an action's region that those and the page distiller share.
+// action lookups those and the page distiller share.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 
-class CXPLAction;
+#include <cstddef>
+
+class CXPLActions;
 
 /// Pointer events an action answers when tapped: enter, exit, left and right down and up.
 enum : int {
@@ -38,9 +40,14 @@ enum : long {
   XPLR_GREFPOS_NOCONTENT = 20941801,
 };
 
-/// Whether the action reacts at the page point: true without a region (or without areas in
-/// it), else when one area's filled outline, non-zero winding, holds the point.
-bool XPLActionIsInRegion(const CXPLAction* action, const __DK_POS& point);
-/// The action answers a tap at the point: its region holds it, its event is a pointer event
-/// and it has a first operation.
-bool XPLActionAnswersTap(const CXPLAction* action, const __DK_POS& point);
+// The action classes sit in the interactive layer above this one, which defines these.
+/// The first action of the list answering a tap at the page point: its region (none: the
+/// whole unit) holds the point, its event is a pointer event and it has a first operation.
+/// True with that event and the operation's type.
+bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& event,
+                      int& operationType);
+/// The first action of exactly the event, with a first operation and a region holding the
+/// point, hands out that operation's data: true with its result in rc; false when none.
+bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int event,
+                         void* data, long& rc);
+size_t XPLActionCount(const CXPLActions* actions);

@@ -3,7 +3,6 @@
 // the one drawn over it.
 #include "engine/page/units/CXPLPageDistiller.h"
 
-#include "engine/interactive/CXPLActions.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
@@ -33,8 +32,7 @@ std::vector<CXPLGraphicRef*> HitsAt(CXPLPage* page, const __DK_POS& a, XEK_UNIT_
 bool AnyRef(const CXPLGraphicRef*) { return true; }
 
 bool CarriesActions(const CXPLGraphicRef* ref) {
-  const CXPLActions* actions = ref->m_pUnit->GetActions();
-  return actions && actions->m_pActions && !actions->m_pActions->empty();
+  return XPLActionCount(ref->m_pUnit->GetActions()) > 0;
 }
 
 bool Clickable(const CXPLGraphicRef* ref) {
@@ -89,14 +87,13 @@ bool CXPLPageDistiller::CheckPointOnClickable(const __DK_POS& a, __DK_CLICKINFO&
       info.event = XPL_EVENT_LMD;
       return true;
     }
-    const CXPLActions* actions = ref->m_pUnit->GetActions();
-    for (const CXPLAction* action : *actions->m_pActions) {
-      if (!XPLActionAnswersTap(action, a)) continue;
+    int event = 0, operationType = 0;
+    if (XPLFindTapAction(ref->m_pUnit->GetActions(), a, event, operationType)) {
       info = __DK_CLICKINFO();
       info.boundary = *ref->GetBoundary();
       info.kind = 1;
-      info.event = action->m_nEvent;
-      info.operationType = action->m_pOps->front()->GetActionType();
+      info.event = event;
+      info.operationType = operationType;
       return true;
     }
   }
@@ -108,13 +105,9 @@ long CXPLPageDistiller::GetClickableActionData(const __DK_POS& a, int event, voi
   if (lock.Failed()) return DKR_LOCK_FAILED;
   std::vector<CXPLGraphicRef*> hits = HitsAt(m_pPage, a, 0, CarriesActions);
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
-    for (const CXPLAction* action : *(*it)->m_pUnit->GetActions()->m_pActions) {
-      if (!action || action->m_nEvent != event) continue;
-      if (!action->m_pOps || action->m_pOps->empty() || !action->m_pOps->front()) continue;
-      if (!XPLActionIsInRegion(action, a)) continue;
-      const long rc = action->m_pOps->front()->GetActionData(data);
+    long rc = 0;
+    if (XPLGetTapActionData((*it)->m_pUnit->GetActions(), a, event, data, rc))
       return rc == 1 ? XPLR_DISTILL_ACTION_FAILED : rc;
-    }
   }
   return XPLR_DISTILL_ACTION_NONE;
 }
