@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFCatalog.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
@@ -64,6 +65,7 @@ int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
     for (int charset : {DPK_CHARSET_GB2312, DPK_CHARSET_SHIFTJIS, DPK_CHARSET_JOHAB,
                         DPK_CHARSET_BIG5})
       pdfDoc_->SetDefaultFontFaceName(gbk.c_str(), charset);
+    setAnnotation(std::make_unique<QXKPDFAnnotation>(pdfDoc_));
     QXKDocEngine::openBookfromPath(path, nullptr);
     enableAnnotation = pdfDoc_->IsEncryptPDF() != 1;
   }
