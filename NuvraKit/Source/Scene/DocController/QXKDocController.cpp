@@ -226,6 +226,13 @@ void QXKDocController::toNextDocPage(bool, QXKDocPageGroupView* cell) { setGroup
 
 void QXKDocController::clearSelectionsOrAnns() { selectionController_.removeAllObject(); }
 
+void QXKDocController::longTap(Point p) {
+  if (!selectionController_.bEnableSelection) return;
+  selectionController_.bEnableDeleting = false;
+  if (selectionController_.selectObject(p)) selectionController_.showMainMenuOnText(p);
+  else selectionController_.showMainMenuOnSpace(p);
+}
+
 // ---- Turning
 
 std::unique_ptr<QXKDocPageData> QXKDocController::getPreviousPageDatafrom(

@@ -59,6 +59,8 @@ class QXKDocController : public QXKSceneController,
   void stopPlayVideo();
   QXKMovieController* movieController() const { return movieController_.get(); }
   void doubleTap(qx::ui::Point p) override;
+  /// Selects the word under a long press and shows the menu on text, or the menu on space.
+  void longTap(qx::ui::Point p) override;
 
   // ---- Positions
   bool handlesPositions() const override { return true; }

@@ -1,0 +1,298 @@
+// Text selection on a generated PDF page whose word boxes are known: the word under a long
+// press, the grips' ordering, the three menus with their switches and placement, copying and
+// search hits.
+#include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
+
+#include <gtest/gtest.h>
+
+#include "NuvraKit/Source/Scene/DocView/Selection/QXKSearchResultView.h"
+#include "platform/ui/editmenu.h"
+#include "platform/ui/pasteboard.h"
+#include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
+
+namespace doccontroller_test {
+namespace {
+
+using qx::ui::EditMenu;
+
+constexpr double kSize = 24;
+
+qx::testpdf::Doc WordsBook(int pages) {
+  qx::testpdf::Doc d;
+  for (int n = 1; n <= pages; ++n) {
+    qx::testpdf::Page p;
+    p.words = {{"alpha", 72, 200, kSize}, {"beta", 250, 200, kSize},
+               {"gamma", 72, 300, kSize}, {"delta", 250, 300, kSize}};
+    d.pages.push_back(p);
+  }
+  return d;
+}
+
+/// The scene as it is, with the strategy the menus read replaceable.
+class Wrapped : public QXKSelectionSceneDelegate {
+ public:
+  explicit Wrapped(QXKScene* s) : s_(s) {}
+  QXKReadingDocView* getActiveDocView() override { return s_->getActiveDocView(); }
+  qx::ui::View* getSceneView() override { return s_->getView().get(); }
+  QXKDocEngine* getDocEngine() override { return s_->getDocEngine(); }
+  int getDocStrategy() override { return strategy; }
+  int strategy = 0;
+
+ private:
+  QXKScene* s_;
+};
+
+std::vector<std::string> Actions(const std::vector<qx::ui::MenuItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.action);
+  return out;
+}
+
+class SelectionTest : public DocControllerTest {
+ protected:
+  void SetUp() override {
+    DocControllerTest::SetUp();
+    EditMenu::reset();
+    qx::ui::Pasteboard::general().reset();
+  }
+  void TearDown() override {
+    EditMenu::reset();
+    qx::ui::Pasteboard::general().reset();
+    DocControllerTest::TearDown();
+  }
+  void OpenWords(int pages = 1, int layout = 0, Size size = Size(612, 792)) {
+    std::string path = root_.path() + "/words.pdf";
+    ASSERT_TRUE(qx::testpdf::Write(path, WordsBook(pages)));
+    Open(path, size, layout);
+    ASSERT_NE(nullptr, fixed()->getImageViewFirst());
+  }
+  QXKSelectionController& sel() { return *controller()->selectionController(); }
+  /// Word i's box on the left page, in scene-view coordinates.
+  Rect WordInScene(int i, QXKDocPageView* page = nullptr) {
+    if (!page) page = fixed()->getImageViewFirst();
+    qx::testpdf::Box b = qx::testpdf::WordBoxes(WordsBook(1).pages[0])[i];
+    const int n = page->docPageData()->nPageNumber;
+    Rect dev = scene()->getDocEngine()->logicalToDeviceRect(
+        Rect(b.left, b.bottom, b.right - b.left, b.top - b.bottom), page->frame(), n);
+    if (dev.height() < 0) dev = Rect(dev.x(), dev.y() + dev.height(), dev.width(), -dev.height());
+    return page->convertRectTo(dev, scene()->getView().get());
+  }
+  Point AnimFromScene(Point p) {
+    return fixed()->getAnimationView()->convertPointFrom(p, scene()->getView().get());
+  }
+};
+
+TEST_F(SelectionTest, LongPressNearALineSelectsTheNearestWord) {
+  OpenWords();
+  const Rect alpha = WordInScene(0);
+  struct Case { const char* name; double dy; const char* text; };
+  const Case kCases[] = {
+      {"on the word", alpha.height() / 2, "alpha"},
+      {"3 points below the line", alpha.height() + 3, "alpha"},
+      {"3 points above the line", -3, "alpha"},
+      {"8 points below: too far", alpha.height() + 8, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EditMenu::reset();
+    const Point p(alpha.midX(), alpha.y() + c.dy);
+    controller()->longTap(p);
+    EXPECT_EQ(c.text, sel().getSelectText());
+    const bool onText = *c.text != 0;
+    // A word gets the menu on text (its first item copies), empty space the one on space.
+    ASSERT_TRUE(EditMenu::shared().isMenuVisible());
+    EXPECT_EQ(onText ? "copyTextMenuItem:" : "selectAllTextItem:",
+              EditMenu::shared().menuItems().front().action);
+    QXKSelectionTextController* tc = sel().getSelectTextController();
+    EXPECT_EQ(onText, tc && tc->hasSelection());
+    if (onText) {
+      // The selection view sits on the page cell, the lens is hidden after a press.
+      EXPECT_NE(nullptr, fixed()->getAnimationView()->viewWithTag(QXKSelectionTextController::kSelectionTag));
+      EXPECT_EQ(nullptr, tc->magnifyView());
+    }
+  }
+}
+
+TEST_F(SelectionTest, GripReleaseOrdersTheEnds) {
+  OpenWords();
+  const Rect beta = WordInScene(1), gamma = WordInScene(2);
+  controller()->longTap(Point(beta.midX(), beta.midY()));
+  QXKSelectionTextController* tc = sel().getSelectTextController();
+  ASSERT_TRUE(tc);
+
+  // Within one rectangle: the end grip dragged left of the start swaps the two by x.
+  const Point s = AnimFromScene(Point(beta.maxX() - 2, beta.midY()));
+  const Point e = AnimFromScene(Point(beta.x() + 2, beta.midY()));
+  sel().changeEndPoint(s, e);
+  ASSERT_EQ(1u, tc->dataArray.size());
+  sel().didChangedEndPoint(s, e);
+  EXPECT_EQ(e, tc->ptStart);
+  EXPECT_EQ(s, tc->ptEnd);
+
+  // Two lines: the order is by y, even when x says otherwise.
+  const Point top = AnimFromScene(Point(beta.midX(), beta.midY()));
+  const Point bottom = AnimFromScene(Point(gamma.midX(), gamma.midY()));
+  ASSERT_TRUE(sel().selectTextInView(top, bottom));
+  ASSERT_GE(tc->dataArray.size(), 2u);
+  EXPECT_NE(std::string::npos, sel().getSelectText().find("ga")) << sel().getSelectText();
+  sel().didChangedEndPoint(bottom, top);
+  EXPECT_EQ(top, tc->ptStart);
+  EXPECT_EQ(bottom, tc->ptEnd);
+
+  // An end at x 0 leaves the ends as they were.
+  sel().didChangedEndPoint(Point(5, 5), Point(0, 40));
+  EXPECT_EQ(top, tc->ptStart);
+}
+
+TEST_F(SelectionTest, MenusFollowTheSwitches) {
+  OpenWords();
+  scene()->getDocEngine()->enableAnnotation = true;
+  Wrapped wrapped(scene());
+  QXKSelectionController s;
+  s.setDelegate(&wrapped);
+  struct Case {
+    const char* name;
+    bool copy, ann, share, search, selection;
+    int strategy;
+    std::vector<std::string> text, space;
+  };
+  const Case kCases[] = {
+      {"all on, fixed", true, true, true, true, true, 0,
+       {"copyTextMenuItem:", "annMenuItem:", "noteMenuItem:", "selectShareItem:", "selectSearchItem:"},
+       {"selectAllTextItem:", "drawMenuItem:", "selectShareItem:"}},
+      {"all on, reflow: no drawing", true, true, true, true, true, 1,
+       {"copyTextMenuItem:", "annMenuItem:", "noteMenuItem:", "selectShareItem:", "selectSearchItem:"},
+       {"selectAllTextItem:", "selectShareItem:"}},
+      {"annotation off", true, false, true, true, true, 0,
+       {"copyTextMenuItem:", "selectShareItem:", "selectSearchItem:"},
+       {"selectAllTextItem:", "selectShareItem:"}},
+      {"only copy", true, false, false, false, false, 0, {"copyTextMenuItem:"}, {}},
+      {"all off", false, false, false, false, false, 0, {}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    s.bEnableCopy = c.copy;
+    s.bEnableAnnotation = c.ann;
+    s.bEnableShared = c.share;
+    s.bEnableSearching = c.search;
+    s.bEnableSelection = c.selection;
+    wrapped.strategy = c.strategy;
+    EXPECT_EQ(c.text, Actions(s.textMenuItems()));
+    EXPECT_EQ(c.space, Actions(s.spaceMenuItems()));
+    const std::vector<std::string> ann = Actions(s.annotationMenuItems());
+    EXPECT_EQ(c.strategy == 0, ann.back() == "drawMenuItem:");
+
+    // With nothing to offer the menu on text stays away; the one on space shows empty.
+    EditMenu::reset();
+    s.showMainMenuOnText(Point(100, 300));
+    EXPECT_EQ(!c.text.empty(), EditMenu::shared().isMenuVisible());
+    EditMenu::reset();
+    s.showMainMenuOnSpace(Point(100, 300));
+    EXPECT_TRUE(EditMenu::shared().isMenuVisible());
+    EXPECT_EQ(c.space.size(), EditMenu::shared().visibleItems().size());
+  }
+}
+
+TEST_F(SelectionTest, MenuPlacement) {
+  OpenWords();
+  QXKSelectionController& s = sel();
+  qx::ui::View* anim = fixed()->getAnimationView();
+  qx::ui::View* root = scene()->getView().get();
+  const double h = root->bounds().height();
+  auto inAnim = [&](Rect r) { return anim->convertRectFrom(r, root); };
+  struct Case { const char* name; Rect scene; bool down; double y; };
+  const Case kCases[] = {
+      {"near the top: below, arrow up", Rect(50, 40, 100, 16), false, 40 + 16 + 30},
+      {"lower down: above, arrow down", Rect(50, 300, 100, 16), true, 300 - 30},
+      {"tall from the top into the bottom: middle", Rect(50, 20, 100, h - 40), true, 20 + (h - 40) / 2},
+      {"tall from the top, ends early: below", Rect(50, 20, 100, 300), false, 20 + 300 + 30},
+      {"tall near the bottom: over the last line", Rect(50, h - 95, 100, 100), false, h - 95 + 100 - 16},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Rect> rects = {inAnim(c.scene)};
+    if (c.scene.height() >= 100) rects = {inAnim(Rect(c.scene.x(), c.scene.y(), 100, c.scene.height() - 16)),
+                                          inAnim(Rect(c.scene.x(), c.scene.maxY() - 16, 100, 16))};
+    bool down = true;
+    Rect r = s.getMenuRectfromArray(rects, &down);
+    EXPECT_EQ(c.down, down);
+    EXPECT_NEAR(c.y, r.y(), 0.01);
+    EXPECT_NEAR(c.scene.midX(), r.x(), 0.01);
+  }
+  // No selection: from the press, 30 points above, or below with the arrow up near the top.
+  controller()->longTap(Point(5, 50));
+  EXPECT_EQ(qx::ui::MenuArrow::Up, EditMenu::shared().arrowDirection());
+  EXPECT_EQ(Rect(5, 80, 0, 0), EditMenu::shared().targetRect());
+}
+
+TEST_F(SelectionTest, TwoPageSelectionPutsTheMenuInTheCentre) {
+  OpenWords(2, 2, Size(1024, 768));
+  QXKDocPageView* left = fixed()->getImageViewFirst();
+  QXKDocPageView* right = fixed()->getImageViewSecond();
+  ASSERT_TRUE(left && right);
+  const Rect alpha = WordInScene(1, left), delta = WordInScene(3, right);
+  controller()->longTap(Point(alpha.midX(), alpha.midY()));
+  QXKSelectionTextController* tc = sel().getSelectTextController();
+  ASSERT_TRUE(tc);
+  const Point s = AnimFromScene(Point(alpha.midX(), alpha.midY()));
+  const Point e = AnimFromScene(Point(delta.midX(), delta.midY()));
+  sel().changeEndPoint(s, e);
+  ASSERT_TRUE(tc->crossLeftAndRightPage());
+  const std::string text = tc->textInfo() ? tc->textInfo()->strContent : "";
+  EXPECT_NE(std::string::npos, text.find("beta")) << text;
+  EXPECT_NE(std::string::npos, text.find("delta")) << text;
+  sel().didChangedEndPoint(s, e);
+  const Rect f = fixed()->getAnimationView()->frame();
+  EXPECT_EQ(Rect(f.width() / 2, f.height() / 2, 0, 0), EditMenu::shared().targetRect());
+  EXPECT_EQ(qx::ui::MenuArrow::Down, EditMenu::shared().arrowDirection());
+}
+
+TEST_F(SelectionTest, CopyAndSelectAllThroughTheMenu) {
+  OpenWords();
+  const Rect gamma = WordInScene(2);
+  controller()->longTap(Point(gamma.midX(), gamma.midY()));
+  EXPECT_TRUE(EditMenu::shared().chooseItem(EditMenu::shared().menuItems().front().title));
+  EXPECT_EQ("gamma", qx::ui::Pasteboard::general().string());
+
+  // Copy switched off copies nothing.
+  qx::ui::Pasteboard::general().reset();
+  sel().bEnableCopy = false;
+  sel().copyTextMenuItem();
+  EXPECT_FALSE(qx::ui::Pasteboard::general().hasStrings());
+  sel().bEnableCopy = true;
+
+  // Select all from the menu on space takes the page's text.
+  const Rect alpha = WordInScene(0);
+  controller()->longTap(Point(alpha.x() - 30, alpha.y() - 60));
+  ASSERT_TRUE(EditMenu::shared().chooseItem(EditMenu::shared().menuItems().front().title));
+  const std::string all = sel().getSelectText();
+  for (const char* w : {"alpha", "beta", "gamma", "delta"}) EXPECT_NE(std::string::npos, all.find(w)) << all;
+}
+
+TEST_F(SelectionTest, SearchHitShownTwiceLeavesOneView) {
+  OpenWords();
+  qx::testpdf::Box b = qx::testpdf::WordBoxes(WordsBook(1).pages[0])[3];
+  QXKArray rects = {QXKDictionary{{"x", b.left}, {"y", b.bottom}, {"width", b.right - b.left},
+                                  {"height", b.top - b.bottom}}};
+  QXKDictionary hit{{"rects", rects}, {"page", 1}, {"PageDatas", QXKArray{QXKDictionary{{"page", 1}}}}};
+  sel().highlightPosition(hit);
+  sel().highlightPosition(hit);
+  qx::ui::View* anim = fixed()->getAnimationView();
+  int shown = 0;
+  for (const auto& v : anim->subviews()) shown += v->tag() == QXKSearchResultObject::kTag;
+  EXPECT_EQ(1, shown);
+  // The hit covers delta where the page shows it.
+  const Rect delta = WordInScene(3);
+  qx::ui::View* view = anim->viewWithTag(QXKSearchResultObject::kTag);
+  ASSERT_TRUE(view);
+  const Rect at = view->convertRectTo(view->bounds(), scene()->getView().get());
+  EXPECT_NEAR(delta.x(), at.x(), 0.5);
+  EXPECT_NEAR(delta.y(), at.y(), 0.5);
+  // No pages: nothing happens.
+  sel().removeAllObject();
+  sel().highlightPosition(QXKDictionary{{"rects", rects}});
+  EXPECT_EQ(nullptr, anim->viewWithTag(QXKSearchResultObject::kTag));
+}
+
+}  // namespace
+}  // namespace doccontroller_test
