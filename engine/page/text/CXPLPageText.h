@@ -1,0 +1,143 @@
+// CXPLPageText: a fixed-layout page as text and content lists for a reader: the page's text
+// in stream order or in reading rows inside a box, linked lists of text, run, path and image
+// records, the public enumerators, the fonts its text uses, and a text search answering each
+// match with its boxes on the page and optional surrounding text.
+//
+// One object serves one page (borrowed) and owns what it hands out (text lists, search
+// results) until the next call of the same kind or FreeAllTempData. The page's lock guards
+// those stores; the text walks themselves take no lock (their callers keep the page still).
+#pragma once
+#include "engine/base/DKBaseTypes.h"
+#include "engine/page/text/CTextUnit.h"
+#include "engine/page/text/CXEKEnumerators.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CXPLPage;
+class CXPLGREnumerator;
+
+/// Rows of units; the caller owns them.
+using CTextRows = std::vector<std::vector<std::unique_ptr<CTextUnit>>>;
+
+struct __XEK_TEXTNODE {
+  __XEK_TEXTINFO info;
+  __XEK_TEXTNODE* next = nullptr;
+};
+struct __XEK_TEXTCODENODE {
+  __XEK_TEXTCODEINFO info;
+  std::vector<double> ends;  // the node's own copy; info.ends points here
+  __XEK_TEXTCODENODE* next = nullptr;
+};
+struct __XEK_PATHNODE {
+  __XEK_PATHINFO info;
+  __XEK_PATHNODE* next = nullptr;
+};
+struct __XEK_IMAGENODE {
+  __XEK_IMAGEINFO info;
+  __XEK_IMAGENODE* next = nullptr;
+};
+
+struct __XEK_SEARCHOPTION {
+  const wchar_t* text = nullptr;
+  bool matchCase = false;
+  bool foldChinese = false;
+  bool wholeWord = false;  // only when the text is letters and digits alone
+  bool splitWords = false;
+  int contextLength = -1;  // characters each side; negative: none
+};
+
+struct __XEK_SEARCHRESULT {
+  __DK_BOX* boxes = nullptr;
+  unsigned int boxCount = 0;
+  wchar_t* context = nullptr;  // zero-terminated; null without context
+  int matchOffset = 0;
+  int matchLength = 0;
+};
+
+/// One font the page's text uses.
+struct __XEK_PAGEFONTINFO {
+  int id = 0;
+  std::wstring faceName;
+  std::wstring familyName;
+  int style = 0;
+  int weight = 400;
+};
+
+typedef int XEK_TEXT_SELECTION_TYPE;
+enum : int { XEK_TEXT_SELECTION_RAW = 1, XEK_TEXT_SELECTION_RECT = 2 };
+
+// Results of the page text operations.
+enum : long {
+  XPLR_PAGETEXT_RAW = 20940869,
+  XPLR_PAGETEXT_RECT = 20940879,
+  XPLR_PAGETEXT_NOTEXT = 20940922,
+  XPLR_PAGETEXT_NOTEXTCODE = 20940967,
+  XPLR_PAGETEXT_NOPATH = 20941005,
+  XPLR_PAGETEXT_NOIMAGE = 20941042,
+};
+// FindTextInPage answers only these.
+enum : long { XEK_FIND_FOUND = 1, XEK_FIND_NONE = 2, XEK_FIND_FAILED = 4 };
+
+class CXPLPageText {
+ public:
+  explicit CXPLPageText(CXPLPage* page) : m_pPage(page) {}
+  ~CXPLPageText();
+  CXPLPageText(const CXPLPageText&) = delete;
+  CXPLPageText& operator=(const CXPLPageText&) = delete;
+
+  /// Stream order with rows; rows (cleared first) receive the units when given. 0, or 8.
+  static long GetPageRawText(CXPLPage* page, std::wstring& out, bool newLines, CTextRows* rows);
+  /// Reading rows of the text inside box (touching counts). 0, or 8.
+  static long GetPageRectText(CXPLPage* page, std::wstring& out, const __DK_BOX& box,
+                              bool newLines, CTextRows* rows);
+
+  /// The page's text kept by the page; length counts the terminating zero. 5 for another
+  /// type, 8 without memory.
+  long GetPageTextContent(const wchar_t*& text, int& length, bool newLines,
+                          XEK_TEXT_SELECTION_TYPE type);
+
+  long GetPageTextContentStream(__XEK_TEXTNODE*& head);
+  long GetPageTextCodeContentStream(__XEK_TEXTCODENODE*& head);
+  long GetPagePathContentStream(__XEK_PATHNODE*& head);
+  long GetPageImageContentStream(__XEK_IMAGENODE*& head);
+
+  // Enumerators belong to the caller until their Free.
+  IXEKTextEnumerator* GetPageTextContentEnumerator();
+  IXEKPathEnumerator* GetPagePathContentEnumerator();
+  IXEKImageEnumerator* GetPageImageContentEnumerator();
+  IXEKGraphicRefEnumerator* GetPageGraphicRefEnumerator(int type);
+  IXEKGraphicRefEnumerator* GetPageAnnotEnumerator();
+  IXEKGraphicRefEnumerator* GetPageCustomObjectEnumerator();
+  static void FreePageTextContentEnumerator(IXEKTextEnumerator* e) { delete e; }
+  static void FreePagePathContentEnumerator(IXEKPathEnumerator* e) { delete e; }
+  static void FreePageImageContentEnumerator(IXEKImageEnumerator* e) { delete e; }
+  static void FreePageGraphicRefEnumerator(IXEKGraphicRefEnumerator* e) { delete e; }
+
+  /// The distinct fonts of the page's text units, in drawing order of first use: a new
+  /// array for FreePageFontInfo (null with count 0 when the page has no text).
+  long GetPageFontInfo(__XEK_PAGEFONTINFO*& fonts, unsigned int& count);
+  static void FreePageFontInfo(__XEK_PAGEFONTINFO* fonts, unsigned int count);
+
+  /// 1 with the results (kept until the next search), 2 none, 4 failure.
+  long FindTextInPage(const __XEK_SEARCHOPTION& option, __XEK_SEARCHRESULT*& results,
+                      unsigned int& count);
+  void FreeFindTextResult();
+  void FreeAllTempData();
+
+ private:
+  /// The page's reference walk for a unit type at the measured level; null without content.
+  static std::unique_ptr<CXPLGREnumerator> PageWalk(CXPLPage* page, int type);
+  void FreeTextNodes();
+  void FreeTextCodeNodes();
+  void FreePathNodes();
+  void FreeImageNodes();
+
+  CXPLPage* m_pPage;
+  __XEK_TEXTNODE* m_pTextNodes = nullptr;
+  __XEK_TEXTCODENODE* m_pTextCodeNodes = nullptr;
+  __XEK_PATHNODE* m_pPathNodes = nullptr;
+  __XEK_IMAGENODE* m_pImageNodes = nullptr;
+  std::vector<__XEK_SEARCHRESULT> m_results;
+};
