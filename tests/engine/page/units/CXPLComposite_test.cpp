@@ -129,6 +129,18 @@ TEST_F(Composites, MasksAndPostParse) {
   arrayOnly->Draw(&device, __DK_MATRIX(), nullptr);
   EXPECT_EQ(1u, both->GetOffscreenCount());
   EXPECT_EQ(1u, arrayOnly->GetOffscreenCount());
+  // The 2 x 2 array (opaque, clear / clear, opaque) over the red 32 x 32 box; the function
+  // wants eight arguments where an alpha array gives three, so it is left out.
+  Canvas alone(64);
+  {
+    CountingDevice fresh(alone);
+    arrayOnly->MarkChanged();
+    arrayOnly->Draw(&fresh, __DK_MATRIX(), nullptr);
+  }
+  EXPECT_EQ(0xFFFF0000u, alone.At(8, 8));
+  EXPECT_EQ(0u, alone.At(24, 8) >> 24);
+  EXPECT_EQ(0u, alone.At(8, 24) >> 24);
+  EXPECT_EQ(0xFFFF0000u, alone.At(24, 24));
 
   const auto log = VerifyLog();
   auto has = [&](long code, const std::string& text) {
@@ -172,6 +184,25 @@ TEST_F(Composites, ThumbnailAndDirectRoad) {
   }
   EXPECT_EQ(0xFFFF0000u, canvas.At(10, 10));
   EXPECT_EQ(0u, canvas.At(30, 30));
+}
+
+TEST_F(Composites, OwnResourcePart) {
+  CXPLCompositeGraphicUnit* own = Composite(77);
+  ASSERT_NE(nullptr, own);
+  ASSERT_NE(nullptr, own->GetResource());
+  EXPECT_STREQ(L"/Doc_1/Res/Own.xml", own->GetResource()->m_strLocation.GetBuffer());
+  std::vector<CUnicodeString> locs;
+  own->GetReferendedLocs(locs);
+  ASSERT_EQ(1u, locs.size());
+  EXPECT_STREQ(L"/Doc_1/Res/Own.xml", locs[0].GetBuffer());
+  Canvas canvas(32);
+  {
+    CountingDevice device(canvas);
+    own->Draw(&device, __DK_MATRIX(), nullptr);
+  }
+  EXPECT_EQ(0xFF00FF00u, canvas.At(5, 5));  // the own part's green square
+  // A part outside the package is refused with the unit.
+  EXPECT_EQ(nullptr, Composite(78));
 }
 
 TEST_F(Composites, ContentReachingItselfIsCut) {

@@ -120,7 +120,17 @@ IMAGES = (
     '<CompositeGraphicUnit ID="76" Width="20" Height="20"><Thumbnail>Res/Img/small.png</Thumbnail>'
     '<Content><Layer DrawParam="50"><PageBlock ID="176"><PageObject ID="276" BaseRef="30" '
     'CTM="1 0 0 1 0 0"/></PageBlock></Layer></Content></CompositeGraphicUnit>'
+    # 77 draws a green square of its own resource part; 78's part lies outside the package.
+    '<CompositeGraphicUnit ID="77" Width="20" Height="20"><Res>Res/Own.xml</Res>'
+    '<Content><Layer><PageBlock ID="177"><PageObject ID="277" BaseRef="31" DrawParam="51" '
+    'CTM="1 0 0 1 0 0"/></PageBlock></Layer></Content></CompositeGraphicUnit>'
+    '<CompositeGraphicUnit ID="78" Width="20" Height="20"><Res>../../../Own.xml</Res>'
+    '<Content/></CompositeGraphicUnit>'
     '</CompositeGraphicUnits>')
+
+OWN = ('<DrawParams><DrawParam ID="51"><FillColor Value="[R 0 255 0]"/></DrawParam></DrawParams>'
+       '<Paths><Path ID="31" Fill="true" Stroke="false">'
+       '<AbbreviatedData>S 0 0 L 10 0 L 10 10 L 0 10 C</AbbreviatedData></Path></Paths>')
 
 # One page: the two file images side by side, the cluster images below, and a composite.
 PAGE = (kf.HEAD + '<Page><Content><Layer><PageBlock ID="500">'
@@ -139,6 +149,7 @@ def images_book():
     items.append(kf.insert("/Doc_1/Document.xml", kf.document(
         ["Pages/Page_1.xml"], public=["Images.xml"])))
     items.append(kf.insert("/Doc_1/Images.xml", kf.resource("", IMAGES)))
+    items.append(kf.insert("/Doc_1/Res/Own.xml", kf.resource("", OWN)))
     items.append(kf.insert_bytes("/Doc_1/Res/Img/small.png", SMALL_PNG))
     items.append(kf.insert_bytes("/Doc_1/Res/Img/big.jpg", jpeg(5000)))
     items.append(kf.insert_bytes("/Doc_1/Res/Img/Tiny.ifc", CLUSTER))
