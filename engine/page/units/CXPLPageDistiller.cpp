@@ -3,6 +3,7 @@
 // the one drawn over it.
 #include "engine/page/units/CXPLPageDistiller.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"

@@ -9,9 +9,27 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/XEKIID.h"
+#include "engine/page/text/CSelText.h"
+
+#include <vector>
 
 class CXPLGraphicRef;
 class CXPLPage;
+class CXPLText;
+struct XPLTextRun;
+
+/// Where one end of a text selection lies: the reference, the run's index in its text unit
+/// and the character's index in the run.
+struct __DK_GREFELEMPOS {
+  long refID = 0;
+  int codeIndex = 0;
+  int charIndex = 0;
+};
+
+/// How a drag selects text: from one character to another in stream order (1), or every
+/// character inside the rectangle the drag spans (2).
+typedef int XEK_TEXT_SELECTION_TYPE;
+enum : int { XEK_TEXT_SELECT_RAW = 1, XEK_TEXT_SELECT_RECT = 2 };
 
 /// What a tap found: an annotation (kind 0) or an action (kind 1) of a reference.
 struct __DK_CLICKINFO {
@@ -23,6 +41,12 @@ struct __DK_CLICKINFO {
 
 // Results of the distiller.
 enum : long {
+  XPLR_DISTILL_TEXT_NOSTART = 20970131,
+  XPLR_DISTILL_TEXT_NOEND = 20970137,
+  XPLR_DISTILL_POS_NOSTART = 20970190,
+  XPLR_DISTILL_POS_STARTUNIT = 20970191,
+  XPLR_DISTILL_POS_NOEND = 20970194,
+  XPLR_DISTILL_POS_ENDUNIT = 20970195,
   XPLR_DISTILL_IMAGE_NOENUM = 20970230,
   XPLR_DISTILL_IMAGE_DATA = 20970247,
   XPLR_DISTILL_IMAGE_NONE = 20970257,
@@ -41,6 +65,40 @@ class CXPLPageDistiller {
   /// 160 the distiller, 53 the page; anything else the page answers.
   virtual void* QueryInterface(XEK_IID id);
 
+  /// 1 (text) when the drag from a finds text to start from, else 2 (an area).
+  virtual int GetSelectionType(const __DK_POS& a, const __DK_POS& b);
+  /// The read direction of the text the drag from a starts in; 0 without one.
+  virtual int GetTextRawDirection(const __DK_POS& a, const __DK_POS& b);
+  /// Whether the ink of a text (composite units' texts too) lies under the point.
+  virtual bool CheckPointOnText(const __DK_POS& a);
+  /// Selects the text of the drag, in stream order or by rectangle, and hands out the joined
+  /// boxes and text, which stay the distiller's until the next selection: 0, or
+  /// XPLR_DISTILL_TEXT_NOSTART / _NOEND when an end lies on no text in stream order.
+  virtual long GetTextContentEx(const __DK_POS& a, const __DK_POS& b, int type,
+                                const __DK_BOX*& boxes, unsigned& boxCount, const wchar_t*& text,
+                                unsigned& textLength, bool newLines, bool mergeRows,
+                                bool descend);
+  /// The characters the two ends of the drag select from and to.
+  virtual long GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& b, __DK_GREFELEMPOS& start,
+                                    __DK_GREFELEMPOS& end, bool descend);
+  /// The pieces of the last selection.
+  const CSelTextArray& Selection() const { return m_selection; }
+
+  /// One run of a text and where it lies: the walk's position, the page box and the matrix
+  /// from the text to the page.
+  struct TextCode {
+    size_t ordinal = 0;
+    CXPLGraphicRef* ref = nullptr;
+    CXPLText* text = nullptr;
+    XPLTextRun* run = nullptr;
+    __DK_MATRIX matrix;
+    __DK_BOX box;
+  };
+  /// Locates one end of a drag from a towards b: true when a ranked candidate was found. The
+  /// code is set whenever some text was near; index is the character hit, or -1.
+  bool LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode& code, long& index, bool snap,
+                 bool descend);
+
   /// Whether an image reference is hit at the point.
   virtual bool CheckPointOnImage(const __DK_POS& a);
   /// The topmost image reference hit at the point; null when none.
@@ -58,10 +116,16 @@ class CXPLPageDistiller {
   DK_RWLOCK_HANDLE OwnLock() const { return m_hOwnLock; }
   /// Keeps the data of the last picked image, freeing what the previous pick kept.
   void KeepImageData(const __DKFILEINFO& data);
+  /// Every text run in drawing order (composite units' contents too when descend is set).
+  std::vector<TextCode> TextCodes(bool descend);
+  void SelectRaw(const TextCode& first, long firstIndex, const TextCode& second,
+                 long secondIndex, const std::vector<TextCode>& codes);
+  void SelectRect(const __DK_POS& a, const __DK_POS& b, const std::vector<TextCode>& codes);
 
  private:
   DK_RWLOCK_HANDLE m_hPageLock;  // the page's
   DK_RWLOCK_HANDLE m_hOwnLock = nullptr;
   CXPLPage* m_pPage;             // borrowed
   __DKFILEINFO m_imageData;      // owned bytes of the last pick
+  CSelTextArray m_selection;     // the last text selection
 };

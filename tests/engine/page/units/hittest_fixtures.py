@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes hittest.ktvf, pages for hit tests, selection and taps, with the document-model
-fixture writer.
+"""Writes hittest.ktvf, pages for hit tests, selection and taps, and distill.ktvf, a page of
+text for drag selection, with the document-model fixture writer.
 
   hittest_fixtures.py OUTDIR
 
@@ -82,12 +82,43 @@ def book():
     return [{"items": items}]
 
 
+# Text for the distiller, size 10 in DejaVu Sans: "Hello" then "world" on one line, "Second
+# line" below them, and a run read top to bottom far to the right; text references at 1:1.
+TEXTS = (
+    '<Fonts><Font ID="2" FontName="DejaVu Sans"/></Fonts><Texts>'
+    '<Text ID="60" Font="2" Size="10"><TextCode x="0" y="40">Hello</TextCode></Text>'
+    '<Text ID="61" Font="2" Size="10"><TextCode x="0" y="40">world</TextCode></Text>'
+    '<Text ID="62" Font="2" Size="10"><TextCode x="0" y="40">Second line</TextCode></Text>'
+    '<Text ID="63" Font="2" Size="10" ReadDirection="90" CharDirection="90">'
+    '<TextCode x="0" y="0">down</TextCode></Text>'
+    '</Texts>')
+
+TEXT_PAGE = (
+    kf.HEAD + '<Page><Content><Layer><PageBlock ID="300">'
+    '<PageObject ID="71" BaseRef="60" CTM="1 0 0 1 100 100"/>'
+    '<PageObject ID="72" BaseRef="61" CTM="1 0 0 1 400 100"/>'
+    '<PageObject ID="73" BaseRef="62" CTM="1 0 0 1 100 300"/>'
+    '<PageObject ID="74" BaseRef="63" CTM="1 0 0 1 1500 100"/>'
+    '</PageBlock></Layer></Content></Page>')
+
+
+def text_book():
+    locs = ["Pages/Page_1.xml"]
+    items = [kf.insert("/Doc_1/" + locs[0], TEXT_PAGE)]
+    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Texts.xml"])))
+    items.append(kf.insert("/Doc_1/Res/Texts.xml", kf.resource("", TEXTS)))
+    items.append(kf.insert("/__main.xml", kf.main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "TEXTS", "Texts")])))
+    return [{"items": items}]
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
     os.makedirs(argv[1], exist_ok=True)
     kf.write(argv[1], "hittest.ktvf", book())
+    kf.write(argv[1], "distill.ktvf", text_book())
     return 0
 
 
