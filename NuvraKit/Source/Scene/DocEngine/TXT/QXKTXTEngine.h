@@ -1,0 +1,178 @@
+// QXKTXTEngine: the engine of plain-text books. A text book has no pages of its own: a page is
+// the byte offset it starts at, and its text is read in blocks of bytes around that offset,
+// decoded in the detected encoding and laid out by the text renderer's simple block processor.
+// Lines that do not decode are dropped and remembered, and every mapping of decoded lengths
+// back to file offsets steps over them.
+//
+// Threads: opening, closing and settings on the main thread; page reading and searching on the
+// caller's thread under the kit's render lock. The dirty-line list has a lock of its own: the
+// page-break pass reads the same file through the shared inner open.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEncoding.h"
+
+class CXEKTextRenderer;
+class ISimpleBlockProcessor;
+class QXKTXTFlow;
+class QXKTXTPage;
+
+/// The engine's read handle: positioned reads on one open file, counted for the benchmarks.
+class QXKTXTFile {
+ public:
+  /// Null when the file cannot be opened for reading.
+  static std::unique_ptr<QXKTXTFile> open(const std::string& path);
+  ~QXKTXTFile();
+  QXKTXTFile(const QXKTXTFile&) = delete;
+  QXKTXTFile& operator=(const QXKTXTFile&) = delete;
+
+  long long length() const;
+  /// Up to `n` bytes from `offset`; fewer at the end of the file, none before 0.
+  std::string readAt(long long offset, int n);
+  long long readCount() const { return reads_; }
+
+ private:
+  explicit QXKTXTFile(int fd) : fd_(fd) {}
+  int fd_;
+  long long reads_ = 0;
+};
+
+class QXKTXTEngine : public QXKDocEngine {
+ public:
+  /// "Not found" of the byte searches.
+  static constexpr int kNotFound = 0x7FFFFFFF;
+  /// Largest file this engine reads: offsets are 32-bit.
+  static constexpr long long kMaxFileLength = 0x7FFFFFFF;
+
+  /// The factory makes plain-text books' engine from now on (type 2).
+  static void registerMaker();
+
+  QXKTXTEngine();
+  ~QXKTXTEngine() override;
+
+  using QXKDocEngine::openBookfromPath;
+  /// 1 opened, 0 failed (no file, too large, no renderer).
+  int openBookfromPath(const std::string& path, const void* code) override;
+  /// The part of opening the page-break pass shares: empty renderer and processor slots are
+  /// filled with new ones (owned by the caller), the flow slot receives a new flow.
+  int openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
+                       ISimpleBlockProcessor** processor, std::unique_ptr<QXKTXTFlow>* flow);
+  bool closeBook() override;
+  void closeFile();
+  bool hasOpenedDoc() const { return file_ != nullptr; }
+  bool initReflow() const { return true; }
+  bool hasReflowInfo() const { return true; }
+
+  void getDocInfo(QXKDictionary* info) override;
+  std::unique_ptr<uint8_t[]> getPageImageBytes(const QXKDocPageData& page, int* width,
+                                               int* height) override;
+  /// Lays out the page that starts at `startOffset` into the request's rectangle and stores
+  /// it, with the offset after it, in the request. False when there is nothing to lay out.
+  bool layoutPageAt(QXKTXTDocPageData* page, int startOffset);
+  float getPercentForPosition(int offset) const;
+
+  // Settings and encoding.
+  void updateBookSettings() override;
+  void getCurrentReflowScale(int size);
+  int getTextEncoding();
+  void setStringEncodingAccordingToResult(int result);
+  void setMaxBlockBuffer(double fontSize);
+  void setHyphenationLanguage(int value, ISimpleBlockProcessor* processor);
+  void setAlignType(int value, ISimpleBlockProcessor* processor);
+  void setBlanklineStrategy(int value, ISimpleBlockProcessor* processor);
+  void setFirstLineIndent(double value, ISimpleBlockProcessor* processor);
+  void setLineGap(double value);
+  void setParaSpacing(double value);
+  void setDefaultFont(const std::string& name, const std::string& path,
+                      ISimpleBlockProcessor* processor, CXEKTextRenderer* renderer);
+
+  // Reading. Offsets are file offsets; one given by pointer is moved. A null handle is the
+  // engine's own.
+  std::optional<std::wstring> readNextBlockData(int* offset, QXKTXTFile* handle = nullptr);
+  std::optional<std::wstring> readPreBlockData(int* offset);
+  std::string readNextLineData(int* offset, QXKTXTFile* handle = nullptr);
+  int getPreLinePos(int* offset);
+  void ignoreInvalidChar(int* offset);
+  bool isNewParagraph(int offset, QXKTXTFile* handle = nullptr);
+  int skipToNextValidOffsetFrom(int offset, int validLength) const;
+  int skipToPrevValidOffsetFrom(int offset, int validLength) const;
+  int findNextLineBreak(int offset, QXKTXTFile* handle = nullptr);
+  int findPrevLineBreak(int offset, QXKTXTFile* handle = nullptr);
+  std::wstring reConstructContentWithData(const std::string& bytes, int offset,
+                                          QXKTXTFile* handle = nullptr);
+
+  // Byte searches over a run.
+  static int findDelimiterIndex(const std::string& bytes);
+  static int reversefindDelimiterIndex(const std::string& bytes);
+  static int findNextLineBreakFromStart(const std::string& bytes, int start);
+  static int findFirstLineBreak(const std::string& bytes) {
+    return findNextLineBreakFromStart(bytes, 0);
+  }
+  static int reverseFindFirstLineBreak(const std::string& bytes);
+
+  struct DirtyLine {
+    int offset;
+    int length;
+    bool operator==(const DirtyLine& o) const { return offset == o.offset && length == o.length; }
+  };
+  std::vector<DirtyLine> dirtyLines() const;
+
+  // Facts for tests, tools and benchmarks.
+  int textCoding() const { return textCoding_; }
+  QXKTXTStringEncoding stringEncoding() const { return eStringEncoding_; }
+  int fileStartPos() const { return fileStartPos_; }
+  int totalFileLength() const { return totalFileLength_; }
+  int pageBlockSize() const { return pageBlockSize_; }
+  int pageLineSize() const { return pageLineSize_; }
+  double fontSize() const { return dFontSize_; }
+  void setFontSize(double size) { dFontSize_ = size; }
+  const std::vector<int>& scaleArray() const { return scaleArray_; }
+  long long blockReads() const { return blockReads_; }
+  ISimpleBlockProcessor* processor() const { return processor_; }
+  /// The face each layout slot uses: 0 narrow characters, 1 wide ones.
+  const std::wstring& slotFace(int slot) const { return slot == 0 ? narrowFace_ : wideFace_; }
+  CXEKTextRenderer* textRenderer() const { return renderer_; }
+  QXKTXTFlow* flow() const;
+  /// The kit's mark for the encoding in front of each UTF-16 run.
+  std::string byteOrderMark() const;
+
+ private:
+  bool isTablet() const;
+  static double screenScale();
+  QXKTXTFile* handleOr(QXKTXTFile* handle) const { return handle ? handle : file_.get(); }
+  /// Decodes a run of file bytes (without the mark) that starts at `offset`; rebuilds it line
+  /// by line when it fails as a whole.
+  std::wstring decodeRun(const std::string& bytes, int offset, QXKTXTFile* handle);
+  void addDirtyLine(int offset, int length);
+  void applyAllSettings(ISimpleBlockProcessor* processor);
+
+  CXEKTextRenderer* renderer_ = nullptr;      // owned
+  ISimpleBlockProcessor* processor_ = nullptr;  // the renderer's
+  std::unique_ptr<QXKTXTFile> file_;
+  int totalFileLength_ = 0;
+  int fileStartPos_ = 0;
+  int pageBlockSize_ = 3000;
+  int pageLineSize_ = 100;
+  int textCoding_ = QXKTXTCodingTiny;
+  QXKTXTStringEncoding eStringEncoding_ = QXKTXTStringSingleByte;
+  double dFontSize_ = 0;
+  // The kit's Chinese face carries no Latin letters here, so narrow characters (Latin, and
+  // symbols above U+FFFF) are laid out and drawn with a face that has them.
+  std::wstring narrowFace_ = L"DejaVu Sans";
+  std::wstring wideFace_ = L"DefaultGBKFontName";
+  std::vector<int> scaleArray_;
+  long long blockReads_ = 0;
+
+  mutable std::mutex dirtyLock_;
+  std::vector<DirtyLine> dirtyLines_;
+
+  // The settings last given to the processor.
+  float firstLineIndent_ = 0, paraSpace_ = 0, lineSpace_ = 0;
+  int textAlign_ = 0, nHyphenationLanguage_ = 0, blanklineStrategy_ = 0;
+  std::string defaultAnsiFontFileName_, defaultGBFontFileName_;
+};
