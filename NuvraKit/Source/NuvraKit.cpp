@@ -12,6 +12,7 @@
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
@@ -170,8 +171,9 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
     if (xek == 0) g_entries.xekDestroy();
     return false;
   }
-  // The factory makes PDF books' engine from now on (type 1).
+  // The factory makes PDF books' engine from now on (type 1), and plain text's (type 2).
   QXKPDFEngine::registerMaker();
+  QXKTXTEngine::registerMaker();
   RegisterSystemFonts();
   g_started = true;
   return true;
