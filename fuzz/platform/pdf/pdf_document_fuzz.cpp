@@ -1,11 +1,52 @@
 // Any bytes as a PDF book: open, the first page's boxes and a render of it, its text (runs,
-// whole-page selection, a search) and the outline, as the PDF adapter uses them. Malformed
-// books must give failure codes, never a crash or a leak.
+// whole-page selection, a search), the outline, and every page's annotations read as the PDF
+// adapter reads them. Malformed books must give failure codes, never a crash or a leak.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "platform/pdf/dpkdoc.h"
+#include "platform/pdf/dpkannot.h"
+
+namespace {
+
+void ReadAnnots(IDPKDoc* doc, long pages) {
+  for (int n = 1; n <= std::min(pages, 64L); ++n) {
+    IDPKPage* page = doc->GetPage(n);
+    if (!page) continue;
+    IDPKAnnotList* list = page->GetAnnotList();
+    for (int i = 0; list && i < list->GetAnnotCount(); ++i) {
+      IDPKAnnotation* a = list->GetAnnotByIndex(i);
+      if (!a) __builtin_trap();
+      std::wstring text;
+      std::string date;
+      std::vector<double> values;
+      std::vector<__DK_POS_D> points;
+      __DPK_BOX box;
+      a->GetType();
+      a->GetKey();
+      a->GetFlags();
+      a->GetContents(&text);
+      a->GetBoundingBox(&box);
+      a->GetBorderWidth();
+      a->GetDashArray(&values);
+      if (a->GetColorArray(&values) > 4) __builtin_trap();
+      if (IDPKAnnotation* m = a->QueryInterface(DPK_IID_MARKUP)) {
+        m->GetAuthor(&text);
+        m->GetCreationDate(&date);
+        if (IDPKAnnotation* popup = m->GetPopup()) popup->GetParent();
+      }
+      if (IDPKAnnotation* p = a->QueryInterface(DPK_IID_POPUP)) p->GetParent();
+      if (IDPKAnnotation* q = a->QueryInterface(DPK_IID_TEXTMARKUP))
+        if (static_cast<size_t>(q->GetQuadArray(&values)) * 8 != values.size()) __builtin_trap();
+      if (IDPKAnnotation* ink = a->QueryInterface(DPK_IID_INK))
+        for (int s = 0; s < std::min(ink->GetInkCount(), 64); ++s) ink->GetInkByIndex(s, &points);
+    }
+    doc->ReleasePage(page, false);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = DPK_Initialize(L"/fuzz/") == 0;
@@ -15,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (DPKOpenDocBytes(doc, data, size) == DPKR_OK) {
     long pages = doc->GetPageCount();
     if (pages < 1) __builtin_trap();  // an opened book has pages
+    ReadAnnots(doc, pages);
+    doc->SetKitAnnotsHidden(size % 2 == 0);  // both ways of drawing the page
     IDPKPage* page = doc->GetPage(1);
     if (page) {
       double box[4];

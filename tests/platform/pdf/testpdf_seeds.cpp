@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/platform/pdf/rawannots.h"
 #include "tests/platform/pdf/testpdf.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
                                       {{0, 0, 400, 500}, {20, 30, 380, 470}}) &&
             qx::testpdf::WriteCropped(dir + "/unembedded.pdf", 300, 200, {{0, 0, 300, 200}},
                                       "QuorbelFace") &&
-            qx::testpdf::Encrypt(dir + "/plain.pdf", dir + "/encrypted.pdf", "", "owner");
+            qx::testpdf::Encrypt(dir + "/plain.pdf", dir + "/encrypted.pdf", "", "owner") &&
+            qx::testpdf::WriteWithForeignAnnots(dir + "/foreign_annots.pdf", 2, {1, 2});
   return ok ? 0 : 1;
 }
