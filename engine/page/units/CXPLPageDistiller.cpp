@@ -5,9 +5,11 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/page/text/CXEKEnumerators.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLHitTest.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <memory>
@@ -68,6 +70,30 @@ bool CXPLPageDistiller::CheckPointOnImage(const __DK_POS& a) {
   CDKRWLock lock(m_hPageLock, DK_RWLOCK_READ);
   if (lock.Failed()) return false;
   return FindImageAt(a) != nullptr;
+}
+
+long CXPLPageDistiller::PickupSelectedImageInfo(const __DK_POS& a, __XEK_IMAGEINFO& info) {
+  CDKRWLock lock(m_hPageLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  CXPLGraphicRef* ref = FindImageAt(a);
+  auto* image = ref ? dynamic_cast<CXPLImage*>(ref->m_pUnit) : nullptr;
+  if (!image) return XPLR_DISTILL_IMAGE_NONE;
+  info.id = static_cast<int>(ref->GetID());
+  info.boundary = *ref->GetBoundary();
+  info.matrix = ref->m_matrix;
+  info.clipBox = ref->GetClipBox();
+  info.unitWidth = image->GetImageUnitWidth();
+  info.unitHeight = image->GetImageUnitHeight();
+  info.fileData = !image->GetData() || image->GetData()->GetImageType() == 1;
+  __DKFILEINFO data;
+  const long rc = image->GetImageData(data);
+  if (rc != 0) {
+    delete[] data.data;
+    return rc == 1 ? XPLR_DISTILL_IMAGE_DATA : rc;
+  }
+  KeepImageData(data);
+  info.imageData = data;
+  return 0;
 }
 
 void CXPLPageDistiller::KeepImageData(const __DKFILEINFO& data) {

@@ -17,6 +17,7 @@ class CXPLGraphicRef;
 class CXPLPage;
 class CXPLText;
 struct XPLTextRun;
+struct __XEK_IMAGEINFO;
 
 /// Where one end of a text selection lies: the reference, the run's index in its text unit
 /// and the character's index in the run.
@@ -106,6 +107,10 @@ class CXPLPageDistiller {
   /// The topmost reference with an annotation or a tapped action at the point: true with the
   /// record filled. An annotation answers before the reference's actions.
   virtual bool CheckPointOnClickable(const __DK_POS& a, __DK_CLICKINFO& info);
+  /// The topmost image at the point: its reference, placement, sizes and encoded data, which
+  /// the distiller keeps (and frees) until the next pick. XPLR_DISTILL_IMAGE_NONE without one;
+  /// a failed read of the data gives its code (XPLR_DISTILL_IMAGE_DATA for a generic one).
+  virtual long PickupSelectedImageInfo(const __DK_POS& a, __XEK_IMAGEINFO& info);
   /// The data of the topmost action for the event at the point: its operation's answer,
   /// XPLR_DISTILL_ACTION_FAILED when that is 1, XPLR_DISTILL_ACTION_NONE without one.
   virtual long GetClickableActionData(const __DK_POS& a, int event, void* data);

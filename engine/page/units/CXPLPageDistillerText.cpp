@@ -37,7 +37,8 @@ std::wstring RunText(const XPLTextRun* run) {
 }
 
 __DK_BOX PageBoundary(const CXPLPageDistiller::TextCode& code, long first, long last) {
-  return TransformBox2Bounding(code.matrix, code.text->GetTextBoundary(code.run, first, last, true));
+  return TransformBox2Bounding(code.matrix,
+                               code.text->GetTextBoundary(code.run, first, last, true));
 }
 
 }  // namespace

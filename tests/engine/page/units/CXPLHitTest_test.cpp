@@ -267,7 +267,8 @@ TEST_F(HitTest, BlockAndLayerOfAReference) {
   EXPECT_EQ(-1, block);
   EXPECT_EQ(-1, layer);
 
-  EXPECT_EQ(page->GetGraphicRefByID(12), page->GetNextGraphicRefInBlock(page->GetGraphicRefByID(11)));
+  EXPECT_EQ(page->GetGraphicRefByID(12),
+            page->GetNextGraphicRefInBlock(page->GetGraphicRefByID(11)));
   EXPECT_EQ(nullptr, page->GetNextGraphicRefInBlock(page->GetGraphicRefByID(22)));
 
   auto empty = Fresh(2);

@@ -4,6 +4,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/page/text/CXEKEnumerators.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPageDistiller.h"
@@ -80,6 +81,33 @@ TEST_F(Distiller, TopmostImage) {
     EXPECT_EQ(c.expect, ref ? ref->GetID() : 0);
     EXPECT_EQ(c.expect != 0, distiller_->CheckPointOnImage(c.pos));
   }
+}
+
+TEST_F(Distiller, ImagePick) {
+  __XEK_IMAGEINFO info;
+  ASSERT_EQ(0, distiller_->PickupSelectedImageInfo(__DK_POS{75, 650}, info));
+  EXPECT_EQ(22, info.id);
+  EXPECT_EQ(50, info.boundary.x0);
+  EXPECT_EQ(100.0f, info.matrix.a);
+  EXPECT_EQ(2.5, info.unitWidth);
+  EXPECT_EQ(4.0, info.unitHeight);
+  EXPECT_TRUE(info.fileData);
+  const std::string bytes = "\x89PNG\r\n\x1a\n fixture bytes";
+  ASSERT_EQ(static_cast<int32_t>(bytes.size()), info.imageData.length);
+  EXPECT_EQ(bytes, std::string(reinterpret_cast<const char*>(info.imageData.data),
+                               bytes.size()));
+  EXPECT_EQ(std::wstring(L"png"), std::wstring(info.imageData.name));
+  // The data stays the distiller's: a second pick replaces it (the sanitizer sees no leak).
+  __XEK_IMAGEINFO again;
+  ASSERT_EQ(0, distiller_->PickupSelectedImageInfo(__DK_POS{125, 650}, again));
+  EXPECT_EQ(22, again.id);
+
+  __XEK_IMAGEINFO missing;
+  EXPECT_NE(0, distiller_->PickupSelectedImageInfo(__DK_POS{25, 650}, missing));
+  __XEK_IMAGEINFO none;
+  EXPECT_EQ(XPLR_DISTILL_IMAGE_NONE,
+            distiller_->PickupSelectedImageInfo(__DK_POS{175, 650}, none));
+  EXPECT_EQ(XPLR_DISTILL_IMAGE_NONE, distiller_->PickupSelectedImageInfo(__DK_POS{25, 50}, none));
 }
 
 TEST_F(Distiller, Clickable) {

@@ -9,8 +9,8 @@ square at 50; an annotation at 200 under a plain square at 250; a link whose onl
 the event "DO" at 400; a unit with an annotation and a link at 600; on y 200..300 a link for
 the right button at 0 under a link for the left button at 50; two references sharing id 17
 at y 400 and y 500; and in a second layer two images clipped to squares at 0 and 50 on
-y 600..700, the later one on top; a link at 800 whose action's region is its left half.
-Page 2 has an empty content. Content is fixed.
+y 600..700, the later one on top (the lower one's file missing); a link at 800 whose
+action's region is its left half. Page 2 has an empty content. Content is fixed.
 """
 import os
 import sys
@@ -45,7 +45,8 @@ UNITS = (
              '<URI URI="http://example.org/half"/></Action></Actions>')
     + '</Paths>'
     '<Images><Image ID="40"><Data><ImageFile>a.png</ImageFile></Data></Image>'
-    '<Image ID="41"><Data><ImageFile>b.png</ImageFile></Data></Image></Images>')
+    '<Image ID="41" UnitWidth="2.5" UnitHeight="4"><Data><ImageFile>b.png</ImageFile></Data>'
+    '</Image></Images>')
 
 
 def ref(rid, unit, x, y, clip=None):
@@ -69,6 +70,9 @@ PAGE = (
     + ref(21, 40, 0, 600, (0, 600)) + ref(22, 41, 50, 600, (50, 600))
     + '</PageBlock></Layer></Content></Page>')
 
+# The upper image's file (only its bytes are read); the lower one's file is missing.
+IMAGE_BYTES = b"\x89PNG\r\n\x1a\n fixture bytes"
+
 EMPTY = kf.HEAD + '<Page><Content/></Page>'
 
 
@@ -77,6 +81,7 @@ def book():
     items = [kf.insert("/Doc_1/" + locs[0], PAGE), kf.insert("/Doc_1/" + locs[1], EMPTY)]
     items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Units.xml"])))
     items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
+    items.append(kf.insert_bytes("/Doc_1/Res/b.png", IMAGE_BYTES))
     items.append(kf.insert("/__main.xml", kf.main_entry(
         "1.2", "KTVF_Full", [("Doc_1/Document.xml", "HITS", "Hits")])))
     return [{"items": items}]
