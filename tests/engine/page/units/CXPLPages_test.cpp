@@ -217,6 +217,24 @@ TEST(CXPLPages, LookupsOnANestedTree) {
   EXPECT_EQ(5u, pages.GetPageNumByID(5));
 }
 
+TEST(CXPLPages, LocationsAboveThePackageRootAreRefused) {
+  std::unique_ptr<CXPLDocument> doc = Read(
+      "<Pages><PageSet Count=\"3\"><Page ID=\"1\" BaseLoc=\"a/../b.xml\"/>"
+      "<Page ID=\"2\" BaseLoc=\"../../../etc/passwd\"/><Page ID=\"3\" BaseLoc=\"c.xml\"/>"
+      "</PageSet></Pages>",
+      KTVF_VERSION_12);
+  ASSERT_NE(nullptr, doc);
+  std::vector<CUnicodeString> locs;
+  ASSERT_EQ(0, doc->m_pPages->GetAllPageLoc(locs, CUnicodeString(L"/Doc_0/")));
+  ASSERT_EQ(4u, locs.size());
+  EXPECT_STREQ(L"/Doc_0/b.xml", locs[1].GetBuffer());
+  EXPECT_TRUE(locs[2].IsEmpty());  // the page stays, without a part to read
+  EXPECT_STREQ(L"/Doc_0/c.xml", locs[3].GetBuffer());
+  EXPECT_EQ(2, doc->m_pPages->GetPageIDByNum(2));
+  // Its text is kept as read, so writing it back loses nothing.
+  EXPECT_STREQ(L"../../../etc/passwd", doc->m_pPages->GetPageLeaf(2)->m_strBaseLoc.GetBuffer());
+}
+
 TEST(CXPLPages, InsertAndRemoveKeepTemplatesAndCount) {
   std::unique_ptr<CXPLDocument> doc = Read(kTree12, KTVF_VERSION_12);
   ASSERT_NE(nullptr, doc);
@@ -512,6 +530,7 @@ TEST_F(Tree, TheProviderFetchesOnceAndReleasesAtTheEnd) {
     EXPECT_EQ(first, provider.GetPageByID(12));
     EXPECT_EQ(nullptr, provider.GetPageByID(99));
     EXPECT_EQ(nullptr, provider.GetPageByPageNum(0, nullptr));
+    EXPECT_EQ(nullptr, provider.GetPageByPageNum(7, nullptr));
     for (unsigned n : {3u, 4u}) EXPECT_NE(nullptr, provider.GetPageByPageNum(n, nullptr));
     // Held by the provider: a cache of one keeps all three.
     for (unsigned n : {2u, 3u, 4u}) EXPECT_TRUE(doc_->IsPageParsed(n)) << n;
