@@ -134,7 +134,7 @@ CXPLText::~CXPLText() {
 
 void* CXPLText::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKText: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKText: return static_cast<IXEKText*>(this);
     case XEK_IID_IXEKTextEditor: return GetEditorObj();
     default: return CXPLGraphicUnit::QueryInterface(id);
   }
@@ -367,7 +367,7 @@ long CXPLText::GetTxtCodeKernings(int index, XEK_TEXTKERNING*& kernings, int& co
   return 0;
 }
 
-void CXPLText::FreeTextCodeKernings(XEK_TEXTKERNING* kernings) { delete[] kernings; }
+void IXEKText::FreeTextCodeKernings(XEK_TEXTKERNING* kernings) { delete[] kernings; }
 
 long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& count) const {
   transforms = nullptr;
@@ -413,7 +413,7 @@ long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& 
   return 0;
 }
 
-void CXPLText::FreeTextCodeTransform(XEK_TRANSFORM* transforms, int count) {
+void IXEKText::FreeTextCodeTransform(XEK_TRANSFORM* transforms, int count) {
   if (!transforms) return;
   for (int i = 0; i < count; ++i) {
     delete[] transforms[i].glyphs;
@@ -422,7 +422,7 @@ void CXPLText::FreeTextCodeTransform(XEK_TRANSFORM* transforms, int count) {
   delete[] transforms;
 }
 
-void CXPLText::FreeTextCodeGlyphPositions(__DK_POS* positions) { delete[] positions; }
+void IXEKText::FreeTextCodeGlyphPositions(__DK_POS* positions) { delete[] positions; }
 
 long CXPLText::InternalHitTestTextCode(const __DK_POS& point, const XPLTextRun* run, bool snap,
                                        bool withSpaces) const {

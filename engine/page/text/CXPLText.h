@@ -12,6 +12,7 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/model/base/XPL_TEXTCODE.h"
 #include "engine/model/font/XPLFontTypes.h"
+#include "engine/page/text/IXEKText.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,43 +50,11 @@ struct __XPL_CGTRANSFORM {
   std::vector<DK_ARRAY*>* m_pGlyphList = nullptr;  // owned with its items; "AdvancedPosition"
 };
 
-/// A gap between two characters of a run, in thousandths of the font size.
-struct XEK_TEXTKERNING {
-  uint32_t position = 0;  // characters before the gap
-  int32_t value = 0;
-  bool space = false;     // wide enough to stand for a space
-  double offset = 0;      // the value in document units, once laid out
-};
-
 /// One glyph of a cluster; index 0 draws the character itself. Adjustments in thousandths of
 /// the font size, the y offset upwards.
 struct __XPL_GLYPHINFO {
   uint32_t index = 0;
   float advance = 0, xOffset = 0, yOffset = 0;
-};
-
-/// Public copy of a run; the text and end coordinates are the run's (borrowed).
-struct XEK_TEXTCODE {
-  double x = 0, y = 0;
-  const wchar_t* text = nullptr;
-  bool hasCharDistance = false;
-  double charDistance = 0;
-  double charSpace = 0, wordSpace = 0;
-  bool underLine = false, deleteLine = false;
-  __DK_BOX box;
-  const double* ends = nullptr;
-};
-
-/// Public copy of a cluster; owns its arrays until FreeTextCodeTransform.
-struct XEK_TRANSFORM {
-  struct Position {
-    int glyph = 0;
-    float advance = 0, xOffset = 0, yOffset = 0;
-  };
-  int codePosition = 0, codeCount = 1, glyphCount = 1;
-  uint32_t* glyphs = nullptr;
-  int positionCount = 0;
-  Position* positions = nullptr;
 };
 
 /// One run laid out: what the unit derives from a parsed XPL_TEXTCODE (which the parser keeps
@@ -116,7 +85,7 @@ struct XPLTextRun {
   std::vector<XEK_TEXTKERNING> kernings;
 };
 
-class CXPLText : public CXPLGraphicUnit {
+class CXPLText : public CXPLGraphicUnit, public IXEKText {
  public:
   CXPLText() = default;
   ~CXPLText() override;
@@ -128,19 +97,19 @@ class CXPLText : public CXPLGraphicUnit {
   long PostParse(CXPLBaseUnitCollection* collection);
 
   // Reading.
-  CXPLFont* GetFont() const { return m_pFont; }
-  double GetFontSize() const { return m_dSize; }
-  bool GetStroke() const { return m_bStroke; }
-  bool GetFill() const { return m_bFill; }
-  DK_READ_DIRECT GetReadDir() const { return m_nReadDirection; }
-  DK_CHAR_DIRECT GetCharDir() const { return m_nCharDirection; }
-  double GetHScale() const { return m_dHScale; }
+  CXPLFont* GetFont() const override { return m_pFont; }
+  double GetFontSize() const override { return m_dSize; }
+  bool GetStroke() const override { return m_bStroke; }
+  bool GetFill() const override { return m_bFill; }
+  DK_READ_DIRECT GetReadDir() const override { return m_nReadDirection; }
+  DK_CHAR_DIRECT GetCharDir() const override { return m_nCharDirection; }
+  double GetHScale() const override { return m_dHScale; }
   const __DK_MATRIX* GetCharRotation() const { return &m_charRotation; }
   const __DK_FONT& GetDKFont() const { return m_font; }
-  int GetTextCodeCount() const { return static_cast<int>(m_runs.size()); }
+  int GetTextCodeCount() const override { return static_cast<int>(m_runs.size()); }
   XPLTextRun* GetTextCodeByIndex(int index) const;
   int GetTextCodeIndex(const XPLTextRun* run) const;
-  long GetTextCodeByIndex(int index, XEK_TEXTCODE& out) const;
+  long GetTextCodeByIndex(int index, XEK_TEXTCODE& out) const override;
 
   // Changing.
   void SetFontSize(double size);
@@ -168,14 +137,11 @@ class CXPLText : public CXPLGraphicUnit {
   double FontUnitToDocUnit(double value) const;
 
   // Glyph data of one run. Arrays belong to the caller until the matching Free.
-  long GetTextCodeGlyphPositions(int index, __DK_POS*& positions, int& count);
+  long GetTextCodeGlyphPositions(int index, __DK_POS*& positions, int& count) override;
   long GetTextCodeGlyphPositions(int index, const __DK_MATRIX& matrix, __DK_POS*& positions,
                                  int& count);
-  static void FreeTextCodeGlyphPositions(__DK_POS* positions);
-  long GetTxtCodeKernings(int index, XEK_TEXTKERNING*& kernings, int& count) const;
-  static void FreeTextCodeKernings(XEK_TEXTKERNING* kernings);
-  long GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& count) const;
-  static void FreeTextCodeTransform(XEK_TRANSFORM* transforms, int count);
+  long GetTxtCodeKernings(int index, XEK_TEXTKERNING*& kernings, int& count) const override;
+  long GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& count) const override;
 
   // Characters under a point, and boxes of character ranges (unit space).
   long HitTestInText(const __DK_POS& point, const __DK_MATRIX& matrix, XPLTextRun*& run,
@@ -183,7 +149,7 @@ class CXPLText : public CXPLGraphicUnit {
   long HitTestInTextCode(const __DK_POS& point, const __DK_MATRIX& matrix,
                          const XPLTextRun* run, bool snap, bool withSpaces) const;
   long GetTextCodeFromPt(const __DK_POS& point, const __DK_MATRIX* matrix, int& runIndex,
-                         int& charIndex) const;
+                         int& charIndex) const override;
   __DK_BOX GetTextBoundary(const XPLTextRun* run, long first, long last, bool withSpaces) const;
 
   /// Lays one run out (see the design note in CXPLTextLayout.cpp). positions/count: where

@@ -299,7 +299,7 @@ TEST(XPLModelInstances, TextUnitInterfaces) {
   ASSERT_NE(nullptr, editor);
   struct Case { const char* name; XEK_IID id; void* expect; };
   const Case kCases[] = {
-      {"text",                XEK_IID_IXEKText,              static_cast<CXPLObject*>(&text)},
+      {"text",                XEK_IID_IXEKText,              static_cast<IXEKText*>(&text)},
       {"graphic unit",        XEK_IID_IXEKGraphicUnit,       static_cast<CXPLObject*>(&text)},
       {"base unit",           XEK_IID_IXEKBaseUnit,          static_cast<IXEKBaseUnit*>(&text)},
       {"text editor",         XEK_IID_IXEKTextEditor,        editor},
