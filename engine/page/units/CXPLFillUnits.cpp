@@ -30,22 +30,13 @@ CXPLTable::~CXPLTable() {
   delete m_pGridVGroup;
   delete m_pGridHGroup;
   XPLDeleteList(m_pRows);
-}
-
-long CXPLTable::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
-  return CXPLGraphicUnit::PostParse(collection);
+  delete m_pCalc;
 }
 
 CXPLPattern::~CXPLPattern() {
   delete m_pXStep;
   delete m_pYStep;
   delete m_pCellContent;
-}
-
-long CXPLPattern::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
-  return CXPLGraphicUnit::PostParse(collection);
 }
 
 __XPL_SHDPOINT::~__XPL_SHDPOINT() {
@@ -61,25 +52,10 @@ CXPLAxialShd::~CXPLAxialShd() {
   delete m_pEndColor;
 }
 
-long CXPLAxialShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
-  return CXPLShading::PostParse(collection);
-}
-
 CXPLRadialShd::~CXPLRadialShd() {
   XPLDeleteList(m_pEllipses);
 }
 
-long CXPLRadialShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
-  return CXPLShading::PostParse(collection);
-}
-
 CXPLTriShd::~CXPLTriShd() {
   XPLDeleteList(m_pPoints);
-}
-
-long CXPLTriShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
-  return CXPLShading::PostParse(collection);
 }

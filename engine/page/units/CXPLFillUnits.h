@@ -1,4 +1,6 @@
-// Units that fill an area from a description: tables, patterns and shadings.
+// Units that fill an area from a description: tables, patterns and shadings. Shadings and
+// patterns hand the device one record each in device space; a table only places the
+// content of its cells by a grid of weighted columns and rows.
 #pragma once
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
@@ -6,8 +8,15 @@
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/device/DKOutputTypes.h"
+#include "engine/storage/IEosContainer.h"
 
 #include <vector>
+
+class CXPLFunction;
+class CXPLColorSpace;
+class CXPLTableCellPosCalculator;
+class IEosXMLSAXWriter;
 
 /// A rectangle of table cells.
 struct __XEK_TABLEGRIDRECT {
@@ -56,11 +65,20 @@ class CXPLTableCell : public CXPLObject {
   CXPLTableCell() = default;
   ~CXPLTableCell() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_TABLECELL; }
+  void* QueryInterface(XEK_IID id) override { return id == 0 ? this : nullptr; }
 
-  int m_nColumn = 0;
+  void SetPosCalculator(CXPLTableCellPosCalculator* calc) { m_pCalc = calc; }
+  void UpdateCellContent(CXPLResource* resource);
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param);
+  /// The attributes and the "Content" element into the element the row opened: 0, 5 without
+  /// a writer, 8 when no content writer is registered, or the codes of the table below.
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
+
+  int m_nColumn = -1;  // "StartGridV"
   CUnicodeString m_strName;
   CXPLContent* m_pContent = nullptr;         // owned
   __XPL_TABLECELLSPANS* m_pSpans = nullptr;  // owned
+  CXPLTableCellPosCalculator* m_pCalc = nullptr;  // the table's
 };
 
 /// A row of a table.
@@ -69,11 +87,77 @@ class CXPLTableRow : public CXPLObject {
   CXPLTableRow() = default;
   ~CXPLTableRow() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_TABLEROW; }
+  void* QueryInterface(XEK_IID id) override { return id == 0 ? this : nullptr; }
 
-  int m_nHeight = 0;  // "MaxHeight"
+  /// Null when out of range or without cells.
+  CXPLTableCell* GetCellByIndex(unsigned index) const;
+  /// Stores the calculator here and in every cell.
+  void SetPosCalculator(CXPLTableCellPosCalculator* calc);
+  void UpdateCellContent(CXPLResource* resource);
+  void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param);
+  /// The attributes and one "Cell" element per cell into the element the caller opened: 0,
+  /// 5 without a writer, XPLR_TABLE_NOCELLS after the attributes, or a code below.
+  long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
+
+  int m_nHeight = 1;  // "MaxHeight": grid rows the row takes
   int m_nRowNum = 0;
-  int m_nStartGridH = 0;
+  int m_nStartGridH = -1;
   std::vector<CXPLTableCell*>* m_pCells = nullptr;  // owned with its items
+  CXPLTableCellPosCalculator* m_pCalc = nullptr;    // the table's
+};
+
+// Table codes: logged by PostParse, answered by the row check and the writers.
+enum : long {
+  XPLR_TABLE_SIZE = 1200,
+  XPLR_TABLE_GRIDSIZE = 1201,
+  XPLR_TABLE_ROWDATA = 1202,
+  XPLR_TABLE_MAXHEIGHT = 21500247,
+  XPLR_TABLE_STARTGRIDH = 21500248,
+  XPLR_TABLE_STARTGRIDV = 21500254,
+  XPLR_TABLE_CELL_CLASS = 21510105,
+  XPLR_TABLE_CELL_STARTGRIDV = 21510108,
+  XPLR_TABLE_CELL_NOCONTENT = 21510113,
+  XPLR_TABLE_CELL_OPENCONTENT = 21510115,
+  XPLR_TABLE_CELL_CONTENT = 21510116,
+  XPLR_TABLE_CELL_CLOSECONTENT = 21510117,
+  XPLR_TABLE_ROW_ROWNUM = 21540105,
+  XPLR_TABLE_ROW_MAXHEIGHT = 21540109,
+  XPLR_TABLE_ROW_STARTGRIDH = 21540112,
+  XPLR_TABLE_ROW_OPENCELL = 21540118,
+  XPLR_TABLE_ROW_CELL = 21540120,
+  XPLR_TABLE_ROW_CLOSECELL = 21540121,
+  XPLR_TABLE_NOCELLS = 3070,
+};
+
+/// Writes a content's layers into the element the caller opened: 0, 1 on a writer failure,
+/// or a site code. The editing layer registers it; until then cells cannot be written.
+using XPLContentWriter = long (*)(CXPLContent* content, IEosXMLSAXWriter* writer,
+                                  KTVF_SUBSET subset, KTVF_VERSION version);
+void XPLRegisterContentWriter(XPLContentWriter writer);
+
+/// Column and row offsets of a table grid from the relative weights of its columns and rows.
+class CXPLTableCellPosCalculator {
+ public:
+  CXPLTableCellPosCalculator(double width, double height, int columns, int rows,
+                             const DK_ARRAY* columnWeights, const DK_ARRAY* rowWeights);
+  /// The cell's translation (a negative index leaves that axis at 0): 0, or 5 without a
+  /// matrix or for an index past the grid.
+  long CalcPos(int column, int row, __DK_MATRIX* matrix) const;
+  int GetColumnCount() const { return m_nColumns; }
+  int GetRowCount() const { return m_nRows; }
+  float GetColumnOffset(int i) const { return m_vColumns[static_cast<size_t>(i)]; }
+  float GetRowOffset(int i) const { return m_vRows[static_cast<size_t>(i)]; }
+
+  /// Every weight, entry 0 included, comes from its entry; a missing, unreadable or
+  /// non-positive one counts 1.
+  static std::vector<float> Offsets(double total, int count, const DK_ARRAY* weights);
+
+ private:
+  double m_dWidth;
+  int m_nColumns;
+  int m_nRows;
+  std::vector<float> m_vColumns;
+  std::vector<float> m_vRows;
 };
 
 /// A table unit.
@@ -83,14 +167,21 @@ class CXPLTable : public CXPLGraphicUnit {
   ~CXPLTable() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TABLE; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKTable, XEK_IID_IXEKTableEditor)
+  /// Checks size, grid and rows (1200, 1201, 1202, logged), builds the grid and binds the
+  /// table's and the cells' content.
   long PostParse(CXPLBaseUnitCollection* collection);
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+  /// 0 when the row fits the grid, else the first failing check's code.
+  long CheckTableRowData(const CXPLTableRow* row) const;
+  const CXPLTableCellPosCalculator* GetPosCalculator() const { return m_pCalc; }
 
   CUnicodeString m_strStyle;
   int m_nRows = 0;
-  double m_dWidth = 0;
-  double m_dHeight = 0;
-  int m_nGridV = 0;
-  int m_nGridH = 0;
+  double m_dWidth = -1.0;
+  double m_dHeight = -1.0;
+  int m_nGridV = -1;  // columns
+  int m_nGridH = -1;  // rows
   DK_ARRAY* m_pGridVGroup = nullptr;  // owned
   DK_ARRAY* m_pGridHGroup = nullptr;  // owned
   CUnicodeString m_strTitle;
@@ -99,6 +190,7 @@ class CXPLTable : public CXPLGraphicUnit {
   __XPL_TABLEINFO* m_pInfo = nullptr;             // owned
   DK_ARRAY* m_pColumnWidths = nullptr;            // owned
   std::vector<CXPLTableRow*>* m_pRows = nullptr;  // owned with its items
+  CXPLTableCellPosCalculator* m_pCalc = nullptr;  // owned; made by PostParse
 };
 
 /// The cell of a pattern: content with its thumbnail scale.
@@ -116,7 +208,29 @@ class CXPLPattern : public CXPLGraphicUnit {
   ~CXPLPattern() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PATTERN; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKPattern, XEK_IID_IXEKPatternEditor)
+  /// 5 without a resource; 1080 size, 1082 step, 1081 cell (logged); binds the cell.
   long PostParse(CXPLBaseUnitCollection* collection);
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  /// Renders the cell once off screen and lets the device tile it. A pattern already being
+  /// drawn further up (its cell reaching itself) is skipped with a log line.
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+
+  double GetWidth() const { return m_dWidth; }
+  double GetHeight() const { return m_dHeight; }
+  const __DK_POS& GetViewportOrg() const { return m_startPoint; }
+  /// The step given, else the cell's size, else 0.
+  double GetXStep() const;
+  double GetYStep() const;
+  DK_REFLECTMETHOD_TYPE GetReflectMethod() const { return m_nReflectMethod; }
+  double GetCellWidth() const { return m_pCellContent ? m_pCellContent->m_dCellWidth : 0; }
+  double GetCellHeight() const { return m_pCellContent ? m_pCellContent->m_dCellHeight : 0; }
+  CXPLPatternCellContent* GetCellContent() const { return m_pCellContent; }
+  void SetXStep(double step);
+  void SetYStep(double step);
+  /// Values outside 0..3 become 0.
+  void SetReflectMethod(DK_REFLECTMETHOD_TYPE method);
+  /// The device's wrap mode for a reflect method.
+  static C5_WRAPMODE WrapModeOf(DK_REFLECTMETHOD_TYPE method);
 
   DK_REFLECTMETHOD_TYPE m_nReflectMethod = 0;
   __DK_POS m_startPoint;
@@ -135,7 +249,8 @@ struct __XPL_SHDPOINT {
   __XPL_SHDPOINT& operator=(const __XPL_SHDPOINT&) = delete;
 
   __DK_POS m_point;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned
+  __DK_COLORDATA* m_pColor = nullptr;  // owned; freed by PostParse
+  __DK_COLOR m_color;                  // converted by PostParse
 };
 
 /// An ellipse of a radial shading.
@@ -148,17 +263,55 @@ struct __XPL_SHDELLIPSE {
   bool m_bExtend = false;
   double m_dRadius = 0;
   __DK_POS m_center;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned
+  __DK_COLORDATA* m_pColor = nullptr;  // owned; freed by PostParse
+  __DK_COLOR m_color;                  // converted by PostParse
 };
+
+// Shading codes: logged with the unit's id, and answered by the element getters.
+enum : long {
+  XPLR_SHD_COLORSPACE = 1070,
+  XPLR_SHD_INSUFFICIENT = 1071,  // also: an element getter past the stored list
+  XPLR_SHD_REDUNDANT = 1072,
+  XPLR_SHD_ECCENTRICITY = 1073,
+  XPLR_SHD_FUNCTION = 1074,
+  XPLR_SHD_TRI_POSTPARSE = 21360586,
+};
+
+/// Runs a document function over channel arrays (k arrays of n doubles, 0..1, updated in
+/// place). The expression evaluator registers it with its own work budget and no file or
+/// network access; without one every run fails and shadings keep their plain colours.
+using XPLFunctionRunner = long (*)(const CXPLFunction* function, double* const* channels,
+                                   unsigned channelCount, unsigned lanes);
+void XPLRegisterFunctionRunner(XPLFunctionRunner runner);
+/// The number of in-out arguments the function declares.
+unsigned XPLFunctionArgCount(const CXPLFunction* function);
 
 /// What the shadings share.
 class CXPLShading : public CXPLGraphicUnit {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SHADING; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKShading, XEK_IID_IXEKShadingEditor)
+  /// 0 axial, 1 radial, 2 triangle; -1 for a bare shading that is none of them.
+  virtual int ShadingType() const { return -1; }
+
+  /// Resolves colour space and function (1070, 1074 logged); 5 without a resource.
+  long LookupResource(CXPLResource* resource);
+  /// Passes the colours through the function: 0, 8 without memory, or the run's failure
+  /// with the colours unchanged.
+  long ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) const;
+  const CXPLColorSpace* GetColorSpace() const { return m_pColorSpace; }
+  const CXPLFunction* GetFunction() const { return m_pFunction; }
 
   long m_nColorSpace = 0;
   long m_nFunction = 0;
+  CXPLColorSpace* m_pColorSpace = nullptr;  // borrowed from the resource
+  CXPLFunction* m_pFunction = nullptr;      // borrowed; null when absent or refused
+
+ protected:
+  /// Function, then the unit's alpha, on the packed colours about to be drawn.
+  void PrepareColors(const std::vector<__DK_RGBQUAD*>& colors) const;
+  void LogError(long code) const;
+  void LogWarning(long code) const;
 };
 
 /// A shading along an axis.
@@ -168,6 +321,22 @@ class CXPLAxialShd : public CXPLShading {
   ~CXPLAxialShd() override;
   XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKAxialShd, XEK_IID_IXEKAxialShdEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
+  int ShadingType() const override { return 0; }
+  /// An axial shading has no bounds of its own: 0, box untouched.
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+
+  DK_SHADINGMAP_TYPE GetMapType() const { return m_nMapType; }
+  double GetMapUnit() const { return m_dMapUnit; }
+  DK_SHADINGEXTEND_TYPE GetExtend() const { return m_nExtend; }
+  const __DK_POS& GetStartPoint() const { return m_startPoint; }
+  const __DK_POS& GetEndPoint() const { return m_endPoint; }
+  void GetStartColor(__DK_ARGBCOLOR& out) const;
+  void GetEndColor(__DK_ARGBCOLOR& out) const;
+  /// 0..2 stored, anything else 0.
+  void SetMapType(DK_SHADINGMAP_TYPE type);
+  /// 0..3 stored, anything else 0.
+  void SetExtend(DK_SHADINGEXTEND_TYPE extend);
 
   __DK_POS m_startPoint;
   __DK_POS m_endPoint;
@@ -176,6 +345,8 @@ class CXPLAxialShd : public CXPLShading {
   DK_SHADINGMAP_TYPE m_nMapType = 0;
   __DK_COLORDATA* m_pStartColor = nullptr;  // owned
   __DK_COLORDATA* m_pEndColor = nullptr;    // owned
+  __DK_COLOR m_startColor;                  // converted by PostParse
+  __DK_COLOR m_endColor;
 };
 
 /// A shading between ellipses.
@@ -185,12 +356,32 @@ class CXPLRadialShd : public CXPLShading {
   ~CXPLRadialShd() override;
   XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKRadialShd, XEK_IID_IXEKRadialShdEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
+  int ShadingType() const override { return 1; }
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  /// Any affine matrix: the ellipses are carried into device space whole, so a non-uniform
+  /// scale or a skew squeezes them rather than dropping the shading.
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+
+  DK_SHADINGMAP_TYPE GetMapType() const { return m_nMapType; }
+  double GetMapUnit() const { return m_dMapUnit; }
+  double GetEccentricity() const { return m_dEccentricity; }
+  double GetAngle() const { return m_dAngle; }
+  // Index 0 the first ellipse, any other the second. Without that ellipse: 1071, out
+  // untouched.
+  long GetEllipseXCenter(unsigned index, __DK_POS& out) const;
+  long GetEllipseXRadius(unsigned index, double& out) const;
+  long GetEllipseXExtend(unsigned index, bool& out) const;
+  long GetEllipseXColor(unsigned index, __DK_ARGBCOLOR& out) const;
+  void SetMapType(DK_SHADINGMAP_TYPE type);
 
   double m_dEccentricity = 0;
   double m_dAngle = 0;
   double m_dMapUnit = 0;
   DK_SHADINGMAP_TYPE m_nMapType = 0;
   std::vector<__XPL_SHDELLIPSE*>* m_pEllipses = nullptr;  // owned with its items
+
+ private:
+  const __XPL_SHDELLIPSE* Ellipse(unsigned index) const;
 };
 
 /// A shading over triangles.
@@ -200,6 +391,16 @@ class CXPLTriShd : public CXPLShading {
   ~CXPLTriShd() override;
   XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKTriShd, XEK_IID_IXEKTriShdEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
+  int ShadingType() const override { return 2; }
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
+
+  // An index of 3 or more reads point 2. Without that point: 1071, out untouched.
+  long GetPointXPos(unsigned index, __DK_POS& out) const;
+  long GetPointXColor(unsigned index, __DK_ARGBCOLOR& out) const;
 
   std::vector<__XPL_SHDPOINT*>* m_pPoints = nullptr;  // owned with its items
+
+ private:
+  const __XPL_SHDPOINT* Point(unsigned index) const;
 };

@@ -198,47 +198,48 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
        Res("<Images><Image ID='1'/></Images>"), {XPL_LOG_MISSINGELEM}, L"/Res/Images/Image",
        nullptr},
       {"axial shading with a function in the archival subset", KTVF_VERSION_12, KTVF_SUBSET_A,
-       Res("<Shadings><AxialShd ID='1' MapType='Repeat' MapUnit='2' Extend='3' "
+       Res("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+           "<Shadings><AxialShd ID='1' MapType='Repeat' MapUnit='2' Extend='3' "
            "StartPoint='0 0' EndPoint='1 1'><ColorSpace>4</ColorSpace><Function>6</Function>"
            "<StartColor Value='1 2 3'/><EndColor Index='2'/></AxialShd></Shadings>"),
-       {}, nullptr,
+       {XPLR_SHD_FUNCTION}, nullptr,
        [](CXPLSingleResource& r) {
-         auto* shd = Unit<CXPLAxialShd>(r);
+         auto* shd = Unit<CXPLAxialShd>(r, 1);  // after the colour spaces
          ASSERT_NE(nullptr, shd);
          EXPECT_EQ(4, shd->m_nColorSpace);
-         EXPECT_EQ(6, shd->m_nFunction);
+         EXPECT_EQ(0, shd->m_nFunction);  // no such function: dropped after parsing
          EXPECT_EQ(2.0, shd->m_dMapUnit);
          EXPECT_EQ(3, shd->m_nExtend);
          EXPECT_EQ(1.0, shd->m_endPoint.x);
-         ASSERT_NE(nullptr, shd->m_pStartColor);
-         EXPECT_NE(nullptr, shd->m_pStartColor->m_pValue);
-         ASSERT_NE(nullptr, shd->m_pEndColor);
-         EXPECT_EQ(2, shd->m_pEndColor->m_nIndex);
+         EXPECT_EQ(nullptr, shd->m_pStartColor);  // converted after parsing
+         EXPECT_EQ(nullptr, shd->m_pEndColor);
        }},
       {"axial shading without its end colour", KTVF_VERSION_12, KTVF_SUBSET_FULL,
        Res("<Shadings><AxialShd ID='1' StartPoint='0 0' EndPoint='1 1'><ColorSpace>4"
            "</ColorSpace><StartColor/></AxialShd></Shadings>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/Shadings/AxialShd", nullptr},
       {"radial and triangle shadings", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Shadings><RadialShd ID='1' Eccentricity='0.5' Angle='10'><ColorSpace>4"
+       Res("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+           "<Shadings><RadialShd ID='1' Eccentricity='0.5' Angle='10'><ColorSpace>4"
            "</ColorSpace><Ellipse Center='1 1' Radius='2' Extend='true'><Color Index='1'/>"
            "</Ellipse><Ellipse Center='1 1' Radius='4'><Color/></Ellipse></RadialShd>"
            "<TriShd ID='2'><ColorSpace>4</ColorSpace><Point Pos='0 1'><Color Index='3'/>"
-           "</Point></TriShd></Shadings>"),
+           "</Point><Point Pos='1 1'><Color/></Point><Point Pos='2 1'><Color/></Point>"
+           "</TriShd></Shadings>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
-         auto* radial = Unit<CXPLRadialShd>(r);
+         auto* radial = Unit<CXPLRadialShd>(r, 1);
          ASSERT_NE(nullptr, radial);
          EXPECT_EQ(10.0, radial->m_dAngle);
          ASSERT_NE(nullptr, radial->m_pEllipses);
          ASSERT_EQ(2u, radial->m_pEllipses->size());
          EXPECT_TRUE(radial->m_pEllipses->front()->m_bExtend);
          EXPECT_EQ(4.0, radial->m_pEllipses->back()->m_dRadius);
-         ASSERT_NE(nullptr, radial->m_pEllipses->back()->m_pColor);  // neither value nor index
-         auto* tri = Unit<CXPLTriShd>(r, 0, 1);
+         EXPECT_EQ(nullptr, radial->m_pEllipses->back()->m_pColor);  // converted
+         auto* tri = Unit<CXPLTriShd>(r, 1, 1);
          ASSERT_NE(nullptr, tri);
          ASSERT_NE(nullptr, tri->m_pPoints);
-         EXPECT_EQ(3, tri->m_pPoints->front()->m_pColor->m_nIndex);
+         EXPECT_EQ(3u, tri->m_pPoints->size());
        }},
       {"a shading without colour space", KTVF_VERSION_12, KTVF_SUBSET_FULL,
        Res("<Shadings><TriShd ID='2'/></Shadings>"), {XPL_LOG_MISSINGELEM},
@@ -304,7 +305,7 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
       {"tables are unknown in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL,
        Res("<Tables><Table ID='1'/></Tables>"), {XPL_LOG_UNEXPECTEDELEM}, L"/Res", nullptr},
       {"a table cell holds nested page blocks", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Tables><Table ID='1' Width='10' Height='4' GridV='2' GridH='1' GridVGroup='[5 5]'>"
+       Res("<Tables><Table ID='1' Width='10' Height='4' GridV='2' GridH='4' GridVGroup='[5 5]'>"
            "<Title>t</Title><TableInfo><Header Width='2' Height='1' X='0' Y='0'/></TableInfo>" +
            kContent +
            "<Row StartGridH='0' MaxHeight='4'><Cell StartGridV='1' Class='c'><Spans><Span "
