@@ -372,6 +372,14 @@ class CXPLRadialShd : public CXPLShading {
   long GetEllipseXRadius(unsigned index, double& out) const;
   long GetEllipseXExtend(unsigned index, bool& out) const;
   long GetEllipseXColor(unsigned index, __DK_ARGBCOLOR& out) const;
+  long GetEllipse0Center(__DK_POS& out) const { return GetEllipseXCenter(0, out); }
+  long GetEllipse0Radius(double& out) const { return GetEllipseXRadius(0, out); }
+  long GetEllipse0Extend(bool& out) const { return GetEllipseXExtend(0, out); }
+  long GetEllipse0Color(__DK_ARGBCOLOR& out) const { return GetEllipseXColor(0, out); }
+  long GetEllipse1Center(__DK_POS& out) const { return GetEllipseXCenter(1, out); }
+  long GetEllipse1Radius(double& out) const { return GetEllipseXRadius(1, out); }
+  long GetEllipse1Extend(bool& out) const { return GetEllipseXExtend(1, out); }
+  long GetEllipse1Color(__DK_ARGBCOLOR& out) const { return GetEllipseXColor(1, out); }
   void SetMapType(DK_SHADINGMAP_TYPE type);
 
   double m_dEccentricity = 0;
@@ -398,6 +406,12 @@ class CXPLTriShd : public CXPLShading {
   // An index of 3 or more reads point 2. Without that point: 1071, out untouched.
   long GetPointXPos(unsigned index, __DK_POS& out) const;
   long GetPointXColor(unsigned index, __DK_ARGBCOLOR& out) const;
+  long GetPoint0Pos(__DK_POS& out) const { return GetPointXPos(0, out); }
+  long GetPoint0Color(__DK_ARGBCOLOR& out) const { return GetPointXColor(0, out); }
+  long GetPoint1Pos(__DK_POS& out) const { return GetPointXPos(1, out); }
+  long GetPoint1Color(__DK_ARGBCOLOR& out) const { return GetPointXColor(1, out); }
+  long GetPoint2Pos(__DK_POS& out) const { return GetPointXPos(2, out); }
+  long GetPoint2Color(__DK_ARGBCOLOR& out) const { return GetPointXColor(2, out); }
 
   std::vector<__XPL_SHDPOINT*>* m_pPoints = nullptr;  // owned with its items
 

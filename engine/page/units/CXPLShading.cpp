@@ -60,7 +60,8 @@ double ScaledMapUnit(double unit, const __DK_POS& p0, const __DK_POS& p1, const 
   const double d0 = PosDistance(p0, p1), d1 = PosDistance(q0, q1);
   if (d0 > 1e-9) return unit * d1 / d0;
   // Coinciding points measure no stretch: take the matrix's area scale.
-  return unit * std::sqrt(std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c));
+  const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+  return unit * std::sqrt(std::fabs(det));
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ std::vector<float> CXPLTableCellPosCalculator::Offsets(double total, int count,
   double sum = 0;
   for (int i = 0; i < count; ++i) sum += w[static_cast<size_t>(i)] = WeightAt(weights, i);
   if (count >= 2 && std::fabs(sum) < 1e-4) {
-    for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = static_cast<float>(i * total / count);
+    for (int i = 0; i < count; ++i)
+      out[static_cast<size_t>(i)] = static_cast<float>(i * total / count);
     return out;
   }
   double at = 0;

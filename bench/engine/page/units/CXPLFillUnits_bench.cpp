@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const bool ok =
-      qx::bench::RunWithRatios({{"BM_FillUnitsPage/real_time", "BM_MutoolDrawFillsAnchor/real_time"}});
+      qx::bench::RunWithRatios({{"BM_FillUnitsPage/real_time",
+                                 "BM_MutoolDrawFillsAnchor/real_time"}});
   if (!g_dir.empty()) std::system(("rm -rf " + g_dir).c_str());
   return ok ? 0 : 1;
 }

@@ -237,6 +237,11 @@ TEST(CXPLShading, ElementGettersAnswerErrors) {
   EXPECT_EQ(10, r);
   EXPECT_EQ(0, radial->GetEllipseXRadius(0, r));
   EXPECT_EQ(0, r);
+  EXPECT_EQ(0, radial->GetEllipse1Radius(r));
+  EXPECT_EQ(10, r);
+  __DK_ARGBCOLOR point1;
+  EXPECT_EQ(0, tri->GetPoint1Color(point1));
+  EXPECT_EQ(50, point1.green);
 
   // A shading whose lists fell short: every getter answers an error, nothing throws.
   CXPLTriShd shortTri;
