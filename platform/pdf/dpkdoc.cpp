@@ -582,8 +582,7 @@ class DPKDocument : public IDPKDoc {
     ReloadIfSaved();
     if (reloadPending_) return DPKR_FAILED;  // see ReloadIfSaved
     long saved = DPKSaveIncremental(ctx, doc_, path_);
-    if (saved == DPKR_OK) reloadPending_ = true;
-    ReloadIfSaved();
+    if (saved == DPKR_OK) reloadPending_ = true;  // done by the next page asked for or save
     return saved;
   }
 
