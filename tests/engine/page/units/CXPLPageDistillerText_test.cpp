@@ -178,7 +178,7 @@ TEST_F(DistillerText, ForwardAndBackwardGiveTheSamePieces) {
     EXPECT_DOUBLE_EQ(forward.boxes[i].x0, backward.boxes[i].x0);
     EXPECT_DOUBLE_EQ(forward.boxes[i].y1, backward.boxes[i].y1);
   }
-  for (const wchar_t* piece : {L"Hello", L"world", L"Second line"})
+  for (const wchar_t* piece : {L"Hello", L"world", L"Second line", L"Boxed text"})
     EXPECT_NE(std::wstring::npos, forward.text.find(piece));
   EXPECT_EQ(std::wstring::npos, forward.text.find(L"down"));
 }
@@ -210,6 +210,33 @@ TEST_F(DistillerText, Rectangles) {
       EXPECT_LE(hello.x0 - 0.001, s.boxes[0].x0);
     }
   }
+}
+
+TEST_F(DistillerText, TextInsideACompositeUnit) {
+  CXPLGraphicRef* composite = page_->GetGraphicRefByID(76);
+  ASSERT_NE(nullptr, composite);
+  const __DK_POS a{50, 480}, b{1400, 600};
+  // Stepping into composite units finds the text; without, the rectangle holds none.
+  CXPLPageDistiller::TextCode code;
+  long index = -2;
+  d_->LocateEnd(a, b, code, index, false, true);
+  ASSERT_NE(nullptr, code.ref);
+  EXPECT_EQ(81, code.ref->GetID());
+  EXPECT_EQ(100, code.box.x0);  // placed by the composite's reference
+  const __DK_BOX* boxes = nullptr;
+  unsigned count = 0, length = 0;
+  const wchar_t* text = nullptr;
+  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text, length, true,
+                                    true, true));
+  EXPECT_EQ(std::wstring(L"Boxed text"), std::wstring(text, length));
+  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text, length, true,
+                                    true, false));
+  EXPECT_EQ(0u, length);
+  EXPECT_TRUE(d_->CheckPointOnText(__DK_POS{code.box.x0 + 20, MidY(code.box)}));
+  __DK_GREFELEMPOS start, end;
+  ASSERT_EQ(0, d_->GetSelectionEndpoint(a, b, start, end, true));
+  EXPECT_EQ(81, start.refID);
+  EXPECT_EQ(0, start.charIndex);
 }
 
 TEST_F(DistillerText, InkAndDirection) {

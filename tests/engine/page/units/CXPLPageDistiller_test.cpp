@@ -169,6 +169,27 @@ TEST_F(Distiller, ActionData) {
   }
 }
 
+TEST_F(Distiller, NoTextToSelect) {
+  const __DK_POS a{25, 50}, b{900, 700};
+  EXPECT_EQ(XEK_TEXT_SELECT_RECT, distiller_->GetSelectionType(a, b));
+  EXPECT_EQ(0, distiller_->GetTextRawDirection(a, b));
+  EXPECT_FALSE(distiller_->CheckPointOnText(a));
+  __DK_GREFELEMPOS start, end;
+  EXPECT_EQ(XPLR_DISTILL_POS_NOSTART, distiller_->GetSelectionEndpoint(a, b, start, end, true));
+  const __DK_BOX* boxes = nullptr;
+  unsigned count = 9, length = 9;
+  const wchar_t* text = L"stale";
+  EXPECT_EQ(XPLR_DISTILL_TEXT_NOSTART,
+            distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RAW, boxes, count, text, length,
+                                         true, true, true));
+  EXPECT_EQ(0, distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text,
+                                            length, true, true, true));
+  EXPECT_EQ(0u, count);
+  EXPECT_EQ(0u, length);
+  // Any other type selects by rectangle when no text starts the drag.
+  EXPECT_EQ(0, distiller_->GetTextContentEx(a, b, 0, boxes, count, text, length, true, true, true));
+}
+
 TEST_F(Distiller, EmptyPageFindsNothing) {
   CXPLPage empty(doc_, 2, *doc_->GetPageLoc(2));
   auto* d = static_cast<CXPLPageDistiller*>(empty.QueryInterface(XEK_IID_IXEKPageDistiller));

@@ -88,7 +88,8 @@ def book():
 
 
 # Text for the distiller, size 10 in DejaVu Sans: "Hello" then "world" on one line, "Second
-# line" below them, and a run read top to bottom far to the right; text references at 1:1.
+# line" below them, "Boxed text" inside a composite unit below that, and a run read top to
+# bottom far to the right, drawn last; text references at 1:1.
 TEXTS = (
     '<Fonts><Font ID="2" FontName="DejaVu Sans"/></Fonts><Texts>'
     '<Text ID="60" Font="2" Size="10"><TextCode x="0" y="40">Hello</TextCode></Text>'
@@ -96,13 +97,17 @@ TEXTS = (
     '<Text ID="62" Font="2" Size="10"><TextCode x="0" y="40">Second line</TextCode></Text>'
     '<Text ID="63" Font="2" Size="10" ReadDirection="90" CharDirection="90">'
     '<TextCode x="0" y="0">down</TextCode></Text>'
-    '</Texts>')
+    '<Text ID="65" Font="2" Size="10"><TextCode x="0" y="40">Boxed text</TextCode></Text>'
+    '</Texts><CompositeGraphicUnits><CompositeGraphicUnit ID="64" Width="2000" Height="500">'
+    '<Content><Layer><PageBlock ID="310"><PageObject ID="81" BaseRef="65" CTM="1 0 0 1 0 0"/>'
+    '</PageBlock></Layer></Content></CompositeGraphicUnit></CompositeGraphicUnits>')
 
 TEXT_PAGE = (
     kf.HEAD + '<Page><Content><Layer><PageBlock ID="300">'
     '<PageObject ID="71" BaseRef="60" CTM="1 0 0 1 100 100"/>'
     '<PageObject ID="72" BaseRef="61" CTM="1 0 0 1 400 100"/>'
     '<PageObject ID="73" BaseRef="62" CTM="1 0 0 1 100 300"/>'
+    '<PageObject ID="76" BaseRef="64" CTM="1 0 0 1 100 500"/>'
     '<PageObject ID="74" BaseRef="63" CTM="1 0 0 1 1500 100"/>'
     '</PageBlock></Layer></Content></Page>')
 
