@@ -5,6 +5,7 @@
 // a queued question never sends a picture that a later pick wrote; the job holds the whole
 // draft until its result, and a failure hands the draft to the next ask screen.
 #include "iphone/Classes/QXQuestionControl.h"
+#include "iphone/Classes/QXCachePicture.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <vector>
 
 #include "iphone/Classes/CheckBoxButton.h"
@@ -86,32 +86,6 @@ bool BlankText(const std::string& s) {
 std::string Utf16Slice(const std::string& s, TextRange r) {
   const size_t from = Utf8OffsetOfUtf16(s, r.location);
   return s.substr(from, Utf8OffsetOfUtf16(s, r.end()) - from);
-}
-
-// A new owner-only file holding `bytes`; "" when it cannot be made or written completely.
-std::string WriteNewPicture(const std::string& bytes) {
-  std::string dir = QXPath(QXPath::PATH_CACHES).String().Utf8();
-  if (dir.empty()) return "";
-  if (dir.back() != '/') dir += '/';
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  std::string name = dir + "question-XXXXXX.png";
-  const int fd = mkstemps(name.data(), 4);  // 0600
-  if (fd < 0) return "";
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok) {
-    unlink(name.c_str());
-    return "";
-  }
-  return name;
 }
 
 void RemoveFile(const std::string& path) {
@@ -644,7 +618,7 @@ void QXQuestionControl::imagePickerDidFinishPicking(ImagePickerController& picke
   ImagePtr flat = image->scale() == 1 ? image : Image::fromData(image->pngData(), 1);
   ImagePtr scaled = !flat ? nullptr : (fit.width == px.width && fit.height == px.height) ? flat : flat->scaledTo(fit);
   const std::string png = scaled ? scaled->pngData() : std::string();
-  const std::string path = png.empty() ? std::string() : WriteNewPicture(png);
+  const std::string path = png.empty() ? std::string() : QXWriteNewCachePicture("question-XXXXXX.png", png);
   if (path.empty()) {
     // Attaching a picture that is not on disk would send nothing or someone else's file.
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "save file failed :err%s", std::strerror(errno));

@@ -4,6 +4,7 @@
 // own record; the composer empties at once, and a failed upload gives the answer back to the
 // composer that sent it when that still exists and has nothing new in it.
 #include "iphone/Classes/QXQuestionDetailView.h"
+#include "iphone/Classes/QXCachePicture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "iphone/Classes/CheckBoxButton.h"
@@ -59,34 +59,6 @@ std::string Trimmed(const std::string& s) {
     }
   }
   return s.substr(b, e - b);
-}
-
-// A new owner-only file holding `bytes`; "" when it cannot be made or written completely.
-std::string WriteNewPicture(const std::string& bytes) {
-  std::string dir = QXPath(QXPath::PATH_CACHES).String().Utf8();
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  std::vector<char> name(dir.begin(), dir.end());
-  const std::string tail = "answer-XXXXXX.jpg";
-  name.insert(name.end(), tail.begin(), tail.end());
-  name.push_back('\0');
-  const int fd = mkstemps(name.data(), 4);  // 0600
-  if (fd < 0) return "";
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && fsync(fd) == 0;
-  close(fd);
-  if (!ok) {
-    unlink(name.data());
-    return "";
-  }
-  return std::string(name.data());
 }
 
 void RemoveFile(const std::string& path) {
@@ -379,7 +351,7 @@ void QXQuestionDetailView::imagePickerDidFinishPicking(ImagePickerController& pi
   const Size px(image->pixelWidth(), image->pixelHeight());
   ImagePtr scaled = scaleFromImage(image, FittedPictureSize(px));
   const std::string jpeg = scaled ? JpegData(*scaled, kJpegQuality) : std::string();
-  const std::string path = jpeg.empty() ? std::string() : WriteNewPicture(jpeg);
+  const std::string path = jpeg.empty() ? std::string() : QXWriteNewCachePicture("answer-XXXXXX.jpg", jpeg);
   if (path.empty()) {
     // Attaching a picture that is not on disk would send nothing or someone else's file.
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "err%s", "picture not written");
