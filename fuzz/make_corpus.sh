@@ -581,6 +581,17 @@ seed $t empty_id 'x:signin:'
 seed $t ampersand 'x:signin:4&no=1'
 seed $t long_id "x:signin:$(printf '%065d' 0)"
 
+# Content-page item links: known kinds with plain ids, and links the page handler refuses.
+t=item_link_fuzz; mkdir -p "$out/$t"
+seed $t exam 'rvq://gotoexam?id=42'
+seed $t courseware 'rvq://gotocourseware?cid=abc_1&x=2#frag'
+seed $t user_port 'rvq://user@GotoNews:80/path?id=7'
+seed $t slash_id 'rvq://gotoqa?id=a/b'
+seed $t no_name 'rvq://gotosurvey?=1'
+seed $t media 'http://example.com/a.mp4'
+seed $t no_query 'rvq://gotoclass'
+seed $t upper_scheme 'RVQ://gotoexercise?id=1,2.3-4'
+
 # Camera frames: small QR pictures from the scanner tests' generator (turned, with noise), a
 # cut one, and a PNG header claiming 20000 x 20000.
 t=qr_frame_fuzz; mkdir -p "$out/$t"

@@ -9,6 +9,7 @@
 
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
+#include "iphone/Classes/QXItemLink.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXPlayerControl.h"
@@ -20,7 +21,6 @@
 #include "libs/business_model/assessment/qxsurveylist.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcourseinfo.h"
-#include "libs/business_model/qxpushid.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
@@ -44,27 +44,6 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-/// The scheme of an address, lower case; empty when it has none.
-std::string SchemeOf(const std::string& url) {
-  const size_t colon = url.find(':');
-  if (colon == std::string::npos || colon == 0) return "";
-  for (size_t i = 0; i < colon; ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
-  }
-  return Lower(url.substr(0, colon));
-}
-
-/// The host of "scheme://host/...": up to the first "/", "?" or "#", without user or port.
-std::string HostOf(const std::string& url) {
-  const size_t start = url.find("://");
-  if (start == std::string::npos) return "";
-  std::string host = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
-  if (size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
-  if (size_t colon = host.find(':'); colon != std::string::npos) host.erase(colon);
-  return host;
-}
-
 std::string L(const char* key) { return qx::LocalizedString(key); }
 
 }  // namespace
@@ -84,20 +63,14 @@ void QXGotoItemListener::OnUpdateDataFinish(void* userData, int result) {
 // ---- The load decision.
 
 std::string QXNewsInfoControl::LinkId(const std::string& url) {
-  const size_t q = url.find('?');
-  if (q == std::string::npos) return "";
-  std::string query = url.substr(q + 1);
-  query = query.substr(0, query.find('#'));
-  const std::string first = query.substr(0, query.find('&'));
-  const size_t eq = first.find('=');
-  return eq == std::string::npos ? "" : first.substr(eq + 1);
+  return qx::itemlink::LinkId(url);
 }
 
 bool QXNewsInfoControl::shouldStartLoadWithRequest(WebView& wv, const std::string& url,
                                                    WebNavigationType type) {
   tool::DisimissActivityIndicator();
   if (type != WebNavigationType::LinkClicked) return true;
-  const std::string scheme = SchemeOf(url);
+  const std::string scheme = qx::itemlink::SchemeOf(url);
   const bool media = (url.size() >= 4 && (EndsWith(url, "3mv") || EndsWith(url, "mp4"))) ||
                      url.find("flag=course&_cwid=") != std::string::npos;
   if (media) {
@@ -128,16 +101,9 @@ void QXNewsInfoControl::openPlayer(const std::string& url) {
 }
 
 void QXNewsInfoControl::openItemLink(const std::string& url) {
-  const std::string host = Lower(HostOf(url));
-  const std::string id = LinkId(url);
-  static const char* const kHosts[] = {"gotocourseware", "gotoclass", "gotonews", "gotoexercise",
-                                       "gotoexam",       "gotosurvey", "gotoqa"};
-  if (std::find_if(std::begin(kHosts), std::end(kHosts),
-                   [&](const char* h) { return host == h; }) == std::end(kHosts)) {
-    return;
-  }
-  if (!qxpush::IsPlainPushId(id)) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "item link refused: not a plain id");
+  std::string host, id;
+  if (!qx::itemlink::Parse(url, &host, &id)) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "item link refused: unknown kind or not a plain id");
     return;
   }
   bool sent = false;
