@@ -355,8 +355,8 @@ const std::vector<long>* CXPLPages::GetTemplateVecByPageNum(unsigned int n) cons
 }
 
 long CXPLPages::InsertPage(unsigned int n, long id, const CUnicodeString& location) {
+  if (m_leaves.empty()) PostParse();
   if (!m_pPageSet || n == 0 || n > m_nPageCount + 1) return 1;
-  if (m_leaves.empty()) m_leaves.push_back(nullptr);
   auto* leaf = new (std::nothrow) CXPLPageLeaf();
   if (!leaf) return 8;
   leaf->m_nID = id;
@@ -374,11 +374,21 @@ long CXPLPages::InsertPage(unsigned int n, long id, const CUnicodeString& locati
 }
 
 long CXPLPages::RemovePage(unsigned int n) {
+  if (m_leaves.empty()) PostParse();
   if (!m_pPageSet || n == 0 || n >= m_leaves.size()) return 1;
+  const long id = m_leaves[n]->m_nID;
   const long rc = m_pPageSet->RemovePage(n, m_ids);
   if (rc != 0) return rc;
   m_leaves.erase(m_leaves.begin() + n);
   Renumber(n);
+  // Another page with the same id takes its place in the index (the last one, as indexing
+  // would choose).
+  if (m_ids.count(id) == 0)
+    for (size_t i = m_leaves.size(); i-- > 1;)
+      if (m_leaves[i]->m_nID == id) {
+        m_ids[id] = m_leaves[i];
+        break;
+      }
   return 0;
 }
 

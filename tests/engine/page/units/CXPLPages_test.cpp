@@ -235,6 +235,35 @@ TEST(CXPLPages, LocationsAboveThePackageRootAreRefused) {
   EXPECT_STREQ(L"../../../etc/passwd", doc->m_pPages->GetPageLeaf(2)->m_strBaseLoc.GetBuffer());
 }
 
+TEST(CXPLPages, DuplicateIdsIndexTheLaterPage) {
+  std::unique_ptr<CXPLDocument> doc = Read(
+      "<Pages><PageSet Count=\"3\"><Page ID=\"5\" BaseLoc=\"a.xml\"/>"
+      "<Page ID=\"6\" BaseLoc=\"b.xml\"/><Page ID=\"5\" BaseLoc=\"c.xml\"/>"
+      "</PageSet></Pages>",
+      KTVF_VERSION_12);
+  ASSERT_NE(nullptr, doc);
+  CXPLPages& pages = *doc->m_pPages;
+  EXPECT_EQ(3u, pages.GetPageNumByID(5));
+  ASSERT_EQ(0, pages.RemovePage(3));
+  EXPECT_EQ(1u, pages.GetPageNumByID(5));  // the earlier one is found again
+  ASSERT_EQ(0, pages.RemovePage(1));
+  EXPECT_EQ(0u, pages.GetPageNumByID(5));
+  EXPECT_EQ(1u, pages.GetPageNumByID(6));
+}
+
+TEST(CXPLPages, ATreeNeverIndexedIsIndexedBeforeAnEdit) {
+  CXPLPages pages;
+  pages.m_pPageSet = new CXPLPageSet();
+  auto* leaf = new CXPLPageLeaf();
+  leaf->m_nID = 3;
+  leaf->m_strBaseLoc = L"/Doc_0/a.xml";
+  pages.m_pPageSet->m_pNodes = new std::vector<CXPLPageNode*>{leaf};
+  pages.m_pPageSet->m_nCount = 1;
+  ASSERT_EQ(0, pages.InsertPage(2, 4, CUnicodeString(L"/Doc_0/b.xml")));
+  EXPECT_EQ(std::vector<long>({3, 4}), Ids(pages));
+  ExpectIndexed(pages);
+}
+
 TEST(CXPLPages, InsertAndRemoveKeepTemplatesAndCount) {
   std::unique_ptr<CXPLDocument> doc = Read(kTree12, KTVF_VERSION_12);
   ASSERT_NE(nullptr, doc);
