@@ -233,6 +233,14 @@ void AnnotationViewController::viewWillAppear(bool animated) {
   refreshData();
 }
 
+void AnnotationViewController::didRotateFromInterfaceOrientation(int from) {
+  ViewController::didRotateFromInterfaceOrientation(from);
+  if (qx::ui::Device::isPad() || !tableView_) return;
+  const Rect frame = view()->frame();
+  tableView_->setFrame(Rect(0, 46, frame.width(), frame.height() - 92));
+  tableView_->reloadData();
+}
+
 void AnnotationViewController::refreshData() {
   std::weak_ptr<bool> alive = alive_;
   qx::RunLoop::Main().Post([this, alive] {

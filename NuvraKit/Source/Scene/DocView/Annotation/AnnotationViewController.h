@@ -93,6 +93,9 @@ class AnnotationViewController : public qx::ui::ViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  unsigned supportedInterfaceOrientations() const override { return qx::ui::OrientationAll; }
+  /// On a phone the table takes the turned view's size below the bar.
+  void didRotateFromInterfaceOrientation(int from) override;
 
   /// Builds the sections after the current run-loop pass.
   void refreshData();

@@ -180,6 +180,16 @@ TEST_F(AnnotationListTest, NoAnnotationsGiveOneEmptySectionWithTheFooter) {
   EXPECT_EQ(0, list_->heightForRowAtIndexPath(Table(), IndexPath(0, 0)));
 }
 
+TEST_F(AnnotationListTest, TurningKeepsTheTableUnderTheBar) {
+  book_.Add(2, Note("turned"), 1);
+  Show();
+  EXPECT_EQ(qx::ui::OrientationAll, list_->supportedInterfaceOrientations());
+  list_->view()->setFrame(qx::ui::Rect(0, 0, 480, 320));
+  list_->didRotateFromInterfaceOrientation(qx::ui::InterfaceOrientationPortrait);
+  EXPECT_EQ(qx::ui::Rect(0, 46, 480, 228), Table().frame());
+  EXPECT_EQ(1, Table().numberOfSections());
+}
+
 TEST_F(AnnotationListTest, Times) {
   struct Case { const char* name; const char* created; const char* shown; };
   const Case kCases[] = {
