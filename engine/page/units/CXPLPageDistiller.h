@@ -10,6 +10,7 @@
 #include "engine/base/DKFile.h"
 #include "engine/model/base/XEKIID.h"
 #include "engine/page/text/CSelText.h"
+#include "engine/page/text/CXPLPageText.h"
 
 #include <vector>
 
@@ -27,10 +28,6 @@ struct __DK_GREFELEMPOS {
   int charIndex = 0;
 };
 
-/// How a drag selects text: from one character to another in stream order (1), or every
-/// character inside the rectangle the drag spans (2).
-typedef int XEK_TEXT_SELECTION_TYPE;
-enum : int { XEK_TEXT_SELECT_RAW = 1, XEK_TEXT_SELECT_RECT = 2 };
 
 /// What a tap found: an annotation (kind 0) or an action (kind 1) of a reference.
 struct __DK_CLICKINFO {
@@ -72,9 +69,10 @@ class CXPLPageDistiller {
   virtual int GetTextRawDirection(const __DK_POS& a, const __DK_POS& b);
   /// Whether the ink of a text (composite units' texts too) lies under the point.
   virtual bool CheckPointOnText(const __DK_POS& a);
-  /// Selects the text of the drag, in stream order or by rectangle, and hands out the joined
-  /// boxes and text, which stay the distiller's until the next selection: 0, or
-  /// XPLR_DISTILL_TEXT_NOSTART / _NOEND when an end lies on no text in stream order.
+  /// Selects the text of the drag, in stream order (XEK_TEXT_SELECTION_RAW) or by rectangle
+  /// (XEK_TEXT_SELECTION_RECT, and any other type when no text starts the drag), and hands
+  /// out the joined boxes and text, which stay the distiller's until the next selection: 0,
+  /// or XPLR_DISTILL_TEXT_NOSTART / _NOEND when an end lies on no text in stream order.
   virtual long GetTextContentEx(const __DK_POS& a, const __DK_POS& b, int type,
                                 const __DK_BOX*& boxes, unsigned& boxCount, const wchar_t*& text,
                                 unsigned& textLength, bool newLines, bool mergeRows,

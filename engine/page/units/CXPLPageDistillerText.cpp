@@ -66,7 +66,7 @@ std::vector<CXPLPageDistiller::TextCode> CXPLPageDistiller::TextCodes(bool desce
     if (auto* text = dynamic_cast<CXPLText*>(ref->m_pUnit)) {
       for (int i = 0; i < text->GetTextCodeCount(); ++i) {
         XPLTextRun* run = text->GetTextCodeByIndex(i);
-        if (!run) continue;
+        if (!run || !run->Measured()) continue;  // not laid out: it has no place yet
         TextCode code;
         code.ordinal = codes.size();
         code.ref = ref;
@@ -207,10 +207,11 @@ bool CXPLPageDistiller::LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode
 
 int CXPLPageDistiller::GetSelectionType(const __DK_POS& a, const __DK_POS& b) {
   CDKRWLock lock(PageLock(), DK_RWLOCK_READ);
-  if (lock.Failed()) return XEK_TEXT_SELECT_RECT;
+  if (lock.Failed()) return XEK_TEXT_SELECTION_RECT;
   TextCode code;
   long index = -1;
-  return LocateEnd(a, b, code, index, false, true) ? XEK_TEXT_SELECT_RAW : XEK_TEXT_SELECT_RECT;
+  const bool located = LocateEnd(a, b, code, index, false, true);
+  return located ? XEK_TEXT_SELECTION_RAW : XEK_TEXT_SELECTION_RECT;
 }
 
 int CXPLPageDistiller::GetTextRawDirection(const __DK_POS& a, const __DK_POS& b) {
@@ -314,7 +315,7 @@ long CXPLPageDistiller::GetTextContentEx(const __DK_POS& a, const __DK_POS& b, i
   long startIndex = -1;
   const bool located = LocateEnd(a, b, start, startIndex, false, descend);
   const std::vector<TextCode> codes = TextCodes(descend);
-  if (type == XEK_TEXT_SELECT_RECT || (type != XEK_TEXT_SELECT_RAW && !located)) {
+  if (type == XEK_TEXT_SELECTION_RECT || (type != XEK_TEXT_SELECTION_RAW && !located)) {
     SelectRect(a, b, codes);
   } else {
     if (!start.run) return XPLR_DISTILL_TEXT_NOSTART;

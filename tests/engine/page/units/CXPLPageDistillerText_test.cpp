@@ -158,7 +158,7 @@ TEST_F(DistillerText, StartJustLeftOfALineSelectsFromItsFirstCharacter) {
   EXPECT_EQ(0, start.charIndex);
   EXPECT_EQ(72, end.refID);
   EXPECT_EQ(2, end.charIndex);
-  Selected s = Select(a, b, XEK_TEXT_SELECT_RAW);
+  Selected s = Select(a, b, XEK_TEXT_SELECTION_RAW);
   ASSERT_EQ(0, s.rc);
   EXPECT_EQ(0u, s.text.find(L"Hello")) << std::string(s.text.begin(), s.text.end());
   EXPECT_NE(std::wstring::npos, s.text.find(L"wor"));
@@ -168,8 +168,8 @@ TEST_F(DistillerText, StartJustLeftOfALineSelectsFromItsFirstCharacter) {
 TEST_F(DistillerText, ForwardAndBackwardGiveTheSamePieces) {
   const __DK_POS before{50, 50};
   const __DK_POS after{1400, 700};
-  Selected forward = Select(before, after, XEK_TEXT_SELECT_RAW);
-  Selected backward = Select(after, before, XEK_TEXT_SELECT_RAW);
+  Selected forward = Select(before, after, XEK_TEXT_SELECTION_RAW);
+  Selected backward = Select(after, before, XEK_TEXT_SELECTION_RAW);
   ASSERT_EQ(0, forward.rc);
   ASSERT_EQ(0, backward.rc);
   EXPECT_EQ(forward.text, backward.text);
@@ -202,7 +202,7 @@ TEST_F(DistillerText, Rectangles) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Selected s = Select(c.a, c.b, XEK_TEXT_SELECT_RECT);
+    Selected s = Select(c.a, c.b, XEK_TEXT_SELECTION_RECT);
     ASSERT_EQ(0, s.rc);
     EXPECT_EQ(c.expect, s.text) << std::string(s.text.begin(), s.text.end());
     if (!c.expect.empty()) {
@@ -226,10 +226,10 @@ TEST_F(DistillerText, TextInsideACompositeUnit) {
   const __DK_BOX* boxes = nullptr;
   unsigned count = 0, length = 0;
   const wchar_t* text = nullptr;
-  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text, length, true,
+  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECTION_RECT, boxes, count, text, length, true,
                                     true, true));
   EXPECT_EQ(std::wstring(L"Boxed text"), std::wstring(text, length));
-  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text, length, true,
+  ASSERT_EQ(0, d_->GetTextContentEx(a, b, XEK_TEXT_SELECTION_RECT, boxes, count, text, length, true,
                                     true, false));
   EXPECT_EQ(0u, length);
   EXPECT_TRUE(d_->CheckPointOnText(__DK_POS{code.box.x0 + 20, MidY(code.box)}));

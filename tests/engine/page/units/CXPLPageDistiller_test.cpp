@@ -171,7 +171,7 @@ TEST_F(Distiller, ActionData) {
 
 TEST_F(Distiller, NoTextToSelect) {
   const __DK_POS a{25, 50}, b{900, 700};
-  EXPECT_EQ(XEK_TEXT_SELECT_RECT, distiller_->GetSelectionType(a, b));
+  EXPECT_EQ(XEK_TEXT_SELECTION_RECT, distiller_->GetSelectionType(a, b));
   EXPECT_EQ(0, distiller_->GetTextRawDirection(a, b));
   EXPECT_FALSE(distiller_->CheckPointOnText(a));
   __DK_GREFELEMPOS start, end;
@@ -180,9 +180,9 @@ TEST_F(Distiller, NoTextToSelect) {
   unsigned count = 9, length = 9;
   const wchar_t* text = L"stale";
   EXPECT_EQ(XPLR_DISTILL_TEXT_NOSTART,
-            distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RAW, boxes, count, text, length,
+            distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECTION_RAW, boxes, count, text, length,
                                          true, true, true));
-  EXPECT_EQ(0, distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECT_RECT, boxes, count, text,
+  EXPECT_EQ(0, distiller_->GetTextContentEx(a, b, XEK_TEXT_SELECTION_RECT, boxes, count, text,
                                             length, true, true, true));
   EXPECT_EQ(0u, count);
   EXPECT_EQ(0u, length);
