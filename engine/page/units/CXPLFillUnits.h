@@ -277,12 +277,6 @@ enum : long {
   XPLR_SHD_TRI_POSTPARSE = 21360586,
 };
 
-/// Runs a document function over channel arrays (k arrays of n doubles, 0..1, updated in
-/// place). The expression evaluator registers it with its own work budget and no file or
-/// network access; without one every run fails and shadings keep their plain colours.
-using XPLFunctionRunner = long (*)(const CXPLFunction* function, double* const* channels,
-                                   unsigned channelCount, unsigned lanes);
-void XPLRegisterFunctionRunner(XPLFunctionRunner runner);
 /// The number of in-out arguments the function declares.
 unsigned XPLFunctionArgCount(const CXPLFunction* function);
 
@@ -296,8 +290,9 @@ class CXPLShading : public CXPLGraphicUnit {
 
   /// Resolves colour space and function (1070, 1074 logged); 5 without a resource.
   long LookupResource(CXPLResource* resource);
-  /// Passes the colours through the function: 0, 8 without memory, or the run's failure
-  /// with the colours unchanged.
+  /// Passes the colours through the function, run by the evaluator registered for document
+  /// functions on pixels (its budget, no file or network access): 0, 8 without memory, or the
+  /// run's failure (no evaluator is one) with the colours unchanged.
   long ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) const;
   const CXPLColorSpace* GetColorSpace() const { return m_pColorSpace; }
   const CXPLFunction* GetFunction() const { return m_pFunction; }

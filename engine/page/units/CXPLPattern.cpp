@@ -4,12 +4,13 @@
 // The cell image is sized from document units × zoom, both from outside bytes: a cell larger
 // than kMaxCellPixels on a side is rendered smaller and the device scales it back up through
 // the pattern matrix, so the tiling stays the same. A cell whose content reaches the pattern
-// again (directly or through nested units) would recurse without end: the patterns on the
-// current thread's draw stack are remembered and a repeat, or a nest too deep, is skipped.
+// again (directly or through composite units) would recurse without end: the pattern joins
+// the thread's draw stack that composite units share, and a repeat is skipped.
 #include "engine/base/DKGeometry.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <algorithm>
@@ -19,21 +20,6 @@
 namespace {
 
 constexpr double kMaxCellPixels = 4096;
-constexpr size_t kMaxPatternDepth = 8;
-
-thread_local std::vector<const CXPLPattern*> t_drawing;
-
-class DrawStackEntry {
- public:
-  explicit DrawStackEntry(const CXPLPattern* p) { t_drawing.push_back(p); }
-  ~DrawStackEntry() { t_drawing.pop_back(); }
-  DrawStackEntry(const DrawStackEntry&) = delete;
-  DrawStackEntry& operator=(const DrawStackEntry&) = delete;
-};
-
-bool OnDrawStack(const CXPLPattern* p) {
-  return std::find(t_drawing.begin(), t_drawing.end(), p) != t_drawing.end();
-}
 
 }  // namespace
 
@@ -93,7 +79,9 @@ int CXPLPattern::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
 
 void CXPLPattern::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) {
   if (!device || !m_pCellContent) return;
-  if (OnDrawStack(this) || t_drawing.size() >= kMaxPatternDepth) {
+  CXPLDrawStackGuard entry(this);
+  if (entry.Refused()) {
+    // Also in the document's own log, where a verifier looks.
     if (CXPLParserLogger* logger = GetLogger()) {
       wchar_t text[96];
       swprintf(text, sizeof text / sizeof text[0],
@@ -103,7 +91,6 @@ void CXPLPattern::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CX
     }
     return;
   }
-  DrawStackEntry entry(this);
 
   double sx = 0, rotation = 0, skew = 0, sy = 0, tx = 0, ty = 0;
   AnalyzeMatrix(matrix, sx, rotation, skew, sy, tx, ty);

@@ -11,18 +11,16 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 
 namespace {
 
 constexpr double kTiny = 1e-4;
-
-std::atomic<XPLFunctionRunner> g_runner{nullptr};
 
 uint8_t ClampByte(double v) {
   if (!(v > 0)) return 0;
@@ -65,8 +63,6 @@ double ScaledMapUnit(double unit, const __DK_POS& p0, const __DK_POS& p1, const 
 }
 
 }  // namespace
-
-void XPLRegisterFunctionRunner(XPLFunctionRunner runner) { g_runner.store(runner); }
 
 unsigned XPLFunctionArgCount(const CXPLFunction* function) {
   if (!function || !function->m_pDomain) return 0;
@@ -124,8 +120,6 @@ long CXPLShading::ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) c
   const unsigned k = XPLFunctionArgCount(m_pFunction);
   const unsigned n = static_cast<unsigned>(colors.size());
   if (k != 3 && k != 4) return 1;
-  XPLFunctionRunner run = g_runner.load();
-  if (!run) return 1;
   std::vector<double> buffer;
   try {
     buffer.resize(static_cast<size_t>(k) * n);
@@ -142,7 +136,8 @@ long CXPLShading::ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) c
     channels[rgb + 1][j] = q.green / 255.0;
     channels[rgb + 2][j] = q.blue / 255.0;
   }
-  const long rc = run(m_pFunction, channels.data(), k, n);
+  const long rc = CXPLCompositeGraphicUnit::ColorFuncCallBack(m_pFunction, 0, channels.data(),
+                                                              static_cast<int32_t>(n));
   if (rc != 0) return rc;
   for (unsigned j = 0; j < n; ++j) {
     __DK_RGBQUAD& q = *colors[j];

@@ -2,6 +2,7 @@
 // the tiling record handed to the cairo device, a cell that reaches its own pattern, and a
 // mirrored tiling against its golden picture (QX_UPDATE_GOLDEN=1 rewrites it).
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "tests/engine/page/units/fillunits_test.h"
 #include "tests/support/testenv.h"
 
@@ -188,6 +189,30 @@ TEST(CXPLPattern, CellReachingItsOwnPatternIsRefused) {
   ASSERT_EQ(before + 1, codes.size());
   EXPECT_EQ(1081, codes.back());
   // The cell content points back at its owner; unhook it before the resource frees both.
+  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
+  delete cell->m_pLayers;
+  cell->m_pLayers = nullptr;
+}
+
+TEST(CXPLPattern, CellThroughACompositeReachingThePatternIsRefused) {
+  Parsed p(Pattern("Width='40' Height='20'", kCell));
+  auto* pattern = p.Unit<CXPLPattern>(1);
+  ASSERT_NE(nullptr, pattern);
+  const size_t before = p.Codes().size();
+  CXPLCompositeGraphicUnit composite;
+  composite.m_dWidth = 4;
+  composite.m_dHeight = 2;
+  composite.m_pContent = Fill(new CXPLContent, pattern);
+  CXPLPatternCellContent* cell = pattern->m_pCellContent;
+  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
+  delete cell->m_pLayers;
+  Fill(cell, &composite);
+  Page page(100, 100);
+  pattern->Draw(&page, Scale(2, 2), nullptr);
+  EXPECT_EQ(1u, page.patterns.size());
+  const std::vector<long> codes = p.Codes();
+  ASSERT_EQ(before + 1, codes.size());
+  EXPECT_EQ(1081, codes.back());
   for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
   delete cell->m_pLayers;
   cell->m_pLayers = nullptr;

@@ -1,6 +1,7 @@
 // Shading units read from resource parts by the real parser: colour space and function
 // checks with their log, element counts, the records handed to a recording cairo device
 // under various matrices, functions run on the colours, and the element getters.
+#include "engine/page/units/CXPLImageUnits.h"
 #include "tests/engine/page/units/fillunits_test.h"
 
 #include <functional>
@@ -37,12 +38,12 @@ std::string Tri(int points) {
 }
 
 // The document functions' evaluator is not part of this layer: these stand in for it.
-long Invert(const CXPLFunction*, double* const* channels, unsigned k, unsigned n) {
+long Invert(CXPLFunction*, double** channels, unsigned k, unsigned n, uint64_t) {
   for (unsigned i = k - 3; i < k; ++i)
     for (unsigned j = 0; j < n; ++j) channels[i][j] = 1 - channels[i][j];
   return 0;
 }
-long Fails(const CXPLFunction*, double* const* channels, unsigned, unsigned) {
+long Fails(CXPLFunction*, double** channels, unsigned, unsigned, uint64_t) {
   channels[0][0] = 0.5;  // a half-done run must not leak into the colours
   return 3080;
 }
@@ -198,7 +199,7 @@ TEST(CXPLShading, FunctionsOnColours) {
   ASSERT_NE(nullptr, axial);
   struct Row {
     const char* name;
-    XPLFunctionRunner runner;
+    XPLPixelFunctionRunner runner;
     int startRed, startBlue;
   };
   const Row rows[] = {
@@ -208,7 +209,7 @@ TEST(CXPLShading, FunctionsOnColours) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    XPLRegisterFunctionRunner(row.runner);
+    XPLSetPixelFunctionRunner(row.runner);
     Page page(40, 40);
     axial->Draw(&page, __DK_MATRIX(), nullptr);
     ASSERT_EQ(1u, page.axial.size());
@@ -216,7 +217,7 @@ TEST(CXPLShading, FunctionsOnColours) {
     EXPECT_EQ(row.startBlue, page.axial[0].startColor.blue);
     EXPECT_EQ(255, page.axial[0].startColor.alpha);
   }
-  XPLRegisterFunctionRunner(nullptr);
+  XPLSetPixelFunctionRunner(nullptr);
 }
 
 TEST(CXPLShading, ElementGettersAnswerErrors) {
