@@ -5,6 +5,8 @@
 #include "platform/pdf/dpkannot.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/platform/pdf/rawannots.h"
 #include "tests/platform/pdf/testpdf.h"
@@ -262,6 +264,22 @@ TEST_F(DPKAnnotTest, EncryptedBookIsNeverWritten) {
   EXPECT_EQ(DPKR_FAILED, doc_->SaveChange(true));
   EXPECT_EQ(before, ReadFile(book_));
   EXPECT_NE(0, qx::test::RunCommand("ls '" + book_ + ".qxsave' 2>/dev/null", nullptr));
+}
+
+TEST_F(DPKAnnotTest, FailedSaveLeavesTheBookAsItWas) {
+  List(1)->Add(DPK_ANNOT_TEXT);
+  // The place of the copy is taken by a folder: the copy cannot be made.
+  ASSERT_EQ(0, mkdir((book_ + ".qxsave").c_str(), 0700));
+  EXPECT_EQ(DPKR_FAILED, doc_->SaveChange(true));
+  EXPECT_EQ(original_, ReadFile(book_));
+  ASSERT_EQ(0, rmdir((book_ + ".qxsave").c_str()));
+  // A copy a killed save left behind is replaced, not appended to.
+  ASSERT_TRUE(qx::test::WriteFile(book_ + ".qxsave", "half a copy"));
+  ASSERT_EQ(DPKR_OK, doc_->SaveChange(true));
+  std::string saved = ReadFile(book_);
+  EXPECT_EQ(original_, saved.substr(0, original_.size()));
+  EXPECT_TRUE(QpdfChecks(book_));
+  EXPECT_TRUE(ReadFile(book_ + ".qxsave").empty());
 }
 
 TEST_F(DPKAnnotTest, RendersLeaveKitKindsOutAndFlagsAlone) {
