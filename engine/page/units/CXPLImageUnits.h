@@ -88,12 +88,13 @@ class CXPLDrawStackGuard {
 class CXPLImageData {
  public:
   virtual ~CXPLImageData() = default;
+  // The part parsers can make the base itself; it names no data and resolves nothing.
   /// 1 file data, 2 tiny data.
-  virtual int GetImageType() const = 0;
+  virtual int GetImageType() const { return 0; }
   /// Resolves what the data names against the image's resource; 0 or a code.
-  virtual long UpdateData(CXPLSingleResource* resource, CXPLImage* image) = 0;
+  virtual long UpdateData(CXPLSingleResource*, CXPLImage*) { return 1; }
   /// The encoded bytes in a new[] buffer for the caller.
-  virtual long GetData(unsigned char*& data, long& length) = 0;
+  virtual long GetData(unsigned char*&, long&) { return 1; }
 };
 
 /// An image file kept as a part of the package, or a replacement file on disk.

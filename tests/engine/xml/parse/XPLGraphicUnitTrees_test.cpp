@@ -170,12 +170,15 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
 TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
   const std::vector<Row> rows = {
       {"an image with both data forms", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Images><Image ID='1' Width='20' UnitWidth='2.5'><Substitution>s.png</Substitution>"
+       // The cluster and colour space the later form names, so that it resolves.
+       Res("<ColorSpaces><ColorSpace ID='5' Type='GRAY' BitsPerComponent='8'/></ColorSpaces>"
+           "<Images><ImageFileCluster ID='4' BaseLoc='c.ifc'/>"
+           "<Image ID='1' Width='20' UnitWidth='2.5'><Substitution>s.png</Substitution>"
            "<Data><ImageFile>i.png</ImageFile><ImageFileEx BaseRef='4' Index='2' "
            "ColorSpace='5'/></Data></Image></Images>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
-         auto* image = Unit<CXPLImage>(r);
+         auto* image = Unit<CXPLImage>(r, 1, 1);
          ASSERT_NE(nullptr, image);
          EXPECT_EQ(20.0, image->m_dWidth);
          EXPECT_EQ(2.5, image->m_dUnitWidth);
@@ -352,11 +355,11 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
            "<Res>r.xml</Res><Thumbnail>t.png</Thumbnail><Function>5</Function><Mask><Image>6"
            "</Image><AlphaArray BitsPerChannel='8' Data='a.bin'/></Mask>" +
            kContent + "</CompositeGraphicUnit></CompositeGraphicUnits>"),
-       {}, nullptr,
+       {XPL_LOG_CGU_FUNCTION}, nullptr,  // function 5 is not there
        [](CXPLSingleResource& r) {
          auto* unit = Unit<CXPLCompositeGraphicUnit>(r);
          ASSERT_NE(nullptr, unit);
-         EXPECT_EQ(unit->m_strResourceLoc, L"r.xml");
+         EXPECT_EQ(unit->m_strResourceLoc, L"/Res/r.xml");  // made absolute
          EXPECT_EQ(5, unit->m_nFunction);
          EXPECT_NE(nullptr, unit->m_pThumbnail);
          ASSERT_NE(nullptr, unit->m_pMask);
