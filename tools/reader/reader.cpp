@@ -1,9 +1,11 @@
 // reader: a command-line reader over the kit's engines. `render` draws one page (or a part of
 // it) of a PDF book as the page views would, fitted into a view at a screen scale, and writes
-// it as PNG; `info` prints the page count, title and author.
+// it as PNG; a plain-text book (.txt) is laid out for the view from a start offset (0 by
+// default) with the reader's indent. `info` prints the page count, title and author.
 //
 //   reader render BOOK --page N --size WxH [--scale S] [--fit page|width] [--part X,Y,W,H]
 //                      [--password TEXT] --png OUT
+//   reader render BOOK.txt --size WxH [--scale S] [--offset N] [--indent F] --png OUT
 //   reader info BOOK [--password TEXT]
 //
 // Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password, 4 no pixels.
@@ -15,7 +17,10 @@
 #include <map>
 #include <string>
 
+#include "NuvraKit/Source/NuvraKit.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "platform/pdf/dpk.h"
 #include "platform/ui/screen.h"
 
@@ -25,6 +30,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: reader render BOOK --page N --size WxH [--scale S] [--fit page|width]\n"
                "                     [--part X,Y,W,H] [--password TEXT] --png OUT\n"
+               "       reader render BOOK.txt --size WxH [--scale S] [--offset N] [--indent F]\n"
+               "                     --png OUT\n"
                "       reader info BOOK [--password TEXT]\n");
   return 1;
 }
@@ -95,6 +102,57 @@ int Info(QXKPDFEngine* engine) {
   return 0;
 }
 
+bool IsText(const std::string& book) {
+  return book.size() > 4 && book.compare(book.size() - 4, 4, ".txt") == 0;
+}
+
+int RenderText(const std::string& book, const std::map<std::string, std::string>& opts) {
+  auto get = [&](const char* key) {
+    auto it = opts.find(key);
+    return it == opts.end() ? std::string() : it->second;
+  };
+  double vw = 0, vh = 0, scale = get("--scale").empty() ? 1 : std::atof(get("--scale").c_str());
+  if (std::sscanf(get("--size").c_str(), "%lfx%lf", &vw, &vh) != 2 || vw <= 0 || vh <= 0 ||
+      vw > 4096 || vh > 4096 || !(scale > 0) || scale > 16 || get("--png").empty())
+    return Usage();
+  qx::ui::Screen::set({vw, vh}, scale);
+  if (!NuvraKit::initialize()) {
+    std::fprintf(stderr, "reader: the document engine did not start\n");
+    return 2;
+  }
+  if (!get("--indent").empty()) {
+    const float indent = static_cast<float>(std::atof(get("--indent").c_str()));
+    QXKSettingData::change([indent](QXKSettingValues& v) { v.firstLineIndent = indent; });
+  }
+  int status = 0;
+  {
+    QXKTXTEngine engine;
+    if (engine.openBookfromPath(book) != QXKEngineOpened) {
+      std::fprintf(stderr, "reader: cannot open %s\n", book.c_str());
+      status = 2;
+    } else {
+      engine.updateBookSettings();
+      QXKTXTDocPageData page;
+      page.startOffset = std::atoi(get("--offset").c_str());
+      page.rcPage = {0, 0, vw, vh};
+      int w = 0, h = 0;
+      std::unique_ptr<uint8_t[]> px = engine.getPageImageBytes(page, &w, &h);
+      if (!px) {
+        std::fprintf(stderr, "reader: no page at offset %d\n", page.startOffset);
+        status = 4;
+      } else if (!WritePng(get("--png"), px.get(), w, h)) {
+        std::fprintf(stderr, "reader: cannot write %s\n", get("--png").c_str());
+        status = 4;
+      } else {
+        std::printf("%dx%d\n", w, h);
+      }
+      engine.closeBook();
+    }
+  }
+  NuvraKit::destroy();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +165,7 @@ int main(int argc, char** argv) {
     ++i;
   }
   if (command != "render" && command != "info") return Usage();
+  if (command == "render" && IsText(book)) return RenderText(book, opts);
   if (DPK_Initialize(L"/") != 0) {
     std::fprintf(stderr, "reader: the PDF engine did not start\n");
     return 2;

@@ -102,3 +102,46 @@ TEST_F(ReaderTool, Passwords) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Ink per row band of a written page: where lines and indents fall.
+int InkLeftOf(const std::string& png, int column) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return -1;
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* px = cairo_image_surface_get_data(s);
+  int ink = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < std::min(column, w); ++x)
+      if (px[y * stride + x * 4] < 128) ++ink;
+  cairo_surface_destroy(s);
+  return ink;
+}
+
+TEST(ReaderToolText, RendersATextPageWithTheReadersIndent) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                        "/tests/NuvraKit/Source/Scene/DocEngine/TXT/txt_books.py " +
+                                        dir.path(),
+                                    nullptr));
+  const std::string env = "QX_KIT_RESOURCE_DIR=" + std::string(QX_KIT_BUNDLE) +
+                          " QX_DATA_ROOT=" + dir.path() + " ";
+  auto render = [&](const std::string& args, std::string* out) {
+    return qx::test::RunCommand(env + QX_READER + std::string(" render ") + args + " 2>/dev/null",
+                                out);
+  };
+  std::string out;
+  const std::string book = dir / "novel-gb18030.txt";
+  ASSERT_EQ(0, render(book + " --size 320x480 --scale 2 --png " + (dir / "a.png"), &out));
+  EXPECT_EQ("640x960\n", out);
+  // With no indent the paragraphs start at the left edge; with 2.0 nothing is inked there.
+  ASSERT_EQ(0, render(book + " --size 320x480 --scale 2 --indent 0 --png " + (dir / "b.png"),
+                      &out));
+  EXPECT_GT(InkLeftOf(dir / "b.png", 30), InkLeftOf(dir / "a.png", 30));
+  EXPECT_EQ(1, render(book + " --size 0x480 --png " + (dir / "c.png"), &out));
+  EXPECT_EQ(2, render((dir / "missing.txt") + " --size 320x480 --png " + (dir / "d.png"), &out));
+}
+
+}  // namespace
