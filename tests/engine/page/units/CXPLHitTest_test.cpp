@@ -274,6 +274,16 @@ TEST_F(HitTest, BlockAndLayerOfAReference) {
   auto empty = Fresh(2);
   EXPECT_EQ(0, empty->GetGraphicRefPosition(&stranger, block, layer));
   EXPECT_EQ(-1, block);
+
+  // A page whose part cannot be read has no references and no positions.
+  CXPLPage missing(doc_, 2, CUnicodeString(L"/Doc_1/Pages/Missing.xml"));
+  EXPECT_NE(0, missing.GetGraphicRefPosition(&stranger, block, layer));
+  EXPECT_EQ(-1, block);
+  EXPECT_EQ(nullptr, missing.HitTestTop(__DK_POS{75, 50}, false));
+  EXPECT_EQ(nullptr, missing.GetGraphicRefByID(11));
+  EXPECT_EQ(nullptr, missing.GetNextGraphicRefInBlock(&stranger));
+  __XEK_HITTESTINFO info;
+  EXPECT_FALSE(missing.HitTestTopInfo(__DK_POS{75, 50}, info));
 }
 
 }  // namespace
