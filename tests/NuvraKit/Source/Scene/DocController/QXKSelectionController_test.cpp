@@ -9,6 +9,7 @@
 #include "platform/ui/editmenu.h"
 #include "platform/ui/pasteboard.h"
 #include "tests/NuvraKit/Source/Scene/DocController/doccontrollertest.h"
+#include "tests/support/viewgolden.h"
 
 namespace doccontroller_test {
 namespace {
@@ -293,6 +294,34 @@ TEST_F(SelectionTest, SearchHitShownTwiceLeavesOneView) {
   sel().highlightPosition(QXKDictionary{{"rects", rects}});
   EXPECT_EQ(nullptr, anim->viewWithTag(QXKSearchResultObject::kTag));
 }
+
+}  // namespace
+}  // namespace doccontroller_test
+
+namespace doccontroller_test {
+namespace {
+
+class SelectionGoldenTest : public SelectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SelectionGoldenTest, SelectionWithItsMagnifier) {
+  const bool pad = GetParam();
+  const Size size = pad ? Size(768, 1004) : Size(320, 460);
+  if (!pad) qx::ui::Screen::usePhone(true, 2);
+  OpenWords(1, 0, size);
+  const Rect alpha = WordInScene(0), delta = WordInScene(3);
+  controller()->longTap(Point(alpha.midX(), alpha.midY()));
+  QXKSelectionTextController* tc = sel().getSelectTextController();
+  ASSERT_TRUE(tc);
+  // Mid-drag of the end grip: the lens shows the text under the finger.
+  sel().changeEndPoint(AnimFromScene(Point(alpha.x(), alpha.y())),
+                       AnimFromScene(Point(delta.x() + delta.width() / 2, delta.midY())));
+  ASSERT_NE(nullptr, tc->magnifyView());
+  qx::test::ExpectViewMatchesGolden(*scene()->getView(),
+                                    pad ? "selection-magnifier-pad.png" : "selection-magnifier-phone.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, SelectionGoldenTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Pad" : "Phone"; });
 
 }  // namespace
 }  // namespace doccontroller_test
