@@ -42,7 +42,7 @@ bool CSelText::IsRepeatOverlap(const CSelText& other, bool skipRowTest) const {
 
 void CSelTextArray::GetData(const __DK_BOX*& boxes, unsigned& boxCount, const wchar_t*& text,
                             unsigned& textLength, bool addSpaces, bool addNewLines,
-                            bool mergeRows) {
+                            bool mergeRows, bool dropRepeats) {
   m_boxes.clear();
   m_text.clear();
   boxes = nullptr;
@@ -60,7 +60,7 @@ void CSelTextArray::GetData(const __DK_BOX*& boxes, unsigned& boxCount, const wc
     bool close = false, space = false;
     const bool sameRow = prev.IsSameRow(item, close, space);
     if (sameRow) {
-      if (prev.IsRepeatOverlap(item, true)) continue;
+      if (dropRepeats && prev.IsRepeatOverlap(item, true)) continue;
       if (addSpaces && space) m_text += L' ';
     } else if (addNewLines) {
       m_text += L'\n';

@@ -34,9 +34,11 @@ class CSelTextArray {
   void Clear() { m_items.clear(); }
 
   /// Joins the pieces. Pointers stay valid until the next GetData or destruction; an empty
-  /// array gives nulls and zeros.
+  /// array gives nulls and zeros. Without dropRepeats a piece repeating the one before it is
+  /// kept (the pieces of one search match are distinct characters, however they look).
   void GetData(const __DK_BOX*& boxes, unsigned& boxCount, const wchar_t*& text,
-               unsigned& textLength, bool addSpaces, bool addNewLines, bool mergeRows);
+               unsigned& textLength, bool addSpaces, bool addNewLines, bool mergeRows,
+               bool dropRepeats = true);
 
  private:
   std::vector<std::unique_ptr<CSelText>> m_items;

@@ -65,6 +65,15 @@ struct __XEK_PAGEFONTINFO {
   int weight = 400;
 };
 
+/// One search match: its boxes on the page and, when asked for, its surrounding text.
+struct XPLTextMatch {
+  std::vector<__DK_BOX> boxes;
+  std::wstring context;
+  bool hasContext = false;
+  int offset = 0;  // of the match inside the context
+  int length = 0;
+};
+
 typedef int XEK_TEXT_SELECTION_TYPE;
 enum : int { XEK_TEXT_SELECTION_RAW = 1, XEK_TEXT_SELECTION_RECT = 2 };
 
@@ -125,6 +134,10 @@ class CXPLPageText {
                       unsigned int& count);
   void FreeFindTextResult();
   void FreeAllTempData();
+  /// The search over rows of units as raw text builds them (their texts joined in order):
+  /// XEK_FIND_FOUND with the matches, XEK_FIND_NONE, or XEK_FIND_FAILED.
+  static long SearchRows(const CTextRows& rows, const __XEK_SEARCHOPTION& option,
+                         std::vector<XPLTextMatch>& found);
 
  private:
   /// The page's reference walk for a unit type at the measured level; null without content.

@@ -23,17 +23,9 @@ enum : long {
   kSiteNoWord = 20941560,
 };
 
-struct Match {
-  std::vector<__DK_BOX> boxes;
-  std::wstring context;
-  bool hasContext = false;
-  int offset = 0;
-  int length = 0;
-};
-
 /// Builds the boxes and context of the match at pos (length len) over the units.
 bool BuildMatch(const std::vector<CTextUnit*>& units, const std::vector<size_t>& starts,
-                long pos, long len, int contextLength, Match& out) {
+                long pos, long len, int contextLength, XPLTextMatch& out) {
   const bool withContext = contextLength >= 0;
   const size_t ctx = withContext ? static_cast<size_t>(contextLength) : 0;
   // The unit holding the match's first character.
@@ -99,7 +91,7 @@ bool BuildMatch(const std::vector<CTextUnit*>& units, const std::vector<size_t>&
   unsigned count = 0;
   const wchar_t* text = nullptr;
   unsigned textLength = 0;
-  pieces.GetData(boxes, count, text, textLength, false, false, true);
+  pieces.GetData(boxes, count, text, textLength, false, false, true, false);
   if (count == 0) return false;
   out.boxes.assign(boxes, boxes + count);
   out.hasContext = withContext && textLength > 0;
@@ -122,25 +114,19 @@ void CXPLPageText::FreeFindTextResult() {
   m_results.clear();
 }
 
-long CXPLPageText::FindTextInPage(const __XEK_SEARCHOPTION& option,
-                                  __XEK_SEARCHRESULT*& results, unsigned int& count) {
-  FreeFindTextResult();
-  results = nullptr;
-  count = 0;
+long CXPLPageText::SearchRows(const CTextRows& rows, const __XEK_SEARCHOPTION& option,
+                              std::vector<XPLTextMatch>& found) {
+  found.clear();
   if (!option.text || !*option.text) return XEK_FIND_FAILED;  // kSiteNullText, kSiteEmptyText
-  std::vector<Match> found;
   try {
     std::wstring page;
-    CTextRows rows;
-    if (GetPageRawText(m_pPage, page, false, &rows) != 0) return XEK_FIND_FAILED;  // kSiteRawText
     std::vector<CTextUnit*> units;
     std::vector<size_t> starts;
-    size_t at = 0;
     for (auto& row : rows)
       for (auto& unit : row) {
         units.push_back(unit.get());
-        starts.push_back(at);
-        at += unit->GetLength();
+        starts.push_back(page.size());
+        page += unit->GetText();
       }
     if (units.empty()) return XEK_FIND_NONE;
 
@@ -160,8 +146,9 @@ long CXPLPageText::FindTextInPage(const __XEK_SEARCHOPTION& option,
       for (auto& w : words) StringHelper::CHTString2CHS(w);
     }
     const bool wholeWord =
-        option.wholeWord &&
-        std::all_of(wanted.begin(), wanted.end(), [](wchar_t c) { return StringHelper::IsAlphaOrNumW(c); });
+        option.wholeWord && std::all_of(wanted.begin(), wanted.end(), [](wchar_t c) {
+          return StringHelper::IsAlphaOrNumW(c);
+        });
 
     long from = 0;
     for (;;) {
@@ -176,18 +163,37 @@ long CXPLPageText::FindTextInPage(const __XEK_SEARCHOPTION& option,
             (end < page.size() && StringHelper::IsAlphaOrNumW(page[end])))
           continue;
       }
-      Match m;
-      if (BuildMatch(units, starts, pos, len, option.contextLength, m)) found.push_back(std::move(m));
+      XPLTextMatch m;
+      if (BuildMatch(units, starts, pos, len, option.contextLength, m))
+        found.push_back(std::move(m));
     }
   } catch (const std::bad_alloc&) {
+    found.clear();
     return XEK_FIND_FAILED;
+  }
+  return found.empty() ? XEK_FIND_NONE : XEK_FIND_FOUND;
+}
+
+long CXPLPageText::FindTextInPage(const __XEK_SEARCHOPTION& option,
+                                  __XEK_SEARCHRESULT*& results, unsigned int& count) {
+  FreeFindTextResult();
+  results = nullptr;
+  count = 0;
+  if (!option.text || !*option.text) return XEK_FIND_FAILED;
+  std::vector<XPLTextMatch> found;
+  {
+    std::wstring text;
+    CTextRows rows;
+    if (GetPageRawText(m_pPage, text, false, &rows) != 0) return XEK_FIND_FAILED;  // kSiteRawText
+    const long rc = SearchRows(rows, option, found);
+    if (rc != XEK_FIND_FOUND) return rc;
   }
   if (found.empty()) return XEK_FIND_NONE;
 
   std::vector<__XEK_SEARCHRESULT> made;
   made.reserve(found.size());
   bool failed = false;
-  for (const Match& m : found) {
+  for (const XPLTextMatch& m : found) {
     __XEK_SEARCHRESULT r;
     r.boxes = new (std::nothrow) __DK_BOX[m.boxes.size()];
     if (!r.boxes) failed = true;

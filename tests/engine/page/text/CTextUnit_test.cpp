@@ -82,6 +82,20 @@ TEST(CSelTextArray, SpacesNewLinesAndRepeats) {
   EXPECT_EQ(0u, count + length);
 }
 
+TEST(CSelTextArray, RepeatsCanBeKept) {
+  // Two pieces of one match that look like a fake-bold pair: both characters are kept.
+  CSelTextArray a;
+  a.Add({10, 0, 20, 10}, 0, L"o");
+  a.Add({11, 0, 21, 10}, 0, L"o");
+  const __DK_BOX* boxes = nullptr;
+  unsigned count = 0, length = 0;
+  const wchar_t* text = nullptr;
+  a.GetData(boxes, count, text, length, false, false, true, false);
+  EXPECT_EQ(std::wstring(L"oo"), std::wstring(text, length));
+  a.GetData(boxes, count, text, length, false, false, true);
+  EXPECT_EQ(std::wstring(L"o"), std::wstring(text, length));
+}
+
 TEST(CSelTextArray, MergedBoxIsTheUnionOfARow) {
   CSelTextArray a;
   a.Add({10, 0, 20, 10}, 0, L"ab");
