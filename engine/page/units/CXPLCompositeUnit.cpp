@@ -16,6 +16,7 @@
 #include "engine/model/file/XEKFileOp.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLFillUnits.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
@@ -40,17 +41,6 @@ bool FoldLocation(CXPLContainerFile& file, const CUnicodeString& base) {
 CUnicodeString BaseOf(CXPLResource* resource) {
   auto* single = dynamic_cast<CXPLSingleResource*>(resource);
   return single ? XPLResBaseLoc(*single) : CUnicodeString(L"/");
-}
-
-// The in-out arguments the function declares; a text not yet split is read as an array.
-unsigned ArgCount(const CXPLFunction* function) {
-  if (!function || !function->m_pDomain) return 0;
-  DK_ARRAY args = *function->m_pDomain;
-  if (args.Kind() == 2) {
-    const wchar_t* text = *function->m_pDomain;
-    if (text) args.Parse(0, text);
-  }
-  return args.Kind() == 1 ? static_cast<unsigned>(args.Size()) : 0;
 }
 
 bool FiniteMatrix(const __DK_MATRIX& m) {
@@ -95,7 +85,7 @@ int32_t CXPLCompositeGraphicUnit::ColorFuncCallBack(void* function, int32_t, dou
                                                     int32_t count) {
   auto* f = static_cast<CXPLFunction*>(function);
   if (!f || !planes || count <= 0) return 8;
-  const unsigned args = ArgCount(f);
+  const unsigned args = XPLFunctionArgCount(f);
   if (args == 0) return XPLR_CGU_FUNCARGS;
   XPLPixelFunctionRunner run = g_runner.load();
   // Without an evaluator the run fails, and the device leaves the pixels as they were.
@@ -298,7 +288,7 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
       const bool cmyk = cs == 5 || cs == 6;
       const unsigned need = byAlpha ? 3 : byImage ? (cs == 1 ? 6 : cmyk ? 15 : 12)
                                               : (cs == 1 ? 4 : cmyk ? 10 : 8);
-      if (ArgCount(m_pFunctionUnit) == need) {
+      if (XPLFunctionArgCount(m_pFunctionUnit) == need) {
         mask.colorSpace = cs;
         mask.function = &ColorFuncCallBack;
         mask.userData = m_pFunctionUnit;
