@@ -13,7 +13,7 @@ CXPLContinousTCEnum::CXPLContinousTCEnum(CXPLGREnumerator* refs) {
     return;
   }
   m_bTraverse = refs->GetTraverseCGU();
-  m_levels.push_back(Level{std::unique_ptr<CXPLGREnumerator>(refs), __DK_MATRIX()});
+  m_levels.push_back(Level{std::unique_ptr<CXPLGREnumerator>(refs), __DK_MATRIX(), nullptr});
 }
 
 CXPLContinousTCEnum::~CXPLContinousTCEnum() = default;
@@ -34,9 +34,11 @@ bool CXPLContinousTCEnum::NextReference() {
       // Compared by type, not by cast: the composite's content draws in the unit's own space.
       auto* composite = static_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit);
       CXPLContent* content = composite->GetContent();
-      if (m_bTraverse && content && m_levels.size() < kMaxCompositeDepth) {
+      bool walking = false;
+      for (const Level& l : m_levels) walking = walking || l.composite == composite;
+      if (m_bTraverse && content && !walking && m_levels.size() < kMaxCompositeDepth) {
         std::unique_ptr<CXPLGREnumerator> inner = content->GetGREnumerator(0);
-        if (inner) m_levels.push_back(Level{std::move(inner), placed});
+        if (inner) m_levels.push_back(Level{std::move(inner), placed, composite});
       }
       continue;
     }

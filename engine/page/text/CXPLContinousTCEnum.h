@@ -29,13 +29,15 @@ class CXPLContinousTCEnum {
   void Current(CXPLGraphicRef** ref, const __DK_MATRIX** matrix, CXPLText** text,
                XPLTextRun** run) const;
 
-  /// Composites nested deeper than this are not stepped into (a composite may name itself).
+  /// Composites nested deeper than this are not stepped into; nor is one already being walked
+  /// (a composite may hold itself).
   static constexpr size_t kMaxCompositeDepth = 16;
 
  private:
   struct Level {
     std::unique_ptr<CXPLGREnumerator> refs;
     __DK_MATRIX outer;  // the composite's placement on the page; identity at the top
+    const void* composite = nullptr;  // whose content this level walks; null at the top
   };
   bool NextReference();
 

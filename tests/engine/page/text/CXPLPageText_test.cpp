@@ -29,6 +29,7 @@ TEST(CXPLPageText, RawAndRectangleText) {
       {"stream order under matrices", kMatrices, false, true, L"second\nfirst\nturned\n"},
       {"page order under matrices", kMatrices, true, true, L"first\nturned\nsecond\n"},
       {"text inside a composite", kComposite, false, true, L"inside\n"},
+      {"a composite holding itself is walked once", kSelfComposite, false, true, L"loop\n"},
       {"empty page", kEmpty, false, true, L""},
       {"empty page, rectangle", kEmpty, true, true, L""},
   };

@@ -46,7 +46,8 @@ inline CXPLDocument* Doc() {
 }
 
 // The fixture's pages.
-enum : unsigned { kEmpty = 1, kRows = 2, kMatrices = 3, kVertical = 4, kSearch = 5, kComposite = 6 };
+enum : unsigned { kEmpty = 1, kRows = 2, kMatrices = 3, kVertical = 4, kSearch = 5, kComposite = 6,
+       kSelfComposite = 7 };
 
 inline std::unique_ptr<CXPLPage> Fresh(unsigned n) {
   CXPLDocument* doc = Doc();

@@ -7,7 +7,8 @@ enumerators, with the document-model fixture writer.
 Every run uses a fixed advance (CharDistance 20 at size 20), so run boxes are known in x.
 Pages: 1 empty; 2 rows (spaces, a fake-bold duplicate, a hyphenated row end, a year before a
 word); 3 runs under different matrices drawn bottom first, and a turned run; 4 a vertical
-run under a scaling matrix; 5 search text; 6 a composite unit holding text beside a path.
+run under a scaling matrix; 5 search text; 6 a composite unit holding text beside a path;
+7 a composite that holds itself.
 """
 import os
 import sys
@@ -35,6 +36,8 @@ TEXTS = [
     text(42, 100, 400, "the cat. cats"), text(43, 100, 550, "xfo"), text(44, 160, 550, "oy"),
     # page 6
     text(50, 0, 0, "inside"),
+    # page 7
+    text(51, 0, 0, "loop"),
 ]
 
 UNITS = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/></Fonts>'
@@ -44,6 +47,10 @@ UNITS = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/></Fonts>'
          '<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="400" Height="100">'
          '<Content><Layer><PageBlock ID="170"><PageObject ID="270" BaseRef="50" '
          'CTM="1 0 0 1 20 40"/></PageBlock></Layer></Content></CompositeGraphicUnit>'
+         '<CompositeGraphicUnit ID="71" Width="400" Height="100">'
+         '<Content><Layer><PageBlock ID="171"><PageObject ID="271" BaseRef="51" '
+         'CTM="1 0 0 1 0 40"/><PageObject ID="272" BaseRef="71" CTM="1 0 0 1 0 100"/>'
+         '</PageBlock></Layer></Content></CompositeGraphicUnit>'
          '</CompositeGraphicUnits>')
 
 
@@ -62,6 +69,7 @@ PAGES = [
     page([(1200, 30, "2 0 0 2 100 700")]),
     page([(1300 + i, 40 + i, IDENT) for i in range(5)]),
     page([(1400, 60, "10 0 0 10 0 0"), (1401, 70, "1 0 0 1 300 500")]),
+    page([(1500, 71, "1 0 0 1 300 500")]),
 ]
 
 
