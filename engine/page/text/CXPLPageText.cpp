@@ -100,6 +100,10 @@ long CXPLPageText::GetPageRectText(CXPLPage* page, std::wstring& out, const __DK
       runs.Current(nullptr, &matrix, &text, &run);
       auto unit = std::make_unique<CTextUnit>(text, run, matrix, text->GetReadDir());
       const __DK_BOX b = unit->GetBoundingRect();
+      // A box that is not a number meets nothing (and could not be ordered).
+      if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) ||
+          !std::isfinite(b.y1))
+        continue;
       if (b.x0 > box.x1 || b.x1 < box.x0 || b.y0 > box.y1 || b.y1 < box.y0) continue;
       units.push_back(std::move(unit));
     }
