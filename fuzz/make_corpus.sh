@@ -608,3 +608,11 @@ seed $t cluster "<Text ID='5' Font='2' Size='10'><CGTransform CodePosition='0' C
 seed $t vertical_cjk "<Text ID='6' Font='3' Size='12' ReadDirection='270' CharDirection='270'><TextCode x='20' y='60' CharDistance='4'>\xe6\xb1\x89\xe5\xad\x97</TextCode></Text>"
 seed $t upright_vertical "<Text ID='6' Font='3' Size='12' ReadDirection='90' HScale='1.5' Stroke='true'><TextCode x='20' y='0'>\xe6\x8e\x92\xe7\x89\x88 a</TextCode></Text>"
 seed $t bad_cluster "<Text ID='5' Font='9' Size='-3'><CGTransform CodePosition='7' CodeCount='0' GlyphCount='0'/><TextCode x='0' y='10'>ab</TextCode></Text>"
+
+# Plain-text books: the text engine tests' generated books (heads of the novels, whole probes
+# and books with undecodable lines).
+t=txt_block_fuzz
+mkdir -p "$out/$t"
+python3 -B tests/NuvraKit/Source/Scene/DocEngine/TXT/txt_books.py "$tmp/txt"
+cp "$tmp"/txt/probe-*.txt "$tmp"/txt/dirty-*.txt "$out/$t/"
+for f in "$tmp"/txt/novel-*.txt; do head -c 3000 "$f" >"$out/$t/head-$(basename "$f")"; done

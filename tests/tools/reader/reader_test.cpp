@@ -105,7 +105,7 @@ TEST_F(ReaderTool, Passwords) {
 
 namespace {
 
-/// Ink per row band of a written page: where lines and indents fall.
+/// Dark pixels of a written page left of `column`: what an indent leaves blank.
 int InkLeftOf(const std::string& png, int column) {
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return -1;

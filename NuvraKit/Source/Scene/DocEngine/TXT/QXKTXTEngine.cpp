@@ -127,8 +127,7 @@ int QXKTXTEngine::openBookfromPath(const std::string& path, CXEKTextRenderer** r
     file_ = QXKTXTFile::open(path);
     if (!file_) return 0;
   }
-  const long long length = file_->length();
-  if (length > kMaxFileLength) {
+  if (file_->length() > kMaxFileLength) {
     file_.reset();
     return 0;
   }
@@ -150,12 +149,24 @@ int QXKTXTEngine::openBookfromPath(const std::string& path, CXEKTextRenderer** r
     *renderer = made;
     *processor = own;
   }
+  if (openTextFile(path) != 1) return 0;
+  *newFlow = std::make_unique<QXKTXTFlow>(*renderer, *processor, totalFileLength_,
+                                          eStringEncoding_);
+  return 1;
+}
+
+int QXKTXTEngine::openTextFile(const std::string& path) {
+  if (!file_) file_ = QXKTXTFile::open(path);
+  if (!file_) return 0;
+  const long long length = file_->length();
+  if (length > kMaxFileLength) {
+    file_.reset();
+    return 0;
+  }
   totalFileLength_ = static_cast<int>(length);
   setNTotalPageNumber(static_cast<unsigned>(length));
   textCoding_ = getTextEncoding();
   setStringEncodingAccordingToResult(textCoding_);
-  *newFlow = std::make_unique<QXKTXTFlow>(*renderer, *processor, totalFileLength_,
-                                          eStringEncoding_);
   return 1;
 }
 

@@ -62,6 +62,9 @@ class QXKTXTEngine : public QXKDocEngine {
   /// filled with new ones (owned by the caller), the flow slot receives a new flow.
   int openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
                        ISimpleBlockProcessor** processor, std::unique_ptr<QXKTXTFlow>* flow);
+  /// The file alone: handle, length and encoding, with no renderer (readers of the bytes that
+  /// lay nothing out). 1, or 0 for a file that cannot be read or is too large.
+  int openTextFile(const std::string& path);
   bool closeBook() override;
   void closeFile();
   bool hasOpenedDoc() const { return file_ != nullptr; }
