@@ -18,7 +18,8 @@ bool gPaintingLens = false;
 MagnifyView::MagnifyView(const Rect&) : View(Rect(0, 0, kSize, kSize)) {
   setCornerRadius(kSize);
   setClipsToBounds(true);
-  setBackgroundColor(qx::ui::Color::clear());
+  // Paper under the enlarged content, so the page beneath never shows through the lens.
+  setBackgroundColor(qx::ui::Color::whiteColor());
   setOpaque(false);
   setUserInteractionEnabled(false);
 }
@@ -61,6 +62,11 @@ MagnifyGlass::MagnifyGlass(const Rect&) : ImageView(Rect(0, 0, kSize, kSize)) {
   auto setting = QXKSettingData::sharedSetting();
   if (setting && !setting->selectMagicGlassImagePath.empty())
     setImage(qx::ui::Image::fromFile(setting->selectMagicGlassImagePath));
+  if (!image()) {
+    // Without the kit's frame picture a plain rim marks the lens.
+    setBorderWidth(2);
+    setBorderColor(qx::ui::Color::gray());
+  }
 }
 
 void MagnifyGlass::setTouchPoint(Point p) {
