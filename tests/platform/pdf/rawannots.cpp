@@ -64,6 +64,10 @@ bool WriteWithForeignAnnots(const std::string& path, int pages, const std::vecto
                       " /A << /S /URI /URI (http://127.0.0.1/) >> >>");
     if (annots) annots->push_back(f.second);
   }
+  return WriteObjects(path, objects);
+}
+
+bool WriteObjects(const std::string& path, const std::vector<std::string>& objects) {
   std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {

@@ -397,8 +397,10 @@ std::unique_ptr<QXKAnnotationObjects> QXKPDFAnnotation::getAnnObjectsfromPage(
   double k = std::min(R.width() / view.width(), R.height() / view.height());
   if (!(k > 0) || !std::isfinite(k)) return nullptr;
   auto objects = std::make_unique<QXKAnnotationObjects>();
-  for (int i = 0; i < list->GetAnnotCount(); ++i) {
-    std::unique_ptr<QXKAnnotationObject> object = readAnnot(list->GetAnnotByIndex(i), n, i, R, k);
+  size_t budget = kMaxPageValues;
+  for (int i = 0; i < list->GetAnnotCount() && budget > 0; ++i) {
+    std::unique_ptr<QXKAnnotationObject> object =
+        readAnnot(list->GetAnnotByIndex(i), n, i, R, k, &budget);
     if (object) objects->annObjects().push_back(std::move(object));
   }
   if (objects->annObjects().empty()) return nullptr;
@@ -408,7 +410,7 @@ std::unique_ptr<QXKAnnotationObjects> QXKPDFAnnotation::getAnnObjectsfromPage(
 std::unique_ptr<QXKAnnotationObject> QXKPDFAnnotation::readAnnot(IDPKAnnotation* annot, int n,
                                                                  int index,
                                                                  const qx::ui::Rect& R,
-                                                                 double k) {
+                                                                 double k, size_t* budget) {
   std::unique_ptr<QXKAnnotationObject> out;
   std::vector<double> color;
   annot->GetColorArray(&color);
@@ -427,6 +429,11 @@ std::unique_ptr<QXKAnnotationObject> QXKPDFAnnotation::readAnnot(IDPKAnnotation*
       std::vector<double> q;
       IDPKAnnotation* markup = annot->QueryInterface(DPK_IID_TEXTMARKUP);
       int count = markup ? markup->GetQuadArray(&q) : 0;
+      if (q.size() > *budget) {
+        *budget = 0;
+        return nullptr;
+      }
+      *budget -= q.size();
       for (int i = 0; i < count; ++i) {
         const double* p = &q[static_cast<size_t>(i) * 8];
         o->rectsArray.emplace_back(p[0], p[1], p[2] - p[0], p[5] - p[1]);
@@ -452,6 +459,11 @@ std::unique_ptr<QXKAnnotationObject> QXKPDFAnnotation::readAnnot(IDPKAnnotation*
       for (int s = 0; s < strokes; ++s) {
         std::vector<__DK_POS_D> points;
         ink->GetInkByIndex(s, &points);
+        if (points.size() * 2 > *budget) {
+          *budget = 0;  // the strokes read so far are kept
+          break;
+        }
+        *budget -= points.size() * 2;
         std::vector<qx::ui::Point> stroke;
         for (const __DK_POS_D& p : points) {
           stroke.emplace_back(p.x, p.y);

@@ -31,6 +31,10 @@ class QXKPDFPencilObject : public QXKAnnPencilObject {
 
 class QXKPDFAnnotation : public QXKDocAnnotation {
  public:
+  /// Coordinates taken from one page at most: a small file can name one large array from
+  /// many annotations or ink lists, and reading stops once this many numbers were taken.
+  static constexpr size_t kMaxPageValues = 1 << 20;
+
   /// `doc` is borrowed and must outlive the holder.
   explicit QXKPDFAnnotation(IDPKDoc* doc);
 
@@ -72,8 +76,10 @@ class QXKPDFAnnotation : public QXKDocAnnotation {
   /// The annotation the object names on its page: by object number, else (an annotation
   /// written inside the page's array has none) by place when the kind matches.
   IDPKAnnotation* findAnnot(IDPKAnnotList* list, const QXKAnnotationObject* object);
+  /// Null for kinds the kit does not show, or when the page's budget of numbers is spent.
   std::unique_ptr<QXKAnnotationObject> readAnnot(IDPKAnnotation* annot, int page, int index,
-                                                 const qx::ui::Rect& R, double k);
+                                                 const qx::ui::Rect& R, double k,
+                                                 size_t* budget);
 
   IDPKDoc* pdfDoc_;
   bool encrypted_;

@@ -315,6 +315,43 @@ TEST_F(QXKPDFAnnotationTest, EncryptedBookIsLeftAlone) {
   EXPECT_EQ(before, ReadFile(book_));
 }
 
+TEST_F(QXKPDFAnnotationTest, OneArrayNamedManyTimesIsReadWithinABudget) {
+  // Page 1 holds 60 ink annotations whose 40 lists each name one array of 2000 numbers:
+  // a file of a few dozen kilobytes standing for almost five million numbers.
+  std::string big = "[";
+  for (int i = 0; i < 2000; ++i) big += std::to_string(i % 500) + " ";
+  big += "]";
+  std::string lists = "[";
+  for (int i = 0; i < 40; ++i) lists += "5 0 R ";
+  lists += "]";
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "", "<< /Length 0 >>\nstream\n\nendstream", big};
+  std::string annots = "[";
+  for (int i = 0; i < 60; ++i) {
+    annots += std::to_string(6 + i) + " 0 R ";
+    objects.push_back("<< /Type /Annot /Subtype /Ink /Rect [0 0 500 500] /InkList " + lists +
+                      " >>");
+  }
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots " +
+               annots + "] >>";
+  std::string hostile = dir_ / "hostile.pdf";
+  ASSERT_TRUE(qx::testpdf::WriteObjects(hostile, objects));
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(hostile));
+  auto* holder = dynamic_cast<QXKPDFAnnotation*>(engine.annotation());
+  ASSERT_NE(nullptr, holder);
+  auto page = holder->getAnnObjectsfromPageNumber(1);
+  ASSERT_NE(nullptr, page);
+  size_t values = 0;
+  for (auto* p : OfType<QXKPDFPencilObject>(page.get())) {
+    values += p->arrayPoints.size() * 2;
+    for (const auto& stroke : p->otherStrokes) values += stroke.size() * 2;
+  }
+  EXPECT_GT(values, 0u);
+  EXPECT_LE(values, QXKPDFAnnotation::kMaxPageValues);
+}
+
 TEST_F(QXKPDFAnnotationTest, MissingPagesAndEmptyObjectsChangeNothing) {
   QXKAnnHighlightObject empty;
   empty.nPageNumber = 1;
