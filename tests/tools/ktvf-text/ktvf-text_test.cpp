@@ -76,7 +76,7 @@ TEST(KtvfText, Refusals) {
       {"bad box", Package() + " 2 --rect '1 2 3'", 2},
       {"reversed box", Package() + " 2 --rect '10 10 0 0'", 2},
       {"page zero", Package() + " 0 --raw", 2},
-      {"page past the end", Package() + " 8 --raw", 1},
+      {"page past the end", Package() + " 9 --raw", 1},
       {"not a package", "/nonexistent.ktvf 1 --raw", 1},
       {"unknown option", Package() + " 2 --raw --fast", 2},
   };

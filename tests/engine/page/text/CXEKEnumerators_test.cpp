@@ -5,6 +5,7 @@
 #include "engine/page/text/CXPLPageText.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGREnumerator.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 
 #include "tests/engine/page/text/pagetext_fixture.h"
@@ -147,6 +148,34 @@ TEST(CXEKEnumerators, PathsImagesAndReferences) {
   __XEK_PATHNODE* none = reinterpret_cast<__XEK_PATHNODE*>(1);
   EXPECT_EQ(XPLR_PAGETEXT_NOPATH, rowText.GetPagePathContentStream(none));
   EXPECT_EQ(nullptr, none);
+}
+
+TEST(CXEKEnumerators, AnnotationAndCustomObjectFilters) {
+  // Paths 60 plain, 61 with an annotation, 62 with a custom object, 63 with both.
+  auto page = Fresh(kMarked);
+  CXPLPageText text(page.get());
+  struct Case {
+    const char* name;
+    bool annotations, custom;
+    std::vector<long> ids;
+  };
+  const Case kCases[] = {
+      {"every reference", false, false, {60, 61, 62, 63}},
+      {"annotations only", true, false, {61, 63}},
+      {"custom objects only", false, true, {62, 63}},
+      {"either", true, true, {61, 62, 63}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto* e = static_cast<CXEKGraphicRefEnumerator*>(text.GetPageGraphicRefEnumerator(0));
+    ASSERT_NE(nullptr, e);
+    e->m_bAnnotationsOnly = c.annotations;
+    e->m_bCustomObjectsOnly = c.custom;
+    std::vector<long> ids;
+    while (e->MoveNext()) ids.push_back(e->Current()->m_pUnit->GetID());
+    EXPECT_EQ(c.ids, ids);
+    CXPLPageText::FreePageGraphicRefEnumerator(e);
+  }
 }
 
 TEST(CXEKEnumerators, TextCodeListKeepsItsOwnEnds) {

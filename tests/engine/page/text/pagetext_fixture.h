@@ -47,7 +47,7 @@ inline CXPLDocument* Doc() {
 
 // The fixture's pages.
 enum : unsigned { kEmpty = 1, kRows = 2, kMatrices = 3, kVertical = 4, kSearch = 5, kComposite = 6,
-       kSelfComposite = 7 };
+       kSelfComposite = 7, kMarked = 8 };
 
 inline std::unique_ptr<CXPLPage> Fresh(unsigned n) {
   CXPLDocument* doc = Doc();

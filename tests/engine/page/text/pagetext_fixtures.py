@@ -8,7 +8,8 @@ Every run uses a fixed advance (CharDistance 20 at size 20), so run boxes are kn
 Pages: 1 empty; 2 rows (spaces, a fake-bold duplicate, a hyphenated row end, a year before a
 word); 3 runs under different matrices drawn bottom first, and a turned run; 4 a vertical
 run under a scaling matrix; 5 search text; 6 a composite unit holding text beside a path;
-7 a composite that holds itself.
+7 a composite that holds itself; 8 paths plain, with an annotation, with a custom object, with
+both.
 """
 import os
 import sys
@@ -40,9 +41,15 @@ TEXTS = [
     text(51, 0, 0, "loop"),
 ]
 
+SQUARE = '<AbbreviatedData>S 0 0 L 10 0 L 10 10 L 0 10 C</AbbreviatedData>'
+ANNOT = '<Annot Type="Link" Creator="fixture" Flag="0" LastModDate="2026-12-14"/>'
+CUSTOM = '<CustomObject AppName="a" AppVersion="1"><Property Type="k" Data="v"/></CustomObject>'
+
 UNITS = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/></Fonts>'
-         '<Paths><Path ID="60" Fill="true" Stroke="false">'
-         '<AbbreviatedData>S 0 0 L 10 0 L 10 10 L 0 10 C</AbbreviatedData></Path></Paths>'
+         '<Paths><Path ID="60" Fill="true" Stroke="false">' + SQUARE + '</Path>'
+         '<Path ID="61">' + SQUARE + ANNOT + '</Path>'
+         '<Path ID="62">' + CUSTOM + SQUARE + '</Path>'
+         '<Path ID="63">' + CUSTOM + SQUARE + ANNOT + '</Path></Paths>'
          '<Texts>' + ''.join(TEXTS) + '</Texts>'
          '<CompositeGraphicUnits><CompositeGraphicUnit ID="70" Width="400" Height="100">'
          '<Content><Layer><PageBlock ID="170"><PageObject ID="270" BaseRef="50" '
@@ -70,6 +77,7 @@ PAGES = [
     page([(1300 + i, 40 + i, IDENT) for i in range(5)]),
     page([(1400, 60, "10 0 0 10 0 0"), (1401, 70, "1 0 0 1 300 500")]),
     page([(1500, 71, "1 0 0 1 300 500")]),
+    page([(1600 + i, uid, "1 0 0 1 %d 0" % (20 * i)) for i, uid in enumerate([60, 61, 62, 63])]),
 ]
 
 
