@@ -742,14 +742,12 @@ long DPKAnnot::InkRemoveAt(int index) {
 
 pdf_obj* DPKAnnotListImpl::Annots(fz_context* ctx, bool create) {
   pdf_obj* annots = nullptr;
-  pdf_document* d = doc_;
   pdf_obj* page = page_->obj;
   Try(ctx, [&] {
     annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
     if (!pdf_is_array(ctx, annots)) {
       annots = nullptr;
       if (create) annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), 4);
-      (void)d;
     }
   });
   return annots;

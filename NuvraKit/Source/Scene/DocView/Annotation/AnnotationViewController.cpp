@@ -74,7 +74,7 @@ void QXKCellBackgroundView::setPosition(int position) {
 void QXKCellBackgroundView::draw(cairo_t* cr, const Rect&) {
   if (position_ < 0 || position_ > 3) return;
   Rect b = bounds();
-  double minx = b.minX(), midx = b.midX(), maxx = b.maxX();
+  double minx = b.minX(), maxx = b.maxX();
   double miny = b.minY(), midy = b.midY(), maxy = b.maxY();
   const double r = 10;
   cairo_new_path(cr);
@@ -107,7 +107,6 @@ void QXKCellBackgroundView::draw(cairo_t* cr, const Rect&) {
       cairo_rectangle(cr, minx, miny - 1, maxx - minx, maxy - miny + 1);
       break;
   }
-  (void)midx;
   cairo_close_path(cr);
   cairo_save(cr);
   cairo_clip_preserve(cr);
