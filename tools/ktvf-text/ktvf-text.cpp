@@ -32,7 +32,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ktvf-text FILE PAGE --raw [--join] | --rect \"X0 Y0 X1 Y1\" [--join] | --runs |\n"
+               "usage: ktvf-text FILE PAGE --raw [--join] | --rect \"X0 Y0 X1 Y1\" [--join] |"
+               " --runs |\n"
                "       --find WORD [--case] [--whole] [--split] [--context N]"
                "   [--res DIR] [--doc N]\n");
   return 2;

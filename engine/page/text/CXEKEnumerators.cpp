@@ -119,7 +119,8 @@ long CXEKTextCodeEnumerator::Current(__XEK_TEXTCODEINFO& info) {
       // the middle of the run's box; after the matrix the coordinate that counts is the one
       // along the direction the run now reads in on the page.
       const bool column = textrow::AxisGroup(m_nReadDir) == 1;
-      const bool pageColumn = textrow::AxisGroup(textrow::PageDirection(*m_pMatrix, m_nReadDir)) == 1;
+      const bool pageColumn =
+          textrow::AxisGroup(textrow::PageDirection(*m_pMatrix, m_nReadDir)) == 1;
       const double midX = (run->box.x0 + run->box.x1) / 2, midY = (run->box.y0 + run->box.y1) / 2;
       m_ends.reserve(run->ends.size());
       for (double end : run->ends) {

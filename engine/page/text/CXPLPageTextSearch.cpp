@@ -61,9 +61,8 @@ bool BuildMatch(const std::vector<CTextUnit*>& units, const std::vector<size_t>&
   while (matchEnd > starts[u] + units[u]->GetLength() && u + 1 < units.size()) {
     ++u;
     const CTextUnit& unit = *units[u];
-    std::wstring text = withContext
-                            ? unit.GetText()
-                            : unit.GetText().substr(0, std::min(unit.GetLength(), matchEnd - starts[u]));
+    const size_t inUnit = std::min(unit.GetLength(), matchEnd - starts[u]);
+    std::wstring text = withContext ? unit.GetText() : unit.GetText().substr(0, inUnit);
     pieces.Add(unit.GetBoundingRect(), static_cast<unsigned>(unit.GetPageDir()), std::move(text));
   }
   CSelText* last = pieces.GetAt(pieces.GetCount() - 1);

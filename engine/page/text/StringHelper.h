@@ -26,8 +26,9 @@ class StringHelper {
   static void SplitString(const std::wstring& s, std::vector<std::wstring>& list);
   /// Earliest occurrence at or after start of any pattern (the earlier pattern on a tie), or
   /// -1 with matched null.
-  static long FindFirstMatchInString(const std::wstring& s, const std::vector<std::wstring>& patterns,
-                                     long start, const std::wstring** matched);
+  static long FindFirstMatchInString(const std::wstring& s,
+                                     const std::vector<std::wstring>& patterns, long start,
+                                     const std::wstring** matched);
   /// Traditional-to-simplified folding; no table is carried, so the text stays as it is.
   static void CHTString2CHS(std::wstring& s);
 

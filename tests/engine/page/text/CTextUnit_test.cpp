@@ -12,7 +12,8 @@
 namespace {
 
 /// A measured run: one character per unit of width from x0, ends at each character's end.
-std::unique_ptr<XPLTextRun> MakeRun(const wchar_t* text, double x0, double y0, double x1, double y1) {
+std::unique_ptr<XPLTextRun> MakeRun(const wchar_t* text, double x0, double y0, double x1,
+                                    double y1) {
   auto run = std::make_unique<XPLTextRun>();
   run->text = text;
   run->box = {x0, y0, x1, y1};
@@ -35,12 +36,13 @@ TEST(CSelTextArray, SpacesNewLinesAndRepeats) {
     unsigned boxes;
   };
   const Case kCases[] = {
-      {"gap 2 over 0.35 of mean width 5", {{{10, 0, 20, 10}, 0, L"ab"}, {{22, 0, 32, 10}, 0, L"cd"}},
-       true, false, false, L"ab cd", 2},
+      {"gap 2 over 0.35 of mean width 5",
+       {{{10, 0, 20, 10}, 0, L"ab"}, {{22, 0, 32, 10}, 0, L"cd"}}, true, false, false, L"ab cd", 2},
       {"gap 1 under it", {{{10, 0, 20, 10}, 0, L"ab"}, {{21, 0, 31, 10}, 0, L"cd"}},
        true, false, false, L"abcd", 2},
       {"fake bold drawn a tenth to the right",
-       {{{10, 0, 30, 10}, 0, L"bold"}, {{12, 0, 32, 10}, 0, L"bold"}}, true, true, true, L"bold", 1},
+       {{{10, 0, 30, 10}, 0, L"bold"}, {{12, 0, 32, 10}, 0, L"bold"}}, true, true, true, L"bold",
+       1},
       {"two rows with new lines", {{{0, 0, 10, 10}, 0, L"ab"}, {{0, 20, 10, 30}, 0, L"cd"}},
        true, true, false, L"ab\ncd", 2},
       {"two rows, spaces only after a letter",
@@ -186,7 +188,8 @@ TEST(CTextUnit, TrailingSpacesAndRowEnds) {
     auto prevRun = MakeRun(c.previous ? c.previous : L"", -60, 0, -5, 10);
     auto nextRun = MakeRun(c.next ? c.next : L"", 0, 20, 60, 30);
     CTextUnit unit(nullptr, run.get(), nullptr, 0);
-    CTextUnit previous(nullptr, prevRun.get(), nullptr, 0), next(nullptr, nextRun.get(), nullptr, 0);
+    CTextUnit previous(nullptr, prevRun.get(), nullptr, 0);
+    CTextUnit next(nullptr, nextRun.get(), nullptr, 0);
     unit.AdjustRowEnd(c.previous ? &previous : nullptr, c.next ? &next : nullptr);
     EXPECT_EQ(std::wstring(c.text), unit.GetText());
   }

@@ -156,7 +156,8 @@ TEST(CXPLPageText, Search) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     long rc = 0;
-    const std::vector<Found> found = Find(text, c.word, c.matchCase, c.whole, c.split, c.context, &rc);
+    const std::vector<Found> found =
+        Find(text, c.word, c.matchCase, c.whole, c.split, c.context, &rc);
     EXPECT_EQ(c.rc, rc);
     ASSERT_EQ(c.contexts.size(), found.size());
     for (size_t i = 0; i < found.size(); ++i) {
