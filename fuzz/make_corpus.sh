@@ -609,6 +609,10 @@ seed $t vertical_cjk "<Text ID='6' Font='3' Size='12' ReadDirection='270' CharDi
 seed $t upright_vertical "<Text ID='6' Font='3' Size='12' ReadDirection='90' HScale='1.5' Stroke='true'><TextCode x='20' y='0'>\xe6\x8e\x92\xe7\x89\x88 a</TextCode></Text>"
 seed $t bad_cluster "<Text ID='5' Font='9' Size='-3'><CGTransform CodePosition='7' CodeCount='0' GlyphCount='0'/><TextCode x='0' y='10'>ab</TextCode></Text>"
 
+# Page text rows and search: runs with their boxes, directions and texts, and a search.
+t=page_text_search_fuzz
+python3 -B fuzz/engine/page/text/page_text_search_seeds.py "$out/$t"
+
 # Plain-text books: the text engine tests' generated books (heads of the novels, whole probes
 # and books with undecodable lines).
 t=txt_block_fuzz
