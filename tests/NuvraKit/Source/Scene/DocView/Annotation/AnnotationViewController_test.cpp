@@ -3,6 +3,10 @@
 // and the whole screen against its golden picture.
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <map>
 
 #include "platform/foundation/bundle.h"
@@ -188,6 +192,57 @@ TEST_F(AnnotationListTest, TurningKeepsTheTableUnderTheBar) {
   list_->didRotateFromInterfaceOrientation(qx::ui::InterfaceOrientationPortrait);
   EXPECT_EQ(qx::ui::Rect(0, 46, 480, 228), Table().frame());
   EXPECT_EQ(1, Table().numberOfSections());
+}
+
+// The colour of the icon's pixel (x, y) as 0..255 red, green, blue.
+std::vector<int> Pixel(const qx::ui::Image& image, int x, int y) {
+  cairo_surface_t* s = image.cairoSurface();
+  cairo_surface_flush(s);
+  const unsigned char* p =
+      cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
+  return {p[2], p[1], p[0]};
+}
+
+TEST_F(AnnotationListTest, IconsTakeTheAnnotationsColour) {
+  const char* old = std::getenv("QX_KIT_RESOURCE_DIR");
+  std::string saved = old ? old : "";
+  std::string kit = dir_ / "kit";
+  ASSERT_EQ(0, mkdir(kit.c_str(), 0700));
+  setenv("QX_KIT_RESOURCE_DIR", kit.c_str(), 1);
+  auto white = qx::ui::Image::withColor(qx::ui::Color::whiteColor(), qx::ui::Size(29, 25));
+  for (const char* name : {"TextAnnotation", "FreelineAnnotation", "remarkSmall"})
+    ASSERT_TRUE(white->writePng(kit + "/" + name + ".png"));
+  AnnotationViewController list;
+  QXKAnnUnderlineObject under;
+  under.setColor(qx::ui::Color::red());
+  QXKAnnHighlightObject high;
+  high.setColor(qx::ui::Color::blue());
+  QXKAnnCrosslineObject cross;
+  cross.setColor(qx::ui::Color::green());
+  QXKAnnNoteObject note;
+  QXKAnnBookmarkObject mark;
+  auto underIcon = list.getAnnotationImage(&under);
+  auto highIcon = list.getAnnotationImage(&high);
+  auto crossIcon = list.getAnnotationImage(&cross);
+  auto noteIcon = list.getAnnotationImage(&note);
+  auto markIcon = list.getAnnotationImage(&mark);
+  if (old) setenv("QX_KIT_RESOURCE_DIR", saved.c_str(), 1); else unsetenv("QX_KIT_RESOURCE_DIR");
+  ASSERT_TRUE(underIcon && highIcon && crossIcon && noteIcon);
+  EXPECT_EQ(nullptr, markIcon);
+  struct Case { const char* name; const qx::ui::Image* icon; int x, y; std::vector<int> rgb; };
+  const Case kCases[] = {
+      {"underline bar", underIcon.get(), 14, 22, {255, 0, 0}},
+      {"above the underline bar", underIcon.get(), 14, 20, {255, 255, 255}},
+      {"below the underline bar", underIcon.get(), 14, 24, {255, 255, 255}},
+      {"highlight darkened", highIcon.get(), 3, 3, {0, 0, 255}},
+      {"strike-through bar", crossIcon.get(), 14, 12, {0, 255, 0}},
+      {"above the strike-through", crossIcon.get(), 14, 9, {255, 255, 255}},
+      {"note untouched", noteIcon.get(), 14, 12, {255, 255, 255}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.rgb, Pixel(*c.icon, c.x, c.y));
+  }
 }
 
 TEST_F(AnnotationListTest, Times) {
