@@ -130,7 +130,13 @@ long CXEKTextCodeEnumerator::Current(__XEK_TEXTCODEINFO& info) {
       }
     }
   }
-  if (!m_ends.empty()) info.ends = m_ends.data();
+  if (measured) {
+    // One value per text element, whatever the layout stored: a pass cut short repeats its
+    // last end, so a reader walking the text never reads past the buffer.
+    const double last = m_ends.empty() ? 0 : m_ends.back();
+    m_ends.resize(run->text.size(), last);
+    info.ends = m_ends.data();
+  }
   return 1;
 }
 
