@@ -272,12 +272,17 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
   if (wi < 1 || hi < 1) return;
   const double kx = wi / m_dWidth, ky = hi / m_dHeight;
 
-  if (m_pCachedImage && (m_nCachedWidth != wi || m_nCachedHeight != hi ||
-                         m_nCachedEdit != m_nEditCount)) {
-    delete m_pCachedImage;
+  const unsigned edit = m_nEditCount.load();
+  std::unique_ptr<IDKOutputImage> image;
+  {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    if (m_pCachedImage && m_nCachedWidth == wi && m_nCachedHeight == hi && m_nCachedEdit == edit)
+      image.reset(m_pCachedImage);
+    else
+      delete m_pCachedImage;
     m_pCachedImage = nullptr;
   }
-  if (!m_pCachedImage) {
+  if (!image) {
     int cs = 3;
     if (CXPLColorSpace* space = param ? param->GetColorSpace(false) : nullptr)
       cs = space->m_nType;
@@ -294,12 +299,8 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
         mask.userData = m_pFunctionUnit;
       }
     }
-    IDKOutputImage* image = device->BeginDrawOnImage(wi, hi);
+    image.reset(device->BeginDrawOnImage(wi, hi));
     if (!image) return;
-    m_pCachedImage = image;
-    m_nCachedWidth = wi;
-    m_nCachedHeight = hi;
-    m_nCachedEdit = m_nEditCount;
     ++m_nOffscreenCount;
     m_pContent->Draw(device, Scale(kx, ky), nullptr, false, nullptr);
     device->EndDrawOnImage();
@@ -319,7 +320,12 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
     } else if (byAlpha) {
       const __XPL_ALPHAARRAY& a = *m_pMask->m_pAlphaArray;
       __DKFILEINFO bytes;
-      if (XPLGetContainerFileData(a.m_file, bytes) == 0 && bytes.data) {
+      long read;
+      {
+        std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
+        read = XPLGetContainerFileData(a.m_file, bytes);
+      }
+      if (read == 0 && bytes.data) {
         __DK_ALPHAARRAY record;
         record.width = static_cast<int32_t>(a.m_nWidth);
         record.height = static_cast<int32_t>(a.m_nHeight);
@@ -338,9 +344,14 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
   }
   __DK_MATRIX out;
   MatrixMulpy(Scale(1 / kx, 1 / ky), m, out);
-  device->OutputImage(m_pCachedImage, __DK_POS(), m_fAlpha, &out);
-  if (static_cast<int64_t>(wi) * hi > kKeptPixels) {
-    delete m_pCachedImage;
-    m_pCachedImage = nullptr;
+  device->OutputImage(image.get(), __DK_POS(), m_fAlpha, &out);
+  if (static_cast<int64_t>(wi) * hi <= kKeptPixels) {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    if (!m_pCachedImage) {
+      m_pCachedImage = image.release();
+      m_nCachedWidth = wi;
+      m_nCachedHeight = hi;
+      m_nCachedEdit = edit;
+    }
   }
 }

@@ -5,10 +5,11 @@
 // the file system. A package part is copied into memory and its container stream closed at
 // once: the stream is the container's. Cluster pixels are the cluster's and are fetched at
 // each draw under one lock, so they never outlive a loaded cluster and the cluster's lazy
-// reads never run on two threads at once.
+// reads (and the header made on first use) never run on two threads at once.
 #include "engine/page/units/CXPLImageUnits.h"
 
 #include "engine/base/DKGeometry.h"
+#include "engine/base/CEosMemoryStream.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/file/XEKFileOp.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-std::mutex g_clusterMutex;  // a cluster inflates sections lazily and unlocked
 
 void PutU16(unsigned char* p, uint32_t v) {
   p[0] = static_cast<unsigned char>(v);
@@ -62,6 +62,11 @@ bool FoldLocation(CXPLContainerFile& file, const CUnicodeString& base) {
 }
 
 }  // namespace
+
+std::mutex& XPLPackageReadMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 // ---- Tiny images
 
@@ -154,11 +159,8 @@ long CXPLTinyImageData::GetBitmapData(__DK_BITMAPINFO*& header, unsigned char*& 
   if (!m_pCluster) return XPLR_TINY_NOCLUSTER;
   unsigned char* bits = nullptr;
   unsigned length = 0, width = 0, height = 0;
-  long rc;
-  {
-    std::lock_guard<std::mutex> lock(g_clusterMutex);
-    rc = m_pCluster->GetImageData(m_nIndex, bits, length, width, height);
-  }
+  std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
+  const long rc = m_pCluster->GetImageData(m_nIndex, bits, length, width, height);
   if (rc) return rc == 1 ? long{XPLR_TINY_READ} : rc;
   unsigned b = m_pColorSpaceUnit->GetBitsInForce();
   if (!b) b = m_pColorSpaceUnit->m_nBitsPerComponent;
@@ -198,10 +200,7 @@ __CPX_IMAGEDATA::~__CPX_IMAGEDATA() { delete m_pData; }
 
 // ---- The unit
 
-CXPLImage::~CXPLImage() {
-  delete m_pSubstitution;
-  IEosStream::ReleaseBufferStream(m_pCachedStream);
-}
+CXPLImage::~CXPLImage() { delete m_pSubstitution; }
 
 void CXPLImage::LogError(long code) const {
   if (CXPLParserLogger* logger = GetLogger())
@@ -315,25 +314,44 @@ void CXPLImage::DrawFile(ICPKOutputSystem* device, const __DK_MATRIX& m,
     OutputImage(device, device->CreateImage(file->GetTempDataFile().GetBuffer()), m);
     return;
   }
-  if (m_pCachedStream) {
-    OutputImage(device, device->CreateImage(m_pCachedStream), m);
+  auto keptFile = [this] {
+    std::lock_guard<std::mutex> lock(m_cacheMutex);
+    return m_pKeptFile;
+  };
+  auto draw = [&](const unsigned char* data, long long length) {
+    CEosMemoryStream stream(const_cast<unsigned char*>(data), length, length);
+    OutputImage(device, device->CreateImage(&stream), m);
+  };
+  if (auto kept = keptFile()) {
+    draw(kept->data(), static_cast<long long>(kept->size()));
     return;
   }
   CXPLParserContext* context = GetParserContext();
   if (!context || file->m_file.GetLocation().IsEmpty()) return;
-  IEosStream* part = nullptr;
-  if (context->ExtractFile(file->m_file.GetLocation(), part, false) != 0 || !part) return;
-  ++m_nExtractCount;
-  IEosStream* copy = nullptr;
-  if (part->Open(DK_OPENMODE_READ) == 0) copy = IEosStream::NewBufferStreamForStreamData(part);
-  part->Close();
-  if (!copy) return;
-  const long long length = copy->GetLength();
-  OutputImage(device, device->CreateImage(copy), m);
-  if (length >= 1 && length <= kKeptFileBytes && !m_pCachedStream)
-    m_pCachedStream = copy;
-  else
-    IEosStream::ReleaseBufferStream(copy);
+  std::unique_ptr<unsigned char[]> bytes;
+  long long length = 0;
+  {
+    // The container's streams are shared: one extraction at a time, and a draw that waited
+    // for another's finds the small file kept.
+    std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
+    if (auto kept = keptFile()) {
+      draw(kept->data(), static_cast<long long>(kept->size()));
+      return;
+    }
+    unsigned char* data = nullptr;
+    // A copy of the whole part: the container's stream is closed before anything draws.
+    if (context->ExtractFileToMemory(file->m_file.GetLocation(), data, length, false) != 0 ||
+        !data)
+      return;
+    ++m_nExtractCount;
+    bytes.reset(data);
+    if (length >= 1 && length <= kKeptFileBytes) {
+      auto copy = std::make_shared<const std::vector<unsigned char>>(data, data + length);
+      std::lock_guard<std::mutex> keep(m_cacheMutex);
+      m_pKeptFile = std::move(copy);
+    }
+  }
+  if (length >= 1) draw(bytes.get(), length);
 }
 
 void CXPLImage::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) {

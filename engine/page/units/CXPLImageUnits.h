@@ -10,7 +10,10 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLPageContent.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class CXPLFunction;
@@ -63,6 +66,10 @@ typedef long (*XPLPixelFunctionRunner)(CXPLFunction* function, double** planes,
 void XPLSetPixelFunctionRunner(XPLPixelFunctionRunner runner);
 /// Steps one run may take per entry before it is stopped.
 constexpr uint64_t kXPLPixelFunctionBudget = 4096;
+
+/// Held while a draw reads package parts (image files, clusters, mask data): the container's
+/// streams are shared, and pages are drawn on several threads. Never held while drawing.
+std::mutex& XPLPackageReadMutex();
 
 // ---- Draw stack
 
@@ -195,7 +202,7 @@ class CXPLImage : public CXPLGraphicUnit {
   /// The file data's replacement file on disk, or empty.
   CUnicodeString GetFileName() const;
   /// Times the package part has been extracted for drawing.
-  unsigned GetExtractCount() const { return m_nExtractCount; }
+  unsigned GetExtractCount() const { return m_nExtractCount.load(); }
   CXPLSingleResource* GetResource() const { return m_pResource; }
 
   __CPX_IMAGEDATA m_data;
@@ -213,8 +220,11 @@ class CXPLImage : public CXPLGraphicUnit {
 
   static constexpr long long kKeptFileBytes = 1024;  // small files stay in memory
   CXPLSingleResource* m_pResource = nullptr;  // borrowed
-  IEosStream* m_pCachedStream = nullptr;      // owned memory copy of a small file
-  unsigned m_nExtractCount = 0;
+  // Pages are drawn on several threads at once: each draw reads the kept bytes through a
+  // stream of its own.
+  std::mutex m_cacheMutex;
+  std::shared_ptr<const std::vector<unsigned char>> m_pKeptFile;  // a small file's bytes
+  std::atomic<unsigned> m_nExtractCount{0};
 };
 
 // ---- Composite units
@@ -265,7 +275,7 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   /// Editors call this after changing the content: the kept off-screen image is rebuilt.
   void MarkChanged() { ++m_nEditCount; }
   /// Times the content has been rendered off screen.
-  unsigned GetOffscreenCount() const { return m_nOffscreenCount; }
+  unsigned GetOffscreenCount() const { return m_nOffscreenCount.load(); }
 
   /// The colour function the device runs on the off-screen pixels (user data: the function).
   static int32_t ColorFuncCallBack(void* function, int32_t colorSpace, double** planes,
@@ -294,9 +304,11 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   CXPLResource* m_pHolding = nullptr;               // borrowed
   CXPLSingleResource* m_pOwnResource = nullptr;     // owned
   CXPLFunction* m_pFunctionUnit = nullptr;          // borrowed
+  // A draw takes the kept image out while it uses it, so two threads never share one.
+  std::mutex m_cacheMutex;
   IDKOutputImage* m_pCachedImage = nullptr;         // owned
   int m_nCachedWidth = 0, m_nCachedHeight = 0;      // what the kept image was made for
   unsigned m_nCachedEdit = 0;
-  unsigned m_nEditCount = 0;
-  unsigned m_nOffscreenCount = 0;
+  std::atomic<unsigned> m_nEditCount{0};
+  std::atomic<unsigned> m_nOffscreenCount{0};
 };

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +185,32 @@ TEST_F(Composites, ThumbnailAndDirectRoad) {
   }
   EXPECT_EQ(0xFFFF0000u, canvas.At(10, 10));
   EXPECT_EQ(0u, canvas.At(30, 30));
+}
+
+TEST_F(Composites, ThreadsShareTheKeptImages) {
+  // Pages are drawn on workers: each thread its own device, the units shared.
+  CXPLCompositeGraphicUnit* kept = Composite(70);
+  auto* image = Unit<CXPLImage>(60, XEK_UNIT_IMAGE);
+  ASSERT_NE(nullptr, kept);
+  ASSERT_NE(nullptr, image);
+  std::vector<std::thread> threads;
+  std::vector<uint32_t> corner(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Canvas canvas(48);
+      {
+        CountingDevice device(canvas);
+        for (int i = 0; i < 20; ++i) {
+          kept->Draw(&device, Scale(i % 2 ? 1.0f : 1.25f), nullptr);
+          image->Draw(&device, Scale(0.4f), nullptr);
+        }
+      }
+      corner[t] = canvas.At(2, 2);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (uint32_t pixel : corner) EXPECT_EQ(0xFF0000FFu, pixel);  // the image drawn last
+  EXPECT_EQ(1u, image->GetExtractCount());
 }
 
 TEST_F(Composites, OwnResourcePart) {
