@@ -498,6 +498,9 @@ seed $t composed.txt '\xf0\x9f\x98\x80a\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd1\xe2\x83
 seed $t long_line.txt 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa[微笑][微笑]'
 seed $t bad_utf8.txt 'a\xff\xfe[\xc3]\xed\xa0\x80b'
 
+# Cluster images behind the bit-count byte: the image unit tests' cluster.
+python3 -B tests/engine/page/units/image_fixtures.py --fuzz-corpus "$out/tiny_image_fuzz"
+
 # Path units' abbreviated data: the path tests' rows.
 t=path_abbr_fuzz
 seed $t square 'S 0 0 L 10 0 L 10 10 C'
