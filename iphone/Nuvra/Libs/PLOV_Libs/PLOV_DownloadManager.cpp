@@ -228,7 +228,9 @@ void PLOV_DownloadManager::onProgress(Request* request, long long received, long
   if (total > 0) file->fileSize = std::to_string(total);
   file->isFirstRecive = false;
   const double now = qx::Clock::Now();
-  // The last bytes are told by the finish; in between, a few writes a second are plenty.
+  // The last bytes are told by the finish (a chunked reply learns its total only then); in
+  // between, a few writes a second are plenty.
+  if (total > 0 && received >= total) return;
   if (request->lastReport >= 0 && now - request->lastReport < kProgressInterval) return;
   request->lastReport = now;
   file->saveToPlist(false);
