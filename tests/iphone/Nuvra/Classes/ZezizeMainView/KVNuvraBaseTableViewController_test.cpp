@@ -131,7 +131,8 @@ TEST_F(ListTest, ADownloadIsRecordedQueuedAndFollowedToTheEnd) {
   PLOV_DownloadManager* queue = PLOV_DownloadManager::shareDownloadManager();
   EXPECT_EQ(static_cast<downloadManagerDelegate*>(list.get()), queue->delegate());
   EXPECT_EQ(2u, queue->maxConcurrentCount());
-  platform_.FailPath("/files/book2.epub", Fault::Delay(300));  // still running when read
+  // Long enough to be still running when read, on a loaded machine too.
+  platform_.FailPath("/files/book2.epub", Fault::Delay(3000));
   UITestDriver::tap(row->downloadButton());
   states.push_back(row->getCellStatus());
   const std::string book = platform_.FileUrl("book2.epub");
