@@ -6,6 +6,7 @@
 #include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
@@ -493,8 +494,14 @@ void QXKSelectionController::highlightPosition(QXKDictionary d) {
     if (QXKDocPageView* left = cell ? cell->imageViewLeft() : nullptr)
       shown = IntoView(first, left, anim);
   } else {
+    // Search results carry the page as text, positions as a number.
     auto pageKey = d.find("page");
-    const int pageNumber = pageKey == d.end() ? 0 : static_cast<int>(pageKey->second.integer());
+    int pageNumber = 0;
+    if (pageKey != d.end()) {
+      const std::string text = pageKey->second.string();
+      pageNumber = text.empty() ? static_cast<int>(pageKey->second.integer())
+                                : static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    }
     if (QXKDocPageView* page = view->getImageViewByNumber(pageNumber); page && engine) {
       for (const Rect& r : first) {
         const Rect dev = engine->logicalToDeviceRect(r, page->frame(), pageNumber);

@@ -289,6 +289,24 @@ TEST_F(SelectionTest, SearchHitShownTwiceLeavesOneView) {
   const Rect at = view->convertRectTo(view->bounds(), scene()->getView().get());
   EXPECT_NEAR(delta.x(), at.x(), 0.5);
   EXPECT_NEAR(delta.y(), at.y(), 0.5);
+  // A hit found by the engine's search is marked a second after the controller is asked.
+  sel().removeAllObject();
+  QXKDictionary request{{"title", "delta"}};
+  QXKDictionary found;
+  for (int step = 0; step < 10 && found.empty(); ++step) {
+    scene_->searchingFor(&request);
+    if (auto* r = std::get_if<QXKArray>(&request["searchResultsArray"].v); r && !r->empty()) found = (*r)[0];
+    if (request["isEnd"].number() != 0) break;
+  }
+  ASSERT_FALSE(found.empty());
+  controller()->highlightPosition(&found);
+  EXPECT_EQ(nullptr, anim->viewWithTag(QXKSearchResultObject::kTag));
+  Advance(1.1);
+  qx::ui::View* marked = anim->viewWithTag(QXKSearchResultObject::kTag);
+  ASSERT_TRUE(marked);
+  const Rect markedAt = marked->convertRectTo(marked->bounds(), scene()->getView().get());
+  // The engine's box is the font's, a little larger than the ink.
+  EXPECT_TRUE(markedAt.contains(delta.center())) << markedAt.toString() << " " << delta.toString();
   // No pages: nothing happens.
   sel().removeAllObject();
   sel().highlightPosition(QXKDictionary{{"rects", rects}});
