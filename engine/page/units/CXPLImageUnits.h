@@ -7,6 +7,7 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLPageContent.h"
 
@@ -267,6 +268,10 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   /// The unit's own resource part, or null (never the one that holds the unit).
   CXPLSingleResource* GetResource() const { return m_pOwnResource; }
   CXPLContent* GetContent() const { return m_pContent; }
+  /// The content's walk over its references (every type for 0), or null without content.
+  std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0) {
+    return m_pContent ? m_pContent->GetGREnumerator(type) : nullptr;
+  }
   long GetThumbnailData(__DKFILEINFO& info) const;
   long GetSubstitutionData(__DKFILEINFO& info) const;
   static long FreeThumbnailData(__DKFILEINFO& info) { return CXPLImage::FreeImageData(info); }

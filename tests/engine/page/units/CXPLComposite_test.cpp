@@ -2,6 +2,7 @@
 // what rebuilds it, colour functions run (or refused) on its pixels, masks, the post-parse
 // refusals, and content that reaches itself cut with a log line.
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -176,6 +177,11 @@ TEST_F(Composites, ThumbnailAndDirectRoad) {
   EXPECT_EQ(XPLR_CGU_NOTHUMBNAIL, Composite(70)->GetThumbnailData(info));
   EXPECT_EQ(XPLR_CGU_NOSUBST, plain->GetSubstitutionData(info));
   EXPECT_EQ(nullptr, plain->GetResource());
+  std::unique_ptr<CXPLGREnumerator> refs = plain->GetGREnumerator(XEK_UNIT_PATH);
+  ASSERT_NE(nullptr, refs);
+  ASSERT_TRUE(refs->MoveNext());
+  EXPECT_EQ(276, refs->Current()->GetID());
+  EXPECT_FALSE(refs->MoveNext());
   // No function and no mask: straight onto the device, clipped to the 20 x 20 box.
   Canvas canvas(64);
   {
