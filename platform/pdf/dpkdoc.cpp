@@ -421,6 +421,9 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
   int number() const { return number_; }
   int holds = 0;
   pdf_document* doc = nullptr;
+  // The document's flag of a save not yet followed by its reopening: edits made then would be
+  // dropped by the reopening, so the annotation lists are refused until it has happened.
+  const bool* savedNotReopened = nullptr;
 
  private:
   DPKPageText& Text() {
@@ -451,6 +454,7 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
 
   IDPKAnnotList* Annots(bool create) {
     std::lock_guard<std::recursive_mutex> hold(*lock_);
+    if (savedNotReopened && *savedNotReopened) return nullptr;
     return DPKLoadAnnotList(&annots_, lock_, doc, page_, create);
   }
 
@@ -659,6 +663,7 @@ class DPKDocument : public IDPKDoc {
     cache_.push_front(std::make_unique<DPKPage>(&lock_, page, n, ctm, media, crop));
     cache_.front()->holds = 1;
     cache_.front()->doc = doc_;
+    cache_.front()->savedNotReopened = &reloadPending_;
     DPKPage* held = cache_.front().get();
     Trim();
     return held;

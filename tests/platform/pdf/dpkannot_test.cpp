@@ -251,6 +251,26 @@ TEST_F(DPKAnnotTest, TwoSavesAppendTwoUpdates) {
   EXPECT_EQ(0, List(3, false)->FindByKey(k2));
 }
 
+TEST_F(DPKAnnotTest, EditsWaitForTheReopeningAfterASave) {
+  IDPKAnnotList* list = List(1);
+  list->Add(DPK_ANNOT_TEXT);
+  ASSERT_EQ(DPKR_OK, doc_->SaveChange(true));
+  // Page 1 is still held, so the document is not opened again yet: no list to edit.
+  IDPKPage* other = doc_->GetPage(2);
+  ASSERT_NE(nullptr, other);
+  EXPECT_EQ(nullptr, other->CreateAnnotList());
+  EXPECT_EQ(DPKR_FAILED, doc_->SaveChange(true));
+  doc_->ReleasePage(other, false);
+  list = List(2);  // nothing held any more: reopened
+  ASSERT_NE(nullptr, list);
+  list->Add(DPK_ANNOT_TEXT);
+  ASSERT_EQ(DPKR_OK, doc_->SaveChange(true));
+  ASSERT_EQ(DPKR_OK, Reopen());
+  EXPECT_EQ(1, List(1, false)->GetAnnotCount());
+  EXPECT_EQ(5, List(2, false)->GetAnnotCount());
+  EXPECT_TRUE(QpdfChecks(book_));
+}
+
 TEST_F(DPKAnnotTest, EncryptedBookIsNeverWritten) {
   std::string plain = dir_ / "plain.pdf";
   ASSERT_EQ(0, std::rename(book_.c_str(), plain.c_str()));
