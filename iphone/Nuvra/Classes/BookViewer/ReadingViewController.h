@@ -19,6 +19,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"
+#include "platform/ui/controllers/popovercontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
@@ -131,6 +132,7 @@ class ReadingViewController : public qx::ui::ViewController,
   qx::ui::Button* themeBgViewButton() const { return themeBgViewButton_.get(); }
   qx::ui::ViewController* readingContentsViewController() const { return contents_.get(); }
   int currentPopView() const { return currentPopView_; }
+  qx::ui::PopoverController* contentsPopover() const { return popover_.get(); }
 
  private:
   void configBackItem();
@@ -178,4 +180,5 @@ class ReadingViewController : public qx::ui::ViewController,
   std::shared_ptr<qx::ui::View> themeBgView_;
   std::shared_ptr<qx::ui::Button> themeBgViewButton_;
   qx::ui::ViewControllerPtr contents_;
+  std::unique_ptr<qx::ui::PopoverController> popover_;  // the contents on a pad
 };

@@ -7,6 +7,7 @@
 
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/screen.h"
@@ -368,29 +369,33 @@ void ReadingViewController::changeFixedFlow() {
 
 void ReadingViewController::changeCatalog() {
   if (!contents_) {
-    // The contents container (catalogue, bookmarks, annotations) is not built yet: an empty
-    // screen named for it holds its place and closes with its back item.
-    contents_ = std::make_shared<ViewController>();
-    contents_->setTitle(qx::LocalizedStringOrEmpty("STRING_READING_CONTENTS"));
-    std::weak_ptr<ViewController> weak = weak_from_this();
-    contents_->navigationItem().setLeftBarButtonItem(BarButtonItem::withTitle(
-        qx::LocalizedStringOrEmpty("STRING_BACK"), [weak](BarButtonItem&) {
-          if (auto self = std::static_pointer_cast<ReadingViewController>(weak.lock()))
-            self->dismissReadingContents();
-        }));
+    auto contents = std::make_shared<ReadingContentsViewController>();
+    contents->setDocType(getDocTypefromPath(bookPath_));
+    contents->setDelegate(this);
+    contents_ = contents;
   }
   if (currentPopView_ == 1) {
     dismissReadingContents();
     return;
   }
   currentPopView_ = 1;
+  if (isPad()) {
+    if (!popover_) {
+      popover_ = std::make_unique<PopoverController>(contents_);
+      popover_->setPopoverContentSize(Size(290, 388));
+      popover_->setDismissHandler([this] { currentPopView_ = 0; });
+    }
+    popover_->presentPopoverFromView(catalogButton_.get(), true);
+    return;
+  }
   presentViewController(contents_, true);
 }
 
 void ReadingViewController::dismissReadingContents() {
   if (currentPopView_ != 1) return;
   currentPopView_ = 0;
-  if (contents_ && contents_->presentingViewController()) contents_->dismissViewController(true);
+  if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(true);
+  else if (contents_ && contents_->presentingViewController()) contents_->dismissViewController(true);
 }
 
 void ReadingViewController::closeContents() {
