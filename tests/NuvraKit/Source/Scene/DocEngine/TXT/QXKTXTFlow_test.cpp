@@ -78,6 +78,19 @@ TEST_F(TXTFlow, DrawsTheFirstPageWithAstralCharacters) {
   EXPECT_GT(CountInk(px.get(), w, h, Rect(astral->dX, astral->dY - size, size * 0.8, size)), 20);
 }
 
+TEST_F(TXTFlow, TabsAndLineBreaksAreNeverDrawn) {
+  qx::test::TempDir dir;
+  auto engine = txt_test::Open(Write(dir, "breaks.txt", "\t\r\n\t\n\r\r\n\t\t\n"));
+  ASSERT_NE(nullptr, engine);
+  auto page = txt_test::PageAt(engine.get(), 0, 320, 480);
+  ASSERT_NE(nullptr, page);
+  ASSERT_GT(page->pageTextData->getCharCount(), 0);
+  int w = 0, h = 0;
+  std::unique_ptr<uint8_t[]> px = engine->getPageImageBytes(*page, &w, &h);
+  ASSERT_NE(nullptr, px);
+  EXPECT_EQ(0, CountInk(px.get(), w, h, Rect(0, 0, w, h)));
+}
+
 TEST_F(TXTFlow, PagesMatchTheirGoldens) {
   struct Case {
     const char* name;
