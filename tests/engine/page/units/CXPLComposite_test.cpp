@@ -194,29 +194,42 @@ TEST_F(Composites, ThumbnailAndDirectRoad) {
 }
 
 TEST_F(Composites, ThreadsShareTheKeptImages) {
-  // Pages are drawn on workers: each thread its own device, the units shared.
+  // Pages are drawn on workers: each thread its own device, the units shared. One draw first
+  // settles what the path units convert lazily; then the kept composite image is taken and
+  // put back, the 40 x 40 one rebuilt, the small file read from memory and the large one
+  // extracted, from four threads at once.
   CXPLCompositeGraphicUnit* kept = Composite(70);
-  auto* image = Unit<CXPLImage>(60, XEK_UNIT_IMAGE);
+  auto* small = Unit<CXPLImage>(60, XEK_UNIT_IMAGE);
+  auto* large = Unit<CXPLImage>(61, XEK_UNIT_IMAGE);
   ASSERT_NE(nullptr, kept);
-  ASSERT_NE(nullptr, image);
+  ASSERT_NE(nullptr, small);
+  ASSERT_NE(nullptr, large);
+  {
+    Canvas canvas(48);
+    CountingDevice device(canvas);
+    kept->Draw(&device, Scale(1), nullptr);
+  }
+  constexpr int kThreads = 4, kRounds = 10;
   std::vector<std::thread> threads;
-  std::vector<uint32_t> corner(4, 0);
-  for (int t = 0; t < 4; ++t) {
+  std::vector<uint32_t> corner(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       Canvas canvas(48);
       {
         CountingDevice device(canvas);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
           kept->Draw(&device, Scale(i % 2 ? 1.0f : 1.25f), nullptr);
-          image->Draw(&device, Scale(0.4f), nullptr);
+          large->Draw(&device, Scale(0.4f), nullptr);
+          small->Draw(&device, Scale(0.4f), nullptr);
         }
       }
       corner[t] = canvas.At(2, 2);
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (uint32_t pixel : corner) EXPECT_EQ(0xFF0000FFu, pixel);  // the image drawn last
-  EXPECT_EQ(1u, image->GetExtractCount());
+  for (uint32_t pixel : corner) EXPECT_EQ(0xFF0000FFu, pixel);  // the blue image drawn last
+  EXPECT_EQ(1u, small->GetExtractCount());
+  EXPECT_EQ(static_cast<unsigned>(kThreads * kRounds), large->GetExtractCount());
 }
 
 TEST_F(Composites, OwnResourcePart) {
