@@ -59,6 +59,7 @@ TEST_F(Images, PostParseRefusesAndLogs) {
       {"unit width 0", XPL_LOG_IMAGE_UNITSIZE, "Image object 66 has invalid UnitSize."},
       {"location above the package", XPL_LOG_IMAGE_DATA, "Image object 67 has invalid Data."},
       {"cluster that is not there", XPL_LOG_IMAGE_DATA, "Image object 68 has invalid Data."},
+      {"negative width", XPL_LOG_IMAGE_SIZE, "Image object 59 has invalid Size."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +68,7 @@ TEST_F(Images, PostParseRefusesAndLogs) {
   // The refused units are not in the resource; the one with a bad unit size is, one unit wide.
   EXPECT_EQ(nullptr, Image(67));
   EXPECT_EQ(nullptr, Image(68));
+  EXPECT_EQ(nullptr, Image(59));
   ASSERT_NE(nullptr, Image(66));
   EXPECT_EQ(1.0, Image(66)->GetImageUnitWidth());
   EXPECT_EQ(1.0, Image(66)->GetImageUnitHeight());

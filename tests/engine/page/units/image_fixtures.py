@@ -95,6 +95,7 @@ IMAGES = (
     '<ImageFileEx BaseRef="45" Index="4" ColorSpace="44"/></Data></Image>'
     '<Image ID="66" UnitWidth="0"><Data><ImageFile>Res/Img/small.png</ImageFile></Data></Image>'
     '<Image ID="67"><Data><ImageFile>../../x</ImageFile></Data></Image>'
+    '<Image ID="59" Width="-4"><Data><ImageFile>Res/Img/small.png</ImageFile></Data></Image>'
     '<Image ID="68"><Data><ImageFileEx BaseRef="999" Index="1" ColorSpace="41"/></Data></Image>'
     '<Image ID="69" UnitWidth="10" UnitHeight="3"><Data>'
     '<ImageFileEx BaseRef="45" Index="1" ColorSpace="42"/></Data></Image>'
