@@ -232,6 +232,21 @@ TEST_F(Composites, ThreadsShareTheKeptImages) {
   EXPECT_EQ(static_cast<unsigned>(kThreads * kRounds), large->GetExtractCount());
 }
 
+TEST_F(Composites, InvisibleUnitOnlyMeasures) {
+  CXPLCompositeGraphicUnit* unit = Composite(70);
+  ASSERT_NE(nullptr, unit);
+  unit->m_bInvisible = true;
+  Canvas canvas(48);
+  {
+    CountingDevice device(canvas);
+    unit->Draw(&device, __DK_MATRIX(), nullptr);
+    EXPECT_EQ(0, device.offscreen);
+    EXPECT_EQ(0, device.outputs);
+  }
+  EXPECT_EQ(0u, canvas.At(5, 5));
+  EXPECT_TRUE(unit->GetContent()->m_bMeasured);  // its references have their boxes
+}
+
 TEST_F(Composites, OwnResourcePart) {
   CXPLCompositeGraphicUnit* own = Composite(77);
   ASSERT_NE(nullptr, own);
