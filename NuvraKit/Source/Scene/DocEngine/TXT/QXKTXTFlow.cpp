@@ -322,7 +322,10 @@ std::unique_ptr<QXKPageTextObject> QXKTXTFlow::hitTestByLine(const QXKDocPageDat
       int passed = -1;
       for (int c = lineEnd - 1; c >= startChar; --c) {
         const __MP_CHARINFO& ch = laid->charInfoVec[c];
-        if (!(ch.bVisible || ch.chCode == ' ') || toViewX(ch.dX) <= E.x) break;
+        // Line breaks and tabs end a line without ink: a selection may stop before them too.
+        const bool canEnd = ch.bVisible || ch.chCode == ' ' || ch.chCode == '\t' ||
+                            ch.chCode == '\n' || ch.chCode == '\r';
+        if (!canEnd || toViewX(ch.dX) <= E.x) break;
         passed = c;
       }
       if (passed >= 0) {

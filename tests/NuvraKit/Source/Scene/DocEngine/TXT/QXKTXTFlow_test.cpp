@@ -241,6 +241,17 @@ TEST_F(TXTFlow, SelectionsUseOneConversionToViewPoints) {
                    two->textRectArray[0].height());
   EXPECT_FALSE(two->strContent.empty());
 
+  // Within the heading line, which ends with its line break: the selection stops at the point.
+  const Point inHeading(QXKTXTFlow::toViewX((l0.dStartPos + l0.dEndPos) / 2),
+                        QXKTXTFlow::toViewY(l0.dBaseLine) - 2);
+  auto part = flow->hitTestByLine(*page, start, inHeading);
+  ASSERT_NE(nullptr, part);
+  ASSERT_EQ(1u, part->textRectArray.size());
+  EXPECT_LT(part->textRectArray[0].maxX(), QXKTXTFlow::toViewX(l0.dEndPos));
+  EXPECT_GT(part->textRectArray[0].maxX(), QXKTXTFlow::toViewX(l0.dStartPos));
+  EXPECT_EQ(0u, part->strContent.find("第1章"));
+  EXPECT_EQ(std::string::npos, part->strContent.find("起"));
+
   const __MP_LINEINFO& last = lines.back();
   auto toEnd = flow->selectTextToPageEnd(*page, mid);
   auto byHit = flow->hitTestByLine(
