@@ -148,6 +148,33 @@ TEST_F(TXTEngine, FontSizeSnapsToItsSteps) {
   }
 }
 
+TEST_F(TXTEngine, TextScaleBecomesAFontSizeWithinLimits) {
+  // Phone at scale 2: base 38.4 pixels, limits 24 and 144.
+  struct Case {
+    const char* name;
+    float flowScale;
+    double fontSize;
+    double newScale;
+    int block;
+  };
+  const Case kCases[] = {
+      {"below the smallest", 0.5f, 24, 0.625, 3000},
+      {"above the largest", 4.0f, 144, 3.75, 1500},
+      {"on a step", 1.0f, 38.4, 1.0, 2000},
+      {"snapped to the nearer step", 1.3f, 50, 50 / 38.4, 1500},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto engine = txt_test::Open(Book("novel-utf8.txt"));
+    ASSERT_NE(nullptr, engine);
+    engine->flow()->setDScale(c.flowScale);
+    engine->updateBookSettings();
+    EXPECT_NEAR(c.fontSize, engine->fontSize(), 1e-6);
+    EXPECT_NEAR(c.newScale, engine->flow()->dScale(), 1e-6);
+    EXPECT_EQ(c.block, engine->pageBlockSize());
+  }
+}
+
 TEST_F(TXTEngine, ForwardBlocksEndAfterADelimiter) {
   struct Case {
     const char* name;
