@@ -142,6 +142,41 @@ void NuvraKitScene::deleteBookMark(int index) {
                          position["elem"].integer());
 }
 
+namespace {
+QXKSceneController* ControllerOf(QXKScene* scene) {
+  return scene ? scene->docController() : nullptr;
+}
+}  // namespace
+
+void NuvraKitScene::setResponder(qx::ui::EditMenuResponder* responder) {
+  if (auto* c = ControllerOf(scene_)) c->setResponder(responder);
+}
+void NuvraKitScene::setCopyEnabled(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setCopyEnabled(on);
+}
+void NuvraKitScene::setSharedEnabled(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setSharedEnabled(on);
+}
+void NuvraKitScene::setAnnotationEnabled(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setAnnotationEnabled(on);
+}
+void NuvraKitScene::setSelectionEnabled(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setSelectionEnabled(on);
+}
+void NuvraKitScene::setSearchingEnabled(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setSearchingEnabled(on);
+}
+void NuvraKitScene::setAnnotationVisibility(bool on) {
+  if (auto* c = ControllerOf(scene_)) c->setAnnotationVisibility(on);
+}
+bool NuvraKitScene::canPerformAction(const std::string& action) {
+  auto* c = ControllerOf(scene_);
+  return c && c->canPerformAction(action);
+}
+void NuvraKitScene::performMenuAction(const std::string& action) {
+  if (auto* c = ControllerOf(scene_)) c->performMenuAction(action);
+}
+
 QXKArray* NuvraKitScene::getExtentionData() {
   return scene_ && scene_->getDocEngine() ? scene_->getDocEngine()->getExtentionData() : nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "NuvraKit/Source/Scene/NuvraKitSceneDelegate.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
+#include "platform/ui/editmenu.h"
 #include "platform/ui/view.h"
 
 class QXKScene;
@@ -57,6 +58,19 @@ class NuvraKitScene {
   /// Releases the internal scene and takes it off the director's stack; a second call finds
   /// nothing to do.
   void close();
+
+  /// The reading screen that is first responder while the edit menus show (borrowed), and
+  /// the switches of the selection menus.
+  void setResponder(qx::ui::EditMenuResponder* responder);
+  void setCopyEnabled(bool on);
+  void setSharedEnabled(bool on);
+  void setAnnotationEnabled(bool on);
+  void setSelectionEnabled(bool on);
+  void setSearchingEnabled(bool on);
+  void setAnnotationVisibility(bool on);
+  /// A menu item's action ("highlightMenuItem:" ...) as the responder received it.
+  bool canPerformAction(const std::string& action);
+  void performMenuAction(const std::string& action);
 
   QXKScene* internalScene() const { return scene_; }
 

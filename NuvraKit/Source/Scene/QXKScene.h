@@ -13,6 +13,7 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"
 #include "NuvraKit/Source/Scene/NuvraKitSceneDelegate.h"
+#include "platform/ui/editmenu.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/label.h"
 
@@ -45,6 +46,16 @@ class QXKSceneController {
   virtual void gotoPosition(const QXKDictionary&) {}
   virtual void getCurrentPosition(QXKDictionary*) {}
   virtual void getPosfromPercent(float, QXKDictionary*) {}
+  /// The reading screen's menu responder and the switches of the selection menus.
+  virtual void setResponder(qx::ui::EditMenuResponder*) {}
+  virtual void setCopyEnabled(bool) {}
+  virtual void setSharedEnabled(bool) {}
+  virtual void setAnnotationEnabled(bool) {}
+  virtual void setSelectionEnabled(bool) {}
+  virtual void setSearchingEnabled(bool) {}
+  virtual void setAnnotationVisibility(bool) {}
+  virtual bool canPerformAction(const std::string&) { return false; }
+  virtual void performMenuAction(const std::string&) {}
 };
 
 class QXKScene : public QXKDocEngineDelegate {

@@ -16,6 +16,7 @@ using qx::ui::Size;
 
 QXKDocController::QXKDocController(QXKScene* scene) : scene_(scene) {
   selectionController_.setDelegate(scene);
+  selectionController_.setActionHandler([this](const std::string& a) { performMenuAction(a); });
 }
 
 QXKDocController::~QXKDocController() {
@@ -29,6 +30,7 @@ void QXKDocController::sceneWillRelease() {
   cancelTimer(&partTimer_);
   cancelTimer(&scaleTimer_);
   cancelTimer(&highlightTimer_);
+  cancelTimer(&annPassTimer_);
   drawPartPageQueue_.cancelAllOperations();
   drawPartPageQueue_.waitUntilAllOperationsAreFinished();
 }
@@ -160,6 +162,9 @@ void QXKDocController::drawPageImage() {
   if (anyRequest) updatePageNumber();
   v->setEdgeViewImage();
   if (e && e->getCurrentStrategy() == QXKStrategyFixed) rearmPartDrawing();
+  // Fixed pages get theirs again after the sharp drawing too; the controller skips any
+  // already shown over the same page image.
+  postToMain([this] { showPagesAnnInfo(); });
   if (scene_ && scene_->publicDelegate()) scene_->publicDelegate()->donePageDrawing();
 }
 
@@ -224,7 +229,10 @@ void QXKDocController::toPreviousDocPage(bool, QXKDocPageGroupView* cell) {
 }
 void QXKDocController::toNextDocPage(bool, QXKDocPageGroupView* cell) { setGroupViewImage(cell); }
 
-void QXKDocController::clearSelectionsOrAnns() { selectionController_.removeAllObject(); }
+void QXKDocController::clearSelectionsOrAnns() {
+  selectionController_.removeAllObject();
+  if (annotationController_) annotationController_->clearAnnotaionsView();
+}
 
 void QXKDocController::longTap(Point p) {
   if (!selectionController_.bEnableSelection) return;

@@ -15,14 +15,18 @@
 
 #include "NuvraKit/Source/Director/QXKMovieController.h"
 #include "NuvraKit/Source/Director/QXKOperation.h"
+#include "NuvraKit/Source/Scene/DocController/QXKAnnotationController.h"
 #include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 #include "NuvraKit/Source/Scene/QXKScene.h"
 #include "platform/foundation/runloop.h"
 
 class QXKDocController : public QXKSceneController,
                          public QXKReadingDocDelegate,
                          public qx::ui::ScrollViewDelegate,
-                         public QXKOperationDelegate {
+                         public QXKOperationDelegate,
+                         public QXKAnnotationControllerDelegate,
+                         public GotoAnnotationDelegate {
  public:
   /// Queue priorities.
   static constexpr int kPriorityNormal = 0;
@@ -32,6 +36,7 @@ class QXKDocController : public QXKSceneController,
   static constexpr double kZoomPartDelay = 0.7;    // sharp drawing after a zoom end
   static constexpr double kZoomRedrawDelay = 0.2;  // whole redraw after a zoom end
   static constexpr double kHighlightDelay = 1.0;
+  static constexpr double kAnnotationPassDelay = 0.05;  // a burst of drawings shows them once
 
   /// `scene` is borrowed and outlives the controller.
   explicit QXKDocController(QXKScene* scene);
@@ -113,6 +118,89 @@ class QXKDocController : public QXKSceneController,
   void saveLightDegree(float degree) override;
   bool isNeedLoadingPage(QXKDocPageGroupView*) override { return !isLastBookClosing_; }
 
+  // ---- Tap arbitration
+  bool isControllerIgnoreTap() override { return isMenuWillHide_; }
+  void setControllerIgnoreTap() override { isMenuWillHide_ = false; }
+  /// True when the tap belongs to a selection, an open note or a view that just kept it.
+  bool hitOnText(qx::ui::Point p) override;
+  void menuWillHidden() { isMenuWillHide_ = true; }
+  void menuDidHidden() { isIgnoringSingleTap_ = false; }
+
+  // ---- Menus (the selection controller routes its other items here)
+  void showMainMenuOnText(qx::ui::Point p) { selectionController_.showMainMenuOnText(p); }
+  void showMainMenuOnSpace(qx::ui::Point p) { selectionController_.showMainMenuOnSpace(p); }
+  bool canPerformAction(const std::string& action) override;
+  void setResponder(qx::ui::EditMenuResponder* r) override { selectionController_.setResponder(r); }
+  /// Carries out a menu item by its action name ("highlightMenuItem:" ...).
+  void performMenuAction(const std::string& action) override;
+  void copyTextMenuItem();
+  void highlightMenuItem() { annotateSelection(QXKAnnHighlight); }
+  void underlineMenuItem() { annotateSelection(QXKAnnUnderline); }
+  void crosslineMenuItem() { annotateSelection(QXKAnnCrossline); }
+  void noteMenuItem();
+  void drawMenuItem();
+  std::string getSelectText() const { return selectionController_.getSelectText(); }
+  void setAnnotationVisibility(bool b) override { selectionController_.bAnnotationVisible = b; }
+  void setAnnotationEnabled(bool b) override { selectionController_.bEnableAnnotation = b; }
+  void setSelectionEnabled(bool b) override { selectionController_.bEnableSelection = b; }
+  void setCopyEnabled(bool b) override { selectionController_.bEnableCopy = b; }
+  void setSharedEnabled(bool b) override { selectionController_.bEnableShared = b; }
+  void setSearchingEnabled(bool b) override { selectionController_.bEnableSearching = b; }
+
+  // ---- Annotation display and storage
+  void showPagesAnnInfo();
+  void drawAnnDelayed();
+  void showAnnotationOnDocPageView(QXKDocPageView* v) { getPagesAnnoInfoByDocPage(v); }
+  void getPagesAnnoInfoByDocPage(QXKDocPageView* v);
+  void drawPagesAnnInfoByDocPage(QXKDocPageView* v, QXKAnnotationObjects::List& objects);
+  void showAnnObject(const QXKAnnotationObject* a, QXKDocPageView* v);
+  void drawMovie() {}
+  /// Stores `a` and tells the scene's delegate its kind once.
+  void insertAnnObject(QXKAnnotationObject* a);
+  void updateAnnObjectData(QXKAnnotationObject* a);
+  /// Created on first use.
+  QXKAnnotationController* annotationController();
+  static std::string keyFor(const qx::ui::View* v);
+  bool bOpenNote = false;
+  int eTouchOperation = 0;
+
+  // ---- Annotation controller delegate
+  bool getNotePosition(const QXKAnnotationObject& note, qx::ui::View* cell,
+                       qx::ui::Point* point) override;
+  qx::ui::Rect getInitNoteRect(qx::ui::View* cell) override;
+  qx::ui::Rect openNoteBegin(AnnotationView* v) override;
+  void openNoteEnd(AnnotationView*) override { isIgnoringSingleTap_ = true; }
+  void closingNoteBegin(AnnotationView* v) override;
+  void deleteNote(AnnotationView* v) override;
+  void deleteAnnObject(AnnotationView* v) override;
+  void updateAnnObject(AnnotationView* v) override;
+  void doneAnnOjectWithView(AnnotationView* v) override;
+  void touchPencilBegan(AnnotationView* v) override;
+  void touchPencilEnd(AnnotationView* v) override;
+  void cancelEditMenu(bool cancelled) override;
+  bool isShowEditMenu() override { return eTouchOperation == 0 || eTouchOperation == 1; }
+  void didShowEditMenu(AnnotationView*) override {}
+  void shareMenu(AnnotationView* v) override;
+  qx::ui::Rect getEditMenuRect(const std::vector<qx::ui::Rect>& rects, bool* down) override {
+    return selectionController_.getMenuRectfromArray(rects, down);
+  }
+  qx::ui::View* getShowMenuView() override;
+  bool isShowShareMenu() override { return selectionController_.bEnableShared; }
+  bool isNeedHandleCrossPageAnnot() override;
+
+  // ---- Annotation list and bookmarks
+  /// Null for EPUB and plain text; otherwise a new list screen owned by the caller.
+  std::unique_ptr<AnnotationViewController> getAnnotationViewController();
+  void popAnnotationViewController(AnnotationViewController* list) override;
+  std::unique_ptr<QXKAnnotationObjects> getAnnotationsByPageNumber(int page) override;
+  void deleteAnnotation(QXKAnnotationObject* object) override;
+  void annotationViewController(AnnotationViewController* list,
+                                QXKAnnotationObject* object) override;
+  QXKDocAnnotation::Bookmark addBookMark();
+  bool addBookMarkWhenReading();
+  /// -1 deletes the bookmark at the current position.
+  void deleteBookMark(int index);
+
   // ---- Scroll-view delegate
   qx::ui::View* viewForZoomingInScrollView(qx::ui::ScrollView& sv) override;
   void scrollViewWillBeginZooming(qx::ui::ScrollView& sv, qx::ui::View* v) override;
@@ -160,6 +248,10 @@ class QXKDocController : public QXKSceneController,
   void cancelTimer(qx::RunLoop::TimerId* id);
   /// Runs `task` on the main loop unless this controller has gone or started closing.
   void postToMain(std::function<void()> task);
+  void annotateSelection(int type);
+  void reportAnnotated(int code);
+  void bookmarkIndexes(long long* para, long long* elem);
+  qx::ui::View* sceneView() const;
 
   QXKScene* scene_;  // borrowed
   std::map<std::string, Entry> docViewPageData_;
@@ -173,6 +265,9 @@ class QXKDocController : public QXKSceneController,
   qx::RunLoop::TimerId partTimer_ = 0;   // pending delayDrawingFastMoving
   qx::RunLoop::TimerId scaleTimer_ = 0;  // pending drawScalePage
   qx::RunLoop::TimerId highlightTimer_ = 0;
+  qx::RunLoop::TimerId annPassTimer_ = 0;
+  bool isMenuWillHide_ = false;
+  std::unique_ptr<QXKAnnotationController> annotationController_;
   std::atomic<uint64_t> drawSerial_{0};  // the newest scheduling of the queue
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QXKOperationQueue drawPartPageQueue_;

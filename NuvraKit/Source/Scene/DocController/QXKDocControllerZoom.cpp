@@ -69,6 +69,7 @@ void QXKDocController::scrollViewDidEndZooming(qx::ui::ScrollView&, qx::ui::View
     v->ptOffsetOfCurrent = v->contentOffset();
     v->scrollViewDidEndZooming();
     v->setLockedPosition();
+    showPagesAnnInfo();
     return;
   }
   const Point offset = v->contentOffset();
@@ -235,6 +236,7 @@ void QXKDocController::delayDrawingFastMoving() {
           shown->setDrawPartStatus();
           if (bZoomToRect_ && std::fabs(now.x - noted.x) < 1.0 && std::fabs(now.y - noted.y) < 1.0)
             shown->setPartViewImage(l, r);
+          showPagesAnnInfo();
         });
       },
       kPriorityHigh);
