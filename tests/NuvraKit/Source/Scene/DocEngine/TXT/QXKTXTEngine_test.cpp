@@ -57,8 +57,9 @@ TEST_F(TXTEngine, DetectsEncodingFromMarksAndProbe) {
     EXPECT_EQ(c.start, engine->fileStartPos());
     int offset = engine->fileStartPos();
     auto text = engine->readNextBlockData(&offset);
-    if (c.coding == QXKTXTCodingUTF16LE && std::string(c.file) == "probe-fffe.txt")
-      EXPECT_FALSE(text.has_value());
+    if (std::string(c.file) == "probe-fffe.txt") {
+      EXPECT_FALSE(text.has_value()) << "a mark alone holds no text";
+    }
     if (c.firstText) {
       ASSERT_TRUE(text.has_value());
       EXPECT_EQ(std::wstring(c.firstText), *text);
