@@ -16,6 +16,7 @@
 #include "NuvraKit/Source/NuvraKitScene.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/CustomChapterInfoView.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ReadingContentsDelegate.h"
+#include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"
@@ -28,7 +29,8 @@
 class ReadingViewController : public qx::ui::ViewController,
                               public NuvraKitSceneDelegate,
                               public CustomChapterInfoDelegate,
-                              public ReadingContentsDelegate {
+                              public ReadingContentsDelegate,
+                              public SearchTextDelegate {
  public:
   /// Document types by extension.
   enum DocType { kDocUnknown = -1, kDocKTVF = 0, kDocPDF = 1, kDocTXT = 2, kDocEPUB = 3 };
@@ -110,6 +112,11 @@ class ReadingViewController : public qx::ui::ViewController,
   void editingBookMarkOldTitle(const std::string& title, int index) override;
   void didSelectPage(const QXKDictionary& position) override;
   void dismissReadingContents() override;
+
+  // ---- In-book search of the selected text; the list is presented when the search ends.
+  void selectSearchItem();
+  void didSelectResult(const QXKDictionary& hit) override;
+  void handleSelectResult(const QXKDictionary& hit);
 
   // ---- What tests and the contents screens look at.
   NuvraKitScene* scene() const { return scene_.get(); }

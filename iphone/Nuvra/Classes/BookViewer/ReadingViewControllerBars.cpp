@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "NuvraKit/Source/NuvraKitSetting.h"
+#include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/screen.h"
 
 using namespace qx::ui;
@@ -431,6 +436,40 @@ void ReadingViewController::editingBookMarkOldTitle(const std::string& title, in
 void ReadingViewController::didSelectPage(const QXKDictionary& position) {
   if (scene_) scene_->gotoPosition(position);
   dismissReadingContents();
+}
+
+// ---- In-book search.
+
+void ReadingViewController::selectSearchItem() {
+  std::string text;
+  QXKScene* inner = scene_ ? scene_->internalScene() : nullptr;
+  if (auto* controller = inner ? dynamic_cast<QXKDocController*>(inner->docController()) : nullptr)
+    text = controller->getSelectText();
+  auto list = std::make_shared<SearchTableViewController>();
+  if (scene_) list->setDatas(SearchTableViewController::searchBook(*scene_, text));
+  list->setDelegate(this);
+  presentViewController(std::make_shared<NavigationController>(list), true);
+}
+
+void ReadingViewController::didSelectResult(const QXKDictionary& hit) {
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  qx::RunLoop::Main().Post([weak, hit] {
+    if (auto self = std::static_pointer_cast<ReadingViewController>(weak.lock())) self->handleSelectResult(hit);
+  });
+}
+
+void ReadingViewController::handleSelectResult(const QXKDictionary& hit) {
+  if (!scene_) return;
+  QXKDictionary position = hit;
+  // The PDF engine reports a hit's page as text, where a position holds a number.
+  if (auto page = position.find("page"); page != position.end()) {
+    const std::string text = page->second.string();
+    if (!text.empty()) page->second = std::atoll(text.c_str());
+  }
+  scene_->gotoPosition(position);
+  QXKScene* inner = scene_->internalScene();
+  if (auto* controller = inner ? dynamic_cast<QXKDocController*>(inner->docController()) : nullptr)
+    controller->highlightPosition(&position);
 }
 
 // ---- Catalogue progress, heard on the outline thread and told on the main loop.

@@ -1,0 +1,352 @@
+// The contents container over a real reading screen and generated PDF books: tabs by type, the
+// popover on a pad and the modal screen on a phone, catalogue levels and bookmark choices.
+#include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
+
+#include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/renderer.h"
+#include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
+
+namespace reader_test {
+namespace {
+
+using namespace qx::ui;
+
+// Twelve chapters on odd pages; the first holds a section that holds a subsection.
+qx::testpdf::Doc OutlinedBook() {
+  qx::testpdf::Doc d = Book(30);
+  for (int i = 0; i < 12; ++i) d.outlines.push_back({"Chapter " + std::to_string(i + 1), 2 * i + 1, -1});
+  d.outlines[1].page = 12;
+  d.outlines.push_back({"Section 1.1", 2, 0});
+  d.outlines.push_back({"Subsection 1.1.1", 3, 12});
+  return d;
+}
+
+class ContentsTest : public ReaderTest {
+ protected:
+  ReadingViewController* OpenOutlined() {
+    std::string path = dir_ / "outlined.pdf";
+    EXPECT_TRUE(qx::testpdf::Write(path, OutlinedBook()));
+    ReadingViewController* r = Open(path, 7);
+    EXPECT_TRUE(UITestDriver::waitUntil([r] { return r->getOutline() != nullptr; }));
+    return r;
+  }
+  ReadingContentsViewController* Contents() {
+    return dynamic_cast<ReadingContentsViewController*>(reader_->readingContentsViewController());
+  }
+  ReadingCatalogViewController* TopCatalog() {
+    return dynamic_cast<ReadingCatalogViewController*>(Contents()->catalogViewController()->topViewController());
+  }
+  void OpenContents() {
+    reader_->singleTap(Point(160, 280));
+    UITestDriver::tap(reader_->catalogButton());
+    Advance(1);
+  }
+};
+
+TEST_F(ContentsTest, TabsByDocumentType) {
+  ReadingViewController* r = Open(MakeBook("tabs.pdf", 4), 3);
+  struct Case {
+    const char* name;
+    int docType;
+    bool pad;
+    double catalogX, annX, bookmarkX;  // annX < 0: no annotations tab
+  };
+  const Case kCases[] = {
+      {"PDF on a phone", 1, false, 21, 111, 201},
+      {"KTVF on a phone", 0, false, 21, 111, 201},
+      {"plain text on a phone", 2, false, 67, -1, 156},
+      {"EPUB on a phone", 3, false, 67, -1, 156},
+      {"PDF on a pad", 1, true, 8, 97, 187},
+      {"plain text on a pad", 2, true, 54, -1, 142},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.pad) Screen::useTablet();
+    auto contents = std::make_shared<ReadingContentsViewController>();
+    contents->setDocType(c.docType);
+    contents->setDelegate(r);
+    contents->view();
+    EXPECT_EQ(c.catalogX, contents->catalogButton()->frame().x());
+    EXPECT_EQ(c.bookmarkX, contents->bookMarkButton()->frame().x());
+    if (c.annX < 0) {
+      EXPECT_EQ(nullptr, contents->annButton());
+      EXPECT_EQ(nullptr, contents->view()->viewWithTag(ReadingContentsViewController::kAnnotationTag));
+    } else {
+      ASSERT_NE(nullptr, contents->annButton());
+      EXPECT_EQ(c.annX, contents->annButton()->frame().x());
+    }
+    if (c.pad) {
+      EXPECT_EQ(350, contents->catalogButton()->frame().y());
+      EXPECT_EQ(Size(290, 388), contents->preferredContentSize());
+    }
+    // The first opening shows the catalogue.
+    EXPECT_TRUE(contents->catalogButton()->isSelected());
+    EXPECT_FALSE(contents->bookMarkButton()->isSelected());
+    EXPECT_FALSE(contents->catalogViewController()->view()->isHidden());
+    EXPECT_TRUE(contents->bookMarkViewController()->view()->isHidden());
+    contents->showBookMarkView();
+    EXPECT_TRUE(contents->bookMarkButton()->isSelected());
+    EXPECT_FALSE(contents->catalogButton()->isSelected());
+    EXPECT_TRUE(contents->catalogViewController()->view()->isHidden());
+    EXPECT_FALSE(contents->bookMarkViewController()->view()->isHidden());
+    Screen::usePhone();
+  }
+}
+
+TEST_F(ContentsTest, JapaneseTabTitlesAreSmaller) {
+  ReadingViewController* r = Open(MakeBook("ja.pdf", 2), 3);
+  const char* old = std::getenv("LANGUAGE");
+  std::string saved = old ? old : "";
+  struct Case { const char* name; const char* lang; double size; };
+  const Case kCases[] = {{"Japanese", "ja", 13}, {"Japanese with a region", "ja_JP", 15}, {"English", "en", 15}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    setenv("LANGUAGE", c.lang, 1);
+    auto contents = std::make_shared<ReadingContentsViewController>();
+    contents->setDocType(1);
+    contents->setDelegate(r);
+    contents->view();
+    EXPECT_EQ(c.size, contents->catalogButton()->titleLabel()->font().pointSize());
+  }
+  if (old) setenv("LANGUAGE", saved.c_str(), 1);
+  else unsetenv("LANGUAGE");
+}
+
+TEST_F(ContentsTest, PhonePresentsModallyAndAChosenBookmarkCloses) {
+  ReadingViewController* r = Open(MakeBook("marks.pdf", 8), 4);
+  ASSERT_NE(nullptr, r->scene());
+  r->didSelectPage({{"page", 6}});
+  Advance(1);
+  ASSERT_TRUE(r->scene()->addBookMark());
+  r->didSelectPage({{"page", 2}});
+  Advance(1);
+  OpenContents();
+  ReadingContentsViewController* contents = Contents();
+  ASSERT_NE(nullptr, contents);
+  EXPECT_NE(nullptr, contents->presentingViewController());
+  EXPECT_EQ(nullptr, r->contentsPopover());
+  UITestDriver::tap(contents->bookMarkButton());
+  auto* list = dynamic_cast<BookMarkViewController*>(contents->bookMarkViewController()->topViewController());
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(1u, list->bookmarksArray().size());
+  list->didSelectRowAtIndexPath(*list->tableView(), IndexPath::forRow(0, 0));
+  Advance(1);
+  EXPECT_EQ(6, CurrentPage());
+  EXPECT_EQ(nullptr, contents->presentingViewController());
+  EXPECT_EQ(0, r->currentPopView());
+  // Opened again: the same container, on the tab last chosen.
+  OpenContents();
+  EXPECT_EQ(contents, Contents());
+  EXPECT_TRUE(contents->bookMarkButton()->isSelected());
+}
+
+TEST_F(ContentsTest, PhoneClosesOnTheAnnotationNotice) {
+  ReadingViewController* r = Open(MakeBook("ann.pdf", 3), 4);
+  OpenContents();
+  ASSERT_NE(nullptr, Contents()->presentingViewController());
+  r->didSelectedAnnotationViewController();
+  Advance(1);
+  EXPECT_EQ(nullptr, Contents()->presentingViewController());
+  EXPECT_EQ(0, r->currentPopView());
+}
+
+TEST_F(ContentsTest, PadShowsAPopoverThatASecondPressCloses) {
+  Screen::useTablet();
+  ReadingViewController* r = Open(MakeBook("pad.pdf", 3), 4);
+  OpenContents();
+  PopoverController* pop = r->contentsPopover();
+  ASSERT_NE(nullptr, pop);
+  EXPECT_TRUE(pop->isPopoverVisible());
+  EXPECT_EQ(nullptr, Contents()->presentingViewController());
+  // The panel points at the catalogue button.
+  Rect button = r->catalogButton()->convertRectTo(r->catalogButton()->bounds(), nullptr);
+  Rect panel = pop->panelView()->convertRectTo(pop->panelView()->bounds(), nullptr);
+  EXPECT_TRUE(panel.maxY() <= button.y() || panel.y() >= button.maxY());
+  const double mid = button.x() + button.width() / 2;
+  EXPECT_TRUE(panel.x() <= mid && mid <= panel.maxX());
+  ImagePtr img = RenderView(*window_, 1);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "contents_popover.png");
+  UITestDriver::tap(r->catalogButton());
+  Advance(1);
+  EXPECT_FALSE(pop->isPopoverVisible());
+  EXPECT_EQ(0, r->currentPopView());
+  Device::reset();
+}
+
+TEST_F(ContentsTest, CatalogueLevelsOverAnOutlinedBook) {
+  ReadingViewController* r = OpenOutlined();
+  OpenContents();
+  ReadingCatalogViewController* root = TopCatalog();
+  ASSERT_NE(nullptr, root);
+  ASSERT_EQ(12, root->tableView()->numberOfRowsInSection(0));
+  ImagePtr img = RenderView(*window_, 1);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "contents_phone_catalog.png");
+  // Page texts: chapter 2 lies on page 12.
+  auto* second = dynamic_cast<PublicSettingsCell*>(root->tableView()->cellForRowAtIndexPath(IndexPath::forRow(1, 0)));
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(contents::Text("STRING_PAGE_PRE") + "12" + contents::Text("STRING_PAGE_END"),
+            second->detailTextLabel()->text());
+  // The open-section button pushes the next level, titled with the entry.
+  auto* first = root->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+  ASSERT_NE(nullptr, first);
+  auto* open = dynamic_cast<Button*>(first->accessoryView().get());
+  ASSERT_NE(nullptr, open) << "an entry with sub-entries has the open button";
+  UITestDriver::tap(open);
+  Advance(1);
+  ReadingCatalogViewController* level2 = TopCatalog();
+  ASSERT_NE(root, level2);
+  EXPECT_EQ("Chapter 1", level2->title());
+  EXPECT_EQ("Chapter 1", level2->titleLabel()->text());
+  ASSERT_EQ(1, level2->tableView()->numberOfRowsInSection(0));
+  auto* section = level2->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+  ASSERT_NE(nullptr, section);
+  ASSERT_NE(nullptr, dynamic_cast<Button*>(section->accessoryView().get()));
+  UITestDriver::tap(section->accessoryView().get());
+  Advance(1);
+  ReadingCatalogViewController* level3 = TopCatalog();
+  EXPECT_EQ("Section 1.1", level3->title());
+  auto* leaf = level3->tableView()->cellForRowAtIndexPath(IndexPath::forRow(0, 0));
+  ASSERT_NE(nullptr, leaf);
+  EXPECT_EQ(nullptr, dynamic_cast<Button*>(leaf->accessoryView().get()));
+  // Back pops one level at a time; at the root it closes the contents.
+  UITestDriver::tap(level3->backButton());
+  Advance(1);
+  EXPECT_EQ(level2, TopCatalog());
+  UITestDriver::tap(level2->backButton());
+  Advance(1);
+  EXPECT_EQ(root, TopCatalog());
+  EXPECT_NE(nullptr, Contents()->presentingViewController());
+  UITestDriver::tap(root->backButton());
+  Advance(1);
+  EXPECT_EQ(nullptr, Contents()->presentingViewController());
+  EXPECT_EQ(0, r->currentPopView());
+  // A row jumps to its entry and closes.
+  OpenContents();
+  root->didSelectRowAtIndexPath(*root->tableView(), IndexPath::forRow(1, 0));
+  Advance(1);
+  EXPECT_EQ(12, CurrentPage());
+  EXPECT_EQ(nullptr, Contents()->presentingViewController());
+}
+
+// The catalogue alone, over entries made by hand: the cases the outline of a PDF cannot make.
+class CatalogKit : public CatalogDelegate {
+ public:
+  void back() override { ++backs; }
+  const QXKArray* getOutline() override { return outline.empty() ? nullptr : &outline; }
+  std::string getCurrentCatalogTitle() override { return current; }
+  int getDocType() override { return docType; }
+  void generateOutline() override { ++generated; }
+  void deleteOutline() override { ++deleted; outline.clear(); }
+  void didSelectPage(const QXKDictionary& e) override { chosen.push_back(e); }
+  QXKArray outline;
+  std::string current;
+  int docType = 1, backs = 0, generated = 0, deleted = 0;
+  std::vector<QXKDictionary> chosen;
+};
+
+class CatalogTest : public qx::ui::test::UITest {
+ protected:
+  void Show(int entries) {
+    for (int i = 0; i < entries; ++i)
+      kit.outline.push_back({{"title", "Entry " + std::to_string(i + 1)}, {"page", i == 0 ? 0 : 12}});
+    catalog = std::make_shared<ReadingCatalogViewController>();
+    catalog->setTitle("Catalogue");
+    catalog->setOutlinesArray(kit.getOutline());
+    catalog->setDelegate(&kit);
+    nav = std::make_shared<NavigationController>(catalog);
+    nav->setNavigationBarHidden(true);
+    window = ShowWindow();
+    window->setRootViewController(nav);
+    UITestDriver::settle();
+  }
+  void TearDown() override {
+    if (window) window->setRootViewController(nullptr);
+    window.reset();
+    nav.reset();
+    catalog.reset();
+    UITest::TearDown();
+  }
+  CatalogKit kit;
+  std::shared_ptr<ReadingCatalogViewController> catalog;
+  std::shared_ptr<NavigationController> nav;
+  std::shared_ptr<Window> window;
+};
+
+TEST_F(CatalogTest, PageTextsAndGroupPlaces) {
+  Show(3);
+  struct Case { const char* name; int row; std::string detail; int place; };
+  const Case kCases[] = {
+      {"page 0 shows nothing", 0, "", UACellBackgroundView::kTop},
+      {"page 12", 1, contents::PageText(12), UACellBackgroundView::kMiddle},
+      {"last row", 2, contents::PageText(12), UACellBackgroundView::kBottom},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto* cell = dynamic_cast<PublicSettingsCell*>(catalog->tableView()->cellForRowAtIndexPath(IndexPath::forRow(c.row, 0)));
+    ASSERT_NE(nullptr, cell);
+    EXPECT_EQ(c.detail, cell->detailTextLabel()->text());
+    EXPECT_EQ(c.place, cell->cellBackground()->position());
+  }
+}
+
+TEST_F(CatalogTest, CurrentChapterScrollsToTheTop) {
+  struct Case { const char* name; std::string current; int row; };
+  const Case kCases[] = {
+      {"third entry", "Entry 3", 2},
+      {"tenth entry", "Entry 10", 9},
+      {"unknown title: first row", "Nowhere", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    kit = CatalogKit();
+    Show(30);
+    kit.current = c.current;
+    catalog->scrolltoRow();
+    Rect row = catalog->tableView()->rectForRowAtIndexPath(IndexPath::forRow(c.row, 0));
+    EXPECT_NEAR(row.y(), catalog->tableView()->contentOffset().y + catalog->tableView()->contentInset().top, 0.5);
+    TearDown();
+  }
+}
+
+TEST_F(CatalogTest, EmptyOutlineShowsOnePlaceholderRow) {
+  Show(0);
+  ASSERT_EQ(1, catalog->tableView()->numberOfRowsInSection(0));
+  catalog->didSelectRowAtIndexPath(*catalog->tableView(), IndexPath::forRow(0, 0));
+  EXPECT_TRUE(kit.chosen.empty());
+}
+
+TEST_F(CatalogTest, BuildAndClearForPlainText) {
+  kit.docType = 2;
+  Show(0);
+  EXPECT_FALSE(catalog->generationButton()->isHidden());
+  EXPECT_TRUE(catalog->clearButton()->isHidden());
+  catalog->generateOutline();
+  catalog->generateOutline();
+  EXPECT_EQ(1, kit.generated) << "one build while building";
+  catalog->clearOutline();
+  EXPECT_EQ(0, kit.deleted) << "no clearing while building";
+  qx::NotificationCenter::Default().Post("PROCESSINGCATALOGNOTIFICATION", nullptr, {{"CATALOG_PROCESS", "0.5"}});
+  EXPECT_FLOAT_EQ(0.5f, catalog->process());
+  kit.outline.push_back({{"title", "One"}, {"page", 1}});
+  qx::NotificationCenter::Default().Post("COMPLETINGCATALOGNOTIFICATION");
+  qx::RunLoop::Main().RunPending();
+  EXPECT_EQ(ReadingCatalogViewController::kHasCatalog, catalog->currentGenerateOutlineStatus());
+  EXPECT_EQ(1, catalog->tableView()->numberOfRowsInSection(0));
+  EXPECT_TRUE(catalog->generationButton()->isHidden());
+  EXPECT_FALSE(catalog->clearButton()->isHidden());
+  catalog->clearOutline();
+  EXPECT_EQ(1, kit.deleted);
+  EXPECT_TRUE(catalog->outlinesArray().empty());
+  EXPECT_FALSE(catalog->generationButton()->isHidden());
+  // A build that finds nothing leaves no button.
+  catalog->generateOutline();
+  qx::NotificationCenter::Default().Post("COMPLETINGCATALOGNOTIFICATION");
+  EXPECT_TRUE(catalog->generationButton()->isHidden());
+  EXPECT_TRUE(catalog->clearButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace reader_test
