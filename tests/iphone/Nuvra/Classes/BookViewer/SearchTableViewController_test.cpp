@@ -74,7 +74,7 @@ TEST_F(SearchTest, EveryHitInBookOrder) {
   EXPECT_FALSE(label->matchRects().empty());
   ImagePtr img = RenderView(*window_, 1);
   ASSERT_TRUE(img);
-  qx::ui::test::ExpectMatchesGolden(*img, "search_results.png");
+  qx::ui::test::ExpectMatchesGolden(*img, "book_search_results.png");
 }
 
 TEST_F(SearchTest, MatchBoxes) {
