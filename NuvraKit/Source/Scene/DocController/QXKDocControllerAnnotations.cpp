@@ -8,6 +8,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
 #include "platform/ui/editmenu.h"
+#include "platform/ui/screen.h"
 
 using qx::ui::Point;
 using qx::ui::Rect;
@@ -26,6 +27,24 @@ const std::optional<NuvraKitAnnObjectStyle>* StyleFor(const QXKSettingValues& s,
     case QXKAnnPencil: return &s.freehandStyle;
     default: return nullptr;
   }
+}
+
+/// The page-unit boxes of the part of `rects` (animation view) that lies on `page`.
+std::vector<Rect> PagePart(QXKDocEngine* e, QXKReadingDocView* v, QXKDocPageView* page,
+                           const std::vector<Rect>& rects) {
+  std::vector<Rect> out;
+  if (!page || !page->docPageData() || !v->getAnimationView()) return out;
+  const int n = page->docPageData()->nPageNumber;
+  const Rect bounds(Point(), page->frame().size);
+  for (const Rect& r : rects) {
+    const Rect local = page->convertRectFrom(r, v->getAnimationView());
+    const Point mid(local.midX(), local.midY());
+    if (mid.x < 0 || mid.y < 0 || mid.x > bounds.width() || mid.y > bounds.height()) continue;
+    Rect u = e->deviceToLogicalRect(local, page->frame(), n);
+    if (u.height() < 0) u = Rect(u.x(), u.y() + u.height(), u.width(), -u.height());
+    out.push_back(u);
+  }
+  return out;
 }
 
 std::unique_ptr<QXKAnnotationObject> NewMarked(int type) {
@@ -121,10 +140,26 @@ void QXKDocController::annotateSelection(int type) {
     a->nPageNumber = t->firstDocPageView->docPageData()->nPageNumber;
   QXKDocPageView* first = t->firstDocPageView;
   QXKDocPageView* second = t->crossLeftAndRightPage() ? t->secondDocPageView : nullptr;
-  // One object, stored once, but shown over each page image the selection touched.
-  showAnnObject(a, first);
-  if (second) showAnnObject(a, second);
+  QXKDocEngine* e = engine();
+  std::unique_ptr<QXKAnnotationObject> secondPart;
+  if (e && e->docType() != QXKDocKTVF && view()) {
+    // A PDF keeps annotations per page: each page gets the page-unit boxes of its own part
+    // of the selection, or a selection across two pages would come back on one only.
+    if (second || a->rectsArray.empty()) a->rectsArray = PagePart(e, view(), first, t->dataArray);
+    if (second && second->docPageData()) {
+      secondPart = a->clone();
+      auto* b = static_cast<QXKAnnTextBlockObject*>(secondPart.get());
+      b->nPageNumber = second->docPageData()->nPageNumber;
+      b->rectsArray = PagePart(e, view(), second, t->dataArray);
+      if (b->rectsArray.empty()) secondPart.reset();
+    }
+  }
+  // Stored first, so that the views' copies carry the store's identity for later edits;
+  // reported once, shown over each page image the selection touched.
   insertAnnObject(a);
+  if (secondPart && e->annotation()) e->annotation()->addAnnot(secondPart.get());
+  showAnnObject(a, first);
+  if (second) showAnnObject(secondPart ? secondPart.get() : a, second);
   t->removeAllSelection();
 }
 
@@ -325,6 +360,7 @@ void QXKDocController::showAnnObject(const QXKAnnotationObject* a, QXKDocPageVie
   if (getDocStrategy() != QXKStrategyReflow && v->docPageData()) {
     scale = v->docPageData()->dDocZoomScale;
   }
+  if (!qx::ui::Device::isPad()) scale /= 2;
   const Point origin = v->superview() ? v->superview()->convertPointFrom(Point(0, 0), sceneView())
                                       : Point(0, 0);
   ac->showAnnotationInView(container, origin, layer, v->frame(), scale, a, keyFor(v));

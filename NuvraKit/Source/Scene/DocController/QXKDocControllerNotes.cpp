@@ -288,10 +288,7 @@ QXKDocAnnotation::Bookmark QXKDocController::addBookMark() {
   long long para = 0, elem = 0;
   bookmarkIndexes(&para, &elem);
   std::string title = e->getCatalogTextByNumber(page);
-  if (title.empty()) {
-    title = QXKLocalizedString("STRING_NO_TITLE");
-    if (title == "STRING_NO_TITLE") title.clear();  // the key has no text
-  }
+  if (title.empty()) title = QXKLocalizedString("STRING_NO_TITLE");
   QXKDocAnnotation::Bookmark mark = QXKDocAnnotation::makeBookmark(page, para, elem, title);
   qx::PlistValue reflow;
   reflow.type = qx::PlistValue::kBool;
