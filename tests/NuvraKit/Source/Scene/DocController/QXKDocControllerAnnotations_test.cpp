@@ -213,35 +213,49 @@ TEST_F(AnnotationsTest, SingleTapsTheControllerKeeps) {
 }
 
 TEST_F(AnnotationsTest, ATapWhileANoteIsOpenTurnsNoPage) {
-  OpenWords();
+  OpenWords(3, 0, Size(768, 1004));
   ASSERT_EQ(1, CurrentPage());
   SelectWord(2);
   controller()->performMenuAction("noteMenuItem:");
   ASSERT_TRUE(controller()->bOpenNote);
-  Tap({580, 500});
+  Tap({740, 500});
   Advance(1.0);
   EXPECT_EQ(1, CurrentPage());
   EXPECT_EQ(0, reports_.taps);
+  // The same tap turns the page once the bubble has closed.
+  for (AnnotationView* v : ViewsOver(fixed()->getImageViewFirst()))
+    if (dynamic_cast<AnnNoteView*>(v)) controller()->closingNoteBegin(v);
+  ASSERT_FALSE(controller()->bOpenNote);
+  sel().clearSelectText();
+  Tap({740, 500});
+  Advance(1.0);
+  EXPECT_EQ(2, CurrentPage());
 }
 
 TEST_F(AnnotationsTest, ATapInDeletingModeClearsTheSelectionAndTurnsNoPage) {
-  OpenWords();
+  OpenWords(3, 0, Size(768, 1004));
   SelectWord(0);
   controller()->selectionController()->bEnableDeleting = true;
-  Tap({580, 500});
+  Tap({740, 500});
   Advance(1.0);
   EXPECT_EQ(1, CurrentPage());
   EXPECT_TRUE(controller()->getSelectText().empty());
   EXPECT_FALSE(controller()->selectionController()->bEnableDeleting);
+  Tap({740, 500});  // nothing is held back any more
+  Advance(1.0);
+  EXPECT_EQ(2, CurrentPage());
 }
 
 TEST_F(AnnotationsTest, TheFirstTapAfterTheMenuStartsHidingOnlyClearsThat) {
-  OpenWords();
+  OpenWords(3, 0, Size(768, 1004));
   controller()->menuWillHidden();
-  Tap({580, 500});
+  Tap({740, 500});
   Advance(1.0);
   EXPECT_EQ(1, CurrentPage());
   EXPECT_FALSE(controller()->isControllerIgnoreTap());
+  Tap({740, 500});
+  Advance(1.0);
+  EXPECT_EQ(2, CurrentPage());
 }
 
 TEST_F(AnnotationsTest, ABookmarkWithoutTitleTakesTheLocalisedNoTitleText) {
@@ -280,6 +294,71 @@ TEST_F(AnnotationsTest, APdfBookGetsAListAnsweredByTheController) {
   auto list = controller()->getAnnotationViewController();
   ASSERT_NE(nullptr, list);
   EXPECT_EQ(controller(), list->delegate);
+}
+
+}  // namespace
+}  // namespace doccontroller_test
+
+namespace doccontroller_test {
+namespace {
+
+class AppResponder : public qx::ui::EditMenuResponder {
+ public:
+  bool canPerformAction(const std::string&) override { return true; }
+  void performAction(const std::string& action) override { actions.push_back(action); }
+  std::vector<std::string> actions;
+};
+
+TEST_F(AnnotationsTest, ThePublicScenesSwitchesReachTheSelection) {
+  struct Row {
+    const char* name;
+    void (NuvraKitScene::*set)(bool);
+    bool QXKSelectionController::*field;
+  };
+  const Row rows[] = {
+      {"copy", &NuvraKitScene::setCopyEnabled, &QXKSelectionController::bEnableCopy},
+      {"share", &NuvraKitScene::setSharedEnabled, &QXKSelectionController::bEnableShared},
+      {"annotate", &NuvraKitScene::setAnnotationEnabled,
+       &QXKSelectionController::bEnableAnnotation},
+      {"select", &NuvraKitScene::setSelectionEnabled, &QXKSelectionController::bEnableSelection},
+      {"search", &NuvraKitScene::setSearchingEnabled, &QXKSelectionController::bEnableSearching},
+      {"show annotations", &NuvraKitScene::setAnnotationVisibility,
+       &QXKSelectionController::bAnnotationVisible},
+  };
+  OpenWords();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    (scene_.get()->*r.set)(false);
+    EXPECT_FALSE(sel().*r.field);
+    (scene_.get()->*r.set)(true);
+    EXPECT_TRUE(sel().*r.field);
+  }
+}
+
+TEST_F(AnnotationsTest, AMenuItemOfTheSelectionMenuMakesTheAnnotation) {
+  OpenWords();
+  SelectWord(1);
+  qx::ui::EditMenuResponder* r = EditMenu::shared().firstResponder();
+  ASSERT_NE(nullptr, r);
+  EXPECT_TRUE(scene_->canPerformAction("underlineMenuItem:"));
+  EXPECT_FALSE(scene_->canPerformAction("formatDiskMenuItem:"));
+  r->performAction("underlineMenuItem:");
+  EXPECT_EQ(std::vector<int>{1}, reports_.codes);
+  EXPECT_EQ(1, Stored(1));
+}
+
+TEST_F(AnnotationsTest, TheReadingScreensResponderTakesTheMenu) {
+  OpenWords();
+  AppResponder app;
+  scene_->setResponder(&app);
+  SelectWord(1);
+  EXPECT_TRUE(EditMenu::shared().isFirstResponder(&app));
+  EXPECT_TRUE(scene_->canPerformAction("highlightMenuItem:"));
+  // The screen hands the item back to the scene, which carries it out.
+  scene_->performMenuAction("highlightMenuItem:");
+  EXPECT_EQ(std::vector<int>{0}, reports_.codes);
+  EditMenu::shared().resignFirstResponder(&app);
+  scene_->setResponder(nullptr);
 }
 
 }  // namespace
