@@ -99,7 +99,7 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
       {"forms", Make<CXPLForms>(), {0, 40, 119}},
       {"fragment", Make<CXPLFragment>(), {0, 41, 120}},
       {"layer", Make<CXPLLayer>(), {0, 47, 125}},
-      {"page: and its piece tool", Make<CXPLPage>(), {0, 53, 131, 161}},
+      {"page: its distiller and piece tool", Make<CXPLPage>(), {0, 53, 131, 160, 161}},
       {"marker", Make<CXPLMarker>(), {0, 42, 49, 127}},
       {"piece", Make<CXPLPiece>(), {0, 42, 57, 135}},
       {"ruby group", Make<CXPLRubyGroup>(), {0, 42, 67, 145}},
