@@ -10,7 +10,9 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CXPLPath;
@@ -268,7 +270,10 @@ class CXPLPath : public CXPLGraphicUnit {
   long InitFromAbbrData(const wchar_t* text);
   void ClearParsedData();
   /// A new path is edited in the command form directly.
-  void InitForEdit() { m_bParsed = true; }
+  void InitForEdit() {
+    m_bParseStarted = true;
+    m_bParsed.store(true, std::memory_order_release);
+  }
   void ClearData();
 
   // Editing: each converts first and passes its failure on; 5 for a non-finite operand.
@@ -301,7 +306,11 @@ class CXPLPath : public CXPLGraphicUnit {
   /// Conversion on first use from the const operations.
   void EnsureParsed() const { const_cast<CXPLPath*>(this)->FullParsePathData(); }
 
-  bool m_bParsed = false;
+  // Pages drawn on several threads convert a path on first use: one thread converts while the
+  // others wait, and readers only look at the data once it is published.
+  std::atomic<bool> m_bParsed{false};
+  bool m_bParseStarted = false;  // under m_parseLock; the conversion's own edits pass through
+  std::recursive_mutex m_parseLock;
   std::vector<uint8_t> m_vCommands;
   std::vector<double> m_vCoords;
 };

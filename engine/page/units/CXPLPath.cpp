@@ -209,8 +209,14 @@ void CXPLPath::LogError(long code) const {
 }
 
 long CXPLPath::FullParsePathData() {
-  if (m_bParsed) return 0;
-  m_bParsed = true;
+  if (m_bParsed.load(std::memory_order_acquire)) return 0;
+  std::lock_guard<std::recursive_mutex> lock(m_parseLock);
+  if (m_bParseStarted) return 0;
+  m_bParseStarted = true;
+  struct Publish {
+    std::atomic<bool>& flag;
+    ~Publish() { flag.store(true, std::memory_order_release); }
+  } publish{m_bParsed};
   if (m_pAbbreviatedData && !m_pAbbreviatedData->IsEmpty()) {
     if (AbbrDataToPathData() != 0) {
       LogError(XPL_LOG_PATH_BADABBR);
@@ -244,7 +250,7 @@ long CXPLPath::FullParsePathData() {
 long CXPLPath::AbbrDataToPathData() {
   const char* text = m_pAbbreviatedData ? m_pAbbreviatedData->GetText() : nullptr;
   if (!text || !*text) return 0;
-  m_bParsed = true;
+  m_bParseStarted = true;
   m_vCommands.clear();
   m_vCoords.clear();
   const char* p = text;

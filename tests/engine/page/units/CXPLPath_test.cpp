@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -197,6 +200,33 @@ TEST(CXPLPath, SourceForms) {
   CXPLPath* arc = p.Path(5);
   ASSERT_NE(nullptr, arc);
   EXPECT_EQ((std::vector<double>{0, 0, 10, 0, 5, 5, 0, 0, 1}), arc->Coordinates());
+}
+
+TEST(CXPLPath, FirstUseFromManyThreadsConvertsOnce) {
+  // Pages are drawn on several threads; a path kept as text converts on its first use.
+  std::string units;
+  for (int id = 1; id <= 20; ++id) {
+    std::string text = "S 0 0";
+    for (int i = 1; i <= 200; ++i) text += " L " + std::to_string(i) + " " + std::to_string(id);
+    units += "<Path ID='" + std::to_string(id) + "'><AbbreviatedData>" + text +
+             "</AbbreviatedData></Path>";
+  }
+  ParsedPaths p(units.c_str());
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int id = 1; id <= 20; ++id) {
+        __DK_BOX box;
+        CXPLPath* path = p.Path(id);
+        if (!path || path->CalcBoundary(nullptr, box) != 1 || box.x1 != 200.0 ||
+            path->GetPathOpCount() != 201u)
+          ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(0, wrong.load());
 }
 
 TEST(CXPLGraphicUnit, CustomObjectsAndLocations) {
