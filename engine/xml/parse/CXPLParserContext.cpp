@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -160,6 +161,10 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     return 0;
   }
   if (!m_pSourceContainer) return XPLR_CTX_MEMSTREAM;
+  // The container hands out its cached stream of a part, the same object to every caller:
+  // two threads opening and reading it at once corrupt each other's reads.
+  static std::mutex streamReads;
+  std::lock_guard<std::mutex> lock(streamReads);
   IEosStream* stream = nullptr;
   rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
   if (rc != 0) return Site(rc, XPLR_CTX_MEMSTREAM);
