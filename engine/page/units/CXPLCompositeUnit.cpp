@@ -12,7 +12,6 @@
 
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKLog.h"
-#include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/file/XEKFileOp.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/ICPKOutputSystem.h"
@@ -155,7 +154,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_nFunction != 0) {
     CXPLResource* lookup = m_pOwnResource ? m_pOwnResource : m_pHolding;
     m_pFunctionUnit =
-        dynamic_cast<CXPLFunction*>(XPLLookUpBaseUnit(lookup, m_nFunction, XEK_UNIT_FUNCTION));
+        XPLAsFunction(XPLLookUpBaseUnit(lookup, m_nFunction, XEK_UNIT_FUNCTION));
     if (!m_pFunctionUnit)
       if (CXPLParserLogger* logger = GetLogger())
         logger->AddWarning(XPL_LOG_CGU_FUNCTION, static_cast<unsigned long>(GetID()));

@@ -279,6 +279,9 @@ enum : long {
 
 /// The number of in-out arguments the function declares.
 unsigned XPLFunctionArgCount(const CXPLFunction* function);
+/// The unit as a function, or null when it is none. Functions belong to the interactive
+/// layer, which defines these two.
+CXPLFunction* XPLAsFunction(CXPLBaseUnit* unit);
 
 /// What the shadings share.
 class CXPLShading : public CXPLGraphicUnit {

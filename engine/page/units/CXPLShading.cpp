@@ -7,7 +7,6 @@
 // device space. Their common shape comes from the singular values of the matrix's linear
 // part applied to the ellipse's axes.
 #include "engine/base/DKGeometry.h"
-#include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
@@ -64,15 +63,6 @@ double ScaledMapUnit(double unit, const __DK_POS& p0, const __DK_POS& p1, const 
 
 }  // namespace
 
-unsigned XPLFunctionArgCount(const CXPLFunction* function) {
-  if (!function || !function->m_pDomain) return 0;
-  DK_ARRAY args = *function->m_pDomain;
-  if (args.Kind() == 2) {
-    const wchar_t* text = *function->m_pDomain;
-    if (text) args.Parse(0, text);
-  }
-  return args.Kind() == 1 ? static_cast<unsigned>(args.Size()) : 0;
-}
 
 // --- shared -------------------------------------------------------------------------------
 
@@ -92,7 +82,7 @@ long CXPLShading::LookupResource(CXPLResource* resource) {
                                       XPLLookUpBaseUnit(resource, m_nColorSpace,
                                                         XEK_UNIT_COLORSPACE))
                                 : nullptr;
-  m_pFunction = m_nFunction ? static_cast<CXPLFunction*>(
+  m_pFunction = m_nFunction ? XPLAsFunction(
                                   XPLLookUpBaseUnit(resource, m_nFunction, XEK_UNIT_FUNCTION))
                             : nullptr;
   if (!m_pColorSpace) {
