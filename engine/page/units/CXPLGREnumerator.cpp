@@ -2,8 +2,20 @@
 // enclosing blocks' lists and positions on two stacks.
 #include "engine/page/units/CXPLGREnumerator.h"
 
+#include "engine/base/DKGeometry.h"
+#include "engine/base/DKLog.h"
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
+
+#include <algorithm>
+
+namespace {
+
+// Composites inside composites deeper than this are not entered.
+constexpr size_t kMaxCompositeDepth = 32;
+
+}  // namespace
 
 bool CXPLGREnumerator::MoveToNextPageBlock() {
   if (!m_pLayers) return false;
@@ -52,14 +64,41 @@ bool CXPLGREnumerator::MoveToNextGraphicRef() {
       continue;
     }
     auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
+    if (ref && ref->m_pUnit && m_bTraverseCGU &&
+        ref->m_pUnit->GetUnitType() == XEK_UNIT_COMPOSITEGRAPHICUNIT) {
+      if (EnterComposite(static_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit))) return true;
+      ++m_nPos;
+      continue;
+    }
     if (ref && ref->m_pUnit && (m_nType == 0 || ref->m_pUnit->GetUnitType() == m_nType))
       return true;
     ++m_nPos;
   }
 }
 
+bool CXPLGREnumerator::EnterComposite(CXPLCompositeGraphicUnit* composite) {
+  if (m_composites.size() >= kMaxCompositeDepth ||
+      std::find(m_composites.begin(), m_composites.end(), composite) != m_composites.end()) {
+    DKLogError("reference walk: composite unit %ld holds itself or nests too deep; not entered",
+            composite->GetID());
+    return false;
+  }
+  std::unique_ptr<CXPLGREnumerator> nested = composite->GetGREnumerator(m_nType);
+  if (!nested) return false;
+  nested->m_bTraverseCGU = true;
+  nested->m_composites = m_composites;
+  nested->m_composites.push_back(composite);
+  if (!nested->MoveNext()) return false;
+  m_pNested = std::move(nested);
+  return true;
+}
+
 bool CXPLGREnumerator::MoveNext() {
   if (m_bFinished) return false;
+  if (m_pNested) {
+    if (m_pNested->MoveNext()) return true;
+    m_pNested.reset();
+  }
   if (!m_bStarted) {
     m_bStarted = true;
     m_pChildren = nullptr;
@@ -74,12 +113,21 @@ bool CXPLGREnumerator::MoveNext() {
 }
 
 CXPLGraphicRef* CXPLGREnumerator::Current() const {
+  if (m_pNested) return m_pNested->Current();
   if (!m_bStarted || m_bFinished || !m_pChildren || m_nPos >= m_pChildren->size())
     return nullptr;
   return dynamic_cast<CXPLGraphicRef*>((*m_pChildren)[m_nPos]);
 }
 
 const __DK_MATRIX* CXPLGREnumerator::CurrentCTM() {
+  if (m_pNested) {
+    const __DK_MATRIX* inner = m_pNested->CurrentCTM();
+    const bool on = m_bStarted && !m_bFinished && m_pChildren && m_nPos < m_pChildren->size();
+    CXPLGraphicRef* outer = on ? dynamic_cast<CXPLGraphicRef*>((*m_pChildren)[m_nPos]) : nullptr;
+    if (!inner || !outer) return nullptr;
+    MatrixMulpy(*inner, outer->m_matrix, m_matrix);
+    return &m_matrix;
+  }
   CXPLGraphicRef* ref = Current();
   if (!ref) return nullptr;
   m_matrix = ref->m_matrix;

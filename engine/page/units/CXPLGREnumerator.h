@@ -1,6 +1,8 @@
 // Walks every graphic reference of a content in drawing order (layers, blocks, nested blocks
-// depth first), optionally only those bound to units of one type. Nesting is followed with
-// explicit stacks, so a deep nest costs memory, not stack.
+// depth first), optionally only those bound to units of one type, and on request into the
+// content of composite units. Nesting is followed with explicit stacks, so a deep nest costs
+// memory, not stack; composite units nest through one enumerator per level, bounded, and a
+// composite that holds itself is not entered again.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
@@ -8,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CXPLCompositeGraphicUnit;
 class CXPLGraphicRef;
 class CXPLLayer;
 
@@ -25,14 +28,15 @@ class CXPLGREnumerator {
   CXPLGraphicRef* Current() const;
   const __DK_MATRIX* CurrentCTM();
 
-  /// Composite units are not stepped into by this layer yet: the flag is kept for the public
-  /// enumerators, and composite references are returned like any other.
+  /// With the flag set, a reference to a composite unit is replaced by the references of its
+  /// content (the composite reference itself is not returned).
   bool GetTraverseCGU() const { return m_bTraverseCGU; }
   void SetTraverseCGU(bool on) { m_bTraverseCGU = on; }
 
  private:
   bool MoveToNextPageBlock();
   bool MoveToNextGraphicRef();
+  bool EnterComposite(CXPLCompositeGraphicUnit* composite);
 
   using Children = std::vector<CXPLBaseUnit*>;
   const std::vector<CXPLLayer*>* m_pLayers = nullptr;  // borrowed
@@ -49,4 +53,6 @@ class CXPLGREnumerator {
   bool m_bFinished = false;
   XEK_UNIT_TYPE m_nType = 0;
   bool m_bTraverseCGU = false;
+  std::unique_ptr<CXPLGREnumerator> m_pNested;     // inside the current composite reference
+  std::vector<const CXPLBaseUnit*> m_composites;   // the composites this walk lies inside
 };

@@ -295,6 +295,56 @@ TEST_F(Composites, ContentReachingItselfIsCut) {
   }
 }
 
+TEST_F(Composites, ReferenceWalkStepsIntoCompositesOnRequest) {
+  // 76 holds path reference 276; a reference to 70 (path reference 270 at 3.2x) is added to
+  // it under a translation, and one to 76 itself, which the walk must not enter again.
+  CXPLCompositeGraphicUnit* outer = Composite(76);
+  CXPLCompositeGraphicUnit* inner = Composite(70);
+  ASSERT_NE(nullptr, outer);
+  ASSERT_NE(nullptr, inner);
+  CXPLPageBlock* block = (*(*outer->GetContent()->m_pLayers)[0]->m_pBlocks)[0];
+  auto* toInner = new CXPLGraphicRef();
+  toInner->m_pUnit = inner;
+  toInner->m_matrix.e = 100;
+  block->m_pUnits->push_back(toInner);
+  auto* toSelf = new CXPLGraphicRef();
+  toSelf->m_pUnit = outer;
+  block->m_pUnits->push_back(toSelf);
+
+  struct Seen {
+    long id;
+    float a, e;
+  };
+  auto walk = [&](bool traverse) {
+    std::vector<Seen> seen;
+    std::unique_ptr<CXPLGREnumerator> refs = outer->GetGREnumerator(XEK_UNIT_PATH);
+    refs->SetTraverseCGU(traverse);
+    while (refs->MoveNext() && seen.size() < 50) {
+      const __DK_MATRIX* m = refs->CurrentCTM();
+      seen.push_back({refs->Current()->GetID(), m ? m->a : -1, m ? m->e : -1});
+    }
+    EXPECT_FALSE(refs->MoveNext());
+    return seen;
+  };
+  std::vector<Seen> flat = walk(false);
+  ASSERT_EQ(1u, flat.size());
+  EXPECT_EQ(276, flat[0].id);
+
+  LogLines log;
+  std::vector<Seen> deep = walk(true);
+  // 276; 270 inside 70 (its 3.2 scale, then the reference's translation); then 76 entered once:
+  // its 276 and 270 again, and its reference to itself refused.
+  ASSERT_EQ(4u, deep.size());
+  EXPECT_EQ(276, deep[0].id);
+  EXPECT_EQ(270, deep[1].id);
+  EXPECT_FLOAT_EQ(3.2f, deep[1].a);
+  EXPECT_FLOAT_EQ(100.0f, deep[1].e);
+  EXPECT_EQ(276, deep[2].id);
+  EXPECT_EQ(270, deep[3].id);
+  ASSERT_EQ(1u, log.lines.size());
+  EXPECT_NE(std::string::npos, log.lines[0].find("holds itself"));
+}
+
 TEST(DrawStack, DepthIsBounded) {
   std::vector<std::unique_ptr<CXPLCompositeGraphicUnit>> units;
   for (size_t i = 0; i <= CXPLDrawStackGuard::kMaxDepth; ++i)
