@@ -623,3 +623,16 @@ mkdir -p "$out/$t"
 python3 -B tests/NuvraKit/Source/Scene/DocEngine/TXT/txt_books.py "$tmp/txt"
 cp "$tmp"/txt/probe-*.txt "$tmp"/txt/dirty-*.txt "$out/$t/"
 for f in "$tmp"/txt/novel-*.txt; do head -c 3000 "$f" >"$out/$t/head-$(basename "$f")"; done
+
+# Chapter catalogues: the first byte picks the encoding (1 + byte % 5), the rest is read as the
+# book and then as its cache file; the generated novels' heads and a cache of the new form.
+t=txt_catalog_fuzz
+mkdir -p "$out/$t"
+for pair in 0:gb18030 3:utf8 4:utf8bom 2:utf16le 1:utf16be; do
+  { printf "\\$(printf '%03o' "${pair%%:*}")"; head -c 3000 "$tmp/txt/novel-${pair#*:}.txt"; } \
+    >"$out/$t/${pair#*:}"
+done
+{ printf '\003'; printf '%s' '<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>'\
+'<key>bookSize</key><integer>300</integer><key>bookModified</key><integer>1</integer>'\
+'<key>entries</key><array><dict><key>title</key><string>第一章</string><key>page</key>'\
+'<integer>5</integer></dict></array></dict></plist>'; } >"$out/$t/cache"

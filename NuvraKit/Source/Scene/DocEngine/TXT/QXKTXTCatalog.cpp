@@ -1,0 +1,369 @@
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTCatalog.h"
+
+#include <iconv.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "platform/foundation/plist.h"
+
+namespace {
+
+constexpr size_t kChunk = 998;
+constexpr size_t kMinLine = 3;
+constexpr size_t kMaxLine = 49;
+constexpr int kProgressEvery = 20;
+
+std::atomic<long long> g_bookReads{0};
+
+const char* IconvName(int textCoding) {
+  switch (textCoding) {
+    case 1: return "GB18030";
+    case 2: return "UTF-16BE";
+    case 3: return "UTF-16LE";
+    case 4:
+    case 5: return "UTF-8";
+    default: return "ISO-8859-1";  // a book shorter than two bytes is single-byte text
+  }
+}
+
+int StartPosOf(int textCoding) {
+  if (textCoding == 2 || textCoding == 3) return 2;
+  return textCoding == 5 ? 3 : 0;
+}
+
+bool Stat(const std::string& path, long long* size, long long* modified) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<long long>(st.st_size);
+  *modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return true;
+}
+
+std::string Utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool Contains(const char32_t* set, char32_t c) { return std::char_traits<char32_t>::find(
+    set, std::char_traits<char32_t>::length(set), c) != nullptr; }
+
+bool IsTrimmed(char32_t c) {
+  return c == U'\t' || c == U'\n' || c == U'\r' || c == U' ' || c == U'\u3000';
+}
+
+}  // namespace
+
+QXKTXTCatalog::QXKTXTCatalog(std::string path, int eStringEncoding, int textCoding,
+                             std::string directory)
+    : filePath_(std::move(path)),
+      directory_(std::move(directory)),
+      eStringEncoding_(eStringEncoding),
+      textCoding_(textCoding),
+      fileStartPos_(StartPosOf(textCoding)) {
+  if (directory_.empty()) {
+    if (auto settings = QXKSettingData::sharedSetting()) directory_ = settings->directoryOfCatalog;
+  }
+}
+
+QXKTXTCatalog::~QXKTXTCatalog() { closeFile(); }
+
+long long QXKTXTCatalog::bookReads() { return g_bookReads.load(); }
+
+bool QXKTXTCatalog::isBlankCharEx(char32_t c) {
+  return c == U'\t' || c == U' ' || c == U'\u3000' ||
+         Contains(U"《「『〖【》」』〗】.-—~．－〜。", c);
+}
+
+bool QXKTXTCatalog::isNumberChar(char32_t c) {
+  return Contains(U"一二三四五六七八九零十百千两1234567890１２３４５６７８９０壹贰叁肆伍陆柒捌玖拾佰仟", c);
+}
+
+bool QXKTXTCatalog::isLastChar(char32_t c) { return Contains(U"卷部章回节集篇话", c); }
+
+bool QXKTXTCatalog::formatLineText(const std::u32string& line, std::u32string* candidate) {
+  size_t units = 0;  // the length the rule counts is in UTF-16 units
+  for (char32_t c : line) units += c > 0xFFFF ? 2 : 1;
+  if (units < kMinLine || units > kMaxLine) return false;
+  size_t b = 0, e = line.size();
+  while (b < e && IsTrimmed(line[b])) ++b;
+  while (e > b && IsTrimmed(line[e - 1])) --e;
+  *candidate = b == e ? line : line.substr(b, e - b);
+  return true;
+}
+
+bool QXKTXTCatalog::analyseLineText(const std::u32string& candidate) {
+  enum { kBeforeFirst, kAfterFirst, kAfterNumber } state = kBeforeFirst;
+  for (size_t i = 0; i < candidate.size(); ++i) {
+    const char32_t c = candidate[i];
+    switch (state) {
+      case kBeforeFirst:
+        if (isFirstChar(c)) {
+          if (i > 0 && !isBlankCharEx(candidate[i - 1])) return false;
+          state = kAfterFirst;
+        }
+        break;
+      case kAfterFirst:
+        if (isBlankCharEx(c)) break;
+        if (!isNumberChar(c)) return false;
+        state = kAfterNumber;
+        break;
+      case kAfterNumber:
+        if (isBlankCharEx(c) || isNumberChar(c)) break;
+        return isLastChar(c);
+    }
+  }
+  return false;
+}
+
+std::string QXKTXTCatalog::cachePath(const std::string& path) const {
+  if (directory_.empty()) return "";
+  char full[PATH_MAX];
+  const std::string key = ::realpath(path.c_str(), full) ? std::string(full) : path;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(key.data(), key.size(), digest, &size, EVP_sha256(), nullptr)) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string name;
+  for (unsigned int i = 0; i < size; ++i) {
+    name += kHex[digest[i] >> 4];
+    name += kHex[digest[i] & 15];
+  }
+  std::string dir = directory_;
+  if (dir.back() != '/') dir += '/';
+  return dir + name + ".plist";
+}
+
+bool QXKTXTCatalog::hasGeneratedOutlines(const std::string& path) const {
+  const std::string cache = cachePath(path);
+  return !cache.empty() && ::access(cache.c_str(), F_OK) == 0;
+}
+
+bool QXKTXTCatalog::loadOutline(const std::string& path, int eStringEncoding, int textCoding) {
+  eStringEncoding_ = eStringEncoding;
+  textCoding_ = textCoding;
+  fileStartPos_ = StartPosOf(textCoding);
+  arrayOfCatalog().clear();
+  const std::string cache = cachePath(path);
+  long long size = 0, modified = 0;
+  qx::PlistValue root;
+  if (cache.empty() || !Stat(path, &size, &modified) || !qx::ReadPlistFile(cache, &root) ||
+      root.type != qx::PlistValue::kDict)
+    return false;
+  const qx::PlistValue* bookSize = root.Find("bookSize");
+  const qx::PlistValue* bookModified = root.Find("bookModified");
+  const qx::PlistValue* entries = root.Find("entries");
+  if (!bookSize || bookSize->type != qx::PlistValue::kInteger || bookSize->integer != size ||
+      !bookModified || bookModified->type != qx::PlistValue::kInteger ||
+      bookModified->integer != modified || !entries || entries->type != qx::PlistValue::kArray)
+    return false;
+  QXKArray loaded;
+  long long last = -1;
+  for (const qx::PlistValue& item : entries->items) {
+    const qx::PlistValue* title = item.type == qx::PlistValue::kDict ? item.Find("title") : nullptr;
+    const qx::PlistValue* page = item.type == qx::PlistValue::kDict ? item.Find("page") : nullptr;
+    // Offsets outside the book or out of order mean the cache is not this book's: rebuild.
+    if (!title || title->type != qx::PlistValue::kString || !page ||
+        page->type != qx::PlistValue::kInteger || page->integer < fileStartPos_ ||
+        page->integer >= size || page->integer <= last)
+      return false;
+    last = page->integer;
+    QXKDictionary entry;
+    entry["title"] = title->text;
+    entry["hasChild"] = false;
+    entry["page"] = page->integer;
+    loaded.push_back(std::move(entry));
+  }
+  arrayOfCatalog() = std::move(loaded);
+  return true;
+}
+
+bool QXKTXTCatalog::saveOutlineData(const std::string& path, const QXKArray& entries) const {
+  const std::string cache = cachePath(path);
+  long long size = 0, modified = 0;
+  if (cache.empty() || !Stat(path, &size, &modified)) return false;
+  qx::PlistValue root = qx::PlistValue::Dict();
+  root.Set("bookSize", qx::PlistValue::Integer(size));
+  root.Set("bookModified", qx::PlistValue::Integer(modified));
+  qx::PlistValue list = qx::PlistValue::Array();
+  for (const QXKDictionary& e : entries) {
+    qx::PlistValue item = qx::PlistValue::Dict();
+    auto title = e.find("title");
+    auto page = e.find("page");
+    item.Set("title", qx::PlistValue::String(title == e.end() ? "" : title->second.string()));
+    qx::PlistValue no;
+    no.type = qx::PlistValue::kBool;
+    item.Set("hasChild", no);
+    item.Set("page", qx::PlistValue::Integer(page == e.end() ? 0 : page->second.integer()));
+    list.items.push_back(std::move(item));
+  }
+  root.Set("entries", std::move(list));
+  return qx::WritePlistFile(cache, root);
+}
+
+void QXKTXTCatalog::deleteOutline(const std::string& path) {
+  arrayOfCatalog().clear();
+  const std::string cache = cachePath(path);
+  if (!cache.empty()) ::unlink(cache.c_str());
+}
+
+const QXKArray& QXKTXTCatalog::getOutline() {
+  if (loadOutline(filePath_, eStringEncoding_, textCoding_)) return arrayOfCatalog();
+  fileStartPos_ = StartPosOf(textCoding_);
+  arrayOfCatalog().clear();
+  analyseCatalogFromFile(filePath_);
+  if (arrayOfCatalog().empty()) deleteOutline(filePath_);
+  return arrayOfCatalog();
+}
+
+std::string QXKTXTCatalog::getCatalogTextByPageIndex(long long offset) const {
+  const QXKArray& entries = const_cast<QXKTXTCatalog*>(this)->arrayOfCatalog();
+  auto after = std::upper_bound(entries.begin(), entries.end(), offset,
+                                [](long long o, const QXKDictionary& e) {
+                                  auto page = e.find("page");
+                                  return page != e.end() && o < page->second.integer();
+                                });
+  if (after == entries.begin()) return "";
+  const QXKDictionary& entry = *(after - 1);
+  auto title = entry.find("title");
+  return title == entry.end() ? "" : title->second.string();
+}
+
+bool QXKTXTCatalog::openFile(const std::string& path) {
+  closeFile();
+  fpReader_ = std::fopen(path.c_str(), "rb");
+  if (!fpReader_) return false;
+  ++g_bookReads;
+  long long modified = 0;
+  if (!Stat(path, &totalFileLength_, &modified)) {
+    closeFile();
+    return false;
+  }
+  currentOffset_ = startOffset_ = fileStartPos_;
+  return true;
+}
+
+void QXKTXTCatalog::closeFile() {
+  if (fpReader_) std::fclose(fpReader_);
+  fpReader_ = nullptr;
+}
+
+long QXKTXTCatalog::findlineIndex(const unsigned char* chunk, size_t n) const {
+  if (textCoding_ == 2 || textCoding_ == 3) {
+    // Whole units from an even start, so a 0A byte inside another character is never taken.
+    const unsigned char hi = textCoding_ == 2 ? 0x00 : 0x0A;
+    const unsigned char lo = textCoding_ == 2 ? 0x0A : 0x00;
+    for (size_t i = 0; i + 1 < n; i += 2)
+      if (chunk[i] == hi && chunk[i + 1] == lo) return static_cast<long>(i);
+    return -1;
+  }
+  const void* lf = std::memchr(chunk, 0x0A, n);
+  return lf ? static_cast<long>(static_cast<const unsigned char*>(lf) - chunk) : -1;
+}
+
+bool QXKTXTCatalog::readNextLineData(std::string* line) {
+  line->clear();
+  startOffset_ = currentOffset_;
+  unsigned char chunk[kChunk];
+  bool first = true;
+  bool found = false;
+  while (currentOffset_ < totalFileLength_) {
+    if (std::fseek(fpReader_, static_cast<long>(currentOffset_), SEEK_SET) != 0) break;
+    const size_t want = static_cast<size_t>(
+        std::min<long long>(static_cast<long long>(kChunk), totalFileLength_ - currentOffset_));
+    const size_t got = std::fread(chunk, 1, want, fpReader_);
+    if (got == 0) break;
+    const long lf = findlineIndex(chunk, got);
+    if (lf >= 0) {
+      if (first) line->assign(reinterpret_cast<const char*>(chunk), static_cast<size_t>(lf));
+      currentOffset_ += lf + static_cast<long long>(lineFeedUnit());
+      found = true;
+      break;
+    }
+    // A line longer than one chunk is no heading: skip to its end.
+    if (first && currentOffset_ + static_cast<long long>(got) >= totalFileLength_)
+      line->assign(reinterpret_cast<const char*>(chunk), got);  // the unterminated tail
+    currentOffset_ += static_cast<long long>(got);
+    first = false;
+    if (got < want) break;
+  }
+  if (!found) currentOffset_ = std::max(currentOffset_, totalFileLength_);
+  return !line->empty();
+}
+
+bool QXKTXTCatalog::decode(const std::string& bytes, std::u32string* out) const {
+  out->clear();
+  if (converter_ == reinterpret_cast<void*>(-1)) return false;
+  iconv_t cd = static_cast<iconv_t>(converter_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // each line starts in the initial state
+  std::string in = bytes;
+  std::string buf(bytes.size() * 4 + 8, '\0');
+  char* src = in.data();
+  size_t left = in.size();
+  char* dst = buf.data();
+  size_t room = buf.size();
+  const bool ok = iconv(cd, &src, &left, &dst, &room) != static_cast<size_t>(-1) && left == 0;
+  if (!ok) return false;  // a run that does not decode counts as nothing
+  const size_t n = (buf.size() - room) / 4;
+  out->resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(buf.data()) + i * 4;
+    (*out)[i] = static_cast<char32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                                      (static_cast<uint32_t>(p[3]) << 24));
+  }
+  return true;
+}
+
+void QXKTXTCatalog::analyseCatalogFromFile(const std::string& path) {
+  arrayOfCatalog().clear();
+  if (!openFile(path)) return;
+  // One converter for the whole pass: opening one per line costs more than the decoding.
+  converter_ = iconv_open("UTF-32LE", IconvName(textCoding_));
+  QXKArray entries;
+  int candidates = 0;
+  std::string bytes;
+  std::u32string text, candidate;
+  while (currentOffset_ < totalFileLength_ && !shouldStopOutline()) {
+    if (!readNextLineData(&bytes)) continue;
+    if (!decode(bytes, &text)) text.clear();
+    if (!formatLineText(text, &candidate)) continue;
+    if (++candidates % kProgressEvery == 0 && !shouldStopOutline() && delegate())
+      delegate()->generatingProcess(static_cast<float>(currentOffset_) /
+                                    static_cast<float>(totalFileLength_));
+    if (!analyseLineText(candidate)) continue;
+    QXKDictionary entry;
+    entry["title"] = Utf8(candidate);
+    entry["hasChild"] = false;
+    entry["page"] = startOffset_;
+    entries.push_back(std::move(entry));
+  }
+  closeFile();
+  if (converter_ != reinterpret_cast<void*>(-1)) iconv_close(static_cast<iconv_t>(converter_));
+  converter_ = reinterpret_cast<void*>(-1);
+  const bool stopped = shouldStopOutline();
+  arrayOfCatalog() = std::move(entries);
+  if (!stopped && !arrayOfCatalog().empty()) saveOutlineData(path, arrayOfCatalog());
+}
