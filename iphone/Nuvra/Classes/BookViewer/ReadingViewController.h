@@ -15,7 +15,9 @@
 
 #include "NuvraKit/Source/NuvraKitScene.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/CustomChapterInfoView.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/KitAnnotationListScene.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ReadingContentsDelegate.h"
+#include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/button.h"
@@ -30,7 +32,8 @@ class ReadingViewController : public qx::ui::ViewController,
                               public NuvraKitSceneDelegate,
                               public CustomChapterInfoDelegate,
                               public ReadingContentsDelegate,
-                              public SearchTextDelegate {
+                              public SearchTextDelegate,
+                              public AnnotationListSource {
  public:
   /// Document types by extension.
   enum DocType { kDocUnknown = -1, kDocKTVF = 0, kDocPDF = 1, kDocTXT = 2, kDocEPUB = 3 };
@@ -112,6 +115,7 @@ class ReadingViewController : public qx::ui::ViewController,
   void editingBookMarkOldTitle(const std::string& title, int index) override;
   void didSelectPage(const QXKDictionary& position) override;
   void dismissReadingContents() override;
+  qx::ui::ViewControllerPtr getAnnotationTableViewController() override;
 
   // ---- In-book search of the selected text; the list is presented when the search ends.
   void selectSearchItem();
@@ -188,4 +192,5 @@ class ReadingViewController : public qx::ui::ViewController,
   std::shared_ptr<qx::ui::Button> themeBgViewButton_;
   qx::ui::ViewControllerPtr contents_;
   std::unique_ptr<qx::ui::PopoverController> popover_;  // the contents on a pad
+  std::unique_ptr<KitAnnotationListScene> annScene_;    // answers the annotation list
 };

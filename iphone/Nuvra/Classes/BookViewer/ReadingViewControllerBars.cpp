@@ -403,6 +403,12 @@ void ReadingViewController::dismissReadingContents() {
   else if (contents_ && contents_->presentingViewController()) contents_->dismissViewController(true);
 }
 
+qx::ui::ViewControllerPtr ReadingViewController::getAnnotationTableViewController() {
+  if (!scene_) return nullptr;
+  if (!annScene_) annScene_ = std::make_unique<KitAnnotationListScene>(scene_);
+  return annScene_->makeList();
+}
+
 void ReadingViewController::closeContents() {
   if (isPad()) {
     dismissReadingContents();

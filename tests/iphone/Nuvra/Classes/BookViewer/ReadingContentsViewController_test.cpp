@@ -3,6 +3,7 @@
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
@@ -346,6 +347,30 @@ TEST_F(CatalogTest, BuildAndClearForPlainText) {
   qx::NotificationCenter::Default().Post("COMPLETINGCATALOGNOTIFICATION");
   EXPECT_TRUE(catalog->generationButton()->isHidden());
   EXPECT_TRUE(catalog->clearButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace reader_test
+
+namespace reader_test {
+namespace {
+
+TEST_F(ContentsTest, PdfBooksHostTheKitsAnnotationList) {
+  ReadingViewController* r = Open(MakeBook("notes.pdf", 5), 12);
+  ASSERT_NE(nullptr, r->scene());
+  OpenContents();
+  ReadingContentsViewController* contents = Contents();
+  ASSERT_NE(nullptr, contents);
+  ASSERT_NE(nullptr, dynamic_cast<AnnotationViewController*>(contents->annViewController()));
+  EXPECT_TRUE(contents->annViewController()->view()->isHidden());
+  UITestDriver::tap(contents->annButton());
+  EXPECT_FALSE(contents->annViewController()->view()->isHidden());
+  EXPECT_TRUE(contents->catalogViewController()->view()->isHidden());
+  EXPECT_TRUE(contents->annButton()->isSelected());
+  // The list's back closes the contents through the notice the reading screen posts.
+  r->popAnnotationViewController();
+  Advance(1);
+  EXPECT_EQ(nullptr, contents->presentingViewController());
 }
 
 }  // namespace
