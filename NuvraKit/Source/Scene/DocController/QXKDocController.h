@@ -268,6 +268,7 @@ class QXKDocController : public QXKSceneController,
   qx::RunLoop::TimerId annPassTimer_ = 0;
   bool isMenuWillHide_ = false;
   std::unique_ptr<QXKAnnotationController> annotationController_;
+  std::unique_ptr<AnnotationListSceneDelegate> listScene_;  // the book as the list sees it
   std::atomic<uint64_t> drawSerial_{0};  // the newest scheduling of the queue
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QXKOperationQueue drawPartPageQueue_;

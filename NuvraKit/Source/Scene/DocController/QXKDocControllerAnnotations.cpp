@@ -252,7 +252,11 @@ void QXKDocController::updateAnnObject(AnnotationView* v) {
   QXKSettingData::change([a, type](QXKSettingValues& s) {
     auto* style = const_cast<std::optional<NuvraKitAnnObjectStyle>*>(StyleFor(s, type));
     if (!style) return;
-    if (!*style) *style = NuvraKitAnnObjectStyle{};
+    if (!*style) {
+      // A style made here starts opaque, or the next annotation of the kind would not show.
+      *style = NuvraKitAnnObjectStyle{};
+      (*style)->color.alpha = a->color() ? static_cast<float>(a->color()->a()) : 1.0f;
+    }
     if (a->color()) {
       (*style)->color.red = static_cast<float>(a->color()->r());
       (*style)->color.green = static_cast<float>(a->color()->g());

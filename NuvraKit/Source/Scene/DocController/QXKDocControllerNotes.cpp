@@ -18,6 +18,28 @@ void Reparent(qx::ui::View* v, qx::ui::View* to) {
   to->addSubview(keep);
   v->setFrame(onTo);
 }
+/// What the annotation list asks of the open book, answered from the scene's engine.
+class ListScene : public AnnotationListSceneDelegate {
+ public:
+  explicit ListScene(QXKScene* scene) : scene_(scene) {}
+  int numberOfPages() override {
+    QXKDocEngine* e = scene_ ? scene_->getDocEngine() : nullptr;
+    if (!e) return 0;
+    QXKDictionary info;
+    e->getDocInfo(&info);
+    auto it = info.find("number");
+    const long long n = it == info.end() ? 0 : it->second.integer();
+    return n > 0 ? static_cast<int>(n) : e->getTotalPageNum();
+  }
+  std::optional<std::string> getContentTextforAnnObject(QXKAnnotationObject* object) override {
+    QXKDocEngine* e = scene_ ? scene_->getDocEngine() : nullptr;
+    if (!e || !e->annotation() || !object) return std::nullopt;
+    return e->annotation()->getContentTextforAnnObject(object);
+  }
+
+ private:
+  QXKScene* scene_;  // borrowed
+};
 }  // namespace
 
 // ---- Notes
@@ -194,6 +216,8 @@ std::unique_ptr<AnnotationViewController> QXKDocController::getAnnotationViewCon
   if (!e || e->docType() == QXKDocEPUB || e->docType() == QXKDocTXT) return nullptr;
   auto list = std::make_unique<AnnotationViewController>();
   list->delegate = this;
+  if (!listScene_) listScene_ = std::make_unique<ListScene>(scene_);
+  list->sceneDelegate = listScene_.get();
   return list;
 }
 

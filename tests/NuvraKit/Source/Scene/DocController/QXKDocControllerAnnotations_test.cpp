@@ -294,6 +294,28 @@ TEST_F(AnnotationsTest, APdfBookGetsAListAnsweredByTheController) {
   auto list = controller()->getAnnotationViewController();
   ASSERT_NE(nullptr, list);
   EXPECT_EQ(controller(), list->delegate);
+  ASSERT_NE(nullptr, list->sceneDelegate);
+  EXPECT_EQ(3, list->sceneDelegate->numberOfPages());
+}
+
+TEST_F(AnnotationsTest, ANewColourOnAHighlightViewColoursTheNextHighlight) {
+  OpenWords();
+  SelectWord(0);
+  controller()->performMenuAction("highlightMenuItem:");
+  auto views = ViewsOver(fixed()->getImageViewFirst());
+  ASSERT_EQ(1u, views.size());
+  const qx::ui::Color blue = qx::ui::Color::rgba(0, 0, 1, 1);
+  views[0]->dataObject()->setColor(blue);
+  controller()->updateAnnObject(views[0]);
+  SelectWord(1);
+  controller()->performMenuAction("highlightMenuItem:");
+  views = ViewsOver(fixed()->getImageViewFirst());
+  ASSERT_EQ(2u, views.size());
+  const auto& made = views[1]->dataObject()->color();
+  ASSERT_TRUE(made.has_value());
+  EXPECT_DOUBLE_EQ(0.0, made->r());
+  EXPECT_DOUBLE_EQ(1.0, made->b());
+  EXPECT_DOUBLE_EQ(1.0, made->a());
 }
 
 }  // namespace
