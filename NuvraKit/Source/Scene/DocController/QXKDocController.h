@@ -2,6 +2,8 @@
 // page render request each visible page image shows, renders the current cell and the cells a
 // swipe brings in, turns pages, jumps to and reports positions, and as the view's scroll-view
 // delegate handles zooming, then redraws a zoomed page sharply, part by part, once it rests.
+// It also carries out the selection menus' items, makes and stores annotations, shows a page's
+// stored ones over its image through the annotation controller, and keeps bookmarks.
 //
 // Threads: main thread, except setGroupViewImage (the view's loading queue renders neighbour
 // cells through it) and the renders of its own one-slot queue, whose images come back to the
@@ -140,6 +142,12 @@ class QXKDocController : public QXKSceneController,
   void noteMenuItem();
   void drawMenuItem();
   std::string getSelectText() const { return selectionController_.getSelectText(); }
+  qx::ui::Rect getMenuShowRect(bool* down, bool onText) {
+    return selectionController_.getMenuShowRect(down, onText);
+  }
+  qx::ui::Rect getMenuRectfromArray(const std::vector<qx::ui::Rect>& rects, bool* down) {
+    return selectionController_.getMenuRectfromArray(rects, down);
+  }
   void setAnnotationVisibility(bool b) override { selectionController_.bAnnotationVisible = b; }
   void setAnnotationEnabled(bool b) override { selectionController_.bEnableAnnotation = b; }
   void setSelectionEnabled(bool b) override { selectionController_.bEnableSelection = b; }
@@ -182,7 +190,7 @@ class QXKDocController : public QXKSceneController,
   void didShowEditMenu(AnnotationView*) override {}
   void shareMenu(AnnotationView* v) override;
   qx::ui::Rect getEditMenuRect(const std::vector<qx::ui::Rect>& rects, bool* down) override {
-    return selectionController_.getMenuRectfromArray(rects, down);
+    return getMenuRectfromArray(rects, down);
   }
   qx::ui::View* getShowMenuView() override;
   bool isShowShareMenu() override { return selectionController_.bEnableShared; }

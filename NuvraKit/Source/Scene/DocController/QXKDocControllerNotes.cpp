@@ -167,8 +167,14 @@ void QXKDocController::doneAnnOjectWithView(AnnotationView* av) {
   QXKReadingDocView* v = view();
   QXKDocEngine* e = engine();
   if (pencil->dataArray.size() <= 1 || !v) {
-    // A tap is not a stroke: nothing is kept of it.
-    if (annotationController_) annotationController_->removeAnnfromArray(av);
+    // A tap is not a stroke: nothing is kept of it. The view goes once its own call has
+    // returned, as its caller still uses it.
+    std::weak_ptr<qx::ui::View> gone = av->self();
+    postToMain([this, gone] {
+      auto held = gone.lock();
+      if (held && annotationController_)
+        annotationController_->removeAnnfromArray(static_cast<AnnotationView*>(held.get()));
+    });
     return;
   }
   const Rect pageRect = v->getRectFromPageNumber(pencil->nPageNumber);

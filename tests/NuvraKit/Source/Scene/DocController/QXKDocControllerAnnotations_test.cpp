@@ -140,7 +140,8 @@ TEST_F(AnnotationsTest, AOnePointStrokeIsRemovedAndNotStored) {
   OpenWords();
   AnnotationView* v = Stroke({Point(100, 100)});
   ASSERT_NE(nullptr, v);
-  controller()->doneAnnOjectWithView(v);
+  // As the stroke's view finishes it: the view is still used after the controller answers.
+  controller()->annotationController()->doneAnnotation(v);
   Advance(0.5);
   EXPECT_TRUE(ViewsOver(fixed()->getImageViewFirst()).empty());
   EXPECT_TRUE(reports_.codes.empty());
@@ -151,7 +152,7 @@ TEST_F(AnnotationsTest, AStrokeOfThreePointsIsStoredAsFreehand) {
   OpenWords();
   AnnotationView* v = Stroke({Point(100, 100), Point(150, 120), Point(200, 180)});
   ASSERT_NE(nullptr, v);
-  controller()->doneAnnOjectWithView(v);
+  controller()->annotationController()->doneAnnotation(v);
   EXPECT_EQ(std::vector<int>{3}, reports_.codes);
   EXPECT_EQ(1, Stored(1));
 }
