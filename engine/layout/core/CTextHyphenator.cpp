@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 
 namespace {
@@ -78,6 +79,62 @@ bool CTextHyphenator::Load(const char* code) {
   return false;
 }
 
+std::shared_ptr<const CTextHyphenator::PatternSet> CTextHyphenator::SharedPatterns(
+    MP_HYPHENATION_LANGUAGE language) {
+  const wchar_t* file = PatternFile(language);
+  if (!file) return nullptr;
+  const std::wstring path = MPResourcePath(file);
+  static std::mutex lock;
+  static std::map<std::wstring, std::shared_ptr<const PatternSet>> loaded;  // by file path
+  std::lock_guard<std::mutex> guard(lock);
+  auto known = loaded.find(path);
+  if (known != loaded.end()) return known->second;
+  std::vector<std::wstring> lines;
+  if (!MPReadResourceLines(path, &lines)) return nullptr;
+  auto set = std::make_shared<PatternSet>();
+  PatternList& list = set->list;
+  for (const std::wstring& line : lines) {
+    if (line[0] == L';') continue;
+    list.emplace_back(line.data(), line.size());
+  }
+  if (list.empty()) return nullptr;
+  std::sort(list.begin(), list.end(), CTextPatternComparator());
+  set->byFirst.assign(kIndexed, {0, 0});
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::vector<uint32_t>& letters = list[i].pLetters;
+    if (letters.empty() || letters[0] >= kIndexed) continue;
+    auto& run = set->byFirst[letters[0]];
+    if (run.first == run.second) run.first = static_cast<uint32_t>(i);
+    run.second = static_cast<uint32_t>(i + 1);
+  }
+  loaded[path] = set;
+  return set;
+}
+
+std::shared_ptr<const std::vector<std::wstring>> CTextHyphenator::SharedEnExceptions() {
+  const std::wstring path = MPResourcePath(L"Resource/Hyphen/en.pattern.exception");
+  static std::mutex lock;
+  static std::map<std::wstring, std::shared_ptr<const std::vector<std::wstring>>> loaded;
+  std::lock_guard<std::mutex> guard(lock);
+  auto known = loaded.find(path);
+  if (known != loaded.end()) return known->second;
+  std::vector<std::wstring> lines;
+  if (!MPReadResourceLines(path, &lines)) return nullptr;
+  auto words = std::make_shared<std::vector<std::wstring>>();
+  for (std::wstring& line : lines) {
+    if (line[0] == L';') continue;
+    for (wchar_t& c : line) c = LowerLetter(c);
+    words->push_back(std::move(line));
+  }
+  // The lookup bisects; a file out of order must not hide its words.
+  std::stable_sort(words->begin(), words->end(),
+                   [](const std::wstring& a, const std::wstring& b) {
+                     return StripHyphens(a) < StripHyphens(b);
+                   });
+  loaded[path] = words;
+  return words;
+}
+
 bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
   if (!MPGetResourceDir() || language == MP_HYPHENATION_NONE) return false;
   if (language == m_language && m_current) return !m_current->empty();
@@ -88,53 +145,18 @@ bool CTextHyphenator::Load(MP_HYPHENATION_LANGUAGE language) {
     m_current = cached->second.get();
     return true;
   }
-  if (language == MP_HYPHENATION_ENGLISH) LoadEnExceptions();
-  const wchar_t* file = PatternFile(language);
-  if (!file) return false;
-  std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(MPResourcePath(file), &lines)) return false;
-  auto set = std::make_unique<PatternSet>();
-  PatternList& list = set->list;
-  for (const std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    list.emplace_back(line.data(), line.size());
-  }
-  if (list.empty()) return false;
-  std::sort(list.begin(), list.end(), CTextPatternComparator());
-  set->byFirst.assign(kIndexed, {0, 0});
-  for (size_t i = 0; i < list.size(); ++i) {
-    const std::vector<uint32_t>& letters = list[i].pLetters;
-    if (letters.empty() || letters[0] >= kIndexed) continue;
-    auto& run = set->byFirst[letters[0]];
-    if (run.first == run.second) run.first = static_cast<uint32_t>(i);
-    run.second = static_cast<uint32_t>(i + 1);
-  }
+  if (language == MP_HYPHENATION_ENGLISH) m_exceptions = SharedEnExceptions();
+  std::shared_ptr<const PatternSet> set = SharedPatterns(language);
+  if (!set) return false;
   m_current = set.get();
   m_cache[language] = std::move(set);
   return true;
 }
 
-void CTextHyphenator::LoadEnExceptions() {
-  m_exceptions.clear();
-  std::vector<std::wstring> lines;
-  if (!MPReadResourceLines(MPResourcePath(L"Resource/Hyphen/en.pattern.exception"), &lines))
-    return;
-  for (std::wstring& line : lines) {
-    if (line[0] == L';') continue;
-    for (wchar_t& c : line) c = LowerLetter(c);
-    m_exceptions.push_back(std::move(line));
-  }
-  // The lookup bisects; a file out of order must not hide its words.
-  std::stable_sort(m_exceptions.begin(), m_exceptions.end(),
-                   [](const std::wstring& a, const std::wstring& b) {
-                     return StripHyphens(a) < StripHyphens(b);
-                   });
-}
-
 void CTextHyphenator::Destroy() {
   m_current = nullptr;
   m_cache.clear();
-  m_exceptions.clear();
+  m_exceptions.reset();
   m_language = MP_HYPHENATION_NONE;
 }
 
@@ -242,18 +264,19 @@ int CTextHyphenator::CompareEnException(const std::wstring& word, const std::wst
 
 bool CTextHyphenator::GetEnExceptionInfo(const std::wstring& word,
                                          std::vector<uint8_t>& result) const {
-  if (m_exceptions.empty()) return false;
+  if (!m_exceptions || m_exceptions->empty()) return false;
   std::wstring lower(word);
   for (wchar_t& c : lower) {
     if (!((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'))) return false;
     c = LowerLetter(c);
   }
-  size_t lo = 0, hi = m_exceptions.size();
+  const std::vector<std::wstring>& exceptions = *m_exceptions;
+  size_t lo = 0, hi = exceptions.size();
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    int c = CompareEnException(lower, m_exceptions[mid]);
+    int c = CompareEnException(lower, exceptions[mid]);
     if (c == 0) {
-      const std::wstring& entry = m_exceptions[mid];
+      const std::wstring& entry = exceptions[mid];
       if (result.size() < word.size() + 1) result.resize(word.size() + 1, 0);
       size_t passed = 0;
       for (size_t i = 0; i < entry.size(); ++i) {

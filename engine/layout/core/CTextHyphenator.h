@@ -1,6 +1,8 @@
 // Hyphenation by Liang's patterns (the TeX method) over the pattern files of the resource
 // folder, with an exception list for English. Each paragraph processor owns one hyphenator;
-// a language's patterns are loaded on first use and kept for the hyphenator's lifetime.
+// a language's patterns are read once per process and shared, read-only, by every hyphenator
+// (a reader makes a processor per page, and reading the English patterns costs more than
+// laying the page out).
 #pragma once
 #include "engine/layout/core/MPLayoutDefine.h"
 
@@ -53,7 +55,7 @@ class CTextHyphenator {
 
   MP_HYPHENATION_LANGUAGE CurrentLanguage() const { return m_language; }
   size_t PatternCount() const { return m_current ? m_current->size() : 0; }
-  size_t ExceptionCount() const { return m_exceptions.size(); }
+  size_t ExceptionCount() const { return m_exceptions ? m_exceptions->size() : 0; }
 
  private:
   using PatternList = std::vector<CTextHyphenationPattern>;
@@ -69,14 +71,16 @@ class CTextHyphenator {
   static const wchar_t* PatternFile(MP_HYPHENATION_LANGUAGE language);
   // The pattern pass proper; the current list is set and not empty, result holds n - 1.
   void MarkGaps(const wchar_t* dotted, size_t n, uint8_t* result) const;
-  void LoadEnExceptions();
 
   // Words up to this long are hyphenated without allocating scratch space.
   static constexpr size_t kScratch = 128;
 
+  static std::shared_ptr<const PatternSet> SharedPatterns(MP_HYPHENATION_LANGUAGE language);
+  static std::shared_ptr<const std::vector<std::wstring>> SharedEnExceptions();
+
   const PatternSet* m_current = nullptr;
-  std::map<MP_HYPHENATION_LANGUAGE, std::unique_ptr<PatternSet>> m_cache;
-  std::vector<std::wstring> m_exceptions;
+  std::map<MP_HYPHENATION_LANGUAGE, std::shared_ptr<const PatternSet>> m_cache;
+  std::shared_ptr<const std::vector<std::wstring>> m_exceptions;
   MP_HYPHENATION_LANGUAGE m_language = MP_HYPHENATION_NONE;
 };
 
