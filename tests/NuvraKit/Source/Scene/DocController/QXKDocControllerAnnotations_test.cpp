@@ -178,6 +178,23 @@ TEST_F(AnnotationsTest, AHighlightAcrossTwoPdfPagesShowsOnBothAndReportsOnce) {
   EXPECT_EQ(1, Stored(2));
 }
 
+// The view's copy is made after storing, so it names the stored annotation.
+TEST_F(AnnotationsTest, DeletingAFreshAnnotationFromItsViewRemovesItFromTheBook) {
+  OpenWords();
+  SelectWord(0);
+  controller()->performMenuAction("crosslineMenuItem:");
+  SelectWord(1);
+  controller()->performMenuAction("highlightMenuItem:");
+  ASSERT_EQ(2, Stored(1));
+  auto views = ViewsOver(fixed()->getImageViewFirst());
+  ASSERT_EQ(2u, views.size());
+  controller()->annotationController()->deleteAnnObject(views[0]);
+  Advance(0.5);
+  EXPECT_EQ(1, Stored(1));
+  EXPECT_EQ(1u, ViewsOver(fixed()->getImageViewFirst()).size());
+  EXPECT_FALSE(controller()->bOpenNote);
+}
+
 TEST_F(AnnotationsTest, StoredAnnotationsAreShownAgainAfterReopening) {
   OpenWords();
   SelectWord(1);
