@@ -307,14 +307,19 @@ void QXKDocController::getPagesAnnoInfoByDocPage(QXKDocPageView* v) {
   std::unique_ptr<QXKAnnotationObjects> objects = e->annotation()->getAnnObjectsfromPageNumber(page);
   if (!objects) return;
   if (e->docType() == QXKDocPDF) {
-    // The holder gives view positions over the page box; bring them to this image's size.
-    const Rect R = e->getPageRect(page, e->cropsInfo().eCropsType);
-    const Rect b = v->bounds();
-    if (R.width() > 0 && R.height() > 0) {
-      const double sx = b.width() / R.width(), sy = b.height() / R.height();
-      for (auto& a : objects->annObjects())
-        for (Rect& r : a->dataArray)
-          r = Rect(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
+    // View positions for this page image, from the page-unit boxes and points the store
+    // keeps, mapped the way the selection maps text.
+    for (auto& a : objects->annObjects()) {
+      if (auto* t = dynamic_cast<QXKAnnTextBlockObject*>(a.get()); t && !t->rectsArray.empty()) {
+        t->dataArray.clear();
+        for (const Rect& r : t->rectsArray)
+          t->dataArray.push_back(e->logicalToDeviceRect(r, v->frame(), page));
+      } else if (auto* p = dynamic_cast<QXKAnnPencilObject*>(a.get());
+                 p && !p->arrayPoints.empty()) {
+        p->dataArray.clear();
+        for (const Point& q : p->arrayPoints)
+          p->dataArray.push_back(Rect(e->logicalToDevicePoint(q, v->frame(), page), qx::ui::Size()));
+      }
     }
   }
   drawPagesAnnInfoByDocPage(v, objects->annObjects());

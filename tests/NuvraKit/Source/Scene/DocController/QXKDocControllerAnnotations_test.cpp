@@ -202,7 +202,15 @@ TEST_F(AnnotationsTest, StoredAnnotationsAreShownAgainAfterReopening) {
   Reopen();
   EXPECT_EQ(1, Stored(1));
   Advance(1.0);
-  EXPECT_EQ(1u, ViewsOver(fixed()->getImageViewFirst()).size());
+  auto views = ViewsOver(fixed()->getImageViewFirst());
+  ASSERT_EQ(1u, views.size());
+  // Over the word it was made on.
+  QXKDocPageView* page = fixed()->getImageViewFirst();
+  const Rect word = page->convertRectFrom(WordInScene(1), scene()->getView().get());
+  const Rect shown = views[0]->superview()->convertRectTo(views[0]->frame(), page);
+  EXPECT_TRUE(shown.intersects(word)) << shown.x() << "," << shown.y() << " " << shown.width()
+                                      << "x" << shown.height() << " vs " << word.x() << ","
+                                      << word.y() << " " << word.width() << "x" << word.height();
 }
 
 TEST_F(AnnotationsTest, SingleTapsTheControllerKeeps) {
