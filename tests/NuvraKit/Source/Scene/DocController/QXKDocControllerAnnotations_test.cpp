@@ -155,6 +155,13 @@ TEST_F(AnnotationsTest, AStrokeOfThreePointsIsStoredAsFreehand) {
   controller()->annotationController()->doneAnnotation(v);
   EXPECT_EQ(std::vector<int>{3}, reports_.codes);
   EXPECT_EQ(1, Stored(1));
+  Reopen();
+  Advance(1.0);
+  auto views = ViewsOver(fixed()->getImageViewFirst());
+  ASSERT_EQ(1u, views.size());
+  auto* shown = dynamic_cast<QXKAnnPencilObject*>(views[0]->dataObject());
+  ASSERT_NE(nullptr, shown);
+  EXPECT_EQ(3u, shown->dataArray.size());
 }
 
 // A PDF keeps annotations per page, so each page stores its own part; the reader still made
