@@ -46,9 +46,12 @@ bool Stat(const std::string& path, long long* size, long long* modified) {
   return true;
 }
 
-std::string Utf8(const std::u32string& s) {
+// Titles go into the cache's XML, which cannot hold control characters: they are dropped
+// (a heading is made of letters, so nothing a reader would see is lost).
+std::string TitleUtf8(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
+    if ((c < 0x20 && c != U'\t') || c == 0x7F || c == 0xFFFE || c == 0xFFFF) continue;
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -355,7 +358,7 @@ void QXKTXTCatalog::analyseCatalogFromFile(const std::string& path) {
                                     static_cast<float>(totalFileLength_));
     if (!analyseLineText(candidate)) continue;
     QXKDictionary entry;
-    entry["title"] = Utf8(candidate);
+    entry["title"] = TitleUtf8(candidate);
     entry["hasChild"] = false;
     entry["page"] = startOffset_;
     entries.push_back(std::move(entry));

@@ -204,6 +204,17 @@ TEST_F(QXKTXTCatalogCache, AReopenLoadsTheCacheWithoutReadingTheBook) {
   EXPECT_FALSE(again.didGeneratingCatalog());
 }
 
+TEST_F(QXKTXTCatalogCache, AHeadingWithControlCharactersStillCaches) {
+  ASSERT_TRUE(qx::test::WriteFile(dir_ / "c.txt", "\xB5\xDA\x31\xD5\xC2\x04\x11\xB1\xEA\n"));
+  QXKTXTCatalog first(dir_ / "c.txt", 0, 1, cache_);
+  EXPECT_EQ(Titles(first.getOutline()), std::vector<std::string>{"第1章标"});
+  const long long reads = QXKTXTCatalog::bookReads();
+  QXKTXTCatalog again(dir_ / "c.txt", 0, 1, cache_);
+  EXPECT_TRUE(again.loadOutline(dir_ / "c.txt", 0, 1));
+  EXPECT_EQ(Titles(again.arrayOfCatalog()), std::vector<std::string>{"第1章标"});
+  EXPECT_EQ(QXKTXTCatalog::bookReads(), reads);
+}
+
 TEST_F(QXKTXTCatalogCache, BooksOfOneNameKeepTheirOwnAndAChangedBookIsReadAgain) {
   ASSERT_EQ(mkdir((dir_ / "one").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir_ / "two").c_str(), 0700), 0);
