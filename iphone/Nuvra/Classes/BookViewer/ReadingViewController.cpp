@@ -123,6 +123,7 @@ void ReadingViewController::openBook() {
       kitView->setBackgroundColor(Color::clear());
       view()->addSubview(kitView);
       scene_ = std::move(scene);
+      scene_->setResponder(this);
       NuvraKitSetting::setParaSpacing(0.5f);
       NuvraKitSetting::setLineSpacing(1.0f);
       NuvraKitSetting::setTextAlginType(3);

@@ -24,6 +24,7 @@
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/popovercontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
+#include "platform/ui/editmenu.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/widgets/slider.h"
@@ -33,7 +34,8 @@ class ReadingViewController : public qx::ui::ViewController,
                               public CustomChapterInfoDelegate,
                               public ReadingContentsDelegate,
                               public SearchTextDelegate,
-                              public AnnotationListSource {
+                              public AnnotationListSource,
+                              public qx::ui::EditMenuResponder {
  public:
   /// Document types by extension.
   enum DocType { kDocUnknown = -1, kDocKTVF = 0, kDocPDF = 1, kDocTXT = 2, kDocEPUB = 3 };
@@ -116,6 +118,11 @@ class ReadingViewController : public qx::ui::ViewController,
   void didSelectPage(const QXKDictionary& position) override;
   void dismissReadingContents() override;
   qx::ui::ViewControllerPtr getAnnotationTableViewController() override;
+
+  // ---- The edit menus over the page answer to this screen: the search item opens the
+  // in-book search here, the others go to the kit's document controller.
+  bool canPerformAction(const std::string& action) override;
+  void performAction(const std::string& action) override;
 
   // ---- In-book search of the selected text; the list is presented when the search ends.
   void selectSearchItem();

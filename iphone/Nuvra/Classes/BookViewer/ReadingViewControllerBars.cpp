@@ -446,6 +446,18 @@ void ReadingViewController::didSelectPage(const QXKDictionary& position) {
 
 // ---- In-book search.
 
+bool ReadingViewController::canPerformAction(const std::string& action) {
+  return scene_ && scene_->canPerformAction(action);
+}
+
+void ReadingViewController::performAction(const std::string& action) {
+  if (action == "selectSearchItem:") {
+    selectSearchItem();
+    return;
+  }
+  if (scene_) scene_->performMenuAction(action);
+}
+
 void ReadingViewController::selectSearchItem() {
   std::string text;
   QXKScene* inner = scene_ ? scene_->internalScene() : nullptr;

@@ -1,6 +1,8 @@
 // In-book search over generated PDF books: every hit in book order, the match coloured, and a
 // chosen hit moving the book there.
 #include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
 
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
@@ -100,7 +102,9 @@ TEST_F(SearchTest, MatchBoxes) {
     label.setMatch(c.begin, c.length);
     std::vector<Rect> rects = label.matchRects();
     ASSERT_EQ(c.boxes, rects.size());
-    if (!rects.empty()) EXPECT_EQ(c.fromStart, rects[0].x() == 0);
+    if (!rects.empty()) {
+      EXPECT_EQ(c.fromStart, rects[0].x() == 0);
+    }
   }
 }
 
@@ -133,6 +137,19 @@ TEST_F(SearchTest, NoSelectionOpensAnEmptyList) {
   SearchTableViewController* list = Shown();
   ASSERT_NE(nullptr, list);
   EXPECT_EQ(0, list->tableView()->numberOfRowsInSection(0));
+}
+
+TEST_F(SearchTest, TheMenusSearchItemReachesTheReadingScreen) {
+  ReadingViewController* r = OpenZebra();
+  ASSERT_NE(nullptr, r->scene());
+  auto* controller =
+      dynamic_cast<QXKDocController*>(r->scene()->internalScene()->docController());
+  ASSERT_NE(nullptr, controller);
+  EXPECT_EQ(static_cast<qx::ui::EditMenuResponder*>(r),
+            controller->selectionController()->responder());
+  r->performAction("selectSearchItem:");
+  Advance(1);
+  EXPECT_NE(nullptr, Shown());
 }
 
 }  // namespace
