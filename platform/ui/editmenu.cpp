@@ -1,5 +1,7 @@
 #include "platform/ui/editmenu.h"
 
+#include "platform/foundation/notificationcenter.h"
+
 namespace qx::ui {
 
 namespace {
@@ -22,7 +24,10 @@ void EditMenu::reset() {
 void EditMenu::setMenuVisible(bool visible, bool animated) {
   (void)animated;  // the menu appears and goes at once; nothing waits on its animation
   if (visible && !visible_) ++showCount_;
+  const bool hiding = visible_ && !visible;
+  if (hiding) qx::NotificationCenter::Default().Post(kEditMenuWillHideNotification, this);
   visible_ = visible;
+  if (hiding) qx::NotificationCenter::Default().Post(kEditMenuDidHideNotification, this);
 }
 
 std::vector<MenuItem> EditMenu::visibleItems() const {

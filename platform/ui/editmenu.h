@@ -27,6 +27,10 @@ class EditMenuResponder {
   virtual void performAction(const std::string& action) = 0;
 };
 
+/// Posted on the default notification centre as a shown menu starts to hide, and once it has.
+constexpr const char* kEditMenuWillHideNotification = "UIMenuControllerWillHideMenuNotification";
+constexpr const char* kEditMenuDidHideNotification = "UIMenuControllerDidHideMenuNotification";
+
 class EditMenu {
  public:
   static EditMenu& shared();

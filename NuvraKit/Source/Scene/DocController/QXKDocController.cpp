@@ -8,6 +8,8 @@
 
 #include "NuvraKit/Source/Director/QXKLock.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "platform/foundation/notificationcenter.h"
+#include "platform/ui/editmenu.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 
 using qx::ui::Point;
@@ -17,9 +19,15 @@ using qx::ui::Size;
 QXKDocController::QXKDocController(QXKScene* scene) : scene_(scene) {
   selectionController_.setDelegate(scene);
   selectionController_.setActionHandler([this](const std::string& a) { performMenuAction(a); });
+  auto& center = qx::NotificationCenter::Default();
+  center.AddObserver(this, qx::ui::kEditMenuWillHideNotification,
+                     [this](const qx::Notification&) { menuWillHidden(); });
+  center.AddObserver(this, qx::ui::kEditMenuDidHideNotification,
+                     [this](const qx::Notification&) { menuDidHidden(); });
 }
 
 QXKDocController::~QXKDocController() {
+  qx::NotificationCenter::Default().RemoveObserver(this);
   alive_.reset();
   sceneWillRelease();
 }

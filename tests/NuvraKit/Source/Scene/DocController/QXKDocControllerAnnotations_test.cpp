@@ -281,7 +281,8 @@ TEST_F(AnnotationsTest, ATapInDeletingModeClearsTheSelectionAndTurnsNoPage) {
 
 TEST_F(AnnotationsTest, TheFirstTapAfterTheMenuStartsHidingOnlyClearsThat) {
   OpenWords(3, 0, Size(768, 1004));
-  controller()->menuWillHidden();
+  qx::ui::EditMenu::shared().setMenuVisible(true);
+  qx::ui::EditMenu::shared().setMenuVisible(false);  // the controller hears it start to hide
   Tap({740, 500});
   Advance(1.0);
   EXPECT_EQ(1, CurrentPage());
