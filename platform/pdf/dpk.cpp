@@ -4,6 +4,7 @@
 // named faces, so its system-font hooks ask the table when a document names a font it does not
 // embed, and the charset defaults stand in for faces the table does not know.
 #include "platform/pdf/dpk.h"
+#include "platform/foundation/utf8.h"
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -50,25 +51,7 @@ thread_local ThreadContext t_context;
 
 std::string Utf8(const wchar_t* w) {
   std::string out;
-  for (; w && *w; ++w) {
-    uint32_t c = static_cast<uint32_t>(*w);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (; w && *w; ++w) qx::AppendUtf8(&out, static_cast<uint32_t>(*w));
   return out;
 }
 

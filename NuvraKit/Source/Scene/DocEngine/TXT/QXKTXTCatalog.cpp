@@ -12,6 +12,7 @@
 
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "platform/foundation/plist.h"
+#include "platform/foundation/utf8.h"
 
 namespace {
 
@@ -52,21 +53,7 @@ std::string TitleUtf8(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
     if ((c < 0x20 && c != U'\t') || c == 0x7F || c == 0xFFFE || c == 0xFFFF) continue;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    qx::AppendUtf8(&out, static_cast<uint32_t>(c));
   }
   return out;
 }

@@ -14,6 +14,7 @@
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
 #include "engine/layout/textrender/CXEKTextRenderer.h"
 #include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "platform/foundation/utf8.h"
 #include "platform/ui/screen.h"
 
 using qx::ui::Point;
@@ -25,25 +26,7 @@ constexpr size_t kContext = 20;
 
 std::string Utf8(const std::wstring& w) {
   std::string out;
-  for (wchar_t wc : w) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (wchar_t wc : w) qx::AppendUtf8(&out, static_cast<uint32_t>(wc));
   return out;
 }
 
