@@ -8,6 +8,7 @@
 #include "engine/base/DKFile.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "tools/ktvf-render/ktvfopen.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/DKEngineStartHook.h"
@@ -53,32 +54,11 @@ struct Options {
 };
 
 int Render(const Options& o) {
-  IXEKKTVFFile* file = nullptr;
-  if (XEK_CreateKTVFFile(file) != 0 || !file) return 1;
-  struct FileHold {
-    IXEKKTVFFile* f;
-    ~FileHold() { XEK_DestroyKTVFFile(f); }
-  } fileHold{file};
-  CUnicodeString widePath(o.path, 1);
-  long rc = file->Open(widePath.GetBuffer(), 0);
-  if (rc != 0) {
-    std::fprintf(stderr, "ktvf-render: the package did not open (%ld)\n", rc);
-    return 1;
-  }
-  IXEKDoc* opened = nullptr;
-  rc = file->OpenDoc(opened, o.doc);
-  auto* doc = dynamic_cast<CXPLDocument*>(opened);
-  if (rc != 0 || !doc) {
-    std::fprintf(stderr, "ktvf-render: document %d did not open (%ld)\n", o.doc, rc);
-    return 1;
-  }
-  if (o.page < 1 || static_cast<unsigned>(o.page) > doc->GetPageCount()) {
-    std::fprintf(stderr, "ktvf-render: no page %d (the document has %u)\n", o.page,
-                 doc->GetPageCount());
-    return 1;
-  }
+  KtvfOpenedDocument opened;
+  CXPLDocument* doc = opened.Open("ktvf-render", o.path, o.doc, o.page);
+  if (!doc) return 1;
   __DK_BOX box;
-  rc = doc->GetPageBox(1, box);
+  long rc = doc->GetPageBox(1, box);
   if (rc != 0 || !(box.x1 > box.x0) || !(box.y1 > box.y0)) {
     std::fprintf(stderr, "ktvf-render: the page has no box (%ld)\n", rc);
     return 1;

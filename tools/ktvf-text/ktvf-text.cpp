@@ -14,6 +14,7 @@
 #include "engine/base/DKFile.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "tools/ktvf-render/ktvfopen.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/DKEngineStartHook.h"
@@ -152,30 +153,9 @@ int Print(const Options& o, CXPLPage* page) {
 }
 
 int Run(const Options& o) {
-  IXEKKTVFFile* file = nullptr;
-  if (XEK_CreateKTVFFile(file) != 0 || !file) return 1;
-  struct FileHold {
-    IXEKKTVFFile* f;
-    ~FileHold() { XEK_DestroyKTVFFile(f); }
-  } fileHold{file};
-  CUnicodeString widePath(o.path, 1);
-  long rc = file->Open(widePath.GetBuffer(), 0);
-  if (rc != 0) {
-    std::fprintf(stderr, "ktvf-text: the package did not open (%ld)\n", rc);
-    return 1;
-  }
-  IXEKDoc* opened = nullptr;
-  rc = file->OpenDoc(opened, o.doc);
-  auto* doc = dynamic_cast<CXPLDocument*>(opened);
-  if (rc != 0 || !doc) {
-    std::fprintf(stderr, "ktvf-text: document %d did not open (%ld)\n", o.doc, rc);
-    return 1;
-  }
-  if (o.page < 1 || static_cast<unsigned>(o.page) > doc->GetPageCount()) {
-    std::fprintf(stderr, "ktvf-text: no page %d (the document has %u)\n", o.page,
-                 doc->GetPageCount());
-    return 1;
-  }
+  KtvfOpenedDocument opened;
+  CXPLDocument* doc = opened.Open("ktvf-text", o.path, o.doc, o.page);
+  if (!doc) return 1;
   const auto n = static_cast<unsigned>(o.page);
   auto* page = dynamic_cast<CXPLPage*>(doc->GetPage(n, false));
   if (!page) {
