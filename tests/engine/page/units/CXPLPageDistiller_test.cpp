@@ -9,6 +9,7 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPageDistiller.h"
 #include "tests/support/testenv.h"
+#include "tests/engine/page/units/unitsfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,7 @@ namespace {
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 const std::string& Book() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/hittest_fixtures.py " +
-                                          made->path(),
-                                      &out))
-        << out;
-    return made;
-  }();
-  static const std::string book = *dir / "hittest.ktvf";
+  static const std::string book = units_test::FixturePackage("hittest_fixtures.py", "hittest.ktvf");
   return book;
 }
 
