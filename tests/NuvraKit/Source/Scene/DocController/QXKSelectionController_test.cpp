@@ -16,18 +16,6 @@ namespace {
 
 using qx::ui::EditMenu;
 
-constexpr double kSize = 24;
-
-qx::testpdf::Doc WordsBook(int pages) {
-  qx::testpdf::Doc d;
-  for (int n = 1; n <= pages; ++n) {
-    qx::testpdf::Page p;
-    p.words = {{"alpha", 72, 200, kSize}, {"beta", 250, 200, kSize},
-               {"gamma", 72, 300, kSize}, {"delta", 250, 300, kSize}};
-    d.pages.push_back(p);
-  }
-  return d;
-}
 
 /// The scene as it is, with the strategy the menus read replaceable.
 class Wrapped : public QXKSelectionSceneDelegate {

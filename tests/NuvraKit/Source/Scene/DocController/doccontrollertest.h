@@ -42,6 +42,20 @@ inline qx::testpdf::Doc Book(int pages) {
   return d;
 }
 
+constexpr double kWordSize = 24;
+
+/// Every page holds the same four words in two lines at known places, for selections.
+inline qx::testpdf::Doc WordsBook(int pages) {
+  qx::testpdf::Doc d;
+  for (int n = 1; n <= pages; ++n) {
+    qx::testpdf::Page p;
+    p.words = {{"alpha", 72, 200, kWordSize}, {"beta", 250, 200, kWordSize},
+               {"gamma", 72, 300, kWordSize}, {"delta", 250, 300, kWordSize}};
+    d.pages.push_back(p);
+  }
+  return d;
+}
+
 class Delegate : public NuvraKitSceneDelegate {
  public:
   void donePageDrawing() override { ++drawings; }
