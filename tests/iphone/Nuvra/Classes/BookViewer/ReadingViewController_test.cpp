@@ -46,7 +46,8 @@ TEST_F(ReaderTest, TheIndicatorSpinsAndTheBookOpensATenthOfASecondLater) {
   EXPECT_EQ(nullptr, r->scene());
   Advance(0.09);
   EXPECT_EQ(nullptr, r->scene());
-  Advance(0.01);
+  // 0.09 + 0.01 can round just below the delay; step past it.
+  Advance(0.02);
   ASSERT_NE(nullptr, r->scene());
   EXPECT_EQ(nullptr, r->activityIndicator());
   EXPECT_FALSE(r->hasPendingOpen());
