@@ -30,13 +30,82 @@ bool FiniteFont(const __MP_FONT& f) {
          f.dFontSize <= kMaxFontSize && f.dFlagSize >= 0 && f.dFlagSize <= kMaxFontSize;
 }
 
-// The characters a text holds, or -1 when a given length runs past its terminating NUL
-// (the caller's count would read past what the piece carries).
+// The assembled text stays far from int's end, so indices past it never wrap.
+const int kMaxText = 1 << 30;
+
+// The characters a text holds, or -1 when a given length runs past its terminating NUL or
+// counts characters of an absent text (the caller's count would read past what it carries).
 int TextLength(const wchar_t* text, int length) {
-  if (!text) return 0;
-  if (length < 0) return static_cast<int>(std::wcslen(text));
+  if (!text) return length > 0 ? -1 : 0;
+  if (length < 0) {
+    size_t n = std::wcslen(text);
+    return n > static_cast<size_t>(kMaxText) ? -1 : static_cast<int>(n);
+  }
   size_t n = wcsnlen(text, static_cast<size_t>(length));
   return n < static_cast<size_t>(length) ? -1 : length;
+}
+
+// The element a content piece stands for: only the fields its kind carries are taken, the
+// rest keep the element defaults. False for a group piece without its group record.
+bool PieceToElement(const __MP_CONTENTPIECE& p, __MP_COMPLEXINFO* out) {
+  __MP_COMPLEXINFO& i = *out;
+  i.nType = p.nPieceType;
+  i.nAlign = p.nParaAlign;
+  i.dFirstLineIndent = p.dParaFirstLineIndent;
+  i.nLineSpacingMode = p.nParaLineSpacingMode;
+  i.dLineSpacing = p.dParaLineSpacing;
+  i.dParaSpacing = p.dParaSpaceBefore;
+  i.font = p.font;
+  switch (p.nPieceType) {
+    case 0:
+    case 1:
+      i.pszText = p.nPieceType == 0 ? p.pszText : nullptr;
+      i.nTextLen = p.nTextLen;
+      i.dTabWidth = p.dTabWidth;
+      i.dLetterSpacing = p.dLetterSpacing;
+      i.dWordSpacing = p.dWordSpacing;
+      return true;
+    case 2: case 3: case 4: case 5:
+      i.nVertAlign = p.nObjVAlign;
+      i.nBaselinePos = p.nBaselinePerMille;
+      i.bTurnsWithText = p.bTurnWithText;
+      i.rcBox = p.rcObject;
+      i.dMargin[0] = p.dMarginLeft;
+      i.dMargin[1] = p.dMarginRight;
+      i.dMargin[2] = p.dMarginTop;
+      i.dMargin[3] = p.dMarginBottom;
+      return true;
+    case 6: {
+      auto* g = static_cast<const __MP_RUBYGROUP*>(p.pGroup);
+      if (!g) return false;
+      i.pRubyBase = g->pBase;
+      i.nRubyBaseCount = g->nBaseCount;
+      i.pRubyText = g->pRuby;
+      i.nRubyTextCount = g->nRubyCount;
+      i.nRubyAlign = g->nAlign;
+      i.nRubyPosition = g->nPosition;
+      return true;
+    }
+    case 7: {
+      auto* g = static_cast<const __MP_HORINVERGROUP*>(p.pGroup);
+      if (!g) return false;
+      i.pAtoms = g->pItems;
+      i.nAtomCount = g->nCount;
+      i.bFitToLine = g->bFitToLine;
+      return true;
+    }
+    case 8: {
+      auto* g = static_cast<const __MP_COMBINELINESGROUP*>(p.pGroup);
+      if (!g) return false;
+      i.pAtoms = g->pItems;
+      i.nAtomCount = g->nCount;
+      i.nLineCount = g->nLineCount;
+      i.nStartOffset = g->nConsumed;
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 // A double box extent that overflowed to infinity is held at the largest double instead.
@@ -146,7 +215,7 @@ void CComplexBlockProcessor::RotateObject(__MP_BOX& box, double* m) const {
 
 bool CComplexBlockProcessor::CopyAtoms(Element& e, const __MP_BASICATOM* atoms, int count,
                                        bool horInVer, std::vector<__MP_BASICATOM>& out) {
-  if (count < 0 || (count > 0 && !atoms)) return false;
+  if (count < 0 || count > kMaxGroupAtoms || (count > 0 && !atoms)) return false;
   for (int i = 0; i < count; ++i) {
     __MP_BASICATOM a = atoms[i];  // our copy: the caller's atoms are never written
     if (!FiniteBox(a.rcBox) || !FiniteMargins(a.dMargin) || !FiniteFont(a.font)) return false;
@@ -163,7 +232,7 @@ bool CComplexBlockProcessor::CopyAtoms(Element& e, const __MP_BASICATOM* atoms, 
     }
     if (a.nKind == 0) {
       int n = TextLength(a.pszText, a.nTextLen);
-      if (n < 0) return false;
+      if (n < 0 || n > kMaxText - e.info.nCharTotal) return false;
       e.atomTexts.emplace_back(a.pszText ? std::wstring(a.pszText, static_cast<size_t>(n))
                                          : std::wstring());
       a.nTextLen = n;
@@ -176,73 +245,70 @@ bool CComplexBlockProcessor::CopyAtoms(Element& e, const __MP_BASICATOM* atoms, 
   return true;
 }
 
-bool CComplexBlockProcessor::BuildElements(const __MP_CBLOCK_INPUTINFO& input) {
+void CComplexBlockProcessor::ClearElements() {
   m_elements.clear();
   m_ranges.clear();
   m_text.clear();
-  if (!input.pInfos || input.nCount < 1) return true;
-  m_elements.reserve(static_cast<size_t>(input.nCount));
-  for (int i = 0; i < input.nCount; ++i) {
-    const __MP_COMPLEXINFO& src = input.pInfos[i];
-    m_elements.emplace_back();
-    Element& e = m_elements.back();
-    e.info = src;
-    __MP_COMPLEXINFO& d = e.info;
-    d.nCharTotal = 0;
-    if (!Finite(d.dLineSpacing) || !Finite(d.dParaSpacing) || !Finite(d.dFirstLineIndent) ||
-        !Finite(d.dTabWidth) || !Finite(d.dLetterSpacing) || !Finite(d.dWordSpacing) ||
-        !FiniteBox(d.rcBox) || !FiniteMargins(d.dMargin) || !FiniteFont(d.font))
-      return false;
-    if (d.font.dFlagSize >= d.font.dFontSize) d.font.bFlag1 = d.font.bFlag2 = false;
-    if ((d.font.nFontType == 0 || d.font.nFontType == 1) && d.font.pszFontName) {
-      e.fontName = static_cast<const wchar_t*>(d.font.pszFontName);
-    } else if (d.font.nFontType != 2) {
-      d.font.pszFontName = nullptr;
-    }
-    int n = static_cast<int>(m_text.size());
-    switch (d.nType) {
-      case 0: {
-        int len = TextLength(d.pszText, d.nTextLen);
-        if (len < 0) return false;
-        if (len > 0) {
-          e.text.assign(d.pszText, static_cast<size_t>(len));
-          m_text += e.text;
-          m_ranges.push_back({n, n + len});
-        } else {
-          m_ranges.push_back({-1, -1});
-        }
-        d.nTextLen = len;
-        break;
-      }
-      case 1:
-        m_text.push_back(L'\n');
-        m_ranges.push_back({n, n + 1});
-        break;
-      case 2: case 3: case 4: case 5:
-        if (d.nBaselinePos > 1000) d.nBaselinePos = 1000;
-        if (m_direction == MP_DIRECTION_VERTICAL && !d.bTurnsWithText)
-          RotateObject(d.rcBox, d.dMargin);
-        m_text.push_back(L'@');
-        m_ranges.push_back({n, n + 1});
-        break;
-      case 6:
-        if (!CopyAtoms(e, src.pRubyBase, src.nRubyBaseCount, false, e.atoms) ||
-            !CopyAtoms(e, src.pRubyText, src.nRubyTextCount, false, e.rubyText))
-          return false;
-        m_text.push_back(L'@');
-        m_ranges.push_back({n, n + 1});
-        break;
-      case 7: case 8:
-        if (!CopyAtoms(e, src.pAtoms, src.nAtomCount, d.nType == 7, e.atoms)) return false;
-        if (d.nStartOffset < 0) d.nStartOffset = 0;
-        m_text.push_back(L'@');
-        m_ranges.push_back({n, n + 1});
-        break;
-      default:
-        return false;
-    }
+}
+
+// One element from a caller's record. The element keeps its own copies of everything the
+// record points to; FinishElements points the copy at them once the list stops growing.
+bool CComplexBlockProcessor::AddElement(const __MP_COMPLEXINFO& src) {
+  m_elements.emplace_back();
+  Element& e = m_elements.back();
+  e.info = src;
+  __MP_COMPLEXINFO& d = e.info;
+  d.nCharTotal = 0;
+  if (!Finite(d.dLineSpacing) || !Finite(d.dParaSpacing) || !Finite(d.dFirstLineIndent) ||
+      !Finite(d.dTabWidth) || !Finite(d.dLetterSpacing) || !Finite(d.dWordSpacing) ||
+      !FiniteBox(d.rcBox) || !FiniteMargins(d.dMargin) || !FiniteFont(d.font))
+    return false;
+  if (d.font.dFlagSize >= d.font.dFontSize) d.font.bFlag1 = d.font.bFlag2 = false;
+  if ((d.font.nFontType == 0 || d.font.nFontType == 1) && d.font.pszFontName) {
+    e.fontName = static_cast<const wchar_t*>(d.font.pszFontName);
+  } else if (d.font.nFontType != 2) {
+    d.font.pszFontName = nullptr;
   }
-  // Repoint the copies at our own storage.
+  const int n = static_cast<int>(m_text.size());
+  int len = 1;  // the characters the element adds to the assembled text
+  switch (d.nType) {
+    case 0:
+      len = TextLength(d.pszText, d.nTextLen);
+      if (len < 0 || len > kMaxText - n) return false;
+      e.text.assign(d.pszText ? d.pszText : L"", static_cast<size_t>(len));
+      m_text += e.text;
+      d.nTextLen = len;
+      break;
+    case 1:
+      m_text.push_back(L'\n');
+      break;
+    case 2: case 3: case 4: case 5:
+      if (d.nBaselinePos > 1000) d.nBaselinePos = 1000;
+      if (m_direction == MP_DIRECTION_VERTICAL && !d.bTurnsWithText)
+        RotateObject(d.rcBox, d.dMargin);
+      m_text.push_back(L'@');
+      break;
+    case 6:
+      if (!CopyAtoms(e, src.pRubyBase, src.nRubyBaseCount, false, e.atoms) ||
+          !CopyAtoms(e, src.pRubyText, src.nRubyTextCount, false, e.rubyText))
+        return false;
+      m_text.push_back(L'@');
+      break;
+    case 7: case 8:
+      if (!CopyAtoms(e, src.pAtoms, src.nAtomCount, d.nType == 7, e.atoms)) return false;
+      // The characters already placed cannot be more than the group holds.
+      if (d.nType == 8 && (d.nStartOffset < 0 || d.nStartOffset > d.nCharTotal)) return false;
+      m_text.push_back(L'@');
+      break;
+    default:
+      return false;
+  }
+  if (len > 0) m_ranges.push_back({n, n + len});
+  else m_ranges.push_back({-1, -1});
+  return true;
+}
+
+void CComplexBlockProcessor::FinishElements() {
   for (Element& e : m_elements) {
     e.info.pszText = e.text.empty() ? nullptr : e.text.c_str();
     if (!e.fontName.empty()) e.info.font.pszFontName = e.fontName.c_str();
@@ -257,7 +323,6 @@ bool CComplexBlockProcessor::BuildElements(const __MP_CBLOCK_INPUTINFO& input) {
     e.info.pRubyBase = e.info.pAtoms = e.atoms.data();
     e.info.pRubyText = e.rubyText.data();
   }
-  return true;
 }
 
 void CComplexBlockProcessor::ResetCallState() {
@@ -289,12 +354,39 @@ int CComplexBlockProcessor::ProcessTextEx(const __MP_CBLOCK_INPUTINFO& input,
                                           const __MP_INITIALSTATEPARA& state, bool countOnly,
                                           bool strict) {
   ResetCallState();
+  ClearElements();
+  bool built = true;
+  if (input.pInfos && input.nCount > 0) {
+    m_elements.reserve(static_cast<size_t>(input.nCount));
+    for (int i = 0; i < input.nCount && built; ++i) built = AddElement(input.pInfos[i]);
+  }
+  return RunBuilt(built, state, countOnly, strict);
+}
+
+int CComplexBlockProcessor::ProcessTextEx(const __MP_CONTENTPIECE* pieces, int count,
+                                          const __MP_INITIALSTATEPARA& state, bool countOnly,
+                                          bool strict) {
+  ResetCallState();
+  ClearElements();
+  bool built = true;
+  if (pieces && count > 0) {
+    m_elements.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count && built; ++i) {
+      __MP_COMPLEXINFO info;
+      built = PieceToElement(pieces[i], &info) && AddElement(info);
+    }
+  }
+  return RunBuilt(built, state, countOnly, strict);
+}
+
+int CComplexBlockProcessor::RunBuilt(bool built, const __MP_INITIALSTATEPARA& state,
+                                     bool countOnly, bool strict) {
   TransformLayoutBoxBlock();
-  if (!m_font || !BuildElements(input)) {
-    m_elements.clear();
-    m_text.clear();
+  if (!m_font || !built) {
+    ClearElements();
     return MP_COMPLEX_NO_TEXT;
   }
+  FinishElements();
   m_bCountOnly = countOnly;
   m_bStrict = strict;
   return RunParagraphs(state.bNewParagraph);

@@ -57,6 +57,13 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   int ProcessTextEx(const __MP_CBLOCK_INPUTINFO& input, const __MP_INITIALSTATEPARA& state,
                     bool countOnly, bool strict) override;
 
+  /// The stream and HTML processors' call: one element per piece of `pieces` (borrowed, read
+  /// only; texts, group records and their atoms are copied). A piece that cannot be read
+  /// safely (a length past its text, a broken atom count or start offset, a group piece
+  /// without its record, a size that is not finite) makes the whole run unusable: 4.
+  int ProcessTextEx(const __MP_CONTENTPIECE* pieces, int count,
+                    const __MP_INITIALSTATEPARA& state, bool countOnly, bool strict);
+
   /// Vertical layout: the box arrives in block space and is turned into line space.
   void SetTransformedBoundingBox(const __MP_BOX& box);
   /// The caller's engine is borrowed: never destroyed or deleted here.
@@ -97,11 +104,14 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   using Record = __MP_COMPLEX_CHARLAYOUTINFO;
 
   // Input.
-  bool BuildElements(const __MP_CBLOCK_INPUTINFO& input);
+  void ClearElements();
+  bool AddElement(const __MP_COMPLEXINFO& src);
+  void FinishElements();
   bool CopyAtoms(Element& e, const __MP_BASICATOM* atoms, int count, bool horInVer,
                  std::vector<__MP_BASICATOM>& out);
   void RotateObject(__MP_BOX& box, double* margin) const;
   void ResetCallState();
+  int RunBuilt(bool built, const __MP_INITIALSTATEPARA& state, bool countOnly, bool strict);
   int RunParagraphs(bool newParagraph);
 
   // Elements and fonts.
@@ -160,6 +170,8 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
 
   // Only this far into a paragraph is text read to guess its language.
   static constexpr int kGuessSpan = 20;
+  // A group longer than this is a broken record, not a passage of a book.
+  static constexpr int kMaxGroupAtoms = 1 << 16;
 
   double m_dLineLen = 0, m_dAreaHeight = 0;  // layout box
   double m_dBoundW = 0, m_dBoundH = 0;       // bounding box

@@ -1,5 +1,6 @@
-// Records of the complex block processor: the caller's styled elements and group atoms, the
-// working record of a placed character and the character record its enumerator hands out.
+// Records of the complex block processor: the caller's styled elements, group atoms and the
+// group records of content pieces, the working record of a placed character and the
+// character record its enumerator hands out.
 #pragma once
 #include "engine/layout/core/MPLayoutDefine.h"
 
@@ -16,6 +17,32 @@ struct __MP_BASICATOM {
   int nVertAlign = 0;
   int nBaselinePos = 1000;
   bool bTurnsWithText = false;
+};
+
+// Group records behind `__MP_CONTENTPIECE::pGroup`. Items are borrowed; an object item counts
+// one character, a text item its length (negative: up to its NUL).
+struct __MP_RUBYGROUP {
+  const __MP_BASICATOM* pBase = nullptr;
+  int nBaseCount = 0;
+  const __MP_BASICATOM* pRuby = nullptr;
+  int nRubyCount = 0;
+  int nAlign = 0;
+  int nPosition = 0;
+};
+
+struct __MP_HORINVERGROUP {
+  const __MP_BASICATOM* pItems = nullptr;
+  int nCount = 0;
+  bool bFitToLine = true;
+};
+
+/// The stream and HTML processors write `nConsumed` when an area ends inside the group, so
+/// the caller's next area resumes there.
+struct __MP_COMBINELINESGROUP {
+  const __MP_BASICATOM* pItems = nullptr;
+  int nCount = 0;
+  int nLineCount = 2;
+  int nConsumed = 0;
 };
 
 /// One styled element of a run; the processor copies everything it points to.

@@ -404,55 +404,10 @@ int CPieceBlockCore::ProcessPageArea(const __MP_BOX& area, bool newParagraph, bo
 
 int CPieceBlockCore::LayRun(const __MP_BOX& area, bool newParagraph, bool countOnly,
                             bool strict) {
-  m_infos.clear();
-  for (const __MP_CONTENTPIECE& p : m_run) {
-    __MP_COMPLEXINFO i;
-    i.nType = p.nPieceType;
-    i.nAlign = p.nParaAlign;
-    i.nLineSpacingMode = p.nParaLineSpacingMode;
-    i.dLineSpacing = p.dParaLineSpacing;
-    i.dParaSpacing = p.dParaSpaceBefore;
-    i.dFirstLineIndent = p.dParaFirstLineIndent;
-    i.pszText = p.pszText;
-    i.nTextLen = p.nTextLen;
-    i.font = p.font;
-    i.dTabWidth = p.dTabWidth;
-    i.dLetterSpacing = p.dLetterSpacing;
-    i.dWordSpacing = p.dWordSpacing;
-    i.rcBox = p.rcObject;
-    i.dMargin[0] = p.dMarginLeft;
-    i.dMargin[1] = p.dMarginRight;
-    i.dMargin[2] = p.dMarginTop;
-    i.dMargin[3] = p.dMarginBottom;
-    i.nVertAlign = p.nObjVAlign;
-    i.nBaselinePos = p.nBaselinePerMille;
-    i.bTurnsWithText = p.bTurnWithText;
-    if (p.nPieceType == MP_PIECE_RUBY) {
-      auto* g = static_cast<const __MP_RUBYGROUP*>(p.pGroup);
-      i.pRubyBase = g->pBase;
-      i.nRubyBaseCount = g->nBaseCount;
-      i.pRubyText = g->pRuby;
-      i.nRubyTextCount = g->nRubyCount;
-      i.nRubyAlign = g->nAlign;
-      i.nRubyPosition = g->nPosition;
-    } else if (p.nPieceType == MP_PIECE_HOR_IN_VER) {
-      auto* g = static_cast<const __MP_HORINVERGROUP*>(p.pGroup);
-      i.pAtoms = g->pItems;
-      i.nAtomCount = g->nCount;
-      i.bFitToLine = g->bFitToLine;
-    } else if (p.nPieceType == MP_PIECE_COMBINED_LINES) {
-      auto* g = static_cast<const __MP_COMBINELINESGROUP*>(p.pGroup);
-      i.pAtoms = g->pItems;
-      i.nAtomCount = g->nCount;
-      i.nLineCount = g->nLineCount;
-      i.nStartOffset = g->nConsumed;
-    }
-    m_infos.push_back(i);
-  }
-  __MP_CBLOCK_INPUTINFO input{m_infos.data(), static_cast<int>(m_infos.size())};
   __MP_INITIALSTATEPARA state;
   state.bNewParagraph = newParagraph;
-  int r = m_complex->ProcessTextEx(input, state, countOnly, strict);
+  int r = m_complex->ProcessTextEx(m_run.data(), static_cast<int>(m_run.size()), state,
+                                   countOnly, strict);
   if (r != MP_STREAM_DONE && r != MP_STREAM_FULL) {
     if (m_complex->Enumerator()) m_complex->Enumerator()->EndEnum();
     return r == MP_STREAM_NO_ROOM && Placed() && !strict ? MP_STREAM_FULL : r;

@@ -66,7 +66,6 @@ class CPieceBlockCore {
   Flavour m_flavour;
   __MP_CONTENTPIECE m_piece;
   std::vector<__MP_CONTENTPIECE> m_run;
-  std::vector<__MP_COMPLEXINFO> m_infos;
   bool m_bFloat = false;
   double m_float[4] = {0, 0, 0, 0};  // x0, y0, x1, y1, margins included
   int m_nFloatSide = 0;

@@ -27,31 +27,8 @@ enum MPPieceKind : int {
 
 enum MPPiecePlacement : int { MP_PLACE_FLOAT = 0, MP_PLACE_BLOCK = 1, MP_PLACE_INLINE = 2 };
 
-// Group records behind `__MP_CONTENTPIECE::pGroup`. Items are borrowed; an object item counts
-// one character, a text item its length (negative: up to its NUL).
-struct __MP_RUBYGROUP {
-  const __MP_BASICATOM* pBase = nullptr;
-  int nBaseCount = 0;
-  const __MP_BASICATOM* pRuby = nullptr;
-  int nRubyCount = 0;
-  int nAlign = 0;
-  int nPosition = 0;
-};
-
-struct __MP_HORINVERGROUP {
-  const __MP_BASICATOM* pItems = nullptr;
-  int nCount = 0;
-  bool bFitToLine = true;
-};
-
-/// The processor writes `nConsumed` when an area ends inside the group, so the caller's next
-/// area resumes there.
-struct __MP_COMBINELINESGROUP {
-  const __MP_BASICATOM* pItems = nullptr;
-  int nCount = 0;
-  int nLineCount = 2;
-  int nConsumed = 0;
-};
+// The group records behind `__MP_CONTENTPIECE::pGroup` live with the complex processor that
+// reads them.
 
 /// One laid-out character or object.
 struct __MP_PIECEATOMINFO {

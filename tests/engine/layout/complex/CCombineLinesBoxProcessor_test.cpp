@@ -2,7 +2,7 @@
 // justification, and a passage carried over to the next line of the complex processor.
 #include "engine/layout/complex/CCombineLinesBoxProcessor.h"
 #include "engine/layout/complex/CComplexBlockProcessor.h"
-#include "tests/engine/layout/complex/fixed_engine.h"
+#include "tests/engine/layout/complex/complex_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,6 @@
 #include <vector>
 
 namespace {
-
-const wchar_t kFace[] = L"fixed";
-
-__MP_BASICATOM Atom(const wchar_t* text) {
-  __MP_BASICATOM a;
-  a.pszText = text;
-  a.nTextLen = static_cast<int>(std::char_traits<wchar_t>::length(text));
-  a.font.pszFontName = kFace;
-  a.font.dFontSize = 10;
-  return a;
-}
 
 // The passage's lines, by the records' baselines.
 std::vector<std::wstring> Lines(const std::vector<__MP_COMPLEX_CHARLAYOUTINFO>& recs) {

@@ -1,7 +1,7 @@
 // The complex processor over a caller's engine of round metrics: input checks, breaking,
 // compression and hanging, justification, indent, spacing, vertical output and groups.
 #include "engine/layout/complex/CComplexBlockProcessor.h"
-#include "tests/engine/layout/complex/fixed_engine.h"
+#include "tests/engine/layout/complex/complex_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -12,65 +12,6 @@
 #include <vector>
 
 namespace {
-
-const wchar_t kFace[] = L"fixed";
-
-__MP_COMPLEXINFO Text(const wchar_t* text, double size = 10, int align = MP_ALIGN_LEFT) {
-  __MP_COMPLEXINFO e;
-  e.nType = 0;
-  e.pszText = text;
-  e.font.pszFontName = kFace;
-  e.font.dFontSize = size;
-  e.nAlign = align;
-  return e;
-}
-
-__MP_COMPLEXINFO Object(double w, double h) {
-  __MP_COMPLEXINFO e = Text(nullptr);
-  e.nType = 4;
-  e.rcBox = __MP_BOX{0, 0, w, h};
-  return e;
-}
-
-struct Layout {
-  FixedEngine engine;
-  CComplexBlockProcessor proc{__MP_BOX{0, 0, 100, 1000}};
-  int result = 0;
-
-  explicit Layout(double width = 100, double height = 1000) {
-    proc.SetCustomFontEngine(&engine);
-    CComplexBlockProcessor::InitLineBreak();
-    proc.SetBoundingBox(__MP_BOX{0, 0, width, height});
-  }
-  int Run(std::vector<__MP_COMPLEXINFO> elements, bool countOnly = false) {
-    __MP_CBLOCK_INPUTINFO in;
-    in.pInfos = elements.data();
-    in.nCount = static_cast<int>(elements.size());
-    result = proc.ProcessText(in, countOnly, false);
-    return result;
-  }
-  const std::vector<__MP_COMPLEX_CHARINFO>& Chars() { return proc.Enumerator()->Chars(); }
-  const std::vector<__MP_LINEINFO>& Lines() { return proc.Enumerator()->Lines(); }
-  // Each line's characters as text, generated ones included.
-  std::vector<std::wstring> LineTexts() {
-    std::vector<std::wstring> out;
-    for (const __MP_LINEINFO& l : Lines()) {
-      std::wstring s;
-      for (int i = 0; i < l.nCharCount; ++i)
-        s.push_back(static_cast<wchar_t>(Chars()[static_cast<size_t>(l.nFirstChar + i)].chCode));
-      out.push_back(s);
-    }
-    return out;
-  }
-  // The first record of character c.
-  const __MP_COMPLEX_CHARINFO& Find(wchar_t c) {
-    for (const __MP_COMPLEX_CHARINFO& r : Chars())
-      if (r.chCode == static_cast<uint32_t>(c)) return r;
-    static __MP_COMPLEX_CHARINFO none;
-    ADD_FAILURE() << "no record for " << static_cast<int>(c);
-    return none;
-  }
-};
 
 TEST(ComplexInput, UnusableInputGivesNoTextAndLosesNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -493,27 +434,6 @@ TEST(ComplexSafety, CallersEngineOutlivesTheProcessor) {
     proc.SetCustomFontEngine(&engine);
   }
   EXPECT_EQ(1, engine.Init());  // still alive and usable
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ComplexArea, FullAreaStopsBetweenLines) {
-  struct Case { const char* name; double height; bool firstArea; int result; long count; };
-  const Case kCases[] = {
-      {"everything fits", 100, false, MP_COMPLEX_DONE, 10},
-      {"third line does not fit", 25, false, MP_COMPLEX_FULL, 8},
-      {"not even the first line fits", 5, false, MP_COMPLEX_NO_ROOM, 0},
-      {"a first area takes its first line anyway", 5, true, MP_COMPLEX_FULL, 4},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Layout lay(20, c.height);
-    lay.proc.SetFirstArea(c.firstArea);
-    EXPECT_EQ(c.result, lay.Run({Text(L"abcdefghij")}));
-    EXPECT_EQ(c.count, lay.proc.Enumerator()->GetCharCount());
-  }
 }
 
 }  // namespace

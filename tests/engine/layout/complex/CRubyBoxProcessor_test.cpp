@@ -2,24 +2,13 @@
 // ruby group adds to the complex processor's results.
 #include "engine/layout/complex/CRubyBoxProcessor.h"
 #include "engine/layout/complex/CComplexBlockProcessor.h"
-#include "tests/engine/layout/complex/fixed_engine.h"
+#include "tests/engine/layout/complex/complex_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-const wchar_t kFace[] = L"fixed";
-
-__MP_BASICATOM Atom(const wchar_t* text) {
-  __MP_BASICATOM a;
-  a.pszText = text;
-  a.nTextLen = static_cast<int>(std::char_traits<wchar_t>::length(text));
-  a.font.pszFontName = kFace;
-  a.font.dFontSize = 10;
-  return a;
-}
 
 struct Ruby {
   FixedEngine engine;

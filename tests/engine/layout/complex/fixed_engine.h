@@ -1,11 +1,13 @@
 // A caller's font engine with round numbers: a wide character is one font size wide, any
 // other half of it; ascent 0.8, descent -0.2, height 1.0 of the size. Punctuation ink is
 // 0.3 of the size so compression limits are easy to read. Widths and advances can be set
-// apart to exercise the processor's width policy.
+// apart to exercise the processor's width policy, and the font made tall (full height past
+// one and a half sizes) with glyph boxes of its own per character.
 #pragma once
 #include "engine/layout/core/IMPFontEngine.h"
 #include "engine/layout/core/CMercScript.h"
 
+#include <map>
 #include <set>
 
 class FixedEngine : public IMPFontEngine {
@@ -18,6 +20,10 @@ class FixedEngine : public IMPFontEngine {
   std::set<wchar_t> verticalForms; // characters with a vertical glyph
   int loads = 0;
   bool failLoads = false;
+  double maxAscent = 0.8;               // of the size; above 1.3 the font counts as tall
+  double charAscent = 0.8;              // of the size, for a character without a glyph box
+  std::map<wchar_t, __MP_BOX> boxes;    // glyph boxes in sizes; others {0, -0.2, 1, 0.8}
+  std::set<wchar_t> noBox;              // characters whose glyph box cannot be read
 
   int Init() override { return 1; }
   int Destroy() override { return 1; }
@@ -39,9 +45,9 @@ class FixedEngine : public IMPFontEngine {
   int SetFontSize(double s) override { size = s; return 1; }
   int SetFontStyle(MP_FONTSTYLE_TYPE) override { return 1; }
   int SetFontWeight(MP_FONTWEIGHT_TYPE) override { return 1; }
-  double GetCharAscent(wchar_t) override { return 0.8 * size; }
+  double GetCharAscent(wchar_t) override { return charAscent * size; }
   double GetCharDescent(wchar_t) override { return -0.2 * size; }
-  double GetMaxAscent() override { return 0.8 * size; }
+  double GetMaxAscent() override { return maxAscent * size; }
   double GetMaxDescent() override { return -0.2 * size; }
   double GetMaxHeight() override { return size; }
   double GetMaxWidth() override { return size; }
@@ -82,8 +88,10 @@ class FixedEngine : public IMPFontEngine {
     *found = verticalForms.count(c) != 0;
     return *found ? 100 + static_cast<unsigned>(c % 100) : 0;
   }
-  int GetGlyphBBox(__MP_BOX& box, wchar_t, bool) override {
-    box = __MP_BOX{0, -0.2, 1.0, 0.8};
+  int GetGlyphBBox(__MP_BOX& box, wchar_t c, bool) override {
+    if (noBox.count(c)) return 0;
+    auto it = boxes.find(c);
+    box = it != boxes.end() ? it->second : __MP_BOX{0, -0.2, 1.0, 0.8};
     return 1;
   }
   long GetActiveFontID() override { return fontId; }
