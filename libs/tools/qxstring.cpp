@@ -3,11 +3,15 @@
 // converted once always converts back to the same bytes.
 #include "libs/tools/qxstring.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,54 +21,73 @@ bool IsScalar(unsigned long c) { return c < 0xD800 || (c > 0xDFFF && c <= 0x10FF
 
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
+// The bytes of a loaded word in memory order, first byte lowest.
+inline uint64_t LittleEndian(uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap64(word);
+#else
+  return word;
+#endif
+}
+
 // Decodes len bytes in one pass; answers the number of code points, or -1 for invalid UTF-8
-// (RFC 3629: no overlong forms, surrogates or values above U+10FFFF). An ASCII byte tries a
-// whole word of ASCII at once (most of a path, URL or header); a multi-byte character is
-// checked with one branch, since mispredicted branches, not arithmetic, cost the time in mixed
-// text. With kWrite false it only validates and counts; with it, out has room for len
-// characters. An embedded 0 byte is decoded as U+0000 (callers cut before it).
+// (RFC 3629: no overlong forms, surrogates or values above U+10FFFF). The time goes into
+// instructions, not mispredictions (text repeats its patterns), so each form is recognised
+// from one word with one mask and compare: the bytes before the next high bit of eight ASCII
+// ones go in one step (most of a path, URL or header), then a three-byte form (CJK) is tried
+// before the two- and four-byte ones. With kWrite false it only validates and counts; with
+// it, out has room for len characters. An embedded 0 byte is decoded as U+0000.
 template <bool kWrite>
 long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out) {
   const unsigned char* p = s;
   const unsigned char* const end = s + len;
-  const unsigned char* const safe = len >= 3 ? end - 3 : s;  // four bytes readable before it
+  const unsigned char* const safe = len >= 8 ? end - 7 : s;  // eight bytes readable before it
   long n = 0;
   while (p < safe) {
-    const uint32_t c = p[0];
-    if (c < 0x80) {
-      if (end - p >= 8) {
-        uint64_t word;
-        memcpy(&word, p, 8);
-        if (!(word & kHighBits)) {
-          if (kWrite) {
-            for (int k = 0; k < 8; ++k) out[n + k] = p[k];
-          }
-          p += 8;
-          n += 8;
-          continue;
+    uint64_t word;
+    memcpy(&word, p, 8);
+    word = LittleEndian(word);
+    if (!(word & 0x80)) {
+      if (!(word & kHighBits)) {
+        if (kWrite) {
+#ifdef __SSE2__
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i wide = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_unpacklo_epi16(wide, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n + 4), _mm_unpackhi_epi16(wide, zero));
+#else
+          for (int k = 0; k < 8; ++k) out[n + k] = p[k];
+#endif
         }
+        p += 8;
+        n += 8;
+        continue;
       }
-      if (kWrite) out[n] = static_cast<wchar_t>(c);
-      ++n;
-      ++p;
+      // A short run ends within these eight. Byte by byte: a step counted from the word
+      // would make every step wait for the load.
+      do {
+        if (kWrite) out[n] = *p;
+        ++n;
+        ++p;
+      } while (!(*p & 0x80));
       continue;
     }
-    const uint32_t b1 = p[1], b2 = p[2], b3 = p[3];
+    const uint32_t x = static_cast<uint32_t>(word);
     uint32_t v;
-    if (c < 0xE0) {
-      v = ((c & 0x1F) << 6) | (b1 & 0x3F);
-      if (((b1 & 0xC0) != 0x80) | (c < 0xC2)) return -1;
-      p += 2;
-    } else if (c < 0xF0) {
-      v = ((c & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
-      if ((((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80)) | (v < 0x800) | ((v - 0xD800) < 0x800)) return -1;
+    if ((x & 0xC0C0F0) == 0x8080E0) {
+      v = (x & 0x0F) << 12 | (x & 0x3F00) >> 2 | ((x >> 16) & 0x3F);
+      if ((v < 0x800) | ((v & 0xF800) == 0xD800)) return -1;
       p += 3;
-    } else {
-      v = ((c & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
-      if ((((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80) | ((b3 & 0xC0) ^ 0x80)) | (v < 0x10000) |
-          (v > 0x10FFFF) | (c > 0xF4))
-        return -1;
+    } else if ((x & 0xC0E0) == 0x80C0) {
+      v = (x & 0x1F) << 6 | ((x >> 8) & 0x3F);
+      if (v < 0x80) return -1;
+      p += 2;
+    } else if ((x & 0xC0C0C0F8) == 0x808080F0) {
+      v = (x & 0x07) << 18 | (x & 0x3F00) << 4 | ((x >> 10) & 0xFC0) | ((x >> 24) & 0x3F);
+      if (v - 0x10000 >= 0x100000) return -1;
       p += 4;
+    } else {
+      return -1;
     }
     if (kWrite) out[n] = static_cast<wchar_t>(v);
     ++n;
@@ -103,11 +126,67 @@ long Utf8Size(const wchar_t* text) {
   return size;
 }
 
-// Encodes len characters into out, which has room for their whole UTF-8 form; answers the
-// bytes written, or -1 when a code point is not a scalar value.
-long EncodeUtf8(const wchar_t* text, size_t len, char* out) {
+// Writes the four bytes of w, lowest first.
+inline void Store4(char* out, uint32_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  memcpy(out, &w, 4);
+}
+
+// Encodes len characters into out, which has room for cap bytes, at least their whole UTF-8
+// form; answers the bytes written, or -1 when a code point is not a scalar value. While four
+// bytes of room remain, a multi-byte character is stored as one word of which only its
+// length counts; the three-byte form (CJK) is tried first.
+long EncodeUtf8(const wchar_t* text, size_t len, char* out, size_t cap) {
   char* o = out;
-  for (const wchar_t* p = text, *end = text + len; p < end; ++p) {
+  const wchar_t* p = text;
+  const wchar_t* const end = text + len;
+  // With four bytes a character of room (the view's buffer) the room needs no check.
+  const wchar_t* const fastStop = text + std::min(len, cap / 4);
+  while (p < fastStop) {
+    const uint32_t c = static_cast<uint32_t>(*p);
+    if (c < 0x80) {
+#ifdef __SSE2__
+      if (fastStop - p >= 8) {
+        // Eight ASCII characters go in one step: all eight are narrowed and stored (they fit
+        // the room). A shorter run ends within them and goes character by character: a step
+        // counted from the mask would make every step wait for the loads.
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i high = _mm_or_si128(_mm_srli_epi32(lo, 7), _mm_srli_epi32(hi, 7));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, zero)) == 0xFFFF) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                           _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero));
+          o += 8;
+          p += 8;
+          continue;
+        }
+        do {
+          *o++ = static_cast<char>(*p++);
+        } while (static_cast<uint32_t>(*p) < 0x80);
+        continue;
+      }
+#endif
+      *o++ = static_cast<char>(c);
+    } else if (c - 0x800 < 0xF800) {
+      if ((c & 0xF800) == 0xD800) return -1;
+      Store4(o, (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16);
+      o += 3;
+    } else if (c < 0x800) {
+      Store4(o, (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8);
+      o += 2;
+    } else {
+      if (c > 0x10FFFF) return -1;
+      Store4(o, (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8 |
+                    (0x80 | ((c >> 6) & 0x3F)) << 16 | (0x80u | (c & 0x3F)) << 24);
+      o += 4;
+    }
+    ++p;
+  }
+  // The last characters, written exactly.
+  for (; p < end; ++p) {
     const uint32_t c = static_cast<uint32_t>(*p);
     if (c < 0x80) {
       *o++ = static_cast<char>(c);
@@ -210,7 +289,7 @@ QXString::operator const char*() {
   const size_t room = static_cast<size_t>(m_nLength) * 4 + 1;
   m_pUtf8 = static_cast<char*>(malloc(room));
   if (!m_pUtf8) abort();
-  long size = EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), m_pUtf8);
+  long size = EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), m_pUtf8, room);
   if (size < 0) size = 0;
   if (static_cast<size_t>(size) + 1 < room) {
     void* fit = realloc(m_pUtf8, static_cast<size_t>(size) + 1);
@@ -224,7 +303,7 @@ std::string QXString::Utf8() const {
   long size = Utf8Size(m_pData);
   if (size <= 0) return std::string();
   std::string out(static_cast<size_t>(size), '\0');
-  EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), &out[0]);
+  EncodeUtf8(m_pData, static_cast<size_t>(m_nLength), &out[0], out.size());
   return out;
 }
 
@@ -370,7 +449,7 @@ int ConvertUnicodeToUtf8(const wchar_t* text, char* out, int size) {
   if (!text || !out || size <= 0) return 0;
   long need = Utf8Size(text);
   if (need < 0 || need >= size) return 0;
-  EncodeUtf8(text, wcslen(text), out);
+  EncodeUtf8(text, wcslen(text), out, static_cast<size_t>(need));
   return 1;
 }
 

@@ -227,6 +227,32 @@ TEST(QXStringTest, UnconvertibleCodePointGivesEmptyView) {
   EXPECT_STREQ(static_cast<const char*>(s), "");
 }
 
+// Encoding reads eight characters at a time and stores words while room lasts: a code point
+// that is not a scalar value is refused wherever it sits among ASCII and CJK runs, also in
+// the last characters, which are written exactly.
+TEST(QXStringTest, UnconvertibleCodePointAnywhereGivesEmptyView) {
+  const unsigned kBad[] = {0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF, 0x80000041};
+  for (unsigned bad : kBad) {
+    for (const wchar_t* fill : {L"a", L"中"}) {
+      for (int before = 0; before < 20; ++before) {
+        for (int after : {0, 1, 3, 9}) {
+          std::wstring wide;
+          for (int i = 0; i < before; ++i) wide += fill;
+          wide += static_cast<wchar_t>(bad);
+          for (int i = 0; i < after; ++i) wide += fill;
+          QXString s(wide.c_str());
+          SCOPED_TRACE(testing::Message() << std::hex << bad << std::dec << " after " << before);
+          EXPECT_STREQ(static_cast<const char*>(s), "");
+          EXPECT_EQ(s.Utf8(), "");
+          std::vector<char> out(wide.size() * 4 + 1, 0);
+          EXPECT_EQ(ConvertUnicodeToUtf8(wide.c_str(), out.data(), static_cast<int>(out.size())), 0);
+          EXPECT_EQ(out[0], 0);
+        }
+      }
+    }
+  }
+}
+
 TEST(QXStringTest, PlainConversionsFitOrWriteNothing) {
   wchar_t w[4];
   EXPECT_NE(ConvertUtf8ToUnicode("你好😀", w, 4), 0);
