@@ -70,6 +70,3 @@ CXPLAnimation::~CXPLAnimation() {
   XPLDeleteList(m_pOps);
 }
 
-CXPLTimeLine::~CXPLTimeLine() {
-  XPLDeleteList(m_pAnimations);
-}

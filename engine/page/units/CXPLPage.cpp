@@ -183,6 +183,9 @@ long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
     CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : nullptr;
     if (m_pContent) m_pContent->BindOnce(m_pResources, context ? &context->Logger() : nullptr);
     m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
+    // A verifying reader checks the animations at once (their targets are bound by now);
+    // others build them when an animation is first drawn.
+    if (context && context->IsVerify() && m_pTimeLine) XPLInitTimeLine(m_pTimeLine);
   }
   return 0;
 }
@@ -320,15 +323,14 @@ long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
   const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
   if (rc != 0) return Site(rc, kParseBeforeDraw);
   RenderTemplatePage(device, matrix, anim, 1, dependency);
-  if (m_pContent) {
-    if (device && device->IsPrinting()) {
-      m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
-    } else if (!anim) {
-      m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
-    } else if (anim->start) {
-      m_pContent->Draw(device, matrix, m_pHidden, true, dependency);
-    }
-    // A point of time is the time line's to draw; without one the content stays undrawn.
+  if ((device && device->IsPrinting()) || !anim) {
+    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
+  } else if (anim->mode != 0) {
+    // The still page under an animation: its animated references are the time line's.
+    XPLInitTimeLine(m_pTimeLine);
+    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden, true, dependency);
+  } else {
+    XPLDrawTimeLineAt(m_pTimeLine, anim->segment, anim->time, device, matrix, m_pHidden);
   }
   RenderTemplatePage(device, matrix, anim, 0, dependency);
   if (m_nLevel.load() < XPL_PAGE_MEASURED && !device) {

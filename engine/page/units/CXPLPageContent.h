@@ -5,6 +5,7 @@
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
+#include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLPages.h"
@@ -33,8 +34,17 @@ class IXEKCoreDependency;
 /// Page blocks nested deeper than this are not walked (and the cut is logged).
 constexpr int kXPLMaxBlockDepth = 64;
 
-/// Defined with the animation classes, which sit above this layer.
+// Defined with the animation classes, which sit above this layer.
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
+/// Builds the time line's nodes when nothing has yet, or an edit made them stale; marks the
+/// references it animates.
+void XPLInitTimeLine(CXPLTimeLine* timeLine);
+/// Sets the time line to the point of time, draws its animated references (the hidden ones
+/// left out) and puts their attributes back: 0, 5 for a segment past the last, 1 when an
+/// earlier time was still applied.
+long XPLDrawTimeLineAt(CXPLTimeLine* timeLine, unsigned segment, const DK_CLOCKTIME& time,
+                       ICPKOutputSystem* device, const __DK_MATRIX& matrix,
+                       const CXPLGraphicRefList* hidden);
 
 /// A block of a layer: units and nested blocks with their layout.
 class CXPLPageBlock : public CXPLBaseUnit {
@@ -148,12 +158,12 @@ class CXPLContent : public CXPLObject {
   std::once_flag m_bound;
 };
 
-/// The animation state a page is drawn in: started (the time line's first state), or a point
-/// of time in one segment of the time line.
+/// The animation state a page is drawn in. Mode 0: only the animated references, at the
+/// point of time of the segment; any other mode: the page without its animated references.
 struct __DK_ANIMRENDERINFO {
-  bool start = false;
+  int mode = 0;
   unsigned int segment = 0;
-  long long time = 0;  // DK_CLOCKTIME, milliseconds
+  DK_CLOCKTIME time;
 };
 
 class CXPLDocument;

@@ -232,7 +232,7 @@ TEST_F(Page, HiddenReferencesAndAnimationStates) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     __DK_ANIMRENDERINFO anim;
-    anim.start = row.start;
+    anim.mode = row.start ? 1 : 0;
     EXPECT_EQ(row.drawn, red(Draw(row.page, &anim), 5, 5));
   }
   doc_->ReleasePage(3, true);

@@ -1,0 +1,720 @@
+// Time nodes: the timing model every node shares, the value nodes (interpolating, discrete
+// and colour) and the table that decides which attribute of which unit an operation animates.
+//
+// A node reaches its attribute through a getter and a setter bound when it is made, so the
+// node templates know nothing of the unit classes; the table below is the only place that
+// names them. Names are matched without regard to case; a name that matches a row ends the
+// search, whether or not the row has a node for the operation's kind.
+#include "engine/interactive/CXPLAnimTimeNode.h"
+
+#include "engine/base/DKColor.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/page/text/CXPLText.h"
+#include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/units/CXPLFillUnits.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
+
+#include <cmath>
+#include <cwchar>
+
+namespace {
+
+constexpr double kAbsent = 0.0001;  // a clock value or count this close to 0 was not given
+
+bool Absent(const DK_CLOCKTIME& t) { return !t.indefinite && t.time > -kAbsent && t.time < kAbsent; }
+bool Absent(const DK_REPEATCOUNT& c) {
+  return !c.indefinite && c.count > -kAbsent && c.count < kAbsent;
+}
+DK_CLOCKTIME Indefinite() {
+  DK_CLOCKTIME t;
+  t.indefinite = true;
+  return t;
+}
+DK_CLOCKTIME Finite(double ms) {
+  DK_CLOCKTIME t;
+  t.time = ms;
+  return t;
+}
+/// The earlier of two times; indefinite is later than every finite time.
+DK_CLOCKTIME Earlier(const DK_CLOCKTIME& a, const DK_CLOCKTIME& b) {
+  if (a.indefinite) return b;
+  if (b.indefinite) return a;
+  return a.time <= b.time ? a : b;
+}
+const wchar_t* TextOf(const CUnicodeString& s) { return s.IsEmpty() ? nullptr : s.GetBuffer(); }
+
+// ---- Values: parsing and the arithmetic of the interpolating nodes
+
+bool ParseValue(const wchar_t* text, double& out) {
+  out = Str2Double(text);
+  return true;
+}
+bool ParseValue(const wchar_t* text, float& out) {
+  out = static_cast<float>(Str2Double(text));
+  return true;
+}
+bool ParseValue(const wchar_t* text, __DK_POS& out) { return Str2Pos(text, out) != nullptr; }
+bool ParseValue(const wchar_t* text, bool& out) {
+  out = Str2Bool(text);
+  return true;
+}
+bool ParseValue(const wchar_t* text, __DK_COLOR& out) {
+  __DK_COLOR color;
+  color.type = 2;
+  if (!Str2Color(text, color)) return false;
+  out = color;
+  return true;
+}
+bool ParseInt(const wchar_t* text, int& out) {
+  out = Str2Int(text);
+  return true;
+}
+
+struct Keyword {
+  const wchar_t* text;
+  int value;
+};
+template <size_t N>
+bool ParseKeyword(const wchar_t* text, int& out, const Keyword (&table)[N]) {
+  for (const Keyword& k : table) {
+    if (wcscasecmp(text, k.text) == 0) {
+      out = k.value;
+      return true;
+    }
+  }
+  return false;
+}
+bool ParseFillRule(const wchar_t* text, int& out) {
+  static const Keyword kRules[] = {{L"NonZero", 1}, {L"Even-Odd", 2}};
+  return ParseKeyword(text, out, kRules);
+}
+bool ParseShadingMap(const wchar_t* text, int& out) {
+  static const Keyword kMaps[] = {{L"Direct", 0}, {L"Repeat", 1}, {L"Reflect", 2}};
+  return ParseKeyword(text, out, kMaps);
+}
+bool ParseReflectMethod(const wchar_t* text, int& out) {
+  static const Keyword kMethods[] = {
+      {L"Normal", 0}, {L"Row", 1}, {L"Column", 2}, {L"RowAndColumn", 3}};
+  return ParseKeyword(text, out, kMethods);
+}
+
+double Sum(double a, double b) { return a + b; }
+float Sum(float a, float b) { return a + b; }
+__DK_POS Sum(const __DK_POS& a, const __DK_POS& b) { return __DK_POS{a.x + b.x, a.y + b.y}; }
+double Diff(double a, double b) { return a - b; }
+float Diff(float a, float b) { return a - b; }
+__DK_POS Diff(const __DK_POS& a, const __DK_POS& b) { return __DK_POS{a.x - b.x, a.y - b.y}; }
+double Scaled(double v, double k) { return v * k; }
+float Scaled(float v, double k) { return static_cast<float>(k * v); }
+__DK_POS Scaled(const __DK_POS& v, double k) { return __DK_POS{v.x * k, v.y * k}; }
+
+template <typename T, typename V>
+struct Binding {
+  V (*get)(T*);
+  void (*set)(T*, const V&);
+};
+
+/// Factor that makes a To value arrive at the end of the active interval rather than at the
+/// end of the first iteration; 1 when the interval is open or empty.
+double ToScale(const DK_CLOCKTIME& begin, const DK_CLOCKTIME& duration, const DK_CLOCKTIME& end) {
+  if (duration.indefinite || end.indefinite) return 1;
+  const double span = end.time - begin.time;
+  if (std::fabs(span) < kAbsent) return 1;
+  return duration.time / span;
+}
+
+/// Interpolates from a start value by a delta scaled by the progress.
+template <typename T, typename V>
+class CXPLSimpleAnimTimeNode : public CXPLAnimTimeNode {
+ public:
+  bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
+            Binding<T, V> binding) {
+    if (!target || !op || !binding.get || !binding.set) return false;
+    if (InitAnimInfo(op, base) != 0) return false;
+    m_base = binding.get(target);
+    if (const wchar_t* from = TextOf(op->m_strFrom)) {
+      if (!ParseValue(from, m_from)) return false;
+    } else {
+      m_from = m_bAdditive ? V{} : m_base;
+    }
+    if (const wchar_t* to = TextOf(op->m_strTo)) {
+      V value{};
+      if (!ParseValue(to, value)) return false;
+      m_delta = Scaled(Diff(value, m_from), ToScale(GetBegin(), GetDuration(), GetEnd()));
+    } else {
+      const wchar_t* by = TextOf(op->m_strBy);
+      if (!by || !ParseValue(by, m_delta)) return false;
+    }
+    m_pTarget = target;
+    m_binding = binding;
+    return true;
+  }
+  bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
+    double p = 0;
+    if (!m_pTarget || !Progress(segment, time, p)) return false;
+    V value;
+    if (m_bAdditive) {
+      m_base = m_binding.get(m_pTarget);
+      value = Sum(Sum(m_base, m_from), Scaled(m_delta, p));
+    } else {
+      value = Sum(m_from, Scaled(m_delta, p));
+    }
+    m_binding.set(m_pTarget, value);
+    return true;
+  }
+  void Restore() override {
+    if (m_pTarget) m_binding.set(m_pTarget, m_base);
+  }
+
+ private:
+  T* m_pTarget = nullptr;
+  Binding<T, V> m_binding{};
+  V m_base{}, m_from{}, m_delta{};
+};
+
+/// Holds one value over the active interval.
+template <typename T, typename V>
+class CXPLSetAnimTimeNode : public CXPLAnimTimeNode {
+ public:
+  bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
+            Binding<T, V> binding, bool (*parse)(const wchar_t*, V&)) {
+    if (!target || !op || !binding.get || !binding.set) return false;
+    if (InitAnimInfo(op, base) != 0) return false;
+    const wchar_t* to = TextOf(op->m_strTo);
+    if (!to || !parse(to, m_to)) return false;
+    m_base = binding.get(target);
+    m_pTarget = target;
+    m_binding = binding;
+    return true;
+  }
+  bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
+    double p = 0;
+    if (!m_pTarget || !Progress(segment, time, p)) return false;
+    m_binding.set(m_pTarget, m_to);
+    return true;
+  }
+  void Restore() override {
+    if (m_pTarget) m_binding.set(m_pTarget, m_base);
+  }
+
+ private:
+  T* m_pTarget = nullptr;
+  Binding<T, V> m_binding{};
+  V m_base{}, m_to{};
+};
+
+/// Runs a colour channel by channel from a start colour towards the To colour.
+template <typename T>
+class CXPLColorAnimTimeNode : public CXPLAnimTimeNode {
+ public:
+  bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
+            Binding<T, __DK_COLOR> binding) {
+    if (!target || !op || !binding.get || !binding.set) return false;
+    if (InitAnimInfo(op, base) != 0) return false;
+    m_base = binding.get(target);
+    if (const wchar_t* from = TextOf(op->m_strFrom)) {
+      if (!ParseValue(from, m_from)) return false;
+    } else {
+      m_from = m_base;
+    }
+    // Colours have no sum of their own to add to.
+    if (m_bAdditive) return false;
+    __DK_COLOR to;
+    const wchar_t* text = TextOf(op->m_strTo);
+    if (!text || !ParseValue(text, to)) return false;
+    m_delta = ColorSubtract(to, m_from);
+    const double scale = ToScale(GetBegin(), GetDuration(), GetEnd());
+    if (scale != 1) m_delta = ColorDiffScale(m_delta, scale);
+    m_pTarget = target;
+    m_binding = binding;
+    return true;
+  }
+  bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
+    double p = 0;
+    if (!m_pTarget || !Progress(segment, time, p)) return false;
+    const __DK_COLOR value = ColorAdd(m_from, ColorDiffScale(m_delta, p));
+    m_binding.set(m_pTarget, value);
+    return true;
+  }
+  void Restore() override {
+    if (m_pTarget) m_binding.set(m_pTarget, m_base);
+  }
+
+ private:
+  T* m_pTarget = nullptr;
+  Binding<T, __DK_COLOR> m_binding{};
+  __DK_COLOR m_base, m_from;
+  __DK_ARGBCOLOR m_delta;
+};
+
+// ---- Node makers for one table row, by the operation's kind (0 simple, 1 set, 3 colour)
+
+using NodePtr = std::unique_ptr<CXPLAnimTimeNode>;
+
+template <typename Node, typename... Args>
+NodePtr Made(Args&&... args) {
+  auto node = std::make_unique<Node>();
+  if (!node->Init(std::forward<Args>(args)...)) return nullptr;
+  return node;
+}
+
+/// A number or point: interpolated or set.
+template <typename T, typename V>
+NodePtr Number(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
+               V (*get)(T*), void (*set)(T*, const V&)) {
+  const Binding<T, V> b{get, set};
+  if (kind == 0) return Made<CXPLSimpleAnimTimeNode<T, V>>(target, op, base, b);
+  if (kind == 1) {
+    bool (*parse)(const wchar_t*, V&) = &ParseValue;
+    return Made<CXPLSetAnimTimeNode<T, V>>(target, op, base, b, parse);
+  }
+  return nullptr;
+}
+
+/// A flag or keyword: set operations only.
+template <typename T, typename V>
+NodePtr Discrete(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
+                 V (*get)(T*), void (*set)(T*, const V&), bool (*parse)(const wchar_t*, V&)) {
+  if (kind != 1) return nullptr;
+  return Made<CXPLSetAnimTimeNode<T, V>>(target, op, base, Binding<T, V>{get, set}, parse);
+}
+
+/// A colour: set or run by a colour operation.
+template <typename T>
+NodePtr Colour(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
+               __DK_COLOR (*get)(T*), void (*set)(T*, const __DK_COLOR&)) {
+  const Binding<T, __DK_COLOR> b{get, set};
+  if (kind == 3) return Made<CXPLColorAnimTimeNode<T>>(target, op, base, b);
+  if (kind == 1) {
+    bool (*parse)(const wchar_t*, __DK_COLOR&) = &ParseValue;
+    return Made<CXPLSetAnimTimeNode<T, __DK_COLOR>>(target, op, base, b, parse);
+  }
+  return nullptr;
+}
+
+// ---- The attribute table
+
+struct Request {
+  int kind;
+  const CUnicodeString& name;
+  CXPLAttrAnimationOp* op;
+  const DK_CLOCKTIME& base;
+  bool Is(const wchar_t* text) const { return name.CompareNoCase(text) == 0; }
+};
+
+/// The draw parameter's width and colours, shared by texts and paths.
+NodePtr DrawParamRow(const Request& r, CXPLDrawParam* param, bool& matched) {
+  using P = CXPLDrawParam;
+  matched = true;
+  if (r.Is(L"Width")) {
+    return param ? Number<P, double>(
+                       r.kind, param, r.op, r.base, [](P* p) { return p->GetLineWidth(false); },
+                       [](P* p, const double& v) { p->SetLineWidth(v); })
+                 : nullptr;
+  }
+  if (r.Is(L"FillColor")) {
+    return param ? Colour<P>(
+                       r.kind, param, r.op, r.base, [](P* p) { return p->GetFillColor(); },
+                       [](P* p, const __DK_COLOR& v) { p->SetFillColor(v); })
+                 : nullptr;
+  }
+  if (r.Is(L"StrokeColor")) {
+    return param ? Colour<P>(
+                       r.kind, param, r.op, r.base, [](P* p) { return p->GetStrokeColor(); },
+                       [](P* p, const __DK_COLOR& v) { p->SetStrokeColor(v); })
+                 : nullptr;
+  }
+  matched = false;
+  return nullptr;
+}
+
+NodePtr TextRow(const Request& r, CXPLText* t, CXPLDrawParam* param) {
+  using T = CXPLText;
+  if (r.Is(L"Size"))
+    return Number<T, double>(
+        r.kind, t, r.op, r.base, [](T* u) { return u->GetFontSize(); },
+        [](T* u, const double& v) { u->SetFontSize(v); });
+  if (r.Is(L"HScale"))
+    return Number<T, double>(
+        r.kind, t, r.op, r.base, [](T* u) { return u->GetHScale(); },
+        [](T* u, const double& v) { u->SetHScale(v); });
+  if (r.Is(L"Stroke"))
+    return Discrete<T, bool>(
+        r.kind, t, r.op, r.base, [](T* u) { return u->GetStroke(); },
+        [](T* u, const bool& v) { u->SetStroke(v); }, &ParseValue);
+  if (r.Is(L"Fill"))
+    return Discrete<T, bool>(
+        r.kind, t, r.op, r.base, [](T* u) { return u->GetFill(); },
+        [](T* u, const bool& v) { u->SetFill(v); }, &ParseValue);
+  if (r.Is(L"ReadDirection"))
+    return Discrete<T, int>(
+        r.kind, t, r.op, r.base, [](T* u) { return static_cast<int>(u->GetReadDir()); },
+        [](T* u, const int& v) { u->SetReadDir(v); }, &ParseInt);
+  if (r.Is(L"CharDirection"))
+    return Discrete<T, int>(
+        r.kind, t, r.op, r.base, [](T* u) { return static_cast<int>(u->GetCharDir()); },
+        [](T* u, const int& v) { u->SetCharDir(v); }, &ParseInt);
+  bool matched = false;
+  return DrawParamRow(r, param, matched);
+}
+
+NodePtr PathRow(const Request& r, CXPLPath* path, CXPLDrawParam* param) {
+  using T = CXPLPath;
+  if (r.Is(L"Stroke"))
+    return Discrete<T, bool>(
+        r.kind, path, r.op, r.base, [](T* u) { return u->m_bStroke; },
+        [](T* u, const bool& v) { u->m_bStroke = v; }, &ParseValue);
+  if (r.Is(L"Fill"))
+    return Discrete<T, bool>(
+        r.kind, path, r.op, r.base, [](T* u) { return u->m_bFill; },
+        [](T* u, const bool& v) { u->m_bFill = v; }, &ParseValue);
+  if (r.Is(L"Rule"))
+    return Discrete<T, int>(
+        r.kind, path, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nFillRule); },
+        [](T* u, const int& v) { u->m_nFillRule = v; }, &ParseFillRule);
+  bool matched = false;
+  return DrawParamRow(r, param, matched);
+}
+
+NodePtr ImageRow(const Request& r, CXPLImage* image) {
+  using T = CXPLImage;
+  if (r.Is(L"UnitWidth"))
+    return Number<T, double>(
+        r.kind, image, r.op, r.base, [](T* u) { return u->m_dUnitWidth; },
+        [](T* u, const double& v) { u->m_dUnitWidth = v; });
+  if (r.Is(L"UnitHeight"))
+    return Number<T, double>(
+        r.kind, image, r.op, r.base, [](T* u) { return u->m_dUnitHeight; },
+        [](T* u, const double& v) { u->m_dUnitHeight = v; });
+  return nullptr;
+}
+
+NodePtr CompositeRow(const Request& r, CXPLCompositeGraphicUnit* unit) {
+  using T = CXPLCompositeGraphicUnit;
+  if (r.Is(L"Width"))
+    return Number<T, double>(
+        r.kind, unit, r.op, r.base, [](T* u) { return u->m_dWidth; },
+        [](T* u, const double& v) { u->m_dWidth = v; });
+  if (r.Is(L"Height"))
+    return Number<T, double>(
+        r.kind, unit, r.op, r.base, [](T* u) { return u->m_dHeight; },
+        [](T* u, const double& v) { u->m_dHeight = v; });
+  return nullptr;
+}
+
+NodePtr PatternRow(const Request& r, CXPLPattern* pattern) {
+  using T = CXPLPattern;
+  if (r.Is(L"Width"))
+    return Number<T, double>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_dWidth; },
+        [](T* u, const double& v) { u->m_dWidth = v; });
+  if (r.Is(L"Height"))
+    return Number<T, double>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_dHeight; },
+        [](T* u, const double& v) { u->m_dHeight = v; });
+  if (r.Is(L"ViewportOrg"))
+    return Number<T, __DK_POS>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_startPoint; },
+        [](T* u, const __DK_POS& v) { u->m_startPoint = v; });
+  if (r.Is(L"XStep"))
+    return Number<T, double>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return u->GetXStep(); },
+        [](T* u, const double& v) { u->SetXStep(v); });
+  if (r.Is(L"YStep"))
+    return Number<T, double>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return u->GetYStep(); },
+        [](T* u, const double& v) { u->SetYStep(v); });
+  if (r.Is(L"ReflectMethod"))
+    return Discrete<T, int>(
+        r.kind, pattern, r.op, r.base, [](T* u) { return static_cast<int>(u->GetReflectMethod()); },
+        [](T* u, const int& v) { u->SetReflectMethod(v); }, &ParseReflectMethod);
+  return nullptr;
+}
+
+NodePtr AxialRow(const Request& r, CXPLAxialShd* shd) {
+  using T = CXPLAxialShd;
+  if (r.Is(L"StartPoint"))
+    return Number<T, __DK_POS>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_startPoint; },
+        [](T* u, const __DK_POS& v) { u->m_startPoint = v; });
+  if (r.Is(L"EndPoint"))
+    return Number<T, __DK_POS>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_endPoint; },
+        [](T* u, const __DK_POS& v) { u->m_endPoint = v; });
+  if (r.Is(L"MapUnit"))
+    return Number<T, double>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dMapUnit; },
+        [](T* u, const double& v) { u->m_dMapUnit = v; });
+  if (r.Is(L"MapType"))
+    return Discrete<T, int>(
+        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nMapType); },
+        [](T* u, const int& v) { u->m_nMapType = v; }, &ParseShadingMap);
+  if (r.Is(L"Extend"))
+    return Discrete<T, int>(
+        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nExtend); },
+        [](T* u, const int& v) { u->m_nExtend = v; }, &ParseInt);
+  if (r.Is(L"StartColor"))
+    return Colour<T>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_startColor; },
+        [](T* u, const __DK_COLOR& v) { u->m_startColor = v; });
+  if (r.Is(L"EndColor"))
+    return Colour<T>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_endColor; },
+        [](T* u, const __DK_COLOR& v) { u->m_endColor = v; });
+  return nullptr;
+}
+
+// Records of a radial or triangle shading: a node is made only for a record that exists, and
+// its accessors check the index again, so a missing record is never read or written.
+template <int I>
+__XPL_SHDELLIPSE* Ellipse(CXPLRadialShd* u) {
+  return u->m_pEllipses && u->m_pEllipses->size() > I ? (*u->m_pEllipses)[I] : nullptr;
+}
+template <int I>
+__XPL_SHDPOINT* Vertex(CXPLTriShd* u) {
+  return u->m_pPoints && u->m_pPoints->size() > I ? (*u->m_pPoints)[I] : nullptr;
+}
+
+template <int I>
+NodePtr EllipseRow(const Request& r, CXPLRadialShd* shd, const wchar_t* center,
+                   const wchar_t* radius, const wchar_t* extend, const wchar_t* color) {
+  using T = CXPLRadialShd;
+  const bool named = r.Is(center) || r.Is(radius) || r.Is(extend) || r.Is(color);
+  if (!named || !Ellipse<I>(shd)) return nullptr;
+  if (r.Is(center))
+    return Number<T, __DK_POS>(
+        r.kind, shd, r.op, r.base,
+        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_center : __DK_POS(); },
+        [](T* u, const __DK_POS& v) {
+          if (Ellipse<I>(u)) Ellipse<I>(u)->m_center = v;
+        });
+  if (r.Is(radius))
+    return Number<T, double>(
+        r.kind, shd, r.op, r.base,
+        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_dRadius : 0.0; },
+        [](T* u, const double& v) {
+          if (Ellipse<I>(u)) Ellipse<I>(u)->m_dRadius = v;
+        });
+  if (r.Is(extend))
+    return Discrete<T, bool>(
+        r.kind, shd, r.op, r.base,
+        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_bExtend : false; },
+        [](T* u, const bool& v) {
+          if (Ellipse<I>(u)) Ellipse<I>(u)->m_bExtend = v;
+        },
+        &ParseValue);
+  return Colour<T>(
+      r.kind, shd, r.op, r.base,
+      [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_color : __DK_COLOR(); },
+      [](T* u, const __DK_COLOR& v) {
+        if (Ellipse<I>(u)) Ellipse<I>(u)->m_color = v;
+      });
+}
+
+NodePtr RadialRow(const Request& r, CXPLRadialShd* shd) {
+  using T = CXPLRadialShd;
+  if (r.Is(L"MapUnit"))
+    return Number<T, double>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dMapUnit; },
+        [](T* u, const double& v) { u->m_dMapUnit = v; });
+  if (r.Is(L"Eccentricity"))
+    return Number<T, double>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dEccentricity; },
+        [](T* u, const double& v) { u->m_dEccentricity = v; });
+  if (r.Is(L"Angle"))
+    return Number<T, double>(
+        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dAngle; },
+        [](T* u, const double& v) { u->m_dAngle = v; });
+  if (r.Is(L"MapType"))
+    return Discrete<T, int>(
+        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nMapType); },
+        [](T* u, const int& v) { u->m_nMapType = v; }, &ParseShadingMap);
+  if (NodePtr n = EllipseRow<0>(r, shd, L"Ellipse[0].Center", L"Ellipse[0].Radius",
+                                L"Ellipse[0].Extend", L"Ellipse[0].Color"))
+    return n;
+  return EllipseRow<1>(r, shd, L"Ellipse[1].Center", L"Ellipse[1].Radius", L"Ellipse[1].Extend",
+                       L"Ellipse[1].Color");
+}
+
+template <int I>
+NodePtr VertexRow(const Request& r, CXPLTriShd* shd, const wchar_t* pos, const wchar_t* color) {
+  using T = CXPLTriShd;
+  if (!(r.Is(pos) || r.Is(color)) || !Vertex<I>(shd)) return nullptr;
+  if (r.Is(pos))
+    return Number<T, __DK_POS>(
+        r.kind, shd, r.op, r.base,
+        [](T* u) { return Vertex<I>(u) ? Vertex<I>(u)->m_point : __DK_POS(); },
+        [](T* u, const __DK_POS& v) {
+          if (Vertex<I>(u)) Vertex<I>(u)->m_point = v;
+        });
+  return Colour<T>(
+      r.kind, shd, r.op, r.base,
+      [](T* u) { return Vertex<I>(u) ? Vertex<I>(u)->m_color : __DK_COLOR(); },
+      [](T* u, const __DK_COLOR& v) {
+        if (Vertex<I>(u)) Vertex<I>(u)->m_color = v;
+      });
+}
+
+NodePtr TriangleRow(const Request& r, CXPLTriShd* shd) {
+  if (NodePtr n = VertexRow<0>(r, shd, L"Point[0].Pos", L"Point[0].Color")) return n;
+  if (NodePtr n = VertexRow<1>(r, shd, L"Point[1].Pos", L"Point[1].Color")) return n;
+  return VertexRow<2>(r, shd, L"Point[2].Pos", L"Point[2].Color");
+}
+
+/// The rows every unit has: opacity, the reference's offset and visibility.
+NodePtr CommonRow(const Request& r, CXPLGraphicRef* ref, CXPLGraphicUnit* unit) {
+  using U = CXPLGraphicUnit;
+  using G = CXPLGraphicRef;
+  if (r.Is(L"Alpha"))
+    return Number<U, float>(
+        r.kind, unit, r.op, r.base, [](U* u) { return u->GetAlpha(); },
+        [](U* u, const float& v) { u->m_fAlpha = v; });
+  if (r.Is(L"_Offset"))
+    return Number<G, __DK_POS>(
+        r.kind, ref, r.op, r.base, [](G* g) { return g->m_animOffset; },
+        [](G* g, const __DK_POS& v) { g->m_animOffset = v; });
+  if (r.Is(L"Invisible"))
+    return Discrete<U, bool>(
+        r.kind, unit, r.op, r.base, [](U* u) { return u->GetInvisible(); },
+        [](U* u, const bool& v) { u->m_bInvisible = v; }, &ParseValue);
+  return nullptr;
+}
+
+NodePtr UnitRow(const Request& r, CXPLGraphicUnit* unit, CXPLDrawParam* param) {
+  switch (unit->GetUnitType()) {
+    case XEK_UNIT_TEXT:
+      if (auto* t = dynamic_cast<CXPLText*>(unit)) return TextRow(r, t, param);
+      return nullptr;
+    case XEK_UNIT_PATH:
+      if (auto* p = dynamic_cast<CXPLPath*>(unit)) return PathRow(r, p, param);
+      return nullptr;
+    case XEK_UNIT_IMAGE:
+      if (auto* i = dynamic_cast<CXPLImage*>(unit)) return ImageRow(r, i);
+      return nullptr;
+    case XEK_UNIT_COMPOSITEGRAPHICUNIT:
+      if (auto* c = dynamic_cast<CXPLCompositeGraphicUnit*>(unit)) return CompositeRow(r, c);
+      return nullptr;
+    case XEK_UNIT_PATTERN:
+      if (auto* p = dynamic_cast<CXPLPattern*>(unit)) return PatternRow(r, p);
+      return nullptr;
+    case XEK_UNIT_SHADING:
+      if (auto* a = dynamic_cast<CXPLAxialShd*>(unit)) return AxialRow(r, a);
+      if (auto* s = dynamic_cast<CXPLRadialShd*>(unit)) return RadialRow(r, s);
+      if (auto* t = dynamic_cast<CXPLTriShd*>(unit)) return TriangleRow(r, t);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+// ---- The base: timing and activity
+
+long CXPLAnimTimeNode::InitAnimInfo(const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base) {
+  if (!op) return 1;
+  DK_CLOCKTIME begin = op->m_begin;
+  DK_CLOCKTIME duration, end;
+  if (Absent(op->m_duration)) {
+    if (Absent(op->m_end)) return 1;
+    duration = end = op->m_end;
+  } else {
+    duration = op->m_duration;
+    end = Indefinite();
+    bool bounded = false;
+    if (!Absent(op->m_repeatDuration)) {
+      const DK_CLOCKTIME candidate = begin.indefinite || op->m_repeatDuration.indefinite
+                                         ? Indefinite()
+                                         : Finite(begin.time + op->m_repeatDuration.time);
+      end = Earlier(end, candidate);
+      bounded = true;
+    }
+    if (!Absent(op->m_repeatCount)) {
+      const DK_CLOCKTIME candidate =
+          duration.indefinite || op->m_repeatCount.indefinite || begin.indefinite
+              ? Indefinite()
+              : Finite(duration.time * op->m_repeatCount.count + begin.time);
+      end = Earlier(end, candidate);
+      bounded = true;
+    }
+    // A Duration alone never ends: such an operation animates nothing.
+    if (Absent(op->m_end)) {
+      if (!bounded) return 1;
+    } else {
+      end = Earlier(end, op->m_end);
+    }
+  }
+  if (begin.indefinite) return 1;
+  if (!end.indefinite && end.time <= begin.time) return 1;
+  if (!duration.indefinite && duration.time <= 0) return 1;
+  m_begin = base.indefinite ? Indefinite() : Finite(begin.time + base.time);
+  m_end = end.indefinite || base.indefinite ? Indefinite() : Finite(end.time + base.time);
+  m_duration = duration;
+  m_bFreeze = op->m_nFill == 1;
+  m_bAdditive = op->m_nAdditive == 1;
+  m_bAccumulate = op->m_nAccumulate == 1;
+  return 0;
+}
+
+bool CXPLAnimTimeNode::Progress(unsigned segment, const DK_CLOCKTIME& time,
+                                double& progress) const {
+  if (segment < m_nSegment) return false;
+  DK_CLOCKTIME t = time;
+  if (segment > m_nSegment) {
+    if (!m_bFreeze) return false;
+    t = m_end;
+  } else {
+    if (!t.indefinite && (m_begin.indefinite || t.time < m_begin.time)) return false;
+    if (!m_end.indefinite && (t.indefinite || t.time > m_end.time)) {
+      if (!m_bFreeze) return false;
+      t = m_end;
+    }
+  }
+  const double now = t.indefinite ? 0 : t.time;
+  const double begin = m_begin.indefinite ? 0 : m_begin.time;
+  const double duration = m_duration.indefinite ? 0 : m_duration.time;
+  // An open simple duration gives no position inside an iteration: nothing is written.
+  if (!(duration > 0)) return false;
+  double p = (now - begin) / duration;
+  if (!std::isfinite(p) || p < 0) return false;
+  if (!m_bAccumulate && p > 0) {
+    p -= std::floor(p);
+    if (p == 0) p = 1;
+  }
+  progress = p;
+  return true;
+}
+
+std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::Create(unsigned segment, CXPLGraphicRef* ref,
+                                                           CXPLBaseAnimationOp* op,
+                                                           const DK_CLOCKTIME& base) {
+  if (!ref || !op) return nullptr;
+  std::unique_ptr<CXPLAnimTimeNode> node;
+  switch (op->GetAnimOpType()) {
+    case XPL_ANIMOP_SIMPLE:
+    case XPL_ANIMOP_SET:
+    case XPL_ANIMOP_COLOR:
+      node = CreateSimpleNode(ref, static_cast<CXPLAttrAnimationOp*>(op), base);
+      break;
+    case XPL_ANIMOP_MOTION:
+      node = CreateMotionNode(ref, static_cast<CXPLMotionAnimationOp*>(op), base);
+      break;
+    default:
+      break;
+  }
+  if (!node) return nullptr;
+  node->m_pOp = op;
+  node->m_nSegment = segment;
+  node->m_pRef = ref;
+  return node;
+}
+
+std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::CreateSimpleNode(CXPLGraphicRef* ref,
+                                                                     CXPLAttrAnimationOp* op,
+                                                                     const DK_CLOCKTIME& base) {
+  if (!ref || !op || !ref->m_pUnit || op->m_strAttrName.IsEmpty()) return nullptr;
+  const Request request{op->GetAnimOpType(), op->m_strAttrName, op, base};
+  if (NodePtr node = CommonRow(request, ref, ref->m_pUnit)) return node;
+  return UnitRow(request, ref->m_pUnit, ref->m_pDrawParamObj);
+}

@@ -1,0 +1,293 @@
+// The time line of a page read from a real package: segments from the triggers, time ranges,
+// the animated state drawn by the page at points of time (pixel probes on the cairo device),
+// the units put back afterwards, hidden references, the still page without its animated
+// references, logged animations that animate nothing, and a rebuild after an edit.
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/unitsfixtures.h"
+#include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+const std::string& Book() {
+  static const std::string book = units_test::FixturePackage(
+      "../../interactive/timeline_fixtures.py", "timeline.ktvf");
+  return book;
+}
+
+DK_CLOCKTIME Ms(double ms) {
+  DK_CLOCKTIME t;
+  t.time = ms;
+  return t;
+}
+
+constexpr int kSide = 100;
+constexpr double kScale = 0.4;  // pixels per page unit: a 40-unit square is 16 pixels
+constexpr uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kBlue = 0xff0000ffu;
+
+/// One drawing of a page onto a fresh transparent bitmap.
+struct Picture {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kSide * kSide, 0);
+  /// The pixel at the middle of the 40-unit square whose corner is at (x, y).
+  uint32_t Square(int x, int y) const {
+    const int px = static_cast<int>((x + 20) * kScale), py = static_cast<int>((y + 20) * kScale);
+    return pixels[static_cast<size_t>(py) * kSide + px];
+  }
+};
+
+Picture Draw(CXPLPage& page, __DK_ANIMRENDERINFO* anim) {
+  Picture picture;
+  __DK_OUTPUTBITMAP bitmap;
+  bitmap.width = bitmap.height = kSide;
+  bitmap.format = DK_BITMAP_ALPHA;
+  bitmap.rowBytes = kSide * 4;
+  bitmap.resolution = 96;
+  bitmap.pixels = picture.pixels.data();
+  ICPKOutputSystem* raw = nullptr;
+  EXPECT_EQ(0, ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_BITMAP, &bitmap, raw));
+  std::unique_ptr<ICPKOutputSystem> device(raw);
+  if (!device) return picture;
+  EXPECT_EQ(1, device->BeginPage(DK_OUTPUTDEV_BITMAP, &bitmap, false, nullptr, nullptr));
+  __DK_MATRIX m;
+  m.a = m.d = static_cast<float>(kScale);
+  EXPECT_EQ(0, page.Render(device.get(), m, anim, nullptr));
+  device->EndPage();
+  return picture;
+}
+
+__DK_ANIMRENDERINFO At(unsigned segment, double ms) {
+  __DK_ANIMRENDERINFO info;
+  info.mode = 0;
+  info.segment = segment;
+  info.time = Ms(ms);
+  return info;
+}
+
+class TimeLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_EQ(2u, doc_->GetPageCount());
+    context_ = doc_->GetParserContext();
+    ASSERT_NE(nullptr, context_);
+    context_->Logger().SetEnabled(true);
+    page_ = Fresh(1);
+    ASSERT_EQ(0, page_->Parse(XPL_PAGE_PARSED_RESOURCES));
+    line_ = page_->m_pTimeLine;
+    ASSERT_NE(nullptr, line_);
+  }
+  void TearDown() override {
+    page_.reset();
+    if (file_) XEK_DestroyKTVFFile(file_);
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+  std::unique_ptr<CXPLPage> Fresh(unsigned n) {
+    return std::make_unique<CXPLPage>(doc_, n, *doc_->GetPageLoc(n));
+  }
+  bool Logged(long code) const {
+    CXPLParserLogger& logger = context_->Logger();
+    bool found = false;
+    for (unsigned i = 0; i < logger.GetLogCount(); ++i) {
+      __XEK_VERIFYRESULT result;
+      logger.GetLog(i, result);
+      found = found || result.code == code;
+      CXPLParserLogger::FreeResult(result);
+    }
+    return found;
+  }
+
+  qx::test::TempDir res_, work_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+  CXPLParserContext* context_ = nullptr;
+  std::unique_ptr<CXPLPage> page_;
+  CXPLTimeLine* line_ = nullptr;
+};
+
+TEST_F(TimeLine, SegmentsFollowTheTriggers) {
+  ASSERT_EQ(5u, line_->GetAnimationCount());
+  EXPECT_EQ(nullptr, line_->GetAnimationByIndex(5));
+  ASSERT_EQ(2u, line_->GetSegmentCount());
+  struct Row {
+    unsigned index;
+    long rc;
+    int32_t onClick;
+    double end;
+  };
+  // The first segment starts by itself and ends when the sequenced hiding does (2 s + 1 s);
+  // the click opens the second one, whose clock starts again at 0.
+  const Row rows[] = {{0, 0, 0, 3000}, {1, 0, 1, 1000}, {2, 5, 0, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.index);
+    __XEK_TIMELINESEGINFO info;
+    ASSERT_EQ(row.rc, line_->GetSegmentInfo(row.index, info));
+    if (row.rc != 0) continue;
+    EXPECT_EQ(row.onClick, info.startsOnClick);
+    EXPECT_DOUBLE_EQ(row.end, info.end);
+    EXPECT_FALSE(info.endIndefinite);
+  }
+  // An animation naming no reference of the page, and an attribute no unit has, are logged.
+  EXPECT_TRUE(Logged(XPLR_ANIM_NOGREF));
+  EXPECT_TRUE(Logged(XPLR_ANIM_BADOP));
+  // Every named reference is marked, the one left alone is not.
+  for (long id : {11, 12, 13, 14}) EXPECT_TRUE(page_->GetGraphicRefByID(id)->m_bAnimated) << id;
+  EXPECT_FALSE(page_->GetGraphicRefByID(15)->m_bAnimated);
+  EXPECT_EQ(4u, line_->GetAnimatedRefs().size());
+}
+
+TEST_F(TimeLine, TimeRanges) {
+  __DK_ANIMRENDERINFO from, to;
+  from.mode = to.mode = 7;
+  ASSERT_EQ(0, line_->GetTimeRange(from, to));
+  EXPECT_EQ(0u, from.segment);
+  EXPECT_DOUBLE_EQ(0, from.time.time);
+  EXPECT_EQ(1u, to.segment);
+  EXPECT_DOUBLE_EQ(1000, to.time.time);
+  EXPECT_EQ(7, from.mode);  // left as found
+  EXPECT_EQ(7, to.mode);
+
+  // The sequenced animation starts where the first one ends.
+  ASSERT_EQ(0, line_->GetAnimationTimeRange(line_->GetAnimationByIndex(1), from, to));
+  EXPECT_EQ(0u, from.segment);
+  EXPECT_DOUBLE_EQ(2000, from.time.time);
+  EXPECT_DOUBLE_EQ(3000, to.time.time);
+  // Without nodes there is no range; a null animation is refused.
+  EXPECT_EQ(1, line_->GetAnimationTimeRange(line_->GetAnimationByIndex(2), from, to));
+  EXPECT_EQ(5, line_->GetAnimationTimeRange(nullptr, from, to));
+  EXPECT_EQ(1, line_->GetAnimationOpTimeRange(nullptr, nullptr, from, to));
+}
+
+TEST_F(TimeLine, SetCurrentTimeNeedsARestoreBetween) {
+  EXPECT_EQ(5, line_->SetCurrentTime(2, Ms(0)));
+  EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1000)));
+  CXPLGraphicRef* moved = page_->GetGraphicRefByID(11);
+  EXPECT_DOUBLE_EQ(100, moved->m_animOffset.x);
+  EXPECT_EQ(1, line_->SetCurrentTime(0, Ms(1500)));  // nothing applied
+  EXPECT_DOUBLE_EQ(100, moved->m_animOffset.x);
+  line_->Restore();
+  EXPECT_DOUBLE_EQ(0, moved->m_animOffset.x);
+  EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1500)));
+  EXPECT_DOUBLE_EQ(150, moved->m_animOffset.x);
+  line_->Restore();
+}
+
+TEST_F(TimeLine, PageDrawsTheAnimatedStateAndPutsItBack) {
+  const Picture still = Draw(*page_, nullptr);
+  EXPECT_EQ(kRed, still.Square(0, 0));
+  EXPECT_EQ(kBlue, still.Square(200, 100));
+  EXPECT_EQ(kRed, still.Square(200, 200));
+
+  struct Row {
+    const char* name;
+    unsigned segment;
+    double ms;
+    struct Probe {
+      int x, y;
+      uint32_t expect;
+    } probes[4];
+  };
+  const Row rows[] = {
+      {"start: animated references only, in place",
+       0, 0, {{0, 0, kRed}, {0, 100, kRed}, {200, 100, kBlue}, {200, 200, 0}}},
+      {"mid-way: the offset has run half its course",
+       0, 1000, {{0, 0, 0}, {100, 0, kRed}, {0, 100, kRed}, {0, 200, kRed}}},
+      {"the sequenced hiding is on",
+       0, 2500, {{200, 0, kRed}, {0, 100, 0}, {100, 0, 0}, {200, 100, kBlue}}},
+      {"after the end: frozen offset, hiding over",
+       0, 5000, {{200, 0, kRed}, {0, 100, kRed}, {0, 0, 0}, {0, 200, kRed}}},
+      {"second segment: the motion half-way, the colour on its way",
+       1, 500, {{100, 200, kRed}, {0, 200, 0}, {200, 0, kRed}, {0, 100, kRed}}},
+      {"second segment over: the colour frozen, the motion back",
+       1, 2000, {{200, 100, kGreen}, {0, 200, kRed}, {100, 200, 0}, {200, 0, kRed}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    __DK_ANIMRENDERINFO anim = At(row.segment, row.ms);
+    const Picture p = Draw(*page_, &anim);
+    for (const Row::Probe& probe : row.probes)
+      EXPECT_EQ(probe.expect, p.Square(probe.x, probe.y)) << probe.x << "," << probe.y;
+  }
+  // Half-way between blue and green, channel by channel.
+  __DK_ANIMRENDERINFO mid = At(1, 500);
+  const uint32_t blend = Draw(*page_, &mid).Square(200, 100);
+  EXPECT_EQ(0xffu, blend >> 24);
+  EXPECT_NEAR(127, static_cast<int>((blend >> 8) & 0xff), 1);
+  EXPECT_NEAR(128, static_cast<int>(blend & 0xff), 1);
+
+  // Every unit is back: the still page draws as before, and equals a page never animated.
+  EXPECT_EQ(still.pixels, Draw(*page_, nullptr).pixels);
+  auto plain = Fresh(2);
+  EXPECT_EQ(still.pixels, Draw(*plain, nullptr).pixels);
+}
+
+TEST_F(TimeLine, StillModeLeavesTheAnimatedReferencesOut) {
+  __DK_ANIMRENDERINFO anim;
+  anim.mode = 1;
+  const Picture p = Draw(*page_, &anim);
+  for (const __DK_POS& at : {__DK_POS{0, 0}, __DK_POS{0, 100}, __DK_POS{200, 100}, __DK_POS{0, 200}})
+    EXPECT_EQ(0u, p.Square(static_cast<int>(at.x), static_cast<int>(at.y)));
+  EXPECT_EQ(kRed, p.Square(200, 200));
+  // A page without a time line draws nothing but its templates at a point of time.
+  auto plain = Fresh(2);
+  __DK_ANIMRENDERINFO at = At(0, 0);
+  EXPECT_EQ(std::vector<uint32_t>(kSide * kSide, 0), Draw(*plain, &at).pixels);
+}
+
+TEST_F(TimeLine, HiddenReferencesAreLeftOut) {
+  ASSERT_EQ(0, page_->HideGraphicRef(page_->GetGraphicRefByID(11)));
+  __DK_ANIMRENDERINFO anim = At(0, 1000);
+  const Picture p = Draw(*page_, &anim);
+  EXPECT_EQ(0u, p.Square(100, 0));
+  EXPECT_EQ(kRed, p.Square(0, 100));
+}
+
+TEST_F(TimeLine, AnEditRebuildsOnNextUse) {
+  ASSERT_EQ(2u, line_->GetSegmentCount());
+  EXPECT_FALSE(line_->IsDirty());
+  // The click animation now runs alongside the others: one segment, the colour from 2 s.
+  line_->GetAnimationByIndex(3)->m_nTrigger = 3;
+  line_->SetDirty();
+  EXPECT_EQ(1u, line_->GetSegmentCount());
+  __DK_ANIMRENDERINFO from, to;
+  ASSERT_EQ(0, line_->GetAnimationTimeRange(line_->GetAnimationByIndex(3), from, to));
+  EXPECT_EQ(0u, from.segment);
+  EXPECT_DOUBLE_EQ(2000, from.time.time);
+}
+
+TEST_F(TimeLine, VerifyingReaderBuildsAtTheSecondLevel) {
+  context_->SetVerify(true);
+  auto page = Fresh(1);
+  ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+  context_->SetVerify(false);
+  ASSERT_NE(nullptr, page->m_pTimeLine);
+  EXPECT_FALSE(page->m_pTimeLine->IsDirty());
+  EXPECT_EQ(4u, page->m_pTimeLine->GetAnimatedRefs().size());
+  // The plain reader waits for the first animated drawing.
+  auto later = Fresh(1);
+  ASSERT_EQ(0, later->Parse(XPL_PAGE_PARSED_RESOURCES));
+  EXPECT_TRUE(later->m_pTimeLine->IsDirty());
+}
+
+}  // namespace
