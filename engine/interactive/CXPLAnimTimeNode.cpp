@@ -252,6 +252,14 @@ class CXPLColorAnimTimeNode : public CXPLAnimTimeNode {
 
 using NodePtr = std::unique_ptr<CXPLAnimTimeNode>;
 
+struct Request {
+  int kind;
+  const CUnicodeString& name;
+  CXPLAttrAnimationOp* op;
+  const DK_CLOCKTIME& base;
+  bool Is(const wchar_t* text) const { return name.CompareNoCase(text) == 0; }
+};
+
 template <typename Node, typename... Args>
 NodePtr Made(Args&&... args) {
   auto node = std::make_unique<Node>();
@@ -261,71 +269,78 @@ NodePtr Made(Args&&... args) {
 
 /// A number or point: interpolated or set.
 template <typename T, typename V>
-NodePtr Number(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
-               V (*get)(T*), void (*set)(T*, const V&)) {
+NodePtr Number(const Request& r, T* target, V (*get)(T*), void (*set)(T*, const V&)) {
+  if (!target) return nullptr;
   const Binding<T, V> b{get, set};
-  if (kind == 0) return Made<CXPLSimpleAnimTimeNode<T, V>>(target, op, base, b);
-  if (kind == 1) {
+  if (r.kind == 0) return Made<CXPLSimpleAnimTimeNode<T, V>>(target, r.op, r.base, b);
+  if (r.kind == 1) {
     bool (*parse)(const wchar_t*, V&) = &ParseValue;
-    return Made<CXPLSetAnimTimeNode<T, V>>(target, op, base, b, parse);
+    return Made<CXPLSetAnimTimeNode<T, V>>(target, r.op, r.base, b, parse);
   }
   return nullptr;
 }
 
 /// A flag or keyword: set operations only.
 template <typename T, typename V>
-NodePtr Discrete(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
-                 V (*get)(T*), void (*set)(T*, const V&), bool (*parse)(const wchar_t*, V&)) {
-  if (kind != 1) return nullptr;
-  return Made<CXPLSetAnimTimeNode<T, V>>(target, op, base, Binding<T, V>{get, set}, parse);
+NodePtr Discrete(const Request& r, T* target, V (*get)(T*), void (*set)(T*, const V&),
+                 bool (*parse)(const wchar_t*, V&)) {
+  if (!target || r.kind != 1) return nullptr;
+  return Made<CXPLSetAnimTimeNode<T, V>>(target, r.op, r.base, Binding<T, V>{get, set}, parse);
 }
 
-/// A colour: set or run by a colour operation.
+/// A colour: set, or run by a colour operation.
 template <typename T>
-NodePtr Colour(int kind, T* target, CXPLAttrAnimationOp* op, const DK_CLOCKTIME& base,
-               __DK_COLOR (*get)(T*), void (*set)(T*, const __DK_COLOR&)) {
+NodePtr Colour(const Request& r, T* target, __DK_COLOR (*get)(T*),
+               void (*set)(T*, const __DK_COLOR&)) {
+  if (!target) return nullptr;
   const Binding<T, __DK_COLOR> b{get, set};
-  if (kind == 3) return Made<CXPLColorAnimTimeNode<T>>(target, op, base, b);
-  if (kind == 1) {
+  if (r.kind == 3) return Made<CXPLColorAnimTimeNode<T>>(target, r.op, r.base, b);
+  if (r.kind == 1) {
     bool (*parse)(const wchar_t*, __DK_COLOR&) = &ParseValue;
-    return Made<CXPLSetAnimTimeNode<T, __DK_COLOR>>(target, op, base, b, parse);
+    return Made<CXPLSetAnimTimeNode<T, __DK_COLOR>>(target, r.op, r.base, b, parse);
   }
   return nullptr;
 }
 
+// Rows over a plain field of the unit, which its drawing reads directly.
+template <typename T, typename V, V T::*F>
+V GetField(T* t) {
+  return t->*F;
+}
+template <typename T, typename V, V T::*F>
+void SetField(T* t, const V& v) {
+  t->*F = v;
+}
+template <typename T, typename V, V T::*F>
+NodePtr NumberField(const Request& r, T* t) {
+  return Number<T, V>(r, t, &GetField<T, V, F>, &SetField<T, V, F>);
+}
+template <typename T, typename V, V T::*F>
+NodePtr DiscreteField(const Request& r, T* t, bool (*parse)(const wchar_t*, V&)) {
+  return Discrete<T, V>(r, t, &GetField<T, V, F>, &SetField<T, V, F>, parse);
+}
+template <typename T, __DK_COLOR T::*F>
+NodePtr ColourField(const Request& r, T* t) {
+  return Colour<T>(r, t, &GetField<T, __DK_COLOR, F>, &SetField<T, __DK_COLOR, F>);
+}
+
 // ---- The attribute table
 
-struct Request {
-  int kind;
-  const CUnicodeString& name;
-  CXPLAttrAnimationOp* op;
-  const DK_CLOCKTIME& base;
-  bool Is(const wchar_t* text) const { return name.CompareNoCase(text) == 0; }
-};
-
 /// The draw parameter's width and colours, shared by texts and paths.
-NodePtr DrawParamRow(const Request& r, CXPLDrawParam* param, bool& matched) {
+NodePtr DrawParamRow(const Request& r, CXPLDrawParam* param) {
   using P = CXPLDrawParam;
-  matched = true;
-  if (r.Is(L"Width")) {
-    return param ? Number<P, double>(
-                       r.kind, param, r.op, r.base, [](P* p) { return p->GetLineWidth(false); },
-                       [](P* p, const double& v) { p->SetLineWidth(v); })
-                 : nullptr;
-  }
-  if (r.Is(L"FillColor")) {
-    return param ? Colour<P>(
-                       r.kind, param, r.op, r.base, [](P* p) { return p->GetFillColor(); },
-                       [](P* p, const __DK_COLOR& v) { p->SetFillColor(v); })
-                 : nullptr;
-  }
-  if (r.Is(L"StrokeColor")) {
-    return param ? Colour<P>(
-                       r.kind, param, r.op, r.base, [](P* p) { return p->GetStrokeColor(); },
-                       [](P* p, const __DK_COLOR& v) { p->SetStrokeColor(v); })
-                 : nullptr;
-  }
-  matched = false;
+  if (r.Is(L"Width"))
+    return Number<P, double>(
+        r, param, [](P* p) { return p->GetLineWidth(false); },
+        [](P* p, const double& v) { p->SetLineWidth(v); });
+  if (r.Is(L"FillColor"))
+    return Colour<P>(
+        r, param, [](P* p) { return p->GetFillColor(); },
+        [](P* p, const __DK_COLOR& v) { p->SetFillColor(v); });
+  if (r.Is(L"StrokeColor"))
+    return Colour<P>(
+        r, param, [](P* p) { return p->GetStrokeColor(); },
+        [](P* p, const __DK_COLOR& v) { p->SetStrokeColor(v); });
   return nullptr;
 }
 
@@ -333,251 +348,127 @@ NodePtr TextRow(const Request& r, CXPLText* t, CXPLDrawParam* param) {
   using T = CXPLText;
   if (r.Is(L"Size"))
     return Number<T, double>(
-        r.kind, t, r.op, r.base, [](T* u) { return u->GetFontSize(); },
+        r, t, [](T* u) { return u->GetFontSize(); },
         [](T* u, const double& v) { u->SetFontSize(v); });
-  if (r.Is(L"HScale"))
-    return Number<T, double>(
-        r.kind, t, r.op, r.base, [](T* u) { return u->GetHScale(); },
-        [](T* u, const double& v) { u->SetHScale(v); });
-  if (r.Is(L"Stroke"))
-    return Discrete<T, bool>(
-        r.kind, t, r.op, r.base, [](T* u) { return u->GetStroke(); },
-        [](T* u, const bool& v) { u->SetStroke(v); }, &ParseValue);
-  if (r.Is(L"Fill"))
-    return Discrete<T, bool>(
-        r.kind, t, r.op, r.base, [](T* u) { return u->GetFill(); },
-        [](T* u, const bool& v) { u->SetFill(v); }, &ParseValue);
+  if (r.Is(L"HScale")) return NumberField<T, double, &T::m_dHScale>(r, t);
+  if (r.Is(L"Stroke")) return DiscreteField<T, bool, &T::m_bStroke>(r, t, &ParseValue);
+  if (r.Is(L"Fill")) return DiscreteField<T, bool, &T::m_bFill>(r, t, &ParseValue);
   if (r.Is(L"ReadDirection"))
     return Discrete<T, int>(
-        r.kind, t, r.op, r.base, [](T* u) { return static_cast<int>(u->GetReadDir()); },
+        r, t, [](T* u) { return static_cast<int>(u->GetReadDir()); },
         [](T* u, const int& v) { u->SetReadDir(v); }, &ParseInt);
   if (r.Is(L"CharDirection"))
     return Discrete<T, int>(
-        r.kind, t, r.op, r.base, [](T* u) { return static_cast<int>(u->GetCharDir()); },
+        r, t, [](T* u) { return static_cast<int>(u->GetCharDir()); },
         [](T* u, const int& v) { u->SetCharDir(v); }, &ParseInt);
-  bool matched = false;
-  return DrawParamRow(r, param, matched);
+  return DrawParamRow(r, param);
 }
 
 NodePtr PathRow(const Request& r, CXPLPath* path, CXPLDrawParam* param) {
   using T = CXPLPath;
-  if (r.Is(L"Stroke"))
-    return Discrete<T, bool>(
-        r.kind, path, r.op, r.base, [](T* u) { return u->m_bStroke; },
-        [](T* u, const bool& v) { u->m_bStroke = v; }, &ParseValue);
-  if (r.Is(L"Fill"))
-    return Discrete<T, bool>(
-        r.kind, path, r.op, r.base, [](T* u) { return u->m_bFill; },
-        [](T* u, const bool& v) { u->m_bFill = v; }, &ParseValue);
-  if (r.Is(L"Rule"))
-    return Discrete<T, int>(
-        r.kind, path, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nFillRule); },
-        [](T* u, const int& v) { u->m_nFillRule = v; }, &ParseFillRule);
-  bool matched = false;
-  return DrawParamRow(r, param, matched);
+  if (r.Is(L"Stroke")) return DiscreteField<T, bool, &T::m_bStroke>(r, path, &ParseValue);
+  if (r.Is(L"Fill")) return DiscreteField<T, bool, &T::m_bFill>(r, path, &ParseValue);
+  if (r.Is(L"Rule")) return DiscreteField<T, int, &T::m_nFillRule>(r, path, &ParseFillRule);
+  return DrawParamRow(r, param);
 }
 
 NodePtr ImageRow(const Request& r, CXPLImage* image) {
   using T = CXPLImage;
-  if (r.Is(L"UnitWidth"))
-    return Number<T, double>(
-        r.kind, image, r.op, r.base, [](T* u) { return u->m_dUnitWidth; },
-        [](T* u, const double& v) { u->m_dUnitWidth = v; });
-  if (r.Is(L"UnitHeight"))
-    return Number<T, double>(
-        r.kind, image, r.op, r.base, [](T* u) { return u->m_dUnitHeight; },
-        [](T* u, const double& v) { u->m_dUnitHeight = v; });
+  if (r.Is(L"UnitWidth")) return NumberField<T, double, &T::m_dUnitWidth>(r, image);
+  if (r.Is(L"UnitHeight")) return NumberField<T, double, &T::m_dUnitHeight>(r, image);
   return nullptr;
 }
 
 NodePtr CompositeRow(const Request& r, CXPLCompositeGraphicUnit* unit) {
   using T = CXPLCompositeGraphicUnit;
-  if (r.Is(L"Width"))
-    return Number<T, double>(
-        r.kind, unit, r.op, r.base, [](T* u) { return u->m_dWidth; },
-        [](T* u, const double& v) { u->m_dWidth = v; });
-  if (r.Is(L"Height"))
-    return Number<T, double>(
-        r.kind, unit, r.op, r.base, [](T* u) { return u->m_dHeight; },
-        [](T* u, const double& v) { u->m_dHeight = v; });
+  if (r.Is(L"Width")) return NumberField<T, double, &T::m_dWidth>(r, unit);
+  if (r.Is(L"Height")) return NumberField<T, double, &T::m_dHeight>(r, unit);
   return nullptr;
 }
 
 NodePtr PatternRow(const Request& r, CXPLPattern* pattern) {
   using T = CXPLPattern;
-  if (r.Is(L"Width"))
-    return Number<T, double>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_dWidth; },
-        [](T* u, const double& v) { u->m_dWidth = v; });
-  if (r.Is(L"Height"))
-    return Number<T, double>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_dHeight; },
-        [](T* u, const double& v) { u->m_dHeight = v; });
-  if (r.Is(L"ViewportOrg"))
-    return Number<T, __DK_POS>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return u->m_startPoint; },
-        [](T* u, const __DK_POS& v) { u->m_startPoint = v; });
+  if (r.Is(L"Width")) return NumberField<T, double, &T::m_dWidth>(r, pattern);
+  if (r.Is(L"Height")) return NumberField<T, double, &T::m_dHeight>(r, pattern);
+  if (r.Is(L"ViewportOrg")) return NumberField<T, __DK_POS, &T::m_startPoint>(r, pattern);
   if (r.Is(L"XStep"))
     return Number<T, double>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return u->GetXStep(); },
+        r, pattern, [](T* u) { return u->GetXStep(); },
         [](T* u, const double& v) { u->SetXStep(v); });
   if (r.Is(L"YStep"))
     return Number<T, double>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return u->GetYStep(); },
+        r, pattern, [](T* u) { return u->GetYStep(); },
         [](T* u, const double& v) { u->SetYStep(v); });
   if (r.Is(L"ReflectMethod"))
     return Discrete<T, int>(
-        r.kind, pattern, r.op, r.base, [](T* u) { return static_cast<int>(u->GetReflectMethod()); },
+        r, pattern, [](T* u) { return static_cast<int>(u->GetReflectMethod()); },
         [](T* u, const int& v) { u->SetReflectMethod(v); }, &ParseReflectMethod);
   return nullptr;
 }
 
 NodePtr AxialRow(const Request& r, CXPLAxialShd* shd) {
   using T = CXPLAxialShd;
-  if (r.Is(L"StartPoint"))
-    return Number<T, __DK_POS>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_startPoint; },
-        [](T* u, const __DK_POS& v) { u->m_startPoint = v; });
-  if (r.Is(L"EndPoint"))
-    return Number<T, __DK_POS>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_endPoint; },
-        [](T* u, const __DK_POS& v) { u->m_endPoint = v; });
-  if (r.Is(L"MapUnit"))
-    return Number<T, double>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dMapUnit; },
-        [](T* u, const double& v) { u->m_dMapUnit = v; });
-  if (r.Is(L"MapType"))
-    return Discrete<T, int>(
-        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nMapType); },
-        [](T* u, const int& v) { u->m_nMapType = v; }, &ParseShadingMap);
-  if (r.Is(L"Extend"))
-    return Discrete<T, int>(
-        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nExtend); },
-        [](T* u, const int& v) { u->m_nExtend = v; }, &ParseInt);
-  if (r.Is(L"StartColor"))
-    return Colour<T>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_startColor; },
-        [](T* u, const __DK_COLOR& v) { u->m_startColor = v; });
-  if (r.Is(L"EndColor"))
-    return Colour<T>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_endColor; },
-        [](T* u, const __DK_COLOR& v) { u->m_endColor = v; });
+  if (r.Is(L"StartPoint")) return NumberField<T, __DK_POS, &T::m_startPoint>(r, shd);
+  if (r.Is(L"EndPoint")) return NumberField<T, __DK_POS, &T::m_endPoint>(r, shd);
+  if (r.Is(L"MapUnit")) return NumberField<T, double, &T::m_dMapUnit>(r, shd);
+  if (r.Is(L"MapType")) return DiscreteField<T, int, &T::m_nMapType>(r, shd, &ParseShadingMap);
+  if (r.Is(L"Extend")) return DiscreteField<T, int, &T::m_nExtend>(r, shd, &ParseInt);
+  if (r.Is(L"StartColor")) return ColourField<T, &T::m_startColor>(r, shd);
+  if (r.Is(L"EndColor")) return ColourField<T, &T::m_endColor>(r, shd);
   return nullptr;
 }
 
-// Records of a radial or triangle shading: a node is made only for a record that exists, and
-// its accessors check the index again, so a missing record is never read or written.
-template <int I>
-__XPL_SHDELLIPSE* Ellipse(CXPLRadialShd* u) {
-  return u->m_pEllipses && u->m_pEllipses->size() > I ? (*u->m_pEllipses)[I] : nullptr;
-}
-template <int I>
-__XPL_SHDPOINT* Vertex(CXPLTriShd* u) {
-  return u->m_pPoints && u->m_pPoints->size() > I ? (*u->m_pPoints)[I] : nullptr;
+// Records of a radial or triangle shading. A node is made only for a record that exists, and
+// is bound to the record itself; the shading owns its records for its whole life.
+template <typename R>
+R* Record(std::vector<R*>* records, size_t i) {
+  return records && i < records->size() ? (*records)[i] : nullptr;
 }
 
-template <int I>
-NodePtr EllipseRow(const Request& r, CXPLRadialShd* shd, const wchar_t* center,
-                   const wchar_t* radius, const wchar_t* extend, const wchar_t* color) {
-  using T = CXPLRadialShd;
-  const bool named = r.Is(center) || r.Is(radius) || r.Is(extend) || r.Is(color);
-  if (!named || !Ellipse<I>(shd)) return nullptr;
-  if (r.Is(center))
-    return Number<T, __DK_POS>(
-        r.kind, shd, r.op, r.base,
-        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_center : __DK_POS(); },
-        [](T* u, const __DK_POS& v) {
-          if (Ellipse<I>(u)) Ellipse<I>(u)->m_center = v;
-        });
-  if (r.Is(radius))
-    return Number<T, double>(
-        r.kind, shd, r.op, r.base,
-        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_dRadius : 0.0; },
-        [](T* u, const double& v) {
-          if (Ellipse<I>(u)) Ellipse<I>(u)->m_dRadius = v;
-        });
-  if (r.Is(extend))
-    return Discrete<T, bool>(
-        r.kind, shd, r.op, r.base,
-        [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_bExtend : false; },
-        [](T* u, const bool& v) {
-          if (Ellipse<I>(u)) Ellipse<I>(u)->m_bExtend = v;
-        },
-        &ParseValue);
-  return Colour<T>(
-      r.kind, shd, r.op, r.base,
-      [](T* u) { return Ellipse<I>(u) ? Ellipse<I>(u)->m_color : __DK_COLOR(); },
-      [](T* u, const __DK_COLOR& v) {
-        if (Ellipse<I>(u)) Ellipse<I>(u)->m_color = v;
-      });
+NodePtr EllipseRow(const Request& r, __XPL_SHDELLIPSE* e, int i) {
+  using E = __XPL_SHDELLIPSE;
+  if (!e) return nullptr;
+  const wchar_t* const kNames[2][4] = {
+      {L"Ellipse[0].Center", L"Ellipse[0].Radius", L"Ellipse[0].Extend", L"Ellipse[0].Color"},
+      {L"Ellipse[1].Center", L"Ellipse[1].Radius", L"Ellipse[1].Extend", L"Ellipse[1].Color"}};
+  if (r.Is(kNames[i][0])) return NumberField<E, __DK_POS, &E::m_center>(r, e);
+  if (r.Is(kNames[i][1])) return NumberField<E, double, &E::m_dRadius>(r, e);
+  if (r.Is(kNames[i][2])) return DiscreteField<E, bool, &E::m_bExtend>(r, e, &ParseValue);
+  if (r.Is(kNames[i][3])) return ColourField<E, &E::m_color>(r, e);
+  return nullptr;
 }
 
 NodePtr RadialRow(const Request& r, CXPLRadialShd* shd) {
   using T = CXPLRadialShd;
-  if (r.Is(L"MapUnit"))
-    return Number<T, double>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dMapUnit; },
-        [](T* u, const double& v) { u->m_dMapUnit = v; });
-  if (r.Is(L"Eccentricity"))
-    return Number<T, double>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dEccentricity; },
-        [](T* u, const double& v) { u->m_dEccentricity = v; });
-  if (r.Is(L"Angle"))
-    return Number<T, double>(
-        r.kind, shd, r.op, r.base, [](T* u) { return u->m_dAngle; },
-        [](T* u, const double& v) { u->m_dAngle = v; });
-  if (r.Is(L"MapType"))
-    return Discrete<T, int>(
-        r.kind, shd, r.op, r.base, [](T* u) { return static_cast<int>(u->m_nMapType); },
-        [](T* u, const int& v) { u->m_nMapType = v; }, &ParseShadingMap);
-  if (NodePtr n = EllipseRow<0>(r, shd, L"Ellipse[0].Center", L"Ellipse[0].Radius",
-                                L"Ellipse[0].Extend", L"Ellipse[0].Color"))
-    return n;
-  return EllipseRow<1>(r, shd, L"Ellipse[1].Center", L"Ellipse[1].Radius", L"Ellipse[1].Extend",
-                       L"Ellipse[1].Color");
-}
-
-template <int I>
-NodePtr VertexRow(const Request& r, CXPLTriShd* shd, const wchar_t* pos, const wchar_t* color) {
-  using T = CXPLTriShd;
-  if (!(r.Is(pos) || r.Is(color)) || !Vertex<I>(shd)) return nullptr;
-  if (r.Is(pos))
-    return Number<T, __DK_POS>(
-        r.kind, shd, r.op, r.base,
-        [](T* u) { return Vertex<I>(u) ? Vertex<I>(u)->m_point : __DK_POS(); },
-        [](T* u, const __DK_POS& v) {
-          if (Vertex<I>(u)) Vertex<I>(u)->m_point = v;
-        });
-  return Colour<T>(
-      r.kind, shd, r.op, r.base,
-      [](T* u) { return Vertex<I>(u) ? Vertex<I>(u)->m_color : __DK_COLOR(); },
-      [](T* u, const __DK_COLOR& v) {
-        if (Vertex<I>(u)) Vertex<I>(u)->m_color = v;
-      });
+  if (r.Is(L"MapUnit")) return NumberField<T, double, &T::m_dMapUnit>(r, shd);
+  if (r.Is(L"Eccentricity")) return NumberField<T, double, &T::m_dEccentricity>(r, shd);
+  if (r.Is(L"Angle")) return NumberField<T, double, &T::m_dAngle>(r, shd);
+  if (r.Is(L"MapType")) return DiscreteField<T, int, &T::m_nMapType>(r, shd, &ParseShadingMap);
+  for (int i = 0; i < 2; ++i)
+    if (NodePtr node = EllipseRow(r, Record(shd->m_pEllipses, i), i)) return node;
+  return nullptr;
 }
 
 NodePtr TriangleRow(const Request& r, CXPLTriShd* shd) {
-  if (NodePtr n = VertexRow<0>(r, shd, L"Point[0].Pos", L"Point[0].Color")) return n;
-  if (NodePtr n = VertexRow<1>(r, shd, L"Point[1].Pos", L"Point[1].Color")) return n;
-  return VertexRow<2>(r, shd, L"Point[2].Pos", L"Point[2].Color");
+  using V = __XPL_SHDPOINT;
+  const wchar_t* const kNames[3][2] = {{L"Point[0].Pos", L"Point[0].Color"},
+                                       {L"Point[1].Pos", L"Point[1].Color"},
+                                       {L"Point[2].Pos", L"Point[2].Color"}};
+  for (int i = 0; i < 3; ++i) {
+    V* vertex = Record(shd->m_pPoints, i);
+    if (r.Is(kNames[i][0])) return NumberField<V, __DK_POS, &V::m_point>(r, vertex);
+    if (r.Is(kNames[i][1])) return ColourField<V, &V::m_color>(r, vertex);
+  }
+  return nullptr;
 }
 
 /// The rows every unit has: opacity, the reference's offset and visibility.
 NodePtr CommonRow(const Request& r, CXPLGraphicRef* ref, CXPLGraphicUnit* unit) {
   using U = CXPLGraphicUnit;
   using G = CXPLGraphicRef;
-  if (r.Is(L"Alpha"))
-    return Number<U, float>(
-        r.kind, unit, r.op, r.base, [](U* u) { return u->GetAlpha(); },
-        [](U* u, const float& v) { u->m_fAlpha = v; });
-  if (r.Is(L"_Offset"))
-    return Number<G, __DK_POS>(
-        r.kind, ref, r.op, r.base, [](G* g) { return g->m_animOffset; },
-        [](G* g, const __DK_POS& v) { g->m_animOffset = v; });
-  if (r.Is(L"Invisible"))
-    return Discrete<U, bool>(
-        r.kind, unit, r.op, r.base, [](U* u) { return u->GetInvisible(); },
-        [](U* u, const bool& v) { u->m_bInvisible = v; }, &ParseValue);
+  if (r.Is(L"Alpha")) return NumberField<U, float, &U::m_fAlpha>(r, unit);
+  if (r.Is(L"_Offset")) return NumberField<G, __DK_POS, &G::m_animOffset>(r, ref);
+  if (r.Is(L"Invisible")) return DiscreteField<U, bool, &U::m_bInvisible>(r, unit, &ParseValue);
   return nullptr;
 }
 

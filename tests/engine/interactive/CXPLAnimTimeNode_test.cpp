@@ -6,6 +6,7 @@
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLPath.h"
 #include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,46 @@ TEST(AnimTimeNode, AttributeTableChoosesByKindAndUnit) {
     op->m_strAttrName = c.attr;
     Fill(*op, Timing{nullptr, c.to, nullptr, 0, 0, 1000, 1, 0});
     EXPECT_EQ(c.made, CXPLAnimTimeNode::Create(0, &p.ref, op.get(), Ms(0)) != nullptr);
+  }
+}
+
+TEST(AnimTimeNode, TextAttributes) {
+  CXPLText text;
+  text.SetFontSize(12);
+  CXPLGraphicRef ref;
+  ref.m_pUnit = &text;
+  CXPLSimpleAnimationOp grow;
+  grow.m_strAttrName = L"Size";
+  Fill(grow, Timing{nullptr, L"20", nullptr, 0, 0, 1000, 1, 0});
+  auto node = CXPLAnimTimeNode::Create(0, &ref, &grow, Ms(0));
+  ASSERT_NE(nullptr, node);
+  ASSERT_TRUE(node->SetCurrentTime(0, Ms(500)));
+  EXPECT_DOUBLE_EQ(16, text.GetFontSize());
+  node->Restore();
+  EXPECT_DOUBLE_EQ(12, text.GetFontSize());
+
+  // Flags of a text are only set; a width needs a draw parameter, which this text lacks.
+  struct Case {
+    const char* name;
+    bool set;
+    const wchar_t* attr;
+    bool made;
+  };
+  const Case kCases[] = {{"stroke by a simple operation", false, L"Stroke", false},
+                         {"stroke set", true, L"Stroke", true},
+                         {"width without a draw parameter", false, L"Width", false},
+                         {"horizontal scale", false, L"HScale", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CXPLAttrAnimationOp> op;
+    if (c.set) {
+      op = std::make_unique<CXPLSetAnimationOp>();
+    } else {
+      op = std::make_unique<CXPLSimpleAnimationOp>();
+    }
+    op->m_strAttrName = c.attr;
+    Fill(*op, Timing{nullptr, L"1", nullptr, 0, 0, 1000, 1, 0});
+    EXPECT_EQ(c.made, CXPLAnimTimeNode::Create(0, &ref, op.get(), Ms(0)) != nullptr);
   }
 }
 

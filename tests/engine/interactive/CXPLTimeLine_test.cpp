@@ -129,6 +129,8 @@ class TimeLine : public ::testing::Test {
 TEST_F(TimeLine, SegmentsFollowTheTriggers) {
   ASSERT_EQ(5u, line_->GetAnimationCount());
   EXPECT_EQ(nullptr, line_->GetAnimationByIndex(5));
+  EXPECT_EQ(static_cast<CXPLObject*>(line_), line_->QueryInterface(XEK_IID_IXEKTimeLine));
+  EXPECT_EQ(XEK_UNIT_TIMELINE, line_->GetUnitType());
   ASSERT_EQ(2u, line_->GetSegmentCount());
   struct Row {
     unsigned index;

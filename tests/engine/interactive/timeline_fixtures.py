@@ -5,7 +5,8 @@ with the document-model fixture writer.
   timeline_fixtures.py OUTDIR
 
 Page 1 (squares 40 units wide; red unless said):
-  11 at (0, 0)       A, Parallel: "_Offset" 0 0 -> 200 0 over 2 s, frozen
+  11 at (0, 0)       A, Parallel: "_Offset" 0 0 -> 200 0 over 2 s, frozen (the id is
+                     listed twice: two nodes, one animated reference)
   12 at (0, 100)     B, Sequence (starts at 2 s): "Invisible" true for 1 s (on a unit of
                      its own: the flag belongs to the unit, not to the reference)
   --                 X, Parallel: names only id 999, which the page lacks (error 1222)
@@ -50,7 +51,7 @@ ONCE = 'RepeatCount="1"'
 
 TIMELINE = (
     '<TimeLine>'
-    '<Animation RefIDList="11" Trigger="Parallel">'
+    '<Animation RefIDList="11 11" Trigger="Parallel">'
     '<SimpleAnimation AttributeName="_Offset" From="0 0" To="200 0" Duration="2s" %s '
     'Fill="Freeze"/></Animation>'
     '<Animation RefIDList="12" Trigger="Sequence">'
