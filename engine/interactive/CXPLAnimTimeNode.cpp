@@ -124,127 +124,135 @@ double ToScale(const DK_CLOCKTIME& begin, const DK_CLOCKTIME& duration, const DK
   return duration.time / span;
 }
 
-/// Interpolates from a start value by a delta scaled by the progress.
+/// A node bound to one attribute: remembers the attribute's value when made and writes it
+/// back on Restore.
 template <typename T, typename V>
-class CXPLSimpleAnimTimeNode : public CXPLAnimTimeNode {
+class CXPLBoundAnimTimeNode : public CXPLAnimTimeNode {
  public:
-  bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
+  void Restore() override {
+    if (m_pTarget) m_binding.set(m_pTarget, m_base);
+  }
+
+ protected:
+  /// Times the operation, then binds the attribute and reads its value.
+  bool Bind(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
             Binding<T, V> binding) {
     if (!target || !op || !binding.get || !binding.set) return false;
     if (InitAnimInfo(op, base) != 0) return false;
+    m_pTarget = target;
+    m_binding = binding;
     m_base = binding.get(target);
+    return true;
+  }
+  bool Active(unsigned segment, const DK_CLOCKTIME& time, double& progress) const {
+    return m_pTarget && Progress(segment, time, progress);
+  }
+  V Get() const { return m_binding.get(m_pTarget); }
+  void Set(const V& value) const { m_binding.set(m_pTarget, value); }
+
+  V m_base{};
+
+ private:
+  T* m_pTarget = nullptr;
+  Binding<T, V> m_binding{};
+};
+
+/// Interpolates from a start value by a delta scaled by the progress.
+template <typename T, typename V>
+class CXPLSimpleAnimTimeNode : public CXPLBoundAnimTimeNode<T, V> {
+  using Base = CXPLBoundAnimTimeNode<T, V>;
+
+ public:
+  bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
+            Binding<T, V> binding) {
+    if (!Base::Bind(target, op, base, binding)) return false;
     if (const wchar_t* from = TextOf(op->m_strFrom)) {
       if (!ParseValue(from, m_from)) return false;
     } else {
-      m_from = m_bAdditive ? V{} : m_base;
+      m_from = this->m_bAdditive ? V{} : this->m_base;
     }
     if (const wchar_t* to = TextOf(op->m_strTo)) {
       V value{};
       if (!ParseValue(to, value)) return false;
-      m_delta = Scaled(Diff(value, m_from), ToScale(GetBegin(), GetDuration(), GetEnd()));
-    } else {
-      const wchar_t* by = TextOf(op->m_strBy);
-      if (!by || !ParseValue(by, m_delta)) return false;
+      m_delta = Scaled(Diff(value, m_from),
+                       ToScale(this->GetBegin(), this->GetDuration(), this->GetEnd()));
+      return true;
     }
-    m_pTarget = target;
-    m_binding = binding;
-    return true;
+    const wchar_t* by = TextOf(op->m_strBy);
+    return by && ParseValue(by, m_delta);
   }
   bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
     double p = 0;
-    if (!m_pTarget || !Progress(segment, time, p)) return false;
-    V value;
-    if (m_bAdditive) {
-      m_base = m_binding.get(m_pTarget);
-      value = Sum(Sum(m_base, m_from), Scaled(m_delta, p));
+    if (!Base::Active(segment, time, p)) return false;
+    if (this->m_bAdditive) {
+      this->m_base = Base::Get();
+      Base::Set(Sum(Sum(this->m_base, m_from), Scaled(m_delta, p)));
     } else {
-      value = Sum(m_from, Scaled(m_delta, p));
+      Base::Set(Sum(m_from, Scaled(m_delta, p)));
     }
-    m_binding.set(m_pTarget, value);
     return true;
-  }
-  void Restore() override {
-    if (m_pTarget) m_binding.set(m_pTarget, m_base);
   }
 
  private:
-  T* m_pTarget = nullptr;
-  Binding<T, V> m_binding{};
-  V m_base{}, m_from{}, m_delta{};
+  V m_from{}, m_delta{};
 };
 
 /// Holds one value over the active interval.
 template <typename T, typename V>
-class CXPLSetAnimTimeNode : public CXPLAnimTimeNode {
+class CXPLSetAnimTimeNode : public CXPLBoundAnimTimeNode<T, V> {
+  using Base = CXPLBoundAnimTimeNode<T, V>;
+
  public:
   bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
             Binding<T, V> binding, bool (*parse)(const wchar_t*, V&)) {
-    if (!target || !op || !binding.get || !binding.set) return false;
-    if (InitAnimInfo(op, base) != 0) return false;
+    if (!Base::Bind(target, op, base, binding)) return false;
     const wchar_t* to = TextOf(op->m_strTo);
-    if (!to || !parse(to, m_to)) return false;
-    m_base = binding.get(target);
-    m_pTarget = target;
-    m_binding = binding;
-    return true;
+    return to && parse(to, m_to);
   }
   bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
     double p = 0;
-    if (!m_pTarget || !Progress(segment, time, p)) return false;
-    m_binding.set(m_pTarget, m_to);
+    if (!Base::Active(segment, time, p)) return false;
+    Base::Set(m_to);
     return true;
-  }
-  void Restore() override {
-    if (m_pTarget) m_binding.set(m_pTarget, m_base);
   }
 
  private:
-  T* m_pTarget = nullptr;
-  Binding<T, V> m_binding{};
-  V m_base{}, m_to{};
+  V m_to{};
 };
 
 /// Runs a colour channel by channel from a start colour towards the To colour.
 template <typename T>
-class CXPLColorAnimTimeNode : public CXPLAnimTimeNode {
+class CXPLColorAnimTimeNode : public CXPLBoundAnimTimeNode<T, __DK_COLOR> {
+  using Base = CXPLBoundAnimTimeNode<T, __DK_COLOR>;
+
  public:
   bool Init(T* target, const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base,
             Binding<T, __DK_COLOR> binding) {
-    if (!target || !op || !binding.get || !binding.set) return false;
-    if (InitAnimInfo(op, base) != 0) return false;
-    m_base = binding.get(target);
+    if (!Base::Bind(target, op, base, binding)) return false;
     if (const wchar_t* from = TextOf(op->m_strFrom)) {
       if (!ParseValue(from, m_from)) return false;
     } else {
-      m_from = m_base;
+      m_from = this->m_base;
     }
     // Colours have no sum of their own to add to.
-    if (m_bAdditive) return false;
+    if (this->m_bAdditive) return false;
     __DK_COLOR to;
     const wchar_t* text = TextOf(op->m_strTo);
     if (!text || !ParseValue(text, to)) return false;
     m_delta = ColorSubtract(to, m_from);
-    const double scale = ToScale(GetBegin(), GetDuration(), GetEnd());
+    const double scale = ToScale(this->GetBegin(), this->GetDuration(), this->GetEnd());
     if (scale != 1) m_delta = ColorDiffScale(m_delta, scale);
-    m_pTarget = target;
-    m_binding = binding;
     return true;
   }
   bool SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) override {
     double p = 0;
-    if (!m_pTarget || !Progress(segment, time, p)) return false;
-    const __DK_COLOR value = ColorAdd(m_from, ColorDiffScale(m_delta, p));
-    m_binding.set(m_pTarget, value);
+    if (!Base::Active(segment, time, p)) return false;
+    Base::Set(ColorAdd(m_from, ColorDiffScale(m_delta, p)));
     return true;
-  }
-  void Restore() override {
-    if (m_pTarget) m_binding.set(m_pTarget, m_base);
   }
 
  private:
-  T* m_pTarget = nullptr;
-  Binding<T, __DK_COLOR> m_binding{};
-  __DK_COLOR m_base, m_from;
+  __DK_COLOR m_from;
   __DK_ARGBCOLOR m_delta;
 };
 
