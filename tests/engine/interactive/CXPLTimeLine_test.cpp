@@ -89,7 +89,7 @@ class TimeLine : public ::testing::Test {
     IXEKDoc* doc = nullptr;
     ASSERT_EQ(0, file_->OpenDoc(doc, 0));
     doc_ = static_cast<CXPLDocument*>(doc);
-    ASSERT_EQ(2u, doc_->GetPageCount());
+    ASSERT_EQ(4u, doc_->GetPageCount());
     context_ = doc_->GetParserContext();
     ASSERT_NE(nullptr, context_);
     context_->Logger().SetEnabled(true);
@@ -157,6 +157,53 @@ TEST_F(TimeLine, SegmentsFollowTheTriggers) {
   for (long id : {11, 12, 13, 14}) EXPECT_TRUE(page_->GetGraphicRefByID(id)->m_bAnimated) << id;
   EXPECT_FALSE(page_->GetGraphicRefByID(15)->m_bAnimated);
   EXPECT_EQ(4u, line_->GetAnimatedRefs().size());
+}
+
+TEST_F(TimeLine, SegmentEdgeCases) {
+  struct Seg {
+    int32_t onClick;
+    double end;
+    bool endless;
+  };
+  struct Case {
+    const char* name;
+    unsigned page;
+    unsigned count;
+    Seg segs[2];
+    unsigned animation;  // whose range is checked
+    double from, to;
+    bool toEndless;
+  };
+  const Case kCases[] = {
+      // An unknown trigger still opens the first segment (not on a click) but makes no nodes,
+      // so the click after it opens a second one; endless repeats leave its end open.
+      {"unknown trigger, then endless", 3, 2, {{0, 0, false}, {1, 0, true}}, 1, 0, 0, true},
+      // The sequenced animation follows the parallel one (2 s), not the first (5 s).
+      {"click, parallel, sequence", 4, 1, {{1, 5000, false}, {}}, 2, 2000, 3000, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto page = Fresh(c.page);
+    ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+    CXPLTimeLine* line = page->m_pTimeLine;
+    ASSERT_NE(nullptr, line);
+    ASSERT_EQ(c.count, line->GetSegmentCount());
+    for (unsigned i = 0; i < c.count; ++i) {
+      __XEK_TIMELINESEGINFO info;
+      ASSERT_EQ(0, line->GetSegmentInfo(i, info));
+      EXPECT_EQ(c.segs[i].onClick, info.startsOnClick) << i;
+      EXPECT_DOUBLE_EQ(c.segs[i].end, info.end) << i;
+      EXPECT_EQ(c.segs[i].endless, info.endIndefinite) << i;
+    }
+    __DK_ANIMRENDERINFO from, to;
+    ASSERT_EQ(0, line->GetAnimationTimeRange(line->GetAnimationByIndex(c.animation), from, to));
+    EXPECT_EQ(c.count - 1, to.segment);
+    EXPECT_DOUBLE_EQ(c.from, from.time.time);
+    EXPECT_EQ(c.toEndless, to.time.indefinite);
+    if (!c.toEndless) {
+      EXPECT_DOUBLE_EQ(c.to, to.time.time);
+    }
+  }
 }
 
 TEST_F(TimeLine, TimeRanges) {

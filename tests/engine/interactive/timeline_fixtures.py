@@ -15,7 +15,9 @@ Page 1 (squares 40 units wide; red unless said):
   14 at (0, 200)     D, Parallel: an attribute no unit has (error 1223), then a motion along
                      (0, 200) -> (200, 200) over 1 s, not frozen
   15 at (200, 200)   not animated
-Page 2 has the same content without a time line.
+Page 2 has the same content without a time line. Page 3: an animation whose trigger is
+unknown, then an endless click animation. Page 4: a click animation of 5 s, a parallel one of
+2 s and a sequenced one of 1 s.
 """
 import os
 import sys
@@ -70,9 +72,30 @@ PAGE = kf.HEAD + '<Page>' + CONTENT + TIMELINE + '</Page>'
 STILL = kf.HEAD + '<Page>' + CONTENT + '</Page>'
 
 
+def animation(ids, trigger, op):
+    return '<Animation RefIDList="%s" Trigger="%s">%s</Animation>' % (ids, trigger, op)
+
+
+def offset(duration, repeat):
+    return ('<SimpleAnimation AttributeName="_Offset" By="10 0" Duration="%s" RepeatCount="%s"/>'
+            % (duration, repeat))
+
+
+ENDLESS = (kf.HEAD + '<Page>' + CONTENT + '<TimeLine>'
+           + animation("11", "Later", offset("1s", "1"))
+           + animation("11", "Click", offset("1s", "indefinite"))
+           + '</TimeLine></Page>')
+CLICKED = (kf.HEAD + '<Page>' + CONTENT + '<TimeLine>'
+           + animation("11", "Click", offset("5s", "1"))
+           + animation("12", "Parallel", offset("2s", "1"))
+           + animation("13", "Sequence", offset("1s", "1"))
+           + '</TimeLine></Page>')
+
+
 def book():
-    locs = ["Pages/Page_1.xml", "Pages/Page_2.xml"]
-    items = [kf.insert("/Doc_1/" + locs[0], PAGE), kf.insert("/Doc_1/" + locs[1], STILL)]
+    pages = [PAGE, STILL, ENDLESS, CLICKED]
+    locs = ["Pages/Page_%d.xml" % (n + 1) for n in range(len(pages))]
+    items = [kf.insert("/Doc_1/" + loc, page) for loc, page in zip(locs, pages)]
     items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Units.xml"])))
     items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
     items.append(kf.insert("/__main.xml", kf.main_entry(
