@@ -636,3 +636,12 @@ done
 '<key>bookSize</key><integer>300</integer><key>bookModified</key><integer>1</integer>'\
 '<key>entries</key><array><dict><key>title</key><string>第一章</string><key>page</key>'\
 '<integer>5</integer></dict></array></dict></plist>'; } >"$out/$t/cache"
+
+# Signature listing parts: what the document writes when it saves a signature, an empty list,
+# an entry whose own part is missing, an entry without its file and a part that is not XML.
+t=signature_list_fuzz
+seed $t one '<Signatures><Signature ID="1" Type="Binary" RevisionNumber="2" TimeStamp="2026-01-01T00:00:00Z"><SignatureFile>Signature/Signature_1.xml</SignatureFile></Signature></Signatures>'
+seed $t empty '<Signatures/>'
+seed $t dropped '<Signatures><Signature ID="7" Type="standard" RevisionNumber="1" TimeStamp="t"><SignatureFile>Signature/Signature_7.xml</SignatureFile></Signature><Signature ID="1" Type="Binary" RevisionNumber="1" TimeStamp="t"><SignatureFile>/Doc/Signature/Signature_1.xml</SignatureFile></Signature></Signatures>'
+seed $t nofile '<Signatures><Signature ID="2" Type="Binary" RevisionNumber="1" TimeStamp="t"/></Signatures>'
+seed $t broken '<Signatures><Signature ID="3"'

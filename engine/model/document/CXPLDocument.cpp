@@ -161,6 +161,7 @@ long CXPLDocument::ParseDoc() {
     if (!context->RoadMap()) rc = XPLR_DOC_NOROADMAP;
     else context->RoadMap()->SetDocFolder(m_strBaseLoc);
   }
+  if (rc == 0) LoadSignatureList(context);
   if (rc != 0) {
     context->UnInitFontEngine();
     context->UnInitRoadMap();

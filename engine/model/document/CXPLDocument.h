@@ -31,6 +31,7 @@ class CXPLTemplatePage;
 class CXSLDigester;
 class CXPLSignature;
 class CXPLSignatures;
+struct __XEK_ADDBINARYSIGNPARAM;
 struct __XEK_VERTIFYBINARYSIGNPARAM;
 class ICPKOutputSystem;
 class IXEKCoreDependency;
@@ -137,6 +138,9 @@ enum : long {
   XPLR_DOC_SIGN_NOKEY = 20420937,
   XPLR_DOC_SIGN_VERIFY = 20420938,
   XPLR_DOC_SEQ_NOFILE = 20421063,
+  XPLR_DOC_LAST_NOLIST = 20420958,
+  XPLR_DOC_LAST_LOOKUP = 20420960,
+  XPLR_DOC_LAST_REVISION = 20420961,
   XPLR_DOC_CERT_NONE = 20420379,
   XPLR_DOC_CERT_INIT = 20420835,
   XPLR_DOC_CERT_NOSTATE = 20420837,
@@ -288,8 +292,23 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
                           const CUnicodeString& timeStamp);
   /// Checks a binary signature against the document as it is, with the caller's key only.
   long VerifyBinarySignature(CXPLSignature* signature, const __XEK_VERTIFYBINARYSIGNPARAM* param);
-  /// The document's list of signatures (borrowed; it must outlive the document's checks).
+  /// The document's list of signatures, held by its parser context; null when the listing
+  /// part did not read (SignatureListResult says why).
+  CXPLSignatures* GetSignatureList() const;
+  /// 0, or why the listing part did not read when the document opened.
+  long SignatureListResult() const { return m_nSignatureListResult; }
+  /// Hands a list to the parser context (which frees the one it held).
   void SetSignatureList(CXPLSignatures* list);
+  /// Signs the document as it is now: a new binary signature entry over the current revision,
+  /// stamped now, with the next free id and a signature part location the package does not
+  /// hold yet, appended to the list and written at the next save. Refused (the list
+  /// untouched) without a list, before format 1.1 (23), without a revision track, or when
+  /// the digest or the signing fails.
+  long AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID);
+  /// With 0 the last signature entry, else the one listed just before the entry with id:
+  /// its id, revision and the package revision holding that revision. Both set to 0 on
+  /// failure.
+  long GetLastSignatureID(long id, long& signatureID, int& revision, int& physicalSeq);
   /// Prepares the check of signature id: the document itself when it is still the signed
   /// revision, else the package opened at that revision and this document in it.
   long InitVerifyData(long signatureID);
@@ -362,7 +381,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLDocumentToolkit* m_pToolkit = nullptr;  // owned, made on first request
   struct VerifyState;
   void DropVerifyState();
-  CXPLSignatures* m_pSignatureList = nullptr;  // borrowed
+  /// Reads the listing part beside the document part; the document opens whatever it holds.
+  void LoadSignatureList(CXPLParserContext* context);
+  long m_nSignatureListResult = 0;
   VerifyState* m_pVerify = nullptr;            // owned, between InitVerifyData and the check
   std::vector<TemplateSlot> m_templates;  // one per template page, made with the page table
 };

@@ -16,9 +16,11 @@
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLRoadMap.h"
 
 #include <algorithm>
 #include <cwchar>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -173,20 +175,117 @@ void CXPLDocument::DropVerifyState() {
   delete state;
 }
 
+CXPLSignatures* CXPLDocument::GetSignatureList() const {
+  CXPLParserContext* context = GetParserContext();
+  return context ? context->GetSignatureList() : nullptr;
+}
+
 void CXPLDocument::SetSignatureList(CXPLSignatures* list) {
   DropVerifyState();
-  m_pSignatureList = list;
+  if (CXPLParserContext* context = GetParserContext()) context->SetSignatureList(list);
+  else delete list;
+}
+
+void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
+  DropVerifyState();
+  std::unique_ptr<CXPLSignatures> list(new (std::nothrow) CXPLSignatures());
+  long rc = list ? 0 : 8;
+  if (rc == 0) {
+    list->SetParserContext(context);
+    rc = context->RoadMap()->GenerateSignaturesLoc(list->m_strLocation);
+  }
+  if (rc == 0) rc = list->Parse();
+  context->Logger().SetCurrentFilename(m_strDocLoc.GetBuffer());
+  // A list that did not read is not held: signing over it would drop its entries at the next
+  // save, and checks answer that there is no list.
+  m_nSignatureListResult = rc;
+  context->SetSignatureList(rc == 0 ? list.release() : nullptr);
+}
+
+long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID) {
+  signatureID = 0;
+  CXPLParserContext* context = GetParserContext();
+  CXPLSignatures* list = context ? context->GetSignatureList() : nullptr;
+  if (!list) return XPLR_DOC_SIGN_NOLIST;
+  if (context->Version() < KTVF_VERSION_11) return XPLR_SIGNS_VERSION;
+  if (!context->RoadMap() || !context->DestContainer()) return XPLR_SIGNS_NOCONTEXT;
+  CUnicodeString name;
+  if (GetAlgorithmType(param.digestMethod) != 1 || !GetAlgorithmName(param.digestMethod, name))
+    return 5;
+  // A signature is checked against the revision it names; without a track there is none.
+  // Package saves that recorded no document revision leave the latest one the track holds.
+  int revision = GetCurrentRevisionNum();
+  if (revision < 1) GetCurrentDocRevision(revision);
+  if (revision < 1) return XPLR_DOC_SIGN_NOTRACK;
+  std::unique_ptr<CXSLDigester> digester(CXSLAlgorithmFactory::CreateDigester(name.GetBuffer()));
+  if (!digester) return XPLR_VERIFY_DIGESTER;
+  const int size = digester->GetDigestLen();
+  if (size <= 0) return XPLR_VERIFY_SIZE;
+
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  // The next id whose part location the package does not hold: a stored part is never
+  // overwritten, even one whose entry was dropped when the list was read.
+  long id = list->NextID();
+  if (id < 1 || id > std::numeric_limits<long>::max() - static_cast<long>(CXPLRoadMap::kMaxCounter))
+    return XPLR_SIGNS_NOID;
+  CUnicodeString location;
+  for (int tries = 0;; ++id, ++tries) {
+    if (tries >= static_cast<int>(CXPLRoadMap::kMaxCounter)) return 1;
+    long rc = context->RoadMap()->GenerateSignatureDataLoc(location, id);
+    if (rc != 0) return rc;
+    if (context->DestContainer()->GetPathStatus(location.GetBuffer()) == 0 &&
+        (!context->SourceContainer() ||
+         context->SourceContainer()->GetPathStatus(location.GetBuffer()) == 0))
+      break;
+  }
+  std::unique_ptr<CXPLSignature> entry(new (std::nothrow) CXPLSignature());
+  if (!entry) return 8;
+  entry->SetParserContext(context);
+  entry->m_nID = id;
+  entry->m_nType = 1;
+  entry->m_nRevisionNumber = revision;
+  entry->m_strTimeStamp = CXPLSignature::NowTimeStamp();
+  entry->m_strSignatureFile = location;
+  auto* data = new (std::nothrow) CXPLBinarySignData(entry.get(), location);
+  if (!data) return 8;
+  entry->m_pSignData = data;
+  std::vector<unsigned char> digest(static_cast<size_t>(size));
+  long rc = CalculateDocDigest(digester.get(), digest.data(), size, entry->m_strTimeStamp);
+  if (rc != 0) return Site(rc, XPLR_VERIFY_DIGEST);
+  rc = data->FulfillSignatureValue(param, digest.data(), size);
+  if (rc != 0) return rc;
+  rc = list->AddSignature(entry.release());
+  if (rc != 0) return rc;
+  signatureID = id;
+  return 0;
+}
+
+long CXPLDocument::GetLastSignatureID(long id, long& signatureID, int& revision,
+                                      int& physicalSeq) {
+  CXPLSignatures* list = GetSignatureList();
+  long rc = XPLR_DOC_LAST_NOLIST;
+  if (list) {
+    rc = Site(list->GetLastSignatureID(signatureID, revision, id), XPLR_DOC_LAST_LOOKUP);
+    if (rc == 0) rc = Site(GetPhysicalSeqNumForRevision(revision, physicalSeq), XPLR_DOC_LAST_REVISION);
+  }
+  if (rc != 0) {
+    signatureID = 0;
+    revision = 0;
+  }
+  return rc;
 }
 
 long CXPLDocument::InitVerifyData(long signatureID) {
-  if (!m_pSignatureList) return XPLR_DOC_SIGN_NOLIST;
+  CXPLSignatures* list = GetSignatureList();
+  if (!list) return XPLR_DOC_SIGN_NOLIST;
   if (!m_pBody || !m_pBody->m_pDocInfo) return XPLR_DOC_SIGN_NOINFO;
   if (m_pVerify && m_pVerify->id == signatureID) return 0;
   DropVerifyState();
   std::unique_ptr<VerifyState> state(new (std::nothrow) VerifyState());
   if (!state) return 8;
   state->id = signatureID;
-  state->signature = m_pSignatureList->GetSignatureByID(signatureID);
+  state->signature = list->GetSignatureByID(signatureID);
   if (!state->signature || !state->signature->m_pSignData) return XPLR_DOC_SIGN_NOTFOUND;
   if (!m_pBody->m_pRevisionTrack) return XPLR_DOC_SIGN_NOTRACK;
   const int revision = state->signature->m_nRevisionNumber;

@@ -4,6 +4,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/model/signature/CXPLSignature.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
@@ -31,12 +32,24 @@ bool FindExtPart(const CXMLDOMNode& extension, const CUnicodeString& id, CXMLDOM
   return false;
 }
 
+std::unique_ptr<CXMLDOMDocument> CopyOf(const CXMLDOMDocument& dom) {
+  CXMLDOMNode root;
+  if (dom.GetRootElement(&root) != 0) return std::unique_ptr<CXMLDOMDocument>(new (std::nothrow) CXMLDOMDocument());
+  unsigned char* bytes = nullptr;
+  long length = 0;
+  std::unique_ptr<CXMLDOMDocument> copy;
+  if (dom.SaveXML(0, bytes, length)) copy.reset(CEosXMLParser::OpenXMLForDocument(bytes, length));
+  CXMLDOMDocument::ReleaseBuffer(bytes);
+  return copy;
+}
+
 }  // namespace
 
 struct CXPLDocumentToolkit::Form {
   CUnicodeString name;
   CUnicodeString dataLoc;
   std::unique_ptr<CXMLDOMDocument> data;
+  std::unique_ptr<CXMLDOMDocument> formsPatch;  // the Forms part naming a new dataLoc
   bool modified = false;
 };
 
@@ -204,17 +217,20 @@ long CXPLDocumentToolkit::RemoveExtensionPartByID(const wchar_t* id) {
   return 0;
 }
 
-long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form, long initCode) {
+long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
+                                   std::unique_ptr<Form>& fresh, long initCode) {
   form = nullptr;
+  fresh.reset();
   CXPLParserContext* context = m_pDocument->GetParserContext();
   if (!context) return 5;
   if (context->Subset() == 1) return XPLR_TK_ARCHIVAL;
   if (name.IsEmpty()) return 5;
-  if (!m_forms) m_forms.reset(new std::vector<std::unique_ptr<Form>>());
-  for (auto& f : *m_forms) {
-    if (f->name == name) {
-      form = f.get();
-      return 0;
+  if (m_forms) {
+    for (auto& f : *m_forms) {
+      if (f->name == name) {
+        form = f.get();
+        return 0;
+      }
     }
   }
   if (m_pDocument->m_strFormsLoc.IsEmpty()) return 5;
@@ -238,12 +254,17 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form, long
   CUnicodeString loc;
   if (node.GetElementChildByName(L"FormData", &dataNode, 1) == 0) dataNode.GetText(loc, true);
   if (!loc.IsEmpty()) {
-    RelToAbsLoc(loc, m_pDocument->m_strBaseLoc);
+    if (!RelToAbsLoc(loc, m_pDocument->m_strBaseLoc)) return Site(1, initCode);
     made->dataLoc = loc;
-    std::unique_ptr<CXMLDOMDocument> data;
-    if (ReadPart(loc, initCode, initCode, data) == 0) made->data = std::move(data);
+    IEosContainer* source = context->SourceContainer();
+    if (source && source->GetPathStatus(loc.GetBuffer()) != 0) {
+      // Stored data that does not read stays as it is: a value set over empty data would
+      // replace it at the next save.
+      rc = ReadPart(loc, initCode, initCode, made->data);
+      if (rc != 0) return rc;
+    }
   } else {
-    // A new data part: the Forms part names it before anything is written there.
+    // A new data part: the Forms part will name it, stored once the change is made.
     rc = context->RoadMap() ? context->RoadMap()->GenerateFormDataLoc(name, false, made->dataLoc) : 1;
     if (rc != 0) return Site(rc, initCode);
     CUnicodeString path;
@@ -252,13 +273,26 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form, long
     if (relative.Find(m_pDocument->m_strBaseLoc.GetBuffer()) == 0)
       relative.Delete(0, m_pDocument->m_strBaseLoc.Length());
     if (forms->SetTextOfXPath(path, relative) != 0) return Site(1, initCode);
-    rc = context->ReplaceFile(m_pDocument->m_strFormsLoc, forms.get(), DK_DECORATION_ZLIB);
-    if (rc != 0) return Site(rc, initCode);
+    made->formsPatch = std::move(forms);
   }
   if (!made->data) made->data.reset(new (std::nothrow) CXMLDOMDocument());
   if (!made->data) return 8;
-  form = made.get();
-  m_forms->push_back(std::move(made));
+  fresh = std::move(made);
+  return 0;
+}
+
+long CXPLDocumentToolkit::Adopt(std::unique_ptr<Form>& fresh, long initCode) {
+  if (!fresh) return 0;
+  CXPLParserContext* context = m_pDocument->GetParserContext();
+  if (!m_forms) m_forms.reset(new (std::nothrow) std::vector<std::unique_ptr<Form>>());
+  if (!m_forms) return 8;
+  if (fresh->formsPatch) {
+    long rc = context->ReplaceFile(m_pDocument->m_strFormsLoc, fresh->formsPatch.get(),
+                                   DK_DECORATION_ZLIB);
+    if (rc != 0) return Site(rc, initCode);
+    fresh->formsPatch.reset();
+  }
+  m_forms->push_back(std::move(fresh));
   return 0;
 }
 
@@ -274,10 +308,18 @@ long CXPLDocumentToolkit::SetBindingValue(const wchar_t* bindingPath, const wcha
   name.Delete(colon, path.Length() - colon);
   xpath.Delete(0, colon + 1);
   Form* form = nullptr;
-  long rc = FindForm(name, form, XPLR_TK_BINDING_INIT);
+  std::unique_ptr<Form> fresh;
+  long rc = FindForm(name, form, fresh, XPLR_TK_BINDING_INIT);
   if (rc != 0) return rc;
-  if (form->data->SetTextOfXPath(xpath, CUnicodeString(Or(value))) != 0) return XPLR_TK_BINDING_SET;
-  form->modified = true;
+  Form* target = form ? form : fresh.get();
+  // Set on a copy: a path that fails halfway keeps the elements it made.
+  std::unique_ptr<CXMLDOMDocument> copy = CopyOf(*target->data);
+  if (!copy) return 8;
+  if (copy->SetTextOfXPath(xpath, CUnicodeString(Or(value))) != 0) return XPLR_TK_BINDING_SET;
+  rc = Adopt(fresh, XPLR_TK_BINDING_INIT);
+  if (rc != 0) return rc;
+  target->data = std::move(copy);
+  target->modified = true;
   m_bChanged = true;
   return 0;
 }
@@ -289,20 +331,27 @@ long CXPLDocumentToolkit::SetFormData(const wchar_t* formName, unsigned char* da
   if (m_pDocument->m_strFormsLoc.IsEmpty()) return XPLR_TK_NOFORMS_DATA;
   if (!data || length <= 0) return 5;
   Form* form = nullptr;
-  long rc = FindForm(CUnicodeString(formName), form, XPLR_TK_FORMDATA_INIT);
+  std::unique_ptr<Form> fresh;
+  long rc = FindForm(CUnicodeString(formName), form, fresh, XPLR_TK_FORMDATA_INIT);
   if (rc != 0) return rc;
   std::unique_ptr<CXMLDOMDocument> parsed(CEosXMLParser::OpenXMLForDocument(data, length));
   if (!parsed) return XPLR_TK_FORMDATA_SET;
-  form->data = std::move(parsed);
-  form->modified = true;
+  Form* target = form ? form : fresh.get();
+  rc = Adopt(fresh, XPLR_TK_FORMDATA_INIT);
+  if (rc != 0) return rc;
+  target->data = std::move(parsed);
+  target->modified = true;
   m_bChanged = true;
   return 0;
 }
 
 long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
-  if (!m_bChanged || !m_pDocument) return 0;
-  CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
+  if (!m_pDocument) return 0;
   CXPLParserContext* context = m_pDocument->GetParserContext();
+  CXPLSignatures* signatures = context ? context->GetSignatureList() : nullptr;
+  const bool signed_ = signatures && signatures->IsChanged();
+  if (!m_bChanged && !signed_) return 0;
+  CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
   if (!context) return XPLR_TK_SAVE;
   if (m_forms) {
     for (auto& form : *m_forms) {
@@ -311,6 +360,10 @@ long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
       if (rc != 0) return Site(rc, XPLR_TK_SAVEFORM);
       form->modified = false;
     }
+  }
+  if (signed_) {
+    long rc = signatures->Save(context);
+    if (rc != 0) return Site(rc, XPLR_TK_SAVESIGNS);
   }
   IEosContainer* dest = context->DestContainer();
   if (!dest) return XPLR_TK_SAVE;

@@ -23,6 +23,7 @@ struct __DK_EXTENSION_PART;
 enum : long {
   XPLR_TK_SAVEFORM = 20440073,
   XPLR_TK_SAVE = 20440091,
+  XPLR_TK_SAVESIGNS = 20440083,  // the signatures added since the last save were not written
   XPLR_TK_DATALOC = 20440132,
   XPLR_TK_DATAFILE = 20440157,
   XPLR_TK_DATAMEMORY = 20440159,
@@ -68,7 +69,8 @@ class CXPLDocumentToolkit final : public IXEKDocumentToolkit {
 
   void* QueryInterface(XEK_IID id) override;
   long Save(bool incremental) override { return Save(incremental, false); }
-  /// Writes changed form data, then saves the package; 0 at once when nothing changed.
+  /// Writes changed form data and the signatures added since the last save, then saves the
+  /// package; 0 at once when nothing changed.
   long Save(bool incremental, bool merge) override;
   long SetExtensionPartByID(const __DK_EXTENSION_PART& part) override;
   /// The removed part is freed; its data file stays in the package.
@@ -83,9 +85,14 @@ class CXPLDocumentToolkit final : public IXEKDocumentToolkit {
   struct Form;
   long ReadPart(const CUnicodeString& location, long readCode, long openCode,
                 std::unique_ptr<CXMLDOMDocument>& dom);
-  /// The form of that name with its data read (or made); a new data location is written
-  /// into the Forms part first.
-  long FindForm(const CUnicodeString& name, Form*& form, long initCode);
+  /// The form of that name: one touched before (form), or a new record (fresh) with its
+  /// stored data read, or empty data and, when the form names no data part yet, a new data
+  /// location and the Forms part patched to name it, stored only by Adopt. A data part that
+  /// is there but does not read is an error, never replaced by empty data.
+  long FindForm(const CUnicodeString& name, Form*& form, std::unique_ptr<Form>& fresh,
+                long initCode);
+  /// After its change succeeded: stores a fresh form's patched Forms part and keeps the form.
+  long Adopt(std::unique_ptr<Form>& fresh, long initCode);
 
   CXPLDocument* m_pDocument;  // borrowed; the document owns the toolkit
   bool m_bChanged = false;

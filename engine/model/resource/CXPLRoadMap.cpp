@@ -206,6 +206,12 @@ long CXPLRoadMap::GenerateFormsLoc(CUnicodeString& out) {
   return Record(out);
 }
 
+long CXPLRoadMap::GenerateSignaturesLoc(CUnicodeString& out) {
+  out = m_strDocFolder;
+  out += L"Signatures.xml";
+  return Record(out);
+}
+
 long CXPLRoadMap::GenerateFormDataLoc(const CUnicodeString& name, bool isDefault,
                                       CUnicodeString& out) {
   out = m_strDocFolder;

@@ -49,6 +49,8 @@ class CXPLRoadMap {
   long GenerateNewEFCResFileLoc(const CUnicodeString& folder, const CUnicodeString& id,
                                 CUnicodeString& out);
   long GenerateFormsLoc(CUnicodeString& out);
+  /// The part listing the document's signatures: F + "Signatures.xml", one per document.
+  long GenerateSignaturesLoc(CUnicodeString& out);
   long GenerateFormDataLoc(const CUnicodeString& name, bool isDefault, CUnicodeString& out);
   long GenerateSignatureDataLoc(CUnicodeString& out, long id);
   long GenerateStructureRootLoc(CUnicodeString& out);

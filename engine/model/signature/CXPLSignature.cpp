@@ -3,10 +3,13 @@
 // number made from key bytes is cleansed when freed.
 #include "engine/model/signature/CXPLSignature.h"
 
+#include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/signature/XPLSignCrypto.h"
+#include "engine/storage/DKZPRTypes.h"
+#include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
@@ -21,6 +24,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -359,8 +363,10 @@ long CXPLSignature::PreParse(CXPLSignatures* owner) {
 }
 
 long CXPLSignature::PostParse() {
+  if (auto* list = dynamic_cast<CXPLSignatures*>(GetParent())) list->NoteID(m_nID);
   if (m_strSignatureFile.IsEmpty()) return XPLR_SIGN_NOFILE;
-  RelToAbsLoc(m_strSignatureFile, m_strBaseLoc);
+  // A location climbing above the package root names no part of it.
+  if (!RelToAbsLoc(m_strSignatureFile, m_strBaseLoc)) return XPLR_SIGN_NOFILE;
   CXPLParserContext* context = GetParserContext();
   if (context) context->Logger().SetCurrentFilename(m_strSignatureFile.GetBuffer());
   delete m_pSignData;
@@ -386,6 +392,150 @@ CUnicodeString CXPLSignature::NowTimeStamp() {
 
 CXPLSignatures::~CXPLSignatures() {
   XPLDeleteList(m_pSignatures);
+}
+
+long CXPLSignatures::Parse() {
+  CXPLParserContext* context = GetParserContext();
+  IEosContainer* container = context ? context->SourceContainer() : nullptr;
+  CXPLXMLElementParser* tree =
+      context && context->ParserTrees() ? context->ParserTrees()->GetSignaturesParserTree() : nullptr;
+  if (!container || !tree || m_strLocation.IsEmpty()) return XPLR_SIGNS_NOCONTEXT;
+  XPLDeleteList(m_pSignatures);
+  m_nStored = 0;
+  m_nMaxID = 0;
+  if (container->GetPathStatus(m_strLocation.GetBuffer()) == 0) return 0;
+  context->Logger().SetCurrentFilename(m_strLocation.GetBuffer());
+  long rc;
+  {
+    CXPLParserSAXHandler handler(tree, this, &context->Logger());
+    rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
+  }
+  if (rc != 0) {
+    // Half a list would let a later save or check work over missing entries.
+    XPLDeleteList(m_pSignatures);
+    return XPLR_SIGNS_PARSE;
+  }
+  m_nStored = GetSignatureCount();
+  return 0;
+}
+
+long CXPLSignatures::AddSignature(CXPLSignature* entry) {
+  if (!entry) return 5;
+  std::unique_ptr<CXPLSignature> hold(entry);
+  if (!m_pSignatures) {
+    m_pSignatures = new (std::nothrow) std::vector<CXPLSignature*>();
+    if (!m_pSignatures) return 8;
+  }
+  try {
+    m_pSignatures->push_back(entry);
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  hold.release();
+  entry->SetParent(this);
+  GetMaxPath(m_strLocation, entry->m_strBaseLoc);
+  NoteID(entry->m_nID);
+  return 0;
+}
+
+bool CXPLSignatures::IsChanged() const { return GetSignatureCount() > m_nStored; }
+
+void CXPLSignatures::NoteID(long id) {
+  if (id > m_nMaxID) m_nMaxID = id;
+}
+
+long CXPLSignatures::NextID() const {
+  long top = m_nMaxID;
+  if (m_pSignatures)
+    for (const CXPLSignature* s : *m_pSignatures)
+      if (s && s->m_nID > top) top = s->m_nID;
+  return top < std::numeric_limits<long>::max() ? top + 1 : 0;
+}
+
+long CXPLSignatures::Save(CXPLParserContext* context) {
+  if (!IsChanged()) return 0;
+  if (!context || !context->DestContainer() || m_strLocation.IsEmpty()) return XPLR_SIGNS_NOCONTEXT;
+  if (context->Version() < KTVF_VERSION_11) return XPLR_SIGNS_VERSION;
+  CUnicodeString folder;
+  GetMaxPath(m_strLocation, folder);
+
+  // 1. Every new signature part, written to memory (each validates before its first byte).
+  struct Part {
+    CUnicodeString location;
+    std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream{
+        nullptr, [](CEosDynamicMemoryStream* s) { s->Destroy(); }};
+  };
+  std::vector<Part> parts;
+  for (size_t i = m_nStored; i < m_pSignatures->size(); ++i) {
+    CXPLSignature* entry = (*m_pSignatures)[i];
+    if (!entry || !entry->m_pSignData || entry->m_strSignatureFile.IsEmpty())
+      return XPLR_SIGNS_NOSIGNDATA;
+    Part part;
+    part.location = entry->m_strSignatureFile;
+    part.stream.reset(new (std::nothrow) CEosDynamicMemoryStream());
+    if (!part.stream) return 8;
+    long rc = entry->m_pSignData->SaveToXML(part.stream.get(), context->Subset(), context->Version());
+    if (rc != 0) return rc;
+    parts.push_back(std::move(part));
+  }
+
+  // 2. The listing part as stored, with one element more per new entry.
+  std::unique_ptr<CXMLDOMDocument> dom;
+  IEosContainer* dest = context->DestContainer();
+  if (dest->GetPathStatus(m_strLocation.GetBuffer()) != 0) {
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    long rc = context->ExtractFileToMemory(m_strLocation, bytes, length, false);
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    if (rc != 0 || length <= 0) return Site(rc != 0 ? rc : 1, XPLR_SIGNS_READLIST);
+    dom.reset(CEosXMLParser::OpenXMLForDocument(bytes, static_cast<long>(length)));
+    if (!dom) return XPLR_SIGNS_READLIST;
+  } else {
+    dom.reset(new (std::nothrow) CXMLDOMDocument());
+    if (!dom) return 8;
+    std::unique_ptr<CXMLDOMNode> made(dom->CreateRootNode(C5XML_SIGNS_ROOT));
+    if (!made) return 8;
+  }
+  CXMLDOMNode root;
+  CUnicodeString rootName;
+  if (dom->GetRootElement(&root) != 0 || root.GetName(rootName) != 0 ||
+      rootName != CUnicodeString(C5XML_SIGNS_ROOT))
+    return XPLR_SIGNS_READLIST;
+  for (size_t i = m_nStored; i < m_pSignatures->size(); ++i) {
+    const CXPLSignature* entry = (*m_pSignatures)[i];
+    std::unique_ptr<CXMLDOMNode> element(root.AppendNewElementChild(C5XML_SIGNS_SIGNATURE));
+    if (!element) return 8;
+    CUnicodeString id, revision;
+    id.Format(L"%ld", entry->m_nID);
+    revision.Format(L"%d", entry->m_nRevisionNumber);
+    CUnicodeString file = entry->m_strSignatureFile;
+    if (!folder.IsEmpty() && file.Find(folder.GetBuffer()) == 0) file.Delete(0, folder.Length());
+    if (element->SetAttribute(C5XML_ID, id.GetBuffer()) != 0 ||
+        element->SetAttribute(C5XML_SIGNS_TYPE, entry->m_pSignData->GetTypeName()) != 0 ||
+        element->SetAttribute(C5XML_SIGNS_REVISIONNUMBER, revision.GetBuffer()) != 0 ||
+        element->SetAttribute(C5XML_SIGNS_TIMESTAMP,
+                              entry->m_strTimeStamp.IsEmpty() ? L"" : entry->m_strTimeStamp.GetBuffer()) != 0)
+      return 8;
+    std::unique_ptr<CXMLDOMNode> child(element->AppendNewElementChild(C5XML_SIGNS_SIGNATUREFILE));
+    if (!child || child->SetText(file, true) != 0) return 8;
+  }
+
+  // 3. The signature parts, then the list naming them.
+  size_t written = 0;
+  long rc = 0;
+  for (; written < parts.size() && rc == 0; ++written)
+    rc = Site(context->ReplaceFile(parts[written].location, parts[written].stream.get(),
+                                   DK_DECORATION_ZLIB),
+              XPLR_SIGNS_WRITEPART);
+  if (rc == 0) rc = Site(context->ReplaceFile(m_strLocation, dom.get(), DK_DECORATION_ZLIB),
+                         XPLR_SIGNS_WRITELIST);
+  if (rc != 0) {
+    // The new locations held nothing before (the signer picks free ones).
+    for (size_t k = 0; k < written; ++k) dest->DeleteFile(parts[k].location.GetBuffer());
+    return rc;
+  }
+  m_nStored = m_pSignatures->size();
+  return 0;
 }
 
 CXPLSignature* CXPLSignatures::GetSignatureByID(long id) const {

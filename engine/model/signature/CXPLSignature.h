@@ -52,6 +52,15 @@ enum : long {
   XPLR_SIGN_SAVE_SIGNMETHOD = 3035,
   XPLR_SIGN_SAVE_SIGNVALUE = 3036,
   XPLR_SIGN_SAVE_CERT = 3037,
+  // The list of signatures and its listing part.
+  XPLR_SIGNS_VERSION = 23,            // entries are stored from format version 1.1 on
+  XPLR_SIGNS_NOCONTEXT = 21380120,    // no parser context, trees or package to read or write
+  XPLR_SIGNS_PARSE = 21380124,        // the listing part is there but does not read
+  XPLR_SIGNS_NOSIGNDATA = 21380130,   // a new entry without sign data or location
+  XPLR_SIGNS_WRITEPART = 21380134,    // a new entry's signature part could not be stored
+  XPLR_SIGNS_READLIST = 21380138,     // the stored listing part no longer reads as XML
+  XPLR_SIGNS_WRITELIST = 21380142,    // the listing part could not be stored
+  XPLR_SIGNS_NOID = 21380146,         // no id is left above those the list holds
 };
 
 /// Key data type 3: the RSA key blob ("PRI\0" or "PUB\0", lengths, big-endian numbers).
@@ -186,19 +195,49 @@ class CXPLSignature : public CXPLObject {
   IXPLSignData* m_pSignData = nullptr;  // owned
 };
 
-/// The document's list of signatures, the root object of its signature listing.
+/// The document's list of signatures, the root object of its listing part ("Signatures" with
+/// one "Signature" element per entry). Entries keep the order they were read or added in.
+///
+/// Saving only appends: the stored part is read back as a DOM and gets one element per entry
+/// added since, so elements the reader dropped (a signature part that did not read) are never
+/// lost by a later save.
 class CXPLSignatures : public CXPLObject {
  public:
   CXPLSignatures() = default;
   ~CXPLSignatures() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_NONE; }
 
+  /// Reads the listing part at m_strLocation with the list's context: a part the package does
+  /// not hold is an empty list (0); one that does not read gives XPLR_SIGNS_PARSE and leaves
+  /// the list empty.
+  long Parse();
+  /// Appends a new entry, which the list owns from here on (also on failure); it is written
+  /// at the next Save. 5 for null, 8 without memory.
+  long AddSignature(CXPLSignature* entry);
+  /// Whether entries were added since the part was read or saved.
+  bool IsChanged() const;
+  /// Writes each added entry's signature part, then the listing part with their elements.
+  /// Everything is prepared before the first write; when the listing part cannot be stored
+  /// the signature parts just written are taken out again. 0 at once without added entries.
+  long Save(CXPLParserContext* context);
+
+  /// An id above every id the listing part named (dropped entries included) and every entry's;
+  /// 0 when the highest is the largest long.
+  long NextID() const;
+  /// Called by each entry read, before its signature part is: its id is taken even when the
+  /// entry is dropped.
+  void NoteID(long id);
   /// The first entry with the id, or null.
   CXPLSignature* GetSignatureByID(long id) const;
   /// With id 0 the last entry's id and revision; else those of the entry listed just before
   /// the one with id. 21330487 without entries, 21330504 without such an entry (both zero).
   long GetLastSignatureID(long& outId, int& revision, long id) const;
+  size_t GetSignatureCount() const { return m_pSignatures ? m_pSignatures->size() : 0; }
 
   std::vector<CXPLSignature*>* m_pSignatures = nullptr;  // owned with its entries
   CUnicodeString m_strLocation;  // the listing part; entries resolve their parts against it
+
+ private:
+  size_t m_nStored = 0;  // entries [0, m_nStored) are in the stored part
+  long m_nMaxID = 0;
 };

@@ -68,6 +68,14 @@ inline constexpr wchar_t C5XML_DOCINFO_MODIFIERID[] = L"ModifierID";
 inline constexpr wchar_t C5XML_DOCINFO_ITEMNAME[] = L"ItemName";
 inline constexpr wchar_t C5XML_DOCINFO_ITEMVALUE[] = L"ItemValue";
 
+// The part listing a document's signature entries.
+inline constexpr wchar_t C5XML_SIGNS_ROOT[] = L"Signatures";
+inline constexpr wchar_t C5XML_SIGNS_SIGNATURE[] = L"Signature";
+inline constexpr wchar_t C5XML_SIGNS_TYPE[] = L"Type";
+inline constexpr wchar_t C5XML_SIGNS_REVISIONNUMBER[] = L"RevisionNumber";
+inline constexpr wchar_t C5XML_SIGNS_TIMESTAMP[] = L"TimeStamp";
+inline constexpr wchar_t C5XML_SIGNS_SIGNATUREFILE[] = L"SignatureFile";
+
 // Binary signature part.
 inline constexpr wchar_t C5XML_SEC_ROOT[] = L"BinarySignature";
 inline constexpr wchar_t C5XML_SEC_DIGESTMETHOD[] = L"DigestMethod";

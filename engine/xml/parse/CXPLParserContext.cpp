@@ -5,6 +5,7 @@
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include "engine/base/IEosStream.h"
+#include "engine/model/signature/CXPLSignature.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLFontEngine.h"
 #include "engine/xml/parse/CXPLIDBase.h"
@@ -34,11 +35,18 @@ CXPLParserContext::CXPLParserContext(const wchar_t* resourceFolder)
     : m_strResourceFolder(resourceFolder) {}
 
 CXPLParserContext::~CXPLParserContext() {
+  delete m_pSignatureList;
   delete m_pXMLParser;
   delete m_pRoadMap;
   UnInitFontEngine();
   delete[] m_pSchemaChecksum;
   delete m_pIDBase;
+}
+
+void CXPLParserContext::SetSignatureList(CXPLSignatures* list) {
+  if (list == m_pSignatureList) return;
+  delete m_pSignatureList;
+  m_pSignatureList = list;
 }
 
 void CXPLParserContext::SetFontEngineMaker(XPLFontEngineMaker maker) { g_fontEngineMaker = maker; }

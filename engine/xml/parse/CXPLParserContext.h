@@ -23,6 +23,7 @@ typedef CXPLFontEngine* (*XPLFontEngineMaker)();
 class CXPLIDBase;
 class CXPLObject;
 class CXPLRoadMap;
+class CXPLSignatures;
 class CXPLStructureRoot;
 class IEosStream;
 
@@ -135,6 +136,12 @@ class CXPLParserContext {
   CXPLRoadMap* RoadMap() const { return m_pRoadMap; }
   const unsigned char* SchemaChecksum() const { return m_pSchemaChecksum; }
 
+  /// The document's list of signatures as its listing part was read (owned); null when that
+  /// part did not read, so nothing can be signed over a list that would lose entries.
+  CXPLSignatures* GetSignatureList() const { return m_pSignatureList; }
+  /// Takes the list, freeing the one held before.
+  void SetSignatureList(CXPLSignatures* list);
+
  private:
   // The reader for a part whose stream holds binary XML; rc says why there is none.
   IEosXMLSAXReader* NewSXCReader(long& rc);
@@ -159,4 +166,5 @@ class CXPLParserContext {
   int32_t m_nTempGRefID = 0;
   CXPLIDBase* m_pIDBase = nullptr;
   std::set<CXPLObject*> m_setChangedLocs;
+  CXPLSignatures* m_pSignatureList = nullptr;  // owned
 };

@@ -42,6 +42,7 @@ enum XPL_PARSER_TREE_TYPE : int {
   XPL_TREE_FORMS,
   XPL_TREE_STRUCTUREROOT,
   XPL_TREE_STYLETABLE,
+  XPL_TREE_SIGNATURES,
   XPL_TREE_COUNT
 };
 
@@ -80,6 +81,8 @@ class CXPLParserTrees {
     return GetParserTree(XPL_TREE_STRUCTUREROOT);
   }
   CXPLXMLElementParser* GetStyleTableParserTree() { return GetParserTree(XPL_TREE_STYLETABLE); }
+  /// The part listing a document's signature entries ("Signatures").
+  CXPLXMLElementParser* GetSignaturesParserTree() { return GetParserTree(XPL_TREE_SIGNATURES); }
 
   /// Built on the first request, the same root afterwards; null only when building failed
   /// (the next request tries again).

@@ -175,5 +175,6 @@ void XPLRegisterSchemaTrees() {
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_FORMS, &XPLBuildFormsTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_STRUCTUREROOT, &XPLBuildStructureRootTree);
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_STYLETABLE, &XPLBuildStyleTableTree);
+    CXPLParserTrees::SetTreeBuilder(XPL_TREE_SIGNATURES, &XPLBuildSignaturesTree);
   });
 }

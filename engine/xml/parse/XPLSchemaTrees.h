@@ -266,6 +266,7 @@ CXPLXMLElementParser* XPLBuildResourceTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildFormsTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildStructureRootTree(CXPLParserTrees& trees);
 CXPLXMLElementParser* XPLBuildStyleTableTree(CXPLParserTrees& trees);
+CXPLXMLElementParser* XPLBuildSignaturesTree(CXPLParserTrees& trees);
 
 /// The graphic unit elements of the resource tree, each a member of its collection.
 CXPLXMLElementParser* NewTextParserTree(CXPLParserTrees& trees);

@@ -6,6 +6,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/ktvf_testutil.h"
 
@@ -73,6 +74,27 @@ class ToolkitTest : public ktvf_test::Engine {
     std::string out(reinterpret_cast<char*>(part.data.data), static_cast<size_t>(part.data.length));
     doc_->FreeExtensionPart(part);
     return out;
+  }
+
+  /// Stores bytes at a location of the package and commits it.
+  void Put(const CUnicodeString& location, const std::string& bytes) {
+    CXPLParserContext* context = doc_->GetParserContext();
+    ASSERT_EQ(0, context->ReplaceFile(location, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<long long>(bytes.size()), DK_DECORATION_ZLIB));
+    ASSERT_EQ(0, context->DestContainer()->Save(true, false));
+  }
+  std::string Part(const CUnicodeString& location) {
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    if (doc_->GetParserContext()->ExtractFileToMemory(location, bytes, length, false) != 0)
+      return "<none>";
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    return std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+  }
+  CUnicodeString At(const wchar_t* name) const {
+    CUnicodeString loc = doc_->m_strBaseLoc;
+    loc += name;
+    return loc;
   }
 
   std::string path_;
@@ -151,4 +173,69 @@ TEST_F(ToolkitTest, FormsNeedAFormsPart) {
   EXPECT_EQ(XPLR_TK_NOFORMS_DATA, toolkit_->SetFormData(L"Form1", nullptr, 0));
   EXPECT_EQ(toolkit_.get(), toolkit_->QueryInterface(XEK_IID_IXEKDocumentToolkit));
   EXPECT_EQ(static_cast<IXEKDoc*>(doc_), toolkit_->QueryInterface(XEK_IID_IXEKDoc));
+}
+
+// Form data through a real Forms part: Form1 names a stored data part, Form2 none yet (the
+// toolkit gives it one and names it in the Forms part), Form3 a damaged one, which is refused
+// and left as it is. A change that fails changes nothing.
+TEST_F(ToolkitTest, FormDataIsSetSavedAndReadBack) {
+  ASSERT_NE(nullptr, Open("v12_full.ktvf"));
+  std::string document = DocumentPart();
+  document.insert(document.rfind("</Document>"), "<Forms>Forms.xml</Forms>");
+  Put(doc_->m_strDocLoc, document);
+  const std::string forms =
+      "<Forms><Form Name=\"Form1\"><FormData>Form1_Data.xml</FormData></Form>"
+      "<Form Name=\"Form2\"/><Form Name=\"Form3\"><FormData>F3.xml</FormData></Form></Forms>";
+  Put(At(L"Forms.xml"), forms);
+  Put(At(L"Form1_Data.xml"), "<Data><Name>old</Name><Age>7</Age></Data>");
+  Put(At(L"F3.xml"), "<Data><Name>");
+  ASSERT_NE(nullptr, Reopen());
+
+  struct Case {
+    const char* name;
+    const wchar_t* path;
+    const wchar_t* value;
+    long rc;
+  };
+  const Case kCases[] = {
+      {"no colon", L"Form1", L"x", 5},
+      {"colon first", L":/Data/Name", L"x", 5},
+      {"colon last", L"Form1:", L"x", 5},
+      {"unknown form", L"Form9:/Data/Name", L"x", 5},
+      {"another root", L"Form1:/Other/Name", L"x", XPLR_TK_BINDING_SET},
+      {"new part, path too deep", L"Form2:/Data/Item[5000]", L"x", XPLR_TK_BINDING_SET},
+      {"damaged data", L"Form3:/Data/Name", L"x", XPLR_TK_BINDING_INIT},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.rc, toolkit_->SetBindingValue(c.path, c.value));
+  }
+  EXPECT_FALSE(toolkit_->Changed());
+  EXPECT_EQ(forms, Part(At(L"Forms.xml")));  // no data location named for a failed change
+
+  ASSERT_EQ(0, toolkit_->SetBindingValue(L"Form1:/Data/Name", L"new"));
+  EXPECT_EQ(XPLR_TK_BINDING_SET, toolkit_->SetBindingValue(L"Form1:/Other/Name", L"x"));
+  ASSERT_EQ(0, toolkit_->SetBindingValue(L"Form2:/Data/City", L"Paris"));
+  EXPECT_NE(std::string::npos, Part(At(L"Forms.xml")).find("<FormData>Form2_Data.xml</FormData>"));
+  unsigned char broken[] = "<Data><Name>";
+  EXPECT_EQ(XPLR_TK_FORMDATA_SET, toolkit_->SetFormData(L"Form2", broken, 12));
+  EXPECT_EQ(5, toolkit_->SetFormData(L"Form9", broken, 12));
+  ASSERT_EQ(0, toolkit_->Save(true));
+
+  ASSERT_NE(nullptr, Reopen());
+  const std::string first = Part(At(L"Form1_Data.xml"));
+  EXPECT_NE(std::string::npos, first.find("<Name>new</Name>")) << first;
+  EXPECT_NE(std::string::npos, first.find("<Age>7</Age>")) << first;
+  EXPECT_EQ(std::string::npos, first.find("Other"));
+  EXPECT_NE(std::string::npos, Part(At(L"Form2_Data.xml")).find("<City>Paris</City>"));
+  EXPECT_EQ("<Data><Name>", Part(At(L"F3.xml")));
+
+  // A whole new data set replaces the old one; the next value goes into it.
+  unsigned char whole[] = "<Data><Name>whole</Name></Data>";
+  ASSERT_EQ(0, toolkit_->SetFormData(L"Form1", whole, sizeof whole - 1));
+  ASSERT_EQ(0, toolkit_->SetBindingValue(L"Form1:/Data/Age", L"8"));
+  ASSERT_EQ(0, toolkit_->Save(true));
+  ASSERT_NE(nullptr, Reopen());
+  const std::string replaced = Part(At(L"Form1_Data.xml"));
+  EXPECT_NE(std::string::npos, replaced.find("<Name>whole</Name><Age>8</Age>")) << replaced;
 }

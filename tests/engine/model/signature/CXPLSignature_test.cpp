@@ -6,6 +6,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -442,12 +443,12 @@ TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
   v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
   v.keyData = keys.rsaPublic.data();
   v.keyLength = static_cast<int>(keys.rsaPublic.size());
-  EXPECT_EQ(XPLR_DOC_SIGN_NOLIST, doc_->VerifySignature(1, &v, 7));
-  CXPLSignatures list;
-  list.m_pSignatures = new std::vector<CXPLSignature*>();
-  doc_->SetSignatureList(&list);
+  // A package without a listing part opens with an empty list.
+  ASSERT_NE(nullptr, doc_->GetSignatureList());
+  EXPECT_EQ(0u, doc_->GetSignatureList()->GetSignatureCount());
   EXPECT_EQ(XPLR_DOC_SIGN_NOTFOUND, doc_->VerifySignature(1, &v, 7));
   doc_->SetSignatureList(nullptr);
+  EXPECT_EQ(XPLR_DOC_SIGN_NOLIST, doc_->VerifySignature(1, &v, 7));
 
   // The second document has a track: revision 1 in package revision 1, 2 in 2 (current).
   IXEKDoc* second = nullptr;
@@ -468,10 +469,12 @@ TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
   std::unique_ptr<CXPLSignature> lost = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
   lost->m_nID = 11;
   lost->m_nRevisionNumber = 5;
-  list.m_pSignatures->push_back(now.release());
-  list.m_pSignatures->push_back(old.release());
-  list.m_pSignatures->push_back(lost.release());
-  doc_->SetSignatureList(&list);
+  auto* list = new CXPLSignatures();
+  list->m_pSignatures = new std::vector<CXPLSignature*>();
+  list->m_pSignatures->push_back(now.release());
+  list->m_pSignatures->push_back(old.release());
+  list->m_pSignatures->push_back(lost.release());
+  doc_->SetSignatureList(list);
 
   EXPECT_EQ(0, doc_->VerifySignature(1, &v, 7));
   EXPECT_EQ(0, doc_->VerifySignature(1, &v, 9));
@@ -516,5 +519,248 @@ TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
   EXPECT_EQ(0, doc_->ReleaseSignCertData(type, cert));
   EXPECT_EQ(XPLR_DOC_SIGN_NOREVISION, doc_->GetSignCertData(type, cert, revision, stamp, 11));
   EXPECT_EQ(nullptr, cert);
+}
+
+namespace {
+
+/// A private copy of the fixture package, opened at its second document (the one with a
+/// revision track), saved through the toolkit and opened again.
+class SignatureListTest : public ktvf_test::Engine {
+ protected:
+  void SetUp() override {
+    ktvf_test::Engine::SetUp();
+    path_ = work_ / "signed.ktvf";
+    ASSERT_EQ(0, qx::test::RunCommand("cp '" + ktvf_test::Fixtures() + "/v12_full.ktvf' '" +
+                                          path_ + "'",
+                                      nullptr));
+    ASSERT_NE(nullptr, Reopen());
+  }
+  void TearDown() override {
+    Close();
+    ktvf_test::Engine::TearDown();
+  }
+  CXPLDocument* Reopen() {
+    Close();
+    IXEKKTVFFile* file = nullptr;
+    EXPECT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    if (file->Open(ktvf_test::W(path_).c_str(), 0) != 0) return nullptr;
+    IXEKDoc* doc = nullptr;
+    if (file_->OpenDoc(doc, 1) != 0) return nullptr;
+    doc_ = static_cast<CXPLDocument*>(doc);
+    return doc_;
+  }
+  void Close() {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    file_ = nullptr;
+    doc_ = nullptr;
+  }
+  CUnicodeString ListLoc() const {
+    CUnicodeString loc = doc_->m_strBaseLoc;
+    loc += L"Signatures.xml";
+    return loc;
+  }
+  /// Stores bytes at a location of the package and commits it.
+  void Store(const CUnicodeString& location, const std::string& bytes) {
+    CXPLParserContext* context = doc_->GetParserContext();
+    ASSERT_EQ(0, context->ReplaceFile(location, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<long long>(bytes.size()), DK_DECORATION_ZLIB));
+    ASSERT_EQ(0, context->DestContainer()->Save(true, false));
+  }
+  std::string Read(const CUnicodeString& location) {
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    if (doc_->GetParserContext()->ExtractFileToMemory(location, bytes, length, false) != 0)
+      return std::string();
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    return std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+  }
+  long SignRSA(long& id) {
+    const Keys& keys = MakeKeys();
+    __XEK_ADDBINARYSIGNPARAM p;
+    p.digestMethod = XEK_ALGORITHM_SHA256;
+    p.signatureMethod = XEK_ALGORITHM_RSA;
+    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+    p.keyData = keys.rsaPrivate.data();
+    p.keyLength = static_cast<int>(keys.rsaPrivate.size());
+    p.certType = 1;
+    p.certData = kCert;
+    p.certLength = sizeof kCert;
+    return doc_->AddBinarySignature(p, id);
+  }
+  long Verify(long id) {
+    const Keys& keys = MakeKeys();
+    __XEK_VERTIFYBINARYSIGNPARAM v;
+    v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+    v.keyData = keys.rsaPublic.data();
+    v.keyLength = static_cast<int>(keys.rsaPublic.size());
+    return doc_->VerifySignature(1, &v, id);
+  }
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  std::string path_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignatureListTest, SignedDocumentKeepsItsSignaturesAcrossSaveAndReopen) {
+  ASSERT_TRUE(MakeKeys().ok);
+  long first = 0, second = 0;
+  ASSERT_EQ(0, SignRSA(first));
+  ASSERT_EQ(0, SignRSA(second));
+  EXPECT_EQ(1, first);
+  EXPECT_EQ(2, second);
+  EXPECT_EQ(0, Verify(first));
+  ASSERT_EQ(0, doc_->GetToolkit()->Save(true));
+  const std::string listing = Read(ListLoc());
+  EXPECT_EQ(2u, Count(listing, "<Signature "));
+  EXPECT_NE(std::string::npos, listing.find("<SignatureFile>Signature/Signature_1.xml</SignatureFile>"));
+
+  ASSERT_NE(nullptr, Reopen());
+  CXPLSignatures* list = doc_->GetSignatureList();
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(2u, list->GetSignatureCount());
+  EXPECT_FALSE(list->IsChanged());
+  const CXPLSignature* read = list->GetSignatureByID(2);
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ(1, read->m_nType);
+  EXPECT_EQ(2, read->m_nRevisionNumber);
+  EXPECT_EQ(20u, read->m_strTimeStamp.Length());
+  EXPECT_EQ(0, Verify(first));
+  EXPECT_EQ(0, Verify(second));
+
+  struct Case {
+    const char* name;
+    long ask;
+    long rc, id;
+    int revision, physical;
+  };
+  const Case kCases[] = {
+      {"the last one", 0, 0, 2, 2, 2},
+      {"the one before the second", 2, 0, 1, 2, 2},
+      {"nothing before the first", 1, 21330504, 0, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long id = -1;
+    int revision = -1, physical = 0;
+    EXPECT_EQ(c.rc, doc_->GetLastSignatureID(c.ask, id, revision, physical));
+    EXPECT_EQ(c.id, id);
+    EXPECT_EQ(c.revision, revision);
+    if (c.rc == 0) {
+      EXPECT_EQ(c.physical, physical);
+    }
+  }
   doc_->SetSignatureList(nullptr);
+  long id = -1;
+  int revision = -1, physical = 0;
+  EXPECT_EQ(XPLR_DOC_LAST_NOLIST, doc_->GetLastSignatureID(0, id, revision, physical));
+  EXPECT_EQ(0, id);
+}
+
+// Listing parts as the package may hold them: the document opens in every case, a part that
+// does not read leaves no list (nothing can be signed over it, nothing overwrites it), and an
+// entry whose own part is missing is dropped while the others read.
+TEST_F(SignatureListTest, ListingPartsReadOrFailClearly) {
+  ASSERT_TRUE(MakeKeys().ok);
+  long id = 0;
+  ASSERT_EQ(0, SignRSA(id));
+  ASSERT_EQ(0, doc_->GetToolkit()->Save(true));
+  const std::string good = Read(ListLoc());
+  const std::string entry = good.substr(good.find("<Signature "));
+  const std::string tail = entry.substr(0, entry.find("</Signatures>"));
+  std::string missing = tail;
+  missing.replace(missing.find("ID=\"1\""), 6, "ID=\"7\"");
+  missing.replace(missing.find("Signature_1.xml"), 15, "Signature_7.xml");
+  std::string above = tail;
+  above.replace(above.find("Signature/Signature_1.xml"), 25, "../../../Signature_1.xml");
+  struct Case {
+    const char* name;
+    std::string part;
+    long result;
+    size_t entries;
+  };
+  const Case kCases[] = {
+      {"empty list", "<Signatures/>", 0, 0},
+      {"one entry", good, 0, 1},
+      {"entry whose part is missing", "<Signatures>" + missing + tail + "</Signatures>", 0, 1},
+      {"part above the package root", "<Signatures>" + above + "</Signatures>", 0, 0},
+      {"not XML", "<Signatures><Signature", XPLR_SIGNS_PARSE, 0},
+      {"another root", "<Signs/>", XPLR_SIGNS_PARSE, 0},
+      {"binary noise", std::string("\x00\xff\x01", 3), XPLR_SIGNS_PARSE, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Store(ListLoc(), c.part);
+    ASSERT_NE(nullptr, Reopen());
+    EXPECT_EQ(c.result, doc_->SignatureListResult());
+    if (c.result != 0) {
+      EXPECT_EQ(nullptr, doc_->GetSignatureList());
+      EXPECT_EQ(XPLR_DOC_SIGN_NOLIST, Verify(1));
+      long none = -1;
+      EXPECT_EQ(XPLR_DOC_SIGN_NOLIST, SignRSA(none));
+      EXPECT_EQ(0, none);
+      EXPECT_EQ(0, doc_->GetToolkit()->Save(true));
+      EXPECT_EQ(c.part, Read(ListLoc()));  // left as it was
+      continue;
+    }
+    ASSERT_NE(nullptr, doc_->GetSignatureList());
+    EXPECT_EQ(c.entries, doc_->GetSignatureList()->GetSignatureCount());
+    if (c.entries > 0) {
+      EXPECT_EQ(0, Verify(1));
+    }
+  }
+
+  // Signing over a list that dropped entry 7: the new one takes id 8, and saving keeps the
+  // dropped element in the part.
+  Store(ListLoc(), "<Signatures>" + missing + tail + "</Signatures>");
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_EQ(0, SignRSA(id));
+  EXPECT_EQ(8, id);
+  ASSERT_EQ(0, doc_->GetToolkit()->Save(true));
+  const std::string saved = Read(ListLoc());
+  EXPECT_EQ(3u, Count(saved, "<Signature "));
+  EXPECT_NE(std::string::npos, saved.find("Signature_7.xml"));
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(2u, doc_->GetSignatureList()->GetSignatureCount());
+  EXPECT_EQ(0, Verify(8));
+}
+
+TEST_F(SignatureListTest, SigningRefusesBadMethodsAndTakesFreeLocations) {
+  ASSERT_TRUE(MakeKeys().ok);
+  const Keys& keys = MakeKeys();
+  __XEK_ADDBINARYSIGNPARAM p;
+  p.digestMethod = XEK_ALGORITHM_RSA;  // not a digest
+  p.signatureMethod = XEK_ALGORITHM_RSA;
+  p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+  p.keyData = keys.rsaPrivate.data();
+  p.keyLength = static_cast<int>(keys.rsaPrivate.size());
+  p.certType = 1;
+  p.certData = kCert;
+  p.certLength = sizeof kCert;
+  long id = -1;
+  EXPECT_EQ(5, doc_->AddBinarySignature(p, id));
+  p.digestMethod = XEK_ALGORITHM_SHA1;
+  p.keyData = keys.rsaPublic.data();  // a public blob cannot sign
+  p.keyLength = static_cast<int>(keys.rsaPublic.size());
+  EXPECT_EQ(XPLR_SIGN_KEYTAG, doc_->AddBinarySignature(p, id));
+  EXPECT_EQ(0, id);
+  EXPECT_FALSE(doc_->GetSignatureList()->IsChanged());
+
+  // A part already stored where entry 1 would go is never overwritten.
+  CUnicodeString taken = doc_->m_strBaseLoc;
+  taken += L"Signature/Signature_1.xml";
+  Store(taken, "<kept/>");
+  ASSERT_EQ(0, SignRSA(id));
+  EXPECT_EQ(2, id);
+  ASSERT_EQ(0, doc_->GetToolkit()->Save(true));
+  EXPECT_EQ("<kept/>", Read(taken));
+  ASSERT_NE(nullptr, Reopen());
+  EXPECT_EQ(0, Verify(2));
 }
