@@ -212,7 +212,7 @@ void QXKDocEngine::getOutlineInBackground() {
     catalog_->setDelegate(this);
     catalog_->getOutline();
   }
-  if (delegate_) delegate_->completedCatalog();
+  if (QXKDocEngineDelegate* d = delegate_.load()) d->completedCatalog();
   if (catalog_) catalog_->generateCatalogEnd();
   eGenerateOutLine_ = QXKOutlineBuilt;
 }
@@ -236,14 +236,19 @@ std::string QXKDocEngine::getCatalogTextByPercent(float p) const {
   return catalog_ ? catalog_->getCatalogTextByPercent(p) : std::string();
 }
 
+std::string QXKDocEngine::getBookMarkContentfromPage(const QXKDocPageData& page) {
+  if (nTotalPageNumber_ == 0) return "";
+  return getCatalogTextByPercent(static_cast<float>(page.nPageNumber) / nTotalPageNumber_);
+}
+
 std::string QXKDocEngine::getCatalogTextByNumber(int pageNumber) {
   return catalog_ ? catalog_->getCatalogTextByNumber(pageNumber) : std::string();
 }
 
 void QXKDocEngine::generatingProcess(float progress) {
-  if (delegate_) delegate_->generatingProcess(progress);
+  if (QXKDocEngineDelegate* d = delegate_.load()) d->generatingProcess(progress);
 }
 
 void QXKDocEngine::completedCatalog() {
-  if (delegate_) delegate_->completedCatalog();
+  if (QXKDocEngineDelegate* d = delegate_.load()) d->completedCatalog();
 }

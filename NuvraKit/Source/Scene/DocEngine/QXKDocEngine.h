@@ -155,6 +155,11 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   virtual void deleteCatalog() {}
   virtual void cancelGenerateOutline() {}
   virtual void cancelProcessPagesBreak() {}
+  /// Lays out the whole book once from `first`, reporting to the delegate; runs on the
+  /// calling thread (a background one). Formats without page breaks do nothing.
+  virtual void getPagesBreak(QXKDocPageData* first) { (void)first; }
+  /// The bookmark title of a page: the outline title in force there, or "".
+  virtual std::string getBookMarkContentfromPage(const QXKDocPageData& page);
   std::string getCatalogTextByPercent(float p) const;
   std::string getCatalogTextByNumber(int pageNumber) override;
   void generatingProcess(float progress) override;
@@ -166,7 +171,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   const std::string& filePath() const { return filePath_; }
   unsigned nTotalPageNumber() const { return nTotalPageNumber_; }
   void setNTotalPageNumber(unsigned n) { nTotalPageNumber_ = n; }
-  QXKDocEngineDelegate* delegate() const { return delegate_; }
+  QXKDocEngineDelegate* delegate() const { return delegate_.load(); }
   void setDelegate(QXKDocEngineDelegate* d) { delegate_ = d; }
   int eGenerateOutLine() const { return eGenerateOutLine_; }
   bool enableAnnotation = false;
@@ -177,6 +182,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   /// Format engines make their strategies and catalogue with these.
   void setStrategies(std::unique_ptr<QXKDocFixed> fixed, std::unique_ptr<QXKDocFlow> flow);
   void setDocCatalog(std::unique_ptr<QXKDocCatalog> catalog) { catalog_ = std::move(catalog); }
+  void setEGenerateOutLine(int state) { eGenerateOutLine_ = state; }
   void setAnnotation(std::unique_ptr<QXKDocAnnotation> holder) { annotation_ = std::move(holder); }
 
  private:
@@ -192,6 +198,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   std::string filePath_;
   std::unique_ptr<QXKDocAnnotation> annotation_;
   std::atomic<int> eGenerateOutLine_{QXKOutlineNone};
-  QXKDocEngineDelegate* delegate_ = nullptr;  // borrowed: the internal scene
+  // Borrowed: the internal scene. Read by the page-break pass's thread while close clears it.
+  std::atomic<QXKDocEngineDelegate*> delegate_{nullptr};
   std::thread outlineThread_;
 };

@@ -42,6 +42,12 @@ std::unique_ptr<QXKTXTFile> QXKTXTFile::open(const std::string& path) {
 
 QXKTXTFile::~QXKTXTFile() { ::close(fd_); }
 
+std::unique_ptr<QXKTXTFile> QXKTXTFile::duplicate() const {
+  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<QXKTXTFile>(new QXKTXTFile(fd));
+}
+
 long long QXKTXTFile::length() const {
   struct stat st;
   return fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
@@ -70,6 +76,7 @@ void QXKTXTEngine::registerMaker() {
 }
 
 QXKTXTEngine::QXKTXTEngine() {
+  setDocType(QXKDocTXT);
   for (int v = 12; v <= 24; ++v) scaleArray_.push_back(v);
   for (int v = 26; v <= 40; v += 2) scaleArray_.push_back(v);
   for (int v = 42; v <= 70; v += 4) scaleArray_.push_back(v);
@@ -133,26 +140,29 @@ int QXKTXTEngine::openBookfromPath(const std::string& path, CXEKTextRenderer** r
   }
   if (isPreOpenBook) return 1;
   if (!renderer || !processor || !newFlow) return 0;
-  if (!*renderer) {
-    CXEKTextRenderer* made = nullptr;
-    if (XEK_CreateTextRenderer(made) != 0 || !made) return 0;
-    ISimpleBlockProcessor* own = made->GetSimpleBlockProcessor();
-    if (!own) {
-      XEK_DestroyTextRenderer(made);
-      return 0;
-    }
-    made->SetDefaultFontFaceName(kDefaultFace, DK_CHARSET_ANSI);
-    made->SetDefaultFontFaceName(kDefaultFace, DK_CHARSET_GB);
-    own->LoadFont(MP_CHARSET_NARROW, narrowFace_.c_str(), dFontSize_);
-    own->LoadFont(MP_CHARSET_WIDE, kDefaultFace, dFontSize_);
-    applyAllSettings(own);
-    *renderer = made;
-    *processor = own;
-  }
+  if (!*renderer && !createRenderer(renderer, processor)) return 0;
   if (openTextFile(path) != 1) return 0;
   *newFlow = std::make_unique<QXKTXTFlow>(*renderer, *processor, totalFileLength_,
                                           eStringEncoding_);
   return 1;
+}
+
+bool QXKTXTEngine::createRenderer(CXEKTextRenderer** renderer, ISimpleBlockProcessor** processor) {
+  CXEKTextRenderer* made = nullptr;
+  if (XEK_CreateTextRenderer(made) != 0 || !made) return false;
+  ISimpleBlockProcessor* own = made->GetSimpleBlockProcessor();
+  if (!own) {
+    XEK_DestroyTextRenderer(made);
+    return false;
+  }
+  made->SetDefaultFontFaceName(kDefaultFace, DK_CHARSET_ANSI);
+  made->SetDefaultFontFaceName(kDefaultFace, DK_CHARSET_GB);
+  own->LoadFont(MP_CHARSET_NARROW, narrowFace_.c_str(), dFontSize_);
+  own->LoadFont(MP_CHARSET_WIDE, kDefaultFace, dFontSize_);
+  applyAllSettings(own);
+  *renderer = made;
+  *processor = own;
+  return true;
 }
 
 int QXKTXTEngine::openTextFile(const std::string& path) {
@@ -183,6 +193,10 @@ void QXKTXTEngine::applyAllSettings(ISimpleBlockProcessor* processor) {
 }
 
 bool QXKTXTEngine::closeBook() {
+  // Background work reads the engine's fields: it ends before the base lets go of any.
+  cancelGenerateOutline();
+  setDelegate(nullptr);
+  stopPagesBreak();
   QXKDocEngine::closeBook();
   closeFile();
   return true;
@@ -191,13 +205,8 @@ bool QXKTXTEngine::closeBook() {
 void QXKTXTEngine::closeFile() {
   cancelGenerateOutline();
   setDelegate(nullptr);
-  if (renderer_ || file_) {
-    QXKSettingData::change([](QXKSettingValues& v) {
-      v.bEnablePagesBreak = false;
-      v.pagesBreakInfo.clear();
-    });
-  }
-  while (eGeneratePageBreak.load() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stopPagesBreak();
+  setDocCatalog(nullptr);
   {
     std::lock_guard<std::mutex> hold(dirtyLock_);
     dirtyLines_.clear();
@@ -232,36 +241,52 @@ std::string QXKTXTEngine::byteOrderMark() const {
 
 bool QXKTXTEngine::layoutPageAt(QXKTXTDocPageData* page, int startOffset) {
   if (!page || !processor_ || !file_) return false;
-  int start = std::max(0, startOffset);
-  if (start >= totalFileLength_) return false;
+  return layoutPage(processor_, file_.get(), page, std::max(0, startOffset), true);
+}
+
+void QXKTXTEngine::setPageBox(ISimpleBlockProcessor* processor, const qx::ui::Rect& rcPage,
+                              double heightFactor) {
   __DK_BOX paint;
   int w = 0, h = 0;
-  QXKDocEngineBuilder::getRenderPageSize(page->rcPage.size, &paint, &w, &h, QXKDocTXT);
+  QXKDocEngineBuilder::getRenderPageSize(rcPage.size, &paint, &w, &h, QXKDocTXT);
   __MP_BOX box;
   box.dX1 = std::max(0.0, paint.x1 - paint.x0);
-  box.dY1 = std::max(0.0, paint.y1 - paint.y0);
+  box.dY1 = std::max(0.0, paint.y1 - paint.y0) * heightFactor;
+  processor->SetBoundingBox(box);
+}
+
+bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* handle,
+                              QXKTXTDocPageData* page, int start, bool keepText) {
+  if (start >= totalFileLength_) return false;
   int next = start;
-  std::optional<std::wstring> text = readNextBlockData(&next);
+  std::optional<std::wstring> text = readNextBlockData(&next, handle);
   if (!text) return false;
   // The processor makes its enumerator with the first layout; results of an earlier page
   // would otherwise be appended to.
-  if (ILayoutEnumerator* previous = processor_->GetLayoutEnumerator()) previous->EndEnum();
-  processor_->SetBoundingBox(box);
+  if (ILayoutEnumerator* previous = processor->GetLayoutEnumerator()) previous->EndEnum();
+  setPageBox(processor, page->rcPage);
   __MP_INITIALSTATEPARA state;
-  state.bNewParagraph = isNewParagraph(start);
-  processor_->ProcessTextEx(text->c_str(), state, false);
-  auto* enumerator = static_cast<ISimpleBlockLayoutEnumerator*>(processor_->GetLayoutEnumerator());
+  state.bNewParagraph = isNewParagraph(start, handle);
+  processor->ProcessTextEx(text->c_str(), state, !keepText);
+  auto* enumerator = static_cast<ISimpleBlockLayoutEnumerator*>(processor->GetLayoutEnumerator());
   if (!enumerator) return false;
-  const long count = std::min<long>(enumerator->GetCharCount(), static_cast<long>(text->size()));
-  auto laid = std::make_shared<QXKTXTPage>();
-  laid->pageContent = text->substr(0, static_cast<size_t>(std::max(0L, count)));
-  laid->initPage(enumerator);
-  const size_t bytes = QXKTXTEncoding::encodedLength(eStringEncoding_, laid->pageContent.data(),
-                                                     laid->pageContent.size());
+  long count = enumerator->GetCharCount();
+  // A layout that took nothing (or claims more than it had) stands for the whole block.
+  if (count < 1 || count > static_cast<long>(text->size())) count = static_cast<long>(text->size());
+  const size_t bytes = QXKTXTEncoding::encodedLength(eStringEncoding_, text->data(),
+                                                     static_cast<size_t>(count));
   page->nPageNumber = start;
   page->startOffset = start;
-  page->currentOffset = skipToNextValidOffsetFrom(start, static_cast<int>(bytes));
-  page->pageTextData = std::move(laid);
+  page->currentOffset =
+      std::min(totalFileLength_, skipToNextValidOffsetFrom(start, static_cast<int>(bytes)));
+  if (keepText) {
+    auto laid = std::make_shared<QXKTXTPage>();
+    laid->pageContent = text->substr(0, static_cast<size_t>(count));
+    laid->initPage(enumerator);
+    page->pageTextData = std::move(laid);
+  } else {
+    enumerator->EndEnum();
+  }
   return true;
 }
 

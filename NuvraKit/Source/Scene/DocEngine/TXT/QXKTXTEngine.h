@@ -8,6 +8,7 @@
 // caller's thread under the kit's render lock. The dirty-line list has a lock of its own: the
 // page-break pass reads the same file through the shared inner open.
 #pragma once
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,8 @@ class QXKTXTFile {
  public:
   /// Null when the file cannot be opened for reading.
   static std::unique_ptr<QXKTXTFile> open(const std::string& path);
+  /// A second handle on the same open file (for a reader on another thread); null on failure.
+  std::unique_ptr<QXKTXTFile> duplicate() const;
   ~QXKTXTFile();
   QXKTXTFile(const QXKTXTFile&) = delete;
   QXKTXTFile& operator=(const QXKTXTFile&) = delete;
@@ -40,6 +43,22 @@ class QXKTXTFile {
   explicit QXKTXTFile(int fd) : fd_(fd) {}
   int fd_;
   long long reads_ = 0;
+};
+
+/// Page actions of getDocPageDatafrom.
+enum QXKTXTPageAction {
+  QXKTXTPagePrevious = 0,
+  QXKTXTPageNext = 1,
+  QXKTXTPageSame = 2,
+  QXKTXTPageNone = 3,
+  QXKTXTPageSameWithoutBreaks = 4,
+};
+
+/// One-entry reports of a page-break pass that made no list.
+enum QXKTXTPageBreakReport : long long {
+  QXKTXTBreakNoProgress = -1001,   // 100 pages in a row did not advance
+  QXKTXTBreakSwitchedOff = -1002,  // switched off before the end
+  QXKTXTBreakExists = -1003,       // the delegate holds a list for this scale already
 };
 
 class QXKTXTEngine : public QXKDocEngine {
@@ -76,8 +95,50 @@ class QXKTXTEngine : public QXKDocEngine {
                                                int* height) override;
   /// Lays out the page that starts at `startOffset` into the request's rectangle and stores
   /// it, with the offset after it, in the request. False when there is nothing to lay out.
+  /// The caller holds the render lock.
   bool layoutPageAt(QXKTXTDocPageData* page, int startOffset);
   float getPercentForPosition(int offset) const;
+
+  // Paging (QXKTXTPageAction). Every answer is a new laid-out page, or null; the render lock is
+  // taken inside.
+  std::unique_ptr<QXKDocPageData> getDocPageDatafrom(const QXKDocPageData& page,
+                                                     int action) override;
+  /// The page that starts at the request's currentOffset.
+  std::unique_ptr<QXKTXTDocPageData> getPageDownPageData(const QXKTXTDocPageData& page);
+  /// The page that ends at (about) the request's startOffset, laid out forward again.
+  std::unique_ptr<QXKTXTDocPageData> getPageUpPageData(const QXKTXTDocPageData& page);
+  /// Actions 0 to 2 through a usable page-break list.
+  std::unique_ptr<QXKTXTDocPageData> getDocPageFromPageBreak(const QXKTXTDocPageData& page,
+                                                             int action,
+                                                             const std::vector<long long>& breaks);
+  bool canPageNext(const QXKDocPageData& page) override;
+  bool canPagePrevious(const QXKDocPageData& page) override;
+
+  // Positions. "page" is a file offset; page numbers of a page-break list count from 1.
+  void gotoPosition(QXKDocPageData* page, const QXKDictionary& position) override;
+  bool getPositionfromData(const QXKDocPageData* page, QXKDictionary* position) override;
+  bool getPosfromPercent(float percent, QXKDictionary* position) override;
+  void getPosfromPagesInfo(const std::vector<long long>& breaks, QXKDictionary* position) override;
+  float getReadingPercent(const QXKDocPageData& page) const;
+  int getReflowParaIndex(const QXKDocPageData& page) override;
+  std::string getBookMarkContentfromPage(const QXKDocPageData& page) override;
+  /// Index of the entry equal to `value`, else of the last one below it; -1 below the first.
+  static int queryIndex(const std::vector<long long>& ascending, long long value);
+  /// A list of page starts, not a one-entry report or [-1].
+  static bool isUsablePageBreaks(const std::vector<long long>& breaks);
+
+  // The page-break pass.
+  void getPagesBreak(QXKDocPageData* first) override;
+  void cancelProcessPagesBreak() override;
+
+  // The chapter catalogue.
+  void createDocCatalog() override;
+  /// The chapter holding `offset`; "" while the catalogue is being built or without one.
+  std::string getCatalogTextByPageIndex(long long offset);
+  /// Asks a running build to stop and waits for it.
+  void cancelGenerateOutline() override;
+  void deleteCatalog() override { deleteOutline(); }
+  void deleteOutline();
 
   // Settings and encoding.
   void updateBookSettings() override;
@@ -135,7 +196,7 @@ class QXKTXTEngine : public QXKDocEngine {
   double fontSize() const { return dFontSize_; }
   void setFontSize(double size) { dFontSize_ = size; }
   const std::vector<int>& scaleArray() const { return scaleArray_; }
-  long long blockReads() const { return blockReads_; }
+  long long blockReads() const { return blockReads_.load(); }
   ISimpleBlockProcessor* processor() const { return processor_; }
   /// The face each layout slot uses: 0 narrow characters, 1 wide ones.
   const std::wstring& slotFace(int slot) const { return slot == 0 ? narrowFace_ : wideFace_; }
@@ -153,6 +214,21 @@ class QXKTXTEngine : public QXKDocEngine {
   std::wstring decodeRun(const std::string& bytes, int offset, QXKTXTFile* handle);
   void addDirtyLine(int offset, int length);
   void applyAllSettings(ISimpleBlockProcessor* processor);
+  /// A renderer with its processor, fonts at dFontSize and the settings; false on failure.
+  bool createRenderer(CXEKTextRenderer** renderer, ISimpleBlockProcessor** processor);
+  /// One page at `start` through the given processor and read handle: its end offset in
+  /// `page`, and its text and records when `keepText`. False without a block or enumerator.
+  bool layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* handle, QXKTXTDocPageData* page,
+                  int start, bool keepText);
+  /// The layout box for a page rectangle, set on the processor.
+  static void setPageBox(ISimpleBlockProcessor* processor, const qx::ui::Rect& rcPage,
+                         double heightFactor = 1);
+  std::unique_ptr<QXKTXTDocPageData> pageDownLocked(const QXKTXTDocPageData& page);
+  /// The character at which the page that ends at the end of `text` begins.
+  size_t findPageUpStart(const std::wstring& text, int blockStart, const qx::ui::Rect& rcPage);
+  void runPagesBreak(QXKTXTDocPageData* first);
+  /// Switches the page-break pass off and waits until none runs; later passes start nothing.
+  void stopPagesBreak();
 
   CXEKTextRenderer* renderer_ = nullptr;      // owned
   ISimpleBlockProcessor* processor_ = nullptr;  // the renderer's
@@ -169,7 +245,13 @@ class QXKTXTEngine : public QXKDocEngine {
   std::wstring narrowFace_ = L"DejaVu Sans";
   std::wstring wideFace_ = L"DefaultGBKFontName";
   std::vector<int> scaleArray_;
-  long long blockReads_ = 0;
+  std::atomic<long long> blockReads_{0};
+
+  // A page-break pass in progress; closing waits until none is.
+  std::mutex passLock_;
+  std::condition_variable passEnded_;
+  int passesRunning_ = 0;
+  bool closing_ = false;
 
   mutable std::mutex dirtyLock_;
   std::vector<DirtyLine> dirtyLines_;
