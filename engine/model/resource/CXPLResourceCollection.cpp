@@ -1,6 +1,7 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 
 #include "engine/base/DKFile.h"
+#include "engine/model/resource/CXPLResourceEditor.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 
@@ -23,8 +24,13 @@ void* CXPLResourceCollection::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKResource:
     case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKResourceCollectionEditor: return GetEditorObj();
     default: return CXPLResource::QueryInterface(id);
   }
+}
+
+CXPLEditorObject* CXPLResourceCollection::GetEditorObj() {
+  return EditorOnce<CXPLResourceCollectionEditor>();
 }
 
 long CXPLResourceCollection::Parse(const std::vector<CUnicodeString>* locs) {
@@ -49,7 +55,7 @@ void CXPLResourceCollection::GetResourceLocs(std::vector<CUnicodeString>& out) c
 
 CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
                                          CXPLResource* parent) {
-  auto* resource = new (std::nothrow) CXPLSingleResource();
+  auto* resource = new (std::nothrow) CXPLResourcePart();
   if (!resource) return nullptr;
   resource->SetParent(owner);
   resource->SetParentResource(parent);

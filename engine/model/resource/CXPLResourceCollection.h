@@ -22,6 +22,9 @@ class CXPLResourceCollection : public CXPLResource {
   CXPLResourceCollection(CXPLObject* owner, const CUnicodeString& baseLoc, CXPLResource* parent);
   ~CXPLResourceCollection() override;
   void* QueryInterface(XEK_IID id) override;
+  /// The collection's one CXPLResourceCollectionEditor.
+  CXPLEditorObject* GetEditorObj() override;
+  CXPLEditorObject* GetEditor() { return GetEditorObj(); }
 
   /// Reads each part (absolute locations) in order; a part that does not read stays in the
   /// list with what it registered. 5 for a null list, 8 without memory.
@@ -34,6 +37,7 @@ class CXPLResourceCollection : public CXPLResource {
   void GetResourceLocs(std::vector<CUnicodeString>& out) const;
 
  private:
+  friend class CXPLResourceCollectionEditor;
   CUnicodeString m_strBaseLoc;
   std::vector<CXPLSingleResource*> m_parts;  // owned
   bool m_bOwnsResources = true;

@@ -1,0 +1,153 @@
+#include "engine/model/resource/CXPLResourceEditor.h"
+
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Fonts and their clusters are written under one element, images and theirs under another:
+// a cluster goes into the collection its users are in.
+XEK_UNIT_TYPE Kind(XEK_UNIT_TYPE type) {
+  if (type == XEK_UNIT_EMBEDDEDFONTCLUSTER) return XEK_UNIT_FONT;
+  if (type == XEK_UNIT_IMAGEFILECLUSTER) return XEK_UNIT_IMAGE;
+  return type;
+}
+
+}  // namespace
+
+CXPLEditorObject* CXPLResourcePart::GetEditorObj() { return EditorOnce<CXPLSingleResourceEditor>(); }
+
+void* CXPLResourcePart::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKResource: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKResourceEditor: return GetEditorObj();
+    default: return CXPLSingleResource::QueryInterface(id);
+  }
+}
+
+CXPLSingleResource* CXPLSingleResourceEditor::Part() const {
+  return static_cast<CXPLSingleResource*>(GetTarget());
+}
+
+long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
+                                           CXPLSingleResource** resource) {
+  (void)level;  // every level adds the unit alone; nothing below it is copied
+  std::unique_ptr<CXPLBaseUnit> hold(unit);
+  if (resource) *resource = nullptr;
+  CXPLSingleResource* part = Part();
+  if (!unit || unit->GetID() < 1) return 5;
+  CXPLUnitRegistry* registry = part->GetUnitRegistry();
+  if (!registry) return XPLR_RESED_NOREGISTRY;
+  if (registry->AllUnits().count(unit->GetID()) != 0) return XPLR_RESED_DUPLICATEID;
+
+  // The collection first, so a failure below leaves at most an empty collection behind.
+  if (!part->m_pCollections) {
+    part->m_pCollections = new (std::nothrow) std::vector<CXPLBaseUnitCollection*>();
+    if (!part->m_pCollections) return 8;
+  }
+  CXPLBaseUnitCollection* list = nullptr;
+  for (CXPLBaseUnitCollection* c : *part->m_pCollections)
+    if (c && !c->IsEmpty() && Kind(c->GetUnitType()) == Kind(unit->GetUnitType())) list = c;
+  if (!list) {
+    std::unique_ptr<CXPLBaseUnitCollection> made(new (std::nothrow) CXPLBaseUnitCollection());
+    if (!made) return 8;
+    made->SetResource(part);
+    made->SetParent(part);
+    try {
+      part->m_pCollections->push_back(made.get());
+    } catch (const std::bad_alloc&) {
+      return 8;
+    }
+    list = made.release();
+  }
+  if (!list->m_pUnits) {
+    list->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
+    if (!list->m_pUnits) return 8;
+  }
+  try {
+    list->m_pUnits->push_back(unit);
+    m_added.push_back(unit);
+  } catch (const std::bad_alloc&) {
+    if (!list->m_pUnits->empty() && list->m_pUnits->back() == unit) list->m_pUnits->pop_back();
+    return 8;
+  }
+  unit->SetParent(list);
+  long rc = list->RegisterBaseUnit(unit);
+  if (rc != 0) {
+    list->m_pUnits->pop_back();
+    m_added.pop_back();
+    return rc;
+  }
+  hold.release();
+  if (unit->GetUnitType() == XEK_UNIT_FONT) {
+    if (part->m_strBaseLoc.IsEmpty()) part->m_strBaseLoc = XPLResBaseLoc(*part);
+    static_cast<CXPLFont*>(unit)->m_pResBaseLoc = &part->m_strBaseLoc;
+  }
+  SetModified(true);
+  if (CXPLParserContext* context = part->GetParserContext()) context->RegisterChangedLoc(part);
+  if (resource) *resource = part;
+  return 0;
+}
+
+long CXPLSingleResourceEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
+  CXPLSingleResource* part = Part();
+  if (!unit) return 5;
+  CXPLBaseUnitCollection* list = dynamic_cast<CXPLBaseUnitCollection*>(unit->GetParent());
+  auto* units = list ? list->m_pUnits : nullptr;
+  auto at = units ? std::find(units->begin(), units->end(), unit) : decltype(units->begin())();
+  if (!units || at == units->end() || list->GetResource() != part) return XPLR_RESED_NOTHELD;
+  units->erase(at);
+  if (CXPLUnitRegistry* registry = part->GetUnitRegistry()) {
+    auto& all = registry->AllUnits();
+    auto found = all.find(unit->GetID());
+    if (found != all.end() && found->second == unit) all.erase(found);
+    if (CXPLUnitRegistry::UnitMap* byType = registry->GetBaseMap(unit->GetUnitType())) {
+      auto typed = byType->find(unit->GetID());
+      if (typed != byType->end() && typed->second == unit) byType->erase(typed);
+    }
+  }
+  m_added.erase(std::remove(m_added.begin(), m_added.end(), unit), m_added.end());
+  delete unit;
+  SetModified(true);
+  if (CXPLParserContext* context = part->GetParserContext()) context->RegisterChangedLoc(part);
+  return 0;
+}
+
+CXPLResourceCollection* CXPLResourceCollectionEditor::Collection() const {
+  return static_cast<CXPLResourceCollection*>(GetTarget());
+}
+
+long CXPLResourceCollectionEditor::InsertResource(CXPLSingleResource* part, unsigned index) {
+  CXPLResourceCollection* collection = Collection();
+  std::vector<CXPLSingleResource*>& parts = collection->m_parts;
+  if (!part) return 5;
+  if (std::find(parts.begin(), parts.end(), part) != parts.end()) return 5;  // not ours to free
+  std::unique_ptr<CXPLSingleResource> hold(part);
+  const size_t at = std::min<size_t>(index, parts.size());
+  try {
+    parts.insert(parts.begin() + static_cast<long>(at), part);
+  } catch (const std::bad_alloc&) {
+    return 8;
+  }
+  hold.release();
+  part->SetParent(collection);
+  part->SetParentResource(collection);
+  SetModified(true);
+  return 0;
+}
+
+long CXPLResourceCollectionEditor::RemoveResource(unsigned index) {
+  std::vector<CXPLSingleResource*>& parts = Collection()->m_parts;
+  if (index >= parts.size()) return XPLR_RESED_NOTHELD;
+  CXPLSingleResource* part = parts[index];
+  parts.erase(parts.begin() + index);
+  if (CXPLParserContext* context = part->GetParserContext()) context->UnregisterChangedLoc(part);
+  delete part;
+  SetModified(true);
+  return 0;
+}

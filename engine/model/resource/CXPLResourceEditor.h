@@ -1,0 +1,64 @@
+// Editors of a resource part and of a resource collection, in the least form the font
+// downloader and the toolkit need: units go into a part's collection of their kind, parts into
+// and out of a collection. Each editor is made once by the resource it edits, which owns it.
+//
+// Ownership: a unit or part handed to an editor belongs to the resource from then on, also
+// when the call fails (it is freed then); what an editor takes out is freed, never left
+// behind unowned.
+#pragma once
+#include "engine/model/base/CXPLSingleResource.h"
+
+#include <vector>
+
+class CXPLResourceCollection;
+
+// Result codes of the resource editors (module 2122).
+enum : long {
+  XPLR_RESED_NOREGISTRY = 21220041,  // the part keeps no map of its units
+  XPLR_RESED_DUPLICATEID = 21220045,  // the part holds a unit with that id already
+  XPLR_RESED_NOTHELD = 21220052,      // the unit or part is not there to take out
+};
+
+/// A resource part of a document or page: what XPLNewSingleResource makes. Its editor is a
+/// CXPLSingleResourceEditor (ids 142 and the read id 64 as the part itself).
+class CXPLResourcePart : public CXPLSingleResource {
+ public:
+  CXPLEditorObject* GetEditorObj() override;
+  CXPLEditorObject* GetEditor() { return GetEditorObj(); }
+  void* QueryInterface(XEK_IID id) override;
+};
+
+class CXPLSingleResourceEditor : public CXPLEditorObject {
+ public:
+  explicit CXPLSingleResourceEditor(CXPLObject* resource) : CXPLEditorObject(resource) {}
+
+  /// Adds the unit to the part's collection of its kind (fonts and embedded font clusters
+  /// share one, as images and image file clusters do), made when the part has none; that
+  /// collection becomes the unit's parent and the part's context the unit's. A font also
+  /// learns the part's base folder, where its embedded file will go. The part is marked
+  /// changed. resource (may be null) gets the part. 0; 5 for a null unit or a unit id below 1;
+  /// XPLR_RESED_DUPLICATEID when the part holds the id; 8 without memory.
+  long AddBaseUnit(CXPLBaseUnit* unit, int level, CXPLSingleResource** resource);
+  /// Takes the unit out of its collection and the part's maps and frees it.
+  long RemoveBaseUnit(CXPLBaseUnit* unit);
+  /// Units added since the part was read (borrowed from the part).
+  const std::vector<CXPLBaseUnit*>& AddedUnits() const { return m_added; }
+
+ private:
+  CXPLSingleResource* Part() const;
+  std::vector<CXPLBaseUnit*> m_added;
+};
+
+class CXPLResourceCollectionEditor : public CXPLEditorObject {
+ public:
+  explicit CXPLResourceCollectionEditor(CXPLObject* collection) : CXPLEditorObject(collection) {}
+
+  /// Inserts a part at index (the end when past it); the collection owns it, searches it in
+  /// that order and is its parent resource. 5 for a null part or one listed already.
+  long InsertResource(CXPLSingleResource* part, unsigned index);
+  /// Takes the part at index out of the list and frees it; XPLR_RESED_NOTHELD past the end.
+  long RemoveResource(unsigned index);
+
+ private:
+  CXPLResourceCollection* Collection() const;
+};
