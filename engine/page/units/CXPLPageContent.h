@@ -214,6 +214,8 @@ class CXPLPage : public CXPLObject {
   /// The resources the page's references bind to (level 2), null when that fails.
   CXPLResource* GetResource();
   CXPLContent* GetContent();
+  /// The page's time line as read so far, or null; parses nothing.
+  CXPLTimeLine* GetTimeLine() const { return m_pTimeLine; }
 
   /// Lookups in the content (level 2); null without content or when parsing fails.
   CXPLPageBlock* GetPageBlock(long id);

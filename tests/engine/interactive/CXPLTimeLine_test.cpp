@@ -95,7 +95,7 @@ class TimeLine : public ::testing::Test {
     context_->Logger().SetEnabled(true);
     page_ = Fresh(1);
     ASSERT_EQ(0, page_->Parse(XPL_PAGE_PARSED_RESOURCES));
-    line_ = page_->m_pTimeLine;
+    line_ = page_->GetTimeLine();
     ASSERT_NE(nullptr, line_);
   }
   void TearDown() override {
@@ -185,7 +185,7 @@ TEST_F(TimeLine, SegmentEdgeCases) {
     SCOPED_TRACE(c.name);
     auto page = Fresh(c.page);
     ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
-    CXPLTimeLine* line = page->m_pTimeLine;
+    CXPLTimeLine* line = page->GetTimeLine();
     ASSERT_NE(nullptr, line);
     ASSERT_EQ(c.count, line->GetSegmentCount());
     for (unsigned i = 0; i < c.count; ++i) {
@@ -330,13 +330,13 @@ TEST_F(TimeLine, VerifyingReaderBuildsAtTheSecondLevel) {
   auto page = Fresh(1);
   ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
   context_->SetVerify(false);
-  ASSERT_NE(nullptr, page->m_pTimeLine);
-  EXPECT_FALSE(page->m_pTimeLine->IsDirty());
-  EXPECT_EQ(4u, page->m_pTimeLine->GetAnimatedRefs().size());
+  ASSERT_NE(nullptr, page->GetTimeLine());
+  EXPECT_FALSE(page->GetTimeLine()->IsDirty());
+  EXPECT_EQ(4u, page->GetTimeLine()->GetAnimatedRefs().size());
   // The plain reader waits for the first animated drawing.
   auto later = Fresh(1);
   ASSERT_EQ(0, later->Parse(XPL_PAGE_PARSED_RESOURCES));
-  EXPECT_TRUE(later->m_pTimeLine->IsDirty());
+  EXPECT_TRUE(later->GetTimeLine()->IsDirty());
 }
 
 }  // namespace
