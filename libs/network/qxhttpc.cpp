@@ -22,9 +22,14 @@ using qxhttpc_detail::Transfer;
 
 namespace {
 
+// Header names compare without case (ASCII letters), and without copying either side.
 bool IsName(const QXString& a, const wchar_t* b) {
-  QXString la(a), lb(b);
-  return la.MakeLower() == lb.MakeLower();
+  auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; };
+  const wchar_t* p = a;
+  for (; *p && *b; ++p, ++b) {
+    if (lower(*p) != lower(*b)) return false;
+  }
+  return *p == *b;
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -57,11 +62,20 @@ void Bridge::Run(unsigned number, Posted& p) {
   client->Deliver(p);
 }
 
-void Transfer::PostLocked(std::unique_ptr<Posted> p) {
-  std::shared_ptr<Posted> shared(std::move(p));
-  std::shared_ptr<Bridge> b = bridge;
-  unsigned s = serial;
-  qx::RunLoop::Main().Post([b, s, shared] { b->Run(s, *shared); });
+void Transfer::PostLocked(std::unique_ptr<Posted> p) { outbox.push_back(std::move(p)); }
+
+void Transfer::FlushPosts() {
+  std::vector<std::unique_ptr<Posted>> posts;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    posts.swap(outbox);
+  }
+  for (std::unique_ptr<Posted>& p : posts) {
+    std::shared_ptr<Posted> shared(std::move(p));
+    std::shared_ptr<Bridge> b = bridge;
+    unsigned s = serial;
+    qx::RunLoop::Main().Post([b, s, shared] { b->Run(s, *shared); });
+  }
 }
 
 void Transfer::AnswerReadLocked() {
@@ -215,20 +229,25 @@ void QXHttpC::Read(char* buf, int len) {
   }
   m_readOutstanding = true;
   Transfer& t = *m_transfer;
-  std::lock_guard<std::mutex> lock(t.mu);
-  t.readPending = true;
-  t.readDest = buf;
-  t.readLen = len;
-  t.state = Transfer::kReading;
-  t.AnswerReadLocked();
-  if (t.readPending && t.workerAlive) {
-    if (!t.holdsExternal) {
-      t.holdsExternal = true;
-      qx::RunLoop::Main().BeginExternalWork();
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    t.readPending = true;
+    t.readDest = buf;
+    t.readLen = len;
+    t.state = Transfer::kReading;
+    t.AnswerReadLocked();
+    if (t.readPending && t.workerAlive) {
+      if (!t.holdsExternal) {
+        t.holdsExternal = true;
+        qx::RunLoop::Main().BeginExternalWork();
+      }
+      // Only a worker parked on flow control needs a wake-up; one waiting for the network
+      // answers the read when the bytes come (waking its poll would cost two thread switches
+      // and a contended lock for nothing).
+      t.cv.notify_all();
     }
-    t.cv.notify_all();
-    qxhttpc_detail::WakeWorkerLocked(t);
   }
+  t.FlushPosts();
 }
 
 void QXHttpC::Cancel() {

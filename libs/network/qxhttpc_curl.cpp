@@ -83,6 +83,24 @@ class Share {
   std::mutex locks_[kLocks];
 };
 
+// The handles a worker thread keeps from one transfer to its next: each transfer still has
+// one easy handle in one multi handle of its own, they are only not rebuilt (a multi handle's
+// set-up alone costs a socket pair and six more system calls). Kept only after a clean end.
+struct Handles {
+  CURL* easy = nullptr;
+  CURLM* multi = nullptr;
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() { Drop(); }
+  void Drop() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    easy = nullptr;
+    multi = nullptr;
+  }
+};
+
 // Worker-side state that no other thread sees.
 struct Worker {
   std::shared_ptr<Transfer> t;
@@ -157,10 +175,13 @@ CURLcode OnSslContext(CURL*, void* sslctx, void* user) {
     if (rc_ != CURLE_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKLE error %s", curl_easy_strerror(rc_)); \
   } while (0)
 
-bool Setup(Worker& w) {
+bool Setup(Worker& w, Handles& kept) {
   const Job& job = w.t->job;
-  w.easy = curl_easy_init();
-  w.multi = curl_multi_init();
+  if (kept.easy) curl_easy_reset(kept.easy);
+  else kept.easy = curl_easy_init();
+  if (!kept.multi) kept.multi = curl_multi_init();
+  w.easy = kept.easy;
+  w.multi = kept.multi;
   if (!w.easy || !w.multi) return false;
   CURL* e = w.easy;
   CURL_CHECKLE(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
@@ -238,19 +259,23 @@ void FinishLocked(Transfer& t, unsigned code) {
   t.AnswerReadLocked();
 }
 
-void Run(std::shared_ptr<Transfer> shared) {
+void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
   Worker w;
   w.t = std::move(shared);
   Transfer& t = *w.t;
   w.header = QXHttpRspParser(t.job.follow);
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx created", static_cast<unsigned long>(pthread_self()));
-  bool ok = Setup(w);
+  bool ok = Setup(w, kept);
+  bool clean = false;  // libcurl finished the transfer without an error
   {
     std::lock_guard<std::mutex> lock(t.mu);
     if (!ok) FinishLocked(t, HTTPC_FAILED);
     else t.multi = w.multi;
   }
+  // Callbacks queued by libcurl's callbacks go out once per step, after the lock is released:
+  // a reply's header and body then reach the client together, and its Read is answered at once.
   while (ok) {
+    t.FlushPosts();
     {
       std::unique_lock<std::mutex> lock(t.mu);
       while (!t.exit && !t.readPending && t.responded && t.Buffered() >= kHighWater) {
@@ -286,6 +311,7 @@ void Run(std::shared_ptr<Transfer> shared) {
       std::lock_guard<std::mutex> lock(t.mu);
       if (t.exit) break;
       if (done) {
+        clean = result == CURLE_OK && mc == CURLM_OK;
         unsigned code = result == CURLE_OK ? 0u
                         : result == CURLE_OPERATION_TIMEDOUT ? static_cast<unsigned>(HTTPC_TIMEOUT)
                                                              : static_cast<unsigned>(HTTPC_FAILED);
@@ -304,6 +330,7 @@ void Run(std::shared_ptr<Transfer> shared) {
       QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "time out, status %d", timedOutState);
       break;
     }
+    t.FlushPosts();
     int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
     if (waitMs > 1000) waitMs = 1000;
     curl_multi_poll(w.multi, nullptr, 0, waitMs, nullptr);
@@ -313,12 +340,19 @@ void Run(std::shared_ptr<Transfer> shared) {
     t.multi = nullptr;  // no more wake-ups from here on
     t.workerAlive = false;
   }
+  // The handles go before the last callbacks are posted: the woken client would otherwise
+  // take the processor and leave the clean-up to a later switch back to this thread.
   if (w.multi && w.easy) curl_multi_remove_handle(w.multi, w.easy);
-  if (w.easy) curl_easy_cleanup(w.easy);
-  if (w.multi) curl_multi_cleanup(w.multi);
+  if (!clean) kept.Drop();
   curl_mime_free(w.mime);
   curl_slist_free_all(w.headers);
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_D, "curl thread %lx ended", static_cast<unsigned long>(pthread_self()));
+}
+
+// After Run: posts the last callbacks, then gives back the run loop's external work (in this
+// order, so virtual time cannot jump between the two).
+void Finish(Transfer& t) {
+  t.FlushPosts();
   bool release;
   {
     std::lock_guard<std::mutex> lock(t.mu);
@@ -341,9 +375,16 @@ class ParkedWorkers {
 
   bool Start(std::shared_ptr<Transfer> t) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (waiting_.size() < parked_) {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (waiting_.size() < finishing_) {
+        // A thread that has just posted its last callback takes it without a wake-up: its
+        // client usually starts the next command before the thread has run again.
         waiting_.push_back(std::move(t));
+        return true;
+      }
+      if (waiting_.size() < finishing_ + parked_) {
+        waiting_.push_back(std::move(t));
+        lock.unlock();  // else the woken thread runs only to wait for mu_
         cv_.notify_one();
         return true;
       }
@@ -362,9 +403,22 @@ class ParkedWorkers {
 
   void Loop(std::shared_ptr<Transfer> t) {
     pthread_setname_np(pthread_self(), "qxhttpc");
+    Handles kept;
     while (t) {
-      Run(std::move(t));
+      Run(t, kept);
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        ++finishing_;
+      }
+      Finish(*t);
+      t.reset();
       std::unique_lock<std::mutex> lock(mu_);
+      --finishing_;
+      if (!waiting_.empty()) {
+        t = std::move(waiting_.front());
+        waiting_.pop_front();
+        continue;
+      }
       if (parked_ >= kMaxParked) return;
       ++parked_;
       cv_.wait_for(lock, std::chrono::seconds(kParkSeconds), [this] { return !waiting_.empty(); });
@@ -378,6 +432,7 @@ class ParkedWorkers {
   std::mutex mu_;
   std::condition_variable cv_;
   size_t parked_ = 0;                              // threads waiting for a transfer
+  size_t finishing_ = 0;                           // threads posting their last callbacks
   std::deque<std::shared_ptr<Transfer>> waiting_;  // transfers handed to parked threads
 };
 

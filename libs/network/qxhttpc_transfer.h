@@ -80,9 +80,15 @@ struct Transfer {
   size_t start = 0;
   double lastActivity = 0;     // steady seconds of the last byte moved
   long long uploaded = 0;
+  std::vector<std::unique_ptr<Posted>> outbox;  // callbacks queued for FlushPosts
 
-  /// Posts a callback carrying its values; callers hold mu, so posts keep their order.
+  /// Queues a callback carrying its values (holds mu); FlushPosts posts it. Posting under mu
+  /// would wake the main thread only to block it on mu again (two more thread switches).
   void PostLocked(std::unique_ptr<Posted> p);
+  /// Posts the queued callbacks in their order; without mu. Only one side has callbacks
+  /// queued at a time (a read is answered by whoever clears readPending, and the client reads
+  /// only after OnResponse), so the two threads never interleave theirs.
+  void FlushPosts();
   /// Answers the pending read from the buffer when it can: all the bytes asked for, or what
   /// is left once libcurl is done (end mark, or the failure code). Holds mu.
   void AnswerReadLocked();

@@ -214,12 +214,21 @@ long EncodeUtf8(const wchar_t* text, size_t len, char* out, size_t cap) {
 
 int WideLen(const wchar_t* text) { return text ? static_cast<int>(wcslen(text)) : 0; }
 
+// Every empty string shares this terminator instead of a block of its own: most strings of a
+// request or header map start empty and many stay so. Never written, never freed.
+wchar_t g_empty[1] = {0};
+
 // Room for len characters and the terminator, which is set; the rest is the caller's to fill.
 wchar_t* AllocChars(int len) {
+  if (len == 0) return g_empty;
   wchar_t* p = static_cast<wchar_t*>(malloc((static_cast<size_t>(len) + 1) * sizeof(wchar_t)));
   if (!p) abort();  // strings are small; running out here is not recoverable
   p[len] = 0;
   return p;
+}
+
+void FreeChars(wchar_t* p) {
+  if (p != g_empty) free(p);
 }
 
 // Lead-byte sequence lengths, including the obsolete 5- and 6-byte forms, so that a field copy
@@ -252,7 +261,7 @@ void QXString::AssignUtf8(const char* text, size_t n) {
   wchar_t* data = AllocChars(static_cast<int>(n));
   long count = DecodeUtf8<true>(reinterpret_cast<const unsigned char*>(text), n, data);
   if (count <= 0) {
-    free(data);
+    FreeChars(data);
     return;
   }
   if (static_cast<size_t>(count) < n) {
@@ -260,7 +269,7 @@ void QXString::AssignUtf8(const char* text, size_t n) {
     if (fit) data = static_cast<wchar_t*>(fit);
   }
   data[count] = 0;
-  free(m_pData);
+  FreeChars(m_pData);
   m_pData = data;
   m_nLength = static_cast<int>(count);
 }
@@ -270,14 +279,14 @@ QXString::QXString(const wchar_t* text) : QXString() { Assign(text, WideLen(text
 QXString::QXString(const QXString& other) : QXString() { Assign(other.m_pData, other.m_nLength); }
 
 QXString::~QXString() {
-  free(m_pData);
+  FreeChars(m_pData);
   free(m_pUtf8);
 }
 
 void QXString::Assign(const wchar_t* text, int len) {
   wchar_t* data = AllocChars(len);
   if (len > 0) memcpy(data, text, sizeof(wchar_t) * static_cast<size_t>(len));
-  free(m_pData);
+  FreeChars(m_pData);
   m_pData = data;
   m_nLength = len;
 }
@@ -335,7 +344,7 @@ QXString& QXString::operator+=(const QXString& other) {
   wchar_t* data = AllocChars(len);
   memcpy(data, m_pData, sizeof(wchar_t) * static_cast<size_t>(m_nLength));
   memcpy(data + m_nLength, other.m_pData, sizeof(wchar_t) * static_cast<size_t>(other.m_nLength));
-  free(m_pData);
+  FreeChars(m_pData);
   m_pData = data;
   m_nLength = len;
   return *this;

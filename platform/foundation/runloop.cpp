@@ -234,8 +234,10 @@ void RunLoop::Quit() {
 void RunLoop::BeginExternalWork() { impl_->external.fetch_add(1); }
 
 void RunLoop::EndExternalWork() {
-  impl_->external.fetch_sub(1);
-  impl_->cv.notify_all();
+  // Only a virtual-time wait reads the count (time may jump once it is zero). A real-time
+  // wait is woken by the post carrying the work's result; waking it here as well would cost
+  // the worker and the main thread two more switches per transfer.
+  if (impl_->external.fetch_sub(1) == 1 && Clock::IsVirtual()) impl_->cv.notify_all();
 }
 
 void RunLoop::Reset() {
