@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   XPLRegisterSchemaTrees();
   static const std::wstring temp = W(qx::fuzz::TempDir());
+  static const std::wstring schema = W(qx::fuzz::TempDir() + "/schema");
   static const std::wstring path = W(qx::fuzz::TempDir() + "/signatures.ktvf");
   EOS_CONTAINER_PARAM p;
   p.tempFolder = temp.c_str();
+  p.schemaFolder = schema.c_str();
   p.noTempFolder = true;
   IEosContainer* made = nullptr;
   if (IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &p, made) != 0) __builtin_trap();

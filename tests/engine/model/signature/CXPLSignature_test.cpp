@@ -103,6 +103,28 @@ const Keys& MakeKeys() {
 
 const unsigned char kCert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
 
+/// Signing with SHA-256, the method and key given, and the test certificate.
+__XEK_ADDBINARYSIGNPARAM SignParams(XEK_ALGORITHM_TYPE method, const std::vector<unsigned char>& key) {
+  __XEK_ADDBINARYSIGNPARAM p;
+  p.digestMethod = XEK_ALGORITHM_SHA256;
+  p.signatureMethod = method;
+  p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+  p.keyData = key.data();
+  p.keyLength = static_cast<int>(key.size());
+  p.certType = 1;
+  p.certData = kCert;
+  p.certLength = sizeof kCert;
+  return p;
+}
+
+__XEK_VERTIFYBINARYSIGNPARAM CheckParams(const std::vector<unsigned char>& key) {
+  __XEK_VERTIFYBINARYSIGNPARAM v;
+  v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
+  v.keyData = key.data();
+  v.keyLength = static_cast<int>(key.size());
+  return v;
+}
+
 class SignatureTest : public ktvf_test::Engine {
  protected:
   void SetUp() override {
@@ -136,23 +158,11 @@ class SignatureTest : public ktvf_test::Engine {
     auto* data = new CXPLBinarySignData(sig.get(), sig->m_strSignatureFile);
     sig->m_pSignData = data;
     const std::vector<unsigned char> digest = Digest(sig->m_strTimeStamp);
-    __XEK_ADDBINARYSIGNPARAM p;
-    p.digestMethod = XEK_ALGORITHM_SHA256;
-    p.signatureMethod = method;
-    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-    p.keyData = key.data();
-    p.keyLength = static_cast<int>(key.size());
-    p.certType = 1;
-    p.certData = kCert;
-    p.certLength = sizeof kCert;
-    EXPECT_EQ(0, data->FulfillSignatureValue(p, digest.data(), 32));
+    EXPECT_EQ(0, data->FulfillSignatureValue(SignParams(method, key), digest.data(), 32));
     return sig;
   }
   long Check(CXPLSignature* sig, const std::vector<unsigned char>& key) {
-    __XEK_VERTIFYBINARYSIGNPARAM v;
-    v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-    v.keyData = key.data();
-    v.keyLength = static_cast<int>(key.size());
+    const __XEK_VERTIFYBINARYSIGNPARAM v = CheckParams(key);
     return doc_->VerifyBinarySignature(sig, &v);
   }
 
@@ -274,15 +284,8 @@ TEST(CXPLBinarySignData, RefusesBadKeysMethodsAndParts) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CXPLBinarySignData data(&sig, L"/s.xml");
-    __XEK_ADDBINARYSIGNPARAM p;
+    __XEK_ADDBINARYSIGNPARAM p = SignParams(c.signMethod, *c.key);
     p.digestMethod = c.digestMethod;
-    p.signatureMethod = c.signMethod;
-    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-    p.keyData = c.key->data();
-    p.keyLength = static_cast<int>(c.key->size());
-    p.certType = 1;
-    p.certData = kCert;
-    p.certLength = sizeof kCert;
     EXPECT_EQ(c.expect, data.FulfillSignatureValue(p, digest, 20));
   }
 
@@ -439,10 +442,7 @@ TEST(CXPLSignatures, LookupsByIdAndOrder) {
 TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
   const Keys& keys = MakeKeys();
   ASSERT_TRUE(keys.ok);
-  __XEK_VERTIFYBINARYSIGNPARAM v;
-  v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-  v.keyData = keys.rsaPublic.data();
-  v.keyLength = static_cast<int>(keys.rsaPublic.size());
+  const __XEK_VERTIFYBINARYSIGNPARAM v = CheckParams(keys.rsaPublic);
   // A package without a listing part opens with an empty list.
   ASSERT_NE(nullptr, doc_->GetSignatureList());
   EXPECT_EQ(0u, doc_->GetSignatureList()->GetSignatureCount());
@@ -576,24 +576,10 @@ class SignatureListTest : public ktvf_test::Engine {
     return std::string(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
   }
   long SignRSA(long& id) {
-    const Keys& keys = MakeKeys();
-    __XEK_ADDBINARYSIGNPARAM p;
-    p.digestMethod = XEK_ALGORITHM_SHA256;
-    p.signatureMethod = XEK_ALGORITHM_RSA;
-    p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-    p.keyData = keys.rsaPrivate.data();
-    p.keyLength = static_cast<int>(keys.rsaPrivate.size());
-    p.certType = 1;
-    p.certData = kCert;
-    p.certLength = sizeof kCert;
-    return doc_->AddBinarySignature(p, id);
+    return doc_->AddBinarySignature(SignParams(XEK_ALGORITHM_RSA, MakeKeys().rsaPrivate), id);
   }
   long Verify(long id) {
-    const Keys& keys = MakeKeys();
-    __XEK_VERTIFYBINARYSIGNPARAM v;
-    v.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-    v.keyData = keys.rsaPublic.data();
-    v.keyLength = static_cast<int>(keys.rsaPublic.size());
+    const __XEK_VERTIFYBINARYSIGNPARAM v = CheckParams(MakeKeys().rsaPublic);
     return doc_->VerifySignature(1, &v, id);
   }
   static size_t Count(const std::string& text, const std::string& what) {
@@ -735,15 +721,8 @@ TEST_F(SignatureListTest, ListingPartsReadOrFailClearly) {
 TEST_F(SignatureListTest, SigningRefusesBadMethodsAndTakesFreeLocations) {
   ASSERT_TRUE(MakeKeys().ok);
   const Keys& keys = MakeKeys();
-  __XEK_ADDBINARYSIGNPARAM p;
+  __XEK_ADDBINARYSIGNPARAM p = SignParams(XEK_ALGORITHM_RSA, keys.rsaPrivate);
   p.digestMethod = XEK_ALGORITHM_RSA;  // not a digest
-  p.signatureMethod = XEK_ALGORITHM_RSA;
-  p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-  p.keyData = keys.rsaPrivate.data();
-  p.keyLength = static_cast<int>(keys.rsaPrivate.size());
-  p.certType = 1;
-  p.certData = kCert;
-  p.certLength = sizeof kCert;
   long id = -1;
   EXPECT_EQ(5, doc_->AddBinarySignature(p, id));
   p.digestMethod = XEK_ALGORITHM_SHA1;
