@@ -149,7 +149,10 @@ void ReadingViewController::openBookForHistory() {
   QXKDictionary position;
   position["para"] = ZezizeBookDatabase::intValue(record, "LastParaIndex");
   position["elem"] = ZezizeBookDatabase::intValue(record, "LastElemIndex");
-  position["page"] = ZezizeBookDatabase::intValue(record, "LastPageNumber");
+  // A text book saved the offset its page started at: it is restored exactly, not moved on
+  // to the next word as an offset from the slider would be.
+  const bool text = getDocTypefromPath(bookPath_) == kDocTXT;
+  position[text ? "startOffset" : "page"] = ZezizeBookDatabase::intValue(record, "LastPageNumber");
   position["percent"] = ZezizeBookDatabase::floatValue(record, "LastReadingProcess");
   position["flowScale"] = ZezizeBookDatabase::floatValue(record, "LastReflowScale");
   if (getDocTypefromPath(bookPath_) == kDocKTVF) scene_->setDocStrategy(1);

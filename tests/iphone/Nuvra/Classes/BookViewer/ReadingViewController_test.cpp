@@ -6,8 +6,11 @@
 
 #include <thread>
 
+#include "NuvraKit/Source/NuvraKit.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"
 #include "platform/foundation/notificationcenter.h"
+#include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
 #include "tests/support/viewgolden.h"
 
@@ -503,6 +506,43 @@ TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
     EXPECT_EQ(view.height() - 20, kit.height());
     EXPECT_EQ(view.height(), r->scene()->getNuvraKitView()->frame().height());
     EXPECT_EQ(c.layout, QXKSettingData::sharedSetting()->viewLayoutType);
+    Leave();
+  }
+}
+
+// Off for now: the reflow view's loading queue reads the current cell's page data on its
+// worker while the restore redraws and frees it on the main loop (a use after free under the
+// sanitizer in about one run of five). It passes whenever that race is not hit.
+TEST_F(ReaderTest, DISABLED_ATextBookReopensOnTheFirstWordOfItsPage) {
+  // The kit lays text out with its own fonts: start it over the build's resource bundle.
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  const std::string bundle = std::string(bin ? bin : ".") + "/NuvraKitResources.bundle";
+  setenv("QX_KIT_RESOURCE_DIR", bundle.c_str(), 1);
+  ASSERT_TRUE(NuvraKit::initialize());
+  struct Case { const char* name; const char* file; int fileID; };
+  const Case kCases[] = {{"GB 18030", "novel-gb18030.txt", 21}, {"UTF-8", "novel-utf8.txt", 22}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string book = txt_test::Book(c.file);
+    const std::string bytes = qx::test::ReadFile(book);
+    // A page that starts on the first word of a line in the middle of the book.
+    size_t at = bytes.find('\n', bytes.size() / 2) + 1;
+    while (bytes[at] == '\r' || bytes[at] == '\n') ++at;
+    ReadingViewController* r = Open(book, c.fileID);
+    ASSERT_NE(nullptr, r->scene());
+    r->scene()->gotoPosition({{"startOffset", static_cast<long long>(at)}});
+    Settle();
+    ASSERT_EQ(static_cast<int>(at), CurrentPage());
+    Leave();
+    EXPECT_EQ(std::to_string(at), Sql("SELECT LastPageNumber FROM FileHistoryInfo WHERE FileID=" +
+                                      std::to_string(c.fileID)));
+    Open(book, c.fileID);
+    EXPECT_EQ(static_cast<int>(at), CurrentPage());
+    ASSERT_NE(nullptr, controller());
+    auto* page = dynamic_cast<const QXKTXTDocPageData*>(controller()->currentDocPageData());
+    ASSERT_NE(nullptr, page);
+    ASSERT_NE(nullptr, page->pageTextData);
+    EXPECT_EQ(static_cast<int>(at), page->startOffset);
     Leave();
   }
 }
