@@ -364,6 +364,8 @@ long CXPLSignature::PreParse(CXPLSignatures* owner) {
 
 long CXPLSignature::PostParse() {
   if (auto* list = dynamic_cast<CXPLSignatures*>(GetParent())) list->NoteID(m_nID);
+  // Id 0 asks for the last entry: an entry holding it would send a walk back to the end.
+  if (m_nID < 1) return XPLR_SIGN_BADID;
   if (m_strSignatureFile.IsEmpty()) return XPLR_SIGN_NOFILE;
   // A location climbing above the package root names no part of it.
   if (!RelToAbsLoc(m_strSignatureFile, m_strBaseLoc)) return XPLR_SIGN_NOFILE;

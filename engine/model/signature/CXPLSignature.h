@@ -20,6 +20,7 @@ class CXPLSignatures;
 enum : long {
   XPLR_SIGN_NOOWNER = 21380046,       // an entry without a list or the list without a context
   XPLR_SIGN_PARENT = 21380047,        // the entry could not take the list as its parent
+  XPLR_SIGN_BADID = 21380048,         // an entry id below 1, which no lookup could name
   XPLR_SIGN_NOFILE = 1191,            // an entry without "SignatureFile"
   XPLR_SIGN_NODIGESTMETHOD = 20210054,
   XPLR_SIGN_NOSIGNMETHOD = 20210055,

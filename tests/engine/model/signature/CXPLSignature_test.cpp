@@ -243,6 +243,7 @@ TEST_F(SignatureTest, PartRoundTripsWithThreeRelatedPages) {
 
   CXPLSignature read;
   read.SetParserContext(context);
+  read.m_nID = 7;
   read.m_nType = 1;
   read.m_strSignatureFile = L"Sign_7.xml";
   read.m_strBaseLoc = L"/Doc/Signs/";
@@ -391,6 +392,8 @@ TEST(CXPLSignature, HooksRefuseMissingOwnerAndFile) {
   EXPECT_EQ(XPLR_SIGN_NOOWNER, entry.PreParse(nullptr));
   CXPLSignatures list;  // no parser context
   EXPECT_EQ(XPLR_SIGN_NOOWNER, entry.PreParse(&list));
+  EXPECT_EQ(XPLR_SIGN_BADID, entry.PostParse());  // id 0 would stand for "the last one"
+  entry.m_nID = 3;
   EXPECT_EQ(XPLR_SIGN_NOFILE, entry.PostParse());
   entry.m_strSignatureFile = L"Sign_0/Signature.xml";
   EXPECT_EQ(XPLR_SIGN_NODATA, entry.PostParse());  // type 0 has no sign data
@@ -664,6 +667,8 @@ TEST_F(SignatureListTest, ListingPartsReadOrFailClearly) {
   std::string missing = tail;
   missing.replace(missing.find("ID=\"1\""), 6, "ID=\"7\"");
   missing.replace(missing.find("Signature_1.xml"), 15, "Signature_7.xml");
+  std::string zero = tail;
+  zero.replace(zero.find("ID=\"1\""), 6, "ID=\"0\"");
   std::string above = tail;
   above.replace(above.find("Signature/Signature_1.xml"), 25, "../../../Signature_1.xml");
   struct Case {
@@ -677,6 +682,7 @@ TEST_F(SignatureListTest, ListingPartsReadOrFailClearly) {
       {"one entry", good, 0, 1},
       {"entry whose part is missing", "<Signatures>" + missing + tail + "</Signatures>", 0, 1},
       {"part above the package root", "<Signatures>" + above + "</Signatures>", 0, 0},
+      {"id 0", "<Signatures>" + zero + "</Signatures>", 0, 0},
       {"not XML", "<Signatures><Signature", XPLR_SIGNS_PARSE, 0},
       {"another root", "<Signs/>", XPLR_SIGNS_PARSE, 0},
       {"binary noise", std::string("\x00\xff\x01", 3), XPLR_SIGNS_PARSE, 0},
