@@ -14,15 +14,8 @@ namespace {
 
 using txt_test::Book;
 
-class TXTEngine : public ::testing::Test {
+class TXTEngine : public txt_test::PhoneTest {
  protected:
-  void SetUp() override {
-    qx::ui::Screen::usePhone(true, 2);
-    qx::ui::Device::reset();
-    ASSERT_TRUE(txt_test::StartKit());
-    txt_test::ResetSettings();
-  }
-  void TearDown() override { qx::ui::Screen::reset(); }
   std::string Bytes(const std::string& name) { return qx::test::ReadFile(Book(name)); }
 };
 

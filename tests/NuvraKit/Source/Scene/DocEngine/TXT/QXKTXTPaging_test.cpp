@@ -19,18 +19,15 @@ using txt_test::Book;
 
 constexpr double kW = 320, kH = 420;
 
-class TXTPaging : public ::testing::Test {
+class TXTPaging : public txt_test::PhoneTest {
  protected:
   void SetUp() override {
-    qx::ui::Screen::usePhone(true, 2);
-    qx::ui::Device::reset();
-    ASSERT_TRUE(txt_test::StartKit());
-    txt_test::ResetSettings();
+    PhoneTest::SetUp();
     SetBreaks({}, false);
   }
   void TearDown() override {
     SetBreaks({}, false);
-    qx::ui::Screen::reset();
+    PhoneTest::TearDown();
   }
   static void SetBreaks(std::vector<long long> breaks, bool enabled) {
     QXKSettingData::change([&](QXKSettingValues& v) {

@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Writes the plain-text books the text engine's tests, fuzz corpus and benchmark read.
 
-    txt_books.py OUT_DIR [--novel-mb N]
+    txt_books.py OUT_DIR [--novel-mb N] [--gb18030-mb N]
 
 UTF-8 books are written here (Chinese paragraphs under chapter headings, Latin sentences, CR,
 LF and CRLF line ends, a line over 998 bytes, a tab, a character above U+FFFF) and converted
 with Debian's iconv to GBK, GB 18030 and UTF-16LE/BE with their marks. Beside them: books with
 invalid byte runs and the small probe files of the encoding detection. Fixed seed: the same
-bytes on every run. With --novel-mb, also big-gbk.txt of about N megabytes.
+bytes on every run. With --novel-mb, also big-gbk.txt of about N megabytes; with --gb18030-mb,
+big-gb18030.txt of about N megabytes (four-byte sequences included).
 """
 import os
 import random
@@ -108,16 +109,19 @@ def main():
         probe += b"a" * (100 - len(probe))
         write(os.path.join(out, "probe-utf8-%d.txt" % valid), probe + b" tail of the file\n")
 
-    if "--novel-mb" in sys.argv:
-        mb = float(sys.argv[sys.argv.index("--novel-mb") + 1])
+    for flag, name, astral, code in (("--novel-mb", "big-gbk.txt", False, "GBK"),
+                                     ("--gb18030-mb", "big-gb18030.txt", True, "GB18030")):
+        if flag not in sys.argv:
+            continue
+        mb = float(sys.argv[sys.argv.index(flag) + 1])
         big = []
         size = 0
         brng = random.Random(7)
         while size < mb * 1024 * 1024:
-            chunk = novel(brng, 4, astral=False).encode("utf-8")
+            chunk = novel(brng, 4, astral=astral).encode("utf-8")
             big.append(chunk)
-            size += len(chunk) * 2 // 3  # GBK takes two bytes where UTF-8 takes three
-        write(os.path.join(out, "big-gbk.txt"), iconv(b"".join(big), "GBK"))
+            size += len(chunk) * 2 // 3  # two bytes where UTF-8 takes three
+        write(os.path.join(out, name), iconv(b"".join(big), code))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // Shared by the text engine's tests and benchmark: the books txt_books.py writes (once per
 // process), the kit started over the build's resource bundle, and a laid-out page helper.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -75,5 +77,18 @@ inline std::unique_ptr<QXKTXTDocPageData> PageAt(QXKTXTEngine* engine, int start
   if (!engine->layoutPageAt(page.get(), start)) return nullptr;
   return page;
 }
+
+/// A phone screen of scale 2 with the kit started and the settings reset; the screen goes back
+/// to its default after each test.
+class PhoneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qx::ui::Screen::usePhone(true, 2);
+    qx::ui::Device::reset();
+    ASSERT_TRUE(StartKit());
+    ResetSettings();
+  }
+  void TearDown() override { qx::ui::Screen::reset(); }
+};
 
 }  // namespace txt_test
