@@ -137,9 +137,11 @@ void QXDBHelper::Migrate() {
 
 bool QXDBHelper::CreateCacheTable(sqlite3* db) {
   if (!db) return false;
+  // Without a rowid the key is the table: every page stored writes one tree, not a table and
+  // its key index (databases made before keep their form; both read and write alike).
   return Exec(db,
               "CREATE TABLE IF NOT EXISTS cacheinfo(tablename TEXT, cache TEXT, time TEXT, "
-              "PRIMARY KEY (tablename, cache) )");
+              "PRIMARY KEY (tablename, cache) ) WITHOUT ROWID");
 }
 
 int QXDBHelper::GetVersion(sqlite3* db) {

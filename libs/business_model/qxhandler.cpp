@@ -99,12 +99,20 @@ sqlite3* QXHandlerBase::CheckTable(const char* name) {
   int version = SchemaVersion(db);
   if (version >= 0 && version == m_createdVersion && m_tableName == m_createdTable) return db;
   m_createdVersion = -1;
-  // Inside a transaction the tables may yet be rolled back: remember only committed ones.
-  if (DoCreate(db) && sqlite3_get_autocommit(db)) {
-    m_createdVersion = SchemaVersion(db);
-    m_createdTable = m_tableName;
+  m_createdInTransaction = false;
+  // Inside a transaction the tables may yet be rolled back: remember only committed ones
+  // (OnSessionCmd remembers these once its transaction has committed).
+  if (DoCreate(db)) {
+    if (sqlite3_get_autocommit(db)) RememberCreated(db);
+    else m_createdInTransaction = true;
   }
   return db;
+}
+
+void QXHandlerBase::RememberCreated(sqlite3* db) {
+  m_createdVersion = SchemaVersion(db);
+  m_createdTable = m_tableName;
+  m_createdInTransaction = false;
 }
 
 sqlite3* QXHandlerBase::CheckRootTable() {
@@ -330,12 +338,14 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
         m_bEnd = pages <= m_nPageNo;
       }
       // One transaction per answered page: clearing, the fill time and the rows land
-      // together or not at all.
-      sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
+      // together or not at all. The table check runs inside it, so its schema read shares
+      // the transaction's locks instead of taking and dropping its own.
+      sqlite3* db = m_tableName.empty() ? nullptr : CheckTable();
       if (db && !RunStatement(db, "BEGIN TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "BEGIN TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         db = nullptr;
       }
+      if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
       if (!m_bPaging || m_nPageNo == 1) DoClear();
       if (db) UpdateCacheTime(db, GetCurrentTime());
       else UpdateCacheTime();
@@ -343,6 +353,9 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
       if (db && !RunStatement(db, "COMMIT TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");
+        m_createdInTransaction = false;
+      } else if (db && m_createdInTransaction) {
+        RememberCreated(db);
       }
       result = count > 0 ? RESULT_OK : RESULT_EMPTY;
     }

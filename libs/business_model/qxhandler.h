@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libs/business_model/qxsession.h"
@@ -152,6 +153,8 @@ class QXHandlerBase : public IMNotifySession {
   };
   void FinalizeStatements();
   int SchemaVersion(sqlite3* db);
+  /// The tables of m_tableName exist in committed form: CheckTable may skip creating them.
+  void RememberCreated(sqlite3* db);
   /// One statement without values through the kept ones; false (logged) unless it ran.
   bool RunStatement(sqlite3* db, const char* sql);
   bool UpdateCacheTime(sqlite3* db, long time);
@@ -164,6 +167,7 @@ class QXHandlerBase : public IMNotifySession {
   // DoCreate succeeded, committed, for this table at this schema version of m_stmtDb.
   int m_createdVersion = -1;
   std::string m_createdTable;
+  bool m_createdInTransaction = false;  // made inside a transaction not yet committed
 };
 
 /// T: default-constructible and copyable; the list holds copies and every read gives one.
@@ -222,7 +226,7 @@ int QXHandler<T>::PutItems(TiXmlElement* root, sqlite3* db) {
   QXAutoLock lock(m_lock);
   for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
     T item{};
-    if (DoPutItem(e, db, item)) m_items.append(item);
+    if (DoPutItem(e, db, item)) m_items.append(std::move(item));
   }
   return m_items.size();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 /// The untyped block and its slot arithmetic. Every operation but detach2 expects a block that
 /// only this list holds. Reference counts are plain ints: see QXList for the thread rule.
@@ -104,6 +105,8 @@ class QXList {
   void detach() { if (p.IsShared()) detach_helper(); }
 
   void append(const T& t) { detach(); Store(p.append(), t); }
+  /// The same, moving t into the element's own copy (a record of strings costs no copies).
+  void append(T&& t) { detach(); Store(p.append(), std::move(t)); }
   void push_back(const T& t) { append(t); }
   void prepend(const T& t) { detach(); Store(p.prepend(), t); }
   void push_front(const T& t) { prepend(t); }
@@ -169,6 +172,10 @@ class QXList {
   static void Store(void** slot, const T& t) {
     if constexpr (kInSlot) new (slot) T(t);
     else *slot = new T(t);
+  }
+  static void Store(void** slot, T&& t) {
+    if constexpr (kInSlot) new (slot) T(std::move(t));
+    else *slot = new T(std::move(t));
   }
   static void Destroy(void** slot) {
     if constexpr (!kInSlot) delete static_cast<T*>(*slot);
