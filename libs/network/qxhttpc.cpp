@@ -78,26 +78,54 @@ void Transfer::FlushPosts() {
   }
 }
 
-void Transfer::AnswerReadLocked() {
+void ByteRing::Append(const char* data, size_t n) {
+  if (n == 0) return;
+  if (size_ + n > cap_) Grow(size_ + n);
+  const size_t tail = (head_ + size_) % cap_;
+  const size_t first = n < cap_ - tail ? n : cap_ - tail;
+  memcpy(data_.get() + tail, data, first);
+  memcpy(data_.get(), data + first, n - first);
+  size_ += n;
+}
+
+void ByteRing::Take(char* out, size_t n) {
+  if (n == 0) return;
+  const size_t first = n < cap_ - head_ ? n : cap_ - head_;
+  memcpy(out, data_.get() + head_, first);
+  memcpy(out + first, data_.get(), n - first);
+  size_ -= n;
+  head_ = size_ == 0 ? 0 : (head_ + n) % cap_;
+}
+
+void ByteRing::Grow(size_t need) {
+  size_t cap = cap_ > 0 ? cap_ * 2 : 64 * 1024;
+  while (cap < need) cap *= 2;
+  std::unique_ptr<char[]> data(new char[cap]);
+  const size_t held = size_;
+  if (held > 0) Take(data.get(), held);
+  data_ = std::move(data);
+  cap_ = cap;
+  head_ = 0;
+  size_ = held;
+}
+
+void Transfer::AnswerReadLocked(bool inDest) {
   if (!readPending || exit) return;
   const size_t want = static_cast<size_t>(readLen);
   const size_t have = Buffered();
   if (have < want && !finished) return;
   auto p = std::make_unique<Posted>();
   p->kind = kRead;
-  p->dest = readDest;
   const size_t n = have < want ? have : want;
-  p->bytes.assign(buf, start, n);
+  if (inDest) {
+    buf.Take(readDest, n);
+  } else {
+    p->dest = readDest;
+    p->bytes.resize(n);
+    buf.Take(&p->bytes[0], n);
+  }
   p->len = static_cast<int>(n);
   p->code = n == want ? 0 : endCode;  // a short read is the end mark, or the failure
-  start += n;
-  if (start == buf.size()) {
-    buf.clear();
-    start = 0;
-  } else if (start >= (1u << 20)) {
-    buf.erase(0, start);
-    start = 0;
-  }
   readPending = false;
   readDest = nullptr;
   readLen = 0;
@@ -235,7 +263,7 @@ void QXHttpC::Read(char* buf, int len) {
     t.readDest = buf;
     t.readLen = len;
     t.state = Transfer::kReading;
-    t.AnswerReadLocked();
+    t.AnswerReadLocked(true);
     if (t.readPending && t.workerAlive) {
       if (!t.holdsExternal) {
         t.holdsExternal = true;

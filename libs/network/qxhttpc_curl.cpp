@@ -119,7 +119,7 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   const size_t bytes = size * n;
   std::lock_guard<std::mutex> lock(t.mu);
   if (t.exit) return 0;  // aborts the transfer
-  t.buf.append(data, bytes);
+  t.buf.Append(data, bytes);
   TouchLocked(t);
   return bytes;
 }

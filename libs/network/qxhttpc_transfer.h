@@ -53,6 +53,23 @@ struct Job {
   std::string proxy;  // "" for direct
 };
 
+/// Received body bytes waiting for reads: appended at the tail, taken from the head, never
+/// shifted (a string erased at its front moved half of every large body once more).
+class ByteRing {
+ public:
+  size_t Size() const { return size_; }
+  void Append(const char* data, size_t n);
+  /// Copies the first n (<= Size()) bytes to out and drops them.
+  void Take(char* out, size_t n);
+
+ private:
+  void Grow(size_t need);
+  std::unique_ptr<char[]> data_;
+  size_t cap_ = 0;
+  size_t head_ = 0;
+  size_t size_ = 0;
+};
+
 /// Shared by the worker and the client (main thread); every field below the lock is
 /// guarded by it.
 struct Transfer {
@@ -76,8 +93,7 @@ struct Transfer {
   bool readPending = false;
   char* readDest = nullptr;
   int readLen = 0;
-  std::string buf;             // received body bytes; [start, size) not yet delivered
-  size_t start = 0;
+  ByteRing buf;                // received body bytes not yet delivered
   double lastActivity = 0;     // steady seconds of the last byte moved
   long long uploaded = 0;
   std::vector<std::unique_ptr<Posted>> outbox;  // callbacks queued for FlushPosts
@@ -90,9 +106,11 @@ struct Transfer {
   /// only after OnResponse), so the two threads never interleave theirs.
   void FlushPosts();
   /// Answers the pending read from the buffer when it can: all the bytes asked for, or what
-  /// is left once libcurl is done (end mark, or the failure code). Holds mu.
-  void AnswerReadLocked();
-  size_t Buffered() const { return buf.size() - start; }
+  /// is left once libcurl is done (end mark, or the failure code). Holds mu. On the main
+  /// thread (inDest) the bytes go straight into the caller's buffer, which its Read lent for
+  /// this; from the worker they travel inside the posted callback.
+  void AnswerReadLocked(bool inDest = false);
+  size_t Buffered() const { return buf.Size(); }
 };
 
 /// Wakes the worker from its wait for the network (holds t.mu).

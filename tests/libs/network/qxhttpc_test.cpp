@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <thread>
 
+#include "libs/network/qxhttpc_transfer.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/clock.h"
@@ -525,3 +529,31 @@ TEST_F(QXHttpCTest, LogsMaskTheSessionId) {
 
 }  // namespace
 }  // namespace qx::test
+
+// The body buffer hands out bytes in arrival order whatever the mix of appends and takes:
+// across its wrap, while it grows with bytes held on both sides of the wrap, and after
+// emptying. Checked against a plain string fed the same way.
+TEST(QXHttpCByteRing, KeepsOrderAcrossWrapAndGrowth) {
+  std::mt19937 rng(77);
+  for (size_t takeMax : {size_t{1}, size_t{5000}, size_t{70000}, size_t{300000}}) {
+    qxhttpc_detail::ByteRing ring;
+    std::string model;  // every byte appended; [pos, size) still held
+    size_t pos = 0;
+    unsigned char next = 0;
+    for (int step = 0; step < 150; ++step) {
+      const size_t add = rng() % 40000;
+      for (size_t i = 0; i < add; ++i) model += static_cast<char>(next++ * 31 + 7);
+      ring.Append(model.data() + model.size() - add, add);
+      const size_t take = std::min<size_t>(model.size() - pos, rng() % (takeMax + 1));
+      std::string out(take, '\0');
+      ring.Take(&out[0], take);
+      ASSERT_EQ(0, model.compare(pos, take, out)) << "step " << step;
+      pos += take;
+      ASSERT_EQ(ring.Size(), model.size() - pos);
+    }
+    std::string rest(model.size() - pos, '\0');
+    ring.Take(&rest[0], rest.size());
+    EXPECT_EQ(0, model.compare(pos, rest.size(), rest));
+    EXPECT_EQ(ring.Size(), 0u);
+  }
+}
