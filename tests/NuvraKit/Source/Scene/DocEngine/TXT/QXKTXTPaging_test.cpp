@@ -71,7 +71,9 @@ class PassDelegate : public QXKDocEngineDelegate {
     std::lock_guard<std::mutex> hold(lock);
     saved.push_back(info);
   }
+  void completedCatalog() override { ++builds; }
   bool exists = false;
+  std::atomic<int> builds{0};
   std::atomic<int> starts{0};
   std::mutex lock;
   std::vector<float> progress;
@@ -414,8 +416,11 @@ TEST_F(TXTPaging, TheCatalogueIsBuiltListedNamedAndCleared) {
   EXPECT_TRUE(e->getOutline()->empty()) << "nothing is built at open";
   EXPECT_EQ("", e->getCatalogTextByPageIndex(5000));
 
+  PassDelegate d;
+  e->setDelegate(&d);
   e->performOutlineInBackground();
   e->waitForOutline();
+  EXPECT_EQ(1, d.builds.load());
   EXPECT_EQ(QXKOutlineBuilt, e->eGenerateOutLine());
   const QXKArray* outline = e->getOutline();
   ASSERT_NE(nullptr, outline);
