@@ -1,8 +1,8 @@
-// Design: one queue of posted tasks (mutex + condition variable, any thread may post) and a
-// timer table ordered by (due, id) touched only on the main thread. A run step takes one task
+// Design: one queue of posted tasks (a mutex and a counter to sleep on; any thread may post)
+// and a timer table ordered by (due, id) touched only on the main thread. A run step takes one task
 // at a time and runs it without the lock, so tasks may post, add timers or run nested loops.
 //
-// Waiting when idle: with real time the loop sleeps on the condition variable until the next
+// Waiting when idle: with real time the loop sleeps on that counter until the next
 // timer or a post. With virtual time it first waits a short real slice for posts from workers;
 // when nothing comes and no external work is outstanding, it jumps the clock to the next timer
 // (or to the end of the run), which is what makes a 10,800-second wait cost nothing.
@@ -20,11 +20,72 @@
 
 #include "platform/foundation/clock.h"
 
+#ifdef __linux__
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+#endif
+
 namespace qx {
+namespace {
+
+// The idle loop's sleep. A condition variable costs a wasted system call on every wake-up
+// (glibc marks its mutex contended when a waiter takes it back), and a worker's result wakes
+// the loop once or twice per request; on Linux the sleep is one futex on a counter instead.
+class Waker {
+ public:
+  /// Read before checking for work (under the queue's lock): a Wake after it ends the Wait.
+  uint32_t Ticket() const { return seq_.load(std::memory_order_seq_cst); }
+
+  /// Sleeps until a Wake after `ticket` or `seconds` (> 0) have passed.
+  void Wait(uint32_t ticket, double seconds) {
+#ifdef __linux__
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    if (seq_.load(std::memory_order_seq_cst) == ticket) {
+      timespec ts;
+      ts.tv_sec = static_cast<time_t>(seconds);
+      ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+      syscall(SYS_futex, &seq_, FUTEX_WAIT_PRIVATE, ticket, &ts, nullptr, 0);
+    }
+    sleepers_.fetch_sub(1, std::memory_order_seq_cst);
+#else
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return Ticket() != ticket; });
+#endif
+  }
+
+  void Wake() {
+#ifdef __linux__
+    seq_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0)
+      syscall(SYS_futex, &seq_, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      seq_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    cv_.notify_all();
+#endif
+  }
+
+ private:
+  std::atomic<uint32_t> seq_{0};
+#ifdef __linux__
+  std::atomic<int> sleepers_{0};
+#else
+  std::mutex mu_;
+  std::condition_variable cv_;
+#endif
+};
+
+}  // namespace
 
 struct RunLoop::Impl {
   mutable std::mutex mu;
-  std::condition_variable cv;
+  Waker waker;
   std::deque<Task> tasks;
   std::thread::id owner = std::this_thread::get_id();
   std::atomic<int> external{0};
@@ -82,21 +143,24 @@ struct RunLoop::Impl {
     double next = NextDue();
     double until = deadline;
     if (next >= 0 && (until < 0 || next < until)) until = next;
-    std::unique_lock<std::mutex> lock(mu);
-    if (!tasks.empty() || quit) return;
+    uint32_t ticket;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!tasks.empty() || quit) return;
+      ticket = waker.Ticket();
+    }
     if (!Clock::IsVirtual()) {
-      if (until < 0) {
-        cv.wait_for(lock, std::chrono::milliseconds(100));
-      } else {
-        double wait = until - Clock::Now();
-        if (wait > 0) cv.wait_for(lock, std::chrono::duration<double>(std::min(wait, 0.1)));
-      }
+      const double wait = until < 0 ? 0.1 : std::min(until - Clock::Now(), 0.1);
+      if (wait > 0) waker.Wait(ticket, wait);
       return;
     }
     // Virtual time: give workers a real moment to post before time jumps.
-    cv.wait_for(lock, std::chrono::milliseconds(external.load() > 0 ? 5 : 1));
-    if (!tasks.empty() || external.load() > 0) return;
-    lock.unlock();
+    waker.Wait(ticket, external.load() > 0 ? 0.005 : 0.001);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!tasks.empty()) return;
+    }
+    if (external.load() > 0) return;
     if (until >= 0) {
       double now = Clock::Now();
       if (until > now) Clock::Advance(until - now);
@@ -129,7 +193,7 @@ void RunLoop::Post(Task task) {
     impl_->tasks.push_back(std::move(task));
     observer = impl_->postObserver;
   }
-  impl_->cv.notify_all();
+  impl_->waker.Wake();
   if (observer) observer();
 }
 
@@ -161,7 +225,7 @@ RunLoop::TimerId RunLoop::AddTimer(double delay, Task task, double interval) {
   double due = Clock::Now() + std::max(0.0, delay);
   impl_->timers.emplace(std::make_pair(due, id), Impl::Timer{std::move(task), interval});
   impl_->dueOf[id] = due;
-  impl_->cv.notify_all();
+  impl_->waker.Wake();
   return id;
 }
 
@@ -228,7 +292,7 @@ void RunLoop::Quit() {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->quit = true;
   }
-  impl_->cv.notify_all();
+  impl_->waker.Wake();
 }
 
 void RunLoop::BeginExternalWork() { impl_->external.fetch_add(1); }
@@ -237,7 +301,7 @@ void RunLoop::EndExternalWork() {
   // Only a virtual-time wait reads the count (time may jump once it is zero). A real-time
   // wait is woken by the post carrying the work's result; waking it here as well would cost
   // the worker and the main thread two more switches per transfer.
-  if (impl_->external.fetch_sub(1) == 1 && Clock::IsVirtual()) impl_->cv.notify_all();
+  if (impl_->external.fetch_sub(1) == 1 && Clock::IsVirtual()) impl_->waker.Wake();
 }
 
 void RunLoop::Reset() {
