@@ -22,7 +22,9 @@ namespace {
 
 constexpr double kAbsent = 0.0001;  // a clock value or count this close to 0 was not given
 
-bool Absent(const DK_CLOCKTIME& t) { return !t.indefinite && t.time > -kAbsent && t.time < kAbsent; }
+bool Absent(const DK_CLOCKTIME& t) {
+  return !t.indefinite && t.time > -kAbsent && t.time < kAbsent;
+}
 bool Absent(const DK_REPEATCOUNT& c) {
   return !c.indefinite && c.count > -kAbsent && c.count < kAbsent;
 }
@@ -475,7 +477,10 @@ NodePtr CommonRow(const Request& r, CXPLGraphicRef* ref, CXPLGraphicUnit* unit) 
   using U = CXPLGraphicUnit;
   using G = CXPLGraphicRef;
   if (r.Is(L"Alpha")) return NumberField<U, float, &U::m_fAlpha>(r, unit);
-  if (r.Is(L"_Offset")) return NumberField<G, __DK_POS, &G::m_animOffset>(r, ref);
+  if (r.Is(L"_Offset"))
+    return Number<G, __DK_POS>(
+        r, ref, [](G* g) { return g->GetAnimOffset(); },
+        [](G* g, const __DK_POS& v) { g->SetAnimOffset(v); });
   if (r.Is(L"Invisible")) return DiscreteField<U, bool, &U::m_bInvisible>(r, unit, &ParseValue);
   return nullptr;
 }

@@ -229,7 +229,9 @@ class CXPLAnimation : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ANIMATION; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAnimation, XEK_IID_IXEKAnimationEditor)
 
-  unsigned GetRefIDCount() const { return m_pRefIDs ? static_cast<unsigned>(m_pRefIDs->size()) : 0; }
+  unsigned GetRefIDCount() const {
+    return m_pRefIDs ? static_cast<unsigned>(m_pRefIDs->size()) : 0;
+  }
   /// 0 past the end.
   long GetRefIDByIndex(unsigned i) const { return i < GetRefIDCount() ? (*m_pRefIDs)[i] : 0; }
   DK_ANIMTRIGGER_TYPE GetTrigger() const { return m_nTrigger; }

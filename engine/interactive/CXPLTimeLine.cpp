@@ -161,7 +161,8 @@ void CXPLTimeLine::CollectTimeNodes() {
     for (unsigned k = 0; k < animation->GetAnimationOpCount(); ++k) {
       CXPLBaseAnimationOp* op = animation->GetAnimationOpByIndex(k);
       for (CXPLGraphicRef* target : targets) {
-        std::unique_ptr<CXPLAnimTimeNode> node = CXPLAnimTimeNode::Create(segment, target, op, base);
+        std::unique_ptr<CXPLAnimTimeNode> node =
+            CXPLAnimTimeNode::Create(segment, target, op, base);
         if (!node) {
           if (logger) logger->AddError(XPLR_ANIM_BADOP, id);
           continue;

@@ -114,6 +114,11 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   long Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
   /// False for a matrix with an infinite or overflowing element: such a reference never draws.
   bool HasFiniteMatrix() const;
+  /// Set while a time line animates the reference: a still animated page leaves it out.
+  bool IsAnimated() const { return m_bAnimated; }
+  /// The time line's shift of the unit before the page matrix; (0, 0) when still.
+  const __DK_POS& GetAnimOffset() const { return m_animOffset; }
+  void SetAnimOffset(const __DK_POS& offset) { m_animOffset = offset; }
 
   long m_nRefID = 0;             // the referenced graphic unit's id
   long m_nDrawParam = 0;         // a draw parameter unit's id, 0 without one

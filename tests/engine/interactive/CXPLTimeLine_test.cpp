@@ -154,8 +154,9 @@ TEST_F(TimeLine, SegmentsFollowTheTriggers) {
   EXPECT_TRUE(Logged(XPLR_ANIM_NOGREF));
   EXPECT_TRUE(Logged(XPLR_ANIM_BADOP));
   // Every named reference is marked, the one left alone is not.
-  for (long id : {11, 12, 13, 14}) EXPECT_TRUE(page_->GetGraphicRefByID(id)->m_bAnimated) << id;
-  EXPECT_FALSE(page_->GetGraphicRefByID(15)->m_bAnimated);
+  for (long id : {11, 12, 13, 14})
+    EXPECT_TRUE(page_->GetGraphicRefByID(id)->IsAnimated()) << id;
+  EXPECT_FALSE(page_->GetGraphicRefByID(15)->IsAnimated());
   EXPECT_EQ(4u, line_->GetAnimatedRefs().size());
 }
 
@@ -232,13 +233,13 @@ TEST_F(TimeLine, SetCurrentTimeNeedsARestoreBetween) {
   EXPECT_EQ(5, line_->SetCurrentTime(2, Ms(0)));
   EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1000)));
   CXPLGraphicRef* moved = page_->GetGraphicRefByID(11);
-  EXPECT_DOUBLE_EQ(100, moved->m_animOffset.x);
+  EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
   EXPECT_EQ(1, line_->SetCurrentTime(0, Ms(1500)));  // nothing applied
-  EXPECT_DOUBLE_EQ(100, moved->m_animOffset.x);
+  EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
   line_->Restore();
-  EXPECT_DOUBLE_EQ(0, moved->m_animOffset.x);
+  EXPECT_DOUBLE_EQ(0, moved->GetAnimOffset().x);
   EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1500)));
-  EXPECT_DOUBLE_EQ(150, moved->m_animOffset.x);
+  EXPECT_DOUBLE_EQ(150, moved->GetAnimOffset().x);
   line_->Restore();
 }
 
@@ -295,8 +296,8 @@ TEST_F(TimeLine, StillModeLeavesTheAnimatedReferencesOut) {
   __DK_ANIMRENDERINFO anim;
   anim.mode = 1;
   const Picture p = Draw(*page_, &anim);
-  for (const __DK_POS& at : {__DK_POS{0, 0}, __DK_POS{0, 100}, __DK_POS{200, 100}, __DK_POS{0, 200}})
-    EXPECT_EQ(0u, p.Square(static_cast<int>(at.x), static_cast<int>(at.y)));
+  const int kAnimated[][2] = {{0, 0}, {0, 100}, {200, 100}, {0, 200}};
+  for (const auto& at : kAnimated) EXPECT_EQ(0u, p.Square(at[0], at[1])) << at[0] << "," << at[1];
   EXPECT_EQ(kRed, p.Square(200, 200));
   // A page without a time line draws nothing but its templates at a point of time.
   auto plain = Fresh(2);
