@@ -290,6 +290,19 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
     }
     int running = 0;
     CURLMcode mc = curl_multi_perform(w.multi, &running);
+    bool announced;
+    {
+      std::lock_guard<std::mutex> lock(t.mu);
+      announced = !t.outbox.empty() && t.Buffered() == 0;
+    }
+    if (mc == CURLM_OK && running > 0 && announced) {
+      // A header block alone has come: when its body is already readable, take it in the
+      // same step, so the client hears of both in one wake-up and its first Read is answered
+      // at once.
+      int ready = 0;
+      if (curl_multi_poll(w.multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0)
+        mc = curl_multi_perform(w.multi, &running);
+    }
     if (mc != CURLM_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "CURL_CHECKME error %s", curl_multi_strerror(mc));
     CURLcode result = CURLE_OK;
     bool done = mc != CURLM_OK;
