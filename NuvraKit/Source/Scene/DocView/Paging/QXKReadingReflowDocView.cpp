@@ -79,19 +79,56 @@ std::shared_ptr<QXKDocPageGroupView> QXKReadingReflowDocView::createNeighbour(bo
   else layoutPreviousPage(cell.get());
   QXKOperationQueue* queue = loadPageQueue();
   if (!queue) return cell;
+  // The operation pages on from its own copy of the current cell's edge page: the controller
+  // replaces (and frees) the current cell's data on the main thread while the operation waits.
+  std::shared_ptr<const QXKDocPageData> from = edgePageData(next);
+  if (!from) return cell;
   std::vector<std::shared_ptr<QXKOperation>> ops = queue->operations();
   if (ops.size() > 1) queue->setPriority(ops.back(), kPriorityVeryHigh);
-  // The page data is fetched when the operation runs: the page next to the current cell then.
+  const bool twoPages = nViewLayout >= 2;
   auto op = std::make_shared<QXKOperation>(
       cell.get(),
-      [cell, next] {
-        if (next) cell->loadNextPage(true);
-        else cell->loadPreviousPage(true);
-      },
+      [this, cell, from, next, twoPages] { loadNeighbour(cell.get(), *from, next, twoPages); },
       kPriorityNormal);
   op->setOperationDelegate(this);
   queue->addOperation(std::move(op));
   return cell;
+}
+
+std::shared_ptr<const QXKDocPageData> QXKReadingReflowDocView::edgePageData(bool next) const {
+  QXKDocPageGroupView* current = getCurrentReadingPageView();
+  if (!current) return nullptr;
+  const QXKDocPageData* left =
+      current->imageViewLeft() ? current->imageViewLeft()->docPageData() : nullptr;
+  const QXKDocPageData* right =
+      current->imageViewRight() ? current->imageViewRight()->docPageData() : nullptr;
+  const QXKDocPageData* edge = next && nViewLayout >= 2 && right ? right : left;
+  if (!edge) return nullptr;
+  return edge->initWithPageData();
+}
+
+void QXKReadingReflowDocView::loadNeighbour(QXKDocPageGroupView* cell, const QXKDocPageData& from,
+                                            bool next, bool twoPages) {
+  if (!readingDocDelegate) return;
+  std::unique_ptr<QXKDocPageData> left, right;
+  if (next) {
+    left = readingDocDelegate->getNextPageDatafrom(&from);
+    if (!left) return;
+    if (twoPages) right = readingDocDelegate->getNextPageDatafrom(left.get());
+  } else {
+    std::unique_ptr<QXKDocPageData> before = readingDocDelegate->getPreviousPageDatafrom(&from);
+    if (!before) return;
+    if (twoPages) {
+      left = readingDocDelegate->getPreviousPageDatafrom(before.get());
+      right = std::move(before);
+    } else {
+      left = std::move(before);
+    }
+  }
+  if (cell->imageViewLeft()) cell->imageViewLeft()->setDocPageData(std::move(left));
+  if (cell->imageViewRight()) cell->imageViewRight()->setDocPageData(std::move(right));
+  if (next) cell->loadNextPage(false);
+  else cell->loadPreviousPage(false);
 }
 
 int QXKReadingReflowDocView::setPageCustomLayoutPageNumber(int page, const Rect&) {

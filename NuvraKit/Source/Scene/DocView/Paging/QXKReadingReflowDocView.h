@@ -31,4 +31,9 @@ class QXKReadingReflowDocView : public QXKReadingFixedDocView {
 
  private:
   std::shared_ptr<QXKDocPageGroupView> createNeighbour(bool next);
+  /// A copy of the current cell's page the neighbour pages on from (its right half going on).
+  std::shared_ptr<const QXKDocPageData> edgePageData(bool next) const;
+  /// Loading queue: fills `cell` with the pages after / before `from`, then renders it.
+  void loadNeighbour(QXKDocPageGroupView* cell, const QXKDocPageData& from, bool next,
+                     bool twoPages);
 };

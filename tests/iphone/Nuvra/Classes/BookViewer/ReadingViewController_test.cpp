@@ -513,7 +513,7 @@ TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
 // Off for now: the reflow view's loading queue reads the current cell's page data on its
 // worker while the restore redraws and frees it on the main loop (a use after free under the
 // sanitizer in about one run of five). It passes whenever that race is not hit.
-TEST_F(ReaderTest, DISABLED_ATextBookReopensOnTheFirstWordOfItsPage) {
+TEST_F(ReaderTest, ATextBookReopensOnTheFirstWordOfItsPage) {
   // The kit lays text out with its own fonts: start it over the build's resource bundle.
   const char* bin = std::getenv("QX_BINARY_DIR");
   const std::string bundle = std::string(bin ? bin : ".") + "/NuvraKitResources.bundle";

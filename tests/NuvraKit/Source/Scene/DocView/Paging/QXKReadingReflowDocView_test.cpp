@@ -102,6 +102,47 @@ TEST_F(ReflowDocViewTest, NeighbourCellsFetchTheirPagesWhenLoaded) {
   }
 }
 
+TEST_F(ReflowDocViewTest, NeighboursPageOnFromTheCurrentPageAsQueued) {
+  // The controller replaces the current cell's data while a load waits; the load must neither
+  // read the freed data nor pick up the replacement.
+  struct Case {
+    const char* name;
+    int layout;
+    bool next;
+    int left, right;  // pages in the loaded cell
+  };
+  const Case kCases[] = {
+      {"next, one page", 0, true, 5, 0},
+      {"previous, one page", 0, false, 3, 0},
+      {"next, two pages", 2, true, 6, 7},
+      {"previous, two pages", 2, false, 2, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenReflow(9, c.layout, 4);
+    QXKDocPageGroupView* current = view->getCurrentReadingPageView();
+    if (c.layout >= 2) current->imageViewRight()->docPageData()->nPageNumber = 5;
+    // A few rounds, so that some swaps land before the load starts and some while it runs.
+    for (int round = 0; round < 20; ++round) {
+      std::shared_ptr<QXKDocPageGroupView> cell =
+          c.next ? reflow->createNextPageView() : reflow->createPreviousPageView();
+      for (QXKDocPageView* half : {current->imageViewLeft(), current->imageViewRight()}) {
+        if (!half) continue;
+        auto replaced = std::make_unique<QXKDocPageData>();
+        replaced->nPageNumber = 8;
+        half->setDocPageData(std::move(replaced));
+      }
+      FinishLoads();
+      EXPECT_EQ(c.left, PageOf(cell->imageViewLeft()));
+      if (c.layout >= 2) {
+        EXPECT_EQ(c.right, PageOf(cell->imageViewRight()));
+      }
+      current->imageViewLeft()->docPageData()->nPageNumber = 4;
+      if (c.layout >= 2) current->imageViewRight()->docPageData()->nPageNumber = 5;
+    }
+  }
+}
+
 TEST_F(ReflowDocViewTest, TheLastPageShowsTheReadingBackground) {
   QXKSettingData::change([](QXKSettingValues& v) { v.backgroundColor = qx::ui::Color::red(); });
   OpenReflow(5, 0, 5);
