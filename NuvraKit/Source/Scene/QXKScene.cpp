@@ -339,6 +339,9 @@ void QXKScene::completedCatalog() {
   if (sceneToPublicDelegate_) sceneToPublicDelegate_->completedCatalog();
 }
 void QXKScene::savePagesBreakInfo(const std::vector<long long>& info) {
+  // A list (not a one-element signal) becomes the pages the engine turns by.
+  if (!info.empty() && info[0] >= 0)
+    QXKSettingData::change([&info](QXKSettingValues& v) { v.pagesBreakInfo = info; });
   if (sceneToPublicDelegate_) sceneToPublicDelegate_->savePagesBreakInfo(info);
 }
 void QXKScene::startingProcessPages() {

@@ -41,6 +41,8 @@ void QXKDocController::sceneWillRelease() {
   cancelTimer(&annPassTimer_);
   drawPartPageQueue_.cancelAllOperations();
   drawPartPageQueue_.waitUntilAllOperationsAreFinished();
+  // The pass reads the engine, which closes right after this.
+  joinPagesBreakPass(true);
 }
 
 QXKReadingDocView* QXKDocController::view() const {
@@ -383,8 +385,29 @@ void QXKDocController::switchStrategy() {
 void QXKDocController::startProcessPagesBreak() {
   QXKDocEngine* e = engine();
   if (!e || (e->docType() != QXKDocEPUB && e->docType() != QXKDocTXT)) return;
-  if (!QXKSettingData::sharedSetting()->bEnablePagesBreak) return;
-  QXKSettingData::change([](QXKSettingValues& v) { v.pagesBreakInfo.clear(); });
+  if (!QXKSettingData::sharedSetting()->bEnablePagesBreak || isLastBookClosing_) return;
+  // A pass still running would save a list for the old layout after the new one's.
+  // Stopping it switches the setting off, which was on when this call came.
+  joinPagesBreakPass(true);
+  QXKSettingData::change([](QXKSettingValues& v) {
+    v.bEnablePagesBreak = true;
+    v.pagesBreakInfo.clear();
+  });
+  std::shared_ptr<QXKDocPageData> first = getResetPageData();
+  if (!first) return;
+  pagesBreakRunning_ = true;
+  pagesBreakPass_ = std::thread([this, e, first] {
+    e->getPagesBreak(first.get());
+    pagesBreakRunning_ = false;
+  });
+}
+
+void QXKDocController::joinPagesBreakPass(bool stop) {
+  if (!pagesBreakPass_.joinable()) return;
+  if (stop && pagesBreakRunning_) {
+    if (QXKDocEngine* e = engine()) e->cancelProcessPagesBreak();
+  }
+  pagesBreakPass_.join();
 }
 
 namespace {

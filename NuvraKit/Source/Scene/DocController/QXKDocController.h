@@ -8,12 +8,13 @@
 // Threads: main thread, except setGroupViewImage (the view's loading queue renders neighbour
 // cells through it) and the renders of its own one-slot queue, whose images come back to the
 // main thread with the serial number of their scheduling: anything older than the newest is
-// dropped. Once the scene starts releasing, nothing is rendered or shown any more.
+// dropped; and the page-break pass, on a thread of its own. Once the scene starts releasing, nothing is rendered or shown any more.
 #pragma once
 #include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "NuvraKit/Source/Director/QXKMovieController.h"
 #include "NuvraKit/Source/Director/QXKOperation.h"
@@ -56,6 +57,8 @@ class QXKDocController : public QXKSceneController,
   void cleanCachePageData() override;
   void drawPageImage() override;
   void switchStrategy() override;
+  /// Text and EPUB books with page breaks switched on: runs the engine's page-break pass on a
+  /// thread of the controller's, which closing stops and joins.
   void startProcessPagesBreak();
   bool isIngoreSingleTap() override { return isIgnoringSingleTap_; }
   /// A tap at `p` in `page` (a page image view) on a KTVF video starts it over the page; a tap
@@ -256,6 +259,8 @@ class QXKDocController : public QXKSceneController,
   void cancelTimer(qx::RunLoop::TimerId* id);
   /// Runs `task` on the main loop unless this controller has gone or started closing.
   void postToMain(std::function<void()> task);
+  /// Waits for the page-break pass; `stop` switches it off first so that it ends after a page.
+  void joinPagesBreakPass(bool stop);
   void annotateSelection(int type);
   void reportAnnotated(int code);
   void bookmarkIndexes(long long* para, long long* elem);
@@ -280,4 +285,6 @@ class QXKDocController : public QXKSceneController,
   std::atomic<uint64_t> drawSerial_{0};  // the newest scheduling of the queue
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   QXKOperationQueue drawPartPageQueue_;
+  std::thread pagesBreakPass_;
+  std::atomic<bool> pagesBreakRunning_{false};
 };
