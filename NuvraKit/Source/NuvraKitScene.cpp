@@ -111,6 +111,19 @@ void NuvraKitScene::editingBookMarkOldTitle(const std::string& title, int index)
     scene_->getDocEngine()->annotation()->updateBookMarkTitle(title, index);
 }
 
+std::string NuvraKitScene::textPageTitle(int startOffset) const {
+  QXKDocEngine* engine = scene_ ? scene_->getDocEngine() : nullptr;
+  QXKReadingDocView* view = scene_ ? scene_->getActiveDocView() : nullptr;
+  if (!engine || !view) return "";
+  std::unique_ptr<QXKDocPageData> request =
+      QXKDocPageData::sharedWithDocFormat(QXKDocTXT, view->getIntialDocPageRect().size);
+  auto* at = dynamic_cast<QXKTXTDocPageData*>(request.get());
+  if (!at) return "";
+  at->nPageNumber = at->startOffset = at->currentOffset = startOffset;
+  std::unique_ptr<QXKDocPageData> page = engine->getDocPageDatafrom(*at, 2);
+  return page ? engine->getBookMarkContentfromPage(*page) : std::string();
+}
+
 bool NuvraKitScene::addBookMark() {
   QXKDocEngine* engine = scene_ ? scene_->getDocEngine() : nullptr;
   if (!engine || !engine->annotation()) return false;
@@ -119,7 +132,8 @@ bool NuvraKitScene::addBookMark() {
   const int page = static_cast<int>(position["page"].integer());
   const long long para = position["para"].integer(), elem = position["elem"].integer();
   if (engine->hasBookMark(page, para, elem)) return false;
-  std::string title = position["catalogInfo"].string();
+  std::string title =
+      engine->docType() == QXKDocTXT ? textPageTitle(page) : position["catalogInfo"].string();
   if (title.empty()) title = QXKLocalizedString("STRING_NO_TITLE");
   QXKDocAnnotation::Bookmark mark = QXKDocAnnotation::makeBookmark(page, para, elem, title);
   qx::PlistValue reflow;

@@ -75,6 +75,8 @@ class NuvraKitScene {
   QXKScene* internalScene() const { return scene_; }
 
  private:
+  /// A text book's bookmark title: the first words of the page starting at `startOffset`.
+  std::string textPageTitle(int startOffset) const;
   QXKScene* scene_ = nullptr;  // owned by the director's stack
   qx::ui::ViewPtr view_;
   NuvraKitSceneDelegate* delegate_ = nullptr;  // borrowed

@@ -317,7 +317,12 @@ QXKDocAnnotation::Bookmark QXKDocController::addBookMark() {
   const int page = currentDocPageData_ ? currentDocPageData_->nPageNumber : 0;
   long long para = 0, elem = 0;
   bookmarkIndexes(&para, &elem);
-  std::string title = e->getCatalogTextByNumber(page);
+  // A text book's page numbers are byte offsets, which the catalogue does not know: its marks
+  // take their title from the page's own first words.
+  std::string title = e->docType() == QXKDocTXT
+                          ? (currentDocPageData_ ? e->getBookMarkContentfromPage(*currentDocPageData_)
+                                                 : std::string())
+                          : e->getCatalogTextByNumber(page);
   if (title.empty()) title = QXKLocalizedString("STRING_NO_TITLE");
   QXKDocAnnotation::Bookmark mark = QXKDocAnnotation::makeBookmark(page, para, elem, title);
   qx::PlistValue reflow;

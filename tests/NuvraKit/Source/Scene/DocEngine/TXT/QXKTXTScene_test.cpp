@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -177,6 +178,53 @@ TEST_F(TXTScene, ClosingDuringThePageBreakPassStopsAndWaitsForIt) {
   EXPECT_FALSE(QXKSettingData::sharedSetting()->hasPagesBreakInfo());
   scene_.reset();
   SwitchPagesBreak(false);
+}
+
+// The title a text book's bookmark should get for the page starting at `at` of a UTF-8 book:
+// of its first 20 characters, those after leading blanks up to the end of the line.
+std::string FirstWords(const std::string& bytes, size_t at) {
+  size_t end = at;
+  for (int chars = 0; chars < 20 && end < bytes.size(); ++chars) {
+    ++end;
+    while (end < bytes.size() && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80) ++end;
+  }
+  std::string window = bytes.substr(at, end - at);
+  size_t from = 0;
+  while (from < window.size() && (std::strchr(" \t\r\n", window[from]) ||
+                                  window.compare(from, 3, "\xe3\x80\x80") == 0))
+    from += window[from] == '\xe3' ? 3 : 1;
+  return window.substr(from, window.find_first_of("\r\n", from) - from);
+}
+
+TEST_F(TXTScene, TextBookmarksAreTitledWithTheFirstWordsOfTheirPage) {
+  OpenBook("novel-utf8.txt");
+  ASSERT_NE(nullptr, controller());
+  const std::string bytes = qx::test::ReadFile(txt_test::Book("novel-utf8.txt"));
+  // A page in the middle of a chapter, on the first word of a line.
+  size_t at = bytes.find('\n', bytes.size() / 3) + 1;
+  while (bytes[at] == '\r' || bytes[at] == '\n') ++at;
+  scene_->gotoPosition({{"startOffset", static_cast<long long>(at)}});
+  Settle();
+  const std::string want = FirstWords(bytes, at);
+  ASSERT_FALSE(want.empty());
+
+  QXKDocAnnotation::Bookmark mark = controller()->addBookMark();
+  const qx::PlistValue* title = mark.Find("title");
+  ASSERT_NE(nullptr, title);
+  EXPECT_EQ(want, title->text);
+  scene_->deleteBookMark(-1);
+
+  ASSERT_TRUE(scene_->addBookMark());
+  bool found = false;
+  for (const QXKDocAnnotation::Bookmark& m : engine()->getBookMark()) {
+    const qx::PlistValue* page = m.Find("pageNo");
+    if (!page || page->integer != static_cast<long long>(at)) continue;
+    found = true;
+    ASSERT_NE(nullptr, m.Find("title"));
+    EXPECT_EQ(want, m.Find("title")->text);
+  }
+  EXPECT_TRUE(found);
+  scene_->deleteBookMark(-1);
 }
 
 }  // namespace
