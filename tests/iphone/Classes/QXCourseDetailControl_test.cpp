@@ -91,10 +91,25 @@ TEST_F(CourseDetailTest, ALikeShowsAtOnceAndItsAnswerSettlesIt) {
     server_.ClearRequests();
     if (c.reply.empty()) server_.FailCommand("250", qx::test::Fault::Drop());
     else server_.SetReply("250", c.reply);
-    UITestDriver::tap(s->curview->btnlike.get());
-    EXPECT_TRUE(s->curview->btnlike->isSelected());
-    EXPECT_EQ(s->curview->lbllike->text(), c.countNow);
-    UITestDriver::tap(s->curview->btnlike.get());  // a second tap sends nothing more
+    // The tap runs the loop's due work, and on a busy machine the answer may already be due
+    // then: what shows while it is on its way is read by a handler of ours that runs right
+    // after the screen's, and the second tap comes from there too.
+    bool selectedNow = false;
+    std::string countShown;
+    bool seen = false;
+    ComplexButton* like = s->curview->btnlike.get();
+    like->addTarget(&seen, qx::ui::TouchUpInside, [&](qx::ui::Control& button) {
+      if (seen) return;
+      seen = true;
+      selectedNow = button.isSelected();
+      countShown = s->curview->lbllike->text();
+      s->gotoLike();  // a second tap sends nothing more
+    });
+    UITestDriver::tap(like);
+    like->removeTarget(&seen);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(selectedNow);
+    EXPECT_EQ(countShown, c.countNow);
     ASSERT_TRUE(RatingAnswered(s, 1));
     Settle();
     // One like, one request (a dropped connection is tried once more by the session).
