@@ -227,4 +227,41 @@ TEST_F(TXTScene, TextBookmarksAreTitledWithTheFirstWordsOfTheirPage) {
   scene_->deleteBookMark(-1);
 }
 
+TEST_F(TXTScene, TheLastPageDropsItsSeparatorForTheReadingBackground) {
+  struct Case {
+    const char* name;
+    bool last;
+  };
+  const Case kCases[] = {{"the last page", true}, {"a page in the middle", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QXKSettingData::change([](QXKSettingValues& v) {
+      v.viewLayoutType = 2;
+      v.backgroundColor = qx::ui::Color::red();
+    });
+    OpenBook("novel-utf8.txt");
+    const std::string bytes = qx::test::ReadFile(txt_test::Book("novel-utf8.txt"));
+    // The book's last character (the page from there is the last), or a line a third in.
+    size_t at = bytes.size() - 2;
+    while (c.last && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) --at;
+    if (!c.last) at = bytes.find('\n', bytes.size() / 3) + 1;
+    scene_->gotoPosition({{"startOffset", static_cast<long long>(at)}});
+    Settle();
+    ASSERT_NE(nullptr, view());
+    QXKDocPageGroupView* cell = view()->getCurrentReadingPageView();
+    ASSERT_NE(nullptr, cell);
+    ASSERT_EQ(2, view()->nViewLayout);
+    if (c.last) {
+      EXPECT_EQ(nullptr, cell->seperatedImageView());
+      EXPECT_EQ(qx::ui::Color::red(), view()->backgroundColor());
+    } else {
+      EXPECT_NE(nullptr, cell->seperatedImageView());
+    }
+    scene_->close();
+    scene_.reset();
+    txt_test::ResetSettings();
+    QXKSettingData::change([](QXKSettingValues& v) { v.viewLayoutType = 0; });
+  }
+}
+
 }  // namespace
