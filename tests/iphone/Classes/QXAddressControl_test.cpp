@@ -5,11 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 #include "iphone/Classes/QXAddressInfoControl.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXTableViewCell.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/bundle.h"
+#include "platform/keychain/passwordhash.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -36,6 +39,16 @@ class RecordingQuestion : public QXQuestionControl {
 
 class AddressBookTest : public shell_test::MainFrameTest {
  protected:
+  // Signing in derives the offline password key on the main thread; at the shipped strength
+  // that alone takes tens of seconds on a loaded machine under the sanitizers.
+  void SetUp() override {
+    qx::PasswordHash::SetIterationsForTesting(1000);
+    MainFrameTest::SetUp();
+  }
+  void TearDown() override {
+    MainFrameTest::TearDown();
+    qx::PasswordHash::SetIterationsForTesting(0);
+  }
   std::shared_ptr<QXAddressControl> Open(QXQuestionControl* question = nullptr) {
     auto screen = ViewController::make<QXAddressControl>();
     screen->setTitle("通讯录");
@@ -61,11 +74,27 @@ class AddressBookTest : public shell_test::MainFrameTest {
     }
     return out;
   }
-  std::vector<std::string> Keys() {
+  static std::vector<std::string> Keys(const std::vector<qx::test::RecordedRequest>& all) {
     std::vector<std::string> out;
-    for (const auto& r : server_.Requests())
+    for (const auto& r : all)
       if (r.Command() == "410") out.push_back(r.Param("key"));
     return out;
+  }
+  std::vector<std::string> Keys() { return Keys(server_.Requests()); }
+  /// Waits until the server has seen `n` searches. Counting every request would not do: what
+  /// signing in started (the home tab's lists) may still land after the record was cleared.
+  bool WaitForSearches(size_t n) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      // One snapshot for both counts, so a search landing in between is not waited past.
+      const auto all = server_.Requests();
+      if (Keys(all).size() >= n) return true;
+      const auto left = until - std::chrono::steady_clock::now();
+      if (left <= left.zero()) return false;
+      server_.WaitForRequests(all.size() + 1,
+                              std::chrono::duration_cast<std::chrono::milliseconds>(left) +
+                                  std::chrono::milliseconds(1));
+    }
   }
   static std::string NewestRecent() {
     sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
@@ -112,12 +141,14 @@ TEST_F(AddressBookTest, EachKeystrokeSearchesTheWholeTextAndCancelsTheLast) {
   ASSERT_TRUE(UITestDriver::type("张"));
   // The search starts from the loop; the reply is held back, so the indicator stays up.
   EXPECT_TRUE(UITestDriver::waitUntil([&] { return IndicatorShown(); }, 5));
-  ASSERT_TRUE(server_.WaitForRequests(1, std::chrono::seconds(5)));
+  // Only once the first search holds the silence may the second go: else it would be the one
+  // held, and nothing would answer it for the transfer's whole time-out.
+  ASSERT_TRUE(WaitForSearches(1));
   ASSERT_TRUE(UITestDriver::type("三"));
   ASSERT_TRUE(UITestDriver::waitUntil([&] { return !IndicatorShown(); }, 20));
   server_.ReleaseSilent();
   UITestDriver::advance(1);
-  ASSERT_TRUE(server_.WaitForRequests(2, std::chrono::seconds(5)));  // logged after replying
+  ASSERT_TRUE(WaitForSearches(2));
   EXPECT_EQ(Keys(), (std::vector<std::string>{"张", "张三"}));
   EXPECT_FALSE(s->isShowingRecent());
   EXPECT_EQ(s->titleForHeaderInSection(*s->tableView, 0), "");
