@@ -318,7 +318,8 @@ struct TestServer::Impl {
   wire::Conn ConnOf(const httplib::Request& req) const;
   // Waits until Stop (true) or, for silence, a release; false when the time ran out.
   bool WaitStopped(std::chrono::milliseconds timeout);
-  void HoldSilent();
+  // Until Stop or a release later than `generation`, the one current when the fault was taken.
+  void HoldSilent(unsigned generation);
   void SendThroughLibrary(const Reply& r, const httplib::Request& req, httplib::Response& res);
   void SendRaw(const wire::Conn& conn, const Reply& r, const Fault& f, bool head);
 };
@@ -560,9 +561,8 @@ bool TestServer::Impl::WaitStopped(std::chrono::milliseconds timeout) {
   return cv.wait_for(lock, timeout, [this] { return stopping; });
 }
 
-void TestServer::Impl::HoldSilent() {
+void TestServer::Impl::HoldSilent(unsigned generation) {
   std::unique_lock<std::mutex> lock(mu);
-  const unsigned generation = release_generation;
   cv.wait(lock, [&] { return stopping || release_generation != generation; });
 }
 
@@ -664,8 +664,12 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     }
   }
   Fault fault;
+  // Read with the fault: a test that sees the request recorded and then releases the silent
+  // ones must release this one too, even if its handler has not begun to wait yet.
+  unsigned generation = 0;
   {
     std::lock_guard<std::mutex> lock(mu);
+    generation = release_generation;
     const bool kept = served[req.remote_port]++ > 0;
     auto retry = retry_drops.find(req.target);
     if (!kept && retry != retry_drops.end()) {
@@ -687,7 +691,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     return;
   }
   if (fault.silence) {
-    HoldSilent();
+    HoldSilent(generation);
     wire::Shut(ConnOf(req));
     return;
   }
