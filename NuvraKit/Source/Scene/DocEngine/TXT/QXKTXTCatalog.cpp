@@ -253,6 +253,11 @@ bool QXKTXTCatalog::openFile(const std::string& path) {
     return false;
   }
   currentOffset_ = startOffset_ = fileStartPos_;
+  // The one seek of a pass: lines are read on from here.
+  if (std::fseek(fpReader_, static_cast<long>(fileStartPos_), SEEK_SET) != 0) {
+    closeFile();
+    return false;
+  }
   return true;
 }
 
@@ -261,46 +266,48 @@ void QXKTXTCatalog::closeFile() {
   fpReader_ = nullptr;
 }
 
-long QXKTXTCatalog::findlineIndex(const unsigned char* chunk, size_t n) const {
-  if (textCoding_ == 2 || textCoding_ == 3) {
-    // Whole units from an even start, so a 0A byte inside another character is never taken.
-    const unsigned char hi = textCoding_ == 2 ? 0x00 : 0x0A;
-    const unsigned char lo = textCoding_ == 2 ? 0x0A : 0x00;
-    for (size_t i = 0; i + 1 < n; i += 2)
-      if (chunk[i] == hi && chunk[i + 1] == lo) return static_cast<long>(i);
-    return -1;
-  }
-  const void* lf = std::memchr(chunk, 0x0A, n);
-  return lf ? static_cast<long>(static_cast<const unsigned char*>(lf) - chunk) : -1;
-}
-
 bool QXKTXTCatalog::readNextLineData(std::string* line) {
   line->clear();
   startOffset_ = currentOffset_;
-  unsigned char chunk[kChunk];
-  bool first = true;
-  bool found = false;
-  while (currentOffset_ < totalFileLength_) {
-    if (std::fseek(fpReader_, static_cast<long>(currentOffset_), SEEK_SET) != 0) break;
-    const size_t want = static_cast<size_t>(
-        std::min<long long>(static_cast<long long>(kChunk), totalFileLength_ - currentOffset_));
-    const size_t got = std::fread(chunk, 1, want, fpReader_);
-    if (got == 0) break;
-    const long lf = findlineIndex(chunk, got);
-    if (lf >= 0) {
-      if (first) line->assign(reinterpret_cast<const char*>(chunk), static_cast<size_t>(lf));
-      currentOffset_ += lf + static_cast<long long>(lineFeedUnit());
-      found = true;
+  // Straight on from where the last line ended (openFile placed the stream): a seek per line
+  // would throw stdio's buffer away every time.
+  const bool wide = lineFeedUnit() == 2;
+  const int hi = textCoding_ == 2 ? 0x00 : 0x0A;
+  const int lo = textCoding_ == 2 ? 0x0A : 0x00;
+  char head[kChunk];  // the line's first bytes: a line longer than these is no heading
+  size_t kept = 0;
+  long long lf = -1;  // the line feed's index from the line's start
+  long long pos = currentOffset_;
+  while (pos < totalFileLength_) {
+    const int a = getc_unlocked(fpReader_);
+    if (a == EOF) break;
+    // A lone byte at the end of a two-byte text is no line feed.
+    const int b = wide && pos + 1 < totalFileLength_ ? getc_unlocked(fpReader_) : -2;
+    if (wide && b == EOF) break;
+    const bool isFeed = wide ? a == hi && b == lo : a == 0x0A;
+    if (isFeed) {
+      lf = pos - startOffset_;
+      pos += wide ? 2 : 1;
       break;
     }
-    // A line longer than one chunk is no heading: skip to its end.
-    if (first && currentOffset_ + static_cast<long long>(got) >= totalFileLength_)
-      line->assign(reinterpret_cast<const char*>(chunk), got);  // the unterminated tail
-    currentOffset_ += static_cast<long long>(got);
-    first = false;
-    if (got < want) break;
+    ++pos;
+    if (kept < kChunk) head[kept++] = static_cast<char>(a);
+    if (b >= 0) {
+      ++pos;
+      if (kept < kChunk) head[kept++] = static_cast<char>(b);
+    }
   }
-  if (!found) currentOffset_ = std::max(currentOffset_, totalFileLength_);
+  const long long length = totalFileLength_ - startOffset_;
+  if (lf >= 0) {
+    if (lf + static_cast<long long>(lineFeedUnit()) <= static_cast<long long>(kChunk))
+      line->assign(head, static_cast<size_t>(lf));
+    currentOffset_ = pos;
+  } else {
+    // The unterminated tail, when it fits the first bytes.
+    if (pos >= totalFileLength_ && length <= static_cast<long long>(kChunk))
+      line->assign(head, kept);
+    currentOffset_ = std::max(pos, totalFileLength_);
+  }
   return !line->empty();
 }
 

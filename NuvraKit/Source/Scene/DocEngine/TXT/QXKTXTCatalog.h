@@ -57,7 +57,6 @@ class QXKTXTCatalog : public QXKDocCatalog {
   bool hasOpenedDoc() const { return fpReader_ != nullptr; }
   /// The next line's bytes (line feed excluded); false when the line yields nothing.
   bool readNextLineData(std::string* line);
-  long findlineIndex(const unsigned char* chunk, size_t n) const;
   bool decode(const std::string& bytes, std::u32string* out) const;
   size_t lineFeedUnit() const { return textCoding_ == 2 || textCoding_ == 3 ? 2 : 1; }
 
