@@ -7,9 +7,13 @@
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "libs/network/qxdownloader.h"
@@ -30,6 +34,28 @@ std::string Now() { return PLOV_CommonStuff::dateToString(QXDateTime()); }
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void SyncPath(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// The queue's files are renamed into place whole on the main thread and flushed here: an
+// fsync waits for the journal, which waits for the dirty pages of the transfer itself, and
+// would stall the bytes still flowing or hold back the report of a finish.
+void FlushLater(const std::string& path) {
+  auto flush = [path] {
+    SyncPath(path, 0);
+    SyncPath(FolderOf(path), O_DIRECTORY);
+  };
+  try {
+    std::thread(flush).detach();
+  } catch (const std::system_error&) {
+    flush();  // no thread to spare: pay for it here
+  }
 }
 
 }  // namespace
@@ -203,7 +229,10 @@ void PLOV_DownloadManager::downloadRequest(Request* request) {
   std::shared_ptr<PLOV_File> file = request->file;
   file->dlstatus = PLOV_File::kRequested;
   file->isFirstRecive = true;
-  syncToFile(file);
+  // Statuses 2 and 3 never outlive a launch (the restore pauses the entry) and the sizes
+  // come back from the partial file: these writes need no flush.
+  file->saveToPlist(false);
+  tell(file);
   m_isDownloading = true;
   ++m_running;
   registerID(file->fileID, file->fileName, kActive);
@@ -219,7 +248,8 @@ void PLOV_DownloadManager::onStarted(Request* request, long long held, long long
   file->receiveSize = std::to_string(held);
   if (total > 0) file->fileSize = std::to_string(total);
   else file->fileSize = "0";  // unknown until the end mark
-  syncToFile(file);
+  file->saveToPlist(false);
+  tell(file);
 }
 
 void PLOV_DownloadManager::onProgress(Request* request, long long received, long long total) {
@@ -260,7 +290,7 @@ void PLOV_DownloadManager::onDone(Request* request, unsigned code) {
   if (code == HTTPC_TIMEOUT) {
     // The partial file stays: the next attempt at this address resumes from it.
     file->dlstatus = PLOV_File::kTimedOut;
-    file->saveToPlist();
+    file->saveToPlist(false);  // removed just below
     tell(file);
     std::remove(file->plistPath().c_str());
     m_requestIDLists.erase(file->fileID);
@@ -376,7 +406,7 @@ void PLOV_DownloadManager::clearAll() {
 }
 
 void PLOV_DownloadManager::syncToFile(const std::shared_ptr<PLOV_File>& file) {
-  file->saveToPlist();
+  if (file->saveToPlist(false)) FlushLater(file->plistPath());
   tell(file);
 }
 
@@ -402,8 +432,8 @@ bool PLOV_DownloadManager::anyRunningOrWaiting() const {
 void PLOV_DownloadManager::syncToDB() {
   qx::PlistValue list = qx::PlistValue::Array();
   for (const auto& f : m_completeRequestLists) list.items.push_back(f->fileStatus());
-  if (!qx::WritePlistFile(m_completeDB, list))
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write the completed list");
+  if (qx::WritePlistFile(m_completeDB, list, false)) FlushLater(m_completeDB);
+  else QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write the completed list");
   if (m_isDownloading && !anyRunningOrWaiting()) {
     m_isDownloading = false;
     std::weak_ptr<bool> alive = m_alive;

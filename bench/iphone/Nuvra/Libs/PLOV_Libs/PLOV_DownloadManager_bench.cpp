@@ -1,6 +1,7 @@
 // The book download queue against curl on the loopback test server: a 200 MB file whole (next
 // to `curl -o`) and resumed from its first half (next to `curl -C -`). Every result is checked
 // against the source's MD5; the queue's item-file writes and reports a second are counted.
+// The bare downloader over the same files is a second anchor: the queue's own cost.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "bench/support/ratio.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
+#include "libs/network/qxdownloader.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/netproxy.h"
@@ -96,12 +98,53 @@ void RunCurl(benchmark::State& state, bool resume) {
   }
 }
 
+struct Done : IMNotifyDownload {
+  void OnDownload(unsigned int c, QXDownloader*) override {
+    code = c;
+    done = true;
+  }
+  unsigned code = ~0u;
+  bool done = false;
+};
+
+// The bare downloader over the same files: what the queue adds is the difference.
+void RunDownloader(benchmark::State& state, bool resume) {
+  const std::string caches = PLOV_CommonStuff::getAppLibCaches();
+  const std::string name = PLOV_File::fileNameForUrl(g_url);
+  const std::string target = caches + "/books/" + name;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PLOV_CommonStuff::removeDir(caches);
+    PLOV_CommonStuff::createDir(caches + "/dmtmp");
+    PLOV_CommonStuff::createDir(caches + "/books");
+    if (resume && !CopyHalf(g_dir + "/big.bin", caches + "/dmtmp/" + name)) g_failed = true;
+    Done d;
+    QXDownloader dl(&d);
+    state.ResumeTiming();
+    dl.Download(QXString(g_url.c_str()), QXString(target.c_str()),
+                QXString((caches + "/dmtmp/" + name).c_str()));
+    qx::RunLoop::Main().RunUntil([&] { return d.done; }, 600);
+    state.PauseTiming();
+    const bool ok = d.code == 0 && qx::bench::FileMd5(target) == g_md5;
+    state.ResumeTiming();
+    if (!ok) {
+      g_failed = true;
+      state.SkipWithError("download differs from the source");
+      break;
+    }
+  }
+}
+
 void BM_Queue200MB(benchmark::State& s) { RunQueue(s, false); }
+void BM_Downloader200MB(benchmark::State& s) { RunDownloader(s, false); }
+void BM_DownloaderResumeHalf(benchmark::State& s) { RunDownloader(s, true); }
 void BM_Curl200MB(benchmark::State& s) { RunCurl(s, false); }
 void BM_QueueResumeHalf(benchmark::State& s) { RunQueue(s, true); }
 void BM_CurlResumeHalf(benchmark::State& s) { RunCurl(s, true); }
 
 BENCHMARK(BM_Queue200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Downloader200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloaderResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Curl200MB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueueResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlResumeHalf)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -122,6 +165,8 @@ int main(int argc, char** argv) {
   const bool ok = qx::bench::RunWithRatios({
       {"BM_Queue200MB/iterations:3/real_time", "BM_Curl200MB/iterations:3/real_time"},
       {"BM_QueueResumeHalf/iterations:3/real_time", "BM_CurlResumeHalf/iterations:3/real_time"},
+      {"BM_Queue200MB/iterations:3/real_time", "BM_Downloader200MB/iterations:3/real_time"},
+      {"BM_QueueResumeHalf/iterations:3/real_time", "BM_DownloaderResumeHalf/iterations:3/real_time"},
   });
   server.Stop();
   std::string rm = "rm -rf '" + g_dir + "'";
