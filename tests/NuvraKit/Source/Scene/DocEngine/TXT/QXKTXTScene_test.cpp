@@ -1,5 +1,7 @@
 // A plain-text book through the kit's public scene: it opens in the reflow view with its first
-// page drawn, and a pinch becomes a larger text size with the view's zoom back at 1.
+// page drawn, and a pinch becomes a larger text size with the view's zoom back at 1; the
+// page-break pass stores its list and ends before closing does; bookmarks are titled with
+// their page's first words; the last page shows the reading background without a separator.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,14 +112,7 @@ class TXTScene : public qx::ui::test::UITest {
 };
 
 TEST_F(TXTScene, OpensInTheReflowViewAndTurnsAPinchIntoTextSize) {
-  scene_ = NuvraKitScene::create();
-  scene_->setDelegate(&delegate_);
-  ASSERT_EQ(0, scene_->open(txt_test::Book("novel-gbk.txt"), QXKDocTXT));
-  window_ = ShowWindow();
-  window_->addSubview(scene_->getNuvraKitView());
-  scene_->setNuvraKitViewFrame(Rect(0, 0, 320, 480));
-  scene_->updateView();
-  Settle();
+  OpenBook("novel-gbk.txt");
   ASSERT_NE(nullptr, view());
   EXPECT_STREQ("QXKReadingReflowDocView", view()->className());
   ASSERT_NE(nullptr, engine());
