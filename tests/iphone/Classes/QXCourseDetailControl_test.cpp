@@ -89,8 +89,14 @@ TEST_F(CourseDetailTest, ALikeShowsAtOnceAndItsAnswerSettlesIt) {
     server_.SetReply("215", Course("id=\"k1\" title=\"A\" pv=\"5\"", Wares(1)));
     auto s = Open();
     server_.ClearRequests();
-    if (c.reply.empty()) server_.FailCommand("250", qx::test::Fault::Drop());
-    else server_.SetReply("250", c.reply);
+    if (c.reply.empty()) {
+      // On a fresh connection: a kept one, dropped, would be tried again by the transport, and
+      // whether it is still kept depends on how long the machine took since the last answer.
+      server_.CloseConnections();
+      server_.FailCommand("250", qx::test::Fault::Drop());
+    } else {
+      server_.SetReply("250", c.reply);
+    }
     // The tap runs the loop's due work, and on a busy machine the answer may already be due
     // then: what shows while it is on its way is read by a handler of ours that runs right
     // after the screen's, and the second tap comes from there too.
@@ -112,8 +118,7 @@ TEST_F(CourseDetailTest, ALikeShowsAtOnceAndItsAnswerSettlesIt) {
     EXPECT_EQ(countShown, c.countNow);
     ASSERT_TRUE(RatingAnswered(s, 1));
     Settle();
-    // One like, one request (a dropped connection is tried once more by the session).
-    EXPECT_EQ(Asked("250"), c.reply.empty() ? 2u : 1u);
+    EXPECT_EQ(Asked("250"), 1u) << "one like, one request";
     EXPECT_EQ(server_.LastRequest().Param("no"), "250");
     EXPECT_EQ(s->curview->lbllike->text(), c.countThen);
     EXPECT_EQ(s->curview->btnlike->isSelected(), c.selectedThen);
