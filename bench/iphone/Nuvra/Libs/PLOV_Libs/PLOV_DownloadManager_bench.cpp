@@ -35,6 +35,14 @@ bool CopyHalf(const std::string& from, const std::string& to) {
   return system(cmd.c_str()) == 0;
 }
 
+// Leaves the first half at `partial` when resuming, then writes back every dirty page: each
+// run starts from the same disk state, not behind the writeback of the set-up or of the
+// run before.
+void PrepareRun(bool resume, const std::string& partial) {
+  if (resume && !CopyHalf(g_dir + "/big.bin", partial)) g_failed = true;
+  sync();
+}
+
 struct Counter : downloadManagerDelegate {
   void requestChangeStatus(const PLOV_File&, int status) override {
     ++reports;
@@ -55,7 +63,7 @@ void RunQueue(benchmark::State& state, bool resume) {
     state.PauseTiming();
     PLOV_CommonStuff::removeDir(caches);
     PLOV_CommonStuff::createDir(caches + "/dmtmp");
-    if (resume && !CopyHalf(g_dir + "/big.bin", caches + "/dmtmp/" + name)) g_failed = true;
+    PrepareRun(resume, caches + "/dmtmp/" + name);
     Counter c;
     PLOV_DownloadManager queue;
     queue.setDelegate(&c);
@@ -84,7 +92,7 @@ void RunCurl(benchmark::State& state, bool resume) {
   for (auto _ : state) {
     state.PauseTiming();
     unlink(out.c_str());
-    if (resume && !CopyHalf(g_dir + "/big.bin", out)) g_failed = true;
+    PrepareRun(resume, out);
     state.ResumeTiming();
     int rc = system(cmd.c_str());
     state.PauseTiming();
@@ -117,7 +125,7 @@ void RunDownloader(benchmark::State& state, bool resume) {
     PLOV_CommonStuff::removeDir(caches);
     PLOV_CommonStuff::createDir(caches + "/dmtmp");
     PLOV_CommonStuff::createDir(caches + "/books");
-    if (resume && !CopyHalf(g_dir + "/big.bin", caches + "/dmtmp/" + name)) g_failed = true;
+    PrepareRun(resume, caches + "/dmtmp/" + name);
     Done d;
     QXDownloader dl(&d);
     state.ResumeTiming();
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
   if (g_dir.empty()) return 1;
   if (!qx::bench::MakeSeededFile(g_dir + "/big.bin", kBigFile, 4242u)) return 1;
   g_md5 = qx::bench::FileMd5(g_dir + "/big.bin");
+  sync();
   qx::test::TestServer server;
   server.SetFilesDir(g_dir);
   if (!server.Start()) return 1;
