@@ -143,6 +143,21 @@ void RunDownloader(benchmark::State& state, bool resume) {
   }
 }
 
+// One untimed transfer first: the first in the process pays for warming the loopback server,
+// the transfer threads and the page cache, which would otherwise be charged to whichever
+// benchmark happens to come first.
+bool WarmUp() {
+  const std::string out = g_dir + "/warm.out";
+  Done d;
+  QXDownloader dl(&d);
+  dl.Download(QXString(g_url.c_str()), QXString(out.c_str()));
+  qx::RunLoop::Main().RunUntil([&] { return d.done; }, 600);
+  const bool ok = d.code == 0 && qx::bench::FileMd5(out) == g_md5;
+  unlink(out.c_str());
+  sync();
+  return ok;
+}
+
 void BM_Queue200MB(benchmark::State& s) { RunQueue(s, false); }
 void BM_Downloader200MB(benchmark::State& s) { RunDownloader(s, false); }
 void BM_DownloaderResumeHalf(benchmark::State& s) { RunDownloader(s, true); }
@@ -170,6 +185,7 @@ int main(int argc, char** argv) {
   server.SetFilesDir(g_dir);
   if (!server.Start()) return 1;
   g_url = server.FileUrl("big.bin");
+  if (!WarmUp()) return 1;
 
   const bool ok = qx::bench::RunWithRatios({
       {"BM_Queue200MB/iterations:3/real_time", "BM_Curl200MB/iterations:3/real_time"},
