@@ -1,8 +1,9 @@
-// QV code conversion over a small table the test writes: face names, the full-width GB forms
-// of ASCII, record reading and a missing table.
+// QV code conversion over a small table the test writes (face names, the full-width GB forms
+// of ASCII, record reading, a missing table) and over the table the build ships.
 #include "engine/model/font/CXPLQVCodeCovert.h"
 #include "tests/support/testenv.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -87,4 +88,20 @@ TEST(CXPLQVCodeCovert, MissingTableAnswersZero) {
   EXPECT_EQ(0, qv.CovertToQV('A'));
   EXPECT_EQ(0, qv.CovertToQV(0x4E2D));
   EXPECT_EQ(0, qv.ConvertCode(0xB0A1));
+}
+
+// The table the build puts into the kit's resource folder: every GB 2312 character at its own
+// code, ASCII through its full-width forms, nothing outside GB 2312.
+TEST(CXPLQVCodeCovert, TheShippedTableCoversGB2312) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  ASSERT_NE(nullptr, bin);
+  CXPLQVCodeCovert qv;
+  ASSERT_TRUE(qv.Initialize(W(std::string(bin) + "/NuvraKitResources.bundle").c_str()));
+  EXPECT_EQ(0x4E2D, qv.CovertToQV(0x4E2D));  // 中, GB D6D0
+  EXPECT_EQ(0xFF21, qv.CovertToQV('A'));     // Ａ
+  EXPECT_EQ(0x3000, qv.CovertToQV(' '));     // the ideographic space
+  EXPECT_EQ(0, qv.CovertToQV(0x4E02));       // 丂: GBK only
+  EXPECT_EQ(0xB0A1, qv.ConvertCode(0xB0A1));
+  EXPECT_EQ(0, qv.ConvertCode(0x8140));
+  EXPECT_EQ(682 + 6763, qv.Count());         // symbols and characters of GB 2312
 }
