@@ -162,6 +162,32 @@ void CXPLPageSet::CollectPageLeaf(std::vector<CXPLPageLeaf*>& leaves,
   });
 }
 
+namespace {
+
+// One step down the tree towards page n (1-based) of `set`: the nested set that holds it, with n
+// made relative to that set, or null with *leaf at the page's own node (end() when n is past the
+// set's pages).
+CXPLPageSet* LocatePage(CXPLPageSet* set, unsigned int& n,
+                        std::vector<CXPLPageNode*>::iterator* leaf) {
+  auto it = set->m_pNodes->begin();
+  for (; it != set->m_pNodes->end(); ++it) {
+    CXPLPageNode* node = *it;
+    if (!node) continue;
+    if (node->GetType() == 1) {
+      auto* nested = static_cast<CXPLPageSet*>(node);
+      if (nested->m_nCount >= n) return nested;
+      n -= nested->m_nCount;
+    } else if (node->GetType() == 0) {
+      if (n == 1) break;
+      --n;
+    }
+  }
+  *leaf = it;
+  return nullptr;
+}
+
+}  // namespace
+
 long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
                              const std::vector<long>* inherited) {
   if (!leaf) return 5;
@@ -172,42 +198,18 @@ long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
     templates = InForce(set, templates);
     path.push_back(set);
     std::vector<CXPLPageNode*>::iterator at;
-    bool placed = false;
     if (!set->m_pNodes) {
       set->m_pNodes = new (std::nothrow) std::vector<CXPLPageNode*>();
       if (!set->m_pNodes) return 8;
       at = set->m_pNodes->end();
-      placed = true;
     } else if (n > set->m_nCount) {
       if (n != set->m_nCount + 1) return 1;
       at = set->m_pNodes->end();
-      placed = true;
-    } else {
-      CXPLPageSet* into = nullptr;
-      for (auto it = set->m_pNodes->begin(); it != set->m_pNodes->end(); ++it) {
-        CXPLPageNode* node = *it;
-        if (!node) continue;
-        if (node->GetType() == 1) {
-          auto* nested = static_cast<CXPLPageSet*>(node);
-          if (nested->m_nCount >= n) {
-            into = nested;
-            break;
-          }
-          n -= nested->m_nCount;
-        } else if (node->GetType() == 0) {
-          if (n == 1) {
-            at = it;
-            placed = true;
-            break;
-          }
-          --n;
-        }
-      }
-      if (into) {
-        set = into;
-        continue;
-      }
-      if (!placed) return 1;
+    } else if (CXPLPageSet* into = LocatePage(set, n, &at)) {
+      set = into;
+      continue;
+    } else if (at == set->m_pNodes->end()) {
+      return 1;
     }
     set->m_pNodes->insert(at, leaf);
     leaf->m_pTemplates = templates;
@@ -222,33 +224,20 @@ long CXPLPageSet::RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids)
   for (;;) {
     if (!set->m_pNodes || n == 0 || set->m_nCount < n) return 1;
     path.push_back(set);
-    CXPLPageSet* into = nullptr;
-    for (auto it = set->m_pNodes->begin(); it != set->m_pNodes->end(); ++it) {
-      CXPLPageNode* node = *it;
-      if (!node) continue;
-      if (node->GetType() == 1) {
-        auto* nested = static_cast<CXPLPageSet*>(node);
-        if (nested->m_nCount >= n) {
-          into = nested;
-          break;
-        }
-        n -= nested->m_nCount;
-      } else if (node->GetType() == 0) {
-        if (n == 1) {
-          auto* leaf = static_cast<CXPLPageLeaf*>(node);
-          auto found = ids.find(leaf->m_nID);
-          // A duplicate id indexes another leaf: that entry stays.
-          if (found != ids.end() && found->second == leaf) ids.erase(found);
-          set->m_pNodes->erase(it);
-          delete leaf;
-          for (CXPLPageSet* s : path) --s->m_nCount;
-          return 0;
-        }
-        --n;
-      }
+    std::vector<CXPLPageNode*>::iterator at;
+    if (CXPLPageSet* into = LocatePage(set, n, &at)) {
+      set = into;
+      continue;
     }
-    if (!into) return 1;
-    set = into;
+    if (at == set->m_pNodes->end()) return 1;
+    auto* leaf = static_cast<CXPLPageLeaf*>(*at);
+    auto found = ids.find(leaf->m_nID);
+    // A duplicate id indexes another leaf: that entry stays.
+    if (found != ids.end() && found->second == leaf) ids.erase(found);
+    set->m_pNodes->erase(at);
+    delete leaf;
+    for (CXPLPageSet* s : path) --s->m_nCount;
+    return 0;
   }
 }
 
