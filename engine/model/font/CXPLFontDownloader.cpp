@@ -9,6 +9,7 @@
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLResourceEditor.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -19,22 +20,6 @@ namespace {
 
 long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
-// The resource's list of fonts: the collection holding fonts or clusters, else the first
-// empty one, else a new one.
-CXPLBaseUnitCollection* FontList(CXPLSingleResource* resource) {
-  if (!resource->m_pCollections) resource->m_pCollections = new std::vector<CXPLBaseUnitCollection*>();
-  for (CXPLBaseUnitCollection* c : *resource->m_pCollections) {
-    const XEK_UNIT_TYPE t = c ? c->GetUnitType() : 0;
-    if (t == XEK_UNIT_FONT || t == XEK_UNIT_EMBEDDEDFONTCLUSTER) return c;
-  }
-  auto* list = new (std::nothrow) CXPLBaseUnitCollection();
-  if (!list) return nullptr;
-  list->SetResource(resource);
-  list->SetParent(resource);
-  resource->m_pCollections->push_back(list);
-  return list;
-}
-
 }  // namespace
 
 CXPLFontDownloader::CXPLFontDownloader(CXPLParserContext* context) : m_pContext(context) {
@@ -43,28 +28,21 @@ CXPLFontDownloader::CXPLFontDownloader(CXPLParserContext* context) : m_pContext(
 
 long CXPLFontDownloader::CreateNewEFC(CXPLSingleResource* resource) {
   if (!resource || !m_pContext || !m_pContext->RoadMap()) return 0;
+  auto* editor = dynamic_cast<CXPLSingleResourceEditor*>(resource->GetEditorObj());
+  if (!editor) return 0;
   const long id = m_pContext->AssignUnitID();
   if (id == 0) return 0;
   CUnicodeString text, location;
   text.Format(L"%ld", id);
   if (m_pContext->RoadMap()->GenerateNewEFCResFileLoc(XPLResBaseLoc(*resource), text, location) != 0)
     return 0;
-  CXPLBaseUnitCollection* list = FontList(resource);
-  if (!list) return 0;
   auto* cluster = new (std::nothrow) CXPLEmbeddedFontCluster();
   if (!cluster) return 0;
   cluster->SetID(id);
   cluster->SetParserContext(m_pContext);
   cluster->m_strBaseLoc = location;
   cluster->m_bRead = true;  // its file does not exist until the flush
-  cluster->SetParent(list);
-  if (!list->m_pUnits) list->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
-  if (!list->m_pUnits || list->RegisterBaseUnit(cluster) != 0) {
-    delete cluster;
-    return 0;
-  }
-  list->m_pUnits->push_back(cluster);
-  m_pContext->RegisterChangedLoc(resource);
+  if (editor->AddBaseUnit(cluster, 0, nullptr) != 0) return 0;  // the editor freed it
   EFCInfo& info = m_clusters.emplace(id, EFCInfo(cluster)).first->second;
   info.clusterId = id;
   info.location = location;

@@ -5,6 +5,7 @@
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontDownloader.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLResourceEditor.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/font/font_engine_testutil.h"
@@ -26,7 +27,7 @@ class DownloaderTest : public FontPackageTest {
     ASSERT_EQ(0, context_->InitRoadMap(container_.get()));
     context_->InitBase(100);
     ASSERT_EQ(0, context_->InitFontEngine());
-    resource_.reset(new CXPLSingleResource());
+    resource_.reset(new CXPLResourcePart());  // a part as the parser makes it, with its editor
     resource_->m_strLocation = L"/Doc/Res/res.xml";
     resource_->SetParserContext(context_.get());
   }
