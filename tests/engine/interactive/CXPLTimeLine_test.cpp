@@ -22,8 +22,6 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 const std::string& Book() {
   static const std::string book = units_test::FixturePackage(
       "../../interactive/timeline_fixtures.py", "timeline.ktvf");
@@ -78,17 +76,10 @@ __DK_ANIMRENDERINFO At(unsigned segment, double ms) {
   return info;
 }
 
-class TimeLine : public ::testing::Test {
+class TimeLine : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
-    IXEKKTVFFile* file = nullptr;
-    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
-    IXEKDoc* doc = nullptr;
-    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
     ASSERT_EQ(4u, doc_->GetPageCount());
     context_ = doc_->GetParserContext();
     ASSERT_NE(nullptr, context_);
@@ -100,8 +91,7 @@ class TimeLine : public ::testing::Test {
   }
   void TearDown() override {
     page_.reset();
-    if (file_) XEK_DestroyKTVFFile(file_);
-    while (XEKStartCount() > 0) XEK_Destroy();
+    PackageTest::TearDown();
   }
   std::unique_ptr<CXPLPage> Fresh(unsigned n) {
     return std::make_unique<CXPLPage>(doc_, n, *doc_->GetPageLoc(n));
@@ -118,9 +108,6 @@ class TimeLine : public ::testing::Test {
     return found;
   }
 
-  qx::test::TempDir res_, work_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
   CXPLParserContext* context_ = nullptr;
   std::unique_ptr<CXPLPage> page_;
   CXPLTimeLine* line_ = nullptr;

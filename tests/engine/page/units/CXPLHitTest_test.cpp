@@ -20,8 +20,6 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 const std::string& Book() {
   static const std::string book = units_test::FixturePackage("hittest_fixtures.py", "hittest.ktvf");
   return book;
@@ -40,30 +38,15 @@ struct BuildCount {
 
 long IdOf(const CXPLGraphicRef* ref) { return ref ? ref->GetID() : 0; }
 
-class HitTest : public ::testing::Test {
+class HitTest : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
-    IXEKKTVFFile* file = nullptr;
-    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
-    IXEKDoc* doc = nullptr;
-    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
     ASSERT_EQ(2u, doc_->GetPageCount());
-  }
-  void TearDown() override {
-    if (file_) XEK_DestroyKTVFFile(file_);
-    while (XEKStartCount() > 0) XEK_Destroy();
   }
   std::unique_ptr<CXPLPage> Fresh(unsigned n) {
     return std::make_unique<CXPLPage>(doc_, n, *doc_->GetPageLoc(n));
   }
-
-  qx::test::TempDir res_, work_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
 };
 
 TEST_F(HitTest, TopThenDownTheStack) {

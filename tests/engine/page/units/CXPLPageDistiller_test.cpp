@@ -17,24 +17,15 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 const std::string& Book() {
   static const std::string book = units_test::FixturePackage("hittest_fixtures.py", "hittest.ktvf");
   return book;
 }
 
-class Distiller : public ::testing::Test {
+class Distiller : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
-    IXEKKTVFFile* file = nullptr;
-    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
-    IXEKDoc* doc = nullptr;
-    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
     page_ = std::make_unique<CXPLPage>(doc_, 1, *doc_->GetPageLoc(1));
     distiller_ =
         static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller));
@@ -42,13 +33,9 @@ class Distiller : public ::testing::Test {
   }
   void TearDown() override {
     page_.reset();
-    if (file_) XEK_DestroyKTVFFile(file_);
-    while (XEKStartCount() > 0) XEK_Destroy();
+    PackageTest::TearDown();
   }
 
-  qx::test::TempDir res_, work_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
   std::unique_ptr<CXPLPage> page_;
   CXPLPageDistiller* distiller_ = nullptr;
 };

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 const std::string& Book() {
   static const std::string book = units_test::UnitsFixture("levels.ktvf");
   return book;
@@ -55,22 +53,11 @@ void Sink(const char* line) {
   if (g_lines) g_lines->push_back(line);
 }
 
-class Page : public ::testing::Test {
+class Page : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
-    IXEKKTVFFile* file = nullptr;
-    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
-    IXEKDoc* doc = nullptr;
-    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
     ASSERT_EQ(6u, doc_->GetPageCount());
-  }
-  void TearDown() override {
-    if (file_) XEK_DestroyKTVFFile(file_);
-    while (XEKStartCount() > 0) XEK_Destroy();
   }
   /// A page of the document read by itself, outside the document's cache.
   std::unique_ptr<CXPLPage> Fresh(unsigned n) {
@@ -95,10 +82,6 @@ class Page : public ::testing::Test {
     EXPECT_EQ(0, doc_->RenderPage(&info, nullptr));
     return pixels;
   }
-
-  qx::test::TempDir res_, work_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
 };
 
 TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {

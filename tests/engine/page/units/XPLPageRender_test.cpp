@@ -21,8 +21,6 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
 const std::string& Book() {
   static const std::string book = units_test::UnitsFixture("pages.ktvf");
   return book;
@@ -46,26 +44,11 @@ struct LogCapture {
   }
 };
 
-class PageRender : public ::testing::Test {
+class PageRender : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
-    IXEKKTVFFile* file = nullptr;
-    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(Book()).c_str(), 0));
-    IXEKDoc* doc = nullptr;
-    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
   }
-  void TearDown() override {
-    if (file_) XEK_DestroyKTVFFile(file_);
-    while (XEKStartCount() > 0) XEK_Destroy();
-  }
-
-  qx::test::TempDir res_, work_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
 };
 
 TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {

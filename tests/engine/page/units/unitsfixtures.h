@@ -1,4 +1,5 @@
-// The packages the fixture scripts of this folder write, each script run once per test binary.
+// The packages the fixture scripts of this folder write, each script run once per test binary,
+// and a test base that opens one of them.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
 #include "tests/support/testenv.h"
 
 namespace units_test {
@@ -31,5 +35,32 @@ inline std::string FixturePackage(const std::string& script, const std::string& 
 inline std::string UnitsFixture(const std::string& name) {
   return FixturePackage("units_fixtures.py", name);
 }
+
+/// A test over one fixture package: the engine started on temporary folders, the package and
+/// its document open; both closed at the end.
+class PackageTest : public ::testing::Test {
+ protected:
+  /// Call through ASSERT_NO_FATAL_FAILURE.
+  void OpenPackage(const std::string& path) {
+    auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+    ASSERT_EQ(0, XEK_Initialize(wide(res_.path()).c_str(), wide(work_.path()).c_str()));
+    IXEKKTVFFile* file = nullptr;
+    ASSERT_EQ(0, XEK_CreateKTVFFile(file));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    ASSERT_EQ(0, file_->Open(wide(path).c_str(), 0));
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+  }
+  void TearDown() override {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    file_ = nullptr;
+    while (XEKStartCount() > 0) XEK_Destroy();
+  }
+
+  qx::test::TempDir res_, work_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
+};
 
 }  // namespace units_test
