@@ -12,7 +12,6 @@
 #include "iphone/Classes/QXTableViewCell.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/bundle.h"
-#include "platform/keychain/passwordhash.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -39,16 +38,6 @@ class RecordingQuestion : public QXQuestionControl {
 
 class AddressBookTest : public shell_test::MainFrameTest {
  protected:
-  // Signing in derives the offline password key on the main thread; at the shipped strength
-  // that alone takes tens of seconds on a loaded machine under the sanitizers.
-  void SetUp() override {
-    qx::PasswordHash::SetIterationsForTesting(1000);
-    MainFrameTest::SetUp();
-  }
-  void TearDown() override {
-    MainFrameTest::TearDown();
-    qx::PasswordHash::SetIterationsForTesting(0);
-  }
   std::shared_ptr<QXAddressControl> Open(QXQuestionControl* question = nullptr) {
     auto screen = ViewController::make<QXAddressControl>();
     screen->setTitle("通讯录");

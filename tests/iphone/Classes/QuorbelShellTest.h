@@ -20,6 +20,7 @@
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/keychain/passwordhash.h"
 #include "platform/push/pushclient.h"
 #include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -39,6 +40,9 @@ class ShellTest : public qx::test::LoopTest {
   void SetUp() override {
     LoopTest::SetUp();
     UseVirtualTime();
+    // Every sign-in derives the offline password key on the main thread; at full strength that
+    // takes seconds under the sanitizers. The account tests check the real strength.
+    qx::PasswordHash::SetIterationsForTesting(1000);
     root_ = std::make_unique<qx::test::TempDir>();
     qx::SetDataRoot(root_->path());
     ZezizeBookDatabase::closeShared();  // start-up opens the book database under this root
@@ -79,6 +83,7 @@ class ShellTest : public qx::test::LoopTest {
     QXGlobal::TheOne()->ResetForTesting();
     QXSettings::GetInstance()->ResetForTesting();
     QXDBHelper::ResetForTesting();
+    qx::PasswordHash::SetIterationsForTesting(0);
     LoopTest::TearDown();
   }
 
