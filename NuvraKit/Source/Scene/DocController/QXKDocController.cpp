@@ -230,7 +230,8 @@ void QXKDocController::setGroupViewImage(QXKDocPageGroupView* cell) {
   postToMain([this, keep] {
     auto* c = static_cast<QXKDocPageGroupView*>(keep.get());
     c->removeSeperatedImageView();
-    if (scene_->getDocStrategy() == QXKStrategyReflow) c->setSperatedImage(isShowWhiteSeperate());
+    if (scene_->getDocStrategy() != QXKStrategyReflow) return;
+    if (QXKReadingDocView* shown = view()) shown->updateSeparator(c);
   });
 }
 

@@ -160,6 +160,8 @@ class QXKDocView : public qx::ui::ScrollView {
   virtual QXKDocPageGroupView* getNextPageView() const { return nullptr; }
   virtual QXKDocPageGroupView* getPreviousPageView() const { return nullptr; }
   virtual void setImageViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) { (void)left; (void)right; }
+  /// Shows or drops the separator between the two pages of a cell the reader turned to.
+  virtual void updateSeparator(QXKDocPageGroupView* cell) { (void)cell; }
   virtual void setPartViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) { (void)left; (void)right; }
   virtual int setPageCustomLayoutPageNumber(int page, const qx::ui::Rect& rect) {
     (void)page; (void)rect;

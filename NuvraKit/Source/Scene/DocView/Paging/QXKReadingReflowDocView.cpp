@@ -43,16 +43,21 @@ void QXKReadingReflowDocView::setCellViewBackground(QXKDocPageGroupView* cell) {
   }
 }
 
+void QXKReadingReflowDocView::updateSeparator(QXKDocPageGroupView* cell) {
+  if (!cell || !readingDocDelegate) return;
+  cell->setSperatedImage(readingDocDelegate->isShowWhiteSeperate());
+  if (!readingDocDelegate->canPageNextfrom(cell)) {
+    // The last page: no separator, and the reading background runs on past it.
+    cell->removeSeperatedImageView();
+    const auto& color = QXKSettingData::sharedSetting()->backgroundColor;
+    setBackgroundColor(color ? *color : qx::ui::Color::clear());
+  }
+}
+
 void QXKReadingReflowDocView::setImageViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) {
   QXKDocPageGroupView* cell = getCurrentReadingPageView();
   if (cell && readingDocDelegate && readingDocDelegate->getDocStrategy() == 1) {
-    cell->setSperatedImage(readingDocDelegate->isShowWhiteSeperate());
-    if (!readingDocDelegate->canPageNextfrom(cell)) {
-      // The last page: no separator, and the reading background runs on past it.
-      cell->removeSeperatedImageView();
-      const auto& color = QXKSettingData::sharedSetting()->backgroundColor;
-      setBackgroundColor(color ? *color : qx::ui::Color::clear());
-    }
+    updateSeparator(cell);
   } else if (cell) {
     cell->removeSeperatedImageView();
   }

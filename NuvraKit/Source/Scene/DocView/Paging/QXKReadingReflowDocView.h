@@ -23,6 +23,7 @@ class QXKReadingReflowDocView : public QXKReadingFixedDocView {
   void resetScrollViewSize(const qx::ui::Rect& r) override;
   void setCellViewBackground(QXKDocPageGroupView* cell) override;
   void setImageViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) override;
+  void updateSeparator(QXKDocPageGroupView* cell) override;
   /// Always a cell; its page data is fetched by its loading operation.
   std::shared_ptr<QXKDocPageGroupView> createNextPageView() override;
   std::shared_ptr<QXKDocPageGroupView> createPreviousPageView() override;

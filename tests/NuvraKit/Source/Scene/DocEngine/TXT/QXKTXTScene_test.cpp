@@ -226,8 +226,11 @@ TEST_F(TXTScene, TheLastPageDropsItsSeparatorForTheReadingBackground) {
   struct Case {
     const char* name;
     bool last;
+    bool turned;  // reached by turning pages rather than by going to a position
   };
-  const Case kCases[] = {{"the last page", true}, {"a page in the middle", false}};
+  const Case kCases[] = {{"the last page", true, false},
+                         {"a page in the middle", false, false},
+                         {"the last page turned to", true, true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     QXKSettingData::change([](QXKSettingValues& v) {
@@ -240,11 +243,19 @@ TEST_F(TXTScene, TheLastPageDropsItsSeparatorForTheReadingBackground) {
     size_t at = bytes.size() - 2;
     while (c.last && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) --at;
     if (!c.last) at = bytes.find('\n', bytes.size() / 3) + 1;
+    if (c.turned) at = bytes.find('\n', bytes.size() * 9 / 10) + 1;
     scene_->gotoPosition({{"startOffset", static_cast<long long>(at)}});
     Settle();
     ASSERT_NE(nullptr, view());
     QXKDocPageGroupView* cell = view()->getCurrentReadingPageView();
     ASSERT_NE(nullptr, cell);
+    for (int turns = 0; c.turned && view()->readingDocDelegate->canPageNextfrom(cell); ++turns) {
+      ASSERT_LT(turns, 100);
+      view()->scrollToNextPage();
+      Settle();
+      cell = view()->getCurrentReadingPageView();
+      ASSERT_NE(nullptr, cell);
+    }
     ASSERT_EQ(2, view()->nViewLayout);
     if (c.last) {
       EXPECT_EQ(nullptr, cell->seperatedImageView());
