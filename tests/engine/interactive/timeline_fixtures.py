@@ -93,14 +93,8 @@ CLICKED = (kf.HEAD + '<Page>' + CONTENT + '<TimeLine>'
 
 
 def book():
-    pages = [PAGE, STILL, ENDLESS, CLICKED]
-    locs = ["Pages/Page_%d.xml" % (n + 1) for n in range(len(pages))]
-    items = [kf.insert("/Doc_1/" + loc, page) for loc, page in zip(locs, pages)]
-    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Units.xml"])))
-    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
-    items.append(kf.insert("/__main.xml", kf.main_entry(
-        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "ANIM", "Animations")])))
-    return [{"items": items}]
+    return kf.one_document_book([PAGE, STILL, ENDLESS, CLICKED], "Res/Units.xml", UNITS, "ANIM",
+                                "Animations")
 
 
 def main(argv):

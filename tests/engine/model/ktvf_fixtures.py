@@ -93,6 +93,19 @@ def resource(base, units):
     return HEAD + '<Res BaseLoc="%s">%s</Res>' % (base, units)
 
 
+def one_document_book(pages, res_loc, units, doc_id, title, extra=()):
+    """A one-revision book of one document: its pages in order, one public resource part at
+    res_loc (under the document's folder) holding units, extra items, and the main entry."""
+    locs = ["Pages/Page_%d.xml" % (n + 1) for n in range(len(pages))]
+    items = [insert("/Doc_1/" + loc, text) for loc, text in zip(locs, pages)]
+    items.append(insert("/Doc_1/Document.xml", document(locs, public=[res_loc])))
+    items.append(insert("/Doc_1/" + res_loc, resource("", units)))
+    items.extend(extra)
+    items.append(insert("/__main.xml", main_entry(
+        "1.2", "KTVF_Full", [("Doc_1/Document.xml", doc_id, title)])))
+    return [{"items": items}]
+
+
 def pages_of(doc, count):
     items, locs = [], []
     for n in range(1, count + 1):

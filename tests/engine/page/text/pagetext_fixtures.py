@@ -82,13 +82,7 @@ PAGES = [
 
 
 def book():
-    locs = ["Pages/Page_%d.xml" % (i + 1) for i in range(len(PAGES))]
-    items = [kf.insert("/Doc_1/" + loc, p) for loc, p in zip(locs, PAGES)]
-    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Text.xml"])))
-    items.append(kf.insert("/Doc_1/Res/Text.xml", kf.resource("", UNITS)))
-    items.append(kf.insert("/__main.xml", kf.main_entry(
-        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "TEXT", "Text")])))
-    return [{"items": items}]
+    return kf.one_document_book(PAGES, "Res/Text.xml", UNITS, "TEXT", "Text")
 
 
 def main(argv):

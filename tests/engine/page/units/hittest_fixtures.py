@@ -77,14 +77,8 @@ EMPTY = kf.HEAD + '<Page><Content/></Page>'
 
 
 def book():
-    locs = ["Pages/Page_1.xml", "Pages/Page_2.xml"]
-    items = [kf.insert("/Doc_1/" + locs[0], PAGE), kf.insert("/Doc_1/" + locs[1], EMPTY)]
-    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Units.xml"])))
-    items.append(kf.insert("/Doc_1/Res/Units.xml", kf.resource("", UNITS)))
-    items.append(kf.insert_bytes("/Doc_1/Res/b.png", IMAGE_BYTES))
-    items.append(kf.insert("/__main.xml", kf.main_entry(
-        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "HITS", "Hits")])))
-    return [{"items": items}]
+    return kf.one_document_book([PAGE, EMPTY], "Res/Units.xml", UNITS, "HITS", "Hits",
+                                [kf.insert_bytes("/Doc_1/Res/b.png", IMAGE_BYTES)])
 
 
 # Text for the distiller, size 10 in DejaVu Sans: "Hello" then "world" on one line, "Second
@@ -113,13 +107,7 @@ TEXT_PAGE = (
 
 
 def text_book():
-    locs = ["Pages/Page_1.xml"]
-    items = [kf.insert("/Doc_1/" + locs[0], TEXT_PAGE)]
-    items.append(kf.insert("/Doc_1/Document.xml", kf.document(locs, public=["Res/Texts.xml"])))
-    items.append(kf.insert("/Doc_1/Res/Texts.xml", kf.resource("", TEXTS)))
-    items.append(kf.insert("/__main.xml", kf.main_entry(
-        "1.2", "KTVF_Full", [("Doc_1/Document.xml", "TEXTS", "Texts")])))
-    return [{"items": items}]
+    return kf.one_document_book([TEXT_PAGE], "Res/Texts.xml", TEXTS, "TEXTS", "Texts")
 
 
 def main(argv):
