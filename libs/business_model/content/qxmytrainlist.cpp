@@ -16,6 +16,10 @@ const char kTable[] = "mytrainlist";
 const char kColumns[] =
     "id,title,image,trainnumber,mode,traintime,desc,roomjid,roomid,roompwd,tablist,organizer,address,state,"
     "object,business,category,remark";
+const char kSchema[] =
+    "_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,image TEXT,trainnumber TEXT,mode TEXT,"
+    "traintime TEXT,desc TEXT,roomjid TEXT,roomid TEXT,roompwd TEXT,tablist TEXT,organizer TEXT,address TEXT,"
+    "state TEXT,object TEXT,business TEXT,category TEXT,remark TEXT";
 enum { kListNo = 2120, kInfoNo = 2121 };
 
 }  // namespace
@@ -94,68 +98,12 @@ void TMyTrainItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocumen
 
 // ---- QXMyTrainList
 
-QXMyTrainList::QXMyTrainList() {
-  SetTableName(kTable);
-  SetPaging(1);
-}
+QXMyTrainList::QXMyTrainList() : QXTrainCachedList(kTable, kColumns, kSchema) {}
 
 QXMyTrainList::~QXMyTrainList() { Cancel(); }
 
 bool QXMyTrainList::GetMyTrainList() {
-  if (IsRunning()) return false;
-  if (QXGlobal::TheOne()->IsOffline()) {
-    LoadFromDB();
-    NotifyFinish(RESULT_OK);
-    return true;
-  }
-  SetPaging(1);
-  return Request(kListNo, "");
-}
-
-bool QXMyTrainList::LoadFromDB() {
-  {
-    QXAutoLock lock(m_lock);
-    m_items.clear();
-  }
-  sqlite3* db = CheckTable(m_tableName.c_str());
-  if (!db) return false;
-  bool found;
-  {
-    qxtrain::Transaction t(db);
-    found = DoGetCacheItems(db);
-  }
-  qxtrain::WholeCacheListed(m_nTotal, m_nPageSize, m_nPageNo, m_bEnd);
-  return found;
-}
-
-bool QXMyTrainList::DoCreate(sqlite3* db) {
-  if (!db || m_tableName.empty()) return false;
-  const std::string table = QXDBHelper::Quoted(m_tableName);
-  return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + table +
-                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,image TEXT,"
-                                  "trainnumber TEXT,mode TEXT,traintime TEXT,desc TEXT,roomjid TEXT,roomid TEXT,"
-                                  "roompwd TEXT,tablist TEXT,organizer TEXT,address TEXT,state TEXT,object TEXT,"
-                                  "business TEXT,category TEXT,remark TEXT)") &&
-         qxtrain::ForgetStoredPasswords(db, table);
-}
-
-bool QXMyTrainList::DoPutItem(TiXmlElement* element, sqlite3* db, TMyTrainItem& item) {
-  (void)db;
-  item = static_cast<const TiXmlElement*>(element);
-  if (!item.roompwd.empty()) m_roomPwds[item.id] = item.roompwd;
-  return m_tableName.empty() || DoUpdate(item);
-}
-
-bool QXMyTrainList::DoUpdate(const TMyTrainItem& item) {
-  if (m_tableName.empty()) return false;
-  sqlite3* db = CheckTable();
-  if (!db) return false;
-  const std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(" + kColumns +
-                          ")  values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  sqlite3_stmt* stmt = Statement(db, sql.c_str());
-  if (!stmt) return false;
-  item.bindItem(stmt);
-  return qxtrain::StepWrite(db, stmt, sql);
+  return !IsRunning() && RequestList(kListNo, "");
 }
 
 bool QXMyTrainList::DoGetCacheItems(sqlite3* db) {
@@ -179,33 +127,4 @@ void QXMyTrainList::DoClear() {
   QXHandlerBase::DoClear();  // the list, every cached class and the table's cache entries
 }
 
-void QXMyTrainList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
-  m_nLastType = m_nRequestType;
-  m_nRequestType = m_nFallbackType;
-  int result = RESULT_FAILED;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    LoadFromDB();
-    result = RESULT_NO_NETWORK;
-  } else if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
-             root->QueryIntAttribute("no", &replyNo) == TIXML_SUCCESS && replyNo == kListNo &&
-             no == kListNo && m_nCommand == kListNo) {
-    qxtrain::ReadPaging(root, m_nPageSize, m_nTotal, m_nPageNo, m_bEnd);
-    sqlite3* db = CheckTable(m_tableName.c_str());
-    int count;
-    {
-      qxtrain::Transaction t(db);
-      if (m_nPageNo == 1) DoClear();
-      UpdateCacheTime();
-      QXAutoLock lock(m_lock);
-      for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
-        TMyTrainItem item;
-        if (DoPutItem(e, db, item)) m_items.append(item);
-      }
-      count = m_items.size();
-    }
-    result = count > 0 ? RESULT_OK : RESULT_EMPTY;
-  }
-  NotifyFinish(result);
-}
+bool QXMyTrainList::Commanded(int no) const { return no == kListNo; }

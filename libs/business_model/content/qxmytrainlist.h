@@ -1,11 +1,10 @@
 // The user's own training classes: the record TMyTrainItem, which can fetch its class anew
 // (command 2121), and QXMyTrainList (command 2120), cached in "mytrainlist".
 #pragma once
-#include <map>
 #include <memory>
 #include <string>
 
-#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/content/qxtraincachedlist.h"
 #include "libs/business_model/qxsession.h"
 
 class TiXmlElement;
@@ -54,22 +53,15 @@ class TMyTrainItem : public IMNotifySession {
 /// OnUpdateDataFinish: 0 (offline: the cached classes, maybe none), 4 an empty first page,
 /// 1 a failed transfer with the cached classes, -1 a server error or a reply to another
 /// command (the cache and the list stay).
-class QXMyTrainList : public QXHandler<TMyTrainItem> {
+class QXMyTrainList : public QXTrainCachedList<TMyTrainItem> {
  public:
   QXMyTrainList();
   ~QXMyTrainList() override;
 
   bool GetMyTrainList();
-  void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
 
  protected:
-  bool LoadFromDB();
-  bool DoCreate(sqlite3* db) override;
-  bool DoPutItem(TiXmlElement* element, sqlite3* db, TMyTrainItem& item) override;
   bool DoGetCacheItems(sqlite3* db) override;
-  bool DoUpdate(const TMyTrainItem& item) override;
   void DoClear() override;
-
- private:
-  std::map<std::string, std::string> m_roomPwds;  // of the last reply, by class id
+  bool Commanded(int no) const override;
 };

@@ -19,6 +19,10 @@ const char kListTable[] = "trainlist";
 const char kSearchTable[] = "trainsearch";
 const char kColumns[] =
     "id,title,image,traindate,address,state,desc,organizer,object,business,category,flag,roomjid,roomid,roompwd";
+const char kSchema[] =
+    "_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT, image TEXT, traindate TEXT, address TEXT, "
+    "state TEXT, desc TEXT, organizer TEXT, object TEXT, business TEXT, category TEXT, flag TEXT, roomjid TEXT, "
+    "roomid TEXT, roompwd TEXT";
 
 }  // namespace
 
@@ -64,68 +68,14 @@ void TTrainItemList::fetchItem(sqlite3_stmt* s) {
 
 QXTrainList::QXTrainList() : QXTrainList(kListTable) {}
 
-QXTrainList::QXTrainList(const char* table) {
-  SetTableName(table);
-  SetPaging(1);
-}
+QXTrainList::QXTrainList(const char* table) : QXTrainCachedList(table, kColumns, kSchema) {}
 
 QXTrainList::~QXTrainList() { Cancel(); }
 
 bool QXTrainList::GetList(const char* flag) {
   if (IsRunning() || !flag || !*flag) return false;
   m_flag = flag;
-  if (QXGlobal::TheOne()->IsOffline()) {
-    LoadFromDB();
-    NotifyFinish(RESULT_OK);
-    return true;
-  }
-  SetPaging(1);
-  return Request(1000, QXGlobal::Param("flag", m_flag).c_str());
-}
-
-bool QXTrainList::LoadFromDB() {
-  {
-    QXAutoLock lock(m_lock);
-    m_items.clear();
-  }
-  sqlite3* db = CheckTable(m_tableName.c_str());
-  if (!db) return false;
-  bool found;
-  {
-    qxtrain::Transaction t(db);
-    found = DoGetCacheItems(db);
-  }
-  qxtrain::WholeCacheListed(m_nTotal, m_nPageSize, m_nPageNo, m_bEnd);
-  return found;
-}
-
-bool QXTrainList::DoCreate(sqlite3* db) {
-  if (!db || m_tableName.empty()) return false;
-  const std::string table = QXDBHelper::Quoted(m_tableName);
-  return QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + table +
-                                  "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT, image TEXT, "
-                                  "traindate TEXT, address TEXT, state TEXT, desc TEXT, organizer TEXT, object TEXT, "
-                                  "business TEXT, category TEXT, flag TEXT, roomjid TEXT, roomid TEXT, roompwd TEXT)") &&
-         qxtrain::ForgetStoredPasswords(db, table);
-}
-
-bool QXTrainList::DoPutItem(TiXmlElement* element, sqlite3* db, TTrainItemList& item) {
-  (void)db;
-  item = static_cast<const TiXmlElement*>(element);
-  if (!item.roompwd.empty()) m_roomPwds[item.id] = item.roompwd;
-  return m_tableName.empty() || DoUpdate(item);
-}
-
-bool QXTrainList::DoUpdate(const TTrainItemList& item) {
-  if (m_tableName.empty()) return false;
-  sqlite3* db = CheckTable();
-  if (!db) return false;
-  const std::string sql = "REPLACE INTO " + QXDBHelper::Quoted(m_tableName) + "(" + kColumns +
-                          ") values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-  sqlite3_stmt* stmt = Statement(db, sql.c_str());
-  if (!stmt) return false;
-  item.bindItem(stmt);
-  return qxtrain::StepWrite(db, stmt, sql);
+  return RequestList(1000, QXGlobal::Param("flag", m_flag));
 }
 
 bool QXTrainList::DoGetCacheItems(sqlite3* db) {
@@ -209,39 +159,6 @@ bool QXTrainList::RemoveSignUpSuccessTrain(int index) {
   }
   NotifyFinish(qxtrain::RESULT_REMOVED);
   return true;
-}
-
-void QXTrainList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
-  m_nLastType = m_nRequestType;
-  m_nRequestType = m_nFallbackType;
-  int result = RESULT_FAILED;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    LoadFromDB();
-    result = RESULT_NO_NETWORK;
-  } else if (root && root->QueryIntAttribute("errno", &err) == TIXML_SUCCESS && err == 0 &&
-             root->QueryIntAttribute("no", &replyNo) == TIXML_SUCCESS && Commanded(replyNo) &&
-             replyNo == m_nCommand && static_cast<int>(no) == m_nCommand) {
-    if (m_bPaging) qxtrain::ReadPaging(root, m_nPageSize, m_nTotal, m_nPageNo, m_bEnd);
-    sqlite3* db = CheckTable(m_tableName.c_str());
-    int count;
-    {
-      qxtrain::Transaction t(db);
-      if (!m_bPaging || m_nPageNo == 1) DoClear();
-      UpdateCacheTime();
-      QXAutoLock lock(m_lock);
-      for (TiXmlElement* e = QXFirstItem(root); e; e = QXNextItem(e)) {
-        TTrainItemList item;
-        if (DoPutItem(e, db, item)) m_items.append(item);
-      }
-      count = m_items.size();
-    }
-    result = count > 0 ? RESULT_OK : RESULT_EMPTY;
-  }
-  // Anything else (no root, no "errno", a server error, another command) leaves the list and
-  // the cache as they were.
-  NotifyFinish(result);
 }
 
 // ---- QXTrainSearch

@@ -1,10 +1,9 @@
 // Training classes in lists: the record TTrainItemList, QXTrainList (one list per flag,
 // command 1000) and QXTrainSearch (search by key, command 1020), cached in the user database.
 #pragma once
-#include <map>
 #include <string>
 
-#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/content/qxtraincachedlist.h"
 
 class TiXmlElement;
 struct sqlite3;
@@ -32,7 +31,7 @@ struct TTrainItemList {
 /// OnUpdateDataFinish: 0 with the classes (offline: the cached ones of the flag), 4 when page
 /// 1 is empty, 1 after a failed transfer with the cached classes of the flag, -1 for a server
 /// error (the cache and the list stay as they were) or a reply to another command.
-class QXTrainList : public QXHandler<TTrainItemList> {
+class QXTrainList : public QXTrainCachedList<TTrainItemList> {
  public:
   QXTrainList();
   ~QXTrainList() override;
@@ -44,29 +43,19 @@ class QXTrainList : public QXHandler<TTrainItemList> {
   bool RemoveSignUpSuccessTrain(int index);
   const std::string& Flag() const { return m_flag; }
 
-  void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
-
  protected:
   /// The search's own table: its rows never touch the lists'.
   explicit QXTrainList(const char* table);
 
-  /// Empties the list and reads the cached classes of the flag; true when there were some.
-  bool LoadFromDB();
-  bool DoCreate(sqlite3* db) override;
-  bool DoPutItem(TiXmlElement* element, sqlite3* db, TTrainItemList& item) override;
+  /// The cached classes of the flag (of a search: all of them).
   bool DoGetCacheItems(sqlite3* db) override;
-  bool DoUpdate(const TTrainItemList& item) override;
   /// Empties the list and the cached classes of this flag only.
   void DoClear() override;
   bool DoRemoveTrainItem(const TTrainItemList& item);
 
+  bool Commanded(int no) const override { return no == 1000 || no == 1020; }
+
   std::string m_flag;  // rows of a search carry none
-
- private:
-  bool Commanded(int no) const { return no == 1000 || no == 1020; }
-
-  // Room passwords of the last reply's classes, by class id: given back to cached rows.
-  std::map<std::string, std::string> m_roomPwds;
 };
 
 class QXTrainSearch : public QXTrainList {
