@@ -2,7 +2,9 @@
 // share around them.
 #pragma once
 #include <sqlite3.h>
+#include <tinyxml.h>
 
+#include <cstdint>
 #include <string>
 
 #include "libs/business_model/qxdbhelper.h"
@@ -34,6 +36,30 @@ inline int TransportResult(unsigned int code) {
   return code == SESSION_NO_NETWORK ? RESULT_NO_NETWORK
          : code == SESSION_OFFLINE  ? RESULT_OFFLINE
                                     : RESULT_TIMEOUT;
+}
+
+/// The attribute into field when the element has it (as a number: when it is one); the
+/// field is kept otherwise.
+inline void Attr(const TiXmlElement* e, const char* name, std::string& field) {
+  if (const char* v = e->Attribute(name)) field = v;
+}
+
+inline void Attr(const TiXmlElement* e, const char* name, int32_t& field) {
+  int v = 0;
+  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
+}
+
+/// The root of a reply to a request on a handler's own session, its "errno" in err (-1 when
+/// absent). Null for a transfer failure (then in result) or a reply without a root.
+inline TiXmlElement* ActionRoot(unsigned int code, TiXmlDocument* doc, int& err, int& result) {
+  if (code != 0) {
+    result = TransportResult(code);
+    return nullptr;
+  }
+  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
+  err = -1;
+  if (root) root->QueryIntAttribute("errno", &err);
+  return root;
 }
 
 /// Where the item with id is in items, or -1; the caller holds the list's lock.

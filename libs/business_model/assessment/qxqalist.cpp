@@ -14,15 +14,6 @@
 
 namespace {
 
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
-}
-
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
-
 const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS qalist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,question "
     "TEXT,questioner_username TEXT,questioner_fullname TEXT,questioner_icon TEXT,pubdate TEXT,"
@@ -74,6 +65,8 @@ void ReadRow(sqlite3_stmt* s, TQAItem& q) {
   q.categoryid = Text(s, 16);
 }
 
+const QXQACachedList<TQAItem>::Queries kQueries = {kSelectList, kSelectPage, kCount, kSelectOne, kDelete};
+
 // The columns from "question" to "isresolved", which insert and update bind alike, from
 // index i on; the index after them.
 int BindQuestion(sqlite3_stmt* s, int i, const TQAItem& item) {
@@ -96,31 +89,32 @@ int BindPictures(sqlite3_stmt* s, int i, const TQAItem& item) {
 
 TQAItem& TQAItem::operator=(const TiXmlElement* e) {
   if (!e) return *this;
-  Text(e, "categorytitle", categorytitle);
-  Text(e, "categoryid", categoryid);
-  Text(e, "id", id);
-  Text(e, "question", question);
-  Text(e, "questioner_username", questioner_username);
-  Text(e, "questioner_fullname", questioner_fullname);
+  using qx_qa::Attr;
+  Attr(e, "categorytitle", categorytitle);
+  Attr(e, "categoryid", categoryid);
+  Attr(e, "id", id);
+  Attr(e, "question", question);
+  Attr(e, "questioner_username", questioner_username);
+  Attr(e, "questioner_fullname", questioner_fullname);
   if (questioner_fullname.empty()) questioner_fullname = questioner_username;
-  Text(e, "questioner_icon", questioner_icon);
-  Text(e, "pubdate", pubdate);
-  Int(e, "vc", vc);
-  Int(e, "pv", pv);
-  Int(e, "answercount", answercount);
-  Int(e, "value", value);
-  Int(e, "attention", attention);
+  Attr(e, "questioner_icon", questioner_icon);
+  Attr(e, "pubdate", pubdate);
+  Attr(e, "vc", vc);
+  Attr(e, "pv", pv);
+  Attr(e, "answercount", answercount);
+  Attr(e, "value", value);
+  Attr(e, "attention", attention);
   int resolved = 0;
   if (e->QueryIntAttribute("isresolved", &resolved) == TIXML_SUCCESS)
     isresolved = static_cast<int8_t>(resolved);
   if (const TiXmlElement* pic = e->FirstChildElement("pic")) {
-    Text(pic, "url", pic_url);
-    Text(pic, "thumburl", thumburl);
+    Attr(pic, "url", pic_url);
+    Attr(pic, "thumburl", thumburl);
   }
   return *this;
 }
 
-QXQAList::QXQAList() { SetPaging(1); }
+QXQAList::QXQAList() : QXQACachedList(kQueries, ReadRow) { SetPaging(1); }
 
 QXQAList::~QXQAList() { m_pActions.reset(); }
 
@@ -205,50 +199,6 @@ bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   return true;
 }
 
-bool QXQAList::DoGetCacheItems(sqlite3* db) {
-  if (m_tableName.empty()) return false;
-  sqlite3_stmt* s = Statement(db, m_bPaging ? kSelectPage : kSelectList);
-  if (!s) return false;
-  qx_qa::Bind(s, 1, m_listKey);
-  qx_qa::Bind(s, 2, m_listCategory);
-  if (m_bPaging) {
-    qx_qa::BindPage(s, 3, m_nPageSize, m_nPageNo);
-  }
-  {
-    QXAutoLock lock(m_lock);
-    if (!m_bPaging || m_nPageNo == 1) m_items.clear();
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      TQAItem q;
-      ReadRow(s, q);
-      m_items.append(q);
-    }
-  }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  m_nTotal = 0;
-  if (sqlite3_stmt* c = Statement(db, kCount)) {
-    qx_qa::Bind(c, 1, m_listKey);
-    qx_qa::Bind(c, 2, m_listCategory);
-    m_nTotal = qx_qa::ReadCount(c);
-  }
-  return true;
-}
-
-bool QXQAList::DoRefresh(TQAItem& item) {
-  bool found = false;
-  {
-    QXAutoLock lock(m_lock);
-    const int i = qx_qa::IndexOf(m_items, item.id);
-    found = i >= 0;
-    if (found) item = m_items.at(i);
-  }
-  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
-  if (!s) return found;
-  qx_qa::Bind(s, 1, item.id);
-  return qx_qa::ReadOne(db, s, kSelectOne, item, ReadRow) || found;
-}
-
 bool QXQAList::DoUpdate(const TQAItem& item) {
   bool found = false;
   {
@@ -268,42 +218,15 @@ bool QXQAList::DoUpdate(const TQAItem& item) {
   return found;
 }
 
-void QXQAList::DoClear() {
-  {
-    QXAutoLock lock(m_lock);
-    m_items.clear();
-  }
-  if (m_tableName.empty()) return;
-  sqlite3* db = CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kDelete) : nullptr;
-  if (!s) return;
-  qx_qa::Bind(s, 1, m_listKey);
-  qx_qa::Bind(s, 2, m_listCategory);
-  qx_qa::StepWrite(db, s, kDelete);
-}
-
 void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {
   if (!m_pRating) return;
-  int result = RESULT_FAILED;
-  int pv = 0;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  if (code != 0) {
-    result = qx_qa::TransportResult(code);
-  } else if (root) {
-    int err = -1;
-    root->QueryIntAttribute("errno", &err);
+  int result = RESULT_FAILED, err = -1, pv = 0;
+  if (TiXmlElement* root = qx_qa::ActionRoot(code, doc, err, result)) {
     if (err == 0) {
       result = RESULT_OK;
       root->QueryIntAttribute("pv", &pv);
       TQAItem item;
-      bool held = false;
-      {
-        QXAutoLock lock(m_lock);
-        const int i = qx_qa::IndexOf(m_items, m_followed);
-        held = i >= 0;
-        if (held) item = m_items.at(i);
-      }
-      if (held) {
+      if (Held(m_followed, item)) {
         item.attention = item.attention != 0 ? 0 : 1;
         item.pv = pv;
         Update(item);
@@ -316,15 +239,8 @@ void QXQAList::OnFollow(unsigned int code, TiXmlDocument* doc) {
 
 void QXQAList::OnSimple(unsigned int code, TiXmlDocument* doc) {
   if (!m_pSimple) return;
-  int result = RESULT_FAILED;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  if (code != 0) {
-    result = qx_qa::TransportResult(code);
-  } else if (root) {
-    int err = -1;
-    root->QueryIntAttribute("errno", &err);
-    result = err == 0 ? RESULT_OK : RESULT_FAILED;
-  }
+  int result = RESULT_FAILED, err = -1;
+  if (qx_qa::ActionRoot(code, doc, err, result)) result = err == 0 ? RESULT_OK : RESULT_FAILED;
   m_pSimple->OnRequestFinish(m_pUserData, result);
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/assessment/qxqacachedlist.h"
 #include "libs/business_model/qxsession.h"
 
 class TiXmlElement;
@@ -40,7 +40,7 @@ struct TQAItem {
 
 /// Main thread. List requests end in one OnUpdateDataFinish (the template's codes); a follow
 /// in one OnRating(pv, result) on its own session, so it never disturbs the list's paging.
-class QXQAList : public QXHandler<TQAItem> {
+class QXQAList : public QXQACachedList<TQAItem> {
  public:
   static constexpr const char* kTable = "qalist";
 
@@ -72,11 +72,9 @@ class QXQAList : public QXHandler<TQAItem> {
  protected:
   bool DoCreate(sqlite3* db) override;
   bool DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) override;
-  bool DoGetCacheItems(sqlite3* db) override;
-  bool DoRefresh(TQAItem& item) override;
   bool DoUpdate(const TQAItem& item) override;
-  /// Empties the list and only the current list's rows.
-  void DoClear() override;
+  /// The list key and the category the list was asked for.
+  std::vector<std::string> CacheKey() const override { return {m_listKey, m_listCategory}; }
 
  private:
   bool CachedList(const char* flag, const char* key, const char* categoryid, bool cancel);

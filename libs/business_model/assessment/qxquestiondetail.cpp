@@ -14,15 +14,6 @@
 
 namespace {
 
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
-}
-
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
-
 const char kCreate[] =
     "CREATE TABLE IF NOT EXISTS AnswerList(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,answer "
     "TEXT,answer_username TEXT,answer_fullname TEXT,answer_icon TEXT,pubdate TEXT,answerflag "
@@ -65,13 +56,13 @@ void ReadRow(sqlite3_stmt* s, TAnswerItem& a) {
   a.thumburl = Text(s, 12);
 }
 
-using qx_qa::TransportResult;
+const QXQACachedList<TAnswerItem>::Queries kQueries = {kSelectList, kSelectPage, kCount, kSelectOne, kDelete};
 
 }  // namespace
 
 QXQuestionDetail::QXQuestionDetail(IMUpdateDataListener* list, IMSimpleResultListener* best,
                                    IMRatingListener* like)
-    : m_pBest(best), m_pLike(like) {
+    : QXQACachedList(kQueries, ReadRow), m_pBest(best), m_pLike(like) {
   SetListener(list);
   SetPaging(1);
 }
@@ -112,19 +103,20 @@ bool QXQuestionDetail::LikeAnswer(const char* questionid, const char* answerid) 
 
 bool QXQuestionDetail::DoItem(const TiXmlElement* e, TAnswerItem& a) {
   if (!e) return false;
-  Text(e, "id", a.id);
-  Text(e, "answer", a.answer);
-  Text(e, "answerer_username", a.answerer_username);
-  Text(e, "answerer_fullname", a.answerer_fullname);
+  using qx_qa::Attr;
+  Attr(e, "id", a.id);
+  Attr(e, "answer", a.answer);
+  Attr(e, "answerer_username", a.answerer_username);
+  Attr(e, "answerer_fullname", a.answerer_fullname);
   if (a.answerer_fullname.empty()) a.answerer_fullname = a.answerer_username;
-  Text(e, "answerer_icon", a.answerer_icon);
-  Text(e, "pubdate", a.pubdate);
-  Int(e, "answerflag", a.answerflag);
-  Int(e, "pv", a.pv);
-  Int(e, "isliked", a.isliked);
+  Attr(e, "answerer_icon", a.answerer_icon);
+  Attr(e, "pubdate", a.pubdate);
+  Attr(e, "answerflag", a.answerflag);
+  Attr(e, "pv", a.pv);
+  Attr(e, "isliked", a.isliked);
   if (const TiXmlElement* pic = e->FirstChildElement("pic")) {
-    Text(pic, "url", a.pic_url);
-    Text(pic, "thumburl", a.thumburl);
+    Attr(pic, "url", a.pic_url);
+    Attr(pic, "thumburl", a.thumburl);
   }
   if (a.answerflag != 0) {
     m_best = a;
@@ -159,49 +151,9 @@ bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
   return listed;
 }
 
-bool QXQuestionDetail::DoGetCacheItems(sqlite3* db) {
-  if (m_tableName.empty()) return false;
-  sqlite3_stmt* s = Statement(db, m_bPaging ? kSelectPage : kSelectList);
-  if (!s) return false;
-  qx_qa::Bind(s, 1, m_questionId);
-  if (m_bPaging) {
-    qx_qa::BindPage(s, 2, m_nPageSize, m_nPageNo);
-  }
-  {
-    QXAutoLock lock(m_lock);
-    if (!m_bPaging || m_nPageNo == 1) m_items.clear();
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      TAnswerItem a;
-      ReadRow(s, a);
-      if (a.answerflag != 0) m_best = a;
-      else m_items.append(a);
-    }
-  }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
-  m_nTotal = 0;
-  if (sqlite3_stmt* c = Statement(db, kCount)) {
-    qx_qa::Bind(c, 1, m_questionId);
-    m_nTotal = qx_qa::ReadCount(c);
-  }
-  return true;
-}
-
-bool QXQuestionDetail::Held(const std::string& id, TAnswerItem& out) {
-  QXAutoLock lock(m_lock);
-  const int i = qx_qa::IndexOf(m_items, id);
-  if (i < 0) return false;
-  out = m_items.at(i);
-  return true;
-}
-
-bool QXQuestionDetail::DoRefresh(TAnswerItem& item) {
-  bool found = Held(item.id, item);
-  sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kSelectOne) : nullptr;
-  if (!s) return found;
-  qx_qa::Bind(s, 1, item.id);
-  return qx_qa::ReadOne(db, s, kSelectOne, item, ReadRow) || found;
+void QXQuestionDetail::KeepRow(const TAnswerItem& row) {
+  if (row.answerflag != 0) m_best = row;
+  else m_items.append(row);
 }
 
 bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
@@ -240,27 +192,9 @@ bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
   return found;
 }
 
-void QXQuestionDetail::DoClear() {
-  {
-    QXAutoLock lock(m_lock);
-    m_items.clear();
-  }
-  if (m_tableName.empty() || m_questionId.empty()) return;
-  sqlite3* db = CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kDelete) : nullptr;
-  if (!s) return;
-  qx_qa::Bind(s, 1, m_questionId);
-  qx_qa::StepWrite(db, s, kDelete);
-}
-
 void QXQuestionDetail::OnBest(unsigned int code, TiXmlDocument* doc) {
-  int result = RESULT_FAILED;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  if (code != 0) {
-    result = TransportResult(code);
-  } else if (root) {
-    int err = -1;
-    root->QueryIntAttribute("errno", &err);
+  int result = RESULT_FAILED, err = -1;
+  if (qx_qa::ActionRoot(code, doc, err, result)) {
     if (err == 0) {
       result = RESULT_OK;
       TAnswerItem a;
@@ -283,14 +217,8 @@ void QXQuestionDetail::OnBest(unsigned int code, TiXmlDocument* doc) {
 }
 
 void QXQuestionDetail::OnLike(unsigned int code, TiXmlDocument* doc) {
-  int result = RESULT_FAILED;
-  int pv = 0;
-  TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  if (code != 0) {
-    result = TransportResult(code);
-  } else if (root) {
-    int err = -1;
-    root->QueryIntAttribute("errno", &err);
+  int result = RESULT_FAILED, err = -1, pv = 0;
+  if (TiXmlElement* root = qx_qa::ActionRoot(code, doc, err, result)) {
     result = err;
     if (err == 0) {
       root->QueryIntAttribute("pv", &pv);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "libs/business_model/qxhandler.h"
+#include "libs/business_model/assessment/qxqacachedlist.h"
 #include "libs/business_model/qxsession.h"
 
 class TiXmlElement;
@@ -37,7 +37,7 @@ struct TAnswerItem {
 /// Main thread. The answers end in one OnUpdateDataFinish (the template's codes; 4 when no
 /// unflagged answer came). Best-answer and like requests run on a session of their own and
 /// end in OnRequestFinish and OnRating(pv, result); they leave the answers' paging alone.
-class QXQuestionDetail : public QXHandler<TAnswerItem> {
+class QXQuestionDetail : public QXQACachedList<TAnswerItem> {
  public:
   static constexpr const char* kTable = "AnswerList";
 
@@ -66,18 +66,16 @@ class QXQuestionDetail : public QXHandler<TAnswerItem> {
  protected:
   bool DoCreate(sqlite3* db) override;
   bool DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& item) override;
-  bool DoGetCacheItems(sqlite3* db) override;
-  bool DoRefresh(TAnswerItem& item) override;
   bool DoUpdate(const TAnswerItem& item) override;
-  /// Empties the list and the current question's rows.
-  void DoClear() override;
+  /// The answers of the current question.
+  std::vector<std::string> CacheKey() const override { return {m_questionId}; }
+  /// A flagged answer is the best one, held apart from the list.
+  void KeepRow(const TAnswerItem& row) override;
 
  private:
   bool Action(unsigned int no, const char* questionid, const char* answerid);
   void OnBest(unsigned int code, TiXmlDocument* doc);
   void OnLike(unsigned int code, TiXmlDocument* doc);
-  /// Finds the held answer with this id; false when the list does not hold it.
-  bool Held(const std::string& id, TAnswerItem& out);
 
   IMSimpleResultListener* m_pBest;
   IMRatingListener* m_pLike;
