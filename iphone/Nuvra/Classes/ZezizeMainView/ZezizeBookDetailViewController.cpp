@@ -1,21 +1,16 @@
-// ZezizeBookDetailViewController: the detail request and the cached cover's decoding run on
-// "com.plov.loadItemDataQueue"; the reply comes back to the main loop in one step, which
-// always takes the loading cover down and fills the texts whether or not a cover is cached.
-// The cover file is found by the same rule the rows store it under.
+// ZezizeBookDetailViewController: the detail's layout and its download button; the book's
+// two addresses travel joined by "|", as the download record gives them.
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailViewController.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeDownloadReport.h"
-#include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
 #include "iphone/Nuvra/Classes/Base/KVTheme.h"
 #include "iphone/Nuvra/Libs/NuvraPlatform/NuvraPlatform.h"
 #include "libs/tools/qxlogger.h"
-#include "platform/dispatch/dispatch.h"
 
 using namespace qx::ui;
 
@@ -40,11 +35,6 @@ std::vector<std::string> SplitContent(const std::string& contentURI) {
     start = bar + 1;
   }
   return parts;
-}
-
-std::string Field(const NuvraDetail& d, const char* key) {
-  auto it = d.find(key);
-  return it == d.end() ? std::string() : it->second;
 }
 
 }  // namespace
@@ -158,37 +148,8 @@ void ZezizeBookDetailViewController::loadDatas() {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "error");
     return;
   }
-  activityView_->startAnimating();
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  const std::string metaid = metaid_;
-  qx::dispatch::Async(qx::dispatch::CreateConcurrentQueue("com.plov.loadItemDataQueue"), [weak, metaid] {
-    std::optional<NuvraDetail> record = NuvraPlatform::sharePlatform()->bookDetail(metaid);
-    ImagePtr cover;
-    if (record) {
-      std::string path = BookCoverPath(Field(*record, "requestMetaid"));
-      std::ifstream in(path, std::ios::binary);
-      if (!path.empty() && in.is_open()) {
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        cover = DecodeBookCover(bytes);
-      }
-    }
-    qx::dispatch::AsyncMain([weak, record, cover] {
-      auto self = std::static_pointer_cast<ZezizeBookDetailViewController>(weak.lock());
-      if (!self) return;
-      self->activityView_->stopAnimating();
-      if (!record) {
-        self->detailTextView_->setText(kFailedText);
-        return;
-      }
-      if (cover) self->coverImageView_->setImage(cover);
-      self->tilteLabel_->setText(Field(*record, "Title"));
-      self->authorLabel_->setText(Field(*record, "Creator"));
-      self->publisherDate_->setText(Field(*record, "PublishDate"));
-      self->publisherLabel_->setText(Field(*record, "Publisher"));
-      self->publisherISBN_->setText(Field(*record, "ISBN"));
-      self->detailTextView_->setText("        " + Field(*record, "Abstract"));
-    });
-  });
+  ZezizeLoadBookDetail(
+      *this, [metaid = metaid_] { return NuvraPlatform::sharePlatform()->bookDetail(metaid); }, "requestMetaid");
 }
 
 void ZezizeBookDetailViewController::setCellStatus(int status) {

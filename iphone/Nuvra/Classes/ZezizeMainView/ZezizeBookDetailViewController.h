@@ -8,6 +8,7 @@
 #include "iphone/Nuvra/Classes/Base/KVButton.h"
 #include "iphone/Nuvra/Classes/Base/KVNuvraBaseViewController.h"
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/imageview.h"
@@ -18,7 +19,7 @@ class ZezizeBookDetailViewController : public KVNuvraBaseViewController,
                                        public downloadManagerDelegate {
  public:
   enum State { kDownloaded = 0, kCanDownload = 4, kDownloading = 5 };
-  static constexpr const char* kFailedText = "详情加载失败";
+  static constexpr const char* kFailedText = kZezizeBookDetailFailedText;
 
   ZezizeBookDetailViewController() = default;
   ~ZezizeBookDetailViewController() override;

@@ -1,25 +1,15 @@
-// CMSBookDetailViewController: the request and the cover file are read on a queue of the
-// screen's own; the cover file is named by the same rule the rows store it under.
+// CMSBookDetailViewController: the content-management detail's layout; it loads as the
+// online detail does, with the content-management request.
 #include "iphone/Nuvra/Classes/cms/CMSBookDetailViewController.h"
 
-#include <fstream>
-#include <iterator>
-#include <optional>
-
-#include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 #include "iphone/Nuvra/Libs/NuvraPlatform/NuvraPlatform.h"
 #include "libs/tools/qxlogger.h"
-#include "platform/dispatch/dispatch.h"
 #include "platform/ui/font.h"
 
 using namespace qx::ui;
 
 namespace {
-
-std::string Field(const NuvraDetail& d, const char* key) {
-  auto it = d.find(key);
-  return it == d.end() ? std::string() : it->second;
-}
 
 std::shared_ptr<Label> MakeLabel(const Rect& frame, double size) {
   auto l = View::make<Label>(frame);
@@ -84,34 +74,6 @@ void CMSBookDetailViewController::loadDatas() {
     return;
   }
   view();
-  activityView_->startAnimating();
-  std::weak_ptr<ViewController> weak = weak_from_this();
-  const std::string metaid = metaid_;
-  qx::dispatch::Async(qx::dispatch::CreateConcurrentQueue("com.plov.loadItemDataQueue"), [weak, metaid] {
-    std::optional<NuvraDetail> record = NuvraPlatform::sharePlatform()->cmsbookDetail(metaid);
-    ImagePtr cover;
-    if (record) {
-      const std::string path = BookCoverPath(Field(*record, "Identifier"));
-      std::ifstream in(path, std::ios::binary);
-      if (!path.empty() && in.is_open()) {
-        cover = DecodeBookCover(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-      }
-    }
-    qx::dispatch::AsyncMain([weak, record, cover] {
-      auto self = std::static_pointer_cast<CMSBookDetailViewController>(weak.lock());
-      if (!self) return;
-      self->activityView_->stopAnimating();
-      if (!record) {
-        self->detailTextView_->setText(kFailedText);
-        return;
-      }
-      if (cover) self->coverImageView_->setImage(cover);
-      self->tilteLabel_->setText(Field(*record, "Title"));
-      self->authorLabel_->setText(Field(*record, "Creator"));
-      self->publisherDate_->setText(Field(*record, "PublishDate"));
-      self->publisherLabel_->setText(Field(*record, "Publisher"));
-      self->publisherISBN_->setText(Field(*record, "ISBN"));
-      self->detailTextView_->setText("        " + Field(*record, "Abstract"));
-    });
-  });
+  ZezizeLoadBookDetail(
+      *this, [metaid = metaid_] { return NuvraPlatform::sharePlatform()->cmsbookDetail(metaid); }, "Identifier");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "iphone/Nuvra/Classes/Base/KVBaseViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/imageview.h"
@@ -15,7 +16,7 @@
 /// away.
 class CMSBookDetailViewController : public KVBaseViewController {
  public:
-  static constexpr const char* kFailedText = "详情加载失败";
+  static constexpr const char* kFailedText = kZezizeBookDetailFailedText;
 
   ~CMSBookDetailViewController() override;
   const char* className() const override { return "CMSBookDetailViewController"; }
