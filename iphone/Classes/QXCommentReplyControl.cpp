@@ -6,6 +6,7 @@
 #include "iphone/Classes/QXCommentReplyControl.h"
 
 #include "iphone/Classes/QXCommentInputBar.h"
+#include "iphone/Classes/QXCommentScreen.h"
 #include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXReplyTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
@@ -26,18 +27,8 @@ using namespace qx::ui;
 namespace {
 
 constexpr const char* kReplyCellId = "QXReplyTableViewCell";
-constexpr int kAlreadyLiked = -14;
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
-
-/// Fills the first "%d" or "%@" of a localized format.
-std::string Fill(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%d");
-  if (at == std::string::npos) at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 double ScreenW() { return Device::isPad() ? 1024 : 320; }
 double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
@@ -77,19 +68,6 @@ void QXCommentGetImageListener::OnFinish(void* userData, int result, int) {
 
 // ---- The list view.
 
-int QXCommentReplyListView::numberOfRowsInSection(TableView&, int) { return owner_ ? owner_->RowCount() : 0; }
-
-TableViewCellPtr QXCommentReplyListView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  if (owner_) {
-    if (TableViewCellPtr cell = owner_->CellAt(tv, ip.row)) return cell;
-  }
-  return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
-}
-
-double QXCommentReplyListView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  return owner_ ? owner_->HeightAt(ip.row) : 0;
-}
-
 bool QXCommentReplyListView::RefreshMore() { return owner_ && owner_->RefreshMore(); }
 
 // ---- The screen.
@@ -111,7 +89,7 @@ QXCommentReplyControl::~QXCommentReplyControl() {
 
 TableView* QXCommentReplyControl::replyList() const { return list_ ? list_->tableviewlist() : nullptr; }
 
-double QXCommentReplyControl::BarRestY() const { return ScreenH() - 20 - 44 - kInputBarHeight; }
+double QXCommentReplyControl::BarRestY() const { return CommentBarRestY(kInputBarHeight); }
 
 ImagePtr QXCommentReplyControl::HeadImage(const char* url) {
   ImagePtr image;
@@ -245,11 +223,7 @@ std::shared_ptr<ImageView> QXCommentReplyControl::createInputView() {
 
 void QXCommentReplyControl::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
-  auto& nc = qx::NotificationCenter::Default();
-  nc.RemoveObserver(this, kKeyboardWillShowNotification);
-  nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) {
-    keyboardWillShow(KeyboardEndFrame(n.userInfo).height());
-  });
+  FollowKeyboard(this, [this](double height) { keyboardWillShow(height); });
 }
 
 void QXCommentReplyControl::viewWillDisappear(bool animated) {
@@ -319,7 +293,7 @@ void QXCommentReplyControl::updateData(int result) {
   paging_.Answered(ReplyIds(), ok);
   // A failure keeps the rows as they were; only a spinning load-more row goes with the paging.
   ReloadRows();
-  if (ok && replyCount_) replyCount_->setText(Fill(L("dreply"), std::to_string(paging_.count())));
+  if (ok && replyCount_) replyCount_->setText(FillCommentFormat(L("dreply"), std::to_string(paging_.count())));
 }
 
 void QXCommentReplyControl::ReloadRows() {
@@ -331,7 +305,7 @@ void QXCommentReplyControl::ReloadRows() {
 
 void QXCommentReplyControl::refreshView() {
   ReloadRows();
-  if (replyCount_) replyCount_->setText(Fill(L("dreply"), std::to_string(paging_.count())));
+  if (replyCount_) replyCount_->setText(FillCommentFormat(L("dreply"), std::to_string(paging_.count())));
   if (TableView* t = replyList()) t->setContentOffset(Point(0, 0), true);
 }
 
@@ -344,15 +318,9 @@ void QXCommentReplyControl::refreshCommentList() {
 
 void QXCommentReplyControl::OnSent(int result) {
   tool::DisimissActivityIndicator();
-  if (result == 0 || result == 4) {
-    if (inputField_) inputField_->setText("");
-    refreshView();
-    refreshCommentList();
-  } else if (result == 8) {
-    tool::ShowAlert(Fill(L("notsupportoffline"), L("replay")));
-  } else {
-    tool::ShowAlert(Fill(L("commitfailed"), L("replay")));
-  }
+  if (!CommentSendAnswered(result, inputField_.get(), "replay")) return;
+  refreshView();
+  refreshCommentList();
 }
 
 void QXCommentReplyControl::OnHeadImage() {
@@ -375,14 +343,11 @@ void QXCommentReplyControl::showInput() {
 }
 
 void QXCommentReplyControl::keyboardWillShow(double height) {
-  SlideCommentBar(inputView_.get(), BarRestY() - height);
-  if (backBtn_) backBtn_->setHidden(false);
+  RaiseCommentBar(inputView_.get(), backBtn_.get(), kInputBarHeight, height);
 }
 
 void QXCommentReplyControl::dismissKeyboard() {
-  if (backBtn_) backBtn_->setHidden(true);
-  if (inputField_) inputField_->resignFirstResponder();
-  SlideCommentBar(inputView_.get(), BarRestY());
+  LowerCommentBar(inputView_.get(), backBtn_.get(), inputField_.get(), kInputBarHeight);
 }
 
 void QXCommentReplyControl::sendcomment() {
@@ -424,6 +389,5 @@ void QXCommentReplyControl::OnLiked(int result) {
     likeBtn_->setUserInteractionEnabled(true);
   }
   if (likeCount_) likeCount_->setText(std::to_string(comment_.pv));
-  if (result == kAlreadyLiked) tool::ShowAlert(L("onlyloveonce"));
-  else tool::ShowError(result);
+  ShowLikeRefused(result);
 }

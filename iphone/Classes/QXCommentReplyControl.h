@@ -7,7 +7,7 @@
 #include <string>
 
 #include "iphone/Classes/QXCommentPaging.h"
-#include "iphone/Classes/QXRefreshMoreView.h"
+#include "iphone/Classes/QXCommentScreen.h"
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/network/qxwebimage.h"
@@ -35,18 +35,11 @@ class QXCommentGetImageListener : public IMGetImageListener {
 };
 
 /// The head row, the replies and the load-more row over the paged-list base (no pull header).
-class QXCommentReplyListView : public QXRefreshMoreView {
+class QXCommentReplyListView : public QXCommentListView<QXCommentReplyControl> {
  public:
   QXCommentReplyListView(const qx::ui::Rect& frame, QXCommentReplyControl* owner)
-      : QXRefreshMoreView(frame, false), owner_(owner) {}
-  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
-  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
-  double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+      : QXCommentListView(frame, false, owner) {}
   bool RefreshMore() override;
-  void Detach() { owner_ = nullptr; }
-
- private:
-  QXCommentReplyControl* owner_;
 };
 
 class QXCommentReplyControl : public QXViewController {

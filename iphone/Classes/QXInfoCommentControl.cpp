@@ -7,6 +7,7 @@
 
 #include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXCommentReplyControl.h"
+#include "iphone/Classes/QXCommentScreen.h"
 #include "iphone/Classes/QXCommentTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
@@ -29,18 +30,8 @@ namespace {
 
 constexpr const char* kCommentCellId = "QXCommentTableViewCell";
 constexpr int kLoadMoreRowHeight = 44;
-constexpr int kAlreadyLiked = -14;
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
-
-/// Fills the first "%d" or "%@" of a localized format.
-std::string Fill(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%d");
-  if (at == std::string::npos) at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 double ScreenW() { return Device::isPad() ? 1024 : 320; }
 double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
@@ -72,19 +63,6 @@ void QXInfoCommentGetImageListener::OnFinish(void* userData, int result, int) {
 }
 
 // ---- The list view.
-
-int QXInfoCommentListView::numberOfRowsInSection(TableView&, int) { return owner_ ? owner_->RowCount() : 0; }
-
-TableViewCellPtr QXInfoCommentListView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  if (owner_) {
-    if (TableViewCellPtr cell = owner_->CellAt(tv, ip.row)) return cell;
-  }
-  return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
-}
-
-double QXInfoCommentListView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
-  return owner_ ? owner_->HeightAt(ip.row) : 0;
-}
 
 void QXInfoCommentListView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
   if (owner_) owner_->startcomment(ip.row);
@@ -131,7 +109,7 @@ void QXInfoCommentControl::setBrowserItem(const TBrowserItem* item) {
 
 TableView* QXInfoCommentControl::TableViewList() const { return list_ ? list_->tableviewlist() : nullptr; }
 
-double QXInfoCommentControl::BarRestY() const { return ScreenH() - 20 - 44 - kInputBarHeight; }
+double QXInfoCommentControl::BarRestY() const { return CommentBarRestY(kInputBarHeight); }
 
 void QXInfoCommentControl::viewDidLoad() {
   QXViewController::viewDidLoad();
@@ -195,11 +173,7 @@ void QXInfoCommentControl::viewDidLoad() {
 
 void QXInfoCommentControl::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
-  auto& nc = qx::NotificationCenter::Default();
-  nc.RemoveObserver(this, kKeyboardWillShowNotification);
-  nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) {
-    keyboardWillShow(KeyboardEndFrame(n.userInfo).height());
-  });
+  FollowKeyboard(this, [this](double height) { keyboardWillShow(height); });
   qx::UserDefaults& d = qx::UserDefaults::Standard();
   if (d.GetString("CommentReplyAdd") == "1") {
     d.Remove("CommentReplyAdd");
@@ -342,8 +316,7 @@ void QXInfoCommentControl::OnLiked(int result) {
     cell->btnLike->setSelected(false);
     cell->lblpv->setText(likedPv_);
   }
-  if (result == kAlreadyLiked) tool::ShowAlert(L("onlyloveonce"));
-  else tool::ShowError(result);
+  ShowLikeRefused(result);
 }
 
 void QXInfoCommentControl::startcomment(int row) {
@@ -381,14 +354,11 @@ void QXInfoCommentControl::showInput() {
 }
 
 void QXInfoCommentControl::keyboardWillShow(double height) {
-  SlideCommentBar(inputView_.get(), BarRestY() - height);
-  if (backBtn_) backBtn_->setHidden(false);
+  RaiseCommentBar(inputView_.get(), backBtn_.get(), kInputBarHeight, height);
 }
 
 void QXInfoCommentControl::dismissKeyboard() {
-  if (backBtn_) backBtn_->setHidden(true);
-  if (inputField_) inputField_->resignFirstResponder();
-  SlideCommentBar(inputView_.get(), BarRestY());
+  LowerCommentBar(inputView_.get(), backBtn_.get(), inputField_.get(), kInputBarHeight);
 }
 
 void QXInfoCommentControl::sendcomment() {
@@ -402,15 +372,9 @@ void QXInfoCommentControl::sendcomment() {
 
 void QXInfoCommentControl::OnSent(int result) {
   tool::DisimissActivityIndicator();
-  if (result == 0 || result == 4) {
-    if (inputField_) inputField_->setText("");
-    upDateCourseItemComment();
-    AutoFresh();
-  } else if (result == 8) {
-    tool::ShowAlert(Fill(L("notsupportoffline"), L("comment")));
-  } else {
-    tool::ShowAlert(Fill(L("commitfailed"), L("comment")));
-  }
+  if (!CommentSendAnswered(result, inputField_.get(), "comment")) return;
+  upDateCourseItemComment();
+  AutoFresh();
 }
 
 void QXInfoCommentControl::upDateCourseItemComment() {

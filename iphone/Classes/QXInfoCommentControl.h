@@ -7,7 +7,7 @@
 #include <string>
 
 #include "iphone/Classes/QXCommentPaging.h"
-#include "iphone/Classes/QXRefreshMoreView.h"
+#include "iphone/Classes/QXCommentScreen.h"
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcomment.h"
@@ -37,20 +37,13 @@ class QXInfoCommentGetImageListener : public IMGetImageListener {
 };
 
 /// The comment rows over the paged-list base: the screen answers rows and paging.
-class QXInfoCommentListView : public QXRefreshMoreView {
+class QXInfoCommentListView : public QXCommentListView<QXInfoCommentControl> {
  public:
   QXInfoCommentListView(const qx::ui::Rect& frame, QXInfoCommentControl* owner)
-      : QXRefreshMoreView(frame, true), owner_(owner) {}
-  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
-  qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
-  double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
+      : QXCommentListView(frame, true, owner) {}
   void didSelectRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   void RefreshList() override;
   bool RefreshMore() override;
-  void Detach() { owner_ = nullptr; }
-
- private:
-  QXInfoCommentControl* owner_;
 };
 
 class QXInfoCommentControl : public QXViewController {
