@@ -79,7 +79,7 @@ void ZezizeBookDetailViewController::buildLayout() {
 
   downloadButton_ = std::make_shared<KVButton>(Rect(250, 90, 50, 27));
   downloadButton_->setBackgroundImage(kvtheme::Image("pre_button_red_small.png"), StateNormal);
-  downloadButton_->setTitle("下载", StateNormal);
+  downloadButton_->setTitle(bookItemCell::kDownloadTitle, StateNormal);
   downloadButton_->titleLabel()->setFont(Font::systemFont(14));
   downloadButton_->setTitleColor(Color::rgba(204 / 255.0, 15 / 255.0, 48 / 255.0), StateNormal);
   downloadButton_->addTarget(this, TouchUpInside, [this](Control&) { handleDownloadBook(); });
@@ -110,20 +110,7 @@ void ZezizeBookDetailViewController::findDownloadState() {
     return;
   }
   contentURI_ = record->contentURI + "|" + record->coverUrl;
-  switch (PLOV_DownloadManager::shareDownloadManager()->isFileInQueue(record->contentURI)) {
-    case PLOV_DownloadManager::kNotQueued:
-    case PLOV_DownloadManager::kInactive:
-      setCellStatus(kCanDownload);
-      break;
-    case PLOV_DownloadManager::kActive:
-      setCellStatus(kDownloading);
-      break;
-    case PLOV_DownloadManager::kComplete:
-      setCellStatus(kDownloaded);
-      break;
-    default:
-      break;
-  }
+  setCellStatus(ZezizeQueuedBookState(record->contentURI));
 }
 
 void ZezizeBookDetailViewController::viewDidAppear(bool animated) {
@@ -153,43 +140,21 @@ void ZezizeBookDetailViewController::loadDatas() {
 }
 
 void ZezizeBookDetailViewController::setCellStatus(int status) {
-  switch (status) {
-    case kCanDownload:
-      downloadButton_->setHidden(false);
-      downloadButton_->setTitle("下载", StateNormal);
-      downloadProgress_->setHidden(true);
-      break;
-    case kDownloading:
-      downloadButton_->setHidden(true);
-      downloadProgress_->setHidden(false);
-      break;
-    case kDownloaded:
-      downloadButton_->setHidden(true);
-      downloadProgress_->setHidden(true);
-      break;
-    default:
-      break;
-  }
+  ZezizeShowDownloadState(*downloadButton_, *downloadProgress_, status);
 }
 
 void ZezizeBookDetailViewController::handleDownloadBook() {
   downloadButton_->setEnabled(false);
-  downloadButton_->setTitle("...", StateNormal);
+  downloadButton_->setTitle(bookItemCell::kBusyTitle, StateNormal);
   if (contentURI_.empty()) {
     // Nothing can be recorded or queued: the button offers the download again.
-    downloadButton_->setTitle("下载", StateNormal);
+    downloadButton_->setTitle(bookItemCell::kDownloadTitle, StateNormal);
     downloadButton_->setEnabled(true);
     return;
   }
   ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo(
       metaid_, title(), authorLabel_->text(), publisherLabel_->text(), coverImageUrl_, contentURI_);
-  PLOV_DownloadManager* queue = PLOV_DownloadManager::shareDownloadManager();
-  int queued = 0;
-  for (const std::string& url : SplitContent(contentURI_)) {
-    if (queue->isFileInQueue(url) == PLOV_DownloadManager::kComplete) continue;
-    queue->addFileUrlToQueue(url, "books");
-    ++queued;
-  }
+  const int queued = ZezizeQueueBookFiles(SplitContent(contentURI_));
   setCellStatus(queued == 0 ? kDownloaded : kDownloading);
   downloadButton_->setEnabled(true);
 }
@@ -201,17 +166,5 @@ std::string ZezizeBookDetailViewController::bookFileUrl() const {
 void ZezizeBookDetailViewController::requestChangeStatus(const PLOV_File& file, int status) {
   ZezizeRecordDownloadReport(file, status);
   if (contentURI_.empty() || file.fileURL != bookFileUrl() || !isViewLoaded()) return;
-  switch (status) {
-    case PLOV_File::kRunning:
-      downloadProgress_->setProgress(ZezizeDownloadProgress(file, status));
-      break;
-    case PLOV_File::kTimedOut:
-      setCellStatus(kCanDownload);
-      break;
-    case PLOV_File::kDone:
-      setCellStatus(kDownloaded);
-      break;
-    default:
-      break;
-  }
+  ZezizeFollowDownloadReport(file, status, *downloadProgress_, [this](int state) { setCellStatus(state); });
 }

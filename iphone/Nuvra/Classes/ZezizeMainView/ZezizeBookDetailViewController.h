@@ -7,6 +7,7 @@
 
 #include "iphone/Nuvra/Classes/Base/KVButton.h"
 #include "iphone/Nuvra/Classes/Base/KVNuvraBaseViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/bookItemCell.h"
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 #include "platform/ui/controllers/activityindicator.h"
@@ -18,7 +19,12 @@
 class ZezizeBookDetailViewController : public KVNuvraBaseViewController,
                                        public downloadManagerDelegate {
  public:
-  enum State { kDownloaded = 0, kCanDownload = 4, kDownloading = 5 };
+  /// The rows' states.
+  enum State {
+    kDownloaded = bookItemCell::kDownloaded,
+    kCanDownload = bookItemCell::kCanDownload,
+    kDownloading = bookItemCell::kDownloading
+  };
   static constexpr const char* kFailedText = kZezizeBookDetailFailedText;
 
   ZezizeBookDetailViewController() = default;

@@ -76,20 +76,7 @@ void ZezizeBookPagedTable<Screen>::refreshCellState(bookItemCell& cell) {
   if (!record) return;
   cell.cellBook().setRemoteContentURL(record->contentURI);
   cell.cellBook().setRemoteCoverPath(record->coverUrl);
-  switch (PLOV_DownloadManager::shareDownloadManager()->isFileInQueue(record->contentURI)) {
-    case PLOV_DownloadManager::kNotQueued:
-    case PLOV_DownloadManager::kInactive:
-      cell.setCellStatus(bookItemCell::kCanDownload);
-      break;
-    case PLOV_DownloadManager::kActive:
-      cell.setCellStatus(bookItemCell::kDownloading);
-      break;
-    case PLOV_DownloadManager::kComplete:
-      cell.setCellStatus(bookItemCell::kDownloaded);
-      break;
-    default:
-      break;
-  }
+  cell.setCellStatus(ZezizeQueuedBookState(record->contentURI));
 }
 
 template <class Screen>
@@ -105,13 +92,7 @@ void ZezizeBookPagedTable<Screen>::cellStartDownload(bookItemCell& cell) {
   const book& b = cell.cellBook();
   if (b.remoteContentURL().empty()) return;
   ZezizeBookDatabase::shareZezizeBookDatabase()->addToFileInfo(b);
-  PLOV_DownloadManager* queue = PLOV_DownloadManager::shareDownloadManager();
-  int queued = 0;
-  for (const std::string& url : {b.remoteContentURL(), b.remoteCoverPath()}) {
-    if (url.empty() || queue->isFileInQueue(url) == PLOV_DownloadManager::kComplete) continue;
-    queue->addFileUrlToQueue(url, "books");
-    ++queued;
-  }
+  const int queued = ZezizeQueueBookFiles({b.remoteContentURL(), b.remoteCoverPath()});
   cell.setCellStatus(queued == 0 ? bookItemCell::kDownloaded : bookItemCell::kDownloading);
 }
 
@@ -133,19 +114,7 @@ void ZezizeBookPagedTable<Screen>::requestChangeStatus(const PLOV_File& file, in
   for (TableViewCell* c : this->innerTableView()->visibleCells()) {
     auto* cell = dynamic_cast<bookItemCell*>(c);
     if (!cell || cell->cellBook().remoteContentURL() != file.fileURL) continue;
-    switch (status) {
-      case PLOV_File::kDone:
-        cell->setCellStatus(bookItemCell::kDownloaded);
-        break;
-      case PLOV_File::kRunning:
-        cell->downloadProgress()->setProgress(ZezizeDownloadProgress(file, status));
-        break;
-      case PLOV_File::kTimedOut:
-        cell->setCellStatus(bookItemCell::kCanDownload);
-        break;
-      default:
-        break;
-    }
+    ZezizeFollowDownloadReport(file, status, *cell->downloadProgress(), [cell](int state) { cell->setCellStatus(state); });
   }
 }
 

@@ -4,6 +4,7 @@
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookItemCell.h"
 
 #include "iphone/Nuvra/Classes/Base/KVTheme.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeDownloadReport.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/foundation/runloop.h"
@@ -171,24 +172,7 @@ void bookItemCell::setCellStatus(int status) {
 }
 
 void bookItemCell::updateStatus(int status) {
-  switch (status) {
-    case kCanDownload:
-      downloadButton_->setHidden(false);
-      downloadButton_->setTitle(kDownloadTitle, StateNormal);
-      downloadProgress_->setHidden(true);
-      break;
-    case kDownloading:
-      downloadButton_->setHidden(true);
-      downloadProgress_->setHidden(false);
-      break;
-    case kDownloaded:
-      downloadButton_->setHidden(true);
-      downloadProgress_->setHidden(true);
-      break;
-    default:
-      return;
-  }
-  ++statusChanges_;
+  if (ZezizeShowDownloadState(*downloadButton_, *downloadProgress_, status)) ++statusChanges_;
 }
 
 int bookItemCell::getCellStatus() const {
