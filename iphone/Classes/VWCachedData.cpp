@@ -1,16 +1,21 @@
 // The record: "VWCD", a 32-bit version, then the key, the status and its text, the response
 // headers, the URL, the body and an optional redirect request (method, URL, headers). Numbers
 // are little-endian; a text is a 32-bit length and its bytes. The reader trusts no length.
+//
+// Pages run to megabytes, so the body is copied as little as it can be: a file is read
+// through a small window with the body read straight into `data`, and a record is written in
+// three parts (what precedes the body, the body from where it lies, what follows it) rather
+// than encoded whole first.
 #include "iphone/Classes/VWCachedData.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -35,22 +40,72 @@ void PutHeaders(std::string* out, const QXHttpHeader& h) {
   }
 }
 
+/// Everything before the body's length.
+std::string EncodeHead(const VWCachedData& d) {
+  std::string out(kMagic, 4);
+  PutU32(&out, VWCachedData::kVersion);
+  PutText(&out, d.key);
+  QXString text;
+  const int status = d.response.header().GetHttpReturn(&text);
+  PutU32(&out, static_cast<uint32_t>(status));
+  PutText(&out, text.Utf8());
+  PutHeaders(&out, d.response.header());
+  PutText(&out, d.response.url());
+  return out;
+}
+
+/// Everything after the body.
+std::string EncodeTail(const VWCachedData& d) {
+  std::string out(1, d.redirectRequest ? 1 : 0);
+  if (d.redirectRequest) {
+    out.push_back(d.redirectRequest->isGet() ? 0 : 1);
+    PutText(&out, d.redirectRequest->url());
+    PutHeaders(&out, d.redirectRequest->header());
+  }
+  return out;
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, char* p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+/// Reads a record from memory or from a file of known size. `left_` counts the record's
+/// bytes not yet taken, so a length is checked against it before anything is allocated.
 class Reader {
  public:
-  explicit Reader(const std::string& b) : b_(b) {}
+  explicit Reader(const std::string& b) : p_(b.data()), avail_(b.size()), left_(b.size()) {}
+  Reader(int fd, uint64_t size) : fd_(fd), left_(size) {}
+
   bool U32(uint32_t* v) {
-    if (b_.size() - pos_ < 4) return false;
+    unsigned char b[4];
+    if (!Take(reinterpret_cast<char*>(b), 4)) return false;
     *v = 0;
-    for (int i = 0; i < 4; ++i) *v |= static_cast<uint32_t>(static_cast<unsigned char>(b_[pos_ + i])) << (8 * i);
-    pos_ += 4;
+    for (int i = 0; i < 4; ++i) *v |= static_cast<uint32_t>(b[i]) << (8 * i);
     return true;
   }
   bool Text(std::string* s, size_t limit) {
     uint32_t n;
-    if (!U32(&n) || n > limit || n > b_.size() - pos_) return false;
-    s->assign(b_, pos_, n);
-    pos_ += n;
-    return true;
+    if (!U32(&n) || n > limit || n > left_) return false;
+    s->resize(n);
+    return Take(s->data(), n);
   }
   bool Headers(QXHttpHeader* h) {
     uint32_t n;
@@ -65,60 +120,58 @@ class Reader {
     }
     return true;
   }
-  bool Byte(unsigned char* v) {
-    if (pos_ >= b_.size()) return false;
-    *v = static_cast<unsigned char>(b_[pos_++]);
-    return true;
-  }
-  bool AtEnd() const { return pos_ == b_.size(); }
+  bool Byte(unsigned char* v) { return Take(reinterpret_cast<char*>(v), 1); }
+  bool AtEnd() const { return left_ == 0; }
   static bool Exact(const std::string& s) { return QXString(s.c_str()).Utf8() == s; }
   bool Magic() {
-    if (b_.size() < 4 || std::memcmp(b_.data(), kMagic, 4) != 0) return false;
-    pos_ = 4;
-    return true;
+    char m[4];
+    return Take(m, 4) && std::memcmp(m, kMagic, 4) == 0;
   }
 
  private:
   static constexpr size_t kMaxHeaderBytes = 64 * 1024;
-  const std::string& b_;
-  size_t pos_ = 0;
+  static constexpr size_t kWindow = 16 * 1024;
+
+  bool Take(char* dst, size_t n) {
+    if (n > left_) return false;
+    left_ -= n;
+    const size_t now = std::min(n, avail_);
+    if (now > 0) {
+      std::memcpy(dst, p_, now);
+      p_ += now;
+      avail_ -= now;
+      n -= now;
+    }
+    if (n == 0) return true;
+    if (fd_ < 0) return false;
+    if (n >= kWindow) return ReadAll(fd_, dst + now, n);  // a body: no stop in the window
+    const size_t fill = static_cast<size_t>(std::min<uint64_t>(kWindow, n + left_));
+    if (!ReadAll(fd_, window_, fill)) return false;
+    std::memcpy(dst + now, window_, n);
+    p_ = window_ + n;
+    avail_ = fill - n;
+    return true;
+  }
+
+  int fd_ = -1;
+  const char* p_ = nullptr;
+  size_t avail_ = 0;  // bytes at p_ not yet taken
+  uint64_t left_;
+  char window_[kWindow];
 };
 
-}  // namespace
-
-std::string VWCachedData::Encode() const {
-  std::string out(kMagic, 4);
-  PutU32(&out, kVersion);
-  PutText(&out, key);
-  QXString text;
-  const int status = response.header().GetHttpReturn(&text);
-  PutU32(&out, static_cast<uint32_t>(status));
-  PutText(&out, text.Utf8());
-  PutHeaders(&out, response.header());
-  PutText(&out, response.url());
-  PutText(&out, data);
-  out.push_back(redirectRequest ? 1 : 0);
-  if (redirectRequest) {
-    out.push_back(redirectRequest->isGet() ? 0 : 1);
-    PutText(&out, redirectRequest->url());
-    PutHeaders(&out, redirectRequest->header());
-  }
-  return out;
-}
-
-bool VWCachedData::Decode(const std::string& bytes, VWCachedData* out) {
-  Reader r(bytes);
+bool Parse(Reader& r, VWCachedData* out) {
   uint32_t version = 0, status = 0;
   VWCachedData d;
   std::string text, url;
-  if (!r.Magic() || !r.U32(&version) || version != kVersion) return false;
+  if (!r.Magic() || !r.U32(&version) || version != VWCachedData::kVersion) return false;
   if (!r.Text(&d.key, 64 * 1024) || !r.U32(&status) || status < 100 || status > 999 || !r.Text(&text, 1024) ||
       !Reader::Exact(text))
     return false;
   QXHTTPRspHeader h;
   if (!r.Headers(&h)) return false;
   h.SetHttpReturn(static_cast<int>(status), QXString(text.c_str()));
-  if (!r.Text(&url, 64 * 1024) || !r.Text(&d.data, kMaxBodyBytes)) return false;
+  if (!r.Text(&url, 64 * 1024) || !r.Text(&d.data, VWCachedData::kMaxBodyBytes)) return false;
   d.response = qx::url::URLResponse(url, h);
   unsigned char redirect = 0;
   if (!r.Byte(&redirect) || redirect > 1) return false;
@@ -137,30 +190,97 @@ bool VWCachedData::Decode(const std::string& bytes, VWCachedData* out) {
   return true;
 }
 
+}  // namespace
+
+std::string VWCachedData::Encode() const {
+  std::string out = EncodeHead(*this);
+  const std::string tail = EncodeTail(*this);
+  out.reserve(out.size() + 4 + data.size() + tail.size());
+  PutText(&out, data);
+  out += tail;
+  return out;
+}
+
+bool VWCachedData::Decode(const std::string& bytes, VWCachedData* out) {
+  Reader r(bytes);
+  return Parse(r, out);
+}
+
 bool VWCachedData::WriteFile(const std::string& path) const {
-  const std::string bytes = Encode();
-  const std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == bytes.size() && ::fchmod(fd, 0600) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  VWCachedDataWriter w;
+  return w.Begin(path, *this) && w.Commit();
 }
 
 bool VWCachedData::ReadFile(const std::string& path, VWCachedData* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Decode(ss.str(), out);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    Reader r(fd, static_cast<uint64_t>(st.st_size));
+    ok = Parse(r, out);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool VWCachedDataWriter::Begin(const std::string& path, const VWCachedData& record) {
+  Abandon();
+  // A name of its own: two loads of one page may be storing it at the same time.
+  std::string tmp = path + ".XXXXXX";
+  fd_ = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd_ < 0) return false;
+  path_ = path;
+  tmp_ = std::move(tmp);
+  bodyBytes_ = 0;
+  std::string head = EncodeHead(record);
+  lengthAt_ = static_cast<off_t>(head.size());
+  PutU32(&head, 0);  // the body's length, written at Commit
+  tail_ = EncodeTail(record);
+  if (::fchmod(fd_, 0600) != 0 || !WriteAll(fd_, head.data(), head.size())) {
+    Abandon();
+    return false;
+  }
+  return Append(record.data.data(), record.data.size());
+}
+
+bool VWCachedDataWriter::Append(const char* bytes, size_t n) {
+  if (fd_ < 0) return false;
+  if (n > VWCachedData::kMaxBodyBytes - bodyBytes_ || !WriteAll(fd_, bytes, n)) {
+    Abandon();
+    return false;
+  }
+  bodyBytes_ += n;
+  return true;
+}
+
+bool VWCachedDataWriter::Commit() {
+  if (fd_ < 0) return false;
+  std::string length;
+  PutU32(&length, static_cast<uint32_t>(bodyBytes_));
+  bool ok = WriteAll(fd_, tail_.data(), tail_.size()) &&
+            ::pwrite(fd_, length.data(), length.size(), lengthAt_) == static_cast<ssize_t>(length.size());
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  if (!ok) {
+    std::remove(tmp_.c_str());
+    return false;
+  }
+  // Swapped with the stored file rather than renamed over it: ext4 writes out a file that
+  // replaces another at once (its guard for programs that skip fsync), milliseconds for a
+  // large page on the run loop; an unwritten record after a crash is a miss anyway.
+  if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0 &&
+      std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    std::remove(tmp_.c_str());
+    return false;
+  }
+  std::remove(tmp_.c_str());  // the stored file it swapped with, if any
+  return true;
+}
+
+void VWCachedDataWriter::Abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  std::remove(tmp_.c_str());
 }

@@ -2,6 +2,9 @@
 // body and, for a redirect, the request to go on with — and the versioned record it is kept
 // in on disk.
 #pragma once
+#include <sys/types.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +33,36 @@ class VWCachedData {
   /// Writes the record beside `path` and renames it into place, readable by the user only;
   /// false when it could not be written.
   bool WriteFile(const std::string& path) const;
-  /// Reads and decodes the file; false when there is none or it is not a whole record.
+  /// Reads and decodes the file as Decode does, the body straight into `data`; false when
+  /// there is none or it is not a whole record.
   static bool ReadFile(const std::string& path, VWCachedData* out);
+};
+
+/// Writes one record whose body arrives in pieces, so the body is never held in memory:
+/// Begin writes everything before the body to a new file beside `path`, Append adds body
+/// bytes, Commit ends the record and renames it into place. A file never committed (a
+/// failure, Abandon, destruction) is removed, so a cut page never replaces a stored one.
+class VWCachedDataWriter {
+ public:
+  VWCachedDataWriter() = default;
+  ~VWCachedDataWriter() { Abandon(); }
+  VWCachedDataWriter(const VWCachedDataWriter&) = delete;
+  VWCachedDataWriter& operator=(const VWCachedDataWriter&) = delete;
+
+  /// `record`'s data are the body's first bytes. False when the file could not be made.
+  bool Begin(const std::string& path, const VWCachedData& record);
+  /// False (and the file removed) when it could not be written or the body grew past
+  /// kMaxBodyBytes.
+  bool Append(const char* bytes, size_t n);
+  /// False (and the file removed) when the record could not be ended or put in place.
+  bool Commit();
+  void Abandon();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  std::string tail_;        // what follows the body
+  off_t lengthAt_ = 0;      // where the body's length goes once it is known
+  uint64_t bodyBytes_ = 0;
+  int fd_ = -1;
 };

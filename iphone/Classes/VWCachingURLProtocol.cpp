@@ -2,8 +2,10 @@
 // "X-VWCache" over a URLConnection of its own; a redirect is stored (when it may be), told to
 // the loading layer, which offers the target to the protocols again, and this object's
 // connection stops there. The key is kept inside the record and compared on reading, so two
-// keys whose file names collide never answer for each other. Connections are released on the
-// loop, never inside their own calls.
+// keys whose file names collide never answer for each other. A page's body goes to a file of
+// its own as it arrives and takes the stored file's place when the load finishes, so the
+// protocol holds no copy of it and a cut load leaves the stored copy alone. Connections are
+// released on the loop, never inside their own calls.
 #include "iphone/Classes/VWCachingURLProtocol.h"
 
 #include <sys/stat.h>
@@ -100,6 +102,7 @@ void VWCachingURLProtocol::startLoading() {
 
 void VWCachingURLProtocol::stopLoading() {
   ended_ = true;
+  data.reset();
   releaseConnection();
 }
 
@@ -116,7 +119,7 @@ void VWCachingURLProtocol::answerFromCache() {
     return;
   }
   client()->didReceiveResponse(*this, record.response, qx::url::CacheStoragePolicy::kNotAllowed);
-  client()->didLoadData(*this, record.data);
+  client()->didLoadData(*this, std::move(record.data));
   client()->didFinishLoading(*this);
 }
 
@@ -130,25 +133,31 @@ void VWCachingURLProtocol::fail(int code, const std::string& message) {
   client()->didFailWithError(*this, e);
 }
 
-void VWCachingURLProtocol::store(const URLResponse& answer, const URLRequest* redirect) {
+bool VWCachingURLProtocol::prepareRecord(const URLResponse& answer, const URLRequest* redirect, VWCachedData* record,
+                                         std::string* path) const {
   const int status = answer.statusCode();
-  if (!request().isGet() || status < 200 || status >= 400) return;
-  const std::string path = cachePathForRequest(request());
-  if (path.empty()) return;
-  VWCachedData record;
-  record.key = removeSidOnUrl(request().url());
-  record.response = answer;
-  record.response.setURL(removeSidOnUrl(answer.url()));
-  for (const char* h : kSecretHeaders) record.response.header().RemoveValue(QXString(h));
-  record.data = data;
+  if (!request().isGet() || status < 200 || status >= 400) return false;
+  *path = cachePathForRequest(request());
+  if (path->empty()) return false;
+  record->key = removeSidOnUrl(request().url());
+  record->response = answer;
+  record->response.setURL(removeSidOnUrl(answer.url()));
+  for (const char* h : kSecretHeaders) record->response.header().RemoveValue(QXString(h));
   if (redirect) {
-    record.redirectRequest = std::make_unique<URLRequest>(*redirect);
-    record.redirectRequest->setURL(removeSidOnUrl(redirect->url()));
-    for (const char* h : kSecretHeaders) record.redirectRequest->removeHeader(h);
+    record->redirectRequest = std::make_unique<URLRequest>(*redirect);
+    record->redirectRequest->setURL(removeSidOnUrl(redirect->url()));
+    for (const char* h : kSecretHeaders) record->redirectRequest->removeHeader(h);
   }
-  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string dir = path->substr(0, path->rfind('/'));
   ::mkdir(dir.c_str(), 0700);
-  if (!record.WriteFile(path)) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "archive wrong!");
+  return true;
+}
+
+void VWCachingURLProtocol::appendData(const std::string& bytes) {
+  if (data && !data->Append(bytes.data(), bytes.size())) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "archive wrong!");
+    data.reset();
+  }
 }
 
 void VWCachingURLProtocol::releaseConnection() {
@@ -163,7 +172,11 @@ bool VWCachingURLProtocol::willSendRequest(qx::url::URLConnection&, URLRequest& 
   if (ended_) return false;
   URLRequest copy = next;
   copy.removeHeader(VWCachingURLHeader);
-  store(*redirect, &copy);
+  VWCachedData record;
+  std::string path;
+  if (prepareRecord(*redirect, &copy, &record, &path) && !record.WriteFile(path))
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "archive wrong!");
+  data.reset();
   ended_ = true;
   releaseConnection();
   client()->wasRedirectedToRequest(*this, copy, *redirect);
@@ -174,7 +187,16 @@ void VWCachingURLProtocol::didReceiveResponse(qx::url::URLConnection&, const URL
   if (ended_) return;
   response = std::make_unique<URLResponse>(answer);
   response->setURL(request().url());
-  data.clear();
+  data.reset();
+  VWCachedData record;
+  std::string path;
+  if (prepareRecord(*response, nullptr, &record, &path)) {
+    data = std::make_unique<VWCachedDataWriter>();
+    if (!data->Begin(path, record)) {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "archive wrong!");
+      data.reset();
+    }
+  }
   client()->didReceiveResponse(*this, *response, qx::url::CacheStoragePolicy::kNotAllowed);
 }
 
@@ -187,15 +209,15 @@ void VWCachingURLProtocol::didReceiveData(qx::url::URLConnection&, const std::st
 void VWCachingURLProtocol::didFinishLoading(qx::url::URLConnection&) {
   if (ended_) return;
   ended_ = true;
-  if (response) store(*response, nullptr);
+  if (data && !data->Commit()) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "archive wrong!");
+  data.reset();
   releaseConnection();
   response.reset();
-  data.clear();
   client()->didFinishLoading(*this);
 }
 
 void VWCachingURLProtocol::didFailWithError(qx::url::URLConnection&, const URLError& error) {
   response.reset();
-  data.clear();
+  data.reset();
   fail(error.code, error.message);
 }

@@ -11,6 +11,9 @@
 #include "libs/network/urlload/urlconnection.h"
 #include "libs/network/urlload/urlprotocol.h"
 
+class VWCachedData;
+class VWCachedDataWriter;
+
 /// The header the protocol puts on its own network requests, so it does not take them again.
 inline constexpr const char* VWCachingURLHeader = "X-VWCache";
 
@@ -41,7 +44,9 @@ class VWCachingURLProtocol : public qx::url::URLProtocol, private qx::url::URLCo
   static std::string cachePathForRequest(const qx::url::URLRequest& request);
   /// True while the client works offline.
   static bool useCache();
-  void appendData(const std::string& bytes) { data += bytes; }
+  /// Adds the bytes to the page being stored, which goes to its file as it arrives rather
+  /// than being held (pages run to megabytes); nothing when the answer is not to be stored.
+  void appendData(const std::string& bytes);
 
   /// The 32-bit name of a key's file (FNV-1a); tests replace it to force collisions.
   static uint32_t CacheHash(const std::string& key);
@@ -58,13 +63,17 @@ class VWCachingURLProtocol : public qx::url::URLProtocol, private qx::url::URLCo
 
   void answerFromCache();
   void fail(int code, const std::string& message);
-  /// Stores a GET's 2xx or 3xx answer only, so an error or a POST answer never replaces a
-  /// good copy; cookies and credentials are not kept.
-  void store(const qx::url::URLResponse& response, const qx::url::URLRequest* redirect);
+  /// The record for a GET's 2xx or 3xx answer, and its file; false for any other answer,
+  /// so an error or a POST answer never replaces a good copy. Cookies and credentials are
+  /// not kept.
+  bool prepareRecord(const qx::url::URLResponse& answer, const qx::url::URLRequest* redirect, VWCachedData* record,
+                     std::string* path) const;
   void releaseConnection();
 
   std::unique_ptr<qx::url::URLConnection> connection;
-  std::string data;
+  /// The page being stored while its body arrives; its file replaces the stored one only
+  /// when the load finishes.
+  std::unique_ptr<VWCachedDataWriter> data;
   std::unique_ptr<qx::url::URLResponse> response;
   bool ended_ = false;
 };

@@ -33,8 +33,8 @@ std::string PageName(long long size) { return "page" + std::to_string(size); }
 /// One whole load through the URL loading layer; false when it did not end well.
 bool LoadPage(const std::string& url, qx::url::URLLoadResult* out) {
   bool done = false;
-  auto load = qx::url::URLLoader::Load(url, [&](const qx::url::URLLoadResult& r) {
-    *out = r;
+  auto load = qx::url::URLLoader::Load(url, [&](qx::url::URLLoadResult&& r) {
+    *out = std::move(r);
     done = true;
   });
   return qx::RunLoop::Main().RunUntil([&] { return done; }, 120);

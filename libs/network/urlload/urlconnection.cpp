@@ -93,14 +93,15 @@ void URLConnection::OnResponse(unsigned int code, const QXHTTPRspHeader* header)
 }
 
 void URLConnection::readMore() {
-  if (!buffer_) buffer_ = std::make_unique<char[]>(kReadChunk);
-  http_->Read(buffer_.get(), kReadChunk);
+  chunk_.resize(kReadChunk);
+  http_->Read(chunk_.data(), kReadChunk);
 }
 
 void URLConnection::OnRead(unsigned int code, int len) {
   if (!running_) return;
   if (len > 0 && delegate_) {
-    delegate_->didReceiveData(*this, std::string(buffer_.get(), static_cast<size_t>(len)));
+    chunk_.resize(static_cast<size_t>(len));
+    delegate_->didReceiveData(*this, chunk_);
     if (!running_) return;
   }
   if (code != HTTPC_OK) {

@@ -61,7 +61,7 @@ class URLConnection final : private IMNotifyHttpC {
   URLRequest request_;
   URLConnectionDelegate* delegate_;
   std::unique_ptr<QXHttpC> http_;
-  std::unique_ptr<char[]> buffer_;
+  std::string chunk_;  // read into in place, its capacity kept from chunk to chunk
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted answers check it
   double timeout_ = 0;
   int redirects_ = 0;

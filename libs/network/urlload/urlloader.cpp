@@ -14,6 +14,18 @@ namespace qx::url {
 
 namespace {
 
+/// The response's Content-Length when it is plain digits, at most kMaxReserve; else 0.
+size_t AnnouncedLength(const URLResponse& response) {
+  const std::string text = response.headerValue("Content-Length");
+  if (text.empty() || text.size() > 19) return 0;
+  size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<size_t>(c - '0');
+  }
+  return n < URLLoader::kMaxReserve ? n : URLLoader::kMaxReserve;
+}
+
 class LoadImpl final : public URLLoad,
                    public URLProtocolClient,
                    public URLConnectionDelegate,
@@ -52,12 +64,16 @@ class LoadImpl final : public URLLoad,
   }
   void didReceiveResponse(URLProtocol& p, const URLResponse& response, CacheStoragePolicy) override {
     if (&p != protocol_.get() || ended_) return;
-    result_.response = response;
-    result_.body.clear();
+    takeResponse(response);
   }
   void didLoadData(URLProtocol& p, const std::string& data) override {
     if (&p != protocol_.get() || ended_) return;
-    result_.body += data;
+    takeData(data);
+  }
+  void didLoadData(URLProtocol& p, std::string&& data) override {
+    if (&p != protocol_.get() || ended_) return;
+    if (result_.body.empty()) result_.body = std::move(data);
+    else takeData(data);
   }
   void didFinishLoading(URLProtocol& p) override {
     if (&p != protocol_.get() || ended_) return;
@@ -87,12 +103,11 @@ class LoadImpl final : public URLLoad,
   }
   void didReceiveResponse(URLConnection& c, const URLResponse& response) override {
     if (&c != connection_.get() || ended_) return;
-    result_.response = response;
-    result_.body.clear();
+    takeResponse(response);
   }
   void didReceiveData(URLConnection& c, const std::string& data) override {
     if (&c != connection_.get() || ended_) return;
-    result_.body += data;
+    takeData(data);
   }
   void didFinishLoading(URLConnection& c) override {
     if (&c != connection_.get() || ended_) return;
@@ -104,6 +119,18 @@ class LoadImpl final : public URLLoad,
   }
 
  private:
+  void takeResponse(const URLResponse& response) {
+    result_.response = response;
+    result_.body.clear();
+    announced_ = AnnouncedLength(response);
+  }
+  // Sized once from the announced length: a body grown by doubling would copy itself
+  // again and again and, for a large page, hold twice its size at the end.
+  void takeData(const std::string& data) {
+    if (result_.body.empty() && announced_ > data.size()) result_.body.reserve(announced_);
+    result_.body += data;
+  }
+
   void startRequest(const URLRequest& request) {
     if (const URLProtocolClass* cls = URLProtocolRegistry::classForRequest(request)) {
       protocol_ = cls->create(request, this);
@@ -139,7 +166,7 @@ class LoadImpl final : public URLLoad,
     keep_.reset();
     URLLoader::Done done = std::move(done_);
     done_ = nullptr;
-    if (done) done(result_);
+    if (done) done(std::move(result_));
     (void)self;
   }
 
@@ -148,6 +175,7 @@ class LoadImpl final : public URLLoad,
   std::unique_ptr<URLProtocol> protocol_;
   std::unique_ptr<URLConnection> connection_;
   std::shared_ptr<LoadImpl> keep_;  // the load lives until it ends, handle or not
+  size_t announced_ = 0;  // the final response's Content-Length, at most kMaxReserve
   int redirects_ = 0;
   bool ended_ = false;
 };

@@ -21,7 +21,10 @@ class URLLoad;
 /// Main run loop only.
 class URLLoader {
  public:
-  using Done = std::function<void(const URLLoadResult& result)>;
+  /// The result is the callee's to keep: it may move the body out.
+  using Done = std::function<void(URLLoadResult&& result)>;
+  /// The most a body's announced length reserves at once; a longer body grows as it comes.
+  static constexpr size_t kMaxReserve = 64u * 1024 * 1024;
   static constexpr int kMaxRedirects = 16;
 
   /// Starts the load; `done` is called exactly once on the main run loop (never from inside

@@ -23,6 +23,9 @@ class URLProtocolClient {
   virtual void wasRedirectedToRequest(URLProtocol& p, const URLRequest& request, const URLResponse& redirect) = 0;
   virtual void didReceiveResponse(URLProtocol& p, const URLResponse& response, CacheStoragePolicy policy) = 0;
   virtual void didLoadData(URLProtocol& p, const std::string& data) = 0;
+  /// Bytes the protocol is done with: a client may keep them without copying (a page read
+  /// whole from a cache runs to megabytes).
+  virtual void didLoadData(URLProtocol& p, std::string&& data) { didLoadData(p, static_cast<const std::string&>(data)); }
   virtual void didFinishLoading(URLProtocol& p) = 0;
   virtual void didFailWithError(URLProtocol& p, const URLError& error) = 0;
 

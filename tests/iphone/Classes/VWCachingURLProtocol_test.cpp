@@ -4,6 +4,7 @@
 // good copy, store https, connect to an unreachable host, or leave a broken load open.
 #include "iphone/Classes/VWCachingURLProtocol.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "iphone/Classes/VWCachedData.h"
@@ -72,6 +73,18 @@ class CachingProtocolTest : public liststest::ListsTest {
   }
   static std::string PathOf(const std::string& url) { return VWCachingURLProtocol::cachePathForRequest(URLRequest(url)); }
   static void GoOffline() { QXGlobal::TheOne()->SetOffline(1); }
+  /// Files of the cache folder, so a test sees what a load left behind.
+  static std::vector<std::string> CacheFiles() {
+    const std::string file = PathOf("http://h/p");
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(file.substr(0, file.rfind('/')).c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
 };
 
 TEST_F(CachingProtocolTest, KeysDropExactlyTheSessionId) {
@@ -143,6 +156,26 @@ TEST_F(CachingProtocolTest, PageReadOnlineIsAnsweredOfflineWhateverItsSessionId)
   EXPECT_EQ(server_.RequestCount(), 0u);
   URLLoadResult unseen = Load(server_.FileUrl("other"));
   EXPECT_EQ(unseen.error.code, qx::url::kURLErrorCannotConnectToHost);
+}
+
+TEST_F(CachingProtocolTest, LargePageIsStoredAndAnsweredByteForByte) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  uint32_t x = 11;
+  for (char& c : big) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  TextFile("big", big);
+  URLLoadResult online = Load(server_.FileUrl("big?sid=A"));
+  ASSERT_EQ(online.error.code, 0);
+  EXPECT_TRUE(online.body == big) << "online body differs";
+  EXPECT_EQ(CacheFiles().size(), 1u) << "one file, nothing left beside it";
+  GoOffline();
+  server_.ClearRequests();
+  URLLoadResult offline = Load(server_.FileUrl("big?sid=B"));
+  EXPECT_EQ(offline.error.code, 0);
+  EXPECT_TRUE(offline.body == big) << "stored body differs";
+  EXPECT_EQ(server_.RequestCount(), 0u);
 }
 
 TEST_F(CachingProtocolTest, StoredRedirectChainReplaysOffline) {
@@ -229,6 +262,7 @@ TEST_F(CachingProtocolTest, ConnectionCutMidBodyEndsTheLoadWithAnError) {
   EXPECT_EQ(rec.events.back(), "fail " + std::to_string(qx::url::kURLErrorNetworkConnectionLost));
   VWCachedData stored;
   EXPECT_FALSE(VWCachedData::ReadFile(PathOf(server_.FileUrl("big")), &stored)) << "a cut page is not stored";
+  EXPECT_TRUE(CacheFiles().empty()) << "its partial file is removed";
   p->stopLoading();
 }
 
