@@ -3,29 +3,16 @@
 // detail.
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVNuvraBaseTableViewController.h"
 
-#include "platform/ui/screen.h"
-
 using namespace qx::ui;
 
-void KVNuvraBaseTableViewController::initWithViewFrame(const Rect& frame) {
-  viewFrame_ = frame;
-  embedded_ = true;
-  if (isViewLoaded()) {
-    view()->setFrame(frame);
-    innerTableView()->setFrame(view()->bounds());
-  }
-}
-
-void KVNuvraBaseTableViewController::setCurrentNavigationController(NavigationController* nav) {
-  currentNavigationController_ = nav ? nav->weak_from_this() : std::weak_ptr<ViewController>();
-}
-
-NavigationController* KVNuvraBaseTableViewController::currentNavigationController() const {
-  return static_cast<NavigationController*>(currentNavigationController_.lock().get());
+void KVNuvraBaseTableViewController::followPanelFrame(const Rect& frame) {
+  if (!isViewLoaded()) return;
+  view()->setFrame(frame);
+  innerTableView()->setFrame(view()->bounds());
 }
 
 void KVNuvraBaseTableViewController::loadView() {
-  auto root = std::make_shared<View>(embedded_ ? viewFrame_ : Screen::applicationFrame());
+  auto root = std::make_shared<View>(panelFrame());
   setView(root);
   installTable(*root, root->bounds(), TableViewSeparatorStyle::SingleLine, Color::whiteColor(), true);
 }
@@ -50,7 +37,7 @@ void KVNuvraBaseTableViewController::viewDidDisappear(bool animated) {
 }
 
 void KVNuvraBaseTableViewController::styleNewRow(bookItemCell& cell) {
-  if (embedded_) cell.setSeparatorInset(EdgeInsets(0, 15, 0, 15));
+  if (embedded()) cell.setSeparatorInset(EdgeInsets(0, 15, 0, 15));
 }
 
 void KVNuvraBaseTableViewController::cellStartRead(bookItemCell& cell) {

@@ -6,21 +6,16 @@
 #include <memory>
 
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookPagedTable.h"
-#include "platform/ui/controllers/navigationcontroller.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeRootPanel.h"
 
 /// Main thread. Every counter and `items` change only there, a page at a time, so the
-/// table's row count and its rows always change together.
-class KVNuvraBaseTableViewController : public ZezizeBookPagedTable<qx::ui::ViewController> {
+/// table's row count and its rows always change together. Embedded by the root screen, the
+/// rows take a 15-point separator inset on both sides.
+class KVNuvraBaseTableViewController : public ZezizeBookPagedTable<qx::ui::ViewController>,
+                                       public ZezizeRootPanel {
  public:
   KVNuvraBaseTableViewController() = default;
   const char* className() const override { return "KVNuvraBaseTableViewController"; }
-
-  /// For a list embedded in another screen: the view takes `frame` and the rows a 15-point
-  /// separator inset on both sides.
-  void initWithViewFrame(const qx::ui::Rect& frame);
-  /// Borrowed: where the detail is pushed when the list has no navigation controller.
-  void setCurrentNavigationController(qx::ui::NavigationController* nav);
-  qx::ui::NavigationController* currentNavigationController() const;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -36,10 +31,8 @@ class KVNuvraBaseTableViewController : public ZezizeBookPagedTable<qx::ui::ViewC
 
  protected:
   void styleNewRow(bookItemCell& cell) override;
+  void followPanelFrame(const qx::ui::Rect& frame) override;
 
  private:
-  std::weak_ptr<qx::ui::ViewController> currentNavigationController_;
-  qx::ui::Rect viewFrame_;
   bool isAppear_ = false;
-  bool embedded_ = false;
 };

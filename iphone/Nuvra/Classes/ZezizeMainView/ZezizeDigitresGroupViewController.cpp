@@ -12,7 +12,6 @@
 #include "libs/tools/qxlogger.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/foundation/notificationcenter.h"
-#include "platform/ui/screen.h"
 
 using namespace qx::ui;
 using ListBase = KVNuvraBaseTableViewController;  // the failure alert's texts
@@ -26,26 +25,15 @@ ZezizeDigitresGroupViewController::~ZezizeDigitresGroupViewController() {
   }
 }
 
-void ZezizeDigitresGroupViewController::initWithViewFrame(const Rect& frame) {
-  viewFrame_ = frame;
-  embedded_ = true;
-  if (isViewLoaded()) {
-    view()->setFrame(frame);
-    innerTableView_->setFrame(view()->bounds());
-    activityView_->setFrame(innerTableView_->bounds());
-  }
-}
-
-void ZezizeDigitresGroupViewController::setCurrentNavigationController(NavigationController* nav) {
-  currentNavigationController_ = nav ? nav->weak_from_this() : std::weak_ptr<ViewController>();
-}
-
-NavigationController* ZezizeDigitresGroupViewController::currentNavigationController() const {
-  return static_cast<NavigationController*>(currentNavigationController_.lock().get());
+void ZezizeDigitresGroupViewController::followPanelFrame(const Rect& frame) {
+  if (!isViewLoaded()) return;
+  view()->setFrame(frame);
+  innerTableView_->setFrame(view()->bounds());
+  activityView_->setFrame(innerTableView_->bounds());
 }
 
 void ZezizeDigitresGroupViewController::loadView() {
-  auto root = std::make_shared<View>(embedded_ ? viewFrame_ : Screen::applicationFrame());
+  auto root = std::make_shared<View>(panelFrame());
   setView(root);
   innerTableView_ = View::make<TableView>(root->bounds());
   innerTableView_->setSeparatorStyle(TableViewSeparatorStyle::SingleLine);

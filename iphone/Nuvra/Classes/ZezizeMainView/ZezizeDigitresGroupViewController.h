@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "iphone/Nuvra/Classes/Base/KVNuvraBaseViewController.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeRootPanel.h"
 #include "iphone/Nuvra/Libs/NuvraPlatform/NuvraplatRecords.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/alertview.h"
-#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tableview.h"
 
 /// Main thread. The groups are asked once, on the first appearance; while a sign-on is under
@@ -17,7 +17,8 @@
 class ZezizeDigitresGroupViewController : public KVNuvraBaseViewController,
                                           public qx::ui::TableViewDataSource,
                                           public qx::ui::TableViewDelegate,
-                                          public qx::ui::AlertViewDelegate {
+                                          public qx::ui::AlertViewDelegate,
+                                          public ZezizeRootPanel {
  public:
   static constexpr const char* kReuseIdentifier = "staticgroupItemCell";
   static constexpr double kRowHeight = 60;
@@ -25,12 +26,6 @@ class ZezizeDigitresGroupViewController : public KVNuvraBaseViewController,
   ZezizeDigitresGroupViewController() = default;
   ~ZezizeDigitresGroupViewController() override;
   const char* className() const override { return "ZezizeDigitresGroupViewController"; }
-
-  /// For the root screen: the view takes `frame`.
-  void initWithViewFrame(const qx::ui::Rect& frame);
-  /// Borrowed: where a group is pushed when the list has no navigation controller.
-  void setCurrentNavigationController(qx::ui::NavigationController* nav);
-  qx::ui::NavigationController* currentNavigationController() const;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -54,6 +49,9 @@ class ZezizeDigitresGroupViewController : public KVNuvraBaseViewController,
   qx::ui::TableView* innerTableView() const { return innerTableView_.get(); }
   qx::ui::ActivityIndicatorView* activityView() const { return activityView_.get(); }
 
+ protected:
+  void followPanelFrame(const qx::ui::Rect& frame) override;
+
  private:
   void fetch();
   void signOnEnded();
@@ -62,11 +60,8 @@ class ZezizeDigitresGroupViewController : public KVNuvraBaseViewController,
   std::vector<NuvraplatGroupItem> items_;
   std::shared_ptr<qx::ui::TableView> innerTableView_;
   std::shared_ptr<qx::ui::ActivityIndicatorView> activityView_;
-  std::weak_ptr<qx::ui::ViewController> currentNavigationController_;
   std::weak_ptr<qx::ui::AlertView> failureAlert_;
-  qx::ui::Rect viewFrame_;
   int32_t totalCount_ = 0;
-  bool embedded_ = false;
   bool isFirstLoad_ = false;
   bool isAppear_ = false;
   bool loading_ = false;        // asked, or waiting for a sign-on to end

@@ -38,21 +38,10 @@ ZezizeAnnoKVViewController::~ZezizeAnnoKVViewController() {
   if (helpView_) helpView_->removeFromSuperview();
 }
 
-void ZezizeAnnoKVViewController::initWithViewFrame(const Rect& frame) {
-  viewFrame_ = frame;
-  embedded_ = true;
-  if (isViewLoaded()) {
-    view()->setFrame(frame);
-    innerTableView_->setFrame(view()->bounds());
-  }
-}
-
-void ZezizeAnnoKVViewController::setCurrentNavigationController(NavigationController* nav) {
-  currentNavigationController_ = nav ? nav->weak_from_this() : std::weak_ptr<ViewController>();
-}
-
-NavigationController* ZezizeAnnoKVViewController::currentNavigationController() const {
-  return static_cast<NavigationController*>(currentNavigationController_.lock().get());
+void ZezizeAnnoKVViewController::followPanelFrame(const Rect& frame) {
+  if (!isViewLoaded()) return;
+  view()->setFrame(frame);
+  innerTableView_->setFrame(view()->bounds());
 }
 
 NavigationController* ZezizeAnnoKVViewController::pushingNavigationController() const {
@@ -61,7 +50,7 @@ NavigationController* ZezizeAnnoKVViewController::pushingNavigationController() 
 }
 
 void ZezizeAnnoKVViewController::loadView() {
-  auto root = std::make_shared<View>(embedded_ ? viewFrame_ : Screen::applicationFrame());
+  auto root = std::make_shared<View>(panelFrame());
   setView(root);
   root->setBackgroundColor(kPanelColor);
   innerTableView_ = View::make<TableView>(root->bounds());

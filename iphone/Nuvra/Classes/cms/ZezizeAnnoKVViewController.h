@@ -9,7 +9,7 @@
 
 #include "iphone/Nuvra/Classes/Base/KVHelpView.h"
 #include "iphone/Nuvra/Classes/Base/KVNuvraBaseViewController.h"
-#include "platform/ui/controllers/navigationcontroller.h"
+#include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeRootPanel.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/window.h"
 
@@ -17,7 +17,8 @@
 class ZezizeAnnoKVViewController : public KVNuvraBaseViewController,
                                    public qx::ui::TableViewDataSource,
                                    public qx::ui::TableViewDelegate,
-                                   public KVHelpViewDelegate {
+                                   public KVHelpViewDelegate,
+                                   public ZezizeRootPanel {
  public:
   /// The application's main and guide windows; the application sets both at start-up (the
   /// panel lives below it and cannot ask for them). Either may answer null.
@@ -29,12 +30,6 @@ class ZezizeAnnoKVViewController : public KVNuvraBaseViewController,
   ZezizeAnnoKVViewController();
   ~ZezizeAnnoKVViewController() override;
   const char* className() const override { return "ZezizeAnnoKVViewController"; }
-
-  /// As the root screen embeds it: the view takes `frame`.
-  void initWithViewFrame(const qx::ui::Rect& frame);
-  /// Borrowed: where the list is pushed when the panel has no navigation controller.
-  void setCurrentNavigationController(qx::ui::NavigationController* nav);
-  qx::ui::NavigationController* currentNavigationController() const;
 
   void loadView() override;
   void viewDidLoad() override;
@@ -58,6 +53,9 @@ class ZezizeAnnoKVViewController : public KVNuvraBaseViewController,
   qx::ui::TableView* innerTableView() const { return innerTableView_.get(); }
   KVHelpView* helpView() const { return helpView_.get(); }
 
+ protected:
+  void followPanelFrame(const qx::ui::Rect& frame) override;
+
  private:
   qx::ui::NavigationController* pushingNavigationController() const;
 
@@ -65,9 +63,6 @@ class ZezizeAnnoKVViewController : public KVNuvraBaseViewController,
   int totalCount_ = 2;
   std::shared_ptr<qx::ui::TableView> innerTableView_;
   std::shared_ptr<KVHelpView> helpView_;
-  std::weak_ptr<qx::ui::ViewController> currentNavigationController_;
-  qx::ui::Rect viewFrame_;
-  bool embedded_ = false;
   bool isFirstLoad_ = false;
   bool isAppear_ = false;
 };
