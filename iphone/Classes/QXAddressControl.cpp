@@ -4,25 +4,15 @@
 #include "iphone/Classes/QXAddressControl.h"
 
 #include "iphone/Classes/QXAddressInfoControl.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
 #include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
 
 using namespace qx::ui;
-
-namespace {
-}  // namespace
-
-void QXAddressUpdateDataListener::OnUpdateDataProgress(void* userData, int value) {
-  (void)userData;
-  (void)value;
-}
 
 void QXAddressUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   tool::CancelWait();
@@ -35,20 +25,7 @@ void QXAddressUpdateDataListener::OnUpdateDataFinish(void* userData, int result)
   if (screen) screen->loadTableList();
 }
 
-QXAddressControl::QXAddressControl() = default;
-
-QXAddressControl::~QXAddressControl() {
-  qx::NotificationCenter::Default().RemoveObserver(this);
-  if (m_pContacts) {
-    m_pContacts->Cancel();
-    m_pContacts->SetUserData(nullptr);
-  }
-  m_pContacts.reset();
-  m_pListener.reset();
-}
-
-double QXAddressControl::W() const { return Device::isPad() ? 1024 : 320; }
-double QXAddressControl::H() const { return Device::isPad() ? 768 : Screen::bounds().height(); }
+QXAddressControl::QXAddressControl() : QXContactPicker(std::make_unique<QXAddressUpdateDataListener>()) {}
 
 void QXAddressControl::viewDidLoad() {
   QXViewController::viewDidLoad();
@@ -88,9 +65,7 @@ void QXAddressControl::viewDidLoad() {
   root->addSubview(tableView);
   tableView->addSubview(bgview);
 
-  if (!m_pListener) m_pListener = std::make_unique<QXAddressUpdateDataListener>();
-  if (!m_pContacts) m_pContacts = std::make_unique<QXContacts>(m_pListener.get());
-  m_pContacts->SetUserData(this);
+  CreateHandler();
 
   showRecent = true;
   m_pContacts->getRecentContacts();
@@ -102,7 +77,7 @@ void QXAddressControl::viewDidLoad() {
 }
 
 void QXAddressControl::viewWillAppear(bool animated) {
-  QXViewController::viewWillAppear(animated);
+  QXContactPicker::viewWillAppear(animated);
   double top = 0;
   if (NavigationController* nav = navigationController()) {
     nav->setNavigationBarHidden(false, false);
@@ -118,26 +93,6 @@ void QXAddressControl::viewWillAppear(bool animated) {
     }
     topOffset_ = top;
   }
-  if (tableView && tableView->indexPathForSelectedRow().row >= 0)
-    tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
-  qx::NotificationCenter::Default().AddObserver(
-      this, kKeyboardWillShowNotification, [this](const qx::Notification&) { keyboardWillShow(); });
-}
-
-void QXAddressControl::viewWillDisappear(bool animated) {
-  QXViewController::viewWillDisappear(animated);
-  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShowNotification);
-}
-
-void QXAddressControl::keyboardWillShow() {
-  isSearchfieldOnFirstRespond = true;
-  if (backBtn) backBtn->setHidden(false);
-}
-
-void QXAddressControl::hidKeyBoard() {
-  if (backBtn) backBtn->setHidden(true);
-  isSearchfieldOnFirstRespond = false;
-  if (searchField) searchField->resignFirstResponder();
 }
 
 bool QXAddressControl::textFieldShouldReturn(TextField& tf) {
@@ -159,11 +114,6 @@ void QXAddressControl::textFieldDidChange(TextField& field) {
   tableView->reloadData();
 }
 
-void QXAddressControl::loadTableList() {
-  tool::DisimissActivityIndicator();
-  if (tableView) tableView->reloadData();
-}
-
 void QXAddressControl::searchFailed(int result) {
   (void)result;
   failed_ = true;
@@ -173,9 +123,7 @@ void QXAddressControl::searchFailed(int result) {
 int QXAddressControl::numberOfRowsInSection(TableView& tv, int section) {
   (void)section;
   const int count = (failed_ || !m_pContacts) ? 0 : m_pContacts->GetItemCount();
-  if (bgview) bgview->setHidden(count != 0);
-  tv.setSeparatorStyle(count ? TableViewSeparatorStyle::SingleLine
-                             : TableViewSeparatorStyle::None);
+  ShowRowCount(tv, count);
   return count;
 }
 
@@ -192,17 +140,7 @@ double QXAddressControl::heightForRowAtIndexPath(TableView& tv, const IndexPath&
 }
 
 TableViewCellPtr QXAddressControl::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  static const std::string kId = "QXAddressCell";
-  auto cell = std::dynamic_pointer_cast<QXTableViewCell>(tv.dequeueReusableCellWithIdentifier(kId));
-  if (!cell) cell = View::make<QXTableViewCell>(TableViewCellStyle::Default, kId);
-  TContactsItem item;
-  if (m_pContacts) m_pContacts->GetItem(ip.row, item);
-  cell->TitelLabel()->setText(item.name);
-  cell->PhoneLabel()->setText(item.mobilenumber);
-  cell->DescLabel()->setText(item.organization + " " + item.department);
-  auto image = std::static_pointer_cast<ImageView>(cell->LeftImageView()->self());
-  QXImageLoader::Shared().SetImage(image, item.icon, Image::named("head.png"));
-  cell->LeftImageView()->setCornerRadius(25);
+  auto cell = ContactCell(tv, ip.row, "QXAddressCell", true);
   cell->setAccessoryType(TableViewCellAccessory::None);
   return cell;
 }

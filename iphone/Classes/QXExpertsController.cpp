@@ -3,7 +3,6 @@
 // guess from the end of the old text.
 #include "iphone/Classes/QXExpertsController.h"
 
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
@@ -11,7 +10,6 @@
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
@@ -22,11 +20,6 @@ namespace {
 constexpr const char* kRecentHeader = "最近联系人";
 constexpr int kLoadMoreTag = 901;
 }  // namespace
-
-void QXExpertsUpdateDataListener::OnUpdateDataProgress(void* userData, int value) {
-  (void)userData;
-  (void)value;
-}
 
 void QXExpertsUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "experts search: %d", result);
@@ -39,28 +32,7 @@ void QXExpertsUpdateDataListener::OnUpdateDataFinish(void* userData, int result)
   }
 }
 
-QXExpertsController::QXExpertsController() = default;
-
-QXExpertsController::~QXExpertsController() {
-  qx::NotificationCenter::Default().RemoveObserver(this);
-  if (m_pContacts) {
-    m_pContacts->Cancel();
-    m_pContacts->SetUserData(nullptr);
-  }
-  m_pContacts.reset();
-  m_pListener.reset();
-}
-
-double QXExpertsController::W() const { return Device::isPad() ? 1024 : 320; }
-double QXExpertsController::H() const {
-  return Device::isPad() ? 768 : Screen::bounds().height();
-}
-
-void QXExpertsController::CreateHandler() {
-  if (!m_pListener) m_pListener = std::make_unique<QXExpertsUpdateDataListener>();
-  if (!m_pContacts) m_pContacts = std::make_unique<QXContacts>(m_pListener.get());
-  m_pContacts->SetUserData(this);
-}
+QXExpertsController::QXExpertsController() : QXContactPicker(std::make_unique<QXExpertsUpdateDataListener>()) {}
 
 void QXExpertsController::viewDidLoad() {
   QXViewController::viewDidLoad();
@@ -100,30 +72,6 @@ void QXExpertsController::viewDidLoad() {
   tableView->reloadData();
 }
 
-void QXExpertsController::viewWillAppear(bool animated) {
-  QXViewController::viewWillAppear(animated);
-  if (tableView && tableView->indexPathForSelectedRow().row >= 0)
-    tableView->deselectRowAtIndexPath(tableView->indexPathForSelectedRow(), false);
-  qx::NotificationCenter::Default().AddObserver(
-      this, kKeyboardWillShowNotification, [this](const qx::Notification&) { keyboardWillShow(); });
-}
-
-void QXExpertsController::viewWillDisappear(bool animated) {
-  QXViewController::viewWillDisappear(animated);
-  qx::NotificationCenter::Default().RemoveObserver(this, kKeyboardWillShowNotification);
-}
-
-void QXExpertsController::keyboardWillShow() {
-  isSearchfieldOnFirstRespond = true;
-  if (backBtn) backBtn->setHidden(false);
-}
-
-void QXExpertsController::hidKeyBoard() {
-  if (backBtn) backBtn->setHidden(true);
-  isSearchfieldOnFirstRespond = false;
-  if (searchField) searchField->resignFirstResponder();
-}
-
 bool QXExpertsController::shouldChangeCharactersInRange(TextField& tf, TextRange range,
                                                         const std::string& replacement) {
   if (!isSearchfieldOnFirstRespond) return false;
@@ -150,11 +98,6 @@ void QXExpertsController::SearchContacts(const std::string& text) {
   tableView->reloadData();
 }
 
-void QXExpertsController::loadTableList() {
-  tool::DisimissActivityIndicator();
-  if (tableView) tableView->reloadData();
-}
-
 void QXExpertsController::loadMore() {
   if (m_pContacts) m_pContacts->RequestMore();
 }
@@ -162,9 +105,7 @@ void QXExpertsController::loadMore() {
 int QXExpertsController::numberOfRowsInSection(TableView& tv, int section) {
   (void)section;
   const int count = m_pContacts ? m_pContacts->GetItemCount() : 0;
-  if (bgview) bgview->setHidden(count != 0);
-  tv.setSeparatorStyle(count ? TableViewSeparatorStyle::SingleLine
-                             : TableViewSeparatorStyle::None);
+  ShowRowCount(tv, count);
   return count + (m_pContacts && !m_pContacts->IsEnd() ? 1 : 0);
 }
 
@@ -204,18 +145,7 @@ TableViewCellPtr QXExpertsController::cellForRowAtIndexPath(TableView& tv, const
     }
     return cell;
   }
-  static const std::string kId = "QXExpertCell";
-  auto cell = std::dynamic_pointer_cast<QXTableViewCell>(tv.dequeueReusableCellWithIdentifier(kId));
-  if (!cell) cell = View::make<QXTableViewCell>(TableViewCellStyle::Default, kId);
-  TContactsItem item;
-  if (m_pContacts) m_pContacts->GetItem(ip.row, item);
-  cell->TitelLabel()->setText(item.name);
-  cell->PhoneLabel()->setText("");
-  cell->DescLabel()->setText(item.organization + " " + item.department);
-  auto image = std::static_pointer_cast<ImageView>(cell->LeftImageView()->self());
-  QXImageLoader::Shared().SetImage(image, item.icon, Image::named("head.png"));
-  cell->LeftImageView()->setCornerRadius(25);
-  return cell;
+  return ContactCell(tv, ip.row, "QXExpertCell", false);
 }
 
 void QXExpertsController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
