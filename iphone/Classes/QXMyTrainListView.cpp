@@ -18,34 +18,20 @@
 
 using namespace qx::ui;
 
-void QXMyTrainListViewUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXMyTrainListViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  auto* view = static_cast<QXMyTrainListView*>(userData);
-  if (!view || !view->handler()) return;
-  view->setHasMore(!view->handler()->IsEnd());
-  view->GetBrowserList();
-  tool::DisimissActivityIndicator();
-  if (result != 0 && result != 4) tool::ShowError(result);
-}
-
-QXMyTrainListView::QXMyTrainListView(const Rect& frame) : QXRefreshMoreView(frame, true) {
-  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<QXMyTrainListViewUpdateDataListener>();
-  if (!m_pTrainList) m_pTrainList = std::make_unique<QXMyTrainList>();
-  m_pTrainList->SetListener(m_pUpdataDataListerner.get());
-  m_pTrainList->SetUserData(this);
+QXMyTrainListView::QXMyTrainListView(const Rect& frame) : QXTrainCardsView(frame, true) {
+  m_pUpdataDataListerner = std::make_unique<QXTrainCardsAnswer>();
+  m_pTrainList = std::make_unique<QXMyTrainList>();
+  AnswerTo(*m_pTrainList, m_pUpdataDataListerner.get());
   MakeEmptyView();
 }
 
 QXMyTrainListView::~QXMyTrainListView() {
-  if (m_pTrainList) {
-    m_pTrainList->Cancel();
-    m_pTrainList->SetUserData(nullptr);
-    m_pTrainList->SetListener(nullptr);
-  }
+  Release(m_pTrainList.get());
   m_pTrainList.reset();
   m_pUpdataDataListerner.reset();
 }
+
+QXHandlerBase* QXMyTrainListView::ListHandler() const { return m_pTrainList.get(); }
 
 void QXMyTrainListView::MakeEmptyView() {
   // The base shows and hides its empty-list view; this list fills it with its own notice.
@@ -101,20 +87,10 @@ void QXMyTrainListView::RefreshList() {
   setIsUseCache(false);
 }
 
-bool QXMyTrainListView::RefreshMore() {
-  if (!HasMore() || !m_pTrainList) return false;
-  return m_pTrainList->RequestMore();
-}
-
 int QXMyTrainListView::ItemCount() const { return m_pTrainList ? m_pTrainList->GetItemCount() : 0; }
 
 bool QXMyTrainListView::CopyItem(int row, TMyTrainItem& out) const {
-  return m_pTrainList && row >= 0 && row < ItemCount() && m_pTrainList->GetItem(row, out);
-}
-
-int QXMyTrainListView::numberOfRowsInSection(TableView&, int) {
-  if (!m_pTrainList) return 0;
-  return ItemCount() + (HasMore() ? 1 : 0);
+  return m_pTrainList && m_pTrainList->GetItem(row, out);
 }
 
 double QXMyTrainListView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
@@ -125,8 +101,7 @@ double QXMyTrainListView::heightForRowAtIndexPath(TableView&, const IndexPath& i
 }
 
 TableViewCellPtr QXMyTrainListView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  const int count = ItemCount();
-  if (count > 0 && ip.row == count) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+  if (IsMoreRow(ip.row)) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
   auto cell = std::dynamic_pointer_cast<QXMyTrainListTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) cell = std::make_shared<QXMyTrainListTableViewCell>(TableViewCellStyle::Default, kCellIdentifier);
   TMyTrainItem item;

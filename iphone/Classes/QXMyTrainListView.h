@@ -4,21 +4,13 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/QXRefreshMoreView.h"
-#include "libs/business_model/qxhandler.h"
+#include "iphone/Classes/QXTrainCardsView.h"
 
 class QXMyTrainList;
 class TMyTrainItem;
 namespace qx::ui { class Button; class Label; class ViewController; }
 
-/// Answers of the class list; user data is the list view.
-class QXMyTrainListViewUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
-
-class QXMyTrainListView : public QXRefreshMoreView {
+class QXMyTrainListView : public QXTrainCardsView {
  public:
   explicit QXMyTrainListView(const qx::ui::Rect& frame);
   /// Cancels the request in flight, so its answer reaches nobody.
@@ -28,15 +20,11 @@ class QXMyTrainListView : public QXRefreshMoreView {
   /// Cancels the running request and asks for the first page; both arguments are unused.
   void LoadData(const char* flag, bool refresh);
   void RefreshList() override;
-  bool RefreshMore() override;
   /// The empty list's button: the application screen, titled "培训班".
   void gotoApply();
   /// The screen that shows the list, passing over a browsing screen that only hosts it.
   qx::ui::ViewController* viewController() const;
 
-  /// One row per class, and the load-more row while more pages are left: in automatic mode
-  /// that row asks for the next page by itself when shown.
-  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   /// Opens a class row's information screen; the load-more row opens nothing.
@@ -48,13 +36,16 @@ class QXMyTrainListView : public QXRefreshMoreView {
 
   static constexpr const char* kCellIdentifier = "mytraincell";
 
+ protected:
+  QXHandlerBase* ListHandler() const override;
+  int ItemCount() const override;
+
  private:
-  int ItemCount() const;
   bool CopyItem(int row, TMyTrainItem& out) const;
   void MakeEmptyView();
 
   std::shared_ptr<qx::ui::Label> emptyLabel_;
   std::shared_ptr<qx::ui::Button> applyButton_;
-  std::unique_ptr<QXMyTrainListViewUpdateDataListener> m_pUpdataDataListerner;
+  std::unique_ptr<QXTrainCardsAnswer> m_pUpdataDataListerner;
   std::unique_ptr<QXMyTrainList> m_pTrainList;  // after its listener: goes first
 };

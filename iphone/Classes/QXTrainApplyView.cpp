@@ -19,35 +19,21 @@ using namespace qx::ui;
 
 const char* const QXTrainApplyView::kCellIdentifier = "QXTrainListTableViewCell";
 
-void QXTrainListViewUpdateDataListener::OnUpdateDataProgress(void*, int) {}
+QXTrainApplyView::QXTrainApplyView(const Rect& frame, bool refresh) : QXTrainCardsView(frame, refresh) {}
 
-void QXTrainListViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  auto* view = static_cast<QXTrainApplyView*>(userData);
-  if (!view || !view->handler()) return;
-  view->setHasMore(!view->handler()->IsEnd());
-  view->GetBrowserList();
-  tool::DisimissActivityIndicator();
-  if (result != 0 && result != 4) tool::ShowError(result);
-}
-
-QXTrainApplyView::QXTrainApplyView(const Rect& frame, bool refresh) : QXRefreshMoreView(frame, refresh) {}
-
-QXTrainApplyView::QXTrainApplyView(const Rect& frame) : QXRefreshMoreView(frame, true) {
-  m_pUpdataDataListerner = std::make_unique<QXTrainListViewUpdateDataListener>();
+QXTrainApplyView::QXTrainApplyView(const Rect& frame) : QXTrainCardsView(frame, true) {
+  m_pUpdataDataListerner = std::make_unique<QXTrainCardsAnswer>();
   m_pTrainList = std::make_unique<QXTrainList>();
-  m_pTrainList->SetListener(m_pUpdataDataListerner.get());
-  m_pTrainList->SetUserData(this);
+  AnswerTo(*m_pTrainList, m_pUpdataDataListerner.get());
 }
 
 QXTrainApplyView::~QXTrainApplyView() {
-  if (m_pTrainList) {
-    m_pTrainList->Cancel();
-    m_pTrainList->SetUserData(nullptr);
-    m_pTrainList->SetListener(nullptr);
-  }
+  Release(m_pTrainList.get());
   m_pTrainList.reset();
   m_pUpdataDataListerner.reset();
 }
+
+QXHandlerBase* QXTrainApplyView::ListHandler() const { return m_pTrainList.get(); }
 
 void QXTrainApplyView::setFlag(const char* flag) { std::snprintf(m_sFlag, sizeof m_sFlag, "%s", flag ? flag : ""); }
 
@@ -62,11 +48,6 @@ void QXTrainApplyView::RefreshList() {
   setIsUseCache(false);
 }
 
-bool QXTrainApplyView::RefreshMore() {
-  if (!HasMore() || !m_pTrainList) return false;
-  return m_pTrainList->RequestMore();
-}
-
 int QXTrainApplyView::ItemCount() const { return m_pTrainList ? m_pTrainList->GetItemCount() : 0; }
 
 bool QXTrainApplyView::CopyItem(int row, TTrainItemList& out) const {
@@ -75,8 +56,6 @@ bool QXTrainApplyView::CopyItem(int row, TTrainItemList& out) const {
 
 int QXTrainApplyView::numberOfSectionsInTableView(TableView&) { return 1; }
 
-int QXTrainApplyView::numberOfRowsInSection(TableView&, int) { return ItemCount() + (HasMore() ? 1 : 0); }
-
 double QXTrainApplyView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
   TTrainItemList item;
   CopyItem(ip.row, item);
@@ -84,8 +63,7 @@ double QXTrainApplyView::heightForRowAtIndexPath(TableView&, const IndexPath& ip
 }
 
 TableViewCellPtr QXTrainApplyView::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  const int count = ItemCount();
-  if (count > 0 && ip.row == count) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
+  if (IsMoreRow(ip.row)) return QXRefreshMoreView::cellForRowAtIndexPath(tv, ip);
   auto cell = std::dynamic_pointer_cast<QXTrainListTableViewCell>(tv.dequeueReusableCellWithIdentifier(kCellIdentifier));
   if (!cell) cell = std::make_shared<QXTrainListTableViewCell>(TableViewCellStyle::Subtitle, kCellIdentifier);
   TTrainItemList item;

@@ -4,20 +4,12 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/QXRefreshMoreView.h"
-#include "libs/business_model/qxhandler.h"
+#include "iphone/Classes/QXTrainCardsView.h"
 
 class QXTrainList;
 struct TTrainItemList;
 
-/// Answers of the class list; user data is the list view.
-class QXTrainListViewUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
-
-class QXTrainApplyView : public QXRefreshMoreView {
+class QXTrainApplyView : public QXTrainCardsView {
  public:
   explicit QXTrainApplyView(const qx::ui::Rect& frame);
   ~QXTrainApplyView() override;
@@ -26,13 +18,11 @@ class QXTrainApplyView : public QXRefreshMoreView {
   /// Cancels the running request and asks for the flag's first page. `refresh` has no effect.
   void LoadData(const char* flag, bool refresh);
   void RefreshList() override;
-  bool RefreshMore() override;
   QXTrainList* handler() const { return m_pTrainList.get(); }
   /// Copies the list flag (at most 15 bytes) into m_sFlag.
   void setFlag(const char* flag);
 
   int numberOfSectionsInTableView(qx::ui::TableView& tv) override;
-  int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
   double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   qx::ui::TableViewCellPtr cellForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   /// Opens the class of a record row; rows past the records (the load-more row) open nothing.
@@ -48,10 +38,11 @@ class QXTrainApplyView : public QXRefreshMoreView {
   /// For a subclass that brings its own handler: no list handler, no list listener.
   QXTrainApplyView(const qx::ui::Rect& frame, bool refresh);
 
-  int ItemCount() const;
+  QXHandlerBase* ListHandler() const override;
+  int ItemCount() const override;
   /// The record of a row; false past the records.
   bool CopyItem(int row, TTrainItemList& out) const;
 
   std::unique_ptr<QXTrainList> m_pTrainList;
-  std::unique_ptr<QXTrainListViewUpdateDataListener> m_pUpdataDataListerner;
+  std::unique_ptr<QXTrainCardsAnswer> m_pUpdataDataListerner;  // null with a subclass's handler: LoadData asks nothing
 };
