@@ -1,4 +1,4 @@
-// The exam-area lists' shared table and refresh cycle. A refresh is refused by the handler
+// The exam-area lists' shared rows over the pull table. A refresh is refused by the handler
 // while its request runs; the flag then stays set until that request's answer ends it, so a
 // pull never starts a second request.
 #include "iphone/Classes/QXExamAreaList.h"
@@ -9,7 +9,6 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/gesture.h"
@@ -25,91 +24,33 @@ const Color kOrange = Color::rgb255(254, 136, 63);
 }  // namespace
 
 std::string QXExamAreaList::Format(const char* key, std::initializer_list<std::string> args) {
-  std::string out = qx::LocalizedString(key);
-  size_t from = 0;
-  for (const std::string& a : args) {
-    const size_t pos = std::min(out.find("%d", from), out.find("%@", from));
-    if (pos == std::string::npos) break;
-    out.replace(pos, 2, a);
-    from = pos + a.size();
-  }
-  return out;
+  return FormatLocalized(key, args);
 }
 
 size_t QXExamAreaList::Chars(const std::string& utf8) { return QXAttributedText(utf8).length(); }
 
-QXExamAreaList::QXExamAreaList(const Rect& frame) : View(frame) {
-  const Rect b = bounds();
-  TableViewList = View::make<QXTableView>(b, TableViewStyle::Plain);
-  TableViewList->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+QXExamAreaList::QXExamAreaList(const Rect& frame) : View(frame), pull_(bounds(), [this] { requestList(); }) {
+  QXTableView* table = pull_.tableView().get();
   // The list only scrolls up and down: a sideways drag is left to the host's swipes, which
   // switch between the lists.
-  if (PanGestureRecognizer* pan = TableViewList->panGestureRecognizer()) {
-    QXTableView* table = TableViewList.get();
+  if (PanGestureRecognizer* pan = table->panGestureRecognizer()) {
     pan->shouldBegin = [table](GestureRecognizer& g) {
       const Point t = static_cast<PanGestureRecognizer&>(g).translationIn(table);
       return std::abs(t.y) >= std::abs(t.x);
     };
   }
-
-  bgview = View::make<View>(Rect(0, 0, b.width(), b.height()));
-  bgview->setBackgroundColor(Color::whiteColor());
-  bgview->setUserInteractionEnabled(false);
-  bgview->setHidden(true);
-  if (auto p = tool::generatePlaceholderView(false, bgview.get())) bgview->addSubview(p);
-  TableViewList->addSubview(bgview);
-  addSubview(TableViewList);
-
-  const double w = TableViewList->frame().width(), h = TableViewList->frame().height();
-  refreshHeader = View::make<RefreshHeaderView>(Rect(0, -h, w, h));
-  refreshHeader->setDelegate(this);
-  TableViewList->addSubview(refreshHeader);
-  refreshHeader->refreshLastUpdatedDate();
+  addSubview(pull_.tableView());
 }
 
-QXExamAreaList::~QXExamAreaList() {
-  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
-  if (refreshHeader) refreshHeader->setDelegate(nullptr);
-  if (TableViewList) {
-    TableViewList->setDataSource(nullptr);
-    TableViewList->setDelegate(nullptr);
-  }
-}
+QXExamAreaList::~QXExamAreaList() = default;
 
-void QXExamAreaList::startFlash() {
-  if (!TableViewList) return;
-  TableViewList->setContentOffset(Point(0, -RefreshHeaderView::kTriggerDistance), false);
-  refreshHeader->refreshScrollViewDidEndDragging(*TableViewList);
-}
+void QXExamAreaList::startFlash() { pull_.Flash(); }
 
-void QXExamAreaList::refreshHeaderDidTriggerRefresh(RefreshHeaderView&) {
-  reloadTableViewDataSource();
-}
+void QXExamAreaList::reloadTableViewDataSource() { pull_.Reload(); }
 
-bool QXExamAreaList::refreshHeaderDataSourceIsLoading(RefreshHeaderView&) { return _reloading; }
+void QXExamAreaList::GetListTable() { pull_.Answered(*this, *this); }
 
-void QXExamAreaList::reloadTableViewDataSource() {
-  _reloading = true;
-  requestList();
-}
-
-void QXExamAreaList::GetListTable() {
-  if (!TableViewList) return;
-  TableViewList->setDelegate(this);
-  TableViewList->setDataSource(this);
-  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
-  doneTimer_ = qx::RunLoop::Main().AddTimer(kDoneDelay, [this] {
-    doneTimer_ = 0;
-    doneLoadingTableViewData();
-  });
-  TableViewList->reloadData();
-}
-
-void QXExamAreaList::doneLoadingTableViewData() {
-  _reloading = false;
-  if (refreshHeader && TableViewList)
-    refreshHeader->refreshScrollViewDataSourceDidFinishedLoading(*TableViewList);
-}
+void QXExamAreaList::doneLoadingTableViewData() { pull_.DoneLoading(); }
 
 void QXExamAreaList::finish(int result, const char* area) {
   tool::CancelWait();
@@ -119,22 +60,13 @@ void QXExamAreaList::finish(int result, const char* area) {
   else tool::ShowError(result);
 }
 
-int QXExamAreaList::showCount(TableView& tv, int count) {
-  tv.setSeparatorStyle(count > 0 ? TableViewSeparatorStyle::SingleLine
-                                 : TableViewSeparatorStyle::None);
-  if (bgview) bgview->setHidden(count > 0);
-  return count;
-}
+int QXExamAreaList::showCount(TableView& tv, int count) { return pull_.ShowCount(tv, count); }
 
 double QXExamAreaList::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
 
-void QXExamAreaList::scrollViewDidScroll(ScrollView& sv) {
-  if (refreshHeader) refreshHeader->refreshScrollViewDidScroll(sv);
-}
+void QXExamAreaList::scrollViewDidScroll(ScrollView& sv) { pull_.DidScroll(sv); }
 
-void QXExamAreaList::scrollViewDidEndDragging(ScrollView& sv, bool) {
-  if (refreshHeader) refreshHeader->refreshScrollViewDidEndDragging(sv);
-}
+void QXExamAreaList::scrollViewDidEndDragging(ScrollView& sv, bool) { pull_.DidEndDragging(sv); }
 
 TableViewCellPtr QXExamAreaList::statusCell(TableView& tv, const CellLayout& layout) {
   static const std::string kId = "examareacell";

@@ -12,7 +12,7 @@
 
 #include "iphone/Classes/QXAttributedText.h"
 #include "iphone/Classes/QXExamControlDelegate.h"
-#include "platform/ui/controllers/refreshheaderview.h"
+#include "iphone/Classes/QXPullTable.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/view.h"
 
@@ -27,11 +27,10 @@ class NavigationController;
 class QXExamAreaList : public qx::ui::View,
                        public qx::ui::TableViewDataSource,
                        public qx::ui::TableViewDelegate,
-                       public QXExamControlDelegate,
-                       private qx::ui::RefreshHeaderDelegate {
+                       public QXExamControlDelegate {
  public:
   static constexpr double kRowHeight = 60;
-  static constexpr double kDoneDelay = 0.5;
+  static constexpr double kDoneDelay = QXPullTable::kDoneDelay;
   static constexpr int kIconTag = 1000;
   static constexpr int kTitleTag = 2000;
   static constexpr int kStatusTag = 3000;
@@ -56,10 +55,10 @@ class QXExamAreaList : public qx::ui::View,
   /// Every result: wires the table to this view, reloads it and ends the refresh 0.5 s later.
   void GetListTable();
 
-  bool reloading() const { return _reloading; }
-  QXTableView* table() const { return TableViewList.get(); }
-  qx::ui::View* placeholder() const { return bgview.get(); }
-  qx::ui::RefreshHeaderView* header() const { return refreshHeader.get(); }
+  bool reloading() const { return pull_.reloading(); }
+  QXTableView* table() const { return pull_.tableView().get(); }
+  qx::ui::View* placeholder() const { return pull_.placeholder(); }
+  qx::ui::RefreshHeaderView* header() const { return pull_.header(); }
 
   double heightForRowAtIndexPath(qx::ui::TableView& tv, const qx::ui::IndexPath& ip) override;
   void scrollViewDidScroll(qx::ui::ScrollView& sv) override;
@@ -91,12 +90,5 @@ class QXExamAreaList : public qx::ui::View,
   qx::ui::NavigationController* hostNavigation() const;
 
  private:
-  void refreshHeaderDidTriggerRefresh(qx::ui::RefreshHeaderView& header) override;
-  bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
-
-  bool _reloading = false;
-  uint64_t doneTimer_ = 0;
-  std::shared_ptr<QXTableView> TableViewList;
-  std::shared_ptr<qx::ui::View> bgview;
-  std::shared_ptr<qx::ui::RefreshHeaderView> refreshHeader;
+  QXPullTable pull_;
 };

@@ -31,16 +31,7 @@ void QXSurveyListListener::OnUpdateDataFinish(void* userData, int result) {
 }
 
 std::string QXSurveyListControl::Format(const char* key, std::initializer_list<std::string> args) {
-  std::string out = qx::LocalizedString(key);
-  size_t from = 0;
-  for (const std::string& a : args) {
-    size_t d = out.find("%d", from), at = out.find("%@", from);
-    size_t pos = std::min(d, at);
-    if (pos == std::string::npos) break;
-    out.replace(pos, 2, a);
-    from = pos + a.size();
-  }
-  return out;
+  return FormatLocalized(key, args);
 }
 
 std::map<std::string, std::string> QXSurveyListControl::ItemDic(const TSurveyListItem& item) {
@@ -51,16 +42,11 @@ QXSurveyListControl::QXSurveyListControl() = default;
 
 QXSurveyListControl::~QXSurveyListControl() {
   qx::NotificationCenter::Default().RemoveObserver(this);
-  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
   if (m_surveylist) {
     m_surveylist->Cancel();
     m_surveylist->SetUserData(nullptr);
   }
-  if (refreshHeader) refreshHeader->setDelegate(nullptr);
-  if (TableViewList) {
-    TableViewList->setDataSource(nullptr);
-    TableViewList->setDelegate(nullptr);
-  }
+  pull_.reset();
   m_surveylist.reset();
   m_pListener.reset();
 }
@@ -73,23 +59,8 @@ void QXSurveyListControl::viewDidLoad() {
     m_surveylist = std::make_unique<QXSurveyList>(m_pListener.get());
     m_surveylist->SetUserData(this);
   }
-  const Rect b = view()->bounds();
-  TableViewList = View::make<QXTableView>(b, TableViewStyle::Plain);
-  TableViewList->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-
-  bgview = View::make<View>(Rect(0, 0, b.width(), b.height()));
-  bgview->setBackgroundColor(Color::whiteColor());
-  bgview->setUserInteractionEnabled(false);
-  bgview->setHidden(true);
-  if (auto p = tool::generatePlaceholderView(false, bgview.get())) bgview->addSubview(p);
-  TableViewList->addSubview(bgview);
-  view()->addSubview(TableViewList);
-
-  const double w = TableViewList->frame().width(), h = TableViewList->frame().height();
-  refreshHeader = View::make<RefreshHeaderView>(Rect(0, -h, w, h));
-  refreshHeader->setDelegate(this);
-  TableViewList->addSubview(refreshHeader);
-  refreshHeader->refreshLastUpdatedDate();
+  pull_ = std::make_unique<QXPullTable>(view()->bounds(), [this] { requestList(); });
+  view()->addSubview(pull_->tableView());
 
   qx::NotificationCenter::Default().AddObserver(
       this, "finishsurvey", [this](const qx::Notification&) { finishsurvey(); });
@@ -102,23 +73,16 @@ void QXSurveyListControl::viewWillAppear(bool animated) {
 }
 
 void QXSurveyListControl::startFlash() {
-  if (!TableViewList) return;
-  TableViewList->setContentOffset(Point(0, -RefreshHeaderView::kTriggerDistance), false);
-  refreshHeader->refreshScrollViewDidEndDragging(*TableViewList);
-}
-
-void QXSurveyListControl::refreshHeaderDidTriggerRefresh(RefreshHeaderView&) {
-  reloadTableViewDataSource();
-}
-
-bool QXSurveyListControl::refreshHeaderDataSourceIsLoading(RefreshHeaderView&) {
-  return _reloading;
+  if (pull_) pull_->Flash();
 }
 
 void QXSurveyListControl::reloadTableViewDataSource() {
-  _reloading = true;
+  if (pull_) pull_->Reload();
+}
+
+void QXSurveyListControl::requestList() {
   if (!m_surveylist) return;
-  // A refused request leaves _reloading set until the running one answers.
+  // A refused request leaves the refresh running until the running one answers.
   if (!trainID_.empty()) m_surveylist->GetTrainSurveyList(trainID_.c_str());
   else m_surveylist->GetList();
 }
@@ -131,21 +95,11 @@ void QXSurveyListControl::onResult(int result) {
 }
 
 void QXSurveyListControl::GetTableList() {
-  if (!TableViewList) return;
-  TableViewList->setDelegate(this);
-  TableViewList->setDataSource(this);
-  if (doneTimer_) qx::RunLoop::Main().CancelTimer(doneTimer_);
-  doneTimer_ = qx::RunLoop::Main().AddTimer(kDoneDelay, [this] {
-    doneTimer_ = 0;
-    doneLoadingTableViewData();
-  });
-  TableViewList->reloadData();
+  if (pull_) pull_->Answered(*this, *this);
 }
 
 void QXSurveyListControl::doneLoadingTableViewData() {
-  _reloading = false;
-  if (refreshHeader && TableViewList)
-    refreshHeader->refreshScrollViewDataSourceDidFinishedLoading(*TableViewList);
+  if (pull_) pull_->DoneLoading();
 }
 
 void QXSurveyListControl::finishsurvey() {
@@ -175,9 +129,7 @@ NavigationController* QXSurveyListControl::checkForNavigationController() const 
 
 int QXSurveyListControl::numberOfRowsInSection(TableView& tv, int) {
   const int n = m_surveylist ? m_surveylist->GetItemCount() : 0;
-  tv.setSeparatorStyle(n == 0 ? TableViewSeparatorStyle::None : TableViewSeparatorStyle::SingleLine);
-  if (bgview) bgview->setHidden(n != 0);
-  return n;
+  return pull_ ? pull_->ShowCount(tv, n) : n;
 }
 
 std::string QXSurveyListControl::titleForHeaderInSection(TableView&, int) { return ""; }
@@ -236,9 +188,9 @@ void QXSurveyListControl::didSelectRowAtIndexPath(TableView& tv, const IndexPath
 }
 
 void QXSurveyListControl::scrollViewDidScroll(ScrollView& sv) {
-  if (refreshHeader) refreshHeader->refreshScrollViewDidScroll(sv);
+  if (pull_) pull_->DidScroll(sv);
 }
 
 void QXSurveyListControl::scrollViewDidEndDragging(ScrollView& sv, bool) {
-  if (refreshHeader) refreshHeader->refreshScrollViewDidEndDragging(sv);
+  if (pull_) pull_->DidEndDragging(sv);
 }

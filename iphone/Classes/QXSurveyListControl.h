@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/QXPullTable.h"
 #include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
-#include "platform/ui/controllers/refreshheaderview.h"
 #include "platform/ui/controllers/tableview.h"
 
 class QXSurveyList;
@@ -24,11 +24,10 @@ class QXSurveyListListener final : public IMUpdateDataListener {
 
 class QXSurveyListControl : public QXViewController,
                             public qx::ui::TableViewDataSource,
-                            public qx::ui::TableViewDelegate,
-                            private qx::ui::RefreshHeaderDelegate {
+                            public qx::ui::TableViewDelegate {
  public:
   static constexpr double kRowHeight = 60;
-  static constexpr double kDoneDelay = 0.5;
+  static constexpr double kDoneDelay = QXPullTable::kDoneDelay;
 
   QXSurveyListControl();
   /// Cancels the request in flight and stops observing, so nothing reaches a dead list.
@@ -67,25 +66,20 @@ class QXSurveyListControl : public QXViewController,
   static std::string Format(const char* key, std::initializer_list<std::string> args);
 
   QXSurveyList* handler() const { return m_surveylist.get(); }
-  QXTableView* table() const { return TableViewList.get(); }
-  qx::ui::View* placeholder() const { return bgview.get(); }
-  bool reloading() const { return _reloading; }
+  QXTableView* table() const { return pull_ ? pull_->tableView().get() : nullptr; }
+  qx::ui::View* placeholder() const { return pull_ ? pull_->placeholder() : nullptr; }
+  bool reloading() const { return pull_ && pull_->reloading(); }
   /// Commits seen since the user last left.
   int surveyDone() const { return surveyDone_; }
 
  private:
   friend class QXSurveyListListener;
   void onResult(int result);
-  void refreshHeaderDidTriggerRefresh(qx::ui::RefreshHeaderView& header) override;
-  bool refreshHeaderDataSourceIsLoading(qx::ui::RefreshHeaderView& header) override;
+  void requestList();
 
   std::string trainID_;
-  bool _reloading = false;
   int surveyDone_ = 0;
-  uint64_t doneTimer_ = 0;
   std::unique_ptr<QXSurveyListListener> m_pListener;
   std::unique_ptr<QXSurveyList> m_surveylist;
-  std::shared_ptr<QXTableView> TableViewList;
-  std::shared_ptr<qx::ui::View> bgview;
-  std::shared_ptr<qx::ui::RefreshHeaderView> refreshHeader;
+  std::unique_ptr<QXPullTable> pull_;  // made with the view
 };
