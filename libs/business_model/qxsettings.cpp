@@ -1,6 +1,8 @@
 // Settings: the file "quorbel.cfg" (one element per setting, its value in "value") read with
 // TinyXML, written beside and renamed into place; secrets go to the keychain. A clear password
 // or certificate found in an old file is moved to the keychain and blanked in the file.
+// The offline digest is slow on purpose, so it is derived on a worker from copies taken at the
+// start, and written on the main loop only while it is still the newest for its account.
 #include "libs/business_model/qxsettings.h"
 
 #include <tinyxml.h>
@@ -16,6 +18,7 @@
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 #include "libs/tools/qxxmlguard.h"
+#include "platform/dispatch/dispatch.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/fileio.h"
 #include "platform/keychain/keychain.h"
@@ -87,6 +90,27 @@ std::string AccountKey(const std::string& customer, const std::string& name) {
   return std::to_string(customer.size()) + ":" + customer + "/" + name;
 }
 
+// The one copy of a password a worker needs. Every copy or move wipes what it leaves behind, so
+// once the worker wipes its own nothing of the password is left in the task.
+struct PasswordCopy {
+  std::string text;
+  explicit PasswordCopy(const char* password) : text(password) {}
+  PasswordCopy(const PasswordCopy& other) : text(other.text) {}
+  PasswordCopy(PasswordCopy&& other) : text(other.text) { other.Wipe(); }
+  PasswordCopy& operator=(const PasswordCopy&) = delete;
+  ~PasswordCopy() { Wipe(); }
+  void Wipe() {
+    if (!text.empty()) explicit_bzero(&text[0], text.size());
+    text.clear();
+  }
+};
+
+const qx::dispatch::QueuePtr& OfflineKeyQueue() {
+  static const qx::dispatch::QueuePtr* queue =
+      new qx::dispatch::QueuePtr(qx::dispatch::CreateConcurrentQueue("com.quorbel.offlineKeyQueue"));
+  return *queue;
+}
+
 // User name and password are kept whole or refused: a cut one would sign in as someone else
 // or fail for ever.
 bool SetAccountText(std::string* field, const char* text, const char* what) {
@@ -147,7 +171,10 @@ void QXSettings::Reset() {
   m_xmppManager.clear();
 }
 
-void QXSettings::ResetForTesting() { Reset(); }
+void QXSettings::ResetForTesting() {
+  Reset();
+  m_offlinePending.clear();
+}
 
 std::string QXSettings::GlobalFilePath() const {
   return QXGlobal::TheOne()->GetRootDir().Utf8() + kFileName;
@@ -345,10 +372,31 @@ void QXSettings::setCer(const char* v) { m_cer = Cut(v, 99); }
 
 bool QXSettings::RememberOfflinePassword(const char* password) {
   if (m_name.empty() || !password) return false;
-  qx::SaltedHash record = qx::PasswordHash::DeriveSalted(password);
-  if (record.hash.empty()) return false;
-  return qx::Keychain::Default().Set(kServiceOffline, AccountKey(m_customer, m_name),
-                                     qx::PasswordHash::Encode(record)) == qx::Keychain::kOk;
+  std::string account = AccountKey(m_customer, m_name);
+  uint64_t serial = ++m_offlineSerial;
+  m_offlinePending[account] = serial;
+  // The worker gets values only: the settings may change, or the process end, before it does.
+  qx::dispatch::Async(OfflineKeyQueue(), [account, serial, copy = PasswordCopy(password)]() mutable {
+    qx::SaltedHash record = qx::PasswordHash::DeriveSalted(copy.text);
+    copy.Wipe();
+    std::string text = record.hash.empty() ? std::string() : qx::PasswordHash::Encode(record);
+    qx::dispatch::AsyncMain([account, serial, text] {
+      QXSettings::GetInstance()->StoreOfflineRecord(account, serial, text);
+    });
+  });
+  return true;
+}
+
+void QXSettings::StoreOfflineRecord(const std::string& account, uint64_t serial,
+                                    const std::string& record) {
+  auto it = m_offlinePending.find(account);
+  if (it == m_offlinePending.end() || it->second != serial) return;  // superseded
+  m_offlinePending.erase(it);
+  if (record.empty()) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: offline key could not be derived");
+  } else if (qx::Keychain::Default().Set(kServiceOffline, account, record) != qx::Keychain::kOk) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: keychain refused the offline key");
+  }
 }
 
 bool QXSettings::CheckOfflinePassword(const char* customer, const char* name,

@@ -3,6 +3,8 @@
 // the root data folder and the user's own copy. The password and log-in certificate live in
 // the keychain, never in the file.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 
 /// Main thread. Text getters answer the field itself (never null). Setters change memory;
@@ -84,10 +86,17 @@ class QXSettings {
   const char* GetXMPPManager() const { return m_xmppManager.c_str(); }
   void SetXMPPManager(const char* v) { m_xmppManager = v ? v : ""; }
 
-  /// Offline log-in: keeps a salted slow digest of the password (never the password) for the
-  /// current customer and user, and checks a typed password against the one kept for an
-  /// account. False when nothing is kept or it does not match.
+  /// Offline log-in keeps a salted slow digest of the password (never the password) per account.
+  /// This starts deriving it for the current customer and user on a worker, so a sign-in never
+  /// waits for it, and answers whether it started (false without a user name).
+  /// The record is written to the keychain on the main loop when the worker hands it back, under
+  /// the account captured here even if the user signs out or another signs in meanwhile. A later
+  /// start for the same account supersedes this one: its result is then dropped, so an older
+  /// password never overwrites a newer one. Until the record lands the account keeps its
+  /// previous one (or none).
   bool RememberOfflinePassword(const char* password);
+  /// False when nothing is kept for the account or the password does not match. Records are
+  /// written whole on the main loop, so this never sees half of one.
   static bool CheckOfflinePassword(const char* customer, const char* name, const char* password);
 
   /// Paths of the two files (the user's file is empty while there is no known user).
@@ -102,6 +111,9 @@ class QXSettings {
   void Reset();
   bool LoadFile(const std::string& path, const char* const* order, bool global);
   void LoadSecrets();
+  /// Main loop: keeps the record a worker derived unless a newer derivation for the account
+  /// was started since.
+  void StoreOfflineRecord(const std::string& account, uint64_t serial, const std::string& record);
 
   int m_iapId;
   std::string m_centerServerUrl;
@@ -125,4 +137,8 @@ class QXSettings {
   std::string m_enterpriseSlogan;
   signed char m_selServer;
   std::string m_xmppJid, m_xmppPwd, m_xmppHost, m_xmppManager;
+  // Offline digests under way: account key -> serial of the newest. Serials are never reused,
+  // so a reset (which forgets the map) drops whatever is still under way.
+  std::map<std::string, uint64_t> m_offlinePending;
+  uint64_t m_offlineSerial = 0;
 };

@@ -82,6 +82,14 @@ void QXResetPassword::ChangePWD(const char* loginName, const char* smsCode, cons
 }
 
 int QXResetPassword::ResultOf(unsigned int, unsigned int code, TiXmlDocument* doc) {
+  int result = Apply(code, doc);
+  // The settings hold the password from here on; this copy has served.
+  if (!m_newPassword.empty()) explicit_bzero(&m_newPassword[0], m_newPassword.size());
+  m_newPassword.clear();
+  return result;
+}
+
+int QXResetPassword::Apply(unsigned int code, TiXmlDocument* doc) {
   if (code == SESSION_OFFLINE) return 8;
   if (code != 0) return 2;
   int err = -1;
@@ -93,6 +101,7 @@ int QXResetPassword::ResultOf(unsigned int, unsigned int code, TiXmlDocument* do
   QXSettings* settings = QXSettings::GetInstance();
   if (!settings->SetUserPass(m_newPassword.c_str())) return -1;
   settings->Save();
+  // Derived on a worker; a sign-in's older derivation for this account can no longer land.
   settings->RememberOfflinePassword(m_newPassword.c_str());
   return 0;
 }

@@ -60,6 +60,8 @@ class QXResetPassword : public QXAccountAction {
 
  private:
   int ResultOf(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
+  /// The result of one reply; on success the new password becomes the account's.
+  int Apply(unsigned int code, TiXmlDocument* doc);
   /// Answers -1 and true for a new password that must not be sent.
   bool Refuse(const char* newPassword);
   std::string m_newPassword;

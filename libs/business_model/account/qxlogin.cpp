@@ -198,6 +198,8 @@ int QXLogin::OnLoginReply(TiXmlDocument* doc, int* hasNewVersion) {
   if (!QXFile::FileExist(QXString(userFile.c_str())) && settings->InstallUserFile()) settings->Save();
   *hasNewVersion = QXLoginReply::ApplyAccount(root);
   if (const TiXmlElement* enterprise = root->FirstChildElement("enterprise")) StoreEnterprise(enterprise);
+  // The slow digest is derived on a worker: the listener hears of the sign-in at once and the
+  // offline record lands a little later.
   settings->RememberOfflinePassword(settings->GetUserPass());
   ForgetPreviousUser();
   if (const TiXmlElement* push = root->FirstChildElement("pushinfo"))

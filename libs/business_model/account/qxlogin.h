@@ -34,7 +34,8 @@ class QXLogin : public QXHandler<QXEnterpriseInfo> {
   ~QXLogin() override;
 
   /// Stores the account in the settings (the password in the keychain) and sends command 100.
-  /// Ignored while a log-in is under way.
+  /// Ignored while a log-in is under way. After a successful reply the digest for offline
+  /// log-in is derived on a worker and kept after OnLogin (QXSettings::RememberOfflinePassword).
   void Login(const char* enterpriseId, const char* userName, const char* password, const char* userId,
              signed char autoLogin, const char* smsCode);
   /// Checks the account saved on this device: the enterprise id ignoring ASCII case, the user

@@ -40,8 +40,8 @@ class ShellTest : public qx::test::LoopTest {
   void SetUp() override {
     LoopTest::SetUp();
     UseVirtualTime();
-    // Every sign-in derives the offline password key on the main thread; at full strength that
-    // takes seconds under the sanitizers. The account tests check the real strength.
+    // Every sign-in derives the offline password key on a worker and virtual time waits for it;
+    // at full strength that takes seconds under the sanitizers. The keychain tests check it.
     qx::PasswordHash::SetIterationsForTesting(1000);
     root_ = std::make_unique<qx::test::TempDir>();
     qx::SetDataRoot(root_->path());

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "libs/business_model/qxglobal.h"
+#include "platform/dispatch/dispatch.h"
 #include "platform/foundation/dataroot.h"
+#include "platform/foundation/runloop.h"
 #include "platform/keychain/keychain.h"
 #include "platform/keychain/passwordhash.h"
 #include "tests/support/testenv.h"
@@ -171,17 +174,108 @@ TEST_F(SettingsTest, AccountLoadForOfflineLogIn) {
   EXPECT_STREQ(s_->GetUserName(), "carol");
 }
 
-TEST_F(SettingsTest, OfflinePasswordCheckUsesASaltedDigest) {
-  qx::PasswordHash::SetIterationsForTesting(1000);
-  s_->SetCustomer("acme");
-  ASSERT_TRUE(s_->SetUserName("dave"));
+// The offline digest is derived on a worker and kept by a hand-off to the main loop.
+class OfflineKeyTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    qx::PasswordHash::SetIterationsForTesting(1000);
+    s_->SetCustomer("acme");
+    ASSERT_TRUE(s_->SetUserName("dave"));
+  }
+  void TearDown() override {
+    qx::dispatch::WaitIdle();
+    qx::PasswordHash::SetIterationsForTesting(0);
+    SettingsTest::TearDown();
+  }
+  /// The workers end; their hand-offs wait on the main loop.
+  static void FinishWorkers() { qx::dispatch::WaitIdle(); }
+  static void RunHandOffs() { qx::RunLoop::Main().RunPending(); }
+  static bool Kept(const char* name, const char* password) {
+    return QXSettings::CheckOfflinePassword("acme", name, password);
+  }
+};
+
+TEST_F(OfflineKeyTest, OfflinePasswordCheckUsesASaltedDigest) {
   ASSERT_TRUE(s_->RememberOfflinePassword("right one"));
+  FinishWorkers();
+  RunHandOffs();
   EXPECT_TRUE(QXSettings::CheckOfflinePassword("acme", "dave", "right one"));
   EXPECT_FALSE(QXSettings::CheckOfflinePassword("acme", "dave", "wrong one"));
   EXPECT_FALSE(QXSettings::CheckOfflinePassword("other", "dave", "right one"));
   std::string items = ReadFile(qx::Keychain::Default().path());
   EXPECT_EQ(items.find("right one"), std::string::npos);
-  qx::PasswordHash::SetIterationsForTesting(0);
+}
+
+TEST_F(OfflineKeyTest, UntilItsDigestLandsAnAccountKeepsItsPreviousRecord) {
+  ASSERT_TRUE(s_->RememberOfflinePassword("old"));
+  FinishWorkers();
+  EXPECT_FALSE(Kept("dave", "old")) << "no record before the hand-off";
+  RunHandOffs();
+  EXPECT_TRUE(Kept("dave", "old"));
+  ASSERT_TRUE(s_->RememberOfflinePassword("new"));
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "before the worker ends" : "worker ended");
+    EXPECT_TRUE(Kept("dave", "old"));
+    EXPECT_FALSE(Kept("dave", "new"));
+    FinishWorkers();
+  }
+  RunHandOffs();
+  EXPECT_TRUE(Kept("dave", "new"));
+  EXPECT_FALSE(Kept("dave", "old"));
+}
+
+TEST_F(OfflineKeyTest, AnOlderDigestNeverOverwritesANewerOne) {
+  ASSERT_TRUE(s_->RememberOfflinePassword("first"));
+  FinishWorkers();
+  ASSERT_TRUE(s_->RememberOfflinePassword("second"));
+  RunHandOffs();  // the first lands after the second was started
+  EXPECT_FALSE(Kept("dave", "first"));
+  FinishWorkers();
+  RunHandOffs();
+  EXPECT_TRUE(Kept("dave", "second"));
+  EXPECT_FALSE(Kept("dave", "first"));
+
+  // Another account's later digest supersedes nothing of this one.
+  ASSERT_TRUE(s_->RememberOfflinePassword("third"));
+  FinishWorkers();
+  ASSERT_TRUE(s_->SetUserName("erin"));
+  ASSERT_TRUE(s_->RememberOfflinePassword("hers"));
+  FinishWorkers();
+  RunHandOffs();
+  EXPECT_TRUE(Kept("dave", "third"));
+  EXPECT_TRUE(Kept("erin", "hers"));
+}
+
+TEST_F(OfflineKeyTest, ADigestLandsUnderTheAccountItWasStartedFor) {
+  // The server accepted this password for this account, so the record is right for it even
+  // after a sign-out or a switch of user; it never goes to the user signed in now.
+  ASSERT_TRUE(s_->RememberOfflinePassword("pw"));
+  s_->Logout();
+  s_->SetCustomer("globex");
+  ASSERT_TRUE(s_->SetUserName("erin"));
+  FinishWorkers();
+  RunHandOffs();
+  EXPECT_TRUE(Kept("dave", "pw"));
+  EXPECT_FALSE(Kept("erin", "pw"));
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("globex", "erin", "pw"));
+}
+
+TEST_F(OfflineKeyTest, NothingStartsWithoutAUser) {
+  ASSERT_TRUE(s_->SetUserName(""));
+  EXPECT_FALSE(s_->RememberOfflinePassword("pw"));
+  EXPECT_FALSE(s_->RememberOfflinePassword(nullptr));
+}
+
+TEST_F(OfflineKeyTest, ExitWhileADigestIsUnderWayIsClean) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a child without the parent's workers
+  EXPECT_EXIT(
+      {
+        qx::PasswordHash::SetIterationsForTesting(20000);  // still deriving at exit
+        s_->RememberOfflinePassword("pw");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SettingsTest, LogoutWithClearSidForgetsOnlyTheXmppAccount) {

@@ -13,6 +13,7 @@
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
+#include "platform/dispatch/dispatch.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
@@ -68,6 +69,7 @@ class ServerTest : public qx::test::LoopTest {
     PointAtServer();
   }
   void TearDown() override {
+    qx::dispatch::WaitIdle();  // no digest of this test outlives its cheap iteration count
     delete QXMyInfo::GetInstance();
     server.Stop();
     QXNetConnMgr::Instance()->ResetForTesting();
@@ -102,6 +104,11 @@ class ServerTest : public qx::test::LoopTest {
   template <typename Vec>
   bool Wait(const Vec& v, size_t n, double timeout = 10) {
     return qx::RunLoop::Main().RunUntil([&] { return v.size() >= n; }, timeout);
+  }
+  /// Lets the offline digests under way land: their workers end, then their hand-offs run.
+  static void DrainOfflineKeys() {
+    qx::dispatch::WaitIdle();
+    qx::RunLoop::Main().RunPending();
   }
   /// Lets late or duplicate answers arrive before counting.
   void Settle() { qx::RunLoop::Main().RunFor(0.2); }

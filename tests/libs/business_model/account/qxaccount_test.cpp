@@ -2,6 +2,8 @@
 // password saved only after the server agreed, and each handler's own result codes.
 #include "libs/business_model/account/qxaccount.h"
 
+#include <tinyxml.h>
+
 #include <functional>
 #include <string>
 
@@ -41,6 +43,31 @@ TEST_F(AccountActions, PasswordChangeSendsLongNamesWholeAndSavesTheNewPassword) 
   QXSettings* s = QXSettings::GetInstance();
   EXPECT_STREQ(s->GetUserPass(), "n3w pass&word");
   EXPECT_EQ((ReadFile(s->GlobalFilePath()) + ReadFile(s->UserFilePath())).find("n3w pass"), std::string::npos);
+}
+
+TEST_F(AccountActions, APasswordChangeRacingASignInLeavesTheNewerPassword) {
+  server.SetVariant("100", "bare");
+  accounttest::LoginListener signIn;
+  QXLogin login(&signIn);
+  login.Login("demo", "alice", "secret", "", 0, "");
+  ASSERT_TRUE(Wait(signIn.logins, 1));
+  qx::dispatch::WaitIdle();  // the sign-in's digest now waits on the main loop
+  SimpleListener l;
+  {
+    QXResetPassword reset(&l);
+    reset.Commit("secret", "n3w");
+    TiXmlDocument agreed;
+    agreed.Parse(Reply(110, 0).c_str());
+    reset.OnSessionCmd(110, 0, &agreed);  // the change is answered before that digest lands
+  }
+  ASSERT_EQ(l.results.size(), 1u);
+  EXPECT_EQ(l.results[0].result, 0);
+  qx::RunLoop::Main().RunPending();
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("demo", "alice", "secret"))
+      << "the sign-in's older digest is dropped";
+  DrainOfflineKeys();
+  EXPECT_TRUE(QXSettings::CheckOfflinePassword("demo", "alice", "n3w"));
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("demo", "alice", "secret"));
 }
 
 TEST_F(AccountActions, PasswordChangeBySmsGoesToTheCentreServer) {

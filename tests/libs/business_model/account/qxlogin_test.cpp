@@ -31,6 +31,7 @@ class AccountLogin : public accounttest::ServerTest {
     QXLogin login(&l);
     login.Login(eid, name, pass, "", 1, "");
     if (!Wait(l.logins, 1)) return 9999;
+    DrainOfflineKeys();
     return l.logins[0].result;
   }
   std::string AllSettingsFiles() {
@@ -332,6 +333,64 @@ TEST_F(AccountLogin, OfflineLogInChecksTheSavedAccount) {
     EXPECT_EQ(QXGlobal::TheOne()->IsOffline(), c.expect == 0);
   }
   EXPECT_EQ(server.RequestCount(), 1u);
+}
+
+TEST_F(AccountLogin, TheListenerHearsOfASignInBeforeItsOfflineDigestLands) {
+  server.SetVariant("100", "bare");
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("demo", "alice", "secret", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 1));  // returns right after the task that handled the reply
+  EXPECT_EQ(l.logins[0].result, 0);
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("demo", "alice", "secret"));
+  qx::dispatch::WaitIdle();
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("demo", "alice", "secret"))
+      << "derived, but only the main loop writes it";
+  qx::RunLoop::Main().RunPending();
+  EXPECT_TRUE(QXSettings::CheckOfflinePassword("demo", "alice", "secret"));
+}
+
+TEST_F(AccountLogin, TwoQuickSignInsKeepTheSecondPassword) {
+  server.SetVariant("100", "bare");
+  LoginListener l;
+  QXLogin login(&l);
+  login.Login("demo", "alice", "first", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 1));
+  login.Login("demo", "alice", "second", "", 0, "");
+  ASSERT_TRUE(Wait(l.logins, 2));
+  DrainOfflineKeys();
+  EXPECT_TRUE(QXSettings::CheckOfflinePassword("demo", "alice", "second"));
+  EXPECT_FALSE(QXSettings::CheckOfflinePassword("demo", "alice", "first"));
+}
+
+TEST_F(AccountLogin, OfflineLogInBeforeTheNewDigestLandsTakesThePreviousPassword) {
+  ASSERT_EQ(LogIn("demo", "alice", "old", "bare"), 0);
+  LoginListener online;
+  QXLogin login(&online);
+  login.Login("demo", "alice", "new", "", 0, "");
+  ASSERT_TRUE(Wait(online.logins, 1));
+  struct Case {
+    const char* name;
+    const char* pass;
+    int before;  // while the new digest is under way
+    int after;   // once it has landed
+  };
+  const Case kCases[] = {
+      {"previous password", "old", 0, -10},
+      {"new password", "new", -10, 0},
+  };
+  for (bool landed : {false, true}) {
+    if (landed) DrainOfflineKeys();
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (landed ? ", landed" : ", under way"));
+      QXGlobal::TheOne()->SetOffline(0);
+      LoginListener l;
+      QXLogin offline(&l);
+      offline.LoginOffline("demo", "alice", c.pass, 0);
+      ASSERT_EQ(l.logins.size(), 1u);
+      EXPECT_EQ(l.logins[0].result, landed ? c.after : c.before);
+    }
+  }
 }
 
 TEST_F(AccountLogin, OfflineLogInForgetsThePreviousUsersQuestionTree) {

@@ -42,6 +42,7 @@ class ContentLogin : public accounttest::ServerTest {
     QXLogin login(&l);
     login.Login("demo", "alice", "secret", "", 0, "");
     if (!Wait(l.logins, 1)) return 9999;
+    DrainOfflineKeys();
     return l.logins[0].result;
   }
 };
