@@ -1,4 +1,5 @@
-// The book detail load: the cover file is found by the same rule the rows store it under.
+// The book detail screens' shared parts: the cover file is found by the same rule the rows
+// store it under.
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailLoad.h"
 
 #include <fstream>
@@ -6,6 +7,9 @@
 #include <string>
 
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
+#include "platform/ui/font.h"
+
+using namespace qx::ui;
 
 namespace {
 
@@ -15,6 +19,36 @@ std::string Field(const NuvraDetail& d, const char* key) {
 }
 
 }  // namespace
+
+std::shared_ptr<ImageView> ZezizeAddDetailCover(View& root) {
+  auto cover = View::make<ImageView>(Rect(15, 20, 90, 120));
+  cover->setImage(Image::named("defaultBookCover.jpg"));
+  root.addSubview(cover);
+  auto highlight = View::make<ImageView>(Rect(15, 20, 90, 120));
+  highlight->setImage(Image::named("defaultBookHightline.png"));
+  root.addSubview(highlight);
+  return cover;
+}
+
+std::shared_ptr<TextView> ZezizeAddDetailAbstract(View& root, double height) {
+  auto panel = View::make<View>(Rect(0, 170, 320, height));
+  panel->setBackgroundColor(Color::whiteColor());
+  auto text = View::make<TextView>(Rect(15, 0, 285, 200));
+  text->setEditable(false);
+  text->setFont(Font::systemFont(18));
+  text->setBackgroundColor(Color::clear());
+  panel->addSubview(text);
+  root.addSubview(panel);
+  return text;
+}
+
+std::shared_ptr<ActivityIndicatorView> ZezizeAddDetailLoading(View& root) {
+  auto loading = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
+  loading->setFrame(Rect(0, 0, 320, root.bounds().size.height - 104));
+  loading->setBackgroundColor(Color::whiteColor());
+  root.addSubview(loading);
+  return loading;
+}
 
 ZezizeBookDetailReply ZezizeReadBookDetail(const std::function<std::optional<NuvraDetail>()>& request,
                                            const char* coverKey) {

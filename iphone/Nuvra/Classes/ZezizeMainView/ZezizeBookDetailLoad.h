@@ -1,4 +1,5 @@
-// The book detail screens' one load: the request and the cached cover's decoding on
+// What the book detail screens share: the cover, abstract and loading views they lay out
+// alike, and their one load: the request and the cached cover's decoding on
 // "com.plov.loadItemDataQueue", the reply shown on the main loop in one step that always
 // takes the loading indicator down and fills the texts whether or not a cover is cached.
 #pragma once
@@ -30,6 +31,13 @@ struct ZezizeBookDetailViews {
   qx::ui::Label *title, *author, *publisher, *date, *isbn;
   qx::ui::TextView* abstract;
 };
+
+/// The default cover, with the highlight over it; answers the cover.
+std::shared_ptr<qx::ui::ImageView> ZezizeAddDetailCover(qx::ui::View& root);
+/// The white panel of the abstract under the header, `height` tall; answers its text.
+std::shared_ptr<qx::ui::TextView> ZezizeAddDetailAbstract(qx::ui::View& root, double height);
+/// The white loading cover over all but the footer; answers it.
+std::shared_ptr<qx::ui::ActivityIndicatorView> ZezizeAddDetailLoading(qx::ui::View& root);
 
 /// Off the main thread: runs `request` and decodes the cover cached for the reply's
 /// `coverKey` field.

@@ -56,12 +56,7 @@ void ZezizeBookDetailViewController::viewDidLoad() {
 void ZezizeBookDetailViewController::buildLayout() {
   View* root = view();
   root->setBackgroundColor(Color::whiteColor());
-  coverImageView_ = View::make<ImageView>(Rect(15, 20, 90, 120));
-  coverImageView_->setImage(Image::named("defaultBookCover.jpg"));
-  root->addSubview(coverImageView_);
-  auto overlay = View::make<ImageView>(Rect(15, 20, 90, 120));
-  overlay->setImage(Image::named("defaultBookHightline.png"));
-  root->addSubview(overlay);
+  coverImageView_ = ZezizeAddDetailCover(*root);
   tilteLabel_ = View::make<Label>(Rect(120, 20, 180, 48));
   tilteLabel_->setFont(Font::systemFont(16));
   tilteLabel_->setNumberOfLines(0);
@@ -87,19 +82,8 @@ void ZezizeBookDetailViewController::buildLayout() {
   downloadProgress_ = View::make<ProgressView>(Rect(230, 102, 80, 18));
   root->addSubview(downloadProgress_);
 
-  auto panel = View::make<View>(Rect(0, 170, 320, 220));
-  panel->setBackgroundColor(Color::whiteColor());
-  detailTextView_ = View::make<TextView>(Rect(15, 0, 285, 200));
-  detailTextView_->setEditable(false);
-  detailTextView_->setFont(Font::systemFont(18));
-  detailTextView_->setBackgroundColor(Color::clear());
-  panel->addSubview(detailTextView_);
-  root->addSubview(panel);
-
-  activityView_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
-  activityView_->setFrame(Rect(0, 0, 320, root->bounds().size.height - 104));
-  activityView_->setBackgroundColor(Color::whiteColor());
-  root->addSubview(activityView_);
+  detailTextView_ = ZezizeAddDetailAbstract(*root, 220);
+  activityView_ = ZezizeAddDetailLoading(*root);
 }
 
 void ZezizeBookDetailViewController::findDownloadState() {

@@ -31,12 +31,7 @@ void CMSBookDetailViewController::viewDidLoad() {
   auto header = View::make<View>(Rect(0, 0, 320, 170));
   header->setBackgroundColor(Color::rgb255(225, 241, 255));
   root->addSubview(header);
-  coverImageView_ = View::make<ImageView>(Rect(15, 20, 90, 120));
-  coverImageView_->setImage(Image::named("defaultBookCover.jpg"));
-  root->addSubview(coverImageView_);
-  auto highlight = View::make<ImageView>(Rect(15, 20, 90, 120));
-  highlight->setImage(Image::named("defaultBookHightline.png"));
-  root->addSubview(highlight);
+  coverImageView_ = ZezizeAddDetailCover(*root);
   tilteLabel_ = MakeLabel(Rect(120, 20, 180, 22), 18);
   authorLabel_ = MakeLabel(Rect(120, 45, 180, 18), 12);
   publisherLabel_ = MakeLabel(Rect(120, 70, 180, 18), 12);
@@ -45,18 +40,8 @@ void CMSBookDetailViewController::viewDidLoad() {
   for (const auto& l : {tilteLabel_, authorLabel_, publisherLabel_, publisherDate_, publisherISBN_}) {
     root->addSubview(l);
   }
-  auto panel = View::make<View>(Rect(0, 170, 320, 200));
-  panel->setBackgroundColor(Color::whiteColor());
-  detailTextView_ = View::make<TextView>(Rect(15, 0, 285, 200));
-  detailTextView_->setBackgroundColor(Color::clear());
-  detailTextView_->setEditable(false);
-  detailTextView_->setFont(Font::systemFont(18));
-  panel->addSubview(detailTextView_);
-  root->addSubview(panel);
-  activityView_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
-  activityView_->setFrame(Rect(0, 0, 320, root->bounds().size.height - 104));
-  activityView_->setBackgroundColor(Color::whiteColor());
-  root->addSubview(activityView_);
+  detailTextView_ = ZezizeAddDetailAbstract(*root, 200);
+  activityView_ = ZezizeAddDetailLoading(*root);
   activityView_->startAnimating();
   layoutFootView();
 }
