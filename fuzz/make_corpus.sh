@@ -106,6 +106,18 @@ mkdir -p "$out/$t"
 cp tests/fixtures/server/200.xml "$out/$t/reply.xml"
 seed $t tricky.xml '<?xml version=">"?><!DOCTYPE r [<!ENTITY a "b">]><r x="&#x41;"><!-- </r> --><![CDATA[</r>]]><a/></r>'
 
+t=xml_reader_fuzz
+mkdir -p "$out/$t"
+for f in 200 230 200.levels 710 201 721 310 2125 910 930.full 210.banner 240 1000 100.nocer \
+         600 213.mixed 2120 222.seven 2110 800 211 210 401 100.hostile 9.mixed; do
+  cp "tests/fixtures/server/$f.xml" "$out/$t/$f.xml"
+done
+cp tests/fixtures/server/nuvra/bookdetail.xml tests/fixtures/server/nuvra/signin.xml "$out/$t/"
+seed $t entities.xml '<r a="&amp;&lt;&gt;&quot;&apos;" b=\x27it"s\x27>x &amp;  y\n\t z &#65;&foo;</r>'
+seed $t declaration.xml '<?xml standalone=\x27yes\x27 encoding="GBK" version=\x271.0\x27 ?>\r\n<r a=" p\tq "/>'
+seed $t mixed.xml '<r>t<a/>u <b>v</b> w<!--c--><![CDATA[<x>]]></r>'
+seed $t broken.xml '<a x=\x271\x27 x=\x272\x27><b></a></b>\xe4\xb8'
+
 t=user_defaults_fuzz
 seed $t all_kinds.txt 'quorbel-defaults\t1\ns\tviewBundle\tskin one\ni\tcount\t12\nb\tOpenPush\t1\nd\tscale\t1.5\na\trecent\tx\ty\tz\nm\tguide\tintro\tdone\tmenu\tno\n'
 seed $t cut_write.txt 'quorbel-defaults\t1\ns\ta\tb\ni\tc\t1'

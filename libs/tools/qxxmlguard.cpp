@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "libs/tools/qxxmlreader.h"
+
 namespace qx {
 namespace {
 
@@ -172,6 +174,11 @@ int XmlNestingDepth(const char* text, int limit) {
 }
 
 bool ParseXml(TiXmlDocument* doc, const char* text) {
+  if (!doc || !text) return false;
+  return ReadPlainXml(doc, text, kMaxXmlDepth) || ParseXmlByTinyXml(doc, text);
+}
+
+bool ParseXmlByTinyXml(TiXmlDocument* doc, const char* text) {
   if (!doc || !text) return false;
   doc->Clear();
   if (XmlNestingDepth(text) > kMaxXmlDepth) return false;

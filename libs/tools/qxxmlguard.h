@@ -19,10 +19,15 @@ constexpr int kMaxXmlDepth = 256;
 /// end from TinyXML.
 int XmlNestingDepth(const char* text, int limit = kMaxXmlDepth);
 
-/// Parses 0-terminated UTF-8 text into doc after the depth check. False when text is null,
-/// fails the depth check (nothing parsed), TinyXML reports an error, or there is no
+/// Parses 0-terminated UTF-8 text into doc: plain replies through ReadPlainXml, anything
+/// else through TinyXML after the depth check; both build the same tree. False when text is
+/// null, fails the depth check (nothing parsed), TinyXML reports an error, or there is no
 /// root element; doc then holds nothing useful.
 bool ParseXml(TiXmlDocument* doc, const char* text);
+
+/// ParseXml without the quick reader: the depth check and TinyXML's own parse. The reference
+/// the quick reader is checked against.
+bool ParseXmlByTinyXml(TiXmlDocument* doc, const char* text);
 
 /// The deepest element nesting below top in a parsed tree (top's children are level 1); walks
 /// without recursion, so it checks any tree, even one the parser should have refused.

@@ -1,4 +1,4 @@
-// A list page through the handler template (TinyXML parse, one transaction of bound inserts,
+// A list page through the handler template (the reply parse, one transaction of bound inserts,
 // the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a
 // type-1 request answered from the fresh cache; anchored on SQLite in process doing the least
 // the same work needs: one prepared statement in one transaction for the store, one prepared
@@ -20,6 +20,7 @@
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxmd5.h"
+#include "libs/tools/qxxmlguard.h"
 
 namespace {
 
@@ -191,7 +192,10 @@ void BM_HandlerStorePage(benchmark::State& state) {
   list.SetListener(&l);
   for (auto _ : state) {
     TiXmlDocument doc;
-    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (!qx::ParseXml(&doc, xml.c_str())) {
+      g_failed = true;
+      return state.SkipWithError("the page does not parse");
+    }
     list.Arm("categoryid=21");
     list.OnSessionCmd(210, 0, &doc);
   }
@@ -292,11 +296,41 @@ void BM_SqliteSelect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The reply parse alone, ours against TinyXML's own, both building and freeing the same tree.
+void ParsePage(benchmark::State& state, bool ours) {
+  const std::string xml = Page(static_cast<int>(state.range(0)));
+  std::string printed;
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    if (ours) qx::ParseXml(&doc, xml.c_str());
+    else doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (printed.empty()) {
+      TiXmlPrinter printer;
+      doc.Accept(&printer);
+      printed = printer.Str();
+    }
+  }
+  TiXmlDocument check;
+  check.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  TiXmlPrinter printer;
+  check.Accept(&printer);
+  if (check.Error() || printed != printer.Str()) {
+    g_failed = true;
+    state.SkipWithError("the parsed tree differs from TinyXML's");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
+}
+
+void BM_ParseXmlPage(benchmark::State& state) { ParsePage(state, true); }
+void BM_TinyXmlParsePage(benchmark::State& state) { ParsePage(state, false); }
+
 BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerStoreParsedPage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseXmlPage)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TinyXmlParsePage)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -309,6 +343,7 @@ int main(int argc, char** argv) {
       {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
+      {"BM_ParseXmlPage/300", "BM_TinyXmlParsePage/300"},
   });
   benchmark::Shutdown();
   std::system(("rm -rf " + Root()).c_str());
