@@ -186,9 +186,13 @@ int main(int argc, char** argv) {
     names.push_back("BM_OnlineThroughProtocol" + n);
     names.push_back("BM_CurlSamePage" + n);
     names.push_back("BM_CacheHit" + n);
+    names.push_back("BM_OnlineLayerOnly" + n);
   }
-  for (size_t i = 0; i < names.size(); i += 3) {
+  // Online against curl and against the layer alone (what storing the page adds); a hit
+  // against curl fetching the same page.
+  for (size_t i = 0; i < names.size(); i += 4) {
     pairs.emplace_back(names[i].c_str(), names[i + 1].c_str());
+    pairs.emplace_back(names[i].c_str(), names[i + 3].c_str());
     pairs.emplace_back(names[i + 2].c_str(), names[i + 1].c_str());
   }
   const bool ok = qx::bench::RunWithRatios(pairs);

@@ -36,7 +36,7 @@ class URLConnectionDelegate {
 class URLConnection final : private IMNotifyHttpC {
  public:
   static constexpr int kMaxRedirects = 16;
-  static constexpr int kReadChunk = 64 * 1024;
+  static constexpr int kReadChunk = 256 * 1024;
 
   URLConnection(const URLRequest& request, URLConnectionDelegate* delegate);
   ~URLConnection();
