@@ -269,12 +269,14 @@ bool VWCachedDataWriter::Commit() {
   // Swapped with the stored file rather than renamed over it: ext4 writes out a file that
   // replaces another at once (its guard for programs that skip fsync), milliseconds for a
   // large page on the run loop; an unwritten record after a crash is a miss anyway.
-  if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) != 0 &&
-      std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+  if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_EXCHANGE) == 0) {
+    std::remove(tmp_.c_str());  // now the record it replaced
+    return true;
+  }
+  if (std::rename(tmp_.c_str(), path_.c_str()) != 0) {
     std::remove(tmp_.c_str());
     return false;
   }
-  std::remove(tmp_.c_str());  // the stored file it swapped with, if any
   return true;
 }
 
