@@ -9,10 +9,15 @@
 #include <cwchar>
 
 void CComplexBlockProcessor::OpenLineMetrics(const Element& e, int index) {
-  wchar_t c = m_text[static_cast<size_t>(index)];
-  if (m_font->IsTallFont()) {
-    RefreshUncommanMetrics(c);
-  } else {
+  // A tall font's line box comes from the glyph itself, not from the face's extremes.
+  const bool tall = m_font->IsTallFont();
+  if (tall) RefreshUncommanMetrics(m_text[static_cast<size_t>(index)]);
+  RefreshLineData(e, !tall, false);
+}
+
+void CComplexBlockProcessor::RefreshLineData(const Element& e, bool faceMetrics,
+                                             bool sizeGroups) {
+  if (faceMetrics) {
     m_dCurAscent = std::max(m_dCurAscent, m_font->GetMaxAscent());
     m_dCurDescent = std::min(m_dCurDescent, m_font->GetMaxDescent());
     m_dMaxHeight = std::max(m_dMaxHeight, m_font->GetMaxHeight());
@@ -33,30 +38,7 @@ void CComplexBlockProcessor::OpenLineMetrics(const Element& e, int index) {
       m_dCurDescent = std::min(m_dCurDescent, -(h - p + M[3]));
       m_dLineTop = std::max(m_dLineTop, M[2] + p);
     }
-  }
-}
-
-void CComplexBlockProcessor::RefreshLineData(const Element& e) {
-  m_dCurAscent = std::max(m_dCurAscent, m_font->GetMaxAscent());
-  m_dCurDescent = std::min(m_dCurDescent, m_font->GetMaxDescent());
-  m_dMaxHeight = std::max(m_dMaxHeight, m_font->GetMaxHeight());
-  m_dLineTop = std::max(m_dLineTop, m_font->GetMaxHeight() + m_font->GetMaxDescent());
-  if (e.info.nType != 6) {
-    m_dFontHeight = std::max(m_dFontHeight, m_font->GetMaxHeight());
-    m_dFontDescent = std::min(m_dFontDescent, m_font->GetMaxDescent());
-    m_dSpacingHeight = std::max(m_dSpacingHeight, m_font->GetMaxHeight() + m_font->GetMaxDescent());
-  }
-  const double* M = e.info.dMargin;
-  double h = std::fabs(e.info.rcBox.dY1 - e.info.rcBox.dY0);
-  if (e.info.nType >= 2 && e.info.nType <= 5) {
-    m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
-    if (e.info.nVertAlign == 0) {
-      double p = h * e.info.nBaselinePos / 1000.0;
-      m_dCurAscent = std::max(m_dCurAscent, M[2] + p);
-      m_dCurDescent = std::min(m_dCurDescent, -(h - p + M[3]));
-      m_dLineTop = std::max(m_dLineTop, M[2] + p);
-    }
-  } else if (e.info.nType >= 6) {
+  } else if (sizeGroups && e.info.nType >= 6) {
     m_dMaxHeight = std::max(m_dMaxHeight, h + M[2] + M[3]);
   }
 }

@@ -140,7 +140,9 @@ class CComplexBlockProcessor : public IComplexBlockProcessor {
   void ShiftLine(bool centre);
   void EndParagraphLine();
   void OpenLineMetrics(const Element& e, int index);
-  void RefreshLineData(const Element& e);
+  /// Widens the line's metrics by an element: by the face's extremes when faceMetrics, and
+  /// by a group's box (type 6 and up) when sizeGroups.
+  void RefreshLineData(const Element& e, bool faceMetrics = true, bool sizeGroups = true);
   void RefreshUncommanMetrics(wchar_t c);
   void CalCurBaseLineY(int lineStart);
   void CentreBox(Record& r, double baseline);
