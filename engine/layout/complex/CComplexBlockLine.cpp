@@ -47,15 +47,7 @@ void CComplexBlockProcessor::FillTextRecord(Record& r, const Element& e, double 
   wchar_t c = static_cast<wchar_t>(r.chCode);
   const bool vertical = m_direction == MP_DIRECTION_VERTICAL;
   if (vertical) {
-    r.bSideways = !m_font->IsSouthGravityChar(c);
-    if (r.nWide) {
-      bool found = false;
-      unsigned g = m_font->GetVerticalGlyphIndex(c, &found);
-      if (found) {
-        r.nVertGlyph = static_cast<int>(g);
-        m_font->GetGlyphMetrics(g, r.metrics);
-      }
-    }
+    r.bSideways = m_font->PlaceInColumn(c, r.nWide != 0, r.nVertGlyph, r.metrics);
   }
   bool compressible = m_bCompress && IsCompressible(c) &&
                       !(vertical && (c == 0xFF01 || c == 0xFF1F));

@@ -129,15 +129,7 @@ void CGroupLineSetter::PlaceText(const __MP_BASICATOM& atom, const wchar_t* text
     r.bVisible = !(c == 9 || c == 10 || c == 13 || c == 0x20 || c == 0x3000);
     r.bStretchable = r.bVisible;
     if (vertical) {
-      r.bSideways = !m_font->IsSouthGravityChar(c);
-      if (r.nWide) {
-        bool found = false;
-        unsigned g = m_font->GetVerticalGlyphIndex(c, &found);
-        if (found) {
-          r.nVertGlyph = static_cast<int>(g);
-          m_font->GetGlyphMetrics(g, r.metrics);
-        }
-      }
+      r.bSideways = m_font->PlaceInColumn(c, r.nWide != 0, r.nVertGlyph, r.metrics);
     }
     r.dFontHeight = m_dHeight;
     r.dFontAscent = m_dAscent;

@@ -169,3 +169,17 @@ bool CMPFontEngineDecorator::IsSouthGravityChar(wchar_t ch) {
   SetCharSouthGravityOrNot(ch, CMercScript::IsSouthGravityChar(ch));
   return m_bLastSouthGravity;
 }
+
+bool CMPFontEngineDecorator::PlaceInColumn(wchar_t ch, bool wide, int& glyph,
+                                           __MP_GLYPHMETRICS& metrics) {
+  const bool turned = !IsSouthGravityChar(ch);
+  if (wide) {
+    bool found = false;
+    unsigned g = GetVerticalGlyphIndex(ch, &found);
+    if (found) {
+      glyph = static_cast<int>(g);
+      GetGlyphMetrics(g, metrics);
+    }
+  }
+  return turned;
+}

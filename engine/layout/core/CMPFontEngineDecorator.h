@@ -60,6 +60,10 @@ class CMPFontEngineDecorator : public IMPFontEngine {
   void SetCharSouthGravityOrNot(wchar_t ch, bool flag);
   bool IsWideChar(wchar_t ch) const;
   bool IsSouthGravityChar(wchar_t ch);
+  /// A character set in a vertical column: answers whether it lies turned (no south
+  /// gravity). A wide one takes the face's vertical glyph, index and metrics, where the face
+  /// has one; otherwise both stay as they were.
+  bool PlaceInColumn(wchar_t ch, bool wide, int& glyph, __MP_GLYPHMETRICS& metrics);
   /// The last horizontal load had a font taller than 1.5 times its size.
   bool IsTallFont() const { return m_bTallFont; }
 

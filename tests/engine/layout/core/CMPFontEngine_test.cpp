@@ -303,6 +303,38 @@ TEST(CMPFontEngineDecorator, RealFontColumnsAndOwnership) {
   EXPECT_TRUE(deleted);
 }
 
+TEST(CMPFontEngineDecorator, PlacesCharactersInAColumn) {
+  constexpr int kUntouched = -7;
+  struct Case {
+    const char* name;
+    const char* font;
+    wchar_t ch;
+    bool wide;
+    bool turned;
+    int glyph;  // kUntouched: glyph and metrics stay as they were
+  };
+  const Case kCases[] = {
+      {"wide with a vertical form", "vert.ttf", 0x4E02, true, false, 32},
+      {"narrow keeps its glyph", "vert.ttf", 0x4E02, false, false, kUntouched},
+      {"face without vertical forms", "plain.ttf", 0x4E02, true, false, kUntouched},
+      {"Latin lies turned", "vert.ttf", L'A', false, true, kUntouched},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CMPFontEngineDecorator d(new CMPFontEngine(MP_MEASURE_PIXEL, 72));
+    ASSERT_EQ(1, d.Init());
+    ASSERT_EQ(1, d.LoadFontFile(W(Font(c.font)).c_str(), 20, 1, 1));
+    d.SetVertical(true);
+    int glyph = kUntouched;
+    __MP_GLYPHMETRICS metrics;
+    metrics.dVertAdvance = -1;
+    EXPECT_EQ(c.turned, d.PlaceInColumn(c.ch, c.wide, glyph, metrics));
+    EXPECT_EQ(c.glyph, glyph);
+    // Glyph 32's vertical advance is 932 units.
+    EXPECT_NEAR(c.glyph == kUntouched ? -1 : 932 * 20 / 1000.0, metrics.dVertAdvance, 1e-9);
+  }
+}
+
 TEST(CMPFontEngineDecorator, SouthGravityOverride) {
   CMPFontEngineDecorator d;
   EXPECT_TRUE(d.IsSouthGravityChar(0xFF1A));
