@@ -97,15 +97,7 @@ bool CXEKTextCodeEnumerator::MoveNext() { return m_pRuns && m_pRuns->MoveNext();
 long CXEKTextCodeEnumerator::Current(__XEK_TEXTCODEINFO& info) {
   const XPLTextRun* run = m_pRuns ? m_pRuns->Current() : nullptr;
   if (!run) return 0;
-  info.x = run->x;
-  info.y = run->y;
-  info.text = run->text.c_str();
-  info.hasCharDistance = run->hasCharDistance;
-  info.charDistance = run->charDistance;
-  info.charSpace = run->charSpace;
-  info.wordSpace = run->wordSpace;
-  info.underLine = run->underLine;
-  info.deleteLine = run->deleteLine;
+  run->FillPublicCopy(info);
   m_ends.clear();
   info.ends = nullptr;
   const bool measured = run->Measured() && !run->text.empty();

@@ -32,6 +32,20 @@ void Concatenate(const CTextRows& rows, bool newLines, std::wstring& out) {
   }
 }
 
+// Each text run of a walk, in content order, as a unit of its own.
+template <typename Visit>
+void ForEachTextUnit(std::unique_ptr<CXPLGREnumerator> walk, Visit visit) {
+  if (walk) walk->SetTraverseCGU(true);
+  CXPLContinousTCEnum runs(walk.release());
+  while (runs.MoveNext()) {
+    CXPLText* text = nullptr;
+    XPLTextRun* run = nullptr;
+    const __DK_MATRIX* matrix = nullptr;
+    runs.Current(nullptr, &matrix, &text, &run);
+    visit(std::make_unique<CTextUnit>(text, run, matrix, text->GetReadDir()));
+  }
+}
+
 }  // namespace
 
 CXPLPageText::~CXPLPageText() { FreeAllTempData(); }
@@ -49,18 +63,10 @@ long CXPLPageText::GetPageRawText(CXPLPage* page, std::wstring& out, bool newLin
   CTextRows& r = rows ? *rows : own;
   r.clear();
   try {
-    std::unique_ptr<CXPLGREnumerator> walk = PageWalk(page, 0);
-    if (walk) walk->SetTraverseCGU(true);
-    CXPLContinousTCEnum runs(walk.release());
     CTextUnit* previous = nullptr;
-    while (runs.MoveNext()) {
-      CXPLText* text = nullptr;
-      XPLTextRun* run = nullptr;
-      const __DK_MATRIX* matrix = nullptr;
-      runs.Current(nullptr, &matrix, &text, &run);
-      auto unit = std::make_unique<CTextUnit>(text, run, matrix, text->GetReadDir());
+    ForEachTextUnit(PageWalk(page, 0), [&](std::unique_ptr<CTextUnit> unit) {
       if (previous && previous->IsSameRow(*unit)) {
-        if (previous->IsRepeatOverlap(*unit, true)) continue;  // drawn twice to look bold
+        if (previous->IsRepeatOverlap(*unit, true)) return;  // drawn twice to look bold
         previous->AdjustTrailingSpace(*unit);
       } else {
         if (previous && !newLines) {
@@ -72,7 +78,7 @@ long CXPLPageText::GetPageRawText(CXPLPage* page, std::wstring& out, bool newLin
       }
       previous = unit.get();
       r.back().push_back(std::move(unit));
-    }
+    });
     Concatenate(r, newLines, out);
   } catch (const std::bad_alloc&) {
     out.clear();
@@ -89,24 +95,16 @@ long CXPLPageText::GetPageRectText(CXPLPage* page, std::wstring& out, const __DK
   CTextRows& r = rows ? *rows : own;
   r.clear();
   try {
-    std::unique_ptr<CXPLGREnumerator> walk = PageWalk(page, 0);
-    if (walk) walk->SetTraverseCGU(true);
-    CXPLContinousTCEnum runs(walk.release());
     std::vector<std::unique_ptr<CTextUnit>> units;
-    while (runs.MoveNext()) {
-      CXPLText* text = nullptr;
-      XPLTextRun* run = nullptr;
-      const __DK_MATRIX* matrix = nullptr;
-      runs.Current(nullptr, &matrix, &text, &run);
-      auto unit = std::make_unique<CTextUnit>(text, run, matrix, text->GetReadDir());
+    ForEachTextUnit(PageWalk(page, 0), [&](std::unique_ptr<CTextUnit> unit) {
       const __DK_BOX b = unit->GetBoundingRect();
       // A box that is not a number meets nothing (and could not be ordered).
       if (!std::isfinite(b.x0) || !std::isfinite(b.y0) || !std::isfinite(b.x1) ||
           !std::isfinite(b.y1))
-        continue;
-      if (b.x0 > box.x1 || b.x1 < box.x0 || b.y0 > box.y1 || b.y1 < box.y0) continue;
+        return;
+      if (b.x0 > box.x1 || b.x1 < box.x0 || b.y0 > box.y1 || b.y1 < box.y0) return;
       units.push_back(std::move(unit));
-    }
+    });
     std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) {
       return a->GetBoundingRect().y0 < b->GetBoundingRect().y0;
     });

@@ -254,15 +254,7 @@ int CXPLText::GetTextCodeIndex(const XPLTextRun* run) const {
 long CXPLText::GetTextCodeByIndex(int index, XEK_TEXTCODE& out) const {
   const XPLTextRun* run = GetTextCodeByIndex(index);
   if (!run) return 5;
-  out.x = run->x;
-  out.y = run->y;
-  out.text = run->text.c_str();
-  out.hasCharDistance = run->hasCharDistance;
-  out.charDistance = run->charDistance;
-  out.charSpace = run->charSpace;
-  out.wordSpace = run->wordSpace;
-  out.underLine = run->underLine;
-  out.deleteLine = run->deleteLine;
+  run->FillPublicCopy(out);
   out.box = run->box;
   out.ends = run->Measured() ? run->ends.data() : nullptr;
   return 0;

@@ -71,6 +71,20 @@ struct XPLTextRun {
   void GetTextString(std::wstring& out) const;
   size_t GetTextLength() const;
   bool Measured() const { return !ends.empty(); }
+  /// Fills a public copy (XEK_TEXTCODE, the enumerator's record) with the run's position,
+  /// text and spacing; its box and ends are the caller's to set.
+  template <typename Copy>
+  void FillPublicCopy(Copy& out) const {
+    out.x = x;
+    out.y = y;
+    out.text = text.c_str();
+    out.hasCharDistance = hasCharDistance;
+    out.charDistance = charDistance;
+    out.charSpace = charSpace;
+    out.wordSpace = wordSpace;
+    out.underLine = underLine;
+    out.deleteLine = deleteLine;
+  }
 
   double x = 0, y = 0;
   bool hasCharDistance = false;
