@@ -187,49 +187,47 @@ class CXPLMemberFuncPtr<T, void> : public CXPLFuncPtr {
 // ---- The shortcuts. Each installs factory, value writer and member writer and returns the
 // node, so tree builders can chain them; on a null parser they do nothing.
 
+namespace xpl_bindings {
+// Installs Factory, T's text writer and Member(member) on a real node; a null one allocates
+// nothing.
+template <typename Factory, typename Member, typename T, typename Node, typename M>
+Node* InstallText(Node* node, M member) {
+  if (node->IsNull()) return node;
+  node->SetFactory(new Factory());
+  node->SetDataWriter(new CXPLTextDataWriter<T>());
+  node->SetMemberWriter(new Member(member));
+  return node;
+}
+}  // namespace xpl_bindings
+
 template <typename P, typename T>
 CXPLXMLAttributeParser* CXPLXMLAttributeParser::ParseAs(T* P::*member) {
-  if (IsNull()) return this;
-  SetFactory(new CXPLNewObjectFactory<T>());
-  SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
-  return this;
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLMemberVarDataWriter<P, T>, T>(
+      this, member);
 }
 
 template <typename P, typename T>
 CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAs(T* P::*member) {
-  if (IsNull()) return this;
-  SetFactory(new CXPLNewObjectFactory<T>());
-  SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLMemberVarDataWriter<P, T>(member));
-  return this;
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLMemberVarDataWriter<P, T>, T>(
+      this, member);
 }
 
 template <typename T, typename P>
 CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<T>* P::*member) {
-  if (IsNull()) return this;
-  SetFactory(new CXPLTempObjectFactory<T>());
-  SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLMemPtrVectorDataWriter<P, T>(member));
-  return this;
+  return xpl_bindings::InstallText<CXPLTempObjectFactory<T>, CXPLMemPtrVectorDataWriter<P, T>,
+                                   T>(this, member);
 }
 
 template <typename T, typename B, typename P>
 CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<B*>* P::*member) {
   static_assert(std::is_base_of<B, T>::value, "T must derive from B");
-  if (IsNull()) return this;
-  SetFactory(new CXPLNewObjectFactory<T>());
-  SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLBaseVectorDataWriter<P, B, T>(member));
-  return this;
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLBaseVectorDataWriter<P, B, T>,
+                                   T>(this, member);
 }
 
 template <typename T, typename B, typename P>
 CXPLXMLTextNodeParser* CXPLXMLTextNodeParser::ParseAsVector(std::vector<B*>* P::*member) {
   static_assert(std::is_base_of<B, T>::value, "T must derive from B");
-  if (IsNull()) return this;
-  SetFactory(new CXPLNewObjectFactory<T>());
-  SetDataWriter(new CXPLTextDataWriter<T>());
-  SetMemberWriter(new CXPLBaseVectorDataWriter<P, B, T>(member));
-  return this;
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLBaseVectorDataWriter<P, B, T>,
+                                   T>(this, member);
 }
