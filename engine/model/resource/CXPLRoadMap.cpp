@@ -22,6 +22,16 @@ CUnicodeString DotExt(const CUnicodeString& ext) {
   return out;
 }
 
+// A resource's name in its folder: the kind's prefix, the id, then the tail.
+CUnicodeString ResourceName(const CUnicodeString& folder, const wchar_t* kind,
+                            const CUnicodeString& id, const CUnicodeString& tail) {
+  CUnicodeString out = folder;
+  out += kind;
+  out += id;
+  out += tail;
+  return out;
+}
+
 }  // namespace
 
 bool CXPLRoadMap::NoCase::operator()(const CUnicodeString& a, const CUnicodeString& b) const {
@@ -151,52 +161,39 @@ long CXPLRoadMap::GenerateNewDocCoverLoc(const CUnicodeString& docID, const CUni
 long CXPLRoadMap::GenerateNewImageResFileLoc(const CUnicodeString& folder,
                                              const CUnicodeString& ext, const CUnicodeString& id,
                                              const CUnicodeString& suffix, CUnicodeString& out) {
-  out = folder;
-  out += L"Image_";
-  out += id;
+  CUnicodeString tail;
   if (!suffix.IsEmpty()) {
-    out += L"_";
-    out += suffix;
+    tail = L"_";
+    tail += suffix;
   }
-  out += DotExt(ext);
+  tail += DotExt(ext);
+  out = ResourceName(folder, L"Image_", id, tail);
   return Record(out);
 }
 
 long CXPLRoadMap::GenerateNewCGUResLoc(const CUnicodeString& folder, const CUnicodeString& id,
                                        CUnicodeString& out) {
-  out = folder;
-  out += L"CGU_";
-  out += id;
-  out += L"/";
+  out = ResourceName(folder, L"CGU_", id, CUnicodeString(L"/"));
   return 0;
 }
 
 long CXPLRoadMap::GenerateNewMediaResFileLoc(const CUnicodeString& folder,
                                              const CUnicodeString& ext, const CUnicodeString& id,
                                              CUnicodeString& out) {
-  out = folder;
-  out += L"Media_";
-  out += id;
-  out += DotExt(ext);
+  out = ResourceName(folder, L"Media_", id, DotExt(ext));
   return Record(out);
 }
 
 long CXPLRoadMap::GenerateNewFontResFileLoc(const CUnicodeString& folder,
                                             const CUnicodeString& ext, const CUnicodeString& id,
                                             CUnicodeString& out) {
-  out = folder;
-  out += L"Font_";
-  out += id;
-  out += DotExt(ext);
+  out = ResourceName(folder, L"Font_", id, DotExt(ext));
   return Record(out);
 }
 
 long CXPLRoadMap::GenerateNewEFCResFileLoc(const CUnicodeString& folder, const CUnicodeString& id,
                                            CUnicodeString& out) {
-  out = folder;
-  out += L"EmbeddedFontCluster_";
-  out += id;
-  out += L".efc";
+  out = ResourceName(folder, L"EmbeddedFontCluster_", id, CUnicodeString(L".efc"));
   return Record(out);
 }
 
