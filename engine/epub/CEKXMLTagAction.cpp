@@ -464,93 +464,82 @@ long CEKSVGTagAction::PathStrToList(wchar_t command, const std::vector<double>& 
   const bool rel = command >= L'a' && command <= L'z';
   const wchar_t up = rel ? static_cast<wchar_t>(command - 32) : command;
   const size_t before = out.size();
-  auto add = [&out](long type, double x, double y) {
+  auto add = [&out](long type, const __DK_POS& pos) {
     __DKPATHDATA d;
     d.type = type;
-    d.pos.x = x;
-    d.pos.y = y;
+    d.pos = pos;
     out.push_back(d);
   };
   const double ox = rel ? 1 : 0;  // multiplier of the current point for relative groups
+  // The pair at k, made absolute against the current point of its group's start.
+  auto at = [&n, &cur, ox](size_t k) {
+    __DK_POS p;
+    p.x = n[k] + ox * cur.x;
+    p.y = n[k + 1] + ox * cur.y;
+    return p;
+  };
+  // The last control point mirrored through the current point (S and T).
+  auto mirrored = [&cur, &ctl] {
+    __DK_POS p;
+    p.x = 2 * cur.x - ctl.x;
+    p.y = 2 * cur.y - ctl.y;
+    return p;
+  };
+  // One curve segment: type 5 opens a cubic, 4 a quadratic; the last point is its end.
+  auto curve = [&](long type, const __DK_POS& first, const __DK_POS* second,
+                   const __DK_POS& end) {
+    add(type, first);
+    if (second) add(0, *second);
+    add(0, end);
+    ctl = second ? *second : first;
+    cur = end;
+  };
   switch (up) {
     case L'M':
     case L'L':
       for (size_t i = 0; i + 2 <= n.size(); i += 2) {
-        const double x = n[i] + ox * cur.x, y = n[i + 1] + ox * cur.y;
         const bool move = up == L'M' && i == 0;
-        add(move ? 1 : 3, x, y);
-        cur.x = x;
-        cur.y = y;
+        cur = at(i);
+        add(move ? 1 : 3, cur);
         if (move) start = cur;
         ctl = cur;
       }
       break;
     case L'H':
-      for (double v : n) {
-        cur.x = v + ox * cur.x;
-        add(3, cur.x, cur.y);
-        ctl = cur;
-      }
-      break;
     case L'V':
       for (double v : n) {
-        cur.y = v + ox * cur.y;
-        add(3, cur.x, cur.y);
+        double& axis = up == L'H' ? cur.x : cur.y;
+        axis = v + ox * axis;
+        add(3, cur);
         ctl = cur;
       }
       break;
     case L'C':
       for (size_t i = 0; i + 6 <= n.size(); i += 6) {
-        const double bx = ox * cur.x, by = ox * cur.y;
-        add(5, n[i] + bx, n[i + 1] + by);
-        add(0, n[i + 2] + bx, n[i + 3] + by);
-        add(0, n[i + 4] + bx, n[i + 5] + by);
-        ctl.x = n[i + 2] + bx;
-        ctl.y = n[i + 3] + by;
-        cur.x = n[i + 4] + bx;
-        cur.y = n[i + 5] + by;
+        const __DK_POS second = at(i + 2);
+        curve(5, at(i), &second, at(i + 4));
       }
       break;
     case L'S':
       for (size_t i = 0; i + 4 <= n.size(); i += 4) {
-        const double bx = ox * cur.x, by = ox * cur.y;
-        add(5, 2 * cur.x - ctl.x, 2 * cur.y - ctl.y);
-        add(0, n[i] + bx, n[i + 1] + by);
-        add(0, n[i + 2] + bx, n[i + 3] + by);
-        ctl.x = n[i] + bx;
-        ctl.y = n[i + 1] + by;
-        cur.x = n[i + 2] + bx;
-        cur.y = n[i + 3] + by;
+        const __DK_POS second = at(i);
+        curve(5, mirrored(), &second, at(i + 2));
       }
       break;
     case L'Q':
-      for (size_t i = 0; i + 4 <= n.size(); i += 4) {
-        const double bx = ox * cur.x, by = ox * cur.y;
-        add(4, n[i] + bx, n[i + 1] + by);
-        add(0, n[i + 2] + bx, n[i + 3] + by);
-        ctl.x = n[i] + bx;
-        ctl.y = n[i + 1] + by;
-        cur.x = n[i + 2] + bx;
-        cur.y = n[i + 3] + by;
-      }
+      for (size_t i = 0; i + 4 <= n.size(); i += 4) curve(4, at(i), nullptr, at(i + 2));
       break;
     case L'T':
-      for (size_t i = 0; i + 2 <= n.size(); i += 2) {
-        const double bx = ox * cur.x, by = ox * cur.y;
-        const double cx = 2 * cur.x - ctl.x, cy = 2 * cur.y - ctl.y;
-        add(4, cx, cy);
-        add(0, n[i] + bx, n[i + 1] + by);
-        ctl.x = cx;
-        ctl.y = cy;
-        cur.x = n[i] + bx;
-        cur.y = n[i + 1] + by;
-      }
+      for (size_t i = 0; i + 2 <= n.size(); i += 2) curve(4, mirrored(), nullptr, at(i));
       break;
-    case L'Z':
-      add(7, 1, 0);
+    case L'Z': {
+      __DK_POS close;  // a close item's position reads (1, 0)
+      close.x = 1;
+      add(7, close);
       cur = start;
       ctl = start;
       break;
+    }
     default:
       break;  // arcs and unknown letters draw nothing
   }
