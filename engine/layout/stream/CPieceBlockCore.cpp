@@ -493,17 +493,11 @@ int CPieceBlockCore::AroundStream(bool countOnly) {
     double y0 = m_dBoxBottom + (std::fabs(m) <= kTolerance ? g : m > 0 ? std::max(m, g) : 0);
     // The run went below the float: later runs stack below it, not from the float again.
     m_bFloat = false;
-    m_complex->SetMayContinue(true);
-    m_complex->SetFirstArea(false);
-    return ProcessPageArea(__MP_BOX{box.dX0, y0, box.dX1, box.dY1}, true, countOnly, false);
+    return LayBelow(__MP_BOX{box.dX0, y0, box.dX1, box.dY1}, true, countOnly);
   }
-  m_complex->SetMayContinue(false);
-  m_complex->SetFirstArea(false);
-  m_complex->SetExtraHeight(box.dY1 - beside.dY1);
-  const long chars = m_out->AtomCount();
-  const size_t n = m_out->PieceLines().size();
-  int r = ProcessPageArea(beside, true, countOnly, true);
-  m_complex->SetExtraHeight(-1.0);
+  long chars = 0;
+  size_t n = 0;
+  int r = LayBesideFloat(beside, countOnly, &chars, &n);
   m_bFloat = false;
   if (r == MP_STREAM_DONE) {
     SetWrapCount(n, countOnly);
@@ -528,9 +522,7 @@ int CPieceBlockCore::AroundStream(bool countOnly) {
   }
   y0 = std::max(y0, m_float[3]);
   if (y0 >= box.dY1) return MP_STREAM_FULL;
-  m_complex->SetMayContinue(true);
-  m_complex->SetFirstArea(false);
-  return ProcessPageArea(__MP_BOX{box.dX0, y0, box.dX1, box.dY1}, newline, countOnly, false);
+  return LayBelow(__MP_BOX{box.dX0, y0, box.dX1, box.dY1}, newline, countOnly);
 }
 
 int CPieceBlockCore::AroundHTML(bool countOnly) {
@@ -539,10 +531,7 @@ int CPieceBlockCore::AroundHTML(bool countOnly) {
   m_float[1] += P.dMarginTop;
   if (m_float[1] >= m_float[3]) {
     m_bFloat = false;
-    m_complex->SetMayContinue(true);
-    m_complex->SetFirstArea(false);
-    return ProcessPageArea(IndentedArea(box.dX0, box.dX1, box.dY0 + m_float[1], box.dY1), true,
-                           countOnly, false);
+    return LayBelow(IndentedArea(box.dX0, box.dX1, box.dY0 + m_float[1], box.dY1), true, countOnly);
   }
   __MP_BOX beside = m_nFloatSide == 1
                         ? IndentedArea(box.dX0, box.dX0 + m_float[0], box.dY0 + m_float[1],
@@ -553,18 +542,11 @@ int CPieceBlockCore::AroundHTML(bool countOnly) {
     double y0 = std::max(m_dTextBottom + m_dTextSpacing, m_dBoxBottom + m_dBoxBottomMargin) +
                 P.dMarginTop;
     m_bFloat = false;
-    m_complex->SetMayContinue(true);
-    m_complex->SetFirstArea(false);
-    return ProcessPageArea(IndentedArea(box.dX0, box.dX1, box.dY0 + y0, box.dY1), true,
-                           countOnly, false);
+    return LayBelow(IndentedArea(box.dX0, box.dX1, box.dY0 + y0, box.dY1), true, countOnly);
   }
-  m_complex->SetMayContinue(false);
-  m_complex->SetFirstArea(false);
-  m_complex->SetExtraHeight(box.dY1 - beside.dY1);
-  const long chars = m_out->AtomCount();
-  const size_t n = m_out->PieceLines().size();
-  int r = ProcessPageArea(beside, true, countOnly, true);
-  m_complex->SetExtraHeight(-1.0);
+  long chars = 0;
+  size_t n = 0;
+  int r = LayBesideFloat(beside, countOnly, &chars, &n);
   if (r == MP_STREAM_DONE) {
     SetWrapCount(n, countOnly);
     m_float[1] = m_dTextBottom + m_dTextSpacing;
@@ -579,10 +561,25 @@ int CPieceBlockCore::AroundHTML(bool countOnly) {
   double y0 = std::max(m_float[3], m_dTextBottom);
   m_bFloat = false;
   if (y0 >= Height(box)) return MP_STREAM_FULL;
+  return LayBelow(IndentedArea(box.dX0, box.dX1, box.dY0 + y0, box.dY1), newline, countOnly);
+}
+
+int CPieceBlockCore::LayBesideFloat(const __MP_BOX& beside, bool countOnly, long* atoms,
+                                    size_t* lines) {
+  m_complex->SetMayContinue(false);
+  m_complex->SetFirstArea(false);
+  m_complex->SetExtraHeight(m_box.dY1 - beside.dY1);
+  *atoms = m_out->AtomCount();
+  *lines = m_out->PieceLines().size();
+  int r = ProcessPageArea(beside, true, countOnly, true);
+  m_complex->SetExtraHeight(-1.0);
+  return r;
+}
+
+int CPieceBlockCore::LayBelow(const __MP_BOX& area, bool newParagraph, bool countOnly) {
   m_complex->SetMayContinue(true);
   m_complex->SetFirstArea(false);
-  return ProcessPageArea(IndentedArea(box.dX0, box.dX1, box.dY0 + y0, box.dY1), newline,
-                         countOnly, false);
+  return ProcessPageArea(area, newParagraph, countOnly, false);
 }
 
 int CPieceBlockCore::SkipProcessedAtoms(long n, bool* endedWithNewline) {

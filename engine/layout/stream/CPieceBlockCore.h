@@ -60,6 +60,11 @@ class CPieceBlockCore {
   __MP_BOX IndentedArea(double x0, double x1, double y0, double y1) const;
   int AroundHTML(bool countOnly);
   int AroundStream(bool countOnly);
+  /// Lays the run into the strip beside a float, where it may not continue; lines and atoms
+  /// tell how much the output held before.
+  int LayBesideFloat(const __MP_BOX& beside, bool countOnly, long* atoms, size_t* lines);
+  /// Lays the rest of the run into an area below what is already placed.
+  int LayBelow(const __MP_BOX& area, bool newParagraph, bool countOnly);
   void SetWrapCount(size_t linesBefore, bool countOnly);
   bool Placed() const { return m_out && !m_out->Atoms().empty(); }
 
