@@ -13,6 +13,7 @@
 #include "iphone/Classes/QXExamControlDelegate.h"
 #include "iphone/Classes/QXGuide.h"
 #include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/QXToolbarButton.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxexam.h"
@@ -36,17 +37,6 @@ namespace {
 constexpr int64_t kReferenceDateOffset = 978307200;  // 2001-01-01 in Unix seconds
 
 std::string L(const char* key) { return qx::LocalizedString(key); }
-
-std::shared_ptr<ComplexButton> ToolButton(const Rect& frame, const char* title, const char* normal,
-                                          const char* pressed) {
-  auto b = View::make<ComplexButton>(frame);
-  b->setTitle(L(title));
-  b->setTitleColor(Color::gray());
-  b->setTitleColor(Color::rgb255(6, 92, 198), StateHighlighted);
-  b->setImage(Image::named(normal));
-  b->setImage(Image::named(pressed), StateHighlighted);
-  return b;
-}
 
 }  // namespace
 
@@ -155,11 +145,11 @@ void QXExamInfoControl::viewDidLoad() {
   toolbar->addSubview(toolbarBackground);
   view()->addSubview(toolbar);
 
-  prebtn = ToolButton(Rect(0, 0, 80, 44), "survey_prev", "pre_n", "pre_p");
+  prebtn = MakeToolbarButton(Rect(0, 0, 80, 44), "survey_prev", "pre_n", "pre_p");
   prebtn->addTarget(this, TouchUpInside, [this](Control&) { prevQ(); });
-  nextbtn = ToolButton(Rect(0, 0, 100, 44), "survey_next", "next_n", "next_p");
+  nextbtn = MakeToolbarButton(Rect(0, 0, 100, 44), "survey_next", "next_n", "next_p");
   nextbtn->addTarget(this, TouchUpInside, [this](Control&) { nextQ(); });
-  knowbtn = ToolButton(Rect(0, 0, 100, 44), "seeanswer", "answer_n", "answer_p");
+  knowbtn = MakeToolbarButton(Rect(0, 0, 100, 44), "seeanswer", "answer_n", "answer_p");
   knowbtn->addTarget(this, TouchUpInside, [this](Control&) {
     switch (m_knowAction) {
       case KnowAction::kAnswer: btnanser(); break;

@@ -8,6 +8,7 @@
 
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
+#include "iphone/Classes/QXToolbarButton.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxsurvey.h"
 #include "libs/tools/qxlogger.h"
@@ -45,16 +46,6 @@ double TextHeight(const std::string& text, double width) {
 }
 
 bool Exclusive(int type) { return type == 1 || type == 3; }
-
-std::shared_ptr<ComplexButton> BarButton(const char* title, const char* normal, const char* pressed) {
-  auto b = View::make<ComplexButton>(Rect(0, 0, 80, 44));
-  b->setTitle(L(title));
-  b->setTitleColor(Color::gray());
-  b->setTitleColor(Color::rgb255(6, 92, 198), StateHighlighted);
-  b->setImage(Image::named(normal));
-  b->setImage(Image::named(pressed), StateHighlighted);
-  return b;
-}
 
 }  // namespace
 
@@ -123,9 +114,9 @@ void QXSurveyControl::viewDidLoad() {
     bk->setFrame(Rect(0, -3.5, W, 51.5));
     toolbar->addSubview(bk);
   }
-  prebtn = BarButton("survey_prev", "pre_n", "pre_p");
+  prebtn = MakeToolbarButton(Rect(0, 0, 80, 44), "survey_prev", "pre_n", "pre_p");
   prebtn->addTarget(this, TouchUpInside, [this](Control&) { prevQ(); });
-  nextbtn = BarButton("survey_next", "next_n", "next_p");
+  nextbtn = MakeToolbarButton(Rect(0, 0, 80, 44), "survey_next", "next_n", "next_p");
   nextbtn->addTarget(this, TouchUpInside, [this](Control&) { nextQ(); });
   // Previous at the left edge, a flexible space, next at the right edge.
   prebtn->setFrame(Rect(0, 2, 80, 44));
