@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "iphone/Classes/QXMyFavoriteCell.h"
-#include "iphone/Classes/QXNavgateItem.h"
+#include "iphone/Classes/QXContentRows.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
-#include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "platform/foundation/bundle.h"
-#include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 
@@ -52,15 +50,7 @@ void QXFavoriteView::refreshView() { m_pTableView->reloadData(); }
 
 int QXFavoriteView::ItemCount() const { return m_pCMFavorite ? m_pCMFavorite->GetItemCount() : 0; }
 
-std::unique_ptr<TBrowserItem> QXFavoriteView::CopyItem(int i) const {
-  if (!m_pCMFavorite || i < 0 || i >= m_pCMFavorite->GetItemCount()) return nullptr;
-  std::unique_ptr<TBrowserItem> item;
-  if (m_pCMFavorite->GetItemModel(i) == 0) item = std::make_unique<TClassItem>();
-  else item = std::make_unique<TCoursewareItem>();
-  TBrowserItem* out = item.get();
-  if (!m_pCMFavorite->GetItem(i, out)) return nullptr;
-  return item;
-}
+std::unique_ptr<TBrowserItem> QXFavoriteView::CopyItem(int i) const { return CopyContentItem(m_pCMFavorite, i); }
 
 int QXFavoriteView::numberOfSectionsInTableView(TableView&) { return 1; }
 
@@ -95,12 +85,7 @@ TableViewCellPtr QXFavoriteView::cellForRowAtIndexPath(TableView& tv, const Inde
 
 void QXFavoriteView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto item = CopyItem(ip.row);
-  if (!item) return;
-  ViewController* screen = nullptr;
-  for (View* v = superview(); v && !screen; v = v->superview()) screen = v->viewController();
-  if (!screen) return;
-  QXNavgateItem router;
-  router.NavgateItem(screen, item.get());
+  if (item) OpenContentItem(*this, item.get());
 }
 
 bool QXFavoriteView::canEditRowAtIndexPath(TableView& tv, const IndexPath& ip) {

@@ -3,13 +3,11 @@
 #include "iphone/Classes/QXRecentView.h"
 
 #include "iphone/Classes/QXLearnRecordCell.h"
-#include "iphone/Classes/QXNavgateItem.h"
+#include "iphone/Classes/QXContentRows.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
-#include "libs/business_model/content/qxcourseinfo.h"
-#include "platform/ui/controllers/viewcontroller.h"
 
 using namespace qx::ui;
 
@@ -59,13 +57,7 @@ bool QXRecentView::RefreshMore() {
 int QXRecentView::ItemCount() const { return m_pContenthandler ? m_pContenthandler->GetItemCount() : 0; }
 
 std::unique_ptr<TBrowserItem> QXRecentView::CopyItem(int i) const {
-  if (!m_pContenthandler || i < 0 || i >= m_pContenthandler->GetItemCount()) return nullptr;
-  std::unique_ptr<TBrowserItem> item;
-  if (m_pContenthandler->GetItemModel(i) == 0) item = std::make_unique<TClassItem>();
-  else item = std::make_unique<TCoursewareItem>();
-  TBrowserItem* out = item.get();
-  if (!m_pContenthandler->GetItem(i, out)) return nullptr;
-  return item;
+  return CopyContentItem(m_pContenthandler.get(), i);
 }
 
 int QXRecentView::numberOfSectionsInTableView(TableView&) { return 1; }
@@ -101,10 +93,5 @@ TableViewCellPtr QXRecentView::cellForRowAtIndexPath(TableView& tv, const IndexP
 
 void QXRecentView::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto item = CopyItem(ip.row);
-  if (!item) return;
-  ViewController* screen = nullptr;
-  for (View* v = superview(); v && !screen; v = v->superview()) screen = v->viewController();
-  if (!screen) return;
-  QXNavgateItem router;
-  router.NavgateItem(screen, item.get());
+  if (item) OpenContentItem(*this, item.get());
 }
