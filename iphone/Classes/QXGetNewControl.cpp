@@ -8,6 +8,7 @@
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
+#include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxnewcontent.h"
@@ -24,13 +25,6 @@ using namespace qx::ui;
 namespace {
 
 const QXGetNewControl* g_attached = nullptr;  // the screen the shared handler answers
-
-std::string Format(const std::string& format, const std::string& value) {
-  std::string out = format;
-  size_t at = out.find("%@");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 }  // namespace
 
@@ -172,18 +166,7 @@ void QXGetNewControl::gotoPush() {
       TTrainItemList t;
       h->GetTrainItem(0, t);  // the screen opens whatever the copy gave
       auto screen = ViewController::make<QXTrainContentViewController>();
-      QXTrainBaseItem& it = screen->item;
-      it.sID = t.id;
-      it.title = t.title;
-      it.organizer = Format(qx::LocalizedString("train_organizer"), t.organizer);
-      it.business = Format(qx::LocalizedString("train_business"), t.business);
-      it.address = Format(qx::LocalizedString("train_address"), t.address);
-      it.category = Format(qx::LocalizedString("train_category"), t.category);
-      it.state = t.flag;
-      it.audit = t.state;
-      it.roomJid = t.roomjid;
-      it.roomid = t.roomid;
-      it.roompwd = t.roompwd;
+      FillTrainBaseItem(screen->item, t);
       screen->bIsPush = bIsPush;
       screen->setTitle(t.title);
       screen->setHidesBottomBarWhenPushed(true);

@@ -21,6 +21,7 @@
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
 #include "iphone/Classes/QXSurveyListControl.h"
+#include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/QXTrainSignController.h"
 #include "iphone/Classes/tool.h"
@@ -637,18 +638,7 @@ void QXGetRecommendControl::gotoFirstTrain() {
   TRecommendItem e;
   train.GetItem(0, e);
   auto screen = ViewController::make<QXTrainContentViewController>();
-  QXTrainBaseItem& it = screen->item;
-  it.sID = e.id;
-  it.title = e.title;
-  it.organizer = Format(qx::LocalizedString("train_organizer"), e.organizer);
-  it.business = Format(qx::LocalizedString("train_business"), e.business);
-  it.address = Format(qx::LocalizedString("train_address"), e.address);
-  it.category = Format(qx::LocalizedString("train_category"), e.category);
-  it.state = e.flag;
-  it.audit = e.state;
-  it.roomJid = e.roomjid;
-  it.roomid = e.roomid;
-  it.roompwd = e.roompwd;
+  FillTrainBaseItem(screen->item, e);
   screen->setTitle(e.title);
   push(screen);
 }
