@@ -3,9 +3,9 @@
 // to another host does not hand the token on. TLS is the layer's, verified.
 #include "iphone/Classes/QXKmsQaViewController.h"
 
+#include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/qxsettings.h"
-#include "libs/network/urlload/urlloader.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmd5.h"
 #include "platform/foundation/userdefaults.h"
@@ -36,20 +36,6 @@ std::string PercentEncoded(const std::string& s) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::function<void()> LoadPage(const std::string& address, WebView::PageDone done) {
-  auto load = qx::url::URLLoader::Load(address, [done](const qx::url::URLLoadResult& r) {
-    WebLoadResult w;
-    w.status = r.error.code ? r.error.code : r.response.statusCode();
-    w.body = r.body;
-    w.finalURL = r.response.url();
-    done(w);
-  });
-  std::weak_ptr<qx::url::URLLoad> weak = load;
-  return [weak] {
-    if (auto l = weak.lock()) l->cancel();
-  };
-}
 
 }  // namespace
 
@@ -98,7 +84,7 @@ void QXKmsQaViewController::viewDidLoad() {
   const double H = Device::isPad() ? 768 : Screen::bounds().height();
   webView_ = View::make<WebView>(Rect(0, 0, W, H - 64));
   webView_->setBackgroundColor(Color::whiteColor());
-  webView_->setPageLoader(LoadPage);
+  webView_->setPageLoader(LoadPageThroughURLLayer);
   webView_->setDelegate(this);
   if (!qaUrl_.empty()) webView_->loadRequest(qaUrl_);
   view()->addSubview(webView_);
