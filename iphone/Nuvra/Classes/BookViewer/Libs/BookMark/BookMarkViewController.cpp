@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
-#include "platform/ui/controllers/navigationcontroller.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsList.h"
 #include "platform/ui/font.h"
 
 using namespace qx::ui;
@@ -53,16 +53,7 @@ void BookMarkViewController::viewDidLoad() {
   if (!pad) editButton_->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
   editButton_->addAction(TouchUpInside, [this](Control&) { actionEdit(); });
 
-  tableView_ = View::make<TableView>(contents::ListTableFrame(v.bounds()), TableViewStyle::Grouped);
-  tableView_->setBackgroundColor(Color::clear());
-  tableView_->setOpaque(false);
-  tableView_->setBackgroundView(nullptr);
-  tableView_->setSeparatorStyle(TableViewSeparatorStyle::None);
-  if (pad) tableView_->setContentInset(EdgeInsets(0, 0, -20, 0));
-  else tableView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
-  v.addSubview(tableView_);
+  tableView_ = contents::AddListTable(v, this, this);
 
   if (pad)
     qx::NotificationCenter::Default().AddObserver(this, "REFRESHBOOKMARK",
@@ -77,9 +68,7 @@ void BookMarkViewController::viewWillAppear(bool animated) {
 void BookMarkViewController::willAnimateRotationToInterfaceOrientation(int to, double duration) {
   (void)to;
   (void)duration;
-  if (contents::IsPad() || !tableView_) return;
-  tableView_->setFrame(Rect(0, 46, view()->bounds().width(), view()->bounds().height() - 92));
-  tableView_->reloadData();
+  contents::FitListTableAfterTurn(*this, tableView_.get());
 }
 
 void BookMarkViewController::refreshData() {
@@ -88,12 +77,9 @@ void BookMarkViewController::refreshData() {
 }
 
 void BookMarkViewController::backToPrevious() {
-  NavigationController* nav = navigationController();
-  if (!nav || nav->viewControllers().size() < 2) {
+  contents::PopOrLeave(*this, [this] {
     if (delegate_) delegate_->back();
-    return;
-  }
-  nav->popViewController(true);
+  });
 }
 
 void BookMarkViewController::actionEdit() {

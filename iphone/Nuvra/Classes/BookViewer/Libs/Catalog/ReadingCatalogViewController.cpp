@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsHeader.h"
+#include "iphone/Nuvra/Classes/BookViewer/Libs/ContentsList.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/PublicSettingsCell.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
@@ -78,16 +79,7 @@ void ReadingCatalogViewController::viewDidLoad() {
   clearButton_ = contents::AddHeaderButton(v, Rect(), "");
   clearButton_->addAction(TouchUpInside, [this](Control&) { clearOutline(); });
 
-  tableView_ = View::make<TableView>(contents::ListTableFrame(v.bounds()), TableViewStyle::Grouped);
-  tableView_->setBackgroundColor(Color::clear());
-  tableView_->setOpaque(false);
-  tableView_->setBackgroundView(nullptr);
-  tableView_->setSeparatorStyle(TableViewSeparatorStyle::None);
-  if (pad) tableView_->setContentInset(EdgeInsets(0, 0, -20, 0));
-  else tableView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  tableView_->setDataSource(this);
-  tableView_->setDelegate(this);
-  v.addSubview(tableView_);
+  tableView_ = contents::AddListTable(v, this, this);
 
   auto& center = qx::NotificationCenter::Default();
   center.AddObserver(this, "PROCESSINGCATALOGNOTIFICATION", [this](const qx::Notification& n) {
@@ -107,9 +99,7 @@ void ReadingCatalogViewController::viewWillAppear(bool animated) {
 void ReadingCatalogViewController::willAnimateRotationToInterfaceOrientation(int to, double duration) {
   (void)to;
   (void)duration;
-  if (contents::IsPad() || !tableView_) return;
-  tableView_->setFrame(Rect(0, 46, view()->bounds().width(), view()->bounds().height() - 92));
-  tableView_->reloadData();
+  contents::FitListTableAfterTurn(*this, tableView_.get());
 }
 
 void ReadingCatalogViewController::reloadQueued() {
@@ -120,12 +110,9 @@ void ReadingCatalogViewController::reloadQueued() {
 }
 
 void ReadingCatalogViewController::backToPrevious() {
-  NavigationController* nav = navigationController();
-  if (!nav || nav->viewControllers().size() < 2) {
+  contents::PopOrLeave(*this, [this] {
     if (delegate_) delegate_->back();
-    return;
-  }
-  nav->popViewController(true);
+  });
 }
 
 void ReadingCatalogViewController::layoutStatusButton(Button& b) {
