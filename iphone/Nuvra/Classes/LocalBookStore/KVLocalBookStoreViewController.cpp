@@ -15,6 +15,7 @@
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalCategoryManagerViewController.h"
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalCategorySelectViewController.h"
+#include "iphone/Nuvra/Classes/LocalBookStore/KVShelfEditBar.h"
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
 #include "iphone/Nuvra/Classes/Utility/POAPinyin.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr const char* kCellId = "collectionCell";
 const Color kBarGray = Color::rgb255(236, 236, 236);
-constexpr double kSlideSeconds = 0.3;
 
 // A number or a numeric text alike: the leading (signed) decimal digits.
 int IntOf(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
@@ -89,10 +89,7 @@ std::string KVLocalBookStoreViewController::bookFilePath(const std::string& file
   return path;
 }
 
-double KVLocalBookStoreViewController::windowHeight() {
-  if (isViewLoaded() && view()->window()) return view()->window()->bounds().size.height;
-  return kvtheme::MainWindowHeight();
-}
+double KVLocalBookStoreViewController::windowHeight() { return kvshelf::WindowHeight(*this); }
 
 void KVLocalBookStoreViewController::viewDidLoad() {
   KVNuvraBaseViewController::viewDidLoad();
@@ -148,14 +145,8 @@ void KVLocalBookStoreViewController::viewDidLoad() {
   view()->addSubview(innerCollectionView_);
 
   const double h = windowHeight();
-  footBgView_ = View::make<View>(Rect(0, h, 320, 44));
-  footBgView_->setBackgroundColor(Color::rgb255(246, 246, 246));
-  auto line = View::make<View>(Rect(0, 0, 320, 1));
-  line->setBackgroundColor(Color::rgb255(170, 170, 170));
-  footBgView_->addSubview(line);
-  deleteMenuButton_ = ImageButton(Rect(50, 6, 90, 30), "pre_button_red_big.png");
-  deleteMenuButton_->setTitle("删除");
-  deleteMenuButton_->setTitleColor(Color::whiteColor());
+  footBgView_ = kvshelf::MakeEditBar(h);
+  deleteMenuButton_ = kvshelf::MakeDeleteButton(Rect(50, 6, 90, 30));
   deleteMenuButton_->addTarget(this, TouchUpInside, [this](Control&) { deleteButtonClick(); });
   movetoMenuButton_ = ImageButton(Rect(175, 6, 90, 30), "pre_button_grey_big.png");
   movetoMenuButton_->setTitle("移动至");
@@ -278,10 +269,7 @@ void KVLocalBookStoreViewController::setMenuToEditEnable(bool enable) {
 }
 
 void KVLocalBookStoreViewController::toggleFootBgView(bool show) {
-  Rect f = footBgView_->frame();
-  f.origin.y = windowHeight() - (show ? 105 : 61);
-  std::shared_ptr<View> bar = footBgView_;
-  View::animate(kSlideSeconds, [bar, f] { bar->setFrame(f); });
+  kvshelf::SlideEditBar(footBgView_, windowHeight(), show);
 }
 
 void KVLocalBookStoreViewController::searchBarSearchButtonClicked() {

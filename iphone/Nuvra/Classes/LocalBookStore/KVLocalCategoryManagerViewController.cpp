@@ -4,6 +4,7 @@
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalCategoryManagerViewController.h"
 
 #include "iphone/Nuvra/Classes/Base/KVTheme.h"
+#include "iphone/Nuvra/Classes/LocalBookStore/KVShelfEditBar.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/window.h"
@@ -37,10 +38,7 @@ KVLocalCategoryManagerViewController::~KVLocalCategoryManagerViewController() {
   for (const auto& tile : firstRowTiles_) tile->setCateOpDelegate(nullptr);
 }
 
-double KVLocalCategoryManagerViewController::windowHeight() {
-  if (isViewLoaded() && view()->window()) return view()->window()->bounds().size.height;
-  return kvtheme::MainWindowHeight();
-}
+double KVLocalCategoryManagerViewController::windowHeight() { return kvshelf::WindowHeight(*this); }
 
 std::vector<BookDbDictionary> KVLocalCategoryManagerViewController::groupsWithCounts() {
   ZezizeBookDatabase* db = ZezizeBookDatabase::shareZezizeBookDatabase();
@@ -115,15 +113,8 @@ void KVLocalCategoryManagerViewController::viewDidLoad() {
   view()->addSubview(innerCollectionView_);
 
   const double h = windowHeight();
-  footBgView_ = View::make<View>(Rect(0, h, 320, 44));
-  footBgView_->setBackgroundColor(Color::rgb255(246, 246, 246));
-  auto line = View::make<View>(Rect(0, 0, 320, 1));
-  line->setBackgroundColor(Color::rgb255(170, 170, 170));
-  footBgView_->addSubview(line);
-  deleteMenuButton_ = View::make<Button>(Rect(205, 6, 90, 30));
-  deleteMenuButton_->setBackgroundImage(kvtheme::Image("pre_button_red_big.png"));
-  deleteMenuButton_->setTitle("删除");
-  deleteMenuButton_->setTitleColor(Color::whiteColor());
+  footBgView_ = kvshelf::MakeEditBar(h);
+  deleteMenuButton_ = kvshelf::MakeDeleteButton(Rect(205, 6, 90, 30));
   deleteMenuButton_->addTarget(this, TouchUpInside, [this](Control&) { deleteButtonClick(); });
   footBgView_->addSubview(deleteMenuButton_);
   view()->addSubview(footBgView_);
@@ -182,10 +173,7 @@ void KVLocalCategoryManagerViewController::viewDidAppear(bool animated) {
 }
 
 void KVLocalCategoryManagerViewController::toggleFootBgView(bool show) {
-  Rect f = footBgView_->frame();
-  f.origin.y = windowHeight() - (show ? 105 : 61);
-  std::shared_ptr<View> bar = footBgView_;
-  View::animate(kSlideSeconds, [bar, f] { bar->setFrame(f); });
+  kvshelf::SlideEditBar(footBgView_, windowHeight(), show);
 }
 
 void KVLocalCategoryManagerViewController::baseEditButton() {
