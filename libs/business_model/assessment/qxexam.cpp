@@ -11,11 +11,18 @@
 #include <cstring>
 #include <string>
 
+#include "libs/business_model/assessment/qxassessread.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 
 namespace {
+
+using qxassess::Bind;
+using qxassess::Column;
+using qxassess::Int;
+using qxassess::IntOr0;
+using qxassess::Text;
 
 const char kCreateQuestions[] =
     "CREATE TABLE IF NOT EXISTS examquestion(_id INTEGER PRIMARY KEY AUTOINCREMENT,eid TEXT NOT NULL,"
@@ -37,28 +44,6 @@ const char kWriteQuestion[] =
     "oldanswer, newanswer) VALUES (?,?,?,?,?,?,?,?,?,?)";
 const char kDeleteQuestions[] = "DELETE FROM examquestion WHERE eid=?";
 const char kDeleteOptions[] = "DELETE FROM examoption WHERE eid=?";
-
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
-}
-
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
-
-int IntOr0(const TiXmlElement* e, const char* name) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) != TIXML_SUCCESS) v = 0;
-  return v;
-}
-
-std::string Column(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-
-void Bind(sqlite3_stmt* s, int i, const std::string& text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_STATIC); }
 
 }  // namespace
 
@@ -327,17 +312,8 @@ void QXExam::OnQuestions(unsigned int code, TiXmlDocument* doc) {
     return;
   }
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    NotifyFinish(RESULT_FAILED);
-    return;
-  }
-  if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kFetchCommand) {
-    NotifyFinish(RESULT_OTHER_COMMAND);
-    return;
-  }
-  if (err != 0) {
-    NotifyFinish(RESULT_FAILED);
+  if (int result = qxassess::ReplyResult(root, kFetchCommand); result != RESULT_OK) {
+    NotifyFinish(result);
     return;
   }
   // The status file is read once for the whole reply.

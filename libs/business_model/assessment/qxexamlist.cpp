@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "libs/business_model/assessment/qxassessread.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
@@ -104,10 +105,7 @@ void FromRow(sqlite3_stmt* s, TExamListItem& r) {
   r.trainid = Column(s, i++);
 }
 
-void Done(sqlite3_stmt* s) {
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);  // the bound texts belong to the caller
-}
+using qxassess::Done;
 
 }  // namespace
 
@@ -360,17 +358,8 @@ void QXExamList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument*
     return;
   }
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    NotifyFinish(RESULT_FAILED);
-    return;
-  }
-  if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != m_nCommand) {
-    NotifyFinish(RESULT_OTHER_COMMAND);
-    return;
-  }
-  if (err != 0) {
-    NotifyFinish(RESULT_FAILED);
+  if (int result = qxassess::ReplyResult(root, m_nCommand); result != RESULT_OK) {
+    NotifyFinish(result);
     return;
   }
   EmptyList();

@@ -12,12 +12,20 @@
 #include <cstring>
 #include <string>
 
+#include "libs/business_model/assessment/qxassessread.h"
 #include "libs/business_model/assessment/qxexerciselist.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxstring.h"
 
 namespace {
+
+using qxassess::Bind;
+using qxassess::Column;
+using qxassess::Done;
+using qxassess::Int;
+using qxassess::IntOr0;
+using qxassess::Text;
 
 const char kCreateQuestions[] =
     "CREATE TABLE IF NOT EXISTS exercisequestion(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT NOT NULL,"
@@ -61,33 +69,6 @@ const char kDeleteOptions[] = "DELETE FROM exerciseoption WHERE mid=?";
 const char kListCounters[] =
     "UPDATE exerciselist SET uncompletecount=?,nwrongcount=?,usercompletecount=?, curindex=?,rightcount=? WHERE id=?";
 const char kListWrongCount[] = "UPDATE exerciselist SET nwrongcount=? WHERE id=?";
-
-void Bind(sqlite3_stmt* s, int i, const std::string& text) { sqlite3_bind_text(s, i, text.c_str(), -1, SQLITE_STATIC); }
-
-std::string Column(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
-
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
-}
-
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
-
-int IntOr0(const TiXmlElement* e, const char* name) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) != TIXML_SUCCESS) v = 0;
-  return v;
-}
-
-void Done(sqlite3_stmt* s) {
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);  // the texts bound belong to the caller
-}
 
 }  // namespace
 
