@@ -83,6 +83,20 @@ TEST_F(DetailTest, TheQueueDecidesTheFirstState) {
   platform_.ReleaseSilent();
 }
 
+// The loopback reply can land before the first check, so the loading cover is checked while
+// the server holds the reply back.
+TEST_F(DetailTest, TheLoadingCoverStaysUpWhileTheReplyIsOnItsWay) {
+  platform_.FailCommand("nuvra/bookdetail", Fault::Silence());
+  const size_t before = platform_.RequestCount();
+  auto detail = Open("M0009");
+  ASSERT_TRUE(RunUntil([&] { return platform_.RequestCount() > before; }));
+  UITestDriver::settle();
+  EXPECT_TRUE(detail->activityView()->isAnimating());
+  EXPECT_TRUE(UITestDriver::isVisible(detail->activityView()));
+  platform_.ReleaseSilent();
+  ASSERT_TRUE(WaitLoaded(*detail));
+}
+
 TEST_F(DetailTest, TextsArriveWithOrWithoutACachedCover) {
   struct Case { const char* name; std::string metaid; bool cached; };
   const Case kCases[] = {
@@ -98,7 +112,6 @@ TEST_F(DetailTest, TextsArriveWithOrWithoutACachedCover) {
     }
     platform_.SetReply("nuvra/bookdetail", DetailXml(c.metaid));
     auto detail = Open(c.metaid);
-    EXPECT_TRUE(detail->activityView()->isAnimating());
     ASSERT_TRUE(WaitLoaded(*detail));
     EXPECT_FALSE(UITestDriver::isVisible(detail->activityView())) << "the loading cover is down";
     EXPECT_EQ("某作者", detail->authorLabel()->text());
