@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
+#include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Classes/VWCachingURLProtocol.h"
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
@@ -37,7 +38,6 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
-#include "libs/network/urlload/urlloader.h"
 #include "libs/network/urlload/urlprotocol.h"
 
 using namespace qx::ui;
@@ -59,21 +59,6 @@ std::string Fill(const std::string& format, const std::string& value) {
 }
 
 QXNewsInfoControl* Owner(void* userData) { return static_cast<QXNewsInfoControl*>(userData); }
-
-/// Pages of this screen load through the URL loading layer (and so through the cache).
-std::function<void()> LoadThroughLayer(const std::string& address, WebView::PageDone done) {
-  auto load = qx::url::URLLoader::Load(address, [done](const qx::url::URLLoadResult& r) {
-    WebLoadResult w;
-    w.status = r.error.code ? r.error.code : r.response.statusCode();
-    w.body = r.body;
-    w.finalURL = r.response.url();
-    done(w);
-  });
-  std::weak_ptr<qx::url::URLLoad> weak = load;
-  return [weak] {
-    if (auto l = weak.lock()) l->cancel();
-  };
-}
 
 /// A path inside a folder may not name the folder above it.
 bool HasDotDotSegment(const std::string& path) {
@@ -204,7 +189,7 @@ void QXNewsInfoControl::viewDidLoad() {
   webView = View::make<WebView>(Rect(0, 0, W, H - 44 - 20));
   webView->setScalesPageToFit(true);
   webView->setBackgroundColor(Color::whiteColor());
-  webView->setPageLoader(LoadThroughLayer);
+  webView->setPageLoader(LoadPageThroughURLLayer);
   std::string root;
   const std::string address = PageAddress(*m_CourseInfo, &root);
   webView->setFileRoot(root);

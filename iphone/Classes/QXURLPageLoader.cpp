@@ -2,16 +2,17 @@
 #include "iphone/Classes/QXURLPageLoader.h"
 
 #include <memory>
+#include <utility>
 
 #include "libs/network/urlload/urlloader.h"
 
 using namespace qx::ui;
 
 std::function<void()> LoadPageThroughURLLayer(const std::string& address, WebView::PageDone done) {
-  auto load = qx::url::URLLoader::Load(address, [done](const qx::url::URLLoadResult& r) {
+  auto load = qx::url::URLLoader::Load(address, [done](qx::url::URLLoadResult&& r) {
     WebLoadResult w;
     w.status = r.error.code ? r.error.code : r.response.statusCode();
-    w.body = r.body;
+    w.body = std::move(r.body);
     w.finalURL = r.response.url();
     done(w);
   });
