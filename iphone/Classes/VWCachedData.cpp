@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/foundation/fileio.h"
+
 namespace {
 
 constexpr char kMagic[4] = {'V', 'W', 'C', 'D'};
@@ -63,28 +65,6 @@ std::string EncodeTail(const VWCachedData& d) {
     PutHeaders(&out, d.redirectRequest->header());
   }
   return out;
-}
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, char* p, size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
 }
 
 /// Reads a record from memory or from a file of known size. `left_` counts the record's
@@ -144,9 +124,9 @@ class Reader {
     }
     if (n == 0) return true;
     if (fd_ < 0) return false;
-    if (n >= kWindow) return ReadAll(fd_, dst + now, n);  // a body: no stop in the window
+    if (n >= kWindow) return qx::ReadAllFd(fd_, dst + now, n);  // a body: no stop in the window
     const size_t fill = static_cast<size_t>(std::min<uint64_t>(kWindow, n + left_));
-    if (!ReadAll(fd_, window_, fill)) return false;
+    if (!qx::ReadAllFd(fd_, window_, fill)) return false;
     std::memcpy(dst + now, window_, n);
     p_ = window_ + n;
     avail_ = fill - n;
@@ -237,7 +217,7 @@ bool VWCachedDataWriter::Begin(const std::string& path, const VWCachedData& reco
   lengthAt_ = static_cast<off_t>(head.size());
   PutU32(&head, 0);  // the body's length, written at Commit
   tail_ = EncodeTail(record);
-  if (::fchmod(fd_, 0600) != 0 || !WriteAll(fd_, head.data(), head.size())) {
+  if (::fchmod(fd_, 0600) != 0 || !qx::WriteAllFd(fd_, head.data(), head.size())) {
     Abandon();
     return false;
   }
@@ -246,7 +226,7 @@ bool VWCachedDataWriter::Begin(const std::string& path, const VWCachedData& reco
 
 bool VWCachedDataWriter::Append(const char* bytes, size_t n) {
   if (fd_ < 0) return false;
-  if (n > VWCachedData::kMaxBodyBytes - bodyBytes_ || !WriteAll(fd_, bytes, n)) {
+  if (n > VWCachedData::kMaxBodyBytes - bodyBytes_ || !qx::WriteAllFd(fd_, bytes, n)) {
     Abandon();
     return false;
   }
@@ -258,7 +238,7 @@ bool VWCachedDataWriter::Commit() {
   if (fd_ < 0) return false;
   std::string length;
   PutU32(&length, static_cast<uint32_t>(bodyBytes_));
-  bool ok = WriteAll(fd_, tail_.data(), tail_.size()) &&
+  bool ok = qx::WriteAllFd(fd_, tail_.data(), tail_.size()) &&
             ::pwrite(fd_, length.data(), length.size(), lengthAt_) == static_cast<ssize_t>(length.size());
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;

@@ -14,6 +14,12 @@ bool ReadWholeFile(const std::string& path, std::string* out, size_t limit = 64u
 /// The same from an open descriptor (read to its end; the descriptor stays open).
 bool ReadWholeFd(int fd, std::string* out, size_t limit = 64u << 20);
 
+/// Writes all n bytes to fd, going on after short writes and interrupted calls; false on an error.
+bool WriteAllFd(int fd, const char* p, size_t n);
+/// Reads exactly n bytes from fd, going on after short reads and interrupted calls; false on an
+/// error or at the end of the file before n bytes.
+bool ReadAllFd(int fd, char* p, size_t n);
+
 /// Writes `bytes` to a new file beside `path`, flushes it to disk and renames it over `path`,
 /// so a reader sees the old file or the new one, never a mix. The file gets `mode` (never
 /// wider, whatever the umask). On failure the temporary file is removed and `path` is
