@@ -12,6 +12,17 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12's AVX-512 headers start results from a self-initialised "undefined" vector, which
+// -Wmaybe-uninitialized reports in every caller.
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#define QX_UTF8_AVX512 1
+#endif
 
 namespace {
 
@@ -30,6 +41,126 @@ inline uint64_t LittleEndian(uint64_t word) {
 #endif
 }
 
+#ifdef QX_UTF8_AVX512
+// The wide codec: AVX-512 with byte permutes and compression (VBMI, VBMI2), taken only when
+// the processor has them; the scalar code below stays the codec everywhere else and for the
+// last bytes or characters of every text. Mixed text spends its time in instructions, not in
+// mispredictions (a predictor learns the patterns of repeated text), so the gain has to come
+// from handling sixteen characters per step.
+#define QX_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512cd,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
+
+bool HasWideCodec() {
+  __builtin_cpu_init();  // may run before the constructor that sets the CPU model up
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+const bool g_hasWide = HasWideCodec();
+bool g_wide = g_hasWide;
+
+constexpr size_t kWideDecodeWindow = 65;  // 64 bytes and the one after them
+
+// A 16-entry dword table for _mm512_permutexvar_epi32, indexed by the high nibble of a byte.
+QX_WIDE_TARGET inline __m512i ByHighNibble(int ascii, int continuation, int two, int three,
+                                           int four) {
+  return _mm512_setr_epi32(ascii, ascii, ascii, ascii, ascii, ascii, ascii, ascii, continuation,
+                           continuation, continuation, continuation, two, two, three, four);
+}
+
+// Bounds of the byte after a lead, indexed by the lead's low six bits (leads from C0 up).
+struct AfterLead {
+  alignas(64) unsigned char low[64];
+  alignas(64) unsigned char high[64];
+  constexpr AfterLead() : low(), high() {
+    for (int i = 0; i < 64; ++i) {
+      const int lead = 0xC0 + i;
+      const bool none = lead < 0xC2 || lead > 0xF4;  // starts no form: low above high
+      low[i] = none ? 0xFF : lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+      high[i] = none ? 0x00 : lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    }
+  }
+};
+constexpr AfterLead kAfterLead;
+
+QX_WIDE_TARGET inline __m512i Bytes(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }
+
+// Decodes 64-byte windows 48 bytes apart while 65 bytes remain; answers the code points
+// written and leaves *resume at the first character after them, or answers -1 for invalid
+// UTF-8. Validity is settled on bit masks of the whole window, one bit a byte: the
+// continuation bytes must be exactly those that the lead bytes before them announce, and the
+// byte after each lead must lie within its bounds. Then each byte of a 16-byte block is
+// decoded as if a character began there, and only the lanes of real leads are kept.
+template <bool kWrite>
+QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* end, wchar_t* out,
+                                   const unsigned char** resume) {
+  // Lane j of block k reads the bytes 16k + j .. 16k + j + 3.
+  __m512i spread[3];
+  for (int k = 0; k < 3; ++k) {
+    spread[k] = _mm512_add_epi8(
+        _mm512_set1_epi32(0x03020100 + 0x10101010 * k),
+        _mm512_set_epi8(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12, 11, 11, 11,
+                        11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6, 5, 5,
+                        5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0));
+  }
+  // The value bits of the lead and of three more bytes, and where the value then sits.
+  const __m512i keep = ByHighNibble(0x3F3F3F7F, 0, 0x3F3F3F1F, 0x3F3F3F0F, 0x3F3F3F07);
+  const __m512i shift = ByHighNibble(18, 0, 12, 6, 0);
+  const __m512i pairs = _mm512_set1_epi16(0x0140);       // a lead or upper byte * 64 + the next
+  const __m512i halves = _mm512_set1_epi32(0x00011000);  // upper 12 bits * 4096 + lower 12
+  const __m512i least = _mm512_load_si512(kAfterLead.low);
+  const __m512i most = _mm512_load_si512(kAfterLead.high);
+
+  const unsigned char* b = s;
+  long n = 0;
+  uint64_t leads = 0;
+  uint64_t checked = ~0ULL;  // the first window's first bytes have no lead before them
+  for (; end - b >= static_cast<ptrdiff_t>(kWideDecodeWindow); b += 48) {
+    const __m512i w = _mm512_loadu_si512(b);
+    const __m512i after = _mm512_loadu_si512(b + 1);
+    const uint64_t cont = _mm512_cmplt_epi8_mask(w, Bytes(0xC0));  // 0x80..0xBF, signed
+    const uint64_t two = _mm512_cmpge_epu8_mask(w, Bytes(0xC0));
+    const uint64_t three = _mm512_cmpge_epu8_mask(w, Bytes(0xE0));
+    const uint64_t four = _mm512_cmpge_epu8_mask(w, Bytes(0xF0));
+    uint64_t bad = ((two << 1 | three << 2 | four << 3) ^ cont) & checked;
+    // The bounds refuse overlong forms, surrogates, values above U+10FFFF and the leads
+    // that start no form.
+    bad |= _mm512_mask_cmplt_epu8_mask(two, after, _mm512_permutexvar_epi8(w, least));
+    bad |= _mm512_mask_cmpgt_epu8_mask(two, after, _mm512_permutexvar_epi8(w, most));
+    if (bad) return -1;
+    checked = ~0ULL << 3;  // later windows begin with the last 16 bytes of the one before
+    if (!(cont | two)) {
+      if (kWrite) {
+        for (int k = 0; k < 3; ++k) {
+          const __m128i ascii = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * k));
+          _mm512_storeu_si512(out + n + 16 * k, _mm512_cvtepu8_epi32(ascii));
+        }
+      }
+      n += 48;
+      leads = ~0ULL;
+      continue;
+    }
+    leads = ~cont;
+    for (int k = 0; k < 3; ++k) {
+      const __mmask16 mine = static_cast<__mmask16>(leads >> (16 * k));
+      if (kWrite) {
+        const __m512i word = _mm512_permutexvar_epi8(spread[k], w);
+        const __m512i nibble = _mm512_srli_epi32(word, 4);
+        __m512i c = _mm512_and_si512(word, _mm512_permutexvar_epi32(nibble, keep));
+        c = _mm512_madd_epi16(_mm512_maddubs_epi16(c, pairs), halves);
+        c = _mm512_srlv_epi32(c, _mm512_permutexvar_epi32(nibble, shift));
+        _mm512_mask_compressstoreu_epi32(out + n, mine, c);
+      }
+      n += __builtin_popcount(mine);
+    }
+  }
+  // The lead after the last block, found in the window just used (b is 48 past it).
+  *resume = b + __builtin_ctzll((leads >> 48) | (1ULL << 15));
+  return n;
+}
+#endif
+
 // Decodes len bytes in one pass; answers the number of code points, or -1 for invalid UTF-8
 // (RFC 3629: no overlong forms, surrogates or values above U+10FFFF). The time goes into
 // instructions, not mispredictions (text repeats its patterns), so each form is recognised
@@ -43,6 +174,12 @@ long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out) {
   const unsigned char* const end = s + len;
   const unsigned char* const safe = len >= 8 ? end - 7 : s;  // eight bytes readable before it
   long n = 0;
+#ifdef QX_UTF8_AVX512
+  if (len >= kWideDecodeWindow && g_wide) {
+    n = DecodeUtf8Wide<kWrite>(s, end, out, &p);
+    if (n < 0) return -1;
+  }
+#endif
   while (p < safe) {
     uint64_t word;
     memcpy(&word, p, 8);
@@ -134,6 +271,58 @@ inline void Store4(char* out, uint32_t w) {
   memcpy(out, &w, 4);
 }
 
+#ifdef QX_UTF8_AVX512
+// A 32-entry dword table for _mm512_permutex2var_epi32, indexed by a code point's leading
+// zero bits (32 wraps to 0): the entry for its UTF-8 length, 1 to 4. Past 21 bits the value
+// is refused anyway.
+struct ByLeadingZeros {
+  __m512i low, high;
+};
+QX_WIDE_TARGET inline ByLeadingZeros ForLength(int l1, int l2, int l3, int l4) {
+  return {_mm512_setr_epi32(l1, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4, l4),
+          _mm512_setr_epi32(l3, l3, l3, l3, l3, l2, l2, l2, l2, l1, l1, l1, l1, l1, l1, l1)};
+}
+
+// Encodes sixteen characters per step while sixteen remain and 64 bytes of room do; moves *p
+// and *o past what it wrote. False when a code point is not a scalar value. Each character
+// becomes a word of its bytes, lead first (its bits moved up to the top of a four-byte form,
+// then six-bit groups picked out by a multishift), and the used bytes are packed together.
+QX_WIDE_TARGET bool EncodeUtf8Wide(const wchar_t** p, const wchar_t* end, char** o,
+                                   const char* outEnd) {
+  const ByLeadingZeros shift = ForLength(18, 12, 6, 0);
+  const ByLeadingZeros marks = ForLength(0, 0x80C0, 0x8080E0, static_cast<int>(0x808080F0u));
+  const ByLeadingZeros used = ForLength(0x80, 0x8080, 0x808080, static_cast<int>(0x80808080u));
+  const __m512i groups = _mm512_set1_epi64(0x20262C3200060C12);  // bits 18, 12, 6, 0 of a dword
+  const __m512i value = _mm512_set1_epi32(0x3F3F3F7F);
+  const __m512i highest = _mm512_set1_epi32(0x10FFFF);
+  const __m512i surrogateMask = _mm512_set1_epi32(static_cast<int>(0xFFFFF800u));
+  const __m512i surrogate = _mm512_set1_epi32(0xD800);
+  const wchar_t* in = *p;
+  char* w = *o;
+  while (end - in >= 16 && outEnd - w >= 64) {
+    const __m512i c = _mm512_loadu_si512(in);
+    if (_mm512_cmpgt_epu32_mask(c, highest) |
+        _mm512_cmpeq_epi32_mask(_mm512_and_si512(c, surrogateMask), surrogate)) {
+      return false;
+    }
+    const __m512i zeros = _mm512_lzcnt_epi32(c);
+    const __m512i top =
+        _mm512_sllv_epi32(c, _mm512_permutex2var_epi32(shift.low, zeros, shift.high));
+    const __m512i bytes = _mm512_ternarylogic_epi32(
+        _mm512_multishift_epi64_epi8(groups, top), value,
+        _mm512_permutex2var_epi32(marks.low, zeros, marks.high), 0xEA);  // (a & b) | c
+    const __mmask64 keep =
+        _mm512_movepi8_mask(_mm512_permutex2var_epi32(used.low, zeros, used.high));
+    _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, bytes));
+    w += __builtin_popcountll(keep);
+    in += 16;
+  }
+  *p = in;
+  *o = w;
+  return true;
+}
+#endif
+
 // Encodes len characters into out, which has room for cap bytes, at least their whole UTF-8
 // form; answers the bytes written, or -1 when a code point is not a scalar value. While four
 // bytes of room remain, a multi-byte character is stored as one word of which only its
@@ -142,7 +331,11 @@ long EncodeUtf8(const wchar_t* text, size_t len, char* out, size_t cap) {
   char* o = out;
   const wchar_t* p = text;
   const wchar_t* const end = text + len;
-  // With four bytes a character of room (the view's buffer) the room needs no check.
+#ifdef QX_UTF8_AVX512
+  if (len >= 16 && g_wide && !EncodeUtf8Wide(&p, end, &o, out + cap)) return -1;
+#endif
+  // With four bytes a character of room (the view's buffer) the room needs no check: each
+  // character written so far took at most four.
   const wchar_t* const fastStop = text + std::min(len, cap / 4);
   while (p < fastStop) {
     const uint32_t c = static_cast<uint32_t>(*p);
@@ -500,4 +693,14 @@ void utf8ncpy(char* dst, const char* src, unsigned long len) {
 bool IsValidUtf8(const char* text, size_t len) {
   if (!text) return len == 0;
   return DecodeUtf8<false>(reinterpret_cast<const unsigned char*>(text), len, nullptr) >= 0;
+}
+
+bool UseWideUtf8Codec(bool on) {
+#ifdef QX_UTF8_AVX512
+  g_wide = on && g_hasWide;
+  return g_wide;
+#else
+  (void)on;
+  return false;
+#endif
 }

@@ -97,3 +97,8 @@ void utf8ncpy(char* dst, const char* src, unsigned long len);
 /// True when the len bytes are well-formed UTF-8 (no overlongs, surrogates or values above
 /// U+10FFFF).
 bool IsValidUtf8(const char* text, size_t len);
+/// Lets the UTF-8 codec use the processor's wide vector instructions (AVX-512 on x86-64) when
+/// it has them, as it does by default; turned off, the portable code does all the work. For
+/// tests and benchmarks that hold one against the other: set it while no other thread
+/// converts. Answers whether the wide instructions are in use from now on.
+bool UseWideUtf8Codec(bool on);

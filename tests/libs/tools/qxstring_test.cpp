@@ -13,6 +13,28 @@ namespace {
 
 std::string U8(QXString s) { return std::string(static_cast<const char*>(s)); }
 
+// Runs body with the portable codec and then, where the processor has them, with the wide
+// vector instructions; the default is restored afterwards.
+template <typename Body>
+void WithEachCodec(Body body) {
+  for (bool wide : {false, true}) {
+    if (UseWideUtf8Codec(wide) != wide) continue;
+    SCOPED_TRACE(wide ? "wide codec" : "portable codec");
+    body();
+  }
+  UseWideUtf8Codec(true);
+}
+
+// Long text puts a form in the middle of vector windows and across their edges; short text
+// keeps it in the portable code's last bytes.
+std::string Around(const char* bytes, int before, int after, const char* fill = "a") {
+  std::string text;
+  while (static_cast<int>(text.size()) < before) text += fill;
+  text.resize(static_cast<size_t>(before), 'a');  // a cut multi-byte fill is patched to ASCII
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80)) text.back() = 'a';
+  return text + bytes + std::string(static_cast<size_t>(after), 'b');
+}
+
 TEST(QXStringTest, ConstructsFromUtf8OrGivesEmpty) {
   struct Case { const char* name; const char* text; int length; const char* back; };
   const Case kCases[] = {
@@ -143,8 +165,9 @@ TEST(QXStringTest, AssignsConcatenatesAndCompares) {
   EXPECT_FALSE(QXString(L"a") < QXString(L"a"));
 }
 
-// A fault is found wherever it sits: inside a run of ASCII read a word at a time, at the
-// seam after one, or in the last bytes, where a sequence can run past the end.
+// A fault is found wherever it sits: inside a run of ASCII or CJK, at the seam after one, at
+// every offset of the vector windows and across their edges, or in the last bytes, where a
+// sequence can run past the end.
 TEST(QXStringTest, BadUtf8IsRefusedAtEveryOffset) {
   struct Case {
     const char* name;
@@ -152,27 +175,118 @@ TEST(QXStringTest, BadUtf8IsRefusedAtEveryOffset) {
   };
   const Case kCases[] = {
       {"lone continuation", "\x80"},
+      {"continuation after a whole pair", "\xC3\xA9\x80"},
+      {"continuation after a whole quadruple", "\xF0\x9F\x98\x80\xBF"},
       {"overlong pair", "\xC1\xBF"},
+      {"overlong pair C0", "\xC0\x80"},
       {"overlong triple", "\xE0\x9F\xBF"},
       {"overlong quadruple", "\xF0\x8F\xBF\xBF"},
       {"surrogate", "\xED\xB0\x80"},
+      {"first surrogate", "\xED\xA0\x80"},
       {"above U+10FFFF", "\xF4\x90\x80\x80"},
       {"lead F5", "\xF5\x80\x80\x80"},
+      {"lead F8", "\xF8\x88\x80\x80\x80"},
       {"lead FF", "\xFF"},
       {"pair cut short", "\xC3"},
       {"triple cut short", "\xE4\xBD"},
       {"quadruple cut short", "\xF0\x9F\x98"},
       {"ASCII where a continuation belongs", "\xE4" "a\xA0"},
       {"quadruple missing its last byte", "\xF0\x9F\x98" "a"},
+      {"lead where a continuation belongs", "\xE4\xBD\xE4\xBD\xA0"},
   };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    for (int before = 0; before < 18; ++before) {
-      for (int after : {0, 1, 2, 3, 9}) {
-        std::string text = std::string(before, 'a') + c.bytes + std::string(after, 'b');
-        EXPECT_TRUE(QXString(text.c_str()).IsEmpty()) << before << " before, " << after << " after";
-        EXPECT_FALSE(IsValidUtf8(text.data(), text.size()));
+  WithEachCodec([&] {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      for (const char* fill : {"a", "\xE4\xBD\xA0"}) {
+        for (int before = 0; before < 140; ++before) {
+          for (int after : {0, 1, 2, 3, 9, 70}) {
+            SCOPED_TRACE(testing::Message() << before << " before, " << after << " after");
+            const std::string text = Around(c.bytes, before, after, fill);
+            EXPECT_TRUE(QXString(text.c_str()).IsEmpty());
+            EXPECT_FALSE(IsValidUtf8(text.data(), text.size()));
+          }
+        }
       }
+    }
+  });
+}
+
+// The edges of each form are accepted wherever they sit and decode to their code point; a 0
+// byte inside a counted text is U+0000.
+TEST(QXStringTest, EdgeFormsAreAcceptedAtEveryOffset) {
+  struct Case {
+    const char* name;
+    const char* bytes;
+    unsigned value;
+  };
+  const Case kCases[] = {
+      {"U+007F", "\x7F", 0x7F},
+      {"U+0080", "\xC2\x80", 0x80},
+      {"U+07FF", "\xDF\xBF", 0x7FF},
+      {"U+0800", "\xE0\xA0\x80", 0x800},
+      {"U+D7FF", "\xED\x9F\xBF", 0xD7FF},
+      {"U+E000", "\xEE\x80\x80", 0xE000},
+      {"U+FFFF", "\xEF\xBF\xBF", 0xFFFF},
+      {"U+10000", "\xF0\x90\x80\x80", 0x10000},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", 0x10FFFF},
+  };
+  WithEachCodec([&] {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      for (int before = 0; before < 140; ++before) {
+        for (int after : {0, 1, 5, 70}) {
+          SCOPED_TRACE(testing::Message() << before << " before, " << after << " after");
+          const std::string text = Around(c.bytes, before, after);
+          QXString s(text.c_str());
+          ASSERT_EQ(s.GetLength(), before + 1 + after);
+          EXPECT_EQ(static_cast<unsigned>(static_cast<const wchar_t*>(s)[before]), c.value);
+          EXPECT_EQ(U8(s), text);
+          EXPECT_EQ(static_cast<const QXString&>(s).Utf8(), text);
+        }
+      }
+    }
+    for (int at = 0; at < 140; ++at) {
+      std::string text(150, 'x');
+      text[static_cast<size_t>(at)] = 0;
+      EXPECT_TRUE(IsValidUtf8(text.data(), text.size())) << at;
+      EXPECT_TRUE(QXString(text.data(), static_cast<unsigned>(text.size())).IsEmpty()) << at;
+    }
+  });
+}
+
+// Random texts of every form, whole or with a byte spoiled, get the same answer from both
+// codecs: the same characters, or refusal by both.
+TEST(QXStringTest, WideAndPortableCodecsAgree) {
+  const char* kPieces[] = {"hello ", "\xC3\xA9", "\xE4\xBD\xA0", "\xF0\x9F\x98\x80", "x",
+                           "\xDF\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"};
+  const unsigned char kSpoilers[] = {0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED,
+                                     0xF0, 0xF4, 0xF5, 0xFF, 'a'};
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t size = rng() % 400;
+    while (text.size() < size) text += kPieces[rng() % (sizeof(kPieces) / sizeof(kPieces[0]))];
+    if (round % 2 && !text.empty()) {
+      text[rng() % text.size()] = static_cast<char>(kSpoilers[rng() % sizeof(kSpoilers)]);
+    }
+    std::wstring chars[2];
+    std::string back[2];
+    bool valid[2] = {};
+    int k = 0;
+    WithEachCodec([&] {
+      QXString s(text.c_str());
+      chars[k] = static_cast<const wchar_t*>(s);
+      back[k] = U8(s);
+      valid[k] = IsValidUtf8(text.data(), text.size());
+      ++k;
+    });
+    if (k < 2) GTEST_SKIP() << "no wide codec on this processor";
+    ASSERT_EQ(chars[0], chars[1]) << "round " << round;
+    ASSERT_EQ(back[0], back[1]) << "round " << round;
+    ASSERT_EQ(valid[0], valid[1]) << "round " << round;
+    ASSERT_EQ(valid[0], !chars[0].empty() || text.empty()) << "round " << round;
+    if (valid[0]) {
+      ASSERT_EQ(back[0], text) << "round " << round;
     }
   }
 }
@@ -186,7 +300,7 @@ TEST(QXStringTest, ConvertsAsIconvDoes) {
   const unsigned kRanges[][2] = {{1, 0x7F}, {0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}};
   for (int round = 0; round < 300; ++round) {
     std::wstring wide;
-    const int n = 1 + static_cast<int>(rng() % 40);
+    const int n = 1 + static_cast<int>(rng() % (round % 2 ? 40 : 200));
     for (int i = 0; i < n; ++i) {
       // Mostly ASCII runs, as in paths and URLs, broken by characters of every length.
       const auto& r = kRanges[rng() % 3 == 0 ? rng() % 5 : 0];
@@ -200,14 +314,46 @@ TEST(QXStringTest, ConvertsAsIconvDoes) {
     ASSERT_NE(iconv(toUtf8, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
     const std::string utf8(expect.data(), expect.size() - dstLeft);
 
-    QXString fromWide(wide.c_str());
-    ASSERT_EQ(utf8, U8(fromWide)) << "round " << round;
-    ASSERT_EQ(utf8, fromWide.Utf8());
-    QXString fromUtf8(utf8.c_str());
-    ASSERT_EQ(wide, std::wstring(static_cast<const wchar_t*>(fromUtf8))) << "round " << round;
-    ASSERT_EQ(static_cast<int>(wide.size()), fromUtf8.GetLength());
+    WithEachCodec([&] {
+      QXString fromWide(wide.c_str());
+      ASSERT_EQ(utf8, U8(fromWide)) << "round " << round;
+      ASSERT_EQ(utf8, fromWide.Utf8());
+      QXString fromUtf8(utf8.c_str());
+      ASSERT_EQ(wide, std::wstring(static_cast<const wchar_t*>(fromUtf8))) << "round " << round;
+      ASSERT_EQ(static_cast<int>(wide.size()), fromUtf8.GetLength());
+    });
   }
   iconv_close(toUtf8);
+}
+
+// The value form is written into exactly its own size, and the wide encoder stores 64 bytes
+// a step: texts whose size lies just around that, in characters of every length, convert in
+// full and write nothing past their end (ASan watches).
+TEST(QXStringTest, ConvertsExactlyNearTheWideStep) {
+  const wchar_t* kForms[] = {L"a", L"é", L"中", L"😀"};
+  const char* kBytes[] = {"a", "é", "中", "😀"};
+  WithEachCodec([&] {
+    for (int big = 1; big < 4; ++big) {
+      for (int many = 0; many < 24; ++many) {
+        for (int ascii = 0; ascii < 24; ++ascii) {
+          for (bool asciiFirst : {false, true}) {
+            std::wstring wide;
+            std::string utf8;
+            for (int i = 0; i < many + ascii; ++i) {
+              const int form = (i < ascii) == asciiFirst ? 0 : big;
+              wide += kForms[form];
+              utf8 += kBytes[form];
+            }
+            SCOPED_TRACE(testing::Message()
+                         << many << " of " << kBytes[big] << ", " << ascii << " ASCII");
+            QXString s(wide.c_str());
+            ASSERT_EQ(s.Utf8(), utf8);
+            ASSERT_EQ(U8(s), utf8);
+          }
+        }
+      }
+    }
+  });
 }
 
 TEST(QXStringTest, ViewIsReplacedOnEachConversion) {
@@ -227,30 +373,32 @@ TEST(QXStringTest, UnconvertibleCodePointGivesEmptyView) {
   EXPECT_STREQ(static_cast<const char*>(s), "");
 }
 
-// Encoding reads eight characters at a time and stores words while room lasts: a code point
-// that is not a scalar value is refused wherever it sits among ASCII and CJK runs, also in
-// the last characters, which are written exactly.
+// Encoding reads eight or sixteen characters at a time and stores words while room lasts: a
+// code point that is not a scalar value is refused wherever it sits among ASCII and CJK runs,
+// also in the last characters, which are written exactly.
 TEST(QXStringTest, UnconvertibleCodePointAnywhereGivesEmptyView) {
   const unsigned kBad[] = {0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF, 0x80000041};
-  for (unsigned bad : kBad) {
-    for (const wchar_t* fill : {L"a", L"中"}) {
-      for (int before = 0; before < 20; ++before) {
-        for (int after : {0, 1, 3, 9}) {
-          std::wstring wide;
-          for (int i = 0; i < before; ++i) wide += fill;
-          wide += static_cast<wchar_t>(bad);
-          for (int i = 0; i < after; ++i) wide += fill;
-          QXString s(wide.c_str());
-          SCOPED_TRACE(testing::Message() << std::hex << bad << std::dec << " after " << before);
-          EXPECT_STREQ(static_cast<const char*>(s), "");
-          EXPECT_EQ(s.Utf8(), "");
-          std::vector<char> out(wide.size() * 4 + 1, 0);
-          EXPECT_EQ(ConvertUnicodeToUtf8(wide.c_str(), out.data(), static_cast<int>(out.size())), 0);
-          EXPECT_EQ(out[0], 0);
+  WithEachCodec([&] {
+    for (unsigned bad : kBad) {
+      for (const wchar_t* fill : {L"a", L"中"}) {
+        for (int before = 0; before < 40; ++before) {
+          for (int after : {0, 1, 3, 9, 20}) {
+            std::wstring wide;
+            for (int i = 0; i < before; ++i) wide += fill;
+            wide += static_cast<wchar_t>(bad);
+            for (int i = 0; i < after; ++i) wide += fill;
+            QXString s(wide.c_str());
+            SCOPED_TRACE(testing::Message() << std::hex << bad << std::dec << " after " << before);
+            EXPECT_STREQ(static_cast<const char*>(s), "");
+            EXPECT_EQ(s.Utf8(), "");
+            std::vector<char> out(wide.size() * 4 + 1, 0);
+            EXPECT_EQ(ConvertUnicodeToUtf8(wide.c_str(), out.data(), static_cast<int>(out.size())), 0);
+            EXPECT_EQ(out[0], 0);
+          }
         }
       }
     }
-  }
+  });
 }
 
 TEST(QXStringTest, PlainConversionsFitOrWriteNothing) {
