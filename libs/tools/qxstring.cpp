@@ -94,7 +94,7 @@ QX_WIDE_TARGET inline __m512i Bytes(int v) { return _mm512_set1_epi8(static_cast
 // decoded as if a character began there, and only the lanes of real leads are kept.
 template <bool kWrite>
 QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* end, wchar_t* out,
-                                   const unsigned char** resume) {
+                                   size_t room, const unsigned char** resume) {
   // Lane j of block k reads the bytes 16k + j .. 16k + j + 3.
   __m512i spread[3];
   for (int k = 0; k < 3; ++k) {
@@ -116,7 +116,12 @@ QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* 
   long n = 0;
   uint64_t leads = 0;
   uint64_t checked = ~0ULL;  // the first window's first bytes have no lead before them
-  for (; end - b >= static_cast<ptrdiff_t>(kWideDecodeWindow); b += 48) {
+  // A window stores up to 48 characters from n (its last block all sixteen lanes): the
+  // string's own buffer (a character per byte) always has that room, a caller's array of just
+  // the text's size not near its end.
+  for (; end - b >= static_cast<ptrdiff_t>(kWideDecodeWindow) &&
+         (!kWrite || static_cast<size_t>(n) + 48 <= room);
+       b += 48) {
     const __m512i w = _mm512_loadu_si512(b);
     const __m512i after = _mm512_loadu_si512(b + 1);
     const uint64_t cont = _mm512_cmplt_epi8_mask(w, Bytes(0xC0));  // 0x80..0xBF, signed
@@ -150,13 +155,15 @@ QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* 
         __m512i c = _mm512_and_si512(word, _mm512_permutexvar_epi32(nibble, keep));
         c = _mm512_madd_epi16(_mm512_maddubs_epi16(c, pairs), halves);
         c = _mm512_srlv_epi32(c, _mm512_permutexvar_epi32(nibble, shift));
-        _mm512_mask_compressstoreu_epi32(out + n, mine, c);
+        // Packed in a register and stored whole: a store that leaves lanes out costs more,
+        // and packing straight into memory much more on some processors.
+        _mm512_storeu_si512(out + n, _mm512_maskz_compress_epi32(mine, c));
       }
       n += __builtin_popcount(mine);
     }
   }
   // The lead after the last block, found in the window just used (b is 48 past it).
-  *resume = b + __builtin_ctzll((leads >> 48) | (1ULL << 15));
+  *resume = b == s ? s : b + __builtin_ctzll((leads >> 48) | (1ULL << 15));
   return n;
 }
 #endif
@@ -167,16 +174,17 @@ QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* 
 // from one word with one mask and compare: the bytes before the next high bit of eight ASCII
 // ones go in one step (most of a path, URL or header), then a three-byte form (CJK) is tried
 // before the two- and four-byte ones. With kWrite false it only validates and counts; with
-// it, out has room for len characters. An embedded 0 byte is decoded as U+0000.
+// it, out has room for room characters, at least the text's, and those past the text's may be
+// overwritten. An embedded 0 byte is decoded as U+0000.
 template <bool kWrite>
-long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out) {
+long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out, size_t room) {
   const unsigned char* p = s;
   const unsigned char* const end = s + len;
   const unsigned char* const safe = len >= 8 ? end - 7 : s;  // eight bytes readable before it
   long n = 0;
 #ifdef QX_UTF8_AVX512
   if (len >= kWideDecodeWindow && g_wide) {
-    n = DecodeUtf8Wide<kWrite>(s, end, out, &p);
+    n = DecodeUtf8Wide<kWrite>(s, end, out, room, &p);
     if (n < 0) return -1;
   }
 #endif
@@ -452,7 +460,7 @@ void QXString::AssignUtf8(const char* text, size_t n) {
   // UTF-8 never has fewer bytes than characters: decode once into room for n, then give the
   // unused tail back (a shrink in place).
   wchar_t* data = AllocChars(static_cast<int>(n));
-  long count = DecodeUtf8<true>(reinterpret_cast<const unsigned char*>(text), n, data);
+  long count = DecodeUtf8<true>(reinterpret_cast<const unsigned char*>(text), n, data, n);
   if (count <= 0) {
     FreeChars(data);
     return;
@@ -641,9 +649,9 @@ int ConvertUtf8ToUnicode(const char* text, int len, wchar_t* out, int count) {
   if (!text || len < 0) return 0;
   size_t n = strnlen(text, static_cast<size_t>(len));  // stop at a terminator inside len
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  long chars = DecodeUtf8<false>(s, n, nullptr);
+  long chars = DecodeUtf8<false>(s, n, nullptr, 0);
   if (chars < 0 || chars >= count) return 0;
-  DecodeUtf8<true>(s, n, out);
+  DecodeUtf8<true>(s, n, out, static_cast<size_t>(count));
   return 1;
 }
 
@@ -692,7 +700,7 @@ void utf8ncpy(char* dst, const char* src, unsigned long len) {
 
 bool IsValidUtf8(const char* text, size_t len) {
   if (!text) return len == 0;
-  return DecodeUtf8<false>(reinterpret_cast<const unsigned char*>(text), len, nullptr) >= 0;
+  return DecodeUtf8<false>(reinterpret_cast<const unsigned char*>(text), len, nullptr, 0) >= 0;
 }
 
 bool UseWideUtf8Codec(bool on) {

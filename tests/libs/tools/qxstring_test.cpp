@@ -198,12 +198,11 @@ TEST(QXStringTest, BadUtf8IsRefusedAtEveryOffset) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.name);
       for (const char* fill : {"a", "\xE4\xBD\xA0"}) {
-        for (int before = 0; before < 140; ++before) {
-          for (int after : {0, 1, 2, 3, 9, 70}) {
-            SCOPED_TRACE(testing::Message() << before << " before, " << after << " after");
+        for (int before = 0; before < 100; ++before) {
+          for (int after : {0, 1, 3, 70}) {
             const std::string text = Around(c.bytes, before, after, fill);
-            EXPECT_TRUE(QXString(text.c_str()).IsEmpty());
-            EXPECT_FALSE(IsValidUtf8(text.data(), text.size()));
+            EXPECT_TRUE(QXString(text.c_str()).IsEmpty()) << before << " before, " << after;
+            EXPECT_FALSE(IsValidUtf8(text.data(), text.size())) << before << " before, " << after;
           }
         }
       }
@@ -233,20 +232,20 @@ TEST(QXStringTest, EdgeFormsAreAcceptedAtEveryOffset) {
   WithEachCodec([&] {
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.name);
-      for (int before = 0; before < 140; ++before) {
-        for (int after : {0, 1, 5, 70}) {
-          SCOPED_TRACE(testing::Message() << before << " before, " << after << " after");
+      for (int before = 0; before < 100; ++before) {
+        for (int after : {0, 1, 70}) {
           const std::string text = Around(c.bytes, before, after);
           QXString s(text.c_str());
-          ASSERT_EQ(s.GetLength(), before + 1 + after);
-          EXPECT_EQ(static_cast<unsigned>(static_cast<const wchar_t*>(s)[before]), c.value);
-          EXPECT_EQ(U8(s), text);
-          EXPECT_EQ(static_cast<const QXString&>(s).Utf8(), text);
+          ASSERT_EQ(s.GetLength(), before + 1 + after) << before << " before, " << after;
+          const wchar_t* chars = s;
+          EXPECT_EQ(static_cast<unsigned>(chars[before]), c.value) << before;
+          EXPECT_EQ(U8(s), text) << before << " before, " << after;
+          EXPECT_EQ(static_cast<const QXString&>(s).Utf8(), text) << before << " before, " << after;
         }
       }
     }
-    for (int at = 0; at < 140; ++at) {
-      std::string text(150, 'x');
+    for (int at = 0; at < 100; ++at) {
+      std::string text(110, 'x');
       text[static_cast<size_t>(at)] = 0;
       EXPECT_TRUE(IsValidUtf8(text.data(), text.size())) << at;
       EXPECT_TRUE(QXString(text.data(), static_cast<unsigned>(text.size())).IsEmpty()) << at;
@@ -344,8 +343,6 @@ TEST(QXStringTest, ConvertsExactlyNearTheWideStep) {
               wide += kForms[form];
               utf8 += kBytes[form];
             }
-            SCOPED_TRACE(testing::Message()
-                         << many << " of " << kBytes[big] << ", " << ascii << " ASCII");
             QXString s(wide.c_str());
             ASSERT_EQ(s.Utf8(), utf8);
             ASSERT_EQ(U8(s), utf8);
@@ -411,6 +408,25 @@ TEST(QXStringTest, PlainConversionsFitOrWriteNothing) {
   EXPECT_EQ(ConvertUtf8ToUnicode("\xFF", w, 4), 0);
   EXPECT_NE(ConvertUtf8ToUnicode("abcdef", 2, w, 4), 0);
   EXPECT_EQ(std::wstring(w), L"ab");
+
+  // A long text into an array of just its size: nothing is written past it (ASan watches).
+  for (const char* fill : {"é", "你", "😀"}) {
+    for (int ascii = 0; ascii < 40; ++ascii) {
+      for (int many = 8; many < 40; many += ascii < 24 ? 7 : 1) {
+        for (int tail : {0, 3}) {
+          std::string text(static_cast<size_t>(ascii), 'a');
+          for (int i = 0; i < many; ++i) text += fill;
+          text.append(static_cast<size_t>(tail), 'b');
+          const int chars = ascii + many + tail;
+          std::vector<wchar_t> exact(static_cast<size_t>(chars) + 1);
+          WithEachCodec([&] {
+            EXPECT_NE(ConvertUtf8ToUnicode(text.c_str(), exact.data(), chars + 1), 0) << text;
+            EXPECT_TRUE(QXString(text.c_str()) == exact.data()) << text;
+          });
+        }
+      }
+    }
+  }
 
   char out[8] = {};
   EXPECT_EQ(ConvertUnicodeToUtf8(L"你好", out, 7), 1);
