@@ -2,6 +2,7 @@
 // 1240 x 1754 page (A4 at 150 ppi), drawn through ICPKOutputSystem and, as the anchor, as the
 // same cairo calls on the same kind of buffer. The two pictures must agree (a few anti-aliasing
 // differences pass) or the run fails.
+#include "bench/support/pagepicture.h"
 #include "bench/support/ratio.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 
@@ -73,19 +74,8 @@ const std::vector<Shape>& Scene() {
 std::vector<uint32_t> g_device, g_cairo;
 
 void DrawWithDevice(std::vector<uint32_t>& pixels) {
-  pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xFFFFFFFF);
-  __DK_OUTPUTBITMAP t;
-  t.width = kWidth;
-  t.height = kHeight;
-  t.format = DK_BITMAP_OPAQUE;
-  t.rowBytes = 4 * kWidth;
-  t.resolution = 150;
-  t.pixels = pixels.data();
-  ICPKOutputSystem* raw = nullptr;
-  if (ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_BITMAP, &t, raw) != 0) std::abort();
-  std::unique_ptr<ICPKOutputSystem> dev(raw);
-  dev->BeginPage(DK_OUTPUTDEV_BITMAP, &t, false, nullptr, nullptr);
-  dev->SetSmoothFlag(DK_SMOOTH_FIGURE);
+  qx::bench::DevicePage page(pixels, kWidth, kHeight);
+  ICPKOutputSystem* dev = page.device();
   std::unique_ptr<IDKOutputPath> path(dev->CreatePath(nullptr));
   for (const Shape& s : Scene()) {
     if (s.clip[2] > 0) {
@@ -107,15 +97,11 @@ void DrawWithDevice(std::vector<uint32_t>& pixels) {
     dev->GetCurPen()->SetPenWidth(s.width);
     dev->StrokePath(path.get());
   }
-  dev->EndPage();
 }
 
 void DrawWithCairo(std::vector<uint32_t>& pixels) {
-  pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xFFFFFFFF);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
-      4 * kWidth);
-  cairo_t* cr = cairo_create(surface);
+  qx::bench::CairoPage page(pixels, kWidth, kHeight);
+  cairo_t* cr = page.cr();
   cairo_set_miter_limit(cr, 4);
   for (const Shape& s : Scene()) {
     if (s.clip[2] > 0) {
@@ -142,8 +128,6 @@ void DrawWithCairo(std::vector<uint32_t>& pixels) {
     cairo_set_line_width(cr, s.width);
     cairo_stroke(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 
 void BM_DeviceScene(benchmark::State& state) {
@@ -158,35 +142,14 @@ void BM_CairoScene(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/// Pixels with a channel more than 40 apart; anti-aliased edges of cubic ellipses made two
-/// ways differ a little.
-long Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  long n = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      int da = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
-      if (std::abs(da) > 40) {
-        ++n;
-        break;
-      }
-    }
-  }
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  qx::bench::RunWithRatios({{"BM_DeviceScene/iterations:3", "BM_CairoScene/iterations:3"}});
+  const bool ok =
+      qx::bench::RunWithRatios({{"BM_DeviceScene/iterations:3", "BM_CairoScene/iterations:3"}});
   if (g_device.empty()) DrawWithDevice(g_device);
   if (g_cairo.empty()) DrawWithCairo(g_cairo);
-  long diff = Differing(g_device, g_cairo);
-  long limit = static_cast<long>(g_device.size() / 100);
-  long painted = 0;
-  for (uint32_t p : g_device) painted += p != 0xFFFFFFFF;
-  std::printf("pictures differ in %ld of %zu pixels (limit %ld); %ld painted\n", diff,
-              g_device.size(), limit, painted);
-  // A blank page would agree with a blank anchor: the scene covers most of the page.
-  return diff <= limit && painted > static_cast<long>(g_device.size() / 2) ? 0 : 1;
+  // The scene covers most of the page.
+  return ok && qx::bench::PicturesAgree(g_device, g_cairo, 2) ? 0 : 1;
 }

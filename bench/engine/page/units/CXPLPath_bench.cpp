@@ -3,6 +3,7 @@
 // 1240 x 1754 page, and, as the anchor, the same shapes drawn by cairo from coordinates
 // prepared beforehand on the same kind of buffer. The two pictures must agree (a few
 // anti-aliasing differences pass) or the run fails.
+#include "bench/support/pagepicture.h"
 #include "bench/support/ratio.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
@@ -80,19 +81,7 @@ std::vector<uint32_t> g_units, g_cairo;
 long g_failed = 0;
 
 void DrawUnits(std::vector<uint32_t>& pixels) {
-  pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xFFFFFFFF);
-  __DK_OUTPUTBITMAP t;
-  t.width = kWidth;
-  t.height = kHeight;
-  t.format = DK_BITMAP_OPAQUE;
-  t.rowBytes = 4 * kWidth;
-  t.resolution = 150;
-  t.pixels = pixels.data();
-  ICPKOutputSystem* raw = nullptr;
-  if (ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_BITMAP, &t, raw) != 0) std::abort();
-  std::unique_ptr<ICPKOutputSystem> dev(raw);
-  dev->BeginPage(DK_OUTPUTDEV_BITMAP, &t, false, nullptr, nullptr);
-  dev->SetSmoothFlag(DK_SMOOTH_FIGURE);
+  qx::bench::DevicePage page(pixels, kWidth, kHeight);
   const __DK_MATRIX identity;
   long failed = 0;
   for (const Shape& s : Scene()) {
@@ -103,18 +92,14 @@ void DrawUnits(std::vector<uint32_t>& pixels) {
     CXPLPath path;
     failed += path.InitFromAbbrData(s.text.c_str()) != 0;
     path.m_bFill = true;
-    path.Draw(dev.get(), identity, &param);
+    path.Draw(page.device(), identity, &param);
   }
   g_failed = failed;
-  dev->EndPage();
 }
 
 void DrawWithCairo(std::vector<uint32_t>& pixels) {
-  pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xFFFFFFFF);
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, kWidth, kHeight,
-      4 * kWidth);
-  cairo_t* cr = cairo_create(surface);
+  qx::bench::CairoPage page(pixels, kWidth, kHeight);
+  cairo_t* cr = page.cr();
   cairo_set_miter_limit(cr, 10);
   for (const Shape& s : Scene()) {
     const double* p = s.pts;
@@ -138,8 +123,6 @@ void DrawWithCairo(std::vector<uint32_t>& pixels) {
     cairo_set_line_width(cr, s.width);
     cairo_stroke(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
 }
 
 void BM_PathUnits(benchmark::State& state) {
@@ -154,21 +137,6 @@ void BM_CairoPaths(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoPaths)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-/// Pixels with a channel more than 40 apart.
-long Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-  long n = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
-      if (std::abs(d) > 40) {
-        ++n;
-        break;
-      }
-    }
-  }
-  return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,13 +144,6 @@ int main(int argc, char** argv) {
   bool ok = qx::bench::RunWithRatios({{"BM_PathUnits/iterations:3", "BM_CairoPaths/iterations:3"}});
   if (g_units.empty()) DrawUnits(g_units);
   if (g_cairo.empty()) DrawWithCairo(g_cairo);
-  const long diff = Differing(g_units, g_cairo);
-  const long limit = static_cast<long>(g_units.size() / 100);
-  long painted = 0;
-  for (uint32_t p : g_units) painted += p != 0xFFFFFFFF;
-  std::printf("pictures differ in %ld of %zu pixels (limit %ld); %ld painted; %ld texts failed\n",
-              diff, g_units.size(), limit, painted, g_failed);
-  return ok && g_failed == 0 && diff <= limit && painted > static_cast<long>(g_units.size() / 4)
-             ? 0
-             : 1;
+  std::printf("%ld texts failed\n", g_failed);
+  return ok && g_failed == 0 && qx::bench::PicturesAgree(g_units, g_cairo, 4) ? 0 : 1;
 }
