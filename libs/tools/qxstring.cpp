@@ -86,15 +86,23 @@ constexpr AfterLead kAfterLead;
 
 QX_WIDE_TARGET inline __m512i Bytes(int v) { return _mm512_set1_epi8(static_cast<char>(v)); }
 
-// Decodes 64-byte windows 48 bytes apart while 65 bytes remain; answers the code points
-// written and leaves *resume at the first character after them, or answers -1 for invalid
-// UTF-8. Validity is settled on bit masks of the whole window, one bit a byte: the
+// Where a wide step stopped: the next input and output positions, or a null input for a
+// refused text. A value, so that the portable loop's pointers stay in registers.
+template <typename In, typename Out>
+struct Stop {
+  In in;
+  Out out;
+};
+
+// Decodes 64-byte windows 48 bytes apart while 65 bytes remain; answers the first character
+// after them and the code points written, or a null input for invalid UTF-8. Validity is settled on bit masks of the whole window, one bit a byte: the
 // continuation bytes must be exactly those that the lead bytes before them announce, and the
 // byte after each lead must lie within its bounds. Then each byte of a 16-byte block is
 // decoded as if a character began there, and only the lanes of real leads are kept.
 template <bool kWrite>
-QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* end, wchar_t* out,
-                                   size_t room, const unsigned char** resume) {
+QX_WIDE_TARGET Stop<const unsigned char*, long> DecodeUtf8Wide(const unsigned char* s,
+                                                               const unsigned char* end,
+                                                               wchar_t* out, size_t room) {
   // Lane j of block k reads the bytes 16k + j .. 16k + j + 3.
   __m512i spread[3];
   for (int k = 0; k < 3; ++k) {
@@ -133,7 +141,7 @@ QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* 
     // that start no form.
     bad |= _mm512_mask_cmplt_epu8_mask(two, after, _mm512_permutexvar_epi8(w, least));
     bad |= _mm512_mask_cmpgt_epu8_mask(two, after, _mm512_permutexvar_epi8(w, most));
-    if (bad) return -1;
+    if (bad) return {nullptr, 0};
     checked = ~0ULL << 3;  // later windows begin with the last 16 bytes of the one before
     if (!(cont | two)) {
       if (kWrite) {
@@ -163,8 +171,7 @@ QX_WIDE_TARGET long DecodeUtf8Wide(const unsigned char* s, const unsigned char* 
     }
   }
   // The lead after the last block, found in the window just used (b is 48 past it).
-  *resume = b == s ? s : b + __builtin_ctzll((leads >> 48) | (1ULL << 15));
-  return n;
+  return {b == s ? s : b + __builtin_ctzll((leads >> 48) | (1ULL << 15)), n};
 }
 #endif
 
@@ -184,8 +191,10 @@ long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out, size_t room) {
   long n = 0;
 #ifdef QX_UTF8_AVX512
   if (len >= kWideDecodeWindow && g_wide) {
-    n = DecodeUtf8Wide<kWrite>(s, end, out, room, &p);
-    if (n < 0) return -1;
+    const Stop<const unsigned char*, long> stop = DecodeUtf8Wide<kWrite>(s, end, out, room);
+    if (!stop.in) return -1;
+    p = stop.in;
+    n = stop.out;
   }
 #endif
   while (p < safe) {
@@ -291,12 +300,12 @@ QX_WIDE_TARGET inline ByLeadingZeros ForLength(int l1, int l2, int l3, int l4) {
           _mm512_setr_epi32(l3, l3, l3, l3, l3, l2, l2, l2, l2, l1, l1, l1, l1, l1, l1, l1)};
 }
 
-// Encodes sixteen characters per step while sixteen remain and 64 bytes of room do; moves *p
-// and *o past what it wrote. False when a code point is not a scalar value. Each character
+// Encodes sixteen characters per step while sixteen remain and 64 bytes of room do; answers
+// where it stopped in text and out, or a null input when a code point is not a scalar value. Each character
 // becomes a word of its bytes, lead first (its bits moved up to the top of a four-byte form,
 // then six-bit groups picked out by a multishift), and the used bytes are packed together.
-QX_WIDE_TARGET bool EncodeUtf8Wide(const wchar_t** p, const wchar_t* end, char** o,
-                                   const char* outEnd) {
+QX_WIDE_TARGET Stop<const wchar_t*, char*> EncodeUtf8Wide(const wchar_t* in, const wchar_t* end,
+                                                          char* w, const char* outEnd) {
   const ByLeadingZeros shift = ForLength(18, 12, 6, 0);
   const ByLeadingZeros marks = ForLength(0, 0x80C0, 0x8080E0, static_cast<int>(0x808080F0u));
   const ByLeadingZeros used = ForLength(0x80, 0x8080, 0x808080, static_cast<int>(0x80808080u));
@@ -305,13 +314,11 @@ QX_WIDE_TARGET bool EncodeUtf8Wide(const wchar_t** p, const wchar_t* end, char**
   const __m512i highest = _mm512_set1_epi32(0x10FFFF);
   const __m512i surrogateMask = _mm512_set1_epi32(static_cast<int>(0xFFFFF800u));
   const __m512i surrogate = _mm512_set1_epi32(0xD800);
-  const wchar_t* in = *p;
-  char* w = *o;
   while (end - in >= 16 && outEnd - w >= 64) {
     const __m512i c = _mm512_loadu_si512(in);
     if (_mm512_cmpgt_epu32_mask(c, highest) |
         _mm512_cmpeq_epi32_mask(_mm512_and_si512(c, surrogateMask), surrogate)) {
-      return false;
+      return {nullptr, nullptr};
     }
     const __m512i zeros = _mm512_lzcnt_epi32(c);
     const __m512i top =
@@ -325,9 +332,7 @@ QX_WIDE_TARGET bool EncodeUtf8Wide(const wchar_t** p, const wchar_t* end, char**
     w += __builtin_popcountll(keep);
     in += 16;
   }
-  *p = in;
-  *o = w;
-  return true;
+  return {in, w};
 }
 #endif
 
@@ -340,7 +345,12 @@ long EncodeUtf8(const wchar_t* text, size_t len, char* out, size_t cap) {
   const wchar_t* p = text;
   const wchar_t* const end = text + len;
 #ifdef QX_UTF8_AVX512
-  if (len >= 16 && g_wide && !EncodeUtf8Wide(&p, end, &o, out + cap)) return -1;
+  if (len >= 16 && g_wide) {
+    const Stop<const wchar_t*, char*> stop = EncodeUtf8Wide(p, end, o, out + cap);
+    if (!stop.in) return -1;
+    p = stop.in;
+    o = stop.out;
+  }
 #endif
   // With four bytes a character of room (the view's buffer) the room needs no check: each
   // character written so far took at most four.
