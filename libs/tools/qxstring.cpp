@@ -196,6 +196,8 @@ long DecodeUtf8(const unsigned char* s, size_t len, wchar_t* out, size_t room) {
     p = stop.in;
     n = stop.out;
   }
+#else
+  (void)room;
 #endif
   while (p < safe) {
     uint64_t word;
