@@ -56,7 +56,8 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
     // Rows of a page ask for the same statement over and over: keep it in front.
     if (i > 0) std::swap(m_stmts[i], m_stmts[0]);
     sqlite3_stmt* stmt = m_stmts[0].stmt;
-    sqlite3_reset(stmt);
+    // Callers reset after use; an idle statement needs no second reset.
+    if (sqlite3_stmt_busy(stmt)) sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return stmt;
   }
