@@ -133,7 +133,9 @@ TEST_F(TrainQRScanTest, OutcomesFromTheListAndFromADetail) {
     Frames(c.code);
     QXSearchQRCode* scanner = Scan();
     EXPECT_EQ(c.text, Outcome(scanner));
-    if (detail) EXPECT_EQ("s-0", detail->item()->id);  // the opener's record names its own sign-in
+    if (detail) {
+      EXPECT_EQ("s-0", detail->item()->id);  // the opener's record names its own sign-in
+    }
     const int infos = Requests("2111");
     Close(scanner);
     if (c.then == kNewDetail) {
@@ -152,7 +154,9 @@ TEST_F(TrainQRScanTest, OutcomesFromTheListAndFromADetail) {
     }
     UITestDriver::advance(1);
     EXPECT_EQ(opener, Top());
-    if (detail) EXPECT_EQ("s-0", detail->item()->id);
+    if (detail) {
+      EXPECT_EQ("s-0", detail->item()->id);
+    }
     nav_->popToRootViewController(false);
     UITestDriver::advance(1);
     for (int i = 0; i < frameCount_; ++i) std::remove((*frames_ / ("f" + std::to_string(i) + ".png")).c_str());

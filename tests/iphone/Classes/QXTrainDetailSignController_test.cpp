@@ -56,7 +56,9 @@ TEST_F(TrainSignDetailTest, TheButtonFollowsStateAndMode) {
       EXPECT_EQ(U'(', label->attriString()->chars()[c.bracketAt]);
       EXPECT_DOUBLE_EQ(15, label->attriString()->fontAt(c.bracketAt - 1).value_or(Font::systemFont(1)).pointSize());
     }
-    if (c.extra) EXPECT_EQ(1, CountText(c.extra));
+    if (c.extra) {
+      EXPECT_EQ(1, CountText(c.extra));
+    }
     EXPECT_EQ(1, CountText("新任经理培训"));
     nav_->popToRootViewController(false);
     UITestDriver::advance(1);
