@@ -81,6 +81,14 @@ class Waker {
 #endif
 };
 
+// A guard in real time besides the Clock's deadline, so a nested run in virtual time that
+// waits on stuck external work (virtual time cannot jump past it) still ends.
+std::chrono::steady_clock::time_point RealGuard(double seconds) {
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(std::max(seconds, 1.0) + 30.0));
+}
+
 }  // namespace
 
 struct RunLoop::Impl {
@@ -240,21 +248,19 @@ bool RunLoop::HasTimer(TimerId id) const { return impl_->dueOf.count(id) != 0; }
 
 void RunLoop::RunFor(double seconds) {
   double deadline = Clock::Now() + std::max(0.0, seconds);
+  const auto realDeadline = RealGuard(seconds);
   for (;;) {
     while (impl_->Step()) {
       if (Clock::Now() >= deadline) break;
     }
-    if (Clock::Now() >= deadline) return;
+    if (Clock::Now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) return;
     impl_->Idle(deadline);
   }
 }
 
 bool RunLoop::RunUntil(const std::function<bool()>& done, double timeout) {
   double deadline = Clock::Now() + std::max(0.0, timeout);
-  // A guard in real time too, so a virtual-time wait on stuck external work still ends.
-  auto realDeadline = std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(std::max(timeout, 1.0) + 30.0));
+  const auto realDeadline = RealGuard(timeout);
   if (done()) return true;
   for (;;) {
     while (impl_->Step()) {
