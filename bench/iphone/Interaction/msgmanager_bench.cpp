@@ -15,17 +15,13 @@
 #include <random>
 #include <string>
 
+#include "bench/support/chatbench.h"
 #include "bench/support/ratio.h"
 #include "bench/support/rawxmpp.h"
 #include "iphone/Interaction/QXFileUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgManager.h"
 #include "iphone/Interaction/QXMsgPackageUtils.h"
-#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
-#include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
 #include "tools/prosody/prosody.h"
 
@@ -33,7 +29,6 @@ namespace {
 
 constexpr int kTexts = 1000;
 qx::test::Prosody* g_server = nullptr;
-QXXmppHandler* g_handler = nullptr;
 bool g_failed = false;
 std::string g_dir;
 qx::ui::ImagePtr g_picture;
@@ -166,15 +161,8 @@ BENCHMARK(BM_GlooxSendTexts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMil
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  // Memory-backed when there is one: the anchor writes nothing, so disk flushes would be
-  // measured against nothing.
-  char shm[] = "/dev/shm/qxmsgbench.XXXXXX";
-  char tmp[] = "/tmp/qxmsgbench.XXXXXX";
-  const char* dir = mkdtemp(shm);
-  if (!dir) dir = mkdtemp(tmp);
-  if (!dir) return 1;
-  g_dir = dir;
-  qx::SetDataRoot(g_dir);
+  g_dir = qx::bench::MemoryDataRoot("qxmsgbench");
+  if (g_dir.empty()) return 1;
   g_picture = Drawn(4000, 3000);
   if (!g_picture->writePng(g_dir + "/in.png")) return 1;
 
@@ -186,31 +174,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_server = server.get();
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  s->SetXMPPHostname(server->hostPort().c_str());
-  s->SetXMPPJid("bench@localhost");
-  s->SetXMPPPwd("bench-pw");
-  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
-  qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
-  auto handler = std::make_unique<QXXmppHandler>();
-  handler->setCAFile(server->caFile());
-  g_handler = handler.get();
-  handler->connect();
-  if (!qx::RunLoop::Main().RunUntil([&] { return handler->xmppStream().isAuthenticated(); }, 30)) {
-    fprintf(stderr, "could not connect: %s\n", qx::xmpp::ErrorName(handler->lastError()));
-    return 1;
-  }
+  std::unique_ptr<QXXmppHandler> handler = qx::bench::ConnectBenchHandler(*server);
+  if (!handler) return 1;
   const bool ok = qx::bench::RunWithRatios({
       {"BM_OursPreparePicture/iterations:10/real_time", "BM_FfmpegScalePicture/iterations:10/real_time"},
       {"BM_OursSendTexts/iterations:1/real_time", "BM_GlooxSendTexts/iterations:1/real_time"},
   });
   benchmark::Shutdown();
-  qx::RunLoop::Main().RunFor(0.05);
-  handler.reset();
-  XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-  std::string rm = "rm -rf '" + g_dir + "'";
-  if (std::system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", g_dir.c_str());
+  qx::bench::EndChatBench(handler, g_dir);
   return g_failed || !ok ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/chatbench.h"
 #include "bench/support/ratio.h"
 #include "bench/support/rawxmpp.h"
 #include "iphone/Interaction/QXChatEntities.h"
@@ -28,8 +29,6 @@
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
-#include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/ui.h"
 #include "tools/prosody/prosody.h"
@@ -293,13 +292,8 @@ BENCHMARK(BM_OursRoomHistory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  char shm[] = "/dev/shm/qxintakebench.XXXXXX";
-  char tmp[] = "/tmp/qxintakebench.XXXXXX";
-  const char* dir = mkdtemp(shm);
-  if (!dir) dir = mkdtemp(tmp);
-  if (!dir) return 1;
-  g_dir = dir;
-  qx::SetDataRoot(g_dir);
+  g_dir = qx::bench::MemoryDataRoot("qxintakebench");
+  if (g_dir.empty()) return 1;
 
   std::string error;
   std::unique_ptr<qx::test::Prosody> server = qx::test::Prosody::Start(&error);
@@ -336,33 +330,16 @@ int main(int argc, char** argv) {
     return 1;
 
   qx::ui::Application::shared().reset();
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  s->SetXMPPHostname(server->hostPort().c_str());
-  s->SetXMPPJid("bench@localhost");
-  s->SetXMPPPwd("bench-pw");
-  s->SetXMPPManager("admin@localhost");
-  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
-  qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
-  auto handler = std::make_unique<QXXmppHandler>();
-  handler->setCAFile(server->caFile());
+  QXSettings::GetInstance()->SetXMPPManager("admin@localhost");
+  std::unique_ptr<QXXmppHandler> handler = qx::bench::ConnectBenchHandler(*server);
+  if (!handler) return 1;
   g_handler = handler.get();
-  handler->connect();
-  if (!qx::RunLoop::Main().RunUntil([&] { return handler->xmppStream().isAuthenticated(); }, 30)) {
-    fprintf(stderr, "could not connect: %s\n", qx::xmpp::ErrorName(handler->lastError()));
-    return 1;
-  }
   const bool ok = qx::bench::RunWithRatios({
       {"BM_OursOneToOne/iterations:1/real_time", "BM_GlooxOneToOne/iterations:1/real_time"},
       {"BM_OursRoomHistory/iterations:1/real_time", "BM_GlooxRoomHistory/iterations:1/real_time"},
   });
   benchmark::Shutdown();
-  qx::RunLoop::Main().RunFor(0.05);
-  handler.reset();
+  qx::bench::EndChatBench(handler, g_dir);
   peer.Disconnect();
-  XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-  std::string rm = "rm -rf '" + g_dir + "'";
-  if (std::system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", g_dir.c_str());
   return g_failed || !ok ? 1 : 0;
 }
