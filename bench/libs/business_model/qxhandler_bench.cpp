@@ -166,16 +166,31 @@ bool PrepareInsert(sqlite3* db, sqlite3_stmt** insert) {
   return db && sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, insert, nullptr) == SQLITE_OK;
 }
 
+// The anchor's table holding the rows of a page of n items; false when SQLite fails.
+bool FillAnchor(sqlite3* db, int n) {
+  sqlite3_stmt* insert = nullptr;
+  const bool ok = PrepareInsert(db, &insert) && AnchorStore(db, insert, Rows(n));
+  sqlite3_finalize(insert);
+  return ok;
+}
+
+// A list answering to l and the reply page of n items it is handed.
+struct PageRun {
+  explicit PageRun(int items) : n(items), xml(Page(items)) { list.SetListener(&l); }
+  std::string root = Root();  // first: the list opens its tables under it
+  int n;
+  std::string xml;
+  BenchList list;
+  Listener l;
+};
+
 // After a store run: the list answered 0 with n items, and its rows hash as SQLite's own
 // store of the same page does.
 void CheckStored(benchmark::State& state, BenchList& list, const Listener& l, int n) {
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   std::string ours = RowsHash(db);
   AnchorDb anchor;
-  sqlite3_stmt* insert = nullptr;
-  const bool same = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
-                    ours == RowsHash(anchor.db);
-  sqlite3_finalize(insert);
+  const bool same = FillAnchor(anchor.db, n) && ours == RowsHash(anchor.db);
   if (l.last != 0 || list.GetItemCount() != n || !same) {
     g_failed = true;
     state.SkipWithError("stored rows differ from SQLite's own");
@@ -184,39 +199,29 @@ void CheckStored(benchmark::State& state, BenchList& list, const Listener& l, in
 }
 
 void BM_HandlerStorePage(benchmark::State& state) {
-  Root();
-  int n = static_cast<int>(state.range(0));
-  std::string xml = Page(n);
-  BenchList list;
-  Listener l;
-  list.SetListener(&l);
+  PageRun run(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TiXmlDocument doc;
-    if (!qx::ParseXml(&doc, xml.c_str())) {
+    if (!qx::ParseXml(&doc, run.xml.c_str())) {
       g_failed = true;
       return state.SkipWithError("the page does not parse");
     }
-    list.Arm("categoryid=21");
-    list.OnSessionCmd(210, 0, &doc);
+    run.list.Arm("categoryid=21");
+    run.list.OnSessionCmd(210, 0, &doc);
   }
-  CheckStored(state, list, l, n);
+  CheckStored(state, run.list, run.l, run.n);
 }
 
 // The handler's own share of a store: the reply arrives parsed, as it does from the session.
 void BM_HandlerStoreParsedPage(benchmark::State& state) {
-  Root();
-  int n = static_cast<int>(state.range(0));
-  std::string xml = Page(n);
-  BenchList list;
-  Listener l;
-  list.SetListener(&l);
+  PageRun run(static_cast<int>(state.range(0)));
   TiXmlDocument doc;
-  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(run.xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
   for (auto _ : state) {
-    list.Arm("categoryid=21");
-    list.OnSessionCmd(210, 0, &doc);
+    run.list.Arm("categoryid=21");
+    run.list.OnSessionCmd(210, 0, &doc);
   }
-  CheckStored(state, list, l, n);
+  CheckStored(state, run.list, run.l, run.n);
 }
 
 void BM_SqliteStorePage(benchmark::State& state) {
@@ -241,21 +246,18 @@ void BM_SqliteStorePage(benchmark::State& state) {
 }
 
 void BM_HandlerCachedAnswer(benchmark::State& state) {
-  Root();
-  int n = static_cast<int>(state.range(0));
-  std::string xml = Page(n);
-  BenchList list;
-  Listener l;
-  list.SetListener(&l);
+  PageRun run(static_cast<int>(state.range(0)));
+  const int n = run.n;
+  BenchList& list = run.list;
   TiXmlDocument doc;
-  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(run.xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
   list.Arm("categoryid=21");
   list.OnSessionCmd(210, 0, &doc);
   for (auto _ : state) {
     list.SetRequestType(1);
-    l.last = -99;
+    run.l.last = -99;
     list.Request(210, "categoryid=21");
-    if (l.last != 0 || list.GetItemCount() != n) {
+    if (run.l.last != 0 || list.GetItemCount() != n) {
       g_failed = true;
       state.SkipWithError("not answered from the cache");
       break;
@@ -268,11 +270,9 @@ void BM_SqliteSelect(benchmark::State& state) {
   Root();
   const int n = static_cast<int>(state.range(0));
   AnchorDb anchor;
-  sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* select = nullptr;
-  const bool ok = PrepareInsert(anchor.db, &insert) && AnchorStore(anchor.db, insert, Rows(n)) &&
+  const bool ok = FillAnchor(anchor.db, n) &&
                   sqlite3_prepare_v2(anchor.db, "SELECT * FROM bench_list", -1, &select, nullptr) == SQLITE_OK;
-  sqlite3_finalize(insert);
   if (!ok) {
     g_failed = true;
     sqlite3_finalize(select);
