@@ -1,12 +1,14 @@
 // The handler benchmarks' shared setup.
 #include "bench/support/storebench.h"
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <vector>
 
+#include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/dataroot.h"
 
@@ -23,6 +25,22 @@ const std::string& StoreRoot(const char* tmpl) {
     return r;
   }();
   return root;
+}
+
+const std::string& SessionRoot(const char* tmpl, Session session) {
+  static const bool ready = [tmpl, session] {
+    StoreRoot(tmpl);
+    if (session == Session::kSignedIn) QXGlobal::TheOne()->SetSessionID(QXString("S"));
+    else QXGlobal::TheOne()->SetOffline(1);
+    return true;
+  }();
+  (void)ready;
+  return StoreRoot(tmpl);
+}
+
+std::string ReplyHead(int command, int total) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"" + std::to_string(command) +
+         "\" errno=\"0\" totalcount=\"" + std::to_string(total) + "\" pageno=\"1\">";
 }
 
 sqlite3* AnchorStore() {
@@ -42,6 +60,15 @@ int CountRows(sqlite3* db, const std::string& sql) {
     n = sqlite3_column_int(s, 0);
   sqlite3_finalize(s);
   return n;
+}
+
+int ReadRows(sqlite3_stmt* s, int columns) {
+  int rows = 0;
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+    ++rows;
+  }
+  return rows;
 }
 
 }  // namespace bench

@@ -6,6 +6,7 @@
 #include "libs/business_model/qxhandler.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qx {
 namespace bench {
@@ -14,12 +15,26 @@ namespace bench {
 /// user "bench". Later calls keep the first root. The root.
 const std::string& StoreRoot(const char* tmpl);
 
+/// How the benchmark's handlers reach the server: signed in (session id "S"), or offline
+/// with the replies handed over by the benchmark itself.
+enum class Session { kSignedIn, kOffline };
+
+/// StoreRoot with the session set once.
+const std::string& SessionRoot(const char* tmpl, Session session);
+
+/// The opening of a reply page to command: no errors, `total` items, page 1.
+std::string ReplyHead(int command, int total);
+
 /// "anchor.db" in the data root in WAL mode with synchronous NORMAL, as the handlers' own
 /// databases; opened on the first call and kept open.
 sqlite3* AnchorStore();
 
 /// The integer the first row of sql gives; -1 when it fails.
 int CountRows(sqlite3* db, const std::string& sql);
+
+/// Steps s to its end, reading the text of its first `columns` columns of every row as a
+/// list reading its cache does; the rows read.
+int ReadRows(sqlite3_stmt* s, int columns);
 
 /// Keeps the last list result; -99 before one.
 struct LastResult : IMUpdateDataListener {

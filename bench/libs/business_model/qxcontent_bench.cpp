@@ -16,7 +16,6 @@
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/qxcontenttables.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
 
 namespace {
 
@@ -48,29 +47,15 @@ std::string Item(int i) {
 }
 
 std::string Page(int n) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"210\" errno=\"0\" totalcount=\"" +
-                  std::to_string(n) + "\" pageno=\"1\">";
+  std::string x = qx::bench::ReplyHead(210, n);
   for (int i = 0; i < n; ++i) x += Item(i);
   return x + "</root>";
 }
 
-void Root() {
-  static bool ready = [] {
-    qx::bench::StoreRoot("/tmp/qxcontentbench.XXXXXX");
-    QXGlobal::TheOne()->SetSessionID(QXString("S"));
-    return true;
-  }();
-  (void)ready;
-}
+void Root() { qx::bench::SessionRoot("/tmp/qxcontentbench.XXXXXX", qx::bench::Session::kSignedIn); }
 
-// The anchor's database with our two tables, opened as QXDBHelper opens ours.
-sqlite3* AnchorDb() {
-  static sqlite3* db = [] {
-    sqlite3* d = qx::bench::AnchorStore();
-    return d;
-  }();
-  return db;
-}
+// The anchor's database, opened as QXDBHelper opens ours; MakeTables gives it our two tables.
+sqlite3* AnchorDb() { return qx::bench::AnchorStore(); }
 
 void MakeTables(sqlite3* db, const char* table) {
   std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table +
@@ -185,11 +170,7 @@ void BM_SqliteReadPage(benchmark::State& state) {
     sqlite3_reset(s);
     sqlite3_bind_int(s, 1, 30);
     sqlite3_bind_int(s, 2, (page - 1) * 30);
-    got = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      for (int c = 0; c < 35; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-      ++got;
-    }
+    got = qx::bench::ReadRows(s, 35);
   }
   sqlite3_finalize(s);
   if (got != 30) {

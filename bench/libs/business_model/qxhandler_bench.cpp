@@ -17,7 +17,6 @@
 #include "bench/support/ratio.h"
 #include "bench/support/storebench.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxmd5.h"
 #include "libs/tools/qxxmlguard.h"
@@ -89,8 +88,7 @@ std::string XmlEscape(const std::string& s) {
 }
 
 std::string Page(int n) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"210\" errno=\"0\" totalcount=\"" +
-                  std::to_string(n) + "\" pageno=\"1\">";
+  std::string x = qx::bench::ReplyHead(210, n);
   for (int i = 0; i < n; ++i) {
     x += "<item";
     for (int c = 0; c < 6; ++c) x += std::string(" ") + kColumns[c] + "=\"" + XmlEscape(Value(i, c)) + "\"";
@@ -114,14 +112,7 @@ std::string RowsHash(sqlite3* db) {
   return MD5Hex(all.data(), all.size());
 }
 
-std::string Root() {
-  static std::string root = [] {
-    std::string r = qx::bench::StoreRoot("/tmp/qxbench.XXXXXX");
-    QXGlobal::TheOne()->SetSessionID(QXString("S"));
-    return r;
-  }();
-  return root;
-}
+std::string Root() { return qx::bench::SessionRoot("/tmp/qxbench.XXXXXX", qx::bench::Session::kSignedIn); }
 
 // The anchor's database, opened as QXDBHelper opens ours (WAL, synchronous NORMAL).
 struct AnchorDb {

@@ -13,7 +13,6 @@
 #include "bench/support/storebench.h"
 #include "libs/business_model/assessment/qxexam.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
 
 namespace {
 
@@ -49,14 +48,8 @@ Row MakeRow(int i) {
   return {"q" + id, "问题 " + id + " of the exam", "Explained " + id, "my answer " + id, i % 4 + 1};
 }
 
-void Root() {
-  static bool ready = [] {
-    qx::bench::StoreRoot("/tmp/qxexambench.XXXXXX");
-    QXGlobal::TheOne()->SetOffline(1);  // the fetch is answered by hand below
-    return true;
-  }();
-  (void)ready;
-}
+// The fetch is answered by hand below.
+void Root() { qx::bench::SessionRoot("/tmp/qxexambench.XXXXXX", qx::bench::Session::kOffline); }
 
 bool RowsHold(sqlite3* db, const std::string& eid, int n) {
   const int choice = n - n / 4;

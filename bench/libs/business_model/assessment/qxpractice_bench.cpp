@@ -17,7 +17,6 @@
 #include "libs/business_model/assessment/qxexercise.h"
 #include "libs/business_model/assessment/qxexerciselist.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
 
 namespace {
 
@@ -35,22 +34,10 @@ struct Quiet : IMUpdateDataListener, IMSimpleResultListener {
   void OnRequestFinish(void*, int) override {}
 };
 
-void Root() {
-  static bool ready = [] {
-    qx::bench::StoreRoot("/tmp/qxpracticebench.XXXXXX");
-    QXGlobal::TheOne()->SetOffline(1);  // replies are handed over below; nothing is sent
-    return true;
-  }();
-  (void)ready;
-}
+// Replies are handed over below; nothing is sent.
+void Root() { qx::bench::SessionRoot("/tmp/qxpracticebench.XXXXXX", qx::bench::Session::kOffline); }
 
-sqlite3* AnchorDb() {
-  static sqlite3* db = [] {
-    sqlite3* d = qx::bench::AnchorStore();
-    return d;
-  }();
-  return db;
-}
+sqlite3* AnchorDb() { return qx::bench::AnchorStore(); }
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
   sqlite3_stmt* s = nullptr;
@@ -344,11 +331,7 @@ void BM_SqliteExamListReply(benchmark::State& state) {
     ok = sqlite3_step(fresh) == SQLITE_ROW && ok;
     sqlite3_reset(fresh);
     sqlite3_bind_text(all, 1, "", -1, SQLITE_STATIC);
-    read = 0;
-    while (sqlite3_step(all) == SQLITE_ROW) {
-      for (int c = 0; c < 21; ++c) benchmark::DoNotOptimize(sqlite3_column_text(all, c));
-      ++read;
-    }
+    read = qx::bench::ReadRows(all, 21);
     sqlite3_reset(all);
   }
   for (sqlite3_stmt* s : {maxRow, one, write, drop, stamp, fresh, all}) sqlite3_finalize(s);

@@ -29,14 +29,8 @@ struct Quiet : IMUpdateDataListener, IMSimpleResultListener {
   void OnRequestFinish(void*, int) override {}
 };
 
-void Root() {
-  static bool ready = [] {
-    qx::bench::StoreRoot("/tmp/qxsurveyqabench.XXXXXX");
-    QXGlobal::TheOne()->SetOffline(1);  // replies are handed over below; nothing is sent
-    return true;
-  }();
-  (void)ready;
-}
+// Replies are handed over below; nothing is sent.
+void Root() { qx::bench::SessionRoot("/tmp/qxsurveyqabench.XXXXXX", qx::bench::Session::kOffline); }
 
 std::string SurveyReply() {
   std::string x = "<root no=\"310\" errno=\"0\">";
@@ -110,8 +104,7 @@ void BM_TinyXmlLoadStatus(benchmark::State& state) {
 }
 
 std::string QAReply(int n) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"910\" errno=\"0\" totalcount=\"" +
-                  std::to_string(n) + "\" pageno=\"1\">";
+  std::string x = qx::bench::ReplyHead(910, n);
   for (int i = 0; i < n; ++i) {
     const std::string id = std::to_string(i);
     x += "<item id=\"Q" + id + "\" question=\"如何申请年假 " + id +

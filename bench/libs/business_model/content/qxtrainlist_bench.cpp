@@ -13,7 +13,6 @@
 #include "bench/support/storebench.h"
 #include "libs/business_model/content/qxtrainlist.h"
 #include "libs/business_model/qxdbhelper.h"
-#include "libs/business_model/qxglobal.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ class BenchList : public QXTrainList {
 using Listener = qx::bench::LastResult;
 
 std::string Page(int n, const char* flag) {
-  std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"1000\" errno=\"0\" totalcount=\"" +
-                  std::to_string(n) + "\" pageno=\"1\">";
+  std::string x = qx::bench::ReplyHead(1000, n);
   for (int i = 0; i < n; ++i) {
     std::string k = std::to_string(i);
     x += "<item id=\"t" + k + "\" flag=\"" + flag + "\" title=\"培训 " + k + "\" image=\"http://127.0.0.1/t/" + k +
@@ -49,14 +47,7 @@ std::string Page(int n, const char* flag) {
   return x + "</root>";
 }
 
-void Root() {
-  static bool ready = [] {
-    qx::bench::StoreRoot("/tmp/qxtrainbench.XXXXXX");
-    QXGlobal::TheOne()->SetSessionID(QXString("S"));
-    return true;
-  }();
-  (void)ready;
-}
+void Root() { qx::bench::SessionRoot("/tmp/qxtrainbench.XXXXXX", qx::bench::Session::kSignedIn); }
 
 sqlite3* AnchorDb() {
   static sqlite3* db = [] {
@@ -175,11 +166,7 @@ void BM_SqliteReadFlag(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_reset(s);
     sqlite3_bind_text(s, 1, "big3", -1, SQLITE_STATIC);
-    got = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      for (int c = 0; c < 15; ++c) benchmark::DoNotOptimize(sqlite3_column_text(s, c));
-      ++got;
-    }
+    got = qx::bench::ReadRows(s, 15);
   }
   sqlite3_finalize(s);
   if (got != kBigRows / kFlags) {
