@@ -1,6 +1,7 @@
 #include "bench/support/bigfile.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -62,6 +63,22 @@ std::string PrepareTransferBench(const std::string& name, long long maxDownload)
   qx::NetworkProxy::SetProxy(qx::ProxyConfig{});
   QXNetConnMgr::Instance()->SetMaxDownloadSize(static_cast<uint64_t>(maxDownload));
   return tmpl;
+}
+
+void RunCurlDownloads(benchmark::State& state, const std::string& url, const std::string& out,
+                      const std::string& md5) {
+  const std::string cmd = "curl -s --noproxy '*' -o '" + out + "' '" + url + "'";
+  for (auto _ : state) {
+    unlink(out.c_str());
+    int rc = system(cmd.c_str());
+    state.PauseTiming();
+    bool ok = rc == 0 && FileMd5(out) == md5;
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("curl's file differs from the source");
+      break;
+    }
+  }
 }
 
 }  // namespace qx::bench

@@ -1,8 +1,12 @@
 // Large source files for the transfer benchmarks and the digest their copies are checked by.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <string>
+
+#include "libs/network/qxdownloader.h"
 
 namespace qx::bench {
 
@@ -16,5 +20,20 @@ std::string PrepareTransferBench(const std::string& name, long long maxDownload)
 
 /// The file's MD5 as lower-case hex; empty when it cannot be read.
 std::string FileMd5(const std::string& path);
+
+/// Keeps the code of the one answer a QXDownloader gives.
+struct DownloadDone : IMNotifyDownload {
+  void OnDownload(unsigned int c, QXDownloader*) override {
+    code = c;
+    done = true;
+  }
+  unsigned code = ~0u;
+  bool done = false;
+};
+
+/// The downloads' anchor: the curl command fetching url into out afresh on every iteration,
+/// out checked against md5 outside the timing; the run ends with an error when it differs.
+void RunCurlDownloads(benchmark::State& state, const std::string& url, const std::string& out,
+                      const std::string& md5);
 
 }  // namespace qx::bench

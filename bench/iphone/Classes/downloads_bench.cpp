@@ -83,20 +83,7 @@ void BM_QueueWithManagerScreen100MB(benchmark::State& state) {
 }
 
 void BM_CurlCommand100MB(benchmark::State& state) {
-  const std::string out = g_dir + "/curl.out";
-  const std::string cmd = "curl -s --noproxy '*' -o '" + out + "' '" + g_server->FileUrl("big.bin") + "'";
-  for (auto _ : state) {
-    unlink(out.c_str());
-    int rc = system(cmd.c_str());
-    state.PauseTiming();
-    bool ok = rc == 0 && qx::bench::FileMd5(out) == g_bigMd5;
-    state.ResumeTiming();
-    if (!ok) {
-      g_failed = true;
-      state.SkipWithError("curl's file differs from the source");
-      break;
-    }
-  }
+  qx::bench::RunCurlDownloads(state, g_server->FileUrl("big.bin"), g_dir + "/curl.out", g_bigMd5);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigFile);
 }
 

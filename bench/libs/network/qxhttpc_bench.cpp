@@ -127,20 +127,11 @@ void BM_CurlReusedEasyCommand(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-struct DownloadDone : IMNotifyDownload {
-  void OnDownload(unsigned int c, QXDownloader*) override {
-    code = c;
-    done = true;
-  }
-  unsigned code = ~0u;
-  bool done = false;
-};
-
 void BM_QXDownloader100MB(benchmark::State& state) {
   const std::string out = g_dir + "/qx.out";
   for (auto _ : state) {
     unlink(out.c_str());
-    DownloadDone l;
+    qx::bench::DownloadDone l;
     QXDownloader d(&l);
     d.Download(QXString(g_server->FileUrl("big.bin").c_str()), QXString(out.c_str()));
     qx::RunLoop::Main().RunUntil([&] { return l.done; }, 300);
@@ -157,20 +148,7 @@ void BM_QXDownloader100MB(benchmark::State& state) {
 }
 
 void BM_CurlCommand100MB(benchmark::State& state) {
-  const std::string out = g_dir + "/curl.out";
-  const std::string cmd = "curl -s --noproxy '*' -o '" + out + "' '" + g_server->FileUrl("big.bin") + "'";
-  for (auto _ : state) {
-    unlink(out.c_str());
-    int rc = system(cmd.c_str());
-    state.PauseTiming();
-    bool ok = rc == 0 && qx::bench::FileMd5(out) == g_bigMd5;
-    state.ResumeTiming();
-    if (!ok) {
-      g_failed = true;
-      state.SkipWithError("curl's file differs from the source");
-      break;
-    }
-  }
+  qx::bench::RunCurlDownloads(state, g_server->FileUrl("big.bin"), g_dir + "/curl.out", g_bigMd5);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBigFile));
 }
 

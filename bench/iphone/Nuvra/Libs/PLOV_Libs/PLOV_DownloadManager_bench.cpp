@@ -106,15 +106,6 @@ void RunCurl(benchmark::State& state, bool resume) {
   }
 }
 
-struct Done : IMNotifyDownload {
-  void OnDownload(unsigned int c, QXDownloader*) override {
-    code = c;
-    done = true;
-  }
-  unsigned code = ~0u;
-  bool done = false;
-};
-
 // The bare downloader over the same files: what the queue adds is the difference.
 void RunDownloader(benchmark::State& state, bool resume) {
   const std::string caches = PLOV_CommonStuff::getAppLibCaches();
@@ -126,7 +117,7 @@ void RunDownloader(benchmark::State& state, bool resume) {
     PLOV_CommonStuff::createDir(caches + "/dmtmp");
     PLOV_CommonStuff::createDir(caches + "/books");
     PrepareRun(resume, caches + "/dmtmp/" + name);
-    Done d;
+    qx::bench::DownloadDone d;
     QXDownloader dl(&d);
     state.ResumeTiming();
     dl.Download(QXString(g_url.c_str()), QXString(target.c_str()),
@@ -148,7 +139,7 @@ void RunDownloader(benchmark::State& state, bool resume) {
 // benchmark happens to come first.
 bool WarmUp() {
   const std::string out = g_dir + "/warm.out";
-  Done d;
+  qx::bench::DownloadDone d;
   QXDownloader dl(&d);
   dl.Download(QXString(g_url.c_str()), QXString(out.c_str()));
   qx::RunLoop::Main().RunUntil([&] { return d.done; }, 600);
