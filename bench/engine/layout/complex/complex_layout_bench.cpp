@@ -3,14 +3,11 @@
 // CComplexBlockProcessor into a 400-unit column, next to libunibreak's set_linebreaks_utf32
 // plus FT_Get_Advance over the same text and faces (the bare work our layout builds on).
 // Both sides must account for every character, or the run fails.
+#include "bench/support/layoutanchor.h"
 #include "bench/support/ratio.h"
 #include "engine/layout/complex/CComplexBlockProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include <linebreak.h>
 
 #include <random>
 #include <string>
@@ -20,8 +17,6 @@ namespace {
 
 const wchar_t kLatinFace[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const wchar_t kCjkFace[] = L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const char* const kFaces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"};
 const double kSizes[] = {10, 12, 16};
 const int kChapters = 200;
 
@@ -97,14 +92,11 @@ BENCHMARK(BM_ComplexLayout)->Unit(benchmark::kMillisecond);
 
 void BM_UnibreakAndAdvances(benchmark::State& state) {
   const std::vector<Chapter>& chapters = Chapters();
-  FT_Library lib = nullptr;
-  FT_Face faces[2] = {nullptr, nullptr};
-  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFaces[0], 0, &faces[0]) ||
-      FT_New_Face(lib, kFaces[1], 0, &faces[1])) {
+  const qx::bench::AnchorFaces faces;
+  if (!faces.ok()) {
     state.SkipWithError("fonts missing");
     return;
   }
-  init_linebreak();
   std::vector<utf32_t> text;
   std::vector<char> breaks;
   for (auto _ : state) {
@@ -113,18 +105,9 @@ void BM_UnibreakAndAdvances(benchmark::State& state) {
     for (const Chapter& ch : chapters) {
       text.clear();
       for (const Run& r : ch) text.insert(text.end(), r.text.begin(), r.text.end());
-      breaks.resize(text.size());
-      set_linebreaks_utf32(text.data(), text.size(), "zh", breaks.data());
+      qx::bench::ChineseBreaks(text, breaks);
       for (const Run& r : ch) {
-        FT_Face f = faces[r.face];
-        FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(r.size * 64), 72, 72);
-        for (wchar_t c : r.text) {
-          FT_Fixed adv = 0;
-          FT_Get_Advance(f, FT_Get_Char_Index(f, static_cast<FT_ULong>(c)), FT_LOAD_NO_HINTING,
-                         &adv);
-          width += adv / 65536.0;
-          ++total;
-        }
+        total += faces.Advance(r.face, r.size, r.text.data(), r.text.size(), &width);
         expect += static_cast<long>(r.text.size());
       }
     }
@@ -134,9 +117,6 @@ void BM_UnibreakAndAdvances(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(width);
   }
-  FT_Done_Face(faces[0]);
-  FT_Done_Face(faces[1]);
-  FT_Done_FreeType(lib);
 }
 BENCHMARK(BM_UnibreakAndAdvances)->Unit(benchmark::kMillisecond);
 

@@ -5,14 +5,11 @@
 // any layout), and the complex processor alone on the same runs in one unbounded column
 // (what the stream layer adds: pulling, paging, boxes, resuming). Every side must account
 // for every character, or the run fails.
+#include "bench/support/layoutanchor.h"
 #include "bench/support/ratio.h"
 #include "engine/layout/stream/CStreamBlockProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include <linebreak.h>
 
 #include <random>
 #include <string>
@@ -22,8 +19,6 @@ namespace {
 
 const wchar_t kLatinFace[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const wchar_t kCjkFace[] = L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const char* const kFaces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"};
 const double kPageW = 300, kPageH = 400;
 const int kPieces = 10500;  // about 500 pages of this size
 
@@ -183,14 +178,11 @@ BENCHMARK(BM_ComplexRunsOnly)->Unit(benchmark::kMillisecond);
 
 void BM_UnibreakAndAdvances(benchmark::State& state) {
   const Book& book = TheBook();
-  FT_Library lib = nullptr;
-  FT_Face faces[2] = {nullptr, nullptr};
-  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFaces[0], 0, &faces[0]) ||
-      FT_New_Face(lib, kFaces[1], 0, &faces[1])) {
+  const qx::bench::AnchorFaces faces;
+  if (!faces.ok()) {
     state.SkipWithError("fonts missing");
     return;
   }
-  init_linebreak();
   std::vector<utf32_t> text;
   std::vector<char> breaks;
   for (auto _ : state) {
@@ -199,20 +191,12 @@ void BM_UnibreakAndAdvances(benchmark::State& state) {
     text.clear();
     for (const __MP_CONTENTPIECE& p : book.pieces)
       if (p.nPieceType == 0) text.insert(text.end(), p.pszText, p.pszText + p.nTextLen);
-    breaks.resize(text.size());
-    set_linebreaks_utf32(text.data(), text.size(), "zh", breaks.data());
+    qx::bench::ChineseBreaks(text, breaks);
     for (size_t i = 0; i < book.pieces.size(); ++i) {
       const __MP_CONTENTPIECE& p = book.pieces[i];
       if (p.nPieceType != 0) continue;
-      FT_Face f = faces[book.faces[i]];
-      FT_Set_Char_Size(f, 0, static_cast<FT_F26Dot6>(p.font.dFontSize * 64), 72, 72);
-      for (int k = 0; k < p.nTextLen; ++k) {
-        FT_Fixed adv = 0;
-        FT_Get_Advance(f, FT_Get_Char_Index(f, static_cast<FT_ULong>(p.pszText[k])),
-                       FT_LOAD_NO_HINTING, &adv);
-        width += adv / 65536.0;
-        ++total;
-      }
+      total += faces.Advance(book.faces[i], p.font.dFontSize, p.pszText,
+                             static_cast<size_t>(p.nTextLen), &width);
       expect += p.nTextLen;
     }
     if (total != expect) {
@@ -221,9 +205,6 @@ void BM_UnibreakAndAdvances(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(width);
   }
-  FT_Done_Face(faces[0]);
-  FT_Done_Face(faces[1]);
-  FT_Done_FreeType(lib);
 }
 BENCHMARK(BM_UnibreakAndAdvances)->Unit(benchmark::kMillisecond);
 
