@@ -1,5 +1,6 @@
 // Generated XML files in a temporary folder for the parser benchmarks: where they are
-// written, their anchor (`xmlwf` checking the same bytes) and their removal at the end.
+// written, how our side reads them, their anchor (`xmlwf` checking the same bytes) and their
+// removal at the end.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "bench/support/ratio.h"
+#include "engine/base/CEosFileStream.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
 
 namespace qx::bench {
 
@@ -32,6 +36,41 @@ inline FILE* CreatePart(const char* dirTmpl, std::string& path, std::string& err
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) error = "cannot write the part";
   return out;
+}
+
+/// A new part (see CreatePart) of about mb MiB: head, then units appended by addUnit while
+/// the size is not reached, then tail. False, with the reason in error, when it cannot be
+/// written whole.
+inline bool WritePart(const char* dirTmpl, long mb, const std::string& head, const std::string& tail,
+                      const std::function<void(std::string&)>& addUnit, std::string& path,
+                      std::string& error) {
+  FILE* out = CreatePart(dirTmpl, path, error);
+  if (!out) return false;
+  std::string buf = head;
+  const long long target = mb * 1024LL * 1024LL;
+  long long written = 0;
+  bool whole = true;
+  while (written + static_cast<long long>(buf.size()) < target) {
+    if (buf.size() > (1 << 20)) {
+      written += static_cast<long long>(buf.size());
+      whole = std::fwrite(buf.data(), 1, buf.size(), out) == buf.size() && whole;
+      buf.clear();
+    }
+    addUnit(buf);
+  }
+  buf += tail;
+  whole = std::fwrite(buf.data(), 1, buf.size(), out) == buf.size() && whole;
+  if (std::fclose(out) != 0 || !whole) error = "cannot write the part";
+  return error.empty();
+}
+
+/// Reads the file at path through the engine's expat reader into handler; false when it
+/// cannot be opened or does not parse.
+inline bool ReadWithExpat(const std::wstring& path, CEosXMLSAXContentHandler* handler) {
+  CEosFileStream stream(path.c_str(), true);
+  CExpatSAXReader reader;
+  reader.SetContentHandler(handler);
+  return stream.Open(DK_OPENMODE_READ) == 0 && reader.Parse(static_cast<IEosStream*>(&stream)) == 0;
 }
 
 /// Writes bytes to path whole; false when it cannot.

@@ -3,9 +3,6 @@
 // the same file. Our side counts events and checks them against the generator's count; the
 // anchor must report the file well formed.
 //   QX_BENCH_MB (default 50) sets the part size.
-#include "engine/base/CEosFileStream.h"
-#include "engine/xml/sax/CExpatSAXReader.h"
-
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio.h"
@@ -28,32 +25,22 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture f = [] {
     Fixture fx;
-    const long mb = qx::bench::PartMegabytes(50);
-    FILE* out = qx::bench::CreatePart("/tmp/qx_xmlbench_XXXXXX", fx.path, fx.error);
-    if (!out) return fx;
     std::mt19937 rng(20261213);
     const char* words[] = {"text", "\xE4\xB8\xAD\xE6\x96\x87", "&amp;", "\xF0\xA0\x80\x80", "line"};
-    std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Page ID=\"1\">";
     fx.events = 3;  // Page start, its attribute, Page end
-    long long target = mb * 1024LL * 1024LL;
-    long long written = 0;
-    while (written + static_cast<long long>(buf.size()) < target) {
-      if (buf.size() > (1 << 20)) {
-        written += static_cast<long long>(buf.size());
-        std::fwrite(buf.data(), 1, buf.size(), out);
-        buf.clear();
-      }
-      int id = static_cast<int>(rng() % 100000);
-      buf += "<TextObject ID=\"" + std::to_string(id) + "\" Boundary=\"10 20 300 40\" Font=\"3\">";
-      buf += "<TextCode X=\"10.5\" Y=\"20\">";
-      for (int w = 0; w < 6; ++w) buf += words[rng() % 5], buf += ' ';
-      buf += "</TextCode></TextObject>";
-      // TextObject: start, 3 attributes, end; TextCode: start, 2 attributes, text, end.
-      fx.events += 5 + 5;
-    }
-    buf += "</Page>";
-    std::fwrite(buf.data(), 1, buf.size(), out);
-    std::fclose(out);
+    qx::bench::WritePart(
+        "/tmp/qx_xmlbench_XXXXXX", qx::bench::PartMegabytes(50),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Page ID=\"1\">", "</Page>",
+        [&](std::string& buf) {
+          int id = static_cast<int>(rng() % 100000);
+          buf += "<TextObject ID=\"" + std::to_string(id) + "\" Boundary=\"10 20 300 40\" Font=\"3\">";
+          buf += "<TextCode X=\"10.5\" Y=\"20\">";
+          for (int w = 0; w < 6; ++w) buf += words[rng() % 5], buf += ' ';
+          buf += "</TextCode></TextObject>";
+          // TextObject: start, 3 attributes, end; TextCode: start, 2 attributes, text, end.
+          fx.events += 5 + 5;
+        },
+        fx.path, fx.error);
     return fx;
   }();
   return f;
@@ -76,12 +63,8 @@ void BM_ExpatSAXReader(benchmark::State& state) {
   }
   std::wstring path(fx.path.begin(), fx.path.end());
   for (auto _ : state) {
-    CEosFileStream stream(path.c_str(), true);
     Counter counter;
-    CExpatSAXReader reader;
-    reader.SetContentHandler(&counter);
-    if (stream.Open(DK_OPENMODE_READ) != 0 ||
-        reader.Parse(static_cast<IEosStream*>(&stream)) != 0) {
+    if (!qx::bench::ReadWithExpat(path, &counter)) {
       state.SkipWithError("parse failed");
       return;
     }

@@ -3,10 +3,8 @@
 // `xmlwf` checking the same bytes. Our side checks the object count against the generator's;
 // the anchor must report the file well formed.
 //   QX_BENCH_MB (default 20) sets the part size.
-#include "engine/base/CEosFileStream.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
-#include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,33 +78,23 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture f = [] {
     Fixture fx;
-    const long mb = qx::bench::PartMegabytes(20);
-    FILE* out = qx::bench::CreatePart("/tmp/qx_parsebench_XXXXXX", fx.path, fx.error);
-    if (!out) return fx;
     std::mt19937 rng(20261213);
     const char* words[] = {"text", "\xE4\xB8\xAD\xE6\x96\x87", "&amp;", "line"};
-    std::string buf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n";
-    long long target = mb * 1024LL * 1024LL;
-    long long written = 0;
-    while (written + static_cast<long long>(buf.size()) < target) {
-      if (buf.size() > (1 << 20)) {
-        written += static_cast<long long>(buf.size());
-        std::fwrite(buf.data(), 1, buf.size(), out);
-        buf.clear();
-      }
-      std::string kind = "Unit" + std::to_string(rng() % kKinds);
-      buf += "<" + kind + " ID=\"" + std::to_string(rng() % 100000) + "\" X=\"10.5\">";
-      for (int t = 0; t < 2; ++t) {
-        buf += "<Text>";
-        for (int w = 0; w < 4; ++w) buf += words[rng() % 4], buf += ' ';
-        buf += "</Text>";
-      }
-      buf += "</" + kind + ">\n";
-      ++fx.units;
-    }
-    buf += "</Page>\n";
-    std::fwrite(buf.data(), 1, buf.size(), out);
-    std::fclose(out);
+    qx::bench::WritePart(
+        "/tmp/qx_parsebench_XXXXXX", qx::bench::PartMegabytes(20),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Page>\n", "</Page>\n",
+        [&](std::string& buf) {
+          std::string kind = "Unit" + std::to_string(rng() % kKinds);
+          buf += "<" + kind + " ID=\"" + std::to_string(rng() % 100000) + "\" X=\"10.5\">";
+          for (int t = 0; t < 2; ++t) {
+            buf += "<Text>";
+            for (int w = 0; w < 4; ++w) buf += words[rng() % 4], buf += ' ';
+            buf += "</Text>";
+          }
+          buf += "</" + kind + ">\n";
+          ++fx.units;
+        },
+        fx.path, fx.error);
     return fx;
   }();
   return f;
@@ -121,14 +109,10 @@ void BM_PartThroughTree(benchmark::State& state) {
   CXPLXMLElementParser* tree = BuildTree();
   std::wstring path(fx.path.begin(), fx.path.end());
   for (auto _ : state) {
-    CEosFileStream stream(path.c_str(), true);
     Page page;
     CXPLParserLogger logger;
     CXPLParserSAXHandler handler(tree, &page, &logger);
-    CExpatSAXReader reader;
-    reader.SetContentHandler(&handler);
-    if (stream.Open(DK_OPENMODE_READ) != 0 ||
-        reader.Parse(static_cast<IEosStream*>(&stream)) != 0) {
+    if (!qx::bench::ReadWithExpat(path, &handler)) {
       state.SkipWithError("parse failed");
       break;
     }
