@@ -3,6 +3,7 @@
 // PDF of the same rows written with cairo's PDF surface in DejaVu Sans. Our side checks every
 // page's text against the generated rows and the match count against the words; mutool's text
 // must hold page 1's first row.
+#include "bench/support/pagebook.h"
 #include "bench/support/ratio.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocument.h"
@@ -90,10 +91,7 @@ bool WritePdf(const std::string& path) {
     }
     cairo_show_page(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
+  const bool ok = qx::bench::FinishPdf(cr, surface);
   cairo_font_face_destroy(font);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
@@ -117,20 +115,8 @@ bool MakeInputs() {
   return std::system(make.c_str()) == 0 && WritePdf(g_dir + "/latin.pdf");
 }
 
-struct Book {
-  IXEKKTVFFile* file = nullptr;
-  CXPLDocument* doc = nullptr;
-  ~Book() {
-    if (file) XEK_DestroyKTVFFile(file);
-  }
-  bool Open() {
-    if (XEK_CreateKTVFFile(file) != 0 || !file) return false;
-    CUnicodeString path((g_dir + "/latin.ktvf").c_str(), 1);
-    IXEKDoc* opened = nullptr;
-    if (file->Open(path.GetBuffer(), 0) != 0 || file->OpenDoc(opened, 0) != 0) return false;
-    doc = dynamic_cast<CXPLDocument*>(opened);
-    return doc && doc->GetPageCount() == kPages;
-  }
+struct Book : qx::bench::KtvfBook {
+  bool Open() { return KtvfBook::Open(g_dir + "/latin.ktvf", kPages); }
   /// Page n's raw text (rows on lines) and its count of "the"; false on a failure.
   bool Read(unsigned n, std::wstring& text, unsigned& matches) {
     auto* page = dynamic_cast<CXPLPage*>(doc->GetPage(n, false));

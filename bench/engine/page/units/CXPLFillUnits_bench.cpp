@@ -4,6 +4,7 @@
 // cairo device; next to its anchor `mutool draw -r 150` over a PDF of the same images (the
 // JPEG bytes embedded), gradients and tiling written with cairo's PDF surface. The page's
 // pixels are hashed before and after the timed loop and must match and show ink.
+#include "bench/support/pagebook.h"
 #include "bench/support/ratio.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
@@ -260,17 +261,7 @@ bool WritePdf(const std::string& path) {
   cairo_pattern_destroy(tiles);
   cairo_surface_destroy(cell);
   cairo_show_page(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
-}
-
-uint64_t Hash(const std::vector<uint32_t>& p) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t v : p) h = (h ^ v) * 1099511628211ull;
-  return h;
+  return qx::bench::FinishPdf(cr, surface);
 }
 
 /// The page's hash, or 0 when it shows too little ink.
@@ -288,7 +279,7 @@ uint64_t Check(Units& u) {
                       static_cast<size_t>((x + kImageW / 2) * k);
     if ((pixels[at] & 0xFFFFFF) == 0xFFFFFF) return 0;
   }
-  return ink > pixels.size() / 3 ? Hash(pixels) : 0;
+  return ink > pixels.size() / 3 ? qx::bench::PixelHash(pixels.data(), pixels.size()) : 0;
 }
 
 void BM_FillUnitsPage(benchmark::State& state) {

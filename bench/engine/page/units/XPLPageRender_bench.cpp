@@ -3,6 +3,7 @@
 // start), next to its anchor `mutool draw -r 150` over a PDF of the same squares written with
 // cairo's PDF surface. Page 1's pixels are hashed before and after the timed loop and must
 // match and show ink; the peak resident size of each side is reported as a counter.
+#include "bench/support/pagebook.h"
 #include "bench/support/ratio.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocument.h"
@@ -54,11 +55,7 @@ bool WritePdf(const std::string& path) {
     cairo_fill(cr);
     cairo_show_page(cr);
   }
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
-  return ok;
+  return qx::bench::FinishPdf(cr, surface);
 }
 
 bool MakeInputs() {
@@ -71,26 +68,8 @@ bool MakeInputs() {
   return std::system(make.c_str()) == 0 && WritePdf(g_dir + "/vector.pdf");
 }
 
-uint64_t Hash(const uint32_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-struct Book {
-  IXEKKTVFFile* file = nullptr;
-  CXPLDocument* doc = nullptr;
-  ~Book() {
-    if (file) XEK_DestroyKTVFFile(file);
-  }
-  bool Open() {
-    if (XEK_CreateKTVFFile(file) != 0 || !file) return false;
-    CUnicodeString path((g_dir + "/vector.ktvf").c_str(), 1);
-    IXEKDoc* opened = nullptr;
-    if (file->Open(path.GetBuffer(), 0) != 0 || file->OpenDoc(opened, 0) != 0) return false;
-    doc = dynamic_cast<CXPLDocument*>(opened);
-    return doc && doc->GetPageCount() == kPages;
-  }
+struct Book : qx::bench::KtvfBook {
+  bool Open() { return KtvfBook::Open(g_dir + "/vector.ktvf", kPages); }
   /// Draws page n on white; false when rendering fails.
   bool Draw(int n, std::vector<uint32_t>& pixels) {
     pixels.assign(static_cast<size_t>(kPixW) * kPixH, 0xffffffffu);
@@ -116,7 +95,7 @@ struct Book {
     if (!Draw(1, pixels)) return 0;
     size_t red = 0;
     for (uint32_t p : pixels) red += p != 0xffffffffu;
-    return red > pixels.size() / 10 ? Hash(pixels.data(), pixels.size()) : 0;
+    return red > pixels.size() / 10 ? qx::bench::PixelHash(pixels.data(), pixels.size()) : 0;
   }
 };
 
