@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,18 +142,8 @@ void BM_OpenAndFetchEveryPage(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  for (auto _ : state) {
-    std::string error;
-    if (!qx::bench::RunSilentCommand("xmlwf" + fx.parts, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, fx.parts, fx.error);
 }
 
 // Arguments: cache capacity, binary XML (1) or plain (0).

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/ratio.h"
+#include "bench/support/xmlpart.h"
 
 #include <cstdio>
 #include <fstream>
@@ -130,19 +131,8 @@ void BM_PageTreeIntoModel(benchmark::State& state) {
 }
 
 void BM_Xmlwf(benchmark::State& state) {
-  Fixture& fx = Fix();
-  if (!fx.error.empty()) {
-    state.SkipWithError(fx.error.c_str());
-    return;
-  }
-  std::string command = "cd " + fx.dir + " && xmlwf Page_*.xml";
-  std::string error;
-  for (auto _ : state) {
-    if (!qx::bench::RunSilentCommand(command, &error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
+  const Fixture& fx = Fix();
+  qx::bench::XmlwfPart(state, "'" + fx.dir + "'/Page_*.xml", fx.error);
 }
 
 BENCHMARK(BM_PageTreeIntoModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
