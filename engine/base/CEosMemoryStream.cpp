@@ -99,13 +99,7 @@ long CEosMemoryStream::Flush() {
 
 long CEosMemoryStream::SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) {
   if (!m_bOpen) return DKR_STREAM_NOTOPEN;
-  long long base;
-  if (!DKSeekBase(origin, 0, m_nPos, m_nLength, base)) return DKR_INVALIDARG;
-  long long target;
-  if (!DKAddOffset(base, offset, target) || target < 0 || target > m_nLength)
-    return DKR_MEM_SETPOS_OUTOFRANGE;
-  m_nPos = target;
-  return 0;
+  return DKSeekTarget(origin, offset, 0, m_nPos, m_nLength, DKR_MEM_SETPOS_OUTOFRANGE, m_nPos);
 }
 
 long CEosMemoryStream::SetLength(long long length) {

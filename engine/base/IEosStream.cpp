@@ -30,6 +30,16 @@ bool DKSeekBase(DK_STREAM_SEEKORIGIN_TYPE origin, long long begin, long long cur
   }
 }
 
+long DKSeekTarget(DK_STREAM_SEEKORIGIN_TYPE origin, long long offset, long long begin,
+                  long long current, long long end, long outOfRange, long long& target) {
+  long long base;
+  if (!DKSeekBase(origin, begin, current, end, base)) return DKR_INVALIDARG;
+  long long at;
+  if (!DKAddOffset(base, offset, at) || at < begin || at > end) return outOfRange;
+  target = at;
+  return 0;
+}
+
 long IEosStream::Reset() { return SetPos(0, DK_SEEK_BEGIN); }
 
 long IEosStream::SkipChar() { return SetPos(1, DK_SEEK_CURRENT); }

@@ -115,3 +115,7 @@ bool DKAddOffset(long long base, long long offset, long long& out);
 /// and end positions; false for an unknown origin.
 bool DKSeekBase(DK_STREAM_SEEKORIGIN_TYPE origin, long long begin, long long current,
                 long long end, long long& base);
+/// Where a seek lands in a stream spanning [begin, end]: 0 with `target` set; DKR_INVALIDARG
+/// for an unknown origin; `outOfRange` when the sum overflows or lands outside the span.
+long DKSeekTarget(DK_STREAM_SEEKORIGIN_TYPE origin, long long offset, long long begin,
+                  long long current, long long end, long outOfRange, long long& target);

@@ -191,6 +191,33 @@ TEST(IEosStream, GetCharAtTheEndDoesNotMove) {
   EXPECT_EQ(1, s->GetPos());
 }
 
+TEST(IEosStream, SeekTargetStaysInsideTheSpan) {
+  // A span of [10, 20] with the position at 15; 99 stands for the caller's out-of-range code.
+  struct Case {
+    const char* name;
+    DK_STREAM_SEEKORIGIN_TYPE origin;
+    long long offset;
+    long expect;
+    long long target;  // when expect is 0
+  };
+  const long long kMax = 0x7fffffffffffffffLL;
+  const Case kCases[] = {
+      {"from the begin", DK_SEEK_BEGIN, 3, 0, 13},
+      {"back from the current", DK_SEEK_CURRENT, -5, 0, 10},
+      {"onto the end", DK_SEEK_END, 0, 0, 20},
+      {"before the begin", DK_SEEK_BEGIN, -1, 99, 0},
+      {"past the end", DK_SEEK_END, 1, 99, 0},
+      {"overflowing sum", DK_SEEK_CURRENT, kMax, 99, 0},
+      {"unknown origin", 7, 0, DKR_INVALIDARG, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long long target = -42;
+    EXPECT_EQ(c.expect, DKSeekTarget(c.origin, c.offset, 10, 15, 20, 99, target));
+    EXPECT_EQ(c.expect == 0 ? c.target : -42, target) << "a failed seek leaves the target alone";
+  }
+}
+
 TEST(CEosMemoryStream, AppendWindowAndBounds) {
   unsigned char buf[10] = {'a', 'b', 'c', 'd'};
   CEosMemoryStream m(buf, 10, 4);
