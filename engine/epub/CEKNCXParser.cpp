@@ -11,14 +11,6 @@
 
 namespace {
 
-bool EqualFolded(const EK_XMLCHAR* a, const EK_XMLCHAR* b) {
-  auto fold = [](EK_XMLCHAR c) { return (c >= L'A' && c <= L'Z') ? c + 32 : c; };
-  for (;; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
-    if (!*a) return true;
-  }
-}
-
 // The unsigned decimal number at the start; 0 when there is none, saturated when too long.
 unsigned long ParseUnsigned(const EK_XMLCHAR* s) {
   unsigned long v = 0;
@@ -69,13 +61,7 @@ long CEKNCXParser::OnStartElement(const EK_XMLCHAR* rawName, const EK_XMLCHAR** 
   switch (m_states.back()) {
     case kStart:
       if (NameEqualWithoutNS(name, EK_NCXSTR_NCX)) {
-        for (const EK_XMLCHAR** a = attributes; a && a[0] && a[1]; a += 2) {
-          const EK_XMLCHAR* prefix = nullptr;
-          if (NameWithNS(a[0], EK_XMLSTR_XMLNSBEGIN, prefix) && *prefix &&
-              EqualFolded(a[1], EK_NS_NCX)) {
-            m_prefix = prefix;
-          }
-        }
+        if (const EK_XMLCHAR* prefix = DeclaredPrefix(attributes, EK_NS_NCX)) m_prefix = prefix;
         next = kNcx;
       }
       break;

@@ -11,14 +11,6 @@
 
 namespace {
 
-bool EqualFolded(const EK_XMLCHAR* a, const EK_XMLCHAR* b) {
-  auto fold = [](EK_XMLCHAR c) { return (c >= L'A' && c <= L'Z') ? c + 32 : c; };
-  for (;; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
-    if (!*a) return true;
-  }
-}
-
 struct MetaKind {
   const EK_XMLCHAR* const* name;
   int kind;
@@ -82,17 +74,9 @@ const EK_XMLCHAR* CEKOPFParser::AttrValue(const EK_XMLCHAR** attributes,
 }
 
 void CEKOPFParser::LearnPrefixes(const EK_XMLCHAR** attributes) {
-  for (const EK_XMLCHAR** a = attributes; a && a[0] && a[1]; a += 2) {
-    const EK_XMLCHAR* prefix = nullptr;
-    if (!NameWithNS(a[0], EK_XMLSTR_XMLNSBEGIN, prefix) || !*prefix) continue;
-    if (EqualFolded(a[1], EK_NS_OPF)) {
-      m_prefixOPF = prefix;
-    } else if (EqualFolded(a[1], EK_NS_DC)) {
-      m_prefixDC = prefix;
-    } else if (EqualFolded(a[1], EK_NS_DCL)) {
-      m_prefixDC2 = prefix;
-    }
-  }
+  if (const EK_XMLCHAR* prefix = DeclaredPrefix(attributes, EK_NS_OPF)) m_prefixOPF = prefix;
+  if (const EK_XMLCHAR* prefix = DeclaredPrefix(attributes, EK_NS_DC)) m_prefixDC = prefix;
+  if (const EK_XMLCHAR* prefix = DeclaredPrefix(attributes, EK_NS_DCL)) m_prefixDC2 = prefix;
 }
 
 long CEKOPFParser::OnStartElement(const EK_XMLCHAR* rawName, const EK_XMLCHAR** attributes) {

@@ -222,6 +222,19 @@ bool CEKXMLParser::NameWithNS(const EK_XMLCHAR* name, const EK_XMLCHAR* prefix,
   return true;
 }
 
+const EK_XMLCHAR* CEKXMLParser::DeclaredPrefix(const EK_XMLCHAR** attributes,
+                                               const EK_XMLCHAR* uri) const {
+  const EK_XMLCHAR* found = nullptr;
+  for (const EK_XMLCHAR** a = attributes; a && a[0] && a[1]; a += 2) {
+    const EK_XMLCHAR* prefix = nullptr;
+    if (!NameWithNS(a[0], EK_XMLSTR_XMLNSBEGIN, prefix) || !*prefix) continue;
+    const EK_XMLCHAR *x = a[1], *y = uri;
+    while (*x && FoldAscii(*x) == FoldAscii(*y)) ++x, ++y;
+    if (FoldAscii(*x) == FoldAscii(*y)) found = prefix;
+  }
+  return found;
+}
+
 const EK_XMLCHAR* CEKXMLParser::Widen(const char* text, long bytes) {
   wchar_t* w = nullptr;
   if (UTF8ToWChar(w, text, bytes) < 0 || !w) {

@@ -46,6 +46,9 @@ class CEKXMLParser {
   bool NameEqualWithoutNS(const EK_XMLCHAR* fullName, const EK_XMLCHAR* localName) const;
   bool NameWithNS(const EK_XMLCHAR* name, const EK_XMLCHAR* prefix,
                   const EK_XMLCHAR*& rest) const;
+  /// The prefix that the last non-empty "xmlns:" declaration among `attributes` binds to
+  /// `uri` (namespace names compared ignoring ASCII case); null when none does.
+  const EK_XMLCHAR* DeclaredPrefix(const EK_XMLCHAR** attributes, const EK_XMLCHAR* uri) const;
 
   /// Ceiling on a document held whole in memory (the transcoded re-read; the package readers
   /// refuse larger entries before reading). Default 64 MB.

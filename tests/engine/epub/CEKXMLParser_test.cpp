@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,4 +216,39 @@ TEST(CEKXMLParser, NameTests) {
   EXPECT_STREQ(L"1", reader.AttrValue(atts, L"id"));
   EXPECT_STREQ(L"2", reader.AttrValue(atts, L"ID"));
   EXPECT_EQ(nullptr, reader.AttrValue(atts, L"href"));
+}
+
+TEST(CEKXMLParser, DeclaredPrefix) {
+  const wchar_t* kNs = L"http://www.idpf.org/2007/opf";
+  struct Case {
+    const char* name;
+    std::vector<const EK_XMLCHAR*> atts;  // name, value pairs
+    const wchar_t* expect;
+  };
+  const Case kCases[] = {
+      {"declared", {L"xmlns:opf", kNs}, L"opf"},
+      {"namespace name in another case", {L"xmlns:o", L"HTTP://www.IDPF.org/2007/OPF"}, L"o"},
+      {"the last declaration wins", {L"xmlns:a", kNs, L"id", L"x", L"xmlns:b", kNs}, L"b"},
+      {"default namespace has no prefix", {L"xmlns", kNs}, nullptr},
+      {"empty prefix", {L"xmlns:", kNs}, nullptr},
+      {"other namespace", {L"xmlns:dc", L"http://purl.org/dc/elements/1.1/"}, nullptr},
+      {"namespace name longer", {L"xmlns:opf", L"http://www.idpf.org/2007/opf/x"}, nullptr},
+      {"namespace name shorter", {L"xmlns:opf", L"http://www.idpf.org/2007/op"}, nullptr},
+      {"no attributes", {}, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<const EK_XMLCHAR*> atts = c.atts;
+    atts.push_back(nullptr);
+    atts.push_back(nullptr);
+    LogReader reader;
+    const EK_XMLCHAR* got = reader.DeclaredPrefix(atts.data(), kNs);
+    if (c.expect) {
+      EXPECT_STREQ(c.expect, got);
+    } else {
+      EXPECT_EQ(nullptr, got);
+    }
+  }
+  LogReader reader;
+  EXPECT_EQ(nullptr, reader.DeclaredPrefix(nullptr, kNs));
 }
