@@ -31,13 +31,9 @@ class PageParser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(CEKBaseBook::Init());
-    dir_ = new qx::test::TempDir();
-    epub_test::MakeFixtures("make_page_fixtures.py", dir_->path());
+    dir_ = epub_test::FixtureDir("make_page_fixtures.py");
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void TearDownTestSuite() { dir_.reset(); }
   void SetUp() override {
     book_.reset(new CEKBaseBook(Widen(*dir_ / "pages.epub").c_str(), Widen(work_.path()).c_str()));
     ASSERT_EQ(0, book_->ParseBasicInfo());
@@ -64,11 +60,10 @@ class PageParser : public ::testing::Test {
     return out;
   }
 
-  static qx::test::TempDir* dir_;
+  static inline std::unique_ptr<qx::test::TempDir> dir_;
   qx::test::TempDir work_;
   std::unique_ptr<CEKBaseBook> book_;
 };
-qx::test::TempDir* PageParser::dir_ = nullptr;
 
 // What a piece line says without the style id, which depends on registration order.
 std::string Shape(const std::string& line) {

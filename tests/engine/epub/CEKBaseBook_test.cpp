@@ -42,23 +42,18 @@ class BaseBook : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(CEKBaseBook::Init());
-    dir_ = new qx::test::TempDir();
-    epub_test::MakeFixtures("make_book_fixtures.py", dir_->path());
+    dir_ = epub_test::FixtureDir("make_book_fixtures.py");
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void TearDownTestSuite() { dir_.reset(); }
 
   std::unique_ptr<CEKBaseBook> Book(const std::string& name) {
     return std::unique_ptr<CEKBaseBook>(new CEKBaseBook(
         Widen(*dir_ / (name + ".epub")).c_str(), Widen(work_.path()).c_str()));
   }
 
-  static qx::test::TempDir* dir_;
+  static inline std::unique_ptr<qx::test::TempDir> dir_;
   qx::test::TempDir work_;
 };
-qx::test::TempDir* BaseBook::dir_ = nullptr;
 
 }  // namespace
 

@@ -23,13 +23,9 @@ namespace {
 class PackageReaders : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new qx::test::TempDir();
-    epub_test::MakeFixtures("make_epub_fixtures.py", dir_->path(), " --bomb");
+    dir_ = epub_test::FixtureDir("make_epub_fixtures.py", " --bomb");
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void TearDownTestSuite() { dir_.reset(); }
 
   // Loads a fixture book; the container lives as long as the test.
   COCFContainer* Open(const std::string& name) {
@@ -44,10 +40,9 @@ class PackageReaders : public ::testing::Test {
     return book.ReadPackageFiles(Open(name), ncx);
   }
 
-  static qx::test::TempDir* dir_;
+  static inline std::unique_ptr<qx::test::TempDir> dir_;
   std::vector<std::unique_ptr<COCFContainer>> containers_;
 };
-qx::test::TempDir* PackageReaders::dir_ = nullptr;
 
 std::wstring Str(const wchar_t* s) { return s ? s : L"(null)"; }
 

@@ -26,4 +26,11 @@ inline void MakeFixtures(const char* script, const std::string& dir, const std::
   ASSERT_EQ(0, std::system(cmd.c_str()));
 }
 
+/// A fresh folder with what `script` writes into it; a suite makes one for all its tests.
+inline std::unique_ptr<qx::test::TempDir> FixtureDir(const char* script, const std::string& args = "") {
+  auto dir = std::make_unique<qx::test::TempDir>();
+  MakeFixtures(script, dir->path(), args);
+  return dir;
+}
+
 }  // namespace epub_test
