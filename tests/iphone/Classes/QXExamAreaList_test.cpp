@@ -9,28 +9,13 @@
 #include "iphone/Classes/QXWrongControl.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/utf8.h"
 
 namespace {
 
 std::string Utf8(const std::u32string& chars) {
   std::string out;
-  for (char32_t c : chars) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (char32_t c : chars) qx::AppendUtf8(&out, static_cast<uint32_t>(c));
   return out;
 }
 
