@@ -19,38 +19,22 @@ const Font kHiFont = Font::boldSystemFont(15);
 std::vector<QXTextRange> Highlighted(const QXLabel& l) { return ColourRuns(l.attriString(), kHi); }
 
 TEST_F(QXLabelTest, KeyWordRanges) {
-  enum Kind { kFirst, kAll, kRange };
-  struct Case {
-    const char* name;
-    const char* text;
-    Kind kind;
-    std::vector<std::string> keys;
-    QXTextRange range;
-    std::vector<QXTextRange> expect;
+  using K = KeyWordCase;
+  const KeyWordCase kCases[] = {
+      {"all occurrences ignore case", "Abc abc ABC", K::kAll, {"abc"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
+      {"first occurrence of abc keeps case", "Abc abc ABC", K::kFirst, {"abc"}, {}, {{4, 3}}},
+      {"first occurrence of ABC keeps case", "Abc abc ABC", K::kFirst, {"ABC"}, {}, {{8, 3}}},
+      {"occurrences do not overlap", "aaaa", K::kAll, {"aa"}, {}, {{0, 4}}},
+      {"contained key words both apply", "abc", K::kFirst, {"ab", "abc"}, {}, {{0, 3}}},
+      {"missing and empty key words add nothing", "abc", K::kFirst, {"x", ""}, {}, {}},
+      {"Chinese and full-width letters", "学习ＡＢ，学习ａｂ", K::kAll, {"学习ａｂ"}, {}, {{0, 4}, {5, 4}}},
+      {"range past the end is ignored", "abcdefg", K::kRange, {}, {5, 3}, {}},
+      {"range up to the end is coloured", "abcdefg", K::kRange, {}, {4, 3}, {{4, 3}}},
   };
-  const Case kCases[] = {
-      {"all occurrences ignore case", "Abc abc ABC", kAll, {"abc"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
-      {"first occurrence of abc keeps case", "Abc abc ABC", kFirst, {"abc"}, {}, {{4, 3}}},
-      {"first occurrence of ABC keeps case", "Abc abc ABC", kFirst, {"ABC"}, {}, {{8, 3}}},
-      {"occurrences do not overlap", "aaaa", kAll, {"aa"}, {}, {{0, 4}}},
-      {"contained key words both apply", "abc", kFirst, {"ab", "abc"}, {}, {{0, 3}}},
-      {"missing and empty key words add nothing", "abc", kFirst, {"x", ""}, {}, {}},
-      {"Chinese and full-width letters", "学习ＡＢ，学习ａｂ", kAll, {"学习ａｂ"}, {}, {{0, 4}, {5, 4}}},
-      {"range past the end is ignored", "abcdefg", kRange, {}, {5, 3}, {}},
-      {"range up to the end is coloured", "abcdefg", kRange, {}, {4, 3}, {{4, 3}}},
-  };
-  for (const Case& c : kCases) {
+  for (const KeyWordCase& c : kCases) {
     SCOPED_TRACE(c.name);
     QXLabel l(Rect(0, 0, 200, 20));
-    l.setText(c.text);
-    if (c.kind == kFirst) l.setKeyWordTextArray(c.keys, kHiFont, kHi);
-    if (c.kind == kAll) l.setAllKeyWordTextArray(c.keys, kHiFont, kHi);
-    if (c.kind == kRange) l.setKeyWordRange(c.range, kHiFont, kHi);
-    std::vector<QXTextRange> got = Highlighted(l);
-    ASSERT_EQ(c.expect.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(c.expect[i], got[i]) << "range " << i;
-    for (const QXTextRange& r : c.expect)
-      for (size_t i = r.location; i < r.end(); ++i) EXPECT_EQ(kHiFont, *l.attriString()->fontAt(i));
+    CheckKeyWordCase(l, c, kHiFont, kHi);
   }
 }
 

@@ -31,42 +31,26 @@ int Count(const Image& img, int x0, int x1, int y0, int y1, bool (*kind)(const C
 }
 
 TEST_F(QXTextViewTest, KeyWordRanges) {
-  enum Kind { kFirst, kAll, kRange };
-  struct Case {
-    const char* name;
-    const char* text;
-    Kind kind;
-    std::vector<std::string> keys;
-    QXTextRange range;
-    std::vector<QXTextRange> expect;
-  };
-  const Case kCases[] = {
-      {"every occurrence whatever its case", "Abc abc ABC", kAll, {"abc"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
-      {"upper-case key word finds the same", "Abc abc ABC", kAll, {"ABC"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
-      {"first occurrence of abc keeps case", "Abc abc ABC", kFirst, {"abc"}, {}, {{4, 3}}},
-      {"first occurrence of ABC keeps case", "Abc abc ABC", kFirst, {"ABC"}, {}, {{8, 3}}},
-      {"occurrences inside words and lines", "xABCy\nabc", kAll, {"aBc"}, {}, {{1, 3}, {6, 3}}},
-      {"two key words", "Li Wang and WANG Li", kAll, {"wang", "li"}, {},
+  using K = KeyWordCase;
+  const KeyWordCase kCases[] = {
+      {"every occurrence whatever its case", "Abc abc ABC", K::kAll, {"abc"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
+      {"upper-case key word finds the same", "Abc abc ABC", K::kAll, {"ABC"}, {}, {{0, 3}, {4, 3}, {8, 3}}},
+      {"first occurrence of abc keeps case", "Abc abc ABC", K::kFirst, {"abc"}, {}, {{4, 3}}},
+      {"first occurrence of ABC keeps case", "Abc abc ABC", K::kFirst, {"ABC"}, {}, {{8, 3}}},
+      {"occurrences inside words and lines", "xABCy\nabc", K::kAll, {"aBc"}, {}, {{1, 3}, {6, 3}}},
+      {"two key words", "Li Wang and WANG Li", K::kAll, {"wang", "li"}, {},
        {{0, 2}, {3, 4}, {12, 4}, {17, 2}}},
-      {"contained key words both apply", "abc", kFirst, {"ab", "abc"}, {}, {{0, 3}}},
-      {"missing and empty key words add nothing", "abc", kAll, {"x", ""}, {}, {}},
-      {"Chinese names", "请王老师和李老师回答，王老师", kAll, {"王老师"}, {}, {{1, 3}, {11, 3}}},
-      {"range past the end is ignored", "abcdefg", kRange, {}, {5, 3}, {}},
-      {"range up to the end is coloured", "abcdefg", kRange, {}, {4, 3}, {{4, 3}}},
-      {"range whose end overflows is ignored", "abcdefg", kRange, {}, {2, SIZE_MAX}, {}},
+      {"contained key words both apply", "abc", K::kFirst, {"ab", "abc"}, {}, {{0, 3}}},
+      {"missing and empty key words add nothing", "abc", K::kAll, {"x", ""}, {}, {}},
+      {"Chinese names", "请王老师和李老师回答，王老师", K::kAll, {"王老师"}, {}, {{1, 3}, {11, 3}}},
+      {"range past the end is ignored", "abcdefg", K::kRange, {}, {5, 3}, {}},
+      {"range up to the end is coloured", "abcdefg", K::kRange, {}, {4, 3}, {{4, 3}}},
+      {"range whose end overflows is ignored", "abcdefg", K::kRange, {}, {2, SIZE_MAX}, {}},
   };
-  for (const Case& c : kCases) {
+  for (const KeyWordCase& c : kCases) {
     SCOPED_TRACE(c.name);
     QXTextView tv(Rect(0, 0, 200, 80));
-    tv.setText(c.text);
-    if (c.kind == kFirst) tv.setKeyWordTextArray(c.keys, kHiFont, kHi);
-    if (c.kind == kAll) tv.setAllKeyWordTextArray(c.keys, kHiFont, kHi);
-    if (c.kind == kRange) tv.setKeyWordRange(c.range, kHiFont, kHi);
-    std::vector<QXTextRange> got = Coloured(tv);
-    ASSERT_EQ(c.expect.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(c.expect[i], got[i]) << "range " << i;
-    for (const QXTextRange& r : c.expect)
-      for (size_t i = r.location; i < r.end(); ++i) EXPECT_EQ(kHiFont, *tv.attriString()->fontAt(i));
+    CheckKeyWordCase(tv, c, kHiFont, kHi);
     EXPECT_EQ(std::string(c.text), tv.text()) << "the plain text is not changed";
   }
 }
