@@ -37,12 +37,10 @@ using pictureprobe::Exists;
 using pictureprobe::Probe;
 using pictureprobe::Repeat;
 
-class AskTest : public liststest::ListsTest {
+class AskTest : public pictureprobe::AlbumTest {
  protected:
   void SetUp() override {
-    ListsTest::SetUp();
-    album_ = std::make_unique<qx::test::TempDir>();
-    ImagePickerController::setAlbumFolder(album_->path());
+    AlbumTest::SetUp();
     QXQACategory::GetInstance()->ClearTree();
     QXQuestionControl::ClearWaitingDrafts();
     server_.SetVariant("222", "qa");
@@ -53,9 +51,8 @@ class AskTest : public liststest::ListsTest {
     ASSERT_EQ(info->GetValue(), 40);
   }
   void TearDown() override {
-    ImagePickerController::setAlbumFolder("");
     screen_.reset();
-    ListsTest::TearDown();
+    AlbumTest::TearDown();
     QXQuestionControl::ClearWaitingDrafts();
     QXQACategory::GetInstance()->ClearTree();
     delete QXMyInfo::GetInstance();
@@ -79,17 +76,6 @@ class AskTest : public liststest::ListsTest {
     ASSERT_TRUE(tv->becomeFirstResponder());
     tv->insertText(text);
   }
-  size_t Count(const std::string& no) {
-    size_t n = 0;
-    for (const auto& r : server_.Requests()) n += r.Command() == no;
-    return n;
-  }
-  const qx::test::RecordedRequest* Last(const std::string& no) {
-    last_ = server_.Requests();
-    for (auto it = last_.rbegin(); it != last_.rend(); ++it)
-      if (it->Command() == no) return &*it;
-    return nullptr;
-  }
   void WaitUploads(size_t sent) {
     ASSERT_TRUE(Wait([&] { return Count("940") >= sent && QXFileUpload::GetInstance()->QueuedCount() == 0; }))
         << "notice: " << Notice();
@@ -101,30 +87,9 @@ class AskTest : public liststest::ListsTest {
     return p ? p->content : "<none>";
   }
   /// An album picture of w x h, picked through the picture button's sheet.
-  void Pick(int w, int h) {
-    const std::string name = std::to_string(w) + "x" + std::to_string(h) + ".png";
-    ASSERT_TRUE(qx::ui::Image::withColor(qx::ui::Color::rgb255(30, 140, 60), Size(w, h))->writePng(*album_ / name));
-    const auto items = ImagePickerController::albumItems();
-    const size_t index = std::find(items.begin(), items.end(), *album_ / name) - items.begin();
-    screen_->uploadimage();
-    auto sheets = qx::ui::ModalChoiceView::visible();
-    ASSERT_EQ(sheets.size(), 1u);
-    sheets[0]->clickButtonAtIndex(0);
-    qx::ui::UITestDriver::advance(1);
-    Settle();
-    ImagePickerController* picker = nullptr;
-    for (qx::ui::ViewController* vc : {static_cast<qx::ui::ViewController*>(screen_.get()),
-                                       static_cast<qx::ui::ViewController*>(nav_.get())})
-      if (!picker) picker = dynamic_cast<ImagePickerController*>(vc->presentedViewController());
-    ASSERT_TRUE(picker);
-    ASSERT_TRUE(picker->pickItemAtIndex(index));
-    qx::ui::UITestDriver::advance(0.5);
-    Settle();
-  }
+  void Pick(int w, int h) { PickFromAlbum(w, h, screen_.get(), [this] { screen_->uploadimage(); }); }
 
-  std::unique_ptr<qx::test::TempDir> album_;
   std::shared_ptr<QXQuestionControl> screen_;
-  std::vector<qx::test::RecordedRequest> last_;
 };
 
 TEST_F(AskTest, CategoryListKeepsItsIndicatorWhileTheRequestRuns) {

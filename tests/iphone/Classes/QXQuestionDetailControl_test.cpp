@@ -31,12 +31,10 @@ using pictureprobe::Exists;
 using pictureprobe::Probe;
 using pictureprobe::Repeat;
 
-class DetailScreenTest : public liststest::ListsTest {
+class DetailScreenTest : public pictureprobe::AlbumTest {
  protected:
   void SetUp() override {
-    ListsTest::SetUp();
-    album_ = std::make_unique<qx::test::TempDir>();
-    ImagePickerController::setAlbumFolder(album_->path());
+    AlbumTest::SetUp();
     qx::NotificationCenter& nc = qx::NotificationCenter::Default();
     for (const char* name : {"submit_success", "uploadheadphoto", "qarefresh"})
       nc.AddObserver(this, name, [this](const qx::Notification& n) {
@@ -46,9 +44,8 @@ class DetailScreenTest : public liststest::ListsTest {
   }
   void TearDown() override {
     qx::NotificationCenter::Default().RemoveObserver(this);
-    ImagePickerController::setAlbumFolder("");
     screen_.reset();
-    ListsTest::TearDown();
+    AlbumTest::TearDown();
   }
 
   /// Pushes the screen of question Q1 (asked by bob) over the host and waits for its answers.
@@ -74,43 +71,13 @@ class DetailScreenTest : public liststest::ListsTest {
     ASSERT_TRUE(View()->textanswer());
   }
   QXQuestionDetailView* View() { return screen_->questiondetailview(); }
-  size_t Count(const std::string& no) {
-    size_t n = 0;
-    for (const auto& r : server_.Requests()) n += r.Command() == no;
-    return n;
-  }
-  const qx::test::RecordedRequest* Last(const std::string& no) {
-    last_ = server_.Requests();
-    for (auto it = last_.rbegin(); it != last_.rend(); ++it)
-      if (it->Command() == no) return &*it;
-    return nullptr;
-  }
   void Type(const std::string& text) {
     qx::ui::TextView* tv = View()->textanswer();
     ASSERT_TRUE(tv->becomeFirstResponder());
     tv->insertText(text);
   }
   /// An album picture of w x h, picked through the photo button's sheet.
-  void Pick(int w, int h) {
-    const std::string name = std::to_string(w) + "x" + std::to_string(h) + ".png";
-    ASSERT_TRUE(qx::ui::Image::withColor(qx::ui::Color::rgb255(30, 140, 60), Size(w, h))->writePng(*album_ / name));
-    const auto items = ImagePickerController::albumItems();
-    const size_t index = std::find(items.begin(), items.end(), *album_ / name) - items.begin();
-    View()->uploadimage();
-    auto sheets = qx::ui::ModalChoiceView::visible();
-    ASSERT_EQ(sheets.size(), 1u);
-    sheets[0]->clickButtonAtIndex(0);
-    qx::ui::UITestDriver::advance(1);
-    Settle();
-    ImagePickerController* picker = nullptr;
-    for (qx::ui::ViewController* vc : {static_cast<qx::ui::ViewController*>(screen_.get()),
-                                       static_cast<qx::ui::ViewController*>(nav_.get())})
-      if (!picker) picker = dynamic_cast<ImagePickerController*>(vc->presentedViewController());
-    ASSERT_TRUE(picker);
-    ASSERT_TRUE(picker->pickItemAtIndex(index));
-    qx::ui::UITestDriver::advance(0.5);  // the picker slides away; a notice would still show
-    Settle();
-  }
+  void Pick(int w, int h) { PickFromAlbum(w, h, screen_.get(), [this] { View()->uploadimage(); }); }
   /// Waits until the queue has answered every job sent so far.
   void WaitUploads(size_t requests941) {
     ASSERT_TRUE(Wait([&] { return Count("941") >= requests941 && QXFileUpload::GetInstance()->QueuedCount() == 0; }));
@@ -123,11 +90,9 @@ class DetailScreenTest : public liststest::ListsTest {
     return *files_ / name;
   }
 
-  std::unique_ptr<qx::test::TempDir> album_;
   std::shared_ptr<QXQuestionDetailControl> screen_;
   std::vector<std::string> posted_;
   std::vector<const void*> objects_;
-  std::vector<qx::test::RecordedRequest> last_;
 };
 
 TEST_F(DetailScreenTest, CounterAndRefusals) {
