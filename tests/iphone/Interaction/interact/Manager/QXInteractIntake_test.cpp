@@ -20,6 +20,7 @@
 #include "platform/ui/controllers/alertview.h"
 #include "platform/ui/onscreen.h"
 #include "platform/ui/ui.h"
+#include "tests/iphone/Interaction/online_testutil.h"
 #include "tests/libs/business_model/bmtest.h"
 #include "tools/prosody/prosody.h"
 #include "tools/prosody/xmpppeer.h"
@@ -35,10 +36,8 @@ namespace {
 using namespace qx::ui;
 using qx::xmpp::Message;
 
-constexpr const char* kMe = "alice@localhost";
 constexpr const char* kBob = "bob@localhost";
 constexpr const char* kCarol = "carol@localhost";
-constexpr const char* kSystem = "admin@localhost";
 constexpr const char* kBobUid = "0b0b0b0b-0000-4000-8000-00000000b0b0";  // 36 characters
 
 // One stanza of fixture XML, as parsed off the wire.
@@ -52,33 +51,12 @@ std::string UserInfo(const std::string& id, const std::string& name, const std::
   return "<userinfo xmlns='xmpp:tolvane' id='" + id + "' name='" + name + "' icon='" + icon + "'/>";
 }
 
-class IntakeTest : public bmtest::ServerTest {
+class IntakeTest : public qx::im::test::OnlineTest {
  protected:
+  IntakeTest() : OnlineTest({"bob", "carol", "admin"}) {}
   void SetUp() override {
-    ServerTest::SetUp();
-    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-    Application::shared().reset();
-    Screen::reset();
-    Device::reset();
-    OnScreen::Reset();
-    QXSettings* s = QXSettings::GetInstance();
-    s->SetXMPPJid(kMe);
-    s->SetXMPPManager(kSystem);
-    std::string error;
-    xmpp = qx::test::Prosody::Shared(&error);
-    ASSERT_NE(nullptr, xmpp) << error;
-    for (const char* user : {"alice", "bob", "carol", "admin"})
-      ASSERT_TRUE(xmpp->AddUser(user, std::string(user) + "-pw"));
-    s->SetXMPPHostname(xmpp->hostPort().c_str());
-    s->SetXMPPPwd("alice-pw");
-    window = View::make<Window>();
-    window->makeKeyAndVisible();
-    handler = std::make_unique<QXXmppHandler>();
-    handler->setCAFile(xmpp->caFile());
-    bool online = false;
-    ASSERT_TRUE(handler->connectWithSuccess([&] { online = true; }, [] {}));
-    ASSERT_TRUE(Wait([&] { return online; }));
-    ASSERT_NE(nullptr, Ctx());
+    OnlineTest::SetUp();
+    if (HasFatalFailure()) return;
     intake = ViewController::make<QXInteractViewController>();
     intake->init();
     qx::NotificationCenter::Default().AddObserver(this, QXCoreDataUtils::kCountChange,
@@ -88,21 +66,13 @@ class IntakeTest : public bmtest::ServerTest {
     admin = Peer("admin");
   }
   void TearDown() override {
-    qx::NotificationCenter::Default().RemoveObserver(this);
     for (auto* p : {&bob, &carol, &admin})
       if (*p) (*p)->Disconnect();
-    if (window) window->setRootViewController(nullptr);
-    nav.reset();
+    OnlineTest::TearDown();
+  }
+  void ReleaseScreens() override {
     intake.reset();
     other.reset();
-    handler.reset();
-    window.reset();
-    ModalChoiceView::dismissAll();
-    tool::DisimissActivityIndicator();
-    OnScreen::Reset();
-    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-    Application::shared().reset();
-    ServerTest::TearDown();
   }
 
   std::unique_ptr<qx::test::XmppPeer> Peer(const std::string& user) {
@@ -110,10 +80,6 @@ class IntakeTest : public bmtest::ServerTest {
     EXPECT_TRUE(p->Connect());
     return p;
   }
-  qx::store::Context* Ctx() {
-    return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
-  }
-  bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
   template <class T>
   std::vector<T*> All(const char* format = nullptr, const QXCoreDataUtils::Args& args = {}) {
     std::vector<T*> out;
@@ -124,11 +90,6 @@ class IntakeTest : public bmtest::ServerTest {
   }
   size_t Messages(const std::string& body) {
     return All<QXMessageItem>("content == %@", {body}).size();
-  }
-  size_t Requests(const char* no) {
-    size_t n = 0;
-    for (const auto& r : server.Requests()) n += r.Command() == no;
-    return n;
   }
   // Sends a chat from bob and waits until it is stored: everything sent before it has been
   // handled by then.
@@ -155,11 +116,7 @@ class IntakeTest : public bmtest::ServerTest {
     UITestDriver::settle();
   }
 
-  qx::test::Prosody* xmpp = nullptr;
-  std::unique_ptr<QXXmppHandler> handler;
   std::shared_ptr<QXInteractViewController> intake, other;
-  std::shared_ptr<Window> window;
-  std::shared_ptr<NavigationController> nav;
   std::unique_ptr<qx::test::XmppPeer> bob, carol, admin;
   int counts = 0;
 };

@@ -22,6 +22,7 @@
 #include "platform/ui/ui.h"
 #include "platform/xmpp/stanza.h"
 #include "tests/iphone/Interaction/interact/SystemMessage/sysmessage_testutil.h"
+#include "tests/iphone/Interaction/online_testutil.h"
 #include "tests/libs/business_model/bmtest.h"
 #include "tools/prosody/prosody.h"
 #include "tools/prosody/xmpppeer.h"
@@ -37,8 +38,6 @@ namespace {
 using namespace qx::ui;
 using qx::sysmessage::test::Notice;
 
-constexpr const char* kMe = "alice@localhost";
-constexpr const char* kSystem = "admin@localhost";
 const std::string kReading = "reading@conference.localhost";
 const std::string kMaths = "maths@conference.localhost";
 
@@ -58,54 +57,20 @@ Notice Apply(const std::string& roomId, const std::string& applicant) {
   return n;
 }
 
-class SysAnswerTest : public bmtest::ServerTest {
+class SysAnswerTest : public qx::im::test::OnlineTest {
  protected:
+  SysAnswerTest() : OnlineTest({"carol"}) {}
   void SetUp() override {
-    ServerTest::SetUp();
-    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-    Application::shared().reset();
-    Screen::reset();
-    Device::reset();
-    OnScreen::Reset();
-    QXSettings* s = QXSettings::GetInstance();
-    s->SetXMPPJid(kMe);
-    s->SetXMPPManager(kSystem);
-    std::string error;
-    xmpp = qx::test::Prosody::Shared(&error);
-    ASSERT_NE(nullptr, xmpp) << error;
-    for (const char* user : {"alice", "carol"}) ASSERT_TRUE(xmpp->AddUser(user, std::string(user) + "-pw"));
-    s->SetXMPPHostname(xmpp->hostPort().c_str());
-    s->SetXMPPPwd("alice-pw");
-    window = View::make<Window>();
-    window->makeKeyAndVisible();
-    handler = std::make_unique<QXXmppHandler>();
-    handler->setCAFile(xmpp->caFile());
-    bool online = false;
-    ASSERT_TRUE(handler->connectWithSuccess([&] { online = true; }, [] {}));
-    ASSERT_TRUE(Wait([&] { return online; }));
-    ASSERT_NE(nullptr, Ctx());
+    OnlineTest::SetUp();
+    if (HasFatalFailure()) return;
     carol = std::make_unique<qx::test::XmppPeer>(*xmpp, "carol", "carol-pw");
     ASSERT_TRUE(carol->Connect());
   }
   void TearDown() override {
-    qx::NotificationCenter::Default().RemoveObserver(this);
     if (carol) carol->Disconnect();
-    if (window) window->setRootViewController(nullptr);
-    nav.reset();
-    screen.reset();
-    handler.reset();
-    window.reset();
-    ModalChoiceView::dismissAll();
-    tool::DisimissActivityIndicator();
-    OnScreen::Reset();
-    XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
-    Application::shared().reset();
-    ServerTest::TearDown();
+    OnlineTest::TearDown();
   }
-  qx::store::Context* Ctx() {
-    return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
-  }
-  bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  void ReleaseScreens() override { screen.reset(); }
   void Save() {
     std::string error;
     ASSERT_TRUE(Ctx()->Save(&error)) << error;
@@ -140,11 +105,6 @@ class SysAnswerTest : public bmtest::ServerTest {
     UITestDriver::advance(1);
     ASSERT_EQ(screen.get(), nav->topViewController()) << "the detail closes";
   }
-  size_t Requests(const char* no) {
-    size_t n = 0;
-    for (const auto& r : server.Requests()) n += r.Command() == no;
-    return n;
-  }
   std::string Form830() {
     for (const auto& r : server.Requests())
       if (r.Command() == "830")
@@ -159,11 +119,7 @@ class SysAnswerTest : public bmtest::ServerTest {
     return QXCoreDataUtils::existManagedObject(QXGroupItem::Desc().name, "roomJID == %@", {room});
   }
 
-  qx::test::Prosody* xmpp = nullptr;
-  std::unique_ptr<QXXmppHandler> handler;
   std::unique_ptr<qx::test::XmppPeer> carol;
-  std::shared_ptr<Window> window;
-  std::shared_ptr<NavigationController> nav;
   std::shared_ptr<QXSysMessageViewController> screen;
 };
 
