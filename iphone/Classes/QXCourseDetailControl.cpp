@@ -11,6 +11,7 @@
 
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXClassInfoControl.h"
+#include "iphone/Classes/QXToolbarButton.h"
 #include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxcourseinfo.h"
@@ -96,11 +97,7 @@ void QXCourseDetailControl::createTabbar() {
       {&btnshare, 240, "share_n", "share_h", "share_d", &QXCourseDetailControl::gotoShare, false},
   };
   for (const Spec& s : kButtons) {
-    auto b = View::make<ComplexButton>(Rect(s.x, 5, 80, 40));
-    b->setTitleColor(Color::gray(), StateNormal);
-    b->setTitleColor(Color::rgb255(6, 92, 198), StateHighlighted);
-    b->setImage(Image::named(s.normal), StateNormal);
-    b->setImage(Image::named(s.highlighted), StateHighlighted);
+    auto b = MakeToolbarButton(Rect(s.x, 5, 80, 40), nullptr, s.normal, s.highlighted);
     if (s.disabled) b->setImage(Image::named(s.disabled), StateDisabled);
     auto action = s.action;
     b->addTarget(this, TouchUpInside, [this, action](Control&) { (this->*action)(); });

@@ -8,6 +8,7 @@
 #include "iphone/Classes/QXAnswerTableViewCell.h"
 #include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXQuestionTableViewCell.h"
+#include "iphone/Classes/QXToolbarButton.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/qxglobal.h"
@@ -158,12 +159,7 @@ void QXOneAnswerController::BuildBottomBar() {
   if (ImagePtr bk = Image::named("bottombk")) bottomBar_->setBackgroundColor(Color::pattern(bk));
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto make = [&](double x, const char* key, const char* normal, const char* pressed, void (QXOneAnswerController::*act)()) {
-    auto b = View::make<ComplexButton>(Rect(x, 0, 80, 44));
-    b->setTitle(L(key), StateNormal);
-    b->setTitleColor(Color::gray(), StateNormal);
-    b->setTitleColor(Color::rgb255(6, 92, 198), StateHighlighted);
-    b->setImage(Image::named(normal), StateNormal);
-    b->setImage(Image::named(pressed), StateHighlighted);
+    auto b = MakeToolbarButton(Rect(x, 0, 80, 44), key, normal, pressed);
     b->addTarget(this, TouchUpInside, [weak, act](Control&) {
       if (auto self = std::static_pointer_cast<QXOneAnswerController>(weak.lock())) ((*self).*act)();
     });

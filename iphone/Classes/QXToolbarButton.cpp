@@ -9,7 +9,7 @@ using namespace qx::ui;
 std::shared_ptr<ComplexButton> MakeToolbarButton(const Rect& frame, const char* title,
                                                  const char* normal, const char* pressed) {
   auto b = View::make<ComplexButton>(frame);
-  b->setTitle(qx::LocalizedString(title));
+  if (title) b->setTitle(qx::LocalizedString(title));
   b->setTitleColor(Color::gray());
   b->setTitleColor(Color::rgb255(6, 92, 198), StateHighlighted);
   b->setImage(Image::named(normal));

@@ -5,6 +5,7 @@
 
 #include "iphone/Classes/ComplexButton.h"
 
-/// `title` is a strings-table key; `normal` and `pressed` are image names.
+/// `title` is a strings-table key (null for a picture only); `normal` and `pressed` are image
+/// names.
 std::shared_ptr<ComplexButton> MakeToolbarButton(const qx::ui::Rect& frame, const char* title,
                                                  const char* normal, const char* pressed);
