@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/QXTrainListTableViewCell.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainlist.h"
-#include "platform/foundation/bundle.h"
-#include "platform/foundation/stringformat.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 
@@ -87,18 +86,7 @@ void QXTrainApplyView::didSelectRowAtIndexPath(TableView& tv, const IndexPath& i
   NavigationController* nav = from ? from->navigationController() : nullptr;
   if (!nav) return;
   auto screen = ViewController::make<QXTrainContentViewController>();
-  QXTrainBaseItem& it = screen->item;
-  it.sID = item.id;
-  it.title = item.title;
-  it.organizer = qx::FormatText(qx::LocalizedString("train_organizer"), {item.organizer});
-  it.business = qx::FormatText(qx::LocalizedString("train_business"), {item.business});
-  it.address = qx::FormatText(qx::LocalizedString("train_address"), {item.address});
-  it.category = qx::FormatText(qx::LocalizedString("train_category"), {item.category});
-  it.state = item.flag;
-  it.audit = item.state;
-  it.roomJid = item.roomjid;
-  it.roomid = item.roomid;
-  it.roompwd = item.roompwd;
+  FillTrainBaseItem(screen->item, item);
   screen->setTitle(item.title);
   screen->trainListView = std::static_pointer_cast<QXTrainApplyView>(self());
   nav->pushViewController(screen, true);
