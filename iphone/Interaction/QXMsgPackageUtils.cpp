@@ -22,6 +22,27 @@ qx::store::Context* Store() {
 
 QXUserItem* Me() { return XMPPChatMessageCoreDataStorage::sharedInstance()->currUser(); }
 
+// A new message of ours, stamped now; `address` sets what differs between the chat types (the
+// addressee and our id, given as `uid`) before the stamp, which looks at earlier messages.
+template <class Item, class Address>
+Item* InsertOwn(const std::string& toJid, int chatType, Address address) {
+  qx::store::Context* ctx = Store();
+  if (!ctx) return nullptr;
+  QXUserItem* me = Me();
+  auto* m = ctx->Insert<Item>();
+  m->setFromJID(QXSettings::GetInstance()->GetXMPPJid());
+  m->setFromName(me ? me->name() : std::string());
+  m->setIsFromMe(true);
+  m->setMID(QXMsgPackageUtils::newMessageId());
+  address(m, me ? me->uid() : std::string());
+  m->setIcon(me ? me->icon() : std::string());
+  m->setSent(0);
+  double now = static_cast<double>(qx::Clock::WallSeconds());
+  m->setSendTime(now);
+  m->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(toJid, chatType, now));
+  return m;
+}
+
 // Saves a new message; on failure the message and its part leave the context again.
 QXBaseItem* SaveNew(qx::store::Context* ctx, QXBaseItem* message, qx::store::Object* part) {
   std::string error;
@@ -112,45 +133,21 @@ std::string QXMsgPackageUtils::newMessageId() {
 
 QXMessageItem* QXMsgPackageUtils::packageMessageWithToName(const std::string& toName,
                                                            const std::string& toJid, int chatType) {
-  qx::store::Context* ctx = Store();
-  if (!ctx) return nullptr;
-  QXUserItem* me = Me();
-  auto* m = ctx->Insert<QXMessageItem>();
-  m->setFromJID(QXSettings::GetInstance()->GetXMPPJid());
-  m->setFromName(me ? me->name() : std::string());
-  m->setIsFromMe(true);
-  m->setMID(newMessageId());
-  m->setToName(toName);
-  m->setToJID(toJid);
-  m->setUID(me ? me->uid() : std::string());
-  m->setIcon(me ? me->icon() : std::string());
-  m->setSent(0);
-  double now = static_cast<double>(qx::Clock::WallSeconds());
-  m->setSendTime(now);
-  m->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(toJid, chatType, now));
-  return m;
+  return InsertOwn<QXMessageItem>(toJid, chatType, [&](QXMessageItem* m, const std::string& uid) {
+    m->setToName(toName);
+    m->setToJID(toJid);
+    m->setUID(uid);
+  });
 }
 
 QXGroupMessageItem* QXMsgPackageUtils::packageGroupMessageWithToName(const std::string& toName,
                                                                      const std::string& toJid,
                                                                      int chatType) {
-  qx::store::Context* ctx = Store();
-  if (!ctx) return nullptr;
-  QXUserItem* me = Me();
-  auto* m = ctx->Insert<QXGroupMessageItem>();
-  m->setFromJID(QXSettings::GetInstance()->GetXMPPJid());
-  m->setFromName(me ? me->name() : std::string());
-  m->setIsFromMe(true);
-  m->setMID(newMessageId());
-  m->setFromID(me ? me->uid() : std::string());
-  m->setRoomName(toName);
-  m->setRoomJID(toJid);
-  m->setIcon(me ? me->icon() : std::string());
-  m->setSent(0);
-  double now = static_cast<double>(qx::Clock::WallSeconds());
-  m->setSendTime(now);
-  m->setIsShowSendTime(QXCoreDataUtils::isRequireSortMsgWithJid(toJid, chatType, now));
-  return m;
+  return InsertOwn<QXGroupMessageItem>(toJid, chatType, [&](QXGroupMessageItem* m, const std::string& uid) {
+    m->setFromID(uid);
+    m->setRoomName(toName);
+    m->setRoomJID(toJid);
+  });
 }
 
 QXCourseMessageItem* QXMsgPackageUtils::packageCourseMessageWithCourse(const TBrowserItem* course) {
