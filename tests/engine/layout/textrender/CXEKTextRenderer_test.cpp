@@ -382,39 +382,9 @@ std::wstring Book(size_t length) {
   return out;
 }
 
-/// Compares the page with its golden picture (QX_UPDATE_GOLDEN=1 rewrites it first): at most
-/// one pixel in a hundred may differ by more than a quarter of the range in a channel.
 void ExpectGolden(Page& page, const std::string& name) {
-  const char* src = std::getenv("QX_SOURCE_DIR");
-  const std::string path =
-      std::string(src ? src : QX_SOURCE_DIR) + "/tests/engine/layout/textrender/goldens/" + name + ".png";
-  const int w = page.bmp.width, h = page.bmp.height;
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(page.words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
-    cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
-  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(golden)) << path;
-  ASSERT_EQ(w, cairo_image_surface_get_width(golden));
-  ASSERT_EQ(h, cairo_image_surface_get_height(golden));
-  cairo_surface_flush(golden);
-  const unsigned char* data = cairo_image_surface_get_data(golden);
-  const int stride = cairo_image_surface_get_stride(golden);
-  long differing = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint32_t g = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
-      const uint32_t d = page.At(x, y);
-      for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(static_cast<int>((g >> shift) & 0xFF) -
-                     static_cast<int>((d >> shift) & 0xFF)) > 64) {
-          ++differing;
-          break;
-        }
-    }
-  cairo_surface_destroy(golden);
-  EXPECT_LE(differing, static_cast<long>(w) * h / 100) << path;
+  text_test::ExpectGoldenPage(page.words, page.bmp.width, page.bmp.height,
+                              "tests/engine/layout/textrender/goldens/" + name + ".png");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace {
 
+using text_test::ExpectGoldenPage;
 using text_test::Parsed;
 using text_test::RecordingDevice;
 using text_test::Res;
@@ -29,41 +30,9 @@ std::string Page(const char* dirs, bool upward = false) {
              "><TextCode " + cjk + ">\u6c49\u5b57\u6392\u7248</TextCode></Text>");
 }
 
-/// Compares the page with its golden picture (QX_UPDATE_GOLDEN=1 rewrites it first): at most
-/// one pixel in a hundred may differ by more than a quarter of the range in a channel.
 void ExpectGolden(RecordingDevice& dev, const std::string& name) {
-  const char* src = std::getenv("QX_SOURCE_DIR");
-  const std::string path = std::string(src ? src : QX_SOURCE_DIR) +
-                           "/tests/engine/page/text/goldens/" + name + ".png";
-  const int w = dev.bmp.width, h = dev.bmp.height;
-  cairo_surface_t* page = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(dev.words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
-  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
-    cairo_surface_write_to_png(page, path.c_str());
-  cairo_surface_destroy(page);
-  cairo_surface_t* golden = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(golden)) << path;
-  ASSERT_EQ(w, cairo_image_surface_get_width(golden));
-  ASSERT_EQ(h, cairo_image_surface_get_height(golden));
-  cairo_surface_flush(golden);
-  const unsigned char* data = cairo_image_surface_get_data(golden);
-  const int stride = cairo_image_surface_get_stride(golden);
-  long differing = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t g = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
-      const uint32_t d = dev.At(x, y);
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int a = (g >> shift) & 0xFF, b = (d >> shift) & 0xFF;
-        if (std::abs(a - b) > 64) {
-          ++differing;
-          break;
-        }
-      }
-    }
-  }
-  cairo_surface_destroy(golden);
-  EXPECT_LE(differing, static_cast<long>(w) * h / 100) << path;
+  ExpectGoldenPage(dev.words, dev.bmp.width, dev.bmp.height,
+                   "tests/engine/page/text/goldens/" + name + ".png");
 }
 
 __DK_MATRIX Zoom(double z) {

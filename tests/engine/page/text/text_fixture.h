@@ -14,8 +14,13 @@
 #include "engine/xml/parse/CXPLParserTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
+#include "tests/support/testenv.h"
+
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,5 +120,40 @@ class RecordingDevice : public CCPKSkiaOutputSystem {
   std::vector<uint32_t> words;
   __DK_OUTPUTBITMAP bmp;
 };
+
+/// Compares a page of `w` x `h` RGB words with its golden picture at `path` (from the source
+/// tree; QX_UPDATE_GOLDEN=1 rewrites it first): at most one pixel in a hundred may differ by
+/// more than a quarter of the range in a channel.
+inline void ExpectGoldenPage(std::vector<uint32_t>& words, int w, int h, const std::string& path) {
+  const std::string file = qx::test::SourceDir() + "/" + path;
+  cairo_surface_t* page = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
+  if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
+    cairo_surface_write_to_png(page, file.c_str());
+  cairo_surface_destroy(page);
+  cairo_surface_t* golden = cairo_image_surface_create_from_png(file.c_str());
+  ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(golden)) << file;
+  ASSERT_EQ(w, cairo_image_surface_get_width(golden));
+  ASSERT_EQ(h, cairo_image_surface_get_height(golden));
+  cairo_surface_flush(golden);
+  const unsigned char* data = cairo_image_surface_get_data(golden);
+  const int stride = cairo_image_surface_get_stride(golden);
+  long differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t g = *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x);
+      const uint32_t d = words[static_cast<size_t>(y) * w + x];
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int a = (g >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+        if (std::abs(a - b) > 64) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  cairo_surface_destroy(golden);
+  EXPECT_LE(differing, static_cast<long>(w) * h / 100) << file;
+}
 
 }  // namespace text_test
