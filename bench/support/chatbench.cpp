@@ -1,38 +1,20 @@
 // The chat benchmarks' shared set-up and clean-up.
 #include "bench/support/chatbench.h"
 
-#include <stdlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
-#include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
 
 namespace qx::bench {
 
-std::string MemoryDataRoot(const char* name) {
-  std::string shm = std::string("/dev/shm/") + name + ".XXXXXX";
-  std::string tmp = std::string("/tmp/") + name + ".XXXXXX";
-  const char* dir = mkdtemp(shm.data());
-  if (!dir) dir = mkdtemp(tmp.data());
-  if (!dir) return "";
-  qx::SetDataRoot(dir);
-  return dir;
-}
-
 std::unique_ptr<QXXmppHandler> ConnectBenchHandler(const qx::test::Prosody& server) {
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  s->SetXMPPHostname(server.hostPort().c_str());
-  s->SetXMPPJid("bench@localhost");
-  s->SetXMPPPwd("bench-pw");
-  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+  SetChatUser("bench@localhost");
+  QXSettings::GetInstance()->SetXMPPHostname(server.hostPort().c_str());
+  QXSettings::GetInstance()->SetXMPPPwd("bench-pw");
   qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kWiFi);
   auto handler = std::make_unique<QXXmppHandler>();
   handler->setCAFile(server.caFile());

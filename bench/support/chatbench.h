@@ -1,21 +1,17 @@
-// Set-up the chat benchmarks share: a memory-backed data root, the handler signed in as
-// "bench" on a prosody of the benchmark's own, and the clean-up after the runs.
+// Set-up the chat benchmarks over a server share: the handler signed in as "bench" on a
+// prosody of the benchmark's own, and the clean-up after the runs.
 #pragma once
 #include <memory>
 #include <string>
 
+#include "bench/support/chatstore.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "tools/prosody/prosody.h"
 
 namespace qx::bench {
 
-/// A new folder made the data root, under /dev/shm when there is one (our side stores, the
-/// anchor writes little, so disk flushes would be measured against nothing), else under
-/// /tmp; name is its prefix. "" when none can be made.
-std::string MemoryDataRoot(const char* name);
-
-/// A handler signed in as bench@localhost ("bench-pw") on server, the settings and session
-/// set for user "bench" and the network reachable. Null, with the reason on stderr, when it
+/// A handler signed in as bench@localhost ("bench-pw") on server, SetChatUser done and the
+/// network reachable. Null, with the reason on stderr, when it
 /// is not authenticated within 30 s. Settings a run needs more of are set before the call.
 std::unique_ptr<QXXmppHandler> ConnectBenchHandler(const qx::test::Prosody& server);
 

@@ -161,7 +161,7 @@ BENCHMARK(BM_GlooxSendTexts)->Iterations(1)->UseRealTime()->Unit(benchmark::kMil
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  g_dir = qx::bench::MemoryDataRoot("qxmsgbench");
+  g_dir = qx::bench::NewChatRoot("qxmsgbench", true);
   if (g_dir.empty()) return 1;
   g_picture = Drawn(4000, 3000);
   if (!g_picture->writePng(g_dir + "/in.png")) return 1;

@@ -292,7 +292,7 @@ BENCHMARK(BM_OursRoomHistory)->Iterations(1)->UseRealTime()->Unit(benchmark::kMi
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  g_dir = qx::bench::MemoryDataRoot("qxintakebench");
+  g_dir = qx::bench::NewChatRoot("qxintakebench", true);
   if (g_dir.empty()) return 1;
 
   std::string error;

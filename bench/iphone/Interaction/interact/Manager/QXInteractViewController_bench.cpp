@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/chatstore.h"
 #include "bench/support/ratio.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/Manager/QXInteractCell.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
-#include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/label.h"
@@ -125,18 +124,7 @@ void BM_InteractList(benchmark::State& state) {
 }
 
 void BM_SqliteListAnchor(benchmark::State& state) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(g_storeFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    g_failed = true;
-    return state.SkipWithError("cannot open the store");
-  }
-  for (auto _ : state)
-    if (const char* e = AnchorList(db)) {
-      g_failed = true;
-      state.SkipWithError(e);
-      break;
-    }
-  sqlite3_close(db);
+  qx::bench::RunOnStore(state, g_storeFile, AnchorList);
 }
 
 BENCHMARK(BM_InteractList)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -147,16 +135,10 @@ BENCHMARK(BM_SqliteListAnchor)->UseRealTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  char tmpl[] = "/tmp/qxinteractbench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  qx::SetDataRoot(dir);
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  s->SetXMPPJid("bench@localhost");
-  s->SetXMPPManager("admin@localhost");
-  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+  const std::string dir = qx::bench::NewChatRoot("qxinteractbench", false);
+  if (dir.empty()) return 1;
+  qx::bench::SetChatUser("bench@localhost");
+  QXSettings::GetInstance()->SetXMPPManager("admin@localhost");
   if (!Seed()) {
     std::fprintf(stderr, "could not fill the chat store\n");
     return 1;

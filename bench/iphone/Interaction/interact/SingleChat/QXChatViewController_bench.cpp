@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/chatstore.h"
 #include "bench/support/ratio.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "platform/foundation/dataroot.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/ui.h"
 
@@ -128,18 +126,7 @@ void RunOurs(benchmark::State& state, Conversation& c) {
 }
 
 void RunAnchor(benchmark::State& state, const Conversation& c) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(g_storeFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    g_failed = true;
-    return state.SkipWithError("cannot open the store");
-  }
-  for (auto _ : state)
-    if (const char* e = Anchor(db, c)) {
-      g_failed = true;
-      state.SkipWithError(e);
-      break;
-    }
-  sqlite3_close(db);
+  qx::bench::RunOnStore(state, g_storeFile, [&c](sqlite3* db) { return Anchor(db, c); });
 }
 
 void BM_OpenChat10k(benchmark::State& s) { RunOurs(s, g_small); }
@@ -157,15 +144,9 @@ BENCHMARK(BM_SqliteOpen100k)->UseRealTime()->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   qx::RunLoop::Main().BindToCurrentThread();
-  char tmpl[] = "/tmp/qxchatopenbench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  qx::SetDataRoot(dir);
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  s->SetXMPPJid(kMe);
-  QXGlobal::TheOne()->SetSessionID(QXString("sid"));
+  const std::string dir = qx::bench::NewChatRoot("qxchatopenbench", false);
+  if (dir.empty()) return 1;
+  qx::bench::SetChatUser(kMe);
   if (!Seed()) {
     std::fprintf(stderr, "could not fill the chat store\n");
     return 1;
