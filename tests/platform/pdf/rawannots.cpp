@@ -2,8 +2,6 @@
 #include "tests/platform/pdf/rawannots.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace qx::testpdf {
@@ -65,27 +63,6 @@ bool WriteWithForeignAnnots(const std::string& path, int pages, const std::vecto
     if (annots) annots->push_back(f.second);
   }
   return WriteObjects(path, objects);
-}
-
-bool WriteObjects(const std::string& path, const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream file(path, std::ios::binary);
-  file << out;
-  return static_cast<bool>(file);
 }
 
 std::string ObjectText(const std::string& bytes, int num) {

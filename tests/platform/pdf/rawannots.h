@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/pdf/pdfobjects.h"
+
 namespace qx::testpdf {
 
 struct ForeignAnnots {
@@ -22,10 +24,6 @@ struct ForeignAnnots {
 /// the file was not written.
 bool WriteWithForeignAnnots(const std::string& path, int pages, const std::vector<int>& foreignOn,
                             std::vector<ForeignAnnots>* annots = nullptr);
-
-/// A PDF of the given object bodies, numbered from 1 (object 1 is the catalog), with its
-/// cross-reference table: for books a test shapes by hand.
-bool WriteObjects(const std::string& path, const std::vector<std::string>& objects);
 
 /// The text of object `num` as it stands at its last definition in the file ("" when absent):
 /// from "num 0 obj" to "endobj".

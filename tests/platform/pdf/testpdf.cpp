@@ -2,6 +2,8 @@
 // again by any reader at the boxes cairo measured.
 #include "tests/platform/pdf/testpdf.h"
 
+#include "tests/platform/pdf/pdfobjects.h"
+
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -10,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace qx::testpdf {
@@ -147,24 +148,7 @@ bool WriteCropped(const std::string& path, double width, double height,
     objects.push_back("<< /Type /FontDescriptor /FontName /" + face +
                       " /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900"
                       " /Descent -200 /CapHeight 700 /StemV 80 >>");
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t off : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream f(path, std::ios::binary);
-  f << out;
-  return static_cast<bool>(f);
+  return WriteObjects(path, objects);
 }
 
 bool Encrypt(const std::string& in, const std::string& out, const std::string& user,
