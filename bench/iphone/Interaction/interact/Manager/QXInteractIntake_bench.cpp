@@ -228,22 +228,37 @@ sqlite3* OpenRaw() {
   return db;
 }
 
-void BM_GlooxOneToOne(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    sqlite3* db = OpenRaw();
-    auto raw = std::make_unique<Raw>(db);
-    const bool up = raw->Up();
-    raw->setPresence(gloox::Presence::Available, 0);
-    state.ResumeTiming();
-    SendTexts("raw@localhost", "g");
-    while (up && !raw->down && raw->texts < kTexts)
-      if (raw->recv(1000 * 1000) != gloox::ConnNoError) break;
-    const bool ok = raw->texts == kTexts && !raw->failed;
-    state.PauseTiming();
+// The anchor's client signed in on a fresh store of its own; made and ended untimed.
+struct RawSession {
+  RawSession() : db(OpenRaw()), raw(std::make_unique<Raw>(db)), up(raw->Up()) {}
+  ~RawSession() {
     raw->disconnect();
     raw.reset();
     sqlite3_close(db);
+  }
+  /// Reads until done() or the connection ends.
+  template <class Done>
+  void ReadUntil(Done done) {
+    while (up && !raw->down && !done())
+      if (raw->recv(1000 * 1000) != gloox::ConnNoError) break;
+  }
+  sqlite3* db;
+  std::unique_ptr<Raw> raw;
+  bool up;
+};
+
+void BM_GlooxOneToOne(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<RawSession>();
+    Raw* raw = session->raw.get();
+    raw->setPresence(gloox::Presence::Available, 0);
+    state.ResumeTiming();
+    SendTexts("raw@localhost", "g");
+    session->ReadUntil([raw] { return raw->texts >= kTexts; });
+    const bool ok = raw->texts == kTexts && !raw->failed;
+    state.PauseTiming();
+    session.reset();
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
@@ -255,9 +270,8 @@ void BM_GlooxOneToOne(benchmark::State& state) {
 void BM_GlooxRoomHistory(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
-    sqlite3* db = OpenRaw();
-    auto raw = std::make_unique<Raw>(db);
-    const bool up = raw->Up();
+    auto session = std::make_unique<RawSession>();
+    Raw* raw = session->raw.get();
     state.ResumeTiming();
     for (int i = 0; i < kRooms; ++i) {
       auto* p = new gloox::Tag("presence");
@@ -265,14 +279,11 @@ void BM_GlooxRoomHistory(benchmark::State& state) {
       new gloox::Tag(p, "x", "xmlns", "http://jabber.org/protocol/muc");
       raw->send(p);
     }
-    while (up && !raw->down && raw->subjects < kRooms)
-      if (raw->recv(1000 * 1000) != gloox::ConnNoError) break;
+    session->ReadUntil([raw] { return raw->subjects >= kRooms; });
     const bool ok = raw->subjects == kRooms && !raw->failed;
     g_history = raw->history;
     state.PauseTiming();
-    raw->disconnect();
-    raw.reset();
-    sqlite3_close(db);
+    session.reset();
     state.ResumeTiming();
     if (!ok) {
       g_failed = true;
