@@ -12,6 +12,7 @@
 #include "iphone/Classes/QXTitleController.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/ui.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
@@ -38,6 +39,10 @@ size_t CountOf(const qx::test::TestServer& server, const char* no) {
 
 class PersonTest : public MainFrameTest {
  protected:
+  void TearDown() override {
+    MainFrameTest::TearDown();
+    QXNetConnMgr::Instance()->SetTimeout(QXNetConnMgr::kDefaultTimeoutSec);
+  }
   /// Signs in, selects the "我的" tab and waits for its first profile.
   QXPersonController* Show() {
     if (!SignIn() || !Main() || !Main()->mycenterController) return nullptr;
@@ -145,6 +150,7 @@ TEST_F(PersonTest, RefreshButtonUnderFaults) {
   ASSERT_NE(nullptr, p);
   server_.ClearRequests();
   server_.FailCommand("600", qx::test::Fault::Silence());
+  QXNetConnMgr::Instance()->SetTimeout(1);  // the silence ends in a time-out soon
   p->btnRefresh->sendActions(TouchUpInside);
   EXPECT_TRUE(p->isUpdating());
   EXPECT_FALSE(p->btnRefresh->hasActions(TouchUpInside)) << "the button rests while a refresh runs";
