@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "iphone/Classes/QXLabel.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/observation.h"
 #include "platform/ui/renderer.h"
@@ -46,6 +47,10 @@ struct Jumps {
 
 class CardTest : public ExamScreenTest {
  protected:
+  void TearDown() override {
+    ExamScreenTest::TearDown();
+    QXNetConnMgr::Instance()->SetTimeout(QXNetConnMgr::kDefaultTimeoutSec);
+  }
   std::shared_ptr<QXExamInfoControl> OpenExam(int n, int answered, const std::string& oper = "start") {
     server_.SetReply("723", ExamReply(n));
     Opening o;
@@ -255,6 +260,8 @@ TEST_F(CardTest, AFailedHandInKeepsTheCardAndItsAnswers) {
       {"session busy",
        [this](QXExamInfoControl& s) {
          server_.FailCommand("730", qx::test::Fault::Silence());
+         // The held commit ends in its time-out before the card settles: soon, not in 30 s.
+         QXNetConnMgr::Instance()->SetTimeout(2);
          s.handler()->Commit();  // holds the session
        }},
   };
