@@ -10,12 +10,10 @@
 #include <string>
 
 #include "bench/support/bigfile.h"
+#include "bench/support/learnserver.h"
 #include "bench/support/ratio.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/tool.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/testdriver.h"
@@ -125,12 +123,7 @@ int main(int argc, char** argv) {
                     "<item id=\"u9\" name=\"张三\" mobilenumber=\"13900000009\" organization=\"总部\" "
                     "department=\"研发部\" jid=\"u9@example.com\"/></root>");
     server.FailCommand("410", qx::test::Fault::Delay(kDelayMs), qx::test::TestServer::kForever);
-    QXSettings* s = QXSettings::GetInstance();
-    s->SetServerUrl(server.Url("/learn").c_str());
-    s->SetCustomer("bench");
-    s->SetUserName("bench");
-    QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
-    QXGlobal::TheOne()->SetSessionID(QXString("S1"));
+    qx::bench::UseLearningServer(server);
 
     Screen::usePhone(true, 2);
     auto window = View::make<Window>();

@@ -6,12 +6,10 @@
 #include <string>
 
 #include "bench/support/bigfile.h"
+#include "bench/support/learnserver.h"
 #include "bench/support/ratio.h"
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/account/qxfileupload.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/runloop.h"
 #include "tools/testserver/testserver.h"
 
@@ -92,12 +90,7 @@ int main(int argc, char** argv) {
     qx::test::TestServer server;
     if (!server.Start()) return 1;
     g_server = &server;
-    QXSettings* s = QXSettings::GetInstance();
-    s->SetServerUrl(server.Url("/learn").c_str());
-    s->SetCustomer("bench");
-    s->SetUserName("bench");
-    QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
-    QXGlobal::TheOne()->SetSessionID(QXString("S1"));
+    qx::bench::UseLearningServer(server);
     const bool ok = qx::bench::RunWithRatios({{"BM_QueueUpload/real_time", "BM_CurlUpload/real_time"}});
     rc = g_failed || !ok ? 1 : 0;
     delete QXFileUpload::GetInstance();

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "bench/support/bigfile.h"
+#include "bench/support/learnserver.h"
 #include "bench/support/ratio.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "libs/business_model/content/qxcoursedownload.h"
-#include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxsettings.h"
-#include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/runloop.h"
@@ -102,12 +100,7 @@ int main(int argc, char** argv) {
   server.SetFilesDir(g_dir);
   if (!server.Start()) return 1;
   g_server = &server;
-  QXSettings* s = QXSettings::GetInstance();
-  s->SetServerUrl(server.Url("/learn").c_str());
-  s->SetCustomer("bench");
-  s->SetUserName("bench");
-  QXNetConnMgr::Instance()->SetLearningHost("127.0.0.1");
-  QXGlobal::TheOne()->SetSessionID(QXString("S1"));
+  qx::bench::UseLearningServer(server);
   if (!QXCourseDownload::GetInstance()->LoadFromFile()) return 1;
 
   // The screen on a window, as the user sees it while the course downloads.
