@@ -11,6 +11,7 @@
 
 #include "bench/support/bigfile.h"
 #include "bench/support/learnserver.h"
+#include "bench/support/curlbody.h"
 #include "bench/support/ratio.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/tool.h"
@@ -76,23 +77,14 @@ void BM_TenKeystrokes(benchmark::State& state) {
   }
 }
 
-size_t Collect(char* p, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(p, size * n);
-  return size * n;
-}
-
 void BM_CurlLastQueryAlone(benchmark::State& state) {
   if (g_last.url.empty()) {
     state.SkipWithError("no query recorded to fetch");
     return;
   }
   std::string body;
-  CURL* e = curl_easy_init();
-  curl_easy_setopt(e, CURLOPT_URL, g_last.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROXY, "");
+  CURL* e = qx::bench::CreateEasyFetch(g_last.url, &body);
   if (g_last.method == "POST") curl_easy_setopt(e, CURLOPT_POSTFIELDS, g_last.body.c_str());
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
   for (auto _ : state) {
     body.clear();
     if (curl_easy_perform(e) != CURLE_OK || body.find("13900000009") == std::string::npos) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bigfile.h"
+#include "bench/support/curlbody.h"
 #include "bench/support/ratio.h"
 #include "iphone/Classes/VWCachingURLProtocol.h"
 #include "libs/business_model/qxglobal.h"
@@ -72,20 +73,11 @@ void BM_OnlineLayerOnly(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-size_t Collect(char* p, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(p, size * n);
-  return size * n;
-}
-
 void BM_CurlSamePage(benchmark::State& state) {
   const long long size = state.range(0);
   const std::string url = g_server->FileUrl(PageName(size)) + "?sid=B1";
   std::string body;
-  CURL* e = curl_easy_init();
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROXY, "");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+  CURL* e = qx::bench::CreateEasyFetch(url, &body);
   for (auto _ : state) {
     body.clear();
     if (curl_easy_perform(e) != CURLE_OK || body != g_pages[size]) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/bigfile.h"
+#include "bench/support/curlbody.h"
 #include "bench/support/ratio.h"
 #include "libs/network/qxdownloader.h"
 #include "libs/network/qxhttpc.h"
@@ -78,22 +79,13 @@ void BM_QXHttpCCommand(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-size_t Collect(char* p, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(p, size * n);
-  return size * n;
-}
-
 // The anchor that pays for a connection per command, as the client did before it shared them.
 void BM_CurlEasyCommand(benchmark::State& state) {
   const std::string url = g_server->Url("/s?no=5");
   std::string body;
   for (auto _ : state) {
-    CURL* e = curl_easy_init();
+    CURL* e = qx::bench::CreateEasyFetch(url, &body);
     body.clear();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
     CURLcode rc = curl_easy_perform(e);
     curl_easy_cleanup(e);
     if (rc != CURLE_OK || body != kReply) {
@@ -109,11 +101,7 @@ void BM_CurlEasyCommand(benchmark::State& state) {
 void BM_CurlReusedEasyCommand(benchmark::State& state) {
   const std::string url = g_server->Url("/s?no=5");
   std::string body;
-  CURL* e = curl_easy_init();
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROXY, "");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+  CURL* e = qx::bench::CreateEasyFetch(url, &body);
   for (auto _ : state) {
     body.clear();
     CURLcode rc = curl_easy_perform(e);
