@@ -1,6 +1,9 @@
 // Setup the benchmarks of the business handlers share: a fresh data root signed in as
 // "bench", an anchor SQLite database opened the way ours are, and row counts to check both.
 #pragma once
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+
 #include <string>
 
 #include "libs/business_model/qxhandler.h"
@@ -35,6 +38,18 @@ int CountRows(sqlite3* db, const std::string& sql);
 /// Steps s to its end, reading the text of its first `columns` columns of every row as a
 /// list reading its cache does; the rows read.
 int ReadRows(sqlite3_stmt* s, int columns);
+
+/// Hands list the reply xml as the answer to command on every iteration, parsed afresh each
+/// time as the session parses it; Arm() readies the list for the answer.
+template <class List>
+void StoreReplies(benchmark::State& state, List& list, unsigned command, const std::string& xml) {
+  for (auto _ : state) {
+    TiXmlDocument doc;
+    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    list.Arm();
+    list.OnSessionCmd(command, 0, &doc);
+  }
+}
 
 /// Keeps the last list result; -99 before one.
 struct LastResult : IMUpdateDataListener {

@@ -105,12 +105,7 @@ void BM_ContentStorePage(benchmark::State& state) {
   BenchContent list("bench_store");
   Listener l;
   list.SetListener(&l);
-  for (auto _ : state) {
-    TiXmlDocument doc;
-    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    list.Arm();
-    list.OnSessionCmd(210, 0, &doc);
-  }
+  qx::bench::StoreReplies(state, list, 210, xml);
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   if (l.last != 0 || list.GetItemCount() != n || CountRows(db, "SELECT count(*) FROM bench_store") != n) {
     g_failed = true;

@@ -107,12 +107,7 @@ void BM_TrainStorePage(benchmark::State& state) {
   BenchList list("store");
   Listener l;
   list.SetListener(&l);
-  for (auto _ : state) {
-    TiXmlDocument doc;
-    doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    list.Arm();
-    list.OnSessionCmd(1000, 0, &doc);
-  }
+  qx::bench::StoreReplies(state, list, 1000, xml);
   sqlite3* db = QXDBHelper::GetInstance(1)->GetConnection();
   if (l.last != 0 || list.GetItemCount() != n ||
       CountRows(db, "SELECT count(*) FROM trainlist WHERE flag = 'store' AND roompwd = ''") != n) {
