@@ -87,13 +87,19 @@ void FreshStore() {
 
 // ---- ours
 
+// The IM tab's intake on an empty store, made untimed.
+auto FreshIntake(benchmark::State& state) {
+  state.PauseTiming();
+  FreshStore();
+  auto intake = qx::ui::ViewController::make<QXInteractViewController>();
+  intake->init();
+  state.ResumeTiming();
+  return intake;
+}
+
 void BM_OursOneToOne(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
-    FreshStore();
-    auto intake = qx::ui::ViewController::make<QXInteractViewController>();
-    intake->init();
-    state.ResumeTiming();
+    auto intake = FreshIntake(state);
     SendTexts("bench@localhost", "o");
     // The unread total is one indexed sum: the wait itself costs next to nothing.
     const bool ok = qx::RunLoop::Main().RunUntil(
@@ -114,11 +120,7 @@ void BM_OursRoomHistory(benchmark::State& state) {
   int expected = 0;
   for (const auto& [room, n] : g_history) expected += n;
   for (auto _ : state) {
-    state.PauseTiming();
-    FreshStore();
-    auto intake = qx::ui::ViewController::make<QXInteractViewController>();
-    intake->init();
-    state.ResumeTiming();
+    auto intake = FreshIntake(state);
     for (int i = 0; i < kRooms; ++i) QXGroupManager::managerDelegate()->joinWithJid(Room(i), "");
     const bool ok = qx::RunLoop::Main().RunUntil(
         [&] { return QXCoreDataUtils::fetchUnreadAmount() >= expected; }, 120) &&
