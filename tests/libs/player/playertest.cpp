@@ -12,7 +12,7 @@ const std::string& PlayerMediaDir() {
   static const std::string dir = [] {
     const char* bin = getenv("QX_BINARY_DIR");
     // Named for the script's version: a changed script makes a new folder.
-    std::string out = std::string(bin ? bin : ".") + "/player-media-3";
+    std::string out = std::string(bin ? bin : ".") + "/player-media-4";
     std::string cmd = "sh '" + SourceDir() + "/tests/libs/player/make_media.sh' '" + out + "'";
     return system(cmd.c_str()) == 0 ? out : std::string();
   }();

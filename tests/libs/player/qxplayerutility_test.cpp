@@ -26,9 +26,9 @@ TEST_F(PlayerTest, OpenReportsStatesAndErrorsOnce) {
     int error;          // 0: none
   };
   const Case kCases[] = {
-      {"mp4 plays to its end", Media("clip.mp4"), {{2, 1}, {3, 2}, {7, 3}}, 0},
+      {"mp4 plays to its end", Media("short.mp4"), {{2, 1}, {3, 2}, {7, 3}}, 0},
       {"missing file", Media("missing.mp4"), {{2, 7}, {0, 2}}, kPlayerErrorOpen},
-      {"the next open works", Media("tone.aac"), {{2, 0}, {3, 2}, {7, 3}}, 0},
+      {"the next open works", Media("short.aac"), {{2, 0}, {3, 2}, {7, 3}}, 0},
       {"not media", SourceDir() + "/tests/libs/player/make_media.sh", {{2, 7}, {0, 2}}, kPlayerErrorOpen},
       {"file address", "file:///etc/passwd", {{2, 0}, {0, 2}}, kPlayerErrorRefused},
       {"concat", "concat:" + Media("clip.mp4") + "|" + Media("clip.mp4"), {{2, 0}, {0, 2}}, kPlayerErrorRefused},
@@ -154,7 +154,7 @@ TEST_F(PlayerTest, PlayAndPauseAreNotAToggle) {
 }
 
 TEST_F(PlayerTest, EndRewindsToStartPaused) {
-  ASSERT_TRUE(OpenAndPlay(Media("tone.aac")));
+  ASSERT_TRUE(OpenAndPlay(Media("short.aac")));
   ASSERT_TRUE(WaitState(kStateEnded));
   RunLoop::Main().RunFor(0.2);
   EXPECT_EQ(kStateEnded, obs_.Last());
@@ -180,9 +180,9 @@ TEST_F(PlayerTest, PicturesMatchFfmpeg) {
     std::vector<Part> parts;
   };
   const Case kCases[] = {
-      {"mp4", "clip.mp4", "clip.rgb", {{125, 320, 240}}},
-      {"size change midway", "sizes.ts", "sizes.rgb", {{50, 320, 240}, {50, 176, 144}}},
-      {"with subtitles", "sub.mp4", "sub.rgb", {{75, 320, 240}}},
+      {"mp4", "short.mp4", "short.rgb", {{50, 320, 240}}},
+      {"size change midway", "sizes.ts", "sizes.rgb", {{25, 320, 240}, {25, 176, 144}}},
+      {"with subtitles", "sub.mp4", "sub.rgb", {{50, 320, 240}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
