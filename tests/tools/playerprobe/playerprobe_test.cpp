@@ -40,6 +40,7 @@ ProbeRun RunProbe(const std::string& args) {
 
 TEST(PlayerProbe, PrintsStatesErrorsAndPictures) {
   ASSERT_FALSE(PlayerMediaDir().empty());
+  constexpr int kFrames = 50;  // short.mp4: 2 s at 25 fps
   struct Case {
     const char* name;
     std::string args;
@@ -48,8 +49,8 @@ TEST(PlayerProbe, PrintsStatesErrorsAndPictures) {
     bool pictures;
   };
   const Case kCases[] = {
-      {"mp4", "'" + Media("clip.mp4") + "'", {"state 1/0", "state 2/1", "state 3/2", "state 7/3"}, true, true},
-      {"missing then mp4", "'" + Media("missing.mp4") + "' '" + Media("clip.mp4") + "'",
+      {"mp4", "'" + Media("short.mp4") + "'", {"state 1/0", "state 2/1", "state 3/2", "state 7/3"}, true, true},
+      {"missing then mp4", "'" + Media("missing.mp4") + "' '" + Media("short.mp4") + "'",
        {"state 1/0", "state 2/1", "error 1", "state 0/2", "state 2/0", "state 3/2", "state 7/3"}, false, true},
       {"refused address", "file:///etc/passwd", {"state 1/0", "state 2/1", "error 4", "state 0/2"}, false, false},
   };
@@ -58,7 +59,7 @@ TEST(PlayerProbe, PrintsStatesErrorsAndPictures) {
     ProbeRun run = RunProbe(c.args);
     EXPECT_EQ(c.events, run.events);
     EXPECT_EQ(c.ok, run.status == 0);
-    EXPECT_EQ(c.pictures, run.frames > 60) << run.frames;
+    EXPECT_EQ(c.pictures, run.frames > kFrames / 2) << run.frames;
   }
 }
 
