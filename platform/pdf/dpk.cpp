@@ -10,6 +10,11 @@ extern "C" {
 #include <mupdf/fitz.h>
 }
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,14 +61,32 @@ std::string Utf8(const wchar_t* w) {
 }
 
 // Kept apart from any C++ object: fz_try is setjmp, and a longjmp must not skip destructors.
+// The file is mapped, not read: a kit start checks every system face, CJK collections run to
+// tens of megabytes, and FreeType touches only the tables it parses.
 __attribute__((noinline)) bool LoadsAsFont(const char* name, const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  void* data = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (data == MAP_FAILED) return false;
+  const size_t size = static_cast<size_t>(st.st_size);
+  fz_buffer* bytes = nullptr;
   fz_font* font = nullptr;
   int ok = 1;
+  fz_var(bytes);
   fz_var(font);
   fz_var(ok);
-  fz_try(g_ctx) { font = fz_new_font_from_file(g_ctx, name, path, 0, 0); }
+  fz_try(g_ctx) {
+    bytes = fz_new_buffer_from_shared_data(g_ctx, static_cast<const unsigned char*>(data), size);
+    font = fz_new_font_from_buffer(g_ctx, name, bytes, 0, 0);
+  }
   fz_catch(g_ctx) { ok = 0; }
   fz_drop_font(g_ctx, font);
+  fz_drop_buffer(g_ctx, bytes);
+  munmap(data, size);
   return ok != 0;
 }
 

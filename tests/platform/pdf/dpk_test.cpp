@@ -32,6 +32,9 @@ TEST(DPK, FaceRegistration) {
       {"no path", L"X", nullptr, DPKR_BAD_ARGUMENT},
       {"not a font", L"Bad", L"/etc/hostname", DPKR_FACE_REFUSED},
       {"missing file", L"Gone", L"/nonexistent/font.ttf", DPKR_FACE_REFUSED},
+      {"a folder", L"Dir", L"/usr/share/fonts", DPKR_FACE_REFUSED},
+      {"a device", L"Null", L"/dev/null", DPKR_FACE_REFUSED},
+      {"a collection's first face", L"Zen", L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
