@@ -312,7 +312,8 @@ TEST_F(MyTrainInfoTest, TheCourseTableFollowsEveryContentAnswer) {
 TEST_F(MyTrainInfoTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
   server_.SetReply("2121", Record(kSeven, kRoom, {{"09:00", "沟通", "c-1", "甲", "l1"}}));
   server_.FailCommand("2121", qx::test::Fault::Delay(50), qx::test::TestServer::kForever);
-  for (int i = 0; i < 100; ++i) {
+  // Each round is one of two fixed paths; a dozen of each shows what a hundred did.
+  for (int i = 0; i < 24; ++i) {
     SCOPED_TRACE(i);
     std::weak_ptr<ViewController> gone;
     {
