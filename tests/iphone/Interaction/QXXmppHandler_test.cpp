@@ -198,7 +198,7 @@ TEST_F(XmppHandlerTest, FailedAttemptsRunEachFailureWaiterOnce) {
     ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++first; }));
     ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++second; }));  // both kept
     ASSERT_TRUE(Wait([&] { return first + second == 2; }));
-    qx::RunLoop::Main().RunFor(2);
+    qx::RunLoop::Main().RunFor(1);  // twice the longest retry time set above
     EXPECT_EQ(1, first);
     EXPECT_EQ(1, second);
     EXPECT_EQ(0, ok);
