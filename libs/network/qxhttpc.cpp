@@ -166,7 +166,7 @@ void QXHttpC::Request() {
   }
   QXNetConnMgr* net = QXNetConnMgr::Instance();
   std::string proxy;
-  switch (net->CurrentType(m_request.GetUrl().Url())) {
+  switch (net->CurrentType(m_request.GetUrl(), url)) {
     case QXNetConnMgr::CONN_NONE:
       QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "network connection none");
       PostResponse(m_bridge, serial, HTTPC_NO_NETWORK);

@@ -70,13 +70,18 @@ int QXNetConnMgr::CurrentType() {
 
 int QXNetConnMgr::CurrentType(const QXString& url) {
   QXUrl parsed(url);
-  std::string host = parsed.Parse() ? parsed.Host().Utf8() : std::string();
+  parsed.Parse();  // a failed parse leaves the host empty
+  return CurrentType(parsed, url.Utf8());
+}
+
+int QXNetConnMgr::CurrentType(const QXUrl& parsed, const std::string& utf8) {
   int type;
-  if (!qx::Reachability::IsReachable() ||
-      (!host.empty() && qx::Reachability::StatusForHost(host) == qx::NetworkStatus::kNone)) {
+  if (!qx::Reachability::IsReachable()) {
     type = CONN_NONE;
   } else {
-    type = qx::NetworkProxy::ForUrl(url.Utf8()).empty() ? CONN_DIRECT : CONN_PROXY;
+    std::string host = parsed.Host().Utf8();
+    if (!host.empty() && qx::Reachability::StatusForHost(host) == qx::NetworkStatus::kNone) type = CONN_NONE;
+    else type = qx::NetworkProxy::ForUrl(utf8).empty() ? CONN_DIRECT : CONN_PROXY;
   }
   QXAutoLock lock(m_lock);
   m_type = type;

@@ -21,6 +21,9 @@ class QXNetConnMgr {
   /// The same for one address: 0 also when its host is marked unreachable; 1 only when the
   /// address goes through a proxy (its scheme's proxy, unless no_proxy exempts the host).
   int CurrentType(const QXString& url);
+  /// The same for an address already parsed (QXUrl::Parse succeeded, or empty), with its
+  /// text in UTF-8: the client asks once a command and has both at hand.
+  int CurrentType(const QXUrl& parsed, const std::string& utf8);
   /// The system's HTTP proxy as host and port (empty host when none), built under the lock
   /// from the current setting.
   QXUrl Proxy();
