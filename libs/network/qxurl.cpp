@@ -1,81 +1,115 @@
 // QXUrl: splitting a URL text into its parts.
 #include "libs/network/qxurl.h"
 
+#include <string>
+
 QXUrl::QXUrl() : m_port(0) {}
 QXUrl::QXUrl(const QXString& url) : m_url(url), m_port(0) {}
 QXUrl::QXUrl(const QXUrl& other) = default;
 QXUrl& QXUrl::operator=(const QXUrl& other) = default;
 
+namespace {
+
+// Sets out to the n characters at s, lowered as QXString::MakeLower lowers when asked. One
+// allocation: every slice of a QXString would cost two more, and a URL is parsed per request.
+void SetPart(QXString& out, const wchar_t* s, int n, bool lower = false) {
+  wchar_t small[128];
+  std::wstring big;
+  wchar_t* buf = small;
+  if (n >= static_cast<int>(sizeof small / sizeof small[0])) {
+    big.resize(static_cast<size_t>(n));
+    buf = &big[0];
+  }
+  for (int i = 0; i < n; ++i) buf[i] = lower && s[i] >= 65 && s[i] <= 91 ? s[i] + 32 : s[i];
+  buf[n] = 0;
+  out = buf;
+}
+
+// Index of the first c in [from, to), else -1.
+int FindIn(const wchar_t* s, int from, int to, wchar_t c) {
+  for (int i = from; i < to; ++i) {
+    if (s[i] == c) return i;
+  }
+  return -1;
+}
+
+bool IsScheme(const wchar_t* s, int n, const wchar_t* lowerName) {
+  int i = 0;
+  for (; i < n && lowerName[i]; ++i) {
+    wchar_t c = s[i] >= 65 && s[i] <= 91 ? s[i] + 32 : s[i];
+    if (c != lowerName[i]) return false;
+  }
+  return i == n && !lowerName[i];
+}
+
+}  // namespace
+
+// Indices into the text first, strings only for the parts kept.
 bool QXUrl::Parse() {
-  const QXString& u = m_url;
-  const int n = u.GetLength();
+  const wchar_t* s = m_url;
+  const int n = m_url.GetLength();
   if (n == 0) return false;
-  QXString scheme(L"http");
+  int schemeLen = -1;  // -1: none written, http
   int hostStart = 0;
-  int sep = u.Find(L"://");
+  int sep = m_url.Find(L"://");
   if (sep >= 0) {
-    scheme = u.Left(sep);
-    scheme.MakeLower();
+    schemeLen = sep;
     hostStart = sep + 3;
   }
   if (hostStart >= n) return false;
-  const wchar_t* s = u;
   // The authority ends at the first "/", "?" or "#".
   int hostEnd = hostStart;
   while (hostEnd < n && s[hostEnd] != L'/' && s[hostEnd] != L'?' && s[hostEnd] != L'#') ++hostEnd;
   if (hostEnd == hostStart) return false;
-  QXString authority = u.Mid(hostStart, hostEnd - hostStart);
-  int at = authority.ReverseFind(L"@");  // user information never becomes part of the host
-  if (at >= 0) authority = authority.Mid(at + 1);
-  QXString host;
+  int authority = hostStart;
+  for (int i = hostEnd - 1; i >= hostStart; --i) {  // user information never becomes part of the host
+    if (s[i] == L'@') {
+      authority = i + 1;
+      break;
+    }
+  }
+  int hostLast;  // one past the host
   int colon = -1;
-  const wchar_t* a = authority;
-  if (authority.GetLength() > 0 && a[0] == L'[') {  // an IPv6 literal keeps its colons
-    int close = authority.Find(L"]");
+  if (authority < hostEnd && s[authority] == L'[') {  // an IPv6 literal keeps its colons
+    int close = FindIn(s, authority, hostEnd, L']');
     if (close < 0) return false;
-    host = authority.Left(close + 1);
-    if (close + 1 < authority.GetLength()) {
-      if (a[close + 1] != L':') return false;
-      colon = close + 1;
+    hostLast = close + 1;
+    if (hostLast < hostEnd) {
+      if (s[hostLast] != L':') return false;
+      colon = hostLast;
     }
   } else {
-    colon = authority.Find(L":");
-    host = colon >= 0 ? authority.Left(colon) : authority;
+    colon = FindIn(s, authority, hostEnd, L':');
+    hostLast = colon >= 0 ? colon : hostEnd;
   }
-  if (host.IsEmpty()) return false;
+  if (hostLast == authority) return false;
   unsigned port;
   if (colon < 0) {
-    if (scheme == L"http") port = 80;
-    else if (scheme == L"https") port = 443;
+    if (schemeLen < 0 || IsScheme(s, schemeLen, L"http")) port = 80;
+    else if (IsScheme(s, schemeLen, L"https")) port = 443;
     else return false;
   } else {
-    QXString digits = authority.Mid(colon + 1);
-    const wchar_t* d = digits;
     unsigned long value = 0;
-    for (int i = 0; i < digits.GetLength(); ++i) {
-      if (d[i] < L'0' || d[i] > L'9') return false;
-      value = value * 10 + static_cast<unsigned long>(d[i] - L'0');
+    for (int i = colon + 1; i < hostEnd; ++i) {
+      if (s[i] < L'0' || s[i] > L'9') return false;
+      value = value * 10 + static_cast<unsigned long>(s[i] - L'0');
       if (value >= 65536) return false;
     }
     port = static_cast<unsigned>(value);
   }
-  QXString path(L"/");
-  QXString query;
-  if (hostEnd < n) {
-    QXString rest = u.Mid(hostEnd);
-    int hash = rest.Find(L"#");
-    if (hash >= 0) rest = rest.Left(hash);
-    int q = rest.Find(L"?");
-    if (q >= 0) {
-      query = rest.Mid(q);
-      rest = rest.Left(q);
-    }
-    if (!rest.IsEmpty()) path = rest;
-  }
-  m_scheme = scheme;
-  m_host = host;
+  int pathEnd = n;
+  const int hash = FindIn(s, hostEnd, n, L'#');
+  if (hash >= 0) pathEnd = hash;
+  const int queryEnd = pathEnd;
+  const int q = FindIn(s, hostEnd, pathEnd, L'?');
+  if (q >= 0) pathEnd = q;
+  if (schemeLen < 0) m_scheme = L"http";
+  else SetPart(m_scheme, s, schemeLen, true);
+  SetPart(m_host, s + authority, hostLast - authority);
   m_port = static_cast<unsigned short>(port);
-  m_path = path;
-  m_query = query;
+  if (pathEnd > hostEnd) SetPart(m_path, s + hostEnd, pathEnd - hostEnd);
+  else m_path = L"/";
+  if (q >= 0) SetPart(m_query, s + q, queryEnd - q);
+  else m_query.Empty();
   return true;
 }

@@ -44,6 +44,16 @@ TEST(QXUrlTest, SplitsOrRefuses) {
       {"port with letters", "http://h:80a/", false, "", 0, "", ""},
       {"only a scheme", "http://", false, "", 0, "", ""},
       {"empty host before the port", "http://:80/", false, "", 0, "", ""},
+      {"IPv6 literal without port", "https://[::1]/p?q", true, "[::1]", 443, "/p", "?q"},
+      {"IPv6 literal left open", "http://[::1/p", false, "", 0, "", ""},
+      {"IPv6 literal with junk behind", "http://[::1]x/p", false, "", 0, "", ""},
+      {"nothing behind the user information", "http://u@/p", false, "", 0, "", ""},
+      {"empty port", "http://h:/p", true, "h", 0, "/p", ""},
+      {"fragment before a question mark", "http://h/p#a?b", true, "h", 80, "/p", ""},
+      {"long path", "http://h/0123456789012345678901234567890123456789012345678901234567890123456789"
+                    "0123456789012345678901234567890123456789012345678901234567890123456789?x",
+       true, "h", 80, "/0123456789012345678901234567890123456789012345678901234567890123456789"
+                      "0123456789012345678901234567890123456789012345678901234567890123456789", "?x"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -55,6 +65,17 @@ TEST(QXUrlTest, SplitsOrRefuses) {
     EXPECT_EQ(c.path, U8(url.Path()));
     EXPECT_EQ(c.query, U8(url.Query()));
     EXPECT_EQ(c.url, U8(url.Url()));
+  }
+}
+
+TEST(QXUrlTest, SchemeIsLowerCase) {
+  const struct { const char* url; const char* scheme; } kCases[] = {
+      {"HTTPS://h/x", "https"}, {"h:81", "http"}, {"Ftp://h:21/", "ftp"}, {"://h:1/", ""}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url);
+    QXUrl url{QXString(c.url)};
+    ASSERT_TRUE(url.Parse());
+    EXPECT_EQ(c.scheme, U8(url.Scheme()));
   }
 }
 
