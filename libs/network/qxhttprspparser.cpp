@@ -6,10 +6,12 @@
 
 namespace {
 
-void Trim(std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t\r\n");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+// The bytes of [b, e) without leading blanks nor trailing blanks and line ends; a field of
+// blanks alone is empty.
+std::string Trimmed(const char* b, const char* e) {
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\r' || e[-1] == '\n')) --e;
+  return std::string(b, e);
 }
 
 bool NameIs(const std::string& name, const char* want) {
@@ -37,9 +39,10 @@ int StatusCode(const std::string& line, size_t from) {
 
 }  // namespace
 
+// Works on the bytes in place: a reply's every header line passes here on the worker.
 QXHttpRspParser::Verdict QXHttpRspParser::Feed(const char* data, size_t len) {
-  std::string line(data, len);
-  if (line.compare(0, 5, "HTTP/") == 0) {  // a status line starts a new block
+  if (len >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {  // a status line starts a new block
+    const std::string line(data, len);
     m_fields.clear();
     m_status = 0;
     m_statusText.clear();
@@ -47,14 +50,11 @@ QXHttpRspParser::Verdict QXHttpRspParser::Feed(const char* data, size_t len) {
     if (sp != std::string::npos) {
       m_status = StatusCode(line, sp + 1);
       size_t sp2 = line.find(' ', sp + 1);
-      if (sp2 != std::string::npos) {
-        m_statusText = line.substr(sp2 + 1);
-        Trim(m_statusText);
-      }
+      if (sp2 != std::string::npos) m_statusText = Trimmed(line.data() + sp2 + 1, line.data() + line.size());
     }
     return kMore;
   }
-  if (line == "\r\n" || line == "\n") {
+  if ((len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n')) {
     bool hasLocation = false;
     for (const auto& h : m_fields) hasLocation = hasLocation || NameIs(h.first, "location");
     const bool interim = m_status >= 100 && m_status < 200;
@@ -65,12 +65,10 @@ QXHttpRspParser::Verdict QXHttpRspParser::Feed(const char* data, size_t len) {
     }
     return kFinal;
   }
-  size_t colon = line.find(':');
-  if (colon == std::string::npos || colon == 0) return kMore;
-  std::string name = line.substr(0, colon);
-  std::string value = line.substr(colon + 1);
-  Trim(name);
-  Trim(value);
+  const char* colon = len > 0 ? static_cast<const char*>(std::memchr(data, ':', len)) : nullptr;
+  if (!colon || colon == data) return kMore;
+  std::string name = Trimmed(data, colon);
+  std::string value = Trimmed(colon + 1, data + len);
   for (auto it = m_fields.begin(); it != m_fields.end(); ++it) {
     if (it->first == name) {
       m_fields.erase(it);

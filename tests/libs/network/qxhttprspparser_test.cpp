@@ -50,6 +50,8 @@ TEST(QXHttpRspParser, FinalBlock) {
       {"huge status is no status", {"HTTP/1.1 99999999999999999999 X\r\n", "\r\n"}, false, 0, "X", {}},
       {"four digits is no status", {"HTTP/1.1 2000 X\r\n", "\r\n"}, false, 0, "X", {}},
       {"status without text", {"HTTP/1.1 404\r\n", "\r\n"}, false, 404, "", {}},
+      {"blank values and text are empty", {"HTTP/1.1 200  \r\n", "X: \r\n", "Y:\t \n", "Z:\r\n", "\r\n"},
+       false, 200, "", {{"X", ""}, {"Y", ""}, {"Z", ""}}},
       {"NUL inside a value kept", {"HTTP/1.1 200 OK\r\n", std::string("A: b\0c\r\n", 8), "\r\n"}, false,
        200, "OK", {{"A", std::string("b\0c", 3)}}},
   };
