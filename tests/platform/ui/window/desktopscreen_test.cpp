@@ -346,7 +346,7 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   // The log-in screen at rest: nothing moves, so the window must sleep.
   double cpu0 = CpuSeconds(app_.pid());
   auto wall0 = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::seconds(5));
   double cpu = CpuSeconds(app_.pid()) - cpu0;
   double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
   ASSERT_GE(cpu0, 0);
