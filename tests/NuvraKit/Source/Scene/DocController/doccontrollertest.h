@@ -160,19 +160,20 @@ class DocControllerTest : public qx::ui::test::UITest {
   /// mean height of its dark pixels; 0 when there is no ink.
   int ShownPage() {
     qx::ui::View* root = scene()->getView().get();
-    qx::ui::ImagePtr img = qx::ui::RenderView(*root, 2);
+    // One pixel a point is finer than the 60 points between two pages' lines.
+    qx::ui::ImagePtr img = qx::ui::RenderView(*root, 1);
     QXKDocPageView* page = fixed()->getImageViewFirst();
     if (!img || !page) return 0;
     const Rect f = page->convertRectTo(page->bounds(), root);
     double sum = 0;
     long count = 0;
     // Only the page image counts: the prompt label is dark too.
-    for (int y = std::max(0, static_cast<int>(f.y() * 2));
-         y < std::min(img->pixelHeight(), static_cast<int>(f.maxY() * 2)); y += 2) {
-      for (int x = std::max(0, static_cast<int>(f.x() * 2));
-           x < std::min(img->pixelWidth(), static_cast<int>(f.maxX() * 2)); x += 2) {
+    for (int y = std::max(0, static_cast<int>(f.y()));
+         y < std::min(img->pixelHeight(), static_cast<int>(f.maxY())); ++y) {
+      for (int x = std::max(0, static_cast<int>(f.x()));
+           x < std::min(img->pixelWidth(), static_cast<int>(f.maxX())); ++x) {
         qx::ui::Color c = img->pixelAt(x, y);
-        if (c.r() + c.g() + c.b() < 1.2 && c.a() > 0.5) sum += y / 2.0, ++count;
+        if (c.r() + c.g() + c.b() < 1.2 && c.a() > 0.5) sum += y, ++count;
       }
     }
     if (!count || f.height() <= 0) return 0;
