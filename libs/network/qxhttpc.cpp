@@ -32,7 +32,12 @@ bool IsName(const QXString& a, const wchar_t* b) {
   return *p == *b;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) {
+  for (char c : s) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
 
 // A failure found before any worker runs: still exactly one OnResponse, on the loop.
 void PostResponse(const std::shared_ptr<Bridge>& bridge, unsigned serial, unsigned code) {
@@ -62,19 +67,18 @@ void Bridge::Run(unsigned number, Posted& p) {
   client->Deliver(p);
 }
 
-void Transfer::PostLocked(std::unique_ptr<Posted> p) { outbox.push_back(std::move(p)); }
+void Transfer::PostLocked(std::shared_ptr<Posted> p) { outbox.push_back(std::move(p)); }
 
 void Transfer::FlushPosts() {
-  std::vector<std::unique_ptr<Posted>> posts;
+  std::vector<std::shared_ptr<Posted>> posts;
   {
     std::lock_guard<std::mutex> lock(mu);
     posts.swap(outbox);
   }
-  for (std::unique_ptr<Posted>& p : posts) {
-    std::shared_ptr<Posted> shared(std::move(p));
+  for (std::shared_ptr<Posted>& p : posts) {
     std::shared_ptr<Bridge> b = bridge;
     unsigned s = serial;
-    qx::RunLoop::Main().Post([b, s, shared] { b->Run(s, *shared); });
+    qx::RunLoop::Main().Post([b, s, shared = std::move(p)] { b->Run(s, *shared); });
   }
 }
 
@@ -114,7 +118,7 @@ void Transfer::AnswerReadLocked(bool inDest) {
   const size_t want = static_cast<size_t>(readLen);
   const size_t have = Buffered();
   if (have < want && !finished) return;
-  auto p = std::make_unique<Posted>();
+  auto p = std::make_shared<Posted>();
   p->kind = kRead;
   const size_t n = have < want ? have : want;
   if (inDest) {
@@ -195,6 +199,7 @@ void QXHttpC::Request() {
   job.timeout = Timeout();
   job.caFile = net->CaFile();
   const QXMap<QXString, QXString>& entries = m_request.Entries();
+  job.headers.reserve(static_cast<size_t>(entries.size()));
   for (auto it = entries.begin(); it != entries.end(); ++it) {
     std::string name = it.key().Utf8();
     std::string value = it.value().Utf8();
@@ -212,7 +217,10 @@ void QXHttpC::Request() {
         value.empty()) {
       continue;
     }
-    job.headers.push_back(name + ": " + value);
+    std::string line;
+    line.reserve(name.size() + 2 + value.size());
+    line.append(name).append(": ").append(value);
+    job.headers.push_back(std::move(line));
   }
   if (m_request.GetType() == QXHTTPReqHeader::HTTP_POST) {
     job.post = true;

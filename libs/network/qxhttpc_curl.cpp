@@ -135,7 +135,7 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     if (t.responded) return bytes;  // trailers of a chunked body
   }
   if (w.header.Feed(data, bytes) != QXHttpRspParser::kFinal) return bytes;
-  auto p = std::make_unique<Posted>();
+  auto p = std::make_shared<Posted>();
   p->kind = kResponse;
   p->status = w.header.Status();
   p->statusText = w.header.StatusText();
@@ -156,7 +156,7 @@ int OnProgress(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_
     t.uploaded = ulnow;
     t.state = Transfer::kSending;
     TouchLocked(t);
-    auto p = std::make_unique<Posted>();
+    auto p = std::make_shared<Posted>();
     p->kind = kSend;
     p->len = ulnow > 0x7fffffff ? 0x7fffffff : static_cast<int>(ulnow);
     t.PostLocked(std::move(p));
@@ -250,7 +250,7 @@ void FinishLocked(Transfer& t, unsigned code) {
   if (t.exit) return;
   if (!t.responded) {
     t.responded = true;
-    auto p = std::make_unique<Posted>();
+    auto p = std::make_shared<Posted>();
     p->kind = kResponse;
     p->code = code != 0 ? code : static_cast<unsigned>(HTTPC_FAILED);
     t.PostLocked(std::move(p));

@@ -96,11 +96,11 @@ struct Transfer {
   ByteRing buf;                // received body bytes not yet delivered
   double lastActivity = 0;     // steady seconds of the last byte moved
   long long uploaded = 0;
-  std::vector<std::unique_ptr<Posted>> outbox;  // callbacks queued for FlushPosts
+  std::vector<std::shared_ptr<Posted>> outbox;  // callbacks queued for FlushPosts (shared: posted as is)
 
   /// Queues a callback carrying its values (holds mu); FlushPosts posts it. Posting under mu
   /// would wake the main thread only to block it on mu again (two more thread switches).
-  void PostLocked(std::unique_ptr<Posted> p);
+  void PostLocked(std::shared_ptr<Posted> p);
   /// Posts the queued callbacks in their order; without mu. Only one side has callbacks
   /// queued at a time (a read is answered by whoever clears readPending, and the client reads
   /// only after OnResponse), so the two threads never interleave theirs.
