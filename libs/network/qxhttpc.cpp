@@ -125,8 +125,7 @@ void Transfer::AnswerReadLocked(bool inDest) {
     buf.Take(readDest, n);
   } else {
     p->dest = readDest;
-    p->bytes.resize(n);
-    buf.Take(&p->bytes[0], n);
+    p->inBuffer = true;
   }
   p->len = static_cast<int>(n);
   p->code = n == want ? 0 : endCode;  // a short read is the end mark, or the failure
@@ -272,6 +271,7 @@ void QXHttpC::Read(char* buf, int len) {
     t.readLen = len;
     t.state = Transfer::kReading;
     t.AnswerReadLocked(true);
+    if (t.flowParked && !t.readPending && t.Buffered() < qxhttpc_detail::kLowWater) t.cv.notify_all();
     if (t.readPending && t.workerAlive) {
       if (!t.holdsExternal) {
         t.holdsExternal = true;
@@ -318,7 +318,10 @@ void QXHttpC::Deliver(Posted& p) {
       return;
     case qxhttpc_detail::kRead:
       m_readOutstanding = false;
-      if (p.dest && !p.bytes.empty()) memcpy(p.dest, p.bytes.data(), p.bytes.size());
+      if (p.inBuffer && p.len > 0 && m_transfer) {  // the serial matched: it is this transfer
+        std::lock_guard<std::mutex> lock(m_transfer->mu);
+        m_transfer->buf.Take(p.dest, static_cast<size_t>(p.len));
+      }
       notify->OnRead(p.code, p.len);
       return;
     case qxhttpc_detail::kSend:

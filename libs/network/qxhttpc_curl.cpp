@@ -7,10 +7,12 @@
 // retries a request once on a fresh connection when a kept one turns out dead.
 //
 // The loop: perform, answer the pending Read from the buffer, poll the sockets (Read and
-// Cancel wake the poll). Flow control: with no Read pending and kHighWater bytes buffered
-// the worker stops driving libcurl, so the kernel's window holds the sender back. Silence
-// for the time-out (no byte moved, time spent parked not counted) ends the transfer with
-// 715. When libcurl is done the worker records how the body ended and is free for the next
+// Cancel wake the poll). A pending Read is answered as soon as its bytes are in. Flow
+// control: with no Read pending and kHighWater bytes buffered OnWrite pauses the transfer and
+// the worker stops driving libcurl, so the kernel's window holds the sender back; reads wake
+// it again once the buffer is down to kLowWater, so it refills while the client still reads.
+// Silence for the time-out (no byte moved, time spent parked not counted) ends the transfer
+// with 715. When libcurl is done the worker records how the body ended and is free for the next
 // transfer (ParkedWorkers); the bytes still buffered stay in the record for the client.
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -18,6 +20,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -33,11 +36,10 @@
 #include "libs/network/qxhttpc_transfer.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/spin.h"
 
 namespace qxhttpc_detail {
 namespace {
-
-constexpr size_t kHighWater = 512 * 1024;
 
 // A libcurl share object with one lock per kind of shared data, so a DNS look-up never waits
 // for the connection cache.
@@ -110,17 +112,34 @@ struct Worker {
   curl_mime* mime = nullptr;
   // The header block being received (made for the transfer's redirect rule in Run).
   QXHttpRspParser header{false};
+  bool paused = false;  // OnWrite refused bytes: libcurl holds them and reads no further
 };
 
 void TouchLocked(Transfer& t) { t.lastActivity = SteadyNow(); }
 
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
-  Transfer& t = *static_cast<Worker*>(user)->t;
+  Worker& w = *static_cast<Worker*>(user);
+  Transfer& t = *w.t;
   const size_t bytes = size * n;
-  std::lock_guard<std::mutex> lock(t.mu);
-  if (t.exit) return 0;  // aborts the transfer
-  t.buf.Append(data, bytes);
-  TouchLocked(t);
+  bool answered;
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    if (t.exit) return 0;  // aborts the transfer
+    // One perform step reads the socket for as long as it has bytes: without a pause here a
+    // fast server fills the buffer with the whole body whatever the client reads.
+    if (!t.readPending && t.Buffered() >= kHighWater) {
+      w.paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t.buf.Append(data, bytes);
+    TouchLocked(t);
+    // The pending read is answered now, not when the step ends: the client writes the bytes
+    // away while this thread reads on.
+    answered = t.readPending;
+    t.AnswerReadLocked();
+    answered = answered && !t.readPending;
+  }
+  if (answered) t.FlushPosts();
   return bytes;
 }
 
@@ -278,15 +297,23 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
     t.FlushPosts();
     {
       std::unique_lock<std::mutex> lock(t.mu);
-      while (!t.exit && !t.readPending && t.responded && t.Buffered() >= kHighWater) {
+      while (!t.exit && !t.readPending && t.responded &&
+             t.Buffered() >= (w.paused || t.flowParked ? kLowWater : kHighWater)) {
         if (t.holdsExternal) {  // parked on the listener, not on the network
           t.holdsExternal = false;
           qx::RunLoop::Main().EndExternalWork();
         }
+        t.flowParked = true;
         t.cv.wait(lock);
         TouchLocked(t);
       }
+      t.flowParked = false;
       if (t.exit) break;
+    }
+    if (w.paused) {  // libcurl hands the bytes it held to OnWrite from within the call
+      w.paused = false;
+      CURLcode pc = curl_easy_pause(w.easy, CURLPAUSE_CONT);
+      if (pc != CURLE_OK) QXLOG(LOG_MODULE_NETWORK, LOG_LVL_E, "curl unpause error %s", curl_easy_strerror(pc));
     }
     int running = 0;
     CURLMcode mc = curl_multi_perform(w.multi, &running);
@@ -346,6 +373,7 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
     t.FlushPosts();
     int waitMs = static_cast<int>((timeout - silence) * 1000) + 1;
     if (waitMs > 1000) waitMs = 1000;
+    if (w.paused) continue;  // a paused transfer's socket is not polled: wait for reads above
     curl_multi_poll(w.multi, nullptr, 0, waitMs, nullptr);
   }
   {
@@ -393,10 +421,12 @@ class ParkedWorkers {
         // A thread that has just posted its last callback takes it without a wake-up: its
         // client usually starts the next command before the thread has run again.
         waiting_.push_back(std::move(t));
+        queued_.store(waiting_.size(), std::memory_order_relaxed);
         return true;
       }
       if (waiting_.size() < finishing_ + parked_) {
         waiting_.push_back(std::move(t));
+        queued_.store(waiting_.size(), std::memory_order_relaxed);
         lock.unlock();  // else the woken thread runs only to wait for mu_
         cv_.notify_one();
         return true;
@@ -413,6 +443,7 @@ class ParkedWorkers {
  private:
   static constexpr size_t kMaxParked = 2;     // enough for a session and a download
   static constexpr int kParkSeconds = 2;      // then the thread ends by itself
+  static constexpr double kSpinSeconds = 50e-6;  // awake for the next transfer, then park
 
   void Loop(std::shared_ptr<Transfer> t) {
     pthread_setname_np(pthread_self(), "qxhttpc");
@@ -425,11 +456,16 @@ class ParkedWorkers {
       }
       Finish(*t);
       t.reset();
+      // The client usually starts its next command as soon as it has the last callback:
+      // waiting for it awake saves a wake-up from another core.
+      if (qx::SpinCanHelp())
+        qx::SpinUntil([this] { return queued_.load(std::memory_order_relaxed) != 0; }, kSpinSeconds);
       std::unique_lock<std::mutex> lock(mu_);
       --finishing_;
       if (!waiting_.empty()) {
         t = std::move(waiting_.front());
         waiting_.pop_front();
+        queued_.store(waiting_.size(), std::memory_order_relaxed);
         continue;
       }
       if (parked_ >= kMaxParked) return;
@@ -439,6 +475,7 @@ class ParkedWorkers {
       if (waiting_.empty()) return;
       t = std::move(waiting_.front());
       waiting_.pop_front();
+      queued_.store(waiting_.size(), std::memory_order_relaxed);
     }
   }
 
@@ -447,6 +484,7 @@ class ParkedWorkers {
   size_t parked_ = 0;                              // threads waiting for a transfer
   size_t finishing_ = 0;                           // threads posting their last callbacks
   std::deque<std::shared_ptr<Transfer>> waiting_;  // transfers handed to parked threads
+  std::atomic<size_t> queued_{0};                  // waiting_.size(), read without mu_
 };
 
 }  // namespace

@@ -17,6 +17,11 @@ namespace qxhttpc_detail {
 
 enum Kind : unsigned { kResponse = 1, kRead = 2, kSend = 3 };
 
+/// Flow control: the worker stops taking bytes from libcurl at kHighWater buffered and no
+/// read pending, and goes on once reads have taken the buffer down to kLowWater.
+constexpr size_t kHighWater = 512 * 1024;
+constexpr size_t kLowWater = kHighWater / 2;
+
 /// One callback on its way to the main thread, with every value it carries.
 struct Posted {
   Kind kind = kResponse;
@@ -25,8 +30,8 @@ struct Posted {
   int status = 0;
   std::string statusText;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string bytes;     // read: the bytes for the destination
   char* dest = nullptr;  // read: the caller's buffer
+  bool inBuffer = false;  // read: the len bytes wait at the head of the transfer's buffer
 };
 
 /// Main thread only. Outlives the client while posted tasks refer to it; the serial moves
@@ -90,6 +95,7 @@ struct Transfer {
   bool workerAlive = true;
   bool holdsExternal = false;  // owns one unit of the run loop's external work
   void* multi = nullptr;       // the worker's multi handle while it may be woken
+  bool flowParked = false;     // the worker waits on cv for reads to drain the buffer
   bool readPending = false;
   char* readDest = nullptr;
   int readLen = 0;
@@ -108,7 +114,10 @@ struct Transfer {
   /// Answers the pending read from the buffer when it can: all the bytes asked for, or what
   /// is left once libcurl is done (end mark, or the failure code). Holds mu. On the main
   /// thread (inDest) the bytes go straight into the caller's buffer, which its Read lent for
-  /// this; from the worker they travel inside the posted callback.
+  /// this. From the worker the answer is only counted: the bytes stay at the buffer's head
+  /// (the worker appends only at its tail, and no other read can start before this one is
+  /// delivered) and the main thread copies them when it delivers the callback, so the worker
+  /// never writes to the caller's buffer, nor copies a body twice.
   void AnswerReadLocked(bool inDest = false);
   size_t Buffered() const { return buf.Size(); }
 };

@@ -3,9 +3,13 @@
 // at a time and runs it without the lock, so tasks may post, add timers or run nested loops.
 //
 // Waiting when idle: with real time the loop sleeps on that counter until the next
-// timer or a post. With virtual time it first waits a short real slice for posts from workers;
-// when nothing comes and no external work is outstanding, it jumps the clock to the next timer
-// (or to the end of the run), which is what makes a 10,800-second wait cost nothing.
+// timer or a post. While a worker's result is due (external work outstanding) it first spins
+// a little: a reply on loopback comes within microseconds, and waking a sleeping main thread
+// from another core costs more than the whole reply on a virtual machine. Spins that catch
+// nothing shorten the next one; a post soon after the sleep began restores it.
+// With virtual time it first waits a short real slice for posts from workers; when nothing
+// comes and no external work is outstanding, it jumps the clock to the next timer (or to the
+// end of the run), which is what makes a 10,800-second wait cost nothing.
 #include "platform/foundation/runloop.h"
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <utility>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/spin.h"
 
 #ifdef __linux__
 #include <linux/futex.h>
@@ -81,6 +86,8 @@ class Waker {
 #endif
 };
 
+constexpr double kSpinSeconds = 100e-6;  // the longest spin before a real-time sleep
+
 // A guard in real time besides the Clock's deadline, so a nested run in virtual time that
 // waits on stuck external work (virtual time cannot jump past it) still ends.
 std::chrono::steady_clock::time_point RealGuard(double seconds) {
@@ -107,6 +114,7 @@ struct RunLoop::Impl {
   std::map<std::pair<double, TimerId>, Timer> timers;  // main thread only
   std::map<TimerId, double> dueOf;                     // id -> due, main thread only
   TimerId nextId = 1;
+  double spin = kSpinSeconds;  // main thread only: the next real-time spin
 
   bool TakeTask(Task& out) {
     std::lock_guard<std::mutex> lock(mu);
@@ -159,7 +167,17 @@ struct RunLoop::Impl {
     }
     if (!Clock::IsVirtual()) {
       const double wait = until < 0 ? 0.1 : std::min(until - Clock::Now(), 0.1);
-      if (wait > 0) waker.Wait(ticket, wait);
+      if (wait <= 0) return;
+      if (external.load() == 0 || !SpinCanHelp()) {
+        waker.Wait(ticket, wait);
+        return;
+      }
+      const double start = SpinClockNow();
+      auto posted = [&] { return waker.Ticket() != ticket; };
+      if (spin > 0 && SpinUntil(posted, std::min(spin, wait))) return;
+      waker.Wait(ticket, wait);
+      if (posted() && SpinClockNow() - start < 4 * kSpinSeconds) spin = kSpinSeconds;
+      else spin = spin < 2e-6 ? 0 : spin / 2;
       return;
     }
     // Virtual time: give workers a real moment to post before time jumps.

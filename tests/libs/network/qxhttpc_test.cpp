@@ -106,6 +106,42 @@ TEST_F(QXHttpCTest, BodyArrivesWholeInPortionsWithTheTailEndMarked) {
   }
 }
 
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (!f) return -1;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+  fclose(f);
+  return resident < 0 ? -1 : resident * sysconf(_SC_PAGESIZE);
+}
+
+// A client that stops reading holds the server back instead of taking the whole body into
+// memory, and gets every byte in order once it reads again.
+TEST_F(QXHttpCTest, AStalledReaderHoldsTheBodyBack) {
+  constexpr size_t kSize = 24u << 20;
+  std::string bytes(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xff);
+  WriteFile(files_ / "f.bin", bytes);
+  for (bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked ? "chunked" : "exact length");
+    if (chunked) server_.FailPath("/files/f.bin", Fault::Chunked());
+    BodyReader r(51200);
+    r.readBody = false;
+    const long before = ResidentBytes();
+    r.Get(server_.FileUrl("f.bin"));
+    ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+    std::this_thread::sleep_for(milliseconds(400));  // the worker runs on, nobody reads
+    const long grown = ResidentBytes() - before;
+    EXPECT_LT(grown, 12l << 20) << "resident memory grew by " << grown;
+    r.done_ = false;
+    r.StartReading();
+    ASSERT_TRUE(RunUntil([&] { return r.Done(); }));
+    EXPECT_EQ(0u, r.readCode);
+    EXPECT_TRUE(r.ended);
+    EXPECT_TRUE(r.body == bytes) << r.body.size() << " of " << bytes.size();
+  }
+}
+
 TEST_F(QXHttpCTest, EarlyEndsGive704WithTheBytesThatCame) {
   struct Case {
     const char* name;

@@ -1,3 +1,5 @@
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -89,6 +91,36 @@ TEST_F(RunLoopTest, RunUntilTimesOutOnRealTime) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(RunLoop::Main().RunUntil([&] { return never; }, 0.2));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(190));
+}
+
+// While a worker's result is due the idle loop may spin briefly, but a wait with nothing
+// coming must still sleep: 0.3 s of real time with outstanding work and a timer waking the
+// loop every 5 ms costs far less than 0.3 s of processor time.
+TEST_F(RunLoopTest, WaitForExternalWorkSleepsWhenNothingComes) {
+  RunLoop& loop = RunLoop::Main();
+  int ticks = 0;
+  RunLoop::TimerId timer = loop.AddTimer(0.005, [&] { ++ticks; }, 0.005);
+  loop.BeginExternalWork();
+  timespec cpu0, cpu1;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+  loop.RunFor(0.3);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+  loop.EndExternalWork();
+  loop.CancelTimer(timer);
+  const double used = static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+  EXPECT_GT(ticks, 10);
+  EXPECT_LT(used, 0.1);
+
+  // A reply that comes while the loop waits still ends the wait at once.
+  bool replied = false;
+  loop.BeginExternalWork();
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    loop.Post([&] { replied = true; });
+    loop.EndExternalWork();
+  });
+  EXPECT_TRUE(loop.RunUntil([&] { return replied; }, 5));
+  worker.join();
 }
 
 TEST_F(RunLoopTest, OuterLoopSeesWhenWorkIsDueAndIsToldOfPosts) {

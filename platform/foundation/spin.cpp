@@ -1,0 +1,29 @@
+// Whether busy waits can pay, and the clock they bound themselves by.
+#include "platform/foundation/spin.h"
+
+#include <chrono>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace qx {
+
+bool SpinCanHelp() {
+  static const bool can = [] {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+#endif
+    return std::thread::hardware_concurrency() > 1;
+  }();
+  return can;
+}
+
+double SpinClockNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace qx

@@ -1,0 +1,37 @@
+// Bounded busy waits for hand-offs between threads that usually complete within microseconds.
+// On a virtual machine a sleeping thread's wake-up from another core costs tens of
+// microseconds (the idle core has left the guest); a waiter that spins briefly is not asleep.
+#pragma once
+
+namespace qx {
+
+/// False when this process may run on one processor only: there a spin only holds back the
+/// thread it waits for.
+bool SpinCanHelp();
+
+/// One step of a busy wait: tells the processor that this core spins.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+/// Steady seconds.
+double SpinClockNow();
+
+/// Spins until `ready()` answers true or `seconds` pass; answers ready()'s last answer.
+/// Reads the clock only every 64 steps.
+template <typename Ready>
+bool SpinUntil(const Ready& ready, double seconds) {
+  if (ready()) return true;
+  const double end = SpinClockNow() + seconds;
+  for (unsigned n = 1;; ++n) {
+    CpuRelax();
+    if (ready()) return true;
+    if ((n & 63) == 0 && SpinClockNow() >= end) return false;
+  }
+}
+
+}  // namespace qx
