@@ -14,6 +14,7 @@
 #include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/tools/qxlogger.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
 
 using qxhttpc_detail::Bridge;
@@ -232,7 +233,7 @@ void QXHttpC::Request() {
     }
   }
 
-  t->lastActivity = qxhttpc_detail::SteadyNow();
+  t->lastActivity = qx::Clock::RealNow();
   t->holdsExternal = true;
   qx::RunLoop::Main().BeginExternalWork();
   if (!qxhttpc_detail::StartWorker(t)) {

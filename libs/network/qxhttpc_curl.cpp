@@ -35,6 +35,7 @@
 #include "libs/network/qxhttprspparser.h"
 #include "libs/network/qxhttpc_transfer.h"
 #include "libs/tools/qxlogger.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/spin.h"
 
@@ -115,7 +116,7 @@ struct Worker {
   bool paused = false;  // OnWrite refused bytes: libcurl holds them and reads no further
 };
 
-void TouchLocked(Transfer& t) { t.lastActivity = SteadyNow(); }
+void TouchLocked(Transfer& t) { t.lastActivity = qx::Clock::RealNow(); }
 
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   Worker& w = *static_cast<Worker*>(user);
@@ -359,7 +360,7 @@ void Run(std::shared_ptr<Transfer> shared, Handles& kept) {
         break;
       }
       t.AnswerReadLocked();
-      silence = SteadyNow() - t.lastActivity;
+      silence = qx::Clock::RealNow() - t.lastActivity;
       timeout = t.job.timeout;
       if (silence >= timeout) {
         timedOutState = static_cast<int>(t.state);
@@ -488,11 +489,6 @@ class ParkedWorkers {
 };
 
 }  // namespace
-
-double SteadyNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void WakeWorkerLocked(Transfer& t) {
   if (t.multi) curl_multi_wakeup(static_cast<CURLM*>(t.multi));

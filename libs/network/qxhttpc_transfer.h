@@ -126,6 +126,5 @@ struct Transfer {
 void WakeWorkerLocked(Transfer& t);
 /// Starts the worker thread; false when it cannot be started.
 bool StartWorker(std::shared_ptr<Transfer> t);
-double SteadyNow();
 
 }  // namespace qxhttpc_detail

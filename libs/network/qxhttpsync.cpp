@@ -6,20 +6,15 @@
 
 #include <curl/curl.h>
 
-#include <chrono>
 
 #include "libs/network/qxhttpc_share.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
 #include "libs/tools/qxlogger.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
 
 namespace {
-
-double SteadySeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct Transfer {
   const QXHttpSync::Options* options;
@@ -31,7 +26,7 @@ struct Transfer {
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
   Transfer& t = *static_cast<Transfer*>(user);
   const size_t bytes = size * n;
-  t.lastActivity = SteadySeconds();
+  t.lastActivity = qx::Clock::RealNow();
   if (t.body.size() + bytes > t.options->maxBytes) {
     t.tooLarge = true;
     return 0;  // aborts the transfer
@@ -41,7 +36,7 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t OnHeader(char*, size_t size, size_t n, void* user) {
-  static_cast<Transfer*>(user)->lastActivity = SteadySeconds();
+  static_cast<Transfer*>(user)->lastActivity = qx::Clock::RealNow();
   return size * n;
 }
 
@@ -119,7 +114,7 @@ QXSyncReply QXHttpSync::Get(const std::string& url, const Options& options) {
   h.added = true;
 
   qx::ExternalWork holding;
-  t.lastActivity = SteadySeconds();
+  t.lastActivity = qx::Clock::RealNow();
   CURLcode result = CURLE_OK;
   bool timedOut = false;
   for (;;) {
@@ -137,7 +132,7 @@ QXSyncReply QXHttpSync::Get(const std::string& url, const Options& options) {
       }
     }
     if (done || running == 0) break;
-    const double silence = SteadySeconds() - t.lastActivity;
+    const double silence = qx::Clock::RealNow() - t.lastActivity;
     if (silence >= options.timeoutSec) {
       timedOut = true;
       break;

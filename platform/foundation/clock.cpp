@@ -13,12 +13,13 @@ bool g_virtual = false;
 double g_virtualNow = 0;   // monotonic reading while virtual
 double g_advanced = 0;     // total virtual advance, added to the wall clock
 
-double RealNow() {
+}  // namespace
+
+double Clock::RealNow() {
   using namespace std::chrono;
   static const steady_clock::time_point start = steady_clock::now();
   return duration<double>(steady_clock::now() - start).count();
 }
-}  // namespace
 
 double Clock::Now() {
   std::lock_guard<std::mutex> lock(g_mu);

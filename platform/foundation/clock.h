@@ -9,6 +9,9 @@ class Clock {
  public:
   /// Monotonic seconds since an arbitrary start; virtual when virtual time is on.
   static double Now();
+  /// Monotonic seconds in real time, whatever virtual time says: for spins and for silences
+  /// measured on worker threads. Takes no lock.
+  static double RealNow();
   /// Seconds since 1970 (time()), moved forward by every virtual advance.
   static int64_t WallSeconds();
 

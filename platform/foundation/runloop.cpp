@@ -172,11 +172,11 @@ struct RunLoop::Impl {
         waker.Wait(ticket, wait);
         return;
       }
-      const double start = SpinClockNow();
+      const double start = Clock::RealNow();
       auto posted = [&] { return waker.Ticket() != ticket; };
       if (spin > 0 && SpinUntil(posted, std::min(spin, wait))) return;
       waker.Wait(ticket, wait);
-      if (posted() && SpinClockNow() - start < 4 * kSpinSeconds) spin = kSpinSeconds;
+      if (posted() && Clock::RealNow() - start < 4 * kSpinSeconds) spin = kSpinSeconds;
       else spin = spin < 2e-6 ? 0 : spin / 2;
       return;
     }

@@ -1,7 +1,6 @@
-// Whether busy waits can pay, and the clock they bound themselves by.
+// Whether busy waits can pay on this machine.
 #include "platform/foundation/spin.h"
 
-#include <chrono>
 #include <thread>
 
 #ifdef __linux__
@@ -19,11 +18,6 @@ bool SpinCanHelp() {
     return std::thread::hardware_concurrency() > 1;
   }();
   return can;
-}
-
-double SpinClockNow() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 // On a virtual machine a sleeping thread's wake-up from another core costs tens of
 // microseconds (the idle core has left the guest); a waiter that spins briefly is not asleep.
 #pragma once
+#include "platform/foundation/clock.h"
 
 namespace qx {
 
@@ -18,19 +19,16 @@ inline void CpuRelax() {
 #endif
 }
 
-/// Steady seconds.
-double SpinClockNow();
-
 /// Spins until `ready()` answers true or `seconds` pass; answers ready()'s last answer.
 /// Reads the clock only every 64 steps.
 template <typename Ready>
 bool SpinUntil(const Ready& ready, double seconds) {
   if (ready()) return true;
-  const double end = SpinClockNow() + seconds;
+  const double end = Clock::RealNow() + seconds;
   for (unsigned n = 1;; ++n) {
     CpuRelax();
     if (ready()) return true;
-    if ((n & 63) == 0 && SpinClockNow() >= end) return false;
+    if ((n & 63) == 0 && Clock::RealNow() >= end) return false;
   }
 }
 
