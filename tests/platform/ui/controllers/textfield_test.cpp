@@ -215,7 +215,9 @@ TEST_F(TextTest, CompositionIsAskedOnlyWhenCommitted) {
     d.markedAtChange.clear();
     for (const std::string& m : c.steps) tv->setMarkedText(m);
     EXPECT_EQ(tv->hasMarkedText(), !c.steps.back().empty());
-    if (!c.steps.back().empty()) EXPECT_EQ(tv->markedTextRange(), TextRange(2, Utf16Length(c.steps.back())));
+    if (!c.steps.back().empty()) {
+      EXPECT_EQ(tv->markedTextRange(), TextRange(2, Utf16Length(c.steps.back())));
+    }
     tv->unmarkText();
     EXPECT_FALSE(tv->hasMarkedText());
     EXPECT_EQ(tv->text(), c.text);
