@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 #include <tinyxml.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -18,6 +20,25 @@
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/clock.h"
+
+namespace {
+
+// TinyXML's QueryIntAttribute without its sscanf: leading spaces and a sign, then at least
+// one digit; what follows the digits is ignored, as there. Out of int's range fails.
+bool IntAttribute(const TiXmlElement* e, const char* name, int* out) {
+  const char* text = e->Attribute(name);
+  if (!text) return false;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  const char* digits = text + (*text == '-' || *text == '+');
+  if (*digits < '0' || *digits > '9') return false;
+  errno = 0;
+  const long v = std::strtol(text, nullptr, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
 
 TiXmlElement* QXFirstItem(TiXmlElement* root) { return root ? root->FirstChildElement("item") : nullptr; }
 TiXmlElement* QXNextItem(TiXmlElement* e) { return e ? e->NextSiblingElement("item") : nullptr; }
@@ -58,7 +79,7 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
     sqlite3_stmt* stmt = m_stmts[0].stmt;
     // Callers reset after use; an idle statement needs no second reset.
     if (sqlite3_stmt_busy(stmt)) sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    if (sqlite3_bind_parameter_count(stmt) > 0) sqlite3_clear_bindings(stmt);
     return stmt;
   }
   sqlite3_stmt* stmt = nullptr;
@@ -94,7 +115,7 @@ sqlite3* QXHandlerBase::CheckTable() {
 sqlite3* QXHandlerBase::CheckTable(const char* name) {
   (void)name;
   sqlite3* db = CheckTable();
-  if (!db) return nullptr;
+  if (!db || m_checkedInStore) return db;
   // Creating parses its statements every time; any change of the schema (a table dropped,
   // by anyone) moves the version, so an unchanged one means the tables are still there.
   int version = SchemaVersion(db);
@@ -128,7 +149,7 @@ bool QXHandlerBase::Request(int no, const char* params) {
     return false;
   }
   if (Session()->IsRunning()) return false;
-  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  if (!ChecksInCacheRead()) CheckTable(m_tableName.c_str());
   m_nCommand = no;
   m_nPageNo = 1;
   m_nTotal = 0;
@@ -142,7 +163,8 @@ bool QXHandlerBase::Request(int no, const char* params) {
 
 bool QXHandlerBase::CurrentRequest(const char* params, int pageNo, int pageSize) {
   (void)params;  // pages always follow the stored parameters
-  // Request and RequestMore, its callers, have checked the table just before.
+  // Request and RequestMore, its callers, have checked the table just before (a cache read
+  // checks in CommonRequest).
   if (QXGlobal::TheOne()->IsOffline()) return DoOffline();
   std::string paged = m_params;
   if (!paged.empty()) paged += "&";
@@ -160,9 +182,10 @@ bool QXHandlerBase::CommonRequest(int no, const char* params) {
   }
   sqlite3* db = CheckTable();
   bool answered = false;
-  // The fill time and the rows come from one snapshot, read under one lock; it ends before
-  // anybody is told.
+  // The table check, the fill time and the rows come from one snapshot, read under one
+  // lock; it ends before anybody is told.
   const bool read = RunStatement(db, "SAVEPOINT qx_cache_read");
+  CheckTable(m_tableName.c_str());
   long cached = GetCacheTime();
   if (cached == 0) {
     // nothing stored for these parameters: ask
@@ -174,12 +197,17 @@ bool QXHandlerBase::CommonRequest(int no, const char* params) {
     answered = db && GetCacheItems(db);
   }
   if (read) RunStatement(db, "RELEASE qx_cache_read");
+  if (db && m_createdInTransaction && sqlite3_get_autocommit(db)) RememberCreated(db);
   if (answered) {
     NotifyFinish(RESULT_OK);
     return true;
   }
   session->Command(no, text);
   return true;
+}
+
+bool QXHandlerBase::ChecksInCacheRead() const {
+  return m_tableName.empty() || (m_nRequestType != 0 && !QXGlobal::TheOne()->IsOffline());
 }
 
 bool QXHandlerBase::RunStatement(sqlite3* db, const char* sql) {
@@ -193,7 +221,7 @@ bool QXHandlerBase::RunStatement(sqlite3* db, const char* sql) {
 
 bool QXHandlerBase::RequestMore() {
   if (Session()->IsRunning()) return false;
-  if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+  if (!ChecksInCacheRead()) CheckTable(m_tableName.c_str());
   if (!m_bPaging || m_nPageSize >= m_nTotal) return false;
   int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
   if (m_nPageNo >= pages) return false;
@@ -322,8 +350,8 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
     result = code != 0 ? ResultHandle(code) : RESULT_FAILED;
   } else {
     int err = -1, replyNo = -1;
-    if (root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) err = -1;
-    if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS) replyNo = -1;
+    if (!IntAttribute(root, "errno", &err)) err = -1;
+    if (!IntAttribute(root, "no", &replyNo)) replyNo = -1;
     if (replyNo != m_nCommand || static_cast<int>(no) != m_nCommand) {
       result = RESULT_OTHER_COMMAND;
     } else if (err != 0) {
@@ -331,9 +359,9 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
     } else {
       if (m_bPaging) {
         int total = 0, page = 0;
-        if (root->QueryIntAttribute("totalcount", &total) == TIXML_SUCCESS && total >= 0)
+        if (IntAttribute(root, "totalcount", &total) && total >= 0)
           m_nTotal = total;
-        if (root->QueryIntAttribute("pageno", &page) == TIXML_SUCCESS && page >= 1)
+        if (IntAttribute(root, "pageno", &page) && page >= 1)
           m_nPageNo = page;
         int pages = m_nTotal / m_nPageSize + (m_nTotal % m_nPageSize ? 1 : 0);
         m_bEnd = pages <= m_nPageNo;
@@ -347,10 +375,14 @@ void QXHandlerBase::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocume
         db = nullptr;
       }
       if (!m_tableName.empty()) CheckTable(m_tableName.c_str());
+      // Nothing between here and the commit changes the schema: later checks of this
+      // transaction (DoClear's) need not read it again.
+      m_checkedInStore = db != nullptr;
       if (!m_bPaging || m_nPageNo == 1) DoClear();
       if (db) UpdateCacheTime(db, GetCurrentTime());
       else UpdateCacheTime();
       int count = root->FirstChild() ? PutItems(root, db) : 0;
+      m_checkedInStore = false;
       if (db && !RunStatement(db, "COMMIT TRANSACTION")) {
         QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "COMMIT TRANSACTION failed.error:%s", sqlite3_errmsg(db));
         QXDBHelper::Exec(db, "ROLLBACK TRANSACTION;");

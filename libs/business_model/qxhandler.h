@@ -155,6 +155,9 @@ class QXHandlerBase : public IMNotifySession {
   int SchemaVersion(sqlite3* db);
   /// The tables of m_tableName exist in committed form: CheckTable may skip creating them.
   void RememberCreated(sqlite3* db);
+  /// No table check is due before the request: there is no table, or the request reads the
+  /// cache, which checks inside its own snapshot (a separate check is a read of its own).
+  bool ChecksInCacheRead() const;
   /// One statement without values through the kept ones; false (logged) unless it ran.
   bool RunStatement(sqlite3* db, const char* sql);
   bool UpdateCacheTime(sqlite3* db, long time);
@@ -168,6 +171,7 @@ class QXHandlerBase : public IMNotifySession {
   int m_createdVersion = -1;
   std::string m_createdTable;
   bool m_createdInTransaction = false;  // made inside a transaction not yet committed
+  bool m_checkedInStore = false;        // the tables were checked in this reply's transaction
 };
 
 /// T: default-constructible and copyable; the list holds copies and every read gives one.

@@ -87,6 +87,11 @@ struct Listener : IMUpdateDataListener {
   }
 };
 
+// A reply whose root carries exactly these attributes.
+std::string Raw(const std::string& attrs, const std::string& children) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root " + attrs + ">" + children + "</root>";
+}
+
 std::string Items(const std::string& prefix, int from, int count) {
   std::string out;
   for (int i = from; i < from + count; ++i)
@@ -207,6 +212,28 @@ TEST_F(HandlerTest, RepliesAreStoredWhateverHappenedToTheDatabaseMeanwhile) {
   EXPECT_EQ(server.RequestCount(), 2 * std::size(rows));
 }
 
+// A cache read checks the tables itself: one dropped since its fill time is made again and
+// the request goes to the server instead of failing on the missing table.
+TEST_F(HandlerTest, ACacheReadMakesADroppedTableAgainAndAsks) {
+  server.SetReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_TRUE(Wait(1));
+  QXDBHelper::Exec(QXDBHelper::GetInstance(1)->GetConnection(), "DROP TABLE items_21");
+  h.SetRequestType(1);
+  ASSERT_TRUE(h.Request("21"));
+  EXPECT_EQ(l.results.size(), 1u) << "no rows to answer with";
+  EXPECT_EQ(Value("SELECT count(*) FROM items_21"), "0") << "the table is back";
+  ASSERT_TRUE(Wait(2));
+  EXPECT_EQ(l.results.back(), 0);
+  EXPECT_EQ(server.RequestCount(), 2u);
+  EXPECT_EQ(Value("SELECT count(*) FROM items_21"), "2");
+  h.SetRequestType(1);
+  ASSERT_TRUE(h.Request("21"));
+  ASSERT_EQ(l.results.size(), 3u) << "answered at once from the new rows";
+  EXPECT_EQ(h.Ids(), (std::vector<std::string>{"a0", "a1"}));
+  EXPECT_EQ(server.RequestCount(), 2u);
+}
+
 TEST_F(HandlerTest, AnotherQueryNeverAnswersFromThisCache) {
   // Two parameter sets share one table: page 1 of one drops the other's entry with its rows.
   server.QueueReply("210", Reply(210, 0, "totalcount=\"1\"", Items("a", 0, 1)));
@@ -288,6 +315,9 @@ TEST_F(HandlerTest, RepliesThatChangeNothing) {
   const Case kCases[] = {
       {"another command", Reply(211, 0, "totalcount=\"1\"", Items("x", 0, 1)), 7},
       {"server error", Reply(210, -1, "", Items("x", 0, 1)), -1},
+      {"error number not a number", Raw("no=\"210\" errno=\"x0\"", Items("x", 0, 1)), -1},
+      {"error number past int (wraps to 0)", Raw("no=\"210\" errno=\"4294967296\"", Items("x", 0, 1)), -1},
+      {"another command after a space", Raw("no=\" 211\" errno=\"0\"", Items("x", 0, 1)), 7},
       {"HTTP 404", "", -1},
   };
   for (const Case& c : kCases) {
