@@ -14,7 +14,11 @@ using RatioPairs = std::vector<std::pair<const char*, const char*>>;
 /// line per pair, "QXRATIO<TAB>ours<TAB>anchor<TAB>ours ns<TAB>anchor ns<TAB>ratio", that
 /// scripts/bench gathers into its closing table. False when a run ended with an error (a
 /// wrong result): the caller exits non-zero.
-bool RunWithRatios(const RatioPairs& pairs);
+///
+/// With rounds > 1, every pair then runs rounds - 1 more times, ours and its anchor back to
+/// back, and each side keeps its fastest run: a machine whose speed drifts over seconds (a
+/// shared host) then moves both sides of a ratio alike instead of whichever ran later.
+bool RunWithRatios(const RatioPairs& pairs, int rounds = 1);
 
 }  // namespace qx::bench
 

@@ -1,16 +1,20 @@
 // A list page through the handler template (the reply parse, one transaction of bound inserts,
 // the "cacheinfo" entry) for 30 and 300 items, the same from an already parsed reply, and a
 // type-1 request answered from the fresh cache; anchored on SQLite in process doing the least
-// the same work needs: one prepared statement in one transaction for the store, one prepared
-// select for the answer, on a database opened the way ours are. Every run compares the
-// stored rows of both (MD5 of the ordered rows) and the ratios print at the end.
+// the same work needs: one prepared statement in one transaction for the store (and, as a
+// second anchor, the same with the page's fill-time entry, which the handler writes too), one
+// prepared select for the answer, on a database opened the way ours are. Every run compares the
+// stored rows of both (MD5 of the ordered rows) and the ratios print at the end, each side at
+// its fastest of three rounds run back to back with the other.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <tinyxml.h>
 
 #include <cstdio>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,10 +144,43 @@ std::vector<TRow> Rows(int n) {
   return rows;
 }
 
-// Replaces the table's rows in one transaction with one prepared insert.
-bool AnchorStore(sqlite3* db, sqlite3_stmt* insert, const std::vector<TRow>& rows) {
+// The fill-time entry a cached page needs beside its rows, written as the handler writes it:
+// the table's entries go, this query's comes in. Both statements prepared once.
+struct FillTime {
+  sqlite3_stmt* clear = nullptr;
+  sqlite3_stmt* put = nullptr;
+  explicit FillTime(sqlite3* db) {
+    if (sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS cacheinfo(tablename TEXT, cache TEXT, time TEXT, "
+                         "PRIMARY KEY (tablename, cache)) WITHOUT ROWID", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "DELETE FROM cacheinfo WHERE tablename = 'bench_list'", -1, &clear, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO cacheinfo VALUES('bench_list', 'categoryid=21', ?)", -1,
+                           &put, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(clear);
+      sqlite3_finalize(put);
+      clear = put = nullptr;
+    }
+  }
+  ~FillTime() {
+    sqlite3_finalize(clear);
+    sqlite3_finalize(put);
+  }
+  FillTime(const FillTime&) = delete;
+  FillTime& operator=(const FillTime&) = delete;
+  bool Write() {
+    const std::string now = std::to_string(time(nullptr));
+    sqlite3_reset(clear);
+    sqlite3_reset(put);
+    sqlite3_bind_text(put, 1, now.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(clear) == SQLITE_DONE && sqlite3_step(put) == SQLITE_DONE;
+  }
+};
+
+// Replaces the table's rows in one transaction with one prepared insert, and with fill set
+// writes the page's fill-time entry in the same transaction.
+bool AnchorStore(sqlite3* db, sqlite3_stmt* insert, const std::vector<TRow>& rows, FillTime* fill = nullptr) {
   if (sqlite3_exec(db, "BEGIN; DELETE FROM bench_list;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  bool ok = true;
+  bool ok = !fill || fill->Write();
   for (const TRow& r : rows) {
     sqlite3_reset(insert);
     for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
@@ -215,18 +252,21 @@ void BM_HandlerStoreParsedPage(benchmark::State& state) {
   CheckStored(state, run.list, run.l, run.n);
 }
 
-void BM_SqliteStorePage(benchmark::State& state) {
+void SqliteStore(benchmark::State& state, bool withFillTime) {
   Root();
   const int n = static_cast<int>(state.range(0));
   const std::vector<TRow> rows = Rows(n);
   AnchorDb anchor;
   sqlite3_stmt* insert = nullptr;
-  if (!PrepareInsert(anchor.db, &insert)) {
+  std::unique_ptr<FillTime> fill;
+  if (withFillTime && anchor.db) fill = std::make_unique<FillTime>(anchor.db);
+  if (!PrepareInsert(anchor.db, &insert) || (fill && !fill->put)) {
     g_failed = true;
+    sqlite3_finalize(insert);
     return state.SkipWithError("SQLite cannot open the anchor's table");
   }
   for (auto _ : state) {
-    if (!AnchorStore(anchor.db, insert, rows)) {
+    if (!AnchorStore(anchor.db, insert, rows, fill.get())) {
       g_failed = true;
       state.SkipWithError("SQLite failed to store the page");
       break;
@@ -235,6 +275,11 @@ void BM_SqliteStorePage(benchmark::State& state) {
   sqlite3_finalize(insert);
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_SqliteStorePage(benchmark::State& state) { SqliteStore(state, false); }
+// The same with the fill-time entry: the least SQLite work that leaves a page a later
+// request can be answered from, as the handler's store does.
+void BM_SqliteStorePageWithFillTime(benchmark::State& state) { SqliteStore(state, true); }
 
 void BM_HandlerCachedAnswer(benchmark::State& state) {
   PageRun run(static_cast<int>(state.range(0)));
@@ -318,6 +363,7 @@ void BM_TinyXmlParsePage(benchmark::State& state) { ParsePage(state, false); }
 BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerStoreParsedPage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteStorePageWithFillTime)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseXmlPage)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -332,10 +378,12 @@ int main(int argc, char** argv) {
       {"BM_HandlerStorePage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerStoreParsedPage/30", "BM_SqliteStorePage/30"},
       {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePage/300"},
+      {"BM_HandlerStoreParsedPage/30", "BM_SqliteStorePageWithFillTime/30"},
+      {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePageWithFillTime/300"},
       {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
       {"BM_ParseXmlPage/300", "BM_TinyXmlParsePage/300"},
-  });
+  }, 3);
   benchmark::Shutdown();
   std::system(("rm -rf " + Root()).c_str());
   return g_failed || !ok ? 1 : 0;

@@ -1,6 +1,7 @@
 // QXHttpC and QXDownloader against their anchors on the loopback test server: commands per
 // second next to libcurl's easy interface making the same requests (a new handle per command,
 // and one handle kept), and a 100 MB download next to the curl command. Every answer is checked (reply bytes, file MD5).
+// Each side of a ratio is its fastest of three rounds, ours and the anchor's run back to back.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <stdlib.h>
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlEasyCommand/min_time:2.000/real_time"},
       {"BM_QXHttpCCommand/min_time:2.000/real_time", "BM_CurlReusedEasyCommand/min_time:2.000/real_time"},
       {"BM_QXDownloader100MB/iterations:3/real_time", "BM_CurlCommand100MB/iterations:3/real_time"},
-  });
+  }, 3);
   server.Stop();
   std::string rm = "rm -rf '" + g_dir + "'";
   if (system(rm.c_str()) != 0) g_failed = true;
