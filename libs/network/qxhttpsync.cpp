@@ -6,7 +6,6 @@
 
 #include <curl/curl.h>
 
-
 #include "libs/network/qxhttpc_share.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
