@@ -59,13 +59,16 @@ function(qx_relative_dirs target)
   target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${src}" QX_BINARY_DIR="${bin}")
 endfunction()
 
-# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n])
-# A GoogleTest executable. Each test suite becomes a CTest case (split into runs of at most
-# BATCH tests, 4 by default), so fonts, the run loop and the sanitizer runtime start once per
-# case rather than once per test. Each case gets its own data root under $TMPDIR and the
-# C.UTF-8 locale.
+# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n] [PACK n])
+# A GoogleTest executable whose tests become CTest cases, each run in a process of its own
+# with its own data root under $TMPDIR and the C.UTF-8 locale. By default suites that follow
+# each other share a case of at most 8 tests (PACK n sets the size; a larger suite is split
+# into runs of at most n), so fonts, the run loop and the sanitizer runtime start once per
+# case rather than once per suite or test. BATCH n instead makes every suite a case of its own
+# (split into runs of at most n): for suites that need a fresh process, or tests so heavy that
+# each should be a case.
 function(qx_test target)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;BATCH" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;BATCH;PACK" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
   qx_target_sources(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_test_main GTest::gtest GTest::gmock)
@@ -79,8 +82,11 @@ function(qx_test target)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  if(NOT A_BATCH)
-    set(A_BATCH 4)
+  if(NOT A_PACK AND NOT A_BATCH)
+    set(A_PACK 8)
+  endif()
+  if(A_PACK)
+    set(A_BATCH ${A_PACK})
   endif()
   set(env "LC_ALL=C.UTF-8" "QX_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "QX_BINARY_DIR=${CMAKE_BINARY_DIR}"
       # A smaller quarantine than the default 256 MB: screen tests free image buffers of
@@ -103,6 +109,7 @@ function(qx_test target)
     "set(QX_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
     "set(QX_TIMEOUT ${A_TIMEOUT})\n"
     "set(QX_BATCH ${A_BATCH})\n"
+    "set(QX_PACK \"${A_PACK}\")\n"
     "set(QX_SERIAL \"${A_SERIAL}\")\n"
     "set(QX_ENV [==[${env}]==])\n"
     "set(QX_ENV_MOD [==[${QX_TEST_ENV_MOD}]==])\n"

@@ -1,7 +1,10 @@
 # Run by CTest while it reads the test list: one case per GoogleTest suite of a test binary,
-# split into runs of at most QX_BATCH tests so a case stays short. The binary's list is cached
-# beside it and read again only when the binary changes. Set by the caller: QX_EXE, QX_TARGET,
-# QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_SERIAL, QX_ENV, QX_ENV_MOD, QX_INCLUDE_FILE.
+# split into runs of at most QX_BATCH tests so a case stays short. With QX_PACK set, small
+# suites that follow each other share a case of at most QX_PACK tests instead (larger ones are
+# split into runs of at most QX_PACK), for binaries whose process start outweighs their tests.
+# The binary's list is cached beside it and read again only when the binary changes. Set by
+# the caller: QX_EXE, QX_TARGET, QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_PACK, QX_SERIAL, QX_ENV,
+# QX_ENV_MOD, QX_INCLUDE_FILE.
 
 set(qx_list_file "${QX_EXE}_suites.cmake")
 if(NOT EXISTS "${QX_EXE}")
@@ -30,9 +33,39 @@ if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}" O
     set(suite "")
     set(tests "")
     set(cases "")
+    set(pack "")
+    set(pack_suites "")
+    # A pending pack of whole suites becomes one case, named by its suites.
+    set(flush [[
+      list(LENGTH pack_suites k)
+      if(k GREATER 0)
+        list(JOIN pack ":" filter)
+        list(JOIN pack_suites "," named)
+        set(case "${QX_TARGET}:${named}")
+        string(APPEND text "add_test([==[${case}]==] [==[${QX_EXE}]==] [==[--gtest_filter=${filter}]==])\n")
+        list(APPEND cases "${case}")
+      endif()
+      set(pack "")
+      set(pack_suites "")
+    ]])
     set(emit [[
       list(LENGTH tests n)
-      if(n GREATER 0)
+      set(packed FALSE)
+      if(QX_PACK AND n GREATER 0 AND NOT n GREATER QX_PACK)
+        list(LENGTH pack held)
+        math(EXPR together "${held} + ${n}")
+        if(together GREATER QX_PACK)
+          cmake_language(EVAL CODE "${flush}")
+        endif()
+        foreach(t IN LISTS tests)
+          list(APPEND pack "${suite}.${t}")
+        endforeach()
+        list(APPEND pack_suites "${suite}")
+        set(packed TRUE)
+      elseif(QX_PACK AND n GREATER 0)
+        cmake_language(EVAL CODE "${flush}")
+      endif()
+      if(n GREATER 0 AND NOT packed)
         math(EXPR chunks "(${n} + ${QX_BATCH} - 1) / ${QX_BATCH}")
         math(EXPR size "(${n} + ${chunks} - 1) / ${chunks}")
         set(part 0)
@@ -75,6 +108,7 @@ if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}" O
       endif()
     endforeach()
     cmake_language(EVAL CODE "${emit}")
+    cmake_language(EVAL CODE "${flush}")
     set(props "WORKING_DIRECTORY [==[${QX_WORKDIR}]==] TIMEOUT ${QX_TIMEOUT} ENVIRONMENT [==[${QX_ENV}]==]")
     if(NOT QX_ENV_MOD STREQUAL "")
       string(APPEND props " ENVIRONMENT_MODIFICATION [==[${QX_ENV_MOD}]==]")

@@ -149,7 +149,10 @@ TEST(CSchemaGraph, PackageSchemaStaysOutOfTheCache) {
 }
 
 TEST(CSchemaGraph, DamagedSchemasRefusedAndNotCached) {
-  const std::string good = SchemaBytes();
+  // The test schema with one element more: a digest no other test of this process has put
+  // in the shared cache (a cached digest rightly answers a cut stream from the cache).
+  const std::string good = Build(std::string(kSchemaText) + "elem eUnique4 Unique4 text 0 1\n");
+  ASSERT_FALSE(good.empty());
   auto refused = [](const std::string& bytes, bool shared) {
     CountingStream s(bytes);
     CSchemaGraph g;
