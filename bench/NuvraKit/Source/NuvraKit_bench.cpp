@@ -11,6 +11,7 @@
 #include "bench/support/ratio.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
 #include "platform/foundation/dataroot.h"
 
 namespace {
@@ -27,9 +28,11 @@ std::string Narrow(const wchar_t* w) {
   return out;
 }
 
-bool RecordFace(const wchar_t*, const wchar_t* path) {
+// Faces go to the last hook that takes them: this one, added after the kit's own, notes the
+// file and hands the face on to the font catalogue.
+bool RecordFace(const wchar_t* face, const wchar_t* path) {
   g_kitFiles.insert(Narrow(path));
-  return true;
+  return XPLFontStartHook().registerFace(face, path);
 }
 
 std::set<std::string> FcListFiles() {
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
   qx::SetDataRoot(dir + "/root");
+  setenv("QX_KIT_RESOURCE_DIR", QX_KIT_BUNDLE, 1);
+  // One start first adds the kit's hooks, so the recorder comes after them.
+  if (NuvraKit::initialize()) NuvraKit::destroy();
+  else fprintf(stderr, "the kit does not start over %s\n", QX_KIT_BUNDLE);
   XEK_START_HOOK hook;
   hook.registerFace = RecordFace;
   XEKAddStartHook(hook);
