@@ -32,16 +32,16 @@ bool PacketQueue::Put(const AVPacket* pkt) {
     av_packet_free(&copy);
     return false;
   }
-  nodes_.push_back(Node{copy});
+  nodes_.push_back(Node{copy, 0});
   bytes_ += copy->size + int(sizeof(Node));
   cv_.notify_one();
   return true;
 }
 
-bool PacketQueue::PutFlush() {
+bool PacketQueue::PutFlush(int serial) {
   std::lock_guard<std::mutex> lock(mu_);
   if (abort_) return false;
-  nodes_.push_back(Node{nullptr});
+  nodes_.push_back(Node{nullptr, serial});
   bytes_ += int(sizeof(Node));
   cv_.notify_one();
   return true;
@@ -56,7 +56,7 @@ bool PacketQueue::PutEmpty(int stream_index) {
   return ok;
 }
 
-int PacketQueue::Get(AVPacket* pkt, bool* flush, bool block) {
+int PacketQueue::Get(AVPacket* pkt, bool* flush, bool block, int* serial) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     if (abort_) return -1;
@@ -67,6 +67,7 @@ int PacketQueue::Get(AVPacket* pkt, bool* flush, bool block) {
   Node node = nodes_.front();
   nodes_.pop_front();
   *flush = node.pkt == nullptr;
+  if (serial && *flush) *serial = node.serial;
   bytes_ -= (node.pkt ? node.pkt->size : 0) + int(sizeof(Node));
   if (node.pkt) {
     av_packet_move_ref(pkt, node.pkt);
@@ -91,7 +92,7 @@ void PacketQueue::Abort() {
 void PacketQueue::Start() {
   std::lock_guard<std::mutex> lock(mu_);
   abort_ = false;
-  nodes_.push_back(Node{nullptr});
+  nodes_.push_back(Node{nullptr, 0});
   bytes_ += int(sizeof(Node));
 }
 
@@ -275,7 +276,7 @@ void DoSeek(PlayerRecord* rec) {
   } else {
     if (rec->audio_stream >= 0) {
       rec->audioq.Flush();
-      rec->audioq.PutFlush();
+      rec->audioq.PutFlush(++rec->audio_seek_serial);
     }
     if (rec->subtitle_stream >= 0) {
       rec->subtitleq.Flush();

@@ -34,11 +34,12 @@ class PacketQueue {
   ~PacketQueue();
   /// Takes a reference to pkt; false when aborted or out of memory.
   bool Put(const AVPacket* pkt);
-  bool PutFlush();
+  /// serial comes back from Get with the marker: it tells which seek put it.
+  bool PutFlush(int serial = 0);
   bool PutEmpty(int stream_index);  // the end-of-input packet that drains a decoder
   /// 1 with a packet (flush markers come back with *flush set), 0 when empty and not
   /// blocking, -1 when aborted.
-  int Get(AVPacket* pkt, bool* flush, bool block);
+  int Get(AVPacket* pkt, bool* flush, bool block, int* serial = nullptr);
   void Flush();
   void Abort();
   void Start();
@@ -49,6 +50,7 @@ class PacketQueue {
  private:
   struct Node {
     AVPacket* pkt;  // null for the flush marker
+    int serial;     // the marker's
   };
   std::mutex mu_;
   std::condition_variable cv_;
@@ -118,7 +120,11 @@ struct PlayerRecord {
   AVChannelLayout out_layout{};
   int out_rate = 0;
   int out_channels = 0;
-  std::atomic<bool> audio_seek_done_pending{false};  // a flush marker passed; the next audio ends the seek
+  std::atomic<bool> audio_seek_done_pending{false};  // the next audio after the seek's marker ends it
+  // The serial of the latest seek's flush marker, and of the last marker the decoder took:
+  // audio decoded while they differ was queued before the seek.
+  std::atomic<int> audio_seek_serial{0};
+  int audio_flush_serial = 0;  // audio decoding only
   int audio_display = 0;  // 2 without a usable video stream: slower refresh
 
   // Subtitles: decoded and kept only until their time has passed.

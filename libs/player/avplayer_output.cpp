@@ -282,7 +282,9 @@ int AudioDecodeFrame(PlayerRecord* rec) {
       else
         rec->audio_clock = rec->audio_clock + duration;
       int bytes = ConvertAudioFrame(rec, f);
-      if (rec->audio_seek_done_pending && rec->video_stream < 0) {
+      // Audio taken before the seek's marker still plays out of the old position.
+      if (rec->audio_seek_done_pending && rec->video_stream < 0 &&
+          rec->audio_flush_serial == rec->audio_seek_serial) {
         rec->audio_seek_done_pending = false;
         FinishSeek(rec);
       }
@@ -294,7 +296,8 @@ int AudioDecodeFrame(PlayerRecord* rec) {
       rec->audio_drained = true;
     }
     bool flush = false;
-    if (rec->audioq.Get(rec->audio_pkt, &flush, false) <= 0) return -1;  // underrun: silence
+    if (rec->audioq.Get(rec->audio_pkt, &flush, false, &rec->audio_flush_serial) <= 0)
+      return -1;  // underrun: silence
     if (flush) {
       avcodec_flush_buffers(dec);
       continue;
