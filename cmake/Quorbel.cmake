@@ -59,16 +59,17 @@ function(qx_relative_dirs target)
   target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${src}" QX_BINARY_DIR="${bin}")
 endfunction()
 
-# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [SERIAL] [BATCH n] [PACK n])
+# qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [LOCK name] [BATCH n]
+#          [PACK n])
 # A GoogleTest executable whose tests become CTest cases, each run in a process of its own
 # with its own data root under $TMPDIR and the C.UTF-8 locale. By default suites that follow
 # each other share a case of at most 8 tests (PACK n sets the size; a larger suite is split
 # into runs of at most n), so fonts, the run loop and the sanitizer runtime start once per
 # case rather than once per suite or test. BATCH n instead makes every suite a case of its own
 # (split into runs of at most n): for suites that need a fresh process, or tests so heavy that
-# each should be a case.
+# each should be a case. Cases of binaries naming the same LOCK never run at the same time.
 function(qx_test target)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT;BATCH;PACK" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;BATCH;PACK;LOCK" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
   qx_target_sources(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_test_main GTest::gtest GTest::gmock)
@@ -110,7 +111,7 @@ function(qx_test target)
     "set(QX_TIMEOUT ${A_TIMEOUT})\n"
     "set(QX_BATCH ${A_BATCH})\n"
     "set(QX_PACK \"${A_PACK}\")\n"
-    "set(QX_SERIAL \"${A_SERIAL}\")\n"
+    "set(QX_LOCK \"${A_LOCK}\")\n"
     "set(QX_ENV [==[${env}]==])\n"
     "set(QX_ENV_MOD [==[${QX_TEST_ENV_MOD}]==])\n"
     "include([==[${QX_CMAKE_DIR}/QxTestSuites.cmake]==])\n")

@@ -3,7 +3,7 @@
 # suites that follow each other share a case of at most QX_PACK tests instead (larger ones are
 # split into runs of at most QX_PACK), for binaries whose process start outweighs their tests.
 # The binary's list is cached beside it and read again only when the binary changes. Set by
-# the caller: QX_EXE, QX_TARGET, QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_PACK, QX_SERIAL, QX_ENV,
+# the caller: QX_EXE, QX_TARGET, QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_PACK, QX_LOCK, QX_ENV,
 # QX_ENV_MOD, QX_INCLUDE_FILE.
 
 set(qx_list_file "${QX_EXE}_suites.cmake")
@@ -113,8 +113,8 @@ if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}" O
     if(NOT QX_ENV_MOD STREQUAL "")
       string(APPEND props " ENVIRONMENT_MODIFICATION [==[${QX_ENV_MOD}]==]")
     endif()
-    if(QX_SERIAL)
-      string(APPEND props " RUN_SERIAL TRUE")
+    if(NOT QX_LOCK STREQUAL "")
+      string(APPEND props " RESOURCE_LOCK [==[${QX_LOCK}]==]")
     endif()
     foreach(case IN LISTS cases)
       string(APPEND text "set_tests_properties([==[${case}]==] PROPERTIES ${props})\n")
