@@ -3,7 +3,9 @@
 // type-1 request answered from the fresh cache; anchored on SQLite in process doing the least
 // the same work needs: one prepared statement in one transaction for the store (and, as a
 // second anchor, the same with the page's fill-time entry, which the handler writes too), one
-// prepared select for the answer, on a database opened the way ours are. Every run compares the
+// prepared select for the answer, on a database opened the way ours are. A third store, written
+// by hand, does all the handler's store is held to (the rows, the items kept, the fill-time
+// entry) without its framework: the measure of what the framework adds. Every run compares the
 // stored rows of both (MD5 of the ordered rows) and the ratios print at the end, each side at
 // its fastest of three rounds run back to back with the other.
 #include <benchmark/benchmark.h>
@@ -190,6 +192,30 @@ bool AnchorStore(sqlite3* db, sqlite3_stmt* insert, const std::vector<TRow>& row
   return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 
+// Hand-written code doing all a store of the handler is held to, with none of its framework:
+// every item element read into a row that is kept (the previous page's rows go), the row's
+// insert bound from the kept copy, and the fill-time entry, all in one transaction.
+bool PlainStore(sqlite3* db, sqlite3_stmt* insert, TiXmlElement* root, FillTime& fill, std::vector<TRow>& kept) {
+  if (sqlite3_exec(db, "BEGIN; DELETE FROM bench_list;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  kept.clear();
+  bool ok = fill.Write();
+  for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
+    TRow row;
+    for (int i = 0; i < 6; ++i) {
+      const char* a = e->Attribute(kColumns[i]);
+      row.v[i] = a ? a : "";
+    }
+    kept.push_back(std::move(row));
+    const TRow& r = kept.back();
+    sqlite3_reset(insert);
+    for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(insert, 6, atoi(r.v[5].c_str()));
+    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+  }
+  sqlite3_reset(insert);
+  return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+}
+
 bool PrepareInsert(sqlite3* db, sqlite3_stmt** insert) {
   return db && sqlite3_prepare_v2(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)", -1, insert, nullptr) == SQLITE_OK;
 }
@@ -281,6 +307,42 @@ void BM_SqliteStorePage(benchmark::State& state) { SqliteStore(state, false); }
 // request can be answered from, as the handler's store does.
 void BM_SqliteStorePageWithFillTime(benchmark::State& state) { SqliteStore(state, true); }
 
+// The handler's whole share of a store written out by hand: the measure of what the
+// framework itself adds to the rows, the kept items and the fill-time entry.
+void BM_PlainStorePage(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string xml = Page(n);
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  AnchorDb anchor;
+  sqlite3_stmt* insert = nullptr;
+  std::unique_ptr<FillTime> fill;
+  if (anchor.db) fill = std::make_unique<FillTime>(anchor.db);
+  if (!doc.RootElement() || !PrepareInsert(anchor.db, &insert) || !fill->put) {
+    g_failed = true;
+    sqlite3_finalize(insert);
+    return state.SkipWithError("SQLite cannot open the anchor's table");
+  }
+  std::vector<TRow> kept;
+  for (auto _ : state) {
+    if (!PlainStore(anchor.db, insert, doc.RootElement(), *fill, kept)) {
+      g_failed = true;
+      state.SkipWithError("SQLite failed to store the page");
+      break;
+    }
+  }
+  sqlite3_finalize(insert);
+  std::string expected;
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < 6; ++c) expected += Value(i, c) + '|';
+  }
+  if (static_cast<int>(kept.size()) != n || RowsHash(anchor.db) != MD5Hex(expected.data(), expected.size())) {
+    g_failed = true;
+    state.SkipWithError("the hand-written store's rows differ from SQLite's own");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_HandlerCachedAnswer(benchmark::State& state) {
   PageRun run(static_cast<int>(state.range(0)));
   const int n = run.n;
@@ -364,6 +426,7 @@ BENCHMARK(BM_HandlerStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_HandlerStoreParsedPage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteStorePageWithFillTime)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainStorePage)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandlerCachedAnswer)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSelect)->Arg(30)->Arg(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseXmlPage)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -380,6 +443,10 @@ int main(int argc, char** argv) {
       {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerStoreParsedPage/30", "BM_SqliteStorePageWithFillTime/30"},
       {"BM_HandlerStoreParsedPage/300", "BM_SqliteStorePageWithFillTime/300"},
+      {"BM_HandlerStoreParsedPage/30", "BM_PlainStorePage/30"},
+      {"BM_HandlerStoreParsedPage/300", "BM_PlainStorePage/300"},
+      {"BM_PlainStorePage/30", "BM_SqliteStorePage/30"},
+      {"BM_PlainStorePage/300", "BM_SqliteStorePage/300"},
       {"BM_HandlerCachedAnswer/30", "BM_SqliteSelect/30"},
       {"BM_HandlerCachedAnswer/300", "BM_SqliteSelect/300"},
       {"BM_ParseXmlPage/300", "BM_TinyXmlParsePage/300"},
