@@ -338,7 +338,7 @@ void BM_PlainStorePage(benchmark::State& state) {
   }
   if (static_cast<int>(kept.size()) != n || RowsHash(anchor.db) != MD5Hex(expected.data(), expected.size())) {
     g_failed = true;
-    state.SkipWithError("the hand-written store's rows differ from SQLite's own");
+    state.SkipWithError("the hand-written store's rows differ from the page's");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
