@@ -672,9 +672,11 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     generation = release_generation;
     const bool kept = served[req.remote_port]++ > 0;
     auto retry = retry_drops.find(req.target);
-    if (!kept && retry != retry_drops.end()) {
+    if (retry != retry_drops.end()) {
+      // A retry of a dropped request, dropped too. One on another kept connection is retried
+      // again; one on a fresh connection is the client's last.
       fault = Fault::DropOnce();
-      if (--retry->second == 0) retry_drops.erase(retry);
+      if (!kept && --retry->second == 0) retry_drops.erase(retry);
     } else {
       fault = TakeFault(path, no);
       if (fault.drop && fault.drop_retry && kept) ++retry_drops[req.target];

@@ -64,8 +64,9 @@ struct Fault {
   long long bytes_per_second = 0;  // body paced to this rate; 0 sends at once
   bool silence = false;       // read the request, never answer until Stop or ReleaseSilent
   bool drop = false;          // close the connection without a byte of answer
-  // With drop: a client retries a request that died on a kept connection once on a fresh one
-  // (libcurl does); true drops that retry too, so the request fails wherever it went.
+  // With drop: a client retries a request that died on a kept connection, on another kept one
+  // while it has one and then on a fresh one (libcurl does); true drops those retries too, so
+  // the request fails wherever it went.
   bool drop_retry = true;
 
   static Fault Status(int status);  // small text body naming the status

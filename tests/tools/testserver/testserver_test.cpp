@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/testenv.h"
 
@@ -443,6 +445,72 @@ TEST(TestServerConnectionTest, CountsConnectionsAndDropsOnKeptOnesAsAsked) {
     // Nothing armed is left over for the next request.
     EXPECT_EQ(reply, client.Get(server.Url("/x?no=5")));
   }
+}
+
+// Transfers on one multi handle, sharing its cache of kept connections as the client's
+// transfers share theirs.
+class PooledClient {
+ public:
+  PooledClient() : m_(curl_multi_init()) {}
+  ~PooledClient() { curl_multi_cleanup(m_); }
+  PooledClient(const PooledClient&) = delete;
+  PooledClient& operator=(const PooledClient&) = delete;
+  // Fetches every url at once: each reply's body, or "error <code>", in order.
+  std::vector<std::string> Get(const std::vector<std::string>& urls) {
+    std::vector<std::string> bodies(urls.size());
+    std::vector<std::string> out(urls.size());
+    std::vector<CURL*> easy;
+    for (size_t i = 0; i < urls.size(); ++i) {
+      CURL* c = curl_easy_init();
+      curl_easy_setopt(c, CURLOPT_URL, urls[i].c_str());
+      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
+      curl_easy_setopt(c, CURLOPT_WRITEDATA, &bodies[i]);
+      curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 20000L);
+      curl_easy_setopt(c, CURLOPT_PROXY, "");
+      curl_multi_add_handle(m_, c);
+      easy.push_back(c);
+    }
+    int running = 1;
+    while (running > 0) {
+      if (curl_multi_perform(m_, &running) != CURLM_OK) break;
+      if (running > 0) curl_multi_poll(m_, nullptr, 0, 1000, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m_, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      for (size_t i = 0; i < easy.size(); ++i) {
+        if (easy[i] != msg->easy_handle) continue;
+        out[i] = msg->data.result == CURLE_OK ? bodies[i]
+                                              : "error " + std::to_string(static_cast<int>(msg->data.result));
+      }
+    }
+    for (CURL* c : easy) {
+      curl_multi_remove_handle(m_, c);
+      curl_easy_cleanup(c);
+    }
+    return out;
+  }
+
+ private:
+  CURLM* m_;
+};
+
+TEST(TestServerConnectionTest, ADroppedRequestFailsWhereverItsRetriesGo) {
+  const std::string reply = "<root no=\"5\" errno=\"0\"/>";
+  const std::string dropped = "error " + std::to_string(static_cast<int>(CURLE_GOT_NOTHING));
+  TestServer server;
+  ASSERT_TRUE(server.Start()) << server.LastError();
+  server.SetReply("5", reply);
+  PooledClient client;
+  // Three at once, each held a moment, leave three kept connections idle in the client.
+  server.FailNext(Fault::Delay(200), 3);
+  const std::string url = server.Url("/x?no=5");
+  EXPECT_EQ(std::vector<std::string>(3, reply), client.Get({url, url, url}));
+  ASSERT_EQ(3u, server.ConnectionCount());
+  server.FailNext(Fault::Drop());
+  EXPECT_EQ(std::vector<std::string>{dropped}, client.Get({url})) << "a retry on another kept connection";
+  EXPECT_EQ(std::vector<std::string>{reply}, client.Get({url})) << "nothing left armed";
 }
 
 class TestServerFilesTest : public TestServerTest {
