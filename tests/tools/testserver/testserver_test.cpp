@@ -383,16 +383,24 @@ TEST_F(TestServerTest, ScopesFaultsByCommandPathAndCount) {
   EXPECT_EQ(Get(server_.Url("/other?no=200")).status, 200);
 }
 
+// An easy handle collecting its reply's body into *body, with no proxy.
+void SetUpEasy(CURL* c, std::string* body) {
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, body);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 20000L);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+}
+
+// The reply's body, or "error <code>".
+std::string Outcome(CURLcode rc, const std::string& body) {
+  return rc == CURLE_OK ? body : "error " + std::to_string(static_cast<int>(rc));
+}
+
 // A client that keeps its connection, as libcurl does with one easy handle.
 class KeptClient {
  public:
-  KeptClient() : c_(curl_easy_init()) {
-    curl_easy_setopt(c_, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(c_, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(c_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c_, CURLOPT_TIMEOUT_MS, 20000L);
-    curl_easy_setopt(c_, CURLOPT_PROXY, "");
-  }
+  KeptClient() : c_(curl_easy_init()) { SetUpEasy(c_, &body_); }
   ~KeptClient() { curl_easy_cleanup(c_); }
   KeptClient(const KeptClient&) = delete;
   KeptClient& operator=(const KeptClient&) = delete;
@@ -400,8 +408,7 @@ class KeptClient {
   std::string Get(const std::string& url) {
     body_.clear();
     curl_easy_setopt(c_, CURLOPT_URL, url.c_str());
-    CURLcode rc = curl_easy_perform(c_);
-    return rc == CURLE_OK ? body_ : "error " + std::to_string(static_cast<int>(rc));
+    return Outcome(curl_easy_perform(c_), body_);
   }
 
  private:
@@ -462,12 +469,8 @@ class PooledClient {
     std::vector<CURL*> easy;
     for (size_t i = 0; i < urls.size(); ++i) {
       CURL* c = curl_easy_init();
+      SetUpEasy(c, &bodies[i]);
       curl_easy_setopt(c, CURLOPT_URL, urls[i].c_str());
-      curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-      curl_easy_setopt(c, CURLOPT_WRITEDATA, &bodies[i]);
-      curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 20000L);
-      curl_easy_setopt(c, CURLOPT_PROXY, "");
       curl_multi_add_handle(m_, c);
       easy.push_back(c);
     }
@@ -481,8 +484,7 @@ class PooledClient {
       if (msg->msg != CURLMSG_DONE) continue;
       for (size_t i = 0; i < easy.size(); ++i) {
         if (easy[i] != msg->easy_handle) continue;
-        out[i] = msg->data.result == CURLE_OK ? bodies[i]
-                                              : "error " + std::to_string(static_cast<int>(msg->data.result));
+        out[i] = Outcome(msg->data.result, bodies[i]);
       }
     }
     for (CURL* c : easy) {
