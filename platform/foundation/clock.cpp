@@ -11,7 +11,8 @@ namespace {
 std::mutex g_mu;
 bool g_virtual = false;
 double g_virtualNow = 0;   // monotonic reading while virtual
-double g_advanced = 0;     // total virtual advance, added to the wall clock
+double g_advanced = 0;     // total virtual advance, added to the frozen wall reading
+int64_t g_wallBase = 0;    // time() when virtual time began
 
 }  // namespace
 
@@ -28,7 +29,9 @@ double Clock::Now() {
 
 int64_t Clock::WallSeconds() {
   std::lock_guard<std::mutex> lock(g_mu);
-  return static_cast<int64_t>(std::time(nullptr)) + (g_virtual ? static_cast<int64_t>(g_advanced) : 0);
+  // Frozen too: a real second ticking between two stamps would break rules written on exact gaps.
+  if (g_virtual) return g_wallBase + static_cast<int64_t>(g_advanced);
+  return static_cast<int64_t>(std::time(nullptr));
 }
 
 void Clock::SetVirtual(bool on) {
@@ -36,6 +39,7 @@ void Clock::SetVirtual(bool on) {
   if (on && !g_virtual) {
     g_virtualNow = RealNow();
     g_advanced = 0;
+    g_wallBase = static_cast<int64_t>(std::time(nullptr));
   }
   g_virtual = on;
 }

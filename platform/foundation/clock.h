@@ -12,7 +12,7 @@ class Clock {
   /// Monotonic seconds in real time, whatever virtual time says: for spins and for silences
   /// measured on worker threads. Takes no lock.
   static double RealNow();
-  /// Seconds since 1970 (time()), moved forward by every virtual advance.
+  /// Seconds since 1970 (time()); in virtual time frozen at its start and moved only by advances.
   static int64_t WallSeconds();
 
   /// Tests: freeze time at its current reading; from now on only Advance and the run loop's

@@ -42,8 +42,12 @@ TEST_F(RunLoopTest, VirtualTimeFiresTimersInDueOrderWithoutWaiting) {
   loop.RunFor(10800);
   EXPECT_EQ(fired, (std::vector<int>{1, 2, 3}));
   EXPECT_NEAR(Clock::Now() - start, 10800, 1e-6);
-  EXPECT_GE(Clock::WallSeconds() - wallStart, 10800);
+  EXPECT_EQ(Clock::WallSeconds() - wallStart, 10800);
   EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+  // Rules on exact gaps (a time shown once per 300 s) must not see a real second tick by.
+  time_t realSecond = time(nullptr);
+  while (time(nullptr) == realSecond) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Clock::WallSeconds() - wallStart, 10800) << "the wall clock stays frozen";
 }
 
 TEST_F(RunLoopTest, RepeatingTimerCancelsItself) {
