@@ -36,6 +36,14 @@ struct TRow {
   std::string v[6];
 };
 
+// An item element's six attributes, a missing one as empty text.
+void ReadRow(const TiXmlElement* e, TRow& row) {
+  for (int i = 0; i < 6; ++i) {
+    const char* a = e->Attribute(kColumns[i]);
+    row.v[i] = a ? a : "";
+  }
+}
+
 class BenchList : public QXHandler<TRow> {
  public:
   BenchList() { SetTableName("bench_list"); SetPaging(1); }
@@ -47,10 +55,7 @@ class BenchList : public QXHandler<TRow> {
                                 "brief TEXT, image TEXT, pubdate TEXT, vc INTEGER)");
   }
   bool DoPutItem(TiXmlElement* e, sqlite3* db, TRow& row) override {
-    for (int i = 0; i < 6; ++i) {
-      const char* a = e->Attribute(kColumns[i]);
-      row.v[i] = a ? a : "";
-    }
+    ReadRow(e, row);
     sqlite3_stmt* insert = Statement(db, "INSERT INTO bench_list VALUES(?,?,?,?,?,?)");
     if (!insert) return true;
     for (int i = 0; i < 5; ++i) BindParam(insert, i + 1, row.v[i].c_str());
@@ -178,17 +183,20 @@ struct FillTime {
   }
 };
 
+// One row through the prepared insert; the row's texts must outlive the step.
+bool InsertRow(sqlite3_stmt* insert, const TRow& r) {
+  sqlite3_reset(insert);
+  for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_int(insert, 6, atoi(r.v[5].c_str()));
+  return sqlite3_step(insert) == SQLITE_DONE;
+}
+
 // Replaces the table's rows in one transaction with one prepared insert, and with fill set
 // writes the page's fill-time entry in the same transaction.
 bool AnchorStore(sqlite3* db, sqlite3_stmt* insert, const std::vector<TRow>& rows, FillTime* fill = nullptr) {
   if (sqlite3_exec(db, "BEGIN; DELETE FROM bench_list;", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   bool ok = !fill || fill->Write();
-  for (const TRow& r : rows) {
-    sqlite3_reset(insert);
-    for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(insert, 6, atoi(r.v[5].c_str()));
-    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
-  }
+  for (const TRow& r : rows) ok = ok && InsertRow(insert, r);
   return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
 }
 
@@ -200,17 +208,8 @@ bool PlainStore(sqlite3* db, sqlite3_stmt* insert, TiXmlElement* root, FillTime&
   kept.clear();
   bool ok = fill.Write();
   for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
-    TRow row;
-    for (int i = 0; i < 6; ++i) {
-      const char* a = e->Attribute(kColumns[i]);
-      row.v[i] = a ? a : "";
-    }
-    kept.push_back(std::move(row));
-    const TRow& r = kept.back();
-    sqlite3_reset(insert);
-    for (int i = 0; i < 5; ++i) sqlite3_bind_text(insert, i + 1, r.v[i].c_str(), -1, SQLITE_STATIC);
-    sqlite3_bind_int(insert, 6, atoi(r.v[5].c_str()));
-    ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+    ReadRow(e, kept.emplace_back());
+    ok = ok && InsertRow(insert, kept.back());
   }
   sqlite3_reset(insert);
   return sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
