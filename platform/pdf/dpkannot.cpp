@@ -3,7 +3,9 @@
 // those rewrite appearances, dates and flags on their own and so would change annotations of
 // other programs. Every MuPDF call runs inside Try() below, whose frame holds no C++ object
 // with a destructor (MuPDF reports failure by longjmp); the lambdas given to it keep to plain
-// values and write into containers of the caller's frame.
+// values and write into containers of the caller's frame. Positions are given and taken in
+// the page space of dpkdoc.h and written in user space: on a rotated page every point, box and
+// appearance goes through the page's turn.
 #include "platform/pdf/dpkannot.h"
 
 extern "C" {
@@ -15,6 +17,7 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +48,28 @@ int TypeOf(fz_context* ctx, pdf_obj* dict) {
   if (pdf_name_eq(ctx, subtype, PDF_NAME(StrikeOut))) return DPK_ANNOT_STRIKEOUT;
   if (pdf_name_eq(ctx, subtype, PDF_NAME(Ink))) return DPK_ANNOT_INK;
   return DPK_ANNOT_OTHER;
+}
+
+// A point through the matrix in doubles: the caller's positions are not cut to floats.
+void Turn(fz_matrix m, double* x, double* y) {
+  const double tx = m.a * *x + m.c * *y + m.e, ty = m.b * *x + m.d * *y + m.f;
+  *x = tx;
+  *y = ty;
+}
+
+// x y pairs through the matrix, in place (an odd last value stays as it is).
+void TurnPoints(std::vector<double>* xy, fz_matrix m) {
+  if (fz_is_identity(m)) return;
+  for (size_t i = 0; i + 1 < xy->size(); i += 2) Turn(m, &(*xy)[i], &(*xy)[i + 1]);
+}
+
+// Turns by quarter turns keep a box a box: its two corners turned span it again.
+__DPK_BOX Turned(const __DPK_BOX& box, fz_matrix m) {
+  if (fz_is_identity(m)) return box;
+  double x0 = box.left, y0 = box.bottom, x1 = box.right, y1 = box.top;
+  Turn(m, &x0, &y0);
+  Turn(m, &x1, &y1);
+  return {std::min(x0, x1), std::max(y0, y1), std::max(x0, x1), std::min(y0, y1)};
 }
 
 const char* SubtypeName(int type) {
@@ -213,8 +238,12 @@ class DPKAppearance : public IDPKAppearanceStream {
 
 class DPKAnnotListImpl : public IDPKAnnotList {
  public:
-  DPKAnnotListImpl(std::recursive_mutex* lock, pdf_document* doc, pdf_page* page)
-      : lock_(lock), doc_(doc), page_(page) {}
+  DPKAnnotListImpl(std::recursive_mutex* lock, pdf_document* doc, pdf_page* page,
+                   const float fromUser[6])
+      : lock_(lock), doc_(doc), page_(page),
+        fromUser_(fz_make_matrix(fromUser[0], fromUser[1], fromUser[2], fromUser[3],
+                                 fromUser[4], fromUser[5])),
+        toUser_(fz_invert_matrix(fromUser_)) {}
 
   int GetAnnotCount() override {
     std::lock_guard<std::recursive_mutex> hold(*lock_);
@@ -242,6 +271,8 @@ class DPKAnnotListImpl : public IDPKAnnotList {
   std::recursive_mutex* lock_;
   pdf_document* doc_;
   pdf_page* page_;
+  fz_matrix fromUser_;  // user space to page space
+  fz_matrix toUser_;
 
  private:
   pdf_obj* Annots(fz_context* ctx, bool create);
@@ -336,6 +367,7 @@ long DPKAnnot::GetBoundingBox(__DPK_BOX* box) {
       found = 1;
     }
   });
+  if (found) *box = Turned(*box, list_->fromUser_);
   return found ? DPKR_OK : DPKR_FAILED;
 }
 
@@ -416,6 +448,7 @@ int DPKAnnot::GetQuadArray(std::vector<double>* quads) {
   quads->clear();
   Try(c, [&] { ReadNumbers(c, pdf_dict_get(c, entry_, PDF_NAME(QuadPoints)), quads); });
   quads->resize(quads->size() / 8 * 8);
+  TurnPoints(quads, list_->fromUser_);
   return static_cast<int>(quads->size() / 8);
 }
 
@@ -442,6 +475,7 @@ long DPKAnnot::GetInkByIndex(int index, std::vector<__DK_POS_D>* points) {
       found = 1;
     }
   });
+  TurnPoints(&values, list_->fromUser_);
   for (size_t i = 0; i + 1 < values.size(); i += 2) points->push_back({values[i], values[i + 1]});
   return found ? DPKR_OK : DPKR_FAILED;
 }
@@ -492,9 +526,10 @@ long DPKAnnot::SetBoundingBox(const __DPK_BOX& box) {
   std::lock_guard<std::recursive_mutex> hold(lock());
   fz_context* c = ctx();
   if (!c) return DPKR_FAILED;
-  double v[4] = {box.left, box.bottom, box.right, box.top};
-  for (double x : v)
+  for (double x : {box.left, box.bottom, box.right, box.top})
     if (!std::isfinite(x)) return DPKR_FAILED;
+  const __DPK_BOX user = Turned(box, list_->toUser_);
+  double v[4] = {user.left, user.bottom, user.right, user.top};
   pdf_document* d = doc();
   return Try(c, [&] {
            pdf_obj* r = pdf_new_array(c, d, 4);
@@ -587,6 +622,10 @@ bool DPKAnnot::WriteAppearance(const std::string& content, bool multiply) {
   const char* data = content.data();
   size_t size = content.size();
   int* apNum = &apNum_;
+  // Drawn in page space: the form's box is there too, and its matrix takes it back to user
+  // space, where it lands on the annotation's rectangle unscaled.
+  const fz_matrix fromUser = list_->fromUser_, toUser = list_->toUser_;
+  const bool turned = !fz_is_identity(fromUser);
   fz_buffer* buf = nullptr;
   int ok = Try(c, [&] {
     buf = fz_new_buffer_from_copied_data(c, reinterpret_cast<const unsigned char*>(data), size);
@@ -611,7 +650,9 @@ bool DPKAnnot::WriteAppearance(const std::string& content, bool multiply) {
       pdf_dict_put(c, form, PDF_NAME(Type), PDF_NAME(XObject));
       pdf_dict_put(c, form, PDF_NAME(Subtype), PDF_NAME(Form));
       pdf_obj* rect = pdf_dict_get(c, entry_, PDF_NAME(Rect));
-      pdf_dict_put_rect(c, form, PDF_NAME(BBox), pdf_to_rect(c, rect));
+      pdf_dict_put_rect(c, form, PDF_NAME(BBox),
+                        fz_transform_rect(pdf_to_rect(c, rect), fromUser));
+      if (turned) pdf_dict_put_matrix(c, form, PDF_NAME(Matrix), toUser);
       pdf_dict_put_dict(c, form, PDF_NAME(Resources), 2);
       ref = pdf_add_stream(c, d, buf, form, 0);
       *apNum = pdf_to_num(c, ref);
@@ -682,7 +723,9 @@ long DPKAnnot::SetQuadArray(const std::vector<double>& quads) {
   for (double x : quads)
     if (!std::isfinite(x)) return DPKR_FAILED;
   pdf_document* d = doc();
-  const std::vector<double>* values = &quads;
+  std::vector<double> user = quads;
+  TurnPoints(&user, list_->toUser_);
+  const std::vector<double>* values = &user;
   return Try(c, [&] {
            pdf_obj* a = pdf_new_array(c, d, static_cast<int>(values->size()));
            pdf_dict_put_drop(c, entry_, PDF_NAME(QuadPoints), a);
@@ -704,22 +747,23 @@ long DPKAnnot::InkReplaceAt(int index, const std::vector<__DK_POS_D>& points) {
   for (const __DK_POS_D& p : points)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return DPKR_FAILED;
   pdf_document* d = doc();
-  const std::vector<__DK_POS_D>* values = &points;
+  std::vector<double> user;
+  user.reserve(points.size() * 2);
+  for (const __DK_POS_D& p : points) user.insert(user.end(), {p.x, p.y});
+  TurnPoints(&user, list_->toUser_);
+  const std::vector<double>* values = &user;
   int done = 0;
   Try(c, [&] {
     pdf_obj* ink = pdf_dict_get(c, entry_, PDF_NAME(InkList));
     if (!pdf_is_array(c, ink)) ink = pdf_dict_put_array(c, entry_, PDF_NAME(InkList), 1);
     int n = pdf_array_len(c, ink);
     if (index >= n) return;
-    pdf_obj* stroke = pdf_new_array(c, d, static_cast<int>(values->size() * 2));
+    pdf_obj* stroke = pdf_new_array(c, d, static_cast<int>(values->size()));
     if (index < 0)
       pdf_array_push_drop(c, ink, stroke);
     else
       pdf_array_put_drop(c, ink, index, stroke);
-    for (const __DK_POS_D& p : *values) {
-      pdf_array_push_real(c, stroke, p.x);
-      pdf_array_push_real(c, stroke, p.y);
-    }
+    for (double x : *values) pdf_array_push_real(c, stroke, x);
     done = 1;
   });
   return done ? DPKR_OK : DPKR_FAILED;
@@ -847,9 +891,10 @@ long DPKAnnotListImpl::RemoveAt(int index) {
 }  // namespace
 
 IDPKAnnotList* DPKLoadAnnotList(std::unique_ptr<IDPKAnnotList>* slot, std::recursive_mutex* lock,
-                                pdf_document* doc, pdf_page* page, bool create) {
+                                pdf_document* doc, pdf_page* page, const float fromUser[6],
+                                bool create) {
   std::lock_guard<std::recursive_mutex> hold(*lock);
-  if (!*slot) *slot = std::make_unique<DPKAnnotListImpl>(lock, doc, page);
+  if (!*slot) *slot = std::make_unique<DPKAnnotListImpl>(lock, doc, page, fromUser);
   auto* list = static_cast<DPKAnnotListImpl*>(slot->get());
   return list->Refresh(create) ? list : nullptr;
 }

@@ -146,9 +146,11 @@ struct fz_device;
 
 /// The list over the page's /Annots array, made in `slot` at the first call and read again at
 /// each later one (its annotations stay the same objects); `create` makes the array when the
-/// page has none, otherwise null then. The list borrows the lock, document and page.
+/// page has none, otherwise null then. The list borrows the lock, document and page;
+/// `fromUser` (a b c d e f) takes the page's user space to its page space.
 IDPKAnnotList* DPKLoadAnnotList(std::unique_ptr<IDPKAnnotList>* slot, std::recursive_mutex* lock,
-                                pdf_document* doc, pdf_page* page, bool create);
+                                pdf_document* doc, pdf_page* page, const float fromUser[6],
+                                bool create);
 /// Runs the page's contents and those annotations and widgets whose type is not one the kit
 /// draws itself (text, popup, highlight, underline, strike-out, ink); flags are only read.
 /// 1 = done, 0 when MuPDF failed.

@@ -4,6 +4,11 @@
 // outline table, text) is built from what the helpers hand back. A page's structured text is
 // read once into plain lines of characters with boxes in page space, so selection and search
 // run without MuPDF at all.
+//
+// MuPDF's page space is the shown page with y downwards from its top-left; ours is the shown
+// page with y upwards, its bottom-left corner where the unrotated box has its own. One flip F
+// takes MuPDF's page space to ours, so an unrotated page's page space is its user space and
+// positions stored for such pages keep their meaning.
 #include "platform/pdf/dpkdoc.h"
 
 extern "C" {
@@ -55,16 +60,22 @@ __attribute__((noinline)) pdf_document* OpenBytes(fz_context* ctx, const unsigne
   return doc;
 }
 
+enum { kAuthFailed = 0, kAuthOpened = 1, kAuthRefused = 2 };
+
+// kAuthRefused: the document asks for a password and this one is not one of its passwords.
 __attribute__((noinline)) int Authenticate(fz_context* ctx, pdf_document* doc, const char* pw,
                                            int* encrypted) {
-  int ok = 0;
-  fz_var(ok);
+  int r = kAuthFailed;
+  fz_var(r);
   fz_try(ctx) {
     *encrypted = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) != nullptr;
-    ok = !pdf_needs_password(ctx, doc) || pdf_authenticate_password(ctx, doc, pw);
+    if (!pdf_needs_password(ctx, doc))
+      r = kAuthOpened;
+    else
+      r = pdf_authenticate_password(ctx, doc, pw) ? kAuthOpened : kAuthRefused;
   }
-  fz_catch(ctx) { ok = 0; }
-  return ok;
+  fz_catch(ctx) { r = kAuthFailed; }
+  return r;
 }
 
 __attribute__((noinline)) int CountPages(fz_context* ctx, pdf_document* doc) {
@@ -84,16 +95,22 @@ __attribute__((noinline)) int Metadata(fz_context* ctx, pdf_document* doc, const
   return n;
 }
 
-// Loads a page with its transform and boxes; null when the page cannot be read.
+// Loads a page with its transform, the box it shows (user space, before rotation) and its
+// boxes; null when the page cannot be read.
 __attribute__((noinline)) pdf_page* LoadPage(fz_context* ctx, pdf_document* doc, int index,
-                                             fz_matrix* ctm, fz_rect* media, fz_rect* crop) {
+                                             fz_matrix* ctm, fz_rect* shown, fz_rect* media,
+                                             fz_rect* crop) {
   pdf_page* page = nullptr;
   fz_var(page);
   fz_try(ctx) {
     page = pdf_load_page(ctx, doc, index);
-    pdf_page_transform(ctx, page, nullptr, ctm);
-    *media = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(MediaBox)));
-    *crop = pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(CropBox)));
+    pdf_page_transform(ctx, page, shown, ctm);
+    // A missing box reads as MuPDF's empty rectangle, which normalises into an infinite one:
+    // it is made the zero box here, so the page falls back to its default below.
+    pdf_obj* m = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(MediaBox));
+    pdf_obj* c = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(CropBox));
+    *media = pdf_is_array(ctx, m) ? pdf_to_rect(ctx, m) : fz_make_rect(0, 0, 0, 0);
+    *crop = pdf_is_array(ctx, c) ? pdf_to_rect(ctx, c) : fz_make_rect(0, 0, 0, 0);
   }
   fz_catch(ctx) {
     fz_drop_page(ctx, page ? &page->super : nullptr);
@@ -338,12 +355,25 @@ class DPKDocument;
 
 class DPKPage : public IDPKPage, public IDPKPageDistiller {
  public:
-  DPKPage(std::recursive_mutex* lock, pdf_page* page, int number, fz_matrix ctm, fz_rect media,
-          fz_rect crop)
-      : lock_(lock), page_(page), number_(number), ctm_(ctm), media_(Normalised(media)),
-        crop_(Normalised(crop)) {
-    if (fz_is_empty_rect(media_)) media_ = fz_make_rect(0, 0, 612, 792);
-    if (fz_is_empty_rect(crop_)) crop_ = media_;
+  DPKPage(std::recursive_mutex* lock, pdf_page* page, int number, fz_matrix ctm, fz_rect shown,
+          fz_rect media, fz_rect crop)
+      : lock_(lock), page_(page), number_(number) {
+    if (ctm.a == 1 && ctm.b == 0 && ctm.c == 0 && ctm.d == -1) {
+      // Unturned and unscaled: user space exactly, with no float rounding in between.
+      fromMuPDF_ = fz_invert_matrix(ctm);
+      fromUser_ = fz_identity;
+    } else {
+      shown = Normalised(shown);
+      const float height = fz_transform_rect(shown, ctm).y1;  // as shown
+      fromMuPDF_ = fz_make_matrix(1, 0, 0, -1, shown.x0, shown.y0 + height);  // F of the note
+      fromUser_ = fz_concat(ctm, fromMuPDF_);
+    }
+    media = Normalised(media);
+    crop = Normalised(crop);
+    if (fz_is_empty_rect(media)) media = fz_make_rect(0, 0, 612, 792);
+    if (fz_is_empty_rect(crop)) crop = media;
+    media_ = Normalised(fz_transform_rect(media, fromUser_));
+    crop_ = Normalised(fz_transform_rect(crop, fromUser_));
   }
   ~DPKPage() override {
     fz_context* ctx = DPKThreadContext();
@@ -391,14 +421,12 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
 
   /// Draws the page area at the zoom into the bitmap. Called under the document's lock.
   bool Render(fz_context* ctx, const __DK_RENDERINFO& info, bool hideKitAnnots) {
-    // MuPDF's page space has y downwards from the page's top; ours is PDF user space.
-    fz_matrix toUser = fz_invert_matrix(ctm_);
     fz_matrix toDevice = fz_make_matrix(static_cast<float>(info.dZoomX), 0, 0,
                                         static_cast<float>(-info.dZoomY),
                                         static_cast<float>(-info.x0 * info.dZoomX),
                                         static_cast<float>(info.y1 * info.dZoomY));
     const __DK_BITMAPINFO& b = *info.pBitmap;
-    if (!Draw(ctx, page_, fz_concat(toUser, toDevice), b.lWidth, b.lHeight, b.lStride,
+    if (!Draw(ctx, page_, fz_concat(fromMuPDF_, toDevice), b.lWidth, b.lHeight, b.lStride,
               b.pbyData, hideKitAnnots))
       return false;
     // Blending edges over opaque white rounds the alpha byte down to 254 here and there; the
@@ -432,13 +460,12 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
     fz_context* ctx = DPKThreadContext();
     fz_stext_page* stext = ctx ? LoadText(ctx, page_) : nullptr;
     if (!stext) return *text_;
-    fz_matrix toUser = fz_invert_matrix(ctm_);
     for (fz_stext_block* block = stext->first_block; block; block = block->next) {
       if (block->type != FZ_STEXT_BLOCK_TEXT) continue;
       for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
         DPKTextLine out;
         for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
-          fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), toUser);
+          fz_rect r = fz_transform_rect(fz_rect_from_quad(ch->quad), fromMuPDF_);
           r = Normalised(r);
           __DPKCHARINFO c;
           c.code = ch->c < 0 ? 0xFFFD : static_cast<uint32_t>(ch->c);
@@ -455,14 +482,17 @@ class DPKPage : public IDPKPage, public IDPKPageDistiller {
   IDPKAnnotList* Annots(bool create) {
     std::lock_guard<std::recursive_mutex> hold(*lock_);
     if (savedNotReopened && *savedNotReopened) return nullptr;
-    return DPKLoadAnnotList(&annots_, lock_, doc, page_, create);
+    const float fromUser[6] = {fromUser_.a, fromUser_.b, fromUser_.c,
+                               fromUser_.d, fromUser_.e, fromUser_.f};
+    return DPKLoadAnnotList(&annots_, lock_, doc, page_, fromUser, create);
   }
 
   std::recursive_mutex* lock_;
   pdf_page* page_;
   int number_;
-  fz_matrix ctm_;
-  fz_rect media_, crop_;
+  fz_matrix fromMuPDF_;  // MuPDF's page space to ours
+  fz_matrix fromUser_;   // user space to ours
+  fz_rect media_, crop_;  // ours
   std::unique_ptr<DPKPageText> text_;
   std::unique_ptr<IDPKAnnotList> annots_;
 };
@@ -619,13 +649,15 @@ class DPKDocument : public IDPKDoc {
     std::vector<char> pw(length + 1, 0);
     if (password && length) std::memcpy(pw.data(), password, length);
     int encrypted = 0;
-    int ok = Authenticate(ctx, doc_, pw.data(), &encrypted);
+    int auth = Authenticate(ctx, doc_, pw.data(), &encrypted);
     volatile char* wipe = pw.data();
     for (size_t i = 0; i < pw.size(); ++i) wipe[i] = 0;
     encrypted_ = encrypted != 0;
-    if (ok) pageCount_ = CountPages(ctx, doc_);
+    // A refused password is the caller's to ask again, never a damaged file.
+    if (auth == kAuthRefused) return DPKR_NEEDS_PASSWORD;
+    if (auth == kAuthOpened) pageCount_ = CountPages(ctx, doc_);
     // Bytes that repair into no page at all are not a book.
-    opened_ = ok && pageCount_ > 0;
+    opened_ = auth == kAuthOpened && pageCount_ > 0;
     return opened_ ? DPKR_OK : DPKR_FAILED;
   }
 
@@ -642,7 +674,8 @@ class DPKDocument : public IDPKDoc {
     doc_ = OpenPath(ctx, path_.c_str());
     reloadPending_ = false;
     int encrypted = 0;
-    opened_ = doc_ && Authenticate(ctx, doc_, "", &encrypted) && CountPages(ctx, doc_) > 0;
+    opened_ = doc_ && Authenticate(ctx, doc_, "", &encrypted) == kAuthOpened &&
+              CountPages(ctx, doc_) > 0;
     if (opened_) pageCount_ = CountPages(ctx, doc_);
   }
 
@@ -657,10 +690,10 @@ class DPKDocument : public IDPKDoc {
       return cache_.front().get();
     }
     fz_matrix ctm;
-    fz_rect media, crop;
-    pdf_page* page = LoadPage(ctx, doc_, n - 1, &ctm, &media, &crop);
+    fz_rect shown, media, crop;
+    pdf_page* page = LoadPage(ctx, doc_, n - 1, &ctm, &shown, &media, &crop);
     if (!page) return nullptr;
-    cache_.push_front(std::make_unique<DPKPage>(&lock_, page, n, ctm, media, crop));
+    cache_.push_front(std::make_unique<DPKPage>(&lock_, page, n, ctm, shown, media, crop));
     cache_.front()->holds = 1;
     cache_.front()->doc = doc_;
     cache_.front()->savedNotReopened = &reloadPending_;

@@ -1,7 +1,9 @@
 // The PDF engine's document and page interfaces: open (with a password), page boxes,
 // rendering into the kit's 32-bit buffers, structured text (selection, runs, search) and the
-// outline. Page space is PDF user space (y grows upwards); MuPDF's types stay inside
-// platform/pdf.
+// outline. Page space is the page as it is shown, y upwards: PDF user space turned by the
+// page's /Rotate, its bottom-left corner kept where the box has it, so an unrotated page's page
+// space is its user space. Boxes, renders, text and annotations all speak it; MuPDF's types
+// stay inside platform/pdf.
 //
 // Threads: any thread may call any document; each call takes the document's own lock, so the
 // outline thread, the drawing threads and the main thread are serialised per document. Pages
@@ -20,6 +22,7 @@ enum : long {
   DPKR_OK = 1,
   DPKR_FAILED = 0,
   DPKR_DRAWN = -1,
+  DPKR_NEEDS_PASSWORD = 3,  // an encrypted document the password given does not open
 };
 
 enum DPK_FILEOPENMODE_TYPE { DPK_FILEOPENMODE_READ = 0, DPK_FILEOPENMODE_READWRITE = 1 };
@@ -160,7 +163,9 @@ class IDPKOutline {
 class IDPKDoc {
  public:
   virtual ~IDPKDoc() = default;
-  /// 1 opened. The password bytes (UTF-8, `length` of them) are used once and not kept.
+  /// 1 opened; DPKR_NEEDS_PASSWORD when the document is encrypted and the password (none
+  /// counts as the empty one) is not one of its passwords; 0 for anything else that fails.
+  /// The password bytes (UTF-8, `length` of them) are used once and not kept.
   virtual long OpenDoc(const wchar_t* path, const char* password, size_t length) = 0;
   virtual long IsEncryptPDF() = 0;
   virtual long GetPageCount() = 0;
@@ -188,6 +193,24 @@ class IDPKDoc {
   /// Whether renders leave out the annotation kinds the kit draws itself (text, popup,
   /// highlight, underline, strike-out, ink). The annotations and their flags stay as they are.
   virtual void SetKitAnnotsHidden(bool hidden) { (void)hidden; }
+};
+
+/// Holds page n of a document for the guard's life (GetPage ... ReleasePage). get() is null
+/// without a document or when the page does not load.
+class DPKHeldPage {
+ public:
+  DPKHeldPage(IDPKDoc* doc, int n)
+      : doc_(doc), page_(doc && n >= 1 ? doc->GetPage(n) : nullptr) {}
+  ~DPKHeldPage() {
+    if (page_) doc_->ReleasePage(page_, false);
+  }
+  DPKHeldPage(const DPKHeldPage&) = delete;
+  DPKHeldPage& operator=(const DPKHeldPage&) = delete;
+  IDPKPage* get() const { return page_; }
+
+ private:
+  IDPKDoc* doc_;
+  IDPKPage* page_;
 };
 
 extern "C" {

@@ -8,9 +8,16 @@
 //   reader render BOOK.txt --size WxH [--scale S] [--offset N] [--indent F] --png OUT
 //   reader info BOOK [--password TEXT]
 //
-// Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password, 4 no pixels.
+// Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password (none or a
+// wrong one was given), 4 no pixels.
+//
+// The kit's bundle is QX_KIT_RESOURCE_DIR when set, else the NuvraKitResources.bundle the
+// build assembles in a folder above this program.
 #include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +109,30 @@ int Info(QXKPDFEngine* engine) {
   return 0;
 }
 
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Run from the build tree, the program lies a few folders below the assembled bundle.
+void FindKitBundle() {
+  const char* named = std::getenv("QX_KIT_RESOURCE_DIR");
+  if (named && *named) return;
+  char exe[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  if (n <= 0) return;
+  std::string dir(exe, static_cast<size_t>(n));
+  for (size_t slash = dir.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/')) {
+    dir.resize(slash);
+    const std::string bundle = dir + "/NuvraKitResources.bundle";
+    if (IsDir(bundle)) {
+      setenv("QX_KIT_RESOURCE_DIR", bundle.c_str(), 1);
+      return;
+    }
+  }
+}
+
 bool IsText(const std::string& book) {
   return book.size() > 4 && book.compare(book.size() - 4, 4, ".txt") == 0;
 }
@@ -116,8 +147,11 @@ int RenderText(const std::string& book, const std::map<std::string, std::string>
       vw > 4096 || vh > 4096 || !(scale > 0) || scale > 16 || get("--png").empty())
     return Usage();
   qx::ui::Screen::set({vw, vh}, scale);
+  FindKitBundle();
   if (!NuvraKit::initialize()) {
-    std::fprintf(stderr, "reader: the document engine did not start\n");
+    std::fprintf(stderr,
+                 "reader: the document engine did not start (no NuvraKitResources.bundle above "
+                 "the program; name one with QX_KIT_RESOURCE_DIR)\n");
     return 2;
   }
   if (!get("--indent").empty()) {

@@ -1,6 +1,9 @@
 // txtrender BOOK.txt OUTDIR [--width W --height H --font F --size S --vertical --json]:
-// paginates UTF-8 text with the simple block processor, draws each page's characters into
+// paginates plain text with the simple block processor, draws each page's characters into
 // OUTDIR/page-NNNN.png with cairo, and with --json prints every page's lines and characters.
+// The book's encoding is detected as the reader kit detects it (byte-order marks, then a UTF-8
+// probe, else GB 18030); a book that does not decode in it is refused.
+#include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEncoding.h"
 #include "engine/layout/core/MPInitialize.h"
 #include "engine/layout/simple/CSimpleBlockProcessor.h"
 
@@ -9,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +71,39 @@ std::wstring Decode(const std::string& in) {
     i += static_cast<size_t>(n) + 1;
   }
   return out;
+}
+
+const char* EncodingName(int coding) {
+  switch (coding) {
+    case QXKTXTCodingUTF16BE: return "UTF-16BE";
+    case QXKTXTCodingUTF16LE: return "UTF-16LE";
+    default: return "GB 18030";
+  }
+}
+
+// The book's text in its detected encoding; false when it does not decode in it.
+bool DecodeBook(const std::string& bytes, std::wstring* text, const char** encoding) {
+  const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
+  int coding = QXKTXTEncoding::detect(head, std::min(size, QXKTXTEncoding::kProbeSize), size);
+  // The probe sees only the first bytes: a UTF-8 book that opens with a long ASCII stretch is
+  // still UTF-8 when all of it is.
+  if (coding == QXKTXTCodingGB18030 && QXKTXTEncoding::isTextUTF8NoBom(head, size))
+    coding = QXKTXTCodingUTF8;
+  *encoding = coding == QXKTXTCodingUTF8 || coding == QXKTXTCodingUTF8Mark ? "UTF-8"
+                                                                           : EncodingName(coding);
+  const QXKTXTStringEncoding e = QXKTXTEncoding::stringEncodingForResult(coding);
+  if (e == QXKTXTStringUTF8 || e == QXKTXTStringSingleByte) {
+    *text = Decode(bytes);
+    return true;
+  }
+  // UTF-16 is decoded with its mark, which tells the byte order; the mark itself is no text.
+  const size_t start = e == QXKTXTStringUTF16 ? 0 : QXKTXTEncoding::fileStartPosForResult(coding);
+  if (!QXKTXTEncoding::decode(e, bytes.data() + start, bytes.size() - start, text)) return false;
+  if (!text->empty() && (*text)[0] == 0xFEFF) text->erase(0, 1);
+  for (wchar_t& c : *text)
+    if (c == 0) c = 0xFFFD;  // NUL would end the text the processor is given
+  return true;
 }
 
 std::wstring Wide(const char* s) {
@@ -185,7 +222,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "txtrender: %s is larger than %zu bytes\n", book, kMaxInput);
     return 1;
   }
-  const std::wstring text = Decode(ss.str());
+  std::wstring text;
+  const char* encoding = "";
+  if (!DecodeBook(ss.str(), &text, &encoding)) {
+    std::fprintf(stderr, "txtrender: %s is not valid %s text (convert it to UTF-8)\n", book,
+                 encoding);
+    return 1;
+  }
   if (text.empty()) {
     std::fprintf(stderr, "txtrender: %s holds no text\n", book);
     return 1;

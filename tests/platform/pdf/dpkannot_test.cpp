@@ -1,12 +1,16 @@
 // The PDF engine's annotations against hand-written books with foreign annotations: what is
 // written reads back after an incremental save, the saved file passes qpdf and starts with the
 // book's old bytes, foreign annotations keep their bytes, positions shift but keys do not, an
-// encrypted book is never written, and renders leave the kit's kinds out without a flag change.
+// encrypted book is never written, renders leave the kit's kinds out without a flag change, and
+// on a rotated page positions are given in the shown page and stored in user space.
 #include "platform/pdf/dpkannot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "tests/platform/pdf/rawannots.h"
 #include "tests/platform/pdf/testpdf.h"
@@ -269,6 +273,96 @@ TEST_F(DPKAnnotTest, EditsWaitForTheReopeningAfterASave) {
   EXPECT_EQ(1, List(1, false)->GetAnnotCount());
   EXPECT_EQ(5, List(2, false)->GetAnnotCount());
   EXPECT_TRUE(QpdfChecks(book_));
+}
+
+TEST_F(DPKAnnotTest, HeldPageGuardHandsItsPageBack) {
+  List(1)->Add(DPK_ANNOT_TEXT);
+  {
+    DPKHeldPage held(doc_, 2);
+    ASSERT_NE(nullptr, held.get());
+    doc_->ReleasePage(page_, false);
+    page_ = nullptr;
+    ASSERT_EQ(DPKR_OK, doc_->SaveChange(true));
+    // A held page keeps the saved document from being opened again: no second save yet.
+    EXPECT_EQ(DPKR_FAILED, doc_->SaveChange(true));
+  }
+  EXPECT_EQ(DPKR_OK, doc_->SaveChange(true));
+  EXPECT_EQ(nullptr, DPKHeldPage(doc_, 0).get());
+  EXPECT_EQ(nullptr, DPKHeldPage(doc_, 4).get());
+  EXPECT_EQ(nullptr, DPKHeldPage(nullptr, 1).get());
+  EXPECT_EQ(DPKR_OK, doc_->SaveChange(true));
+}
+
+TEST_F(DPKAnnotTest, RotatedPagePositionsAreThoseOfTheShownPage) {
+  // A 200 x 100 page turned a quarter: shown 100 wide and 200 tall. A stroke near the shown
+  // top-left corner lies near the user space's bottom-left one.
+  std::string flat = dir_ / "flat.pdf";
+  ASSERT_TRUE(qx::testpdf::WritePainted(flat, 200, 100, "0 0 1 rg 0 0 10 10 re f"));
+  ASSERT_TRUE(qx::testpdf::Rotate(flat, book_, 90));
+  ASSERT_EQ(DPKR_OK, Reopen());
+  IDPKAnnotList* list = List(1);
+  ASSERT_NE(nullptr, list);
+  IDPKAnnotation* ink = list->Add(DPK_ANNOT_INK);
+  ASSERT_NE(nullptr, ink);
+  const std::vector<__DK_POS_D> stroke = {{10, 190}, {40, 160}};
+  ASSERT_EQ(DPKR_OK, ink->InkAdd(stroke));
+  ASSERT_EQ(DPKR_OK, ink->SetBoundingBox({5, 195, 45, 155}));
+  ink->SetColorArray({1, 0, 0});
+  IDPKAppearanceStream* ap = ink->CreateAppearanceStream();
+  ASSERT_NE(nullptr, ap);
+  ap->SetFillColor(1, 0, 0);
+  ap->MoveTo({5, 195});
+  ap->AddLineTo({45, 195});
+  ap->AddLineTo({45, 155});
+  ap->AddLineTo({5, 155});
+  ap->ClosePath();
+  ap->FillPath(true);
+  ASSERT_EQ(DPKR_OK, doc_->SaveChange(true));
+  EXPECT_TRUE(QpdfChecks(book_));
+
+  ASSERT_EQ(DPKR_OK, Reopen());
+  list = List(1, false);
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(1, list->GetAnnotCount());
+  ink = list->GetAnnotByIndex(0);
+  std::vector<__DK_POS_D> back;
+  ASSERT_EQ(DPKR_OK, ink->GetInkByIndex(0, &back));
+  ASSERT_EQ(2u, back.size());
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(stroke[i].x, back[i].x, 1e-3);
+    EXPECT_NEAR(stroke[i].y, back[i].y, 1e-3);
+  }
+  __DPK_BOX box;
+  ASSERT_EQ(DPKR_OK, ink->GetBoundingBox(&box));
+  EXPECT_NEAR(5, box.left, 1e-3);
+  EXPECT_NEAR(195, box.top, 1e-3);
+  EXPECT_NEAR(45, box.right, 1e-3);
+  EXPECT_NEAR(155, box.bottom, 1e-3);
+  // Stored in user space: the shown top-left corner is the user space's bottom-left one.
+  const std::string shown = qx::testpdf::Run("mutool show '" + book_ + "' " +
+                                             std::to_string(ink->GetKey()) + " 2>/dev/null");
+  const size_t at = shown.find("/Rect");
+  ASSERT_NE(std::string::npos, at) << shown;
+  double r[4] = {0, 0, 0, 0};
+  ASSERT_EQ(4, std::sscanf(shown.c_str() + shown.find('[', at) + 1, "%lf %lf %lf %lf", &r[0],
+                           &r[1], &r[2], &r[3]));
+  EXPECT_NEAR(5, std::min(r[0], r[2]), 1e-3);
+  EXPECT_NEAR(5, std::min(r[1], r[3]), 1e-3);
+  EXPECT_NEAR(45, std::max(r[0], r[2]), 1e-3);
+  EXPECT_NEAR(45, std::max(r[1], r[3]), 1e-3);
+
+  // mutool draws the appearance where the shown page has it.
+  int w = 0, h = 0;
+  std::vector<uint8_t> px = qx::testpdf::MutoolPixels(book_, 1, 72, &w, &h);
+  ASSERT_EQ(100, w);
+  ASSERT_EQ(200, h);
+  auto red = [&](int x, int y) {
+    const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
+  };
+  EXPECT_TRUE(red(25, 25));   // page (25, 175): inside the box
+  EXPECT_FALSE(red(25, 75));  // page (25, 125): below it
+  EXPECT_FALSE(red(75, 25));  // page (75, 175): right of it
 }
 
 TEST_F(DPKAnnotTest, EncryptedBookIsNeverWritten) {

@@ -1,10 +1,13 @@
-// The PDF document against generated books, checked by qpdf and pdfinfo: opening with and
-// without passwords, metadata, pixels inside the known word boxes only, text, search, outline,
-// the page cache, the pixel caps and two threads drawing one document.
+// The PDF document against generated books, checked by qpdf, pdfinfo and mutool: opening with
+// and without passwords, metadata, pixels inside the known word boxes only, rotated pages as
+// mutool draws them, text, search, outline, the page cache, the pixel caps and two threads
+// drawing one document.
 #include "platform/pdf/dpkdoc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -80,8 +83,8 @@ TEST_F(DPKDocTest, OpenMatchesQpdfAndPasswords) {
   struct Case { const char* name; std::string path, password; long open, encrypted, pages; };
   const Case kCases[] = {
       {"plain", plain, "", DPKR_OK, 0, qpdfPages},
-      {"locked without password", locked, "", DPKR_FAILED, 1, 0},
-      {"locked, wrong password", locked, "nope", DPKR_FAILED, 1, 0},
+      {"locked without password", locked, "", DPKR_NEEDS_PASSWORD, 1, 0},
+      {"locked, wrong password", locked, "nope", DPKR_NEEDS_PASSWORD, 1, 0},
       {"locked, right password", locked, "user pw", DPKR_OK, 1, qpdfPages},
       {"text named .pdf", text, "", DPKR_FAILED, 0, 0},
       {"missing file", dir_ / "none.pdf", "", DPKR_FAILED, 0, 0},
@@ -150,6 +153,102 @@ TEST_F(DPKDocTest, DarkPixelsOnlyInsideWordBoxes) {
   }
   EXPECT_EQ(0, darkOut);
   for (size_t i = 0; i < boxes.size(); ++i) EXPECT_GT(darkIn[i], 20) << "word " << i;
+}
+
+// Blocks of three colours, one in a corner, so every turn of the page looks different.
+const char kCornerBlocks[] =
+    "1 0 0 rg 0 0 60 30 re f 0 0 1 rg 140 70 60 30 re f 0 0.6 0 rg 10 60 30 30 re f";
+
+TEST_F(DPKDocTest, RotatedPagesDrawAsMutoolDraws) {
+  std::string flat = dir_ / "flat.pdf";
+  ASSERT_TRUE(qx::testpdf::WritePainted(flat, 200, 100, kCornerBlocks));
+  qx::testpdf::Doc words;
+  words.pages.push_back({400, 200, {{"Turned", 40, 120, 36, false}}});
+  std::string worded = dir_ / "words.pdf";
+  ASSERT_TRUE(qx::testpdf::Write(worded, words));
+  struct Case { const char* name; int degrees; double width, height; };
+  const Case kCases[] = {
+      {"upright", 0, 200, 100},
+      {"a quarter turn", 90, 100, 200},
+      {"upside down", 180, 200, 100},
+      {"three quarters", 270, 100, 200},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string turned = dir_ / ("turned" + std::to_string(c.degrees) + ".pdf");
+    ASSERT_TRUE(qx::testpdf::Rotate(flat, turned, c.degrees));
+    ASSERT_EQ(DPKR_OK, Open(turned));
+    IDPKPage* page = doc_->GetPage(1);
+    ASSERT_NE(nullptr, page);
+    double crop[4];
+    ASSERT_EQ(DPKR_OK, page->GetPageBBox(DPK_PAGEBOX_CROP, crop));
+    doc_->ReleasePage(page, false);
+    // The shown page, its bottom-left corner where the unrotated box has it.
+    EXPECT_DOUBLE_EQ(0, crop[0]);
+    EXPECT_DOUBLE_EQ(0, crop[1]);
+    EXPECT_DOUBLE_EQ(c.width, crop[2]);
+    EXPECT_DOUBLE_EQ(c.height, crop[3]);
+
+    int w = 0, h = 0;
+    std::vector<uint8_t> expect = qx::testpdf::MutoolPixels(turned, 1, 72, &w, &h);
+    ASSERT_FALSE(expect.empty());
+    ASSERT_EQ(c.width, w);
+    ASSERT_EQ(c.height, h);
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
+    __DK_BITMAPINFO b;
+    b.lWidth = w;
+    b.lHeight = h;
+    b.lStride = w * 4;
+    b.pbyData = px.data();
+    __DK_RENDERINFO info;
+    info.nPageNum = 1;
+    info.pBitmap = &b;
+    info.x0 = crop[0];
+    info.y0 = crop[1];
+    info.x1 = crop[2];
+    info.y1 = crop[3];
+    ASSERT_EQ(DPKR_DRAWN, doc_->RenderPage(info, nullptr));
+    int differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+      const uint8_t* ours = &px[i * 4];  // blue, green, red
+      const uint8_t* theirs = &expect[i * 3];
+      if (std::abs(ours[2] - theirs[0]) > 2 || std::abs(ours[1] - theirs[1]) > 2 ||
+          std::abs(ours[0] - theirs[2]) > 2)
+        ++differing;
+    }
+    EXPECT_EQ(0, differing);
+
+    // Text boxes are in the same page space: a word's box holds mutool's ink of it.
+    std::string turnedWords = dir_ / ("words" + std::to_string(c.degrees) + ".pdf");
+    ASSERT_TRUE(qx::testpdf::Rotate(worded, turnedWords, c.degrees));
+    ASSERT_EQ(DPKR_OK, Open(turnedWords));
+    page = doc_->GetPage(1);
+    ASSERT_NE(nullptr, page);
+    ASSERT_EQ(DPKR_OK, page->GetPageBBox(DPK_PAGEBOX_CROP, crop));
+    std::vector<__DPKTEXTINFO> runs;
+    ASSERT_NE(0, page->GetPageTextContentStream(&runs, 0));
+    doc_->ReleasePage(page, false);
+    ASSERT_EQ(L"Turned", runs[0].text);
+    const __DPK_BOX& first = runs[0].chars.front().box;
+    const __DPK_BOX& last = runs[0].chars.back().box;
+    expect = qx::testpdf::MutoolPixels(turnedWords, 1, 72, &w, &h);
+    ASSERT_FALSE(expect.empty());
+    int inked = 0, inkedInside = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (expect[(static_cast<size_t>(y) * w + x) * 3] > 128) continue;
+        ++inked;
+        const double px = crop[0] + x + 0.5, py = crop[3] - y - 0.5;
+        const double left = std::min(first.left, last.left) - 2;
+        const double right = std::max(first.right, last.right) + 2;
+        const double bottom = std::min(first.bottom, last.bottom) - 2;
+        const double top = std::max(first.top, last.top) + 2;
+        if (px >= left && px <= right && py >= bottom && py <= top) ++inkedInside;
+      }
+    }
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(inked, inkedInside);
+  }
 }
 
 TEST_F(DPKDocTest, RefusedRenders) {

@@ -151,6 +151,50 @@ bool WriteCropped(const std::string& path, double width, double height,
   return WriteObjects(path, objects);
 }
 
+bool WritePainted(const std::string& path, double width, double height,
+                  const std::string& content) {
+  std::ostringstream page;
+  page << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " << width << ' ' << height
+       << "] /Contents 4 0 R >>";
+  return WriteObjects(path, {"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page.str(),
+                             "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                                 content + "\nendstream"});
+}
+
+bool Rotate(const std::string& in, const std::string& out, int degrees) {
+  std::string cmd = "qpdf --rotate=+" + std::to_string(degrees) + " -- " + Quote(in) + " " +
+                    Quote(out) + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::vector<uint8_t> MutoolPixels(const std::string& path, int page, double dpi, int* width,
+                                  int* height) {
+  *width = *height = 0;
+  std::string ppm = path + ".mutool.ppm";
+  char resolution[32];
+  std::snprintf(resolution, sizeof(resolution), "%g", dpi);
+  std::string cmd = "mutool draw -q -c rgb -r " + std::string(resolution) + " -o " + Quote(ppm) +
+                    " " + Quote(path) + " " + std::to_string(page) + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<uint8_t> px;
+  FILE* f = std::fopen(ppm.c_str(), "rb");
+  if (!f) return {};
+  int w = 0, h = 0, max = 0;
+  if (std::fscanf(f, "P6 %d %d %d", &w, &h, &max) == 3 && max == 255 && w > 0 && h > 0 &&
+      std::fgetc(f) != EOF) {
+    px.resize(static_cast<size_t>(w) * h * 3);
+    if (std::fread(px.data(), 1, px.size(), f) != px.size()) px.clear();
+  }
+  std::fclose(f);
+  std::remove(ppm.c_str());
+  if (!px.empty()) {
+    *width = w;
+    *height = h;
+  }
+  return px;
+}
+
 bool Encrypt(const std::string& in, const std::string& out, const std::string& user,
              const std::string& owner) {
   std::string cmd = "qpdf --encrypt " + Quote(user) + " " + Quote(owner) + " 256 -- " + Quote(in) +

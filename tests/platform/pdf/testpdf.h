@@ -2,6 +2,7 @@
 // WenQuanYi Micro Hei, mixed page sizes, outlines, metadata), pages with crop boxes from a small
 // raw writer, and encrypted copies made by qpdf. Boxes are in PDF page space (y upwards).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,19 @@ Doc Plain(int count, const std::string& words = "alpha beta gamma.");
 /// by hand, no cairo.
 bool WriteCropped(const std::string& path, double width, double height,
                   const std::vector<Box>& crops, const std::string& face = "Helvetica");
+
+/// One page of `width` x `height` points whose contents are `content` (PDF operators, user
+/// space); written by hand, no cairo.
+bool WritePainted(const std::string& path, double width, double height,
+                  const std::string& content);
+
+/// qpdf --rotate: every page turned by `degrees` (a multiple of 90) clockwise.
+bool Rotate(const std::string& in, const std::string& out, int degrees);
+
+/// Red, green, blue bytes of page n as `mutool draw` renders it at `dpi`; empty when mutool
+/// failed.
+std::vector<uint8_t> MutoolPixels(const std::string& path, int page, double dpi, int* width,
+                                  int* height);
 
 /// qpdf --encrypt with 256-bit AES keys; false when qpdf failed.
 bool Encrypt(const std::string& in, const std::string& out, const std::string& user,

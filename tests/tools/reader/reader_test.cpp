@@ -1,5 +1,6 @@
 // tools/reader against generated books: the size it writes for each fit and for parts, dark
-// pixels only inside the generator's word boxes, refused pages and sizes, and passwords.
+// pixels only inside the generator's word boxes, refused pages and sizes, passwords, and text
+// books drawn with the bundle found beside the build.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(ReaderTool, Passwords) {
   ASSERT_TRUE(qx::testpdf::Write(plain, d));
   ASSERT_TRUE(qx::testpdf::Encrypt(plain, locked, "pw", "owner"));
   EXPECT_EQ(3, Reader("info " + locked, &out));
-  EXPECT_EQ(2, Reader("info " + locked + " --password bad", &out));
+  EXPECT_EQ(3, Reader("info " + locked + " --password bad", &out));
   EXPECT_EQ(0, Reader("info " + locked + " --password pw", &out));
   EXPECT_EQ("pages: 2\ntitle: Locked book\nauthor: \n", out);
 }
@@ -142,6 +143,24 @@ TEST(ReaderToolText, RendersATextPageWithTheReadersIndent) {
   EXPECT_GT(InkLeftOf(dir / "b.png", 30), InkLeftOf(dir / "a.png", 30));
   EXPECT_EQ(1, render(book + " --size 0x480 --png " + (dir / "c.png"), &out));
   EXPECT_EQ(2, render((dir / "missing.txt") + " --size 320x480 --png " + (dir / "d.png"), &out));
+}
+
+TEST(ReaderToolText, FindsTheBundleBesideTheBuildUnasked) {
+  qx::test::TempDir dir;
+  ASSERT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                        "/tests/NuvraKit/Source/Scene/DocEngine/TXT/txt_books.py " +
+                                        dir.path(),
+                                    nullptr));
+  // As a new user runs it: nothing named but the data root.
+  const std::string run = "env -u QX_KIT_RESOURCE_DIR -u QX_BUNDLE_DIR QX_DATA_ROOT=" +
+                          dir.path() + " " + QX_READER + " render " + (dir / "novel-utf8.txt") +
+                          " --size 320x480 --png ";
+  std::string out;
+  ASSERT_EQ(0, qx::test::RunCommand(run + (dir / "unasked.png") + " 2>/dev/null", &out));
+  EXPECT_EQ("320x480\n", out);
+  const std::string named = "QX_KIT_RESOURCE_DIR=" + std::string(QX_KIT_BUNDLE) + " " + run;
+  ASSERT_EQ(0, qx::test::RunCommand(named + (dir / "named.png") + " 2>/dev/null", &out));
+  EXPECT_EQ(qx::test::ReadFile(dir / "named.png"), qx::test::ReadFile(dir / "unasked.png"));
 }
 
 }  // namespace

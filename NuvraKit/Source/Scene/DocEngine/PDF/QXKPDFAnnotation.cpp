@@ -13,22 +13,6 @@
 
 namespace {
 
-// Holds a page for the length of one operation.
-class HeldPage {
- public:
-  HeldPage(IDPKDoc* doc, int n) : doc_(doc), page_(doc && n >= 1 ? doc->GetPage(n) : nullptr) {}
-  ~HeldPage() {
-    if (page_) doc_->ReleasePage(page_, false);
-  }
-  HeldPage(const HeldPage&) = delete;
-  HeldPage& operator=(const HeldPage&) = delete;
-  IDPKPage* get() const { return page_; }
-
- private:
-  IDPKDoc* doc_;
-  IDPKPage* page_;
-};
-
 std::wstring Wide(const std::string& utf8) { return DPKWideFromUtf8(utf8.c_str()); }
 
 std::vector<double> Rgb(const QXKAnnotationObject::Color& color) {
@@ -167,7 +151,7 @@ void QXKPDFAnnotation::addBaseAnnotInfo(IDPKAnnotation* annot) {
 }
 
 bool QXKPDFAnnotation::addMarked(QXKAnnotationObject* object, int engineType) {
-  HeldPage page(pdfDoc_, object->nPageNumber);
+  DPKHeldPage page(pdfDoc_, object->nPageNumber);
   if (!page.get()) return false;
   if (engineType != DPK_ANNOT_INK &&
       static_cast<QXKAnnTextBlockObject*>(object)->rectsArray.empty())
@@ -187,7 +171,7 @@ bool QXKPDFAnnotation::addMarked(QXKAnnotationObject* object, int engineType) {
 }
 
 bool QXKPDFAnnotation::addNote(QXKAnnNoteObject* note) {
-  HeldPage page(pdfDoc_, note->nPageNumber);
+  DPKHeldPage page(pdfDoc_, note->nPageNumber);
   if (!page.get()) return false;
   IDPKAnnotList* list = page.get()->CreateAnnotList();
   if (!list) return false;
@@ -228,7 +212,7 @@ IDPKAnnotation* QXKPDFAnnotation::findAnnot(IDPKAnnotList* list,
 
 bool QXKPDFAnnotation::editAnnot(QXKAnnotationObject* object) {
   if (!pdfDoc_ || !object) return false;
-  HeldPage page(pdfDoc_, object->nPageNumber);
+  DPKHeldPage page(pdfDoc_, object->nPageNumber);
   if (!page.get()) return false;
   IDPKAnnotation* annot = findAnnot(page.get()->GetAnnotList(), object);
   if (!annot) return false;
@@ -340,7 +324,7 @@ bool QXKPDFAnnotation::editNote(QXKAnnNoteObject* note, IDPKAnnotation* annot) {
 
 bool QXKPDFAnnotation::deleteAnnotation(QXKAnnotationObject* object) {
   if (!pdfDoc_ || encrypted_ || !object || object->nPageNumber < 1) return false;
-  HeldPage page(pdfDoc_, object->nPageNumber);
+  DPKHeldPage page(pdfDoc_, object->nPageNumber);
   if (!page.get()) return false;
   IDPKAnnotList* list = page.get()->GetAnnotList();
   IDPKAnnotation* annot = findAnnot(list, object);
@@ -378,7 +362,7 @@ bool QXKPDFAnnotation::deleteAnnotation(QXKAnnotationObject* object) {
 // ---- reading ----
 
 std::unique_ptr<QXKAnnotationObjects> QXKPDFAnnotation::getAnnObjectsfromPageNumber(int n) {
-  HeldPage page(pdfDoc_, n);
+  DPKHeldPage page(pdfDoc_, n);
   if (!page.get()) return nullptr;
   double box[4];
   if (page.get()->GetPageBBox(DPK_PAGEBOX_CROP, box) != DPKR_OK) return nullptr;
@@ -389,7 +373,7 @@ std::unique_ptr<QXKAnnotationObjects> QXKPDFAnnotation::getAnnObjectsfromPageNum
 std::unique_ptr<QXKAnnotationObjects> QXKPDFAnnotation::getAnnObjectsfromPage(
     int n, const qx::ui::Rect& view, const qx::ui::Rect& R) {
   if (!pdfDoc_ || encrypted_) return nullptr;
-  HeldPage page(pdfDoc_, n);
+  DPKHeldPage page(pdfDoc_, n);
   if (!page.get()) return nullptr;
   IDPKAnnotList* list = page.get()->GetAnnotList();
   if (!list) return nullptr;
@@ -510,7 +494,7 @@ std::optional<std::string> QXKPDFAnnotation::getContentTextforAnnObject(
     QXKAnnotationObject* object) {
   auto* block = dynamic_cast<QXKAnnTextBlockObject*>(object);
   if (!pdfDoc_ || !block || block->rectsArray.empty()) return std::nullopt;
-  HeldPage page(pdfDoc_, block->nPageNumber);
+  DPKHeldPage page(pdfDoc_, block->nPageNumber);
   if (!page.get()) return std::nullopt;
   std::wstring all;
   for (const qx::ui::Rect& rect : block->rectsArray) {

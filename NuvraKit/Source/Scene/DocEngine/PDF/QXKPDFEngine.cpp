@@ -1,6 +1,9 @@
 // Opening, rendering and closing a PDF book. Sizes come from the book (page boxes) and the
 // caller (zoom, part): the buffer's size is multiplied checked and capped before anything is
 // allocated, so a hostile page box or an extreme zoom gives no pixels instead of a huge buffer.
+//
+// Output sizes stay cut to whole points as they always were; the zoom and the part offsets come
+// from the page's true size, or a page a few points wide would lose up to a quarter of itself.
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 
 #include <chrono>
@@ -56,7 +59,8 @@ int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
     // Made here rather than on the outline thread, so closing never races its creation.
     createDocCatalog();
     result = QXKEngineOpened;
-  } else if (pdfDoc_->IsEncryptPDF() == 1 && !password) {
+  } else if (opened == DPKR_NEEDS_PASSWORD) {
+    // No password, or a wrong one: either way the reader asks (again).
     result = QXKEngineNeedsPassword;
   }
   if (result == QXKEngineOpened && !isPreOpenBook) {
@@ -139,9 +143,9 @@ std::unique_ptr<uint8_t[]> QXKPDFEngine::getPageImageBytes(const QXKDocPageData&
     return nullptr;
   if (n > static_cast<int>(nTotalPageNumber())) return nullptr;
   qx::ui::Rect R = pdfFixed()->getPageRectByPageNumber(pdfFixed()->cropsInfo().eCropsType, n);
-  double pw = std::trunc(R.width()), ph = std::trunc(R.height());
+  const double pw = R.width(), ph = R.height();
   double vw = page.rcPage.width(), vh = page.rcPage.height();
-  if (!(pw > 0) || !(ph > 0) || !(vw > 0) || !(vh > 0)) return nullptr;
+  if (!(std::trunc(pw) > 0) || !(std::trunc(ph) > 0) || !(vw > 0) || !(vh > 0)) return nullptr;
   double zoom, ow, oh;
   if (page.nFitType != 0 || pw / ph > vw / vh) {
     zoom = vw / pw;
@@ -172,8 +176,8 @@ std::unique_ptr<uint8_t[]> QXKPDFEngine::getPageImageBytes(const QXKDocPageData&
   double renderZoom = zoom * s;
   double ox = 0, oy = 0;
   if (page.bDrawPart) {
-    ox = page.rcPart.x() * s * pw / W;
-    oy = page.rcPart.y() * s * ph / H;
+    ox = page.rcPart.x() * s / renderZoom;
+    oy = page.rcPart.y() * s / renderZoom;
   }
   if (annotation()) annotation()->hiddenAnnot(nullptr);
 
@@ -205,9 +209,9 @@ qx::ui::Size QXKPDFEngine::getPageSizeToView(int page, const qx::ui::Rect& view,
   if (!pdfFixed() || page < 1 || page > static_cast<int>(nTotalPageNumber())) return {};
   pdfFixed()->setCropsInfo(cropsInfo());
   qx::ui::Rect R = pdfFixed()->getPageRectByPageNumber(cropsInfo().eCropsType, page);
-  double pw = std::trunc(R.width()), ph = std::trunc(R.height());
+  const double pw = R.width(), ph = R.height();
   double w = view.width(), h = view.height();
-  if (!(pw > 0) || !(ph > 0) || !(w > 0) || !(h > 0)) return {};
+  if (!(std::trunc(pw) > 0) || !(std::trunc(ph) > 0) || !(w > 0) || !(h > 0)) return {};
   if (fitType != 0 || pw / ph > w / h) return {std::trunc(w), std::trunc(w * ph / pw)};
   return {std::trunc(h * pw / ph), std::trunc(h)};
 }

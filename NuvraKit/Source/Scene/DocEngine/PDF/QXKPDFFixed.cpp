@@ -39,10 +39,8 @@ qx::ui::Rect QXKPDFFixed::getPageBox(IDPKPage* page) {
 
 qx::ui::Rect QXKPDFFixed::getPageRectByPageNumber(int cropType, int pageNumber) {
   if (!pdfDoc_ || pageNumber < 1 || pageNumber > nTotalNumber()) return {};
-  IDPKPage* page = pdfDoc_->GetPage(pageNumber);
-  if (!page) return {};
-  qx::ui::Rect R = getPageBox(page);
-  pdfDoc_->ReleasePage(page, false);
+  qx::ui::Rect R = getPageBox(DPKHeldPage(pdfDoc_, pageNumber).get());
+  if (R.size.isEmpty()) return {};
   if (cropType == 2) {
     const NuvraKitCropsInfo& crops = cropsInfo();
     bool even = crops.isParityEnabled && pageNumber % 2 == 0;
@@ -70,18 +68,15 @@ void QXKPDFFixed::searchingFor(QXKDictionary* request) {
       d["isEnd"] = true;
     }
   };
-  IDPKPage* page = pdfDoc_->GetPage(p);
-  if (!page) {
+  DPKHeldPage page(pdfDoc_, p);
+  if (!page.get()) {
     advance();
     return;
   }
   std::string catalog =
       docEngineDelegate() ? docEngineDelegate()->getCatalogTextByNumber(p) : std::string();
   auto title = d.find("title");
-  if (title == d.end()) {
-    pdfDoc_->ReleasePage(page, false);
-    return;
-  }
+  if (title == d.end()) return;
   wchar_t* wide = QXKDocEngineBuilder::NSStringToWCharArray(title->second.string());
   QXKArray hits;
   if (wide) {
@@ -89,7 +84,7 @@ void QXKPDFFixed::searchingFor(QXKDictionary* request) {
     option.pText = wide;
     option.nContextLength = 20;
     std::vector<__DPK_SEARCHRESULT> results;
-    if (page->FindTextInPage(option, &results) == DPKR_OK) {
+    if (page.get()->FindTextInPage(option, &results) == DPKR_OK) {
       for (const __DPK_SEARCHRESULT& r : results) {
         QXKDictionary hit;
         QXKArray rects;
@@ -121,7 +116,6 @@ void QXKPDFFixed::searchingFor(QXKDictionary* request) {
       }
     }
   }
-  pdfDoc_->ReleasePage(page, false);
   advance();
   d["searchResultsArray"] = hits;
   QXKDocEngineBuilder::deleteWChar(wide);

@@ -37,22 +37,6 @@ std::unique_ptr<QXKPageTextObject> FromAnswer(long result, const std::vector<__D
   return object;
 }
 
-// A page held for one request and handed back on every path.
-class HeldPage {
- public:
-  HeldPage(IDPKDoc* doc, int n) : doc_(doc), page_(doc && n >= 1 ? doc->GetPage(n) : nullptr) {}
-  ~HeldPage() {
-    if (page_) doc_->ReleasePage(page_, false);
-  }
-  HeldPage(const HeldPage&) = delete;
-  HeldPage& operator=(const HeldPage&) = delete;
-  IDPKPage* get() const { return page_; }
-
- private:
-  IDPKDoc* doc_;
-  IDPKPage* page_;
-};
-
 bool Belongs(uint32_t c, bool alnum) {
   if (alnum) return QXKDocEngineBuilder::isAlphaOrNumber(c);
   if (c == 9) return false;
@@ -73,7 +57,7 @@ std::unique_ptr<QXKPageTextObject> QXKPDFSelectPage::hitTestByLine(int n, const 
                                                                    qx::ui::Point* start,
                                                                    qx::ui::Point* end) {
   if (!start || !end || !(k > 0)) return nullptr;
-  HeldPage page(pdfDoc_, n);
+  DPKHeldPage page(pdfDoc_, n);
   if (!page.get()) return nullptr;
   double sx = std::trunc(start->x), sy = std::trunc(start->y);
   double ex = std::trunc(end->x), ey = std::trunc(end->y);
@@ -91,7 +75,7 @@ std::unique_ptr<QXKPageTextObject> QXKPDFSelectPage::getSelectAll(int n, const q
                                                                   qx::ui::Point* start,
                                                                   qx::ui::Point* end) {
   if (!start || !end || !(k > 0)) return nullptr;
-  HeldPage page(pdfDoc_, n);
+  DPKHeldPage page(pdfDoc_, n);
   if (!page.get()) return nullptr;
   double sx = std::trunc(R.x()), sy = std::trunc(R.y() + R.height());
   double ex = std::trunc(R.x() + R.width()), ey = std::trunc(R.y());
@@ -107,7 +91,7 @@ std::unique_ptr<QXKPageTextObject> QXKPDFSelectPage::getWordByPointFixed(
     int n, const qx::ui::Rect& R, const qx::ui::Rect&, double k, qx::ui::Point point,
     qx::ui::Point* start, qx::ui::Point* end) {
   if (!start || !end || !(k > 0)) return nullptr;
-  HeldPage page(pdfDoc_, n);
+  DPKHeldPage page(pdfDoc_, n);
   if (!page.get()) return nullptr;
   double px = std::trunc(point.x), py = std::trunc(point.y);
   IDPKPageDistiller* distiller = page.get()->GetPageDistiller();

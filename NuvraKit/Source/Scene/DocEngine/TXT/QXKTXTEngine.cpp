@@ -261,12 +261,14 @@ bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* hand
   int next = start;
   std::optional<std::wstring> text = readNextBlockData(&next, handle);
   if (!text) return false;
+  // A page asked for at the file's start keeps that start; its text begins after the mark.
+  const int from = std::max(start, fileStartPos_);
   // The processor makes its enumerator with the first layout; results of an earlier page
   // would otherwise be appended to.
   if (ILayoutEnumerator* previous = processor->GetLayoutEnumerator()) previous->EndEnum();
   setPageBox(processor, page->rcPage);
   __MP_INITIALSTATEPARA state;
-  state.bNewParagraph = isNewParagraph(start, handle);
+  state.bNewParagraph = isNewParagraph(from, handle);
   processor->ProcessTextEx(text->c_str(), state, !keepText);
   auto* enumerator = static_cast<ISimpleBlockLayoutEnumerator*>(processor->GetLayoutEnumerator());
   if (!enumerator) return false;
@@ -278,7 +280,7 @@ bool QXKTXTEngine::layoutPage(ISimpleBlockProcessor* processor, QXKTXTFile* hand
   page->nPageNumber = start;
   page->startOffset = start;
   page->currentOffset =
-      std::min(totalFileLength_, skipToNextValidOffsetFrom(start, static_cast<int>(bytes)));
+      std::min(totalFileLength_, skipToNextValidOffsetFrom(from, static_cast<int>(bytes)));
   if (keepText) {
     auto laid = std::make_shared<QXKTXTPage>();
     laid->pageContent = text->substr(0, static_cast<size_t>(count));

@@ -62,7 +62,9 @@ std::string QXKTXTEngine::readNextLineData(int* offset, QXKTXTFile* handle) {
 std::optional<std::wstring> QXKTXTEngine::readNextBlockData(int* offset, QXKTXTFile* handle) {
   QXKTXTFile* file = handleOr(handle);
   if (!file || !offset || *offset >= totalFileLength_) return std::nullopt;
-  if (*offset < 0) *offset = 0;
+  // The byte-order mark is never text: a block from the file's start begins after it.
+  if (*offset < fileStartPos_) *offset = fileStartPos_;
+  if (*offset >= totalFileLength_) return std::nullopt;
   const int start = *offset;
   ++blockReads_;
   std::string bytes = file->readAt(start, std::min(pageBlockSize_, totalFileLength_ - start));

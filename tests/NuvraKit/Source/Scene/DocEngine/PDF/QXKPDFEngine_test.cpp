@@ -1,6 +1,6 @@
 // The PDF engine adapter over generated books: open results with passwords, document facts,
-// page sizes and pixel sizes for each fit, parts, refused pages and sizes, paging, and two
-// threads drawing one book.
+// page sizes and pixel sizes for each fit, a page a few points wide as mutool draws it, parts,
+// refused pages and sizes, paging, and two threads drawing one book.
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 
 #include <atomic>
@@ -24,8 +24,8 @@ TEST_F(QXKPDFEngineTest, OpenResults) {
   const Case kCases[] = {
       {"plain", plain, nullptr, QXKEngineOpened, 4, true},
       {"locked, no password", locked, nullptr, QXKEngineNeedsPassword, 0, false},
-      {"locked, wrong password", locked, &wrong, QXKEngineOpenFailed, 0, false},
-      {"locked, empty password", locked, &empty, QXKEngineOpenFailed, 0, false},
+      {"locked, wrong password", locked, &wrong, QXKEngineNeedsPassword, 0, false},
+      {"locked, empty password", locked, &empty, QXKEngineNeedsPassword, 0, false},
       {"locked, right password", locked, &right, QXKEngineOpened, 4, false},
       {"text named .pdf", text, nullptr, QXKEngineOpenFailed, 0, false},
   };
@@ -118,6 +118,38 @@ TEST_F(QXKPDFEngineTest, PixelSizesFollowTheFit) {
     EXPECT_EQ(c.size.width, size.width);
     EXPECT_EQ(c.size.height, size.height);
   }
+}
+
+TEST_F(QXKPDFEngineTest, TinyPageIsShownWholeAsMutoolDrawsIt) {
+  // 3.84 points square, as image-to-PDF converters make them, in four quarters (one white).
+  std::string book = dir_ / "tiny.pdf";
+  ASSERT_TRUE(qx::testpdf::WritePainted(
+      book, 3.84, 3.84,
+      "1 0 0 rg 0 0 1.92 1.92 re f 0 0 1 rg 1.92 1.92 1.92 1.92 re f "
+      "0 0.6 0 rg 0 1.92 1.92 1.92 re f"));
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(book));
+  QXKDocPageData page;
+  page.nPageNumber = 1;
+  page.rcPage = {0, 0, 384, 384};
+  int w = 0, h = 0;
+  std::unique_ptr<uint8_t[]> px = engine.getPageImageBytes(page, &w, &h);
+  ASSERT_TRUE(px);
+  ASSERT_EQ(768, w);  // 384 points at scale 2
+  ASSERT_EQ(768, h);
+  int mw = 0, mh = 0;
+  std::vector<uint8_t> expect = qx::testpdf::MutoolPixels(book, 1, 72.0 * 768 / 3.84, &mw, &mh);
+  ASSERT_EQ(768, mw);
+  ASSERT_EQ(768, mh);
+  int differing = 0;
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    const uint8_t* ours = &px[i * 4];  // blue, green, red
+    const uint8_t* theirs = &expect[i * 3];
+    if (std::abs(ours[2] - theirs[0]) > 2 || std::abs(ours[1] - theirs[1]) > 2 ||
+        std::abs(ours[0] - theirs[2]) > 2)
+      ++differing;
+  }
+  EXPECT_LT(differing, w * 4) << "at most the pixels along the quarters' edges";
 }
 
 TEST_F(QXKPDFEngineTest, PartIsTheMatchingPieceOfThePage) {

@@ -1,12 +1,14 @@
 // The text engine over generated books: encoding detection, block reading forward and
 // backward, undecodable lines and the offset mappings that step over them, the block size by
-// device, and opening through the kit's factory.
+// device, first pages alike in every encoding, and opening through the kit's factory.
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 
@@ -60,6 +62,48 @@ TEST_F(TXTEngine, DetectsEncodingFromMarksAndProbe) {
       ASSERT_NE(nullptr, page);
       EXPECT_EQ(std::wstring(c.firstText), page->pageTextData->pageContent);
     }
+  }
+}
+
+TEST_F(TXTEngine, FirstPageLooksTheSameInEveryEncoding) {
+  // One novel in five encodings, marks included: the mark is never text, so the first pages
+  // hold the same characters and equal pixels.
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case kCases[] = {
+      {"UTF-8 with mark", "novel-utf8bom.txt"},
+      {"GB 18030", "novel-gb18030.txt"},
+      {"UTF-16LE", "novel-utf16le.txt"},
+      {"UTF-16BE", "novel-utf16be.txt"},
+  };
+  auto firstPage = [](const std::string& file, std::wstring* content, int* w, int* h) {
+    auto engine = txt_test::Open(Book(file));
+    if (!engine) return std::unique_ptr<uint8_t[]>();
+    auto page = txt_test::PageAt(engine.get(), 0, 320, 480);
+    if (!page || !page->pageTextData) return std::unique_ptr<uint8_t[]>();
+    *content = page->pageTextData->pageContent;
+    return engine->getPageImageBytes(*page, w, h);
+  };
+  std::wstring plainText;
+  int w = 0, h = 0;
+  std::unique_ptr<uint8_t[]> plain = firstPage("novel-utf8.txt", &plainText, &w, &h);
+  ASSERT_NE(nullptr, plain);
+  ASSERT_FALSE(plainText.empty());
+  const size_t bytes = static_cast<size_t>(w) * h * 4;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::wstring text;
+    int cw = 0, ch = 0;
+    std::unique_ptr<uint8_t[]> px = firstPage(c.file, &text, &cw, &ch);
+    ASSERT_NE(nullptr, px);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(L'\uFEFF', text[0]);
+    EXPECT_EQ(plainText, text);
+    ASSERT_EQ(w, cw);
+    ASSERT_EQ(h, ch);
+    EXPECT_EQ(0, std::memcmp(plain.get(), px.get(), bytes));
   }
 }
 
