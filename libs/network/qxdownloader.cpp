@@ -1,7 +1,8 @@
 // QXDownloader: the ".tmp" file is the resume point. A request asks for the bytes after
 // those held ("Range: N-"), or for 204,800-byte windows on a network through a proxy. A 206
 // must start exactly at the bytes held or it is not appended; a 200 (the server ignored the
-// range) starts the file over. Only a complete file is renamed to its final name.
+// range) starts the file over. A reply without a length (chunked, or ended by the close) is
+// taken whole at its end mark. Only a complete file is renamed to its final name.
 #include "libs/network/qxdownloader.h"
 
 #include <cinttypes>
@@ -243,11 +244,10 @@ void QXDownloader::OnResponse(unsigned int code, const QXHTTPRspHeader* header) 
         Fail(HTTPC_FAILED, true);
         return;
       }
-    } else if (header->GetValue(HH_CTENCODER, value)) {
-      m_total = m_remaining = -1;  // chunked: the end mark tells the end
     } else {
-      Fail(HTTPC_FAILED, false);  // no way to know the body arrived whole
-      return;
+      // Chunked, or ended by the close: the end mark tells the end. Many servers answer so;
+      // a cut one leaves its bytes, and only a 206 starting right after them is appended.
+      m_total = m_remaining = -1;
     }
     if (!OpenTemp(false)) {
       Fail(CODE_FILE, false);

@@ -192,6 +192,8 @@ bool QXCourseDownload::DoGetCacheItems(sqlite3* db) {
     entry = course;
     entry.SetStatus(sqlite3_column_int(rows.s, kStatus));
     if (!ReadCoursewares(db, entry)) return false;
+    // Stored complete by a version that let a failed package pass.
+    if (entry.Status() == COURSE_DONE && !AllComplete(entry)) entry.SetStatus(COURSE_FAILED);
     queue.append(entry);
   }
   if (rc != SQLITE_DONE) {
@@ -244,6 +246,15 @@ int QXCourseDownload::NextToFetch(QXCourseInfo& entry, int from) {
     if (w.checkstatus == MARK_CHOSEN || (w.checkstatus == MARK_DOWNLOADED && !w.decompressed)) return j;
   }
   return -1;
+}
+
+bool QXCourseDownload::AllComplete(QXCourseInfo& entry) {
+  for (int j = 0; j < entry.CoursewareCount(); ++j) {
+    TCoursewareItem w;
+    entry.GetCourseware(j, w);
+    if (w.checkstatus != MARK_UNCHOSEN && (w.checkstatus != MARK_DOWNLOADED || !w.decompressed)) return false;
+  }
+  return true;
 }
 
 int QXCourseDownload::Append(const QXCourseInfo& course) {
@@ -395,6 +406,7 @@ void QXCourseDownload::GoOnDownload(const QXUnpackResult& result) {
   if (!m_bUnpacking || result.serial != m_nSerial) return;  // from a queue since replaced
   m_bUnpacking = false;
   int course = -1, ware = -1;
+  bool failed = false;
   {
     QXAutoLock lock(m_lock);
     for (int i = 0; i < m_items.size() && course < 0; ++i)
@@ -406,12 +418,25 @@ void QXCourseDownload::GoOnDownload(const QXUnpackResult& result) {
     for (int j = 0; j < entry.CoursewareCount() && ware < 0; ++j)
       if (entry.GetCourseware(j, w) && result.coursewareId == w.id) ware = j;
     if (ware >= 0) {
-      // A failed package keeps decompressed as it was: 0 for a package, so Start tries again;
-      // 1 for a media file, which has nothing to unpack.
+      // A media file has nothing to unpack ("not a zip" is its usual answer): it only needs
+      // its bytes. A package that did not unpack keeps decompressed 0; when the file itself
+      // is at fault it is chosen again, so Start fetches it anew rather than unpacking the
+      // same bytes; when the writing failed, Start unpacks it again.
+      const bool media = w.decompressed;
       if (result.Complete()) {
         w.decompressed = true;
         qxcontent::CopyText(w.entryfilepath, sizeof w.entryfilepath, result.entryfilepath.c_str());
+      } else if (media) {
+        struct stat st;
+        const std::string path = QXPath(QXPath::PATH_DOWNLOAD).String().Utf8() + w.localfilepath;
+        failed = !w.localfilepath[0] || stat(path.c_str(), &st) != 0 || st.st_size == 0;
+      } else {
+        failed = true;
       }
+      if (failed && (media || (result.code != UNPACK_WRITE_FAILED && result.code != UNPACK_STOPPED)))
+        w.checkstatus = MARK_CHOSEN;
+      if (failed)
+        QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "courseware %s not usable: unpack %d", w.id, result.code);
       ReplaceCourseware(entry, ware, w);
       UpdateCourseware(w);
       if (entry.Status() == 0) {
@@ -426,7 +451,7 @@ void QXCourseDownload::GoOnDownload(const QXUnpackResult& result) {
   } else {
     MoveOn();
   }
-  Notify(1);
+  Notify(failed ? RESULT_FAILED : 1);
 }
 
 void QXCourseDownload::MoveOn() {
@@ -436,7 +461,7 @@ void QXCourseDownload::MoveOn() {
     Fetch(m_nCurrent, next);
     return;
   }
-  entry.SetStatus(2);
+  entry.SetStatus(AllComplete(entry) ? COURSE_DONE : COURSE_FAILED);
   DoUpdate(entry);
   StartFrom(m_nCurrent + 1);
 }
@@ -484,8 +509,8 @@ void QXCourseDownload::UnCheckCourseware(int course, int courseware) {
 
 int QXCourseDownload::Status(int index) {
   if (index < 0 || index >= GetItemCount()) return STATUS_NONE;
-  if (m_items[index].Status() == 2) return STATUS_COMPLETE;
-  if (index != m_nCurrent) return STATUS_WAITING;
+  if (m_items[index].Status() == COURSE_DONE) return STATUS_COMPLETE;
+  if (index != m_nCurrent) return m_items[index].Status() == COURSE_FAILED ? STATUS_STOPPED : STATUS_WAITING;
   return Busy() ? STATUS_RUNNING : STATUS_STOPPED;
 }
 

@@ -18,7 +18,9 @@ namespace qx { class ExternalWork; }
 
 /// Main thread. Never deleted while the process runs. The listener (SetListener) receives
 /// the downloader's percentages, OnUpdateDataFinish(userData, 1) after each courseware is
-/// done (unpacked or not), and RESULT_FAILED when a transfer fails (the course then stops).
+/// done, and RESULT_FAILED when a transfer fails (the course then stops) or a downloaded
+/// file proves unusable (chosen again, the queue goes on). A course whose last courseware
+/// ends with one of them unusable is failed, not complete, and shows as stopped.
 ///
 ///   idle --Append/Start--> downloading --OnDownload(0)--> unpacking --GoOnDownload--> next
 ///     ^                      |  Stop / failed transfer: stopped (Start resumes)        |
@@ -32,6 +34,9 @@ class QXCourseDownload : public IMNotifyDownload, public QXHandler<QXCourseInfo>
   enum { STATUS_NONE = -1, STATUS_RUNNING = 1, STATUS_STOPPED = 2, STATUS_COMPLETE = 3, STATUS_WAITING = 4 };
   /// Download marks of a courseware.
   enum { MARK_UNCHOSEN = 0, MARK_CHOSEN = 1, MARK_DOWNLOADED = 2 };
+  /// The course status stored in "download_class": failed means every chosen courseware was
+  /// tried and one of them is not complete; Start fetches those again.
+  enum { COURSE_QUEUED = 0, COURSE_BEGUN = 1, COURSE_DONE = 2, COURSE_FAILED = 3 };
 
   /// Created on first use (under a lock); never deleted by callers.
   static QXCourseDownload* GetInstance();
@@ -53,7 +58,7 @@ class QXCourseDownload : public IMNotifyDownload, public QXHandler<QXCourseInfo>
   void Delete(int index);
   void CheckCourseware(int course, int courseware);
   void UnCheckCourseware(int course, int courseware);
-  /// STATUS_*; see the enum.
+  /// STATUS_*; see the enum. A failed course that is not the current one shows as stopped.
   int Status(int index);
   int GetCurrent() const { return m_nCurrent; }
   /// Downloaded and, for a package, unpacked with its entry page.
@@ -104,6 +109,8 @@ class QXCourseDownload : public IMNotifyDownload, public QXHandler<QXCourseInfo>
   bool DeleteRows(const char* courseId);
   /// The first courseware at or after `from` with mark 1, or mark 2 still to unpack; -1.
   static int NextToFetch(QXCourseInfo& entry, int from);
+  /// Every chosen courseware downloaded and, for a package, unpacked.
+  static bool AllComplete(QXCourseInfo& entry);
   /// Fetches or unpacks courseware ware of course (the current pair from now on).
   void Fetch(int course, int ware);
   /// Starts the first course from `from` on that has something to fetch; idle when none.

@@ -169,7 +169,6 @@ TEST_F(QXDownloaderTest, StatusesKeepOrDropTheTemporaryFile) {
       {"404 keeps it", Fault::Status(404), true, 404u, true},
       {"416 drops it", Fault::Status(416), true, 416u, false},
       {"500 keeps it", Fault::Status(500), true, 500u, true},
-      {"whole file without any length", Fault::CloseDelimited(), false, 704u, false},
   };
   WriteFile(files_ / "src.bin", MakeBytes(100000, 6));
   for (const Case& c : kCases) {
@@ -184,6 +183,63 @@ TEST_F(QXDownloaderTest, StatusesKeepOrDropTheTemporaryFile) {
     EXPECT_EQ(c.tmpKept, Exists(Tmp()));
     EXPECT_FALSE(Exists(Out()));
   }
+}
+
+// Replies that carry no length (chunked, or ended by the close) are delivered whole; a cut
+// chunked reply keeps its bytes, and they are appended to only by a reply that says where its
+// bytes start.
+TEST_F(QXDownloaderTest, ReplyWithoutLengthIsDeliveredAndACutOneResumes) {
+  enum Framing { kChunked, kClose };
+  struct Case {
+    const char* name;
+    Framing framing;
+    size_t size;
+    long long cut;     // body bytes of the first reply before the connection drops; -1 none
+    bool rangeHonoured;
+    bool restChunked;  // the answer to the resume has no length either
+  };
+  const Case kCases[] = {
+      {"chunked", kChunked, 300000, -1, true, false},
+      {"ended by the close", kClose, 300000, -1, true, false},
+      {"ended by the close, whole reads only", kClose, 2 * QXDownloader::kChunk, -1, true, false},
+      {"ended by the close, empty", kClose, 0, -1, true, false},
+      {"chunked, dropped, rest as a range", kChunked, 300000, 100000, true, false},
+      {"chunked, dropped, rest as a chunked range", kChunked, 300000, 100000, true, true},
+      {"chunked, dropped, range ignored", kChunked, 300000, 100000, false, true},
+  };
+  unsigned seed = 40;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string src = MakeBytes(c.size, seed++);
+    WriteFile(files_ / "src.bin", src);
+    Fault first = c.framing == kChunked ? Fault::Chunked() : Fault::CloseDelimited();
+    first.cut_after = c.cut;
+    server_.FailPath("/files/src.bin", first);
+    server_.SetIgnoreRange(!c.rangeHonoured);
+    server_.ClearRequests();
+    Recorder r;
+    QXDownloader d(&r);
+    d.SetProgress(1);
+    const unsigned code = Fetch(d, r, server_.FileUrl("src.bin"));
+    if (c.cut < 0) {
+      ASSERT_EQ(0u, code);
+      EXPECT_TRUE(r.unknownTotal);
+      EXPECT_EQ(static_cast<long long>(c.size), d.GetCurrentInfo().totalSize);
+    } else {
+      ASSERT_EQ(static_cast<unsigned>(HTTPC_FAILED), code);
+      EXPECT_FALSE(Exists(Out()));
+      ASSERT_EQ(static_cast<size_t>(c.cut), ReadFile(Tmp()).size());
+      if (c.restChunked) server_.FailPath("/files/src.bin", Fault::Chunked());
+      EXPECT_EQ(0u, Resume(d, r));
+      EXPECT_EQ("bytes=" + std::to_string(c.cut) + "-", server_.LastRequest().Header("Range"));
+    }
+    EXPECT_TRUE(ReadFile(Out()) == src);
+    EXPECT_FALSE(Exists(Tmp()));
+    ASSERT_FALSE(r.percents.empty());
+    EXPECT_EQ(100u, r.percents.back());
+    QXFile::DeleteFile(QXString(Out().c_str()));
+  }
+  server_.SetIgnoreRange(false);
 }
 
 TEST_F(QXDownloaderTest, RangeBeyondTheFileRestartsFromZeroAfter416) {

@@ -4,6 +4,13 @@
 // (pause, removal) gives the transfer slot back at once; there is no late report to wait for.
 // Delegate calls are posted with the status of their change; they hold the item, so an entry
 // removed meanwhile is still safe to show.
+//
+// The item files and the completed list go through one Writer, in the order they were asked
+// for: each is written beside its place, flushed and renamed in, so a crash leaves every file
+// old or new, never empty. A finish writes the completed list before the item file goes, so
+// an item is always in one of them. The flushes run on the Writer's thread: an fsync waits for
+// the journal, which waits for the dirty pages of the transfer itself, and would stall the
+// bytes still flowing or hold back the delegate's reports.
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 
 #include <dirent.h>
@@ -11,8 +18,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <system_error>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
@@ -20,6 +29,7 @@
 #include "libs/tools/qxdatetime.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/fileio.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/userdefaults.h"
@@ -36,31 +46,97 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void SyncPath(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// The queue's files are renamed into place whole on the main thread and flushed here: an
-// fsync waits for the journal, which waits for the dirty pages of the transfer itself, and
-// would stall the bytes still flowing or hold back the report of a finish.
-void FlushLater(const std::string& path) {
-  auto flush = [path] {
-    SyncPath(path, 0);
-    SyncPath(FolderOf(path), O_DIRECTORY);
-  };
-  try {
-    std::thread(flush).detach();
-  } catch (const std::system_error&) {
-    flush();  // no thread to spare: pay for it here
-  }
-}
-
 }  // namespace
 
-struct PLOV_DownloadManager::Request : IMNotifyDownload {
+class PLOV_DownloadManager::Writer {
+ public:
+  Writer() : m_thread([this] { run(); }) {}
+  /// Finishes every file operation asked for.
+  ~Writer() {
+    {
+      std::unique_lock<std::mutex> lock(m_mu);
+      m_stop = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  /// A write still waiting is given the newer bytes in its place when nothing it must precede
+  /// stands between: for an item file no removal and no write of an `ordered` file (the
+  /// completed list), for an ordered file nothing at all. Progress thus never piles up.
+  void write(const std::string& path, std::string bytes, bool ordered) {
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      for (auto it = m_ops.rbegin(); it != m_ops.rend(); ++it) {
+        if (it->kind == Op::kWrite && it->path == path) {
+          it->bytes = std::move(bytes);
+          return;
+        }
+        if (ordered || it->kind == Op::kRemove || it->ordered) break;
+      }
+      push(Op{Op::kWrite, path, std::move(bytes), ordered});
+    }
+    m_cv.notify_all();
+  }
+  void remove(const std::string& path) {
+    {
+      std::lock_guard<std::mutex> lock(m_mu);
+      push(Op{Op::kRemove, path, std::string(), false});
+    }
+    m_cv.notify_all();
+  }
+
+ private:
+  struct Op {
+    enum Kind { kWrite, kRemove } kind;
+    std::string path;
+    std::string bytes;
+    bool ordered;
+  };
+
+  void push(Op op) { m_ops.push_back(std::move(op)); }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(m_mu);
+    for (;;) {
+      m_cv.wait(lock, [this] { return m_stop || !m_ops.empty(); });
+      if (m_ops.empty()) return;  // stopping, and all done
+      Op op = std::move(m_ops.front());
+      m_ops.pop_front();
+      lock.unlock();
+      perform(op);
+      lock.lock();
+    }
+  }
+
+  static void perform(const Op& op) {
+    switch (op.kind) {
+      case Op::kWrite:
+        if (!qx::WriteFileAtomically(op.path, op.bytes, 0644))
+          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write %s", op.path.c_str());
+        break;
+      case Op::kRemove:
+        if (unlink(op.path.c_str()) == 0) {
+          const int dir = open(FolderOf(op.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+          if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+          }
+        }
+        break;
+    }
+  }
+
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  std::deque<Op> m_ops;
+  bool m_stop = false;
+  std::thread m_thread;  // last: starts once the rest is made
+};
+
+struct PLOV_DownloadManager::Request final : IMNotifyDownload {
   Request(PLOV_DownloadManager* owner, std::shared_ptr<PLOV_File> item)
       : owner(owner), file(std::move(item)), downloader(new QXDownloader(this)) {
     downloader->SetProgress(1);
@@ -87,7 +163,7 @@ PLOV_DownloadManager* PLOV_DownloadManager::shareDownloadManager() {
   return shared;
 }
 
-PLOV_DownloadManager::PLOV_DownloadManager() {
+PLOV_DownloadManager::PLOV_DownloadManager() : m_writer(new Writer()) {
   const std::string session = PLOV_CommonStuff::getAppLibCaches() + "/dmsession";
   PLOV_CommonStuff::createDir(session);
   m_completeDB = session + "/complete.plist";
@@ -110,6 +186,7 @@ PLOV_DownloadManager::~PLOV_DownloadManager() {
   *m_alive = false;
   qx::NotificationCenter::Default().RemoveObserver(this);
   for (auto& r : m_downloadingLists) r->downloader->Cancel();
+  m_writer.reset();
 }
 
 void PLOV_DownloadManager::restore() {
@@ -138,6 +215,10 @@ void PLOV_DownloadManager::restore() {
       continue;
     }
     if (file.dlstatus == PLOV_File::kDone) continue;
+    if (findRequestID(file.fileID) == kComplete) {
+      std::remove((tmp + "/" + name).c_str());  // a finish cut short after its list was written
+      continue;
+    }
     if (std::none_of(found.begin(), found.end(),
                      [&](const PLOV_File& f) { return f.fileID == file.fileID; }) &&
         !m_requestIDLists.count(file.fileID))
@@ -229,10 +310,7 @@ void PLOV_DownloadManager::downloadRequest(Request* request) {
   std::shared_ptr<PLOV_File> file = request->file;
   file->dlstatus = PLOV_File::kRequested;
   file->isFirstRecive = true;
-  // Statuses 2 and 3 never outlive a launch (the restore pauses the entry) and the sizes
-  // come back from the partial file: these writes need no flush.
-  file->saveToPlist(false);
-  tell(file);
+  syncToFile(file);
   m_isDownloading = true;
   ++m_running;
   registerID(file->fileID, file->fileName, kActive);
@@ -248,8 +326,7 @@ void PLOV_DownloadManager::onStarted(Request* request, long long held, long long
   file->receiveSize = std::to_string(held);
   if (total > 0) file->fileSize = std::to_string(total);
   else file->fileSize = "0";  // unknown until the end mark
-  file->saveToPlist(false);
-  tell(file);
+  syncToFile(file);
 }
 
 void PLOV_DownloadManager::onProgress(Request* request, long long received, long long total) {
@@ -263,8 +340,7 @@ void PLOV_DownloadManager::onProgress(Request* request, long long received, long
   if (total > 0 && received >= total) return;
   if (request->lastReport >= 0 && now - request->lastReport < kProgressInterval) return;
   request->lastReport = now;
-  file->saveToPlist(false);
-  tell(file);
+  syncToFile(file);
 }
 
 void PLOV_DownloadManager::onDone(Request* request, unsigned code) {
@@ -278,21 +354,23 @@ void PLOV_DownloadManager::onDone(Request* request, unsigned code) {
     copy->receiveSize = std::to_string(info.received);
     if (info.totalSize > 0) copy->fileSize = std::to_string(info.totalSize);
     else copy->fileSize = copy->receiveSize;
-    PLOV_File(*file).remove();  // the item file; the partial file has become the target
     m_completeRequestLists.push_back(copy);
     registerID(copy->fileID, copy->fileName, kComplete);
     dropRequest(request);
+    // The list first: a crash between the two leaves the item in both, and the next launch
+    // keeps it as complete.
+    writeCompleteList();
+    removeItem(*copy);
     tell(copy);
-    syncToDB();
+    tellIfIdle();
     downloadNextFile();
     return;
   }
   if (code == HTTPC_TIMEOUT) {
     // The partial file stays: the next attempt at this address resumes from it.
     file->dlstatus = PLOV_File::kTimedOut;
-    file->saveToPlist(false);  // removed just below
+    removeItem(*file);
     tell(file);
-    std::remove(file->plistPath().c_str());
     m_requestIDLists.erase(file->fileID);
     dropRequest(request);
     updateDownloadStatus();
@@ -378,6 +456,7 @@ void PLOV_DownloadManager::removeRequest(const std::string& id) {
                            [&](const std::shared_ptr<PLOV_File>& f) { return f->fileID == id; });
     if (it != m_completeRequestLists.end()) {
       (*it)->remove();
+      removeItem(**it);
       m_completeRequestLists.erase(it);
     }
   } else if (Request* r = findRequest(id)) {
@@ -387,6 +466,7 @@ void PLOV_DownloadManager::removeRequest(const std::string& id) {
     PLOV_File gone = *r->file;
     gone.dlstatus = PLOV_File::kStopped;
     gone.remove();
+    removeItem(gone);  // after any write of it still waiting
     dropRequest(r);
   }
   m_requestIDLists.erase(id);
@@ -406,8 +486,18 @@ void PLOV_DownloadManager::clearAll() {
 }
 
 void PLOV_DownloadManager::syncToFile(const std::shared_ptr<PLOV_File>& file) {
-  if (file->saveToPlist(false)) FlushLater(file->plistPath());
+  saveItem(*file);
   tell(file);
+}
+
+void PLOV_DownloadManager::saveItem(const PLOV_File& file) {
+  if (file.fileName.empty() || file.tempPath.empty()) return;
+  m_writer->write(file.plistPath(), qx::SerializePlist(file.fileStatus()), false);
+}
+
+void PLOV_DownloadManager::removeItem(const PLOV_File& file) {
+  if (file.fileName.empty() || file.tempPath.empty()) return;
+  m_writer->remove(file.plistPath());
 }
 
 void PLOV_DownloadManager::tell(const std::shared_ptr<PLOV_File>& file) {
@@ -430,18 +520,24 @@ bool PLOV_DownloadManager::anyRunningOrWaiting() const {
 }
 
 void PLOV_DownloadManager::syncToDB() {
+  writeCompleteList();
+  tellIfIdle();
+}
+
+void PLOV_DownloadManager::writeCompleteList() {
   qx::PlistValue list = qx::PlistValue::Array();
   for (const auto& f : m_completeRequestLists) list.items.push_back(f->fileStatus());
-  if (qx::WritePlistFile(m_completeDB, list, false)) FlushLater(m_completeDB);
-  else QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "download queue: cannot write the completed list");
-  if (m_isDownloading && !anyRunningOrWaiting()) {
-    m_isDownloading = false;
-    std::weak_ptr<bool> alive = m_alive;
-    qx::RunLoop::Main().Post([this, alive] {
-      if (alive.expired()) return;
-      if (downloadManagerDelegate* d = delegate()) d->requestGetFinish();
-    });
-  }
+  m_writer->write(m_completeDB, qx::SerializePlist(list), true);
+}
+
+void PLOV_DownloadManager::tellIfIdle() {
+  if (!m_isDownloading || anyRunningOrWaiting()) return;
+  m_isDownloading = false;
+  std::weak_ptr<bool> alive = m_alive;
+  qx::RunLoop::Main().Post([this, alive] {
+    if (alive.expired()) return;
+    if (downloadManagerDelegate* d = delegate()) d->requestGetFinish();
+  });
 }
 
 void PLOV_DownloadManager::updateDownloadStatus() {

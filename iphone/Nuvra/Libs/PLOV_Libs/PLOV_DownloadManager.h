@@ -46,7 +46,8 @@ class PLOV_DownloadManager {
 
   /// Restores the completed list and, paused, the unfinished entries. Nothing starts.
   PLOV_DownloadManager();
-  /// Stops the transfers; the item files and "complete.plist" stay for the next launch.
+  /// Stops the transfers and waits for the queue's file writes; the item files and
+  /// "complete.plist" stay for the next launch.
   ~PLOV_DownloadManager();
   PLOV_DownloadManager(const PLOV_DownloadManager&) = delete;
   PLOV_DownloadManager& operator=(const PLOV_DownloadManager&) = delete;
@@ -94,6 +95,7 @@ class PLOV_DownloadManager {
 
  private:
   struct Request;
+  class Writer;
   struct Registered {
     int code;
     std::string fileName;
@@ -108,7 +110,11 @@ class PLOV_DownloadManager {
   void downloadRequest(Request* request);
   void syncToFile(const std::shared_ptr<PLOV_File>& file);
   void tell(const std::shared_ptr<PLOV_File>& file);
+  void saveItem(const PLOV_File& file);
+  void removeItem(const PLOV_File& file);
   void syncToDB();
+  void writeCompleteList();
+  void tellIfIdle();
   void updateDownloadStatus();
   bool anyRunningOrWaiting() const;
   void registerID(const std::string& id, const std::string& name, int code);
@@ -127,5 +133,6 @@ class PLOV_DownloadManager {
   double m_timeout = kRequestTimeout;
   downloadManagerDelegate* m_delegate = nullptr;
   static inline downloadManagerDelegate* s_defaultDelegate = nullptr;
+  std::unique_ptr<Writer> m_writer;  // the item files and the completed list, in order
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // posted calls check it
 };

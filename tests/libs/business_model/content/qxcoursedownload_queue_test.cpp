@@ -144,31 +144,77 @@ TEST_F(DownloadQueue, CoursesDownloadInTurnAndUnpack) {
   EXPECT_TRUE(d->isComplete(1, 0));
 }
 
-TEST_F(DownloadQueue, BrokenPackagesCountAsIncompleteAndTheQueueGoesOn) {
+TEST_F(DownloadQueue, BrokenPackagesLeaveTheCourseFailedAndTheQueueGoesOn) {
   d->SetUnpackLimits(1u << 20, 1000);
   d->Append(Course("A", {{"n1", "noscorm.zip", 1}, {"n2", "nohref.zip", 1}, {"n3", "dotdot.zip", 1},
                          {"n4", "bomb.zip", 1}, {"n5", "nested.zip", 1}}));
-  ASSERT_TRUE(WaitStatus(0, QXCourseDownload::STATUS_COMPLETE));
+  d->Append(Course("B", {{"m1", "dirs.zip", 1}}));
+  ASSERT_TRUE(WaitStatus(1, QXCourseDownload::STATUS_COMPLETE));
+  EXPECT_EQ(d->Status(0), QXCourseDownload::STATUS_STOPPED);
   struct Case { const char* name; int ware; bool complete; };
   const Case kCases[] = {{"no scorm.xml", 0, false}, {"no href", 1, false}, {"a parent segment", 2, false},
                          {"a zip bomb", 3, false}, {"a sound package after them", 4, true}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(WareOf(0, c.ware).checkstatus, QXCourseDownload::MARK_DOWNLOADED);
+    EXPECT_EQ(WareOf(0, c.ware).checkstatus,
+              c.complete ? QXCourseDownload::MARK_DOWNLOADED : QXCourseDownload::MARK_CHOSEN);
     EXPECT_EQ(WareOf(0, c.ware).decompressed, c.complete);
     EXPECT_EQ(d->isComplete(0, c.ware), c.complete);
   }
+  EXPECT_EQ(listener.finishes, (std::vector<int>{RESULT_FAILED, RESULT_FAILED, RESULT_FAILED, RESULT_FAILED, 1, 1}));
   std::string root = QXCourseDownload::UnpackDir("n3");
   root.erase(root.size() - 3);  // the courseware root
   for (const std::string& f : packagetest::Files(root)) EXPECT_NE(f.find('/'), std::string::npos) << f;
   EXPECT_TRUE(packagetest::Files(QXCourseDownload::UnpackDir("n3")).count("ok.txt"));
+}
 
-  // A package still to unpack is unpacked again by Start, without a new transfer.
+// A downloaded file that proves unusable leaves its course failed, never complete, also after
+// a reload; Start fetches only those again and the course completes once they are good.
+TEST_F(DownloadQueue, AFailedCoursewareIsFetchedAgain) {
+  server.FailPath("/files/nested.zip", qx::test::Fault::Body("<html>busy, try later</html>"));
+  server.FailPath("/files/video.mp4", qx::test::Fault::Body(""));
+  d->Append(Course("A", {{"e1", "nested.zip", 1}, {"e2", "video.mp4", 1}, {"e3", "dirs.zip", 1}}));
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return listener.finishes.size() == 3; }, 20));
+  EXPECT_EQ(listener.finishes, (std::vector<int>{RESULT_FAILED, RESULT_FAILED, 1}));
+  EXPECT_EQ(d->GetCurrent(), -1);
+  struct Case { const char* name; int ware; int mark; };
+  const Case kCases[] = {{"an error page for a package", 0, QXCourseDownload::MARK_CHOSEN},
+                         {"an empty video", 1, QXCourseDownload::MARK_CHOSEN},
+                         {"a good package", 2, QXCourseDownload::MARK_DOWNLOADED}};
+  for (int pass = 0; pass < 2; ++pass) {  // as run, then as stored
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(d->Status(0), QXCourseDownload::STATUS_STOPPED);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(WareOf(0, c.ware).checkstatus, c.mark);
+      EXPECT_EQ(d->isComplete(0, c.ware), c.mark == QXCourseDownload::MARK_DOWNLOADED);
+      EXPECT_EQ(d->IsDonwloaded(WareOf(0, c.ware)), c.mark == QXCourseDownload::MARK_DOWNLOADED);
+    }
+    ASSERT_TRUE(d->LoadFromFile());
+  }
+
   server.ClearRequests();
   ASSERT_TRUE(d->Start(0));
   ASSERT_TRUE(WaitStatus(0, QXCourseDownload::STATUS_COMPLETE));
-  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return d->GetCurrent() == -1; }, 20));
+  EXPECT_EQ(FilesAsked(), (std::vector<std::string>{"nested.zip", "video.mp4"}));
+  for (const Case& c : kCases) EXPECT_TRUE(d->isComplete(0, c.ware)) << c.name;
+  EXPECT_EQ(qx::test::ReadFile(d->GetLocalFilePath("e2")), qx::test::ReadFile(packagetest::Packages() + "/video.mp4"));
+
+  // Stored complete, with a package never unpacked, by a version that let that pass: it
+  // loads as failed, and Start unpacks the file it has without a new transfer.
+  QXCourseInfo stored = Course("S", {{"s1", "dirs.zip", QXCourseDownload::MARK_DOWNLOADED}});
+  stored.SetStatus(QXCourseDownload::COURSE_DONE);
+  const std::string url = server.BaseUrl() + "/files/dirs.zip";
+  const std::string file = QXDownloader::Url2DownFileName(QXString(url.c_str())).Utf8();
+  ASSERT_TRUE(qx::test::WriteFile(file, qx::test::ReadFile(packagetest::Packages() + "/dirs.zip")));
+  ASSERT_TRUE(d->DoPutItem(nullptr, QXDBHelper::GetInstance(1)->GetConnection(), stored));
+  ASSERT_TRUE(d->LoadFromFile());
+  EXPECT_EQ(d->Status(1), QXCourseDownload::STATUS_STOPPED);
+  server.ClearRequests();
+  ASSERT_TRUE(d->Start(1));
+  ASSERT_TRUE(WaitStatus(1, QXCourseDownload::STATUS_COMPLETE));
   EXPECT_TRUE(FilesAsked().empty());
+  EXPECT_TRUE(d->isComplete(1, 0));
 }
 
 TEST_F(DownloadQueue, OnlyChosenCoursewaresAreFetched) {
@@ -192,9 +238,8 @@ TEST_F(DownloadQueue, OnlyChosenCoursewaresAreFetched) {
 }
 
 TEST_F(DownloadQueue, ACutTransferIsReportedAndResumedFromWhereItStopped) {
-  d->SetUnpackLimits(1u << 20, 1000);
-  server.FailPath("/files/bomb.zip", qx::test::Fault::CutAfter(12000));
-  d->Append(Course("A", {{"r1", "bomb.zip", 1}}));
+  server.FailPath("/files/video.mp4", qx::test::Fault::CutAfter(12000));
+  d->Append(Course("A", {{"r1", "video.mp4", 1}}));
   ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !listener.finishes.empty(); }, 20));
   EXPECT_EQ(listener.finishes, std::vector<int>{RESULT_FAILED});
   EXPECT_EQ(d->Status(0), QXCourseDownload::STATUS_STOPPED);
@@ -202,7 +247,7 @@ TEST_F(DownloadQueue, ACutTransferIsReportedAndResumedFromWhereItStopped) {
   EXPECT_EQ(WareOf(0, 0).checkstatus, QXCourseDownload::MARK_CHOSEN);
 
   // Resumed, then stopped while the server holds the answer back, then resumed again.
-  server.FailPath("/files/bomb.zip", qx::test::Fault::Silence());
+  server.FailPath("/files/video.mp4", qx::test::Fault::Silence());
   ASSERT_TRUE(d->Start(0));
   ASSERT_TRUE(server.WaitForRequests(2, std::chrono::seconds(10)));
   EXPECT_EQ(d->Status(0), QXCourseDownload::STATUS_RUNNING);
@@ -215,7 +260,7 @@ TEST_F(DownloadQueue, ACutTransferIsReportedAndResumedFromWhereItStopped) {
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_EQ(asked[0].Header("Range"), "");
   for (int i = 1; i < 3; ++i) EXPECT_EQ(asked[i].Header("Range"), "bytes=12000-");
-  EXPECT_EQ(qx::test::ReadFile(d->GetLocalFilePath("r1")), qx::test::ReadFile(packagetest::Packages() + "/bomb.zip"));
+  EXPECT_EQ(qx::test::ReadFile(d->GetLocalFilePath("r1")), qx::test::ReadFile(packagetest::Packages() + "/video.mp4"));
 }
 
 TEST_F(DownloadQueue, AReloadFetchesNothingUntilStart) {

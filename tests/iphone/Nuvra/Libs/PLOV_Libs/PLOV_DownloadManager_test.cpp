@@ -1,6 +1,7 @@
 // PLOV_DownloadManager against the loopback server: one transfer at a time with the statuses
-// told in order, resume with Range after a failure and a new launch, time-outs that keep the
-// partial file, removal of a running entry, and restore that ignores foreign item files.
+// told in order, resume with Range after a failure and a new launch, a process killed at any
+// moment of its queue writes, time-outs that keep the partial file, removal of a running
+// entry, and restore that ignores foreign item files.
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,7 +58,7 @@ struct Recorder : downloadManagerDelegate {
   int finishes = 0;
 };
 
-bool Exists(const std::string& path) {
+bool OnDisk(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
@@ -136,26 +138,27 @@ TEST_F(QueueManagerTest, OneAtATimeThenBothComplete) {
 
   EXPECT_EQ(ReadFile(files_ / "a/book.epub"), ReadFile(Target(a)));
   EXPECT_EQ(ReadFile(files_ / "b/book.epub"), ReadFile(Target(b)));
-  EXPECT_FALSE(Exists(Temp(a) + ".plist"));
-  EXPECT_FALSE(Exists(Temp(b) + ".plist"));
   EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(a));
   EXPECT_FALSE(queue_->isDownloading());
   RunUntil([&] { return rec_.finishes > 0; }, 2);
   EXPECT_GE(rec_.finishes, 1);
 
   const std::string db = queue_->completeDB();
+  NewLaunch();  // the old queue's writes are done
+  EXPECT_FALSE(OnDisk(Temp(a) + ".plist"));
+  EXPECT_FALSE(OnDisk(Temp(b) + ".plist"));
   EXPECT_EQ(Caches() + "/dmsession/complete.plist", db);
   EXPECT_EQ("2", PythonPlist(db, "len(d)"));
   EXPECT_EQ("12", PythonPlist(db, "len(d[0])"));
   EXPECT_EQ(a, PythonPlist(db, "d[0]['fileURL']"));
   EXPECT_EQ("7", PythonPlist(db, "d[1]['dlstatus']"));
 
-  NewLaunch();
   EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(b));
   queue_->removeRequest(IdOf(b));
   EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(b));
-  EXPECT_FALSE(Exists(Target(b)));
-  EXPECT_TRUE(Exists(Target(a)));
+  EXPECT_FALSE(OnDisk(Target(b)));
+  EXPECT_TRUE(OnDisk(Target(a)));
+  NewLaunch();  // the old queue's writes are done
   EXPECT_EQ("1", PythonPlist(db, "len(d)"));
 }
 
@@ -197,7 +200,7 @@ TEST_F(QueueManagerTest, FailureAndRelaunchResumeWithRange) {
     ASSERT_GE(server_.RequestCount(), 1u);
     EXPECT_EQ("bytes=" + std::to_string(held) + "-", server_.Requests()[0].Header("Range"));
     EXPECT_EQ(ReadFile(files_ / name), ReadFile(Target(url)));
-    EXPECT_FALSE(Exists(Temp(url)));
+    EXPECT_FALSE(OnDisk(Temp(url)));
     rec_.told.clear();
   }
   server_.SetIgnoreRange(false);
@@ -255,6 +258,90 @@ TEST_F(QueueManagerTest, KilledProcessLeavesAResumableEntry) {
   EXPECT_EQ(ReadFile(files_ / "k.epub"), ReadFile(Target(url)));
 }
 
+// Run only as the child of the test below: resumes every queued entry, two at a time, and
+// runs until it is killed.
+TEST_F(QueueManagerTest, ChildWritesTheQueueUntilKilled) {
+  const char* root = std::getenv("QX_QUEUE_KILL_ROOT");
+  if (!root) GTEST_SKIP() << "the child of QueueFilesKilledAtAnyMomentAreOldOrNew";
+  queue_.reset();
+  SetDataRoot(root);
+  NewLaunch();
+  queue_->setMaxConcurrentCount(2);
+  for (const PLOV_File& f : queue_->getRequestDownloadingList()) queue_->resumeRequest(f.fileID);
+  RunUntil([] { return false; }, 60);
+}
+
+// A process killed at any moment while it writes the queue (statuses, progress, finishes
+// rewriting a long completed list) leaves every entry as it was or as it became: paused with
+// its item file, or complete with its file; none lost, none half written.
+TEST_F(QueueManagerTest, QueueFilesKilledAtAnyMomentAreOldOrNew) {
+  constexpr int kItems = 8;
+  constexpr int kFiller = 400;  // completed entries: each finish rewrites them all
+  constexpr int kKills = 8;
+  std::vector<std::string> urls;
+  for (int i = 0; i < kItems; ++i) urls.push_back(Serve("q" + std::to_string(i) + ".epub", 30000, 50 + i));
+  std::mt19937 rng(124);
+  std::uniform_int_distribution<int> delayUs(0, 250000);
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE(kill);
+    queue_.reset();
+    for (const char* folder : {"/dmtmp", "/dmsession", "/books"}) PLOV_CommonStuff::removeDir(Caches() + folder);
+    for (const char* folder : {"/dmtmp", "/dmsession", "/books"}) PLOV_CommonStuff::createDir(Caches() + folder);
+    qx::PlistValue done = qx::PlistValue::Array();
+    for (int i = 0; i < kFiller; ++i) {
+      PLOV_File f;
+      f.initWithUrl("http://h/done" + std::to_string(i) + ".epub", "books");
+      f.dlstatus = PLOV_File::kDone;
+      done.items.push_back(f.fileStatus());
+    }
+    ASSERT_TRUE(qx::WritePlistFile(Caches() + "/dmsession/complete.plist", done, false));
+    for (int i = 0; i < kItems; ++i) {
+      PLOV_File f;
+      f.initWithUrl(urls[i], "books");
+      f.time = "12-14 01:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      f.dlstatus = PLOV_File::kPaused;
+      ASSERT_TRUE(f.saveToPlist(false));
+    }
+
+    setenv("QX_QUEUE_KILL_ROOT", root_.path().c_str(), 1);
+    const std::string filter = "--gtest_filter=QueueManagerTest.ChildWritesTheQueueUntilKilled";
+    char exe[] = "/proc/self/exe";
+    char* argv[] = {exe, const_cast<char*>(filter.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(0, posix_spawn(&pid, exe, nullptr, nullptr, argv, environ));
+    unsetenv("QX_QUEUE_KILL_ROOT");
+    // The moment counts from the first finish, so it falls among the writes, not the start.
+    const std::string firstTarget = Target(urls[0]);
+    bool started = false;
+    for (int waited = 0; waited < 20000 && !started; waited += 2) {
+      started = OnDisk(firstTarget);
+      if (!started) usleep(2000);
+    }
+    usleep(static_cast<useconds_t>(delayUs(rng)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started);
+
+    NewLaunch();
+    int complete = 0;
+    for (int i = 0; i < kItems; ++i) {
+      SCOPED_TRACE(urls[i]);
+      const int code = queue_->isFileInQueue(urls[i]);
+      ASSERT_TRUE(code == PLOV_DownloadManager::kInactive || code == PLOV_DownloadManager::kComplete) << code;
+      if (code == PLOV_DownloadManager::kComplete) {
+        ++complete;
+        EXPECT_TRUE(ReadFile(Target(urls[i])) == ReadFile(files_ / ("q" + std::to_string(i) + ".epub")));
+        EXPECT_FALSE(OnDisk(Temp(urls[i]) + ".plist"));
+      } else {
+        EXPECT_EQ(PLOV_File::kPaused, queue_->findFileFromRequestID(IdOf(urls[i]))->dlstatus);
+      }
+    }
+    EXPECT_EQ(static_cast<size_t>(kFiller + complete), queue_->getRequestCompleteList().size());
+    EXPECT_EQ(static_cast<size_t>(kItems - complete), queue_->getRequestDownloadingList().size());
+  }
+}
+
 TEST_F(QueueManagerTest, ErrorRepliesLeaveNothingAndAreTold) {
   struct Case {
     const char* name;
@@ -273,7 +360,7 @@ TEST_F(QueueManagerTest, ErrorRepliesLeaveNothingAndAreTold) {
     server_.FailPath("/files/" + name, c.fault, TestServer::kForever);
     queue_->addFileUrlToQueue(url, "books");
     ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
-    EXPECT_FALSE(Exists(Target(url)));
+    EXPECT_FALSE(OnDisk(Target(url)));
     EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
     EXPECT_EQ(0u, queue_->currentDonwloadingCount());
     EXPECT_FALSE(queue_->isDownloading());
@@ -295,8 +382,8 @@ TEST_F(QueueManagerTest, StallIsReportedAndTheNextAttemptResumes) {
   ASSERT_TRUE(WaitStatus(url, PLOV_File::kTimedOut));
   server_.ReleaseSilent();
   EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(url));
-  EXPECT_FALSE(Exists(Temp(url) + ".plist"));
-  EXPECT_TRUE(Exists(Temp(url))) << "the partial file is the next attempt's start";
+  EXPECT_TRUE(RunUntil([&] { return !OnDisk(Temp(url) + ".plist"); }));
+  EXPECT_TRUE(OnDisk(Temp(url))) << "the partial file is the next attempt's start";
   EXPECT_EQ(0u, queue_->currentDonwloadingCount());
 
   server_.ClearRequests();
@@ -348,7 +435,7 @@ TEST_F(QueueManagerTest, RemovingTheRunningEntryStartsTheNext) {
   ASSERT_TRUE(server_.WaitForRequests(1, std::chrono::seconds(10)));
   queue_->removeRequest(IdOf(a));
   EXPECT_EQ(PLOV_DownloadManager::kNotQueued, queue_->isFileInQueue(a));
-  EXPECT_FALSE(Exists(Temp(a) + ".plist"));
+  EXPECT_TRUE(RunUntil([&] { return !OnDisk(Temp(a) + ".plist"); }));
   ASSERT_TRUE(WaitStatus(b, PLOV_File::kRunning));
   queue_->removeRequest(IdOf(b));  // two removals in a row must not stop the queue
   ASSERT_TRUE(WaitStatus(c, PLOV_File::kDone));
