@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
@@ -18,6 +21,11 @@ QXDBHelper* pTHIS = nullptr;
 QXDBHelper* pRootTHIS = nullptr;
 
 const char kDbFile[] = "local.db";
+
+std::vector<IMConnectionCloseListener*>& CloseListeners() {
+  static auto* listeners = new std::vector<IMConnectionCloseListener*>();
+  return *listeners;
+}
 
 bool IdentChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -115,8 +123,25 @@ void QXDBHelper::Open(const std::string& path) {
   if (m_type == 1) CreateCacheTable(m_db);  // on every open: a dropped "cacheinfo" comes back
 }
 
+void QXDBHelper::AddCloseListener(IMConnectionCloseListener* listener) {
+  std::vector<IMConnectionCloseListener*>& all = CloseListeners();
+  if (listener && std::find(all.begin(), all.end(), listener) == all.end()) all.push_back(listener);
+}
+
+void QXDBHelper::RemoveCloseListener(IMConnectionCloseListener* listener) {
+  std::vector<IMConnectionCloseListener*>& all = CloseListeners();
+  all.erase(std::remove(all.begin(), all.end(), listener), all.end());
+}
+
 void QXDBHelper::CloseConnection() {
   if (!m_db) return;
+  // Listeners remove themselves as they let go: tell a copy, skipping any already gone.
+  const std::vector<IMConnectionCloseListener*> told = CloseListeners();
+  for (IMConnectionCloseListener* listener : told) {
+    const std::vector<IMConnectionCloseListener*>& now = CloseListeners();
+    if (std::find(now.begin(), now.end(), listener) != now.end())
+      listener->OnConnectionClosing(m_db);
+  }
   sqlite3_close_v2(m_db);
   m_db = nullptr;
   m_path.clear();

@@ -6,6 +6,17 @@
 
 struct sqlite3;
 
+/// Told just before a connection of either database closes, so what it keeps prepared on it
+/// is finalized and the file really closes (a connection with statements left lives on).
+/// Main thread; borrowed: a listener removes itself before it goes.
+class IMConnectionCloseListener {
+ public:
+  virtual void OnConnectionClosing(sqlite3* db) = 0;
+
+ protected:
+  ~IMConnectionCloseListener() = default;
+};
+
 /// Main thread. Two process-wide objects (type 1 user, type 0 root), never deleted.
 /// Failures are logged and answered as null or false; nothing is thrown.
 class QXDBHelper {
@@ -22,8 +33,12 @@ class QXDBHelper {
   /// log-in, and both names set) and follows that user: a change of user reopens it. Null
   /// when it cannot be opened (a half-made handle is closed) or no user is known.
   sqlite3* GetConnection();
-  /// Closes the connection; the next GetConnection opens the file again.
+  /// Closes the connection (the close listeners told first); the next GetConnection opens the
+  /// file again. A change of user closes the previous user's connection the same way.
   void CloseConnection();
+  /// Adding one already added, or removing one never added, changes nothing.
+  static void AddCloseListener(IMConnectionCloseListener* listener);
+  static void RemoveCloseListener(IMConnectionCloseListener* listener);
   /// The file of the open connection; empty when closed.
   const std::string& Path() const { return m_path; }
   int Type() const { return m_type; }

@@ -54,8 +54,13 @@ QXHandlerBase::~QXHandlerBase() {
 void QXHandlerBase::FinalizeStatements() {
   for (TStatement& s : m_stmts) sqlite3_finalize(s.stmt);
   m_stmts.clear();
+  if (m_stmtDb) QXDBHelper::RemoveCloseListener(this);
   m_stmtDb = nullptr;
   m_createdVersion = -1;
+}
+
+void QXHandlerBase::OnConnectionClosing(sqlite3* db) {
+  if (db == m_stmtDb) FinalizeStatements();
 }
 
 int QXHandlerBase::SchemaVersion(sqlite3* db) {
@@ -71,6 +76,7 @@ sqlite3_stmt* QXHandlerBase::Statement(sqlite3* db, const char* sql) {
   if (db != m_stmtDb) {
     FinalizeStatements();
     m_stmtDb = db;
+    QXDBHelper::AddCloseListener(this);
   }
   for (size_t i = 0; i < m_stmts.size(); ++i) {
     if (std::strcmp(m_stmts[i].sql.c_str(), sql) != 0) continue;

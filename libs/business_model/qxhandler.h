@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxsession.h"
 #include "libs/tools/qxlist.h"
 #include "libs/tools/qxmutex.h"
@@ -58,7 +59,7 @@ struct TDummyItem {
 
 /// Main thread. Every Request/RequestMore that answers true ends with exactly one
 /// OnUpdateDataFinish (unless cancelled); false means nothing was started.
-class QXHandlerBase : public IMNotifySession {
+class QXHandlerBase : public IMNotifySession, private IMConnectionCloseListener {
  public:
   static constexpr int kPageSize = 30;
   static constexpr int kCacheValidity = 10800;  // seconds a cache entry counts as fresh
@@ -112,8 +113,9 @@ class QXHandlerBase : public IMNotifySession {
   static void BindParam(sqlite3_stmt* stmt, int index, const char* text);
   static void BindParam(sqlite3_stmt* stmt, int index, int value);
   /// This handler's prepared statement of sql on db, reset with no values bound; null when
-  /// it does not prepare. Kept until db changes or the handler goes, so the same text is
-  /// parsed once per connection. Reset it after use so no read stays open.
+  /// it does not prepare. Kept until db changes or closes (a switch of user closes it) or the
+  /// handler goes, so the same text is parsed once per connection. Reset it after use so no
+  /// read stays open.
   sqlite3_stmt* Statement(sqlite3* db, const char* sql);
   /// Session code to result: 0->0, 711->1, 715->2, 719->8, anything else -1.
   static int ResultHandle(unsigned int code);
@@ -152,6 +154,9 @@ class QXHandlerBase : public IMNotifySession {
     sqlite3_stmt* stmt;
   };
   void FinalizeStatements();
+  /// The connection the statements were prepared on is about to close: let go of it now,
+  /// or it would stay open behind the caller's back.
+  void OnConnectionClosing(sqlite3* db) override;
   int SchemaVersion(sqlite3* db);
   /// The tables of m_tableName exist in committed form: CheckTable may skip creating them.
   void RememberCreated(sqlite3* db);
@@ -163,8 +168,7 @@ class QXHandlerBase : public IMNotifySession {
   bool UpdateCacheTime(sqlite3* db, long time);
 
   std::unique_ptr<QXSession> m_pSession;
-  // Prepared on m_stmtDb. A closed connection lives on as a zombie while they exist, so a
-  // new connection never shares its address.
+  // Prepared on m_stmtDb; while there is one, the handler listens for its close.
   sqlite3* m_stmtDb = nullptr;
   std::vector<TStatement> m_stmts;
   // DoCreate succeeded, committed, for this table at this schema version of m_stmtDb.

@@ -6,7 +6,10 @@
 // command; a refusal, or a second expiry, ends the command with SESSION_LOGIN_REFUSED, and a
 // kick-out or relogin verdict on it also reaches QXGlobalListener as the command's own would
 // (a saved password that no longer works must bring the user back to the log-in screen).
-// Every ending goes through Finish, which leaves the sequence, then calls the owner last.
+// A verdict never replaces the owner's answer: the owner hears its command end once (with
+// the reply, or 720), then the global listener hears the verdict, so no screen waits for an
+// answer that went elsewhere. Every ending goes through Finish, which leaves the sequence,
+// then calls the owner last.
 #include "libs/business_model/qxsession.h"
 
 #include <tinyxml.h>
@@ -298,7 +301,7 @@ void QXSession::OnRead(unsigned int ret, int len) {
     AutoLogIn(true);
     return;
   } else if (verdict) {
-    Kick(err);
+    Kick(err, doc.get());
     return;
   } else if (err != 0) {
     QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession::pConf cmd %d err %d notify %p", no, err,
@@ -333,9 +336,12 @@ void QXSession::StoreSessionId(TiXmlElement* root) {
   QXLOG(LOG_MODULE_NETWORK, LOG_LVL_I, "server longin sid is %s", sid && *sid ? "***" : "");
 }
 
-void QXSession::Kick(int err) {
-  Finish(0, nullptr, false);  // the owner is not told: the verdict is the application's
+void QXSession::Kick(int err, TiXmlDocument* doc) {
+  QXLOG(LOG_MODULE_NETWORK, LOG_LVL_W, "QXSession %d: verdict %d", m_cmd, err);
+  // The owner reads the errno from the reply as it reads any refusal. Finish may delete us:
+  // only locals after it.
   QXGlobalListener* listener = QXGlobalListener::GetListener();
+  Finish(SESSION_OK, doc, true);
   if (listener) listener->OnKicked(err);
 }
 

@@ -38,11 +38,13 @@ class IMNotifySession {
   ~IMNotifySession() = default;
 };
 
-/// Main thread only. Exactly one OnSessionCmd per started command unless it is cancelled,
-/// or its reply (or the reply to the automatic log-in made for it) carries errno -4 (always)
-/// or -10 (commands other than 100, 110, 121), which go to QXGlobalListener instead. A
-/// command without a session id is preceded by one log-in (command 100) and sent again with
-/// its method, body and form; any other refusal of that log-in ends it with 720.
+/// Main thread only. Exactly one OnSessionCmd per started command unless it is cancelled.
+/// When its reply (or the reply to the automatic log-in made for it) carries errno -4
+/// (always) or -10 (commands other than 100, 110, 121), that verdict also goes to
+/// QXGlobalListener::OnKicked, once, right after the owner has heard the command end (code 0
+/// with the reply, or 720 for the log-in's). A command without a session id is preceded by
+/// one log-in (command 100) and sent again with its method, body and form; any other refusal
+/// of that log-in ends it with 720.
 ///
 ///   idle --Command/CommandPost/LogIn--> sending --reply--> idle (owner told)
 ///     |                                   |  no sid / errno -2: LogIn() --sid--> Command()
@@ -101,8 +103,9 @@ class QXSession : public IMNotifyHttpC {
   void EndState(bool cancelTransfer);
   void AutoLogIn(bool fromSettings);
   void StoreSessionId(TiXmlElement* root);
-  /// Ends the command silently and hands a -4/-10 verdict to QXGlobalListener.
-  void Kick(int err);
+  /// Ends the command with its reply to the owner, then hands the -4/-10 verdict to
+  /// QXGlobalListener.
+  void Kick(int err, TiXmlDocument* doc);
 
   IMNotifySession* m_owner;
   std::unique_ptr<QXHttpC> m_http;

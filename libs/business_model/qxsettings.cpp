@@ -29,15 +29,16 @@ namespace {
 QXSettings* m_pTHIS = nullptr;
 
 constexpr size_t kMaxFileBytes = 1 << 20;  // a settings file is a few hundred bytes
+constexpr size_t kMaxPathBytes = 4095;      // PATH_MAX less its terminator: a path is whole or none
 
 const char kServicePass[] = "quorbel.password";
 const char kServiceCer[] = "quorbel.cer";
 const char kServiceOffline[] = "quorbel.offline";
 
 // Element orders of the two loads and of the offline load.
-const char* const kGlobalOrder[] = {"iapid", "centerserverurl", "autologin", "serverurl",
-                                    "customer", "name", "pass", "cer", "userid", "buftime",
-                                    "rotation", "enableroom", "newcontent", "mshake",
+const char* const kGlobalOrder[] = {"iapid", "centerserverurl", "xmppcafile", "autologin",
+                                    "serverurl", "customer", "name", "pass", "cer", "userid",
+                                    "buftime", "rotation", "enableroom", "newcontent", "mshake",
                                     "autoloadmore", "playmode", "fullscreenmode", nullptr};
 const char* const kUserOrder[] = {"autologin", "serverurl", "customer", "pass", "userid",
                                   "buftime", "rotation", "enableroom", "newcontent", "mshake",
@@ -169,6 +170,7 @@ void QXSettings::Reset() {
   m_xmppPwd.clear();
   m_xmppHost.clear();
   m_xmppManager.clear();
+  m_xmppCaFile.clear();
 }
 
 void QXSettings::ResetForTesting() {
@@ -201,6 +203,7 @@ bool QXSettings::LoadFile(const std::string& path, const char* const* order, boo
     bool isInt = ParseInt(value, &iv);
     if (n == "iapid") { if (isInt) m_iapId = iv; }
     else if (n == "centerserverurl") m_centerServerUrl = Cut(value, 299);
+    else if (n == "xmppcafile") SetXMPPCaFile(value);
     else if (n == "autologin") { if (isInt) m_autoLogin = iv; }
     else if (n == "serverurl") m_serverUrl = Cut(value, 299);
     else if (n == "customer") m_customer = Cut(value, 99);
@@ -369,6 +372,17 @@ void QXSettings::SetCustomer(const char* v) { m_customer = Cut(v, 99); }
 void QXSettings::SetServerUrl(const char* v) { m_serverUrl = Cut(v, 299); }
 void QXSettings::SetCenterServerUrl(const char* v) { m_centerServerUrl = Cut(v, 299); }
 void QXSettings::setCer(const char* v) { m_cer = Cut(v, 99); }
+
+void QXSettings::SetXMPPCaFile(const char* v) {
+  // A cut path would name another file: one too long is refused and logged.
+  size_t n = v ? std::strlen(v) : 0;
+  if (n > kMaxPathBytes) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: XMPP CA file path over %zu bytes refused",
+          kMaxPathBytes);
+    return;
+  }
+  m_xmppCaFile = v ? v : "";
+}
 
 bool QXSettings::RememberOfflinePassword(const char* password) {
   if (m_name.empty() || !password) return false;

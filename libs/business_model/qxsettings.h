@@ -1,5 +1,5 @@
 // QXSettings: the client's settings (servers, account, player and list options, enterprise,
-// XMPP account) from the settings file "quorbel.cfg": the bundle's copy, the global copy in
+// XMPP account and CA) from the settings file "quorbel.cfg": the bundle's copy, the global copy in
 // the root data folder and the user's own copy. The password and log-in certificate live in
 // the keychain, never in the file.
 #pragma once
@@ -85,6 +85,11 @@ class QXSettings {
   void SetXMPPHostname(const char* v) { m_xmppHost = v ? v : ""; }
   const char* GetXMPPManager() const { return m_xmppManager.c_str(); }
   void SetXMPPManager(const char* v) { m_xmppManager = v ? v : ""; }
+  /// A PEM file of CAs the XMPP server's certificate may chain to beside the system's (a
+  /// private server's); empty: the system's only. Like the centre server it is the
+  /// deployment's: only the global file sets it, and signing out keeps it.
+  const char* GetXMPPCaFile() const { return m_xmppCaFile.c_str(); }
+  void SetXMPPCaFile(const char* v);
 
   /// Offline log-in keeps a salted slow digest of the password (never the password) per account.
   /// This starts deriving it for the current customer and user on a worker, so a sign-in never
@@ -137,6 +142,7 @@ class QXSettings {
   std::string m_enterpriseSlogan;
   signed char m_selServer;
   std::string m_xmppJid, m_xmppPwd, m_xmppHost, m_xmppManager;
+  std::string m_xmppCaFile;
   // Offline digests under way: account key -> serial of the newest. Serials are never reused,
   // so a reset (which forgets the map) drops whatever is still under way.
   std::map<std::string, uint64_t> m_offlinePending;

@@ -1,7 +1,9 @@
 // Design: each connection attempt gets a Conn (shared by the main thread and its worker) and a
 // worker thread that owns the gloox client (Wire) from creation to deletion; gloox is not
 // thread-safe, so nothing else ever touches it. The worker waits in poll() on the socket and
-// on an eventfd that Post() signals, so a command never waits for a receive slice. Results go
+// on an eventfd that Post() signals, so a command never waits for a receive slice. The host
+// name is looked up on a thread of its own that the worker waits for only until the
+// attempt's deadline (or Disconnect), as the resolver cannot be bounded. Results go
 // back as posted tasks stamped with the connection's generation: a superseded connection, or
 // one whose Client died, reports into nothing.
 //
@@ -33,7 +35,10 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/xmpp/stanza_gloox.h"
 
@@ -65,22 +70,96 @@ Error FromGloox(gloox::ConnectionError e) {
   }
 }
 
-// The TCP connection, bounded by the attempt's deadline (gloox's own dial blocks for as long
-// as the kernel waits). Answers a connected blocking socket, or -1 with the reason.
-// A write to `wakeFd` with `stop` set abandons the dial.
+using AddrList = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
+
+// One name lookup on a thread of its own. getaddrinfo can be neither bounded nor abandoned, so
+// the thread shares this with the dial: a lookup the attempt stopped waiting for finishes
+// into it, and whichever side lets go last frees the answer.
+struct Lookup {
+  std::mutex mu;
+  bool done = false;          // under mu
+  addrinfo* found = nullptr;  // under mu; taken by the waiting side
+  int doneFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+  ~Lookup() {
+    if (found) freeaddrinfo(found);
+    if (doneFd >= 0) close(doneFd);
+  }
+};
+
+// The addresses of host, within the attempt's deadline. Null with the reason when the name
+// does not resolve (kRefused), the deadline passes (kTimedOut) or `stop` is set and `wakeFd`
+// written (kRequested).
+AddrList Resolve(const std::string& host, int port, SteadyClock::time_point deadline, int wakeFd,
+                 const std::atomic<bool>& stop, Error* error) {
+  AddrList none(nullptr, freeaddrinfo);
+  auto lookup = std::make_shared<Lookup>();
+  if (lookup->doneFd < 0) {
+    *error = Error::kRefused;
+    return none;
+  }
+  auto run = [lookup, host, port] {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+      found = nullptr;
+    std::lock_guard<std::mutex> lock(lookup->mu);
+    lookup->found = found;
+    lookup->done = true;
+    uint64_t one = 1;
+    ssize_t n = write(lookup->doneFd, &one, sizeof one);
+    (void)n;
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {  // no thread to be had: as if the name did not resolve
+    *error = Error::kRefused;
+    return none;
+  }
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(lookup->mu);
+      if (lookup->done) {
+        AddrList found(lookup->found, freeaddrinfo);
+        lookup->found = nullptr;
+        if (!found) *error = Error::kRefused;
+        return found;
+      }
+    }
+    if (stop) {
+      *error = Error::kRequested;
+      return none;
+    }
+    double left = std::chrono::duration<double>(deadline - SteadyClock::now()).count();
+    if (left <= 0) {
+      *error = Error::kTimedOut;
+      return none;
+    }
+    pollfd p[2] = {{lookup->doneFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(p, 2, static_cast<int>(left * 1000) + 1) < 0 && errno != EINTR) {
+      *error = Error::kRefused;
+      return none;
+    }
+    if (p[1].revents & POLLIN) {
+      uint64_t count;
+      ssize_t r = read(wakeFd, &count, sizeof count);  // commands wait for the stream
+      (void)r;
+    }
+  }
+}
+
+// The TCP connection, bounded by the attempt's deadline from the name lookup on (gloox's own
+// dial blocks for as long as the resolver and the kernel wait). Answers a connected blocking
+// socket, or -1 with the reason. A write to `wakeFd` with `stop` set abandons the dial.
 int Dial(const std::string& host, int port, SteadyClock::time_point deadline, int wakeFd,
          const std::atomic<bool>& stop, Error* error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) {
-    *error = Error::kRefused;
-    return -1;
-  }
+  AddrList found = Resolve(host, port, deadline, wakeFd, stop, error);
+  if (!found) return -1;
   *error = Error::kRefused;
   int result = -1;
-  for (addrinfo* ai = found; ai && result < 0; ai = ai->ai_next) {
+  for (addrinfo* ai = found.get(); ai && result < 0; ai = ai->ai_next) {
     int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
     if (fd < 0) continue;
     bool ok = connect(fd, ai->ai_addr, ai->ai_addrlen) == 0;
@@ -114,7 +193,6 @@ int Dial(const std::string& host, int port, SteadyClock::time_point deadline, in
       close(fd);
     }
   }
-  freeaddrinfo(found);
   return result;
 }
 

@@ -27,7 +27,8 @@ struct Settings {
   std::string resource;  // empty: the server assigns one
   /// PEM file trusted beside the system's CAs (a private CA); empty: the system's only.
   std::string caFile;
-  double connectTimeout = 30;    // seconds until an attempt that has not authenticated fails
+  double connectTimeout = 30;    // seconds, from the name lookup on, until an attempt that
+                                 // has not authenticated fails
   double keepAlive = 120;        // seconds of silence before a whitespace ping
   double reconnectDelay = 2;     // first attempt after an accidental drop
   double reconnectInterval = 20; // then one attempt every this many seconds
@@ -41,7 +42,7 @@ struct Settings {
 enum class Error {
   kNone,
   kRefused,      // nothing listening, or the name did not resolve
-  kTimedOut,     // not authenticated within connectTimeout
+  kTimedOut,     // not authenticated within connectTimeout (the name lookup included)
   kTls,          // no STARTTLS offered, handshake failed, or the certificate was refused
   kAuthFailed,   // the server rejected the account
   kStreamError,  // the server ended the stream with an error

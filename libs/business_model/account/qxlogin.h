@@ -24,9 +24,9 @@ class IMLoginListener {
 
 /// Main thread. Each screen makes its own. Every Login that is not ignored (one already under
 /// way) ends with exactly one OnLogin; every RequestSMSCode that answered true with exactly one
-/// OnSMSCode, unless its reply is a kick-out verdict ("errno" -4 or -10), which the session
-/// hands to the global listener instead. Log-in and SMS requests use separate sessions, so
-/// neither cancels the other.
+/// OnSMSCode. A kick-out verdict in the reply ("errno" -4, or -10 to an SMS request) is
+/// answered there as well and, after it, handed by the session to the global listener. Log-in
+/// and SMS requests use separate sessions, so neither cancels the other.
 /// Destroying the object ends both requests without answers.
 class QXLogin : public QXHandler<QXEnterpriseInfo> {
  public:

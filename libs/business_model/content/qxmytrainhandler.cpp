@@ -52,15 +52,9 @@ void QXMyTrainhandler::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
   m_nRequestType = m_nFallbackType;
   int result;
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
-  int err = 0, replyNo = 0;
-  if (code != 0) {
-    result = qxtrain::TransportResult(code);
-  } else if (!root || root->QueryIntAttribute("errno", &err) != TIXML_SUCCESS) {
-    result = RESULT_OTHER_COMMAND;
-  } else if (err != 0) {
-    result = RESULT_FAILED;
-  } else if (root->QueryIntAttribute("no", &replyNo) != TIXML_SUCCESS || replyNo != kDetailNo || no != kDetailNo) {
-    result = RESULT_OTHER_COMMAND;
+  // Whose reply it is comes before what it says: another command's error is not ours.
+  if (!qxtrain::CheckReply(no, code, root, kDetailNo, nullptr, result)) {
+    // result holds the failure
   } else if (!QXFirstItem(root)) {
     result = RESULT_EMPTY;
   } else {

@@ -3,9 +3,11 @@
 // that belong elsewhere or carry errors, long parameters.
 #include "libs/business_model/qxhandler.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <functional>
 #include <iterator>
@@ -210,6 +212,56 @@ TEST_F(HandlerTest, RepliesAreStoredWhateverHappenedToTheDatabaseMeanwhile) {
     EXPECT_EQ(h.Ids(), (std::vector<std::string>{"a0", "a1"}));
   }
   EXPECT_EQ(server.RequestCount(), 2 * std::size(rows));
+}
+
+// The descriptors this process holds on the database file or its -wal and -shm companions.
+int OpenDescriptors(const std::string& path) {
+  int n = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* e = readdir(dir)) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t len = readlink(link.c_str(), target, sizeof target - 1);
+    if (len <= 0) continue;
+    const std::string t(target, static_cast<size_t>(len));
+    if (t == path || t == path + "-wal" || t == path + "-shm") ++n;
+  }
+  closedir(dir);
+  return n;
+}
+
+// A switch of user closes the previous user's database for good: statements a handler kept
+// on it do not hold it open, and the handler goes on with the new user's.
+TEST_F(HandlerTest, AUserSwitchClosesThePreviousUsersDatabase) {
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"closed at log-in", [] { QXDBHelper::GetInstance(1)->CloseConnection(); }},
+      {"another user's database opened", [] {
+         QXSettings::GetInstance()->SetUserName("bob");
+         EXPECT_NE(QXDBHelper::GetInstance(1)->GetConnection(), nullptr);
+       }},
+  };
+  server.SetReply("210", Reply(210, 0, "totalcount=\"2\"", Items("a", 0, 2)));
+  size_t n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QXSettings::GetInstance()->SetUserName("alice");
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_TRUE(Wait(++n));
+    const std::string previous = QXDBHelper::GetInstance(1)->Path();
+    ASSERT_FALSE(previous.empty());
+    ASSERT_GT(OpenDescriptors(previous), 0);
+    row.change();
+    EXPECT_EQ(OpenDescriptors(previous), 0) << previous << " still open";
+    ASSERT_TRUE(h.Request("21"));
+    ASSERT_TRUE(Wait(++n));
+    EXPECT_EQ(l.results.back(), 0);
+    EXPECT_EQ(Value("SELECT count(*) FROM items_21"), "2");
+  }
 }
 
 // A cache read checks the tables itself: one dropped since its fill time is made again and

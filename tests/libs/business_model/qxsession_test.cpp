@@ -171,7 +171,9 @@ TEST_F(SessionTest, ExpiredSessionLogsInAgainAndResends) {
   EXPECT_EQ(o.calls[1].code, static_cast<unsigned>(SESSION_LOGIN_REFUSED));
 }
 
-TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
+TEST_F(SessionTest, VerdictsReachTheOwnerAndTheGlobalListener) {
+  // A verdict on a command's own reply goes to the global listener, and the owner still hears
+  // its command end once, with the reply to read the errno from as any refusal.
   struct Case { const char* name; int no; int err; bool kicked; };
   const Case kCases[] = {
       {"-4 on a list", 200, -4, true},
@@ -195,15 +197,12 @@ TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
     qx::RunLoop::Main().RunUntil([&] { return !s.IsRunning(); }, 10);
     qx::RunLoop::Main().RunFor(0.05);
     EXPECT_FALSE(s.IsRunning());
-    if (c.kicked) {
-      EXPECT_EQ(kicks.codes, std::vector<int>{c.err});
-      EXPECT_TRUE(o.calls.empty());
-    } else {
-      EXPECT_TRUE(kicks.codes.empty());
-      ASSERT_EQ(o.calls.size(), 1u);
-      EXPECT_EQ(o.calls[0].code, 0u);
-      EXPECT_EQ(o.calls[0].err, c.err);
-    }
+    EXPECT_EQ(kicks.codes, c.kicked ? std::vector<int>{c.err} : std::vector<int>{});
+    ASSERT_EQ(o.calls.size(), 1u);
+    EXPECT_EQ(o.calls[0].no, static_cast<unsigned>(c.no));
+    EXPECT_EQ(o.calls[0].code, 0u);
+    EXPECT_EQ(o.calls[0].replyNo, c.no);
+    EXPECT_EQ(o.calls[0].err, c.err);
     // Nothing is left in flight: the next command goes out and is answered.
     o.calls.clear();
     server.SetReply("300", Reply(300, 0));
@@ -211,6 +210,25 @@ TEST_F(SessionTest, VerdictsGoToTheGlobalListenerOnly) {
     ASSERT_TRUE(WaitCalls(o, 1));
     EXPECT_EQ(o.calls[0].code, 0u);
   }
+}
+
+// An owner may delete its session from inside the answer; the verdict still goes out.
+TEST_F(SessionTest, AVerdictSurvivesTheOwnerDeletingTheSession) {
+  struct Deleting : IMNotifySession {
+    std::unique_ptr<QXSession> session;
+    int calls = 0;
+    void OnSessionCmd(unsigned, unsigned, TiXmlDocument*) override {
+      ++calls;
+      session.reset();
+    }
+  } owner;
+  server.SetReply("200", Reply(200, -4));
+  owner.session = std::make_unique<QXSession>(&owner);
+  owner.session->Command(200, QXString(""));
+  ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return owner.calls > 0; }, 10));
+  qx::RunLoop::Main().RunFor(0.05);
+  EXPECT_EQ(owner.calls, 1);
+  EXPECT_EQ(kicks.codes, std::vector<int>{-4});
 }
 
 TEST_F(SessionTest, ReplyChecks) {

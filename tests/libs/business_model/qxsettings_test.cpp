@@ -65,7 +65,7 @@ TEST_F(SettingsTest, BundleFileHoldsEverySetting) {
   for (const char* e : {"iapid", "centerserverurl", "autologin", "serverurl", "customer", "name",
                         "pass", "cer", "userid", "buftime", "rotation", "enableroom",
                         "newcontent", "mshake", "autoloadmore", "playmode", "fullscreenmode",
-                        "enterprise"}) {
+                        "enterprise", "xmppcafile"}) {
     SCOPED_TRACE(e);
     EXPECT_NE(bytes.find(std::string("<") + e + " "), std::string::npos);
   }
@@ -74,16 +74,18 @@ TEST_F(SettingsTest, BundleFileHoldsEverySetting) {
   EXPECT_STREQ(s_->GetEnterpriseId(), "qn");
 }
 
-TEST_F(SettingsTest, UserFileOverridesButNotTheCentreServer) {
+TEST_F(SettingsTest, UserFileOverridesButNotTheDeploymentsServers) {
   WriteFile(s_->GlobalFilePath(),
             Cfg(El("centerserverurl", "http://centre/") + El("serverurl", "http://global/") +
-                El("customer", "acme") + El("name", "alice") + El("buftime", "10") +
-                El("iapid", "3")));
+                El("xmppcafile", "/etc/quorbel/im-ca.pem") + El("customer", "acme") +
+                El("name", "alice") + El("buftime", "10") + El("iapid", "3")));
   WriteFile(UserFile("acme", "alice"),
             Cfg(El("centerserverurl", "http://evil/") + El("serverurl", "http://user/") +
-                El("buftime", "45") + El("mshake", "not-a-number")));
+                El("xmppcafile", "/tmp/evil-ca.pem") + El("buftime", "45") +
+                El("mshake", "not-a-number")));
   EXPECT_TRUE(s_->Load());
   EXPECT_STREQ(s_->GetCenterServerUrl(), "http://centre/");
+  EXPECT_STREQ(s_->GetXMPPCaFile(), "/etc/quorbel/im-ca.pem") << "trust is the deployment's";
   EXPECT_STREQ(s_->GetServerUrl(), "http://user/");
   EXPECT_EQ(s_->GetBufTime(), 45);
   EXPECT_EQ(s_->GetShake(), 1) << "a value that is not an integer leaves the field";
@@ -286,6 +288,7 @@ TEST_F(SettingsTest, LogoutWithClearSidForgetsOnlyTheXmppAccount) {
   s_->SetXMPPPwd("x");
   s_->SetXMPPHostname("im");
   s_->SetXMPPManager("admin");
+  s_->SetXMPPCaFile("/etc/quorbel/im-ca.pem");
   QXGlobal::TheOne()->SetSessionID(QXString("sid"));
   EXPECT_TRUE(s_->LogoutWithClearSid());
   QXString sid;
@@ -296,6 +299,7 @@ TEST_F(SettingsTest, LogoutWithClearSidForgetsOnlyTheXmppAccount) {
   EXPECT_STREQ(s_->GetXMPPPwd(), "");
   EXPECT_STREQ(s_->GetXMPPHostname(), "");
   EXPECT_STREQ(s_->GetXMPPManager(), "");
+  EXPECT_STREQ(s_->GetXMPPCaFile(), "/etc/quorbel/im-ca.pem") << "the server's, not the account's";
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
-// The XMPP layer against a real prosody: verified TLS or nothing, failures named, messages
-// acknowledged, rooms joined and left, reconnects after a crash and none after a disconnect.
+// The XMPP layer against a real prosody: verified TLS or nothing, failures named, name
+// lookups bounded by the attempt, messages acknowledged, rooms joined and left, reconnects
+// after a crash and none after a disconnect.
 #include "platform/xmpp/xmppclient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "platform/foundation/runloop.h"
@@ -130,6 +135,54 @@ class FullListener {
   std::vector<int> fillers_;
 };
 
+// A name server on loopback that takes every query and answers none, made the resolver of
+// this thread and of the threads it starts while the object lives: the thread moves to a
+// mount namespace of its own in which /etc/resolv.conf names that server. Needs the right
+// to mount (root in the test container); ok() is false without it.
+class SilentNameServer {
+ public:
+  SilentNameServer() {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    for (const char* address : {"127.53.0.53", "127.53.1.53", "127.53.2.53"}) {
+      inet_pton(AF_INET, address, &a.sin_addr);
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        address_ = address;
+        break;
+      }
+    }
+    if (address_.empty()) {
+      why_ = std::string("no loopback name server port: ") + std::strerror(errno);
+      return;
+    }
+    // Long enough that a lookup outside the attempt's time-out ends in a resolver failure.
+    conf_ = dir_ / "resolv.conf";
+    qx::test::WriteFile(conf_, "nameserver " + address_ + "\noptions timeout:5 attempts:1\n");
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(conf_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+      why_ = std::string("cannot give the resolver a private configuration: ") +
+             std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SilentNameServer() {
+    if (mounted_) umount2("/etc/resolv.conf", MNT_DETACH);
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  qx::test::TempDir dir_;
+  std::string conf_, address_, why_;
+  int fd_ = -1;
+  bool mounted_ = false;
+};
+
 class XmppClientTest : public qx::test::LoopTest {
  protected:
   static Prosody* Server() {
@@ -194,6 +247,45 @@ TEST_F(XmppClientTest, AttemptsEndAsTheyShould) {
     EXPECT_FALSE(client.reconnectPending());
   }
   EXPECT_FALSE(plain.sawAuth()) << "no password without TLS";
+}
+
+TEST_F(XmppClientTest, NameLookupStaysWithinTheAttempt) {
+  ASSERT_NE(nullptr, Server());
+  {
+    // A name the hosts file answers: the attempt goes on to the server.
+    Recorder r;
+    Client client(&r);
+    Settings named = For("alice", "alice-pw");
+    named.host = "localhost";
+    ASSERT_TRUE(client.Connect(named));
+    ASSERT_TRUE(Wait([&] { return r.authenticated + r.failed > 0; }));
+    EXPECT_EQ(1, r.authenticated) << ErrorName(r.lastError);
+  }
+  SilentNameServer dns;
+  if (!dns.ok()) GTEST_SKIP() << dns.why();
+  // A name the name server never answers: the attempt ends as its time-out or its caller says,
+  // not when the resolver gives up.
+  struct Case { const char* name; double timeout; bool disconnect; Error expect; };
+  const Case kCases[] = {
+      {"time-out during the lookup", 0.5, false, Error::kTimedOut},
+      {"disconnected during the lookup", 30, true, Error::kRequested},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    Client client(&r);
+    Settings s = For("alice", "alice-pw");
+    s.host = "im.quorbel.test";
+    s.connectTimeout = c.timeout;
+    ASSERT_TRUE(client.Connect(s));
+    if (c.disconnect) {
+      RunLoop::Main().RunFor(0.2);
+      client.Disconnect();
+    }
+    ASSERT_TRUE(Wait([&] { return r.failed > 0; }));
+    EXPECT_EQ(ErrorName(c.expect), std::string(ErrorName(r.lastError)));
+    EXPECT_EQ(0, r.authenticated);
+  }
 }
 
 TEST_F(XmppClientTest, MessagesArriveWholeAndAreAcknowledged) {

@@ -247,6 +247,50 @@ TEST_F(AccountLogin, SmsCodeResults) {
   }
 }
 
+// A kick-out or relogin verdict in the reply to an SMS request or a log-in goes to the global
+// listener, and the request's own listener hears its end once as well.
+TEST_F(AccountLogin, VerdictsAlsoAnswerTheRequest) {
+  struct Kicks : QXGlobalListener {
+    std::vector<int> codes;
+    void OnKicked(int code) override { codes.push_back(code); }
+  } kicks;
+  QXGlobalListener::SetListener(&kicks);
+  struct Case { const char* name; int no; int err; int expect; };
+  const Case kCases[] = {
+      {"relogin on the SMS code", 10, -10, -10},
+      {"signed in elsewhere on the SMS code", 10, -4, -1},
+      {"signed in elsewhere on log-in", 100, -4, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    server.ClearReplies();
+    server.SetReply(std::to_string(c.no), Reply(c.no, c.err));
+    kicks.codes.clear();
+    LoginListener l;
+    QXLogin login(&l);
+    if (c.no == 10) {
+      ASSERT_TRUE(login.RequestSMSCode("alice", "demo", "secret", "13800000000", "loginbind"));
+      ASSERT_TRUE(Wait(l.sms, 1));
+    } else {
+      login.Login("demo", "alice", "secret", "", 0, "");
+      ASSERT_TRUE(Wait(l.logins, 1));
+    }
+    Settle();
+    const std::vector<accounttest::Result>& heard = c.no == 10 ? l.sms : l.logins;
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].result, c.expect);
+    EXPECT_EQ(l.sms.size() + l.logins.size(), 1u);
+    EXPECT_EQ(kicks.codes, std::vector<int>{c.err});
+    if (c.no == 100) {
+      // The refused log-in leaves the handler free for the next one.
+      server.ClearReplies();
+      login.Login("demo", "alice", "secret", "", 0, "");
+      ASSERT_TRUE(Wait(l.logins, 2));
+      EXPECT_EQ(l.logins[1].result, 0);
+    }
+  }
+}
+
 TEST_F(AccountLogin, TransportFailuresOfLogInAndSmsRequest) {
   struct Case {
     const char* name;

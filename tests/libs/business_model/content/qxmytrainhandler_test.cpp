@@ -48,6 +48,8 @@ TEST_F(MyTrainDetailTest, RowsOfTheLastReply) {
       {"server error", Reply(2121, -31), "update:-1"},
       {"no class", Reply(2121, 0), "update:4"},
       {"another command", Reply(2120, 0, "", "<item id='x'/>"), "update:7"},
+      // Whose reply it is comes first, as in every handler: an error in it is not ours.
+      {"another command's error", Reply(2120, -31), "update:7"},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
