@@ -3,7 +3,7 @@
 // the lines are stacked and optionally justified.
 #include "engine/layout/complex/CCombineLinesBoxProcessor.h"
 
-#include "engine/layout/complex/MPLineBreak.h"
+#include "engine/layout/core/MPLineBreak.h"
 
 #include <algorithm>
 #include <cmath>

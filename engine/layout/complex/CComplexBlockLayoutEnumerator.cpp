@@ -4,9 +4,7 @@
 #include <cstddef>
 
 bool CComplexBlockLayoutEnumerator::BeginEnum() {
-  m_bBeforeFirst = true;
-  m_nCurChar = 0;
-  m_nSourceIndex = 0;
+  m_cursor.Begin();
   return true;
 }
 
@@ -14,28 +12,14 @@ void CComplexBlockLayoutEnumerator::EndEnum() {
   m_chars.clear();
   m_lines.clear();
   m_nCharCount = 0;
-  m_nCurChar = 0;
+  m_cursor.Begin();
 }
 
-bool CComplexBlockLayoutEnumerator::MoveToNextChar() {
-  if (m_bBeforeFirst) {
-    if (m_chars.empty()) return false;
-    m_bBeforeFirst = false;
-    m_nCurChar = 0;
-    return true;
-  }
-  if (m_nCurChar + 1 >= m_chars.size()) {
-    m_nCurChar = m_chars.size();
-    return false;
-  }
-  ++m_nCurChar;
-  if (!m_chars[m_nCurChar].bGenerated) ++m_nSourceIndex;
-  return true;
-}
+bool CComplexBlockLayoutEnumerator::MoveToNextChar() { return m_cursor.Next(m_chars); }
 
 void CComplexBlockLayoutEnumerator::GetCurrentChar(__MP_COMPLEX_CHARINFO& info) {
-  if (m_nCurChar >= m_chars.size()) return;
-  const __MP_COMPLEX_CHARINFO& c = m_chars[m_nCurChar];
+  if (m_cursor.Current() >= m_chars.size()) return;
+  const __MP_COMPLEX_CHARINFO& c = m_chars[m_cursor.Current()];
   info.chCode = c.chCode;
   info.bVisible = c.bVisible;
   info.bGenerated = c.bGenerated;
@@ -53,17 +37,11 @@ void CComplexBlockLayoutEnumerator::GetCurrentChar(__MP_COMPLEX_CHARINFO& info) 
 }
 
 bool CComplexBlockLayoutEnumerator::MoveToNextLine() {
-  if (m_bBeforeFirst) {
-    if (m_chars.empty()) return false;
-    m_bBeforeFirst = false;
-    m_nCurChar = 0;
-    return true;
-  }
+  if (m_cursor.BeforeFirst()) return m_cursor.Next(m_chars);
   size_t first = 0;
   for (const __MP_LINEINFO& line : m_lines) {
-    if (line.nTextStart > m_nSourceIndex) {
-      m_nCurChar = first;
-      m_nSourceIndex = line.nTextStart;
+    if (line.nTextStart > m_cursor.Offset()) {
+      m_cursor.JumpTo(first, line.nTextStart);
       return true;
     }
     first += static_cast<size_t>(line.nCharCount);
@@ -72,10 +50,10 @@ bool CComplexBlockLayoutEnumerator::MoveToNextLine() {
 }
 
 void CComplexBlockLayoutEnumerator::GetCurrentLine(__MP_LINEINFO& info) {
+  const long source = m_cursor.Offset();
   for (size_t i = 0; i < m_lines.size(); ++i) {
     bool last = i + 1 == m_lines.size();
-    if (m_nSourceIndex >= m_lines[i].nTextStart &&
-        (last || m_nSourceIndex < m_lines[i + 1].nTextStart)) {
+    if (source >= m_lines[i].nTextStart && (last || source < m_lines[i + 1].nTextStart)) {
       info = m_lines[i];
       return;
     }

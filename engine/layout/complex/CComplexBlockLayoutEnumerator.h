@@ -2,6 +2,7 @@
 // generated hyphens), one line record per line, and the matrix from line to block space.
 #pragma once
 #include "engine/layout/complex/MPComplexDefine.h"
+#include "engine/layout/core/MPLayoutCursor.h"
 
 #include <cstddef>
 #include <vector>
@@ -29,6 +30,8 @@ class CComplexBlockLayoutEnumerator : public IComplexBlockLayoutEnumerator {
   bool MoveToNextLine() override;
   /// Leaves `info` alone when no line holds the current source index.
   void GetCurrentLine(__MP_LINEINFO& info) override;
+  /// The current record's source offset; a generated hyphen keeps its predecessor's.
+  long CurrentOffset() const { return m_cursor.Offset(); }
 
   void AddCharInfo(const __MP_COMPLEX_CHARINFO& info) { m_chars.push_back(info); }
   void AddLineInfo(const __MP_LINEINFO& info) { m_lines.push_back(info); }
@@ -40,11 +43,9 @@ class CComplexBlockLayoutEnumerator : public IComplexBlockLayoutEnumerator {
   const std::vector<__MP_LINEINFO>& Lines() const { return m_lines; }
 
  private:
-  bool m_bBeforeFirst = true;
   std::vector<__MP_COMPLEX_CHARINFO> m_chars;
   std::vector<__MP_LINEINFO> m_lines;
-  std::size_t m_nCurChar = 0;
-  int m_nSourceIndex = -1;
+  MPLayoutCursor<__MP_COMPLEX_CHARINFO> m_cursor;
   long m_nCharCount = 0;
   __MP_MATRIX m_matrix;
 };

@@ -4,8 +4,8 @@
 #include "engine/layout/complex/CComplexBlockProcessor.h"
 
 #include "engine/layout/core/CMPFontEngine.h"
-#include "engine/layout/complex/MPLineBreak.h"
 #include "engine/layout/core/MPCodeConvert.h"
+#include "engine/layout/core/MPLineBreak.h"
 
 #include <linebreak.h>
 

@@ -5,7 +5,7 @@
 #include "engine/layout/simple/CSimpleBlockLayoutEnumerator.h"
 #include "engine/layout/simple/CSimpleBlockParaProcessor.h"
 
-#include <linebreak.h>
+#include "engine/layout/core/MPLineBreak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +166,7 @@ void CSimpleBlockParaProcessor::AdjustCharsStretchAttribute(size_t first, size_t
       continue;
     }
     char o = m_breaks[t - 1];
-    bool ok = o == LINEBREAK_MUSTBREAK || o == LINEBREAK_ALLOWBREAK;
+    bool ok = o == MP_LINEBREAK_MUST || o == MP_LINEBREAK_ALLOW;
     // A hyphenated compound is not spread.
     if (m_text[t - 1] == '-' && l.chCode < 0x100) ok = false;
     l.bStretchable = ok;

@@ -2,9 +2,7 @@
 #include "engine/layout/simple/CSimpleBlockLayoutEnumerator.h"
 
 bool CSimpleBlockLayoutEnumerator::BeginEnum() {
-  m_bFirst = true;
-  m_current = 0;
-  m_offset = 0;
+  m_cursor.Begin();
   return true;
 }
 
@@ -12,40 +10,21 @@ void CSimpleBlockLayoutEnumerator::EndEnum() {
   m_chars.clear();
   m_lines.clear();
   m_nCharCount = 0;
-  m_current = 0;
-  m_bFirst = true;
+  m_cursor.Begin();
 }
 
-bool CSimpleBlockLayoutEnumerator::MoveToNextChar() {
-  if (m_bFirst) {
-    m_bFirst = false;
-    m_current = 0;
-    if (m_offset < 0) m_offset = 0;
-    return !m_chars.empty();
-  }
-  if (m_current >= m_chars.size()) return false;
-  // The offset counts source characters: leaving a generated hyphen does not advance it.
-  if (!m_chars[m_current].bGenerated) ++m_offset;
-  ++m_current;
-  return m_current < m_chars.size();
-}
+bool CSimpleBlockLayoutEnumerator::MoveToNextChar() { return m_cursor.Next(m_chars); }
 
 void CSimpleBlockLayoutEnumerator::GetCurrentChar(__MP_CHARINFO& info) {
-  if (m_current < m_chars.size()) info = m_chars[m_current];
+  if (m_cursor.Current() < m_chars.size()) info = m_chars[m_cursor.Current()];
 }
 
 bool CSimpleBlockLayoutEnumerator::MoveToNextLine() {
-  if (m_bFirst) {
-    m_bFirst = false;
-    m_current = 0;
-    if (m_offset < 0) m_offset = 0;
-    return !m_chars.empty();
-  }
+  if (m_cursor.BeforeFirst()) return m_cursor.Next(m_chars);
   for (const __MP_LINEINFO& line : m_lines) {
-    if (line.nTextStart > m_offset) {
-      m_current = static_cast<size_t>(line.nFirstChar);
-      m_offset = line.nTextStart;
-      return m_current < m_chars.size();
+    if (line.nTextStart > m_cursor.Offset()) {
+      m_cursor.JumpTo(static_cast<size_t>(line.nFirstChar), line.nTextStart);
+      return m_cursor.Current() < m_chars.size();
     }
   }
   return false;
@@ -54,7 +33,7 @@ bool CSimpleBlockLayoutEnumerator::MoveToNextLine() {
 void CSimpleBlockLayoutEnumerator::GetCurrentLine(__MP_LINEINFO& info) {
   const __MP_LINEINFO* found = nullptr;
   for (const __MP_LINEINFO& line : m_lines) {
-    if (line.nTextStart <= m_offset) found = &line;
+    if (line.nTextStart <= m_cursor.Offset()) found = &line;
     else break;
   }
   if (found) info = *found;

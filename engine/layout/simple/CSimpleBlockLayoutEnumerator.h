@@ -1,7 +1,7 @@
 // The lines and characters of a simple block, in delivery order. Lines accumulate across
-// processing calls until EndEnum; the current offset walks source characters, so a generated
-// hyphen shares the offset of the character after it.
+// processing calls until EndEnum; the current offset walks source characters (MPLayoutCursor).
 #pragma once
+#include "engine/layout/core/MPLayoutCursor.h"
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
 
 #include <cstddef>
@@ -17,6 +17,8 @@ class CSimpleBlockLayoutEnumerator : public ISimpleBlockLayoutEnumerator {
   void GetCurrentChar(__MP_CHARINFO& info) override;
   bool MoveToNextLine() override;
   void GetCurrentLine(__MP_LINEINFO& info) override;
+  /// The current record's source offset; a generated hyphen keeps its predecessor's.
+  long CurrentOffset() const { return m_cursor.Offset(); }
 
   void AddCharInfo(const __MP_CHARINFO& info) { m_chars.push_back(info); }
   void AddLineInfo(const __MP_LINEINFO& info) { m_lines.push_back(info); }
@@ -28,11 +30,9 @@ class CSimpleBlockLayoutEnumerator : public ISimpleBlockLayoutEnumerator {
   const std::vector<__MP_CHARINFO>& Chars() const { return m_chars; }
 
  private:
-  bool m_bFirst = true;
   std::vector<__MP_CHARINFO> m_chars;
   std::vector<__MP_LINEINFO> m_lines;
-  size_t m_current = 0;
-  long m_offset = -1;
+  MPLayoutCursor<__MP_CHARINFO> m_cursor;
   long m_nCharCount = 0;
   __MP_MATRIX m_matrix;
 };

@@ -1,16 +1,15 @@
 // Filling a line of a plain-text paragraph.
 //
 // Design note: a line is filled character by character at pen position x. When a character
-// would end past the line width W, the break point is chosen first (UAX #14 opportunities
-// from libunibreak, minus breaks after "/" inside URLs), then the line may still take the
+// would end past the line width W, the break point is chosen first (the UAX #14 opportunities
+// every processor uses, minus breaks after "/" inside URLs), then the line may still take the
 // character by squeezing compressible CJK punctuation or, with hanging on, letting it hang.
 // Only when it cannot is the line finished (CSimpleBlockFinish.cpp). Break opportunities
 // are computed on a growing prefix so a page of a long paragraph costs what it lays out.
 #include "engine/layout/simple/CSimpleBlockParaProcessor.h"
 
+#include "engine/layout/core/MPLineBreak.h"
 #include "engine/layout/simple/CSimpleBlockLayoutEnumerator.h"
-
-#include <linebreak.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,15 +33,6 @@ bool IsIdeograph(wchar_t c) {
 bool IsLatinLike(wchar_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          c == 0xC4 || c == 0xE4 || c == 0xD6 || c == 0xF6 || c == 0xDC || c == 0xFC || c == 0xDF;
-}
-
-utf32_t StandIn(wchar_t ch) {
-  // libunibreak 1.1 aborts on classes its tables predate: break those like letters.
-  utf32_t c = static_cast<utf32_t>(ch);
-  if (c >= 0x1F1E6 && c <= 0x1F1FF) return 'A';
-  if (c > 0x10FFFF || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF)) return 0xFFFD;
-  if (c >= 0xD800 && c <= 0xDFFF) return 0xFFFD;
-  return c;
 }
 
 // Opportunities are trusted this far before the end of the computed prefix.
@@ -121,10 +111,8 @@ void CSimpleBlockParaProcessor::EnsureBreaks(size_t index) {
   if (m_breaksEnd >= m_len || index + kBreakMargin < m_breaksEnd) return;
   size_t end = std::max(m_breaksEnd * 2, index + kBreakChunk);
   end = std::min(end, m_len);
-  std::vector<utf32_t> u(end);
-  for (size_t i = 0; i < end; ++i) u[i] = StandIn(m_text[i]);
-  m_breaks.assign(end, LINEBREAK_NOBREAK);
-  set_linebreaks_utf32(u.data(), end, m_lang.c_str(), m_breaks.data());
+  m_breaks.assign(end, MP_LINEBREAK_NONE);
+  MPSetLineBreaks(m_text, end, m_lang.c_str(), m_breaks.data());
   // The prefix's last entry says "end of text"; it is recomputed once the prefix grows.
   m_breaksEnd = end;
 }
@@ -358,10 +346,10 @@ size_t CSimpleBlockParaProcessor::BreakLine() {
   bool any = false;
   for (size_t k = m_cur; k-- > m_lineStart;) {
     char o = m_breaks[k];
-    if (o != LINEBREAK_MUSTBREAK && o != LINEBREAK_ALLOWBREAK) continue;
+    if (o != MP_LINEBREAK_MUST && o != MP_LINEBREAK_ALLOW) continue;
     // Inside a URL: no break after "/" before a plain Latin character.
     if (m_text[k] == '/' && k + 1 < m_len && static_cast<uint32_t>(m_text[k + 1]) < 0x100) {
-      m_breaks[k] = LINEBREAK_NOBREAK;
+      m_breaks[k] = MP_LINEBREAK_NONE;
       continue;
     }
     found = k + 1;

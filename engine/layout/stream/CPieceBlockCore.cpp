@@ -432,15 +432,19 @@ void CPieceBlockCore::AppendRunOutput(double dx, double dy, bool countOnly) {
     return;
   }
   // Each atom's position follows its own piece, so pieces need not be numbered without gaps;
-  // an inserted character (a hyphen) takes the position of the character after it.
+  // a generated record (a hyphen) keeps the position of the character before it, as the
+  // enumerators' cursor (MPLayoutCursor) keeps its offset.
   std::vector<int> used(m_run.size(), 0);
+  int previous = m_run.empty() ? 0 : m_run.front().nTextPos;
   for (const __MP_COMPLEX_CHARINFO& c : en->Chars()) {
     __MP_PIECEATOMINFO a;
-    if (c.nElement >= 0 && c.nElement < static_cast<int>(m_run.size())) {
+    if (MPIsGeneratedRecord(c)) {
+      a.nTextPos = previous;
+    } else if (c.nElement >= 0 && c.nElement < static_cast<int>(m_run.size())) {
       size_t e = static_cast<size_t>(c.nElement);
-      a.nTextPos = m_run[e].nTextPos + used[e];
-      if (!c.bGenerated) ++used[e];
+      a.nTextPos = m_run[e].nTextPos + used[e]++;
     }
+    previous = a.nTextPos;
     a.nAtomType = c.nKind;
     a.bVisible = c.bVisible;
     a.chCode = c.chCode;

@@ -2,8 +2,7 @@
 #include "engine/layout/stream/CPieceLayoutStore.h"
 
 bool CPieceLayoutStore::Begin() {
-  m_bBeforeFirst = true;
-  m_nCur = 0;
+  m_cursor.Begin();
   return true;
 }
 
@@ -13,38 +12,25 @@ void CPieceLayoutStore::Clear() {
   m_nAtomCount = 0;
 }
 
-bool CPieceLayoutStore::NextAtom() {
-  if (m_bBeforeFirst) {
-    if (m_atoms.empty()) return false;
-    m_bBeforeFirst = false;
-    m_nCur = 0;
-    return true;
-  }
-  if (m_nCur + 1 >= static_cast<long>(m_atoms.size())) {
-    m_nCur = static_cast<long>(m_atoms.size());
-    return false;
-  }
-  ++m_nCur;
-  return true;
-}
+bool CPieceLayoutStore::NextAtom() { return m_cursor.Next(m_atoms); }
 
 bool CPieceLayoutStore::NextPieceLine() {
-  if (m_bBeforeFirst) return NextAtom();
-  long start = 0;
+  if (m_cursor.BeforeFirst()) return NextAtom();
+  size_t start = 0;
   for (const __MP_PIECELINEINFO& l : m_lines) {
-    if (start > m_nCur) {
-      if (start >= static_cast<long>(m_atoms.size())) return false;
-      m_nCur = start;
+    if (start > m_cursor.Current()) {
+      if (start >= m_atoms.size()) return false;
+      m_cursor.JumpTo(start, static_cast<long>(start));
       return true;
     }
-    start += l.nAtomCount > 0 ? l.nAtomCount : 0;
+    start += l.nAtomCount > 0 ? static_cast<size_t>(l.nAtomCount) : 0;
   }
   return false;
 }
 
 void CPieceLayoutStore::CurrentAtom(__MP_PIECEATOMINFO& info) const {
-  if (m_nCur < 0 || m_nCur >= static_cast<long>(m_atoms.size())) return;
-  const __MP_PIECEATOMINFO& a = m_atoms[static_cast<std::size_t>(m_nCur)];
+  if (m_cursor.Current() >= m_atoms.size()) return;
+  const __MP_PIECEATOMINFO& a = m_atoms[m_cursor.Current()];
   info.nTextPos = a.nTextPos;
   info.nAtomType = a.nAtomType;
   info.bVisible = a.bVisible;
@@ -61,10 +47,11 @@ void CPieceLayoutStore::CurrentAtom(__MP_PIECEATOMINFO& info) const {
 }
 
 void CPieceLayoutStore::CurrentPieceLine(__MP_PIECELINEINFO& info) const {
+  const long cur = static_cast<long>(m_cursor.Current());
   long start = 0;
   for (const __MP_PIECELINEINFO& l : m_lines) {
     long n = l.nAtomCount > 0 ? l.nAtomCount : 0;
-    if (m_nCur >= start && m_nCur < start + n) {
+    if (cur >= start && cur < start + n) {
       info = l;
       return;
     }

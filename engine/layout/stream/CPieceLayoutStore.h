@@ -1,10 +1,18 @@
 // The results the stream and HTML enumerators share: atoms, piece lines, the atom count and
 // the transform matrix, with the stepping both enumerators expose.
 #pragma once
+#include "engine/layout/core/MPLayoutCursor.h"
 #include "engine/layout/stream/MPStreamDefine.h"
 
 #include <cstddef>
 #include <vector>
+
+// An atom carries its own source position (a hyphen's is stamped by the piece core), so the
+// cursor's offset is not consulted.
+template <>
+inline bool MPIsGeneratedRecord(const __MP_PIECEATOMINFO&) {
+  return false;
+}
 
 class CPieceLayoutStore {
  public:
@@ -29,9 +37,8 @@ class CPieceLayoutStore {
   __MP_MATRIX m_matrix;
 
  private:
-  bool m_bBeforeFirst = true;
   std::vector<__MP_PIECEATOMINFO> m_atoms;
   std::vector<__MP_PIECELINEINFO> m_lines;
-  long m_nCur = -1;
+  MPLayoutCursor<__MP_PIECEATOMINFO> m_cursor;
   long m_nAtomCount = 0;
 };

@@ -2,7 +2,7 @@
 // no enumerator counts as a source character.
 #include "engine/layout/complex/CComplexBlockProcessor.h"
 #include "engine/layout/core/MPInitialize.h"
-#include "tests/engine/layout/complex/fixed_engine.h"
+#include "tests/engine/layout/complex/complex_layout.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-const wchar_t kFace[] = L"fixed";
 
 struct Library {
   bool ok = false;

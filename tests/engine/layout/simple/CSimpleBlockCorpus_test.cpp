@@ -1,15 +1,19 @@
 // Real faces over long inputs: a generated mixed book paged block after block, and every
 // line of Unicode's line-breaking test file as a paragraph. Whatever the text, the counts
-// consumed add up to its length and no block is empty.
+// consumed add up to its length and no block is empty; and every ÷ and × mark of that file
+// is the break opportunity the processor lays lines out by, but for the tailorings listed.
 #include "engine/layout/simple/CSimpleBlockProcessor.h"
 
-#include "engine/layout/core/MPInitialize.h"
+#include "engine/layout/core/MPLineBreak.h"
+#include "tests/engine/layout/core/layout_testutil.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,21 +24,6 @@ namespace {
 const wchar_t kLatin[] = L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const wchar_t kWide[] = L"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 const char kCorpus[] = "/usr/share/unicode/auxiliary/LineBreakTest.txt";
-
-class Library {
- public:
-  Library() {
-    std::string dir = qx::test::SourceDir() + "/engine/resources";
-    ok_ = MP_Initialize(std::wstring(dir.begin(), dir.end()).c_str()) == 1;
-  }
-  ~Library() {
-    if (ok_) MP_Destroy();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
 
 std::wstring MixedBook(size_t length, unsigned seed) {
   std::mt19937 rng(seed);
@@ -92,7 +81,7 @@ void Paginate(ISimpleBlockProcessor* p, const std::wstring& text, size_t* pages)
 }
 
 TEST(SimpleCorpus, GeneratedBookPagesAddUp) {
-  Library lib;
+  layout_test::Started lib;
   ASSERT_TRUE(lib.ok());
   struct Case {
     const char* name;
@@ -133,7 +122,7 @@ TEST(SimpleCorpus, GeneratedBookPagesAddUp) {
 }
 
 TEST(SimpleCorpus, LineBreakTestLinesAsParagraphs) {
-  Library lib;
+  layout_test::Started lib;
   ASSERT_TRUE(lib.ok());
   std::ifstream in(kCorpus);
   ASSERT_TRUE(in.good());
@@ -171,6 +160,105 @@ TEST(SimpleCorpus, LineBreakTestLinesAsParagraphs) {
     size_t pages = 0;
     Paginate(p, text, &pages);
     DestroySimpleBlockProcessor(p);
+  }
+}
+
+// One line of the corpus: its characters, whether a break may follow each but the last, and
+// the class the file names for each (as "AI_AL": the class, then what it resolves to).
+struct Sample {
+  std::string line;
+  std::wstring text;
+  std::vector<bool> breaks;
+  std::vector<std::string> classes;
+};
+
+std::vector<Sample> ReadCorpus() {
+  std::vector<Sample> out;
+  std::ifstream in(kCorpus);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t hash = line.find('#');
+    if (hash == 0 || line.empty()) continue;
+    Sample s;
+    s.line = line;
+    std::istringstream words(line.substr(0, hash));
+    std::string w;
+    std::vector<bool> marks;
+    while (words >> w) {
+      if (w == "\u00F7" || w == "\u00D7") marks.push_back(w == "\u00F7");
+      else s.text += static_cast<wchar_t>(std::strtoul(w.c_str(), nullptr, 16));
+    }
+    // Marks at the start and end of text say nothing about the engine.
+    if (s.text.empty() || marks.size() != s.text.size() + 1) continue;
+    s.breaks.assign(marks.begin() + 1, marks.end() - 1);
+    std::string comment = hash == std::string::npos ? "" : line.substr(hash);
+    for (size_t p = comment.find(" ("); p != std::string::npos; p = comment.find(" (", p + 1)) {
+      size_t q = comment.find(')', p);
+      s.classes.push_back(comment.substr(p + 2, q - p - 2));
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+bool Holds(const Sample& s, const char* cls) {
+  for (const std::string& c : s.classes)
+    if (c == cls) return true;
+  return false;
+}
+
+// Where the engine parts from UAX #14 on purpose. A mismatch on a line of the corpus is
+// excused only by a row whose language and case match; every row must excuse some line, so
+// the table cannot outlive the rule it names.
+struct Tailoring {
+  const char* name;
+  const char* language;
+  bool (*applies)(const Sample&);
+};
+const Tailoring kTailorings[] = {
+    {"a CJK language reads ambiguous (AI) characters as ideographs (ID), as East Asian text "
+     "sets them",
+     "zh", [](const Sample& s) { return Holds(s, "AI_AL"); }},
+};
+
+TEST(SimpleCorpus, LineBreakTestMarks) {
+  const std::vector<Sample> corpus = ReadCorpus();
+  ASSERT_GT(corpus.size(), 7000u) << kCorpus;
+  for (const char* language : {"en", "zh"}) {
+    SCOPED_TRACE(language);
+    std::vector<size_t> excused(std::size(kTailorings), 0);
+    size_t lines = 0, marks = 0, wrongMarks = 0, shown = 0;
+    for (const Sample& s : corpus) {
+      std::vector<char> got(s.text.size());
+      MPSetLineBreaks(s.text.data(), s.text.size(), language, got.data());
+      ASSERT_EQ(MP_LINEBREAK_MUST, got.back()) << s.line;
+      size_t wrong = 0;
+      for (size_t i = 0; i < s.breaks.size(); ++i) {
+        bool allowed = got[i] == MP_LINEBREAK_MUST || got[i] == MP_LINEBREAK_ALLOW;
+        wrong += allowed != s.breaks[i];
+      }
+      marks += s.breaks.size();
+      wrongMarks += wrong;
+      if (wrong == 0) {
+        ++lines;
+        continue;
+      }
+      bool ok = false;
+      for (size_t t = 0; t < std::size(kTailorings) && !ok; ++t) {
+        if (std::string(kTailorings[t].language) != language || !kTailorings[t].applies(s)) continue;
+        ++excused[t];
+        ok = true;
+      }
+      if (!ok && ++shown <= 20) ADD_FAILURE() << s.line;
+    }
+    EXPECT_EQ(0u, shown) << "lines whose marks differ without a tailoring";
+    for (size_t t = 0; t < std::size(kTailorings); ++t) {
+      if (std::string(kTailorings[t].language) == language) {
+        EXPECT_GT(excused[t], 0u) << "no line needs: " << kTailorings[t].name;
+      }
+    }
+    std::printf("[ corpus   ] %s: %zu of %zu lines, %zu of %zu marks as UAX #14\n", language, lines,
+                corpus.size(), marks - wrongMarks, marks);
   }
 }
 

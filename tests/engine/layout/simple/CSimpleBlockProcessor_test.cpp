@@ -2,7 +2,7 @@
 // gaps, tabs, breaks), finishing (hyphenation, alignment, stretching) and the paragraph loop.
 #include "engine/layout/simple/CSimpleBlockProcessor.h"
 
-#include "engine/layout/core/MPInitialize.h"
+#include "tests/engine/layout/core/layout_testutil.h"
 #include "tests/engine/layout/simple/round_engine.h"
 #include "tests/support/testenv.h"
 
@@ -80,22 +80,6 @@ Result Lay(const Options& s, const std::wstring& text) {
   Processor p(s);
   return p.Run(text);
 }
-
-// The library's resource folder, for hyphenation patterns and language models.
-class Library {
- public:
-  Library() {
-    std::string dir = qx::test::SourceDir() + "/engine/resources";
-    ok_ = MP_Initialize(std::wstring(dir.begin(), dir.end()).c_str()) == 1;
-  }
-  ~Library() {
-    if (ok_) MP_Destroy();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
 
 TEST(SimpleFill, CompressionOfAdjacentPunctuation) {
   struct Case {
@@ -242,7 +226,7 @@ TEST(SimpleFill, VerticalCells) {
 }
 
 TEST(SimpleFinish, HyphenationOfLooseJustifiedLines) {
-  Library lib;
+  layout_test::Started lib;
   ASSERT_TRUE(lib.ok());
   struct Case {
     const char* name;
@@ -291,7 +275,7 @@ TEST(SimpleFinish, HyphenationOfLooseJustifiedLines) {
 }
 
 TEST(SimpleFinish, OnlyTheHeadOfALongWordIsLookedAt) {
-  Library lib;
+  layout_test::Started lib;
   ASSERT_TRUE(lib.ok());
   std::wstring word;
   while (word.size() < 80) word += L"hyphenation";

@@ -335,7 +335,8 @@ struct Library {
   }
 };
 
-TEST(StreamBlockProcessor, GeneratedHyphenTakesTheNextPosition) {
+// The hyphen ends its line, so it keeps the position of the character before it.
+TEST(StreamBlockProcessor, GeneratedHyphenTakesThePreviousPosition) {
   Library lib;
   ASSERT_TRUE(lib.ok);
   Layout l(50, 200);
@@ -349,7 +350,7 @@ TEST(StreamBlockProcessor, GeneratedHyphenTakesTheNextPosition) {
   ASSERT_EQ(static_cast<uint32_t>('-'), hyphen.chCode);
   const __MP_PIECEATOMINFO& next = l.Atoms()[static_cast<size_t>(lines[0].nAtomCount)];
   EXPECT_EQ(108, next.nTextPos);
-  EXPECT_EQ(next.nTextPos, hyphen.nTextPos);
+  EXPECT_EQ(107, hyphen.nTextPos);
   EXPECT_EQ(next.nTextPos, lines[1].nTextPos);
   EXPECT_EQ(17, l.proc->Enumerator()->GetAtomCount());
 }
