@@ -5,18 +5,9 @@
 #include <iterator>
 
 #include "libs/business_model/qxpushid.h"
+#include "platform/foundation/text.h"
 
 namespace qx::itemlink {
-
-namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-}  // namespace
 
 std::string SchemeOf(const std::string& url) {
   const size_t colon = url.find(':');
@@ -25,7 +16,7 @@ std::string SchemeOf(const std::string& url) {
     const unsigned char c = static_cast<unsigned char>(url[i]);
     if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return "";
   }
-  return Lower(url.substr(0, colon));
+  return AsciiLower(url.substr(0, colon));
 }
 
 std::string HostOf(const std::string& url) {
@@ -34,7 +25,7 @@ std::string HostOf(const std::string& url) {
   std::string host = url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3));
   if (size_t at = host.rfind('@'); at != std::string::npos) host.erase(0, at + 1);
   if (size_t colon = host.find(':'); colon != std::string::npos) host.erase(colon);
-  return Lower(host);
+  return AsciiLower(host);
 }
 
 std::string LinkId(const std::string& url) {

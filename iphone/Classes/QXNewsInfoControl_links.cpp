@@ -4,8 +4,6 @@
 // percent-encode into the request. Every handler is made on the first link of its kind and
 // carries this screen as its user data until the screen detaches it; the exam, practice and
 // Q&A lists are shared with the screens they are handed to, so they live while those do.
-#include <algorithm>
-#include <cctype>
 
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
@@ -26,18 +24,13 @@
 #include "libs/network/qxurl.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 bool EndsWith(const std::string& s, const char* tail) {
   const size_t n = std::char_traits<char>::length(tail);
@@ -80,8 +73,8 @@ bool QXNewsInfoControl::shouldStartLoadWithRequest(WebView& wv, const std::strin
   if (scheme != "rvq") return true;
   // The page shown, not the link, says where the link comes from.
   QXUrl page{QXString(wv.url().c_str())};
-  const std::string learning = Lower(QXNetConnMgr::Instance()->LearningHost());
-  if (!learning.empty() && page.Parse() && Lower(page.Host().Utf8()) == learning &&
+  const std::string learning = qx::AsciiLower(QXNetConnMgr::Instance()->LearningHost());
+  if (!learning.empty() && page.Parse() && qx::AsciiLower(page.Host().Utf8()) == learning &&
       (page.Scheme().Utf8() == "http" || page.Scheme().Utf8() == "https")) {
     openItemLink(url);
   } else {

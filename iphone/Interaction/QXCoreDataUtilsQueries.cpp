@@ -7,7 +7,6 @@
 //
 // Keywords are compared here, in memory, never in SQL: a name matches when it contains the
 // keyword ignoring case; a Latin keyword also finds Chinese names through their pinyin.
-#include <algorithm>
 #include <unordered_set>
 
 #include "iphone/Interaction/QXChatEntities.h"
@@ -18,6 +17,7 @@
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/foundation/text.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/pinyin/pinyin.h"
 
@@ -34,18 +34,12 @@ void SaveCacheWrite(qx::store::Context* ctx) {
   ctx->Rollback();  // a half-written room would be rejoined with stale values
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The domain of a JID: between '@' and '/', lower case.
 std::string Domain(const std::string& jid) {
   size_t at = jid.find('@');
   size_t start = at == std::string::npos ? 0 : at + 1;
   size_t slash = jid.find('/', start);
-  return Lower(jid.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+  return qx::AsciiLower(jid.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
 }
 
 template <class T>
@@ -103,7 +97,7 @@ void QXCoreDataUtils::saveGruopCacheFromSystemMessage(const QXSysMessageItem& no
 std::string QXCoreDataUtils::conferenceHost() {
   std::string host = qx::UserDefaults::Standard().GetString("conferenceHost");
   if (host.empty()) host = Domain(QXSettings::GetInstance()->GetXMPPJid());
-  return Lower(host);
+  return qx::AsciiLower(host);
 }
 
 void QXCoreDataUtils::removeNotExistGroupCache(QXGroup& rooms) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/foundation/text.h"
+
 namespace qx::pinyin {
 namespace {
 
@@ -29,12 +31,6 @@ bool g_translitFailed = false;
 
 std::mutex g_cacheLock;
 std::unordered_map<std::string, Entry> g_cache;  // guarded by g_cacheLock
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 Entry Build(const std::string& text) {
   Entry e;
@@ -94,12 +90,12 @@ std::string Transliterate(const std::string& text) {
       if (U_FAILURE(err)) g_translit.reset();
       g_translitFailed = !g_translit;
     }
-    if (!g_translit) return Lower(text);
+    if (!g_translit) return AsciiLower(text);
     g_translit->transliterate(u);
   }
   std::string out;
   u.toUTF8String(out);
-  return Lower(out);
+  return AsciiLower(out);
 }
 
 std::string FullPinyin(const std::string& text) { return Lookup(text).full; }
@@ -111,7 +107,7 @@ bool ContainsIgnoringCase(const std::string& text, const std::string& keyword) {
   bool ascii = true;
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   for (char c : keyword) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return Lower(text).find(Lower(keyword)) != std::string::npos;
+  if (ascii) return AsciiLower(text).find(AsciiLower(keyword)) != std::string::npos;
   icu::UnicodeString t = icu::UnicodeString::fromUTF8(text).foldCase();
   icu::UnicodeString k = icu::UnicodeString::fromUTF8(keyword).foldCase();
   return t.indexOf(k) >= 0;

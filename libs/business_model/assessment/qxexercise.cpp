@@ -369,15 +369,7 @@ bool QXExercise::DoUpdateOption(sqlite3* db, const TOption& o) {
 
 bool QXExercise::DoUpdate(const TQuestion& node) {
   if (m_tableName.empty()) return false;
-  bool found = false;
-  {
-    QXAutoLock lock(m_lock);
-    for (int i = 0; i < m_items.size() && !found; ++i) {
-      if (m_items.at(i).m_item.id != node.m_item.id) continue;
-      if (&m_items.at(i) != &node) m_items.at(i) = node;
-      found = true;
-    }
-  }
+  const bool found = StoreListed(node);
   sqlite3* db = CheckTable();
   if (!db) return found;
   const bool written = WriteQuestionRow(db, node.m_item);
@@ -426,12 +418,7 @@ bool QXExercise::DoRefresh(TQuestion& node) {
     }
   }
   // Both the question and its options now come from the tables: the list takes them whole.
-  QXAutoLock lock(m_lock);
-  for (int i = 0; i < m_items.size(); ++i) {
-    if (m_items.at(i).m_item.id != node.m_item.id) continue;
-    m_items.at(i) = node;
-    break;
-  }
+  StoreListed(node);
   return true;
 }
 

@@ -380,7 +380,17 @@ bool QXQuestionhandler::SaveItemStatus(TiXmlElement* parent) {
   return true;
 }
 
+int QXQuestionhandler::UnsendableQuestion() {
+  QXAutoLock lock(m_lock);
+  for (int i = 0; i < m_items.size(); ++i) {
+    const std::string& id = m_items.at(i).m_item.id;
+    if (!IsValidUtf8(id.data(), id.size())) return i;
+  }
+  return -1;
+}
+
 std::string QXQuestionhandler::CommitBody() {
+  if (UnsendableQuestion() >= 0) return std::string();
   TiXmlDocument doc;
   TiXmlElement* body = static_cast<TiXmlElement*>(doc.InsertEndChild(TiXmlElement("body")));
   {
@@ -404,6 +414,16 @@ void QXQuestionhandler::ReportCommit(int result) {
   if (listener) listener->OnRequestFinish(userData, result);
 }
 
+bool QXQuestionhandler::StoreListed(const TQuestion& node) {
+  QXAutoLock lock(m_lock);
+  for (int i = 0; i < m_items.size(); ++i) {
+    if (m_items.at(i).m_item.id != node.m_item.id) continue;
+    m_items.at(i) = node;  // a no-op when node is that very entry
+    return true;
+  }
+  return false;
+}
+
 void QXQuestionhandler::Commit(int command, const char* params) {
   // Without a session the set was never fetched, so there is nothing the server could take.
   if (!IsRunning() && Command() == 0) {
@@ -413,6 +433,17 @@ void QXQuestionhandler::Commit(int command, const char* params) {
   if (IsRunning()) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "commit %d while a command is in flight", command);
     ReportCommit(RESULT_FAILED);
+    return;
+  }
+  // XML carries only UTF-8: an id of other bytes could go back only altered or not at all, and
+  // either would lose that answer at the server.
+  const int unsendable = UnsendableQuestion();
+  if (unsendable >= 0) {
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E,
+          "commit %d refused: question %d's id from the server is not UTF-8 and cannot be sent back; "
+          "nothing was sent and every answer is kept",
+          command, unsendable + 1);
+    ReportCommit(RESULT_ID_NOT_SENDABLE);
     return;
   }
   const std::string body = CommitBody();

@@ -21,7 +21,13 @@ enum {
   QUESTION_TEXT = 4,      // a free text in answer, no options
 };
 
-/// One question and the user's progress on it. Texts are UTF-8.
+/// A commit's own refusal, beside the RESULT_ codes: a listed question's id is not UTF-8, so
+/// no XML body can carry it back as the server gave it. Nothing is sent rather than an answer
+/// left out.
+enum { RESULT_ID_NOT_SENDABLE = 9 };
+
+/// One question and the user's progress on it. Texts are UTF-8; the id is kept as the server
+/// gave it, whatever its bytes.
 struct TQuestionItem {
   TQuestionItem() = default;
   TQuestionItem(const TQuestionItem&) = default;
@@ -168,7 +174,8 @@ class QXQuestionhandler : public QXHandler<TQuestion> {
   virtual bool SetAnswerItem(TQuestion* question, TiXmlElement* item);
 
   /// Builds the body, keeps it in "question.xml" and posts it with params (whole, already
-  /// encoded). Busy, no session, or an unsaved body: reported as -1 at once.
+  /// encoded). Busy, no session, or an unsaved body: reported as -1 at once; a question whose
+  /// id no body can carry: RESULT_ID_NOT_SENDABLE at once, with nothing sent or cleared.
   void Commit(int command, const char* params);
   /// The commit's reply.
   void OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) override;
@@ -176,8 +183,10 @@ class QXQuestionhandler : public QXHandler<TQuestion> {
   /// "<user dir>examexercise.xml".
   static std::string StatusPath();
   static std::string CommitPath();
-  /// The body "Commit" would post now.
+  /// The body "Commit" would post now; empty when a question's id cannot be written in it.
   std::string CommitBody();
+  /// The position of the first listed question whose id is not UTF-8, or -1.
+  int UnsendableQuestion();
 
  protected:
   virtual int DoGetRightCount(const char* id) { (void)id; return 0; }
@@ -201,6 +210,9 @@ class QXQuestionhandler : public QXHandler<TQuestion> {
   TiXmlElement* FindStatusEntry(TiXmlDocument& doc) const;
   /// Tells the simple-result listener. Call it last: the listener may delete us.
   void ReportCommit(int result);
+  /// Puts `node` in place of the listed question with its id, under the list's lock; false
+  /// when no such question is listed.
+  bool StoreListed(const TQuestion& node);
   /// Runs a statement without values; logs the failure with fmt.
   bool Exec(sqlite3* db, const char* sql, const char* fmt);
 

@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "platform/foundation/text.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ const char* const kKnownTypes[] = {"ktvf", "epub", "pdf", "txt", "jpg", "jpeg", 
 const char* const kKeys[] = {"fileID", "fileName", "fileType", "fileSize", "receiveSize", "time",
                              "fileURL", "targetPath", "tempPath", "fileCoverImagePath",
                              "dlCompleteTime"};
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The path of an http(s) address: after the authority, before any query or fragment.
 std::string UrlPath(const std::string& url) {
@@ -56,7 +50,7 @@ std::string PLOV_File::extensionOfUrl(const std::string& url) {
 
 std::string PLOV_File::fileNameForUrl(const std::string& url) {
   std::string name = PLOV_CommonStuff::md5(url);
-  std::string ext = Lower(extensionOfUrl(url));
+  std::string ext = qx::AsciiLower(extensionOfUrl(url));
   for (const char* known : kKnownTypes)
     if (ext == known) return name + "." + ext;
   return name;
@@ -66,7 +60,7 @@ bool PLOV_File::isAcceptableUrl(const std::string& url) {
   if (url.empty() || url.size() > kMaxUrlLength) return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
-  std::string head = Lower(url.substr(0, 8));
+  std::string head = qx::AsciiLower(url.substr(0, 8));
   return (head.compare(0, 7, "http://") == 0 && url.size() > 7) ||
          (head.compare(0, 8, "https://") == 0 && url.size() > 8);
 }

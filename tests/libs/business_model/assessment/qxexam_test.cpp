@@ -127,8 +127,8 @@ TEST_F(ExamTest, ReplyShapes) {
        head + "<item type=\"1\" question=\"x\"><option id=\"1\"/></item><item id=\"b\" type=\"4\"/></root>", {"b"}, 4, 0},
       {"a first child not named item is not read; a stale row does not change the type",
        head + "<question id=\"a\" type=\"1\"/><item id=\"b\" type=\"2\"><option id=\"7\"/></item></root>", {"b"}, 2, 1},
-      {"an id that is not UTF-8 is left out",
-       head + "<item id=\xd6\x8e\xcc\xdd type=\"4\"/><item id=\"d\" type=\"4\"/></root>", {"d"}, 4, 0},
+      {"an id that is not UTF-8 is listed as the server gave it",
+       head + "<item id=\xd6\x8e\xcc\xdd type=\"4\"/><item id=\"d\" type=\"4\"/></root>", {"\xd6\x8e\xcc\xdd", "d"}, 4, 0},
       {"missing attributes: type 0, a choice question with options",
        head + "<item id=\"c\"><option/><option id=\"2\" description=\"Zwei\"/></item></root>", {"c"}, 0, 2},
   };
@@ -205,6 +205,39 @@ TEST_F(ExamTest, SavedAnswersComeBackFromTheTables) {
   EXPECT_EQ(Selected(*exam, 0), std::vector<int>{2});
   EXPECT_EQ(Answer(*exam, 3), "北京是首都");
   EXPECT_EQ(exam->GetDoneCount(), 2);
+}
+
+// Update puts a changed copy in place of the listed question with its id, options and all.
+TEST_F(ExamTest, UpdateReplacesTheListedQuestionWhole) {
+  struct Case {
+    const char* name;
+    int index;
+    const char* id;  // null: the question's own
+    const char* answer;
+    int check;  // option id to check, 0 for none
+    bool listed;
+  };
+  const Case kCases[] = {
+      {"a text answer", 3, nullptr, "北京是首都", 0, true},
+      {"a checked option", 0, nullptr, "", 3, true},
+      {"an id not in the set", 0, "q-none", "x", 2, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto exam = NewExam();
+    ASSERT_TRUE(Open(*exam, "E1"));
+    TQuestion q;
+    ASSERT_TRUE(exam->GetItem(c.index, q));
+    const std::vector<int> before = Selected(*exam, c.index);
+    const std::string answerBefore = Answer(*exam, c.index);
+    if (c.id) q.m_item.id = c.id;
+    q.m_item.answer = c.answer;
+    for (int k = 0; k < q.OptionCount(); ++k) q.Options()->at(k).bcheck = q.Options()->at(k).id == c.check;
+    EXPECT_EQ(c.listed, exam->Update(q));
+    EXPECT_EQ(Answer(*exam, c.index), c.listed ? c.answer : answerBefore);
+    EXPECT_EQ(Selected(*exam, c.index), c.listed ? (c.check ? std::vector<int>{c.check} : std::vector<int>{}) : before);
+    EXPECT_EQ(exam->GetItemCount(), 4);
+  }
 }
 
 TEST_F(ExamTest, AnswersComeBackFromAStatusFile) {
@@ -305,6 +338,37 @@ TEST_F(ExamTest, CommitPostsTheAnswersAndPrunesTheStatusOnSuccess) {
   TQuestion q;
   ASSERT_TRUE(exam->GetItem(3, q));
   EXPECT_EQ(q.m_item.myanswer, "a<b & \"c\"");
+}
+
+// XML cannot carry an id that is not UTF-8 back: the question is listed and answered, and the
+// commit is refused with its own code instead of being sent without that answer.
+TEST_F(ExamTest, AnAnswerWhoseIdCannotBeSentIsNeverDropped) {
+  const std::string bad = "\xd6\x8e\xcc\xdd";
+  WriteStatus(assesstest::StatusFile({assesstest::StatusEntry("E2", 1, 0, {})}));
+  auto exam = NewExam();
+  server.SetReply("723", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"723\" errno=\"0\">"
+                         "<item id=" + bad + " type=\"4\" question=\"x\"/><item id=\"d\" type=\"4\" question=\"y\"/></root>");
+  ASSERT_TRUE(exam->StartExam("E1"));
+  ASSERT_TRUE(WaitFetch(1));
+  ASSERT_EQ(exam->GetItemCount(), 2);
+  exam->SetCurIndex(0);
+  exam->SetAnswer("mine");
+  exam->SetCurIndex(1);
+  exam->SetAnswer("also mine");
+  ASSERT_TRUE(exam->SaveStatus());
+  EXPECT_EQ(exam->UnsendableQuestion(), 0);
+  EXPECT_EQ(exam->CommitBody(), "");
+
+  server.SetReply("730", Reply(730, 0));
+  exam->Commit();
+  ASSERT_TRUE(WaitCommit(1));
+  EXPECT_EQ(results.commits, std::vector<int>{RESULT_ID_NOT_SENDABLE});
+  EXPECT_EQ(server.LastRequest().Command(), "723") << "nothing was posted";
+  EXPECT_EQ(Answer(*exam, 0), "mine");
+  EXPECT_EQ(Answer(*exam, 1), "also mine");
+  EXPECT_EQ(Count("SELECT count(*) FROM examquestion WHERE eid='E1' AND newanswer='mine'"), 1);
+  EXPECT_NE(ReadStatus().find("\"E2\""), std::string::npos) << "the status file is not pruned";
+
 }
 
 TEST_F(ExamTest, WrongFlagCommitPostsItsAttributesInOrder) {
