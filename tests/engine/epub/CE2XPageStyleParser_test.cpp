@@ -398,13 +398,20 @@ TEST_F(StyleParser, LargeSheet) {
   std::wstring css;
   css.reserve(2200000);
   wchar_t buf[256];
+  // The draws are sequenced last argument first, the order the sheet's hash was taken in (the
+  // order in which a call's arguments are evaluated is up to the compiler).
   for (int i = 0; i < 20000; ++i) {
-    swprintf(buf, 256, L"%ls.c%u > %ls#i%u /* rule %d */ {", kTags[next() % 6], next() % 500,
-             kTags[next() % 6], next() % 500, i);
+    const unsigned id = next() % 500;
+    const wchar_t* inner = kTags[next() % 6];
+    const unsigned cls = next() % 500;
+    const wchar_t* outer = kTags[next() % 6];
+    swprintf(buf, 256, L"%ls.c%u > %ls#i%u /* rule %d */ {", outer, cls, inner, id, i);
     css += buf;
     for (int d = 0; d < 3; ++d) {
       const unsigned k = next() % 6;
-      swprintf(buf, 256, kProps[k], next() % 1000, next() % 1000);
+      const unsigned b = next() % 1000;
+      const unsigned a = next() % 1000;
+      swprintf(buf, 256, kProps[k], a, b);
       css += L" ";
       css += buf;
       css += L";";

@@ -217,9 +217,11 @@ std::vector<QXKTXTEngine::DirtyLine> QXKTXTEngine::dirtyLines() const {
   return dirtyLines_;
 }
 
+// The byte-order mark is no text either: a block read from the file's start begins after it, so
+// lengths of its text count from there and never reach back into the mark.
 int QXKTXTEngine::skipToNextValidOffsetFrom(int offset, int validLength) const {
   std::lock_guard<std::mutex> hold(dirtyLock_);
-  long long o = offset, b = validLength;
+  long long o = std::max(offset, fileStartPos_), b = validLength;
   if (dirtyLines_.empty() || b == 0) return static_cast<int>(o + b);
   for (;;) {
     const DirtyLine* nearest = nullptr;
@@ -238,7 +240,8 @@ int QXKTXTEngine::skipToNextValidOffsetFrom(int offset, int validLength) const {
 int QXKTXTEngine::skipToPrevValidOffsetFrom(int offset, int validLength) const {
   std::lock_guard<std::mutex> hold(dirtyLock_);
   long long o = offset, b = validLength;
-  if (dirtyLines_.empty() || b == 0) return static_cast<int>(o - b);
+  const auto back = [&] { return static_cast<int>(std::max<long long>(o - b, fileStartPos_)); };
+  if (dirtyLines_.empty() || b == 0) return back();
   for (;;) {
     const DirtyLine* nearest = nullptr;
     for (const DirtyLine& d : dirtyLines_) {
@@ -246,9 +249,9 @@ int QXKTXTEngine::skipToPrevValidOffsetFrom(int offset, int validLength) const {
       if (end <= o && (!nearest || end > static_cast<long long>(nearest->offset) + nearest->length))
         nearest = &d;
     }
-    if (!nearest) return static_cast<int>(o - b);
+    if (!nearest) return back();
     const long long gap = o - (static_cast<long long>(nearest->offset) + nearest->length);
-    if (gap >= b) return static_cast<int>(o - b);
+    if (gap >= b) return back();
     b -= gap;
     o = nearest->offset;
   }

@@ -162,8 +162,6 @@ void QXKTXTFlow::searchingFor(QXKDictionary* q) {
   const std::wstring keyword = Wide((*q)["title"].string());
   QXKTXTEngine* e = engine();
   std::optional<std::wstring> block;
-  // A block asked for at the file's start begins after the byte-order mark.
-  if (e) offset = std::max(offset, e->fileStartPos());
   const int blockStart = offset;
   if (e) {
     std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().renderPageLock());

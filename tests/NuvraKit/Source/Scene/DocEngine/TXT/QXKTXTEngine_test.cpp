@@ -324,22 +324,29 @@ TEST_F(TXTEngine, UndecodableLinesAreSkippedAndRecordedOnce) {
     // Decoded lengths map to file offsets around the dropped line.
     const int badEnd = badAt + static_cast<int>(bad.size());
     const int fs = engine->fileStartPos();
+    // A block asked for at offset 0 begins after the byte-order mark, so lengths of its text
+    // count from the mark's end.
     struct Map {
       const char* name;
-      int from, length, next;
+      bool forward;
+      int from, length, to;
     };
     const Map kMaps[] = {
-        {"before the line", fs, badAt - fs - 1, badAt - 1},
-        {"up to the line", fs, badAt - fs, badEnd},
-        {"past the line", fs, badAt - fs + 4, badEnd + 4},
-        {"nothing", fs, 0, fs},
+        {"before the line", true, fs, badAt - fs - 1, badAt - 1},
+        {"up to the line", true, fs, badAt - fs, badEnd},
+        {"past the line", true, fs, badAt - fs + 4, badEnd + 4},
+        {"nothing", true, fs, 0, fs},
+        {"from the file's start", true, 0, badAt - fs, badEnd},
+        {"nothing from the file's start", true, 0, 0, fs},
+        {"back over the line", false, badEnd + 3, 5, badAt - 2},
+        {"back to the line's end", false, badEnd + 3, 2, badEnd + 1},
+        {"back beyond the text", false, badEnd + 3, badAt + 3, fs},
     };
     for (const Map& m : kMaps) {
       SCOPED_TRACE(m.name);
-      EXPECT_EQ(m.next, engine->skipToNextValidOffsetFrom(m.from, m.length));
+      EXPECT_EQ(m.to, m.forward ? engine->skipToNextValidOffsetFrom(m.from, m.length)
+                                : engine->skipToPrevValidOffsetFrom(m.from, m.length));
     }
-    EXPECT_EQ(badAt - 2, engine->skipToPrevValidOffsetFrom(badEnd + 3, 5));
-    EXPECT_EQ(badEnd + 1, engine->skipToPrevValidOffsetFrom(badEnd + 3, 2));
   }
 }
 

@@ -147,13 +147,21 @@ TEST_F(TXTPaging, ForwardPagesTileTheBookAndBackwardPagesReachItsStart) {
 }
 
 TEST_F(TXTPaging, DirtyLinesAreLeftOutOfThePages) {
-  auto e = txt_test::Open(Book("dirty-gb18030.txt"));
-  ASSERT_NE(nullptr, e);
-  auto page = Goto(e.get(), {{"page", 1}});
-  ASSERT_NE(nullptr, page->pageTextData);
-  EXPECT_EQ(e->totalFileLength(), page->currentOffset) << "the page ends after the dirty line";
-  EXPECT_EQ(std::wstring::npos, page->pageTextData->pageContent.find(L"bad"));
-  EXPECT_NE(std::wstring::npos, page->pageTextData->pageContent.find(L"第三行"));
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case kCases[] = {{"GB 18030", "dirty-gb18030.txt"}, {"marked UTF-8", "dirty-utf8.txt"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto e = txt_test::Open(Book(c.file));
+    ASSERT_NE(nullptr, e);
+    auto page = Goto(e.get(), {{"page", 1}});
+    ASSERT_NE(nullptr, page->pageTextData);
+    EXPECT_EQ(e->totalFileLength(), page->currentOffset) << "the page ends after the dirty line";
+    EXPECT_EQ(std::wstring::npos, page->pageTextData->pageContent.find(L"bad"));
+    EXPECT_NE(std::wstring::npos, page->pageTextData->pageContent.find(L"第三行"));
+  }
 }
 
 TEST_F(TXTPaging, PositionsGoToOffsets) {
