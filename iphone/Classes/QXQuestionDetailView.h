@@ -153,7 +153,9 @@ class QXQuestionDetailView : public QXRefreshMoreView,
   void commitanswer();
   /// The viewer deleted the attached picture: it is forgotten and its file removed.
   void ImageDelect();
-  /// A failed upload's answer comes back; the picture file becomes the composer's again.
+  /// A failed upload's answer comes back; the picture file becomes the composer's again. A
+  /// composer already holding new text keeps it and takes only the picture, unless it holds
+  /// one of its own; the picture's file is never removed here.
   void RestoreAnswer(const std::string& text, const std::string& picture, bool anonymous);
   /// The like handler's reply, forwarded by its listener.
   void OnLikeFinish(int result);

@@ -2,7 +2,8 @@
 // (mkstemp in the caches folder, owner-only), so a queued answer never sends a picture that a
 // later pick or another screen wrote. Queuing hands text, picture and anonymity to the job's
 // own record; the composer empties at once, and a failed upload gives the answer back to the
-// composer that sent it when that still exists and has nothing new in it.
+// composer that sent it when that still exists and has nothing new in it (when it has, the
+// picture alone comes back if the composer holds none).
 #include "iphone/Classes/QXQuestionDetailView.h"
 #include "iphone/Classes/QXCachePicture.h"
 
@@ -424,8 +425,15 @@ void QXQuestionDetailView::commitanswer() {
 void QXQuestionDetailView::RestoreAnswer(const std::string& text, const std::string& picture, bool anonymous) {
   const bool busy = !textanswer_ || (textanswer_->tag() != 1 && !textanswer_->text().empty()) || !imagepath_.empty();
   if (busy) {
-    // Something new was written meanwhile: it is kept, the failed picture goes.
-    RemoveFile(picture);
+    // Something new was written meanwhile: it is kept. The picture never reached the server,
+    // so it is never deleted: the composer takes it when it holds none of its own.
+    if (picture.empty()) return;
+    if (textanswer_ && imagepath_.empty()) {
+      imagepath_ = picture;
+      SetThumbnail(Image::fromFile(picture, 1));
+    } else {
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "picture of a failed answer kept at %s", picture.c_str());
+    }
     return;
   }
   textanswer_->setTag(2);

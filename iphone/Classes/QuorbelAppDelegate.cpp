@@ -164,17 +164,28 @@ void QuorbelAppDelegate::initDatabases() {
   std::string folder = PLOV_CommonStuff::getAppDocumentPath() + "/userdata";
   if (!PLOV_CommonStuff::isPathExist(folder)) PLOV_CommonStuff::createDir(folder);
   std::string target = folder + "/" + ZezizeBookDatabase::kFileName;
-  // The first schema's file held nothing a user made; it is set aside once and made anew.
-  if (ZezizeBookDatabaseFile::setAsideFirstSchema(target))
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "%s", "book database of an older schema set aside as .old");
+  // A bundle may carry a prepared database; ours carries the SQL template and runs it.
+  qx::Bundle& bundle = qx::Bundle::Main();
+  const std::string resource = bundle.PathForResource("BookDatabase_v1_0", "sqlite");
+  auto makeCurrent = [&](const std::string& path) {
+    return resource.empty() ? ZezizeBookDatabaseFile::createFromScript(
+                                  bundle.PathForResource("BookDatabase_v1_0", "sql"), path)
+                            : ZezizeBookDatabaseFile::copyTemplate(resource, path);
+  };
+  std::string moved;
+  switch (ZezizeBookDatabaseFile::migrateFirstSchema(target, makeCurrent, &moved)) {
+    case ZezizeBookDatabaseFile::Migration::kMigrated:
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "book database of the first schema moved to the current one (%s); kept as .old",
+            moved.c_str());
+      break;
+    case ZezizeBookDatabaseFile::Migration::kFailed:
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "book database of the first schema left as it is: %s", moved.c_str());
+      break;
+    case ZezizeBookDatabaseFile::Migration::kNone:
+      break;
+  }
   if (!PLOV_CommonStuff::isPathExist(target)) {
-    // A bundle may carry a prepared database; ours carries the SQL template and runs it.
-    qx::Bundle& bundle = qx::Bundle::Main();
-    std::string resource = bundle.PathForResource("BookDatabase_v1_0", "sqlite");
-    bool copied = resource.empty()
-                      ? ZezizeBookDatabaseFile::createFromScript(
-                            bundle.PathForResource("BookDatabase_v1_0", "sql"), target)
-                      : ZezizeBookDatabaseFile::copyTemplate(resource, target);
+    bool copied = makeCurrent(target);
     if (!copied) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "error=%s,%d", "book database", 1);
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "[PLOV_CommonStuff userDB]=%d",
           PLOV_CommonStuff::isPathExist(target) ? 1 : 0);

@@ -1,6 +1,7 @@
 // The chat store's file follows the signed-in user: without a known user nothing opens (the
 // data root would be shared by every user), and a file that cannot be read is kept aside
-// under a new name while a fresh one takes its place, so incoming messages keep being stored.
+// under a new name while a fresh one takes its place with every message that still reads, so
+// incoming messages keep being stored and the history stays.
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 
 #include "libs/business_model/qxglobal.h"
@@ -30,10 +31,11 @@ qx::store::Context* XMPPChatMessageCoreDataStorage::mainThreadManagedObjectConte
   std::string path = dir + kFileName;
   qx::store::Context::OpenResult result = qx::store::Context::OpenResult::kFailed;
   std::string aside, error;
-  context_ = qx::store::Context::Open(path, QXChatModel(), &result, &aside, &error);
+  qx::store::SalvageReport salvage;
+  context_ = qx::store::Context::Open(path, QXChatModel(), &result, &aside, &error, &salvage);
   if (result == qx::store::Context::OpenResult::kRecovered) {
-    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "chat store unreadable (%s), kept as %s; a new one is used",
-          error.c_str(), aside.c_str());
+    QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "chat store unreadable (%s), kept as %s; a new one holds what still read: %s",
+          error.c_str(), aside.c_str(), salvage.Summary().c_str());
   } else if (!context_) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "chat store cannot be opened: %s", error.c_str());
   }

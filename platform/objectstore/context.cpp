@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -116,10 +117,13 @@ std::unique_ptr<Context> Context::TryOpen(const std::string& path, const Model& 
 
 std::unique_ptr<Context> Context::Open(const std::string& path, const Model& model,
                                        OpenResult* result, std::string* setAside,
-                                       std::string* error) {
+                                       std::string* error, SalvageReport* salvage) {
   assert(RunLoop::Main().IsMainThread());
   std::string scratch;
   if (!error) error = &scratch;
+  SalvageReport unused;
+  if (!salvage) salvage = &unused;
+  salvage->entities.clear();
   if (setAside) setAside->clear();
   struct stat st;
   bool existed = ::stat(path.c_str(), &st) == 0;
@@ -148,7 +152,10 @@ std::unique_ptr<Context> Context::Open(const std::string& path, const Model& mod
   if (setAside) *setAside = aside;
   ctx = TryOpen(path, model, error);
   if (result) *result = ctx ? OpenResult::kRecovered : OpenResult::kFailed;
-  if (ctx) *error = first;
+  if (ctx) {
+    ctx->Salvage(aside, salvage);
+    *error = first;
+  }
   return ctx;
 }
 
@@ -253,6 +260,194 @@ bool Context::PrepareSchema(std::string* error) {
     tables_[e] = std::move(t);
   }
   return true;
+}
+
+// Salvage design note. Damage is usually a few pages. A table is read in id order until the
+// first error, then from the top down until the next one; the ids between are probed one by
+// one, since a probe only reads the pages on its own path. A probe that fails counts as lost,
+// one that finds nothing does not. Rows keep their ids, so links between them still hold; a
+// link to a row that was lost is cleared, or the next new row given that id would inherit it.
+namespace {
+
+constexpr int64_t kProbeBudget = 1 << 16;  // per open: a gap wider than this is not walked
+
+std::string UriPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Read-only, so the file set aside stays as it was; a hot journal beside it needs a writer to
+// roll it back, so the file is then read as it stands.
+sqlite3* OpenForReading(const std::string& path) {
+  for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    sqlite3* db = nullptr;
+    std::string uri = "file:" + UriPath(path) + query;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+      if (Exec(db, "SELECT count(*) FROM sqlite_master", nullptr)) return db;
+    }
+    sqlite3_close(db);
+  }
+  return nullptr;
+}
+
+// The columns the table has in the damaged file; false when it holds no table of that name.
+bool SourceColumns(sqlite3* src, const std::string& table, std::set<std::string>* have) {
+  sqlite3_stmt* st = nullptr;
+  bool isTable = false;
+  if (sqlite3_prepare_v2(src, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    isTable = sqlite3_step(st) == SQLITE_ROW;
+  }
+  sqlite3_finalize(st);
+  if (!isTable) return false;
+  st = nullptr;
+  if (sqlite3_prepare_v2(src, ("PRAGMA table_info(" + Quote(table) + ")").c_str(), -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(st, 1)) have->insert(reinterpret_cast<const char*>(name));
+  sqlite3_finalize(st);
+  return true;
+}
+
+}  // namespace
+
+int64_t SalvageReport::Copied() const {
+  int64_t n = 0;
+  for (const Entity& e : entities) n += e.copied;
+  return n;
+}
+
+bool SalvageReport::LostAny() const {
+  for (const Entity& e : entities)
+    if (e.unreadable || e.lostAtMost > 0) return true;
+  return false;
+}
+
+std::string SalvageReport::Summary() const {
+  std::string lost;
+  for (const Entity& e : entities) {
+    if (!e.unreadable && e.lostAtMost == 0) continue;
+    lost += lost.empty() ? "" : ", ";
+    lost += e.name + (e.unreadable ? " (an unknown number of rows)"
+                                   : " (at most " + std::to_string(e.lostAtMost) + " rows)");
+  }
+  return "copied " + std::to_string(Copied()) + " rows; lost: " + (lost.empty() ? "nothing" : lost);
+}
+
+void Context::Salvage(const std::string& from, SalvageReport* report) {
+  report->entities.clear();
+  sqlite3* src = OpenForReading(from);
+  std::map<const EntityDesc*, int64_t> nextIds;
+  for (auto& [desc, t] : tables_) nextIds[desc] = t->nextId;
+  bool began = Exec(db_, "BEGIN", nullptr);
+  int64_t budget = kProbeBudget;
+  for (const EntityDesc* e : model_.Entities()) {
+    SalvageReport::Entity r;
+    r.name = e->name;
+    Table& t = TableOf(*e);
+    std::set<std::string> have;
+    if (!began || !src) {
+      r.unreadable = true;
+    } else if (SourceColumns(src, e->name, &have)) {
+      if (!have.count("id")) {
+        r.unreadable = true;
+      } else {
+        std::string columns = Quote("id");
+        for (const Attribute& a : e->attrs) columns += ", " + (have.count(a.name) ? Quote(a.name) : std::string("NULL"));
+        const std::string select = "SELECT " + columns + " FROM " + Quote(e->name);
+        auto copy = [&](sqlite3_stmt* row) {
+          const int64_t id = sqlite3_column_int64(row, 0);
+          // Only a row keyed by a whole number keeps its id (and its links); a store that holds
+          // the last ids could take no new row, nor open again.
+          if (sqlite3_column_type(row, 0) != SQLITE_INTEGER || id >= std::numeric_limits<int64_t>::max() - 1) {
+            ++r.lostAtMost;
+            return;
+          }
+          const int n = sqlite3_column_count(row);
+          for (int i = 0; i < n; ++i) sqlite3_bind_value(t.insert, i + 1, sqlite3_column_value(row, i));
+          const int rc = sqlite3_step(t.insert);
+          sqlite3_reset(t.insert);
+          sqlite3_clear_bindings(t.insert);
+          if (rc != SQLITE_DONE) { ++r.lostAtMost; return; }
+          ++r.copied;
+          t.nextId = std::max(t.nextId, id + 1);
+        };
+        // One scan, until its end (true) or the first error; *last is the last id it read.
+        auto pass = [&](const std::string& sql, const int64_t* bound, int64_t* last, bool* any) {
+          sqlite3_stmt* st = nullptr;
+          if (sqlite3_prepare_v2(src, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) { sqlite3_finalize(st); return false; }
+          if (bound) sqlite3_bind_int64(st, 1, *bound);
+          int rc;
+          while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            *last = sqlite3_column_int64(st, 0);
+            *any = true;
+            copy(st);
+          }
+          sqlite3_finalize(st);
+          return rc == SQLITE_DONE;
+        };
+        int64_t lo = 0, hi = 0;
+        bool haveLo = false, haveHi = false;
+        if (!pass(select + " ORDER BY \"id\"", nullptr, &lo, &haveLo)) {
+          const int64_t above = haveLo ? lo : std::numeric_limits<int64_t>::min();
+          if (!pass(select + " WHERE \"id\" > ?1 ORDER BY \"id\" DESC", &above, &hi, &haveHi)) {
+            // The store's own ids start at 1; a gap without a top, or wider than what is left
+            // to probe, cannot be counted.
+            const int64_t first = haveLo ? lo : 0;
+            const uint64_t gap = haveHi && hi > first ? static_cast<uint64_t>(hi) - static_cast<uint64_t>(first) - 1 : 0;
+            if (!haveHi || gap > static_cast<uint64_t>(budget)) {
+              r.unreadable = true;
+            } else {
+              budget -= static_cast<int64_t>(gap);
+              sqlite3_stmt* probe = nullptr;
+              if (sqlite3_prepare_v2(src, (select + " WHERE \"id\" = ?1").c_str(), -1, &probe, nullptr) != SQLITE_OK) {
+                r.unreadable = true;
+              } else {
+                for (int64_t id = first + 1; id < hi; ++id) {
+                  sqlite3_bind_int64(probe, 1, id);
+                  const int rc = sqlite3_step(probe);
+                  if (rc == SQLITE_ROW) copy(probe);
+                  else if (rc != SQLITE_DONE) ++r.lostAtMost;
+                  sqlite3_reset(probe);
+                }
+              }
+              sqlite3_finalize(probe);
+            }
+          }
+        }
+      }
+    }
+    report->entities.push_back(r);
+  }
+  sqlite3_close(src);
+  // Links into what was lost would otherwise point at whichever new row takes the id.
+  for (const EntityDesc* e : model_.Entities()) {
+    for (const Attribute& a : e->attrs) {
+      if (!began || a.type != AttrType::kToOne || !model_.Find(a.target)) continue;
+      Exec(db_, "UPDATE " + Quote(e->name) + " SET " + Quote(a.name) + " = NULL WHERE " + Quote(a.name) +
+                    " IS NOT NULL AND " + Quote(a.name) + " NOT IN (SELECT \"id\" FROM " + Quote(a.target) + ")",
+           nullptr);
+    }
+  }
+  if (began && !Exec(db_, "COMMIT", nullptr)) {
+    Exec(db_, "ROLLBACK", nullptr);
+    for (auto& [desc, t] : tables_) t->nextId = nextIds[desc];
+    for (SalvageReport::Entity& r : report->entities) {
+      r.copied = 0;
+      r.unreadable = true;
+    }
+  }
 }
 
 Context::Table& Context::TableOf(const EntityDesc& entity) { return *tables_.at(&entity); }

@@ -42,18 +42,36 @@ struct ChangeNotice {
   }
 };
 
+/// What a recovered open carried over from the file it set aside, entity by entity.
+struct SalvageReport {
+  struct Entity {
+    std::string name;
+    int64_t copied = 0;
+    int64_t lostAtMost = 0;  // ids in the ranges that could not be read; some may never have existed
+    bool unreadable = false;  // rows may have been lost that no id range can count
+  };
+  std::vector<Entity> entities;
+
+  int64_t Copied() const;
+  bool LostAny() const;
+  /// One line for the log: what was copied and what was lost.
+  std::string Summary() const;
+};
+
 class Context {
  public:
   enum class OpenResult {
     kOpened,     // the file was opened (or made) as it is
-    kRecovered,  // the file was unreadable: it was renamed to *setAside and a fresh one made
+    kRecovered,  // the file was unreadable: it was renamed to *setAside, a fresh one made and
+                 // every row that still reads copied into it
     kFailed,     // nothing could be opened; *error says why
   };
   /// Opens or makes the file (mode 0600), adds missing tables, columns and indexes. A file that
-  /// is not a readable store is kept under a new name beside it and a fresh one is made.
+  /// is not a readable store is kept, untouched, under a new name beside it; a fresh one takes
+  /// its place with the rows that still read (with their ids), and *salvage says what was lost.
   static std::unique_ptr<Context> Open(const std::string& path, const Model& model,
                                        OpenResult* result, std::string* setAside,
-                                       std::string* error);
+                                       std::string* error, SalvageReport* salvage = nullptr);
   ~Context();
 
   const Model& GetModel() const { return model_; }
@@ -95,6 +113,7 @@ class Context {
   static std::unique_ptr<Context> TryOpen(const std::string& path, const Model& model,
                                           std::string* error);
   bool PrepareSchema(std::string* error);
+  void Salvage(const std::string& from, SalvageReport* report);
   void Unlink(Object* object);  // clears inverses pointing at it
   void Drop(Object* object);    // out of the identity map, into gone_
   sqlite3_stmt* Cached(const std::string& sql, std::string* error);

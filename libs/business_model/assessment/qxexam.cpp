@@ -32,7 +32,7 @@ const char kCreateOptions[] =
     "CREATE TABLE IF NOT EXISTS examoption(_id INTEGER PRIMARY KEY AUTOINCREMENT,eid TEXT NOT NULL,"
     "qid TEXT NOT NULL,id INTEGER NOT NULL,description TEXT,rightanswer INTEGER,oldanswer TEXT,"
     "checked INTEGER,UNIQUE(eid,qid,id))";
-const char kExists[] = "SELECT COUNT(*) FROM examquestion WHERE eid=? and id=?";
+const char kExamSetExists[] = "SELECT COUNT(*) FROM examquestion WHERE eid=? and id=?";
 const char kReadQuestion[] =
     "SELECT iswrong, newanswer FROM examquestion WHERE eid=? and id=?";
 const char kReadOption[] =
@@ -133,7 +133,6 @@ bool QXExam::DoPutItem(TiXmlElement* e, sqlite3* db, TQuestion& item) {
   // Listed whatever its bytes, so the question can be answered; a commit that could not carry
   // its id back is refused rather than sent without it.
   if (!e || !e->Attribute("id")) return false;
-  if (getenv("QX_H7_BEFORE") && !IsValidUtf8(e->Attribute("id"), std::strlen(e->Attribute("id")))) return false;
   item = static_cast<const TiXmlElement*>(e);
   return true;
 }
@@ -141,7 +140,7 @@ bool QXExam::DoPutItem(TiXmlElement* e, sqlite3* db, TQuestion& item) {
 bool QXExam::ExamExist(TQuestion& node) { return Exists(Db(), node); }
 
 bool QXExam::Exists(sqlite3* db, const TQuestion& node) {
-  sqlite3_stmt* s = db ? Statement(db, kExists) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kExamSetExists) : nullptr;
   if (!s) return false;
   Bind(s, 1, m_setId);
   Bind(s, 2, node.m_item.id);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t kMaxStatusFile = 8u << 20;  // far above any set's answers
+constexpr size_t kMaxAnswerStatusFile = 8u << 20;  // far above any set's answers
 
 bool IsExclusive(int type) { return type == QUESTION_SINGLE || type == QUESTION_TRUEFALSE; }
 
@@ -270,7 +270,7 @@ std::string QXQuestionhandler::CommitPath() { return QXGlobal::TheOne()->GetUser
 
 bool QXQuestionhandler::LoadStatusFile(TiXmlDocument& doc) {
   std::string text;
-  if (!qx::ReadWholeFile(StatusPath(), &text, kMaxStatusFile)) return false;
+  if (!qx::ReadWholeFile(StatusPath(), &text, kMaxAnswerStatusFile)) return false;
   return qx::ParseXml(&doc, text.c_str());
 }
 

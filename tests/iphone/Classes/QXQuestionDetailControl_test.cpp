@@ -234,6 +234,54 @@ TEST_F(DetailScreenTest, SuccessPostsAndFetchesAgainFailureGivesTheAnswerBack) {
   EXPECT_EQ(View()->textanswer()->text(), "second");
 }
 
+// A failed upload finds new text in the composer: the text stays, and the picture the server
+// never got is never deleted: the composer takes it back, or, holding a picture of its own,
+// leaves it in its file.
+TEST_F(DetailScreenTest, AFailureFindingNewTextKeepsThePicture) {
+  struct Case {
+    const char* name;
+    bool ownPicture;  // picked after the failed answer was sent
+  };
+  const Case kCases[] = {
+      {"new text only: the picture comes back", false},
+      {"new text and a picture of its own: both files stay", true},
+  };
+  size_t sent = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    nav_->popToRootViewController(false);
+    Settle();
+    Open();
+    server_.SetReply("941", "<?xml version=\"1.0\"?><root no=\"941\" errno=\"-1\"/>");
+    server_.FailCommand("941", qx::test::Fault::Silence());
+    Type("sent, then failed");
+    Pick(800, 600);
+    const std::string failed = View()->imagepath();
+    View()->commitanswer();
+    ASSERT_TRUE(View()->imagepath().empty());
+    Type("written meanwhile");
+    if (c.ownPicture) {
+      // Handed straight to the composer: the album's round trip would wait for the held upload.
+      auto picker = qx::ui::ViewController::make<ImagePickerController>(qx::ui::ImagePickerSourceType::PhotoLibrary);
+      View()->imagePickerDidFinishPicking(*picker, qx::ui::Image::withColor(qx::ui::Color::rgb255(200, 40, 40), Size(640, 480)));
+    }
+    const std::string own = View()->imagepath();
+    ASSERT_TRUE(Wait([&] { return Count("941") > sent; }));
+    server_.ReleaseSilent();
+    WaitUploads(++sent);
+    sent = Count("941");
+    EXPECT_EQ(Notice(), "提交失败!");
+    EXPECT_EQ(View()->textanswer()->text(), "written meanwhile");
+    EXPECT_TRUE(Exists(failed)) << "the server never got it";
+    EXPECT_EQ(View()->imagepath(), c.ownPicture ? own : failed);
+    EXPECT_FALSE(View()->imageView1()->isHidden());
+    if (c.ownPicture) {
+      EXPECT_TRUE(Exists(own));
+      std::remove(failed.c_str());
+    }
+  }
+}
+
 TEST_F(DetailScreenTest, AFailureAfterTheScreenWentRemovesThePicture) {
   Open();
   Type("sent, then left");

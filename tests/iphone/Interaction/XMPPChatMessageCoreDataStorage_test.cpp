@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <set>
 
 #include "iphone/Interaction/QXCoreDataUtils.h"
@@ -200,6 +201,60 @@ TEST_F(ChatStorage, DamagedFileIsKeptAsideAndAFreshOneOpens) {
   EXPECT_EQ(garbage, qx::test::ReadFile(dir + aside));
   Store::sharedInstance()->resetStorePath();
   EXPECT_TRUE(QXCoreDataUtils::existManagedObject("QXMessageItem", "mID == %@", {"m1"}));
+}
+
+// A real store whose message pages are overwritten with fixed-seed noise: the fresh store
+// holds every message that still reads, and one log line says what was lost.
+TEST_F(ChatStorage, DamagedFileKeepsEveryMessageThatStillReads) {
+  std::string dir = SignIn("ida");
+  const int kMessages = 600;
+  for (int i = 0; i < kMessages; ++i) {
+    QXMessageItem* m = Ctx()->Insert<QXMessageItem>();
+    m->setMID("m" + std::to_string(i));
+    m->setContent("message " + std::to_string(i) + " " + std::string(80, 'x'));
+  }
+  ASSERT_TRUE(Ctx()->Save(nullptr));
+  Store::sharedInstance()->resetStorePath();
+
+  const std::string path = dir + Store::kFileName;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  std::vector<int> leaves;
+  int pageSize = 0;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'QXMessageItem' AND pagetype = 'leaf' ORDER BY pageno",
+                         -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) leaves.push_back(sqlite3_column_int(st, 0));
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    pageSize = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  ASSERT_GT(leaves.size(), 4u);
+  std::string bytes = qx::test::ReadFile(path);
+  std::mt19937 noise(55);
+  for (int k = 0; k < pageSize; ++k) bytes[static_cast<size_t>(leaves[3] - 1) * pageSize + k] = static_cast<char>(noise());
+  ASSERT_TRUE(qx::test::WriteFile(path, bytes));
+
+  LogCapture log;
+  ASSERT_NE(nullptr, Ctx());
+  std::vector<qx::store::Object*> kept;
+  qx::store::FetchRequest all;
+  all.entity = "QXMessageItem";
+  ASSERT_TRUE(Ctx()->Fetch(all, &kept, nullptr));
+  EXPECT_LT(kept.size(), static_cast<size_t>(kMessages));
+  EXPECT_GT(kept.size(), static_cast<size_t>(kMessages) * 7 / 8);
+  EXPECT_TRUE(QXCoreDataUtils::existManagedObject("QXMessageItem", "mID == %@", {"m0"}));
+  EXPECT_TRUE(QXCoreDataUtils::existManagedObject("QXMessageItem", "mID == %@", {"m" + std::to_string(kMessages - 1)}));
+  Store::sharedInstance()->resetStorePath();
+  ASSERT_NE(nullptr, Ctx());
+  const std::string text = log.Text();
+  const std::string lost = "lost: QXMessageItem (at most " + std::to_string(kMessages - kept.size()) + " rows)";
+  const size_t at = text.find(lost);
+  EXPECT_NE(std::string::npos, at) << text;
+  EXPECT_EQ(std::string::npos, text.find("chat store unreadable", text.find("chat store unreadable") + 1))
+      << "logged once: " << text;
 }
 
 }  // namespace

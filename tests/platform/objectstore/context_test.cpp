@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -352,6 +353,130 @@ TEST_F(ContextTest, UnreadableFileIsSetAsideAndAFreshOneOpens) {
     AddNote(ctx.get(), "fresh", 1);
     EXPECT_TRUE(ctx->Save(nullptr));
     EXPECT_EQ((std::vector<std::string>{"fresh"}), Titles(ctx.get(), "count == 1", {}));
+  }
+}
+
+// The store's pages that `object` (a table or an index) keeps its rows on, in file order.
+std::vector<int> LeafPages(const std::string& path, const std::string& object, int* pageSize) {
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  std::vector<int> out;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno", -1,
+                         &st, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, object.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) out.push_back(sqlite3_column_int(st, 0));
+  }
+  sqlite3_finalize(st);
+  st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    *pageSize = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// Pages of a real store overwritten with fixed-seed noise: a fresh store takes the rows that
+// still read, with their ids and values, the damaged file is kept as it was, and the report
+// counts what was lost.
+TEST_F(ContextTest, DamagedPagesLoseOnlyTheirRows) {
+  struct Case {
+    const char* name;
+    const char* object;         // whose leaf pages are overwritten
+    std::vector<size_t> leaves; // which of them, in file order
+    bool notesLost, tagsLost;
+  };
+  const Case kCases[] = {
+      {"a leaf of the notes", "Note", {4}, true, false},
+      {"two leaves of the notes far apart", "Note", {1, 9}, true, false},
+      {"a page of an index only", "Note_title_when", {1}, false, false},
+      {"the tags' only page", "Tag", {0}, false, true},
+  };
+  const int kNotes = 800;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    qx::test::TempDir dir;
+    const std::string path = dir / "s.sqlite";
+    std::map<int64_t, std::pair<std::string, int>> saved;
+    {
+      auto ctx = OpenAt(path);
+      std::vector<Row*> tags;
+      for (int i = 0; i < 3; ++i) {
+        tags.push_back(R(ctx->Insert("Tag")));
+        tags.back()->SetString(kName, "tag " + std::to_string(i));
+      }
+      for (int i = 0; i < kNotes; ++i) {
+        Row* n = AddNote(ctx.get(), "note " + std::to_string(i) + " " + std::string(60, 'a' + i % 26), i);
+        if (i < 3) n->SetToOne(kTag, tags[i]);
+        saved[n->Id()] = {n->GetString(kTitle), i};
+      }
+      ASSERT_TRUE(ctx->Save(nullptr));
+    }
+    int pageSize = 0;
+    const std::vector<int> pages = LeafPages(path, c.object, &pageSize);
+    ASSERT_GT(pages.size(), c.leaves.back()) << "dbstat lists the leaves";
+    std::string bytes = qx::test::ReadFile(path);
+    std::mt19937 noise(124);
+    for (size_t leaf : c.leaves)
+      for (int k = 0; k < pageSize; ++k)
+        bytes[static_cast<size_t>(pages[leaf] - 1) * pageSize + k] = static_cast<char>(noise());
+    ASSERT_TRUE(qx::test::WriteFile(path, bytes));
+
+    Context::OpenResult result;
+    std::string aside, error;
+    SalvageReport report;
+    auto ctx = Context::Open(path, TestModel(), &result, &aside, &error, &report);
+    ASSERT_TRUE(ctx) << error;
+    ASSERT_EQ(Context::OpenResult::kRecovered, result);
+    EXPECT_EQ(bytes, qx::test::ReadFile(aside)) << "the damaged file is kept as it was";
+
+    std::vector<Object*> notes;
+    ASSERT_TRUE(ctx->Fetch(FetchRequest{"Note", nullptr, {}, 0, 0, 0}, &notes, &error)) << error;
+    int64_t top = 0;
+    for (Object* o : notes) {
+      ASSERT_TRUE(saved.count(o->Id()));
+      EXPECT_EQ(saved[o->Id()].first, R(o)->GetString(kTitle));
+      EXPECT_EQ(saved[o->Id()].second, R(o)->GetInt(kCount));
+      top = std::max(top, o->Id());
+    }
+    ASSERT_EQ(2u, report.entities.size());
+    const SalvageReport::Entity& n = report.entities[0];
+    EXPECT_EQ("Note", n.name);
+    EXPECT_EQ(static_cast<int64_t>(notes.size()), n.copied);
+    EXPECT_EQ(kNotes - n.copied, n.lostAtMost) << "the ids are dense, so every missing one is counted";
+    EXPECT_FALSE(n.unreadable);
+    if (c.notesLost) {
+      EXPECT_GT(n.lostAtMost, 0);
+      EXPECT_LE(n.lostAtMost, 50 * static_cast<int64_t>(c.leaves.size())) << "only the rows of the damaged pages";
+    } else {
+      EXPECT_EQ(kNotes, n.copied);
+    }
+    const SalvageReport::Entity& t = report.entities[1];
+    EXPECT_EQ(c.tagsLost, t.unreadable);
+    EXPECT_EQ(c.tagsLost ? 0 : 3, t.copied);
+    EXPECT_EQ(c.notesLost || c.tagsLost, report.LostAny());
+    const std::string summary = report.Summary();
+    EXPECT_EQ(c.notesLost, summary.find("Note (at most " + std::to_string(n.lostAtMost) + " rows)") != std::string::npos)
+        << summary;
+    EXPECT_EQ(c.tagsLost, summary.find("Tag (an unknown number of rows)") != std::string::npos) << summary;
+    EXPECT_EQ(!c.notesLost && !c.tagsLost, summary == "copied " + std::to_string(kNotes + 3) + " rows; lost: nothing")
+        << summary;
+    // Links into lost rows are cleared, so a new row that takes a lost id inherits none.
+    Row* fresh = AddNote(ctx.get(), "after", -1);
+    EXPECT_GT(fresh->Id(), top);
+    Row* tag = R(ctx->Insert("Tag"));
+    ASSERT_TRUE(ctx->Save(&error)) << error;
+    Row* first = R(ctx->Find(NoteDesc(), saved.begin()->first));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(c.tagsLost ? nullptr : R(ctx->Find(TagDesc(), 1)), first->GetToOne(kTag));
+    EXPECT_NE(tag, first->GetToOne(kTag));
+    const size_t kept = notes.size();
+    ctx.reset();
+    ctx = Context::Open(path, TestModel(), &result, nullptr, &error);
+    ASSERT_TRUE(ctx) << error;
+    EXPECT_EQ(Context::OpenResult::kOpened, result);
+    ASSERT_TRUE(ctx->Fetch(FetchRequest{"Note", nullptr, {}, 0, 0, 0}, &notes, &error)) << error;
+    EXPECT_EQ(kept + 1, notes.size());
   }
 }
 

@@ -40,9 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (exam.GetDoneCount() > count) __builtin_trap();
   exam.SaveStatus();
 
-  // The body must read back as one "item" per question.
+  // The body must read back as one "item" per question, or be refused whole when an id
+  // cannot travel in it.
   TiXmlDocument posted;
   const std::string text = exam.CommitBody();
+  if (exam.UnsendableQuestion() >= 0) {
+    if (!text.empty()) __builtin_trap();
+    static_cast<QXHandler<TQuestion>&>(exam).Clear();
+    return 0;
+  }
   if (!qx::ParseXml(&posted, text.c_str())) __builtin_trap();
   int items = 0;
   for (TiXmlElement* e = posted.RootElement()->FirstChildElement("item"); e; e = e->NextSiblingElement("item"))
