@@ -81,12 +81,23 @@ def literal_names(arg):
     # A literal joined to something else ("a" + n, Format("%d", ...)) is a run-time name.
     if "+" in arg or "%" in arg or "Format" in arg:
         return []
-    # Only the bare literal or a choice between literals: cond ? "a" : "b".
-    names = LITERAL.findall(arg)
+    # Only the bare literal or a choice between literals: cond ? "a" : "b". A literal in the
+    # condition (status == "close" ? ...) is compared, not shown.
     rest = LITERAL.sub("", arg)
-    if names and ("?" in rest or rest.strip() == ""):
-        return [n for n in names if n]
-    return []
+    if "?" in rest:
+        gaps, pos = [], 0
+        for m in LITERAL.finditer(arg):
+            gaps.append((pos, m.start()))
+            pos = m.end()
+        gaps.append((pos, len(arg)))
+        for start, end in gaps:
+            q = arg.find("?", start, end)
+            if q != -1:
+                arg = arg[q + 1:]
+                break
+    elif rest.strip() != "":
+        return []
+    return [n for n in LITERAL.findall(arg) if n]
 
 
 def callers():

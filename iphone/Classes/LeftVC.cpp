@@ -8,6 +8,7 @@
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXFavoriteControl.h"
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXLevelPictures.h"
 #include "iphone/Classes/QXNavigationController.h"
@@ -142,7 +143,7 @@ void LeftVC::updateView() {
   const Color white = Color::whiteColor();
 
   headimageview = View::make<ImageView>(Rect(85, 30, 70, 70));
-  headimageview->setImage(Image::named("user_img_big"));
+  QXImageLoader::Shared().SetImage(headimageview, info->GetHeadimage(), Image::named("user_img_big"));
   headimageview->setFrame(Rect(120 - 52.5, 65 - 52.5, 105, 105));
   headimageview->setCornerRadius(45);
   headimageview->setClipsToBounds(true);
@@ -200,7 +201,7 @@ void LeftVC::refreshMyInfo(bool force) {
 void LeftVC::replaceData() {
   updating = false;
   QXMyInfo* info = QXMyInfo::GetInstance();
-  if (headimageview) headimageview->setImage(Image::named("user_img_big"));
+  QXImageLoader::Shared().SetImage(headimageview, info->GetHeadimage(), Image::named("user_img_big"));
   if (credit) credit->setText(std::to_string(info->GetCredit()));
   std::string position = info->GetPosition();
   if (position.empty()) position = Text("none");
@@ -335,7 +336,10 @@ void LeftVC::closeDrawerAndEnterViewController(const ViewControllerPtr& vc) {
     ViewController* center = d->centerViewController();
     NavigationController* nav = dynamic_cast<NavigationController*>(center);
     if (!nav && center) nav = center->navigationController();
-    if (nav) nav->pushViewController(vc, false);
+    if (!nav) return;
+    // Opaque as the tabs' bars are: the screen lays out below the bar, not under it.
+    nav->navigationBar()->setTranslucent(false);
+    nav->pushViewController(vc, false);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/application.h"
@@ -200,13 +201,13 @@ ViewPtr QXAlertView::customTextFieldWithPlaceholder(const std::string& placehold
 
 ViewPtr QXAlertView::customShareViewWithTitle(const std::string& title, const std::string& message,
                                               const std::string& imageUrl, bool isQa) {
-  (void)imageUrl;  // no image cache here yet: the placeholder stands in for the picture
   auto content = View::make<View>();
   content->setBackgroundColor(Color::clear());
   content->setUserInteractionEnabled(true);
 
   auto image = View::make<ImageView>(Rect(10, 0, 70, 70));
-  image->setImage(Image::named(isQa ? "qashare" : "rvq"));
+  if (isQa) image->setImage(Image::named("qashare"));  // whatever the address
+  else QXImageLoader::Shared().SetImage(image, imageUrl, Image::named("rvq"));
   content->addSubview(image);
 
   double x = image->frame().width() + 20;

@@ -308,8 +308,12 @@ void QXApplicationControl::closeDrawerAndEnterViewController(const ViewControlle
   drawer->closeDrawer(true, [weakDrawer, vc](bool finished) {
     auto d = std::static_pointer_cast<DrawerController>(weakDrawer.lock());
     if (!finished || !d || !d->centerViewController()) return;
-    if (NavigationController* nav = d->centerViewController()->navigationController())
+    if (NavigationController* nav = d->centerViewController()->navigationController()) {
+      // The stack that holds the drawer encloses the tabs' stacks: its bar is opaque as
+      // theirs are, so the screen lays out below it rather than under it.
+      nav->navigationBar()->setTranslucent(false);
       nav->pushViewController(vc, false);
+    }
   });
 }
 

@@ -22,7 +22,7 @@ const Color kBackground = Color::rgb255(245, 245, 245);
 const Color kCount = Color::rgb255(167, 167, 167);
 const char* const kCellId = "feedback";
 
-// The key's text as a format of one number ("%d") or, for notices, of nothing ("%@").
+// The key's text as a format of one number ("%d").
 std::string Format(const char* key, long n) {
   std::string f = qx::LocalizedString(key);
   size_t at = f.find("%d");
@@ -30,10 +30,11 @@ std::string Format(const char* key, long n) {
   return f;
 }
 
-std::string Notice(const char* key) {
+// The commit notices name what was sent ("%@"): the screen's title, as its opener named it.
+std::string Notice(const char* key, const std::string& subject) {
   std::string f = qx::LocalizedString(key);
   size_t at = f.find("%@");
-  if (at != std::string::npos) f.erase(at, 2);
+  if (at != std::string::npos) f.replace(at, 2, subject);
   return f;
 }
 
@@ -201,10 +202,10 @@ void QXFeedbackControl::btnCommit(Button* sender) {
 
 void QXFeedbackControl::OnResult(int result) {
   if (result == 0 || result == 4) {
-    tool::ShowAlert(Notice("commitsuccess"));
+    tool::ShowAlert(Notice("commitsuccess", title()));
     if (NavigationController* nav = navigationController()) nav->popViewController(true);
     return;
   }
-  tool::ShowAlert(Notice("commitfailed"));
+  tool::ShowAlert(Notice("commitfailed", title()));
   if (CommitButton) CommitButton->setEnabled(true);  // the text stays for another try
 }

@@ -25,6 +25,7 @@
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/QXTrainSignController.h"
 #include "iphone/Classes/tool.h"
+#include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/content/qxbrowser.h"
@@ -100,11 +101,6 @@ std::string Format(const std::string& format, const std::string& value) {
 
 void QXGetRecommendUpdateDataListener::OnUpdateDataFinish(void*, int result) {
   if (auto screen = screen_.lock()) ((*screen).*finish_)(result);
-}
-
-std::function<int()>& QXGetRecommendControl::UnreadCountSource() {
-  static std::function<int()> source = [] { return 0; };
-  return source;
 }
 
 std::string QXGetRecommendControl::BadgeText(int unread) {
@@ -308,7 +304,8 @@ void QXGetRecommendControl::updateDisRunTimer() {
 }
 
 void QXGetRecommendControl::updateBadgeCount() {
-  badgeStr_ = BadgeText(UnreadCountSource() ? UnreadCountSource()() : 0);
+  // The chat store's total: the intake raises it before it posts "interactcountchange".
+  badgeStr_ = BadgeText(QXCoreDataUtils::fetchUnreadAmount());
 }
 
 double QXGetRecommendControl::unreadBadgeWidth() const {

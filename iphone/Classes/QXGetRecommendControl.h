@@ -74,8 +74,6 @@ class QXGetRecommendControl : public QXViewController,
   void updateBadgeCount();
   void updateInteractBadge();
   const std::string& badgeStr() const { return badgeStr_; }
-  /// Where the unread count comes from (the chat store); tests and the chat side set it.
-  static std::function<int()>& UnreadCountSource();
   /// "0" below 1, the number below 100, else "99+".
   static std::string BadgeText(int unread);
 

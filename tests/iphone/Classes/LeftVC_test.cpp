@@ -1,5 +1,6 @@
 // Side menu: level stars, badges, exactly six rows whatever the category tree holds, log-out
-// through the drawer menu's routine, and a menu destroyed before its profile reply.
+// through the drawer menu's routine, the photo from the profile's address, and a menu destroyed
+// before its profile reply.
 #include "iphone/Classes/LeftVC.h"
 
 #include "iphone/Classes/QXNavigationController.h"
@@ -15,8 +16,10 @@ namespace {
 using namespace qx::ui;
 using shell_test::MainFrameTest;
 
-std::string Profile(int rank, int positionCount, int study, const char* position = "Developer") {
+std::string Profile(int rank, int positionCount, int study, const char* position = "Developer",
+                    const std::string& photo = "") {
   return "<root no='600' errno='0'><item title='Engineer' fullname='林 小明' department='R&amp;D'"
+         " headimage='" + photo + "'"
          " position='" + std::string(position) + "' rank='" + std::to_string(rank) +
          "' credit='45' studyrecord='" + std::to_string(study) + "' positioncoursecount='" +
          std::to_string(positionCount) + "'/></root>";
@@ -81,6 +84,30 @@ TEST_F(LeftVCTest, BadgesAndTheEmptyPosition) {
   m->refreshMyInfo(false);
   ASSERT_TRUE(WaitForProfile(m));
   EXPECT_EQ("", m->badgeText(0)) << "a count that falls to 0 loses its badge";
+}
+
+TEST_F(LeftVCTest, PhotoComesFromTheProfileBehindThePlaceholder) {
+  qx::test::TempDir files;
+  server_.SetFilesDir(files.path());
+  ASSERT_TRUE(Image::withColor(Color::rgb255(0, 0, 255), Size(90, 90))->writePng(files / "me.png"));
+  LeftVC* m = Show();
+  ASSERT_NE(nullptr, m);
+  ASSERT_NE(nullptr, m->headimageview);
+  EXPECT_EQ(Image::named("user_img_big"), m->headimageview->image()) << "no address yet";
+  server_.SetReply("600", Profile(7, 3, 4, "Developer", server_.FileUrl("me.png")));
+  m->isDataLoad = false;
+  m->refreshMyInfo(false);
+  ASSERT_TRUE(WaitForProfile(m));
+  ASSERT_TRUE(UITestDriver::waitUntil([m] {
+    return m->headimageview->image() && m->headimageview->image()->pixelWidth() == 90;
+  }, 10));
+  // A profile that names a picture the server does not have keeps the placeholder.
+  server_.SetReply("600", Profile(7, 3, 4, "Developer", server_.FileUrl("gone.png")));
+  m->isDataLoad = false;
+  m->refreshMyInfo(false);
+  ASSERT_TRUE(WaitForProfile(m));
+  UITestDriver::advance(1);
+  EXPECT_EQ(Image::named("user_img_big"), m->headimageview->image());
 }
 
 TEST_F(LeftVCTest, SixRowsWhateverTheCategoryTree) {

@@ -1,14 +1,18 @@
 // The alert view with input: the card's frames for one and two buttons, custom content, the
 // outside tap, the completion block's single call, the Done key, the emoji bar and board,
-// and the golden picture. Set QX_UPDATE_GOLDEN=1 to rewrite the goldens.
+// the share card's picture through the image loader, and the golden picture. Set
+// QX_UPDATE_GOLDEN=1 to rewrite the goldens.
 #include "iphone/Classes/QXAlertView.h"
 
 #include <cstdlib>
 
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/textfield.h"
+#include "platform/ui/imageview.h"
+#include "tests/iphone/Classes/liststest.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace {
@@ -244,6 +248,45 @@ TEST_F(AlertTest, MatchesItsGoldens) {
     qx::ui::test::ExpectMatchesGolden(*img, c.file);
     a->tappedCancel();
     UITestDriver::advance(0.5);
+  }
+}
+
+// The share card's picture, fetched from the loopback server by the app's image loader.
+class ShareCardTest : public liststest::ListsTest {
+ protected:
+  static ImageView* Picture(View& card) {
+    for (const ViewPtr& v : card.subviews())
+      if (auto* iv = dynamic_cast<ImageView*>(v.get()); iv && iv->frame() == Rect(10, 0, 70, 70)) return iv;
+    return nullptr;
+  }
+};
+
+TEST_F(ShareCardTest, PictureComesFromTheAddressBehindItsPlaceholder) {
+  struct Case { const char* name; bool isQa; bool served; const char* shown; };
+  const Case kCases[] = {
+      {"course picture", false, true, "served"},
+      {"picture that fails", false, false, "rvq"},
+      {"question keeps its own picture", true, true, "qashare"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "card" + std::to_string(++n) + ".png";
+    std::string url = Png(name, Color::rgb255(0, 200, 0), Size(64, 48));
+    if (!c.served) url += ".missing";
+    auto alert = View::make<QXAlertView>("分享", "", "取消", "确定", nullptr);
+    const size_t before = QXImageLoader::Shared().answeredCount();
+    ViewPtr card = alert->customShareViewWithTitle("课程", "说明", url, c.isQa);
+    ImageView* picture = Picture(*card);
+    ASSERT_NE(nullptr, picture);
+    ASSERT_NE(nullptr, picture->image());
+    if (!c.isQa) {
+      EXPECT_EQ(Image::named("rvq"), picture->image()) << "the placeholder while it loads";
+      ASSERT_TRUE(Wait([&] { return QXImageLoader::Shared().answeredCount() > before; }));
+      Settle();
+    }
+    if (std::string(c.shown) == "served") EXPECT_EQ(64, picture->image()->pixelWidth());
+    else EXPECT_EQ(Image::named(c.shown), picture->image());
   }
 }
 

@@ -1,6 +1,6 @@
 // The drawer menu: its rows from the "app" category (one list counted and read), offline
-// refusals, screens opened above the drawer, the survey badge, and log-out, also when the
-// tab bar has only two tabs.
+// refusals, screens opened above the drawer and laid out below its bar, the survey badge,
+// and log-out, also when the tab bar has only two tabs.
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXTableView.h"
 
@@ -118,6 +118,27 @@ TEST_F(DrawerMenuTest, OfflineRefusalsAndScreensAboveTheDrawer) {
   UITestDriver::advance(1);
   EXPECT_NE(nullptr, TopAs<QXFavoriteControl>()) << "opens offline, keys without case";
   EXPECT_EQ("收藏", Top()->title());
+}
+
+TEST_F(DrawerMenuTest, ScreensAboveTheDrawerStartBelowTheBar) {
+  const char* const kKeys[] = {"train", "favorites", "exam", "setting"};
+  ASSERT_TRUE(SignIn());
+  QXApplicationControl* menu = Menu();
+  ASSERT_NE(nullptr, menu);
+  for (const char* key : kKeys) {
+    SCOPED_TRACE(key);
+    menu->actOnKey(key, key);
+    UITestDriver::advance(1);
+    ViewController* top = Top();
+    ASSERT_NE(nullptr, top);
+    ASSERT_NE(Drawer(), top) << "the screen was pushed";
+    ASSERT_FALSE(Nav()->isNavigationBarHidden());
+    NavigationBar* bar = Nav()->navigationBar();
+    const double barBottom = bar->convertRectTo(bar->bounds(), nullptr).maxY();
+    EXPECT_EQ(barBottom, top->view()->convertRectTo(top->view()->bounds(), nullptr).y());
+    Nav()->popViewController(false);
+    UITestDriver::advance(1);
+  }
 }
 
 TEST_F(DrawerMenuTest, CompanionRowLosesItsBadgeAndOpensTheAppOrItsPage) {

@@ -7,12 +7,13 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
+#include "tests/iphone/Classes/liststest.h"
 
 namespace {
 
 using namespace qx::ui;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
+using liststest::L;
 
 std::string Count(const char* key, int n) {
   std::string f = L(key);
@@ -26,11 +27,14 @@ std::string Repeat(const char* piece, int n) {
   return s;
 }
 
-// A notice key's text; the table's texts take a subject this screen does not give.
+constexpr const char* kTitle = "意见反馈";
+
+// A commit notice names what was sent: the title the opener gave the screen.
 std::string Said(const char* key) {
   std::string f = L(key);
   size_t at = f.find("%@");
-  if (at != std::string::npos) f.erase(at, 2);
+  EXPECT_NE(std::string::npos, at) << key << " takes a subject";
+  if (at != std::string::npos) f.replace(at, 2, kTitle);
   return f;
 }
 
@@ -42,7 +46,7 @@ class FeedbackTest : public shell_test::MainFrameTest {
   }
   QXFeedbackControl* PushForm() {
     auto form = ViewController::make<QXFeedbackControl>();
-    form->setTitle("意见反馈");
+    form->setTitle(kTitle);
     Nav()->pushViewController(form, false);
     UITestDriver::advance(0.5);
     return form.get();

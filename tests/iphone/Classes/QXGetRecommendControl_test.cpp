@@ -1,6 +1,6 @@
 // The home tab against the loopback server: its layout from a reply (banner, panel, course
 // sections only), covers that open courses in any section, the banner's turn every 3 s of
-// virtual time and the unread badge's texts.
+// virtual time and the unread badge, counted from what the message intake stored.
 #include "iphone/Classes/QXGetRecommendControl.h"
 
 #include "iphone/Classes/QXCourseDetailControl.h"
@@ -8,13 +8,16 @@
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
+#include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "libs/business_model/qxsettings.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/scrollview.h"
+#include "platform/xmpp/stanza.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -62,20 +65,37 @@ TEST_F(HomeTabTest, LayoutFollowsTheCourseGroups) {
   EXPECT_EQ(page, home->banner()->currentPage());
   UITestDriver::advance(1.5);
   EXPECT_NE(page, home->banner()->currentPage());
-  // The unread badge follows the chat store in place, without a redraw.
+}
+
+TEST_F(HomeTabTest, UnreadBadgeCountsWhatTheIntakeStored) {
+  QXGetRecommendControl* home = ShowHome(Item("news", "n1", "N"));
+  ASSERT_NE(nullptr, home);
   auto* label = dynamic_cast<Label*>(home->scrollView()->viewWithTag(QXGetRecommendControl::kUnreadLabelTag));
   ASSERT_NE(nullptr, label);
   EXPECT_TRUE(label->isHidden());
-  int unread = 150;
-  QXGetRecommendControl::UnreadCountSource() = [&unread] { return unread; };
-  qx::NotificationCenter::Default().Post("interactcountchange");
+  // Two chats from a colleague reach the app's one intake as the stream hands them in.
+  for (const char* id : {"u1", "u2"}) {
+    std::vector<qx::xmpp::Message> parsed;
+    ASSERT_TRUE(qx::xmpp::ParseStanzas(std::string("<message from='bob@localhost/phone' type='chat' id='") + id +
+                                           "'><body>hi " + id + "</body></message>",
+                                       &parsed, nullptr));
+    ASSERT_EQ(1u, parsed.size());
+    parsed[0].to = QXSettings::GetInstance()->GetXMPPJid();
+    home->interactController->xmppStreamDidReceiveMessage(parsed[0]);
+  }
+  UITestDriver::advance(0.1);
   EXPECT_FALSE(label->isHidden());
+  EXPECT_EQ("2", label->text());
+  // The badge follows the store in place, without a redraw: past 99, then read.
+  QXDialogueItem* talk = XMPPChatMessageCoreDataStorage::sharedInstance()->dialogueItemExistForJid("bob@localhost");
+  ASSERT_NE(nullptr, talk);
+  talk->setUnread(150);
+  qx::NotificationCenter::Default().Post("interactcountchange");
   EXPECT_EQ("99+", label->text());
   EXPECT_LE(20, label->frame().size.width);
-  unread = 0;
+  talk->setUnread(0);
   qx::NotificationCenter::Default().Post("interactcountchange");
   EXPECT_TRUE(label->isHidden());
-  QXGetRecommendControl::UnreadCountSource() = [] { return 0; };
 }
 
 TEST_F(HomeTabTest, CoversAndBannerShowTheServersPictures) {
