@@ -128,7 +128,7 @@ bool QXXmppHandler::connect() {
   s.jid = settings->GetXMPPJid();
   s.password = settings->GetXMPPPwd();
   if (s.jid.empty() || s.password.empty()) return false;
-  s.caFile = caFile_;
+  s.caFile = *settings->GetXMPPCaFile() ? settings->GetXMPPCaFile() : caFile_;
   s.connectTimeout = connectTimeout_;
   s.reconnectDelay = reconnectDelay_;
   s.reconnectInterval = reconnectInterval_;

@@ -100,7 +100,8 @@ class QXXmppHandler : private qx::xmpp::Listener {
   int connectCount() const { return client_.attempts(); }
 
   // ---- Settings beside QXSettings (the app sets them once; tests shorten the times).
-  /// A PEM file of CAs trusted beside the system's; by default $QX_XMPP_CA_FILE.
+  /// A PEM file of CAs trusted beside the system's when the settings name none
+  /// (QXSettings::GetXMPPCaFile); by default $QX_XMPP_CA_FILE (the demo's).
   void setCAFile(const std::string& path) { caFile_ = path; }
   void setTimes(double connectTimeout, double reconnectDelay, double reconnectInterval);
   /// Domains whose presence carries priority 24 (none by default).
