@@ -34,9 +34,9 @@ enum : long {
 };
 const unsigned long kInListOrTable = 0x740;
 
-bool Empty(const EK_XMLCHAR* s) { return !s || !*s; }
+bool Blank(const EK_XMLCHAR* s) { return !s || !*s; }
 
-bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
+bool EqualIgnoringCase(const wchar_t* a, const wchar_t* b) {
   auto fold = [](wchar_t c) { return (c >= L'A' && c <= L'Z') ? c + 32 : c; };
   for (;; ++a, ++b) {
     if (fold(*a) != fold(*b)) return false;
@@ -184,7 +184,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
   if (m_skipFrom != 0) return 0;
   currentTag = 0;
   currentAction = nullptr;
-  if (Empty(name) || !book || !CEKBaseBook::m_psPageParserKey) return 0;
+  if (Blank(name) || !book || !CEKBaseBook::m_psPageParserKey) return 0;
   const EK_XHTMLTAG_TYPE tag = CEKBaseBook::m_psPageParserKey->FindTag(name);
   if (tag == EK_TAG_UNKNOWN || tag == EK_TAG_ANY) return 0;
   currentTag = tag;
@@ -224,7 +224,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
       } else if (tag == kTagMeta) {
         if (IsTranscoded()) return 0;
         const EK_XMLCHAR* content = AttrValue(attrs, L"content");
-        if (Empty(content)) return 0;
+        if (Blank(content)) return 0;
         const EK_XMLCHAR* cs = content;
         for (const EK_XMLCHAR* p = content; *p; ++p) {
           if (*p == L' ' || *p == L';' || *p == L'=') cs = p + 1;
@@ -267,7 +267,7 @@ long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
   }
   if (!book || !CEKBaseBook::m_psPageParserKey) return 0;
   const EK_XHTMLTAG_TYPE tag =
-      Empty(name) ? EK_TAG_UNKNOWN : CEKBaseBook::m_psPageParserKey->FindTag(name);
+      Blank(name) ? EK_TAG_UNKNOWN : CEKBaseBook::m_psPageParserKey->FindTag(name);
   const bool known = tag != EK_TAG_UNKNOWN && tag != EK_TAG_ANY;
   switch (parseState) {
     case 3:
@@ -361,7 +361,7 @@ void CE2XBookPageParser::ParseTagCSSInfo(const EK_XMLCHAR** attrs, EK_XHTMLTAG_T
     if (!values[which]) values[which] = a[1];
     if (which == kAttrClass) hasClass = true;
   }
-  if (!Empty(values[kAttrId])) {
+  if (!Blank(values[kAttrId])) {
     __EKCLASSANDID entry;
     entry.group = 0;
     entry.selector = CUnicodeString((std::wstring(L"#") + values[kAttrId]).c_str());
@@ -370,24 +370,24 @@ void CE2XBookPageParser::ParseTagCSSInfo(const EK_XMLCHAR** attrs, EK_XHTMLTAG_T
     // before the element has been cut.
     m_pendingAnchors.emplace_back(values[kAttrId]);
   }
-  if (!hasClass && Empty(values[kAttrStyle]) && Empty(values[kAttrAlign]) &&
-      Empty(values[kAttrValign]) && Empty(values[kAttrWidth]) && Empty(values[kAttrHeight]) &&
-      Empty(values[kAttrBorder])) {
+  if (!hasClass && Blank(values[kAttrStyle]) && Blank(values[kAttrAlign]) &&
+      Blank(values[kAttrValign]) && Blank(values[kAttrWidth]) && Blank(values[kAttrHeight]) &&
+      Blank(values[kAttrBorder])) {
     return;
   }
   std::wstring decl;
-  if (!Empty(values[kAttrAlign])) decl += std::wstring(L"text-align:") + values[kAttrAlign] + L";";
-  if (!Empty(values[kAttrValign])) {
+  if (!Blank(values[kAttrAlign])) decl += std::wstring(L"text-align:") + values[kAttrAlign] + L";";
+  if (!Blank(values[kAttrValign])) {
     decl += std::wstring(L"vertical-align:") + values[kAttrValign] + L";";
   }
-  if (!Empty(values[kAttrWidth])) decl += L"width:" + LengthDeclaration(values[kAttrWidth]) + L";";
-  if (!Empty(values[kAttrHeight])) {
+  if (!Blank(values[kAttrWidth])) decl += L"width:" + LengthDeclaration(values[kAttrWidth]) + L";";
+  if (!Blank(values[kAttrHeight])) {
     decl += L"height:" + LengthDeclaration(values[kAttrHeight]) + L";";
   }
-  if (!Empty(values[kAttrBorder])) decl += std::wstring(L"border:") + values[kAttrBorder] + L";";
+  if (!Blank(values[kAttrBorder])) decl += std::wstring(L"border:") + values[kAttrBorder] + L";";
   const bool released = page->parseStatus == -2;
   std::vector<std::wstring> groups;
-  if (!Empty(values[kAttrStyle])) {
+  if (!Blank(values[kAttrStyle])) {
     const std::wstring name = Generated(page->pageId, inlineStyleCount++);
     if (!released) RegisterCSS(L"." + name + L"{" + values[kAttrStyle] + L"}");
     groups.push_back(name);
@@ -596,10 +596,10 @@ void CE2XBookPageParser::ParseLinkedCSS(const EK_XMLCHAR** attrs) {
     if (which == kLinkHref) {
       href = a[1];
     } else if (which == kLinkType) {
-      if (!EqualNoCase(a[1], L"text/css")) return;
+      if (!EqualIgnoringCase(a[1], L"text/css")) return;
       type = true;
     } else if (which == kLinkRel) {
-      if (!EqualNoCase(a[1], L"stylesheet")) return;
+      if (!EqualIgnoringCase(a[1], L"stylesheet")) return;
       rel = true;
     }
   }
@@ -625,10 +625,10 @@ void CE2XBookPageParser::ParseLinkedCSS(const EK_XMLCHAR** attrs) {
 __EKHTMLFRAMESETINFO* CE2XBookPageParser::ParseFrameSetAttrs(const EK_XMLCHAR** attrs) {
   const EK_XMLCHAR* cols = AttrValue(attrs, L"cols");
   const EK_XMLCHAR* rows = AttrValue(attrs, L"rows");
-  if (Empty(cols) && Empty(rows)) return nullptr;
+  if (Blank(cols) && Blank(rows)) return nullptr;
   auto* info = new __EKHTMLFRAMESETINFO;
   auto split = [](const EK_XMLCHAR* v, std::vector<__EKCSSDVALUE>& out) {
-    if (Empty(v)) return;
+    if (Blank(v)) return;
     std::vector<EKCSSREF> items;
     CE2XPageParserKey::GetGroupStrVec(items, EKCSSREF(v, v + wcslen(v)), L',', false);
     for (const EKCSSREF& item : items) {
@@ -654,10 +654,10 @@ __EKHTMLFRAMEINFO* CE2XBookPageParser::ParseFrameItemAttrs(const EK_XMLCHAR** at
       case kFrameMarginH: info->marginHeight = Str2Int(v); break;
       case kFrameMarginW: info->marginWidth = Str2Int(v); break;
       case kFrameName: info->name = CUnicodeString(v); break;
-      case kFrameNoResize: info->noResize = EqualNoCase(v, L"noresize"); break;
+      case kFrameNoResize: info->noResize = EqualIgnoringCase(v, L"noresize"); break;
       case kFrameScrolling:
-        info->scrolling = EqualNoCase(v, L"auto") ? 1 : EqualNoCase(v, L"no") ? 2
-                        : EqualNoCase(v, L"yes") ? 3 : 0;
+        info->scrolling = EqualIgnoringCase(v, L"auto") ? 1 : EqualIgnoringCase(v, L"no") ? 2
+                        : EqualIgnoringCase(v, L"yes") ? 3 : 0;
         break;
       case kFrameSrc: {
         CUnicodeString src(v);

@@ -2,6 +2,7 @@
 // The style registry is in CEKBaseBookStyles.cpp.
 #include "engine/epub/CEKBaseBook.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/epub/CE2XBookPageParser.h"
 #include "engine/epub/CE2XPageParserKey.h"
@@ -68,9 +69,6 @@ const char* const CEKBaseBook::EK_DEFAULT_CSSDEF =
     "small\t{ font-size: smaller; }\n";
 
 namespace {
-
-// A callee's generic failure becomes the caller's site code; other codes pass.
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 __EKCSSDVALUE Len(int unit, double value) {
   __EKCSSDVALUE v;
@@ -243,13 +241,13 @@ long CEKBaseBook::ReadPackageFiles(COCFContainer* c, long* ncxResult) {
 
 long CEKBaseBook::ReadPackage(COCFContainer* c) {
   long rc = c->Load(m_strPath.GetBuffer());
-  if (rc != 0) return Site(rc, EKR_BOOK_LOAD);
+  if (rc != 0) return DKSiteCode(rc, EKR_BOOK_LOAD);
   rootFiles.clear();
   rc = CEKRootParser().Parse(c, EK_EPUBROOT_LOC, &rootFiles);
-  if (rc != EKR_OK) return Site(rc, EKR_BOOK_ROOT);
+  if (rc != EKR_OK) return DKSiteCode(rc, EKR_BOOK_ROOT);
   if (rootFiles.empty() || rootFiles.front().IsEmpty()) return EKR_BOOK_NOROOTFILE;
   rc = CEKOPFParser().Parse(c, rootFiles.front(), this);
-  if (rc != EKR_OK) return Site(rc, EKR_BOOK_OPF);
+  if (rc != EKR_OK) return DKSiteCode(rc, EKR_BOOK_OPF);
   InitBookInfoContnet();
   // A missing or broken NCX leaves the book without (some) navigation points, nothing more.
   if (navFile) CEKNCXParser().Parse(c, navFile->href, this);
@@ -288,14 +286,14 @@ long CEKBaseBook::ParseChapter(long chapter) {
   __EKHTMLPAGE* page = chapters[static_cast<size_t>(chapter - 1)];
   const long status = page->parseStatus;
   if (status == 0) return EKR_OK;
-  if (status == -1 || status == -2) return Site(ParsePageData(page), EKR_BOOK_CHAPTERPARSE);
-  return Site(status, EKR_BOOK_CHAPTERFAILED);
+  if (status == -1 || status == -2) return DKSiteCode(ParsePageData(page), EKR_BOOK_CHAPTERPARSE);
+  return DKSiteCode(status, EKR_BOOK_CHAPTERFAILED);
 }
 
 long CEKBaseBook::ParsePageData(__EKHTMLPAGE* page) {
   if (!page || !page->manifest) return EKR_BOOK_NOMANIFEST;
   if (!m_pPageParser) return EKR_BOOK_NOPARSER;
-  long rc = Site(m_pPageParser->Parse(container, page->manifest->href, this, page),
+  long rc = DKSiteCode(m_pPageParser->Parse(container, page->manifest->href, this, page),
                  EKR_BOOK_PAGEPARSE);
   page->parseStatus = rc;
   if (rc == EKR_OK) {
@@ -309,7 +307,7 @@ long CEKBaseBook::ParsePageData(__EKHTMLPAGE* page) {
         pending->parseStatus = EKR_BOOK_NOMANIFEST;
         continue;
       }
-      pending->parseStatus = Site(
+      pending->parseStatus = DKSiteCode(
           m_pPageParser->Parse(container, pending->manifest->href, this, pending),
           EKR_BOOK_PAGEPARSE);
     }
@@ -332,7 +330,7 @@ long CEKBaseBook::ExtractFile(const wchar_t* path, const wchar_t*& file) {
   if (!container || !path || !*path) return EKR_BOOK_EXTRACTARG;
   const wchar_t* out = nullptr;
   const long rc = container->ExtractFile(path, out);
-  if (rc != 0) return Site(rc, EKR_BOOK_EXTRACT);
+  if (rc != 0) return DKSiteCode(rc, EKR_BOOK_EXTRACT);
   file = out;
   return EKR_OK;
 }
@@ -393,7 +391,7 @@ long CEKBaseBook::GetPageFileSize(long chapter, long& size) {
   if (!container) return EKR_BOOK_NOCONTAINER;
   OCF_PACKAGEFILEINFO entry;
   const long rc = container->GetFileInfo(page->manifest->href.GetBuffer(), entry);
-  if (rc != 0) return Site(rc, EKR_BOOK_SIZEINFO);
+  if (rc != 0) return DKSiteCode(rc, EKR_BOOK_SIZEINFO);
   size = static_cast<long>(entry.uncompressedSize);
   return EKR_OK;
 }

@@ -51,14 +51,14 @@ int EKCompareXMLStringExact(const EK_XMLCHAR* a, const EK_XMLCHAR* b) {
   }
 }
 
-static inline EK_XMLCHAR FoldAscii(EK_XMLCHAR c) {
+static inline EK_XMLCHAR FoldAsciiXmlChar(EK_XMLCHAR c) {
   return (c >= L'A' && c <= L'Z') ? static_cast<EK_XMLCHAR>(c + 32) : c;
 }
 
 bool EKCompareXMLString(const EK_XMLCHAR* a, const EK_XMLCHAR* b) {
   if (!a || !b) return !a && b;
   for (;; ++a, ++b) {
-    EK_XMLCHAR x = FoldAscii(*a), y = FoldAscii(*b);
+    EK_XMLCHAR x = FoldAsciiXmlChar(*a), y = FoldAsciiXmlChar(*b);
     if (x != y) return x < y;
     if (!x) return false;
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Narrow(const wchar_t* text) {
+std::string NarrowText(const wchar_t* text) {
   std::unique_ptr<char[]> s(dk::WCharToChar(text, DK_MULTIBYTE_SYSTEM));
   return s ? std::string(s.get()) : std::string();
 }
@@ -30,8 +30,8 @@ long CTTFBuffer::Create(const wchar_t* path) {
   std::wstring folder = slash == std::wstring::npos ? L"." : slash == 0 ? L"/" : target.substr(0, slash);
   wchar_t name[4096];
   if (DKGetTempFileName(4096, name, folder.c_str(), L".~TTF") <= 0) return 1;
-  m_temp = Narrow(name);
-  m_target = Narrow(path);
+  m_temp = NarrowText(name);
+  m_target = NarrowText(path);
   m_file = DKOpenFile(name, DK_OPENMODE_RECREATE, true);
   if (!m_file || m_temp.empty() || m_target.empty()) {
     Discard();

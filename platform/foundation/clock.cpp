@@ -8,7 +8,7 @@
 
 namespace qx {
 namespace {
-std::mutex g_mu;
+std::mutex g_clockMu;
 bool g_virtual = false;
 double g_virtualNow = 0;   // monotonic reading while virtual
 double g_advanced = 0;     // total virtual advance, added to the frozen wall reading
@@ -23,19 +23,19 @@ double Clock::RealNow() {
 }
 
 double Clock::Now() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_clockMu);
   return g_virtual ? g_virtualNow : RealNow();
 }
 
 int64_t Clock::WallSeconds() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_clockMu);
   // Frozen too: a real second ticking between two stamps would break rules written on exact gaps.
   if (g_virtual) return g_wallBase + static_cast<int64_t>(g_advanced);
   return static_cast<int64_t>(std::time(nullptr));
 }
 
 void Clock::SetVirtual(bool on) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_clockMu);
   if (on && !g_virtual) {
     g_virtualNow = RealNow();
     g_advanced = 0;
@@ -45,12 +45,12 @@ void Clock::SetVirtual(bool on) {
 }
 
 bool Clock::IsVirtual() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_clockMu);
   return g_virtual;
 }
 
 void Clock::Advance(double seconds) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_clockMu);
   if (!g_virtual || seconds <= 0) return;
   g_virtualNow += seconds;
   g_advanced += seconds;

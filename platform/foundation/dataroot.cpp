@@ -10,7 +10,7 @@
 
 namespace qx {
 namespace {
-std::mutex g_mu;
+std::mutex g_rootMu;
 std::string g_root;
 std::string g_bundle;
 
@@ -43,7 +43,7 @@ bool MakeDirs(const std::string& path) {
   return IsDir(path);
 }
 
-// Caller holds g_mu.
+// Caller holds g_rootMu.
 const std::string& RootLocked() {
   if (g_root.empty()) {
     const char* env = std::getenv("QX_DATA_ROOT");
@@ -58,24 +58,24 @@ const std::string& RootLocked() {
 }
 
 std::string DataRoot() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_rootMu);
   MakeDirs(RootLocked());
   return g_root;
 }
 
 std::string DataRootPath() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_rootMu);
   return RootLocked();
 }
 
 void SetDataRoot(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_rootMu);
   g_root = StripSlash(path);
   MakeDirs(g_root);
 }
 
 std::string BundleDir() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_rootMu);
   if (!g_bundle.empty()) return g_bundle;
   if (const char* env = std::getenv("QX_BUNDLE_DIR"); env && *env) return g_bundle = StripSlash(env);
   char exe[PATH_MAX];
@@ -96,7 +96,7 @@ std::string BundleDir() {
 }
 
 void SetBundleDir(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_rootMu);
   g_bundle = StripSlash(path);
 }
 

@@ -12,7 +12,7 @@
 namespace qx {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_proxyMu;
 std::optional<ProxyConfig> g_setting;
 std::optional<ProxyConfig> g_environment;
 
@@ -133,7 +133,7 @@ bool Bypass(const std::string& host, const std::string& noProxy) {
 }  // namespace
 
 ProxyConfig NetworkProxy::Current() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_proxyMu);
   if (g_setting) return *g_setting;
   if (!g_environment) {
     g_environment = ProxyConfig{Env("http_proxy", "HTTP_PROXY"), Env("https_proxy", "HTTPS_PROXY"),
@@ -160,12 +160,12 @@ std::string NetworkProxy::ForUrl(const std::string& url) {
 }
 
 void NetworkProxy::SetProxy(const ProxyConfig& config) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_proxyMu);
   g_setting = config;
 }
 
 void NetworkProxy::UseEnvironment() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_proxyMu);
   g_setting.reset();
   g_environment.reset();
 }

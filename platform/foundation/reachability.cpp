@@ -10,7 +10,7 @@
 namespace qx {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_reachMu;
 bool g_loaded = false;
 NetworkStatus g_status = NetworkStatus::kWiFi;
 std::set<std::string> g_unreachable;
@@ -23,7 +23,7 @@ NetworkStatus DefaultStatus() {
   return NetworkStatus::kWiFi;
 }
 
-// Caller holds g_mu.
+// Caller holds g_reachMu.
 void LoadLocked() {
   if (g_loaded) return;
   g_loaded = true;
@@ -33,13 +33,13 @@ void LoadLocked() {
 }  // namespace
 
 NetworkStatus Reachability::Status() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_reachMu);
   LoadLocked();
   return g_status;
 }
 
 NetworkStatus Reachability::StatusForHost(const std::string& host) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_reachMu);
   LoadLocked();
   if (g_status == NetworkStatus::kNone || g_unreachable.count(AsciiLower(host))) {
     return NetworkStatus::kNone;
@@ -50,7 +50,7 @@ NetworkStatus Reachability::StatusForHost(const std::string& host) {
 void Reachability::SetStatusForTesting(NetworkStatus status) {
   bool changed;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(g_reachMu);
     LoadLocked();
     changed = g_status != status;
     g_status = status;
@@ -64,7 +64,7 @@ void Reachability::SetStatusForTesting(NetworkStatus status) {
 }
 
 void Reachability::SetHostReachableForTesting(const std::string& host, bool reachable) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_reachMu);
   if (reachable) {
     g_unreachable.erase(AsciiLower(host));
   } else {
@@ -73,7 +73,7 @@ void Reachability::SetHostReachableForTesting(const std::string& host, bool reac
 }
 
 void Reachability::ResetForTesting() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  std::lock_guard<std::mutex> lock(g_reachMu);
   g_loaded = false;
   g_unreachable.clear();
   LoadLocked();

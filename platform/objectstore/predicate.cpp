@@ -154,7 +154,7 @@ class Parser {
   int depth_ = 0;
 };
 
-std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+std::string QuotedName(const std::string& name) { return "\"" + name + "\""; }
 
 bool CompileNode(const Predicate::Node& n, const Model& model, const EntityDesc& entity,
                  std::string* sql, std::vector<Arg>* binds, std::string* error) {
@@ -169,13 +169,14 @@ bool CompileNode(const Predicate::Node& n, const Model& model, const EntityDesc&
   int a = entity.AttrIndex(n.path[0]);
   if (a < 0) { *error = "unknown attribute \"" + n.path[0] + "\" of " + entity.name; return false; }
   const Attribute* attr = &entity.attrs[a];
-  std::string column = "t." + Quote(attr->name);
+  std::string column = "t." + QuotedName(attr->name);
   if (n.path.size() == 2) {
     const EntityDesc* target = attr->type == AttrType::kToOne ? model.Find(attr->target) : nullptr;
     if (!target) { *error = "\"" + n.path[0] + "\" is not a relationship"; return false; }
     int b = target->AttrIndex(n.path[1]);
     if (b < 0) { *error = "unknown attribute \"" + n.path[1] + "\" of " + target->name; return false; }
-    column = "(SELECT r." + Quote(n.path[1]) + " FROM " + Quote(target->name) + " r WHERE r.id = " + column + ")";
+    column = "(SELECT r." + QuotedName(n.path[1]) + " FROM " + QuotedName(target->name) +
+             " r WHERE r.id = " + column + ")";
     attr = &target->attrs[b];
   }
   if (attr->type == AttrType::kToOne) { *error = "a relationship cannot be compared"; return false; }

@@ -58,7 +58,7 @@ struct Faces {
   }
 };
 
-Faces& F() {
+Faces& LoadedFaces() {
   static Faces* f = new Faces();  // lives for the process: cairo may hold the faces
   return *f;
 }
@@ -66,7 +66,7 @@ Faces& F() {
 }  // namespace
 
 GlyphRef LookupGlyph(uint32_t cp, bool bold, double size) {
-  Faces& f = F();
+  Faces& f = LoadedFaces();
   GlyphRef r;
   uint64_t key = (static_cast<uint64_t>(cp) << 1) | (bold ? 1 : 0);
   auto it = f.glyphOf.find(key);
@@ -103,12 +103,12 @@ GlyphRef LookupGlyph(uint32_t cp, bool bold, double size) {
 
 cairo_font_face_t* CairoFace(int face) {
   if (face < 0 || face >= kFaceCount) return nullptr;
-  return F().cairo[face];
+  return LoadedFaces().cairo[face];
 }
 
 }  // namespace detail
 
-using detail::F;
+using detail::LoadedFaces;
 
 namespace {
 
@@ -229,7 +229,7 @@ Font Font::named(const std::string& name, double size) {
 namespace {
 // Vertical metrics come from the Latin face so line height does not jump with content.
 FT_Face MetricsFace(bool bold) {
-  auto& f = F();
+  auto& f = LoadedFaces();
   FT_Face face = f.face[bold ? detail::kFaceBold : detail::kFaceRegular];
   return face ? face : f.face[detail::kFaceCjk];
 }

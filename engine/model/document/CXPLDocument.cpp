@@ -9,6 +9,7 @@
 // document lock is a reader/writer lock, and readers must not change the cache together.
 #include "engine/model/document/CXPLDocument.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLOwnedList.h"
@@ -29,8 +30,6 @@
 #include <new>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 /// An id or location that comes from a package and must stay a plain name inside it.
 bool IsPlainID(const CUnicodeString& id) {
@@ -134,14 +133,14 @@ long CXPLDocument::ParseDoc() {
   } else if (!context->SourceContainer()) {
     rc = XPLR_DOC_NOCONTAINER;
   } else if ((rc = context->InitXMLParser()) != 0) {
-    rc = Site(rc, XPLR_DOC_XMLPARSER);
+    rc = DKSiteCode(rc, XPLR_DOC_XMLPARSER);
   } else if (!context->ParserTrees()) {
     rc = XPLR_DOC_NOXMLPARSER;
   } else {
     // Without a font layer in this process the document still reads; text measuring is
     // what needs the engine, and it asks for it again.
     long font = context->InitFontEngine();
-    if (font != 0 && font != 3) rc = Site(font, XPLR_DOC_FONTENGINE);
+    if (font != 0 && font != 3) rc = DKSiteCode(font, XPLR_DOC_FONTENGINE);
   }
   if (rc == 0) {
     GetMaxPath(m_strDocLoc, m_strBaseLoc);
@@ -152,7 +151,7 @@ long CXPLDocument::ParseDoc() {
     // A part without common data fails the root's checks; say which check.
     if (!m_pCommonData && (rc == 0 || handler.Failure() == XPLR_SAX_ROOTFAILED))
       rc = XPLR_DOC_NOCOMMONDATA;
-    else if (rc != 0) rc = Site(rc, XPLR_DOC_PARSE);
+    else if (rc != 0) rc = DKSiteCode(rc, XPLR_DOC_PARSE);
   }
   if (rc == 0) {
     m_bParsed = true;
@@ -288,7 +287,7 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
   if (rc != 0) {
     delete page;
     m_pages[n].page = nullptr;
-    return Site(rc, XPLR_DOC_PAGE_PARSE);
+    return DKSiteCode(rc, XPLR_DOC_PAGE_PARSE);
   }
   m_pages[n].page = page;
   m_pages[n].changed = false;
@@ -560,7 +559,7 @@ long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& 
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   if (index >= GetExtensionPartCount()) return XPLR_DOC_EXT_INDEX;
   long rc = FillExtensionPart((*m_pExtension->m_pParts)[index], part);
-  return Site(rc, XPLR_DOC_EXT_INDEXDATA);
+  return DKSiteCode(rc, XPLR_DOC_EXT_INDEXDATA);
 }
 
 long CXPLDocument::GetExtensionPartByID(__DK_EXTENSION_PART& part) {
@@ -569,7 +568,7 @@ long CXPLDocument::GetExtensionPartByID(__DK_EXTENSION_PART& part) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   CXPLExtensionPart* found = GetExtensionPartByID(id);
   if (!found) return XPLR_DOC_EXT_ID;
-  return Site(FillExtensionPart(found, part), XPLR_DOC_EXT_IDDATA);
+  return DKSiteCode(FillExtensionPart(found, part), XPLR_DOC_EXT_IDDATA);
 }
 
 long CXPLDocument::FreeExtensionPart(__DK_EXTENSION_PART& part) {

@@ -4,6 +4,7 @@
 // counts as empty.
 #include "engine/model/document/CXPLDocument.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocInfo.h"
@@ -40,8 +41,6 @@ enum : long {
   XPLR_VERIFY_DIGEST = 20420426,
   XPLR_VERIFY_CHECK = 20420429,
 };
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 void ResourceLocs(const CXPLResourceCollection* resources, std::vector<CUnicodeString>& locs) {
   if (!resources) return;
@@ -92,7 +91,7 @@ long CXPLDocument::CalculateDocDigest(CXSLDigester* digester, unsigned char* dig
   if (!context || !context->SourceContainer()) return XPLR_DIGEST_NOCONTEXT;
   std::vector<CUnicodeString> locs;
   long rc = GetReferendedLocs(locs);
-  if (rc != 0) return Site(rc, XPLR_DIGEST_WALK);
+  if (rc != 0) return DKSiteCode(rc, XPLR_DIGEST_WALK);
   if (locs.empty()) return XPLR_DIGEST_NOLOCS;
   auto text = [](const CUnicodeString& s) { return s.GetBuffer() ? s.GetBuffer() : L""; };
   std::sort(locs.begin(), locs.end(), [&](const CUnicodeString& a, const CUnicodeString& b) {
@@ -122,7 +121,7 @@ long CXPLDocument::CalculateDocDigest(CXSLDigester* digester, unsigned char* dig
     // A part the document names but the package lacks holds nothing, as an empty one: it
     // adds nothing, and a part added later changes the digest.
     if (rc == DKR_ZPR_NOTFOUND) continue;
-    if (rc != 0) return Site(rc, XPLR_DIGEST_READ);
+    if (rc != 0) return DKSiteCode(rc, XPLR_DIGEST_READ);
     if (length <= 0 || !bytes) continue;
     if (digester->GetDigest(bytes, static_cast<long>(length), part.data(), size) < 1)
       return XPLR_DIGEST_PART;
@@ -143,15 +142,15 @@ long CXPLDocument::VerifyBinarySignature(CXPLSignature* signature,
   if (!data) return 5;
   CUnicodeString name;
   long rc = data->GetDigestName(name);
-  if (rc != 0) return Site(rc, XPLR_VERIFY_NAME);
+  if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_NAME);
   std::unique_ptr<CXSLDigester> digester(CXSLAlgorithmFactory::CreateDigester(name.GetBuffer()));
   if (!digester) return XPLR_VERIFY_DIGESTER;
   const int size = digester->GetDigestLen();
   if (size <= 0) return XPLR_VERIFY_SIZE;
   std::vector<unsigned char> digest(static_cast<size_t>(size));
   rc = CalculateDocDigest(digester.get(), digest.data(), size, signature->m_strTimeStamp);
-  if (rc != 0) return Site(rc, XPLR_VERIFY_DIGEST);
-  return Site(data->VerifySignature(*param, digest.data(), size), XPLR_VERIFY_CHECK);
+  if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_DIGEST);
+  return DKSiteCode(data->VerifySignature(*param, digest.data(), size), XPLR_VERIFY_CHECK);
 }
 
 // ---- Checks against the signed revision
@@ -252,7 +251,7 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
   entry->m_pSignData = data;
   std::vector<unsigned char> digest(static_cast<size_t>(size));
   long rc = CalculateDocDigest(digester.get(), digest.data(), size, entry->m_strTimeStamp);
-  if (rc != 0) return Site(rc, XPLR_VERIFY_DIGEST);
+  if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_DIGEST);
   rc = data->FulfillSignatureValue(param, digest.data(), size);
   if (rc != 0) return rc;
   rc = list->AddSignature(entry.release());
@@ -266,8 +265,8 @@ long CXPLDocument::GetLastSignatureID(long id, long& signatureID, int& revision,
   CXPLSignatures* list = GetSignatureList();
   long rc = XPLR_DOC_LAST_NOLIST;
   if (list) {
-    rc = Site(list->GetLastSignatureID(signatureID, revision, id), XPLR_DOC_LAST_LOOKUP);
-    if (rc == 0) rc = Site(GetPhysicalSeqNumForRevision(revision, physicalSeq), XPLR_DOC_LAST_REVISION);
+    rc = DKSiteCode(list->GetLastSignatureID(signatureID, revision, id), XPLR_DOC_LAST_LOOKUP);
+    if (rc == 0) rc = DKSiteCode(GetPhysicalSeqNumForRevision(revision, physicalSeq), XPLR_DOC_LAST_REVISION);
   }
   if (rc != 0) {
     signatureID = 0;

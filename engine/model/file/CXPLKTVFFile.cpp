@@ -4,6 +4,7 @@
 // trees. Each document opened later gets a parser context of its own.
 #include "engine/model/file/CXPLKTVFFile.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/document/CXPLDocInfo.h"
@@ -20,8 +21,6 @@
 namespace {
 
 const wchar_t kMainFileLoc[] = L"/__main.xml";
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ long CXPLKTVFFile::Open(const wchar_t* path, int revision) {
   long rc = LoadPackage(revision, false);
   if (rc != 0) {
     Close();
-    return Site(rc, XPLR_FILE_OPEN_PATH);
+    return DKSiteCode(rc, XPLR_FILE_OPEN_PATH);
   }
   return 0;
 }
@@ -70,7 +69,7 @@ long CXPLKTVFFile::Open(IXEKCBFileOP* fileOp, int revision) {
   long rc = LoadPackage(revision, !writable);
   if (rc != 0) {
     Close();
-    return Site(rc, writable ? XPLR_FILE_OPEN_FILEOP_RW : XPLR_FILE_OPEN_FILEOP_RO);
+    return DKSiteCode(rc, writable ? XPLR_FILE_OPEN_FILEOP_RW : XPLR_FILE_OPEN_FILEOP_RO);
   }
   return 0;
 }
@@ -123,7 +122,7 @@ void CXPLKTVFFile::Close() {
 long CXPLKTVFFile::PrepareContainer() {
   if (m_pContainer) return 0;
   long rc = CreateTmpFolder(m_strWorkingFolder, m_strTempFolder);
-  if (rc != 0) return Site(rc, XPLR_FILE_TMPFOLDER);
+  if (rc != 0) return DKSiteCode(rc, XPLR_FILE_TMPFOLDER);
   EOS_CONTAINER_PARAM param;
   param.tempFolder = m_strTempFolder.GetBuffer();
   param.schemaFolder = m_strResourceFolder.GetBuffer();
@@ -134,7 +133,7 @@ long CXPLKTVFFile::PrepareContainer() {
   rc = IEosContainer::CreateContainer(DK_CONTAINER_ZPR, &param, container);
   if (rc != 0) {
     delete container;
-    return Site(rc, XPLR_FILE_CONTAINER);
+    return DKSiteCode(rc, XPLR_FILE_CONTAINER);
   }
   if (!container) return 8;
   m_pContainer = container;
@@ -149,35 +148,35 @@ long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
     if (m_strResourceFolder.IsEmpty()) return XPLR_FILE_LOAD_PREPARE;
     auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
     if (!context) return 8;
-    if ((rc = context->InitXMLParser()) != 0) rc = Site(rc, XPLR_FILE_INIT_XMLPARSER);
-    else if ((rc = PrepareContainer()) != 0) rc = Site(rc, XPLR_FILE_INIT_CONTAINER);
-    else if ((rc = context->InitRoadMap(m_pContainer)) != 0) rc = Site(rc, XPLR_FILE_INIT_ROADMAP);
+    if ((rc = context->InitXMLParser()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_XMLPARSER);
+    else if ((rc = PrepareContainer()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_CONTAINER);
+    else if ((rc = context->InitRoadMap(m_pContainer)) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_ROADMAP);
     if (rc != 0) {
       delete context;
-      return Site(rc, XPLR_FILE_LOAD_PREPARE);
+      return DKSiteCode(rc, XPLR_FILE_LOAD_PREPARE);
     }
     delete GetParserContext();
     SetParserContext(context);
   }
   m_bReadOnly = readOnly || revision >= 1;
   if (!m_strPath.IsEmpty()) {
-    rc = revision <= 0 ? Site(m_pContainer->Load(m_strPath.GetBuffer(), readOnly), XPLR_FILE_LOAD_PATH)
-                       : Site(m_pContainer->LoadRevision(m_strPath.GetBuffer(),
+    rc = revision <= 0 ? DKSiteCode(m_pContainer->Load(m_strPath.GetBuffer(), readOnly), XPLR_FILE_LOAD_PATH)
+                       : DKSiteCode(m_pContainer->LoadRevision(m_strPath.GetBuffer(),
                                                          static_cast<uint32_t>(revision)),
                               XPLR_FILE_LOAD_PATHREV);
   } else {
-    rc = revision <= 0 ? Site(m_pContainer->Load(m_pStream, readOnly), XPLR_FILE_LOAD_STREAM)
-                       : Site(m_pContainer->LoadRevision(m_pStream, static_cast<uint32_t>(revision)),
+    rc = revision <= 0 ? DKSiteCode(m_pContainer->Load(m_pStream, readOnly), XPLR_FILE_LOAD_STREAM)
+                       : DKSiteCode(m_pContainer->LoadRevision(m_pStream, static_cast<uint32_t>(revision)),
                               XPLR_FILE_LOAD_STREAMREV);
   }
   if (rc != 0) return rc;
   // A revision past the last one is not the package at that revision.
   if (revision > static_cast<int>(m_pContainer->GetRevisionCount()))
     return m_strPath.IsEmpty() ? XPLR_FILE_LOAD_STREAMREV : XPLR_FILE_LOAD_PATHREV;
-  if ((rc = ParseMainEntry(true)) != 0) return Site(rc, XPLR_FILE_LOAD_VERSION);
+  if ((rc = ParseMainEntry(true)) != 0) return DKSiteCode(rc, XPLR_FILE_LOAD_VERSION);
   if (!m_pMainEntry) return XPLR_FILE_LOAD_NOVERSION;
   GetParserContext()->SetKTVFVersionSpec(m_pMainEntry->m_nVersion, m_pMainEntry->m_nSubsetType);
-  if ((rc = ParseMainEntry(false)) != 0) return Site(rc, XPLR_FILE_LOAD_ENTRY);
+  if ((rc = ParseMainEntry(false)) != 0) return DKSiteCode(rc, XPLR_FILE_LOAD_ENTRY);
   if (!m_pMainEntry) return XPLR_FILE_LOAD_NOENTRY;
   m_docs.assign(static_cast<size_t>(m_pMainEntry->GetDocumentCount()), nullptr);
   return 0;
@@ -202,7 +201,7 @@ long CXPLKTVFFile::ParseMainEntry(bool versionOnly) {
     } else {
       CXPLParserSAXHandler handler(tree, m_pMainEntry, &context->Logger());
       rc = context->ParseXMLFile(CUnicodeString(kMainFileLoc), &handler, &handler);
-      if (rc != 0) rc = Site(rc, versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE);
+      if (rc != 0) rc = DKSiteCode(rc, versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE);
     }
     if (rc == 0 && versionOnly) {
       if (m_pMainEntry->m_nVersion == 0) rc = XPLR_FILE_BADVERSION;
@@ -302,13 +301,13 @@ long CXPLKTVFFile::OpenDoc(IXEKDoc*& out, int index) {
     if (rc != 0) {
       delete doc;
       doc = nullptr;
-      rc = Site(rc, XPLR_FILE_OPENDOC_PARSE);
+      rc = DKSiteCode(rc, XPLR_FILE_OPENDOC_PARSE);
     } else {
       m_docs[index] = doc;
     }
   }
   if (rc == 0 && !doc) return XPLR_FILE_OPENDOC_NODOC;
-  if (rc != 0) return Site(rc, XPLR_FILE_OPENDOC_FAILED);
+  if (rc != 0) return DKSiteCode(rc, XPLR_FILE_OPENDOC_FAILED);
   out = doc;
   return 0;
 }

@@ -2,6 +2,7 @@
 // copy of the pairs (renaming a code re-sorts them) and points at the reader's bytes.
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/font/OpenTypeFile.h"
@@ -13,7 +14,6 @@
 #include <new>
 
 namespace {
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 bool ByCode(const DK_EFCGLYPHPAIR& a, const DK_EFCGLYPHPAIR& b) { return a.code < b.code; }
 }  // namespace
 
@@ -102,9 +102,9 @@ long CXPLEmbeddedFontCluster::PostParse(CXPLBaseUnitCollection* collection) {
   CXPLParserContext* context = GetParserContext();
   if (context && (context->IsVerify() || context->IsForceSave())) {
     long rc = ParseEFCData();
-    if (rc != 0) return Site(rc, XPLR_EFC_PARSELOAD);
+    if (rc != 0) return DKSiteCode(rc, XPLR_EFC_PARSELOAD);
   }
-  return Site(CXPLBaseUnit::PostParse(collection), XPLR_EFC_POSTPARSE);
+  return DKSiteCode(CXPLBaseUnit::PostParse(collection), XPLR_EFC_POSTPARSE);
 }
 
 long CXPLEmbeddedFontCluster::ParseEFCData() {
@@ -127,7 +127,7 @@ long CXPLEmbeddedFontCluster::ParseEFCData() {
   if (stream->IsOpen()) stream->Close();
   if (rc != 0) {
     m_pReader.reset();
-    return Site(rc, XPLR_EFC_LOAD);
+    return DKSiteCode(rc, XPLR_EFC_LOAD);
   }
   const uint32_t n = m_pReader->GetFontCount();
   m_fonts.clear();

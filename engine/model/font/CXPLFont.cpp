@@ -2,6 +2,7 @@
 // font borrowed, so the font unregisters itself before it goes.
 #include "engine/model/font/CXPLFont.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -11,10 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-namespace {
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
-}  // namespace
 
 long __XPL_EMBEDDEDFONTINFO::GetFontData(CXPLParserContext* context, unsigned char*& data,
                                          unsigned long& size) {
@@ -27,7 +24,7 @@ long __XPL_EMBEDDEDFONTINFO::GetFontData(CXPLParserContext* context, unsigned ch
   unsigned char* buffer = nullptr;
   long long length = 0;
   long rc = context->ExtractFileToMemory(m_strFontFile, buffer, length, false);
-  if (rc != 0) return Site(rc, XPLR_FONT_EFCDATA);
+  if (rc != 0) return DKSiteCode(rc, XPLR_FONT_EFCDATA);
   if (!buffer || length <= 0 || length > 0xFFFFFFFFLL) {
     delete[] buffer;
     return XPLR_FONT_EFCDATA;
@@ -151,7 +148,7 @@ long CXPLFont::PostParse(CXPLBaseUnitCollection* collection) {
   }
   if (CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(GetParserContext()))
     engine->RegisterFont(this);
-  return Site(CXPLBaseUnit::PostParse(collection), XPLR_FONT_POSTPARSE);
+  return DKSiteCode(CXPLBaseUnit::PostParse(collection), XPLR_FONT_POSTPARSE);
 }
 
 long CXPLFont::GetCharBitmap(double size, const __DK_RGBCOLOR& text,
@@ -174,7 +171,7 @@ long CXPLFont::GetCharBitmap(double size, const __DK_RGBCOLOR& text,
     rc = engine->GetCharBitmap(font, code, __DK_MATRIX(), antialias, false, 0, bitmap, left, top);
   if (rc != 0) {
     engine->ReleaseBitmap(bitmap);
-    return Site(rc, XPLR_FONT_BITMAP);
+    return DKSiteCode(rc, XPLR_FONT_BITMAP);
   }
   const int width = bitmap.width, height = bitmap.height;
   if (width < 1 || height < 1 || !bitmap.buffer) {
@@ -230,7 +227,7 @@ void CXPLFont::FreeCharBitmap(unsigned char* info, unsigned char* bits) {
 
 long CXPLFont::GetCharCode(unsigned long* codes, unsigned& count) {
   if (!IsEmbeddedFontCluster()) return XPLR_FONT_NOTCLUSTER;
-  return Site(m_pEmbeddedFont->m_pCluster->GetCharCode(m_pEmbeddedFont->m_fileEx.m_nIndex, codes,
+  return DKSiteCode(m_pEmbeddedFont->m_pCluster->GetCharCode(m_pEmbeddedFont->m_fileEx.m_nIndex, codes,
                                                        count),
               XPLR_FONT_CLUSTERCODES);
 }
@@ -242,12 +239,12 @@ long CXPLFont::GetEmbeddedFontData(__DKFILEINFO& data) {
                             ? m_pEmbeddedFont->m_pCluster->GetFont(m_pEmbeddedFont->m_fileEx.m_nIndex)
                             : nullptr;
     if (!font) return XPLR_FONT_NOCLUSTERFONT;
-    return Site(font->GetTTFData(data), XPLR_FONT_CLUSTERDATA);
+    return DKSiteCode(font->GetTTFData(data), XPLR_FONT_CLUSTERDATA);
   }
   unsigned char* bytes = nullptr;
   unsigned long size = 0;
   long rc = m_pEmbeddedFont->GetFontData(GetParserContext(), bytes, size);
-  if (rc != 0) return Site(rc, XPLR_FONT_FILEDATA);
+  if (rc != 0) return DKSiteCode(rc, XPLR_FONT_FILEDATA);
   if (size > 0x7FFFFFFFul) return XPLR_FONT_FILEDATA;
   // The record keeps its bytes; the caller gets its own copy to free.
   unsigned char* copy = new (std::nothrow) unsigned char[size];

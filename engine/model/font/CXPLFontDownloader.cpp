@@ -3,6 +3,7 @@
 // which is how the subsetter numbers the glyphs it keeps.
 #include "engine/model/font/CXPLFontDownloader.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
 #include "engine/model/base/CXPLSingleResource.h"
@@ -17,8 +18,6 @@
 #include <new>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 }  // namespace
 
@@ -145,30 +144,30 @@ long CXPLFontDownloader::FlushEFC(EFCInfo* info) {
     map.width = 4;
     uint32_t mapIndex = 0, dataIndex = 0, number = 0;
     long rc = writer.AddCMap(map, mapIndex);
-    if (rc != 0) return Site(rc, XPLR_FD_ADDCMAP);
+    if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDCMAP);
     unsigned char* data = nullptr;
     long long size = 0;
     rc = GenerateFontData(font, data, size);
-    if (rc != 0) return Site(rc, XPLR_FD_GENERATE);
+    if (rc != 0) return DKSiteCode(rc, XPLR_FD_GENERATE);
     DK_EFCFONTDATA block;
     block.data = data;
     block.length = static_cast<uint32_t>(size);
     rc = writer.AddFontData(block, dataIndex);
     delete[] data;
-    if (rc != 0) return Site(rc, XPLR_FD_ADDDATA);
+    if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDDATA);
     rc = writer.AddFont(dataIndex, mapIndex, number);
-    if (rc != 0) return Site(rc, XPLR_FD_ADDFONT);
+    if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDFONT);
   }
   CEosDynamicMemoryStream* stream = new (std::nothrow) CEosDynamicMemoryStream();
   if (!stream) return XPLR_FD_STREAM;
   long rc = writer.Save(stream);
   if (rc != 0) {
     stream->Destroy();
-    return Site(rc, XPLR_FD_SAVE);
+    return DKSiteCode(rc, XPLR_FD_SAVE);
   }
   rc = m_pContext->ReplaceFile(info->location, stream, 2);
   stream->Destroy();
-  return Site(rc, XPLR_FD_STORE);
+  return DKSiteCode(rc, XPLR_FD_STORE);
 }
 
 long CXPLFontDownloader::GenerateFontData(const EFCFontInfo* info, unsigned char*& data,

@@ -4,6 +4,7 @@
 // slanted text loads and transforms the glyph each time. Character calls fall back to a
 // default face for a printable character the font lacks; control characters never do.
 #include "engine/base/DKGeometry.h"
+#include "engine/base/DKResult.h"
 #include "engine/font/COTFeature.h"
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
@@ -18,8 +19,6 @@
 namespace {
 
 double UnitsPerEm(FT_Face face) { return face && face->units_per_EM ? face->units_per_EM : 1000.0; }
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 bool Synthetic(const __DK_FONT& font) { return font.m_nStyle != 0; }
 
@@ -180,7 +179,7 @@ long CXPLFontEngineImpl::GetCharMetrics(const __DK_FONT& font, unsigned long cod
   long rc = CharGlyph(font, code, vertical, XPLR_FE_CHARMETRICS_FONT, XPLR_FE_CHARMETRICS_GLYPH,
                       glyph);
   if (rc != 0) return rc;
-  return Site(InternalGetGlyphMetrics(font, glyph, matrix, vertical, metrics),
+  return DKSiteCode(InternalGetGlyphMetrics(font, glyph, matrix, vertical, metrics),
               XPLR_FE_CHARMETRICS_LOAD);
 }
 
@@ -190,7 +189,7 @@ long CXPLFontEngineImpl::GetGlyphMetrics(const __DK_FONT& font, unsigned long gl
   m->currentChar = 0;
   if (glyph == 0) return XPLR_FE_GLYPHMETRICS_FONT;
   if (!SetCurrentFont(font.m_nID)) return XPLR_FE_GLYPHMETRICS_GLYPH;
-  return Site(InternalGetGlyphMetrics(font, glyph, matrix, vertical, metrics),
+  return DKSiteCode(InternalGetGlyphMetrics(font, glyph, matrix, vertical, metrics),
               XPLR_FE_GLYPHMETRICS_LOAD);
 }
 
@@ -483,7 +482,7 @@ long CXPLFontEngineImpl::GetCharBitmap(const __DK_FONT& font, unsigned long code
   long rc = CharGlyph(font, code, vertical, XPLR_FE_CHARBITMAP_FONT, XPLR_FE_CHARBITMAP_GLYPH,
                       glyph);
   if (rc != 0) return rc;
-  return Site(InternalGetGlyphBitmap(font, glyph, matrix, antialias, lcd, bitmap, left, top),
+  return DKSiteCode(InternalGetGlyphBitmap(font, glyph, matrix, antialias, lcd, bitmap, left, top),
               XPLR_FE_CHARBITMAP_RENDER);
 }
 
@@ -494,7 +493,7 @@ long CXPLFontEngineImpl::GetGlyphBitmap(const __DK_FONT& font, unsigned long gly
   m->currentChar = 0;
   if (glyph == 0) return XPLR_FE_GLYPHBITMAP_GLYPH;
   if (!SetCurrentFont(font.m_nID)) return XPLR_FE_GLYPHBITMAP_FONT;
-  return Site(InternalGetGlyphBitmap(font, glyph, matrix, antialias, lcd, bitmap, left, top),
+  return DKSiteCode(InternalGetGlyphBitmap(font, glyph, matrix, antialias, lcd, bitmap, left, top),
               XPLR_FE_GLYPHBITMAP_RENDER);
 }
 
@@ -612,7 +611,7 @@ long CXPLFontEngineImpl::GetCharStrokePath(const __DK_FONT& font, unsigned long 
   unsigned long glyph = 0;
   long rc = CharGlyph(font, code, vertical, XPLR_FE_CHARPATH_FONT, XPLR_FE_CHARPATH_GLYPH, glyph);
   if (rc != 0) return rc;
-  return Site(InternalGetGlyphStrokePath(font, glyph, path, matrix, antialias, 0),
+  return DKSiteCode(InternalGetGlyphStrokePath(font, glyph, path, matrix, antialias, 0),
               XPLR_FE_CHARPATH_OUTLINE);
 }
 
@@ -622,7 +621,7 @@ long CXPLFontEngineImpl::GetGlyphStrokePath(const __DK_FONT& font, unsigned long
   m->currentChar = 0;
   if (glyph == 0) return XPLR_FE_GLYPHPATH_GLYPH;
   if (!SetCurrentFont(font.m_nID)) return XPLR_FE_GLYPHPATH_FONT;
-  return Site(InternalGetGlyphStrokePath(font, glyph, path, matrix, antialias, 0),
+  return DKSiteCode(InternalGetGlyphStrokePath(font, glyph, path, matrix, antialias, 0),
               XPLR_FE_GLYPHPATH_OUTLINE);
 }
 

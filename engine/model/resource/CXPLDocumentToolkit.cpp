@@ -1,5 +1,6 @@
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/CDKRWLock.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLExtension.h"
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 const wchar_t* Or(const wchar_t* text) { return text ? text : L""; }
 
@@ -68,7 +67,7 @@ long CXPLDocumentToolkit::ReadPart(const CUnicodeString& location, long readCode
   long long length = 0;
   long rc = context ? context->ExtractFileToMemory(location, bytes, length, false) : 1;
   std::unique_ptr<unsigned char[]> hold(bytes);
-  if (rc != 0) return Site(rc, readCode);
+  if (rc != 0) return DKSiteCode(rc, readCode);
   dom.reset(CEosXMLParser::OpenXMLForDocument(bytes, static_cast<long>(length)));
   return dom ? 0 : openCode;
 }
@@ -92,7 +91,7 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
     location = part->m_data.GetLocation();
   } else {
     long rc = context->RoadMap()->GenerateExtensionPartDataLoc(id, location);
-    if (rc != 0) return Site(rc, XPLR_TK_DATALOC);
+    if (rc != 0) return DKSiteCode(rc, XPLR_TK_DATALOC);
   }
   const bool describe = !part || part->m_strName != wanted.m_strName ||
                         part->m_strVersion != wanted.m_strVersion ||
@@ -141,9 +140,9 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
   std::unique_ptr<unsigned char[]> holdOld(old);
   const int zlib = DK_DECORATION_ZLIB;
   long rc = (record.dataFilePath && *record.dataFilePath)
-                ? Site(context->ReplaceFile(location, CUnicodeString(record.dataFilePath), zlib),
+                ? DKSiteCode(context->ReplaceFile(location, CUnicodeString(record.dataFilePath), zlib),
                        XPLR_TK_DATAFILE)
-                : Site(context->ReplaceFile(location, record.data.data, record.data.length, zlib),
+                : DKSiteCode(context->ReplaceFile(location, record.data.data, record.data.length, zlib),
                        XPLR_TK_DATAMEMORY);
   if (rc != 0) return rc;
 
@@ -153,7 +152,7 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
     if (rc != 0) {
       if (hadData && oldLength > 0) context->ReplaceFile(location, old, oldLength, zlib);
       else if (IEosContainer* dest = context->DestContainer()) dest->DeleteFile(location.GetBuffer());
-      return Site(rc, XPLR_TK_STOREDOC);
+      return DKSiteCode(rc, XPLR_TK_STOREDOC);
     }
   }
 
@@ -201,7 +200,7 @@ long CXPLDocumentToolkit::RemoveExtensionPartByID(const wchar_t* id) {
   if (!FindExtPart(extension, part->m_strPartID, element)) return XPLR_TK_REMOVE_PART;
   if (extension.DeleteChild(&element) != 0) return XPLR_TK_REMOVE_DELETE;
   rc = context->ReplaceFile(m_pDocument->m_strDocLoc, dom.get(), DK_DECORATION_ZLIB);
-  if (rc != 0) return Site(rc, XPLR_TK_REMOVE_STORE);
+  if (rc != 0) return DKSiteCode(rc, XPLR_TK_REMOVE_STORE);
   {
     CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
     auto& parts = *m_pDocument->m_pExtension->m_pParts;
@@ -254,7 +253,7 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
   CUnicodeString loc;
   if (node.GetElementChildByName(L"FormData", &dataNode, 1) == 0) dataNode.GetText(loc, true);
   if (!loc.IsEmpty()) {
-    if (!RelToAbsLoc(loc, m_pDocument->m_strBaseLoc)) return Site(1, initCode);
+    if (!RelToAbsLoc(loc, m_pDocument->m_strBaseLoc)) return DKSiteCode(1, initCode);
     made->dataLoc = loc;
     IEosContainer* source = context->SourceContainer();
     if (source && source->GetPathStatus(loc.GetBuffer()) != 0) {
@@ -266,13 +265,13 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
   } else {
     // A new data part: the Forms part will name it, stored once the change is made.
     rc = context->RoadMap() ? context->RoadMap()->GenerateFormDataLoc(name, false, made->dataLoc) : 1;
-    if (rc != 0) return Site(rc, initCode);
+    if (rc != 0) return DKSiteCode(rc, initCode);
     CUnicodeString path;
     path.Format(L"/Forms/Form[%d]/FormData", index);
     CUnicodeString relative = made->dataLoc;
     if (relative.Find(m_pDocument->m_strBaseLoc.GetBuffer()) == 0)
       relative.Delete(0, m_pDocument->m_strBaseLoc.Length());
-    if (forms->SetTextOfXPath(path, relative) != 0) return Site(1, initCode);
+    if (forms->SetTextOfXPath(path, relative) != 0) return DKSiteCode(1, initCode);
     made->formsPatch = std::move(forms);
   }
   if (!made->data) made->data.reset(new (std::nothrow) CXMLDOMDocument());
@@ -289,7 +288,7 @@ long CXPLDocumentToolkit::Adopt(std::unique_ptr<Form>& fresh, long initCode) {
   if (fresh->formsPatch) {
     long rc = context->ReplaceFile(m_pDocument->m_strFormsLoc, fresh->formsPatch.get(),
                                    DK_DECORATION_ZLIB);
-    if (rc != 0) return Site(rc, initCode);
+    if (rc != 0) return DKSiteCode(rc, initCode);
     fresh->formsPatch.reset();
   }
   m_forms->push_back(std::move(fresh));
@@ -357,15 +356,15 @@ long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
     for (auto& form : *m_forms) {
       if (!form->modified) continue;
       long rc = context->ReplaceFile(form->dataLoc, form->data.get(), DK_DECORATION_ZLIB);
-      if (rc != 0) return Site(rc, XPLR_TK_SAVEFORM);
+      if (rc != 0) return DKSiteCode(rc, XPLR_TK_SAVEFORM);
       form->modified = false;
     }
   }
   if (signed_) {
     long rc = signatures->Save(context);
-    if (rc != 0) return Site(rc, XPLR_TK_SAVESIGNS);
+    if (rc != 0) return DKSiteCode(rc, XPLR_TK_SAVESIGNS);
   }
   IEosContainer* dest = context->DestContainer();
   if (!dest) return XPLR_TK_SAVE;
-  return Site(dest->Save(incremental, merge), XPLR_TK_SAVE);
+  return DKSiteCode(dest->Save(incremental, merge), XPLR_TK_SAVE);
 }

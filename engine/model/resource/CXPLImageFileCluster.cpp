@@ -1,6 +1,7 @@
 // The reader keeps a view of the file bytes, so the bytes are freed only after the reader.
 #include "engine/model/resource/CXPLImageFileCluster.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/storage/CXSLImageFileCluster.h"
@@ -8,10 +9,6 @@
 
 #include <cstring>
 #include <new>
-
-namespace {
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
-}  // namespace
 
 CXPLImageFileCluster::CXPLImageFileCluster() = default;
 
@@ -44,7 +41,7 @@ long CXPLImageFileCluster::PostParse(CXPLBaseUnitCollection* collection) {
   CXPLParserContext* context = GetParserContext();
   if (context && context->IsVerify()) {
     long rc = LoadIFC();
-    if (rc != 0) return Site(rc, XPLR_IFC_PARSELOAD);
+    if (rc != 0) return DKSiteCode(rc, XPLR_IFC_PARSELOAD);
   }
   CXPLBaseUnit::PostParse(collection);
   return 0;
@@ -71,7 +68,7 @@ long CXPLImageFileCluster::LoadIFC() {
   m_nLength = length;
   m_pReader.reset(new (std::nothrow) CXSLImageFileCluster());
   if (!m_pReader) return 8;
-  return Site(m_pReader->Load(m_pData, static_cast<uint32_t>(m_nLength)), XPLR_IFC_LOAD);
+  return DKSiteCode(m_pReader->Load(m_pData, static_cast<uint32_t>(m_nLength)), XPLR_IFC_LOAD);
 }
 
 long CXPLImageFileCluster::GetImageData(int number, unsigned char*& bits, unsigned& length,
@@ -99,13 +96,13 @@ long CXPLImageFileCluster::GetIFCV1Data(unsigned char*& data, unsigned& length) 
       length = 0;
       long long size = 0;
       long rc = m_pReader->SaveAs(1, nullptr, size);
-      if (rc != 0) return Site(rc, XPLR_IFC_V1_SIZE);
+      if (rc != 0) return DKSiteCode(rc, XPLR_IFC_V1_SIZE);
       if (size <= 0) return 0;
       if (size > UINT32_MAX) return XPLR_IFC_V1_SIZE;
       data = new (std::nothrow) unsigned char[size];
       if (!data) return 8;
       length = static_cast<unsigned>(size);
-      return Site(m_pReader->SaveAs(1, data, size), XPLR_IFC_V1_WRITE);
+      return DKSiteCode(m_pReader->SaveAs(1, data, size), XPLR_IFC_V1_WRITE);
     }
     case 1:
       data = new (std::nothrow) unsigned char[m_nLength > 0 ? m_nLength : 1];

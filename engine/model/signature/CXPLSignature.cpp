@@ -3,6 +3,7 @@
 // number made from key bytes is cleansed when freed.
 #include "engine/model/signature/CXPLSignature.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/editor/CXPLFontEditor.h"
@@ -29,8 +30,6 @@
 #include <new>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 uint32_t LE32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -198,7 +197,7 @@ long CXPLBinarySignData::SetCertData(const unsigned char* bytes, int length,
   if (!bytes || length <= 0) return 5;
   CUnicodeString text;
   long rc = CXSLStdInfoCoder::EncodeBase64(bytes, length, text);
-  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODECERT);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_ENCODECERT);
   m_certificate.assign(bytes, bytes + length);
   m_nCertType = type;
   m_strCertificationData = text;
@@ -215,17 +214,17 @@ long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& p
   m_nSignatureMethod = param.signatureMethod;
   CUnicodeString digestText;
   long rc = CXSLStdInfoCoder::EncodeBase64(digest, length, digestText);
-  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODEDIGEST);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_ENCODEDIGEST);
   m_strDigestValue = digestText;
   if (param.certType != 1 && param.certType != 2) return XPLR_SIGN_CERTTYPE;
   rc = SetCertData(param.certData, param.certLength, param.certType);
-  if (rc != 0) return Site(rc, XPLR_SIGN_SETCERT);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_SETCERT);
 
   std::vector<unsigned char> signature;
   if (param.signatureMethod == XEK_ALGORITHM_RSA) {
     PKey key;
     rc = ExtractRSAKey(param.keyDataType, true, key, param.keyData, param.keyLength);
-    if (rc != 0) return Site(rc, XPLR_SIGN_PRIVATEKEY);
+    if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_PRIVATEKEY);
     signature = RawSign(key.get(), true, digest, length);
   } else if (param.signatureMethod == XEK_ALGORITHM_ECDSA) {
     PKey key = ECKey(param.keyData, param.keyLength, true);
@@ -236,7 +235,7 @@ long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& p
   if (signature.empty()) return XPLR_SIGN_SIGN;
   CUnicodeString text;
   rc = CXSLStdInfoCoder::EncodeBase64(signature.data(), static_cast<int>(signature.size()), text);
-  if (rc != 0) return Site(rc, XPLR_SIGN_ENCODESIGNATURE);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_ENCODESIGNATURE);
   m_strSignatureValue = text;
   return 0;
 }
@@ -249,12 +248,12 @@ long CXPLBinarySignData::VerifySignature(const __XEK_VERTIFYBINARYSIGNPARAM& par
   long rc = CXSLStdInfoCoder::DecodeBase64(m_strSignatureValue, raw, rawLength);
   std::unique_ptr<unsigned char[]> hold(raw);
   if (rc == XSL_BASE64_FAILED) return XPLR_SIGN_MISMATCH;  // a damaged text never checks
-  if (rc != 0) return Site(rc, XPLR_SIGN_DECODE);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_DECODE);
   if (rawLength <= 0) return XPLR_SIGN_NOSIGNATURE;
   if (m_nSignatureMethod == XEK_ALGORITHM_RSA) {
     PKey key;
     rc = ExtractRSAKey(param.keyDataType, false, key, param.keyData, param.keyLength);
-    if (rc != 0) return Site(rc, XPLR_SIGN_PUBLICKEY);
+    if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_PUBLICKEY);
     if (rawLength != EVP_PKEY_get_size(key.get())) return XPLR_SIGN_MISMATCH;
     PCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
     if (!ctx || EVP_PKEY_verify_recover_init(ctx.get()) != 1 ||
@@ -379,7 +378,7 @@ long CXPLSignature::PostParse() {
   if (!tree) return XPLR_SIGN_NOPARSER;
   CXPLParserSAXHandler handler(tree, m_pSignData, &context->Logger());
   long rc = context->ParseXMLFile(m_strSignatureFile, &handler, &handler);
-  return Site(rc, XPLR_SIGN_PARSE);
+  return DKSiteCode(rc, XPLR_SIGN_PARSE);
 }
 
 CUnicodeString CXPLSignature::NowTimeStamp() {
@@ -489,7 +488,7 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
     long long length = 0;
     long rc = context->ExtractFileToMemory(m_strLocation, bytes, length, false);
     std::unique_ptr<unsigned char[]> hold(bytes);
-    if (rc != 0 || length <= 0) return Site(rc != 0 ? rc : 1, XPLR_SIGNS_READLIST);
+    if (rc != 0 || length <= 0) return DKSiteCode(rc != 0 ? rc : 1, XPLR_SIGNS_READLIST);
     dom.reset(CEosXMLParser::OpenXMLForDocument(bytes, static_cast<long>(length)));
     if (!dom) return XPLR_SIGNS_READLIST;
   } else {
@@ -526,10 +525,10 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
   size_t written = 0;
   long rc = 0;
   for (; written < parts.size() && rc == 0; ++written)
-    rc = Site(context->ReplaceFile(parts[written].location, parts[written].stream.get(),
+    rc = DKSiteCode(context->ReplaceFile(parts[written].location, parts[written].stream.get(),
                                    DK_DECORATION_ZLIB),
               XPLR_SIGNS_WRITEPART);
-  if (rc == 0) rc = Site(context->ReplaceFile(m_strLocation, dom.get(), DK_DECORATION_ZLIB),
+  if (rc == 0) rc = DKSiteCode(context->ReplaceFile(m_strLocation, dom.get(), DK_DECORATION_ZLIB),
                          XPLR_SIGNS_WRITELIST);
   if (rc != 0) {
     // The new locations held nothing before (the signer picks free ones).

@@ -29,7 +29,7 @@ namespace {
 thread_local std::vector<const CXPLBaseUnit*> t_drawStack;
 std::atomic<XPLPixelFunctionRunner> g_runner{nullptr};
 
-bool FoldLocation(CXPLContainerFile& file, const CUnicodeString& base) {
+bool FoldCompositeLocation(CXPLContainerFile& file, const CUnicodeString& base) {
   CUnicodeString loc = file.GetLocation();
   if (loc.IsEmpty()) return true;
   if (!RelToAbsLoc(loc, base)) return false;
@@ -148,7 +148,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   for (CXPLContainerFile* file : {m_pThumbnail, m_pSubstitution}) {
     if (!file) continue;
     file->SetParent(this);
-    if (!FoldLocation(*file, base)) *file = nullptr;
+    if (!FoldCompositeLocation(*file, base)) *file = nullptr;
   }
   if (const long rc = ParseMask()) return Fail(rc);
   if (m_nFunction != 0) {
@@ -192,7 +192,7 @@ long CXPLCompositeGraphicUnit::ParseMask() {
   }
   if (lookup) {
     alpha->m_file.SetParent(this);
-    if (!FoldLocation(alpha->m_file, BaseOf(lookup))) {
+    if (!FoldCompositeLocation(alpha->m_file, BaseOf(lookup))) {
       LogError(XPL_LOG_CGU_MASK);
       return XPL_LOG_CGU_MASK;
     }

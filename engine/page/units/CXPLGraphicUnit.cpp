@@ -32,7 +32,7 @@ long WriteAttribute(IEosXMLSAXWriter* writer, const wchar_t* name, const CUnicod
   return StepResult(rc, site);
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) < 1e-4; }
+bool NearlyEqual(double a, double b) { return std::fabs(a - b) < 1e-4; }
 
 }  // namespace
 
@@ -164,16 +164,16 @@ bool CXPLGraphicUnit::GetAnnotTransform(ICPKOutputSystem* device, const __DK_MAT
   if (!status) return false;
   bool changed = false;
   double angle = 0, sx = 1, sy = 1;
-  if (noRotate && !Near(status->rotation, 0)) {
+  if (noRotate && !NearlyEqual(status->rotation, 0)) {
     angle = status->rotation * M_PI / 180;
     changed = true;
   }
   if (noZoom) {
-    if (!Near(status->zoomX, 1) && !Near(status->zoomX, 0)) {
+    if (!NearlyEqual(status->zoomX, 1) && !NearlyEqual(status->zoomX, 0)) {
       sx = 1 / status->zoomX;
       changed = true;
     }
-    if (!Near(status->zoomY, 1) && !Near(status->zoomY, 0)) {
+    if (!NearlyEqual(status->zoomY, 1) && !NearlyEqual(status->zoomY, 0)) {
       sy = 1 / status->zoomY;
       changed = true;
     }

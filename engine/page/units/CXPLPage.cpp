@@ -7,6 +7,7 @@
 // after the work it stands for). Template pages drawn on a walk are remembered per thread, so
 // a template naming itself, or a cycle of them, is cut and logged instead of recursing.
 #include "engine/base/DKFile.h"
+#include "engine/base/DKResult.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKLog.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -34,8 +35,6 @@ enum : long {
   kBoxByTemplate = 20940186,
   kBoxByDocument = 20940191,
 };
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 /// Template pages deeper than this on one walk are not drawn.
 constexpr size_t kMaxTemplateDepth = 8;
@@ -127,7 +126,7 @@ long CXPLPage::ParsePart() {
   CXPLParserSAXHandler handler(context->ParserTrees()->GetPageParserTree(), this,
                                &context->Logger());
   const long rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
-  if (rc != 0) return Site(rc, kParsePart);
+  if (rc != 0) return DKSiteCode(rc, kParsePart);
   if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
   if (!m_pContent) return 8;
   if (!m_pContent->GetParent()) m_pContent->SetParent(this);
@@ -165,7 +164,7 @@ long CXPLPage::ParsePageRes(bool force) {
       m_pDoc ? static_cast<CXPLObject*>(m_pDoc) : this, folder, parent);
   if (!m_pOwnResources) return 8;
   m_pResources = m_pOwnResources;
-  return Site(m_pOwnResources->Parse(m_pPageRes), kParseRes);
+  return DKSiteCode(m_pOwnResources->Parse(m_pPageRes), kParseRes);
 }
 
 long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
@@ -203,7 +202,7 @@ long CXPLPage::EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level) {
   std::lock_guard<std::mutex> guard(m_levelGuard);
   if (m_nLevel.load() >= XPL_PAGE_MEASURED) return 0;
   const long rc = RaiseTo(XPL_PAGE_PARSED_RESOURCES);
-  if (rc != 0) return Site(rc, kParseBeforeDraw);
+  if (rc != 0) return DKSiteCode(rc, kParseBeforeDraw);
   if (s_levelHook) s_levelHook(this, XPL_PAGE_MEASURED);
   __DK_MATRIX identity;
   RenderTemplatePage(nullptr, identity, nullptr, 1, nullptr);
@@ -245,11 +244,11 @@ long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
       t_templateWalk.push_back(tpl);
       const long rc = page->GetPageBox(type, box);
       t_templateWalk.pop_back();
-      return Site(rc, kBoxByTemplate);
+      return DKSiteCode(rc, kBoxByTemplate);
     }
   }
   if (!m_pDoc) return kBoxByDocument;
-  return Site(m_pDoc->GetPageBox(type, box), kBoxByDocument);
+  return DKSiteCode(m_pDoc->GetPageBox(type, box), kBoxByDocument);
 }
 
 bool CXPLPage::InitTemplatePageVec() {
@@ -321,7 +320,7 @@ void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& m
 long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                       __DK_ANIMRENDERINFO* anim, IXEKCoreDependency* dependency) {
   const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
-  if (rc != 0) return Site(rc, kParseBeforeDraw);
+  if (rc != 0) return DKSiteCode(rc, kParseBeforeDraw);
   RenderTemplatePage(device, matrix, anim, 1, dependency);
   if ((device && device->IsPrinting()) || !anim) {
     if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden, false, dependency);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double kEpsilon = 0.0001;
 /// Composite units nested deeper than this are not stepped into (one may hold itself).
-constexpr size_t kMaxCompositeDepth = 16;
+constexpr size_t kMaxDistillDepth = 16;
 
 bool Near(const __DK_BOX& p, const __DK_BOX& q) {
   return std::fabs(p.x0 - q.x0) <= kEpsilon && std::fabs(p.y0 - q.y0) <= kEpsilon &&
@@ -77,7 +77,7 @@ std::vector<CXPLPageDistiller::TextCode> CXPLPageDistiller::TextCodes(bool desce
         codes.push_back(code);
       }
     } else if (auto* composite = dynamic_cast<CXPLCompositeGraphicUnit*>(ref->m_pUnit)) {
-      if (descend && composite->m_pContent && levels.size() < kMaxCompositeDepth)
+      if (descend && composite->m_pContent && levels.size() < kMaxDistillDepth)
         levels.push_back({composite->m_pContent->GetGREnumerator(0), matrix});
     }
   }

@@ -3,6 +3,7 @@
 // names for the same styles.
 #include "engine/page/units/CXPLPageSections.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
@@ -10,11 +11,9 @@
 
 namespace {
 
-constexpr KTVF_VERSION kVersion12 = 0x102;
+constexpr KTVF_VERSION kSectionsVersion12 = 0x102;
 
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
-
-long WriteAttr(IEosXMLSAXWriter* w, const wchar_t* name, const CUnicodeString& value,
+long WriteSectionAttr(IEosXMLSAXWriter* w, const wchar_t* name, const CUnicodeString& value,
                long site) {
   if (w->WriteStartAttribute(name) != 0 || w->WriteValue(value) != 0 ||
       w->WriteEndAttribute() != 0)
@@ -22,7 +21,7 @@ long WriteAttr(IEosXMLSAXWriter* w, const wchar_t* name, const CUnicodeString& v
   return 0;
 }
 
-long WriteAttr(IEosXMLSAXWriter* w, const wchar_t* name, unsigned int value, long site) {
+long WriteSectionAttr(IEosXMLSAXWriter* w, const wchar_t* name, unsigned int value, long site) {
   if (w->WriteStartAttribute(name) != 0 || w->WriteValue(static_cast<long>(value)) != 0 ||
       w->WriteEndAttribute() != 0)
     return site;
@@ -45,33 +44,33 @@ long StyleSite(DK_PAGESECTION_NUMBERSTYLE_TYPE style, bool from12) {
 
 long WriteSection(IEosXMLSAXWriter* w, const __XPL_PAGESECTION& s, KTVF_VERSION version) {
   long rc = w->WriteStartElement(C5XML_DOC_PAGESECTION);
-  if (rc != 0) return Site(rc, XPLR_SECTION_START);
+  if (rc != 0) return DKSiteCode(rc, XPLR_SECTION_START);
   if (s.m_nFirstSeq < 1 || s.m_nLastSeq < 1 || s.m_nFirstNumber < 1) return XPLR_SECTION_RANGE;
-  if ((rc = WriteAttr(w, C5XML_DOC_SECTIONTITLE, s.m_strTitle, XPLR_SECTION_TITLE)) != 0 ||
-      (rc = WriteAttr(w, C5XML_DOC_PAGESEQBEGIN, s.m_nFirstSeq, XPLR_SECTION_SEQBEGIN)) != 0 ||
-      (rc = WriteAttr(w, C5XML_DOC_PAGESEQEND, s.m_nLastSeq, XPLR_SECTION_SEQEND)) != 0)
+  if ((rc = WriteSectionAttr(w, C5XML_DOC_SECTIONTITLE, s.m_strTitle, XPLR_SECTION_TITLE)) != 0 ||
+      (rc = WriteSectionAttr(w, C5XML_DOC_PAGESEQBEGIN, s.m_nFirstSeq, XPLR_SECTION_SEQBEGIN)) != 0 ||
+      (rc = WriteSectionAttr(w, C5XML_DOC_PAGESEQEND, s.m_nLastSeq, XPLR_SECTION_SEQEND)) != 0)
     return rc;
   if (s.m_nFirstNumber != 1 &&
-      (rc = WriteAttr(w, C5XML_DOC_PAGENUMBEGIN, s.m_nFirstNumber, XPLR_SECTION_NUMBEGIN)) != 0)
+      (rc = WriteSectionAttr(w, C5XML_DOC_PAGENUMBEGIN, s.m_nFirstNumber, XPLR_SECTION_NUMBEGIN)) != 0)
     return rc;
   const wchar_t* style = XPLNumberStyleText(s.m_nNumberStyle, version);
-  if (*style && (rc = WriteAttr(w, C5XML_DOC_NUMBERSTYLE, CUnicodeString(style),
-                                StyleSite(s.m_nNumberStyle, version >= kVersion12))) != 0)
+  if (*style && (rc = WriteSectionAttr(w, C5XML_DOC_NUMBERSTYLE, CUnicodeString(style),
+                                StyleSite(s.m_nNumberStyle, version >= kSectionsVersion12))) != 0)
     return rc;
   if (!s.m_strPrefix.IsEmpty() &&
-      (rc = WriteAttr(w, C5XML_DOC_PREFIX, s.m_strPrefix, XPLR_SECTION_PREFIX)) != 0)
+      (rc = WriteSectionAttr(w, C5XML_DOC_PREFIX, s.m_strPrefix, XPLR_SECTION_PREFIX)) != 0)
     return rc;
   if (!s.m_strSuffix.IsEmpty() &&
-      (rc = WriteAttr(w, C5XML_DOC_SUFFIX, s.m_strSuffix, XPLR_SECTION_SUFFIX)) != 0)
+      (rc = WriteSectionAttr(w, C5XML_DOC_SUFFIX, s.m_strSuffix, XPLR_SECTION_SUFFIX)) != 0)
     return rc;
   rc = w->WriteEndElement(C5XML_DOC_PAGESECTION);
-  return rc != 0 ? Site(rc, XPLR_SECTION_END) : 0;
+  return rc != 0 ? DKSiteCode(rc, XPLR_SECTION_END) : 0;
 }
 
 }  // namespace
 
 const wchar_t* XPLNumberStyleText(DK_PAGESECTION_NUMBERSTYLE_TYPE style, KTVF_VERSION version) {
-  const bool from12 = version >= kVersion12;
+  const bool from12 = version >= kSectionsVersion12;
   switch (style) {
     case 1: return from12 ? L"LowercaseChineseNumeral" : L"SimpleChineseNumeral";
     case 2:

@@ -6,6 +6,7 @@
 // place: the nearest enclosing set's own list, else the one its ancestors pass down.
 #include "engine/page/units/CXPLPages.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKLog.h"
 #include "engine/base/DKValueText.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr KTVF_VERSION kVersion11 = 0x101;
 constexpr KTVF_VERSION kVersion12 = 0x102;
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 /// A set on a walk: the next child to visit and the template list in force below it.
 struct Frame {
@@ -252,7 +251,7 @@ long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSI
       stack.pop_back();
       if (!stack.empty()) {
         rc = writer->WriteEndElement(C5XML_DOC_PAGESET);
-        if (rc != 0) return Site(rc, XPLR_PAGES_SUBSET_END);
+        if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SUBSET_END);
       }
       continue;
     }
@@ -260,17 +259,17 @@ long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSI
     if (!node) continue;
     if (node->GetType() == 0) {
       rc = writer->WriteStartElement(C5XML_DOC_PAGE);
-      if (rc != 0) return Site(rc, XPLR_PAGES_PAGE_START);
+      if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_PAGE_START);
       rc = node->Write(writer, subset, version);
-      if (rc != 0) return Site(rc, XPLR_PAGES_PAGE_WRITE);
+      if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_PAGE_WRITE);
       rc = writer->WriteEndElement(C5XML_DOC_PAGE);
-      if (rc != 0) return Site(rc, XPLR_PAGES_PAGE_END);
+      if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_PAGE_END);
     } else if (node->GetType() == 1) {
       auto* nested = static_cast<CXPLPageSet*>(node);
       rc = writer->WriteStartElement(C5XML_DOC_PAGESET);
-      if (rc != 0) return Site(rc, XPLR_PAGES_SUBSET_START);
+      if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SUBSET_START);
       rc = WriteSetAttributes(writer, nested, version);
-      if (rc != 0) return Site(rc, XPLR_PAGES_SUBSET_WRITE);
+      if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SUBSET_WRITE);
       stack.push_back({nested, 0, nullptr});
     }
   }
@@ -391,19 +390,19 @@ long CXPLPages::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION
   long rc = 0;
   if (subset != 1 && version > 0x100 && m_pSections && m_pSections->GetPageSectionCount() > 0) {
     rc = writer->WriteStartElement(C5XML_DOC_PAGESECTIONS);
-    if (rc != 0) return Site(rc, XPLR_PAGES_SECTIONS_START);
+    if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SECTIONS_START);
     rc = m_pSections->Write(writer, subset, version);
-    if (rc != 0) return Site(rc, XPLR_PAGES_SECTIONS_WRITE);
+    if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SECTIONS_WRITE);
     rc = writer->WriteEndElement(C5XML_DOC_PAGESECTIONS);
-    if (rc != 0) return Site(rc, XPLR_PAGES_SECTIONS_END);
+    if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_SECTIONS_END);
   }
   if (!m_pPageSet) return XPLR_PAGES_NOROOT;
   rc = writer->WriteStartElement(C5XML_DOC_PAGESET);
-  if (rc != 0) return Site(rc, XPLR_PAGES_ROOT_START);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_ROOT_START);
   rc = m_pPageSet->Write(writer, subset, version);
-  if (rc != 0) return Site(rc, XPLR_PAGES_ROOT_WRITE);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PAGES_ROOT_WRITE);
   rc = writer->WriteEndElement(C5XML_DOC_PAGESET);
-  return rc != 0 ? Site(rc, XPLR_PAGES_ROOT_END) : 0;
+  return rc != 0 ? DKSiteCode(rc, XPLR_PAGES_ROOT_END) : 0;
 }
 
 // ---- Page provider

@@ -21,7 +21,7 @@ namespace {
 
 int OperandCount(int code) { return code >= 0 && code <= 9 ? kXPLPathOperands[code] : 0; }
 
-bool Usable(double v) {
+bool UsableCoord(double v) {
   return std::isfinite(v) && std::fabs(v) < std::numeric_limits<double>::max();
 }
 
@@ -283,7 +283,7 @@ long CXPLPath::AbbrDataToPathData() {
       while (*p == ' ') ++p;
       if (!*p) return 1;
       v[i] = Str2Double(p, &p);
-      if (!Usable(v[i])) return 1;
+      if (!UsableCoord(v[i])) return 1;
     }
     long rc = 0;
     switch (code) {
@@ -336,7 +336,7 @@ void CXPLPath::ClearData() {
 long CXPLPath::Append(int code, const double* operands) {
   const int n = OperandCount(code);
   for (int i = 0; i < n; ++i)
-    if (!Usable(operands[i])) return 5;
+    if (!UsableCoord(operands[i])) return 5;
   const size_t had = m_vCoords.size();
   try {
     m_vCoords.insert(m_vCoords.end(), operands, operands + n);
@@ -352,7 +352,7 @@ long CXPLPath::StartSubPath(const __DK_POS& p) {
   if (long rc = FullParsePathData()) return rc;
   const double ops[2] = {p.x, p.y};
   if (!m_vCommands.empty() && m_vCommands.back() == XPL_PATH_START) {
-    if (!Usable(p.x) || !Usable(p.y)) return 5;
+    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
     m_vCoords[m_vCoords.size() - 2] = p.x;
     m_vCoords[m_vCoords.size() - 1] = p.y;
     return 0;
@@ -364,7 +364,7 @@ long CXPLPath::SetCurrentPoint(const __DK_POS& p) {
   if (long rc = FullParsePathData()) return rc;
   const double ops[2] = {p.x, p.y};
   if (!m_vCommands.empty() && m_vCommands.back() == XPL_PATH_MOVE) {
-    if (!Usable(p.x) || !Usable(p.y)) return 5;
+    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
     m_vCoords[m_vCoords.size() - 2] = p.x;
     m_vCoords[m_vCoords.size() - 1] = p.y;
     return 0;
@@ -408,7 +408,7 @@ long CXPLPath::CloseSubPath(bool close) {
 
 long CXPLPath::AddRect(const __DK_POS& corner, double width, double height) {
   if (long rc = FullParsePathData()) return rc;
-  if (!Usable(width) || !Usable(height)) return 5;
+  if (!UsableCoord(width) || !UsableCoord(height)) return 5;
   if (!(width > 0) || !(height > 0)) {
     LogError(XPL_LOG_PATH_BADRECT);
     return XPL_LOG_PATH_BADRECT;
@@ -420,7 +420,7 @@ long CXPLPath::AddRect(const __DK_POS& corner, double width, double height) {
 long CXPLPath::AddEllipse(const __DK_POS& center, double radius, double eccentricity,
                           double rotation) {
   if (long rc = FullParsePathData()) return rc;
-  if (!Usable(radius) || !Usable(eccentricity)) return 5;
+  if (!UsableCoord(radius) || !UsableCoord(eccentricity)) return 5;
   if (!(radius > 0)) {
     LogError(XPL_LOG_PATH_BADRADIUS);
     return XPL_LOG_PATH_BADRADIUS;
@@ -440,7 +440,7 @@ long CXPLPath::SetStartPos(const __DK_POS& p) {
     return Append(XPL_PATH_START, ops);
   }
   if (m_vCommands.front() != XPL_PATH_START) return XPLR_PATH_NOTSTART;
-  if (!Usable(p.x) || !Usable(p.y)) return 5;
+  if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
   m_vCoords[0] = p.x;
   m_vCoords[1] = p.y;
   return 0;

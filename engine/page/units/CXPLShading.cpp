@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-4;
+constexpr double kShadingTiny = 1e-4;
 
 uint8_t ClampByte(double v) {
   if (!(v > 0)) return 0;
@@ -142,7 +142,7 @@ long CXPLShading::ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) c
 void CXPLShading::PrepareColors(const std::vector<__DK_RGBQUAD*>& colors) const {
   if (m_pFunction) ProcessColorByFunc(colors);
   const double alpha = GetAlpha();
-  if (std::fabs(alpha - 1.0) > kTiny)
+  if (std::fabs(alpha - 1.0) > kShadingTiny)
     for (__DK_RGBQUAD* q : colors) q->alpha = ClampByte(alpha * q->alpha);
 }
 
@@ -184,7 +184,7 @@ void CXPLAxialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDr
   p.endColor = m_endColor.quad;
   TransformPos(m, p.start);
   TransformPos(m, p.end);
-  if ((p.mapType == 1 || p.mapType == 2) && std::fabs(p.mapUnit) >= kTiny)
+  if ((p.mapType == 1 || p.mapType == 2) && std::fabs(p.mapUnit) >= kShadingTiny)
     p.mapUnit = ScaledMapUnit(m_dMapUnit, m_startPoint, m_endPoint, p.start, p.end, m);
   PrepareColors({&p.startColor, &p.endColor});
   device->OutputAxialShading(p);
@@ -286,7 +286,7 @@ void CXPLRadialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLD
 
   double sx = 0, rotation = 0, skew = 0, sy = 0, tx = 0, ty = 0;
   AnalyzeMatrix(m, sx, rotation, skew, sy, tx, ty);
-  if (skew > -kTiny && skew < kTiny && std::fabs(sx - sy) <= kTiny) {
+  if (skew > -kShadingTiny && skew < kShadingTiny && std::fabs(sx - sy) <= kShadingTiny) {
     p.eccentricity = m_dEccentricity;
     p.angle = RadToDeg(rotation) + m_dAngle;
     p.startRadius = e0.m_dRadius * sx;

@@ -1,6 +1,7 @@
 // Table units: the grid offsets from weighted columns and rows, the checks after parsing,
 // drawing each cell's content at its grid position, and writing rows and cells back.
 #include "engine/base/DKGeometry.h"
+#include "engine/base/DKResult.h"
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
@@ -41,9 +42,6 @@ long WriteTextAttr(IEosXMLSAXWriter* w, const wchar_t* name, const CUnicodeStrin
   if (rc == 0) rc = w->WriteEndAttribute();
   return rc;
 }
-
-// A writer's generic failure becomes the site's code; other codes pass on.
-long Site(long rc, long code) { return rc == 1 ? code : rc; }
 
 __DK_MATRIX Then(const __DK_MATRIX& first, const __DK_MATRIX& second) {
   __DK_MATRIX out;
@@ -191,18 +189,18 @@ long CXPLTableRow::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION v
   if (!w) return 5;
   long rc = 0;
   if (m_nRowNum > 0 && (rc = WriteIntAttr(w, C5XML_TABLE_ROWNUM, m_nRowNum)) != 0)
-    return Site(rc, XPLR_TABLE_ROW_ROWNUM);
+    return DKSiteCode(rc, XPLR_TABLE_ROW_ROWNUM);
   if (m_nHeight > 1 && (rc = WriteIntAttr(w, C5XML_TABLE_MAXHEIGHT, m_nHeight)) != 0)
-    return Site(rc, XPLR_TABLE_ROW_MAXHEIGHT);
+    return DKSiteCode(rc, XPLR_TABLE_ROW_MAXHEIGHT);
   if ((rc = WriteIntAttr(w, C5XML_TABLE_STARTGRIDH, m_nStartGridH)) != 0)
-    return Site(rc, XPLR_TABLE_ROW_STARTGRIDH);
+    return DKSiteCode(rc, XPLR_TABLE_ROW_STARTGRIDH);
   if (!m_pCells || m_pCells->empty()) return XPLR_TABLE_NOCELLS;
   for (CXPLTableCell* cell : *m_pCells) {
     if ((rc = w->WriteStartElement(C5XML_TABLE_CELL)) != 0)
-      return Site(rc, XPLR_TABLE_ROW_OPENCELL);
-    if ((rc = cell->Write(w, subset, version)) != 0) return Site(rc, XPLR_TABLE_ROW_CELL);
+      return DKSiteCode(rc, XPLR_TABLE_ROW_OPENCELL);
+    if ((rc = cell->Write(w, subset, version)) != 0) return DKSiteCode(rc, XPLR_TABLE_ROW_CELL);
     if ((rc = w->WriteEndElement(C5XML_TABLE_CELL)) != 0)
-      return Site(rc, XPLR_TABLE_ROW_CLOSECELL);
+      return DKSiteCode(rc, XPLR_TABLE_ROW_CLOSECELL);
   }
   return 0;
 }
@@ -211,17 +209,17 @@ long CXPLTableCell::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION 
   if (!w) return 5;
   long rc = 0;
   if (!m_strName.IsEmpty() && (rc = WriteTextAttr(w, C5XML_TABLE_CLASS, m_strName)) != 0)
-    return Site(rc, XPLR_TABLE_CELL_CLASS);
+    return DKSiteCode(rc, XPLR_TABLE_CELL_CLASS);
   if ((rc = WriteIntAttr(w, C5XML_TABLE_STARTGRIDV, m_nColumn)) != 0)
-    return Site(rc, XPLR_TABLE_CELL_STARTGRIDV);
+    return DKSiteCode(rc, XPLR_TABLE_CELL_STARTGRIDV);
   if (!m_pContent) return XPLR_TABLE_CELL_NOCONTENT;
   XPLContentWriter writeContent = g_contentWriter.load();
   if (!writeContent) return 8;
   if ((rc = w->WriteStartElement(C5XML_TABLE_CONTENT)) != 0)
-    return Site(rc, XPLR_TABLE_CELL_OPENCONTENT);
+    return DKSiteCode(rc, XPLR_TABLE_CELL_OPENCONTENT);
   if ((rc = writeContent(m_pContent, w, subset, version)) != 0)
-    return Site(rc, XPLR_TABLE_CELL_CONTENT);
+    return DKSiteCode(rc, XPLR_TABLE_CELL_CONTENT);
   if ((rc = w->WriteEndElement(C5XML_TABLE_CONTENT)) != 0)
-    return Site(rc, XPLR_TABLE_CELL_CLOSECONTENT);
+    return DKSiteCode(rc, XPLR_TABLE_CELL_CLOSECONTENT);
   return 0;
 }

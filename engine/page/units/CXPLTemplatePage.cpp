@@ -1,6 +1,7 @@
 // Template pages: a page part drawn behind or in front of the pages that name it. The template
 // owns the page its part reads into; the document reads it once, on first request.
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/base/DKResult.h"
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <new>
@@ -12,8 +13,6 @@ enum : long {
   kTemplateParse = 21550059,
 };
 
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
-
 }  // namespace
 
 CXPLTemplatePage::~CXPLTemplatePage() { delete m_pPage; }
@@ -22,11 +21,11 @@ long CXPLTemplatePage::Parse(CXPLDocument* doc) {
   if (m_pPage) return 0;
   if (!doc) return 5;
   long rc = SetParent(doc);
-  if (rc != 0) return Site(rc, kTemplateParent);
+  if (rc != 0) return DKSiteCode(rc, kTemplateParent);
   m_pPage = new (std::nothrow) CXPLPage(doc, 0, m_strBaseLoc);
   if (!m_pPage) return 8;
   rc = m_pPage->Parse(XPL_PAGE_PARSED_RESOURCES);
-  return rc != 0 ? Site(rc, kTemplateParse) : 0;
+  return rc != 0 ? DKSiteCode(rc, kTemplateParse) : 0;
 }
 
 const wchar_t* CXPLTemplatePage::GetName() const { return m_strName.GetBufferOrNull(); }

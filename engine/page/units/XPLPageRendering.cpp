@@ -4,6 +4,7 @@
 // turned, else a path). The page is held by the engine's own holder bit while it is drawn and
 // released after, so drawing never leaves a page held and the cache stays bounded.
 #include "engine/base/DKGeometry.h"
+#include "engine/base/DKResult.h"
 #include "engine/base/DKLog.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/page/device/ICPKOutputSystem.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 /// The page's application box with its fallbacks (its physical box, a template page's box,
 /// the document's).
@@ -53,7 +52,7 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   }
   __DK_BOX pageBox;
   long rc = PageApplicationBox(doc, page, pageBox);
-  if (rc != 0) return Site(rc, XPLR_DOC_DRAW_PAGEBOX);
+  if (rc != 0) return DKSiteCode(rc, XPLR_DOC_DRAW_PAGEBOX);
   const __DK_BOX& view = info->renderBox;
   if (pageBox.x0 > view.x1 || pageBox.x1 < view.x0 || pageBox.y0 > view.y1 ||
       pageBox.y1 < view.y0)
@@ -111,7 +110,7 @@ long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTE
   ICPKOutputSystem* raw = nullptr;
   long rc = ICPKOutputSystem::CreateDefaultOutputSystem(info->deviceType, info->deviceTarget, raw);
   std::unique_ptr<ICPKOutputSystem> device(raw);
-  if (rc != 0) return Site(rc, printing ? XPLR_DOC_PRINT_DEVICE : XPLR_DOC_RENDER_DEVICE);
+  if (rc != 0) return DKSiteCode(rc, printing ? XPLR_DOC_PRINT_DEVICE : XPLR_DOC_RENDER_DEVICE);
   if (!device) return 7;
   __DK_PRINTEXT own;
   own.option1 = 0;
@@ -120,5 +119,5 @@ long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTE
   if (printing && !print) print = &own;
   rc = XPLDrawDocumentPage(doc, device.get(), info, printing ? print : nullptr,
                            printing ? nullptr : dependency);
-  return Site(rc, printing ? XPLR_DOC_PRINT_DRAW : XPLR_DOC_RENDER_DRAW);
+  return DKSiteCode(rc, printing ? XPLR_DOC_PRINT_DRAW : XPLR_DOC_RENDER_DRAW);
 }

@@ -4,6 +4,7 @@
 // cache goes to expat even when binary XML was requested.
 #include "engine/xml/parse/CXPLParserContext.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
@@ -26,8 +27,6 @@ std::atomic<XPLParagraphChangedHook> g_paragraphChanged{nullptr};
 
 const wchar_t kPackageSchema[] = L"/__ECSEnv/01/Schema.bsg";
 constexpr size_t kChecksumBytes = 16;
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 }  // namespace
 
@@ -98,7 +97,7 @@ long CXPLParserContext::InitFontEngine() {
   long rc = engine->InitFreeType();
   if (rc != 0) {
     delete engine;
-    return Site(rc, XPLR_CTX_FONTENGINE);
+    return DKSiteCode(rc, XPLR_CTX_FONTENGINE);
   }
   engine->InitCodeConverter(m_strResourceFolder.GetBuffer());
   m_pFontEngine = engine;
@@ -154,7 +153,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     if (!m_pSourceContainer) return XPLR_CTX_MEMLENGTH;
     long long size = 0;
     rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), nullptr, size, 0, &request);
-    if (rc != 0) return Site(rc, XPLR_CTX_MEMLENGTH);
+    if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMLENGTH);
     if (size < 0) return XPLR_CTX_MEMLENGTH;
     buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
     if (!buffer) return 8;
@@ -163,7 +162,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     if (rc != 0) {
       delete[] buffer;
       buffer = nullptr;
-      return Site(rc, XPLR_CTX_MEMEXTRACT);
+      return DKSiteCode(rc, XPLR_CTX_MEMEXTRACT);
     }
     length = size;
     return 0;
@@ -175,17 +174,17 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
   std::lock_guard<std::mutex> lock(streamReads);
   IEosStream* stream = nullptr;
   rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
-  if (rc != 0) return Site(rc, XPLR_CTX_MEMSTREAM);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMSTREAM);
   if (!stream) return 8;
   rc = stream->Open(1);
-  if (rc != 0) return Site(rc, XPLR_CTX_MEMOPEN);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMOPEN);
   rc = IEosStream::NewBufferForStreamData(stream, buffer, length);
   stream->Close();
   if (rc != 0) {
     delete[] buffer;
     buffer = nullptr;
     length = 0;
-    return Site(rc, XPLR_CTX_MEMCOPY);
+    return DKSiteCode(rc, XPLR_CTX_MEMCOPY);
   }
   return 0;
 }
@@ -212,7 +211,7 @@ IEosXMLSAXReader* CXPLParserContext::NewSXCReader(long& rc) {
       }
       long open = schema->Open(1);
       if (open != 0) {
-        rc = Site(open, XPLR_CTX_SCHEMASTREAM);
+        rc = DKSiteCode(open, XPLR_CTX_SCHEMASTREAM);
         return nullptr;
       }
       try {
@@ -260,7 +259,7 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
   __DKDECORATIONINFO request;
   request.code = DK_DECORATION_SXC;  // binary XML is read as it is stored
   long rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
-  if (rc != 0) return Site(rc, XPLR_CTX_EXTRACT);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CTX_EXTRACT);
   if (!stream) return XPLR_CTX_NOSTREAM;
 
   std::unique_ptr<IEosXMLSAXReader> reader;
@@ -274,12 +273,12 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
   reader->SetContentHandler(content);
   reader->SetErrorHandler(error);
   rc = stream->Open(1);
-  if (rc != 0) return Site(rc, XPLR_CTX_OPEN);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CTX_OPEN);
   rc = reader->Parse(stream);
   stream->Close();
   if (rc != 0) {
     m_logger.AddFatal(XPL_LOG_PARSEFAILED, nullptr);
-    return Site(rc, XPLR_CTX_PARSE);
+    return DKSiteCode(rc, XPLR_CTX_PARSE);
   }
   return 0;
 }

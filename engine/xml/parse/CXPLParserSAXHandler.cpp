@@ -2,6 +2,7 @@
 // parser with the object built for it; the handler only keeps the stack in step with the
 // reader (a refused element is never pushed, or is popped at once) and picks the codes.
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/base/DKResult.h"
 
 #include <cwchar>
 #include <new>
@@ -11,8 +12,6 @@ namespace {
 
 const char kInvalidFormat[] = "Invalid XML format. Parsing can't be continued.";
 const char kRootFailed[] = "Failed to parse root element.";
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 bool IsBlank(const wchar_t* text) {
   for (; *text; ++text)
@@ -115,7 +114,7 @@ long CXPLParserSAXHandler::StartElement(const wchar_t* name) {
     void* childObject = nullptr;
     long rc = m_pCurrent->parser->OnStartElement(name, m_pCurrent->object, childParser,
                                                  childObject, m_pCurrent->seen, m_pLogger);
-    if (rc != 0) return Fail(Site(rc, XPLR_SAX_CHILD));
+    if (rc != 0) return Fail(DKSiteCode(rc, XPLR_SAX_CHILD));
     if (!childParser) return Fail(XPLR_SAX_REFUSED);
     parentObject = m_pCurrent->object;
     PushParsingInfo(childParser, childObject);
@@ -137,7 +136,7 @@ long CXPLParserSAXHandler::AttributeNode(const wchar_t* name, __DK_VARIANT value
   }
   long rc = m_pCurrent->parser->OnAttribute(name, value, m_pCurrent->object, m_pCurrent->seen,
                                             m_pLogger);
-  return rc == 0 ? 0 : Fail(Site(rc, XPLR_SAX_ATTRIBUTE));
+  return rc == 0 ? 0 : Fail(DKSiteCode(rc, XPLR_SAX_ATTRIBUTE));
 }
 
 long CXPLParserSAXHandler::TextNode(__DK_VARIANT value) {
@@ -152,7 +151,7 @@ long CXPLParserSAXHandler::TextNode(__DK_VARIANT value) {
       (!value.pText || IsBlank(value.pText)))
     return 0;
   long rc = m_pCurrent->parser->OnTextNode(value, m_pCurrent->object, m_pLogger);
-  return rc == 0 ? 0 : Fail(Site(rc, XPLR_SAX_TEXT));
+  return rc == 0 ? 0 : Fail(DKSiteCode(rc, XPLR_SAX_TEXT));
 }
 
 long CXPLParserSAXHandler::EndElement(const wchar_t* name) {

@@ -1,6 +1,7 @@
 // Parser nodes. The per-parse state (object, seen-set) lives in the driver's element stack;
 // nothing here changes a node while parsing, so one tree serves many parses at once.
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
+#include "engine/base/DKResult.h"
 
 #include <cwchar>
 #include <unordered_set>
@@ -18,9 +19,6 @@ bool IsSeen(XPL_SEENSET seen, int index) {
 void MarkSeen(XPL_SEENSET& seen, int index) {
   if (index >= 0 && index < CXPLXMLElementParser::kMaxNodes) seen |= (1u << index);
 }
-
-// The node's own code when a plug-in failed with the generic 1.
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 }  // namespace
 
@@ -70,9 +68,9 @@ long CXPLXMLNodeParser::ParseValue(__DK_VARIANT value, void* object, long noWrit
   if (!m_pWriter) {
     rc = noWriter;
   } else {
-    rc = Site(m_pWriter->WriteData(target, value), writerFailed);
+    rc = DKSiteCode(m_pWriter->WriteData(target, value), writerFailed);
     if (rc == 0 && m_pMemberWriter)
-      rc = Site(m_pMemberWriter->WriteData(object, __DK_VARIANT::Object(target)), memberFailed);
+      rc = DKSiteCode(m_pMemberWriter->WriteData(object, __DK_VARIANT::Object(target)), memberFailed);
   }
   if (rc == 0)
     m_pFactory->Release(target);
@@ -198,7 +196,7 @@ long CXPLXMLElementParser::OnAttribute(const wchar_t* name, __DK_VARIANT value, 
   long rc = found->OnAttribute(value, object);
   if (rc != 0) {
     if (logger) logger->AddError(XPL_LOG_BADATTR, name);
-    return Site(rc, XPLR_ELEM_ATTRIBUTE);
+    return DKSiteCode(rc, XPLR_ELEM_ATTRIBUTE);
   }
   MarkSeen(seen, found->m_nIndex);
   return 0;
@@ -209,13 +207,13 @@ long CXPLXMLElementParser::OnTextNode(__DK_VARIANT value, void* object, CXPLPars
     long rc = m_pTextNode->OnText(value, object);
     if (rc == 0) return 0;
     if (logger) logger->AddError(XPL_LOG_BADTEXT, m_pName);
-    return Site(rc, XPLR_ELEM_TEXTNODE);
+    return DKSiteCode(rc, XPLR_ELEM_TEXTNODE);
   }
   if (m_pWriter) {
     long rc = m_pWriter->WriteData(object, value);
     if (rc == 0) return 0;
     if (logger) logger->AddError(XPL_LOG_BADTEXT, m_pName);
-    return Site(rc, XPLR_ELEM_OWNTEXT);
+    return DKSiteCode(rc, XPLR_ELEM_OWNTEXT);
   }
   if (logger) logger->AddError(XPL_LOG_UNEXPECTEDTEXT, m_pName);
   return 0;
@@ -226,7 +224,7 @@ long CXPLXMLElementParser::OnPreParse(void* parentObject, void* object, CXPLPars
   long rc = m_pPreParse->Execute(object, parentObject);
   if (rc == 0) return 0;
   if (logger) logger->AddError(XPL_LOG_BADELEM, m_pName);
-  return Site(rc, XPLR_ELEM_PREPARSE);
+  return DKSiteCode(rc, XPLR_ELEM_PREPARSE);
 }
 
 long CXPLXMLElementParser::OnPostParse(void* parentObject, void* object,
@@ -235,7 +233,7 @@ long CXPLXMLElementParser::OnPostParse(void* parentObject, void* object,
   long rc = m_pPostParse->Execute(object, parentObject);
   if (rc == 0) return 0;
   if (logger) logger->AddError(XPL_LOG_BADELEM, m_pName);
-  return Site(rc, XPLR_ELEM_POSTPARSE);
+  return DKSiteCode(rc, XPLR_ELEM_POSTPARSE);
 }
 
 long CXPLXMLElementParser::OnCheckAttributes(void* object, XPL_SEENSET seen,
@@ -276,7 +274,7 @@ long CXPLXMLElementParser::OnEndElement(const wchar_t* name, void* parentObject,
     if (rc != 0) {
       if (logger) logger->AddError(XPL_LOG_BADELEM, name);
       if (childParser->m_pFactory) childParser->m_pFactory->CleanUp(childObject);
-      return Site(rc, XPLR_CHILD_MEMBER);
+      return DKSiteCode(rc, XPLR_CHILD_MEMBER);
     }
   }
   MarkSeen(seen, childParser->m_nIndex);

@@ -3,6 +3,7 @@
 // are being collected for sorting, into that attribute's cache entry.
 #include "engine/xml/writer/CXMLSAXStreamWriter.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKValueText.h"
 #include "engine/base/IEosStream.h"
@@ -13,8 +14,6 @@
 #include <cwchar>
 
 namespace {
-
-long Site(long rc, long site) { return rc == 1 ? site : rc; }
 
 void AppendUTF16(std::string& out, uint32_t c) {
   auto unit = [&out](uint32_t u) {
@@ -96,7 +95,7 @@ long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
   }
   long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(bytes),
                                  static_cast<long long>(count));
-  return Site(rc, XMLR_W_OUT_STREAM);
+  return DKSiteCode(rc, XMLR_W_OUT_STREAM);
 }
 
 long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
@@ -137,7 +136,7 @@ long CXMLSAXStreamWriter::CloseStartTag(bool emptyElement) {
       for (const AttrData& a : m_vAttrCache) {
         long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(a.bytes.data()),
                                        static_cast<long long>(a.bytes.size()));
-        if (rc != 0) return Site(rc, XMLR_W_SORTEDATTRS);
+        if (rc != 0) return DKSiteCode(rc, XMLR_W_SORTEDATTRS);
       }
     }
     m_bCollecting = false;
@@ -156,15 +155,15 @@ long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
   m_bHasContent = m_bCollecting = false;
   if (!m_bOwnsOpenStream) return XMLR_W_NOSTREAM;
   long rc = m_pStream->Clear();
-  if (rc != 0) return Site(rc, XMLR_W_CLEAR);
+  if (rc != 0) return DKSiteCode(rc, XMLR_W_CLEAR);
   m_pParam.reset(new XMLSAXDocumentParam(param ? *param : XMLSAXDocumentParam()));
   m_pParam->decimals = ((m_pParam->decimals % 11) + 11) % 11;
   m_vAttrCache.clear();
   m_bStarted = true;
   if (m_pParam->encoding == 0) {
-    if (!m_pParam->noBOM) rc = Site(OutBytes("\xEF\xBB\xBF", 3), XMLR_W_BOM8);
+    if (!m_pParam->noBOM) rc = DKSiteCode(OutBytes("\xEF\xBB\xBF", 3), XMLR_W_BOM8);
   } else if (m_pParam->encoding == 1) {
-    if (!m_pParam->noBOM) rc = Site(OutBytes("\xFF\xFE", 2), XMLR_W_BOM16);
+    if (!m_pParam->noBOM) rc = DKSiteCode(OutBytes("\xFF\xFE", 2), XMLR_W_BOM16);
   } else {
     rc = 3;
   }
@@ -179,7 +178,7 @@ long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
 }
 
 long CXMLSAXStreamWriter::WriteEndDocument() {
-  long rc = m_bStarted ? Site(m_pStream->Flush(), XMLR_W_FLUSH) : XMLR_W_ENDDOC_NOTSTARTED;
+  long rc = m_bStarted ? DKSiteCode(m_pStream->Flush(), XMLR_W_FLUSH) : XMLR_W_ENDDOC_NOTSTARTED;
   m_pParam.reset();
   m_vAttrCache.clear();
   m_bStarted = m_bStartTagOpen = m_bInAttribute = m_bAttributesPending = false;
@@ -412,7 +411,7 @@ long CXMLSAXStreamWriter::WriteRawData(const char* data, int length) {
   }
   if (!data || length <= 0) return 0;
   long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(data), length);
-  return Site(rc, XMLR_W_RAWBYTES_WRITE);
+  return DKSiteCode(rc, XMLR_W_RAWBYTES_WRITE);
 }
 
 long CXMLSAXStreamWriter::WriteRawData(IEosStream* source) {
@@ -423,9 +422,9 @@ long CXMLSAXStreamWriter::WriteRawData(IEosStream* source) {
     rc = CloseStartTag(false);
     m_bHasContent = true;
   }
-  if (rc == 0) rc = Site(source->Open(DK_OPENMODE_READ), XMLR_W_RAWSTREAM_OPEN);
+  if (rc == 0) rc = DKSiteCode(source->Open(DK_OPENMODE_READ), XMLR_W_RAWSTREAM_OPEN);
   if (rc == 0)
-    rc = Site(IEosStream::CopyStreamData(m_pStream, source, nullptr, DK_SEEK_CURRENT,
+    rc = DKSiteCode(IEosStream::CopyStreamData(m_pStream, source, nullptr, DK_SEEK_CURRENT,
                                          DK_SEEK_BEGIN, 0, 0),
               XMLR_W_RAWSTREAM_COPY);
   if (source->IsOpen()) source->Close();

@@ -4,7 +4,7 @@
 #include "libs/business_model/qxglobal.h"
 
 namespace {
-std::string Text(const char* text) { return text ? text : ""; }
+std::string TextOrEmpty(const char* text) { return text ? text : ""; }
 }  // namespace
 
 void QXFileInfo::Reset(int command, std::string params) {
@@ -18,18 +18,18 @@ void QXFileInfo::AddPicture(const char* picture) {
 }
 
 void QXFileInfo::AddText(const char* name, const char* text) {
-  m_form.append(FormData(name, Text(text), FormData::TYPE_TEXT));
+  m_form.append(FormData(name, TextOrEmpty(text), FormData::TYPE_TEXT));
 }
 
 void QXFileInfo::CreateNewRoom(const char* name, const char* description, const char* picture, int flag) {
-  Reset(810, "flag=" + std::to_string(flag) + "&" + QXGlobal::Param("name", Text(name)));
+  Reset(810, "flag=" + std::to_string(flag) + "&" + QXGlobal::Param("name", TextOrEmpty(name)));
   AddPicture(picture);
   AddText("desc", description);
 }
 
 bool QXFileInfo::AskQuestion(const char* categoryId, int anonymous, int value, const char* content,
                              const char* picture, const char* expertsId) {
-  Reset(940, QXGlobal::Param("categoryid", Text(categoryId)) + "&anonymous=" + std::to_string(anonymous) +
+  Reset(940, QXGlobal::Param("categoryid", TextOrEmpty(categoryId)) + "&anonymous=" + std::to_string(anonymous) +
                  "&value=" + std::to_string(value));
   AddPicture(picture);
   AddText("content", content);
@@ -39,7 +39,7 @@ bool QXFileInfo::AskQuestion(const char* categoryId, int anonymous, int value, c
 }
 
 bool QXFileInfo::AnswerQuestion(const char* questionId, int anonymous, const char* content, const char* picture) {
-  Reset(941, QXGlobal::Param("questionid", Text(questionId)) + "&anonymous=" + std::to_string(anonymous));
+  Reset(941, QXGlobal::Param("questionid", TextOrEmpty(questionId)) + "&anonymous=" + std::to_string(anonymous));
   AddPicture(picture);
   AddText("content", content);
   return true;

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* Text(const char* text) { return text ? text : ""; }
+const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 void InstallDefaultIcon() {
   std::string target = QXGlobal::TheOne()->GetRootDir().Utf8() + "defaulticon.png";
@@ -62,9 +62,9 @@ void QXLogin::Login(const char* enterpriseId, const char* userName, const char* 
   QXGlobal* global = QXGlobal::TheOne();
   global->SetOffline(0);
   QXSettings* settings = QXSettings::GetInstance();
-  settings->SetCustomer(Text(enterpriseId));
-  bool accepted = settings->SetUserName(Text(userName)) && settings->SetUserPass(Text(password));
-  settings->SetUserId(Text(userId));
+  settings->SetCustomer(OrEmpty(enterpriseId));
+  bool accepted = settings->SetUserName(OrEmpty(userName)) && settings->SetUserPass(OrEmpty(password));
+  settings->SetUserId(OrEmpty(userId));
   settings->SetAutoLogin(autoLogin);
   if (!accepted) {
     // The settings refuse a name or password they could not keep whole; nothing is sent.
@@ -74,7 +74,7 @@ void QXLogin::Login(const char* enterpriseId, const char* userName, const char* 
   }
   settings->Save();
   global->SetUserStatus(1);
-  Session()->LogIn(Text(enterpriseId), Text(userName), Text(password), Text(userId), Text(smsCode), false);
+  Session()->LogIn(OrEmpty(enterpriseId), OrEmpty(userName), OrEmpty(password), OrEmpty(userId), OrEmpty(smsCode), false);
 }
 
 void QXLogin::ForgetPreviousUser() {
@@ -91,16 +91,16 @@ void QXLogin::LoginOffline(const char* enterpriseId, const char* userName, const
   // The folder of an account keeps the enterprise id as first typed; an id typed in other
   // letter case names the same account.
   settings->Load();
-  std::string account = Text(enterpriseId);
+  std::string account = OrEmpty(enterpriseId);
   if (strcasecmp(settings->GetCustomer(), account.c_str()) == 0) account = settings->GetCustomer();
-  if (!settings->Load(account.c_str(), Text(userName))) {
+  if (!settings->Load(account.c_str(), OrEmpty(userName))) {
     m_busy = false;
     if (m_listener) m_listener->OnLogin(m_pUserData, -10, 0);
     return;
   }
   m_busy = false;
-  bool match = std::strcmp(settings->GetUserName(), Text(userName)) == 0 &&
-               QXSettings::CheckOfflinePassword(account.c_str(), Text(userName), Text(password));
+  bool match = std::strcmp(settings->GetUserName(), OrEmpty(userName)) == 0 &&
+               QXSettings::CheckOfflinePassword(account.c_str(), OrEmpty(userName), OrEmpty(password));
   if (!match) {
     if (m_listener) m_listener->OnLogin(m_pUserData, -10, 0);
     return;
@@ -116,10 +116,10 @@ bool QXLogin::RequestSMSCode(const char* userName, const char* enterpriseId, con
                              const char* phone, const char* type) {
   if (!m_smsSession) m_smsSession = std::make_unique<QXSession>(this);
   if (m_smsSession->IsRunning()) return false;
-  std::string params = QXGlobal::Param("loginname", Text(userName)) + "&" +
-                       QXGlobal::Param("eid", Text(enterpriseId)) + "&" +
-                       QXGlobal::Param("pwd", QXGlobal::EncryptPass(Text(password)).Utf8()) + "&" +
-                       QXGlobal::Param("phone", Text(phone)) + "&" + QXGlobal::Param("type", Text(type));
+  std::string params = QXGlobal::Param("loginname", OrEmpty(userName)) + "&" +
+                       QXGlobal::Param("eid", OrEmpty(enterpriseId)) + "&" +
+                       QXGlobal::Param("pwd", QXGlobal::EncryptPass(OrEmpty(password)).Utf8()) + "&" +
+                       QXGlobal::Param("phone", OrEmpty(phone)) + "&" + QXGlobal::Param("type", OrEmpty(type));
   m_smsSession->Command(kSmsCommand, QXString(params.c_str()));
   return true;
 }
@@ -203,7 +203,7 @@ int QXLogin::OnLoginReply(TiXmlDocument* doc, int* hasNewVersion) {
   settings->RememberOfflinePassword(settings->GetUserPass());
   ForgetPreviousUser();
   if (const TiXmlElement* push = root->FirstChildElement("pushinfo"))
-    QXMyInfo::GetInstance()->UpdatePushInfo(Text(push->Attribute("tags")), Text(push->Attribute("uid")));
+    QXMyInfo::GetInstance()->UpdatePushInfo(OrEmpty(push->Attribute("tags")), OrEmpty(push->Attribute("uid")));
   return 0;
 }
 

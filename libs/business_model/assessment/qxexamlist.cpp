@@ -54,7 +54,7 @@ const std::unordered_map<std::string_view, Field>& Fields() {
   return fields;
 }
 
-const char* Column(sqlite3_stmt* s, int i) {
+const char* ColumnText(sqlite3_stmt* s, int i) {
   const unsigned char* t = sqlite3_column_text(s, i);
   return t ? reinterpret_cast<const char*>(t) : "";
 }
@@ -82,27 +82,27 @@ const char kDeleteCache[] = "DELETE FROM cacheinfo WHERE tablename = ?";
 
 void FromRow(sqlite3_stmt* s, TExamListItem& r) {
   int i = 0;
-  r.id = Column(s, i++);
-  r.title = Column(s, i++);
+  r.id = ColumnText(s, i++);
+  r.title = ColumnText(s, i++);
   r.iscomplete = static_cast<int8_t>(sqlite3_column_int(s, i++));
   r.requirecount = sqlite3_column_int(s, i++);
   r.uncompletecount = sqlite3_column_int(s, i++);
   r.testscores = sqlite3_column_int(s, i++);
   r.ranking = sqlite3_column_int(s, i++);
-  r.desc = Column(s, i++);
-  r.category = Column(s, i++);
+  r.desc = ColumnText(s, i++);
+  r.category = ColumnText(s, i++);
   r.viewanswer = static_cast<int8_t>(sqlite3_column_int(s, i++));
   r.usercompletecount = sqlite3_column_int(s, i++);
-  r.pubdate = Column(s, i++);
+  r.pubdate = ColumnText(s, i++);
   r.questioncount = sqlite3_column_int(s, i++);
   r.duration = sqlite3_column_int(s, i++);
   r.remaintime = sqlite3_column_int(s, i++);
   r.nindex = sqlite3_column_int(s, i++);
   r.passmark = sqlite3_column_int(s, i++);
   r.fullmark = sqlite3_column_int(s, i++);
-  r.rankurl = Column(s, i++);
-  r.completetime = Column(s, i++);
-  r.trainid = Column(s, i++);
+  r.rankurl = ColumnText(s, i++);
+  r.completetime = ColumnText(s, i++);
+  r.trainid = ColumnText(s, i++);
 }
 
 using qxassess::Done;
@@ -231,7 +231,7 @@ void QXExamList::CarryProgress(sqlite3* db, TExamListItem& item) {
   if (rc == SQLITE_ROW) {
     item.remaintime = sqlite3_column_int(s, 0);
     item.nindex = sqlite3_column_int(s, 1);
-    item.trainid = Column(s, 2);
+    item.trainid = ColumnText(s, 2);
   } else if (rc != SQLITE_DONE) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kProgress, sqlite3_errmsg(db));
   }

@@ -27,12 +27,12 @@ using qxassess::Int;
 using qxassess::IntOr0;
 using qxassess::Text;
 
-const char kCreateQuestions[] =
+const char kCreateExerciseQuestions[] =
     "CREATE TABLE IF NOT EXISTS exercisequestion(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT NOT NULL,"
     "type INTEGER,question TEXT,description TEXT,value INTEGER,iswrong INTEGER,rightanswer TEXT,myanswer TEXT,"
     "answer TEXT,iswrongorig INTEGER,right INTEGER,mid TEXT NOT NULL,checked INTEGER,lastupdate INTEGER,"
     "UNIQUE(mid,id))";
-const char kCreateOptions[] =
+const char kCreateExerciseOptions[] =
     "CREATE TABLE IF NOT EXISTS exerciseoption(_id INTEGER PRIMARY KEY AUTOINCREMENT,sumid TEXT NOT NULL,"
     "qid TEXT,id INTEGER,bcheck INTEGER,description TEXT,rightanswer INTEGER,myanswer INTEGER,"
     "mid TEXT NOT NULL,UNIQUE(mid,sumid))";
@@ -64,8 +64,8 @@ const char kWrongCount[] = "SELECT COUNT(*) FROM exercisequestion WHERE iswrong=
 const char kRightCount[] = "SELECT COUNT(*) FROM exercisequestion WHERE right=? and mid=?";
 const char kLastUpdate[] = "UPDATE exercisequestion SET lastupdate=? WHERE mid=? and id=?";
 const char kUpdateWrong[] = "UPDATE exercisequestion SET iswrong=? WHERE mid=? and id=?";
-const char kDeleteQuestions[] = "DELETE FROM exercisequestion WHERE mid=?";
-const char kDeleteOptions[] = "DELETE FROM exerciseoption WHERE mid=?";
+const char kDeleteExerciseQuestions[] = "DELETE FROM exercisequestion WHERE mid=?";
+const char kDeleteExerciseOptions[] = "DELETE FROM exerciseoption WHERE mid=?";
 const char kListCounters[] =
     "UPDATE exerciselist SET uncompletecount=?,nwrongcount=?,usercompletecount=?, curindex=?,rightcount=? WHERE id=?";
 const char kListWrongCount[] = "UPDATE exerciselist SET nwrongcount=? WHERE id=?";
@@ -123,7 +123,7 @@ bool QXExercise::DoCreate(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
   bool ok = true;
   // The counters go into the practice list's row: its table must be there to take them.
-  for (const char* sql : {kCreateQuestions, kCreateOptions, kOptionIndex, QXExerciseList::kCreateTable}) {
+  for (const char* sql : {kCreateExerciseQuestions, kCreateExerciseOptions, kOptionIndex, QXExerciseList::kCreateTable}) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
       QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "exec %s failed.error:%s", sql, sqlite3_errmsg(db));
       ok = false;
@@ -241,7 +241,7 @@ void QXExercise::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument*
   sqlite3* db = Db();
   const bool started = Begin(db);
   // A set is fetched only while it has no rows; any left by an older copy go with it.
-  for (const char* sql : {kDeleteQuestions, kDeleteOptions}) {
+  for (const char* sql : {kDeleteExerciseQuestions, kDeleteExerciseOptions}) {
     sqlite3_stmt* s = db ? Statement(db, sql) : nullptr;
     if (!s) continue;
     Bind(s, 1, m_setId);
@@ -428,7 +428,7 @@ void QXExercise::DoClear() {
   sqlite3* db = m_tableName.empty() ? nullptr : Db();
   if (!db) return;
   const bool started = Begin(db);
-  for (const char* sql : {kDeleteQuestions, kDeleteOptions}) {
+  for (const char* sql : {kDeleteExerciseQuestions, kDeleteExerciseOptions}) {
     sqlite3_stmt* s = Statement(db, sql);
     if (!s) continue;
     Bind(s, 1, m_setId);

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "libs/business_model/assessment/qxassessread.h"
 #include "libs/business_model/assessment/qxquestionhandler.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
@@ -20,37 +21,29 @@
 
 namespace {
 
-constexpr size_t kMaxStatusFile = 8u << 20;
+constexpr size_t kMaxListStatusFile = 8u << 20;
 
-const char kInsert[] =
+const char kInsertExercise[] =
     "REPLACE INTO exerciselist(id,title,questioncount,uncompletecount,desc,category,usercompletecount,pubdate,"
     "curindex,nwrongcount,rightcount,trainid) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
-const char kReadOne[] =
+const char kReadExercise[] =
     "SELECT id,title,questioncount,uncompletecount,desc,category,usercompletecount,pubdate,curindex,nwrongcount,"
     "rightcount,trainid FROM exerciselist WHERE id = ?";
 const char kReadTrain[] =
     "SELECT id,title,questioncount,uncompletecount,desc,category,usercompletecount,pubdate,curindex,nwrongcount,"
     "rightcount,trainid FROM exerciselist WHERE trainid=? ORDER BY _id ASC";
 const char kCountAll[] = "SELECT COUNT(*) FROM exerciselist";
-const char kExists[] = "SELECT COUNT(*) FROM exerciselist WHERE id=?";
-const char kUpdate[] =
+const char kExerciseExists[] = "SELECT COUNT(*) FROM exerciselist WHERE id=?";
+const char kUpdateExercise[] =
     "UPDATE exerciselist SET id=?, title=?, questioncount=?, uncompletecount=?, desc=?, category=?, "
     "usercompletecount=?, pubdate=?,curindex=?,nwrongcount=?,rightcount=?,trainid=? WHERE id=? ";
-const char kDelete[] = "DELETE FROM exerciselist";
+const char kDeleteExercises[] = "DELETE FROM exerciselist";
 
-void Text(const TiXmlElement* e, const char* name, std::string& field) {
-  if (const char* v = e->Attribute(name)) field = v;
-}
+using qxassess::Column;
+using qxassess::Done;
+using qxassess::Int;
+using qxassess::Text;
 
-void Int(const TiXmlElement* e, const char* name, int32_t& field) {
-  int v = 0;
-  if (e->QueryIntAttribute(name, &v) == TIXML_SUCCESS) field = v;
-}
-
-std::string Column(sqlite3_stmt* s, int i) {
-  const unsigned char* t = sqlite3_column_text(s, i);
-  return t ? reinterpret_cast<const char*>(t) : "";
-}
 
 void FromRow(sqlite3_stmt* s, TExerciseListItem& r) {
   r.id = Column(s, 0);
@@ -67,10 +60,6 @@ void FromRow(sqlite3_stmt* s, TExerciseListItem& r) {
   r.trainid = Column(s, 11);
 }
 
-void Done(sqlite3_stmt* s) {
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);  // the bound texts belong to the caller
-}
 
 }  // namespace
 
@@ -168,7 +157,7 @@ bool QXExerciseList::DoCreate(sqlite3* db) {
 }
 
 bool QXExerciseList::ReadRow(sqlite3* db, const std::string& id, TExerciseListItem& record) {
-  sqlite3_stmt* s = db ? Statement(db, kReadOne) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kReadExercise) : nullptr;
   if (!s) return false;
   BindParam(s, 1, id.c_str());
   const bool row = sqlite3_step(s) == SQLITE_ROW;
@@ -225,7 +214,7 @@ bool QXExerciseList::DoGetCacheItems(sqlite3* db) {
 
 bool QXExerciseList::CheckExerciseListIsExit(const char* id) {
   sqlite3* db = m_tableName.empty() || !id ? nullptr : CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kExists) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kExerciseExists) : nullptr;
   if (!s) return false;
   const std::string key = id;
   BindParam(s, 1, key.c_str());
@@ -237,7 +226,7 @@ bool QXExerciseList::CheckExerciseListIsExit(const char* id) {
 bool QXExerciseList::GetExerciseData(const char* id, TExerciseListItem& record) {
   std::string text;
   TiXmlDocument doc;
-  if (!id || !qx::ReadWholeFile(QXQuestionhandler::StatusPath(), &text, kMaxStatusFile) ||
+  if (!id || !qx::ReadWholeFile(QXQuestionhandler::StatusPath(), &text, kMaxListStatusFile) ||
       !qx::ParseXml(&doc, text.c_str()) || !doc.RootElement())
     return false;
   bool found = false;
@@ -272,7 +261,7 @@ bool QXExerciseList::DoPutItem(TiXmlElement* e, sqlite3* db, TExerciseListItem& 
   if (m_tableName.empty() || !db) return true;
   TExerciseListItem stored;
   const bool known = ReadRow(db, record.id, stored);
-  const char* sql = known ? kUpdate : kInsert;
+  const char* sql = known ? kUpdateExercise : kInsertExercise;
   if (known) {
     record.uncompletecount = stored.uncompletecount;
     record.usercompletecount = stored.usercompletecount;
@@ -320,12 +309,12 @@ bool QXExerciseList::DoUpdate(const TExerciseListItem& record) {
     }
   }
   sqlite3* db = CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kUpdateExercise) : nullptr;
   if (!s) return found;
   record.bindItem(s);
   BindParam(s, 13, record.id.c_str());
   const bool ok = sqlite3_step(s) == SQLITE_DONE;
-  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdate, sqlite3_errmsg(db));
+  if (!ok) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "sqlite3_step %s failed.error:%s", kUpdateExercise, sqlite3_errmsg(db));
   Done(s);
   return found || ok;
 }
@@ -333,7 +322,7 @@ bool QXExerciseList::DoUpdate(const TExerciseListItem& record) {
 void QXExerciseList::DoClear() {
   EmptyList();
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-  if (db) QXDBHelper::Exec(db, kDelete);
+  if (db) QXDBHelper::Exec(db, kDeleteExercises);
 }
 
 void QXExerciseList::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {

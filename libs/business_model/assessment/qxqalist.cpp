@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kCreate[] =
+const char kCreateQa[] =
     "CREATE TABLE IF NOT EXISTS qalist(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,question "
     "TEXT,questioner_username TEXT,questioner_fullname TEXT,questioner_icon TEXT,pubdate TEXT,"
     "vc INTEGER,pv INTEGER,answercount INTEGER,value INTEGER,attention INTEGER,isresolved "
@@ -24,7 +24,7 @@ const char* const kColumns[] = {"id", "question", "questioner_username", "questi
                                 "questioner_icon", "pubdate", "vc", "pv", "answercount", "value",
                                 "attention", "isresolved", "category", "pic_url", "thumburl",
                                 "categorytitle", "categoryid", "listcategory"};
-const char kInsert[] =
+const char kInsertQa[] =
     "INSERT INTO qalist(id,question,questioner_username,questioner_fullname,questioner_icon,"
     "pubdate,vc,pv,answercount,value,attention,isresolved,category,pic_url,thumburl,"
     "categorytitle,categoryid,listcategory) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
@@ -39,11 +39,11 @@ const char kSelectPage[] = "SELECT " QX_QA_FIELDS
 const char kCount[] = "SELECT COUNT(*) FROM qalist WHERE category = ? AND listcategory = ?";
 const char kSelectOne[] = "SELECT " QX_QA_FIELDS " FROM qalist WHERE id = ?";
 // The list key columns stay: a question keeps its place in every list it is in.
-const char kUpdate[] =
+const char kUpdateQa[] =
     "UPDATE qalist SET question=?, questioner_username=?, questioner_fullname=?, "
     "questioner_icon=?, pubdate=?, vc=?, pv=?, answercount=?, value=?, attention=?, "
     "isresolved=?, pic_url=?, thumburl=?, categorytitle=?, categoryid=? WHERE id=?";
-const char kDelete[] = "DELETE FROM qalist WHERE category = ? AND listcategory = ?";
+const char kDeleteQa[] = "DELETE FROM qalist WHERE category = ? AND listcategory = ?";
 
 void ReadRow(sqlite3_stmt* s, TQAItem& q) {
   using qx_qa::Text;
@@ -65,7 +65,7 @@ void ReadRow(sqlite3_stmt* s, TQAItem& q) {
   q.categoryid = Text(s, 16);
 }
 
-const QXQACachedList<TQAItem>::Queries kQueries = {kSelectList, kSelectPage, kCount, kSelectOne, kDelete};
+const QXQACachedList<TQAItem>::Queries kQueries = {kSelectList, kSelectPage, kCount, kSelectOne, kDeleteQa};
 
 // The columns from "question" to "isresolved", which insert and update bind alike, from
 // index i on; the index after them.
@@ -181,13 +181,13 @@ bool QXQAList::AttentionQuestion(const char* questionid) {
 }
 
 bool QXQAList::DoCreate(sqlite3* db) {
-  return qx_qa::CreateTable(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns, kCreate);
+  return qx_qa::CreateTable(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns, kCreateQa);
 }
 
 bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   item = e;
   if (!db || m_tableName.empty()) return true;
-  sqlite3_stmt* s = Statement(db, kInsert);
+  sqlite3_stmt* s = Statement(db, kInsertQa);
   if (!s) return true;
   int i = 1;
   qx_qa::Bind(s, i++, item.id);
@@ -195,7 +195,7 @@ bool QXQAList::DoPutItem(TiXmlElement* e, sqlite3* db, TQAItem& item) {
   qx_qa::Bind(s, i++, m_listKey);
   i = BindPictures(s, i, item);
   qx_qa::Bind(s, i++, m_listCategory);
-  qx_qa::StepWrite(db, s, kInsert);
+  qx_qa::StepWrite(db, s, kInsertQa);
   return true;
 }
 
@@ -208,13 +208,13 @@ bool QXQAList::DoUpdate(const TQAItem& item) {
     if (found) m_items.at(i) = item;
   }
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kUpdateQa) : nullptr;
   if (!s) return found;
   int i = 1;
   i = BindQuestion(s, i, item);
   i = BindPictures(s, i, item);
   qx_qa::Bind(s, i++, item.id);
-  qx_qa::StepWrite(db, s, kUpdate);
+  qx_qa::StepWrite(db, s, kUpdateQa);
   return found;
 }
 

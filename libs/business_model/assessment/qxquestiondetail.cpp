@@ -14,32 +14,32 @@
 
 namespace {
 
-const char kCreate[] =
+const char kCreateAnswers[] =
     "CREATE TABLE IF NOT EXISTS AnswerList(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT,answer "
     "TEXT,answer_username TEXT,answer_fullname TEXT,answer_icon TEXT,pubdate TEXT,answerflag "
     "INTEGER,pv INTEGER,questionid  TEXT,isliked  INTEGER,pic_url TEXT,thumburl TEXT)";
-const char* const kColumns[] = {"id", "answer", "answer_username", "answer_fullname",
+const char* const kAnswerColumns[] = {"id", "answer", "answer_username", "answer_fullname",
                                 "answer_icon", "pubdate", "answerflag", "pv", "questionid",
                                 "isliked", "pic_url", "thumburl"};
-const char kInsert[] =
+const char kInsertAnswer[] =
     "INSERT INTO AnswerList(id,answer,answer_username,answer_fullname,answer_icon,pubdate,"
     "answerflag,pv,questionid,isliked,pic_url,thumburl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
 #define QX_ANSWER_FIELDS                                                                    \
   "_id,id,answer,answer_username,answer_fullname,answer_icon,pubdate,answerflag,pv,"       \
   "questionid,isliked,pic_url,thumburl"
-const char kSelectList[] =
+const char kSelectAnswers[] =
     "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC";
-const char kSelectPage[] =
+const char kSelectAnswerPage[] =
     "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE questionid = ? ORDER BY _id ASC"
     " LIMIT ? OFFSET ?";
-const char kCount[] = "SELECT COUNT(*) FROM AnswerList WHERE questionid = ?";
-const char kSelectOne[] = "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE id = ?";
-const char kUpdate[] =
+const char kCountAnswers[] = "SELECT COUNT(*) FROM AnswerList WHERE questionid = ?";
+const char kSelectAnswer[] = "SELECT " QX_ANSWER_FIELDS " FROM AnswerList WHERE id = ?";
+const char kUpdateAnswer[] =
     "UPDATE AnswerList SET answer=?, answer_username=?, answer_fullname=?, answer_icon=?, "
     "pubdate=?, answerflag=?, pv=?, isliked=?, pic_url=?, thumburl=? WHERE id=?";
 const char kUnflagOthers[] =
     "UPDATE AnswerList SET answerflag=0 WHERE questionid = ? AND id <> ? AND answerflag <> 0";
-const char kDelete[] = "DELETE FROM AnswerList WHERE questionid = ?";
+const char kDeleteAnswers[] = "DELETE FROM AnswerList WHERE questionid = ?";
 
 void ReadRow(sqlite3_stmt* s, TAnswerItem& a) {
   using qx_qa::Text;
@@ -56,13 +56,13 @@ void ReadRow(sqlite3_stmt* s, TAnswerItem& a) {
   a.thumburl = Text(s, 12);
 }
 
-const QXQACachedList<TAnswerItem>::Queries kQueries = {kSelectList, kSelectPage, kCount, kSelectOne, kDelete};
+const QXQACachedList<TAnswerItem>::Queries kAnswerQueries = {kSelectAnswers, kSelectAnswerPage, kCountAnswers, kSelectAnswer, kDeleteAnswers};
 
 }  // namespace
 
 QXQuestionDetail::QXQuestionDetail(IMUpdateDataListener* list, IMSimpleResultListener* best,
                                    IMRatingListener* like)
-    : QXQACachedList(kQueries, ReadRow), m_pBest(best), m_pLike(like) {
+    : QXQACachedList(kAnswerQueries, ReadRow), m_pBest(best), m_pLike(like) {
   SetListener(list);
   SetPaging(1);
 }
@@ -126,13 +126,13 @@ bool QXQuestionDetail::DoItem(const TiXmlElement* e, TAnswerItem& a) {
 }
 
 bool QXQuestionDetail::DoCreate(sqlite3* db) {
-  return qx_qa::CreateTable(db, kTable, kColumns, sizeof kColumns / sizeof *kColumns, kCreate);
+  return qx_qa::CreateTable(db, kTable, kAnswerColumns, sizeof kAnswerColumns / sizeof *kAnswerColumns, kCreateAnswers);
 }
 
 bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
   const bool listed = DoItem(e, a);
   if (!db || m_tableName.empty()) return listed;
-  sqlite3_stmt* s = Statement(db, kInsert);
+  sqlite3_stmt* s = Statement(db, kInsertAnswer);
   if (!s) return listed;
   int i = 1;
   qx_qa::Bind(s, i++, a.id);
@@ -147,7 +147,7 @@ bool QXQuestionDetail::DoPutItem(TiXmlElement* e, sqlite3* db, TAnswerItem& a) {
   qx_qa::Bind(s, i++, a.isliked);
   qx_qa::Bind(s, i++, a.pic_url);
   qx_qa::Bind(s, i++, a.thumburl);
-  qx_qa::StepWrite(db, s, kInsert);
+  qx_qa::StepWrite(db, s, kInsertAnswer);
   return listed;
 }
 
@@ -174,7 +174,7 @@ bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
   }
   if (m_questionId.empty()) return found;
   sqlite3* db = m_tableName.empty() ? nullptr : CheckTable(m_tableName.c_str());
-  sqlite3_stmt* s = db ? Statement(db, kUpdate) : nullptr;
+  sqlite3_stmt* s = db ? Statement(db, kUpdateAnswer) : nullptr;
   if (!s) return found;
   int i = 1;
   qx_qa::Bind(s, i++, item.answer);
@@ -188,7 +188,7 @@ bool QXQuestionDetail::DoUpdate(const TAnswerItem& item) {
   qx_qa::Bind(s, i++, item.pic_url);
   qx_qa::Bind(s, i++, item.thumburl);
   qx_qa::Bind(s, i++, item.id);
-  qx_qa::StepWrite(db, s, kUpdate);
+  qx_qa::StepWrite(db, s, kUpdateAnswer);
   return found;
 }
 

@@ -18,10 +18,10 @@
 namespace {
 
 constexpr int kRowColumn = qxcontent::kRecordColumns;  // first column after the record's
-const char kCourseAll[] = "courseAll";
+const char kBrowserCourseAll[] = "courseAll";
 const char kTopicTable[] = "browser_specialtopic";
 
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
+sqlite3_stmt* PrepareBrowse(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "prepare %s failed.error:%s", sql.c_str(), sqlite3_errmsg(db));
@@ -33,7 +33,7 @@ sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
 
 // One statement with every value bound as text; true when it completes.
 bool Run(sqlite3* db, const std::string& sql, std::initializer_list<const char*> values) {
-  sqlite3_stmt* stmt = Prepare(db, sql);
+  sqlite3_stmt* stmt = PrepareBrowse(db, sql);
   if (!stmt) return false;
   int i = 0;
   for (const char* v : values) sqlite3_bind_text(stmt, ++i, v, -1, SQLITE_STATIC);
@@ -44,7 +44,7 @@ bool Run(sqlite3* db, const std::string& sql, std::initializer_list<const char*>
 }
 
 int Count(sqlite3* db, const std::string& sql, const char* key) {
-  sqlite3_stmt* stmt = Prepare(db, sql);
+  sqlite3_stmt* stmt = PrepareBrowse(db, sql);
   if (!stmt) return 0;
   sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
   int n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
@@ -136,10 +136,10 @@ bool QXBrowser::DoGetCacheItems(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
   const std::string table = QXDBHelper::Quoted(m_tableName);
   const std::string sql = Paged("SELECT " + qxcontent::RecordColumns("main") + ", sub.isheaditem, sub.categoryid FROM " +
-                                    table + " AS sub LEFT JOIN " + QXDBHelper::Quoted(kCourseAll) +
+                                    table + " AS sub LEFT JOIN " + QXDBHelper::Quoted(kBrowserCourseAll) +
                                     " AS main ON sub.id = main.id WHERE sub.categoryid = ? ORDER BY sub._id",
                                 m_bPaging);
-  sqlite3_stmt* stmt = Prepare(db, sql);
+  sqlite3_stmt* stmt = PrepareBrowse(db, sql);
   if (!stmt) return false;
   sqlite3_bind_text(stmt, 1, m_categoryId.c_str(), -1, SQLITE_STATIC);
   if (m_bPaging) {
@@ -279,10 +279,10 @@ bool QXSpecialTopic::DoGetCacheItems(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
   const std::string table = QXDBHelper::Quoted(m_tableName);
   const std::string sql = Paged("SELECT " + qxcontent::RecordColumns("main") + ", sub.stitle, sub.simage, sub.parentspecid FROM " +
-                                    table + " AS sub LEFT JOIN " + QXDBHelper::Quoted(kCourseAll) +
+                                    table + " AS sub LEFT JOIN " + QXDBHelper::Quoted(kBrowserCourseAll) +
                                     " AS main ON sub.id = main.id WHERE sub.parentspecid = ? ORDER BY sub._id",
                                 m_bPaging);
-  sqlite3_stmt* stmt = Prepare(db, sql);
+  sqlite3_stmt* stmt = PrepareBrowse(db, sql);
   if (!stmt) return false;
   sqlite3_bind_text(stmt, 1, m_topicId.c_str(), -1, SQLITE_STATIC);
   if (m_bPaging) {

@@ -26,7 +26,7 @@
 namespace {
 
 QXMutex g_createLock;
-QXCourseDownload* pTHIS = nullptr;
+QXCourseDownload* g_courseDownload = nullptr;
 
 // Columns after the record's in the two joins.
 constexpr int kStatus = qxcontent::kRecordColumns;  // course status / courseware mark
@@ -48,14 +48,14 @@ struct Stmt {
   }
 };
 
-void ReadText(sqlite3_stmt* s, int col, char* dst, size_t size) {
+void ReadColumnText(sqlite3_stmt* s, int col, char* dst, size_t size) {
   if (sqlite3_column_type(s, col) == SQLITE_NULL) return;
   qxcontent::CopyText(dst, size, reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
 }
 
 // A record whose "courseAll" row is gone keeps the id of its download row.
 void KeepId(sqlite3_stmt* s, int col, TBrowserItem& item) {
-  if (item.id[0] == '\0') ReadText(s, col, item.id, sizeof item.id);
+  if (item.id[0] == '\0') ReadColumnText(s, col, item.id, sizeof item.id);
 }
 
 std::string Join(const char* sub, const std::string& extra, const char* where) {
@@ -79,11 +79,11 @@ void ReplaceCourseware(QXCourseInfo& entry, int index, const TCoursewareItem& wa
 }  // namespace
 
 QXCourseDownload* QXCourseDownload::GetInstance() {
-  if (!pTHIS) {
+  if (!g_courseDownload) {
     QXAutoLock lock(g_createLock);
-    if (!pTHIS) pTHIS = new QXCourseDownload();
+    if (!g_courseDownload) g_courseDownload = new QXCourseDownload();
   }
-  return pTHIS;
+  return g_courseDownload;
 }
 
 class QXCourseDownload::Transfer final : public QXDownloader {
@@ -102,7 +102,7 @@ QXCourseDownload::~QXCourseDownload() {
   if (m_bridge) m_bridge->Detach();
   if (m_unpacker.joinable()) m_unpacker.join();
   m_downloader.reset();
-  if (pTHIS == this) pTHIS = nullptr;
+  if (g_courseDownload == this) g_courseDownload = nullptr;
 }
 
 bool QXCourseDownload::DoCreate(sqlite3* db) {
@@ -223,8 +223,8 @@ bool QXCourseDownload::ReadCoursewares(sqlite3* db, QXCourseInfo& entry) {
     KeepId(rows.s, kWareSubId, ware);
     ware.checkstatus = sqlite3_column_int(rows.s, kStatus);
     ware.decompressed = sqlite3_column_int(rows.s, kDecompressed) != 0;
-    ReadText(rows.s, kEntryFile, ware.entryfilepath, sizeof ware.entryfilepath);
-    ReadText(rows.s, kLocalFile, ware.localfilepath, sizeof ware.localfilepath);
+    ReadColumnText(rows.s, kEntryFile, ware.entryfilepath, sizeof ware.entryfilepath);
+    ReadColumnText(rows.s, kLocalFile, ware.localfilepath, sizeof ware.localfilepath);
     entry.AddCourseware(ware);
   }
   if (rc == SQLITE_DONE) return true;

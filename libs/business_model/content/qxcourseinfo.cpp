@@ -15,7 +15,7 @@
 namespace {
 
 // Positions of the courseware's own "courseAll" columns.
-enum { kSetId = 31, kIsLearned = 32, kDownloadUrl = 33 };
+enum { kWareSetId = 31, kWareIsLearned = 32, kWareDownloadUrl = 33 };
 
 }  // namespace
 
@@ -60,9 +60,9 @@ bool TCoursewareItem::DoComment(const char* text, signed char enablesyncqa) {
 
 void TCoursewareItem::bindItem(sqlite3_stmt* s) const {
   BindBase(s);
-  sqlite3_bind_text(s, kSetId, setid, -1, SQLITE_STATIC);
-  sqlite3_bind_int(s, kIsLearned, islearned);
-  sqlite3_bind_text(s, kDownloadUrl, downloadurl, -1, SQLITE_STATIC);
+  sqlite3_bind_text(s, kWareSetId, setid, -1, SQLITE_STATIC);
+  sqlite3_bind_int(s, kWareIsLearned, islearned);
+  sqlite3_bind_text(s, kWareDownloadUrl, downloadurl, -1, SQLITE_STATIC);
 }
 
 void TCoursewareItem::fetchItem(sqlite3_stmt* s) {
@@ -71,9 +71,9 @@ void TCoursewareItem::fetchItem(sqlite3_stmt* s) {
     if (col < sqlite3_column_count(s) && sqlite3_column_type(s, col) != SQLITE_NULL)
       qxcontent::CopyText(dst, size, reinterpret_cast<const char*>(sqlite3_column_text(s, col)));
   };
-  text(kSetId, setid, sizeof setid);
-  islearned = kIsLearned < sqlite3_column_count(s) && sqlite3_column_int(s, kIsLearned) != 0;
-  text(kDownloadUrl, downloadurl, sizeof downloadurl);
+  text(kWareSetId, setid, sizeof setid);
+  islearned = kWareIsLearned < sqlite3_column_count(s) && sqlite3_column_int(s, kWareIsLearned) != 0;
+  text(kWareDownloadUrl, downloadurl, sizeof downloadurl);
 }
 
 namespace {

@@ -18,7 +18,7 @@ namespace {
 QXFavorites* pTHIS = nullptr;
 
 // After the record's columns: the favourite's own id and flag.
-constexpr int kSubId = qxcontent::kRecordColumns, kSubFlag = kSubId + 1;
+constexpr int kFavoriteSubId = qxcontent::kRecordColumns, kSubFlag = kFavoriteSubId + 1;
 
 const char* Text(sqlite3_stmt* s, int col) {
   return reinterpret_cast<const char*>(sqlite3_column_text(s, col));
@@ -101,7 +101,7 @@ bool QXFavorites::ReadFavorites(sqlite3* db, int* count) {
     std::unique_ptr<TBrowserItem> record(NewRecord(sqlite3_column_int(stmt, qxcontent::kModelColumn)));
     record->fetchItem(stmt);
     // The record row is shared by every favourite of its id; id and flag are the favourite's.
-    if (const char* id = Text(stmt, kSubId)) qxcontent::CopyText(record->id, sizeof record->id, id);
+    if (const char* id = Text(stmt, kFavoriteSubId)) qxcontent::CopyText(record->id, sizeof record->id, id);
     if (const char* flag = Text(stmt, kSubFlag)) qxcontent::CopyText(record->flag, sizeof record->flag, flag);
     record->isheaditem = false;
     QXAutoLock lock(m_lock);

@@ -12,11 +12,11 @@
 
 namespace {
 
-const char kTable[] = "mytrainlist";
-const char kColumns[] =
+const char kMyTrainTable[] = "mytrainlist";
+const char kMyTrainColumns[] =
     "id,title,image,trainnumber,mode,traintime,desc,roomjid,roomid,roompwd,tablist,organizer,address,state,"
     "object,business,category,remark";
-const char kSchema[] =
+const char kMyTrainSchema[] =
     "_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT,image TEXT,trainnumber TEXT,mode TEXT,"
     "traintime TEXT,desc TEXT,roomjid TEXT,roomid TEXT,roompwd TEXT,tablist TEXT,organizer TEXT,address TEXT,"
     "state TEXT,object TEXT,business TEXT,category TEXT,remark TEXT";
@@ -98,7 +98,7 @@ void TMyTrainItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocumen
 
 // ---- QXMyTrainList
 
-QXMyTrainList::QXMyTrainList() : QXTrainCachedList(kTable, kColumns, kSchema) {}
+QXMyTrainList::QXMyTrainList() : QXTrainCachedList(kMyTrainTable, kMyTrainColumns, kMyTrainSchema) {}
 
 QXMyTrainList::~QXMyTrainList() { Cancel(); }
 
@@ -109,7 +109,7 @@ bool QXMyTrainList::GetMyTrainList() {
 bool QXMyTrainList::DoGetCacheItems(sqlite3* db) {
   if (!db || m_tableName.empty()) return false;
   const std::string table = QXDBHelper::Quoted(m_tableName);
-  sqlite3_stmt* stmt = Statement(db, ("SELECT " + std::string(kColumns) + " FROM " + table + " ORDER BY _id ASC").c_str());
+  sqlite3_stmt* stmt = Statement(db, ("SELECT " + std::string(kMyTrainColumns) + " FROM " + table + " ORDER BY _id ASC").c_str());
   if (!stmt) return false;
   int rows = 0;
   {

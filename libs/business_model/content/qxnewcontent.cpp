@@ -30,7 +30,7 @@ const KindRow kKinds[] = {
 };
 
 template <size_t N>
-void Text(const TiXmlElement* e, const char* name, char (&field)[N]) {
+void ReadAttr(const TiXmlElement* e, const char* name, char (&field)[N]) {
   if (const char* v = e->Attribute(name)) qxcontent::CopyText(field, N, v);
 }
 
@@ -151,9 +151,9 @@ bool QXGetNewContent::GetTrainItem(int i, TTrainItemList& record) const {
 }
 
 bool QXGetNewContent::ReadItem(const TiXmlElement* e, TNewContentItem& item) {
-  Text(e, "tx_type", item.type);
-  Text(e, "tx_title", item.title);
-  Text(e, "tx_desc", item.desc);
+  ReadAttr(e, "tx_type", item.type);
+  ReadAttr(e, "tx_title", item.title);
+  ReadAttr(e, "tx_desc", item.desc);
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "stype==%s", item.type);
   const KindRow* row = nullptr;
   for (const KindRow& k : kKinds) {

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char kTable[] = "train_signin";
-enum { kListNo = 2110, kInfoNo = 2111, kSignInNo = 2112 };
+const char kSignInTable[] = "train_signin";
+enum { kSignInListNo = 2110, kSignInInfoNo = 2111, kSignInNo = 2112 };
 
 void Count(const TiXmlElement* e, const char* name, int& field) {
   const char* v = e->Attribute(name);
@@ -34,7 +34,7 @@ void Count(const TiXmlElement* e, const char* name, int& field) {
 namespace qxtrain {
 
 bool CreateSignInTable(sqlite3* db) {
-  return db && QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(kTable) +
+  return db && QXDBHelper::Exec(db, "CREATE TABLE IF NOT EXISTS " + QXDBHelper::Quoted(kSignInTable) +
                                         "(_id INTEGER PRIMARY KEY AUTOINCREMENT,id TEXT UNIQUE,title TEXT DEFAULT '',"
                                         "trainid TEXT DEFAULT '',image TEXT DEFAULT '',time TEXT DEFAULT '',address "
                                         "TEXT DEFAULT '',signintime TEXT DEFAULT '',flag TEXT DEFAULT '',trainname "
@@ -43,7 +43,7 @@ bool CreateSignInTable(sqlite3* db) {
 
 bool StoreSignIn(sqlite3* db, const TTrainSignInItem& item) {
   if (!CreateSignInTable(db)) return false;
-  const std::string table = QXDBHelper::Quoted(kTable);
+  const std::string table = QXDBHelper::Quoted(kSignInTable);
   const std::string sql = "REPLACE INTO " + table +
                           "(id,title,trainid,image,time,address,signintime,flag,trainname,mode,signinnum) VALUES "
                           "(?,?,?,?,?,?,?,?,?,?,?)";
@@ -115,7 +115,7 @@ bool TTrainSignInItem::Ask(unsigned int no) {
   return !id.empty() && qxtrain::AskById(m_pSession, this, no, id);
 }
 
-bool TTrainSignInItem::RequestInfo() { return Ask(kInfoNo); }
+bool TTrainSignInItem::RequestInfo() { return Ask(kSignInInfoNo); }
 bool TTrainSignInItem::SignInTrain() { return Ask(kSignInNo); }
 
 void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDocument* doc) {
@@ -124,7 +124,7 @@ void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
   TiXmlElement* root = doc ? doc->RootElement() : nullptr;
   if (!qxtrain::CheckReply(no, code, root, static_cast<int>(command), qxtrain::PassThroughError, result)) {
     // result holds the failure
-  } else if (command != kInfoNo) {
+  } else if (command != kSignInInfoNo) {
     result = RESULT_OK;
   } else if (TiXmlElement* item = root->FirstChildElement("item")) {
     *this = static_cast<const TiXmlElement*>(item);
@@ -135,7 +135,7 @@ void TTrainSignInItem::OnSessionCmd(unsigned int no, unsigned int code, TiXmlDoc
     result = RESULT_EMPTY;
   }
   void* ud = m_pUserData;
-  if (command == kInfoNo) {
+  if (command == kSignInInfoNo) {
     if (IMUpdateDataListener* l = m_pUpdate) l->OnUpdateDataFinish(ud, result);
   } else if (command == kSignInNo) {
     if (IMSimpleResultListener* l = m_pSimple) l->OnRequestFinish(ud, result);
@@ -150,9 +150,9 @@ QXTrainSignInList::~QXTrainSignInList() { Cancel(); }
 
 bool QXTrainSignInList::RequestTrainSigninList(const char* flag) {
   if (IsRunning() || !flag || !*flag) return false;
-  SetTableName(kTable);
+  SetTableName(kSignInTable);
   SetPaging(1);
-  return Request(kListNo, QXGlobal::Param("flag", flag).c_str());
+  return Request(kSignInListNo, QXGlobal::Param("flag", flag).c_str());
 }
 
 bool QXTrainSignInList::RemoveSuccessItem(int index) {

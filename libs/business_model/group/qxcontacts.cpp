@@ -28,7 +28,7 @@ const char* const kColumns =
     "(id,name,icon,sex,org,dep,position,mobile_number,short_number,phone_number,email,fax,jid ) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-void ReadText(const TiXmlElement& e, const char* name, std::string* out) {
+void ReadAttrText(const TiXmlElement& e, const char* name, std::string* out) {
   if (const char* v = e.Attribute(name)) *out = v;
 }
 
@@ -52,20 +52,20 @@ struct PageCatcher : IMUpdateDataListener {
 }  // namespace
 
 TContactsItem& TContactsItem::operator=(const TiXmlElement& e) {
-  ReadText(e, "uid", &uid);
-  ReadText(e, "id", &uid);
-  ReadText(e, "name", &name);
-  ReadText(e, "icon", &icon);
-  ReadText(e, "sex", &sex);
-  ReadText(e, "organization", &organization);
-  ReadText(e, "department", &department);
-  ReadText(e, "position", &position);
-  ReadText(e, "mobilenumber", &mobilenumber);
-  ReadText(e, "shortnumber", &shortnumber);
-  ReadText(e, "phonenumber", &phonenumber);
-  ReadText(e, "email", &email);
-  ReadText(e, "fax", &fax);
-  ReadText(e, "jid", &jid);
+  ReadAttrText(e, "uid", &uid);
+  ReadAttrText(e, "id", &uid);
+  ReadAttrText(e, "name", &name);
+  ReadAttrText(e, "icon", &icon);
+  ReadAttrText(e, "sex", &sex);
+  ReadAttrText(e, "organization", &organization);
+  ReadAttrText(e, "department", &department);
+  ReadAttrText(e, "position", &position);
+  ReadAttrText(e, "mobilenumber", &mobilenumber);
+  ReadAttrText(e, "shortnumber", &shortnumber);
+  ReadAttrText(e, "phonenumber", &phonenumber);
+  ReadAttrText(e, "email", &email);
+  ReadAttrText(e, "fax", &fax);
+  ReadAttrText(e, "jid", &jid);
   if (const char* v = e.Attribute("ismanager")) {
     char* end = nullptr;
     errno = 0;

@@ -65,15 +65,15 @@ namespace {
 
 const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Registered { std::wstring face, path; };
-std::vector<Registered>& DocumentEngineFaces() {
-  static std::vector<Registered> faces;
+struct RegisteredFace { std::wstring face, path; };
+std::vector<RegisteredFace>& DocumentEngineFaces() {
+  static std::vector<RegisteredFace> faces;
   return faces;
 }
 
 long StartCatalogue(const wchar_t*) { return 0; }
 void StopCatalogue() {}
-bool RecordFace(const wchar_t* face, const wchar_t* path) {
+bool RecordDocumentEngineFace(const wchar_t* face, const wchar_t* path) {
   DocumentEngineFaces().push_back({face, path});
   return true;
 }
@@ -84,7 +84,7 @@ class NuvraKitSettingFonts : public ::testing::Test {
     XEK_START_HOOK hook;
     hook.start = StartCatalogue;
     hook.stop = StopCatalogue;
-    hook.registerFace = RecordFace;
+    hook.registerFace = RecordDocumentEngineFace;
     XEKAddStartHook(hook);  // false after the first test: the hook is already in
     ASSERT_EQ(0, XEK_Initialize(L"/res/", L""));
     ASSERT_EQ(0, DPK_Initialize(L"/res/"));

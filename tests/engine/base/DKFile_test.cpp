@@ -18,7 +18,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring WidePath(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 TEST(DKFile, RelToAbsLocRows) {
   struct Case {
@@ -68,7 +68,7 @@ TEST(DKFile, PathPieces) {
 
 TEST(DKFile, TemporaryNamesAreUniquePrivateFiles) {
   qx::test::TempDir dir;
-  std::wstring folder = Wide(dir.path());
+  std::wstring folder = WidePath(dir.path());
   wchar_t name[512];
   EXPECT_EQ(0, DKGetTempFileName(1, name, folder.c_str(), L"~~ZPR"));
   EXPECT_EQ(0, DKGetTempFileName(512, name, L"", L"~~ZPR"));
@@ -104,15 +104,15 @@ TEST(DKFile, DeleteTreeDoesNotFollowLinksOrMoveTheWorkingFolder) {
   ASSERT_EQ(0, symlink((dir / "outside").c_str(), (dir / "t/link").c_str()));
   char before[4096];
   ASSERT_NE(nullptr, getcwd(before, sizeof before));
-  EXPECT_TRUE(SafeDeleteDirectory(Wide(dir / "t").c_str()));
-  EXPECT_FALSE(DKFileExists(Wide(dir / "t").c_str()));
+  EXPECT_TRUE(SafeDeleteDirectory(WidePath(dir / "t").c_str()));
+  EXPECT_FALSE(DKFileExists(WidePath(dir / "t").c_str()));
   EXPECT_EQ("k", qx::test::ReadFile(dir / "outside/keep"));
   char after[4096];
   ASSERT_NE(nullptr, getcwd(after, sizeof after));
   EXPECT_STREQ(before, after);
-  EXPECT_EQ(-1, DKGetFileSize(Wide(dir / "none").c_str()));
-  EXPECT_EQ(nullptr, DKOpenFile(Wide(dir / "outside/keep").c_str(), 0, true));
-  EXPECT_EQ(nullptr, DKOpenFile(Wide(dir / "outside/keep").c_str(), 6, true));
+  EXPECT_EQ(-1, DKGetFileSize(WidePath(dir / "none").c_str()));
+  EXPECT_EQ(nullptr, DKOpenFile(WidePath(dir / "outside/keep").c_str(), 0, true));
+  EXPECT_EQ(nullptr, DKOpenFile(WidePath(dir / "outside/keep").c_str(), 6, true));
 }
 
 TEST(DKFile, SmallHelpers) {

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::wstring Str(const wchar_t* s) { return s ? s : L"(null)"; }
+std::wstring ShownText(const wchar_t* s) { return s ? s : L"(null)"; }
 
 using epub_test::Widen;
 
@@ -90,9 +90,9 @@ TEST_F(BaseBook, BasicInfoTable) {
     if (r.first == 0) {
       EXPECT_EQ(0, book->GetStatus());
       ASSERT_NE(nullptr, book->GetBookInfo());
-      EXPECT_EQ(L"Book", Str(book->GetBookInfo()->texts[EK_META_TITLE - 1]));
-      EXPECT_EQ(L"Ann", Str(book->GetBookInfo()->texts[EK_META_AUTHOR - 1]));
-      EXPECT_EQ(L"Alice, Bob", Str(book->GetBookInfo()->texts[EK_META_CREATOR - 1]));
+      EXPECT_EQ(L"Book", ShownText(book->GetBookInfo()->texts[EK_META_TITLE - 1]));
+      EXPECT_EQ(L"Ann", ShownText(book->GetBookInfo()->texts[EK_META_AUTHOR - 1]));
+      EXPECT_EQ(L"Alice, Bob", ShownText(book->GetBookInfo()->texts[EK_META_CREATOR - 1]));
       EXPECT_EQ(nullptr, book->GetBookInfo()->texts[EK_META_UNUSED8 - 1]);
       EXPECT_GT(book->RuleCount(), 40u) << "the default sheet is registered";
     } else {
@@ -163,18 +163,18 @@ TEST_F(BaseBook, FilesAndLinks) {
       {L"#top", nullptr, L"top"},
   };
   for (const LinkRow& r : kLinks) {
-    SCOPED_TRACE(Str(r.href).size());
+    SCOPED_TRACE(ShownText(r.href).size());
     __EKHTMLHREFINFO info;
     info.href = r.href;
     info.manifest = book->manifest.front().get();
     book->MapHrefToManifest(&info);
     if (r.item) {
       ASSERT_NE(nullptr, info.manifest);
-      EXPECT_EQ(std::wstring(r.item), Str(info.manifest->href.GetBuffer()));
+      EXPECT_EQ(std::wstring(r.item), ShownText(info.manifest->href.GetBuffer()));
     } else {
       EXPECT_EQ(nullptr, info.manifest);
     }
-    EXPECT_EQ(std::wstring(r.anchor), Str(info.anchor.GetBuffer()));
+    EXPECT_EQ(std::wstring(r.anchor), ShownText(info.anchor.GetBuffer()));
   }
 
   __DKFILEINFO* jpeg = book->GetFileInfo(L"OEBPS/Images/c.jpeg");
@@ -205,7 +205,7 @@ TEST_F(BaseBook, FilesAndLinks) {
   ASSERT_NE(nullptr, first);
   const std::wstring firstPath = first;
   ASSERT_EQ(0, book->ExtractFile(L"OEBPS/Images/c.jpeg", second));
-  EXPECT_EQ(firstPath, Str(second)) << "one temporary file per entry";
+  EXPECT_EQ(firstPath, ShownText(second)) << "one temporary file per entry";
   EXPECT_EQ(0, firstPath.find(Widen(work_.path()))) << "extracted into the working folder";
   EXPECT_TRUE(DKFileExists(firstPath.c_str()));
   EXPECT_EQ(4 + 256 * 8, DKGetFileSize(firstPath.c_str()));

@@ -28,7 +28,7 @@ const std::string& Book() {
   return book;
 }
 
-DK_CLOCKTIME Ms(double ms) {
+DK_CLOCKTIME ClockMs(double ms) {
   DK_CLOCKTIME t;
   t.time = ms;
   return t;
@@ -72,7 +72,7 @@ __DK_ANIMRENDERINFO At(unsigned segment, double ms) {
   __DK_ANIMRENDERINFO info;
   info.mode = 0;
   info.segment = segment;
-  info.time = Ms(ms);
+  info.time = ClockMs(ms);
   return info;
 }
 
@@ -217,15 +217,15 @@ TEST_F(TimeLine, TimeRanges) {
 }
 
 TEST_F(TimeLine, SetCurrentTimeNeedsARestoreBetween) {
-  EXPECT_EQ(5, line_->SetCurrentTime(2, Ms(0)));
-  EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1000)));
+  EXPECT_EQ(5, line_->SetCurrentTime(2, ClockMs(0)));
+  EXPECT_EQ(0, line_->SetCurrentTime(0, ClockMs(1000)));
   CXPLGraphicRef* moved = page_->GetGraphicRefByID(11);
   EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
-  EXPECT_EQ(1, line_->SetCurrentTime(0, Ms(1500)));  // nothing applied
+  EXPECT_EQ(1, line_->SetCurrentTime(0, ClockMs(1500)));  // nothing applied
   EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
   line_->Restore();
   EXPECT_DOUBLE_EQ(0, moved->GetAnimOffset().x);
-  EXPECT_EQ(0, line_->SetCurrentTime(0, Ms(1500)));
+  EXPECT_EQ(0, line_->SetCurrentTime(0, ClockMs(1500)));
   EXPECT_DOUBLE_EQ(150, moved->GetAnimOffset().x);
   line_->Restore();
 }

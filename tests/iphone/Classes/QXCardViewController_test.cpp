@@ -18,8 +18,6 @@ namespace {
 
 using namespace qx::ui;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 /// An exam reply of `n` single-choice questions, none answered.
 std::string ExamReply(int n) {
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"723\" errno=\"0\">";

@@ -19,7 +19,6 @@ namespace {
 
 using namespace qx::ui;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
 std::string Sub(const std::string& format, const std::string& value) {
   std::string out = format;
   size_t at = out.find("%@");

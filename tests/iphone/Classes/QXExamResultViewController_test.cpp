@@ -16,7 +16,7 @@ namespace {
 using namespace qx::ui;
 using Dic = std::map<std::string, std::string>;
 
-Dic Exam(const std::string& score, const std::string& full) {
+Dic ExamInfo(const std::string& score, const std::string& full) {
   return {{"type", "exam"}, {"title", "消防考试"}, {"sortes", score}, {"fullmark", full},
           {"passmark", "60"}, {"complete", "1"}, {"viewanswer", "1"}, {"remaintime", "0"},
           {"duration", "10"}, {"completecount", "1"}, {"requirecount", "3"},
@@ -39,7 +39,7 @@ class ResultTest : public ExamScreenTest {
 };
 
 TEST_F(ResultTest, TheRingAndTheNumberReachTheScoreTogether) {
-  auto page = Show(Exam("85", "100"));
+  auto page = Show(ExamInfo("85", "100"));
   EXPECT_NE(0u, page->timer);
   UITestDriver::advance(1.5);
   EXPECT_NEAR(0.5, page->progressLayer->strokeEnd(), 0.011);
@@ -70,7 +70,7 @@ TEST_F(ResultTest, ScoresWithoutACountUp) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto page = Show(Exam(c.score, c.full));
+    auto page = Show(ExamInfo(c.score, c.full));
     EXPECT_EQ(c.shown, page->scores->text());
     EXPECT_EQ(0u, page->timer);
     EXPECT_EQ(!c.rank, page->rankButton->isHidden());
@@ -84,13 +84,13 @@ TEST_F(ResultTest, ScoresWithoutACountUp) {
 
 TEST_F(ResultTest, TheMainButtonStaysClearOfTheRows) {
   struct Case { const char* name; Dic dic; bool hidden; double contentHeight; };
-  Dic longDesc = Exam("70", "100");
+  Dic longDesc = ExamInfo("70", "100");
   longDesc["desc"] = std::string(40, 'x') + " " + std::string(600, 'y');
   for (int i = 0; i < 40; ++i) longDesc["desc"] += " 说明文字说明文字说明文字";
-  Dic noAnswers = Exam("70", "100");
+  Dic noAnswers = ExamInfo("70", "100");
   noAnswers["viewanswer"] = "0";
   const Case kCases[] = {
-      {"short texts", Exam("70", "100"), false, 506},
+      {"short texts", ExamInfo("70", "100"), false, 506},
       {"answers may not be viewed", noAnswers, true, 461},
       {"long description", longDesc, false, -1},
   };
@@ -120,7 +120,7 @@ TEST_F(ResultTest, TheMainButtonStaysClearOfTheRows) {
 
 TEST_F(ResultTest, NoticesUpdateThePageAndReachNothingOnceItIsGone) {
   {
-    auto page = Show(Exam("70", "100"));
+    auto page = Show(ExamInfo("70", "100"));
     qx::NotificationCenter::Default().Post("completeexam");
     EXPECT_EQ("2", page->itemDic["completecount"]);
     auto* button = dynamic_cast<Button*>(Tagged(*page, QXExamResultViewController::kMainButtonTag));

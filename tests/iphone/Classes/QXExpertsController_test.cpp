@@ -15,7 +15,7 @@ std::string Reply410(const std::string& items, const char* extra = "") {
          extra + ">" + items + "</root>";
 }
 
-class RecordingQuestion : public QXQuestionControl {
+class ExpertsRecordingQuestion : public QXQuestionControl {
  public:
   void getExpertsName(const std::string& name, const std::string& id) override {
     experts.emplace_back(name, id);
@@ -98,7 +98,7 @@ TEST_F(ExpertPickerTest, TheSearchTextFollowsEveryEditWhereItHappens) {
 TEST_F(ExpertPickerTest, LoadMoreButtonUntilTheLastPageThenAChoice) {
   ASSERT_TRUE(SignIn());
   QXSettings::GetInstance()->SetAutoLoadMore(0);
-  auto question = ViewController::make<RecordingQuestion>();
+  auto question = ViewController::make<ExpertsRecordingQuestion>();
   Nav()->pushViewController(question, false);
   auto s = Open(question.get());
   // A quick search is one page, so the paged form is what brings a load-more row.

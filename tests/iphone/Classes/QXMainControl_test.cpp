@@ -15,7 +15,7 @@ namespace {
 
 using namespace qx::ui;
 
-void LoadTree(const std::string& tops) {
+void LoadTops(const std::string& tops) {
   std::string xml = "<root no=\"200\" errno=\"0\">" + tops + "</root>";
   TiXmlDocument doc;
   doc.Parse(xml.c_str());
@@ -29,7 +29,7 @@ std::string Outline(const char* id, const char* type, const char* title) {
 class MainControlTest : public shell_test::ShellTest {};
 
 TEST_F(MainControlTest, TabsFollowTheServersTopCategories) {
-  LoadTree(Outline("1", "news", "资讯") + Outline("2", "app", "应用") + Outline("3", "course", "学习"));
+  LoadTops(Outline("1", "news", "资讯") + Outline("2", "app", "应用") + Outline("3", "course", "学习"));
   auto main = ViewController::make<QXMainControl>();
   ASSERT_EQ(2u, main->viewControllers().size());
   EXPECT_EQ(0, main->viewControllers()[0]->tabBarItem().tag());
@@ -51,18 +51,18 @@ TEST_F(MainControlTest, TypesMatchWithoutCaseAndSomeTitlesAreFixed) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    LoadTree(Outline("1", c.type, c.title));
+    LoadTops(Outline("1", c.type, c.title));
     auto main = ViewController::make<QXMainControl>();
     ASSERT_EQ(1u, main->viewControllers().size());
     EXPECT_EQ(c.expect, main->viewControllers()[0]->tabBarItem().title());
   }
-  LoadTree(Outline("1", "COURSE", "学习"));
+  LoadTops(Outline("1", "COURSE", "学习"));
   auto main = ViewController::make<QXMainControl>();
   EXPECT_NE(nullptr, main->learnNavigationController);
 }
 
 TEST_F(MainControlTest, TapPositionSelectsAndDoubleTapScrollsToTop) {
-  LoadTree(Outline("1", "news", "a") + Outline("2", "course", "b") + Outline("3", "kb", "c") +
+  LoadTops(Outline("1", "news", "a") + Outline("2", "course", "b") + Outline("3", "kb", "c") +
            Outline("4", "mycenter", "d"));
   auto main = ViewController::make<QXMainControl>();
   main->view()->setFrame(Rect(0, 0, 320, 480));
@@ -82,7 +82,7 @@ TEST_F(MainControlTest, TapPositionSelectsAndDoubleTapScrollsToTop) {
 }
 
 TEST_F(MainControlTest, TapsOnTheBarSelectAndTheBarStaysOnScreen) {
-  LoadTree(Outline("1", "news", "a") + Outline("2", "course", "b"));
+  LoadTops(Outline("1", "news", "a") + Outline("2", "course", "b"));
   auto main = ViewController::make<QXMainControl>();
   auto window = std::make_shared<Window>();
   window->setRootViewController(main);
@@ -99,7 +99,7 @@ TEST_F(MainControlTest, TapsOnTheBarSelectAndTheBarStaysOnScreen) {
 }
 
 TEST_F(MainControlTest, PositionCoursePushIsLeftToTheLearningTab) {
-  LoadTree(Outline("1", "course", "学习"));
+  LoadTops(Outline("1", "course", "学习"));
   auto main = ViewController::make<QXMainControl>();
   auto root = ViewController::make<NavigationController>(main);
   qx::UserDefaults& d = qx::UserDefaults::Standard();

@@ -26,12 +26,7 @@ using qx::ui::UITestDriver;
 using qx::test::Fault;
 using qx::url::URLProtocolRegistry;
 
-std::string Fill(std::string format, const std::string& value) {
-  size_t at = format.find("%d");
-  if (at == std::string::npos) at = format.find("%@");
-  if (at != std::string::npos) format.replace(at, 2, value);
-  return format;
-}
+using liststest::Fill;
 
 class NewsInfoTest : public liststest::ListsTest {
  protected:

@@ -10,12 +10,13 @@
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
+#include "tests/iphone/Classes/liststest.h"
 
 namespace {
 
 using namespace qx::ui;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
+using liststest::L;
 
 class PasswdTest : public shell_test::MainFrameTest {
  protected:

@@ -31,6 +31,7 @@
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/popupmenu.h"
 #include "platform/ui/ui.h"
+#include "tests/iphone/Classes/liststest.h"
 #include "tests/support/testenv.h"
 #include "tools/testserver/testserver.h"
 
@@ -53,7 +54,7 @@ const std::string& Clip() {
   return path;
 }
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
+using liststest::L;
 
 class PlayerScreenTest : public qx::test::LoopTest {
  protected:

@@ -15,6 +15,7 @@
 #include "platform/ui/controllers/pagecontrol.h"
 #include "platform/ui/label.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
+#include "tests/iphone/Classes/liststest.h"
 
 const char* QuorbelShortVersionString();
 
@@ -22,7 +23,7 @@ namespace {
 
 using namespace qx::ui;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
+using liststest::L;
 
 class SettingsTest : public shell_test::MainFrameTest {
  protected:

@@ -13,11 +13,11 @@ using namespace qx::ui;
 
 class QXTextViewTest : public qx::ui::test::UITest {};
 
-const Color kHi = Color::rgb255(223, 46, 27);
-const Font kHiFont = Font::boldSystemFont(17);
+const Color kMark = Color::rgb255(223, 46, 27);
+const Font kMarkFont = Font::boldSystemFont(17);
 
 // Maximal runs of characters that carry the highlight colour.
-std::vector<QXTextRange> Coloured(const QXTextView& tv) { return ColourRuns(tv.attriString(), kHi); }
+std::vector<QXTextRange> Coloured(const QXTextView& tv) { return ColourRuns(tv.attriString(), kMark); }
 
 bool IsHighlight(const Color& p) { return p.r() > 0.7 && p.g() < 0.4 && p.b() < 0.3; }
 bool IsInk(const Color& p) { return p.r() < 0.4 && p.g() < 0.4 && p.b() < 0.4; }
@@ -50,7 +50,7 @@ TEST_F(QXTextViewTest, KeyWordRanges) {
   for (const KeyWordCase& c : kCases) {
     SCOPED_TRACE(c.name);
     QXTextView tv(Rect(0, 0, 200, 80));
-    CheckKeyWordCase(tv, c, kHiFont, kHi);
+    CheckKeyWordCase(tv, c, kMarkFont, kMark);
     EXPECT_EQ(std::string(c.text), tv.text()) << "the plain text is not changed";
   }
 }
@@ -64,31 +64,31 @@ TEST_F(QXTextViewTest, AllOccurrencesLeaveOnlyTheNewestMatchesColouredFromSixOn)
     Device::setSystemVersion(c.version);
     QXTextView tv(Rect(0, 0, 200, 80));
     tv.setText("x and y");
-    tv.setAllKeyWordTextArray({"x"}, kHiFont, kHi);
+    tv.setAllKeyWordTextArray({"x"}, kMarkFont, kMark);
     tv.setAllKeyWordTextArray({"y"}, Font::systemFont(20), kOther);
     const QXAttributedText& t = *tv.attriString();
     EXPECT_EQ(kOther, *t.colorAt(6));
     EXPECT_EQ(c.xKeepsColour, t.colorAt(0).has_value()) << "colour of the earlier match";
-    EXPECT_EQ(kHiFont, *t.fontAt(0)) << "the earlier match keeps its font";
+    EXPECT_EQ(kMarkFont, *t.fontAt(0)) << "the earlier match keeps its font";
     EXPECT_EQ(c.xKeepsColour, t.colorAt(2).has_value()) << "the setter's colour goes too";
     // First occurrences and ranges add colour without removing any.
-    tv.setKeyWordTextArray({"and"}, kHiFont, kHi);
+    tv.setKeyWordTextArray({"and"}, kMarkFont, kMark);
     EXPECT_EQ(kOther, *t.colorAt(6));
-    EXPECT_EQ(kHi, *t.colorAt(2));
+    EXPECT_EQ(kMark, *t.colorAt(2));
   }
 }
 
 TEST_F(QXTextViewTest, HighlightsStartOverAtEachTextAndNeedOne) {
   QXTextView tv(Rect(0, 0, 200, 80));
-  tv.setAllKeyWordTextArray({"a"}, kHiFont, kHi);
-  tv.setKeyWordRange({0, 0}, kHiFont, kHi);
+  tv.setAllKeyWordTextArray({"a"}, kMarkFont, kMark);
+  tv.setKeyWordRange({0, 0}, kMarkFont, kMark);
   EXPECT_EQ(nullptr, tv.attriString()) << "highlights before any text colour nothing";
   tv.setText("");
-  tv.setAllKeyWordTextArray({"a"}, kHiFont, kHi);
+  tv.setAllKeyWordTextArray({"a"}, kMarkFont, kMark);
   ASSERT_NE(nullptr, tv.attriString());
   EXPECT_EQ(0u, tv.attriString()->length());
   tv.setText("abc abc");
-  tv.setKeyWordTextArray({"abc"}, kHiFont, kHi);
+  tv.setKeyWordTextArray({"abc"}, kMarkFont, kMark);
   EXPECT_EQ((std::vector<QXTextRange>{{0, 3}}), Coloured(tv));
   tv.setText("abc abc", Font::systemFont(12), Color::blue());
   EXPECT_TRUE(Coloured(tv).empty());
@@ -101,11 +101,11 @@ TEST_F(QXTextViewTest, TypedTextIsWhatTheNextHighlightSearches) {
   auto tv = View::make<QXTextView>(Rect(0, 0, 300, 100));
   w->addSubview(tv);
   tv->setText("@王老师 ");
-  tv->setAllKeyWordTextArray({"@王老师"}, kHiFont, kHi);
+  tv->setAllKeyWordTextArray({"@王老师"}, kMarkFont, kMark);
   ASSERT_TRUE(tv->becomeFirstResponder());
   ASSERT_TRUE(UITestDriver::type("请问 @李老师"));
   EXPECT_EQ("@王老师 请问 @李老师", tv->text());
-  tv->setAllKeyWordTextArray({"@李老师"}, kHiFont, kHi);
+  tv->setAllKeyWordTextArray({"@李老师"}, kMarkFont, kMark);
   EXPECT_EQ("@王老师 请问 @李老师", tv->attriString()->text());
   EXPECT_EQ((std::vector<QXTextRange>{{8, 4}}), Coloured(*tv))
       << "a stale copy is replaced by the current text, without the old highlights";

@@ -12,15 +12,14 @@
 #include "platform/ui/renderer.h"
 #include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/liststest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class CommentGoldenTest : public liststest::ListsTest {
  protected:

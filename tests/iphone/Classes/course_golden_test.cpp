@@ -6,15 +6,14 @@
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/coursetest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class CourseGoldenTest : public coursetest::CourseTest {};
 

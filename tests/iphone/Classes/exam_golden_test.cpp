@@ -6,6 +6,7 @@
 #include "iphone/Classes/QXExamControl.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/examtest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace exam_test {
@@ -13,9 +14,7 @@ namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 using ExamGoldenTest = ExamScreenTest;
 

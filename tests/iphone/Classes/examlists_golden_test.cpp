@@ -8,6 +8,7 @@
 #include "iphone/Classes/QXMyExamControl.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/examliststest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace exam_test {
@@ -15,9 +16,7 @@ namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 /// An exam of `n` single-choice questions.
 std::string Questions(int n) {

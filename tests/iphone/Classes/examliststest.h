@@ -15,8 +15,6 @@
 
 namespace exam_test {
 
-inline std::string L(const char* key) { return qx::LocalizedString(key); }
-
 class ExamListTest : public ExamScreenTest {
  protected:
   void SetUp() override {

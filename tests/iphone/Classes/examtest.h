@@ -21,6 +21,7 @@
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "platform/analytics/analytics.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/notificationcenter.h"
@@ -33,6 +34,8 @@
 #include "tools/testserver/testserver.h"
 
 namespace exam_test {
+
+inline std::string L(const char* key) { return qx::LocalizedString(key); }
 
 /// Every notice the answering screen posts, in order, with its information.
 struct Notices {

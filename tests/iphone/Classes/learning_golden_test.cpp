@@ -7,6 +7,7 @@
 #include "iphone/Classes/QXTableView.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/learningtest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
@@ -16,9 +17,7 @@ using learningtest::LearningTest;
 using learningtest::Tree;
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class LearningGoldenTest : public LearningTest {
  protected:

@@ -5,6 +5,7 @@
 
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
@@ -24,9 +25,7 @@ const char* kHomeReply =
     "</root>";
 
 // Renders `view`, rewrites the golden when asked, and compares within anti-aliasing noise.
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class MainFrameGoldenTest : public shell_test::MainFrameTest {};
 

@@ -11,15 +11,14 @@
 #include "libs/business_model/content/qxbrowser.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/searchtest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class SearchGoldenTest : public searchtest::SearchTest {
  protected:

@@ -6,6 +6,7 @@
 #include "iphone/Classes/QXShakeListController.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/browsetest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
@@ -14,9 +15,7 @@ using namespace qx::ui;
 using browsetest::BrowseTest;
 using liststest::L;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 using ShakeGoldenTest = BrowseTest;
 

@@ -13,15 +13,14 @@
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 class SideGoldenTest : public shell_test::MainFrameTest {};
 

@@ -9,15 +9,14 @@
 #include "platform/ui/renderer.h"
 #include "platform/ui/testdriver.h"
 #include "tests/iphone/Classes/liststest.h"
+#include "tests/iphone/Classes/goldentest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {
 
 using namespace qx::ui;
 
-void ExpectMatchesGolden(View& view, const std::string& name, const qx::test::TempDir&) {
-  qx::test::ExpectViewMatchesGolden(view, name);
-}
+using goldentest::ExpectMatchesGolden;
 
 using SurveyGoldenTest = liststest::ListsTest;
 

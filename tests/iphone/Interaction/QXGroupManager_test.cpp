@@ -66,7 +66,7 @@ class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
   static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
 };
 
-struct Events : IMXmppStreamDelegate {
+struct StreamEvents : IMXmppStreamDelegate {
   int connects = 0, disconnects = 0, roomJoins = 0;
   void xmppStreamDidConnect() override { ++connects; }
   void xmppStreamDidDisconnect(qx::xmpp::Error) override { ++disconnects; }
@@ -87,7 +87,7 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
   Account(*server);
   QXXmppHandler h;
   h.setCAFile(server->caFile());
-  Events ev;
+  StreamEvents ev;
   h.xmppStream().addDelegate(&ev);
   ASSERT_TRUE(h.connect());
   ASSERT_TRUE(bob.WaitForOccupant(kPlain, "alice@localhost", true));
@@ -148,7 +148,7 @@ TEST_F(GroupManagerTest, CrashReconnectsAndRejoinsWithoutRerunningWaiters) {
   QXXmppHandler h;
   h.setCAFile(server->caFile());
   h.setTimes(5, 0.2, 0.5);
-  Events ev;
+  StreamEvents ev;
   h.xmppStream().addDelegate(&ev);
   int ok = 0, failed = 0;
   ASSERT_TRUE(h.connectWithSuccess([&] { ++ok; }, [&] { ++failed; }));

@@ -9,6 +9,7 @@
 
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsession.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
@@ -38,6 +39,13 @@ struct Owner : IMNotifySession {
     }
     calls.push_back(c);
   }
+};
+
+/// A listener that records every update's finish code.
+struct Finish : IMUpdateDataListener {
+  std::vector<int> results;
+  void OnUpdateDataProgress(void*, int) override {}
+  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
 };
 
 struct Kicks : QXGlobalListener {

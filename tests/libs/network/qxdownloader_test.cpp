@@ -13,14 +13,12 @@
 #include "platform/foundation/reachability.h"
 #include "platform/foundation/runloop.h"
 #include "tests/libs/network/nettest.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 
 namespace qx::test {
 namespace {
 
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return static_cast<const char*>(c);
-}
+using qx::test::U8;
 
 bool Exists(const std::string& path) { return QXFile::FileExist(QXString(path.c_str())); }
 

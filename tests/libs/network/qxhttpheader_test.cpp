@@ -7,14 +7,12 @@
 #include <string>
 
 #include "libs/tools/qxlogger.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 #include "tests/support/testenv.h"
 
 namespace {
 
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return static_cast<const char*>(c);
-}
+using qx::test::U8;
 
 std::string Value(const QXHttpHeader& h, const char* name) {
   QXString v(L"<none>");

@@ -1,5 +1,6 @@
 // QXUrl: which texts split into which parts, and which are refused.
 #include "libs/network/qxurl.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@
 
 namespace {
 
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return static_cast<const char*>(c);
-}
+using qx::test::U8;
 
 TEST(QXUrlTest, SplitsOrRefuses) {
   struct Case {

@@ -14,6 +14,7 @@
 #include "libs/tools/qxversion.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dataroot.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -26,10 +27,7 @@ bool IsDir(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return static_cast<const char*>(c);
-}
+using qx::test::U8;
 
 TEST(QXFileTest, ModesOpenAsStated) {
   qx::test::TempDir dir;

@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "libs/tools/qxstring.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 
 namespace {
 
 using Headers = QXMap<QXString, QXString>;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return std::string(static_cast<const char*>(c));
-}
+using qx::test::U8;
 
 Entries Dump(const Headers& m) {
   Entries out;

@@ -1,5 +1,6 @@
 // QXString: conversions, slices, searches, in-place changes, and the UTF-8 helpers.
 #include "libs/tools/qxstring.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::string U8(QXString s) { return std::string(static_cast<const char*>(s)); }
+using qx::test::U8;
 
 // Runs body with the portable codec and then, where the processor has them, with the wide
 // vector instructions; the default is restored afterwards.

@@ -17,7 +17,7 @@ std::string Printed(const TiXmlDocument& doc) {
   return printer.Str();
 }
 
-std::string Nest(int levels) {
+std::string NestWithText(int levels) {
   std::string s;
   for (int i = 0; i < levels; ++i) s += "<a x='1'>";
   s += "t";
@@ -45,9 +45,9 @@ TEST(XmlReader, BuildsTinyXmlsTreeOrDeclines) {
       {"space before the tag's end", "<r a='1' \n/>", true},
       {"trailing white space", "  <r/>\r\n\t ", true},
       {"names with dots, dashes, colons", "<x:r a.b-c='1' _d='2'><_e/></x:r>", true},
-      {"at the depth limit", Nest(qx::kMaxXmlDepth), true},
+      {"at the depth limit", NestWithText(qx::kMaxXmlDepth), true},
       // Left to TinyXML: its answers, whatever they are, stand.
-      {"past the depth limit", Nest(qx::kMaxXmlDepth + 1), false},
+      {"past the depth limit", NestWithText(qx::kMaxXmlDepth + 1), false},
       {"unknown entity", "<r>&foo;&</r>", false},
       {"unknown entity in a value", "<r a='&foo;&'/>", false},
       {"numeric reference", "<r a='&#65;'>&#x42;</r>", false},

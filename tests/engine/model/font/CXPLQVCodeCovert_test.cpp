@@ -8,7 +8,7 @@
 
 namespace {
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring WidePath(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 /// A resource folder holding the table with these "QV GBK" records (12 bytes each).
 std::string TableFolder(const qx::test::TempDir& dir, const std::string& records) {
@@ -50,7 +50,7 @@ TEST(CXPLQVCodeCovert, ConvertsThroughTheTable) {
       "B0A4\tD6D0\t\r\n"
       "x";  // a short tail is ignored
   CXPLQVCodeCovert qv;
-  ASSERT_TRUE(qv.Initialize(W(TableFolder(dir, records)).c_str()));
+  ASSERT_TRUE(qv.Initialize(WidePath(TableFolder(dir, records)).c_str()));
   struct Case {
     const char* name;
     unsigned short code;
@@ -75,7 +75,8 @@ TEST(CXPLQVCodeCovert, ConvertsThroughTheTable) {
 TEST(CXPLQVCodeCovert, TwoRecordsInTwentyFiveBytes) {
   qx::test::TempDir dir;
   CXPLQVCodeCovert qv;
-  ASSERT_TRUE(qv.Initialize(W(TableFolder(dir, "B0A1\tA3C1\t\r\nB0A2\tA1A1\t\r\nz")).c_str()));
+  ASSERT_TRUE(
+      qv.Initialize(WidePath(TableFolder(dir, "B0A1\tA3C1\t\r\nB0A2\tA1A1\t\r\nz")).c_str()));
   EXPECT_EQ(0xA3C1, qv.ConvertCode(0xB0A1));
   EXPECT_EQ(2, qv.Count());
 }
@@ -84,7 +85,7 @@ TEST(CXPLQVCodeCovert, MissingTableAnswersZero) {
   qx::test::TempDir dir;
   CXPLQVCodeCovert qv;
   EXPECT_FALSE(qv.Initialize(L""));
-  ASSERT_TRUE(qv.Initialize(W(dir.path()).c_str()));
+  ASSERT_TRUE(qv.Initialize(WidePath(dir.path()).c_str()));
   EXPECT_EQ(0, qv.CovertToQV('A'));
   EXPECT_EQ(0, qv.CovertToQV(0x4E2D));
   EXPECT_EQ(0, qv.ConvertCode(0xB0A1));
@@ -96,7 +97,7 @@ TEST(CXPLQVCodeCovert, TheShippedTableCoversGB2312) {
   const char* bin = std::getenv("QX_BINARY_DIR");
   ASSERT_NE(nullptr, bin);
   CXPLQVCodeCovert qv;
-  ASSERT_TRUE(qv.Initialize(W(std::string(bin) + "/NuvraKitResources.bundle").c_str()));
+  ASSERT_TRUE(qv.Initialize(WidePath(std::string(bin) + "/NuvraKitResources.bundle").c_str()));
   EXPECT_EQ(0x4E2D, qv.CovertToQV(0x4E2D));  // 中, GB D6D0
   EXPECT_EQ(0xFF21, qv.CovertToQV('A'));     // Ａ
   EXPECT_EQ(0x3000, qv.CovertToQV(' '));     // the ideographic space

@@ -15,8 +15,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-struct Page {
-  Page(int w, int h) : width(w), words(static_cast<size_t>(w) * h, kWhite) {
+struct ShadingPage {
+  ShadingPage(int w, int h) : width(w), words(static_cast<size_t>(w) * h, kWhite) {
     bmp.width = w;
     bmp.height = h;
     bmp.format = DK_BITMAP_OPAQUE;
@@ -34,14 +34,14 @@ struct Page {
   CCPKSkiaOutputSystem dev;
 };
 
-const __DK_RGBQUAD kRed{0, 0, 255, 255}, kBlue{255, 0, 0, 255}, kGreen{0, 255, 0, 255};
+const __DK_RGBQUAD kRedQuad{0, 0, 255, 255}, kBlueQuad{255, 0, 0, 255}, kGreenQuad{0, 255, 0, 255};
 
 __DK_ARSHADINGPARAMBASE Axial(double x0, double y0, double x1, double y1, int extend) {
   __DK_ARSHADINGPARAMBASE p;
   p.start = {x0, y0};
   p.end = {x1, y1};
-  p.startColor = kRed;
-  p.endColor = kBlue;
+  p.startColor = kRedQuad;
+  p.endColor = kBlueQuad;
   p.extend = extend;
   return p;
 }
@@ -60,7 +60,7 @@ TEST(DeviceShadings, AxialExtendRulesUnderAWiderClip) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    Page page(220, 10);
+    ShadingPage page(220, 10);
     page.dev.ClipRect({0, 0, 200, 10}, DK_COMBINE_REPLACE);
     page.dev.OutputAxialShading(Axial(50, 0, 150, 0, row.extend));
     EXPECT_EQ(row.before, page.At(25, 5));
@@ -73,7 +73,7 @@ TEST(DeviceShadings, AxialExtendRulesUnderAWiderClip) {
 }
 
 TEST(DeviceShadings, AxialPeriodsAndDirections) {
-  Page page(100, 100);
+  ShadingPage page(100, 100);
   __DK_ARSHADINGPARAMBASE p = Axial(0, 0, 100, 0, 3);
   p.mapType = 1;
   p.mapUnit = 25;
@@ -89,8 +89,8 @@ TEST(DeviceShadings, AxialPeriodsAndDirections) {
   page.dev.OutputAxialShading(Axial(0, 10, 0, 100, 0));
   EXPECT_GT(page.Red(50, 11), 240);
   EXPECT_GT(page.Blue(50, 98), 240);
-  EXPECT_EQ(kWhite, Page(4, 4).At(0, 0));
-  Page none(20, 20);
+  EXPECT_EQ(kWhite, ShadingPage(4, 4).At(0, 0));
+  ShadingPage none(20, 20);
   none.dev.OutputAxialShading(Axial(5, 5, 5.00001, 5, 3));  // coincident points
   EXPECT_EQ(kWhite, none.At(5, 5));
 }
@@ -102,21 +102,21 @@ __DK_RADIALSHADINGPARAM Radial(double x0, double y0, double r0, double x1, doubl
   p.end = {x1, y1};
   p.startRadius = r0;
   p.endRadius = r1;
-  p.startColor = kRed;
-  p.endColor = kBlue;
+  p.startColor = kRedQuad;
+  p.endColor = kBlueQuad;
   p.extend = extend;
   return p;
 }
 
 TEST(DeviceShadings, RadialStopsAndDegenerateCircles) {
   {
-    Page page(120, 120);
+    ShadingPage page(120, 120);
     page.dev.OutputRadialShading(Radial(60, 60, 20, 60, 60, 20, 3));
     for (int x : {0, 60, 79, 119}) EXPECT_EQ(kWhite, page.At(x, 60)) << x;
   }
   {
     // Radii 0 to 50 around one centre: red at the centre, blue at the rim, half-way at 25.
-    Page page(120, 120);
+    ShadingPage page(120, 120);
     page.dev.OutputRadialShading(Radial(60, 60, 0, 60, 60, 50, 0));
     EXPECT_GT(page.Red(60, 60), 250);
     EXPECT_NEAR(128, page.Red(85, 60), 6);
@@ -126,7 +126,7 @@ TEST(DeviceShadings, RadialStopsAndDegenerateCircles) {
   }
   {
     // Internally tangent circles: the quadratic degenerates, colours stay defined.
-    Page page(120, 120);
+    ShadingPage page(120, 120);
     page.dev.OutputRadialShading(Radial(40, 60, 10, 50, 60, 20, 3));
     uint32_t inside = page.At(55, 60);
     EXPECT_NE(kWhite, inside);
@@ -135,7 +135,7 @@ TEST(DeviceShadings, RadialStopsAndDegenerateCircles) {
   }
   {
     // A period far below a pixel is clamped, not looped over.
-    Page page(64, 64);
+    ShadingPage page(64, 64);
     __DK_RADIALSHADINGPARAM p = Radial(32, 32, 0, 32, 32, 30, 3);
     p.mapType = 1;
     p.mapUnit = 1e-7;
@@ -143,7 +143,7 @@ TEST(DeviceShadings, RadialStopsAndDegenerateCircles) {
     EXPECT_NE(kWhite, page.At(40, 32));
   }
   {
-    Page page(20, 20);
+    ShadingPage page(20, 20);
     page.dev.OutputRadialShading(Radial(10, 10, -1, 10, 10, 5, 3));
     EXPECT_EQ(kWhite, page.At(10, 10));
   }
@@ -151,7 +151,7 @@ TEST(DeviceShadings, RadialStopsAndDegenerateCircles) {
 
 TEST(DeviceShadings, RadialEllipses) {
   // Eccentricity 1/3 makes the y semi-axis half the x one.
-  Page page(120, 120);
+  ShadingPage page(120, 120);
   __DK_RADIALSHADINGPARAM p = Radial(60, 60, 0, 60, 60, 40, 0);
   p.eccentricity = 1.0 / 3;
   page.dev.OutputRadialShading(p);
@@ -161,20 +161,20 @@ TEST(DeviceShadings, RadialEllipses) {
 }
 
 TEST(DeviceShadings, TriangleCornersAreExact) {
-  Page page(12, 12);
+  ShadingPage page(12, 12);
   __DK_TRISHADINGPARAM t;
-  t.vertex[0] = {0, 0, kRed};
-  t.vertex[1] = {10, 0, kGreen};
-  t.vertex[2] = {0, 10, kBlue};
+  t.vertex[0] = {0, 0, kRedQuad};
+  t.vertex[1] = {10, 0, kGreenQuad};
+  t.vertex[2] = {0, 10, kBlueQuad};
   page.dev.OutputTriShading(t);
   EXPECT_EQ(0xFFFF0000u, page.At(0, 0));
   EXPECT_EQ(0xFF7F7F00u, page.At(5, 0));
   EXPECT_EQ(0xFF7F007Fu, page.At(0, 5));
   EXPECT_EQ(kWhite, page.At(9, 9));
   __DK_TRISHADINGPARAM far;
-  far.vertex[0] = {-1e12, 0, kRed};
-  far.vertex[1] = {1e12, 0, kGreen};
-  far.vertex[2] = {0, 1e12, kBlue};
+  far.vertex[0] = {-1e12, 0, kRedQuad};
+  far.vertex[1] = {1e12, 0, kGreenQuad};
+  far.vertex[2] = {0, 1e12, kBlueQuad};
   page.dev.OutputTriShading(far);  // clamped to the canvas, not allocated at its size
   EXPECT_EQ(0xFFu, page.At(6, 6) >> 24);
 }
@@ -202,7 +202,7 @@ TEST(DeviceShadings, PatternCellsAndMirrors) {
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    Page page(12, 4);
+    ShadingPage page(12, 4);
     std::unique_ptr<IDKOutputImage> cell = Cell();
     page.dev.OutputPattern(cell.get(), row.xStep, 0, {0, 0}, {0, 0, 12, 4}, row.wrap,
                            __DK_MATRIX());
@@ -212,7 +212,7 @@ TEST(DeviceShadings, PatternCellsAndMirrors) {
 }
 
 TEST(DeviceShadings, PatternsWithTinyStepsAreBounded) {
-  Page page(16, 16);
+  ShadingPage page(16, 16);
   std::unique_ptr<IDKOutputImage> cell = Cell();
   page.dev.OutputPattern(cell.get(), 0.00011, 0.00011, {0, 0}, {0, 0, 16, 16}, 3, __DK_MATRIX());
   EXPECT_EQ(10, page.Blue(0, 0));

@@ -340,8 +340,8 @@ TEST(CXPLCustomObject, PropertiesAndWrite) {
 }
 
 /// A device over a small opaque bitmap, its page begun with the view's zoom and rotation.
-struct Page {
-  explicit Page(double zoom = 1, double rotation = 0) : pixels(16 * 16) {
+struct DrawParamPage {
+  explicit DrawParamPage(double zoom = 1, double rotation = 0) : pixels(16 * 16) {
     bmp.width = bmp.height = 16;
     bmp.format = DK_BITMAP_OPAQUE;
     bmp.rowBytes = 64;
@@ -351,7 +351,7 @@ struct Page {
     status.rotation = rotation;
     EXPECT_EQ(1, dev.BeginPage(DK_OUTPUTDEV_BITMAP, &bmp, false, nullptr, &status));
   }
-  ~Page() { dev.EndPage(); }
+  ~DrawParamPage() { dev.EndPage(); }
   CSkiaOutputPen* Pen() { return static_cast<CSkiaOutputPen*>(dev.GetCurPen()); }
   CSkiaOutputBrush* Brush() { return static_cast<CSkiaOutputBrush*>(dev.GetCurBrush()); }
   std::vector<uint32_t> pixels;
@@ -371,7 +371,7 @@ TEST(XPLUpdateDrawParam, BrushAndPen) {
   for (const Row& r : {Row{"half", 0.5f, 127}, Row{"nearly one", 0.99995f, 255},
                        Row{"zero", 0.0f, 0}}) {
     SCOPED_TRACE(r.name);
-    Page page;
+    DrawParamPage page;
     XPLUpdateDrawParam(page.Brush(), page.Pen(), &red, &red, r.alpha, 1, 1, 0, nullptr, 0, 10);
     EXPECT_EQ(r.brushAlpha, page.Brush()->GetBrushColor().alpha);
     EXPECT_EQ(255, page.Brush()->GetBrushColor().red);
@@ -379,7 +379,7 @@ TEST(XPLUpdateDrawParam, BrushAndPen) {
   }
   {
     SCOPED_TRACE("no colours: transparent white brush, opaque black pen");
-    Page page;
+    DrawParamPage page;
     XPLUpdateDrawParam(page.Brush(), page.Pen(), nullptr, nullptr, 1, 1, 1, 0, nullptr, 0, 10);
     EXPECT_EQ(0, page.Brush()->GetBrushColor().alpha);
     EXPECT_EQ(255, page.Brush()->GetBrushColor().green);
@@ -398,7 +398,7 @@ TEST(XPLUpdateDrawParam, BrushAndPen) {
   };
   for (const DashRow& d : dashes) {
     SCOPED_TRACE(d.name);
-    Page page;
+    DrawParamPage page;
     __XPL_DASH dash;
     dash.offset = 1;
     dash.lengths = d.lengths;

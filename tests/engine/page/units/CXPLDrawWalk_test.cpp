@@ -6,6 +6,7 @@
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "tests/engine/page/units/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,23 +105,7 @@ __DK_MATRIX Translate(float x, float y) {
   return m;
 }
 
-std::vector<std::string>* g_lines = nullptr;
-void Sink(const char* line) {
-  if (g_lines) g_lines->push_back(line);
-}
-
-struct LogCapture {
-  std::vector<std::string> lines;
-  DK_LOG_SINK old;
-  LogCapture() {
-    g_lines = &lines;
-    old = DKSetLogSink(&Sink);
-  }
-  ~LogCapture() {
-    DKSetLogSink(old);
-    g_lines = nullptr;
-  }
-};
+using units_test::LogCapture;
 
 TEST(GraphicRefMeasure, BoxesFromUnitsAndClips) {
   const __DK_BOX unitBox = Box(0, 0, 10, 20);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string& Book() {
+const std::string& HitTestBook() {
   static const std::string book = units_test::FixturePackage("hittest_fixtures.py", "hittest.ktvf");
   return book;
 }
@@ -25,7 +25,7 @@ const std::string& Book() {
 class Distiller : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(HitTestBook()));
     page_ = std::make_unique<CXPLPage>(doc_, 1, *doc_->GetPageLoc(1));
     distiller_ =
         static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller));

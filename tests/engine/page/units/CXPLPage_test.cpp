@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string& Book() {
+const std::string& LevelsBook() {
   static const std::string book = units_test::UnitsFixture("levels.ktvf");
   return book;
 }
@@ -56,7 +56,7 @@ void Sink(const char* line) {
 class Page : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(LevelsBook()));
     ASSERT_EQ(6u, doc_->GetPageCount());
   }
   /// A page of the document read by itself, outside the document's cache.

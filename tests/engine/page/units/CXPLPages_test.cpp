@@ -472,16 +472,16 @@ TEST(CXPLPages, ADeepNestIsWalkedWithoutRecursion) {
 
 // ---- On a real package
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+std::wstring WidePath(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 class Tree : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(0, XEK_Initialize(W(res_.path()).c_str(), W(work_.path()).c_str()));
+    ASSERT_EQ(0, XEK_Initialize(WidePath(res_.path()).c_str(), WidePath(work_.path()).c_str()));
     IXEKKTVFFile* file = nullptr;
     ASSERT_EQ(0, XEK_CreateKTVFFile(file));
     file_ = static_cast<CXPLKTVFFile*>(file);
-    ASSERT_EQ(0, file_->Open(W(units_test::UnitsFixture("tree.ktvf")).c_str(), 0));
+    ASSERT_EQ(0, file_->Open(WidePath(units_test::UnitsFixture("tree.ktvf")).c_str(), 0));
     IXEKDoc* doc = nullptr;
     ASSERT_EQ(0, file_->OpenDoc(doc, 0));
     doc_ = static_cast<CXPLDocument*>(doc);

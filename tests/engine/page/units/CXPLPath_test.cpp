@@ -303,8 +303,8 @@ TEST(CXPLPath, ArcCentreForm) {
 }
 
 /// A device over a small bitmap with its page begun.
-struct Page {
-  explicit Page(int size = 32, double zoom = 1, double rotation = 0, bool printing = false)
+struct PathPage {
+  explicit PathPage(int size = 32, double zoom = 1, double rotation = 0, bool printing = false)
       : pixels(static_cast<size_t>(size) * size, 0xFFFFFFFFu) {
     bmp.width = bmp.height = size;
     bmp.format = DK_BITMAP_OPAQUE;
@@ -315,7 +315,7 @@ struct Page {
     status.rotation = rotation;
     EXPECT_EQ(1, dev.BeginPage(DK_OUTPUTDEV_BITMAP, &bmp, printing, nullptr, &status));
   }
-  ~Page() { dev.EndPage(); }
+  ~PathPage() { dev.EndPage(); }
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * bmp.width + x]; }
   std::vector<uint32_t> pixels;
   __DK_OUTPUTBITMAP bmp;
@@ -384,7 +384,7 @@ TEST(CXPLPath, BoundsAndHits) {
   };
   for (const Hit& h : hits) {
     SCOPED_TRACE(h.name);
-    Page page;
+    PathPage page;
     CXPLPath path;
     ASSERT_EQ(0, path.InitFromAbbrData(h.text));
     path.m_bFill = h.fill;
@@ -415,7 +415,7 @@ TEST(CXPLPath, Drawing) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Page page;
+    PathPage page;
     CXPLPath path;
     path.InitFromAbbrData(r.text);
     path.m_bFill = true;
@@ -467,7 +467,7 @@ TEST(CXPLGraphicUnit, AnnotationRoad) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    Page page(16, r.zoom, r.rotation, r.printing);
+    PathPage page(16, r.zoom, r.rotation, r.printing);
     Probe unit;
     if (r.flags >= 0) {
       unit.m_pAnnotation = new CXPLAnnotation();

@@ -11,6 +11,7 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/logcapture.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
 
@@ -21,33 +22,17 @@
 
 namespace {
 
-const std::string& Book() {
+const std::string& PagesBook() {
   static const std::string book = units_test::UnitsFixture("pages.ktvf");
   return book;
 }
 
-std::vector<std::string>* g_lines = nullptr;
-void Sink(const char* line) {
-  if (g_lines) g_lines->push_back(line);
-}
-
-struct LogCapture {
-  std::vector<std::string> lines;
-  DK_LOG_SINK old;
-  LogCapture() {
-    g_lines = &lines;
-    old = DKSetLogSink(&Sink);
-  }
-  ~LogCapture() {
-    DKSetLogSink(old);
-    g_lines = nullptr;
-  }
-};
+using units_test::LogCapture;
 
 class PageRender : public units_test::PackageTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(PagesBook()));
   }
 };
 

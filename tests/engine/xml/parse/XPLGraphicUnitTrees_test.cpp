@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Res(const std::string& inner) { return "<Res BaseLoc='Res'>" + inner + "</Res>"; }
+std::string ResPart(const std::string& inner) { return "<Res BaseLoc='Res'>" + inner + "</Res>"; }
 
 template <typename T>
 T* Unit(CXPLSingleResource& r, size_t coll = 0, size_t index = 0) {
@@ -52,7 +52,7 @@ void RunRows(const std::vector<Row>& rows) {
 TEST(XPLGraphicUnitTrees, TextsAndPaths) {
   const std::vector<Row> rows = {
       {"text, kerning and text keep their order", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Texts><Text ID='1' Font='2' Size='10.5' HScale='0.5' CharDirection='90'>"
+       ResPart("<Texts><Text ID='1' Font='2' Size='10.5' HScale='0.5' CharDirection='90'>"
            "<CGTransform CodePosition='0' GlyphCount='2'><Glyphs>[7 8]</Glyphs>"
            "<AdvancedPosition>[1 2]</AdvancedPosition></CGTransform>"
            "<TextCode x='1' y='2' CharDistance='3'>ab<Kerning>-50</Kerning>cd</TextCode>"
@@ -90,7 +90,7 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
        }},
       // A run declares no child element before 1.2, so a kerning entry is skipped unlogged.
       {"kerning is skipped before 1.2", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Texts><Text ID='1' Font='2' Size='1'><TextCode>a<Kerning>5</Kerning>b</TextCode>"
+       ResPart("<Texts><Text ID='1' Font='2' Size='1'><TextCode>a<Kerning>5</Kerning>b</TextCode>"
            "</Text></Texts>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
@@ -104,17 +104,17 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
            EXPECT_FALSE(piece->IsKerning());
        }},
       {"a text without runs", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Texts><Text ID='1' Font='2' Size='1'/></Texts>"), {XPL_LOG_MISSINGELEM},
+       ResPart("<Texts><Text ID='1' Font='2' Size='1'/></Texts>"), {XPL_LOG_MISSINGELEM},
        L"/Res/Texts/Text", nullptr},
       {"a text without font", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Texts><Text ID='1' Size='1'>" + kText + "</Text></Texts>"), {XPL_LOG_MISSINGATTR},
+       ResPart("<Texts><Text ID='1' Size='1'>" + kText + "</Text></Texts>"), {XPL_LOG_MISSINGATTR},
        L"/Res/Texts/Text", nullptr},
       {"underline in an archival 1.1 run is unknown", KTVF_VERSION_11, KTVF_SUBSET_A,
-       Res("<Texts><Text ID='1' Font='2' Size='1'><TextCode UnderLine='true'>a</TextCode>"
+       ResPart("<Texts><Text ID='1' Font='2' Size='1'><TextCode UnderLine='true'>a</TextCode>"
            "</Text></Texts>"),
        {XPL_LOG_UNEXPECTEDATTR}, nullptr, nullptr},
       {"underline in an archival 1.0 run is read", KTVF_VERSION_10, KTVF_SUBSET_A,
-       Res("<Texts><Text ID='1' Font='2' Size='1'><TextCode UnderLine='true' "
+       ResPart("<Texts><Text ID='1' Font='2' Size='1'><TextCode UnderLine='true' "
            "DeleteLine='true'>a</TextCode></Text></Texts>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
@@ -124,10 +124,10 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          EXPECT_TRUE(text->m_pTextCodes->front()->m_bDeleteLine);
        }},
       {"hscale is unknown in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL,
-       Res("<Texts><Text ID='1' Font='2' Size='1' HScale='2'>" + kText + "</Text></Texts>"),
+       ResPart("<Texts><Text ID='1' Font='2' Size='1' HScale='2'>" + kText + "</Text></Texts>"),
        {XPL_LOG_UNEXPECTEDATTR}, nullptr, nullptr},
       {"path elements keep document order", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1' Fill='true' Rule='EvenOdd'><Start>1 2</Start><Line>3 4</Line>"
+       ResPart("<Paths><Path ID='1' Fill='true' Rule='EvenOdd'><Start>1 2</Start><Line>3 4</Line>"
            "<Close>true</Close><Start>5 6</Start><CubicBezier Point3='7 8'/>"
            "<Rect>0 0 2 2</Rect><Ellipse Center='1 1' Radius='3' Angle='30'/></Path></Paths>"),
        {}, nullptr,
@@ -144,14 +144,14 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
                    path->Coordinates());
        }},
       {"rect is unknown before 1.2", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><Start>0 0</Start><Rect>0 0 1 1</Rect></Path></Paths>"),
+       ResPart("<Paths><Path ID='1'><Start>0 0</Start><Rect>0 0 1 1</Rect></Path></Paths>"),
        {XPL_LOG_UNEXPECTEDELEM}, L"/Res/Paths/Path", nullptr},
       {"abbreviated data is unknown in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><Start>0 0</Start><AbbreviatedData>M 0 0</AbbreviatedData>"
+       ResPart("<Paths><Path ID='1'><Start>0 0</Start><AbbreviatedData>M 0 0</AbbreviatedData>"
            "</Path></Paths>"),
        {XPL_LOG_UNEXPECTEDELEM}, L"/Res/Paths/Path", nullptr},
       {"abbreviated data is kept", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><AbbreviatedData>M 0 0 L 1 1</AbbreviatedData></Path></Paths>"),
+       ResPart("<Paths><Path ID='1'><AbbreviatedData>M 0 0 L 1 1</AbbreviatedData></Path></Paths>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
          auto* path = Unit<CXPLPath>(r);
@@ -160,7 +160,7 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          EXPECT_STREQ("M 0 0 L 1 1", path->m_pAbbreviatedData->GetText());
        }},
       {"an arc needs its five attributes", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Paths><Path ID='1'><Start>0 0</Start><Arc EndPoint='1 1' EllipseSize='[1 2]' "
+       ResPart("<Paths><Path ID='1'><Start>0 0</Start><Arc EndPoint='1 1' EllipseSize='[1 2]' "
            "RotationAngle='0' LargeArc='true'/></Path></Paths>"),
        {XPL_LOG_MISSINGATTR}, L"/Res/Paths/Path/Arc", nullptr},
   };
@@ -171,7 +171,7 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
   const std::vector<Row> rows = {
       {"an image with both data forms", KTVF_VERSION_12, KTVF_SUBSET_FULL,
        // The cluster and colour space the later form names, so that it resolves.
-       Res("<ColorSpaces><ColorSpace ID='5' Type='GRAY' BitsPerComponent='8'/></ColorSpaces>"
+       ResPart("<ColorSpaces><ColorSpace ID='5' Type='GRAY' BitsPerComponent='8'/></ColorSpaces>"
            "<Images><ImageFileCluster ID='4' BaseLoc='c.ifc'/>"
            "<Image ID='1' Width='20' UnitWidth='2.5'><Substitution>s.png</Substitution>"
            "<Data><ImageFile>i.png</ImageFile><ImageFileEx BaseRef='4' Index='2' "
@@ -190,7 +190,7 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
          EXPECT_EQ(5, tiny->m_nColorSpace);
        }},
       {"an image file is a package file", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Images><Image ID='1'><Data><ImageFile>i.png</ImageFile></Data></Image></Images>"),
+       ResPart("<Images><Image ID='1'><Data><ImageFile>i.png</ImageFile></Data></Image></Images>"),
        {}, nullptr,
        [](CXPLSingleResource& r) {
          auto* image = Unit<CXPLImage>(r);
@@ -198,10 +198,10 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
          EXPECT_NE(nullptr, dynamic_cast<CXPLImageFileData*>(image->m_data.m_pData));
        }},
       {"an image without data", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Images><Image ID='1'/></Images>"), {XPL_LOG_MISSINGELEM}, L"/Res/Images/Image",
+       ResPart("<Images><Image ID='1'/></Images>"), {XPL_LOG_MISSINGELEM}, L"/Res/Images/Image",
        nullptr},
       {"axial shading with a function in the archival subset", KTVF_VERSION_12, KTVF_SUBSET_A,
-       Res("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+       ResPart("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
            "<Shadings><AxialShd ID='1' MapType='Repeat' MapUnit='2' Extend='3' "
            "StartPoint='0 0' EndPoint='1 1'><ColorSpace>4</ColorSpace><Function>6</Function>"
            "<StartColor Value='1 2 3'/><EndColor Index='2'/></AxialShd></Shadings>"),
@@ -218,11 +218,11 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
          EXPECT_EQ(nullptr, shd->m_pEndColor);
        }},
       {"axial shading without its end colour", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Shadings><AxialShd ID='1' StartPoint='0 0' EndPoint='1 1'><ColorSpace>4"
+       ResPart("<Shadings><AxialShd ID='1' StartPoint='0 0' EndPoint='1 1'><ColorSpace>4"
            "</ColorSpace><StartColor/></AxialShd></Shadings>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/Shadings/AxialShd", nullptr},
       {"radial and triangle shadings", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
+       ResPart("<ColorSpaces><ColorSpace ID='4' Type='RGB' BitsPerComponent='8'/></ColorSpaces>"
            "<Shadings><RadialShd ID='1' Eccentricity='0.5' Angle='10'><ColorSpace>4"
            "</ColorSpace><Ellipse Center='1 1' Radius='2' Extend='true'><Color Index='1'/>"
            "</Ellipse><Ellipse Center='1 1' Radius='4'><Color/></Ellipse></RadialShd>"
@@ -245,7 +245,7 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
          EXPECT_EQ(3u, tri->m_pPoints->size());
        }},
       {"a shading without colour space", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Shadings><TriShd ID='2'/></Shadings>"), {XPL_LOG_MISSINGELEM},
+       ResPart("<Shadings><TriShd ID='2'/></Shadings>"), {XPL_LOG_MISSINGELEM},
        L"/Res/Shadings/TriShd", nullptr},
   };
   RunRows(rows);
@@ -254,7 +254,7 @@ TEST(XPLGraphicUnitTrees, ImagesAndShadings) {
 TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
   const std::vector<Row> rows = {
       {"a pattern cell holds page content", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Patterns><Pattern ID='1' Width='4' Height='5' XStep='2' ReflectMethod='Row'>"
+       ResPart("<Patterns><Pattern ID='1' Width='4' Height='5' XStep='2' ReflectMethod='Row'>"
            "<CellContent CellWidth='1' CellHeight='2'><Layer><PageBlock ID='9'/></Layer>"
            "</CellContent></Pattern></Patterns>"),
        {}, nullptr,
@@ -270,12 +270,12 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
          ASSERT_NE(nullptr, pattern->m_pCellContent->m_pLayers);
        }},
       {"a pattern cell without its size", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Patterns><Pattern ID='1' Width='4' Height='5'><CellContent CellWidth='1'/>"
+       ResPart("<Patterns><Pattern ID='1' Width='4' Height='5'><CellContent CellWidth='1'/>"
            "</Pattern></Patterns>"),
        {XPL_LOG_MISSINGATTR, XPL_LOG_MISSINGELEM}, L"/Res/Patterns/Pattern/CellContent",
        nullptr},
       {"audio and video", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Media><Audio ID='1' Type='audio/mpeg' IconType='Speaker' Title='t' "
+       ResPart("<Media><Audio ID='1' Type='audio/mpeg' IconType='Speaker' Title='t' "
            "UnitWidth='3'><File>a.mp3</File></Audio><Video ID='2' Type='video/mp4' Width='640' "
            "UnitWidth='6' Rotate='90'><File>v.mp4</File><Poster><Image>7</Image><Local>true"
            "</Local></Poster><Border><BC Value='1 2 3'/></Border></Video></Media>"),
@@ -299,16 +299,16 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
          EXPECT_EQ(nullptr, video->m_pBorder->m_pStyle);
        }},
       {"a media type is unknown in 1.1", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Media><Audio ID='1' Type='audio/mpeg' IconType='Speaker'><File>a</File></Audio>"
+       ResPart("<Media><Audio ID='1' Type='audio/mpeg' IconType='Speaker'><File>a</File></Audio>"
            "</Media>"),
        {XPL_LOG_UNEXPECTEDATTR}, nullptr, nullptr},
       {"a media type is required from 1.2", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Media><Audio ID='1' IconType='Speaker'><File>a</File></Audio></Media>"),
+       ResPart("<Media><Audio ID='1' IconType='Speaker'><File>a</File></Audio></Media>"),
        {XPL_LOG_MISSINGATTR}, L"/Res/Media/Audio", nullptr},
       {"tables are unknown in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL,
-       Res("<Tables><Table ID='1'/></Tables>"), {XPL_LOG_UNEXPECTEDELEM}, L"/Res", nullptr},
+       ResPart("<Tables><Table ID='1'/></Tables>"), {XPL_LOG_UNEXPECTEDELEM}, L"/Res", nullptr},
       {"a table cell holds nested page blocks", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<Tables><Table ID='1' Width='10' Height='4' GridV='2' GridH='4' GridVGroup='[5 5]'>"
+       ResPart("<Tables><Table ID='1' Width='10' Height='4' GridV='2' GridH='4' GridVGroup='[5 5]'>"
            "<Title>t</Title><TableInfo><Header Width='2' Height='1' X='0' Y='0'/></TableInfo>" +
            kContent +
            "<Row StartGridH='0' MaxHeight='4'><Cell StartGridV='1' Class='c'><Spans><Span "
@@ -347,11 +347,11 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
          EXPECT_EQ(33, nested->m_pUnits->front()->GetID());
        }},
       {"a table without rows", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<Tables><Table ID='1' Width='1' Height='1' GridV='1' GridH='1'>" + kContent +
+       ResPart("<Tables><Table ID='1' Width='1' Height='1' GridV='1' GridH='1'>" + kContent +
            "</Table></Tables>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/Tables/Table", nullptr},
       {"a composite unit with its mask", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       Res("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'>"
+       ResPart("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'>"
            "<Res>r.xml</Res><Thumbnail>t.png</Thumbnail><Function>5</Function><Mask><Image>6"
            "</Image><AlphaArray BitsPerChannel='8' Data='a.bin'/></Mask>" +
            kContent + "</CompositeGraphicUnit></CompositeGraphicUnits>"),
@@ -370,13 +370,13 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
          EXPECT_EQ(unit, unit->m_pContent->GetParent());
        }},
       {"an alpha array needs its size from 1.2", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'><Mask>"
+       ResPart("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'><Mask>"
            "<AlphaArray Height='2' BitsPerChannel='8' Data='a.bin'/></Mask>" +
            kContent + "</CompositeGraphicUnit></CompositeGraphicUnits>"),
        {XPL_LOG_MISSINGATTR}, L"/Res/CompositeGraphicUnits/CompositeGraphicUnit/Mask/AlphaArray",
        nullptr},
       {"a composite unit without content", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       Res("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'/>"
+       ResPart("<CompositeGraphicUnits><CompositeGraphicUnit ID='1' Width='3' Height='4'/>"
            "</CompositeGraphicUnits>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/CompositeGraphicUnits/CompositeGraphicUnit", nullptr},
   };
@@ -387,7 +387,7 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
 // Nothing here opens, launches or runs what an action names; the values are only kept.
 TEST(XPLGraphicUnitTrees, ActionsOfAUnit) {
   auto path = [](const std::string& actions) {
-    return Res("<Paths><Path ID='1'><Start>0 0</Start><Actions>" + actions +
+    return ResPart("<Paths><Path ID='1'><Start>0 0</Start><Actions>" + actions +
                "</Actions></Path></Paths>");
   };
   auto action = [](CXPLSingleResource& r) -> CXPLAction* {

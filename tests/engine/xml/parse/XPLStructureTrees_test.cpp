@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Row {
+struct StructureRow {
   const char* name;
   KTVF_VERSION version;
   KTVF_SUBSET subset;
@@ -46,7 +46,7 @@ const CXPLFragment* FirstFragment(CXPLStructureRoot& root) {
 
 TEST(XPLStructureTrees, StructureRoot) {
   XPLRegisterSchemaTrees();
-  const std::vector<Row> rows = {
+  const std::vector<StructureRow> rows = {
       {"sections three deep keep their order", KTVF_VERSION_11, KTVF_SUBSET_P,
        Story("<Section Name='1' Type='Chapter'><SubSection Name='1.1'><SubSection Name='1.1.1'/>"
              "<Paragraph/><SubSection Name='1.1.2'/></SubSection><SubSection Name='1.2'/>"
@@ -134,7 +134,7 @@ TEST(XPLStructureTrees, StructureRoot) {
       {"no structure root in 1.0", KTVF_VERSION_10, KTVF_SUBSET_FULL, Story(""),
        {XPL_LOG_INVALIDROOT}, nullptr, nullptr},
   };
-  for (const Row& row : rows) {
+  for (const StructureRow& row : rows) {
     SCOPED_TRACE(row.name);
     CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(row.version, row.subset);
     ASSERT_NE(nullptr, trees);

@@ -18,7 +18,7 @@ using namespace sxctest;
 
 namespace {
 
-std::string Narrow(const wchar_t* w) {
+std::string ToUtf8(const wchar_t* w) {
   std::string out;
   for (; w && *w; ++w) DKAppendUTF8(out, static_cast<uint32_t>(*w));
   return out;
@@ -36,12 +36,12 @@ class Recorder : public CEosXMLSAXContentHandler {
   long EndDocument() override { events.push_back("/doc"); return 0; }
   long StartElement(const wchar_t* name) override {
     if (throwAt && std::wcscmp(name, throwAt) == 0) throw std::runtime_error("handler");
-    events.push_back("<" + Narrow(name));
+    events.push_back("<" + ToUtf8(name));
     return skip && std::wcscmp(name, skip) == 0 ? 1 : 0;
   }
-  long EndElement(const wchar_t* name) override { events.push_back("/" + Narrow(name)); return 0; }
+  long EndElement(const wchar_t* name) override { events.push_back("/" + ToUtf8(name)); return 0; }
   long AttributeNode(const wchar_t* name, __DK_VARIANT v) override {
-    events.push_back("@" + Narrow(name) + "=" + Value(v));
+    events.push_back("@" + ToUtf8(name) + "=" + Value(v));
     return 0;
   }
   long TextNode(__DK_VARIANT v) override { events.push_back("t:" + Value(v)); return 0; }
@@ -50,7 +50,7 @@ class Recorder : public CEosXMLSAXContentHandler {
   std::string Value(const __DK_VARIANT& v) const {
     std::string tag = typed ? std::string(1, "OTBID"[v.type]) + ":" : std::string();
     switch (v.type) {
-      case __DK_VARIANT::TEXT: return tag + Narrow(v.pText);
+      case __DK_VARIANT::TEXT: return tag + ToUtf8(v.pText);
       case __DK_VARIANT::BOOL: return tag + (v.bValue ? "true" : "false");
       case __DK_VARIANT::INT: return tag + std::to_string(v.nValue);
       case __DK_VARIANT::DOUBLE: return tag + SXCFormatDouble(v.dValue);

@@ -26,7 +26,7 @@ using namespace qx::ui;
 
 const char kJid[] = "g1@conference.example";
 
-std::string Detail(int occupant) {
+std::string OccupantDetail(int occupant) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"801\" errno=\"0\">"
          "<item id=\"g1\" jid=\"g1@conference.example\" name=\"Reading\" desc=\"Books\" "
          "userCount=\"3\" JoinType=\"1\" roomnumber=\"1001\" orginator=\"Bob\" isOccupant=\"" +
@@ -138,7 +138,7 @@ class InfoTest : public qx::rooms::test::RoomScreenTest {
 
 TEST_F(InfoTest, CachedValuesFirstThenTheDetailsFillRowsAndCache) {
   Seed(std::nullopt, 1);
-  server.SetReply("801", Detail(2));
+  server.SetReply("801", OccupantDetail(2));
   server.FailCommand("801", qx::test::Fault::Delay(300));
   Open();
   EXPECT_NE(nullptr, screen->spinner);
@@ -162,7 +162,7 @@ TEST_F(InfoTest, CachedValuesFirstThenTheDetailsFillRowsAndCache) {
 }
 
 TEST_F(InfoTest, WithoutACacheEntryTheDetailsMakeOne) {
-  server.SetReply("801", Detail(0));
+  server.SetReply("801", OccupantDetail(0));
   server.FailCommand("801", qx::test::Fault::Delay(300));
   Open();
   EXPECT_EQ(std::vector<std::string>({"", "群主:"}), Texts(0, 0));
@@ -174,7 +174,7 @@ TEST_F(InfoTest, WithoutACacheEntryTheDetailsMakeOne) {
 
 TEST_F(InfoTest, RoomDroppedElsewhereWhileShown) {
   Seed(5);
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Open();
   ASSERT_TRUE(Loaded());
   // The room list's upkeep drops the room under the screen.
@@ -203,7 +203,7 @@ TEST_F(InfoTest, RowsByRole) {
   size_t asked = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    server.SetReply("801", Detail(c.occupant));
+    server.SetReply("801", OccupantDetail(c.occupant));
     Open();
     ASSERT_TRUE(Loaded(++asked));
     EXPECT_EQ(c.rows, Rows());
@@ -251,7 +251,7 @@ TEST_F(InfoTest, ExitAndDissolveAreTheServersToAllow) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
     server.SetVariant("814", c.variant);
-    server.SetReply("801", Detail(c.occupant));
+    server.SetReply("801", OccupantDetail(c.occupant));
     tool::ShowAlert("");
     Seed(c.occupant);
     Open();
@@ -282,7 +282,7 @@ TEST_F(InfoTest, ExitAndDissolveAreTheServersToAllow) {
 
 TEST_F(InfoTest, WithoutTheImTabAnExitGoesToTheRoot) {
   Seed(0);
-  server.SetReply("801", Detail(0));
+  server.SetReply("801", OccupantDetail(0));
   Open(false);
   ASSERT_TRUE(Loaded());
   Leave();
@@ -306,7 +306,7 @@ TEST_F(InfoTest, ExitWithoutACacheEntryUsesTheOpenersRoomId) {
 
 TEST_F(InfoTest, RoomChangedNoticeRefreshes) {
   Seed(5);
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Open();
   ASSERT_TRUE(Loaded());
   qx::NotificationCenter::Default().Post(QXGroupInfoExitViewController::kRoomChanged);
@@ -326,7 +326,7 @@ TEST_F(InfoTest, PictureFitsInsideTheBoxAndGoesUp) {
       {"tall", 90, 120, 83, 110},
       {"wide", 300, 100, 110, 37},
   };
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Seed(5);
   Open();
   ASSERT_TRUE(Loaded());
@@ -353,7 +353,7 @@ TEST_F(InfoTest, PictureFitsInsideTheBoxAndGoesUp) {
 }
 
 TEST_F(InfoTest, PictureFailuresAreShown) {
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Seed(5);
   Open();
   ASSERT_TRUE(Loaded());
@@ -373,7 +373,7 @@ TEST_F(InfoTest, PictureFailuresAreShown) {
 }
 
 TEST_F(InfoTest, PictureSources) {
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Seed(5);
   Open();
   ASSERT_TRUE(Loaded());
@@ -401,7 +401,7 @@ TEST_F(InfoTest, PictureSources) {
 }
 
 TEST_F(InfoTest, GoldenOfTheOwnersInformation) {
-  server.SetReply("801", Detail(5));
+  server.SetReply("801", OccupantDetail(5));
   Seed(5);
   Open();
   ASSERT_TRUE(Loaded());

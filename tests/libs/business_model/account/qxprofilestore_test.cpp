@@ -10,9 +10,9 @@
 
 namespace {
 
-struct Db {
-  Db() { sqlite3_open(":memory:", &db); }
-  ~Db() { sqlite3_close(db); }
+struct MemoryDb {
+  MemoryDb() { sqlite3_open(":memory:", &db); }
+  ~MemoryDb() { sqlite3_close(db); }
   int Count(const char* table) {
     sqlite3_stmt* st = nullptr;
     std::string sql = std::string("SELECT count(*) FROM ") + table;
@@ -57,7 +57,7 @@ TEST(AccountProfileStore, MissingOrNonNumericAttributesKeepTheOldValue) {
 }
 
 TEST(AccountProfileStore, ReplaceKeepsOneRowAndLoadRestoresEveryColumn) {
-  Db d;
+  MemoryDb d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile first;
   first.title = "first";
@@ -75,7 +75,7 @@ TEST(AccountProfileStore, ReplaceKeepsOneRowAndLoadRestoresEveryColumn) {
 }
 
 TEST(AccountProfileStore, AFailedInsertKeepsThePreviousRow) {
-  Db d;
+  MemoryDb d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile kept;
   kept.title = "kept";
@@ -94,7 +94,7 @@ TEST(AccountProfileStore, AFailedInsertKeepsThePreviousRow) {
 }
 
 TEST(AccountProfileStore, UpdateRewritesTheRow) {
-  Db d;
+  MemoryDb d;
   ASSERT_TRUE(QXProfileStore::CreateProfileTable(d.db));
   QXProfile p;
   ASSERT_TRUE(QXProfileStore::ReplaceProfile(d.db, p));
@@ -106,7 +106,7 @@ TEST(AccountProfileStore, UpdateRewritesTheRow) {
 }
 
 TEST(AccountProfileStore, PushRowIsReplacedWhole) {
-  Db d;
+  MemoryDb d;
   std::string uid = "unchanged", tags = "unchanged";
   EXPECT_FALSE(QXProfileStore::LoadPush(d.db, &uid, &tags));
   ASSERT_TRUE(QXProfileStore::CreatePushTable(d.db));

@@ -20,11 +20,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 TiXmlElement* Parse(TiXmlDocument& doc, const char* xml) {
   doc.Parse(xml, nullptr, TIXML_ENCODING_UTF8);

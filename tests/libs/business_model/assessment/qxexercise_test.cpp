@@ -21,7 +21,7 @@ namespace {
 using assesstest::MixedSet;
 using assesstest::QuestionReply;
 
-struct Results : IMUpdateDataListener, IMSimpleResultListener {
+struct ExerciseResults : IMUpdateDataListener, IMSimpleResultListener {
   std::vector<int> fetches;
   std::vector<int> commits;
   void OnUpdateDataProgress(void*, int) override {}
@@ -85,7 +85,7 @@ class ExerciseTest : public bmtest::ServerTest {
       out.push_back(Int(std::string("SELECT ") + c + " FROM exerciselist WHERE id='" + id + "'"));
     return out;
   }
-  Results results;
+  ExerciseResults results;
 };
 
 TEST_F(ExerciseTest, FetchedOnceThenServedFromTheTables) {

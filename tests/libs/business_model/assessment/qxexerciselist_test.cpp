@@ -16,11 +16,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 std::string Item(const std::string& id, const std::string& title, int questions = 10) {
   return "<item id=\"" + assesstest::Escape(id) + "\" title=\"" + assesstest::Escape(title) + "\" questioncount=\"" +

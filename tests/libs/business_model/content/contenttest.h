@@ -15,15 +15,12 @@
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/dataroot.h"
+#include "tests/libs/business_model/bmtest.h"
 #include "tests/support/testenv.h"
 
 namespace contenttest {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 class UserDbTest : public qx::test::LoopTest {
  protected:

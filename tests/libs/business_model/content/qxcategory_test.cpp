@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
+struct LastFinish : IMUpdateDataListener {
   int calls = 0, result = -99;
   void* userData = nullptr;
   void OnUpdateDataProgress(void*, int) override {}
@@ -51,7 +51,7 @@ class CategoryTest : public qx::test::LoopTest {
     server_.Stop();
     LoopTest::TearDown();
   }
-  int Fetch(Finish& f) {
+  int Fetch(LastFinish& f) {
     QXCategory* c = QXCategory::GetInstance();
     c->SetListener(&f);
     c->SetUserData(this);
@@ -65,7 +65,7 @@ class CategoryTest : public qx::test::LoopTest {
 };
 
 TEST_F(CategoryTest, TreeInServerOrder) {
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   EXPECT_EQ(1, f.calls);
   EXPECT_EQ(this, f.userData);
@@ -89,7 +89,7 @@ TEST_F(CategoryTest, TreeInServerOrder) {
 }
 
 TEST_F(CategoryTest, FailuresAndTheOfflineAnswerFromTheCache) {
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   struct Case { const char* name; const char* variant; bool offline; bool ok; };
   const Case kCases[] = {
@@ -114,7 +114,7 @@ TEST_F(CategoryTest, FailuresAndTheOfflineAnswerFromTheCache) {
 }
 
 TEST_F(CategoryTest, EveryRequestReachesTheServerAndTheReplyNoIsNotChecked) {
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   const size_t before = server_.RequestCount();
   ASSERT_EQ(0, Fetch(f));
@@ -159,7 +159,7 @@ TEST_F(CategoryTest, HostileTreesAreBounded) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.name);
     server_.SetReply("200", k.body);
-    Finish f;
+    LastFinish f;
     ASSERT_EQ(0, Fetch(f));
     QXCategory* c = QXCategory::GetInstance();
     EXPECT_EQ(k.top, c->TopItemCount());
@@ -168,7 +168,7 @@ TEST_F(CategoryTest, HostileTreesAreBounded) {
   }
   // Depth stops at kMaxDepth levels.
   server_.SetReply("200", deep);
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   int depth = 0;
   for (QXCategoryItem* it = QXCategory::GetInstance()->GetTopItem(0); it; it = it->GetChildItem(0)) ++depth;
@@ -190,7 +190,7 @@ class CategoryTreeTest : public CategoryTest {
 
 TEST_F(CategoryTreeTest, ThreeLevelsWithTheirCounts) {
   server_.SetVariant("200", "levels");
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   QXCategory* c = Tree();
   ASSERT_EQ(3, c->TopItemCount());
@@ -219,7 +219,7 @@ TEST_F(CategoryTreeTest, ThreeLevelsWithTheirCounts) {
 
 TEST_F(CategoryTreeTest, AColumnTakenOutStaysOutAndFailuresKeepTheTree) {
   server_.SetVariant("200", "levels");
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   QXCategoryItem* course = Tree()->GetTopItem(1);
   ASSERT_EQ(5, course->GetSubscribeItemCount());
@@ -246,7 +246,7 @@ TEST_F(CategoryTreeTest, AColumnTakenOutStaysOutAndFailuresKeepTheTree) {
 
 TEST_F(CategoryTreeTest, TheOverrideFileHidesNodes) {
   server_.SetVariant("200", "levels");
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));  // makes the user folder and an empty override file
   std::string path = UserFile("subscription.xml");
   {
@@ -282,7 +282,7 @@ TEST_F(CategoryTreeTest, TheOverrideFileHidesNodes) {
 
 TEST_F(CategoryTreeTest, OfflineRebuildSkipsRowsThatCannotFormATree) {
   server_.SetVariant("200", "levels");
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   // Rows no reply could give: a node that is its own parent, a two-node cycle, a second
   // order row for an id, and one under a parent that is not there.
@@ -307,7 +307,7 @@ TEST_F(CategoryTreeTest, AnOlderCacheLayoutIsReplaced) {
   ASSERT_TRUE(Exec("CREATE TABLE category (ord INTEGER PRIMARY KEY, parent INTEGER, id TEXT, type TEXT,"
                    " title TEXT, image TEXT, enablesubscription INTEGER, itemcount INTEGER)"));
   ASSERT_TRUE(Exec("INSERT INTO category VALUES (0,-1,'1','course','old','',0,0)"));
-  Finish f;
+  LastFinish f;
   ASSERT_EQ(0, Fetch(f));
   EXPECT_EQ(6, Tree()->TopItemCount());
   EXPECT_TRUE(Exec("SELECT subscribe, topid FROM category"));
@@ -319,7 +319,7 @@ TEST_F(CategoryTreeTest, AVeryDeepReplyRunsClean) {
   for (int i = 0; i < 10000; ++i) deep += "</outline>";
   deep += "</root>";
   server_.SetReply("200", deep);
-  Finish f;
+  LastFinish f;
   int r = Fetch(f);
   EXPECT_NE(-100, r);
   int depth = 0;

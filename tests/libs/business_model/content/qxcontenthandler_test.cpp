@@ -25,11 +25,7 @@ class ContentList : public QXContenthandler {
   }
 };
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 std::string Item(const std::string& id, const char* model = nullptr) {
   std::string m = model ? std::string(" model=\"") + model + "\"" : "";

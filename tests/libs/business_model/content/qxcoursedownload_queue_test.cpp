@@ -17,13 +17,13 @@
 
 namespace {
 
-struct Ware {
+struct QueuedWare {
   const char* id;
   const char* package;  // file under /files/
   int mark;
 };
 
-struct Listener : IMUpdateDataListener {
+struct QueueListener : IMUpdateDataListener {
   std::vector<int> finishes;
   int progress = 0;
   void OnUpdateDataProgress(void*, int) override { ++progress; }
@@ -48,13 +48,13 @@ class DownloadQueue : public bmtest::ServerTest {
     d->SetUnpackLimits(QXUnpackJob::kMaxBytes, QXUnpackJob::kMaxEntries);
     ServerTest::TearDown();
   }
-  QXCourseInfo Course(const char* id, std::vector<Ware> wares, const std::string& base = "") {
+  QXCourseInfo Course(const char* id, std::vector<QueuedWare> wares, const std::string& base = "") {
     TClassItem course;
     std::snprintf(course.id, sizeof course.id, "%s", id);
     std::strcpy(course.flag, "course");
     QXCourseInfo entry;
     entry = course;
-    for (const Ware& w : wares) {
+    for (const QueuedWare& w : wares) {
       TCoursewareItem ware;
       std::snprintf(ware.id, sizeof ware.id, "%s", w.id);
       std::snprintf(ware.title, sizeof ware.title, "title %s", w.id);
@@ -103,7 +103,7 @@ class DownloadQueue : public bmtest::ServerTest {
   }
 
   QXCourseDownload* d = nullptr;
-  Listener listener;
+  QueueListener listener;
 };
 
 TEST_F(DownloadQueue, CoursesDownloadInTurnAndUnpack) {

@@ -11,11 +11,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 class RecommendTest : public bmtest::ServerTest {
  protected:

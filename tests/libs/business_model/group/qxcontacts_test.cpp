@@ -14,11 +14,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 std::string ReplyXml(int no, int err, const std::string& attrs = "",
                      const std::string& children = "") {

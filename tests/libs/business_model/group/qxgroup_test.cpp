@@ -13,11 +13,7 @@
 
 namespace {
 
-struct Finish : IMUpdateDataListener {
-  std::vector<int> results;
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void*, int r) override { results.push_back(r); }
-};
+using bmtest::Finish;
 
 class GroupTest : public bmtest::ServerTest {
  protected:

@@ -12,7 +12,7 @@ namespace {
 
 class WebTest : public ControllerTest {};
 
-class Recorder : public WebViewDelegate {
+class WebRecorder : public WebViewDelegate {
  public:
   Trace calls;
   std::string refuse;
@@ -41,7 +41,7 @@ TEST_F(WebTest, LinksGoThroughTheDelegateAndLoadThroughTheLoader) {
     auto answer = it == pages.end() ? std::make_pair(WebError::kErrorCannotOpen, std::string()) : it->second;
     RunLoop::Main().Post([done, answer] { done(answer.first, answer.second); });
   });
-  Recorder r;
+  WebRecorder r;
   wv->setDelegate(&r);
   window->addSubview(wv);
 
@@ -77,7 +77,7 @@ TEST_F(WebTest, StoppedOrSupersededLoadsReportNothing) {
   std::vector<WebView::LoadDone> pending;
   auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
   wv->setLoader([&](const std::string&, WebView::LoadDone done) { pending.push_back(done); });
-  Recorder r;
+  WebRecorder r;
   wv->setDelegate(&r);
   wv->loadRequest("http://x/1");
   wv->loadRequest("http://x/2");
@@ -120,7 +120,7 @@ TEST_F(WebTest, FilePagesAreReadOnlyBelowTheFileRoot) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
-    Recorder r;
+    WebRecorder r;
     wv->setDelegate(&r);
     wv->setFileRoot(c.root);
     wv->loadRequest(c.url);
@@ -132,7 +132,7 @@ TEST_F(WebTest, FilePagesAreReadOnlyBelowTheFileRoot) {
 
 TEST_F(WebTest, PagesWithoutALoaderAreUnsupported) {
   auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
-  Recorder r;
+  WebRecorder r;
   wv->setDelegate(&r);
   wv->loadRequest("http://example.invalid/");
   UITestDriver::advance(0.1);
@@ -142,7 +142,7 @@ TEST_F(WebTest, PagesWithoutALoaderAreUnsupported) {
 
 TEST_F(WebTest, PageLoaderGivesTheFinalUrlAndIsCancelledByStop) {
   auto wv = std::make_shared<WebView>(Rect(0, 0, 320, 400));
-  Recorder r;
+  WebRecorder r;
   wv->setDelegate(&r);
   std::vector<WebView::PageDone> pending;
   int cancelled = 0;
