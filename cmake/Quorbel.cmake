@@ -2,10 +2,66 @@
 include_guard(GLOBAL)
 set(QX_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
+# Unity compiles: a target's C++ sources are compiled QX_UNITY_BATCH at a time, each batch one
+# translation unit that includes them, so the headers they share are parsed once per batch.
+# The batch files name their sources relative to themselves, so a clean clone in another
+# folder compiles the same text and reuses the compiler cache. A target whose sources clash
+# when joined (two helpers of one name in unnamed namespaces) gives NO_UNITY.
+set(QX_SANITIZE_O0_FOLDERS iphone CACHE STRING
+    "Source folders whose libraries the sanitizer build compiles without optimisation")
+
+option(QX_UNITY "Compile each target's sources in batches (unity builds)" ON)
+option(QX_UNITY_LIBS "Unity builds for libraries too" OFF)
+set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
 # Common to every target: its sources, and the source root for includes (each target takes it
-# itself; none hands it on).
+# itself; none hands it on). UNITY joins the C++ sources into batches.
 function(qx_target_sources target)
-  target_sources(${target} PRIVATE ${ARGN})
+  cmake_parse_arguments(A "UNITY" "" "" ${ARGN})
+  set(srcs ${A_UNPARSED_ARGUMENTS})
+  if(A_UNITY AND QX_UNITY)
+    set(joined "")
+    set(rest "")
+    foreach(src IN LISTS srcs)
+      if(src MATCHES "\\.cpp$")
+        list(APPEND joined "${src}")
+      else()
+        list(APPEND rest "${src}")
+      endif()
+    endforeach()
+    list(LENGTH joined n)
+    if(n GREATER 1)
+      math(EXPR batches "(${n} + ${QX_UNITY_BATCH} - 1) / ${QX_UNITY_BATCH}")
+      math(EXPR size "(${n} + ${batches} - 1) / ${batches}")
+      set(srcs ${rest})
+      set(text "")
+      set(k 0)
+      set(b 0)
+      foreach(src IN LISTS joined)
+        get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        file(RELATIVE_PATH rel "${CMAKE_CURRENT_BINARY_DIR}/unity" "${abs}")
+        string(APPEND text "#include \"${rel}\"\n")
+        math(EXPR k "${k} + 1")
+        if(k EQUAL size)
+          set(out "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${b}.cpp")
+          file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
+          list(APPEND srcs "${out}")
+          set(text "")
+          set(k 0)
+          math(EXPR b "${b} + 1")
+        endif()
+      endforeach()
+      if(NOT text STREQUAL "")
+        set(out "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${b}.cpp")
+        file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
+        list(APPEND srcs "${out}")
+      endif()
+      # The joined sources stay in the target for editors, compiled only through their batch.
+      set_source_files_properties(${joined} PROPERTIES HEADER_FILE_ONLY ON)
+      list(APPEND srcs ${joined})
+    endif()
+  endif()
+  target_sources(${target} PRIVATE ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
@@ -14,9 +70,27 @@ endfunction()
 # PKG are pkg-config module names linked publicly (e.g. libcurl sqlite3). A library names its
 # own dependencies here, in its own folder: nobody links to it from outside.
 function(qx_library target)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_library(${target} STATIC)
-  qx_target_sources(${target} ${A_SOURCES})
+  if(A_NO_UNITY OR NOT QX_UNITY_LIBS)
+    qx_target_sources(${target} ${A_SOURCES})
+  else()
+    qx_target_sources(${target} UNITY ${A_SOURCES})
+  endif()
+  if(QX_LIB_COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${QX_LIB_COMPILE_OPTIONS})
+  endif()
+  # Screens are glue over the UI layer, which does the drawing: in the sanitizer build they
+  # compile without optimisation, which takes about a third off their compile, most of the
+  # tree's, and costs the screen tests little.
+  if(QX_SANITIZE)
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    foreach(prefix IN LISTS QX_SANITIZE_O0_FOLDERS)
+      if(rel MATCHES "^${prefix}(/|$)")
+        target_compile_options(${target} PRIVATE -O0)
+      endif()
+    endforeach()
+  endif()
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
   endif()
@@ -60,7 +134,7 @@ function(qx_relative_dirs target)
 endfunction()
 
 # qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [LOCK name] [BATCH n]
-#          [PACK n])
+#          [PACK n] [NO_UNITY])
 # A GoogleTest executable whose tests become CTest cases, each run in a process of its own
 # with its own data root under $TMPDIR and the C.UTF-8 locale. By default suites that follow
 # each other share a case of at most 8 tests (PACK n sets the size; a larger suite is split
@@ -69,9 +143,13 @@ endfunction()
 # (split into runs of at most n): for suites that need a fresh process, or tests so heavy that
 # each should be a case. Cases of binaries naming the same LOCK never run at the same time.
 function(qx_test target)
-  cmake_parse_arguments(A "" "TIMEOUT;BATCH;PACK;LOCK" "SOURCES;DEPS;PKG" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;BATCH;PACK;LOCK" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target})
-  qx_target_sources(${target} ${A_SOURCES})
+  if(A_NO_UNITY)
+    qx_target_sources(${target} ${A_SOURCES})
+  else()
+    qx_target_sources(${target} UNITY ${A_SOURCES})
+  endif()
   target_link_libraries(${target} PRIVATE ${A_DEPS} qx_test_main GTest::gtest GTest::gmock)
   if(A_PKG)
     qx_pkg_link(${target} PRIVATE ${A_PKG})

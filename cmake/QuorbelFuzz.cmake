@@ -1,17 +1,14 @@
-# The fuzz configuration (QX_FUZZ=ON, clang only): every library is built with libFuzzer's
-# coverage hooks, AddressSanitizer and UBSan, and each qx_fuzz target is a libFuzzer program.
-# Its seed corpus lives in fuzz/corpus/<target>/ and the inputs that once crashed it in
-# fuzz/regressions/<target>/; one CTest case per target runs it over both (scripts/fuzz
-# --regression), so every input ever kept stays checked.
+# The fuzz targets (QX_FUZZ, on in the clang sanitizer build): the libraries already carry
+# libFuzzer's coverage hooks, AddressSanitizer and UBSan, and each qx_fuzz target is a
+# libFuzzer program. Its seed corpus lives in fuzz/corpus/<target>/ and the inputs that once
+# crashed it in fuzz/regressions/<target>/; one CTest case per target runs it over both
+# (scripts/fuzz --regression), so every input ever kept stays checked.
 include_guard(GLOBAL)
 
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  message(FATAL_ERROR "QX_FUZZ needs clang (CC=clang CXX=clang++): libFuzzer is part of clang")
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT QX_SANITIZE)
+  message(FATAL_ERROR "QX_FUZZ needs the clang sanitizer build (CC=clang CXX=clang++ "
+                      "-DQX_SANITIZE=ON): libFuzzer is part of clang")
 endif()
-
-add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                    -fno-sanitize-recover=undefined)
-add_link_options(-fsanitize=address,undefined)
 enable_testing()
 
 # Every input a regression case runs must finish within this (a hang counts as a failure).
@@ -25,6 +22,7 @@ function(qx_fuzz target)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PKG" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${QX_LIB_COMPILE_OPTIONS})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   if(A_PKG)
