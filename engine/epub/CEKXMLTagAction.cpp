@@ -5,6 +5,7 @@
 #include "engine/epub/CE2XBookPageParser.h"
 #include "engine/epub/CEKBaseBook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <map>
@@ -424,6 +425,87 @@ bool ReadOneNumber(const wchar_t*& p, double& out) {
   return true;
 }
 
+// The numbers of an arc command: groups of rx ry rotation large-arc sweep x y, where each flag
+// is one character '0' or '1' and needs no separator ("a5 5 0 1110 0" is legal). Stops at the
+// first character that fits none of that.
+const wchar_t* ReadArcNumbers(const wchar_t* p, std::vector<double>& out) {
+  for (size_t slot = 0;; slot = (slot + 1) % 7) {
+    while (IsPathSpace(*p) || *p == L',') ++p;
+    if (slot == 3 || slot == 4) {
+      if (*p != L'0' && *p != L'1') return p;
+      out.push_back(*p == L'1' ? 1 : 0);
+      ++p;
+      continue;
+    }
+    double v = 0;
+    if (!ReadOneNumber(p, v)) return p;
+    out.push_back(v);
+  }
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The signed angle from u to v.
+double Angle(double ux, double uy, double vx, double vy) {
+  return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+}
+
+// One SVG arc from `from` to `to` as cubic Bezier segments (control, control, end), each
+// spanning at most a quarter turn. The centre comes from the endpoints as SVG defines it:
+// radii too small to reach are scaled up until they just do, a zero radius is a straight line
+// (no segments, the caller draws a line) and equal endpoints draw nothing.
+std::vector<__DK_POS> ArcToBeziers(const __DK_POS& from, double rx, double ry, double rotation,
+                                   bool largeArc, bool sweep, const __DK_POS& to) {
+  std::vector<__DK_POS> out;
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return out;
+  const double phi = std::fmod(rotation, 360.0) * kPi / 180;
+  if (!std::isfinite(phi)) return out;
+  const double cp = std::cos(phi), sp = std::sin(phi);
+  // The start point in the ellipse's own axes, relative to the chord's middle.
+  const double hx = (from.x - to.x) / 2, hy = (from.y - to.y) / 2;
+  const double x1 = cp * hx + sp * hy;
+  const double y1 = -sp * hx + cp * hy;
+  const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+  if (lambda > 1) {
+    rx *= std::sqrt(lambda);
+    ry *= std::sqrt(lambda);
+  }
+  const double rx2 = rx * rx, ry2 = ry * ry;
+  const double den = rx2 * y1 * y1 + ry2 * x1 * x1;
+  double coef = den > 0 ? std::sqrt(std::max(0.0, (rx2 * ry2 - den) / den)) : 0;
+  if (largeArc == sweep) coef = -coef;
+  const double cx1 = coef * rx * y1 / ry;
+  const double cy1 = -coef * ry * x1 / rx;
+  const double cx = cp * cx1 - sp * cy1 + (from.x + to.x) / 2;
+  const double cy = sp * cx1 + cp * cy1 + (from.y + to.y) / 2;
+  const double ux = (x1 - cx1) / rx, uy = (y1 - cy1) / ry;
+  const double vx = (-x1 - cx1) / rx, vy = (-y1 - cy1) / ry;
+  const double theta = Angle(1, 0, ux, uy);
+  double delta = Angle(ux, uy, vx, vy);
+  if (!sweep && delta > 0) delta -= 2 * kPi;
+  if (sweep && delta < 0) delta += 2 * kPi;
+  if (!std::isfinite(theta) || !std::isfinite(delta)) return out;
+  const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 2) - 1e-9)));
+  const double step = delta / n;
+  const double k = 4.0 / 3.0 * std::tan(step / 4);
+  auto map = [&](double ex, double ey) {
+    __DK_POS p;
+    p.x = cx + rx * cp * ex - ry * sp * ey;
+    p.y = cy + rx * sp * ex + ry * cp * ey;
+    return p;
+  };
+  for (int i = 0; i < n; ++i) {
+    const double a = theta + step * i, b = a + step;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    out.push_back(map(ca - k * sa, sa + k * ca));
+    out.push_back(map(cb + k * sb, sb - k * cb));
+    out.push_back(i + 1 == n ? to : map(cb, sb));  // the end lands exactly where it was asked
+  }
+  return out;
+}
+
 }  // namespace
 
 const EK_XMLCHAR* CEKSVGTagAction::ReadNumbers(const EK_XMLCHAR* p, std::vector<double>& out) {
@@ -447,7 +529,7 @@ long CEKSVGTagAction::PathStrToList(const EK_XMLCHAR* data, std::vector<__DKPATH
   while (*p) {
     const wchar_t c = *p;
     if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')) {
-      p = ReadNumbers(p + 1, numbers);
+      p = (c == L'A' || c == L'a') ? ReadArcNumbers(p + 1, numbers) : ReadNumbers(p + 1, numbers);
       total += PathStrToList(c, numbers, out, current, control, start);
       numbers.clear();
     } else {
@@ -540,8 +622,22 @@ long CEKSVGTagAction::PathStrToList(wchar_t command, const std::vector<double>& 
       ctl = start;
       break;
     }
+    case L'A':
+      for (size_t i = 0; i + 7 <= n.size(); i += 7) {
+        const __DK_POS end = at(i + 5);
+        if (end.x == cur.x && end.y == cur.y) continue;  // no arc between equal points
+        const std::vector<__DK_POS> bez =
+            ArcToBeziers(cur, n[i], n[i + 1], n[i + 2], n[i + 3] != 0, n[i + 4] != 0, end);
+        if (bez.empty()) {
+          cur = end;
+          add(3, cur);
+        }
+        for (size_t b = 0; b + 3 <= bez.size(); b += 3) curve(5, bez[b], &bez[b + 1], bez[b + 2]);
+        ctl = cur;
+      }
+      break;
     default:
-      break;  // arcs and unknown letters draw nothing
+      break;  // unknown letters draw nothing
   }
   return static_cast<long>(out.size() - before);
 }

@@ -90,8 +90,7 @@ class CEKSVGTagAction : public CEKXMLTagActionBase {
   using CEKXMLTagActionBase::CEKXMLTagActionBase;
   long OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) override;
 
-  /// Path data into items; answers how many were appended. Arcs are skipped with their
-  /// numbers.
+  /// Path data into items; answers how many were appended. Arcs become cubic segments.
   static long PathStrToList(const EK_XMLCHAR* data, std::vector<__DKPATHDATA>& out);
   /// One command over its numbers; current and lastControl carry the pen between commands,
   /// start the first point of the open subpath.

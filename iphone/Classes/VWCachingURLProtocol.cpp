@@ -54,7 +54,8 @@ const qx::url::URLProtocolClass& VWCachingURLProtocol::Class() {
 }
 
 bool VWCachingURLProtocol::canInitWithRequest(const URLRequest& request) {
-  return request.scheme() == "http" && !request.hasHeader(VWCachingURLHeader);
+  const std::string scheme = request.scheme();
+  return (scheme == "http" || scheme == "https") && !request.hasHeader(VWCachingURLHeader);
 }
 
 VWCachingURLProtocol::VWCachingURLProtocol(const URLRequest& request, qx::url::URLProtocolClient* client)

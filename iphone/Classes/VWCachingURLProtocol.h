@@ -1,4 +1,4 @@
-// VWCachingURLProtocol: the offline page cache. While registered it takes every plain-http
+// VWCachingURLProtocol: the offline page cache. While registered it takes every http and https
 // load of the URL loading layer: online it loads through the network and stores each good GET
 // answer (a page or a redirect) in the signed-in user's folder, keyed by the URL without its
 // session id; offline it answers from those files, so a page read once can be read again
@@ -21,8 +21,9 @@ class VWCachingURLProtocol : public qx::url::URLProtocol, private qx::url::URLCo
  public:
   /// What registers with qx::url::URLProtocolRegistry.
   static const qx::url::URLProtocolClass& Class();
-  /// The scheme is exactly "http" (so not "https", and case counts) and the request does not
-  /// carry the protocol's own header.
+  /// The scheme is exactly "http" or "https" (case counts) and the request does not carry the
+  /// protocol's own header. The scheme stays in the key: a page read over one never answers
+  /// for the other.
   static bool canInitWithRequest(const qx::url::URLRequest& request);
   static qx::url::URLRequest canonicalRequestForRequest(const qx::url::URLRequest& request) { return request; }
 

@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -55,16 +54,8 @@ void Remember(const std::string& url, const qx::ui::ImagePtr& image) {
   Memory()[url] = image;
 }
 
-qx::ui::ImagePtr DecodeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::string bytes;
-  bytes.resize(QXWebImage::kMaxPicture + 1);
-  in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (bytes.empty() || bytes.size() > QXWebImage::kMaxPicture) return nullptr;
-  return qx::ui::Image::fromData(bytes);
-}
+// A peer's photo may be far larger than the screen: it is decoded reduced to it.
+qx::ui::ImagePtr DecodeFile(const std::string& path) { return qx::ui::Image::fromFileFitting(path, 0, 1); }
 
 }  // namespace
 

@@ -122,6 +122,12 @@ void QXNetConnMgr::SetMaxDownloadSize(uint64_t bytes) {
 
 uint64_t QXNetConnMgr::MaxDownloadSize() { return Locked(m_lock, m_maxDownload); }
 
+void QXNetConnMgr::SetMaxPictureSize(uint64_t bytes) {
+  Store(m_lock, m_maxPicture, bytes > 0 ? bytes : kDefaultMaxPicture);
+}
+
+uint64_t QXNetConnMgr::MaxPictureSize() { return Locked(m_lock, m_maxPicture); }
+
 void QXNetConnMgr::SetLearningHost(const std::string& host) {
   Store(m_lock, m_learningHost, qx::AsciiLower(host));
 }
@@ -173,6 +179,7 @@ void QXNetConnMgr::ResetForTesting() {
   m_timeout = kDefaultTimeoutSec;
   m_caFile.clear();
   m_maxDownload = kDefaultMaxDownload;
+  m_maxPicture = kDefaultMaxPicture;
   m_learningHost.clear();
   m_sessionId = nullptr;
   m_offline = nullptr;

@@ -43,6 +43,9 @@ class QXNetConnMgr {
   /// The largest download accepted when a caller sets no limit of its own.
   void SetMaxDownloadSize(uint64_t bytes);
   uint64_t MaxDownloadSize();
+  /// The largest web picture fetched into the picture cache (0: the default).
+  void SetMaxPictureSize(uint64_t bytes);
+  uint64_t MaxPictureSize();
 
   /// The learning server's host (the session sets it from its address); only addresses on
   /// this host ever carry the session id. Compared ignoring ASCII case.
@@ -62,6 +65,8 @@ class QXNetConnMgr {
 
   static constexpr double kDefaultTimeoutSec = 30;
   static constexpr uint64_t kDefaultMaxDownload = 0xFFFFFFFFull;  // 4 GiB - 1
+  // A camera's full photo fits; it streams to its file and is decoded reduced to the screen.
+  static constexpr uint64_t kDefaultMaxPicture = 50ull * 1024 * 1024;
 
  private:
   QXNetConnMgr();
@@ -73,6 +78,7 @@ class QXNetConnMgr {
   double m_timeout = kDefaultTimeoutSec;
   std::string m_caFile;
   uint64_t m_maxDownload = kDefaultMaxDownload;
+  uint64_t m_maxPicture = kDefaultMaxPicture;
   std::string m_learningHost;
   std::function<std::string()> m_sessionId;
   std::function<bool()> m_offline;

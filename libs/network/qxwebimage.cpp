@@ -73,11 +73,9 @@ void QXWebImage::DownloadNext() {
     if (m_listener) m_listener->OnFinish(m_userData, 719, 0);
     return;
   }
-  if (!m_downloader) {
-    m_downloader.reset(new QXDownloader(this));
-    m_downloader->SetMaxFileSize(kMaxPicture);
-  }
+  if (!m_downloader) m_downloader.reset(new QXDownloader(this));
   if (m_downloader->GetStatus() == QXDownloader::STATUS_DOWNLOADING || m_queue.empty()) return;
+  m_downloader->SetMaxFileSize(QXNetConnMgr::Instance()->MaxPictureSize());
   const PicUrl& head = m_queue.front();
   std::string path = head.file.empty() ? FormatFilePath(head.url.c_str()) : head.file;
   QXString address = QXNetConnMgr::Instance()->AddSessionId(QXString(head.url.c_str()));

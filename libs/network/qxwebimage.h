@@ -17,11 +17,10 @@ class IMGetImageListener {
   ~IMGetImageListener() = default;
 };
 
-/// Main thread only.
+/// Main thread only. A picture streams to its file as it arrives; one larger than
+/// QXNetConnMgr::MaxPictureSize is refused.
 class QXWebImage final : public IMNotifyDownload {
  public:
-  static constexpr uint64_t kMaxPicture = 1048576;  // larger pictures are refused
-
   explicit QXWebImage(IMGetImageListener* listener);
   ~QXWebImage();
   QXWebImage(const QXWebImage&) = delete;

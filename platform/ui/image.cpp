@@ -9,7 +9,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -40,6 +42,98 @@ cairo_surface_t* NewSurface(int w, int h) {
     return nullptr;
   }
   return s;
+}
+
+// A picture decoded to fit a side limit may come from a source beyond kMaxPixels: only the
+// reduced bitmap is ever allocated, so the source is bounded only against absurd headers.
+constexpr long kMaxSourcePixels = 4 * kMaxPixels;
+bool SourceOk(long w, long h) { return w > 0 && h > 0 && w <= 32768 && h <= 32768 && w * h <= kMaxSourcePixels; }
+
+// The whole-number box factor that brings the longer side within maxSide (1 when it is).
+int ReduceFactor(long w, long h, int maxSide) {
+  const long side = std::max(w, h);
+  return maxSide > 0 && side > maxSide ? static_cast<int>((side + maxSide - 1) / maxSide) : 1;
+}
+
+// Averages each f x f box of premultiplied ARGB rows into one pixel as the rows arrive, so a
+// big picture is never held whole.
+class BoxReducer {
+ public:
+  BoxReducer(int w, int h, int f) : w_(w), f_(f), ow_((w + f - 1) / f), oh_((h + f - 1) / f), h_(h) {}
+  BoxReducer(const BoxReducer&) = delete;
+  BoxReducer& operator=(const BoxReducer&) = delete;
+  bool Begin() {
+    surface_ = NewSurface(ow_, oh_);
+    if (!surface_) return false;
+    cairo_surface_flush(surface_);
+    sums_.assign(static_cast<size_t>(ow_) * 4, 0);
+    return true;
+  }
+  void AddRow(const uint32_t* row) {
+    for (int x = 0; x < w_; ++x) {
+      uint64_t* s = &sums_[static_cast<size_t>(x / f_) * 4];
+      const uint32_t p = row[x];
+      s[0] += p >> 24;
+      s[1] += (p >> 16) & 0xFF;
+      s[2] += (p >> 8) & 0xFF;
+      s[3] += p & 0xFF;
+    }
+    ++seen_;
+    if (++rows_ == f_ || seen_ == h_) Flush();
+  }
+  // The reduced bitmap, owned by the caller; null unless every row came.
+  cairo_surface_t* Finish() {
+    if (seen_ != h_ || y_ != oh_) return nullptr;
+    cairo_surface_mark_dirty(surface_);
+    cairo_surface_t* s = surface_;
+    surface_ = nullptr;
+    return s;
+  }
+  ~BoxReducer() {
+    if (surface_) cairo_surface_destroy(surface_);
+  }
+
+ private:
+  void Flush() {
+    if (y_ >= oh_) return;
+    uint32_t* out = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface_) +
+                                                static_cast<size_t>(y_) * cairo_image_surface_get_stride(surface_));
+    for (int x = 0; x < ow_; ++x) {
+      const uint64_t n = static_cast<uint64_t>(std::min(f_, w_ - x * f_)) * rows_;
+      uint64_t* s = &sums_[static_cast<size_t>(x) * 4];
+      auto avg = [n](uint64_t v) { return static_cast<uint32_t>((v + n / 2) / n); };
+      out[x] = (avg(s[0]) << 24) | (avg(s[1]) << 16) | (avg(s[2]) << 8) | avg(s[3]);
+      s[0] = s[1] = s[2] = s[3] = 0;
+    }
+    ++y_;
+    rows_ = 0;
+  }
+  const int w_, f_, ow_, oh_, h_;
+  int y_ = 0;     // reduced rows written
+  int rows_ = 0;  // source rows summed into the pending reduced row
+  int seen_ = 0;  // source rows in all
+  std::vector<uint64_t> sums_;
+  cairo_surface_t* surface_ = nullptr;
+};
+
+// A decoded bitmap brought within maxSide; the input is consumed.
+cairo_surface_t* ReduceSurface(cairo_surface_t* s, int maxSide, long* sourceWidth) {
+  if (!s) return nullptr;
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  *sourceWidth = w;
+  const int f = ReduceFactor(w, h, maxSide);
+  if (f == 1) return s;
+  BoxReducer r(w, h, f);
+  cairo_surface_t* out = nullptr;
+  if (r.Begin()) {
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y) r.AddRow(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride));
+    out = r.Finish();
+  }
+  cairo_surface_destroy(s);
+  return out;
 }
 
 cairo_surface_t* DecodePng(const std::string& bytes, std::string* err) {
@@ -79,6 +173,95 @@ cairo_surface_t* DecodePng(const std::string& bytes, std::string* err) {
   return s;
 }
 
+struct PngSource {
+  const unsigned char* bytes;
+  size_t size;
+  size_t pos;
+  char message[200];
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t len) {
+  auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (src->size - src->pos < len) png_error(png, "data cut short");
+  std::memcpy(out, src->bytes + src->pos, len);
+  src->pos += len;
+}
+
+void PngFail(png_structp png, png_const_charp message) {
+  auto* src = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(src->message, sizeof src->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+// A non-interlaced PNG reduced row by row within maxSide. Null with "interlaced" in the
+// message when the file's rows come in passes (the caller decodes it whole instead). Only C
+// objects and raw pointers live in this frame: libpng's errors longjmp out of it.
+cairo_surface_t* PngRowsCore(const std::string& bytes, int maxSide, long* sourceWidth, PngSource* src) {
+  src->bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+  src->size = bytes.size();
+  src->pos = 0;
+  src->message[0] = 0;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, src, PngFail, [](png_structp, png_const_charp) {});
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  BoxReducer* volatile reducer = nullptr;
+  uint32_t* volatile row = nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    delete reducer;
+    std::free(row);
+    return nullptr;
+  }
+  png_set_read_fn(png, src, PngRead);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  *sourceWidth = w;
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_error(png, "interlaced");
+  if (!SourceOk(w, h)) png_error(png, "image too large");
+  const int type = png_get_color_type(png, info);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
+  reducer = new BoxReducer(static_cast<int>(w), static_cast<int>(h), ReduceFactor(w, h, maxSide));
+  row = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * 4));
+  if (!row || !reducer->Begin()) png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < h; ++y) {
+    png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(row);
+    for (png_uint_32 x = 0; x < w; ++x, p += 4) row[x] = Premul(p[0], p[1], p[2], p[3]);
+    reducer->AddRow(row);
+  }
+  cairo_surface_t* out = reducer->Finish();
+  png_destroy_read_struct(&png, &info, nullptr);
+  delete reducer;
+  std::free(row);
+  return out;
+}
+
+cairo_surface_t* DecodePngFitting(const std::string& bytes, int maxSide, long* sourceWidth, std::string* err) {
+  if (bytes.size() >= 24) {  // IHDR comes first: a picture within the limit decodes as usual
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto be32 = [b](size_t at) { return (long(b[at]) << 24) | (long(b[at + 1]) << 16) | (long(b[at + 2]) << 8) | long(b[at + 3]); };
+    if (ReduceFactor(be32(16), be32(20), maxSide) == 1) {
+      *sourceWidth = be32(16);
+      return DecodePng(bytes, err);
+    }
+  }
+  PngSource src;
+  cairo_surface_t* s = PngRowsCore(bytes, maxSide, sourceWidth, &src);
+  if (s) return s;
+  if (std::strcmp(src.message, "interlaced") != 0) {
+    *err = std::string("png: ") + (src.message[0] ? src.message : "out of memory");
+    return nullptr;
+  }
+  return ReduceSurface(DecodePng(bytes, err), maxSide, sourceWidth);
+}
+
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf jump;
@@ -93,29 +276,74 @@ void JpegExit(j_common_ptr cinfo) {
 
 // Only C objects live in this frame: longjmp from the error handler skips destructors.
 // `msg` receives the reason (JMSG_LENGTH_MAX bytes).
-cairo_surface_t* JpegCore(const unsigned char* bytes, size_t n, char* msg) {
+// maxSide > 0 reduces the picture within it while decoding: libjpeg's DCT scaling first, then
+// a box filter over the scaled rows.
+cairo_surface_t* JpegCore(const unsigned char* bytes, size_t n, int maxSide, long* sourceWidth, char* msg) {
   jpeg_decompress_struct cinfo;
   JpegError jerr;
   cinfo.err = jpeg_std_error(&jerr.mgr);
   jerr.mgr.error_exit = JpegExit;
   jerr.mgr.output_message = [](j_common_ptr) {};
   cairo_surface_t* volatile surface = nullptr;
+  BoxReducer* volatile reducer = nullptr;
+  uint32_t* volatile reduced = nullptr;
   if (setjmp(jerr.jump)) {
     std::snprintf(msg, JMSG_LENGTH_MAX, "%s", jerr.message);
     jpeg_destroy_decompress(&cinfo);
     if (surface) cairo_surface_destroy(surface);
+    delete reducer;
+    std::free(reduced);
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes, n);
   jpeg_read_header(&cinfo, TRUE);
-  if (!SizeOk(cinfo.image_width, cinfo.image_height)) {
+  *sourceWidth = cinfo.image_width;
+  const long side = std::max<long>(cinfo.image_width, cinfo.image_height);
+  const bool reduce = maxSide > 0 && side > maxSide;
+  if (reduce ? !SourceOk(cinfo.image_width, cinfo.image_height) : !SizeOk(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(msg, JMSG_LENGTH_MAX, "image too large");
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }
   cinfo.out_color_space = JCS_RGB;
+  if (reduce) {
+    // The coarsest DCT scale that still leaves at least maxSide: the box filter does the rest.
+    unsigned denom = 1;
+    while (denom < 8 && side / static_cast<long>(denom * 2) >= maxSide) denom *= 2;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
+  }
   jpeg_start_decompress(&cinfo);
+  if (reduce) {
+    const int w = static_cast<int>(cinfo.output_width), h = static_cast<int>(cinfo.output_height);
+    reducer = new BoxReducer(w, h, ReduceFactor(w, h, maxSide));
+    reduced = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(w) * 4));
+    if (!reduced || !reducer->Begin()) {
+      std::snprintf(msg, JMSG_LENGTH_MAX, "out of memory");
+      jpeg_destroy_decompress(&cinfo);
+      delete reducer;
+      std::free(reduced);
+      return nullptr;
+    }
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 cinfo.output_width * cinfo.output_components, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      jpeg_read_scanlines(&cinfo, line, 1);
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* p = &line[0][x * cinfo.output_components];
+        reduced[x] = cinfo.output_components >= 3 ? Premul(p[0], p[1], p[2], 255) : Premul(p[0], p[0], p[0], 255);
+      }
+      reducer->AddRow(reduced);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    cairo_surface_t* out = reducer->Finish();
+    delete reducer;
+    std::free(reduced);
+    if (!out) std::snprintf(msg, JMSG_LENGTH_MAX, "out of memory");
+    return out;
+  }
   surface = NewSurface(cinfo.output_width, cinfo.output_height);
   if (!surface) {
     std::snprintf(msg, JMSG_LENGTH_MAX, "out of memory");
@@ -142,9 +370,12 @@ cairo_surface_t* JpegCore(const unsigned char* bytes, size_t n, char* msg) {
   return surface;
 }
 
-cairo_surface_t* DecodeJpeg(const std::string& bytes, std::string* err) {
+cairo_surface_t* DecodeJpeg(const std::string& bytes, std::string* err, int maxSide = 0, long* sourceWidth = nullptr) {
   char msg[JMSG_LENGTH_MAX] = {0};
-  cairo_surface_t* s = JpegCore(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), msg);
+  long width = 0;
+  cairo_surface_t* s =
+      JpegCore(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), maxSide, &width, msg);
+  if (sourceWidth) *sourceWidth = width;
   if (!s) *err = std::string("jpeg: ") + msg;
   return s;
 }
@@ -280,15 +511,47 @@ ImagePtr Image::fromData(const std::string& bytes, double scale, std::string* er
   return adoptSurface(s, scale);
 }
 
+namespace {
+
+double ScaleOfName(const std::string& path) {
+  size_t dot = path.rfind('.');
+  std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+  return EndsWith(stem, "@2x") ? 2 : EndsWith(stem, "@3x") ? 3 : 1;
+}
+
+}  // namespace
+
 ImagePtr Image::fromFile(const std::string& path, double scale) {
   std::string bytes;
   if (!ReadAll(path, &bytes)) return nullptr;
-  if (scale <= 0) {
-    size_t dot = path.rfind('.');
-    std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
-    scale = EndsWith(stem, "@2x") ? 2 : EndsWith(stem, "@3x") ? 3 : 1;
+  return fromData(bytes, scale > 0 ? scale : ScaleOfName(path));
+}
+
+ImagePtr Image::fromFileFitting(const std::string& path, int maxPixelSide, double scale) {
+  std::string bytes;
+  if (!ReadAll(path, &bytes)) return nullptr;
+  return fromDataFitting(bytes, maxPixelSide, scale > 0 ? scale : ScaleOfName(path));
+}
+
+ImagePtr Image::fromDataFitting(const std::string& bytes, int maxPixelSide, double scale) {
+  if (maxPixelSide <= 0) {
+    const Size screen = Screen::bounds().size;
+    maxPixelSide = static_cast<int>(std::ceil(std::max(screen.width, screen.height) * Screen::scale()));
   }
-  return fromData(bytes, scale);
+  if (maxPixelSide <= 0) return nullptr;
+  if (scale <= 0) scale = 1;
+  auto starts = [&](const char* sig, size_t n) { return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0; };
+  std::string err;
+  long width = 0;
+  cairo_surface_t* s = nullptr;
+  if (starts("\x89PNG\r\n\x1a\n", 8)) s = DecodePngFitting(bytes, maxPixelSide, &width, &err);
+  else if (starts("\xFF\xD8\xFF", 3)) s = DecodeJpeg(bytes, &err, maxPixelSide, &width);
+  else if (starts("GIF87a", 6) || starts("GIF89a", 6)) s = ReduceSurface(DecodeGif(bytes, &err), maxPixelSide, &width);
+  if (!s) return nullptr;
+  // The picture keeps its size in points: fewer pixels make each point.
+  const int pixels = cairo_image_surface_get_width(s);
+  if (width > 0 && pixels > 0 && pixels != width) scale *= static_cast<double>(pixels) / static_cast<double>(width);
+  return adoptSurface(s, scale);
 }
 
 ImagePtr Image::named(const std::string& name) {

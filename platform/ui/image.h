@@ -22,6 +22,12 @@ class Image {
   static ImagePtr named(const std::string& name);
   /// Reads and decodes a file. scale 0 means: 2 when the file name ends in "@2x.<ext>", else 1.
   static ImagePtr fromFile(const std::string& path, double scale = 0);
+  /// fromFile for pictures of any size from outside: one whose longer side passes
+  /// maxPixelSide (0: the main screen's longer side in pixels) is reduced while it is decoded,
+  /// never held whole, and keeps its size in points (its scale drops by the same factor).
+  static ImagePtr fromFileFitting(const std::string& path, int maxPixelSide = 0, double scale = 0);
+  /// The same over bytes in memory (scale 0 means 1).
+  static ImagePtr fromDataFitting(const std::string& bytes, int maxPixelSide = 0, double scale = 1);
   /// Decodes bytes (the format is told by its signature). Null on failure, with the reason in
   /// *error when given.
   static ImagePtr fromData(const std::string& bytes, double scale = 1, std::string* error = nullptr);

@@ -391,7 +391,12 @@ TEST(SvgGeometry, PathDataTable) {
       {L"M0,0L10-5", "[1: 0, 0] [3: 10, -5]"},
       {L"M0 0 C10 0 20 10 20 20 S30 40 40 40",
        "[1: 0, 0] [5: 10, 0] [0: 20, 10] [0: 20, 20] [5: 20, 30] [0: 30, 40] [0: 40, 40]"},
-      {L"M0 0 A5 5 0 0 1 10 10 L20 20", "[1: 0, 0] [3: 20, 20]"},
+      // Arcs: a zero radius is a line, equal endpoints draw nothing, flags need no separator
+      // (their curves are checked against a rasterised reference on their own).
+      {L"M0 0 A0 5 0 0 1 10 10 L20 20", "[1: 0, 0] [3: 10, 10] [3: 20, 20]"},
+      {L"M0 0 A5 5 0 0 1 0 0 L20 20", "[1: 0, 0] [3: 20, 20]"},
+      {L"M0 0a0 0 0 0010 10l10 10", "[1: 0, 0] [3: 10, 10] [3: 20, 20]"},
+      {L"M0 0 A5 5 0 2 1 10 10 L20 20", "[1: 0, 0]"},
       // Line breaks and tabs separate numbers; exponents belong to their number.
       {L"M10 10\nL20\t20", "[1: 10, 10] [3: 20, 20]"},
       {L"M1e1 0 L20 20", "[1: 10, 0] [3: 20, 20]"},

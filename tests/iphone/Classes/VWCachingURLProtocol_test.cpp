@@ -1,7 +1,8 @@
 // The offline page cache against the loopback server: keys without the session id, which
 // requests it takes, pages and redirect chains read online and answered offline from the
 // user's folder, and what it must never do: answer another key's file, keep an error over a
-// good copy, store https, connect to an unreachable host, or leave a broken load open.
+// good copy, let an https page and its http namesake answer for each other, connect to an
+// unreachable host, or leave a broken load open.
 #include "iphone/Classes/VWCachingURLProtocol.h"
 
 #include <dirent.h>
@@ -20,7 +21,7 @@ using qx::url::URLProtocolRegistry;
 using qx::url::URLRequest;
 
 /// Records what one protocol object tells its client.
-struct Recorder : qx::url::URLProtocolClient {
+struct ClientRecorder : qx::url::URLProtocolClient {
   std::vector<std::string> events;
   std::string body;
   void wasRedirectedToRequest(qx::url::URLProtocol&, const URLRequest& r, const qx::url::URLResponse&) override {
@@ -113,7 +114,7 @@ TEST_F(CachingProtocolTest, KeysDropExactlyTheSessionId) {
   EXPECT_EQ(PathOf("http://h/p").rfind(userDir, 0), 0u) << "under the signed-in user's folder";
 }
 
-TEST_F(CachingProtocolTest, TakesPlainHttpWithoutItsOwnHeader) {
+TEST_F(CachingProtocolTest, TakesHttpAndHttpsWithoutItsOwnHeader) {
   struct Case {
     const char* name;
     std::string url;
@@ -122,8 +123,9 @@ TEST_F(CachingProtocolTest, TakesPlainHttpWithoutItsOwnHeader) {
   };
   const Case kCases[] = {
       {"http", "http://127.0.0.1/p", false, true},
-      {"https", "https://127.0.0.1/p", false, false},
+      {"https", "https://127.0.0.1/p", false, true},
       {"upper-case scheme", "HTTP://127.0.0.1/p", false, false},
+      {"its own https request", "https://127.0.0.1/p", true, false},
       {"its own request", "http://127.0.0.1/p", true, false},
       {"file", "file:///tmp/p", false, false},
   };
@@ -194,16 +196,30 @@ TEST_F(CachingProtocolTest, StoredRedirectChainReplaysOffline) {
   EXPECT_EQ(server_.RequestCount(), 0u);
 }
 
-TEST_F(CachingProtocolTest, HttpsIsNeitherStoredNorAnswered) {
-  ASSERT_EQ(Load(server_.FileUrl("page")).error.code, 0);
-  std::string https = server_.FileUrl("page");
-  https.replace(0, 4, "https");
-  URLLoadResult online = Load(https);  // the server speaks no TLS: the load fails
-  EXPECT_NE(online.error.code, 0);
+TEST_F(CachingProtocolTest, HttpsPageReadOnlineIsAnsweredOfflineButNotForItsHttpNamesake) {
+  qx::test::TestServer tls;
+  ASSERT_TRUE(tls.StartTls()) << tls.LastError();
+  tls.SetFilesDir(files_->path());
+  QXNetConnMgr::Instance()->SetCaFile(tls.CaFile());  // the fixture's tear-down resets it
+  const std::string https = tls.FileUrl("page?a=1&sid=X");
+  ASSERT_EQ(https.rfind("https://", 0), 0u);
+  URLLoadResult online = Load(https);
+  ASSERT_EQ(online.error.code, 0) << online.error.message;
+  ASSERT_EQ(online.body, "<title>Page</title>正文");
+  ASSERT_EQ(tls.RequestCount(), 1u);
+
   GoOffline();
-  URLLoadResult offline = Load(https);
-  EXPECT_NE(offline.error.code, 0) << "not answered from the http page's file";
-  EXPECT_TRUE(offline.body.empty());
+  tls.ClearRequests();
+  URLLoadResult offline = Load(tls.FileUrl("page?a=1&sid=Y"));
+  EXPECT_EQ(offline.error.code, 0);
+  EXPECT_EQ(offline.response.statusCode(), 200);
+  EXPECT_EQ(offline.body, online.body);
+  EXPECT_EQ(tls.RequestCount(), 0u);
+  std::string http = tls.FileUrl("page?a=1");
+  http.replace(0, 5, "http");
+  URLLoadResult plain = Load(http);
+  EXPECT_EQ(plain.error.code, qx::url::kURLErrorCannotConnectToHost) << "another scheme is another page";
+  EXPECT_TRUE(plain.body.empty());
 }
 
 TEST_F(CachingProtocolTest, AnotherKeysFileIsAMiss) {
@@ -239,7 +255,7 @@ TEST_F(CachingProtocolTest, ErrorAnswersNeverReplaceAGoodCopy) {
 
 TEST_F(CachingProtocolTest, UnreachableHostFailsOnceAndNothingFollows) {
   qx::Reachability::SetHostReachableForTesting("127.0.0.1", false);
-  Recorder rec;
+  ClientRecorder rec;
   auto p = VWCachingURLProtocol::Class().create(URLRequest(server_.FileUrl("page")), &rec);
   p->startLoading();
   qx::ui::UITestDriver::advance(2);
@@ -252,7 +268,7 @@ TEST_F(CachingProtocolTest, UnreachableHostFailsOnceAndNothingFollows) {
 TEST_F(CachingProtocolTest, ConnectionCutMidBodyEndsTheLoadWithAnError) {
   TextFile("big", std::string(50000, 'x'));
   server_.FailPath("/files/big", Fault::CutAfter(1000));
-  Recorder rec;
+  ClientRecorder rec;
   auto p = VWCachingURLProtocol::Class().create(URLRequest(server_.FileUrl("big")), &rec);
   p->startLoading();
   ASSERT_TRUE(Wait([&] { return rec.Ended(); }));

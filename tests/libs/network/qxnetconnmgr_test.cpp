@@ -8,14 +8,12 @@
 
 #include "platform/foundation/netproxy.h"
 #include "platform/foundation/reachability.h"
+#include "tests/libs/tools/qxstring_testutil.h"
 
 namespace qx::test {
 namespace {
 
-std::string U8(const QXString& s) {
-  QXString c(s);
-  return static_cast<const char*>(c);
-}
+using qx::test::U8;
 
 class QXNetConnMgrTest : public ::testing::Test {
  protected:

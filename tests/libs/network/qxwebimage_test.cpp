@@ -101,15 +101,48 @@ TEST_F(QXWebImageTest, AFileChosenByTheCallerIsSharedAndCachedLikeTheCache) {
 
 TEST_F(QXWebImageTest, QueueRunsOneAtATimeAndReportsFailures) {
   WriteFile(files_ / "a.png", MakeBytes(1000, 31));
-  WriteFile(files_ / "big.png", MakeBytes(QXWebImage::kMaxPicture + 1, 32));
   Told told;
   QXWebImage img(&told);
   EXPECT_FALSE(img.GetFromUrl(1, server_.FileUrl("missing.png").c_str()));
-  EXPECT_FALSE(img.GetFromUrl(2, server_.FileUrl("big.png").c_str()));
-  EXPECT_FALSE(img.GetFromUrl(3, server_.FileUrl("a.png").c_str()));
-  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 3; }));
-  EXPECT_EQ((std::vector<std::pair<int, int>>{{-1, 1}, {-1, 2}, {0, 3}}), told.calls);
-  EXPECT_EQ(nullptr, img.GetFilePath(server_.FileUrl("big.png").c_str()));
+  EXPECT_FALSE(img.GetFromUrl(2, server_.FileUrl("a.png").c_str()));
+  ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 2; }));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{-1, 1}, {0, 2}}), told.calls);
+}
+
+TEST_F(QXWebImageTest, FullPicturesUpToTheSettingReachTheCache) {
+  struct Case {
+    const char* name;
+    size_t bytes;
+    uint64_t limit;  // 0: the default
+    int result;
+  };
+  const Case kCases[] = {
+      {"a camera photo under the default", 3 * 1024 * 1024 + 7, 0, 0},
+      {"at the configured limit", 262144, 262144, 0},
+      {"above the configured limit", 262145, 262144, -1},
+  };
+  EXPECT_EQ(50u * 1024 * 1024, QXNetConnMgr::Instance()->MaxPictureSize());
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "full" + std::to_string(++n) + ".jpg";
+    const std::string pic = MakeBytes(c.bytes, 40 + n);
+    WriteFile(files_ / name, pic);
+    QXNetConnMgr::Instance()->SetMaxPictureSize(c.limit);
+    Told told;
+    QXWebImage img(&told);
+    const std::string url = server_.FileUrl(name);
+    EXPECT_FALSE(img.GetFromUrl(n, url.c_str()));
+    ASSERT_TRUE(RunUntil([&] { return told.calls.size() == 1; }));
+    EXPECT_EQ(std::make_pair(c.result, n), told.calls[0]);
+    const char* path = img.GetFilePath(url.c_str());
+    if (c.result != 0) {
+      EXPECT_EQ(nullptr, path) << "nothing of a refused picture is kept";
+      continue;
+    }
+    ASSERT_NE(nullptr, path);
+    EXPECT_TRUE(ReadFile(path) == pic);
+  }
 }
 
 TEST_F(QXWebImageTest, RefusedAddressesAnswerAtOnce) {

@@ -1,11 +1,15 @@
-// Image decoding of generated PNG, JPEG and GIF files, broken input, and bundle lookup.
+// Image decoding of generated PNG, JPEG and GIF files, large pictures reduced as they are
+// decoded, broken input, and bundle lookup.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
 
 #include "platform/foundation/dataroot.h"
+#include "platform/ui/jpegwriter.h"
 #include "tests/platform/ui/uitest.h"
 
 namespace qx::ui::test {
@@ -147,6 +151,77 @@ TEST_F(ImageTest, SubImageAndScaling) {
   auto big = img->scaledTo(Size(30, 5));
   EXPECT_EQ(big->pixelWidth(), 30);
   EXPECT_EQ(big->pixelAt(29, 4), Color::red());
+}
+
+}  // namespace
+}  // namespace qx::ui::test
+
+namespace qx::ui::test {
+namespace {
+
+// A wide picture of four vertical bands: opaque red, green, blue and a see-through one.
+ImagePtr Bands(int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  const double colours[4][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    cairo_set_source_rgba(cr, colours[i][0], colours[i][1], colours[i][2], colours[i][3]);
+    cairo_rectangle(cr, w / 4.0 * i, 0, w / 4.0, h);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  return Image::adoptSurface(s);
+}
+
+TEST_F(ImageTest, LargePicturesAreDecodedReducedKeepingTheirSizeInPoints) {
+  ImagePtr big = Bands(3000, 1000);
+  ASSERT_TRUE(big->writePng(dir / "big@2x.png"));
+  qx::test::WriteFile(dir / "big.jpg", JpegData(*big, 0.9));
+  ASSERT_TRUE(Bands(300, 100)->writePng(dir / "small.png"));
+  struct Case {
+    const char* name;
+    std::string file;
+    Size points;
+    int bands;     // the opaque bands checked for colour
+    int tolerance;  // of each colour channel, out of 255
+  };
+  const Case kCases[] = {
+      {"png, named for scale 2", dir / "big@2x.png", Size(1500, 500), 4, 2},
+      {"jpeg", dir / "big.jpg", Size(3000, 1000), 3, 12},
+  };
+  constexpr int kSide = 400;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ImagePtr img = Image::fromFileFitting(c.file, kSide);
+    ASSERT_TRUE(img);
+    EXPECT_LE(img->pixelWidth(), kSide);
+    EXPECT_LE(img->pixelHeight(), kSide);
+    EXPECT_GE(img->pixelWidth(), kSide / 2) << "reduced to the limit, not far below it";
+    EXPECT_NEAR(img->size().width, c.points.width, c.points.width / 100);
+    EXPECT_NEAR(img->size().height, c.points.height, c.points.height / 100);
+    const Color want[4] = {Color::rgb255(255, 0, 0), Color::rgb255(0, 255, 0), Color::rgb255(0, 0, 255),
+                           Color::clear()};
+    for (int b = 0; b < c.bands; ++b) {
+      SCOPED_TRACE(b);
+      const Color got = img->pixelAt(img->pixelWidth() * (2 * b + 1) / 8, img->pixelHeight() / 2);
+      EXPECT_NEAR(got.r() * 255, want[b].r() * 255, c.tolerance);
+      EXPECT_NEAR(got.g() * 255, want[b].g() * 255, c.tolerance);
+      EXPECT_NEAR(got.b() * 255, want[b].b() * 255, c.tolerance);
+      EXPECT_NEAR(got.a() * 255, want[b].a() * 255, c.tolerance);
+    }
+  }
+  // Without a limit of its own the picture fits the screen.
+  Screen::usePhone(true, 2);
+  ImagePtr screen = Image::fromFileFitting(dir / "big.jpg");
+  ASSERT_TRUE(screen);
+  const Size s = Screen::bounds().size;
+  EXPECT_LE(screen->pixelWidth(), std::max(s.width, s.height) * 2);
+  // A picture within the limit decodes as it always did.
+  ImagePtr small = Image::fromFileFitting(dir / "small.png", kSide), plain = Image::fromFile(dir / "small.png");
+  ASSERT_TRUE(small && plain);
+  EXPECT_EQ(small->pixelWidth(), plain->pixelWidth());
+  EXPECT_EQ(small->size(), plain->size());
+  EXPECT_EQ(small->pngData(), plain->pngData());
 }
 
 }  // namespace
