@@ -12,7 +12,6 @@
 #include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
-#include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/font.h"
 
@@ -142,29 +141,16 @@ void QXClassTableViewCell::setcellinfo(const TBrowserItem* item, QXWebImage*) {
 
   int markId = MarkId(item->markid);
   if (markId != 0) {
-    markPicUrl_ = item->markpicurl;
     btnproject->setHidden(false);
     btnproject->setBackgroundImage(nullptr, StateNormal);
     btnproject->setBackgroundImage(nullptr, StateHighlighted);
-    if (ImagePtr cached = QXImageLoader::Shared().CachedImage(markPicUrl_)) {
-      ShowMarkPicture(cached);
-    } else if (!markPicUrl_.empty()) {
-      std::weak_ptr<View> weak = weak_from_this();
-      std::string asked = markPicUrl_;
-      QXImageLoader::Shared().Download(asked, [weak, asked](ImagePtr image) {
-        auto self = std::static_pointer_cast<QXClassTableViewCell>(weak.lock());
-        if (!self) {
-          QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
-          return;
-        }
-        if (image && self->markPicUrl_ == asked) self->ShowMarkPicture(image);
-      });
-    }
+    ImagePtr cached = markPicture_.Load(item->markpicurl, [this](ImagePtr image) { ShowMarkPicture(image); });
+    if (cached) ShowMarkPicture(cached);
     isShowMark_ = true;
     btnproject->setTag(markId);
     btnproject->setTitle(MarkText(item->markcontent), StateNormal);
   } else {
-    markPicUrl_.clear();
+    markPicture_.Cancel();
     btnproject->setHidden(true);
     btnproject->setBackgroundImage(nullptr, StateNormal);
     btnproject->setBackgroundImage(nullptr, StateHighlighted);

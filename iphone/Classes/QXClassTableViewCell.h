@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXLabel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"
@@ -66,7 +67,7 @@ class QXClassTableViewCell : public qx::ui::TableViewCell {
   bool isShowMark_ = false;
   bool hasPicture_ = false;
   double laidOutHeight_ = 0;
-  std::string markPicUrl_;  // the picture the mark waits for; a reused cell drops stale ones
+  QXImageSlot markPicture_;
 };
 
 /// Cuts UTF-8 text to its first `count` characters.

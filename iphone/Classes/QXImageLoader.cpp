@@ -1,5 +1,6 @@
 // QXImageLoader: QXWebImage tells each id when its address arrived; a view's ticket is the
 // id, so a view that asked again meanwhile finds its newer ticket and ignores the old answer.
+// A slot does the same with a serial of its own, which dies with the cell that holds it.
 #include "iphone/Classes/QXImageLoader.h"
 
 #include <cstdio>
@@ -30,7 +31,8 @@ ImagePtr QXImageLoader::CachedImage(const std::string& url) {
   const char* path = Web().GetFilePath(url.c_str());
   if (!path) return nullptr;
   std::string file = path;
-  ImagePtr image = Image::fromFile(file);
+  // A full picture may be a camera's photo: never decoded beyond what the screen shows.
+  ImagePtr image = Image::fromFileFitting(file);
   if (!image) std::remove(file.c_str());
   return image;
 }
@@ -86,4 +88,18 @@ void QXImageLoader::SetImage(const std::shared_ptr<ImageView>& view, const std::
     views_.erase(it);
     if (target && image) target->setImage(image);
   });
+}
+
+ImagePtr QXImageSlot::Load(const std::string& url, Arrived arrived) {
+  const uint64_t mine = ++*serial_;
+  if (url.empty()) return nullptr;
+  QXImageLoader& loader = QXImageLoader::Shared();
+  if (ImagePtr cached = loader.CachedImage(url)) return cached;
+  std::weak_ptr<uint64_t> serial = serial_;
+  loader.Download(url, [serial, mine, arrived = std::move(arrived)](ImagePtr image) {
+    auto latest = serial.lock();
+    if (!latest || *latest != mine || !image || !arrived) return;
+    arrived(image);
+  });
+  return nullptr;
 }

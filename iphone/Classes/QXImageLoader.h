@@ -1,8 +1,10 @@
 // QXImageLoader: the image download-and-cache component of the lists and cells: loads a
 // picture address into an image view behind a placeholder, answers from the disk cache and
-// downloads with a completion. The cache and the fetching are QXWebImage's, so the session
-// id still goes only to the learning server's host. Main thread.
+// downloads with a completion; QXImageSlot does the same for any other picture place of a
+// reused cell. The cache and the fetching are QXWebImage's, so the session id still goes only
+// to the learning server's host. Main thread.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,4 +51,26 @@ class QXImageLoader : private IMGetImageListener {
   std::map<int, std::weak_ptr<qx::ui::ImageView>> views_;  // ticket -> the view it fills
   int next_ = 1;
   size_t answered_ = 0;
+};
+
+/// One picture place of a reusable cell. Each Load supersedes the one before, so a picture
+/// that arrives after the cell was given another address, cleared or destroyed is dropped.
+/// The owner's callback may therefore borrow the owner. Main thread.
+class QXImageSlot {
+ public:
+  using Arrived = std::function<void(qx::ui::ImagePtr)>;
+  QXImageSlot() = default;
+  QXImageSlot(const QXImageSlot&) = delete;
+  QXImageSlot& operator=(const QXImageSlot&) = delete;
+
+  /// The cached picture of `url` now. Otherwise null, and `arrived` runs later with the
+  /// fetched picture unless the slot was loaded, cancelled or destroyed meanwhile; an empty
+  /// address or a failed fetch never calls it.
+  qx::ui::ImagePtr Load(const std::string& url, Arrived arrived);
+  /// Drops the picture still on its way, if any.
+  void Cancel() { ++*serial_; }
+
+ private:
+  // Shared with the pending completion only to let it see whether it is still the latest.
+  std::shared_ptr<uint64_t> serial_ = std::make_shared<uint64_t>(0);
 };

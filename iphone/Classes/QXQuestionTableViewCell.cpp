@@ -1,6 +1,6 @@
 // Heights and layout measure the question with the same font and width, so a row is exactly
-// as high as its laid-out content. A thumbnail completion holds the cell weakly and checks
-// that the cell still waits for that address: a refilled cell never takes an old picture.
+// as high as its laid-out content. The thumbnail comes through the cell's image slot: a
+// refilled cell never takes an old picture.
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "iphone/Classes/QXPictureFit.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/network/qxwebimage.h"
-#include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/font.h"
@@ -116,28 +115,17 @@ void QXQuestionTableViewCell::setcellinfo(const TQAItem* item, QXWebImage* webim
 
 void QXQuestionTableViewCell::ShowThumbnail(const std::string& url) {
   thumbUrl_ = url;
+  ImagePtr cached = thumb_.Load(url, [this](ImagePtr image) {
+    showImageView->setImage(image, StateNormal);
+    setNeedsLayout();
+    qx::NotificationCenter::Default().Post(kReloadNotice);  // last: the reload may drop this cell
+  });
   if (url.empty()) {
     showImageView->setImage(nullptr, StateNormal);
     showImageView->setFrame(Rect());
     return;
   }
-  if (ImagePtr cached = QXImageLoader::Shared().CachedImage(url)) {
-    showImageView->setImage(cached, StateNormal);
-    return;
-  }
-  showImageView->setImage(Image::named("placeholder_loading"), StateNormal);
-  std::weak_ptr<View> weak = weak_from_this();
-  QXImageLoader::Shared().Download(url, [weak, url](ImagePtr image) {
-    auto self = std::static_pointer_cast<QXQuestionTableViewCell>(weak.lock());
-    if (!self) {
-      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
-      return;
-    }
-    if (!image || self->thumbUrl_ != url) return;
-    self->showImageView->setImage(image, StateNormal);
-    self->setNeedsLayout();
-    qx::NotificationCenter::Default().Post(kReloadNotice);
-  });
+  showImageView->setImage(cached ? cached : Image::named("placeholder_loading"), StateNormal);
 }
 
 void QXQuestionTableViewCell::layoutSubviews() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXLabel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"
@@ -61,5 +62,6 @@ class QXQuestionTableViewCell : public qx::ui::TableViewCell {
 
   bool hideimage_ = false;
   bool isUserSelf_ = false;
-  std::string thumbUrl_;  // the address the picture button is waiting for
+  std::string thumbUrl_;  // the picture button's address: none lays out no picture
+  QXImageSlot thumb_;
 };

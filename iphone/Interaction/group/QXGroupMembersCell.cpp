@@ -1,7 +1,6 @@
 // QXGroupMembersCell: the five parts are made once; the screens only switch their visibility.
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 
-#include "iphone/Classes/QXImageLoader.h"
 #include "platform/ui/image.h"
 
 using namespace qx::ui;
@@ -43,18 +42,6 @@ void QXGroupMembersCell::setCellType(int type) {
 }
 
 void QXGroupMembersCell::loadHead(const std::string& url, const std::string& placeholder) {
-  const uint64_t ticket = ++headTicket_;
-  headButton->setImage(Image::named(placeholder));
-  if (url.empty()) return;
-  QXImageLoader& loader = QXImageLoader::Shared();
-  if (ImagePtr cached = loader.CachedImage(url)) {
-    headButton->setImage(cached);
-    return;
-  }
-  std::weak_ptr<View> self = shared_from_this();
-  loader.Download(url, [self, ticket](ImagePtr image) {
-    auto cell = std::static_pointer_cast<QXGroupMembersCell>(self.lock());
-    if (!cell || cell->headTicket_ != ticket || !image) return;
-    cell->headButton->setImage(image);
-  });
+  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); });
+  headButton->setImage(cached ? cached : Image::named(placeholder));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/QXImageLoader.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/label.h"
 
@@ -27,5 +28,5 @@ class QXGroupMembersCell : public qx::ui::TableViewCell {
   std::shared_ptr<qx::ui::Label> accessoryLabel;
 
  private:
-  uint64_t headTicket_ = 0;  // a late picture of a reused row is dropped
+  QXImageSlot head_;
 };

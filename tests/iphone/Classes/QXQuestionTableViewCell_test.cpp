@@ -2,14 +2,7 @@
 // and solved mark, and the thumbnail that arrives late, once, or after its cell is gone.
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-
 #include "libs/business_model/assessment/qxqalist.h"
-#include "libs/tools/qxlogger.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/font.h"
 #include "tests/iphone/Classes/liststest.h"
@@ -158,18 +151,9 @@ TEST_F(QuestionCellTest, LateThumbnailReloadsOnce) {
   qx::NotificationCenter::Default().RemoveObserver(this);
 }
 
-TEST_F(QuestionCellTest, CellGoneBeforeItsThumbnailOnlyLogs) {
+TEST_F(QuestionCellTest, CellGoneBeforeItsThumbnailIsLeftAlone) {
   const std::string url = Png("gone.png", qx::ui::Color::blue(), Size(40, 30));
   server_.FailPath("/files/gone.png", qx::test::Fault::Delay(200));
-  qx::test::TempDir logs;
-  const std::string path = logs / "log.txt";
-  const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  QXLogger* logger = QXLogger::GetLogger();
-  const _LOG_TYPE type = logger->GetType();
-  const int oldFd = logger->ConsoleFd();
-  logger->SetType(LOG_TYPE_CONSOLE);
-  logger->SetConsoleFd(fd);
   int reloads = 0;
   qx::NotificationCenter::Default().AddObserver(this, QXQuestionTableViewCell::kReloadNotice,
                                                 [&](const qx::Notification&) { ++reloads; });
@@ -179,14 +163,7 @@ TEST_F(QuestionCellTest, CellGoneBeforeItsThumbnailOnlyLogs) {
   }
   ASSERT_TRUE(Wait([&] { return QXImageLoader::Shared().answeredCount() > before; }));
   Settle();
-  logger->SetConsoleFd(oldFd);
-  logger->SetType(type);
-  ::close(fd);
   qx::NotificationCenter::Default().RemoveObserver(this);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("strong self failed"), std::string::npos);
   EXPECT_EQ(reloads, 0);
 }
 

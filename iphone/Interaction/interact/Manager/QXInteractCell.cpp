@@ -1,13 +1,12 @@
 // Pictures come from peers, so they reach the head only through the shared image cache (its
-// fetcher keeps to http and https, caps sizes and hashes file names); a ticket per request
-// keeps a reused cell from showing its previous row's picture when that download lands late.
+// fetcher keeps to http and https, caps sizes and hashes file names); the head's slot keeps a
+// reused cell from showing its previous row's picture when that download lands late.
 #include "iphone/Interaction/interact/Manager/QXInteractCell.h"
 
 #include <cstdio>
 
 #include "iphone/Classes/QXButton.h"
 #include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXLabel.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "libs/business_model/qxsettings.h"
@@ -77,27 +76,15 @@ qx::DateFormatter& QXInteractCell::dateFormatter() {
 }
 
 void QXInteractCell::loadHead(const std::string& url, const std::string& placeholder) {
-  const uint64_t ticket = ++headTicket_;
-  headButton->setImage(Image::named(placeholder));
-  if (url.empty()) return;
-  QXImageLoader& loader = QXImageLoader::Shared();
-  if (ImagePtr cached = loader.CachedImage(url)) {
-    headButton->setImage(cached);
-    return;
-  }
-  std::weak_ptr<View> self = shared_from_this();
-  loader.Download(url, [self, ticket](ImagePtr image) {
-    auto cell = std::static_pointer_cast<QXInteractCell>(self.lock());
-    if (!cell || cell->headTicket_ != ticket || !image) return;
-    cell->headButton->setImage(image);
-  });
+  ImagePtr cached = head_.Load(url, [this](ImagePtr image) { headButton->setImage(image); });
+  headButton->setImage(cached ? cached : Image::named(placeholder));
 }
 
 void QXInteractCell::bindDialogueItem(const QXDialogueItem& item) {
   draftImgView->setHidden(true);
   const std::string manager = QXSettings::GetInstance()->GetXMPPManager();
   if (!manager.empty() && item.fromJID() == manager) {
-    ++headTicket_;
+    head_.Cancel();
     titleLabel->setText(item.fromName());
     headButton->setImage(Image::named("interact_message_warm.png"));
     DescLabel->setText(item.lastMessage());

@@ -3,10 +3,10 @@
 // phone number at the right. Fills itself from a conversation entry; the list fills it itself
 // for rooms and search results. Main thread only.
 #pragma once
-#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/QXImageLoader.h"
 #include "platform/foundation/dateformat.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/image.h"
@@ -51,5 +51,5 @@ class QXInteractCell : public qx::ui::TableViewCell {
   static constexpr double kRowHeight = 65;
 
  private:
-  uint64_t headTicket_ = 0;  // the picture download that may still set the head
+  QXImageSlot head_;
 };
