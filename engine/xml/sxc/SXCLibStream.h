@@ -140,7 +140,13 @@ class CZipFileStream {
 
 /// The codec's conversion directions: 0 system code set to wide, 1 UTF-8 to wide, 2 wide to
 /// the system code set, 3 wide to UTF-8.
-enum XC_CODECONVERT_TYPE { XC_SYS_TO_WIDE = 0, XC_UTF8_TO_WIDE = 1, XC_WIDE_TO_SYS = 2, XC_WIDE_TO_UTF8 = 3 };
+// Fixed to int: callers pass any value, and an unknown one is refused, not undefined.
+enum XC_CODECONVERT_TYPE : int {
+  XC_SYS_TO_WIDE = 0,
+  XC_UTF8_TO_WIDE = 1,
+  XC_WIDE_TO_SYS = 2,
+  XC_WIDE_TO_UTF8 = 3
+};
 /// One conversion with iconv's meaning of the arguments, on the engine's shared converters
 /// (each serialised by its lock); -1 for an unknown type or a failed conversion.
 long XCCodeConvert(XC_CODECONVERT_TYPE type, char** in, unsigned long* inLeft, char** out,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -102,10 +103,12 @@ TEST(XPLResourceTrees, Outcomes) {
     SCOPED_TRACE(row.name);
     CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(row.version, row.subset);
     ASSERT_NE(nullptr, trees);
-    CXPLSingleResource resource;
-    SchemaParse p(trees->GetResourceParserTree(), &resource, row.xml, &resource);
+    auto resource = std::make_unique<CXPLSingleResource>();
+    SchemaParse p(trees->GetResourceParserTree(), resource.get(), row.xml, resource.get());
     p.ExpectLeadingCodes(row.codes);
-    if (row.check) row.check(resource);
+    if (row.check) row.check(*resource);
+    // Fonts unregister from the parse's font engine as they go, so they go before the parse.
+    resource.reset();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "iphone/Nuvra/Classes/Utility/PLOV_CommonStuff.h"
+#include "libs/network/qxnetconnmgr.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookCover.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/ui/renderer.h"
@@ -197,8 +198,12 @@ TEST_F(CellTest, FailedAndBrokenCoversLeaveTheViewEmpty) {
   const Case kCases[] = {
       {"fetch fails", "none.jpg", "", false},
       {"not a picture", "junk.jpg", "<html>not a picture</html>", true},
-      {"over a megabyte", "huge.jpg", MakeJpegCover(60, 80, 5) + std::string(1 << 20, '\0'), true},
+      {"over the picture cap", "huge.jpg", MakeJpegCover(60, 80, 5) + std::string(1 << 20, '\0'),
+       true},
   };
+  // Pictures are capped by a setting; a small one here keeps the cover over it cheap to serve.
+  const uint64_t cap = QXNetConnMgr::Instance()->MaxPictureSize();
+  QXNetConnMgr::Instance()->SetMaxPictureSize(1 << 20);
   int n = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -213,6 +218,7 @@ TEST_F(CellTest, FailedAndBrokenCoversLeaveTheViewEmpty) {
     EXPECT_EQ(nullptr, cell->coverImageView()->image()) << "empty, not the default cover";
     EXPECT_FALSE(PLOV_CommonStuff::isPathExist(BookCoverPath(id))) << "a later row fetches again";
   }
+  QXNetConnMgr::Instance()->SetMaxPictureSize(cap);
 }
 
 TEST_F(CellTest, ReusedRowsNeverShowAnotherBooksCover) {
