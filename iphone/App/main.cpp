@@ -40,6 +40,7 @@
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
@@ -131,11 +132,14 @@ class Run {
     app.setDelegate(&delegate);
     app.setURLHandOff([](const std::string& url) { Application::OpenInDesktopBrowser(url); });
     Note("launch (" + o_.pass + " start), data root " + qx::DataRoot());
+    // What a user would have read; scripts/run fails a demo run that showed any.
+    tool::SetNoticeObserver([this](const std::string& text) { Note("notice: " + text); });
     app.launch();
     for (const std::string& step : delegate.startupTrace()) Note("  start-up step: " + step);
     app_ = &delegate;
     int rc = o_.pass == "first" ? FirstStart() : SecondStart();
     app.setDelegate(nullptr);
+    tool::SetNoticeObserver(nullptr);
     Note(rc == 0 ? "done" : "stopped early");
     std::fclose(log_);
     return rc;

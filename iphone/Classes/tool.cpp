@@ -34,6 +34,7 @@ struct ToolState {
   double rotationAngle = 0;
   std::shared_ptr<View> activityView;
   std::shared_ptr<View> hud;
+  std::function<void(const std::string&)> noticeObserver;
   std::shared_ptr<CustomBGAlert> customalert;
   std::shared_ptr<AlertView> alert;
   std::shared_ptr<View> customView;
@@ -229,6 +230,11 @@ void tool::ShowAlert(const std::string& text) {
   Window* w = mainWindow();
   if (!w) return;
   st.hud = QXShowNotice(w, text, kNoticeSeconds);
+  if (st.hud && st.noticeObserver) st.noticeObserver(text);
+}
+
+void tool::SetNoticeObserver(std::function<void(const std::string&)> observer) {
+  S().noticeObserver = std::move(observer);
 }
 
 // ---- Waiting alert and overlay ------------------------------------------------------------

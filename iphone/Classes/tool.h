@@ -53,6 +53,9 @@ class tool {
   static void ShowError(int code);
   /// A transient notice in the main window for 1 second, replacing the one shown.
   static void ShowAlert(const std::string& text);
+  /// Hears the text of every notice ShowAlert shows, so a scripted run can log what a user
+  /// would have read; an empty function stops it.
+  static void SetNoticeObserver(std::function<void(const std::string&)> observer);
 
   // ---- Waiting alert (a CustomBGAlert) and the full-screen waiting overlay.
   static void Wait();

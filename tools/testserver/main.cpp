@@ -14,8 +14,10 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: testserver [--fixtures DIR] [--files DIR] [--port N] [--tls] [--sso-secret S]\n"
+               "                  [--answer-log FILE]\n"
                "  Serves command replies from DIR/<no>.xml and files under /files/ on 127.0.0.1.\n"
                "  --sso-secret checks the e-book platform's sign-on digest against S.\n"
+               "  --answer-log appends \"<status> <method> <target>\" for every answer to FILE.\n"
                "  Runs until SIGINT or SIGTERM.\n");
 }
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
   std::string fixtures = qx::test::TestServer::DefaultFixturesDir();
   std::string files;
   std::string ssoSecret;
+  std::string answerLog;
   int port = 0;
   bool tls = false;
   for (int i = 1; i < argc; ++i) {
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
       port = static_cast<int>(v);
     } else if (a == "--sso-secret" && has_value) {
       ssoSecret = argv[++i];
+    } else if (a == "--answer-log" && has_value) {
+      answerLog = argv[++i];
     } else if (a == "--tls") {
       tls = true;
     } else {
@@ -62,6 +67,10 @@ int main(int argc, char** argv) {
   qx::test::TestServer server(fixtures);
   if (!files.empty()) server.SetFilesDir(files);
   if (!ssoSecret.empty()) server.SetSsoSecret(ssoSecret);
+  if (!answerLog.empty() && !server.SetAnswerLog(answerLog)) {
+    std::fprintf(stderr, "testserver: cannot write %s\n", answerLog.c_str());
+    return 1;
+  }
   if (!(tls ? server.StartTls(port) : server.Start(port))) {
     std::fprintf(stderr, "testserver: %s\n", server.LastError().c_str());
     return 1;

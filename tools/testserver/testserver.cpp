@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -294,6 +295,7 @@ struct TestServer::Impl {
   std::string files_dir;
   std::string sso_secret;  // "" leaves "enc" unchecked
   bool ignore_range = false;
+  FILE* answer_log = nullptr;  // guarded by mu
   std::map<std::string, std::string> variants;
   std::map<std::string, std::string> replies;
   std::map<std::string, std::deque<std::string>> queued;
@@ -322,6 +324,7 @@ struct TestServer::Impl {
   void HoldSilent(unsigned generation);
   void SendThroughLibrary(const Reply& r, const httplib::Request& req, httplib::Response& res);
   void SendRaw(const wire::Conn& conn, const Reply& r, const Fault& f, bool head);
+  void LogAnswer(const httplib::Request& req, const std::string& status);
 };
 
 bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
@@ -651,6 +654,13 @@ void TestServer::Impl::SendRaw(const wire::Conn& conn, const Reply& r, const Fau
   wire::Shut(conn);
 }
 
+void TestServer::Impl::LogAnswer(const httplib::Request& req, const std::string& status) {
+  std::lock_guard<std::mutex> lock(mu);
+  if (!answer_log) return;
+  std::fprintf(answer_log, "%s %s %s\n", status.c_str(), req.method.c_str(), req.target.c_str());
+  std::fflush(answer_log);
+}
+
 void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& res) {
   RecordedRequest rec = Record(req);
   const std::string path = rec.path;
@@ -689,15 +699,18 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
   // Anything that bypasses the library ends the connection; its own answer then goes nowhere.
   res.status = 200;
   if (fault.drop) {
+    LogAnswer(req, "-");
     wire::Shut(ConnOf(req));
     return;
   }
   if (fault.silence) {
+    LogAnswer(req, "-");
     HoldSilent(generation);
     wire::Shut(ConnOf(req));
     return;
   }
   if (fault.delay_ms > 0 && WaitStopped(std::chrono::milliseconds(fault.delay_ms))) {
+    LogAnswer(req, "-");
     wire::Shut(ConnOf(req));
     return;
   }
@@ -732,6 +745,7 @@ void TestServer::Impl::Handle(const httplib::Request& req, httplib::Response& re
     r.length = 0;
   }
   if (!fault.content_type.empty()) r.content_type = fault.content_type;
+  LogAnswer(req, std::to_string(r.status));
 
   if (fault.length == Fault::Length::kExact && fault.cut_after < 0 && fault.bytes_per_second <= 0) {
     SendThroughLibrary(r, req, res);
@@ -752,7 +766,10 @@ TestServer::TestServer(std::string fixtures_dir) : impl_(std::make_unique<Impl>(
   impl_->fixtures_dir = std::move(fixtures_dir);
 }
 
-TestServer::~TestServer() { Stop(); }
+TestServer::~TestServer() {
+  Stop();
+  SetAnswerLog("");
+}
 
 bool TestServer::Start(int port) { return impl_->Start(port, false); }
 bool TestServer::StartTls(int port) { return impl_->Start(port, true); }
@@ -800,6 +817,13 @@ void TestServer::ClearReplies() {
   impl_->variants.clear();
   impl_->replies.clear();
   impl_->queued.clear();
+}
+bool TestServer::SetAnswerLog(const std::string& path) {
+  FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "ae");
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  if (impl_->answer_log) std::fclose(impl_->answer_log);
+  impl_->answer_log = f;
+  return path.empty() || f;
 }
 void TestServer::SetIgnoreRange(bool ignore) {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -137,6 +137,10 @@ class TestServer {
   /// uid, secret and today's local date "yyyyMMdd"; any other gets a reply without a token.
   void SetSsoSecret(std::string secret);
   void SetIgnoreRange(bool ignore);  // files answer 200 with the whole file despite Range
+  /// Appends "<status> <method> <target>" for every answer to `path` (status "-" when the
+  /// request got none: dropped, silent), each line flushed so a watcher reads it while the
+  /// server runs. False when the file cannot be opened; "" stops logging.
+  bool SetAnswerLog(const std::string& path);
 
   // Faults, each for the next `count` matching requests. A path fault is tried first, then a
   // command fault, then one for any request; faults armed for one key are used in order.

@@ -76,6 +76,18 @@ TEST_F(ToolTest, NoticeWithoutAWindowIsDropped) {
   EXPECT_EQ(tool::currentNotice(), nullptr);
 }
 
+TEST_F(ToolTest, TheNoticeObserverHearsEveryNoticeShownAndNoOther) {
+  std::vector<std::string> heard;
+  tool::SetNoticeObserver([&heard](const std::string& text) { heard.push_back(text); });
+  tool::ShowAlert("第一条");
+  tool::ShowError(-1);
+  tool::ShowAlert("第一条");  // the same text again is a notice again
+  Application::shared().reset();
+  tool::ShowAlert("nobody sees this");
+  tool::SetNoticeObserver(nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"第一条", "未知错误", "第一条"}));
+}
+
 TEST_F(ToolTest, ModalMessageBoxAnswersTheTappedButton) {
   struct Case { const char* name; int mode; int tap; bool expect; int buttons; };
   const Case kCases[] = {

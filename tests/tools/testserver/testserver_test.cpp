@@ -589,6 +589,44 @@ TEST_F(TestServerFilesTest, ResumesAfterACutAndRefusesOutsideTheFolder) {
   EXPECT_EQ(Get(server_.FileUrl("sub%2F..%2F..%2Fcourse.zip")).status, 404);
 }
 
+// The demo run reads this log to fail on any request its data set cannot answer.
+TEST_F(TestServerFilesTest, LogsTheStatusOfEveryAnswer) {
+  const std::string log = (dir_ / "answers.log");
+  ASSERT_TRUE(server_.SetAnswerLog(log));
+  struct Case {
+    const char* name;
+    std::function<void(TestServer&)> setup;
+    std::string target;
+    const char* range;
+    std::string line;  // expected log line
+  };
+  const Case kCases[] = {
+      {"fixture", nullptr, "/mlearn/api?no=200", "", "200 GET /mlearn/api?no=200"},
+      {"command without fixture", nullptr, "/mlearn/api?no=4242", "",
+       "404 GET /mlearn/api?no=4242"},
+      {"no command", nullptr, "/mlearn/api", "", "404 GET /mlearn/api"},
+      {"file range", nullptr, "/files/course.zip", "0-9", "206 GET /files/course.zip"},
+      {"missing file", nullptr, "/files/gone.zip", "", "404 GET /files/gone.zip"},
+      {"status fault", [](TestServer& s) { s.FailNext(Fault::Status(503)); }, "/mlearn/api?no=200",
+       "", "503 GET /mlearn/api?no=200"},
+      {"dropped", [](TestServer& s) { s.FailNext(Fault::Drop()); }, "/mlearn/api?no=9", "",
+       "- GET /mlearn/api?no=9"},
+  };
+  std::string expected;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.setup) c.setup(server_);
+    Request r;
+    r.url = server_.Url(c.target);
+    r.range = c.range;
+    Fetch(r);
+    server_.ClearFaults();
+    expected += c.line + "\n";
+    EXPECT_EQ(ReadFile(log), expected);
+  }
+  EXPECT_FALSE(server_.SetAnswerLog((dir_ / "no-such-folder/answers.log")));
+}
+
 TEST(TestServerProxyTest, ForwardsRequestsAndFaultsUnchanged) {
   TestServer server;
   ASSERT_TRUE(server.Start());

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# scripts/lib/children.sh: a script's background programs, and what they start in turn, are
+# gone once the script has ended, whether it finished, failed or was sent a signal; one that
+# ignores TERM is killed.
+set -u
+lib="$1/scripts/lib/children.sh"
+failures=0
+
+# A script that spawns a tree (a child and its own child, as the demo's XMPP peer and its
+# prosody) and a program deaf to TERM, then ends as told; the sleeps carry a marker to find.
+play() {
+  local marker=$1 ending=$2
+  # With job control the script is in a group of its own and keeps SIGINT, as one started
+  # from a terminal does (without, bash ignores SIGINT in background commands).
+  set -m
+  bash -c '
+    set -eu
+    source "$1"
+    qx_end_children_on_exit
+    qx_spawn bash -c "sleep $2 & sleep $2 & wait"
+    qx_spawn bash -c "trap \"\" TERM; sleep $2 & wait"
+    sleep 0.3
+    case "$3" in
+      done) exit 0 ;;
+      failed) false ;;
+      waiting) wait "$qx_spawned" ;;
+    esac
+  ' play "$lib" "$marker" "$ending" &
+  local script=$!
+  if [ "$ending" = waiting ]; then
+    sleep 1
+    kill -"$3" "$script"
+  fi
+  wait "$script" 2>/dev/null
+  local rc=$?
+  set +m
+  echo $rc
+}
+
+check() {
+  local name=$1 ending=$2 signal=${3:-} expect=$4
+  local marker="36$RANDOM.$RANDOM"
+  local rc
+  rc=$(play "$marker" "$ending" "$signal")
+  sleep 0.2
+  if pgrep -f "sleep $marker" >/dev/null; then
+    echo "FAIL $name: left running:"
+    pgrep -af "sleep $marker"
+    kill -KILL $(pgrep -f "sleep $marker") 2>/dev/null
+    failures=$((failures + 1))
+  elif [ "$rc" != "$expect" ]; then
+    echo "FAIL $name: exit status $rc, expected $expect"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+#     name                 ending   signal  exit status
+check "finished"           done     ""      0
+check "failed"             failed   ""      1
+check "Ctrl-C"             waiting  INT     130
+check "terminated"         waiting  TERM    143
+check "hung up"            waiting  HUP     129
+[ $failures -eq 0 ]
