@@ -16,4 +16,8 @@ inline std::string AsciiTrim(std::string_view s) { return std::string(AsciiTrimV
 /// Compares two strings with A-Z folded to a-z.
 bool AsciiEqualsNoCase(std::string_view a, std::string_view b);
 
+/// A file path as the path of an SQLite "file:" URI: bytes other than letters, digits and
+/// "/.-_" are percent-escaped, so "?" and "#" in a folder name never start the query.
+std::string SqliteUriPath(std::string_view path);
+
 }  // namespace qx

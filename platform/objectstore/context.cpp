@@ -5,6 +5,7 @@
 // added, and every candidate is tested, sorted and cut in memory by the same rules, so the
 // answer is the one a save followed by the SQL fetch would give.
 #include "platform/objectstore/context.h"
+#include "platform/foundation/text.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -271,27 +272,12 @@ namespace {
 
 constexpr int64_t kProbeBudget = 1 << 16;  // per open: a gap wider than this is not walked
 
-std::string UriPath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // Read-only, so the file set aside stays as it was; a hot journal beside it needs a writer to
 // roll it back, so the file is then read as it stands.
 sqlite3* OpenForReading(const std::string& path) {
   for (const char* query : {"?mode=ro", "?mode=ro&immutable=1"}) {
     sqlite3* db = nullptr;
-    std::string uri = "file:" + UriPath(path) + query;
+    std::string uri = "file:" + qx::SqliteUriPath(path) + query;
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
       sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
       sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

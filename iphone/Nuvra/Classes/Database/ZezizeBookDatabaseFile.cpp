@@ -2,6 +2,7 @@
 // replace whatever appeared at the target meanwhile, so a user's database is never lost. The
 // one rename() replaces a file of the first schema only once it is kept under ".old" as well.
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
+#include "platform/foundation/text.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -82,21 +83,6 @@ bool ZezizeBookDatabaseFile::createFromScript(const std::string& scriptPath,
 // FileID. Every address the old file knows (a book, a download, a reading history) becomes
 // one book, so no download or history is left without the book it belongs to.
 namespace {
-
-std::string UriPath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 // The columns a table of the attached old file has; empty when it has no such table.
 std::set<std::string> OldColumns(sqlite3* db, const char* table) {
@@ -303,7 +289,7 @@ ZezizeBookDatabaseFile::Migration ZezizeBookDatabaseFile::migrateFirstSchema(
     sqlite3_stmt* attach = nullptr;
     ok = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS old", -1, &attach, nullptr) == SQLITE_OK;
     if (ok) {
-      const std::string uri = "file:" + UriPath(path) + "?mode=ro";
+      const std::string uri = "file:" + qx::SqliteUriPath(path) + "?mode=ro";
       sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
       ok = sqlite3_step(attach) == SQLITE_DONE;
     }
