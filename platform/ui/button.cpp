@@ -78,6 +78,13 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
   }
   std::string title = currentTitle();
   Size is = img ? img->size() : Size();
+  if (img) {
+    // The picture keeps its own size unless the content area less its insets is smaller, as
+    // a phone's button shrinks it.
+    Rect room = content.inset(imageInsets_);
+    is = Size(std::max(0.0, std::min(is.width, room.width())),
+              std::max(0.0, std::min(is.height, room.height())));
+  }
   Size ts;
   if (!title.empty()) {
     Font f = titleLabel_.font();
@@ -104,12 +111,10 @@ void Button::computeLayout(Rect* imageOut, Rect* titleOut) const {
   if (vAlign_ == ContentVAlign::Fill && img) ir = Rect(x, content.y(), is.width, content.height());
   Rect tr = title.empty() ? Rect() : Rect(x + is.width, vpos(ts.height), ts.width, ts.height);
   if (img) {
-    // Insets move the area the picture is placed in; the picture keeps its own size there
-    // (shrunk only when the area is smaller), centred, as a phone's button places it.
-    Rect area = ir.inset(imageInsets_);
-    double w = std::max(0.0, std::min(ir.width(), area.width()));
-    double h = std::max(0.0, std::min(ir.height(), area.height()));
-    ir = Rect(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+    // Insets move the picture by half their difference, as a phone's button places it.
+    const EdgeInsets& e = imageInsets_;
+    ir = Rect(ir.x() + (e.left - e.right) / 2, ir.y() + (e.top - e.bottom) / 2, ir.width(),
+              ir.height());
   }
   if (!title.empty()) tr = tr.inset(titleInsets_);
   if (imageOut) *imageOut = ir;

@@ -217,7 +217,10 @@ TEST(ButtonLayout, ImageInsetsMoveThePictureWithoutStretchingIt) {
       {"no insets", EdgeInsets(), Rect(20, 4, 16, 16)},
       {"negative left moves it left by half", EdgeInsets(0, -20, 0, 0), Rect(10, 4, 16, 16)},
       {"negative right moves it right by half", EdgeInsets(0, 0, 0, -20), Rect(30, 4, 16, 16)},
-      {"an area smaller than the picture shrinks it", EdgeInsets(0, 6, 0, 0), Rect(26, 4, 10, 16)},
+      {"positive left moves it right by half, keeping its size", EdgeInsets(0, 6, 0, 0),
+       Rect(23, 4, 16, 16)},
+      {"insets leaving less room than the picture shrink it into that room",
+       EdgeInsets(0, 46, 0, 0), Rect(46, 4, 10, 16)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -4,7 +4,7 @@
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 
 #include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXXmppHandler.h"
@@ -299,6 +299,15 @@ TEST_F(InteractScreenTest, AddRoomMenuListsCreateThenFind) {
   ShowNormal();
   ASSERT_TRUE(screen->navigationItem().rightBarButtonItem());
   View* button = screen->navigationItem().rightBarButtonItem()->customView().get();
+  {
+    // The "+" is drawn whole, not squeezed into what its inset leaves of the picture.
+    auto* b = dynamic_cast<Button*>(button);
+    ASSERT_NE(nullptr, b);
+    ASSERT_TRUE(b->currentImage());
+    const Rect shown = b->imageRect();
+    EXPECT_EQ(b->currentImage()->size(), shown.size);
+    EXPECT_LE(shown.maxX(), b->bounds().maxX());
+  }
   UITestDriver::tap(button);
   UITestDriver::settle();
   PopupMenu* menu = PopupMenu::current();
