@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Lists the pictures the sources ask for by a literal name (Image::named("x")) that the
-bundle folder has no file for. Names made at run time are not seen; test files are skipped.
+"""Lists the pictures the sources ask for by a literal name (Image::named("x"), or a field of a
+constant table of rows named in TABLES) that the bundle folder has no file for. Other names
+made at run time are not seen; test files are skipped.
 
     python3 tools/missing_pictures.py            # names, one a line, with a caller
     python3 tools/missing_pictures.py --quiet    # names only
@@ -119,6 +120,61 @@ def callers():
                     pos = text.find(CALL, pos + len(CALL))
 
 
+# Tables whose rows name pictures: file name -> (array, field). The file is looked up by name
+# so that it may move between folders.
+TABLES = {
+    "QXApplicationControl.cpp": ("kIcons", "icon"),
+    "LeftVC.cpp": ("kRows", "icon"),
+    "QXGetRecommendControl.cpp": ("kShortcuts", "image"),
+}
+
+
+def table_names(text, array, field):
+    """The literals at `field`'s place in each row of `const T array[] = {{...}, ...};`."""
+    m = re.search(r"\b(\w+)\s+" + array + r"\s*\[[^\]]*\]\s*=\s*\{", text)
+    if not m:
+        return None
+    decl = re.search(r"struct\s+" + m.group(1) + r"\s*\{([^}]*)\}", text)
+    if not decl:
+        return None
+    fields = [f.strip().split()[-1].lstrip("*&") for f in decl.group(1).replace(",", ";").split(";")
+              if f.strip()]
+    # "const char* key, *icon;" style declarations keep their names after the split.
+    if field not in fields:
+        return None
+    index = fields.index(field)
+    body = call_argument(text.replace("{", "(").replace("}", ")"), m.end())
+    names = []
+    for row in re.finditer(r"\(([^()]*)\)", body or ""):
+        cells = [c.strip() for c in row.group(1).split(",")]
+        if index < len(cells):
+            lit = LITERAL.fullmatch(cells[index])
+            if lit and lit.group(1):
+                names.append(lit.group(1))
+    return names
+
+
+def table_callers():
+    found = set()
+    for top in SOURCE_DIRS:
+        for dirpath, dirnames, filenames in os.walk(os.path.join(ROOT, top)):
+            for fn in sorted(filenames):
+                if fn not in TABLES:
+                    continue
+                path = os.path.join(dirpath, fn)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                names = table_names(text, *TABLES[fn])
+                if names is None:
+                    raise SystemExit("missing_pictures: no table %s with a field %s in %s"
+                                     % (TABLES[fn] + (os.path.relpath(path, ROOT),)))
+                found.add(fn)
+                for name in names:
+                    yield name, "%s (%s)" % (os.path.relpath(path, ROOT), TABLES[fn][0])
+    for fn in sorted(set(TABLES) - found):
+        raise SystemExit("missing_pictures: no file %s" % fn)
+
+
 def present(name, files):
     stem, dot, ext = name.rpartition(".")
     if dot and "/" not in ext:
@@ -133,7 +189,7 @@ def main():
         for fn in filenames:
             files.add(os.path.relpath(os.path.join(dirpath, fn), BUNDLE))
     missing = {}
-    for name, where in callers():
+    for name, where in list(callers()) + list(table_callers()):
         if not present(name, files):
             missing.setdefault(name, []).append(where)
     for name in sorted(missing):

@@ -14,8 +14,9 @@ from widgets_images import (GREY, LIGHT, RED, WHITE, Canvas, circle, polyline, r
 
 RED_DARK = (150, 12, 32)
 PRESSED_RED = (160, 16, 37)
-MENU = (52, 58, 72)
-MENU_DARK = (36, 40, 52)
+# The drawer menus write grey (51, 51, 51) on this picture, so it stays light.
+MENU = (246, 247, 249)
+MENU_DARK = (226, 226, 226)
 GREEN = (46, 160, 84)
 GREEN_DARK = (30, 120, 60)
 
@@ -67,9 +68,9 @@ def menu():
     c = Canvas(480, 568)
     vgrad(c, MENU, MENU_DARK)
     save("personcenter_widen", c)
-    for name, alpha in (("leftselect", 0.14), ("leftselect2", 0.22)):
+    for name, alpha in (("leftselect", 0.06), ("leftselect2", 0.1)):
         c = Canvas(320, 50)
-        c.paint(rrect(0, 0, 320, 50, 0), WHITE, alpha=alpha)
+        c.paint(rrect(0, 0, 320, 50, 0), (0, 0, 0), alpha=alpha)
         c.paint(rrect(0, 0, 4, 50, 0), RED)
         save(name, c)
     c = Canvas(8, 8)
@@ -233,6 +234,139 @@ def entries():
         save(name, c)
 
 
+def drawer_drawings():
+    """The drawer menu's symbols, name -> draw(canvas, colour), on a 22-point square; the home
+    tab's shortcuts draw some of them again."""
+    icons = {}
+
+    def down(c, col=RED):
+        c.paint(segment(11, 3, 11, 13, 1.8), col)
+        c.paint(polyline([(6.5, 9), (11, 13.5), (15.5, 9)], 1.8), col)
+        c.paint(polyline([(3.5, 14), (3.5, 18.5), (18.5, 18.5), (18.5, 14)], 1.6), col)
+    icons["down"] = down
+
+    def contacts(c, col=RED):
+        c.paint(ring(rrect(4, 2.5, 15, 17, 2), 1.6), col)
+        c.paint(ring(circle(11.5, 8.5, 2.6), 1.4), col)
+        c.paint(lambda px, py: arc(11.5, 16.5, 4.5, 180, 360)(px, py) - 0.7, col)
+        for y in (6, 11, 16):
+            c.paint(segment(2.5, y, 5, y, 1.4), col)
+    icons["contacts"] = contacts
+
+    def record(c, col=RED):
+        c.paint(ring(circle(11, 11, 8.5), 1.6), col)
+        c.paint(polyline([(11, 6), (11, 11), (15, 13)], 1.6), col)
+    icons["studyrecord"] = record
+
+    def star(c, col=RED):
+        pts = []
+        for k in range(10):
+            a = -math.pi / 2 + k * math.pi / 5
+            r = 8.5 if k % 2 == 0 else 3.8
+            pts.append((11 + r * math.cos(a), 11.5 + r * math.sin(a)))
+        c.paint(polyline(pts + [pts[0]], 1.6), col)
+    icons["favorite"] = star
+
+    def survey(c, col=RED):
+        c.paint(ring(rrect(4, 3.5, 14, 16, 2), 1.6), col)
+        c.paint(rrect(8, 2, 6, 3, 1), col)
+        for y in (9, 13, 17):
+            c.paint(circle(7.5, y - 0.5, 1), col)
+            c.paint(segment(10, y - 0.5, 15, y - 0.5, 1.3), col)
+    icons["survey"] = survey
+
+    def setting(c, col=RED):
+        for k in range(8):
+            a = k * math.pi / 4
+            c.paint(segment(11 + 6 * math.cos(a), 11 + 6 * math.sin(a),
+                            11 + 8.5 * math.cos(a), 11 + 8.5 * math.sin(a), 2.4), col)
+        c.paint(ring(circle(11, 11, 5.5), 1.6), col)
+        c.paint(ring(circle(11, 11, 2.2), 1.4), col)
+    icons["setting"] = setting
+
+    def qa(c, col=RED):
+        c.paint(ring(rrect(2.5, 3.5, 17, 12, 3), 1.6), col)
+        c.paint(triangle((6, 15), (10, 15), (6, 19.5)), col)
+        c.paint(lambda px, py: arc(11, 8, 2.3, 180, 450)(px, py) - 0.7, col)
+        c.paint(circle(11, 12.8, 0.9), col)
+    icons["qa_more"] = qa
+
+    def feedback(c, col=RED):
+        c.paint(ring(rrect(2.5, 3.5, 17, 12, 3), 1.6), col)
+        c.paint(triangle((12, 15), (16, 15), (16, 19.5)), col)
+        for x in (7, 11, 15):
+            c.paint(circle(x, 9.5, 1.2), col)
+    icons["feedback"] = feedback
+
+    def shake(c, col=RED):
+        c.paint(ring(rrect(7, 3, 8, 16, 2), 1.6), col)
+        c.paint(circle(11, 16, 0.9), col)
+        for x, d in ((3.5, -1), (18.5, 1)):
+            c.paint(lambda px, py, x=x, d=d: arc(x - 2.5 * d, 11, 4.5, -40 if d > 0 else 140,
+                                                  40 if d > 0 else 220)(px, py) - 0.7, col)
+    icons["shake_icon"] = shake
+
+    def grid(c, col=RED):
+        for y in (3, 12):
+            for x in (3, 12):
+                c.paint(ring(rrect(x, y, 7, 7, 1.5), 1.5), col)
+    icons["jq_icon"] = grid
+
+    def exam(c, col=RED):
+        c.paint(ring(rrect(3.5, 2.5, 12, 17, 2), 1.6), col)
+        for y in (7, 11):
+            c.paint(segment(6.5, y, 12.5, y, 1.3), col)
+        c.paint(segment(11, 19, 19, 9, 2.2), col)
+        c.paint(triangle((9.5, 20.5), (10.2, 17.2), (12.4, 19)), col)
+    icons["TabExam_n"] = exam
+
+    def interact(c, col=RED):
+        c.paint(ring(rrect(2, 3, 13, 10, 3), 1.5), col)
+        c.paint(triangle((5, 12.5), (8.5, 12.5), (5, 16)), col)
+        c.paint(polyline([(17, 8), (20, 8), (20, 17), (18, 17), (18, 20), (14.5, 17), (8, 17),
+                          (8, 15)], 1.4), col)
+    icons["TabInteract"] = interact
+
+    def apply(c, col=RED):
+        c.paint(ring(rrect(3.5, 2.5, 15, 17, 2), 1.6), col)
+        for y in (7, 11):
+            c.paint(segment(7, y, 15, y, 1.3), col)
+        c.paint(segment(14, 12.5, 14, 18.5, 1.6), col)
+        c.paint(segment(11, 15.5, 17, 15.5, 1.6), col)
+    icons["train_apply"] = apply
+
+    def signin(c, col=RED):
+        c.paint(ring(rrect(3, 4, 16, 15, 2), 1.6), col)
+        c.paint(segment(3, 8.5, 19, 8.5, 1.4), col)
+        for x in (7.5, 14.5):
+            c.paint(segment(x, 2, x, 6, 1.6), col)
+        c.paint(polyline([(7.5, 13.5), (10, 16), (14.5, 11.5)], 1.6), col)
+    icons["train_signin"] = signin
+
+    def train(c, col=RED):
+        c.paint(ring(circle(8, 7, 3.2), 1.5), col)
+        c.paint(lambda px, py: arc(8, 18, 6, 180, 360)(px, py) - 0.75, col)
+        c.paint(ring(circle(15, 8, 2.6), 1.4), col)
+        c.paint(lambda px, py: arc(15, 17.5, 4.8, 200, 340)(px, py) - 0.7, col)
+    icons["train"] = train
+
+    def door(c, col=RED):
+        c.paint(polyline([(12, 3), (4, 3), (4, 19), (12, 19)], 1.6), col)
+        c.paint(segment(8, 11, 18, 11, 1.6), col)
+        c.paint(polyline([(14.5, 7.5), (18, 11), (14.5, 14.5)], 1.6), col)
+    icons["logout"] = door
+
+    return icons
+
+
+def drawer_icons():
+    # Red lines on the light menu picture, in the entries' style.
+    for name, draw in drawer_drawings().items():
+        c = Canvas(22, 22)
+        draw(c)
+        save(name, c)
+
+
 def levels():
     # Five families of level marks, 21 points square: unlit they are a faint white outline on
     # the red header, lit they are gold.
@@ -371,6 +505,7 @@ if __name__ == "__main__":
     marks()
     loading()
     entries()
+    drawer_icons()
     levels()
     answers()
     qa()

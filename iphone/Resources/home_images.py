@@ -6,6 +6,7 @@ with the canvas of widgets_images.py. Deterministic. Run it again after changing
 
     python3 iphone/Resources/home_images.py
 """
+from centre_images import drawer_drawings
 from widgets_images import (DARK, GREY, LIGHT, RED, WHITE, Canvas, circle, polyline, ring,
                             rrect, save, triangle)
 
@@ -28,20 +29,35 @@ def placeholder(name, w, h):
     save(name, c)
 
 
+# Each shortcut: its tile colour and the drawer symbol of the same area.
 SHORTCUTS = [
-    ("recommendSurvey", (52, 152, 219)), ("recommendExam", (231, 76, 60)),
-    ("recommendQa", (46, 204, 113)), ("recommendTrain", (155, 89, 182)),
-    ("recommendInteract", (241, 196, 15)), ("recommendContacts", (26, 188, 156)),
-    ("recommendJQ", (230, 126, 34)), ("recommendTrainSignin", (52, 73, 94)),
+    ("recommendSurvey", (52, 152, 219), "survey"), ("recommendExam", (231, 76, 60), "TabExam_n"),
+    ("recommendQa", (46, 204, 113), "qa_more"), ("recommendTrain", (155, 89, 182), "train"),
+    ("recommendInteract", (241, 196, 15), "TabInteract"),
+    ("recommendContacts", (26, 188, 156), "contacts"),
+    ("recommendJQ", (230, 126, 34), "jq_icon"), ("recommendTrainSignin", (52, 73, 94), "train_signin"),
 ]
 
 
-def shortcut(name, color, pressed):
+class Placed:
+    """A canvas seen through a move and a scale, so a 22-point symbol fills part of a tile."""
+
+    def __init__(self, canvas, x, y, scale):
+        self.c, self.x, self.y, self.s = canvas, x, y, scale
+
+    def paint(self, sdf, color, alpha=1.0, bbox=None):
+        x, y, s = self.x, self.y, self.s
+        self.c.paint(lambda px, py: sdf((px - x) / s, (py - y) / s) * s, color, alpha=alpha,
+                     bbox=(x, y, x + 22 * s, y + 22 * s))
+
+
+def shortcut(name, color, symbol, pressed):
+    # The caption beneath the tile needs the app's font, which these drawings don't have: the
+    # space stays empty.
     c = Canvas(40, 57)
     shade = tuple(int(v * 0.8) for v in color) if pressed else color
     c.paint(rrect(0, 0, 40, 40, 10), shade, bbox=(0, 0, 40, 40))
-    c.paint(circle(20, 20, 8), WHITE, bbox=(10, 10, 30, 30))
-    c.paint(polyline([(6, 49), (34, 49)], 4), DARK, alpha=0.5, bbox=(2, 45, 38, 53))
+    drawer_drawings()[symbol](Placed(c, 7, 7, 26 / 22), WHITE)
     save(name + ("_p" if pressed else ""), c)
 
 
@@ -68,9 +84,9 @@ def main():
     c.paint(ring(circle(11, 11, 7), 2), DARK)
     c.paint(triangle((15, 2), (21, 7), (14, 9)), DARK, bbox=(13, 1, 22, 10))
     save("refresh_icon", c)
-    for name, color in SHORTCUTS:
-        shortcut(name, color, False)
-        shortcut(name, color, True)
+    for name, color, symbol in SHORTCUTS:
+        shortcut(name, color, symbol, False)
+        shortcut(name, color, symbol, True)
 
 
 if __name__ == "__main__":
