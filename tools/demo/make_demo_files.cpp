@@ -1,4 +1,5 @@
-// demo_files: draws the demo enterprise's pictures (the advert) and makes the demo course's
+// demo_files: draws the demo enterprise's pictures (the advert, the home banner's and the
+// courses' pictures, the trainings' pictures, a colleague's photo) and makes the demo course's
 // coursewares (a 3mv video, a web page and its package) and the library's books (covers and
 // small EPUB files) into a folder, so the demo data set carries no binary files.
 // Usage: demo_files DIR
@@ -181,6 +182,80 @@ bool LibraryBooks(const std::string& dir) {
   return true;
 }
 
+
+bool Render(View& view, const std::string& path) {
+  std::string error;
+  if (!RenderViewToPng(view, path, 2, &error)) {
+    std::fprintf(stderr, "demo_files: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  std::printf("%s\n", path.c_str());
+  return true;
+}
+
+// A picture of a news item, course or class: its colour with a lighter disc, the title in
+// white; wide pictures keep the lower band free for the caption strip the screens lay over it.
+bool TitledPicture(const std::string& path, double w, double h, const Color& colour,
+                   const std::string& text) {
+  auto pic = View::make<View>(Rect(0, 0, w, h));
+  pic->setBackgroundColor(colour);
+  pic->setClipsToBounds(true);
+  auto disc = View::make<View>(Rect(w * 0.62, -h * 0.35, h * 1.1, h * 1.1));
+  disc->setBackgroundColor(Color::rgba(1, 1, 1, 0.14));
+  disc->setCornerRadius(h * 0.55);
+  pic->addSubview(disc);
+  auto title = View::make<Label>(Rect(w * 0.06, h * 0.12, w * 0.88, h * 0.5));
+  title->setText(text);
+  title->setNumberOfLines(2);
+  title->setFont(Font::boldSystemFont(w > 200 ? 22 : 15));
+  title->setTextColor(Color::whiteColor());
+  pic->addSubview(title);
+  return Render(*pic, path);
+}
+
+// What the learning side's lists name: news<i>.png, course<i>.png, train<i>.png, avatar1.png.
+bool LearningPictures(const std::string& dir) {
+  const Color kColours[] = {Color::rgb255(41, 98, 160), Color::rgb255(200, 20, 46),
+                            Color::rgb255(46, 140, 84),  Color::rgb255(142, 68, 173),
+                            Color::rgb255(211, 84, 0),   Color::rgb255(22, 160, 133),
+                            Color::rgb255(52, 73, 94)};
+  const char* kNews[] = {"年终安全生产培训开始报名", "新版学习平台上线", "优秀学员名单公布"};
+  const char* kCourses[] = {"领导力基础", "高效会议", "团队协作", "目标管理",
+                            "数据分析入门", "信息安全", "商务英语", "项目管理入门",
+                            "商务英语口语"};
+  const char* kTrainings[] = {"新员工入职培训", "销售技巧提升班", "安全生产专题培训"};
+  int i = 0;
+  for (const char* t : kNews) {
+    if (!TitledPicture(dir + "/news" + std::to_string(i + 1) + ".png", 320, 128, kColours[i], t))
+      return false;
+    ++i;
+  }
+  i = 0;
+  for (const char* t : kCourses) {
+    if (!TitledPicture(dir + "/course" + std::to_string(i + 1) + ".png", 148, 84,
+                       kColours[(i + 2) % 7], t))
+      return false;
+    ++i;
+  }
+  i = 0;
+  for (const char* t : kTrainings) {
+    if (!TitledPicture(dir + "/train" + std::to_string(i + 1) + ".png", 148, 84,
+                       kColours[(i + 4) % 7], t))
+      return false;
+    ++i;
+  }
+  // A colleague's photo: a round face in the demo user's colour with the family name.
+  auto photo = View::make<View>(Rect(0, 0, 105, 105));
+  photo->setBackgroundColor(Color::rgb255(41, 98, 160));
+  auto name = View::make<Label>(Rect(0, 0, 105, 105));
+  name->setText("演");
+  name->setFont(Font::boldSystemFont(48));
+  name->setTextColor(Color::whiteColor());
+  name->setTextAlignment(TextAlignment::Center);
+  photo->addSubview(name);
+  return Render(*photo, dir + "/avatar1.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +292,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", path.c_str());
-  return Coursewares(dir) && LibraryBooks(dir) ? 0 : 1;
+  return Coursewares(dir) && LibraryBooks(dir) && LearningPictures(dir) ? 0 : 1;
 }
