@@ -4,7 +4,6 @@
 # ignores TERM is killed.
 set -u
 lib="$1/scripts/lib/children.sh"
-failures=0
 
 # A script that spawns a tree (a child and its own child, as the demo's XMPP peer and its
 # prosody) and a program deaf to TERM, then ends as told; the sleeps carry a marker to find.
@@ -37,6 +36,8 @@ play() {
   echo $rc
 }
 
+# Prints "ok" or "FAIL" with the reason; the cases run side by side (each finds only its own
+# marker), since each ends its TERM-deaf program only after the library's grace period.
 check() {
   local name=$1 ending=$2 signal=${3:-} expect=$4
   local marker="36$RANDOM.$RANDOM"
@@ -47,19 +48,24 @@ check() {
     echo "FAIL $name: left running:"
     pgrep -af "sleep $marker"
     kill -KILL $(pgrep -f "sleep $marker") 2>/dev/null
-    failures=$((failures + 1))
   elif [ "$rc" != "$expect" ]; then
     echo "FAIL $name: exit status $rc, expected $expect"
-    failures=$((failures + 1))
   else
     echo "ok   $name"
   fi
 }
 
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# Job control, so the cases started in the background keep SIGINT for their scripts.
+set -m
 #     name                 ending   signal  exit status
-check "finished"           done     ""      0
-check "failed"             failed   ""      1
-check "Ctrl-C"             waiting  INT     130
-check "terminated"         waiting  TERM    143
-check "hung up"            waiting  HUP     129
-[ $failures -eq 0 ]
+check "finished"           done     ""      0    >"$out/1" &
+check "failed"             failed   ""      1    >"$out/2" &
+check "Ctrl-C"             waiting  INT     130  >"$out/3" &
+check "terminated"         waiting  TERM    143  >"$out/4" &
+check "hung up"            waiting  HUP     129  >"$out/5" &
+wait
+set +m
+cat "$out"/[1-5]
+! grep -q '^FAIL' "$out"/[1-5]

@@ -64,7 +64,12 @@ std::string SourceDir() {
 int PropertyRounds(int full, int reduced) {
   const char* env = std::getenv("QX_LONG_TESTS");
   if (env && std::string(env) == "1") return full;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QX_TEST_ASAN)
   return reduced < full ? reduced : full;
 #else
   (void)reduced;

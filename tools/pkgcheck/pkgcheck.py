@@ -4,17 +4,20 @@
   pkgcheck.py ls <file> [--revision R]           live paths: decoded size, stored size, codes, history
   pkgcheck.py cat <file> <path> [--revision R] [--raw]
                                                  content of a path (--raw: stored bytes, no decoding)
-  pkgcheck.py verify <file> [--revision R] [--strict]
+  pkgcheck.py verify <file>... [--revision R] [--strict]
                                                  every check the format allows; --strict fails on
-                                                 warnings too (layouts our writer never makes)
+                                                 warnings too (layouts our writer never makes);
+                                                 with several files each line starts "<file>: "
   pkgcheck.py revisions <file>                   the block chain and every item
   pkgcheck.py build <spec.json> <out>            write a hand-made package
   pkgcheck.py efc <file> / ifc <file>            list an embedded font or image file cluster
 
-Exit status: 0 sound, 1 damaged (or a failed check), 2 usage or I/O error. Output is plain text in
-a fixed order, so tests may compare it.
+Exit status: 0 sound, 1 damaged (or a failed check), 2 usage or I/O error (of several files, the
+worst). Output is plain text in a fixed order, so tests may compare it.
 """
 import argparse
+import contextlib
+import io
 import json
 import os
 import sys
@@ -72,20 +75,40 @@ def cmd_cat(a):
     return 0
 
 
-def cmd_verify(a):
-    pkg = _load(a.file, a.revision)
-    errors = pkg.verify()
-    for e in errors:
-        print("error %d at %s: %s" % (e.code, e.where, e.message))
-    for where, msg in pkg.warnings:
-        print("warning at %s: %s" % (where, msg))
-    records = sum(1 for b in pkg.blocks for it in b.items if it.op in pf.DATA_OPS)
-    if errors or (a.strict and pkg.warnings):
+def _verify_one(path, revision, strict, say):
+    try:
+        pkg = _load(path, revision)
+        errors = pkg.verify()
+        for e in errors:
+            say("error %d at %s: %s" % (e.code, e.where, e.message))
+        for where, msg in pkg.warnings:
+            say("warning at %s: %s" % (where, msg))
+        records = sum(1 for b in pkg.blocks for it in b.items if it.op in pf.DATA_OPS)
+        if errors or (strict and pkg.warnings):
+            return 1
+        say("ok: version 0x%04x, width %d, %d revision(s), %d live path(s), %d record(s)"
+            % (pkg.header.version, pkg.header.width, len(pkg.blocks),
+               len(pkg.live_paths(revision)), records))
+        return 0
+    except pf.PackageError as e:
+        say("error %d at %s: %s" % (e.code, e.where, e.message))
         return 1
-    print("ok: version 0x%04x, width %d, %d revision(s), %d live path(s), %d record(s)"
-          % (pkg.header.version, pkg.header.width, len(pkg.blocks),
-             len(pkg.live_paths(a.revision)), records))
-    return 0
+
+
+def cmd_verify(a):
+    # Several files in one run spare callers that check many snapshots a start-up each.
+    if len(a.file) == 1:
+        return _verify_one(a.file[0], a.revision, a.strict, print)
+    status = 0
+    for path in a.file:
+        try:
+            one = _verify_one(path, a.revision, a.strict,
+                              lambda line, path=path: print("%s: %s" % (path, line)))
+        except OSError as e:
+            print("%s: error: %s" % (path, e), file=sys.stderr)
+            one = 2
+        status = max(status, one)
+    return status
 
 
 def cmd_revisions(a):
@@ -172,7 +195,7 @@ def main(argv=None):
     s.add_argument("--revision", type=int, default=0)
     s.add_argument("--raw", action="store_true")
     s = sub.add_parser("verify")
-    s.add_argument("file")
+    s.add_argument("file", nargs="+")
     s.add_argument("--revision", type=int, default=0)
     s.add_argument("--strict", action="store_true")
     s = sub.add_parser("revisions")
@@ -193,6 +216,18 @@ def main(argv=None):
     except OSError as e:
         print("error: %s" % e, file=sys.stderr)
         return 2
+
+
+def run(argv):
+    """main() in this process, for tests that would otherwise start one per check: returns the
+    exit status and what went to stdout (usage errors give 2, as from the command line)."""
+    out = io.TextIOWrapper(io.BytesIO(), encoding="utf-8", newline="\n", write_through=True)
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(io.StringIO()):
+        try:
+            status = main(argv)
+        except SystemExit as e:
+            status = e.code
+    return status, out.buffer.getvalue()
 
 
 if __name__ == "__main__":

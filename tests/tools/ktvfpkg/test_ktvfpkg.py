@@ -10,7 +10,8 @@ import unittest
 
 TOOL = None
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-PKGCHECK = os.path.join(ROOT, "tools", "pkgcheck", "pkgcheck.py")
+sys.path.insert(0, os.path.join(ROOT, "tools", "pkgcheck"))
+import pkgcheck  # noqa: E402
 
 
 def run(*args):
@@ -19,8 +20,8 @@ def run(*args):
 
 
 def check(package):
-    p = subprocess.run([sys.executable, "-B", PKGCHECK, "verify", "--strict", package], capture_output=True)
-    return p.returncode, p.stdout.decode()
+    code, out = pkgcheck.run(["verify", "--strict", package])
+    return code, out.decode()
 
 
 class KtvfpkgTest(unittest.TestCase):
@@ -42,7 +43,7 @@ class KtvfpkgTest(unittest.TestCase):
         b = self.file("b", b"\x00\x01" * 5000)
         self.assertEqual((0, b""), run("add", self.pkg, "/doc/a.xml", a))
         self.assertEqual((0, b""), run("add", self.pkg, "res/b.bin", b, "--zlib"))
-        self.assertEqual(0, check(self.pkg)[0], check(self.pkg)[1])
+        self.assertEqual(0, *check(self.pkg))
         self.assertEqual((0, b"/doc/a.xml\t16\n/res/b.bin\t10000\nrevisions 2\n"), run("ls", self.pkg))
         self.assertEqual((0, b"<doc>hello</doc>"), run("cat", self.pkg, "/doc/a.xml"))
         self.assertEqual((0, b"\x00\x01" * 5000), run("cat", self.pkg, "/res/b.bin"))
