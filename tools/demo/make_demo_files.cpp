@@ -193,23 +193,21 @@ bool Render(View& view, const std::string& path) {
   return true;
 }
 
-// A picture of a news item, course or class: its colour with a lighter disc, the title in
-// white; wide pictures keep the lower band free for the caption strip the screens lay over it.
-bool TitledPicture(const std::string& path, double w, double h, const Color& colour,
-                   const std::string& text) {
+// A picture of a news item, course or class: its colour with two lighter discs. The screens
+// lay the title over or beside it, so the picture carries none.
+bool Picture(const std::string& path, double w, double h, const Color& colour) {
   auto pic = View::make<View>(Rect(0, 0, w, h));
   pic->setBackgroundColor(colour);
   pic->setClipsToBounds(true);
-  auto disc = View::make<View>(Rect(w * 0.62, -h * 0.35, h * 1.1, h * 1.1));
+  const double big = h * 1.1, small = h * 0.6;
+  auto disc = View::make<View>(Rect(w * 0.62, -h * 0.35, big, big));
   disc->setBackgroundColor(Color::rgba(1, 1, 1, 0.14));
-  disc->setCornerRadius(h * 0.55);
+  disc->setCornerRadius(big / 2);
   pic->addSubview(disc);
-  auto title = View::make<Label>(Rect(w * 0.06, h * 0.12, w * 0.88, h * 0.5));
-  title->setText(text);
-  title->setNumberOfLines(2);
-  title->setFont(Font::boldSystemFont(w > 200 ? 22 : 15));
-  title->setTextColor(Color::whiteColor());
-  pic->addSubview(title);
+  auto second = View::make<View>(Rect(w * 0.08, h * 0.55, small, small));
+  second->setBackgroundColor(Color::rgba(1, 1, 1, 0.1));
+  second->setCornerRadius(small / 2);
+  pic->addSubview(second);
   return Render(*pic, path);
 }
 
@@ -219,31 +217,15 @@ bool LearningPictures(const std::string& dir) {
                             Color::rgb255(46, 140, 84),  Color::rgb255(142, 68, 173),
                             Color::rgb255(211, 84, 0),   Color::rgb255(22, 160, 133),
                             Color::rgb255(52, 73, 94)};
-  const char* kNews[] = {"年终安全生产培训开始报名", "新版学习平台上线", "优秀学员名单公布"};
-  const char* kCourses[] = {"领导力基础", "高效会议", "团队协作", "目标管理",
-                            "数据分析入门", "信息安全", "商务英语", "项目管理入门",
-                            "商务英语口语"};
-  const char* kTrainings[] = {"新员工入职培训", "销售技巧提升班", "安全生产专题培训"};
-  int i = 0;
-  for (const char* t : kNews) {
-    if (!TitledPicture(dir + "/news" + std::to_string(i + 1) + ".png", 320, 128, kColours[i], t))
+  for (int i = 0; i < 3; ++i)
+    if (!Picture(dir + "/news" + std::to_string(i + 1) + ".png", 320, 128, kColours[i]))
       return false;
-    ++i;
-  }
-  i = 0;
-  for (const char* t : kCourses) {
-    if (!TitledPicture(dir + "/course" + std::to_string(i + 1) + ".png", 148, 84,
-                       kColours[(i + 2) % 7], t))
+  for (int i = 0; i < 9; ++i)
+    if (!Picture(dir + "/course" + std::to_string(i + 1) + ".png", 148, 84, kColours[(i + 2) % 7]))
       return false;
-    ++i;
-  }
-  i = 0;
-  for (const char* t : kTrainings) {
-    if (!TitledPicture(dir + "/train" + std::to_string(i + 1) + ".png", 148, 84,
-                       kColours[(i + 4) % 7], t))
+  for (int i = 0; i < 3; ++i)
+    if (!Picture(dir + "/train" + std::to_string(i + 1) + ".png", 148, 84, kColours[(i + 4) % 7]))
       return false;
-    ++i;
-  }
   // A colleague's photo: a round face in the demo user's colour with the family name.
   auto photo = View::make<View>(Rect(0, 0, 105, 105));
   photo->setBackgroundColor(Color::rgb255(41, 98, 160));
