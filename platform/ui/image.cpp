@@ -400,6 +400,41 @@ std::string GifError(int code) {
   return text ? text : "error " + std::to_string(code);
 }
 
+// Reads records up to the first image only: later frames are never shown, and a small file
+// may declare many large ones (reading them all cost seconds and hundreds of MB).
+bool ReadFirstGifFrame(GifFileType* gif, std::vector<GifPixelType>* raster, int* transparent) {
+  GifRecordType type;
+  while (DGifGetRecordType(gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) != GIF_OK) return false;
+      GraphicsControlBlock gcb;
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] == 4 &&
+          DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
+        *transparent = gcb.TransparentColor;
+      while (ext)
+        if (DGifGetExtensionNext(gif, &ext) != GIF_OK) return false;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) != GIF_OK) return false;
+    const GifImageDesc& d = gif->Image;
+    if (!SizeOk(d.Width, d.Height)) return false;
+    raster->assign(static_cast<size_t>(d.Width) * d.Height, 0);
+    static const int kOffset[] = {0, 4, 2, 1}, kJump[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int p = 0; p < passes; ++p) {
+      const int first = d.Interlace ? kOffset[p] : 0, step = d.Interlace ? kJump[p] : 1;
+      for (int y = first; y < d.Height; y += step)
+        if (DGifGetLine(gif, raster->data() + static_cast<size_t>(y) * d.Width, d.Width) != GIF_OK)
+          return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 cairo_surface_t* DecodeGif(const std::string& bytes, std::string* err) {
   GifSource src{&bytes, 0};
   int code = 0;
@@ -408,29 +443,25 @@ cairo_surface_t* DecodeGif(const std::string& bytes, std::string* err) {
     *err = "gif: " + GifError(code);
     return nullptr;
   }
-  // Slurping reads every frame; a file whose later frames are damaged still shows its first.
-  int rc = DGifSlurp(gif);
-  if (gif->ImageCount < 1 || (rc != GIF_OK && gif->ImageCount < 1)) {
-    *err = "gif: " + GifError(gif->Error);
+  std::vector<GifPixelType> raster;
+  int transparent = -1;
+  if (!ReadFirstGifFrame(gif, &raster, &transparent)) {
+    *err = "gif: " + (gif->Error ? GifError(gif->Error) : std::string("no picture of a valid size"));
     DGifCloseFile(gif, &code);
     return nullptr;
   }
   long w = gif->SWidth, h = gif->SHeight;
-  const SavedImage& frame = gif->SavedImages[0];
-  const GifImageDesc& d = frame.ImageDesc;
+  const GifImageDesc& d = gif->Image;
   if (w <= 0 || h <= 0) {
     w = d.Width;
     h = d.Height;
   }
-  if (!SizeOk(w, h) || !frame.RasterBits) {
+  if (!SizeOk(w, h)) {
     *err = "gif: bad size";
     DGifCloseFile(gif, &code);
     return nullptr;
   }
   ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  int transparent = -1;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
   cairo_surface_t* s = NewSurface(static_cast<int>(w), static_cast<int>(h));
   if (!s) {
     DGifCloseFile(gif, &code);
@@ -448,7 +479,7 @@ cairo_surface_t* DecodeGif(const std::string& bytes, std::string* err) {
     for (long x = 0; x < d.Width; ++x) {
       long px = d.Left + x;
       if (px < 0 || px >= w) continue;
-      int idx = frame.RasterBits[y * d.Width + x];
+      int idx = raster[static_cast<size_t>(y) * d.Width + x];
       if (idx == transparent || !map || idx >= map->ColorCount) continue;
       const GifColorType& c = map->Colors[idx];
       row[px] = Premul(c.Red, c.Green, c.Blue, 255);
