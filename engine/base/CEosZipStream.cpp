@@ -61,18 +61,20 @@ long CEosZipStream::FillBuffer() {
   if (m_bEnded) return 0;
   bool first = !z.started;
   if (first) {
-    z.in = new (std::nothrow) unsigned char[kBlockSize];
-    if (!z.in) return DKR_OUTOFMEMORY;
+    // End() leaves the buffers alone; a first fill that failed after this allocation is tried
+    // again with the same buffer.
+    if (!z.in && !(z.in = new (std::nothrow) unsigned char[kBlockSize])) return DKR_OUTOFMEMORY;
     z.End();
     std::memset(&z.inflater, 0, sizeof z.inflater);
     int zrc = m_bRaw ? inflateInit2(&z.inflater, -MAX_WBITS) : inflateInit(&z.inflater);
+    if (zrc == Z_MEM_ERROR) return DKR_OUTOFMEMORY;
     if (zrc != Z_OK) return DKR_ZIP_INFLATEINIT;
     z.inflating = true;
     z.started = true;
     z.innerEnded = m_pInner->CheckReachedEOF();
     z.inflater.avail_in = 0;
   }
-  if (!z.out && !(z.out = new (std::nothrow) unsigned char[kBlockSize])) return DKR_ZIP_OUTBUFFER;
+  if (!z.out && !(z.out = new (std::nothrow) unsigned char[kBlockSize])) return DKR_OUTOFMEMORY;
   m_pStart = z.out;
   m_nCursor = m_nDataEnd = 0;
   m_nCapacity = kBlockSize;
@@ -123,6 +125,7 @@ long CEosZipStream::FlushBuffer(bool final) {
     std::memset(&z.deflater, 0, sizeof z.deflater);
     int zrc = m_bRaw ? deflateInit2(&z.deflater, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
                      : deflateInit(&z.deflater, 9);
+    if (zrc == Z_MEM_ERROR) return DKR_OUTOFMEMORY;
     if (zrc != Z_OK) return DKR_ZIP_DEFLATEINIT;
     z.deflating = true;
   }

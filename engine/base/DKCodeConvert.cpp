@@ -273,7 +273,8 @@ class DbcsTable {
     if (h == reinterpret_cast<iconv_t>(-1)) return false;
     pairs_.assign(size_t{1} << 16, kBad);
     bool usable = true;
-    // 0: converted to one character; 1: incomplete; 2: refused; 3: anything else.
+    // How iconv takes a byte sequence (a classification of the table walk, not a result code).
+    enum Answer { kOne, kIncomplete, kRefused, kOther };
     auto ask = [&](const unsigned char* bytes, size_t n, uint32_t& ch) {
       iconv(h, nullptr, nullptr, nullptr, nullptr);
       char* in = reinterpret_cast<char*>(const_cast<unsigned char*>(bytes));
@@ -284,29 +285,29 @@ class DbcsTable {
       size_t rc = iconv(h, &in, &inLeft, &o, &outLeft);
       size_t made = (sizeof out - outLeft) / sizeof(wchar_t);
       if (rc == static_cast<size_t>(-1)) {
-        if (errno == EINVAL && made == 0) return 1;
-        if (errno == EILSEQ && made == 0) return 2;
-        return 3;
+        if (errno == EINVAL && made == 0) return kIncomplete;
+        if (errno == EILSEQ && made == 0) return kRefused;
+        return kOther;
       }
-      if (made != 1 || inLeft != 0) return 3;
+      if (made != 1 || inLeft != 0) return kOther;
       ch = static_cast<uint32_t>(out[0]);
-      return ch >= kLead ? 3 : 0;
+      return ch >= kLead ? kOther : kOne;
     };
     for (unsigned b = 0; b < 256 && usable; ++b) {
       unsigned char one[1] = {static_cast<unsigned char>(b)};
       uint32_t ch = 0;
       switch (ask(one, 1, ch)) {
-        case 0: single_[b] = ch; break;
-        case 1: single_[b] = kLead; break;
-        case 2: single_[b] = kBad; break;
+        case kOne: single_[b] = ch; break;
+        case kIncomplete: single_[b] = kLead; break;
+        case kRefused: single_[b] = kBad; break;
         default: usable = false;
       }
       if (single_[b] != kLead || !usable) continue;
       for (unsigned t = 0; t < 256 && usable; ++t) {
         unsigned char two[2] = {static_cast<unsigned char>(b), static_cast<unsigned char>(t)};
         switch (ask(two, 2, ch)) {
-          case 0: pairs_[(b << 8) | t] = ch; break;
-          case 2: break;
+          case kOne: pairs_[(b << 8) | t] = ch; break;
+          case kRefused: break;
           default: usable = false;  // a longer sequence or a pair giving two characters
         }
       }
@@ -443,6 +444,33 @@ char* DKConvertWideToMulti(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE 
   return nullptr;
 }
 
+long DKConvertWideToMultiInto(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE type,
+                              char* out, size_t capacity) {
+  if (!text || !out || capacity < 1) return -1;
+  DK_CODECONVERT_TYPE ct = MulToWCharTConvertType(type, false);
+  if (ct == DK_CONVERT_WIDE_TO_UTF8 || (ct == DK_CONVERT_WIDE_TO_SYS && SystemIsUtf8())) {
+    size_t n;
+    if (!Utf8Length(text, chars, n) || n + 1 > capacity) return -1;
+    EncodeUtf8(text, chars, out);
+    out[n] = 0;
+    return static_cast<long>(n);
+  }
+  IconvCodeConvert& table = IconvCodeConvert::Instance();
+  char* in = reinterpret_cast<char*>(const_cast<wchar_t*>(text));
+  size_t inLeft = chars * sizeof(wchar_t);
+  char* o = out;
+  size_t outLeft = capacity - 1;
+  long rc;
+  {
+    std::lock_guard<std::mutex> lock(table.mutex());
+    rc = ConvertLocked(table, ct, &in, &inLeft, &o, &outLeft);
+  }
+  if (rc < 0) return -1;
+  size_t n = capacity - 1 - outLeft;
+  out[n] = 0;
+  return static_cast<long>(n);
+}
+
 void DKAdviseLargeBuffer(void* buffer, size_t bytes) {
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
   if (!buffer || bytes < 4 * kHuge) return;
@@ -503,20 +531,29 @@ wchar_t* dk::CharToWChar(const char* text, DK_MULTIBYTE_TYPE type) {
 
 long WCharToUTF8(char*& out, const wchar_t* text, long count) {
   out = nullptr;
-  if (!text || count < -1) return -1;
+  if (!text || count < -1) return DK_UTF8_BADTEXT;
   size_t n = count == -1 ? std::wcslen(text) : static_cast<size_t>(count);
   size_t bytes = 0;
-  out = DKConvertWideToMulti(text, n, DK_MULTIBYTE_UTF8, &bytes);
-  return out ? static_cast<long>(bytes) : -1;
+  if (!Utf8Length(text, n, bytes)) return DK_UTF8_BADTEXT;
+  char* buf = new (std::nothrow) char[bytes + 1];
+  if (!buf) return DK_UTF8_NOMEMORY;
+  EncodeUtf8(text, n, buf);
+  buf[bytes] = 0;
+  out = buf;
+  return static_cast<long>(bytes);
 }
 
 long UTF8ToWChar(wchar_t*& out, const char* text, long count) {
   out = nullptr;
-  if (!text || count < -1) return -1;
+  if (!text || count < -1) return DK_UTF8_BADTEXT;
   size_t n = count == -1 ? std::strlen(text) : static_cast<size_t>(count);
-  size_t chars = 0;
-  out = DKConvertMultiToWide(text, n, DK_MULTIBYTE_UTF8, false, &chars);
-  return out ? static_cast<long>(chars) : -1;
+  std::unique_ptr<wchar_t[]> buf(new (std::nothrow) wchar_t[n + 1]);
+  if (!buf) return DK_UTF8_NOMEMORY;
+  DKAdviseLargeBuffer(buf.get(), (n + 1) * sizeof(wchar_t));
+  long chars = DKConvertMultiToWideInto(text, n, DK_MULTIBYTE_UTF8, false, buf.get());
+  if (chars < 0) return DK_UTF8_BADTEXT;
+  out = buf.release();
+  return chars;
 }
 
 long DKAnsiToUnicode(const char* src, unsigned long srcBytes, wchar_t* dst,

@@ -51,11 +51,17 @@ char* WCharToChar(const wchar_t* text, DK_MULTIBYTE_TYPE type);
 wchar_t* CharToWChar(const char* text, DK_MULTIBYTE_TYPE type);
 
 }  // namespace dk
-/// out = new[] UTF-8 of count characters (-1: to the 0); returns the byte count, or -1 with
-/// out null.
+/// Failure answers of WCharToUTF8 and UTF8ToWChar: both negative, so callers that only test
+/// for a negative answer treat them alike.
+enum : long {
+  DK_UTF8_BADTEXT = -1,   // a null text, a bad count, or text the other form cannot carry
+  DK_UTF8_NOMEMORY = -2,  // the copy could not be allocated
+};
+/// out = new[] UTF-8 of count characters (-1: to the 0); returns the byte count, or
+/// DK_UTF8_BADTEXT / DK_UTF8_NOMEMORY with out null.
 long WCharToUTF8(char*& out, const wchar_t* text, long count);
 /// out = new[] wide copy of count bytes of UTF-8 (-1: to the 0); returns the character count,
-/// or -1 with out null (invalid UTF-8 included).
+/// or DK_UTF8_BADTEXT (invalid UTF-8 included) / DK_UTF8_NOMEMORY with out null.
 long UTF8ToWChar(wchar_t*& out, const char* text, long count);
 /// Appends the UTF-8 form of one code point; the caller decides what a surrogate or a value
 /// past U+10FFFF becomes before calling.
@@ -80,6 +86,10 @@ void DKCodeSetFromLocaleName(const char* localeName, char* out, size_t capacity)
 /// written (without the terminator).
 char* DKConvertWideToMulti(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE type,
                            size_t* outBytes);
+/// The same into the caller's buffer of capacity bytes, allocating nothing: the bytes written
+/// (a terminator added after them), or -1 when the text does not convert or does not fit.
+long DKConvertWideToMultiInto(const wchar_t* text, size_t chars, DK_MULTIBYTE_TYPE type,
+                              char* out, size_t capacity);
 wchar_t* DKConvertMultiToWide(const char* text, size_t bytes, DK_MULTIBYTE_TYPE type,
                               bool fallback, size_t* outChars);
 /// Asks for huge pages over a large fresh buffer before it is first written: touching tens of

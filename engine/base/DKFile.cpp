@@ -7,11 +7,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,11 +23,22 @@
 
 namespace {
 
-std::string Narrow(const wchar_t* path) {
-  if (!path || !*path) return std::string();
-  std::unique_ptr<char[]> s(dk::WCharToChar(path, DK_MULTIBYTE_SYSTEM));
-  return s ? std::string(s.get()) : std::string();
-}
+// A path in the system code set, converted on the stack: a file call never fails for want of
+// memory, and the system refuses a path of PATH_MAX bytes or more anyway.
+class NarrowPath {
+ public:
+  explicit NarrowPath(const wchar_t* path) {
+    ok_ = path && *path &&
+          DKConvertWideToMultiInto(path, std::wcslen(path), DK_MULTIBYTE_SYSTEM, bytes_,
+                                   sizeof bytes_) > 0;
+  }
+  bool ok() const { return ok_; }
+  const char* c_str() const { return bytes_; }
+
+ private:
+  char bytes_[PATH_MAX] = {0};
+  bool ok_ = false;
+};
 
 // Process-wide lock bookkeeping.
 class FileLocks {
@@ -166,8 +179,8 @@ bool DeleteTreeAt(int parent, const char* name) {
 
 FILE* DKOpenFile(const wchar_t* path, DK_STREAM_OPENMODE_TYPE mode, bool noLock) {
   const char* cmode = CMode(mode);
-  std::string p = Narrow(path);
-  if (!cmode || p.empty()) return nullptr;
+  NarrowPath p(path);
+  if (!cmode || !p.ok()) return nullptr;
   FILE* f = std::fopen(p.c_str(), cmode);
   if (!f) return nullptr;
   if (!noLock && !FileLocks::Instance().Acquire(f, mode != DK_OPENMODE_READ)) {
@@ -184,31 +197,31 @@ void DKCloseFile(FILE* file, bool noLock) {
 }
 
 bool DKDeleteFile(const wchar_t* path) {
-  std::string p = Narrow(path);
-  return !p.empty() && std::remove(p.c_str()) == 0;
+  NarrowPath p(path);
+  return p.ok() && std::remove(p.c_str()) == 0;
 }
 
 bool DKCreateDirectory(const wchar_t* path) {
-  std::string p = Narrow(path);
-  return !p.empty() && mkdir(p.c_str(), 0775) == 0;
+  NarrowPath p(path);
+  return p.ok() && mkdir(p.c_str(), 0775) == 0;
 }
 
 bool DKFileExists(const wchar_t* path) {
-  std::string p = Narrow(path);
+  NarrowPath p(path);
   struct stat st;
-  return !p.empty() && stat(p.c_str(), &st) == 0;
+  return p.ok() && stat(p.c_str(), &st) == 0;
 }
 
 int64_t DKGetFileSize(const wchar_t* path) {
-  std::string p = Narrow(path);
+  NarrowPath p(path);
   struct stat st;
-  if (p.empty() || stat(p.c_str(), &st) != 0) return -1;
+  if (!p.ok() || stat(p.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
 }
 
 bool SafeDeleteDirectory(const wchar_t* path) {
-  std::string p = Narrow(path);
-  return !p.empty() && SafeDeleteLinuxDirectory(p.c_str());
+  NarrowPath p(path);
+  return p.ok() && SafeDeleteLinuxDirectory(p.c_str());
 }
 
 bool SafeDeleteLinuxDirectory(const char* path) {
@@ -228,11 +241,16 @@ long DKGetTempFilePath(unsigned long capacity, wchar_t* path) {
 
 namespace {
 std::string TempTemplate(const wchar_t* folder, const wchar_t* prefix) {
-  std::string f = Narrow(folder), pre = prefix ? Narrow(prefix) : std::string();
-  if (f.empty()) return std::string();
-  if (prefix && *prefix && pre.empty()) return std::string();
-  if (f.back() != '/') f += '/';
-  return f + pre + "XXXXXX";
+  NarrowPath f(folder);
+  if (!f.ok()) return std::string();
+  std::string out = f.c_str();
+  if (out.back() != '/') out += '/';
+  if (prefix && *prefix) {
+    NarrowPath pre(prefix);
+    if (!pre.ok()) return std::string();
+    out += pre.c_str();
+  }
+  return out + "XXXXXX";
 }
 }  // namespace
 
@@ -261,19 +279,19 @@ bool DKCreateTempDirectory(const wchar_t* folder, const wchar_t* prefix, CUnicod
 }
 
 long CloneDKFileInfo(const __DKFILEINFO& source, __DKFILEINFO& target) {
-  if (&source == &target) return 0;
+  if (&source == &target) return DKR_OK;
   delete[] target.data;
   target.data = nullptr;
   target.length = 0;
   if (source.data && source.length >= 1) {
     target.data = new (std::nothrow) unsigned char[source.length];
-    if (!target.data) return 8;
+    if (!target.data) return DKR_OUTOFMEMORY;
     std::memcpy(target.data, source.data, source.length);
     target.length = source.length;
   }
   std::wmemcpy(target.name, source.name, 32);
   target.name[31] = 0;
-  return 0;
+  return DKR_OK;
 }
 
 unsigned char GetXorByte(const unsigned char* bytes, long length) {

@@ -15,6 +15,9 @@ struct __DKFILEINFO {
   unsigned char* data = nullptr;
 };
 
+// Paths convert to the system code set without allocating, so no call here fails for low
+// memory; a path the code set cannot carry, or of PATH_MAX bytes or more, names no file.
+
 /// Opens with "rb", "wb", "ab", "r+b" or "w+b" (modes 1 to 5). Unless noLock, the file is
 /// locked as a whole without waiting: shared for mode 1, exclusive otherwise. The lock
 /// belongs to the process and lasts while any handle of the file opened with locking is
@@ -48,7 +51,7 @@ long DKGetTempFileName(unsigned long capacity, wchar_t* name, const wchar_t* fol
 /// Creates a new folder (mode 0700) with a unique name under folder; the path in out.
 bool DKCreateTempDirectory(const wchar_t* folder, const wchar_t* prefix, CUnicodeString& out);
 
-/// 0, or 8 when the data cannot be allocated (the name is then not copied).
+/// DKR_OK, or DKR_OUTOFMEMORY when the data cannot be allocated (the name is then not copied).
 long CloneDKFileInfo(const __DKFILEINFO& source, __DKFILEINFO& target);
 unsigned char GetXorByte(const unsigned char* bytes, long length);
 

@@ -196,7 +196,7 @@ int CalculateTranPhysicalParam(const CdTran2D& tran, PhysicalParamTran2D* param)
   param->skew = 0;
   if (param->sy == 0) return 0;
   param->skew = tran.GetSkewAngle();
-  return 1;
+  return 1;  // complete (a flag, not a result code)
 }
 
 CdTran2D TranWithPhysicalParam(const PhysicalParamTran2D& p) {

@@ -29,8 +29,19 @@ enum : long {
   DKR_STREAM_UNEXPECTEDEND = 6010,
 };
 
+// Answers of the event calls, which keep the thread API's own convention rather than the
+// codes above.
+enum : long {
+  DKR_EVENT_REFUSED = 0,  // DKSetEvent/DKResetEvent: a null event
+  DKR_EVENT_DONE = 1,     // the event was waited for, set or reset
+  DKR_EVENT_FAILED = 3,   // DKWaitEvent: a null event or a failed wait
+};
+
 /// Rewrites a generic failure into the caller's site code; other codes pass unchanged.
 inline long DKSiteCode(long rc, long site) { return rc == DKR_FAILED ? site : rc; }
+/// A failed step answered with the caller's own code, except low memory, which always travels
+/// up as it is: the caller's code would tell of broken data that is not broken.
+inline long DKOrOutOfMemory(long rc, long code) { return rc == DKR_OUTOFMEMORY ? rc : code; }
 
 // Site codes. "(direct)" marks a code returned for a failed check rather than as a rewritten 1.
 
@@ -158,7 +169,6 @@ enum : long {
 // Zip stream (module 1211).
 enum : long {
   DKR_ZIP_INFLATEINIT = 12110100,                 // (direct)
-  DKR_ZIP_OUTBUFFER = 12110112,                   // (direct)
   DKR_ZIP_READINNER = 12110127,
   DKR_ZIP_DEFLATEINIT = 12110202,                 // (direct)
   DKR_ZIP_WRITEINNER = 12110219,

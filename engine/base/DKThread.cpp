@@ -17,12 +17,12 @@ DK_EVENT DKCreateEvent(bool, bool) { return new (std::nothrow) Event; }
 
 long DKWaitEvent(DK_EVENT event, long) {
   auto* e = static_cast<Event*>(event);
-  if (!e) return 3;
-  if (pthread_mutex_lock(&e->mutex) != 0) return 3;
-  long rc = 1;
+  if (!e) return DKR_EVENT_FAILED;
+  if (pthread_mutex_lock(&e->mutex) != 0) return DKR_EVENT_FAILED;
+  long rc = DKR_EVENT_DONE;
   while (!e->set) {
     if (pthread_cond_wait(&e->cond, &e->mutex) != 0) {
-      rc = 3;
+      rc = DKR_EVENT_FAILED;
       break;
     }
   }
@@ -32,22 +32,22 @@ long DKWaitEvent(DK_EVENT event, long) {
 
 long DKSetEvent(DK_EVENT event) {
   auto* e = static_cast<Event*>(event);
-  if (!e) return 0;
+  if (!e) return DKR_EVENT_REFUSED;
   pthread_mutex_lock(&e->mutex);
   e->set = true;
   // The event stays set until reset, so every waiter goes, not just one.
   pthread_cond_broadcast(&e->cond);
   pthread_mutex_unlock(&e->mutex);
-  return 1;
+  return DKR_EVENT_DONE;
 }
 
 long DKResetEvent(DK_EVENT event) {
   auto* e = static_cast<Event*>(event);
-  if (!e) return 0;
+  if (!e) return DKR_EVENT_REFUSED;
   pthread_mutex_lock(&e->mutex);
   e->set = false;
   pthread_mutex_unlock(&e->mutex);
-  return 1;
+  return DKR_EVENT_DONE;
 }
 
 void DKDestroyEvent(DK_EVENT event) {

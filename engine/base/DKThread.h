@@ -1,5 +1,6 @@
 // Events, plain mutexes and threads of the engine over POSIX threads, as opaque handles.
 #pragma once
+#include "engine/base/DKResult.h"
 
 typedef void* DK_EVENT;
 typedef void* DK_LOCK;
@@ -8,9 +9,10 @@ typedef void* (*DK_THREAD_FUNC)(void*);
 
 /// An event that stays set until DKResetEvent; both arguments are ignored.
 DK_EVENT DKCreateEvent(bool manualReset, bool initialState);
-/// Waits until set, without clearing; the timeout is ignored. 1, or 3 for null or an error.
+/// Waits until set, without clearing; the timeout is ignored. DKR_EVENT_DONE, or
+/// DKR_EVENT_FAILED for null or an error.
 long DKWaitEvent(DK_EVENT event, long timeout);
-/// Sets the flag and wakes one waiter; 1, or 0 for null.
+/// Sets the flag and wakes one waiter; DKR_EVENT_DONE, or DKR_EVENT_REFUSED for null.
 long DKSetEvent(DK_EVENT event);
 long DKResetEvent(DK_EVENT event);
 void DKDestroyEvent(DK_EVENT event);

@@ -4,6 +4,7 @@
 // historical range (6 decimals, values below 2^64) and falls back to formatting past it.
 #include "engine/base/DKValueText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -641,7 +642,7 @@ void ByteArrayToHexString(const unsigned char* bytes, long n, CUnicodeString& ou
 namespace {
 template <typename Ch>
 int ItoA(long long value, Ch* buffer, size_t size, int radix) {
-  if (!buffer || size < 2 || radix < 2 || radix > 16 || value < 0) return 22;
+  if (!buffer || size < 2 || radix < 2 || radix > 16 || value < 0) return EINVAL;
   Ch tmp[70];
   int k = 0;
   unsigned long long v = static_cast<unsigned long long>(value);
@@ -649,7 +650,7 @@ int ItoA(long long value, Ch* buffer, size_t size, int radix) {
     tmp[k++] = static_cast<Ch>("0123456789abcdef"[v % radix]);
     v /= radix;
   } while (v);
-  if (static_cast<size_t>(k) + 1 > size) return 22;
+  if (static_cast<size_t>(k) + 1 > size) return EINVAL;
   for (int i = 0; i < k; ++i) buffer[i] = tmp[k - 1 - i];
   buffer[k] = 0;
   return 0;

@@ -102,6 +102,7 @@ void Dash2Str(double offset, const double* lengths, int count, CUnicodeString& o
 void ClockTime2Str(const DK_CLOCKTIME& time, CUnicodeString& out);
 void RepeatCount2Str(const DK_REPEATCOUNT& count, CUnicodeString& out);
 void ByteArrayToHexString(const unsigned char* bytes, long n, CUnicodeString& out);
+/// 0, or EINVAL (as the C runtime's _itoa_s) for a bad argument or a buffer too small.
 int dk_itoa_s(long long value, char* buffer, size_t size, int radix);
 wchar_t* dk_itow_s(long long value, wchar_t* buffer, size_t size, int radix);
 

@@ -126,12 +126,14 @@ long IEosStream::CopyStreamData(IEosStream* target, IEosStream* source, unsigned
         if (left < chunk) chunk = left;
       }
       long long got = 0;
-      if (source->GetData(buf.get(), chunk, got) != 0) return DKR_STREAM_COPYFAILED;
+      if ((rc = source->GetData(buf.get(), chunk, got)) != 0)
+        return DKOrOutOfMemory(rc, DKR_STREAM_COPYFAILED);
       if (got == 0) break;
       if (xorOut) {
         for (long long i = 0; i < got; ++i) *xorOut ^= buf[i];
       }
-      if (target->WriteData(buf.get(), got) != 0) return DKR_STREAM_COPYFAILED;
+      if ((rc = target->WriteData(buf.get(), got)) != 0)
+        return DKOrOutOfMemory(rc, DKR_STREAM_COPYFAILED);
       left -= got;
     }
   } catch (...) {
@@ -246,6 +248,8 @@ long IEosStream::CreateEosStream(IEosStream*& out, DK_STREAM_TYPE type, void* pa
         break;
       }
     }
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
   } catch (...) {
     return DKR_STREAM_CREATEFAILED;
   }

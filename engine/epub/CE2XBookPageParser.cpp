@@ -107,10 +107,11 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
     return EKR_OUTOFMEMORY;
   }
   IEosStream* stream = nullptr;
-  if (container->ExtractFile(path.GetBuffer(), stream) != 0 || !stream) {
+  const long extracted = container->ExtractFile(path.GetBuffer(), stream);
+  if (extracted != 0 || !stream) {
     container->ReleaseCachedData(path.GetBuffer());
     ClearParseVars();
-    return EKR_PAGE_EXTRACT;
+    return DKOrOutOfMemory(extracted, EKR_PAGE_EXTRACT);
   }
   if (page->pageId == 0) {
     page->pageId = book->GenerateID();
@@ -231,7 +232,7 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
         }
         long codePage = 0;
         if (CEKBaseBook::m_psPageParserKey->FindXML(EK_XMLTAB_CHARSET, cs, codePage) &&
-            SetRestartWithTranscoding(static_cast<DK_MULTIBYTE_TYPE>(codePage)) == 1) {
+            SetRestartWithTranscoding(static_cast<DK_MULTIBYTE_TYPE>(codePage)) == EKR_XML_RESTART) {
           OnEndElement(L"meta");
           OnEndElement(L"head");
           headSeen = false;

@@ -7,6 +7,7 @@
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKXMLParser.h"
 #include "engine/epub/EKPieceModel.h"
+#include "engine/epub/EKResult.h"
 
 #include <string>
 #include <vector>
@@ -16,15 +17,6 @@ enum EK_XHTML_SAVEPICE_TYPE : long {
   EK_SAVEPIECE_IFSTYLED = 0,
   EK_SAVEPIECE_NEVER = 1,
   EK_SAVEPIECE_ALWAYS = 2,
-};
-
-/// Parse results besides those of the reader base.
-enum : long {
-  EKR_PAGE_BADARG = 7207,
-  EKR_PAGE_EXTRACT = 7210,
-  EKR_PAGE_TAGREFUSED = 7221,
-  EKR_PAGE_NOBODY = 7225,
-  EKR_PAGE_READER = 51020073,
 };
 
 class CEKXMLTagActionBase;

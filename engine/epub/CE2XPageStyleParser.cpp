@@ -115,6 +115,7 @@ long CE2XPageStyleParser::DecodeSheet(const unsigned char* bytes, long long leng
     const long n =
         UTF8ToWChar(wide, reinterpret_cast<const char*>(bytes), static_cast<long>(length));
     std::unique_ptr<wchar_t[]> hold(wide);
+    if (n == DK_UTF8_NOMEMORY) return EKR_OUTOFMEMORY;
     if (n <= 0 || !wide) return EKR_CSS_DECODE;
     text.assign(wide, wcslen(wide));
     if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);

@@ -4,21 +4,12 @@
 #pragma once
 #include "engine/epub/CE2XPageParserKey.h"
 #include "engine/epub/EKCSSRecords.h"
+#include "engine/epub/EKResult.h"
 
 #include <vector>
 
 class CEKBaseBook;
 class COCFContainer;
-
-/// Results of the parser.
-enum : long {
-  EKR_CSS_BADARG = 7208,        // no include record, container or book; empty path; id 0
-  EKR_CSS_READ = 7211,          // extracting, opening or reading the sheet failed
-  EKR_CSS_DECODE = 7212,        // the sheet's bytes decode to no text
-  EKR_CSS_EMPTY = 7215,         // the decoded text was empty
-  EKR_CSS_NOBUFFER = 51022343,  // in-memory form: the string holds no characters
-  EKR_CSS_NOTEXT = 51023718,    // DoParse: no text set, or an empty one
-};
 
 /// One simple selector while a selector is split: its text and the combinator after it.
 struct __EKCSSSTRREFWITHFUNC {

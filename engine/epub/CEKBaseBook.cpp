@@ -240,6 +240,7 @@ long CEKBaseBook::ReadPackageFiles(COCFContainer* c, long* ncxResult) {
 }
 
 long CEKBaseBook::ReadPackage(COCFContainer* c) {
+  m_bNoMemory = false;
   long rc = c->Load(m_strPath.GetBuffer());
   if (rc != 0) return DKSiteCode(rc, EKR_BOOK_LOAD);
   rootFiles.clear();
@@ -248,22 +249,28 @@ long CEKBaseBook::ReadPackage(COCFContainer* c) {
   if (rootFiles.empty() || rootFiles.front().IsEmpty()) return EKR_BOOK_NOROOTFILE;
   rc = CEKOPFParser().Parse(c, rootFiles.front(), this);
   if (rc != EKR_OK) return DKSiteCode(rc, EKR_BOOK_OPF);
-  InitBookInfoContnet();
-  // A missing or broken NCX leaves the book without (some) navigation points, nothing more.
-  if (navFile) CEKNCXParser().Parse(c, navFile->href, this);
+  if (!InitBookInfoContnet()) return EKR_OUTOFMEMORY;
+  // A missing or broken NCX leaves the book without (some) navigation points, nothing more;
+  // one cut short by low memory would pass for the whole table.
+  if (navFile && CEKNCXParser().Parse(c, navFile->href, this) == EKR_OUTOFMEMORY)
+    return EKR_OUTOFMEMORY;
   std::wstring css;
   for (const char* p = EK_DEFAULT_CSSDEF; *p; ++p) css += static_cast<wchar_t>(*p);
   if (!css.empty() && m_pStyleParser) {
-    m_pStyleParser->Parse(CUnicodeString(css.c_str()), CUnicodeString(L"@DefaultCSS"), 0, this);
+    rc = m_pStyleParser->Parse(CUnicodeString(css.c_str()), CUnicodeString(L"@DefaultCSS"), 0,
+                               this);
+    if (rc == EKR_OUTOFMEMORY) return rc;
   }
-  return EKR_OK;
+  return m_bNoMemory ? EKR_OUTOFMEMORY : EKR_OK;
 }
 
 long CEKBaseBook::ParseBasicInfo() {
   if (m_nsInitStatus < 1) return EKR_BOOK_NOTINIT;
   if (m_lStatus == 0) return EKR_OK;
   if (m_lStatus != -1) return EKR_BOOK_FAILEDBEFORE;
-  if (!container) return EKR_BOOK_NOCONTAINER;
+  // A book made for a path always made its container: without one, memory ran out.
+  if (!container) return m_ownedContainer || m_strPath.IsEmpty() ? EKR_BOOK_NOCONTAINER
+                                                                  : EKR_OUTOFMEMORY;
   m_pBookInfo.reset();
   m_lStatus = ReadPackage(container);
   return m_lStatus;
@@ -293,8 +300,10 @@ long CEKBaseBook::ParseChapter(long chapter) {
 long CEKBaseBook::ParsePageData(__EKHTMLPAGE* page) {
   if (!page || !page->manifest) return EKR_BOOK_NOMANIFEST;
   if (!m_pPageParser) return EKR_BOOK_NOPARSER;
+  m_bNoMemory = false;
   long rc = DKSiteCode(m_pPageParser->Parse(container, page->manifest->href, this, page),
                  EKR_BOOK_PAGEPARSE);
+  if (rc == EKR_OK && m_bNoMemory) rc = EKR_OUTOFMEMORY;
   page->parseStatus = rc;
   if (rc == EKR_OK) {
     // Frame pages naming each other: each page is parsed at most once per run, and a page
@@ -307,9 +316,11 @@ long CEKBaseBook::ParsePageData(__EKHTMLPAGE* page) {
         pending->parseStatus = EKR_BOOK_NOMANIFEST;
         continue;
       }
+      m_bNoMemory = false;
       pending->parseStatus = DKSiteCode(
           m_pPageParser->Parse(container, pending->manifest->href, this, pending),
           EKR_BOOK_PAGEPARSE);
+      if (pending->parseStatus == EKR_OK && m_bNoMemory) pending->parseStatus = EKR_OUTOFMEMORY;
     }
     m_pendingPages.clear();
   }

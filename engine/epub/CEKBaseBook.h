@@ -8,6 +8,7 @@
 #include "engine/epub/EKCSSStyle.h"
 #include "engine/epub/EKPackageRecords.h"
 #include "engine/epub/EKPieceModel.h"
+#include "engine/epub/EKResult.h"
 
 #include <list>
 #include <map>
@@ -26,27 +27,6 @@ enum : int {
   EK_META_CONTRIBUTOR, EK_META_TYPE, EK_META_FORMAT, EK_META_RELATION, EK_META_BUILDER,
   EK_META_BUILDERVERSION,
   EK_META_COUNT = 21,  // index 0 stays empty
-};
-
-/// Results of the base book.
-enum : long {
-  EKR_BOOK_NOTINIT = 7200,
-  EKR_BOOK_NOCONTAINER = 7201,
-  EKR_BOOK_FAILEDBEFORE = 7202,
-  EKR_BOOK_NOROOTFILE = 7203,
-  EKR_BOOK_NOMANIFEST = 7205,
-  EKR_BOOK_LOAD = 51010167,
-  EKR_BOOK_ROOT = 51010179,
-  EKR_BOOK_OPF = 51010186,
-  EKR_BOOK_CHAPTERRANGE = 51010306,
-  EKR_BOOK_NOPARSER = 51010307,
-  EKR_BOOK_CHAPTERPARSE = 51010315,
-  EKR_BOOK_CHAPTERFAILED = 51010322,
-  EKR_BOOK_EXTRACTARG = 51010353,
-  EKR_BOOK_EXTRACT = 51010355,
-  EKR_BOOK_SIZERANGE = 51010421,
-  EKR_BOOK_SIZEINFO = 51010426,
-  EKR_BOOK_PAGEPARSE = 51010438,
 };
 
 /// The metadata the book hands out: entry k is the text of kind k + 1, or null. Not owned.
@@ -240,4 +220,7 @@ class CEKBaseBook {
   EKCSSRuleVec m_universalRules;
   std::map<long, EKCSSRuleVec> m_tagRules;
   size_t m_pageRefHits = 0;
+  // A style copy failed for want of memory: the read under way answers EKR_OUTOFMEMORY rather
+  // than keep a book whose styles silently lack a rule.
+  bool m_bNoMemory = false;
 };

@@ -103,7 +103,10 @@ void CEKBaseBook::AddCopyOrMergeStyle(__EKCSSSTYLE* style, __EKCSSSTYLE*& target
       taken = 1;
     } else {
       target = style->DeepCopyInfo(0);
-      if (!target) return;
+      if (!target) {
+        m_bNoMemory = true;
+        return;
+      }
       ++taken;
     }
     target->id = GenerateID();
@@ -257,7 +260,11 @@ __EKCSSSTYLE* CEKBaseBook::FindOrAddPageRefStyle(const std::vector<long>& ids, s
   int partakers = 0;
   if (inheritedOnly && m_psBlankStyle) {
     result.reset(m_psBlankStyle->DeepCopyInfo(GenerateID()));
-    if (result) ++partakers;
+    if (!result) {
+      m_bNoMemory = true;
+      return nullptr;
+    }
+    ++partakers;
   }
   bool countedWithFiles = false, countedWithoutFiles = false;
   for (size_t i = ids.size(); i-- > 0;) {
@@ -272,6 +279,10 @@ __EKCSSSTYLE* CEKBaseBook::FindOrAddPageRefStyle(const std::vector<long>& ids, s
     ++partakers;
     if (!result) {
       result.reset(s->DeepCopyInfo(GenerateID()));
+      if (!result) {
+        m_bNoMemory = true;
+        return nullptr;
+      }
       continue;
     }
     const bool bothFonts = s->font && result->font;

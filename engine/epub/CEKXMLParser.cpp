@@ -9,6 +9,7 @@
 #include "engine/epub/CEKXMLParser.h"
 
 #include "engine/base/DKCodeConvert.h"
+#include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/epub/EKResult.h"
 
@@ -83,7 +84,7 @@ long CEKXMLParser::SetRestartWithTranscoding(DK_MULTIBYTE_TYPE codePage) {
   m_nCodePage = codePage;
   m_bStopped = true;
   if (m_parser) XML_StopParser(m_parser, XML_TRUE);
-  return 1;
+  return EKR_XML_RESTART;
 }
 
 void CEKXMLParser::RequestStop() {
@@ -94,10 +95,12 @@ void CEKXMLParser::RequestStop() {
 
 long CEKXMLParser::ParseStream(IEosStream* stream) {
   if (!stream) return EKR_INVALIDARG;
-  if (stream->Open(1) != 0) return EKR_XML_OPEN;
+  const long opened = stream->Open(1);
+  if (opened != 0) return DKOrOutOfMemory(opened, EKR_XML_OPEN);
   m_nCodePage = 0;
   m_bStopped = false;
   m_bStopRequested = false;
+  m_bOutOfMemory = false;
   long result = EKR_OK;
   if (m_buffer.size() != kChunkBytes) m_buffer.assign(kChunkBytes, 0);
   if (!Reset()) {
@@ -124,13 +127,15 @@ long CEKXMLParser::ParseChunks(IEosStream* stream) {
   bool first = true, sixteenBit = false;
   for (;;) {
     long long got = 0;
-    if (stream->GetData(m_buffer.data(), kChunkBytes, got) != 0) return EKR_XML_READ;
+    const long read = stream->GetData(m_buffer.data(), kChunkBytes, got);
+    if (read != 0) return DKOrOutOfMemory(read, EKR_XML_READ);
     const bool final = got <= 0;
     if (first && !final) sixteenBit = LooksSixteenBit(m_buffer.data(), static_cast<long>(got));
     first = false;
     if (!final && !sixteenBit) FilterControls(m_buffer.data(), static_cast<size_t>(got));
     XML_Status st = XML_Parse(m_parser, reinterpret_cast<const char*>(m_buffer.data()),
                               final ? 0 : static_cast<int>(got), final ? XML_TRUE : XML_FALSE);
+    if (m_bOutOfMemory) return EKR_OUTOFMEMORY;
     if (m_bStopRequested) return EKR_OK;
     if (st != XML_STATUS_OK) return EKR_XML_PARSE;  // suspended for a re-read, or malformed
     if (final) return EKR_OK;
@@ -138,7 +143,8 @@ long CEKXMLParser::ParseChunks(IEosStream* stream) {
 }
 
 long CEKXMLParser::ParseStreamWithTranscoding(IEosStream* stream) {
-  if (stream->Reset() != 0) return EKR_XML_REWIND;
+  const long rewound = stream->Reset();
+  if (rewound != 0) return DKOrOutOfMemory(rewound, EKR_XML_REWIND);
   const long long length = stream->GetLength();
   if (length < 1) return EKR_XML_EMPTY;
   if (length > g_maxDocumentBytes) return EKR_OUTOFMEMORY;
@@ -147,10 +153,9 @@ long CEKXMLParser::ParseStreamWithTranscoding(IEosStream* stream) {
   long long have = 0;
   while (have < length) {
     long long got = 0;
-    if (stream->GetData(reinterpret_cast<unsigned char*>(raw.get()) + have, length - have,
-                        got) != 0) {
-      return EKR_XML_REREAD;
-    }
+    const long read =
+        stream->GetData(reinterpret_cast<unsigned char*>(raw.get()) + have, length - have, got);
+    if (read != 0) return DKOrOutOfMemory(read, EKR_XML_REREAD);
     if (got <= 0) break;
     have += got;
   }
@@ -168,12 +173,14 @@ long CEKXMLParser::ParseStreamWithTranscoding(IEosStream* stream) {
   const long chars = static_cast<long>((reinterpret_cast<wchar_t*>(out) - wide.get()));
   char* utf8 = nullptr;
   const long bytes = WCharToUTF8(utf8, wide.get(), chars);
-  if (bytes < 0 || !utf8) return EKR_OUTOFMEMORY;
+  if (bytes == DK_UTF8_NOMEMORY) return EKR_OUTOFMEMORY;
+  if (bytes < 0 || !utf8) return EKR_XML_TRANSCODE;
   std::unique_ptr<char[]> text(utf8);
   FilterControls(reinterpret_cast<unsigned char*>(text.get()), static_cast<size_t>(bytes));
   if (XML_SetEncoding(m_parser, "utf-8") != XML_STATUS_OK) return EKR_XML_TRANSCODE;
   m_bStopped = false;  // the code page stays recorded: IsTranscoded() during this pass
   XML_Status st = XML_Parse(m_parser, text.get(), static_cast<int>(bytes), XML_TRUE);
+  if (m_bOutOfMemory) return EKR_OUTOFMEMORY;
   if (m_bStopRequested) return EKR_OK;
   return st == XML_STATUS_OK ? EKR_OK : EKR_XML_PARSE;
 }
@@ -237,7 +244,13 @@ const EK_XMLCHAR* CEKXMLParser::DeclaredPrefix(const EK_XMLCHAR** attributes,
 
 const EK_XMLCHAR* CEKXMLParser::Widen(const char* text, long bytes) {
   wchar_t* w = nullptr;
-  if (UTF8ToWChar(w, text, bytes) < 0 || !w) {
+  const long n = UTF8ToWChar(w, text, bytes);
+  if (n == DK_UTF8_NOMEMORY && !m_bOutOfMemory) {
+    // The reader would see a name or text that is not the document's: the read ends here.
+    m_bOutOfMemory = true;
+    if (m_parser) XML_StopParser(m_parser, XML_FALSE);
+  }
+  if (n < 0 || !w) {
     // expat hands out well-formed UTF-8 only; an empty text keeps the callback safe anyway
     w = new wchar_t[1];
     w[0] = 0;
@@ -249,7 +262,7 @@ const EK_XMLCHAR* CEKXMLParser::Widen(const char* text, long bytes) {
 void XMLCALL CEKExpatXMLParser::StartElement(void* data, const XML_Char* name,
                                              const XML_Char** atts) {
   CEKXMLParser* r = static_cast<CEKXMLParser*>(data);
-  if (r->m_bStopped || r->m_bStopRequested) return;
+  if (r->m_bStopped || r->m_bStopRequested || r->m_bOutOfMemory) return;
   r->m_wide.clear();
   r->m_attrs.clear();
   const EK_XMLCHAR* wname = r->Widen(name, -1);
@@ -257,21 +270,25 @@ void XMLCALL CEKExpatXMLParser::StartElement(void* data, const XML_Char* name,
   if (r->m_attrs.size() % 2) r->m_attrs.pop_back();
   r->m_attrs.push_back(nullptr);
   r->m_attrs.push_back(nullptr);
+  if (r->m_bOutOfMemory) return;
   r->OnStartElement(wname, r->m_attrs.data());
 }
 
 void XMLCALL CEKExpatXMLParser::EndElement(void* data, const XML_Char* name) {
   CEKXMLParser* r = static_cast<CEKXMLParser*>(data);
-  if (r->m_bStopped || r->m_bStopRequested) return;
+  if (r->m_bStopped || r->m_bStopRequested || r->m_bOutOfMemory) return;
   r->m_wide.clear();
-  r->OnEndElement(r->Widen(name, -1));
+  const EK_XMLCHAR* wname = r->Widen(name, -1);
+  if (r->m_bOutOfMemory) return;
+  r->OnEndElement(wname);
 }
 
 void XMLCALL CEKExpatXMLParser::Characters(void* data, const XML_Char* text, int len) {
   CEKXMLParser* r = static_cast<CEKXMLParser*>(data);
-  if (r->m_bStopped || r->m_bStopRequested || len <= 0) return;
+  if (r->m_bStopped || r->m_bStopRequested || r->m_bOutOfMemory || len <= 0) return;
   r->m_wide.clear();
   const EK_XMLCHAR* w = r->Widen(text, len);
+  if (r->m_bOutOfMemory) return;
   r->OnCharacter(w, static_cast<int>(EKXMLStrLen(w)));
 }
 

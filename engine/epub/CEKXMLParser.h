@@ -2,6 +2,7 @@
 // over expat, with the re-read of GBK and Big5 documents through their code page.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/epub/EKResult.h"
 #include "engine/epub/EKVocabulary.h"
 
 #include <expat.h>
@@ -35,7 +36,7 @@ class CEKXMLParser {
   long ParseStream(IEosStream* stream);
   /// Creates or resets expat with this reader's callbacks; false without memory.
   bool Reset();
-  /// Records the code page, stops and asks for a re-read through it; 1.
+  /// Records the code page, stops and asks for a re-read through it; EKR_XML_RESTART.
   long SetRestartWithTranscoding(DK_MULTIBYTE_TYPE codePage);
   bool IsTranscoded() const { return m_nCodePage != 0; }
   /// Ends the current parse from a callback as a success: the reader has what it wanted.
@@ -68,6 +69,7 @@ class CEKXMLParser {
   std::vector<unsigned char> m_buffer;
   bool m_bStopped = false;        // waiting for the transcoded re-read
   bool m_bStopRequested = false;  // the reader's own stop: not a failure
+  bool m_bOutOfMemory = false;    // a text could not be decoded for want of memory
   DK_MULTIBYTE_TYPE m_nCodePage = 0;
   std::vector<std::unique_ptr<wchar_t[]>> m_wide;  // decoded texts of one callback
   std::vector<const EK_XMLCHAR*> m_attrs;

@@ -1,6 +1,7 @@
 // Reading one package entry, with the size ceiling checked before a byte is inflated.
 #include "engine/epub/EKPackageEntry.h"
 
+#include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/epub/CEKXMLParser.h"
 #include "engine/epub/EKResult.h"
@@ -9,17 +10,19 @@
 long EKParsePackageEntry(CEKXMLParser& reader, COCFContainer* container,
                          const CUnicodeString& path) {
   OCF_PACKAGEFILEINFO info;
-  if (container->GetFileInfo(path.GetBuffer(), info) != 0) return EKR_PKG_EXTRACT;
+  long rc = container->GetFileInfo(path.GetBuffer(), info);
+  if (rc != 0) return DKOrOutOfMemory(rc, EKR_PKG_EXTRACT);
   if (static_cast<long long>(info.uncompressedSize) > CEKXMLParser::GetMaxDocumentSize()) {
     return EKR_PKG_EXTRACT;
   }
   IEosStream* stream = nullptr;
-  if (container->ExtractFile(path.GetBuffer(), stream) != 0 || !stream) {
+  rc = container->ExtractFile(path.GetBuffer(), stream);
+  if (rc != 0 || !stream) {
     container->ReleaseCachedData(path.GetBuffer());
-    return EKR_PKG_EXTRACT;
+    return DKOrOutOfMemory(rc, EKR_PKG_EXTRACT);
   }
-  const long rc = reader.ParseStream(stream);
+  rc = reader.ParseStream(stream);
   stream->Close();
   container->ReleaseCachedData(path.GetBuffer());
-  return rc == EKR_OK ? EKR_OK : EKR_PKG_XML;
+  return rc == EKR_OK ? EKR_OK : DKOrOutOfMemory(rc, EKR_PKG_XML);
 }

@@ -1,11 +1,14 @@
-// Result codes of the EPUB kit's XML reader base and package readers. 0, 5 and 8 are the
-// engine's own (DKResult.h); a callee's generic 1 is rewritten to a code of the caller's site.
+// Result codes of the EPUB kit: its XML reader base, package readers, book and parsers. 0, 5
+// and 8 are the engine's own (DKResult.h); a callee's generic 1 is rewritten to a code of the
+// caller's site.
 #pragma once
+#include "engine/base/DKResult.h"
 
 enum : long {
   EKR_OK = 0,
   EKR_INVALIDARG = 5,
   EKR_OUTOFMEMORY = 8,  // also: a document too large to hold in memory for a re-read
+  EKR_KIT_NOTSTARTED = 10,  // the kit stopped more often than started
 
   // Package readers.
   EKR_PKG_BADARG = 7206,         // container null, path empty, out list or book null
@@ -19,8 +22,49 @@ enum : long {
   EKR_XML_OPEN = 7222,   // the stream does not open
   EKR_XML_READ = 7223,   // a chunk read failed
   EKR_XML_PARSE = 7224,  // expat reported an error, or the document ended early
+  EKR_XML_RESTART = 1,   // no failure: stopped to read again through another code page
   EKR_XML_TRANSCODE = 51130130,
   EKR_XML_REWIND = 51130150,
   EKR_XML_EMPTY = 51130153,
   EKR_XML_REREAD = 51130157,
+};
+
+// Base book.
+enum : long {
+  EKR_BOOK_NOTINIT = 7200,
+  EKR_BOOK_NOCONTAINER = 7201,
+  EKR_BOOK_FAILEDBEFORE = 7202,
+  EKR_BOOK_NOROOTFILE = 7203,
+  EKR_BOOK_NOMANIFEST = 7205,
+  EKR_BOOK_LOAD = 51010167,
+  EKR_BOOK_ROOT = 51010179,
+  EKR_BOOK_OPF = 51010186,
+  EKR_BOOK_CHAPTERRANGE = 51010306,
+  EKR_BOOK_NOPARSER = 51010307,
+  EKR_BOOK_CHAPTERPARSE = 51010315,
+  EKR_BOOK_CHAPTERFAILED = 51010322,
+  EKR_BOOK_EXTRACTARG = 51010353,
+  EKR_BOOK_EXTRACT = 51010355,
+  EKR_BOOK_SIZERANGE = 51010421,
+  EKR_BOOK_SIZEINFO = 51010426,
+  EKR_BOOK_PAGEPARSE = 51010438,
+};
+
+// Chapter parser, besides the reader base's.
+enum : long {
+  EKR_PAGE_BADARG = 7207,
+  EKR_PAGE_EXTRACT = 7210,
+  EKR_PAGE_TAGREFUSED = 7221,
+  EKR_PAGE_NOBODY = 7225,
+  EKR_PAGE_READER = 51020073,
+};
+
+// Style sheet parser.
+enum : long {
+  EKR_CSS_BADARG = 7208,        // no include record, container or book; empty path; id 0
+  EKR_CSS_READ = 7211,          // extracting, opening or reading the sheet failed
+  EKR_CSS_DECODE = 7212,        // the sheet's bytes decode to no text
+  EKR_CSS_EMPTY = 7215,         // the decoded text was empty
+  EKR_CSS_NOBUFFER = 51022343,  // in-memory form: the string holds no characters
+  EKR_CSS_NOTEXT = 51023718,    // DoParse: no text set, or an empty one
 };

@@ -42,9 +42,9 @@ long EPK_Initialize(const wchar_t* resourceFolder, const wchar_t* workingFolder,
     return 0;
   }
   std::string resources = Narrow(resourceFolder);
-  if (resources.empty()) return 5;
+  if (resources.empty()) return EKR_INVALIDARG;
   std::string working = Narrow(workingFolder);
-  if (!working.empty() && !MakeFolder(working)) return 1;
+  if (!working.empty() && !MakeFolder(working)) return DKR_FAILED;
   g_resources = resources;
   g_working = working;
   g_starts = 1;
@@ -53,7 +53,7 @@ long EPK_Initialize(const wchar_t* resourceFolder, const wchar_t* workingFolder,
 
 long EPK_Destroy() {
   std::lock_guard<std::mutex> hold(g_lock);
-  if (g_starts == 0) return 10;
+  if (g_starts == 0) return EKR_KIT_NOTSTARTED;
   if (--g_starts == 0) {
     g_resources.clear();
     g_working.clear();

@@ -103,7 +103,7 @@ class CFontManager final : public IFontManager {
     auto family = m_families.find(Fold(face));
     found = family != m_families.end() ? family->second.name.c_str() : chosen->name.c_str();
     style = Missing(style, chosen->style);
-    return 1;
+    return 1;  // found (a flag, not a result code)
   }
 
   long FindFaceNameAlike(const wchar_t* face, CUnicodeString& alike) override {
@@ -115,7 +115,7 @@ class CFontManager final : public IFontManager {
       const std::wstring have = Squeeze(entry.first);
       if (have == want || have.compare(0, want.size(), want) == 0) {
         alike = entry.second.name.c_str();
-        return 1;
+        return 1;  // found (a flag, not a result code)
       }
     }
     return 0;
@@ -129,7 +129,7 @@ class CFontManager final : public IFontManager {
     if (!chosen) return 0;
     file = chosen->path.c_str();
     if (matched) *matched = chosen->name.c_str();
-    return 1;
+    return 1;  // found (a flag, not a result code)
   }
 
   long GetFontFileNameByFaceName(const wchar_t* face, int& style, CUnicodeString& file) override {
@@ -138,7 +138,7 @@ class CFontManager final : public IFontManager {
     if (!chosen) return 0;
     file = chosen->path.c_str();
     style = Missing(style, chosen->style);
-    return 1;
+    return 1;  // found (a flag, not a result code)
   }
 
   const wchar_t* GetDefaultFontFaceName(int charset) override {

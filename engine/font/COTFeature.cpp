@@ -7,35 +7,40 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr uint32_t kGSUB = ('G' << 24) | ('S' << 16) | ('U' << 8) | 'B';
 constexpr uint16_t kMaxCoverage = 0xFFFF;
+// Sub-table offsets visited plus glyphs listed while reading one feature. A real vertical-forms
+// feature lists a few hundred glyphs; without a bound, lookups and sub-tables that all point at
+// one large coverage table make a small table list millions.
+constexpr size_t kMaxFeatureReads = size_t{1} << 18;
 }  // namespace
 
 long COTFeature::LoadGSUBTable(FT_Face face) {
   m_table.clear();
   m_subTables.clear();
-  if (!face || !FT_IS_SFNT(face)) return 1;
+  if (!face || !FT_IS_SFNT(face)) return DKR_FAILED;
   FT_ULong length = 0;
-  if (FT_Load_Sfnt_Table(face, kGSUB, 0, nullptr, &length) != 0 || length == 0) return 1;
+  if (FT_Load_Sfnt_Table(face, kGSUB, 0, nullptr, &length) != 0 || length == 0) return DKR_FAILED;
   m_table.resize(length);
   if (FT_Load_Sfnt_Table(face, kGSUB, 0, m_table.data(), &length) != 0) {
     m_table.clear();
-    return 1;
+    return DKR_FAILED;
   }
-  return 0;
+  return DKR_OK;
 }
 
 long COTFeature::LoadGSUBTable(const unsigned char* data, size_t size) {
   m_subTables.clear();
   if (!data || size == 0) {
     m_table.clear();
-    return 1;
+    return DKR_FAILED;
   }
   m_table.assign(data, data + size);
-  return 0;
+  return DKR_OK;
 }
 
 bool COTFeature::U16(size_t at, uint16_t& v) const {
@@ -60,45 +65,46 @@ bool COTFeature::Tag(size_t at, const char* tag) const {
 
 long COTFeature::ParseLookUpTable(const char* script, const char* language, const char* feature) {
   m_subTables.clear();
-  if (!script || !feature) return 1;
+  if (!script || !feature) return DKR_FAILED;
   uint16_t scriptList = 0, featureList = 0, lookupList = 0;
-  if (!U16(4, scriptList) || !U16(6, featureList) || !U16(8, lookupList)) return 1;
+  if (!U16(4, scriptList) || !U16(6, featureList) || !U16(8, lookupList)) return DKR_FAILED;
 
   uint16_t scriptCount = 0;
-  if (!U16(scriptList, scriptCount)) return 1;
+  if (!U16(scriptList, scriptCount)) return DKR_FAILED;
   size_t scriptTable = 0;
   for (uint16_t i = 0; i < scriptCount; ++i) {
     size_t rec = scriptList + 2u + 6u * i;
     uint16_t off = 0;
-    if (!U16(rec + 4, off)) return 1;
+    if (!U16(rec + 4, off)) return DKR_FAILED;
     if (Tag(rec, script)) {
       scriptTable = scriptList + off;
       break;
     }
   }
-  if (!scriptTable) return 1;
+  if (!scriptTable) return DKR_FAILED;
 
   uint16_t defaultLangSys = 0, langCount = 0;
-  if (!U16(scriptTable, defaultLangSys) || !U16(scriptTable + 2, langCount)) return 1;
+  if (!U16(scriptTable, defaultLangSys) || !U16(scriptTable + 2, langCount)) return DKR_FAILED;
   size_t langSys = defaultLangSys ? scriptTable + defaultLangSys : 0;
   for (uint16_t i = 0; language && i < langCount; ++i) {
     size_t rec = scriptTable + 4u + 6u * i;
     uint16_t off = 0;
-    if (!U16(rec + 4, off)) return 1;
+    if (!U16(rec + 4, off)) return DKR_FAILED;
     if (Tag(rec, language)) {
       langSys = scriptTable + off;
       break;
     }
   }
-  if (!langSys) return 1;
+  if (!langSys) return DKR_FAILED;
 
   uint16_t featureCount = 0, listCount = 0;
-  if (!U16(langSys + 4, featureCount) || !U16(featureList, listCount)) return 1;
+  if (!U16(langSys + 4, featureCount) || !U16(featureList, listCount)) return DKR_FAILED;
   bool found = false;
   std::vector<uint16_t> lookups;
   for (uint16_t i = 0; i < featureCount; ++i) {
     uint16_t index = 0;
-    if (!U16(langSys + 6u + 2u * i, index) || index >= listCount) continue;
+    if (!U16(langSys + 6u + 2u * i, index)) break;  // the rest lie past the table too
+    if (index >= listCount) continue;
     size_t rec = featureList + 2u + 6u * index;
     uint16_t off = 0;
     if (!U16(rec + 4, off) || !Tag(rec, feature)) continue;
@@ -108,18 +114,23 @@ long COTFeature::ParseLookUpTable(const char* script, const char* language, cons
     if (!U16(table + 2, count)) continue;
     for (uint16_t k = 0; k < count; ++k) {
       uint16_t lookup = 0;
-      if (U16(table + 4u + 2u * k, lookup)) lookups.push_back(lookup);
+      if (!U16(table + 4u + 2u * k, lookup)) break;
+      lookups.push_back(lookup);
     }
   }
-  if (!found) return 1;
+  if (!found) return DKR_FAILED;
+  // A lookup named by several features (or twice by one) applies once.
+  std::sort(lookups.begin(), lookups.end());
+  lookups.erase(std::unique(lookups.begin(), lookups.end()), lookups.end());
 
   uint16_t lookupCount = 0;
-  if (!U16(lookupList, lookupCount)) return 1;
+  if (!U16(lookupList, lookupCount)) return DKR_FAILED;
+  m_readsLeft = kMaxFeatureReads;
   for (uint16_t index : lookups) {
     uint16_t off = 0;
     if (index < lookupCount && U16(lookupList + 2u + 2u * index, off)) ReadLookup(lookupList + off);
   }
-  return 0;
+  return DKR_OK;
 }
 
 void COTFeature::ReadLookup(size_t lookup) {
@@ -127,7 +138,8 @@ void COTFeature::ReadLookup(size_t lookup) {
   if (!U16(lookup, type) || !U16(lookup + 4, count)) return;
   for (uint16_t i = 0; i < count; ++i) {
     uint16_t off = 0;
-    if (!U16(lookup + 6u + 2u * i, off)) return;
+    if (m_readsLeft == 0 || !U16(lookup + 6u + 2u * i, off)) return;
+    --m_readsLeft;
     size_t sub = lookup + off;
     if (type == 1) {
       ReadSingle(sub);
@@ -145,7 +157,14 @@ void COTFeature::ReadSingle(size_t sub) {
   uint16_t format = 0, coverageOff = 0;
   if (!U16(sub, format) || !U16(sub + 2, coverageOff)) return;
   auto table = std::make_unique<COTLookupSubTable>();
-  if (!ReadCoverage(sub + coverageOff, table->coverage)) return;
+  // Glyphs read count against the bound even when the coverage then proves broken.
+  const bool covered = ReadCoverage(sub + coverageOff, table->coverage);
+  if (table->coverage.size() > m_readsLeft) {
+    m_readsLeft = 0;  // what was read so far stays
+    return;
+  }
+  m_readsLeft -= table->coverage.size();
+  if (!covered) return;
   if (format == 1) {
     uint16_t delta = 0;
     if (!U16(sub + 4, delta)) return;

@@ -2,6 +2,8 @@
 // feature under a script and language system (the font engine's vertical forms). Every
 // offset and count is checked against the table; a bad table gives no sub-tables.
 #pragma once
+#include "engine/base/DKResult.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,12 +20,13 @@ struct COTLookupSubTable {
 class COTFeature {
  public:
   COTFeature() = default;
-  /// 0 with the table read, 1 when the face has none.
+  /// DKR_OK with the table read, DKR_FAILED when the face has none.
   long LoadGSUBTable(FT_Face face);
   /// Same from the table's bytes.
   long LoadGSUBTable(const unsigned char* data, size_t size);
-  /// 0 when the feature was found under the script (the language system, else the script's
-  /// default one); its single substitutions are in SubTables(). 1 otherwise.
+  /// DKR_OK when the feature was found under the script (the language system, else the
+  /// script's default one); its single substitutions are in SubTables(). DKR_FAILED otherwise.
+  /// Reading stops after a bound on sub-tables and glyphs (far above any real feature).
   long ParseLookUpTable(const char* script, const char* language, const char* feature);
   const std::vector<std::unique_ptr<COTLookupSubTable>>& SubTables() const { return m_subTables; }
 
@@ -37,4 +40,5 @@ class COTFeature {
 
   std::vector<unsigned char> m_table;
   std::vector<std::unique_ptr<COTLookupSubTable>> m_subTables;
+  size_t m_readsLeft = 0;  // of the feature being read; see kMaxFeatureReads
 };

@@ -2,14 +2,14 @@
 #include "engine/font/COTFontManager.h"
 
 long COTFontManager::InitFreeTypeLib() {
-  if (m_library) return 0;
+  if (m_library) return DKR_OK;
   if (FT_Init_FreeType(&m_library)) {
     m_library = nullptr;
-    return 1;
+    return DKR_FAILED;
   }
   // Kept for callers that render through the cache; lookups here use the face directly.
   if (FTC_Manager_New(m_library, 4, 10, 1000000, nullptr, nullptr, &m_cache)) m_cache = nullptr;
-  return 0;
+  return DKR_OK;
 }
 
 long COTFontManager::LoadFileFont(const char* path, long faceIndex) {
@@ -19,9 +19,9 @@ long COTFontManager::LoadFileFont(const char* path, long faceIndex) {
   }
   if (!m_library || !path || FT_New_Face(m_library, path, faceIndex, &m_face)) {
     m_face = nullptr;
-    return 1;
+    return DKR_FAILED;
   }
-  return 0;
+  return DKR_OK;
 }
 
 long COTFontManager::LoadMemoryFont(const unsigned char* data, size_t size, long faceIndex) {
@@ -32,9 +32,9 @@ long COTFontManager::LoadMemoryFont(const unsigned char* data, size_t size, long
   if (!m_library || !data ||
       FT_New_Memory_Face(m_library, data, static_cast<FT_Long>(size), faceIndex, &m_face)) {
     m_face = nullptr;
-    return 1;
+    return DKR_FAILED;
   }
-  return 0;
+  return DKR_OK;
 }
 
 unsigned long COTFontManager::CalcGlyphIndex(unsigned int code, unsigned int unicode) {

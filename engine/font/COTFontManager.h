@@ -2,6 +2,8 @@
 // asked for a glyph when the subsetter's cmap reading finds none (other platforms, encoding
 // 10). Used by one thread, the one that uses its subsetter.
 #pragma once
+#include "engine/base/DKResult.h"
+
 #include <cstddef>
 
 #include <ft2build.h>
@@ -16,10 +18,10 @@ class COTFontManager {
   COTFontManager(const COTFontManager&) = delete;
   COTFontManager& operator=(const COTFontManager&) = delete;
 
-  /// 0, or 1 when FreeType cannot start.
+  /// DKR_OK, or DKR_FAILED when FreeType cannot start.
   long InitFreeTypeLib();
   /// Opens face faceIndex of the file (the same font of a collection the subsetter reads);
-  /// 0, or 1 with no face when FreeType refuses it.
+  /// DKR_OK, or DKR_FAILED with no face when FreeType refuses it.
   long LoadFileFont(const char* path, long faceIndex = 0);
   /// The same from bytes that outlive the face (the subsetter's image).
   long LoadMemoryFont(const unsigned char* data, size_t size, long faceIndex);

@@ -23,17 +23,17 @@ long COT_GSUB::GetOneSubtitutionGlyphIndex(unsigned long glyph, unsigned long& o
   long rc = OTGSUB_NONE;
   uint32_t script = 0, langSys = 0, feature = 0;
   std::vector<uint16_t> features, lookups;
-  if (version == 0x00010000 && (rc = GetOneScriptTAbleOffset(script)) == 0 &&
-      (rc = GetOneLangSysTableOffset(script, langSys)) == 0 &&
-      (rc = GetFeatureIndices(script, langSys, features)) == 0 &&
-      (rc = GetVertFeartureTableOffset(features, feature)) == 0 &&
-      (rc = GetLookupIndices(feature, lookups)) == 0)
+  if (version == 0x00010000 && (rc = GetOneScriptTAbleOffset(script)) == DKR_OK &&
+      (rc = GetOneLangSysTableOffset(script, langSys)) == DKR_OK &&
+      (rc = GetFeatureIndices(script, langSys, features)) == DKR_OK &&
+      (rc = GetVertFeartureTableOffset(features, feature)) == DKR_OK &&
+      (rc = GetLookupIndices(feature, lookups)) == DKR_OK)
     rc = GetOneSbtsGlyphIndex(lookups, glyph, out);
-  if (rc != 0 || !m_table.ok()) {
+  if (rc != DKR_OK || !m_table.ok()) {
     out = glyph;
-    return rc != 0 ? rc : OTGSUB_NONE;
+    return rc != DKR_OK ? rc : OTGSUB_NONE;
   }
-  return 0;
+  return DKR_OK;
 }
 
 long COT_GSUB::GetOneScriptTAbleOffset(uint32_t& script) {
@@ -46,7 +46,7 @@ long COT_GSUB::GetOneScriptTAbleOffset(uint32_t& script) {
     uint32_t rec = list + 2 + 6 * i;
     if (t.U32(rec) == kHani) {
       script = list + t.U16(rec + 4);
-      return t.ok() ? long(OTGSUB_OK) : long(OTGSUB_NONE);
+      return t.ok() ? long(DKR_OK) : long(OTGSUB_NONE);
     }
     if (!t.ok()) return OTGSUB_NONE;
   }
@@ -61,13 +61,13 @@ long COT_GSUB::GetOneLangSysTableOffset(uint32_t script, uint32_t& langSys) {
     if (defaultLangSys == 0xFFFF) return OTGSUB_EMPTYSCRIPTS;
     if (defaultLangSys == 0) return OTGSUB_NONE;
     langSys = script + defaultLangSys;
-    return 0;
+    return DKR_OK;
   }
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t rec = script + 4 + 6 * i;
     if (t.U32(rec) == kChn) {
       langSys = script + t.U16(rec + 4);
-      return t.ok() ? long(OTGSUB_OK) : long(OTGSUB_NONE);
+      return t.ok() ? long(DKR_OK) : long(OTGSUB_NONE);
     }
     if (!t.ok()) return OTGSUB_NONE;
   }
@@ -81,11 +81,11 @@ long COT_GSUB::GetFeatureIndices(uint32_t, uint32_t langSys, std::vector<uint16_
   if (count == 0) {
     if (required == 0xFFFF) return OTGSUB_NONE;
     features.push_back(required);
-    return 0;
+    return DKR_OK;
   }
   if (!t.Has(langSys + 6, 2ull * count)) return OTGSUB_NONE;
   for (uint32_t i = 0; i < count; ++i) features.push_back(t.U16(langSys + 6 + 2 * i));
-  return 0;
+  return DKR_OK;
 }
 
 long COT_GSUB::GetVertFeartureTableOffset(const std::vector<uint16_t>& features,
@@ -106,7 +106,7 @@ long COT_GSUB::GetVertFeartureTableOffset(const std::vector<uint16_t>& features,
       found = true;
     }
   }
-  return found ? long(OTGSUB_OK) : long(OTGSUB_NONE);
+  return found ? long(DKR_OK) : long(OTGSUB_NONE);
 }
 
 long COT_GSUB::GetLookupIndices(uint32_t feature, std::vector<uint16_t>& lookups) {
@@ -114,7 +114,7 @@ long COT_GSUB::GetLookupIndices(uint32_t feature, std::vector<uint16_t>& lookups
   uint16_t count = t.U16(feature + 2);
   if (!t.ok() || count == 0 || !t.Has(feature + 4, 2ull * count)) return OTGSUB_NONE;
   for (uint32_t i = 0; i < count; ++i) lookups.push_back(t.U16(feature + 4 + 2 * i));
-  return 0;
+  return DKR_OK;
 }
 
 long COT_GSUB::GetOneSbtsGlyphIndex(const std::vector<uint16_t>& lookups, unsigned long glyph,
@@ -160,7 +160,7 @@ long COT_GSUB::InterpreteOneLookupTable(uint32_t lookup, unsigned long glyph,
       return OTGSUB_NONE;
     if (rc != 0) return rc;
   }
-  return 0;
+  return DKR_OK;
 }
 
 long COT_GSUB::InterpreteSingleSubstFormat1(uint32_t subtable, unsigned long glyph,
@@ -170,7 +170,7 @@ long COT_GSUB::InterpreteSingleSubstFormat1(uint32_t subtable, unsigned long gly
   if (!t.ok()) return OTGSUB_NONE;
   uint32_t index;
   if (CoverageIndex(subtable + coverage, glyph, index)) out = (glyph + delta) & 0xFFFF;
-  return 0;
+  return DKR_OK;
 }
 
 long COT_GSUB::InterpreteSingleSubstFormat2(uint32_t subtable, unsigned long glyph,
@@ -180,12 +180,12 @@ long COT_GSUB::InterpreteSingleSubstFormat2(uint32_t subtable, unsigned long gly
   if (!t.ok()) return OTGSUB_NONE;
   uint32_t index;
   if (CoverageIndex(subtable + coverage, glyph, index)) {
-    if (index >= count) return 0;  // a coverage longer than the substitutes maps nothing more
+    if (index >= count) return DKR_OK;  // a coverage longer than the substitutes maps nothing more
     uint16_t g = t.U16(subtable + 6 + 2 * index);
     if (!t.ok()) return OTGSUB_NONE;
     out = g;
   }
-  return 0;
+  return DKR_OK;
 }
 
 bool COT_GSUB::CoverageIndex(uint32_t coverage, unsigned long glyph, uint32_t& index) {

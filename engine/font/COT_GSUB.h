@@ -2,22 +2,16 @@
 // (script "hani", language system "CHN "), through single substitutions. Every list and
 // offset is checked against the GSUB table before it is read; a bad table substitutes nothing.
 #pragma once
+#include "engine/font/OTResult.h"
 #include "engine/font/TTFBytes.h"
 
 #include <vector>
-
-// Results of the walk's steps.
-enum : long {
-  OTGSUB_OK = 0,
-  OTGSUB_NONE = -1,                 // no such record, a count of 0, or a bad offset
-  OTGSUB_EMPTYSCRIPTS = 0x0FFFFFFF, // empty ScriptList, or a script without language systems
-};
 
 class COT_GSUB {
  public:
   /// table: the GSUB table. Reads the version and the three list offsets.
   void Set(CTTFSpan table);
-  /// 0 with out the vertical form; any other result with out = glyph.
+  /// DKR_OK with out the vertical form; any other result (OTResult.h) with out = glyph.
   long GetOneSubtitutionGlyphIndex(unsigned long glyph, unsigned long& out);
 
   uint32_t version = 0;

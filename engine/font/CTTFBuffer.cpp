@@ -24,36 +24,36 @@ CTTFBuffer::~CTTFBuffer() { Discard(); }
 long CTTFBuffer::Create(const wchar_t* path) {
   Discard();
   m_failed = false;
-  if (!path || !*path) return 1;
+  if (!path || !*path) return DKR_FAILED;
   std::wstring target(path);
   size_t slash = target.find_last_of(L'/');
   std::wstring folder = slash == std::wstring::npos ? L"." : slash == 0 ? L"/" : target.substr(0, slash);
   wchar_t name[4096];
-  if (DKGetTempFileName(4096, name, folder.c_str(), L".~TTF") <= 0) return 1;
+  if (DKGetTempFileName(4096, name, folder.c_str(), L".~TTF") <= 0) return DKR_FAILED;
   m_temp = NarrowText(name);
   m_target = NarrowText(path);
   m_file = DKOpenFile(name, DK_OPENMODE_RECREATE, true);
   if (!m_file || m_temp.empty() || m_target.empty()) {
     Discard();
     if (!m_temp.empty()) std::remove(m_temp.c_str());
-    return 1;
+    return DKR_FAILED;
   }
-  return 0;
+  return DKR_OK;
 }
 
 long CTTFBuffer::WriteBuffer(const unsigned char* data, unsigned long length) {
-  if (!m_file || m_failed) return 1;
-  if (!data || length == 0) return 0;
+  if (!m_file || m_failed) return DKR_FAILED;
+  if (!data || length == 0) return DKR_OK;
   if (std::fwrite(data, 1, length, m_file) != length) m_failed = true;
-  return m_failed ? 1 : 0;
+  return m_failed ? DKR_FAILED : DKR_OK;
 }
 
 long CTTFBuffer::Seek(long offset, unsigned int origin) {
   if (!m_file || std::fseek(m_file, offset, static_cast<int>(origin)) != 0) {
     m_failed = true;
-    return 1;
+    return DKR_FAILED;
   }
-  return 0;
+  return DKR_OK;
 }
 
 unsigned long CTTFBuffer::GetCurrentFileOffset() const {
@@ -63,17 +63,17 @@ unsigned long CTTFBuffer::GetCurrentFileOffset() const {
 }
 
 long CTTFBuffer::Close() {
-  if (!m_file) return 1;
+  if (!m_file) return DKR_FAILED;
   bool ok = !m_failed && std::fflush(m_file) == 0 && !std::ferror(m_file) &&
             fsync(fileno(m_file)) == 0;
   if (std::fclose(m_file) != 0) ok = false;
   m_file = nullptr;
   if (ok && std::rename(m_temp.c_str(), m_target.c_str()) == 0) {
     m_temp.clear();
-    return 0;
+    return DKR_OK;
   }
   Discard();
-  return 1;
+  return DKR_FAILED;
 }
 
 void CTTFBuffer::Discard() {

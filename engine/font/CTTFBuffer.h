@@ -2,6 +2,8 @@
 // replace the target only when every write and the close succeeded, so a failed generation
 // leaves no partial font.
 #pragma once
+#include "engine/base/DKResult.h"
+
 #include <cstdio>
 #include <string>
 
@@ -13,14 +15,15 @@ class CTTFBuffer {
   CTTFBuffer(const CTTFBuffer&) = delete;
   CTTFBuffer& operator=(const CTTFBuffer&) = delete;
 
-  /// Makes the temporary file (mode 0600) in path's folder; 0, or 1 when it cannot be made.
+  /// Makes the temporary file (mode 0600) in path's folder; DKR_OK, or DKR_FAILED when it
+  /// cannot be made.
   long Create(const wchar_t* path);
-  /// 0, or 1 once any write has failed (later writes then do nothing).
+  /// DKR_OK, or DKR_FAILED once any write has failed (later writes then do nothing).
   long WriteBuffer(const unsigned char* data, unsigned long length);
   long Seek(long offset, unsigned int origin);
   unsigned long GetCurrentFileOffset() const;
-  /// Flushes and closes; when nothing failed, renames the file over the target and returns 0.
-  /// Otherwise removes it and returns 1.
+  /// Flushes and closes; when nothing failed, renames the file over the target and returns
+  /// DKR_OK. Otherwise removes it and returns DKR_FAILED.
   long Close();
 
  private:

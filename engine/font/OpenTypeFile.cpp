@@ -7,6 +7,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
+#include "engine/font/OTResult.h"
 
 #include <cstdio>
 #include <memory>
@@ -92,19 +93,19 @@ long OpenTypeFile::LoadOpenTypeMemory(const unsigned char* data, size_t size) {
 }
 
 long OpenTypeFile::Interprete() {
-  if (InterpreteFileHeader() != 0) return DKR_FAILED;
+  if (InterpreteFileHeader() != DKR_OK) return DKR_FAILED;
   // A table that is present but cannot be read whole fails the load; a missing one does not.
-  bool ok = InterpreteHead() != 1 && InterpreteMaxp() != 1 && InterpreteCmap() != 1;
+  bool ok = InterpreteHead() != DKR_FAILED && InterpreteMaxp() != DKR_FAILED && InterpreteCmap() != DKR_FAILED;
   if (ok && m_kind == OTF_KIND_CFF) {
     InterpreteCFF();
   } else if (ok) {
-    ok = InterpreteLoca() != 1 && InterpreteGlyph() != 1;
+    ok = InterpreteLoca() != DKR_FAILED && InterpreteGlyph() != DKR_FAILED;
     InterpreteCVT();
     InterpreteFPGM();
     InterpretePREP();
   }
-  ok = ok && InterpreteHhea() != 1 && InterpreteHmtx() != 1 && InterpreteName() != 1 &&
-       InterpretePost() != 1;
+  ok = ok && InterpreteHhea() != DKR_FAILED && InterpreteHmtx() != DKR_FAILED && InterpreteName() != DKR_FAILED &&
+       InterpretePost() != DKR_FAILED;
   if (!ok) return DKR_FAILED;
   InterpreteOS2();
   InterpreteGSUB();
@@ -154,103 +155,103 @@ long OpenTypeFile::InterpreteFileHeader() {
   return image.ok() ? DKR_OK : DKR_FAILED;
 }
 
-// The interpreters return 0, -1 for a missing table, or 1 for a table that cannot be read.
+// The interpreters return DKR_OK, OTF_TABLE_MISSING, or DKR_FAILED for a table that cannot be read.
 long OpenTypeFile::InterpreteHead() {
   CTTFSpan t;
-  if (!TableSpan("head", t)) return -1;
-  return m_head->Read(t) ? 0 : 1;
+  if (!TableSpan("head", t)) return OTF_TABLE_MISSING;
+  return m_head->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteMaxp() {
   CTTFSpan t;
-  if (!TableSpan("maxp", t)) return -1;
-  return m_maxp->Read(t) ? 0 : 1;
+  if (!TableSpan("maxp", t)) return OTF_TABLE_MISSING;
+  return m_maxp->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteCmap() {
   CTTFSpan t;
-  if (!TableSpan("cmap", t)) return -1;
+  if (!TableSpan("cmap", t)) return OTF_TABLE_MISSING;
   m_cmap = std::make_unique<CTT_Cmap2>(t);
-  return m_cmap->SetCmap() ? 0 : 1;
+  return m_cmap->SetCmap() ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteLoca() {
   CTTFSpan t;
-  if (!TableSpan("loca", t)) return -1;
+  if (!TableSpan("loca", t)) return OTF_TABLE_MISSING;
   m_loca = std::make_unique<CTT_LOCA>(m_head->indexToLocFormat, m_maxp->numGlyphs(), t);
-  return m_loca->Valid() ? 0 : 1;
+  return m_loca->Valid() ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteGlyph() {
   CTTFSpan t;
-  if (!TableSpan("glyf", t)) return -1;
+  if (!TableSpan("glyf", t)) return OTF_TABLE_MISSING;
   m_glyph = std::make_unique<CTT_Glyph>(t);
-  return 0;
+  return DKR_OK;
 }
 
 long OpenTypeFile::InterpreteCVT() {
   CTTFSpan t;
-  if (!TableSpan("cvt ", t)) return -1;
+  if (!TableSpan("cvt ", t)) return OTF_TABLE_MISSING;
   m_cvt = std::make_unique<CTT_CVT>(t);
-  return 0;
+  return DKR_OK;
 }
 
 long OpenTypeFile::InterpreteFPGM() {
   CTTFSpan t;
-  if (!TableSpan("fpgm", t)) return -1;
+  if (!TableSpan("fpgm", t)) return OTF_TABLE_MISSING;
   m_fpgm = std::make_unique<CTT_fpgm>(t);
-  return 0;
+  return DKR_OK;
 }
 
 long OpenTypeFile::InterpretePREP() {
   CTTFSpan t;
-  if (!TableSpan("prep", t)) return -1;
+  if (!TableSpan("prep", t)) return OTF_TABLE_MISSING;
   m_prep = std::make_unique<CTT_prep>(t);
-  return 0;
+  return DKR_OK;
 }
 
 long OpenTypeFile::InterpreteCFF() {
   CTTFSpan t;
-  return TableSpan("CFF ", t) ? 0 : -1;
+  return TableSpan("CFF ", t) ? DKR_OK : OTF_TABLE_MISSING;
 }
 
 long OpenTypeFile::InterpreteHhea() {
   CTTFSpan t;
-  if (!TableSpan("hhea", t)) return -1;
-  return m_hhea->Read(t) ? 0 : 1;
+  if (!TableSpan("hhea", t)) return OTF_TABLE_MISSING;
+  return m_hhea->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteHmtx() {
   m_hmtx = std::make_unique<CTT_HMTX>(m_hhea->numberOfHMetrics(), m_maxp->numGlyphs());
   CTTFSpan t;
-  if (!TableSpan("hmtx", t)) return -1;
-  return m_hmtx->Read(t) ? 0 : 1;
+  if (!TableSpan("hmtx", t)) return OTF_TABLE_MISSING;
+  return m_hmtx->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteName() {
   CTTFSpan t;
-  if (!TableSpan("name", t)) return -1;
-  return m_name->Read(t) ? 0 : 1;
+  if (!TableSpan("name", t)) return OTF_TABLE_MISSING;
+  return m_name->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpretePost() {
   CTTFSpan t;
-  if (!TableSpan("post", t)) return -1;
-  return m_post->Read(t) ? 0 : 1;
+  if (!TableSpan("post", t)) return OTF_TABLE_MISSING;
+  return m_post->Read(t) ? DKR_OK : DKR_FAILED;
 }
 
 long OpenTypeFile::InterpreteOS2() {
   CTTFSpan t;
   bool found = TableSpan("OS/2", t);
   m_os2 = std::make_unique<CTT_OS2>(found ? t : CTTFSpan());
-  return found ? 0 : -1;
+  return found ? DKR_OK : OTF_TABLE_MISSING;
 }
 
 long OpenTypeFile::InterpreteGSUB() {
   CTTFSpan t;
-  if (!TableSpan("GSUB", t)) return -1;
+  if (!TableSpan("GSUB", t)) return OTF_TABLE_MISSING;
   m_gsub->Set(t);
-  return 0;
+  return DKR_OK;
 }
 
 void OpenTypeFile::SetNewFontFilePath(const wchar_t* path) {

@@ -29,14 +29,14 @@ class OpenTypeFile {
   OpenTypeFile(const OpenTypeFile&) = delete;
   OpenTypeFile& operator=(const OpenTypeFile&) = delete;
 
-  /// Drops every table object, the output writer, the image and the wanted glyphs; 0.
+  /// Drops every table object, the output writer, the image and the wanted glyphs; DKR_OK.
   long Destroy();
   /// The font to use inside a collection; effective only before loading.
   void SetTTCSubFontID(unsigned int id) { m_subFontId = id; }
 
-  /// 0, or 1 when the file cannot be read, the requested collection font does not exist, or
-  /// any table's offsets, lengths or counts reach outside the file or the table (the object
-  /// then cannot generate). A table the font lacks is no failure.
+  /// DKR_OK, or DKR_FAILED when the file cannot be read, the requested collection font does
+  /// not exist, or any table's offsets, lengths or counts reach outside the file or the table
+  /// (the object then cannot generate). A table the font lacks is no failure.
   long LoadOpenTypeFile(const wchar_t* path);
   /// The same over bytes in memory (copied); the FreeType fallback reads the copy.
   long LoadOpenTypeMemory(const unsigned char* data, size_t size);
@@ -49,9 +49,9 @@ class OpenTypeFile {
   /// Appends the glyphs as they are; the codes become the subset's cmap unless m_bNoCmap.
   void AddDownloadCmap(const unsigned long* codes, const unsigned long* glyphs,
                        unsigned long count);
-  /// Writes the subset beside the target and renames it into place. 0, or 1 with nothing
-  /// written when there is no output path, the font is not loaded, has no glyf or loca, a
-  /// glyph is malformed, the subset would pass 65,535 glyphs, or a write fails.
+  /// Writes the subset beside the target and renames it into place. DKR_OK, or DKR_FAILED
+  /// with nothing written when there is no output path, the font is not loaded, has no glyf or
+  /// loca, a glyph is malformed, the subset would pass 65,535 glyphs, or a write fails.
   long GenerateNewFont();
   /// The subset's bytes, as GenerateNewFont would write them.
   long GenerateNewFontData(std::vector<unsigned char>& out);

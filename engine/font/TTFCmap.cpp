@@ -98,7 +98,7 @@ long CMapSubtableFomat4::TTFSerialize(std::vector<unsigned char>& out) {
   deltas.push_back(1);
   ranges.push_back(0);
   size_t n = ends.size();
-  if (16 + 8 * n > 0xFFFF) return 1;
+  if (16 + 8 * n > 0xFFFF) return DKR_FAILED;
   uint32_t power = 1, log = 0;
   while (power * 2 <= n) power *= 2, ++log;
   segCount = static_cast<uint16_t>(n);
@@ -119,7 +119,7 @@ long CMapSubtableFomat4::TTFSerialize(std::vector<unsigned char>& out) {
   for (uint16_t v : starts) w.U16(v);
   for (uint16_t v : deltas) w.U16(v);
   for (uint16_t v : ranges) w.U16(v);
-  return 0;
+  return DKR_OK;
 }
 
 bool CMapSubtableFomat10::Valid() {
@@ -256,8 +256,8 @@ long CTT_Cmap2::TTFSerialize(std::vector<unsigned char>& out) {
     w.U32(h.offset);
   }
   for (const auto& s : subtables)
-    if (s && s->TTFSerialize(out)) return 1;
-  return 0;
+    if (s && s->TTFSerialize(out)) return DKR_FAILED;
+  return DKR_OK;
 }
 
 long CTT_Cmap2::CreateOutputString() { return TTFSerialize(m_output); }

@@ -22,7 +22,7 @@ class CMapSubtableFomat {
   virtual ~CMapSubtableFomat() = default;
   virtual long TTFSerialize(std::vector<unsigned char>& out) {
     (void)out;
-    return 0;
+    return DKR_OK;
   }
   /// The glyph for a code, 0 when none. The flag does not change the result.
   virtual unsigned long GetOneGlyphIndex(unsigned long code, long flag) = 0;

@@ -41,21 +41,21 @@ bool WalkComponents(CTTFSpan data, Visit visit) {
 
 long CTT_GlyphObj::GetOneGlyphBB(_BBox& box) {
   CTTFSpan d = data();
-  if (!d.Has(0, 10)) return 1;
+  if (!d.Has(0, 10)) return DKR_FAILED;
   m_numberOfContours = d.S16(0);
   m_box.xMin = d.S16(2);
   m_box.yMin = d.S16(4);
   m_box.xMax = d.S16(6);
   m_box.yMax = d.S16(8);
   box = m_box;
-  return 0;
+  return DKR_OK;
 }
 
 long CTT_GlyphObj::TTFSerializeAGlyph(std::vector<unsigned char>& out, const CTT_Glyph* owner,
                                       unsigned padUnit) {
   size_t begin = out.size();
   CTTFSpan d = data();
-  if (!d.ok()) return 1;
+  if (!d.ok()) return DKR_FAILED;
   out.insert(out.end(), d.data(), d.data() + d.size());
   if (HasData() && m_numberOfContours < 0) {
     unsigned char* copy = out.data() + begin;
@@ -63,17 +63,17 @@ long CTT_GlyphObj::TTFSerializeAGlyph(std::vector<unsigned char>& out, const CTT
       uint16_t id;
       if (owner->NewIdOf(glyph, id)) PutU16(copy + pos, id);
     });
-    if (!ok) return 1;
+    if (!ok) return DKR_FAILED;
   }
   while ((out.size() - begin) % padUnit) out.push_back(0);
   m_outLength = out.size() - begin;
-  return 0;
+  return DKR_OK;
 }
 
 long CTT_Glyph::GetOneGlyphObjThrOffset(unsigned long start, unsigned long end) {
-  if (start > end || !m_glyf.Has(start, end - start)) return 1;
+  if (start > end || !m_glyf.Has(start, end - start)) return DKR_FAILED;
   m_records.push_back(std::make_unique<CTT_GlyphObj>(m_glyf, start, end));
-  return 0;
+  return DKR_OK;
 }
 
 void CTT_Glyph::AddEmptyGlyph() { m_records.push_back(std::make_unique<CTT_GlyphObj>(m_glyf, 0, 0)); }
@@ -90,12 +90,12 @@ void CTT_Glyph::ResetOutput() {
 
 long CTT_Glyph::AddSourceGlyph(unsigned long glyph) {
   __TT_LONGHORMETRIC2 metric;
-  if (!m_hmtx || m_hmtx->GetAdvancedWidth(glyph, metric) != 0) metric = __TT_LONGHORMETRIC2();
+  if (!m_hmtx || m_hmtx->GetAdvancedWidth(glyph, metric) != DKR_OK) metric = __TT_LONGHORMETRIC2();
   if (m_hmtx) m_hmtx->SetEmbeddingMatrix(metric);
   unsigned long start = 0, end = 0;
   if (!m_loca || !m_loca->GetOneGlyfDataOffsetThrGlyfIndex(start, end, glyph)) {
     AddEmptyGlyph();
-    return 0;
+    return DKR_OK;
   }
   return GetOneGlyphObjThrOffset(start, end);
 }
@@ -115,7 +115,7 @@ long CTT_Glyph::ParseOneGlyph(CTT_GlyphObj& glyph) {
     m_components[id] = static_cast<uint16_t>(next);
     if (AddSourceGlyph(id)) return -1;
   }
-  return 1;
+  return 1;  // a composite (a kind, not a result code)
 }
 
 long CTT_Glyph::CloseOverComponents() {
@@ -125,12 +125,12 @@ long CTT_Glyph::CloseOverComponents() {
     CTT_GlyphObj& g = *m_records[i];
     if (!g.m_toExamine) continue;
     long r = ParseOneGlyph(g);
-    if (r < 0) return 1;
+    if (r < 0) return DKR_FAILED;
     g.m_toExamine = false;
   }
-  if (HasComponentLoop()) return 1;
+  if (HasComponentLoop()) return DKR_FAILED;
   m_closed = true;
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_Glyph::HasComponentLoop() const {
@@ -178,22 +178,22 @@ bool CTT_Glyph::NewIdOf(uint16_t source, uint16_t& id) const {
 }
 
 long CTT_Glyph::CreateOutputString() {
-  if (!m_closed && CloseOverComponents()) return 1;
+  if (!m_closed && CloseOverComponents()) return DKR_FAILED;
   m_output.clear();
   m_box.xMin = m_box.yMin = 32767;
   m_box.xMax = m_box.yMax = 0;
   for (auto& r : m_records) {
     if (r->HasData()) {
       _BBox b;
-      if (r->GetOneGlyphBB(b)) return 1;
+      if (r->GetOneGlyphBB(b)) return DKR_FAILED;
       if (b.xMin < m_box.xMin) m_box.xMin = b.xMin;
       if (b.yMin < m_box.yMin) m_box.yMin = b.yMin;
       if (b.xMax > m_box.xMax) m_box.xMax = b.xMax;
       if (b.yMax > m_box.yMax) m_box.yMax = b.yMax;
     }
     r->m_outOffset = m_output.size();
-    if (r->TTFSerializeAGlyph(m_output, this, m_padUnit)) return 1;
+    if (r->TTFSerializeAGlyph(m_output, this, m_padUnit)) return DKR_FAILED;
   }
   m_total = m_output.size();
-  return 0;
+  return DKR_OK;
 }

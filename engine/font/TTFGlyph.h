@@ -16,10 +16,10 @@ class CTT_GlyphObj {
   CTT_GlyphObj(CTTFSpan glyf, unsigned long start, unsigned long end)
       : m_glyf(glyf), m_start(start), m_end(end) {}
   bool HasData() const { return m_end > m_start; }
-  /// Reads numberOfContours and the box; 1 when the data is shorter than the header.
+  /// Reads numberOfContours and the box; DKR_FAILED when the data is shorter than the header.
   long GetOneGlyphBB(_BBox& box);
-  /// Appends the glyph with component ids renumbered, padded to padUnit; 1 on a malformed
-  /// composite.
+  /// Appends the glyph with component ids renumbered, padded to padUnit; DKR_FAILED on a
+  /// malformed composite.
   long TTFSerializeAGlyph(std::vector<unsigned char>& out, const class CTT_Glyph* owner,
                           unsigned padUnit);
   unsigned long getObjLength() const { return m_outLength; }
@@ -40,10 +40,11 @@ class CTT_GlyphObj {
 class CTT_Glyph : public CITTFSerializeImp {
  public:
   explicit CTT_Glyph(CTTFSpan glyf) : m_glyf(glyf) {}
-  /// Appends a record for [start, end) of glyf; 1 when the range is reversed or outside.
+  /// Appends a record for [start, end) of glyf; DKR_FAILED when the range is reversed or
+  /// outside.
   long GetOneGlyphObjThrOffset(unsigned long start, unsigned long end);
-  /// Appends the record and metric of a source glyph (empty for an id the font lacks); 1 when
-  /// its loca range lies outside glyf.
+  /// Appends the record and metric of a source glyph (empty for an id the font lacks); DKR_FAILED
+  /// when its loca range lies outside glyf.
   long AddSourceGlyph(unsigned long glyph);
   /// Appends a record with no data (a glyph id the source does not have).
   void AddEmptyGlyph();
@@ -54,13 +55,14 @@ class CTT_Glyph : public CITTFSerializeImp {
   /// Empties the records, component map and box, so a subset can be generated again.
   void ResetOutput();
   /// Adds the components of every composite still to be examined, pass after pass, until a
-  /// pass finds none. 1 on a malformed glyph or a component outside the font.
+  /// pass finds none. DKR_FAILED on a malformed glyph or a component outside the font.
   long CloseOverComponents();
-  /// 1 for a composite glyph (its new components appended), 0 otherwise, -1 on bad data.
+  /// 1 for a composite glyph (its new components appended), 0 otherwise, -1 on bad data (a
+  /// kind, not a result code).
   long ParseOneGlyph(CTT_GlyphObj& glyph);
   /// Glyph data is padded to m_padUnit bytes per glyph so that every loca offset is exact.
   void SetPadUnit(unsigned unit) { m_padUnit = unit; }
-  /// Closure, then the glyphs in record order; 1 on a malformed glyph.
+  /// Closure, then the glyphs in record order; DKR_FAILED on a malformed glyph.
   long CreateOutputString() override;
   void GetMaxBB(_BBox& box) const { box = m_box; }
   /// Total of the padded glyph data (the last loca offset).

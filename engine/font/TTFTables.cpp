@@ -38,7 +38,7 @@ long CTT_FileHead::CreateOutputString() {
   w.U16(searchRange);
   w.U16(entrySelector);
   w.U16(rangeShift);
-  return 0;
+  return DKR_OK;
 }
 
 const CTT_TABLEDIRENTRY* CTT_TABLEDIRENTRYS::Find(const char* tag) const {
@@ -78,7 +78,7 @@ long CTT_TABLEDIRENTRYS::CreateOutputString() {
     w.U32(e.offset);
     w.U32(e.length);
   }
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_HEAD::Read(CTTFSpan t) {
@@ -123,7 +123,7 @@ long CTT_HEAD::CreateOutputString() {
   w.U16(fontDirectionHint);
   w.U16(indexToLocFormat);
   w.U16(glyphDataFormat);
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_MAXP::Read(CTTFSpan t) {
@@ -144,7 +144,7 @@ long CTT_MAXP::CreateOutputString() {
   w.U16(fields[0]);
   if (version == 0x00010000)
     for (int i = 1; i < 14; ++i) w.U16(fields[i]);
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_HHEA::Read(CTTFSpan t) {
@@ -162,7 +162,7 @@ long CTT_HHEA::CreateOutputString() {
     // caretOffset and the four reserved fields are written as 0.
     w.U16(i >= 9 && i <= 13 ? 0 : fields[i]);
   }
-  return 0;
+  return DKR_OK;
 }
 
 CTT_HMTX::CTT_HMTX(uint16_t numberOfHMetrics, uint16_t numGlyphs)
@@ -183,17 +183,17 @@ bool CTT_HMTX::Read(CTTFSpan t) {
 }
 
 long CTT_HMTX::GetAdvancedWidth(unsigned long glyph, __TT_LONGHORMETRIC2& metric) const {
-  if (glyph >= m_numGlyphs) return 0xFFFF;
+  if (glyph >= m_numGlyphs) return OTF_GLYPH_OUTOFRANGE;
   if (glyph < m_pairs.size()) {
     metric = m_pairs[glyph];
-    return 0;
+    return DKR_OK;
   }
   // Past the last pair: its advance, the glyph's own side bearing. With no pairs at all the
   // advance is 0 rather than a read before the array.
   metric.advanceWidth = m_pairs.empty() ? 0 : m_pairs.back().advanceWidth;
   size_t k = glyph - m_pairs.size();
   metric.lsb = k < m_lsbs.size() ? m_lsbs[k] : 0;
-  return 0;
+  return DKR_OK;
 }
 
 long CTT_HMTX::CreateOutputString() {
@@ -207,7 +207,7 @@ long CTT_HMTX::CreateOutputString() {
     w.U16(m.advanceWidth);
     w.U16(uint16_t(m.lsb));
   }
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_LOCA::Valid() const {
@@ -227,12 +227,12 @@ long CTT_LOCA::GetOneGlyfDataOffsetThrGlyfIndex(unsigned long& start, unsigned l
     end = 2ul * t.U16(2ull * glyph + 2);
   }
   if (!t.ok()) return 0;
-  return 1;
+  return 1;  // found (a flag, not a result code)
 }
 
 long CTT_LOCA::CreateOutputString() {
   m_output.clear();
-  if (!m_out) return 1;
+  if (!m_out) return DKR_FAILED;
   std::vector<uint32_t> offsets(m_indexStart, 0);
   uint32_t total = 0;
   for (const auto& g : *m_out) {
@@ -245,13 +245,13 @@ long CTT_LOCA::CreateOutputString() {
     if (m_outFormat) {
       w.U32(o);
     } else {
-      if ((o & 1) || o / 2 > 0xFFFF) return 1;  // the caller pads glyphs and picks the format
+      if ((o & 1) || o / 2 > 0xFFFF) return DKR_FAILED;  // the caller pads glyphs and picks the format
       w.U16(o / 2);
     }
   }
   // Exactly numGlyphs + 1 entries: readers take the table's length as the entry count, so
   // alignment padding goes between tables, outside the length.
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_NAMETABLE::Read(CTTFSpan t) {
@@ -299,12 +299,12 @@ long CTT_NAMETABLE::CreateOutputString() {
     w.U16(r.languageID);
     w.U16(r.nameID);
     w.U16(r.length);
-    if (offset > 0xFFFF) return 1;
+    if (offset > 0xFFFF) return DKR_FAILED;
     w.U16(offset);
     offset += r.length;
   }
   for (const auto& s : strings) w.Bytes(s.data(), s.size());
-  return 0;
+  return DKR_OK;
 }
 
 bool CTT_POST::Read(CTTFSpan t) {
@@ -333,10 +333,10 @@ long CTT_POST::CreateOutputString() {
   w.U32(maxMemType42);
   w.U32(minMemType1);
   w.U32(maxMemType1);
-  return 0;
+  return DKR_OK;
 }
 
 long CTT_CopiedTable::CreateOutputString() {
   m_output.assign(m_table.data(), m_table.data() + m_table.size());
-  return 0;
+  return DKR_OK;
 }

@@ -2,6 +2,7 @@
 // offset table and directory, head, maxp, hhea, hmtx, loca, name, post and the tables copied
 // through unchanged (OS/2, cvt, fpgm, prep). Reading checks every field against its table.
 #pragma once
+#include "engine/font/OTResult.h"
 #include "engine/font/TTFBytes.h"
 
 #include <map>
@@ -15,7 +16,7 @@ class CTT_GlyphObj;
 class CITTFSerializeImp {
  public:
   virtual ~CITTFSerializeImp() = default;
-  /// 0, or 1 when the table cannot be written (a value does not fit its field).
+  /// DKR_OK, or DKR_FAILED when the table cannot be written (a value does not fit its field).
   virtual long CreateOutputString() = 0;
   virtual const unsigned char* GetOutputString() const { return m_output.data(); }
   virtual unsigned long GetOutputStringLength() const { return m_output.size(); }
@@ -113,7 +114,7 @@ class CTT_HMTX : public CITTFSerializeImp {
   CTT_HMTX(uint16_t numberOfHMetrics, uint16_t numGlyphs);
   /// The table must hold every pair and side bearing the counts promise.
   bool Read(CTTFSpan table);
-  /// 0 with the metric, or 0xFFFF for a glyph id not below numGlyphs.
+  /// DKR_OK with the metric, or OTF_GLYPH_OUTOFRANGE for a glyph id not below numGlyphs.
   long GetAdvancedWidth(unsigned long glyph, __TT_LONGHORMETRIC2& metric) const;
   void SetIndexStart(int start) { m_indexStart = start; }
   void SetEmbeddingMatrix(const __TT_LONGHORMETRIC2& metric) { m_outMetrics.push_back(metric); }

@@ -19,7 +19,7 @@ long CXPLRegionArea::PostParsePathData() {
   if (m_pPathData && !m_pPathData->empty())
     if (auto* start = dynamic_cast<CXPLPathStartData*>(m_pPathData->front()))
       m_start = start->GetStartPoint();
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLLaunchActionOp::SetParent(CXPLObject* parent) {
@@ -43,22 +43,24 @@ CXPLActions::~CXPLActions() {
 
 long CXPLActions::UpdateData(CXPLResource* resource) {
   m_pResource = resource;
-  return 0;
+  return DKR_OK;
 }
 
+namespace xpl_interactive {
 void XPLDeleteActions(CXPLActions* actions) { delete actions; }
 
 long XPLGetActionData(const CXPLActions* actions, int event, void* data) {
-  if (!actions || !actions->m_pActions) return 1;
+  if (!actions || !actions->m_pActions) return DKR_FAILED;
   for (const CXPLAction* action : *actions->m_pActions) {
     if (!action || action->m_nEvent != event || !action->m_pOps || action->m_pOps->empty() ||
         !action->m_pOps->front())
       continue;
     return action->m_pOps->front()->GetActionData(data);
   }
-  return 1;
+  return DKR_FAILED;
 }
 
 long XPLBindActions(CXPLActions* actions, CXPLResource* resource) {
   return actions ? actions->UpdateData(resource) : 0;
 }
+}  // namespace xpl_interactive

@@ -55,11 +55,11 @@ class CXPLActionOp : public CXPLObject {
   }
   /// The operation's type number; 0 until the operations say theirs.
   virtual int GetActionType() const { return 0; }
-  /// Fills the caller's record for the operation: 0, or 1 when the operation has none (the
-  /// least form every operation has until it fills its own).
+  /// Fills the caller's record for the operation: DKR_OK, or DKR_FAILED when the operation has
+  /// none (the least form every operation has until it fills its own).
   virtual long GetActionData(void* out) const {
     (void)out;
-    return 1;
+    return DKR_FAILED;
   }
 };
 
@@ -127,7 +127,7 @@ class CXPLAction : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTION; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAction, XEK_IID_IXEKActionEditor)
   /// Post-parse hook: an action without operations does nothing but is kept.
-  long PostParse() { return 0; }
+  long PostParse() { return DKR_OK; }
 
   DK_ACTION_EVENT_TYPE m_nEvent = 0;
   __XPL_ACTIONREGION* m_pRegion = nullptr;        // owned

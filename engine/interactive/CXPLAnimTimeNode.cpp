@@ -517,11 +517,11 @@ NodePtr UnitRow(const Request& r, CXPLGraphicUnit* unit, CXPLDrawParam* param) {
 // ---- The base: timing and activity
 
 long CXPLAnimTimeNode::InitAnimInfo(const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base) {
-  if (!op) return 1;
+  if (!op) return DKR_FAILED;
   DK_CLOCKTIME begin = op->m_begin;
   DK_CLOCKTIME duration, end;
   if (Absent(op->m_duration)) {
-    if (Absent(op->m_end)) return 1;
+    if (Absent(op->m_end)) return DKR_FAILED;
     duration = end = op->m_end;
   } else {
     duration = op->m_duration;
@@ -544,21 +544,21 @@ long CXPLAnimTimeNode::InitAnimInfo(const CXPLBaseAnimationOp* op, const DK_CLOC
     }
     // A Duration alone never ends: such an operation animates nothing.
     if (Absent(op->m_end)) {
-      if (!bounded) return 1;
+      if (!bounded) return DKR_FAILED;
     } else {
       end = Earlier(end, op->m_end);
     }
   }
-  if (begin.indefinite) return 1;
-  if (!end.indefinite && end.time <= begin.time) return 1;
-  if (!duration.indefinite && duration.time <= 0) return 1;
+  if (begin.indefinite) return DKR_FAILED;
+  if (!end.indefinite && end.time <= begin.time) return DKR_FAILED;
+  if (!duration.indefinite && duration.time <= 0) return DKR_FAILED;
   m_begin = base.indefinite ? Indefinite() : Finite(begin.time + base.time);
   m_end = end.indefinite || base.indefinite ? Indefinite() : Finite(end.time + base.time);
   m_duration = duration;
   m_bFreeze = op->m_nFill == 1;
   m_bAdditive = op->m_nAdditive == 1;
   m_bAccumulate = op->m_nAccumulate == 1;
-  return 0;
+  return DKR_OK;
 }
 
 bool CXPLAnimTimeNode::Progress(unsigned segment, const DK_CLOCKTIME& time,

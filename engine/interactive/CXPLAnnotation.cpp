@@ -7,9 +7,10 @@ long CXPLAnnotation::PostParse() {
   if (m_strCreator.IsEmpty()) return XPLR_ANNOT_NOCREATOR;
   if (m_strLastModDate.IsEmpty()) return XPLR_ANNOT_NODATE;
   if (m_pGalleries) m_pGalleries->m_attachment.SetParent(this);
-  return 0;
+  return DKR_OK;
 }
 
+namespace xpl_interactive {
 void XPLDeleteAnnotation(CXPLAnnotation* annotation) { delete annotation; }
 
 int XPLGetAnnotationFlags(const CXPLAnnotation* annotation) {
@@ -26,3 +27,4 @@ void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
   const CUnicodeString& loc = annotation->m_pGalleries->m_attachment.GetLocation();
   if (!loc.IsEmpty()) locs.push_back(loc);
 }
+}  // namespace xpl_interactive

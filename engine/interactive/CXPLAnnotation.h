@@ -1,6 +1,7 @@
 // CXPLAnnotation: a note, stamp or mark attached to a graphic unit, as its "Annot" element
 // gives it; XPL_ANNOTGALLERIES: what it carries (an attached file, a signature).
 #pragma once
+#include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/CXPLObject.h"
@@ -9,12 +10,6 @@
 struct XPL_ANNOTGALLERIES {
   CXPLContainerFile m_attachment;  // "Attachment"
   long m_nSignatureID = 0;         // "Signature": a document signature's id
-};
-
-// PostParse results (not logged).
-enum : long {
-  XPLR_ANNOT_NODATE = 1260,
-  XPLR_ANNOT_NOCREATOR = 1261,
 };
 
 class CXPLAnnotation : public CXPLObject {

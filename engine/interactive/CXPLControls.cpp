@@ -46,7 +46,7 @@ long CXPLControl::PostParse(CXPLBaseUnitCollection* collection) {
   long rc = CXPLGraphicUnit::PostParse(collection);
   if (rc) return rc;
   if (collection && collection->GetResource()) m_pResource = collection->GetResource();
-  return 0;
+  return DKR_OK;
 }
 
 XPLInputField::~XPLInputField() {

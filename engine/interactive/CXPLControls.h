@@ -2,6 +2,7 @@
 // binding) and its nine kinds, with the records they hold; and the forms part's CXPLForm,
 // CXPLForms and CXPLControlStyle.
 #pragma once
+#include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKColor.h"
@@ -25,17 +26,6 @@ enum : int {
   XEK_CONTROL_RICHTEXTFIELD = 7,
   XEK_CONTROL_DROPDOWNLIST = 8,
   XEK_CONTROL_LISTBOX = 9,
-};
-
-// PostParse results, each logged with the unit's id.
-enum : long {
-  XPLR_CTRL_NORADIO = 1161,
-  XPLR_CTRL_DROPDOWN_NOITEMS = 1162,
-  XPLR_CTRL_LISTBOX_NOITEMS = 1163,
-  XPLR_CTRL_NOBINDING = 1164,
-  XPLR_CTRL_BADSIZE = 1165,
-  XPLR_CTRL_DROPDOWN_ITEMHEIGHT = 1166,
-  XPLR_CTRL_LISTBOX_ITEMHEIGHT = 1167,
 };
 
 /// One side of a form border.
@@ -175,7 +165,7 @@ class CXPLRadio : public CXPLControl, public XPLInputField {
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RADIO; }
   using CXPLControl::PostParse;
   /// Post-parse hook of a radio button: it is finished with its group's collection later.
-  virtual long PostParse() { return 0; }
+  virtual long PostParse() { return DKR_OK; }
   /// Finishes the button with the collection its group is stored in.
   long DoPostParse(CXPLBaseUnitCollection* collection) {
     return CXPLControl::PostParse(collection);

@@ -13,7 +13,9 @@ long CXPLMedia::PostParse(CXPLBaseUnitCollection* collection) {
   return CXPLGraphicUnit::PostParse(collection);
 }
 
+namespace xpl_interactive {
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine) { delete timeLine; }
+}  // namespace xpl_interactive
 
 CXPLScript::~CXPLScript() {
   delete m_pIncludes;
@@ -29,7 +31,7 @@ void* CXPLScript::QueryInterface(XEK_IID id) {
 }
 
 long CXPLScript::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   return CXPLBaseUnit::PostParse(collection);
 }
 
@@ -47,7 +49,7 @@ void* CXPLFunction::QueryInterface(XEK_IID id) {
 }
 
 long CXPLFunction::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   return CXPLBaseUnit::PostParse(collection);
 }
 

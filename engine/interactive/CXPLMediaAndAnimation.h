@@ -1,6 +1,7 @@
 // Scripts, functions, audio and video units as parsed, and the animations of a page: their
 // operations and the time line that applies them.
 #pragma once
+#include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
@@ -16,11 +17,6 @@ class CXPLGraphicRefList;
 class CXPLParserLogger;
 class ICPKOutputSystem;
 struct __DK_ANIMRENDERINFO;
-
-// PostParse results, logged with the unit's id.
-enum : long {
-  XPLR_MEDIA_NOFILE = 1241,
-};
 
 /// A script another one includes.
 struct __XEK_SCRIPTINCLUDE {
@@ -123,12 +119,6 @@ enum : int {
   XPL_ANIMOP_SET = 1,
   XPL_ANIMOP_MOTION = 2,
   XPL_ANIMOP_COLOR = 3,
-};
-
-// Time-line results, logged with the time line's unit id.
-enum : long {
-  XPLR_ANIM_NOGREF = 1222,  // an animation naming no reference of the page
-  XPLR_ANIM_BADOP = 1223,   // an operation that animates nothing on one of its targets
 };
 
 /// What every animation operation has: timing, repetition and values.

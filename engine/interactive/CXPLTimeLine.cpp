@@ -198,21 +198,21 @@ unsigned CXPLTimeLine::GetSegmentCount() {
 
 long CXPLTimeLine::GetSegmentInfo(unsigned index, __XEK_TIMELINESEGINFO& info) {
   Init();
-  if (index >= m_segments.size()) return 5;
+  if (index >= m_segments.size()) return DKR_INVALIDARG;
   const SegInfo& seg = m_segments[index];
   info.startsOnClick = seg.startsOnClick;
   info.end = seg.end;
   info.endIndefinite = seg.endIndefinite;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLTimeLine::SetCurrentTime(unsigned segment, const DK_CLOCKTIME& time) {
   Init();
-  if (segment >= m_segments.size()) return 5;
-  if (!m_active.empty()) return 1;
+  if (segment >= m_segments.size()) return DKR_INVALIDARG;
+  if (!m_active.empty()) return DKR_FAILED;
   for (const auto& node : m_nodes)
     if (node->SetCurrentTime(segment, time)) m_active.push_back(node.get());
-  return 0;
+  return DKR_OK;
 }
 
 void CXPLTimeLine::Restore() {
@@ -235,10 +235,10 @@ long CXPLTimeLine::GetAnimationOpTimeRange(const CXPLBaseAnimationOp* first,
                                            const CXPLBaseAnimationOp* last,
                                            __DK_ANIMRENDERINFO& from,
                                            __DK_ANIMRENDERINFO& to) const {
-  if (!first || !last) return 1;
+  if (!first || !last) return DKR_FAILED;
   size_t i = 0;
   while (i < m_nodes.size() && m_nodes[i]->GetOperation() != first) ++i;
-  if (i == m_nodes.size()) return 1;
+  if (i == m_nodes.size()) return DKR_FAILED;
   from.segment = to.segment = m_nodes[i]->GetSegment();
   from.time = to.time = m_nodes[i]->GetBegin();
   for (; i < m_nodes.size(); ++i) {
@@ -249,9 +249,9 @@ long CXPLTimeLine::GetAnimationOpTimeRange(const CXPLBaseAnimationOp* first,
     } else if (Later(node.GetEnd(), to.time)) {
       to.time = node.GetEnd();
     }
-    if (node.GetOperation() == last) return 0;
+    if (node.GetOperation() == last) return DKR_OK;
   }
-  return 1;
+  return DKR_FAILED;
 }
 
 long CXPLTimeLine::GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) {
@@ -269,16 +269,17 @@ long CXPLTimeLine::GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& 
 
 long CXPLTimeLine::GetAnimationTimeRange(const CXPLAnimation* animation,
                                          __DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) {
-  if (!animation) return 5;
+  if (!animation) return DKR_INVALIDARG;
   Init();
   const unsigned n = animation->GetAnimationOpCount();
-  if (n == 0) return 1;
+  if (n == 0) return DKR_FAILED;
   return GetAnimationOpTimeRange(animation->GetAnimationOpByIndex(0),
                                  animation->GetAnimationOpByIndex(n - 1), from, to);
 }
 
 // ---- What the page reaches the time line by
 
+namespace xpl_interactive {
 void XPLInitTimeLine(CXPLTimeLine* timeLine) {
   if (timeLine) timeLine->Init();
 }
@@ -286,9 +287,10 @@ void XPLInitTimeLine(CXPLTimeLine* timeLine) {
 long XPLDrawTimeLineAt(CXPLTimeLine* timeLine, unsigned segment, const DK_CLOCKTIME& time,
                        ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                        const CXPLGraphicRefList* hidden) {
-  if (!timeLine) return 0;
+  if (!timeLine) return DKR_OK;
   const long rc = timeLine->SetCurrentTime(segment, time);
   timeLine->Draw(device, matrix, hidden);
   timeLine->Restore();
   return rc;
 }
+}  // namespace xpl_interactive

@@ -34,6 +34,7 @@ bool HasFirstOperation(const CXPLAction* action) {
 
 }  // namespace
 
+namespace xpl_interactive {
 bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& event,
                       int& operationType) {
   if (!actions || !actions->m_pActions) return false;
@@ -62,3 +63,4 @@ bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int 
 size_t XPLActionCount(const CXPLActions* actions) {
   return actions ? actions->GetActionCount() : 0;
 }
+}  // namespace xpl_interactive

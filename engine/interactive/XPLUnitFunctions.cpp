@@ -4,6 +4,7 @@
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/page/units/CXPLFillUnits.h"
 
+namespace xpl_interactive {
 unsigned XPLFunctionArgCount(const CXPLFunction* function) {
   if (!function || !function->m_pDomain) return 0;
   DK_ARRAY args = *function->m_pDomain;
@@ -15,3 +16,4 @@ unsigned XPLFunctionArgCount(const CXPLFunction* function) {
 }
 
 CXPLFunction* XPLAsFunction(CXPLBaseUnit* unit) { return dynamic_cast<CXPLFunction*>(unit); }
+}  // namespace xpl_interactive

@@ -105,10 +105,10 @@ long CEosEntryBlock::Read(IEosStream* stream, int64_t position) {
   m_srcBlockPos = position;
   long rc = 0;
   std::vector<unsigned char> body;
-  if (ReadBasicInfo() != 0) rc = DKR_ZPR_BASICINFO;
-  else if (ReadChecksummedBody(body) != 0) rc = DKR_ZPR_CHECKSUM;
-  else if (ReadNameTable(body) != 0) rc = DKR_ZPR_NAMETABLE;
-  else if (ReadItemList(body) != 0) rc = DKR_ZPR_ITEMLIST;
+  if ((rc = ReadBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_BASICINFO);
+  else if ((rc = ReadChecksummedBody(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_CHECKSUM);
+  else if ((rc = ReadNameTable(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_NAMETABLE);
+  else if ((rc = ReadItemList(body)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_ITEMLIST);
   if (rc != 0) {
     Clear();
     return rc;
@@ -204,7 +204,9 @@ long CEosEntryBlock::ReadNameTable(const std::vector<unsigned char>& body) {
       if (c == '\\') c = '/';
     p = end + 1;
     wchar_t* wide = nullptr;
-    if (UTF8ToWChar(wide, raw.c_str(), static_cast<long>(raw.size())) < 0 || !wide) continue;
+    const long chars = UTF8ToWChar(wide, raw.c_str(), static_cast<long>(raw.size()));
+    if (chars == DK_UTF8_NOMEMORY) return DKR_OUTOFMEMORY;
+    if (chars < 0 || !wide) continue;
     CUnicodeString path(wide);
     delete[] wide;
     if (m_readNames.count(key)) continue;  // a second record of a key is ignored
@@ -261,7 +263,8 @@ long CEosEntryBlock::ReadItemList(const std::vector<unsigned char>& body) {
     items.push_back(item);
   }
   m_items = items;
-  if (m_pContainer->AddItems(m_items) != 0) return DKR_EB_ITEMS_ADD;
+  const long added = m_pContainer->AddItems(m_items);
+  if (added != 0) return DKOrOutOfMemory(added, DKR_EB_ITEMS_ADD);
   return 0;
 }
 
@@ -271,7 +274,10 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   if (item->srcDataOffset <= 0 || !m_srcStream) return DKR_EB_BITS_NOOFFSET;
   if (m_srcBitStreamPos < 0) return DKR_EB_BITS_NOPOSITION;
   IEosStream* s = m_srcStream;
-  if (!s->IsOpen() && s->Open(DK_OPENMODE_READ) != 0) return DKR_EB_BITS_SEEK;
+  if (!s->IsOpen()) {
+    const long opened = s->Open(DK_OPENMODE_READ);
+    if (opened != 0) return DKOrOutOfMemory(opened, DKR_EB_BITS_SEEK);
+  }
   if (!m_bitsMagicChecked) {
     // A bit stream must begin with its magic; without it no record of the block is trusted.
     unsigned char magic[4];
@@ -307,7 +313,7 @@ long CEosEntryBlock::ReadBitStream(__ZPR_ENTRYITEM* item) {
   IEosStream* sub = nullptr;
   long rc = DKMakeSubRange(s, start, length, sub, DKR_EB_BITS_NOCOPY, DKR_EB_BITS_WINDOW);
   if (rc != 0) return rc;
-  item->dataStream = sub;
+  item->dataStream.reset(sub);
   return 0;
 }
 
@@ -325,9 +331,9 @@ long CEosEntryBlock::SaveBegin(IEosStream* stream, bool keepOffsets) {
   m_dstBlockPos = stream->GetPos();
   std::vector<unsigned char> names;
   long rc = 0;
-  if (WriteBasicInfo() != 0) rc = DKR_ZPR_WRITEBASIC;
-  else if (WriteNameTable(names) != 0) rc = DKR_ZPR_WRITENAMES;
-  else if ((rc = WriteItemList(names, keepOffsets)) != 0) rc = DKR_OUTOFMEMORY == rc ? rc : DKR_ZPR_WRITEITEMS;
+  if ((rc = WriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
+  else if ((rc = WriteNameTable(names)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
+  else if ((rc = WriteItemList(names, keepOffsets)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
   m_writtenNames.clear();
   if (rc != 0) m_dstStream = nullptr;
   return rc;
@@ -374,6 +380,7 @@ long CEosEntryBlock::WriteNameTable(std::vector<unsigned char>& stored) {
     DKPutLE(table, key.hi, 8);
     char* utf8 = nullptr;
     long bytes = WCharToUTF8(utf8, item->name.GetBuffer(), static_cast<long>(item->name.Length()));
+    if (bytes == DK_UTF8_NOMEMORY) return DKR_OUTOFMEMORY;
     if (bytes <= 0 || !utf8) {
       delete[] utf8;
       return DKR_EB_WRITENAMES_UTF8;
@@ -408,7 +415,8 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
         if (!item->dataStream) {
           __ZPR_ENTRYITEM* it = item;
           CEosEntryBlock* owner = m_pContainer->BlockOfItem(it);
-          if (!owner || owner->ReadBitStream(it) != 0) return DKR_EB_WRITEITEMS_READDATA;
+          const long read = owner ? owner->ReadBitStream(it) : DKR_EB_WRITEITEMS_READDATA;
+          if (read != 0) return DKOrOutOfMemory(read, DKR_EB_WRITEITEMS_READDATA);
           if (!it->dataStream) return DKR_EB_WRITEITEMS_NODATA;
         }
         long long length = item->dataStream->GetLength();
@@ -443,8 +451,9 @@ long CEosEntryBlock::WriteItemList(const std::vector<unsigned char>& storedNames
 
 long CEosEntryBlock::SaveEnd(CEosEntryBlock* source) {
   if (!m_dstStream || m_autoSaveMode) return DKR_EB_SAVEEND_NOSTREAM;
-  if (WriteBitStream(source) != 0) return DKR_ZPR_WRITEBITS;
-  if (ReWriteBasicInfo() != 0) return DKR_ZPR_REWRITEBASIC;
+  long rc = WriteBitStream(source);
+  if (rc != 0) return DKOrOutOfMemory(rc, DKR_ZPR_WRITEBITS);
+  if ((rc = ReWriteBasicInfo()) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_REWRITEBASIC);
   if (source && source->m_nextBlockPos != m_dstBlockPos) {
     const int n = m_offsetWidth;
     if (m_dstStream->SetPos(source->m_dstBlockPos + 8 + n, DK_SEEK_BEGIN) != 0 ||
@@ -485,8 +494,8 @@ long CEosEntryBlock::WriteBitStream(CEosEntryBlock* source) {
     if (s->SetPos(target, DK_SEEK_BEGIN) != 0) return DKR_EB_WRITEBITS_FILL;
     if (!item->dataStream) {
       CEosEntryBlock* owner = m_pContainer ? m_pContainer->BlockOfItem(item) : nullptr;
-      if (!owner || owner->ReadBitStream(item) != 0 || !item->dataStream)
-        return DKR_EB_WRITEBITS_NODATA;
+      const long read = owner ? owner->ReadBitStream(item) : DKR_EB_WRITEBITS_NODATA;
+      if (read != 0 || !item->dataStream) return DKOrOutOfMemory(read, DKR_EB_WRITEBITS_NODATA);
     }
     if (s->WriteChar(0) != 0) return DKR_EB_WRITEBITS_CHECKBYTE;
     if (WriteField(s, 0, n) != 0) return DKR_EB_WRITEBITS_LENGTH;
@@ -496,14 +505,15 @@ long CEosEntryBlock::WriteBitStream(CEosEntryBlock* source) {
       if (s->WriteChar(item->decorationCodes[i]) != 0) return DKR_EB_WRITEBITS_CODE;
     }
     if (s->WriteChar(0xFF) != 0) return DKR_EB_WRITEBITS_CODEEND;
-    IEosStream* data = item->dataStream;
-    if (data->Open(DK_OPENMODE_READ) != 0) return DKR_EB_WRITEBITS_NODATA;
+    IEosStream* data = item->dataStream.get();
+    long rc = data->Open(DK_OPENMODE_READ);
+    if (rc != 0) return DKOrOutOfMemory(rc, DKR_EB_WRITEBITS_NODATA);
     unsigned char check = 0;
     int64_t dataStart = s->GetPos();
-    long rc = IEosStream::CopyStreamData(s, data, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
+    rc = IEosStream::CopyStreamData(s, data, &check, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0);
     long long length = data->GetLength();
     data->Close();
-    if (rc != 0) return DKR_EB_WRITEBITS_COPY;
+    if (rc != 0) return DKOrOutOfMemory(rc, DKR_EB_WRITEBITS_COPY);
     int64_t recordEnd = s->GetPos();
     if (recordEnd - dataStart != length) return DKR_EB_WRITEBITS_COPY;
     item->checkByte = check;
@@ -558,10 +568,10 @@ long CEosEntryBlock::AutoSaveEnd() {
   m_dstBlockPos = s->GetPos();
   std::vector<unsigned char> names;
   long rc = 0;
-  if (WriteBasicInfo() != 0) rc = DKR_ZPR_WRITEBASIC;
-  else if (WriteNameTable(names) != 0) rc = DKR_ZPR_WRITENAMES;
-  else if (WriteItemList(names, true) != 0) rc = DKR_ZPR_WRITEITEMS;
-  else if (ReWriteBasicInfo() != 0) rc = DKR_ZPR_REWRITEBASIC;
+  if ((rc = WriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEBASIC);
+  else if ((rc = WriteNameTable(names)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITENAMES);
+  else if ((rc = WriteItemList(names, true)) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_WRITEITEMS);
+  else if ((rc = ReWriteBasicInfo()) != 0) rc = DKOrOutOfMemory(rc, DKR_ZPR_REWRITEBASIC);
   else if (s->Flush() != 0) rc = DKR_ZPR_REWRITEBASIC;
   m_writtenNames.clear();
   if (rc == 0) {
@@ -721,8 +731,8 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     if (shared->SetPos(0, DK_SEEK_END) != 0) return DKR_EB_STORE_SHAREDSEEK;
     int64_t start = shared->GetPos();
     unsigned char check = 0;
-    if (IEosStream::CopyStreamData(shared, base, &check, DK_SEEK_END, DK_SEEK_BEGIN, 0, 0) != 0)
-      return DKR_EB_STORE_SHAREDCOPY;
+    if ((rc = IEosStream::CopyStreamData(shared, base, &check, DK_SEEK_END, DK_SEEK_BEGIN, 0, 0)) != 0)
+      return DKOrOutOfMemory(rc, DKR_EB_STORE_SHAREDCOPY);
     if (shared->Flush() != 0) return DKR_EB_STORE_SHAREDCOPY;
     item->checkByte = check;
     base->Close();
@@ -731,7 +741,7 @@ long CEosEntryBlock::StoreData(__ZPR_ENTRYITEM* item, __ZPR_DECORATEDSTREAM& rec
     record.stream->Destroy();
     record.Clear();
   }
-  item->dataStream = data;
+  item->dataStream.reset(data);
   return 0;
 }
 
@@ -782,7 +792,6 @@ void CEosEntryBlock::SwitchDstSrc(IEosStream* stream, int64_t blockPos, int64_t 
   for (__ZPR_ENTRYITEM* item : m_items) {
     if (!item->enabled) continue;
     item->srcDataOffset = item->dstDataOffset;
-    if (item->dataStream) item->dataStream->Destroy();
-    item->dataStream = nullptr;
+    item->dataStream.reset();
   }
 }

@@ -12,6 +12,7 @@
 #include "engine/storage/CEosEntryBlock.h"
 #include "engine/storage/CEosHeaderBlock.h"
 #include "engine/storage/CEosZPRNode.h"
+#include "engine/storage/DKStorageFileHooks.h"
 
 #include <sys/stat.h>
 
@@ -263,7 +264,7 @@ long CEosZPRContainer::DoLoadPath(const wchar_t* path, bool readOnly, uint32_t r
   DK_FILESTREAM_PARAM p;
   p.path = path;
   IEosStream* s = nullptr;
-  long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE);
+  long rc = DKStorageCreateFileStream(s, &p, DK_OPENMODE_NONE);
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LOADPATH_STREAM);
   if (!s) return DKR_ZPR_NOPACKAGESTREAM;
   rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete), readOnly, revision, CUnicodeString(path));
@@ -291,11 +292,12 @@ long CEosZPRContainer::DoLoad(DKStreamPtr package, bool readOnly, uint32_t revis
   IEosStream* stream = package.get();
   m_package = std::move(package);
   m_origin = PackageOrigin::kCallerStream;  // the callers name their own origins
-  if (stream->Open(DK_OPENMODE_READ) != 0) return fail(DKR_ZPR_NOPACKAGESTREAM);
+  long rc = stream->Open(DK_OPENMODE_READ);
+  if (rc != 0) return fail(DKOrOutOfMemory(rc, DKR_ZPR_NOPACKAGESTREAM));
   m_strPackagePath = path;
   m_pHeader = new (std::nothrow) CEosHeaderBlock(0, 0);
   if (!m_pHeader) return fail(DKR_OUTOFMEMORY);
-  long rc = m_pHeader->Read(stream);
+  rc = m_pHeader->Read(stream);
   if (rc != 0) return fail(DKSiteCode(rc, DKR_ZPR_LOAD_HEADER));
   m_nStoredOffsetWidth = m_pHeader->storedOffsetWidth;
   m_nOffsetWidth = m_pHeader->offsetWidth;
@@ -500,20 +502,20 @@ bool CEosZPRContainer::GetSkippable(const wchar_t* path) {
 
 int CEosZPRContainer::GetPathStatus(const wchar_t* path) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  if (lock.Failed()) return 0;
+  if (lock.Failed()) return DK_PATH_ABSENT;
   CUnicodeString abs;
-  if (Resolve(path, abs) != 0 || !m_pHeader) return 0;
+  if (Resolve(path, abs) != 0 || !m_pHeader) return DK_PATH_ABSENT;
   if (!m_bNoPathTree) {
     IEosNode* node = GetNodeFromPath(abs);
-    if (!node) return 0;
-    return node->IsFolder() ? 1 : 2;
+    if (!node) return DK_PATH_ABSENT;
+    return node->IsFolder() ? DK_PATH_FOLDER : DK_PATH_FILE;
   }
   auto it = m_pathMap.find(abs);
-  if (it != m_pathMap.end() && IsLive(it->second)) return 2;
-  if (!EndsWithSlash(abs)) return 0;
+  if (it != m_pathMap.end() && IsLive(it->second)) return DK_PATH_FILE;
+  if (!EndsWithSlash(abs)) return DK_PATH_ABSENT;
   for (auto p = m_pathMap.lower_bound(abs); p != m_pathMap.end() && StartsWith(p->first, abs); ++p)
-    if (IsLive(p->second)) return 1;
-  return 0;
+    if (IsLive(p->second)) return DK_PATH_FOLDER;
+  return DK_PATH_ABSENT;
 }
 
 long CEosZPRContainer::GetAllFileLocs(const wchar_t* folder, std::list<CUnicodeString>& out) {
@@ -635,8 +637,8 @@ long CEosZPRContainer::ValidateFiles(bool all) {
           EnsureData(item, DKR_ZPR_BROKENHISTORY, DKR_ZPR_BROKENHISTORY, DKR_ZPR_VALIDATE_READ);
       if (rc != 0) return rc;
       if (!item->dataStream) return DKR_ZPR_DATAUNREADABLE;
-      IEosStream* s = item->dataStream;
-      if (s->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_DATAUNREADABLE;
+      IEosStream* s = item->dataStream.get();
+      if ((rc = s->Open(DK_OPENMODE_READ)) != 0) return DKOrOutOfMemory(rc, DKR_ZPR_DATAUNREADABLE);
       unsigned char sum = 0;
       std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[65536]);
       if (!buf) {

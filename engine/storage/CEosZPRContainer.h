@@ -151,10 +151,11 @@ class CEosZPRContainer : public IEosContainer {
   long AdoptSavedPackage(SaveRun& run);
   void RollBackSave(SaveRun& run);
   long LinkLastEntry(CEosEntryBlock* block, IEosStream* stream);
-  long SaveLastEntry(IEosStream* dest, bool merge);
-  long MergeLastEntry(IEosStream* dest, int64_t start, int64_t end);
+  long SaveLastEntry(SaveRun& run, bool merge);
+  long MergeLastEntry(SaveRun& run, int64_t start, int64_t end);
   long InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYITEM*>& items, int32_t& counter);
-  __ZPR_ENTRYITEM* CreateEntryItemCopy(const __ZPR_ENTRYITEM* item);
+  /// 0 with a new copy in out; DKR_OUTOFMEMORY, or DKR_ZPR_GATHER when its data is unreadable.
+  long CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out);
   bool HasPendingBlock() const;
 
   // Extraction and caches (CEosZPRContainerExtract.cpp).

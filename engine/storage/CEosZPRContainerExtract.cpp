@@ -67,14 +67,15 @@ long CEosZPRContainer::CreateTempStreamStruct(__ZPR_DECORATEDSTREAM& record) {
     DK_FILESTREAM_PARAM p;
     p.path = name;
     p.skipFileLocking = 1;
-    if (IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !s) {
+    const long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_NONE);
+    if (rc != 0 || !s) {
       DKDeleteFile(name);
-      return DKR_ZPR_TEMPSTREAM;
+      return DKOrOutOfMemory(rc, DKR_ZPR_TEMPSTREAM);
     }
     record.filePath = name;
-  } else if (IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE) != 0 ||
-             !s) {
-    return DKR_ZPR_TEMPSTREAM;
+  } else {
+    const long rc = IEosStream::CreateEosStream(s, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE);
+    if (rc != 0 || !s) return DKOrOutOfMemory(rc, DKR_ZPR_TEMPSTREAM);
   }
   record.stream = record.baseStream = s;
   return 0;
@@ -102,11 +103,12 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
     current = record.stream;
     current->Close();
   } else if (inMemory) {
-    if (IEosStream::CreateEosStream(current, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE) != 0)
-      return DKR_ZPR_TEMPSTREAM;
+    const long rc = IEosStream::CreateEosStream(current, DK_STREAM_DYNAMICMEMORY, nullptr, DK_OPENMODE_NONE);
+    if (rc != 0) return DKOrOutOfMemory(rc, DKR_ZPR_TEMPSTREAM);
   } else {
     __ZPR_DECORATEDSTREAM temp;
-    if (CreateTempStreamStruct(temp) != 0) return DKR_ZPR_TEMPSTREAM;
+    const long rc = CreateTempStreamStruct(temp);
+    if (rc != 0) return rc;
     current = temp.stream;
     filePath = temp.filePath;
   }

@@ -6,16 +6,22 @@
 //    are patched, so a crash leaves the old chain (a block past the count is ignored);
 //  - merge: the merged block is written to a temporary, copied past the end, linked, copied to
 //    its final place, linked again, and the file is cut: the chain always leads to a whole block;
+//  - a failed append or merge in place puts back the links it patched and cuts the file to its
+//    old length, so the file is the old one byte for byte; a merge can do so only until its
+//    far copy is linked, after which the file holds the new revision whole;
 //  - full rewrite and every save to another file: the new package is written beside the
 //    target, flushed and renamed over it, so a crash or a full disk leaves the old file.
+#include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
 #include "engine/storage/CEosEntryBlock.h"
 #include "engine/storage/CEosHeaderBlock.h"
 #include "engine/storage/CEosZPRContainer.h"
 #include "engine/storage/CEosZPRNode.h"
+#include "engine/storage/DKStorageFileHooks.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,22 +49,29 @@ bool LessHistory(int32_t ra, int32_t ga, int32_t sa, uint8_t ka,
   return ra < rb;
 }
 
-// fsync of a file by name: the rename that follows must not become visible before the data.
-void SyncFile(const CUnicodeString& path) {
-  CUnicodeString copy = path;
-  const char* mb = copy.ToMultiByte(DK_MULTIBYTE_SYSTEM);
+// Paths for the last steps of a save convert on the stack: a save that wrote every byte must
+// not fail for want of memory at the rename.
+bool SystemPath(const CUnicodeString& path, char (&out)[PATH_MAX]) {
+  return !path.IsEmpty() &&
+         DKConvertWideToMultiInto(path.GetBuffer(), path.Length(), DK_MULTIBYTE_SYSTEM, out,
+                                  sizeof out) > 0;
+}
+
+// fsync of a file by name: the rename that follows must not become visible before the data,
+// so a file that cannot be synced is not renamed.
+bool SyncFile(const CUnicodeString& path) {
+  char mb[PATH_MAX];
+  if (!SystemPath(path, mb)) return false;
   int fd = open(mb, O_RDONLY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+  if (fd < 0) return false;
+  const bool synced = DKStorageFsync(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 bool RenameFile(const CUnicodeString& from, const CUnicodeString& to) {
-  CUnicodeString a = from, b = to;
-  std::string src = a.ToMultiByte(DK_MULTIBYTE_SYSTEM);
-  std::string dst = b.ToMultiByte(DK_MULTIBYTE_SYSTEM);
-  return !src.empty() && !dst.empty() && std::rename(src.c_str(), dst.c_str()) == 0;
+  char src[PATH_MAX], dst[PATH_MAX];
+  return SystemPath(from, src) && SystemPath(to, dst) && DKStorageRename(src, dst) == 0;
 }
 
 }  // namespace
@@ -323,6 +336,15 @@ struct CEosZPRContainer::SaveRun {
   bool copyBack = false;
   bool switchedToDest = false;      // saved blocks read from dest now
   std::unique_ptr<CEosEntryBlock> rewritten;
+  // An append or merge into the package itself: what it held where the save may write, put
+  // back by a failed save while undo.armed.
+  struct Undo {
+    bool armed = false;
+    int64_t length = 0;
+    int32_t revisions = 0;
+    int64_t firstBlock = 0;
+    std::vector<std::pair<CEosEntryBlock*, int64_t>> links;  // saved blocks' next fields
+  } undo;
 };
 
 long CEosZPRContainer::DoSaveAs(const wchar_t* path, bool incremental, bool merge, bool ownStream) {
@@ -390,15 +412,26 @@ long CEosZPRContainer::OpenSaveDestination(SaveRun& run, bool incremental, bool&
       if (m_package->GetQualification() == DK_QUALIFY_READONLY || !m_package->IsOpen()) {
         DestroyCachedStreamInPackage();
         long long pos = m_package->IsOpen() ? m_package->GetPos() : 0;
-        if (m_package->Open(DK_OPENMODE_READWRITE) != 0) return DKR_ZPR_CANNOTWRITE;
+        const long rc = m_package->Open(DK_OPENMODE_READWRITE);
+        if (rc != 0) return DKOrOutOfMemory(rc, DKR_ZPR_CANNOTWRITE);
         if (pos > 0) m_package->SetPos(pos, DK_SEEK_BEGIN);
       }
       run.dest = m_package.get();
+      // An append links from the last saved block, a merge from the one before it.
+      run.undo.length = m_package->GetLength();
+      run.undo.revisions = m_pHeader ? m_pHeader->revisionCount : 0;
+      run.undo.firstBlock = m_pHeader ? m_pHeader->firstEntryBlockPos : 0;
+      for (size_t back = 2; back <= 3 && back <= m_blocks.size(); ++back) {
+        CEosEntryBlock* b = m_blocks[m_blocks.size() - back];
+        if (b && !b->IsNotSaved()) run.undo.links.emplace_back(b, b->NextBlockPos());
+      }
+      run.undo.armed = m_pHeader && run.undo.length > 0;
       return 0;
     }
     if (!run.isFile) {
-      if (CreateTempStreamStruct(run.memoryTemp) != 0) return DKR_ZPR_TEMPSTREAM;
-      long rc = run.memoryTemp.stream->Open(DK_OPENMODE_RECREATE);
+      long rc = CreateTempStreamStruct(run.memoryTemp);
+      if (rc != 0) return rc;
+      rc = run.memoryTemp.stream->Open(DK_OPENMODE_RECREATE);
       if (rc != 0) {
         DestroyRecord(run.memoryTemp);
         return DKSiteCode(rc, DKR_ZPR_SAVE_TEMPOPEN);
@@ -421,9 +454,10 @@ long CEosZPRContainer::OpenSaveDestination(SaveRun& run, bool incremental, bool&
   DK_FILESTREAM_PARAM p;
   p.path = run.sidePath.GetBuffer();
   IEosStream* side = nullptr;
-  if (IEosStream::CreateEosStream(side, DK_STREAM_FILE, &p, DK_OPENMODE_RECREATE) != 0 || !side) {
+  const long rc = DKStorageCreateFileStream(side, &p, DK_OPENMODE_RECREATE);
+  if (rc != 0 || !side) {
     DKDeleteFile(run.sidePath.GetBuffer());
-    return DKR_ZPR_CANNOTWRITE;
+    return DKOrOutOfMemory(rc, DKR_ZPR_CANNOTWRITE);
   }
   run.sideFile = DKHoldStream(side, DKStreamRelease::kDestroy);  // a failed save deletes it
   run.dest = side;
@@ -457,7 +491,8 @@ long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
   if (dest != m_package.get()) {
     if (m_package) {
       if (m_package->GetQualification() != DK_QUALIFY_READONLY) m_package->Flush();
-      if (!m_package->IsOpen() && m_package->Open(DK_OPENMODE_READ) != 0) return DKR_ZPR_NOPACKAGESTREAM;
+      if (!m_package->IsOpen() && (rc = m_package->Open(DK_OPENMODE_READ)) != 0)
+        return DKOrOutOfMemory(rc, DKR_ZPR_NOPACKAGESTREAM);
       if ((rc = IEosStream::CopyStreamData(dest, m_package.get(), nullptr, DK_SEEK_BEGIN,
                                            DK_SEEK_BEGIN, 0, 0)) != 0)
         return DKSiteCode(rc, DKR_ZPR_APPEND_COPY);
@@ -473,7 +508,7 @@ long CEosZPRContainer::WriteIncremental(SaveRun& run, bool merge) {
   if (m_blocks.empty())
     return DKSiteCode(m_pHeader->SaveModify(dest, 0, 0), DKR_ZPR_APPEND_EMPTYHEADER);
   if ((rc = AddSchemaFile()) != 0) return rc;
-  if (HasPendingBlock() && (rc = SaveLastEntry(dest, merge)) != 0)
+  if (HasPendingBlock() && (rc = SaveLastEntry(run, merge)) != 0)
     return DKSiteCode(rc, DKR_ZPR_APPEND_BLOCK);
   return 0;
 }
@@ -520,8 +555,7 @@ long CEosZPRContainer::WriteRewrite(SaveRun& run) {
 
 // Into place: the side file replaces the target only once it is complete on disk.
 long CEosZPRContainer::MoveSideFileIntoPlace(SaveRun& run) {
-  run.sideFile->Close();
-  SyncFile(run.sidePath);
+  if (run.sideFile->Close() != 0 || !SyncFile(run.sidePath)) return DKR_ZPR_CANNOTWRITE;
   if (m_package && run.isFile && run.target == m_strPackagePath) {
     DestroyCachedStreamInPackage();
     m_package->Close();
@@ -538,7 +572,7 @@ long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
     DK_FILESTREAM_PARAM p;
     p.path = run.target.GetBuffer();
     IEosStream* fresh = nullptr;
-    if (IEosStream::CreateEosStream(fresh, DK_STREAM_FILE, &p, DK_OPENMODE_NONE) != 0 || !fresh)
+    if (DKStorageCreateFileStream(fresh, &p, DK_OPENMODE_NONE) != 0 || !fresh)
       return DKR_ZPR_CANNOTWRITE;  // the file is saved; only reopening it failed
     DestroyCachedStreamInPackage();
     // A package file saved over itself was replaced by the rename: its old stream must not
@@ -580,6 +614,13 @@ long CEosZPRContainer::AdoptSavedPackage(SaveRun& run) {
 // A failed save leaves the old package: blocks read from it again, and the side file not yet
 // renamed is destroyed with its half-written bytes.
 void CEosZPRContainer::RollBackSave(SaveRun& run) {
+  if (run.undo.armed) {
+    IEosStream* package = m_package.get();
+    for (const auto& [block, next] : run.undo.links) block->ModifyNextField(next);
+    m_pHeader->SaveModify(package, run.undo.revisions, run.undo.firstBlock);
+    package->SetLength(run.undo.length);
+    package->Flush();
+  }
   if (run.switchedToDest)
     for (CEosEntryBlock* b : m_blocks)
       if (!b->IsNotSaved() || b->SrcStream() == run.dest) b->SwitchDstSrc(m_package.get(), -1, -1);
@@ -601,7 +642,8 @@ long CEosZPRContainer::LinkLastEntry(CEosEntryBlock* block, IEosStream* stream) 
   return DKSiteCode(rc, DKR_ZPR_LINK_COUNT);
 }
 
-long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
+long CEosZPRContainer::SaveLastEntry(SaveRun& run, bool merge) {
+  IEosStream* dest = run.dest;
   CEosEntryBlock* pending = m_blocks.back();
   if (merge && m_blocks.size() >= 2) {
     CEosEntryBlock* previous = m_blocks[m_blocks.size() - 2];
@@ -611,7 +653,7 @@ long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
     bool possible = end > start && start > 0;
     for (size_t i = 0; possible && i + 2 < m_blocks.size(); ++i)
       if (m_blocks[i]->DstBlockPos() >= start || m_blocks[i]->DstBitStreamPos() >= start) possible = false;
-    if (possible) return MergeLastEntry(dest, start, end);
+    if (possible) return MergeLastEntry(run, start, end);
   }
   long rc = pending->SaveBegin(dest, false);
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_LASTENTRY_BEGIN);
@@ -622,7 +664,8 @@ long CEosZPRContainer::SaveLastEntry(IEosStream* dest, bool merge) {
   return DKSiteCode(dest->Flush(), DKR_ZPR_LASTENTRY_LINK);
 }
 
-long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t end) {
+long CEosZPRContainer::MergeLastEntry(SaveRun& run, int64_t start, int64_t end) {
+  IEosStream* dest = run.dest;
   const size_t previousIndex = m_blocks.size() - 2;
   CEosEntryBlock* previous = m_blocks[previousIndex];
   std::vector<__ZPR_ENTRYITEM*> items;
@@ -638,7 +681,7 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
   }
   merged->AddItems(items);
   __ZPR_DECORATEDSTREAM temp;
-  if (CreateTempStreamStruct(temp) != 0) return DKR_ZPR_TEMPSTREAM;
+  if ((rc = CreateTempStreamStruct(temp)) != 0) return rc;
   m_pendingTemps.push_back(temp);
   IEosStream* t = temp.stream;
   if ((rc = t->Open(DK_OPENMODE_RECREATE)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_TEMPOPEN);
@@ -665,24 +708,28 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
     if ((rc = dest->SetPos(p, DK_SEEK_BEGIN)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_SEEK);
     if ((rc = IEosStream::CopyStreamData(dest, t, nullptr, DK_SEEK_CURRENT, DK_SEEK_BEGIN, 0, 0)) != 0)
       return DKSiteCode(rc, DKR_ZPR_MERGE_COPY);
-    if (k == 0) {
-      m_retiredBlocks.push_back(m_blocks.back());
-      m_retiredBlocks.push_back(previous);
-      m_blocks.pop_back();
-      m_blocks[previousIndex] = merged.release();
-    }
-    CEosEntryBlock* block = m_blocks[previousIndex];
+    // The merged block joins the history only once its far copy is linked: until then a
+    // failure leaves the old blocks, and the old file, in place.
+    CEosEntryBlock* block = k == 0 ? merged.get() : m_blocks[previousIndex];
     block->SwitchDstSrc(dest, p + blockAt, p + bitsAt);
     if ((rc = block->ModifyDstBSOffset(p + bitsAt)) != 0)
       return DKSiteCode(rc, DKR_ZPR_MERGE_BSOFFSET);
     if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_FLUSHBLOCK);
+    const int32_t revisions = static_cast<int32_t>(previousIndex + 1);
     if (previousIndex == 0) {
-      if ((rc = m_pHeader->SaveModify(dest, static_cast<int32_t>(m_blocks.size()), p + blockAt)) != 0)
+      if ((rc = m_pHeader->SaveModify(dest, revisions, p + blockAt)) != 0)
         return DKSiteCode(rc, DKR_ZPR_MERGE_LINKHEADER);
     } else if ((rc = m_blocks[previousIndex - 1]->ModifyNextField(p + blockAt)) != 0) {
       return DKSiteCode(rc, DKR_ZPR_MERGE_LINKPREVIOUS);
     }
     if ((rc = dest->Flush()) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_FLUSHLINK);
+    if (k == 0) {
+      m_retiredBlocks.push_back(m_blocks.back());
+      m_retiredBlocks.push_back(previous);
+      m_blocks.pop_back();
+      m_blocks[previousIndex] = merged.release();
+      run.undo.armed = false;  // the second copy overwrites the old blocks
+    }
   }
   if ((rc = dest->SetLength(start + length)) != 0) return DKSiteCode(rc, DKR_ZPR_MERGE_CUT);
   return DKSiteCode(dest->Flush(), DKR_ZPR_MERGE_FLUSHCUT);
@@ -691,9 +738,10 @@ long CEosZPRContainer::MergeLastEntry(IEosStream* dest, int64_t start, int64_t e
 // ---------------------------------------------------------------------------------------------
 // Gathering items for a rewrite (type 1) or a merge (type 2)
 
-__ZPR_ENTRYITEM* CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item) {
+long CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* item, __ZPR_ENTRYITEM*& out) {
+  out = nullptr;
   std::unique_ptr<__ZPR_ENTRYITEM> copy(new (std::nothrow) __ZPR_ENTRYITEM);
-  if (!copy) return nullptr;
+  if (!copy) return DKR_OUTOFMEMORY;
   copy->Init();
   copy->revisionIndex = item->revisionIndex;
   copy->linearizeId = item->linearizeId;
@@ -709,13 +757,17 @@ __ZPR_ENTRYITEM* CEosZPRContainer::CreateEntryItemCopy(const __ZPR_ENTRYITEM* it
   copy->checkByte = item->checkByte;
   copy->skippable = item->skippable;
   if (item->dataStream) {
-    copy->dataStream = item->dataStream->CreateCopy();
-    if (!copy->dataStream) return nullptr;
+    // Data streams are windows over package, temporary or memory streams, which copy unless
+    // memory runs out.
+    copy->dataStream.reset(item->dataStream->CreateCopy());
+    if (!copy->dataStream) return DKR_OUTOFMEMORY;
   } else if (DKIsDataOp(item->opType)) {
     CEosEntryBlock* block = BlockOfItem(item);
-    if (!block || block->ReadBitStream(copy.get()) != 0 || !copy->dataStream) return nullptr;
+    const long rc = block ? block->ReadBitStream(copy.get()) : DKR_ZPR_GATHER;
+    if (rc != 0 || !copy->dataStream) return DKOrOutOfMemory(rc, DKR_ZPR_GATHER);
   }
-  return copy.release();
+  out = copy.release();
+  return 0;
 }
 
 long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYITEM*>& items,
@@ -783,10 +835,11 @@ long CEosZPRContainer::InitEntryForLinearize(int type, std::vector<__ZPR_ENTRYIT
         freeAll();
         return DKR_ZPR_GATHER;
       }
-      __ZPR_ENTRYITEM* copy = CreateEntryItemCopy(source);
-      if (!copy) {
+      __ZPR_ENTRYITEM* copy = nullptr;
+      const long rc = CreateEntryItemCopy(source, copy);
+      if (rc != 0) {
         freeAll();
-        return DKR_ZPR_GATHER;
+        return rc;
       }
       if (type == 2) copy->revisionIndex = P;
       bool startsRecord = i == 0 || (copy->skippable && !previousSkippable);

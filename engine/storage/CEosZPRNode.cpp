@@ -16,7 +16,7 @@ void __ZPR_ENTRYITEM::Init() {
   linearizeId = -1;
   linearizeSeq = 0;
   spare = 0;
-  dataStream = nullptr;
+  dataStream.reset();
   srcDataOffset = dstDataOffset = 0;
   checkByte = 0;
   skippable = 0;
@@ -25,8 +25,7 @@ void __ZPR_ENTRYITEM::Init() {
 void __ZPR_ENTRYITEM::Disable() {
   enabled = 0;
   opType = DK_ITEM_OP_INSERT;
-  if (dataStream) dataStream->Destroy();
-  dataStream = nullptr;
+  dataStream.reset();
   codeCount = 0;
   checkByte = 0;
   srcDataOffset = dstDataOffset = 0;

@@ -25,7 +25,7 @@ struct __ZPR_ENTRYITEM {
   uint8_t decorationCodes[8] = {0};
   uint32_t codeCount = 0;
   CUnicodeString name;
-  IEosStream* dataStream = nullptr;  // owned; over the stored bytes (after the codes)
+  DKStreamPtr dataStream;  // over the stored bytes (after the codes); destroyed with the item
   int64_t srcDataOffset = 0;
   int64_t dstDataOffset = 0;
   uint8_t checkByte = 0;

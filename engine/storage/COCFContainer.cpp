@@ -7,8 +7,11 @@
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
+#include "engine/storage/DKStorageFileHooks.h"
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -75,7 +78,7 @@ long COCFContainer::Load(const wchar_t* path) {
   DK_FILESTREAM_PARAM p;
   p.path = path;
   IEosStream* s = nullptr;
-  long rc = IEosStream::CreateEosStream(s, DK_STREAM_FILE, &p, DK_OPENMODE_READ);
+  long rc = DKStorageCreateFileStream(s, &p, DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, DKR_OCF_LOAD_STREAM);
   rc = DoLoad(DKHoldStream(s, DKStreamRelease::kDelete));
   if (rc != 0) return DKSiteCode(rc, DKR_OCF_LOAD_SCAN);
@@ -110,10 +113,11 @@ long COCFContainer::DoLoad(DKStreamPtr source) {
       return DKR_OCF_SCAN_NAMESHORT;
     }
     wchar_t* wide = nullptr;
-    if (UTF8ToWChar(wide, name.data(), h.nameLength) <= 0 || !wide) {
+    const long chars = UTF8ToWChar(wide, name.data(), h.nameLength);
+    if (chars <= 0 || !wide) {
       delete[] wide;
       DoUnload();
-      return DKR_OCF_SCAN_NAMEUTF8;
+      return chars == DK_UTF8_NOMEMORY ? DKR_OUTOFMEMORY : DKR_OCF_SCAN_NAMEUTF8;
     }
     CUnicodeString key(wide);
     delete[] wide;
@@ -121,6 +125,7 @@ long COCFContainer::DoLoad(DKStreamPtr source) {
     if (!slot) {
       slot.reset(new (std::nothrow) Entry);
       if (!slot) {
+        m_entries.erase(key);  // the unloading walk takes every slot as filled
         DoUnload();
         return DKR_OUTOFMEMORY;
       }
@@ -216,7 +221,7 @@ long COCFContainer::DoExtractStream(Entry& e) {
   else if (e.method == 8) window = e.compressedSize;
   else return DKR_OCF_METHOD;
   IEosStream* copy = m_pSource->CreateCopy();
-  if (!copy) return DKR_OCF_STREAM_NOCOPY;
+  if (!copy) return DKR_OUTOFMEMORY;  // a file stream copies unless memory runs out
   DK_SUBSTREAM_PARAM sp;
   sp.stream = copy;
   sp.start = e.dataOffset;
@@ -289,16 +294,22 @@ long COCFContainer::ExtractFile(const wchar_t* path, IEosStream*& stream) {
 }
 
 long COCFContainer::CopyToFile(const wchar_t* target, Entry& e) {
+  // Named before anything is written, so a failed copy can always remove what it wrote.
+  std::unique_ptr<char[]> narrow(dk::WCharToChar(target, DK_MULTIBYTE_SYSTEM));
+  if (!narrow) return DKR_OUTOFMEMORY;
   DK_FILESTREAM_PARAM p;
   p.path = target;
   IEosStream* out = nullptr;
-  long rc = IEosStream::CreateEosStream(out, DK_STREAM_FILE, &p, DK_OPENMODE_WRITE);
-  if (rc != 0) return DKSiteCode(rc, DKR_OCF_TOFILE_CREATE);
+  long rc = DKStorageCreateFileStream(out, &p, DK_OPENMODE_WRITE);
+  if (rc != 0) {
+    std::remove(narrow.get());  // the open may have made the file before failing
+    return DKSiteCode(rc, DKR_OCF_TOFILE_CREATE);
+  }
   rc = CopyChecked(e, out);
   long closeRc = out->Close();
   delete out;
   if (rc == 0 && closeRc != 0) rc = DKSiteCode(closeRc, DKR_OCF_TOFILE_CLOSE);
-  if (rc != 0) DKDeleteFile(target);
+  if (rc != 0) std::remove(narrow.get());
   return rc;
 }
 
@@ -329,7 +340,6 @@ long COCFContainer::ExtractFile(const wchar_t* path, const wchar_t*& file) {
     e->cachedFile = name;
     file = e->cachedFile.GetBuffer();
   }
-  if (!DKFileExists(file)) return DKR_OCF_FILE_MISSING;
   return 0;
 }
 

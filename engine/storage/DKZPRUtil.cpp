@@ -90,7 +90,8 @@ IEosStream* CopyRangeToMemory(IEosStream* stream, long long start, long long len
 
 // A read-only window over a new copy of stream, not opened. A copy of growing memory (a package
 // held without a temporary folder) would duplicate the whole package for every entry read, so
-// such a window gets a copy of its own bytes only.
+// such a window gets a copy of its own bytes only. The kinds a package and its temporaries live
+// in (file, memory) always copy unless memory runs out, so a missing copy is reported as that.
 long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
                     long noCopySite, long factorySite) {
   out = nullptr;
@@ -100,7 +101,7 @@ long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosS
     if (copy) start = 0;
   }
   if (!copy) copy = stream ? stream->CreateCopy() : nullptr;
-  if (!copy) return noCopySite;
+  if (!copy) return stream ? DKR_OUTOFMEMORY : noCopySite;
   DK_SUBSTREAM_PARAM p;
   p.stream = copy;
   p.start = start;

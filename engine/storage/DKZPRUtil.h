@@ -17,7 +17,8 @@ bool DKZlibInflate(const unsigned char* data, size_t length, std::vector<unsigne
 
 /// A read-only window [start, start + length) over a new copy of stream, not opened (the
 /// stream itself is not touched unless it is growing memory, whose position is restored).
-/// noCopySite when no copy can be made; factorySite for a generic factory failure;
+/// noCopySite for no stream; DKR_OUTOFMEMORY when no copy can be made; factorySite for a
+/// generic factory failure;
 /// DKR_ZPR_NOSTREAMMADE for none.
 long DKMakeSubRange(IEosStream* stream, long long start, long long length, IEosStream*& out,
                     long noCopySite, long factorySite);

@@ -14,6 +14,9 @@ typedef int KTVF_SUBSET;        // 1 A, 2 P, 4 I, 8 M, 16 Full
 typedef int DK_CONTAINER_TYPE;
 enum : int { DK_CONTAINER_ZPR = 1 };
 
+// What GetPathStatus finds at a path.
+enum : int { DK_PATH_ABSENT = 0, DK_PATH_FOLDER = 1, DK_PATH_FILE = 2 };
+
 /// Parameters of CreateContainer.
 struct EOS_CONTAINER_PARAM {
   const wchar_t* tempFolder = nullptr;  // parent of the container's own temporary folder
@@ -120,7 +123,7 @@ class IEosContainer {
 
   virtual unsigned GetPackageVersion() = 0;
   virtual uint32_t GetRevisionCount() = 0;
-  /// 0 absent, 1 folder, 2 file.
+  /// DK_PATH_ABSENT, DK_PATH_FOLDER or DK_PATH_FILE.
   virtual int GetPathStatus(const wchar_t* path) = 0;
   /// Live paths at every depth below a folder path that ends with "/" (else 1).
   virtual long GetAllFileLocs(const wchar_t* folder, std::list<CUnicodeString>& out) = 0;

@@ -7,6 +7,7 @@
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <memory>
 #include <vector>
 
 /// The margins of a piece style.
@@ -44,30 +45,26 @@ struct __XPL_PIECESTYLETEXT {
 /// A style that pieces of the flow structure refer to.
 class CXPLPieceStyle : public CXPLBaseUnit {
  public:
-  CXPLPieceStyle() = default;
-  ~CXPLPieceStyle() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PIECESTYLE; }
   void* QueryInterface(XEK_IID id) override;
-  long PostParse() { return 0; }
+  long PostParse() { return DKR_OK; }
 
   long m_nParent = 0;
   XEK_PIECE_TYPE m_nPieceType = 0;
-  CUnicodeString* m_pName = nullptr;                       // owned
-  __XPL_PIECESTYLEMARGIN* m_pMargin = nullptr;             // owned
-  __XPL_PIECESTYLEBACKGROUND* m_pBackground = nullptr;     // owned
-  __XPL_PIECESTYLETEXT* m_pText = nullptr;                 // owned
-  std::vector<__XPL_PIECESTYLEFONT*>* m_pFonts = nullptr;  // owned with its items
+  std::unique_ptr<CUnicodeString> m_pName;
+  std::unique_ptr<__XPL_PIECESTYLEMARGIN> m_pMargin;
+  std::unique_ptr<__XPL_PIECESTYLEBACKGROUND> m_pBackground;
+  std::unique_ptr<__XPL_PIECESTYLETEXT> m_pText;
+  std::vector<std::unique_ptr<__XPL_PIECESTYLEFONT>> m_pFonts;
 };
 
 /// The piece styles of a structure.
 class CXPLStyleTable : public CXPLObject {
  public:
-  CXPLStyleTable() = default;
-  ~CXPLStyleTable() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STYLETABLE; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKStyleTable, XEK_IID_IXEKStyleTableEditor)
 
-  std::vector<CXPLPieceStyle*>* m_pStyles = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<CXPLPieceStyle>> m_pStyles;
 };
 
 /// The units a piece refers to, and the block they sit in.
@@ -80,13 +77,11 @@ struct XPL_PIECEREFOBJ {
 /// A list of references to units.
 class CXPLReferenceObjList : public CXPLObject {
  public:
-  CXPLReferenceObjList() = default;
-  ~CXPLReferenceObjList() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_REFERENCEOBJLIST; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKReferenceObjList,
                         XEK_IID_IXEKReferenceObjListEditor)
 
-  std::vector<XPL_PIECEREFOBJ*>* m_pRefs = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<XPL_PIECEREFOBJ>> m_pRefs;
 };
 
 /// Horizontal text inside vertical lines.
@@ -101,16 +96,11 @@ struct XPL_PIECECOMBINELINES {
 
 /// A piece's wrapping and its vertical-text settings.
 struct XPL_PIECEADVATTR {
-  XPL_PIECEADVATTR() = default;
-  ~XPL_PIECEADVATTR();
-  XPL_PIECEADVATTR(const XPL_PIECEADVATTR&) = delete;
-  XPL_PIECEADVATTR& operator=(const XPL_PIECEADVATTR&) = delete;
-
   int m_nFlags = 0;
   int m_nAscent = 0;
   XEK_PIECEWRAP_TYPE m_nWrap = 0;
-  XPL_PIECEHORZINVERT* m_pHorzInvert = nullptr;      // owned
-  XPL_PIECECOMBINELINES* m_pCombineLines = nullptr;  // owned
+  std::unique_ptr<XPL_PIECEHORZINVERT> m_pHorzInvert;
+  std::unique_ptr<XPL_PIECECOMBINELINES> m_pCombineLines;
 };
 
 /// The page blocks a piece refers to, by id.
@@ -131,10 +121,8 @@ class CXPLFragmentComponent : public CXPLObject {
 /// A piece of a fragment: units placed in the flow.
 class CXPLPiece : public CXPLFragmentComponent {
  public:
-  CXPLPiece() = default;
-  ~CXPLPiece() override;
   XPL_ANSWER_INTERFACES(CXPLFragmentComponent, XEK_IID_IXEKPiece, XEK_IID_IXEKPieceEditor)
-  long PostParse() { return 0; }
+  long PostParse() { return DKR_OK; }
 
   XEK_PIECE_TYPE m_nType = 0;
   XEK_PIECEALIGN_TYPE m_nAlign = 0;
@@ -142,18 +130,18 @@ class CXPLPiece : public CXPLFragmentComponent {
   bool m_bVisible = true;
   long m_nStyle = 0;
   long m_nAlternative = 0;
-  CUnicodeString* m_pName = nullptr;             // owned
+  std::unique_ptr<CUnicodeString> m_pName;
   XPL_PIECEREFBLOCKLIST m_blocks;
-  CUnicodeString* m_pAlternativeText = nullptr;  // owned
-  CXPLReferenceObjList* m_pRefs = nullptr;       // owned
-  XPL_PIECEADVATTR* m_pAdvAttr = nullptr;        // owned
+  std::unique_ptr<CUnicodeString> m_pAlternativeText;
+  std::unique_ptr<CXPLReferenceObjList> m_pRefs;
+  std::unique_ptr<XPL_PIECEADVATTR> m_pAdvAttr;
 };
 
 /// A marker in a fragment.
 class CXPLMarker : public CXPLFragmentComponent {
  public:
   XPL_ANSWER_INTERFACES(CXPLFragmentComponent, XEK_IID_IXEKMarker, XEK_IID_IXEKMarkerEditor)
-  long PostParse() { return 0; }
+  long PostParse() { return DKR_OK; }
 
   XEK_MARKER_TYPE m_nType = 0;
   int m_nLevel = 0;
@@ -171,28 +159,24 @@ class XPL_RUBY : public CXPLObject {
 /// Rubies set together.
 class CXPLRubyGroup : public CXPLFragmentComponent {
  public:
-  CXPLRubyGroup() = default;
-  ~CXPLRubyGroup() override;
   XPL_ANSWER_INTERFACES(CXPLFragmentComponent, XEK_IID_IXEKRubyGroup, XEK_IID_IXEKRubyGroupEditor)
 
   XEK_RUBYGROUP_POSITION m_nPosition = 0;
   XEK_RUBYGROUP_ALIGN m_nAlign = 0;
-  std::vector<XPL_RUBY*>* m_pRubies = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<XPL_RUBY>> m_pRubies;
 };
 
 /// A fragment of a paragraph.
 class CXPLFragment : public CXPLObject {
  public:
-  CXPLFragment() = default;
-  ~CXPLFragment() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FRAGMENT; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKFragment, XEK_IID_IXEKFragmentEditor)
 
   long m_nStyle = 0;
   long m_nPageID = 0;
-  CUnicodeString* m_pName = nullptr;  // owned
-  // Owned with its items; pieces, markers and ruby groups in document order
-  std::vector<CXPLFragmentComponent*>* m_pComponents = nullptr;
+  std::unique_ptr<CUnicodeString> m_pName;
+  // Pieces, markers and ruby groups in document order.
+  std::vector<std::unique_ptr<CXPLFragmentComponent>> m_pComponents;
 };
 
 /// What the parts of a section are.
@@ -208,50 +192,41 @@ class CXPLSectionComponent : public CXPLObject {
 /// A paragraph of a section.
 class CXPLParagraph : public CXPLSectionComponent {
  public:
-  CXPLParagraph() = default;
-  ~CXPLParagraph() override;
   XPL_ANSWER_INTERFACES(CXPLSectionComponent, XEK_IID_IXEKParagraph, XEK_IID_IXEKParagraphEditor)
-  long PostParse() { return 0; }
+  long PostParse() { return DKR_OK; }
 
   long m_nStyle = 0;
-  CUnicodeString* m_pName = nullptr;                   // owned
-  std::vector<CXPLFragment*>* m_pFragments = nullptr;  // owned with its items
+  std::unique_ptr<CUnicodeString> m_pName;
+  std::vector<std::unique_ptr<CXPLFragment>> m_pFragments;
 };
 
 /// A section of a story: paragraphs and nested sections.
 class CXPLSection : public CXPLSectionComponent {
  public:
-  CXPLSection() = default;
-  ~CXPLSection() override;
   XPL_ANSWER_INTERFACES(CXPLSectionComponent, XEK_IID_IXEKSection, XEK_IID_IXEKSectionEditor)
 
   XEK_SECTION_TYPE m_nType = 0;
   CUnicodeString m_strTitle;
-  // Owned with its items; document order
-  std::vector<CXPLSectionComponent*>* m_pComponents = nullptr;
+  std::vector<std::unique_ptr<CXPLSectionComponent>> m_pComponents;  // document order
 };
 
 /// A story of the flow structure.
 class CXPLStory : public CXPLObject {
  public:
-  CXPLStory() = default;
-  ~CXPLStory() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STORY; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKStory, XEK_IID_IXEKStoryEditor)
 
   CUnicodeString m_strName;
-  std::vector<CXPLSection*>* m_pSections = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<CXPLSection>> m_pSections;
 };
 
 /// The flow structure of a document as its part gives it. Reading it in the background and
 /// building it from the pages come with the structure layer.
 class CXPLStructureRoot : public CXPLObject {
  public:
-  CXPLStructureRoot() = default;
-  ~CXPLStructureRoot() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STRUCTUREROOT; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKStructureRoot, XEK_IID_IXEKStructureRootEditor)
 
   CUnicodeString m_strStyleTableLoc;
-  std::vector<CXPLStory*>* m_pStories = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<CXPLStory>> m_pStories;
 };

@@ -103,7 +103,7 @@ struct Player {
     target.pixels = pic.pixels.data();
     ICPKOutputSystem* d = nullptr;
     long rc = ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_BITMAP, &target, d);
-    if (rc != DKR_DEVICE_OK) return Fail("device refused the page: " + std::to_string(rc));
+    if (rc != DKR_OK) return Fail("device refused the page: " + std::to_string(rc));
     dev.reset(d);
     if (dev->BeginPage(DK_OUTPUTDEV_BITMAP, &target, false, nullptr, nullptr) != 1) {
       return Fail("BeginPage failed");

@@ -45,11 +45,11 @@ const char* SubsetName(KTVF_SUBSET subset) {
 }
 
 void DumpOutline(const CXPLOutlineElem* elem, int depth) {
-  if (!elem || !elem->m_pChildren) return;
-  for (const CXPLOutlineElem* child : *elem->m_pChildren) {
+  if (!elem) return;
+  for (const auto& child : elem->m_pChildren) {
     std::printf("  outline: %*s%s%s\n", depth * 2, "", Utf8(child->m_strTitle).c_str(),
                 child->m_bExpanded ? "" : " (collapsed)");
-    DumpOutline(child, depth + 1);
+    DumpOutline(child.get(), depth + 1);
   }
 }
 

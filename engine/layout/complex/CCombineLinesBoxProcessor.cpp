@@ -176,7 +176,7 @@ int CCombineLinesBoxProcessor::ProcessLineLayout(double& width, int first, int l
     if (!m_line.SelectFont(a.font, a.nKind == 0 ? a.pszText : nullptr,
                            a.nKind == 0 ? a.nTextLen : 0) &&
         a.nKind == 0)
-      return 3;
+      return MP_BOX_NOFONT;
     if (a.nKind == 0) {
       int from = std::max(first, r.start) - r.start, to = std::min(last + 1, r.end) - r.start;
       m_line.PlaceText(a, a.pszText, from, to, pen, m_cur);
@@ -224,7 +224,7 @@ int CCombineLinesBoxProcessor::ProcessLineLayout(double& width, int first, int l
       }
     }
   }
-  return 1;
+  return MP_BOX_DONE;
 }
 
 int CCombineLinesBoxProcessor::LayLines(const std::vector<std::pair<int, int>>& lines) {
@@ -232,17 +232,17 @@ int CCombineLinesBoxProcessor::LayLines(const std::vector<std::pair<int, int>>& 
     if (ln.second < ln.first) continue;
     double w = 0;
     int r = ProcessLineLayout(w, ln.first, ln.second);
-    if (r != 1) return r;
+    if (r != MP_BOX_DONE) return r;
     m_all.insert(m_all.end(), m_cur.begin(), m_cur.end());
   }
-  return 1;
+  return MP_BOX_DONE;
 }
 
 int CCombineLinesBoxProcessor::ProcessCombineLines(const __MP_COMPLEXINFO& e, int startOffset,
                                                    __MP_BOX& box, int align,
                                                    const char* language, double room,
                                                    bool countOnly) {
-  if (e.nType != 8) return 4;
+  if (e.nType != 8) return MP_BOX_WRONGKIND;
   m_bCountOnly = countOnly;
   m_nAlign = align;
   m_element = &e;
@@ -259,7 +259,7 @@ int CCombineLinesBoxProcessor::ProcessCombineLines(const __MP_COMPLEXINFO& e, in
   m_nStart = std::max(0, std::min(startOffset, end));
   double w = 0;
   int r = ProcessLineLayout(w, m_nStart, end - 1);
-  if (r != 1) return r;
+  if (r != MP_BOX_DONE) return r;
   m_measureX.clear();
   m_measureAdv.clear();
   for (const Record& rec : m_cur) {
@@ -299,7 +299,7 @@ int CCombineLinesBoxProcessor::ProcessCombineLines(const __MP_COMPLEXINFO& e, in
     lines.push_back({s, end - 1});
   }
   r = LayLines(lines);
-  if (r != 1) return r;
+  if (r != MP_BOX_DONE) return r;
   box = __MP_BOX{0, 0, m_dWidth, m_dBottom};
-  return 1;
+  return MP_BOX_DONE;
 }

@@ -3,6 +3,7 @@
 // left on the line with the rest carried to the next call by a start offset.
 #pragma once
 #include "engine/layout/complex/CGroupLineSetter.h"
+#include "engine/layout/core/MPLayoutResult.h"
 
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ class CCombineLinesBoxProcessor {
     m_line.SetFontEngine(engine);
   }
 
-  /// 1, 4 when the element is not a combined-lines group, 3 when a font fails. A room above
+  /// MP_BOX_DONE, MP_BOX_WRONGKIND when the element is not a combined-lines group,
+  /// MP_BOX_NOFONT when a font fails. A room above
   /// 0 and below the natural width fits the lines to it; what does not fit stays unset.
   int ProcessCombineLines(const __MP_COMPLEXINFO& element, int startOffset, __MP_BOX& box,
                           int align, const char* language, double room, bool countOnly);

@@ -421,10 +421,10 @@ int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, doubl
   const double* M = e.info.dMargin;
   __MP_BOX box;
   int sub = 0;
-  int result = 1;
+  int result = MP_BOX_DONE;
   if (e.info.nType == 6) {
     result = m_rubyProc->ProcessContent(e.info, box, m_bCountOnly);
-    if (result == 1) {
+    if (result == MP_BOX_DONE) {
       m_ruby.insert(m_ruby.end(), m_rubyProc->Annotation().begin(), m_rubyProc->Annotation().end());
       m_ruby.insert(m_ruby.end(), m_rubyProc->Base().begin(), m_rubyProc->Base().end());
       sub = static_cast<int>(m_rubyProc->Annotation().size() + m_rubyProc->Base().size());
@@ -441,7 +441,7 @@ int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, doubl
     result = m_rubyProc->ProcessHorInVerLayout(e.info.pAtoms, e.info.nAtomCount, w, h);
     m_font->SetVertical(vertical);
     m_rubyProc->SetLayoutDirection(m_direction);
-    if (result == 1) {
+    if (result == MP_BOX_DONE) {
       box = __MP_BOX{0, 0, h, w};
       m_horInVer.insert(m_horInVer.end(), m_rubyProc->Annotation().begin(),
                         m_rubyProc->Annotation().end());
@@ -451,7 +451,7 @@ int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, doubl
     double room = m_dLineLen - x - M[0] - M[1];
     result = m_combineProc->ProcessCombineLines(e.info, e.info.nStartOffset, box, m_nParaAlign,
                                                m_lang.c_str(), room, m_bCountOnly);
-    if (result == 1) {
+    if (result == MP_BOX_DONE) {
       m_combine.insert(m_combine.end(), m_combineProc->Records().begin(),
                        m_combineProc->Records().end());
       sub = static_cast<int>(m_combineProc->Records().size());
@@ -460,7 +460,7 @@ int CComplexBlockProcessor::PlaceGroup(const Element& e, int elementIndex, doubl
   // A box processor selected other fonts: the element's own comes back for what follows.
   m_nLoadedElem = -1;
   CheckFontEngine(elementIndex, m_nCacheStart >= 0 ? m_nCacheStart : 0);
-  if (result != 1) return -1;
+  if (result != MP_BOX_DONE) return -1;
   double w = std::fabs(box.dX1 - box.dX0);
   r->rcBox = __MP_BOX{x + M[0], box.dY0, x + M[0] + w, box.dY1};
   r->bFitToLine = e.info.bFitToLine;

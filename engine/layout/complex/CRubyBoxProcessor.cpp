@@ -14,18 +14,18 @@ int CRubyBoxProcessor::ProcessLineLayout(const __MP_BASICATOM* atoms, int count,
     const __MP_BASICATOM& a = atoms[i];
     int len = a.nKind == 0 && a.pszText ? a.nTextLen : 0;
     // An object measures its space in the font before it when it names none of its own.
-    if (!m_line.SelectFont(a.font, a.pszText, len) && a.nKind == 0) return 3;
+    if (!m_line.SelectFont(a.font, a.pszText, len) && a.nKind == 0) return MP_BOX_NOFONT;
     if (a.nKind == 0) m_line.PlaceText(a, a.pszText, 0, len, pen, out);
     else m_line.PlaceObject(a, pen, out);
   }
   width = pen;
   height = m_line.LargestHeight();
   if (!out.empty()) m_line.PlaceLine(out);
-  return 1;
+  return MP_BOX_DONE;
 }
 
 int CRubyBoxProcessor::ProcessContent(const __MP_COMPLEXINFO& e, __MP_BOX& box, bool countOnly) {
-  if (e.nType != 6) return 4;
+  if (e.nType != 6) return MP_BOX_WRONGKIND;
   m_nAlign = e.nRubyAlign;
   m_nPosition = e.nRubyPosition;
   m_bCountOnly = countOnly;
@@ -43,16 +43,18 @@ int CRubyBoxProcessor::ProcessContent(const __MP_COMPLEXINFO& e, __MP_BOX& box, 
   };
   int r;
   if (m_nPosition != 0) {
-    if ((r = note()) != 1) return r;
-    if ((r = ProcessLineLayout(e.pRubyBase, e.nRubyBaseCount, m_base, bw, bh)) != 1) return r;
+    if ((r = note()) != MP_BOX_DONE) return r;
+    if ((r = ProcessLineLayout(e.pRubyBase, e.nRubyBaseCount, m_base, bw, bh)) != MP_BOX_DONE)
+      return r;
   } else {
-    if ((r = ProcessLineLayout(e.pRubyBase, e.nRubyBaseCount, m_base, bw, bh)) != 1) return r;
-    if ((r = note()) != 1) return r;
+    if ((r = ProcessLineLayout(e.pRubyBase, e.nRubyBaseCount, m_base, bw, bh)) != MP_BOX_DONE)
+      return r;
+    if ((r = note()) != MP_BOX_DONE) return r;
   }
   box = __MP_BOX{0, 0, std::max(bw, nw), m_line.Baseline() - m_line.LowestDescent()};
   double d = std::fabs(bw - nw);
   Align(nw >= bw ? m_base : m_annotation, d);
-  return 1;
+  return MP_BOX_DONE;
 }
 
 void CRubyBoxProcessor::Align(std::vector<Record>& line, double d) {

@@ -2,6 +2,7 @@
 // the wider), and a horizontal-in-vertical group as one horizontal line.
 #pragma once
 #include "engine/layout/complex/CGroupLineSetter.h"
+#include "engine/layout/core/MPLayoutResult.h"
 
 #include <vector>
 
@@ -17,9 +18,10 @@ class CRubyBoxProcessor {
   /// Borrowed, never destroyed here.
   void SetCustomFontEngine(CMPFontEngineDecorator* engine) { m_line.SetFontEngine(engine); }
 
-  /// 1, 4 when the element is no ruby group (box untouched), 3 when a font fails.
+  /// MP_BOX_DONE, MP_BOX_WRONGKIND when the element is no ruby group (box untouched),
+  /// MP_BOX_NOFONT when a font fails.
   int ProcessContent(const __MP_COMPLEXINFO& element, __MP_BOX& box, bool countOnly);
-  /// One line into the annotation list; 1 or 3.
+  /// One line into the annotation list; MP_BOX_DONE or MP_BOX_NOFONT.
   int ProcessHorInVerLayout(const __MP_BASICATOM* atoms, int count, double& width,
                             double& height);
 

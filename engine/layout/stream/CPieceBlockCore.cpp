@@ -89,7 +89,7 @@ long GroupSize(const __MP_CONTENTPIECE& p) {
       break;
     }
     default:
-      return 1;
+      return 1;  // one position
   }
   return ok ? n : -1;
 }
@@ -598,7 +598,7 @@ int CPieceBlockCore::SkipProcessedAtoms(long n, bool* endedWithNewline) {
           p.nTextLen -= static_cast<int>(n);
           p.nTextPos += static_cast<int>(n);
           *endedWithNewline = p.pszText[-1] == L'\n';
-          return 1;
+          return MP_STREAM_DONE;
         }
         *endedWithNewline = len > 0 && p.pszText[len - 1] == L'\n';
         m_run.erase(m_run.begin());
@@ -619,7 +619,7 @@ int CPieceBlockCore::SkipProcessedAtoms(long n, bool* endedWithNewline) {
         if (size > 0 && n < size) {
           static_cast<__MP_COMBINELINESGROUP*>(p.pGroup)->nConsumed += static_cast<int>(n);
           p.nTextPos += static_cast<int>(n);
-          return 1;
+          return MP_STREAM_DONE;
         }
         m_run.erase(m_run.begin());
         n -= size > 0 ? size : 1;
@@ -632,5 +632,5 @@ int CPieceBlockCore::SkipProcessedAtoms(long n, bool* endedWithNewline) {
         break;
     }
   }
-  return 1;
+  return MP_STREAM_DONE;
 }

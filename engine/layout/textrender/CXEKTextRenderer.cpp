@@ -51,16 +51,17 @@ long CXEKTextRenderer::BeginPaint(DK_OUTPUTDEV_TYPE type, void* handle, const __
                                   uint32_t smoothFlags) {
   if (m_pDevice) return XEKR_TEXTRENDER_PAINTING;
   if (!m_pFontEngine) return XEKR_TEXTRENDER_NOFONT;
-  if (!handle) return 5;
+  if (!handle) return DKR_INVALIDARG;
   ICPKOutputSystem* device = nullptr;
   long rc = ICPKOutputSystem::CreateDefaultOutputSystem(type, handle, device);
-  if (rc != 0 || !device) return rc == 1 ? XEKR_TEXTRENDER_DEVICE : (rc ? rc : 8);
+  if (rc != DKR_OK || !device)
+    return rc == DKR_FAILED ? XEKR_TEXTRENDER_DEVICE : (rc ? rc : DKR_OUTOFMEMORY);
   m_pDevice = device;  // kept until EndPaint even when a later step fails
   if (m_pDevice->BeginPage(type, handle, false, nullptr, nullptr) != 1) return XEKR_TEXTRENDER_PAGE;
   m_pDevice->SetSmoothFlag(smoothFlags);
 
   m_pConfig = new (std::nothrow) CXPLTextRenderConfig();
-  if (!m_pConfig) return 8;
+  if (!m_pConfig) return DKR_OUTOFMEMORY;
   m_pConfig->fill = true;
   m_pConfig->stroke = false;
   m_pConfig->context = m_pContext;
@@ -71,11 +72,11 @@ long CXEKTextRenderer::BeginPaint(DK_OUTPUTDEV_TYPE type, void* handle, const __
     m_pRenderer = new (std::nothrow) CXPLTextBitmapRenderer(m_pConfig, matrix, m_pDevice);
   } else {
     m_pPath = m_pDevice->CreatePath(nullptr);
-    if (!m_pPath) return 8;
+    if (!m_pPath) return DKR_OUTOFMEMORY;
     m_pRenderer =
         new (std::nothrow) CXPLTextPathRenderer(m_pConfig, matrix, m_pDevice, m_pPath, true);
   }
-  return m_pRenderer ? 0 : 8;
+  return m_pRenderer ? DKR_OK : DKR_OUTOFMEMORY;
 }
 
 long CXEKTextRenderer::EndPaint() {
@@ -94,15 +95,15 @@ long CXEKTextRenderer::EndPaint() {
 }
 
 long CXEKTextRenderer::SetClipRect(const __DK_BOX& box) {
-  if (!m_pDevice) return 1;
+  if (!m_pDevice) return DKR_FAILED;
   m_pDevice->ClipRect(box, 0);
   return 0;
 }
 
 long CXEKTextRenderer::SetTextStyle(const __XEK_TEXTRENDERSTYLE& style) {
-  if (!m_pDevice) return 1;
+  if (!m_pDevice) return DKR_FAILED;
   IDKOutputBrush* brush = m_pDevice->GetCurBrush();
-  if (!brush) return 1;
+  if (!brush) return DKR_FAILED;
   __DK_RGBQUAD c;
   c.blue = Clamp(style.blue);
   c.green = Clamp(style.green);
@@ -114,7 +115,7 @@ long CXEKTextRenderer::SetTextStyle(const __XEK_TEXTRENDERSTYLE& style) {
 
 long CXEKTextRenderer::DrawLocked(const wchar_t* text, const __DK_POS* positions, long n) {
   CDKRWLock lock(m_pFontEngine->GetEngine()->LockHandle(), DK_RWLOCK_WRITE);
-  if (lock.Failed()) return 1;
+  if (lock.Failed()) return DKR_FAILED;
   long rc = 0;
   const __XPL_GLYPHINFO glyph;  // index 0: the character's own glyph
   for (long i = 0; i < n; ++i)
@@ -123,13 +124,13 @@ long CXEKTextRenderer::DrawLocked(const wchar_t* text, const __DK_POS* positions
 }
 
 long CXEKTextRenderer::DrawCharacter(wchar_t ch, const __DK_POS& pos) {
-  if (!m_pDevice || !m_pRenderer) return 1;
+  if (!m_pDevice || !m_pRenderer) return DKR_FAILED;
   return DrawLocked(&ch, &pos, 1);
 }
 
 long CXEKTextRenderer::DrawCharacters(const wchar_t* text, const __DK_POS* positions, long count) {
-  if (!m_pDevice || !m_pRenderer) return 1;
-  if (!text || !positions) return 5;
+  if (!m_pDevice || !m_pRenderer) return DKR_FAILED;
+  if (!text || !positions) return DKR_INVALIDARG;
   long n = 0;
   while (text[n] && (count < 0 || n < count)) ++n;
   DrawLocked(text, positions, n);
@@ -151,22 +152,22 @@ const wchar_t* CXEKTextRenderer::GetDefaultFontFaceName(DK_CHARSET_TYPE charset)
 
 long CXEKTextRenderer::SetDefaultFontFaceName(const wchar_t* name, DK_CHARSET_TYPE charset) {
   CXPLFontEngineImpl* engine = m_pContext ? CXPLFontEngineImpl::Of(m_pContext) : nullptr;
-  if (!engine) return 1;
+  if (!engine) return DKR_FAILED;
   CDKRWLock lock(engine->LockHandle(), DK_RWLOCK_WRITE);
-  if (lock.Failed()) return 1;
+  if (lock.Failed()) return DKR_FAILED;
   engine->SetDefaultFont(name, charset);
   return 0;
 }
 
 long XEK_CreateTextRenderer(CXEKTextRenderer*& out) {
   out = nullptr;
-  if (!XEKResourceFolder()) return 10;
+  if (!XEKResourceFolder()) return XEKR_NOT_STARTED;
   out = new (std::nothrow) CXEKTextRenderer();
-  return out ? 0 : 8;
+  return out ? DKR_OK : DKR_OUTOFMEMORY;
 }
 
 long XEK_DestroyTextRenderer(CXEKTextRenderer* renderer) {
-  if (!renderer) return 5;
+  if (!renderer) return DKR_INVALIDARG;
   delete renderer;
   return 0;
 }

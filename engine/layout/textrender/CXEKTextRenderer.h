@@ -7,6 +7,7 @@
 // writing; layout through the processor is the caller's business.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/layout/core/MPLayoutResult.h"
 #include "engine/model/font/XPLFontTypes.h"
 #include "engine/page/device/DKOutputTypes.h"
 
@@ -17,14 +18,6 @@ class ICPKOutputSystem;
 class IDKOutputPath;
 class ISimpleBlockProcessor;
 struct CXPLTextRenderConfig;
-
-// Codes of the renderer (module 2010).
-enum : long {
-  XEKR_TEXTRENDER_PAINTING = 20100149,  // BeginPaint while a paint is open
-  XEKR_TEXTRENDER_NOFONT = 20100150,    // built without a font engine
-  XEKR_TEXTRENDER_DEVICE = 20100154,    // the device could not be made
-  XEKR_TEXTRENDER_PAGE = 20100155,      // the device refused the surface
-};
 
 /// Colour of the following characters; each component is clamped to 0..255.
 struct __XEK_TEXTRENDERSTYLE {
@@ -71,8 +64,8 @@ class CXEKTextRenderer {
   bool m_bOwnsContext = true;
 };
 
-/// 10 when the engine is not started, 8 out of memory, else 0 and a new
+/// XEKR_NOT_STARTED when the engine is not started, DKR_OUTOFMEMORY, else DKR_OK and a new
 /// renderer in out.
 long XEK_CreateTextRenderer(CXEKTextRenderer*& out);
-/// 5 for null, else 0.
+/// DKR_INVALIDARG for null, else DKR_OK.
 long XEK_DestroyTextRenderer(CXEKTextRenderer* renderer);

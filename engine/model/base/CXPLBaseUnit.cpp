@@ -3,6 +3,7 @@
 
 #include "engine/model/base/CXPLResource.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 void* CXPLBaseUnit::QueryInterface(XEK_IID id) {
@@ -11,15 +12,15 @@ void* CXPLBaseUnit::QueryInterface(XEK_IID id) {
 }
 
 long CXPLBaseUnit::PreParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   long rc = SetParent(collection);
-  return rc == 1 ? XPLR_UNIT_PREPARSE : rc;
+  return DKSiteCode(rc, XPLR_UNIT_PREPARSE);
 }
 
 long CXPLBaseUnit::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   long rc = collection->RegisterBaseUnit(this);
-  return rc == 1 ? XPLR_UNIT_POSTPARSE : rc;
+  return DKSiteCode(rc, XPLR_UNIT_POSTPARSE);
 }
 
 CXPLBaseUnitCollection::~CXPLBaseUnitCollection() {
@@ -31,11 +32,11 @@ CXPLBaseUnitCollection::~CXPLBaseUnitCollection() {
 long CXPLBaseUnitCollection::PreParse(CXPLResource* resource) {
   SetResource(resource);
   long rc = SetParent(resource);
-  return rc == 1 ? XPLR_COLL_PREPARSE : rc;
+  return DKSiteCode(rc, XPLR_COLL_PREPARSE);
 }
 
 long CXPLBaseUnitCollection::RegisterBaseUnit(IXEKBaseUnit* unit) {
-  if (!unit) return 5;
+  if (!unit) return DKR_INVALIDARG;
   if (!m_pResource) return XPLR_COLL_NORESOURCE;
   CXPLUnitRegistry* registry = m_pResource->GetUnitRegistry();
   if (!registry) return XPLR_COLL_NOIDMAP;

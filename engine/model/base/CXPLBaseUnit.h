@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <vector>
 
@@ -43,16 +44,6 @@ enum : int {
   XEK_UNIT_TYPE_COUNT = 27,
 };
 
-// Site codes of the unit bases (module 2019); each replaces a generic 1 at its step.
-enum : long {
-  XPLR_UNIT_PREPARSE = 20190058,
-  XPLR_UNIT_POSTPARSE = 20190072,
-  XPLR_COLL_PREPARSE = 20190100,
-  XPLR_COLL_NORESOURCE = 20190123,
-  XPLR_COLL_NOIDMAP = 20190126,
-  XPLR_COLL_NOTYPEMAP = 20190133,
-};
-
 /// The parse-log code of a unit id met twice in one resource.
 constexpr long XPL_LOG_DUPLICATE_UNIT_ID = 1171;
 
@@ -88,8 +79,8 @@ class CXPLBaseUnit : public CXPLObject, public IXEKBaseUnit {
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
   CXPLEditorObject* GetEditor() { return GetEditorObj(); }
 
-  /// Pre-parse hook: the collection (or, for a radio button, its group) becomes the parent; 5
-  /// for null.
+  /// Pre-parse hook: the collection (or, for a radio button, its group) becomes the parent;
+  /// DKR_INVALIDARG for null.
   long PreParse(CXPLBaseUnitCollection* collection);
   /// Post-parse hook: registers the unit with the collection by its id.
   long PostParse(CXPLBaseUnitCollection* collection);
@@ -117,7 +108,8 @@ class CXPLBaseUnitCollection : public CXPLObject {
   /// Pre-parse hook: sets the resource and makes it the parent.
   long PreParse(CXPLResource* resource);
   /// Adds the unit to the resource's maps by id and type. A second unit with an id already
-  /// there is logged (1171) and left out of the maps, with 0: the first one stays.
+  /// there is logged (XPL_LOG_DUPLICATE_UNIT_ID) and left out of the maps, with 0: the first
+  /// one stays.
   long RegisterBaseUnit(IXEKBaseUnit* unit);
 
   /// The first unit's type; 0 without units.

@@ -7,6 +7,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <vector>
 
@@ -16,19 +17,6 @@ class CXPLDrawParam;
 class CXPLResource;
 class ICPKOutputSystem;
 class IEosXMLSAXWriter;
-
-// Site codes of the custom objects.
-enum : long {
-  XPLR_CUSTOBJ_NOPROPS = 20380095,     // remove from an object without properties
-  XPLR_CUSTOBJ_NOTFOUND = 20380108,    // remove of a name no property has
-  XPLR_CUSTOBJ_NOTHING = 20380142,     // write of an object without properties
-  XPLR_CUSTOBJ_APPNAME = 20380145,
-  XPLR_CUSTOBJ_APPVERSION = 20380147,
-  XPLR_CUSTOBJ_OPENPROP = 20380152,
-  XPLR_CUSTOBJ_PROPTYPE = 20380153,
-  XPLR_CUSTOBJ_PROPDATA = 20380154,
-  XPLR_CUSTOBJ_CLOSEPROP = 20380155,
-};
 
 /// One property of a custom object: a type name and its value.
 struct __XPL_CUSTOMOBJPROP {
@@ -46,9 +34,11 @@ class CXPLCustomObject {
   CXPLCustomObject(const CXPLCustomObject&) = delete;
   CXPLCustomObject& operator=(const CXPLCustomObject&) = delete;
 
-  /// 0 with the first matching property's value; 1 (value null) when none has the name.
+  /// 0 with the first matching property's value; DKR_FAILED (value null) when none has
+  /// the name.
   long GetPropertyData(const wchar_t* name, const wchar_t*& value) const;
-  /// Replaces the first matching property's value or appends one; 8 without memory.
+  /// Replaces the first matching property's value or appends one; DKR_OUTOFMEMORY
+  /// without memory.
   long SetPropertyData(const wchar_t* name, const wchar_t* value);
   /// Removes every property of the name: 0, or the two site codes above.
   long RemovePropertyData(const wchar_t* name);
@@ -56,7 +46,7 @@ class CXPLCustomObject {
   const __XPL_CUSTOMOBJPROP* GetPropertyByIndex(size_t index) const {
     return index < GetPropertyCount() ? (*m_pProperties)[index] : nullptr;
   }
-  /// 0 with the texts (the object's), 1 out of range.
+  /// 0 with the texts (the object's), DKR_FAILED out of range.
   long GetPropertyByIndex(size_t index, const wchar_t*& type, const wchar_t*& data) const;
   /// Writes the attributes and the properties into the element the caller opened: 5 for a
   /// null writer, XPLR_CUSTOBJ_NOTHING (nothing written) without properties, else 0 or the
@@ -106,7 +96,7 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
   const __DK_BOX* GetBoundary() const { return &m_boundary; }
   CXPLActions* GetActions() const { return m_pActions; }
   CXPLAnnotation* GetAnnotation() const { return m_pAnnotation; }
-  /// The first action's first operation for the event; 1 when there is none.
+  /// The first action's first operation for the event; DKR_FAILED when there is none.
   long GetActionData(int event, void* data) const;
 
   size_t GetCustomObjectCount() const { return m_pCustomObjects ? m_pCustomObjects->size() : 0; }
@@ -138,8 +128,8 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
 void XPLDeleteActions(CXPLActions* actions);
 void XPLDeleteAnnotation(CXPLAnnotation* annotation);
 long XPLBindActions(CXPLActions* actions, CXPLResource* resource);
-/// The first action for the event with an operation hands out that operation's data; 1 when
-/// there is none.
+/// The first action for the event with an operation hands out that operation's data; DKR_FAILED
+/// when there is none.
 long XPLGetActionData(const CXPLActions* actions, int event, void* data);
 // The annotation's flags as XPL_ANNOT_* bits.
 enum : int {

@@ -4,8 +4,7 @@
 #include <new>
 
 bool CXPLIDBase::InitIDMapping() {
-  delete m_pMapping;
-  m_pMapping = new (std::nothrow) std::map<long, long>();
+  m_pMapping.reset(new (std::nothrow) std::map<long, long>());
   return m_pMapping != nullptr;
 }
 

@@ -3,11 +3,11 @@
 // id, GetNewID then rewrites every reference to it).
 #pragma once
 #include <map>
+#include <memory>
 
 class CXPLIDBase {
  public:
   explicit CXPLIDBase(long base) : m_nMaxID(base), m_nBaseID(base) {}
-  ~CXPLIDBase() { delete m_pMapping; }
   CXPLIDBase(const CXPLIDBase&) = delete;
   CXPLIDBase& operator=(const CXPLIDBase&) = delete;
 
@@ -24,6 +24,6 @@ class CXPLIDBase {
   long m_nMaxID;  // the largest unit id handed out or read; the context keeps it current
 
  private:
-  std::map<long, long>* m_pMapping = nullptr;  // owned; old id to new id
+  std::unique_ptr<std::map<long, long>> m_pMapping;  // old id to new id
   long m_nBaseID;
 };

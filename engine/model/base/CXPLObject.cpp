@@ -1,7 +1,11 @@
 // The model root's parent, context and editor bookkeeping.
 #include "engine/model/base/CXPLObject.h"
 
-CXPLObject::~CXPLObject() { delete m_pEditor; }
+#include "engine/model/base/XPLResult.h"
+
+#include <atomic>
+
+CXPLObject::~CXPLObject() = default;
 
 long CXPLObject::SetParent(CXPLObject* parent) {
   m_pParent = parent;
@@ -13,13 +17,22 @@ void* CXPLObject::QueryInterface(XEK_IID id) {
 }
 
 long CXPLObject::CopyParserContext(const CXPLObject* other) {
-  if (!other) return 1;
+  if (!other) return DKR_FAILED;
   m_pParserContext = other->m_pParserContext;
   return 0;
 }
 
 bool CXPLObject::IsModified() const { return m_pEditor && m_pEditor->IsModified(); }
 
+namespace {
+std::atomic<CXPLParserLogger* (*)(CXPLParserContext*)> g_loggerFinder{nullptr};
+}  // namespace
+
+void XPLSetContextLoggerFinder(CXPLParserLogger* (*finder)(CXPLParserContext*)) {
+  g_loggerFinder.store(finder);
+}
+
 CXPLParserLogger* CXPLObject::GetLogger() const {
-  return m_pParserContext ? XPLContextLogger(m_pParserContext) : nullptr;
+  auto finder = g_loggerFinder.load();
+  return m_pParserContext && finder ? finder(m_pParserContext) : nullptr;
 }

@@ -10,6 +10,7 @@
 #pragma once
 #include "engine/model/base/XEKIID.h"
 
+#include <memory>
 #include <new>
 
 class CXPLEditorObject;
@@ -76,8 +77,8 @@ class CXPLObject {
   CXPLObject& operator=(const CXPLObject&) = delete;
 
   virtual XPL_OBJ_TYPE GetObjType() const = 0;
-  /// Stores the parent (null too), then takes its parser context: 1 for a null parent, which
-  /// keeps the old context.
+  /// Stores the parent (null too), then takes its parser context: DKR_FAILED for a null parent,
+  /// which keeps the old context.
   virtual long SetParent(CXPLObject* parent);
   /// The base has no editor; classes with one make it on the first call.
   virtual CXPLEditorObject* GetEditorObj() { return nullptr; }
@@ -85,7 +86,7 @@ class CXPLObject {
   /// 0 gives the object itself; anything else null here.
   virtual void* QueryInterface(XEK_IID id);
 
-  /// 1 for null, changing nothing; else takes the other's context.
+  /// DKR_FAILED for null, changing nothing; else takes the other's context.
   long CopyParserContext(const CXPLObject* other);
   bool IsModified() const;
 
@@ -100,12 +101,12 @@ class CXPLObject {
   /// out, and then asked again next time.
   template <typename E>
   CXPLEditorObject* EditorOnce() {
-    if (!m_pEditor) m_pEditor = new (std::nothrow) E(this);
-    return m_pEditor;
+    if (!m_pEditor) m_pEditor.reset(new (std::nothrow) E(this));
+    return m_pEditor.get();
   }
 
  private:
-  CXPLEditorObject* m_pEditor = nullptr;          // owned
+  std::unique_ptr<CXPLEditorObject> m_pEditor;
   CXPLParserContext* m_pParserContext = nullptr;  // borrowed, shared by one document's objects
   CXPLObject* m_pParent = nullptr;                // borrowed
 };
@@ -143,5 +144,6 @@ class CXPLEditorObject {
     return Base::QueryInterface(id);                                 \
   }
 
-/// Defined with the parser context, which sits one layer up.
-CXPLParserLogger* XPLContextLogger(CXPLParserContext* context);
+/// The parser context sits a layer up: it installs how its logger is found whenever one is
+/// made, so an object that holds a context always finds that context's logger.
+void XPLSetContextLoggerFinder(CXPLParserLogger* (*finder)(CXPLParserContext*));

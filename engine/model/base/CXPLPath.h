@@ -9,9 +9,11 @@
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +34,7 @@ enum : int {
 };
 extern const int kXPLPathOperands[10];
 
-// Parse messages and results of paths.
+// Parse messages of paths.
 enum : long {
   XPL_LOG_PATH_NODATA = 1060,
   XPL_LOG_PATH_NOSTART = 1061,
@@ -40,8 +42,6 @@ enum : long {
   XPL_LOG_PATH_BADRECT = 1063,
   XPL_LOG_PATH_BADRADIUS = 1064,
   XPL_LOG_PATH_BADECCENTRICITY = 1065,
-  XPLR_PATH_REGISTER = 21091034,
-  XPLR_PATH_NOTSTART = 21090697,
 };
 
 /// The public copy of one command: its code and up to seven operands in stored order.
@@ -107,16 +107,11 @@ class CXPLPathQuadraticBezierData : public CXPLPathData {
 class CXPLPathCubicBezierData : public CXPLPathData {
  public:
   static constexpr int kCommand = XPL_PATH_CUBIC;
-  CXPLPathCubicBezierData() = default;
-  ~CXPLPathCubicBezierData() override {
-    delete m_pControl1;
-    delete m_pControl2;
-  }
   int GetType() const override { return kCommand; }
   long AddToPath(CXPLPath* path, __DK_POS& current) override;
   __DK_POS m_end;
-  __DK_POS* m_pControl1 = nullptr;  // owned, null when absent
-  __DK_POS* m_pControl2 = nullptr;  // owned, null when absent
+  std::unique_ptr<__DK_POS> m_pControl1;  // null when absent
+  std::unique_ptr<__DK_POS> m_pControl2;  // null when absent
 };
 
 /// "Arc": an elliptical arc to an end point in end-point form, and its centre form once
@@ -235,8 +230,8 @@ class CXPLPath : public CXPLGraphicUnit {
 
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PATH; }
   void* QueryInterface(XEK_IID id) override;
-  /// 5 for a null collection; a failed conversion at once; else the registration (1 becomes
-  /// XPLR_PATH_REGISTER).
+  /// DKR_INVALIDARG for a null collection; a failed conversion at once; else the registration
+  /// (DKR_FAILED becomes XPLR_PATH_REGISTER).
   long PostParse(CXPLBaseUnitCollection* collection);
   /// Keeps abbreviated text for lazy conversion while the document is only read; converts
   /// element lists (and the text when verifying or force-saving) at once.
@@ -246,8 +241,8 @@ class CXPLPath : public CXPLGraphicUnit {
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
   bool HitTest(const __DK_POS& point, ICPKOutputSystem* device,
                CXPLDrawParam* param) const override;
-  /// Appends the commands to a device path under the matrix: 0, or 1 for a null path or a
-  /// path without commands.
+  /// Appends the commands to a device path under the matrix: 0, or DKR_FAILED for a null path
+  /// or a path without commands.
   long CreatePath(IDKOutputPath* path, const __DK_MATRIX& matrix) const;
 
   bool GetFill() const { return m_bFill; }
@@ -255,18 +250,19 @@ class CXPLPath : public CXPLGraphicUnit {
   DK_FILLRULE_TYPE GetFillRule() const { return m_nFillRule; }
   /// Commands of the internal form; pending text is not converted here.
   unsigned GetPathOpCount() const { return static_cast<unsigned>(m_vCommands.size()); }
-  /// 5 for an index out of range.
+  /// DKR_INVALIDARG for an index out of range.
   long GetPathOpByIndex(unsigned index, __XEK_PATHOP& op) const;
-  /// One entry per command; 5 for a null array.
+  /// One entry per command; DKR_INVALIDARG for a null array.
   long GetAllPathOp(__XEK_PATHOP* ops) const;
   const std::vector<uint8_t>& Commands() const { return m_vCommands; }
   const std::vector<double>& Coordinates() const { return m_vCoords; }
 
-  /// Converts the pending source form once: 0, 1060, 1061 or 1062 (logged).
+  /// Converts the pending source form once: 0, XPL_LOG_PATH_NODATA, XPL_LOG_PATH_NOSTART or
+  /// XPL_LOG_PATH_BADABBR (logged).
   long FullParsePathData();
   long AbbrDataToPathData();
   /// Replaces the source with new text and converts it: the result of FullParsePathData,
-  /// or 8 without memory. A path already converted keeps its commands.
+  /// or DKR_OUTOFMEMORY without memory. A path already converted keeps its commands.
   long InitFromAbbrData(const wchar_t* text);
   void ClearParsedData();
   /// A new path is edited in the command form directly.
@@ -276,7 +272,8 @@ class CXPLPath : public CXPLGraphicUnit {
   }
   void ClearData();
 
-  // Editing: each converts first and passes its failure on; 5 for a non-finite operand.
+  // Editing: each converts first and passes its failure on; DKR_INVALIDARG for a
+  // non-finite operand.
   long StartSubPath(const __DK_POS& p);
   long SetCurrentPoint(const __DK_POS& p);
   long AddLine(const __DK_POS& p);
@@ -286,17 +283,17 @@ class CXPLPath : public CXPLGraphicUnit {
               const __DK_POS& end);
   /// Only after a line, curve or arc, and only when close is true.
   long CloseSubPath(bool close);
-  /// 1063 (logged) for a width or height not above 0.
+  /// XPL_LOG_PATH_BADRECT (logged) for a width or height not above 0.
   long AddRect(const __DK_POS& corner, double width, double height);
-  /// 1064 (logged) for a radius not above 0; an eccentricity outside 0..1 logs 1065 and
-  /// becomes 0.
+  /// XPL_LOG_PATH_BADRADIUS (logged) for a radius not above 0; an eccentricity outside 0..1
+  /// logs XPL_LOG_PATH_BADECCENTRICITY and becomes 0.
   long AddEllipse(const __DK_POS& center, double radius, double eccentricity, double rotation);
   /// Sets the first command's start point; XPLR_PATH_NOTSTART when it is no start.
   long SetStartPos(const __DK_POS& p);
 
-  AnsiString* m_pAbbreviatedData = nullptr;           // owned, null when absent
-  std::vector<CXPLPathData*>* m_pPathData = nullptr;  // owned with its elements, null when absent
-  DK_FILLRULE_TYPE m_nFillRule = 1;                   // 1 non-zero, 2 even-odd
+  std::unique_ptr<AnsiString> m_pAbbreviatedData;  // null when absent
+  std::vector<std::unique_ptr<CXPLPathData>> m_pPathData;
+  DK_FILLRULE_TYPE m_nFillRule = 1;  // 1 non-zero, 2 even-odd
   bool m_bStroke = true;
   bool m_bFill = false;
 

@@ -4,6 +4,8 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKColor.h"
 
+#include <memory>
+
 // Page content.
 typedef int DK_READ_DIRECT;  // 0, 90, 180 or 270 degrees
 typedef int DK_LINECAP_TYPE;
@@ -78,13 +80,8 @@ struct __XPL_TAGPOINT {
 
 /// The boxes of a page or of the document's default page.
 struct __XPL_PAGEAREA {
-  __XPL_PAGEAREA() = default;
-  ~__XPL_PAGEAREA();
-  __XPL_PAGEAREA(const __XPL_PAGEAREA&) = delete;
-  __XPL_PAGEAREA& operator=(const __XPL_PAGEAREA&) = delete;
-
-  __DK_BOX* m_pPhysicalBox = nullptr;     // owned
-  __DK_BOX* m_pApplicationBox = nullptr;  // owned
-  __DK_BOX* m_pContentBox = nullptr;      // owned
-  __DK_BOX* m_pBleedBox = nullptr;        // owned
+  std::unique_ptr<__DK_BOX> m_pPhysicalBox;
+  std::unique_ptr<__DK_BOX> m_pApplicationBox;
+  std::unique_ptr<__DK_BOX> m_pContentBox;
+  std::unique_ptr<__DK_BOX> m_pBleedBox;
 };

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLText;
@@ -29,21 +30,16 @@ struct XPL_TEXTCODE {
     int m_nKerning = 0;
   };
 
-  XPL_TEXTCODE() = default;
-  XPL_TEXTCODE(const XPL_TEXTCODE&) = delete;
-  XPL_TEXTCODE& operator=(const XPL_TEXTCODE&) = delete;
-  ~XPL_TEXTCODE();
-
   /// Hooks of "TextCode" with its text unit. PreParse (built with the text unit) notes the
   /// clusters parsed so far and takes the previous run's point as the default.
   long PreParse(CXPLText* text);
   long PostParse(CXPLText* text) { (void)text; return 0; }
 
-  std::vector<MixedContent*>* m_pContents = nullptr;  // owned with its pieces, null until the first
+  std::vector<std::unique_ptr<MixedContent>> m_pContents;
   double m_dX = 0;
   double m_dY = 0;
   bool m_bHasX = false;
-  double* m_pCharDistance = nullptr;  // owned; null without "CharDistance"
+  std::unique_ptr<double> m_pCharDistance;  // null without "CharDistance"
   double m_dCharSpace = 0;
   double m_dWordSpace = 0;
   bool m_bUnderLine = false;

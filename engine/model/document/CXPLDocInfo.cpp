@@ -1,6 +1,7 @@
 #include "engine/model/document/CXPLDocInfo.h"
 
 #include "engine/base/DKValueText.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cstdint>
@@ -8,14 +9,14 @@
 
 long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
                      __DKFILEINFO& info) {
-  if (!context || location.IsEmpty()) return 5;
+  if (!context || location.IsEmpty()) return DKR_INVALIDARG;
   unsigned char* data = nullptr;
   long long length = 0;
   long rc = context->ExtractFileToMemory(location, data, length, false);
   if (rc != 0) return rc;
   if (length > INT32_MAX) {
     delete[] data;
-    return 1;
+    return DKR_FAILED;
   }
   CUnicodeString extension;
   GetFileExtName(location, extension);
@@ -28,14 +29,10 @@ long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
   return 0;
 }
 
-CXPLDocInfo::~CXPLDocInfo() {
-  delete m_pCreatorInfo;
-  delete m_pModifierInfo;
-  delete m_pCustomInfos;
-}
+CXPLDocInfo::~CXPLDocInfo() = default;
 
 long CXPLDocInfo::PostParse() {
-  if (m_strDocID.IsEmpty()) return 1;
+  if (m_strDocID.IsEmpty()) return DKR_FAILED;
   const CUnicodeString root(L"/");
   if (!m_strCover.IsEmpty() && !RelToAbsLoc(m_strCover, root)) m_strCover.Empty();
   if (!m_strMetadata.IsEmpty() && !RelToAbsLoc(m_strMetadata, root)) m_strMetadata.Empty();
@@ -50,7 +47,7 @@ long CXPLDocInfo::GetDocID(unsigned char* id) const {
 }
 
 long CXPLDocInfo::GetCreatorInfo(__XEK_DOCCREATORINFO& info) const {
-  if (!m_pCreatorInfo) return 1;
+  if (!m_pCreatorInfo) return DKR_FAILED;
   info.creator = m_pCreatorInfo->m_strCreator.GetBufferOrNull();
   info.creationDate = m_pCreatorInfo->m_strCreationDate.GetBufferOrNull();
   info.version = m_pCreatorInfo->m_strVersion.GetBufferOrNull();
@@ -59,7 +56,7 @@ long CXPLDocInfo::GetCreatorInfo(__XEK_DOCCREATORINFO& info) const {
 }
 
 long CXPLDocInfo::GetModifierInfo(__XEK_DOCMODIFIERINFO& info) const {
-  if (!m_pModifierInfo) return 1;
+  if (!m_pModifierInfo) return DKR_FAILED;
   info.modifier = m_pModifierInfo->m_strModifier.GetBufferOrNull();
   info.modDate = m_pModifierInfo->m_strModDate.GetBufferOrNull();
   info.version = m_pModifierInfo->m_strVersion.GetBufferOrNull();
@@ -70,7 +67,7 @@ long CXPLDocInfo::GetModifierInfo(__XEK_DOCMODIFIERINFO& info) const {
 long CXPLDocInfo::GetCoverData(__DKFILEINFO& data) const {
   if (m_strCover.IsEmpty()) return XPLR_DOCINFO_NOCOVER;
   long rc = XPLReadPartInto(GetParserContext(), m_strCover, data);
-  return rc == 1 ? long{XPLR_DOCINFO_COVERREAD} : rc;
+  return DKSiteCode(rc, XPLR_DOCINFO_COVERREAD);
 }
 
 long CXPLDocInfo::FreeCoverData(__DKFILEINFO& data) const {
@@ -82,12 +79,12 @@ long CXPLDocInfo::FreeCoverData(__DKFILEINFO& data) const {
 }
 
 unsigned CXPLDocInfo::GetCustomInfoCount() const {
-  return m_pCustomInfos ? static_cast<unsigned>(m_pCustomInfos->size()) : 0;
+  return static_cast<unsigned>(m_pCustomInfos.size());
 }
 
 long CXPLDocInfo::GetCustomInfoByIndex(unsigned index, __XEK_DOCCUSTOMINFO& item) const {
-  if (index >= GetCustomInfoCount()) return 5;
-  item.name = (*m_pCustomInfos)[index].m_strName.GetBufferOrNull();
-  item.value = (*m_pCustomInfos)[index].m_strValue.GetBufferOrNull();
+  if (index >= GetCustomInfoCount()) return DKR_INVALIDARG;
+  item.name = m_pCustomInfos[index].m_strName.GetBufferOrNull();
+  item.value = m_pCustomInfos[index].m_strValue.GetBufferOrNull();
   return 0;
 }

@@ -4,7 +4,9 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLResult.h"
 
+#include <memory>
 #include <vector>
 
 /// One named item of a document's custom information.
@@ -35,13 +37,6 @@ class CXPLDocModifierInfo : public CXPLObject {
   CUnicodeString m_strModifierID;
 };
 
-// Result codes (module 2040).
-enum : long {
-  XPLR_DOCINFO_NOID = 20400099,
-  XPLR_DOCINFO_NOCOVER = 20400132,
-  XPLR_DOCINFO_COVERREAD = 20400136,
-};
-
 /// Records handed to clients; the texts point into the record (null when empty).
 struct __XEK_DOCCREATORINFO {
   const wchar_t* creator = nullptr;
@@ -61,7 +56,7 @@ struct __XEK_DOCCUSTOMINFO {
 };
 
 /// A whole part of the context's package in a new[] buffer, the location's extension as the
-/// record's name; 5 without a context or location. The record is untouched on failure.
+/// record's name; DKR_INVALIDARG without a context or location. The record is untouched on failure.
 long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
                      __DKFILEINFO& info);
 
@@ -71,8 +66,9 @@ class CXPLDocInfo : public CXPLObject {
   ~CXPLDocInfo() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_DOCINFO; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKDocInfo, XEK_IID_IXEKDocInfoEditor)
-  /// Post-parse hook of "DocInfo": a document id is required (1 without one); the cover and
-  /// metadata locations become absolute from the package root (dropped when they climb out).
+  /// Post-parse hook of "DocInfo": a document id is required (DKR_FAILED without one); the
+  /// cover and metadata locations become absolute from the package root (dropped when they
+  /// climb out).
   long PostParse();
 
   const wchar_t* GetDocID() const { return m_strDocID.GetBufferOrNull(); }
@@ -84,7 +80,7 @@ class CXPLDocInfo : public CXPLObject {
   const wchar_t* GetKeywords() const { return m_strKeywords.GetBufferOrNull(); }
   const wchar_t* GetModDate() const { return m_strModDate.GetBufferOrNull(); }
   const wchar_t* GetDocType() const { return m_strDocType.GetBufferOrNull(); }
-  /// 1 without the record.
+  /// DKR_FAILED without the record.
   long GetCreatorInfo(__XEK_DOCCREATORINFO& info) const;
   long GetModifierInfo(__XEK_DOCMODIFIERINFO& info) const;
   long GetCoverData(__DKFILEINFO& data) const;
@@ -97,11 +93,11 @@ class CXPLDocInfo : public CXPLObject {
   CUnicodeString m_strAuthor;
   CUnicodeString m_strSubject;
   CUnicodeString m_strKeywords;
-  CXPLDocCreatorInfo* m_pCreatorInfo = nullptr;    // owned
-  CXPLDocModifierInfo* m_pModifierInfo = nullptr;  // owned
+  std::unique_ptr<CXPLDocCreatorInfo> m_pCreatorInfo;
+  std::unique_ptr<CXPLDocModifierInfo> m_pModifierInfo;
   CUnicodeString m_strModDate;
   CUnicodeString m_strDocType;
   CUnicodeString m_strCover;
-  std::vector<__XPL_DOCCUSTOMINFO>* m_pCustomInfos = nullptr;  // owned
+  std::vector<__XPL_DOCCUSTOMINFO> m_pCustomInfos;
   CUnicodeString m_strMetadata;
 };

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <iterator>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -46,7 +47,6 @@ bool IsPlainID(const CUnicodeString& id) {
 XPL_DOCCOMMONDATA::~XPL_DOCCOMMONDATA() {
   delete m_pPublicRes;
   XPLDeleteTemplatePages(m_pTemplatePages);
-  delete m_pReadingModes;
 }
 
 CXPLDocument::CXPLDocument() = default;
@@ -60,14 +60,10 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 }
 
 CXPLDocument::~CXPLDocument() {
-  delete m_pToolkit;
+  m_pToolkit.reset();
   DropVerifyState();
-  delete m_pResources;
-  delete m_pCommonData;
-  XPLDeletePages(m_pPages);
-  delete m_pOutlines;
+  m_pResources.reset();
   XPLDeleteActions(m_pActions);
-  delete m_pExtension;
   for (size_t n = 1; n < m_pages.size(); ++n) DropPageLocked(m_pages[n]);
   delete m_pMarker;
   CXPLParserContext* context = GetParserContext();
@@ -91,8 +87,8 @@ void* CXPLDocument::QueryInterface(XEK_IID id) {
 
 CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
   std::lock_guard<std::mutex> guard(m_toolkitLock);
-  if (!m_pToolkit) m_pToolkit = new (std::nothrow) CXPLDocumentToolkit(this);
-  return m_pToolkit;
+  if (!m_pToolkit) m_pToolkit.reset(new (std::nothrow) CXPLDocumentToolkit(this));
+  return m_pToolkit.get();
 }
 
 // ---- Default faces: the engine is this document's own, so another document's fallback
@@ -171,18 +167,20 @@ long CXPLDocument::ParseDoc() {
 long CXPLDocument::PostParse() {
   CXPLParserContext* context = GetParserContext();
   // A document read on its own keeps what it read; the file's documents go on below.
-  if (!m_pFile) return (m_pCommonData && m_pPages) ? 0 : 1;
+  if (!m_pFile) return (m_pCommonData && m_pPages) ? 0 : DKR_FAILED;
   if (!context) return XPLR_DOC_POST_NOCONTEXT;
-  if (!m_pCommonData || !m_pPages) return 1;
+  if (!m_pCommonData || !m_pPages) return DKR_FAILED;
   if (m_pCommonData->m_pPublicRes) {
     for (CUnicodeString& loc : *m_pCommonData->m_pPublicRes) {
       if (!RelToAbsLoc(loc, m_strBaseLoc)) return XPLR_DOC_PAGELOCS;
     }
   }
-  m_pResources = new (std::nothrow) CXPLResourceCollection(this, m_strBaseLoc, nullptr);
-  if (!m_pResources) return 8;
-  // Parts that do not read are logged and kept; the document still opens.
-  if (m_pCommonData->m_pPublicRes) m_pResources->Parse(m_pCommonData->m_pPublicRes);
+  m_pResources.reset(new (std::nothrow) CXPLResourceCollection(this, m_strBaseLoc, nullptr));
+  if (!m_pResources) return DKR_OUTOFMEMORY;
+  // Parts that do not read are logged and kept; the document still opens, unless memory ran out.
+  if (m_pCommonData->m_pPublicRes &&
+      m_pResources->Parse(m_pCommonData->m_pPublicRes) == DKR_OUTOFMEMORY)
+    return DKR_OUTOFMEMORY;
   if (m_pCommonData->m_pTemplatePages) {
     for (CXPLTemplatePage* tpl : *m_pCommonData->m_pTemplatePages) {
       CUnicodeString* loc = XPLTemplatePageLoc(tpl);
@@ -191,23 +189,21 @@ long CXPLDocument::PostParse() {
     m_templates.assign(m_pCommonData->m_pTemplatePages->size(), TemplateSlot());
   }
   m_pageLocs.clear();
-  m_nPageCount = XPLLocatePages(m_pPages, m_strBaseLoc, m_pageLocs);
-  PageEntry notParsed;
-  notParsed.page = m_pMarker;
-  m_pages.assign(m_nPageCount + 1, notParsed);
+  m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, m_pageLocs);
+  m_pages.clear();
+  m_pages.resize(m_nPageCount + 1);
+  for (PageEntry& entry : m_pages) entry.page = m_pMarker;
   if (!m_strFormsLoc.IsEmpty() && !RelToAbsLoc(m_strFormsLoc, m_strBaseLoc)) m_strFormsLoc.Empty();
   if (!m_strStructureLoc.IsEmpty() && !RelToAbsLoc(m_strStructureLoc, m_strBaseLoc))
     m_strStructureLoc.Empty();
   if (m_pExtension) {
     m_pExtension->SetParent(this);
-    if (m_pExtension->m_pParts) {
-      for (CXPLExtensionPart* part : *m_pExtension->m_pParts) {
-        part->SetParent(m_pExtension);
-        // A data file outside the package is no data file: the part keeps no location.
-        CUnicodeString loc = part->m_data.GetLocation();
-        if (loc.IsEmpty() || !RelToAbsLoc(loc, m_strBaseLoc)) part->m_data = nullptr;
-        else part->m_data = loc.GetBuffer();
-      }
+    for (const auto& part : m_pExtension->m_pParts) {
+      part->SetParent(m_pExtension.get());
+      // A data file outside the package is no data file: the part keeps no location.
+      CUnicodeString loc = part->m_data.GetLocation();
+      if (loc.IsEmpty() || !RelToAbsLoc(loc, m_strBaseLoc)) part->m_data = nullptr;
+      else part->m_data = loc.GetBuffer();
     }
   }
   return 0;
@@ -220,7 +216,7 @@ float CXPLDocument::GetDocUnit() const {
   return static_cast<float>(context ? context->DocUnit() : CXPLParserContext::kDefaultDocUnit);
 }
 
-CXPLDocInfo* CXPLDocument::GetDocInfo() { return m_pBody ? m_pBody->m_pDocInfo : nullptr; }
+CXPLDocInfo* CXPLDocument::GetDocInfo() { return m_pBody ? m_pBody->m_pDocInfo.get() : nullptr; }
 
 long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
   if (!m_pCommonData) return XPLR_DOC_BOX_NOCOMMON;
@@ -228,13 +224,13 @@ long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
   const __DK_BOX* found = nullptr;
   long missing = 0;
   switch (type) {
-    case 0: found = area.m_pPhysicalBox; missing = XPLR_DOC_BOX_PHYSICAL; break;
-    case 1: found = area.m_pApplicationBox; missing = XPLR_DOC_BOX_APPLICATION; break;
-    case 2: found = area.m_pContentBox; missing = XPLR_DOC_BOX_CONTENT; break;
-    case 3: found = area.m_pBleedBox; missing = XPLR_DOC_BOX_BLEED; break;
+    case 0: found = area.m_pPhysicalBox.get(); missing = XPLR_DOC_BOX_PHYSICAL; break;
+    case 1: found = area.m_pApplicationBox.get(); missing = XPLR_DOC_BOX_APPLICATION; break;
+    case 2: found = area.m_pContentBox.get(); missing = XPLR_DOC_BOX_CONTENT; break;
+    case 3: found = area.m_pBleedBox.get(); missing = XPLR_DOC_BOX_BLEED; break;
     default: return XPLR_DOC_BOX_TYPE;
   }
-  if (!found) found = area.m_pPhysicalBox;
+  if (!found) found = area.m_pPhysicalBox.get();
   if (!found) {
     box = __DK_BOX();
     return missing;
@@ -247,16 +243,16 @@ long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
 
 unsigned CXPLDocument::GetPageNumByID(long id) const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  return XPLPageNumByID(m_pPages, id);
+  return XPLPageNumByID(m_pPages.get(), id);
 }
 
 long CXPLDocument::GetPageIDByNum(unsigned n) const {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  return XPLPageIDByNum(m_pPages, n);
+  return XPLPageIDByNum(m_pPages.get(), n);
 }
 
 const std::vector<long>* CXPLDocument::GetPageTemplateIDs(unsigned n) const {
-  return XPLPageTemplateIDs(m_pPages, n);
+  return XPLPageTemplateIDs(m_pPages.get(), n);
 }
 
 const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
@@ -266,7 +262,7 @@ const CUnicodeString* CXPLDocument::GetPageLoc(unsigned n) const {
 
 long CXPLDocument::ParsePagePart(CXPLObject* page, const CUnicodeString& location) {
   CXPLParserContext* context = GetParserContext();
-  if (!context || !context->ParserTrees()) return 1;
+  if (!context || !context->ParserTrees()) return DKR_FAILED;
   page->SetParent(this);
   context->Logger().SetCurrentFilename(location.GetBuffer());
   CXPLParserSAXHandler handler(context->ParserTrees()->GetPageParserTree(), page,
@@ -275,23 +271,22 @@ long CXPLDocument::ParsePagePart(CXPLObject* page, const CUnicodeString& locatio
 }
 
 long CXPLDocument::ParsePageLocked(unsigned n) {
-  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return 5;
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return DKR_INVALIDARG;
   CXPLObject* entry = m_pages[n].page;
   if (!entry) return XPLR_DOC_PAGE_FAILED;
   if (entry != m_pMarker) return 0;
   const CUnicodeString* location = GetPageLoc(n);
   if (!location || location->IsEmpty()) return XPLR_DOC_PAGE_NOLOC;
   CXPLObject* page = XPLNewPage();
-  if (!page) return 8;
+  if (!page) return DKR_OUTOFMEMORY;
   long rc = ParsePagePart(page, *location);
   if (rc != 0) {
     delete page;
     m_pages[n].page = nullptr;
     return DKSiteCode(rc, XPLR_DOC_PAGE_PARSE);
   }
-  m_pages[n].page = page;
-  m_pages[n].changed = false;
   // The page's own resource parts resolve against its folder and search the document's next.
+  std::unique_ptr<CXPLResourceCollection> resources;
   if (std::vector<CUnicodeString>* res = XPLPageResLocs(page)) {
     CUnicodeString folder;
     GetMaxPath(*location, folder);
@@ -299,16 +294,21 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
     for (CUnicodeString loc : *res) {
       if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) locs.push_back(loc);
     }
-    auto* resources = new (std::nothrow) CXPLResourceCollection(this, folder, m_pResources);
-    if (resources) resources->Parse(&locs);
-    m_pages[n].resources = resources;
+    resources.reset(new (std::nothrow) CXPLResourceCollection(this, folder, m_pResources.get()));
+    if (!resources) {
+      delete page;  // the entry stays the marker, so a later fetch reads the page again
+      return DKR_OUTOFMEMORY;
+    }
+    resources->Parse(&locs);
   }
+  m_pages[n].page = page;
+  m_pages[n].changed = false;
+  m_pages[n].resources = std::move(resources);
   return 0;
 }
 
 void CXPLDocument::DropPageLocked(PageEntry& entry) {
-  delete entry.resources;
-  entry.resources = nullptr;
+  entry.resources.reset();
   if (entry.page && entry.page != m_pMarker) {
     delete entry.page;
     entry.page = m_pMarker;
@@ -317,7 +317,7 @@ void CXPLDocument::DropPageLocked(PageEntry& entry) {
 
 CXPLResourceCollection* CXPLDocument::GetPageResources(unsigned n) const {
   std::lock_guard<std::mutex> cache(m_cacheLock);
-  return n >= 1 && n < m_pages.size() ? m_pages[n].resources : nullptr;
+  return n >= 1 && n < m_pages.size() ? m_pages[n].resources.get() : nullptr;
 }
 
 CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
@@ -457,8 +457,8 @@ long CXPLDocument::GetCurrentDocRevision(int& revision) const {
   revision = 0;
   if (!m_pFile) return XPLR_DOC_REV_NOFILE;
   CXPLMainEntry* entry = m_pFile->GetMainEntry();
-  if (!entry) return 8;
-  CXPLDocInfo* info = m_pBody ? m_pBody->m_pDocInfo : nullptr;
+  if (!entry) return DKR_OUTOFMEMORY;
+  CXPLDocInfo* info = m_pBody ? m_pBody->m_pDocInfo.get() : nullptr;
   const int index = info ? m_pFile->GetDocumentIndexByID(info->m_strDocID) : -1;
   if (CXPLRevisionTrack* track = entry->GetRevisionTrack(index))
     revision = track->GetMaxRevisionNumber();
@@ -522,24 +522,22 @@ CXPLTemplatePage* CXPLDocument::InternalGetTemplatePageByID(long id) {
 // ---- Extension parts
 
 unsigned CXPLDocument::GetExtensionPartCount() const {
-  return (m_pExtension && m_pExtension->m_pParts)
-             ? static_cast<unsigned>(m_pExtension->m_pParts->size())
-             : 0;
+  return m_pExtension ? static_cast<unsigned>(m_pExtension->m_pParts.size()) : 0;
 }
 
 CXPLExtensionPart* CXPLDocument::GetExtensionPartByID(const CUnicodeString& id) {
-  if (!m_pExtension || !m_pExtension->m_pParts || id.IsEmpty()) return nullptr;
+  if (!m_pExtension || id.IsEmpty()) return nullptr;
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  for (CXPLExtensionPart* part : *m_pExtension->m_pParts) {
-    if (part->m_strPartID.CompareNoCase(id.GetBuffer()) == 0) return part;
+  for (const auto& part : m_pExtension->m_pParts) {
+    if (part->m_strPartID.CompareNoCase(id.GetBuffer()) == 0) return part.get();
   }
   return nullptr;
 }
 
 int CXPLDocument::GetExtensionIndex(CXPLExtensionPart* part) const {
-  if (!m_pExtension || !m_pExtension->m_pParts) return -1;
-  for (size_t i = 0; i < m_pExtension->m_pParts->size(); ++i) {
-    if ((*m_pExtension->m_pParts)[i] == part) return static_cast<int>(i);
+  if (!m_pExtension) return -1;
+  for (size_t i = 0; i < m_pExtension->m_pParts.size(); ++i) {
+    if (m_pExtension->m_pParts[i].get() == part) return static_cast<int>(i);
   }
   return -1;
 }
@@ -551,14 +549,14 @@ long CXPLDocument::FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PAR
   out.author = part->m_strAuthor.GetBufferOrNull();
   out.company = part->m_strCompany.GetBufferOrNull();
   const CUnicodeString& loc = part->m_data.GetLocation();
-  if (loc.IsEmpty()) return 1;
+  if (loc.IsEmpty()) return DKR_FAILED;
   return XPLReadPartInto(GetParserContext(), loc, out.data);
 }
 
 long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   if (index >= GetExtensionPartCount()) return XPLR_DOC_EXT_INDEX;
-  long rc = FillExtensionPart((*m_pExtension->m_pParts)[index], part);
+  long rc = FillExtensionPart(m_pExtension->m_pParts[index].get(), part);
   return DKSiteCode(rc, XPLR_DOC_EXT_INDEXDATA);
 }
 

@@ -11,9 +11,11 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/document/IXEKDoc.h"
 
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -49,6 +51,9 @@ struct __XEK_SIGNCERTDATA {
 // Page trees, template pages and pages are made and freed by the page units, which sit above
 // this layer.
 void XPLDeletePages(CXPLPages* pages);
+struct XPLPagesDeleter {
+  void operator()(CXPLPages* pages) const { XPLDeletePages(pages); }
+};
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
 /// A new, empty page object (deleted through CXPLObject), or null without memory.
 CXPLObject* XPLNewPage();
@@ -85,13 +90,8 @@ struct XEK_READINGMODE {
 };
 
 struct XPL_PREFERREDREADINGMODE {
-  XPL_PREFERREDREADINGMODE() = default;
-  ~XPL_PREFERREDREADINGMODE() { delete m_pModes; }
-  XPL_PREFERREDREADINGMODE(const XPL_PREFERREDREADINGMODE&) = delete;
-  XPL_PREFERREDREADINGMODE& operator=(const XPL_PREFERREDREADINGMODE&) = delete;
-
   XEK_READINGMODE_TYPE m_nDefaultType = 0;
-  std::vector<XEK_READINGMODE>* m_pModes = nullptr;  // owned
+  std::vector<XEK_READINGMODE> m_pModes;
 };
 
 struct XPL_DOCCOMMONDATA {
@@ -107,78 +107,7 @@ struct XPL_DOCCOMMONDATA {
   // Owned here until the resource layer takes them over: nothing else frees a parsed one.
   std::vector<CXPLTemplatePage*>* m_pTemplatePages = nullptr;
   long m_nDefaultCS = 0;
-  XPL_PREFERREDREADINGMODE* m_pReadingModes = nullptr;  // owned
-};
-
-// Result codes of the document (module 2042).
-enum : long {
-  XPLR_DOC_NOCONTEXT = 20420311,
-  XPLR_DOC_NOLOCATION = 20420312,
-  XPLR_DOC_NOCONTAINER = 20420314,
-  XPLR_DOC_XMLPARSER = 20420315,
-  XPLR_DOC_NOXMLPARSER = 20420316,
-  XPLR_DOC_FONTENGINE = 20420319,
-  XPLR_DOC_PARSE = 20420328,
-  XPLR_DOC_NOCOMMONDATA = 20420329,
-  XPLR_DOC_NOROADMAP = 20420338,
-  XPLR_DOC_POST_NOCONTEXT = 20420671,
-  XPLR_DOC_REV_NOFILE = 20421043,
-  XPLR_DOC_SIGN_NOLIST = 20420978,
-  XPLR_DOC_SIGN_NOINFO = 20420979,
-  XPLR_DOC_SIGN_NOTFOUND = 20420990,
-  XPLR_DOC_SIGN_NOTRACK = 20420993,
-  XPLR_DOC_SIGN_NOREVISION = 20420995,
-  XPLR_DOC_SIGN_NOFILE = 20421009,
-  XPLR_DOC_SIGN_NOHISTORY = 20421011,
-  XPLR_DOC_SIGN_NODOCID = 20421013,
-  XPLR_DOC_SIGN_OPENDOC = 20421014,
-  XPLR_DOC_SIGN_NODOC = 20421015,
-  XPLR_DOC_SIGN_INIT = 20420926,
-  XPLR_DOC_SIGN_NOSTATE = 20420930,
-  XPLR_DOC_SIGN_NOKEY = 20420937,
-  XPLR_DOC_SIGN_VERIFY = 20420938,
-  XPLR_DOC_SEQ_NOFILE = 20421063,
-  XPLR_DOC_LAST_NOLIST = 20420958,
-  XPLR_DOC_LAST_LOOKUP = 20420960,
-  XPLR_DOC_LAST_REVISION = 20420961,
-  XPLR_DOC_CERT_NONE = 20420379,
-  XPLR_DOC_CERT_INIT = 20420835,
-  XPLR_DOC_CERT_NOSTATE = 20420837,
-  XPLR_DOC_CERT_COPY = 20420862,
-  XPLR_DOC_CERT_KIND = 20420870,
-  XPLR_DOC_SEQ_NOINFO = 20421064,
-  XPLR_DOC_SEQ_NONE = 20421075,
-  XPLR_DOC_PAGELOCS = 20420700,
-  XPLR_DOC_PAGETABLE = 20420702,
-  XPLR_DOC_PAGE_FAILED = 20421095,   // an earlier parse of the page failed
-  XPLR_DOC_PAGE_NOLOC = 20421100,
-  XPLR_DOC_PAGE_PARSE = 20421109,
-  XPLR_DOC_RENDER_PAGENUM = 20421139,
-  XPLR_DOC_RENDER_TARGET = 20421140,
-  XPLR_DOC_RENDER_ZOOM = 20421141,
-  XPLR_DOC_RENDER_DEVICE = 20421143,
-  XPLR_DOC_RENDER_DRAW = 20421148,
-  XPLR_DOC_PRINT_PAGENUM = 20421174,
-  XPLR_DOC_PRINT_TARGET = 20421175,
-  XPLR_DOC_PRINT_ZOOM = 20421176,
-  XPLR_DOC_PRINT_DEVICE = 20421178,
-  XPLR_DOC_PRINT_DRAW = 20421187,
-  XPLR_DOC_DRAW_NOTABLE = 20421218,
-  XPLR_DOC_DRAW_NOPAGE = 20421221,
-  XPLR_DOC_DRAW_PAGEBOX = 20421223,
-  XPLR_DOC_DRAW_BEGIN = 20421229,
-  XPLR_DOC_BOX_NOCOMMON = 20421310,
-  XPLR_DOC_BOX_PHYSICAL = 20421321,
-  XPLR_DOC_BOX_APPLICATION = 20421332,
-  XPLR_DOC_BOX_CONTENT = 20421343,
-  XPLR_DOC_BOX_BLEED = 20421354,
-  XPLR_DOC_BOX_TYPE = 20421358,
-  XPLR_DOC_EXT_INDEX = 20421756,
-  XPLR_DOC_EXT_INDEXDATA = 20421759,
-  XPLR_DOC_EXT_ID = 20421769,
-  XPLR_DOC_EXT_IDDATA = 20421772,
-  XPLR_DOC_EXT_BADID = 20421780,     // an id that could not name a part of the package
-  XPLR_DOC_PAGE_HELD = 20421790,     // a forced release of a page a client still holds
+  std::unique_ptr<XPL_PREFERREDREADINGMODE> m_pReadingModes;
 };
 
 class CXPLDocument : public CXPLObject, public IXEKDoc {
@@ -209,7 +138,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   double DocUnit2MM(double value) const override { return GetDocUnit() * value; }
   double MM2DocUnit(double value) const override { return value / GetDocUnit(); }
   CXPLDocInfo* GetDocInfo() override;
-  CXPLOutlines* GetOutlines() override { return m_pOutlines; }
+  CXPLOutlines* GetOutlines() override { return m_pOutlines.get(); }
   long GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const override;
   unsigned GetPageCount() const override { return m_nPageCount; }
   long GetPageCount(int& count) const override {
@@ -271,7 +200,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   int GetExtensionIndex(CXPLExtensionPart* part) const;
   CXPLKTVFFile* GetParentFile() const { return m_pFile; }
   /// The document's public resources, searched after a page's own.
-  CXPLResourceCollection* GetResourceCollection() const { return m_pResources; }
+  CXPLResourceCollection* GetResourceCollection() const { return m_pResources.get(); }  // lent
   CXPLDocBody* GetDocBody() const { return m_pBody; }
   /// The document revision the package's latest revision holds; 0 without a revision track.
   int GetCurrentRevisionNum() const;
@@ -302,8 +231,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Signs the document as it is now: a new binary signature entry over the current revision,
   /// stamped now, with the next free id and a signature part location the package does not
   /// hold yet, appended to the list and written at the next save. Refused (the list
-  /// untouched) without a list, before format 1.1 (23), without a revision track, or when
-  /// the digest or the signing fails.
+  /// untouched) without a list, before format 1.1 (XPLR_SIGNS_VERSION), without a revision
+  /// track, or when the digest or the signing fails.
   long AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID);
   /// With 0 the last signature entry, else the one listed just before the entry with id:
   /// its id, revision and the package revision holding that revision. Both set to 0 on
@@ -329,21 +258,21 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // Filled by the part parsers.
   CUnicodeString m_strBaseLoc;  // folder of the document part
   CUnicodeString m_strDocLoc;
-  XPL_DOCCOMMONDATA* m_pCommonData = nullptr;  // owned
-  CXPLPages* m_pPages = nullptr;               // owned
-  CXPLOutlines* m_pOutlines = nullptr;         // owned
+  std::unique_ptr<XPL_DOCCOMMONDATA> m_pCommonData;
+  std::unique_ptr<CXPLPages, XPLPagesDeleter> m_pPages;
+  std::unique_ptr<CXPLOutlines> m_pOutlines;
   CUnicodeString m_strFormsLoc;
   CXPLActions* m_pActions = nullptr;  // owned
   CUnicodeString m_strStructureLoc;
   CUnicodeString m_strCustomTagsLoc;
-  XPL_EXTENSION* m_pExtension = nullptr;  // owned
+  std::unique_ptr<XPL_EXTENSION> m_pExtension;
 
  private:
   struct PageEntry {
     CXPLObject* page = nullptr;  // the marker, a parsed page (owned) or null after a failure
     unsigned holders = 0;
     bool changed = false;
-    CXPLResourceCollection* resources = nullptr;  // owned with the page
+    std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
   };
 
   // Callers hold m_cacheLock.
@@ -357,7 +286,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
-  CXPLResourceCollection* m_pResources = nullptr;  // owned
+  std::unique_ptr<CXPLResourceCollection> m_pResources;
   CXPLDocBody* m_pBody = nullptr;  // borrowed from the main entry
   CXPLKTVFFile* m_pFile = nullptr;
   int m_nIndex = 0;
@@ -378,12 +307,17 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // may be itself (already tried, so it answers at once).
   std::recursive_mutex m_templateLock;
   std::mutex m_toolkitLock;
-  CXPLDocumentToolkit* m_pToolkit = nullptr;  // owned, made on first request
+  std::unique_ptr<CXPLDocumentToolkit> m_pToolkit;  // made on first request
   struct VerifyState;
+  // Closes the revision document before the revision file goes.
+  struct VerifyStateDeleter {
+    void operator()(VerifyState* state) const;
+  };
   void DropVerifyState();
   /// Reads the listing part beside the document part; the document opens whatever it holds.
   void LoadSignatureList(CXPLParserContext* context);
   long m_nSignatureListResult = 0;
-  VerifyState* m_pVerify = nullptr;            // owned, between InitVerifyData and the check
+  // Held between InitVerifyData and the check.
+  std::unique_ptr<VerifyState, VerifyStateDeleter> m_pVerify;
   std::vector<TemplateSlot> m_templates;  // one per template page, made with the page table
 };

@@ -23,24 +23,10 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
-
-enum : long {
-  XPLR_DIGEST_NOCONTEXT = 20420447,
-  XPLR_DIGEST_WALK = 20420453,
-  XPLR_DIGEST_NOLOCS = 20420454,
-  XPLR_DIGEST_TIMESTAMP = 20420465,
-  XPLR_DIGEST_READ = 20420491,
-  XPLR_DIGEST_PART = 20420494,
-  XPLR_DIGEST_FINAL = 20420504,
-  XPLR_VERIFY_NAME = 20420416,
-  XPLR_VERIFY_DIGESTER = 20420418,
-  XPLR_VERIFY_SIZE = 20420421,
-  XPLR_VERIFY_DIGEST = 20420426,
-  XPLR_VERIFY_CHECK = 20420429,
-};
 
 void ResourceLocs(const CXPLResourceCollection* resources, std::vector<CUnicodeString>& locs) {
   if (!resources) return;
@@ -62,9 +48,9 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
   if (!m_strFormsLoc.IsEmpty()) locs.push_back(m_strFormsLoc);
   if (!m_strStructureLoc.IsEmpty()) locs.push_back(m_strStructureLoc);
   if (!m_strCustomTagsLoc.IsEmpty()) locs.push_back(m_strCustomTagsLoc);
-  ResourceLocs(m_pResources, locs);
-  if (m_pExtension && m_pExtension->m_pParts) {
-    for (const CXPLExtensionPart* part : *m_pExtension->m_pParts)
+  ResourceLocs(m_pResources.get(), locs);
+  if (m_pExtension) {
+    for (const auto& part : m_pExtension->m_pParts)
       if (part) locs.push_back(part->m_data.GetLocation());
   }
   if (m_pCommonData && m_pCommonData->m_pTemplatePages) {
@@ -77,7 +63,7 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
   for (unsigned n = 1; n <= m_nPageCount && n < m_pageLocs.size(); ++n) {
     locs.push_back(m_pageLocs[n]);
     const bool parsed = IsPageParsed(n);
-    if (!parsed && !GetPage(n, false)) return 20420579;
+    if (!parsed && !GetPage(n, false)) return XPLR_DOC_LOCS_PAGE;
     ResourceLocs(GetPageResources(n), locs);
     if (!parsed) ReleasePage(n, false);
   }
@@ -86,7 +72,7 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
 
 long CXPLDocument::CalculateDocDigest(CXSLDigester* digester, unsigned char* digest, int size,
                                       const CUnicodeString& timeStamp) {
-  if (!digester || !digest || size < 1) return 5;
+  if (!digester || !digest || size < 1) return DKR_INVALIDARG;
   CXPLParserContext* context = GetParserContext();
   if (!context || !context->SourceContainer()) return XPLR_DIGEST_NOCONTEXT;
   std::vector<CUnicodeString> locs;
@@ -137,9 +123,9 @@ long CXPLDocument::VerifyBinarySignature(CXPLSignature* signature,
   // Pages not parsed yet are read for the walk, which needs the document for writing.
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
-  if (!signature || !param) return 5;
-  auto* data = dynamic_cast<CXPLBinarySignData*>(signature->m_pSignData);
-  if (!data) return 5;
+  if (!signature || !param) return DKR_INVALIDARG;
+  auto* data = dynamic_cast<CXPLBinarySignData*>(signature->m_pSignData.get());
+  if (!data) return DKR_INVALIDARG;
   CUnicodeString name;
   long rc = data->GetDigestName(name);
   if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_NAME);
@@ -158,21 +144,17 @@ long CXPLDocument::VerifyBinarySignature(CXPLSignature* signature,
 struct CXPLDocument::VerifyState {
   long id = 0;
   CXPLSignature* signature = nullptr;  // borrowed from the list
-  IXEKKTVFFile* revisionFile = nullptr;  // owned; null when this document is the revision
+  std::unique_ptr<IXEKKTVFFile> revisionFile;  // null when this document is the revision
   IXEKDoc* revisionDoc = nullptr;      // held in revisionFile
   CXPLDocument* target = nullptr;      // what is digested
 };
 
-void CXPLDocument::DropVerifyState() {
-  VerifyState* state = m_pVerify;
-  m_pVerify = nullptr;
-  if (!state) return;
-  if (state->revisionFile) {
-    if (state->revisionDoc) state->revisionFile->CloseDoc(state->revisionDoc);
-    delete state->revisionFile;
-  }
+void CXPLDocument::VerifyStateDeleter::operator()(VerifyState* state) const {
+  if (state->revisionFile && state->revisionDoc) state->revisionFile->CloseDoc(state->revisionDoc);
   delete state;
 }
+
+void CXPLDocument::DropVerifyState() { m_pVerify.reset(); }
 
 CXPLSignatures* CXPLDocument::GetSignatureList() const {
   CXPLParserContext* context = GetParserContext();
@@ -181,14 +163,15 @@ CXPLSignatures* CXPLDocument::GetSignatureList() const {
 
 void CXPLDocument::SetSignatureList(CXPLSignatures* list) {
   DropVerifyState();
-  if (CXPLParserContext* context = GetParserContext()) context->SetSignatureList(list);
+  if (CXPLParserContext* context = GetParserContext())
+    context->SetSignatureList(std::unique_ptr<CXPLSignatures>(list));
   else delete list;
 }
 
 void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
   DropVerifyState();
   std::unique_ptr<CXPLSignatures> list(new (std::nothrow) CXPLSignatures());
-  long rc = list ? 0 : 8;
+  long rc = list ? 0 : DKR_OUTOFMEMORY;
   if (rc == 0) {
     list->SetParserContext(context);
     rc = context->RoadMap()->GenerateSignaturesLoc(list->m_strLocation);
@@ -198,7 +181,7 @@ void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
   // A list that did not read is not held: signing over it would drop its entries at the next
   // save, and checks answer that there is no list.
   m_nSignatureListResult = rc;
-  context->SetSignatureList(rc == 0 ? list.release() : nullptr);
+  context->SetSignatureList(rc == 0 ? std::move(list) : std::unique_ptr<CXPLSignatures>());
 }
 
 long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID) {
@@ -210,7 +193,7 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
   if (!context->RoadMap() || !context->DestContainer()) return XPLR_SIGNS_NOCONTEXT;
   CUnicodeString name;
   if (GetAlgorithmType(param.digestMethod) != 1 || !GetAlgorithmName(param.digestMethod, name))
-    return 5;
+    return DKR_INVALIDARG;
   // A signature is checked against the revision it names; without a track there is none.
   // Package saves that recorded no document revision leave the latest one the track holds.
   int revision = GetCurrentRevisionNum();
@@ -230,7 +213,7 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
     return XPLR_SIGNS_NOID;
   CUnicodeString location;
   for (int tries = 0;; ++id, ++tries) {
-    if (tries >= static_cast<int>(CXPLRoadMap::kMaxCounter)) return 1;
+    if (tries >= static_cast<int>(CXPLRoadMap::kMaxCounter)) return DKR_FAILED;
     long rc = context->RoadMap()->GenerateSignatureDataLoc(location, id);
     if (rc != 0) return rc;
     if (context->DestContainer()->GetPathStatus(location.GetBuffer()) == 0 &&
@@ -239,7 +222,7 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
       break;
   }
   std::unique_ptr<CXPLSignature> entry(new (std::nothrow) CXPLSignature());
-  if (!entry) return 8;
+  if (!entry) return DKR_OUTOFMEMORY;
   entry->SetParserContext(context);
   entry->m_nID = id;
   entry->m_nType = 1;
@@ -247,14 +230,14 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
   entry->m_strTimeStamp = CXPLSignature::NowTimeStamp();
   entry->m_strSignatureFile = location;
   auto* data = new (std::nothrow) CXPLBinarySignData(entry.get(), location);
-  if (!data) return 8;
-  entry->m_pSignData = data;
+  if (!data) return DKR_OUTOFMEMORY;
+  entry->m_pSignData.reset(data);
   std::vector<unsigned char> digest(static_cast<size_t>(size));
   long rc = CalculateDocDigest(digester.get(), digest.data(), size, entry->m_strTimeStamp);
   if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_DIGEST);
   rc = data->FulfillSignatureValue(param, digest.data(), size);
   if (rc != 0) return rc;
-  rc = list->AddSignature(entry.release());
+  rc = list->AddSignature(std::move(entry));
   if (rc != 0) return rc;
   signatureID = id;
   return 0;
@@ -281,8 +264,8 @@ long CXPLDocument::InitVerifyData(long signatureID) {
   if (!m_pBody || !m_pBody->m_pDocInfo) return XPLR_DOC_SIGN_NOINFO;
   if (m_pVerify && m_pVerify->id == signatureID) return 0;
   DropVerifyState();
-  std::unique_ptr<VerifyState> state(new (std::nothrow) VerifyState());
-  if (!state) return 8;
+  std::unique_ptr<VerifyState, VerifyStateDeleter> state(new (std::nothrow) VerifyState());
+  if (!state) return DKR_OUTOFMEMORY;
   state->id = signatureID;
   state->signature = list->GetSignatureByID(signatureID);
   if (!state->signature || !state->signature->m_pSignData) return XPLR_DOC_SIGN_NOTFOUND;
@@ -293,25 +276,25 @@ long CXPLDocument::InitVerifyData(long signatureID) {
   const int current = GetCurrentRevisionNum();
   if (current >= 1 && current == revision) {
     state->target = this;
-    m_pVerify = state.release();
+    m_pVerify = std::move(state);
     return 0;
   }
   // Changed since it was signed: the digest is taken over the package as it was then.
   if (!m_pFile) return XPLR_DOC_SIGN_NOFILE;
-  state->revisionFile = m_pFile->OpenHistory(physical);
+  state->revisionFile.reset(m_pFile->OpenHistory(physical));
   if (!state->revisionFile) return XPLR_DOC_SIGN_NOHISTORY;
-  m_pVerify = state.release();  // from here the state owns the revision file
+  m_pVerify = std::move(state);
   int index = -1;
   const wchar_t* docID = m_pBody->m_pDocInfo->GetDocID();
   long rc = m_pVerify->revisionFile->GetDocumentIndexByID(docID ? docID : L"", index);
   if (rc != 0) {
     DropVerifyState();
-    return rc == 1 ? XPLR_DOC_SIGN_NODOCID : rc;
+    return DKSiteCode(rc, XPLR_DOC_SIGN_NODOCID);
   }
   rc = m_pVerify->revisionFile->OpenDoc(m_pVerify->revisionDoc, index);
   if (rc != 0 || !m_pVerify->revisionDoc) {
     DropVerifyState();
-    if (rc == 1) return XPLR_DOC_SIGN_OPENDOC;
+    if (rc == DKR_FAILED) return XPLR_DOC_SIGN_OPENDOC;
     return rc != 0 ? rc : static_cast<long>(XPLR_DOC_SIGN_NODOC);
   }
   m_pVerify->target = static_cast<CXPLDocument*>(m_pVerify->revisionDoc);
@@ -319,9 +302,9 @@ long CXPLDocument::InitVerifyData(long signatureID) {
 }
 
 long CXPLDocument::VerifySignature(int type, const void* param, long signatureID) {
-  if (!param) return 5;
+  if (!param) return DKR_INVALIDARG;
   long rc = InitVerifyData(signatureID);
-  if (rc != 0) return rc == 1 ? XPLR_DOC_SIGN_INIT : rc;
+  if (rc != 0) return DKSiteCode(rc, XPLR_DOC_SIGN_INIT);
   if (!m_pVerify || !m_pVerify->signature || !m_pVerify->target) {
     rc = XPLR_DOC_SIGN_NOSTATE;
   } else if (type == 2) {
@@ -334,7 +317,7 @@ long CXPLDocument::VerifySignature(int type, const void* param, long signatureID
       rc = XPLR_DOC_SIGN_NOKEY;
     } else {
       rc = m_pVerify->target->VerifyBinarySignature(m_pVerify->signature, binary);
-      if (rc == 1) rc = XPLR_DOC_SIGN_VERIFY;
+      if (rc == DKR_FAILED) rc = XPLR_DOC_SIGN_VERIFY;
     }
   }
   DropVerifyState();
@@ -345,7 +328,7 @@ long CXPLDocument::GetPhysicalSeqNumForRevision(int revision, int& physicalSeq) 
   if (!m_pFile) return XPLR_DOC_SEQ_NOFILE;
   if (!m_pBody || !m_pBody->m_pDocInfo) return XPLR_DOC_SEQ_NOINFO;
   CXPLMainEntry* entry = m_pFile->GetMainEntry();
-  if (!entry) return 8;
+  if (!entry) return DKR_OUTOFMEMORY;
   const wchar_t* docID = m_pBody->m_pDocInfo->GetDocID();
   const int index = entry->GetDocumentIndexByID(CUnicodeString(docID ? docID : L""));
   CXPLDocBody* body = index >= 0 ? entry->GetDocBody(index) : nullptr;
@@ -355,15 +338,15 @@ long CXPLDocument::GetPhysicalSeqNumForRevision(int revision, int& physicalSeq) 
 }
 
 long CXPLDocument::GetSignCertData(CXPLSignature* signature, void* record) {
-  if (!signature || !record) return 5;
+  if (!signature || !record) return DKR_INVALIDARG;
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  if (signature->m_nType == 2) return 3;
-  if (signature->m_nType != 1) return 5;
-  const auto* data = dynamic_cast<const CXPLBinarySignData*>(signature->m_pSignData);
+  if (signature->m_nType == 2) return DKR_NOTSUPPORTED;
+  if (signature->m_nType != 1) return DKR_INVALIDARG;
+  const auto* data = dynamic_cast<const CXPLBinarySignData*>(signature->m_pSignData.get());
   if (!data || data->Certificate().empty()) return XPLR_DOC_CERT_NONE;
   const std::vector<unsigned char>& cert = data->Certificate();
   unsigned char* copy = new (std::nothrow) unsigned char[cert.size()];
-  if (!copy) return 8;
+  if (!copy) return DKR_OUTOFMEMORY;
   std::copy(cert.begin(), cert.end(), copy);
   auto* out = static_cast<__XEK_SIGNCERTDATA*>(record);
   out->certType = data->m_nCertType;
@@ -376,7 +359,7 @@ long CXPLDocument::GetSignCertData(int& type, void*& certificate, int& revision,
                                    const wchar_t*& timeStamp, long signatureID) {
   certificate = nullptr;
   long rc = InitVerifyData(signatureID);
-  if (rc != 0) return rc == 1 ? static_cast<long>(XPLR_DOC_CERT_INIT) : rc;
+  if (rc != 0) return DKSiteCode(rc, XPLR_DOC_CERT_INIT);
   if (!m_pVerify || !m_pVerify->signature || !m_pVerify->target) {
     DropVerifyState();
     return XPLR_DOC_CERT_NOSTATE;
@@ -387,12 +370,12 @@ long CXPLDocument::GetSignCertData(int& type, void*& certificate, int& revision,
   type = signature->m_nType;
   if (type != 1) {
     DropVerifyState();
-    return type == 2 ? 3 : 5;
+    return type == 2 ? DKR_NOTSUPPORTED : DKR_INVALIDARG;
   }
   std::unique_ptr<__XEK_SIGNCERTDATA> record(new (std::nothrow) __XEK_SIGNCERTDATA());
   if (!record) {
     DropVerifyState();
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   rc = GetSignCertData(signature, record.get());
   if (rc == 0 && record->certType != 1 && record->certType != 2) {
@@ -401,7 +384,7 @@ long CXPLDocument::GetSignCertData(int& type, void*& certificate, int& revision,
   }
   if (rc != 0) {
     DropVerifyState();
-    return rc == 1 ? static_cast<long>(XPLR_DOC_CERT_COPY) : rc;
+    return DKSiteCode(rc, XPLR_DOC_CERT_COPY);
   }
   certificate = record.release();
   return 0;
@@ -409,8 +392,8 @@ long CXPLDocument::GetSignCertData(int& type, void*& certificate, int& revision,
 
 long CXPLDocument::ReleaseSignCertData(int type, void* certificate) const {
   if (!certificate) return 0;
-  if (type == 2) return 3;
-  if (type != 1) return 5;
+  if (type == 2) return DKR_NOTSUPPORTED;
+  if (type != 1) return DKR_INVALIDARG;
   auto* record = static_cast<__XEK_SIGNCERTDATA*>(certificate);
   delete[] record->certData;
   delete record;

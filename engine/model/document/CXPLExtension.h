@@ -3,6 +3,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLContainerFile.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLExtensionPart : public CXPLObject {
@@ -23,9 +24,7 @@ class CXPLExtensionPart : public CXPLObject {
 
 class XPL_EXTENSION : public CXPLObject {
  public:
-  XPL_EXTENSION() = default;
-  ~XPL_EXTENSION() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_EXTENSION; }
 
-  std::vector<CXPLExtensionPart*>* m_pParts = nullptr;  // owned with its parts, document order
+  std::vector<std::unique_ptr<CXPLExtensionPart>> m_pParts;  // document order
 };

@@ -6,6 +6,7 @@
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLActions;
@@ -20,29 +21,28 @@ class CXPLOutlineElem : public CXPLObject {
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKOutlineElem, XEK_IID_IXEKOutlineElemEditor)
   /// Post-parse hook: an entry without a title is refused (XPL_LOG_OUTLINENOTITLE), so it and
   /// its children are dropped; turns the parsed colour and style text into the entry's colour
-  /// and style and frees them. A style that is not hexadecimal up to 0xFF is refused (1).
+  /// and style and frees them. A style that is not hexadecimal up to 0xFF is refused
+  /// (DKR_FAILED).
   long PostParse();
 
   const wchar_t* GetTitle() const { return m_strTitle.GetBufferOrNull(); }
   bool GetExpand() const { return m_bExpanded; }
   unsigned char GetTextStyle() const { return m_nTextStyle; }
-  unsigned GetChildCount() const {
-    return m_pChildren ? static_cast<unsigned>(m_pChildren->size()) : 0;
-  }
+  unsigned GetChildCount() const { return static_cast<unsigned>(m_pChildren.size()); }
   /// Null past the last child.
   CXPLOutlineElem* GetChildByIndex(unsigned i) const {
-    return i < GetChildCount() ? (*m_pChildren)[i] : nullptr;
+    return i < GetChildCount() ? m_pChildren[i].get() : nullptr;
   }
   CXPLActions* GetActions() const { return m_pActions; }
 
   CUnicodeString m_strTitle;
-  __DK_COLORDATA* m_pColorData = nullptr;  // owned; "TextColor", only while parsing
+  std::unique_ptr<__DK_COLORDATA> m_pColorData;  // "TextColor", only while parsing
   __DK_COLOR m_textColor;
   unsigned char m_nTextStyle = 0;
   CXPLActions* m_pActions = nullptr;  // owned
   bool m_bExpanded = true;
-  std::vector<CXPLOutlineElem*>* m_pChildren = nullptr;  // owned with its entries
-  CUnicodeString* m_pStyleText = nullptr;                // owned; "TextStyle", while parsing
+  std::vector<std::unique_ptr<CXPLOutlineElem>> m_pChildren;
+  std::unique_ptr<CUnicodeString> m_pStyleText;  // "TextStyle", while parsing
 };
 
 /// The outline root: its children are the top-level entries.

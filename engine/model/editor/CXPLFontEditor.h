@@ -12,12 +12,12 @@ class CXPLFontEditor : public CXPLEditorObject {
  public:
   explicit CXPLFontEditor(CXPLObject* font) : CXPLEditorObject(font) {}
 
-  /// 5 for a null name; the name may be empty (the font then fails its next check).
+  /// DKR_INVALIDARG for a null name; the name may be empty (the font then fails its next check).
   long SetFontName(const wchar_t* name);
   long SetItalic(int italic);
   long SetWeight(int weight);
   /// Gives a font without embedded information a new record named after the font; 0 when
-  /// it has one already, 8 when memory runs out.
+  /// it has one already, DKR_OUTOFMEMORY when memory runs out.
   long ConvertToEmbeddedFont();
 
  private:

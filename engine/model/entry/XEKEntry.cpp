@@ -2,6 +2,7 @@
 // and after all other engine use. A failed start undoes every step it made.
 #include "engine/model/entry/XEKEntry.h"
 
+#include "engine/model/base/XPLResult.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
@@ -102,11 +103,11 @@ long XEK_Destroy() {
 long XEK_CreateKTVFFile(IXEKKTVFFile*& out) {
   if (g_nXEKInitRef < 1) return XEKR_NOT_STARTED;
   out = new (std::nothrow) CXPLKTVFFile(g_szResourceDir.GetBuffer(), g_szWorkingDir.GetBuffer());
-  return out ? 0 : 8;
+  return out ? 0 : DKR_OUTOFMEMORY;
 }
 
 long XEK_DestroyKTVFFile(IXEKKTVFFile* file) {
-  if (!file) return 5;
+  if (!file) return DKR_INVALIDARG;
   delete file;
   return 0;
 }
@@ -120,6 +121,6 @@ long XEK_RegisterFontFaceName(const wchar_t* faceName, const wchar_t* fontPath) 
     if (hook.registerFace) catalogue = &hook;
   }
   if (!catalogue) return XEKR_NOT_STARTED;
-  if (!faceName || !*faceName || !fontPath || !*fontPath) return 5;
+  if (!faceName || !*faceName || !fontPath || !*fontPath) return DKR_INVALIDARG;
   return catalogue->registerFace(faceName, fontPath) ? 0L : long{XEKR_FACE_REFUSED};
 }

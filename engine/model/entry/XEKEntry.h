@@ -4,15 +4,8 @@
 // Services above the document model (output device, layout engine, system font catalogue)
 // join the start through hooks they register once; the model never names them.
 #pragma once
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/file/CXPLKTVFFile.h"
-
-// Result codes of the entry points besides 0, 5, 8 and 10.
-enum : long {
-  XEKR_NOT_STARTED = 10,
-  XEKR_NO_RESOURCE_FOLDER = 9990155,
-  XEKR_XMLPARSER = 9990209,
-  XEKR_FACE_REFUSED = 9990354,
-};
 
 /// A service started with the engine. start gets the resource folder (ends with "/") and
 /// gives 0 or a code that fails the start; stop undoes it. registerFace, when given, makes a

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -47,7 +48,7 @@ void* CXPLKTVFFile::QueryInterface(XEK_IID id) {
 long CXPLKTVFFile::Open(const wchar_t* path, int revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   Close();
-  if (!path || !*path) return 5;
+  if (!path || !*path) return DKR_INVALIDARG;
   m_strPath = path;
   long rc = LoadPackage(revision, false);
   if (rc != 0) {
@@ -61,9 +62,9 @@ long CXPLKTVFFile::Open(IXEKCBFileOP* fileOp, int revision) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   Close();
   m_strPath.Empty();
-  if (!fileOp) return 5;
-  m_pStream = new (std::nothrow) CXEKFileOp2Stream(fileOp);
-  if (!m_pStream) return 8;
+  if (!fileOp) return DKR_INVALIDARG;
+  m_pStream.reset(new (std::nothrow) CXEKFileOp2Stream(fileOp));
+  if (!m_pStream) return DKR_OUTOFMEMORY;
   // A file operation that cannot write still serves for reading.
   const bool writable = fileOp->Open(false);
   long rc = LoadPackage(revision, !writable);
@@ -82,7 +83,7 @@ IXEKKTVFFile* CXPLKTVFFile::OpenHistory(int revision) {
   if (!m_strPath.IsEmpty()) {
     history->m_strPath = m_strPath;
   } else {
-    history->m_pStream = m_pStream->CreateCopy();
+    history->m_pStream.reset(m_pStream->CreateCopy());
     if (!history->m_pStream) {
       delete history;
       return nullptr;
@@ -101,21 +102,18 @@ IXEKKTVFFile* CXPLKTVFFile::OpenHistory(int revision) {
 }
 
 void CXPLKTVFFile::Close() {
-  for (CXPLDocument* doc : m_docs) delete doc;
+  // Documents go before the package they read, the context after them, the stream last.
   m_docs.clear();
-  delete m_pContainer;
-  m_pContainer = nullptr;
+  m_pContainer.reset();
   if (!m_strTempFolder.IsEmpty()) {
     SafeDeleteDirectory(m_strTempFolder.GetBuffer());
     m_strTempFolder.Empty();
   }
-  delete m_pMainEntry;
-  m_pMainEntry = nullptr;
+  m_pMainEntry.reset();
   CXPLParserContext* context = GetParserContext();
   SetParserContext(nullptr);
   delete context;
-  delete m_pStream;
-  m_pStream = nullptr;
+  m_pStream.reset();
   m_bReadOnly = false;
 }
 
@@ -135,8 +133,8 @@ long CXPLKTVFFile::PrepareContainer() {
     delete container;
     return DKSiteCode(rc, XPLR_FILE_CONTAINER);
   }
-  if (!container) return 8;
-  m_pContainer = container;
+  if (!container) return DKR_OUTOFMEMORY;
+  m_pContainer.reset(container);
   return 0;
 }
 
@@ -147,10 +145,10 @@ long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
     // An empty resource folder would make fonts and schemas load from the current folder.
     if (m_strResourceFolder.IsEmpty()) return XPLR_FILE_LOAD_PREPARE;
     auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
-    if (!context) return 8;
+    if (!context) return DKR_OUTOFMEMORY;
     if ((rc = context->InitXMLParser()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_XMLPARSER);
     else if ((rc = PrepareContainer()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_CONTAINER);
-    else if ((rc = context->InitRoadMap(m_pContainer)) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_ROADMAP);
+    else if ((rc = context->InitRoadMap(m_pContainer.get())) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_ROADMAP);
     if (rc != 0) {
       delete context;
       return DKSiteCode(rc, XPLR_FILE_LOAD_PREPARE);
@@ -165,8 +163,8 @@ long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
                                                          static_cast<uint32_t>(revision)),
                               XPLR_FILE_LOAD_PATHREV);
   } else {
-    rc = revision <= 0 ? DKSiteCode(m_pContainer->Load(m_pStream, readOnly), XPLR_FILE_LOAD_STREAM)
-                       : DKSiteCode(m_pContainer->LoadRevision(m_pStream, static_cast<uint32_t>(revision)),
+    rc = revision <= 0 ? DKSiteCode(m_pContainer->Load(m_pStream.get(), readOnly), XPLR_FILE_LOAD_STREAM)
+                       : DKSiteCode(m_pContainer->LoadRevision(m_pStream.get(), static_cast<uint32_t>(revision)),
                               XPLR_FILE_LOAD_STREAMREV);
   }
   if (rc != 0) return rc;
@@ -178,14 +176,14 @@ long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
   GetParserContext()->SetKTVFVersionSpec(m_pMainEntry->m_nVersion, m_pMainEntry->m_nSubsetType);
   if ((rc = ParseMainEntry(false)) != 0) return DKSiteCode(rc, XPLR_FILE_LOAD_ENTRY);
   if (!m_pMainEntry) return XPLR_FILE_LOAD_NOENTRY;
-  m_docs.assign(static_cast<size_t>(m_pMainEntry->GetDocumentCount()), nullptr);
+  m_docs.clear();
+  m_docs.resize(static_cast<size_t>(m_pMainEntry->GetDocumentCount()));
   return 0;
 }
 
 long CXPLKTVFFile::ParseMainEntry(bool versionOnly) {
-  delete m_pMainEntry;
-  m_pMainEntry = new (std::nothrow) CXPLMainEntry();
-  if (!m_pMainEntry) return 8;
+  m_pMainEntry.reset(new (std::nothrow) CXPLMainEntry());
+  if (!m_pMainEntry) return DKR_OUTOFMEMORY;
   m_pMainEntry->SetParent(this);
   CXPLParserContext* context = GetParserContext();
   long rc = 0;
@@ -199,7 +197,7 @@ long CXPLKTVFFile::ParseMainEntry(bool versionOnly) {
     if (!tree) {
       rc = versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE;
     } else {
-      CXPLParserSAXHandler handler(tree, m_pMainEntry, &context->Logger());
+      CXPLParserSAXHandler handler(tree, m_pMainEntry.get(), &context->Logger());
       rc = context->ParseXMLFile(CUnicodeString(kMainFileLoc), &handler, &handler);
       if (rc != 0) rc = DKSiteCode(rc, versionOnly ? XPLR_FILE_ENTRY_VERSIONPARSE : XPLR_FILE_ENTRY_PARSE);
     }
@@ -208,30 +206,27 @@ long CXPLKTVFFile::ParseMainEntry(bool versionOnly) {
       else if (m_pMainEntry->m_nSubsetType == 0) rc = XPLR_FILE_BADSUBSET;
     }
   }
-  if (rc != 0) {
-    delete m_pMainEntry;
-    m_pMainEntry = nullptr;
-  }
+  if (rc != 0) m_pMainEntry.reset();
   return rc;
 }
 
 // ---- Queries
 
 long CXPLKTVFFile::GetFileVersion(KTVF_VERSION& version, KTVF_SUBSET& subset) {
-  if (!m_pMainEntry) return 1;
+  if (!m_pMainEntry) return DKR_FAILED;
   version = m_pMainEntry->m_nVersion;
   subset = m_pMainEntry->m_nSubsetType;
   return 0;
 }
 
 long CXPLKTVFFile::GetMaxPhysicalSeqNum(int& count) {
-  if (!m_pContainer) return 1;
+  if (!m_pContainer) return DKR_FAILED;
   count = static_cast<int>(m_pContainer->GetRevisionCount());
   return 0;
 }
 
 long CXPLKTVFFile::GetDocumentCount(int& count) {
-  if (!m_pMainEntry) return 1;
+  if (!m_pMainEntry) return DKR_FAILED;
   count = m_pMainEntry->GetDocumentCount();
   return 0;
 }
@@ -241,9 +236,9 @@ int CXPLKTVFFile::GetDocumentCount() const {
 }
 
 long CXPLKTVFFile::GetDocumentIndexByID(const wchar_t* id, int& index) {
-  if (!m_pMainEntry) return 1;
+  if (!m_pMainEntry) return DKR_FAILED;
   index = m_pMainEntry->GetDocumentIndexByID(CUnicodeString(id));
-  return index >= 0 ? 0 : 1;
+  return index >= 0 ? 0 : DKR_FAILED;
 }
 
 int CXPLKTVFFile::GetDocumentIndexByID(const CUnicodeString& id) const {
@@ -260,7 +255,7 @@ CXPLParserContext* CXPLKTVFFile::NewDocContext() {
   if (!m_pMainEntry || !m_pContainer) return nullptr;
   auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
   if (!context) return nullptr;
-  if (context->InitXMLParser() != 0 || context->InitRoadMap(m_pContainer) != 0) {
+  if (context->InitXMLParser() != 0 || context->InitRoadMap(m_pContainer.get()) != 0) {
     delete context;
     return nullptr;
   }
@@ -291,19 +286,19 @@ long CXPLKTVFFile::OpenDoc(IXEKDoc*& out, int index) {
   } else if (index >= static_cast<int>(m_docs.size())) {
     rc = XPLR_FILE_OPENDOC_SLOT;
   } else if (m_docs[index]) {
-    doc = m_docs[index];
+    doc = m_docs[index].get();
   } else {
     CXPLParserContext* context = NewDocContext();
-    if (!context) return 8;
+    if (!context) return DKR_OUTOFMEMORY;
     doc = NewDocument(index, context);
-    if (!doc) return 8;
+    if (!doc) return DKR_OUTOFMEMORY;
     rc = doc->ParseDoc();
     if (rc != 0) {
       delete doc;
       doc = nullptr;
       rc = DKSiteCode(rc, XPLR_FILE_OPENDOC_PARSE);
     } else {
-      m_docs[index] = doc;
+      m_docs[index].reset(doc);
     }
   }
   if (rc == 0 && !doc) return XPLR_FILE_OPENDOC_NODOC;
@@ -314,11 +309,9 @@ long CXPLKTVFFile::OpenDoc(IXEKDoc*& out, int index) {
 
 void CXPLKTVFFile::CloseDoc(IXEKDoc* doc) {
   if (!doc) return;
-  for (CXPLDocument*& slot : m_docs) {
-    if (slot && static_cast<IXEKDoc*>(slot) == doc) {
-      CXPLDocument* closing = slot;
-      slot = nullptr;
-      delete closing;
+  for (std::unique_ptr<CXPLDocument>& slot : m_docs) {
+    if (slot && static_cast<IXEKDoc*>(slot.get()) == doc) {
+      std::unique_ptr<CXPLDocument> closing = std::move(slot);
       return;
     }
   }
@@ -330,11 +323,11 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
   if (!m_pMainEntry) return XPLR_FILE_VERIFY_NOENTRY;
   if (index < 0 || index >= m_pMainEntry->GetDocumentCount()) return XPLR_FILE_VERIFY_INDEX;
   CXPLParserContext* context = NewDocContext();
-  if (!context) return 8;
+  if (!context) return DKR_OUTOFMEMORY;
   context->SetVerify(true);
   context->Logger().SetEnabled(true);
   CXPLDocument* doc = NewDocument(index, context);
-  if (!doc) return 8;
+  if (!doc) return DKR_OUTOFMEMORY;
   if (doc->ParseDoc() == 0) {
     // The stored structure is read by the flow structure layer; a KTVF_M document must name one.
     if (doc->m_strStructureLoc.IsEmpty() && m_pMainEntry->m_nSubsetType == 8)
@@ -349,7 +342,7 @@ long CXPLKTVFFile::VerifyDoc(int index, __XEK_VERIFYRESULT*& results, unsigned& 
     results = new (std::nothrow) __XEK_VERIFYRESULT[logged];
     if (!results) {
       delete doc;
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
     for (unsigned i = 0; i < logged; ++i) context->Logger().GetLog(i, results[i]);
     count = logged;

@@ -8,10 +8,12 @@
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/file/IXEKCBFileOP.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLDocInfo;
@@ -19,41 +21,6 @@ class CXPLDocument;
 class CXPLMainEntry;
 class IEosStream;
 class IXEKDoc;
-
-// Result codes of the file object (module 2022) besides the engine's 5, 8, 20 and 21.
-enum : long {
-  XPLR_FILE_BADVERSION = 20,  // the main entry's version reads 0.0
-  XPLR_FILE_BADSUBSET = 21,   // the main entry names no known subset
-  XPLR_FILE_INIT_XMLPARSER = 20220093,
-  XPLR_FILE_INIT_CONTAINER = 20220094,
-  XPLR_FILE_INIT_ROADMAP = 20220095,
-  XPLR_FILE_OPEN_PATH = 20220117,
-  XPLR_FILE_OPEN_FILEOP_RW = 20220138,
-  XPLR_FILE_OPEN_FILEOP_RO = 20220140,
-  XPLR_FILE_LOAD_NOSOURCE = 20220152,
-  XPLR_FILE_LOAD_PREPARE = 20220153,
-  XPLR_FILE_LOAD_PATH = 20220163,
-  XPLR_FILE_LOAD_PATHREV = 20220165,
-  XPLR_FILE_LOAD_STREAM = 20220170,
-  XPLR_FILE_LOAD_STREAMREV = 20220172,
-  XPLR_FILE_LOAD_VERSION = 20220176,
-  XPLR_FILE_LOAD_NOVERSION = 20220177,
-  XPLR_FILE_LOAD_ENTRY = 20220183,
-  XPLR_FILE_LOAD_NOENTRY = 20220184,
-  XPLR_FILE_OPENDOC_FAILED = 20220406,
-  XPLR_FILE_OPENDOC_NODOC = 20220407,
-  XPLR_FILE_OPENDOC_NOENTRY = 20220569,
-  XPLR_FILE_OPENDOC_INDEX = 20220570,
-  XPLR_FILE_OPENDOC_SLOT = 20220573,
-  XPLR_FILE_OPENDOC_PARSE = 20220614,
-  XPLR_FILE_VERIFY_NOENTRY = 20220842,
-  XPLR_FILE_VERIFY_INDEX = 20220844,
-  XPLR_FILE_ENTRY_NOCONTEXT = 20220915,
-  XPLR_FILE_ENTRY_VERSIONPARSE = 20220922,
-  XPLR_FILE_ENTRY_PARSE = 20220931,
-  XPLR_FILE_TMPFOLDER = 20220971,
-  XPLR_FILE_CONTAINER = 20220979,
-};
 
 // Parser messages of the document check.
 enum : long {
@@ -111,8 +78,8 @@ class CXPLKTVFFile : public CXPLObject, public IXEKKTVFFile {
 
   int GetDocumentCount() const;
   int GetDocumentIndexByID(const CUnicodeString& id) const;
-  CXPLMainEntry* GetMainEntry() const { return m_pMainEntry; }
-  IEosContainer* GetContainer() const { return m_pContainer; }
+  CXPLMainEntry* GetMainEntry() const { return m_pMainEntry.get(); }  // lent
+  IEosContainer* GetContainer() const { return m_pContainer.get(); }  // lent
   const CUnicodeString& GetTempFolder() const { return m_strTempFolder; }
   bool IsReadOnly() const { return m_bReadOnly; }
 
@@ -125,12 +92,12 @@ class CXPLKTVFFile : public CXPLObject, public IXEKKTVFFile {
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
   CUnicodeString m_strPath;
-  IEosStream* m_pStream = nullptr;  // owned
+  std::unique_ptr<IEosStream> m_pStream;
   CUnicodeString m_strResourceFolder;
   CUnicodeString m_strWorkingFolder;
   CUnicodeString m_strTempFolder;
-  IEosContainer* m_pContainer = nullptr;  // owned
-  CXPLMainEntry* m_pMainEntry = nullptr;  // owned
+  std::unique_ptr<IEosContainer> m_pContainer;
+  std::unique_ptr<CXPLMainEntry> m_pMainEntry;
   bool m_bReadOnly = false;
-  std::vector<CXPLDocument*> m_docs;  // owned; null until opened
+  std::vector<std::unique_ptr<CXPLDocument>> m_docs;  // null until opened
 };

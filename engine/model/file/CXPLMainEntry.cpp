@@ -2,11 +2,12 @@
 
 #include "engine/base/DKFile.h"
 #include "engine/model/base/XPLOwnedList.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/document/CXPLDocInfo.h"
 
 long CXPLRevisionTrack::PostParse() {
-  if (!m_pRevisions || m_pRevisions->empty()) return XPLR_TRACK_EMPTY;
-  for (const __XPL_DOCREVISION& r : *m_pRevisions) {
+  if (m_pRevisions.empty()) return XPLR_TRACK_EMPTY;
+  for (const __XPL_DOCREVISION& r : m_pRevisions) {
     if (r.m_nRevisionNumber < 1 || r.m_nPhysicalSeqNumber < 1) return XPLR_TRACK_BADNUMBER;
   }
   return 0;
@@ -14,35 +15,33 @@ long CXPLRevisionTrack::PostParse() {
 
 int CXPLRevisionTrack::GetMaxRevisionNumber() const {
   int best = 0;
-  if (m_pRevisions) {
-    for (const __XPL_DOCREVISION& r : *m_pRevisions) best = r.m_nRevisionNumber > best ? r.m_nRevisionNumber : best;
-  }
+  for (const __XPL_DOCREVISION& r : m_pRevisions)
+    best = r.m_nRevisionNumber > best ? r.m_nRevisionNumber : best;
   return best;
 }
 
 int CXPLRevisionTrack::GetPhysicalSeqNumber(int revision) const {
-  if (revision <= 0 || !m_pRevisions) return 0;
-  for (const __XPL_DOCREVISION& r : *m_pRevisions) {
+  if (revision <= 0) return 0;
+  for (const __XPL_DOCREVISION& r : m_pRevisions) {
     if (r.m_nRevisionNumber == revision) return r.m_nPhysicalSeqNumber;
   }
   return 0;
 }
 
 int CXPLRevisionTrack::GetDocRevisionNumber(int physicalSeqNumber) const {
-  if (physicalSeqNumber <= 0 || !m_pRevisions) return 0;
-  for (const __XPL_DOCREVISION& r : *m_pRevisions) {
+  if (physicalSeqNumber <= 0) return 0;
+  for (const __XPL_DOCREVISION& r : m_pRevisions) {
     if (r.m_nPhysicalSeqNumber == physicalSeqNumber) return r.m_nRevisionNumber;
   }
   return 0;
 }
 
 CXPLDocBody::~CXPLDocBody() {
-  delete m_pRevisionTrack;
-  delete m_pDocInfo;
+  m_pRevisionTrack.reset();
 }
 
 long CXPLDocBody::PostParse(CXPLMainEntry* entry) {
-  if (!entry) return 5;
+  if (!entry) return DKR_INVALIDARG;
   // A root that climbs out of the package names no part of it; the body is refused rather
   // than read from a location the package does not define.
   if (!m_strDocRoot.IsEmpty() && !RelToAbsLoc(m_strDocRoot, CUnicodeString(L"/")))
@@ -53,8 +52,7 @@ long CXPLDocBody::PostParse(CXPLMainEntry* entry) {
     pending->pop_back();
     for (CXPLRevisionTrack* dropped : *pending) delete dropped;
     pending->clear();
-    delete m_pRevisionTrack;
-    m_pRevisionTrack = last;
+    m_pRevisionTrack.reset(last);
   }
   return 0;
 }
@@ -67,7 +65,7 @@ CXPLMainEntry::~CXPLMainEntry() {
 int CXPLMainEntry::GetDocumentIndexByID(const CUnicodeString& id) const {
   if (id.IsEmpty() || !m_pDocBodies) return -1;
   for (size_t i = 0; i < m_pDocBodies->size(); ++i) {
-    const CXPLDocInfo* info = (*m_pDocBodies)[i]->m_pDocInfo;
+    const CXPLDocInfo* info = (*m_pDocBodies)[i]->m_pDocInfo.get();
     if (info && info->m_strDocID.CompareNoCase(id.GetBuffer()) == 0) return static_cast<int>(i);
   }
   return -1;
@@ -80,12 +78,12 @@ CXPLDocBody* CXPLMainEntry::GetDocBody(int index) const {
 
 CXPLDocInfo* CXPLMainEntry::GetDocInfo(int index) const {
   CXPLDocBody* body = GetDocBody(index);
-  return body ? body->m_pDocInfo : nullptr;
+  return body ? body->m_pDocInfo.get() : nullptr;
 }
 
 CXPLRevisionTrack* CXPLMainEntry::GetRevisionTrack(int index) const {
   CXPLDocBody* body = GetDocBody(index);
-  return body ? body->m_pRevisionTrack : nullptr;
+  return body ? body->m_pRevisionTrack.get() : nullptr;
 }
 
 CUnicodeString CXPLMainEntry::GetDocRootLoc(int index) const {

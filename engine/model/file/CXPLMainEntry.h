@@ -3,18 +3,14 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/storage/IEosContainer.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 typedef int KTVF_PHYSICALMODEL_TYPE;  // 1 the ZPR package; 0 anything else
-
-// Post-parse results (module 2083).
-enum : long {
-  XPLR_TRACK_EMPTY = 20830089,      // a revision track without revisions
-  XPLR_TRACK_BADNUMBER = 20830092,  // a revision or package sequence number below 1
-  XPLR_BODY_BADROOT = 20830110,     // a root location that climbs above the package root
-};
 
 class CXPLDocInfo;
 class CXPLMainEntry;
@@ -27,7 +23,6 @@ struct __XPL_DOCREVISION {
 class CXPLRevisionTrack : public CXPLObject {
  public:
   CXPLRevisionTrack() = default;
-  ~CXPLRevisionTrack() override { delete m_pRevisions; }
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_REVISIONTRACK; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
   /// Post-parse hook: at least one revision, every number 1 or more.
@@ -38,7 +33,7 @@ class CXPLRevisionTrack : public CXPLObject {
   int GetPhysicalSeqNumber(int revision) const;
   int GetDocRevisionNumber(int physicalSeqNumber) const;
 
-  std::vector<__XPL_DOCREVISION>* m_pRevisions = nullptr;  // owned
+  std::vector<__XPL_DOCREVISION> m_pRevisions;
 };
 
 class CXPLDocBody : public CXPLObject {
@@ -48,14 +43,16 @@ class CXPLDocBody : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_DOCBODY; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
   /// Post-parse hook: makes the root location absolute and takes the revision track read last
-  /// before this body; the entry's other pending tracks are dropped. 5 for a null entry;
-  /// XPLR_BODY_BADROOT for a root above the package root.
+  /// before this body; the entry's other pending tracks are dropped. DKR_INVALIDARG for a
+  /// null entry; XPLR_BODY_BADROOT for a root above the package root.
   long PostParse(CXPLMainEntry* entry);
-  void SetRevisionTrack(CXPLRevisionTrack* track) { m_pRevisionTrack = track; }
+  void SetRevisionTrack(std::unique_ptr<CXPLRevisionTrack> track) {
+    m_pRevisionTrack = std::move(track);
+  }
 
   CUnicodeString m_strDocRoot;                       // "DocRoot"
-  CXPLRevisionTrack* m_pRevisionTrack = nullptr;  // owned
-  CXPLDocInfo* m_pDocInfo = nullptr;              // owned
+  std::unique_ptr<CXPLRevisionTrack> m_pRevisionTrack;
+  std::unique_ptr<CXPLDocInfo> m_pDocInfo;
 };
 
 class CXPLMainEntry : public CXPLObject {

@@ -3,6 +3,7 @@
 #include "engine/model/file/XEKFileOp.h"
 
 #include "engine/model/base/CXPLContainerFile.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -32,9 +33,9 @@ long CXEKFileOp2Stream::Clear() {
   if (!m_pFileOp) return XEKR_FOP_CLEAR_NOOP;
   if (m_pFileOp->IsReadOnly()) return XEKR_FOP_CLEAR_READONLY;
   long rc = Reset();
-  if (rc != 0) return rc == 1 ? XEKR_FOP_CLEAR_RESET : rc;
+  if (rc != 0) return DKSiteCode(rc, XEKR_FOP_CLEAR_RESET);
   rc = Flush();
-  if (rc != 0) return rc == 1 ? XEKR_FOP_CLEAR_FLUSH : rc;
+  if (rc != 0) return DKSiteCode(rc, XEKR_FOP_CLEAR_FLUSH);
   return 0;
 }
 
@@ -186,12 +187,12 @@ long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info) {
   param.path = path.GetBuffer();
   IEosStream* stream = nullptr;
   long rc = IEosStream::CreateEosStream(stream, 1, &param, DK_OPENMODE_READ);
-  if (rc != 0 || !stream) return rc == 1 || rc == 0 ? long{XEKR_INFO_OPEN} : rc;
+  if (rc != 0 || !stream) return rc == DKR_FAILED || rc == DKR_OK ? long{XEKR_INFO_OPEN} : rc;
   unsigned char* data = nullptr;
   long long length = 0;
   rc = IEosStream::NewBufferForStreamData(stream, data, length);
   delete stream;
-  if (rc != 0) return rc == 1 ? XEKR_INFO_READ : rc;
+  if (rc != 0) return DKSiteCode(rc, XEKR_INFO_READ);
   if (length > INT32_MAX) {
     delete[] data;
     return XEKR_INFO_READ;
@@ -202,11 +203,11 @@ long ReadFileInfoFromFile(const CUnicodeString& path, __DKFILEINFO& info) {
 
 long ReadFileInfoFromLoc(CXPLParserContext* context, const CUnicodeString& location,
                          __DKFILEINFO& info) {
-  if (!context || location.IsEmpty()) return 5;
+  if (!context || location.IsEmpty()) return DKR_INVALIDARG;
   unsigned char* data = nullptr;
   long long length = 0;
   long rc = context->ExtractFileToMemory(location, data, length, false);
-  if (rc != 0) return rc == 1 ? XEKR_INFO_EXTRACT : rc;
+  if (rc != 0) return DKSiteCode(rc, XEKR_INFO_EXTRACT);
   if (length > INT32_MAX) {
     delete[] data;
     return XEKR_INFO_EXTRACT;
@@ -221,7 +222,7 @@ long XPLGetContainerFileData(const CXPLContainerFile& file, __DKFILEINFO& info) 
 
 long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
   CXPLParserContext* context = file.GetParserContext();
-  if (!context || file.GetLocation().IsEmpty()) return 5;
+  if (!context || file.GetLocation().IsEmpty()) return DKR_INVALIDARG;
   if (!context->SourceContainer()) return XEKR_CFILE_EXTRACT;
   // A copy of the adapter's own: a stream lent by the container's cache would have no owner
   // once handed out, and would change under the reader with the package.
@@ -230,9 +231,9 @@ long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op)
   request.code = DK_DECORATION_END;
   long rc = context->SourceContainer()->ExtractFileCopy(file.GetLocation().GetBuffer(), stream, 0,
                                                         &request);
-  if (rc != 0 || !stream) return rc == 1 || rc == 0 ? long{XEKR_CFILE_EXTRACT} : rc;
+  if (rc != 0 || !stream) return rc == DKR_FAILED || rc == DKR_OK ? long{XEKR_CFILE_EXTRACT} : rc;
   rc = stream->Open(DK_OPENMODE_READ);
-  if (rc != 0) return rc == 1 ? long{XEKR_CFILE_OPEN} : rc;
+  if (rc != 0) return DKSiteCode(rc, XEKR_CFILE_OPEN);
   op = new (std::nothrow) CXEKStream2FileOp(std::move(stream));
-  return op ? 0 : 8;
+  return op ? 0 : DKR_OUTOFMEMORY;
 }

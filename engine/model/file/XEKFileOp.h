@@ -4,44 +4,12 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/file/IXEKCBFileOP.h"
 #include "engine/storage/DKZPRTypes.h"
 
 class CXPLContainerFile;
 class CXPLParserContext;
-
-// Result codes of the adapters and helpers (module 999 for the stream, 2118 for the helpers).
-enum : long {
-  XEKR_FOP_UNSUPPORTED = 7,  // peeking, or a seek origin other than start, current, end
-  XEKR_FOP_CLEAR_NOOP = 9990038,
-  XEKR_FOP_CLEAR_READONLY = 9990039,
-  XEKR_FOP_CLEAR_RESET = 9990041,
-  XEKR_FOP_CLEAR_FLUSH = 9990042,
-  XEKR_FOP_OPEN_NOOP = 9990050,
-  XEKR_FOP_OPEN_REFUSED = 9990052,
-  XEKR_FOP_RESET_NOOP = 9990068,
-  XEKR_FOP_GETCHAR_NOOP = 9990109,
-  XEKR_FOP_GETDATA_NOOP = 9990128,
-  XEKR_FOP_GETDATA_FAILED = 9990131,
-  XEKR_FOP_WRITE_NOOP = 9990144,
-  XEKR_FOP_WRITE_READONLY = 9990145,
-  XEKR_FOP_WRITE_FAILED = 9990147,
-  XEKR_FOP_FLUSH_NOOP = 9990155,
-  XEKR_FOP_FLUSH_READONLY = 9990156,
-  XEKR_FOP_FLUSH_FAILED = 9990158,
-  XEKR_FOP_SETPOS_NOOP = 9990178,
-  XEKR_FOP_SETPOS_FAILED = 9990198,
-  XEKR_FOP_QUALIFY_NOOP = 9990230,
-  XEKR_FOP_QUALIFY_READONLY = 9990232,
-  XEKR_TMP_NOSYSTEMFOLDER = 21180047,
-  XEKR_TMP_CREATE = 21180060,
-  XEKR_INFO_EMPTYPATH = 21180142,
-  XEKR_INFO_OPEN = 21180146,
-  XEKR_INFO_READ = 21180147,
-  XEKR_INFO_EXTRACT = 21180174,
-  XEKR_CFILE_EXTRACT = 20910181,
-  XEKR_CFILE_OPEN = 20910182,
-};
 
 /// An engine stream over a caller's file operation, which stays the caller's (closed, never
 /// deleted, at destruction). A read-only operation refuses every write.
@@ -69,7 +37,7 @@ class CXEKFileOp2Stream : public IEosStream {
   long Flush() override;
   long long GetPos() const override;
   long SetPos(long long offset, DK_STREAM_SEEKORIGIN_TYPE origin) override;
-  long SetLength(long long) override { return 3; }
+  long SetLength(long long) override { return DKR_NOTSUPPORTED; }
   bool AllowDirectSeek() const override { return true; }
   IEosStream* CreateCopy() override;
   DK_STREAM_QUALIFYMODE_TYPE GetQualification() const override;

@@ -62,7 +62,7 @@ long CXPLEFCFont::GetTTFData(__DKFILEINFO& file) const {
   if (subsetter.GenerateNewFontData(out) != 0 || out.empty() || out.size() > 0x7FFFFFFF)
     return XPLR_EFCF_GENERATE;
   unsigned char* data = new (std::nothrow) unsigned char[out.size()];
-  if (!data) return 8;
+  if (!data) return DKR_OUTOFMEMORY;
   std::memcpy(data, out.data(), out.size());
   file.data = data;
   file.length = static_cast<int32_t>(out.size());
@@ -90,7 +90,7 @@ void CXPLEmbeddedFontCluster::GetReferendedLocs(std::vector<CUnicodeString>& loc
 }
 
 long CXPLEmbeddedFontCluster::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   auto* resource = dynamic_cast<CXPLSingleResource*>(collection->GetResource());
   if (!resource) return XPLR_EFC_NORESOURCE;
   CXPLParserLogger* logger = GetLogger();
@@ -121,7 +121,7 @@ long CXPLEmbeddedFontCluster::ParseEFCData() {
   m_pReader.reset(new (std::nothrow) CXSLEmbeddedFontCluster());
   if (!m_pReader) {
     stream->Close();
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   long rc = m_pReader->Load(stream);
   if (stream->IsOpen()) stream->Close();
@@ -139,7 +139,7 @@ long CXPLEmbeddedFontCluster::ParseEFCData() {
       continue;
     }
     m_fonts[i - 1].reset(new (std::nothrow) CXPLEFCFont(record));
-    if (!m_fonts[i - 1]) return 8;
+    if (!m_fonts[i - 1]) return DKR_OUTOFMEMORY;
   }
   return 0;
 }

@@ -6,27 +6,12 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/storage/CXSLEmbeddedFontCluster.h"
 
 #include <memory>
 #include <vector>
 
-// Result codes (module 2049 for the font, 2050 for the cluster).
-enum : long {
-  XPLR_EFCF_TEMPPATH = 20490100,
-  XPLR_EFCF_TEMPNAME = 20490101,
-  XPLR_EFCF_TEMPNAME2 = 20490102,
-  XPLR_EFCF_CREATE = 20490106,
-  XPLR_EFCF_WRITE = 20490107,
-  XPLR_EFCF_CLOSE = 20490108,
-  XPLR_EFCF_LOAD = 20490131,
-  XPLR_EFCF_GENERATE = 20490137,
-  XPLR_EFC_NORESOURCE = 20500067,
-  XPLR_EFC_PARSELOAD = 20500080,
-  XPLR_EFC_POSTPARSE = 20500083,
-  XPLR_EFC_LOAD = 20500111,
-  XPLR_EFC_NOFONT = 20500166,
-};
 constexpr long XPL_LOG_EFCFILENAME = 1050;
 constexpr long XPL_LOG_EFCFONT = 1051;
 
@@ -65,7 +50,8 @@ class CXPLEmbeddedFontCluster : public CXPLBaseUnit {
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
   /// Post-parse hook: makes the location absolute; reads the file now when verifying.
   long PostParse(CXPLBaseUnitCollection* collection);
-  /// Reads the file once (also after a failure); a bad font leaves its slot empty (1051).
+  /// Reads the file once (also after a failure); a bad font leaves its slot empty
+  /// (XPL_LOG_EFCFONT).
   long ParseEFCData();
   /// 1-based; null out of range or for a font that could not be read.
   CXPLEFCFont* GetFont(int index);

@@ -16,11 +16,11 @@
 long __XPL_EMBEDDEDFONTINFO::GetFontData(CXPLParserContext* context, unsigned char*& data,
                                          unsigned long& size) {
   if (m_pData && m_nDataSize) {
-    data = m_pData;
+    data = m_pData.get();
     size = m_nDataSize;
     return 0;
   }
-  if (!context) return 5;
+  if (!context) return DKR_INVALIDARG;
   unsigned char* buffer = nullptr;
   long long length = 0;
   long rc = context->ExtractFileToMemory(m_strFontFile, buffer, length, false);
@@ -29,24 +29,22 @@ long __XPL_EMBEDDEDFONTINFO::GetFontData(CXPLParserContext* context, unsigned ch
     delete[] buffer;
     return XPLR_FONT_EFCDATA;
   }
-  delete[] m_pData;
-  m_pData = buffer;
+  m_pData.reset(buffer);
   m_nDataSize = static_cast<unsigned>(length);
-  data = m_pData;
+  data = m_pData.get();
   size = m_nDataSize;
   return 0;
 }
 
 long __XPL_EMBEDDEDFONTINFO::SetFontData(CXPLParserContext* context, const __DKFILEINFO& file) {
-  if (!context || !file.data || file.length < 1) return 5;
-  delete[] m_pData;
-  m_pData = nullptr;
+  if (!context || !file.data || file.length < 1) return DKR_INVALIDARG;
+  m_pData.reset();
   m_nDataSize = 0;
   m_bDataSet = false;
   unsigned char* copy = new (std::nothrow) unsigned char[file.length];
-  if (!copy) return 8;
+  if (!copy) return DKR_OUTOFMEMORY;
   std::memcpy(copy, file.data, static_cast<size_t>(file.length));
-  m_pData = copy;
+  m_pData.reset(copy);
   m_nDataSize = static_cast<unsigned>(file.length);
   if (m_strFontFile.IsEmpty() && m_pFont && m_pFont->m_pResBaseLoc && context->RoadMap()) {
     CUnicodeString id;
@@ -64,9 +62,6 @@ long __XPL_EMBEDDEDFONTINFO::SetFontData(CXPLParserContext* context, const __DKF
 CXPLFont::~CXPLFont() {
   if (CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(GetParserContext()))
     engine->UnRegisterFont(this);
-  delete m_pEmbeddedFont;
-  delete m_pWidthTable;
-  delete m_pDescriptor;
 }
 
 void* CXPLFont::QueryInterface(XEK_IID id) {
@@ -156,7 +151,7 @@ long CXPLFont::GetCharBitmap(double size, const __DK_RGBCOLOR& text,
                              unsigned char*& info, unsigned char*& bits) {
   info = nullptr;
   bits = nullptr;
-  if (!(size > 0)) return 5;
+  if (!(size > 0)) return DKR_INVALIDARG;
   CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(GetParserContext());
   if (!engine) return XPLR_FONT_NOENGINE;
   __DK_FONT font;
@@ -185,7 +180,7 @@ long CXPLFont::GetCharBitmap(double size, const __DK_RGBCOLOR& text,
     FreeCharBitmap(info, bits);
     info = bits = nullptr;
     engine->ReleaseBitmap(bitmap);
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   auto put32 = [&](int at, uint32_t v) {
     for (int k = 0; k < 4; ++k) info[at + k] = static_cast<unsigned char>(v >> (8 * k));
@@ -248,7 +243,7 @@ long CXPLFont::GetEmbeddedFontData(__DKFILEINFO& data) {
   if (size > 0x7FFFFFFFul) return XPLR_FONT_FILEDATA;
   // The record keeps its bytes; the caller gets its own copy to free.
   unsigned char* copy = new (std::nothrow) unsigned char[size];
-  if (!copy) return 8;
+  if (!copy) return DKR_OUTOFMEMORY;
   std::memcpy(copy, bytes, size);
   data.data = copy;
   data.length = static_cast<int32_t>(size);

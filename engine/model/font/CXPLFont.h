@@ -8,11 +8,13 @@
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
 #include "engine/model/font/XPLFontTypes.h"
 #include "engine/storage/IEosContainer.h"
 
 #include <map>
+#include <memory>
 
 class CXPLParserContext;
 class IEosXMLSAXWriter;
@@ -40,14 +42,15 @@ struct __XPL_EMBEDDEDFONTFILEEX {
 
 struct __XPL_EMBEDDEDFONTINFO {
   __XPL_EMBEDDEDFONTINFO() = default;
-  ~__XPL_EMBEDDEDFONTINFO() { delete[] m_pData; }
   __XPL_EMBEDDEDFONTINFO(const __XPL_EMBEDDEDFONTINFO&) = delete;
   __XPL_EMBEDDEDFONTINFO& operator=(const __XPL_EMBEDDEDFONTINFO&) = delete;
 
-  /// The font file's bytes (held by the record once read); 5 without a context.
+  /// The font file's bytes (held by the record once read); DKR_INVALIDARG
+  /// without a context.
   long GetFontData(CXPLParserContext* context, unsigned char*& data, unsigned long& size);
   /// Replaces the held bytes by a copy; a font without a location gets a new one from the
-  /// road map. 5 for a null context or empty data, 8 without memory.
+  /// road map. DKR_INVALIDARG for a null context or empty data, DKR_OUTOFMEMORY without
+  /// memory.
   long SetFontData(CXPLParserContext* context, const __DKFILEINFO& file);
 
   __XPL_EMBEDDEDFONTBASEINFO m_base;
@@ -56,29 +59,10 @@ struct __XPL_EMBEDDEDFONTINFO {
   CXPLEmbeddedFontCluster* m_pCluster = nullptr;  // borrowed, set after parsing
   CXPLFont* m_pFont = nullptr;                    // borrowed, the owner
   bool m_bDataSet = false;
-  unsigned char* m_pData = nullptr;  // owned array
+  std::unique_ptr<unsigned char[]> m_pData;
   unsigned m_nDataSize = 0;
 };
 
-// Result codes of fonts (module 2054) and width tables (module 2058).
-enum : long {
-  XPLR_FONT_EFCDATA = 20540058,
-  XPLR_FONT_NOENGINE = 20540167,
-  XPLR_FONT_BITMAP = 20540175,
-  XPLR_FONT_EMPTYBITMAP = 20540177,
-  XPLR_FONT_NORESOURCE = 20540240,
-  XPLR_FONT_POSTPARSE = 20540281,
-  XPLR_FONT_NOTCLUSTER = 20540342,
-  XPLR_FONT_CLUSTERCODES = 20540347,
-  XPLR_FONT_NOTEMBEDDED = 20540355,
-  XPLR_FONT_NOCLUSTERFONT = 20540361,
-  XPLR_FONT_CLUSTERDATA = 20540362,
-  XPLR_FONT_FILEDATA = 20540368,
-  XPLR_FWT_DEFAULTWIDTH = 20580337,
-  XPLR_FWT_DEFAULTVMETRICS = 20580352,
-  XPLR_FWT_WIDTHS = 20580363,
-  XPLR_FWT_VMETRICS = 20580374,
-};
 constexpr long XPL_LOG_FONTCLUSTER = 1052;
 constexpr long XPL_LOG_FONTSIZE = 1053;
 constexpr long XPL_LOG_FONTNAME = 1054;
@@ -101,7 +85,7 @@ class CXPLFontWidthTable : public CXPLObject {
   CXPLFontWidthTable() = default;
   ~CXPLFontWidthTable() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FONTWIDTHTABLE; }
-  /// Post-parse hook: 1053 for a default width or vertical advance below 1.
+  /// Post-parse hook: XPL_LOG_FONTSIZE for a default width or vertical advance below 1.
   long PostParse();
   double GetCharWidthH(unsigned long code, double size);
   void GetCharWidthV(unsigned long code, double size, double& advance, double& originX,
@@ -134,11 +118,11 @@ class CXPLFontWidthTable : public CXPLObject {
   int m_nDefaultVAdvance = 1000;
   int m_nDefaultVOriginX = 500;
   int m_nDefaultVOriginY = -880;
-  Runs<int>* m_pWidths = nullptr;           // owned
-  Runs<CharWidthV>* m_pVMetrics = nullptr;  // owned
-  DK_ARRAY* m_pDefaultVMetrics = nullptr;   // owned; "DefaultVMetrics" until post-parse
-  CUnicodeString* m_pWidthsText = nullptr;  // owned; "Widths"
-  CUnicodeString* m_pVMetricsText = nullptr;  // owned; "VMetrics"
+  std::unique_ptr<Runs<int>> m_pWidths;
+  std::unique_ptr<Runs<CharWidthV>> m_pVMetrics;
+  std::unique_ptr<DK_ARRAY> m_pDefaultVMetrics;  // "DefaultVMetrics" until post-parse
+  std::unique_ptr<CUnicodeString> m_pWidthsText;    // "Widths"
+  std::unique_ptr<CUnicodeString> m_pVMetricsText;  // "VMetrics"
   bool m_bHorzParsed = false;
   bool m_bVertParsed = false;
 };
@@ -153,8 +137,9 @@ class CXPLFont : public CXPLBaseUnit {
   CXPLEditorObject* GetEditorObj() override;
   CXPLEditorObject* GetEditor() { return GetEditorObj(); }
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
-  /// Post-parse hook: links the embedded record (1052 when its cluster is not found), checks
-  /// the name (1054), registers the font with the context's engine and the unit.
+  /// Post-parse hook: links the embedded record (XPL_LOG_FONTCLUSTER when its cluster is not
+  /// found), checks the name (XPL_LOG_FONTNAME), registers the font with the context's engine
+  /// and the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
 
   bool IsEmbedded() const { return m_pEmbeddedFont != nullptr; }
@@ -190,9 +175,9 @@ class CXPLFont : public CXPLBaseUnit {
   int m_nWeight = 0;  // -1 bold, -2 heavy, > 0 on the 100-900 scale, else normal
   bool m_bUnicodeText = true;
   DK_FONT_ENCODING_TYPE m_nEncoding = 1;
-  __XPL_EMBEDDEDFONTINFO* m_pEmbeddedFont = nullptr;  // owned
-  CXPLFontWidthTable* m_pWidthTable = nullptr;        // owned
-  XPL_FONTDESCRIPTOR* m_pDescriptor = nullptr;        // owned
-  const CUnicodeString* m_pResBaseLoc = nullptr;      // borrowed from its resource
+  std::unique_ptr<__XPL_EMBEDDEDFONTINFO> m_pEmbeddedFont;
+  std::unique_ptr<CXPLFontWidthTable> m_pWidthTable;
+  std::unique_ptr<XPL_FONTDESCRIPTOR> m_pDescriptor;
+  const CUnicodeString* m_pResBaseLoc = nullptr;  // borrowed from its resource
   bool m_bForceEmbedded = false;
 };

@@ -80,7 +80,7 @@ void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
       font->m_strFontName += L" Italic";
     }
   }
-  auto* info = new (std::nothrow) __XPL_EMBEDDEDFONTINFO();
+  std::unique_ptr<__XPL_EMBEDDEDFONTINFO> info(new (std::nothrow) __XPL_EMBEDDEDFONTINFO());
   if (!info) return;
   EFCFontInfo& stored = m_fonts.emplace(font->GetID(), record).first->second;
   cluster->second.fonts.push_back(&stored);
@@ -92,7 +92,7 @@ void CXPLFontDownloader::RegisterFont(long clusterId, CXPLFont* font) {
   info->m_fileEx.m_nIndex = record.index;
   info->m_pCluster = cluster->second.cluster;
   info->m_pFont = font;
-  font->m_pEmbeddedFont = info;
+  font->m_pEmbeddedFont = std::move(info);
   // The engine keeps the system face under this id until the document closes; the cluster
   // font takes over when the document is opened again.
 }
@@ -120,9 +120,9 @@ long CXPLFontDownloader::FlushData() {
 }
 
 long CXPLFontDownloader::FlushEFC(EFCInfo* info) {
-  if (!info) return 5;
+  if (!info) return DKR_INVALIDARG;
   if (info->location.IsEmpty()) return XPLR_FD_NOLOCATION;
-  if (!m_pContext) return 5;
+  if (!m_pContext) return DKR_INVALIDARG;
   if (info->fonts.empty()) {
     if (IEosContainer* dest = m_pContext->DestContainer()) dest->DeleteFile(info->location.GetBuffer());
     return 0;
@@ -174,7 +174,7 @@ long CXPLFontDownloader::GenerateFontData(const EFCFontInfo* info, unsigned char
                                           long long& size) {
   data = nullptr;
   size = 0;
-  if (!info) return 5;
+  if (!info) return DKR_INVALIDARG;
   if (info->chars.empty()) return 0;
   std::vector<unsigned long> codes(info->chars.begin(), info->chars.end());
   OpenTypeFile subsetter;
@@ -185,7 +185,7 @@ long CXPLFontDownloader::GenerateFontData(const EFCFontInfo* info, unsigned char
   std::vector<unsigned char> out;
   if (subsetter.GenerateNewFontData(out) != 0 || out.empty()) return XPLR_FD_SUBSET;
   data = new (std::nothrow) unsigned char[out.size()];
-  if (!data) return 8;
+  if (!data) return DKR_OUTOFMEMORY;
   std::copy(out.begin(), out.end(), data);
   size = static_cast<long long>(out.size());
   return 0;

@@ -8,6 +8,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <map>
 #include <set>
@@ -17,20 +18,6 @@ class CXPLEmbeddedFontCluster;
 class CXPLFont;
 class CXPLParserContext;
 class CXPLSingleResource;
-
-// Result codes (module 2055) besides 0, 5 and 8.
-enum : long {
-  XPLR_FD_NOLOCATION = 20550220,
-  XPLR_FD_ADDCMAP = 20550266,
-  XPLR_FD_GENERATE = 20550272,
-  XPLR_FD_ADDDATA = 20550274,
-  XPLR_FD_ADDFONT = 20550277,
-  XPLR_FD_STREAM = 20550280,
-  XPLR_FD_SAVE = 20550281,
-  XPLR_FD_STORE = 20550288,
-  XPLR_FD_LOADFONT = 20550325,
-  XPLR_FD_SUBSET = 20550336,
-};
 
 class CXPLFontDownloader : public CXPLObject {
  public:

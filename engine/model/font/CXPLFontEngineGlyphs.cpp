@@ -350,7 +350,7 @@ long HandOut(CXPLFontEngineImpl::State& s, const FT_Bitmap& source, DK_LCDMODE_T
     case FT_PIXEL_MODE_MONO:
     case FT_PIXEL_MODE_GRAY2:
     case FT_PIXEL_MODE_GRAY4: {
-      if (FT_Bitmap_Convert(s.library, &source, &s.conv, 1) != 0) return 1;
+      if (FT_Bitmap_Convert(s.library, &source, &s.conv, 1) != 0) return DKR_FAILED;
       const unsigned grays = s.conv.num_grays > 1 ? s.conv.num_grays - 1 : 1;
       for (unsigned r = 0; r < s.conv.rows; ++r) {
         unsigned char* row = s.conv.buffer + static_cast<size_t>(r) * s.conv.pitch;
@@ -387,10 +387,10 @@ long GlyphToBitmap(CXPLFontEngineImpl::State& s, FT_Glyph glyph, bool antialias,
     FT_Render_Mode mode = antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
     if (lcd == 1 || lcd == 2) mode = FT_RENDER_MODE_LCD;
     else if (lcd == 3 || lcd == 4) mode = FT_RENDER_MODE_LCD_V;
-    if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0) return 1;
+    if (FT_Glyph_To_Bitmap(&rendered, mode, nullptr, 0) != 0) return DKR_FAILED;
     out.bitmapGlyph = rendered;
   }
-  if (rendered->format != FT_GLYPH_FORMAT_BITMAP) return 1;
+  if (rendered->format != FT_GLYPH_FORMAT_BITMAP) return DKR_FAILED;
   FT_BitmapGlyph bitmap = reinterpret_cast<FT_BitmapGlyph>(rendered);
   left = bitmap->left;
   top = bitmap->top;
@@ -403,7 +403,7 @@ long CXPLFontEngineImpl::InternalGetGlyphBitmap(const __DK_FONT& font, unsigned 
                                                 const __DK_MATRIX& matrix, bool antialias,
                                                 DK_LCDMODE_TYPE lcd, __DK_BITMAPGRAY8& bitmap,
                                                 int& left, int& top) {
-  if (!m->current) return 1;
+  if (!m->current) return DKR_FAILED;
   const MatrixSplit split = Split(matrix);
   const FT_UInt width = PixelSize(font.m_dSize, split.sx);
   const FT_UInt height = PixelSize(font.m_dSize, split.sy);
@@ -441,7 +441,7 @@ long CXPLFontEngineImpl::InternalGetGlyphBitmap(const __DK_FONT& font, unsigned 
     FT_Glyph cached = nullptr;
     if (FTC_ImageCache_LookupScaler(m->image, &m->scaler, static_cast<FT_ULong>(m->loadFlags),
                                     index, &cached, nullptr) != 0)
-      return 1;
+      return DKR_FAILED;
     return GlyphToBitmap(*m, cached, antialias, lcd, bitmap, left, top);
   }
 
@@ -449,17 +449,17 @@ long CXPLFontEngineImpl::InternalGetGlyphBitmap(const __DK_FONT& font, unsigned 
   if (FTC_Manager_LookupSize(m->manager, &m->scaler, &size) != 0) {
     m->current = nullptr;
     m_nCurrentId = -1;
-    return 1;
+    return DKR_FAILED;
   }
   FT_Face face = size->face;
-  if (FT_Load_Glyph(face, index, m->loadFlags) != 0) return 1;
+  if (FT_Load_Glyph(face, index, m->loadFlags) != 0) return DKR_FAILED;
   if (Embolden(font) && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     const FT_Pos strength =
         ((FT_MulFix(face->units_per_EM, size->metrics.y_scale) / 72) * (font.m_nWeight - 400)) / 100;
     FT_Outline_Embolden(&face->glyph->outline, strength);
   }
   FT_Glyph owned = nullptr;
-  if (FT_Get_Glyph(face->glyph, &owned) != 0) return 1;
+  if (FT_Get_Glyph(face->glyph, &owned) != 0) return DKR_FAILED;
   if (Slant(font)) {
     FT_Matrix shear{0x10000, static_cast<FT_Fixed>(std::tan(font.m_nSlant * M_PI / 180) * 65536),
                     0, 0x10000};
@@ -552,7 +552,7 @@ long CXPLFontEngineImpl::InternalGetGlyphStrokePath(const __DK_FONT& font, unsig
                                                     IXPLGlyphPathSink* path,
                                                     const __DK_MATRIX& matrix, bool antialias,
                                                     int) {
-  if (!m->current || !path) return 5;
+  if (!m->current || !path) return DKR_INVALIDARG;
   const MatrixSplit split = Split(matrix);
   m->scaler.face_id = m->current;
   m->scaler.width = PixelSize(font.m_dSize, split.sx);

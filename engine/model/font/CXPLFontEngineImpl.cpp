@@ -6,6 +6,7 @@
 
 #include "engine/base/DKCodeConvert.h"
 #include "engine/font/IFontManager.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/XPLFontEngineState.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -282,7 +283,7 @@ long CXPLFontEngineImpl::LoadFont(__DK_FONT& font) {
     CXPLFont* unit = reg->second;
     m->encoding = EncodingOf(unit->GetEncoding());
     if (font.m_bEmbedded) {
-      __XPL_EMBEDDEDFONTINFO* info = unit->m_pEmbeddedFont;
+      __XPL_EMBEDDEDFONTINFO* info = unit->m_pEmbeddedFont.get();
       if (info && font.m_bEmbeddedAsFile) {
         unsigned char* data = nullptr;
         unsigned long size = 0;
@@ -317,7 +318,7 @@ long CXPLFontEngineImpl::LoadFont(__DK_FONT& font) {
   }
   m->encoding = FT_ENCODING_UNICODE;
   m->missing.insert(id);
-  return SetCurrentFont(id) ? 0 : 1;
+  return SetCurrentFont(id) ? 0 : DKR_FAILED;
 }
 
 long CXPLFontEngineImpl::LoadSystemFont(const wchar_t* face, DK_CHARSET_TYPE, DK_FONT_STYLE& style,
@@ -382,8 +383,8 @@ long CXPLFontEngineImpl::LoadSystemFont(const wchar_t* face, DK_CHARSET_TYPE, DK
 
 namespace {
 
-// Builds candidate records from each face the opener gives; fails (1) when a charmap that
-// must be selected is not there.
+// Builds candidate records from each face the opener gives; fails (DKR_FAILED) when a
+// charmap that must be selected is not there.
 template <typename Open>
 long CollectFaces(CXPLFontEngineImpl::State& s, const wchar_t* requested, bool selectCharmap,
                   bool ignoreSelectFailure, Open open,
@@ -396,12 +397,12 @@ long CollectFaces(CXPLFontEngineImpl::State& s, const wchar_t* requested, bool s
     if (selectCharmap && s.encoding != FT_ENCODING_NONE &&
         FT_Select_Charmap(face, s.encoding) != 0 && !ignoreSelectFailure) {
       FT_Done_Face(face);
-      return 1;
+      return DKR_FAILED;
     }
     auto rec = std::unique_ptr<XPLTFont>(new (std::nothrow) XPLTFont());
     if (!rec) {
       FT_Done_Face(face);
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
     rec->faceIndex = static_cast<int>(i);
     rec->charmapIndex = face->charmap ? FT_Get_Charmap_Index(face->charmap) : 0;
@@ -418,7 +419,7 @@ long CollectFaces(CXPLFontEngineImpl::State& s, const wchar_t* requested, bool s
 
 long CXPLFontEngineImpl::LoadFileFont(long id, const wchar_t* requested, const wchar_t* display,
                                       const wchar_t* path) {
-  if (!m->library || !path || !*path) return 1;
+  if (!m->library || !path || !*path) return DKR_FAILED;
   const std::string utf8 = XPLFontPathToUTF8(path);
   std::vector<std::unique_ptr<XPLTFont>> candidates;
   long rc = CollectFaces(
@@ -440,8 +441,8 @@ long CXPLFontEngineImpl::LoadFileFont(long id, const wchar_t* requested, const w
 
 long CXPLFontEngineImpl::LoadMemoryFont(long id, const wchar_t* face, const unsigned char* data,
                                         unsigned long size, void* userData) {
-  if (!data) return 5;
-  if (!m->library) return 1;
+  if (!data) return DKR_INVALIDARG;
+  if (!m->library) return DKR_FAILED;
   std::vector<std::unique_ptr<XPLTFont>> candidates;
   long rc = CollectFaces(
       *m, face, userData == nullptr, true,
@@ -462,7 +463,7 @@ long CXPLFontEngineImpl::LoadMemoryFont(long id, const wchar_t* face, const unsi
 
 long CXPLFontEngineImpl::SelectAndLoadFont(long id, const wchar_t* requested,
                                        std::vector<std::unique_ptr<XPLTFont>>& candidates) {
-  if (candidates.empty()) return 1;
+  if (candidates.empty()) return DKR_FAILED;
   size_t taken = 0;
   if (candidates.size() > 1 && requested) {
     CUnicodeString canonical(requested);
@@ -499,7 +500,9 @@ long CXPLFontEngineImpl::GetFontFilePath(const __DK_FONT& font, CUnicodeString& 
   if (!SetCurrentFont(font.m_nID)) return XPLR_FE_PATHNOFONT;
   if (!m->current->fromFile || m->current->path.empty()) return XPLR_FE_PATHMEMORY;
   wchar_t* wide = nullptr;
-  if (UTF8ToWChar(wide, m->current->path.c_str(), -1) < 0 || !wide) return XPLR_FE_PATHMEMORY;
+  const long n = UTF8ToWChar(wide, m->current->path.c_str(), -1);
+  if (n == DK_UTF8_NOMEMORY) return DKR_OUTOFMEMORY;
+  if (n < 0 || !wide) return XPLR_FE_PATHMEMORY;
   path = wide;
   delete[] wide;
   faceIndex = m->current->faceIndex;

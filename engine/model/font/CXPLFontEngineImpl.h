@@ -9,6 +9,7 @@
 #pragma once
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CUnicodeString.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/font/XPLFontTypes.h"
 #include "engine/xml/parse/CXPLFontEngine.h"
 
@@ -18,74 +19,6 @@
 class CXPLFont;
 class CXPLParserContext;
 struct XPLTFont;
-
-// Result codes of the engine (module 2057) besides 0, 1, 5 and 8.
-enum : long {
-  XPLR_FE_INITLIB = 20570175,
-  XPLR_FE_INITMANAGER = 20570179,
-  XPLR_FE_INITSBIT = 20570182,
-  XPLR_FE_INITIMAGE = 20570185,
-  XPLR_FE_INITCMAP = 20570188,
-  XPLR_FE_NOTSTARTED = 20570214,
-  XPLR_FE_NOALIKE = 20570381,
-  XPLR_FE_ALIKENOFILE = 20570382,
-  XPLR_FE_NOFACE = 20570385,
-  XPLR_FE_IDSEXHAUSTED = 20570404,
-  XPLR_FE_SYSLOAD = 20570406,
-  XPLR_FE_PATHNOFONT = 20570432,
-  XPLR_FE_PATHMEMORY = 20570435,
-  XPLR_FE_NOSIMILAR = 20570532,
-  XPLR_FE_SIMILARNOFILE = 20570533,
-  // Character and glyph calls: first code (font), second (glyph), third (FreeType).
-  XPLR_FE_CHARWIDTH_FONT = 20571084,
-  XPLR_FE_CHARWIDTH_GLYPH = 20571087,
-  XPLR_FE_GLYPHWIDTH_FONT = 20571098,
-  XPLR_FE_GLYPHWIDTH_GLYPH = 20571101,
-  XPLR_FE_ADVANCE = 20571120,
-  XPLR_FE_CHARMETRICS_FONT = 20571137,
-  XPLR_FE_CHARMETRICS_GLYPH = 20571140,
-  XPLR_FE_CHARMETRICS_LOAD = 20571142,
-  XPLR_FE_GLYPHMETRICS_FONT = 20571150,
-  XPLR_FE_GLYPHMETRICS_GLYPH = 20571153,
-  XPLR_FE_GLYPHMETRICS_LOAD = 20571155,
-  XPLR_FE_METRICS_LOAD = 20571164,
-  XPLR_FE_ASCENT_FONT = 20571195,
-  XPLR_FE_ASCENT_GLYPH = 20571198,
-  XPLR_FE_ASCENT_LOAD = 20571200,
-  XPLR_FE_DESCENT_FONT = 20571213,
-  XPLR_FE_DESCENT_GLYPH = 20571216,
-  XPLR_FE_DESCENT_LOAD = 20571218,
-  XPLR_FE_MAX_FONT = 20571259,
-  XPLR_FE_MAX_LATIN = 20571274,
-  XPLR_FE_MAX_GB = 20571291,
-  XPLR_FE_MAX_NOCHARSET = 20571306,
-  XPLR_FE_WIDTH_FONT = 20571340,
-  XPLR_FE_WIDTH_GLYPH = 20571343,
-  XPLR_FE_WIDTH_ADVANCE = 20571345,
-  XPLR_FE_KERN_FONT = 20571368,
-  XPLR_FE_KERN_GLYPH = 20571375,
-  XPLR_FE_KERN_GET = 20571380,
-  XPLR_FE_CHARBITMAP_FONT = 20571415,
-  XPLR_FE_CHARBITMAP_GLYPH = 20571418,
-  XPLR_FE_CHARBITMAP_RENDER = 20571420,
-  XPLR_FE_GLYPHBITMAP_GLYPH = 20571429,
-  XPLR_FE_GLYPHBITMAP_FONT = 20571432,
-  XPLR_FE_GLYPHBITMAP_RENDER = 20571434,
-  XPLR_FE_CHARPATH_FONT = 20571751,
-  XPLR_FE_CHARPATH_GLYPH = 20571754,
-  XPLR_FE_CHARPATH_OUTLINE = 20571756,
-  XPLR_FE_GLYPHPATH_GLYPH = 20571765,
-  XPLR_FE_GLYPHPATH_FONT = 20571768,
-  XPLR_FE_GLYPHPATH_OUTLINE = 20571770,
-  XPLR_FE_PATH_SIZE = 20571838,
-  XPLR_FE_PATH_LOAD = 20571841,
-  XPLR_FE_PATH_GLYPH = 20571852,
-  XPLR_FE_PATH_CACHE = 20571873,
-  XPLR_FE_PATH_DECOMPOSE = 20571891,
-  // A glyph whose bitmap would pass kMaxBitmapPixels a side: draw its outline instead.
-  XPLR_FE_BITMAP_TOOLARGE = 20571900,
-  XPLR_FE_PIXELFORMAT = 18,
-};
 
 class CXPLFontEngineImpl final : public CXPLFontEngine {
  public:
@@ -124,8 +57,8 @@ class CXPLFontEngineImpl final : public CXPLFontEngine {
   static const wchar_t* GetDefaultFontFaceName(DK_CHARSET_TYPE charset);
   void GetActualFaceName(const wchar_t* face, CUnicodeString& actual);
   /// Makes the font's face current, loading it when needed; removes from font's style the
-  /// bits the face provides itself. 0 also when a default face serves the font; 1 when not
-  /// even a default face loads.
+  /// bits the face provides itself. 0 also when a default face serves the font; DKR_FAILED
+  /// when not even a default face loads.
   long LoadFont(__DK_FONT& font);
   long LoadSystemFont(const wchar_t* face, DK_CHARSET_TYPE charset, DK_FONT_STYLE& style,
                       long& id);

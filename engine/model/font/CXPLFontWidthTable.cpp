@@ -3,6 +3,7 @@
 // parses in no time. Codes past U+10FFFF are dropped. Writing regroups codes into runs.
 #include "engine/model/font/CXPLFont.h"
 
+#include "engine/model/base/XPLResult.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -142,13 +143,7 @@ CXPLFontWidthTable::Runs<V>* ParseRuns(const DK_ARRAY& list, bool skipBadInner, 
 
 }  // namespace
 
-CXPLFontWidthTable::~CXPLFontWidthTable() {
-  delete m_pWidths;
-  delete m_pVMetrics;
-  delete m_pDefaultVMetrics;
-  delete m_pWidthsText;
-  delete m_pVMetricsText;
-}
+CXPLFontWidthTable::~CXPLFontWidthTable() = default;
 
 long CXPLFontWidthTable::PostParse() {
   if (m_nDefaultWidth < 1) return XPL_LOG_FONTSIZE;
@@ -160,8 +155,7 @@ long CXPLFontWidthTable::PostParse() {
       m_nDefaultVAdvance = static_cast<int>(Num(a[1]));
       if (m_nDefaultVAdvance < 1) return XPL_LOG_FONTSIZE;
     }
-    delete m_pDefaultVMetrics;
-    m_pDefaultVMetrics = nullptr;
+    m_pDefaultVMetrics.reset();
   }
   const CXPLParserContext* context = GetParserContext();
   const bool now = context && context->IsVerify();
@@ -173,11 +167,10 @@ long CXPLFontWidthTable::PostParse() {
 }
 
 // Takes the array text once: later calls find it gone and keep what was read.
-static bool TakeArray(CUnicodeString*& text, DK_ARRAY& list) {
+static bool TakeArray(std::unique_ptr<CUnicodeString>& text, DK_ARRAY& list) {
   if (!text) return false;
   list.Parse(0, text->GetBuffer() ? text->GetBuffer() : L"");
-  delete text;
-  text = nullptr;
+  text.reset();
   return list.Size() > 0;
 }
 
@@ -186,9 +179,10 @@ void CXPLFontWidthTable::InitCharWidthMapH() {
   m_bHorzParsed = true;
   DK_ARRAY list;
   if (!TakeArray(m_pWidthsText, list)) return;
-  delete m_pWidths;
   // A non-number inside "c [...]" is skipped for widths; vertical metrics refuse the table.
-  m_pWidths = ParseRuns<int, 1>(list, true, [](const DK_ARRAY& a, int at) { return static_cast<int>(Num(a[at])); });
+  m_pWidths.reset(ParseRuns<int, 1>(list, true, [](const DK_ARRAY& a, int at) {
+    return static_cast<int>(Num(a[at]));
+  }));
 }
 
 void CXPLFontWidthTable::InitCharWidthMapV() {
@@ -196,14 +190,13 @@ void CXPLFontWidthTable::InitCharWidthMapV() {
   m_bVertParsed = true;
   DK_ARRAY list;
   if (!TakeArray(m_pVMetricsText, list)) return;
-  delete m_pVMetrics;
-  m_pVMetrics = ParseRuns<CharWidthV, 3>(list, false, [](const DK_ARRAY& a, int at) {
+  m_pVMetrics.reset(ParseRuns<CharWidthV, 3>(list, false, [](const DK_ARRAY& a, int at) {
     CharWidthV v;
     v.advance = static_cast<int>(Num(a[at]));
     v.originX = static_cast<int>(Num(a[at + 1]));
     v.originY = static_cast<int>(Num(a[at + 2]));
     return v;
-  });
+  }));
 }
 
 double CXPLFontWidthTable::GetCharWidthH(unsigned long code, double size) {
@@ -309,7 +302,7 @@ std::wstring RunsText(const CXPLFontWidthTable::Runs<V>& runs) {
 }  // namespace
 
 long CXPLFontWidthTable::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET, KTVF_VERSION) {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   auto attr = [&](const wchar_t* name, const std::wstring& value, long site) -> long {
     if (writer->WriteStartAttribute(name) != 0 ||
         writer->WriteValue(value.c_str(), static_cast<int>(value.size()), false) != 0 ||

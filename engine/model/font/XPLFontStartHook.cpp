@@ -1,6 +1,7 @@
 #include "engine/model/font/XPLFontStartHook.h"
 
 #include "engine/font/IFontManager.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 long Start(const wchar_t*) {
   XPLRegisterFontEngine();
   if (!g_pXEKSystemFontManager) g_pXEKSystemFontManager = IFontManager::CreateFontManager(0);
-  return g_pXEKSystemFontManager ? 0 : 8;
+  return g_pXEKSystemFontManager ? 0 : DKR_OUTOFMEMORY;
 }
 
 void Stop() {

@@ -73,9 +73,9 @@ long CXPLDocumentToolkit::ReadPart(const CUnicodeString& location, long readCode
 }
 
 long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record) {
-  if (!m_pDocument || !record.partID || !*record.partID) return 5;
+  if (!m_pDocument || !record.partID || !*record.partID) return DKR_INVALIDARG;
   CXPLParserContext* context = m_pDocument->GetParserContext();
-  if (!context || !context->RoadMap()) return 5;
+  if (!context || !context->RoadMap()) return DKR_INVALIDARG;
   const CUnicodeString id(record.partID);
   CXPLExtensionPart* part = m_pDocument->GetExtensionPartByID(id);
 
@@ -107,12 +107,12 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
     if (dom->GetRootElement(&root) != 0) return XPLR_TK_ROOT;
     if (root.GetElementChildByName(L"Extension", &extension, 1) != 0) {
       std::unique_ptr<CXMLDOMNode> made(root.AppendNewElementChild(L"Extension"));
-      if (!made) return 8;
+      if (!made) return DKR_OUTOFMEMORY;
       extension = *made;
     }
     if (!FindExtPart(extension, wanted.m_strPartID, element)) {
       std::unique_ptr<CXMLDOMNode> made(extension.AppendNewElementChild(L"ExtPart"));
-      if (!made) return 8;
+      if (!made) return DKR_OUTOFMEMORY;
       element = *made;
     }
     const std::pair<const wchar_t*, const CUnicodeString*> attrs[] = {
@@ -120,17 +120,17 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
         {L"Version", &wanted.m_strVersion}, {L"Author", &wanted.m_strAuthor},
         {L"Company", &wanted.m_strCompany}};
     for (const auto& a : attrs)
-      if (element.SetAttribute(a.first, Or(a.second->GetBuffer())) != 0) return 8;
+      if (element.SetAttribute(a.first, Or(a.second->GetBuffer())) != 0) return DKR_OUTOFMEMORY;
     CXMLDOMNode data;
     if (element.GetElementChildByName(L"Data", &data, 1) != 0) {
       std::unique_ptr<CXMLDOMNode> made(element.AppendNewElementChild(L"Data"));
-      if (!made) return 8;
+      if (!made) return DKR_OUTOFMEMORY;
       data = *made;
     }
     CUnicodeString relative = location;
     if (!m_pDocument->m_strBaseLoc.IsEmpty() && relative.Find(m_pDocument->m_strBaseLoc.GetBuffer()) == 0)
       relative.Delete(0, m_pDocument->m_strBaseLoc.Length());
-    if (data.SetText(relative, true) != 0) return 8;
+    if (data.SetText(relative, true) != 0) return DKR_OUTOFMEMORY;
   }
 
   // 2. The data, with the old bytes kept to put back if the document part cannot be stored.
@@ -161,20 +161,20 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
     CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
     if (!part) {
       if (!m_pDocument->m_pExtension) {
-        m_pDocument->m_pExtension = new (std::nothrow) XPL_EXTENSION();
-        if (!m_pDocument->m_pExtension) return 8;
+        m_pDocument->m_pExtension.reset(new (std::nothrow) XPL_EXTENSION());
+        if (!m_pDocument->m_pExtension) return DKR_OUTOFMEMORY;
         m_pDocument->m_pExtension->SetParserContext(context);
       }
-      if (!m_pDocument->m_pExtension->m_pParts)
-        m_pDocument->m_pExtension->m_pParts = new (std::nothrow) std::vector<CXPLExtensionPart*>();
-      part = new (std::nothrow) CXPLExtensionPart();
-      if (!part || !m_pDocument->m_pExtension->m_pParts) {
-        delete part;
-        return 8;
+      std::unique_ptr<CXPLExtensionPart> made(new (std::nothrow) CXPLExtensionPart());
+      if (!made) return DKR_OUTOFMEMORY;
+      made->m_data = location.GetBuffer();
+      made->SetParent(m_pDocument->m_pExtension.get());
+      part = made.get();
+      try {
+        m_pDocument->m_pExtension->m_pParts.push_back(std::move(made));
+      } catch (const std::bad_alloc&) {
+        return DKR_OUTOFMEMORY;
       }
-      part->m_data = location.GetBuffer();
-      part->SetParent(m_pDocument->m_pExtension);
-      m_pDocument->m_pExtension->m_pParts->push_back(part);
     }
     part->m_strPartID = wanted.m_strPartID;
     part->m_strName = wanted.m_strName;
@@ -187,9 +187,9 @@ long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record
 }
 
 long CXPLDocumentToolkit::RemoveExtensionPartByID(const wchar_t* id) {
-  if (!m_pDocument || !id) return 5;
+  if (!m_pDocument || !id) return DKR_INVALIDARG;
   CXPLExtensionPart* part = m_pDocument->GetExtensionPartByID(CUnicodeString(id));
-  if (!part) return 5;
+  if (!part) return DKR_INVALIDARG;
   CXPLParserContext* context = m_pDocument->GetParserContext();
   std::unique_ptr<CXMLDOMDocument> dom;
   long rc = ReadPart(m_pDocument->m_strDocLoc, XPLR_TK_REMOVE_READ, XPLR_TK_REMOVE_OPEN, dom);
@@ -203,15 +203,14 @@ long CXPLDocumentToolkit::RemoveExtensionPartByID(const wchar_t* id) {
   if (rc != 0) return DKSiteCode(rc, XPLR_TK_REMOVE_STORE);
   {
     CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
-    auto& parts = *m_pDocument->m_pExtension->m_pParts;
+    auto& parts = m_pDocument->m_pExtension->m_pParts;
     for (size_t i = 0; i < parts.size(); ++i) {
-      if (parts[i] == part) {
-        parts.erase(parts.begin() + static_cast<long>(i));
+      if (parts[i].get() == part) {
+        parts.erase(parts.begin() + static_cast<long>(i));  // frees the part
         break;
       }
     }
   }
-  delete part;
   m_bChanged = true;
   return 0;
 }
@@ -221,9 +220,9 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
   form = nullptr;
   fresh.reset();
   CXPLParserContext* context = m_pDocument->GetParserContext();
-  if (!context) return 5;
+  if (!context) return DKR_INVALIDARG;
   if (context->Subset() == 1) return XPLR_TK_ARCHIVAL;
-  if (name.IsEmpty()) return 5;
+  if (name.IsEmpty()) return DKR_INVALIDARG;
   if (m_forms) {
     for (auto& f : *m_forms) {
       if (f->name == name) {
@@ -232,7 +231,7 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
       }
     }
   }
-  if (m_pDocument->m_strFormsLoc.IsEmpty()) return 5;
+  if (m_pDocument->m_strFormsLoc.IsEmpty()) return DKR_INVALIDARG;
   std::unique_ptr<CXMLDOMDocument> forms;
   long rc = ReadPart(m_pDocument->m_strFormsLoc, XPLR_TK_FORMS_READ, XPLR_TK_FORMS_OPEN, forms);
   if (rc != 0) return rc;
@@ -246,7 +245,7 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
       break;
     }
   }
-  if (index == 0) return 5;
+  if (index == 0) return DKR_INVALIDARG;
   auto made = std::make_unique<Form>();
   made->name = name;
   CXMLDOMNode dataNode;
@@ -275,7 +274,7 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
     made->formsPatch = std::move(forms);
   }
   if (!made->data) made->data.reset(new (std::nothrow) CXMLDOMDocument());
-  if (!made->data) return 8;
+  if (!made->data) return DKR_OUTOFMEMORY;
   fresh = std::move(made);
   return 0;
 }
@@ -284,7 +283,7 @@ long CXPLDocumentToolkit::Adopt(std::unique_ptr<Form>& fresh, long initCode) {
   if (!fresh) return 0;
   CXPLParserContext* context = m_pDocument->GetParserContext();
   if (!m_forms) m_forms.reset(new (std::nothrow) std::vector<std::unique_ptr<Form>>());
-  if (!m_forms) return 8;
+  if (!m_forms) return DKR_OUTOFMEMORY;
   if (fresh->formsPatch) {
     long rc = context->ReplaceFile(m_pDocument->m_strFormsLoc, fresh->formsPatch.get(),
                                    DK_DECORATION_ZLIB);
@@ -296,13 +295,13 @@ long CXPLDocumentToolkit::Adopt(std::unique_ptr<Form>& fresh, long initCode) {
 }
 
 long CXPLDocumentToolkit::SetBindingValue(const wchar_t* bindingPath, const wchar_t* value) {
-  if (!m_pDocument) return 5;
+  if (!m_pDocument) return DKR_INVALIDARG;
   CXPLParserContext* context = m_pDocument->GetParserContext();
   if (context && context->Subset() == 1) return XPLR_TK_ARCHIVAL;
   if (m_pDocument->m_strFormsLoc.IsEmpty()) return XPLR_TK_NOFORMS;
   const CUnicodeString path(bindingPath);
   const int colon = path.Find(L":");
-  if (colon <= 0 || colon + 1 >= static_cast<int>(path.Length())) return 5;
+  if (colon <= 0 || colon + 1 >= static_cast<int>(path.Length())) return DKR_INVALIDARG;
   CUnicodeString name = path, xpath = path;
   name.Delete(colon, path.Length() - colon);
   xpath.Delete(0, colon + 1);
@@ -313,7 +312,7 @@ long CXPLDocumentToolkit::SetBindingValue(const wchar_t* bindingPath, const wcha
   Form* target = form ? form : fresh.get();
   // Set on a copy: a path that fails halfway keeps the elements it made.
   std::unique_ptr<CXMLDOMDocument> copy = CopyOf(*target->data);
-  if (!copy) return 8;
+  if (!copy) return DKR_OUTOFMEMORY;
   if (copy->SetTextOfXPath(xpath, CUnicodeString(Or(value))) != 0) return XPLR_TK_BINDING_SET;
   rc = Adopt(fresh, XPLR_TK_BINDING_INIT);
   if (rc != 0) return rc;
@@ -324,11 +323,11 @@ long CXPLDocumentToolkit::SetBindingValue(const wchar_t* bindingPath, const wcha
 }
 
 long CXPLDocumentToolkit::SetFormData(const wchar_t* formName, unsigned char* data, long length) {
-  if (!m_pDocument) return 5;
+  if (!m_pDocument) return DKR_INVALIDARG;
   CXPLParserContext* context = m_pDocument->GetParserContext();
   if (context && context->Subset() == 1) return XPLR_TK_ARCHIVAL;
   if (m_pDocument->m_strFormsLoc.IsEmpty()) return XPLR_TK_NOFORMS_DATA;
-  if (!data || length <= 0) return 5;
+  if (!data || length <= 0) return DKR_INVALIDARG;
   Form* form = nullptr;
   std::unique_ptr<Form> fresh;
   long rc = FindForm(CUnicodeString(formName), form, fresh, XPLR_TK_FORMDATA_INIT);

@@ -10,6 +10,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/XEKIID.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <memory>
 #include <vector>
@@ -18,37 +19,6 @@ class CXMLDOMDocument;
 class CXPLDocument;
 class CXPLExtensionPart;
 struct __DK_EXTENSION_PART;
-
-// Result codes (module 2044) besides 0, 5 and 8.
-enum : long {
-  XPLR_TK_SAVEFORM = 20440073,
-  XPLR_TK_SAVE = 20440091,
-  XPLR_TK_SAVESIGNS = 20440083,  // the signatures added since the last save were not written
-  XPLR_TK_DATALOC = 20440132,
-  XPLR_TK_DATAFILE = 20440157,
-  XPLR_TK_DATAMEMORY = 20440159,
-  XPLR_TK_READDOC = 20440169,
-  XPLR_TK_OPENDOC = 20440173,
-  XPLR_TK_ROOT = 20440175,
-  XPLR_TK_STOREDOC = 20440210,
-  XPLR_TK_REMOVE_READ = 20440248,
-  XPLR_TK_REMOVE_OPEN = 20440252,
-  XPLR_TK_REMOVE_ROOT = 20440254,
-  XPLR_TK_REMOVE_EXT = 20440255,
-  XPLR_TK_REMOVE_PART = 20440256,
-  XPLR_TK_REMOVE_DELETE = 20440257,
-  XPLR_TK_REMOVE_STORE = 20440259,
-  XPLR_TK_ARCHIVAL = 20440282,
-  XPLR_TK_FORMINIT = 20440284,
-  XPLR_TK_FORMS_READ = 20440294,
-  XPLR_TK_FORMS_OPEN = 20440298,
-  XPLR_TK_NOFORMS = 20440324,
-  XPLR_TK_BINDING_INIT = 20440327,
-  XPLR_TK_BINDING_SET = 20440329,
-  XPLR_TK_NOFORMS_DATA = 20440342,
-  XPLR_TK_FORMDATA_INIT = 20440345,
-  XPLR_TK_FORMDATA_SET = 20440347,
-};
 
 class IXEKDocumentToolkit {
  public:

@@ -13,8 +13,8 @@
 CXPLImageFileCluster::CXPLImageFileCluster() = default;
 
 CXPLImageFileCluster::~CXPLImageFileCluster() {
-  m_pReader.reset();
-  delete[] m_pData;
+  m_pReader.reset();  // it reads m_pData in place
+  m_pData.reset();
 }
 
 void* CXPLImageFileCluster::QueryInterface(XEK_IID id) {
@@ -27,7 +27,7 @@ void CXPLImageFileCluster::GetReferendedLocs(std::vector<CUnicodeString>& locs) 
 }
 
 long CXPLImageFileCluster::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   auto* resource = dynamic_cast<CXPLSingleResource*>(collection->GetResource());
   if (!resource) return XPLR_IFC_NORESOURCE;
   CXPLParserLogger* logger = GetLogger();
@@ -51,8 +51,7 @@ long CXPLImageFileCluster::LoadIFC() {
   if (m_bLoaded) return 0;
   m_bLoaded = true;
   m_pReader.reset();
-  delete[] m_pData;
-  m_pData = nullptr;
+  m_pData.reset();
   m_nLength = 0;
   if (m_strBaseLoc.IsEmpty()) return XPLR_IFC_NOLOCATION;
   CXPLParserContext* context = GetParserContext();
@@ -63,12 +62,12 @@ long CXPLImageFileCluster::LoadIFC() {
       logger->AddError(XPL_LOG_IFCFILENAME, static_cast<unsigned long>(m_nID));
     return XPL_LOG_IFCFILENAME;
   }
-  if (!data) return 8;
-  m_pData = data;
+  if (!data) return DKR_OUTOFMEMORY;
+  m_pData.reset(data);
   m_nLength = length;
   m_pReader.reset(new (std::nothrow) CXSLImageFileCluster());
-  if (!m_pReader) return 8;
-  return DKSiteCode(m_pReader->Load(m_pData, static_cast<uint32_t>(m_nLength)), XPLR_IFC_LOAD);
+  if (!m_pReader) return DKR_OUTOFMEMORY;
+  return DKSiteCode(m_pReader->Load(m_pData.get(), static_cast<uint32_t>(m_nLength)), XPLR_IFC_LOAD);
 }
 
 long CXPLImageFileCluster::GetImageData(int number, unsigned char*& bits, unsigned& length,
@@ -100,14 +99,14 @@ long CXPLImageFileCluster::GetIFCV1Data(unsigned char*& data, unsigned& length) 
       if (size <= 0) return 0;
       if (size > UINT32_MAX) return XPLR_IFC_V1_SIZE;
       data = new (std::nothrow) unsigned char[size];
-      if (!data) return 8;
+      if (!data) return DKR_OUTOFMEMORY;
       length = static_cast<unsigned>(size);
       return DKSiteCode(m_pReader->SaveAs(1, data, size), XPLR_IFC_V1_WRITE);
     }
     case 1:
       data = new (std::nothrow) unsigned char[m_nLength > 0 ? m_nLength : 1];
-      if (!data) return 8;
-      std::memcpy(data, m_pData, static_cast<size_t>(m_nLength));
+      if (!data) return DKR_OUTOFMEMORY;
+      std::memcpy(data, m_pData.get(), static_cast<size_t>(m_nLength));
       length = static_cast<unsigned>(m_nLength);
       return 0;
     default:

@@ -4,26 +4,15 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <cstdint>
 #include <memory>
 
 class CXSLImageFileCluster;
 
-// Result codes (module 2075) and the log entry of an unreadable cluster.
+// The log entry of an unreadable cluster.
 enum : long {
-  XPLR_IFC_NORESOURCE = 20750059,
-  XPLR_IFC_PARSELOAD = 20750071,
-  XPLR_IFC_NOLOCATION = 20750090,
-  XPLR_IFC_LOAD = 20750100,
-  XPLR_IFC_NOREADER = 20750122,
-  XPLR_IFC_NOIMAGE = 20750125,
-  XPLR_IFC_V1_NOREADER = 20750140,
-  XPLR_IFC_V1_NODATA = 20750141,
-  XPLR_IFC_V1_SIZE = 20750155,
-  XPLR_IFC_V1_WRITE = 20750160,
-  XPLR_IFC_V1_VERSION = 20750165,
-  XPLR_IFC_BADLOCATION = 20750170,  // a location that climbs above the package root
   XPL_LOG_IFCFILENAME = 1120,
 };
 
@@ -47,7 +36,7 @@ class CXPLImageFileCluster : public CXPLBaseUnit {
   long GetIFCV1Data(unsigned char*& data, unsigned& length);
 
   CUnicodeString m_strBaseLoc;
-  unsigned char* m_pData = nullptr;  // owned array: the whole cluster file once read
+  std::unique_ptr<unsigned char[]> m_pData;  // the whole cluster file once read
   int64_t m_nLength = 0;
   bool m_bLoaded = false;
 

@@ -1,11 +1,13 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 
 #include "engine/base/DKFile.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/resource/CXPLResourceEditor.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 
 #include <new>
+#include <utility>
 
 CXPLResourceCollection::CXPLResourceCollection(CXPLObject* owner, const CUnicodeString& baseLoc,
                                                CXPLResource* parent)
@@ -14,11 +16,7 @@ CXPLResourceCollection::CXPLResourceCollection(CXPLObject* owner, const CUnicode
   SetParentResource(parent);
 }
 
-CXPLResourceCollection::~CXPLResourceCollection() {
-  if (m_bOwnsResources) {
-    for (CXPLSingleResource* part : m_parts) delete part;
-  }
-}
+CXPLResourceCollection::~CXPLResourceCollection() = default;
 
 void* CXPLResourceCollection::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -34,23 +32,24 @@ CXPLEditorObject* CXPLResourceCollection::GetEditorObj() {
 }
 
 long CXPLResourceCollection::Parse(const std::vector<CUnicodeString>* locs) {
-  if (!locs) return 5;
+  if (!locs) return DKR_INVALIDARG;
   for (const CUnicodeString& location : *locs) {
-    CXPLSingleResource* part = XPLNewSingleResource(this, location, this);
-    if (!part) return 8;
-    XPLParseSingleResource(part);
+    std::unique_ptr<CXPLSingleResource> part(XPLNewSingleResource(this, location, this));
+    if (!part) return DKR_OUTOFMEMORY;
+    // A part that does not read is kept with what it registered; one cut short by low memory
+    // is not what the package holds.
+    if (XPLParseSingleResource(part.get()) == DKR_OUTOFMEMORY) return DKR_OUTOFMEMORY;
     try {
-      m_parts.push_back(part);
+      m_parts.push_back(std::move(part));
     } catch (const std::bad_alloc&) {
-      delete part;
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
   }
   return 0;
 }
 
 void CXPLResourceCollection::GetResourceLocs(std::vector<CUnicodeString>& out) const {
-  for (const CXPLSingleResource* part : m_parts) out.push_back(part->m_strLocation);
+  for (const auto& part : m_parts) out.push_back(part->m_strLocation);
 }
 
 CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
@@ -65,14 +64,14 @@ CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString
 
 long XPLParseSingleResource(CXPLSingleResource* resource) {
   CXPLParserContext* context = resource ? resource->GetParserContext() : nullptr;
-  if (!context || !context->ParserTrees()) return 5;
+  if (!context || !context->ParserTrees()) return DKR_INVALIDARG;
   context->Logger().SetCurrentFilename(resource->m_strLocation.GetBuffer());
   CXPLParserSAXHandler handler(context->ParserTrees()->GetResourceParserTree(), resource,
                                &context->Logger());
   long rc = context->ParseXMLFile(resource->m_strLocation, &handler, &handler);
   if (rc != 0) {
     context->Logger().AddError(XPL_LOG_BADRESOURCE, L"", resource->m_strLocation.GetBuffer());
-    return rc == 1 ? long{XPLR_RES_PARSE} : rc;
+    return DKSiteCode(rc, XPLR_RES_PARSE);
   }
   resource->m_strBaseLoc = XPLResBaseLoc(*resource);
   return 0;

@@ -7,12 +7,13 @@
 // earlier holder.
 #pragma once
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/base/XPLResult.h"
 
+#include <memory>
 #include <vector>
 
-// Result codes (module 2121) and the log entry of an unreadable part.
+// The log entry of an unreadable part.
 enum : long {
-  XPLR_RES_PARSE = 21210325,
   XPL_LOG_BADRESOURCE = 1170,
 };
 
@@ -27,11 +28,12 @@ class CXPLResourceCollection : public CXPLResource {
   CXPLEditorObject* GetEditor() { return GetEditorObj(); }
 
   /// Reads each part (absolute locations) in order; a part that does not read stays in the
-  /// list with what it registered. 5 for a null list, 8 without memory.
+  /// list with what it registered. DKR_INVALIDARG for a null list, DKR_OUTOFMEMORY
+  /// without memory (a part's read included).
   long Parse(const std::vector<CUnicodeString>* locs);
   unsigned GetResourceCount() const { return static_cast<unsigned>(m_parts.size()); }
   CXPLSingleResource* GetResourceByIndex(unsigned i) const {
-    return i < m_parts.size() ? m_parts[i] : nullptr;
+    return i < m_parts.size() ? m_parts[i].get() : nullptr;
   }
   const CUnicodeString& GetBaseLoc() const { return m_strBaseLoc; }
   void GetResourceLocs(std::vector<CUnicodeString>& out) const;
@@ -39,14 +41,14 @@ class CXPLResourceCollection : public CXPLResource {
  private:
   friend class CXPLResourceCollectionEditor;
   CUnicodeString m_strBaseLoc;
-  std::vector<CXPLSingleResource*> m_parts;  // owned
-  bool m_bOwnsResources = true;
+  std::vector<std::unique_ptr<CXPLSingleResource>> m_parts;
 };
 
 /// A resource part of owner's context at location, searched before parent.
 CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
                                          CXPLResource* parent);
-/// Reads the part; XPLR_RES_PARSE (or the parser's code) with 1170 logged when it does not.
+/// Reads the part; XPLR_RES_PARSE (or the parser's code) with XPL_LOG_BADRESOURCE
+/// logged when it does not.
 long XPLParseSingleResource(CXPLSingleResource* resource);
 /// The part's base folder, absolute and ending with "/": "BaseLoc" against the part's folder.
 CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource);

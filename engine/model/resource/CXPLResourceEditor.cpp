@@ -1,5 +1,6 @@
 #include "engine/model/resource/CXPLResourceEditor.h"
 
+#include "engine/model/base/XPLResult.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -40,7 +42,7 @@ long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
   std::unique_ptr<CXPLBaseUnit> hold(unit);
   if (resource) *resource = nullptr;
   CXPLSingleResource* part = Part();
-  if (!unit || unit->GetID() < 1) return 5;
+  if (!unit || unit->GetID() < 1) return DKR_INVALIDARG;
   CXPLUnitRegistry* registry = part->GetUnitRegistry();
   if (!registry) return XPLR_RESED_NOREGISTRY;
   if (registry->AllUnits().count(unit->GetID()) != 0) return XPLR_RESED_DUPLICATEID;
@@ -48,33 +50,33 @@ long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
   // The collection first, so a failure below leaves at most an empty collection behind.
   if (!part->m_pCollections) {
     part->m_pCollections = new (std::nothrow) std::vector<CXPLBaseUnitCollection*>();
-    if (!part->m_pCollections) return 8;
+    if (!part->m_pCollections) return DKR_OUTOFMEMORY;
   }
   CXPLBaseUnitCollection* list = nullptr;
   for (CXPLBaseUnitCollection* c : *part->m_pCollections)
     if (c && !c->IsEmpty() && Kind(c->GetUnitType()) == Kind(unit->GetUnitType())) list = c;
   if (!list) {
     std::unique_ptr<CXPLBaseUnitCollection> made(new (std::nothrow) CXPLBaseUnitCollection());
-    if (!made) return 8;
+    if (!made) return DKR_OUTOFMEMORY;
     made->SetResource(part);
     made->SetParent(part);
     try {
       part->m_pCollections->push_back(made.get());
     } catch (const std::bad_alloc&) {
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
     list = made.release();
   }
   if (!list->m_pUnits) {
     list->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
-    if (!list->m_pUnits) return 8;
+    if (!list->m_pUnits) return DKR_OUTOFMEMORY;
   }
   try {
     list->m_pUnits->push_back(unit);
     m_added.push_back(unit);
   } catch (const std::bad_alloc&) {
     if (!list->m_pUnits->empty() && list->m_pUnits->back() == unit) list->m_pUnits->pop_back();
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   unit->SetParent(list);
   long rc = list->RegisterBaseUnit(unit);
@@ -96,7 +98,7 @@ long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
 
 long CXPLSingleResourceEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
   CXPLSingleResource* part = Part();
-  if (!unit) return 5;
+  if (!unit) return DKR_INVALIDARG;
   CXPLBaseUnitCollection* list = dynamic_cast<CXPLBaseUnitCollection*>(unit->GetParent());
   auto* units = list ? list->m_pUnits : nullptr;
   auto at = units ? std::find(units->begin(), units->end(), unit) : decltype(units->begin())();
@@ -122,32 +124,37 @@ CXPLResourceCollection* CXPLResourceCollectionEditor::Collection() const {
   return static_cast<CXPLResourceCollection*>(GetTarget());
 }
 
-long CXPLResourceCollectionEditor::InsertResource(CXPLSingleResource* part, unsigned index) {
+long CXPLResourceCollectionEditor::InsertResource(std::unique_ptr<CXPLSingleResource> part,
+                                                  unsigned index) {
   CXPLResourceCollection* collection = Collection();
-  std::vector<CXPLSingleResource*>& parts = collection->m_parts;
-  if (!part) return 5;
-  if (std::find(parts.begin(), parts.end(), part) != parts.end()) return 5;  // not ours to free
-  std::unique_ptr<CXPLSingleResource> hold(part);
+  std::vector<std::unique_ptr<CXPLSingleResource>>& parts = collection->m_parts;
+  if (!part) return DKR_INVALIDARG;
+  CXPLSingleResource* added = part.get();
+  if (std::find_if(parts.begin(), parts.end(), [added](const auto& p) {
+        return p.get() == added;
+      }) != parts.end()) {
+    part.release();  // the list's own: freeing it here would free it twice
+    return DKR_INVALIDARG;
+  }
   const size_t at = std::min<size_t>(index, parts.size());
   try {
-    parts.insert(parts.begin() + static_cast<long>(at), part);
+    parts.insert(parts.begin() + static_cast<long>(at), std::move(part));
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
-  hold.release();
-  part->SetParent(collection);
-  part->SetParentResource(collection);
+  added->SetParent(collection);
+  added->SetParentResource(collection);
   SetModified(true);
   return 0;
 }
 
 long CXPLResourceCollectionEditor::RemoveResource(unsigned index) {
-  std::vector<CXPLSingleResource*>& parts = Collection()->m_parts;
+  std::vector<std::unique_ptr<CXPLSingleResource>>& parts = Collection()->m_parts;
   if (index >= parts.size()) return XPLR_RESED_NOTHELD;
-  CXPLSingleResource* part = parts[index];
+  std::unique_ptr<CXPLSingleResource> part = std::move(parts[index]);
   parts.erase(parts.begin() + index);
-  if (CXPLParserContext* context = part->GetParserContext()) context->UnregisterChangedLoc(part);
-  delete part;
+  if (CXPLParserContext* context = part->GetParserContext())
+    context->UnregisterChangedLoc(part.get());
   SetModified(true);
   return 0;
 }

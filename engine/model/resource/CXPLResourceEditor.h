@@ -7,17 +7,12 @@
 // behind unowned.
 #pragma once
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/base/XPLResult.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLResourceCollection;
-
-// Result codes of the resource editors (module 2122).
-enum : long {
-  XPLR_RESED_NOREGISTRY = 21220041,  // the part keeps no map of its units
-  XPLR_RESED_DUPLICATEID = 21220045,  // the part holds a unit with that id already
-  XPLR_RESED_NOTHELD = 21220052,      // the unit or part is not there to take out
-};
 
 /// A resource part of a document or page: what XPLNewSingleResource makes. Its editor is a
 /// CXPLSingleResourceEditor (ids 142 and the read id 64 as the part itself).
@@ -36,8 +31,9 @@ class CXPLSingleResourceEditor : public CXPLEditorObject {
   /// share one, as images and image file clusters do), made when the part has none; that
   /// collection becomes the unit's parent and the part's context the unit's. A font also
   /// learns the part's base folder, where its embedded file will go. The part is marked
-  /// changed. resource (may be null) gets the part. 0; 5 for a null unit or a unit id below 1;
-  /// XPLR_RESED_DUPLICATEID when the part holds the id; 8 without memory.
+  /// changed. resource (may be null) gets the part. 0; DKR_INVALIDARG for a null unit or a unit
+  /// id below 1; XPLR_RESED_DUPLICATEID when the part holds the id; DKR_OUTOFMEMORY without
+  /// memory.
   long AddBaseUnit(CXPLBaseUnit* unit, int level, CXPLSingleResource** resource);
   /// Takes the unit out of its collection and the part's maps and frees it.
   long RemoveBaseUnit(CXPLBaseUnit* unit);
@@ -53,9 +49,10 @@ class CXPLResourceCollectionEditor : public CXPLEditorObject {
  public:
   explicit CXPLResourceCollectionEditor(CXPLObject* collection) : CXPLEditorObject(collection) {}
 
-  /// Inserts a part at index (the end when past it); the collection owns it, searches it in
-  /// that order and is its parent resource. 5 for a null part or one listed already.
-  long InsertResource(CXPLSingleResource* part, unsigned index);
+  /// Inserts a part at index (the end when past it); the collection takes it, searches it in
+  /// that order and is its parent resource. DKR_INVALIDARG for a null part or one listed
+  /// already (which stays the list's); on any other failure the part is freed.
+  long InsertResource(std::unique_ptr<CXPLSingleResource> part, unsigned index);
   /// Takes the part at index out of the list and frees it; XPLR_RESED_NOTHELD past the end.
   long RemoveResource(unsigned index);
 

@@ -1,5 +1,6 @@
 #include "engine/model/resource/CXPLRoadMap.h"
 
+#include "engine/model/base/XPLResult.h"
 #include "engine/storage/IEosContainer.h"
 
 #include <cwchar>
@@ -59,7 +60,7 @@ long CXPLRoadMap::Record(const CUnicodeString& name) {
     m_handedOut.insert(name);
     m_order.push_back(name);
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   return 0;
 }
@@ -69,7 +70,7 @@ long CXPLRoadMap::Renumbered(const CUnicodeString& head, const CUnicodeString& t
   CUnicodeString candidate = head;
   candidate += tail;
   for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return 1;
+    if (k > kMaxCounter) return DKR_FAILED;
     candidate = head;
     candidate += L"(";
     candidate += Number(k);
@@ -104,7 +105,7 @@ long CXPLRoadMap::GenerateNewPageResFileLoc(const CUnicodeString& folder, CUnico
   CUnicodeString candidate = folder;
   candidate += L"Res_1.xml";
   for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return 1;
+    if (k > kMaxCounter) return DKR_FAILED;
     candidate = folder;
     candidate += L"Res_";
     candidate += Number(k);
@@ -125,7 +126,7 @@ long CXPLRoadMap::GenerateNewPageResBaseLoc(const CUnicodeString& resFile, CUnic
   candidate += name;
   candidate += L"/";
   for (unsigned k = 2; Taken(candidate); ++k) {
-    if (k > kMaxCounter) return 1;
+    if (k > kMaxCounter) return DKR_FAILED;
     name = L"Res_(";
     name += Number(k);
     name += L")";

@@ -25,8 +25,8 @@ class CXPLRoadMap {
   void SetDocFolder(const CUnicodeString& folder);
   const CUnicodeString& GetDocFolder() const { return m_strDocFolder; }
 
-  // Each gives 0 with the location in out, 1 when every numbered form up to kMaxCounter is
-  // taken (out unchanged), 8 without memory for the record.
+  // Each gives 0 with the location in out, DKR_FAILED when every numbered form up to
+  // kMaxCounter is taken (out unchanged), DKR_OUTOFMEMORY without memory for the record.
   long GenerateNewDocFileLoc(unsigned index, CUnicodeString& out);
   long GenerateNewPageContentFileLoc(unsigned page, CUnicodeString& out);
   long GenerateNewTemplatePageContentFileLoc(unsigned n, CUnicodeString& out);

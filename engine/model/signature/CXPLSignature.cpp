@@ -7,7 +7,6 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/editor/CXPLFontEditor.h"
-#include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
@@ -81,7 +80,7 @@ PKey ECKey(const unsigned char* data, int length, bool priv) {
 // Turns a key blob into an RSA key (type 3 only).
 long ExtractRSAKey(int type, bool priv, PKey& key, const unsigned char* blob, int length) {
   key.reset();
-  if (type != XEK_BINARYSIGNDATA_KEYBLOB || !blob) return 5;
+  if (type != XEK_BINARYSIGNDATA_KEYBLOB || !blob) return DKR_INVALIDARG;
   if (length <= 20) return XPLR_SIGN_KEYSHORT;
   if (std::memcmp(blob, priv ? "PRI\0" : "PUB\0", 4) != 0) return XPLR_SIGN_KEYTAG;
   const uint64_t n = LE32(blob + 4), e = LE32(blob + 8), d = priv ? LE32(blob + 12) : 0;
@@ -142,21 +141,12 @@ bool GetAlgorithmName(XEK_ALGORITHM_TYPE id, CUnicodeString& name) {
   }
 }
 
-CXPLBinarySignRelList::~CXPLBinarySignRelList() {
-  delete m_pPages;
-  delete m_pAnchors;
-}
-
 CXPLBinarySignRelList* CXPLBinarySignRelList::Clone() const {
-  auto* copy = new (std::nothrow) CXPLBinarySignRelList();
-  if (!copy) return nullptr;
-  if (m_pPages) copy->m_pPages = new (std::nothrow) std::vector<long>(*m_pPages);
-  if (m_pAnchors) copy->m_pAnchors = new (std::nothrow) std::vector<CUnicodeString>(*m_pAnchors);
-  if ((m_pPages && !copy->m_pPages) || (m_pAnchors && !copy->m_pAnchors)) {
-    delete copy;
+  try {
+    return new (std::nothrow) CXPLBinarySignRelList(*this);
+  } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return copy;
 }
 
 IXPLSignData* IXPLSignData::CreateSignatureData(XEK_SIGNATURE_TYPE type,
@@ -166,9 +156,7 @@ IXPLSignData* IXPLSignData::CreateSignatureData(XEK_SIGNATURE_TYPE type,
   return new (std::nothrow) CXPLBinarySignData(signature, location);
 }
 
-CXPLBinarySignData::~CXPLBinarySignData() {
-  delete m_pRelList;
-}
+CXPLBinarySignData::~CXPLBinarySignData() = default;
 
 long CXPLBinarySignData::PostParse() {
   if (GetAlgorithmType(m_nDigestMethod) != 1) return XPLR_SIGN_NODIGESTMETHOD;
@@ -187,14 +175,14 @@ long CXPLBinarySignData::PostParse() {
 }
 
 long CXPLBinarySignData::GetDigestName(CUnicodeString& name) const {
-  return GetAlgorithmName(m_nDigestMethod, name) ? 0 : 1;
+  return GetAlgorithmName(m_nDigestMethod, name) ? 0 : DKR_FAILED;
 }
 
 long CXPLBinarySignData::SetCertData(const unsigned char* bytes, int length,
                                      XEK_BINARYSIGNDATA_TYPE type) {
   m_certificate.clear();
   m_strCertificationData.Empty();
-  if (!bytes || length <= 0) return 5;
+  if (!bytes || length <= 0) return DKR_INVALIDARG;
   CUnicodeString text;
   long rc = CXSLStdInfoCoder::EncodeBase64(bytes, length, text);
   if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_ENCODECERT);
@@ -209,7 +197,7 @@ long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& p
   if (!param.keyData || param.keyLength <= 0 || !param.certData || param.certLength <= 0 ||
       !digest || length <= 0 || GetAlgorithmType(param.signatureMethod) != 3 ||
       GetAlgorithmType(param.digestMethod) != 1)
-    return 5;
+    return DKR_INVALIDARG;
   m_nDigestMethod = param.digestMethod;
   m_nSignatureMethod = param.signatureMethod;
   CUnicodeString digestText;
@@ -230,7 +218,7 @@ long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& p
     PKey key = ECKey(param.keyData, param.keyLength, true);
     if (key) signature = RawSign(key.get(), false, digest, length);
   } else {
-    return 5;
+    return DKR_INVALIDARG;
   }
   if (signature.empty()) return XPLR_SIGN_SIGN;
   CUnicodeString text;
@@ -242,7 +230,7 @@ long CXPLBinarySignData::FulfillSignatureValue(const __XEK_ADDBINARYSIGNPARAM& p
 
 long CXPLBinarySignData::VerifySignature(const __XEK_VERTIFYBINARYSIGNPARAM& param,
                                          const unsigned char* digest, int length) const {
-  if (!param.keyData || param.keyLength <= 0 || !digest || length <= 0) return 5;
+  if (!param.keyData || param.keyLength <= 0 || !digest || length <= 0) return DKR_INVALIDARG;
   unsigned char* raw = nullptr;
   int rawLength = 0;
   long rc = CXSLStdInfoCoder::DecodeBase64(m_strSignatureValue, raw, rawLength);
@@ -277,7 +265,7 @@ long CXPLBinarySignData::VerifySignature(const __XEK_VERTIFYBINARYSIGNPARAM& par
                                          static_cast<size_t>(length));
     return verified == 1 ? 0L : long{XPLR_SIGN_MISMATCH};
   }
-  return 5;
+  return DKR_INVALIDARG;
 }
 
 IXPLSignData* CXPLBinarySignData::Clone() const {
@@ -291,9 +279,12 @@ IXPLSignData* CXPLBinarySignData::Clone() const {
   copy->m_strCertificationData = m_strCertificationData;
   copy->m_strExtData = m_strExtData;
   copy->m_certificate = m_certificate;
-  if (m_pRelList && !(copy->m_pRelList = m_pRelList->Clone())) {
-    delete copy;
-    return nullptr;
+  if (m_pRelList) {
+    copy->m_pRelList.reset(m_pRelList->Clone());
+    if (!copy->m_pRelList) {
+      delete copy;
+      return nullptr;
+    }
   }
   return copy;
 }
@@ -330,19 +321,20 @@ long CXPLBinarySignData::SaveToXML(IEosStream* stream, KTVF_SUBSET, KTVF_VERSION
   element(C5XML_SEC_SIGNATUREVALUE, m_strSignatureValue);
   element(C5XML_SEC_CERTIFICATIONTYPE, CUnicodeString(L"X509"));
   element(C5XML_SEC_CERTIFICATIONDATA, m_strCertificationData);
-  const bool pages = m_pRelList && m_pRelList->m_pPages && !m_pRelList->m_pPages->empty();
-  const bool anchors = m_pRelList && m_pRelList->m_pAnchors && !m_pRelList->m_pAnchors->empty();
+  const bool pages = m_pRelList && !m_pRelList->m_pPages.empty();
+  const bool anchors = m_pRelList && !m_pRelList->m_pAnchors.empty();
   if (pages || anchors) {
     if (rc == 0) rc = writer->WriteStartElement(C5XML_SEC_RELATEDLIST);
     if (pages) {
-      for (long page : *m_pRelList->m_pPages) {
+      for (long page : m_pRelList->m_pPages) {
         CUnicodeString text;
         text.Format(L"%ld", page);
         element(C5XML_SEC_RELATEDPAGE, text);
       }
     }
     if (anchors)
-      for (const CUnicodeString& anchor : *m_pRelList->m_pAnchors) element(C5XML_SEC_RELATEDANCHOR, anchor);
+      for (const CUnicodeString& anchor : m_pRelList->m_pAnchors)
+        element(C5XML_SEC_RELATEDANCHOR, anchor);
     if (rc == 0) rc = writer->WriteEndElement(C5XML_SEC_RELATEDLIST);
   }
   if (!m_strExtData.IsEmpty()) element(C5XML_SEC_EXTDATA, m_strExtData);
@@ -356,7 +348,7 @@ CXPLEditorObject* CXPLSignature::GetEditorObj() { return EditorOnce<CXPLSignatur
 long CXPLSignature::PreParse(CXPLSignatures* owner) {
   if (!owner || !owner->GetParserContext()) return XPLR_SIGN_NOOWNER;
   long rc = SetParent(owner);
-  if (rc != 0) return rc == 1 ? XPLR_SIGN_PARENT : rc;
+  if (rc != 0) return DKSiteCode(rc, XPLR_SIGN_PARENT);
   GetMaxPath(owner->m_strLocation, m_strBaseLoc);
   return 0;
 }
@@ -370,13 +362,12 @@ long CXPLSignature::PostParse() {
   if (!RelToAbsLoc(m_strSignatureFile, m_strBaseLoc)) return XPLR_SIGN_NOFILE;
   CXPLParserContext* context = GetParserContext();
   if (context) context->Logger().SetCurrentFilename(m_strSignatureFile.GetBuffer());
-  delete m_pSignData;
-  m_pSignData = IXPLSignData::CreateSignatureData(m_nType, m_strSignatureFile, this);
+  m_pSignData.reset(IXPLSignData::CreateSignatureData(m_nType, m_strSignatureFile, this));
   if (!m_pSignData) return XPLR_SIGN_NODATA;
   CXPLXMLElementParser* tree =
       context && context->ParserTrees() ? context->ParserTrees()->GetBinSignatureParserTree() : nullptr;
   if (!tree) return XPLR_SIGN_NOPARSER;
-  CXPLParserSAXHandler handler(tree, m_pSignData, &context->Logger());
+  CXPLParserSAXHandler handler(tree, m_pSignData.get(), &context->Logger());
   long rc = context->ParseXMLFile(m_strSignatureFile, &handler, &handler);
   return DKSiteCode(rc, XPLR_SIGN_PARSE);
 }
@@ -391,9 +382,7 @@ CUnicodeString CXPLSignature::NowTimeStamp() {
   return text;
 }
 
-CXPLSignatures::~CXPLSignatures() {
-  XPLDeleteList(m_pSignatures);
-}
+CXPLSignatures::~CXPLSignatures() = default;
 
 long CXPLSignatures::Parse() {
   CXPLParserContext* context = GetParserContext();
@@ -401,7 +390,7 @@ long CXPLSignatures::Parse() {
   CXPLXMLElementParser* tree =
       context && context->ParserTrees() ? context->ParserTrees()->GetSignaturesParserTree() : nullptr;
   if (!container || !tree || m_strLocation.IsEmpty()) return XPLR_SIGNS_NOCONTEXT;
-  XPLDeleteList(m_pSignatures);
+  m_pSignatures.clear();
   m_nStored = 0;
   m_nMaxID = 0;
   if (container->GetPathStatus(m_strLocation.GetBuffer()) == 0) return 0;
@@ -413,26 +402,21 @@ long CXPLSignatures::Parse() {
   }
   if (rc != 0) {
     // Half a list would let a later save or check work over missing entries.
-    XPLDeleteList(m_pSignatures);
+    m_pSignatures.clear();
     return XPLR_SIGNS_PARSE;
   }
   m_nStored = GetSignatureCount();
   return 0;
 }
 
-long CXPLSignatures::AddSignature(CXPLSignature* entry) {
-  if (!entry) return 5;
-  std::unique_ptr<CXPLSignature> hold(entry);
-  if (!m_pSignatures) {
-    m_pSignatures = new (std::nothrow) std::vector<CXPLSignature*>();
-    if (!m_pSignatures) return 8;
-  }
+long CXPLSignatures::AddSignature(std::unique_ptr<CXPLSignature> hold) {
+  if (!hold) return DKR_INVALIDARG;
+  CXPLSignature* entry = hold.get();
   try {
-    m_pSignatures->push_back(entry);
+    m_pSignatures.push_back(std::move(hold));
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
-  hold.release();
   entry->SetParent(this);
   GetMaxPath(m_strLocation, entry->m_strBaseLoc);
   NoteID(entry->m_nID);
@@ -447,9 +431,8 @@ void CXPLSignatures::NoteID(long id) {
 
 long CXPLSignatures::NextID() const {
   long top = m_nMaxID;
-  if (m_pSignatures)
-    for (const CXPLSignature* s : *m_pSignatures)
-      if (s && s->m_nID > top) top = s->m_nID;
+  for (const auto& s : m_pSignatures)
+    if (s && s->m_nID > top) top = s->m_nID;
   return top < std::numeric_limits<long>::max() ? top + 1 : 0;
 }
 
@@ -467,14 +450,14 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
         nullptr, [](CEosDynamicMemoryStream* s) { s->Destroy(); }};
   };
   std::vector<Part> parts;
-  for (size_t i = m_nStored; i < m_pSignatures->size(); ++i) {
-    CXPLSignature* entry = (*m_pSignatures)[i];
+  for (size_t i = m_nStored; i < m_pSignatures.size(); ++i) {
+    CXPLSignature* entry = m_pSignatures[i].get();
     if (!entry || !entry->m_pSignData || entry->m_strSignatureFile.IsEmpty())
       return XPLR_SIGNS_NOSIGNDATA;
     Part part;
     part.location = entry->m_strSignatureFile;
     part.stream.reset(new (std::nothrow) CEosDynamicMemoryStream());
-    if (!part.stream) return 8;
+    if (!part.stream) return DKR_OUTOFMEMORY;
     long rc = entry->m_pSignData->SaveToXML(part.stream.get(), context->Subset(), context->Version());
     if (rc != 0) return rc;
     parts.push_back(std::move(part));
@@ -493,19 +476,19 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
     if (!dom) return XPLR_SIGNS_READLIST;
   } else {
     dom.reset(new (std::nothrow) CXMLDOMDocument());
-    if (!dom) return 8;
+    if (!dom) return DKR_OUTOFMEMORY;
     std::unique_ptr<CXMLDOMNode> made(dom->CreateRootNode(C5XML_SIGNS_ROOT));
-    if (!made) return 8;
+    if (!made) return DKR_OUTOFMEMORY;
   }
   CXMLDOMNode root;
   CUnicodeString rootName;
   if (dom->GetRootElement(&root) != 0 || root.GetName(rootName) != 0 ||
       rootName != CUnicodeString(C5XML_SIGNS_ROOT))
     return XPLR_SIGNS_READLIST;
-  for (size_t i = m_nStored; i < m_pSignatures->size(); ++i) {
-    const CXPLSignature* entry = (*m_pSignatures)[i];
+  for (size_t i = m_nStored; i < m_pSignatures.size(); ++i) {
+    const CXPLSignature* entry = m_pSignatures[i].get();
     std::unique_ptr<CXMLDOMNode> element(root.AppendNewElementChild(C5XML_SIGNS_SIGNATURE));
-    if (!element) return 8;
+    if (!element) return DKR_OUTOFMEMORY;
     CUnicodeString id, revision;
     id.Format(L"%ld", entry->m_nID);
     revision.Format(L"%d", entry->m_nRevisionNumber);
@@ -516,9 +499,9 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
         element->SetAttribute(C5XML_SIGNS_REVISIONNUMBER, revision.GetBuffer()) != 0 ||
         element->SetAttribute(C5XML_SIGNS_TIMESTAMP,
                               entry->m_strTimeStamp.IsEmpty() ? L"" : entry->m_strTimeStamp.GetBuffer()) != 0)
-      return 8;
+      return DKR_OUTOFMEMORY;
     std::unique_ptr<CXMLDOMNode> child(element->AppendNewElementChild(C5XML_SIGNS_SIGNATUREFILE));
-    if (!child || child->SetText(file, true) != 0) return 8;
+    if (!child || child->SetText(file, true) != 0) return DKR_OUTOFMEMORY;
   }
 
   // 3. The signature parts, then the list naming them.
@@ -535,33 +518,32 @@ long CXPLSignatures::Save(CXPLParserContext* context) {
     for (size_t k = 0; k < written; ++k) dest->DeleteFile(parts[k].location.GetBuffer());
     return rc;
   }
-  m_nStored = m_pSignatures->size();
+  m_nStored = m_pSignatures.size();
   return 0;
 }
 
 CXPLSignature* CXPLSignatures::GetSignatureByID(long id) const {
-  if (!m_pSignatures) return nullptr;
-  for (CXPLSignature* s : *m_pSignatures)
-    if (s && s->m_nID == id) return s;
+  for (const auto& s : m_pSignatures)
+    if (s && s->m_nID == id) return s.get();
   return nullptr;
 }
 
 long CXPLSignatures::GetLastSignatureID(long& outId, int& revision, long id) const {
   outId = 0;
   revision = 0;
-  if (!m_pSignatures || m_pSignatures->empty()) return 21330487;
+  if (m_pSignatures.empty()) return XPLR_SIGNS_LAST_EMPTY;
   const CXPLSignature* found = nullptr;
   if (id == 0) {
-    found = m_pSignatures->back();
+    found = m_pSignatures.back().get();
   } else {
-    for (size_t i = 0; i < m_pSignatures->size(); ++i) {
-      if ((*m_pSignatures)[i] && (*m_pSignatures)[i]->m_nID == id) {
-        found = i > 0 ? (*m_pSignatures)[i - 1] : nullptr;
+    for (size_t i = 0; i < m_pSignatures.size(); ++i) {
+      if (m_pSignatures[i] && m_pSignatures[i]->m_nID == id) {
+        found = i > 0 ? m_pSignatures[i - 1].get() : nullptr;
         break;
       }
     }
   }
-  if (!found) return 21330504;
+  if (!found) return XPLR_SIGNS_LAST_NONE;
   outId = found->m_nID;
   revision = found->m_nRevisionNumber;
   return 0;

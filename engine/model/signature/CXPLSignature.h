@@ -9,60 +9,14 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/base/XPLResult.h"
 #include "engine/storage/IEosContainer.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLSignature;
 class CXPLSignatures;
-
-/// Result codes of the signature hooks.
-enum : long {
-  XPLR_SIGN_NOOWNER = 21380046,       // an entry without a list or the list without a context
-  XPLR_SIGN_PARENT = 21380047,        // the entry could not take the list as its parent
-  XPLR_SIGN_BADID = 21380048,         // an entry id below 1, which no lookup could name
-  XPLR_SIGN_NOFILE = 1191,            // an entry without "SignatureFile"
-  XPLR_SIGN_NODIGESTMETHOD = 20210054,
-  XPLR_SIGN_NOSIGNMETHOD = 20210055,
-  XPLR_SIGN_NOCERTIFICATE = 20210063,
-  XPLR_SIGN_NODATA = 21380064,
-  XPLR_SIGN_NOPARSER = 21380066,
-  XPLR_SIGN_PARSE = 21380070,
-  XPLR_SIGN_KEYSHORT = 20210202,
-  XPLR_SIGN_KEYTAG = 20210203,
-  XPLR_SIGN_KEYLENGTH = 20210209,
-  XPLR_SIGN_KEYFORM = 20210226,
-  XPLR_SIGN_DECODE = 20210250,
-  XPLR_SIGN_NOSIGNATURE = 20210251,
-  XPLR_SIGN_PUBLICKEY = 20210264,
-  XPLR_SIGN_MISMATCH = 20210276,
-  XPLR_SIGN_ENCODEDIGEST = 20210329,
-  XPLR_SIGN_CERTTYPE = 20210332,
-  XPLR_SIGN_SETCERT = 20210333,
-  XPLR_SIGN_PRIVATEKEY = 20210347,
-  XPLR_SIGN_SIGN = 20210360,
-  XPLR_SIGN_ENCODESIGNATURE = 20210361,
-  XPLR_SIGN_ENCODECERT = 20210389,
-  XPLR_SIGN_SAVEARGS = 20210409,
-  XPLR_SIGN_SAVEWRITER = 20210412,
-  XPLR_SIGN_DIGESTNAME = 20210423,
-  XPLR_SIGN_SIGNNAME = 20210432,
-  XPLR_SIGN_SAVE_NOID = 3030,
-  XPLR_SIGN_SAVE_DIGESTMETHOD = 3033,
-  XPLR_SIGN_SAVE_DIGESTVALUE = 3034,
-  XPLR_SIGN_SAVE_SIGNMETHOD = 3035,
-  XPLR_SIGN_SAVE_SIGNVALUE = 3036,
-  XPLR_SIGN_SAVE_CERT = 3037,
-  // The list of signatures and its listing part.
-  XPLR_SIGNS_VERSION = 23,            // entries are stored from format version 1.1 on
-  XPLR_SIGNS_NOCONTEXT = 21380120,    // no parser context, trees or package to read or write
-  XPLR_SIGNS_PARSE = 21380124,        // the listing part is there but does not read
-  XPLR_SIGNS_NOSIGNDATA = 21380130,   // a new entry without sign data or location
-  XPLR_SIGNS_WRITEPART = 21380134,    // a new entry's signature part could not be stored
-  XPLR_SIGNS_READLIST = 21380138,     // the stored listing part no longer reads as XML
-  XPLR_SIGNS_WRITELIST = 21380142,    // the listing part could not be stored
-  XPLR_SIGNS_NOID = 21380146,         // no id is left above those the list holds
-};
 
 /// Key data type 3: the RSA key blob ("PRI\0" or "PUB\0", lengths, big-endian numbers).
 constexpr int XEK_BINARYSIGNDATA_KEYBLOB = 3;
@@ -103,14 +57,11 @@ bool GetAlgorithmName(XEK_ALGORITHM_TYPE id, CUnicodeString& name);
 /// "RelatedAnchor", in document order.
 class CXPLBinarySignRelList {
  public:
-  CXPLBinarySignRelList() = default;
-  ~CXPLBinarySignRelList();
-  CXPLBinarySignRelList(const CXPLBinarySignRelList&) = delete;
-  CXPLBinarySignRelList& operator=(const CXPLBinarySignRelList&) = delete;
+  /// A new copy, or null without memory.
   CXPLBinarySignRelList* Clone() const;
 
-  std::vector<long>* m_pPages = nullptr;               // owned
-  std::vector<CUnicodeString>* m_pAnchors = nullptr;  // owned
+  std::vector<long> m_pPages;
+  std::vector<CUnicodeString> m_pAnchors;
 };
 
 class IXPLSignData {
@@ -135,7 +86,7 @@ class CXPLBinarySignData : public IXPLSignData {
   ~CXPLBinarySignData() override;
   CXPLBinarySignData(const CXPLBinarySignData&) = delete;
   CXPLBinarySignData& operator=(const CXPLBinarySignData&) = delete;
-  XEK_SIGNATURE_TYPE GetType() const override { return 1; }
+  XEK_SIGNATURE_TYPE GetType() const override { return 1; }  // binary, not a result code
   const wchar_t* GetTypeName() const override { return L"Binary"; }
   IXPLSignData* Clone() const override;
   /// Validates everything first, so a refused part leaves nothing written.
@@ -163,7 +114,7 @@ class CXPLBinarySignData : public IXPLSignData {
   CUnicodeString m_strSignatureValue;
   CUnicodeString m_strCertificationData;
   CUnicodeString m_strExtData;
-  CXPLBinarySignRelList* m_pRelList = nullptr;  // owned; "RelatedList"
+  std::unique_ptr<CXPLBinarySignRelList> m_pRelList;  // "RelatedList"
   CUnicodeString m_strLocation;
 
  private:
@@ -174,7 +125,6 @@ class CXPLBinarySignData : public IXPLSignData {
 class CXPLSignature : public CXPLObject {
  public:
   CXPLSignature() = default;
-  ~CXPLSignature() override { delete m_pSignData; }
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_SIGNATURE; }
   /// The signature's one CXPLSignatureEditor.
   CXPLEditorObject* GetEditorObj() override;
@@ -193,7 +143,7 @@ class CXPLSignature : public CXPLObject {
   CUnicodeString m_strSignatureFile;
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strTimeStamp;
-  IXPLSignData* m_pSignData = nullptr;  // owned
+  std::unique_ptr<IXPLSignData> m_pSignData;
 };
 
 /// The document's list of signatures, the root object of its listing part ("Signatures" with
@@ -212,9 +162,9 @@ class CXPLSignatures : public CXPLObject {
   /// not hold is an empty list (0); one that does not read gives XPLR_SIGNS_PARSE and leaves
   /// the list empty.
   long Parse();
-  /// Appends a new entry, which the list owns from here on (also on failure); it is written
-  /// at the next Save. 5 for null, 8 without memory.
-  long AddSignature(CXPLSignature* entry);
+  /// Appends a new entry (freed on failure); it is written at the next Save. DKR_INVALIDARG
+  /// for null, DKR_OUTOFMEMORY without memory.
+  long AddSignature(std::unique_ptr<CXPLSignature> entry);
   /// Whether entries were added since the part was read or saved.
   bool IsChanged() const;
   /// Writes each added entry's signature part, then the listing part with their elements.
@@ -231,11 +181,12 @@ class CXPLSignatures : public CXPLObject {
   /// The first entry with the id, or null.
   CXPLSignature* GetSignatureByID(long id) const;
   /// With id 0 the last entry's id and revision; else those of the entry listed just before
-  /// the one with id. 21330487 without entries, 21330504 without such an entry (both zero).
+  /// the one with id. XPLR_SIGNS_LAST_EMPTY without entries, XPLR_SIGNS_LAST_NONE without
+  /// such an entry (both zero).
   long GetLastSignatureID(long& outId, int& revision, long id) const;
-  size_t GetSignatureCount() const { return m_pSignatures ? m_pSignatures->size() : 0; }
+  size_t GetSignatureCount() const { return m_pSignatures.size(); }
 
-  std::vector<CXPLSignature*>* m_pSignatures = nullptr;  // owned with its entries
+  std::vector<std::unique_ptr<CXPLSignature>> m_pSignatures;
   CUnicodeString m_strLocation;  // the listing part; entries resolve their parts against it
 
  private:

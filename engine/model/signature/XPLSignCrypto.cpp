@@ -1,5 +1,7 @@
 #include "engine/model/signature/XPLSignCrypto.h"
 
+#include "engine/model/base/XPLResult.h"
+
 #include <openssl/evp.h>
 
 #include <cstring>
@@ -47,7 +49,7 @@ CXSLDigester* CXSLAlgorithmFactory::CreateDigester(const wchar_t* name) {
 }
 
 long CXSLStdInfoCoder::EncodeBase64(const unsigned char* bytes, int length, CUnicodeString& out) {
-  if (!bytes || length <= 0) return 5;
+  if (!bytes || length <= 0) return DKR_INVALIDARG;
   std::vector<unsigned char> text(4 * ((static_cast<size_t>(length) + 2) / 3) + 1);
   const int n = EVP_EncodeBlock(text.data(), bytes, length);
   if (n < 0) return XSL_BASE64_FAILED;
@@ -60,7 +62,7 @@ long CXSLStdInfoCoder::DecodeBase64(const unsigned char* text, int length, unsig
                                     int& outLength) {
   out = nullptr;
   outLength = 0;
-  if (!text || length <= 0) return 5;
+  if (!text || length <= 0) return DKR_INVALIDARG;
   std::vector<unsigned char> bytes;
   bytes.reserve(static_cast<size_t>(length) / 4 * 3 + 3);
   unsigned bits = 0;

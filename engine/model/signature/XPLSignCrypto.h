@@ -2,6 +2,7 @@
 // method name ("SHA-1", "SHA-256", "MD5", exactly so) and a standard Base64 coder.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/model/base/XPLResult.h"
 
 #include <string>
 
@@ -19,9 +20,6 @@ class CXSLAlgorithmFactory {
   /// A new digester (the caller deletes it), or null for any other name.
   static CXSLDigester* CreateDigester(const wchar_t* name);
 };
-
-// Codes of the coder besides 0 and 5.
-enum : long { XSL_BASE64_FAILED = 2100, XSL_BASE64_NOMEMORY = 2001 };
 
 class CXSLStdInfoCoder {
  public:

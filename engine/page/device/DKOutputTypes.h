@@ -7,6 +7,7 @@
 #include "engine/model/font/XPLFontTypes.h"
 
 #include <cstdint>
+#include <memory>
 
 class IDKOutputImage;
 
@@ -59,7 +60,7 @@ struct __DK_RENDERINFOSTATUS {
 /// Print extension; its owner frees it with KRBReleaseDKPrintExt.
 struct __DK_PRINTEXT {
   int32_t option1 = 0, option2 = 0, option3 = 0;
-  char* text = nullptr;  // owned
+  std::unique_ptr<char[]> text;
 };
 
 // Smoothing flags of SetSmoothFlag.

@@ -20,12 +20,12 @@ bool SkStreamBase::ReadAll(std::vector<uint8_t>& out, size_t limit) {
   return true;
 }
 
+void SkEosStream::ReleaseBuffer::operator()(IEosStream* stream) const {
+  IEosStream::ReleaseBufferStream(stream);
+}
+
 SkEosStream::~SkEosStream() {
-  if (copy_) {
-    IEosStream::ReleaseBufferStream(copy_);
-  } else if (stream_) {
-    stream_->Close();
-  }
+  if (!copy_ && stream_) stream_->Close();
 }
 
 bool SkEosStream::OpenForRead() {
@@ -51,16 +51,12 @@ size_t SkEosStream::read(void* buffer, size_t n) {
   long long length = stream_->GetLength();
   if (length >= 0) return static_cast<size_t>(length);
   if (stream_->GetStreamType() == DK_STREAM_DYNAMICMEMORY || copy_) return 0;
-  IEosStream* copy = IEosStream::NewBufferStreamForStreamData(stream_);
-  if (!copy) return 0;
-  if (copy->Open(DK_OPENMODE_READ) != 0) {
-    IEosStream::ReleaseBufferStream(copy);
-    return 0;
-  }
+  std::unique_ptr<IEosStream, ReleaseBuffer> copy(IEosStream::NewBufferStreamForStreamData(stream_));
+  if (!copy || copy->Open(DK_OPENMODE_READ) != 0) return 0;
   stream_->Close();
-  copy_ = copy;
-  stream_ = copy;
-  length = copy->GetLength();
+  stream_ = copy.get();
+  copy_ = std::move(copy);
+  length = stream_->GetLength();
   return length > 0 ? static_cast<size_t>(length) : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IEosStream;
@@ -37,8 +38,12 @@ class SkEosStream : public SkStreamBase {
  private:
   bool OpenForRead();
 
-  IEosStream* stream_;
-  IEosStream* copy_ = nullptr;  // owned
+  struct ReleaseBuffer {
+    void operator()(IEosStream* stream) const;
+  };
+
+  IEosStream* stream_;  // borrowed, or the copy
+  std::unique_ptr<IEosStream, ReleaseBuffer> copy_;
 };
 
 /// A bitmap header with its colour table and separate pixel rows served as a BMP file.

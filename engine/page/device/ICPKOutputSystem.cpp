@@ -14,7 +14,7 @@ long ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_TYPE type, void* t
     if (!static_cast<__DK_OUTPUTBITMAP*>(target)->pixels) return DKR_DEVICE_NOPIXELS;
     if (!CCPKSkiaOutputSystem::SupportDevice(type, target)) return DKR_DEVICE_UNSUPPORTED;
     out = new (std::nothrow) CCPKSkiaOutputSystem();
-    return out ? DKR_DEVICE_OK : DKR_DEVICE_UNSUPPORTED;
+    return out ? DKR_OK : DKR_DEVICE_UNSUPPORTED;
   }
   if (type == DK_OUTPUTDEV_OTHER) {
     if (*static_cast<const int32_t*>(target) == 0) return DKR_DEVICE_OTHERZERO;
@@ -32,7 +32,7 @@ ICPKOutputSystem* ICPKOutputSystem::CreateEmptyOutputSystem(DK_OUTPUTSYSTEM_TYPE
   return new CCPKSkiaOutputSystem();
 }
 
-long ICPKOutputSystem::Initialize(void*) { return DKR_DEVICE_OK; }
+long ICPKOutputSystem::Initialize(void*) { return DKR_OK; }
 
 void ICPKOutputSystem::UnInitialize(void*) {}
 
@@ -93,14 +93,11 @@ __DK_PRINTEXT* KRBCloneDKPrintExt(const __DK_PRINTEXT* ext) {
   copy->option1 = ext->option1;
   copy->option2 = ext->option2;
   copy->option3 = ext->option3;
-  copy->text = new char[1]{0};
+  copy->text.reset(new char[1]{0});
   return copy;
 }
 
 void KRBReleaseDKPrintExt(__DK_PRINTEXT*& ext) {
-  if (ext) {
-    delete[] ext->text;
-    delete ext;
-  }
+  delete ext;
   ext = nullptr;
 }

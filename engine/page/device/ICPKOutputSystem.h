@@ -3,17 +3,9 @@
 // print extension copies). Coordinates reaching the device are device pixels, y downwards.
 #pragma once
 #include "engine/page/device/IDKOutputObjects.h"
+#include "engine/page/device/XPLPageResult.h"
 
 class IEosStream;
-
-// Factory result codes.
-enum : long {
-  DKR_DEVICE_OK = 0,
-  DKR_DEVICE_UNSUPPORTED = 7,         // unsupported type or target, or no memory for the device
-  DKR_DEVICE_NOTARGET = 9990048,      // null target
-  DKR_DEVICE_OTHERZERO = 9990052,     // type-2 target whose first field is zero
-  DKR_DEVICE_NOPIXELS = 9990065,      // type-1 target without pixels
-};
 
 /// Used by one thread at a time. Without a page every drawing call does nothing; paths,
 /// regions, pens, brushes and images can still be made.

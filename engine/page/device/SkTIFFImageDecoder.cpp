@@ -103,8 +103,12 @@ bool SkTIFFImageDecoder::onDecode(SkStreamBase* stream, DecodedBitmap* bitmap, b
   DecodedBitmap& out = *bitmap;
   out = DecodedBitmap();
   uint32_t w = 0, h = 0;
+  uint16_t samples = 1, sampleBits = 1;
   bool ok = TIFFSetDirectory(tif, 0) && TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
-            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && ImageSizeAllowed(w, h);
+            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && ImageSizeAllowed(w, h) &&
+            TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples) &&
+            TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &sampleBits) &&
+            int64_t{samples} * sampleBits <= SkTIFFImageDecoder::kMaxBitsPerPixel;
   if (ok && boundsOnly) {
     out.width = static_cast<int>(w);
     out.height = static_cast<int>(h);

@@ -222,7 +222,7 @@ int CFontManager::GetFontCharset(const wchar_t* face) {
     if (Resolve(face, resolved)) return 0;
   }
   for (const wchar_t* p = face; p && *p; ++p)
-    if (static_cast<unsigned>(*p) >= 0x4E00) return 134;
+    if (static_cast<unsigned>(*p) >= 0x4E00) return 134;  // the GB 2312 charset
   return 0;
 }
 

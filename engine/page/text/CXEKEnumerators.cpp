@@ -213,7 +213,7 @@ long CXEKPathEnumerator::Current(__XEK_PATHINFO& info) {
   const unsigned n = path->GetPathOpCount();
   if (n > 0) {
     info.ops = new (std::nothrow) __XEK_PATHOP[n];
-    if (!info.ops) return 8;
+    if (!info.ops) return DKR_OUTOFMEMORY;
     path->GetAllPathOp(info.ops);
     info.opCount = static_cast<int>(n);
   }

@@ -205,12 +205,12 @@ long CXPLPageText::GetPageTextContent(const wchar_t*& text, int& length, bool ne
     long rc = 0;
     if (type == XEK_TEXT_SELECTION_RAW) {
       rc = GetPageRawText(m_pPage, out, newLines, nullptr);
-      if (rc == 1) rc = XPLR_PAGETEXT_RAW;
+      if (rc == DKR_FAILED) rc = XPLR_PAGETEXT_RAW;
     } else {
       __DK_BOX box;
       if (m_pPage->GetPageBox(0, box) != 0) box = __DK_BOX();
       rc = GetPageRectText(m_pPage, out, box, newLines, nullptr);
-      if (rc == 1) rc = XPLR_PAGETEXT_RECT;
+      if (rc == DKR_FAILED) rc = XPLR_PAGETEXT_RECT;
     }
     if (rc != 0) return rc;
   }

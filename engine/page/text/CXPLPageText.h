@@ -8,6 +8,7 @@
 // those stores; the text walks themselves take no lock (their callers keep the page still).
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/CTextUnit.h"
 #include "engine/page/text/CXEKEnumerators.h"
 
@@ -77,15 +78,6 @@ struct XPLTextMatch {
 typedef int XEK_TEXT_SELECTION_TYPE;
 enum : int { XEK_TEXT_SELECTION_RAW = 1, XEK_TEXT_SELECTION_RECT = 2 };
 
-// Results of the page text operations.
-enum : long {
-  XPLR_PAGETEXT_RAW = 20940869,
-  XPLR_PAGETEXT_RECT = 20940879,
-  XPLR_PAGETEXT_NOTEXT = 20940922,
-  XPLR_PAGETEXT_NOTEXTCODE = 20940967,
-  XPLR_PAGETEXT_NOPATH = 20941005,
-  XPLR_PAGETEXT_NOIMAGE = 20941042,
-};
 // FindTextInPage answers only these.
 enum : long { XEK_FIND_FOUND = 1, XEK_FIND_NONE = 2, XEK_FIND_FAILED = 4 };
 
@@ -102,8 +94,8 @@ class CXPLPageText {
   static long GetPageRectText(CXPLPage* page, std::wstring& out, const __DK_BOX& box,
                               bool newLines, CTextRows* rows);
 
-  /// The page's text kept by the page; length counts the terminating zero. 5 for another
-  /// type, 8 without memory.
+  /// The page's text kept by the page; length counts the terminating zero. DKR_INVALIDARG
+  /// for another type, DKR_OUTOFMEMORY without memory.
   long GetPageTextContent(const wchar_t*& text, int& length, bool newLines,
                           XEK_TEXT_SELECTION_TYPE type);
 

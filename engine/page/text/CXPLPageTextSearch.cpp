@@ -15,14 +15,6 @@
 
 namespace {
 
-// Where a search failed, for the log of a debugging session.
-enum : long {
-  kSiteNullText = 20941536,
-  kSiteEmptyText = 20941538,
-  kSiteRawText = 20941541,
-  kSiteNoWord = 20941560,
-};
-
 /// Builds the boxes and context of the match at pos (length len) over the units.
 bool BuildMatch(const std::vector<CTextUnit*>& units, const std::vector<size_t>& starts,
                 long pos, long len, int contextLength, XPLTextMatch& out) {
@@ -116,7 +108,7 @@ void CXPLPageText::FreeFindTextResult() {
 long CXPLPageText::SearchRows(const CTextRows& rows, const __XEK_SEARCHOPTION& option,
                               std::vector<XPLTextMatch>& found) {
   found.clear();
-  if (!option.text || !*option.text) return XEK_FIND_FAILED;  // kSiteNullText, kSiteEmptyText
+  if (!option.text || !*option.text) return XEK_FIND_FAILED;  // XPLR_PAGETEXT_SEARCH_NULLTEXT, XPLR_PAGETEXT_SEARCH_EMPTYTEXT
   try {
     std::wstring page;
     std::vector<CTextUnit*> units;
@@ -135,7 +127,7 @@ long CXPLPageText::SearchRows(const CTextRows& rows, const __XEK_SEARCHOPTION& o
       StringHelper::SplitString(wanted, words);
     else
       words.push_back(wanted);
-    if (words.empty()) return XEK_FIND_FAILED;  // kSiteNoWord
+    if (words.empty()) return XEK_FIND_FAILED;  // XPLR_PAGETEXT_SEARCH_NOWORD
     if (!option.matchCase) {
       StringHelper::StringToLowerW(page);
       for (auto& w : words) StringHelper::StringToLowerW(w);

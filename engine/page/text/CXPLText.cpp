@@ -76,7 +76,7 @@ __XPL_CGTRANSFORM::~__XPL_CGTRANSFORM() {
 // Runs remember how many clusters stood before them, so that each run takes the clusters
 // parsed since the previous one; a run without coordinates continues at the previous run's.
 long XPL_TEXTCODE::PreParse(CXPLText* text) {
-  if (!text) return 1;
+  if (!text) return DKR_FAILED;
   m_nClustersBefore = text->m_pTransforms ? text->m_pTransforms->size() : 0;
   if (text->m_pTextCodes) {
     const XPL_TEXTCODE* previous = nullptr;
@@ -154,25 +154,24 @@ long CXPLText::ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endClust
   // Text pieces join; a kerning directly after text opens a gap, one after another kerning
   // widens the same gap.
   bool lastWasKerning = false;
-  if (code->m_pContents) {
-    for (const XPL_TEXTCODE::MixedContent* piece : *code->m_pContents) {
-      if (!piece) continue;
-      if (piece->IsKerning()) {
-        const int value = static_cast<const XPL_TEXTCODE::KerningContent*>(piece)->m_nKerning;
-        if (lastWasKerning && !run.kernings.empty()) {
-          run.kernings.back().value += value;
-        } else {
-          XEK_TEXTKERNING k;
-          k.position = static_cast<uint32_t>(run.text.size());
-          k.value = value;
-          run.kernings.push_back(k);
-        }
-        lastWasKerning = true;
+  for (const auto& owned : code->m_pContents) {
+    const XPL_TEXTCODE::MixedContent* piece = owned.get();
+    if (!piece) continue;
+    if (piece->IsKerning()) {
+      const int value = static_cast<const XPL_TEXTCODE::KerningContent*>(piece)->m_nKerning;
+      if (lastWasKerning && !run.kernings.empty()) {
+        run.kernings.back().value += value;
       } else {
-        const CUnicodeString& s = static_cast<const XPL_TEXTCODE::TextContent*>(piece)->m_strText;
-        if (s.GetBuffer()) run.text.append(s.GetBuffer(), s.Length());
-        lastWasKerning = false;
+        XEK_TEXTKERNING k;
+        k.position = static_cast<uint32_t>(run.text.size());
+        k.value = value;
+        run.kernings.push_back(k);
       }
+      lastWasKerning = true;
+    } else {
+      const CUnicodeString& s = static_cast<const XPL_TEXTCODE::TextContent*>(piece)->m_strText;
+      if (s.GetBuffer()) run.text.append(s.GetBuffer(), s.Length());
+      lastWasKerning = false;
     }
   }
   // A gap before the first character or after the last one separates nothing.
@@ -217,7 +216,7 @@ long CXPLText::ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endClust
 }
 
 long CXPLText::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   if (!collection->GetResource()) return XPLR_TEXT_NORESOURCE;
   m_runs.clear();
   const size_t clusters = m_pTransforms ? m_pTransforms->size() : 0;
@@ -228,7 +227,7 @@ long CXPLText::PostParse(CXPLBaseUnitCollection* collection) {
       const size_t first = i == 0 ? 0 : std::min((*m_pTextCodes)[i - 1]->m_nClustersBefore, clusters);
       const size_t end = std::min(std::max(code->m_nClustersBefore, first), clusters);
       std::unique_ptr<XPLTextRun> run(new (std::nothrow) XPLTextRun());
-      if (!run) return 8;
+      if (!run) return DKR_OUTOFMEMORY;
       if (ParseRun(code, first, end, *run) != 0) {
         CXPLParserContext* context = GetParserContext();
         if (context) context->Logger().AddError(XPL_LOG_TEXTCLUSTER, static_cast<unsigned long>(GetID()));
@@ -253,7 +252,7 @@ int CXPLText::GetTextCodeIndex(const XPLTextRun* run) const {
 
 long CXPLText::GetTextCodeByIndex(int index, XEK_TEXTCODE& out) const {
   const XPLTextRun* run = GetTextCodeByIndex(index);
-  if (!run) return 5;
+  if (!run) return DKR_INVALIDARG;
   run->FillPublicCopy(out);
   out.box = run->box;
   out.ends = run->Measured() ? run->ends.data() : nullptr;
@@ -305,7 +304,7 @@ void CXPLText::ReParseFont(CXPLResource* resource) {
     m_pWidthTable = nullptr;
   } else {
     m_pFont->GetDKFont(m_font);
-    m_pWidthTable = m_pFont->m_pWidthTable;
+    m_pWidthTable = m_pFont->m_pWidthTable.get();
   }
   if (m_dSize < 0) {
     m_dSize = 0;
@@ -350,10 +349,10 @@ long CXPLText::GetTxtCodeKernings(int index, XEK_TEXTKERNING*& kernings, int& co
   kernings = nullptr;
   count = 0;
   const XPLTextRun* run = GetTextCodeByIndex(index);
-  if (!run) return 5;
-  if (run->kernings.empty()) return 1;
+  if (!run) return DKR_INVALIDARG;
+  if (run->kernings.empty()) return DKR_FAILED;
   kernings = new (std::nothrow) XEK_TEXTKERNING[run->kernings.size()];
-  if (!kernings) return 8;
+  if (!kernings) return DKR_OUTOFMEMORY;
   for (size_t i = 0; i < run->kernings.size(); ++i) kernings[i] = run->kernings[i];
   count = static_cast<int>(run->kernings.size());
   return 0;
@@ -365,11 +364,11 @@ long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& 
   transforms = nullptr;
   count = 0;
   const XPLTextRun* run = GetTextCodeByIndex(index);
-  if (!run) return 5;
-  if (run->clusters.empty()) return 1;
+  if (!run) return DKR_INVALIDARG;
+  if (run->clusters.empty()) return DKR_FAILED;
   const int n = static_cast<int>(run->clusters.size());
   transforms = new (std::nothrow) XEK_TRANSFORM[n];
-  if (!transforms) return 8;
+  if (!transforms) return DKR_OUTOFMEMORY;
   for (int i = 0; i < n; ++i) {
     const __XPL_CGTRANSFORM* c = run->clusters[i];
     XEK_TRANSFORM& t = transforms[i];
@@ -384,7 +383,7 @@ long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& 
     if (!t.glyphs || !t.positions) {
       FreeTextCodeTransform(transforms, i + 1);
       transforms = nullptr;
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
     for (int k = 0; k < t.glyphCount && static_cast<size_t>(k) < glyphs.size(); ++k) {
       long v = 0;

@@ -12,6 +12,7 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/model/base/XPL_TEXTCODE.h"
 #include "engine/model/font/XPLFontTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/IXEKText.h"
 
 #include <cstdint>
@@ -24,13 +25,6 @@ class CXPLFontWidthTable;
 class CXPLTextRenderer;
 class IDKOutputPath;
 
-// Site codes of the text unit (module 2157).
-enum : long {
-  XPLR_TEXT_CODEPOSITION = 21570257,  // a cluster starts outside its run
-  XPLR_TEXT_GLYPHCOUNT = 21570261,    // a cluster without glyphs
-  XPLR_TEXT_CODECOUNT = 21570336,     // a cluster over no characters
-  XPLR_TEXT_NORESOURCE = 21570513,
-};
 constexpr long XPL_LOG_TEXTFONT = 1030;
 constexpr long XPL_LOG_TEXTCLUSTER = 1031;
 constexpr long XPL_LOG_TEXTSIZE = 1032;
@@ -106,8 +100,8 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
 
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TEXT; }
   void* QueryInterface(XEK_IID id) override;
-  /// 5 without a collection, XPLR_TEXT_NORESOURCE when it has no resource; prepares the runs,
-  /// binds the font and registers the unit.
+  /// DKR_INVALIDARG without a collection, XPLR_TEXT_NORESOURCE when it has no resource;
+  /// prepares the runs, binds the font and registers the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
 
   // Reading.
@@ -145,8 +139,8 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
   void ReCalcTextBoundary();
   void ReCalcTextCodeBoundary(XPLTextRun* run);
-  /// Outlines of every run into path under matrix, one sub-path per run: 1 without a path or
-  /// runs, else 0.
+  /// Outlines of every run into path under matrix, one sub-path per run: DKR_FAILED without a
+  /// path or runs, else DKR_OK.
   long CreatePath(IDKOutputPath* path, const __DK_MATRIX& matrix);
   double FontUnitToDocUnit(double value) const;
 

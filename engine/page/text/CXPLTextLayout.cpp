@@ -324,12 +324,12 @@ void CXPLText::ReCalcTextCodeBoundary(XPLTextRun* run) {
 }
 
 long CXPLText::CreatePath(IDKOutputPath* path, const __DK_MATRIX& matrix) {
-  if (!path || m_runs.empty()) return 1;
+  if (!path || m_runs.empty()) return DKR_FAILED;
   CXPLParserContext* context = GetParserContext();
   CXPLFontEngineImpl* engine = context ? CXPLFontEngineImpl::Of(context) : nullptr;
-  if (!engine) return 1;
+  if (!engine) return DKR_FAILED;
   CDKRWLock lock(engine->LockHandle(), DK_RWLOCK_WRITE);
-  if (lock.Failed()) return 1;
+  if (lock.Failed()) return DKR_FAILED;
   CXPLTextRenderConfig config(this);
   engine->LoadFont(config.font);
   CXPLTextPathRenderer renderer(&config, matrix, nullptr, path, false);
@@ -351,13 +351,13 @@ long CXPLText::GetTextCodeGlyphPositions(int index, const __DK_MATRIX& matrix,
   positions = nullptr;
   count = 0;
   XPLTextRun* run = GetTextCodeByIndex(index);
-  if (!run) return 5;
+  if (!run) return DKR_INVALIDARG;
   long glyphs = 0;
   if (run->glyphTable.empty()) glyphs = static_cast<long>(run->text.size());
   for (const XPLTextRun::Element& e : run->glyphTable) glyphs += e.count;
-  if (glyphs <= 0) return 1;
+  if (glyphs <= 0) return DKR_FAILED;
   positions = new (std::nothrow) __DK_POS[glyphs];
-  if (!positions) return 8;
+  if (!positions) return DKR_OUTOFMEMORY;
   int room = static_cast<int>(glyphs);
   CXPLParserContext* context = GetParserContext();
   CXPLFontEngineImpl* engine = context ? CXPLFontEngineImpl::Of(context) : nullptr;

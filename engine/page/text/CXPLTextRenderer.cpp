@@ -110,7 +110,7 @@ long CXPLTextBitmapRenderer::DrawChar(const __DK_POS& origin, unsigned long code
     m_pDevice->OutputTextImgData(bitmap, at.x + left, at.y - top);
   }
   engine->ReleaseBitmap(bitmap);
-  if (rc == 1) rc = glyph.index != 0 ? XPLR_RENDER_BITMAP_GLYPH : XPLR_RENDER_BITMAP_CHAR;
+  if (rc == DKR_FAILED) rc = glyph.index != 0 ? XPLR_RENDER_BITMAP_GLYPH : XPLR_RENDER_BITMAP_CHAR;
   return rc;
 }
 
@@ -140,6 +140,6 @@ long CXPLTextPathRenderer::DrawChar(const __DK_POS& origin, unsigned long code,
                 : engine->GetCharStrokePath(m_pConfig->font, code, &sink, matrix, smooth, vertical);
   m_pPath->SetFillMode(1);
   if (m_pDevice && rc == 0) m_pDevice->OutputTextPath(m_pPath, m_pConfig->fill, m_pConfig->stroke);
-  if (rc == 1) rc = glyph.index != 0 ? XPLR_RENDER_PATH_GLYPH : XPLR_RENDER_PATH_CHAR;
+  if (rc == DKR_FAILED) rc = glyph.index != 0 ? XPLR_RENDER_PATH_GLYPH : XPLR_RENDER_PATH_CHAR;
   return rc;
 }

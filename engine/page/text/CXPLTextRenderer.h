@@ -7,6 +7,7 @@
 #pragma once
 #include "engine/base/DKGeometry.h"
 #include "engine/model/font/XPLFontTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 
 #include <cmath>
 
@@ -15,16 +16,6 @@ class CXPLText;
 class ICPKOutputSystem;
 class IDKOutputPath;
 struct __XPL_GLYPHINFO;
-
-// Site codes of the renderers (module 2159).
-enum : long {
-  XPLR_RENDER_BITMAP_MISSING = 21590177,  // no configuration, context, engine or device
-  XPLR_RENDER_BITMAP_CHAR = 21590198,
-  XPLR_RENDER_BITMAP_GLYPH = 21590201,
-  XPLR_RENDER_PATH_MISSING = 21590246,    // no configuration, context, engine or path
-  XPLR_RENDER_PATH_CHAR = 21590289,
-  XPLR_RENDER_PATH_GLYPH = 21590294,
-};
 
 /// Font and style of a drawing pass. The context and rotation are borrowed.
 struct CXPLTextRenderConfig {

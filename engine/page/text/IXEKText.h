@@ -1,7 +1,7 @@
 // IXEKText: what a client reads of a text unit: its font, size, directions and scale, and its
 // runs (public copies, glyph positions, kerning gaps, glyph clusters). Arrays handed out
-// belong to the caller until passed to the matching Free. Results: 0, 5 for a run index out of
-// range, 1 when there is nothing to return, 8 without memory.
+// belong to the caller until passed to the matching Free. Results: DKR_OK, DKR_INVALIDARG for a
+// run index out of range, DKR_FAILED when there is nothing to return, DKR_OUTOFMEMORY.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKGeometry.h"

@@ -11,7 +11,7 @@ CFontManager* g_pTextCatalogue = nullptr;  // the one this hook made, while it i
 long Start(const wchar_t* resourceFolder) {
   if (g_pXEKSystemFontManager) return 0;  // someone else's catalogue stays
   g_pTextCatalogue = new (std::nothrow) CFontManager();
-  if (!g_pTextCatalogue) return 8;
+  if (!g_pTextCatalogue) return DKR_OUTOFMEMORY;
   g_pTextCatalogue->InitTrueTypeFontInfo(resourceFolder, true);
   g_pXEKSystemFontManager = g_pTextCatalogue;
   return 0;

@@ -83,7 +83,7 @@ void XPLSetPixelFunctionRunner(XPLPixelFunctionRunner runner) { g_runner.store(r
 int32_t CXPLCompositeGraphicUnit::ColorFuncCallBack(void* function, int32_t, double** planes,
                                                     int32_t count) {
   auto* f = static_cast<CXPLFunction*>(function);
-  if (!f || !planes || count <= 0) return 8;
+  if (!f || !planes || count <= 0) return DKR_OUTOFMEMORY;
   const unsigned args = XPLFunctionArgCount(f);
   if (args == 0) return XPLR_CGU_FUNCARGS;
   XPLPixelFunctionRunner run = g_runner.load();
@@ -92,20 +92,21 @@ int32_t CXPLCompositeGraphicUnit::ColorFuncCallBack(void* function, int32_t, dou
   const long rc =
       run(f, planes, args, static_cast<unsigned>(count),
           kXPLPixelFunctionBudget * static_cast<uint64_t>(count));
-  return rc == 1 ? static_cast<int32_t>(XPLR_CGU_FUNCRUN) : static_cast<int32_t>(rc);
+  return rc == DKR_FAILED ? static_cast<int32_t>(XPLR_CGU_FUNCRUN) : static_cast<int32_t>(rc);
 }
 
 // ---- The unit
 
 __XPL_CGUMASK::~__XPL_CGUMASK() { delete m_pAlphaArray; }
 
+// Out of line: the owned resource and kept image are only declared in the header.
+CXPLCompositeGraphicUnit::CXPLCompositeGraphicUnit() = default;
+
 CXPLCompositeGraphicUnit::~CXPLCompositeGraphicUnit() {
   delete m_pContent;
   delete m_pMask;
   delete m_pSubstitution;
   delete m_pThumbnail;
-  delete m_pOwnResource;
-  delete m_pCachedImage;
 }
 
 void CXPLCompositeGraphicUnit::LogError(long code) const {
@@ -114,8 +115,7 @@ void CXPLCompositeGraphicUnit::LogError(long code) const {
 }
 
 long CXPLCompositeGraphicUnit::Fail(long code) {
-  delete m_pOwnResource;
-  m_pOwnResource = nullptr;
+  m_pOwnResource.reset();
   delete m_pContent;
   m_pContent = nullptr;
   delete m_pMask;
@@ -135,15 +135,15 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   const CUnicodeString base = BaseOf(m_pHolding);
   if (m_strResourceLoc.IsEmpty()) {
     const long rc = m_pContent->UpdateGraphicUnits(m_pHolding, GetLogger());
-    if (rc) return Fail(rc == 1 ? long{XPLR_CGU_BINDHOLDING} : rc);
+    if (rc) return Fail(rc == DKR_FAILED ? long{XPLR_CGU_BINDHOLDING} : rc);
   } else {
     // A resource outside the package is refused like a failed binding.
     if (!RelToAbsLoc(m_strResourceLoc, base)) return Fail(XPLR_CGU_BINDOWN);
-    m_pOwnResource = XPLNewSingleResource(this, m_strResourceLoc, m_pHolding);
-    if (!m_pOwnResource) return Fail(8);
-    XPLParseSingleResource(m_pOwnResource);
-    const long rc = m_pContent->UpdateGraphicUnits(m_pOwnResource, GetLogger());
-    if (rc) return Fail(rc == 1 ? long{XPLR_CGU_BINDOWN} : rc);
+    m_pOwnResource.reset(XPLNewSingleResource(this, m_strResourceLoc, m_pHolding));
+    if (!m_pOwnResource) return Fail(DKR_OUTOFMEMORY);
+    XPLParseSingleResource(m_pOwnResource.get());
+    const long rc = m_pContent->UpdateGraphicUnits(m_pOwnResource.get(), GetLogger());
+    if (rc) return Fail(rc == DKR_FAILED ? long{XPLR_CGU_BINDOWN} : rc);
   }
   for (CXPLContainerFile* file : {m_pThumbnail, m_pSubstitution}) {
     if (!file) continue;
@@ -152,7 +152,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   }
   if (const long rc = ParseMask()) return Fail(rc);
   if (m_nFunction != 0) {
-    CXPLResource* lookup = m_pOwnResource ? m_pOwnResource : m_pHolding;
+    CXPLResource* lookup = m_pOwnResource ? m_pOwnResource.get() : m_pHolding;
     m_pFunctionUnit =
         XPLAsFunction(XPLLookUpBaseUnit(lookup, m_nFunction, XEK_UNIT_FUNCTION));
     if (!m_pFunctionUnit)
@@ -165,7 +165,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
 
 long CXPLCompositeGraphicUnit::ParseMask() {
   if (!m_pMask) return 0;
-  CXPLResource* lookup = m_pOwnResource ? m_pOwnResource : m_pHolding;
+  CXPLResource* lookup = m_pOwnResource ? m_pOwnResource.get() : m_pHolding;
   if (m_pMask->m_nImage != 0 && lookup) {
     if (auto* image = dynamic_cast<CXPLImage*>(
             XPLLookUpBaseUnit(lookup, m_pMask->m_nImage, XEK_UNIT_IMAGE))) {
@@ -225,13 +225,13 @@ int CXPLCompositeGraphicUnit::CalcBoundary(CXPLDrawParam*, __DK_BOX& boundary) {
 long CXPLCompositeGraphicUnit::GetThumbnailData(__DKFILEINFO& info) const {
   if (!m_pThumbnail || m_pThumbnail->GetLocation().IsEmpty()) return XPLR_CGU_NOTHUMBNAIL;
   const long rc = XPLGetContainerFileData(*m_pThumbnail, info);
-  return rc == 1 ? long{XPLR_CGU_READTHUMBNAIL} : rc;
+  return rc == DKR_FAILED ? long{XPLR_CGU_READTHUMBNAIL} : rc;
 }
 
 long CXPLCompositeGraphicUnit::GetSubstitutionData(__DKFILEINFO& info) const {
   if (!m_pSubstitution || m_pSubstitution->GetLocation().IsEmpty()) return XPLR_CGU_NOSUBST;
   const long rc = XPLGetContainerFileData(*m_pSubstitution, info);
-  return rc == 1 ? long{XPLR_CGU_READSUBST} : rc;
+  return rc == DKR_FAILED ? long{XPLR_CGU_READSUBST} : rc;
 }
 
 void CXPLCompositeGraphicUnit::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
@@ -276,10 +276,8 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
   {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (m_pCachedImage && m_nCachedWidth == wi && m_nCachedHeight == hi && m_nCachedEdit == edit)
-      image.reset(m_pCachedImage);
-    else
-      delete m_pCachedImage;
-    m_pCachedImage = nullptr;
+      image = std::move(m_pCachedImage);
+    m_pCachedImage.reset();
   }
   if (!image) {
     int cs = 3;
@@ -347,7 +345,7 @@ void CXPLCompositeGraphicUnit::DrawOffscreen(ICPKOutputSystem* device, const __D
   if (static_cast<int64_t>(wi) * hi <= kKeptPixels) {
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!m_pCachedImage) {
-      m_pCachedImage = image.release();
+      m_pCachedImage = std::move(image);
       m_nCachedWidth = wi;
       m_nCachedHeight = hi;
       m_nCachedEdit = edit;

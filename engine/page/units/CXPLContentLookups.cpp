@@ -149,16 +149,13 @@ CXPLPageBlock* CXPLLayer::GetPageBlockByIndex(unsigned int i) const {
 
 void CXPLLayer::InitSortedBlocks() {
   ClearSortedBlocks();
-  m_pSortedBlocks = new (std::nothrow) std::vector<CXPLPageBlock*>();
+  m_pSortedBlocks.reset(new (std::nothrow) std::vector<CXPLPageBlock*>());
   if (!m_pSortedBlocks || !m_pBlocks) return;
   for (CXPLPageBlock* block : *m_pBlocks) block->GetChildBlockList(*m_pSortedBlocks);
   std::stable_sort(m_pSortedBlocks->begin(), m_pSortedBlocks->end(), &CXPLPageBlock::CompareID);
 }
 
-void CXPLLayer::ClearSortedBlocks() {
-  delete m_pSortedBlocks;
-  m_pSortedBlocks = nullptr;
-}
+void CXPLLayer::ClearSortedBlocks() { m_pSortedBlocks.reset(); }
 
 CXPLPageBlock* CXPLLayer::GetPageBlockByID(long id) {
   if (!m_pSortedBlocks) InitSortedBlocks();

@@ -83,7 +83,7 @@ void* CXPLDrawParam::QueryInterface(XEK_IID id) {
 }
 
 long CXPLDrawParam::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 1;
+  if (!collection) return DKR_FAILED;
   if (CXPLResource* resource = collection->GetResource()) {
     if (m_nRelative != 0) {
       auto* base =
@@ -305,7 +305,7 @@ __XPL_PALETTE::~__XPL_PALETTE() {
 }
 
 long __XPL_PALETTE::PostParse(CXPLColorSpace* colorSpace) {
-  if (!colorSpace) return 1;
+  if (!colorSpace) return DKR_FAILED;
   CXPLParserLogger* logger = colorSpace->GetLogger();
   const unsigned long id = static_cast<unsigned long>(colorSpace->GetID());
   if (!m_pColors || m_pColors->empty()) {
@@ -357,7 +357,7 @@ long CXPLColorSpace::PostParse(CXPLBaseUnitCollection* collection) {
   }
   if (m_pProfile) m_pProfile->SetParent(this);
   long rc = CXPLBaseUnit::PostParse(collection);
-  return rc == 1 ? XPLR_COLORSPACE_REGISTER : rc;
+  return rc == DKR_FAILED ? XPLR_COLORSPACE_REGISTER : rc;
 }
 
 const __DK_COLOR* CXPLColorSpace::GetPaletteColor(unsigned index) const {
@@ -369,7 +369,7 @@ const __DK_COLOR* CXPLColorSpace::GetPaletteColor(unsigned index) const {
 
 long CXPLColorSpace::GetColor(__DK_ARGBCOLOR& out, unsigned index) const {
   const __DK_COLOR* color = GetPaletteColor(index);
-  if (!color) return 1;
+  if (!color) return DKR_FAILED;
   __DK_COLOR copy = *color;
   ColorValuesToRGB(copy, 8);
   DKColor2ARGB(copy, out);

@@ -8,6 +8,7 @@
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 
 #include <atomic>
 #include <mutex>
@@ -18,15 +19,13 @@ class CXPLResource;
 class IDKOutputBrush;
 class IDKOutputPen;
 
-// Results and parse messages of draw parameters and colour spaces.
+// Parse messages of draw parameters and colour spaces.
 enum : long {
   XPL_LOG_PALETTE_EMPTY = 1040,
   XPL_LOG_PALETTE_COUNT = 1041,
   XPL_LOG_DRAWPARAM_LOOP = 1042,  // a Relative link that would loop is refused
   XPL_LOG_COLORSPACE_BADBPC = 1210,
   XPL_LOG_COLORSPACE_NOBPC = 1211,
-  XPLR_COLORSPACE_NORESOURCE = 20260095,
-  XPLR_COLORSPACE_REGISTER = 20260133,
 };
 
 /// Stroke and fill settings units refer to. Written only while its resource is parsed or by
@@ -43,7 +42,7 @@ class CXPLDrawParam : public CXPLBaseUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_DRAWPARAM; }
   void* QueryInterface(XEK_IID id) override;
   /// Binds the base parameter and the colour space and turns the colour data into colours;
-  /// 1 without a collection.
+  /// DKR_FAILED without a collection.
   long PostParse(CXPLBaseUnitCollection* collection);
 
   /// The base parameter; a base not found when this one was read is looked up once more on
@@ -118,7 +117,7 @@ struct __XPL_PALETTE {
   __XPL_PALETTE(const __XPL_PALETTE&) = delete;
   __XPL_PALETTE& operator=(const __XPL_PALETTE&) = delete;
   /// Runs when the palette has been read, before its colour space's own post-parse: brings
-  /// Count down to the colours there are (warnings 1040, 1041). 1 without a colour space.
+  /// Count down to the colours there are (warnings XPL_LOG_PALETTE_EMPTY, _COUNT). DKR_FAILED without a colour space.
   long PostParse(CXPLColorSpace* colorSpace);
 
   unsigned int m_nCount = 0;
@@ -133,11 +132,12 @@ class CXPLColorSpace : public CXPLBaseUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COLORSPACE; }
   void* QueryInterface(XEK_IID id) override;
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
-  /// Settles the bits per component (types 1 to 3: 0 becomes 8 with warning 1211; 1, 8, 24
-  /// and 32 pass; any other is error 1210 and the result); then registers the unit.
+  /// Settles the bits per component (types 1 to 3: 0 becomes 8 with warning
+  /// XPL_LOG_COLORSPACE_NOBPC; 1, 8, 24 and 32 pass; any other is error
+  /// XPL_LOG_COLORSPACE_BADBPC and the result); then registers the unit.
   virtual long PostParse(CXPLBaseUnitCollection* collection);
 
-  /// 0 with the palette colour's channels; 1 for an index not below the count.
+  /// DKR_OK with the palette colour's channels; DKR_FAILED for an index not below the count.
   long GetColor(__DK_ARGBCOLOR& out, unsigned index) const;
   unsigned GetColorCount() const { return m_palette.m_nCount; }
   /// The palette colour at the index, or null.

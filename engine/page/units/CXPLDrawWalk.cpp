@@ -393,7 +393,7 @@ bool Referable(XEK_UNIT_TYPE type) {
 
 long CXPLClip::UpdateData(CXPLResource* resource, CXPLParserLogger* logger) {
   if (!m_pAreas) return 0;
-  if (!resource) return 5;
+  if (!resource) return DKR_INVALIDARG;
   for (__XPL_CLIPAREA& area : *m_pAreas) {
     CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, area.m_nPageObject, XEK_UNIT_ANY);
     if (!unit || (unit->GetUnitType() != XEK_UNIT_TEXT && unit->GetUnitType() != XEK_UNIT_PATH))
@@ -412,7 +412,7 @@ long CXPLClip::UpdateData(CXPLResource* resource, CXPLParserLogger* logger) {
 
 long CXPLGraphicRef::UpdateData(CXPLResource* resource, long inheritedDrawParam,
                                 CXPLParserLogger* logger) {
-  if (!resource) return 5;
+  if (!resource) return DKR_INVALIDARG;
   CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, m_nRefID, XEK_UNIT_ANY);
   auto* graphic = unit && Referable(unit->GetUnitType()) ? dynamic_cast<CXPLGraphicUnit*>(unit)
                                                          : nullptr;
@@ -474,16 +474,16 @@ long CXPLGraphicRef::Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* 
   std::unique_ptr<ICPKOutputSystem> device(raw);
   if (made == 1) return XPLR_GREF_RENDER_DEVICE;
   if (made != 0) return made;
-  if (!device) return 7;
+  if (!device) return DKR_DEVICE_UNSUPPORTED;
   const long rc = Render(device.get(), info, matrix);
   return rc == 1 ? XPLR_GREF_RENDER_BEGIN : rc;
 }
 
 long CXPLGraphicRef::Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info,
                             const __DK_MATRIX* matrix) {
-  if (!device || !info) return 5;
+  if (!device || !info) return DKR_INVALIDARG;
   if (device->BeginPage(info->deviceType, info->deviceTarget, false, nullptr, nullptr) != 1)
-    return 1;
+    return DKR_FAILED;
   device->SetSmoothFlag(info->smoothFlag);
   device->SetTextGamma(info->textGamma);
   double px = 96, py = 96;

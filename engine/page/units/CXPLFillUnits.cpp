@@ -30,7 +30,6 @@ CXPLTable::~CXPLTable() {
   delete m_pGridVGroup;
   delete m_pGridHGroup;
   XPLDeleteList(m_pRows);
-  delete m_pCalc;
 }
 
 CXPLPattern::~CXPLPattern() {

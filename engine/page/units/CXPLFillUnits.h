@@ -5,12 +5,14 @@
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/storage/IEosContainer.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLFunction;
@@ -106,29 +108,6 @@ class CXPLTableRow : public CXPLObject {
   CXPLTableCellPosCalculator* m_pCalc = nullptr;    // the table's
 };
 
-// Table codes: logged by PostParse, answered by the row check and the writers.
-enum : long {
-  XPLR_TABLE_SIZE = 1200,
-  XPLR_TABLE_GRIDSIZE = 1201,
-  XPLR_TABLE_ROWDATA = 1202,
-  XPLR_TABLE_MAXHEIGHT = 21500247,
-  XPLR_TABLE_STARTGRIDH = 21500248,
-  XPLR_TABLE_STARTGRIDV = 21500254,
-  XPLR_TABLE_CELL_CLASS = 21510105,
-  XPLR_TABLE_CELL_STARTGRIDV = 21510108,
-  XPLR_TABLE_CELL_NOCONTENT = 21510113,
-  XPLR_TABLE_CELL_OPENCONTENT = 21510115,
-  XPLR_TABLE_CELL_CONTENT = 21510116,
-  XPLR_TABLE_CELL_CLOSECONTENT = 21510117,
-  XPLR_TABLE_ROW_ROWNUM = 21540105,
-  XPLR_TABLE_ROW_MAXHEIGHT = 21540109,
-  XPLR_TABLE_ROW_STARTGRIDH = 21540112,
-  XPLR_TABLE_ROW_OPENCELL = 21540118,
-  XPLR_TABLE_ROW_CELL = 21540120,
-  XPLR_TABLE_ROW_CLOSECELL = 21540121,
-  XPLR_TABLE_NOCELLS = 3070,
-};
-
 /// Writes a content's layers into the element the caller opened: 0, 1 on a writer failure,
 /// or a site code. The editing layer registers it; until then cells cannot be written.
 using XPLContentWriter = long (*)(CXPLContent* content, IEosXMLSAXWriter* writer,
@@ -167,14 +146,14 @@ class CXPLTable : public CXPLGraphicUnit {
   ~CXPLTable() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TABLE; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKTable, XEK_IID_IXEKTableEditor)
-  /// Checks size, grid and rows (1200, 1201, 1202, logged), builds the grid and binds the
+  /// Checks size, grid and rows (XPLR_TABLE_SIZE, _GRIDSIZE, _ROWDATA, logged), builds the grid and binds the
   /// table's and the cells' content.
   long PostParse(CXPLBaseUnitCollection* collection);
   int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
   /// 0 when the row fits the grid, else the first failing check's code.
   long CheckTableRowData(const CXPLTableRow* row) const;
-  const CXPLTableCellPosCalculator* GetPosCalculator() const { return m_pCalc; }
+  const CXPLTableCellPosCalculator* GetPosCalculator() const { return m_pCalc.get(); }
 
   CUnicodeString m_strStyle;
   int m_nRows = 0;
@@ -190,7 +169,7 @@ class CXPLTable : public CXPLGraphicUnit {
   __XPL_TABLEINFO* m_pInfo = nullptr;             // owned
   DK_ARRAY* m_pColumnWidths = nullptr;            // owned
   std::vector<CXPLTableRow*>* m_pRows = nullptr;  // owned with its items
-  CXPLTableCellPosCalculator* m_pCalc = nullptr;  // owned; made by PostParse
+  std::unique_ptr<CXPLTableCellPosCalculator> m_pCalc;  // made by PostParse
 };
 
 /// The cell of a pattern: content with its thumbnail scale.
@@ -208,7 +187,8 @@ class CXPLPattern : public CXPLGraphicUnit {
   ~CXPLPattern() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_PATTERN; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKPattern, XEK_IID_IXEKPatternEditor)
-  /// 5 without a resource; 1080 size, 1082 step, 1081 cell (logged); binds the cell.
+  /// DKR_INVALIDARG without a resource; XPLR_PATTERN_SIZE, _STEP, _BADCELL (logged); binds
+  /// the cell.
   long PostParse(CXPLBaseUnitCollection* collection);
   int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
   /// Renders the cell once off screen and lets the device tile it. A pattern already being
@@ -267,16 +247,6 @@ struct __XPL_SHDELLIPSE {
   __DK_COLOR m_color;                  // converted by PostParse
 };
 
-// Shading codes: logged with the unit's id, and answered by the element getters.
-enum : long {
-  XPLR_SHD_COLORSPACE = 1070,
-  XPLR_SHD_INSUFFICIENT = 1071,  // also: an element getter past the stored list
-  XPLR_SHD_REDUNDANT = 1072,
-  XPLR_SHD_ECCENTRICITY = 1073,
-  XPLR_SHD_FUNCTION = 1074,
-  XPLR_SHD_TRI_POSTPARSE = 21360586,
-};
-
 /// The number of in-out arguments the function declares.
 unsigned XPLFunctionArgCount(const CXPLFunction* function);
 /// The unit as a function, or null when it is none. Functions belong to the interactive
@@ -291,7 +261,8 @@ class CXPLShading : public CXPLGraphicUnit {
   /// 0 axial, 1 radial, 2 triangle; -1 for a bare shading that is none of them.
   virtual int ShadingType() const { return -1; }
 
-  /// Resolves colour space and function (1070, 1074 logged); 5 without a resource.
+  /// Resolves colour space and function (XPLR_SHD_COLORSPACE, _FUNCTION logged);
+  /// DKR_INVALIDARG without a resource.
   long LookupResource(CXPLResource* resource);
   /// Passes the colours through the function, run by the evaluator registered for document
   /// functions on pixels (its budget, no file or network access): 0, 8 without memory, or the

@@ -4,6 +4,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/page/device/XPLPageResult.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,14 +27,6 @@ struct __DK_GREFRENDERINFO {
   uint32_t smoothFlag = 0;
   double textGamma = 1;
   double docUnit = 0.1;  // millimetres per document unit
-};
-
-// Results of drawing one reference into a new device.
-enum : long {
-  XPLR_GREF_RENDER_TARGET = 20670468,
-  XPLR_GREF_RENDER_ZOOM = 20670469,
-  XPLR_GREF_RENDER_DEVICE = 20670471,
-  XPLR_GREF_RENDER_BEGIN = 20670476,
 };
 
 /// One area of a clip: a path or box in the clip's own matrix.
@@ -110,7 +103,8 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   /// Draws this reference alone into a device the factory makes for the request; matrix, when
   /// given, maps unit placement first. The reference's clips apply.
   long Render(const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
-  /// The same onto a device the caller made: 1 when the device refuses the page, else 0.
+  /// The same onto a device the caller made: DKR_FAILED when the device refuses the page, else
+  /// DKR_OK.
   long Render(ICPKOutputSystem* device, const __DK_GREFRENDERINFO* info, const __DK_MATRIX* matrix);
   /// False for a matrix with an infinite or overflowing element: such a reference never draws.
   bool HasFiniteMatrix() const;

@@ -22,7 +22,7 @@ const wchar_t* TextOf(const CUnicodeString& s) {
 }
 
 // A writer answers 1 for its own failures; those become the step's site code.
-long StepResult(long rc, long site) { return rc == 1 ? site : rc; }
+long StepResult(long rc, long site) { return rc == DKR_FAILED ? site : rc; }
 
 long WriteAttribute(IEosXMLSAXWriter* writer, const wchar_t* name, const CUnicodeString& value,
                     long site) {
@@ -44,21 +44,21 @@ CXPLCustomObject::~CXPLCustomObject() {
 
 long CXPLCustomObject::GetPropertyData(const wchar_t* name, const wchar_t*& value) const {
   value = nullptr;
-  if (!name || !m_pProperties) return 1;
+  if (!name || !m_pProperties) return DKR_FAILED;
   for (const __XPL_CUSTOMOBJPROP* property : *m_pProperties) {
     if (SameText(property->m_strType, name)) {
       value = TextOf(property->m_strData);
       return 0;
     }
   }
-  return 1;
+  return DKR_FAILED;
 }
 
 long CXPLCustomObject::SetPropertyData(const wchar_t* name, const wchar_t* value) {
-  if (!name) return 5;
+  if (!name) return DKR_INVALIDARG;
   if (!m_pProperties) {
     m_pProperties = new (std::nothrow) std::vector<__XPL_CUSTOMOBJPROP*>();
-    if (!m_pProperties) return 8;
+    if (!m_pProperties) return DKR_OUTOFMEMORY;
   }
   for (__XPL_CUSTOMOBJPROP* property : *m_pProperties) {
     if (SameText(property->m_strType, name)) {
@@ -67,7 +67,7 @@ long CXPLCustomObject::SetPropertyData(const wchar_t* name, const wchar_t* value
     }
   }
   auto* property = new (std::nothrow) __XPL_CUSTOMOBJPROP();
-  if (!property) return 8;
+  if (!property) return DKR_OUTOFMEMORY;
   property->m_strType = CUnicodeString(name);
   property->m_strData = CUnicodeString(value ? value : L"");
   m_pProperties->push_back(property);
@@ -90,14 +90,14 @@ long CXPLCustomObject::RemovePropertyData(const wchar_t* name) {
 long CXPLCustomObject::GetPropertyByIndex(size_t index, const wchar_t*& type,
                                           const wchar_t*& data) const {
   const __XPL_CUSTOMOBJPROP* property = GetPropertyByIndex(index);
-  if (!property) return 1;
+  if (!property) return DKR_FAILED;
   type = TextOf(property->m_strType);
   data = TextOf(property->m_strData);
   return 0;
 }
 
 long CXPLCustomObject::Write(IEosXMLSAXWriter* writer) const {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   if (!m_pProperties || m_pProperties->empty()) return XPLR_CUSTOBJ_NOTHING;
   long rc = WriteAttribute(writer, L"AppName", m_strAppName, XPLR_CUSTOBJ_APPNAME);
   if (!rc) rc = WriteAttribute(writer, L"AppVersion", m_strAppVersion, XPLR_CUSTOBJ_APPVERSION);

@@ -98,7 +98,7 @@ long CXPLPage::SelectGraphicRef(const __DK_BOX& box, int type, CXPLGraphicRef**&
   }
   if (chosen.empty()) return 0;
   refs = new (std::nothrow) CXPLGraphicRef*[chosen.size()];
-  if (!refs) return 8;
+  if (!refs) return DKR_OUTOFMEMORY;
   for (size_t i = 0; i < chosen.size(); ++i) refs[i] = chosen[i];
   count = static_cast<unsigned int>(chosen.size());
   return 0;
@@ -132,7 +132,7 @@ void CXPLPage::ClearCachedGRefIDMap() {
 
 long CXPLPage::GetGraphicRefPosition(const CXPLGraphicRef* ref, long& blockID, int& layerIndex) {
   const long rc = Parse(XPL_PAGE_PARSED_PART);
-  if (rc == 1) return XPLR_GREFPOS_PARSE;
+  if (rc == DKR_FAILED) return XPLR_GREFPOS_PARSE;
   if (rc != 0) return rc;
   if (!m_pContent) return XPLR_GREFPOS_NOCONTENT;
   if (!m_pContent->m_pLayers) return 0;

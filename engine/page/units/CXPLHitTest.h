@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/page/device/XPLPageResult.h"
 
 #include <cstddef>
 
@@ -33,12 +34,6 @@ struct __XEK_HITTESTINFO {
 /// every reference with a unit (any other value).
 typedef int XEK_GREF_SELECTION_TYPE;
 enum : int { XEK_GREF_SELECT_INSIDE = 0, XEK_GREF_SELECT_MEET = 1 };
-
-// Results of the position lookup.
-enum : long {
-  XPLR_GREFPOS_PARSE = 20941800,
-  XPLR_GREFPOS_NOCONTENT = 20941801,
-};
 
 // The action classes sit in the interactive layer above this one, which defines these.
 /// The first action of the list answering a tap at the page point: its region (none: the

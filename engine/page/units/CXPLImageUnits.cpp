@@ -146,7 +146,7 @@ long XPLExportTinyBmp(const __DK_BITMAPINFO& info, const unsigned char* pixels,
 CXPLTinyImageData::~CXPLTinyImageData() { std::free(m_pHeader); }
 
 long CXPLTinyImageData::UpdateData(CXPLSingleResource* resource, CXPLImage*) {
-  if (!resource) return 5;
+  if (!resource) return DKR_INVALIDARG;
   m_pCluster = dynamic_cast<CXPLImageFileCluster*>(
       XPLLookUpBaseUnit(resource, m_nBaseRef, XEK_UNIT_IMAGEFILECLUSTER));
   m_pColorSpaceUnit = dynamic_cast<CXPLColorSpace*>(
@@ -161,7 +161,7 @@ long CXPLTinyImageData::GetBitmapData(__DK_BITMAPINFO*& header, unsigned char*& 
   unsigned length = 0, width = 0, height = 0;
   std::lock_guard<std::mutex> lock(XPLPackageReadMutex());
   const long rc = m_pCluster->GetImageData(m_nIndex, bits, length, width, height);
-  if (rc) return rc == 1 ? long{XPLR_TINY_READ} : rc;
+  if (rc) return rc == DKR_FAILED ? long{XPLR_TINY_READ} : rc;
   unsigned b = m_pColorSpaceUnit->GetBitsInForce();
   if (!b) b = m_pColorSpaceUnit->m_nBitsPerComponent;
   if (height * XPLTinyRowBytes(width, static_cast<int>(b)) != length || !bits)
@@ -170,7 +170,7 @@ long CXPLTinyImageData::GetBitmapData(__DK_BITMAPINFO*& header, unsigned char*& 
     if (b != 1 && b != 8 && b != 24 && b != 32) return XPLR_TINY_BITCOUNT;
     m_pHeader = XPLNewTinyBitmapInfo(static_cast<int>(width), static_cast<int>(height),
                                      static_cast<int>(b));
-    if (!m_pHeader) return 8;
+    if (!m_pHeader) return DKR_OUTOFMEMORY;
   }
   header = m_pHeader;
   pixels = bits;
@@ -190,8 +190,8 @@ long CXPLTinyImageData::GetData(unsigned char*& data, long& length) {
 // ---- Package files
 
 long CXPLImageFileData::UpdateData(CXPLSingleResource* resource, CXPLImage* image) {
-  if (!resource) return 5;
-  if (!FoldLocation(m_file, XPLResBaseLoc(*resource))) return 1;
+  if (!resource) return DKR_INVALIDARG;
+  if (!FoldLocation(m_file, XPLResBaseLoc(*resource))) return DKR_FAILED;
   m_file.SetParent(image);
   return 0;
 }
@@ -210,7 +210,7 @@ void CXPLImage::LogError(long code) const {
 long CXPLImage::PostParse(CXPLBaseUnitCollection* collection) {
   auto* resource = collection ? dynamic_cast<CXPLSingleResource*>(collection->GetResource())
                               : nullptr;
-  if (!resource) return 5;
+  if (!resource) return DKR_INVALIDARG;
   m_pResource = resource;
   if (m_dWidth < 0 || m_dHeight < 0 || !std::isfinite(m_dWidth) || !std::isfinite(m_dHeight)) {
     LogError(XPL_LOG_IMAGE_SIZE);
@@ -271,11 +271,11 @@ long CXPLImage::GetImageData(__DKFILEINFO& info) const {
   if (auto* file = dynamic_cast<CXPLImageFileData*>(m_data.m_pData)) {
     if (!file->GetTempDataFile().IsEmpty()) {
       const long rc = ReadFileInfoFromFile(file->GetTempDataFile(), info);
-      return rc == 1 ? long{XPLR_IMAGE_READFILE} : rc;
+      return rc == DKR_FAILED ? long{XPLR_IMAGE_READFILE} : rc;
     }
     if (file->m_file.GetLocation().IsEmpty()) return XPLR_IMAGE_NOLOCATION;
     const long rc = ReadFileInfoFromLoc(GetParserContext(), file->m_file.GetLocation(), info);
-    return rc == 1 ? long{XPLR_IMAGE_READPART} : rc;
+    return rc == DKR_FAILED ? long{XPLR_IMAGE_READPART} : rc;
   }
   if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData)) {
     unsigned char* data = nullptr;
@@ -297,7 +297,7 @@ long CXPLImage::GetImageData(__DKFILEINFO& info) const {
 long CXPLImage::GetSubstitutionData(__DKFILEINFO& info) const {
   if (!m_pSubstitution || m_pSubstitution->GetLocation().IsEmpty()) return XPLR_IMAGE_NOSUBST;
   const long rc = XPLGetContainerFileData(*m_pSubstitution, info);
-  return rc == 1 ? long{XPLR_IMAGE_READSUBST} : rc;
+  return rc == DKR_FAILED ? long{XPLR_IMAGE_READSUBST} : rc;
 }
 
 void CXPLImage::OutputImage(ICPKOutputSystem* device, IDKOutputImage* image,

@@ -6,6 +6,7 @@
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -24,31 +25,8 @@ class CXPLSingleResource;
 class IDKOutputImage;
 class IEosStream;
 
-// Site codes of images and composite units; log entries of their post-parse.
+// Log entries of the post-parse of images and composite units.
 enum : long {
-  XPLR_TINY_NOCOLORSPACE = 20730151,
-  XPLR_TINY_NOCLUSTER = 20730152,
-  XPLR_TINY_READ = 20730154,
-  XPLR_TINY_SIZE = 20730158,
-  XPLR_TINY_BITCOUNT = 20730164,
-  XPLR_IMAGE_NODATA = 20730340,
-  XPLR_IMAGE_READFILE = 20730354,
-  XPLR_IMAGE_NOLOCATION = 20730360,
-  XPLR_IMAGE_READPART = 20730361,
-  XPLR_IMAGE_EXPORT = 20730368,
-  XPLR_IMAGE_KIND = 20730372,
-  XPLR_IMAGE_NOSUBST = 20730385,
-  XPLR_IMAGE_READSUBST = 20730386,
-  XPLR_CGU_NOTHUMBNAIL = 20280114,
-  XPLR_CGU_READTHUMBNAIL = 20280115,
-  XPLR_CGU_NOSUBST = 20280127,
-  XPLR_CGU_READSUBST = 20280128,
-  XPLR_CGU_NORESOURCE = 20280157,
-  XPLR_CGU_NOCONTENT = 20280163,
-  XPLR_CGU_BINDOWN = 20280196,
-  XPLR_CGU_BINDHOLDING = 20280199,
-  XPLR_CGU_FUNCARGS = 20280538,
-  XPLR_CGU_FUNCRUN = 20280550,
   XPL_LOG_CGU_SIZE = 1110,
   XPL_LOG_CGU_MASK = 1111,
   XPL_LOG_CGU_FUNCTION = 1112,
@@ -100,9 +78,9 @@ class CXPLImageData {
   /// 1 file data, 2 tiny data.
   virtual int GetImageType() const { return 0; }
   /// Resolves what the data names against the image's resource; 0 or a code.
-  virtual long UpdateData(CXPLSingleResource*, CXPLImage*) { return 1; }
+  virtual long UpdateData(CXPLSingleResource*, CXPLImage*) { return DKR_FAILED; }
   /// The encoded bytes in a new[] buffer for the caller.
-  virtual long GetData(unsigned char*&, long&) { return 1; }
+  virtual long GetData(unsigned char*&, long&) { return DKR_FAILED; }
 };
 
 /// An image file kept as a part of the package, or a replacement file on disk.
@@ -110,7 +88,7 @@ class CXPLImageFileData : public CXPLImageData {
  public:
   int GetImageType() const override { return 1; }
   /// Makes the location absolute against the resource's folder; a location that climbs above
-  /// the package root is refused (1).
+  /// the package root is refused (DKR_FAILED).
   long UpdateData(CXPLSingleResource* resource, CXPLImage* image) override;
   /// Nothing reads file data this way; outputs untouched.
   long GetData(unsigned char*&, long&) override { return 0; }
@@ -253,7 +231,7 @@ struct __XPL_CGUMASK {
 /// A unit drawn from content of its own in the box (0, 0, Width, Height).
 class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
  public:
-  CXPLCompositeGraphicUnit() = default;
+  CXPLCompositeGraphicUnit();
   ~CXPLCompositeGraphicUnit() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_COMPOSITEGRAPHICUNIT; }
   XPL_ANSWER_INTERFACES(CXPLGraphicUnit, XEK_IID_IXEKCompositeGraphicUnit,
@@ -266,7 +244,7 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   double GetWidth() const { return m_dWidth; }
   double GetHeight() const { return m_dHeight; }
   /// The unit's own resource part, or null (never the one that holds the unit).
-  CXPLSingleResource* GetResource() const { return m_pOwnResource; }
+  CXPLSingleResource* GetResource() const { return m_pOwnResource.get(); }
   CXPLContent* GetContent() const { return m_pContent; }
   /// The content's walk over its references (every type for 0), or null without content.
   std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0) {
@@ -307,11 +285,11 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   void DrawOffscreen(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam* param);
 
   CXPLResource* m_pHolding = nullptr;               // borrowed
-  CXPLSingleResource* m_pOwnResource = nullptr;     // owned
+  std::unique_ptr<CXPLSingleResource> m_pOwnResource;
   CXPLFunction* m_pFunctionUnit = nullptr;          // borrowed
   // A draw takes the kept image out while it uses it, so two threads never share one.
   std::mutex m_cacheMutex;
-  IDKOutputImage* m_pCachedImage = nullptr;         // owned
+  std::unique_ptr<IDKOutputImage> m_pCachedImage;
   int m_nCachedWidth = 0, m_nCachedHeight = 0;      // what the kept image was made for
   unsigned m_nCachedEdit = 0;
   std::atomic<unsigned> m_nEditCount{0};

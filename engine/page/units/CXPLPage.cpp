@@ -27,15 +27,6 @@
 
 namespace {
 
-// Result codes naming the step whose generic failure they replace.
-enum : long {
-  kParsePart = 20940227,
-  kParseBeforeDraw = 20940294,
-  kParseRes = 20940817,
-  kBoxByTemplate = 20940186,
-  kBoxByDocument = 20940191,
-};
-
 /// Template pages deeper than this on one walk are not drawn.
 constexpr size_t kMaxTemplateDepth = 8;
 
@@ -72,13 +63,14 @@ CXPLPage::CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeStr
 CXPLPage::~CXPLPage() {
   FreeAllTempData();
   XPLDeleteActions(m_pActions);
-  delete m_pOwnResources;
+  m_pOwnResources.reset();
   delete m_pPageRes;
   delete m_pContent;
   delete m_pTemplates;
   delete m_pTemplatePages;
-  delete m_pHidden;
-  delete m_pPieceManager;
+  // Before the lock goes, as the page's own data did.
+  m_pHidden.reset();
+  m_pPieceManager.reset();
   XPLDeleteTimeLine(m_pTimeLine);
   CDKRWLock::DestroyLock(m_hLock);
 }
@@ -90,13 +82,13 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKPageEditor: return GetEditorObj();
     case XEK_IID_IXEKPageDistiller: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
-      if (!m_pDistiller) m_pDistiller = new (std::nothrow) CXPLPageDistiller(this, m_hLock);
-      return m_pDistiller;
+      if (!m_pDistiller) m_pDistiller.reset(new (std::nothrow) CXPLPageDistiller(this, m_hLock));
+      return m_pDistiller.get();
     }
     case XEK_IID_IXEKPagePieceManager: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
-      if (!m_pPieceManager) m_pPieceManager = new (std::nothrow) CXPLPagePieceManager(this);
-      return m_pPieceManager;
+      if (!m_pPieceManager) m_pPieceManager.reset(new (std::nothrow) CXPLPagePieceManager(this));
+      return m_pPieceManager.get();
     }
     default: return nullptr;
   }
@@ -121,14 +113,14 @@ float CXPLPage::GetPageUnit() const { return m_pDoc ? m_pDoc->GetDocUnit() : 0.1
 
 long CXPLPage::ParsePart() {
   CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : GetParserContext();
-  if (!context || !context->ParserTrees() || m_strLocation.IsEmpty()) return kParsePart;
+  if (!context || !context->ParserTrees() || m_strLocation.IsEmpty()) return XPLR_PAGE_PARSEPART;
   context->Logger().SetCurrentFilename(m_strLocation.GetBuffer());
   CXPLParserSAXHandler handler(context->ParserTrees()->GetPageParserTree(), this,
                                &context->Logger());
   const long rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
-  if (rc != 0) return DKSiteCode(rc, kParsePart);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PAGE_PARSEPART);
   if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
-  if (!m_pContent) return 8;
+  if (!m_pContent) return DKR_OUTOFMEMORY;
   if (!m_pContent->GetParent()) m_pContent->SetParent(this);
   if (m_pPageRes) {
     // Locations climbing above the package root are refused here, before any reading.
@@ -150,8 +142,7 @@ long CXPLPage::ParsePart() {
 
 long CXPLPage::ParsePageRes(bool force) {
   if (!force && m_pResources) return 0;
-  delete m_pOwnResources;
-  m_pOwnResources = nullptr;
+  m_pOwnResources.reset();
   m_pResources = nullptr;
   CXPLResource* parent = m_pDoc ? m_pDoc->GetResourceCollection() : nullptr;
   if (!m_pPageRes || m_pPageRes->empty()) {
@@ -160,11 +151,11 @@ long CXPLPage::ParsePageRes(bool force) {
   }
   CUnicodeString folder;
   GetMaxPath(m_strLocation, folder);
-  m_pOwnResources = new (std::nothrow) CXPLResourceCollection(
-      m_pDoc ? static_cast<CXPLObject*>(m_pDoc) : this, folder, parent);
-  if (!m_pOwnResources) return 8;
-  m_pResources = m_pOwnResources;
-  return DKSiteCode(m_pOwnResources->Parse(m_pPageRes), kParseRes);
+  m_pOwnResources.reset(new (std::nothrow) CXPLResourceCollection(
+      m_pDoc ? static_cast<CXPLObject*>(m_pDoc) : this, folder, parent));
+  if (!m_pOwnResources) return DKR_OUTOFMEMORY;
+  m_pResources = m_pOwnResources.get();
+  return DKSiteCode(m_pOwnResources->Parse(m_pPageRes), XPLR_PAGE_PARSERES);
 }
 
 long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
@@ -178,7 +169,13 @@ long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
   }
   if (level >= XPL_PAGE_PARSED_RESOURCES && m_nLevel.load() < XPL_PAGE_PARSED_RESOURCES) {
     if (s_levelHook) s_levelHook(this, XPL_PAGE_PARSED_RESOURCES);
-    ParsePageRes(false);  // a resource part that fails leaves its references unbound
+    // A resource part that fails leaves its references unbound; one cut short by low memory
+    // is read afresh by the next call.
+    if (ParsePageRes(false) == DKR_OUTOFMEMORY) {
+      m_pResources = nullptr;
+      m_pOwnResources.reset();
+      return DKR_OUTOFMEMORY;
+    }
     CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : nullptr;
     if (m_pContent) m_pContent->BindOnce(m_pResources, context ? &context->Logger() : nullptr);
     m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
@@ -202,11 +199,11 @@ long CXPLPage::EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level) {
   std::lock_guard<std::mutex> guard(m_levelGuard);
   if (m_nLevel.load() >= XPL_PAGE_MEASURED) return 0;
   const long rc = RaiseTo(XPL_PAGE_PARSED_RESOURCES);
-  if (rc != 0) return DKSiteCode(rc, kParseBeforeDraw);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PAGE_PARSEBEFOREDRAW);
   if (s_levelHook) s_levelHook(this, XPL_PAGE_MEASURED);
   __DK_MATRIX identity;
   RenderTemplatePage(nullptr, identity, nullptr, 1, nullptr);
-  if (m_pContent) m_pContent->Draw(nullptr, identity, m_pHidden, false, nullptr);
+  if (m_pContent) m_pContent->Draw(nullptr, identity, m_pHidden.get(), false, nullptr);
   RenderTemplatePage(nullptr, identity, nullptr, 0, nullptr);
   m_nLevel.store(XPL_PAGE_MEASURED);
   return 0;
@@ -223,13 +220,13 @@ CXPLContent* CXPLPage::GetContent() {
 long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
   const __DK_BOX* found = nullptr;
   switch (type) {
-    case 0: found = m_area.m_pPhysicalBox; break;
-    case 1: found = m_area.m_pApplicationBox; break;
-    case 2: found = m_area.m_pContentBox; break;
-    case 3: found = m_area.m_pBleedBox; break;
+    case 0: found = m_area.m_pPhysicalBox.get(); break;
+    case 1: found = m_area.m_pApplicationBox.get(); break;
+    case 2: found = m_area.m_pContentBox.get(); break;
+    case 3: found = m_area.m_pBleedBox.get(); break;
     default: break;
   }
-  if (type >= 0 && type <= 3 && !found) found = m_area.m_pPhysicalBox;
+  if (type >= 0 && type <= 3 && !found) found = m_area.m_pPhysicalBox.get();
   if (found) {
     box = *found;
     return 0;
@@ -244,11 +241,11 @@ long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
       t_templateWalk.push_back(tpl);
       const long rc = page->GetPageBox(type, box);
       t_templateWalk.pop_back();
-      return DKSiteCode(rc, kBoxByTemplate);
+      return DKSiteCode(rc, XPLR_PAGE_BOXBYTEMPLATE);
     }
   }
-  if (!m_pDoc) return kBoxByDocument;
-  return DKSiteCode(m_pDoc->GetPageBox(type, box), kBoxByDocument);
+  if (!m_pDoc) return XPLR_PAGE_BOXBYDOCUMENT;
+  return DKSiteCode(m_pDoc->GetPageBox(type, box), XPLR_PAGE_BOXBYDOCUMENT);
 }
 
 bool CXPLPage::InitTemplatePageVec() {
@@ -320,16 +317,16 @@ void CXPLPage::RenderTemplatePage(ICPKOutputSystem* device, const __DK_MATRIX& m
 long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                       __DK_ANIMRENDERINFO* anim, IXEKCoreDependency* dependency) {
   const long rc = Parse(XPL_PAGE_PARSED_RESOURCES);
-  if (rc != 0) return DKSiteCode(rc, kParseBeforeDraw);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PAGE_PARSEBEFOREDRAW);
   RenderTemplatePage(device, matrix, anim, 1, dependency);
   if ((device && device->IsPrinting()) || !anim) {
-    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden, false, dependency);
+    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden.get(), false, dependency);
   } else if (anim->mode != 0) {
     // The still page under an animation: its animated references are the time line's.
     XPLInitTimeLine(m_pTimeLine);
-    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden, true, dependency);
+    if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden.get(), true, dependency);
   } else {
-    XPLDrawTimeLineAt(m_pTimeLine, anim->segment, anim->time, device, matrix, m_pHidden);
+    XPLDrawTimeLineAt(m_pTimeLine, anim->segment, anim->time, device, matrix, m_pHidden.get());
   }
   RenderTemplatePage(device, matrix, anim, 0, dependency);
   if (m_nLevel.load() < XPL_PAGE_MEASURED && !device) {
@@ -340,9 +337,9 @@ long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
 }
 
 long CXPLPage::HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint) {
-  if (!onScreen && !inPrint) return 5;
-  if (!m_pHidden) m_pHidden = new (std::nothrow) CXPLGraphicRefList();
-  if (!m_pHidden) return 8;
+  if (!onScreen && !inPrint) return DKR_INVALIDARG;
+  if (!m_pHidden) m_pHidden.reset(new (std::nothrow) CXPLGraphicRefList());
+  if (!m_pHidden) return DKR_OUTOFMEMORY;
   m_pHidden->AddGraphicRef(ref, onScreen, inPrint);
   return 0;
 }
@@ -359,24 +356,21 @@ void CXPLPage::SetPageChangeOpt(XPL_PAGECHANGE_TYPE bits, bool set) {
   }
 }
 
-long CXPLPage::RunScript(const void*, void*) { return 3; }
+long CXPLPage::RunScript(const void*, void*) { return DKR_NOTSUPPORTED; }
 
 const wchar_t* CXPLPage::KeepText(const wchar_t* text) {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return nullptr;
-  delete m_pTextBuffer;
-  m_pTextBuffer = nullptr;
+  m_pTextBuffer.reset();
   if (!text) return nullptr;
-  m_pTextBuffer = new (std::nothrow) std::vector<wchar_t>(text, text + std::wcslen(text) + 1);
+  m_pTextBuffer.reset(new (std::nothrow) std::vector<wchar_t>(text, text + std::wcslen(text) + 1));
   return m_pTextBuffer ? m_pTextBuffer->data() : nullptr;
 }
 
 long CXPLPage::FreeAllTempData() {
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
-  delete m_pTextBuffer;
-  m_pTextBuffer = nullptr;
+  m_pTextBuffer.reset();
   std::lock_guard<std::mutex> guard(m_levelGuard);
-  delete m_pDistiller;
-  m_pDistiller = nullptr;
+  m_pDistiller.reset();
   return 0;
 }

@@ -5,9 +5,11 @@
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/document/CXPLDocument.h"
 
+namespace xpl_page {
 void XPLDeletePages(CXPLPages* pages) { delete pages; }
 
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) { XPLDeleteList(pages); }
+}  // namespace xpl_page
 
 CXPLPageBlock::~CXPLPageBlock() {
   delete m_pAnchorName;
@@ -43,7 +45,6 @@ void* CXPLPageBlock::QueryInterface(XEK_IID id) {
 }
 
 CXPLLayer::~CXPLLayer() {
-  delete m_pSortedBlocks;
   XPLDeleteList(m_pBlocks);
   XPLDeleteList(m_pTagPoints);
 }

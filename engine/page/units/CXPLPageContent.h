@@ -125,7 +125,7 @@ class CXPLLayer : public CXPLObject {
   long m_nDrawParam = 0;
   std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;      // owned with its items
   std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
-  std::vector<CXPLPageBlock*>* m_pSortedBlocks = nullptr;  // owned vector, blocks borrowed
+  std::unique_ptr<std::vector<CXPLPageBlock*>> m_pSortedBlocks;  // the blocks borrowed
 };
 
 /// The content of a page, table cell or pattern cell: its layers.
@@ -244,7 +244,7 @@ class CXPLPage : public CXPLObject {
   long HideGraphicRef(CXPLGraphicRef* ref) { return HideGraphicRef(ref, true, true); }
   long HideGraphicRef(CXPLGraphicRef* ref, bool onScreen, bool inPrint);
   void UnhideAllGraphicRefs();
-  const CXPLGraphicRefList* HiddenRefs() const { return m_pHidden; }
+  const CXPLGraphicRefList* HiddenRefs() const { return m_pHidden.get(); }
   void SetPageChangeOpt(XPL_PAGECHANGE_TYPE bits, bool set);
   XPL_PAGECHANGE_TYPE GetPageChangeOpt() const { return m_nChangeOpt; }
   /// Scripts are not run by this engine: always 3.
@@ -268,7 +268,7 @@ class CXPLPage : public CXPLObject {
   /// The topmost reference under the point drawn before `above` (all of them when null).
   CXPLGraphicRef* HitTestNext(const __DK_POS& pos, CXPLGraphicRef* above, bool annotationsOnly);
   /// The references the box selects in drawing order: a new array the caller gives back to
-  /// FreeGraphicRefList (null when none), 0 or 8.
+  /// FreeGraphicRefList (null when none), DKR_OK or DKR_OUTOFMEMORY.
   long SelectGraphicRef(const __DK_BOX& box, int type, CXPLGraphicRef**& refs,
                         unsigned int& count);
   static void FreeGraphicRefList(CXPLGraphicRef** refs) { delete[] refs; }
@@ -303,17 +303,17 @@ class CXPLPage : public CXPLObject {
   CUnicodeString m_strLocation;
   std::vector<CXPLTemplatePage*>* m_pTemplatePages = nullptr;  // owned vector, pages borrowed
   bool m_bInheritedTemplates = false;
-  CXPLResourceCollection* m_pOwnResources = nullptr;  // owned when the page built it
+  std::unique_ptr<CXPLResourceCollection> m_pOwnResources;  // when the page built it
   CXPLResource* m_pResources = nullptr;               // what references bind to
-  CXPLGraphicRefList* m_pHidden = nullptr;            // owned, made on first use
-  CXPLPagePieceManager* m_pPieceManager = nullptr;    // owned, made on first use
-  std::vector<wchar_t>* m_pTextBuffer = nullptr;      // owned temporary result
+  std::unique_ptr<CXPLGraphicRefList> m_pHidden;          // made on first use
+  std::unique_ptr<CXPLPagePieceManager> m_pPieceManager;  // made on first use
+  std::unique_ptr<std::vector<wchar_t>> m_pTextBuffer;    // temporary result
   XPL_PAGECHANGE_TYPE m_nChangeOpt = 0;
   using GRefIDMap = std::map<long, CXPLGraphicRef*>;
   // Immutable once built; readers hold their copy while a clear drops the page's.
   std::shared_ptr<const GRefIDMap> m_pGRefIDMap;
   std::mutex m_idMapGuard;  // builds the map once; never taken under a page lock's wait
-  CXPLPageDistiller* m_pDistiller = nullptr;  // owned, made on the first request
+  std::unique_ptr<CXPLPageDistiller> m_pDistiller;  // made on the first request
 };
 
 /// The page's piece tool in its least form: it knows its page and offers nothing yet.
@@ -337,19 +337,20 @@ class CXPLTemplatePage : public CXPLBaseUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TEMPLATEPAGE; }
   void* QueryInterface(XEK_IID id) override;
 
-  /// Reads the page part to level 2 once: 0 when the page exists already, 5 for no document,
-  /// 8 without memory, else the step's code (the page stays at the level it reached).
+  /// Reads the page part to level 2 once: DKR_OK when the page exists already, DKR_INVALIDARG
+  /// for no document, DKR_OUTOFMEMORY, else the step's code (the page stays at the level it
+  /// reached).
   long Parse(CXPLDocument* doc);
   /// Null when the name is empty.
   const wchar_t* GetName() const;
   XEK_TEMPLATEPAGEZORDER_TYPE GetZOrder() const { return m_nZOrder; }
   /// The page, null before Parse.
-  CXPLPage* GetPageObj() const { return m_pPage; }
+  CXPLPage* GetPageObj() const { return m_pPage.get(); }
 
   CUnicodeString m_strBaseLoc;
   CUnicodeString m_strName;
   XEK_TEMPLATEPAGEZORDER_TYPE m_nZOrder = 1;  // behind the page when "ZOrderType" is absent
 
  private:
-  CXPLPage* m_pPage = nullptr;  // owned, made by Parse
+  std::unique_ptr<CXPLPage> m_pPage;  // made by Parse
 };

@@ -89,7 +89,7 @@ long CXPLPageDistiller::PickupSelectedImageInfo(const __DK_POS& a, __XEK_IMAGEIN
   const long rc = image->GetImageData(data);
   if (rc != 0) {
     delete[] data.data;
-    return rc == 1 ? XPLR_DISTILL_IMAGE_DATA : rc;
+    return rc == DKR_FAILED ? XPLR_DISTILL_IMAGE_DATA : rc;
   }
   KeepImageData(data);
   info.imageData = data;
@@ -134,7 +134,7 @@ long CXPLPageDistiller::GetClickableActionData(const __DK_POS& a, int event, voi
   for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
     long rc = 0;
     if (XPLGetTapActionData((*it)->m_pUnit->GetActions(), a, event, data, rc))
-      return rc == 1 ? XPLR_DISTILL_ACTION_FAILED : rc;
+      return rc == DKR_FAILED ? XPLR_DISTILL_ACTION_FAILED : rc;
   }
   return XPLR_DISTILL_ACTION_NONE;
 }

@@ -9,6 +9,7 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/XEKIID.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/CSelText.h"
 #include "engine/page/text/CXPLPageText.h"
 
@@ -35,21 +36,6 @@ struct __DK_CLICKINFO {
   int kind = 0;
   int event = 3;          // the action's event; 3 for an annotation
   int operationType = 0;  // the action's first operation's type
-};
-
-// Results of the distiller.
-enum : long {
-  XPLR_DISTILL_TEXT_NOSTART = 20970131,
-  XPLR_DISTILL_TEXT_NOEND = 20970137,
-  XPLR_DISTILL_POS_NOSTART = 20970190,
-  XPLR_DISTILL_POS_STARTUNIT = 20970191,
-  XPLR_DISTILL_POS_NOEND = 20970194,
-  XPLR_DISTILL_POS_ENDUNIT = 20970195,
-  XPLR_DISTILL_IMAGE_NOENUM = 20970230,
-  XPLR_DISTILL_IMAGE_DATA = 20970247,
-  XPLR_DISTILL_IMAGE_NONE = 20970257,
-  XPLR_DISTILL_ACTION_FAILED = 20970370,
-  XPLR_DISTILL_ACTION_NONE = 20970376,
 };
 
 class CXPLPageDistiller {

@@ -96,14 +96,14 @@ __XPL_PAGESECTION* CXPLPageSections::GetPageSection(unsigned int i) {
 
 long CXPLPageSections::InsertPageSection(unsigned int index, const __XPL_PAGESECTION& section) {
   if (!m_pSections) m_pSections = new (std::nothrow) std::vector<__XPL_PAGESECTION>();
-  if (!m_pSections) return 8;
+  if (!m_pSections) return DKR_OUTOFMEMORY;
   if (index > m_pSections->size()) index = static_cast<unsigned int>(m_pSections->size());
   m_pSections->insert(m_pSections->begin() + index, section);
   return 0;
 }
 
 long CXPLPageSections::RemovePageSectionByIndex(unsigned int i) {
-  if (i >= GetPageSectionCount()) return 5;
+  if (i >= GetPageSectionCount()) return DKR_INVALIDARG;
   m_pSections->erase(m_pSections->begin() + i);
   return 0;
 }
@@ -115,7 +115,7 @@ long CXPLPageSections::MovePageSection(unsigned int from, unsigned int to) {
 
 long CXPLPageSections::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
                              KTVF_VERSION version) const {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   if (subset == 1 || version <= 0x100) return XPLR_SECTIONS_NOTWRITTEN;
   if (GetPageSectionCount() == 0) return XPLR_SECTIONS_EMPTY;
   for (const __XPL_PAGESECTION& section : *m_pSections) {

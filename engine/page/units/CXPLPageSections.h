@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/storage/IEosContainer.h"
 
 #include <vector>
@@ -20,36 +21,12 @@ struct __XPL_PAGESECTION {
   CUnicodeString m_strSuffix;
 };
 
-// Result codes of the section list and its writing.
-enum : long {
-  XPLR_SECTIONS_NOTWRITTEN = 21020089,  // subset A or version 1.0 have no sections
-  XPLR_SECTIONS_EMPTY = 21020092,
-  XPLR_SECTION_START = 21020095,
-  XPLR_SECTION_RANGE = 21020097,  // PageSeqBegin, PageSeqEnd or PageNumBegin below 1
-  XPLR_SECTION_TITLE = 21020099,
-  XPLR_SECTION_SEQBEGIN = 21020100,
-  XPLR_SECTION_SEQEND = 21020101,
-  XPLR_SECTION_NUMBEGIN = 21020104,
-  XPLR_SECTION_STYLE_SIMPLE_OLD = 21020116,
-  XPLR_SECTION_STYLE_SIMPLE = 21020118,
-  XPLR_SECTION_STYLE_TRADITIONAL_OLD = 21020123,
-  XPLR_SECTION_STYLE_TRADITIONAL = 21020125,
-  XPLR_SECTION_STYLE_UPPERROMAN = 21020128,
-  XPLR_SECTION_STYLE_LOWERROMAN = 21020131,
-  XPLR_SECTION_STYLE_UPPERLETTER = 21020134,
-  XPLR_SECTION_STYLE_LOWERLETTER = 21020137,
-  XPLR_SECTION_PREFIX = 21020145,
-  XPLR_SECTION_SUFFIX = 21020149,
-  XPLR_SECTION_END = 21020151,
-  XPLR_SECTIONS_NOLIST = 21020081,  // moving within a list never made
-};
-
-/// Moves the record at from to index to (of the list without it): 1 for a null list, 5 when
-/// either index is not below the size or both are equal, else 0.
+/// Moves the record at from to index to (of the list without it): DKR_FAILED for a null list,
+/// DKR_INVALIDARG when either index is not below the size or both are equal, else DKR_OK.
 template <typename T>
 long MoveVectorItem(std::vector<T>* items, unsigned int from, unsigned int to) {
-  if (!items) return 1;
-  if (from >= items->size() || to >= items->size() || from == to) return 5;
+  if (!items) return DKR_FAILED;
+  if (from >= items->size() || to >= items->size() || from == to) return DKR_INVALIDARG;
   T moved = (*items)[from];
   items->erase(items->begin() + from);
   items->insert(items->begin() + to, moved);
@@ -71,11 +48,11 @@ class CXPLPageSections {
   unsigned int GetPageSectionCount() const;
   /// Borrowed; null when i is out of range.
   __XPL_PAGESECTION* GetPageSection(unsigned int i);
-  /// Inserts a copy before index (an index beyond the end appends); 8 without memory.
+  /// Inserts a copy before index (an index beyond the end appends); DKR_OUTOFMEMORY.
   long InsertPageSection(unsigned int index, const __XPL_PAGESECTION& section);
-  /// 5 without a list or for an index out of range.
+  /// DKR_INVALIDARG without a list or for an index out of range.
   long RemovePageSectionByIndex(unsigned int i);
-  /// As MoveVectorItem, 21020081 for a list never made.
+  /// As MoveVectorItem, XPLR_SECTIONS_NOLIST for a list never made.
   long MovePageSection(unsigned int from, unsigned int to);
   /// One "PageSection" element per section (the caller writes "PageSections" around them).
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) const;

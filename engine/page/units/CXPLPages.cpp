@@ -90,7 +90,7 @@ long WriteSetAttributes(IEosXMLSAXWriter* w, const CXPLPageSet* set, KTVF_VERSIO
 // ---- Nodes
 
 long CXPLPageLeaf::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET, KTVF_VERSION) {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   if (m_nID == 0) return XPLR_PAGES_LEAF_NOID;
   long rc = WriteAttr(writer, C5XML_ID, m_nID, XPLR_PAGES_LEAF_ID);
   if (rc != 0) return rc;
@@ -189,7 +189,7 @@ CXPLPageSet* LocatePage(CXPLPageSet* set, unsigned int& n,
 
 long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
                              const std::vector<long>* inherited) {
-  if (!leaf) return 5;
+  if (!leaf) return DKR_INVALIDARG;
   std::vector<CXPLPageSet*> path;  // every set the leaf lands under, outermost first
   CXPLPageSet* set = this;
   const std::vector<long>* templates = inherited;
@@ -199,16 +199,16 @@ long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
     std::vector<CXPLPageNode*>::iterator at;
     if (!set->m_pNodes) {
       set->m_pNodes = new (std::nothrow) std::vector<CXPLPageNode*>();
-      if (!set->m_pNodes) return 8;
+      if (!set->m_pNodes) return DKR_OUTOFMEMORY;
       at = set->m_pNodes->end();
     } else if (n > set->m_nCount) {
-      if (n != set->m_nCount + 1) return 1;
+      if (n != set->m_nCount + 1) return DKR_FAILED;
       at = set->m_pNodes->end();
     } else if (CXPLPageSet* into = LocatePage(set, n, &at)) {
       set = into;
       continue;
     } else if (at == set->m_pNodes->end()) {
-      return 1;
+      return DKR_FAILED;
     }
     set->m_pNodes->insert(at, leaf);
     leaf->m_pTemplates = templates;
@@ -221,14 +221,14 @@ long CXPLPageSet::RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids)
   std::vector<CXPLPageSet*> path;
   CXPLPageSet* set = this;
   for (;;) {
-    if (!set->m_pNodes || n == 0 || set->m_nCount < n) return 1;
+    if (!set->m_pNodes || n == 0 || set->m_nCount < n) return DKR_FAILED;
     path.push_back(set);
     std::vector<CXPLPageNode*>::iterator at;
     if (CXPLPageSet* into = LocatePage(set, n, &at)) {
       set = into;
       continue;
     }
-    if (at == set->m_pNodes->end()) return 1;
+    if (at == set->m_pNodes->end()) return DKR_FAILED;
     auto* leaf = static_cast<CXPLPageLeaf*>(*at);
     auto found = ids.find(leaf->m_nID);
     // A duplicate id indexes another leaf: that entry stays.
@@ -241,7 +241,7 @@ long CXPLPageSet::RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids)
 }
 
 long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   long rc = WriteSetAttributes(writer, this, version);
   if (rc != 0) return rc;
   std::vector<Frame> stack{{this, 0, nullptr}};
@@ -308,10 +308,10 @@ long CXPLPages::PostParse() {
 long CXPLPages::InitEmptyPages() {
   if (!m_pPageSet) {
     std::unique_ptr<CXPLPageSet> root(new (std::nothrow) CXPLPageSet());
-    if (!root) return 8;
+    if (!root) return DKR_OUTOFMEMORY;
     root->m_pNodes = new (std::nothrow) std::vector<CXPLPageNode*>();
     root->m_pTemplates = new (std::nothrow) std::vector<long>();
-    if (!root->m_pNodes || !root->m_pTemplates) return 8;
+    if (!root->m_pNodes || !root->m_pTemplates) return DKR_OUTOFMEMORY;
     m_pPageSet = root.release();
   }
   return PostParse();
@@ -344,9 +344,9 @@ const std::vector<long>* CXPLPages::GetTemplateVecByPageNum(unsigned int n) cons
 
 long CXPLPages::InsertPage(unsigned int n, long id, const CUnicodeString& location) {
   if (m_leaves.empty()) PostParse();
-  if (!m_pPageSet || n == 0 || n > m_nPageCount + 1) return 1;
+  if (!m_pPageSet || n == 0 || n > m_nPageCount + 1) return DKR_FAILED;
   auto* leaf = new (std::nothrow) CXPLPageLeaf();
-  if (!leaf) return 8;
+  if (!leaf) return DKR_OUTOFMEMORY;
   leaf->m_nID = id;
   leaf->m_strBaseLoc = location;
   leaf->m_nPosition = n;
@@ -363,7 +363,7 @@ long CXPLPages::InsertPage(unsigned int n, long id, const CUnicodeString& locati
 
 long CXPLPages::RemovePage(unsigned int n) {
   if (m_leaves.empty()) PostParse();
-  if (!m_pPageSet || n == 0 || n >= m_leaves.size()) return 1;
+  if (!m_pPageSet || n == 0 || n >= m_leaves.size()) return DKR_FAILED;
   const long id = m_leaves[n]->m_nID;
   const long rc = m_pPageSet->RemovePage(n, m_ids);
   if (rc != 0) return rc;
@@ -386,7 +386,7 @@ void CXPLPages::Renumber(unsigned int from) {
 }
 
 long CXPLPages::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) {
-  if (!writer) return 5;
+  if (!writer) return DKR_INVALIDARG;
   long rc = 0;
   if (subset != 1 && version > 0x100 && m_pSections && m_pSections->GetPageSectionCount() > 0) {
     rc = writer->WriteStartElement(C5XML_DOC_PAGESECTIONS);

@@ -6,6 +6,7 @@
 // here keeps its own stack instead of recursing.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/page/device/XPLPageResult.h"
 #include "engine/page/units/CXPLPageSections.h"
 #include "engine/storage/IEosContainer.h"
 
@@ -16,30 +17,6 @@
 class CXPLDocument;
 class CXPLObject;
 class IEosXMLSAXWriter;
-
-// Result codes of the page tree's writing.
-enum : long {
-  XPLR_PAGES_LEAF_NOID = 21010064,
-  XPLR_PAGES_LEAF_ID = 21010065,
-  XPLR_PAGES_LEAF_NOLOC = 21010068,
-  XPLR_PAGES_LEAF_LOC = 21010072,
-  XPLR_PAGES_SET_COUNT = 21010104,
-  XPLR_PAGES_SET_TEMPLATE11 = 21010116,
-  XPLR_PAGES_SET_TEMPLATE = 21010113,
-  XPLR_PAGES_PAGE_START = 21010129,
-  XPLR_PAGES_PAGE_WRITE = 21010130,
-  XPLR_PAGES_PAGE_END = 21010131,
-  XPLR_PAGES_SUBSET_START = 21010137,
-  XPLR_PAGES_SUBSET_WRITE = 21010138,
-  XPLR_PAGES_SUBSET_END = 21010139,
-  XPLR_PAGES_SECTIONS_START = 21010472,
-  XPLR_PAGES_SECTIONS_WRITE = 21010473,
-  XPLR_PAGES_SECTIONS_END = 21010474,
-  XPLR_PAGES_NOROOT = 21010478,
-  XPLR_PAGES_ROOT_START = 21010479,
-  XPLR_PAGES_ROOT_WRITE = 21010480,
-  XPLR_PAGES_ROOT_END = 21010481,
-};
 
 /// A node of the page tree: a page (0) or a set of pages (1).
 class CXPLPageNode {
@@ -81,10 +58,10 @@ class CXPLPageSet : public CXPLPageNode {
                      const std::vector<long>* inherited, unsigned int& next);
   /// Appends the leaves depth-first and enters them by id (a later id wins).
   void CollectPageLeaf(std::vector<CXPLPageLeaf*>& leaves, std::map<long, CXPLPageLeaf*>& ids);
-  /// Puts leaf (not yet owned) at page n of this set: 0, 1 when n is past Count + 1 or not
-  /// found, 8 without memory. The leaf takes the template list in force where it lands.
+  /// Puts leaf (not yet owned) at page n of this set: DKR_OK, DKR_FAILED when n is past
+  /// Count + 1 or not found, DKR_OUTOFMEMORY. The leaf takes the template list in force where it lands.
   long InsertPage(unsigned int n, CXPLPageLeaf* leaf, const std::vector<long>* inherited);
-  /// Deletes page n of this set, out of ids too: 0, or 1 when there is none.
+  /// Deletes page n of this set, out of ids too: DKR_OK, or DKR_FAILED when there is none.
   long RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids);
 
   unsigned int m_nCount = 0;                   // "Count": leaves under the set, all levels
@@ -103,7 +80,7 @@ struct CXPLPages {
 
   /// Counts the sets and indexes the tree once; 0.
   long PostParse();
-  /// A new document's tree: an empty root with an empty template list; 8 without memory.
+  /// A new document's tree: an empty root with an empty template list; DKR_OUTOFMEMORY.
   long InitEmptyPages();
   /// Fills locs[1..count] with the pages' absolute part locations (locs grows when short).
   long GetAllPageLoc(std::vector<CUnicodeString>& locs, const CUnicodeString& base);
@@ -117,9 +94,10 @@ struct CXPLPages {
   const std::vector<long>* GetTemplateVecByPageNum(unsigned int n) const;
   /// Page n's leaf (borrowed), null out of range.
   CXPLPageLeaf* GetPageLeaf(unsigned int n) const;
-  /// Makes a page that becomes page n: 0, 1 when n is not in 1..count + 1, 8 without memory.
+  /// Makes a page that becomes page n: DKR_OK, DKR_FAILED when n is not in 1..count + 1,
+  /// DKR_OUTOFMEMORY.
   long InsertPage(unsigned int n, long id, const CUnicodeString& location);
-  /// 0, or 1 when there is no page n.
+  /// DKR_OK, or DKR_FAILED when there is no page n.
   long RemovePage(unsigned int n);
   /// "PageSections" (when the subset and version have them and there is a section) and the
   /// root "PageSet"; the caller writes "Pages" around them.

@@ -7,7 +7,9 @@
 // before the failure stays drawn.
 #include "engine/model/base/CXPLPath.h"
 
+#include "engine/base/DKValueText.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
+#include "engine/xml/parser/CXPLTextDataWriter.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cmath>
@@ -72,21 +74,6 @@ __DK_POS XPLPathCommandEnd(int code, const double* ops, const __DK_POS& before) 
   return p;
 }
 
-CXPLPath::AnsiString& CXPLPath::AnsiString::operator=(const wchar_t* text) {
-  size_t n = text ? std::wcslen(text) : 0;
-  char* bytes = nullptr;
-  if (n) {
-    bytes = new char[n + 1];
-    // 0x7F is no token of the syntax: a wider character fails where it stands.
-    for (size_t i = 0; i < n; ++i)
-      bytes[i] = text[i] >= 0 && text[i] < 0x7F ? static_cast<char>(text[i]) : '\x7F';
-    bytes[n] = 0;
-  }
-  delete[] m_pText;
-  m_pText = bytes;
-  return *this;
-}
-
 CXPLPathArcData::CXPLPathArcData(const double* ops) {
   m_end.x = ops[0];
   m_end.y = ops[1];
@@ -108,6 +95,18 @@ CXPLPathEllipseData::CXPLPathEllipseData(const double* ops) {
 long CXPLPathStartData::AddToPath(CXPLPath* path, __DK_POS& current) {
   current = m_startPoint;
   return path->StartSubPath(m_startPoint);
+}
+
+// The writer of the path start's text lives with the class it fills, whose type the
+// sanitizer's checks of the cast name. Parsed into a temporary so that a failed text leaves
+// the element's point as it was.
+template <>
+long CXPLTextDataWriter<CXPLPathStartData>::WriteData(void* target, __DK_VARIANT value) {
+  if (value.type != __DK_VARIANT::TEXT) return DKR_INVALIDARG;
+  __DK_POS pos;
+  if (!Str2Pos(value.pText ? value.pText : L"", pos)) return DKR_FAILED;
+  static_cast<CXPLPathStartData*>(target)->SetStartPoint(pos);
+  return DKR_OK;
 }
 
 long CXPLPathCurrentData::AddToPath(CXPLPath* path, __DK_POS& current) {
@@ -167,9 +166,7 @@ __DK_POS CXPLPathEllipseData::EndPoint() const {
   return XPLPathCommandEnd(XPL_PATH_ELLIPSE, ops, m_center);
 }
 
-CXPLPath::~CXPLPath() {
-  ClearParsedData();
-}
+CXPLPath::~CXPLPath() = default;
 
 void* CXPLPath::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -180,25 +177,21 @@ void* CXPLPath::QueryInterface(XEK_IID id) {
 }
 
 long CXPLPath::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   long rc = PostParsePathData();
   if (rc) return rc;
   rc = CXPLGraphicUnit::PostParse(collection);
-  return rc == 1 ? XPLR_PATH_REGISTER : rc;
+  return rc == DKR_FAILED ? XPLR_PATH_REGISTER : rc;
 }
 
 long CXPLPath::PostParsePathData() {
   if (m_pAbbreviatedData && !m_pAbbreviatedData->IsEmpty()) {
-    if (m_pPathData) {
-      for (CXPLPathData* element : *m_pPathData) delete element;
-      delete m_pPathData;
-      m_pPathData = nullptr;
-    }
+    m_pPathData.clear();
+    m_pPathData.shrink_to_fit();
     CXPLParserContext* context = GetParserContext();
     if (context && !context->IsVerify() && !context->IsForceSave()) return 0;
-  } else if (m_pAbbreviatedData) {
-    delete m_pAbbreviatedData;
-    m_pAbbreviatedData = nullptr;
+  } else {
+    m_pAbbreviatedData.reset();
   }
   return FullParsePathData();
 }
@@ -222,22 +215,22 @@ long CXPLPath::FullParsePathData() {
       LogError(XPL_LOG_PATH_BADABBR);
       return XPL_LOG_PATH_BADABBR;
     }
-  } else if (m_pPathData && !m_pPathData->empty()) {
-    const int first = m_pPathData->front()->GetType();
+  } else if (!m_pPathData.empty()) {
+    const int first = m_pPathData.front()->GetType();
     if (first != XPL_PATH_START && first != XPL_PATH_RECT && first != XPL_PATH_ELLIPSE) {
       LogError(XPL_LOG_PATH_NOSTART);
       return XPL_LOG_PATH_NOSTART;
     }
     try {
       size_t operands = 0;
-      for (const CXPLPathData* element : *m_pPathData) operands += OperandCount(element->GetType());
-      m_vCommands.reserve(m_vCommands.size() + m_pPathData->size());
+      for (const auto& element : m_pPathData) operands += OperandCount(element->GetType());
+      m_vCommands.reserve(m_vCommands.size() + m_pPathData.size());
       m_vCoords.reserve(m_vCoords.size() + operands);
     } catch (const std::bad_alloc&) {
       // Appending grows as it can.
     }
     __DK_POS current;
-    for (CXPLPathData* element : *m_pPathData) element->AddToPath(this, current);
+    for (const auto& element : m_pPathData) element->AddToPath(this, current);
   }
   if (m_vCommands.empty()) {
     LogError(XPL_LOG_PATH_NODATA);
@@ -270,20 +263,20 @@ long CXPLPath::AbbrDataToPathData() {
     m_vCommands.reserve(commands);
     m_vCoords.reserve(operands);
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   p = text;
   for (;;) {
     while (*p == ' ') ++p;
     if (!*p) return 0;
     const int code = CommandOfLetter(*p++);
-    if (!code) return 1;
+    if (!code) return DKR_FAILED;
     double v[7] = {0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < WrittenCount(code); ++i) {
       while (*p == ' ') ++p;
-      if (!*p) return 1;
+      if (!*p) return DKR_FAILED;
       v[i] = Str2Double(p, &p);
-      if (!UsableCoord(v[i])) return 1;
+      if (!UsableCoord(v[i])) return DKR_FAILED;
     }
     long rc = 0;
     switch (code) {
@@ -307,25 +300,21 @@ long CXPLPath::AbbrDataToPathData() {
 long CXPLPath::InitFromAbbrData(const wchar_t* text) {
   ClearParsedData();
   if (text && *text) {
-    m_pAbbreviatedData = new (std::nothrow) AnsiString();
-    if (!m_pAbbreviatedData) return 8;
+    m_pAbbreviatedData.reset(new (std::nothrow) AnsiString());
+    if (!m_pAbbreviatedData) return DKR_OUTOFMEMORY;
     try {
       *m_pAbbreviatedData = text;
     } catch (const std::bad_alloc&) {
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
   }
   return FullParsePathData();
 }
 
 void CXPLPath::ClearParsedData() {
-  delete m_pAbbreviatedData;
-  m_pAbbreviatedData = nullptr;
-  if (m_pPathData) {
-    for (CXPLPathData* element : *m_pPathData) delete element;
-    delete m_pPathData;
-    m_pPathData = nullptr;
-  }
+  m_pAbbreviatedData.reset();
+  m_pPathData.clear();
+  m_pPathData.shrink_to_fit();
 }
 
 void CXPLPath::ClearData() {
@@ -336,14 +325,14 @@ void CXPLPath::ClearData() {
 long CXPLPath::Append(int code, const double* operands) {
   const int n = OperandCount(code);
   for (int i = 0; i < n; ++i)
-    if (!UsableCoord(operands[i])) return 5;
+    if (!UsableCoord(operands[i])) return DKR_INVALIDARG;
   const size_t had = m_vCoords.size();
   try {
     m_vCoords.insert(m_vCoords.end(), operands, operands + n);
     m_vCommands.push_back(static_cast<uint8_t>(code));
   } catch (const std::bad_alloc&) {
     m_vCoords.resize(had);  // the invariant holds: operands only with their command
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   return 0;
 }
@@ -352,7 +341,7 @@ long CXPLPath::StartSubPath(const __DK_POS& p) {
   if (long rc = FullParsePathData()) return rc;
   const double ops[2] = {p.x, p.y};
   if (!m_vCommands.empty() && m_vCommands.back() == XPL_PATH_START) {
-    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
+    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return DKR_INVALIDARG;
     m_vCoords[m_vCoords.size() - 2] = p.x;
     m_vCoords[m_vCoords.size() - 1] = p.y;
     return 0;
@@ -364,7 +353,7 @@ long CXPLPath::SetCurrentPoint(const __DK_POS& p) {
   if (long rc = FullParsePathData()) return rc;
   const double ops[2] = {p.x, p.y};
   if (!m_vCommands.empty() && m_vCommands.back() == XPL_PATH_MOVE) {
-    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
+    if (!UsableCoord(p.x) || !UsableCoord(p.y)) return DKR_INVALIDARG;
     m_vCoords[m_vCoords.size() - 2] = p.x;
     m_vCoords[m_vCoords.size() - 1] = p.y;
     return 0;
@@ -408,7 +397,7 @@ long CXPLPath::CloseSubPath(bool close) {
 
 long CXPLPath::AddRect(const __DK_POS& corner, double width, double height) {
   if (long rc = FullParsePathData()) return rc;
-  if (!UsableCoord(width) || !UsableCoord(height)) return 5;
+  if (!UsableCoord(width) || !UsableCoord(height)) return DKR_INVALIDARG;
   if (!(width > 0) || !(height > 0)) {
     LogError(XPL_LOG_PATH_BADRECT);
     return XPL_LOG_PATH_BADRECT;
@@ -420,7 +409,7 @@ long CXPLPath::AddRect(const __DK_POS& corner, double width, double height) {
 long CXPLPath::AddEllipse(const __DK_POS& center, double radius, double eccentricity,
                           double rotation) {
   if (long rc = FullParsePathData()) return rc;
-  if (!UsableCoord(radius) || !UsableCoord(eccentricity)) return 5;
+  if (!UsableCoord(radius) || !UsableCoord(eccentricity)) return DKR_INVALIDARG;
   if (!(radius > 0)) {
     LogError(XPL_LOG_PATH_BADRADIUS);
     return XPL_LOG_PATH_BADRADIUS;
@@ -440,14 +429,14 @@ long CXPLPath::SetStartPos(const __DK_POS& p) {
     return Append(XPL_PATH_START, ops);
   }
   if (m_vCommands.front() != XPL_PATH_START) return XPLR_PATH_NOTSTART;
-  if (!UsableCoord(p.x) || !UsableCoord(p.y)) return 5;
+  if (!UsableCoord(p.x) || !UsableCoord(p.y)) return DKR_INVALIDARG;
   m_vCoords[0] = p.x;
   m_vCoords[1] = p.y;
   return 0;
 }
 
 long CXPLPath::GetPathOpByIndex(unsigned index, __XEK_PATHOP& op) const {
-  if (index >= m_vCommands.size()) return 5;
+  if (index >= m_vCommands.size()) return DKR_INVALIDARG;
   size_t at = 0;
   for (unsigned i = 0; i < index; ++i) at += OperandCount(m_vCommands[i]);
   op.type = m_vCommands[index];
@@ -456,7 +445,7 @@ long CXPLPath::GetPathOpByIndex(unsigned index, __XEK_PATHOP& op) const {
 }
 
 long CXPLPath::GetAllPathOp(__XEK_PATHOP* ops) const {
-  if (!ops) return 5;
+  if (!ops) return DKR_INVALIDARG;
   size_t at = 0;
   for (size_t i = 0; i < m_vCommands.size(); ++i) {
     ops[i].type = m_vCommands[i];

@@ -130,7 +130,7 @@ void CXPLPathEllipseData::GetTotalBounds(__DK_BOX& box) const {
 
 long CXPLPath::CreatePath(IDKOutputPath* path, const __DK_MATRIX& m) const {
   EnsureParsed();
-  if (!path || m_vCommands.empty()) return 1;
+  if (!path || m_vCommands.empty()) return DKR_FAILED;
   __DK_POS current;
   const double* ops = m_vCoords.data();
   for (uint8_t code : m_vCommands) {

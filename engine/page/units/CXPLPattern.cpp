@@ -42,15 +42,15 @@ void CXPLPattern::SetReflectMethod(DK_REFLECTMETHOD_TYPE method) {
 
 C5_WRAPMODE CXPLPattern::WrapModeOf(DK_REFLECTMETHOD_TYPE method) {
   switch (method) {
-    case 1: return 2;  // Row: every other row of cells mirrored top to bottom
-    case 2: return 1;  // Column: every other column mirrored left to right
-    case 3: return 3;
+    case 1: return C5_WRAP_FLIPY;  // Row: every other row of cells mirrored top to bottom
+    case 2: return C5_WRAP_FLIPX;  // Column: every other column mirrored left to right
+    case 3: return C5_WRAP_FLIPXY;
     default: return 0;
   }
 }
 
 long CXPLPattern::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection || !collection->GetResource()) return 5;
+  if (!collection || !collection->GetResource()) return DKR_INVALIDARG;
   if (!m_pCellContent) {
     CXPLGraphicUnit::PostParse(collection);
     return 0;
@@ -61,13 +61,13 @@ long CXPLPattern::PostParse(CXPLBaseUnitCollection* collection) {
     return code;
   };
   auto positive = [](double v) { return v > 0 && std::isfinite(v); };
-  if (!positive(m_dWidth) || !positive(m_dHeight)) return fail(1080);
+  if (!positive(m_dWidth) || !positive(m_dHeight)) return fail(XPLR_PATTERN_SIZE);
   if ((m_pXStep && !positive(*m_pXStep)) || (m_pYStep && !positive(*m_pYStep)))
-    return fail(1082);
+    return fail(XPLR_PATTERN_STEP);
   if (!positive(m_pCellContent->m_dCellWidth) || !positive(m_pCellContent->m_dCellHeight))
-    return fail(1081);
+    return fail(XPLR_PATTERN_BADCELL);
   const long rc = m_pCellContent->UpdateGraphicUnits(collection->GetResource(), logger);
-  if (rc != 0) return rc == 1 ? 21110150 : rc;
+  if (rc != 0) return DKSiteCode(rc, XPLR_PATTERN_CELLS);
   CXPLGraphicUnit::PostParse(collection);
   return 0;
 }
@@ -87,7 +87,7 @@ void CXPLPattern::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CX
       swprintf(text, sizeof text / sizeof text[0],
                L"Pattern object %d reaches itself through its cell; not drawn.",
                static_cast<int>(GetID()));
-      logger->AddError(1081, text);
+      logger->AddError(XPLR_PATTERN_BADCELL, text);
     }
     return;
   }

@@ -77,7 +77,7 @@ void CXPLShading::LogWarning(long code) const {
 }
 
 long CXPLShading::LookupResource(CXPLResource* resource) {
-  if (!resource) return 5;
+  if (!resource) return DKR_INVALIDARG;
   m_pColorSpace = m_nColorSpace ? static_cast<CXPLColorSpace*>(
                                       XPLLookUpBaseUnit(resource, m_nColorSpace,
                                                         XEK_UNIT_COLORSPACE))
@@ -109,12 +109,12 @@ long CXPLShading::ProcessColorByFunc(const std::vector<__DK_RGBQUAD*>& colors) c
   if (!m_pFunction || colors.empty()) return 0;
   const unsigned k = XPLFunctionArgCount(m_pFunction);
   const unsigned n = static_cast<unsigned>(colors.size());
-  if (k != 3 && k != 4) return 1;
+  if (k != 3 && k != 4) return DKR_FAILED;
   std::vector<double> buffer;
   try {
     buffer.resize(static_cast<size_t>(k) * n);
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   std::vector<double*> channels(k);
   for (unsigned i = 0; i < k; ++i) channels[i] = buffer.data() + static_cast<size_t>(i) * n;
@@ -149,7 +149,7 @@ void CXPLShading::PrepareColors(const std::vector<__DK_RGBQUAD*>& colors) const 
 // --- axial ----------------------------------------------------------------------------------
 
 long CXPLAxialShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   LookupResource(collection->GetResource());
   if (m_startColor.type == 0) m_startColor = InitialRGB();
   if (m_endColor.type == 0) m_endColor = InitialRGB();
@@ -193,7 +193,7 @@ void CXPLAxialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDr
 // --- radial ---------------------------------------------------------------------------------
 
 long CXPLRadialShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   LookupResource(collection->GetResource());
   if (!(m_dEccentricity >= 0 && m_dEccentricity <= 1)) {
     LogError(XPLR_SHD_ECCENTRICITY);
@@ -320,12 +320,12 @@ void CXPLRadialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLD
 // --- triangle -------------------------------------------------------------------------------
 
 long CXPLTriShd::PostParse(CXPLBaseUnitCollection* collection) {
-  if (!collection) return 5;
+  if (!collection) return DKR_INVALIDARG;
   LookupResource(collection->GetResource());
   const size_t count = m_pPoints ? m_pPoints->size() : 0;
   if (count < 3) {
     LogError(XPLR_SHD_INSUFFICIENT);
-    return 1;
+    return DKR_FAILED;
   }
   if (count > 3) LogError(XPLR_SHD_REDUNDANT);
   for (size_t i = 0; i < 3; ++i) {
@@ -334,7 +334,7 @@ long CXPLTriShd::PostParse(CXPLBaseUnitCollection* collection) {
     Convert(pt->m_pColor, pt->m_color, m_pColorSpace);
   }
   const long rc = CXPLGraphicUnit::PostParse(collection);
-  return rc == 1 ? XPLR_SHD_TRI_POSTPARSE : rc;
+  return rc == DKR_FAILED ? XPLR_SHD_TRI_POSTPARSE : rc;
 }
 
 const __XPL_SHDPOINT* CXPLTriShd::Point(unsigned index) const {

@@ -86,7 +86,7 @@ CXPLTableCellPosCalculator::CXPLTableCellPosCalculator(double width, double heig
       m_vRows(Offsets(height, rows, rowWeights)) {}
 
 long CXPLTableCellPosCalculator::CalcPos(int column, int row, __DK_MATRIX* m) const {
-  if (!m || column >= m_nColumns || row >= m_nRows) return 5;
+  if (!m || column >= m_nColumns || row >= m_nRows) return DKR_INVALIDARG;
   *m = __DK_MATRIX();
   m->e = column >= 0 ? m_vColumns[static_cast<size_t>(column)] : 0.0f;
   m->f = row >= 0 ? m_vRows[static_cast<size_t>(row)] : 0.0f;
@@ -96,7 +96,7 @@ long CXPLTableCellPosCalculator::CalcPos(int column, int row, __DK_MATRIX* m) co
 // --- table ----------------------------------------------------------------------------------
 
 long CXPLTable::CheckTableRowData(const CXPLTableRow* row) const {
-  if (!row) return 5;
+  if (!row) return DKR_INVALIDARG;
   if (row->m_nHeight < 1 || row->m_nHeight > m_nGridH) return XPLR_TABLE_MAXHEIGHT;
   if (row->m_nStartGridH < 0 || row->m_nStartGridH >= m_nGridH) return XPLR_TABLE_STARTGRIDH;
   if (row->m_pCells)
@@ -116,14 +116,13 @@ long CXPLTable::PostParse(CXPLBaseUnitCollection* collection) {
     return fail(XPLR_TABLE_SIZE);
   if (m_nGridV < 1 || m_nGridH < 1 || m_nGridV > kMaxGridLines || m_nGridH > kMaxGridLines)
     return fail(XPLR_TABLE_GRIDSIZE);
-  delete m_pCalc;
-  m_pCalc = new CXPLTableCellPosCalculator(m_dWidth, m_dHeight, m_nGridV, m_nGridH,
-                                           m_pGridVGroup, m_pGridHGroup);
+  m_pCalc = std::make_unique<CXPLTableCellPosCalculator>(m_dWidth, m_dHeight, m_nGridV, m_nGridH,
+                                                         m_pGridVGroup, m_pGridHGroup);
   CXPLResource* resource = collection ? collection->GetResource() : nullptr;
   if (m_pContent) m_pContent->UpdateGraphicUnits(resource, logger);
   if (m_pRows)
     for (CXPLTableRow* row : *m_pRows) {
-      row->SetPosCalculator(m_pCalc);
+      row->SetPosCalculator(m_pCalc.get());
       row->UpdateCellContent(resource);
       if (CheckTableRowData(row) != 0) return fail(XPLR_TABLE_ROWDATA);
     }
@@ -186,7 +185,7 @@ void CXPLTableCell::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CX
 }
 
 long CXPLTableRow::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION version) {
-  if (!w) return 5;
+  if (!w) return DKR_INVALIDARG;
   long rc = 0;
   if (m_nRowNum > 0 && (rc = WriteIntAttr(w, C5XML_TABLE_ROWNUM, m_nRowNum)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_ROW_ROWNUM);
@@ -206,7 +205,7 @@ long CXPLTableRow::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION v
 }
 
 long CXPLTableCell::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION version) {
-  if (!w) return 5;
+  if (!w) return DKR_INVALIDARG;
   long rc = 0;
   if (!m_strName.IsEmpty() && (rc = WriteTextAttr(w, C5XML_TABLE_CLASS, m_strName)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_CELL_CLASS);
@@ -214,7 +213,7 @@ long CXPLTableCell::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION 
     return DKSiteCode(rc, XPLR_TABLE_CELL_STARTGRIDV);
   if (!m_pContent) return XPLR_TABLE_CELL_NOCONTENT;
   XPLContentWriter writeContent = g_contentWriter.load();
-  if (!writeContent) return 8;
+  if (!writeContent) return DKR_OUTOFMEMORY;
   if ((rc = w->WriteStartElement(C5XML_TABLE_CONTENT)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_CELL_OPENCONTENT);
   if ((rc = writeContent(m_pContent, w, subset, version)) != 0)

@@ -6,31 +6,24 @@
 
 #include <new>
 
-namespace {
-
-enum : long {
-  kTemplateParent = 21550053,
-  kTemplateParse = 21550059,
-};
-
-}  // namespace
-
-CXPLTemplatePage::~CXPLTemplatePage() { delete m_pPage; }
+CXPLTemplatePage::~CXPLTemplatePage() = default;
 
 long CXPLTemplatePage::Parse(CXPLDocument* doc) {
   if (m_pPage) return 0;
-  if (!doc) return 5;
+  if (!doc) return DKR_INVALIDARG;
   long rc = SetParent(doc);
-  if (rc != 0) return DKSiteCode(rc, kTemplateParent);
-  m_pPage = new (std::nothrow) CXPLPage(doc, 0, m_strBaseLoc);
-  if (!m_pPage) return 8;
+  if (rc != 0) return DKSiteCode(rc, XPLR_TEMPLATE_PARENT);
+  m_pPage.reset(new (std::nothrow) CXPLPage(doc, 0, m_strBaseLoc));
+  if (!m_pPage) return DKR_OUTOFMEMORY;
   rc = m_pPage->Parse(XPL_PAGE_PARSED_RESOURCES);
-  return rc != 0 ? DKSiteCode(rc, kTemplateParse) : 0;
+  return rc != 0 ? DKSiteCode(rc, XPLR_TEMPLATE_PARSE) : 0;
 }
 
 const wchar_t* CXPLTemplatePage::GetName() const { return m_strName.GetBufferOrNull(); }
 
+namespace xpl_page {
 CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc) {
   if (!page || page->Parse(doc) != 0) return nullptr;
   return page->GetPageObj();
 }
+}  // namespace xpl_page

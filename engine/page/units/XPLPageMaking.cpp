@@ -6,6 +6,7 @@
 
 #include <new>
 
+namespace xpl_page {
 CXPLObject* XPLNewPage() { return new (std::nothrow) CXPLPage(); }
 
 unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
@@ -42,3 +43,4 @@ std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page) {
   auto* parsed = dynamic_cast<CXPLPage*>(page);
   return parsed ? parsed->m_pPageRes : nullptr;
 }
+}  // namespace xpl_page

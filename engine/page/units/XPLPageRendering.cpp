@@ -38,7 +38,7 @@ struct PageHold {
 
 long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
                          __DK_PRINTEXT* print, IXEKCoreDependency* dependency) {
-  if (!doc || !device || !info) return 5;
+  if (!doc || !device || !info) return DKR_INVALIDARG;
   if (!doc->HasPageTable()) return XPLR_DOC_DRAW_NOTABLE;
   const unsigned n = static_cast<unsigned>(info->pageNum);
   CXPLObject* page = info->pageNum > 0 ? doc->GetPage(n, false) : nullptr;
@@ -87,7 +87,7 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
     if (!path) {
       if (saved) device->RestoreClip(saved);
       device->EndPage();
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
     TransformBox2Path(m, clipBox, path.get());
     device->ClipPath(path.get(), 1);
@@ -99,9 +99,10 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   return rc;
 }
 
+namespace xpl_page {
 long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
                            IXEKCoreDependency* dependency, bool printing) {
-  if (!info) return 5;
+  if (!info) return DKR_INVALIDARG;
   if (info->pageNum <= 0 || static_cast<unsigned>(info->pageNum) > doc->GetPageCount())
     return printing ? XPLR_DOC_PRINT_PAGENUM : XPLR_DOC_RENDER_PAGENUM;
   if (!info->deviceTarget) return printing ? XPLR_DOC_PRINT_TARGET : XPLR_DOC_RENDER_TARGET;
@@ -111,7 +112,7 @@ long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTE
   long rc = ICPKOutputSystem::CreateDefaultOutputSystem(info->deviceType, info->deviceTarget, raw);
   std::unique_ptr<ICPKOutputSystem> device(raw);
   if (rc != 0) return DKSiteCode(rc, printing ? XPLR_DOC_PRINT_DEVICE : XPLR_DOC_RENDER_DEVICE);
-  if (!device) return 7;
+  if (!device) return DKR_DEVICE_UNSUPPORTED;
   __DK_PRINTEXT own;
   own.option1 = 0;
   own.option2 = 1;
@@ -121,3 +122,4 @@ long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTE
                            printing ? nullptr : dependency);
   return DKSiteCode(rc, printing ? XPLR_DOC_PRINT_DRAW : XPLR_DOC_RENDER_DRAW);
 }
+}  // namespace xpl_page

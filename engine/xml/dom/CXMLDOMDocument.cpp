@@ -25,11 +25,11 @@ CXMLDOMNode* CXMLDOMDocument::CreateRootNode(const CUnicodeString& name) {
 }
 
 long CXMLDOMDocument::GetRootElement(CXMLDOMNode* out) const {
-  if (!out) return XMLDOM_BADARG;
+  if (!out) return DKR_INVALIDARG;
   TiXmlElement* root = m_pDoc ? m_pDoc->FirstChildElement() : nullptr;
-  if (!root) return XMLDOM_FAILED;
+  if (!root) return DKR_FAILED;
   out->SetNodeInDOMTree(root);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 namespace {
@@ -69,55 +69,55 @@ bool SplitPath(const CUnicodeString& path, std::vector<Step>& steps) {
 
 long CXMLDOMDocument::GetNodeOfXPath(const CUnicodeString& path, CXMLDOMNode* out,
                                      bool findOnly) {
-  if (!out) return XMLDOM_BADARG;
+  if (!out) return DKR_INVALIDARG;
   std::vector<Step> steps;
-  if (!SplitPath(path, steps)) return XMLDOM_FAILED;
+  if (!SplitPath(path, steps)) return DKR_FAILED;
   if (!m_pDoc || !m_pDoc->FirstChildElement()) {
-    if (findOnly || m_pDoc) return XMLDOM_FAILED;
+    if (findOnly || m_pDoc) return DKR_FAILED;
     delete CreateRootNode(CUnicodeString(steps[0].name.c_str()));
   }
   TiXmlElement* node = m_pDoc->FirstChildElement();
   if (!node || XMLDOMFromUTF8(node->Value()).Compare(steps[0].name.c_str()) != 0)
-    return XMLDOM_FAILED;
+    return DKR_FAILED;
   int budget = kMaxCreatedElements;
   for (size_t i = 1; i < steps.size(); ++i) {
     CXMLDOMNode current;
     current.SetNodeInDOMTree(node);
     CXMLDOMNode child;
     CUnicodeString name(steps[i].name.c_str());
-    if (current.GetElementChildByName(name, &child, steps[i].index) == XMLDOM_OK) {
+    if (current.GetElementChildByName(name, &child, steps[i].index) == DKR_OK) {
       node = child.Node()->ToElement();
       continue;
     }
-    if (findOnly) return XMLDOM_FAILED;
+    if (findOnly) return DKR_FAILED;
     int have = 0;
     std::string utf8 = XMLDOMToUTF8(steps[i].name.c_str());
     for (TiXmlElement* e = node->FirstChildElement(utf8.c_str()); e;
          e = e->NextSiblingElement(utf8.c_str()))
       ++have;
     int missing = steps[i].index - have;
-    if (missing > budget) return XMLDOM_FAILED;
+    if (missing > budget) return DKR_FAILED;
     budget -= missing;
     TiXmlNode* last = nullptr;
     for (int k = 0; k < missing; ++k) last = node->LinkEndChild(new TiXmlElement(utf8.c_str()));
-    if (!last) return XMLDOM_FAILED;
+    if (!last) return DKR_FAILED;
     node = last->ToElement();
   }
   out->SetNodeInDOMTree(node);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 long CXMLDOMDocument::GetTextOfXPath(const CUnicodeString& path, CUnicodeString& text) {
   CXMLDOMNode node;
-  if (!m_pDoc || path.IsEmpty() || GetNodeOfXPath(path, &node, true) != XMLDOM_OK)
-    return XMLDOM_FAILED;
+  if (!m_pDoc || path.IsEmpty() || GetNodeOfXPath(path, &node, true) != DKR_OK)
+    return DKR_FAILED;
   node.GetText(text, false);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 long CXMLDOMDocument::SetTextOfXPath(const CUnicodeString& path, const CUnicodeString& text) {
   CXMLDOMNode node;
-  if (path.IsEmpty() || GetNodeOfXPath(path, &node, false) != XMLDOM_OK) return XMLDOM_FAILED;
+  if (path.IsEmpty() || GetNodeOfXPath(path, &node, false) != DKR_OK) return DKR_FAILED;
   return node.SetText(text, false);
 }
 
@@ -188,7 +188,7 @@ bool IsWellFormedUTF8(const std::string& s) {
 
 int CEosXMLParser::Initialize() {
   TiXmlBase::SetCondenseWhiteSpace(false);
-  return 1;
+  return 1;  // ready (a flag, not a result code)
 }
 
 int CEosXMLParser::NestingDepth(const char* data, size_t size, int limit) {

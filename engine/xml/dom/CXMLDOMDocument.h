@@ -25,7 +25,7 @@ class CXMLDOMDocument {
   long GetRootElement(CXMLDOMNode* out) const;
   /// Finds the node of an absolute path; without findOnly, makes missing elements (the root
   /// of an empty document, and children "until the index-th exists", at most
-  /// kMaxCreatedElements). 1 for a bad path, a missing node or too many to make; elements made
+  /// kMaxCreatedElements). DKR_FAILED for a bad path, a missing node or too many to make; elements made
   /// before a later step failed are kept.
   long GetNodeOfXPath(const CUnicodeString& path, CXMLDOMNode* out, bool findOnly);
   long GetTextOfXPath(const CUnicodeString& path, CUnicodeString& text);
@@ -48,7 +48,7 @@ class CEosXMLParser {
   static constexpr long kMaxBytes = 16 * 1024 * 1024;
   static constexpr int kMaxDepth = 256;
 
-  /// White space kept as it is in every later parse; returns 1.
+  /// White space kept as it is in every later parse; returns 1 (ready; a flag, not a code).
   static int Initialize();
   static void Terminate() {}
   /// A new document owning the parsed tree, or null (bad, too large, too deep, UTF-32).

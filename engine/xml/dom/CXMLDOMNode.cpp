@@ -47,50 +47,50 @@ std::string Utf8(const CUnicodeString& s) {
 long CXMLDOMNode::GetName(CUnicodeString& name) const {
   if (!m_pNode) return XMLDOM_NONODE;
   name = XMLDOMFromUTF8(m_pNode->Value());
-  return name.IsEmpty() ? XMLDOM_FAILED : XMLDOM_OK;
+  return name.IsEmpty() ? DKR_FAILED : DKR_OK;
 }
 
 long CXMLDOMNode::GetText(CUnicodeString& text, bool unescape) const {
   if (!m_pNode) return XMLDOM_NONODE;
   TiXmlElement* e = AsElement(m_pNode);
-  if (!e) return XMLDOM_FAILED;
+  if (!e) return DKR_FAILED;
   text = XMLDOMFromUTF8(e->GetText());
-  if (text.IsEmpty()) return XMLDOM_FAILED;
+  if (text.IsEmpty()) return DKR_FAILED;
   if (unescape) UnescapeXmlString(text);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 long CXMLDOMNode::GetFirstElementChild(CXMLDOMNode* out) const {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (!out) return XMLDOM_BADARG;
+  if (!out) return DKR_INVALIDARG;
   TiXmlElement* child = m_pNode->FirstChildElement();
-  if (!child) return XMLDOM_FAILED;
+  if (!child) return DKR_FAILED;
   out->SetNodeInDOMTree(child);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 long CXMLDOMNode::GetElementChildByName(const CUnicodeString& name, CXMLDOMNode* out,
                                         int index) const {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (!out || name.IsEmpty() || index < 1) return XMLDOM_BADARG;
+  if (!out || name.IsEmpty() || index < 1) return DKR_INVALIDARG;
   std::string wanted = Utf8(name);
   for (TiXmlElement* child = m_pNode->FirstChildElement(wanted.c_str()); child;
        child = child->NextSiblingElement(wanted.c_str())) {
     if (--index == 0) {
       out->SetNodeInDOMTree(child);
-      return XMLDOM_OK;
+      return DKR_OK;
     }
   }
-  return XMLDOM_FAILED;
+  return DKR_FAILED;
 }
 
 long CXMLDOMNode::GetNextElementSibling(CXMLDOMNode* out) const {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (!out) return XMLDOM_BADARG;
+  if (!out) return DKR_INVALIDARG;
   TiXmlElement* next = m_pNode->NextSiblingElement();
-  if (!next) return XMLDOM_FAILED;
+  if (!next) return DKR_FAILED;
   out->SetNodeInDOMTree(next);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 int CXMLDOMNode::GetAttributeCount() const {
@@ -104,27 +104,27 @@ int CXMLDOMNode::GetAttributeCount() const {
 
 long CXMLDOMNode::GetAttributeByName(const CUnicodeString& name, CUnicodeString& value) const {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (name.IsEmpty()) return XMLDOM_BADARG;
+  if (name.IsEmpty()) return DKR_INVALIDARG;
   TiXmlElement* e = AsElement(m_pNode);
-  if (!e) return XMLDOM_FAILED;
+  if (!e) return DKR_FAILED;
   const char* v = e->Attribute(Utf8(name).c_str());
-  if (!v) return XMLDOM_FAILED;
+  if (!v) return DKR_FAILED;
   value = XMLDOMFromUTF8(v);
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 long CXMLDOMNode::GetAttributeByIndex(int index, CUnicodeString& name) const {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (index < 0) return XMLDOM_BADARG;
+  if (index < 0) return DKR_INVALIDARG;
   TiXmlElement* e = AsElement(m_pNode);
-  if (!e) return XMLDOM_FAILED;
+  if (!e) return DKR_FAILED;
   for (TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
     if (index-- == 0) {
       name = XMLDOMFromUTF8(a->Name());
-      return XMLDOM_OK;
+      return DKR_OK;
     }
   }
-  return XMLDOM_FAILED;
+  return DKR_FAILED;
 }
 
 CXMLDOMNode* CXMLDOMNode::AppendNewElementChild(const CUnicodeString& name) {
@@ -138,11 +138,11 @@ CXMLDOMNode* CXMLDOMNode::AppendNewElementChild(const CUnicodeString& name) {
 
 long CXMLDOMNode::DeleteChild(CXMLDOMNode* child) {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (!child || !child->m_pNode) return XMLDOM_BADARG;
-  if (child->m_pNode->Parent() != m_pNode) return XMLDOM_FAILED;
-  if (!m_pNode->RemoveChild(child->m_pNode)) return XMLDOM_FAILED;
+  if (!child || !child->m_pNode) return DKR_INVALIDARG;
+  if (child->m_pNode->Parent() != m_pNode) return DKR_FAILED;
+  if (!m_pNode->RemoveChild(child->m_pNode)) return DKR_FAILED;
   child->m_pNode = nullptr;
-  return XMLDOM_OK;
+  return DKR_OK;
 }
 
 void CXMLDOMNode::EscapeString(const CUnicodeString& text, CUnicodeString& result) {
@@ -170,7 +170,7 @@ void CXMLDOMNode::EscapeString(const CUnicodeString& text, CUnicodeString& resul
 long CXMLDOMNode::SetText(const CUnicodeString& text, bool escape) {
   if (!m_pNode) return XMLDOM_NONODE;
   TiXmlElement* e = AsElement(m_pNode);
-  if (!e) return XMLDOM_FAILED;
+  if (!e) return DKR_FAILED;
   CUnicodeString value = text;
   if (escape) {
     bool needs = false;
@@ -182,15 +182,15 @@ long CXMLDOMNode::SetText(const CUnicodeString& text, bool escape) {
   }
   e->Clear();
   TiXmlText* node = new TiXmlText(Utf8(value).c_str());
-  if (!e->LinkEndChild(node)) return XMLDOM_FAILED;
-  return XMLDOM_OK;
+  if (!e->LinkEndChild(node)) return DKR_FAILED;
+  return DKR_OK;
 }
 
 long CXMLDOMNode::SetAttribute(const CUnicodeString& name, const wchar_t* value) {
   if (!m_pNode) return XMLDOM_NONODE;
-  if (name.IsEmpty()) return XMLDOM_BADARG;  // would save as a document nobody can read
+  if (name.IsEmpty()) return DKR_INVALIDARG;  // would save as a document nobody can read
   TiXmlElement* e = AsElement(m_pNode);
-  if (!e) return XMLDOM_FAILED;
+  if (!e) return DKR_FAILED;
   e->SetAttribute(Utf8(name).c_str(), XMLDOMToUTF8(value ? value : L"").c_str());
-  return XMLDOM_OK;
+  return DKR_OK;
 }

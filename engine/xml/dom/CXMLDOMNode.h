@@ -2,19 +2,12 @@
 // and child operations over wide text. A handle never owns its node; it stays valid while
 // its document and node exist.
 #pragma once
+#include "engine/xml/XMLResult.h"
 #include "engine/base/CUnicodeString.h"
 
 #include <string>
 
 class TiXmlNode;
-
-// Results of the DOM operations.
-enum : long {
-  XMLDOM_OK = 0,
-  XMLDOM_FAILED = 1,     // not found, not an element, or the operation failed
-  XMLDOM_NONODE = 4,     // the handle refers to no node
-  XMLDOM_BADARG = 5,     // a null output handle, an empty name, an index out of range
-};
 
 class CXMLDOMNode {
  public:

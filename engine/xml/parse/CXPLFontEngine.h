@@ -7,7 +7,7 @@ class CXPLParserContext;
 class CXPLFontEngine {
  public:
   virtual ~CXPLFontEngine() = default;
-  /// 0, 8 out of memory, or a site code of its own.
+  /// DKR_OK, DKR_OUTOFMEMORY, or a site code of its own.
   virtual long InitFreeType() = 0;
   virtual void InitCodeConverter(const wchar_t* resourceFolder) = 0;
   virtual void DoneFreeType() = 0;

@@ -12,7 +12,7 @@ class CXPLParentFuncPtr : public CXPLFuncPtr {
   typedef long (O::*Func)(A*);
   explicit CXPLParentFuncPtr(Func func) : m_func(func) {}
   long Execute(void* object, void* argument) override {
-    if (!object) return 1;
+    if (!object) return DKR_FAILED;
     return (static_cast<O*>(object)->*m_func)(static_cast<A*>(static_cast<P*>(argument)));
   }
 

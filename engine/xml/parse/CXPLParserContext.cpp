@@ -6,10 +6,12 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
+#include "engine/model/base/CXPLObject.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLFontEngine.h"
 #include "engine/xml/parse/CXPLIDBase.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/xml/parse/CXPLRoadMap.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
@@ -31,10 +33,12 @@ constexpr size_t kChecksumBytes = 16;
 }  // namespace
 
 CXPLParserContext::CXPLParserContext(const wchar_t* resourceFolder)
-    : m_strResourceFolder(resourceFolder) {}
+    : m_strResourceFolder(resourceFolder) {
+  XPLSetContextLoggerFinder([](CXPLParserContext* context) { return &context->Logger(); });
+}
 
 CXPLParserContext::~CXPLParserContext() {
-  delete m_pSignatureList;
+  m_pSignatureList.reset();
   delete m_pXMLParser;
   delete m_pRoadMap;
   UnInitFontEngine();
@@ -42,10 +46,12 @@ CXPLParserContext::~CXPLParserContext() {
   delete m_pIDBase;
 }
 
-void CXPLParserContext::SetSignatureList(CXPLSignatures* list) {
-  if (list == m_pSignatureList) return;
-  delete m_pSignatureList;
-  m_pSignatureList = list;
+void CXPLParserContext::SetSignatureList(std::unique_ptr<CXPLSignatures> list) {
+  if (list && list.get() == m_pSignatureList.get()) {
+    (void)list.release();  // the list held already: one owner stays
+    return;
+  }
+  m_pSignatureList = std::move(list);
 }
 
 void CXPLParserContext::SetFontEngineMaker(XPLFontEngineMaker maker) { g_fontEngineMaker = maker; }
@@ -59,40 +65,40 @@ void CXPLParserContext::SetParagraphChangedHook(XPLParagraphChangedHook hook) {
 // ---- Set-up
 
 long CXPLParserContext::InitXMLParser() {
-  if (m_pXMLParser) return 0;
+  if (m_pXMLParser) return DKR_OK;
   m_pXMLParser = new (std::nothrow) CEosXMLParser();
-  if (!m_pXMLParser) return 8;
+  if (!m_pXMLParser) return DKR_OUTOFMEMORY;
   CEosXMLParser::Initialize();
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLParserContext::UnInitXMLParser() {
   delete m_pXMLParser;
   m_pXMLParser = nullptr;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLParserContext::InitRoadMap(IEosContainer* container) {
   CXPLRoadMap* roadMap = new (std::nothrow) CXPLRoadMap(container);
-  if (!roadMap) return 8;
+  if (!roadMap) return DKR_OUTOFMEMORY;
   delete m_pRoadMap;
   m_pRoadMap = roadMap;
   m_pSourceContainer = container;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLParserContext::UnInitRoadMap() {
   delete m_pRoadMap;
   m_pRoadMap = nullptr;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLParserContext::InitFontEngine() {
-  if (m_pFontEngine) return 0;
+  if (m_pFontEngine) return DKR_OK;
   XPLFontEngineMaker maker = g_fontEngineMaker.load();
-  if (!maker) return 3;
+  if (!maker) return DKR_NOTSUPPORTED;
   CXPLFontEngine* engine = maker();
-  if (!engine) return 8;
+  if (!engine) return DKR_OUTOFMEMORY;
   engine->m_pContext = this;
   long rc = engine->InitFreeType();
   if (rc != 0) {
@@ -101,15 +107,15 @@ long CXPLParserContext::InitFontEngine() {
   }
   engine->InitCodeConverter(m_strResourceFolder.GetBuffer());
   m_pFontEngine = engine;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLParserContext::UnInitFontEngine() {
-  if (!m_pFontEngine) return 0;
+  if (!m_pFontEngine) return DKR_OK;
   m_pFontEngine->DoneFreeType();
   delete m_pFontEngine;
   m_pFontEngine = nullptr;
-  return 0;
+  return DKR_OK;
 }
 
 void CXPLParserContext::SetKTVFVersionSpec(KTVF_VERSION version, KTVF_SUBSET subset) {
@@ -135,7 +141,7 @@ void CXPLParserContext::SetStructureParagraphChanged() {
 
 long CXPLParserContext::ExtractFile(const CUnicodeString& location, IEosStream*& stream,
                                     bool plain) {
-  if (!m_pSourceContainer) return 1;
+  if (!m_pSourceContainer) return DKR_FAILED;
   __DKDECORATIONINFO request;
   request.code = DK_DECORATION_END;
   return m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, plain);
@@ -156,7 +162,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMLENGTH);
     if (size < 0) return XPLR_CTX_MEMLENGTH;
     buffer = new (std::nothrow) unsigned char[size > 0 ? size : 1];
-    if (!buffer) return 8;
+    if (!buffer) return DKR_OUTOFMEMORY;
     request.code = DK_DECORATION_END;
     rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), buffer, size, 0, &request);
     if (rc != 0) {
@@ -165,7 +171,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
       return DKSiteCode(rc, XPLR_CTX_MEMEXTRACT);
     }
     length = size;
-    return 0;
+    return DKR_OK;
   }
   if (!m_pSourceContainer) return XPLR_CTX_MEMSTREAM;
   // The container hands out its cached stream of a part, the same object to every caller:
@@ -175,7 +181,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
   IEosStream* stream = nullptr;
   rc = m_pSourceContainer->ExtractFile(location.GetBuffer(), stream, 0, &request, false);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMSTREAM);
-  if (!stream) return 8;
+  if (!stream) return DKR_OUTOFMEMORY;
   rc = stream->Open(1);
   if (rc != 0) return DKSiteCode(rc, XPLR_CTX_MEMOPEN);
   rc = IEosStream::NewBufferForStreamData(stream, buffer, length);
@@ -186,7 +192,7 @@ long CXPLParserContext::ExtractFileToMemory(const CUnicodeString& location,
     length = 0;
     return DKSiteCode(rc, XPLR_CTX_MEMCOPY);
   }
-  return 0;
+  return DKR_OK;
 }
 
 IEosXMLSAXReader* CXPLParserContext::NewSXCReader(long& rc) {
@@ -254,7 +260,7 @@ IEosXMLSAXReader* CXPLParserContext::NewSXCReader(long& rc) {
 long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
                                      CEosXMLSAXContentHandler* content,
                                      CEosXMLSAXErrorHandler* error) {
-  if (!m_pSourceContainer) return 8;
+  if (!m_pSourceContainer) return DKR_OUTOFMEMORY;
   IEosStream* stream = nullptr;
   __DKDECORATIONINFO request;
   request.code = DK_DECORATION_SXC;  // binary XML is read as it is stored
@@ -268,7 +274,7 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
     if (!reader) return rc;
   } else {
     reader.reset(new (std::nothrow) CExpatSAXReader());
-    if (!reader) return 8;
+    if (!reader) return DKR_OUTOFMEMORY;
   }
   reader->SetContentHandler(content);
   reader->SetErrorHandler(error);
@@ -278,9 +284,11 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
   stream->Close();
   if (rc != 0) {
     m_logger.AddFatal(XPL_LOG_PARSEFAILED, nullptr);
+    auto* handler = dynamic_cast<CXPLParserSAXHandler*>(content);
+    if (handler && handler->Failure() == DKR_OUTOFMEMORY) return DKR_OUTOFMEMORY;
     return DKSiteCode(rc, XPLR_CTX_PARSE);
   }
-  return 0;
+  return DKR_OK;
 }
 
 // ---- Writing parts
@@ -288,7 +296,7 @@ long CXPLParserContext::ParseXMLFile(const CUnicodeString& location,
 long CXPLParserContext::ReplaceFile(const CUnicodeString& location, const unsigned char* data,
                                     long long length, int decoration) {
   IEosContainer* container = DestContainer();
-  if (!container || location.Length() == 0 || !data || length <= 0) return 1;
+  if (!container || location.Length() == 0 || !data || length <= 0) return DKR_FAILED;
   __DKDECORATIONINFO steps[2];
   steps[0].code = static_cast<unsigned>(decoration);
   steps[1].code = DK_DECORATION_END;
@@ -298,7 +306,7 @@ long CXPLParserContext::ReplaceFile(const CUnicodeString& location, const unsign
 long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
                                     const CUnicodeString& filePath, int decoration) {
   IEosContainer* container = DestContainer();
-  if (!container || location.Length() == 0 || filePath.Length() == 0) return 1;
+  if (!container || location.Length() == 0 || filePath.Length() == 0) return DKR_FAILED;
   __DKDECORATIONINFO steps[2];
   steps[0].code = static_cast<unsigned>(decoration);
   steps[1].code = DK_DECORATION_END;
@@ -308,7 +316,7 @@ long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
 long CXPLParserContext::ReplaceFile(const CUnicodeString& location, IEosStream* stream,
                                     int decoration) {
   IEosContainer* container = DestContainer();
-  if (!container || location.Length() == 0 || !stream) return 1;
+  if (!container || location.Length() == 0 || !stream) return DKR_FAILED;
   __DKDECORATIONINFO steps[2];
   steps[0].code = static_cast<unsigned>(decoration);
   steps[1].code = DK_DECORATION_END;
@@ -317,12 +325,12 @@ long CXPLParserContext::ReplaceFile(const CUnicodeString& location, IEosStream* 
 
 long CXPLParserContext::ReplaceFile(const CUnicodeString& location,
                                     const CXMLDOMDocument* document, int decoration) {
-  if (!DestContainer() || !document) return 1;
+  if (!DestContainer() || !document) return DKR_FAILED;
   unsigned char* buffer = nullptr;
   long length = 0;
   if (!document->SaveXML(0, buffer, length)) {
     CXMLDOMDocument::ReleaseBuffer(buffer);
-    return 1;
+    return DKR_FAILED;
   }
   long rc = ReplaceFile(location, buffer, length, decoration);
   CXMLDOMDocument::ReleaseBuffer(buffer);
@@ -342,7 +350,7 @@ CXPLIDBase* CXPLParserContext::InitBase(long maximum) {
 long CXPLParserContext::GetMaxUnitID() const { return m_pIDBase ? m_pIDBase->m_nMaxID : 0; }
 
 long CXPLParserContext::AssignUnitID() {
-  if (!m_pIDBase) return 0;
+  if (!m_pIDBase) return DKR_OK;
   return ++m_pIDBase->m_nMaxID;
 }
 

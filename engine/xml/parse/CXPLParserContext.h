@@ -11,9 +11,11 @@
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
+#include "engine/xml/XMLResult.h"
 #include "engine/xml/sax/IEosXMLSAXReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 class CEosXMLParser;
@@ -26,22 +28,6 @@ class CXPLRoadMap;
 class CXPLSignatures;
 class CXPLStructureRoot;
 class IEosStream;
-
-// Site codes of the context (module 2105): each replaces a generic failure 1 at its step.
-enum : long {
-  XPLR_CTX_FONTENGINE = 21050126,
-  XPLR_CTX_MEMLENGTH = 21050316,
-  XPLR_CTX_MEMEXTRACT = 21050319,
-  XPLR_CTX_MEMSTREAM = 21050323,
-  XPLR_CTX_MEMOPEN = 21050325,
-  XPLR_CTX_MEMCOPY = 21050326,
-  XPLR_CTX_EXTRACT = 21050368,
-  XPLR_CTX_NOSTREAM = 21050369,
-  XPLR_CTX_SCHEMASTREAM = 21050387,
-  XPLR_CTX_SXCSCHEMA = 21050390,  // the binary schema could not be loaded
-  XPLR_CTX_OPEN = 21050437,
-  XPLR_CTX_PARSE = 21050442,
-};
 
 /// The binary XML reader as the SXC layer provides it (registered once at start-up). A maker
 /// may throw when its schema cannot be loaded; the context reports that as
@@ -71,7 +57,8 @@ class CXPLParserContext {
   long UnInitXMLParser();
   long InitRoadMap(IEosContainer* container);
   long UnInitRoadMap();
-  /// 0 at once when one exists; 3 when no font layer has registered its engine.
+  /// DKR_OK at once when one exists; DKR_NOTSUPPORTED when no font layer has registered its
+  /// engine.
   long InitFontEngine();
   long UnInitFontEngine();
   void SetKTVFVersionSpec(KTVF_VERSION version, KTVF_SUBSET subset);
@@ -138,9 +125,9 @@ class CXPLParserContext {
 
   /// The document's list of signatures as its listing part was read (owned); null when that
   /// part did not read, so nothing can be signed over a list that would lose entries.
-  CXPLSignatures* GetSignatureList() const { return m_pSignatureList; }
-  /// Takes the list, freeing the one held before.
-  void SetSignatureList(CXPLSignatures* list);
+  CXPLSignatures* GetSignatureList() const { return m_pSignatureList.get(); }
+  /// Takes the list, freeing the one held before (giving back the one held keeps it).
+  void SetSignatureList(std::unique_ptr<CXPLSignatures> list);
 
  private:
   // The reader for a part whose stream holds binary XML; rc says why there is none.
@@ -166,5 +153,5 @@ class CXPLParserContext {
   int32_t m_nTempGRefID = 0;
   CXPLIDBase* m_pIDBase = nullptr;
   std::set<CXPLObject*> m_setChangedLocs;
-  CXPLSignatures* m_pSignatureList = nullptr;  // owned
+  std::unique_ptr<CXPLSignatures> m_pSignatureList;
 };

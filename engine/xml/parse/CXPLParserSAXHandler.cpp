@@ -12,6 +12,7 @@ namespace {
 
 const char kInvalidFormat[] = "Invalid XML format. Parsing can't be continued.";
 const char kRootFailed[] = "Failed to parse root element.";
+const char kNoMemory[] = "Out of memory. Parsing can't be continued.";
 
 bool IsBlank(const wchar_t* text) {
   for (; *text; ++text)
@@ -40,6 +41,13 @@ void CXPLParserSAXHandler::Abort(long code, const char* text) {
   m_nFailure = code;
   m_pFailureText = text;
   throw CXPLParseAbort(text);
+}
+
+// An element dropped for want of memory is not an element the part lacks: the whole part fails,
+// before anything can look up what was dropped.
+void CXPLParserSAXHandler::AbortOutOfMemory() {
+  UpdateLoggerXPath();
+  Abort(DKR_OUTOFMEMORY, kNoMemory);
 }
 
 long CXPLParserSAXHandler::Fail(long code) {
@@ -83,19 +91,19 @@ void CXPLParserSAXHandler::UpdateLoggerXPath() {
 }
 
 long CXPLParserSAXHandler::StartDocument() {
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   if (!m_pStack) {
     m_pStack = new (std::nothrow) ParsingInfo[kInitialCapacity];
-    if (!m_pStack) return 8;
+    if (!m_pStack) return DKR_OUTOFMEMORY;
     m_nCapacity = kInitialCapacity;
   }
-  return 0;
+  return DKR_OK;
 }
 
-long CXPLParserSAXHandler::EndDocument() { return 0; }
+long CXPLParserSAXHandler::EndDocument() { return DKR_OK; }
 
 long CXPLParserSAXHandler::StartElement(const wchar_t* name) {
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   void* parentObject = nullptr;
   if (!m_pCurrent) {
     const wchar_t* rootName = m_pRootParser ? m_pRootParser->Name() : nullptr;
@@ -114,48 +122,52 @@ long CXPLParserSAXHandler::StartElement(const wchar_t* name) {
     void* childObject = nullptr;
     long rc = m_pCurrent->parser->OnStartElement(name, m_pCurrent->object, childParser,
                                                  childObject, m_pCurrent->seen, m_pLogger);
+    if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
     if (rc != 0) return Fail(DKSiteCode(rc, XPLR_SAX_CHILD));
     if (!childParser) return Fail(XPLR_SAX_REFUSED);
     parentObject = m_pCurrent->object;
     PushParsingInfo(childParser, childObject);
   }
   long rc = m_pCurrent->parser->OnPreParse(parentObject, m_pCurrent->object, m_pLogger);
-  if (m_bFinalized || rc == 0) return 0;
+  if (m_bFinalized || rc == 0) return DKR_OK;
   m_pCurrent->parser->OnCleanUpResult(m_pCurrent->object);
   // The reader skips the element, end tag included: its record must not outlive this call.
   long code = Fail(XPLR_SAX_PREPARSE);
   Pop();
+  if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
   return code;
 }
 
 long CXPLParserSAXHandler::AttributeNode(const wchar_t* name, __DK_VARIANT value) {
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   if (!m_pCurrent) {
     if (m_pLogger) m_pLogger->AddFatal(XPL_LOG_NOTWELLFORMED, name);
     Abort(XPLR_SAX_NOELEMENT, kInvalidFormat);
   }
   long rc = m_pCurrent->parser->OnAttribute(name, value, m_pCurrent->object, m_pCurrent->seen,
                                             m_pLogger);
+  if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
   return rc == 0 ? 0 : Fail(DKSiteCode(rc, XPLR_SAX_ATTRIBUTE));
 }
 
 long CXPLParserSAXHandler::TextNode(__DK_VARIANT value) {
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   if (!m_pCurrent) {
     // Text outside the root (white space after it) is no content of the part.
-    if (value.type == __DK_VARIANT::TEXT && (!value.pText || IsBlank(value.pText))) return 0;
+    if (value.type == __DK_VARIANT::TEXT && (!value.pText || IsBlank(value.pText))) return DKR_OK;
     if (m_pLogger) m_pLogger->AddFatal(XPL_LOG_NOTWELLFORMED, nullptr);
     Abort(XPLR_SAX_NOELEMENT, kInvalidFormat);
   }
   if (!m_pCurrent->parser->HasTextNode() && value.type == __DK_VARIANT::TEXT &&
       (!value.pText || IsBlank(value.pText)))
-    return 0;
+    return DKR_OK;
   long rc = m_pCurrent->parser->OnTextNode(value, m_pCurrent->object, m_pLogger);
+  if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
   return rc == 0 ? 0 : Fail(DKSiteCode(rc, XPLR_SAX_TEXT));
 }
 
 long CXPLParserSAXHandler::EndElement(const wchar_t* name) {
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   if (!m_pCurrent) {
     if (m_pLogger) m_pLogger->AddFatal(XPL_LOG_NOTWELLFORMED, name);
     Abort(XPLR_SAX_NOELEMENT, kInvalidFormat);
@@ -166,11 +178,12 @@ long CXPLParserSAXHandler::EndElement(const wchar_t* name) {
   ParsingInfo* parent = m_nDepth > 1 ? &m_pStack[m_nDepth - 2] : nullptr;
   void* parentObject = parent ? parent->object : nullptr;
   if (rc == 0) rc = current.parser->OnPostParse(parentObject, current.object, m_pLogger);
-  if (m_bFinalized) return 0;
+  if (m_bFinalized) return DKR_OK;
   long code = 0;
   if (rc != 0) {
     if (!parent) {
       UpdateLoggerXPath();
+      if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
       Abort(XPLR_SAX_ROOTFAILED, kRootFailed);
     }
     current.parser->OnCleanUpResult(current.object);
@@ -185,13 +198,14 @@ long CXPLParserSAXHandler::EndElement(const wchar_t* name) {
     }
   }
   Pop();
+  if (rc == DKR_OUTOFMEMORY) AbortOutOfMemory();
   return code;
 }
 
 long CXPLParserSAXHandler::Finalize() {
   // A hook that stops the parse runs again when its own element is closed here: that inner
   // call must not start over.
-  if (m_bFinalized || m_bFinalizing) return 0;
+  if (m_bFinalized || m_bFinalizing) return DKR_OK;
   m_bFinalizing = true;
   while (m_pCurrent) {
     unsigned depth = m_nDepth;
@@ -202,5 +216,5 @@ long CXPLParserSAXHandler::Finalize() {
   EndDocument();
   m_bFinalized = true;
   m_bFinalizing = false;
-  return 0;
+  return DKR_OK;
 }

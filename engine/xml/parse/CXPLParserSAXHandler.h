@@ -6,28 +6,12 @@
 // exception of the handler's own type, which the reader catches in its own C++ frame (it never
 // travels through expat's C frames) and reports as a failed Parse.
 #pragma once
+#include "engine/xml/XMLResult.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 #include "engine/xml/sax/IEosXMLSAXReader.h"
 
 #include <exception>
-
-// Result codes of the handler (module 2107). Element-level codes go back to the reader, which
-// skips the element; the parse-ending ones are what Failure() reports.
-enum : long {
-  XPLR_SAX_ATTRIBUTE = 21070072,   // an attribute value not converted or stored
-  XPLR_SAX_TOODEEP = 21070090,     // nested past kMaxDepth: the element is skipped
-  XPLR_SAX_CHILD = 21070108,       // the parent's parser failed on the child
-  XPLR_SAX_REFUSED = 21070110,     // an unexpected or repeated child: skipped
-  XPLR_SAX_PREPARSE = 21070125,    // the pre-parse hook failed: skipped
-  XPLR_SAX_TEXT = 21070170,        // a text not converted or stored
-  XPLR_SAX_CHECK = 21070220,       // a required node missing or the post-parse hook failed
-  XPLR_SAX_LINK = 21070235,        // the object could not be linked to its parent
-  // Parse-ending failures.
-  XPLR_SAX_BADROOT = 21070030,     // the root element is not the tree's root
-  XPLR_SAX_NOELEMENT = 21070040,   // attribute, text or end tag with no element open
-  XPLR_SAX_ROOTFAILED = 21070250,  // the root element failed its checks or post-parse step
-};
 
 /// Thrown from a handler call to stop the reader; carries the recorded failure.
 class CXPLParseAbort : public std::exception {
@@ -86,6 +70,7 @@ class CXPLParserSAXHandler : public CEosXMLSAXContentHandler, public CEosXMLSAXE
  private:
   // Records the failure and stops the reader.
   [[noreturn]] void Abort(long code, const char* text);
+  [[noreturn]] void AbortOutOfMemory();
   long Fail(long code);  // UpdateLoggerXPath, then code
   void Pop();
 

@@ -52,7 +52,7 @@ enum XPL_SHARED_NODE_TYPE : int { XPL_SHARED_ACTION = 0, XPL_SHARED_LAYER, XPL_S
 class CXPLParserTrees;
 
 /// Builds a tree or shared sub-tree with the trees object's node constructors; may throw a
-/// long (8 out of memory, or the node framework's code for an element with too many nodes).
+/// long (DKR_OUTOFMEMORY, or the node framework's code for an element with too many nodes).
 typedef CXPLXMLElementParser* (*XPLParserTreeBuilder)(CXPLParserTrees& trees);
 
 class CXPLParserTrees {

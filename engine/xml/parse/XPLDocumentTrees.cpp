@@ -176,7 +176,7 @@ CXPLXMLElementParser* OutlinesTree(CXPLParserTrees& trees) {
                                               kXPLAll, &CXPLDocument::m_pOutlines);
   LinkToParent<CXPLOutlines, CXPLDocument>(outlines);
   // Top entries go into the root's own list, the root read as what it was created as.
-  std::vector<E*>* CXPLOutlines::*children = &CXPLOutlines::m_pChildren;
+  std::vector<std::unique_ptr<E>> CXPLOutlines::*children = &CXPLOutlines::m_pChildren;
   CXPLXMLElementParser* top =
       ListElem<E>(trees, C5XML_DOC_OUTLINEELEM, XPL_OCCUR_ONEORMORE, kXPLAll, children);
   ConstructOutlineElem<CXPLOutlines>(trees, top);

@@ -64,7 +64,7 @@ CXPLXMLElementParser* GridRectExElem(CXPLParserTrees& trees, const wchar_t* name
 class CXPLTextCodeXDataWriter : public CXPLDataWriter {
  public:
   long WriteData(void* target, __DK_VARIANT value) override {
-    if (!target) return 5;
+    if (!target) return DKR_INVALIDARG;
     auto* code = static_cast<XPL_TEXTCODE*>(target);
     long rc = CXPLTextDataWriter<double>().WriteData(&code->m_dX, value);
     if (rc == 0) code->m_bHasX = true;

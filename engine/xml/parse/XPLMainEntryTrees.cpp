@@ -1,9 +1,11 @@
 // The main entry part's trees (the version pass and the full pass) and the binary signature
 // part's tree. A signature covers its pages and anchors one element each, so "RelatedPage"
 // and "RelatedAnchor" repeat: a signature over several pages must read back.
+#include "engine/interactive/XPLRegisterInteractive.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/model/signature/CXPLSignature.h"
+#include "engine/page/units/XPLRegisterPageUnits.h"
 #include "engine/xml/parse/XPLSchemaTrees.h"
 
 #include <mutex>
@@ -165,6 +167,9 @@ CXPLXMLElementParser* XPLBuildBinSignatureTree(CXPLParserTrees& trees) {
 void XPLRegisterSchemaTrees() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // What the trees build is freed and read through these from below.
+    XPLRegisterInteractive();
+    XPLRegisterPageUnits();
     // The process-wide version tree gets its attributes before any parse can use it.
     AddMainAttributes(nullptr, CXPLParserTrees::GetMainEntryVersionParserTree());
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_MAINENTRY, &XPLBuildMainEntryTree);

@@ -9,6 +9,7 @@
 #include "engine/xml/parse/CXPLParserTrees.h"
 #include "engine/xml/parser/CXPLParserBindings.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,30 +84,32 @@ CXPLXMLElementParser* RecordElem(CXPLParserTrees& trees, const wchar_t* name, in
   return elem;
 }
 
-/// A new T held by O through a pointer member.
-template <typename O, typename T>
+/// A new T held by O through a pointer member (T* or std::unique_ptr<T>).
+template <typename O, typename M, typename T = typename XPLHeld<M>::type>
 CXPLXMLElementParser* ObjectElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                 XPLWhere where, T* O::*member) {
+                                 XPLWhere where, M O::*member) {
   CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
   if (elem->IsNull()) return elem;
   elem->SetFactory(new CXPLNewObjectFactory<T>());
-  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, T>(member));
+  elem->SetMemberWriter(
+      new CXPLMemberVarDataWriter<O, T, typename XPLHeld<M>::deleter>(member));
   return elem;
 }
 
 /// An optional value T held by O through a pointer, from the element's text.
-template <typename O, typename T>
+template <typename O, typename M, typename T = typename XPLHeld<M>::type>
 CXPLXMLElementParser* OptionalTextElem(CXPLParserTrees& trees, const wchar_t* name,
-                                       int occurrence, XPLWhere where, T* O::*member) {
+                                       int occurrence, XPLWhere where, M O::*member) {
   CXPLXMLElementParser* elem = ObjectElem(trees, name, occurrence, where, member);
   if (!elem->IsNull()) elem->SetDataWriter(new CXPLTextDataWriter<T>());
   return elem;
 }
 
-/// A new T appended to O's list of its base B.
-template <typename T, typename O, typename B>
+/// A new T appended to O's list of its base B (std::vector<B*>* or
+/// std::vector<std::unique_ptr<B>>).
+template <typename T, typename O, typename L, typename B = typename XPLListed<L>::type>
 CXPLXMLElementParser* ListElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                               XPLWhere where, std::vector<B*>* O::*member) {
+                               XPLWhere where, L O::*member) {
   CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
   if (elem->IsNull()) return elem;
   elem->SetFactory(new CXPLNewObjectFactory<T>());
@@ -114,11 +117,11 @@ CXPLXMLElementParser* ListElem(CXPLParserTrees& trees, const wchar_t* name, int 
   return elem;
 }
 
-/// A record T copied into O's list of values; its attributes and children fill a carrier.
-template <typename O, typename T>
+/// A record T copied into O's list of values (std::vector<T>* or std::vector<T>); its
+/// attributes and children fill a carrier.
+template <typename O, typename L, typename T = typename XPLValues<L>::type>
 CXPLXMLElementParser* RecordListElem(CXPLParserTrees& trees, const wchar_t* name,
-                                     int occurrence, XPLWhere where,
-                                     std::vector<T>* O::*member) {
+                                     int occurrence, XPLWhere where, L O::*member) {
   CXPLXMLElementParser* elem = Elem(trees, name, occurrence, where);
   if (elem->IsNull()) return elem;
   elem->SetFactory(new CXPLTempObjectFactory<T>());
@@ -127,9 +130,9 @@ CXPLXMLElementParser* RecordListElem(CXPLParserTrees& trees, const wchar_t* name
 }
 
 /// A value T copied into O's list of values from the element's text.
-template <typename O, typename T>
+template <typename O, typename L, typename T = typename XPLValues<L>::type>
 CXPLXMLElementParser* ValueListElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                    XPLWhere where, std::vector<T>* O::*member) {
+                                    XPLWhere where, L O::*member) {
   CXPLXMLElementParser* elem = RecordListElem(trees, name, occurrence, where, member);
   if (!elem->IsNull()) elem->SetDataWriter(new CXPLTextDataWriter<T>());
   return elem;
@@ -170,7 +173,7 @@ class CXPLMemberTextDataWriter : public CXPLDataWriter {
  public:
   explicit CXPLMemberTextDataWriter(M O::*member) : m_member(member) {}
   long WriteData(void* target, __DK_VARIANT value) override {
-    if (!target) return 5;
+    if (!target) return DKR_INVALIDARG;
     return m_writer.WriteData(&(static_cast<O*>(target)->*m_member), value);
   }
 
@@ -182,18 +185,18 @@ class CXPLMemberTextDataWriter : public CXPLDataWriter {
 namespace xpl_schema {
 
 /// A new T appended to O's list of its base B, its text written into T's member M.
-template <typename T, typename O, typename B, typename M>
+template <typename T, typename O, typename L, typename M>
 CXPLXMLElementParser* ListTextElem(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                   XPLWhere where, std::vector<B*>* O::*list, M T::*member) {
+                                   XPLWhere where, L O::*list, M T::*member) {
   CXPLXMLElementParser* elem = ListElem<T>(trees, name, occurrence, where, list);
   if (!elem->IsNull()) elem->SetDataWriter(new CXPLMemberTextDataWriter<T, M>(member));
   return elem;
 }
 
 /// A new T from an attribute's value, appended to O's list of its base B.
-template <typename T, typename O, typename B>
+template <typename T, typename O, typename L, typename B = typename XPLListed<L>::type>
 CXPLXMLAttributeParser* ListAttr(CXPLParserTrees& trees, const wchar_t* name, int occurrence,
-                                 XPLWhere where, std::vector<B*>* O::*list) {
+                                 XPLWhere where, L O::*list) {
   CXPLXMLAttributeParser* attr = Attr(trees, name, occurrence, where);
   if (attr->IsNull()) return attr;
   attr->SetFactory(new CXPLNewObjectFactory<T>());
@@ -210,10 +213,11 @@ CXPLXMLElementParser* ConstructPageAreaParserTree(CXPLParserTrees& trees,
                                                   CXPLXMLElementParser* area);
 
 /// A colour element held by O through a pointer, with "Value" and "Index".
-template <typename O>
+template <typename O, typename M>
 CXPLXMLElementParser* NewColorDataParserTree(CXPLParserTrees& trees, const wchar_t* name,
-                                             int occurrence, XPLWhere where,
-                                             __DK_COLORDATA* O::*member) {
+                                             int occurrence, XPLWhere where, M O::*member) {
+  static_assert(std::is_same<typename XPLHeld<M>::type, __DK_COLORDATA>::value,
+                "a colour member");
   using namespace xpl_schema;
   CXPLXMLElementParser* color = ObjectElem(trees, name, occurrence, where, member);
   if (color->IsNull()) return color;
@@ -236,9 +240,9 @@ CXPLXMLElementParser* XPLSharedLayerTree(CXPLParserTrees& trees);
 
 /// A content element C (a CXPLContent or a class of it) held by O through a pointer: linked to
 /// its owner, with its tags and the shared layer node.
-template <typename O, typename C>
+template <typename O, typename M, typename C = typename XPLHeld<M>::type>
 CXPLXMLElementParser* NewContentParserTree(CXPLParserTrees& trees, const wchar_t* name,
-                                           int occurrence, C* O::*member) {
+                                           int occurrence, M O::*member) {
   using namespace xpl_schema;
   CXPLXMLElementParser* content = ObjectElem(trees, name, occurrence, kXPLAll, member);
   if (content->IsNull()) return content;

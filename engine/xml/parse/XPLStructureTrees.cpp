@@ -25,9 +25,9 @@ void AddReferenceObjs(CXPLParserTrees& trees, CXPLXMLElementParser* list) {
 
 /// A reference object list held by O through a pointer.
 template <typename O>
-CXPLXMLElementParser* NewReferenceObjListParserTree(CXPLParserTrees& trees, const wchar_t* name,
-                                                    int occurrence, XPLWhere where,
-                                                    CXPLReferenceObjList* O::*member) {
+CXPLXMLElementParser* NewReferenceObjListParserTree(
+    CXPLParserTrees& trees, const wchar_t* name, int occurrence, XPLWhere where,
+    std::unique_ptr<CXPLReferenceObjList> O::*member) {
   CXPLXMLElementParser* list = ObjectElem(trees, name, occurrence, where, member);
   LinkToParent<CXPLReferenceObjList, O>(list);
   AddReferenceObjs(trees, list);

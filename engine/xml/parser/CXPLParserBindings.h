@@ -10,9 +10,91 @@
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
+
+namespace xpl_bindings {
+// The slot takes the object unless it already holds it (a node written twice).
+template <typename T>
+void Store(T*& slot, T* object) {
+  if (slot != object) delete slot;
+  slot = object;
+}
+template <typename T, typename D>
+void Store(std::unique_ptr<T, D>& slot, T* object) {
+  if (slot.get() != object) slot.reset(object);
+}
+
+// Appends an object the list takes only on success: when growing fails it stays the caller's,
+// whose CleanUp frees it.
+template <typename T>
+long AppendOwned(std::vector<std::unique_ptr<T>>& list, T* object) {
+  try {
+    list.emplace_back();
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  list.back().reset(object);
+  return DKR_OK;
+}
+
+template <typename T>
+long AppendCopy(std::vector<T>& list, const T& value) {
+  try {
+    list.push_back(value);
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return DKR_OK;
+}
+
+// A list held through a pointer, made at its first item.
+template <typename T>
+long MakeList(std::vector<T>*& list) {
+  if (!list) list = new (std::nothrow) std::vector<T>();
+  return list ? DKR_OK : DKR_OUTOFMEMORY;
+}
+}  // namespace xpl_bindings
+
+/// The object a pointer member holds, raw or owning, and what frees it.
+template <typename M>
+struct XPLHeld;
+template <typename T>
+struct XPLHeld<T*> {
+  using type = T;
+  using deleter = std::default_delete<T>;
+};
+template <typename T, typename D>
+struct XPLHeld<std::unique_ptr<T, D>> {
+  using type = T;
+  using deleter = D;
+};
+
+/// The base of the objects a list member holds: a list through a pointer or a vector of owners.
+template <typename L>
+struct XPLListed;
+template <typename B>
+struct XPLListed<std::vector<B*>*> {
+  using type = B;
+};
+template <typename B>
+struct XPLListed<std::vector<std::unique_ptr<B>>> {
+  using type = B;
+};
+
+/// The value a list of values holds: a list through a pointer or a plain vector.
+template <typename L>
+struct XPLValues;
+template <typename T>
+struct XPLValues<std::vector<T>*> {
+  using type = T;
+};
+template <typename T>
+struct XPLValues<std::vector<T>> {
+  using type = T;
+};
 
 /// A new default-constructed T per occurrence; the member writer gives it to the parent.
 template <typename T>
@@ -61,96 +143,109 @@ class CXPLMemberVarFactory : public CXPLObjectFactory {
   T P::*m_member;
 };
 
-/// Stores the object carried by a type-0 value into a pointer member of the parent. The
-/// parent owns it from then on; one it held before is freed (a repeat of an optional node
-/// never reaches here, the element refuses it first).
-template <typename P, typename T>
+/// Stores the object carried by a type-0 value into a pointer member of the parent, raw or
+/// std::unique_ptr (with deleter D). The parent owns it from then on; one it held before is
+/// freed (a repeat of an optional node never reaches here, the element refuses it first).
+template <typename P, typename T, typename D = std::default_delete<T>>
 class CXPLMemberVarDataWriter : public CXPLDataWriter {
  public:
-  explicit CXPLMemberVarDataWriter(T* P::*member) : m_member(member) {}
+  explicit CXPLMemberVarDataWriter(T* P::*member) : m_raw(member) {}
+  explicit CXPLMemberVarDataWriter(std::unique_ptr<T, D> P::*member) : m_owned(member) {}
   long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT) return 5;
-    T*& slot = static_cast<P*>(parent)->*m_member;
+    if (!parent || value.type != __DK_VARIANT::OBJECT) return DKR_INVALIDARG;
+    P* owner = static_cast<P*>(parent);
     T* object = static_cast<T*>(value.pObject);
-    if (slot != object) delete slot;
-    slot = object;
-    return 0;
+    if (m_owned)
+      xpl_bindings::Store(owner->*m_owned, object);
+    else
+      xpl_bindings::Store(owner->*m_raw, object);
+    return DKR_OK;
   }
 
  private:
-  T* P::*m_member;
+  T* P::*m_raw = nullptr;
+  std::unique_ptr<T, D> P::*m_owned = nullptr;
 };
 
-/// Appends to a list the parent holds through a pointer, created at the first item. With a
-/// pointer element type the parent takes the object; otherwise a copy of the value is kept.
+/// Appends to a list of the parent: one held through a pointer and made at the first item, or
+/// a plain std::vector member. With a pointer element type T = E* the parent takes the object
+/// (the plain member then holds std::unique_ptr<E>); otherwise a copy of the value is kept.
 template <typename P, typename T>
 class CXPLMemPtrVectorDataWriter : public CXPLDataWriter {
  public:
-  explicit CXPLMemPtrVectorDataWriter(std::vector<T>* P::*member) : m_member(member) {}
+  using Element = std::remove_pointer_t<T>;
+  using Held = std::conditional_t<std::is_pointer<T>::value,
+                                  std::vector<std::unique_ptr<Element>>, std::vector<T>>;
+  explicit CXPLMemPtrVectorDataWriter(std::vector<T>* P::*member) : m_raw(member) {}
+  explicit CXPLMemPtrVectorDataWriter(Held P::*member) : m_held(member) {}
   long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
-    std::vector<T>*& list = static_cast<P*>(parent)->*m_member;
-    if (!list) {
-      list = new (std::nothrow) std::vector<T>();
-      if (!list) return 8;
-    }
-    try {
+    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return DKR_INVALIDARG;
+    P* owner = static_cast<P*>(parent);
+    if (m_held) {
       if constexpr (std::is_pointer<T>::value)
-        list->push_back(static_cast<T>(value.pObject));
+        return xpl_bindings::AppendOwned(owner->*m_held, static_cast<T>(value.pObject));
       else
-        list->push_back(*static_cast<const T*>(value.pObject));
-    } catch (const std::bad_alloc&) {
-      return 8;
+        return xpl_bindings::AppendCopy(owner->*m_held, *static_cast<const T*>(value.pObject));
     }
-    return 0;
+    std::vector<T>*& list = owner->*m_raw;
+    if (xpl_bindings::MakeList(list) != DKR_OK) return DKR_OUTOFMEMORY;
+    if constexpr (std::is_pointer<T>::value)
+      return xpl_bindings::AppendCopy(*list, static_cast<T>(value.pObject));
+    else
+      return xpl_bindings::AppendCopy(*list, *static_cast<const T*>(value.pObject));
   }
 
  private:
-  std::vector<T>* P::*m_member;
+  std::vector<T>* P::*m_raw = nullptr;
+  Held P::*m_held = nullptr;
 };
 
-/// Appends a new T to the parent's list of its base B: the object is read as the T it was
+/// Appends a new T to the parent's list of its base B (held through a pointer and made at the
+/// first item, or a plain vector of std::unique_ptr<B>): the object is read as the T it was
 /// created as and converted, so no class layout is assumed. The list owns it from then on.
 template <typename P, typename B, typename T>
 class CXPLBaseVectorDataWriter : public CXPLDataWriter {
  public:
-  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_member(member) {}
+  explicit CXPLBaseVectorDataWriter(std::vector<B*>* P::*member) : m_raw(member) {}
+  explicit CXPLBaseVectorDataWriter(std::vector<std::unique_ptr<B>> P::*member)
+      : m_owned(member) {}
   long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return 5;
-    std::vector<B*>*& list = static_cast<P*>(parent)->*m_member;
-    if (!list) {
-      list = new (std::nothrow) std::vector<B*>();
-      if (!list) return 8;
-    }
-    try {
-      list->push_back(static_cast<B*>(static_cast<T*>(value.pObject)));
-    } catch (const std::bad_alloc&) {
-      return 8;
-    }
-    return 0;
+    if (!parent || value.type != __DK_VARIANT::OBJECT || !value.pObject) return DKR_INVALIDARG;
+    P* owner = static_cast<P*>(parent);
+    B* object = static_cast<B*>(static_cast<T*>(value.pObject));
+    if (m_owned) return xpl_bindings::AppendOwned(owner->*m_owned, object);
+    std::vector<B*>*& list = owner->*m_raw;
+    if (xpl_bindings::MakeList(list) != DKR_OK) return DKR_OUTOFMEMORY;
+    return xpl_bindings::AppendCopy(*list, object);
   }
 
  private:
-  std::vector<B*>* P::*m_member;
+  std::vector<B*>* P::*m_raw = nullptr;
+  std::vector<std::unique_ptr<B>> P::*m_owned = nullptr;
 };
 
-/// Stores a new T in the parent's pointer member of its base B. The parent owns it; one it
-/// held before is freed (an element kind that may come in two forms can fill the member twice).
+/// Stores a new T in the parent's pointer member of its base B, raw or std::unique_ptr. The
+/// parent owns it; one it held before is freed (an element kind that may come in two forms can
+/// fill the member twice).
 template <typename P, typename B, typename T>
 class CXPLBaseMemberVarDataWriter : public CXPLDataWriter {
  public:
-  explicit CXPLBaseMemberVarDataWriter(B* P::*member) : m_member(member) {}
+  explicit CXPLBaseMemberVarDataWriter(B* P::*member) : m_raw(member) {}
+  explicit CXPLBaseMemberVarDataWriter(std::unique_ptr<B> P::*member) : m_owned(member) {}
   long WriteData(void* parent, __DK_VARIANT value) override {
-    if (!parent || value.type != __DK_VARIANT::OBJECT) return 5;
-    B*& slot = static_cast<P*>(parent)->*m_member;
+    if (!parent || value.type != __DK_VARIANT::OBJECT) return DKR_INVALIDARG;
+    P* owner = static_cast<P*>(parent);
     B* object = static_cast<B*>(static_cast<T*>(value.pObject));
-    if (slot != object) delete slot;
-    slot = object;
-    return 0;
+    if (m_owned)
+      xpl_bindings::Store(owner->*m_owned, object);
+    else
+      xpl_bindings::Store(owner->*m_raw, object);
+    return DKR_OK;
   }
 
  private:
-  B* P::*m_member;
+  B* P::*m_raw = nullptr;
+  std::unique_ptr<B> P::*m_owned = nullptr;
 };
 
 /// Calls a member function of the element's object, with the parent's object as its argument
@@ -161,7 +256,7 @@ class CXPLMemberFuncPtr : public CXPLFuncPtr {
   typedef long (T::*Func)(A*);
   explicit CXPLMemberFuncPtr(Func func) : m_func(func) {}
   long Execute(void* object, void* argument) override {
-    if (!object) return 1;
+    if (!object) return DKR_FAILED;
     return (static_cast<T*>(object)->*m_func)(static_cast<A*>(argument));
   }
 
@@ -176,7 +271,7 @@ class CXPLMemberFuncPtr<T, void> : public CXPLFuncPtr {
   explicit CXPLMemberFuncPtr(Func func) : m_func(func) {}
   long Execute(void* object, void* argument) override {
     (void)argument;
-    if (!object) return 1;
+    if (!object) return DKR_FAILED;
     return (static_cast<T*>(object)->*m_func)();
   }
 
@@ -225,8 +320,42 @@ CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<B*>* P
                                    T>(this, member);
 }
 
+template <typename P, typename T>
+CXPLXMLAttributeParser* CXPLXMLAttributeParser::ParseAs(std::unique_ptr<T> P::*member) {
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLMemberVarDataWriter<P, T>, T>(
+      this, member);
+}
+
+template <typename P, typename T>
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAs(std::unique_ptr<T> P::*member) {
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLMemberVarDataWriter<P, T>, T>(
+      this, member);
+}
+
+template <typename T, typename P>
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(std::vector<T> P::*member) {
+  return xpl_bindings::InstallText<CXPLTempObjectFactory<T>, CXPLMemPtrVectorDataWriter<P, T>,
+                                   T>(this, member);
+}
+
+template <typename T, typename B, typename P>
+CXPLXMLElementParser* CXPLXMLElementParser::ParseTextAsVector(
+    std::vector<std::unique_ptr<B>> P::*member) {
+  static_assert(std::is_base_of<B, T>::value, "T must derive from B");
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLBaseVectorDataWriter<P, B, T>,
+                                   T>(this, member);
+}
+
 template <typename T, typename B, typename P>
 CXPLXMLTextNodeParser* CXPLXMLTextNodeParser::ParseAsVector(std::vector<B*>* P::*member) {
+  static_assert(std::is_base_of<B, T>::value, "T must derive from B");
+  return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLBaseVectorDataWriter<P, B, T>,
+                                   T>(this, member);
+}
+
+template <typename T, typename B, typename P>
+CXPLXMLTextNodeParser* CXPLXMLTextNodeParser::ParseAsVector(
+    std::vector<std::unique_ptr<B>> P::*member) {
   static_assert(std::is_base_of<B, T>::value, "T must derive from B");
   return xpl_bindings::InstallText<CXPLNewObjectFactory<T>, CXPLBaseVectorDataWriter<P, B, T>,
                                    T>(this, member);

@@ -25,10 +25,10 @@ template <>
 long CXPLTextDataWriter<double>::WriteData(void* target, __DK_VARIANT value) {
   double& out = *static_cast<double*>(target);
   switch (value.type) {
-    case __DK_VARIANT::DOUBLE: out = value.dValue; return 0;
-    case __DK_VARIANT::INT: out = value.nValue; return 0;
-    case __DK_VARIANT::TEXT: out = Str2Double(TextOf(value)); return 0;
-    default: return 5;
+    case __DK_VARIANT::DOUBLE: out = value.dValue; return DKR_OK;
+    case __DK_VARIANT::INT: out = value.nValue; return DKR_OK;
+    case __DK_VARIANT::TEXT: out = Str2Double(TextOf(value)); return DKR_OK;
+    default: return DKR_INVALIDARG;
   }
 }
 
@@ -45,8 +45,8 @@ long CXPLTextDataWriter<long>::WriteData(void* target, __DK_VARIANT value) {
   long& out = *static_cast<long*>(target);
   if (value.type == __DK_VARIANT::INT) out = value.nValue;
   else if (IsText(value)) out = Str2Id(TextOf(value));
-  else return 5;
-  return 0;
+  else return DKR_INVALIDARG;
+  return DKR_OK;
 }
 
 template <>
@@ -54,8 +54,8 @@ long CXPLTextDataWriter<int>::WriteData(void* target, __DK_VARIANT value) {
   int& out = *static_cast<int*>(target);
   if (value.type == __DK_VARIANT::INT) out = value.nValue;
   else if (IsText(value)) out = Str2Int(TextOf(value));
-  else return 5;
-  return 0;
+  else return DKR_INVALIDARG;
+  return DKR_OK;
 }
 
 template <>
@@ -63,8 +63,8 @@ long CXPLTextDataWriter<unsigned>::WriteData(void* target, __DK_VARIANT value) {
   unsigned& out = *static_cast<unsigned*>(target);
   if (value.type == __DK_VARIANT::INT) out = value.nValue < 0 ? 0u : static_cast<unsigned>(value.nValue);
   else if (IsText(value)) out = Str2UInt(TextOf(value));
-  else return 5;
-  return 0;
+  else return DKR_INVALIDARG;
+  return DKR_OK;
 }
 
 template <>
@@ -73,122 +73,114 @@ long CXPLTextDataWriter<bool>::WriteData(void* target, __DK_VARIANT value) {
   if (value.type == __DK_VARIANT::BOOL) out = value.bValue;
   else if (value.type == __DK_VARIANT::INT) out = value.nValue != 0;
   else if (IsText(value)) out = Str2Bool(TextOf(value));
-  else return 5;
-  return 0;
+  else return DKR_INVALIDARG;
+  return DKR_OK;
 }
 
 // ---- Texts and structured values (type 1 only)
 
 template <>
 long CXPLTextDataWriter<CUnicodeString>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   *static_cast<CUnicodeString*>(target) = TextOf(value);
-  return 0;
+  return DKR_OK;
 }
 
 template <>
 long CXPLTextDataWriter<__DK_POS>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Pos(TextOf(value), *static_cast<__DK_POS*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Pos(TextOf(value), *static_cast<__DK_POS*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<__DK_BOX>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Box(TextOf(value), *static_cast<__DK_BOX*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Box(TextOf(value), *static_cast<__DK_BOX*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<__DK_MATRIX>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Matrix(TextOf(value), *static_cast<__DK_MATRIX*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Matrix(TextOf(value), *static_cast<__DK_MATRIX*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<__DK_COLOR>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Color(TextOf(value), *static_cast<__DK_COLOR*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Color(TextOf(value), *static_cast<__DK_COLOR*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<DK_ARRAY>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Array(TextOf(value), *static_cast<DK_ARRAY*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Array(TextOf(value), *static_cast<DK_ARRAY*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<__XPL_DASH>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2Dash(TextOf(value), *static_cast<__XPL_DASH*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2Dash(TextOf(value), *static_cast<__XPL_DASH*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<DK_CLOCKTIME>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2ClockTime(TextOf(value), *static_cast<DK_CLOCKTIME*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2ClockTime(TextOf(value), *static_cast<DK_CLOCKTIME*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
 template <>
 long CXPLTextDataWriter<DK_REPEATCOUNT>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  return Str2RepeatCount(TextOf(value), *static_cast<DK_REPEATCOUNT*>(target)) ? 0 : 1;
+  if (!IsText(value)) return DKR_INVALIDARG;
+  return Str2RepeatCount(TextOf(value), *static_cast<DK_REPEATCOUNT*>(target)) ? DKR_OK : DKR_FAILED;
 }
 
-// An integer appends; a text replaces the whole list; anything else is a failure, not 5.
+// An integer appends; a text replaces the whole list; anything else is DKR_FAILED, not
+// DKR_INVALIDARG.
 template <>
 long CXPLTextDataWriter<std::vector<long>>::WriteData(void* target, __DK_VARIANT value) {
   std::vector<long>& ids = *static_cast<std::vector<long>*>(target);
   try {
     if (value.type == __DK_VARIANT::INT) {
       ids.push_back(value.nValue);
-      return 0;
+      return DKR_OK;
     }
     if (IsText(value)) {
       ids.clear();
       ArrayToIDList(TextOf(value), ids);
-      return 0;
+      return DKR_OK;
     }
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
-  return 1;
+  return DKR_FAILED;
 }
 
 // ---- Document model values
 
 template <>
 long CXPLTextDataWriter<CXPLContainerFile>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   *static_cast<CXPLContainerFile*>(target) = TextOf(value);
-  return 0;
+  return DKR_OK;
 }
 
 template <>
 long CXPLTextDataWriter<CXPLPath::AnsiString>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   try {
     *static_cast<CXPLPath::AnsiString*>(target) = TextOf(value);
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
-  return 0;
+  return DKR_OK;
 }
 
-// Parsed into a temporary so that a failed text leaves the element's point as it was.
-template <>
-long CXPLTextDataWriter<CXPLPathStartData>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
-  __DK_POS pos;
-  if (!Str2Pos(TextOf(value), pos)) return 1;
-  static_cast<CXPLPathStartData*>(target)->SetStartPoint(pos);
-  return 0;
-}
 
 template <>
 long CXPLTextDataWriter<XPL_TEXTCODE::TextContent>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   static_cast<XPL_TEXTCODE::TextContent*>(target)->m_strText = TextOf(value);
-  return 0;
+  return DKR_OK;
 }
 
 template <>
@@ -198,41 +190,41 @@ long CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>::WriteData(void* target, _
 }
 
 long CXPLIDListRecordDataWriter::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   std::vector<long>*& list = *static_cast<std::vector<long>**>(target);
   try {
     if (!list) list = new std::vector<long>;
     list->clear();
     ArrayToIDList(TextOf(value), *list);
   } catch (const std::bad_alloc&) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
-  return 0;
+  return DKR_OK;
 }
 
 // ---- Version, subset, physical model, layer type
 
 long CXPLVersionDataWriter::ParseVersion(const wchar_t* text, KTVF_VERSION& version) {
   version = 0;
-  if (!text) return 1;
+  if (!text) return DKR_FAILED;
   const wchar_t* p = text;
   unsigned major = 0, minor = 0;
   int majorDigits = 0, minorDigits = 0;
   // Digits are counted past 255 only to know the number is too large; no overflow.
   for (; *p >= L'0' && *p <= L'9'; ++p, ++majorDigits)
     if (major <= 255) major = major * 10 + static_cast<unsigned>(*p - L'0');
-  if (majorDigits == 0 || *p != L'.') return 1;
+  if (majorDigits == 0 || *p != L'.') return DKR_FAILED;
   for (++p; *p >= L'0' && *p <= L'9'; ++p, ++minorDigits)
     if (minor <= 255) minor = minor * 10 + static_cast<unsigned>(*p - L'0');
-  if (minorDigits == 0 || major > 255 || minor > 255) return 1;
+  if (minorDigits == 0 || major > 255 || minor > 255) return DKR_FAILED;
   version = (major << 8) | minor;
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLVersionDataWriter::WriteData(void* target, __DK_VARIANT value) {
   KTVF_VERSION& version = *static_cast<KTVF_VERSION*>(target);
   version = 0;
-  if (!IsText(value) || !value.pText) return 5;
+  if (!IsText(value) || !value.pText) return DKR_INVALIDARG;
   return ParseVersion(value.pText, version);
 }
 
@@ -242,16 +234,16 @@ static const XPLKeyword kSubsets[] = {{L"KTVF_Full", 16}, {L"KTVF_A", 1}, {L"KTV
 const XPLKeywordTable XPLKeywords_KTVF_SUBSET = {"KTVF_SUBSET", kSubsets, 7, 0};
 
 long CXPLSubsetDataWriter::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   *static_cast<KTVF_SUBSET*>(target) = XPLKeywords_KTVF_SUBSET.Lookup(value.pText);
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLPhysicalModelDataWriter::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   *static_cast<KTVF_PHYSICALMODEL_TYPE*>(target) =
       CUnicodeString(TextOf(value)).CompareNoCase(L"ZPR") == 0 ? 1 : 0;
-  return 0;
+  return DKR_OK;
 }
 
 static const XPLKeyword kLayers[] = {{L"Body", 4}, {L"Annotation", 0}, {L"Form", 1},
@@ -259,18 +251,18 @@ static const XPLKeyword kLayers[] = {{L"Body", 4}, {L"Annotation", 0}, {L"Form",
 const XPLKeywordTable XPLKeywords_LAYERTYPE = {"__XPL_LAYERTYPETAG", kLayers, 5, 3};
 
 long CXPLLayerTypeDataWriter::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return 5;
+  if (!IsText(value)) return DKR_INVALIDARG;
   __XPL_LAYERTYPETAG& tag = *static_cast<__XPL_LAYERTYPETAG*>(target);
   tag.kind = XPLKeywords_LAYERTYPE.Lookup(value.pText);
   if (tag.kind == 3) {
     try {
-      if (!tag.customName) tag.customName = new CUnicodeString;
+      if (!tag.customName) tag.customName = std::make_unique<CUnicodeString>();
       *tag.customName = TextOf(value);
     } catch (const std::bad_alloc&) {
-      return 8;
+      return DKR_OUTOFMEMORY;
     }
   }
-  return 0;
+  return DKR_OK;
 }
 
 // ---- Keyword tables of the schemas' enumerations

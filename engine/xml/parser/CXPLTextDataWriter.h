@@ -12,10 +12,12 @@
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 
+#include <memory>
 #include <vector>
 
-// WriteData results: 0 stored; 1 the text could not be parsed (the target may be partly
-// changed); 5 a value type the writer does not take (target untouched); 8 no memory.
+// WriteData results: DKR_OK stored; DKR_FAILED the text could not be parsed (the target may be
+// partly changed); DKR_INVALIDARG a value type the writer does not take (target untouched);
+// DKR_OUTOFMEMORY no memory.
 
 /// The primary template covers the plain numbers (double, float, long, int, unsigned, bool)
 /// and the texts and structured values; each is defined in the .cpp for its T.
@@ -79,7 +81,7 @@ class CXPLIntEnumDataWriter : public CXPLDataWriter {
     if (rc == 0) *static_cast<T*>(target) = static_cast<T>(n);
     return rc;
   }
-  /// Type 3 as it is, type 1 through Str2Int; 5 otherwise.
+  /// Type 3 as it is, type 1 through Str2Int; DKR_INVALIDARG otherwise.
   static long ReadInt(__DK_VARIANT value, int& out);
 };
 
@@ -87,13 +89,13 @@ template <typename T>
 long CXPLIntEnumDataWriter<T>::ReadInt(__DK_VARIANT value, int& out) {
   if (value.type == __DK_VARIANT::INT) {
     out = value.nValue;
-    return 0;
+    return DKR_OK;
   }
   if (value.type == __DK_VARIANT::TEXT) {
     out = Str2Int(value.pText);
-    return 0;
+    return DKR_OK;
   }
-  return 5;
+  return DKR_INVALIDARG;
 }
 
 /// Character and reading directions: 90, 180 and 270 kept, anything else 0.
@@ -135,15 +137,15 @@ struct XPLKeywordTable {
   int Lookup(const wchar_t* text) const;
 };
 
-/// Stores the keyword's value as T; type 1 only (else 5); never fails otherwise.
+/// Stores the keyword's value as T; type 1 only (else DKR_INVALIDARG); never fails otherwise.
 template <typename T>
 class CXPLKeywordDataWriter : public CXPLDataWriter {
  public:
   explicit CXPLKeywordDataWriter(const XPLKeywordTable& table) : m_table(table) {}
   long WriteData(void* target, __DK_VARIANT value) override {
-    if (value.type != __DK_VARIANT::TEXT) return 5;
+    if (value.type != __DK_VARIANT::TEXT) return DKR_INVALIDARG;
     *static_cast<T*>(target) = static_cast<T>(m_table.Lookup(value.pText));
-    return 0;
+    return DKR_OK;
   }
 
  private:
@@ -201,7 +203,7 @@ extern const XPLKeywordTable XPLKeywords_XEK_ALGORITHM_TYPE;
 extern const XPLKeywordTable* const XPLAllKeywordTables[];
 
 /// "major.minor" into (major << 8) | minor, both at most 255; the target is 0 first and
-/// stays 0 on failure (1). Text after the minor digits is ignored; no leading space.
+/// stays 0 on failure (DKR_FAILED). Text after the minor digits is ignored; no leading space.
 class CXPLVersionDataWriter : public CXPLDataWriter {
  public:
   long WriteData(void* target, __DK_VARIANT value) override;
@@ -226,11 +228,7 @@ class CXPLPhysicalModelDataWriter : public CXPLDataWriter {
 /// A layer's kind, with its own name when it is none of the five keywords (kind 3).
 struct __XPL_LAYERTYPETAG {
   int kind = 4;
-  CUnicodeString* customName = nullptr;  // owned
-  __XPL_LAYERTYPETAG() = default;
-  __XPL_LAYERTYPETAG(const __XPL_LAYERTYPETAG&) = delete;
-  __XPL_LAYERTYPETAG& operator=(const __XPL_LAYERTYPETAG&) = delete;
-  ~__XPL_LAYERTYPETAG() { delete customName; }
+  std::unique_ptr<CUnicodeString> customName;
 };
 class CXPLLayerTypeDataWriter : public CXPLDataWriter {
  public:

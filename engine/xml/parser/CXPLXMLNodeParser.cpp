@@ -61,9 +61,10 @@ void CXPLXMLNodeParser::ReleaseRef(CXPLXMLNodeParser* node) {
 
 long CXPLXMLNodeParser::ParseValue(__DK_VARIANT value, void* object, long noWriter,
                                    long writerFailed, long memberFailed) {
-  if (!m_pFactory) return 0;  // accepted and dropped
+  if (!m_pFactory) return DKR_OK;  // accepted and dropped
   void* target = m_pFactory->Create(object);
-  if (!target) return 5;  // no object to fill (none allocated, or no parent): never write through null
+  // Never write through null: with a parent, only a failed allocation gives none.
+  if (!target) return object ? DKR_OUTOFMEMORY : DKR_INVALIDARG;
   long rc;
   if (!m_pWriter) {
     rc = noWriter;
@@ -154,29 +155,32 @@ long CXPLXMLElementParser::OnStartElement(const wchar_t* name, void* parentObjec
                                           CXPLXMLElementParser*& childParser, void*& childObject,
                                           XPL_SEENSET& seen, CXPLParserLogger* logger) {
   childParser = nullptr;
-  if (m_vChildren.empty()) return 0;
+  if (m_vChildren.empty()) return DKR_OK;
   CXPLXMLElementParser* found = nullptr;
   for (CXPLXMLElementParser* child : m_vChildren)
     if (SameName(child->m_pName, name)) found = child;  // the later of two namesakes wins
   if (!found) {
     if (logger) logger->AddError(XPL_LOG_UNEXPECTEDELEM, name);
-    return 0;
+    return DKR_OK;
   }
   if (found->IsDeprecated() && logger) logger->AddWarning(XPL_LOG_DEPRECATEDELEM, name);
   int occurrence = found->Occurrence();
   if (occurrence != XPL_OCCUR_ANY && occurrence != XPL_OCCUR_ONEORMORE &&
       IsSeen(seen, found->m_nIndex)) {
     if (logger) logger->AddError(XPL_LOG_DUPLICATEDELEM, name);
-    return 0;
+    return DKR_OK;
   }
-  childParser = found;
   childObject = found->m_pFactory ? found->m_pFactory->Create(parentObject) : nullptr;
-  return 0;
+  // With a parent, a factory answers null only when its allocation failed; the element's
+  // text and children must not be written through it.
+  if (found->m_pFactory && parentObject && !childObject) return DKR_OUTOFMEMORY;
+  childParser = found;
+  return DKR_OK;
 }
 
 long CXPLXMLElementParser::OnAttribute(const wchar_t* name, __DK_VARIANT value, void* object,
                                        XPL_SEENSET& seen, CXPLParserLogger* logger) {
-  if (m_vAttributes.empty()) return 0;
+  if (m_vAttributes.empty()) return DKR_OK;
   CXPLXMLAttributeParser* found = nullptr;
   for (CXPLXMLAttributeParser* attribute : m_vAttributes) {
     if (SameName(attribute->m_pName, name)) {
@@ -186,12 +190,12 @@ long CXPLXMLElementParser::OnAttribute(const wchar_t* name, __DK_VARIANT value, 
   }
   if (!found) {
     if (logger) logger->AddError(XPL_LOG_UNEXPECTEDATTR, name);
-    return 0;
+    return DKR_OK;
   }
   if (found->IsDeprecated() && logger) logger->AddWarning(XPL_LOG_DEPRECATEDATTR, name);
   if (IsSeen(seen, found->m_nIndex)) {
     if (logger) logger->AddError(XPL_LOG_DUPLICATEDATTR, name);
-    return 0;
+    return DKR_OK;
   }
   long rc = found->OnAttribute(value, object);
   if (rc != 0) {
@@ -199,39 +203,40 @@ long CXPLXMLElementParser::OnAttribute(const wchar_t* name, __DK_VARIANT value, 
     return DKSiteCode(rc, XPLR_ELEM_ATTRIBUTE);
   }
   MarkSeen(seen, found->m_nIndex);
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLXMLElementParser::OnTextNode(__DK_VARIANT value, void* object, CXPLParserLogger* logger) {
   if (m_pTextNode) {
     long rc = m_pTextNode->OnText(value, object);
-    if (rc == 0) return 0;
+    if (rc == 0) return DKR_OK;
     if (logger) logger->AddError(XPL_LOG_BADTEXT, m_pName);
     return DKSiteCode(rc, XPLR_ELEM_TEXTNODE);
   }
   if (m_pWriter) {
+    if (!object) return DKR_INVALIDARG;  // nothing to fill: never write through null
     long rc = m_pWriter->WriteData(object, value);
-    if (rc == 0) return 0;
+    if (rc == 0) return DKR_OK;
     if (logger) logger->AddError(XPL_LOG_BADTEXT, m_pName);
     return DKSiteCode(rc, XPLR_ELEM_OWNTEXT);
   }
   if (logger) logger->AddError(XPL_LOG_UNEXPECTEDTEXT, m_pName);
-  return 0;
+  return DKR_OK;
 }
 
 long CXPLXMLElementParser::OnPreParse(void* parentObject, void* object, CXPLParserLogger* logger) {
-  if (!m_pPreParse) return 0;
+  if (!m_pPreParse) return DKR_OK;
   long rc = m_pPreParse->Execute(object, parentObject);
-  if (rc == 0) return 0;
+  if (rc == 0) return DKR_OK;
   if (logger) logger->AddError(XPL_LOG_BADELEM, m_pName);
   return DKSiteCode(rc, XPLR_ELEM_PREPARSE);
 }
 
 long CXPLXMLElementParser::OnPostParse(void* parentObject, void* object,
                                        CXPLParserLogger* logger) {
-  if (!m_pPostParse) return 0;
+  if (!m_pPostParse) return DKR_OK;
   long rc = m_pPostParse->Execute(object, parentObject);
-  if (rc == 0) return 0;
+  if (rc == 0) return DKR_OK;
   if (logger) logger->AddError(XPL_LOG_BADELEM, m_pName);
   return DKSiteCode(rc, XPLR_ELEM_POSTPARSE);
 }
@@ -279,7 +284,7 @@ long CXPLXMLElementParser::OnEndElement(const wchar_t* name, void* parentObject,
   }
   MarkSeen(seen, childParser->m_nIndex);
   if (childParser->m_pFactory) childParser->m_pFactory->Release(childObject);
-  return 0;
+  return DKR_OK;
 }
 
 void CXPLXMLElementParser::OnCleanUpResult(void*& object) {
@@ -342,5 +347,5 @@ long XPLCheckParserTree(const CXPLXMLElementParser* root) {
     if (e->NodeCount() > CXPLXMLElementParser::kMaxNodes) return XPLR_NODE_TOOMANY;
     for (const CXPLXMLElementParser* child : e->Children()) pending.push_back(child);
   }
-  return 0;
+  return DKR_OK;
 }

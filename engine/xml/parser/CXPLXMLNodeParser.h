@@ -6,10 +6,12 @@
 // by reference count; a root is destroyed by its owner. Every object a factory's Create gives
 // receives exactly one Release (parsed) or CleanUp (failed).
 #pragma once
+#include "engine/xml/XMLResult.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 #include "engine/xml/sax/IEosXMLSAXReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Occurrence of a node: low 16 bits; bit 16 marks a deprecated node. Other values act as 2.
@@ -24,24 +26,6 @@ enum : int {
 
 /// One bit per child or attribute of an open element, set when that node was parsed.
 typedef uint32_t XPL_SEENSET;
-
-// Result codes of the parser nodes (module 2162); a plug-in's generic 1 becomes the site code
-// of the step, every other code passes unchanged.
-enum : long {
-  XPLR_NODE_TOOMANY = 21620040,       // (direct, thrown while building) a 33rd node
-  XPLR_ATTR_NOWRITER = 21620106,      // (direct)
-  XPLR_ATTR_WRITER = 21620107,
-  XPLR_ATTR_MEMBER = 21620110,
-  XPLR_TEXT_NOWRITER = 21620146,      // (direct)
-  XPLR_TEXT_WRITER = 21620147,
-  XPLR_TEXT_MEMBER = 21620150,
-  XPLR_CHILD_MEMBER = 21620362,
-  XPLR_ELEM_ATTRIBUTE = 21620414,
-  XPLR_ELEM_TEXTNODE = 21620437,
-  XPLR_ELEM_OWNTEXT = 21620447,
-  XPLR_ELEM_PREPARSE = 21620470,
-  XPLR_ELEM_POSTPARSE = 21620489,
-};
 
 /// Makes or finds the object a node fills. Create's result is a member inside the parent, a
 /// new object or a temporary; Release follows a successful parse, CleanUp a failed one (it
@@ -122,9 +106,12 @@ class CXPLXMLAttributeParser : public CXPLXMLNodeParser {
   CXPLXMLAttributeParser(const wchar_t* name, int occurrence)
       : CXPLXMLNodeParser(name, occurrence) {}
   long OnAttribute(__DK_VARIANT value, void* object);
-  /// An optional value held by pointer (defined with the bindings, CXPLParserBindings.h).
+  /// An optional value held by pointer, raw or owning (defined with the bindings,
+  /// CXPLParserBindings.h).
   template <typename P, typename T>
   CXPLXMLAttributeParser* ParseAs(T* P::*member);
+  template <typename P, typename T>
+  CXPLXMLAttributeParser* ParseAs(std::unique_ptr<T> P::*member);
 };
 
 class CXPLXMLTextNodeParser : public CXPLXMLNodeParser {
@@ -134,6 +121,8 @@ class CXPLXMLTextNodeParser : public CXPLXMLNodeParser {
   /// Each run of text a new T in the element's list of its base B (CXPLParserBindings.h).
   template <typename T, typename B, typename P>
   CXPLXMLTextNodeParser* ParseAsVector(std::vector<B*>* P::*member);
+  template <typename T, typename B, typename P>
+  CXPLXMLTextNodeParser* ParseAsVector(std::vector<std::unique_ptr<B>> P::*member);
 };
 
 class CXPLXMLElementParser : public CXPLXMLNodeParser {
@@ -153,12 +142,19 @@ class CXPLXMLElementParser : public CXPLXMLNodeParser {
   virtual CXPLXMLElementParser* AddTextNode(CXPLXMLTextNodeParser* textNode);
   // Binding shortcuts, defined with the bindings (CXPLParserBindings.h): the element's text
   // as an optional value held by pointer, or appended to a list of values or of new objects.
+  // Each list comes held through a pointer (made at the first item) or as a plain vector.
   template <typename P, typename T>
   CXPLXMLElementParser* ParseTextAs(T* P::*member);
+  template <typename P, typename T>
+  CXPLXMLElementParser* ParseTextAs(std::unique_ptr<T> P::*member);
   template <typename T, typename P>
   CXPLXMLElementParser* ParseTextAsVector(std::vector<T>* P::*member);
+  template <typename T, typename P>
+  CXPLXMLElementParser* ParseTextAsVector(std::vector<T> P::*member);
   template <typename T, typename B, typename P>
   CXPLXMLElementParser* ParseTextAsVector(std::vector<B*>* P::*member);
+  template <typename T, typename B, typename P>
+  CXPLXMLElementParser* ParseTextAsVector(std::vector<std::unique_ptr<B>> P::*member);
   void SetPreParseFunc(CXPLFuncPtr* hook);
   void SetPostParseFunc(CXPLFuncPtr* hook);
   bool HasTextNode() const { return m_pTextNode != nullptr || m_pWriter != nullptr; }

@@ -117,12 +117,12 @@ void CExpatSAXReader::OnEnd(const char* name) {
 }
 
 long CExpatSAXReader::Parse(IEosStream* stream) {
-  if (!stream) return 5;
-  if (!m_pParser) return 1;
+  if (!stream) return DKR_INVALIDARG;
+  if (!m_pParser) return DKR_FAILED;
   try {
     if (m_pContent) m_pContent->StartDocument();
   } catch (...) {
-    return 1;
+    return DKR_FAILED;
   }
   XML_Status status = XML_STATUS_OK;
   for (;;) {
@@ -130,60 +130,60 @@ long CExpatSAXReader::Parse(IEosStream* stream) {
     if (!buffer) return m_bAborted ? 1 : 8;
     long long read = 0;
     long rc = stream->GetData(static_cast<unsigned char*>(buffer), kChunkSize, read);
-    if (rc == 1) return XMLR_SAX_STREAMREAD;
+    if (rc == DKR_FAILED) return XMLR_SAX_STREAMREAD;
     if (rc != 0) return rc;
     bool final = read < kChunkSize;
     status = XML_ParseBuffer(m_pParser, static_cast<int>(read), final);
-    if (m_bAborted) return 1;
+    if (m_bAborted) return DKR_FAILED;
     if (status != XML_STATUS_OK || final) break;
   }
   try {
     if (m_pContent) m_pContent->EndDocument();
   } catch (...) {
-    return 1;
+    return DKR_FAILED;
   }
-  return status == XML_STATUS_OK ? 0 : 1;
+  return status == XML_STATUS_OK ? DKR_OK : DKR_FAILED;
 }
 
 long CExpatSAXReader::Parse(const unsigned char* data, unsigned int size) {
-  if (!data || size == 0) return 5;
+  if (!data || size == 0) return DKR_INVALIDARG;
   std::unique_ptr<CEosMemoryStream> stream;
   try {
     stream.reset(new CEosMemoryStream(const_cast<unsigned char*>(data), size, size));
   } catch (...) {
-    return 8;
+    return DKR_OUTOFMEMORY;
   }
   long rc = stream->Open(DK_OPENMODE_READ);
-  if (rc == 1) return XMLR_SAX_MEMOPEN;
+  if (rc == DKR_FAILED) return XMLR_SAX_MEMOPEN;
   if (rc != 0) return rc;
   rc = Parse(static_cast<IEosStream*>(stream.get()));
-  return rc == 1 ? XMLR_SAX_MEMPARSE : rc;
+  return rc == DKR_FAILED ? XMLR_SAX_MEMPARSE : rc;
 }
 
 long CExpatSAXReader::Parse(const wchar_t* text) {
-  if (!m_pParser || !text) return 1;
+  if (!m_pParser || !text) return DKR_FAILED;
   // expat reads an undeclared document as UTF-8, so the text is handed over as UTF-8
   // whatever the locale's code set is.
   char* utf8 = nullptr;
   long bytes = WCharToUTF8(utf8, text, -1);
   std::unique_ptr<char[]> hold(utf8);
-  if (bytes < 0 || !utf8) return 1;
+  if (bytes < 0 || !utf8) return DKR_FAILED;
   try {
     if (m_pContent) m_pContent->StartDocument();
   } catch (...) {
-    return 1;
+    return DKR_FAILED;
   }
   XML_Status status = XML_Parse(m_pParser, utf8, static_cast<int>(bytes), XML_TRUE);
-  if (m_bAborted) return 1;
+  if (m_bAborted) return DKR_FAILED;
   try {
     if (m_pContent) m_pContent->EndDocument();
   } catch (...) {
-    return 1;
+    return DKR_FAILED;
   }
-  return status == XML_STATUS_OK ? 0 : 1;
+  return status == XML_STATUS_OK ? DKR_OK : DKR_FAILED;
 }
 
 long CExpatSAXReader::Parse(CSXCLibStream* stream) {
   (void)stream;
-  return 3;
+  return DKR_NOTSUPPORTED;
 }

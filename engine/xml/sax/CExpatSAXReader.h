@@ -3,22 +3,17 @@
 // attributes after their element's start, each run of text joined into one event, and whole
 // subtrees skipped when StartElement refuses an element.
 #pragma once
+#include "engine/xml/XMLResult.h"
 #include "engine/xml/sax/IEosXMLSAXReader.h"
 
 #include <expat.h>
 
 #include <string>
 
-// Result codes of the reader (module 999).
-enum : long {
-  XMLR_SAX_STREAMREAD = 9990115,
-  XMLR_SAX_MEMOPEN = 9990162,
-  XMLR_SAX_MEMPARSE = 9990163,
-};
-
-/// Parse results: 0 well formed to its end; 1 malformed (events up to the error, then
-/// EndDocument), or a handler threw (the parse stops at once, no EndDocument), or expat could
-/// not be made; 3 the binary form; 5 null or empty input; 8 no buffer; else the stream's code.
+/// Parse results: DKR_OK well formed to its end; DKR_FAILED malformed (events up to the error,
+/// then EndDocument), or a handler threw (the parse stops at once, no EndDocument), or expat
+/// could not be made; DKR_NOTSUPPORTED the binary form; DKR_INVALIDARG null or empty input;
+/// DKR_OUTOFMEMORY no buffer; else the stream's code.
 /// Neither external entities nor DTDs are loaded, and expat's protection against entity
 /// amplification stays on.
 class CExpatSAXReader : public IEosXMLSAXReader {

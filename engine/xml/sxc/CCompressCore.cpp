@@ -157,5 +157,5 @@ long CCompressCore::Compress(const wchar_t* xmlPath, const wchar_t* sxcPath) {
     return 0;
   }
   m_strError.clear();
-  return 1;
+  return 1;  // done (the codec's success flag, not a result code)
 }

@@ -352,7 +352,7 @@ long CCompressCore::Decompress(CSXCLibStream* stream, CXMLWriter* writer) {
     for (const auto& kv : tables)
       if (kv.second.pos != kv.second.data.size()) return refuse("values left over");
     writer->WriteEndDocument();
-    return 1;
+    return 1;  // done (the codec's success flag, not a result code)
   } catch (const std::exception& e) {
     m_strError = e.what();
     return 0;

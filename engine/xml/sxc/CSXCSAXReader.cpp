@@ -86,7 +86,7 @@ void CSAXEventXMLWriter::WriteValue(double value) { Deliver(__DK_VARIANT::Double
 // ---------------------------------------------------------------------------------------------
 
 long CEosStream2SXCLibStream::Clear() {
-  if (!m_pStream) return 1;
+  if (!m_pStream) return DKR_FAILED;
   return m_pStream->Clear() != 0 ? 1 : 0;
 }
 
@@ -104,21 +104,21 @@ long CEosStream2SXCLibStream::CheckReachedEOF() const {
 
 long CEosStream2SXCLibStream::GetChar(unsigned char& ch) {
   int c = -1;
-  if (!m_pStream || m_pStream->GetChar(c) != 0 || c < 0) return 1;
+  if (!m_pStream || m_pStream->GetChar(c) != 0 || c < 0) return DKR_FAILED;
   ch = static_cast<unsigned char>(c);
-  return 0;
+  return DKR_OK;
 }
 
 long CEosStream2SXCLibStream::PeekChar(unsigned char& ch) {
   int c = -1;
-  if (!m_pStream || m_pStream->PeekChar(c) != 0 || c < 0) return 1;
+  if (!m_pStream || m_pStream->PeekChar(c) != 0 || c < 0) return DKR_FAILED;
   ch = static_cast<unsigned char>(c);
-  return 0;
+  return DKR_OK;
 }
 
 long CEosStream2SXCLibStream::GetData(unsigned char* buffer, long size, long& count) {
   count = 0;
-  if (!m_pStream || !buffer || size < 0) return 1;
+  if (!m_pStream || !buffer || size < 0) return DKR_FAILED;
   long long got = 0;
   long rc = m_pStream->GetData(buffer, size, got);
   count = static_cast<long>(got);
@@ -126,7 +126,7 @@ long CEosStream2SXCLibStream::GetData(unsigned char* buffer, long size, long& co
 }
 
 long CEosStream2SXCLibStream::WriteData(const unsigned char* data, long size) {
-  if (!m_pStream || !data) return 1;
+  if (!m_pStream || !data) return DKR_FAILED;
   return m_pStream->WriteData(data, size) != 0 ? 1 : 0;
 }
 
@@ -139,7 +139,7 @@ long CEosStream2SXCLibStream::GetPos() const {
 }
 
 long CEosStream2SXCLibStream::SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) {
-  if (!m_pStream) return 1;
+  if (!m_pStream) return DKR_FAILED;
   DK_STREAM_SEEKORIGIN_TYPE o = origin == SXCLIB_SEEK_CURRENT ? DK_SEEK_CURRENT
                                 : origin == SXCLIB_SEEK_END   ? DK_SEEK_END
                                                               : DK_SEEK_BEGIN;
@@ -173,37 +173,37 @@ bool CSXCSAXReader::HasSchema() const {
 }
 
 long CSXCSAXReader::Parse(const wchar_t* path) {
-  if (!m_pCore) return SXCR_FAILED;
+  if (!m_pCore) return DKR_FAILED;
   try {
     CSAXEventXMLWriter writer;
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
-    return m_pCore->Decompress(path, &writer) == 1 ? SXCR_OK : SXCR_FAILED;
+    return m_pCore->Decompress(path, &writer) == 1 ? DKR_OK : DKR_FAILED;
   } catch (...) {
-    return SXCR_FAILED;
+    return DKR_FAILED;
   }
 }
 
 long CSXCSAXReader::Parse(CSXCLibStream* stream) {
-  if (!m_pCore) return SXCR_FAILED;
+  if (!m_pCore) return DKR_FAILED;
   try {
     CSAXEventXMLWriter writer;
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
-    return m_pCore->Decompress(stream, &writer) == 1 ? SXCR_OK : SXCR_FAILED;
+    return m_pCore->Decompress(stream, &writer) == 1 ? DKR_OK : DKR_FAILED;
   } catch (...) {
-    return SXCR_FAILED;
+    return DKR_FAILED;
   }
 }
 
 long CSXCSAXReader::Parse(IEosStream* stream) {
-  if (!stream) return SXCR_BADARG;
+  if (!stream) return DKR_INVALIDARG;
   CEosStream2SXCLibStream wrapped(stream);
   return Parse(static_cast<CSXCLibStream*>(&wrapped));
 }
 
 long CSXCSAXReader::Parse(const unsigned char* data, unsigned int size) {
-  if (!data || size == 0) return SXCR_BADARG;
+  if (!data || size == 0) return DKR_INVALIDARG;
   DK_MEMSTREAM_PARAM p;
   p.buffer = const_cast<unsigned char*>(data);
   p.capacity = size;
@@ -211,13 +211,13 @@ long CSXCSAXReader::Parse(const unsigned char* data, unsigned int size) {
   IEosStream* mem = nullptr;
   long rc = IEosStream::CreateEosStream(mem, DK_STREAM_MEMORY, &p, DK_OPENMODE_NONE);
   if (rc != 0) return DKSiteCode(rc, SXCR_MEM_CREATE);
-  if (!mem) return SXCR_NOMEMORY;
+  if (!mem) return DKR_OUTOFMEMORY;
   std::unique_ptr<IEosStream> owned(mem);
   rc = mem->Open(DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, SXCR_MEM_OPEN);
   rc = Parse(mem);
   mem->Close();
-  return rc == SXCR_FAILED ? static_cast<long>(SXCR_MEM_PARSE) : rc;
+  return rc == DKR_FAILED ? static_cast<long>(SXCR_MEM_PARSE) : rc;
 }
 
 // ---------------------------------------------------------------------------------------------

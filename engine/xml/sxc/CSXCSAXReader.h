@@ -2,7 +2,7 @@
 // (bool, integer, double as well as text), attributes in schema order, and one text before
 // the children of every element that may have text.
 #pragma once
-
+#include "engine/xml/XMLResult.h"
 #include "engine/xml/sax/IEosXMLSAXReader.h"
 #include "engine/xml/sxc/CCompressCore.h"
 #include "engine/xml/sxc/CXMLWriter.h"
@@ -66,17 +66,6 @@ class CEosStream2SXCLibStream : public CSXCLibStream {
 
  private:
   IEosStream* m_pStream;
-};
-
-/// Results of Parse.
-enum : long {
-  SXCR_OK = 0,
-  SXCR_FAILED = 1,  // refused or damaged; the events delivered stand, EndDocument does not come
-  SXCR_BADARG = 5,
-  SXCR_NOMEMORY = 8,
-  SXCR_MEM_CREATE = 20050176,
-  SXCR_MEM_OPEN = 20050178,
-  SXCR_MEM_PARSE = 20050179,
 };
 
 class CSXCSAXReader : public IEosXMLSAXReader {

@@ -283,7 +283,7 @@ long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
     if (found != cache.tables.end()) {
       m_table = found->second;
       m_error.clear();
-      return 1;
+      return 1;  // a table is there (a flag, not a result code)
     }
   }
   unsigned char chunk[16384];
@@ -329,7 +329,7 @@ long CSchemaGraph::OpenBinarySchema(CSXCLibStream* stream, bool shared) {
     built = found->second.table;  // the same bytes: the same table
   }
   m_table = built;
-  return 1;
+  return 1;  // a table is there (a flag, not a result code)
 }
 
 bool CSchemaGraph::OpenBinarySchemaFromChecksum(const unsigned char* digest) {

@@ -322,5 +322,5 @@ int CXMLExpatCompressor::Parse(const char* path) {
   }
   std::fclose(f);
   m_pHandler->endDocument();
-  return 1;
+  return 1;  // parsed to the end (a flag, not a result code)
 }

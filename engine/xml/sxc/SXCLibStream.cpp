@@ -4,16 +4,20 @@
 
 #include "engine/base/DKCodeConvert.h"
 
+#include <limits.h>
+
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 
+// Converted on the stack, so that neither an open nor the removal of a temporary fails for
+// want of memory; the system refuses a path of PATH_MAX bytes or more anyway.
 std::string XCPathToChar(const wchar_t* path) {
   if (!path) return std::string();
-  char* bytes = nullptr;
-  if (WCharToUTF8(bytes, path, -1) < 0 || !bytes) return std::string();
-  std::string out(bytes);
-  delete[] bytes;
-  return out;
+  char bytes[PATH_MAX];
+  if (DKConvertWideToMultiInto(path, std::wcslen(path), DK_MULTIBYTE_UTF8, bytes, sizeof bytes) < 0)
+    return std::string();
+  return std::string(bytes);
 }
 
 char* XCWCharToChar(const wchar_t* text, bool utf8, int length) {
@@ -131,9 +135,9 @@ long CFileStream::Clear() {
   m_pFile = nullptr;
   m_nLength = 0;
   m_bWriting = false;
-  if (m_bReadOnly) return 0;
+  if (m_bReadOnly) return DKR_OK;
   m_pFile = std::fopen(m_strPath.c_str(), "w+b");
-  return m_pFile ? 0 : 1;
+  return m_pFile ? DKR_OK : DKR_FAILED;
 }
 
 void CFileStream::Reset() {
@@ -166,40 +170,40 @@ long CFileStream::GetLength() {
 }
 
 long CFileStream::CheckReachedEOF() const {
-  if (!m_pFile) return 1;
+  if (!m_pFile) return 1;  // at the end (a flag, not a result code)
   return std::ftell(m_pFile) >= m_nLength ? 1 : 0;
 }
 
 long CFileStream::GetChar(unsigned char& ch) {
-  if (!EnsureReading()) return 1;
+  if (!EnsureReading()) return DKR_FAILED;
   int c = std::fgetc(m_pFile);
-  if (c == EOF) return 1;
+  if (c == EOF) return DKR_FAILED;
   ch = static_cast<unsigned char>(c);
-  return 0;
+  return DKR_OK;
 }
 
 long CFileStream::PeekChar(unsigned char& ch) {
-  if (!EnsureReading()) return 1;
+  if (!EnsureReading()) return DKR_FAILED;
   int c = std::fgetc(m_pFile);
-  if (c == EOF) return 1;
+  if (c == EOF) return DKR_FAILED;
   std::ungetc(c, m_pFile);
   ch = static_cast<unsigned char>(c);
-  return 0;
+  return DKR_OK;
 }
 
 long CFileStream::GetData(unsigned char* buffer, long size, long& count) {
   count = 0;
-  if (!buffer || size < 0 || !EnsureReading()) return 1;
+  if (!buffer || size < 0 || !EnsureReading()) return DKR_FAILED;
   count = static_cast<long>(std::fread(buffer, 1, static_cast<size_t>(size), m_pFile));
-  return count == size ? 0 : 1;
+  return count == size ? DKR_OK : DKR_FAILED;
 }
 
 long CFileStream::WriteData(const unsigned char* data, long size) {
-  if (!data || size <= 0 || !EnsureWriting()) return 1;
+  if (!data || size <= 0 || !EnsureWriting()) return DKR_FAILED;
   size_t n = std::fwrite(data, 1, static_cast<size_t>(size), m_pFile);
   long end = std::ftell(m_pFile);
   if (end > m_nLength) m_nLength = end;
-  return n == static_cast<size_t>(size) ? 0 : 1;
+  return n == static_cast<size_t>(size) ? DKR_OK : DKR_FAILED;
 }
 
 void CFileStream::Flush() {
@@ -209,7 +213,7 @@ void CFileStream::Flush() {
 long CFileStream::GetPos() const { return m_pFile ? std::ftell(m_pFile) : -1; }
 
 long CFileStream::SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) {
-  if (!m_pFile) return 1;
+  if (!m_pFile) return DKR_FAILED;
   if (m_bWriting) std::fflush(m_pFile);
   long current = std::ftell(m_pFile);
   long target;
@@ -225,10 +229,10 @@ long CFileStream::SetPos(long offset, SXCLIB_STREAM_SEEKORIGIN origin) {
       if (target < 0) target = 0;
       if (target > m_nLength) target = m_nLength;
       break;
-    default: return 1;
+    default: return DKR_FAILED;
   }
-  if (target < 0) return 1;
-  return std::fseek(m_pFile, target, SEEK_SET) == 0 ? 0 : 1;
+  if (target < 0) return DKR_FAILED;
+  return std::fseek(m_pFile, target, SEEK_SET) == 0 ? DKR_OK : DKR_FAILED;
 }
 
 long CFileStream::SkipChar() {
@@ -280,15 +284,15 @@ CZipFileStream::~CZipFileStream() {
 }
 
 long CZipFileStream::Open(const wchar_t* path, STREAMMODE mode) {
-  if (!path) return 0;
+  if (!path) return DKR_OK;
   Close();
   m_bFailed = false;
   m_pFile.reset(new CFileStream(path, mode == kRead));
   if (mode == kWrite && m_pFile->Clear() != 0) {
     m_pFile.reset();
-    return 0;
+    return DKR_OK;
   }
-  return 1;
+  return DKR_FAILED;
 }
 
 long CZipFileStream::Close() {

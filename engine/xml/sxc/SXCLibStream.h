@@ -2,6 +2,7 @@
 // block store in memory, a zlib adapter that deflates sections into a file and inflates them
 // from memory with a size cap, and the codec's text conversions.
 #pragma once
+#include "engine/base/DKResult.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 enum SXCLIB_STREAM_SEEKORIGIN { SXCLIB_SEEK_BEGIN = 0, SXCLIB_SEEK_CURRENT = 1, SXCLIB_SEEK_END = 2 };
 
-/// Operations that can fail return 0 for success and 1 for failure.
+/// Operations that can fail return DKR_OK for success and DKR_FAILED for failure.
 class CSXCLibStream {
  public:
   virtual ~CSXCLibStream() = default;
@@ -25,10 +26,10 @@ class CSXCLibStream {
   virtual long GetLength() = 0;
   virtual long CheckReachedEOF() const = 0;
   virtual long GetStreamType() const = 0;
-  /// At the end: 1 (never a made-up byte).
+  /// At the end: DKR_FAILED (never a made-up byte).
   virtual long GetChar(unsigned char& ch) = 0;
   virtual long PeekChar(unsigned char& ch) = 0;
-  /// 0 when size bytes came; 1 when fewer came (count says how many) or on bad arguments.
+  /// DKR_OK when size bytes came; DKR_FAILED when fewer came (count says how many) or on bad arguments.
   virtual long GetData(unsigned char* buffer, long size, long& count) = 0;
   virtual long WriteChar(unsigned char ch) = 0;
   virtual long WriteData(const unsigned char* data, long size) = 0;
@@ -53,7 +54,7 @@ class CFileStream : public CSXCLibStream {
   void Destroy() override { delete this; }
   long GetLength() override;
   long CheckReachedEOF() const override;
-  long GetStreamType() const override { return 1; }
+  long GetStreamType() const override { return 1; }  // a file (a kind, not a code)
   long GetChar(unsigned char& ch) override;
   long PeekChar(unsigned char& ch) override;
   long GetData(unsigned char* buffer, long size, long& count) override;

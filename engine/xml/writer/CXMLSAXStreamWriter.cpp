@@ -87,11 +87,11 @@ void CXMLSAXStreamWriter::SetBaseLoc(const CUnicodeString& location) {
 // ---- Output step
 
 long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
-  if (count == 0) return 0;
+  if (count == 0) return DKR_OK;
   if (m_bCollecting) {
     if (m_vAttrCache.empty()) return XMLR_W_OUT_CACHE;
     m_vAttrCache.back().bytes.append(bytes, count);
-    return 0;
+    return DKR_OK;
   }
   long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(bytes),
                                  static_cast<long long>(count));
@@ -99,7 +99,7 @@ long CXMLSAXStreamWriter::OutBytes(const char* bytes, size_t count) {
 }
 
 long CXMLSAXStreamWriter::Out(const wchar_t* text, size_t count) {
-  if (count == 0) return 0;
+  if (count == 0) return DKR_OK;
   std::string bytes;
   bytes.reserve(count * 2);
   bool utf16 = m_pParam && m_pParam->encoding == 1;
@@ -147,7 +147,7 @@ long CXMLSAXStreamWriter::CloseStartTag(bool emptyElement) {
   m_bCollecting = false;
   m_bStartTagOpen = false;
   m_bAttributesPending = false;
-  return 0;
+  return DKR_OK;
 }
 
 long CXMLSAXStreamWriter::WriteStartDocument(const XMLSAXDocumentParam* param) {
@@ -194,7 +194,7 @@ long CXMLSAXStreamWriter::WriteStartElement(const wchar_t* name) {
   if (rc != 0) return rc;
   m_bHasContent = false;
   m_bStartTagOpen = true;
-  return 0;
+  return DKR_OK;
 }
 
 long CXMLSAXStreamWriter::WriteEndElement(const wchar_t* name) {
@@ -250,9 +250,9 @@ long CXMLSAXStreamWriter::WriteValue(const wchar_t* text, int length, bool escap
     if (rc != 0) return rc;
     m_bHasContent = true;
   }
-  if (!text) return 0;
+  if (!text) return DKR_OK;
   size_t n = length < 0 ? std::wcslen(text) : static_cast<size_t>(length);
-  if (n == 0) return 0;
+  if (n == 0) return DKR_OK;
   if (m_pParam->noEscape) return Out(text, n);
 
   size_t run = 0;
@@ -300,9 +300,9 @@ long CXMLSAXStreamWriter::WriteValue(const char* text, int length) {
     if (rc != 0) return rc;
     m_bHasContent = true;
   }
-  if (!text) return 0;
+  if (!text) return DKR_OK;
   size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-  if (n == 0) return 0;
+  if (n == 0) return DKR_OK;
   std::string escaped;
   for (size_t i = 0; i < n; ++i) {
     switch (text[i]) {
@@ -409,13 +409,13 @@ long CXMLSAXStreamWriter::WriteRawData(const char* data, int length) {
     if (rc != 0) return rc;
     m_bHasContent = true;  // else the element's end tag would be lost after its ">"
   }
-  if (!data || length <= 0) return 0;
+  if (!data || length <= 0) return DKR_OK;
   long rc = m_pStream->WriteData(reinterpret_cast<const unsigned char*>(data), length);
   return DKSiteCode(rc, XMLR_W_RAWBYTES_WRITE);
 }
 
 long CXMLSAXStreamWriter::WriteRawData(IEosStream* source) {
-  if (!source) return 5;
+  if (!source) return DKR_INVALIDARG;
   if (!m_bStarted) return XMLR_W_RAWSTREAM;
   long rc = 0;
   if (!m_bInAttribute) {

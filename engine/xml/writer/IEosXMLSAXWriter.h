@@ -2,6 +2,7 @@
 // that chooses its encoding and forms. The caller emits document, elements, attributes and
 // values in document order; the writer keeps no element stack and adds no white space.
 #pragma once
+#include "engine/xml/XMLResult.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKColor.h"
@@ -24,45 +25,6 @@ struct XMLSAXDocumentParam {
   int32_t decimals = 3;             // of floating-point numbers, taken modulo 11
 };
 static_assert(sizeof(XMLSAXDocumentParam) == 16, "the record is 16 bytes");
-
-// Result codes of the writer (module 999): each operation's "not started" code also covers a
-// null or empty name; a stream's own code other than 1 passes unchanged.
-enum : long {
-  XMLR_W_SORTEDATTRS = 9990162,
-  XMLR_W_NOSTREAM = 9990253,
-  XMLR_W_CLEAR = 9990254,
-  XMLR_W_BOM8 = 9990276,
-  XMLR_W_BOM16 = 9990287,
-  XMLR_W_ENDDOC_NOTSTARTED = 9990316,
-  XMLR_W_FLUSH = 9990319,
-  XMLR_W_STARTELEM = 9990341,
-  XMLR_W_ENDELEM = 9990365,
-  XMLR_W_STARTATTR = 9990393,
-  XMLR_W_ATTRCACHE = 9990402,
-  XMLR_W_ENDATTR = 9990421,
-  XMLR_W_WIDETEXT = 9990489,
-  XMLR_W_NARROWTEXT = 9990566,
-  XMLR_W_BOOL = 9990635,
-  XMLR_W_INT = 9990665,
-  XMLR_W_LONG = 9990693,
-  XMLR_W_DOUBLE = 9990721,
-  XMLR_W_POS = 9990760,
-  XMLR_W_MATRIX = 9990808,
-  XMLR_W_BOX = 9990859,
-  XMLR_W_RGBQUAD = 9990904,
-  XMLR_W_RGBCOLOR = 9990932,
-  XMLR_W_ARGBCOLOR = 9990960,
-  XMLR_W_RAWBYTES = 9990989,
-  XMLR_W_RAWBYTES_WRITE = 9991000,
-  XMLR_W_RAWSTREAM = 9991018,
-  XMLR_W_RAWSTREAM_OPEN = 9991023,
-  XMLR_W_RAWSTREAM_COPY = 9991024,
-  XMLR_W_OUT_CACHE = 9991039,
-  XMLR_W_OUT_STREAM = 9991041,
-  XMLR_W_OUT_UTF8 = 9991072,
-  XMLR_W_OUT_UTF16 = 9991079,
-  XMLR_W_OUT_NARROW = 9991163,
-};
 
 class IEosXMLSAXWriter {
  public:

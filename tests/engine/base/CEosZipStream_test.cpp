@@ -133,7 +133,7 @@ TEST(CEosZipStream, ReadsZlibOutputAndKnowsItsLengthAtTheEnd) {
   int ch = 0;
   ASSERT_EQ(0, z->PeekChar(ch));
   EXPECT_EQ(static_cast<unsigned char>(data[10]), ch);
-  EXPECT_EQ(7, z->SetPos(0, 2));
+  EXPECT_EQ(DKR_READONLY_NOTALLOWED, z->SetPos(0, 2));
   EXPECT_EQ(DKR_STREAM_READONLY, z->SetLength(1));
   EXPECT_EQ(DKR_DECO_SETPOS_PASTEND, z->SetPos(300000, 0));
 }
@@ -174,7 +174,7 @@ TEST(CEosZipStream, WriterRules) {
   CEosZipStream z(inner, true);
   ASSERT_EQ(0, z.Open(2));
   ASSERT_EQ(0, z.WriteData(reinterpret_cast<const unsigned char*>("abc"), 3));
-  EXPECT_EQ(3, z.SetLength(1));
+  EXPECT_EQ(DKR_NOTSUPPORTED, z.SetLength(1));
   ASSERT_EQ(0, z.Flush());
   EXPECT_EQ(DKR_DECO_WRITE_AFTERFLUSH, z.WriteData(reinterpret_cast<const unsigned char*>("d"), 1));
   EXPECT_EQ(DKR_STREAM_INVALIDOPENMODE, z.Open(4));

@@ -136,11 +136,11 @@ TEST(DKFile, SmallHelpers) {
 
 TEST(DKThread, EventsLocksAndThreads) {
   DK_EVENT e = DKCreateEvent(false, false);
-  EXPECT_EQ(1, DKSetEvent(e));
-  EXPECT_EQ(1, DKWaitEvent(e, -1));
-  EXPECT_EQ(1, DKWaitEvent(e, -1));  // stays set until reset
-  EXPECT_EQ(3, DKWaitEvent(nullptr, -1));
-  EXPECT_EQ(0, DKSetEvent(nullptr));
+  EXPECT_EQ(DKR_EVENT_DONE, DKSetEvent(e));
+  EXPECT_EQ(DKR_EVENT_DONE, DKWaitEvent(e, -1));
+  EXPECT_EQ(DKR_EVENT_DONE, DKWaitEvent(e, -1));  // stays set until reset
+  EXPECT_EQ(DKR_EVENT_FAILED, DKWaitEvent(nullptr, -1));
+  EXPECT_EQ(DKR_EVENT_REFUSED, DKSetEvent(nullptr));
   DKResetEvent(e);
 
   struct Shared {

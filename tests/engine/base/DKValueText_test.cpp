@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -355,7 +356,7 @@ TEST(DKValueText, EscapesAndHex) {
   char buf[4];
   EXPECT_EQ(0, dk_itoa_s(255, buf, 4, 10));
   EXPECT_STREQ("255", buf);
-  EXPECT_EQ(22, dk_itoa_s(1000, buf, 4, 10));
+  EXPECT_EQ(EINVAL, dk_itoa_s(1000, buf, 4, 10));
   EXPECT_EQ(-1, SkipChar("aaa", 0, 'a'));
   EXPECT_EQ(2, SkipChar("aab", 0, 'a'));
   EXPECT_EQ(1, FindSeparateChar(L"a[b", 0));

@@ -41,9 +41,9 @@ std::string ReadAll(IEosStream* s) {
 
 TEST(IEosStreamFactory, KindsRecordsAndModes) {
   IEosStream* s = nullptr;
-  EXPECT_EQ(5, IEosStream::CreateEosStream(s, 0, nullptr, 1));
-  EXPECT_EQ(5, IEosStream::CreateEosStream(s, 8, nullptr, 1));
-  EXPECT_EQ(5, IEosStream::CreateEosStream(s, DK_STREAM_FILE, nullptr, 1));
+  EXPECT_EQ(DKR_INVALIDARG, IEosStream::CreateEosStream(s, 0, nullptr, 1));
+  EXPECT_EQ(DKR_INVALIDARG, IEosStream::CreateEosStream(s, 8, nullptr, 1));
+  EXPECT_EQ(DKR_INVALIDARG, IEosStream::CreateEosStream(s, DK_STREAM_FILE, nullptr, 1));
   EXPECT_EQ(nullptr, s);
   DK_FILESTREAM_PARAM empty;
   empty.path = L"";
@@ -235,7 +235,7 @@ TEST(CEosMemoryStream, AppendWindowAndBounds) {
   EXPECT_EQ(DKR_MEM_SETPOS_OUTOFRANGE, m.SetPos(-1, 0));
   // No overflow into range.
   EXPECT_EQ(DKR_MEM_SETPOS_OUTOFRANGE, m.SetPos(0x7fffffffffffffffLL, 1));
-  EXPECT_EQ(5, m.SetPos(0, 3));
+  EXPECT_EQ(DKR_INVALIDARG, m.SetPos(0, 3));
   // The copy sees the same memory.
   StreamPtr copy(m.CreateCopy());
   ASSERT_EQ(0, copy->Open(1));
@@ -288,7 +288,7 @@ TEST(CEosReadOnlySubStream, HonoursItsWindow) {
   EXPECT_EQ(DKR_STREAM_INVALIDOPENMODE, sub.Open(2));
   ASSERT_EQ(0, sub.Open(1));
   EXPECT_EQ(50, sub.GetLength());
-  EXPECT_EQ(7, sub.WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
+  EXPECT_EQ(DKR_READONLY_NOTALLOWED, sub.WriteData(reinterpret_cast<const unsigned char*>("x"), 1));
   std::string got = ReadAll(&sub);
   EXPECT_EQ(content.substr(100), got);
   EXPECT_TRUE(sub.CheckReachedEOF());
@@ -382,7 +382,7 @@ TEST(IEosStream, CopyStreamDataOrigins) {
     dst->Reset();
     EXPECT_EQ(c.expect, ReadAll(dst.get()));
   }
-  EXPECT_EQ(5, IEosStream::CopyStreamData(nullptr, src.get(), nullptr, 0, 0, 0, 0));
+  EXPECT_EQ(DKR_INVALIDARG, IEosStream::CopyStreamData(nullptr, src.get(), nullptr, 0, 0, 0, 0));
 }
 
 TEST(IEosStream, NewBufferForStreamData) {

@@ -18,24 +18,25 @@ TEST(EPKEntry, CountedStartAndStop) {
     const wchar_t* resources;
     long result;
   };
-  const Case kCases[] = {{"no resource folder", nullptr, 5}, {"empty resource folder", L"", 5}};
+  const Case kCases[] = {{"no resource folder", nullptr, EKR_INVALIDARG},
+                         {"empty resource folder", L"", EKR_INVALIDARG}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.result, EPK_Initialize(c.resources, working.c_str()));
     EXPECT_EQ(0, EPKStartCount());
   }
-  ASSERT_EQ(0, EPK_Initialize(resources.c_str(), working.c_str()));
-  ASSERT_EQ(0, EPK_Initialize(resources.c_str(), nullptr));
+  ASSERT_EQ(EKR_OK, EPK_Initialize(resources.c_str(), working.c_str()));
+  ASSERT_EQ(EKR_OK, EPK_Initialize(resources.c_str(), nullptr));
   EXPECT_EQ(2, EPKStartCount());
   EXPECT_EQ("/res/", EPKResourceFolder());
   struct stat st;
   ASSERT_EQ(0, stat((dir.path() + "/work/inner").c_str(), &st));
   EXPECT_EQ(0700u, st.st_mode & 0777);
-  EXPECT_EQ(0, EPK_Destroy());
+  EXPECT_EQ(EKR_OK, EPK_Destroy());
   EXPECT_EQ("/res/", EPKResourceFolder());
-  EXPECT_EQ(0, EPK_Destroy());
+  EXPECT_EQ(EKR_OK, EPK_Destroy());
   EXPECT_EQ("", EPKResourceFolder());
-  EXPECT_EQ(10, EPK_Destroy());
+  EXPECT_EQ(EKR_KIT_NOTSTARTED, EPK_Destroy());
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(OpenTypeFileLoad, KeptTables) {
   EXPECT_EQ(900, m.advanceWidth);
   EXPECT_EQ(120, m.lsb);
   m.advanceWidth = 7;
-  EXPECT_EQ(0xFFFF, g->Hmtx()->GetAdvancedWidth(41, m));
+  EXPECT_EQ(OTF_GLYPH_OUTOFRANGE, g->Hmtx()->GetAdvancedWidth(41, m));
   EXPECT_EQ(7, m.advanceWidth);
 }
 

@@ -211,17 +211,17 @@ TEST_F(TimeLine, TimeRanges) {
   EXPECT_DOUBLE_EQ(2000, from.time.time);
   EXPECT_DOUBLE_EQ(3000, to.time.time);
   // Without nodes there is no range; a null animation is refused.
-  EXPECT_EQ(1, line_->GetAnimationTimeRange(line_->GetAnimationByIndex(2), from, to));
-  EXPECT_EQ(5, line_->GetAnimationTimeRange(nullptr, from, to));
-  EXPECT_EQ(1, line_->GetAnimationOpTimeRange(nullptr, nullptr, from, to));
+  EXPECT_EQ(DKR_FAILED, line_->GetAnimationTimeRange(line_->GetAnimationByIndex(2), from, to));
+  EXPECT_EQ(DKR_INVALIDARG, line_->GetAnimationTimeRange(nullptr, from, to));
+  EXPECT_EQ(DKR_FAILED, line_->GetAnimationOpTimeRange(nullptr, nullptr, from, to));
 }
 
 TEST_F(TimeLine, SetCurrentTimeNeedsARestoreBetween) {
-  EXPECT_EQ(5, line_->SetCurrentTime(2, ClockMs(0)));
+  EXPECT_EQ(DKR_INVALIDARG, line_->SetCurrentTime(2, ClockMs(0)));
   EXPECT_EQ(0, line_->SetCurrentTime(0, ClockMs(1000)));
   CXPLGraphicRef* moved = page_->GetGraphicRefByID(11);
   EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
-  EXPECT_EQ(1, line_->SetCurrentTime(0, ClockMs(1500)));  // nothing applied
+  EXPECT_EQ(DKR_FAILED, line_->SetCurrentTime(0, ClockMs(1500)));  // nothing applied
   EXPECT_DOUBLE_EQ(100, moved->GetAnimOffset().x);
   line_->Restore();
   EXPECT_DOUBLE_EQ(0, moved->GetAnimOffset().x);

@@ -99,6 +99,8 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
     ASSERT_EQ(0, c->Create(wfile.c_str(), 16, 0x0102, seed % 2 ? 4 : 8, 0));
     Model model;
     std::vector<Model> revisions;  // the model after each saved revision
+    // The file as each save left it, for the checker to verify all in one run at the end.
+    std::string snapshots;
     for (int step = 0; step < 60; ++step) {
       const std::string path = kPaths[rng() % 7];
       int op = rng() % 10;
@@ -121,8 +123,9 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
           ASSERT_FALSE(revisions.empty());
           revisions.back() = model;
         }
-        std::string out;
-        EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(file), &out)) << out;
+        std::string snapshot = dir / ("step" + std::to_string(step) + ".ktvf");
+        ASSERT_TRUE(WriteFile(snapshot, ReadFile(file)));
+        snapshots += " " + Quote(snapshot);
         if (rng() % 2) {
           ASSERT_EQ(0, c->Unload());
           ASSERT_EQ(0, c->Load(wfile.c_str(), false));
@@ -135,6 +138,8 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
     ASSERT_EQ(0, c->Save(true, false));
     if (c->GetRevisionCount() == before + 1) revisions.push_back(model);
     ASSERT_EQ(revisions.size(), c->GetRevisionCount());
+    std::string out;
+    EXPECT_EQ(0, PkgCheck("verify --strict" + snapshots + " " + Quote(file), &out)) << out;
     for (uint32_t r = 1; r <= revisions.size(); ++r) {
       Container old(dir.path());
       ASSERT_EQ(0, old->LoadRevision(wfile.c_str(), r));
@@ -223,8 +228,8 @@ TEST(CEosZPRContainer, EverySetupKeepsTheModel) {
       // Folder status from the tree or from the path map alike.
       bool underDoc = false;
       for (auto& kv : model) underDoc |= kv.first.compare(0, 5, "/doc/") == 0;
-      EXPECT_EQ(underDoc ? 1 : 0, c->GetPathStatus(L"/doc/"));
-      EXPECT_EQ(model.count("/z") ? 2 : 0, c->GetPathStatus(L"/z"));
+      EXPECT_EQ(underDoc ? DK_PATH_FOLDER : DK_PATH_ABSENT, c->GetPathStatus(L"/doc/"));
+      EXPECT_EQ(model.count("/z") ? DK_PATH_FILE : DK_PATH_ABSENT, c->GetPathStatus(L"/z"));
     }
     ASSERT_EQ(0, c->Save(true, false));
     // The package bytes (from memory or from the file) are a package the checker accepts and
@@ -260,8 +265,9 @@ TEST(CEosZPRContainer, PathStatusWithoutTheTree) {
     int status;
   };
   const Case kCases[] = {
-      {L"/d/", 1}, {L"/d", 0}, {L"/d/e.txt", 2}, {L"d/e.txt", 2}, {L"/gone.txt", 0}, {L"/", 1},
-      {L"/e", 0},
+      {L"/d/", DK_PATH_FOLDER},    {L"/d", DK_PATH_ABSENT},        {L"/d/e.txt", DK_PATH_FILE},
+      {L"d/e.txt", DK_PATH_FILE},  {L"/gone.txt", DK_PATH_ABSENT}, {L"/", DK_PATH_FOLDER},
+      {L"/e", DK_PATH_ABSENT},
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(CUnicodeString(k.path).ToMultiByte(DK_MULTIBYTE_UTF8));
@@ -269,10 +275,10 @@ TEST(CEosZPRContainer, PathStatusWithoutTheTree) {
   }
   EXPECT_EQ(nullptr, c->GetNode(L"/d/e.txt"));
   __ZPR_NODEDETAILS d;
-  EXPECT_EQ(1, c->GetDetails(d, L"/d/e.txt", 0));
+  EXPECT_EQ(DKR_FAILED, c->GetDetails(d, L"/d/e.txt", 0));
   std::list<CUnicodeString> locs;
   locs.push_back(L"untouched");
-  EXPECT_EQ(1, c->GetAllFileLocs(L"/d", locs));
+  EXPECT_EQ(DKR_FAILED, c->GetAllFileLocs(L"/d", locs));
   ASSERT_EQ(1u, locs.size());
   ASSERT_EQ(0, c->GetAllFileLocs(L"/", locs));
   ASSERT_EQ(1u, locs.size());
@@ -291,7 +297,7 @@ TEST(CEosZPRContainer, EffectiveOperationsAndPendingSupersession) {
   long rc = 0;
   Extract(c.c, "/x", 0, &rc);
   EXPECT_EQ(DKR_ZPR_NOTFOUND, rc);
-  EXPECT_EQ(0, c->GetPathStatus(L"/x"));
+  EXPECT_EQ(DK_PATH_ABSENT, c->GetPathStatus(L"/x"));
   EXPECT_EQ(0, c->DeleteFile(L"/never"));
   EXPECT_EQ(DKR_ZPR_BADSOURCE,
             c->InsertFile(L"/n", static_cast<const unsigned char*>(nullptr), 0, nullptr, 0, false));
@@ -299,8 +305,8 @@ TEST(CEosZPRContainer, EffectiveOperationsAndPendingSupersession) {
   EXPECT_EQ("", Extract(c.c, "/empty", 0, &rc));
   EXPECT_EQ(0, rc);
   ASSERT_EQ(0, Insert(c.c, "/d/e/f.txt", "f"));
-  EXPECT_EQ(1, c->GetPathStatus(L"/d/e/"));
-  EXPECT_EQ(2, c->GetPathStatus(L"d/e/f.txt"));
+  EXPECT_EQ(DK_PATH_FOLDER, c->GetPathStatus(L"/d/e/"));
+  EXPECT_EQ(DK_PATH_FILE, c->GetPathStatus(L"d/e/f.txt"));
   EXPECT_EQ(0, c->Save(false, false));
   EXPECT_EQ(1u, c->GetRevisionCount());
   EXPECT_EQ("f", Extract(c.c, "/d/e/f.txt", 0, nullptr));
@@ -337,7 +343,7 @@ TEST(CEosZPRContainer, ExtractionRequestsReportWhatIsDelivered) {
   __DKDECORATIONINFO sxc[2];
   sxc[0].code = DK_DECORATION_SXC;
   sxc[1].code = DK_DECORATION_END;
-  EXPECT_EQ(3, c->InsertFile(L"/b.xml", reinterpret_cast<const unsigned char*>("<a/>"), 4, sxc, 2, false));
+  EXPECT_EQ(DKR_NOTSUPPORTED, c->InsertFile(L"/b.xml", reinterpret_cast<const unsigned char*>("<a/>"), 4, sxc, 2, false));
 }
 
 namespace {
@@ -365,7 +371,7 @@ TEST(CEosZPRContainer, BinaryXmlCodingThroughTheCodecSeam) {
                                xml.size(), steps, 3, false));
     ASSERT_EQ(0, c->Save(false, false));
     // The schema was embedded and placed first.
-    EXPECT_EQ(2, c->GetPathStatus(C5XML_BSG_FILELOC));
+    EXPECT_EQ(DK_PATH_FILE, c->GetPathStatus(C5XML_BSG_FILELOC));
     EXPECT_EQ("schema bytes", Extract(c.c, "/__ECSEnv/01/Schema.bsg", 0, nullptr));
     __DKDECORATIONINFO req;
     req.code = 1;
@@ -471,7 +477,7 @@ TEST(CEosZPRContainer, HandMadePackagesReadOrRefused) {
     long rc = c->Load(wfile.c_str(), true);
     EXPECT_EQ(k.load, rc);
     if (rc != 0) {
-      EXPECT_EQ(0, c->GetPathStatus(L"/a"));
+      EXPECT_EQ(DK_PATH_ABSENT, c->GetPathStatus(L"/a"));
       continue;
     }
     long erc = -1;
@@ -734,7 +740,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
     g_reentered = c.c;
     EXPECT_EQ(xml, Extract(c.c, "/p.xml", 0, nullptr));
     g_reentered = nullptr;
-    EXPECT_EQ(2, g_reentryStatus);
+    EXPECT_EQ(DK_PATH_FILE, g_reentryStatus);
     EXPECT_EQ(0, g_reentrySchema);
 
     struct Worker {
@@ -743,8 +749,8 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
     };
     auto reader = [&c, kDocs](int round) -> std::string {
       std::wstring p = W("/d/" + std::to_string(round % kDocs));
-      if (c->GetPathStatus(p.c_str()) != 2) return "status";
-      if (c->GetPathStatus(L"/d/") != 1) return "folder status";
+      if (c->GetPathStatus(p.c_str()) != DK_PATH_FILE) return "status";
+      if (c->GetPathStatus(L"/d/") != DK_PATH_FOLDER) return "folder status";
       std::list<CUnicodeString> locs;
       if (c->GetAllFileLocs(L"/d/", locs) != 0 || locs.size() < static_cast<size_t>(kDocs)) return "listing";
       __ZPR_NODEDETAILS d;
@@ -775,7 +781,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
     for (std::thread& t : threads) t.join();
     for (size_t w = 0; w < std::size(kWorkers); ++w) EXPECT_EQ("", failures[w]) << kWorkers[w].name;
     ASSERT_EQ(0, c->Save(true, false));
-    EXPECT_EQ(2, c->GetPathStatus(L"/w/39"));
+    EXPECT_EQ(DK_PATH_FILE, c->GetPathStatus(L"/w/39"));
     std::string out;
     EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "l.ktvf"), &out)) << out;
   }

@@ -91,7 +91,7 @@ TEST(CEosZPRContainer, QueriesOnOtherThreadsDuringChanges) {
   for (int t = 0; t < 3; ++t) {
     readers.emplace_back([&] {
       while (!stop) {
-        if (c->GetPathStatus(L"/a/x.xml") == 2) ++seen;
+        if (c->GetPathStatus(L"/a/x.xml") == DK_PATH_FILE) ++seen;
         std::list<CUnicodeString> locs;
         c->GetAllFileLocs(L"/a/", locs);
         __ZPR_NODEDETAILS d;

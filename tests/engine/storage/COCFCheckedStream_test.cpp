@@ -271,7 +271,7 @@ TEST_F(CheckedStream, StatedSizeBoundsEveryPass) {
     if (c.expectRc != 0) {
       EXPECT_EQ(c.expectRc, s->GetData(buf.data(), buf.size(), got));
     }
-    EXPECT_EQ(5, s->SetPos(1, DK_SEEK_END));  // nothing to seek to past the stated size
+    EXPECT_EQ(DKR_INVALIDARG, s->SetPos(1, DK_SEEK_END));  // nothing to seek to past the stated size
     s->Close();
     const wchar_t* file = nullptr;
     EXPECT_EQ(c.copyRc, ocf.ExtractFile(c.entry, file));

@@ -156,7 +156,7 @@ TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
   EXPECT_EQ(0x41u, font.pairs[0].code);
   EXPECT_EQ(3u, font.pairs[0].glyph);  // equal codes keep their stored order
   EXPECT_EQ(4u, font.pairs[1].glyph);
-  EXPECT_EQ(5, efc.GetFont(0, font));
+  EXPECT_EQ(DKR_INVALIDARG, efc.GetFont(0, font));
   // Add a font, then an unusable one must not reach the written count.
   static const unsigned char kData[] = "glyf";
   DK_EFCFONTDATA block;
@@ -173,7 +173,7 @@ TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
   ASSERT_EQ(0, efc.AddCMap(map, mi));
   ASSERT_EQ(0, efc.AddFont(bi, mi, number));
   EXPECT_EQ(4u, number);
-  EXPECT_EQ(5, efc.AddFont(bi + 1, mi, number));
+  EXPECT_EQ(DKR_INVALIDARG, efc.AddFont(bi + 1, mi, number));
   CEosFileStream target(out.c_str(), true);
   ASSERT_EQ(0, efc.Save(&target));
   std::string listing;

@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = end + 1;
   }
   CXPLFontWidthTable table;
-  table.m_pWidthsText = new CUnicodeString(parts[0].c_str());
-  table.m_pVMetricsText = new CUnicodeString(parts[1].c_str());
+  table.m_pWidthsText = std::make_unique<CUnicodeString>(parts[0].c_str());
+  table.m_pVMetricsText = std::make_unique<CUnicodeString>(parts[1].c_str());
   if (!parts[2].empty()) {
-    table.m_pDefaultVMetrics = new DK_ARRAY();
+    table.m_pDefaultVMetrics = std::make_unique<DK_ARRAY>();
     table.m_pDefaultVMetrics->Parse(0, parts[2].c_str());
   }
   if (table.PostParse() != 0) return 0;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string out = Written(table);
   CXPLFontWidthTable again;
   const std::wstring widths = Between(out, "<Widths>", "</Widths>");
-  if (!widths.empty()) again.m_pWidthsText = new CUnicodeString(widths.c_str());
+  if (!widths.empty()) again.m_pWidthsText = std::make_unique<CUnicodeString>(widths.c_str());
   if (again.PostParse() != 0) __builtin_trap();
   for (int i = 0; i < 6; ++i) {
     // Widths are written as unsigned numbers: only those that fit read back equal.

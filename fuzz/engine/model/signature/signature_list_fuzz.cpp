@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/signature/CXPLSignature.h"
@@ -40,7 +41,7 @@ size_t ReadList(CXPLParserContext& context, CXPLSignatures& list, long& rc) {
   rc = list.Parse();
   if (rc != 0 && list.GetSignatureCount() != 0) __builtin_trap();
   for (size_t i = 0; i < list.GetSignatureCount(); ++i) {
-    const CXPLSignature* s = (*list.m_pSignatures)[i];
+    const CXPLSignature* s = list.m_pSignatures[i].get();
     if (!s || s->GetParent() != &list || !s->m_pSignData || s->m_strSignatureFile.IsEmpty() ||
         s->m_strSignatureFile.GetAt(0) != L'/' || (list.NextID() != 0 && s->m_nID >= list.NextID()))
       __builtin_trap();
@@ -83,21 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc != 0) return 0;
 
   if (list.NextID() == 0) return 0;
-  auto* entry = new CXPLSignature();
+  auto entry = std::make_unique<CXPLSignature>();
   entry->SetParserContext(&context);
   entry->m_nID = list.NextID();
   entry->m_nType = 1;
   entry->m_nRevisionNumber = 1;
   entry->m_strTimeStamp = L"2026-01-01T00:00:00Z";
   entry->m_strSignatureFile = L"/Doc/Signature/New.xml";
-  auto* sign = new CXPLBinarySignData(entry, entry->m_strSignatureFile);
-  entry->m_pSignData = sign;
+  auto* sign = new CXPLBinarySignData(entry.get(), entry->m_strSignatureFile);
+  entry->m_pSignData.reset(sign);
   sign->m_nDigestMethod = XEK_ALGORITHM_SHA1;
   sign->m_nSignatureMethod = XEK_ALGORITHM_RSA;
   sign->m_strDigestValue = L"AA==";
   sign->m_strSignatureValue = L"AQ==";
   const unsigned char cert[] = {2};
-  if (sign->SetCertData(cert, 1, 1) != 0 || list.AddSignature(entry) != 0) __builtin_trap();
+  if (sign->SetCertData(cert, 1, 1) != 0 || list.AddSignature(std::move(entry)) != 0) __builtin_trap();
   rc = list.Save(&context);
   // A stored part that is no longer XML cannot be appended to; anything else must save.
   if (rc != 0) {

@@ -9,12 +9,16 @@
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/parse/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 #include "tests/engine/xml/parse/graphic_unit_trees.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 20) return 0;
   // The first byte picks the format version, so both trees are explored.
+  // What the model calls on the interactive and page areas, installed as the engine's start does.
+  static const bool registered = (XPLRegisterSchemaTrees(), true);
+  (void)registered;
   static UnitTrees trees10(KTVF_VERSION_10);
   static UnitTrees trees11(KTVF_VERSION_11);
   UnitTrees& trees = data[0] & 1 ? trees11 : trees10;

@@ -24,10 +24,9 @@ namespace {
 
 /// Every section below section belongs to its parent (depth is bounded by the handler).
 void CheckSection(const CXPLSection* section) {
-  if (!section->m_pComponents) return;
-  for (CXPLSectionComponent* part : *section->m_pComponents) {
+  for (const auto& part : section->m_pComponents) {
     if (part->GetParent() != section) __builtin_trap();
-    if (auto* sub = dynamic_cast<CXPLSection*>(part)) CheckSection(sub);
+    if (auto* sub = dynamic_cast<CXPLSection*>(part.get())) CheckSection(sub);
   }
 }
 
@@ -85,8 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!body || body->GetParent() != &entry || !body->m_pDocInfo) __builtin_trap();
     }
   }
-  if (sign.m_pRelList && sign.m_pRelList->m_pPages && sign.m_pRelList->m_pPages->empty())
-    __builtin_trap();  // a list is made at its first item
   if (page.m_pContent && page.m_pContent->m_pLayers) {
     for (CXPLLayer* layer : *page.m_pContent->m_pLayers) {
       if (!layer->m_pBlocks) continue;
@@ -113,19 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (forms.m_pForms)
     for (CXPLForm* form : *forms.m_pForms)
       if (form->GetParent() != &forms) __builtin_trap();
-  if (structure.m_pStories) {
-    for (CXPLStory* story : *structure.m_pStories) {
-      if (story->GetParent() != &structure) __builtin_trap();
-      if (!story->m_pSections) continue;
-      for (CXPLSection* section : *story->m_pSections) {
-        if (section->GetParent() != story) __builtin_trap();
-        CheckSection(section);
-      }
+  for (const auto& story : structure.m_pStories) {
+    if (story->GetParent() != &structure) __builtin_trap();
+    for (const auto& section : story->m_pSections) {
+      if (section->GetParent() != story.get()) __builtin_trap();
+      CheckSection(section.get());
     }
   }
-  if (styles.m_pStyles)
-    for (CXPLPieceStyle* style : *styles.m_pStyles)
-      if (style->GetParent() != &styles) __builtin_trap();
+  for (const auto& style : styles.m_pStyles)
+    if (style->GetParent() != &styles) __builtin_trap();
   for (unsigned i = 0; i < context.Logger().GetLogCount(); ++i) {
     __XEK_VERIFYRESULT r;
     context.Logger().GetLog(i, r);

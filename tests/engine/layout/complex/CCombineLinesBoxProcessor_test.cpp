@@ -54,7 +54,7 @@ TEST(CombineLines, SplitAndWidth) {
     e.nAtomCount = 1;
     e.nLineCount = c.lines;
     __MP_BOX box;
-    ASSERT_EQ(1, proc.ProcessCombineLines(e, 0, box, c.align, "zh", c.room, false));
+    ASSERT_EQ(MP_BOX_DONE, proc.ProcessCombineLines(e, 0, box, c.align, "zh", c.room, false));
     EXPECT_EQ(c.expect, Lines(proc.Records()));
     EXPECT_DOUBLE_EQ(c.width, box.dX1 - box.dX0);
   }
@@ -73,14 +73,14 @@ TEST(CombineLines, JustifiedLinesReachTheBoxWidth) {
   e.pAtoms = &a;
   e.nAtomCount = 1;
   __MP_BOX box;
-  ASSERT_EQ(1, proc.ProcessCombineLines(e, 0, box, MP_ALIGN_JUSTIFY, "zh", 0, false));
+  ASSERT_EQ(MP_BOX_DONE, proc.ProcessCombineLines(e, 0, box, MP_ALIGN_JUSTIFY, "zh", 0, false));
   ASSERT_EQ((std::vector<std::wstring>{L"\u4E00\u4E8C\u4E09", L"\u56DB\u4E94"}),
             Lines(proc.Records()));
   const auto& last = proc.Records().back();
   EXPECT_DOUBLE_EQ(20, last.dX);  // the second line stretched to the box's 30
   EXPECT_DOUBLE_EQ(0, proc.Records()[3].dX);
   e.nType = 6;
-  EXPECT_EQ(4, proc.ProcessCombineLines(e, 0, box, 0, "zh", 0, false));
+  EXPECT_EQ(MP_BOX_WRONGKIND, proc.ProcessCombineLines(e, 0, box, 0, "zh", 0, false));
 }
 
 TEST(CombineLines, PassageLongerThanTheRoomContinuesOnTheNextLine) {

@@ -60,7 +60,7 @@ TEST(RubyBox, TheNarrowerLineIsAligned) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Ruby r(c.base, c.note, c.align);
-    ASSERT_EQ(1, r.proc.ProcessContent(r.e, r.box, c.countOnly));
+    ASSERT_EQ(MP_BOX_DONE, r.proc.ProcessContent(r.e, r.box, c.countOnly));
     EXPECT_EQ(c.noteX, r.Xs(r.proc.Annotation()));
     EXPECT_EQ(c.baseX, r.Xs(r.proc.Base()));
     EXPECT_DOUBLE_EQ(c.width, r.box.dX1 - r.box.dX0);
@@ -74,7 +74,7 @@ TEST(RubyBox, PositionChoosesTheUpperLine) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Ruby r(L"\u4E00", L"a", 0, c.position);
-    ASSERT_EQ(1, r.proc.ProcessContent(r.e, r.box, false));
+    ASSERT_EQ(MP_BOX_DONE, r.proc.ProcessContent(r.e, r.box, false));
     EXPECT_EQ(c.baseOnTop, r.proc.Base()[0].dY < r.proc.Annotation()[0].dY);
     EXPECT_DOUBLE_EQ(20, r.box.dY1 - r.box.dY0);  // two lines of a 10-high font
   }
@@ -84,7 +84,7 @@ TEST(RubyBox, OtherElementTypesLeaveTheBoxAlone) {
   Ruby r(L"\u4E00", L"a", 0);
   r.e.nType = 7;
   r.box = __MP_BOX{1, 2, 3, 4};
-  EXPECT_EQ(4, r.proc.ProcessContent(r.e, r.box, false));
+  EXPECT_EQ(MP_BOX_WRONGKIND, r.proc.ProcessContent(r.e, r.box, false));
   EXPECT_DOUBLE_EQ(3, r.box.dX1);
 }
 

@@ -52,7 +52,7 @@ struct Page {
 struct Renderer {
   Renderer() {
     Start();
-    EXPECT_EQ(0, XEK_CreateTextRenderer(r));
+    EXPECT_EQ(DKR_OK, XEK_CreateTextRenderer(r));
   }
   ~Renderer() { EXPECT_EQ(0, XEK_DestroyTextRenderer(r)); }
   /// Both slots of the layout, and the drawing font (the wide one is loaded
@@ -79,9 +79,9 @@ struct Renderer {
 TEST(TextRendererNotStarted, CreateAnswers10) {
   ASSERT_EQ(0, XEKStartCount());
   CXEKTextRenderer* r = reinterpret_cast<CXEKTextRenderer*>(&r);
-  EXPECT_EQ(10, XEK_CreateTextRenderer(r));
+  EXPECT_EQ(XEKR_NOT_STARTED, XEK_CreateTextRenderer(r));
   EXPECT_EQ(nullptr, r);
-  EXPECT_EQ(5, XEK_DestroyTextRenderer(nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, XEK_DestroyTextRenderer(nullptr));
 }
 
 // Made directly while nothing is started, the renderer has no font engine and no processor:
@@ -94,8 +94,8 @@ TEST(TextRendererNotStarted, WithoutFontEngineEveryPaintFails) {
   Page page(20, 20);
   EXPECT_EQ(XEKR_TEXTRENDER_NOFONT, r.BeginPaint(DK_OUTPUTDEV_BITMAP, &page.bmp, kIdentity, 8));
   EXPECT_FALSE(r.IsPainting());
-  EXPECT_EQ(1, r.DrawCharacter(L'H', {5, 15}));
-  EXPECT_EQ(1, r.SetDefaultFontFaceName(L"DejaVu Sans", DK_CHARSET_ANSI));
+  EXPECT_EQ(DKR_FAILED, r.DrawCharacter(L'H', {5, 15}));
+  EXPECT_EQ(DKR_FAILED, r.SetDefaultFontFaceName(L"DejaVu Sans", DK_CHARSET_ANSI));
   EXPECT_EQ(nullptr, r.GetDefaultFontFaceName(DK_CHARSET_ANSI));
   EXPECT_EQ(0, r.EndPaint());
   EXPECT_FALSE(page.Inked(0, 0, 20, 20));
@@ -118,9 +118,9 @@ TEST(TextRenderer, IdleRendererRefusesEverything) {
       {"chars",
        [](CXEKTextRenderer* r, const __DK_POS& p) { return r->DrawCharacters(L"A", &p, -1); }},
   };
-  for (const Row& row : rows) EXPECT_EQ(1, row.call(t.r, at)) << row.name;
+  for (const Row& row : rows) EXPECT_EQ(DKR_FAILED, row.call(t.r, at)) << row.name;
   EXPECT_EQ(0, t.r->EndPaint());
-  EXPECT_EQ(5, t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, nullptr, kIdentity, 8));
+  EXPECT_EQ(DKR_INVALIDARG, t.r->BeginPaint(DK_OUTPUTDEV_BITMAP, nullptr, kIdentity, 8));
   EXPECT_FALSE(t.r->IsPainting());
   EXPECT_FALSE(page.Inked(0, 0, 20, 20));
 }
@@ -160,8 +160,8 @@ TEST(TextRenderer, DrawCharactersStopsAtCountOrTheEnd) {
     for (int i = 0; i < 10; ++i) at.push_back({5.0 + 28 * i, 22});
     ASSERT_EQ(0, t.Paint(page.bmp));
     EXPECT_EQ(0, t.r->DrawCharacters(text, at.data(), row.count)) << row.name;
-    EXPECT_EQ(5, t.r->DrawCharacters(nullptr, at.data(), row.count)) << row.name;
-    EXPECT_EQ(5, t.r->DrawCharacters(text, nullptr, row.count)) << row.name;
+    EXPECT_EQ(DKR_INVALIDARG, t.r->DrawCharacters(nullptr, at.data(), row.count)) << row.name;
+    EXPECT_EQ(DKR_INVALIDARG, t.r->DrawCharacters(text, nullptr, row.count)) << row.name;
     t.r->EndPaint();
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(i < row.drawn, page.Inked(3 + 28 * i, 0, 3 + 28 * i + 26, 30))
@@ -292,7 +292,7 @@ TEST(TextRenderer, BeginPaintFailures) {
     Renderer t;
     t.Fonts(16);
     EXPECT_EQ(row.rc, t.r->BeginPaint(row.type, row.target, kIdentity, 8)) << row.name;
-    EXPECT_EQ(1, t.r->DrawCharacter(L'H', {5, 15})) << row.name;
+    EXPECT_EQ(DKR_FAILED, t.r->DrawCharacter(L'H', {5, 15})) << row.name;
     EXPECT_EQ(0, t.r->EndPaint()) << row.name;
     EXPECT_FALSE(t.r->IsPainting()) << row.name;
     EXPECT_FALSE(good.Inked(0, 0, 20, 20)) << row.name;

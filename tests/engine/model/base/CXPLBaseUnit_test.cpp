@@ -106,7 +106,7 @@ TEST(CXPLBaseUnitCollection, RegistrationFailures) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.rc, c.collection->RegisterBaseUnit(c.unit));
   }
-  EXPECT_EQ(5, unit.PreParse(nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, unit.PreParse(nullptr));
   EXPECT_EQ(XPLR_COLL_NORESOURCE, unit.PostParse(&lonely));
 }
 

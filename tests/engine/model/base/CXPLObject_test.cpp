@@ -40,9 +40,9 @@ TEST(CXPLObject, NullParentReportsOneAndKeepsTheContext) {
   CXPLParserContext context(L"/nonexistent");
   Plain child;
   child.SetParserContext(&context);
-  EXPECT_EQ(1, child.SetParent(nullptr));
+  EXPECT_EQ(DKR_FAILED, child.SetParent(nullptr));
   EXPECT_EQ(&context, child.GetParserContext());
-  EXPECT_EQ(1, child.CopyParserContext(nullptr));
+  EXPECT_EQ(DKR_FAILED, child.CopyParserContext(nullptr));
   EXPECT_EQ(&context, child.GetParserContext());
 }
 

@@ -128,9 +128,9 @@ TEST_F(Render, RequestsAreChecked) {
     EXPECT_EQ(c.render, doc->RenderPage(&info, nullptr));
     EXPECT_EQ(c.print, doc->PrintPage(&info, nullptr));
   }
-  EXPECT_EQ(5, doc->RenderPage(nullptr, nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, doc->RenderPage(nullptr, nullptr));
   RecordingDevice device;
-  EXPECT_EQ(5, XPLDrawDocumentPage(doc, &device, nullptr, nullptr, nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, XPLDrawDocumentPage(doc, &device, nullptr, nullptr, nullptr));
 }
 
 TEST_F(Render, DrawingLeavesNoPageHeld) {

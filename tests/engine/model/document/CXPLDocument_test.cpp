@@ -60,9 +60,10 @@ TEST(CXPLDocumentBoxes, TheRequestedBoxElseThePhysicalOne) {
     box.x0 = 9;
     EXPECT_EQ(XPLR_DOC_BOX_NOCOMMON, doc.GetPageBox(0, box));
     EXPECT_EQ(9, box.x0);
-    doc.m_pCommonData = new XPL_DOCCOMMONDATA();
-    if (c.physical) doc.m_pCommonData->m_area.m_pPhysicalBox = new __DK_BOX{1, 1, 10, 10};
-    if (c.application) doc.m_pCommonData->m_area.m_pApplicationBox = new __DK_BOX{2, 2, 9, 9};
+    doc.m_pCommonData = std::make_unique<XPL_DOCCOMMONDATA>();
+    __XPL_PAGEAREA& area = doc.m_pCommonData->m_area;
+    if (c.physical) area.m_pPhysicalBox.reset(new __DK_BOX{1, 1, 10, 10});
+    if (c.application) area.m_pApplicationBox.reset(new __DK_BOX{2, 2, 9, 9});
     EXPECT_EQ(c.rc, doc.GetPageBox(c.type, box));
     EXPECT_EQ(c.x0, box.x0);
   }

@@ -27,7 +27,7 @@ TEST(CXPLOutlineElem, PostParseTurnsParsedTextIntoStyle) {
     CXPLOutlineElem elem;
     elem.m_strTitle = L"Part";
     if (c.style) {
-      elem.m_pStyleText = new CUnicodeString();
+      elem.m_pStyleText = std::make_unique<CUnicodeString>();
       *elem.m_pStyleText = c.style;
     }
     EXPECT_EQ(c.rc, elem.PostParse());
@@ -50,7 +50,7 @@ TEST(CXPLOutlineElem, PostParseTakesTheColourValue) {
   elem.m_strTitle = L"Part";
   EXPECT_EQ(2, elem.m_textColor.type);
   EXPECT_TRUE(elem.m_bExpanded);
-  elem.m_pColorData = new __DK_COLORDATA();
+  elem.m_pColorData = std::make_unique<__DK_COLORDATA>();
   elem.m_pColorData->m_pValue = new __DK_COLOR();
   elem.m_pColorData->m_pValue->type = 1;
   EXPECT_EQ(0, elem.PostParse());

@@ -24,7 +24,7 @@ TEST(FontEditor, SettersChangeTheFontAndMarkIt) {
   CXPLFont font;
   auto* editor = static_cast<CXPLFontEditor*>(font.GetEditorObj());
   EXPECT_FALSE(editor->IsModified());
-  EXPECT_EQ(5, editor->SetFontName(nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, editor->SetFontName(nullptr));
   EXPECT_FALSE(editor->IsModified());
   EXPECT_EQ(0, editor->SetFontName(L"Qx Serif"));
   EXPECT_EQ(0, editor->SetItalic(-1));
@@ -41,7 +41,7 @@ TEST(FontEditor, ConvertsToEmbeddedOnlyOnce) {
   auto* editor = static_cast<CXPLFontEditor*>(font.GetEditorObj());
   ASSERT_EQ(0, editor->ConvertToEmbeddedFont());
   ASSERT_TRUE(font.IsEmbedded());
-  __XPL_EMBEDDEDFONTINFO* first = font.m_pEmbeddedFont;
+  __XPL_EMBEDDEDFONTINFO* first = font.m_pEmbeddedFont.get();
   EXPECT_EQ(std::wstring(L"Qx Serif"), first->m_base.m_strFontName.GetBuffer());
   EXPECT_EQ(&font, first->m_pFont);
   EXPECT_TRUE(first->m_strFontFile.IsEmpty());

@@ -125,10 +125,10 @@ TEST_F(Entry, FileObjectsAndFontFaces) {
   ASSERT_EQ(0, XEK_CreateKTVFFile(file));
   ASSERT_NE(nullptr, file);
   int count = -1;
-  EXPECT_EQ(1, file->GetDocumentCount(count));  // nothing open yet
+  EXPECT_EQ(DKR_FAILED, file->GetDocumentCount(count));  // nothing open yet
   EXPECT_EQ(0, XEK_DestroyKTVFFile(file));
-  EXPECT_EQ(5, XEK_DestroyKTVFFile(nullptr));
-  EXPECT_EQ(5, XEK_DestoryKTVFFile(nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, XEK_DestroyKTVFFile(nullptr));
+  EXPECT_EQ(DKR_INVALIDARG, XEK_DestoryKTVFFile(nullptr));
   ASSERT_EQ(0, XEK_CreateKTVFFile(file));
   EXPECT_EQ(0, XEK_DestoryKTVFFile(file));
 

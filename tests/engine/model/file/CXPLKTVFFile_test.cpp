@@ -69,7 +69,7 @@ TEST_F(KTVFFile, RefusesWhatItCannotRead) {
     long expect;
   };
   const Case kCases[] = {
-      {"empty path", L"", 5},
+      {"empty path", L"", DKR_INVALIDARG},
       {"version 0.0", Package("v00.ktvf"), XPLR_FILE_BADVERSION},
       {"unknown subset", Package("badsubset.ktvf"), XPLR_FILE_BADSUBSET},
       {"missing file", Package("missing.ktvf"), 0},
@@ -83,11 +83,11 @@ TEST_F(KTVFFile, RefusesWhatItCannotRead) {
     else EXPECT_NE(0, rc);
     // Whatever was open before is closed.
     int count = -7;
-    EXPECT_EQ(1, file->GetDocumentCount(count));
+    EXPECT_EQ(DKR_FAILED, file->GetDocumentCount(count));
     EXPECT_EQ(-7, count);
     KTVF_VERSION version = 0;
     KTVF_SUBSET subset = 0;
-    EXPECT_EQ(1, file->GetFileVersion(version, subset));
+    EXPECT_EQ(DKR_FAILED, file->GetFileVersion(version, subset));
     XEK_DestroyKTVFFile(file);
   }
 }
@@ -207,8 +207,8 @@ TEST_F(KTVFFile, FileOperationsAndTheirReadOnlyFallback) {
   ASSERT_EQ(0, XEK_CreateKTVFFile(file));
   EXPECT_NE(0, file->Open(&single, 0));
   int count = -1;
-  EXPECT_EQ(1, file->GetDocumentCount(count));
-  EXPECT_EQ(5, file->Open(static_cast<IXEKCBFileOP*>(nullptr), 0));
+  EXPECT_EQ(DKR_FAILED, file->GetDocumentCount(count));
+  EXPECT_EQ(DKR_INVALIDARG, file->Open(static_cast<IXEKCBFileOP*>(nullptr), 0));
   XEK_DestroyKTVFFile(file);
 }
 
@@ -269,12 +269,12 @@ TEST_F(KTVFFile, DocumentInformation) {
   EXPECT_STREQ(L"Quorbel", creator.creator);
   EXPECT_EQ(nullptr, creator.creatorID);
   __XEK_DOCMODIFIERINFO modifier;
-  EXPECT_EQ(1, info->GetModifierInfo(modifier));
+  EXPECT_EQ(DKR_FAILED, info->GetModifierInfo(modifier));
   __XEK_DOCCUSTOMINFO item;
   ASSERT_EQ(1u, info->GetCustomInfoCount());
   EXPECT_EQ(0, info->GetCustomInfoByIndex(0, item));
   EXPECT_STREQ(L"shelf", item.name);
-  EXPECT_EQ(5, info->GetCustomInfoByIndex(1, item));
+  EXPECT_EQ(DKR_INVALIDARG, info->GetCustomInfoByIndex(1, item));
   __DKFILEINFO cover;
   ASSERT_EQ(0, info->GetCoverData(cover));  // from the package root, not the document folder
   EXPECT_STREQ(L"png", cover.name);
@@ -335,7 +335,7 @@ TEST_F(KTVFFile, ContainerFileStreamsOwnTheirData) {
   delete b;
   CXPLContainerFile empty;
   IXEKCBFileOP* none = nullptr;
-  EXPECT_EQ(5, XPLGetContainerFileStream(empty, none));
+  EXPECT_EQ(DKR_INVALIDARG, XPLGetContainerFileStream(empty, none));
   XEK_DestroyKTVFFile(file);
 }
 

@@ -14,11 +14,11 @@ TEST(CXPLDocBody, PostParseTakesThePendingTrack) {
   entry.m_pRevisionTracks = new std::vector<CXPLRevisionTrack*>{track};
   CXPLDocBody first, second;
   EXPECT_EQ(0, first.PostParse(&entry));
-  EXPECT_EQ(track, first.m_pRevisionTrack);
+  EXPECT_EQ(track, first.m_pRevisionTrack.get());
   EXPECT_TRUE(entry.m_pRevisionTracks->empty());
   EXPECT_EQ(0, second.PostParse(&entry));
-  EXPECT_EQ(nullptr, second.m_pRevisionTrack);
-  EXPECT_EQ(5, second.PostParse(nullptr));
+  EXPECT_EQ(nullptr, second.m_pRevisionTrack.get());
+  EXPECT_EQ(DKR_INVALIDARG, second.PostParse(nullptr));
 }
 
 TEST(CXPLDocBody, TheLastPendingTrackWinsAndTheRootBecomesAbsolute) {
@@ -29,7 +29,7 @@ TEST(CXPLDocBody, TheLastPendingTrackWinsAndTheRootBecomesAbsolute) {
   CXPLDocBody body;
   body.m_strDocRoot = L"Doc_0/Document.xml";
   EXPECT_EQ(0, body.PostParse(&entry));
-  EXPECT_EQ(kept, body.m_pRevisionTrack);
+  EXPECT_EQ(kept, body.m_pRevisionTrack.get());
   EXPECT_TRUE(entry.m_pRevisionTracks->empty());
   EXPECT_STREQ(L"/Doc_0/Document.xml", body.m_strDocRoot.GetBuffer());
   CXPLDocBody outside;
@@ -52,12 +52,12 @@ TEST(CXPLRevisionTrack, PostParseAndLookups) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CXPLRevisionTrack track;
-    if (!c.revisions.empty()) track.m_pRevisions = new std::vector<__XPL_DOCREVISION>(c.revisions);
+    track.m_pRevisions = c.revisions;
     EXPECT_EQ(c.expect, track.PostParse());
   }
   CXPLRevisionTrack track;
   EXPECT_EQ(0, track.GetMaxRevisionNumber());
-  track.m_pRevisions = new std::vector<__XPL_DOCREVISION>{{1, 1}, {3, 2}, {4, 0}};
+  track.m_pRevisions = {{1, 1}, {3, 2}, {4, 0}};
   EXPECT_EQ(2, track.GetMaxRevisionNumber());
   EXPECT_EQ(3, track.GetPhysicalSeqNumber(2));
   EXPECT_EQ(0, track.GetPhysicalSeqNumber(0));  // even though an entry has revision 0

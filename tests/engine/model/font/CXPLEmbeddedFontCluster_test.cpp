@@ -123,7 +123,7 @@ class ClusterTest : public FontPackageTest {
     auto* font = new CXPLFont();
     font->SetID(id);
     font->m_strFontName = L"Embedded Sans";
-    font->m_pEmbeddedFont = new __XPL_EMBEDDEDFONTINFO();
+    font->m_pEmbeddedFont = std::make_unique<__XPL_EMBEDDEDFONTINFO>();
     font->m_pEmbeddedFont->m_fileEx.m_nBaseRef = 50;
     font->m_pEmbeddedFont->m_fileEx.m_nIndex = index;
     Add(font);

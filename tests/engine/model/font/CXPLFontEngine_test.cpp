@@ -53,10 +53,10 @@ std::unique_ptr<CXPLFont> MakeFont(long id, const wchar_t* name, int weight = 0,
 /// A font carrying its own file bytes (as read from the package).
 std::unique_ptr<CXPLFont> MakeEmbedded(long id, const wchar_t* name, const std::string& bytes) {
   auto font = MakeFont(id, name);
-  font->m_pEmbeddedFont = new __XPL_EMBEDDEDFONTINFO();
+  font->m_pEmbeddedFont = std::make_unique<__XPL_EMBEDDEDFONTINFO>();
   font->m_pEmbeddedFont->m_strFontFile = L"/Res/font.ttf";
-  font->m_pEmbeddedFont->m_pData = new unsigned char[bytes.size()];
-  std::copy(bytes.begin(), bytes.end(), font->m_pEmbeddedFont->m_pData);
+  font->m_pEmbeddedFont->m_pData.reset(new unsigned char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), font->m_pEmbeddedFont->m_pData.get());
   font->m_pEmbeddedFont->m_nDataSize = static_cast<unsigned>(bytes.size());
   font->m_pEmbeddedFont->m_pFont = font.get();
   return font;

@@ -96,7 +96,7 @@ TEST_F(FontParse, PartFontsRegisterLoadAndKeepTheirWidths) {
     EXPECT_TRUE(substituted);
   }
 
-  CXPLFontWidthTable* table = arial->m_pWidthTable;
+  CXPLFontWidthTable* table = arial->m_pWidthTable.get();
   ASSERT_NE(nullptr, table);
   EXPECT_DOUBLE_EQ(250, table->GetCharWidthH(32, 1000));
   EXPECT_DOUBLE_EQ(500, table->GetCharWidthH(41, 1000));

@@ -16,10 +16,10 @@ std::unique_ptr<CXPLFontWidthTable> Table(const wchar_t* widths, const wchar_t* 
                                           const wchar_t* defaultV = nullptr, int defaultWidth = 1000) {
   auto t = std::make_unique<CXPLFontWidthTable>();
   t->m_nDefaultWidth = defaultWidth;
-  if (widths) t->m_pWidthsText = new CUnicodeString(widths);
-  if (vmetrics) t->m_pVMetricsText = new CUnicodeString(vmetrics);
+  if (widths) t->m_pWidthsText = std::make_unique<CUnicodeString>(widths);
+  if (vmetrics) t->m_pVMetricsText = std::make_unique<CUnicodeString>(vmetrics);
   if (defaultV) {
-    t->m_pDefaultVMetrics = new DK_ARRAY();
+    t->m_pDefaultVMetrics = std::make_unique<DK_ARRAY>();
     t->m_pDefaultVMetrics->Parse(0, defaultV);
   }
   return t;
@@ -139,7 +139,7 @@ TEST(CXPLFontWidthTable, WriterText) {
   const std::string vout = Written(*v);
   EXPECT_EQ("[1 2 10 5 -8 3 [7 3 -2] ]", Between(vout, "<VMetrics>", "</VMetrics>"));
   EXPECT_NE(std::string::npos, vout.find("DefaultWidth=\"800\""));
-  EXPECT_EQ(5, t->Write(nullptr, 16, 0x102));
+  EXPECT_EQ(DKR_INVALIDARG, t->Write(nullptr, 16, 0x102));
 }
 
 TEST(CXPLFontWidthTable, DefaultVMetricsSurviveParseWriteParse) {

@@ -108,7 +108,7 @@ TEST(CXPLFont, PostParseChecks) {
     font->SetID(5);
     font->m_strFontName = c.fontName;
     if (c.embedded) {
-      font->m_pEmbeddedFont = new __XPL_EMBEDDEDFONTINFO();
+      font->m_pEmbeddedFont = std::make_unique<__XPL_EMBEDDEDFONTINFO>();
       if (c.embedded == 1) font->m_pEmbeddedFont->m_strFontFile = L"f.ttf";
       if (c.embedded == 2) font->m_pEmbeddedFont->m_fileEx.m_nBaseRef = 77;
       if (c.embedded == 3) font->m_pEmbeddedFont->m_fileEx.m_nBaseRef = 99;
@@ -147,7 +147,7 @@ TEST_F(FontEngineTest, CharBitmapIsBottomUpAndPadded) {
     unsigned char* bits = nullptr;
     EXPECT_EQ(XPLR_FONT_EMPTYBITMAP, font.GetCharBitmap(20, red, L' ', true, info, bits));
     EXPECT_EQ(nullptr, info);
-    EXPECT_EQ(5, font.GetCharBitmap(0, red, L'L', true, info, bits));
+    EXPECT_EQ(DKR_INVALIDARG, font.GetCharBitmap(0, red, L'L', true, info, bits));
     ASSERT_EQ(0, font.GetCharBitmap(20, red, L'L', true, info, bits));
     ASSERT_NE(nullptr, info);
     auto u32 = [&](int at) {

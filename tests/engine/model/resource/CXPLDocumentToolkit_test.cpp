@@ -151,7 +151,7 @@ TEST_F(ToolkitTest, PartsAreFoundByIdNotPosition) {
   EXPECT_EQ("filled", Data(L"empty"));
 
   // Removing frees the record and deletes exactly its element.
-  EXPECT_EQ(5, toolkit_->RemoveExtensionPartByID(L"nothing"));
+  EXPECT_EQ(DKR_INVALIDARG, toolkit_->RemoveExtensionPartByID(L"nothing"));
   ASSERT_EQ(0, toolkit_->RemoveExtensionPartByID(L"empty"));
   EXPECT_EQ(nullptr, doc_->GetExtensionPartByID(CUnicodeString(L"empty")));
   const std::string after = DocumentPart();
@@ -198,10 +198,10 @@ TEST_F(ToolkitTest, FormDataIsSetSavedAndReadBack) {
     long rc;
   };
   const Case kCases[] = {
-      {"no colon", L"Form1", L"x", 5},
-      {"colon first", L":/Data/Name", L"x", 5},
-      {"colon last", L"Form1:", L"x", 5},
-      {"unknown form", L"Form9:/Data/Name", L"x", 5},
+      {"no colon", L"Form1", L"x", DKR_INVALIDARG},
+      {"colon first", L":/Data/Name", L"x", DKR_INVALIDARG},
+      {"colon last", L"Form1:", L"x", DKR_INVALIDARG},
+      {"unknown form", L"Form9:/Data/Name", L"x", DKR_INVALIDARG},
       {"another root", L"Form1:/Other/Name", L"x", XPLR_TK_BINDING_SET},
       {"new part, path too deep", L"Form2:/Data/Item[5000]", L"x", XPLR_TK_BINDING_SET},
       {"damaged data", L"Form3:/Data/Name", L"x", XPLR_TK_BINDING_INIT},
@@ -219,7 +219,7 @@ TEST_F(ToolkitTest, FormDataIsSetSavedAndReadBack) {
   EXPECT_NE(std::string::npos, Part(At(L"Forms.xml")).find("<FormData>Form2_Data.xml</FormData>"));
   unsigned char broken[] = "<Data><Name>";
   EXPECT_EQ(XPLR_TK_FORMDATA_SET, toolkit_->SetFormData(L"Form2", broken, 12));
-  EXPECT_EQ(5, toolkit_->SetFormData(L"Form9", broken, 12));
+  EXPECT_EQ(DKR_INVALIDARG, toolkit_->SetFormData(L"Form9", broken, 12));
   ASSERT_EQ(0, toolkit_->Save(true));
 
   ASSERT_NE(nullptr, Reopen());

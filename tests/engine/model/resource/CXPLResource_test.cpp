@@ -301,8 +301,8 @@ TEST_F(Resources, EditorPutsUnitsIntoTheCollectionOfTheirKind) {
     long rc;
   };
   const Case kCases[] = {
-      {"null", nullptr, 5},
-      {"id 0", Unit<CXPLFont>(0), 5},
+      {"null", nullptr, DKR_INVALIDARG},
+      {"id 0", Unit<CXPLFont>(0), DKR_INVALIDARG},
       {"id held", Unit<CXPLFont>(900), XPLR_RESED_DUPLICATEID},
   };
   for (const Case& c : kCases) {
@@ -329,11 +329,12 @@ TEST_F(Resources, EditorMovesPartsInAndOutOfAList) {
   const unsigned before = list->GetResourceCount();
   CXPLSingleResource* part = XPLNewSingleResource(doc_, L"/Doc_1/Res/New.xml", nullptr);
   ASSERT_NE(nullptr, part);
-  ASSERT_EQ(0, editor->InsertResource(part, 0));
+  ASSERT_EQ(0, editor->InsertResource(std::unique_ptr<CXPLSingleResource>(part), 0));
   ASSERT_EQ(before + 1, list->GetResourceCount());
   EXPECT_EQ(part, list->GetResourceByIndex(0));
   EXPECT_EQ(list, part->GetParentResource());
-  EXPECT_EQ(5, editor->InsertResource(part, 3));  // listed already: not taken twice
+  // Listed already: not taken twice, and still the list's.
+  EXPECT_EQ(DKR_INVALIDARG, editor->InsertResource(std::unique_ptr<CXPLSingleResource>(part), 3));
 
   // A unit in the new first part is found before the others.
   auto* partEditor = static_cast<CXPLSingleResourceEditor*>(part->GetEditorObj());

@@ -156,7 +156,7 @@ class SignatureTest : public ktvf_test::Engine {
     sig->m_strTimeStamp = CXPLSignature::NowTimeStamp();
     sig->m_strSignatureFile = L"/Doc/Signs/Sign_7.xml";
     auto* data = new CXPLBinarySignData(sig.get(), sig->m_strSignatureFile);
-    sig->m_pSignData = data;
+    sig->m_pSignData.reset(data);
     const std::vector<unsigned char> digest = Digest(sig->m_strTimeStamp);
     EXPECT_EQ(0, data->FulfillSignatureValue(SignParams(method, key), digest.data(), 32));
     return sig;
@@ -206,7 +206,7 @@ TEST_F(SignatureTest, OurRSASignatureChecksWithOpenSSL) {
   ASSERT_TRUE(keys.ok);
   std::unique_ptr<CXPLSignature> rsa = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
   const std::vector<unsigned char> digest = Digest(rsa->m_strTimeStamp);
-  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData);
+  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData.get());
   unsigned char* sig = nullptr;
   int length = 0;
   ASSERT_EQ(0, CXSLStdInfoCoder::DecodeBase64(data->m_strSignatureValue, sig, length));
@@ -229,10 +229,10 @@ TEST_F(SignatureTest, PartRoundTripsWithThreeRelatedPages) {
   const Keys& keys = MakeKeys();
   ASSERT_TRUE(keys.ok);
   std::unique_ptr<CXPLSignature> rsa = Sign(XEK_ALGORITHM_RSA, keys.rsaPrivate);
-  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData);
-  data->m_pRelList = new CXPLBinarySignRelList();
-  data->m_pRelList->m_pPages = new std::vector<long>{3, 5, 9};
-  data->m_pRelList->m_pAnchors = new std::vector<CUnicodeString>{L"a", L"b"};
+  auto* data = static_cast<CXPLBinarySignData*>(rsa->m_pSignData.get());
+  data->m_pRelList = std::make_unique<CXPLBinarySignRelList>();
+  data->m_pRelList->m_pPages = {3, 5, 9};
+  data->m_pRelList->m_pAnchors = {L"a", L"b"};
   data->m_strExtData = L"note";
   CEosDynamicMemoryStream* stream = new CEosDynamicMemoryStream();
   ASSERT_EQ(0, data->SaveToXML(stream, 16, 0x102));
@@ -249,13 +249,11 @@ TEST_F(SignatureTest, PartRoundTripsWithThreeRelatedPages) {
   read.m_strBaseLoc = L"/Doc/Signs/";
   read.m_strTimeStamp = rsa->m_strTimeStamp;
   ASSERT_EQ(0, read.PostParse());
-  auto* back = dynamic_cast<CXPLBinarySignData*>(read.m_pSignData);
+  auto* back = dynamic_cast<CXPLBinarySignData*>(read.m_pSignData.get());
   ASSERT_NE(nullptr, back);
   ASSERT_NE(nullptr, back->m_pRelList);
-  ASSERT_NE(nullptr, back->m_pRelList->m_pPages);
-  EXPECT_EQ((std::vector<long>{3, 5, 9}), *back->m_pRelList->m_pPages);
-  ASSERT_NE(nullptr, back->m_pRelList->m_pAnchors);
-  EXPECT_EQ(2u, back->m_pRelList->m_pAnchors->size());
+  EXPECT_EQ((std::vector<long>{3, 5, 9}), back->m_pRelList->m_pPages);
+  EXPECT_EQ(2u, back->m_pRelList->m_pAnchors.size());
   EXPECT_EQ(std::wstring(L"note"), std::wstring(back->m_strExtData.GetBuffer()));
   EXPECT_EQ(std::vector<unsigned char>(kCert, kCert + sizeof kCert), back->Certificate());
   EXPECT_EQ(0, Check(&read, keys.rsaPublic));
@@ -405,15 +403,14 @@ TEST(CXPLSignatures, LookupsByIdAndOrder) {
   CXPLSignatures list;
   long id = -1;
   int revision = -1;
-  EXPECT_EQ(21330487, list.GetLastSignatureID(id, revision, 0));
+  EXPECT_EQ(XPLR_SIGNS_LAST_EMPTY, list.GetLastSignatureID(id, revision, 0));
   EXPECT_EQ(0, id);
   EXPECT_EQ(0, revision);
-  list.m_pSignatures = new std::vector<CXPLSignature*>();
   for (long n : {4L, 9L, 6L}) {
-    auto* s = new CXPLSignature();
+    auto s = std::make_unique<CXPLSignature>();
     s->m_nID = n;
     s->m_nRevisionNumber = static_cast<int>(n) * 10;
-    list.m_pSignatures->push_back(s);
+    list.m_pSignatures.push_back(std::move(s));
   }
   struct Case {
     const char* name;
@@ -425,8 +422,8 @@ TEST(CXPLSignatures, LookupsByIdAndOrder) {
       {"the last entry", 0, 0, 6, 60},
       {"the one listed before 6", 6, 0, 9, 90},
       {"the one listed before 9", 9, 0, 4, 40},
-      {"nothing before the first", 4, 21330504, 0, 0},
-      {"an unknown id", 5, 21330504, 0, 0},
+      {"nothing before the first", 4, XPLR_SIGNS_LAST_NONE, 0, 0},
+      {"an unknown id", 5, XPLR_SIGNS_LAST_NONE, 0, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -473,17 +470,16 @@ TEST_F(SignatureTest, StoredSignatureChecksAgainstItsRevision) {
   lost->m_nID = 11;
   lost->m_nRevisionNumber = 5;
   auto* list = new CXPLSignatures();
-  list->m_pSignatures = new std::vector<CXPLSignature*>();
-  list->m_pSignatures->push_back(now.release());
-  list->m_pSignatures->push_back(old.release());
-  list->m_pSignatures->push_back(lost.release());
+  list->m_pSignatures.push_back(std::move(now));
+  list->m_pSignatures.push_back(std::move(old));
+  list->m_pSignatures.push_back(std::move(lost));
   doc_->SetSignatureList(list);
 
   EXPECT_EQ(0, doc_->VerifySignature(1, &v, 7));
   EXPECT_EQ(0, doc_->VerifySignature(1, &v, 9));
   EXPECT_EQ(XPLR_DOC_SIGN_NOREVISION, doc_->VerifySignature(1, &v, 11));
-  EXPECT_EQ(3, doc_->VerifySignature(2, &v, 7));
-  EXPECT_EQ(5, doc_->VerifySignature(1, nullptr, 7));
+  EXPECT_EQ(DKR_NOTSUPPORTED, doc_->VerifySignature(2, &v, 7));
+  EXPECT_EQ(DKR_INVALIDARG, doc_->VerifySignature(1, nullptr, 7));
   __XEK_VERTIFYBINARYSIGNPARAM none;
   EXPECT_EQ(XPLR_DOC_SIGN_NOKEY, doc_->VerifySignature(1, &none, 9));
 
@@ -633,7 +629,7 @@ TEST_F(SignatureListTest, SignedDocumentKeepsItsSignaturesAcrossSaveAndReopen) {
   const Case kCases[] = {
       {"the last one", 0, 0, 2, 2, 2},
       {"the one before the second", 2, 0, 1, 2, 2},
-      {"nothing before the first", 1, 21330504, 0, 0, 0},
+      {"nothing before the first", 1, XPLR_SIGNS_LAST_NONE, 0, 0, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -730,7 +726,7 @@ TEST_F(SignatureListTest, SigningRefusesBadMethodsAndTakesFreeLocations) {
   __XEK_ADDBINARYSIGNPARAM p = SignParams(XEK_ALGORITHM_RSA, keys.rsaPrivate);
   p.digestMethod = XEK_ALGORITHM_RSA;  // not a digest
   long id = -1;
-  EXPECT_EQ(5, doc_->AddBinarySignature(p, id));
+  EXPECT_EQ(DKR_INVALIDARG, doc_->AddBinarySignature(p, id));
   p.digestMethod = XEK_ALGORITHM_SHA1;
   p.keyData = keys.rsaPublic.data();  // a public blob cannot sign
   p.keyLength = static_cast<int>(keys.rsaPublic.size());

@@ -33,8 +33,8 @@ TEST(OutputSystemFactory, RefusesTargetsWithTheirCodes) {
     long expect;
   };
   const Case kCases[] = {
-      {"good opaque target", 1, [](__DK_OUTPUTBITMAP&) {}, false, DKR_DEVICE_OK},
-      {"good alpha target", 1, [](__DK_OUTPUTBITMAP& t) { t.format = 2; }, false, DKR_DEVICE_OK},
+      {"good opaque target", 1, [](__DK_OUTPUTBITMAP&) {}, false, DKR_OK},
+      {"good alpha target", 1, [](__DK_OUTPUTBITMAP& t) { t.format = 2; }, false, DKR_OK},
       {"null target", 1, nullptr, true, DKR_DEVICE_NOTARGET},
       {"null target of type 2", 2, nullptr, true, DKR_DEVICE_NOTARGET},
       {"type 2 with a zero first field", 2, [](__DK_OUTPUTBITMAP& t) { t.width = 0; }, false,
@@ -63,7 +63,7 @@ TEST(OutputSystemFactory, RefusesTargetsWithTheirCodes) {
        },
        false, DKR_DEVICE_UNSUPPORTED},
       {"wider row bytes", 1, [](__DK_OUTPUTBITMAP& t) { t.rowBytes = 4 * 64 + 8; }, false,
-       DKR_DEVICE_OK},
+       DKR_OK},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -72,7 +72,7 @@ TEST(OutputSystemFactory, RefusesTargetsWithTheirCodes) {
     ICPKOutputSystem* out = reinterpret_cast<ICPKOutputSystem*>(&t);  // must be reset
     long rc = ICPKOutputSystem::CreateDefaultOutputSystem(c.type, c.nullTarget ? nullptr : &t, out);
     EXPECT_EQ(c.expect, rc);
-    if (rc == DKR_DEVICE_OK) {
+    if (rc == DKR_OK) {
       ASSERT_NE(nullptr, out);
       EXPECT_EQ(1, out->GetType());
       delete out;
@@ -167,15 +167,15 @@ TEST(PrintExtension, CloneHasAnEmptyStringOfItsOwn) {
   src.option1 = 4;
   src.option2 = 5;
   src.option3 = 6;
-  char text[] = "printer";
-  src.text = text;
+  src.text = std::make_unique<char[]>(sizeof "printer");
+  std::strcpy(src.text.get(), "printer");
   __DK_PRINTEXT* copy = KRBCloneDKPrintExt(&src);
   ASSERT_NE(nullptr, copy);
   EXPECT_EQ(4, copy->option1);
   EXPECT_EQ(5, copy->option2);
   EXPECT_EQ(6, copy->option3);
   ASSERT_NE(nullptr, copy->text);
-  EXPECT_STREQ("", copy->text);
+  EXPECT_STREQ("", copy->text.get());
   KRBReleaseDKPrintExt(copy);
   EXPECT_EQ(nullptr, copy);
   KRBReleaseDKPrintExt(copy);  // null stays null

@@ -192,6 +192,44 @@ TEST(ImageDecoders, GreyTiffTakesTheIndexPathAboveItsThreshold) {
   }
 }
 
+/// A grey 8-bit TIFF of 16 x 16 pixels carrying `samples` samples each (the first one grey).
+std::vector<uint8_t> WideGreyTiff(uint16_t samples) {
+  std::string path = TempDir() + "/wide" + std::to_string(samples) + ".tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+  std::vector<uint8_t> row(16u * samples, 0x80);
+  for (int y = 0; y < 16; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+  TIFFClose(t);
+  return ReadFile(path);
+}
+
+TEST(ImageDecoders, TiffWiderThanTheReaderShowsIsRefused) {
+  struct Row {
+    const char* name;
+    uint16_t samples;
+    bool decodes;
+  };
+  const Row kRows[] = {
+      {"one sample", 1, true},
+      {"sixteen samples, the widest shown", 16, true},
+      {"forty samples", 40, false},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> bytes = WideGreyTiff(row.samples);
+    DecodedBitmap bounds, full;
+    EXPECT_EQ(row.decodes, DecodeImageBytes(bytes.data(), bytes.size(), true, bounds));
+    EXPECT_EQ(row.decodes, DecodeImageBytes(bytes.data(), bytes.size(), false, full));
+    if (row.decodes) EXPECT_EQ(0xFF808080u, full.At(3, 5));
+  }
+}
+
 TEST(ImageDecoders, RecognisesByContentOnly) {
   struct Row {
     const char* name;

@@ -186,7 +186,7 @@ TEST(CXPLPath, SourceForms) {
 
   CXPLPath* both = p.Path(2);
   ASSERT_NE(nullptr, both);
-  EXPECT_EQ(nullptr, both->m_pPathData);  // the text wins over the elements
+  EXPECT_TRUE(both->m_pPathData.empty());  // the text wins over the elements
   EXPECT_EQ(1, both->CalcBoundary(nullptr, box));
   EXPECT_EQ(5.0, box.x0);
   EXPECT_EQ(6.0, box.x1);

@@ -74,13 +74,13 @@ TEST(CXPLPattern, ParseChecks) {
   };
   const std::vector<Row> rows = {
       {"a good pattern", Pattern("Width='40' Height='20'", kCell), {}, true},
-      {"width 0", Pattern("Width='0' Height='20'", kCell), {1080, XPL_LOG_BADELEM}, false},
+      {"width 0", Pattern("Width='0' Height='20'", kCell), {XPLR_PATTERN_SIZE, XPL_LOG_BADELEM}, false},
       {"a negative step", Pattern("Width='40' Height='20' XStep='-5'", kCell),
-       {1082, XPL_LOG_BADELEM}, false},
+       {XPLR_PATTERN_STEP, XPL_LOG_BADELEM}, false},
       {"cell height 0",
        Pattern("Width='40' Height='20'",
                "<CellContent CellWidth='4' CellHeight='0'><Layer/></CellContent>"),
-       {1081, XPL_LOG_BADELEM}, false},
+       {XPLR_PATTERN_BADCELL, XPL_LOG_BADELEM}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -187,7 +187,7 @@ TEST(CXPLPattern, CellReachingItsOwnPatternIsRefused) {
   EXPECT_EQ(1u, page.patterns.size());  // the outer drawing completes
   const std::vector<long> codes = p.Codes();
   ASSERT_EQ(before + 1, codes.size());
-  EXPECT_EQ(1081, codes.back());
+  EXPECT_EQ(XPLR_PATTERN_BADCELL, codes.back());
   // The cell content points back at its owner; unhook it before the resource frees both.
   for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
   delete cell->m_pLayers;
@@ -212,7 +212,7 @@ TEST(CXPLPattern, CellThroughACompositeReachingThePatternIsRefused) {
   EXPECT_EQ(1u, page.patterns.size());
   const std::vector<long> codes = p.Codes();
   ASSERT_EQ(before + 1, codes.size());
-  EXPECT_EQ(1081, codes.back());
+  EXPECT_EQ(XPLR_PATTERN_BADCELL, codes.back());
   for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
   delete cell->m_pLayers;
   cell->m_pLayers = nullptr;

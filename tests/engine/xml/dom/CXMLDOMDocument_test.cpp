@@ -72,7 +72,7 @@ TEST_F(CXMLDOMDocumentTest, XPathTable) {
     }
   }
   auto doc = Open(kStart);
-  EXPECT_EQ(doc->GetNodeOfXPath(L"/Form", nullptr, true), 5);
+  EXPECT_EQ(doc->GetNodeOfXPath(L"/Form", nullptr, true), DKR_INVALIDARG);
 }
 
 TEST_F(CXMLDOMDocumentTest, TextsAndEscaping) {
@@ -131,27 +131,27 @@ TEST_F(CXMLDOMDocumentTest, AttributesAndChildren) {
   CUnicodeString name, value;
   EXPECT_EQ(root.GetAttributeByIndex(0, name), 0);
   EXPECT_STREQ(name.GetBuffer(), L"a");
-  EXPECT_EQ(root.GetAttributeByIndex(2, name), 1);
-  EXPECT_EQ(root.GetAttributeByIndex(-1, name), 5);
+  EXPECT_EQ(root.GetAttributeByIndex(2, name), DKR_FAILED);
+  EXPECT_EQ(root.GetAttributeByIndex(-1, name), DKR_INVALIDARG);
   EXPECT_EQ(root.GetAttributeByName(L"b", value), 0);
   EXPECT_STREQ(value.GetBuffer(), L"2");
-  EXPECT_EQ(root.GetAttributeByName(L"z", value), 1);
+  EXPECT_EQ(root.GetAttributeByName(L"z", value), DKR_FAILED);
   EXPECT_EQ(root.SetAttribute(L"b", L"x\fy\U00020000"), 0);
   EXPECT_EQ(root.GetAttributeByName(L"b", value), 0);
   EXPECT_STREQ(value.GetBuffer(), L"x y\U00020000");
-  EXPECT_EQ(root.SetAttribute(L"", L"v"), 5);
+  EXPECT_EQ(root.SetAttribute(L"", L"v"), DKR_INVALIDARG);
 
   CXMLDOMNode c, d, none;
   ASSERT_EQ(root.GetFirstElementChild(&c), 0);
   ASSERT_EQ(c.GetNextElementSibling(&d), 0);  // the comment is skipped
   EXPECT_EQ(d.GetName(name), 0);
   EXPECT_STREQ(name.GetBuffer(), L"d");
-  EXPECT_EQ(d.GetNextElementSibling(&none), 1);
-  EXPECT_EQ(none.GetName(name), 4);
+  EXPECT_EQ(d.GetNextElementSibling(&none), DKR_FAILED);
+  EXPECT_EQ(none.GetName(name), XMLDOM_NONODE);
   EXPECT_EQ(none.GetAttributeCount(), -1);
-  EXPECT_EQ(root.GetElementChildByName(L"", &c, 1), 5);
-  EXPECT_EQ(root.GetElementChildByName(L"c", &c, 0), 5);
-  EXPECT_EQ(root.DeleteChild(&root), 1);  // not its own child
+  EXPECT_EQ(root.GetElementChildByName(L"", &c, 1), DKR_INVALIDARG);
+  EXPECT_EQ(root.GetElementChildByName(L"c", &c, 0), DKR_INVALIDARG);
+  EXPECT_EQ(root.DeleteChild(&root), DKR_FAILED);  // not its own child
   EXPECT_EQ(root.DeleteChild(&d), 0);
   EXPECT_EQ(SaveUTF8(*doc), "<r a=\"1\" b=\"x y\xF0\xA0\x80\x80\"><c /><!-- note --></r>");
 }

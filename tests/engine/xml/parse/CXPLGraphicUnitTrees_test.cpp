@@ -11,6 +11,7 @@
 #include "engine/page/units/CXPLText.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/parse/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 #include "tests/engine/xml/parse/graphic_unit_trees.h"
 
@@ -19,6 +20,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// The interactive and page areas install what the model calls on them at start, as the engine's
+// start-up does.
+static const bool kAreasRegistered = (XPLRegisterSchemaTrees(), true);
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -149,6 +150,101 @@ TEST(CXPLParserBindings, ShortcutsThroughAParse) {
     EXPECT_EQ(item.refs ? item.refs->size() : 0u, row.refs);
     if (row.scale) {
       EXPECT_EQ(*item.scale, 1.5);
+    }
+  }
+  CXPLXMLNodeParser::ReleaseRef(root);
+}
+
+// The same shortcuts and writers over owning members: a std::unique_ptr for one object, plain
+// vectors for a list of values and for a list of owned objects of a second base.
+struct Owned {
+  std::unique_ptr<double> scale;
+  std::unique_ptr<CUnicodeString> name;
+  std::vector<long> refs;
+  std::vector<std::unique_ptr<Shape>> shapes;
+  std::unique_ptr<Shape> cover;
+};
+
+TEST(CXPLParserBindings, OwningMembersTakeTheObjectOnlyWhenStored) {
+  Owned owned;
+  CXPLNewObjectFactory<Square> make;
+  CXPLBaseMemberVarDataWriter<Owned, Shape, Square> cover(&Owned::cover);
+  void* first = make.Create(&owned);
+  ASSERT_EQ(cover.WriteData(&owned, __DK_VARIANT::Object(first)), 0);
+  make.Release(first);
+  ASSERT_EQ(cover.WriteData(&owned, __DK_VARIANT::Object(first)), 0);  // the same: kept
+  EXPECT_EQ(owned.cover.get(), static_cast<Shape*>(static_cast<Square*>(first)));
+  void* second = make.Create(&owned);
+  ASSERT_EQ(cover.WriteData(&owned, __DK_VARIANT::Object(second)), 0);  // the first is freed
+  make.Release(second);
+  EXPECT_EQ(owned.cover.get(), static_cast<Shape*>(static_cast<Square*>(second)));
+
+  CXPLBaseVectorDataWriter<Owned, Shape, Square> list(&Owned::shapes);
+  CXPLMemPtrVectorDataWriter<Owned, long> refs(&Owned::refs);
+  void* lost = make.Create(&owned);
+  EXPECT_EQ(list.WriteData(nullptr, __DK_VARIANT::Object(lost)), DKR_INVALIDARG);
+  EXPECT_EQ(cover.WriteData(nullptr, __DK_VARIANT::Object(lost)), DKR_INVALIDARG);
+  make.CleanUp(lost);  // refused everywhere: still the caller's to free
+  EXPECT_TRUE(owned.shapes.empty());
+  long id = 9;
+  EXPECT_EQ(refs.WriteData(&owned, __DK_VARIANT::Object(&id)), 0);
+  EXPECT_EQ(owned.refs, std::vector<long>{9});
+}
+
+TEST(CXPLParserBindings, OwningShortcutsThroughAParse) {
+  CXPLXMLElementParser* root = new CXPLXMLElementParser(L"Item", XPL_OCCUR_ONCE);
+  root->AddRef();
+  auto* scale = new CXPLXMLAttributeParser(L"Scale", XPL_OCCUR_OPTIONAL);
+  root->AddAttribute(scale->ParseAs(&Owned::scale));
+  auto* name = new CXPLXMLElementParser(L"Name", XPL_OCCUR_OPTIONAL);
+  root->AddChildElem(name->ParseTextAs(&Owned::name));
+  auto* ref = new CXPLXMLElementParser(L"Ref", XPL_OCCUR_ANY);
+  root->AddChildElem(ref->ParseTextAsVector(&Owned::refs));
+  auto* shape = new CXPLXMLElementParser(L"Shape", XPL_OCCUR_ANY);
+  shape->SetFactory(new CXPLNewObjectFactory<Square>());
+  shape->SetMemberWriter(new CXPLBaseVectorDataWriter<Owned, Shape, Square>(&Owned::shapes));
+  root->AddChildElem(shape);
+  auto* cover = new CXPLXMLElementParser(L"Cover", XPL_OCCUR_OPTIONAL);
+  cover->SetFactory(new CXPLNewObjectFactory<Square>());
+  cover->SetMemberWriter(new CXPLBaseMemberVarDataWriter<Owned, Shape, Square>(&Owned::cover));
+  root->AddChildElem(cover);
+  struct Row {
+    const char* name;
+    std::string xml;
+    bool ok;
+    bool scale;
+    size_t refs;
+    size_t shapes;
+    bool cover;
+  };
+  const Row rows[] = {
+      {"nothing given leaves everything empty", "<Item/>", true, false, 0, 0, false},
+      {"every member filled",
+       "<Item Scale='1.5'><Name>n</Name><Ref>1</Ref><Ref>2</Ref><Shape/><Shape/><Cover/></Item>",
+       true, true, 2, 2, true},
+      {"broken XML after stored objects leaves them owned",
+       "<Item><Shape/><Cover/><Ref>1</Ref><Shape", false, false, 1, 1, true},
+      {"a repeated optional element is skipped, the first kept", "<Item><Cover/><Cover/></Item>",
+       true, false, 0, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Owned owned;
+    CXPLParserSAXHandler handler(root, &owned, nullptr);
+    CExpatSAXReader reader;
+    reader.SetContentHandler(&handler);
+    long rc = reader.Parse(reinterpret_cast<const unsigned char*>(row.xml.data()),
+                           static_cast<unsigned>(row.xml.size()));
+    EXPECT_EQ(rc == 0, row.ok) << rc;
+    EXPECT_EQ(owned.scale != nullptr, row.scale);
+    EXPECT_EQ(owned.refs.size(), row.refs);
+    ASSERT_EQ(owned.shapes.size(), row.shapes);
+    for (const auto& s : owned.shapes) EXPECT_EQ(s->sides, 4);
+    EXPECT_EQ(owned.cover != nullptr, row.cover);
+    if (row.scale) {
+      EXPECT_EQ(*owned.scale, 1.5);
+      ASSERT_NE(owned.name, nullptr);
+      EXPECT_EQ(owned.refs, (std::vector<long>{1, 2}));
     }
   }
   CXPLXMLNodeParser::ReleaseRef(root);

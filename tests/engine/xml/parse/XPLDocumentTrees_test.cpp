@@ -91,21 +91,20 @@ TEST(XPLDocumentTrees, Outcomes) {
       {"outlines nest and keep their order", 0x102, KTVF_SUBSET_FULL, Doc(kOutline), {},
        [](CXPLDocument& d) {
          ASSERT_NE(nullptr, d.m_pOutlines);
-         ASSERT_NE(nullptr, d.m_pOutlines->m_pChildren);
-         ASSERT_EQ(2u, d.m_pOutlines->m_pChildren->size());
-         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         ASSERT_EQ(2u, d.m_pOutlines->m_pChildren.size());
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren.front().get();
          EXPECT_STREQ(L"a", a->m_strTitle.GetBuffer());
          EXPECT_FALSE(a->m_bExpanded);
-         EXPECT_EQ(d.m_pOutlines, a->GetParent());
-         ASSERT_NE(nullptr, a->m_pChildren);
-         CXPLOutlineElem* b = a->m_pChildren->front();
+         EXPECT_EQ(d.m_pOutlines.get(), a->GetParent());
+         ASSERT_FALSE(a->m_pChildren.empty());
+         CXPLOutlineElem* b = a->m_pChildren.front().get();
          EXPECT_EQ(a, b->GetParent());
-         ASSERT_NE(nullptr, b->m_pChildren);
-         EXPECT_STREQ(L"c", b->m_pChildren->front()->m_strTitle.GetBuffer());
+         ASSERT_FALSE(b->m_pChildren.empty());
+         EXPECT_STREQ(L"c", b->m_pChildren.front()->m_strTitle.GetBuffer());
        }},
       {"outline colour in 1.0", 0x100, KTVF_SUBSET_FULL, Doc(kColor), {},
        [](CXPLDocument& d) {
-         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren.front().get();
          EXPECT_EQ(1, a->m_nTextStyle);
          EXPECT_EQ(nullptr, a->m_pColorData);
        }},
@@ -119,7 +118,7 @@ TEST(XPLDocumentTrees, Outcomes) {
            "</Action></Actions>"),
        {},
        [](CXPLDocument& d) {
-         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren->front();
+         CXPLOutlineElem* a = d.m_pOutlines->m_pChildren.front().get();
          ASSERT_NE(nullptr, a->m_pActions);
          ASSERT_NE(nullptr, a->m_pActions->m_pActions);
          CXPLAction* action = a->m_pActions->m_pActions->front();
@@ -149,9 +148,9 @@ TEST(XPLDocumentTrees, Outcomes) {
        {},
        [](CXPLDocument& d) {
          ASSERT_NE(nullptr, d.m_pExtension);
-         ASSERT_NE(nullptr, d.m_pExtension->m_pParts);
-         CXPLExtensionPart* part = d.m_pExtension->m_pParts->front();
-         EXPECT_EQ(d.m_pExtension, part->GetParent());
+         ASSERT_FALSE(d.m_pExtension->m_pParts.empty());
+         CXPLExtensionPart* part = d.m_pExtension->m_pParts.front().get();
+         EXPECT_EQ(d.m_pExtension.get(), part->GetParent());
          EXPECT_EQ(part, part->m_data.GetParent());
          EXPECT_STREQ(L"e.bin", part->m_data.GetLocation().GetBuffer());
        }},
@@ -162,11 +161,11 @@ TEST(XPLDocumentTrees, Outcomes) {
            "Type='Reflow'/></PreferredReadingMode>"),
        {},
        [](CXPLDocument& d) {
-         auto* modes = d.m_pCommonData->m_pReadingModes;
+         auto* modes = d.m_pCommonData->m_pReadingModes.get();
          ASSERT_NE(nullptr, modes);
          EXPECT_EQ(1, modes->m_nDefaultType);
-         ASSERT_NE(nullptr, modes->m_pModes);
-         EXPECT_EQ(0, modes->m_pModes->front().m_nScreenSize);
+         ASSERT_FALSE(modes->m_pModes.empty());
+         EXPECT_EQ(0, modes->m_pModes.front().m_nScreenSize);
        }},
   };
   for (const Row& row : rows) {

@@ -13,6 +13,10 @@
 
 #include <functional>
 
+// The interactive and page areas install what the model calls on them at start, as the engine's
+// start-up does.
+static const bool kAreasRegistered = (XPLRegisterSchemaTrees(), true);
+
 namespace {
 
 std::string ResPart(const std::string& inner) { return "<Res BaseLoc='Res'>" + inner + "</Res>"; }
@@ -78,11 +82,10 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          EXPECT_EQ(2.0, code->m_dY);
          ASSERT_NE(nullptr, code->m_pCharDistance);
          EXPECT_EQ(3.0, *code->m_pCharDistance);
-         ASSERT_NE(nullptr, code->m_pContents);
-         ASSERT_EQ(3u, code->m_pContents->size());
-         auto* first = dynamic_cast<XPL_TEXTCODE::TextContent*>((*code->m_pContents)[0]);
-         auto* kern = dynamic_cast<XPL_TEXTCODE::KerningContent*>((*code->m_pContents)[1]);
-         auto* last = dynamic_cast<XPL_TEXTCODE::TextContent*>((*code->m_pContents)[2]);
+         ASSERT_EQ(3u, code->m_pContents.size());
+         auto* first = dynamic_cast<XPL_TEXTCODE::TextContent*>(code->m_pContents[0].get());
+         auto* kern = dynamic_cast<XPL_TEXTCODE::KerningContent*>(code->m_pContents[1].get());
+         auto* last = dynamic_cast<XPL_TEXTCODE::TextContent*>(code->m_pContents[2].get());
          ASSERT_TRUE(first && kern && last);
          EXPECT_EQ(first->m_strText, L"ab");
          EXPECT_EQ(-50, kern->m_nKerning);
@@ -98,9 +101,8 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          ASSERT_NE(nullptr, text);
          const XPL_TEXTCODE* code = text->m_pTextCodes->front();
          EXPECT_FALSE(code->m_bHasX);  // continues where the previous run ended
-         ASSERT_NE(nullptr, code->m_pContents);
-         EXPECT_EQ(2u, code->m_pContents->size());
-         for (const XPL_TEXTCODE::MixedContent* piece : *code->m_pContents)
+         EXPECT_EQ(2u, code->m_pContents.size());
+         for (const auto& piece : code->m_pContents)
            EXPECT_FALSE(piece->IsKerning());
        }},
       {"a text without runs", KTVF_VERSION_12, KTVF_SUBSET_FULL,
@@ -136,7 +138,7 @@ TEST(XPLGraphicUnitTrees, TextsAndPaths) {
          auto* path = Unit<CXPLPath>(r);
          ASSERT_NE(nullptr, path);
          EXPECT_TRUE(path->m_bFill);
-         EXPECT_EQ(nullptr, path->m_pPathData);
+         EXPECT_TRUE(path->m_pPathData.empty());
          EXPECT_EQ((std::vector<uint8_t>{1, 3, 7, 1, 5, 8, 9}), path->Commands());
          // Absent control points follow the current point and the end point.
          EXPECT_EQ((std::vector<double>{1, 2, 3, 4, 1, 5, 6, 5, 6, 7, 8, 7, 8, 0, 0, 2, 2,

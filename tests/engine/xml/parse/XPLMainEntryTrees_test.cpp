@@ -98,10 +98,9 @@ TEST(XPLMainEntryTrees, FullPass) {
        {XPL_LOG_UNEXPECTEDELEM}, nullptr},
       {"custom info in 1.1", 0x101, Main("1.1", "KTVF_Full", Body(kCustom)), {},
        [](CXPLMainEntry& e) {
-         auto* items = e.m_pDocBodies->front()->m_pDocInfo->m_pCustomInfos;
-         ASSERT_NE(nullptr, items);
-         ASSERT_EQ(1u, items->size());
-         EXPECT_STREQ(L"b", items->front().m_strValue.GetBuffer());
+         const auto& items = e.m_pDocBodies->front()->m_pDocInfo->m_pCustomInfos;
+         ASSERT_EQ(1u, items.size());
+         EXPECT_STREQ(L"b", items.front().m_strValue.GetBuffer());
        }},
       {"custom info in 1.0 is unknown", 0x100, Main("1.0", "KTVF_Full", Body(kCustom)),
        {XPL_LOG_UNEXPECTEDELEM}, nullptr},
@@ -114,12 +113,12 @@ TEST(XPLMainEntryTrees, FullPass) {
        {},
        [](CXPLMainEntry& e) {
          ASSERT_EQ(2u, e.m_pDocBodies->size());
-         CXPLRevisionTrack* track = (*e.m_pDocBodies)[0]->m_pRevisionTrack;
+         CXPLRevisionTrack* track = (*e.m_pDocBodies)[0]->m_pRevisionTrack.get();
          ASSERT_NE(nullptr, track);
-         ASSERT_EQ(1u, track->m_pRevisions->size());
-         EXPECT_EQ(3, track->m_pRevisions->front().m_nPhysicalSeqNumber);
-         EXPECT_EQ(2, track->m_pRevisions->front().m_nRevisionNumber);
-         EXPECT_EQ(nullptr, (*e.m_pDocBodies)[1]->m_pRevisionTrack);
+         ASSERT_EQ(1u, track->m_pRevisions.size());
+         EXPECT_EQ(3, track->m_pRevisions.front().m_nPhysicalSeqNumber);
+         EXPECT_EQ(2, track->m_pRevisions.front().m_nRevisionNumber);
+         EXPECT_EQ(nullptr, (*e.m_pDocBodies)[1]->m_pRevisionTrack.get());
        }},
       {"document info without id", 0x102,
        Main("1.2", "KTVF_Full",
@@ -181,11 +180,9 @@ TEST(XPLMainEntryTrees, BinarySignature) {
       EXPECT_EQ(row.firstCode, p.codes.front());
     }
     std::vector<long> pages;
-    if (data.m_pRelList && data.m_pRelList->m_pPages) pages = *data.m_pRelList->m_pPages;
+    if (data.m_pRelList) pages = data.m_pRelList->m_pPages;
     EXPECT_EQ(row.pages, pages);
-    size_t anchors = data.m_pRelList && data.m_pRelList->m_pAnchors
-                         ? data.m_pRelList->m_pAnchors->size()
-                         : 0;
+    size_t anchors = data.m_pRelList ? data.m_pRelList->m_pAnchors.size() : 0;
     EXPECT_EQ(row.anchors, anchors);
   }
 }

@@ -24,12 +24,17 @@
 #include "engine/page/units/CXPLText.h"
 #include "engine/structure/CXPLStructureTypes.h"
 #include "engine/xml/parse/CXPLModelBindings.h"
+#include "engine/xml/parse/XPLSchemaTrees.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <type_traits>
+
+// The interactive and page areas install what the model calls on them at start, as the engine's
+// start-up does.
+static const bool kAreasRegistered = (XPLRegisterSchemaTrees(), true);
 
 namespace {
 
@@ -143,32 +148,59 @@ void MemberVar(const char* name, T O::*member) {
   EXPECT_EQ(static_cast<void*>(&(parent.get()->*slot)), object);
 }
 
-template <typename O, typename B, typename T = B>
-void MemberPtr(const char* name, B* O::*member) {
+// What a member holds, whether a raw pointer or a list through one (null until the first item)
+// or an owner or a plain vector of them.
+template <typename T>
+T* Held(T* p) {
+  return p;
+}
+template <typename T, typename D>
+T* Held(const std::unique_ptr<T, D>& p) {
+  return p.get();
+}
+template <typename E>
+size_t Count(const std::vector<E>* list) {
+  return list ? list->size() : 0;
+}
+template <typename E>
+size_t Count(const std::vector<E>& list) {
+  return list.size();
+}
+template <typename E>
+auto Last(const std::vector<E>* list) {
+  return Held(list->back());
+}
+template <typename E>
+auto Last(const std::vector<E>& list) {
+  return Held(list.back());
+}
+
+template <typename O, typename B, typename T = B, typename M, typename Declared>
+void MemberPtr(const char* name, M Declared::*member) {
   SCOPED_TRACE(name);
   ++g_rows;
   using C = typename Concrete<O>::type;
-  B* C::*slot = member;
+  M C::*slot = member;
   auto parent = std::make_unique<C>();
   CountingFactory factory(new CXPLNewObjectFactory<T>());
   std::unique_ptr<CXPLDataWriter> writer;
   if constexpr (std::is_same<B, T>::value)
-    writer.reset(new CXPLMemberVarDataWriter<C, B>(slot));
+    writer.reset(new CXPLMemberVarDataWriter<C, B, typename XPLHeld<M>::deleter>(slot));
   else
     writer.reset(new CXPLBaseMemberVarDataWriter<C, B, T>(slot));
 
   void* first = factory.Create(parent.get());
   ASSERT_EQ(0, writer->WriteData(parent.get(), __DK_VARIANT::Object(first)));
-  EXPECT_EQ(static_cast<B*>(static_cast<T*>(first)), parent.get()->*slot);
+  EXPECT_EQ(static_cast<B*>(static_cast<T*>(first)), Held(parent.get()->*slot));
   factory.Release(first);
   // Written again: the first object is freed and the later one stays.
   void* second = factory.Create(parent.get());
   ASSERT_EQ(0, writer->WriteData(parent.get(), __DK_VARIANT::Object(second)));
-  EXPECT_EQ(static_cast<B*>(static_cast<T*>(second)), parent.get()->*slot);
+  EXPECT_EQ(static_cast<B*>(static_cast<T*>(second)), Held(parent.get()->*slot));
   factory.Release(second);
   // Injected failure: no parent to store into; the object is disposed of.
   void* lost = factory.Create(parent.get());
-  EXPECT_EQ(5, writer->WriteData(nullptr, __DK_VARIANT::Object(lost)));
+  EXPECT_EQ(DKR_INVALIDARG, writer->WriteData(nullptr, __DK_VARIANT::Object(lost)));
   factory.CleanUp(lost);
   EXPECT_EQ(nullptr, lost);
 }
@@ -192,22 +224,21 @@ void MemberList(const char* name, L O::*member) {
     factory.reset(new CountingFactory(new CXPLTempObjectFactory<E>()));
     writer.reset(new CXPLMemPtrVectorDataWriter<C, E>(slot));
   }
-  EXPECT_EQ(nullptr, parent.get()->*slot);
+  EXPECT_EQ(0u, Count(parent.get()->*slot));
   for (int i = 0; i < 2; ++i) {
     void* object = factory->Create(parent.get());
     ASSERT_EQ(0, writer->WriteData(parent.get(), __DK_VARIANT::Object(object)));
-    ASSERT_NE(nullptr, parent.get()->*slot);  // made on the first append
-    ASSERT_EQ(static_cast<size_t>(i + 1), (parent.get()->*slot)->size());
+    ASSERT_EQ(static_cast<size_t>(i + 1), Count(parent.get()->*slot));
     if constexpr (kPointer) {
-      EXPECT_EQ(static_cast<E*>(static_cast<T*>(object)), (parent.get()->*slot)->back());
+      EXPECT_EQ(static_cast<E*>(static_cast<T*>(object)), Last(parent.get()->*slot));
     }
     factory->Release(object);
   }
   void* lost = factory->Create(parent.get());
-  EXPECT_EQ(5, writer->WriteData(nullptr, __DK_VARIANT::Object(lost)));
+  EXPECT_EQ(DKR_INVALIDARG, writer->WriteData(nullptr, __DK_VARIANT::Object(lost)));
   factory->CleanUp(lost);
   EXPECT_EQ(nullptr, lost);
-  EXPECT_EQ(2u, (parent.get()->*slot)->size());
+  EXPECT_EQ(2u, Count(parent.get()->*slot));
 }
 
 }  // namespace

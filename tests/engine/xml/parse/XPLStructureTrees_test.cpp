@@ -34,14 +34,15 @@ std::string Fragment(const std::string& inner) {
 }
 
 const CXPLSection* SectionAt(const CXPLSection* s, size_t index) {
-  if (!s || !s->m_pComponents || index >= s->m_pComponents->size()) return nullptr;
-  return dynamic_cast<const CXPLSection*>((*s->m_pComponents)[index]);
+  if (!s || index >= s->m_pComponents.size()) return nullptr;
+  return dynamic_cast<const CXPLSection*>(s->m_pComponents[index].get());
 }
 
 const CXPLFragment* FirstFragment(CXPLStructureRoot& root) {
-  const CXPLSection* section = root.m_pStories->front()->m_pSections->front();
-  auto* paragraph = dynamic_cast<const CXPLParagraph*>(section->m_pComponents->front());
-  return paragraph && paragraph->m_pFragments ? paragraph->m_pFragments->front() : nullptr;
+  const CXPLSection* section = root.m_pStories.front()->m_pSections.front().get();
+  auto* paragraph = dynamic_cast<const CXPLParagraph*>(section->m_pComponents.front().get());
+  return paragraph && !paragraph->m_pFragments.empty() ? paragraph->m_pFragments.front().get()
+                                                       : nullptr;
 }
 
 TEST(XPLStructureTrees, StructureRoot) {
@@ -54,26 +55,25 @@ TEST(XPLStructureTrees, StructureRoot) {
        {}, nullptr,
        [](CXPLStructureRoot& root) {
          EXPECT_EQ(root.m_strStyleTableLoc, L"Styles.xml");
-         ASSERT_NE(nullptr, root.m_pStories);
-         CXPLStory* story = root.m_pStories->front();
-         ASSERT_NE(nullptr, story->m_pSections);
-         ASSERT_EQ(2u, story->m_pSections->size());
-         const CXPLSection* one = story->m_pSections->front();
+         ASSERT_FALSE(root.m_pStories.empty());
+         CXPLStory* story = root.m_pStories.front().get();
+         ASSERT_EQ(2u, story->m_pSections.size());
+         const CXPLSection* one = story->m_pSections.front().get();
          EXPECT_EQ(one->m_strTitle, L"1");
-         ASSERT_EQ(2u, one->m_pComponents->size());
+         ASSERT_EQ(2u, one->m_pComponents.size());
          const CXPLSection* oneOne = SectionAt(one, 0);
          ASSERT_NE(nullptr, oneOne);
          EXPECT_EQ(oneOne->m_strTitle, L"1.1");
          EXPECT_EQ(one, oneOne->GetParent());
-         ASSERT_EQ(3u, oneOne->m_pComponents->size());
+         ASSERT_EQ(3u, oneOne->m_pComponents.size());
          ASSERT_NE(nullptr, SectionAt(oneOne, 0));
          EXPECT_EQ(SectionAt(oneOne, 0)->m_strTitle, L"1.1.1");
-         EXPECT_NE(nullptr, dynamic_cast<CXPLParagraph*>((*oneOne->m_pComponents)[1]));
+         EXPECT_NE(nullptr, dynamic_cast<CXPLParagraph*>(oneOne->m_pComponents[1].get()));
          ASSERT_NE(nullptr, SectionAt(oneOne, 2));
          EXPECT_EQ(SectionAt(oneOne, 2)->m_strTitle, L"1.1.2");
          ASSERT_NE(nullptr, SectionAt(one, 1));
          EXPECT_EQ(SectionAt(one, 1)->m_strTitle, L"1.2");
-         EXPECT_EQ(story->m_pSections->back()->m_strTitle, L"2");
+         EXPECT_EQ(story->m_pSections.back()->m_strTitle, L"2");
        }},
       {"pieces, markers and rubies in document order", KTVF_VERSION_12, KTVF_SUBSET_FULL,
        Fragment("<Piece Name='p' StyleID='4' Alternative='9' AlternativeText='alt'><AdvAttr "
@@ -87,9 +87,8 @@ TEST(XPLStructureTrees, StructureRoot) {
          const CXPLFragment* fragment = FirstFragment(root);
          ASSERT_NE(nullptr, fragment);
          EXPECT_EQ(3, fragment->m_nPageID);
-         ASSERT_NE(nullptr, fragment->m_pComponents);
-         ASSERT_EQ(3u, fragment->m_pComponents->size());
-         auto* piece = dynamic_cast<CXPLPiece*>((*fragment->m_pComponents)[0]);
+         ASSERT_EQ(3u, fragment->m_pComponents.size());
+         auto* piece = dynamic_cast<CXPLPiece*>(fragment->m_pComponents[0].get());
          ASSERT_NE(nullptr, piece);
          EXPECT_EQ(4, piece->m_nStyle);
          EXPECT_EQ(9, piece->m_nAlternative);
@@ -100,18 +99,18 @@ TEST(XPLStructureTrees, StructureRoot) {
          EXPECT_EQ(2u, piece->m_pAdvAttr->m_pCombineLines->m_nLines);
          ASSERT_NE(nullptr, piece->m_pRefs);
          EXPECT_EQ(piece, piece->m_pRefs->GetParent());
-         EXPECT_EQ((std::vector<long>{1, 2, 3}), piece->m_pRefs->m_pRefs->front()->m_refIDs);
-         EXPECT_EQ(5, piece->m_pRefs->m_pRefs->front()->m_nStyle);
+         EXPECT_EQ((std::vector<long>{1, 2, 3}), piece->m_pRefs->m_pRefs.front()->m_refIDs);
+         EXPECT_EQ(5, piece->m_pRefs->m_pRefs.front()->m_nStyle);
          EXPECT_EQ((std::vector<long>{7, 8}), piece->m_blocks.m_blockIDs);
-         auto* marker = dynamic_cast<CXPLMarker*>((*fragment->m_pComponents)[1]);
+         auto* marker = dynamic_cast<CXPLMarker*>(fragment->m_pComponents[1].get());
          ASSERT_NE(nullptr, marker);
          EXPECT_EQ(2, marker->m_nLevel);
-         auto* group = dynamic_cast<CXPLRubyGroup*>((*fragment->m_pComponents)[2]);
+         auto* group = dynamic_cast<CXPLRubyGroup*>(fragment->m_pComponents[2].get());
          ASSERT_NE(nullptr, group);
-         ASSERT_NE(nullptr, group->m_pRubies);
-         const XPL_RUBY* ruby = group->m_pRubies->front();
-         ASSERT_NE(nullptr, ruby->m_base.m_pRefs);
-         EXPECT_EQ((std::vector<long>{5, 6}), ruby->m_base.m_pRefs->front()->m_refIDs);
+         ASSERT_FALSE(group->m_pRubies.empty());
+         const XPL_RUBY* ruby = group->m_pRubies.front().get();
+         ASSERT_FALSE(ruby->m_base.m_pRefs.empty());
+         EXPECT_EQ((std::vector<long>{5, 6}), ruby->m_base.m_pRefs.front()->m_refIDs);
          EXPECT_EQ(ruby, ruby->m_guideText.GetParent());
        }},
       {"a ruby group is unknown in 1.1", KTVF_VERSION_11, KTVF_SUBSET_FULL,
@@ -164,15 +163,14 @@ TEST(XPLStructureTrees, StyleTable) {
   const std::vector<StyleRow> rows = {
       {"a piece style with all its parts", KTVF_VERSION_12, full, {}, nullptr,
        [](CXPLStyleTable& table) {
-         ASSERT_NE(nullptr, table.m_pStyles);
-         CXPLPieceStyle* style = table.m_pStyles->front();
+         ASSERT_FALSE(table.m_pStyles.empty());
+         CXPLPieceStyle* style = table.m_pStyles.front().get();
          EXPECT_EQ(1, style->GetID());
          EXPECT_EQ(&table, style->GetParent());
          ASSERT_NE(nullptr, style->m_pText);
          EXPECT_EQ(2.0, style->m_pText->m_dIndent);
-         ASSERT_NE(nullptr, style->m_pFonts);
-         ASSERT_EQ(2u, style->m_pFonts->size());
-         EXPECT_EQ(style->m_pFonts->back()->m_strEncoding, L"GBK");
+         ASSERT_EQ(2u, style->m_pFonts.size());
+         EXPECT_EQ(style->m_pFonts.back()->m_strEncoding, L"GBK");
          ASSERT_NE(nullptr, style->m_pMargin);
          EXPECT_EQ(3.0, style->m_pMargin->m_dBottom);
          ASSERT_NE(nullptr, style->m_pBackground);
@@ -223,7 +221,7 @@ TEST(XPLStructureTrees, StructureRootOnAWorkerWhileAPageParsesOnMain) {
       workerResult = p.result;
       workerCodes = p.codes.size();
       const CXPLSection* section =
-          root.m_pStories ? root.m_pStories->front()->m_pSections->front() : nullptr;
+          root.m_pStories.empty() ? nullptr : root.m_pStories.front()->m_pSections.front().get();
       nested = SectionAt(section, 0) != nullptr;
     });
     CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(KTVF_VERSION_12, subset);

@@ -465,8 +465,7 @@ TEST(CXPLTextDataWriter, TextCodeKeepsTextAndKerningInOrder) {
   // A kerning given as a real number is refused and leaves nothing in the run.
   EXPECT_NE(ParseChild(tree.root, &code, L"Kerning", __DK_VARIANT::Double(1.5), seen), 0);
 
-  ASSERT_NE(code.m_pContents, nullptr);
-  const std::vector<XPL_TEXTCODE::MixedContent*>& pieces = *code.m_pContents;
+  const auto& pieces = code.m_pContents;
   ASSERT_EQ(pieces.size(), 4u);
   struct Expect {
     bool kerning;
@@ -479,9 +478,9 @@ TEST(CXPLTextDataWriter, TextCodeKeepsTextAndKerningInOrder) {
     SCOPED_TRACE(i);
     ASSERT_EQ(pieces[i]->IsKerning(), kOrder[i].kerning);
     if (kOrder[i].kerning)
-      EXPECT_EQ(static_cast<XPL_TEXTCODE::KerningContent*>(pieces[i])->m_nKerning, kOrder[i].value);
+      EXPECT_EQ(static_cast<XPL_TEXTCODE::KerningContent*>(pieces[i].get())->m_nKerning, kOrder[i].value);
     else
-      EXPECT_STREQ(static_cast<XPL_TEXTCODE::TextContent*>(pieces[i])->m_strText.GetBuffer(),
+      EXPECT_STREQ(static_cast<XPL_TEXTCODE::TextContent*>(pieces[i].get())->m_strText.GetBuffer(),
                    kOrder[i].text);
   }
 }
@@ -514,9 +513,8 @@ TEST(CXPLTextDataWriter, PathElementsAndAbbreviatedData) {
     EXPECT_EQ(rc == 0, c.stored);
     if (!c.stored) continue;
     ++expected;
-    ASSERT_NE(path.m_pPathData, nullptr);
-    ASSERT_EQ(path.m_pPathData->size(), expected);
-    CXPLPathData* last = path.m_pPathData->back();
+    ASSERT_EQ(path.m_pPathData.size(), expected);
+    CXPLPathData* last = path.m_pPathData.back().get();
     ASSERT_EQ(last->GetType(), CXPLPathStartData::kCommand);
     EXPECT_EQ(static_cast<CXPLPathStartData*>(last)->GetStartPoint().x, c.x);
     EXPECT_EQ(static_cast<CXPLPathStartData*>(last)->GetStartPoint().y, c.y);

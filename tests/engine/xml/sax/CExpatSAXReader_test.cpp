@@ -147,7 +147,7 @@ TEST(CExpatSAXReader, EmptyStreamGivesBothDocumentEventsAndFails) {
   Recorder rec;
   CExpatSAXReader reader;
   reader.SetContentHandler(&rec);
-  EXPECT_EQ(reader.Parse(static_cast<IEosStream*>(&stream)), 1);
+  EXPECT_EQ(reader.Parse(static_cast<IEosStream*>(&stream)), DKR_FAILED);
   EXPECT_EQ(Join(rec.events), L"doc|/doc|");
 }
 
@@ -156,10 +156,10 @@ TEST(CExpatSAXReader, BadArguments) {
   Recorder rec;
   reader.SetContentHandler(&rec);
   unsigned char byte = '<';
-  EXPECT_EQ(reader.Parse(static_cast<IEosStream*>(nullptr)), 5);
-  EXPECT_EQ(reader.Parse(static_cast<const unsigned char*>(nullptr), 4), 5);
-  EXPECT_EQ(reader.Parse(&byte, 0), 5);
-  EXPECT_EQ(reader.Parse(static_cast<CSXCLibStream*>(nullptr)), 3);
+  EXPECT_EQ(reader.Parse(static_cast<IEosStream*>(nullptr)), DKR_INVALIDARG);
+  EXPECT_EQ(reader.Parse(static_cast<const unsigned char*>(nullptr), 4), DKR_INVALIDARG);
+  EXPECT_EQ(reader.Parse(&byte, 0), DKR_INVALIDARG);
+  EXPECT_EQ(reader.Parse(static_cast<CSXCLibStream*>(nullptr)), DKR_NOTSUPPORTED);
   EXPECT_TRUE(rec.events.empty());
 }
 

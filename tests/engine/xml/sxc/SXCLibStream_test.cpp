@@ -18,22 +18,22 @@ TEST(SXCLibStream, FileStream) {
     EXPECT_EQ(s.SetPos(6, SXCLIB_SEEK_BEGIN), 0);
     unsigned char buf[16];
     long n = 0;
-    EXPECT_EQ(s.GetData(buf, 10, n), 1);  // 4 of 10 came
+    EXPECT_EQ(s.GetData(buf, 10, n), DKR_FAILED);  // 4 of 10 came
     EXPECT_EQ(n, 4);
     unsigned char c;
-    EXPECT_EQ(s.GetChar(c), 1);   // at the end: no made-up byte
-    EXPECT_EQ(s.SkipChar(), 1);
+    EXPECT_EQ(s.GetChar(c), DKR_FAILED);   // at the end: no made-up byte
+    EXPECT_EQ(s.SkipChar(), DKR_FAILED);
     EXPECT_EQ(s.SetPos(100, SXCLIB_SEEK_CURRENT), 0);
     EXPECT_EQ(s.GetPos(), 10);
     EXPECT_EQ(s.SetPos(-100, SXCLIB_SEEK_END), 0);
     EXPECT_EQ(s.GetPos(), 0);
-    EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), 1);
-    EXPECT_EQ(s.WriteData(buf, 1), 1);  // read-only
+    EXPECT_EQ(s.SetPos(-1, SXCLIB_SEEK_BEGIN), DKR_FAILED);
+    EXPECT_EQ(s.WriteData(buf, 1), DKR_FAILED);  // read-only
   }
   {
     CFileStream* s = new CFileStream(W(path).c_str(), false);
     unsigned char b = 'x';
-    EXPECT_EQ(s->WriteData(&b, 0), 1);
+    EXPECT_EQ(s->WriteData(&b, 0), DKR_FAILED);
     s->Destroy();  // frees the object; the file stays
   }
   EXPECT_EQ(qx::test::ReadFile(path), "0123456789");
