@@ -6,33 +6,32 @@
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
 
-namespace {
-int MapEngineResult(int result) {
-  switch (result) {
-    case QXKEngineOpenFailed: return 1;
-    case QXKEngineOpened: return 0;
-    case QXKEngineNeedsPassword: return 2;
-    default: return 4;
-  }
-}
-}  // namespace
-
 NuvraKitScene::~NuvraKitScene() = default;
 
-int NuvraKitScene::open(const std::string& path, int docType) {
+QXKOpenResult NuvraKitScene::open(const std::string& path, QXKDocFormat format) {
+  return openScene(path, format, nullptr);
+}
+
+QXKOpenResult NuvraKitScene::open(const std::string& path, QXKDocFormat format,
+                                  const std::string& password) {
+  return openScene(path, format, &password);
+}
+
+QXKOpenResult NuvraKitScene::openScene(const std::string& path, QXKDocFormat format,
+                                       const std::string* password) {
   QXKDirector* director = QXKDirector::sharedDirector();
-  if (!director) return 4;
-  auto scene = std::make_unique<QXKScene>(path, docType);
+  if (!director) return QXKOpenNoEngine;
+  auto scene = std::make_unique<QXKScene>(path, format);
   scene->setPublicDelegate(delegate_);
-  int result = scene->open();
-  if (result != 0) {
+  const QXKOpenResult result = scene->open(password);
+  if (result != QXKOpenOK) {
     scene->releaseScene();
     return result;
   }
   view_ = scene->getView();
   scene_ = scene.get();
   director->pushScene(std::move(scene));
-  return 0;
+  return QXKOpenOK;
 }
 
 qx::ui::ViewPtr NuvraKitScene::getNuvraKitView() const { return scene_ ? view_ : nullptr; }
@@ -190,6 +189,30 @@ bool NuvraKitScene::canPerformAction(const std::string& action) {
 void NuvraKitScene::performMenuAction(const std::string& action) {
   if (auto* c = ControllerOf(scene_)) c->performMenuAction(action);
 }
+std::string NuvraKitScene::getSelectText() {
+  auto* c = ControllerOf(scene_);
+  return c ? c->getSelectText() : std::string();
+}
+void NuvraKitScene::highlightPosition(QXKDictionary* position) {
+  if (auto* c = ControllerOf(scene_); c && position) c->highlightPosition(position);
+}
+GotoAnnotationDelegate* NuvraKitScene::annotationListDelegate() {
+  auto* c = ControllerOf(scene_);
+  return c ? c->annotationListDelegate() : nullptr;
+}
+
+std::optional<QXKDocFormat> NuvraKitScene::docFormat() {
+  if (!scene_ || !scene_->getDocEngine()) return std::nullopt;
+  return scene_->getDocEngine()->docType();
+}
+void NuvraKitScene::getDocInfo(QXKDictionary* info) {
+  if (scene_ && info && scene_->getDocEngine()) scene_->getDocEngine()->getDocInfo(info);
+}
+std::optional<std::string> NuvraKitScene::getContentTextforAnnObject(QXKAnnotationObject* object) {
+  QXKDocEngine* engine = scene_ ? scene_->getDocEngine() : nullptr;
+  if (!engine || !engine->annotation() || !object) return std::nullopt;
+  return engine->annotation()->getContentTextforAnnObject(object);
+}
 
 QXKArray* NuvraKitScene::getExtentionData() {
   return scene_ && scene_->getDocEngine() ? scene_->getDocEngine()->getExtentionData() : nullptr;
@@ -199,8 +222,10 @@ bool NuvraKitScene::canSwitchStrategy() { return scene_ && scene_->canSwitchStra
 void NuvraKitScene::switchStrategy() {
   if (scene_) scene_->switchStrategy();
 }
-int NuvraKitScene::getDocStrategy() { return scene_ ? scene_->getDocStrategy() : 0; }
-void NuvraKitScene::setDocStrategy(int code) {
+QXKStrategyCode NuvraKitScene::getDocStrategy() {
+  return scene_ ? scene_->getDocStrategy() : QXKStrategyFixed;
+}
+void NuvraKitScene::setDocStrategy(QXKStrategyCode code) {
   if (scene_) scene_->setDocStrategy(code);
 }
 
@@ -231,13 +256,13 @@ void NuvraKitScene::close() {
 
 NuvraKitDoc::~NuvraKitDoc() { close(); }
 
-int NuvraKitDoc::open(const std::string& path, int docType) {
-  docType_ = docType;
+QXKOpenResult NuvraKitDoc::open(const std::string& path, QXKDocFormat format) {
+  docType_ = format;
   close();
-  docEngine_ = QXKDocEngine::createEngineWithType(docType);
-  if (!docEngine_) return 4;
+  docEngine_ = QXKDocEngine::createEngineWithType(format);
+  if (!docEngine_) return QXKOpenNoEngine;
   docEngine_->isPreOpenBook = true;
-  return MapEngineResult(docEngine_->openBookfromPath(path));
+  return docEngine_->openBookfromPath(path);
 }
 
 void NuvraKitDoc::close() {

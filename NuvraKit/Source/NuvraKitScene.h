@@ -1,16 +1,19 @@
 // NuvraKitScene: the public scene, one per open document. The application opens a file with
-// its document type, shows getNuvraKitView() and drives reading through it. Every call that
+// its document kind, shows getNuvraKitView() and drives reading through it. Every call that
 // needs the internal scene does nothing (nil, NO, 0, the zero rectangle) when the open failed
-// or the scene was closed. Main thread.
+// or the scene was closed. This header and NuvraKit.h, NuvraKitSetting.h are all the
+// application includes of the kit. Main thread.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "NuvraKit/Source/Scene/NuvraKitSceneDelegate.h"
+#include "NuvraKit/Source/Scene/DocController/NuvraKitSceneDelegate.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 #include "platform/ui/editmenu.h"
 #include "platform/ui/view.h"
 
+class GotoAnnotationDelegate;
 class QXKScene;
 
 class NuvraKitScene {
@@ -19,8 +22,11 @@ class NuvraKitScene {
   static void destroy(std::unique_ptr<NuvraKitScene> scene) { scene.reset(); }
   ~NuvraKitScene();
 
-  /// 0 opened, 1 the engine failed, 2 a password is needed, 4 no director, scene or engine.
-  int open(const std::string& path, int docType);
+  /// QXKOpenNoEngine also when there is no director. QXKOpenNeedsPassword for a protected
+  /// book opened without its password or with a wrong one: open again with the reader's.
+  QXKOpenResult open(const std::string& path, QXKDocFormat format);
+  /// The password reaches the engine and is kept nowhere.
+  QXKOpenResult open(const std::string& path, QXKDocFormat format, const std::string& password);
   qx::ui::ViewPtr getNuvraKitView() const;
   void setNuvraKitViewFrame(const qx::ui::Rect& frame);
   /// Borrowed; also handed to the internal scene.
@@ -49,8 +55,9 @@ class NuvraKitScene {
 
   bool canSwitchStrategy();
   void switchStrategy();
-  int getDocStrategy();
-  void setDocStrategy(int code);
+  /// Fixed when no document is open.
+  QXKStrategyCode getDocStrategy();
+  void setDocStrategy(QXKStrategyCode code);
   qx::ui::Rect getPageRect(int pageNumber, int cropType);
   void cleanCacheData();
   void updateView();
@@ -71,10 +78,27 @@ class NuvraKitScene {
   /// A menu item's action ("highlightMenuItem:" ...) as the responder received it.
   bool canPerformAction(const std::string& action);
   void performMenuAction(const std::string& action);
+  /// The selected text, "" for none.
+  std::string getSelectText();
+  /// Marks a search hit (as searchingFor answered it) on the page a jump to it showed.
+  void highlightPosition(QXKDictionary* position);
 
+  /// The open document's kind; nothing when none is open.
+  std::optional<QXKDocFormat> docFormat();
+  /// "title", "author", "number" (of pages) ... of the open document.
+  void getDocInfo(QXKDictionary* info);
+  /// The text an annotation covers, or nothing without a document or text.
+  std::optional<std::string> getContentTextforAnnObject(QXKAnnotationObject* object);
+  /// Who an annotation list screen tells of the annotation chosen or deleted (borrowed, valid
+  /// while the document is open); null without one.
+  GotoAnnotationDelegate* annotationListDelegate();
+
+  /// The kit's own scene, for the kit's tests; the application never needs it.
   QXKScene* internalScene() const { return scene_; }
 
  private:
+  QXKOpenResult openScene(const std::string& path, QXKDocFormat format,
+                          const std::string* password);
   /// A text book's bookmark title: the first words of the page starting at `startOffset`.
   std::string textPageTitle(int startOffset) const;
   QXKScene* scene_ = nullptr;  // owned by the director's stack
@@ -94,7 +118,7 @@ class NuvraKitDoc {
   static std::unique_ptr<NuvraKitDoc> create() { return std::make_unique<NuvraKitDoc>(); }
   static void destroy(std::unique_ptr<NuvraKitDoc> doc) { doc.reset(); }
   ~NuvraKitDoc();
-  int open(const std::string& path, int docType);
+  QXKOpenResult open(const std::string& path, QXKDocFormat format);
   void close();
   /// Null without an engine.
   std::unique_ptr<NuvraKitDocInfo> getDocInfo();
@@ -104,5 +128,5 @@ class NuvraKitDoc {
 
  private:
   std::unique_ptr<QXKDocEngine> docEngine_;
-  int docType_ = -1;
+  QXKDocFormat docType_ = QXKDocKTVF;
 };

@@ -55,11 +55,11 @@ int Open(QXKPDFEngine* engine, const std::string& book,
          const std::map<std::string, std::string>& opts) {
   auto pw = opts.find("--password");
   int result = engine->openBookfromPath(book, pw == opts.end() ? nullptr : &pw->second);
-  if (result == QXKEngineNeedsPassword) {
+  if (result == QXKOpenNeedsPassword) {
     std::fprintf(stderr, "reader: %s needs a password\n", book.c_str());
     return 3;
   }
-  if (result != QXKEngineOpened) {
+  if (result != QXKOpenOK) {
     std::fprintf(stderr, "reader: cannot open %s\n", book.c_str());
     return 2;
   }
@@ -161,7 +161,7 @@ int RenderText(const std::string& book, const std::map<std::string, std::string>
   int status = 0;
   {
     QXKTXTEngine engine;
-    if (engine.openBookfromPath(book) != QXKEngineOpened) {
+    if (engine.openBookfromPath(book) != QXKOpenOK) {
       std::fprintf(stderr, "reader: cannot open %s\n", book.c_str());
       status = 2;
     } else {

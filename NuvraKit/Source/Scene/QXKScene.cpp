@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
@@ -31,8 +31,8 @@ QXKDictionary StyleDictionary(const NuvraKitAnnObjectStyle& s) {
 }
 }  // namespace
 
-QXKScene::QXKScene(std::string bookPath, int docType)
-    : bookPath_(std::move(bookPath)), docType_(docType) {}
+QXKScene::QXKScene(std::string bookPath, QXKDocFormat docFormat)
+    : bookPath_(std::move(bookPath)), docFormat_(docFormat) {}
 
 QXKScene::~QXKScene() {
   releaseScene();
@@ -44,18 +44,16 @@ void QXKScene::setControllerMaker(ControllerMaker maker) {
   Maker() = std::move(maker);
 }
 
-int QXKScene::open() {
+QXKOpenResult QXKScene::open(const std::string* password) {
   if (docEngine_) docEngine_->closeBook();
-  docEngine_ = QXKDocEngine::createEngineWithType(docType_);
-  if (!docEngine_) return 4;
+  docEngine_ = QXKDocEngine::createEngineWithType(docFormat_);
+  if (!docEngine_) return QXKOpenNoEngine;
   docEngine_->setDelegate(this);
-  int result = docEngine_->openBookfromPath(bookPath_);
-  if (result == QXKEngineOpenFailed) return 1;
-  if (result == QXKEngineNeedsPassword) return 2;
-  if (result != QXKEngineOpened) return 4;
-  if (docType_ != QXKDocTXT) docEngine_->performOutlineInBackground();
+  const QXKOpenResult result = docEngine_->openBookfromPath(bookPath_, password);
+  if (result != QXKOpenOK) return result;
+  if (docFormat_ != QXKDocTXT) docEngine_->performOutlineInBackground();
   buildScene();
-  return 0;
+  return QXKOpenOK;
 }
 
 bool QXKScene::buildScene() {
@@ -73,7 +71,7 @@ bool QXKScene::buildScene() {
     view_ = qx::ui::View::make<qx::ui::View>(frame);
     view_->setUserInteractionEnabled(true);
     auto configure = [&](QXKReadingDocView& v) {
-      v.setNDocFormat(docType_);
+      v.setNDocFormat(docFormat_);
       if (docController_) {
         v.setReadingDocDelegate(docController_->readingDocDelegate());
         v.setDelegate(docController_->scrollViewDelegate());
@@ -172,7 +170,7 @@ bool QXKScene::releaseScene() {
   return true;
 }
 
-void QXKScene::setDocStrategy(int code) {
+void QXKScene::setDocStrategy(QXKStrategyCode code) {
   if (!docEngine_ || docEngine_->getCurrentStrategy() == code) return;
   // The controller's switch toggles the engine and carries the current page over; with no
   // page to carry yet it does nothing, and the engine is set here. Setting first and then
@@ -202,7 +200,7 @@ void QXKScene::showStrategyView() {
   if (view_) view_->setBackgroundColor(qx::ui::Color::clear());
 }
 
-int QXKScene::getDocStrategy() const {
+QXKStrategyCode QXKScene::getDocStrategy() const {
   if (!fixedView_) return QXKStrategyReflow;
   if (!reflowView_) return QXKStrategyFixed;
   return docEngine_ ? docEngine_->getCurrentStrategy() : QXKStrategyFixed;

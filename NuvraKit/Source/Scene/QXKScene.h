@@ -10,66 +10,26 @@
 #include <memory>
 #include <string>
 
+#include "NuvraKit/Source/Scene/DocController/QXKSceneController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKSceneHost.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
-#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"
-#include "NuvraKit/Source/Scene/NuvraKitSceneDelegate.h"
-#include "platform/ui/editmenu.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/label.h"
 
-class QXKScene;
-
-/// The document controller as the scene drives it: QXKDocController unless a maker was set.
-class QXKSceneController {
+class QXKScene : public QXKDocEngineDelegate, public QXKSceneHost {
  public:
-  virtual ~QXKSceneController() = default;
-  virtual bool isControllerIgnoreTap() { return false; }
-  virtual void setControllerIgnoreTap() {}
-  virtual bool isIngoreSingleTap() { return false; }
-  virtual bool hitTestDocPageObject(qx::ui::View*, qx::ui::Point) { return false; }
-  virtual bool hitOnText(qx::ui::Point) { return false; }
-  virtual void pausePlayVideo() {}
-  virtual void doubleTap(qx::ui::Point) {}
-  virtual void longTap(qx::ui::Point) {}
-  virtual void switchStrategy() {}
-  virtual void setViewlayout(const qx::ui::Rect&, int) {}
-  virtual void cleanCachePageData() {}
-  virtual void drawPageImage() {}
-  /// What the document views call back and their scroll-view delegate; null for none.
-  virtual QXKReadingDocDelegate* readingDocDelegate() { return nullptr; }
-  virtual qx::ui::ScrollViewDelegate* scrollViewDelegate() { return nullptr; }
-  /// The scene is releasing: stop drawing and wait for a render still running.
-  virtual void sceneWillRelease() {}
-  /// The public scene's position calls go here when true (the controller redraws after a
-  /// jump); otherwise straight to the engine.
-  virtual bool handlesPositions() const { return false; }
-  virtual void gotoPosition(const QXKDictionary&) {}
-  virtual void getCurrentPosition(QXKDictionary*) {}
-  virtual void getPosfromPercent(float, QXKDictionary*) {}
-  /// The reading screen's menu responder and the switches of the selection menus.
-  virtual void setResponder(qx::ui::EditMenuResponder*) {}
-  virtual void setCopyEnabled(bool) {}
-  virtual void setSharedEnabled(bool) {}
-  virtual void setAnnotationEnabled(bool) {}
-  virtual void setSelectionEnabled(bool) {}
-  virtual void setSearchingEnabled(bool) {}
-  virtual void setAnnotationVisibility(bool) {}
-  virtual bool canPerformAction(const std::string&) { return false; }
-  virtual void performMenuAction(const std::string&) {}
-};
-
-class QXKScene : public QXKDocEngineDelegate {
- public:
-  using ControllerMaker = std::function<std::unique_ptr<QXKSceneController>(QXKScene*)>;
+  /// Makes the scene's controller (QXKDocController unless one is set).
+  using ControllerMaker = std::function<std::unique_ptr<QXKSceneController>(QXKSceneHost*)>;
   static constexpr int kPromptTag = 104;
   static constexpr double kVeilMinimumDegree = 0.2;
 
-  QXKScene(std::string bookPath, int docType);
+  QXKScene(std::string bookPath, QXKDocFormat docFormat);
   ~QXKScene() override;
   static void setControllerMaker(ControllerMaker maker);
 
-  /// Open result: 0 opened (views built), 1 the engine failed, 2 password needed, 4 no engine.
-  int open();
+  /// QXKOpenOK builds the views. `password` (null for none) reaches the engine and is not
+  /// kept; QXKOpenNeedsPassword answers a missing or wrong one alike.
+  QXKOpenResult open(const std::string* password = nullptr);
   bool buildScene();
   /// Under the render lock: hands the annotation styles to the public delegate, stops the
   /// controller's drawing and the views' loading (waiting for renders still running), drops
@@ -77,28 +37,32 @@ class QXKScene : public QXKDocEngineDelegate {
   bool releaseScene();
 
   qx::ui::ViewPtr getView() const { return view_; }
-  QXKReadingDocView* getActiveDocView() const { return docView_; }
-  QXKDocEngine* getDocEngine() const { return docEngine_.get(); }
   QXKSceneController* docController() const { return docController_.get(); }
   qx::ui::View* veil() const { return backgroundView_.get(); }
-  qx::ui::Rect getInitialFrame() const { return view_ ? view_->frame() : qx::ui::Rect(); }
+
+  // Host of the controllers.
+  QXKReadingDocView* getActiveDocView() const override { return docView_; }
+  qx::ui::View* getSceneView() const override { return view_.get(); }
+  qx::ui::Rect getInitialFrame() const override { return view_ ? view_->frame() : qx::ui::Rect(); }
+  QXKDocEngine* getDocEngine() const override { return docEngine_.get(); }
+  QXKStrategyCode getDocStrategy() const override;
+  void switchStrategy() override;
+  void alreadyLastPage() override;
+  void alreadyFirstPage() override;
+  void setLightDegree(float degree) override { changeBrightnessWithChangeValue(degree); }
+  QXKSceneToPublicDelegate* publicDelegate() const override { return sceneToPublicDelegate_; }
 
   bool canSwitchStrategy() const { return docEngine_ && docEngine_->hasReflowStrategy(); }
   /// Nothing when the engine is in that strategy already.
-  void setDocStrategy(int code);
-  void switchStrategy();
-  int getDocStrategy() const;
+  void setDocStrategy(QXKStrategyCode code);
 
   void changeBrightnessWithChangeValue(float degree);
-  void setLightDegree(float degree) { changeBrightnessWithChangeValue(degree); }
   void updateViewWithoutDrawing();
   void updateViews();
   void cleanViews();
   /// The root view's frame changed: settings, veil and controller follow it.
   void frameChanged();
 
-  void alreadyLastPage();
-  void alreadyFirstPage();
   void presentSheet(const std::string& text);
   void presentSheet(const std::string& text, double y);
 
@@ -107,7 +71,6 @@ class QXKScene : public QXKDocEngineDelegate {
   void longPressed(qx::ui::Point p);
 
   void setPublicDelegate(QXKSceneToPublicDelegate* d) { sceneToPublicDelegate_ = d; }
-  QXKSceneToPublicDelegate* publicDelegate() const { return sceneToPublicDelegate_; }
 
   // Engine delegate: passed on to the public delegate.
   void generatingProcess(float progress) override;
@@ -127,7 +90,7 @@ class QXKScene : public QXKDocEngineDelegate {
   std::shared_ptr<QXKReadingReflowDocView> reflowView_;
   std::unique_ptr<QXKSceneController> docController_;
   std::string bookPath_;
-  int docType_;
+  QXKDocFormat docFormat_;
   qx::ui::ViewPtr view_;
   qx::ui::ViewPtr backgroundView_;
   QXKSceneToPublicDelegate* sceneToPublicDelegate_ = nullptr;  // borrowed

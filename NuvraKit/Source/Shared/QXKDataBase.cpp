@@ -7,7 +7,7 @@
 
 #include <ctime>
 
-#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationParser.h"
+#include "NuvraKit/Source/Model/AnnotationParser.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "platform/ui/screen.h"
 

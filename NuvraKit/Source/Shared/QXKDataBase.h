@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

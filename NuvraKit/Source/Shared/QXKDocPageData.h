@@ -8,8 +8,10 @@
 #include "NuvraKit/Source/Shared/QXKEngineRecords.h"
 #include "platform/ui/geometry.h"
 
-/// Document types.
+/// Document kinds; each has its engine, registered by kind at start.
 enum QXKDocFormat : int { QXKDocKTVF = 0, QXKDocPDF = 1, QXKDocTXT = 2, QXKDocEPUB = 3 };
+/// How pages are made: the book's own fixed pages, or text flowed into the view.
+enum QXKStrategyCode : int { QXKStrategyFixed = 0, QXKStrategyReflow = 1 };
 
 class QXKDocPageData {
  public:

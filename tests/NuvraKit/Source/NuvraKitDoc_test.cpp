@@ -19,13 +19,11 @@ Seen& LastRequest() {
   return seen;
 }
 
-// Type 1 has a cover and renders blue pages of the requested size; type 3 has neither.
+// PDF has a cover and renders blue pages of the requested size; EPUB has neither; KTVF has no
+// engine.
 class CoverEngine : public QXKDocEngine {
  public:
   explicit CoverEngine(bool pictures) : pictures_(pictures) { setNTotalPageNumber(5); }
-  int openBookfromPath(const std::string& path) override {
-    return QXKDocEngine::openBookfromPath(path, nullptr);
-  }
   qx::ui::ImagePtr getCover() override {
     if (!pictures_) return nullptr;
     uint8_t red[4] = {0, 0, 0xFF, 0xFF};
@@ -49,15 +47,16 @@ class CoverEngine : public QXKDocEngine {
 class DocCover : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    QXKDocEngine::registerEngineMaker(1, [] { return std::make_unique<CoverEngine>(true); });
-    QXKDocEngine::registerEngineMaker(3, [] { return std::make_unique<CoverEngine>(false); });
+    QXKDocEngine::registerEngineMaker(QXKDocPDF, [] { return std::make_unique<CoverEngine>(true); });
+    QXKDocEngine::registerEngineMaker(QXKDocEPUB, [] { return std::make_unique<CoverEngine>(false); });
+    QXKDocEngine::registerEngineMaker(QXKDocKTVF, [] { return nullptr; });
   }
   qx::test::TempDir dir_;
 };
 
 TEST_F(DocCover, OwnCoverAndFirstPage) {
   auto doc = NuvraKitDoc::create();
-  ASSERT_EQ(0, doc->open(dir_ / "book.pdf", 1));
+  ASSERT_EQ(QXKOpenOK, doc->open(dir_ / "book.pdf", QXKDocPDF));
 
   qx::ui::ImagePtr cover = doc->getCover(false, qx::ui::Size(40, 60));
   ASSERT_NE(nullptr, cover);
@@ -79,13 +78,13 @@ TEST_F(DocCover, OwnCoverAndFirstPage) {
 TEST_F(DocCover, NothingToShow) {
   struct Row {
     const char* name;
-    int type;
+    QXKDocFormat type;
     bool page;
   } rows[] = {
-      {"format without a cover", 3, false},
-      {"format that renders no bytes", 3, true},
-      {"type without an engine", 7, false},
-      {"type without an engine, page", 7, true},
+      {"format without a cover", QXKDocEPUB, false},
+      {"format that renders no bytes", QXKDocEPUB, true},
+      {"kind without an engine", QXKDocKTVF, false},
+      {"kind without an engine, page", QXKDocKTVF, true},
   };
   for (const Row& r : rows) {
     auto doc = NuvraKitDoc::create();
@@ -93,7 +92,7 @@ TEST_F(DocCover, NothingToShow) {
     EXPECT_EQ(nullptr, doc->getCover(r.page, qx::ui::Size(10, 10))) << r.name;
   }
   auto closed = NuvraKitDoc::create();
-  ASSERT_EQ(0, closed->open(dir_ / "book.pdf", 1));
+  ASSERT_EQ(QXKOpenOK, closed->open(dir_ / "book.pdf", QXKDocPDF));
   closed->close();
   EXPECT_EQ(nullptr, closed->getCover(false, qx::ui::Size(10, 10))) << "closed";
 }

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/editmenu.h"
@@ -16,7 +16,7 @@ using qx::ui::Point;
 using qx::ui::Rect;
 using qx::ui::Size;
 
-QXKDocController::QXKDocController(QXKScene* scene) : scene_(scene) {
+QXKDocController::QXKDocController(QXKSceneHost* scene) : scene_(scene) {
   selectionController_.setDelegate(scene);
   selectionController_.setActionHandler([this](const std::string& a) { performMenuAction(a); });
   auto& center = qx::NotificationCenter::Default();
@@ -366,7 +366,9 @@ bool QXKDocController::isShowWhiteSeperate() {
   return !QXKSettingData::sharedSetting()->bNightMode;
 }
 
-int QXKDocController::getDocStrategy() { return engine() ? engine()->getCurrentStrategy() : 0; }
+QXKStrategyCode QXKDocController::getDocStrategy() {
+  return engine() ? engine()->getCurrentStrategy() : QXKStrategyFixed;
+}
 
 void QXKDocController::setLightDegree(float degree) {
   if (scene_) scene_->setLightDegree(degree);

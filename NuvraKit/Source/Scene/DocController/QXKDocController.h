@@ -16,12 +16,13 @@
 #include <string>
 #include <thread>
 
-#include "NuvraKit/Source/Director/QXKMovieController.h"
-#include "NuvraKit/Source/Director/QXKOperation.h"
 #include "NuvraKit/Source/Scene/DocController/QXKAnnotationController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKMovieController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKSceneController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKSceneHost.h"
 #include "NuvraKit/Source/Scene/DocController/QXKSelectionController.h"
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
-#include "NuvraKit/Source/Scene/QXKScene.h"
+#include "NuvraKit/Source/Shared/QXKOperation.h"
 #include "platform/foundation/runloop.h"
 
 class QXKDocController : public QXKSceneController,
@@ -42,7 +43,7 @@ class QXKDocController : public QXKSceneController,
   static constexpr double kAnnotationPassDelay = 0.05;  // a burst of drawings shows them once
 
   /// `scene` is borrowed and outlives the controller.
-  explicit QXKDocController(QXKScene* scene);
+  explicit QXKDocController(QXKSceneHost* scene);
   /// Cancels the timers and the queue and waits for a render still running.
   ~QXKDocController() override;
 
@@ -78,7 +79,7 @@ class QXKDocController : public QXKSceneController,
   void getCurrentPosition(QXKDictionary* position) override;
   void getPosfromPercent(float percent, QXKDictionary* position) override;
   void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position);
-  void highlightPosition(QXKDictionary* position);
+  void highlightPosition(QXKDictionary* position) override;
 
   // ---- Pages
   /// The whole page `page` fitted into `size`, without crops; null without engine.
@@ -117,8 +118,8 @@ class QXKDocController : public QXKSceneController,
   void alreadyFirstPage() override;
   void alreadyLastPage() override;
   bool isShowWhiteSeperate() override;
-  /// The engine's strategy: 0 fixed (also without engine), 1 reflow.
-  int getDocStrategy() override;
+  /// The engine's strategy; fixed also without engine.
+  QXKStrategyCode getDocStrategy() override;
   void setLightDegree(float degree) override;
   void saveLightDegree(float degree) override;
   bool isNeedLoadingPage(QXKDocPageGroupView*) override { return !isLastBookClosing_; }
@@ -144,7 +145,7 @@ class QXKDocController : public QXKSceneController,
   void crosslineMenuItem() { annotateSelection(QXKAnnCrossline); }
   void noteMenuItem();
   void drawMenuItem();
-  std::string getSelectText() const { return selectionController_.getSelectText(); }
+  std::string getSelectText() const override { return selectionController_.getSelectText(); }
   qx::ui::Rect getMenuShowRect(bool* down, bool onText) {
     return selectionController_.getMenuShowRect(down, onText);
   }
@@ -202,6 +203,7 @@ class QXKDocController : public QXKSceneController,
   // ---- Annotation list and bookmarks
   /// Null for EPUB and plain text; otherwise a new list screen owned by the caller.
   std::unique_ptr<AnnotationViewController> getAnnotationViewController();
+  GotoAnnotationDelegate* annotationListDelegate() override { return this; }
   void popAnnotationViewController(AnnotationViewController* list) override;
   std::unique_ptr<QXKAnnotationObjects> getAnnotationsByPageNumber(int page) override;
   void deleteAnnotation(QXKAnnotationObject* object) override;
@@ -266,7 +268,7 @@ class QXKDocController : public QXKSceneController,
   void bookmarkIndexes(long long* para, long long* elem);
   qx::ui::View* sceneView() const;
 
-  QXKScene* scene_;  // borrowed
+  QXKSceneHost* scene_;  // borrowed
   std::map<std::string, Entry> docViewPageData_;
   QXKSelectionController selectionController_;
   std::unique_ptr<QXKMovieController> movieController_;

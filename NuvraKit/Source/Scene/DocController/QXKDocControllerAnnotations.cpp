@@ -63,7 +63,7 @@ std::string QXKDocController::keyFor(const qx::ui::View* v) {
 }
 
 qx::ui::View* QXKDocController::sceneView() const {
-  return scene_ ? scene_->getView().get() : nullptr;
+  return scene_ ? scene_->getSceneView() : nullptr;
 }
 
 QXKAnnotationController* QXKDocController::annotationController() {

@@ -21,7 +21,7 @@ void Reparent(qx::ui::View* v, qx::ui::View* to) {
 /// What the annotation list asks of the open book, answered from the scene's engine.
 class ListScene : public AnnotationListSceneDelegate {
  public:
-  explicit ListScene(QXKScene* scene) : scene_(scene) {}
+  explicit ListScene(QXKSceneHost* scene) : scene_(scene) {}
   int numberOfPages() override {
     QXKDocEngine* e = scene_ ? scene_->getDocEngine() : nullptr;
     if (!e) return 0;
@@ -38,7 +38,7 @@ class ListScene : public AnnotationListSceneDelegate {
   }
 
  private:
-  QXKScene* scene_;  // borrowed
+  QXKSceneHost* scene_;  // borrowed
 };
 }  // namespace
 

@@ -108,7 +108,7 @@ void QXKDocController::doubleTap(Point p) {
   if (bZoomToRect_) {
     v->zoomToRectByScale(static_cast<float>(1.0 / dZoomToRectScale_));
   } else {
-    const Point inView = v->convertPointFrom(p, scene_->getView().get());
+    const Point inView = v->convertPointFrom(p, scene_->getSceneView());
     const Rect initial = scene_->getInitialFrame();
     v->zoomToRectBydoubleTap(inView, static_cast<float>(initial.width() / 2),
                              static_cast<float>(initial.height() / 2));

@@ -14,7 +14,7 @@
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
 #include "NuvraKit/Source/Scene/DocView/Selection/QXKKitStrings.h"
 #include "NuvraKit/Source/Scene/DocView/Selection/QXKSearchResultView.h"
-#include "NuvraKit/Source/Scene/QXKScene.h"
+#include "NuvraKit/Source/Scene/DocController/QXKSceneHost.h"
 #include "platform/ui/pasteboard.h"
 
 using qx::ui::EditMenu;
@@ -26,14 +26,14 @@ namespace {
 
 class SceneAdapter : public QXKSelectionSceneDelegate {
  public:
-  explicit SceneAdapter(QXKScene* scene) : scene_(scene) {}
+  explicit SceneAdapter(QXKSceneHost* scene) : scene_(scene) {}
   QXKReadingDocView* getActiveDocView() override { return scene_->getActiveDocView(); }
-  qx::ui::View* getSceneView() override { return scene_->getView().get(); }
+  qx::ui::View* getSceneView() override { return scene_->getSceneView(); }
   QXKDocEngine* getDocEngine() override { return scene_->getDocEngine(); }
-  int getDocStrategy() override { return scene_->getDocStrategy(); }
+  QXKStrategyCode getDocStrategy() override { return scene_->getDocStrategy(); }
 
  private:
-  QXKScene* scene_;
+  QXKSceneHost* scene_;
 };
 
 Rect Normalised(Rect r) {
@@ -68,7 +68,7 @@ QXKSelectionController::~QXKSelectionController() {
   EditMenu::shared().resignFirstResponder(this);
 }
 
-void QXKSelectionController::setDelegate(QXKScene* scene) {
+void QXKSelectionController::setDelegate(QXKSceneHost* scene) {
   sceneAdapter_ = scene ? std::make_unique<SceneAdapter>(scene) : nullptr;
   delegate_ = sceneAdapter_.get();
 }
@@ -314,7 +314,7 @@ std::vector<MenuItem> QXKSelectionController::spaceMenuItems() const {
   std::vector<MenuItem> items;
   if (bEnableSelection)
     items.push_back(Item("STRING_READING_ANNOTATION_TOOL_SELECTALL", "selectAllTextItem:"));
-  const bool fixed = delegate_ && delegate_->getDocStrategy() == 0;
+  const bool fixed = delegate_ && delegate_->getDocStrategy() == QXKStrategyFixed;
   if (fixed && engineAllowsAnnotation() && bEnableAnnotation)
     items.push_back(Item("STRING_READING_ANNOTATION_TOOL_DRAW", "drawMenuItem:"));
   if (bEnableShared) items.push_back(Item("STRING_READING_ANNOTATION_TOOL_SHARE", "selectShareItem:"));
@@ -328,7 +328,7 @@ std::vector<MenuItem> QXKSelectionController::annotationMenuItems() const {
       Item("STRING_READING_ANNOTATION_TOOL_CROSSLINE", "crosslineMenuItem:"),
       Item("STRING_READING_ANNOTATION_TOOL_UNDERLINE", "underlineMenuItem:"),
   };
-  if (delegate_ && delegate_->getDocStrategy() == 0)
+  if (delegate_ && delegate_->getDocStrategy() == QXKStrategyFixed)
     items.push_back(Item("STRING_READING_ANNOTATION_TOOL_DRAW", "drawMenuItem:"));
   return items;
 }
@@ -490,7 +490,7 @@ void QXKSelectionController::highlightPosition(QXKDictionary d) {
   }
   std::vector<Rect> shown;
   QXKDocPageGroupView* cell = view->getCurrentReadingPageView();
-  if (delegate_->getDocStrategy() == 1) {
+  if (delegate_->getDocStrategy() == QXKStrategyReflow) {
     if (QXKDocPageView* left = cell ? cell->imageViewLeft() : nullptr)
       shown = IntoView(first, left, anim);
   } else {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"
 #include "NuvraKit/Source/Scene/DocController/QXKSelectionTextController.h"
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"
 #include "platform/ui/editmenu.h"
 
 class QXKDocEngine;
-class QXKScene;
+class QXKSceneHost;
 
 /// The scene as the selection sees it.
 class QXKSelectionSceneDelegate {
@@ -24,8 +24,7 @@ class QXKSelectionSceneDelegate {
   virtual QXKReadingDocView* getActiveDocView() = 0;
   virtual qx::ui::View* getSceneView() = 0;
   virtual QXKDocEngine* getDocEngine() = 0;
-  /// 0 fixed pages, 1 reflow.
-  virtual int getDocStrategy() = 0;
+  virtual QXKStrategyCode getDocStrategy() = 0;
 };
 
 class QXKSelectionController : public QXKSelectViewControllerDelegate,
@@ -42,7 +41,7 @@ class QXKSelectionController : public QXKSelectViewControllerDelegate,
   QXKSelectionController& operator=(const QXKSelectionController&) = delete;
 
   /// The scene, borrowed; the controller reads the views and the engine through it.
-  void setDelegate(QXKScene* scene);
+  void setDelegate(QXKSceneHost* scene);
   void setDelegate(QXKSelectionSceneDelegate* delegate);
   QXKSelectionSceneDelegate* delegate() const { return delegate_; }
   /// Who is first responder while a menu shows (the application's reading screen); borrowed.

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"
 #include "NuvraKit/Source/Scene/DocView/Selection/MagnifyView.h"
 #include "NuvraKit/Source/Scene/DocView/Selection/QXKSelectionView.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 #include "platform/foundation/plist.h"
 
 class QXKDocAnnotation {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 
 class QXKDocCatalogDelegate {
  public:

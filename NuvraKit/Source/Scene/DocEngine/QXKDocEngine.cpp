@@ -7,12 +7,12 @@
 #include <map>
 #include <mutex>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 
 namespace {
 std::mutex g_makersLock;
-std::map<int, QXKDocEngine::Maker>& Makers() {
-  static std::map<int, QXKDocEngine::Maker> makers;
+std::map<QXKDocFormat, QXKDocEngine::Maker>& Makers() {
+  static std::map<QXKDocFormat, QXKDocEngine::Maker> makers;
   return makers;
 }
 
@@ -35,12 +35,12 @@ QXKDocEngine::QXKDocEngine() = default;
 
 QXKDocEngine::~QXKDocEngine() { joinOutlineThread(); }
 
-void QXKDocEngine::registerEngineMaker(int type, Maker maker) {
+void QXKDocEngine::registerEngineMaker(QXKDocFormat type, Maker maker) {
   std::lock_guard<std::mutex> hold(g_makersLock);
   Makers()[type] = std::move(maker);
 }
 
-std::unique_ptr<QXKDocEngine> QXKDocEngine::createEngineWithType(int type) {
+std::unique_ptr<QXKDocEngine> QXKDocEngine::createEngineWithType(QXKDocFormat type) {
   if (type < QXKDocKTVF || type > QXKDocEPUB) return nullptr;
   Maker maker;
   {
@@ -67,7 +67,7 @@ char* QXKDocEngine::allocCharWithString(const std::string& utf8) {
   return buffer;
 }
 
-int QXKDocEngine::openBookfromPath(const std::string& path, const void*) {
+QXKOpenResult QXKDocEngine::openBookfromPath(const std::string& path, const void*) {
   if (flow_) flow_->setDocEngineDelegate(this);
   if (fixed_) fixed_->setDocEngineDelegate(this);
   if (filePath_.empty()) filePath_ = path;
@@ -75,7 +75,7 @@ int QXKDocEngine::openBookfromPath(const std::string& path, const void*) {
   annotation_->filePath = filePath_;
   annotation_->loadAnnotation();
   annotation_->loadBookMark();
-  return QXKEngineOpened;
+  return QXKOpenOK;
 }
 
 bool QXKDocEngine::closeBook() {
@@ -118,12 +118,12 @@ bool QXKDocEngine::getPosfromPercent(float percent, QXKDictionary* position) {
   return true;
 }
 
-int QXKDocEngine::getCurrentStrategy() const {
+QXKStrategyCode QXKDocEngine::getCurrentStrategy() const {
   return currentStrategy_ && currentStrategy_ == fixed_.get() ? QXKStrategyFixed
                                                               : QXKStrategyReflow;
 }
 
-void QXKDocEngine::setCurrentStrategy(int code) {
+void QXKDocEngine::setCurrentStrategy(QXKStrategyCode code) {
   if (code == QXKStrategyFixed && fixed_) currentStrategy_ = fixed_.get();
   if (code == QXKStrategyReflow && flow_) currentStrategy_ = flow_.get();
 }

@@ -19,9 +19,14 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
 #include "platform/ui/image.h"
 
-// Document types: QXKDocFormat of the page render request.
-enum QXKEngineOpenResult { QXKEngineOpenFailed = 0, QXKEngineOpened = 1, QXKEngineNeedsPassword = 3 };
-enum QXKStrategyCode { QXKStrategyFixed = 0, QXKStrategyReflow = 1 };
+/// What opening a book answers, the same from the engine through the scenes to the
+/// application. The values are the public scene's since its first release.
+enum QXKOpenResult : int {
+  QXKOpenOK = 0,
+  QXKOpenFailed = 1,         // the engine could not open the file
+  QXKOpenNeedsPassword = 2,  // no password, or a wrong one
+  QXKOpenNoEngine = 4,       // no engine for the kind (or, above the engine, no scene)
+};
 enum QXKOutlineState { QXKOutlineNone = 0, QXKOutlineBuilding = 1, QXKOutlineBuilt = 2 };
 
 /// What the engine tells its owner (the internal scene). Outline calls arrive on the outline
@@ -47,10 +52,10 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   QXKDocEngine(const QXKDocEngine&) = delete;
   QXKDocEngine& operator=(const QXKDocEngine&) = delete;
 
-  /// The engine for a document type, its docType set; null for a type without an engine.
-  static std::unique_ptr<QXKDocEngine> createEngineWithType(int type);
-  /// Format engines make themselves known here once (types 0 to 3).
-  static void registerEngineMaker(int type, Maker maker);
+  /// The engine for a document kind, its docType set; null for a kind without an engine.
+  static std::unique_ptr<QXKDocEngine> createEngineWithType(QXKDocFormat type);
+  /// Format engines make themselves known here once, by kind.
+  static void registerEngineMaker(QXKDocFormat type, Maker maker);
   /// A new zero-terminated UTF-32 string (length + 1 characters); free with deallocWChar.
   static wchar_t* allocWCharWithString(const std::string& utf8);
   static void deallocWChar(wchar_t* buffer) { delete[] buffer; }
@@ -58,9 +63,13 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   static void deallocChar(char* buffer) { delete[] buffer; }
 
   // Opening and closing.
-  virtual int openBookfromPath(const std::string& path) { return openBookfromPath(path, nullptr); }
-  /// The common open steps; formats call it last in their own open. Answers 1.
-  virtual int openBookfromPath(const std::string& path, const void* code);
+  virtual QXKOpenResult openBookfromPath(const std::string& path) {
+    return openBookfromPath(path, nullptr);
+  }
+  /// `code` is the password, a const std::string*, or null for none; formats without
+  /// passwords ignore it. The common open steps; formats call it last in their own open.
+  /// Answers QXKOpenOK.
+  virtual QXKOpenResult openBookfromPath(const std::string& path, const void* code);
   /// Saves and drops the holder; formats call it from their own close.
   virtual bool closeBook();
 
@@ -97,8 +106,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   // Strategies.
   bool hasFixedStrategy() const { return fixed_ != nullptr; }
   bool hasReflowStrategy() const { return flow_ != nullptr; }
-  int getCurrentStrategy() const;
-  void setCurrentStrategy(int code);
+  QXKStrategyCode getCurrentStrategy() const;
+  void setCurrentStrategy(QXKStrategyCode code);
   bool switchStrategy(QXKDocPageData* current);
   QXKDocStrategy* currentStrategy() const { return currentStrategy_; }
   QXKDocFixed* fixedStrategy() const { return fixed_.get(); }
@@ -166,8 +175,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   void completedCatalog() override;
 
   // Properties.
-  int docType() const { return docType_; }
-  void setDocType(int type) { docType_ = type; }
+  QXKDocFormat docType() const { return docType_; }
+  void setDocType(QXKDocFormat type) { docType_ = type; }
   const std::string& filePath() const { return filePath_; }
   unsigned nTotalPageNumber() const { return nTotalPageNumber_; }
   void setNTotalPageNumber(unsigned n) { nTotalPageNumber_ = n; }
@@ -194,7 +203,7 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   std::unique_ptr<QXKDocCatalog> catalog_;
   NuvraKitCropsInfo cropsInfo_;
   unsigned nTotalPageNumber_ = 0;
-  int docType_ = 0;
+  QXKDocFormat docType_ = QXKDocKTVF;
   std::string filePath_;
   std::unique_ptr<QXKDocAnnotation> annotation_;
   std::atomic<int> eGenerateOutLine_{QXKOutlineNone};

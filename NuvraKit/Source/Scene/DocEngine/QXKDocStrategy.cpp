@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocCatalog.h"
 
 std::unique_ptr<QXKAnnotationObjects> QXKDocStrategy::getAnnObjectsfromPage(const QXKDocPageData&) {

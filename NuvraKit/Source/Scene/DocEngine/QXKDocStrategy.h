@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Setting/NuvraKitRecords.h"
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
 

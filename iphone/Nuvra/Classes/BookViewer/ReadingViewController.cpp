@@ -1,6 +1,8 @@
 // ReadingViewController: opening, restoring, rotating and leaving. Leaving stores the position
 // of every type and closes the scene then, PDF included: a PDF left open until the screen was
 // freed lost its place every time and its annotations whenever the process was killed.
+// A protected book asks for its password in an alert until it opens or the reader cancels;
+// the answer goes straight to the kit and is kept nowhere.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/controllers/textfield.h"
 
 using namespace qx::ui;
 
@@ -21,6 +24,10 @@ ReadingViewController::ReadingViewController(const std::string& nibName, const s
 
 ReadingViewController::~ReadingViewController() {
   if (openTimer_) qx::RunLoop::Main().CancelTimer(openTimer_);
+  if (passwordAlert_) {
+    passwordAlert_->setHandler(nullptr);
+    passwordAlert_->dismissWithClickedButtonIndex(passwordAlert_->cancelButtonIndex());
+  }
   if (currentInfoView_) currentInfoView_->setDelegate(nullptr);
   // Normally closed on leaving; a screen freed without leaving still closes what it holds.
   closeScene();
@@ -98,42 +105,91 @@ void ReadingViewController::openBook() {
   // One scene per screen: an open asked for early replaces the scheduled one.
   if (openTimer_) qx::RunLoop::Main().CancelTimer(openTimer_);
   openTimer_ = 0;
-  if (scene_) return;
+  if (scene_ || passwordAlert_) return;
+  if (isIOS7()) {
+    auto strip = View::make<View>(Rect(0, 0, view()->bounds().width(), kStatusBarHeight));
+    strip->setBackgroundColor(Color::clear());
+    strip->setAutoresizingMask(FlexibleWidth);
+    strip->setTag(kStatusStripTag);
+    view()->addSubview(strip);
+    strip->setHidden(false);
+  }
+  const Rect b = view()->bounds();
+  NuvraKitSetting::setViewBoundryRect(Rect(0, 0, b.width(), b.height()));
+  if (openScene(nullptr) == QXKOpenNeedsPassword) {
+    askPassword(false);
+    return;
+  }
+  finishOpening();
+}
+
+QXKOpenResult ReadingViewController::openScene(const std::string* password) {
   const int type = getDocTypefromPath(bookPath_);
   std::unique_ptr<NuvraKitScene> scene = NuvraKitScene::create();
-  if (scene) {
-    if (isIOS7()) {
-      auto strip = View::make<View>(Rect(0, 0, view()->bounds().width(), kStatusBarHeight));
-      strip->setBackgroundColor(Color::clear());
-      strip->setAutoresizingMask(FlexibleWidth);
-      strip->setTag(kStatusStripTag);
-      view()->addSubview(strip);
-      strip->setHidden(false);
-    }
-    const Rect b = view()->bounds();
-    NuvraKitSetting::setViewBoundryRect(Rect(0, 0, b.width(), b.height()));
-    // Given before the open: the outline thread the open starts reads it.
-    scene->setDelegate(this);
-    if (scene->open(bookPath_, type) != 0) {
-      scene->close();
-      NuvraKitScene::destroy(std::move(scene));
-    } else if (ViewPtr kitView = scene->getNuvraKitView(); !kitView) {
-      NuvraKitScene::destroy(std::move(scene));
-    } else {
-      kitView->setBackgroundColor(Color::clear());
-      view()->addSubview(kitView);
-      scene_ = std::move(scene);
-      scene_->setResponder(this);
-      NuvraKitSetting::setParaSpacing(0.5f);
-      NuvraKitSetting::setLineSpacing(1.0f);
-      NuvraKitSetting::setTextAlginType(3);
-      NuvraKitSetting::setHyphenationLanguage(1);
-      NuvraKitSetting::setAnimationType(1);
-      NuvraKitSetting::setAnsiFont("", std::string());
-      NuvraKitSetting::setGBKFont("", std::string());
-      openBookForHistory();
-    }
+  if (!scene || type == kDocUnknown) return QXKOpenNoEngine;
+  // Given before the open: the outline thread the open starts reads it.
+  scene->setDelegate(this);
+  const auto format = static_cast<QXKDocFormat>(type);
+  const QXKOpenResult result =
+      password ? scene->open(bookPath_, format, *password) : scene->open(bookPath_, format);
+  if (result != QXKOpenOK) {
+    scene->close();
+    NuvraKitScene::destroy(std::move(scene));
+  } else if (ViewPtr kitView = scene->getNuvraKitView(); !kitView) {
+    NuvraKitScene::destroy(std::move(scene));
+  } else {
+    kitView->setBackgroundColor(Color::clear());
+    view()->addSubview(kitView);
+    scene_ = std::move(scene);
+    scene_->setResponder(this);
+    NuvraKitSetting::setParaSpacing(0.5f);
+    NuvraKitSetting::setLineSpacing(1.0f);
+    NuvraKitSetting::setTextAlginType(3);
+    NuvraKitSetting::setHyphenationLanguage(1);
+    NuvraKitSetting::setAnimationType(1);
+    NuvraKitSetting::setAnsiFont("", std::string());
+    NuvraKitSetting::setGBKFont("", std::string());
+    openBookForHistory();
   }
+  return result;
+}
+
+void ReadingViewController::askPassword(bool again) {
+  passwordAlert_ = AlertView::create("请输入密码", again ? "密码错误，请重新输入" : "此书已加密",
+                                     "取消", {"确定"});
+  passwordAlert_->setAlertViewStyle(AlertViewStyle::SecureTextInput);
+  // Answered on the loop's next turn, once this alert is gone, so a second one can take its
+  // place and the keyboard.
+  std::weak_ptr<ViewController> weak = weak_from_this();
+  passwordAlert_->setCompletion([weak](AlertView& alert, int index) {
+    TextField* field = alert.textFieldAtIndex(0);
+    std::string password = field ? field->text() : std::string();
+    if (field) field->setText("");
+    const bool cancelled = index == alert.cancelButtonIndex();
+    qx::RunLoop::Main().Post([weak, cancelled, password]() mutable {
+      if (auto self = std::static_pointer_cast<ReadingViewController>(weak.lock()))
+        self->answerPassword(cancelled ? nullptr : &password);
+      std::fill(password.begin(), password.end(), '\0');
+    });
+  });
+  passwordAlert_->show();
+}
+
+void ReadingViewController::answerPassword(const std::string* password) {
+  passwordAlert_.reset();
+  if (!password || scene_) {
+    finishOpening();
+    return;
+  }
+  const QXKOpenResult result = openScene(password);
+  if (result == QXKOpenNeedsPassword) {
+    askPassword(true);
+    return;
+  }
+  finishOpening();
+}
+
+void ReadingViewController::finishOpening() {
   stopWaitingForLoading();
   setToolbarStatus();
   bookTitleLabel_->setText(bookTitle_);
@@ -155,7 +211,7 @@ void ReadingViewController::openBookForHistory() {
   position[text ? "startOffset" : "page"] = ZezizeBookDatabase::intValue(record, "LastPageNumber");
   position["percent"] = ZezizeBookDatabase::floatValue(record, "LastReadingProcess");
   position["flowScale"] = ZezizeBookDatabase::floatValue(record, "LastReflowScale");
-  if (getDocTypefromPath(bookPath_) == kDocKTVF) scene_->setDocStrategy(1);
+  if (getDocTypefromPath(bookPath_) == kDocKTVF) scene_->setDocStrategy(QXKStrategyReflow);
   scene_->gotoPosition(position);
 }
 
@@ -247,7 +303,7 @@ void ReadingViewController::willAnimateRotationToInterfaceOrientation(int to, do
   handleViewRotation();
   if (!scene_) return;
   const bool portrait = !IsLandscape(to);
-  if (scene_->getDocStrategy() == 1) {
+  if (scene_->getDocStrategy() == QXKStrategyReflow) {
     NuvraKitSetting::setViewLayout(portrait ? 0 : (isPad() ? 2 : 0));
     const Rect b = view()->bounds();
     NuvraKitSetting::setViewBoundryRect(

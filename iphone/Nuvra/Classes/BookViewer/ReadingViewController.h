@@ -5,7 +5,9 @@
 // leaving stores the position (every type, PDF included) and closes the scene.
 //
 //   loaded --0.1 s--> openBook --> open (holds a scene) --backToBookMgr--> closed
-//                               `-> failed (no scene: bars built, every action does nothing)
+//                       |       `-> failed (no scene: bars built, every action does nothing)
+//                       `-> a password is needed --> askPassword: the alert's answer opens
+//                           again (a wrong one asks again); its cancel button fails the open
 //
 // Main thread, except processingCatalog/completedCatalog (the kit's outline thread), which
 // only post notices to the main loop.
@@ -22,6 +24,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"
+#include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/popovercontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/editmenu.h"
@@ -37,8 +40,14 @@ class ReadingViewController : public qx::ui::ViewController,
                               public AnnotationListSource,
                               public qx::ui::EditMenuResponder {
  public:
-  /// Document types by extension.
-  enum DocType { kDocUnknown = -1, kDocKTVF = 0, kDocPDF = 1, kDocTXT = 2, kDocEPUB = 3 };
+  /// Document kinds by extension: the kit's, or unknown.
+  enum DocType {
+    kDocUnknown = -1,
+    kDocKTVF = QXKDocKTVF,
+    kDocPDF = QXKDocPDF,
+    kDocTXT = QXKDocTXT,
+    kDocEPUB = QXKDocEPUB,
+  };
   /// Themes kept under "custom_themebg".
   enum Theme { kThemeWhite = 1, kThemeParchment = 2, kThemeGreen = 3, kThemeNight = 4 };
   static constexpr const char* kThemeKey = "custom_themebg";
@@ -151,8 +160,18 @@ class ReadingViewController : public qx::ui::ViewController,
   qx::ui::ViewController* readingContentsViewController() const { return contents_.get(); }
   int currentPopView() const { return currentPopView_; }
   qx::ui::PopoverController* contentsPopover() const { return popover_.get(); }
+  /// The alert asking for the book's password while it shows, else null.
+  qx::ui::AlertView* passwordAlert() const { return passwordAlert_.get(); }
 
  private:
+  /// One attempt at opening the book; `password` null for none. Keeps the scene on success.
+  QXKOpenResult openScene(const std::string* password);
+  /// Shows the password alert; `again` after a wrong password.
+  void askPassword(bool again);
+  /// `password` null: the reader cancelled.
+  void answerPassword(const std::string* password);
+  /// What follows every open, whether it held or failed.
+  void finishOpening();
   void configBackItem();
   void createWaitingView();
   void startWaitingForLoading();
@@ -200,4 +219,5 @@ class ReadingViewController : public qx::ui::ViewController,
   qx::ui::ViewControllerPtr contents_;
   std::unique_ptr<qx::ui::PopoverController> popover_;  // the contents on a pad
   std::unique_ptr<KitAnnotationListScene> annScene_;    // answers the annotation list
+  std::shared_ptr<qx::ui::AlertView> passwordAlert_;
 };

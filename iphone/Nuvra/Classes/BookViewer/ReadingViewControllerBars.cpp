@@ -7,8 +7,6 @@
 #include <cstdlib>
 
 #include "NuvraKit/Source/NuvraKitSetting.h"
-#include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
-#include "NuvraKit/Source/Scene/QXKScene.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "platform/foundation/bundle.h"
@@ -140,7 +138,7 @@ void ReadingViewController::setToolbarStatus() {
 }
 
 void ReadingViewController::setFixedFlowImageByStrategy() {
-  const bool reflow = scene_ && scene_->getDocStrategy() == 1;
+  const bool reflow = scene_ && scene_->getDocStrategy() == QXKStrategyReflow;
   fixedFlowButton_->setImage(Image::named(reflow ? "BookView_Flow.png" : "BookView_FixedFlow.png"));
 }
 
@@ -365,7 +363,7 @@ void ReadingViewController::changeFixedFlow() {
     fixedFlowButton_->setEnabled(scene_->canSwitchStrategy());
     setFixedFlowImageByStrategy();
   }
-  applyPaging(scene_->getDocStrategy() != 0);
+  applyPaging(scene_->getDocStrategy() != QXKStrategyFixed);
   updateBookView();
   setInfoView();
 }
@@ -459,10 +457,7 @@ void ReadingViewController::performAction(const std::string& action) {
 }
 
 void ReadingViewController::selectSearchItem() {
-  std::string text;
-  QXKScene* inner = scene_ ? scene_->internalScene() : nullptr;
-  if (auto* controller = inner ? dynamic_cast<QXKDocController*>(inner->docController()) : nullptr)
-    text = controller->getSelectText();
+  const std::string text = scene_ ? scene_->getSelectText() : std::string();
   auto list = std::make_shared<SearchTableViewController>();
   if (scene_) list->setDatas(SearchTableViewController::searchBook(*scene_, text));
   list->setDelegate(this);
@@ -485,9 +480,7 @@ void ReadingViewController::handleSelectResult(const QXKDictionary& hit) {
     if (!text.empty()) page->second = std::atoll(text.c_str());
   }
   scene_->gotoPosition(position);
-  QXKScene* inner = scene_->internalScene();
-  if (auto* controller = inner ? dynamic_cast<QXKDocController*>(inner->docController()) : nullptr)
-    controller->highlightPosition(&position);
+  scene_->highlightPosition(&position);
 }
 
 // ---- Catalogue progress, heard on the outline thread and told on the main loop.

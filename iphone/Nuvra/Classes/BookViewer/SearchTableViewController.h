@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/label.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/PlatformSearchBar.h"
+#include "iphone/Classes/Common/PlatformSearchBar.h"
 #include "iphone/Nuvra/Classes/Base/KVButton.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVNuvraBaseTableViewController.h"
 #include "platform/ui/label.h"

@@ -16,8 +16,8 @@
 
 namespace {
 
-// Type 0: both strategies, 1: fixed only, 2: reflow only (plain text), 3: opens with the
-// result named by the path ("fail", "password").
+// KTVF: both strategies, PDF: fixed only, TXT: reflow only; EPUB has no engine. Every engine
+// opens with the result the path names: "fail" fails, "password" wants the password "secret".
 class SceneEngine : public QXKDocEngine {
  public:
   SceneEngine(bool fixed, bool flow) {
@@ -25,9 +25,12 @@ class SceneEngine : public QXKDocEngine {
                   flow ? std::make_unique<QXKDocFlow>() : nullptr);
     setNTotalPageNumber(10);
   }
-  int openBookfromPath(const std::string& path) override {
-    if (path.find("fail") != std::string::npos) return QXKEngineOpenFailed;
-    if (path.find("password") != std::string::npos) return QXKEngineNeedsPassword;
+  using QXKDocEngine::openBookfromPath;
+  QXKOpenResult openBookfromPath(const std::string& path, const void* code) override {
+    const auto* password = static_cast<const std::string*>(code);
+    if (path.find("fail") != std::string::npos) return QXKOpenFailed;
+    if (path.find("password") != std::string::npos && !(password && *password == "secret"))
+      return QXKOpenNeedsPassword;
     return QXKDocEngine::openBookfromPath(path, nullptr);
   }
   void createDocCatalog() override { setDocCatalog(std::make_unique<QXKDocCatalog>()); }
@@ -49,10 +52,10 @@ class Delegate : public NuvraKitSceneDelegate {
 class SceneTest : public qx::test::LoopTest {
  protected:
   static void SetUpTestSuite() {
-    QXKDocEngine::registerEngineMaker(0, [] { return std::make_unique<SceneEngine>(true, true); });
-    QXKDocEngine::registerEngineMaker(1, [] { return std::make_unique<SceneEngine>(true, false); });
-    QXKDocEngine::registerEngineMaker(2, [] { return std::make_unique<SceneEngine>(false, true); });
-    QXKDocEngine::registerEngineMaker(3, [] { return std::make_unique<SceneEngine>(true, false); });
+    QXKDocEngine::registerEngineMaker(QXKDocKTVF, [] { return std::make_unique<SceneEngine>(true, true); });
+    QXKDocEngine::registerEngineMaker(QXKDocPDF, [] { return std::make_unique<SceneEngine>(true, false); });
+    QXKDocEngine::registerEngineMaker(QXKDocTXT, [] { return std::make_unique<SceneEngine>(false, true); });
+    QXKDocEngine::registerEngineMaker(QXKDocEPUB, [] { return nullptr; });
   }
   void SetUp() override {
     LoopTest::SetUp();
@@ -77,28 +80,38 @@ TEST_F(SceneTest, OpenResults) {
   struct Case {
     const char* name;
     const char* file;
-    int type;
-    int result;
+    QXKDocFormat type;
+    const char* password;  // null: the open without one
+    QXKOpenResult result;
   };
   const Case kCases[] = {
-      {"no engine for the type", "a.bin", 7, 4},
-      {"the engine cannot open it", "fail.pdf", 3, 1},
-      {"a password is needed", "password.pdf", 3, 2},
-      {"opened", "a.pdf", 1, 0},
+      {"no engine for the kind", "a.epub", QXKDocEPUB, nullptr, QXKOpenNoEngine},
+      {"the engine cannot open it", "fail.pdf", QXKDocPDF, nullptr, QXKOpenFailed},
+      {"a password is needed", "password.pdf", QXKDocPDF, nullptr, QXKOpenNeedsPassword},
+      {"a wrong password is needed again", "password.pdf", QXKDocPDF, "nope", QXKOpenNeedsPassword},
+      {"the right password opens", "password.pdf", QXKDocPDF, "secret", QXKOpenOK},
+      {"opened", "a.pdf", QXKDocPDF, nullptr, QXKOpenOK},
   };
+  // The values the public scene has always documented.
+  EXPECT_EQ(0, QXKOpenOK);
+  EXPECT_EQ(1, QXKOpenFailed);
+  EXPECT_EQ(2, QXKOpenNeedsPassword);
+  EXPECT_EQ(4, QXKOpenNoEngine);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     auto scene = NuvraKitScene::create();
-    EXPECT_EQ(c.result, scene->open(book(c.file), c.type));
-    EXPECT_EQ(c.result == 0, scene->getNuvraKitView() != nullptr);
-    EXPECT_EQ(c.result == 0 ? 1u : 0u, QXKDirector::sharedDirector()->sceneCount());
+    EXPECT_EQ(c.result, c.password ? scene->open(book(c.file), c.type, c.password)
+                                   : scene->open(book(c.file), c.type));
+    EXPECT_EQ(c.result == QXKOpenOK, scene->getNuvraKitView() != nullptr);
+    EXPECT_EQ(c.result == QXKOpenOK ? 1u : 0u, QXKDirector::sharedDirector()->sceneCount());
+    EXPECT_EQ(c.result == QXKOpenOK, scene->docFormat() == c.type);
     scene->close();
   }
 }
 
 TEST_F(SceneTest, FailedOpenLeavesEveryCallANoOp) {
   auto scene = NuvraKitScene::create();
-  ASSERT_EQ(4, scene->open(book("a.bin"), 7));
+  ASSERT_EQ(QXKOpenNoEngine, scene->open(book("a.epub"), QXKDocEPUB));
   QXKDictionary position{{"page", 3}};
   scene->gotoPosition(position);
   QXKDictionary filled;
@@ -109,6 +122,9 @@ TEST_F(SceneTest, FailedOpenLeavesEveryCallANoOp) {
   EXPECT_EQ(0, rc.size.width);
   EXPECT_FALSE(scene->canSwitchStrategy());
   EXPECT_EQ(nullptr, scene->getNuvraKitView());
+  EXPECT_FALSE(scene->docFormat().has_value());
+  EXPECT_EQ("", scene->getSelectText());
+  EXPECT_EQ(nullptr, scene->annotationListDelegate());
   scene->close();
   EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
 }
@@ -116,31 +132,31 @@ TEST_F(SceneTest, FailedOpenLeavesEveryCallANoOp) {
 TEST_F(SceneTest, ViewsPerStrategy) {
   struct Case {
     const char* name;
-    int type;
-    int strategy;
+    QXKDocFormat type;
+    QXKStrategyCode strategy;
     bool fixed;
     bool reflowShown;
   };
   const Case kCases[] = {
-      {"both: the fixed view shows, reflow hidden", 0, 0, true, false},
-      {"fixed only", 1, 0, true, false},
-      {"reflow only", 2, 1, false, true},
+      {"both: the fixed view shows, reflow hidden", QXKDocKTVF, QXKStrategyFixed, true, false},
+      {"fixed only", QXKDocPDF, QXKStrategyFixed, true, false},
+      {"reflow only", QXKDocTXT, QXKStrategyReflow, false, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     QXKScene scene(book("a.doc"), c.type);
-    ASSERT_EQ(0, scene.open());
+    ASSERT_EQ(QXKOpenOK, scene.open());
     EXPECT_EQ(c.strategy, scene.getDocStrategy());
     ASSERT_TRUE(scene.getActiveDocView());
     EXPECT_EQ(c.fixed, std::string(scene.getActiveDocView()->className()) == "QXKReadingFixedDocView");
     EXPECT_EQ(c.type, scene.getActiveDocView()->nDocFormat);
     scene.getDocEngine()->waitForOutline();
   }
-  QXKScene both(book("b.doc"), 0);
-  ASSERT_EQ(0, both.open());
+  QXKScene both(book("b.doc"), QXKDocKTVF);
+  ASSERT_EQ(QXKOpenOK, both.open());
   both.switchStrategy();  // the controller is absent: the views follow the engine's strategy
-  both.setDocStrategy(1);
-  EXPECT_EQ(1, both.getDocStrategy());
+  both.setDocStrategy(QXKStrategyReflow);
+  EXPECT_EQ(QXKStrategyReflow, both.getDocStrategy());
   EXPECT_EQ("QXKReadingReflowDocView", std::string(both.getActiveDocView()->className()));
 }
 
@@ -160,9 +176,9 @@ TEST_F(SceneTest, TapsByArea) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Delegate delegate;
-    QXKScene scene(book("a.pdf"), 1);
+    QXKScene scene(book("a.pdf"), QXKDocPDF);
     scene.setPublicDelegate(&delegate);
-    ASSERT_EQ(0, scene.open());
+    ASSERT_EQ(QXKOpenOK, scene.open());
     scene.singleTapped(c.p);
     EXPECT_EQ(c.areas, scene.getActiveDocView()->areasAsked);
     EXPECT_EQ(c.delegateTaps, delegate.taps);
@@ -183,8 +199,8 @@ TEST_F(SceneTest, BrightnessVeil) {
       {"0 is held at 0.2", 0.0f, 0.8},
       {"half", 0.5f, 0.5},
   };
-  QXKScene scene(book("a.pdf"), 1);
-  ASSERT_EQ(0, scene.open());
+  QXKScene scene(book("a.pdf"), QXKDocPDF);
+  ASSERT_EQ(QXKOpenOK, scene.open());
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     scene.changeBrightnessWithChangeValue(c.degree);
@@ -194,8 +210,8 @@ TEST_F(SceneTest, BrightnessVeil) {
 
 TEST_F(SceneTest, PromptShownOnceAndRemoved) {
   UseVirtualTime();
-  QXKScene scene(book("a.pdf"), 1);
-  ASSERT_EQ(0, scene.open());
+  QXKScene scene(book("a.pdf"), QXKDocPDF);
+  ASSERT_EQ(QXKOpenOK, scene.open());
   auto prompts = [&] {
     int n = 0;
     for (const auto& v : scene.getView()->subviews()) n += v->tag() == QXKScene::kPromptTag;
@@ -214,16 +230,17 @@ TEST_F(SceneTest, PromptShownOnceAndRemoved) {
 TEST_F(SceneTest, OutlineReachesDelegateExceptForText) {
   struct Case {
     const char* name;
-    int type;
+    QXKDocFormat type;
     int catalogs;
   };
-  const Case kCases[] = {{"KTVF builds its outline", 0, 1}, {"plain text does not", 2, 0}};
+  const Case kCases[] = {{"KTVF builds its outline", QXKDocKTVF, 1},
+                         {"plain text does not", QXKDocTXT, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Delegate delegate;
     QXKScene scene(book("a.doc"), c.type);
     scene.setPublicDelegate(&delegate);
-    ASSERT_EQ(0, scene.open());
+    ASSERT_EQ(QXKOpenOK, scene.open());
     scene.getDocEngine()->waitForOutline();
     EXPECT_EQ(c.catalogs, delegate.catalogs.load());
   }
@@ -234,8 +251,8 @@ TEST_F(SceneTest, CloseTwiceReleasesOnceAndEmptiesDirector) {
   auto first = NuvraKitScene::create();
   auto second = NuvraKitScene::create();
   first->setDelegate(&delegate);
-  ASSERT_EQ(0, first->open(book("a.pdf"), 1));
-  ASSERT_EQ(0, second->open(book("b.pdf"), 1));
+  ASSERT_EQ(QXKOpenOK, first->open(book("a.pdf"), QXKDocPDF));
+  ASSERT_EQ(QXKOpenOK, second->open(book("b.pdf"), QXKDocPDF));
   QXKDirector* director = QXKDirector::sharedDirector();
   EXPECT_EQ(second->internalScene(), director->getActiveScene());
   second->close();
@@ -264,7 +281,7 @@ TEST_F(SceneTest, FrameChangeFollowsIntoSettings) {
       v.viewDegree = 0.5f;
     });
     auto scene = NuvraKitScene::create();
-    ASSERT_EQ(0, scene->open(book("a.pdf"), 1));
+    ASSERT_EQ(QXKOpenOK, scene->open(book("a.pdf"), QXKDocPDF));
     scene->setNuvraKitViewFrame(qx::ui::Rect(10, 20, 500, 700));
     QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
     EXPECT_DOUBLE_EQ(0, setting->boundryRect.origin.x);

@@ -40,16 +40,16 @@ void QXKPDFEngine::registerMaker() {
   registerEngineMaker(QXKDocPDF, [] { return std::make_unique<QXKPDFEngine>(); });
 }
 
-int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
+QXKOpenResult QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
   if (pdfDoc_ || fileOp_) closeBook();  // a second open replaces the first book
   const auto* password = static_cast<const std::string*>(code);
   std::wstring wide = Wide(path);
   fileOp_ = std::make_unique<CNVKFileOP>(wide.c_str(), 0);
-  if (DPK_CreateDoc(&pdfDoc_) != 0 || !pdfDoc_) return QXKEngineOpenFailed;
+  if (DPK_CreateDoc(&pdfDoc_) != 0 || !pdfDoc_) return QXKOpenFailed;
   std::string bytes = password ? *password : std::string();
   long opened = pdfDoc_->OpenDoc(wide.c_str(), bytes.c_str(), bytes.size());
   Wipe(&bytes);
-  int result = QXKEngineOpenFailed;
+  QXKOpenResult result = QXKOpenFailed;
   if (opened == DPKR_OK) {
     setNTotalPageNumber(static_cast<unsigned>(pdfDoc_->GetPageCount()));
     pdfDoc_->SetPageCacheCapacity(3);
@@ -58,12 +58,12 @@ int QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
     opened_ = true;
     // Made here rather than on the outline thread, so closing never races its creation.
     createDocCatalog();
-    result = QXKEngineOpened;
+    result = QXKOpenOK;
   } else if (opened == DPKR_NEEDS_PASSWORD) {
     // No password, or a wrong one: either way the reader asks (again).
-    result = QXKEngineNeedsPassword;
+    result = QXKOpenNeedsPassword;
   }
-  if (result == QXKEngineOpened && !isPreOpenBook) {
+  if (result == QXKOpenOK && !isPreOpenBook) {
     std::wstring ansi = L"DefaultAnsiFontName", gbk = L"DefaultGBKFontName";
     pdfDoc_->SetDefaultFontFaceName(ansi.c_str(), DPK_CHARSET_ANSI);
     for (int charset : {DPK_CHARSET_GB2312, DPK_CHARSET_SHIFTJIS, DPK_CHARSET_JOHAB,

@@ -19,14 +19,16 @@ class QXKPDFEngine : public QXKDocEngine {
   /// Closes a book still open (waiting for its outline build).
   ~QXKPDFEngine() override;
 
-  /// Makes the factory create this engine for document type 1.
+  /// Makes the factory create this engine for QXKDocPDF.
   static void registerMaker();
 
-  int openBookfromPath(const std::string& path) override { return openBookfromPath(path, nullptr); }
+  QXKOpenResult openBookfromPath(const std::string& path) override {
+    return openBookfromPath(path, nullptr);
+  }
   /// `code` is the password, a const std::string*, or null for none (an empty text counts as
-  /// a password). 1 opened, 0 failed, 3 a password is needed. The password is never logged
-  /// and the engine's copy is wiped once the document has seen it.
-  int openBookfromPath(const std::string& path, const void* code) override;
+  /// a password). QXKOpenNeedsPassword for a protected book without the right one. The
+  /// password is never logged and the engine's copy is wiped once the document has seen it.
+  QXKOpenResult openBookfromPath(const std::string& path, const void* code) override;
   /// Waits for an outline build still running, then closes the document. Always true.
   bool closeBook() override;
   void updateBookSettings() override;

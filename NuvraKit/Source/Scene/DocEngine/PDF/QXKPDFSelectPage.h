@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"
 #include "platform/pdf/dpkdoc.h"
 #include "platform/ui/geometry.h"
 

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTFlow.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
@@ -94,12 +94,12 @@ double QXKTXTEngine::screenScale() {
 
 QXKTXTFlow* QXKTXTEngine::flow() const { return static_cast<QXKTXTFlow*>(flowStrategy()); }
 
-int QXKTXTEngine::openBookfromPath(const std::string& path, const void* code) {
+QXKOpenResult QXKTXTEngine::openBookfromPath(const std::string& path, const void* code) {
   CXEKTextRenderer* renderer = renderer_;
   ISimpleBlockProcessor* processor = processor_;
   std::unique_ptr<QXKTXTFlow> newFlow;
-  const int result = openBookfromPath(path, &renderer, &processor, &newFlow);
-  if (result != 1) return result;
+  const QXKOpenResult result = openBookfromPath(path, &renderer, &processor, &newFlow);
+  if (result != QXKOpenOK) return result;
   renderer_ = renderer;
   processor_ = processor;
   if (!newFlow) return QXKDocEngine::openBookfromPath(path, code);  // only the file was wanted
@@ -124,27 +124,27 @@ int QXKTXTEngine::openBookfromPath(const std::string& path, const void* code) {
 
   QXKDocEngine::openBookfromPath(path, code);
   getOutline();
-  return 1;
+  return QXKOpenOK;
 }
 
-int QXKTXTEngine::openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
-                                   ISimpleBlockProcessor** processor,
-                                   std::unique_ptr<QXKTXTFlow>* newFlow) {
+QXKOpenResult QXKTXTEngine::openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
+                                             ISimpleBlockProcessor** processor,
+                                             std::unique_ptr<QXKTXTFlow>* newFlow) {
   if (!file_) {
     file_ = QXKTXTFile::open(path);
-    if (!file_) return 0;
+    if (!file_) return QXKOpenFailed;
   }
   if (file_->length() > kMaxFileLength) {
     file_.reset();
-    return 0;
+    return QXKOpenFailed;
   }
-  if (isPreOpenBook) return 1;
-  if (!renderer || !processor || !newFlow) return 0;
-  if (!*renderer && !createRenderer(renderer, processor)) return 0;
-  if (openTextFile(path) != 1) return 0;
+  if (isPreOpenBook) return QXKOpenOK;
+  if (!renderer || !processor || !newFlow) return QXKOpenFailed;
+  if (!*renderer && !createRenderer(renderer, processor)) return QXKOpenFailed;
+  if (openTextFile(path) != 1) return QXKOpenFailed;
   *newFlow = std::make_unique<QXKTXTFlow>(*renderer, *processor, totalFileLength_,
                                           eStringEncoding_);
-  return 1;
+  return QXKOpenOK;
 }
 
 bool QXKTXTEngine::createRenderer(CXEKTextRenderer** renderer, ISimpleBlockProcessor** processor) {

@@ -68,19 +68,20 @@ class QXKTXTEngine : public QXKDocEngine {
   /// Largest file this engine reads: offsets are 32-bit.
   static constexpr long long kMaxFileLength = 0x7FFFFFFF;
 
-  /// The factory makes plain-text books' engine from now on (type 2).
+  /// The factory makes plain-text books' engine from now on (QXKDocTXT).
   static void registerMaker();
 
   QXKTXTEngine();
   ~QXKTXTEngine() override;
 
   using QXKDocEngine::openBookfromPath;
-  /// 1 opened, 0 failed (no file, too large, no renderer).
-  int openBookfromPath(const std::string& path, const void* code) override;
+  /// QXKOpenFailed: no file, too large, no renderer. Text books take no password.
+  QXKOpenResult openBookfromPath(const std::string& path, const void* code) override;
   /// The part of opening the page-break pass shares: empty renderer and processor slots are
   /// filled with new ones (owned by the caller), the flow slot receives a new flow.
-  int openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
-                       ISimpleBlockProcessor** processor, std::unique_ptr<QXKTXTFlow>* flow);
+  QXKOpenResult openBookfromPath(const std::string& path, CXEKTextRenderer** renderer,
+                                 ISimpleBlockProcessor** processor,
+                                 std::unique_ptr<QXKTXTFlow>* flow);
   /// The file alone: handle, length and encoding, with no renderer (readers of the bytes that
   /// lay nothing out). 1, or 0 for a file that cannot be read or is too large.
   int openTextFile(const std::string& path);

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTFlow.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/viewcontroller.h"
 

@@ -67,7 +67,7 @@ class QXKDocPageGroupView : public qx::ui::View {
   int nViewLayout = 0;
   QXKDocPageCellDelegate* cellViewDelegate = nullptr;    // borrowed: the document view
   QXKReadingDocDelegate* readingViewDelegate = nullptr;  // borrowed: the controller
-  int nDocFormat = 0;
+  QXKDocFormat nDocFormat = QXKDocKTVF;
   qx::ui::Rect rcInitFrame;
 
  private:

@@ -46,7 +46,7 @@ void QXKDocView::initLayout() {
   dScale = 1.0;
   if (QXKDocPageGroupView* cell = getCurrentReadingPageView()) cell->setLayout(nViewLayout);
   qx::ui::Color background = qx::ui::Color::clear();
-  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == 1) {
+  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == QXKStrategyReflow) {
     QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
     if (setting->backgroundColor) background = *setting->backgroundColor;
     else if (setting->backgroundImage) background = qx::ui::Color::pattern(setting->backgroundImage);

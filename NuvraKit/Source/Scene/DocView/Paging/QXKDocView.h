@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Director/QXKOperation.h"
+#include "NuvraKit/Source/Shared/QXKOperation.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageGroupView.h"
 #include "platform/ui/scrollview.h"
 
@@ -21,8 +21,7 @@ class QXKReadingDocDelegate {
   /// Records the cell's page data under "Current", "Previous" or "Next".
   virtual void setPageData(QXKDocPageGroupView* cell, const std::string& tag) { (void)cell; (void)tag; }
   virtual bool isShowWhiteSeperate() { return true; }
-  /// 0 fixed-layout pages, 1 reflowed pages.
-  virtual int getDocStrategy() { return 0; }
+  virtual QXKStrategyCode getDocStrategy() { return QXKStrategyFixed; }
   /// Renders the cell's pages (loading queue for neighbours) and shows them with the cell's
   /// setLayerZeroImage.
   virtual void toNextDocPage(bool flag, QXKDocPageGroupView* cell) { (void)flag; (void)cell; }
@@ -82,7 +81,7 @@ class QXKDocView : public qx::ui::ScrollView {
   void updateTurnPageStatus();
   /// The device's model name ("iPad", "iPhone").
   static std::string deviceString();
-  void setNDocFormat(int format) { nDocFormat = format; }
+  void setNDocFormat(QXKDocFormat format) { nDocFormat = format; }
   void setReadingDocDelegate(QXKReadingDocDelegate* d) { readingDocDelegate = d; }
 
   // ---- Cells
@@ -206,7 +205,7 @@ class QXKDocView : public qx::ui::ScrollView {
   bool bDraggedEnd = false;
   QXKReadingDocDelegate* readingDocDelegate = nullptr;  // borrowed: the controller
   int nViewLayout = 0;
-  int nDocFormat = 0;
+  QXKDocFormat nDocFormat = QXKDocKTVF;
   qx::ui::Point ptOffset;
   qx::ui::Point ptOffsetOfCurrent;
   qx::ui::Point ptWhenDragging;

@@ -264,7 +264,7 @@ void QXKReadingFixedDocView::setCellViewBackground(QXKDocPageGroupView* cell) {
 
 void QXKReadingFixedDocView::setNextReadingPageCellView(QXKDocPageGroupView* cell) {
   setCellViewBackground(cell);
-  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == 1) {
+  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == QXKStrategyReflow) {
     cell->setSperatedImage(readingDocDelegate->isShowWhiteSeperate());
   } else {
     cell->removeSeperatedImageView();
@@ -274,7 +274,7 @@ void QXKReadingFixedDocView::setNextReadingPageCellView(QXKDocPageGroupView* cel
 
 void QXKReadingFixedDocView::setPreviousReadingPageCellView(QXKDocPageGroupView* cell) {
   setCellViewBackground(cell);
-  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == 1) {
+  if (readingDocDelegate && readingDocDelegate->getDocStrategy() == QXKStrategyReflow) {
     cell->setSperatedImage(readingDocDelegate->isShowWhiteSeperate());
   } else {
     cell->removeSeperatedImageView();

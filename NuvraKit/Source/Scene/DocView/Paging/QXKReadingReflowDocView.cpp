@@ -56,7 +56,7 @@ void QXKReadingReflowDocView::updateSeparator(QXKDocPageGroupView* cell) {
 
 void QXKReadingReflowDocView::setImageViewImage(qx::ui::ImagePtr left, qx::ui::ImagePtr right) {
   QXKDocPageGroupView* cell = getCurrentReadingPageView();
-  if (cell && readingDocDelegate && readingDocDelegate->getDocStrategy() == 1) {
+  if (cell && readingDocDelegate && readingDocDelegate->getDocStrategy() == QXKStrategyReflow) {
     updateSeparator(cell);
   } else if (cell) {
     cell->removeSeperatedImageView();

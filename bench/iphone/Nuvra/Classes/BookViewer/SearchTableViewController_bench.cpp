@@ -40,7 +40,7 @@ bool MakeBook() {
 void Search(benchmark::State& state, const char* word, size_t expect) {
   if (g_dir.empty()) return state.SkipWithError("the book was not written");
   auto scene = NuvraKitScene::create();
-  if (scene->open(g_dir + "/book.pdf", 1) != 0) return state.SkipWithError("the book did not open");
+  if (scene->open(g_dir + "/book.pdf", QXKDocPDF) != QXKOpenOK) return state.SkipWithError("the book did not open");
   size_t found = 0;
   for (auto _ : state) found = SearchTableViewController::searchBook(*scene, word).size();
   scene->close();

@@ -1,37 +1,26 @@
-// KitAnnotationListScene: the document controller answers the list's jumps; the engine and its
-// annotation holder answer the rest.
+// KitAnnotationListScene: the public scene answers everything the list asks; its document
+// controller hears the list's jumps and deletions.
 #include "iphone/Nuvra/Classes/BookViewer/Libs/KitAnnotationListScene.h"
 
 #include "NuvraKit/Source/NuvraKitScene.h"
-#include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
-#include "NuvraKit/Source/Scene/QXKScene.h"
-
-namespace {
-QXKDocEngine* EngineOf(NuvraKitScene* scene) {
-  QXKScene* inner = scene ? scene->internalScene() : nullptr;
-  return inner ? inner->getDocEngine() : nullptr;
-}
-}  // namespace
 
 int KitAnnotationListScene::numberOfPages() {
-  QXKDocEngine* engine = EngineOf(scene_.get());
-  if (!engine) return 0;
+  if (!scene_) return 0;
   QXKDictionary info;
-  engine->getDocInfo(&info);
+  scene_->getDocInfo(&info);
   auto it = info.find("number");
   return it == info.end() ? 0 : static_cast<int>(it->second.integer());
 }
 
 std::optional<std::string> KitAnnotationListScene::getContentTextforAnnObject(QXKAnnotationObject* object) {
-  QXKDocEngine* engine = EngineOf(scene_.get());
-  if (!engine || !engine->annotation() || !object) return std::nullopt;
-  return engine->annotation()->getContentTextforAnnObject(object);
+  return scene_ ? scene_->getContentTextforAnnObject(object) : std::nullopt;
 }
 
 qx::ui::ViewControllerPtr KitAnnotationListScene::makeList() {
-  QXKDocEngine* engine = EngineOf(scene_.get());
-  if (!engine || (engine->docType() != 0 && engine->docType() != 1)) return nullptr;
-  auto* controller = dynamic_cast<QXKDocController*>(scene_->internalScene()->docController());
+  // Only fixed-page books keep their annotations in a list.
+  const std::optional<QXKDocFormat> format = scene_ ? scene_->docFormat() : std::nullopt;
+  if (format != QXKDocKTVF && format != QXKDocPDF) return nullptr;
+  GotoAnnotationDelegate* controller = scene_->annotationListDelegate();
   if (!controller) return nullptr;
   auto list = std::make_shared<AnnotationViewController>();
   list->delegate = controller;

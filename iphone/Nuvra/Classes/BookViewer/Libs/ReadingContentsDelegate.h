@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 
 class ReadingContentsDelegate {

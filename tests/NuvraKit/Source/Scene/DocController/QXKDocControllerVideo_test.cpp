@@ -106,7 +106,7 @@ TEST_F(DocControllerVideoTest, ATapOnAVideoStartsItOverItsBoxOnce) {
 TEST_F(DocControllerVideoTest, NoVideoStartsWhereThereIsNone) {
   struct Case {
     const char* name;
-    int type;       // document type opened
+    QXKDocFormat type;  // document kind opened
     int objectType;  // what the engine reports
     bool data;      // the engine writes the video's data
   } const kCases[] = {

@@ -24,8 +24,8 @@ class Wrapped : public QXKSelectionSceneDelegate {
   QXKReadingDocView* getActiveDocView() override { return s_->getActiveDocView(); }
   qx::ui::View* getSceneView() override { return s_->getView().get(); }
   QXKDocEngine* getDocEngine() override { return s_->getDocEngine(); }
-  int getDocStrategy() override { return strategy; }
-  int strategy = 0;
+  QXKStrategyCode getDocStrategy() override { return strategy; }
+  QXKStrategyCode strategy = QXKStrategyFixed;
 
  private:
   QXKScene* s_;
@@ -142,21 +142,21 @@ TEST_F(SelectionTest, MenusFollowTheSwitches) {
   struct Case {
     const char* name;
     bool copy, ann, share, search, selection;
-    int strategy;
+    QXKStrategyCode strategy;
     std::vector<std::string> text, space;
   };
   const Case kCases[] = {
-      {"all on, fixed", true, true, true, true, true, 0,
+      {"all on, fixed", true, true, true, true, true, QXKStrategyFixed,
        {"copyTextMenuItem:", "annMenuItem:", "noteMenuItem:", "selectShareItem:", "selectSearchItem:"},
        {"selectAllTextItem:", "drawMenuItem:", "selectShareItem:"}},
-      {"all on, reflow: no drawing", true, true, true, true, true, 1,
+      {"all on, reflow: no drawing", true, true, true, true, true, QXKStrategyReflow,
        {"copyTextMenuItem:", "annMenuItem:", "noteMenuItem:", "selectShareItem:", "selectSearchItem:"},
        {"selectAllTextItem:", "selectShareItem:"}},
-      {"annotation off", true, false, true, true, true, 0,
+      {"annotation off", true, false, true, true, true, QXKStrategyFixed,
        {"copyTextMenuItem:", "selectShareItem:", "selectSearchItem:"},
        {"selectAllTextItem:", "selectShareItem:"}},
-      {"only copy", true, false, false, false, false, 0, {"copyTextMenuItem:"}, {}},
-      {"all off", false, false, false, false, false, 0, {}, {}},
+      {"only copy", true, false, false, false, false, QXKStrategyFixed, {"copyTextMenuItem:"}, {}},
+      {"all off", false, false, false, false, false, QXKStrategyFixed, {}, {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +169,7 @@ TEST_F(SelectionTest, MenusFollowTheSwitches) {
     EXPECT_EQ(c.text, Actions(s.textMenuItems()));
     EXPECT_EQ(c.space, Actions(s.spaceMenuItems()));
     const std::vector<std::string> ann = Actions(s.annotationMenuItems());
-    EXPECT_EQ(c.strategy == 0, ann.back() == "drawMenuItem:");
+    EXPECT_EQ(c.strategy == QXKStrategyFixed, ann.back() == "drawMenuItem:");
 
     // With nothing to offer the menu on text stays away; the one on space shows empty.
     EditMenu::reset();

@@ -12,6 +12,7 @@
 #include "NuvraKit/Source/NuvraKitScene.h"
 #include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/runloop.h"
@@ -95,12 +96,12 @@ class DocControllerTest : public qx::ui::test::UITest {
   }
   /// Opens `book` in a view of `size` in `layout` as a document of `type` and draws its first
   /// page.
-  void Open(const std::string& book, Size size, int layout = 0, int type = QXKDocPDF) {
+  void Open(const std::string& book, Size size, int layout = 0, QXKDocFormat type = QXKDocPDF) {
     Close();
     QXKSettingData::change([layout](QXKSettingValues& v) { v.viewLayoutType = layout; });
     scene_ = NuvraKitScene::create();
     scene_->setDelegate(&delegate_);
-    ASSERT_EQ(0, scene_->open(book, type));
+    ASSERT_EQ(QXKOpenOK, scene_->open(book, type));
     if (!window_) window_ = ShowWindow();
     window_->addSubview(scene_->getNuvraKitView());
     scene_->setNuvraKitViewFrame(Rect(0, 0, size.width, size.height));

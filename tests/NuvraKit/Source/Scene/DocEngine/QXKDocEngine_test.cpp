@@ -129,7 +129,7 @@ TEST(QXKDocEngine, StrategySwitching) {
   EXPECT_FALSE(flowOnly.switchStrategy(&page));
   flowOnly.setCurrentStrategy(QXKStrategyFixed);  // it has none: nothing changes
   EXPECT_EQ(QXKStrategyReflow, flowOnly.getCurrentStrategy());
-  both.setCurrentStrategy(7);
+  both.setCurrentStrategy(static_cast<QXKStrategyCode>(7));
   EXPECT_EQ(QXKStrategyReflow, both.getCurrentStrategy());
   // Reflow coordinates are view coordinates already.
   qx::ui::Point p = both.logicalToDevicePoint({3, 4}, {0, 0, 10, 10}, 1);
@@ -163,8 +163,9 @@ TEST(QXKDocEngine, MergeKeepsBothHalves) {
 }
 
 TEST(QXKDocEngine, FactoryAndStrings) {
-  EXPECT_EQ(nullptr, QXKDocEngine::createEngineWithType(4));
-  EXPECT_EQ(nullptr, QXKDocEngine::createEngineWithType(-1));
+  // Kinds read from outside (a book record) may be none of ours.
+  EXPECT_EQ(nullptr, QXKDocEngine::createEngineWithType(static_cast<QXKDocFormat>(4)));
+  EXPECT_EQ(nullptr, QXKDocEngine::createEngineWithType(static_cast<QXKDocFormat>(-1)));
   QXKDocEngine::registerEngineMaker(QXKDocEPUB, [] {
     return std::make_unique<SmallEngine>(false, true, 3);
   });
@@ -187,8 +188,8 @@ TEST(QXKDocEngine, OpenKeepsFirstPathAndOutlineReportsOnce) {
   SmallEngine engine(true, false, 100);
   CountingDelegate delegate;
   engine.setDelegate(&delegate);
-  EXPECT_EQ(QXKEngineOpened, engine.openBookfromPath(root.path() + "/a.ktvf"));
-  EXPECT_EQ(QXKEngineOpened, engine.openBookfromPath(root.path() + "/b.ktvf"));
+  EXPECT_EQ(QXKOpenOK, engine.openBookfromPath(root.path() + "/a.ktvf"));
+  EXPECT_EQ(QXKOpenOK, engine.openBookfromPath(root.path() + "/b.ktvf"));
   EXPECT_EQ(root.path() + "/a.ktvf", engine.filePath());
   engine.performOutlineInBackground();
   engine.waitForOutline();

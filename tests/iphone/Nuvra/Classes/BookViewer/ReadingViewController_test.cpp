@@ -1,7 +1,7 @@
 // The reading screen over the real kit and a real book database: the type by extension, the
-// open 0.1 s after loading, the position kept on leaving and found again on opening (PDF
-// included), the bars, the slider, bookmarks the kit refuses, the rotation lock, the themes
-// and the brightness.
+// open 0.1 s after loading, a protected book's password asked for until it opens, the position
+// kept on leaving and found again on opening (PDF included), the bars, the slider, bookmarks
+// the kit refuses, the rotation lock, the themes and the brightness.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 
 #include <thread>
@@ -10,6 +10,7 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTPage.h"
 #include "platform/foundation/notificationcenter.h"
+#include "platform/ui/controllers/textfield.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
 #include "tests/support/viewgolden.h"
@@ -27,13 +28,13 @@ bool Shown(const View* v) { return v && UITestDriver::isVisible(v); }
 TEST_F(ReaderTest, TheTypeComesFromTheExtension) {
   struct Case { const char* name; const char* path; int expect; };
   const Case kCases[] = {
-      {"upper case text", "/books/a.TXT", 2},
-      {"EPUB", "/books/b.epub", 3},
-      {"PDF", "/books/c.pdf", 1},
-      {"KTVF", "/books/d.ktvf", 0},
-      {"a backup copy", "/books/e.txt.bak", -1},
-      {"no extension", "/books/f", -1},
-      {"a dot only in the folder", "/books.pdf/g", -1},
+      {"upper case text", "/books/a.TXT", QXKDocTXT},
+      {"EPUB", "/books/b.epub", QXKDocEPUB},
+      {"PDF", "/books/c.pdf", QXKDocPDF},
+      {"KTVF", "/books/d.ktvf", QXKDocKTVF},
+      {"a backup copy", "/books/e.txt.bak", ReadingViewController::kDocUnknown},
+      {"no extension", "/books/f", ReadingViewController::kDocUnknown},
+      {"a dot only in the folder", "/books.pdf/g", ReadingViewController::kDocUnknown},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +79,57 @@ TEST_F(ReaderTest, ABookThatFailsToOpenSavesAndClosesNothing) {
     EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
     Leave();
     EXPECT_EQ("9|3|then", Sql("SELECT FileID, LastPageNumber, LastReadingTime FROM FileHistoryInfo"));
+  }
+}
+
+TEST_F(ReaderTest, AProtectedBookAsksForItsPasswordUntilItOpens) {
+  const std::string locked = dir_ / "locked.pdf";
+  ASSERT_TRUE(qx::testpdf::Encrypt(MakeBook("plain.pdf", 3), locked, "pw", "owner"));
+  const char* const kFirst = "此书已加密";
+  const char* const kAgain = "密码错误，请重新输入";
+  struct Case {
+    const char* name;
+    std::vector<const char*> answers;  // null: the cancel button
+    bool opens;
+  };
+  const Case kCases[] = {
+      {"the right password", {"pw"}, true},
+      {"a wrong one asks again", {"wrong", "", "pw"}, true},
+      {"cancel is a failed open", {nullptr}, false},
+      {"a wrong one, then cancel", {"wrong", nullptr}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sql("DELETE FROM FileHistoryInfo; INSERT INTO FileHistoryInfo (FileID, LastPageNumber, "
+        "LastReadingTime) VALUES (12, 2, 'then');");
+    ReadingViewController* r = Open(locked, 12);
+    const char* message = kFirst;
+    for (const char* answer : c.answers) {
+      SCOPED_TRACE(answer ? answer : "cancel");
+      EXPECT_EQ(nullptr, r->scene());
+      qx::ui::AlertView* alert = r->passwordAlert();
+      ASSERT_NE(nullptr, alert);
+      EXPECT_TRUE(alert->isVisible());
+      EXPECT_EQ(qx::ui::AlertViewStyle::SecureTextInput, alert->alertViewStyle());
+      EXPECT_EQ(message, alert->message());
+      ASSERT_NE(nullptr, alert->textFieldAtIndex(0));
+      if (answer) alert->textFieldAtIndex(0)->setText(answer);
+      alert->clickButtonAtIndex(answer ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex());
+      Settle();
+      message = kAgain;
+    }
+    EXPECT_EQ(nullptr, r->passwordAlert());
+    EXPECT_TRUE(qx::ui::ModalChoiceView::visible().empty());
+    EXPECT_EQ(nullptr, r->activityIndicator());
+    EXPECT_EQ("书", r->bookTitleLabel()->text());
+    EXPECT_EQ(c.opens, r->scene() != nullptr);
+    EXPECT_EQ(c.opens ? 1u : 0u, QXKDirector::sharedDirector()->sceneCount());
+    if (c.opens) EXPECT_EQ(2, CurrentPage());  // back where the reader left it
+    Leave();
+    if (!c.opens) {
+      EXPECT_EQ("12|2|then",
+                Sql("SELECT FileID, LastPageNumber, LastReadingTime FROM FileHistoryInfo"));
+    }
   }
 }
 
@@ -391,7 +443,7 @@ namespace {
 
 // A KTVF book as the kit's own engine shows it: fixed pages and a reflow form, ten pages. It
 // notes each jump with the strategy current at the time.
-struct Jump { long long page; int strategy; };
+struct Jump { long long page; QXKStrategyCode strategy; };
 std::vector<Jump>& Jumps() {
   static std::vector<Jump> jumps;
   return jumps;
@@ -402,9 +454,6 @@ class KTVFEngine : public QXKDocEngine {
   KTVFEngine() {
     setStrategies(std::make_unique<QXKDocFixed>(), std::make_unique<QXKDocFlow>());
     setNTotalPageNumber(10);
-  }
-  int openBookfromPath(const std::string& path) override {
-    return QXKDocEngine::openBookfromPath(path, nullptr);
   }
   // 2 the page itself, 1 the next, 0 the previous.
   std::unique_ptr<QXKDocPageData> getDocPageDatafrom(const QXKDocPageData& page, int action) override {
@@ -426,7 +475,7 @@ class KTVFReaderTest : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    QXKDocEngine::registerEngineMaker(0, [] { return std::make_unique<KTVFEngine>(); });
+    QXKDocEngine::registerEngineMaker(QXKDocKTVF, [] { return std::make_unique<KTVFEngine>(); });
     Jumps().clear();
     ASSERT_TRUE(qx::test::WriteFile(book_, "ktvf"));
   }
@@ -434,10 +483,10 @@ class KTVFReaderTest : public ReaderTest {
 };
 
 TEST_F(KTVFReaderTest, ASavedPositionIsReadInReflow) {
-  struct Case { const char* name; int page; int strategy; size_t jumps; };
+  struct Case { const char* name; int page; QXKStrategyCode strategy; size_t jumps; };
   const Case kCases[] = {
-      {"no saved page: the kit's strategy", 0, 0, 0},
-      {"a saved page: reflow first, then the jump", 4, 1, 1},
+      {"no saved page: the kit's strategy", 0, QXKStrategyFixed, 0},
+      {"a saved page: reflow first, then the jump", 4, QXKStrategyReflow, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -450,10 +499,11 @@ TEST_F(KTVFReaderTest, ASavedPositionIsReadInReflow) {
     ASSERT_EQ(c.jumps, Jumps().size());
     if (c.jumps) {
       EXPECT_EQ(c.page, Jumps()[0].page);
-      EXPECT_EQ(1, Jumps()[0].strategy);
+      EXPECT_EQ(QXKStrategyReflow, Jumps()[0].strategy);
     }
     EXPECT_TRUE(r->fixedFlowButton()->isEnabled());
-    EXPECT_EQ(qx::ui::Image::named(c.strategy ? "BookView_Flow.png" : "BookView_FixedFlow.png"),
+    EXPECT_EQ(qx::ui::Image::named(c.strategy == QXKStrategyReflow ? "BookView_Flow.png"
+                                                                   : "BookView_FixedFlow.png"),
               r->fixedFlowButton()->imageForState(qx::ui::StateNormal));
     Leave();
   }
@@ -463,10 +513,10 @@ TEST_F(KTVFReaderTest, TheSwitchTurnsBetweenFixedAndReflow) {
   ReadingViewController* r = Open(book_, 3);
   ASSERT_NE(nullptr, r->scene());
   r->singleTap(Point(160, 280));
-  struct Step { const char* name; int strategy; const char* image; };
+  struct Step { const char* name; QXKStrategyCode strategy; const char* image; };
   const Step kSteps[] = {
-      {"to reflow", 1, "BookView_Flow.png"},
-      {"back to fixed", 0, "BookView_FixedFlow.png"},
+      {"to reflow", QXKStrategyReflow, "BookView_Flow.png"},
+      {"back to fixed", QXKStrategyFixed, "BookView_FixedFlow.png"},
   };
   for (const Step& s : kSteps) {
     SCOPED_TRACE(s.name);
@@ -497,7 +547,7 @@ TEST_F(KTVFReaderTest, AfterARotationInReflowTheKitReadsBelowTheStatusBar) {
         "VALUES (3, 2);");
     ReadingViewController* r = Open(book_, 3);
     ASSERT_NE(nullptr, r->scene());
-    ASSERT_EQ(1, r->scene()->getDocStrategy());
+    ASSERT_EQ(QXKStrategyReflow, r->scene()->getDocStrategy());
     qx::ui::ViewController::setDeviceOrientation(qx::ui::InterfaceOrientationLandscapeLeft);
     const Rect view = r->view()->bounds();
     EXPECT_GT(view.width(), view.height());

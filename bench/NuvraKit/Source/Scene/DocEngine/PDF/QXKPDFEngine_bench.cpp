@@ -64,7 +64,7 @@ void BM_PDFEngineRenderBook(benchmark::State& state) {
   if (Book().empty()) return state.SkipWithError("the book was not written");
   qx::ui::Screen::set({768, 1024}, 2);
   QXKPDFEngine engine;
-  if (engine.openBookfromPath(Book()) != QXKEngineOpened)
+  if (engine.openBookfromPath(Book()) != QXKOpenOK)
     return state.SkipWithError("the book did not open");
   uint64_t before = PageOne(engine);
   if (!before) return state.SkipWithError("page 1 is wrong");

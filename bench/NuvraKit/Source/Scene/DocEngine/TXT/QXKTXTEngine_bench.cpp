@@ -55,7 +55,7 @@ long long CountHeadingLines() {
 
 /// Opens the 10 MB novel with the settings applied as the controller applies them.
 bool OpenNovel(QXKTXTEngine* engine, benchmark::State& state) {
-  if (engine->openBookfromPath(Book()) != 1) {
+  if (engine->openBookfromPath(Book()) != QXKOpenOK) {
     state.SkipWithError("the book did not open");
     return false;
   }

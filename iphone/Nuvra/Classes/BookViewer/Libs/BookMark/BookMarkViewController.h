@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 #include "iphone/Nuvra/Classes/BookViewer/Libs/PublicSettingsCell.h"
 #include "platform/foundation/notificationcenter.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/viewcontroller.h"

@@ -1,5 +1,7 @@
-// PDF books through the kit's public scene-less document: the factory's engine for type 1, the
-// public open results (a book that needs a password answers 2), its facts and its first page.
+// PDF books through the kit's public face: the factory's engine for QXKDocPDF, the public open
+// results of the scene-less document, its facts and its first page; and a protected book in the
+// public scene, which opens only with its password.
+#include "NuvraKit/Source/Director/QXKDirector.h"
 #include "NuvraKit/Source/NuvraKitScene.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/PDF/pdftestbook.h"
@@ -20,11 +22,11 @@ TEST_F(NuvraKitDocPDF, PublicOpenResults) {
   std::string plain = Book("p.pdf", d), locked = dir_ / "l.pdf", text = dir_ / "t.pdf";
   ASSERT_TRUE(qx::testpdf::Encrypt(plain, locked, "pw", "owner"));
   ASSERT_TRUE(qx::test::WriteFile(text, "not a PDF"));
-  struct Case { const char* name; std::string path; int expect; };
+  struct Case { const char* name; std::string path; QXKOpenResult expect; };
   const Case kCases[] = {
-      {"opened", plain, 0},
-      {"failed", text, 1},
-      {"needs a password", locked, 2},
+      {"opened", plain, QXKOpenOK},
+      {"failed", text, QXKOpenFailed},
+      {"needs a password", locked, QXKOpenNeedsPassword},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -32,7 +34,7 @@ TEST_F(NuvraKitDocPDF, PublicOpenResults) {
     EXPECT_EQ(c.expect, doc->open(c.path, QXKDocPDF));
   }
   auto doc = NuvraKitDoc::create();
-  ASSERT_EQ(0, doc->open(plain, QXKDocPDF));
+  ASSERT_EQ(QXKOpenOK, doc->open(plain, QXKDocPDF));
   std::unique_ptr<NuvraKitDocInfo> info = doc->getDocInfo();
   ASSERT_NE(nullptr, info);
   EXPECT_EQ("Public", info->title);
@@ -41,6 +43,32 @@ TEST_F(NuvraKitDocPDF, PublicOpenResults) {
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(612, page->pixelWidth());  // the screen's scale 2
   EXPECT_EQ(nullptr, doc->getCover(false, {306, 396}));
+}
+
+TEST_F(NuvraKitDocPDF, SceneOpensOnlyWithThePassword) {
+  const std::string locked = dir_ / "l.pdf";
+  ASSERT_TRUE(qx::testpdf::Encrypt(Book("p.pdf", qx::testpdf::Plain(2)), locked, "pw", "owner"));
+  struct Case { const char* name; const char* password; QXKOpenResult expect; };
+  const Case kCases[] = {
+      {"none", nullptr, QXKOpenNeedsPassword},
+      {"a wrong one", "wrong", QXKOpenNeedsPassword},
+      {"an empty one", "", QXKOpenNeedsPassword},
+      {"the reader's", "pw", QXKOpenOK},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto scene = NuvraKitScene::create();
+    EXPECT_EQ(c.expect, c.password ? scene->open(locked, QXKDocPDF, c.password)
+                                   : scene->open(locked, QXKDocPDF));
+    EXPECT_EQ(c.expect == QXKOpenOK, scene->getNuvraKitView() != nullptr);
+    if (c.expect == QXKOpenOK) {
+      QXKDictionary info;
+      scene->getDocInfo(&info);
+      EXPECT_EQ(2, info["number"].integer());
+    }
+    scene->close();
+  }
+  QXKDirector::releaseSharedDirector();
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class QXKPDFAnnotationTest : public PDFBookTest {
   }
   void Open() {
     engine_ = std::make_unique<QXKPDFEngine>();
-    ASSERT_EQ(QXKEngineOpened, engine_->openBookfromPath(book_));
+    ASSERT_EQ(QXKOpenOK, engine_->openBookfromPath(book_));
     holder_ = dynamic_cast<QXKPDFAnnotation*>(engine_->annotation());
     ASSERT_NE(nullptr, holder_);
   }
@@ -304,7 +304,7 @@ TEST_F(QXKPDFAnnotationTest, EncryptedBookIsLeftAlone) {
   std::string before = ReadFile(book_);
   engine_ = std::make_unique<QXKPDFEngine>();
   const std::string password = "user";
-  ASSERT_EQ(QXKEngineOpened, engine_->openBookfromPath(book_, &password));
+  ASSERT_EQ(QXKOpenOK, engine_->openBookfromPath(book_, &password));
   auto* holder = dynamic_cast<QXKPDFAnnotation*>(engine_->annotation());
   ASSERT_NE(nullptr, holder);
   QXKAnnNoteObject note;
@@ -338,7 +338,7 @@ TEST_F(QXKPDFAnnotationTest, OneArrayNamedManyTimesIsReadWithinABudget) {
   std::string hostile = dir_ / "hostile.pdf";
   ASSERT_TRUE(qx::testpdf::WriteObjects(hostile, objects));
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(hostile));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(hostile));
   auto* holder = dynamic_cast<QXKPDFAnnotation*>(engine.annotation());
   ASSERT_NE(nullptr, holder);
   auto page = holder->getAnnObjectsfromPageNumber(1);

@@ -82,7 +82,7 @@ TEST_F(QXKPDFCatalogTest, ClosingWaitsForTheBuild) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     QXKPDFEngine engine;
-    ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(path));
+    ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(path));
     engine.performOutlineInBackground();
     EXPECT_TRUE(engine.closeBook());
     EXPECT_NE(QXKOutlineBuilding, engine.eGenerateOutLine());

@@ -22,12 +22,12 @@ TEST_F(QXKPDFEngineTest, OpenResults) {
   struct Case { const char* name; std::string path; const std::string* password; int expect;
                 unsigned pages; bool annotations; };
   const Case kCases[] = {
-      {"plain", plain, nullptr, QXKEngineOpened, 4, true},
-      {"locked, no password", locked, nullptr, QXKEngineNeedsPassword, 0, false},
-      {"locked, wrong password", locked, &wrong, QXKEngineNeedsPassword, 0, false},
-      {"locked, empty password", locked, &empty, QXKEngineNeedsPassword, 0, false},
-      {"locked, right password", locked, &right, QXKEngineOpened, 4, false},
-      {"text named .pdf", text, nullptr, QXKEngineOpenFailed, 0, false},
+      {"plain", plain, nullptr, QXKOpenOK, 4, true},
+      {"locked, no password", locked, nullptr, QXKOpenNeedsPassword, 0, false},
+      {"locked, wrong password", locked, &wrong, QXKOpenNeedsPassword, 0, false},
+      {"locked, empty password", locked, &empty, QXKOpenNeedsPassword, 0, false},
+      {"locked, right password", locked, &right, QXKOpenOK, 4, false},
+      {"text named .pdf", text, nullptr, QXKOpenFailed, 0, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -36,7 +36,7 @@ TEST_F(QXKPDFEngineTest, OpenResults) {
     EXPECT_EQ(c.expect, engine.openBookfromPath(c.path, c.password));
     EXPECT_EQ(c.pages, engine.nTotalPageNumber());
     EXPECT_EQ(c.annotations, engine.enableAnnotation);
-    EXPECT_EQ(c.expect == QXKEngineOpened, engine.hasFixedStrategy());
+    EXPECT_EQ(c.expect == QXKOpenOK, engine.hasFixedStrategy());
     EXPECT_TRUE(engine.closeBook());
     EXPECT_EQ(nullptr, engine.pdfDoc());
     EXPECT_EQ(nullptr, engine.fileOp());
@@ -45,8 +45,8 @@ TEST_F(QXKPDFEngineTest, OpenResults) {
 
 TEST_F(QXKPDFEngineTest, SecondOpenReplacesTheFirstBook) {
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("a.pdf", qx::testpdf::Plain(2))));
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("b.pdf", qx::testpdf::Plain(5))));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("a.pdf", qx::testpdf::Plain(2))));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("b.pdf", qx::testpdf::Plain(5))));
   EXPECT_EQ(5u, engine.nTotalPageNumber());
   EXPECT_EQ(dir_ / "b.pdf", engine.filePath());
 }
@@ -66,7 +66,7 @@ TEST_F(QXKPDFEngineTest, DocInfoIsPdfinfos) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     QXKPDFEngine engine;
-    ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(c.path));
+    ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(c.path));
     QXKDictionary doc;
     engine.getDocInfo(&doc);
     EXPECT_EQ(c.title, doc["title"].string());
@@ -82,7 +82,7 @@ TEST_F(QXKPDFEngineTest, PixelSizesFollowTheFit) {
   d.pages[1].width = 400;
   d.pages[1].height = 300;
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("fit.pdf", d)));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("fit.pdf", d)));
   struct Case { const char* name; int page; qx::ui::Rect view; int fit; bool part;
                 qx::ui::Rect rcPart; int w, h; qx::ui::Size size; };
   const Case kCases[] = {
@@ -128,7 +128,7 @@ TEST_F(QXKPDFEngineTest, TinyPageIsShownWholeAsMutoolDrawsIt) {
       "1 0 0 rg 0 0 1.92 1.92 re f 0 0 1 rg 1.92 1.92 1.92 1.92 re f "
       "0 0.6 0 rg 0 1.92 1.92 1.92 re f"));
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(book));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(book));
   QXKDocPageData page;
   page.nPageNumber = 1;
   page.rcPage = {0, 0, 384, 384};
@@ -154,7 +154,7 @@ TEST_F(QXKPDFEngineTest, TinyPageIsShownWholeAsMutoolDrawsIt) {
 
 TEST_F(QXKPDFEngineTest, PartIsTheMatchingPieceOfThePage) {
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("p.pdf", qx::testpdf::Plain(1))));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("p.pdf", qx::testpdf::Plain(1))));
   // 612 x 792 in a 612 x 792 view at scale 2: one point is two pixels both ways.
   QXKDocPageData page;
   page.rcPage = {0, 0, 612, 792};
@@ -184,7 +184,7 @@ TEST_F(QXKPDFEngineTest, PartIsTheMatchingPieceOfThePage) {
 
 TEST_F(QXKPDFEngineTest, PagingAndPositions) {
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("n.pdf", qx::testpdf::Plain(5))));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("n.pdf", qx::testpdf::Plain(5))));
   struct Case { const char* name; int page, action, expect; };
   const Case kCases[] = {
       {"next", 2, 1, 3},        {"next from the last", 5, 1, -1}, {"previous", 2, 0, 1},
@@ -211,7 +211,7 @@ TEST_F(QXKPDFEngineTest, PagingAndPositions) {
 
 TEST_F(QXKPDFEngineTest, TwoThreadsDrawOneBook) {
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("t.pdf", qx::testpdf::Plain(6))));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("t.pdf", qx::testpdf::Plain(6))));
   std::atomic<int> drawn{0};
   auto work = [&](int t) {
     for (int i = 0; i < 4; ++i) {

@@ -18,7 +18,7 @@ TEST_F(QXKPDFFixedTest, SearchStepsPageByPageUntilTheEnd) {
   }
   d.outlines = {{"Start", 1, -1}, {"End", 3, -1}};
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("s.pdf", d)));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("s.pdf", d)));
   engine.performOutlineInBackground();
   engine.waitForOutline();
   QXKDictionary request;
@@ -49,7 +49,7 @@ TEST_F(QXKPDFFixedTest, ContextMarks) {
     d.pages.push_back(p);
   }
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("c.pdf", d)));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("c.pdf", d)));
   struct Case { const char* name; int page; std::string text; long long begin; };
   const Case kCases[] = {
       {"20 and 20 around", 1, "...aaaaaaaaaaaaaaaaaaaaNEEDLEbbbbbbbbbbbbbbbbbbbb...", 23},
@@ -75,7 +75,7 @@ TEST_F(QXKPDFFixedTest, CropsWithParity) {
                                         {{0, 0, 600, 800}, {0, 0, 600, 800}, {0, 0, 600, 800},
                                          {50, 60, 550, 760}}));
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(path));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(path));
   QXKPDFFixed* fixed = engine.pdfFixed();
   NuvraKitCropsInfo crops;
   crops.eCropsType = 2;
@@ -101,7 +101,7 @@ TEST_F(QXKPDFFixedTest, CoordinatesBothWays) {
   std::string path = dir_ / "k.pdf";
   ASSERT_TRUE(qx::testpdf::WriteCropped(path, 600, 800, {{100, 200, 400, 600}}));
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(path));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(path));
   QXKPDFFixed* fixed = engine.pdfFixed();
   // R = (100, 200, 300, 400) in a 150 x 200 cell: two page units a view point.
   qx::ui::Rect view(0, 0, 150, 200);
@@ -129,7 +129,7 @@ TEST_F(QXKPDFFixedTest, CoordinatesBothWays) {
 TEST_F(QXKPDFFixedTest, EveryPageTakenIsHandedBack) {
   qx::testpdf::Doc d = qx::testpdf::Plain(4, "word in a line.");
   QXKPDFEngine engine;
-  ASSERT_EQ(QXKEngineOpened, engine.openBookfromPath(Book("h.pdf", d)));
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("h.pdf", d)));
   CountingDoc counting(engine.pdfDoc());
   QXKPDFFixed fixed(&counting, 4);
   QXKDocPageData data;

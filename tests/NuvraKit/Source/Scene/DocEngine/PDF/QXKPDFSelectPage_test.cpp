@@ -19,7 +19,7 @@ class QXKPDFSelectPageTest : public PDFBookTest {
     qx::testpdf::Doc d;
     d.pages.push_back(page_);
     boxes_ = qx::testpdf::WordBoxes(page_);
-    ASSERT_EQ(QXKEngineOpened, engine_.openBookfromPath(Book("sel.pdf", d)));
+    ASSERT_EQ(QXKOpenOK, engine_.openBookfromPath(Book("sel.pdf", d)));
     data_.nPageNumber = 1;
     data_.rcPage = {0, 0, 612, 792};  // one view point a page unit
   }

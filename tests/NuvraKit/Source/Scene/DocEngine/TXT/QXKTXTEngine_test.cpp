@@ -156,7 +156,7 @@ TEST_F(TXTEngine, FontSizeAndBlockSizeFollowTheDevice) {
     if (c.tablet) qx::ui::Screen::useTablet(c.scale);
     else qx::ui::Screen::usePhone(true, c.scale);
     QXKTXTEngine engine;
-    ASSERT_EQ(1, engine.openBookfromPath(Book("novel-utf8.txt")));
+    ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(Book("novel-utf8.txt")));
     EXPECT_FLOAT_EQ(c.tablet ? 1.25f : 1.0f, engine.flow()->dScale());
     EXPECT_NEAR(c.fontSize, engine.fontSize(), 1e-9);
     EXPECT_EQ(c.block, engine.pageBlockSize());
@@ -404,7 +404,7 @@ TEST_F(TXTEngine, RefusesWhatItCannotRead) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     QXKTXTEngine engine;
-    EXPECT_EQ(0, engine.openBookfromPath(c.path));
+    EXPECT_EQ(QXKOpenFailed, engine.openBookfromPath(c.path));
     EXPECT_FALSE(engine.hasOpenedDoc());
   }
 }
@@ -413,7 +413,7 @@ TEST_F(TXTEngine, FactoryMakesTheTextEngine) {
   std::unique_ptr<QXKDocEngine> engine = QXKDocEngine::createEngineWithType(QXKDocTXT);
   ASSERT_NE(nullptr, engine);
   ASSERT_NE(nullptr, dynamic_cast<QXKTXTEngine*>(engine.get()));
-  EXPECT_EQ(1, engine->openBookfromPath(Book("novel-gbk.txt")));
+  EXPECT_EQ(QXKOpenOK, engine->openBookfromPath(Book("novel-gbk.txt")));
   EXPECT_TRUE(engine->hasReflowStrategy());
   EXPECT_FALSE(engine->hasFixedStrategy());
   QXKDictionary info;

@@ -76,7 +76,7 @@ class TXTScene : public qx::ui::test::UITest {
   void OpenBook(const std::string& name) {
     scene_ = NuvraKitScene::create();
     scene_->setDelegate(&delegate_);
-    ASSERT_EQ(0, scene_->open(txt_test::Book(name), QXKDocTXT));
+    ASSERT_EQ(QXKOpenOK, scene_->open(txt_test::Book(name), QXKDocTXT));
     window_ = ShowWindow();
     window_->addSubview(scene_->getNuvraKitView());
     scene_->setNuvraKitViewFrame(Rect(0, 0, 320, 480));

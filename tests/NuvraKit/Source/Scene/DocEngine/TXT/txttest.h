@@ -64,7 +64,7 @@ inline void ResetSettings() {
 /// An engine with `book` open, settings applied as the controller applies them.
 inline std::unique_ptr<QXKTXTEngine> Open(const std::string& path) {
   auto engine = std::make_unique<QXKTXTEngine>();
-  if (engine->openBookfromPath(path) != 1) return nullptr;
+  if (engine->openBookfromPath(path) != QXKOpenOK) return nullptr;
   engine->updateBookSettings();
   return engine;
 }

@@ -14,7 +14,7 @@ namespace {
 class ReflowController : public TestController {
  public:
   using TestController::TestController;
-  int getDocStrategy() override { return 1; }
+  QXKStrategyCode getDocStrategy() override { return QXKStrategyReflow; }
 };
 
 class ReflowDocViewTest : public PagingTest {

@@ -52,7 +52,7 @@ class TestController : public QXKReadingDocDelegate, public qx::ui::ScrollViewDe
   /// The layout call: clear, set the page area and the layout.
   void setViewlayout(const Rect& r, int layout) {
     view->clearCachePages();
-    view->setNDocFormat(1);
+    view->setNDocFormat(QXKDocPDF);
     view->rcInitFrame = Rect(0, 0, r.width(), r.height());
     view->setBDrawPart(false);
     view->setFrame(r);

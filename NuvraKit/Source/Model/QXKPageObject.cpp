@@ -1,3 +1,3 @@
 // Page objects are plain values; this unit gives the library its object file and keeps the
 // vtable of QXKPageObject in one place.
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"

@@ -2,7 +2,7 @@
 // element below the root carries a text node, empty or not, so it is written with an end
 // tag). Reading parses without network, DTD or entity expansion, walks the tree by hand and
 // gathers text only from text and CDATA nodes: an entity reference contributes nothing.
-#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationParser.h"
+#include "NuvraKit/Source/Model/AnnotationParser.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -2,7 +2,7 @@
 // pauses, resumes, plays to its end and starts again; addresses that are no local file, and
 // files that are no video, never play and say so; frames reach the surface only on the main
 // thread, and a controller that goes takes its surface and its loop with it.
-#include "NuvraKit/Source/Director/QXKMovieController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKMovieController.h"
 
 #include <gtest/gtest.h>
 

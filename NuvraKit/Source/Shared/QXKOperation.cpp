@@ -1,4 +1,4 @@
-#include "NuvraKit/Source/Director/QXKOperation.h"
+#include "NuvraKit/Source/Shared/QXKOperation.h"
 
 #include <algorithm>
 

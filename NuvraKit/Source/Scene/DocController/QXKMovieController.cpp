@@ -2,7 +2,7 @@
 // thread. The mode is what the reader asked for; the loop's reports, which may trail several
 // requests, only steer the player back to it. A frame becomes a cairo surface on that thread; only the newest waits to be shown,
 // so a slow main loop skips frames instead of queueing them.
-#include "NuvraKit/Source/Director/QXKMovieController.h"
+#include "NuvraKit/Source/Scene/DocController/QXKMovieController.h"
 
 #include <cairo.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKPageObject.h"
+#include "NuvraKit/Source/Model/QXKPageObject.h"
 #include "platform/ui/color.h"
 
 /// Annotation kinds (`nType`). No class uses 2.

@@ -1,6 +1,6 @@
 // Annotation defaults per kind, the setters that put defaults in place of bad values, and
 // deep copies of collections.
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 
 #include <gtest/gtest.h>
 

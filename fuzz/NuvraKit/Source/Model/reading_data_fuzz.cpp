@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationParser.h"
+#include "NuvraKit/Source/Model/AnnotationParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

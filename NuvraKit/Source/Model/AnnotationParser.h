@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 
 class AnnotationParser {
  public:

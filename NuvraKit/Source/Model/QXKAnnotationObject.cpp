@@ -1,5 +1,5 @@
 // Annotation kinds by code, and the collection's deep copy.
-#include "NuvraKit/Source/Scene/DocController/QXKPageObject/QXKAnnotationObject.h"
+#include "NuvraKit/Source/Model/QXKAnnotationObject.h"
 
 std::unique_ptr<QXKAnnotationObject> QXKCreateAnnotationObject(int nType) {
   switch (nType) {

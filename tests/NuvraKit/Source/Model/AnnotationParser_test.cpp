@@ -1,6 +1,6 @@
 // The ReadingData XML: the six-kind document byte for byte, the reading edge cases as one
 // table, value forms, and outside bytes that try entities, DTDs and size.
-#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationParser.h"
+#include "NuvraKit/Source/Model/AnnotationParser.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "NuvraKit/Source/Scene/DocEngine/QXKDictionary.h"
+#include "NuvraKit/Source/Model/QXKDictionary.h"
 #include "platform/ui/geometry.h"
 
 class NuvraKitSceneDelegate {

@@ -1,6 +1,6 @@
 // The serial operation queue: cancelled or unwanted work never runs, higher priorities go
 // first, and waiting returns once everything added has finished.
-#include "NuvraKit/Source/Director/QXKOperation.h"
+#include "NuvraKit/Source/Shared/QXKOperation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "NuvraKit/Source/Director/QXKLock.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
 
 namespace {
 
