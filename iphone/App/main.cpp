@@ -24,23 +24,24 @@
 #include <string>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/tool.h"
+#include "iphone/Classes/QXAdvertController.h"
+#include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXBrowserControl.h"
 #include "iphone/Classes/QXClassInfoCell.h"
 #include "iphone/Classes/QXClassInfoControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
-#include "iphone/Classes/QXPlayerControl.h"
-#include "iphone/Classes/QXSliderBrowseController.h"
-#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXPersonController.h"
+#include "iphone/Classes/QXPlayerControl.h"
+#include "iphone/Classes/QXSliderBrowseController.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "iphone/Classes/QXTrainApplyView.h"
-#include "iphone/Classes/QXAdvertController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
@@ -48,8 +49,8 @@
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVZezizeRemondViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/ZezizeBookDetailViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/bookItemCell.h"
-#include "iphone/Nuvra/Libs/NuvraPlatform/NuvraPlatform.h"
 #include "iphone/Nuvra/Classes/ZezizeSearch/ZezizeSearchViewController.h"
+#include "iphone/Nuvra/Libs/NuvraPlatform/NuvraPlatform.h"
 #include <tinyxml.h>
 
 #include "libs/business_model/account/qxmyinfo.h"
@@ -212,15 +213,22 @@ class Run {
     }
     return true;
   }
-  // The training application screen as the menu item opens it, over the demo's classes.
+  // The training application screen as the menu item opens it (through the drawer menu, over
+  // the centre's stack), over the demo's classes.
   void ShowTrainApply(DrawerController* drawer) {
     ViewController* centre = drawer->centerViewController();
     NavigationController* nav = centre ? centre->navigationController() : nullptr;
-    if (!nav) return;
+    ViewController* left = drawer->leftDrawerViewController();
+    if (auto* leftNav = dynamic_cast<NavigationController*>(left)) left = leftNav->topViewController();
+    auto* menu = dynamic_cast<QXApplicationControl*>(left);
+    if (!nav || !menu) {
+      Note("no drawer menu to open the training classes from");
+      return;
+    }
     auto apply = ViewController::make<QXTrainApplyController>();
     apply->setTitle(qx::LocalizedString("培训报名"));
     apply->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(apply, false);
+    menu->closeDrawerAndEnterViewController(apply);
     QXTrainApplyController* raw = apply.get();
     if (WaitTop("the training classes", [raw] {
           QXTrainApplyView* list = raw->trainlistView.get();

@@ -1,7 +1,7 @@
 // CheckBoxButton: taps toggle through setCheck so the tag and the picture never disagree.
 #include "iphone/Classes/CheckBoxButton.h"
 
-#include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/Common/QXButton.h"
 
 using namespace qx::ui;
 

@@ -1,7 +1,7 @@
 // ComplexButton: stacks the picture over the title.
 #include "iphone/Classes/ComplexButton.h"
 
-#include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/Common/QXButton.h"
 
 using namespace qx::ui;
 

@@ -1,14 +1,15 @@
 // GlobalAlertCenter.
 #include "iphone/Classes/GlobalAlertCenter.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 
 void AlertCenterSimpleListener::OnRequestFinish(void* userData, int result) {
   (void)userData;
   GlobalAlertCenter* centre = GlobalAlertCenter::sharedAlertCenter();
-  if (result == 0) centre->Alert();
+  if (result == RESULT_OK) centre->Alert();
   else centre->Warn();
 }
 
@@ -37,7 +38,7 @@ IMSimpleResultListener* GlobalAlertCenter::CallBackFor(const std::string& kind) 
 
 void GlobalAlertCenter::Report(const std::string& kind, int result) {
   strType = kind;
-  if (result == 0) Alert();
+  if (result == RESULT_OK) Alert();
   else Warn();
 }
 

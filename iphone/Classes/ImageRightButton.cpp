@@ -1,7 +1,7 @@
 // ImageRightButton: title, then the arrow picture "PopupArrow".
 #include "iphone/Classes/ImageRightButton.h"
 
-#include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/Common/QXButton.h"
 
 using namespace qx::ui;
 

@@ -5,21 +5,22 @@
 
 #include <cmath>
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXFavoriteControl.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXLevelPictures.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPositionCourseControl.h"
 #include "iphone/Classes/QXRecentControl.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/drawercontroller.h"
@@ -47,7 +48,7 @@ double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().size.height; 
 void QXLeftMyInfoUpdateLister::OnUpdateDataFinish(void* userData, int result) {
   auto* menu = static_cast<LeftVC*>(userData);
   if (!menu || tool::GetIsBack()) return;
-  if (result == 0) {
+  if (result == RESULT_OK) {
     menu->isDataLoad = true;
     menu->replaceData();
   } else {

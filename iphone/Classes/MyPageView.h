@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 
 namespace qx::ui { class ImageView; class Label; }
 

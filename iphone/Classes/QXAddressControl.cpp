@@ -3,11 +3,12 @@
 // request. The cover over the list follows the platform's keyboard will-show notice.
 #include "iphone/Classes/QXAddressControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAddressInfoControl.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
@@ -17,7 +18,7 @@ using namespace qx::ui;
 void QXAddressUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   tool::CancelWait();
   auto* screen = static_cast<QXAddressControl*>(userData);
-  if (result != 0 && result != 4) {
+  if (result != RESULT_OK && result != RESULT_EMPTY) {
     if (screen) screen->searchFailed(result);
     tool::ShowError(result);
     return;

@@ -2,10 +2,11 @@
 // refuses reads as no number at all, so nothing is opened for it.
 #include "iphone/Classes/QXAddressInfoControl.h"
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXPhoneURL.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/QXPhoneURL.h"
+#include "iphone/Classes/Common/tool.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/application.h"
@@ -33,7 +34,7 @@ std::shared_ptr<Label> MakeLabel(const Rect& r, double size, const Color& colour
 void QXAddressInfoGetImageListener::OnFinish(void* userData, int result, int id) {
   (void)id;
   auto* screen = static_cast<QXAddressInfoControl*>(userData);
-  if ((result == 0 || result == 4) && screen && screen->ListTableView)
+  if ((result == RESULT_OK || result == RESULT_EMPTY) && screen && screen->ListTableView)
     screen->ListTableView->reloadData();
 }
 

@@ -4,6 +4,7 @@
 
 #include "iphone/Classes/QXLoginControl.h"
 #include "libs/business_model/account/qxlogin.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
@@ -42,7 +43,7 @@ void QXAdvertController::viewDidLoad() {
 }
 
 void QXAdvertController::OnFinish(void*, int result, int) {
-  if (result != 0 || !webImage_) return;
+  if (result != RESULT_OK || !webImage_) return;
   const char* path = webImage_->GetFilePath(url_.c_str());
   if (!path) return;
   if (ImagePtr picture = Image::fromFile(path)) imageView_->setImage(picture);

@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXExamControl.h"
@@ -20,7 +21,6 @@
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "iphone/Classes/QXTrainSignController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxcategory.h"

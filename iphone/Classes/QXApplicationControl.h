@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "platform/ui/controllers/tableview.h"
 
 class QXCategoryItem;

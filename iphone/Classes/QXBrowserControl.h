@@ -8,9 +8,9 @@
 #pragma once
 #include <memory>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXBrowserView.h"
 #include "iphone/Classes/QXSystemSound.h"
-#include "iphone/Classes/QXViewController.h"
 #include "platform/ui/motion.h"
 
 class QXCategoryItem;

@@ -8,11 +8,12 @@
 
 #include <cstring>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXShakeListController.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcategory.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -26,7 +27,7 @@ void QXBrowserUpdateDataListener::OnUpdateDataFinish(void* userData, int result)
   view->setHasMore(!view->Contenthandler()->IsEnd());
   view->GetBrowserList();
   tool::DisimissActivityIndicator();
-  if (result == 0 || result == 4)
+  if (result == RESULT_OK || result == RESULT_EMPTY)
     view->tableviewlist()->setSeparatorColor(QXBrowserView::SeparatorColour());
   else
     tool::ShowError(result);
@@ -35,7 +36,7 @@ void QXBrowserUpdateDataListener::OnUpdateDataFinish(void* userData, int result)
 void QXShakeUpdateListener::OnUpdateDataFinish(void* userData, int result) {
   auto* view = static_cast<QXBrowserView*>(userData);
   if (!view) return;
-  if (result == 0)
+  if (result == RESULT_OK)
     view->shakeToDetail();
   else
     view->NotifySender();

@@ -5,10 +5,11 @@
 
 #include <cstdio>
 
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -306,7 +307,7 @@ void QXCardViewController::sendResult(int result) {
   tool::DismissAtEnd();
   const char* set = mType == "practice" ? "exam_exercise" : mType == "wrong" ? "wrongquestion"
                                                                              : "exam";
-  if (result != 0) {
+  if (result != RESULT_OK) {
     lastResultTitle_ = Fill(L("commitfailed"), {L(set)});
     MessageBox::DoModalWithTitle(lastResultTitle_, "", 0, nullptr, nullptr);
     return;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXAttributedText.h"
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXAttributedText.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"

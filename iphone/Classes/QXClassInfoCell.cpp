@@ -2,7 +2,7 @@
 // row reaches it, while the labels stay readable over its pressed picture.
 #include "iphone/Classes/QXClassInfoCell.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/color.h"

@@ -8,17 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXClassInfoCell.h"
 #include "iphone/Classes/QXClassTableViewCell.h"
-#include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/QXMarkViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxfavorites.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
@@ -45,14 +46,8 @@ double ImageHeight(const char* name, double fallback) {
 
 }  // namespace
 
-void QXClassInfoUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXClassInfoUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* view = static_cast<QXClassInfoControl*>(userData)) view->OnCourseFinish(result);
-}
-
 void QXClassInfoGetImageListener::OnFinish(void* userData, int result, int) {
-  if (result != 0 && result != 4) return;
+  if (result != RESULT_OK && result != RESULT_EMPTY) return;
   if (auto* view = static_cast<QXClassInfoControl*>(userData)) view->refreshCourseInfo();
 }
 
@@ -91,7 +86,7 @@ void QXClassInfoControl::GetCourseList() {
 
 void QXClassInfoControl::OnCourseFinish(int result) {
   tool::DisimissActivityIndicator();
-  if (result != 0 && result != 4) {
+  if (result != RESULT_OK && result != RESULT_EMPTY) {
     tool::ShowError(result);
     return;
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "iphone/Classes/QXTableView.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcourseinfo.h"
@@ -20,13 +21,6 @@
 class ComplexButton;
 class QXClassInfoCell;
 namespace qx::ui { class ViewController; }
-
-/// The handler's answers; the user data is the view.
-class QXClassInfoUpdateDataListener : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// The thumbnail loader's answers; the user data is the view.
 class QXClassInfoGetImageListener : public IMGetImageListener {
@@ -112,7 +106,8 @@ class QXClassInfoControl : public qx::ui::View,
   std::unique_ptr<TClassItem> item;
   std::string setid;
   std::string markPicUrl_;  // the address the mark button waits for
-  QXClassInfoUpdateDataListener m_pUpdateDataListener;
+  using Answer = QXForwardUpdate<QXClassInfoControl, &QXClassInfoControl::OnCourseFinish>;
+  Answer m_pUpdateDataListener;
   QXClassInfoGetImageListener m_pGetImageListener;
   // Declared after the listeners it calls, so it goes first and nothing answers late.
   std::unique_ptr<QXCourseInfo> m_CourseInfo;

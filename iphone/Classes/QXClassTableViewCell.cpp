@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/font.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"

@@ -5,13 +5,14 @@
 // has taken it, and every refused or failed request takes the waiting indicator down.
 #include "iphone/Classes/QXCommentReplyControl.h"
 
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXCommentScreen.h"
-#include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXReplyTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -48,12 +49,6 @@ QXCommentReplyControl* Owner(void* userData) { return static_cast<QXCommentReply
 
 // ---- Listeners: each carries the screen back as its user data.
 
-void QXRepalyUpdateListener::OnUpdateDataProgress(void*, int) {}
-
-void QXRepalyUpdateListener::OnUpdateDataFinish(void* userData, int result) {
-  if (userData) Owner(userData)->updateData(result);
-}
-
 void QXCommentReplySimpleResultListener::OnRequestFinish(void* userData, int result) {
   if (userData) Owner(userData)->OnSent(result);
 }
@@ -63,7 +58,7 @@ void QXCommentReplyRatingListener::OnRating(void* userData, int, int result) {
 }
 
 void QXCommentGetImageListener::OnFinish(void* userData, int result, int) {
-  if (userData && (result == 0 || result == 4)) Owner(userData)->OnHeadImage();
+  if (userData && (result == RESULT_OK || result == RESULT_EMPTY)) Owner(userData)->OnHeadImage();
 }
 
 // ---- The list view.
@@ -289,7 +284,7 @@ bool QXCommentReplyControl::RefreshMore() {
 
 void QXCommentReplyControl::updateData(int result) {
   tool::DisimissActivityIndicator();
-  const bool ok = result == 0 || result == 4;
+  const bool ok = result == RESULT_OK || result == RESULT_EMPTY;
   paging_.Answered(ReplyIds(), ok);
   // A failure keeps the rows as they were; only a spinning load-more row goes with the paging.
   ReloadRows();
@@ -378,7 +373,7 @@ void QXCommentReplyControl::doLike() {
 
 void QXCommentReplyControl::OnLiked(int result) {
   tool::CancelWait();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     comment_.isliked = 1;
     comment_.pv += 1;
     qx::UserDefaults::Standard().SetString("CommentReplyAdd", "1");  // the list shows the like

@@ -6,9 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXCommentPaging.h"
 #include "iphone/Classes/QXCommentScreen.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/network/qxwebimage.h"
 #include "platform/ui/imageview.h"
@@ -16,11 +17,6 @@
 namespace qx::ui { class Button; class Label; class TextField; }
 class QXCommentReplyControl;
 
-class QXRepalyUpdateListener : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 class QXCommentReplySimpleResultListener : public IMSimpleResultListener {
  public:
   void OnRequestFinish(void* userData, int result) override;
@@ -121,7 +117,8 @@ class QXCommentReplyControl : public QXViewController {
   bool cannotComment_ = false;
   QXComment* m_pComment = nullptr;  // the opener's, borrowed until the view has loaded
   TCommentItem comment_;
-  QXRepalyUpdateListener m_pUpdateListener;
+  using Answer = QXForwardUpdate<QXCommentReplyControl, &QXCommentReplyControl::updateData>;
+  Answer m_pUpdateListener;
   QXCommentReplySimpleResultListener m_pResultListener;
   QXCommentReplyRatingListener m_pRatingListener;
   QXCommentGetImageListener m_pGetImageListener;

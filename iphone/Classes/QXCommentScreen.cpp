@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCommentInputBar.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/textfield.h"
@@ -49,11 +50,11 @@ void LowerCommentBar(View* bar, View* cover, TextField* field, double barHeight)
 }
 
 bool CommentSendAnswered(int result, TextField* field, const char* what) {
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     if (field) field->setText("");
     return true;
   }
-  const char* format = result == 8 ? "notsupportoffline" : "commitfailed";
+  const char* format = result == RESULT_OFFLINE ? "notsupportoffline" : "commitfailed";
   tool::ShowAlert(FillCommentFormat(qx::LocalizedString(format), qx::LocalizedString(what)));
   return false;
 }

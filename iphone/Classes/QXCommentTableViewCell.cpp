@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "iphone/Classes/QXImage.h"
+#include "iphone/Classes/Common/QXImage.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/network/qxwebimage.h"
 #include "platform/ui/font.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableViewCell.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/ui.h"
 

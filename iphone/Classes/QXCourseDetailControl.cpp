@@ -9,10 +9,10 @@
 
 #include <cstdlib>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXClassInfoControl.h"
 #include "iphone/Classes/QXToolbarButton.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"

@@ -2,19 +2,16 @@
 // available credit greyed and refused.
 #include "iphone/Classes/QXCreditControl.h"
 
-#include "iphone/Classes/CustomBGAlert.h"
+#include "iphone/Classes/Common/CustomBGAlert.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxmyinfo.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/ui.h"
 
 using namespace qx::ui;
-
-void QXCreditUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* picker = static_cast<QXCreditControl*>(userData)) picker->OnUpdateDataFinish(result);
-}
 
 QXCreditControl::~QXCreditControl() {
   QXMyInfo* info = QXMyInfo::GetInstance();
@@ -50,7 +47,7 @@ void QXCreditControl::viewDidLoad() {
   alert->setMessage(" ");
   alert->setTag(200);
   alert->setDelegate(this);
-  if (!listener_) listener_ = std::make_unique<QXCreditUpdateDataListener>();
+  if (!listener_) listener_ = std::make_unique<Answer>();
   QXMyInfo* info = QXMyInfo::GetInstance();
   info->SetListener(listener_.get(), nullptr);
   info->SetUserData(this);
@@ -67,7 +64,7 @@ void QXCreditControl::willPresentAlertView(AlertView& shown) {
 
 void QXCreditControl::OnUpdateDataFinish(int result) {
   if (alert) alert->dismissWithClickedButtonIndex(0, false);
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     setCredit();
     return;
   }

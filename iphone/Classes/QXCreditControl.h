@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/tableview.h"
@@ -12,13 +13,6 @@ class CustomBGAlert;
 class QXCreditControl;
 class QXTableView;
 namespace qx::ui { class Label; }
-
-/// Profile answers; the user data is the picker.
-class QXCreditUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXCreditControl : public qx::ui::ViewController,
                         public qx::ui::TableViewDataSource,
@@ -49,5 +43,6 @@ class QXCreditControl : public qx::ui::ViewController,
   int checkpos = -1;
 
  private:
-  std::unique_ptr<QXCreditUpdateDataListener> listener_;
+  using Answer = QXForwardUpdate<QXCreditControl, &QXCreditControl::OnUpdateDataFinish>;
+  std::unique_ptr<Answer> listener_;
 };

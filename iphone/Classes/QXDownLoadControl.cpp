@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXDownLoadTableViewCell.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
@@ -33,14 +33,6 @@ std::string Num(int n) { return std::to_string(n); }
 QXDownLoadControl* g_registered = nullptr;
 
 }  // namespace
-
-void QXDownLoadProgressListener::OnUpdateDataProgress(void* userData, int) {
-  if (auto* screen = static_cast<QXDownLoadControl*>(userData)) screen->OnProgress();
-}
-
-void QXDownLoadProgressListener::OnUpdateDataFinish(void* userData, int) {
-  if (auto* screen = static_cast<QXDownLoadControl*>(userData)) screen->OnFinish();
-}
 
 QXDownLoadControl::~QXDownLoadControl() {
   if (g_registered == this) {
@@ -73,7 +65,7 @@ void QXDownLoadControl::viewDidLoad() {
   if (auto placeholder = tool::generatePlaceholderView(false, bgview.get())) bgview->addSubview(placeholder);
   view()->addSubview(bgview);
 
-  m_pProgressListener = std::make_unique<QXDownLoadProgressListener>();
+  m_pProgressListener = std::make_unique<Answer>();
   Register();
   readPlistToArray();
   TableViewList->reloadData();
@@ -164,7 +156,7 @@ void QXDownLoadControl::readPlistToArray() {
   }
 }
 
-void QXDownLoadControl::OnProgress() {
+void QXDownLoadControl::OnProgress(int) {
   // A course queued elsewhere since the rows were built joins them now.
   size_t courses = 0;
   for (const Row& r : itemArray) courses += Get(r, "level") == "0";
@@ -172,7 +164,7 @@ void QXDownLoadControl::OnProgress() {
   if (TableViewList) TableViewList->reloadData();
 }
 
-void QXDownLoadControl::OnFinish() {
+void QXDownLoadControl::OnFinish(int) {
   readPlistToArray();
   if (TableViewList) TableViewList->reloadData();
 }

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
-
-/// The manager's reports. They come on the main loop, so they are handled in place; the
-/// user data is the screen.
-class QXDownLoadProgressListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXDownLoadControl : public QXViewController,
                           public QXNavgateItemDelegate,
@@ -50,8 +43,8 @@ class QXDownLoadControl : public QXViewController,
   void gotoplay_list(qx::ui::Control& sender);
 
   // ---- Listener answers.
-  void OnProgress();
-  void OnFinish();
+  void OnProgress(int value);
+  void OnFinish(int result);
 
   // ---- List.
   int numberOfRowsInSection(qx::ui::TableView& tv, int section) override;
@@ -79,5 +72,7 @@ class QXDownLoadControl : public QXViewController,
   static bool Holds(const std::vector<Row>& rows, const std::string& id);
   static void Toggle(std::vector<Row>& rows, const Row& row);
 
-  std::unique_ptr<QXDownLoadProgressListener> m_pProgressListener;
+  using Answer =
+      QXForwardUpdate<QXDownLoadControl, &QXDownLoadControl::OnFinish, &QXDownLoadControl::OnProgress>;
+  std::unique_ptr<Answer> m_pProgressListener;
 };

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
 

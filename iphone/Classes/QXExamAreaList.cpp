@@ -5,9 +5,10 @@
 
 #include <cmath>
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
@@ -55,8 +56,8 @@ void QXExamAreaList::doneLoadingTableViewData() { pull_.DoneLoading(); }
 void QXExamAreaList::finish(int result, const char* area) {
   tool::CancelWait();
   GetListTable();
-  if (result == 0 || result == 4) return;
-  if (result == 8) tool::ShowAlert(Format("notsupportoffline", {qx::LocalizedString(area)}));
+  if (result == RESULT_OK || result == RESULT_EMPTY) return;
+  if (result == RESULT_OFFLINE) tool::ShowAlert(Format("notsupportoffline", {qx::LocalizedString(area)}));
   else tool::ShowError(result);
 }
 

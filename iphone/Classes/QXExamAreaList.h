@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXAttributedText.h"
+#include "iphone/Classes/Common/QXAttributedText.h"
 #include "iphone/Classes/QXExamControlDelegate.h"
 #include "iphone/Classes/QXPullTable.h"
 #include "platform/ui/controllers/tableview.h"

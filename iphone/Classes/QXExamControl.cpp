@@ -2,9 +2,9 @@
 // shown segment does nothing while a swipe always moves relative to what is on screen.
 #include "iphone/Classes/QXExamControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXMyExamControl.h"
 #include "iphone/Classes/QXPracticeControl.h"
-#include "iphone/Classes/tool.h"
 #include "platform/analytics/analytics.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 
 class QXMyExamControl;
 class QXPracticeControl;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXCardViewController.h"
 #include "iphone/Classes/QXExamControlDelegate.h"
@@ -15,10 +16,9 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXToolbarButton.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxexam.h"
 #include "libs/business_model/assessment/qxexercise.h"
-#include "libs/tools/qxlogger.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/userdefaults.h"
@@ -41,13 +41,6 @@ std::string L(const char* key) { return qx::LocalizedString(key); }
 }  // namespace
 
 // ---- Listeners -------------------------------------------------------------------------------
-
-void QXExamInfoUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXExamInfoUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExamInfoUpdateDataListener OnUpdateDataFinish Result = %d", result);
-  if (auto* screen = static_cast<QXExamInfoControl*>(userData)) screen->onQuestions(result);
-}
 
 std::string QXExamInfoControl::LocalizedFormat(const char* key, const std::string& value) {
   // The strings table's one-argument formats take "%@" for text and "%d" for numbers.
@@ -159,7 +152,7 @@ void QXExamInfoControl::viewDidLoad() {
   });
   m_knowAction = KnowAction::kAnswer;
 
-  m_pUpdateListener = std::make_unique<QXExamInfoUpdateDataListener>();
+  m_pUpdateListener = std::make_unique<Answer>();
   m_pSimpleListener = std::make_unique<QXExamInfoSimpleResultListener>();
 
   tool::ShowActivityIndicator(view());
@@ -274,7 +267,7 @@ void QXExamInfoControl::setAction(const char* title, KnowAction action,
 
 void QXExamInfoControl::onQuestions(int result) {
   tool::DisimissActivityIndicator();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     if (m_pExercise->GetItemCount() == 0) tool::ShowAlert(L("noquestion"));
     setDuration();
     UpdateView();

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
@@ -29,13 +30,6 @@ class GestureRecognizer;
 class ImageView;
 class Label;
 }
-
-/// The questions arrived (or did not); the handler's user data is the screen.
-class QXExamInfoUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// A commit the screen made by itself has an outcome; the user data is the screen.
 class QXExamInfoSimpleResultListener final : public IMSimpleResultListener {
@@ -169,7 +163,6 @@ class QXExamInfoControl : public QXViewController,
   std::shared_ptr<qx::ui::GestureRecognizer> textViewGesture;
 
  private:
-  friend class QXExamInfoUpdateDataListener;
   friend class QXExamInfoSimpleResultListener;
   bool isExam() const { return m_model == "exam"; }
   bool isStart() const { return m_oper == "start"; }
@@ -202,7 +195,8 @@ class QXExamInfoControl : public QXViewController,
 
   std::unique_ptr<QXWrongQuestion> m_pExercise;
   QXExam* exam = nullptr;  // the same object in mode "exam"
-  std::unique_ptr<QXExamInfoUpdateDataListener> m_pUpdateListener;
+  using Answer = QXForwardUpdate<QXExamInfoControl, &QXExamInfoControl::onQuestions>;
+  std::unique_ptr<Answer> m_pUpdateListener;
   std::unique_ptr<QXExamInfoSimpleResultListener> m_pSimpleListener;
   qx::RunLoop::TimerId examTimer = 0;
   KnowAction m_knowAction = KnowAction::kAnswer;  // what the action button does now

@@ -4,9 +4,9 @@
 // taken never carries it, not even invisibly.
 #include <cmath>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/textrange.h"

@@ -13,11 +13,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXExamControlDelegate.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/userdefaults.h"
@@ -138,7 +139,7 @@ void QXExamInfoControl::CommitWihtoutAsk() {
 void QXExamInfoControl::onCommitted(int result) {
   auto self = shared_from_this();  // the message box runs the loop; leaving may drop us
   tool::DismissAtEnd();
-  if (result != 0) {
+  if (result != RESULT_OK) {
     sendResult(result);
     commitStatus = 0;
     return;
@@ -153,7 +154,7 @@ void QXExamInfoControl::sendResult(int result) {
   const char* name = m_model == "practice" ? "exam_exercise"
                      : m_model == "wrong"  ? "wrongquestion"
                                            : "exam";
-  const char* key = result != 0                              ? "commitfailed"
+  const char* key = result != RESULT_OK                              ? "commitfailed"
                     : examTaking() && commitStatus == 1       ? "examover.autocommit"
                                                               : "commitsuccess";
   m_lastResultTitle = LocalizedFormat(key, qx::LocalizedString(name));

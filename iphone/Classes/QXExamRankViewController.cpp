@@ -2,9 +2,9 @@
 // the session id it carries stays on the learning server's host.
 #include "iphone/Classes/QXExamRankViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Classes/QXWebView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxgeneral.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"

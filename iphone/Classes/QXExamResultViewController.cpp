@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"

@@ -3,10 +3,11 @@
 // guess from the end of the old text.
 #include "iphone/Classes/QXExpertsController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXSearchCover.h"
 #include "iphone/Classes/QXTableViewCell.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
@@ -25,7 +26,7 @@ void QXExpertsUpdateDataListener::OnUpdateDataFinish(void* userData, int result)
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "experts search: %d", result);
   tool::CancelWait();
   auto* screen = static_cast<QXExpertsController*>(userData);
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     if (screen) screen->loadTableList();
   } else {
     tool::ShowError(result);

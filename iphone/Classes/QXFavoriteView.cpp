@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "iphone/Classes/QXMyFavoriteCell.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXContentRows.h"
+#include "iphone/Classes/QXMyFavoriteCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "platform/foundation/bundle.h"

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -201,7 +202,7 @@ void QXFeedbackControl::btnCommit(Button* sender) {
 }
 
 void QXFeedbackControl::OnResult(int result) {
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     tool::ShowAlert(Notice("commitsuccess", title()));
     if (NavigationController* nav = navigationController()) nav->popViewController(true);
     return;

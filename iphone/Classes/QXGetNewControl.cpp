@@ -5,13 +5,14 @@
 
 #include <cstdio>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
 #include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxnewcontent.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
@@ -76,7 +77,7 @@ void QXGetNewControl::LoadData() {
 
 void QXGetNewControl::answered(int result) {
   tool::DisimissActivityIndicator();
-  if (result == 0 || result == 4) gotoPush();
+  if (result == RESULT_OK || result == RESULT_EMPTY) gotoPush();
   else tool::ShowError(result);
 }
 

@@ -8,15 +8,16 @@
 
 #include <cmath>
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXExamControl.h"
 #include "iphone/Classes/QXGetNewControl.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXMyTrainListViewController.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
@@ -24,13 +25,13 @@
 #include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/QXTrainSignController.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxrecommend.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -270,7 +271,7 @@ void QXGetRecommendControl::recommendFinished(int result) {
   stopRefresh();
   loading_ = false;
   refreshHeader_->refreshScrollViewDataSourceDidFinishedLoading(*backScrollView);
-  if (result == 0 || result == 4) RefreshView();
+  if (result == RESULT_OK || result == RESULT_EMPTY) RefreshView();
 }
 
 void QXGetRecommendControl::stopRefresh() {

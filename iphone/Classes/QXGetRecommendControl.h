@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
-#include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/XLCycleScrollView.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/foundation/runloop.h"

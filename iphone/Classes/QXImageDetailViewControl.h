@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXImagePreviewView.h"
-#include "iphone/Classes/QXViewController.h"
 
 class QXImageDetailViewControl : public QXViewController, public QXImagePreviewViewDelegate {
  public:

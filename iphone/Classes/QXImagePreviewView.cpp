@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXPictureFit.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"

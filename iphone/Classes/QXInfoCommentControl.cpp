@@ -5,13 +5,14 @@
 // once, and a later page that brings nothing new ends the paging (QXCommentPaging).
 #include "iphone/Classes/QXInfoCommentControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXCommentReplyControl.h"
 #include "iphone/Classes/QXCommentScreen.h"
 #include "iphone/Classes/QXCommentTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -46,7 +47,7 @@ void QXCommentUpdateDataListener::OnUpdateDataProgress(void*, int) {}
 
 void QXCommentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   if (!userData) return;
-  if (result == 0 || result == 4) Owner(userData)->ListAnswered();
+  if (result == RESULT_OK || result == RESULT_EMPTY) Owner(userData)->ListAnswered();
   else Owner(userData)->FailedLoad(result);
 }
 
@@ -59,7 +60,7 @@ void QXEditCommentSimpleResultListener::OnRequestFinish(void* userData, int resu
 }
 
 void QXInfoCommentGetImageListener::OnFinish(void* userData, int result, int) {
-  if (userData && (result == 0 || result == 4)) Owner(userData)->LoadComment();
+  if (userData && (result == RESULT_OK || result == RESULT_EMPTY)) Owner(userData)->LoadComment();
 }
 
 // ---- The list view.
@@ -233,7 +234,7 @@ void QXInfoCommentControl::FailedLoad(int result) {
   paging_.Answered(CommentIds(), false);
   const bool pagingEnded = wasMore && paging_.stalled();
   tool::ShowError(result);
-  if (result == 8) {
+  if (result == RESULT_OFFLINE) {
     // Offline: the rows come back from what the handler holds a moment later; the header
     // spins until then. The timer goes with the screen.
     if (offlineReload_) qx::RunLoop::Main().CancelTimer(offlineReload_);
@@ -306,7 +307,7 @@ void QXInfoCommentControl::OnLiked(int result) {
   tool::CancelWait();
   int row = likedRow_;
   likedRow_ = -1;
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     LoadComment();
     return;
   }

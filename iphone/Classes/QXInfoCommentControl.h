@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXCommentPaging.h"
 #include "iphone/Classes/QXCommentScreen.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "libs/network/qxwebimage.h"

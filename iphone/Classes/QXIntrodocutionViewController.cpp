@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXExamControl.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXExamRankViewController.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXSurveyControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/assessment/qxexercise.h"
 #include "libs/business_model/assessment/qxexerciselist.h"

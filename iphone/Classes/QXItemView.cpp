@@ -4,18 +4,19 @@
 
 #include <cstring>
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXClassTableViewCell.h"
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXMarkViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXNewsCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcontenthandler.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -42,7 +43,7 @@ std::unique_ptr<TBrowserItem> NewRecord(int model) {
 }  // namespace
 
 void QXItemGetImageListener::OnFinish(void* userData, int result, int) {
-  if (result != 0 && result != 4) return;
+  if (result != RESULT_OK && result != RESULT_EMPTY) return;
   if (auto* view = static_cast<QXItemView*>(userData)) view->GetBrowserList();
 }
 

@@ -3,8 +3,8 @@
 // to another host does not hand the token on. TLS is the layer's, verified.
 #include "iphone/Classes/QXKmsQaViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXURLPageLoader.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxmd5.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 
 class QXKmsQaViewController : public QXViewController {
  public:

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"

@@ -13,10 +13,10 @@
 
 #include <cstdlib>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
@@ -25,6 +25,7 @@
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -54,7 +55,7 @@ void QXloginListener::OnLogin(void* userData, int result, int hasNewVersion) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXloginListener OnLogin result = %d", result);
   auto* screen = static_cast<QXLoadingControl*>(userData);
   if (!screen) return;
-  if (result != 0 && result != 4) {
+  if (result != RESULT_OK && result != RESULT_EMPTY) {
     tool::DisimissActivityIndicator();
     tool::ShowError(result);
     screen->cancelBack(result == -5 || result == -6 ? 4 : 3);
@@ -67,7 +68,7 @@ void QXCategoryLister::OnUpdateDataFinish(void*, int result) {
   if (tool::GetIsBack()) return;
   std::shared_ptr<QXLoadingControl> screen = screen_.lock();
   if (!screen || !screen->stillWanted()) return;
-  if (result != 0) {
+  if (result != RESULT_OK) {
     tool::DisimissActivityIndicator();
     tool::ShowError(result);
     qx::RunLoop::Main().RunFor(QXLoadingControl::kFailurePause);

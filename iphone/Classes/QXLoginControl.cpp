@@ -10,12 +10,13 @@
 #include <cstdlib>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXMailViewController.h"
 #include "iphone/Classes/QXServiceViewController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxgeneral.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/analytics/analytics.h"
@@ -101,7 +102,7 @@ UICusTextField::UICusTextField(const Rect& frame) : TextField(frame) {
 
 void QXsmsListener::OnSMSCode(void* userData, int result) {
   auto* screen = static_cast<QXLoginControl*>(userData);
-  if (result == 0 || !screen) return;  // the countdown goes on
+  if (result == RESULT_OK || !screen) return;  // the countdown goes on
   const char* key = result == -10 ? "userorpasserror" : result == -28 ? "nobingdingphone" : "wrongsmscode";
   tool::ShowAlert(Text(key));
   screen->timeover();

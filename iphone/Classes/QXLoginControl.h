@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/account/qxlogin.h"
 #include "platform/intro/introview.h"
 #include "platform/ui/controllers/textfield.h"

@@ -3,9 +3,10 @@
 // the button back. The SMS code never reaches a log line.
 #include "iphone/Classes/QXMailViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXPasswdControl.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
@@ -50,7 +51,7 @@ UICusSmsTextField::UICusSmsTextField(const Rect& frame) : TextField(frame) {
 
 void QXMailSmsListener::OnSMSCode(void* userData, int result) {
   auto* screen = static_cast<QXMailViewController*>(userData);
-  if (result == 0 || !screen) return;  // the countdown goes on
+  if (result == RESULT_OK || !screen) return;  // the countdown goes on
   switch (result) {
     case -10: tool::ShowAlert(Text("userorpasserror")); break;
     case -28: tool::ShowAlert(Text("nobingdingphone")); break;
@@ -212,7 +213,7 @@ void QXMailViewController::nextBtnPressed() {
 
 void QXMailViewController::showResult(int result) {
   tool::DisimissActivityIndicator();
-  if (result != 0) {
+  if (result != RESULT_OK) {
     tool::ShowError(result);
     return;
   }

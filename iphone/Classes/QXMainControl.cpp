@@ -4,12 +4,12 @@
 
 #include <strings.h>
 
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
-#include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"

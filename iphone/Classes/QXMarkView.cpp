@@ -2,9 +2,10 @@
 // no cache table.
 #include "iphone/Classes/QXMarkView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxstring.h"
 
 using namespace qx::ui;
@@ -16,7 +17,7 @@ void QXMarkViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result
   if (!view || !view->Contenthandler()) return;
   view->setHasMore(!view->Contenthandler()->IsEnd());
   view->GetBrowserList();
-  if (result == 0 || result == 4) view->tableviewlist()->setBackgroundColor(Color::rgb255(232, 232, 232));
+  if (result == RESULT_OK || result == RESULT_EMPTY) view->tableviewlist()->setBackgroundColor(Color::rgb255(232, 232, 232));
   else tool::ShowError(result);
 }
 

@@ -2,8 +2,8 @@
 // through its pull-to-refresh.
 #include "iphone/Classes/QXMarkViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXMarkView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/ui/label.h"
 
 using namespace qx::ui;

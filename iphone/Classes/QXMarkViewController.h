@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
-#include "iphone/Classes/QXViewController.h"
 
 class QXMarkView;
 

@@ -6,22 +6,13 @@
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXTableView.h"
 #include "libs/business_model/assessment/qxexamlist.h"
-#include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
 
-void QXMyExamUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXMyExamUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXMyExamUpdateDataListener OnUpdateDataFinish Result = %d",
-        result);
-  if (auto* view = static_cast<QXMyExamControl*>(userData)) view->finish(result, "exam");
-}
-
 QXMyExamControl::QXMyExamControl(const Rect& frame) : QXExamAreaList(frame) {
-  m_pListener = std::make_unique<QXMyExamUpdateDataListener>();
+  m_pListener = std::make_unique<Answer>();
   m_examlist = std::make_unique<QXExamList>();
   m_examlist->SetListener(m_pListener.get());
   m_examlist->SetUserData(this);

@@ -6,19 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "iphone/Classes/QXExamAreaList.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/observation.h"
 
 class QXExamList;
 struct TExamListItem;
-
-/// The list's result; the handler's user data is the view.
-class QXMyExamUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXMyExamControl : public QXExamAreaList {
  public:
@@ -51,11 +45,12 @@ class QXMyExamControl : public QXExamAreaList {
   int flashCount = 0;
 
  private:
-  friend class QXMyExamUpdateDataListener;
   void requestList() override;
+  void onExamList(int result) { finish(result, "exam"); }
 
   std::string TrainID_;
-  std::unique_ptr<QXMyExamUpdateDataListener> m_pListener;
+  using Answer = QXForwardUpdate<QXMyExamControl, &QXMyExamControl::onExamList>;
+  std::unique_ptr<Answer> m_pListener;
   std::unique_ptr<QXExamList> m_examlist;
   qx::ui::Observations observations_;
 };

@@ -5,9 +5,10 @@
 
 #include <cstdlib>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxmytrainhandler.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/stringformat.h"
@@ -59,7 +60,7 @@ void QXMyTrainContentViewUpdateDataListener::OnUpdateDataFinish(void* userData, 
   auto* page = static_cast<QXMyTrainContentViewController*>(userData);
   if (!page) return;
   page->getMyTrainContentUpdate();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 // ---- Cell

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXBrowserView.h"
-#include "iphone/Classes/QXChatViewController.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXMyExamControl.h"
 #include "iphone/Classes/QXMyTrainContentViewController.h"
@@ -25,10 +25,11 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTableViewCell.h"
 #include "iphone/Classes/QXTrainLecturerInfoViewController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxmytrainhandler.h"
 #include "libs/business_model/content/qxmytrainlist.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/stringformat.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -78,12 +79,6 @@ Size LecturerLabelSize() {
 
 // ---- Listener
 
-void QXTrainInfoViewUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXTrainInfoViewUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* screen = static_cast<QXMyTrainInfoViewController*>(userData)) screen->OnRecord(result);
-}
-
 // ---- Life
 
 QXMyTrainInfoViewController::QXMyTrainInfoViewController() = default;
@@ -121,7 +116,7 @@ void QXMyTrainInfoViewController::viewDidLoad() {
   view()->setBackgroundColor(Color::whiteColor());
   curItem = std::make_unique<TMyTrainItem>();
   curItem->id = trainID_;
-  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<QXTrainInfoViewUpdateDataListener>();
+  if (!m_pUpdataDataListerner) m_pUpdataDataListerner = std::make_unique<Answer>();
   curItem->SetListener(m_pUpdataDataListerner.get(), nullptr);
   curItem->SetUserData(this);
   tool::ShowActivityIndicator(view());
@@ -131,11 +126,11 @@ void QXMyTrainInfoViewController::viewDidLoad() {
 void QXMyTrainInfoViewController::OnRecord(int result) {
   recordResult_ = result;
   tool::DisimissActivityIndicator();
-  if (result == 0) {
+  if (result == RESULT_OK) {
     initView();
     return;
   }
-  if (result == 4) {  // no class in the reply: nothing to build, the opener's title stays
+  if (result == RESULT_EMPTY) {  // no class in the reply: nothing to build, the opener's title stays
     if (!placeholder_) {
       placeholder_ = tool::generatePlaceholderView(false, view());
       if (placeholder_) view()->addSubview(placeholder_);

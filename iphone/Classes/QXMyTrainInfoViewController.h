@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"
@@ -26,13 +27,6 @@ class QXTableView;
 class TMyTrainItem;
 struct MyTrainActivityItem;
 namespace qx::ui { class GestureRecognizer; class ScrollView; }
-
-/// Answers of the class record's request; user data is the screen.
-class QXTrainInfoViewUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// A lecturer's name in the course table; it carries the lecturer's id (empty: opens nothing).
 class QXTrainLecturerButton final : public qx::ui::Button {
@@ -155,6 +149,7 @@ class QXMyTrainInfoViewController : public QXViewController,
   std::shared_ptr<QXChatViewController> chatControl;
   std::vector<std::shared_ptr<qx::ui::GestureRecognizer>> swipes_;
   qx::ui::Observations observations_;
-  std::unique_ptr<QXTrainInfoViewUpdateDataListener> m_pUpdataDataListerner;
+  using Answer = QXForwardUpdate<QXMyTrainInfoViewController, &QXMyTrainInfoViewController::OnRecord>;
+  std::unique_ptr<Answer> m_pUpdataDataListerner;
   std::unique_ptr<TMyTrainItem> curItem;  // after its listener: goes first
 };

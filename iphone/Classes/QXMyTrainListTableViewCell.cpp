@@ -1,7 +1,7 @@
 // The card is the training list's own; only the record it reads differs.
 #include "iphone/Classes/QXMyTrainListTableViewCell.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxmytrainlist.h"
 #include "libs/business_model/content/qxtrainlist.h"
 

@@ -3,12 +3,12 @@
 // page 1 in both modes.
 #include "iphone/Classes/QXMyTrainListView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXBrowserControl.h"
 #include "iphone/Classes/QXMyTrainInfoViewController.h"
 #include "iphone/Classes/QXMyTrainListTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainApplyController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxmytrainlist.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"

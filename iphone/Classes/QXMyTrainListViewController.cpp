@@ -1,9 +1,9 @@
 // The list fills the layout screen below the bars.
 #include "iphone/Classes/QXMyTrainListViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXMyTrainListView.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/label.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 
 class QXMyTrainListView;
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXPlayerControl.h"
-#include "iphone/Classes/QXViewController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/qxglobal.h"

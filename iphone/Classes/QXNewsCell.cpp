@@ -2,9 +2,9 @@
 // sits at the same place whatever table holds the row.
 #include "iphone/Classes/QXNewsCell.h"
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXClassTableViewCell.h"
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 
 using namespace qx::ui;

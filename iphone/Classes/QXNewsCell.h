@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"

@@ -9,11 +9,11 @@
 
 #include <filesystem>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCommentInputBar.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
 #include "iphone/Classes/QXURLPageLoader.h"
 #include "iphone/Classes/VWCachingURLProtocol.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/account/qxgeneral.h"
 #include "libs/business_model/assessment/qxexamlist.h"
@@ -23,6 +23,8 @@
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"
+#include "libs/business_model/qxhandler.h"
+#include "libs/network/urlload/urlprotocol.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/analytics/analytics.h"
@@ -38,7 +40,6 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
-#include "libs/network/urlload/urlprotocol.h"
 
 using namespace qx::ui;
 
@@ -87,15 +88,6 @@ std::string FileUrl(const std::string& path) {
 }  // namespace
 
 // ---- Listeners.
-
-void QXNewsInfoUpdateDataListener::OnUpdateDataProgress(void*, int) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXClassInfoBrowserListener OnUpdateDataProgress");
-}
-
-void QXNewsInfoUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXClassInfoBrowserListener OnUpdateDataFinish");
-  if (userData) Owner(userData)->OnCommentFinished(result);
-}
 
 void QXNewsInfoRatingListener::OnRating(void* userData, int, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXClassInfoRatingListener OnRating result=%d", result);
@@ -173,7 +165,7 @@ void QXNewsInfoControl::viewDidLoad() {
   if (!m_CourseInfo) m_CourseInfo = std::make_unique<TClassItem>();
   m_CourseInfo->Refresh();
   isLiked = m_CourseInfo->israted;
-  if (!m_pUpdateDataListener) m_pUpdateDataListener = std::make_unique<QXNewsInfoUpdateDataListener>();
+  if (!m_pUpdateDataListener) m_pUpdateDataListener = std::make_unique<Answer>();
 
   const double W = ScreenW(), H = ScreenH();
   const bool news = std::string(m_CourseInfo->flag) == "news";
@@ -335,7 +327,7 @@ void QXNewsInfoControl::sendcomment() {
 
 void QXNewsInfoControl::OnCommentFinished(int result) {
   commentSending_ = false;
-  if (result == 0) {
+  if (result == RESULT_OK) {
     if (inputField) inputField->setText("");
   } else {
     tool::ShowAlert(Fill(L("commitfailed"), L("comment")));
@@ -357,7 +349,7 @@ void QXNewsInfoControl::dolikeCourseware() {
 }
 
 void QXNewsInfoControl::OnLikeFinished(int result) {
-  if (result == 0) return;
+  if (result == RESULT_OK) return;
   if (result == kAlreadyLiked) {
     tool::ShowAlert(L("onlyloveonce"));  // the server has it liked: it stays liked
     return;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 
 namespace qx::ui { class Button; class ImageView; class Label; class TextField; class View; }
@@ -69,12 +70,6 @@ class QXGotoQAListener final : public QXGotoItemListener {
   QXGotoQAListener() : QXGotoItemListener(&QXGotoItemScreen::gotoQA) {}
 };
 
-/// A sent comment's outcome: the count label is rewritten whatever the result.
-class QXNewsInfoUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 /// A like's outcome.
 class QXNewsInfoRatingListener final : public IMRatingListener {
  public:
@@ -158,7 +153,8 @@ class QXNewsInfoControl : public QXViewController, public QXGotoItemScreen {
   bool willShowInputView = false;
   std::shared_ptr<qx::ui::Button> CommentCountBtn;
   std::shared_ptr<qx::ui::Label> CommentCountLb;
-  std::unique_ptr<QXNewsInfoUpdateDataListener> m_pUpdateDataListener;
+  using Answer = QXForwardUpdate<QXNewsInfoControl, &QXNewsInfoControl::OnCommentFinished>;
+  std::unique_ptr<Answer> m_pUpdateDataListener;
   std::unique_ptr<QXNewsInfoRatingListener> m_pRatingListener;
 
   // The item openers' handlers, made on the first link of their kind. The exam, practice and

@@ -5,6 +5,7 @@
 // carries this screen as its user data until the screen detaches it; the exam, practice and
 // Q&A lists are shared with the screens they are handed to, so they live while those do.
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXItemLink.h"
@@ -12,13 +13,13 @@
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXPlayerControl.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxexamlist.h"
 #include "libs/business_model/assessment/qxexerciselist.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/assessment/qxsurveylist.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcourseinfo.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "libs/network/qxurl.h"
@@ -49,7 +50,7 @@ void QXGotoItemListener::OnUpdateDataProgress(void*, int) {
 
 void QXGotoItemListener::OnUpdateDataFinish(void* userData, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXClassInfoBrowserListener OnUpdateDataFinish");
-  if (result == 0 && userData) (static_cast<QXGotoItemScreen*>(userData)->*open_)();
+  if (result == RESULT_OK && userData) (static_cast<QXGotoItemScreen*>(userData)->*open_)();
   else tool::DisimissActivityIndicator();
 }
 

@@ -4,14 +4,15 @@
 
 #include <cstdio>
 
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXAnswerTableViewCell.h"
-#include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 #include "iphone/Classes/QXToolbarButton.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -47,7 +48,7 @@ std::shared_ptr<Label> Caption(const std::string& text, const Color& c, double s
 }  // namespace
 
 void QXOneAnswerGetImageListener::OnFinish(void* userData, int result, int) {
-  if (auto* screen = static_cast<QXOneAnswerController*>(userData); screen && (result == 0 || result == 4))
+  if (auto* screen = static_cast<QXOneAnswerController*>(userData); screen && (result == RESULT_OK || result == RESULT_EMPTY))
     screen->refreshimage();
 }
 
@@ -201,12 +202,12 @@ void QXOneAnswerController::gotobest() {
 
 void QXOneAnswerController::OnLikeResult(int result) {
   tool::CancelWait();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     needrefresh_ = true;
     tool::ShowAlert(L("lovesuccess"));
   } else if (result == -14) {
     tool::ShowAlert(L("haveinlove"));
-  } else if (result == 8) {
+  } else if (result == RESULT_OFFLINE) {
     tool::ShowAlert(Offline());
   } else {
     tool::ShowAlert(L("lovefail"));
@@ -215,13 +216,13 @@ void QXOneAnswerController::OnLikeResult(int result) {
 
 void QXOneAnswerController::OnBestResult(int result) {
   tool::CancelWait();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     needrefresh_ = true;
     // A second mark would make the handler switch the flag back.
     bestanswer_ = true;
     if (bestBtn_) bestBtn_->setEnabled(false);
     tool::ShowAlert(L("setbestanswersuccess"));
-  } else if (result == 8) {
+  } else if (result == RESULT_OFFLINE) {
     tool::ShowAlert(Offline());
   } else {
     tool::ShowAlert(L("setbestanswerfail"));

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/assessment/qxquestiondetail.h"
 #include "libs/network/qxwebimage.h"
 

@@ -2,8 +2,9 @@
 // the edit starts, so a paste cannot carry a field past its limit; deleting always works.
 #include "iphone/Classes/QXPasswdControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXLoginControl.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
@@ -176,7 +177,7 @@ void QXPasswdControl::btnPassword() {
 
 void QXPasswdControl::OnResult(int result) {
   tool::DisimissActivityIndicator();
-  if (result != 0) {
+  if (result != RESULT_OK) {
     tool::ShowAlert(qx::LocalizedString("pwdchangeerror"));
     return;
   }

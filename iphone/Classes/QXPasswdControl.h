@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/account/qxaccount.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"

@@ -7,23 +7,24 @@
 #include <cmath>
 #include <filesystem>
 
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/GlobalAlertCenter.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXFavoriteControl.h"
-#include "iphone/Classes/QXImage.h"
 #include "iphone/Classes/QXKmsQaViewController.h"
 #include "iphone/Classes/QXLevelPictures.h"
 #include "iphone/Classes/QXMyTrainListViewController.h"
 #include "iphone/Classes/QXPositionCourseControl.h"
 #include "iphone/Classes/QXRecentControl.h"
 #include "iphone/Classes/QXTitleController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/account/qxfileupload.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/content/qxcoursedownload.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/bundle.h"
@@ -86,12 +87,12 @@ void QXMyInfoUpdateLister::OnUpdateDataFinish(void* userData, int result) {
   auto* screen = static_cast<QXPersonController*>(userData);
   if (!screen || tool::GetIsBack()) return;
   screen->stopRefresh();
-  if (result != 0) tool::ShowError(result);
+  if (result != RESULT_OK) tool::ShowError(result);
 }
 
 void QXPersonGetImageListener::OnFinish(void* userData, int result, int) {
   auto* screen = static_cast<QXPersonController*>(userData);
-  if (screen && (result == 0 || result == 4)) screen->refreshimage();
+  if (screen && (result == RESULT_OK || result == RESULT_EMPTY)) screen->refreshimage();
 }
 
 QXPersonController::QXPersonController() = default;

@@ -16,13 +16,14 @@
 #include <cstdio>
 #include <thread>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/account/qxgeneral.h"
 #include "libs/business_model/content/qxcontenthandler.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/player/avplayer.h"
 #include "libs/tools/qxlogger.h"
@@ -676,9 +677,9 @@ void QXPlayerControl::gotoLike() {
 }
 
 void QXPlayerControl::onRating(int result) {
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     showAlertView(L("lovesuccess"));
-  } else if (result == 8) {
+  } else if (result == RESULT_OFFLINE) {
     showAlertView(OfflineText(L("notsupportoffline"), L("love")));
   } else if (result == -14) {
     showAlertView(L("onlyloveonce"));

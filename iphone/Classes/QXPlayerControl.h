@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/EAGLView.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/content/qxbrowseritem.h"
@@ -95,7 +96,7 @@ class QXPlayRatingListener final : public IMRatingListener {
   void OnRating(void* userData, int rating, int result) override;
 };
 
-class QXPlayerControl : public qx::ui::ViewController, public IMPlayerScreen {
+class QXPlayerControl : public qx::ui::ViewController, public IMPlayerScreen, public IMKeepsEdgeSwipe {
  public:
   static constexpr int kJumpMs = 15000;
   static constexpr double kTimerInterval = 1.0;

@@ -2,8 +2,8 @@
 // itself through its pull-to-refresh.
 #include "iphone/Classes/QXPositionCourseControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXPositionCourseView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/label.h"

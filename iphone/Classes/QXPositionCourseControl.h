@@ -2,8 +2,8 @@
 #pragma once
 #include <memory>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
-#include "iphone/Classes/QXViewController.h"
 
 class QXPositionCourseView;
 

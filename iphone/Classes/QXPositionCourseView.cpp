@@ -2,9 +2,10 @@
 // redraws the list.
 #include "iphone/Classes/QXPositionCourseView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxstring.h"
 
 using namespace qx::ui;
@@ -17,7 +18,7 @@ void QXPositionCourseUpdateDataListener::OnUpdateDataFinish(void* userData, int 
   view->setHasMore(!view->Contenthandler()->IsEnd());
   tool::DisimissActivityIndicator();
   view->GetBrowserList();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     view->tableviewlist()->setBackgroundColor(Color::rgb255(232, 232, 232));
     view->tableviewlist()->setSeparatorColor(Color::rgb255(216, 219, 220));
   } else {

@@ -4,23 +4,12 @@
 
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "libs/business_model/assessment/qxexerciselist.h"
-#include "libs/tools/qxlogger.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
 
-void QXExameListUpdateDataListener::OnUpdateDataProgress(void*, int) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXExameUpdateDataListener OnUpdateDataProgress");
-}
-
-void QXExameListUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExameUpdateDataListener OnUpdateDataFinish Result= %d",
-        result);
-  if (auto* view = static_cast<QXPracticeControl*>(userData)) view->finish(result, "exam_exercise");
-}
-
 QXPracticeControl::QXPracticeControl(const Rect& frame) : QXExamAreaList(frame) {
-  m_pListener = std::make_unique<QXExameListUpdateDataListener>();
+  m_pListener = std::make_unique<Answer>();
   m_exerciselist = std::make_unique<QXExerciseList>();
   m_exerciselist->SetListener(m_pListener.get());
   m_exerciselist->SetUserData(this);

@@ -6,18 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "iphone/Classes/QXExamAreaList.h"
 #include "libs/business_model/qxhandler.h"
 
 class QXExerciseList;
 struct TExerciseListItem;
-
-/// The list's result; the handler's user data is the view.
-class QXExameListUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXPracticeControl : public QXExamAreaList {
  public:
@@ -49,10 +43,11 @@ class QXPracticeControl : public QXExamAreaList {
   int flashCount = 0;
 
  private:
-  friend class QXExameListUpdateDataListener;
   void requestList() override;
+  void onExerciseList(int result) { finish(result, "exam_exercise"); }
 
   std::string trainID_;
-  std::unique_ptr<QXExameListUpdateDataListener> m_pListener;
+  using Answer = QXForwardUpdate<QXPracticeControl, &QXPracticeControl::onExerciseList>;
+  std::unique_ptr<Answer> m_pListener;
   std::unique_ptr<QXExerciseList> m_exerciselist;
 };

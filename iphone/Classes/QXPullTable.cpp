@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/label.h"

@@ -5,11 +5,12 @@
 // already retitled itself for the new choice.
 #include "iphone/Classes/QXQListView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXImageDetailViewControl.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -35,12 +36,6 @@ std::string Format1(std::string format, const std::string& arg) {
 
 }  // namespace
 
-void QXQListUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXQListUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* view = static_cast<QXQListView*>(userData)) view->OnListFinish(result);
-}
-
 void QXQListSimpleResultListener::OnRequestFinish(void*, int) {}
 
 void QXQListGetImageListener::OnFinish(void* userData, int result, int) {
@@ -63,7 +58,7 @@ QXQListView::~QXQListView() {
 }
 
 QXQAList* QXQListView::Wire() {
-  if (!m_pUpdateDataListener) m_pUpdateDataListener = std::make_unique<QXQListUpdateDataListener>();
+  if (!m_pUpdateDataListener) m_pUpdateDataListener = std::make_unique<Answer>();
   if (!m_pSimpleResultListener) m_pSimpleResultListener = std::make_unique<QXQListSimpleResultListener>();
   if (!m_pQalist) m_pQalist = std::make_unique<QXQAList>();
   m_pQalist->SetListener(m_pUpdateDataListener.get(), m_pSimpleResultListener.get(), nullptr);
@@ -145,11 +140,11 @@ void QXQListView::SubmitSuccess() {
 void QXQListView::OnListFinish(int result) {
   if (m_pQalist) setHasMore(!m_pQalist->IsEnd());
   GetBrowserList();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 void QXQListView::OnImageFinish(int result) {
-  if (result == 0 || result == 4) GetBrowserList();
+  if (result == RESULT_OK || result == RESULT_EMPTY) GetBrowserList();
 }
 
 int QXQListView::numberOfRowsInSection(TableView&, int) {

@@ -7,18 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "iphone/Classes/QXRefreshMoreView.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/network/qxwebimage.h"
 
 namespace qx::ui { class Button; }
-
-/// Pages of the list: the view redraws and reports failures.
-class QXQListUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// The handler's single commands; the list has nothing to do with their results.
 class QXQListSimpleResultListener final : public IMSimpleResultListener {
@@ -107,7 +101,8 @@ class QXQListView : public QXRefreshMoreView {
   bool reloadQueued_ = false;
   // The loader and handler die before the listeners they call.
   std::unique_ptr<QXQListGetImageListener> m_pGetImageListener;
-  std::unique_ptr<QXQListUpdateDataListener> m_pUpdateDataListener;
+  using Answer = QXForwardUpdate<QXQListView, &QXQListView::OnListFinish>;
+  std::unique_ptr<Answer> m_pUpdateDataListener;
   std::unique_ptr<QXQListSimpleResultListener> m_pSimpleResultListener;
   std::unique_ptr<QXWebImage> m_pWebImage;
   std::unique_ptr<QXQAList> m_pQalist;

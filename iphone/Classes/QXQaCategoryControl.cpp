@@ -3,11 +3,12 @@
 // take down.
 #include "iphone/Classes/QXQaCategoryControl.h"
 
-#include "iphone/Classes/CustomBGAlert.h"
+#include "iphone/Classes/Common/CustomBGAlert.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXQContentControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxqacategory.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
@@ -35,12 +36,6 @@ constexpr double kIndent = 10;  // points per level
 
 }  // namespace
 
-void QXQaCategoryUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXQaCategoryUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* screen = static_cast<QXQaCategoryControl*>(userData)) screen->OnTreeFinish(result);
-}
-
 QXQaCategoryControl::~QXQaCategoryControl() {
   if (m_pQaCategory) {
     m_pQaCategory->SetUserData(nullptr);
@@ -62,7 +57,7 @@ void QXQaCategoryControl::viewDidLoad() {
   view()->addSubview(table_);
 
   if (!m_pQaCategoryUpdateDataListener)
-    m_pQaCategoryUpdateDataListener = std::make_unique<QXQaCategoryUpdateDataListener>();
+    m_pQaCategoryUpdateDataListener = std::make_unique<Answer>();
   if (!m_pQaCategory) m_pQaCategory = QXQACategory::GetInstance();
   m_pQaCategory->SetUserData(this);
   m_pQaCategory->SetListener(m_pQaCategoryUpdateDataListener.get());
@@ -79,7 +74,7 @@ void QXQaCategoryControl::DismissAlert() {
 
 void QXQaCategoryControl::OnTreeFinish(int result) {
   DismissAlert();
-  if (result != 0 && result != 4) {
+  if (result != RESULT_OK && result != RESULT_EMPTY) {
     tool::ShowError(result);
     return;
   }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 
@@ -17,13 +18,6 @@ class CustomBGAlert;
 class QXQACategory;
 class QXTableView;
 namespace qx::ui { class Button; }
-
-/// The tree's answer: takes the waiting alert down, then redraws or reports the failure.
-class QXQaCategoryUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXQaCategoryControl : public QXViewController,
                             public qx::ui::TableViewDataSource,
@@ -71,7 +65,8 @@ class QXQaCategoryControl : public QXViewController,
   std::optional<std::string> checkedId_;
   std::string checkedTitle_;
   QXQACategory* m_pQaCategory = nullptr;
-  std::unique_ptr<QXQaCategoryUpdateDataListener> m_pQaCategoryUpdateDataListener;
+  using Answer = QXForwardUpdate<QXQaCategoryControl, &QXQaCategoryControl::OnTreeFinish>;
+  std::unique_ptr<Answer> m_pQaCategoryUpdateDataListener;
   std::shared_ptr<QXTableView> table_;
   std::shared_ptr<CustomBGAlert> alert_;
 };

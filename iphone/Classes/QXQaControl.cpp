@@ -5,15 +5,16 @@
 
 #include <algorithm>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/LPanelTableview.h"
 #include "iphone/Classes/QXQListControl.h"
 #include "iphone/Classes/QXQListView.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXSearchHotControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/analytics/analytics.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
@@ -41,7 +42,7 @@ void QXQAListCategoryUpdateDataListener::OnUpdateDataProgress(void*, int) {}
 void QXQAListCategoryUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   auto* screen = static_cast<QXQaControl*>(userData);
   if (!screen) return;
-  if (result == 0 || result == 4) screen->refreshCategoryLit();
+  if (result == RESULT_OK || result == RESULT_EMPTY) screen->refreshCategoryLit();
   else screen->ShowCategoryError(result);
 }
 

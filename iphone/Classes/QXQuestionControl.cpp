@@ -17,19 +17,20 @@
 #include <vector>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/QXTextView.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/GlobalAlertCenter.h"
 #include "iphone/Classes/ImageRightButton.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/QXImageDetailViewControl.h"
 #include "iphone/Classes/QXImagePreviewView.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXTextView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/account/qxfileupload.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/bundle.h"
@@ -108,7 +109,7 @@ void QXQCategoryUpdateDataListener::OnUpdateDataFinish(void* userData, int resul
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "qa category result %d", result);
   auto* screen = static_cast<QXQuestionControl*>(userData);
   if (!screen) return;
-  if (result == 0 || result == 4) screen->loadTableList();
+  if (result == RESULT_OK || result == RESULT_EMPTY) screen->loadTableList();
   else screen->ShowCategoryError(result);
 }
 
@@ -121,7 +122,7 @@ void QXQuestionUploadListener::OnRequestFinish(void* userData, int result) {
   std::unique_ptr<QXQuestionDraft> draft(static_cast<QXQuestionDraft*>(userData));
   GlobalAlertCenter::sharedAlertCenter()->Report("askquestion", result);
   if (!draft) return;
-  if (result == 0) RemoveFile(draft->picture);
+  if (result == RESULT_OK) RemoveFile(draft->picture);
   else QXQuestionControl::KeepDraft(std::move(draft));
 }
 

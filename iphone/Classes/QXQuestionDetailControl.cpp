@@ -3,10 +3,11 @@
 // reply before a listener could be called.
 #include "iphone/Classes/QXQuestionDetailControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXImagePreviewView.h"
 #include "iphone/Classes/QXQuestionDetailView.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -22,7 +23,7 @@ void QXQuestionDetailUpdateDataListener::OnUpdateDataFinish(void* userData, int 
   tool::DisimissActivityIndicator();
   tool::CancelWait();
   if (!screen) return;
-  if (result == 0 || result == 4 || result == 8) screen->GetBrowserList();
+  if (result == RESULT_OK || result == RESULT_EMPTY || result == RESULT_OFFLINE) screen->GetBrowserList();
   else screen->ShowDetailError(result);
 }
 
@@ -33,7 +34,7 @@ void QXQuestionDetailSimpleResultListener::OnRequestFinish(void* userData, int r
 
 void QXQestionDetailGetImageListener::OnFinish(void* userData, int result, int) {
   auto* screen = static_cast<QXQuestionDetailControl*>(userData);
-  if (screen && (result == 0 || result == 4)) screen->GetBrowserList();
+  if (screen && (result == RESULT_OK || result == RESULT_EMPTY)) screen->GetBrowserList();
 }
 
 QXQuestionDetailControl::~QXQuestionDetailControl() {

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXImageDetailViewControl.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXQuestionTableViewCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
@@ -42,10 +43,10 @@ std::shared_ptr<View> Strip(const Rect& r, int grey) {
 void QXQuestionRatingListener::OnRating(void* userData, int, int result) {
   auto* view = static_cast<QXQuestionDetailView*>(userData);
   if (!view) return;
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     view->AttentionSuccess();
     view->GetBrowserList();
-  } else if (result == 8) {
+  } else if (result == RESULT_OFFLINE) {
     tool::ShowAlert(L("notsupportoffline"));
   } else {
     view->showAttentionErr();
@@ -122,9 +123,9 @@ void QXQuestionDetailView::OnDetailFinish(int) {
 
 void QXQuestionDetailView::OnBestAnswerFinish(int result) {
   GetBrowserList();
-  if (result == 0 || result == 4)
+  if (result == RESULT_OK || result == RESULT_EMPTY)
     tool::ShowAlert(L("setbestanswersuccess"));
-  else if (result == 8)
+  else if (result == RESULT_OFFLINE)
     tool::ShowAlert(L("notsupportoffline"));
   else
     tool::ShowAlert(L("setbestanswerfail"));
@@ -400,7 +401,7 @@ void QXQuestionDetailView::doLike(Button& sender) {
 void QXQuestionDetailView::OnLikeFinish(int result) {
   auto cell = likeCell_.lock();
   likeCell_.reset();
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     LoadData();
     return;
   }

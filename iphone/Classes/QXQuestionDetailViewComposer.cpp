@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/GlobalAlertCenter.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/account/qxfileupload.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/bundle.h"
@@ -85,7 +86,7 @@ void QXAnswerUploadListener::OnRequestFinish(void* userData, int result) {
   std::unique_ptr<PendingAnswer> job(static_cast<PendingAnswer*>(userData));
   GlobalAlertCenter::sharedAlertCenter()->Report("askquestion", result);
   if (!job) return;
-  if (result != 0) {
+  if (result != RESULT_OK) {
     if (auto view = std::static_pointer_cast<QXQuestionDetailView>(job->composer.lock())) {
       view->RestoreAnswer(job->text, job->picture, job->anonymous);
       return;

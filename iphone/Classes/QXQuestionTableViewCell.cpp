@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXPictureFit.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/network/qxwebimage.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/imageview.h"

@@ -2,9 +2,9 @@
 // between the rows and below the last one.
 #include "iphone/Classes/QXRecentControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXRecentView.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/imageview.h"

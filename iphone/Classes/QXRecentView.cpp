@@ -2,12 +2,13 @@
 // handler answers inside the call and its answer takes the view down again.
 #include "iphone/Classes/QXRecentView.h"
 
-#include "iphone/Classes/QXLearnRecordCell.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXContentRows.h"
+#include "iphone/Classes/QXLearnRecordCell.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
+#include "libs/business_model/qxhandler.h"
 
 using namespace qx::ui;
 
@@ -21,7 +22,7 @@ void QXRecentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) 
   view->setHasMore(!view->Contenthandler()->IsEnd());
   tool::DisimissActivityIndicator();
   view->GetBrowserList();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 QXRecentView::QXRecentView(const Rect& frame) : QXRefreshMoreView(frame, false) {}

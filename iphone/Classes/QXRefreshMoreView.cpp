@@ -3,9 +3,9 @@
 // starts a request whose answer may close it again.
 #include "iphone/Classes/QXRefreshMoreView.h"
 
-#include "iphone/Classes/QXIndicators.h"
+#include "iphone/Classes/Common/QXIndicators.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"

@@ -3,7 +3,7 @@
 // which never lets a reused cell show its earlier row's picture.
 #include "iphone/Classes/QXReplyTableViewCell.h"
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "libs/business_model/content/qxcomment.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/font.h"

@@ -1,6 +1,6 @@
 // QXRuleViewController: the platform's credit-rules web page. Keeps no state. Main thread only.
 #pragma once
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 
 class QXRuleViewController : public QXViewController {
  public:

@@ -5,9 +5,10 @@
 // suggest what the user will see.
 #include "iphone/Classes/QXSearchHotControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXQaSearchControl.h"
 #include "iphone/Classes/QXSearchControl.h"
-#include "iphone/Classes/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -63,8 +64,8 @@ void QXSearchHotUpdateDataListener::OnUpdateDataFinish(void* userData, int resul
   auto* screen = static_cast<QXSearchHotControl*>(userData);
   tool::DisimissActivityIndicator();
   if (!screen) return;
-  if (result == 0 || result == 4) screen->loadhotkey();
-  else if (result != 8) tool::ShowError(result);
+  if (result == RESULT_OK || result == RESULT_EMPTY) screen->loadhotkey();
+  else if (result != RESULT_OFFLINE) tool::ShowError(result);
 }
 
 void QXSearchHistoryListener::OnUpdateDataProgress(void*, int) {}

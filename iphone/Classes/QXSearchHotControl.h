@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/SuggestionsList.h"
 #include "libs/business_model/content/qxsearch.h"
 #include "libs/business_model/qxhandler.h"

@@ -5,13 +5,13 @@
 // and decoded off the main thread (qx::camera::QRCamera); the texts come back here.
 #include "iphone/Classes/QXSearchQRCode.h"
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXIndicators.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/QXIndicators.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXSignInCode.h"
 #include "iphone/Classes/QXTrainDetailSignController.h"
 #include "iphone/Classes/QXTrainSignController.h"
 #include "iphone/Classes/QXTrainSignView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainsignin.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/camera/qrcamera.h"

@@ -2,9 +2,10 @@
 // here: a sign-up opened from the results goes back to them as they were.
 #include "iphone/Classes/QXSearchTrainListView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainlist.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/stringformat.h"
@@ -21,8 +22,8 @@ void QXSearchTrainListViewUpdateDataListener::OnUpdateDataFinish(void* userData,
   view->setHasMore(!view->handler()->IsEnd());
   tool::DisimissActivityIndicator();
   view->GetBrowserList();
-  if (result == 0 || result == 4) return;
-  if (result == 8) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) return;
+  if (result == RESULT_OFFLINE) {
     tool::ShowAlert(qx::FormatText(qx::LocalizedString("notsupportoffline"), {qx::LocalizedString("search")}));
     return;
   }

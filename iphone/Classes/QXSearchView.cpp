@@ -2,9 +2,9 @@
 // handler answers inside the call and its answer takes the view down again.
 #include "iphone/Classes/QXSearchView.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXPlayerControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 

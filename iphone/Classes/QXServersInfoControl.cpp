@@ -3,7 +3,8 @@
 // business layer refuses (anything but http or https) changes nothing at all.
 #include "iphone/Classes/QXServersInfoControl.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -11,10 +12,6 @@
 #include "platform/ui/ui.h"
 
 using namespace qx::ui;
-
-void QXServersListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* screen = static_cast<QXServersInfoControl*>(userData)) screen->OnUpdateDataFinish(result);
-}
 
 QXServersInfoControl::QXServersInfoControl() = default;
 
@@ -39,7 +36,7 @@ void QXServersInfoControl::viewDidLoad() {
 void QXServersInfoControl::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
   if (!m_pCustomerts) {
-    m_pListener = std::make_unique<QXServersListener>();
+    m_pListener = std::make_unique<Answer>();
     m_pCustomerts = std::make_unique<QXCustomerList>(m_pListener.get());
     m_pCustomerts->SetUserData(this);
   }
@@ -48,7 +45,7 @@ void QXServersInfoControl::viewWillAppear(bool animated) {
 
 void QXServersInfoControl::OnUpdateDataFinish(int result) {
   tool::CancelWait();
-  if (result != 0) {
+  if (result != RESULT_OK) {
     tool::ShowError(result);
     return;
   }

@@ -4,19 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+class QXServersInfoControl;
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/account/qxcustomerlist.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 
-class QXServersInfoControl;
-
-/// The list's answers; the user data is the screen.
-class QXServersListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXServersInfoControl : public QXViewController,
                              public qx::ui::TableViewDataSource,
@@ -51,7 +45,8 @@ class QXServersInfoControl : public QXViewController,
  private:
   std::string NameAt(int row) const;
 
-  std::unique_ptr<QXServersListener> m_pListener;
+  using Answer = QXForwardUpdate<QXServersInfoControl, &QXServersInfoControl::OnUpdateDataFinish>;
+  std::unique_ptr<Answer> m_pListener;
   std::unique_ptr<QXCustomerList> m_pCustomerts;  // after its listener: goes first
   std::shared_ptr<qx::ui::TableView> m_pTableView;
 };

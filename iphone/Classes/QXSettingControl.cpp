@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAboutController.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXPasswdControl.h"
 #include "iphone/Classes/QXSettingCommControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/bundle.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "platform/ui/controllers/tableview.h"
 
 namespace qx::ui { class Label; class Switch; }

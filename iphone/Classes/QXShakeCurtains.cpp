@@ -3,8 +3,8 @@
 // fraction off still landing on a whole line.
 #include "iphone/Classes/QXShakeCurtains.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/screen.h"

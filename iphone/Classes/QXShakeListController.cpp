@@ -9,18 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXClassTableViewCell.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXItemView.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXMarkViewController.h"
 #include "iphone/Classes/QXNewsCell.h"
 #include "iphone/Classes/QXShakeCurtains.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/network/qxwebimage.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
@@ -40,10 +41,6 @@ bool IsNews(const TBrowserItem& item) { return std::strcmp(item.flag, "news") ==
 std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
 
 }  // namespace
-
-void QXShakeListUpdateListener::OnUpdateDataFinish(void* userData, int result) {
-  if (auto* screen = static_cast<QXShakeListController*>(userData)) screen->OnShakeAnswer(result);
-}
 
 QXShakeListController::QXShakeListController() = default;
 
@@ -80,7 +77,7 @@ void QXShakeListController::viewDidLoad() {
   view()->setBackgroundColor(Color::whiteColor());
   if (titleLabel) titleLabel->setText(title());
 
-  if (!m_pShakeListener) m_pShakeListener = std::make_unique<QXShakeListUpdateListener>();
+  if (!m_pShakeListener) m_pShakeListener = std::make_unique<Answer>();
   if (!m_pShake) {
     ownShake_ = std::make_unique<QXShake>(m_pShakeListener.get());
     ownShake_->SetUserData(this);
@@ -173,7 +170,7 @@ void QXShakeListController::OnShakeAnswer(int result) {
   asked_ = false;
   animationDone = true;
   tool::DisimissActivityIndicator();
-  if (result != 0) return;
+  if (result != RESULT_OK) return;
   refreshTitle();
   if (tableviewlist_) tableviewlist_->reloadData();
 }

@@ -9,9 +9,10 @@
 #pragma once
 #include <memory>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXSystemSound.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/motion.h"
@@ -21,13 +22,6 @@ class QXShakeCurtains;
 class QXWebImage;
 class TBrowserItem;
 namespace qx::ui { class Control; class ImageView; }
-
-/// Shake answers; the user data is the screen.
-class QXShakeListUpdateListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void*, int) override {}
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXShakeListController : public QXViewController,
                               public QXNavgateItemDelegate,
@@ -94,7 +88,8 @@ class QXShakeListController : public QXViewController,
   std::unique_ptr<QXShakeCurtains> curtains_;
   QXSystemSound::SoundId sysSoundID = 0;
   std::unique_ptr<QXWebImage> m_pWebImage;
-  std::unique_ptr<QXShakeListUpdateListener> m_pShakeListener;
+  using Answer = QXForwardUpdate<QXShakeListController, &QXShakeListController::OnShakeAnswer>;
+  std::unique_ptr<Answer> m_pShakeListener;
   std::shared_ptr<qx::ui::TableView> tableviewlist_;
   std::shared_ptr<qx::ui::ImageView> bgview_;
   std::unique_ptr<QXShake> ownShake_;  // made here when nobody lent one

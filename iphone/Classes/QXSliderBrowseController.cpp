@@ -11,16 +11,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXBrowserControl.h"
 #include "iphone/Classes/QXSearchHotControl.h"
 #include "iphone/Classes/QXShakeCurtains.h"
 #include "iphone/Classes/QXShakeListController.h"
 #include "iphone/Classes/QXSubscribeView.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
@@ -41,7 +42,7 @@ void QXSliderShakeUpdateListener::OnUpdateDataProgress(void* userData, int value
 void QXSliderShakeUpdateListener::OnUpdateDataFinish(void* userData, int result) {
   auto* screen = static_cast<QXSliderBrowseController*>(userData);
   if (!screen) return;
-  if (result == 0) screen->shakeToDetail();
+  if (result == RESULT_OK) screen->shakeToDetail();
   else screen->shakeDown();
 }
 

@@ -11,8 +11,8 @@
 #pragma once
 #include <memory>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXSystemSound.h"
-#include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/ZBSlideSwitchView.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/motion.h"

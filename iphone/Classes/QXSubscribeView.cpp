@@ -4,7 +4,7 @@
 // leave a hole nor pull a column from beyond the divider onto the panel.
 #include "iphone/Classes/QXSubscribeView.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxcategory.h"
 
 using namespace qx::ui;

@@ -6,11 +6,12 @@
 
 #include <cmath>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
 #include "iphone/Classes/QXToolbarButton.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxsurvey.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
@@ -51,13 +52,6 @@ bool Exclusive(int type) { return type == 1 || type == 3; }
 
 // ---- Listeners -------------------------------------------------------------------------------
 
-void QXSurveyUpdateDataListener::OnUpdateDataProgress(void*, int) {}
-
-void QXSurveyUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXSurveyUpdateDataListener OnUpdateDataFinish Result = %d", result);
-  if (auto* screen = static_cast<QXSurveyControl*>(userData)) screen->onQuestions(result);
-}
-
 void QXSurveySimpleResultListener::OnRequestFinish(void* userData, int result) {
   QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXSurveySimpleResultListener OnRequestFinish Result = %d", result);
   if (auto* screen = static_cast<QXSurveyControl*>(userData)) screen->onCommitted(result);
@@ -81,7 +75,7 @@ void QXSurveyControl::OpenSurvey(const std::string& title, const char* surveyid)
   setTitle(title);
   if (titleLabel) titleLabel->setText(title);
   if (m_survey) return;
-  m_pUpdateDataListener = std::make_unique<QXSurveyUpdateDataListener>();
+  m_pUpdateDataListener = std::make_unique<Answer>();
   m_pSimpleResultListener = std::make_unique<QXSurveySimpleResultListener>();
   m_survey = std::make_unique<QXSurvey>(m_pUpdateDataListener.get(), m_pSimpleResultListener.get());
   m_survey->SetUserData(this);
@@ -143,10 +137,10 @@ void QXSurveyControl::viewWillDisappear(bool animated) {
 
 void QXSurveyControl::onQuestions(int result) {
   tool::DisimissActivityIndicator();
-  if (result == 0) {
+  if (result == RESULT_OK) {
     isDataReady = true;
     UpdateView();
-  } else if (result == 4) {
+  } else if (result == RESULT_EMPTY) {
     tool::ShowAlert("调研未开始");
   } else {
     tool::ShowError(result);
@@ -409,7 +403,7 @@ void QXSurveyControl::reportHoriziontalSwipe(GestureRecognizer& g) {
 void QXSurveyControl::onCommitted(int result) {
   tool::DismissAtEnd();
   const std::string area = L("survey");
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     committed_ = true;
     std::weak_ptr<ViewController> weak = weak_from_this();
     MessageBox::DoModalWithTitle(Format1("commitsuccess", area), "", 0, [weak] {

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/controllers/textfield.h"
@@ -16,13 +17,6 @@ namespace qx::ui {
 class GestureRecognizer;
 class Label;
 }
-
-/// The questions arrived (or did not); the user data is the screen.
-class QXSurveyUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// The commit's outcome; the user data is the screen.
 class QXSurveySimpleResultListener final : public IMSimpleResultListener {
@@ -90,7 +84,6 @@ class QXSurveyControl : public QXViewController,
   bool isDataReady = false;
 
  private:
-  friend class QXSurveyUpdateDataListener;
   friend class QXSurveySimpleResultListener;
   void onQuestions(int result);
   void onCommitted(int result);
@@ -99,7 +92,8 @@ class QXSurveyControl : public QXViewController,
   bool beyondRefuses();
   std::string headerText() const;
 
-  std::unique_ptr<QXSurveyUpdateDataListener> m_pUpdateDataListener;
+  using Answer = QXForwardUpdate<QXSurveyControl, &QXSurveyControl::onQuestions>;
+  std::unique_ptr<Answer> m_pUpdateDataListener;
   std::unique_ptr<QXSurveySimpleResultListener> m_pSimpleResultListener;
   std::unique_ptr<QXSurvey> m_survey;
   std::shared_ptr<qx::ui::View> toolbar;

@@ -2,12 +2,12 @@
 // are counted, not flagged, so each one lowers the drawer's pending count once.
 #include "iphone/Classes/QXSurveyListControl.h"
 
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxsurveylist.h"
-#include "libs/tools/qxlogger.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
@@ -22,13 +22,6 @@ constexpr int kIconTag = 1000;
 constexpr int kTitleTag = 2000;
 constexpr int kDetailTag = 3000;
 }  // namespace
-
-void QXSurveyListListener::OnUpdateDataProgress(void*, int) {}
-
-void QXSurveyListListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXSurveyListListener OnUpdateDataFinish Result = %d", result);
-  if (auto* screen = static_cast<QXSurveyListControl*>(userData)) screen->onResult(result);
-}
 
 std::string QXSurveyListControl::Format(const char* key, std::initializer_list<std::string> args) {
   return FormatLocalized(key, args);
@@ -55,7 +48,7 @@ void QXSurveyListControl::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (titleLabel) titleLabel->setText(title());
   if (!m_surveylist) {
-    m_pListener = std::make_unique<QXSurveyListListener>();
+    m_pListener = std::make_unique<Answer>();
     m_surveylist = std::make_unique<QXSurveyList>(m_pListener.get());
     m_surveylist->SetUserData(this);
   }
@@ -89,8 +82,8 @@ void QXSurveyListControl::requestList() {
 
 void QXSurveyListControl::onResult(int result) {
   GetTableList();
-  if (result == 0 || result == 4) return;
-  if (result == 8) tool::ShowAlert(Format("notsupportoffline", {qx::LocalizedString("survey")}));
+  if (result == RESULT_OK || result == RESULT_EMPTY) return;
+  if (result == RESULT_OFFLINE) tool::ShowAlert(Format("notsupportoffline", {qx::LocalizedString("survey")}));
   else tool::ShowError(result);
 }
 

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXPullTable.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 
@@ -14,13 +15,6 @@ class QXSurveyList;
 struct TSurveyListItem;
 class QXTableView;
 namespace qx::ui { class NavigationController; }
-
-/// The list's result; the handler's user data is the screen.
-class QXSurveyListListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXSurveyListControl : public QXViewController,
                             public qx::ui::TableViewDataSource,
@@ -73,13 +67,13 @@ class QXSurveyListControl : public QXViewController,
   int surveyDone() const { return surveyDone_; }
 
  private:
-  friend class QXSurveyListListener;
   void onResult(int result);
   void requestList();
 
   std::string trainID_;
   int surveyDone_ = 0;
-  std::unique_ptr<QXSurveyListListener> m_pListener;
+  using Answer = QXForwardUpdate<QXSurveyListControl, &QXSurveyListControl::onResult>;
+  std::unique_ptr<Answer> m_pListener;
   std::unique_ptr<QXSurveyList> m_surveylist;
   std::unique_ptr<QXPullTable> pull_;  // made with the view
 };

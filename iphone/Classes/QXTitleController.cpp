@@ -3,8 +3,8 @@
 
 #include <strings.h>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXRuleViewController.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxgeneral.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/analytics/analytics.h"

@@ -2,10 +2,10 @@
 // points, the list below it down to the bottom of the screen less the bars.
 #include "iphone/Classes/QXTrainApplyController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Classes/QXTrainSearchViewController.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/image.h"

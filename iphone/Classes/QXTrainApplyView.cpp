@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainBaseItemFill.h"
 #include "iphone/Classes/QXTrainContentViewController.h"
 #include "iphone/Classes/QXTrainListTableViewCell.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainlist.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"

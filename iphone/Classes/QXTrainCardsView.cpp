@@ -1,6 +1,7 @@
 #include "iphone/Classes/QXTrainCardsView.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
+#include "libs/business_model/qxhandler.h"
 
 void QXTrainCardsAnswer::OnUpdateDataProgress(void*, int) {}
 
@@ -14,7 +15,7 @@ void QXTrainCardsView::Answered(int result) {
   setHasMore(!handler->IsEnd());
   GetBrowserList();
   tool::DisimissActivityIndicator();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 bool QXTrainCardsView::RefreshMore() {

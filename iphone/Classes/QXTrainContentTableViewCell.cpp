@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "iphone/Classes/QXAttributedText.h"
+#include "iphone/Classes/Common/QXAttributedText.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXNavgateItem.h"
 #include "iphone/Classes/QXSurveyControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxtraincontent.h"
 #include "libs/business_model/qxglobal.h"

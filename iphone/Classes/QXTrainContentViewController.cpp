@@ -4,11 +4,13 @@
 // comes back here.
 #include "iphone/Classes/QXTrainContentViewController.h"
 
-#include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Classes/QXTrainContentTableViewCell.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "libs/business_model/content/qxtraincommon.h"
 #include "libs/business_model/content/qxtraincontent.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/stringformat.h"
@@ -33,7 +35,7 @@ void QXTrainContentViewUpdateDataListener::OnUpdateDataFinish(void* userData, in
   auto* screen = static_cast<QXTrainContentViewController*>(userData);
   tool::DisimissActivityIndicator();
   if (!screen) return;
-  if (result == 0 || result == 4) {
+  if (result == RESULT_OK || result == RESULT_EMPTY) {
     screen->contentAnswered();
     if (screen->table()) screen->table()->reloadData();
   } else {
@@ -44,8 +46,8 @@ void QXTrainContentViewUpdateDataListener::OnUpdateDataFinish(void* userData, in
 void QXTrainContentViewSimpleResultListener::OnRequestFinish(void* userData, int result) {
   auto* screen = static_cast<QXTrainContentViewController*>(userData);
   if (!screen) return;
-  if (result == 0 || result == 4 || result == -43) screen->didSignUp(result);
-  else if (result == -19) tool::ShowAlert("不允许在线报名");
+  if (result == RESULT_OK || result == RESULT_EMPTY || result == qxtrain::RESULT_WAITING_LIST) screen->didSignUp(result);
+  else if (result == qxtrain::RESULT_NO_ONLINE_SIGNUP) tool::ShowAlert("不允许在线报名");
   else tool::ShowAlert("报名失败");
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXTrainBaseItem.h"
-#include "iphone/Classes/QXViewController.h"
 #include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/tableview.h"
 

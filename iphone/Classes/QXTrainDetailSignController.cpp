@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXMyTrainInfoViewController.h"
 #include "iphone/Classes/QXSearchQRCode.h"
 #include "iphone/Classes/QXTrainSignView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainsignin.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/stringformat.h"
@@ -47,7 +48,7 @@ void QXTrainSignUpdateDataListener::OnRequestFinish(void* userData, int result) 
   auto* screen = static_cast<QXTrainDetailSignController*>(userData);
   tool::DisimissActivityIndicator();
   if (!screen) return;
-  if (result == 0) {
+  if (result == RESULT_OK) {
     qx::NotificationCenter::Default().Post("signcountchange", nullptr);
     screen->callBack();
     return;
@@ -61,7 +62,7 @@ void QXTrainSigninViewUpdateDataListener::OnUpdateDataFinish(void* userData, int
   auto* screen = static_cast<QXTrainDetailSignController*>(userData);
   tool::DisimissActivityIndicator();
   if (!screen) return;
-  if (result == 0 || result == 4) screen->initView();
+  if (result == RESULT_OK || result == RESULT_EMPTY) screen->initView();
   else tool::ShowError(result);
 }
 

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtraincontent.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/stringformat.h"
 #include "platform/ui/font.h"
@@ -25,7 +26,7 @@ void QXTrainLecturerInfoUpdateDataListener::OnUpdateDataFinish(void* userData, i
   auto* screen = static_cast<QXTrainLecturerInfoViewController*>(userData);
   if (!screen) return;
   screen->getTrainLecturerInfoUpdate();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 // ---- Cell

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxtrainlist.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/stringformat.h"

@@ -2,8 +2,8 @@
 // nothing (the handler refuses).
 #include "iphone/Classes/QXTrainSearchViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXSearchTrainListView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"

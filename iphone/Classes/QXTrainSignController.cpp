@@ -2,10 +2,10 @@
 // 3 points thick along the strip's bottom edge.
 #include "iphone/Classes/QXTrainSignController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXSearchQRCode.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainSignView.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"

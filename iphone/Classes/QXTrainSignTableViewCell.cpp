@@ -1,7 +1,7 @@
 // Text widths follow the screen: 24 points less than it, and 41 less again beside the badge.
 #include "iphone/Classes/QXTrainSignTableViewCell.h"
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxtrainsignin.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"

@@ -5,11 +5,12 @@
 
 #include <cstdio>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainDetailSignController.h"
 #include "iphone/Classes/QXTrainSignTableViewCell.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxtrainsignin.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 
@@ -25,7 +26,7 @@ void QXTrainSignViewUpdateDataListener::OnUpdateDataFinish(void* userData, int r
   if (QXTrainSignInList* list = view->currentList()) view->setHasMore(!list->IsEnd());
   view->GetBrowserList();
   tool::DisimissActivityIndicator();
-  if (result != 0 && result != 4) tool::ShowError(result);
+  if (result != RESULT_OK && result != RESULT_EMPTY) tool::ShowError(result);
 }
 
 QXTrainSignView::QXTrainSignView(const Rect& frame) : QXRefreshMoreView(frame, true) {

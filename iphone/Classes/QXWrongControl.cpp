@@ -2,28 +2,18 @@
 // them with wrong questions, so rows are found again by walking the tree, not by index.
 #include "iphone/Classes/QXWrongControl.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxquestioncategory.h"
-#include "libs/tools/qxlogger.h"
+#include "libs/business_model/qxhandler.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
 
-void QXWrongListUpdateDataListener::OnUpdateDataProgress(void*, int) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_D, "QXExameUpdateDataListener OnUpdateDataProgress");
-}
-
-void QXWrongListUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
-  QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_I, "QXExameUpdateDataListener OnUpdateDataFinish Result= %d",
-        result);
-  if (auto* view = static_cast<QXWrongControl*>(userData)) view->onResult(result);
-}
-
 QXWrongControl::QXWrongControl(const Rect& frame) : QXExamAreaList(frame) {
-  m_pListener = std::make_unique<QXWrongListUpdateDataListener>();
+  m_pListener = std::make_unique<Answer>();
   m_pCategory = std::make_unique<QXQuestionCategory>(m_pListener.get());
   m_pCategory->SetUserData(this);
   startFlash();
@@ -37,7 +27,7 @@ QXWrongControl::~QXWrongControl() {
 void QXWrongControl::requestList() { m_pCategory->Update(); }
 
 void QXWrongControl::onResult(int result) {
-  if (result == 0 || result == 4) answered_ = true;
+  if (result == RESULT_OK || result == RESULT_EMPTY) answered_ = true;
   finish(result, "wrongquestion");
 }
 

@@ -5,18 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "iphone/Classes/QXExamAreaList.h"
 #include "libs/business_model/qxhandler.h"
 
 class QXQuestionCategory;
 struct QXQuestionCategoryItem;
-
-/// The categories' result; the handler's user data is the view.
-class QXWrongListUpdateDataListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int progress) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 class QXWrongControl : public QXExamAreaList {
  public:
@@ -48,13 +42,13 @@ class QXWrongControl : public QXExamAreaList {
   QXQuestionCategory* handler() const { return m_pCategory.get(); }
 
  private:
-  friend class QXWrongListUpdateDataListener;
   void requestList() override;
   void onResult(int result);
 
   int nWrongPractice_ = 0;
   bool counted_ = false;
   bool answered_ = false;
-  std::unique_ptr<QXWrongListUpdateDataListener> m_pListener;
+  using Answer = QXForwardUpdate<QXWrongControl, &QXWrongControl::onResult>;
+  std::unique_ptr<Answer> m_pListener;
   std::unique_ptr<QXQuestionCategory> m_pCategory;
 };

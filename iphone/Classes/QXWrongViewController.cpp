@@ -2,8 +2,8 @@
 // would read 0 and overwrite the profile's good one.
 #include "iphone/Classes/QXWrongViewController.h"
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXWrongControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/navigationcontroller.h"

@@ -13,8 +13,10 @@
 #include <mutex>
 
 #include "NuvraKit/Source/NuvraKit.h"
+#include "iphone/Classes/Common/FaceView/FaceBoard.h"
 #include "iphone/Classes/QXAdvertController.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
+#include "iphone/Classes/QXChatOpeners.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
@@ -94,6 +96,9 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   // The library's announcements panel lays its help overlay in the guide window.
   ZezizeAnnoKVViewController::setAppWindows([this] { return window.get(); },
                                             [this] { return guideWindow.get(); });
+  // The chat screens tint the window while a picker shows and open the learning screens.
+  QXChatShell::SetWindow(window);
+  QXRegisterChatOpeners();
   // 8. The theme red on systems that tint, an opaque black status bar before.
   if (Device::systemVersionNumber() >= 7.0) {
     window->setTintColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));
@@ -149,6 +154,7 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   // 15. The emoji board, unplaced until a chat screen takes it.
   faceBoard = View::make<FaceBoard>(Rect());
   faceBoard->setBackgroundColor(Color::clear());
+  QXChatShell::SetFaceBoard(faceBoard);
   Trace("faceBoard");
   return true;
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXGetNewControl.h"
-#include "iphone/Classes/QXViewController.h"
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/account/qxmyinfo.h"

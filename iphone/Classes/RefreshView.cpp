@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "iphone/Classes/QXIndicators.h"
+#include "iphone/Classes/Common/QXIndicators.h"
 #include "iphone/Classes/QXTableView.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"

@@ -16,6 +16,7 @@
 #include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/qxglobal.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxstring.h"
 #include "platform/foundation/bundle.h"
@@ -43,7 +44,7 @@ ViewControllerPtr MakeLearningTab(const char* flag) {
 void QXSliderContainerShakeListener::OnUpdateDataFinish(void* userData, int result) {
   auto* slider = static_cast<SliderViewController*>(userData);
   if (!slider) return;
-  if (result == 0)
+  if (result == RESULT_OK)
     slider->shakeToDetail();
   else
     slider->shakeDown();

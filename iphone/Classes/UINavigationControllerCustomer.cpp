@@ -1,8 +1,8 @@
 // Navigation bar look and rotation forwarding.
 #include "iphone/Classes/UINavigationControllerCustomer.h"
 
-#include "iphone/Classes/QXRationViewController.h"
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXRationViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"

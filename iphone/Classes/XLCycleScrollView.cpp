@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "iphone/Interaction/interact/SingleChat/FaceView/GrayPageControl.h"
+#include "iphone/Classes/Common/FaceView/GrayPageControl.h"
 #include "platform/ui/gesture.h"
 
 using namespace qx::ui;

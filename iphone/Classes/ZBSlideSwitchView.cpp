@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXBrowserControl.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/gesture.h"

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 
 void QXBrowserHandlerListener::OnUpdateDataProgress(void*, int) {}
 

@@ -2,26 +2,18 @@
 // data; the manager holds a reference to itself from the start of a request to its report.
 #include "iphone/Interaction/QXContactManager.h"
 
-#include "iphone/Classes/QXAddressInfoControl.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
-void QXContactManagerListener::OnUpdateDataProgress(void* userData, int value) {
-  (void)userData;
-  (void)value;
-}
-
-void QXContactManagerListener::OnUpdateDataFinish(void* userData, int result) {
-  if (userData) static_cast<QXContactManager*>(userData)->OnFinish(result);
-}
-
 QXContactManager::QXContactManager()
-    : listener_(std::make_unique<QXContactManagerListener>()),
+    : listener_(std::make_unique<Answer>()),
       contacts_(std::make_unique<QXContacts>(listener_.get())) {
   contacts_->SetUserData(this);
 }
@@ -33,13 +25,8 @@ QXContactManager::~QXContactManager() {
 
 bool QXContactManager::showContactDetail(const TContactsItem& item,
                                          qx::ui::NavigationController* nav) {
-  if (!nav || dynamic_cast<QXAddressInfoControl*>(nav->topViewController())) return false;
-  auto detail = qx::ui::ViewController::make<QXAddressInfoControl>();
-  detail->getAddItem(item);
-  detail->setTitle(item.name);
-  detail->setIsFromChat(true);
-  nav->pushViewController(detail, true);
-  return true;
+  const auto& open = QXChatShell::Openers().contact;
+  return nav && open && open(item, *nav);
 }
 
 std::shared_ptr<QXContactManager> QXContactManager::manager() {

@@ -6,17 +6,11 @@
 #include <memory>
 #include <string>
 
+class QXContactManager;
+#include "iphone/Classes/Common/QXForwardUpdate.h"
 #include "libs/business_model/group/qxcontacts.h"
 
-class QXContactManager;
 namespace qx::ui { class NavigationController; }
-
-/// Reports of the contacts handler; the user data is the manager.
-class QXContactManagerListener final : public IMUpdateDataListener {
- public:
-  void OnUpdateDataProgress(void* userData, int value) override;
-  void OnUpdateDataFinish(void* userData, int result) override;
-};
 
 /// Main thread. Every report hides the waiting indicator and calls at most one block, once;
 /// then both blocks are dropped. 0 and 4 are success. A request the handler refuses reports
@@ -44,7 +38,8 @@ class QXContactManager : public std::enable_shared_from_this<QXContactManager> {
 
   /// Shows a chat peer's detail on `nav`: titled with the name and marked as opened from a
   /// chat, so its "发送消息" goes back. False, opening nothing, without a navigation
-  /// controller or when the top screen already is a detail.
+  /// controller, when the top screen already is a detail, or before the screens registered
+  /// their openers (QXChatShell).
   static bool showContactDetail(const TContactsItem& item, qx::ui::NavigationController* nav);
 
   QXContacts& contacts() { return *contacts_; }
@@ -55,7 +50,8 @@ class QXContactManager : public std::enable_shared_from_this<QXContactManager> {
   QXContactManager();
   void Start(bool started);
 
-  std::unique_ptr<QXContactManagerListener> listener_;
+  using Answer = QXForwardUpdate<QXContactManager, &QXContactManager::OnFinish>;
+  std::unique_ptr<Answer> listener_;
   std::unique_ptr<QXContacts> contacts_;
   SuccessBlock contactManagerSuccess;
   FailureBlock contactManagerFailureNone;

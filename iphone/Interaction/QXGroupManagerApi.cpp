@@ -4,7 +4,7 @@
 // captures never outlive the request.
 #include <utility>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "libs/business_model/account/qxfileinfo.h"
 #include "libs/business_model/account/qxfileupload.h"

@@ -9,11 +9,12 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgPackageUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/account/qxfileupload.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/notificationcenter.h"
@@ -64,7 +65,7 @@ qx::ui::ImagePtr DecodeFile(const std::string& path) { return qx::ui::Image::fro
 void QXMsgManagerUploadDataListener::OnRequestFinish(void* userData, int result) {
   tool::DisimissActivityIndicator();
   auto* m = static_cast<QXMsgManager*>(userData);
-  if (result == 0 || result == RESULT_EMPTY)
+  if (result == RESULT_OK || result == RESULT_EMPTY)
     m->doneUploadPictureSucc();
   else
     m->doneUploadPictureFailure(result);
@@ -426,7 +427,7 @@ void QXMsgManager::downloadImageWithUrl(const std::string& url, ImageBlock downl
 }
 
 void QXMsgManager::OnFinish(void*, int result, int) {
-  if (fetchPending_) FinishFetch(result == 0);
+  if (fetchPending_) FinishFetch(result == RESULT_OK);
 }
 
 void QXMsgManager::FinishFetch(bool ok) {

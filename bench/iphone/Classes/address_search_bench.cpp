@@ -10,11 +10,11 @@
 #include <string>
 
 #include "bench/support/bigfile.h"
-#include "bench/support/learnserver.h"
 #include "bench/support/curlbody.h"
+#include "bench/support/learnserver.h"
 #include "bench/support/ratio.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAddressControl.h"
-#include "iphone/Classes/tool.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/testdriver.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/support/ratio.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXClassTableViewCell.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXNewsCell.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/qxdbhelper.h"

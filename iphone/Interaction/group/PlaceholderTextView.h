@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "iphone/Classes/QXTextView.h"
+#include "iphone/Classes/Common/QXTextView.h"
 
 class PlaceholderTextView : public QXTextView {
  public:

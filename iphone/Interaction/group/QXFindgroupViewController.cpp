@@ -2,9 +2,9 @@
 // matched to the text they were asked for, so a slow early answer cannot replace a later one.
 #include "iphone/Interaction/group/QXFindgroupViewController.h"
 
-#include "iphone/Classes/QXSearchBar.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "iphone/Interaction/group/QXGroupinfoViewController.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/PlatformSearchBar.h"
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/PlatformSearchBar.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/group/qxgroup.h"
 #include "platform/ui/controllers/tableview.h"
 

@@ -9,21 +9,22 @@
 #include <cmath>
 #include <cstdio>
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/UIViewFrame.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/UIViewFrame.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/group/QXGroupManagementMenuViewController.h"
 #include "iphone/Interaction/group/QXGroupManagementViewController.h"
 #include "iphone/Interaction/group/QXGroupNameViewController.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/notificationcenter.h"
@@ -396,9 +397,8 @@ void QXGroupInfoExitViewController::showActionSheet() {
 
 void QXGroupInfoExitViewController::setMainTint(bool picking) {
   if (Device::systemVersionNumber() < 7) return;
-  Window* window = nullptr;
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared()) window = app->window.get();
-  if (!window) window = view()->window();  // no delegate: the window that shows us
+  Window* window = QXChatShell::Window();
+  if (!window) window = view()->window();  // no shell: the window that shows us
   if (window) window->setTintColor(picking ? Color::whiteColor() : kBarTint);
 }
 

@@ -2,8 +2,8 @@
 // a permission change touches the record and its one row only after the server agreed.
 #include "iphone/Interaction/group/QXGroupManagementMenuViewController.h"
 
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/QXGroupManagementViewController.h"
 #include "iphone/Interaction/group/QXInviteNewViewController.h"

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/QXSearchBar.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "libs/business_model/group/qxcontacts.h"
 #include "libs/business_model/qxsettings.h"

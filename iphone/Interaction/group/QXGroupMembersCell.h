@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/label.h"
 

@@ -2,8 +2,8 @@
 // on every change; a name is trimmed before it is checked and sent, a description is not.
 #include "iphone/Interaction/group/QXGroupNameViewController.h"
 
-#include "iphone/Classes/QXTextView.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXTextView.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/QXNewGroupViewController.h"
 #include "libs/tools/qxlogger.h"

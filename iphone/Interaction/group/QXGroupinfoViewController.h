@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "libs/business_model/group/qxgroup.h"
 #include "platform/ui/controllers/tableview.h"
 

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXSearchBar.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"

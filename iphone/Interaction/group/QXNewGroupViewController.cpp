@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/group/PlaceholderTextView.h"
 #include "libs/tools/qxlogger.h"

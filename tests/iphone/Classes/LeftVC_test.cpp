@@ -3,7 +3,7 @@
 // before its profile reply.
 #include "iphone/Classes/LeftVC.h"
 
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/QXPositionCourseControl.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
 #include "iphone/Interaction/QXXmppHandler.h"

@@ -5,9 +5,9 @@
 
 #include <sqlite3.h>
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/QXIndicators.h"
+#include "iphone/Classes/Common/QXIndicators.h"
 #include "iphone/Interaction/QXContactManager.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/bundle.h"
 #include "tests/iphone/Classes/MainFrameTest.h"

@@ -1,12 +1,12 @@
 // The block-reporting controls: QXButton's listener and round look, the check box's state and
 // pictures, the segmented control's selection and block, and the layout rules of the check
 // box, the complex button and the image-right button.
-#include "iphone/Classes/QXButton.h"
+#include "iphone/Classes/Common/QXButton.h"
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/QXSegmentedControl.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/ImageRightButton.h"
-#include "iphone/Classes/QXSegmentedControl.h"
 #include "platform/foundation/dataroot.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "libs/network/qxnetconnmgr.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/observation.h"

@@ -3,8 +3,8 @@
 // virtual time and the unread badge, counted from what the message intake stored.
 #include "iphone/Classes/QXGetRecommendControl.h"
 
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
-#include "iphone/Classes/QXImageLoader.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXNewsInfoControl.h"
 #include "iphone/Classes/QXSearchControl.h"
@@ -13,9 +13,9 @@
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/button.h"
+#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
-#include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/scrollview.h"
 #include "platform/xmpp/stanza.h"
 #include "tests/iphone/Classes/MainFrameTest.h"

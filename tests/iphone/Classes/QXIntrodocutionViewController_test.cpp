@@ -6,12 +6,12 @@
 
 #include <sqlite3.h>
 
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/QXExamControl.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXExamRankViewController.h"
 #include "iphone/Classes/QXGuide.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXSurveyControl.h"
 #include "iphone/Classes/QXWebView.h"
 #include "libs/business_model/assessment/qxexamlist.h"

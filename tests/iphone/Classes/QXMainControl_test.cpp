@@ -5,8 +5,8 @@
 
 #include <tinyxml.h>
 
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/QXGetNewControl.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPlayerControl.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
 #include "tests/iphone/Classes/QuorbelShellTest.h"

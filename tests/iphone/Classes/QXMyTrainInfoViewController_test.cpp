@@ -5,7 +5,7 @@
 #include "iphone/Classes/QXMyTrainInfoViewController.h"
 
 #include "iphone/Classes/QXBrowserView.h"
-#include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXMyExamControl.h"
 #include "iphone/Classes/QXPracticeControl.h"

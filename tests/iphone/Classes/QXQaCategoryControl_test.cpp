@@ -3,7 +3,7 @@
 // moved, nothing handed over while covered, and the waiting alert never left up.
 #include "iphone/Classes/QXQaCategoryControl.h"
 
-#include "iphone/Classes/CustomBGAlert.h"
+#include "iphone/Classes/Common/CustomBGAlert.h"
 #include "iphone/Classes/QXQContentControl.h"
 #include "iphone/Classes/QXQListView.h"
 #include "iphone/Classes/QXTableView.h"

@@ -11,19 +11,19 @@
 #include <filesystem>
 
 #include "iphone/Classes/CheckBoxButton.h"
+#include "iphone/Classes/Common/QXTextView.h"
 #include "iphone/Classes/ImageRightButton.h"
 #include "iphone/Classes/QXAddressControl.h"
 #include "iphone/Classes/QXImageDetailViewControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXTextView.h"
 #include "libs/business_model/account/qxfileupload.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/assessment/qxqacategory.h"
 #include "libs/tools/qxpath.h"
 #include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/imageview.h"
-#include "tests/iphone/Classes/pictureprobe.h"
 #include "tests/iphone/Classes/liststest.h"
+#include "tests/iphone/Classes/pictureprobe.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the content width, and the grouped-look backgrounds chosen by place and checked on pixels.
 #include "iphone/Classes/QXTableView.h"
 
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
 #include "iphone/Classes/QXTableViewCell.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
 #include "tests/iphone/Classes/uifoundtest.h"
 
 namespace uifound_test {

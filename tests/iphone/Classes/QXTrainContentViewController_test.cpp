@@ -3,7 +3,7 @@
 // coming back after leaving early, and the offline button.
 #include "iphone/Classes/QXTrainContentViewController.h"
 
-#include "iphone/Classes/QXChatViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXSurveyControl.h"
 #include "iphone/Classes/QXTrainContentTableViewCell.h"

@@ -3,7 +3,7 @@
 // failed sign-ins, the class name, and the way back past a scanner.
 #include "iphone/Classes/QXTrainDetailSignController.h"
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "iphone/Classes/QXMyTrainInfoViewController.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

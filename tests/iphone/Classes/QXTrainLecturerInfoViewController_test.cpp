@@ -3,7 +3,7 @@
 // cannot be had.
 #include "iphone/Classes/QXTrainLecturerInfoViewController.h"
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXTableView.h"
 #include "libs/business_model/content/qxtraincontent.h"
 #include "platform/ui/image.h"

@@ -3,11 +3,11 @@
 // rotation rules of the containers.
 #include "iphone/Classes/QXWebView.h"
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/UINavigationControllerCustomer.h"
-#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"
 #include "tests/iphone/Classes/uifoundtest.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "iphone/Interaction/interact/SingleChat/FaceView/GrayPageControl.h"
+#include "iphone/Classes/Common/FaceView/GrayPageControl.h"
 #include "platform/foundation/dataroot.h"
 #include "tests/platform/ui/uitest.h"
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXExamAreaList.h"
-#include "iphone/Classes/QXLabel.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXViewController.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/runloop.h"
 #include "tests/iphone/Classes/examtest.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXExamInfoControl.h"
 #include "iphone/Classes/QXGuide.h"
 #include "iphone/Classes/QXIntrodocutionViewController.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/tool.h"
 #include "libs/business_model/assessment/qxwrongquestion.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"

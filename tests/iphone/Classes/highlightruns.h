@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXAttributedText.h"
+#include "iphone/Classes/Common/QXAttributedText.h"
 
 inline std::vector<QXTextRange> ColourRuns(const QXAttributedText* t, const qx::ui::Color& c) {
   std::vector<QXTextRange> out;

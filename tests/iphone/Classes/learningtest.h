@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
 #include "platform/ui/controllers/drawercontroller.h"
 #include "platform/ui/controllers/tabbarcontroller.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXViewController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/content/qxcourseinfo.h"
 #include "libs/business_model/content/qxfavorites.h"

@@ -3,11 +3,11 @@
 // category drop-down open.
 #include <algorithm>
 
+#include "iphone/Classes/Common/QXTextView.h"
 #include "iphone/Classes/QXQListView.h"
 #include "iphone/Classes/QXQaControl.h"
 #include "iphone/Classes/QXQuestionControl.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXTextView.h"
 #include "libs/business_model/account/qxmyinfo.h"
 #include "libs/business_model/assessment/qxqacategory.h"
 #include "platform/ui/controllers/imagepicker.h"

@@ -3,10 +3,10 @@
 // its left side open, the personal centre with its profile and the about page. Set QX_UPDATE_GOLDEN=1 to rewrite them after an intended change.
 #include <cstdlib>
 
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/LeftVC.h"
 #include "iphone/Classes/QXAboutController.h"
 #include "iphone/Classes/QXMailViewController.h"
-#include "iphone/Classes/QXNavigationController.h"
 #include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
 #include "iphone/Classes/SliderViewController.h"

@@ -3,13 +3,13 @@
 // past the limit. Set QX_UPDATE_GOLDEN=1 to rewrite them after an intended change.
 #include <cstdlib>
 
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/QXSurveyControl.h"
 #include "libs/business_model/assessment/qxsurvey.h"
 #include "platform/ui/renderer.h"
 #include "platform/ui/testdriver.h"
-#include "tests/iphone/Classes/liststest.h"
 #include "tests/iphone/Classes/goldentest.h"
+#include "tests/iphone/Classes/liststest.h"
 #include "tests/support/viewgolden.h"
 
 namespace {

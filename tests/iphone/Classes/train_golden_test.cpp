@@ -3,7 +3,7 @@
 // arrangement card. Set QX_UPDATE_GOLDEN=1 to rewrite them after an intended change.
 #include <cstdlib>
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "platform/ui/renderer.h"
 #include "tests/iphone/Classes/traintest.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXTableView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Classes/QXSearchQRCode.h"
+#include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainDetailSignController.h"
 #include "iphone/Classes/QXTrainSignController.h"
 #include "iphone/Classes/QXTrainSignView.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
 #include "iphone/Classes/QXRefreshMoreView.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QXViewController.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "tests/iphone/Classes/uifoundtest.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/reachability.h"
 #include "platform/ui/controllers/alertview.h"

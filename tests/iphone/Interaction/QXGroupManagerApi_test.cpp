@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXBrowserHandler.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "libs/business_model/account/qxfileupload.h"

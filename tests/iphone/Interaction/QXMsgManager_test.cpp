@@ -11,7 +11,7 @@
 #include <map>
 #include <random>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXFileUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgPackageUtils.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "platform/foundation/notificationcenter.h"

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "libs/business_model/qxsettings.h"
 #include "platform/foundation/dateformat.h"

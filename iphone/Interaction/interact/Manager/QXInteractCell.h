@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXImageLoader.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
 #include "platform/foundation/dateformat.h"
 #include "platform/ui/controllers/tableview.h"
 #include "platform/ui/image.h"

@@ -21,8 +21,7 @@
 #include <ctime>
 #include <optional>
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
@@ -30,8 +29,10 @@
 #include "iphone/Interaction/QXParseXmppMessage.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/Intake/QXIntakeReaders.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 #include "libs/business_model/group/qxcontacts.h"
+#include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"

@@ -5,17 +5,17 @@
 // every page loaded so far; a load-more answer rebuilds all rows from it.
 #include <algorithm>
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QXSearchBar.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/interact/Manager/QXInteractCell.h"
 #include "iphone/Interaction/interact/Manager/QXInteractSearchRelay.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "libs/business_model/group/qxcontacts.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"

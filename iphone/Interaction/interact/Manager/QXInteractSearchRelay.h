@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "iphone/Classes/PlatformSearchBar.h"
+#include "iphone/Classes/Common/PlatformSearchBar.h"
 
 class QXInteractViewController;
 

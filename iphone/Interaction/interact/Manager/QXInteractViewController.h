@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXSearchDisplayController.h"
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXSearchDisplayController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Interaction/QXSearchModel.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "platform/objectstore/fetchedlist.h"

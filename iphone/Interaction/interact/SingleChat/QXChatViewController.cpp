@@ -6,17 +6,16 @@
 
 #include <cstdlib>
 
-#include "iphone/Classes/FLXFluidTextView.h"
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/FaceView/FaceBoard.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
-#include "iphone/Interaction/group/QXGroupInfoExitViewController.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
@@ -72,7 +71,7 @@ QXChatViewController::QXChatViewController() {
   chatTableViewList->setDataSource(this);
   chatTableViewList->setDelegate(this);
   chatTableViewList->setSeparatorStyle(TableViewSeparatorStyle::None);
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared()) faceBoard = app->faceBoard;
+  faceBoard = QXChatShell::SharedFaceBoard();
   // Each chat borrows its text view to the board; without a shared board it has its own.
   if (!faceBoard) faceBoard = View::make<FaceBoard>();
   mcount = kPageSize;
@@ -366,11 +365,7 @@ void QXChatViewController::gotoAddGroupPage() {
   NavigationController* nav = navigationController();
   if (!nav) return;
   if (chatType == 1) {
-    auto info = ViewController::make<QXGroupInfoExitViewController>();
-    info->setRoomID(toUid);
-    info->setRoomJid(toJid);
-    info->setTitle("群信息");
-    nav->pushViewController(info, true);
+    if (const auto& room = QXChatShell::Openers().room) room(toUid, toJid, *nav);
     return;
   }
   auto person = ViewController::make<QXPersonDetailyViewController>();

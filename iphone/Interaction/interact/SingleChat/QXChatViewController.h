@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
+#include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxbrowseritem.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
-#include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
 #include "platform/objectstore/fetchedlist.h"
 #include "platform/ui/controllers/imagepicker.h"
 #include "platform/ui/controllers/refreshheaderview.h"

@@ -5,16 +5,16 @@
 // is passed on and never rebuilt here.
 #include <cmath>
 
-#include "iphone/Classes/FLXFluidTextView.h"
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/FaceView/FaceBoard.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXFileUtils.h"
 #include "iphone/Interaction/QXMsgManager.h"
 #include "iphone/Interaction/QXMsgPackageUtils.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
@@ -405,8 +405,7 @@ namespace {
 
 void SetWindowTint(const Color& c) {
   if (Device::systemVersionNumber() < 7.0) return;
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
-    if (app->window) app->window->setTintColor(c);
+  if (qx::ui::Window* window = QXChatShell::Window()) window->setTintColor(c);
 }
 
 }  // namespace

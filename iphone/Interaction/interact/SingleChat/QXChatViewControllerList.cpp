@@ -5,8 +5,8 @@
 // pending, however many rows of theirs are built; the answer fills that JID's one profile.
 #include <algorithm>
 
-#include "iphone/Classes/FLXFluidTextView.h"
-#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"

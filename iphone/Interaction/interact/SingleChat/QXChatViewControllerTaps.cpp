@@ -7,13 +7,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "iphone/Classes/QXCourseDetailControl.h"
-#include "iphone/Classes/QXImageDetailViewControl.h"
-#include "iphone/Classes/QXNavgateItem.h"
-#include "iphone/Classes/QXQuestionDetailControl.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXBrowserHandler.h"
 #include "iphone/Interaction/QXChatEntities.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
@@ -21,7 +18,6 @@
 #include "libs/tools/qxlogger.h"
 #include "libs/tools/qxpath.h"
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/userdefaults.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
@@ -101,10 +97,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
       qxcontent::CopyText(item.id, sizeof item.id, sid.c_str());
       qxcontent::CopyText(item.flag, sizeof item.flag, "course");
       item.model = 0;
-      auto detail = ViewController::make<QXCourseDetailControl>();
-      detail->setInfo(&item);
-      detail->setIsFromInteract(true);
-      if (nav) nav->pushViewController(detail, true);
+      if (nav && QXChatShell::Openers().course) QXChatShell::Openers().course(item, *nav);
       return;
     }
     Button* button = cell.messageBtn();
@@ -148,35 +141,27 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
     item.id = share->sID();
     item.questioner_fullname = share->name();
     item.question = share->question();
-    auto detail = ViewController::make<QXQuestionDetailControl>();
-    detail->SetQuestionItem(&item);
     const std::string format = Text("someone_question");
     const std::string name = share->name();
     std::string title = format;
     if (size_t at = title.find("%@"); at != std::string::npos) title.replace(at, 2, name);
-    detail->setTitle(title);
-    detail->setHidesBottomBarWhenPushed(true);
-    qx::UserDefaults::Standard().SetString(QXQuestionDetailControl::kFocusKey, "1");
-    detail->view()->setBackgroundColor(Color::clear());
-    if (nav) nav->pushViewController(detail, true);
+    if (nav && QXChatShell::Openers().question) QXChatShell::Openers().question(item, title, *nav);
     return;
   }
 
   if (type == QXChatMessageCell::kTypePicture) {
-    auto viewer = ViewController::make<QXImageDetailViewControl>();
     std::shared_ptr<QXImageMessageItem> picture = block->imagemessage(message);
     const std::string url = picture ? picture->url() : std::string();
     const std::string thumb = picture ? picture->thumb_url() : std::string();
-    if (!url.empty() && !thumb.empty()) {
-      viewer->setIsURL(true);
-      viewer->setQXImageURL(url, thumb);
-    } else {
+    std::string file;
+    if (url.empty() || thumb.empty()) {
       // Only a picture sent from here has a local file; a received one waits for its links.
       if (!block->isFromMe(message)) return;
-      viewer->setIsURL(false);
-      const std::string file = CachedFile(block->content(message));
-      viewer->setImage(file.empty() ? nullptr : Image::fromFile(file));
+      file = CachedFile(block->content(message));
     }
+    if (!QXChatShell::Openers().picture) return;
+    std::shared_ptr<ViewController> viewer = QXChatShell::Openers().picture(url, thumb, file);
+    if (!viewer) return;
     std::weak_ptr<ViewController> weak = weak_from_this();
     presentViewController(viewer, true, [weak] {
       if (auto self = Strong(weak)) self->tapPressed();
@@ -201,7 +186,7 @@ void QXChatViewController::gotoNews(QXBrowser& browser) {
   TBrowserItem item;
   TBrowserItem* out = &item;
   if (!browser.GetItem(0, out)) return;
-  QXNavgateItem().NavgateItem(this, &item);
+  if (QXChatShell::Openers().item) QXChatShell::Openers().item(*this, item);
 }
 
 void QXChatViewController::gotoCourseware(QXBrowser& browser) {
@@ -209,5 +194,5 @@ void QXChatViewController::gotoCourseware(QXBrowser& browser) {
   TCoursewareItem item;
   TBrowserItem* out = &item;
   if (!browser.GetItem(0, out)) return;
-  QXNavgateItem().NavgateItem(this, &item);
+  if (QXChatShell::Openers().item) QXChatShell::Openers().item(*this, item);
 }

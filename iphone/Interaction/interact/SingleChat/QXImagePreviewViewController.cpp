@@ -1,7 +1,7 @@
 // The picture preview: the image fitted above the bottom 64 points, "发送" on the right.
 #include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
 
-#include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Interaction/QXChatShell.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/font.h"
@@ -36,8 +36,7 @@ void QXImagePreviewViewController::viewDidLoad() {
 
 void QXImagePreviewViewController::buttonPressed() {
   if (Device::systemVersionNumber() >= 7.0)
-    if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
-      if (app->window) app->window->setTintColor(Color::rgb255(26, 108, 195));
+    if (Window* window = QXChatShell::Window()) window->setTintColor(Color::rgb255(26, 108, 195));
   NavigationController* picker = navigationController();
   // The preview stays alive until the picker has gone.
   auto self = std::static_pointer_cast<QXImagePreviewViewController>(shared_from_this());

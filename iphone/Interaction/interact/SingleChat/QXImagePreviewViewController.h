@@ -5,7 +5,7 @@
 #pragma once
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "platform/ui/image.h"
 
 namespace qx::ui { class ImageView; }

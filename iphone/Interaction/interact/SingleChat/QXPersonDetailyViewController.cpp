@@ -4,12 +4,12 @@
 // number it refuses gets no button.
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXImageLoader.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QXPhoneURL.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/UIViewFrame.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXImageLoader.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXPhoneURL.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/UIViewFrame.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"

@@ -3,9 +3,9 @@
 // nothing rather than the wrong characters.
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageCell.h"
 
-#include "iphone/Classes/QXAttributedText.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/UIViewFrame.h"
+#include "iphone/Classes/Common/QXAttributedText.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/UIViewFrame.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/interact/Intake/QXIntakeReaders.h"
 #include "platform/foundation/stringformat.h"

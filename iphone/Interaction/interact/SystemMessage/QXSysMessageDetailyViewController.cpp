@@ -2,11 +2,11 @@
 // row's height always follows what the row shows.
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageDetailyViewController.h"
 
-#include "iphone/Classes/QXImage.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/UIViewFrame.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXImage.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/UIViewFrame.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/interact/Intake/QXIntakeReaders.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageCell.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "platform/foundation/dateformat.h"
 #include "platform/ui/controllers/tableview.h"
 

@@ -14,9 +14,9 @@
 // - Only records from exactly the system account's JID are listed or answered.
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/UITableViewCellHelpper.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/UITableViewCellHelpper.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "iphone/Classes/QXViewController.h"
+#include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageCell.h"
 #include "platform/objectstore/fetchedlist.h"
 #include "platform/ui/controllers/tableview.h"

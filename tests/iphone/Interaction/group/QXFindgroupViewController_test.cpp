@@ -3,7 +3,7 @@
 // nothing, a failure shows the overlay and the code's text, a tap opens the room's details.
 #include "iphone/Interaction/group/QXFindgroupViewController.h"
 
-#include "iphone/Classes/QXSearchBar.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "iphone/Interaction/group/QXGroupinfoViewController.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"

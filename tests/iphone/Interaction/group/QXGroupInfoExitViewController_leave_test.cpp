@@ -2,14 +2,14 @@
 // and conversation are gone, the IM tab is on top and the room no longer lists the user.
 #include "iphone/Interaction/group/QXGroupInfoExitViewController.h"
 
-#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 #include "tools/prosody/prosody.h"
 #include "tools/prosody/xmpppeer.h"
 

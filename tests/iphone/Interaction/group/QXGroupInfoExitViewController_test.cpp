@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/group/QXGroupManagementViewController.h"
@@ -17,8 +17,8 @@
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/controllers/activityindicator.h"
 #include "platform/ui/renderer.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // administrators mode posts types 2 and 4; a refusal shows the server's text.
 #include "iphone/Interaction/group/QXGroupManagementViewController.h"
 
-#include "iphone/Classes/QXSearchBar.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "libs/business_model/group/qxcontacts.h"
 #include "platform/ui/renderer.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // and pops.
 #include "iphone/Interaction/group/QXGroupNameViewController.h"
 
-#include "iphone/Classes/QXTextView.h"
+#include "iphone/Classes/Common/QXTextView.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/ui/renderer.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 
 namespace {
 

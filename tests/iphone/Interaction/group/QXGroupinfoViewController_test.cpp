@@ -3,13 +3,13 @@
 // encoded) or refuses by the room's permission; a failed join shows its text.
 #include "iphone/Interaction/group/QXGroupinfoViewController.h"
 
-#include "iphone/Classes/QXAlertView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "platform/ui/controllers/textfield.h"
 #include "platform/ui/renderer.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 
 namespace {
 

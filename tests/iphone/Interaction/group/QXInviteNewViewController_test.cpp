@@ -4,13 +4,13 @@
 // nothing, and an older search's late answer dropped.
 #include "iphone/Interaction/group/QXInviteNewViewController.h"
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXSearchBar.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
 #include "iphone/Interaction/group/QXGroupMembersCell.h"
 #include "libs/business_model/group/qxcontacts.h"
 #include "platform/ui/renderer.h"
-#include "tests/platform/ui/uitest.h"
 #include "tests/iphone/Interaction/group/rooms_testutil.h"
+#include "tests/platform/ui/uitest.h"
 
 namespace {
 

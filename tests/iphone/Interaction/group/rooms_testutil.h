@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/QXViewController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/navigationcontroller.h"

@@ -2,6 +2,7 @@
 // date; an accepted end date is always a whole "yyyy-MM-dd HH:mm:ss" text that reads back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -28,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     time_t t = static_cast<time_t>(when->AbsoluteTime() + QXDateTime::kSince1970);
     struct tm tm {};
     gmtime_r(&t, &tm);
-    char back[32];
-    strftime(back, sizeof back, "%Y-%m-%d %H:%M:%S", &tm);
+    char back[64];  // strftime's %Y does not pad years before 1000, which the text may hold
+    snprintf(back, sizeof back, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+             tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     if (end != back) __builtin_trap();
   }
   return 0;

@@ -2,8 +2,8 @@
 // conversation's look, the default pictures and the day text.
 #include "iphone/Interaction/interact/Manager/QXInteractCell.h"
 
-#include "iphone/Classes/QXButton.h"
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXButton.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "platform/ui/button.h"
 #include "platform/ui/font.h"
 #include "platform/ui/imageview.h"

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXChatViewController.h"
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notificationcenter.h"

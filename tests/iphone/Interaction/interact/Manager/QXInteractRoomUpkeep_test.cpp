@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/QXSearchBar.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/QXSearchBar.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"

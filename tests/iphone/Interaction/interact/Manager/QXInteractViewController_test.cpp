@@ -3,14 +3,14 @@
 // the add-room menu, the notice of a lost room, and which instance takes the stream.
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/group/QXFindgroupViewController.h"
 #include "iphone/Interaction/group/QXNewGroupViewController.h"
+#include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 #include "libs/business_model/assessment/qxqalist.h"
 #include "libs/business_model/content/qxbrowseritem.h"

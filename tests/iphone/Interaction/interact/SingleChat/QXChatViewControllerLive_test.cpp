@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/FLXFluidTextView.h"
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgManager.h"
@@ -21,11 +21,11 @@
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXImagePreviewViewController.h"
 #include "libs/business_model/account/qxfileupload.h"
-#include "platform/ui/controllers/imagepicker.h"
-#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/foundation/reachability.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/alertview.h"
+#include "platform/ui/controllers/imagepicker.h"
+#include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/onscreen.h"
 #include "platform/ui/ui.h"
 #include "tests/iphone/Interaction/interact/SingleChat/chat_testutil.h"

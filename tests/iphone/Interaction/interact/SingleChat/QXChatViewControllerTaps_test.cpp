@@ -8,18 +8,19 @@
 #include <fstream>
 #include <string>
 
+#include "iphone/Classes/Common/tool.h"
+#include "iphone/Classes/QXChatOpeners.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXImageDetailViewControl.h"
 #include "iphone/Classes/QXQuestionDetailControl.h"
-#include "iphone/Classes/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "libs/tools/qxpath.h"
-#include "platform/foundation/dataroot.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/dataroot.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -44,6 +45,8 @@ class ChatTapsTest : public bmtest::ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
+    // No shell here: the learning screens a tap opens are registered as the shell does.
+    QXRegisterChatOpeners();
     XMPPChatMessageCoreDataStorage::sharedInstance()->resetStorePath();
     Application::shared().reset();
     Screen::reset();

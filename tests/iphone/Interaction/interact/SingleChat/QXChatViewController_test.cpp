@@ -6,13 +6,14 @@
 
 #include <cmath>
 
-#include "iphone/Classes/FLXFluidTextView.h"
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/FLXFluidTextView.h"
+#include "iphone/Classes/Common/FaceView/FaceBoard.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/tool.h"
+#include "iphone/Classes/QXChatOpeners.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/FaceBoard.h"
 #include "iphone/Interaction/interact/SingleChat/QXPersonDetailyViewController.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notificationcenter.h"
@@ -43,6 +44,8 @@ class ChatScreenTest : public qx::interact::test::InteractTest {
  protected:
   void SetUp() override {
     InteractTest::SetUp();
+    // No shell here: the room's information the right button opens is registered as it does.
+    QXRegisterChatOpeners();
     qx::Reachability::SetStatusForTesting(qx::NetworkStatus::kNone);
     qx::UserDefaults::Standard().Remove(QXChatViewController::kKeyBoardHeightKey);
     qx::NotificationCenter::Default().AddObserver(this, QXCoreDataUtils::kCountChange,

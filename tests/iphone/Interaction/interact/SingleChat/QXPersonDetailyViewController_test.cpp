@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"

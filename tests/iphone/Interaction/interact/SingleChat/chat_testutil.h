@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "platform/ui/ui.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QXNavigationController.h"
-#include "iphone/Classes/tool.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
+#include "iphone/Classes/Common/tool.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"
 #include "iphone/Interaction/QXXmppHandler.h"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "iphone/Classes/QXLabel.h"
+#include "iphone/Classes/Common/QXLabel.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/ui/ui.h"

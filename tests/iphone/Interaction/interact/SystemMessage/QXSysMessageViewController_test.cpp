@@ -3,9 +3,9 @@
 // open the detail, the detail's one-shot listener, and the register of what is on screen.
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageViewController.h"
 
-#include "iphone/Classes/QXAlertView.h"
-#include "iphone/Classes/QXLabel.h"
-#include "iphone/Classes/QXNavigationController.h"
+#include "iphone/Classes/Common/QXAlertView.h"
+#include "iphone/Classes/Common/QXLabel.h"
+#include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "iphone/Interaction/interact/SystemMessage/QXSysMessageDetailyViewController.h"

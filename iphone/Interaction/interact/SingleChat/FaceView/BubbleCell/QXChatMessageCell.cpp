@@ -5,11 +5,11 @@
 // text there, which must never name a file we open.
 #include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatMessageCell.h"
 
+#include "iphone/Classes/Common/FaceView/MessageView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXMsgBlock.h"
 #include "iphone/Interaction/QXMsgManager.h"
 #include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatTimeText.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/MessageView.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"

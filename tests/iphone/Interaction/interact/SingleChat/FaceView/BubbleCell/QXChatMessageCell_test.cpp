@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "iphone/Classes/Common/FaceView/MessageView.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/interact/SingleChat/FaceView/BubbleCell/QXChatTimeText.h"
-#include "iphone/Interaction/interact/SingleChat/FaceView/MessageView.h"
 #include "libs/tools/qxpath.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controllers/activityindicator.h"

@@ -1,0 +1,217 @@
+// The emoji text view: runs, the code map's sources, measuring and drawing from one layout,
+// composed sequences kept whole in every run.
+#include "iphone/Classes/Common/FaceView/MessageView.h"
+
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/renderer.h"
+#include "tests/platform/ui/uitest.h"
+
+namespace {
+
+using namespace qx::ui;
+using Runs = std::vector<std::string>;
+
+class MessageViewTest : public qx::ui::test::UITest {
+ protected:
+  void SetUp() override {
+    UITest::SetUp();
+    qx::UserDefaults::Standard().Remove("FaceMap");
+  }
+  static double LineHeight() { return Font::systemFont(22).sizeOf(":-D").height; }
+  // A view over the two codes the tests use, with the bundle's pictures.
+  static std::shared_ptr<MessageView> Make(const std::string& text) {
+    auto v = View::make<MessageView>();
+    v->setFaceMap({{"001", "[微笑]"}, {"002", "[撇嘴]"}});
+    v->setText(text);
+    return v;
+  }
+  static Size Measure(MessageView& v) {
+    std::string t = v.text();
+    return v.getContentSizeWithMessage(&t);
+  }
+};
+
+TEST_F(MessageViewTest, TextSplitsIntoPlainRunsAndCodeCandidates) {
+  struct Case { const char* name; const char* text; Runs runs; };
+  const Case kCases[] = {
+      {"code inside", "ab[e001]c", {"ab", "[e001]", "c"}},
+      {"closing bracket first: one plain run", "]x[e001]", {"]x[e001]"}},
+      {"trailing code: empty last run", "x[e001]", {"x", "[e001]", ""}},
+      {"second opening bracket belongs to the code", "x[[e001]", {"x", "[[e001]", ""}},
+      {"leading code", "[a]b", {"[a]", "b"}},
+      {"two codes", "[a][b]", {"[a]", "[b]", ""}},
+      {"unclosed", "a[b", {"a[b"}},
+      {"empty text", "", {""}},
+      {"plain", "hello", {"hello"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Runs runs;
+    MessageView::getMessageRange(c.text, &runs);
+    EXPECT_EQ(c.runs, runs);
+  }
+}
+
+TEST_F(MessageViewTest, ManyThousandCodesParseAndMeasureWithoutDeepCalls) {
+  std::string text;
+  while (text.size() + 3 <= 200000) text += "[x]";
+  text.resize(200000, 'x');
+  auto v = Make(text);
+  EXPECT_EQ(66666u + 1u, v->messageRange().size());  // codes, then the "xx" tail
+  Size s = Measure(*v);
+  EXPECT_EQ(200, s.width);
+  EXPECT_GT(s.height, 1000 * LineHeight());
+}
+
+TEST_F(MessageViewTest, CodeMapComesFromTheDefaultsThenTheBundle) {
+  qx::chat::FaceMap bundle = qx::chat::LoadBundleFaceMap();
+  ASSERT_EQ(86u, bundle.size()) << "faceMap_ch.plist is missing from the resources";
+  for (const auto& [key, code] : bundle) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(3u, key.size());
+    EXPECT_EQ('[', code.front());
+    EXPECT_EQ(']', code.back());
+    EXPECT_EQ(key, qx::chat::FaceKeyForCode(bundle, code)) << "codes are unique";
+  }
+  EXPECT_EQ(bundle, MessageView().faceMap()) << "no default yet: the bundle's map";
+
+  qx::UserDefaults::Standard().SetStringMap("FaceMap", {{"007", "[own]"}});
+  EXPECT_EQ((qx::chat::FaceMap{{"007", "[own]"}}), MessageView().faceMap());
+  EXPECT_TRUE(MessageView(Rect(0, 0, 10, 10)).faceMap().empty()) << "a framed view has none";
+
+  EXPECT_EQ("002", qx::chat::FaceKeyForCode({{"003", "[a]"}, {"002", "[a]"}}, "[a]"))
+      << "the first key in key order";
+}
+
+TEST_F(MessageViewTest, MeasuringFollowsTheLineRules) {
+  const double lh = LineHeight();
+  const Font font = Font::systemFont(16);
+  ASSERT_EQ(16, font.widthOf("好")) << "CJK characters are one em wide";
+  const double a = font.widthOf("a");
+  const double ab = a + font.widthOf("b");
+  std::string wide(static_cast<size_t>(200 / a) + 1, 'a');
+  std::string sevenFaces, fourFaces;
+  for (int i = 0; i < 7; ++i) sevenFaces += "[微笑]";
+  for (int i = 0; i < 4; ++i) fourFaces += "[微笑]";
+
+  struct Case { const char* name; std::string text; Size size; };
+  const Case kCases[] = {
+      {"one code", "[微笑]", Size(21, lh)},
+      {"short text: its width, one line", "ab", Size(ab, lh)},
+      {"wider than 200: two lines", wide, Size(200, 2 * lh)},
+      {"code after 179 points stays", sevenFaces + "好好[撇嘴]", Size(200, lh)},
+      {"code after 180 points wraps", fourFaces + "好好好好好好[撇嘴]", Size(200, 2 * lh)},
+      {"trailing code's empty run adds nothing", "ab[微笑]", Size(ab + 21, lh)},
+      {"unknown code: its characters", "[未知]", Size(font.widthOf("[未知]"), lh)},
+      {"code without a picture: characters", "[无图]", Size(font.widthOf("[无图]"), lh)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto v = Make(c.text);
+    v->setFaceMap({{"001", "[微笑]"}, {"002", "[撇嘴]"}, {"999", "[无图]"}});
+    Size s = Measure(*v);
+    EXPECT_NEAR(c.size.width, s.width, 1e-9);
+    EXPECT_NEAR(c.size.height, s.height, 1e-9);
+  }
+  auto v = Make("ab");
+  EXPECT_EQ(Size(0, 0), v->getContentSizeWithMessage(nullptr));
+  std::string empty;
+  EXPECT_EQ(Size(0, 0), v->getContentSizeWithMessage(&empty));
+}
+
+TEST_F(MessageViewTest, ACodeDrawsItsPictureTwoPointsAboveTheLine) {
+  auto v = Make("[微笑]");
+  ASSERT_EQ(1u, v->pieces().size());
+  const MessageView::Piece& p = v->pieces()[0];
+  EXPECT_EQ("001", p.pictureKey);
+  EXPECT_EQ(0, p.x);
+  EXPECT_EQ(2, p.y - 2);
+  v->setFrame(Rect(0, 0, 30, 30));
+  ImagePtr img = RenderView(*v, 2);
+  ASSERT_TRUE(img);
+  EXPECT_GT(img->pixelAt(21, 25).a(), 0.5) << "the picture's middle is painted";
+  EXPECT_LT(img->pixelAt(50, 50).a(), 0.1) << "nothing past 21 points";
+}
+
+TEST_F(MessageViewTest, ComposedSequencesStayWholeInEveryRun) {
+  const std::string grin = "\xF0\x9F\x98\x80";     // U+1F600
+  const std::string ext = "\xF0\xA0\x80\x80";      // U+20000, not an emoji
+  const std::string keycap = "1\xE2\x83\xA3";      // 1 + U+20E3
+  auto v = Make(grin + "a[微笑]" + grin + ext + keycap);
+  std::vector<std::string> chars;
+  for (const MessageView::Piece& p : v->pieces()) {
+    if (p.pictureKey.empty()) chars.push_back(p.text);
+  }
+  EXPECT_EQ((Runs{grin, "a", grin, ext, keycap}), chars);
+  // The table keeps the sequences of every run, not only the last.
+  EXPECT_EQ(1u, v->emojiRanges().count({0, 0}));
+  EXPECT_EQ((FaceRange{0, 2}), v->emojiRanges().at({2, 0}));
+  EXPECT_EQ((FaceRange{4, 2}), v->emojiRanges().at({2, 4}));
+
+  MessageView counter(Rect(0, 0, 1, 1));
+  struct Case { const char* name; std::string run; int count; };
+  const Case kCases[] = {
+      {"plain", "abc", 0},
+      {"supplementary emoji", grin + grin, 2},
+      {"supplementary non-emoji", ext, 0},
+      {"keycap", keycap, 1},
+      {"BMP symbols", "\xC2\xA9\xE2\x98\x80\xE2\xAD\x90", 3},  // © ☀ ⭐
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.count, counter.getstringContainsEmojiCount(c.run, 5));
+  }
+}
+
+TEST_F(MessageViewTest, MeasuredSizeIsWhereDrawingEnds) {
+  // A zero-width character takes the same room in both, so the bubble fits what is drawn.
+  const char* kTexts[] = {"a\xE2\x80\x8B" "b", "\xE2\x80\x8B", "x[微笑]\xCC\x81y"};
+  for (const char* t : kTexts) {
+    SCOPED_TRACE(t);
+    auto v = Make(t);
+    Size s = Measure(*v);
+    const MessageView::Piece& last = v->pieces().back();
+    EXPECT_NEAR(s.width, last.x + last.width, 1e-9);
+    for (const MessageView::Piece& p : v->pieces()) EXPECT_GT(p.width, 0);
+  }
+}
+
+TEST_F(MessageViewTest, FramedViewShowsCodesAsCharacters) {
+  auto v = View::make<MessageView>(Rect(0, 0, 200, 30), "[微笑]");
+  EXPECT_EQ("[微笑]", v->text());
+  EXPECT_EQ(4u, v->pieces().size());
+}
+
+TEST_F(MessageViewTest, PatternsMatchAnywhereIgnoringCase) {
+  struct Case { const char* name; const char* text; const char* pattern; bool match; };
+  const Case kCases[] = {
+      {"inside", "xxABCxx", "abc", true},
+      {"case ignored", "HELLO", "hel+o", true},
+      {"absent", "hello", "^world", false},
+      {"Chinese", "你好[微笑]", "\\[微笑\\]", true},
+      {"bad pattern", "abc", "(", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.match, MessageView::isStrValid(c.text, c.pattern));
+  }
+}
+
+TEST_F(MessageViewTest, RangesShiftOntoPlaceholders) {
+  std::vector<FaceRange> in = {{2, 4}, {10, 5}};
+  EXPECT_EQ((std::vector<FaceRange>{{2, 1}, {7, 1}}), MessageView::offsetRangesInArrayBy(in, 1));
+  EXPECT_TRUE(MessageView::offsetRangesInArrayBy({}, 1).empty());
+}
+
+TEST_F(MessageViewTest, TextAndCodesMatchTheGolden) {
+  auto v = View::make<MessageView>();
+  v->setText("你好[微笑]hello[撇嘴][未知]\xF0\x9F\x98\x80 and a second line of text");
+  Size s = Measure(*v);
+  v->setFrame(Rect(0, 0, s.width, s.height + 4));
+  v->setBackgroundColor(Color::whiteColor());
+  ImagePtr img = RenderView(*v, 2);
+  ASSERT_TRUE(img);
+  qx::ui::test::ExpectMatchesGolden(*img, "chat_message_view.png");
+}
+
+}  // namespace
