@@ -7,9 +7,16 @@ The layers, lowest first (a file may include its own layer and the ones below):
   engine/<area> in the engine's own order (base, storage, font, xml, model, page, layout, ...)
   libs/tools < libs/network < libs/business_model and libs/player; libs/ may use engine/ and
       platform/, but no platform UI header
-  NuvraKit/ over engine/, libs/ and platform/
-  iphone/ over everything above; tools/, tests/, bench/ and fuzz/ may include anything.
+  NuvraKit/ over engine/, libs/ and platform/, in its own order: Setting and Model < Shared <
+      Scene/DocEngine < Scene/DocView < Scene/DocController < Scene < Director < the public face;
+      a format's folder under Scene/DocEngine is named only by itself and the public face
+  iphone/ over everything above, in its own order: Classes/Common (shared widgets, `tool`) <
+      Interaction and Nuvra (beside each other, neither naming the other) < Classes (the
+      learning screens) < App (the shell)
+  tools/, tests/, bench/ and fuzz/ may include anything.
 Nothing outside tools/, tests/, bench/ and fuzz/ includes a header from those folders.
+The libraries (every qx_library in the tree's CMakeLists.txt) and the libraries their DEPS
+name form no cycle, but for the few pairs listed in ALLOWED_LIBRARY_PAIRS.
 
 Usage: layercheck.py [source-root]   (prints one line per violation; exit 1 if any)
 """
@@ -55,6 +62,31 @@ PLATFORM_UI = ("platform/ui/", "platform/intro/", "platform/push/")
 LIBS_RANKS = [("tools",), ("network",)]
 LIBS_TOP = len(LIBS_RANKS)  # business_model (with interact/), player
 
+# The reader kit bottom to top. Views know engines only through the engine base, controllers
+# reach the scene only through QXKSceneHost, and the application sees only the public face.
+NUVRAKIT_RANKS = [
+    ("Source/Setting", "Source/Model"),
+    ("Source/Shared",),
+    ("Source/Scene/DocEngine",),
+    ("Source/Scene/DocView",),
+    ("Source/Scene/DocController",),
+    ("Source/Scene",),
+    ("Source/Director",),
+]
+NUVRAKIT_TOP = len(NUVRAKIT_RANKS)  # NuvraKit.h, NuvraKitScene.h, NuvraKitSetting.h
+# Format engines (PDF, TXT, ...) register themselves at start; only the public face names them.
+NUVRAKIT_FORMATS = "Source/Scene/DocEngine/"
+
+# The application bottom to top. The chat screens and the e-book module stand beside each other
+# on the shared widgets; what they open among the learning screens is registered by those.
+IPHONE_RANKS = [
+    ("Classes/Common",),
+    ("Interaction", "Nuvra"),
+    ("Classes",),
+]
+IPHONE_TOP = len(IPHONE_RANKS)  # App: the shell hands the screens what they need
+IPHONE_BESIDE = 1  # the rank whose areas may not include each other
+
 
 def _rank(rest, ranks, top, above=()):
     """The rank of a path below a root: the longest matching area prefix wins."""
@@ -81,9 +113,9 @@ def layer_of(path):
     if root == "libs":
         return (2, _rank(rest, LIBS_RANKS, LIBS_TOP))
     if root == "NuvraKit":
-        return (3, 0)
+        return (3, _rank(rest, NUVRAKIT_RANKS, NUVRAKIT_TOP))
     if root == "iphone":
-        return (4, 0)
+        return (4, _rank(rest, IPHONE_RANKS, IPHONE_TOP))
     return None
 
 
@@ -94,6 +126,24 @@ def _mutual(src, dst):
         if src_dir == area or src_dir.startswith(area + "/"):
             return any(dst_dir == p or dst_dir.startswith(p + "/") for p in partners)
     return False
+
+
+def _format_of(path):
+    """The format folder ("PDF") below the engine base a kit path lies in, or None."""
+    rest = os.path.dirname(path.split("/", 1)[1])
+    if not rest.startswith(NUVRAKIT_FORMATS):
+        return None
+    return rest[len(NUVRAKIT_FORMATS):].split("/", 1)[0]
+
+
+def _format_visible(src, dst, src_rank):
+    fmt = _format_of(dst)
+    return fmt is None or src_rank == NUVRAKIT_TOP or _format_of(src) == fmt
+
+
+def _iphone_area(path):
+    """The top folder below iphone/ ("Interaction", "Nuvra", ...) a path lies in."""
+    return path.split("/")[1] if path.count("/") > 1 else ""
 
 
 def allowed(src, dst):
@@ -120,7 +170,13 @@ def allowed(src, dst):
             return rb <= ra
         return tb == 1
     if ta == 3:  # the reader kit sits below the screens
-        return tb <= 3
+        if tb == 3:
+            return rb <= ra and _format_visible(src, dst, ra)
+        return tb < 3
+    if tb == 4:
+        if ra == rb == IPHONE_BESIDE and _iphone_area(src) != _iphone_area(dst):
+            return False
+        return rb <= ra
     return True
 
 
@@ -161,6 +217,122 @@ def check(root):
     return problems
 
 
+# Pairs of libraries that may name each other in DEPS (a cycle through them is not reported),
+# each with its reason. Every other cycle among libraries fails.
+def _pairs(reason, *pairs):
+    return {frozenset(p): reason for p in pairs}
+
+
+ALLOWED_LIBRARY_PAIRS = {
+    # The node framework's value writers fill the model's plain types, and the model's objects
+    # log through the parser logger: one rank, the parser's half of the model bases.
+    **_pairs("model bases and the node framework", ("engine_model_base", "engine_xml_parser")),
+    # Each part of the model reads itself through the parser context and the context holds the
+    # signature list and the road map; the document knows its file's main entry and the toolkit
+    # and resource editor change a document's parts and fonts: one rank, one area.
+    **_pairs("model parts and their parser context",
+             ("engine_model_document", "engine_xml_parse"),
+             ("engine_model_file", "engine_xml_parse"),
+             ("engine_model_font", "engine_xml_parse"),
+             ("engine_model_resource", "engine_xml_parse"),
+             ("engine_model_signature", "engine_xml_parse"),
+             ("engine_model_document", "engine_model_file"),
+             ("engine_model_document", "engine_model_resource"),
+             ("engine_model_font", "engine_model_resource")),
+    # For now: the part schemas in engine/xml/parse build the page, interactive and structure
+    # objects they read (ENGINE_MUTUAL), and the page units read their parts through the
+    # parser context. The schemas are to move above those areas and register their trees.
+    **_pairs("part schemas build the objects above them",
+             ("engine_page_units", "engine_xml_parse"),
+             ("engine_page_text", "engine_xml_parse"),
+             ("engine_interactive", "engine_xml_parse"),
+             ("engine_structure", "engine_xml_parse")),
+}
+
+QX_LIBRARY = re.compile(r"\bqx_library\(")
+DEPS_END = ("PKG", "SOURCES", "NO_UNITY", "PUBLIC_DEPS")
+
+
+def library_deps(root):
+    """{library: [libraries its DEPS name]} for every qx_library under the product roots."""
+    deps = {}
+    for top in SOURCE_ROOTS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            if "CMakeLists.txt" not in files:
+                continue
+            with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8",
+                      errors="replace") as f:
+                text = re.sub(r"#[^\n]*", "", f.read())
+            for m in QX_LIBRARY.finditer(text):
+                depth, i = 1, m.end()
+                while depth and i < len(text):
+                    depth += {"(": 1, ")": -1}.get(text[i], 0)
+                    i += 1
+                words = text[m.end():i - 1].split()
+                if not words:
+                    continue
+                named, inside = [], False
+                for w in words[1:]:
+                    if w == "DEPS":
+                        inside = True
+                    elif w in DEPS_END:
+                        inside = False
+                    elif inside and not w.startswith("$") and "::" not in w:
+                        named.append(w)
+                deps[words[0]] = named
+    return deps
+
+
+def library_cycles(deps):
+    """The cycles among the libraries (strongly connected components of more than one),
+    leaving out the edges of the allowed pairs; each sorted, the list sorted."""
+    def kept(a, b):
+        return b in deps and b != a and frozenset((a, b)) not in ALLOWED_LIBRARY_PAIRS
+
+    index, low, stack, on, found = {}, {}, [], set(), []
+    for start in sorted(deps):
+        if start in index:
+            continue
+        # Tarjan's algorithm without recursion: (node, iterator over its successors).
+        work = [(start, iter(deps[start]))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on.add(start)
+        while work:
+            v, succ = work[-1]
+            for w in succ:
+                if not kept(v, w):
+                    continue
+                if w not in index:
+                    index[w] = low[w] = len(index)
+                    stack.append(w)
+                    on.add(w)
+                    work.append((w, iter(deps[w])))
+                    break
+                if w in on:
+                    low[v] = min(low[v], index[w])
+            else:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[v])
+                if low[v] == index[v]:
+                    comp = []
+                    while True:
+                        w = stack.pop()
+                        on.discard(w)
+                        comp.append(w)
+                        if w == v:
+                            break
+                    if len(comp) > 1:
+                        found.append(sorted(comp))
+    return sorted(found)
+
+
+def check_libraries(root):
+    return [f"library cycle: {' '.join(c)}" for c in library_cycles(library_deps(root))]
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
     root = os.path.abspath(root)
@@ -168,10 +340,11 @@ def main(argv):
         print(f"layercheck: {root} is not a source root", file=sys.stderr)
         return 2
     problems = check(root)
-    for p in problems:
+    cycles = check_libraries(root)
+    for p in problems + cycles:
         print(p)
-    print(f"layercheck: {len(problems)} upward include(s)")
-    return 1 if problems else 0
+    print(f"layercheck: {len(problems)} upward include(s), {len(cycles)} library cycle(s)")
+    return 1 if problems or cycles else 0
 
 
 if __name__ == "__main__":

@@ -58,6 +58,90 @@ class PlantedIncludes(unittest.TestCase):
                 if caught:
                     self.assertIn(f"{src}:2:", r.stdout)
 
+    # The reader kit's own order: (name, file that includes, what it includes, caught?)
+    KIT = "NuvraKit/Source/"
+    KIT_CASES = [
+        ("model includes a controller", KIT + "Model/a.h", KIT + "Scene/DocController/b.h", True),
+        ("shared includes a view", KIT + "Shared/a.cpp", KIT + "Scene/DocView/Annotation/b.h", True),
+        ("engine includes a controller", KIT + "Scene/DocEngine/a.h",
+         KIT + "Scene/DocController/b.h", True),
+        ("format includes a view", KIT + "Scene/DocEngine/TXT/a.cpp",
+         KIT + "Scene/DocView/Paging/b.h", True),
+        ("view includes a format", KIT + "Scene/DocView/Paging/a.cpp",
+         KIT + "Scene/DocEngine/PDF/b.h", True),
+        ("format includes another", KIT + "Scene/DocEngine/TXT/a.cpp",
+         KIT + "Scene/DocEngine/PDF/b.h", True),
+        ("controller includes the scene", KIT + "Scene/DocController/a.h", KIT + "Scene/b.h", True),
+        ("engine includes the director", KIT + "Scene/DocEngine/TXT/a.cpp",
+         KIT + "Director/b.h", True),
+        ("scene includes the public face", KIT + "Scene/a.cpp", KIT + "NuvraKitScene.h", True),
+        ("setting includes shared", KIT + "Setting/a.h", KIT + "Shared/b.h", True),
+        ("view includes the engine base", KIT + "Scene/DocView/Paging/a.cpp",
+         KIT + "Scene/DocEngine/b.h", False),
+        ("format includes its own folder", KIT + "Scene/DocEngine/PDF/a.cpp",
+         KIT + "Scene/DocEngine/PDF/b.h", False),
+        ("format includes the base", KIT + "Scene/DocEngine/PDF/a.cpp",
+         KIT + "Scene/DocEngine/b.h", False),
+        ("public face registers a format", KIT + "NuvraKit.cpp",
+         KIT + "Scene/DocEngine/TXT/b.h", False),
+        ("controller includes model", KIT + "Scene/DocController/a.cpp", KIT + "Model/b.h", False),
+        ("view sibling folders", KIT + "Scene/DocView/Annotation/a.cpp",
+         KIT + "Scene/DocView/Selection/b.h", False),
+        ("model beside setting", KIT + "Model/a.h", KIT + "Setting/b.h", False),
+        ("director includes the scene", KIT + "Director/a.cpp", KIT + "Scene/b.h", False),
+    ]
+
+    def test_reader_kit_planted(self):
+        for name, src, target, caught in self.KIT_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "platform"), exist_ok=True)
+                path = os.path.join(root, src)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(f'// planted\n#include "{target}"\n')
+                r = run(root)
+                self.assertEqual(r.returncode, 1 if caught else 0, r.stdout + r.stderr)
+                if caught:
+                    self.assertIn(f"{src}:2:", r.stdout)
+
+    # The application's order: (name, file that includes, what it includes, caught?)
+    APP_CASES = [
+        ("widget includes the chat side", "iphone/Classes/Common/a.cpp", "iphone/Interaction/b.h", True),
+        ("widget includes a screen", "iphone/Classes/Common/a.h", "iphone/Classes/b.h", True),
+        ("emoji board includes the chat", "iphone/Classes/Common/FaceView/a.cpp",
+         "iphone/Interaction/interact/SingleChat/b.h", True),
+        ("chat includes a screen", "iphone/Interaction/group/a.cpp", "iphone/Classes/b.h", True),
+        ("e-book module includes a screen", "iphone/Nuvra/Classes/Home/a.cpp", "iphone/Classes/b.h",
+         True),
+        ("chat includes the e-book module", "iphone/Interaction/a.cpp",
+         "iphone/Nuvra/Classes/Base/b.h", True),
+        ("e-book module includes the chat", "iphone/Nuvra/Libs/a.cpp", "iphone/Interaction/b.h", True),
+        ("screen includes the shell", "iphone/Classes/a.cpp", "iphone/App/b.h", True),
+        ("chat includes a widget", "iphone/Interaction/interact/SingleChat/a.cpp",
+         "iphone/Classes/Common/FaceView/b.h", False),
+        ("e-book module includes a widget", "iphone/Nuvra/Classes/ZezizeSearch/a.h",
+         "iphone/Classes/Common/b.h", False),
+        ("chat folders include each other", "iphone/Interaction/group/a.cpp",
+         "iphone/Interaction/interact/SingleChat/b.h", False),
+        ("screen includes the chat", "iphone/Classes/a.cpp", "iphone/Interaction/b.h", False),
+        ("screen includes the e-book module", "iphone/Classes/a.cpp", "iphone/Nuvra/Classes/Main/b.h",
+         False),
+        ("shell includes a screen", "iphone/App/main.cpp", "iphone/Classes/b.h", False),
+    ]
+
+    def test_app_planted(self):
+        for name, src, target, caught in self.APP_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "platform"), exist_ok=True)
+                path = os.path.join(root, src)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(f'// planted\n#include "{target}"\n')
+                r = run(root)
+                self.assertEqual(r.returncode, 1 if caught else 0, r.stdout + r.stderr)
+                if caught:
+                    self.assertIn(f"{src}:2:", r.stdout)
+
     def test_sibling_include_is_own_folder(self):
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "engine", "base"))
@@ -71,6 +155,62 @@ class PlantedIncludes(unittest.TestCase):
     def test_not_a_source_root(self):
         with tempfile.TemporaryDirectory() as root:
             self.assertEqual(run(root).returncode, 2)
+
+
+class PlantedLibraries(unittest.TestCase):
+    """Libraries whose DEPS name each other: a cycle fails unless every pair on it is allowed."""
+
+    @staticmethod
+    def plant(root, libraries):
+        os.makedirs(os.path.join(root, "platform"), exist_ok=True)
+        for folder, name, deps in libraries:
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+            with open(os.path.join(root, folder, "CMakeLists.txt"), "w") as f:
+                f.write(f"# {name}\nqx_library({name}\n  SOURCES a.cpp\n"
+                        f"  DEPS {' '.join(deps)} Threads::Threads  # engine_top\n  PKG zlib)\n")
+
+    # (name, [(folder, library, deps)], cycle expected)
+    CASES = [
+        ("downward only", [("engine/base", "engine_base", []),
+                           ("engine/storage", "engine_storage", ["engine_base"]),
+                           ("engine/interactive", "engine_interactive", ["engine_storage"])],
+         None),
+        ("upward DEPS entry", [("engine/base", "engine_base", ["engine_interactive"]),
+                               ("engine/storage", "engine_storage", ["engine_base"]),
+                               ("engine/interactive", "engine_interactive", ["engine_storage"])],
+         "library cycle: engine_base engine_interactive engine_storage"),
+        ("two name each other", [("engine/xml/sax", "engine_xml_sax", ["engine_xml_dom"]),
+                                 ("engine/xml/dom", "engine_xml_dom", ["engine_xml_sax"])],
+         "library cycle: engine_xml_dom engine_xml_sax"),
+        ("allowed pair", [("engine/model/base", "engine_model_base", ["engine_xml_parser"]),
+                          ("engine/xml/parser", "engine_xml_parser", ["engine_model_base"])],
+         None),
+        ("cycle beside an allowed pair",
+         [("engine/model/base", "engine_model_base", ["engine_xml_parser", "engine_font"]),
+          ("engine/xml/parser", "engine_xml_parser", ["engine_model_base", "engine_storage"]),
+          ("engine/font", "engine_font", ["engine_xml_parser"]),
+          ("engine/storage", "engine_storage", ["engine_model_base"])],
+         "library cycle: engine_font engine_model_base engine_storage engine_xml_parser"),
+    ]
+
+    def test_planted(self):
+        for name, libraries, cycle in self.CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                self.plant(root, libraries)
+                r = run(root)
+                self.assertEqual(r.returncode, 1 if cycle else 0, r.stdout + r.stderr)
+                if cycle:
+                    self.assertIn(cycle + "\n", r.stdout)
+
+    def test_upward_engine_include(self):
+        with tempfile.TemporaryDirectory() as root:
+            self.plant(root, [])
+            os.makedirs(os.path.join(root, "engine", "model", "base"))
+            with open(os.path.join(root, "engine", "model", "base", "a.cpp"), "w") as f:
+                f.write('// planted\n#include "engine/interactive/CXPLActions.h"\n')
+            r = run(root)
+            self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+            self.assertIn("engine/model/base/a.cpp:2:", r.stdout)
 
 
 class RealTree(unittest.TestCase):
