@@ -65,6 +65,25 @@ for f in tests/fixtures/server/*.xml; do
   sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
 done
 
+# Log-in and SMS-code replies: the centre server's fixtures for commands 100 and 10.
+t=login_reply_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/server/100.xml tests/fixtures/server/100.*.xml \
+         tests/fixtures/server/10.xml tests/fixtures/server/10.*.xml; do
+  sed 's|@BASE_URL@|http://127.0.0.1:8080|g' "$f" >"$out/$t/$(basename "$f")"
+done
+
+# The user's XML files: the first byte picks recent keys (0) or the subscription file (1).
+t=user_files_fuzz
+seed $t keys '\x00<?xml version="1.0" encoding="utf-8" ?><recentkey><item key="java"/><item key="课程"/></recentkey>'
+seed $t keys_empty '\x00<?xml version="1.0" encoding="utf-8" ?><recentkey/>'
+seed $t keys_broken '\x00<recentkey><item key="a"/'
+keys=$(for i in $(seq 1 25); do printf '<item key="k%d"/>' "$i"; done)
+seed $t keys_many "\\x00<recentkey>$keys</recentkey>"
+seed $t subscription '\x01<?xml version="1.0" encoding="utf-8" ?><subscription><outline topid="2" id="9" subscription="0"/><outline topid="2" id="21" subscription="1"/><outline topid="1" id="1" subscription="0"/></subscription>'
+seed $t subscription_empty '\x01<?xml version="1.0" encoding="utf-8" ?><subscription/>'
+seed $t subscription_deep "\\x01<subscription>$(printf '<a>%.0s' $(seq 1 300))</subscription>"
+
 # Content replies: the category, list, topic and course fixtures.
 t=content_reply_fuzz
 mkdir -p "$out/$t"
@@ -648,6 +667,41 @@ done
 '<key>bookSize</key><integer>300</integer><key>bookModified</key><integer>1</integer>'\
 '<key>entries</key><array><dict><key>title</key><string>第一章</string><key>page</key>'\
 '<integer>5</integer></dict></array></dict></plist>'; } >"$out/$t/cache"
+
+# Catalogue caches of the fixed book of txt_outline_cache_fuzz: the one the catalogue writes,
+# others it must serve, and stale, disordered, out-of-bounds and malformed ones it must refuse.
+python3 -B fuzz/NuvraKit/Source/Scene/DocEngine/TXT/txt_outline_cache_seeds.py "$out/txt_outline_cache_fuzz"
+
+# Bookmark files: a list as the reader writes it, one over the store (annID), an empty one, and
+# the damage a file meets: a CR kept as a reference, a dict root, a key without a value, a cut.
+t=bookmark_file_fuzz
+h='<?xml version="1.0" encoding="UTF-8"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0">\n'
+seed $t written "$h<array><dict><key>title</key><string>第一章 风起</string><key>date</key><date>2026-01-02T03:04:05</date><key>pageNo</key><integer>4</integer><key>paraIndex</key><integer>0</integer><key>elemIndex</key><integer>12</integer></dict></array>\n</plist>\n"
+seed $t store "$h<array><dict><key>annID</key><string>7f3a</string><key>title</key><string>A &amp; B</string><key>pageNo</key><integer>-1</integer></dict></array></plist>"
+seed $t empty "$h<array/></plist>"
+seed $t cr_title '<plist><array><dict><key>title</key><string>a&#13;b</string><key>pageNo</key><integer>2</integer></dict></array></plist>'
+seed $t dict_root "$h<dict><key>pageNo</key><integer>1</integer></dict></plist>"
+seed $t no_value '<plist><array><dict><key>title</key></dict></array></plist>'
+seed $t mixed '<plist><array><integer>3</integer><true/><dict><key>title</key><string>第一章 风起</string><key>date</key><date>2026-01-02T03:04:05</date><key>pageNo</key><integer>4</integer><key>paraIndex</key><integer>0</integer><key>elemIndex</key><integer>12</integer></dict><array/></array></plist>'
+seed $t cut "$h<array><dict><key>title</key><string>第一章 风起</string><key>date</key><date>2026-01-02T03:04:05</dat"
+
+# Keychain items files: as the keychain writes them (escaped secrets), an older one without its
+# header, and damaged ones: a broken escape, a cut-off last line, a short record, a second header.
+t=keychain_file_fuzz
+seed $t written 'quorbel-keychain\t1\nitem\tquorbel\tdemo\tdemo123\nitem\tsvc\tacc\\t\\n\\x00\\\\\n'
+seed $t no_header 'item\ta\tb\tc\nitem\tquorbel\tdemo\t\n'
+seed $t bad_escape 'quorbel-keychain\t1\nitem\tsvc\tx\t\\q\nitem\tquorbel\tdemo\tok\n'
+seed $t cut 'quorbel-keychain\t1\nitem\tquorbel\tdemo\tsec'
+seed $t short 'quorbel-keychain\t1\nitem\tsvc\t\tz\nitem\tsvc\n'
+seed $t two_headers 'quorbel-keychain\t1\nquorbel-keychain\t2\nitem\tquorbel\tfuzz\told\n'
+
+# Web pages: a news page as the demo server sends it (title, blocks, a table, links of every
+# form), one with script, style and comments to drop, entities, and cut-off markup.
+t=web_page_fuzz
+seed $t news '<html><head><title> Weekly &amp; news </title><style>p{color:red}</style></head><body><h1>Safety</h1><p>First\tline<br/>second &lt;b&gt;</p><table><tr><td>a</td><td>b</td></tr></table><a href="../list.html?p=2">back</a> <a href="/img/a.png">pic</a> <a href="#c">c</a> <a href="?id=4">next</a> <a HREF=//cdn.example/x>cdn</a> <a href="http://other/">out</a></body></html>'
+seed $t script '<script>if (a<b) document.write("</p>")</SCRIPT><!-- <a href="x"> -->text<style>a{}</style><a href = \x27./a/./b/../c\x27>c</a>'
+seed $t entities '&#x4E2D;&#25991; &#0; &#x110000; &unknown; &amp &;; &#xZZ; & &&&;'
+seed $t cut '<title>open<a href="x'
 
 # Signature listing parts: what the document writes when it saves a signature, an empty list,
 # an entry whose own part is missing, an entry without its file and a part that is not XML.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/foundation/fileio.h"
 
@@ -49,11 +50,117 @@ bool Named(const xmlNode* n, const char* name) {
   return n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
 }
 
-std::string TextOf(const xmlNode* n) {
+// libxml2 refuses a reference to a C0 control character (XML 1.0 has no way to hold one), yet a
+// string may carry one: a bookmark's title comes from the book's text. The writer references
+// them anyway; the reader hands libxml2 a private-use stand-in from a block of 64 code points the
+// file does not otherwise use (U+F0000 + 64 * block + control) and turns it back in the text.
+constexpr int kStandInBlocks = 1024;  // plane 15 in blocks of 64
+
+bool IsStoodIn(unsigned v) { return v < 0x20 && v != '\t' && v != '\n' && v != '\r'; }
+
+// The value of the character reference at bytes[i] ("&#...;"), its length in *len; -1 if none.
+long RefAt(const std::string& bytes, size_t i, size_t* len) {
+  if (bytes.compare(i, 2, "&#") != 0) return -1;
+  size_t j = i + 2;
+  const bool hex = j < bytes.size() && bytes[j] == 'x';
+  if (hex) ++j;
+  long v = 0;
+  const size_t first = j;
+  for (; j < bytes.size() && j - first < 8; ++j) {
+    const char c = bytes[j];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    v = v * (hex ? 16 : 10) + d;
+  }
+  if (j == first || j >= bytes.size() || bytes[j] != ';') return -1;
+  *len = j + 1 - i;
+  return v;
+}
+
+// Calls f(i, len, value) for each character reference outside comments and CDATA sections.
+template <typename F>
+void ForEachRef(const std::string& bytes, F f) {
+  for (size_t i = bytes.find_first_of("&<"); i != std::string::npos;
+       i = bytes.find_first_of("&<", i)) {
+    const char* close = bytes.compare(i, 4, "<!--") == 0        ? "-->"
+                        : bytes.compare(i, 9, "<![CDATA[") == 0 ? "]]>"
+                                                                : nullptr;
+    if (close) {
+      const size_t end = bytes.find(close, i + 4);
+      if (end == std::string::npos) return;
+      i = end + 3;
+      continue;
+    }
+    size_t len = 0;
+    const long v = bytes[i] == '&' ? RefAt(bytes, i, &len) : -1;
+    if (v >= 0) {
+      f(i, len, v);
+      i += len;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Rewrites the control references of `bytes` into *out; the stand-in block, or -1 when the file
+// has none (or uses every block, and is left to fail as written).
+int StandIn(const std::string& bytes, std::string* out) {
+  if (bytes.find("&#") == std::string::npos) return -1;
+  bool any = false;
+  std::vector<bool> used(kStandInBlocks);
+  ForEachRef(bytes, [&](size_t, size_t, long v) {
+    if (IsStoodIn(static_cast<unsigned>(v))) any = true;
+    if (v >= 0xF0000 && v <= 0xFFFFF) used[static_cast<size_t>((v - 0xF0000) >> 6)] = true;
+  });
+  if (!any) return -1;
+  for (size_t i = 0; i + 2 < bytes.size(); ++i) {
+    const unsigned char b1 = static_cast<unsigned char>(bytes[i + 1]);
+    const unsigned char b2 = static_cast<unsigned char>(bytes[i + 2]);
+    if (static_cast<unsigned char>(bytes[i]) == 0xF3 && b1 >= 0xB0 && b1 <= 0xBF && b2 >= 0x80 &&
+        b2 <= 0xBF)
+      used[static_cast<size_t>(((b1 - 0xB0) << 6) | (b2 - 0x80))] = true;
+  }
+  int block = 0;
+  while (block < kStandInBlocks && used[static_cast<size_t>(block)]) ++block;
+  if (block == kStandInBlocks) return -1;
+  out->clear();
+  size_t copied = 0;
+  ForEachRef(bytes, [&](size_t i, size_t len, long v) {
+    if (!IsStoodIn(static_cast<unsigned>(v))) return;
+    out->append(bytes, copied, i - copied);
+    *out += static_cast<char>(0xF3);
+    *out += static_cast<char>(0xB0 + (block >> 6));
+    *out += static_cast<char>(0x80 + (block & 63));
+    *out += static_cast<char>(0x80 + v);
+    copied = i + len;
+  });
+  out->append(bytes, copied, std::string::npos);
+  return block;
+}
+
+std::string TextOf(const xmlNode* n, int block) {
   xmlChar* c = xmlNodeGetContent(n);
   std::string s = c ? reinterpret_cast<const char*>(c) : "";
   xmlFree(c);
-  return s;
+  if (block < 0) return s;
+  const char lead[] = {static_cast<char>(0xF3), static_cast<char>(0xB0 + (block >> 6)),
+                       static_cast<char>(0x80 + (block & 63))};
+  size_t at = s.find(lead, 0, 3);
+  if (at == std::string::npos) return s;
+  std::string restored;
+  size_t copied = 0;
+  for (; at != std::string::npos && at + 3 < s.size(); at = s.find(lead, at + 1, 3)) {
+    const unsigned v = static_cast<unsigned char>(s[at + 3]) - 0x80u;
+    if (!IsStoodIn(v)) continue;
+    restored.append(s, copied, at - copied);
+    restored += static_cast<char>(v);
+    copied = at + 4;
+  }
+  restored.append(s, copied, std::string::npos);
+  return restored;
 }
 
 const xmlNode* NextElement(const xmlNode* n) {
@@ -61,15 +168,15 @@ const xmlNode* NextElement(const xmlNode* n) {
   return n;
 }
 
-bool ParseNode(const xmlNode* n, int depth, PlistValue* out) {
+bool ParseNode(const xmlNode* n, int depth, int block, PlistValue* out) {
   if (depth > kPlistMaxDepth) return false;
   if (Named(n, "string")) {
-    *out = PlistValue::String(TextOf(n));
+    *out = PlistValue::String(TextOf(n, block));
   } else if (Named(n, "date")) {
-    *out = PlistValue::String(TextOf(n));
+    *out = PlistValue::String(TextOf(n, block));
     out->type = PlistValue::kDate;
   } else if (Named(n, "integer")) {
-    std::string t = TextOf(n);
+    std::string t = TextOf(n, block);
     if (t.empty()) return false;
     errno = 0;
     char* end = nullptr;
@@ -83,18 +190,18 @@ bool ParseNode(const xmlNode* n, int depth, PlistValue* out) {
     *out = PlistValue::Array();
     for (const xmlNode* c = NextElement(n->children); c; c = NextElement(c->next)) {
       PlistValue item;
-      if (!ParseNode(c, depth + 1, &item)) return false;
+      if (!ParseNode(c, depth + 1, block, &item)) return false;
       out->items.push_back(std::move(item));
     }
   } else if (Named(n, "dict")) {
     *out = PlistValue::Dict();
     for (const xmlNode* c = NextElement(n->children); c; c = NextElement(c->next)) {
       if (!Named(c, "key")) return false;
-      std::string key = TextOf(c);
+      std::string key = TextOf(c, block);
       const xmlNode* v = NextElement(c->next);
       if (!v) return false;
       PlistValue value;
-      if (!ParseNode(v, depth + 1, &value)) return false;
+      if (!ParseNode(v, depth + 1, block, &value)) return false;
       out->Set(key, std::move(value));
       c = v;
     }
@@ -110,7 +217,13 @@ void Escape(const std::string& s, std::string* out) {
       case '&': *out += "&amp;"; break;
       case '<': *out += "&lt;"; break;
       case '>': *out += "&gt;"; break;
-      default: *out += c;
+      case '\r': *out += "&#13;"; break;  // a reader turns a raw CR into LF
+      default:
+        // Raw, any other control character would make the whole file unreadable.
+        if (IsStoodIn(static_cast<unsigned char>(c)))
+          *out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+        else
+          *out += c;
     }
   }
 }
@@ -157,15 +270,19 @@ void Write(const PlistValue& v, int indent, std::string* out) {
 
 bool ParsePlist(const std::string& bytes, PlistValue* out) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  std::string rewritten;
+  const int block = StandIn(bytes, &rewritten);
+  const std::string& text = block < 0 ? bytes : rewritten;
+  if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
   // No network, no entity substitution, no DTD loading: the file is data, nothing more.
-  xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (!doc) return false;
   bool ok = false;
   const xmlNode* root = xmlDocGetRootElement(doc);
   if (root && Named(root, "plist")) {
     const xmlNode* first = NextElement(root->children);
-    if (first && !NextElement(first->next)) ok = ParseNode(first, 1, out);
+    if (first && !NextElement(first->next)) ok = ParseNode(first, 1, block, out);
   }
   xmlFreeDoc(doc);
   return ok;

@@ -194,9 +194,11 @@ int QXLogin::OnLoginReply(TiXmlDocument* doc, int* hasNewVersion) {
   QXGlobal* global = QXGlobal::TheOne();
   QXSettings* settings = QXSettings::GetInstance();
   global->SetUserStatus(1);
+  *hasNewVersion = QXLoginReply::ApplyAccount(root);
+  // The reply may name the user otherwise than typed: the file is installed for the name it
+  // settled on, or what the reply set would not be there at the next start.
   std::string userFile = global->GetUserDir().Utf8() + QXSettings::kFileName;
   if (!QXFile::FileExist(QXString(userFile.c_str())) && settings->InstallUserFile()) settings->Save();
-  *hasNewVersion = QXLoginReply::ApplyAccount(root);
   if (const TiXmlElement* enterprise = root->FirstChildElement("enterprise")) StoreEnterprise(enterprise);
   // The slow digest is derived on a worker: the listener hears of the sign-in at once and the
   // offline record lands a little later.

@@ -15,11 +15,14 @@
 #include "libs/business_model/qxdbhelper.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxxmlguard.h"
+#include "platform/foundation/fileio.h"
 
 namespace {
 
 const char kTable[] = "category";
 const char kLatest[] = "category_latest";
+constexpr size_t kMaxSubscriptionFile = 1u << 20;  // one line per column
 
 std::string Cut(const char* text, size_t max) {
   std::string s = text ? text : "";
@@ -335,7 +338,9 @@ void QXCategory::InitSubscription() {
   if (!QXGlobal::TheOne()->GetKnownUserDir(&dir)) return;
   std::string path = dir + "subscription.xml";
   TiXmlDocument doc;
-  if (!doc.LoadFile(path.c_str(), TIXML_ENCODING_UTF8)) {
+  std::string text;
+  // Capped and depth-checked: deep nesting would overflow the stack in TinyXML's parser.
+  if (!qx::ReadWholeFile(path, &text, kMaxSubscriptionFile) || !qx::ParseXml(&doc, text.c_str())) {
     FILE* exists = std::fopen(path.c_str(), "rb");
     if (exists) {
       std::fclose(exists);

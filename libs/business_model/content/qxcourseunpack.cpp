@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxxmlguard.h"
+#include "platform/foundation/fileio.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr size_t kNameBuffer = 300;
 constexpr size_t kCopyBuffer = 8192;
 constexpr size_t kMaxEntryPath = 299;  // what a courseware record holds
 const char kManifest[] = "scorm.xml";
+constexpr size_t kMaxManifestBytes = 1u << 20;  // it names a few pages
 
 struct Fd {
   int fd = -1;
@@ -170,8 +173,12 @@ bool EntryPage(const std::string& destination, std::string* entry) {
   const std::string manifest = destination + kManifest;
   struct stat st;
   if (lstat(manifest.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  TiXmlDocument doc(manifest.c_str());
-  if (!doc.LoadFile(TIXML_ENCODING_UTF8)) return false;
+  // The manifest comes inside the package: the depth check keeps a deeply nested one from
+  // overflowing the stack in TinyXML's recursive parser.
+  std::string bytes;
+  TiXmlDocument doc;
+  if (!qx::ReadWholeFile(manifest, &bytes, kMaxManifestBytes) || !qx::ParseXml(&doc, bytes.c_str()))
+    return false;
   TiXmlElement* root = doc.RootElement();
   TiXmlElement* item = root ? root->FirstChildElement("item") : nullptr;
   const char* href = item ? item->Attribute("href") : nullptr;

@@ -8,14 +8,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/tools/qxlogger.h"
+#include "libs/tools/qxstring.h"
+#include "libs/tools/qxxmlguard.h"
+#include "platform/foundation/fileio.h"
 
 namespace {
 
 const char kNewFile[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><recentkey/>";
+constexpr size_t kMaxKeyFile = 1u << 20;  // twenty keys
+
+// The file outlives versions and may be damaged: read with a cap and through the depth check,
+// since deep nesting would overflow the stack in TinyXML's recursive parser. Only our own root
+// is taken: another name (one the check refuses once it holds a key, say) would be rewritten
+// into a file that no longer reads.
+bool LoadKeyFile(const std::string& path, TiXmlDocument* doc) {
+  std::string text;
+  if (!qx::ReadWholeFile(path, &text, kMaxKeyFile) || !qx::ParseXml(doc, text.c_str())) return false;
+  return doc->RootElement()->ValueStr() == "recentkey";
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -59,8 +74,8 @@ bool QXSearch::LoadKey() {
     doc.Parse(kNewFile, nullptr, TIXML_ENCODING_UTF8);
     return !doc.Error() && SaveFile(doc);
   }
-  TiXmlDocument doc(path.c_str());
-  if (!doc.LoadFile(TIXML_ENCODING_UTF8)) return false;
+  TiXmlDocument doc;
+  if (!LoadKeyFile(path, &doc)) return false;
   if (TiXmlElement* root = doc.RootElement()) {
     for (TiXmlElement* e = root->FirstChildElement("item"); e; e = e->NextSiblingElement("item")) {
       const char* key = e->Attribute("key");
@@ -71,35 +86,34 @@ bool QXSearch::LoadKey() {
 }
 
 void QXSearch::SaveKey(const char* key) {
-  if (!key) return;
+  // A key that is no UTF-8 could not be written into a file that reads again.
+  if (!key || !IsValidUtf8(key, std::strlen(key))) return;
   const std::string path = KeyFile();
-  TiXmlDocument doc(path.c_str());
+  std::vector<std::string> keys{key};
   if (Exists(path)) {
-    if (!doc.LoadFile(TIXML_ENCODING_UTF8)) return;  // unreadable: left as it is
-  } else {
-    doc.Parse(kNewFile, nullptr, TIXML_ENCODING_UTF8);
+    TiXmlDocument old;
+    if (!LoadKeyFile(path, &old)) return;  // unreadable: left as it is
+    const TiXmlElement* first = old.RootElement()->FirstChildElement("item");
+    for (const TiXmlElement* e = first; e; e = e->NextSiblingElement("item")) {
+      const char* k = e->Attribute("key");
+      if (!k) continue;
+      if (std::strcmp(k, key) == 0) {
+        if (e == first) return;  // already the most recent
+        continue;
+      }
+      if (static_cast<int>(keys.size()) < kMaxRecentKeys && IsValidUtf8(k, std::strlen(k))) keys.push_back(k);
+    }
   }
+  // Written afresh from the keys alone: whatever else the old file held (foreign nodes, say)
+  // might not print back into text that reads.
+  TiXmlDocument doc;
+  doc.Parse(kNewFile, nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = doc.RootElement();
   if (!root) return;
-  TiXmlElement* first = root->FirstChildElement("item");
-  for (TiXmlElement* e = first; e; e = e->NextSiblingElement("item")) {
-    const char* k = e->Attribute("key");
-    if (!k || std::strcmp(k, key) != 0) continue;
-    if (e == first) return;  // already the most recent
-    root->RemoveChild(e);
-    break;
-  }
-  TiXmlElement item("item");
-  item.SetAttribute("key", key);
-  first = root->FirstChildElement("item");
-  if (first) root->InsertBeforeChild(first, item);
-  else root->InsertEndChild(item);
-  // The oldest keys beyond the limit go.
-  int n = 0;
-  for (TiXmlElement* e = root->FirstChildElement("item"); e;) {
-    TiXmlElement* next = e->NextSiblingElement("item");
-    if (++n > kMaxRecentKeys) root->RemoveChild(e);
-    e = next;
+  for (const std::string& k : keys) {
+    TiXmlElement item("item");
+    item.SetAttribute("key", k.c_str());
+    root->InsertEndChild(item);
   }
   if (!SaveFile(doc)) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "recent keys not saved");

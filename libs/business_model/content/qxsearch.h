@@ -31,7 +31,8 @@ class QXSearch : public QXContenthandler {
   /// Reloads the recent keys; a missing file is created empty. False when the file cannot
   /// be read (the list stays empty) or created.
   bool LoadKey();
-  /// Puts key first in the file and the list, keeping at most kMaxRecentKeys. A file that
+  /// Puts key first in the file and the list, keeping at most kMaxRecentKeys; a key that is
+  /// not UTF-8 is not recorded. The file is written afresh from its keys. A file that
   /// exists but cannot be read is left alone.
   void SaveKey(const char* key);
   int GetRecentKeyCount() const { return static_cast<int>(m_keys.size()); }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/text.h"
@@ -89,11 +90,14 @@ std::string DecodeEntities(const std::string& s) {
       out += s[i];
       continue;
     }
-    size_t semi = s.find(';', i);
-    if (semi == std::string::npos || semi - i > 10) {
+    // Only the next few characters can close a reference: a search to the end for every '&'
+    // of a page with none would take time quadratic in its length.
+    const size_t near = std::string_view(s).substr(i, 11).find(';');
+    if (near == std::string::npos) {
       out += s[i];
       continue;
     }
+    const size_t semi = i + near;
     std::string name = s.substr(i + 1, semi - i - 1);
     if (name == "amp") out += '&';
     else if (name == "lt") out += '<';
@@ -252,7 +256,9 @@ std::string WebView::ResolveURL(const std::string& base, const std::string& href
   std::vector<std::string> parts;
   std::string seg;
   std::istringstream ss(path);
+  bool dotLast = false;  // "a/.." names the folder above, "a/." this one: both end in '/'
   while (std::getline(ss, seg, '/')) {
+    dotLast = seg == "." || seg == "..";
     if (seg == ".") continue;
     if (seg == "..") {
       if (parts.size() > 1) parts.pop_back();
@@ -262,7 +268,8 @@ std::string WebView::ResolveURL(const std::string& base, const std::string& href
   }
   std::string joined;
   for (size_t k = 0; k < parts.size(); ++k) joined += (k ? "/" : "") + parts[k];
-  if (!path.empty() && path.back() == '/' && (joined.empty() || joined.back() != '/')) joined += '/';
+  if (!path.empty() && (path.back() == '/' || dotLast) && (joined.empty() || joined.back() != '/'))
+    joined += '/';
   return prefix + joined;
 }
 

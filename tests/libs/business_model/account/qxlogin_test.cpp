@@ -94,6 +94,16 @@ TEST_F(AccountLogin, SuccessfulLogInStoresWhatTheReplyCarries) {
   EXPECT_EQ(files.find("c3f1e0a9"), std::string::npos);
 }
 
+TEST_F(AccountLogin, AUserTheReplyRenamesFindsItsSettingsAtTheNextStart) {
+  ASSERT_EQ(LogIn("demo", "alice", "secret"), 0);  // the reply names the user "demo"
+  QXSettings* s = QXSettings::GetInstance();
+  s->ResetForTesting();
+  ASSERT_TRUE(s->Load());
+  EXPECT_STREQ(s->GetUserName(), "demo");
+  EXPECT_EQ(std::string(s->GetServerUrl()), server.BaseUrl() + "/mlearn/api");
+  EXPECT_STREQ(s->GetCer(), "c3f1e0a9");
+}
+
 TEST_F(AccountLogin, ReplyWithoutCertificateAndWithUpdateNotice) {
   LoginListener l;
   QXLogin login(&l);

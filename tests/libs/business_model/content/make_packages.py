@@ -52,6 +52,9 @@ def make_tests(out):
     package(os.path.join(out, "dotdot.zip"), [("ok.txt", b"ok"), ("../evil", b"evil")])
     package(os.path.join(out, "abs.zip"), [("ok.txt", b"ok"), ("/abs", b"evil")])
     package(os.path.join(out, "backslash.zip"), [("ok.txt", b"ok"), ("a\\..\\..\\x", b"evil")])
+    # Nesting deep enough to overflow the stack of a recursive parser; a few KB compressed.
+    deep = b"<manifest>" + b"<a>" * 200000 + b"</a>" * 200000 + b"</manifest>"
+    package(os.path.join(out, "deep.zip"), [("index.html", page), ("scorm.xml", deep)])
     # A file where a later entry needs a folder: that entry cannot be written.
     package(os.path.join(out, "blocked.zip"), [("a", b"file"), ("a/b.html", page), ("scorm.xml", manifest("a/b.html"))])
     # Zeros compress about a thousand to one.

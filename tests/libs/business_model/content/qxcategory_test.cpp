@@ -280,6 +280,19 @@ TEST_F(CategoryTreeTest, TheOverrideFileHidesNodes) {
   EXPECT_EQ("23", course->GetAllChildItem(1)->m_id);
 }
 
+TEST_F(CategoryTreeTest, AnOverrideFileNestedTooDeepHidesNothingAndStays) {
+  server_.SetVariant("200", "levels");
+  LastFinish f;
+  ASSERT_EQ(0, Fetch(f));
+  std::string deep = "<subscription>";
+  for (int i = 0; i < 200000; ++i) deep += "<a>";  // past the stack of a recursive parser
+  const std::string path = UserFile("subscription.xml");
+  ASSERT_TRUE(qx::test::WriteFile(path, deep));
+  ASSERT_EQ(0, Fetch(f));
+  EXPECT_EQ(1, Tree()->GetTopItem(1)->GetCategoryItem("21")->GetSubscription());
+  EXPECT_EQ(qx::test::ReadFile(path), deep);
+}
+
 TEST_F(CategoryTreeTest, OfflineRebuildSkipsRowsThatCannotFormATree) {
   server_.SetVariant("200", "levels");
   LastFinish f;

@@ -60,6 +60,7 @@ TEST(CourseUnpack, PackagesGiveTheirFilesAndEntryPage) {
       {"no scorm.xml", "noscorm.zip", UNPACK_NO_ENTRY_PAGE, "", {"web/index.html"}},
       {"an item without href", "nohref.zip", UNPACK_NO_ENTRY_PAGE, "", {"index.html", "scorm.xml"}},
       {"an entry page outside the folder", "outhref.zip", UNPACK_NO_ENTRY_PAGE, "", {"index.html", "scorm.xml"}},
+      {"a manifest nested too deep", "deep.zip", UNPACK_NO_ENTRY_PAGE, "", {"index.html", "scorm.xml"}},
       {"a video", "video.mp4", UNPACK_NOT_ZIP, "", {}},
       {"a missing file", "missing.zip", UNPACK_NOT_ZIP, "", {}},
   };

@@ -116,12 +116,35 @@ TEST_F(SearchTest, RecentKeysComeFirstAndAreCapped) {
   EXPECT_EQ(third.GetRecentKeyCount(), QXSearch::kMaxRecentKeys);
 
   // An unreadable file leaves the list empty and is not rewritten.
-  ASSERT_TRUE(qx::test::WriteFile(KeyFile(), "<recentkey><item key='x'"));
-  QXSearch broken(&finish);
-  EXPECT_EQ(broken.GetRecentKeyCount(), 0);
-  broken.SaveKey("y");
-  EXPECT_EQ(broken.GetRecentKeyCount(), 0);
-  EXPECT_EQ(qx::test::ReadFile(KeyFile()), "<recentkey><item key='x'");
+  std::string deep = "<recentkey>";
+  for (int i = 0; i < 200000; ++i) deep += "<a>";  // past the stack of a recursive parser
+  const struct {
+    const char* name;
+    std::string text;
+  } kUnreadable[] = {{"cut short", "<recentkey><item key='x'"},
+                     {"nested too deep", deep},
+                     // Readable as it is, but not once it holds a key under that name.
+                     {"another root", "<recent\xff.y/>"}};
+  for (const auto& c : kUnreadable) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qx::test::WriteFile(KeyFile(), c.text));
+    QXSearch broken(&finish);
+    EXPECT_EQ(broken.GetRecentKeyCount(), 0);
+    broken.SaveKey("y");
+    EXPECT_EQ(broken.GetRecentKeyCount(), 0);
+    EXPECT_EQ(qx::test::ReadFile(KeyFile()), c.text);
+  }
+}
+
+TEST_F(SearchTest, ASavedKeyFileReadsAgainWhateverElseItHeld) {
+  // TinyXML keeps "<&#xm ...>" as an unknown node but prints it back as text the reader refuses.
+  ASSERT_TRUE(qx::test::WriteFile(KeyFile(), "<recentkey><&#xm key=\"Jav</s>uu\"/><item key=\"old\"/></recentkey>"));
+  QXSearch s(&finish);
+  EXPECT_EQ(Keys(s), (std::vector<std::string>{"old"}));
+  s.SaveKey("new");
+  s.SaveKey("\xe4\xb8");  // no UTF-8: not recorded
+  QXSearch again(&finish);
+  EXPECT_EQ(Keys(again), (std::vector<std::string>{"new", "old"}));
 }
 
 TEST_F(SearchTest, HotKeysByType) {

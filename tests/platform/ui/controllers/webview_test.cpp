@@ -190,6 +190,9 @@ TEST(WebViewResolve, RelativeLinks) {
       {"http://h/a/b.html", "https://o/p", "https://o/p"},
       {"http://h", "x.html", "http://h/x.html"},
       {"https://h/a/", "//cdn/p", "https://cdn/p"},
+      {"http://h/a/b/c.html", "..", "http://h/a/"},
+      {"http://h/a/b.html", "..", "http://h/"},
+      {"http://h/a/b.html", ".", "http://h/a/"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.base) + " + " + c.href);
