@@ -180,8 +180,12 @@ def loading():
 
 
 def entries():
-    # One set for the centre's white buttons and the dark side menu: red reads on both.
-    icons = {}
+    # One set for the centre's white buttons and the side menus: red reads on both. Symbols the
+    # drawer menu shares come from its drawings.
+    shared = drawer_drawings()
+    icons = {"learnrecord2": shared["studyrecord"], "mydownload2": shared["down"],
+             "favorites2": shared["favorite"], "mytrain": shared["train"],
+             "logout2": shared["logout"]}
 
     def page(c):
         c.paint(ring(rrect(4, 2.5, 14, 17, 2), 1.6), RED)
@@ -189,44 +193,11 @@ def entries():
             c.paint(segment(7.5, y, 14.5, y, 1.4), RED)
     icons["positioncourse_icon2"] = page
 
-    def clock(c):
-        c.paint(ring(circle(11, 11, 8.5), 1.6), RED)
-        c.paint(polyline([(11, 6), (11, 11), (15, 13)], 1.6), RED)
-    icons["learnrecord2"] = clock
-
-    def download(c):
-        c.paint(segment(11, 3, 11, 13, 1.8), RED)
-        c.paint(polyline([(6.5, 9), (11, 13.5), (15.5, 9)], 1.8), RED)
-        c.paint(polyline([(3.5, 14), (3.5, 18.5), (18.5, 18.5), (18.5, 14)], 1.6), RED)
-    icons["mydownload2"] = download
-
-    def star(c):
-        pts = []
-        for k in range(10):
-            a = -math.pi / 2 + k * math.pi / 5
-            r = 8.5 if k % 2 == 0 else 3.8
-            pts.append((11 + r * math.cos(a), 11.5 + r * math.sin(a)))
-        c.paint(polyline(pts + [pts[0]], 1.6), RED)
-    icons["favorites2"] = star
-
     def bubble(c):
         c.paint(ring(rrect(2.5, 3.5, 17, 12, 3), 1.6), RED)
         c.paint(triangle((6, 15), (10, 15), (6, 19.5)), RED)
         c.paint(circle(11, 9.5, 1.2), RED)
     icons["myquesanswer2"] = bubble
-
-    def people(c):
-        c.paint(ring(circle(8, 7, 3.2), 1.5), RED)
-        c.paint(lambda px, py: arc(8, 18, 6, 180, 360)(px, py) - 0.75, RED)
-        c.paint(ring(circle(15, 8, 2.6), 1.4), RED)
-        c.paint(lambda px, py: arc(15, 17.5, 4.8, 200, 340)(px, py) - 0.7, RED)
-    icons["mytrain"] = people
-
-    def door(c):
-        c.paint(polyline([(12, 3), (4, 3), (4, 19), (12, 19)], 1.6), RED)
-        c.paint(segment(8, 11, 18, 11, 1.6), RED)
-        c.paint(polyline([(14.5, 7.5), (18, 11), (14.5, 14.5)], 1.6), RED)
-    icons["logout2"] = door
 
     for name, draw in icons.items():
         c = Canvas(22, 22)

@@ -91,8 +91,9 @@ class PlantedIncludes(unittest.TestCase):
         ("director includes the scene", KIT + "Director/a.cpp", KIT + "Scene/b.h", False),
     ]
 
-    def test_reader_kit_planted(self):
-        for name, src, target, caught in self.KIT_CASES:
+    def plant_each(self, cases):
+        """Each case in a tree of its own: one file including one header."""
+        for name, src, target, caught in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
                 os.makedirs(os.path.join(root, "platform"), exist_ok=True)
                 path = os.path.join(root, src)
@@ -103,6 +104,9 @@ class PlantedIncludes(unittest.TestCase):
                 self.assertEqual(r.returncode, 1 if caught else 0, r.stdout + r.stderr)
                 if caught:
                     self.assertIn(f"{src}:2:", r.stdout)
+
+    def test_reader_kit_planted(self):
+        self.plant_each(self.KIT_CASES)
 
     # The application's order: (name, file that includes, what it includes, caught?)
     APP_CASES = [
@@ -130,17 +134,7 @@ class PlantedIncludes(unittest.TestCase):
     ]
 
     def test_app_planted(self):
-        for name, src, target, caught in self.APP_CASES:
-            with self.subTest(name), tempfile.TemporaryDirectory() as root:
-                os.makedirs(os.path.join(root, "platform"), exist_ok=True)
-                path = os.path.join(root, src)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w") as f:
-                    f.write(f'// planted\n#include "{target}"\n')
-                r = run(root)
-                self.assertEqual(r.returncode, 1 if caught else 0, r.stdout + r.stderr)
-                if caught:
-                    self.assertIn(f"{src}:2:", r.stdout)
+        self.plant_each(self.APP_CASES)
 
     def test_sibling_include_is_own_folder(self):
         with tempfile.TemporaryDirectory() as root:
