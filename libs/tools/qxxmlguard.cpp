@@ -146,7 +146,9 @@ int XmlNestingDepth(const char* text, int limit) {
     } else if (NameStart(static_cast<unsigned char>(p[1])) && p[1] != '!') {
       if (++depth > deepest) deepest = depth;
       if (deepest > limit) return limit + 1;
-      ++p;
+      // TinyXML reads the name after white space and byte-order marks, as it does everywhere.
+      p = SkipSpace(p + 1);
+      if (!NameStart(static_cast<unsigned char>(*p))) return deepest;
       while (*p && NameChar(static_cast<unsigned char>(*p))) ++p;
       for (;;) {
         p = SkipSpace(p);

@@ -48,6 +48,7 @@ TEST(XmlGuard, MeasuresAsTinyXmlReads) {
       {"reference swallowing a start tag", "<r>&#x<x;<u><o", kLimit + 1},
       {"decimal reference swallowing an end tag", "<r>&#</r>#;<u/></r>", kLimit + 1},
       {"character references", "<a x='&#x4E2D;&#65;'>&#x41;&#66;<b/></a>", 2},
+      {"space and byte-order mark before a name", "<\xEF\xBB\xBF\r\xBB><o", 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
