@@ -68,3 +68,10 @@ enum : long {
   EKR_CSS_NOBUFFER = 51022343,  // in-memory form: the string holds no characters
   EKR_CSS_NOTEXT = 51023718,    // DoParse: no text set, or an empty one
 };
+
+// Chapter layout: position queries.
+enum : long {
+  EKR_LAYOUT_NOCHAPTER = 7230,   // chapter number outside 1..count
+  EKR_LAYOUT_PIECERANGE = 7231,  // piece index outside the chapter's pieces
+  EKR_LAYOUT_NOMAP = 7232,       // the chapter has no pagination map yet
+};

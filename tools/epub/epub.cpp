@@ -8,11 +8,17 @@
 //                            written tag[.class...][#id]; then the style of a piece inside them
 //   epub pieces BOOK --chapter N
 //                            the pieces chapter N (from 1) becomes, one line each
+//   epub layout BOOK --chapter N --page-mm WxH --dpi D
+//                            chapter N laid out on pages W x H millimetres (no margins) at D
+//                            dots per inch: the page count, where each page starts, and every
+//                            text run and image placed, by page (positions in millimetres)
 // Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
 // usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
 #include "engine/epub/CE2XPageStyleParser.h"
 #include "engine/epub/CEKBaseBook.h"
+#include "engine/epub/CEKLayoutProcessor.h"
+#include "engine/epub/CEKLayoutRecorder.h"
 #include "engine/epub/CEKOutline.h"
 #include "engine/epub/EKCSSDump.h"
 #include "engine/epub/EKPieceDump.h"
@@ -248,6 +254,70 @@ int Pieces(const char* path, const char* chapterText) {
   return 0;
 }
 
+int Layout(const char* path, const char* chapterText, const char* sizeText,
+           const char* dpiText) {
+  char* end = nullptr;
+  const long chapter = std::strtol(chapterText, &end, 10);
+  const bool chapterOk = end && !*end;
+  double width = 0, height = 0;
+  char x = 0, extra = 0;
+  const bool sizeOk = std::sscanf(sizeText, "%lf%c%lf%c", &width, &x, &height, &extra) == 3 &&
+                      (x == 'x' || x == 'X') && width >= 1 && height >= 1 && width <= 10000 &&
+                      height <= 10000;
+  const long dpi = std::strtol(dpiText, &end, 10);
+  std::unique_ptr<wchar_t[]> wpath(dk::CharToWChar(path, 0));
+  if (!chapterOk || !sizeOk || !end || *end || dpi < 10 || dpi > 2400 || !wpath ||
+      !CEKBaseBook::Init()) {
+    std::fprintf(stderr, "epub: bad arguments\n");
+    return 2;
+  }
+  CEKBaseBook book(wpath.get(), nullptr);
+  const long basic = book.ParseBasicInfo();
+  if (basic != 0) {
+    std::fprintf(stderr, "epub: cannot open %s (%ld)\n", path, basic);
+    return 2;
+  }
+  const long rc = book.ParseChapter(chapter);
+  std::printf("result: %ld\n", rc);
+  if (rc != 0) return 1;
+  CEKLayoutRecorder recorder(&book, static_cast<unsigned>(dpi));
+  __EKLAYOUTPARAMFORBOOK params;
+  params.baseBook = &book;
+  params.callback = &recorder;
+  params.param.portraitBox = __DK_BOX{0, 0, width, height};
+  params.param.dpi = static_cast<unsigned>(dpi);
+  params.param.hyphenation = 0;
+  CEKLayoutProcessor layout(&params);
+  if (!layout.InitBlockProcessor(book.GetChapterCount())) {
+    std::printf("layout: no block processor\n");
+    return 1;
+  }
+  __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData;
+  if (!data) return 1;
+  const long pages = layout.CalcFixedLayoutData(data, chapter, 0, 0, -1);
+  std::printf("pages: %ld\n", pages);
+  const __EKPIECEPAGEMAPDATA* map = layout.GetPageMap(chapter);
+  for (const auto& start : map->pageStarts) {
+    std::printf("page %ld starts at piece %ld offset %ld\n", start.first,
+                start.second.lMainIndex, start.second.lSubIndex);
+  }
+  for (const CEKLayoutRecorder::Node& n : recorder.Nodes()) {
+    const __EKDATANODE* node = n.node.get();
+    if (node->kind == 0) {
+      const auto* t = static_cast<const __EKTEXTNODEDATA*>(node->data);
+      const std::wstring text = t->text ? std::wstring(t->text, static_cast<size_t>(t->count)) : L"";
+      std::printf("page %ld text %.1f,%.1f size %.1f font %ld \"%s\"\n", n.page,
+                  t->positions[0].x, t->positions[0].y, t->fontSize, t->fontId,
+                  U8(text.c_str()).c_str());
+    } else if (node->kind == 1) {
+      const auto* i = static_cast<const __EKIMAGENODEDATA*>(node->data);
+      std::printf("page %ld image %.1f,%.1f %.1fx%.1f id %ld\n", n.page, i->x, i->y, i->width,
+                  i->height, i->imageId);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,8 +331,14 @@ int main(int argc, char** argv) {
       std::strcmp(argv[3], "--chapter") == 0) {
     return Pieces(argv[2], argv[4]);
   }
+  if (argc == 9 && std::strcmp(argv[1], "layout") == 0 &&
+      std::strcmp(argv[3], "--chapter") == 0 && std::strcmp(argv[5], "--page-mm") == 0 &&
+      std::strcmp(argv[7], "--dpi") == 0) {
+    return Layout(argv[2], argv[4], argv[6], argv[8]);
+  }
   std::fprintf(stderr,
                "usage: epub info BOOK | epub css FILE | epub css BOOK PATH | "
-               "epub style BOOK PATH ELEMENT... | epub pieces BOOK --chapter N\n");
+               "epub style BOOK PATH ELEMENT... | epub pieces BOOK --chapter N | "
+               "epub layout BOOK --chapter N --page-mm WxH --dpi D\n");
   return 2;
 }

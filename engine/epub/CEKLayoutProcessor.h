@@ -1,0 +1,120 @@
+// CEKLayoutProcessor: paginates a chapter's flat piece list. Blocks stack with their margins and
+// padding, inline runs go through the HTML block processor, and the placed lines reach the book
+// as page announcements and data nodes through CE2XBookCallBack; each chapter keeps a
+// pagination map (page starts, piece positions, piece weights) for position queries.
+#pragma once
+#include "engine/epub/CEKContentBlockProvider.h"
+#include "engine/epub/EKLayoutRecords.h"
+#include "engine/epub/EKPieceModel.h"
+#include "engine/epub/EKResult.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class CEKMercManager;
+struct __EKMERCITEM;
+struct __EKHTMLBLOCKINFO;
+struct __EKPAGELAYOUTDATA;
+struct __EKCHAPTERLAYOUTDATA;
+
+class CEKLayoutProcessor : public IEKBlockProviderOwner {
+ public:
+  /// The parameters are borrowed and must outlive the processor.
+  explicit CEKLayoutProcessor(__EKLAYOUTPARAMFORBOOK* params);
+  virtual ~CEKLayoutProcessor();
+  CEKLayoutProcessor(const CEKLayoutProcessor&) = delete;
+  CEKLayoutProcessor& operator=(const CEKLayoutProcessor&) = delete;
+
+  /// Sizes the page maps and takes a processor pair; false without parameters, callback or
+  /// base book, for a count below 1, or when no pair could be made.
+  bool InitBlockProcessor(long chapterCount);
+
+  /// Lays out (more of) a chapter. pageData may be null when continuing. stopPage 0 and
+  /// stopIndex -1 lay the whole chapter out; otherwise the layout stops at a block boundary
+  /// once page stopPage (or the page after reaching piece stopIndex) is complete. Answers the
+  /// finished chapter's page count, else the pages known complete; 0 for a bad chapter.
+  long CalcFixedLayoutData(__EKHTMLPAGEDATA* pageData, long chapter, long firstPage,
+                           long stopPage, long stopIndex);
+  bool IsParseStarted(long chapter) const;
+  bool IsParseEnded(long chapter) const;
+  /// Drops the layout in progress; all also empties the pagination map.
+  void ReleaseChapter(long chapter, bool all);
+  void ClearContinueLayoutData(long chapter);
+
+  // Position queries: EKR_OK, EKR_LAYOUT_NOCHAPTER, EKR_LAYOUT_NOMAP, or
+  // EKR_LAYOUT_PIECERANGE for a piece outside the chapter (GetPositionPercent then gives 1).
+  long GetFlowPosition(long chapter, double percent, __EKFLOWPOSITION& out) const;
+  long GetFlowPosition(long chapter, const __EKFIXEDPOSITION& fixed,
+                       __EKFLOWPOSITION& out) const;
+  long GetFixedPosition(long chapter, const __EKFLOWPOSITION& flow,
+                        __EKFIXEDPOSITION& out) const;
+  long GetPositionPercent(long chapter, const __EKFLOWPOSITION& flow, double& out) const;
+  /// The chapter's map, or null for a bad chapter number.
+  const __EKPIECEPAGEMAPDATA* GetPageMap(long chapter) const;
+
+  /// While set nothing reaches pages: no atom records, nodes or page callbacks.
+  void SetMeasureOnly(bool on) { m_bMeasureOnly = on; }
+
+  // --- What the content block provider asks of its owner ---
+  CE2XBookCallBack* GetBookCallBack() override { return m_pParams->callback; }
+  const __EKLAYOUTPARAM& GetCurLayoutParam() override { return m_pParams->param; }
+  const __EKPARAGRAPHSTYLE& GetParagraphStyle() override { return m_pParams->paragraphStyle; }
+  /// Pixels of the style's font size, relative to the book default, capped at the maximum.
+  double GetCurFontSize(const __EKCSSSTYLE* style) override;
+  /// Absolute lengths in pixels (none and auto give 0); false for relative units or no value.
+  bool CSSValue2PiexlBasic(const __EKCSSDVALUE& value, double& px) override;
+  /// Absolute, else em/ex of the style's font size, % of base, else the bare number.
+  double CSSValue2Piexl(const __EKCSSDVALUE& value, double base,
+                        const __EKCSSSTYLE* style) override;
+  /// An image's natural size (or its CSS size), scaled down to fit the available extent.
+  void AdjustImageSize(const __EKHTMLPIECEIMAGEINFO* image, const __EKCSSSTYLE* style,
+                       long& width, long& height, long availWidth, long availHeight) override;
+  void AdjustGraphSize(const __EKGRAPHCONTENT* graph, long& width, long& height,
+                       long availWidth, long availHeight, const __EKCSSSTYLE* style) override;
+  /// An internal target becomes a destination the book keeps; an external one its address.
+  void SetHrefInfo(const __EKHTMLHREFINFO* link, __EKMERCATOMINFO& record) override;
+  bool IsMeasureOnly() override { return m_bMeasureOnly; }
+  bool IsWordSeparator(wchar_t ch) override { return m_wordSeparators.count(ch) != 0; }
+
+  /// em and ex as their value, % as value / 100; false otherwise.
+  static bool CSSValue2PiexlMultiple(const __EKCSSDVALUE& value, double& out);
+  double Pound2Pixel(double points) const;
+  double Pixel2MM(double pixels) const;
+
+  /// Nesting cap of the block stack, as the piece model's.
+  static constexpr size_t kMaxBlockDepth = 256;
+
+ private:
+  __EKPIECEPAGEMAPDATA* Map(long chapter);
+  void CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>& pieces, __EKPAGELAYOUTDATA& layout,
+                            long& index, bool measuring);
+  void ProcessPiecesInBlock(__EKPAGELAYOUTDATA& layout, bool measuring);
+  bool MercProcessInBlock(__EKPAGELAYOUTDATA& layout, long& lines, double& height);
+  void PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring);
+  void UseMargingOnBegin(__EKPAGELAYOUTDATA& layout, const __EKHTMLPIECE* piece, bool sub);
+  void UseMargingOnEnd(__EKPAGELAYOUTDATA& layout, const __EKCSSSTYLE* lastStyle, bool sub);
+  void UseMargingOnSeparate(__EKPAGELAYOUTDATA& layout, const __EKHTMLPIECE* piece, bool sub);
+  void ChangeBodyMargin(const __EKCSSSTYLE* body);
+  /// True when the piece at index is skipped; index may move to the last of a run of breaks.
+  bool TryToMergeParagraph(const std::vector<__EKHTMLPIECE*>& pieces, long& index,
+                           const __EKCSSSTYLE* style) const;
+  long ProcessRubyContent(const std::vector<__EKHTMLPIECE*>& pieces, long index,
+                          __EKPAGELAYOUTDATA& layout) const;
+  void AddPieceWeight(const std::vector<__EKHTMLPIECE*>& pieces, __EKPIECEPAGEMAPDATA& map) const;
+  void NextPage(__EKPAGELAYOUTDATA& layout, bool measuring);
+  void Normalise(__EKPAGELAYOUTDATA& layout, bool measuring);
+  double LimitY() const;
+  bool IsRoot(const __EKPAGELAYOUTDATA& layout) const;
+
+  __EKLAYOUTPARAMFORBOOK* m_pParams;  // borrowed
+  std::set<wchar_t> m_wordSeparators;
+  std::unique_ptr<CEKMercManager> m_pMercManager;
+  __EKMERCITEM* m_pMercItem = nullptr;  // the manager's
+  bool m_bMeasureOnly = false;
+  std::vector<__EKPIECEPAGEMAPDATA> m_pageMaps;
+  long m_lCurrentChapter = 0;
+  __EKCHAPTERLAYOUTDATA* m_pCurrentLayout = nullptr;  // one of m_chapterLayouts
+  std::map<long, std::unique_ptr<__EKCHAPTERLAYOUTDATA>> m_chapterLayouts;
+};

@@ -1,0 +1,69 @@
+// CEKLayoutRecorder: a book callback that keeps what a chapter layout delivers (page
+// announcements and data nodes) instead of building pages, for tools, tests and fuzzing. Its
+// block processors measure with the layout library's FreeType engine over the system's DejaVu,
+// WenQuanYi and IPAGothic faces; image sizes come from the image files' headers.
+#pragma once
+#include "engine/epub/CE2XBookCallBack.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CEKBaseBook;
+class CMPFontEngine;
+
+class CEKLayoutRecorder : public CE2XBookCallBack {
+ public:
+  /// book (borrowed, may be null) gives image files; dpi the processors' pixels per inch.
+  CEKLayoutRecorder(CEKBaseBook* book, unsigned dpi);
+  ~CEKLayoutRecorder() override;
+
+  long GetAppType() override { return 2; }
+  __EKCROSSPAGEGRAPHS* GetCrossPageGraphs(long) override { return nullptr; }
+  void CachOutDst(const __EKHTMLHREFINFO* link, std::unique_ptr<__EKOUTLINEDEST> dest,
+                  long chapter) override;
+  long AddToPage(long page, long chapter) override;
+  long AddNodeToPage(long page, long chapter, EKDataNodePtr node) override;
+  long AddImage(long, const wchar_t*, long) override { return 0; }
+  IHTMLBlockProcessor* CreateMercProcessor(const __DK_BOX& box, void* owner,
+                                           MPReadContentProc read) override;
+  void DestroyMercProcessor(IHTMLBlockProcessor* processor) override;
+  long SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
+                             bool useBookFonts) override;
+  long GetImagePixel(long imageId, long& width, long& height) override;
+  void AddGraphs(void*, void*, long, int) override {}
+  long AddGraphNodesToPage(long page, long chapter, __EKGRAPHCONTENT* graph,
+                           const __DK_BOX& target, std::vector<long>* ids) override;
+
+  struct Node {
+    long page = 0;
+    long chapter = 0;
+    EKDataNodePtr node;
+  };
+  /// Nodes in delivery order; text nodes keep growing while the layout continues them.
+  const std::vector<Node>& Nodes() const { return m_nodes; }
+  /// Every AddToPage in order, as (chapter, page).
+  const std::vector<std::pair<long, long>>& Announcements() const { return m_announced; }
+  /// Graphs placed, as (page, target box in pixels).
+  const std::vector<std::pair<long, __DK_BOX>>& Graphs() const { return m_graphs; }
+  /// The highest page a chapter has records for.
+  long PageCount(long chapter) const;
+  /// Forgets the pages and nodes of every chapter.
+  void Clear();
+
+  /// Pixel size of a PNG, JPEG or GIF from its first bytes; false when unrecognised.
+  static bool ImageSizeFromHeader(const unsigned char* data, size_t length, long& width,
+                                  long& height);
+
+ private:
+  CEKBaseBook* m_pBook;  // borrowed
+  unsigned m_dpi;
+  std::unique_ptr<CMPFontEngine> m_pFonts;
+  std::vector<Node> m_nodes;
+  std::vector<std::pair<long, long>> m_announced;
+  std::vector<std::pair<long, __DK_BOX>> m_graphs;
+  std::map<long, long> m_pages;  // chapter -> highest page
+  std::map<long, std::pair<long, long>> m_imageSizes;
+  std::vector<std::unique_ptr<__EKOUTLINEDEST>> m_dests;
+};
