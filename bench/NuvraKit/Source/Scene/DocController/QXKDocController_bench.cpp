@@ -12,6 +12,7 @@
 #include "NuvraKit/Source/NuvraKitScene.h"
 #include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
+#include "NuvraKit/Source/Scene/QXKScene.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "bench/support/ratio.h"
 #include "platform/foundation/dataroot.h"

@@ -124,7 +124,9 @@ TEST_F(ReaderTest, AProtectedBookAsksForItsPasswordUntilItOpens) {
     EXPECT_EQ("书", r->bookTitleLabel()->text());
     EXPECT_EQ(c.opens, r->scene() != nullptr);
     EXPECT_EQ(c.opens ? 1u : 0u, QXKDirector::sharedDirector()->sceneCount());
-    if (c.opens) EXPECT_EQ(2, CurrentPage());  // back where the reader left it
+    if (c.opens) {
+      EXPECT_EQ(2, CurrentPage());  // back where the reader left it
+    }
     Leave();
     if (!c.opens) {
       EXPECT_EQ("12|2|then",
