@@ -2,13 +2,23 @@
 """Draws the home tab's pictures: the cover and banner placeholders, the caption strip, the
 badge, the section line and arrow, the notice's speaker, the menu and refresh buttons and the
 eight shortcut buttons (a coloured tile with its symbol), as @2x PNG files beside this script,
-with the canvas of widgets_images.py. Deterministic. Run it again after changing a drawing:
+with the canvas of widgets_images.py; the shortcuts' captions are set by pango-view in the
+app's CJK font (WenQuanYi Micro Hei). Deterministic. Run it again after changing a drawing:
 
     python3 iphone/Resources/home_images.py
 """
+import os
+import struct
+import subprocess
+import tempfile
+import zlib
+
 from centre_images import drawer_drawings
-from widgets_images import (DARK, GREY, LIGHT, RED, WHITE, Canvas, circle, polyline, ring,
-                            rrect, save, triangle)
+from widgets_images import (DARK, GREY, LIGHT, RED, SCALE, WHITE, Canvas, circle, polyline,
+                            ring, rrect, save, triangle)
+
+CAPTION_FONT = "WenQuanYi Micro Hei"
+CAPTION_COLOR = (128, 128, 128)  # the buttons' title grey
 
 
 def fill(name, w, h, color, alpha=1.0):
@@ -31,11 +41,14 @@ def placeholder(name, w, h):
 
 # Each shortcut: its tile colour and the drawer symbol of the same area.
 SHORTCUTS = [
-    ("recommendSurvey", (52, 152, 219), "survey"), ("recommendExam", (231, 76, 60), "TabExam_n"),
-    ("recommendQa", (46, 204, 113), "qa_more"), ("recommendTrain", (155, 89, 182), "train"),
-    ("recommendInteract", (241, 196, 15), "TabInteract"),
-    ("recommendContacts", (26, 188, 156), "contacts"),
-    ("recommendJQ", (230, 126, 34), "jq_icon"), ("recommendTrainSignin", (52, 73, 94), "train_signin"),
+    ("recommendSurvey", (52, 152, 219), "survey", "调研"),
+    ("recommendExam", (231, 76, 60), "TabExam_n", "考试"),
+    ("recommendQa", (46, 204, 113), "qa_more", "问答"),
+    ("recommendTrain", (155, 89, 182), "train", "培训"),
+    ("recommendInteract", (241, 196, 15), "TabInteract", "互动"),
+    ("recommendContacts", (26, 188, 156), "contacts", "通讯录"),
+    ("recommendJQ", (230, 126, 34), "jq_icon", "工具"),
+    ("recommendTrainSignin", (52, 73, 94), "train_signin", "签到"),
 ]
 
 
@@ -51,13 +64,65 @@ class Placed:
                      bbox=(x, y, x + 22 * s, y + 22 * s))
 
 
-def shortcut(name, color, symbol, pressed):
-    # The caption beneath the tile needs the app's font, which these drawings don't have: the
-    # space stays empty.
+def png_alpha(path):
+    """Width, height and alpha samples of an 8-bit RGBA PNG (what pango-view writes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, idat, w, h = 8, b"", 0, 0
+    while at < len(data):
+        (n,) = struct.unpack(">I", data[at:at + 4])
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert (depth, ctype) == (8, 6), "caption PNG is not 8-bit RGBA"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line[3::4])
+        prev = line
+    return w, h, rows
+
+
+def caption(c, text, top, height):
+    """Sets text centred in the band [top, top + height) points, in the title grey."""
+    with tempfile.TemporaryDirectory() as d:
+        out = os.path.join(d, "caption.png")
+        subprocess.run(["pango-view", "--no-display", "--text=" + text,
+                        "--font=%s %dpx" % (CAPTION_FONT, 11 * SCALE), "--margin=0",
+                        "--background=transparent", "--foreground=#000000", "--hinting=none",
+                        "--antialias=gray", "-o", out], check=True)
+        w, h, rows = png_alpha(out)
+    x0, y0 = (c.w - w) // 2, int(top * SCALE) + (int(height * SCALE) - h) // 2
+    for y, row in enumerate(rows):
+        for x, a in enumerate(row):
+            if a and 0 <= x0 + x < c.w and 0 <= y0 + y < c.h:
+                c.blend(x0 + x, y0 + y, CAPTION_COLOR, a / 255.0)
+
+
+def shortcut(name, color, symbol, text, pressed):
+    # The caption belongs to the picture: the buttons carry no title.
     c = Canvas(40, 57)
     shade = tuple(int(v * 0.8) for v in color) if pressed else color
     c.paint(rrect(0, 0, 40, 40, 10), shade, bbox=(0, 0, 40, 40))
     drawer_drawings()[symbol](Placed(c, 7, 7, 26 / 22), WHITE)
+    caption(c, text, 40, 17)
     save(name + ("_p" if pressed else ""), c)
 
 
@@ -84,9 +149,9 @@ def main():
     c.paint(ring(circle(11, 11, 7), 2), DARK)
     c.paint(triangle((15, 2), (21, 7), (14, 9)), DARK, bbox=(13, 1, 22, 10))
     save("refresh_icon", c)
-    for name, color, symbol in SHORTCUTS:
-        shortcut(name, color, symbol, False)
-        shortcut(name, color, symbol, True)
+    for name, color, symbol, text in SHORTCUTS:
+        shortcut(name, color, symbol, text, False)
+        shortcut(name, color, symbol, text, True)
 
 
 if __name__ == "__main__":

@@ -38,14 +38,17 @@ class Canvas:
             for x in range(x0, x1):
                 d = sdf((x + 0.5) / SCALE, (y + 0.5) / SCALE) * SCALE
                 cov = min(1.0, max(0.0, 0.5 - d)) * alpha
-                if cov <= 0:
-                    continue
-                p = self.px[y * self.w + x]
-                out_a = cov + p[3] * (1 - cov)
-                for i in range(3):
-                    src = color[i] / 255.0
-                    p[i] = (src * cov + p[i] * p[3] * (1 - cov)) / out_a if out_a > 0 else 0
-                p[3] = out_a
+                if cov > 0:
+                    self.blend(x, y, color, cov)
+
+    def blend(self, x, y, color, cov):
+        """Lays color over the device pixel (x, y) with coverage cov."""
+        p = self.px[y * self.w + x]
+        out_a = cov + p[3] * (1 - cov)
+        for i in range(3):
+            src = color[i] / 255.0
+            p[i] = (src * cov + p[i] * p[3] * (1 - cov)) / out_a if out_a > 0 else 0
+        p[3] = out_a
 
     def png(self, path):
         raw = bytearray()
