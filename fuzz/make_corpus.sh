@@ -46,6 +46,9 @@ python3 -B tests/engine/epub/make_css_fixtures.py --fuzz-corpus "$out/css_parser
 
 # Chapters: the page parser tests' chapters and damaged variants of them.
 python3 -B tests/engine/epub/make_page_fixtures.py --fuzz-corpus "$out/page_parser_fuzz"
+# Chapter layout: the layout tests' chapters with their sheet, and the page parser's chapters.
+python3 -B tests/engine/epub/make_layout_fixtures.py --fuzz-corpus "$out/epub_layout_fuzz"
+python3 -B tests/engine/epub/make_page_fixtures.py --fuzz-corpus "$out/epub_layout_fuzz"
 
 # Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
 t=clusters_fuzz
@@ -711,3 +714,75 @@ seed $t empty '<Signatures/>'
 seed $t dropped '<Signatures><Signature ID="7" Type="standard" RevisionNumber="1" TimeStamp="t"><SignatureFile>Signature/Signature_7.xml</SignatureFile></Signature><Signature ID="1" Type="Binary" RevisionNumber="1" TimeStamp="t"><SignatureFile>/Doc/Signature/Signature_1.xml</SignatureFile></Signature></Signatures>'
 seed $t nofile '<Signatures><Signature ID="2" Type="Binary" RevisionNumber="1" TimeStamp="t"/></Signatures>'
 seed $t broken '<Signatures><Signature ID="3"'
+
+# Stored databases, as the lines fuzz/support/olddb.h builds a file from (tables, rows, pragmas,
+# bytes overwritten): the tests' fixture databases converted by fuzz/support/olddb_lines.py,
+# and by hand a few shapes an older version or a damaged disk leaves.
+lines() { python3 -B fuzz/support/olddb_lines.py "$@"; }
+
+# Local databases: every fixture version of the user database; a root database with the
+# stores' tables; a table in an unknown layout; a newer version; a damaged header.
+t=local_db_fuzz
+mkdir -p "$out/$t"
+for f in tests/fixtures/db/v*.sql; do
+  n=$(basename "$f" .sql)
+  [ "$n" = v6_locked ] && continue  # its trigger has no line form: v6 again
+  rm -f "$tmp/$n.db"
+  sqlite3 "$tmp/$n.db" <"$f"
+  lines "$tmp/$n.db" >"$out/$t/$n"
+done
+sqlite3 "$tmp/root.db" "
+  CREATE TABLE enterpriseInfo(_id INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT UNIQUE, title TEXT, slogan TEXT);
+  CREATE TABLE adimagesurl(_id INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT UNIQUE, imageurl TEXT);
+  CREATE TABLE tagsaliasinfo(_id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT, tags TEXT);
+  CREATE TABLE myinfo(_id INTEGER PRIMARY KEY AUTOINCREMENT, jobnumber TEXT, headimage TEXT, fullname TEXT,
+    organization TEXT, department TEXT, position TEXT, title TEXT, rankurl TEXT, detailurl TEXT, level INTEGER,
+    value INTEGER, credit INTEGER, studyrecord INTEGER, positioncoursecount INTEGER, currentminvalue INTEGER,
+    nextvalue INTEGER, undoexam INTEGER, wrongqa INTEGER);
+  INSERT INTO enterpriseInfo(id, title, slogan) VALUES ('acme', 'ACME 学院', 'learn'), ('globex', NULL, x'ff00');
+  INSERT INTO adimagesurl(id, imageurl) VALUES ('ACME', 'http://a/1.png'), ('globex', NULL);
+  INSERT INTO tagsaliasinfo(uid, tags) VALUES ('u1', 'a,b');
+  INSERT INTO myinfo(title, fullname, level, credit) VALUES ('Engineer', '张三', 'high', 12.5);
+  PRAGMA user_version = 13;"
+lines "$tmp/root.db" >"$out/$t/root_stores"
+seed $t unknown_layout 'T favorites id|title\nR favorites ta|tb\nT myinfo x\nR myinfo i1\nP user_version 4\n'
+seed $t newer 'T courseAll _id:INTEGER! id:TEXT title\nR courseAll i1|tc1|tnewer\nP user_version 99\n'
+seed $t views 'V courseAll _id id\nV enterpriseInfo _id id title slogan\nP user_version 6\n'
+seed $t damaged_header 'T download_courseware _id:INTEGER! id:TEXT localfilepath\nR download_courseware i1|tw|t/a/b.zip\nP user_version 7\nD 28 ffffffff\n'
+
+# The first schema of the book database: the tests' fixture file and shapes by hand: columns
+# missing or of another type, a book table without a key, views, UTF-16, a damaged page, a
+# write-ahead log left behind.
+t=first_schema_fuzz
+mkdir -p "$out/$t"
+rm -f "$tmp/first.db"
+python3 -B tests/iphone/Nuvra/Classes/Database/firstschema.py "$tmp/first.db"
+lines "$tmp/first.db" >"$out/$t/fixture"
+seed $t bare 'T book fileURL\nR book tu\n'
+seed $t no_key 'T book fileURL title addTime:TEXT\nR book tu|ta|t1700000000\nR book tu|tb|r1.5\nT download fileURL status progress\nR download tu|i2|r1.0\nR download tu|tx|\nT history fileURL readTime\nR history tu|i-1\nR history |i5\n'
+seed $t groups 'T category id:INTEGER! name password sortOrder\nR category i9223372036854775807|tA||tz\nR category i-3|||\nT book fileURL! categoryId title\nR book ta|i9223372036854775807|t\xe4\xb8\x89\nR book tb|t-3|x00ff\n'
+seed $t views 'T book fileURL\nR book tu\nV download fileURL status progress\nV history fileURL readTime\nV category id name\n'
+seed $t utf16 'P encoding UTF16le\nT book fileURL title\nR book tu|ttitle\n'
+seed $t damaged 'P page_size 512\nT book fileURL title\nR book tu|z3000\nD 1100 0d0000000100\n'
+seed $t without_rowid 'T ~book fileURL! title\nR book tu|tt\nT ~download fileURL! status\nR download tu|i1\n'
+seed $t wal 'W\nT book fileURL title\nR book tu|tt\nT download fileURL status\nR download tu|i1\n'
+
+# The kit's annotation store inside the book database: the template, a book at the kit's path
+# and rows of every kind the kit writes; then rows of other shapes and a damaged file.
+t=annotation_store_fuzz
+mkdir -p "$out/$t"
+ann='AnnID:integer_PRIMARY_KEY_UNIQUE_NOT_NULL FileID:integer CreateTime:datetime Author:varchar LastModTime:datetime Type:integer PosOrder:integer Color:varchar Width:float Style:integer StartObjID:integer StartPageNum:integer StartObjElemIndex:integer StartParaIndex:integer StartElemIndex:integer EndObjID:integer EndPageNum:integer EndObjElemIndex:integer EndParaIndex:integer EndElemIndex:integer Points:varchar PageNum:integer CenterX:float CenterY:float PositionX:float PositionY:float ParaIndex:integer ElemIndex:integer Content:varchar Unsaved:integer'
+row() { printf 'R FileAnnotationsInfo %s\n' "$1"; }
+{
+  printf 'B\nR FileInfo i1|tshelf/a.epub|tepub|i2|i1|i1|t|ta|t|t|t0|i0|i0|t|tB-1|tu\nT FileAnnotationsInfo %s\n' "$ann"
+  row 'i1|i1|t2026-01-02T03:04:05|tme|t2026-01-02T03:04:05|i1|i0||||||||||||||i3||||r10.0|r20.0|i2|i4|tnote|i0'
+  row 'i2|i1|t2026-01-02 03:04:05|tme||i3|i0||||||||||||||i1||||||i0|i0|tmark|i0'
+  row 'i3|i1|t2026|tme||i2|i0|t#ff0000|r1.0|i0|i1|i1|i0|i2|i3|i1|i2|i0|i4|i5|||||||||||i1'
+  row 'i4|i1|t|tme||i7|i0|t#00ff00|r2.5|i0||||||||||||t1,2;3,4|i2|||||||||i0'
+  row 'i5|i1|t|tme||i4|i0|tnot a colour|r-1.0|i9|i4294967296|i-1|||||||||||||||||||||i0'
+} >"$out/$t/rows"
+seed $t by_name 'B\nR FileInfo i7|ta.epub\nT FileAnnotationsInfo AnnID:integer! FileID Type Content\nR FileAnnotationsInfo i1|i7|i1|tx\n'
+seed $t old_table "B\nR FileInfo i1|tshelf/a.epub\nT FileAnnotationsInfo ${ann% Unsaved:integer}\nR FileAnnotationsInfo i1|i1|t|t|t|i3\n"
+seed $t pending 'B\nR FileInfo i1|tshelf/a.epub\nT FileAnnotationsPending FileID:integer!\nR FileAnnotationsPending i1\n'
+seed $t text_ids 'B\nR FileInfo tx|tshelf/a.epub\nT FileAnnotationsInfo AnnID:text! FileID Type Unsaved\nR FileAnnotationsInfo tz|tx|i3|t1\n'
+seed $t damaged 'P page_size 512\nB\nR FileInfo i1|tshelf/a.epub\nD 600 0500000001\n'

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "platform/foundation/fileio.h"
 
@@ -52,11 +51,11 @@ bool Named(const xmlNode* n, const char* name) {
 
 // libxml2 refuses a reference to a C0 control character (XML 1.0 has no way to hold one), yet a
 // string may carry one: a bookmark's title comes from the book's text. The writer references
-// them anyway; the reader hands libxml2 a private-use stand-in from a block of 64 code points the
-// file does not otherwise use (U+F0000 + 64 * block + control) and turns it back in the text.
-constexpr int kStandInBlocks = 1024;  // plane 15 in blocks of 64
+// them anyway; the reader hands libxml2 an instruction <?qx-control N?> in place of each, which
+// TextOf turns back into the character.
+constexpr char kControlTarget[] = "qx-control";
 
-bool IsStoodIn(unsigned v) { return v < 0x20 && v != '\t' && v != '\n' && v != '\r'; }
+bool IsControl(long v) { return v >= 0 && v < 0x20 && v != '\t' && v != '\n' && v != '\r'; }
 
 // The value of the character reference at bytes[i] ("&#...;"), its length in *len; -1 if none.
 long RefAt(const std::string& bytes, size_t i, size_t* len) {
@@ -80,9 +79,11 @@ long RefAt(const std::string& bytes, size_t i, size_t* len) {
   return v;
 }
 
-// Calls f(i, len, value) for each character reference outside comments and CDATA sections.
-template <typename F>
-void ForEachRef(const std::string& bytes, F f) {
+// The bytes with each control reference outside comments and CDATA sections made an
+// instruction.
+std::string MarkControls(const std::string& bytes) {
+  std::string out;
+  size_t copied = 0;
   for (size_t i = bytes.find_first_of("&<"); i != std::string::npos;
        i = bytes.find_first_of("&<", i)) {
     const char* close = bytes.compare(i, 4, "<!--") == 0        ? "-->"
@@ -90,77 +91,37 @@ void ForEachRef(const std::string& bytes, F f) {
                                                                 : nullptr;
     if (close) {
       const size_t end = bytes.find(close, i + 4);
-      if (end == std::string::npos) return;
+      if (end == std::string::npos) break;
       i = end + 3;
       continue;
     }
     size_t len = 0;
     const long v = bytes[i] == '&' ? RefAt(bytes, i, &len) : -1;
-    if (v >= 0) {
-      f(i, len, v);
-      i += len;
-    } else {
+    if (!IsControl(v)) {
       ++i;
+      continue;
+    }
+    out.append(bytes, copied, i - copied);
+    out += std::string("<?") + kControlTarget + " " + std::to_string(v) + "?>";
+    i = copied = i + len;
+  }
+  return out.append(bytes, copied, std::string::npos);
+}
+
+std::string TextOf(const xmlNode* n) {
+  std::string s;
+  for (const xmlNode* c = n->children; c; c = c->next) {
+    if (c->type == XML_PI_NODE) {
+      const long v = c->content ? std::atol(reinterpret_cast<const char*>(c->content)) : -1;
+      if (std::strcmp(reinterpret_cast<const char*>(c->name), kControlTarget) == 0 && IsControl(v))
+        s += static_cast<char>(v);
+    } else if (c->type != XML_COMMENT_NODE) {
+      xmlChar* t = xmlNodeGetContent(c);
+      if (t) s += reinterpret_cast<const char*>(t);
+      xmlFree(t);
     }
   }
-}
-
-// Rewrites the control references of `bytes` into *out; the stand-in block, or -1 when the file
-// has none (or uses every block, and is left to fail as written).
-int StandIn(const std::string& bytes, std::string* out) {
-  if (bytes.find("&#") == std::string::npos) return -1;
-  bool any = false;
-  std::vector<bool> used(kStandInBlocks);
-  ForEachRef(bytes, [&](size_t, size_t, long v) {
-    if (IsStoodIn(static_cast<unsigned>(v))) any = true;
-    if (v >= 0xF0000 && v <= 0xFFFFF) used[static_cast<size_t>((v - 0xF0000) >> 6)] = true;
-  });
-  if (!any) return -1;
-  for (size_t i = 0; i + 2 < bytes.size(); ++i) {
-    const unsigned char b1 = static_cast<unsigned char>(bytes[i + 1]);
-    const unsigned char b2 = static_cast<unsigned char>(bytes[i + 2]);
-    if (static_cast<unsigned char>(bytes[i]) == 0xF3 && b1 >= 0xB0 && b1 <= 0xBF && b2 >= 0x80 &&
-        b2 <= 0xBF)
-      used[static_cast<size_t>(((b1 - 0xB0) << 6) | (b2 - 0x80))] = true;
-  }
-  int block = 0;
-  while (block < kStandInBlocks && used[static_cast<size_t>(block)]) ++block;
-  if (block == kStandInBlocks) return -1;
-  out->clear();
-  size_t copied = 0;
-  ForEachRef(bytes, [&](size_t i, size_t len, long v) {
-    if (!IsStoodIn(static_cast<unsigned>(v))) return;
-    out->append(bytes, copied, i - copied);
-    *out += static_cast<char>(0xF3);
-    *out += static_cast<char>(0xB0 + (block >> 6));
-    *out += static_cast<char>(0x80 + (block & 63));
-    *out += static_cast<char>(0x80 + v);
-    copied = i + len;
-  });
-  out->append(bytes, copied, std::string::npos);
-  return block;
-}
-
-std::string TextOf(const xmlNode* n, int block) {
-  xmlChar* c = xmlNodeGetContent(n);
-  std::string s = c ? reinterpret_cast<const char*>(c) : "";
-  xmlFree(c);
-  if (block < 0) return s;
-  const char lead[] = {static_cast<char>(0xF3), static_cast<char>(0xB0 + (block >> 6)),
-                       static_cast<char>(0x80 + (block & 63))};
-  size_t at = s.find(lead, 0, 3);
-  if (at == std::string::npos) return s;
-  std::string restored;
-  size_t copied = 0;
-  for (; at != std::string::npos && at + 3 < s.size(); at = s.find(lead, at + 1, 3)) {
-    const unsigned v = static_cast<unsigned char>(s[at + 3]) - 0x80u;
-    if (!IsStoodIn(v)) continue;
-    restored.append(s, copied, at - copied);
-    restored += static_cast<char>(v);
-    copied = at + 4;
-  }
-  restored.append(s, copied, std::string::npos);
-  return restored;
+  return s;
 }
 
 const xmlNode* NextElement(const xmlNode* n) {
@@ -168,15 +129,15 @@ const xmlNode* NextElement(const xmlNode* n) {
   return n;
 }
 
-bool ParseNode(const xmlNode* n, int depth, int block, PlistValue* out) {
+bool ParseNode(const xmlNode* n, int depth, PlistValue* out) {
   if (depth > kPlistMaxDepth) return false;
   if (Named(n, "string")) {
-    *out = PlistValue::String(TextOf(n, block));
+    *out = PlistValue::String(TextOf(n));
   } else if (Named(n, "date")) {
-    *out = PlistValue::String(TextOf(n, block));
+    *out = PlistValue::String(TextOf(n));
     out->type = PlistValue::kDate;
   } else if (Named(n, "integer")) {
-    std::string t = TextOf(n, block);
+    std::string t = TextOf(n);
     if (t.empty()) return false;
     errno = 0;
     char* end = nullptr;
@@ -190,18 +151,18 @@ bool ParseNode(const xmlNode* n, int depth, int block, PlistValue* out) {
     *out = PlistValue::Array();
     for (const xmlNode* c = NextElement(n->children); c; c = NextElement(c->next)) {
       PlistValue item;
-      if (!ParseNode(c, depth + 1, block, &item)) return false;
+      if (!ParseNode(c, depth + 1, &item)) return false;
       out->items.push_back(std::move(item));
     }
   } else if (Named(n, "dict")) {
     *out = PlistValue::Dict();
     for (const xmlNode* c = NextElement(n->children); c; c = NextElement(c->next)) {
       if (!Named(c, "key")) return false;
-      std::string key = TextOf(c, block);
+      std::string key = TextOf(c);
       const xmlNode* v = NextElement(c->next);
       if (!v) return false;
       PlistValue value;
-      if (!ParseNode(v, depth + 1, block, &value)) return false;
+      if (!ParseNode(v, depth + 1, &value)) return false;
       out->Set(key, std::move(value));
       c = v;
     }
@@ -220,7 +181,7 @@ void Escape(const std::string& s, std::string* out) {
       case '\r': *out += "&#13;"; break;  // a reader turns a raw CR into LF
       default:
         // Raw, any other control character would make the whole file unreadable.
-        if (IsStoodIn(static_cast<unsigned char>(c)))
+        if (IsControl(static_cast<unsigned char>(c)))
           *out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
         else
           *out += c;
@@ -270,9 +231,8 @@ void Write(const PlistValue& v, int indent, std::string* out) {
 
 bool ParsePlist(const std::string& bytes, PlistValue* out) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
-  std::string rewritten;
-  const int block = StandIn(bytes, &rewritten);
-  const std::string& text = block < 0 ? bytes : rewritten;
+  const std::string marked = bytes.find("&#") == std::string::npos ? std::string() : MarkControls(bytes);
+  const std::string& text = marked.empty() ? bytes : marked;
   if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
   // No network, no entity substitution, no DTD loading: the file is data, nothing more.
   xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
@@ -282,7 +242,7 @@ bool ParsePlist(const std::string& bytes, PlistValue* out) {
   const xmlNode* root = xmlDocGetRootElement(doc);
   if (root && Named(root, "plist")) {
     const xmlNode* first = NextElement(root->children);
-    if (first && !NextElement(first->next)) ok = ParseNode(first, 1, block, out);
+    if (first && !NextElement(first->next)) ok = ParseNode(first, 1, out);
   }
   xmlFreeDoc(doc);
   return ok;

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<QXKDataBase> g_shared;
+std::unique_ptr<QXKDataBase> g_sharedDataBase;
 std::mutex g_noLock;  // stands in when the application lends a connection without a lock
 
 // Column order of the table; Unsaved is ours and comes last, after what SELECT * readers use.
@@ -100,13 +100,13 @@ QXKRefPosObject ReadPos(sqlite3_stmt* st, int first) {
 }  // namespace
 
 void QXKDataBase::createDatabase(sqlite3* database, std::mutex* lock) {
-  g_shared.reset();
-  g_shared = std::make_unique<QXKDataBase>(database, lock);
+  g_sharedDataBase.reset();
+  g_sharedDataBase = std::make_unique<QXKDataBase>(database, lock);
 }
 
 QXKDataBase* QXKDataBase::sharedDatabase() {
-  if (!g_shared) g_shared = std::make_unique<QXKDataBase>(nullptr, nullptr);
-  return g_shared.get();
+  if (!g_sharedDataBase) g_sharedDataBase = std::make_unique<QXKDataBase>(nullptr, nullptr);
+  return g_sharedDataBase.get();
 }
 
 QXKDataBase::QXKDataBase(sqlite3* database, std::mutex* lock)
@@ -467,14 +467,19 @@ QXKDataBase::Objects QXKDataBase::getBookmarksAnnObject() {
 
 bool QXKDataBase::hasUnsavedAnnotations() {
   std::lock_guard<std::mutex> g(*lock_);
-  sqlite3_stmt* st = prepare(std::string("SELECT 1 FROM ") + kTable +
-                             " WHERE FileID = ?1 AND Unsaved = 1 UNION ALL "
-                             "SELECT 1 FROM FileAnnotationsPending WHERE FileID = ?1 LIMIT 1");
-  if (!st) return false;
-  sqlite3_bind_int64(st, 1, nFileID_);
-  bool found = sqlite3_step(st) == SQLITE_ROW;
-  sqlite3_reset(st);
-  return found;
+  // One table at a time: a list of changed books that cannot be read (a damaged file) must not
+  // hide unsaved rows, which opening the book would then replace.
+  for (const std::string& sql :
+       {std::string("SELECT 1 FROM ") + kTable + " WHERE FileID = ? AND Unsaved = 1 LIMIT 1",
+        std::string("SELECT 1 FROM FileAnnotationsPending WHERE FileID = ? LIMIT 1")}) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st) continue;
+    sqlite3_bind_int64(st, 1, nFileID_);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_reset(st);
+    if (found) return true;
+  }
+  return false;
 }
 
 bool QXKDataBase::loadAnnotationsFromBook(const QXKAnnotationObjects* fromBook) {

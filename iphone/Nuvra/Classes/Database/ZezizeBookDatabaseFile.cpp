@@ -237,7 +237,27 @@ bool IsFirstSchema(const std::string& path) {
   return first;
 }
 
-std::string NowText() {
+// A file in write-ahead mode keeps its last changes in path + "-wal", which would stay beside the
+// new file once that takes the name and be read as its own: the log goes into the file first.
+bool FoldLog(const std::string& path) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  auto mode = [&] {
+    sqlite3_stmt* s = nullptr;
+    std::string m;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+        sqlite3_column_text(s, 0))
+      m = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return m;
+  };
+  // Leaving the mode checkpoints the log and removes it; it fails while another connection reads.
+  if (ok && mode() == "wal") ok = Exec(db, "PRAGMA journal_mode=DELETE") && mode() != "wal";
+  sqlite3_close(db);
+  return ok && !PLOV_CommonStuff::isPathExist(path + "-wal");
+}
+
+std::string FileNowText() {
   time_t t = static_cast<time_t>(qx::Clock::WallSeconds());
   struct tm tm {};
   gmtime_r(&t, &tm);
@@ -274,6 +294,10 @@ ZezizeBookDatabaseFile::Migration ZezizeBookDatabaseFile::migrateFirstSchema(
     *report = old + " stands already";
     return Migration::kFailed;
   }
+  if (!FoldLog(path)) {
+    *report = "the old file's write-ahead log could not be taken into it";
+    return Migration::kFailed;
+  }
   const std::string temp = path + ".migrating";
   for (const std::string& leftover : {temp, temp + "-journal"}) unlink(leftover.c_str());
   if (!makeCurrent(temp)) {
@@ -300,7 +324,7 @@ ZezizeBookDatabaseFile::Migration ZezizeBookDatabaseFile::migrateFirstSchema(
   }
   if (ok) {
     ok = Exec(db, "BEGIN");
-    FirstSchemaCopy copy(db, NowText());
+    FirstSchemaCopy copy(db, FileNowText());
     ok = ok && copy.Run(report);
     ok = ok && Exec(db, "COMMIT");
     if (!ok) {

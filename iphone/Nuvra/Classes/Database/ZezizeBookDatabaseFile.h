@@ -24,7 +24,8 @@ class ZezizeBookDatabaseFile {
   /// Makes a file of the current schema (by `makeCurrent`, given the path to make) and
   /// copies the books, groups, reading history and downloads of the first schema's file at
   /// `path` (a table "book" and no "FileInfo") into it in one transaction; then the old file
-  /// becomes `path` + ".old" (never over another file there) and the new one takes `path`.
+  /// becomes `path` + ".old" (never over another file there) and the new one takes `path`. A
+  /// write-ahead log the old file left is first taken into it (kFailed when it cannot be).
   /// An interrupted run leaves `path` as it was and runs again at the next start. *report
   /// says what was carried over or why nothing was.
   static Migration migrateFirstSchema(const std::string& path,

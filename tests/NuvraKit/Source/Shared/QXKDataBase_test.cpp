@@ -318,6 +318,21 @@ TEST_F(QXKDataBaseTest, OpeningKeepsRowsNotYetWrittenToTheBook) {
   EXPECT_FALSE(store_->hasUnsavedAnnotations());
 }
 
+// A damaged file whose list of changed books has another shape: the kit cannot read it, and a
+// row not yet written to the book must still be kept when the book opens.
+TEST_F(QXKDataBaseTest, AnUnreadableChangedBooksListHidesNoUnsavedRow) {
+  ASSERT_EQ("", Shell(path_, "DROP TABLE FileAnnotationsPending; CREATE TABLE FileAnnotationsPending (Other integer)"));
+  reopen();
+  auto note = Make(QXKAnnNote);
+  ASSERT_TRUE(store_->insertAnnObject(note.get()));
+  EXPECT_TRUE(store_->hasUnsavedAnnotations());
+  QXKAnnotationObjects book;
+  book.annObjects().push_back(Make(QXKAnnHighlight));
+  EXPECT_TRUE(store_->loadAnnotationsFromBook(&book));
+  EXPECT_TRUE(store_->isAnnObjectExists(note->nID));
+  EXPECT_EQ("1", Shell(path_, "SELECT count(*) FROM FileAnnotationsInfo WHERE Unsaved = 1"));
+}
+
 TEST_F(QXKDataBaseTest, AProcessKilledAfterTwoInsertsLeavesBothRows) {
   fflush(nullptr);
   pid_t child = fork();

@@ -5,6 +5,7 @@
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabaseFile.h"
 
 #include <dirent.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,6 +143,31 @@ TEST(BookDatabaseFile, OnlyTheFirstSchemaIsMigrated) {
       }
     }
   }
+}
+
+// A first-schema file left in write-ahead mode with its last book still in the log (an older
+// version stopped before a checkpoint): the book reaches the new file, the old file keeps it, and
+// no log is left beside the new file to be read as its own.
+TEST(BookDatabaseFile, TheWriteAheadLogOfAFirstSchemaFileIsCarriedToo) {
+  qx::test::TempDir dir;
+  const std::string path = dir / "BookDatabase_v1_0.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "PRAGMA journal_mode=WAL; CREATE TABLE book (fileURL TEXT);"
+                                    " INSERT INTO book VALUES ('u');",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  ASSERT_TRUE(PLOV_CommonStuff::isPathExist(path + "-wal"));
+
+  std::string report;
+  ASSERT_EQ(Migration::kMigrated, Migrate(path, &report)) << report;
+  EXPECT_EQ("1 books, 0 groups, 0 reading history rows, 0 downloads", report);
+  EXPECT_EQ("u", Shell(path, "select URL from FileInfo"));
+  EXPECT_EQ("ok", Shell(path, "pragma integrity_check"));
+  EXPECT_EQ("u", Shell(path + ".old", "select * from book"));
+  EXPECT_EQ("BookDatabase_v1_0.sqlite BookDatabase_v1_0.sqlite.old", Listing(dir.path()));
 }
 
 // A first-schema file written by the fixture script: every book, group, reading history and
