@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -70,14 +71,20 @@ CDKRWLock::~CDKRWLock() {
 
 int CDKRWLock::HeldMode(DK_RWLOCK_HANDLE handle) { return handle ? FindHeld(handle) : -1; }
 
-bool CDKRWLock::InitializeLock(DK_RWLOCK_HANDLE& handle) {
+long CDKRWLock::InitializeLock(DK_RWLOCK_HANDLE& handle) {
   auto* lock = new (std::nothrow) pthread_rwlock_t;
-  if (lock && pthread_rwlock_init(lock, nullptr) == 0) {
-    handle = lock;
-  } else {
-    delete lock;
+  if (!lock) {
+    DKLogError("lock: no memory for a new lock");
+    return DKR_OUTOFMEMORY;
   }
-  return handle != nullptr;
+  const int rc = pthread_rwlock_init(lock, nullptr);
+  if (rc != 0) {
+    delete lock;
+    DKLogError("lock: init failed: %s", std::strerror(rc));
+    return rc == ENOMEM ? DKR_OUTOFMEMORY : DKR_LOCK_FAILED;
+  }
+  handle = lock;
+  return DKR_OK;
 }
 
 void CDKRWLock::DestroyLock(DK_RWLOCK_HANDLE& handle) {

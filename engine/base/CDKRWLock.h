@@ -8,6 +8,7 @@
 // A read request on a handle the thread reads already takes it again.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
+#include "engine/base/DKResult.h"
 
 typedef void* DK_RWLOCK_HANDLE;
 
@@ -23,9 +24,10 @@ class CDKRWLock {
   /// operation with DKR_LOCK_FAILED and touches nothing the lock protects.
   bool Failed() const { return m_bFailed; }
 
-  /// Stores a new lock in the handle; returns whether the handle is set. On failure the
-  /// handle is left as it was.
-  static bool InitializeLock(DK_RWLOCK_HANDLE& handle);
+  /// Stores a new lock in the handle: DKR_OK, or DKR_OUTOFMEMORY / DKR_LOCK_FAILED (logged)
+  /// with the handle left as it was. An object without its lock must refuse its operations
+  /// rather than run them unlocked.
+  [[nodiscard]] static long InitializeLock(DK_RWLOCK_HANDLE& handle);
   static void DestroyLock(DK_RWLOCK_HANDLE& handle);
   /// How the calling thread holds the handle: -1 not at all, else DK_RWLOCK_READ or _WRITE.
   static int HeldMode(DK_RWLOCK_HANDLE handle);

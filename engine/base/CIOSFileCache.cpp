@@ -4,7 +4,7 @@
 
 #include "engine/base/DKFile.h"
 
-CIOSFileCache::CIOSFileCache() { CDKRWLock::InitializeLock(m_hLock); }
+CIOSFileCache::CIOSFileCache() : m_nLockResult(CDKRWLock::InitializeLock(m_hLock)) {}
 
 CIOSFileCache& CIOSFileCache::Instance() {
   static CIOSFileCache* cache = new CIOSFileCache;
@@ -13,8 +13,9 @@ CIOSFileCache& CIOSFileCache::Instance() {
 
 FILE* CIOSFileCache::OpenCacheFile(const CUnicodeString& path, DK_STREAM_OPENMODE_TYPE mode,
                                    bool skipLocking) {
-  if (path.IsEmpty()) return nullptr;
+  if (path.IsEmpty() || m_nLockResult != DKR_OK) return nullptr;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return nullptr;
   CIOSFileCacheITEM& item = m_mItems[path];
   DKIOSFILESTATUS status;
   if (mode == DK_OPENMODE_READ && !item.idle.empty()) {

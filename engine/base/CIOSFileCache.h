@@ -27,7 +27,8 @@ class CIOSFileCache {
   static CIOSFileCache& Instance();
 
   /// A handle for the path: for mode 1 an idle handle when there is one, else a new one
-  /// opened (and locked unless skipLocking) by DKOpenFile. Null on failure.
+  /// opened (and locked unless skipLocking) by DKOpenFile. Null on failure, and always when
+  /// the cache could not make its lock.
   FILE* OpenCacheFile(const CUnicodeString& path, DK_STREAM_OPENMODE_TYPE mode, bool skipLocking);
   void CloseCachedFile(const CUnicodeString& path, FILE* file);
 
@@ -36,5 +37,6 @@ class CIOSFileCache {
  private:
   CIOSFileCache();
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock
   std::map<CUnicodeString, CIOSFileCacheITEM, CompareWString> m_mItems;
 };

@@ -59,7 +59,7 @@ const wchar_t* FindNoCase(const wchar_t* from, const wchar_t* end, const wchar_t
 }  // namespace
 
 const CE2XPageParserKey* CE2XPageStyleParser::Key() const {
-  return CEKBaseBook::m_psPageParserKey;
+  return CEKBaseBook::m_psPageParserKey.get();
 }
 
 void CE2XPageStyleParser::SetSettings(CEKBaseBook* book, long sourceId, const wchar_t* text,
@@ -467,8 +467,7 @@ void CE2XPageStyleParser::ParseAndSaveCurCSS(unsigned ruleIndex) {
     StoreDeclaration(*style, property, d.value);
   }
   if (!content || !m_book || selectors.empty()) return;
-  __EKCSSSTYLE* raw = style.release();
-  if (!m_book->AddBasicStyle(raw, selectors, m_sourceId, ruleIndex)) delete raw;
+  m_book->AddBasicStyle(std::move(style), selectors, m_sourceId, ruleIndex);
 }
 
 void CE2XPageStyleParser::StoreDeclaration(__EKCSSSTYLE& s, long property, const EKCSSREF& v) {

@@ -22,9 +22,9 @@
 #include <string>
 
 long CEKBaseBook::m_nsInitStatus = 0;
-CE2XPageParserKey* CEKBaseBook::m_psPageParserKey = nullptr;
-__EKCSSSTYLE* CEKBaseBook::m_psBlankStyle = nullptr;
-__EKCSSSTYLE* CEKBaseBook::m_psDefaultStyle = nullptr;
+std::unique_ptr<CE2XPageParserKey> CEKBaseBook::m_psPageParserKey;
+std::unique_ptr<__EKCSSSTYLE> CEKBaseBook::m_psBlankStyle;
+std::unique_ptr<__EKCSSSTYLE> CEKBaseBook::m_psDefaultStyle;
 
 const char* const CEKBaseBook::EK_DEFAULT_CSSDEF =
     "li\t{ display: list-item }\n"
@@ -77,7 +77,7 @@ __EKCSSDVALUE Len(int unit, double value) {
   return v;
 }
 
-__EKCOLORINFO Color(int kind) {
+__EKCOLORINFO KindColor(int kind) {
   __EKCOLORINFO c;
   c.kind = kind;
   c.alpha = 255;
@@ -90,27 +90,24 @@ __EKCOLORINFO Color(int kind) {
 
 bool CEKBaseBook::Init() {
   if (m_nsInitStatus != 0) return m_nsInitStatus > 0;
-  m_psPageParserKey = new (std::nothrow) CE2XPageParserKey;
+  m_psPageParserKey.reset(new (std::nothrow) CE2XPageParserKey);
   if (m_psPageParserKey) m_psPageParserKey->RegInit();
-  m_psBlankStyle = new (std::nothrow) __EKCSSSTYLE;
-  m_psDefaultStyle = new (std::nothrow) __EKCSSSTYLE;
+  m_psBlankStyle.reset(new (std::nothrow) __EKCSSSTYLE);
+  m_psDefaultStyle.reset(new (std::nothrow) __EKCSSSTYLE);
   if (m_psDefaultStyle) SetDefaultCSS();
   m_nsInitStatus = m_psPageParserKey && m_psBlankStyle && m_psDefaultStyle ? 1 : -1;
   return m_nsInitStatus > 0;
 }
 
 void CEKBaseBook::UnInit() {
-  delete m_psBlankStyle;
-  m_psBlankStyle = nullptr;
-  delete m_psPageParserKey;
-  m_psPageParserKey = nullptr;
-  delete m_psDefaultStyle;
-  m_psDefaultStyle = nullptr;
+  m_psBlankStyle.reset();
+  m_psPageParserKey.reset();
+  m_psDefaultStyle.reset();
   m_nsInitStatus = 0;
 }
 
 void CEKBaseBook::SetDefaultCSS() {
-  __EKCSSSTYLE* s = m_psDefaultStyle;
+  __EKCSSSTYLE* s = m_psDefaultStyle.get();
   if (!s) return;
   __EKCSSFONTINFO* f = s->EnsureFont();
   f->families.clear();
@@ -118,7 +115,7 @@ void CEKBaseBook::SetDefaultCSS() {
   f->weight = 400;
   f->size = Len(EK_UNIT_EM, 1.0);
   f->variant = 1;
-  f->color = Color(EK_COLOR_NONE);
+  f->color = KindColor(EK_COLOR_NONE);
   f->lineHeight = Len(EK_UNIT_NOLENGTH, 0);
   f->fontItems.clear();
 
@@ -158,7 +155,7 @@ void CEKBaseBook::SetDefaultCSS() {
   for (int i = 0; i < 4; ++i) extra[i] = padding[i] = margin[i] = Len(EK_UNIT_PX, 0);
 
   __EKCSSBACKGROUNDINFO* bg = s->EnsureBackground();
-  bg->color = Color(EK_COLOR_TRANSPARENT);
+  bg->color = KindColor(EK_COLOR_TRANSPARENT);
   bg->image.Empty();
   bg->imageManifest = nullptr;
   bg->repeat = 1;
@@ -170,14 +167,14 @@ void CEKBaseBook::SetDefaultCSS() {
     border[i].widthKind = 3;
     border[i].width = Len(EK_UNIT_NONE, 0);
     border[i].lineStyle = 0;
-    border[i].color = Color(EK_COLOR_NONE);
+    border[i].color = KindColor(EK_COLOR_NONE);
   }
 
   __EKCSSOUTLINEINFO* o = s->EnsureOutline();
   o->widthKind = 3;
   o->width = Len(EK_UNIT_NONE, 0);
   o->lineStyle = 1;
-  o->color = Color(EK_COLOR_INVERT);
+  o->color = KindColor(EK_COLOR_INVERT);
   o->offset = Len(EK_UNIT_NONE, 0);
 
   int* pb = s->EnsurePageBreak();

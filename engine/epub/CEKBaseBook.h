@@ -39,7 +39,7 @@ struct __EKBASECSSVAL {
   long sheetId = 0;  // 0: the default sheet
   unsigned long order = 0;
   std::vector<__EKBASECSSADDVALITEM> chain;  // nearest first
-  __EKCSSSTYLE* style = nullptr;             // owned by the styles-by-id map
+  __EKCSSSTYLE* style = nullptr;             // lent by the styles-by-id map
 };
 typedef std::vector<__EKBASECSSVAL> EKCSSRuleVec;
 typedef std::list<std::pair<long long, __EKCSSSTYLE*>> EKCSSMatchList;
@@ -74,9 +74,9 @@ class CEKBaseBook {
   static const char* const EK_DEFAULT_CSSDEF;
 
   static long m_nsInitStatus;                 // 0 never, 1 made, -1 failed
-  static CE2XPageParserKey* m_psPageParserKey;  // owned
-  static __EKCSSSTYLE* m_psBlankStyle;          // owned
-  static __EKCSSSTYLE* m_psDefaultStyle;        // owned
+  static std::unique_ptr<CE2XPageParserKey> m_psPageParserKey;
+  static std::unique_ptr<__EKCSSSTYLE> m_psBlankStyle;
+  static std::unique_ptr<__EKCSSSTYLE> m_psDefaultStyle;
 
   // --- Package ---
   /// Reads container.xml, the OPF and the NCX once, then the default sheet. 0; 7202 on every
@@ -126,8 +126,10 @@ class CEKBaseBook {
   long GenerateID() { return m_idGenerator.Next(); }
 
   // --- Style registry ---
-  /// Registers a rule under each of its selectors; true when the book took the style over.
-  bool AddBasicStyle(__EKCSSSTYLE* style, const std::vector<__EKBASECSSADDVAL>& selectors,
+  /// Registers a rule under each of its selectors; true when the book keeps the style itself
+  /// (else it was merged into rules already there, or had no selector, and is freed).
+  bool AddBasicStyle(std::unique_ptr<__EKCSSSTYLE> style,
+                     const std::vector<__EKBASECSSADDVAL>& selectors,
                      long sheetId, unsigned long order);
   void AddStyleRef(EKCSSRuleVec& rules, __EKCSSSTYLE* style, const __EKBASECSSADDVAL& selector,
                    long sheetId, unsigned long order, unsigned& taken);

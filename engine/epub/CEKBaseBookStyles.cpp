@@ -42,7 +42,7 @@ bool ElementFits(const __EKPAGEPARSERTAGINFO* el, const __EKBASECSSADDVALITEM& i
 
 }  // namespace
 
-bool CEKBaseBook::AddBasicStyle(__EKCSSSTYLE* style,
+bool CEKBaseBook::AddBasicStyle(std::unique_ptr<__EKCSSSTYLE> style,
                                 const std::vector<__EKBASECSSADDVAL>& selectors, long sheetId,
                                 unsigned long order) {
   if (!style || selectors.empty()) return false;
@@ -63,9 +63,11 @@ bool CEKBaseBook::AddBasicStyle(__EKCSSSTYLE* style,
       SelectorRules& entry = m_selectorIndex[sel.key];
       rules = sel.tagType != 0 ? &entry.byTag[sel.tagType] : &entry.untagged;
     }
-    AddStyleRef(*rules, style, sel, sheetId, order, taken);
+    AddStyleRef(*rules, style.get(), sel, sheetId, order, taken);
   }
-  return taken > 0;
+  if (taken == 0) return false;
+  style.release();  // the styles-by-id map holds it now
+  return true;
 }
 
 void CEKBaseBook::AddStyleRef(EKCSSRuleVec& rules, __EKCSSSTYLE* style,
@@ -190,7 +192,7 @@ void CEKBaseBook::FindExactStyle(const EKCSSRuleVec& rules, EKCSSMatchList& matc
 
 const __EKCSSSTYLE* CEKBaseBook::FindBasicStyleRef(const std::vector<__EKPAGEPARSERTAGINFO*>& open,
                                                    const std::vector<long>& sheets) {
-  if (open.empty() || !open.back()) return m_psBlankStyle;
+  if (open.empty() || !open.back()) return m_psBlankStyle.get();
   const __EKPAGEPARSERTAGINFO* el = open.back();
   EKCSSMatchList matches;
   EKCSSMatchList::iterator insertAt;
@@ -224,7 +226,7 @@ const __EKCSSSTYLE* CEKBaseBook::FindBasicStyleRef(const std::vector<__EKPAGEPAR
   insertAt = matches.end();
   FindExactStyle(m_universalRules, matches, insertAt, open, sheets);
 
-  if (matches.empty()) return m_psBlankStyle;
+  if (matches.empty()) return m_psBlankStyle.get();
   if (matches.size() == 1) return matches.front().second;
   std::vector<long> ids;
   ids.reserve(matches.size());
@@ -232,7 +234,7 @@ const __EKCSSSTYLE* CEKBaseBook::FindBasicStyleRef(const std::vector<__EKPAGEPAR
   auto cached = m_combined.find(ids);
   if (cached != m_combined.end()) return cached->second;
   std::unique_ptr<__EKCSSSTYLE> combined(new (std::nothrow) __EKCSSSTYLE);
-  if (!combined) return m_psBlankStyle;
+  if (!combined) return m_psBlankStyle.get();
   __EKCSSSTYLE* target = combined.get();
   unsigned taken = 1;  // the target exists: every match merges into it
   for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
@@ -270,7 +272,7 @@ __EKCSSSTYLE* CEKBaseBook::FindOrAddPageRefStyle(const std::vector<long>& ids, s
   for (size_t i = ids.size(); i-- > 0;) {
     const __EKCSSSTYLE* s = nullptr;
     if (ids[i] == 0) {
-      s = m_psBlankStyle;
+      s = m_psBlankStyle.get();
     } else {
       auto it = m_stylesById.find(ids[i]);
       if (it != m_stylesById.end()) s = it->second.get();
@@ -302,7 +304,7 @@ __EKCSSSTYLE* CEKBaseBook::FindOrAddPageRefStyle(const std::vector<long>& ids, s
     if (countedWithoutFiles && !font->fontItems.empty()) font->fontItems.clear();
     AddFontInfo(font, nullptr, countedWithFiles);
   }
-  if (m_psDefaultStyle) result->MergeWithDefault(m_psDefaultStyle);
+  if (m_psDefaultStyle) result->MergeWithDefault(m_psDefaultStyle.get());
   __EKCSSSTYLE* raw = result.get();
   m_pageRefStyles.push_back(std::move(result));
   m_pageRefByKey[key] = raw;
@@ -352,28 +354,29 @@ void CEKBaseBook::AddFontInfo(__EKCSSFONTINFO* info,
       font->name = name;
     }
     __EKCSSFONTITEM* variant = nullptr;
-    for (__EKCSSFONTITEM* v : font->variants) {
+    for (const std::unique_ptr<__EKCSSFONTITEM>& v : font->variants) {
       if (StylesFit(v->style, info->style) && WeightsFit(v->weight, info->weight)) {
-        variant = v;
+        variant = v.get();
         break;
       }
     }
     if (!variant) {
-      variant = new __EKCSSFONTITEM;
+      font->variants.push_back(std::make_unique<__EKCSSFONTITEM>());
+      variant = font->variants.back().get();
       variant->id = GenerateID();
       variant->family = font->name.GetBuffer();
       variant->genericFamily = generic;
       variant->style = info->style;
       variant->weight = info->weight;
       variant->font = font.get();
-      font->variants.push_back(variant);
     }
     if (resolvedWasEmpty) info->fontItems.push_back(variant);
     if (files) {
       variant->files = *files;
     } else if (variant->files.empty() && font->variants.size() >= 2) {
       const __EKCSSFONTITEM* donor = nullptr;
-      for (const __EKCSSFONTITEM* v : font->variants) {
+      for (const std::unique_ptr<__EKCSSFONTITEM>& item : font->variants) {
+        const __EKCSSFONTITEM* v = item.get();
         if (v != variant && !v->files.empty() && StylesFit(v->style, variant->style) &&
             HeavyWeight(v->weight) == HeavyWeight(variant->weight)) {
           donor = v;
@@ -381,7 +384,7 @@ void CEKBaseBook::AddFontInfo(__EKCSSFONTINFO* info,
         }
       }
       for (size_t i = 0; !donor && i < font->variants.size(); ++i) {
-        const __EKCSSFONTITEM* v = font->variants[i];
+        const __EKCSSFONTITEM* v = font->variants[i].get();
         if (v != variant && !v->files.empty() &&
             HeavyWeight(v->weight) == HeavyWeight(variant->weight)) {
           donor = v;

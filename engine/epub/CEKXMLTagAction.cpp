@@ -31,7 +31,7 @@ long Keyword(const wchar_t* value, const wchar_t* const* words, long count) {
 }
 
 long LeadingDigits(const wchar_t* v) {
-  if (!v || *v < L'0' || *v > L'9') return 1;
+  if (!v || *v < L'0' || *v > L'9') return 1;  // a span, not a result code
   long n = 0;
   for (; *v >= L'0' && *v <= L'9'; ++v) {
     n = n * 10 + (*v - L'0');
@@ -42,7 +42,7 @@ long LeadingDigits(const wchar_t* v) {
 
 bool IsFloat(int f) { return f >= 5 && f <= 8; }
 
-const CE2XPageParserKey* Key() { return CEKBaseBook::m_psPageParserKey; }
+const CE2XPageParserKey* Key() { return CEKBaseBook::m_psPageParserKey.get(); }
 
 struct Registry {
   std::map<EK_XHTMLTAG_TYPE, std::unique_ptr<CEKXMLTagActionBase>> actions;
@@ -344,9 +344,9 @@ long CEKSVGBlockTagAction::DoParsePreserveAspectRatio(const CUnicodeString& valu
   box.alignY = 0;
   box.slice = false;
   auto part = [](const wchar_t* p) -> long {
-    if (std::wcsncmp(p, L"Min", 3) == 0) return 1;
-    if (std::wcsncmp(p, L"Mid", 3) == 0) return 2;
-    if (std::wcsncmp(p, L"Max", 3) == 0) return 3;
+    if (std::wcsncmp(p, L"Min", 3) == 0) return 1;  // alignments, not result codes
+    if (std::wcsncmp(p, L"Mid", 3) == 0) return 2;  // an alignment
+    if (std::wcsncmp(p, L"Max", 3) == 0) return 3;  // an alignment
     return 0;
   };
   if (len >= 8 && s[0] == L'x' && s[4] == L'Y' && n >= 8) {
@@ -354,7 +354,7 @@ long CEKSVGBlockTagAction::DoParsePreserveAspectRatio(const CUnicodeString& valu
     box.alignY = part(s + 5);
   }
   if (n < len && std::wcscmp(s + n, L"slice") == 0) box.slice = true;
-  return 1;
+  return 1;  // read (a flag, not a result code)
 }
 
 long CEKSVGImageTagAction::OnStartElement(CE2XBookPageParser* parser,
@@ -387,21 +387,21 @@ namespace {
 
 bool IsPathSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' ||
                                      c == L'\f'; }
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+bool IsTagDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 // One number of the SVG grammar at p; false, p unchanged, when none starts there.
 bool ReadOneNumber(const wchar_t*& p, double& out) {
   const wchar_t* q = p;
   if (*q == L'+' || *q == L'-') ++q;
   bool digits = false;
-  while (IsDigit(*q)) {
+  while (IsTagDigit(*q)) {
     ++q;
     digits = true;
   }
   if (*q == L'.') {
     const wchar_t* r = q + 1;
     bool frac = false;
-    while (IsDigit(*r)) {
+    while (IsTagDigit(*r)) {
       ++r;
       frac = true;
     }
@@ -414,8 +414,8 @@ bool ReadOneNumber(const wchar_t*& p, double& out) {
   if (*q == L'e' || *q == L'E') {
     const wchar_t* r = q + 1;
     if (*r == L'+' || *r == L'-') ++r;
-    if (IsDigit(*r)) {
-      while (IsDigit(*r)) ++r;
+    if (IsTagDigit(*r)) {
+      while (IsTagDigit(*r)) ++r;
       q = r;
     }
   }

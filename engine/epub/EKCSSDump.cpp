@@ -175,7 +175,7 @@ std::string EKDumpStyleRegistry(const CEKBaseBook& book,
     out += "  style " + EKDumpStyle(*r.style) + "\n";
   }
   for (const auto& f : book.fonts) {
-    for (const __EKCSSFONTITEM* v : f.second->variants) {
+    for (const std::unique_ptr<__EKCSSFONTITEM>& v : f.second->variants) {
       std::snprintf(buf, sizeof buf, " generic=%ld style=%ld weight=%ld files=[", v->genericFamily,
                     v->style, v->weight);
       out += "font \"" + U8(f.first) + "\"" + buf;

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
+#include <memory>
 #include <vector>
 
 struct __EKEPUBMANIFEST;
@@ -50,13 +51,6 @@ struct __EKCSSFONTITEM {
 };
 
 struct __EKCSSFONT {
-  __EKCSSFONT() = default;
-  ~__EKCSSFONT() {
-    for (__EKCSSFONTITEM* v : variants) delete v;
-  }
-  __EKCSSFONT(const __EKCSSFONT&) = delete;
-  __EKCSSFONT& operator=(const __EKCSSFONT&) = delete;
-
   CUnicodeString name;
-  std::vector<__EKCSSFONTITEM*> variants;  // owned
+  std::vector<std::unique_ptr<__EKCSSFONTITEM>> variants;
 };

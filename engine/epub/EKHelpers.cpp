@@ -21,7 +21,7 @@ long GetPackagePath(CUnicodeString& result, const CUnicodeString& href,
   }
   if (h[0] == L'/') {
     result = href;
-    return 1;
+    return 1;  // a package path (a flag, not a result code)
   }
   std::wstring folder;
   const int lastSep = base.ReverseFind(L'/');
@@ -39,7 +39,7 @@ long GetPackagePath(CUnicodeString& result, const CUnicodeString& href,
   }
   if (!folder.empty()) rest = folder + EK_PATH_SEPARATOR + rest;
   result = rest.c_str();
-  return 1;
+  return 1;  // a package path
 }
 
 long TrimTextWhiteSpace(wchar_t* text, long, EK_WHITESPACE_TYPE mode, bool* previousEndsInText) {

@@ -9,6 +9,7 @@
 #include "engine/model/base/CXPLPath.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLResource;
@@ -25,24 +26,17 @@ struct XPL_GOTOACTIONDEST {
 /// One area of an action's region: a path given as its elements, "Start" first.
 class CXPLRegionArea : public CXPLObject {
  public:
-  CXPLRegionArea() = default;
-  ~CXPLRegionArea() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_NONE; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKRegionArea, XEK_IID_IXEKRegionAreaEditor)
   /// Post-parse hook: takes the start point from the first element.
   long PostParsePathData();
 
   __DK_POS m_start;
-  std::vector<CXPLPathData*>* m_pPathData = nullptr;  // owned with its elements, document order
+  std::vector<std::unique_ptr<CXPLPathData>> m_pPathData;  // document order
 };
 
 struct __XPL_ACTIONREGION {
-  __XPL_ACTIONREGION() = default;
-  ~__XPL_ACTIONREGION();
-  __XPL_ACTIONREGION(const __XPL_ACTIONREGION&) = delete;
-  __XPL_ACTIONREGION& operator=(const __XPL_ACTIONREGION&) = delete;
-
-  std::vector<CXPLRegionArea*>* m_pAreas = nullptr;  // owned with the areas
+  std::vector<std::unique_ptr<CXPLRegionArea>> m_pAreas;
 };
 
 /// What every operation of an action is.
@@ -122,29 +116,25 @@ class CXPLRunScriptActionOp : public CXPLActionOp {
 
 class CXPLAction : public CXPLObject {
  public:
-  CXPLAction() = default;
-  ~CXPLAction() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTION; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAction, XEK_IID_IXEKActionEditor)
   /// Post-parse hook: an action without operations does nothing but is kept.
   long PostParse() { return DKR_OK; }
 
   DK_ACTION_EVENT_TYPE m_nEvent = 0;
-  __XPL_ACTIONREGION* m_pRegion = nullptr;        // owned
-  std::vector<CXPLActionOp*>* m_pOps = nullptr;  // owned with the operations, document order
+  std::unique_ptr<__XPL_ACTIONREGION> m_pRegion;
+  std::vector<std::unique_ptr<CXPLActionOp>> m_pOps;  // document order
 };
 
 class CXPLActions : public CXPLObject {
  public:
-  CXPLActions() = default;
-  ~CXPLActions() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ACTIONS; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKActions, XEK_IID_IXEKActionsEditor)
   /// Binds the actions to the resource their units resolve against.
   long UpdateData(CXPLResource* resource);
-  size_t GetActionCount() const { return m_pActions ? m_pActions->size() : 0; }
+  size_t GetActionCount() const { return m_pActions.size(); }
 
   DK_ACTIONS_HIGHLIGHTMODE_TYPE m_nHighlightMode = 0;
-  std::vector<CXPLAction*>* m_pActions = nullptr;  // owned with the actions
+  std::vector<std::unique_ptr<CXPLAction>> m_pActions;
   CXPLResource* m_pResource = nullptr;             // borrowed, set by UpdateData
 };

@@ -8,6 +8,7 @@
 #include "engine/interactive/CXPLAnimTimeNode.h"
 
 #include "engine/base/DKColor.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLDrawParam.h"
@@ -120,9 +121,9 @@ struct Binding {
 /// Factor that makes a To value arrive at the end of the active interval rather than at the
 /// end of the first iteration; 1 when the interval is open or empty.
 double ToScale(const DK_CLOCKTIME& begin, const DK_CLOCKTIME& duration, const DK_CLOCKTIME& end) {
-  if (duration.indefinite || end.indefinite) return 1;
+  if (duration.indefinite || end.indefinite) return 1;  // a factor, not a result code
   const double span = end.time - begin.time;
-  if (std::fabs(span) < kAbsent) return 1;
+  if (std::fabs(span) < kAbsent) return 1;  // a factor
   return duration.time / span;
 }
 
@@ -431,8 +432,8 @@ NodePtr AxialRow(const Request& r, CXPLAxialShd* shd) {
 // Records of a radial or triangle shading. A node is made only for a record that exists, and
 // is bound to the record itself; the shading owns its records for its whole life.
 template <typename R>
-R* Record(std::vector<R*>* records, size_t i) {
-  return records && i < records->size() ? (*records)[i] : nullptr;
+R* Record(const std::vector<std::unique_ptr<R>>& records, size_t i) {
+  return i < records.size() ? records[i].get() : nullptr;
 }
 
 NodePtr EllipseRow(const Request& r, __XPL_SHDELLIPSE* e, int i) {

@@ -7,6 +7,8 @@
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <memory>
+
 struct XPL_ANNOTGALLERIES {
   CXPLContainerFile m_attachment;  // "Attachment"
   long m_nSignatureID = 0;         // "Signature": a document signature's id
@@ -16,8 +18,6 @@ class CXPLAnnotation : public CXPLObject {
  public:
   static constexpr DK_ANNOT_TYPE kStamp = 10;
 
-  CXPLAnnotation() = default;
-  ~CXPLAnnotation() override { delete m_pGalleries; }
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ANNOTATION; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAnnotation, XEK_IID_IXEKAnnotationEditor)
 
@@ -42,5 +42,5 @@ class CXPLAnnotation : public CXPLObject {
   CUnicodeString m_strRemark;
   CUnicodeString m_strAssociate;
   CUnicodeString m_strCustomInfo;
-  XPL_ANNOTGALLERIES* m_pGalleries = nullptr;  // owned
+  std::unique_ptr<XPL_ANNOTGALLERIES> m_pGalleries;
 };

@@ -6,23 +6,8 @@
 
 #include <string>
 
-CXPLFormBorder::~CXPLFormBorder() {
-  delete m_pTop;
-  delete m_pBottom;
-  delete m_pLeft;
-  delete m_pRight;
-}
-
-__XPL_FORMCAPTION::~__XPL_FORMCAPTION() {
-  if (m_pTextObjs)
-    for (CXPLGraphicRef* ref : *m_pTextObjs) delete ref;
-  delete m_pTextObjs;
-}
-
-CXPLControl::~CXPLControl() {
-  delete m_pBorder;
-  delete m_pBackground;
-}
+__XPL_FORMCAPTION::__XPL_FORMCAPTION() = default;
+__XPL_FORMCAPTION::~__XPL_FORMCAPTION() = default;
 
 void* CXPLControl::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -49,32 +34,13 @@ long CXPLControl::PostParse(CXPLBaseUnitCollection* collection) {
   return DKR_OK;
 }
 
-XPLInputField::~XPLInputField() {
-  delete m_pInputBorder;
-  delete m_pInputBackground;
-}
-
-CXPLRadioGroup::~CXPLRadioGroup() {
-  if (m_pRadios)
-    for (CXPLRadio* radio : *m_pRadios) delete radio;
-  delete m_pRadios;
-}
-
 long CXPLRadioGroup::PostParse(CXPLBaseUnitCollection* collection) {
   if (GetRadioCount() == 0) return Fail(XPLR_CTRL_NORADIO);
-  for (CXPLRadio* radio : *m_pRadios) {
+  for (const std::unique_ptr<CXPLRadio>& radio : m_pRadios) {
     long rc = radio->DoPostParse(collection);
     if (rc) return rc;
   }
   return CXPLControl::PostParse(collection);
-}
-
-CXPLTextField::~CXPLTextField() { delete m_pTextStyle; }
-
-__XPL_CTRL_LISTITEMS::~__XPL_CTRL_LISTITEMS() {
-  if (m_pItems)
-    for (__XPL_CTRL_LISTITEM* item : *m_pItems) delete item;
-  delete m_pItems;
 }
 
 namespace {
@@ -82,7 +48,7 @@ namespace {
 /// Gives each item without a value its 1-based position as value text.
 void NumberItems(__XPL_CTRL_LISTITEMS& items) {
   for (size_t i = 0; i < items.Count(); ++i) {
-    __XPL_CTRL_LISTITEM* item = (*items.m_pItems)[i];
+    __XPL_CTRL_LISTITEM* item = items.m_pItems[i].get();
     if (item->m_strValue.IsEmpty()) item->m_strValue = std::to_wstring(i + 1).c_str();
   }
 }
@@ -96,24 +62,11 @@ long CXPLListBox::PostParse(CXPLBaseUnitCollection* collection) {
   return CXPLControl::PostParse(collection);
 }
 
-CXPLDropdownList::~CXPLDropdownList() {
-  delete m_pTextStyle;
-  delete m_pItems;
-}
-
 long CXPLDropdownList::PostParse(CXPLBaseUnitCollection* collection) {
   if (!m_pItems || m_pItems->Count() == 0) return Fail(XPLR_CTRL_DROPDOWN_NOITEMS);
   if (m_pItems->m_dItemHeight < 0) return Fail(XPLR_CTRL_DROPDOWN_ITEMHEIGHT);
   NumberItems(*m_pItems);
   return CXPLControl::PostParse(collection);
-}
-
-CXPLControlStyle::~CXPLControlStyle() {
-  delete m_pTextStyle;
-  delete m_pBackground;
-  delete m_pBorder;
-  delete m_pUIBackground;
-  delete m_pUIBorder;
 }
 
 void* CXPLForm::QueryInterface(XEK_IID id) {
@@ -137,13 +90,4 @@ long CXPLForm::SetParent(CXPLObject* parent) {
 CXPLForms::CXPLForms(CXPLObject* parent, const CUnicodeString& location)
     : m_strLocation(location) {
   SetParent(parent);
-}
-
-CXPLForms::~CXPLForms() {
-  if (m_pStyles)
-    for (CXPLControlStyle* style : *m_pStyles) delete style;
-  delete m_pStyles;
-  if (m_pForms)
-    for (CXPLForm* form : *m_pForms) delete form;
-  delete m_pForms;
 }

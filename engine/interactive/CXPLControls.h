@@ -10,6 +10,7 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLModelTypes.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLGraphicRef;
@@ -37,8 +38,6 @@ struct __XPL_FORMBORDERLINESTYLE {
 
 class CXPLFormBorder : public CXPLObject {
  public:
-  CXPLFormBorder() = default;
-  ~CXPLFormBorder() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FORMBORDER; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKFormBorder, XEK_IID_IXEKFormBorderEditor)
 
@@ -46,10 +45,10 @@ class CXPLFormBorder : public CXPLObject {
   __DK_COLOR m_color;
   double m_dWidth = 0;
   DK_FORMBORDER_APPEARANCE_TYPE m_nAppearance = 0;
-  __XPL_FORMBORDERLINESTYLE* m_pTop = nullptr;     // owned, each null when absent
-  __XPL_FORMBORDERLINESTYLE* m_pBottom = nullptr;
-  __XPL_FORMBORDERLINESTYLE* m_pLeft = nullptr;
-  __XPL_FORMBORDERLINESTYLE* m_pRight = nullptr;
+  std::unique_ptr<__XPL_FORMBORDERLINESTYLE> m_pTop;  // each null when absent
+  std::unique_ptr<__XPL_FORMBORDERLINESTYLE> m_pBottom;
+  std::unique_ptr<__XPL_FORMBORDERLINESTYLE> m_pLeft;
+  std::unique_ptr<__XPL_FORMBORDERLINESTYLE> m_pRight;
 };
 
 struct __XPL_FORMBACKGROUND {
@@ -69,18 +68,16 @@ struct __XPL_FORMTEXTSTYLE {
 /// A control's caption: the graphic references that draw it.
 class __XPL_FORMCAPTION : public CXPLObject {
  public:
-  __XPL_FORMCAPTION() = default;
+  // Out of line, where the references are complete.
+  __XPL_FORMCAPTION();
   ~__XPL_FORMCAPTION() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FORMCAPTION; }
 
-  std::vector<CXPLGraphicRef*>* m_pTextObjs = nullptr;  // owned with the references
+  std::vector<std::unique_ptr<CXPLGraphicRef>> m_pTextObjs;
 };
 
 class CXPLControl : public CXPLGraphicUnit {
  public:
-  CXPLControl() = default;
-  ~CXPLControl() override;
-
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_CONTROL; }
   void* QueryInterface(XEK_IID id) override;
   virtual XEK_CONTROL_TYPE GetControlType() const = 0;
@@ -90,13 +87,11 @@ class CXPLControl : public CXPLGraphicUnit {
 
   double GetWidth() const { return m_dWidth; }
   double GetHeight() const { return m_dHeight; }
-  size_t GetCaptionCount() const {
-    return m_caption.m_pTextObjs ? m_caption.m_pTextObjs->size() : 0;
-  }
+  size_t GetCaptionCount() const { return m_caption.m_pTextObjs.size(); }
   CXPLGraphicRef* GetCaption(size_t index) const {
-    return index < GetCaptionCount() ? (*m_caption.m_pTextObjs)[index] : nullptr;
+    return index < GetCaptionCount() ? m_caption.m_pTextObjs[index].get() : nullptr;
   }
-  CXPLFormBorder* GetBorder() const { return m_pBorder; }
+  CXPLFormBorder* GetBorder() const { return m_pBorder.get(); }
   const __DK_COLORDATA* GetBackgroundColor() const {
     return m_pBackground ? &m_pBackground->m_color : nullptr;
   }
@@ -108,9 +103,9 @@ class CXPLControl : public CXPLGraphicUnit {
   CUnicodeString m_strBinding;
   CUnicodeString m_strStyleName;
   CUnicodeString m_strPromptText;
-  __XPL_FORMCAPTION m_caption;                     // filled in place
-  CXPLFormBorder* m_pBorder = nullptr;             // owned
-  __XPL_FORMBACKGROUND* m_pBackground = nullptr;   // owned
+  __XPL_FORMCAPTION m_caption;  // filled in place
+  std::unique_ptr<CXPLFormBorder> m_pBorder;
+  std::unique_ptr<__XPL_FORMBACKGROUND> m_pBackground;
 
  protected:
   long Fail(long code);
@@ -121,14 +116,9 @@ class CXPLControl : public CXPLGraphicUnit {
 
 /// The members the kinds with an input field of their own share.
 struct XPLInputField {
-  XPLInputField() = default;
-  ~XPLInputField();
-  XPLInputField(const XPLInputField&) = delete;
-  XPLInputField& operator=(const XPLInputField&) = delete;
-
   __DK_BOX m_inputBox;
-  CXPLFormBorder* m_pInputBorder = nullptr;            // owned
-  __XPL_FORMBACKGROUND* m_pInputBackground = nullptr;  // owned
+  std::unique_ptr<CXPLFormBorder> m_pInputBorder;
+  std::unique_ptr<__XPL_FORMBACKGROUND> m_pInputBackground;
 };
 
 class CXPLButton : public CXPLControl {
@@ -179,21 +169,17 @@ class CXPLRadio : public CXPLControl, public XPLInputField {
 
 class CXPLRadioGroup : public CXPLControl {
  public:
-  CXPLRadioGroup() = default;
-  ~CXPLRadioGroup() override;
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKRadioGroup, XEK_IID_IXEKRadioGroupEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_RADIOGROUP; }
   /// A group without buttons fails (1161, logged); else finishes each button, then itself.
   long PostParse(CXPLBaseUnitCollection* collection) override;
-  size_t GetRadioCount() const { return m_pRadios ? m_pRadios->size() : 0; }
+  size_t GetRadioCount() const { return m_pRadios.size(); }
 
-  std::vector<CXPLRadio*>* m_pRadios = nullptr;  // owned with the buttons
+  std::vector<std::unique_ptr<CXPLRadio>> m_pRadios;
 };
 
 class CXPLTextField : public CXPLControl, public XPLInputField {
  public:
-  CXPLTextField() = default;
-  ~CXPLTextField() override;
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKTextField, XEK_IID_IXEKTextFieldEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_TEXTFIELD; }
 
@@ -201,7 +187,7 @@ class CXPLTextField : public CXPLControl, public XPLInputField {
   double m_dLineGap = 0;
   bool m_bEchoChar = false, m_bReadOnly = false, m_bNumberOnly = false;
   bool m_bMultipleLine = false, m_bVertical = false, m_bRightToLeft = false;
-  __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;  // owned
+  std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;
 };
 
 class CXPLRichTextField : public CXPLControl, public XPLInputField {
@@ -219,58 +205,45 @@ struct __XPL_CTRL_LISTITEM {
 };
 
 struct __XPL_CTRL_LISTITEMS {
-  __XPL_CTRL_LISTITEMS() = default;
-  ~__XPL_CTRL_LISTITEMS();
-  __XPL_CTRL_LISTITEMS(const __XPL_CTRL_LISTITEMS&) = delete;
-  __XPL_CTRL_LISTITEMS& operator=(const __XPL_CTRL_LISTITEMS&) = delete;
-  size_t Count() const { return m_pItems ? m_pItems->size() : 0; }
+  size_t Count() const { return m_pItems.size(); }
 
   double m_dItemHeight = 0;
-  std::vector<__XPL_CTRL_LISTITEM*>* m_pItems = nullptr;  // owned with the items
+  std::vector<std::unique_ptr<__XPL_CTRL_LISTITEM>> m_pItems;
 };
 
 class CXPLListBox : public CXPLControl, public XPLInputField {
  public:
-  CXPLListBox() = default;
-  ~CXPLListBox() override {
-    delete m_pItems;
-    delete m_pTextStyle;
-  }
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKListBox, XEK_IID_IXEKListBoxEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_LISTBOX; }
   long PostParse(CXPLBaseUnitCollection* collection) override;
 
   bool m_bMultipleSelection = false;
-  __XPL_CTRL_LISTITEMS* m_pItems = nullptr;     // owned
-  __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;  // owned
+  std::unique_ptr<__XPL_CTRL_LISTITEMS> m_pItems;
+  std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;
 };
 
 class CXPLDropdownList : public CXPLControl, public XPLInputField {
  public:
-  CXPLDropdownList() = default;
-  ~CXPLDropdownList() override;
   XPL_ANSWER_INTERFACES(CXPLControl, XEK_IID_IXEKDropdownList, XEK_IID_IXEKDropdownListEditor)
   XEK_CONTROL_TYPE GetControlType() const override { return XEK_CONTROL_DROPDOWNLIST; }
   long PostParse(CXPLBaseUnitCollection* collection) override;
 
   bool m_bReadOnly = false;
-  __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;  // owned
-  __XPL_CTRL_LISTITEMS* m_pItems = nullptr;     // owned
+  std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;
+  std::unique_ptr<__XPL_CTRL_LISTITEMS> m_pItems;
 };
 
 class CXPLControlStyle : public CXPLObject {
  public:
-  CXPLControlStyle() = default;
-  ~CXPLControlStyle() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CONTROLSTYLE; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKControlStyle, XEK_IID_IXEKControlStyleEditor)
 
   CUnicodeString m_strName;
-  __XPL_FORMTEXTSTYLE* m_pTextStyle = nullptr;     // owned
-  __XPL_FORMBACKGROUND* m_pBackground = nullptr;   // owned
-  CXPLFormBorder* m_pBorder = nullptr;             // owned
-  __XPL_FORMBACKGROUND* m_pUIBackground = nullptr; // owned
-  CXPLFormBorder* m_pUIBorder = nullptr;           // owned
+  std::unique_ptr<__XPL_FORMTEXTSTYLE> m_pTextStyle;
+  std::unique_ptr<__XPL_FORMBACKGROUND> m_pBackground;
+  std::unique_ptr<CXPLFormBorder> m_pBorder;
+  std::unique_ptr<__XPL_FORMBACKGROUND> m_pUIBackground;
+  std::unique_ptr<CXPLFormBorder> m_pUIBorder;
 };
 
 class CXPLForm : public CXPLBaseUnit {
@@ -293,11 +266,10 @@ class CXPLForms : public CXPLObject {
  public:
   CXPLForms() = default;
   CXPLForms(CXPLObject* parent, const CUnicodeString& location);
-  ~CXPLForms() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FORMS; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKForms, XEK_IID_IXEKFormsEditor)
 
   CUnicodeString m_strLocation;
-  std::vector<CXPLControlStyle*>* m_pStyles = nullptr;  // owned
-  std::vector<CXPLForm*>* m_pForms = nullptr;           // owned
+  std::vector<std::unique_ptr<CXPLControlStyle>> m_pStyles;
+  std::vector<std::unique_ptr<CXPLForm>> m_pForms;
 };

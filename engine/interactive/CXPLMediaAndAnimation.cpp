@@ -1,7 +1,6 @@
 // Media, scripts and animations as parsed: what each frees and checks.
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 
-#include "engine/model/base/XPLOwnedList.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 long CXPLMedia::PostParse(CXPLBaseUnitCollection* collection) {
@@ -17,10 +16,6 @@ namespace xpl_interactive {
 void XPLDeleteTimeLine(CXPLTimeLine* timeLine) { delete timeLine; }
 }  // namespace xpl_interactive
 
-CXPLScript::~CXPLScript() {
-  delete m_pIncludes;
-}
-
 void* CXPLScript::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKScript: return static_cast<CXPLObject*>(this);
@@ -35,12 +30,6 @@ long CXPLScript::PostParse(CXPLBaseUnitCollection* collection) {
   return CXPLBaseUnit::PostParse(collection);
 }
 
-CXPLFunction::~CXPLFunction() {
-  delete m_pLocalVars;
-  delete m_pDomain;
-  XPLDeleteList(m_pRanges);
-}
-
 void* CXPLFunction::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
@@ -52,23 +41,3 @@ long CXPLFunction::PostParse(CXPLBaseUnitCollection* collection) {
   if (!collection) return DKR_INVALIDARG;
   return CXPLBaseUnit::PostParse(collection);
 }
-
-CXPLAudio::~CXPLAudio() {
-  delete m_pCustomFace;
-}
-
-__XPL_VIDEO_BORDER::~__XPL_VIDEO_BORDER() {
-  delete m_pColor;
-  delete m_pStyle;
-}
-
-CXPLVideo::~CXPLVideo() {
-  delete m_pBorder;
-  delete m_pPoster;
-}
-
-CXPLAnimation::~CXPLAnimation() {
-  delete m_pRefIDs;
-  XPLDeleteList(m_pOps);
-}
-

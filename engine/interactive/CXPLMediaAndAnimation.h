@@ -26,30 +26,26 @@ struct __XEK_SCRIPTINCLUDE {
 /// A script unit: its language, code and the scripts it includes.
 class CXPLScript : public CXPLBaseUnit {
  public:
-  CXPLScript() = default;
-  ~CXPLScript() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SCRIPT; }
   void* QueryInterface(XEK_IID id) override;
   long PostParse(CXPLBaseUnitCollection* collection);
 
   XEK_SCRIPTLANGUAGE_TYPE m_nLanguage = 0;
   CUnicodeString m_strCode;
-  std::vector<__XEK_SCRIPTINCLUDE>* m_pIncludes = nullptr;  // owned copies
+  std::vector<__XEK_SCRIPTINCLUDE> m_pIncludes;
 };
 
 /// A function unit shadings and scripts refer to by name or id.
 class CXPLFunction : public CXPLBaseUnit {
  public:
-  CXPLFunction() = default;
-  ~CXPLFunction() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_FUNCTION; }
   void* QueryInterface(XEK_IID id) override;
   long PostParse(CXPLBaseUnitCollection* collection);
 
   CUnicodeString m_strName;
-  DK_ARRAY* m_pDomain = nullptr;                // owned
-  DK_ARRAY* m_pLocalVars = nullptr;             // owned; "LocalVars"
-  std::vector<DK_ARRAY*>* m_pRanges = nullptr;  // owned with its items
+  std::unique_ptr<DK_ARRAY> m_pDomain;
+  std::unique_ptr<DK_ARRAY> m_pLocalVars;  // "LocalVars"
+  std::vector<std::unique_ptr<DK_ARRAY>> m_pRanges;
 };
 
 /// What audio and video units share: the media file and its type.
@@ -66,27 +62,20 @@ class CXPLMedia : public CXPLGraphicUnit {
 /// An audio unit.
 class CXPLAudio : public CXPLMedia {
  public:
-  CXPLAudio() = default;
-  ~CXPLAudio() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_AUDIO; }
   XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKAudio, XEK_IID_IXEKAudioEditor)
 
   double m_dWidth = 0;
   double m_dHeight = 0;
   DK_AUDIOICON_TYPE m_nIcon = 0;
-  CXPLContainerFile* m_pCustomFace = nullptr;  // owned
+  std::unique_ptr<CXPLContainerFile> m_pCustomFace;
 };
 
 /// The border drawn around a video.
 struct __XPL_VIDEO_BORDER {
-  __XPL_VIDEO_BORDER() = default;
-  ~__XPL_VIDEO_BORDER();
-  __XPL_VIDEO_BORDER(const __XPL_VIDEO_BORDER&) = delete;
-  __XPL_VIDEO_BORDER& operator=(const __XPL_VIDEO_BORDER&) = delete;
-
-  long m_nColorSpace = 0;             // "BCS"
-  __DK_COLORDATA* m_pColor = nullptr;  // owned; "BC"
-  CUnicodeString* m_pStyle = nullptr;  // owned; "BS"
+  long m_nColorSpace = 0;                   // "BCS"
+  std::unique_ptr<__DK_COLORDATA> m_pColor;  // "BC"
+  std::unique_ptr<CUnicodeString> m_pStyle;  // "BS"
 };
 
 /// The picture a video shows before it plays.
@@ -98,8 +87,6 @@ struct __XPL_VIDEO_POSTER {
 /// A video unit.
 class CXPLVideo : public CXPLMedia {
  public:
-  CXPLVideo() = default;
-  ~CXPLVideo() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_VIDEO; }
   XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKVideo, XEK_IID_IXEKVideoEditor)
 
@@ -109,8 +96,8 @@ class CXPLVideo : public CXPLMedia {
   int m_nPixelHeight = 0;  // "Height"
   int m_nRotate = 0;
   int m_nControls = 0;
-  __XPL_VIDEO_BORDER* m_pBorder = nullptr;  // owned
-  __XPL_VIDEO_POSTER* m_pPoster = nullptr;  // owned
+  std::unique_ptr<__XPL_VIDEO_BORDER> m_pBorder;
+  std::unique_ptr<__XPL_VIDEO_POSTER> m_pPoster;
 };
 
 // What GetAnimOpType answers.
@@ -214,8 +201,6 @@ class CXPLMotionAnimationOp : public CXPLBaseAnimationOp {
 /// One animation of a page: what triggers it, the units it moves and its operations.
 class CXPLAnimation : public CXPLObject {
  public:
-  CXPLAnimation() = default;
-  ~CXPLAnimation() override;
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_ANIMATION; }
   XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKAnimation, XEK_IID_IXEKAnimationEditor)
 
@@ -225,17 +210,15 @@ class CXPLAnimation : public CXPLObject {
   /// 0 past the end.
   long GetRefIDByIndex(unsigned i) const { return i < GetRefIDCount() ? (*m_pRefIDs)[i] : 0; }
   DK_ANIMTRIGGER_TYPE GetTrigger() const { return m_nTrigger; }
-  unsigned GetAnimationOpCount() const {
-    return m_pOps ? static_cast<unsigned>(m_pOps->size()) : 0;
-  }
+  unsigned GetAnimationOpCount() const { return static_cast<unsigned>(m_pOps.size()); }
   /// Null past the end.
   CXPLBaseAnimationOp* GetAnimationOpByIndex(unsigned i) const {
-    return i < GetAnimationOpCount() ? (*m_pOps)[i] : nullptr;
+    return i < GetAnimationOpCount() ? m_pOps[i].get() : nullptr;
   }
 
   DK_ANIMTRIGGER_TYPE m_nTrigger = 0;
-  std::vector<long>* m_pRefIDs = nullptr;               // owned; "RefIDList"
-  std::vector<CXPLBaseAnimationOp*>* m_pOps = nullptr;  // owned with its items; document order
+  std::unique_ptr<std::vector<long>> m_pRefIDs;              // "RefIDList"
+  std::vector<std::unique_ptr<CXPLBaseAnimationOp>> m_pOps;  // document order
 };
 
 /// One segment of a time line as clients see it.
@@ -268,12 +251,10 @@ class CXPLTimeLine : public CXPLBaseUnit {
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_TIMELINE; }
   XPL_ANSWER_INTERFACES(CXPLBaseUnit, XEK_IID_IXEKTimeLine, XEK_IID_IXEKTimeLineEditor)
 
-  unsigned GetAnimationCount() const {
-    return m_pAnimations ? static_cast<unsigned>(m_pAnimations->size()) : 0;
-  }
+  unsigned GetAnimationCount() const { return static_cast<unsigned>(m_pAnimations.size()); }
   /// Null past the end.
   CXPLAnimation* GetAnimationByIndex(unsigned i) const {
-    return i < GetAnimationCount() ? (*m_pAnimations)[i] : nullptr;
+    return i < GetAnimationCount() ? m_pAnimations[i].get() : nullptr;
   }
   unsigned GetSegmentCount();
   /// 0 with the segment, 5 past the end.
@@ -305,8 +286,7 @@ class CXPLTimeLine : public CXPLBaseUnit {
   bool IsDirty() const { return m_bDirty; }
   const std::vector<CXPLGraphicRef*>& GetAnimatedRefs() const { return m_animated; }
 
-  std::vector<CXPLAnimation*>* m_pAnimations = nullptr;  // owned with its items when m_bOwns
-  bool m_bOwnsAnimations = true;  // cleared when an editor hands the animations on
+  std::vector<std::unique_ptr<CXPLAnimation>> m_pAnimations;
 
  private:
   void Clear();

@@ -7,7 +7,6 @@
 // which then only makes the first segment wait for a click).
 #include "engine/interactive/CXPLAnimTimeNode.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
-#include "engine/model/base/XPLOwnedList.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -92,7 +91,7 @@ CXPLTimeLine::~CXPLTimeLine() {
   // The references belong to the page's content, which may be gone already: no flag is
   // cleared and nothing is restored here.
   m_nodes.clear();
-  if (m_bOwnsAnimations) XPLDeleteList(m_pAnimations);
+  m_pAnimations.clear();
 }
 
 void CXPLTimeLine::Clear() {
@@ -111,14 +110,15 @@ void CXPLTimeLine::Init() {
 }
 
 void CXPLTimeLine::CollectTimeNodes() {
-  if (!m_pAnimations || m_pAnimations->empty()) return;
+  if (m_pAnimations.empty()) return;
   const PageRefs refs = CollectPageRefs(GetParent());
   CXPLParserLogger* logger = GetLogger();
   const unsigned long id = static_cast<unsigned long>(GetID());
   DK_CLOCKTIME base = Zero(), latest = Zero();
   unsigned segment = 0;
   std::set<CXPLGraphicRef*> animated;
-  for (CXPLAnimation* animation : *m_pAnimations) {
+  for (const std::unique_ptr<CXPLAnimation>& item : m_pAnimations) {
+    CXPLAnimation* animation = item.get();
     if (!animation) continue;
     const DK_ANIMTRIGGER_TYPE trigger = animation->GetTrigger();
     bool justMade = false;

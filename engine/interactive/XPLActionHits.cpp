@@ -11,17 +11,17 @@
 namespace {
 
 bool IsInRegion(const CXPLAction* action, const __DK_POS& point) {
-  if (!action->m_pRegion || !action->m_pRegion->m_pAreas) return true;
+  if (!action->m_pRegion || action->m_pRegion->m_pAreas.empty()) return true;
   std::unique_ptr<ICPKOutputSystem> device(ICPKOutputSystem::CreateEmptyOutputSystem());
   if (!device) return false;
-  for (const CXPLRegionArea* area : *action->m_pRegion->m_pAreas) {
-    if (!area || !area->m_pPathData || area->m_pPathData->empty()) continue;
+  for (const std::unique_ptr<CXPLRegionArea>& area : action->m_pRegion->m_pAreas) {
+    if (!area || area->m_pPathData.empty()) continue;
     CXPLPath path;
     path.InitForEdit();
     path.m_bFill = true;
     path.m_bStroke = false;
     __DK_POS current;
-    for (CXPLPathData* element : *area->m_pPathData)
+    for (const std::unique_ptr<CXPLPathData>& element : area->m_pPathData)
       if (element) element->AddToPath(&path, current);
     if (path.HitTest(point, device.get(), nullptr)) return true;
   }
@@ -29,7 +29,7 @@ bool IsInRegion(const CXPLAction* action, const __DK_POS& point) {
 }
 
 bool HasFirstOperation(const CXPLAction* action) {
-  return action->m_pOps && !action->m_pOps->empty() && action->m_pOps->front();
+  return !action->m_pOps.empty() && action->m_pOps.front();
 }
 
 }  // namespace
@@ -37,12 +37,12 @@ bool HasFirstOperation(const CXPLAction* action) {
 namespace xpl_interactive {
 bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& event,
                       int& operationType) {
-  if (!actions || !actions->m_pActions) return false;
-  for (const CXPLAction* action : *actions->m_pActions) {
+  if (!actions) return false;
+  for (const std::unique_ptr<CXPLAction>& action : actions->m_pActions) {
     if (!action || action->m_nEvent < XPL_EVENT_ME || action->m_nEvent > XPL_EVENT_RMU) continue;
-    if (!HasFirstOperation(action) || !IsInRegion(action, point)) continue;
+    if (!HasFirstOperation(action.get()) || !IsInRegion(action.get(), point)) continue;
     event = action->m_nEvent;
-    operationType = action->m_pOps->front()->GetActionType();
+    operationType = action->m_pOps.front()->GetActionType();
     return true;
   }
   return false;
@@ -50,11 +50,11 @@ bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& ev
 
 bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int event,
                          void* data, long& rc) {
-  if (!actions || !actions->m_pActions) return false;
-  for (const CXPLAction* action : *actions->m_pActions) {
-    if (!action || action->m_nEvent != event || !HasFirstOperation(action)) continue;
-    if (!IsInRegion(action, point)) continue;
-    rc = action->m_pOps->front()->GetActionData(data);
+  if (!actions) return false;
+  for (const std::unique_ptr<CXPLAction>& action : actions->m_pActions) {
+    if (!action || action->m_nEvent != event || !HasFirstOperation(action.get())) continue;
+    if (!IsInRegion(action.get(), point)) continue;
+    rc = action->m_pOps.front()->GetActionData(data);
     return true;
   }
   return false;

@@ -2,6 +2,8 @@
 
 #include "engine/model/base/XPLInteractiveHooks.h"
 
+#include <mutex>
+
 // Defined beside the classes they work on.
 namespace xpl_interactive {
 void XPLDeleteActions(CXPLActions* actions);
@@ -26,13 +28,23 @@ long XPLDrawTimeLineAt(CXPLTimeLine* timeLine, unsigned segment, const DK_CLOCKT
 }  // namespace xpl_interactive
 
 void XPLRegisterInteractive() {
-  namespace x = xpl_interactive;
-  static const XPLInteractiveHooks kHooks = {
-      x::XPLDeleteActions,    x::XPLDeleteAnnotation, x::XPLDeleteTimeLine,
-      x::XPLBindActions,      x::XPLGetActionData,    x::XPLGetAnnotationFlags,
-      x::XPLGetAnnotationReferendedLocs,              x::XPLFindTapAction,
-      x::XPLGetTapActionData, x::XPLActionCount,      x::XPLFunctionArgCount,
-      x::XPLAsFunction,       x::XPLInitTimeLine,     x::XPLDrawTimeLineAt,
-  };
-  XPLSetInteractiveHooks(&kHooks);
+  // Once, so that parses already reading the hooks on other threads never see them written.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    namespace x = xpl_interactive;
+    ::XPLDeleteActions = x::XPLDeleteActions;
+    ::XPLDeleteAnnotation = x::XPLDeleteAnnotation;
+    ::XPLBindActions = x::XPLBindActions;
+    ::XPLGetActionData = x::XPLGetActionData;
+    ::XPLGetAnnotationFlags = x::XPLGetAnnotationFlags;
+    ::XPLGetAnnotationReferendedLocs = x::XPLGetAnnotationReferendedLocs;
+    ::XPLFindTapAction = x::XPLFindTapAction;
+    ::XPLGetTapActionData = x::XPLGetTapActionData;
+    ::XPLActionCount = x::XPLActionCount;
+    ::XPLFunctionArgCount = x::XPLFunctionArgCount;
+    ::XPLAsFunction = x::XPLAsFunction;
+    ::XPLDeleteTimeLine = x::XPLDeleteTimeLine;
+    ::XPLInitTimeLine = x::XPLInitTimeLine;
+    ::XPLDrawTimeLineAt = x::XPLDrawTimeLineAt;
+  });
 }

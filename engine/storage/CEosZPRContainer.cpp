@@ -120,7 +120,7 @@ CEosZPRContainer::CEosZPRContainer(const wchar_t* tempFolder, const wchar_t* sch
     m_strTempFolder = tempFolder;
     if (!m_strTempFolder.IsEmpty() && !EndsWithSlash(m_strTempFolder)) m_strTempFolder += L"/";
   }
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
 }
 
 CEosZPRContainer::~CEosZPRContainer() {
@@ -154,6 +154,7 @@ bool CEosZPRContainer::IsLive(const ItemVec& history) {
 
 long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERSION version,
                               DK_BITPARAM offsetWidth, DK_ENTY_NAME_TABLE_TYPE nameTableType) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   DoUnload();
@@ -219,30 +220,35 @@ long CEosZPRContainer::Create(const wchar_t* path, KTVF_SUBSET subset, KTVF_VERS
 }
 
 long CEosZPRContainer::Load(const wchar_t* path, bool readOnly) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoadPath(path, readOnly, 0);
 }
 
 long CEosZPRContainer::Load(IEosStream* stream, bool readOnly) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), readOnly, 0, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const wchar_t* path, uint32_t revision) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoadPath(path, true, revision);
 }
 
 long CEosZPRContainer::LoadRevision(IEosStream* stream, uint32_t revision) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   return DoLoad(DKHoldStream(stream, DKStreamRelease::kBorrowed), true, revision, CUnicodeString());
 }
 
 long CEosZPRContainer::LoadRevision(const unsigned char* data, long long length, uint32_t revision) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   if (!data || length <= 0) return DKR_INVALIDARG;

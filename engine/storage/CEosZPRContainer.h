@@ -211,4 +211,5 @@ class CEosZPRContainer : public IEosContainer {
   int32_t m_nCurrentGroup = -1;
   int32_t m_nNextGroup = 100;
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; Create and every Load answer it
 };

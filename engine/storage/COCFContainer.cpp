@@ -48,7 +48,7 @@ const wchar_t* SkipSlashes(const wchar_t* p) {
 }  // namespace
 
 COCFContainer::COCFContainer(const OCF_CONTAINER_PARAM& param) : m_reserved(param.reserved) {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
   if (param.tempFolder && *param.tempFolder) {
     m_strTempFolder = param.tempFolder;
   } else {
@@ -71,6 +71,7 @@ COCFContainer::Entry* COCFContainer::Find(const wchar_t* path) {
 }
 
 long COCFContainer::Load(const wchar_t* path) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
   if (m_reserved) return DKR_OCF_REFUSED;

@@ -56,6 +56,7 @@ class COCFContainer {
 
   void* m_reserved;
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; Load answers it
   DKStreamPtr m_pSource;
   CUnicodeString m_strTempFolder;
   CUnicodeString m_strPath;

@@ -7,7 +7,7 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <cmath>

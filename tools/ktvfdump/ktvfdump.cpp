@@ -85,9 +85,9 @@ bool DumpDocument(IXEKKTVFFile* file, int index) {
     }
   }
   for (unsigned i = 0; i < document->GetTemplatePageCount(); ++i) {
-    document->GetTemplatePageByIndex(i);
+    CXPLObject* tpl = nullptr;
     std::printf("  template page %u: %s\n", i,
-                document->GetTemplatePageContent(i) ? "ok" : "unreadable");
+                document->GetTemplatePageByIndex(i, tpl) == 0 ? "ok" : "unreadable");
   }
   DumpOutline(doc->GetOutlines(), 0);
   for (unsigned i = 0; i < doc->GetExtensionPartCount(); ++i) {

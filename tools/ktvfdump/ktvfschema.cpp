@@ -8,7 +8,7 @@
 // Exit status: 0 written, 1 refused, 2 usage.
 #include "engine/base/CUnicodeString.h"
 #include "engine/xml/parse/CXPLParserTrees.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sxc/CSchemaGraph.h"
 
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <cstdio>
@@ -84,12 +84,12 @@ std::wstring Resolve(const std::wstring& base, const wchar_t* location) {
 
 /// Every page leaf of a page set, nested sets included, in document order.
 void CollectPages(const CXPLPageSet* set, std::vector<std::wstring>& out) {
-  if (!set || !set->m_pNodes) return;
-  for (CXPLPageNode* node : *set->m_pNodes) {
-    if (auto* leaf = dynamic_cast<CXPLPageLeaf*>(node))
+  if (!set) return;
+  for (const auto& node : set->m_pNodes) {
+    if (auto* leaf = dynamic_cast<CXPLPageLeaf*>(node.get()))
       out.push_back(leaf->m_strBaseLoc.GetBuffer() ? leaf->m_strBaseLoc.GetBuffer() : L"");
     else
-      CollectPages(dynamic_cast<CXPLPageSet*>(node), out);
+      CollectPages(dynamic_cast<CXPLPageSet*>(node.get()), out);
   }
 }
 
@@ -108,7 +108,7 @@ void VerifyDocument(CXPLParserContext& context, CXPLParserTrees& trees, const st
     }
   }
   std::vector<std::wstring> pages;
-  if (document.m_pPages) CollectPages(document.m_pPages->m_pPageSet, pages);
+  if (document.m_pPages) CollectPages(document.m_pPages->m_pPageSet.get(), pages);
   for (const std::wstring& page : pages) {
     std::wstring loc = Resolve(docLoc, page.c_str());
     CXPLPage model;

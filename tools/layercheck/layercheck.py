@@ -41,14 +41,10 @@ ENGINE_RANKS = [
     ("page",),
     ("layout",),
 ]
-ENGINE_TOP = len(ENGINE_RANKS)  # reflow, interactive, structure, editing, epub, ...
-
-# Engine folders that may name a folder above them because a model object and its parser
-# context need each other: the part schemas build the page, structure and interactive
-# objects they read. Their CMakeLists.txt say so where they name each other.
-ENGINE_MUTUAL = {
-    "xml/parse": ("page/units", "interactive", "structure"),
-}
+ENGINE_TOP = len(ENGINE_RANKS)  # schema, interactive, structure, editing, epub, ...
+# The entry points start the engine and install the part schemas, so they stand on top; the
+# standalone text renderer reads the started engine's folders, so it stands there with them.
+ENGINE_ABOVE = ("model/entry", "layout/textrender")
 
 # The desktop window drives the screens (it presses a navigation bar's back button), so it sits
 # with the components above the controllers.
@@ -78,13 +74,15 @@ NUVRAKIT_TOP = len(NUVRAKIT_RANKS)  # NuvraKit.h, NuvraKitScene.h, NuvraKitSetti
 NUVRAKIT_FORMATS = "Source/Scene/DocEngine/"
 
 # The application bottom to top. The chat screens and the e-book module stand beside each other
-# on the shared widgets; what they open among the learning screens is registered by those.
+# on the shared widgets; what they open among the learning screens is registered by those. The
+# shell on top hands the screens what they need (QXAppShell, QXChatShell).
 IPHONE_RANKS = [
     ("Classes/Common",),
     ("Interaction", "Nuvra"),
     ("Classes",),
+    ("App",),
 ]
-IPHONE_TOP = len(IPHONE_RANKS)  # App: the shell hands the screens what they need
+IPHONE_TOP = len(IPHONE_RANKS)
 IPHONE_BESIDE = 1  # the rank whose areas may not include each other
 
 
@@ -109,7 +107,7 @@ def layer_of(path):
     if root == "platform":
         return (0, _rank(rest, PLATFORM_RANKS, PLATFORM_TOP, PLATFORM_ABOVE))
     if root == "engine":
-        return (1, _rank(rest, ENGINE_RANKS, ENGINE_TOP))
+        return (1, _rank(rest, ENGINE_RANKS, ENGINE_TOP, ENGINE_ABOVE))
     if root == "libs":
         return (2, _rank(rest, LIBS_RANKS, LIBS_TOP))
     if root == "NuvraKit":
@@ -117,15 +115,6 @@ def layer_of(path):
     if root == "iphone":
         return (4, _rank(rest, IPHONE_RANKS, IPHONE_TOP))
     return None
-
-
-def _mutual(src, dst):
-    src_dir = os.path.dirname(src.split("/", 1)[1])
-    dst_dir = os.path.dirname(dst.split("/", 1)[1])
-    for area, partners in ENGINE_MUTUAL.items():
-        if src_dir == area or src_dir.startswith(area + "/"):
-            return any(dst_dir == p or dst_dir.startswith(p + "/") for p in partners)
-    return False
 
 
 def _format_of(path):
@@ -160,8 +149,6 @@ def allowed(src, dst):
     if ta == 0:  # platform knows nothing above itself
         return tb == 0 and rb <= ra
     if ta == 1:  # the engine is a library of its own
-        if tb == 1 and _mutual(src, dst):
-            return True
         return tb == 1 and rb <= ra
     if ta == 2:  # libs: no screens, no platform UI (listener interfaces instead)
         if tb == 0:
@@ -224,29 +211,13 @@ def _pairs(reason, *pairs):
 
 
 ALLOWED_LIBRARY_PAIRS = {
-    # The node framework's value writers fill the model's plain types, and the model's objects
-    # log through the parser logger: one rank, the parser's half of the model bases.
-    **_pairs("model bases and the node framework", ("engine_model_base", "engine_xml_parser")),
-    # Each part of the model reads itself through the parser context and the context holds the
-    # signature list and the road map; the document knows its file's main entry and the toolkit
-    # and resource editor change a document's parts and fonts: one rank, one area.
-    **_pairs("model parts and their parser context",
-             ("engine_model_document", "engine_xml_parse"),
-             ("engine_model_file", "engine_xml_parse"),
-             ("engine_model_font", "engine_xml_parse"),
-             ("engine_model_resource", "engine_xml_parse"),
-             ("engine_model_signature", "engine_xml_parse"),
-             ("engine_model_document", "engine_model_file"),
-             ("engine_model_document", "engine_model_resource"),
+    # The document model is one area split by part kind; these halves call each other.
+    **_pairs("an open document reads its body in the file's main entry; the file makes it",
+             ("engine_model_document", "engine_model_file")),
+    **_pairs("the document toolkit edits a document's parts; the document holds its resources",
+             ("engine_model_document", "engine_model_resource")),
+    **_pairs("the resource editor places a font's files; fonts are resource units",
              ("engine_model_font", "engine_model_resource")),
-    # For now: the part schemas in engine/xml/parse build the page, interactive and structure
-    # objects they read (ENGINE_MUTUAL), and the page units read their parts through the
-    # parser context. The schemas are to move above those areas and register their trees.
-    **_pairs("part schemas build the objects above them",
-             ("engine_page_units", "engine_xml_parse"),
-             ("engine_page_text", "engine_xml_parse"),
-             ("engine_interactive", "engine_xml_parse"),
-             ("engine_structure", "engine_xml_parse")),
 }
 
 QX_LIBRARY = re.compile(r"\bqx_library\(")

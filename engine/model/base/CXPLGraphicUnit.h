@@ -7,6 +7,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLResult.h"
 
 #include <vector>
@@ -123,22 +124,10 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
   std::vector<CXPLCustomObject*>* m_pCustomObjects = nullptr;  // owned; made on the first
 };
 
-// The action and annotation classes sit in the interactive layer; units free, bind and read
-// them through these, which that layer defines.
-void XPLDeleteActions(CXPLActions* actions);
-void XPLDeleteAnnotation(CXPLAnnotation* annotation);
-long XPLBindActions(CXPLActions* actions, CXPLResource* resource);
-/// The first action for the event with an operation hands out that operation's data; DKR_FAILED
-/// when there is none.
-long XPLGetActionData(const CXPLActions* actions, int event, void* data);
-// The annotation's flags as XPL_ANNOT_* bits.
+// The annotation's flags as XPL_ANNOT_* bits (XPLGetAnnotationFlags).
 enum : int {
   XPL_ANNOT_INVISIBLE = 1,
   XPL_ANNOT_PRINT = 2,
   XPL_ANNOT_NOZOOM = 4,
   XPL_ANNOT_NOROTATE = 8,
 };
-int XPLGetAnnotationFlags(const CXPLAnnotation* annotation);
-/// Adds the package locations the annotation refers to (its attached file).
-void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
-                                    std::vector<CUnicodeString>& locs);

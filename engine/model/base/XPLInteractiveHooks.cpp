@@ -1,45 +1,35 @@
-// The forwarders of the functions the model's units declare (CXPLGraphicUnit.h); the page
-// units forward the rest of the table.
+// What the interactive hooks do before the interactive layer sets them: the answers a unit
+// without actions, annotations, functions or time lines would give.
 #include "engine/model/base/XPLInteractiveHooks.h"
 
-#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/base/XPLResult.h"
 
-#include <atomic>
+void (*XPLDeleteActions)(CXPLActions*) = [](CXPLActions*) {};
+void (*XPLDeleteAnnotation)(CXPLAnnotation*) = [](CXPLAnnotation*) {};
+long (*XPLBindActions)(CXPLActions*, CXPLResource*) = [](CXPLActions*, CXPLResource*) {
+  return 0L;
+};
+long (*XPLGetActionData)(const CXPLActions*, int, void*) = [](const CXPLActions*, int, void*) {
+  return long{DKR_FAILED};
+};
+int (*XPLGetAnnotationFlags)(const CXPLAnnotation*) = [](const CXPLAnnotation*) { return 0; };
+void (*XPLGetAnnotationReferendedLocs)(const CXPLAnnotation*, std::vector<CUnicodeString>&) =
+    [](const CXPLAnnotation*, std::vector<CUnicodeString>&) {};
 
-namespace {
-std::atomic<const XPLInteractiveHooks*> g_hooks{nullptr};
-}  // namespace
+bool (*XPLFindTapAction)(const CXPLActions*, const __DK_POS&, int&, int&) =
+    [](const CXPLActions*, const __DK_POS&, int&, int&) { return false; };
+bool (*XPLGetTapActionData)(const CXPLActions*, const __DK_POS&, int, void*, long&) =
+    [](const CXPLActions*, const __DK_POS&, int, void*, long&) { return false; };
+size_t (*XPLActionCount)(const CXPLActions*) = [](const CXPLActions*) { return size_t{0}; };
 
-void XPLSetInteractiveHooks(const XPLInteractiveHooks* hooks) { g_hooks.store(hooks); }
-const XPLInteractiveHooks* XPLGetInteractiveHooks() { return g_hooks.load(); }
+unsigned (*XPLFunctionArgCount)(const CXPLFunction*) = [](const CXPLFunction*) { return 0u; };
+CXPLFunction* (*XPLAsFunction)(CXPLBaseUnit*) = [](CXPLBaseUnit*) -> CXPLFunction* {
+  return nullptr;
+};
 
-void XPLDeleteActions(CXPLActions* actions) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  if (actions && hooks) hooks->deleteActions(actions);
-}
-
-void XPLDeleteAnnotation(CXPLAnnotation* annotation) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  if (annotation && hooks) hooks->deleteAnnotation(annotation);
-}
-
-long XPLBindActions(CXPLActions* actions, CXPLResource* resource) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  return hooks ? hooks->bindActions(actions, resource) : 0;
-}
-
-long XPLGetActionData(const CXPLActions* actions, int event, void* data) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  return hooks ? hooks->getActionData(actions, event, data) : long{DKR_FAILED};
-}
-
-int XPLGetAnnotationFlags(const CXPLAnnotation* annotation) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  return hooks ? hooks->annotationFlags(annotation) : 0;
-}
-
-void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
-                                    std::vector<CUnicodeString>& locs) {
-  const XPLInteractiveHooks* hooks = g_hooks.load();
-  if (hooks) hooks->annotationLocs(annotation, locs);
-}
+void (*XPLDeleteTimeLine)(CXPLTimeLine*) = [](CXPLTimeLine*) {};
+void (*XPLInitTimeLine)(CXPLTimeLine*) = [](CXPLTimeLine*) {};
+long (*XPLDrawTimeLineAt)(CXPLTimeLine*, unsigned, const DK_CLOCKTIME&, ICPKOutputSystem*,
+                          const __DK_MATRIX&, const CXPLGraphicRefList*) =
+    [](CXPLTimeLine*, unsigned, const DK_CLOCKTIME&, ICPKOutputSystem*, const __DK_MATRIX&,
+       const CXPLGraphicRefList*) { return long{DKR_OK}; };

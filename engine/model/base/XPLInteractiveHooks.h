@@ -1,7 +1,7 @@
-// XPLInteractiveHooks: the interactive layer's functions that the units below it call on
-// actions, annotations, functions and time lines. That layer sits above the model and the page
-// units, so it installs them at start (XPLRegisterInteractive()); the free functions declared
-// with the units (XPLDeleteActions, XPLFindTapAction, ...) forward to them.
+// XPLInteractiveHooks: the interactive layer's functions that the model and page units below
+// it call on actions, annotations, functions and time lines. That layer sits above them, so it
+// sets these at start (XPLRegisterInteractive()); until then the lookups find nothing, the
+// deleters free nothing and a time line draws nothing.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
@@ -19,30 +19,42 @@ class CXPLTimeLine;
 class ICPKOutputSystem;
 struct DK_CLOCKTIME;
 
-struct XPLInteractiveHooks {
-  void (*deleteActions)(CXPLActions*);
-  void (*deleteAnnotation)(CXPLAnnotation*);
-  void (*deleteTimeLine)(CXPLTimeLine*);
-  long (*bindActions)(CXPLActions*, CXPLResource*);
-  long (*getActionData)(const CXPLActions*, int event, void* data);
-  int (*annotationFlags)(const CXPLAnnotation*);
-  void (*annotationLocs)(const CXPLAnnotation*, std::vector<CUnicodeString>& locs);
-  bool (*findTapAction)(const CXPLActions*, const __DK_POS& point, int& event,
-                        int& operationType);
-  bool (*getTapActionData)(const CXPLActions*, const __DK_POS& point, int event, void* data,
-                           long& rc);
-  size_t (*actionCount)(const CXPLActions*);
-  unsigned (*functionArgCount)(const CXPLFunction*);
-  CXPLFunction* (*asFunction)(CXPLBaseUnit*);
-  void (*initTimeLine)(CXPLTimeLine*);
-  long (*drawTimeLineAt)(CXPLTimeLine*, unsigned segment, const DK_CLOCKTIME& time,
-                         ICPKOutputSystem* device, const __DK_MATRIX& matrix,
-                         const CXPLGraphicRefList* hidden);
-};
+// Units free, bind and read their actions and annotations through these.
+extern void (*XPLDeleteActions)(CXPLActions* actions);
+extern void (*XPLDeleteAnnotation)(CXPLAnnotation* annotation);
+extern long (*XPLBindActions)(CXPLActions* actions, CXPLResource* resource);
+/// The first action for the event with an operation hands out that operation's data; DKR_FAILED
+/// when there is none.
+extern long (*XPLGetActionData)(const CXPLActions* actions, int event, void* data);
+/// The annotation's flags as XPL_ANNOT_* bits (CXPLGraphicUnit.h).
+extern int (*XPLGetAnnotationFlags)(const CXPLAnnotation* annotation);
+/// Adds the package locations the annotation refers to (its attached file).
+extern void (*XPLGetAnnotationReferendedLocs)(const CXPLAnnotation* annotation,
+                                              std::vector<CUnicodeString>& locs);
 
-/// Installs the table (kept, not copied; null removes it). The parse trees install it with
-/// themselves, so it is there before any interactive object is made; without it the lookups
-/// find nothing and the deleters free nothing.
-void XPLSetInteractiveHooks(const XPLInteractiveHooks* hooks);
-/// The installed table, or null.
-const XPLInteractiveHooks* XPLGetInteractiveHooks();
+/// The first action of the list answering a tap at the page point: its region (none: the
+/// whole unit) holds the point, its event is a pointer event and it has a first operation.
+/// True with that event and the operation's type.
+extern bool (*XPLFindTapAction)(const CXPLActions* actions, const __DK_POS& point, int& event,
+                                int& operationType);
+/// The first action of exactly the event, with a first operation and a region holding the
+/// point, hands out that operation's data: true with its result in rc; false when none.
+extern bool (*XPLGetTapActionData)(const CXPLActions* actions, const __DK_POS& point,
+                                   int event, void* data, long& rc);
+extern size_t (*XPLActionCount)(const CXPLActions* actions);
+
+/// The number of in-out arguments the function declares.
+extern unsigned (*XPLFunctionArgCount)(const CXPLFunction* function);
+/// The unit as a function, or null when it is none.
+extern CXPLFunction* (*XPLAsFunction)(CXPLBaseUnit* unit);
+
+extern void (*XPLDeleteTimeLine)(CXPLTimeLine* timeLine);
+/// Builds the time line's nodes when nothing has yet, or an edit made them stale; marks the
+/// references it animates.
+extern void (*XPLInitTimeLine)(CXPLTimeLine* timeLine);
+/// Sets the time line to the point of time, draws its animated references (the hidden ones
+/// left out) and puts their attributes back: 0, 5 for a segment past the last, 1 when an
+/// earlier time was still applied.
+extern long (*XPLDrawTimeLineAt)(CXPLTimeLine* timeLine, unsigned segment,
+                                 const DK_CLOCKTIME& time, ICPKOutputSystem* device,
+                                 const __DK_MATRIX& matrix, const CXPLGraphicRefList* hidden);

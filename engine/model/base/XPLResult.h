@@ -111,6 +111,8 @@ enum : long {
   XPLR_DOC_EXT_BADID = 20421780,     // an id that could not name a part of the package
   XPLR_DOC_PAGE_HELD = 20421790,     // a forced release of a page a client still holds
   XPLR_DOC_LOCS_PAGE = 20420579,   // a page that does not read while its parts are listed
+  XPLR_DOC_TEMPLATE_NOLOC = 20421800,  // a template page without a part to read
+  XPLR_DOC_TEMPLATE_PARSE = 20421801,  // a template page's part that does not read
 };
 
 // The document's digest and its check (module 2042).

@@ -11,6 +11,7 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
+#include "engine/base/DKLog.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLOwnedList.h"
 #include "engine/model/document/CXPLDocInfo.h"
@@ -23,7 +24,7 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/CXPLRoadMap.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 
 #include <cstdint>
 #include <iterator>
@@ -54,7 +55,7 @@ CXPLDocument::CXPLDocument() = default;
 CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& location, int index,
                            CXPLDocBody* body, CXPLKTVFFile* file)
     : m_strDocLoc(location), m_pBody(body), m_pFile(file), m_nIndex(index), m_bOwnsContext(true) {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
   SetParserContext(context);
   m_pMarker = XPLNewPage();
 }
@@ -63,7 +64,7 @@ CXPLDocument::~CXPLDocument() {
   m_pToolkit.reset();
   DropVerifyState();
   m_pResources.reset();
-  XPLDeleteActions(m_pActions);
+  m_pActions.reset();
   for (size_t n = 1; n < m_pages.size(); ++n) DropPageLocked(m_pages[n]);
   delete m_pMarker;
   CXPLParserContext* context = GetParserContext();
@@ -119,6 +120,7 @@ const wchar_t* CXPLDocument::GetDefaultFontFaceName(int charset) {
 // ---- Reading the document part
 
 long CXPLDocument::ParseDoc() {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (m_bParsed) return 0;
   CXPLParserContext* context = GetParserContext();
@@ -473,38 +475,54 @@ unsigned CXPLDocument::GetTemplatePageCount() const {
              : 0;
 }
 
-CXPLObject* CXPLDocument::GetTemplatePageContent(unsigned index) {
-  if (index >= GetTemplatePageCount() || index >= m_templates.size()) return nullptr;
+long CXPLDocument::GetTemplatePageContent(unsigned index, CXPLObject*& content) {
+  content = nullptr;
+  if (index >= GetTemplatePageCount() || index >= m_templates.size()) return DKR_INVALIDARG;
   // Readers share the document lock; the template's first reading happens once, here.
   std::lock_guard<std::recursive_mutex> once(m_templateLock);
   TemplateSlot& slot = m_templates[index];
-  if (slot.tried) return slot.content;
-  slot.tried = true;
-  CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[index];
-  CUnicodeString* loc = XPLTemplatePageLoc(tpl);
-  if (!loc || loc->IsEmpty()) return nullptr;
-  slot.content = XPLParseTemplatePage(tpl, this);
-  return slot.content;
+  if (!slot.tried) {
+    slot.tried = true;
+    CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[index];
+    CUnicodeString* loc = XPLTemplatePageLoc(tpl);
+    if (!loc || loc->IsEmpty()) {
+      slot.result = XPLR_DOC_TEMPLATE_NOLOC;
+    } else {
+      slot.result = DKSiteCode(XPLParseTemplatePage(tpl, this, slot.content),
+                               XPLR_DOC_TEMPLATE_PARSE);
+      if (slot.result != DKR_OK) slot.content = nullptr;
+    }
+  }
+  content = slot.content;
+  return slot.result;
 }
 
-CXPLObject* CXPLDocument::GetTemplatePageByIndex(unsigned index) {
+long CXPLDocument::GetTemplatePageByIndex(unsigned index, CXPLObject*& page) {
+  page = nullptr;
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
-  if (index >= GetTemplatePageCount()) return nullptr;
-  GetTemplatePageContent(index);
-  return XPLTemplatePageObject((*m_pCommonData->m_pTemplatePages)[index]);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  if (index >= GetTemplatePageCount()) return DKR_INVALIDARG;
+  CXPLObject* content = nullptr;
+  const long rc = GetTemplatePageContent(index, content);
+  page = XPLTemplatePageObject((*m_pCommonData->m_pTemplatePages)[index]);
+  return rc;
 }
 
-CXPLObject* CXPLDocument::GetTemplatePageByID(long id) {
-  if (id < 1) return nullptr;
+long CXPLDocument::GetTemplatePageByID(long id, CXPLObject*& page) {
+  page = nullptr;
+  if (id < 1) return DKR_INVALIDARG;
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   for (unsigned i = 0; i < GetTemplatePageCount(); ++i) {
     CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[i];
     if (XPLTemplatePageID(tpl) == id) {
-      GetTemplatePageContent(i);
-      return XPLTemplatePageObject(tpl);
+      CXPLObject* content = nullptr;
+      const long rc = GetTemplatePageContent(i, content);
+      page = XPLTemplatePageObject(tpl);
+      return rc;
     }
   }
-  return nullptr;
+  return DKR_INVALIDARG;
 }
 
 CXPLTemplatePage* CXPLDocument::InternalGetTemplatePageByID(long id) {
@@ -512,7 +530,10 @@ CXPLTemplatePage* CXPLDocument::InternalGetTemplatePageByID(long id) {
   for (unsigned i = 0; i < GetTemplatePageCount(); ++i) {
     CXPLTemplatePage* tpl = (*m_pCommonData->m_pTemplatePages)[i];
     if (XPLTemplatePageID(tpl) == id) {
-      GetTemplatePageContent(i);
+      CXPLObject* content = nullptr;
+      const long rc = GetTemplatePageContent(i, content);
+      if (rc != DKR_OK) DKLogError("template page %ld does not read (%ld); drawn without it", id,
+                                   rc);
       return tpl;
     }
   }

@@ -12,7 +12,9 @@
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/model/base/XPLResult.h"
+#include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/document/IXEKDoc.h"
+#include "engine/model/document/XPLPageHooks.h"
 
 #include <list>
 #include <memory>
@@ -48,37 +50,11 @@ struct __XEK_SIGNCERTDATA {
   int certLength = 0;
 };
 
-// Page trees, template pages and pages are made and freed by the page units, which sit above
-// this layer.
-void XPLDeletePages(CXPLPages* pages);
+// Page trees are made and freed by the page units above this layer (XPLPageHooks.h).
 struct XPLPagesDeleter {
   void operator()(CXPLPages* pages) const { XPLDeletePages(pages); }
 };
-void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages);
-/// A new, empty page object (deleted through CXPLObject), or null without memory.
-CXPLObject* XPLNewPage();
-/// Indexes the page tree and fills out[1..count] with the page part locations made absolute
-/// against base (one climbing above the package root is refused and left empty); the page
-/// count.
-unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out);
-/// Lookups in the indexed page tree: 0 or null for an id or number without a page.
-unsigned XPLPageNumByID(const CXPLPages* pages, long id);
-long XPLPageIDByNum(const CXPLPages* pages, unsigned n);
-const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n);
-/// Reads a template page's own page once (it owns it); the page, or null when it does not read.
-CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc);
-/// A template page's unit id, its part location (filled by the parser), and the template as
-/// the object clients get (IXEKTemplatePage).
-long XPLTemplatePageID(const CXPLTemplatePage* page);
-CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
-CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
-/// The page's own resource part locations as its part gives them (null without any).
-std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page);
-/// Draws a page on a device made for the request (printing: with the print setting, or one
-/// of 0, 1, 1 when null). Defined with the page drawing, above the output device.
-long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
-                           IXEKCoreDependency* dependency, bool printing);
+
 /// Draws a page on the caller's device.
 long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
                          __DK_PRINTEXT* print, IXEKCoreDependency* dependency);
@@ -187,15 +163,22 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   const CUnicodeString* GetPageLoc(unsigned n) const;
   unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
   // Template pages, in document order. The first request for one reads its page part, once
-  // however many readers ask at the same time; a part that does not read leaves no object.
+  // however many readers ask at the same time; a part that does not read leaves no object,
+  // and every request answers the code of that one read.
   unsigned GetTemplatePageCount() const;
-  CXPLObject* GetTemplatePageByIndex(unsigned index);
-  /// Null for an id below 1 or not found.
-  CXPLObject* GetTemplatePageByID(long id);
-  /// Without the document lock, for page parsing, which holds it already.
+  /// The template (set whenever it exists, so that a page still draws the templates that
+  /// read) and its part's read: 0, DKR_INVALIDARG past the last, else as
+  /// GetTemplatePageContent.
+  long GetTemplatePageByIndex(unsigned index, CXPLObject*& page);
+  /// As GetTemplatePageByIndex; DKR_INVALIDARG for an id below 1 or not found.
+  long GetTemplatePageByID(long id, CXPLObject*& page);
+  /// Without the document lock, for page parsing, which holds it already. Null for an id
+  /// not found; a template whose part does not read is answered (it draws nothing) and logged.
   CXPLTemplatePage* InternalGetTemplatePageByID(long id);
-  /// The template's page object, read on first use; null when its part does not read.
-  CXPLObject* GetTemplatePageContent(unsigned index);
+  /// The template's page object, read on first use: 0 with it in content; DKR_INVALIDARG past
+  /// the last; XPLR_DOC_TEMPLATE_NOLOC without a part; else the read's code (DKR_OUTOFMEMORY,
+  /// XPLR_DOC_TEMPLATE_PARSE for a generic failure) with content null.
+  long GetTemplatePageContent(unsigned index, CXPLObject*& content);
   CXPLExtensionPart* GetExtensionPartByID(const CUnicodeString& id);
   int GetExtensionIndex(CXPLExtensionPart* part) const;
   CXPLKTVFFile* GetParentFile() const { return m_pFile; }
@@ -262,7 +245,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::unique_ptr<CXPLPages, XPLPagesDeleter> m_pPages;
   std::unique_ptr<CXPLOutlines> m_pOutlines;
   CUnicodeString m_strFormsLoc;
-  CXPLActions* m_pActions = nullptr;  // owned
+  std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
   CUnicodeString m_strStructureLoc;
   CUnicodeString m_strCustomTagsLoc;
   std::unique_ptr<XPL_EXTENSION> m_pExtension;
@@ -286,6 +269,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; ParseDoc answers it
   std::unique_ptr<CXPLResourceCollection> m_pResources;
   CXPLDocBody* m_pBody = nullptr;  // borrowed from the main entry
   CXPLKTVFFile* m_pFile = nullptr;
@@ -301,6 +285,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLObject* m_pMarker = nullptr;  // stands for every page not parsed yet; owned
   struct TemplateSlot {
     bool tried = false;
+    long result = 0;                // of the one read
     CXPLObject* content = nullptr;  // the template page's own page, which it owns
   };
   // Recursive: reading a template page resolves the templates it names in turn, one of which

@@ -17,7 +17,7 @@
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
-#include "engine/xml/parse/CXPLRoadMap.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -158,7 +158,7 @@ void CXPLDocument::DropVerifyState() { m_pVerify.reset(); }
 
 CXPLSignatures* CXPLDocument::GetSignatureList() const {
   CXPLParserContext* context = GetParserContext();
-  return context ? context->GetSignatureList() : nullptr;
+  return context ? static_cast<CXPLSignatures*>(context->SignatureList()) : nullptr;
 }
 
 void CXPLDocument::SetSignatureList(CXPLSignatures* list) {
@@ -187,7 +187,7 @@ void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
 long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID) {
   signatureID = 0;
   CXPLParserContext* context = GetParserContext();
-  CXPLSignatures* list = context ? context->GetSignatureList() : nullptr;
+  CXPLSignatures* list = context ? static_cast<CXPLSignatures*>(context->SignatureList()) : nullptr;
   if (!list) return XPLR_DOC_SIGN_NOLIST;
   if (context->Version() < KTVF_VERSION_11) return XPLR_SIGNS_VERSION;
   if (!context->RoadMap() || !context->DestContainer()) return XPLR_SIGNS_NOCONTEXT;

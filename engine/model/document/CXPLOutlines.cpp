@@ -3,13 +3,13 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLResult.h"
 
+void XPLActionsDeleter::operator()(CXPLActions* actions) const { XPLDeleteActions(actions); }
+
 CXPLOutlineElem::CXPLOutlineElem() {
   m_textColor.type = 2;  // all components 0 until a document gives one
 }
 
-CXPLOutlineElem::~CXPLOutlineElem() {
-  XPLDeleteActions(m_pActions);
-}
+CXPLOutlineElem::~CXPLOutlineElem() = default;
 
 long CXPLOutlineElem::PostParse() {
   if (m_strTitle.IsEmpty()) return XPL_LOG_OUTLINENOTITLE;

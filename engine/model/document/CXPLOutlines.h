@@ -11,6 +11,11 @@
 
 class CXPLActions;
 
+/// Actions are made and freed by the interactive layer above the model (XPLDeleteActions).
+struct XPLActionsDeleter {
+  void operator()(CXPLActions* actions) const;
+};
+
 enum : long { XPL_LOG_OUTLINENOTITLE = 1250 };
 
 class CXPLOutlineElem : public CXPLObject {
@@ -33,13 +38,13 @@ class CXPLOutlineElem : public CXPLObject {
   CXPLOutlineElem* GetChildByIndex(unsigned i) const {
     return i < GetChildCount() ? m_pChildren[i].get() : nullptr;
   }
-  CXPLActions* GetActions() const { return m_pActions; }
+  CXPLActions* GetActions() const { return m_pActions.get(); }
 
   CUnicodeString m_strTitle;
   std::unique_ptr<__DK_COLORDATA> m_pColorData;  // "TextColor", only while parsing
   __DK_COLOR m_textColor;
   unsigned char m_nTextStyle = 0;
-  CXPLActions* m_pActions = nullptr;  // owned
+  std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
   bool m_bExpanded = true;
   std::vector<std::unique_ptr<CXPLOutlineElem>> m_pChildren;
   std::unique_ptr<CUnicodeString> m_pStyleText;  // "TextStyle", while parsing

@@ -1,83 +1,37 @@
-// The forwarders of the page functions CXPLDocument.h declares to the table the page units
-// install.
+// What the page hooks do before the page units set them: a document without pages.
 #include "engine/model/document/XPLPageHooks.h"
 
-#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/base/XPLResult.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<const XPLPageHooks*> g_hooks{nullptr};
-}  // namespace
-
-void XPLSetPageHooks(const XPLPageHooks* hooks) { g_hooks.store(hooks); }
-
-void XPLDeletePages(CXPLPages* pages) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  if (pages && hooks) hooks->deletePages(pages);
-}
-
-void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  if (pages && hooks) hooks->deleteTemplatePages(pages);
-}
-
-CXPLObject* XPLNewPage() {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->newPage() : nullptr;
-}
-
-unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
-                        std::vector<CUnicodeString>& out) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  if (hooks) return hooks->locatePages(pages, base, out);
-  out.assign(1, CUnicodeString());
-  return 0;
-}
-
-unsigned XPLPageNumByID(const CXPLPages* pages, long id) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->pageNumByID(pages, id) : 0;
-}
-
-long XPLPageIDByNum(const CXPLPages* pages, unsigned n) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->pageIDByNum(pages, n) : 0;
-}
-
-const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->pageTemplateIDs(pages, n) : nullptr;
-}
-
-CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->parseTemplatePage(page, doc) : nullptr;
-}
-
-long XPLTemplatePageID(const CXPLTemplatePage* page) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->templatePageID(page) : 0;
-}
-
-CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->templatePageLoc(page) : nullptr;
-}
-
-CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->templatePageObject(page) : nullptr;
-}
-
-std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->pageResLocs(page) : nullptr;
-}
-
-long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTEXT* print,
-                           IXEKCoreDependency* dependency, bool printing) {
-  const XPLPageHooks* hooks = g_hooks.load();
-  return hooks ? hooks->renderDocumentPage(doc, info, print, dependency, printing)
-               : long{DKR_FAILED};
-}
+void (*XPLDeletePages)(CXPLPages*) = [](CXPLPages*) {};
+void (*XPLDeleteTemplatePages)(std::vector<CXPLTemplatePage*>*) =
+    [](std::vector<CXPLTemplatePage*>*) {};
+CXPLObject* (*XPLNewPage)() = []() -> CXPLObject* { return nullptr; };
+unsigned (*XPLLocatePages)(CXPLPages*, const CUnicodeString&, std::vector<CUnicodeString>&) =
+    [](CXPLPages*, const CUnicodeString&, std::vector<CUnicodeString>& out) {
+      out.assign(1, CUnicodeString());
+      return 0u;
+    };
+unsigned (*XPLPageNumByID)(const CXPLPages*, long) = [](const CXPLPages*, long) { return 0u; };
+long (*XPLPageIDByNum)(const CXPLPages*, unsigned) = [](const CXPLPages*, unsigned) {
+  return 0L;
+};
+const std::vector<long>* (*XPLPageTemplateIDs)(const CXPLPages*, unsigned) =
+    [](const CXPLPages*, unsigned) -> const std::vector<long>* { return nullptr; };
+long (*XPLParseTemplatePage)(CXPLTemplatePage*, CXPLDocument*, CXPLObject*&) =
+    [](CXPLTemplatePage*, CXPLDocument*, CXPLObject*& content) {
+      content = nullptr;
+      return long{DKR_NOTSUPPORTED};
+    };
+long (*XPLTemplatePageID)(const CXPLTemplatePage*) = [](const CXPLTemplatePage*) { return 0L; };
+CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage*) =
+    [](CXPLTemplatePage*) -> CUnicodeString* { return nullptr; };
+CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage*) =
+    [](CXPLTemplatePage*) -> CXPLObject* { return nullptr; };
+std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject*) =
+    [](CXPLObject*) -> std::vector<CUnicodeString>* { return nullptr; };
+long (*XPLRenderDocumentPage)(CXPLDocument*, __DK_RENDERINFO*, __DK_PRINTEXT*,
+                              IXEKCoreDependency*, bool) =
+    [](CXPLDocument*, __DK_RENDERINFO*, __DK_PRINTEXT*, IXEKCoreDependency*, bool) {
+      return long{DKR_FAILED};
+    };

@@ -1,7 +1,7 @@
 // XPLPageHooks: what the document asks of the page units, which sit above the model: making
 // and freeing pages and template pages, the page tree's lookups, drawing a page. The page units
-// install the table at start (XPLRegisterPageUnits()); the free functions CXPLDocument.h
-// declares forward to it.
+// set these at start (XPLRegisterPageUnits()); until then a document has no pages to make,
+// find or draw.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
@@ -15,25 +15,32 @@ class IXEKCoreDependency;
 struct __DK_PRINTEXT;
 struct __DK_RENDERINFO;
 
-struct XPLPageHooks {
-  void (*deletePages)(CXPLPages*);
-  void (*deleteTemplatePages)(std::vector<CXPLTemplatePage*>*);
-  CXPLObject* (*newPage)();
-  unsigned (*locatePages)(CXPLPages*, const CUnicodeString& base,
-                          std::vector<CUnicodeString>& out);
-  unsigned (*pageNumByID)(const CXPLPages*, long id);
-  long (*pageIDByNum)(const CXPLPages*, unsigned n);
-  const std::vector<long>* (*pageTemplateIDs)(const CXPLPages*, unsigned n);
-  CXPLObject* (*parseTemplatePage)(CXPLTemplatePage*, CXPLDocument*);
-  long (*templatePageID)(const CXPLTemplatePage*);
-  CUnicodeString* (*templatePageLoc)(CXPLTemplatePage*);
-  CXPLObject* (*templatePageObject)(CXPLTemplatePage*);
-  std::vector<CUnicodeString>* (*pageResLocs)(CXPLObject*);
-  long (*renderDocumentPage)(CXPLDocument*, __DK_RENDERINFO*, __DK_PRINTEXT*,
-                             IXEKCoreDependency*, bool printing);
-};
-
-/// Installs the table (kept, not copied; null removes it). The parse trees install it with
-/// themselves, before any page tree is read; without it a document has no pages to make,
-/// find or draw.
-void XPLSetPageHooks(const XPLPageHooks* hooks);
+extern void (*XPLDeletePages)(CXPLPages* pages);
+extern void (*XPLDeleteTemplatePages)(std::vector<CXPLTemplatePage*>* pages);
+/// A new, empty page object (deleted through CXPLObject), or null without memory.
+extern CXPLObject* (*XPLNewPage)();
+/// Indexes the page tree and fills out[1..count] with the page part locations made absolute
+/// against base (one climbing above the package root is refused and left empty); the page
+/// count.
+extern unsigned (*XPLLocatePages)(CXPLPages* pages, const CUnicodeString& base,
+                                  std::vector<CUnicodeString>& out);
+/// Lookups in the indexed page tree: 0 or null for an id or number without a page.
+extern unsigned (*XPLPageNumByID)(const CXPLPages* pages, long id);
+extern long (*XPLPageIDByNum)(const CXPLPages* pages, unsigned n);
+extern const std::vector<long>* (*XPLPageTemplateIDs)(const CXPLPages* pages, unsigned n);
+/// Reads a template page's own page (it owns it): 0 with the page in content, else the read's
+/// code with content null.
+extern long (*XPLParseTemplatePage)(CXPLTemplatePage* page, CXPLDocument* doc,
+                                    CXPLObject*& content);
+/// A template page's unit id, its part location (filled by the parser), and the template as
+/// the object clients get (IXEKTemplatePage).
+extern long (*XPLTemplatePageID)(const CXPLTemplatePage* page);
+extern CUnicodeString* (*XPLTemplatePageLoc)(CXPLTemplatePage* page);
+extern CXPLObject* (*XPLTemplatePageObject)(CXPLTemplatePage* page);
+/// The page's own resource part locations as its part gives them (null without any).
+extern std::vector<CUnicodeString>* (*XPLPageResLocs)(CXPLObject* page);
+/// Draws a page on a device made for the request (printing: with the print setting, or one
+/// of 0, 1, 1 when null).
+extern long (*XPLRenderDocumentPage)(CXPLDocument* doc, __DK_RENDERINFO* info,
+                                     __DK_PRINTEXT* print, IXEKCoreDependency* dependency,
+                                     bool printing);

@@ -5,7 +5,7 @@
 #include "engine/model/base/XPLResult.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLParserContext.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sxc/CEosSXCStream.h"
 #include "engine/xml/sxc/CSXCSAXReader.h"
 

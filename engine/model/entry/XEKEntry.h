@@ -4,17 +4,9 @@
 // Services above the document model (output device, layout engine, system font catalogue)
 // join the start through hooks they register once; the model never names them.
 #pragma once
+#include "engine/model/base/XEKStartHook.h"
 #include "engine/model/base/XPLResult.h"
 #include "engine/model/file/CXPLKTVFFile.h"
-
-/// A service started with the engine. start gets the resource folder (ends with "/") and
-/// gives 0 or a code that fails the start; stop undoes it. registerFace, when given, makes a
-/// font file known under a face name (true when accepted).
-struct XEK_START_HOOK {
-  long (*start)(const wchar_t* resourceFolder) = nullptr;
-  void (*stop)() = nullptr;
-  bool (*registerFace)(const wchar_t* faceName, const wchar_t* fontPath) = nullptr;
-};
 
 /// Adds a hook for later starts (the same start function once only); hooks start in the order
 /// added and stop in reverse. False while the engine is started, or for a hook added before.

@@ -11,6 +11,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/file/CXPLMainEntry.h"
 #include "engine/model/file/XEKFileOp.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 
@@ -27,7 +28,7 @@ const wchar_t kMainFileLoc[] = L"/__main.xml";
 
 CXPLKTVFFile::CXPLKTVFFile(const wchar_t* resourceFolder, const wchar_t* workingFolder)
     : m_strResourceFolder(resourceFolder), m_strWorkingFolder(workingFolder) {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
 }
 
 CXPLKTVFFile::~CXPLKTVFFile() {
@@ -46,6 +47,7 @@ void* CXPLKTVFFile::QueryInterface(XEK_IID id) {
 // ---- Opening and closing
 
 long CXPLKTVFFile::Open(const wchar_t* path, int revision) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   Close();
   if (!path || !*path) return DKR_INVALIDARG;
@@ -59,6 +61,7 @@ long CXPLKTVFFile::Open(const wchar_t* path, int revision) {
 }
 
 long CXPLKTVFFile::Open(IXEKCBFileOP* fileOp, int revision) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   Close();
   m_strPath.Empty();
@@ -148,7 +151,7 @@ long CXPLKTVFFile::LoadPackage(int revision, bool readOnly) {
     if (!context) return DKR_OUTOFMEMORY;
     if ((rc = context->InitXMLParser()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_XMLPARSER);
     else if ((rc = PrepareContainer()) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_CONTAINER);
-    else if ((rc = context->InitRoadMap(m_pContainer.get())) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_ROADMAP);
+    else if ((rc = XPLInitRoadMap(*context, m_pContainer.get())) != 0) rc = DKSiteCode(rc, XPLR_FILE_INIT_ROADMAP);
     if (rc != 0) {
       delete context;
       return DKSiteCode(rc, XPLR_FILE_LOAD_PREPARE);
@@ -255,7 +258,7 @@ CXPLParserContext* CXPLKTVFFile::NewDocContext() {
   if (!m_pMainEntry || !m_pContainer) return nullptr;
   auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
   if (!context) return nullptr;
-  if (context->InitXMLParser() != 0 || context->InitRoadMap(m_pContainer.get()) != 0) {
+  if (context->InitXMLParser() != 0 || XPLInitRoadMap(*context, m_pContainer.get()) != 0) {
     delete context;
     return nullptr;
   }

@@ -91,6 +91,7 @@ class CXPLKTVFFile : public CXPLObject, public IXEKKTVFFile {
   CXPLDocument* NewDocument(int index, CXPLParserContext* context);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; Open answers it
   CUnicodeString m_strPath;
   std::unique_ptr<IEosStream> m_pStream;
   CUnicodeString m_strResourceFolder;

@@ -61,7 +61,7 @@ MatrixSplit Split(const __DK_MATRIX& matrix) {
 
 FT_UInt PixelSize(double size, double scale) {
   double px = size * scale + 0.5;
-  if (!(px >= 1)) return 1;
+  if (!(px >= 1)) return 1;  // pixels, not a result code
   return px > 65535 ? 65535u : static_cast<FT_UInt>(px);
 }
 

@@ -79,8 +79,8 @@ FT_Encoding EncodingOf(DK_FONT_ENCODING_TYPE encoding) {
 int DefaultRecord(DK_CHARSET_TYPE charset) {
   switch (charset) {
     case DK_CHARSET_ANSI: return 0;
-    case DK_CHARSET_GB: return 1;
-    case DK_CHARSET_BIG5: return 2;
+    case DK_CHARSET_GB: return 1;  // record indexes, not result codes
+    case DK_CHARSET_BIG5: return 2;  // an index
     default: return -1;
   }
 }
@@ -94,7 +94,7 @@ std::string XPLFontPathToUTF8(const wchar_t* path) {
 }
 
 CXPLFontEngineImpl::CXPLFontEngineImpl() : m(new State()) {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
 }
 
 CXPLFontEngineImpl::~CXPLFontEngineImpl() {
@@ -107,6 +107,7 @@ CXPLFontEngineImpl* CXPLFontEngineImpl::Of(CXPLParserContext* context) {
 }
 
 long CXPLFontEngineImpl::InitFreeType() {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (m->library) return 0;
   if (FT_Init_FreeType(&m->library) != 0) {

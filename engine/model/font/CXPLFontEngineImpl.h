@@ -136,6 +136,7 @@ class CXPLFontEngineImpl final : public CXPLFontEngine {
 
   std::unique_ptr<State> m;
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; InitFreeType answers it
   long m_nCurrentId = -1;
 };
 

@@ -2,6 +2,6 @@
 // documents' font engine (XEKAddStartHook(XPLFontStartHook()) once at start-up). Faces given
 // to XEK_RegisterFontFaceName go into the catalogue.
 #pragma once
-#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/base/XEKStartHook.h"
 
 XEK_START_HOOK XPLFontStartHook();

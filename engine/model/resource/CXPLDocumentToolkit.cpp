@@ -346,7 +346,8 @@ long CXPLDocumentToolkit::SetFormData(const wchar_t* formName, unsigned char* da
 long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
   if (!m_pDocument) return 0;
   CXPLParserContext* context = m_pDocument->GetParserContext();
-  CXPLSignatures* signatures = context ? context->GetSignatureList() : nullptr;
+  CXPLSignatures* signatures =
+      context ? static_cast<CXPLSignatures*>(context->SignatureList()) : nullptr;
   const bool signed_ = signatures && signatures->IsChanged();
   if (!m_bChanged && !signed_) return 0;
   CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);

@@ -2,9 +2,20 @@
 
 #include "engine/model/base/XPLResult.h"
 #include "engine/storage/IEosContainer.h"
+#include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cwchar>
 #include <new>
+#include <utility>
+
+long XPLInitRoadMap(CXPLParserContext& context, IEosContainer* container) {
+  CXPLParserContext::RoadMapPtr roadMap(new (std::nothrow) CXPLRoadMap(container),
+                                        [](CXPLRoadMap* map) { delete map; });
+  if (!roadMap) return DKR_OUTOFMEMORY;
+  context.SetRoadMap(std::move(roadMap));
+  context.SetSourceContainer(container);
+  return DKR_OK;
+}
 
 namespace {
 

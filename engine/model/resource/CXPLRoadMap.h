@@ -2,14 +2,19 @@
 // resources, images, fonts, extension data, ...) after the package's fixed layout. A name is
 // free when the package holds nothing there and this road map has not handed it out since the
 // last Clear (compared without case); a taken name is numbered on with "(k)", k from 2.
-// Writes nothing itself. One per open file, made by the parser context over its container.
+// Writes nothing itself. One per open file, held by its parser context (XPLInitRoadMap).
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
 #include <list>
 #include <set>
 
+class CXPLParserContext;
 class IEosContainer;
+
+/// Gives the context a road map over the package it reads, which becomes its source container:
+/// 0, or DKR_OUTOFMEMORY (the context unchanged).
+long XPLInitRoadMap(CXPLParserContext& context, IEosContainer* container);
 
 class CXPLRoadMap {
  public:

@@ -123,9 +123,9 @@ int GetAlgorithmType(XEK_ALGORITHM_TYPE id) {
   switch (id) {
     case XEK_ALGORITHM_MD5:
     case XEK_ALGORITHM_SHA1:
-    case XEK_ALGORITHM_SHA256: return 1;
+    case XEK_ALGORITHM_SHA256: return 1;  // kinds (digest, signature), not result codes
     case XEK_ALGORITHM_ECDSA:
-    case XEK_ALGORITHM_RSA: return 3;
+    case XEK_ALGORITHM_RSA: return 3;  // a kind
     default: return 0;
   }
 }

@@ -32,8 +32,8 @@ int Value(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
+  if (c == '+') return 62;  // digit values, not result codes
+  if (c == '/') return 63;  // a digit value
   return -1;
 }
 

@@ -22,7 +22,7 @@ constexpr double kEps = 0.0001;
 constexpr int kMaxStops = 4096;
 constexpr long long kMaxPatternCells = 1000000;
 
-void AddStop(cairo_pattern_t* p, double at, const __DK_RGBQUAD& c) {
+void AddShadingStop(cairo_pattern_t* p, double at, const __DK_RGBQUAD& c) {
   cairo_pattern_add_color_stop_rgba(p, at, c.red / 255.0, c.green / 255.0, c.blue / 255.0,
                                     c.alpha / 255.0);
 }
@@ -210,13 +210,13 @@ void CCPKSkiaOutputSystem::OutputAxialShading(const __DK_ARSHADINGPARAMBASE& p) 
   cairo_t* cr = Ready();
   if (!cr) return;
   cairo_pattern_t* grad = cairo_pattern_create_linear(s.x, s.y, g.x, g.y);
-  AddStop(grad, 0, p.startColor);
+  AddShadingStop(grad, 0, p.startColor);
   int n = p.stops ? std::clamp(p.stopCount, 0, kMaxStops) : 0;
   for (int i = 0; i < n; ++i) {
     double at = p.stops[i].position;
-    if (std::isfinite(at)) AddStop(grad, std::clamp(at, 0.0, 1.0), p.stops[i].color);
+    if (std::isfinite(at)) AddShadingStop(grad, std::clamp(at, 0.0, 1.0), p.stops[i].color);
   }
-  AddStop(grad, 1, p.endColor);
+  AddShadingStop(grad, 1, p.endColor);
   cairo_pattern_set_extend(grad, p.mapType == 1   ? CAIRO_EXTEND_REPEAT
                                  : p.mapType == 2 ? CAIRO_EXTEND_REFLECT
                                                   : CAIRO_EXTEND_PAD);

@@ -90,7 +90,7 @@ CFontManager::CFontManager()
                  {136, L"MingLiu", L"mingliu.TTF"},
                  {130, L"Batang", L"batang.ttc"},
                  {128, L"MS Mincho", L"msmincho.ttc"}} {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
 }
 
 CFontManager::~CFontManager() { CDKRWLock::DestroyLock(m_hLock); }

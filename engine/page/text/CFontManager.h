@@ -35,6 +35,8 @@ class CFontManager final : public IFontManager {
   ~CFontManager() override;
   CFontManager(const CFontManager&) = delete;
   CFontManager& operator=(const CFontManager&) = delete;
+  /// DKR_OK, or why the catalogue's lock could not be made: it must not be used then.
+  long LockResult() const { return m_nLockResult; }
 
   // Resolution. 1 when the catalogue knows the name (out: its face), else 0 (out: the name).
   long FindFaceName(const wchar_t* face, CUnicodeString& found) override;
@@ -107,6 +109,7 @@ class CFontManager final : public IFontManager {
   Default* DefaultOf(int charset);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;
   std::map<std::wstring, std::wstring, CaseLess> m_faceFiles;
   std::vector<std::pair<std::wstring, std::wstring>> m_nameCache;
   std::map<std::wstring, std::vector<std::wstring>> m_faceNames;

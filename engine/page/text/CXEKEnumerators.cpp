@@ -207,22 +207,20 @@ long CXEKPathEnumerator::Current(__XEK_PATHINFO& info) {
   info.fill = path->GetFill();
   info.stroke = path->GetStroke();
   info.fillRule = path->GetFillRule() == 1 ? 1 : 2;
-  // The previous array is the caller's to free (a stream keeps it in its node).
-  info.ops = nullptr;
+  info.ops.reset();
   info.opCount = 0;
   const unsigned n = path->GetPathOpCount();
   if (n > 0) {
-    info.ops = new (std::nothrow) __XEK_PATHOP[n];
+    info.ops.reset(new (std::nothrow) __XEK_PATHOP[n]);
     if (!info.ops) return DKR_OUTOFMEMORY;
-    path->GetAllPathOp(info.ops);
+    path->GetAllPathOp(info.ops.get());
     info.opCount = static_cast<int>(n);
   }
   return 1;
 }
 
 long CXEKPathEnumerator::FreePathInfo(__XEK_PATHINFO& info) {
-  delete[] info.ops;
-  info.ops = nullptr;
+  info.ops.reset();
   info.opCount = 0;
   return 0;
 }

@@ -51,7 +51,7 @@ struct __XEK_PATHINFO {
   uint32_t fillColor = 0, strokeColor = 0;
   int lineJoin = 0, lineCap = 0;
   int fillRule = 1;
-  __XEK_PATHOP* ops = nullptr;  // owned until FreePathInfo
+  std::unique_ptr<__XEK_PATHOP[]> ops;  // until FreePathInfo
   int opCount = 0;
 };
 

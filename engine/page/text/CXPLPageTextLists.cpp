@@ -49,9 +49,7 @@ long BuildList(Node*& head, More more, Fill fill, Release release) {
 
 void CXPLPageText::FreeTextNodes() { FreeList(m_pTextNodes, [](__XEK_TEXTNODE&) {}); }
 void CXPLPageText::FreeTextCodeNodes() { FreeList(m_pTextCodeNodes, [](__XEK_TEXTCODENODE&) {}); }
-void CXPLPageText::FreePathNodes() {
-  FreeList(m_pPathNodes, [](__XEK_PATHNODE& n) { delete[] n.info.ops; });
-}
+void CXPLPageText::FreePathNodes() { FreeList(m_pPathNodes, [](__XEK_PATHNODE&) {}); }
 void CXPLPageText::FreeImageNodes() {
   FreeList(m_pImageNodes, [](__XEK_IMAGENODE& n) { CXPLImage::FreeImageData(n.info.imageData); });
 }
@@ -131,7 +129,7 @@ long CXPLPageText::GetPagePathContentStream(__XEK_PATHNODE*& head) {
   head = nullptr;
   std::unique_ptr<IXEKPathEnumerator> e(GetPagePathContentEnumerator());
   if (!e) return DKR_OUTOFMEMORY;
-  auto release = [](__XEK_PATHNODE& n) { delete[] n.info.ops; };
+  auto release = [](__XEK_PATHNODE&) {};
   __XEK_PATHNODE* list = nullptr;
   const long rc = BuildList(
       list, [&] { return e->MoveNext(); }, [&](__XEK_PATHNODE& n) { return e->Current(n.info); },

@@ -66,28 +66,19 @@ bool Inside(const __DK_POS& p, const __DK_BOX& b) {
 
 }  // namespace
 
-__XPL_CGTRANSFORM::~__XPL_CGTRANSFORM() {
-  delete m_pGlyphs;
-  if (m_pGlyphList)
-    for (DK_ARRAY* item : *m_pGlyphList) delete item;
-  delete m_pGlyphList;
-}
-
 // Runs remember how many clusters stood before them, so that each run takes the clusters
 // parsed since the previous one; a run without coordinates continues at the previous run's.
 long XPL_TEXTCODE::PreParse(CXPLText* text) {
   if (!text) return DKR_FAILED;
-  m_nClustersBefore = text->m_pTransforms ? text->m_pTransforms->size() : 0;
-  if (text->m_pTextCodes) {
-    const XPL_TEXTCODE* previous = nullptr;
-    for (const XPL_TEXTCODE* code : *text->m_pTextCodes) {
-      if (code == this) break;
-      previous = code;
-    }
-    if (previous) {
-      m_dX = previous->m_dX;
-      m_dY = previous->m_dY;
-    }
+  m_nClustersBefore = text->m_pTransforms.size();
+  const XPL_TEXTCODE* previous = nullptr;
+  for (const auto& code : text->m_pTextCodes) {
+    if (code.get() == this) break;
+    previous = code.get();
+  }
+  if (previous) {
+    m_dX = previous->m_dX;
+    m_dY = previous->m_dY;
   }
   return 0;
 }
@@ -123,14 +114,7 @@ size_t XPLTextRun::GetTextLength() const {
   return n;
 }
 
-CXPLText::~CXPLText() {
-  if (m_pTextCodes)
-    for (XPL_TEXTCODE* code : *m_pTextCodes) delete code;
-  delete m_pTextCodes;
-  if (m_pTransforms)
-    for (__XPL_CGTRANSFORM* transform : *m_pTransforms) delete transform;
-  delete m_pTransforms;
-}
+CXPLText::~CXPLText() = default;
 
 void* CXPLText::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -180,7 +164,7 @@ long CXPLText::ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endClust
   if (!run.kernings.empty() && run.kernings.back().position >= run.text.size())
     run.kernings.pop_back();
 
-  for (size_t i = firstCluster; i < endCluster; ++i) run.clusters.push_back((*m_pTransforms)[i]);
+  for (size_t i = firstCluster; i < endCluster; ++i) run.clusters.push_back(m_pTransforms[i].get());
   if (run.clusters.empty() || run.text.empty()) return 0;
 
   const long length = static_cast<long>(run.text.size());
@@ -189,7 +173,7 @@ long CXPLText::ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endClust
     if (c->m_nCodePosition < 0 || c->m_nCodePosition >= length) return XPLR_TEXT_CODEPOSITION;
     if (c->m_nGlyphCount < 1) return XPLR_TEXT_GLYPHCOUNT;
     XPLTextRun::Element& e = run.glyphTable[c->m_nCodePosition];
-    const std::vector<std::wstring> glyphs = Items(c->m_pGlyphs);
+    const std::vector<std::wstring> glyphs = Items(c->m_pGlyphs.get());
     const size_t n = std::max<size_t>(1, std::min<size_t>(c->m_nGlyphCount, glyphs.size()));
     e.glyphs.assign(n, __XPL_GLYPHINFO());
     e.count = static_cast<int>(n);
@@ -197,16 +181,14 @@ long CXPLText::ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endClust
       long index = 0;
       if (ToInt(glyphs[k], index) && index >= 0) e.glyphs[k].index = static_cast<uint32_t>(index);
     }
-    if (c->m_pGlyphList) {
-      for (const DK_ARRAY* entry : *c->m_pGlyphList) {
-        const std::vector<std::wstring> item = Items(entry);
-        long g = 0;
-        if (item.size() < 2 || !ToInt(item[0], g) || g < 0 || g >= c->m_nGlyphCount) continue;
-        if (static_cast<size_t>(g) >= n) continue;  // no such glyph is ever drawn
-        e.glyphs[g].advance = ToFloat(item[1]);
-        if (item.size() > 2) e.glyphs[g].xOffset = ToFloat(item[2]);
-        if (item.size() > 3) e.glyphs[g].yOffset = ToFloat(item[3]);
-      }
+    for (const auto& entry : c->m_pGlyphList) {
+      const std::vector<std::wstring> item = Items(entry.get());
+      long g = 0;
+      if (item.size() < 2 || !ToInt(item[0], g) || g < 0 || g >= c->m_nGlyphCount) continue;
+      if (static_cast<size_t>(g) >= n) continue;  // no such glyph is ever drawn
+      e.glyphs[g].advance = ToFloat(item[1]);
+      if (item.size() > 2) e.glyphs[g].xOffset = ToFloat(item[2]);
+      if (item.size() > 3) e.glyphs[g].yOffset = ToFloat(item[3]);
     }
     if (c->m_nCodeCount < 1) return XPLR_TEXT_CODECOUNT;
     for (long i = 1; i < c->m_nCodeCount && c->m_nCodePosition + i < length; ++i)
@@ -219,12 +201,12 @@ long CXPLText::PostParse(CXPLBaseUnitCollection* collection) {
   if (!collection) return DKR_INVALIDARG;
   if (!collection->GetResource()) return XPLR_TEXT_NORESOURCE;
   m_runs.clear();
-  const size_t clusters = m_pTransforms ? m_pTransforms->size() : 0;
-  if (m_pTextCodes) {
-    for (size_t i = 0; i < m_pTextCodes->size(); ++i) {
-      XPL_TEXTCODE* code = (*m_pTextCodes)[i];
+  const size_t clusters = m_pTransforms.size();
+  if (!m_pTextCodes.empty()) {
+    for (size_t i = 0; i < m_pTextCodes.size(); ++i) {
+      XPL_TEXTCODE* code = m_pTextCodes[i].get();
       if (!code) continue;
-      const size_t first = i == 0 ? 0 : std::min((*m_pTextCodes)[i - 1]->m_nClustersBefore, clusters);
+      const size_t first = i == 0 ? 0 : std::min(m_pTextCodes[i - 1]->m_nClustersBefore, clusters);
       const size_t end = std::min(std::max(code->m_nClustersBefore, first), clusters);
       std::unique_ptr<XPLTextRun> run(new (std::nothrow) XPLTextRun());
       if (!run) return DKR_OUTOFMEMORY;
@@ -376,9 +358,9 @@ long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& 
     t.codeCount = c->m_nCodeCount;
     t.glyphCount = std::max(0, c->m_nGlyphCount);
     // A Glyphs list shorter than GlyphCount leaves the rest 0 (never read past its end).
-    const std::vector<std::wstring> glyphs = Items(c->m_pGlyphs);
+    const std::vector<std::wstring> glyphs = Items(c->m_pGlyphs.get());
     t.glyphs = new (std::nothrow) uint32_t[t.glyphCount > 0 ? t.glyphCount : 1]();
-    const size_t positions = c->m_pGlyphList ? c->m_pGlyphList->size() : 0;
+    const size_t positions = c->m_pGlyphList.size();
     t.positions = new (std::nothrow) XEK_TRANSFORM::Position[positions ? positions : 1]();
     if (!t.glyphs || !t.positions) {
       FreeTextCodeTransform(transforms, i + 1);
@@ -391,7 +373,7 @@ long CXPLText::GetTextCodeTransform(int index, XEK_TRANSFORM*& transforms, int& 
     }
     t.positionCount = static_cast<int>(positions);
     for (size_t p = 0; p < positions; ++p) {
-      const std::vector<std::wstring> item = Items((*c->m_pGlyphList)[p]);
+      const std::vector<std::wstring> item = Items(c->m_pGlyphList[p].get());
       long g = 0;
       if (item.size() < 2 || !ToInt(item[0], g) || g < 0 || g >= c->m_nGlyphCount) continue;
       t.positions[p].glyph = static_cast<int>(g);

@@ -32,16 +32,11 @@ constexpr long XPL_LOG_TEXTSIZE = 1032;
 /// Characters of the run that follows mapped to glyphs: which characters, how many glyphs, and
 /// their ids and adjustments as parsed.
 struct __XPL_CGTRANSFORM {
-  __XPL_CGTRANSFORM() = default;
-  ~__XPL_CGTRANSFORM();
-  __XPL_CGTRANSFORM(const __XPL_CGTRANSFORM&) = delete;
-  __XPL_CGTRANSFORM& operator=(const __XPL_CGTRANSFORM&) = delete;
-
   int m_nCodePosition = 0;
   int m_nCodeCount = 1;
   int m_nGlyphCount = 1;
-  DK_ARRAY* m_pGlyphs = nullptr;                   // owned; "Glyphs"
-  std::vector<DK_ARRAY*>* m_pGlyphList = nullptr;  // owned with its items; "AdvancedPosition"
+  std::unique_ptr<DK_ARRAY> m_pGlyphs;                   // "Glyphs"
+  std::vector<std::unique_ptr<DK_ARRAY>> m_pGlyphList;  // "AdvancedPosition"
 };
 
 /// One glyph of a cluster; index 0 draws the character itself. Adjustments in thousandths of
@@ -174,8 +169,8 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
   bool m_bStroke = false;
   bool m_bFill = true;
   double m_dHScale = 1.0;
-  std::vector<XPL_TEXTCODE*>* m_pTextCodes = nullptr;         // owned with the runs as parsed
-  std::vector<__XPL_CGTRANSFORM*>* m_pTransforms = nullptr;  // owned; every cluster in order
+  std::vector<std::unique_ptr<XPL_TEXTCODE>> m_pTextCodes;        // the runs as parsed
+  std::vector<std::unique_ptr<__XPL_CGTRANSFORM>> m_pTransforms;  // every cluster in order
 
  private:
   long ParseRun(XPL_TEXTCODE* code, size_t firstCluster, size_t endCluster, XPLTextRun& run);

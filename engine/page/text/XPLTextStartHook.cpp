@@ -12,6 +12,11 @@ long Start(const wchar_t* resourceFolder) {
   if (g_pXEKSystemFontManager) return 0;  // someone else's catalogue stays
   g_pTextCatalogue = new (std::nothrow) CFontManager();
   if (!g_pTextCatalogue) return DKR_OUTOFMEMORY;
+  if (const long rc = g_pTextCatalogue->LockResult()) {
+    delete g_pTextCatalogue;
+    g_pTextCatalogue = nullptr;
+    return rc;
+  }
   g_pTextCatalogue->InitTrueTypeFontInfo(resourceFolder, true);
   g_pXEKSystemFontManager = g_pTextCatalogue;
   return 0;

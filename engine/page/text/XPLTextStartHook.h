@@ -3,6 +3,6 @@
 // (XEKAddStartHook(XPLTextStartHook()); XEKAddStartHook(XPLFontStartHook())) so that the
 // catalogue the font engine reads, and XEK_RegisterFontFaceName adds to, is this one.
 #pragma once
-#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/base/XEKStartHook.h"
 
 XEK_START_HOOK XPLTextStartHook();

@@ -97,17 +97,10 @@ int32_t CXPLCompositeGraphicUnit::ColorFuncCallBack(void* function, int32_t, dou
 
 // ---- The unit
 
-__XPL_CGUMASK::~__XPL_CGUMASK() { delete m_pAlphaArray; }
-
 // Out of line: the owned resource and kept image are only declared in the header.
 CXPLCompositeGraphicUnit::CXPLCompositeGraphicUnit() = default;
 
-CXPLCompositeGraphicUnit::~CXPLCompositeGraphicUnit() {
-  delete m_pContent;
-  delete m_pMask;
-  delete m_pSubstitution;
-  delete m_pThumbnail;
-}
+CXPLCompositeGraphicUnit::~CXPLCompositeGraphicUnit() = default;
 
 void CXPLCompositeGraphicUnit::LogError(long code) const {
   if (CXPLParserLogger* logger = GetLogger())
@@ -116,10 +109,8 @@ void CXPLCompositeGraphicUnit::LogError(long code) const {
 
 long CXPLCompositeGraphicUnit::Fail(long code) {
   m_pOwnResource.reset();
-  delete m_pContent;
-  m_pContent = nullptr;
-  delete m_pMask;
-  m_pMask = nullptr;
+  m_pContent.reset();
+  m_pMask.reset();
   return code;
 }
 
@@ -145,7 +136,7 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
     const long rc = m_pContent->UpdateGraphicUnits(m_pOwnResource.get(), GetLogger());
     if (rc) return Fail(rc == DKR_FAILED ? long{XPLR_CGU_BINDOWN} : rc);
   }
-  for (CXPLContainerFile* file : {m_pThumbnail, m_pSubstitution}) {
+  for (CXPLContainerFile* file : {m_pThumbnail.get(), m_pSubstitution.get()}) {
     if (!file) continue;
     file->SetParent(this);
     if (!FoldCompositeLocation(*file, base)) *file = nullptr;
@@ -170,15 +161,13 @@ long CXPLCompositeGraphicUnit::ParseMask() {
     if (auto* image = dynamic_cast<CXPLImage*>(
             XPLLookUpBaseUnit(lookup, m_pMask->m_nImage, XEK_UNIT_IMAGE))) {
       m_pMask->m_pImageUnit = image;
-      delete m_pMask->m_pAlphaArray;
-      m_pMask->m_pAlphaArray = nullptr;
+      m_pMask->m_pAlphaArray.reset();
       return 0;
     }
   }
-  __XPL_ALPHAARRAY* alpha = m_pMask->m_pAlphaArray;
+  __XPL_ALPHAARRAY* alpha = m_pMask->m_pAlphaArray.get();
   if (!alpha) {
-    delete m_pMask;
-    m_pMask = nullptr;
+    m_pMask.reset();
     return 0;
   }
   if (alpha->m_nWidth == 0 || alpha->m_nHeight == 0) {

@@ -66,7 +66,7 @@ CXPLBaseUnit* CXPLPageBlock::GetNextGraphicRef(const CXPLGraphicRef* ref) const 
 CXPLPageBlock* CXPLPageBlock::GetPageBlockByAnchorName(const wchar_t* name,
                                                        CXPLGraphicRef*& ref, int depth) {
   if (!name || !*name || TooDeep(depth, GetID())) return nullptr;
-  if (SameName(m_pAnchorName, name)) {
+  if (SameName(m_pAnchorName.get(), name)) {
     ref = nullptr;
     return this;
   }
@@ -76,7 +76,7 @@ CXPLPageBlock* CXPLPageBlock::GetPageBlockByAnchorName(const wchar_t* name,
       if (CXPLPageBlock* found = nested->GetPageBlockByAnchorName(name, ref, depth + 1))
         return found;
     } else if (auto* child = dynamic_cast<CXPLGraphicRef*>(unit)) {
-      if (SameName(child->m_pAnchorName, name)) {
+      if (SameName(child->m_pAnchorName.get(), name)) {
         ref = child;
         return this;
       }
@@ -140,18 +140,18 @@ bool CXPLPageBlock::IsOnSamePage(const CXPLPageBlock* other) const {
 // ---- Layers
 
 unsigned int CXPLLayer::GetPageBlockCount() const {
-  return m_pBlocks ? static_cast<unsigned int>(m_pBlocks->size()) : 0;
+  return static_cast<unsigned int>(m_pBlocks.size());
 }
 
 CXPLPageBlock* CXPLLayer::GetPageBlockByIndex(unsigned int i) const {
-  return i < GetPageBlockCount() ? (*m_pBlocks)[i] : nullptr;
+  return i < GetPageBlockCount() ? m_pBlocks[i].get() : nullptr;
 }
 
 void CXPLLayer::InitSortedBlocks() {
   ClearSortedBlocks();
   m_pSortedBlocks.reset(new (std::nothrow) std::vector<CXPLPageBlock*>());
-  if (!m_pSortedBlocks || !m_pBlocks) return;
-  for (CXPLPageBlock* block : *m_pBlocks) block->GetChildBlockList(*m_pSortedBlocks);
+  if (!m_pSortedBlocks) return;
+  for (const auto& block : m_pBlocks) block->GetChildBlockList(*m_pSortedBlocks);
   std::stable_sort(m_pSortedBlocks->begin(), m_pSortedBlocks->end(), &CXPLPageBlock::CompareID);
 }
 
@@ -166,15 +166,14 @@ CXPLPageBlock* CXPLLayer::GetPageBlockByID(long id) {
 }
 
 CXPLPageBlock* CXPLLayer::FindPageBlockByGRef(const CXPLGraphicRef* ref) {
-  if (!m_pBlocks) return nullptr;
-  for (CXPLPageBlock* block : *m_pBlocks)
+  for (const auto& block : m_pBlocks)
     if (CXPLPageBlock* found = block->FindChildBlockByGRef(ref)) return found;
   return nullptr;
 }
 
 CXPLPageBlock* CXPLLayer::GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref) {
-  if (!name || !*name || !m_pBlocks) return nullptr;
-  for (CXPLPageBlock* block : *m_pBlocks)
+  if (!name || !*name) return nullptr;
+  for (const auto& block : m_pBlocks)
     if (CXPLPageBlock* found = block->GetPageBlockByAnchorName(name, ref)) return found;
   return nullptr;
 }
@@ -187,10 +186,9 @@ CXPLPage* CXPLLayer::GetOwnerPage() const {
 // ---- Content
 
 CXPLPageBlock* CXPLContent::GetPageBlock(long id, CXPLLayer*& layer) {
-  if (!m_pLayers) return nullptr;
-  for (CXPLLayer* candidate : *m_pLayers) {
+  for (const auto& candidate : m_pLayers) {
     if (CXPLPageBlock* block = candidate->GetPageBlockByID(id)) {
-      layer = candidate;
+      layer = candidate.get();
       return block;
     }
   }
@@ -198,15 +196,14 @@ CXPLPageBlock* CXPLContent::GetPageBlock(long id, CXPLLayer*& layer) {
 }
 
 CXPLPageBlock* CXPLContent::GetPageBlockByAnchorName(const wchar_t* name, CXPLGraphicRef*& ref) {
-  if (!m_pLayers) return nullptr;
-  for (CXPLLayer* layer : *m_pLayers)
+  for (const auto& layer : m_pLayers)
     if (CXPLPageBlock* found = layer->GetPageBlockByAnchorName(name, ref)) return found;
   return nullptr;
 }
 
 CXPLBaseUnit* CXPLContent::GetNextGraphicRefInBlock(const CXPLGraphicRef* ref) {
-  if (!ref || !m_pLayers) return nullptr;
-  for (CXPLLayer* layer : *m_pLayers)
+  if (!ref) return nullptr;
+  for (const auto& layer : m_pLayers)
     if (CXPLPageBlock* block = layer->FindPageBlockByGRef(ref))
       return block->GetNextGraphicRef(ref);
   return nullptr;

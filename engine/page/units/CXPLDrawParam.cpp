@@ -39,11 +39,8 @@ bool Usable(double v) {
 }
 
 template <typename T>
-void DropUnusable(T*& value) {
-  if (value && !Usable(static_cast<double>(*value))) {
-    delete value;
-    value = nullptr;
-  }
+void DropUnusable(std::unique_ptr<T>& value) {
+  if (value && !Usable(static_cast<double>(*value))) value.reset();
 }
 
 uint8_t ScaleAlpha(uint8_t a, float alpha) {
@@ -62,16 +59,7 @@ CXPLDrawParam::CXPLDrawParam() {
   m_strokeColor.type = 2;
 }
 
-CXPLDrawParam::~CXPLDrawParam() {
-  delete m_pFillColor;
-  delete m_pStrokeColor;
-  delete m_pColorSpace;
-  delete m_pWidth;
-  delete m_pJoin;
-  delete m_pDash;
-  delete m_pCap;
-  delete m_pMiterLimit;
-}
+CXPLDrawParam::~CXPLDrawParam() = default;
 
 void* CXPLDrawParam::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -104,22 +92,17 @@ long CXPLDrawParam::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_pDash) {
     bool finite = Usable(m_pDash->offset);
     for (double d : m_pDash->lengths) finite = finite && Usable(d);
-    if (!finite) {
-      delete m_pDash;
-      m_pDash = nullptr;
-    }
+    if (!finite) m_pDash.reset();
   }
   if (m_pFillColor) {
-    ColorData2Color(m_pFillColor, m_fillColor, m_pColorSpaceUnit);
+    ColorData2Color(m_pFillColor.get(), m_fillColor, m_pColorSpaceUnit);
     m_bFillSet = true;
-    delete m_pFillColor;
-    m_pFillColor = nullptr;
+    m_pFillColor.reset();
   }
   if (m_pStrokeColor) {
-    ColorData2Color(m_pStrokeColor, m_strokeColor, m_pColorSpaceUnit);
+    ColorData2Color(m_pStrokeColor.get(), m_strokeColor, m_pColorSpaceUnit);
     m_bStrokeSet = true;
-    delete m_pStrokeColor;
-    m_pStrokeColor = nullptr;
+    m_pStrokeColor.reset();
   }
   CXPLBaseUnit::PostParse(collection);
   return 0;
@@ -212,20 +195,20 @@ int CXPLDrawParam::GetStrokeColor(__DK_ARGBCOLOR& out, bool thisOnly) const {
 
 double CXPLDrawParam::GetLineWidth(bool thisOnly) const {
   const double* v = FirstAlongChain<double>(
-      thisOnly, [](const CXPLDrawParam& p) -> const double* { return p.m_pWidth; });
+      thisOnly, [](const CXPLDrawParam& p) -> const double* { return p.m_pWidth.get(); });
   return v ? *v : 0;
 }
 
 DK_LINEJOIN_TYPE CXPLDrawParam::GetLineJoin(bool thisOnly) const {
   const DK_LINEJOIN_TYPE* v = FirstAlongChain<DK_LINEJOIN_TYPE>(
-      thisOnly, [](const CXPLDrawParam& p) -> const DK_LINEJOIN_TYPE* { return p.m_pJoin; });
+      thisOnly, [](const CXPLDrawParam& p) -> const DK_LINEJOIN_TYPE* { return p.m_pJoin.get(); });
   return v ? *v : 0;
 }
 
 void CXPLDrawParam::GetLineDashStyle(double& offset, const double*& lengths, int& count,
                                      bool thisOnly) const {
   const __XPL_DASH* dash = FirstAlongChain<__XPL_DASH>(
-      thisOnly, [](const CXPLDrawParam& p) -> const __XPL_DASH* { return p.m_pDash; });
+      thisOnly, [](const CXPLDrawParam& p) -> const __XPL_DASH* { return p.m_pDash.get(); });
   offset = dash ? dash->offset : 0;
   lengths = dash && !dash->lengths.empty() ? dash->lengths.data() : nullptr;
   count = dash ? static_cast<int>(dash->lengths.size()) : 0;
@@ -233,13 +216,13 @@ void CXPLDrawParam::GetLineDashStyle(double& offset, const double*& lengths, int
 
 DK_LINECAP_TYPE CXPLDrawParam::GetLineCap(bool thisOnly) const {
   const DK_LINECAP_TYPE* v = FirstAlongChain<DK_LINECAP_TYPE>(
-      thisOnly, [](const CXPLDrawParam& p) -> const DK_LINECAP_TYPE* { return p.m_pCap; });
+      thisOnly, [](const CXPLDrawParam& p) -> const DK_LINECAP_TYPE* { return p.m_pCap.get(); });
   return v ? *v : 0;
 }
 
 double CXPLDrawParam::GetMiterLimit(bool thisOnly) const {
   const double* v = FirstAlongChain<double>(
-      thisOnly, [](const CXPLDrawParam& p) -> const double* { return p.m_pMiterLimit; });
+      thisOnly, [](const CXPLDrawParam& p) -> const double* { return p.m_pMiterLimit.get(); });
   return v ? *v : 10.0;
 }
 
@@ -264,7 +247,7 @@ const __DK_COLOR* CXPLDrawParam::GetPStrokeColor() const {
 
 const __XPL_DASH* CXPLDrawParam::GetPDashStyle() const {
   return FirstAlongChain<__XPL_DASH>(
-      false, [](const CXPLDrawParam& p) -> const __XPL_DASH* { return p.m_pDash; });
+      false, [](const CXPLDrawParam& p) -> const __XPL_DASH* { return p.m_pDash.get(); });
 }
 
 const __DK_COLOR& CXPLDrawParam::GetFillColor() const {
@@ -288,46 +271,36 @@ void CXPLDrawParam::SetStrokeColor(const __DK_COLOR& color) {
 }
 
 void CXPLDrawParam::SetLineWidth(double width) {
-  if (!m_pWidth) m_pWidth = new double(0);
+  if (!m_pWidth) m_pWidth = std::make_unique<double>(0);
   *m_pWidth = width;
 }
 
 void CXPLDrawParam::SetDashStyle(const __XPL_DASH& dash) {
-  if (&dash == m_pDash) return;
-  if (!m_pDash) m_pDash = new __XPL_DASH();
+  if (&dash == m_pDash.get()) return;
+  if (!m_pDash) m_pDash = std::make_unique<__XPL_DASH>();
   *m_pDash = dash;
-}
-
-__XPL_PALETTE::~__XPL_PALETTE() {
-  if (m_pColors)
-    for (__DK_COLOR* color : *m_pColors) delete color;
-  delete m_pColors;
 }
 
 long __XPL_PALETTE::PostParse(CXPLColorSpace* colorSpace) {
   if (!colorSpace) return DKR_FAILED;
   CXPLParserLogger* logger = colorSpace->GetLogger();
   const unsigned long id = static_cast<unsigned long>(colorSpace->GetID());
-  if (!m_pColors || m_pColors->empty()) {
+  if (m_pColors.empty()) {
     m_nCount = 0;
-    delete m_pColors;
-    m_pColors = nullptr;
     if (logger) logger->AddWarning(XPL_LOG_PALETTE_EMPTY, id);
     return 0;
   }
-  const size_t have = m_pColors->size();
+  const size_t have = m_pColors.size();
   if (m_nCount == have) return 0;
   if (m_nCount > have) m_nCount = static_cast<unsigned>(have);
   if (logger) logger->AddWarning(XPL_LOG_PALETTE_COUNT, id);
   const unsigned bits = colorSpace->GetBitsInForce();
   if (bits != 8)
-    for (__DK_COLOR* color : *m_pColors) ColorValuesToRGB(*color, bits);
+    for (const auto& color : m_pColors) ColorValuesToRGB(*color, bits);
   return 0;
 }
 
-CXPLColorSpace::~CXPLColorSpace() {
-  delete m_pProfile;
-}
+CXPLColorSpace::~CXPLColorSpace() = default;
 
 void* CXPLColorSpace::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -361,10 +334,8 @@ long CXPLColorSpace::PostParse(CXPLBaseUnitCollection* collection) {
 }
 
 const __DK_COLOR* CXPLColorSpace::GetPaletteColor(unsigned index) const {
-  if (index >= m_palette.m_nCount || !m_palette.m_pColors ||
-      index >= m_palette.m_pColors->size())
-    return nullptr;
-  return (*m_palette.m_pColors)[index];
+  if (index >= m_palette.m_nCount || index >= m_palette.m_pColors.size()) return nullptr;
+  return m_palette.m_pColors[index].get();
 }
 
 long CXPLColorSpace::GetColor(__DK_ARGBCOLOR& out, unsigned index) const {

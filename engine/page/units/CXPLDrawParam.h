@@ -11,6 +11,7 @@
 #include "engine/page/device/XPLPageResult.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -80,14 +81,14 @@ class CXPLDrawParam : public CXPLBaseUnit {
 
   // As read from the file; the colour data live only until post-parse.
   long m_nRelative = 0;
-  __DK_COLORDATA* m_pFillColor = nullptr;    // owned
-  __DK_COLORDATA* m_pStrokeColor = nullptr;  // owned
-  long* m_pColorSpace = nullptr;             // owned
-  double* m_pWidth = nullptr;                // owned; null: unset
-  DK_LINEJOIN_TYPE* m_pJoin = nullptr;       // owned
-  __XPL_DASH* m_pDash = nullptr;             // owned
-  DK_LINECAP_TYPE* m_pCap = nullptr;         // owned
-  double* m_pMiterLimit = nullptr;           // owned
+  std::unique_ptr<__DK_COLORDATA> m_pFillColor;
+  std::unique_ptr<__DK_COLORDATA> m_pStrokeColor;
+  std::unique_ptr<long> m_pColorSpace;
+  std::unique_ptr<double> m_pWidth;  // null: unset
+  std::unique_ptr<DK_LINEJOIN_TYPE> m_pJoin;
+  std::unique_ptr<__XPL_DASH> m_pDash;
+  std::unique_ptr<DK_LINECAP_TYPE> m_pCap;
+  std::unique_ptr<double> m_pMiterLimit;
 
  private:
   /// Walks this parameter and its bases (at most kMaxChain) until pick answers non-null.
@@ -112,16 +113,12 @@ class CXPLDrawParam : public CXPLBaseUnit {
 
 /// The colours of an indexed colour space.
 struct __XPL_PALETTE {
-  __XPL_PALETTE() = default;
-  ~__XPL_PALETTE();
-  __XPL_PALETTE(const __XPL_PALETTE&) = delete;
-  __XPL_PALETTE& operator=(const __XPL_PALETTE&) = delete;
   /// Runs when the palette has been read, before its colour space's own post-parse: brings
   /// Count down to the colours there are (warnings XPL_LOG_PALETTE_EMPTY, _COUNT). DKR_FAILED without a colour space.
   long PostParse(CXPLColorSpace* colorSpace);
 
   unsigned int m_nCount = 0;
-  std::vector<__DK_COLOR*>* m_pColors = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<__DK_COLOR>> m_pColors;
 };
 
 /// A colour space units refer to.
@@ -146,7 +143,7 @@ class CXPLColorSpace : public CXPLBaseUnit {
 
   DK_COLORSPACE_TYPE m_nType = 0;
   unsigned int m_nBitsInForce = 0;  // set by post-parse
-  CXPLContainerFile* m_pProfile = nullptr;  // owned
+  std::unique_ptr<CXPLContainerFile> m_pProfile;
   __XPL_PALETTE m_palette;
   unsigned int m_nBitsPerComponent = 0;  // as written; 0 when absent
 };

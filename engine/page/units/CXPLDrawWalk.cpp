@@ -78,11 +78,10 @@ __DK_BOX GetAreaBoundary(const __XPL_CLIPAREA& area) {
 
 bool CXPLClip::IsSame(const CXPLClip* other) const {
   if (!other) return false;
-  if (!m_pAreas && !other->m_pAreas) return true;
-  if (!m_pAreas || !other->m_pAreas || m_pAreas->size() != other->m_pAreas->size()) return false;
-  for (size_t i = 0; i < m_pAreas->size(); ++i) {
-    const __XPL_CLIPAREA& a = (*m_pAreas)[i];
-    const __XPL_CLIPAREA& b = (*other->m_pAreas)[i];
+  if (m_pAreas.size() != other->m_pAreas.size()) return false;
+  for (size_t i = 0; i < m_pAreas.size(); ++i) {
+    const __XPL_CLIPAREA& a = m_pAreas[i];
+    const __XPL_CLIPAREA& b = other->m_pAreas[i];
     if (!SameMatrix(a.m_matrix, b.m_matrix) || a.m_pUnit != b.m_pUnit ||
         a.m_pDrawParamObj != b.m_pDrawParamObj)
       return false;
@@ -92,10 +91,9 @@ bool CXPLClip::IsSame(const CXPLClip* other) const {
 
 __DK_BOX CXPLClip::GetBoundary() const {
   const __DK_BOX none = XPLNoClipBox();
-  if (!m_pAreas) return none;
   bool any = false;
   __DK_BOX out = none;
-  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+  for (const __XPL_CLIPAREA& area : m_pAreas) {
     const __DK_BOX b = GetAreaBoundary(area);
     if (SameBox(b, none)) continue;
     out = any ? GetBoxBounds(out, b) : b;
@@ -140,16 +138,16 @@ IDKOutputPath* CreateAreaPath(const __XPL_CLIPAREA& area, ICPKOutputSystem* devi
 }  // namespace
 
 void CXPLClip::ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const {
-  if (!device || !m_pAreas || m_pAreas->empty()) return;
-  if (m_pAreas->size() == 1) {
-    std::unique_ptr<IDKOutputPath> path(CreateAreaPath((*m_pAreas)[0], device, matrix));
+  if (!device || m_pAreas.empty()) return;
+  if (m_pAreas.size() == 1) {
+    std::unique_ptr<IDKOutputPath> path(CreateAreaPath(m_pAreas[0], device, matrix));
     if (path) device->ClipPath(path.get(), 1);
     return;
   }
   std::unique_ptr<IDKOutputRegion> region(device->CreateRegion());
   if (!region) return;
   region->Intersect(__DK_BOX());
-  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+  for (const __XPL_CLIPAREA& area : m_pAreas) {
     std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, matrix));
     if (path) region->Union(path.get());
   }
@@ -165,10 +163,9 @@ bool CXPLGraphicRef::HasFiniteMatrix() const {
 
 __DK_BOX CXPLGraphicRef::GetClipBox() const {
   const __DK_BOX none = XPLNoClipBox();
-  if (!m_pClips) return none;
   bool started = false;
   __DK_BOX v = none;
-  for (const CXPLClip* clip : *m_pClips) {
+  for (const auto& clip : m_pClips) {
     const __DK_BOX b = clip->GetBoundary();
     if (SameBox(b, none)) continue;
     if (!started) {
@@ -221,10 +218,9 @@ const __DK_BOX* CXPLGraphicRef::GetBoundary() {
 
 bool CXPLGraphicRef::HasSameClips(const CXPLGraphicRef* other) const {
   if (!other) return false;
-  if (!m_pClips) return !other->m_pClips;
-  if (!other->m_pClips || m_pClips->size() != other->m_pClips->size()) return false;
-  for (size_t i = 0; i < m_pClips->size(); ++i)
-    if (!(*m_pClips)[i]->IsSame((*other->m_pClips)[i])) return false;
+  if (m_pClips.size() != other->m_pClips.size()) return false;
+  for (size_t i = 0; i < m_pClips.size(); ++i)
+    if (!m_pClips[i]->IsSame(other->m_pClips[i].get())) return false;
   return true;
 }
 
@@ -265,7 +261,7 @@ void CXPLGRefAutoClipper::Restore() {
 
 void CXPLGRefAutoClipper::CheckClip(CXPLGraphicRef* ref) {
   if (!m_pDevice) return;
-  const bool hasClips = ref && ref->m_pClips && !ref->m_pClips->empty();
+  const bool hasClips = ref && !ref->m_pClips.empty();
   if (m_pSaved) {
     if (!hasClips) {
       Restore();
@@ -276,7 +272,7 @@ void CXPLGRefAutoClipper::CheckClip(CXPLGraphicRef* ref) {
   }
   if (!hasClips) return;
   m_pSaved = m_pDevice->GetCurrentClip();
-  for (const CXPLClip* clip : *ref->m_pClips) clip->ClipToDevice(m_pDevice, m_matrix);
+  for (const auto& clip : ref->m_pClips) clip->ClipToDevice(m_pDevice, m_matrix);
   m_pCurrent = ref;
 }
 
@@ -353,17 +349,16 @@ void CXPLPageBlock::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
 void CXPLLayer::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                      CXPLGRefAutoClipper& clipper, const CXPLGraphicRefList* hidden,
                      bool skipAnimated, IXEKCoreDependency* dependency) {
-  if (!m_pBlocks) return;
-  for (CXPLPageBlock* block : *m_pBlocks)
+  for (const auto& block : m_pBlocks)
     block->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
 }
 
 void CXPLContent::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                        const CXPLGraphicRefList* hidden, bool skipAnimated,
                        IXEKCoreDependency* dependency) {
-  if (m_pLayers && !m_pLayers->empty()) {
+  if (!m_pLayers.empty()) {
     CXPLGRefAutoClipper clipper(device, matrix);
-    for (CXPLLayer* layer : *m_pLayers)
+    for (const auto& layer : m_pLayers)
       layer->Draw(device, matrix, clipper, hidden, skipAnimated, dependency);
   }
   m_bMeasured = true;
@@ -392,9 +387,9 @@ bool Referable(XEK_UNIT_TYPE type) {
 }  // namespace
 
 long CXPLClip::UpdateData(CXPLResource* resource, CXPLParserLogger* logger) {
-  if (!m_pAreas) return 0;
+  if (m_pAreas.empty()) return 0;
   if (!resource) return DKR_INVALIDARG;
-  for (__XPL_CLIPAREA& area : *m_pAreas) {
+  for (__XPL_CLIPAREA& area : m_pAreas) {
     CXPLBaseUnit* unit = XPLLookUpBaseUnit(resource, area.m_nPageObject, XEK_UNIT_ANY);
     if (!unit || (unit->GetUnitType() != XEK_UNIT_TEXT && unit->GetUnitType() != XEK_UNIT_PATH))
       LogBind(logger, 1132, L"Clip is referring invalid GraphicUnit %d.", area.m_nPageObject);
@@ -429,8 +424,7 @@ long CXPLGraphicRef::UpdateData(CXPLResource* resource, long inheritedDrawParam,
     if (!m_pDrawParamObj)
       LogBind(logger, 1131, L"GraphicRef is referring invalid DrawParam %d.", m_nDrawParam);
   }
-  if (m_pClips)
-    for (CXPLClip* clip : *m_pClips) clip->UpdateData(resource, logger);
+  for (const auto& clip : m_pClips) clip->UpdateData(resource, logger);
   return 0;
 }
 
@@ -448,16 +442,14 @@ void CXPLPageBlock::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger*
 }
 
 void CXPLLayer::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger) {
-  if (!m_pBlocks) return;
-  for (CXPLPageBlock* block : *m_pBlocks) {
+  for (const auto& block : m_pBlocks) {
     block->m_nInheritedDrawParam = m_nDrawParam;
     block->UpdateGraphicUnits(resource, logger);
   }
 }
 
 long CXPLContent::UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger) {
-  if (m_pLayers)
-    for (CXPLLayer* layer : *m_pLayers) layer->UpdateGraphicUnits(resource, logger);
+  for (const auto& layer : m_pLayers) layer->UpdateGraphicUnits(resource, logger);
   return 0;
 }
 
@@ -549,9 +541,9 @@ void CContentDrawHelper::Flush() {
 // ---- Hit tests
 
 bool CXPLClip::HitTest(const __DK_POS& point, ICPKOutputSystem* device) const {
-  if (!device || !m_pAreas) return false;
+  if (!device) return false;
   __DK_MATRIX identity;
-  for (const __XPL_CLIPAREA& area : *m_pAreas) {
+  for (const __XPL_CLIPAREA& area : m_pAreas) {
     std::unique_ptr<IDKOutputPath> path(CreateAreaPath(area, device, identity));
     if (path && path->IsVisible(point)) return true;
   }
@@ -586,9 +578,8 @@ bool CXPLGraphicRef::HitTest(const __DK_POS& point, const __DK_MATRIX& matrix) {
   std::unique_ptr<ICPKOutputSystem> device(ICPKOutputSystem::CreateEmptyOutputSystem());
   if (!device) return false;
   if (m_pUnit && !m_pUnit->HitTest(local, device.get(), m_pDrawParamObj)) return false;
-  if (m_pClips)
-    for (const CXPLClip* clip : *m_pClips)
-      if (!clip->HitTest(point, device.get())) return false;
+  for (const auto& clip : m_pClips)
+    if (!clip->HitTest(point, device.get())) return false;
   return true;
 }
 

@@ -39,26 +39,16 @@ struct __XEK_TABLEGRIDRECTEX {
 
 /// The special rows and columns of a table.
 struct __XPL_TABLEINFO {
-  __XPL_TABLEINFO() = default;
-  ~__XPL_TABLEINFO();
-  __XPL_TABLEINFO(const __XPL_TABLEINFO&) = delete;
-  __XPL_TABLEINFO& operator=(const __XPL_TABLEINFO&) = delete;
-
-  __XEK_TABLEGRIDRECTEX* m_pHeader = nullptr;    // owned
-  __XEK_TABLEGRIDRECTEX* m_pFooter = nullptr;    // owned
-  __XEK_TABLEGRIDRECTEX* m_pFirstCol = nullptr;  // owned
-  __XEK_TABLEGRIDRECTEX* m_pLastCol = nullptr;   // owned
+  std::unique_ptr<__XEK_TABLEGRIDRECTEX> m_pHeader;
+  std::unique_ptr<__XEK_TABLEGRIDRECTEX> m_pFooter;
+  std::unique_ptr<__XEK_TABLEGRIDRECTEX> m_pFirstCol;
+  std::unique_ptr<__XEK_TABLEGRIDRECTEX> m_pLastCol;
 };
 
 /// The cells a cell spans.
 struct __XPL_TABLECELLSPANS {
-  __XPL_TABLECELLSPANS() = default;
-  ~__XPL_TABLECELLSPANS();
-  __XPL_TABLECELLSPANS(const __XPL_TABLECELLSPANS&) = delete;
-  __XPL_TABLECELLSPANS& operator=(const __XPL_TABLECELLSPANS&) = delete;
-
   __XEK_TABLEGRIDRECT m_span;
-  std::vector<__XEK_TABLEGRIDRECTEX>* m_pSpanEx = nullptr;  // owned copies
+  std::vector<__XEK_TABLEGRIDRECTEX> m_pSpanEx;
 };
 
 /// A cell of a table row.
@@ -78,8 +68,8 @@ class CXPLTableCell : public CXPLObject {
 
   int m_nColumn = -1;  // "StartGridV"
   CUnicodeString m_strName;
-  CXPLContent* m_pContent = nullptr;         // owned
-  __XPL_TABLECELLSPANS* m_pSpans = nullptr;  // owned
+  std::unique_ptr<CXPLContent> m_pContent;
+  std::unique_ptr<__XPL_TABLECELLSPANS> m_pSpans;
   CXPLTableCellPosCalculator* m_pCalc = nullptr;  // the table's
 };
 
@@ -104,7 +94,7 @@ class CXPLTableRow : public CXPLObject {
   int m_nHeight = 1;  // "MaxHeight": grid rows the row takes
   int m_nRowNum = 0;
   int m_nStartGridH = -1;
-  std::vector<CXPLTableCell*>* m_pCells = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<CXPLTableCell>> m_pCells;
   CXPLTableCellPosCalculator* m_pCalc = nullptr;    // the table's
 };
 
@@ -161,14 +151,14 @@ class CXPLTable : public CXPLGraphicUnit {
   double m_dHeight = -1.0;
   int m_nGridV = -1;  // columns
   int m_nGridH = -1;  // rows
-  DK_ARRAY* m_pGridVGroup = nullptr;  // owned
-  DK_ARRAY* m_pGridHGroup = nullptr;  // owned
+  std::unique_ptr<DK_ARRAY> m_pGridVGroup;
+  std::unique_ptr<DK_ARRAY> m_pGridHGroup;
   CUnicodeString m_strTitle;
   CUnicodeString m_strDescription;
-  CXPLContent* m_pContent = nullptr;              // owned
-  __XPL_TABLEINFO* m_pInfo = nullptr;             // owned
-  DK_ARRAY* m_pColumnWidths = nullptr;            // owned
-  std::vector<CXPLTableRow*>* m_pRows = nullptr;  // owned with its items
+  std::unique_ptr<CXPLContent> m_pContent;
+  std::unique_ptr<__XPL_TABLEINFO> m_pInfo;
+  std::unique_ptr<DK_ARRAY> m_pColumnWidths;
+  std::vector<std::unique_ptr<CXPLTableRow>> m_pRows;
   std::unique_ptr<CXPLTableCellPosCalculator> m_pCalc;  // made by PostParse
 };
 
@@ -204,7 +194,7 @@ class CXPLPattern : public CXPLGraphicUnit {
   DK_REFLECTMETHOD_TYPE GetReflectMethod() const { return m_nReflectMethod; }
   double GetCellWidth() const { return m_pCellContent ? m_pCellContent->m_dCellWidth : 0; }
   double GetCellHeight() const { return m_pCellContent ? m_pCellContent->m_dCellHeight : 0; }
-  CXPLPatternCellContent* GetCellContent() const { return m_pCellContent; }
+  CXPLPatternCellContent* GetCellContent() const { return m_pCellContent.get(); }
   void SetXStep(double step);
   void SetYStep(double step);
   /// Values outside 0..3 become 0.
@@ -216,42 +206,26 @@ class CXPLPattern : public CXPLGraphicUnit {
   __DK_POS m_startPoint;
   double m_dWidth = 0;
   double m_dHeight = 0;
-  double* m_pXStep = nullptr;                        // owned
-  double* m_pYStep = nullptr;                        // owned
-  CXPLPatternCellContent* m_pCellContent = nullptr;  // owned
+  std::unique_ptr<double> m_pXStep;
+  std::unique_ptr<double> m_pYStep;
+  std::unique_ptr<CXPLPatternCellContent> m_pCellContent;
 };
 
 /// A vertex of a triangle shading.
 struct __XPL_SHDPOINT {
-  __XPL_SHDPOINT() = default;
-  ~__XPL_SHDPOINT();
-  __XPL_SHDPOINT(const __XPL_SHDPOINT&) = delete;
-  __XPL_SHDPOINT& operator=(const __XPL_SHDPOINT&) = delete;
-
   __DK_POS m_point;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned; freed by PostParse
+  std::unique_ptr<__DK_COLORDATA> m_pColor;  // freed by PostParse
   __DK_COLOR m_color;                  // converted by PostParse
 };
 
 /// An ellipse of a radial shading.
 struct __XPL_SHDELLIPSE {
-  __XPL_SHDELLIPSE() = default;
-  ~__XPL_SHDELLIPSE();
-  __XPL_SHDELLIPSE(const __XPL_SHDELLIPSE&) = delete;
-  __XPL_SHDELLIPSE& operator=(const __XPL_SHDELLIPSE&) = delete;
-
   bool m_bExtend = false;
   double m_dRadius = 0;
   __DK_POS m_center;
-  __DK_COLORDATA* m_pColor = nullptr;  // owned; freed by PostParse
+  std::unique_ptr<__DK_COLORDATA> m_pColor;  // freed by PostParse
   __DK_COLOR m_color;                  // converted by PostParse
 };
-
-/// The number of in-out arguments the function declares.
-unsigned XPLFunctionArgCount(const CXPLFunction* function);
-/// The unit as a function, or null when it is none. Functions belong to the interactive
-/// layer, which defines these two.
-CXPLFunction* XPLAsFunction(CXPLBaseUnit* unit);
 
 /// What the shadings share.
 class CXPLShading : public CXPLGraphicUnit {
@@ -312,9 +286,9 @@ class CXPLAxialShd : public CXPLShading {
   DK_SHADINGEXTEND_TYPE m_nExtend = 0;
   double m_dMapUnit = 0;
   DK_SHADINGMAP_TYPE m_nMapType = 0;
-  __DK_COLORDATA* m_pStartColor = nullptr;  // owned
-  __DK_COLORDATA* m_pEndColor = nullptr;    // owned
-  __DK_COLOR m_startColor;                  // converted by PostParse
+  std::unique_ptr<__DK_COLORDATA> m_pStartColor;
+  std::unique_ptr<__DK_COLORDATA> m_pEndColor;
+  __DK_COLOR m_startColor;  // converted by PostParse
   __DK_COLOR m_endColor;
 };
 
@@ -355,7 +329,7 @@ class CXPLRadialShd : public CXPLShading {
   double m_dAngle = 0;
   double m_dMapUnit = 0;
   DK_SHADINGMAP_TYPE m_nMapType = 0;
-  std::vector<__XPL_SHDELLIPSE*>* m_pEllipses = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<__XPL_SHDELLIPSE>> m_pEllipses;
 
  private:
   const __XPL_SHDELLIPSE* Ellipse(unsigned index) const;
@@ -382,7 +356,7 @@ class CXPLTriShd : public CXPLShading {
   long GetPoint2Pos(__DK_POS& out) const { return GetPointXPos(2, out); }
   long GetPoint2Color(__DK_ARGBCOLOR& out) const { return GetPointXColor(2, out); }
 
-  std::vector<__XPL_SHDPOINT*>* m_pPoints = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<__XPL_SHDPOINT>> m_pPoints;
 
  private:
   const __XPL_SHDPOINT* Point(unsigned index) const;

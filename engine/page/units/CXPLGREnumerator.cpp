@@ -20,11 +20,11 @@ constexpr size_t kMaxCompositeDepth = 32;
 bool CXPLGREnumerator::MoveToNextPageBlock() {
   if (!m_pLayers) return false;
   while (m_nLayer < m_pLayers->size()) {
-    const std::vector<CXPLPageBlock*>* blocks = (*m_pLayers)[m_nLayer]->m_pBlocks;
+    const std::vector<std::unique_ptr<CXPLPageBlock>>& blocks = (*m_pLayers)[m_nLayer]->m_pBlocks;
     size_t next = m_bBlockFresh ? 0 : m_nBlock + 1;
     m_bBlockFresh = false;
-    for (; blocks && next < blocks->size(); ++next) {
-      const CXPLPageBlock* block = (*blocks)[next];
+    for (; next < blocks.size(); ++next) {
+      const CXPLPageBlock* block = blocks[next].get();
       if (block && block->m_pUnits && !block->m_pUnits->empty()) {
         m_nBlock = next;
         m_pChildren = block->m_pUnits;
@@ -139,5 +139,5 @@ std::unique_ptr<CXPLGREnumerator> CXPLContent::GetGREnumerator(XEK_UNIT_TYPE typ
     __DK_MATRIX identity;
     Draw(nullptr, identity, nullptr, false, nullptr);
   }
-  return std::make_unique<CXPLGREnumerator>(m_pLayers, type);
+  return std::make_unique<CXPLGREnumerator>(&m_pLayers, type);
 }

@@ -17,7 +17,8 @@ class CXPLLayer;
 class CXPLGREnumerator {
  public:
   CXPLGREnumerator() = default;
-  explicit CXPLGREnumerator(const std::vector<CXPLLayer*>* layers, XEK_UNIT_TYPE type = 0)
+  explicit CXPLGREnumerator(const std::vector<std::unique_ptr<CXPLLayer>>* layers,
+                            XEK_UNIT_TYPE type = 0)
       : m_pLayers(layers), m_nType(type) {}
   CXPLGREnumerator(const CXPLGREnumerator&) = delete;
   CXPLGREnumerator& operator=(const CXPLGREnumerator&) = delete;
@@ -39,7 +40,7 @@ class CXPLGREnumerator {
   bool EnterComposite(CXPLCompositeGraphicUnit* composite);
 
   using Children = std::vector<CXPLBaseUnit*>;
-  const std::vector<CXPLLayer*>* m_pLayers = nullptr;  // borrowed
+  const std::vector<std::unique_ptr<CXPLLayer>>* m_pLayers = nullptr;  // borrowed
   size_t m_nLayer = 0;
   size_t m_nBlock = 0;
   bool m_bLayerFresh = true;

@@ -9,13 +9,7 @@ void* CXPLClip::QueryInterface(XEK_IID id) {
   }
 }
 
-CXPLGraphicRef::~CXPLGraphicRef() {
-  delete m_pAnchorName;
-  delete m_pBoundary;
-  if (m_pClips)
-    for (CXPLClip* clip : *m_pClips) delete clip;
-  delete m_pClips;
-}
+CXPLGraphicRef::~CXPLGraphicRef() = default;
 
 void* CXPLGraphicRef::QueryInterface(XEK_IID id) {
   switch (id) {

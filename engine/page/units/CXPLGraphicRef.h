@@ -7,6 +7,7 @@
 #include "engine/page/device/XPLPageResult.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CXPLDrawParam;
@@ -48,7 +49,6 @@ class CXPLClip : public CXPLObject {
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_CLIP; }
   void* QueryInterface(XEK_IID id) override;
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  ~CXPLClip() override { delete m_pAreas; }
 
   /// Same areas: matrices within 1e-4, the same unit and draw parameter objects.
   bool IsSame(const CXPLClip* other) const;
@@ -61,7 +61,7 @@ class CXPLClip : public CXPLObject {
   /// Intersects the device clip with the areas' outline (one path, or a region of several).
   void ClipToDevice(ICPKOutputSystem* device, const __DK_MATRIX& matrix) const;
 
-  std::vector<__XPL_CLIPAREA>* m_pAreas = nullptr;  // owned copies; made on the first
+  std::vector<__XPL_CLIPAREA> m_pAreas;
 };
 
 class CXPLGraphicRef : public CXPLBaseUnit {
@@ -118,9 +118,9 @@ class CXPLGraphicRef : public CXPLBaseUnit {
   long m_nDrawParam = 0;         // a draw parameter unit's id, 0 without one
   __DK_MATRIX m_matrix;          // "CTM"
   // "Boundary", kept so a rewritten page still has it (a 1.0 page requires it).
-  __DK_BOX* m_pBoundary = nullptr;  // owned; null without one
-  CUnicodeString* m_pAnchorName = nullptr;    // owned; null without "AnchorName"
-  std::vector<CXPLClip*>* m_pClips = nullptr;  // owned with the clips; made on the first
+  std::unique_ptr<__DK_BOX> m_pBoundary;  // null without one
+  std::unique_ptr<CUnicodeString> m_pAnchorName;  // null without "AnchorName"
+  std::vector<std::unique_ptr<CXPLClip>> m_pClips;
   CXPLGraphicUnit* m_pUnit = nullptr;          // bound unit; not owned
   CXPLDrawParam* m_pDrawParamObj = nullptr;    // bound draw parameter; not owned
   __DK_BOX m_box;                              // page space; valid with m_bBoundaryValid

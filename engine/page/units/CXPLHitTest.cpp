@@ -135,8 +135,7 @@ long CXPLPage::GetGraphicRefPosition(const CXPLGraphicRef* ref, long& blockID, i
   if (rc == DKR_FAILED) return XPLR_GREFPOS_PARSE;
   if (rc != 0) return rc;
   if (!m_pContent) return XPLR_GREFPOS_NOCONTENT;
-  if (!m_pContent->m_pLayers) return 0;
-  const std::vector<CXPLLayer*>& layers = *m_pContent->m_pLayers;
+  const std::vector<std::unique_ptr<CXPLLayer>>& layers = m_pContent->m_pLayers;
   for (size_t i = 0; i < layers.size(); ++i) {
     if (!layers[i]) continue;
     if (CXPLPageBlock* block = layers[i]->FindPageBlockByGRef(ref)) {

@@ -1,8 +1,10 @@
-// What a tap or a rubber band finds on a page: the records the page's hit tests fill, and the
-// action lookups those and the page distiller share.
+// What a tap or a rubber band finds on a page: the records the page's hit tests fill. The
+// action lookups they and the page distiller share are the interactive layer's
+// (XPLInteractiveHooks.h).
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/page/device/XPLPageResult.h"
 
 #include <cstddef>
@@ -35,14 +37,3 @@ struct __XEK_HITTESTINFO {
 typedef int XEK_GREF_SELECTION_TYPE;
 enum : int { XEK_GREF_SELECT_INSIDE = 0, XEK_GREF_SELECT_MEET = 1 };
 
-// The action classes sit in the interactive layer above this one, which defines these.
-/// The first action of the list answering a tap at the page point: its region (none: the
-/// whole unit) holds the point, its event is a pointer event and it has a first operation.
-/// True with that event and the operation's type.
-bool XPLFindTapAction(const CXPLActions* actions, const __DK_POS& point, int& event,
-                      int& operationType);
-/// The first action of exactly the event, with a first operation and a region holding the
-/// point, hands out that operation's data: true with its result in rc; false when none.
-bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int event,
-                         void* data, long& rc);
-size_t XPLActionCount(const CXPLActions* actions);

@@ -196,11 +196,9 @@ long CXPLImageFileData::UpdateData(CXPLSingleResource* resource, CXPLImage* imag
   return 0;
 }
 
-__CPX_IMAGEDATA::~__CPX_IMAGEDATA() { delete m_pData; }
-
 // ---- The unit
 
-CXPLImage::~CXPLImage() { delete m_pSubstitution; }
+CXPLImage::~CXPLImage() = default;
 
 void CXPLImage::LogError(long code) const {
   if (CXPLParserLogger* logger = GetLogger())
@@ -240,7 +238,7 @@ void CXPLImage::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
   CXPLGraphicUnit::GetReferendedLocs(locs);
   if (m_pSubstitution && !m_pSubstitution->GetLocation().IsEmpty())
     locs.push_back(m_pSubstitution->GetLocation());
-  if (auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData))
+  if (auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData.get()))
     if (!file->m_file.GetLocation().IsEmpty()) locs.push_back(file->m_file.GetLocation());
 }
 
@@ -250,12 +248,12 @@ int CXPLImage::CalcBoundary(CXPLDrawParam*, __DK_BOX& boundary) {
 }
 
 CUnicodeString CXPLImage::GetImageFileLoc() const {
-  auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData);
+  auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData.get());
   return file ? file->m_file.GetLocation() : CUnicodeString();
 }
 
 CUnicodeString CXPLImage::GetFileName() const {
-  auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData);
+  auto* file = dynamic_cast<const CXPLImageFileData*>(m_data.m_pData.get());
   return file ? file->GetTempDataFile() : CUnicodeString();
 }
 
@@ -268,7 +266,7 @@ long CXPLImage::FreeImageData(__DKFILEINFO& info) {
 long CXPLImage::GetImageData(__DKFILEINFO& info) const {
   if (!m_data.m_pData) return XPLR_IMAGE_NODATA;
   ClearInfo(info);
-  if (auto* file = dynamic_cast<CXPLImageFileData*>(m_data.m_pData)) {
+  if (auto* file = dynamic_cast<CXPLImageFileData*>(m_data.m_pData.get())) {
     if (!file->GetTempDataFile().IsEmpty()) {
       const long rc = ReadFileInfoFromFile(file->GetTempDataFile(), info);
       return rc == DKR_FAILED ? long{XPLR_IMAGE_READFILE} : rc;
@@ -277,7 +275,7 @@ long CXPLImage::GetImageData(__DKFILEINFO& info) const {
     const long rc = ReadFileInfoFromLoc(GetParserContext(), file->m_file.GetLocation(), info);
     return rc == DKR_FAILED ? long{XPLR_IMAGE_READPART} : rc;
   }
-  if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData)) {
+  if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData.get())) {
     unsigned char* data = nullptr;
     long length = 0;
     const long rc = tiny->GetData(data, length);
@@ -356,9 +354,9 @@ void CXPLImage::DrawFile(ICPKOutputSystem* device, const __DK_MATRIX& m,
 
 void CXPLImage::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) {
   if (!device || m_bInvisible || !m_data.m_pData) return;
-  if (auto* file = dynamic_cast<CXPLImageFileData*>(m_data.m_pData)) {
+  if (auto* file = dynamic_cast<CXPLImageFileData*>(m_data.m_pData.get())) {
     DrawFile(device, matrix, file);
-  } else if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData)) {
+  } else if (auto* tiny = dynamic_cast<CXPLTinyImageData*>(m_data.m_pData.get())) {
     __DK_BITMAPINFO* header = nullptr;
     unsigned char* pixels = nullptr;
     if (tiny->GetBitmapData(header, pixels) == 0)

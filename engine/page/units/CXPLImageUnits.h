@@ -143,12 +143,7 @@ long XPLExportTinyBmp(const __DK_BITMAPINFO& header, const unsigned char* pixels
 
 /// The data slot of an image: one of the two forms.
 struct __CPX_IMAGEDATA {
-  __CPX_IMAGEDATA() = default;
-  ~__CPX_IMAGEDATA();
-  __CPX_IMAGEDATA(const __CPX_IMAGEDATA&) = delete;
-  __CPX_IMAGEDATA& operator=(const __CPX_IMAGEDATA&) = delete;
-
-  CXPLImageData* m_pData = nullptr;  // owned; "ImageFile" or "ImageFileEx"
+  std::unique_ptr<CXPLImageData> m_pData;  // "ImageFile" or "ImageFileEx"
 };
 
 /// An image unit: its pixels stretched over (0, 0, UnitWidth, UnitHeight).
@@ -169,7 +164,7 @@ class CXPLImage : public CXPLGraphicUnit {
   double GetImageHeight() const { return m_dHeight; }
   double GetImageUnitWidth() const { return m_dUnitWidth; }
   double GetImageUnitHeight() const { return m_dUnitHeight; }
-  CXPLImageData* GetData() const { return m_data.m_pData; }
+  CXPLImageData* GetData() const { return m_data.m_pData.get(); }
   /// The encoded image for a client: the file's bytes with its extension, or "bmp" for a
   /// cluster image. Release with FreeImageData.
   long GetImageData(__DKFILEINFO& info) const;
@@ -190,7 +185,7 @@ class CXPLImage : public CXPLGraphicUnit {
   double m_dUnitWidth = 1;
   double m_dUnitHeight = 1;
   int m_nBitsPerComponent = 0;
-  CXPLContainerFile* m_pSubstitution = nullptr;  // owned
+  std::unique_ptr<CXPLContainerFile> m_pSubstitution;
 
  private:
   void LogError(long code) const;
@@ -218,14 +213,9 @@ struct __XPL_ALPHAARRAY {
 
 /// The mask of a composite unit: an image unit, or else an array of alpha values.
 struct __XPL_CGUMASK {
-  __XPL_CGUMASK() = default;
-  ~__XPL_CGUMASK();
-  __XPL_CGUMASK(const __XPL_CGUMASK&) = delete;
-  __XPL_CGUMASK& operator=(const __XPL_CGUMASK&) = delete;
-
   long m_nImage = 0;
-  CXPLImage* m_pImageUnit = nullptr;          // borrowed; resolved by post-parse
-  __XPL_ALPHAARRAY* m_pAlphaArray = nullptr;  // owned
+  CXPLImage* m_pImageUnit = nullptr;  // borrowed; resolved by post-parse
+  std::unique_ptr<__XPL_ALPHAARRAY> m_pAlphaArray;
 };
 
 /// A unit drawn from content of its own in the box (0, 0, Width, Height).
@@ -245,7 +235,7 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   double GetHeight() const { return m_dHeight; }
   /// The unit's own resource part, or null (never the one that holds the unit).
   CXPLSingleResource* GetResource() const { return m_pOwnResource.get(); }
-  CXPLContent* GetContent() const { return m_pContent; }
+  CXPLContent* GetContent() const { return m_pContent.get(); }
   /// The content's walk over its references (every type for 0), or null without content.
   std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0) {
     return m_pContent ? m_pContent->GetGREnumerator(type) : nullptr;
@@ -269,10 +259,10 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   CUnicodeString m_strResourceLoc;
   double m_dWidth = 0;
   double m_dHeight = 0;
-  CXPLContent* m_pContent = nullptr;             // owned
-  __XPL_CGUMASK* m_pMask = nullptr;              // owned
-  CXPLContainerFile* m_pSubstitution = nullptr;  // owned
-  CXPLContainerFile* m_pThumbnail = nullptr;     // owned
+  std::unique_ptr<CXPLContent> m_pContent;
+  std::unique_ptr<__XPL_CGUMASK> m_pMask;
+  std::unique_ptr<CXPLContainerFile> m_pSubstitution;
+  std::unique_ptr<CXPLContainerFile> m_pThumbnail;
 
   static constexpr int kMaxOffscreenSide = 4096;       // pixels, whatever the zoom
   static constexpr int64_t kMaxOffscreenPixels = 1 << 22;

@@ -52,26 +52,23 @@ void InheritTemplates(CXPLPage* page, CXPLDocument* doc, unsigned int pageNumber
 
 void (*CXPLPage::s_levelHook)(const CXPLPage*, XPL_PAGE_PARSING_LEVEL) = nullptr;
 
-CXPLPage::CXPLPage() { CDKRWLock::InitializeLock(m_hLock); }
+CXPLPage::CXPLPage() : m_nLockResult(CDKRWLock::InitializeLock(m_hLock)) {}
 
 CXPLPage::CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeString& location)
     : m_pDoc(doc), m_nPageNumber(pageNumber), m_strLocation(location) {
-  CDKRWLock::InitializeLock(m_hLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
   if (doc) SetParent(doc);
 }
 
 CXPLPage::~CXPLPage() {
   FreeAllTempData();
-  XPLDeleteActions(m_pActions);
+  m_pActions.reset();
   m_pOwnResources.reset();
-  delete m_pPageRes;
-  delete m_pContent;
-  delete m_pTemplates;
-  delete m_pTemplatePages;
+  m_pContent.reset();
   // Before the lock goes, as the page's own data did.
   m_pHidden.reset();
   m_pPieceManager.reset();
-  XPLDeleteTimeLine(m_pTimeLine);
+  m_pTimeLine.reset();
   CDKRWLock::DestroyLock(m_hLock);
 }
 
@@ -83,6 +80,7 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKPageDistiller: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
       if (!m_pDistiller) m_pDistiller.reset(new (std::nothrow) CXPLPageDistiller(this, m_hLock));
+      if (m_pDistiller && m_pDistiller->LockResult() != DKR_OK) m_pDistiller.reset();
       return m_pDistiller.get();
     }
     case XEK_IID_IXEKPagePieceManager: {
@@ -99,7 +97,7 @@ void CXPLPage::Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* r
   if (m_nLevel.load() >= XPL_PAGE_PARSED_PART) return;
   m_pDoc = doc;
   m_nPageNumber = pageNumber;
-  if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
+  if (!m_pContent) m_pContent.reset(new (std::nothrow) CXPLContent());
   if (m_pContent && !m_pContent->GetParent()) m_pContent->SetParent(this);
   if (resources) m_pResources = resources;
   InheritTemplates(this, doc, pageNumber);
@@ -119,15 +117,15 @@ long CXPLPage::ParsePart() {
                                &context->Logger());
   const long rc = context->ParseXMLFile(m_strLocation, &handler, &handler);
   if (rc != 0) return DKSiteCode(rc, XPLR_PAGE_PARSEPART);
-  if (!m_pContent) m_pContent = new (std::nothrow) CXPLContent();
+  if (!m_pContent) m_pContent.reset(new (std::nothrow) CXPLContent());
   if (!m_pContent) return DKR_OUTOFMEMORY;
   if (!m_pContent->GetParent()) m_pContent->SetParent(this);
-  if (m_pPageRes) {
+  if (!m_pPageRes.empty()) {
     // Locations climbing above the package root are refused here, before any reading.
     CUnicodeString folder;
     GetMaxPath(m_strLocation, folder);
     std::vector<CUnicodeString> kept;
-    for (CUnicodeString loc : *m_pPageRes) {
+    for (CUnicodeString loc : m_pPageRes) {
       if (loc.IsEmpty()) continue;
       if (RelToAbsLoc(loc, folder)) {
         kept.push_back(loc);
@@ -135,7 +133,7 @@ long CXPLPage::ParsePart() {
         DKLogError("page resource location above the package root refused");
       }
     }
-    *m_pPageRes = kept;
+    m_pPageRes = kept;
   }
   return 0;
 }
@@ -145,7 +143,7 @@ long CXPLPage::ParsePageRes(bool force) {
   m_pOwnResources.reset();
   m_pResources = nullptr;
   CXPLResource* parent = m_pDoc ? m_pDoc->GetResourceCollection() : nullptr;
-  if (!m_pPageRes || m_pPageRes->empty()) {
+  if (m_pPageRes.empty()) {
     m_pResources = parent;
     return 0;
   }
@@ -155,7 +153,7 @@ long CXPLPage::ParsePageRes(bool force) {
       m_pDoc ? static_cast<CXPLObject*>(m_pDoc) : this, folder, parent));
   if (!m_pOwnResources) return DKR_OUTOFMEMORY;
   m_pResources = m_pOwnResources.get();
-  return DKSiteCode(m_pOwnResources->Parse(m_pPageRes), XPLR_PAGE_PARSERES);
+  return DKSiteCode(m_pOwnResources->Parse(&m_pPageRes), XPLR_PAGE_PARSERES);
 }
 
 long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
@@ -181,12 +179,13 @@ long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
     m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
     // A verifying reader checks the animations at once (their targets are bound by now);
     // others build them when an animation is first drawn.
-    if (context && context->IsVerify() && m_pTimeLine) XPLInitTimeLine(m_pTimeLine);
+    if (context && context->IsVerify() && m_pTimeLine) XPLInitTimeLine(m_pTimeLine.get());
   }
   return 0;
 }
 
 long CXPLPage::Parse(XPL_PAGE_PARSING_LEVEL level) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   if (m_nLevel.load() >= level) return 0;
   std::lock_guard<std::mutex> guard(m_levelGuard);
   if (m_nLevel.load() >= level) return 0;
@@ -194,6 +193,7 @@ long CXPLPage::Parse(XPL_PAGE_PARSING_LEVEL level) {
 }
 
 long CXPLPage::EnsureParsedLevel(XPL_PAGE_PARSING_LEVEL level) {
+  if (m_nLockResult != DKR_OK) return m_nLockResult;
   if (m_nLevel.load() >= level) return 0;
   if (level < XPL_PAGE_MEASURED) return Parse(level);
   std::lock_guard<std::mutex> guard(m_levelGuard);
@@ -214,7 +214,7 @@ CXPLResource* CXPLPage::GetResource() {
 }
 
 CXPLContent* CXPLPage::GetContent() {
-  return EnsureParsedLevel(XPL_PAGE_MEASURED) == 0 ? m_pContent : nullptr;
+  return EnsureParsedLevel(XPL_PAGE_MEASURED) == 0 ? m_pContent.get() : nullptr;
 }
 
 long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
@@ -249,8 +249,9 @@ long CXPLPage::GetPageBox(int type, __DK_BOX& box) {
 }
 
 bool CXPLPage::InitTemplatePageVec() {
-  if (!m_pTemplates) m_pTemplates = new (std::nothrow) std::vector<long>();
-  if (!m_pTemplatePages) m_pTemplatePages = new (std::nothrow) std::vector<CXPLTemplatePage*>();
+  if (!m_pTemplates) m_pTemplates.reset(new (std::nothrow) std::vector<long>());
+  if (!m_pTemplatePages)
+    m_pTemplatePages.reset(new (std::nothrow) std::vector<CXPLTemplatePage*>());
   return m_pTemplates && m_pTemplatePages;
 }
 
@@ -263,7 +264,8 @@ void CXPLPage::SetTemplatePageVec(const std::vector<long>* ids, bool inherited) 
 
 void CXPLPage::ParseTemplatePages() {
   if (!m_pTemplates) return;
-  if (!m_pTemplatePages) m_pTemplatePages = new (std::nothrow) std::vector<CXPLTemplatePage*>();
+  if (!m_pTemplatePages)
+    m_pTemplatePages.reset(new (std::nothrow) std::vector<CXPLTemplatePage*>());
   if (!m_pTemplatePages) return;
   m_pTemplatePages->clear();
   std::vector<long> kept;
@@ -323,10 +325,11 @@ long CXPLPage::Render(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
     if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden.get(), false, dependency);
   } else if (anim->mode != 0) {
     // The still page under an animation: its animated references are the time line's.
-    XPLInitTimeLine(m_pTimeLine);
+    XPLInitTimeLine(m_pTimeLine.get());
     if (m_pContent) m_pContent->Draw(device, matrix, m_pHidden.get(), true, dependency);
   } else {
-    XPLDrawTimeLineAt(m_pTimeLine, anim->segment, anim->time, device, matrix, m_pHidden.get());
+    XPLDrawTimeLineAt(m_pTimeLine.get(), anim->segment, anim->time, device, matrix,
+                      m_pHidden.get());
   }
   RenderTemplatePage(device, matrix, anim, 0, dependency);
   if (m_nLevel.load() < XPL_PAGE_MEASURED && !device) {

@@ -12,7 +12,6 @@ void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) { XPLDeleteLi
 }  // namespace xpl_page
 
 CXPLPageBlock::~CXPLPageBlock() {
-  delete m_pAnchorName;
   // Nested blocks are taken out and freed here one by one, so a hostile nest thousands deep
   // does not recurse through the destructors.
   std::vector<CXPLPageBlock*> nested;
@@ -32,7 +31,6 @@ CXPLPageBlock::~CXPLPageBlock() {
     delete block;
   }
   XPLDeleteList(m_pUnits);
-  XPLDeleteList(m_pTagPoints);
 }
 
 void* CXPLPageBlock::QueryInterface(XEK_IID id) {
@@ -44,15 +42,9 @@ void* CXPLPageBlock::QueryInterface(XEK_IID id) {
   }
 }
 
-CXPLLayer::~CXPLLayer() {
-  XPLDeleteList(m_pBlocks);
-  XPLDeleteList(m_pTagPoints);
-}
+CXPLLayer::~CXPLLayer() = default;
 
-CXPLContent::~CXPLContent() {
-  XPLDeleteList(m_pTagPoints);
-  XPLDeleteList(m_pLayers);
-}
+CXPLContent::~CXPLContent() = default;
 
 void* CXPLTemplatePage::QueryInterface(XEK_IID id) {
   switch (id) {

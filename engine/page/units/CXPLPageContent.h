@@ -7,7 +7,9 @@
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLBaseUnit.h"
+#include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/document/CXPLOutlines.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
@@ -34,17 +36,10 @@ class IXEKCoreDependency;
 /// Page blocks nested deeper than this are not walked (and the cut is logged).
 constexpr int kXPLMaxBlockDepth = 64;
 
-// Defined with the animation classes, which sit above this layer.
-void XPLDeleteTimeLine(CXPLTimeLine* timeLine);
-/// Builds the time line's nodes when nothing has yet, or an edit made them stale; marks the
-/// references it animates.
-void XPLInitTimeLine(CXPLTimeLine* timeLine);
-/// Sets the time line to the point of time, draws its animated references (the hidden ones
-/// left out) and puts their attributes back: 0, 5 for a segment past the last, 1 when an
-/// earlier time was still applied.
-long XPLDrawTimeLineAt(CXPLTimeLine* timeLine, unsigned segment, const DK_CLOCKTIME& time,
-                       ICPKOutputSystem* device, const __DK_MATRIX& matrix,
-                       const CXPLGraphicRefList* hidden);
+/// Time lines are made and freed by the interactive layer above the page (XPLDeleteTimeLine).
+struct XPLTimeLineDeleter {
+  void operator()(CXPLTimeLine* timeLine) const { XPLDeleteTimeLine(timeLine); }
+};
 
 /// A block of a layer: units and nested blocks with their layout.
 class CXPLPageBlock : public CXPLBaseUnit {
@@ -89,10 +84,10 @@ class CXPLPageBlock : public CXPLBaseUnit {
   XEK_PAGEBLOCKFLAG_TYPE m_nFlag = 0;
   long m_nInheritedDrawParam = 0;  // from the layer or the enclosing block when bound
   __DK_BOX m_boundary;
-  CUnicodeString* m_pAnchorName = nullptr;  // owned
+  std::unique_ptr<CUnicodeString> m_pAnchorName;
   // Owned with its items; graphic references and blocks
   std::vector<CXPLBaseUnit*>* m_pUnits = nullptr;
-  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<__XPL_TAGPOINT>> m_pTagPoints;
 };
 
 /// One layer of a page's content.
@@ -123,8 +118,8 @@ class CXPLLayer : public CXPLObject {
   __XPL_LAYERTYPETAG m_type;
   XEK_PAGEBLOCKLAYOUT_TYPE m_nLayout = 2;
   long m_nDrawParam = 0;
-  std::vector<CXPLPageBlock*>* m_pBlocks = nullptr;      // owned with its items
-  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<CXPLPageBlock>> m_pBlocks;
+  std::vector<std::unique_ptr<__XPL_TAGPOINT>> m_pTagPoints;
   std::unique_ptr<std::vector<CXPLPageBlock*>> m_pSortedBlocks;  // the blocks borrowed
 };
 
@@ -141,7 +136,7 @@ class CXPLContent : public CXPLObject {
   void Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, const CXPLGraphicRefList* hidden,
             bool skipAnimated, IXEKCoreDependency* dependency);
 
-  std::vector<__XPL_TAGPOINT*>* m_pTagPoints = nullptr;  // owned with its items
+  std::vector<std::unique_ptr<__XPL_TAGPOINT>> m_pTagPoints;
   /// Binds every reference once, however many threads draw the content at once.
   void BindOnce(CXPLResource* resource, CXPLParserLogger* logger);
   long UpdateGraphicUnits(CXPLResource* resource, CXPLParserLogger* logger);
@@ -153,7 +148,7 @@ class CXPLContent : public CXPLObject {
   /// measured first when no walk has measured it yet; the caller owns the enumerator.
   std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0);
 
-  std::vector<CXPLLayer*>* m_pLayers = nullptr;          // owned with its items
+  std::vector<std::unique_ptr<CXPLLayer>> m_pLayers;
   bool m_bMeasured = false;
   std::once_flag m_bound;
 };
@@ -215,7 +210,7 @@ class CXPLPage : public CXPLObject {
   CXPLResource* GetResource();
   CXPLContent* GetContent();
   /// The page's time line as read so far, or null; parses nothing.
-  CXPLTimeLine* GetTimeLine() const { return m_pTimeLine; }
+  CXPLTimeLine* GetTimeLine() const { return m_pTimeLine.get(); }
 
   /// Lookups in the content (level 2); null without content or when parsing fails.
   CXPLPageBlock* GetPageBlock(long id);
@@ -283,11 +278,11 @@ class CXPLPage : public CXPLObject {
   static void (*s_idMapHook)(const CXPLPage* page);
 
   __XPL_PAGEAREA m_area;
-  std::vector<long>* m_pTemplates = nullptr;          // owned; "Template" ids
-  std::vector<CUnicodeString>* m_pPageRes = nullptr;  // owned copies; "PageRes" locations
-  CXPLContent* m_pContent = nullptr;                  // owned
-  CXPLActions* m_pActions = nullptr;                  // owned
-  CXPLTimeLine* m_pTimeLine = nullptr;                // owned
+  std::unique_ptr<std::vector<long>> m_pTemplates;  // "Template" ids
+  std::vector<CUnicodeString> m_pPageRes;           // "PageRes" locations
+  std::unique_ptr<CXPLContent> m_pContent;
+  std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
+  std::unique_ptr<CXPLTimeLine, XPLTimeLineDeleter> m_pTimeLine;
 
  private:
   long ParsePart();
@@ -296,12 +291,13 @@ class CXPLPage : public CXPLObject {
                           __DK_ANIMRENDERINFO* anim, int zOrder, IXEKCoreDependency* dependency);
 
   DK_RWLOCK_HANDLE m_hLock = nullptr;
+  long m_nLockResult = DKR_OK;  // of making m_hLock; every parse answers it
   std::atomic<int> m_nLevel{0};
   std::mutex m_levelGuard;  // one raise at a time; readers of a raised level never wait
   CXPLDocument* m_pDoc = nullptr;
   unsigned int m_nPageNumber = 0;
   CUnicodeString m_strLocation;
-  std::vector<CXPLTemplatePage*>* m_pTemplatePages = nullptr;  // owned vector, pages borrowed
+  std::unique_ptr<std::vector<CXPLTemplatePage*>> m_pTemplatePages;  // pages borrowed
   bool m_bInheritedTemplates = false;
   std::unique_ptr<CXPLResourceCollection> m_pOwnResources;  // when the page built it
   CXPLResource* m_pResources = nullptr;               // what references bind to

@@ -46,7 +46,7 @@ bool Clickable(const CXPLGraphicRef* ref) {
 
 CXPLPageDistiller::CXPLPageDistiller(CXPLPage* page, DK_RWLOCK_HANDLE pageLock)
     : m_hPageLock(pageLock), m_pPage(page) {
-  CDKRWLock::InitializeLock(m_hOwnLock);
+  m_nLockResult = CDKRWLock::InitializeLock(m_hOwnLock);
 }
 
 CXPLPageDistiller::~CXPLPageDistiller() {

@@ -43,6 +43,8 @@ class CXPLPageDistiller {
   /// The page and its lock are borrowed; the distiller's own lock is made here.
   CXPLPageDistiller(CXPLPage* page, DK_RWLOCK_HANDLE pageLock);
   virtual ~CXPLPageDistiller();
+  /// DKR_OK, or why the own lock could not be made: the distiller must not be used then.
+  long LockResult() const { return m_nLockResult; }
   CXPLPageDistiller(const CXPLPageDistiller&) = delete;
   CXPLPageDistiller& operator=(const CXPLPageDistiller&) = delete;
 
@@ -114,6 +116,7 @@ class CXPLPageDistiller {
  private:
   DK_RWLOCK_HANDLE m_hPageLock;  // the page's
   DK_RWLOCK_HANDLE m_hOwnLock = nullptr;
+  long m_nLockResult = DKR_OK;
   CXPLPage* m_pPage;             // borrowed
   __DKFILEINFO m_imageData;      // owned bytes of the last pick
   CSelTextArray m_selection;     // the last text selection

@@ -84,32 +84,28 @@ const wchar_t* XPLNumberStyleText(DK_PAGESECTION_NUMBERSTYLE_TYPE style, KTVF_VE
   }
 }
 
-CXPLPageSections::~CXPLPageSections() { delete m_pSections; }
-
 unsigned int CXPLPageSections::GetPageSectionCount() const {
-  return m_pSections ? static_cast<unsigned int>(m_pSections->size()) : 0;
+  return static_cast<unsigned int>(m_pSections.size());
 }
 
 __XPL_PAGESECTION* CXPLPageSections::GetPageSection(unsigned int i) {
-  return i < GetPageSectionCount() ? &(*m_pSections)[i] : nullptr;
+  return i < GetPageSectionCount() ? &m_pSections[i] : nullptr;
 }
 
 long CXPLPageSections::InsertPageSection(unsigned int index, const __XPL_PAGESECTION& section) {
-  if (!m_pSections) m_pSections = new (std::nothrow) std::vector<__XPL_PAGESECTION>();
-  if (!m_pSections) return DKR_OUTOFMEMORY;
-  if (index > m_pSections->size()) index = static_cast<unsigned int>(m_pSections->size());
-  m_pSections->insert(m_pSections->begin() + index, section);
+  if (index > m_pSections.size()) index = static_cast<unsigned int>(m_pSections.size());
+  m_pSections.insert(m_pSections.begin() + index, section);
   return 0;
 }
 
 long CXPLPageSections::RemovePageSectionByIndex(unsigned int i) {
   if (i >= GetPageSectionCount()) return DKR_INVALIDARG;
-  m_pSections->erase(m_pSections->begin() + i);
+  m_pSections.erase(m_pSections.begin() + i);
   return 0;
 }
 
 long CXPLPageSections::MovePageSection(unsigned int from, unsigned int to) {
-  const long rc = MoveVectorItem(m_pSections, from, to);
+  const long rc = MoveVectorItem(m_pSections.empty() ? nullptr : &m_pSections, from, to);
   return rc == 1 ? XPLR_SECTIONS_NOLIST : rc;
 }
 
@@ -118,7 +114,7 @@ long CXPLPageSections::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
   if (!writer) return DKR_INVALIDARG;
   if (subset == 1 || version <= 0x100) return XPLR_SECTIONS_NOTWRITTEN;
   if (GetPageSectionCount() == 0) return XPLR_SECTIONS_EMPTY;
-  for (const __XPL_PAGESECTION& section : *m_pSections) {
+  for (const __XPL_PAGESECTION& section : m_pSections) {
     const long rc = WriteSection(writer, section, version);
     if (rc != 0) return rc;
   }

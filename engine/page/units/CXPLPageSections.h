@@ -36,26 +36,20 @@ long MoveVectorItem(std::vector<T>* items, unsigned int from, unsigned int to) {
 /// The text a number style is written as in a format version ("" for none: no attribute).
 const wchar_t* XPLNumberStyleText(DK_PAGESECTION_NUMBERSTYLE_TYPE style, KTVF_VERSION version);
 
-/// The sections of a document in order. The part parser fills the list; it is made on the
-/// first insertion otherwise.
+/// The sections of a document in order, as the part parser or the inserts give them.
 class CXPLPageSections {
  public:
-  CXPLPageSections() = default;
-  ~CXPLPageSections();
-  CXPLPageSections(const CXPLPageSections&) = delete;
-  CXPLPageSections& operator=(const CXPLPageSections&) = delete;
-
   unsigned int GetPageSectionCount() const;
   /// Borrowed; null when i is out of range.
   __XPL_PAGESECTION* GetPageSection(unsigned int i);
-  /// Inserts a copy before index (an index beyond the end appends); DKR_OUTOFMEMORY.
+  /// Inserts a copy before index (an index beyond the end appends).
   long InsertPageSection(unsigned int index, const __XPL_PAGESECTION& section);
-  /// DKR_INVALIDARG without a list or for an index out of range.
+  /// DKR_INVALIDARG for an index out of range.
   long RemovePageSectionByIndex(unsigned int i);
-  /// As MoveVectorItem, XPLR_SECTIONS_NOLIST for a list never made.
+  /// As MoveVectorItem, XPLR_SECTIONS_NOLIST for an empty list.
   long MovePageSection(unsigned int from, unsigned int to);
   /// One "PageSection" element per section (the caller writes "PageSections" around them).
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) const;
 
-  std::vector<__XPL_PAGESECTION>* m_pSections = nullptr;  // owned
+  std::vector<__XPL_PAGESECTION> m_pSections;
 };

@@ -31,7 +31,7 @@ struct Frame {
 };
 
 const std::vector<long>* InForce(const CXPLPageSet* set, const std::vector<long>* inherited) {
-  return set->m_pTemplates ? set->m_pTemplates : inherited;
+  return set->m_pTemplates ? set->m_pTemplates.get() : inherited;
 }
 
 /// Visits every leaf depth-first with the template list in force.
@@ -41,11 +41,11 @@ void WalkLeaves(CXPLPageSet* root, const std::vector<long>* inherited, Visit vis
   std::vector<Frame> stack{{root, 0, InForce(root, inherited)}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (!top.set->m_pNodes || top.next >= top.set->m_pNodes->size()) {
+    if (top.next >= top.set->m_pNodes.size()) {
       stack.pop_back();
       continue;
     }
-    CXPLPageNode* node = (*top.set->m_pNodes)[top.next++];
+    CXPLPageNode* node = top.set->m_pNodes[top.next++].get();
     if (!node) continue;
     if (node->GetType() == 0) {
       visit(static_cast<CXPLPageLeaf*>(node), top.templates);
@@ -101,35 +101,27 @@ long CXPLPageLeaf::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET, KTVF_VERSION) {
 }
 
 CXPLPageSet::~CXPLPageSet() {
-  delete m_pTemplates;
-  // Nested sets are taken out and freed one by one, so a deep nest does not recurse through
-  // the destructors.
-  std::vector<std::vector<CXPLPageNode*>*> lists;
-  if (m_pNodes) lists.push_back(m_pNodes);
-  m_pNodes = nullptr;
-  while (!lists.empty()) {
-    std::vector<CXPLPageNode*>* nodes = lists.back();
-    lists.pop_back();
-    for (CXPLPageNode* node : *nodes) {
-      if (node && node->GetType() == 1) {
-        auto* set = static_cast<CXPLPageSet*>(node);
-        if (set->m_pNodes) lists.push_back(set->m_pNodes);
-        set->m_pNodes = nullptr;
-      }
-      delete node;
+  // Nested sets give their children up before they go, so a deep nest does not recurse
+  // through the destructors.
+  std::vector<std::unique_ptr<CXPLPageNode>> nodes = std::move(m_pNodes);
+  while (!nodes.empty()) {
+    std::unique_ptr<CXPLPageNode> node = std::move(nodes.back());
+    nodes.pop_back();
+    if (node && node->GetType() == 1) {
+      auto* set = static_cast<CXPLPageSet*>(node.get());
+      for (std::unique_ptr<CXPLPageNode>& child : set->m_pNodes) nodes.push_back(std::move(child));
+      set->m_pNodes.clear();
     }
-    delete nodes;
   }
 }
 
 long CXPLPageSet::PostParse() {
   unsigned int count = 0;
-  if (m_pNodes)
-    for (const CXPLPageNode* node : *m_pNodes) {
-      if (!node) continue;
-      if (node->GetType() == 0) ++count;
-      else if (node->GetType() == 1) count += static_cast<const CXPLPageSet*>(node)->m_nCount;
-    }
+  for (const auto& node : m_pNodes) {
+    if (!node) continue;
+    if (node->GetType() == 0) ++count;
+    else if (node->GetType() == 1) count += static_cast<const CXPLPageSet*>(node.get())->m_nCount;
+  }
   m_nCount = count;
   return 0;
 }
@@ -167,10 +159,10 @@ namespace {
 // made relative to that set, or null with *leaf at the page's own node (end() when n is past the
 // set's pages).
 CXPLPageSet* LocatePage(CXPLPageSet* set, unsigned int& n,
-                        std::vector<CXPLPageNode*>::iterator* leaf) {
-  auto it = set->m_pNodes->begin();
-  for (; it != set->m_pNodes->end(); ++it) {
-    CXPLPageNode* node = *it;
+                        std::vector<std::unique_ptr<CXPLPageNode>>::iterator* leaf) {
+  auto it = set->m_pNodes.begin();
+  for (; it != set->m_pNodes.end(); ++it) {
+    CXPLPageNode* node = it->get();
     if (!node) continue;
     if (node->GetType() == 1) {
       auto* nested = static_cast<CXPLPageSet*>(node);
@@ -187,7 +179,7 @@ CXPLPageSet* LocatePage(CXPLPageSet* set, unsigned int& n,
 
 }  // namespace
 
-long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
+long CXPLPageSet::InsertPage(unsigned int n, std::unique_ptr<CXPLPageLeaf> leaf,
                              const std::vector<long>* inherited) {
   if (!leaf) return DKR_INVALIDARG;
   std::vector<CXPLPageSet*> path;  // every set the leaf lands under, outermost first
@@ -196,22 +188,20 @@ long CXPLPageSet::InsertPage(unsigned int n, CXPLPageLeaf* leaf,
   for (;;) {
     templates = InForce(set, templates);
     path.push_back(set);
-    std::vector<CXPLPageNode*>::iterator at;
-    if (!set->m_pNodes) {
-      set->m_pNodes = new (std::nothrow) std::vector<CXPLPageNode*>();
-      if (!set->m_pNodes) return DKR_OUTOFMEMORY;
-      at = set->m_pNodes->end();
+    std::vector<std::unique_ptr<CXPLPageNode>>::iterator at;
+    if (set->m_pNodes.empty()) {
+      at = set->m_pNodes.end();
     } else if (n > set->m_nCount) {
       if (n != set->m_nCount + 1) return DKR_FAILED;
-      at = set->m_pNodes->end();
+      at = set->m_pNodes.end();
     } else if (CXPLPageSet* into = LocatePage(set, n, &at)) {
       set = into;
       continue;
-    } else if (at == set->m_pNodes->end()) {
+    } else if (at == set->m_pNodes.end()) {
       return DKR_FAILED;
     }
-    set->m_pNodes->insert(at, leaf);
     leaf->m_pTemplates = templates;
+    set->m_pNodes.insert(at, std::move(leaf));
     for (CXPLPageSet* s : path) ++s->m_nCount;
     return 0;
   }
@@ -221,20 +211,19 @@ long CXPLPageSet::RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids)
   std::vector<CXPLPageSet*> path;
   CXPLPageSet* set = this;
   for (;;) {
-    if (!set->m_pNodes || n == 0 || set->m_nCount < n) return DKR_FAILED;
+    if (set->m_pNodes.empty() || n == 0 || set->m_nCount < n) return DKR_FAILED;
     path.push_back(set);
-    std::vector<CXPLPageNode*>::iterator at;
+    std::vector<std::unique_ptr<CXPLPageNode>>::iterator at;
     if (CXPLPageSet* into = LocatePage(set, n, &at)) {
       set = into;
       continue;
     }
-    if (at == set->m_pNodes->end()) return DKR_FAILED;
-    auto* leaf = static_cast<CXPLPageLeaf*>(*at);
+    if (at == set->m_pNodes.end()) return DKR_FAILED;
+    auto* leaf = static_cast<CXPLPageLeaf*>(at->get());
     auto found = ids.find(leaf->m_nID);
     // A duplicate id indexes another leaf: that entry stays.
     if (found != ids.end() && found->second == leaf) ids.erase(found);
-    set->m_pNodes->erase(at);
-    delete leaf;
+    set->m_pNodes.erase(at);
     for (CXPLPageSet* s : path) --s->m_nCount;
     return 0;
   }
@@ -247,7 +236,7 @@ long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSI
   std::vector<Frame> stack{{this, 0, nullptr}};
   while (!stack.empty()) {
     Frame& top = stack.back();
-    if (!top.set->m_pNodes || top.next >= top.set->m_pNodes->size()) {
+    if (top.next >= top.set->m_pNodes.size()) {
       stack.pop_back();
       if (!stack.empty()) {
         rc = writer->WriteEndElement(C5XML_DOC_PAGESET);
@@ -255,7 +244,7 @@ long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSI
       }
       continue;
     }
-    CXPLPageNode* node = (*top.set->m_pNodes)[top.next++];
+    CXPLPageNode* node = top.set->m_pNodes[top.next++].get();
     if (!node) continue;
     if (node->GetType() == 0) {
       rc = writer->WriteStartElement(C5XML_DOC_PAGE);
@@ -278,21 +267,15 @@ long CXPLPageSet::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSI
 
 // ---- The tree
 
-CXPLPages::~CXPLPages() {
-  delete m_pPageSet;
-  delete m_pSections;
-}
-
 long CXPLPages::PostParse() {
   if (!m_leaves.empty()) return 0;
   if (m_pPageSet) {
     // Counts bottom-up, so a tree not built by the parser is counted as well: sets are
     // listed parents first, then counted in reverse.
-    std::vector<CXPLPageSet*> sets{m_pPageSet};
+    std::vector<CXPLPageSet*> sets{m_pPageSet.get()};
     for (size_t i = 0; i < sets.size(); ++i)
-      if (sets[i]->m_pNodes)
-        for (CXPLPageNode* node : *sets[i]->m_pNodes)
-          if (node && node->GetType() == 1) sets.push_back(static_cast<CXPLPageSet*>(node));
+      for (const auto& node : sets[i]->m_pNodes)
+        if (node && node->GetType() == 1) sets.push_back(static_cast<CXPLPageSet*>(node.get()));
     for (size_t i = sets.size(); i-- > 0;) sets[i]->PostParse();
   }
   m_leaves.reserve((m_pPageSet ? m_pPageSet->m_nCount : 0) + 1);
@@ -300,7 +283,7 @@ long CXPLPages::PostParse() {
   if (m_pPageSet) m_pPageSet->CollectPageLeaf(m_leaves, m_ids);
   Renumber(1);
   // Template lists are in force from indexing on, not only once located.
-  WalkLeaves(m_pPageSet, nullptr,
+  WalkLeaves(m_pPageSet.get(), nullptr,
              [](CXPLPageLeaf* leaf, const std::vector<long>* t) { leaf->m_pTemplates = t; });
   return 0;
 }
@@ -309,10 +292,9 @@ long CXPLPages::InitEmptyPages() {
   if (!m_pPageSet) {
     std::unique_ptr<CXPLPageSet> root(new (std::nothrow) CXPLPageSet());
     if (!root) return DKR_OUTOFMEMORY;
-    root->m_pNodes = new (std::nothrow) std::vector<CXPLPageNode*>();
-    root->m_pTemplates = new (std::nothrow) std::vector<long>();
-    if (!root->m_pNodes || !root->m_pTemplates) return DKR_OUTOFMEMORY;
-    m_pPageSet = root.release();
+    root->m_pTemplates.reset(new (std::nothrow) std::vector<long>());
+    if (!root->m_pTemplates) return DKR_OUTOFMEMORY;
+    m_pPageSet = std::move(root);
   }
   return PostParse();
 }
@@ -345,16 +327,14 @@ const std::vector<long>* CXPLPages::GetTemplateVecByPageNum(unsigned int n) cons
 long CXPLPages::InsertPage(unsigned int n, long id, const CUnicodeString& location) {
   if (m_leaves.empty()) PostParse();
   if (!m_pPageSet || n == 0 || n > m_nPageCount + 1) return DKR_FAILED;
-  auto* leaf = new (std::nothrow) CXPLPageLeaf();
-  if (!leaf) return DKR_OUTOFMEMORY;
+  std::unique_ptr<CXPLPageLeaf> made(new (std::nothrow) CXPLPageLeaf());
+  if (!made) return DKR_OUTOFMEMORY;
+  CXPLPageLeaf* leaf = made.get();
   leaf->m_nID = id;
   leaf->m_strBaseLoc = location;
   leaf->m_nPosition = n;
-  const long rc = m_pPageSet->InsertPage(n, leaf, nullptr);
-  if (rc != 0) {
-    delete leaf;
-    return rc;
-  }
+  const long rc = m_pPageSet->InsertPage(n, std::move(made), nullptr);
+  if (rc != 0) return rc;
   m_leaves.insert(m_leaves.begin() + n, leaf);
   Renumber(n);
   m_ids[id] = leaf;

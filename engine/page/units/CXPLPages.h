@@ -11,6 +11,7 @@
 #include "engine/storage/IEosContainer.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -58,15 +59,17 @@ class CXPLPageSet : public CXPLPageNode {
                      const std::vector<long>* inherited, unsigned int& next);
   /// Appends the leaves depth-first and enters them by id (a later id wins).
   void CollectPageLeaf(std::vector<CXPLPageLeaf*>& leaves, std::map<long, CXPLPageLeaf*>& ids);
-  /// Puts leaf (not yet owned) at page n of this set: DKR_OK, DKR_FAILED when n is past
-  /// Count + 1 or not found, DKR_OUTOFMEMORY. The leaf takes the template list in force where it lands.
-  long InsertPage(unsigned int n, CXPLPageLeaf* leaf, const std::vector<long>* inherited);
+  /// Puts leaf at page n of this set: DKR_OK, DKR_INVALIDARG without a leaf, DKR_FAILED when
+  /// n is past Count + 1 or not found (the leaf is freed then). The leaf takes the template
+  /// list in force where it lands.
+  long InsertPage(unsigned int n, std::unique_ptr<CXPLPageLeaf> leaf,
+                  const std::vector<long>* inherited);
   /// Deletes page n of this set, out of ids too: DKR_OK, or DKR_FAILED when there is none.
   long RemovePage(unsigned int n, std::map<long, CXPLPageLeaf*>& ids);
 
-  unsigned int m_nCount = 0;                   // "Count": leaves under the set, all levels
-  std::vector<long>* m_pTemplates = nullptr;   // owned; "Template" ids
-  std::vector<CXPLPageNode*>* m_pNodes = nullptr;  // owned with its items, in page order
+  unsigned int m_nCount = 0;                       // "Count": leaves under the set, all levels
+  std::unique_ptr<std::vector<long>> m_pTemplates;  // "Template" ids; null: inherited
+  std::vector<std::unique_ptr<CXPLPageNode>> m_pNodes;  // in page order
 };
 
 /// The page tree, its indexes and the page sections of a document. The part parser fills
@@ -74,7 +77,7 @@ class CXPLPageSet : public CXPLPageNode {
 /// every InsertPage and RemovePage.
 struct CXPLPages {
   CXPLPages() = default;
-  ~CXPLPages();
+  ~CXPLPages() = default;
   CXPLPages(const CXPLPages&) = delete;
   CXPLPages& operator=(const CXPLPages&) = delete;
 
@@ -102,10 +105,10 @@ struct CXPLPages {
   /// "PageSections" (when the subset and version have them and there is a section) and the
   /// root "PageSet"; the caller writes "Pages" around them.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
-  CXPLPageSections* GetSections() const { return m_pSections; }
+  CXPLPageSections* GetSections() const { return m_pSections.get(); }
 
-  CXPLPageSections* m_pSections = nullptr;  // owned
-  CXPLPageSet* m_pPageSet = nullptr;        // owned; the root
+  std::unique_ptr<CXPLPageSections> m_pSections;
+  std::unique_ptr<CXPLPageSet> m_pPageSet;  // the root
 
  private:
   void Renumber(unsigned int from);

@@ -9,7 +9,7 @@
 
 #include "engine/base/DKValueText.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
-#include "engine/xml/parser/CXPLTextDataWriter.h"
+#include "engine/model/base/XPLModelDataWriters.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cmath>

@@ -27,12 +27,12 @@ double CXPLPattern::GetXStep() const { return m_pXStep ? *m_pXStep : GetCellWidt
 double CXPLPattern::GetYStep() const { return m_pYStep ? *m_pYStep : GetCellHeight(); }
 
 void CXPLPattern::SetXStep(double step) {
-  if (!m_pXStep) m_pXStep = new double(0);
+  if (!m_pXStep) m_pXStep = std::make_unique<double>(0);
   *m_pXStep = step;
 }
 
 void CXPLPattern::SetYStep(double step) {
-  if (!m_pYStep) m_pYStep = new double(0);
+  if (!m_pYStep) m_pYStep = std::make_unique<double>(0);
   *m_pYStep = step;
 }
 

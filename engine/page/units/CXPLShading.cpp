@@ -35,11 +35,10 @@ __DK_COLOR InitialRGB() {
 }
 
 // Converts and frees the parsed data; a colour that does not convert keeps its value.
-void Convert(__DK_COLORDATA*& data, __DK_COLOR& out, const CXPLColorSpace* space) {
+void Convert(std::unique_ptr<__DK_COLORDATA>& data, __DK_COLOR& out, const CXPLColorSpace* space) {
   if (!data) return;
-  ColorData2Color(data, out, space);
-  delete data;
-  data = nullptr;
+  ColorData2Color(data.get(), out, space);
+  data.reset();
 }
 
 void ReadARGB(const __DK_COLOR& color, __DK_ARGBCOLOR& out) {
@@ -199,14 +198,14 @@ long CXPLRadialShd::PostParse(CXPLBaseUnitCollection* collection) {
     LogError(XPLR_SHD_ECCENTRICITY);
     m_dEccentricity = 0;
   }
-  const size_t count = m_pEllipses ? m_pEllipses->size() : 0;
+  const size_t count = m_pEllipses.size();
   if (count < 2) {
     LogError(XPLR_SHD_INSUFFICIENT);
     return XPLR_SHD_INSUFFICIENT;
   }
   if (count > 2) LogError(XPLR_SHD_REDUNDANT);
   for (size_t i = 0; i < 2; ++i) {
-    __XPL_SHDELLIPSE* e = (*m_pEllipses)[i];
+    __XPL_SHDELLIPSE* e = m_pEllipses[i].get();
     if (e->m_color.type == 0) e->m_color = InitialRGB();
     Convert(e->m_pColor, e->m_color, m_pColorSpace);
   }
@@ -216,7 +215,7 @@ long CXPLRadialShd::PostParse(CXPLBaseUnitCollection* collection) {
 
 const __XPL_SHDELLIPSE* CXPLRadialShd::Ellipse(unsigned index) const {
   const size_t i = index == 0 ? 0 : 1;
-  return m_pEllipses && i < m_pEllipses->size() ? (*m_pEllipses)[i] : nullptr;
+  return i < m_pEllipses.size() ? m_pEllipses[i].get() : nullptr;
 }
 
 long CXPLRadialShd::GetEllipseXCenter(unsigned index, __DK_POS& out) const {
@@ -252,12 +251,12 @@ void CXPLRadialShd::SetMapType(DK_SHADINGMAP_TYPE type) {
 }
 
 int CXPLRadialShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
-  if (!m_pEllipses || m_pEllipses->size() < 2) {
+  if (m_pEllipses.size() < 2) {
     box = __DK_BOX{0, 0, 0, 0};
     return 1;
   }
-  const __XPL_SHDELLIPSE& a = *(*m_pEllipses)[0];
-  const __XPL_SHDELLIPSE& b = *(*m_pEllipses)[1];
+  const __XPL_SHDELLIPSE& a = *m_pEllipses[0];
+  const __XPL_SHDELLIPSE& b = *m_pEllipses[1];
   box = GetBoxBounds({a.m_center.x - a.m_dRadius, a.m_center.y - a.m_dRadius,
                       a.m_center.x + a.m_dRadius, a.m_center.y + a.m_dRadius},
                      {b.m_center.x - b.m_dRadius, b.m_center.y - b.m_dRadius,
@@ -267,9 +266,9 @@ int CXPLRadialShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
 
 void CXPLRadialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam*) {
   if (!device || GetInvisible()) return;
-  if (!m_pEllipses || m_pEllipses->size() < 2) return;
-  const __XPL_SHDELLIPSE& e0 = *(*m_pEllipses)[0];
-  const __XPL_SHDELLIPSE& e1 = *(*m_pEllipses)[1];
+  if (m_pEllipses.size() < 2) return;
+  const __XPL_SHDELLIPSE& e0 = *m_pEllipses[0];
+  const __XPL_SHDELLIPSE& e1 = *m_pEllipses[1];
   __DK_RADIALSHADINGPARAM p;
   p.mapType = m_nMapType;
   p.mapUnit = m_dMapUnit;
@@ -322,14 +321,14 @@ void CXPLRadialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLD
 long CXPLTriShd::PostParse(CXPLBaseUnitCollection* collection) {
   if (!collection) return DKR_INVALIDARG;
   LookupResource(collection->GetResource());
-  const size_t count = m_pPoints ? m_pPoints->size() : 0;
+  const size_t count = m_pPoints.size();
   if (count < 3) {
     LogError(XPLR_SHD_INSUFFICIENT);
     return DKR_FAILED;
   }
   if (count > 3) LogError(XPLR_SHD_REDUNDANT);
   for (size_t i = 0; i < 3; ++i) {
-    __XPL_SHDPOINT* pt = (*m_pPoints)[i];
+    __XPL_SHDPOINT* pt = m_pPoints[i].get();
     if (pt->m_color.type == 0) pt->m_color = InitialRGB();
     Convert(pt->m_pColor, pt->m_color, m_pColorSpace);
   }
@@ -339,7 +338,7 @@ long CXPLTriShd::PostParse(CXPLBaseUnitCollection* collection) {
 
 const __XPL_SHDPOINT* CXPLTriShd::Point(unsigned index) const {
   const size_t i = std::min(index, 2u);
-  return m_pPoints && i < m_pPoints->size() ? (*m_pPoints)[i] : nullptr;
+  return i < m_pPoints.size() ? m_pPoints[i].get() : nullptr;
 }
 
 long CXPLTriShd::GetPointXPos(unsigned index, __DK_POS& out) const {
@@ -359,11 +358,11 @@ long CXPLTriShd::GetPointXColor(unsigned index, __DK_ARGBCOLOR& out) const {
 
 int CXPLTriShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
   box = __DK_BOX{0, 0, 0, 0};
-  if (!m_pPoints || m_pPoints->size() < 3) return 1;
-  const __DK_POS& p0 = (*m_pPoints)[0]->m_point;
+  if (m_pPoints.size() < 3) return 1;
+  const __DK_POS& p0 = m_pPoints[0]->m_point;
   box = __DK_BOX{p0.x, p0.y, p0.x, p0.y};
   for (size_t i = 1; i < 3; ++i) {
-    const __DK_POS& p = (*m_pPoints)[i]->m_point;
+    const __DK_POS& p = m_pPoints[i]->m_point;
     box = GetBoxBounds(box, {p.x, p.y, p.x, p.y});
   }
   return 1;
@@ -371,14 +370,14 @@ int CXPLTriShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
 
 void CXPLTriShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam*) {
   if (!device || GetInvisible()) return;
-  if (!m_pPoints || m_pPoints->size() < 3) return;
+  if (m_pPoints.size() < 3) return;
   __DK_TRISHADINGPARAM p;
   for (size_t i = 0; i < 3; ++i) {
-    __DK_POS pos = (*m_pPoints)[i]->m_point;
+    __DK_POS pos = m_pPoints[i]->m_point;
     TransformPos(m, pos);
     p.vertex[i].x = pos.x;
     p.vertex[i].y = pos.y;
-    p.vertex[i].color = (*m_pPoints)[i]->m_color.quad;
+    p.vertex[i].color = m_pPoints[i]->m_color.quad;
   }
   PrepareColors({&p.vertex[0].color, &p.vertex[1].color, &p.vertex[2].color});
   device->OutputTriShading(p);

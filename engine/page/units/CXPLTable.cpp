@@ -99,9 +99,8 @@ long CXPLTable::CheckTableRowData(const CXPLTableRow* row) const {
   if (!row) return DKR_INVALIDARG;
   if (row->m_nHeight < 1 || row->m_nHeight > m_nGridH) return XPLR_TABLE_MAXHEIGHT;
   if (row->m_nStartGridH < 0 || row->m_nStartGridH >= m_nGridH) return XPLR_TABLE_STARTGRIDH;
-  if (row->m_pCells)
-    for (const CXPLTableCell* cell : *row->m_pCells)
-      if (cell->m_nColumn < 0 || cell->m_nColumn >= m_nGridV) return XPLR_TABLE_STARTGRIDV;
+  for (const auto& cell : row->m_pCells)
+    if (cell->m_nColumn < 0 || cell->m_nColumn >= m_nGridV) return XPLR_TABLE_STARTGRIDV;
   return 0;
 }
 
@@ -117,15 +116,14 @@ long CXPLTable::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_nGridV < 1 || m_nGridH < 1 || m_nGridV > kMaxGridLines || m_nGridH > kMaxGridLines)
     return fail(XPLR_TABLE_GRIDSIZE);
   m_pCalc = std::make_unique<CXPLTableCellPosCalculator>(m_dWidth, m_dHeight, m_nGridV, m_nGridH,
-                                                         m_pGridVGroup, m_pGridHGroup);
+                                                         m_pGridVGroup.get(), m_pGridHGroup.get());
   CXPLResource* resource = collection ? collection->GetResource() : nullptr;
   if (m_pContent) m_pContent->UpdateGraphicUnits(resource, logger);
-  if (m_pRows)
-    for (CXPLTableRow* row : *m_pRows) {
-      row->SetPosCalculator(m_pCalc.get());
-      row->UpdateCellContent(resource);
-      if (CheckTableRowData(row) != 0) return fail(XPLR_TABLE_ROWDATA);
-    }
+  for (const auto& row : m_pRows) {
+    row->SetPosCalculator(m_pCalc.get());
+    row->UpdateCellContent(resource);
+    if (CheckTableRowData(row.get()) != 0) return fail(XPLR_TABLE_ROWDATA);
+  }
   CXPLGraphicUnit::PostParse(collection);
   return 0;
 }
@@ -142,26 +140,23 @@ void CXPLTable::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
   CContentDrawHelper layer(device, matrix, m_dWidth, m_dHeight, GetAlpha());
   const __DK_MATRIX& h = layer.GetMatrix();
   if (m_pContent) m_pContent->Draw(device, h, nullptr, false, nullptr);
-  if (m_pRows)
-    for (CXPLTableRow* row : *m_pRows) row->Draw(device, h, param);
+  for (const auto& row : m_pRows) row->Draw(device, h, param);
   layer.Flush();
 }
 
 // --- rows and cells -------------------------------------------------------------------------
 
 CXPLTableCell* CXPLTableRow::GetCellByIndex(unsigned index) const {
-  return m_pCells && index < m_pCells->size() ? (*m_pCells)[index] : nullptr;
+  return index < m_pCells.size() ? m_pCells[index].get() : nullptr;
 }
 
 void CXPLTableRow::SetPosCalculator(CXPLTableCellPosCalculator* calc) {
   m_pCalc = calc;
-  if (m_pCells)
-    for (CXPLTableCell* cell : *m_pCells) cell->SetPosCalculator(calc);
+  for (const auto& cell : m_pCells) cell->SetPosCalculator(calc);
 }
 
 void CXPLTableRow::UpdateCellContent(CXPLResource* resource) {
-  if (m_pCells)
-    for (CXPLTableCell* cell : *m_pCells) cell->UpdateCellContent(resource);
+  for (const auto& cell : m_pCells) cell->UpdateCellContent(resource);
 }
 
 void CXPLTableCell::UpdateCellContent(CXPLResource* resource) {
@@ -170,11 +165,11 @@ void CXPLTableCell::UpdateCellContent(CXPLResource* resource) {
 
 void CXPLTableRow::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                         CXPLDrawParam* param) {
-  if (!m_pCalc || !m_pCells) return;
+  if (!m_pCalc || m_pCells.empty()) return;
   __DK_MATRIX shift;
   if (m_pCalc->CalcPos(-1, m_nStartGridH, &shift) != 0) return;
   const __DK_MATRIX rowMatrix = Then(shift, matrix);
-  for (CXPLTableCell* cell : *m_pCells) cell->Draw(device, rowMatrix, param);
+  for (const auto& cell : m_pCells) cell->Draw(device, rowMatrix, param);
 }
 
 void CXPLTableCell::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) {
@@ -193,8 +188,8 @@ long CXPLTableRow::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION v
     return DKSiteCode(rc, XPLR_TABLE_ROW_MAXHEIGHT);
   if ((rc = WriteIntAttr(w, C5XML_TABLE_STARTGRIDH, m_nStartGridH)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_ROW_STARTGRIDH);
-  if (!m_pCells || m_pCells->empty()) return XPLR_TABLE_NOCELLS;
-  for (CXPLTableCell* cell : *m_pCells) {
+  if (m_pCells.empty()) return XPLR_TABLE_NOCELLS;
+  for (const auto& cell : m_pCells) {
     if ((rc = w->WriteStartElement(C5XML_TABLE_CELL)) != 0)
       return DKSiteCode(rc, XPLR_TABLE_ROW_OPENCELL);
     if ((rc = cell->Write(w, subset, version)) != 0) return DKSiteCode(rc, XPLR_TABLE_ROW_CELL);
@@ -216,7 +211,7 @@ long CXPLTableCell::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION 
   if (!writeContent) return DKR_OUTOFMEMORY;
   if ((rc = w->WriteStartElement(C5XML_TABLE_CONTENT)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_CELL_OPENCONTENT);
-  if ((rc = writeContent(m_pContent, w, subset, version)) != 0)
+  if ((rc = writeContent(m_pContent.get(), w, subset, version)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_CELL_CONTENT);
   if ((rc = w->WriteEndElement(C5XML_TABLE_CONTENT)) != 0)
     return DKSiteCode(rc, XPLR_TABLE_CELL_CLOSECONTENT);

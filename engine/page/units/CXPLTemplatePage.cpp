@@ -22,8 +22,11 @@ long CXPLTemplatePage::Parse(CXPLDocument* doc) {
 const wchar_t* CXPLTemplatePage::GetName() const { return m_strName.GetBufferOrNull(); }
 
 namespace xpl_page {
-CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc) {
-  if (!page || page->Parse(doc) != 0) return nullptr;
-  return page->GetPageObj();
+long XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc, CXPLObject*& content) {
+  content = nullptr;
+  if (!page) return DKR_INVALIDARG;
+  const long rc = page->Parse(doc);
+  if (rc == DKR_OK) content = page->GetPageObj();
+  return rc;
 }
 }  // namespace xpl_page

@@ -41,6 +41,6 @@ CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page) { return page; }
 
 std::vector<CUnicodeString>* XPLPageResLocs(CXPLObject* page) {
   auto* parsed = dynamic_cast<CXPLPage*>(page);
-  return parsed ? parsed->m_pPageRes : nullptr;
+  return parsed && !parsed->m_pPageRes.empty() ? &parsed->m_pPageRes : nullptr;
 }
 }  // namespace xpl_page

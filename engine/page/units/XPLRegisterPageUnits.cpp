@@ -2,6 +2,8 @@
 
 #include "engine/model/document/XPLPageHooks.h"
 
+#include <mutex>
+
 // Defined beside the page classes.
 namespace xpl_page {
 void XPLDeletePages(CXPLPages* pages);
@@ -12,7 +14,7 @@ unsigned XPLLocatePages(CXPLPages* pages, const CUnicodeString& base,
 unsigned XPLPageNumByID(const CXPLPages* pages, long id);
 long XPLPageIDByNum(const CXPLPages* pages, unsigned n);
 const std::vector<long>* XPLPageTemplateIDs(const CXPLPages* pages, unsigned n);
-CXPLObject* XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc);
+long XPLParseTemplatePage(CXPLTemplatePage* page, CXPLDocument* doc, CXPLObject*& content);
 long XPLTemplatePageID(const CXPLTemplatePage* page);
 CUnicodeString* XPLTemplatePageLoc(CXPLTemplatePage* page);
 CXPLObject* XPLTemplatePageObject(CXPLTemplatePage* page);
@@ -22,13 +24,22 @@ long XPLRenderDocumentPage(CXPLDocument* doc, __DK_RENDERINFO* info, __DK_PRINTE
 }  // namespace xpl_page
 
 void XPLRegisterPageUnits() {
-  namespace p = xpl_page;
-  static const XPLPageHooks kHooks = {
-      p::XPLDeletePages,       p::XPLDeleteTemplatePages, p::XPLNewPage,
-      p::XPLLocatePages,       p::XPLPageNumByID,         p::XPLPageIDByNum,
-      p::XPLPageTemplateIDs,   p::XPLParseTemplatePage,   p::XPLTemplatePageID,
-      p::XPLTemplatePageLoc,   p::XPLTemplatePageObject,  p::XPLPageResLocs,
-      p::XPLRenderDocumentPage,
-  };
-  XPLSetPageHooks(&kHooks);
+  // Once, so that documents already reading the hooks on other threads never see them written.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    namespace p = xpl_page;
+    ::XPLDeletePages = p::XPLDeletePages;
+    ::XPLDeleteTemplatePages = p::XPLDeleteTemplatePages;
+    ::XPLNewPage = p::XPLNewPage;
+    ::XPLLocatePages = p::XPLLocatePages;
+    ::XPLPageNumByID = p::XPLPageNumByID;
+    ::XPLPageIDByNum = p::XPLPageIDByNum;
+    ::XPLPageTemplateIDs = p::XPLPageTemplateIDs;
+    ::XPLParseTemplatePage = p::XPLParseTemplatePage;
+    ::XPLTemplatePageID = p::XPLTemplatePageID;
+    ::XPLTemplatePageLoc = p::XPLTemplatePageLoc;
+    ::XPLTemplatePageObject = p::XPLTemplatePageObject;
+    ::XPLPageResLocs = p::XPLPageResLocs;
+    ::XPLRenderDocumentPage = p::XPLRenderDocumentPage;
+  });
 }

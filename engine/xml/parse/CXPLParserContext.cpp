@@ -7,12 +7,10 @@
 #include "engine/base/DKResult.h"
 #include "engine/base/IEosStream.h"
 #include "engine/model/base/CXPLObject.h"
-#include "engine/model/signature/CXPLSignature.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLFontEngine.h"
 #include "engine/xml/parse/CXPLIDBase.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/CXPLRoadMap.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <atomic>
@@ -40,13 +38,13 @@ CXPLParserContext::CXPLParserContext(const wchar_t* resourceFolder)
 CXPLParserContext::~CXPLParserContext() {
   m_pSignatureList.reset();
   delete m_pXMLParser;
-  delete m_pRoadMap;
+  m_pRoadMap.reset();
   UnInitFontEngine();
   delete[] m_pSchemaChecksum;
   delete m_pIDBase;
 }
 
-void CXPLParserContext::SetSignatureList(std::unique_ptr<CXPLSignatures> list) {
+void CXPLParserContext::SetSignatureList(std::unique_ptr<CXPLObject> list) {
   if (list && list.get() == m_pSignatureList.get()) {
     (void)list.release();  // the list held already: one owner stays
     return;
@@ -78,18 +76,8 @@ long CXPLParserContext::UnInitXMLParser() {
   return DKR_OK;
 }
 
-long CXPLParserContext::InitRoadMap(IEosContainer* container) {
-  CXPLRoadMap* roadMap = new (std::nothrow) CXPLRoadMap(container);
-  if (!roadMap) return DKR_OUTOFMEMORY;
-  delete m_pRoadMap;
-  m_pRoadMap = roadMap;
-  m_pSourceContainer = container;
-  return DKR_OK;
-}
-
 long CXPLParserContext::UnInitRoadMap() {
-  delete m_pRoadMap;
-  m_pRoadMap = nullptr;
+  m_pRoadMap.reset();
   return DKR_OK;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 
 class CEosXMLParser;
 class CXMLDOMDocument;
@@ -25,7 +26,6 @@ typedef CXPLFontEngine* (*XPLFontEngineMaker)();
 class CXPLIDBase;
 class CXPLObject;
 class CXPLRoadMap;
-class CXPLSignatures;
 class CXPLStructureRoot;
 class IEosStream;
 
@@ -55,7 +55,12 @@ class CXPLParserContext {
   // Set-up. Each 0, or 8 when an object cannot be allocated.
   long InitXMLParser();
   long UnInitXMLParser();
-  long InitRoadMap(IEosContainer* container);
+  /// The package parts are read from (and written to, unless SetDestContainer names another).
+  void SetSourceContainer(IEosContainer* container) { m_pSourceContainer = container; }
+  /// Takes the road map of the package being read, made with its deleter by the model's
+  /// resources (XPLInitRoadMap, which also makes the package the source container).
+  using RoadMapPtr = std::unique_ptr<CXPLRoadMap, void (*)(CXPLRoadMap*)>;
+  void SetRoadMap(RoadMapPtr roadMap) { m_pRoadMap = std::move(roadMap); }
   long UnInitRoadMap();
   /// DKR_OK at once when one exists; DKR_NOTSUPPORTED when no font layer has registered its
   /// engine.
@@ -120,14 +125,15 @@ class CXPLParserContext {
   double PointFactor() const { return m_dPointFactor; }
   CXPLParserLogger& Logger() { return m_logger; }
   CXPLFontEngine* FontEngine() const { return m_pFontEngine; }
-  CXPLRoadMap* RoadMap() const { return m_pRoadMap; }
+  CXPLRoadMap* RoadMap() const { return m_pRoadMap.get(); }
   const unsigned char* SchemaChecksum() const { return m_pSchemaChecksum; }
 
-  /// The document's list of signatures as its listing part was read (owned); null when that
-  /// part did not read, so nothing can be signed over a list that would lose entries.
-  CXPLSignatures* GetSignatureList() const { return m_pSignatureList.get(); }
+  /// The document's list of signatures (a CXPLSignatures) as its listing part was read
+  /// (owned); null when that part did not read, so nothing can be signed over a list that
+  /// would lose entries.
+  CXPLObject* SignatureList() const { return m_pSignatureList.get(); }
   /// Takes the list, freeing the one held before (giving back the one held keeps it).
-  void SetSignatureList(std::unique_ptr<CXPLSignatures> list);
+  void SetSignatureList(std::unique_ptr<CXPLObject> list);
 
  private:
   // The reader for a part whose stream holds binary XML; rc says why there is none.
@@ -138,7 +144,7 @@ class CXPLParserContext {
   unsigned char* m_pSchemaChecksum = nullptr;  // 16 bytes, new[]
   IEosContainer* m_pSourceContainer = nullptr;
   IEosContainer* m_pDestContainer = nullptr;
-  CXPLRoadMap* m_pRoadMap = nullptr;
+  RoadMapPtr m_pRoadMap{nullptr, nullptr};
   bool m_bForceSave = false;
   bool m_bVerify = false;
   CEosXMLParser* m_pXMLParser = nullptr;
@@ -153,5 +159,5 @@ class CXPLParserContext {
   int32_t m_nTempGRefID = 0;
   CXPLIDBase* m_pIDBase = nullptr;
   std::set<CXPLObject*> m_setChangedLocs;
-  std::unique_ptr<CXPLSignatures> m_pSignatureList;
+  std::unique_ptr<CXPLObject> m_pSignatureList;
 };

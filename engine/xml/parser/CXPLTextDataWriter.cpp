@@ -155,40 +155,6 @@ long CXPLTextDataWriter<std::vector<long>>::WriteData(void* target, __DK_VARIANT
   return DKR_FAILED;
 }
 
-// ---- Document model values
-
-template <>
-long CXPLTextDataWriter<CXPLContainerFile>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return DKR_INVALIDARG;
-  *static_cast<CXPLContainerFile*>(target) = TextOf(value);
-  return DKR_OK;
-}
-
-template <>
-long CXPLTextDataWriter<CXPLPath::AnsiString>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return DKR_INVALIDARG;
-  try {
-    *static_cast<CXPLPath::AnsiString*>(target) = TextOf(value);
-  } catch (const std::bad_alloc&) {
-    return DKR_OUTOFMEMORY;
-  }
-  return DKR_OK;
-}
-
-
-template <>
-long CXPLTextDataWriter<XPL_TEXTCODE::TextContent>::WriteData(void* target, __DK_VARIANT value) {
-  if (!IsText(value)) return DKR_INVALIDARG;
-  static_cast<XPL_TEXTCODE::TextContent*>(target)->m_strText = TextOf(value);
-  return DKR_OK;
-}
-
-template <>
-long CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>::WriteData(void* target, __DK_VARIANT value) {
-  int& kerning = static_cast<XPL_TEXTCODE::KerningContent*>(target)->m_nKerning;
-  return CXPLIntEnumDataWriter<int>::ReadInt(value, kerning);
-}
-
 long CXPLIDListRecordDataWriter::WriteData(void* target, __DK_VARIANT value) {
   if (!IsText(value)) return DKR_INVALIDARG;
   std::vector<long>*& list = *static_cast<std::vector<long>**>(target);

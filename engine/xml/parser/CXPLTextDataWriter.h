@@ -6,9 +6,6 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKColor.h"
 #include "engine/base/DKValueText.h"
-#include "engine/model/base/CXPLContainerFile.h"
-#include "engine/model/base/CXPLPath.h"
-#include "engine/model/base/XPL_TEXTCODE.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parser/CXPLXMLNodeParser.h"
 
@@ -59,17 +56,6 @@ template <>
 long CXPLTextDataWriter<DK_REPEATCOUNT>::WriteData(void* target, __DK_VARIANT value);
 template <>
 long CXPLTextDataWriter<std::vector<long>>::WriteData(void* target, __DK_VARIANT value);
-template <>
-long CXPLTextDataWriter<CXPLContainerFile>::WriteData(void* target, __DK_VARIANT value);
-template <>
-long CXPLTextDataWriter<CXPLPath::AnsiString>::WriteData(void* target, __DK_VARIANT value);
-template <>
-long CXPLTextDataWriter<CXPLPathStartData>::WriteData(void* target, __DK_VARIANT value);
-template <>
-long CXPLTextDataWriter<XPL_TEXTCODE::TextContent>::WriteData(void* target, __DK_VARIANT value);
-/// The kerning value: type 3 as it is, type 1 through Str2Int (never fails).
-template <>
-long CXPLTextDataWriter<XPL_TEXTCODE::KerningContent>::WriteData(void* target, __DK_VARIANT value);
 
 /// An integer-valued enumeration stored as T: any value kept (shading extend, kerning).
 template <typename T>

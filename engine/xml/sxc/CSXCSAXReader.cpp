@@ -73,7 +73,8 @@ void CSAXEventXMLWriter::WriteValue(const char* text, int length) {
     return;
   }
   wchar_t* wide = nullptr;
-  if (UTF8ToWChar(wide, text, length) < 0 || !wide) return;
+  if (UTF8ToWChar(wide, text, length) == DK_UTF8_NOMEMORY) m_bNoMemory = true;
+  if (!wide) return;
   m_strCopy = wide;
   delete[] wide;
   Deliver(__DK_VARIANT::Text(m_strCopy.c_str()));
@@ -178,7 +179,9 @@ long CSXCSAXReader::Parse(const wchar_t* path) {
     CSAXEventXMLWriter writer;
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
-    return m_pCore->Decompress(path, &writer) == 1 ? DKR_OK : DKR_FAILED;
+    const bool done = m_pCore->Decompress(path, &writer) == 1;
+    if (writer.NoMemory()) return DKR_OUTOFMEMORY;
+    return done ? DKR_OK : DKR_FAILED;
   } catch (...) {
     return DKR_FAILED;
   }
@@ -190,7 +193,9 @@ long CSXCSAXReader::Parse(CSXCLibStream* stream) {
     CSAXEventXMLWriter writer;
     writer.SetContentHandler(m_pContent);
     writer.SetErrorHandler(m_pError);
-    return m_pCore->Decompress(stream, &writer) == 1 ? DKR_OK : DKR_FAILED;
+    const bool done = m_pCore->Decompress(stream, &writer) == 1;
+    if (writer.NoMemory()) return DKR_OUTOFMEMORY;
+    return done ? DKR_OK : DKR_FAILED;
   } catch (...) {
     return DKR_FAILED;
   }

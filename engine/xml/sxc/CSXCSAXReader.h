@@ -14,7 +14,8 @@
 class IEosStream;
 
 /// Turns the decompressor's calls into a content handler's events. A non-zero StartElement
-/// drops that element with all it holds.
+/// drops that element with all it holds. A text whose wide copy could not be allocated is
+/// not delivered; NoMemory() tells, and the parse answers DKR_OUTOFMEMORY.
 class CSAXEventXMLWriter : public CXMLWriter {
  public:
   void SetContentHandler(CEosXMLSAXContentHandler* handler) { m_pContent = handler; }
@@ -33,6 +34,7 @@ class CSAXEventXMLWriter : public CXMLWriter {
   void WriteValue(bool value) override;
   void WriteValue(int value) override;
   void WriteValue(double value) override;
+  bool NoMemory() const { return m_bNoMemory; }
 
  private:
   void Deliver(__DK_VARIANT value);
@@ -41,6 +43,7 @@ class CSAXEventXMLWriter : public CXMLWriter {
   bool m_bAttributePending = false;
   const wchar_t* m_pAttributeName = nullptr;  // the schema's, outlives the call
   int m_nSkipDepth = 0;
+  bool m_bNoMemory = false;
   std::wstring m_strCopy;
 };
 

@@ -37,7 +37,7 @@ class LogCapture {
 
 class CDKRWLockTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(CDKRWLock::InitializeLock(handle_)); }
+  void SetUp() override { ASSERT_EQ(DKR_OK, CDKRWLock::InitializeLock(handle_)); }
   void TearDown() override { CDKRWLock::DestroyLock(handle_); }
   DK_RWLOCK_HANDLE handle_ = nullptr;
 };

@@ -172,7 +172,7 @@ TEST(DKThread, EventsLocksAndThreads) {
 
 TEST(CDKRWLock, ScopedReadersAndWriters) {
   DK_RWLOCK_HANDLE h = nullptr;
-  ASSERT_TRUE(CDKRWLock::InitializeLock(h));
+  ASSERT_EQ(DKR_OK, CDKRWLock::InitializeLock(h));
   { CDKRWLock none(nullptr, DK_RWLOCK_WRITE); }
   { CDKRWLock bad(h, 2); CDKRWLock w(h, DK_RWLOCK_WRITE); }  // mode 2 took nothing
   {

@@ -118,7 +118,7 @@ TEST_F(BaseBook, NotStartedAndNoContainer) {
 }
 
 TEST_F(BaseBook, DefaultStyleRecord) {
-  const __EKCSSSTYLE* d = CEKBaseBook::m_psDefaultStyle;
+  const __EKCSSSTYLE* d = CEKBaseBook::m_psDefaultStyle.get();
   ASSERT_NE(nullptr, d);
   ASSERT_TRUE(d->font && d->text && d->list && d->table && d->box && d->padding && d->margin &&
               d->background && d->border && d->outline && d->pageBreak && d->ruby &&
@@ -141,7 +141,7 @@ TEST_F(BaseBook, DefaultStyleRecord) {
   EXPECT_EQ(EK_COLOR_INVERT, d->outline->color.kind);
   EXPECT_EQ(1, d->pageBreak[EK_PAGEBREAK_AFTER]);
   EXPECT_EQ(1, d->ruby->align);
-  const __EKCSSSTYLE* b = CEKBaseBook::m_psBlankStyle;
+  const __EKCSSSTYLE* b = CEKBaseBook::m_psBlankStyle.get();
   ASSERT_NE(nullptr, b);
   EXPECT_TRUE(!b->font && !b->text && !b->box && !b->margin && !b->border && !b->ruby);
 }
@@ -302,7 +302,7 @@ TEST_F(BaseBook, IdsNeverRepeat) {
   std::set<long> seen;
   for (const auto& kv : book->styleFiles) EXPECT_TRUE(seen.insert(kv.second->id).second);
   for (const auto& kv : book->fonts) {
-    for (const __EKCSSFONTITEM* v : kv.second->variants) EXPECT_TRUE(seen.insert(v->id).second);
+    for (const auto& v : kv.second->variants) EXPECT_TRUE(seen.insert(v->id).second);
   }
   for (long id = 1; id < 200; ++id) {
     if (const __EKCSSSTYLE* s = book->FindStyleById(id)) {

@@ -78,7 +78,7 @@ TEST_F(StyleRegistry, SelectorListGivesOneStylePerSelector) {
   std::vector<__EKBASECSSADDVAL> selectors(2);
   selectors[0].tagType = static_cast<int>(Tag(L"h1"));
   selectors[1].tagType = static_cast<int>(Tag(L"h2"));
-  ASSERT_TRUE(book_.AddBasicStyle(parsed, selectors, 1, 0));
+  ASSERT_TRUE(book_.AddBasicStyle(std::unique_ptr<__EKCSSSTYLE>(parsed), selectors, 1, 0));
   const __EKCSSSTYLE* h1 = Match(Stack({{L"h1", {}, {}}}));
   const __EKCSSSTYLE* h2 = Match(Stack({{L"h2", {}, {}}}));
   EXPECT_EQ(parsed, h1) << "the first selector keeps the parsed object";
@@ -88,8 +88,13 @@ TEST_F(StyleRegistry, SelectorListGivesOneStylePerSelector) {
   ASSERT_NE(nullptr, h2->font);
   EXPECT_EQ(700, h2->font->weight);
   EXPECT_EQ(2u, book_.RuleCount());
-  __EKCSSSTYLE unselected;
-  EXPECT_FALSE(book_.AddBasicStyle(&unselected, {}, 1, 1)) << "no selector: the caller keeps it";
+  // Styles the book does not keep are freed either way (the leak checker sees the rest).
+  EXPECT_FALSE(book_.AddBasicStyle(std::make_unique<__EKCSSSTYLE>(), {}, 1, 1)) << "no selector";
+  auto merged = std::make_unique<__EKCSSSTYLE>();
+  merged->EnsureFont()->weight = 300;
+  EXPECT_FALSE(book_.AddBasicStyle(std::move(merged), selectors, 1, 2)) << "merged into both";
+  EXPECT_EQ(2u, book_.RuleCount());
+  EXPECT_EQ(300, Match(Stack({{L"h2", {}, {}}}))->font->weight);
 }
 
 TEST_F(StyleRegistry, RepeatedRuleOfOneSheetMerges) {
@@ -177,7 +182,7 @@ TEST_F(StyleRegistry, Combinators) {
     const __EKCSSSTYLE* s = Match(r.stack);
     EXPECT_EQ(r.blue, Blue(s));
     if (r.blue < 0) {
-      EXPECT_EQ(CEKBaseBook::m_psBlankStyle, s);
+      EXPECT_EQ(CEKBaseBook::m_psBlankStyle.get(), s);
     }
   }
   // A chained rule outranks a simple one of the same step.

@@ -1,6 +1,7 @@
 // The engine base under low memory: file calls that must not fail for it (paths convert
 // without allocating), a file stream that answers the out-of-memory code, and UTF-8 copies that
 // tell a failed allocation from bad text.
+#include "engine/base/CDKRWLock.h"
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
@@ -105,6 +106,19 @@ TEST(BaseFaults, Utf8CopiesTellLowMemoryFromBadText) {
     EXPECT_EQ(c.expect, rc);
     EXPECT_EQ(c.failAllocation, FailAlloc::Hit());
   }
+}
+
+TEST(BaseFaults, ALockThatCannotBeMadeIsReported) {
+  DK_RWLOCK_HANDLE handle = nullptr;
+  FailAlloc::Arm(1);
+  const long rc = CDKRWLock::InitializeLock(handle);
+  FailAlloc::Disarm();
+  ASSERT_TRUE(FailAlloc::Hit());
+  EXPECT_EQ(DKR_OUTOFMEMORY, rc);
+  EXPECT_EQ(nullptr, handle);
+  ASSERT_EQ(DKR_OK, CDKRWLock::InitializeLock(handle));
+  EXPECT_NE(nullptr, handle);
+  CDKRWLock::DestroyLock(handle);
 }
 
 }  // namespace

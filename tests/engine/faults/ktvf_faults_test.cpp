@@ -3,6 +3,7 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/engine/support/failalloc.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +57,86 @@ TEST(KtvfOpenFaults, EveryAllocationFailureAnswersOutOfMemory) {
       {DKR_OUTOFMEMORY},
       qx::test::FaultMode::kStrict);
   while (XEKStartCount() > 0) XEK_Destroy();
+}
+
+// A template page read with each allocation failing in turn: the read's own code is answered
+// (and kept for every later request), never a success without the page.
+TEST(KtvfOpenFaults, ATemplatePageThatDoesNotReadAnswersItsCode) {
+  const std::string book = units_test::UnitsFixture("levels.ktvf");
+  qx::test::TempDir res, work;
+  ASSERT_EQ(0, XEK_Initialize(W(res.path()).c_str(), W(work.path()).c_str()));
+  qx::test::RunFailLoop(
+      "template page read",
+      [&](long n) {
+        FailOutcome o;
+        IXEKKTVFFile* file = nullptr;
+        IXEKDoc* doc = nullptr;
+        EXPECT_EQ(0, XEK_CreateKTVFFile(file));
+        if (!file) return o;
+        EXPECT_EQ(0, file->Open(W(book).c_str(), 0));
+        EXPECT_EQ(0, file->OpenDoc(doc, 0));
+        auto* d = static_cast<CXPLDocument*>(doc);
+        if (d && d->GetTemplatePageCount() > 0) {
+          CXPLObject* content = nullptr;
+          FailAlloc::Arm(n);
+          o.rc = d->GetTemplatePageContent(0, content);
+          o.counted = FailAlloc::Disarm();
+          o.hit = FailAlloc::Hit();
+          if (o.rc == 0) EXPECT_NE(nullptr, content) << "a success without the page";
+          CXPLObject* again = nullptr;
+          EXPECT_EQ(o.rc, d->GetTemplatePageContent(0, again)) << "a second answer differs";
+          EXPECT_EQ(content, again);
+        } else {
+          ADD_FAILURE() << "the fixture has no template page";
+        }
+        XEK_DestroyKTVFFile(file);
+        return o;
+      },
+      {DKR_OUTOFMEMORY});
+  while (XEKStartCount() > 0) XEK_Destroy();
+}
+
+// Each allocation of an object's construction failed in turn, then its first operation run
+// without failures: an object that lost its lock refuses with the out-of-memory code rather
+// than run unlocked.
+TEST(KtvfLockFaults, AnObjectWithoutItsLockRefusesItsFirstOperation) {
+  struct Case {
+    const char* name;
+    // Makes the object, then (unarmed) runs its first operation; locked tells whether it
+    // has its lock.
+    std::function<long(long n, bool& locked)> run;
+  };
+  const Case kCases[] = {
+      {"page",
+       [](long n, bool& locked) {
+         FailAlloc::Arm(n);
+         CXPLPage page;
+         FailAlloc::Disarm();
+         locked = page.Lock() != nullptr;
+         return page.Parse(XPL_PAGE_PARSED_PART);
+       }},
+      {"font engine",
+       [](long n, bool& locked) {
+         FailAlloc::Arm(n);
+         CXPLFontEngineImpl engine;
+         FailAlloc::Disarm();
+         locked = engine.LockHandle() != nullptr;
+         return engine.InitFreeType();
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    int unlocked = 0;
+    for (long n = 1;; ++n) {
+      bool locked = true;
+      const long rc = c.run(n, locked);
+      if (!FailAlloc::Hit()) break;
+      if (locked) continue;
+      ++unlocked;
+      EXPECT_EQ(DKR_OUTOFMEMORY, rc) << "failure point " << n;
+    }
+    EXPECT_GT(unlocked, 0) << "no construction lost its lock";
+  }
 }
 
 }  // namespace

@@ -236,4 +236,24 @@ TEST_F(EpubExtract, EveryIOFailureLeavesNoPartialFile) {
       {1});
 }
 
+// Each allocation of the construction failed in turn, then the load run without failures: a
+// container that lost its lock refuses to load rather than run unlocked.
+TEST_F(EpubExtract, AContainerWithoutItsLockRefusesToLoad) {
+  const std::wstring temp = W(temp_.path()), book = W(*books_ / "files.epub");
+  OCF_CONTAINER_PARAM p;
+  p.tempFolder = temp.c_str();
+  int refused = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failure point " + std::to_string(n));
+    FailAlloc::Arm(n);
+    COCFContainer c(p);
+    FailAlloc::Disarm();
+    if (!FailAlloc::Hit()) break;
+    const long rc = c.Load(book.c_str());
+    EXPECT_TRUE(rc == DKR_OK || rc == DKR_OUTOFMEMORY) << rc;
+    refused += rc == DKR_OUTOFMEMORY;
+  }
+  EXPECT_GT(refused, 0) << "every construction loaded, its lock or not";
+}
+
 }  // namespace

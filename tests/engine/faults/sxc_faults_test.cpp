@@ -1,8 +1,9 @@
 // An SXC (binary XML) part expanded through the engine's stream factory with each nothrow
 // allocation failing in turn: the out-of-memory code, no leak, no temporary left, the part
-// file untouched.
+// file untouched; and the SAX reader's events, which never lose a text under a success.
 #include "engine/base/IEosStream.h"
 #include "engine/xml/sxc/CEosSXCStream.h"
+#include "engine/xml/sxc/CSXCSAXReader.h"
 #include "tests/engine/support/failalloc.h"
 #include "tests/engine/xml/sxc/sxc_corpus.h"
 #include "tests/support/testenv.h"
@@ -99,6 +100,50 @@ TEST(SxcExpandFaults, EveryAllocationFailureAnswersOutOfMemory) {
       },
       {DKR_OUTOFMEMORY});
   IEosStream::RegisterSXCStreamMaker(nullptr);
+}
+
+// The texts delivered, each closed by "|".
+class TextRecorder : public CEosXMLSAXContentHandler {
+ public:
+  std::wstring texts;
+  long StartDocument() override { return 0; }
+  long EndDocument() override { return 0; }
+  long StartElement(const wchar_t*) override { return 0; }
+  long EndElement(const wchar_t*) override { return 0; }
+  long AttributeNode(const wchar_t*, __DK_VARIANT) override { return 0; }
+  long TextNode(__DK_VARIANT v) override {
+    if (v.type == __DK_VARIANT::TEXT && v.pText) texts.append(v.pText).push_back(L'|');
+    return 0;
+  }
+};
+
+TEST(SxcSaxReadFaults, ATextThatCannotBeCopiedIsNoSuccess) {
+  const char kText[] = "caf\xc3\xa9";  // the SAX events carry it as wide text
+  struct Case {
+    const char* name;
+    long failAt;  // 0: no failure
+    bool noMemory;
+    const wchar_t* delivered;
+  };
+  const Case kCases[] = {
+      {"copied", 0, false, L"caf\u00e9|"},
+      {"copy fails", 1, true, L""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TextRecorder got;
+    CSAXEventXMLWriter writer;
+    writer.SetContentHandler(&got);
+    FailAlloc::Arm(c.failAt);
+    writer.WriteValue(kText, 5);
+    FailAlloc::Disarm();
+    EXPECT_EQ(c.failAt != 0, FailAlloc::Hit());
+    EXPECT_EQ(c.noMemory, writer.NoMemory());
+    EXPECT_TRUE(got.texts == c.delivered);
+    // Later texts still arrive; the failure is kept for the parse's answer.
+    writer.WriteValue(kText, 5);
+    EXPECT_EQ(c.noMemory, writer.NoMemory());
+  }
 }
 
 }  // namespace

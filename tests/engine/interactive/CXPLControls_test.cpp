@@ -45,11 +45,10 @@ struct Collection {
 __XPL_CTRL_LISTITEMS* Items(std::initializer_list<const wchar_t*> values, double height) {
   auto* items = new __XPL_CTRL_LISTITEMS();
   items->m_dItemHeight = height;
-  items->m_pItems = new std::vector<__XPL_CTRL_LISTITEM*>();
   for (const wchar_t* v : values) {
-    auto* item = new __XPL_CTRL_LISTITEM();
+    auto item = std::make_unique<__XPL_CTRL_LISTITEM>();
     item->m_strValue = v;
-    items->m_pItems->push_back(item);
+    items->m_pItems.push_back(std::move(item));
   }
   return items;
 }
@@ -84,11 +83,11 @@ TEST(CXPLControls, ListControls) {
     __XPL_CTRL_LISTITEMS* items = c.items();
     if (c.dropdown) {
       auto* d = new CXPLDropdownList();
-      d->m_pItems = items;
+      d->m_pItems.reset(items);
       control.reset(d);
     } else {
       auto* l = new CXPLListBox();
-      l->m_pItems = items;
+      l->m_pItems.reset(items);
       control.reset(l);
     }
     control->SetID(9);
@@ -97,7 +96,7 @@ TEST(CXPLControls, ListControls) {
     EXPECT_EQ(c.rc, coll.Finish(*control, [&] { return control->PostParse(&coll.collection); }));
     EXPECT_EQ(c.rc ? std::vector<long>{c.rc} : std::vector<long>{}, coll.Codes());
     for (size_t i = 0; i < c.values.size(); ++i)
-      EXPECT_EQ((*items->m_pItems)[i]->m_strValue, c.values[i]) << i;
+      EXPECT_EQ(items->m_pItems[i]->m_strValue, c.values[i]) << i;
   }
 }
 
@@ -141,12 +140,12 @@ TEST(CXPLAnnotation, PostParse) {
     CXPLAnnotation annot;
     annot.m_strCreator = c.creator;
     annot.m_strLastModDate = c.date;
-    annot.m_pGalleries = new XPL_ANNOTGALLERIES();
+    annot.m_pGalleries = std::make_unique<XPL_ANNOTGALLERIES>();
     EXPECT_EQ(c.rc, annot.PostParse());
     EXPECT_EQ(c.rc == 0 ? &annot : nullptr, annot.m_pGalleries->m_attachment.GetParent());
   }
   CXPLAnnotation link;
-  link.m_pGalleries = new XPL_ANNOTGALLERIES();
+  link.m_pGalleries = std::make_unique<XPL_ANNOTGALLERIES>();
   link.m_pGalleries->m_nSignatureID = 5;
   EXPECT_EQ(0, link.GetSignatureID());  // only stamps carry a signature
   link.m_nType = CXPLAnnotation::kStamp;

@@ -121,6 +121,13 @@ class PlantedIncludes(unittest.TestCase):
          "iphone/Nuvra/Classes/Base/b.h", True),
         ("e-book module includes the chat", "iphone/Nuvra/Libs/a.cpp", "iphone/Interaction/b.h", True),
         ("screen includes the shell", "iphone/Classes/a.cpp", "iphone/App/b.h", True),
+        ("screen header includes the shell", "iphone/Classes/QXPlayerControl.h",
+         "iphone/App/QuorbelAppDelegate.h", True),
+        ("chat includes the shell", "iphone/Interaction/interact/SingleChat/a.cpp",
+         "iphone/App/b.h", True),
+        ("e-book module includes the shell", "iphone/Nuvra/Classes/cms/a.cpp", "iphone/App/b.h",
+         True),
+        ("widget includes the shell", "iphone/Classes/Common/a.cpp", "iphone/App/b.h", True),
         ("chat includes a widget", "iphone/Interaction/interact/SingleChat/a.cpp",
          "iphone/Classes/Common/FaceView/b.h", False),
         ("e-book module includes a widget", "iphone/Nuvra/Classes/ZezizeSearch/a.h",
@@ -131,6 +138,8 @@ class PlantedIncludes(unittest.TestCase):
         ("screen includes the e-book module", "iphone/Classes/a.cpp", "iphone/Nuvra/Classes/Main/b.h",
          False),
         ("shell includes a screen", "iphone/App/main.cpp", "iphone/Classes/b.h", False),
+        ("shell includes the chat", "iphone/App/a.cpp", "iphone/Interaction/QXChatShell.h", False),
+        ("shell includes its own", "iphone/App/a.cpp", "iphone/App/QXLoadingControl.h", False),
     ]
 
     def test_app_planted(self):
@@ -176,15 +185,29 @@ class PlantedLibraries(unittest.TestCase):
         ("two name each other", [("engine/xml/sax", "engine_xml_sax", ["engine_xml_dom"]),
                                  ("engine/xml/dom", "engine_xml_dom", ["engine_xml_sax"])],
          "library cycle: engine_xml_dom engine_xml_sax"),
-        ("allowed pair", [("engine/model/base", "engine_model_base", ["engine_xml_parser"]),
-                          ("engine/xml/parser", "engine_xml_parser", ["engine_model_base"])],
+        ("allowed pair", [("engine/model/font", "engine_model_font", ["engine_model_resource"]),
+                          ("engine/model/resource", "engine_model_resource",
+                           ["engine_model_font"])],
          None),
         ("cycle beside an allowed pair",
-         [("engine/model/base", "engine_model_base", ["engine_xml_parser", "engine_font"]),
-          ("engine/xml/parser", "engine_xml_parser", ["engine_model_base", "engine_storage"]),
-          ("engine/font", "engine_font", ["engine_xml_parser"]),
-          ("engine/storage", "engine_storage", ["engine_model_base"])],
-         "library cycle: engine_font engine_model_base engine_storage engine_xml_parser"),
+         [("engine/model/font", "engine_model_font", ["engine_model_resource", "engine_font"]),
+          ("engine/model/resource", "engine_model_resource",
+           ["engine_model_font", "engine_storage"]),
+          ("engine/font", "engine_font", ["engine_model_resource"]),
+          ("engine/storage", "engine_storage", ["engine_model_font"])],
+         "library cycle: engine_font engine_model_font engine_model_resource engine_storage"),
+        ("model bases name the node framework back",
+         [("engine/model/base", "engine_model_base", ["engine_xml_parser"]),
+          ("engine/xml/parser", "engine_xml_parser", ["engine_model_base"])],
+         "library cycle: engine_model_base engine_xml_parser"),
+        ("parser context names a model part",
+         [("engine/xml/parse", "engine_xml_parse", ["engine_model_signature"]),
+          ("engine/model/signature", "engine_model_signature", ["engine_xml_parse"])],
+         "library cycle: engine_model_signature engine_xml_parse"),
+        ("parser context names the interactive layer",
+         [("engine/xml/parse", "engine_xml_parse", ["engine_interactive"]),
+          ("engine/interactive", "engine_interactive", ["engine_xml_parse"])],
+         "library cycle: engine_interactive engine_xml_parse"),
     ]
 
     def test_planted(self):
@@ -205,6 +228,32 @@ class PlantedLibraries(unittest.TestCase):
             r = run(root)
             self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
             self.assertIn("engine/model/base/a.cpp:2:", r.stdout)
+
+    # (name, including file, included header, upward)
+    ENGINE_INCLUDES = [
+        ("parser context includes a page unit", "engine/xml/parse/a.cpp",
+         "engine/page/units/CXPLPage.h", True),
+        ("parser context includes the interactive layer", "engine/xml/parse/a.cpp",
+         "engine/interactive/CXPLActions.h", True),
+        ("layout includes the entry points", "engine/layout/core/a.h",
+         "engine/model/entry/XEKEntry.h", True),
+        ("entry points include the part schemas", "engine/model/entry/a.cpp",
+         "engine/schema/XPLSchemaTrees.h", False),
+        ("part schemas include the interactive layer", "engine/schema/a.cpp",
+         "engine/interactive/CXPLActions.h", False),
+        ("text renderer includes the entry points", "engine/layout/textrender/a.cpp",
+         "engine/model/entry/XEKEntry.h", False),
+    ]
+
+    def test_engine_includes(self):
+        for name, src, dst, upward in self.ENGINE_INCLUDES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                self.plant(root, [])
+                os.makedirs(os.path.join(root, os.path.dirname(src)))
+                with open(os.path.join(root, src), "w") as f:
+                    f.write(f'// planted\n#include "{dst}"\n')
+                r = run(root)
+                self.assertEqual(r.returncode, 1 if upward else 0, r.stdout + r.stderr)
 
 
 class RealTree(unittest.TestCase):

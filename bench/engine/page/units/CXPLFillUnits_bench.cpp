@@ -13,7 +13,7 @@
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 
 #include <benchmark/benchmark.h>
@@ -117,17 +117,17 @@ struct Units {
     tri = find(300);
     pattern = dynamic_cast<CXPLPattern*>(find(400));
     if (!tri || !pattern || !pattern->m_pCellContent) return false;
-    CXPLPatternCellContent* cell = pattern->m_pCellContent;
+    CXPLPatternCellContent* cell = pattern->GetCellContent();
     auto* ref = new CXPLGraphicRef;
     ref->m_pUnit = tri;
     auto* block = new CXPLPageBlock;
     block->m_pUnits = new std::vector<CXPLBaseUnit*>{ref};
-    (*cell->m_pLayers)[0]->m_pBlocks = new std::vector<CXPLPageBlock*>{block};
+    cell->m_pLayers[0]->m_pBlocks.emplace_back(block);
     for (int i = 0; i < kImages; ++i) {
       auto image = std::make_unique<CXPLImage>();
       auto* data = new CXPLImageFileData;
       data->SetTempDataFile(CUnicodeString(Frame(i, "jpg").c_str(), 1));
-      image->m_data.m_pData = data;
+      image->m_data.m_pData.reset(data);
       image->m_dUnitWidth = kImageW;
       image->m_dUnitHeight = kImageH;
       images.push_back(std::move(image));

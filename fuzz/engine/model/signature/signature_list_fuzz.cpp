@@ -9,10 +9,11 @@
 #include <utility>
 
 #include "engine/base/CUnicodeString.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "fuzz/support/fuzzsupport.h"
 
 namespace {
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 
   CXPLParserContext context(L"/nonexistent");
-  if (context.InitRoadMap(container.get()) != 0) __builtin_trap();
+  if (XPLInitRoadMap(context, container.get()) != 0) __builtin_trap();
   context.SetKTVFVersionSpec(0x102, 16);
   long rc = 0;
   CXPLSignatures list;

@@ -12,7 +12,7 @@
 #include "engine/page/units/CXPLPages.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 

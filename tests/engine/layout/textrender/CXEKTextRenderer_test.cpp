@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/entry/XEKEntry.h"
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
 #include "engine/layout/textrender/CXPLMPFontEngine.h"
 #include "tests/engine/page/text/text_fixture.h"

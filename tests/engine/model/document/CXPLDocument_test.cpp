@@ -4,6 +4,7 @@
 
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/storage/DKStorageResult.h"
 #include "tests/engine/model/ktvf_testutil.h"
 
 #include <gtest/gtest.h>
@@ -235,36 +236,52 @@ TEST_F(Document, TemplatePagesAreReadOnceWhoeverAsks) {
   ASSERT_EQ(2u, doc->GetTemplatePageCount());
   CXPLObject* seen[2] = {};
   auto reader = [doc, &seen](int i) {
-    EXPECT_NE(nullptr, doc->GetTemplatePageByIndex(0));
-    seen[i] = doc->GetTemplatePageContent(0);
+    CXPLObject* tpl = nullptr;
+    EXPECT_EQ(DKR_OK, doc->GetTemplatePageByIndex(0, tpl));
+    EXPECT_NE(nullptr, tpl);
+    EXPECT_EQ(DKR_OK, doc->GetTemplatePageContent(0, seen[i]));
   };
   std::thread a(reader, 0), b(reader, 1);
   a.join();
   b.join();
   ASSERT_NE(nullptr, seen[0]);
   EXPECT_EQ(seen[0], seen[1]);
+  // A template whose part does not read is still found (a page draws the rest), and every
+  // request answers the code of its one read.
   struct Case {
     const char* name;
     long id;
     bool found;
-    bool content;
+    long rc;
   };
   const Case kCases[] = {
-      {"by id", 50, true, true},
-      {"part missing", 51, true, false},
-      {"id 0", 0, false, false},
-      {"negative id", -50, false, false},
-      {"unknown", 52, false, false},
+      {"by id", 50, true, DKR_OK},
+      {"part missing", 51, true, DKR_ZPR_NOTFOUND},
+      {"id 0", 0, false, DKR_INVALIDARG},
+      {"negative id", -50, false, DKR_INVALIDARG},
+      {"unknown", 52, false, DKR_INVALIDARG},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.found, doc->GetTemplatePageByID(c.id) != nullptr);
+    CXPLObject* tpl = nullptr;
+    EXPECT_EQ(c.rc, doc->GetTemplatePageByID(c.id, tpl));
+    EXPECT_EQ(c.found, tpl != nullptr);
     EXPECT_EQ(c.found, doc->InternalGetTemplatePageByID(c.id) != nullptr);
   }
-  EXPECT_EQ(seen[0], doc->GetTemplatePageContent(0));
-  EXPECT_EQ(nullptr, doc->GetTemplatePageContent(1));  // tried once, not again
-  EXPECT_EQ(nullptr, doc->GetTemplatePageContent(1));
-  EXPECT_EQ(nullptr, doc->GetTemplatePageByIndex(2));
+  CXPLObject* content = nullptr;
+  EXPECT_EQ(DKR_OK, doc->GetTemplatePageContent(0, content));
+  EXPECT_EQ(seen[0], content);
+  for (int twice = 0; twice < 2; ++twice) {  // tried once, answered alike
+    EXPECT_EQ(DKR_ZPR_NOTFOUND, doc->GetTemplatePageContent(1, content));
+    EXPECT_EQ(nullptr, content);
+    CXPLObject* tpl = nullptr;
+    EXPECT_EQ(DKR_ZPR_NOTFOUND, doc->GetTemplatePageByIndex(1, tpl));
+    EXPECT_NE(nullptr, tpl);
+  }
+  CXPLObject* none = nullptr;
+  EXPECT_EQ(DKR_INVALIDARG, doc->GetTemplatePageByIndex(2, none));
+  EXPECT_EQ(nullptr, none);
+  EXPECT_EQ(DKR_INVALIDARG, doc->GetTemplatePageContent(2, content));
 }
 
 TEST_F(Document, AnExtensionOutsideThePackageHasNoData) {

@@ -4,6 +4,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/storage/IEosContainer.h"
@@ -92,7 +93,7 @@ class ClusterTest : public FontPackageTest {
     ASSERT_EQ(0, container_->InsertFile(L"/Doc/Res/fonts.efc", bytes.data(),
                                         static_cast<long long>(bytes.size()), nullptr, 0, false));
     context_.reset(new CXPLParserContext(W(res_.path()).c_str()));
-    ASSERT_EQ(0, context_->InitRoadMap(container_.get()));
+    ASSERT_EQ(0, XPLInitRoadMap(*context_, container_.get()));
     context_->Logger().SetEnabled(true);
     ASSERT_EQ(0, context_->InitFontEngine());
     resource_.m_strLocation = L"/Doc/Res/res.xml";

@@ -2,6 +2,7 @@
 // that fontTools reads; a font served by a default face stays as it was; no temporary file.
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/font/CXPLFontDownloader.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
@@ -24,7 +25,7 @@ class DownloaderTest : public FontPackageTest {
   void SetUp() override {
     FontPackageTest::SetUp();
     context_.reset(new CXPLParserContext(W(res_.path()).c_str()));
-    ASSERT_EQ(0, context_->InitRoadMap(container_.get()));
+    ASSERT_EQ(0, XPLInitRoadMap(*context_, container_.get()));
     context_->InitBase(100);
     ASSERT_EQ(0, context_->InitFontEngine());
     resource_.reset(new CXPLResourcePart());  // a part as the parser makes it, with its editor

@@ -276,7 +276,7 @@ TEST_F(Composites, ContentReachingItselfIsCut) {
     SCOPED_TRACE(c.name);
     CXPLCompositeGraphicUnit* unit = Composite(c.id);
     ASSERT_NE(nullptr, unit);
-    CXPLPageBlock* block = (*(*unit->GetContent()->m_pLayers)[0]->m_pBlocks)[0];
+    CXPLPageBlock* block = unit->GetContent()->m_pLayers[0]->m_pBlocks[0].get();
     auto* self = new CXPLGraphicRef();
     self->m_pUnit = unit;
     block->m_pUnits->push_back(self);
@@ -302,7 +302,7 @@ TEST_F(Composites, ReferenceWalkStepsIntoCompositesOnRequest) {
   CXPLCompositeGraphicUnit* inner = Composite(70);
   ASSERT_NE(nullptr, outer);
   ASSERT_NE(nullptr, inner);
-  CXPLPageBlock* block = (*(*outer->GetContent()->m_pLayers)[0]->m_pBlocks)[0];
+  CXPLPageBlock* block = outer->GetContent()->m_pLayers[0]->m_pBlocks[0].get();
   auto* toInner = new CXPLGraphicRef();
   toInner->m_pUnit = inner;
   toInner->m_matrix.e = 100;

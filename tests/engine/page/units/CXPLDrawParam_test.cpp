@@ -8,9 +8,9 @@
 #include "engine/page/device/CSkiaOutputPen.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
-#include "tests/engine/xml/parse/schema_parse.h"
+#include "tests/engine/schema/schema_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -77,11 +77,11 @@ class RecordingDevice : public CCPKSkiaOutputSystem {
   __DK_BOX bounds = Box(0, 0, 100, 100);
 };
 
-CXPLClip* ClipOf(CXPLBaseUnit* unit, const __DK_MATRIX& m = __DK_MATRIX()) {
-  auto* clip = new CXPLClip;
-  clip->m_pAreas = new std::vector<__XPL_CLIPAREA>(1);
-  (*clip->m_pAreas)[0].m_pUnit = unit;
-  (*clip->m_pAreas)[0].m_matrix = m;
+std::unique_ptr<CXPLClip> ClipOf(CXPLBaseUnit* unit, const __DK_MATRIX& m = __DK_MATRIX()) {
+  auto clip = std::make_unique<CXPLClip>();
+  clip->m_pAreas.resize(1);
+  clip->m_pAreas[0].m_pUnit = unit;
+  clip->m_pAreas[0].m_matrix = m;
   return clip;
 }
 
@@ -142,10 +142,7 @@ TEST(GraphicRefMeasure, BoxesFromUnitsAndClips) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::unique_ptr<CXPLGraphicRef> ref(RefTo(row.unit, row.ctm));
-    if (!row.clips.empty()) {
-      ref->m_pClips = new std::vector<CXPLClip*>;
-      for (CXPLBaseUnit* u : row.clips) ref->m_pClips->push_back(ClipOf(u));
-    }
+    for (CXPLBaseUnit* u : row.clips) ref->m_pClips.push_back(ClipOf(u));
     const __DK_BOX box = *ref->GetBoundary();
     EXPECT_EQ(row.valid, ref->IsBoundaryValid());
     ExpectBox(row.box, box);
@@ -172,10 +169,7 @@ TEST(GraphicRefMeasure, ClipBoxTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CXPLGraphicRef ref;
-    if (!row.clips.empty()) {
-      ref.m_pClips = new std::vector<CXPLClip*>;
-      for (CXPLBaseUnit* u : row.clips) ref.m_pClips->push_back(ClipOf(u));
-    }
+    for (CXPLBaseUnit* u : row.clips) ref.m_pClips.push_back(ClipOf(u));
     ExpectBox(row.want, ref.GetClipBox());
   }
 }
@@ -202,7 +196,8 @@ TEST(PageBlockBoundary, EmptyContributorsAddNothing) {
       {"a blind unit under disjoint clips",
        [&] {
          auto* ref = RefTo(&blind);
-         ref->m_pClips = new std::vector<CXPLClip*>{ClipOf(&clipA), ClipOf(&clipFar)};
+         ref->m_pClips.push_back(ClipOf(&clipA));
+         ref->m_pClips.push_back(ClipOf(&clipFar));
          return BlockOf({ref, RefTo(&unit)});
        },
        box},
@@ -242,9 +237,9 @@ struct Walk {
   CXPLPageBlock* block = BlockOf({});
   explicit Walk(std::vector<CXPLGraphicRef*> refs) {
     for (CXPLGraphicRef* r : refs) block->m_pUnits->push_back(r);
-    auto* layer = new CXPLLayer;
-    layer->m_pBlocks = new std::vector<CXPLPageBlock*>{block};
-    content.m_pLayers = new std::vector<CXPLLayer*>{layer};
+    auto layer = std::make_unique<CXPLLayer>();
+    layer->m_pBlocks.emplace_back(block);
+    content.m_pLayers.push_back(std::move(layer));
   }
 };
 
@@ -257,7 +252,7 @@ TEST(DrawWalk, ClipsAppliedOnceAndRestored) {
   std::vector<CXPLGraphicRef*> refs;
   for (int i = 0; i < 3; ++i) {
     CXPLGraphicRef* r = RefTo(&unit);
-    r->m_pClips = new std::vector<CXPLClip*>{ClipOf(&empty)};
+    r->m_pClips.push_back(ClipOf(&empty));
     refs.push_back(r);
   }
   {
@@ -272,7 +267,7 @@ TEST(DrawWalk, ClipsAppliedOnceAndRestored) {
   }
   // A following reference without clips restores before it draws.
   CXPLGraphicRef* clipped = RefTo(&unit);
-  clipped->m_pClips = new std::vector<CXPLClip*>{ClipOf(&empty)};
+  clipped->m_pClips.push_back(ClipOf(&empty));
   Walk walk({clipped, RefTo(&unit)});
   RecordingDevice device;
   CXPLGRefAutoClipper clipper(&device, __DK_MATRIX());

@@ -104,7 +104,7 @@ TEST_F(Page, TemplatesResolveInOrderAndMissingContentIsEmpty) {
   EXPECT_EQ((std::vector<long>{7, 8}), *page->m_pTemplates);
   // The part has no "Content": an empty one stands in, and the page still draws.
   ASSERT_NE(nullptr, page->GetContent());
-  EXPECT_EQ(nullptr, page->GetContent()->m_pLayers);
+  EXPECT_TRUE(page->GetContent()->m_pLayers.empty());
   EXPECT_EQ(3, page->GetParseLevel());
   EXPECT_EQ(1, page->GetPageID());
 }
@@ -156,7 +156,7 @@ TEST_F(Page, EnsureParsedLevelRunsEachLevelOnce) {
     EXPECT_EQ(1, g_raises[level].load());
   }
   // The pass without device measured the square's reference.
-  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  CXPLPageBlock* block = page->m_pContent->m_pLayers[0]->m_pBlocks[0].get();
   auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
   ASSERT_NE(nullptr, ref);
   EXPECT_TRUE(ref->IsBoundaryValid());
@@ -190,7 +190,7 @@ TEST_F(Page, HiddenReferencesAndAnimationStates) {
   EXPECT_TRUE(red(Draw(3, nullptr), 10, 10));
   auto* page = dynamic_cast<CXPLPage*>(doc_->GetPage(3, true));
   ASSERT_NE(nullptr, page);
-  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  CXPLPageBlock* block = page->m_pContent->m_pLayers[0]->m_pBlocks[0].get();
   auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
   ASSERT_NE(nullptr, ref);
   EXPECT_EQ(5, page->HideGraphicRef(ref, false, false));
@@ -270,8 +270,7 @@ TEST_F(Page, ResourceLocationAboveTheRootIsRefused) {
   DKSetLogSink(old);
   g_lines = nullptr;
   ASSERT_EQ(0, rc);
-  ASSERT_NE(nullptr, page->m_pPageRes);
-  EXPECT_TRUE(page->m_pPageRes->empty());
+  EXPECT_TRUE(page->m_pPageRes.empty());
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("above the package root"));
   // Its references bind to the document's resources instead.
@@ -289,7 +288,7 @@ CXPLGraphicRef* Ref(CXPLPageBlock* block, size_t i) {
 TEST_F(Page, LayerAndBlockTexts) {
   auto page = Fresh(5);
   ASSERT_EQ(0, page->Parse(2));
-  const std::vector<CXPLLayer*>& layers = *page->m_pContent->m_pLayers;
+  const std::vector<std::unique_ptr<CXPLLayer>>& layers = page->m_pContent->m_pLayers;
   ASSERT_EQ(2u, layers.size());
   EXPECT_EQ(4, layers[0]->GetLayerType());  // "body" in small letters
   EXPECT_EQ(3, layers[1]->GetLayerType());
@@ -318,30 +317,30 @@ TEST_F(Page, LayerAndBlockTexts) {
 
 TEST_F(Page, BlocksByIdAndAnchorName) {
   auto page = Fresh(5);
-  const std::vector<CXPLLayer*>* layers = nullptr;
+  const std::vector<std::unique_ptr<CXPLLayer>>* layers = nullptr;
   ASSERT_NE(nullptr, page->GetResource());
-  layers = page->m_pContent->m_pLayers;
+  layers = &page->m_pContent->m_pLayers;
   // Both layers hold a block 12: the first layer's answers.
   CXPLLayer* layer = nullptr;
   CXPLPageBlock* twelve = page->GetPageBlock(12, layer);
   ASSERT_NE(nullptr, twelve);
-  EXPECT_EQ((*layers)[0], layer);
-  EXPECT_EQ((*(*layers)[0]->m_pBlocks)[0], twelve);
+  EXPECT_EQ((*layers)[0].get(), layer);
+  EXPECT_EQ((*layers)[0]->m_pBlocks[0].get(), twelve);
   CXPLPageBlock* thirteen = page->GetPageBlock(13, layer);
   ASSERT_NE(nullptr, thirteen);
-  EXPECT_EQ((*layers)[0], layer);
+  EXPECT_EQ((*layers)[0].get(), layer);
   EXPECT_EQ(21, page->GetPageBlock(21, layer)->GetID());
-  EXPECT_EQ((*layers)[1], layer);
+  EXPECT_EQ((*layers)[1].get(), layer);
   CXPLLayer* untouched = reinterpret_cast<CXPLLayer*>(&layer);
   layer = untouched;
   EXPECT_EQ(nullptr, page->GetPageBlock(999, layer));
   EXPECT_EQ(untouched, layer);
 
   // The index stays as built until an editor clears it.
-  CXPLLayer* second = (*layers)[1];
+  CXPLLayer* second = (*layers)[1].get();
   auto* added = new CXPLPageBlock();
   added->SetID(77);
-  second->m_pBlocks->push_back(added);
+  second->m_pBlocks.emplace_back(added);
   EXPECT_EQ(nullptr, second->GetPageBlockByID(77));
   second->ClearSortedBlocks();
   EXPECT_EQ(added, second->GetPageBlockByID(77));
@@ -566,13 +565,13 @@ TEST_F(Page, HitTestOnInkInsideClips) {
   }
 
   // Clipped to its top-left quarter (100..150): only that quarter is hit.
-  auto* clip = new CXPLClip;
-  clip->m_pAreas = new std::vector<__XPL_CLIPAREA>(1);
-  (*clip->m_pAreas)[0].m_nPageObject = 30;
-  (*clip->m_pAreas)[0].m_matrix.a = (*clip->m_pAreas)[0].m_matrix.d = 5;
-  (*clip->m_pAreas)[0].m_matrix.e = (*clip->m_pAreas)[0].m_matrix.f = 100;
+  auto clip = std::make_unique<CXPLClip>();
+  clip->m_pAreas.resize(1);
+  clip->m_pAreas[0].m_nPageObject = 30;
+  clip->m_pAreas[0].m_matrix.a = clip->m_pAreas[0].m_matrix.d = 5;
+  clip->m_pAreas[0].m_matrix.e = clip->m_pAreas[0].m_matrix.f = 100;
   ASSERT_EQ(0, clip->UpdateData(page->GetResource(), nullptr));
-  square->m_pClips = new std::vector<CXPLClip*>{clip};
+  square->m_pClips.push_back(std::move(clip));
   EXPECT_TRUE(square->HitTest(__DK_POS{120, 120}));
   EXPECT_FALSE(square->HitTest(__DK_POS{180, 180}));
 }

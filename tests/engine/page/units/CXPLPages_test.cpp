@@ -8,10 +8,10 @@
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
+#include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 #include "tests/engine/page/units/unitsfixtures.h"
-#include "tests/engine/xml/parse/schema_parse.h"
+#include "tests/engine/schema/schema_parse.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -192,9 +192,9 @@ TEST(CXPLPages, LookupsOnANestedTree) {
   const CXPLPages& pages = *doc->m_pPages;
   ExpectIndexed(pages);
   // Page 4 is the second leaf of the second set.
-  const auto* second = dynamic_cast<CXPLPageSet*>((*pages.m_pPageSet->m_pNodes)[1]);
+  const auto* second = dynamic_cast<CXPLPageSet*>(pages.m_pPageSet->m_pNodes[1].get());
   ASSERT_NE(nullptr, second);
-  EXPECT_EQ(pages.GetPageLeaf(4), (*second->m_pNodes)[1]);
+  EXPECT_EQ(pages.GetPageLeaf(4), second->m_pNodes[1].get());
   struct Case {
     const char* name;
     unsigned n;
@@ -253,11 +253,11 @@ TEST(CXPLPages, DuplicateIdsIndexTheLaterPage) {
 
 TEST(CXPLPages, ATreeNeverIndexedIsIndexedBeforeAnEdit) {
   CXPLPages pages;
-  pages.m_pPageSet = new CXPLPageSet();
-  auto* leaf = new CXPLPageLeaf();
+  pages.m_pPageSet = std::make_unique<CXPLPageSet>();
+  auto leaf = std::make_unique<CXPLPageLeaf>();
   leaf->m_nID = 3;
   leaf->m_strBaseLoc = L"/Doc_0/a.xml";
-  pages.m_pPageSet->m_pNodes = new std::vector<CXPLPageNode*>{leaf};
+  pages.m_pPageSet->m_pNodes.push_back(std::move(leaf));
   pages.m_pPageSet->m_nCount = 1;
   ASSERT_EQ(0, pages.InsertPage(2, 4, CUnicodeString(L"/Doc_0/b.xml")));
   EXPECT_EQ(std::vector<long>({3, 4}), Ids(pages));
@@ -366,13 +366,12 @@ TEST(CXPLPages, WriteFailuresNameTheirSite) {
        XPLR_PAGES_LEAF_NOLOC},
       {"no root", one,
        [](CXPLPages& p) {
-         delete p.m_pPageSet;
-         p.m_pPageSet = nullptr;
+         p.m_pPageSet.reset();
        },
        XPLR_PAGES_NOROOT},
       {"a section numbered from 0", one,
        [](CXPLPages& p) {
-         p.m_pSections = new CXPLPageSections();
+         p.m_pSections = std::make_unique<CXPLPageSections>();
          __XPL_PAGESECTION s;
          s.m_nFirstSeq = 0;
          s.m_nLastSeq = 1;
@@ -436,17 +435,17 @@ TEST(CXPLPages, SectionListEdits) {
 TEST(CXPLPages, ADeepNestIsWalkedWithoutRecursion) {
   constexpr int kDepth = 50000;
   auto pages = std::make_unique<CXPLPages>();
-  pages->m_pPageSet = new CXPLPageSet();
-  pages->m_pPageSet->m_pTemplates = new std::vector<long>{4};
-  CXPLPageSet* set = pages->m_pPageSet;
+  pages->m_pPageSet = std::make_unique<CXPLPageSet>();
+  pages->m_pPageSet->m_pTemplates = std::make_unique<std::vector<long>>(std::vector<long>{4});
+  CXPLPageSet* set = pages->m_pPageSet.get();
   for (int i = 0; i < kDepth; ++i) {
-    set->m_pNodes = new std::vector<CXPLPageNode*>{new CXPLPageSet()};
-    set = static_cast<CXPLPageSet*>(set->m_pNodes->front());
+    set->m_pNodes.push_back(std::make_unique<CXPLPageSet>());
+    set = static_cast<CXPLPageSet*>(set->m_pNodes.front().get());
   }
-  auto* leaf = new CXPLPageLeaf();
+  auto leaf = std::make_unique<CXPLPageLeaf>();
   leaf->m_nID = 8;
   leaf->m_strBaseLoc = L"/Doc_0/deep.xml";
-  set->m_pNodes = new std::vector<CXPLPageNode*>{leaf};
+  set->m_pNodes.push_back(std::move(leaf));
   ASSERT_EQ(0, pages->PostParse());
   EXPECT_EQ(1u, pages->GetPageCount());
   EXPECT_EQ(1u, pages->GetPageNumByID(8));
@@ -541,7 +540,9 @@ TEST_F(Tree, TemplatePagesOwnTheirPages) {
   EXPECT_GE(page->GetParseLevel(), XPL_PAGE_PARSED_RESOURCES);
   EXPECT_EQ(0, seven->Parse(doc_));  // once
   EXPECT_EQ(page, seven->GetPageObj());
-  EXPECT_EQ(page, doc_->GetTemplatePageContent(2));
+  CXPLObject* content = nullptr;
+  EXPECT_EQ(DKR_OK, doc_->GetTemplatePageContent(2, content));
+  EXPECT_EQ(page, content);
   __DK_BOX box;
   EXPECT_EQ(0, page->GetPageBox(0, box));
   EXPECT_EQ(500, box.x1);

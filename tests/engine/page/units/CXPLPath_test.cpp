@@ -9,8 +9,8 @@
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/model/base/CXPLPath.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
-#include "tests/engine/xml/parse/schema_parse.h"
+#include "engine/schema/XPLSchemaTrees.h"
+#include "tests/engine/schema/schema_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ TEST(CXPLGraphicUnit, CustomObjectsAndLocations) {
   EXPECT_EQ(1, path->GetCustomObjectPropertyByIndex(5, 0, type, data));
 
   CXPLColorSpace space;
-  space.m_pProfile = new CXPLContainerFile();
+  space.m_pProfile = std::make_unique<CXPLContainerFile>();
   *space.m_pProfile = L"icc/gray.icc";
   std::vector<CUnicodeString> locs;
   space.GetReferendedLocs(locs);
@@ -503,12 +503,11 @@ TEST(CXPLGraphicUnit, ActionData) {
   int got = 0;
   EXPECT_EQ(1, unit.GetActionData(1, &got));  // no actions
   unit.m_pActions = new CXPLActions();
-  unit.m_pActions->m_pActions = new std::vector<CXPLAction*>();
   auto add = [&](int event, std::vector<CXPLActionOp*> ops) {
-    auto* action = new CXPLAction();
+    auto action = std::make_unique<CXPLAction>();
     action->m_nEvent = event;
-    action->m_pOps = new std::vector<CXPLActionOp*>(ops);
-    unit.m_pActions->m_pActions->push_back(action);
+    for (CXPLActionOp* op : ops) action->m_pOps.emplace_back(op);
+    unit.m_pActions->m_pActions.push_back(std::move(action));
   };
   add(3, {});                  // no operation: passed over
   add(3, {new NumberOp(30)});  // the first with an operation answers

@@ -29,9 +29,9 @@ CXPLContent* Fill(CXPLContent* content, CXPLGraphicUnit* unit) {
   ref->m_pUnit = unit;
   auto* block = new CXPLPageBlock;
   block->m_pUnits = new std::vector<CXPLBaseUnit*>{ref};
-  auto* layer = new CXPLLayer;
-  layer->m_pBlocks = new std::vector<CXPLPageBlock*>{block};
-  content->m_pLayers = new std::vector<CXPLLayer*>{layer};
+  auto layer = std::make_unique<CXPLLayer>();
+  layer->m_pBlocks.emplace_back(block);
+  content->m_pLayers.push_back(std::move(layer));
   return content;
 }
 
@@ -95,7 +95,7 @@ TEST(CXPLPattern, ParseChecks) {
 TEST(CXPLPattern, Accessors) {
   CXPLPattern p;
   EXPECT_EQ(0, p.GetXStep());
-  p.m_pCellContent = new CXPLPatternCellContent;
+  p.m_pCellContent = std::make_unique<CXPLPatternCellContent>();
   p.m_pCellContent->m_dCellWidth = 4;
   p.m_pCellContent->m_dCellHeight = 2;
   EXPECT_EQ(4, p.GetXStep());
@@ -178,9 +178,8 @@ TEST(CXPLPattern, CellReachingItsOwnPatternIsRefused) {
   auto* pattern = p.Unit<CXPLPattern>(1);
   ASSERT_NE(nullptr, pattern);
   const size_t before = p.Codes().size();
-  CXPLPatternCellContent* cell = pattern->m_pCellContent;
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
+  CXPLPatternCellContent* cell = pattern->GetCellContent();
+  cell->m_pLayers.clear();
   Fill(cell, pattern);  // the cell draws the pattern itself
   Page page(100, 100);
   pattern->Draw(&page, Scale(2, 2), nullptr);
@@ -189,9 +188,7 @@ TEST(CXPLPattern, CellReachingItsOwnPatternIsRefused) {
   ASSERT_EQ(before + 1, codes.size());
   EXPECT_EQ(XPLR_PATTERN_BADCELL, codes.back());
   // The cell content points back at its owner; unhook it before the resource frees both.
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
-  cell->m_pLayers = nullptr;
+  cell->m_pLayers.clear();
 }
 
 TEST(CXPLPattern, CellThroughACompositeReachingThePatternIsRefused) {
@@ -202,10 +199,9 @@ TEST(CXPLPattern, CellThroughACompositeReachingThePatternIsRefused) {
   CXPLCompositeGraphicUnit composite;
   composite.m_dWidth = 4;
   composite.m_dHeight = 2;
-  composite.m_pContent = Fill(new CXPLContent, pattern);
-  CXPLPatternCellContent* cell = pattern->m_pCellContent;
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
+  composite.m_pContent.reset(Fill(new CXPLContent, pattern));
+  CXPLPatternCellContent* cell = pattern->GetCellContent();
+  cell->m_pLayers.clear();
   Fill(cell, &composite);
   Page page(100, 100);
   pattern->Draw(&page, Scale(2, 2), nullptr);
@@ -213,9 +209,7 @@ TEST(CXPLPattern, CellThroughACompositeReachingThePatternIsRefused) {
   const std::vector<long> codes = p.Codes();
   ASSERT_EQ(before + 1, codes.size());
   EXPECT_EQ(XPLR_PATTERN_BADCELL, codes.back());
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
-  cell->m_pLayers = nullptr;
+  cell->m_pLayers.clear();
 }
 
 TEST(CXPLPattern, MirroredTilingMatchesGolden) {
@@ -224,9 +218,8 @@ TEST(CXPLPattern, MirroredTilingMatchesGolden) {
   auto* pattern = p.Unit<CXPLPattern>(1);
   ASSERT_NE(nullptr, pattern);
   HalfUnit half(8, 6);
-  CXPLPatternCellContent* cell = pattern->m_pCellContent;
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
+  CXPLPatternCellContent* cell = pattern->GetCellContent();
+  cell->m_pLayers.clear();
   Fill(cell, &half);
   for (const char* method : {"Row", "Column"}) {
     SCOPED_TRACE(method);
@@ -257,7 +250,5 @@ TEST(CXPLPattern, MirroredTilingMatchesGolden) {
     cairo_surface_destroy(want);
     cairo_surface_destroy(now);
   }
-  for (CXPLLayer* layer : *cell->m_pLayers) delete layer;
-  delete cell->m_pLayers;
-  cell->m_pLayers = nullptr;
+  cell->m_pLayers.clear();
 }

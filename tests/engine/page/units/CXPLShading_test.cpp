@@ -246,7 +246,8 @@ TEST(CXPLShading, ElementGettersAnswerErrors) {
 
   // A shading whose lists fell short: every getter answers an error, nothing throws.
   CXPLTriShd shortTri;
-  shortTri.m_pPoints = new std::vector<__XPL_SHDPOINT*>{new __XPL_SHDPOINT, new __XPL_SHDPOINT};
+  shortTri.m_pPoints.push_back(std::make_unique<__XPL_SHDPOINT>());
+  shortTri.m_pPoints.push_back(std::make_unique<__XPL_SHDPOINT>());
   pos = __DK_POS{-7, -7};
   EXPECT_EQ(XPLR_SHD_INSUFFICIENT, shortTri.GetPointXPos(2, pos));
   EXPECT_EQ(XPLR_SHD_INSUFFICIENT, shortTri.GetPointXPos(9, pos));

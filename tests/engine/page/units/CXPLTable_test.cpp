@@ -26,15 +26,15 @@ class Probe : public CXPLGraphicUnit {
   std::vector<__DK_MATRIX> drawn;
 };
 
-CXPLContent* ContentOf(CXPLGraphicUnit* unit) {
+std::unique_ptr<CXPLContent> ContentOf(CXPLGraphicUnit* unit) {
   auto* ref = new CXPLGraphicRef;
   ref->m_pUnit = unit;
   auto* block = new CXPLPageBlock;
   block->m_pUnits = new std::vector<CXPLBaseUnit*>{ref};
-  auto* layer = new CXPLLayer;
-  layer->m_pBlocks = new std::vector<CXPLPageBlock*>{block};
-  auto* content = new CXPLContent;
-  content->m_pLayers = new std::vector<CXPLLayer*>{layer};
+  auto layer = std::make_unique<CXPLLayer>();
+  layer->m_pBlocks.emplace_back(block);
+  auto content = std::make_unique<CXPLContent>();
+  content->m_pLayers.push_back(std::move(layer));
   return content;
 }
 
@@ -202,8 +202,8 @@ TEST(CXPLTable, RowCheck) {
     CXPLTableRow row;
     row.m_nHeight = r.maxHeight;
     row.m_nStartGridH = r.startH;
-    row.m_pCells = new std::vector<CXPLTableCell*>{new CXPLTableCell};
-    row.m_pCells->front()->m_nColumn = r.startV;
+    row.m_pCells.push_back(std::make_unique<CXPLTableCell>());
+    row.m_pCells.front()->m_nColumn = r.startV;
     EXPECT_EQ(r.want, t.CheckTableRowData(&row));
   }
   CXPLTableRow bare;
@@ -219,13 +219,10 @@ TEST(CXPLTable, CellsDrawAtTheirGridPositions) {
   auto* t = p.Unit<CXPLTable>(1);
   ASSERT_NE(nullptr, t);
   Probe table, left, right;
-  delete t->m_pContent;
   t->m_pContent = ContentOf(&table);
-  CXPLTableRow* row = t->m_pRows->front();
-  delete (*row->m_pCells)[0]->m_pContent;
-  (*row->m_pCells)[0]->m_pContent = ContentOf(&left);
-  delete (*row->m_pCells)[1]->m_pContent;
-  (*row->m_pCells)[1]->m_pContent = ContentOf(&right);
+  CXPLTableRow* row = t->m_pRows.front().get();
+  row->m_pCells[0]->m_pContent = ContentOf(&left);
+  row->m_pCells[1]->m_pContent = ContentOf(&right);
 
   Page page(200, 100);
   t->Draw(&page, Scale(2, 2), nullptr);
@@ -256,11 +253,11 @@ TEST(CXPLTable, WritingRowsAndCells) {
     row->m_nHeight = maxHeight;
     row->m_nStartGridH = 2;
     if (withCell) {
-      auto* cell = new CXPLTableCell;
+      auto cell = std::make_unique<CXPLTableCell>();
       cell->m_nColumn = 1;
       cell->m_strName = L"c";
-      cell->m_pContent = new CXPLContent;
-      row->m_pCells = new std::vector<CXPLTableCell*>{cell};
+      cell->m_pContent = std::make_unique<CXPLContent>();
+      row->m_pCells.push_back(std::move(cell));
     }
     return std::unique_ptr<CXPLTableRow>(row);
   };
@@ -306,8 +303,7 @@ TEST(CXPLTable, WritingRowsAndCells) {
   g_contentAnswer = 0;
   auto row = makeRow(0, 1, true);
   EXPECT_EQ(5, row->Write(nullptr, KTVF_SUBSET_FULL, 0x102));
-  delete row->GetCellByIndex(0)->m_pContent;
-  row->GetCellByIndex(0)->m_pContent = nullptr;
+  row->GetCellByIndex(0)->m_pContent.reset();
   TextWriter w;
   EXPECT_EQ(XPLR_TABLE_CELL_NOCONTENT, row->GetCellByIndex(0)->Write(&w, KTVF_SUBSET_FULL, 0x102));
   EXPECT_EQ(nullptr, row->GetCellByIndex(1));

@@ -108,14 +108,14 @@ TEST_F(PageRender, OneReferenceWithItsClip) {
   ASSERT_NE(nullptr, page);
   ASSERT_NE(nullptr, page->m_pContent);
   page->m_pContent->BindOnce(doc_->GetResourceCollection(), nullptr);
-  CXPLPageBlock* block = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[0];
+  CXPLPageBlock* block = page->m_pContent->m_pLayers[0]->m_pBlocks[0].get();
   auto* ref = dynamic_cast<CXPLGraphicRef*>((*block->m_pUnits)[0]);
   ASSERT_NE(nullptr, ref);  // the square of 100 units
   // It names no draw parameter: the layer's 50 is bound and kept as its own.
   EXPECT_EQ(50, ref->m_nDrawParam);
   EXPECT_NE(nullptr, ref->m_pDrawParamObj);
   // The reference naming a draw parameter as its unit stays unbound and unmeasured.
-  CXPLPageBlock* refused = (*(*page->m_pContent->m_pLayers)[0]->m_pBlocks)[1];
+  CXPLPageBlock* refused = page->m_pContent->m_pLayers[0]->m_pBlocks[1].get();
   auto* unbound = dynamic_cast<CXPLGraphicRef*>((*refused->m_pUnits)[0]);
   ASSERT_NE(nullptr, unbound);
   EXPECT_EQ(nullptr, unbound->m_pUnit);
@@ -154,12 +154,12 @@ TEST_F(PageRender, OneReferenceWithItsClip) {
   }
 
   // Clipped to the same square at a fifth of the size: 20 units, 7.6 pixels.
-  auto* clip = new CXPLClip;
-  clip->m_pAreas = new std::vector<__XPL_CLIPAREA>(1);
-  (*clip->m_pAreas)[0].m_nPageObject = 30;
-  (*clip->m_pAreas)[0].m_matrix.a = (*clip->m_pAreas)[0].m_matrix.d = 2;
+  auto clip = std::make_unique<CXPLClip>();
+  clip->m_pAreas.resize(1);
+  clip->m_pAreas[0].m_nPageObject = 30;
+  clip->m_pAreas[0].m_matrix.a = clip->m_pAreas[0].m_matrix.d = 2;
   ASSERT_EQ(0, clip->UpdateData(doc_->GetResourceCollection(), nullptr));
-  ref->m_pClips = new std::vector<CXPLClip*>{clip};
+  ref->m_pClips.push_back(std::move(clip));
   ref->m_bBoundaryValid = false;
   ASSERT_EQ(0, ref->Render(&info, nullptr));
   EXPECT_EQ(0xffff0000u, pixels[3 * kSide + 3]);

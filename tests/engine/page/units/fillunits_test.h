@@ -5,8 +5,8 @@
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/device/CCPKSkiaOutputSystem.h"
 #include "engine/page/units/CXPLFillUnits.h"
-#include "engine/xml/parse/XPLSchemaTrees.h"
-#include "tests/engine/xml/parse/schema_parse.h"
+#include "engine/schema/XPLSchemaTrees.h"
+#include "tests/engine/schema/schema_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -87,7 +87,7 @@ TEST(CXPLParserContext, ChangedLocationsAndContainers) {
   std::wstring temp = W(dir.path());
   CEosZPRContainer source(temp.c_str(), temp.c_str(), 3, false, false);
   CEosZPRContainer dest(temp.c_str(), temp.c_str(), 3, false, false);
-  ASSERT_EQ(context.InitRoadMap(&source), 0);
+  context.SetSourceContainer(&source);
   EXPECT_EQ(context.DestContainer(), &source);
   context.SetDestContainer(&dest);
   EXPECT_TRUE(context.IsSaveAs());
@@ -125,7 +125,7 @@ class CXPLParserContextPackage : public ::testing::Test {
     ASSERT_EQ(Insert(L"/zlib.xml", "<Note><Text>z</Text></Note>", DK_DECORATION_ZLIB), 0);
     ASSERT_EQ(Insert(L"/bad.xml", "<Note><Text>z</Note>", 0xFF), 0);
     ASSERT_EQ(container_->Save(true, false), 0);
-    ASSERT_EQ(context_.InitRoadMap(container_.get()), 0);
+    context_.SetSourceContainer(container_.get());
     context_.Logger().SetEnabled(true);
   }
 

@@ -3,7 +3,7 @@
 // all the same under C.UTF-8, zh_CN.UTF-8 and de_DE.UTF-8 (a comma-decimal locale); the
 // writers of model values (file references, path data, text runs), alone and through the
 // bindings, a failed text leaving nothing behind.
-#include "engine/xml/parser/CXPLTextDataWriter.h"
+#include "engine/model/base/XPLModelDataWriters.h"
 
 #include "engine/xml/parser/CXPLParserBindings.h"
 

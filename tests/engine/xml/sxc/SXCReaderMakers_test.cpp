@@ -66,7 +66,7 @@ TEST(SXCReaderMakers, PackagePartsThroughTheParserContext) {
     std::unique_ptr<IEosContainer> c = open();
     ASSERT_EQ(c->Load(file.c_str(), true), 0);
     CXPLParserContext context(L"/res");
-    ASSERT_EQ(context.InitRoadMap(c.get()), 0);
+    context.SetSourceContainer(c.get());
     struct Case { const wchar_t* part; long elements; const wchar_t* text; };
     const Case kCases[] = {{L"/one.xml", 2, L"first"}, {L"/two.xml", 5, L"second"}};
     for (const Case& k : kCases) {
