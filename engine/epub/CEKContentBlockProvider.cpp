@@ -22,7 +22,7 @@ constexpr long kTagRt = 111, kTagRb = 112, kTagRtc = 114, kTagRbc = 115;
 constexpr int kFontVariantSmallCaps = 2;
 constexpr int kFontStyleItalic = 2, kFontStyleOblique = 3;
 constexpr int kFontWeightNormal = 400;
-constexpr int kFloatLeft = 7, kFloatRight = 8;
+constexpr int kProviderFloatLeft = 7, kProviderFloatRight = 8;
 constexpr double kSmallCapsScale = 1.2;   // lowercase under small-caps, and script sizes
 constexpr double kBulletScale = 1.44;     // the marker of an unordered list item
 
@@ -325,8 +325,8 @@ void CEKContentBlockProvider::ProcessBox(__MP_CONTENTPIECE& out, const __EKHTMLP
   else
     out.nAlign = MapAlign(style && style->text ? style->text->align : 0);
   if (style && style->box) {
-    if (style->box->floatKind == kFloatRight) out.nAlign = MP_ALIGN_RIGHT;
-    else if (style->box->floatKind == kFloatLeft) out.nAlign = MP_ALIGN_LEFT;
+    if (style->box->floatKind == kProviderFloatRight) out.nAlign = MP_ALIGN_RIGHT;
+    else if (style->box->floatKind == kProviderFloatLeft) out.nAlign = MP_ALIGN_LEFT;
   }
   if (m_lastFont.pszFontName) out.font = m_lastFont;
   else DefaultFont(out.font);

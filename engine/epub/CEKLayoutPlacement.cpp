@@ -112,74 +112,6 @@ void CEKLayoutProcessor::SetHrefInfo(const __EKHTMLHREFINFO* link, __EKMERCATOMI
   }
 }
 
-namespace {
-
-// Fits w x h into the available extent, keeping the aspect ratio.
-void FitInto(double& w, double& h, double availW, double availH) {
-  if (w > availW && availW > 0 && w > 0) {
-    h = h * availW / w;
-    w = availW;
-  }
-  if (h > availH && availH > 0 && h > 0) {
-    w = w * availH / h;
-    h = availH;
-  }
-}
-
-}  // namespace
-
-void CEKLayoutProcessor::AdjustImageSize(const __EKHTMLPIECEIMAGEINFO* image,
-                                         const __EKCSSSTYLE* style, long& width, long& height,
-                                         long availWidth, long availHeight) {
-  width = height = 0;
-  if (!image) return;
-  long nw = 0, nh = 0;
-  if (!m_pParams->callback->GetImagePixel(image->imageId, nw, nh) || nw < 1 || nh < 1) {
-    nw = nh = 0;
-  }
-  double w = static_cast<double>(nw) * m_pParams->param.zoom;
-  double h = static_cast<double>(nh) * m_pParams->param.zoom;
-  const __EKCSSDVALUE* cw = style && style->box && style->box->width.unit > EK_UNIT_NOLENGTH
-                                ? &style->box->width
-                                : (image->width.unit > EK_UNIT_NOLENGTH ? &image->width : nullptr);
-  const __EKCSSDVALUE* ch = style && style->box && style->box->height.unit > EK_UNIT_NOLENGTH
-                                ? &style->box->height
-                                : (image->height.unit > EK_UNIT_NOLENGTH ? &image->height
-                                                                        : nullptr);
-  const double sw = cw ? CSSValue2Piexl(*cw, availWidth, style) : 0;
-  const double sh = ch ? CSSValue2Piexl(*ch, availHeight, style) : 0;
-  if (sw > 0 && sh > 0) {
-    w = sw;
-    h = sh;
-  } else if (sw > 0) {
-    h = w > 0 ? h * sw / w : sw;
-    w = sw;
-  } else if (sh > 0) {
-    w = h > 0 ? w * sh / h : sh;
-    h = sh;
-  }
-  FitInto(w, h, availWidth, availHeight);
-  width = std::isfinite(w) ? static_cast<long>(w) : 0;
-  height = std::isfinite(h) ? static_cast<long>(h) : 0;
-}
-
-void CEKLayoutProcessor::AdjustGraphSize(const __EKGRAPHCONTENT* graph, long& width,
-                                         long& height, long availWidth, long availHeight,
-                                         const __EKCSSSTYLE* style) {
-  width = height = 0;
-  if (!graph) return;
-  double w = graph->width.unit > EK_UNIT_NOLENGTH
-                 ? CSSValue2Piexl(graph->width, availWidth, style)
-                 : graph->drawBox.x1 - graph->drawBox.x0;
-  double h = graph->height.unit > EK_UNIT_NOLENGTH
-                 ? CSSValue2Piexl(graph->height, availHeight, style)
-                 : graph->drawBox.y1 - graph->drawBox.y0;
-  if (!(w > 0) || !(h > 0)) return;
-  FitInto(w, h, availWidth, availHeight);
-  width = std::isfinite(w) ? static_cast<long>(w) : 0;
-  height = std::isfinite(h) ? static_cast<long>(h) : 0;
-}
-
 // --- Running and placing a block's inline pieces ----------------------------------------------
 
 bool CEKLayoutProcessor::MercProcessInBlock(__EKPAGELAYOUTDATA& layout, long& lines,
@@ -193,13 +125,14 @@ bool CEKLayoutProcessor::MercProcessInBlock(__EKPAGELAYOUTDATA& layout, long& li
   }
   IHTMLBlockProcessor* proc = m_pMercItem->processor;
   const int lang = m_pParams->param.hyphenation;
+  const __EKFLOATDATA* area = TryGetCurrentFloatBox(layout) ? layout.pendingFloat.get() : nullptr;
   for (int attempt = 0; attempt < 2; ++attempt) {
     proc->SetBoundingBox(__MP_BOX{0, 0, width, std::numeric_limits<double>::max()});
     proc->SetCJKLayoutEnvironment(kCJKEnvironment);
     proc->SetHyphenationLanguage(lang >= 1 && lang <= 4 ? lang : 0);
     m_pMercItem->provider->SetBlockPieces(&layout.pendingPieces,
                                           __DK_BOX{0, 0, width, m_pCurrentLayout->contentHeight},
-                                          attempt == 0, nullptr);
+                                          attempt == 0, area);
     const int rc = proc->ProcessContent();
     auto* e = dynamic_cast<IHTMLBlockLayoutEnumerator*>(proc->GetLayoutEnumerator());
     if ((rc == 1 || rc == 2) && e) {
@@ -234,6 +167,27 @@ struct NodeCursor {
   long page = 0;
 };
 
+// What a run of one piece's characters on one line draws: 1 a background, 2 a border, 4 text
+// lines.
+int DecorationFlags(const __EKCSSSTYLE* s) {
+  if (!s) return 0;
+  int flags = 0;
+  if (s->background && s->background->color.kind == EK_COLOR_RGB) flags |= 1;
+  if (s->border) {
+    for (int i = 0; i < 4; ++i) {
+      if (s->border[i].lineStyle >= 2) flags |= 2;
+    }
+  }
+  if (s->text && !(s->text->decoration & 16) && (s->text->decoration & (1 | 4 | 8))) flags |= 4;
+  return flags;
+}
+
+struct DecorationRun {
+  const __EKHTMLPIECE* piece = nullptr;
+  long page = 0;
+  __DK_BOX box{0, 0, 0, 0};
+};
+
 }  // namespace
 
 void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) {
@@ -248,8 +202,20 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
   const CEKContentBlockProvider& provider = *m_pMercItem->provider;
   layout.hasLines = false;
   NodeCursor cursor;
+  DecorationRun run;
+  const double flowWidth = layout.x1 - layout.x0;
+  auto endRun = [&]() {
+    if (run.piece) {
+      if (const int flags = DecorationFlags(run.piece->style)) {
+        AddDecoration(run.piece->style, flags, run.box, flowWidth, run.page);
+      }
+    }
+    run.piece = nullptr;
+  };
   long lastPiece = -1;
   size_t next = 0;
+  const double startY = layout.y;
+  bool placedAny = false;
   for (const __MP_PIECELINEINFO& line : lines) {
     const size_t end = std::min(atoms.size(), next + static_cast<size_t>(std::max(0, line.nAtomCount)));
     for (; next < end; ++next) {
@@ -268,11 +234,29 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       // then it stays, clipped, so the page consumes it.
       if (layout.lineBottom + layout.y - layout.lineTop >= cl->contentHeight + kPlaceEps &&
           (layout.y > kPlaceEps || top > layout.lineTop + kPlaceEps)) {
+        if (!placedAny) {
+          // Blocks opened where this run began hold nothing on the page left behind: their
+          // boxes begin with their first line.
+          const double began = cl->marginTop + startY;
+          for (const auto& b : layout.blockStack) {
+            if (b->box.startPage == layout.page &&
+                b->box.top >= began - b->padding[EK_SIDE_TOP] - kPlaceEps) {
+              b->box.startPage = layout.page + 1;
+              b->box.top = cl->marginTop;
+            }
+          }
+        }
         NextPage(layout, measuring);
         layout.lineTop = top;
         layout.lineBottom = bottom;
         cursor = NodeCursor();
         lastPiece = -1;
+      }
+      placedAny = true;
+      if (layout.recordFirst && !layout.firstSet) {
+        layout.firstSet = true;
+        layout.firstPage = layout.page;
+        layout.firstY = layout.y;
       }
       layout.pageHasContent = true;
       if (!deliver) continue;
@@ -292,14 +276,37 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
                           Pixel2MM(box ? py : line.dTop + dy)};
       if (map) {
         if (piece != lastPiece) map->piecePositions.emplace(PosKey(piece, 0), pos);
-        if (map->pageStarts.emplace(layout.page, __EKFLOWPOSITION{piece, offset}).second &&
-            offset > 0) {
+        // A page begins with the earliest position on it: table cells and floats may place
+        // later pieces first.
+        auto start = map->pageStarts.emplace(layout.page, __EKFLOWPOSITION{piece, offset});
+        const __EKFLOWPOSITION& at = start.first->second;
+        const bool earlier =
+            piece < at.lMainIndex || (piece == at.lMainIndex && offset < at.lSubIndex);
+        if (earlier) start.first->second = __EKFLOWPOSITION{piece, offset};
+        if ((start.second || earlier) && offset > 0) {
           map->piecePositions.emplace(PosKey(piece, offset), pos);
         }
       }
       lastPiece = piece;
       // Page content.
       const __EKHTMLPIECE* src = rec->piece;
+      if (!box && atom.nAtomType == 0 && src && src->type == EK_PIECE_TEXT) {
+        const double runTop = line.dTop + dy, runBottom = line.dBottom + dy;
+        const double right =
+            (atom.rcBox.dX1 > atom.rcBox.dX0 ? atom.rcBox.dX1 : atom.dX) + layout.x0;
+        if (run.piece == src && run.page == layout.page &&
+            std::fabs(run.box.y0 - runTop) < kPlaceEps &&
+            std::fabs(run.box.y1 - runBottom) < kPlaceEps) {
+          run.box.x1 = std::max(run.box.x1, right);
+        } else {
+          endRun();
+          run.piece = src;
+          run.page = layout.page;
+          run.box = __DK_BOX{px, runTop, right, runBottom};
+        }
+      } else {
+        endRun();
+      }
       if (box && src && src->type == EK_PIECE_GRAPH) {
         const __DK_BOX target{px, py, px + (atom.rcBox.dX1 - atom.rcBox.dX0),
                               py + (atom.rcBox.dY1 - atom.rcBox.dY0)};
@@ -372,6 +379,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       cursor = placed ? NodeCursor{data, rec, layout.page} : NodeCursor();
     }
   }
+  endRun();
   if (layout.hasLines) {
     layout.y += layout.lineBottom - layout.lineTop;
     layout.carriedMargin = 0;  // lines stand between the margins above and below

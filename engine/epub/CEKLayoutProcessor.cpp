@@ -14,6 +14,7 @@
 #include "engine/epub/CE2XBookCallBack.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKMercManager.h"
+#include "engine/epub/EKCrossPageGraphs.h"
 #include "engine/epub/EKLayoutState.h"
 #include "engine/epub/EKVocabulary.h"
 
@@ -110,6 +111,7 @@ void CEKLayoutProcessor::ClearContinueLayoutData(long chapter) {
   m_lCurrentChapter = 0;
   m_pCurrentLayout = nullptr;
   m_chapterLayouts.erase(chapter);
+  if (m_ownGraphs) ClearCrossPageGraphs(*m_ownGraphs);
 }
 
 void CEKLayoutProcessor::ReleaseChapter(long chapter, bool all) {
@@ -213,9 +215,22 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
     const __EKHTMLPIECE* piece = pieces[static_cast<size_t>(index)];
     if (!piece) continue;
     switch (piece->type) {
+      case EK_PIECE_FLOAT:
+        if (root && !measuring) {
+          CheckAndSaveFloatPicece(
+              layout.blockStack.empty() ? nullptr : layout.blockStack.back().get(), layout, index);
+        }
+        break;
+      case EK_PIECE_IMAGE:
+        if (root && !measuring &&
+            CheckAndSaveFloatPicece(
+                layout.blockStack.empty() ? nullptr : layout.blockStack.back().get(), layout,
+                index)) {
+          break;
+        }
+        [[fallthrough]];
       case EK_PIECE_TEXT:
       case EK_PIECE_GRAPH:
-      case EK_PIECE_IMAGE:
         layout.pendingPieces.push_back(piece);
         layout.lastInlineStyle = piece->style;
         break;
@@ -256,7 +271,26 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
       case EK_PIECE_TABLE:
         ProcessPiecesInBlock(layout, measuring);
         if (stopDue()) return;
+        if (!layout.blockStack.empty() && !layout.uncountedBlocks) {
+          ++layout.blockStack.back()->childCount;
+        }
+        if (root && !measuring) {
+          const long last = CheckAndSaveFloatBlock(
+              layout.blockStack.empty() ? nullptr : layout.blockStack.back().get(), index, layout,
+              piece);
+          if (last != index) {
+            index = last;
+            break;
+          }
+        }
         UseMargingOnBegin(layout, piece, !root);
+        if (piece->type == EK_PIECE_LISTITEM && !measuring && !layout.uncountedBlocks &&
+            layout.blockStack.size() >= 2) {
+          const size_t n = layout.blockStack.size();
+          AddListItemIndex(*layout.blockStack[n - 2], *layout.blockStack[n - 1], layout, pieces,
+                           index);
+        }
+        if (piece->type == EK_PIECE_TABLE && root) index = ProcessTableContent(index);
         break;
       case EK_PIECE_BLOCKEND:
       case EK_PIECE_LISTITEMEND:
@@ -276,9 +310,14 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
         ProcessPiecesInBlock(layout, measuring);
         UseMargingOnEnd(layout, layout.lastInlineStyle, !root);
         layout.lastInlineStyle = nullptr;
+        if (!measuring && !layout.uncountedBlocks && layout.blockStack.size() > layout.baseBlocks &&
+            layout.blockStack.back()->inDecorated) {
+          const __EKHTMLBLOCKINFO& b = *layout.blockStack.back();
+          PageAddBoxPath(b.box, b.style, false);
+        }
         if (layout.uncountedBlocks) {
           --layout.uncountedBlocks;
-        } else if (!layout.blockStack.empty()) {
+        } else if (layout.blockStack.size() > layout.baseBlocks) {
           layout.blockStack.pop_back();
         }
         if (!layout.blockStack.empty()) {
@@ -304,6 +343,7 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
   }
   Normalise(layout, measuring);
   ProcessPiecesInBlock(layout, measuring);
+  if (layout.pendingFloat) DropFloat(layout);  // the flow ends below its float
 }
 
 // --- Block starts and ends --------------------------------------------------------------------
@@ -460,6 +500,11 @@ void CEKLayoutProcessor::UseMargingOnEnd(__EKPAGELAYOUTDATA& layout,
   } else {
     b.box.bottom = cl->marginTop + layout.y + padBottom;
     b.box.endPage = layout.page;
+    if (layout.y + padBottom < kMarginEps && layout.page > b.box.startPage) {
+      // Nothing of the block reached this page: it ends with the page before.
+      b.box.endPage = layout.page - 1;
+      b.box.bottom = cl->marginTop + cl->contentHeight;
+    }
   }
   layout.y += padBottom;
   Normalise(layout, false);

@@ -18,6 +18,10 @@ struct __EKMERCITEM;
 struct __EKHTMLBLOCKINFO;
 struct __EKPAGELAYOUTDATA;
 struct __EKCHAPTERLAYOUTDATA;
+struct __EKHTMLTABLEPIECEINFO;
+struct __EKHTMLTDINFO;
+struct __EKCROSSPAGEGRAPHS;
+struct __EKCROSSPAGEBOX;
 
 class CEKLayoutProcessor : public IEKBlockProviderOwner {
  public:
@@ -68,15 +72,30 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   /// Absolute, else em/ex of the style's font size, % of base, else the bare number.
   double CSSValue2Piexl(const __EKCSSDVALUE& value, double base,
                         const __EKCSSSTYLE* style) override;
-  /// An image's natural size (or its CSS size), scaled down to fit the available extent.
+  /// Registers the image with the chapter; its size fitted into the available extent (a
+  /// natural size proportionally, a given one side by side); 1 x 1 when it has none.
   void AdjustImageSize(const __EKHTMLPIECEIMAGEINFO* image, const __EKCSSSTYLE* style,
                        long& width, long& height, long availWidth, long availHeight) override;
+  /// An image's size from its style, else its pixels (capped at maxImagePixels a side) scaled
+  /// by the zoom; natural tells which. False when neither gives a size.
+  bool GetImageSize(const __EKHTMLPIECEIMAGEINFO* image, const __EKCSSSTYLE* style, long& width,
+                    long& height, bool& natural, long availWidth, long availHeight);
   void AdjustGraphSize(const __EKGRAPHCONTENT* graph, long& width, long& height,
                        long availWidth, long availHeight, const __EKCSSSTYLE* style) override;
   /// An internal target becomes a destination the book keeps; an external one its address.
   void SetHrefInfo(const __EKHTMLHREFINFO* link, __EKMERCATOMINFO& record) override;
   bool IsMeasureOnly() override { return m_bMeasureOnly; }
   bool IsWordSeparator(wchar_t ch) override { return m_wordSeparators.count(ch) != 0; }
+
+  /// The scale and offsets (px) that fit the graph's drawing box into box: meet or slice, and
+  /// the view box's alignment; without a view box dx and dy stay as the caller set them.
+  static void CalculateGraphTransForm(const __EKGRAPHCONTENT* graph, const __DK_BOX& box,
+                                      double& scale, double& dx, double& dy);
+  /// Frees every line and fill of the collection.
+  static void ClearCrossPageGraphs(__EKCROSSPAGEGRAPHS& graphs);
+  /// A border look as the page builder draws it: line style 0 none, 1 solid, 2 dotted,
+  /// 3 dashed, 4 double; width in px (0 draws nothing).
+  void GetBorderLineInfo(const __EKCSSBORDERINFO& border, int& lineStyle, double& width);
 
   /// em and ex as their value, % as value / 100; false otherwise.
   static bool CSSValue2PiexlMultiple(const __EKCSSDVALUE& value, double& out);
@@ -85,9 +104,48 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
 
   /// Nesting cap of the block stack, as the piece model's.
   static constexpr size_t kMaxBlockDepth = 256;
+  /// Span attributes are clamped as HTML does, so one cell cannot make the grid enormous.
+  static constexpr long kMaxColspan = 1000;
+  static constexpr long kMaxRowspan = 65534;
+
+  /// The marker text of list item number for a list-style-type keyword: a bullet or a number
+  /// with a full stop, padded with spaces; five spaces when the type shows no marker.
+  static void GetListIndexChar(CUnicodeString& text, int listStyleType, long number);
 
  private:
   __EKPIECEPAGEMAPDATA* Map(long chapter);
+  // Tables (CEKLayoutTable.cpp).
+  long ProcessTableContent(long index);
+  long ReadeTableFromPieces(long index,
+                            std::vector<std::unique_ptr<__EKHTMLTABLEPIECEINFO>>& tables);
+  void TablePreProcess(__EKHTMLTABLEPIECEINFO& table);
+  void TableMercProcess(__EKHTMLTABLEPIECEINFO& table);
+  void SetTableCellWidth(__EKHTMLTABLEPIECEINFO& table, __EKHTMLTDINFO& cell);
+  void AddTableContent(__EKHTMLTDINFO& cell, long& bottomPage, double& bottomY);
+  // Floats (CEKLayoutFloats.cpp).
+  long CheckAndSaveFloatBlock(const __EKHTMLBLOCKINFO* parent, long index,
+                              __EKPAGELAYOUTDATA& flow, const __EKHTMLPIECE* piece);
+  bool CheckAndSaveFloatPicece(const __EKHTMLBLOCKINFO* parent, __EKPAGELAYOUTDATA& flow,
+                               long& index);
+  std::unique_ptr<__EKPAGELAYOUTDATA> CreateLayoutForFloatBlock(__EKPAGELAYOUTDATA& flow,
+                                                                bool rightSide);
+  void ProcessFloatData(__EKPAGELAYOUTDATA& flow, const __EKPAGELAYOUTDATA& floatFlow,
+                        double outerWidth, bool rightSide, const __EKCSSSTYLE* style);
+  bool TryGetCurrentFloatBox(__EKPAGELAYOUTDATA& flow);
+  /// Moves the flow below its pending float and forgets the float.
+  void DropFloat(__EKPAGELAYOUTDATA& flow);
+  // Boxes (CEKLayoutBoxes.cpp).
+  __EKCROSSPAGEGRAPHS& CrossPageGraphs();
+  void PageAddBoxPath(const __EKCROSSPAGEBOX& box, const __EKCSSSTYLE* style, bool inlineLayer);
+  void AddDecoration(const __EKCSSSTYLE* style, int flags, const __DK_BOX& run,
+                     double flowWidth, long page);
+  // List markers (CEKLayoutTable.cpp).
+  double CalculateIndexOffset(const __EKPAGELAYOUTDATA& layout,
+                              const std::vector<__EKHTMLPIECE*>& pieces, long index);
+  void AddListItemIndex(const __EKHTMLBLOCKINFO& list, const __EKHTMLBLOCKINFO& item,
+                        __EKPAGELAYOUTDATA& layout, const std::vector<__EKHTMLPIECE*>& pieces,
+                        long index);
+
   void CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>& pieces, __EKPAGELAYOUTDATA& layout,
                             long& index, bool measuring);
   void ProcessPiecesInBlock(__EKPAGELAYOUTDATA& layout, bool measuring);
@@ -117,4 +175,5 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   long m_lCurrentChapter = 0;
   __EKCHAPTERLAYOUTDATA* m_pCurrentLayout = nullptr;  // one of m_chapterLayouts
   std::map<long, std::unique_ptr<__EKCHAPTERLAYOUTDATA>> m_chapterLayouts;
+  std::unique_ptr<__EKCROSSPAGEGRAPHS> m_ownGraphs;  // when the book keeps none for a chapter
 };

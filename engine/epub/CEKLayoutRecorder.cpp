@@ -3,6 +3,7 @@
 #include "engine/epub/CEKLayoutRecorder.h"
 
 #include "engine/epub/CEKBaseBook.h"
+#include "engine/epub/EKCrossPageGraphs.h"
 #include "engine/layout/core/CMPFontEngine.h"
 
 #include <algorithm>
@@ -65,6 +66,18 @@ void CEKLayoutRecorder::Clear() {
   m_graphs.clear();
   m_pages.clear();
   m_dests.clear();
+  m_graphsByChapter.clear();
+}
+
+__EKCROSSPAGEGRAPHS* CEKLayoutRecorder::GetCrossPageGraphs(long chapter) {
+  std::unique_ptr<__EKCROSSPAGEGRAPHS>& g = m_graphsByChapter[chapter];
+  if (!g) g = std::make_unique<__EKCROSSPAGEGRAPHS>();
+  return g.get();
+}
+
+const __EKCROSSPAGEGRAPHS* CEKLayoutRecorder::CrossPageGraphs(long chapter) const {
+  auto it = m_graphsByChapter.find(chapter);
+  return it != m_graphsByChapter.end() ? it->second.get() : nullptr;
 }
 
 long CEKLayoutRecorder::PageCount(long chapter) const {

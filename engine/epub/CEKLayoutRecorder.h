@@ -20,7 +20,8 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   ~CEKLayoutRecorder() override;
 
   long GetAppType() override { return 2; }
-  __EKCROSSPAGEGRAPHS* GetCrossPageGraphs(long) override { return nullptr; }
+  /// The chapter's borders and fills, kept until Clear.
+  __EKCROSSPAGEGRAPHS* GetCrossPageGraphs(long chapter) override;
   void CachOutDst(const __EKHTMLHREFINFO* link, std::unique_ptr<__EKOUTLINEDEST> dest,
                   long chapter) override;
   long AddToPage(long page, long chapter) override;
@@ -47,6 +48,8 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   const std::vector<std::pair<long, long>>& Announcements() const { return m_announced; }
   /// Graphs placed, as (page, target box in pixels).
   const std::vector<std::pair<long, __DK_BOX>>& Graphs() const { return m_graphs; }
+  /// What the layout drew of a chapter's borders and fills; null before it drew any.
+  const __EKCROSSPAGEGRAPHS* CrossPageGraphs(long chapter) const;
   /// The highest page a chapter has records for.
   long PageCount(long chapter) const;
   /// Forgets the pages and nodes of every chapter.
@@ -66,4 +69,5 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   std::map<long, long> m_pages;  // chapter -> highest page
   std::map<long, std::pair<long, long>> m_imageSizes;
   std::vector<std::unique_ptr<__EKOUTLINEDEST>> m_dests;
+  std::map<long, std::unique_ptr<__EKCROSSPAGEGRAPHS>> m_graphsByChapter;
 };

@@ -28,6 +28,8 @@ struct __EKLAYOUTPARAM {
   unsigned spacing = 2;  // copied into every text run for the line breaker
   int hyphenation = 1;
   unsigned keepPageCount = 3;
+  // Largest image side laid out, px: pixel sizes come from downloaded images' headers.
+  long maxImagePixels = 16384;
 };
 
 /// The flag word's bits: which of the values after it apply.

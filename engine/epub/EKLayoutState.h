@@ -28,7 +28,7 @@ struct __EKHTMLBLOCKINFO {
   bool customSpacing = false;  // a p under the reader's paragraph spacing
 };
 
-/// One flow: the chapter root (floats and table cells come later).
+/// One flow: the chapter root, a float or a table cell.
 struct __EKPAGELAYOUTDATA {
   long page = 1;
   double y = 0;  // below the top of the content area
@@ -39,10 +39,17 @@ struct __EKPAGELAYOUTDATA {
   int breakMark = 0;
   std::vector<std::unique_ptr<__EKHTMLBLOCKINFO>> blockStack;
   size_t uncountedBlocks = 0;  // opened past the nesting cap: their ends pop nothing
+  size_t baseBlocks = 0;       // a cell's own block at the bottom: no end in its pieces pops it
   std::vector<const __EKHTMLPIECE*> pendingPieces;
   const __EKCSSSTYLE* lastInlineStyle = nullptr;
   long announcedPage = 0;
   bool pageHasContent = false;  // lines placed on the current page
+  std::unique_ptr<__EKFLOATDATA> pendingFloat;  // what the text of this flow wraps around
+  // The first placed line, when recordFirst is set (a float's flow).
+  bool recordFirst = false;
+  bool firstSet = false;
+  long firstPage = 0;
+  double firstY = 0;
 };
 
 struct __EKCHAPTERLAYOUTDATA {

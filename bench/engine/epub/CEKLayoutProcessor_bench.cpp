@@ -1,8 +1,9 @@
 // Chapter layout speed against mutool: a generated 1 MB chapter of mixed Chinese and Latin
-// paragraphs (make_layout_fixtures.py --big, fixed seed) parsed and laid out on 90 x 120 mm
-// pages through the recording callback, next to `mutool draw -a -F txt` laying out the same
-// one-chapter EPUB at the same page size. Our side checks that every non-space character of
-// the text arrived on a page.
+// paragraphs (make_layout_fixtures.py --big, fixed seed), and a chapter of 200 tables of 8 x 6
+// cells between paragraphs with 300 floated images (--tables; free and percent columns, a third
+// with spans), each parsed and laid out on 90 x 120 mm pages through the recording callback,
+// next to `mutool draw -a -F txt` laying out the same one-chapter EPUB at the same page size.
+// Our side checks that every non-space character of the text arrived on a page.
 #include "engine/base/CUnicodeString.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutProcessor.h"
@@ -27,41 +28,48 @@ constexpr double kPageMm[2] = {90, 120};
 constexpr unsigned kDpi = 96;
 
 struct Fixture {
-  std::string dir, book, error;
+  std::string dir, book, text, error;
   size_t characters = 0;  // non-space characters of the text
 };
 
-Fixture& Fix() {
-  static Fixture fx = [] {
-    Fixture f;
-    char tmpl[] = "/tmp/qx_epub_layout_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
-      f.error = "mkdtemp failed";
-      return f;
-    }
-    f.dir = tmpl;
-    f.book = f.dir + "/big.epub";
-    const std::string text = f.dir + "/big.txt";
-    const std::string make = "python3 -B " QX_SOURCE_DIR
-                             "/tests/engine/epub/make_layout_fixtures.py --big " +
-                             f.book + " " + text + " " + std::to_string(kChapterBytes);
-    if (std::system(make.c_str()) != 0) {
-      f.error = "the fixture was not written";
-      return f;
-    }
-    std::ifstream in(text, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const CUnicodeString wide(bytes.c_str(), DK_MULTIBYTE_UTF8);
-    for (unsigned i = 0; i < wide.Length(); ++i) {
-      if (!std::iswspace(static_cast<wint_t>(wide.GetAt(i)))) ++f.characters;
-    }
+enum Kind { kText = 0, kTables = 1 };
+
+Fixture Make(Kind kind) {
+  Fixture f;
+  char tmpl[] = "/tmp/qx_epub_layout_bench_XXXXXX";
+  if (!mkdtemp(tmpl)) {
+    f.error = "mkdtemp failed";
     return f;
-  }();
-  return fx;
+  }
+  f.dir = tmpl;
+  f.book = f.dir + "/big.epub";
+  f.text = f.dir + "/big.txt";
+  const std::string& text = f.text;
+  const std::string make =
+      "python3 -B " QX_SOURCE_DIR "/tests/engine/epub/make_layout_fixtures.py " +
+      (kind == kTables ? std::string("--tables ") + f.book + " " + text
+                       : std::string("--big ") + f.book + " " + text + " " +
+                             std::to_string(kChapterBytes));
+  if (std::system(make.c_str()) != 0) {
+    f.error = "the fixture was not written";
+    return f;
+  }
+  std::ifstream in(text, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const CUnicodeString wide(bytes.c_str(), DK_MULTIBYTE_UTF8);
+  for (unsigned i = 0; i < wide.Length(); ++i) {
+    if (!std::iswspace(static_cast<wint_t>(wide.GetAt(i)))) ++f.characters;
+  }
+  return f;
+}
+
+Fixture& Fix(Kind kind = kText) {
+  static Fixture fixtures[2] = {Make(kText), Make(kTables)};
+  return fixtures[kind];
 }
 
 void BM_EpubChapterLayout(benchmark::State& state) {
-  Fixture& fx = Fix();
+  Fixture& fx = Fix(static_cast<Kind>(state.range(0)));
   if (!fx.error.empty() || !CEKBaseBook::Init()) {
     state.SkipWithError(fx.error.empty() ? "kit does not initialise" : fx.error.c_str());
     return;
@@ -103,7 +111,7 @@ void BM_EpubChapterLayout(benchmark::State& state) {
 }
 
 void BM_MutoolEpubLayout(benchmark::State& state) {
-  const Fixture& fx = Fix();
+  const Fixture& fx = Fix(static_cast<Kind>(state.range(0)));
   if (!fx.error.empty()) return state.SkipWithError(fx.error.c_str());
   // mutool lays EPUB out in points.
   char size[64];
@@ -118,19 +126,26 @@ void BM_MutoolEpubLayout(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_EpubChapterLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_MutoolEpubLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EpubChapterLayout)->Arg(kText)->Arg(kTables)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MutoolEpubLayout)->Arg(kText)->Arg(kTables)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok = qx::bench::RunWithRatios({{"BM_EpubChapterLayout/iterations:3/real_time",
-                                             "BM_MutoolEpubLayout/iterations:3/real_time"}});
-  if (!Fix().dir.empty()) {
-    std::remove((Fix().dir + "/big.epub").c_str());
-    std::remove((Fix().dir + "/big.txt").c_str());
-    rmdir(Fix().dir.c_str());
+  const bool ok = qx::bench::RunWithRatios(
+      {{"BM_EpubChapterLayout/0/iterations:3/real_time",
+        "BM_MutoolEpubLayout/0/iterations:3/real_time"},
+       {"BM_EpubChapterLayout/1/iterations:3/real_time",
+        "BM_MutoolEpubLayout/1/iterations:3/real_time"}});
+  for (Kind kind : {kText, kTables}) {
+    const Fixture& fx = Fix(kind);
+    if (fx.dir.empty()) continue;
+    std::remove(fx.book.c_str());
+    std::remove(fx.text.c_str());
+    rmdir(fx.dir.c_str());
   }
   return ok ? 0 : 1;
 }

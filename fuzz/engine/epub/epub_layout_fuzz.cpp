@@ -4,6 +4,7 @@
 // small page through a recording callback, as the book would, then the layout's promises are
 // checked: page starts increase, every text character arrives once and in order, no page is
 // left empty, and stopping after page 1, continuing, and counting alone all agree.
+#include <algorithm>
 #include <cstdint>
 #include <cwctype>
 #include <string>
@@ -137,11 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   long blocks = 0;
   bool ruby = false;
+  bool unordered = false;
   std::wstring expected;
   for (const __EKHTMLPIECE* p : pieces->pieces) {
     if (p->type >= EK_PIECE_BREAK) ++blocks;
     if (p->type == EK_PIECE_RUBY) ruby = true;
-    if (p->type != EK_PIECE_TEXT || !p->Content()) continue;
+    // Table cells, list markers and floated inline elements may arrive out of document order.
+    if (p->type == EK_PIECE_TABLE || p->type == EK_PIECE_LISTITEM || p->type == EK_PIECE_FLOAT) {
+      unordered = true;
+    }
+    if ((p->type != EK_PIECE_TEXT && p->type != EK_PIECE_LISTITEM) || !p->Content()) continue;
     const CUnicodeString& t = p->Content()->text;
     for (unsigned i = 0; i < t.Length(); ++i) {
       if (!std::iswspace(static_cast<wint_t>(t.GetAt(i)))) expected.push_back(t.GetAt(i));
@@ -151,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Transforms change ASCII case only; ruby groups deliver in their own order.
   for (wchar_t& c : expected) c = Fold(c);
   for (wchar_t& c : delivered) c = Fold(c);
+  if (unordered) {
+    std::sort(expected.begin(), expected.end());
+    std::sort(delivered.begin(), delivered.end());
+  }
   if (!ruby && expected != delivered) __builtin_trap();
 
   if (!SameStarts(full, Lay(book, pieces, 1, false, nullptr))) __builtin_trap();

@@ -5,14 +5,17 @@
 
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutRecorder.h"
+#include "engine/epub/EKCrossPageGraphs.h"
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -407,6 +410,596 @@ TEST_F(LayoutProcessor, PositionsTable) {
   layout.ReleaseChapter(1, true);
   EXPECT_EQ(EKR_LAYOUT_NOMAP, layout.GetFlowPosition(1, 0.5, flow));
   EXPECT_FALSE(layout.IsParseEnded(1));
+}
+
+}  // namespace
+
+namespace {
+
+// Every text node whose text contains needle.
+std::vector<Placed> Containing(const Laid& run, const std::wstring& needle) {
+  std::vector<Placed> out;
+  for (const Placed& p : run.Texts()) {
+    if (p.text.find(needle) != std::wstring::npos) out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(LayoutProcessor, TableColumnsTable) {
+  struct Case {
+    const char* name;
+    const char* chapter;
+    const wchar_t* text;
+    double x;  // px where the text starts in a 600 px page
+  };
+  const Case kCases[] = {
+      {"30 % and 70 % split 600 px at 180", "table_percent", L"B", 180},
+      {"10 % and 2 %: the second column takes the other 90 %", "table_small_percent", L"B", 60},
+      {"20 %, none, none: content mode, equal columns", "table_one_percent", L"B", 200},
+      {"a width in px has no effect", "table_fixed_width", L"B", 200},
+      {"rowspan 2 in the first column sends the next row's cell to column 1", "table_rowspan",
+       L"C", 300},
+      {"a colspan shares its weight between its columns", "table_colspan", L"C", 300},
+      {"a 150 px cell with 40 px side padding gets 30 px", "table_padding", L"A", 30},
+      {"border spacing comes before every column", "table_spacing", L"B", 305},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, 600, 1000);
+    EXPECT_EQ(1, run->pages);
+    EXPECT_NEAR(c.x, run->Find(c.text).x, 0.01);
+  }
+}
+
+TEST_F(LayoutProcessor, TableCellVerticalAlignmentTable) {
+  // The last cell's 40 px bottom padding leaves the other cells 40 px of free height.
+  struct Case {
+    const char* name;
+    const wchar_t* text;
+    double dy;  // below the text of the padded cell
+  };
+  const Case kCases[] = {
+      {"no alignment centres", L"A", 20},
+      {"top stays at the top", L"T", 0},
+      {"bottom moves down by all of it", L"M", 40},
+  };
+  auto run = LayOut("table_valign", 600, 1000);
+  const Placed ref = run->Find(L"B");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.dy, run->Find(c.text).y - ref.y, 0.01);
+  }
+}
+
+TEST_F(LayoutProcessor, TablesAcrossPagesSpansAndNesting) {
+  // Sixty rows of two and one lines on 300 px pages: rows stay whole, in order, on the page.
+  auto run = LayOut("table_long", 600, 300);
+  EXPECT_GT(run->pages, 3);
+  long page = 1;
+  double y = -1;
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    const Placed r = run->Find(L"r" + std::to_wstring(i));
+    const Placed s = run->Find(L"s" + std::to_wstring(i));
+    const Placed t = run->Find(L"t" + std::to_wstring(i));
+    EXPECT_EQ(r.page, s.page);
+    EXPECT_EQ(r.page, t.page);
+    EXPECT_GT(t.y, s.y);
+    EXPECT_LE(t.y, 300);
+    EXPECT_TRUE(r.page > page || (r.page == page && s.y > y));
+    page = r.page;
+    y = s.y;
+  }
+
+  // A colspan and rowspan far past HTML's limits, and a nested table: everything arrives.
+  for (const char* chapter : {"table_huge_colspan", "table_nested"}) {
+    SCOPED_TRACE(chapter);
+    auto spans = LayOut(chapter, 600, 1000);
+    EXPECT_EQ(1, spans->pages);
+    std::wstring all;
+    for (const Placed& p : spans->Texts()) all += p.text;
+    const std::wstring expected =
+        std::string(chapter) == "table_nested" ? L"AN1N2B" : L"ABCD";
+    std::wstring letters;
+    for (wchar_t ch : all) {
+      if (!std::iswspace(static_cast<wint_t>(ch))) letters += ch;
+    }
+    std::wstring sortedGot = letters, sortedWant = expected;
+    std::sort(sortedGot.begin(), sortedGot.end());
+    std::sort(sortedWant.begin(), sortedWant.end());
+    EXPECT_TRUE(sortedGot == sortedWant) << std::string(letters.begin(), letters.end());
+  }
+}
+
+TEST_F(LayoutProcessor, ListMarkerTextsTable) {
+  struct Case {
+    const char* name;
+    int type;
+    long number;
+    const wchar_t* marker;
+  };
+  const Case kCases[] = {
+      {"disc", 2, 1, L"  \u2022  "},
+      {"square", 4, 7, L"  \u25AA  "},
+      {"decimal 1 has a leading space", 5, 1, L"  1. "},
+      {"decimal 12 has two digits", 5, 12, L" 12. "},
+      {"decimal 100 is written in full", 5, 100, L" 100. "},
+      {"decimal 12345", 5, 12345, L" 12345. "},
+      {"leading zero", 6, 7, L" 07. "},
+      {"lower roman 4 is one letter", 7, 4, L"  \u2173. "},
+      {"lower roman 11 is spelt", 7, 11, L"  \u2179\u2170. "},
+      {"lower roman 49", 7, 49, L"  \u2179\u217C\u2170\u2179. "},
+      {"upper roman 12 is one letter", 8, 12, L"  \u216B. "},
+      {"upper roman 13 is spelt XIII", 8, 13, L"  \u2169\u2160\u2160\u2160. "},
+      {"upper roman 1994", 8, 1994,
+       L"  \u216F\u216D\u216F\u2169\u216D\u2160\u2164. "},
+      {"lower greek 2", 9, 2, L"  \u03B2. "},
+      {"lower latin past z shows nothing", 10, 27, L"     "},
+      {"none", 1, 3, L"     "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CUnicodeString text;
+    CEKLayoutProcessor::GetListIndexChar(text, c.type, c.number);
+    EXPECT_TRUE(std::wstring(c.marker) == std::wstring(text.GetBuffer(), text.Length()));
+  }
+}
+
+TEST_F(LayoutProcessor, ListMarkersInLaidOutLists) {
+  struct Case {
+    const char* name;
+    const char* chapter;
+    const wchar_t* marker;
+  };
+  const Case kCases[] = {
+      {"decimal item 9", "ol_decimal", L" 9."},
+      {"decimal item 100", "ol_decimal", L"100."},
+      {"decimal item 120", "ol_decimal", L"120."},
+      {"lower roman item 11", "ol_lower_roman", L" \u2179\u2170."},
+      {"upper roman item 13", "ol_upper_roman", L" \u2169\u2160\u2160\u2160."},
+      {"upper roman item 120", "ol_upper_roman", L"\u216D\u2169\u2169."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, 600, 1000);
+    const std::vector<Placed> found = Containing(*run, c.marker);
+    ASSERT_EQ(1u, found.size());
+    // Outside: in the list's left margin, on the line of its item.
+    EXPECT_LT(found[0].x, 40);
+  }
+
+  // Inside: the reduced bullet starts the item's first line, before the item's text.
+  auto inside = LayOut("ul_inside", 600, 1000);
+  const auto bullets = Containing(*inside, L"\u2022");
+  ASSERT_EQ(3u, bullets.size());
+  const Placed item = inside->Find(L"i1");
+  EXPECT_GE(bullets[0].x, 40 - 0.01);
+  EXPECT_LT(bullets[0].x, item.x);
+  const __EKTEXTNODEDATA* bullet = nullptr;
+  const __EKTEXTNODEDATA* text = nullptr;
+  for (const CEKLayoutRecorder::Node& n : inside->recorder->Nodes()) {
+    if (n.node->kind != 0) continue;
+    const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+    const std::wstring s(t->text, static_cast<size_t>(t->count));
+    if (!bullet && s.find(L'\u2022') != std::wstring::npos) bullet = t;
+    if (!text && s.compare(0, 2, L"i1") == 0) text = t;
+  }
+  ASSERT_TRUE(bullet && text);
+  EXPECT_NEAR(text->fontSize / 1.44, bullet->fontSize, 0.01);
+}
+
+TEST_F(LayoutProcessor, ImageSizesTable) {
+  struct Case {
+    const char* name;
+    const char* chapter;
+    double pageW, pageH;
+    double w, h;  // px of the image node
+  };
+  const Case kCases[] = {
+      {"600 x 400 with width 300 gets 300 x 200", "img_width", 600, 1000, 300, 200},
+      {"and in 1000 x 150 available 225 x 150", "img_width", 1000, 150, 225, 150},
+      {"no size: its pixels", "img_none", 1000, 1000, 600, 400},
+      {"no size, narrower page: fitted proportionally", "img_none", 300, 1000, 300, 200},
+      {"both sizes: as given", "img_both", 600, 1000, 50, 70},
+      {"a header claiming 100,000 px a side, fitted to the page", "img_huge", 500, 1000, 500,
+       500},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, c.pageW, c.pageH);
+    const double k = run->dpi / kMmPerInch;
+    const __EKIMAGENODEDATA* image = nullptr;
+    for (const CEKLayoutRecorder::Node& n : run->recorder->Nodes()) {
+      if (n.node->kind == 1) image = static_cast<const __EKIMAGENODEDATA*>(n.node->data);
+    }
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(c.w, image->width * k, 0.01);
+    EXPECT_NEAR(c.h, image->height * k, 0.01);
+  }
+
+  // The claimed size itself is never taken: the setting caps each side.
+  struct CapCase {
+    const char* name;
+    long cap;
+    long side;
+  };
+  const CapCase kCaps[] = {
+      {"the default cap", 16384, 16384},
+      {"a smaller cap", 1000, 1000},
+  };
+  for (const CapCase& c : kCaps) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut("img_huge", 500, 1000, 96, false, false,
+                      [&](__EKLAYOUTPARAM& p) { p.maxImagePixels = c.cap; });
+    const __EKHTMLPIECEIMAGEINFO* info = nullptr;
+    for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
+      if (p->type == EK_PIECE_IMAGE && p->Content()) info = p->Content()->image;
+    }
+    ASSERT_TRUE(info);
+    long w = 0, h = 0;
+    bool natural = false;
+    ASSERT_TRUE(run->layout->GetImageSize(info, nullptr, w, h, natural, 500, 1000));
+    EXPECT_TRUE(natural);
+    EXPECT_EQ(c.side, w);
+    EXPECT_EQ(c.side, h);
+  }
+}
+
+TEST_F(LayoutProcessor, GraphViewBoxTransformTable) {
+  struct Case {
+    const char* name;
+    bool viewBox;
+    long alignX, alignY;
+    bool slice;
+    double scale, dx, dy;
+  };
+  // View box 0 0 100 50 into a 200 x 200 box at (10, 20).
+  const Case kCases[] = {
+      {"meet, centred", true, 2, 2, false, 2, 10, 70},
+      {"meet, min", true, 1, 1, false, 2, 10, 20},
+      {"meet, max", true, 3, 3, false, 2, 10, 120},
+      {"none keeps the centre", true, 0, 0, false, 2, 10, 70},
+      {"slice, centred", true, 2, 2, true, 4, -90, 20},
+      {"slice, min", true, 1, 1, true, 4, 10, 20},
+      {"slice, max", true, 3, 3, true, 4, -190, 20},
+      {"no view box: meet scale, offsets untouched", false, 0, 0, false, 2, -1, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    __EKGRAPHCONTENT graph;
+    graph.drawBox = __DK_BOX{0, 0, 100, 50};
+    if (c.viewBox) {
+      graph.viewBox = new __EKGRAPHVIEWBOX;
+      graph.viewBox->box = graph.drawBox;
+      graph.viewBox->alignX = c.alignX;
+      graph.viewBox->alignY = c.alignY;
+      graph.viewBox->slice = c.slice;
+    }
+    double scale = 0, dx = -1, dy = -1;
+    CEKLayoutProcessor::CalculateGraphTransForm(&graph, __DK_BOX{10, 20, 210, 220}, scale, dx, dy);
+    EXPECT_DOUBLE_EQ(c.scale, scale);
+    EXPECT_DOUBLE_EQ(c.dx, dx);
+    EXPECT_DOUBLE_EQ(c.dy, dy);
+  }
+}
+
+TEST_F(LayoutProcessor, BorderLineInfoTable) {
+  struct Case {
+    const char* name;
+    int widthKind;
+    __EKCSSDVALUE width;
+    int lineStyle;
+    int style;
+    double px;
+  };
+  const Case kCases[] = {
+      {"medium groove", 3, {}, 7, 1, 1.5},
+      {"thin dotted", 2, {}, 3, 2, 1.0},
+      {"thick double", 4, {}, 6, 4, 2.0},
+      {"3 px dashed", 1, {EK_UNIT_PX, 3}, 4, 3, 3.0},
+      {"1 em solid at the 10 pt default", 1, {EK_UNIT_EM, 1}, 5, 1, 10.0 / 72 * 96},
+      {"hidden draws nothing", 3, {}, 2, 0, 1.5},
+  };
+  CEKLayoutRecorder recorder(nullptr, 96);
+  CEKBaseBook book;
+  __EKLAYOUTPARAMFORBOOK params;
+  params.baseBook = &book;
+  params.callback = &recorder;
+  CEKLayoutProcessor layout(&params);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    __EKCSSBORDERINFO border;
+    border.widthKind = c.widthKind;
+    border.width = c.width;
+    border.lineStyle = c.lineStyle;
+    int style = -1;
+    double px = -1;
+    layout.GetBorderLineInfo(border, style, px);
+    EXPECT_EQ(c.style, style);
+    EXPECT_NEAR(c.px, px, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using PageLines = std::map<unsigned, std::vector<__EKBORDERLINE>>;
+
+// Side flags of a line as "LTRBM" with '-' for each side not drawn.
+std::string Sides(const __EKBORDERLINE& l) {
+  std::string s;
+  s += l.left ? 'L' : '-';
+  s += l.topSide ? 'T' : '-';
+  s += l.right ? 'R' : '-';
+  s += l.bottomSide ? 'B' : '-';
+  s += l.middle ? 'M' : '-';
+  return s;
+}
+
+TEST_F(LayoutProcessor, BordersAcrossPages) {
+  // One look on all four sides over three pages: top on the first, bottom on the last.
+  auto run = LayOut("border_pages", 600, 400);
+  ASSERT_EQ(3, run->pages);
+  const __EKCROSSPAGEGRAPHS* graphs = run->recorder->CrossPageGraphs(run->chapter);
+  ASSERT_TRUE(graphs);
+  ASSERT_EQ(1u, graphs->borders[0].size());
+  const PageLines& pages = graphs->borders[0].begin()->second;
+  ASSERT_EQ(3u, pages.size());
+  const char* kExpected[] = {"LTR--", "L-R--", "L-RB-"};
+  for (unsigned page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_EQ(1u, pages.at(page).size());
+    const __EKBORDERLINE& l = pages.at(page)[0];
+    EXPECT_EQ(kExpected[page - 1], Sides(l));
+    // The box holds the text of its page.
+    for (const Placed& p : run->Texts()) {
+      if (p.page != static_cast<long>(page)) continue;
+      EXPECT_GE(p.y, l.top);
+      EXPECT_LE(p.y, l.bottom);
+    }
+  }
+  EXPECT_TRUE(graphs->borders[1].empty());
+
+  // A red top and black other sides: two records on the page.
+  auto two = LayOut("border_two_looks", 600, 400);
+  const __EKCROSSPAGEGRAPHS* g2 = two->recorder->CrossPageGraphs(two->chapter);
+  ASSERT_TRUE(g2);
+  std::vector<std::string> sides;
+  for (const auto& look : g2->borders[0]) {
+    for (const auto& page : look.second) {
+      EXPECT_EQ(1u, page.first);
+      for (const __EKBORDERLINE& l : page.second) sides.push_back(Sides(l));
+    }
+  }
+  std::sort(sides.begin(), sides.end());
+  EXPECT_EQ((std::vector<std::string>{"-T---", "L-RB-"}), sides);
+}
+
+TEST_F(LayoutProcessor, EveryBorderStyleOnThePagesOfItsBlock) {
+  auto run = LayOut("border_styles", 600, 400);
+  const __EKCROSSPAGEGRAPHS* graphs = run->recorder->CrossPageGraphs(run->chapter);
+  ASSERT_TRUE(graphs);
+  EXPECT_EQ(8u, graphs->borders[0].size());
+  for (const auto& look : graphs->borders[0]) {
+    SCOPED_TRACE(look.first.lineStyle);
+    // The block's pages are those of its text: "dotted 0" .. "dotted 29" and so on.
+    static const char* const kNames[] = {"dotted", "dashed", "solid", "double",
+                                         "groove", "ridge",  "inset", "outset"};
+    const std::string name = kNames[look.first.lineStyle - 3];
+    const long first = run->Find(Widen(name + " 0")).page;
+    const long last = run->Find(Widen(name + " 29")).page;
+    ASSERT_EQ(static_cast<size_t>(last - first + 1), look.second.size());
+    EXPECT_EQ(static_cast<unsigned>(first), look.second.begin()->first);
+    EXPECT_EQ("T", Sides(look.second.begin()->second[0]).substr(1, 1));
+    EXPECT_EQ("B", Sides(look.second.rbegin()->second[0]).substr(3, 1));
+    int style = 0;
+    double width = 0;
+    run->layout->GetBorderLineInfo(look.first, style, width);
+    EXPECT_GT(style, 0);
+    EXPECT_NEAR(3, width, 1e-9);
+  }
+  // Each block's background fills every page it lies on.
+  size_t fills = 0;
+  for (const auto& page : graphs->fills[0]) fills += page.second.size();
+  size_t lines = 0;
+  for (const auto& look : graphs->borders[0]) lines += look.second.size();
+  EXPECT_EQ(lines, fills);
+
+  // Underline and line-through together: one inline record with both lines.
+  auto text = LayOut("text_lines", 600, 400);
+  const __EKCROSSPAGEGRAPHS* g = text->recorder->CrossPageGraphs(text->chapter);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(1u, g->borders[1].size());
+  const PageLines& runs = g->borders[1].begin()->second;
+  ASSERT_EQ(1u, runs.size());
+  ASSERT_EQ(1u, runs.at(1).size());
+  EXPECT_EQ("---BM", Sides(runs.at(1)[0]));
+  const Placed ul = text->Find(L"UL");
+  EXPECT_NEAR(ul.x, runs.at(1)[0].x0, 0.01);
+  EXPECT_GT(runs.at(1)[0].x1, ul.x);
+
+  // Bordered cells: one outline per cell on its page.
+  auto cells = LayOut("table_borders", 600, 400);
+  const __EKCROSSPAGEGRAPHS* gc = cells->recorder->CrossPageGraphs(cells->chapter);
+  ASSERT_TRUE(gc);
+  ASSERT_EQ(1u, gc->borders[0].size());
+  ASSERT_EQ(2u, gc->borders[0].begin()->second.at(1).size());
+  for (const __EKBORDERLINE& l : gc->borders[0].begin()->second.at(1)) {
+    EXPECT_EQ("LTRB-", Sides(l));
+    EXPECT_NEAR(0, l.x0, 0.01);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Line y (px, rounded) -> x of its leftmost character.
+std::map<long, double> LineStarts(const Laid& run) {
+  std::map<long, double> out;
+  const double k = run.dpi / kMmPerInch;
+  for (const CEKLayoutRecorder::Node& n : run.recorder->Nodes()) {
+    if (n.node->kind != 0) continue;
+    const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+    for (int i = 0; i < t->count; ++i) {
+      const long y = std::lround(t->positions[i].y * k);
+      const double x = t->positions[i].x * k;
+      auto it = out.find(y);
+      if (it == out.end()) out[y] = x;
+      else it->second = std::min(it->second, x);
+    }
+  }
+  return out;
+}
+
+TEST_F(LayoutProcessor, FloatsTable) {
+  struct Case {
+    const char* name;
+    const char* chapter;
+    double firstX;     // of the first word beside the float
+    double belowX;     // of the words below the float
+    double floatBottom;  // px below which the text returns to belowX; 0 none
+  };
+  const Case kCases[] = {
+      {"a 200 px left block with a 5 px margin: K = 210", "float_block", 210, 0, 0},
+      {"a 100 x 80 left image: text from x0 + 110 until its bottom", "float_image", 110, 0, 80},
+      {"a right image keeps the text at x0", "float_image_right", 0, 0, 80},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, 600, 1000);
+    const Placed first = run->Find(L"w0");
+    EXPECT_NEAR(c.firstX, first.x, 0.01);
+    if (c.floatBottom > 0) {
+      // Every line starts beside the float until its bottom, then at x0.
+      const std::map<long, double> starts = LineStarts(*run);
+      bool below = false;
+      for (const auto& line : starts) {
+        if (line.first > c.floatBottom + 20) {
+          below = true;
+          EXPECT_NEAR(c.belowX, line.second, 0.01);
+        } else if (line.first < c.floatBottom) {
+          EXPECT_NEAR(c.firstX, line.second, 0.01);
+        }
+      }
+      EXPECT_TRUE(below);
+    }
+  }
+
+  // The right image's lines end before its outer edge.
+  auto right = LayOut("float_image_right", 600, 1000);
+  const double k = right->dpi / kMmPerInch;
+  for (const CEKLayoutRecorder::Node& n : right->recorder->Nodes()) {
+    if (n.node->kind != 0) continue;
+    const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+    for (int i = 0; i < t->count; ++i) {
+      if (t->positions[i].y * k < 60) EXPECT_LT(t->positions[i].x * k, 600 - 110);
+    }
+  }
+
+  // A floated span stands at the right; the paragraph's text wraps on its left.
+  auto span = LayOut("float_span", 600, 1000);
+  const Placed note = span->Find(L"note");
+  EXPECT_GT(note.x, 300);
+  EXPECT_NEAR(0, span->Find(L"w0").x, 0.01);
+  EXPECT_LT(span->Find(L"w0").y, note.y + 20);
+  const __EKCROSSPAGEGRAPHS* g = span->recorder->CrossPageGraphs(span->chapter);
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(g->borders[1].empty());
+
+  // A floating block of text without a width leaves no room: the text continues below it.
+  auto text = LayOut("float_text_block", 600, 1000);
+  const std::map<long, double> lines = LineStarts(*text);
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(lines.rbegin()->first, std::lround(text->Find(L"after").y));
+  EXPECT_NEAR(0, text->Find(L"after").x, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutProcessor, GraphSizesFromViewBoxAndStyle) {
+  struct Case {
+    const char* name;
+    const char* chapter;
+    size_t count;
+    double w, h;  // px of each placed drawing
+  };
+  const Case kCases[] = {
+      {"both sizes given: every aspect form is placed at 200 x 200", "svg_aspects", 13, 200, 200},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, 600, 3000);
+    ASSERT_EQ(c.count, run->recorder->Graphs().size());
+    for (const auto& g : run->recorder->Graphs()) {
+      EXPECT_NEAR(c.w, g.second.x1 - g.second.x0, 0.01);
+      EXPECT_NEAR(c.h, g.second.y1 - g.second.y0, 0.01);
+    }
+  }
+  // One size: the other from the view box's aspect; none: the view box itself.
+  auto sizes = LayOut("svg_sizes", 600, 1000);
+  ASSERT_EQ(2u, sizes->recorder->Graphs().size());
+  const __DK_BOX& a = sizes->recorder->Graphs()[0].second;
+  const __DK_BOX& b = sizes->recorder->Graphs()[1].second;
+  EXPECT_NEAR(300, a.x1 - a.x0, 0.01);
+  EXPECT_NEAR(150, a.y1 - a.y0, 0.01);
+  EXPECT_NEAR(100, b.x1 - b.x0, 0.01);
+  EXPECT_NEAR(50, b.y1 - b.y0, 0.01);
+}
+
+// Every character of the new fixtures arrives once (list markers included), inside the page.
+TEST_F(LayoutProcessor, InvariantsOverTablesListsFloatsAndBorders) {
+  const char* kChapters[] = {"table_percent", "table_rowspan", "table_colspan", "table_valign",
+                             "table_huge_colspan", "table_nested", "table_loose_text",
+                             "table_long", "ol_decimal",
+                             "ol_lower_roman", "ol_upper_roman", "ul_inside", "ul_outside",
+                             "border_pages", "border_styles", "text_lines", "table_borders",
+                             "float_block", "float_image", "float_image_right", "float_span",
+                             "float_text_block"};
+  for (const char* name : kChapters) {
+    for (const double h : {300.0, 1000.0}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(h));
+      auto run = LayOut(name, 600, h);
+      ASSERT_GT(run->pages, 0);
+      std::wstring expected, delivered;
+      for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
+        if ((p->type != EK_PIECE_TEXT && p->type != EK_PIECE_LISTITEM) || !p->Content()) continue;
+        for (unsigned i = 0; i < p->Content()->text.Length(); ++i) {
+          const wchar_t ch = p->Content()->text.GetAt(i);
+          if (!std::iswspace(static_cast<wint_t>(ch))) expected += ch;
+        }
+      }
+      const double k = run->dpi / kMmPerInch;
+      for (const CEKLayoutRecorder::Node& n : run->recorder->Nodes()) {
+        EXPECT_LE(n.page, run->pages);
+        if (n.node->kind != 0) continue;
+        const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+        for (int i = 0; i < t->count; ++i) {
+          if (t->text && !std::iswspace(static_cast<wint_t>(t->text[i]))) delivered += t->text[i];
+          EXPECT_GE(t->positions[i].y * k, 0);
+          EXPECT_LE(t->positions[i].y * k, h + 0.01);
+          EXPECT_GE(t->positions[i].x * k, -0.01);
+          EXPECT_LE(t->positions[i].x * k, 600 + 0.01);
+        }
+      }
+      std::sort(expected.begin(), expected.end());
+      std::sort(delivered.begin(), delivered.end());
+      EXPECT_TRUE(expected == delivered) << expected.size() << " vs " << delivered.size();
+      // Page starts strictly increase.
+      const __EKFLOWPOSITION* prev = nullptr;
+      for (const auto& s : run->Map().pageStarts) {
+        if (prev) {
+          EXPECT_TRUE(s.second.lMainIndex > prev->lMainIndex ||
+                      (s.second.lMainIndex == prev->lMainIndex &&
+                       s.second.lSubIndex > prev->lSubIndex));
+        }
+        prev = &s.second;
+      }
+    }
+  }
 }
 
 }  // namespace
