@@ -274,17 +274,6 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
     tcp_ = new gloox::ConnectionTCPClient(this, logInstance(), s.host, s.port);
     setConnectionImpl(tcp_);
     setTls(gloox::TLSRequired);
-    gloox::StringList cas;
-    if (!s.caFile.empty()) cas.push_back(s.caFile);
-    // gloox's TLS init trusts the system's CAs and drops the list it is given: tell it the
-    // list after init, and verify against the JID's domain.
-    auto* tls = new gloox::TLSDefault(this, gloox::JID(s.jid).server());
-    if (tls->init(gloox::EmptyString, gloox::EmptyString, cas)) {
-      tls->setCACerts(cas);
-      setEncryptionImpl(tls);
-    } else {
-      delete tls;
-    }
     // PLAIN, which TLSRequired keeps inside TLS. (gloox's SCRAM-SHA-1 announces channel-binding
     // support it then does not use, which a server offering -PLUS rightly refuses.)
     setSASLMechanisms(gloox::SaslMechPlain);
@@ -297,6 +286,22 @@ class Wire : public gloox::Client, public gloox::ConnectionListener, public gloo
   ~Wire() override { removeConnectionListener(this); }
 
   void Run();
+
+  // Loading the system's CAs costs more than a failed dial: only once the socket is open.
+  void UseTls() {
+    const Settings& s = conn_->settings;
+    gloox::StringList cas;
+    if (!s.caFile.empty()) cas.push_back(s.caFile);
+    // gloox's TLS init trusts the system's CAs and drops the list it is given: tell it the
+    // list after init, and verify against the JID's domain.
+    auto* tls = new gloox::TLSDefault(this, gloox::JID(s.jid).server());
+    if (tls->init(gloox::EmptyString, gloox::EmptyString, cas)) {
+      tls->setCACerts(cas);
+      setEncryptionImpl(tls);
+    } else {
+      delete tls;
+    }
+  }
 
   // ---- commands (worker)
   void SendPresenceTag(const std::string& to, const std::string& type, int priority,
@@ -509,6 +514,7 @@ void Wire::Run() {
     return;
   }
   tcp_->setSocket(fd);
+  UseTls();
   if (!connect(false)) {
     if (error_ == Error::kNone) error_ = Error::kRefused;
     Finish(false);

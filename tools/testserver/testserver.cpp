@@ -26,10 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #ifndef QX_TESTSERVER_SOURCE_DIR
 #define QX_TESTSERVER_SOURCE_DIR "."
@@ -48,13 +50,69 @@ const char* const kPseudoHeaders[] = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR"
 constexpr const char* kRawMark = "x-qx-raw-";
 constexpr const char* kBaseUrlMark = "@BASE_URL@";
 constexpr size_t kPiece = 64 * 1024;
-constexpr int kWorkers = 48;  // each open connection, silent or idle, holds one
+constexpr size_t kWorkers = 48;  // each open connection, silent or idle, holds one
 // The e-book platform's web API and content-management endpoint route by query values
 // rather than by "no"; their fixtures live in folders of these names.
 constexpr const char* kPlatformPath = "/Usp/nuvra_usp/mobile.mvc";
 constexpr const char* kPlatformFolder = "nuvra";
 constexpr const char* kCmsPath = "/index.php";
 constexpr const char* kCmsFolder = "nuvracms";
+
+// The library's own pool starts all its threads at once. A test opens a few connections at a
+// time but starts servers by the dozen, and under the sanitizers each thread's start and exit
+// (its stack, its shadow, its allocator cache) cost more than the requests it would serve:
+// workers start only when every running one is busy, up to the same limit.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(size_t limit) : limit_(limit) {}
+  ~GrowingPool() override = default;
+
+  void enqueue(std::function<void()> fn) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      jobs_.push_back(std::move(fn));
+      if (idle_ < jobs_.size() && threads_.size() < limit_) {
+        threads_.emplace_back([this] { Work(); });
+      }
+    }
+    cv_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      shutdown_ = true;
+    }
+    cv_.notify_all();
+    // The library shuts the pool down once its listener has stopped: no job, so no thread,
+    // comes after this.
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      ++idle_;
+      cv_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+      --idle_;
+      if (jobs_.empty()) return;  // shut down with nothing left to do
+      std::function<void()> fn = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      fn();
+      lock.lock();
+    }
+  }
+
+  const size_t limit_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  size_t idle_ = 0;
+  bool shutdown_ = false;
+};
 
 bool SafeName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
@@ -348,7 +406,7 @@ bool TestServer::Impl::Start(int wanted_port, bool use_tls) {
   } else {
     server = std::make_unique<httplib::Server>();
   }
-  server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server->new_task_queue = [] { return new GrowingPool(kWorkers); };
   server->set_keep_alive_max_count(1000);
   // A header and its body go out in two writes; with Nagle the body would wait for the
   // client's delayed ACK on every kept connection.
