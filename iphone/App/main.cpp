@@ -23,6 +23,8 @@
 #include <cstring>
 #include <string>
 
+#include "iphone/App/QXLoadingControl.h"
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/CheckBoxButton.h"
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAdvertController.h"
@@ -32,7 +34,6 @@
 #include "iphone/Classes/QXClassInfoControl.h"
 #include "iphone/Classes/QXCourseDetailControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
-#include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXLoginControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "iphone/Classes/QXPersonController.h"
@@ -41,7 +42,6 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "iphone/Classes/QXTrainApplyView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"

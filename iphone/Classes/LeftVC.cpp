@@ -31,8 +31,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::LocalizedString(key); }
-
 struct MenuRow { const char* icon; const char* title; };
 const MenuRow kRows[LeftVC::kRowCount] = {
     {"positioncourse_icon2", "positioncourse"}, {"learnrecord2", "learnrecord"},
@@ -40,8 +38,8 @@ const MenuRow kRows[LeftVC::kRowCount] = {
     {"myquesanswer2", "myquesanswer"},          {"logout2", "logout"},
 };
 
-double ScreenW() { return Device::isPad() ? 1024 : 320; }
-double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().size.height; }
+double MenuScreenW() { return Device::isPad() ? 1024 : 320; }
+double MenuScreenH() { return Device::isPad() ? 768 : Screen::bounds().size.height; }
 
 }  // namespace
 
@@ -99,7 +97,7 @@ std::shared_ptr<Label> LeftVC::GetLabel(const std::string& text, const Color& c,
 void LeftVC::viewDidLoad() {
   QXViewController::viewDidLoad();
   view()->setBackgroundColor(Color::whiteColor());
-  const double w0 = ScreenW(), h = ScreenH();
+  const double w0 = MenuScreenW(), h = MenuScreenH();
   auto bg = View::make<ImageView>(Rect(0, 0, 1.5 * w0, h));
   bg->setImage(Image::named("personcenter_widen"));
   bg->setBackgroundColor(Color::rgb255(52, 58, 72));  // when the bundle has no picture
@@ -169,14 +167,14 @@ void LeftVC::updateView() {
     star->setTag(101 + i);
     levelImageView->addSubview(star);
   }
-  auto positionCaption = GetLabel(Text("position"), white, 14);
+  auto positionCaption = GetLabel(qx::LocalizedString("position"), white, 14);
   positionCaption->setFrame(Rect(25, 200, 50, 20));
   jobnumber = GetLabel(std::string(info->GetPosition()) + "(" + info->GetDep() + ")", white, 14);
   jobnumber->setFrame(Rect(65, 200, 80, 40));
   jobnumber->setNumberOfLines(2);
   jobnumber->setAdjustsFontSizeToFitWidth(true);
   jobnumber->setLineBreakMode(LineBreakMode::TruncateTail);
-  auto creditCaption = GetLabel(Text("credit"), white, 14);
+  auto creditCaption = GetLabel(qx::LocalizedString("credit"), white, 14);
   creditCaption->setFrame(Rect(145, 200, 50, 20));
   credit = GetLabel(std::to_string(info->GetCredit()), white, 14);
   credit->setFrame(Rect(185, 200, 80, 20));
@@ -205,7 +203,7 @@ void LeftVC::replaceData() {
   QXImageLoader::Shared().SetImage(headimageview, info->GetHeadimage(), Image::named("user_img_big"));
   if (credit) credit->setText(std::to_string(info->GetCredit()));
   std::string position = info->GetPosition();
-  if (position.empty()) position = Text("none");
+  if (position.empty()) position = qx::LocalizedString("none");
   if (jobnumber) jobnumber->setText(position + "(" + info->GetDep() + ")");
   if (lblName) {
     lblName->setText(info->GetFullName());
@@ -271,7 +269,7 @@ TableViewCellPtr LeftVC::cellForRowAtIndexPath(TableView& tv, const IndexPath& i
   }
   cell->imageView()->setImage(Image::named(kRows[row].icon));
   cell->textLabel()->setFont(Font::systemFont(18));
-  cell->textLabel()->setText(Text(kRows[row].title));
+  cell->textLabel()->setText(qx::LocalizedString(kRows[row].title));
   cell->textLabel()->setTextColor(Color::whiteColor());
   auto selected = View::make<ImageView>(Rect(0, 0, 320, 50));
   selected->setImage(Image::named("leftselect2"));
@@ -288,27 +286,28 @@ void LeftVC::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
       break;
     case 1:
       if (QXGlobal::TheOne()->IsOffline()) {
-        std::string format = Text("notsupportoffline"), arg = Text("learnrecord");
+        std::string format = qx::LocalizedString("notsupportoffline"),
+                    arg = qx::LocalizedString("learnrecord");
         size_t at = format.find("%@");
         tool::ShowAlert(at == std::string::npos ? format : format.replace(at, 2, arg));
         break;
       }
       open = ViewController::make<QXRecentControl>();
-      open->setTitle(Text("learnrecord"));
+      open->setTitle(qx::LocalizedString("learnrecord"));
       break;
     case 2:
       open = ViewController::make<QXDownLoadControl>();
-      open->setTitle(Text("mydownload"));
+      open->setTitle(qx::LocalizedString("mydownload"));
       break;
     case 3:
       open = ViewController::make<QXFavoriteControl>();
-      open->setTitle(Text("favorites"));
+      open->setTitle(qx::LocalizedString("favorites"));
       break;
     case 4: {
       auto qa = ViewController::make<QXKmsQaViewController>();
       qa->setTitle("我的问答");
       qa->loadMyQuestion();
-      qa->setTitle(Text("myanswer"));
+      qa->setTitle(qx::LocalizedString("myanswer"));
       qa->setHidesBottomBarWhenPushed(true);
       open = qa;
       break;

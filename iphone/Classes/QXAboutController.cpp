@@ -6,13 +6,12 @@
 #include <cmath>
 #include <string>
 
+#include "iphone/Classes/QXAppShell.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
-
-const char* QuorbelShortVersionString();
 
 using namespace qx::ui;
 

@@ -17,7 +17,7 @@ using namespace qx::ui;
 
 namespace {
 const Color kBackground = Color::rgb255(236, 238, 238);
-const Color kDark = Color::rgb255(0x33, 0x33, 0x33);
+const Color kAddressDark = Color::rgb255(0x33, 0x33, 0x33);
 const Color kValue = Color::rgb255(136, 136, 136);
 constexpr int kMobileTag = 1;
 constexpr int kShortTag = 2;
@@ -118,7 +118,7 @@ TableViewCellPtr QXAddressInfoControl::cellForRowAtIndexPath(TableView& tv, cons
   cell->setBackgroundColor(kBackground);
   cell->setAccessoryType(TableViewCellAccessory::None);
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-  auto caption = MakeLabel(Rect(15, 21.5, 40, 15), 15, kDark);
+  auto caption = MakeLabel(Rect(15, 21.5, 40, 15), 15, kAddressDark);
   caption->setNumberOfLines(1);
   auto value = MakeLabel(Rect(65, 21.5, 120, 15), 12, kValue);
   auto sep = View::make<ImageView>(Rect(0, rowHeight - 1, W(), 1));
@@ -153,10 +153,10 @@ TableViewCellPtr QXAddressInfoControl::cellForRowAtIndexPath(TableView& tv, cons
         img = QXImage::imageWithContentsOfResolutionIndependentFile(path);
     picture->setImage(img ? img : Image::named("headbig"));
     cell->addSubview(picture);
-    auto name = MakeLabel(Rect(95, 10, 200, 20), 15, kDark);
+    auto name = MakeLabel(Rect(95, 10, 200, 20), 15, kAddressDark);
     name->setText(it.name);
     cell->addSubview(name);
-    auto dep = MakeLabel(Rect(95, 32, 200, 40), 12, kDark);
+    auto dep = MakeLabel(Rect(95, 32, 200, 40), 12, kAddressDark);
     dep->setNumberOfLines(3);
     dep->setText(it.department);
     cell->addSubview(dep);

@@ -13,8 +13,7 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+Color AnswerCellGrey(int n) { return Color::rgb255(n, n, n); }
 
 }  // namespace
 
@@ -28,14 +27,14 @@ QXAnswerTableViewCell::QXAnswerTableViewCell(TableViewCellStyle style, const std
   LeftImageView->setClipsToBounds(true);
   LeftImageView->setContentMode(ContentMode::ScaleAspectFit);
   LeftImageView->setBackgroundColor(Color::clear());
-  lbname = QXQuestionTableViewCell::GetLabel("", Grey(167), 13);
-  lbpubdate = QXQuestionTableViewCell::GetLabel("", Grey(167), 11);
+  lbname = QXQuestionTableViewCell::GetLabel("", AnswerCellGrey(167), 13);
+  lbpubdate = QXQuestionTableViewCell::GetLabel("", AnswerCellGrey(167), 11);
   btnLike = std::make_shared<Button>(Rect(0, 0, 55, 23), ButtonType::Custom);
   btnLike->setImage(Image::named("qa_like_nor"), StateNormal);
   btnLike->setImage(Image::named("qa_like_sel"), StateHighlighted);
   btnLike->setImageEdgeInsets(EdgeInsets(0, -25, 0, 0));
   lblike = QXQuestionTableViewCell::GetLabel("", Color::gray(), 13);
-  lbanswer = QXQuestionTableViewCell::GetLabel("", Grey(51), 15);
+  lbanswer = QXQuestionTableViewCell::GetLabel("", AnswerCellGrey(51), 15);
   lbanswer->setNumberOfLines(0);
   lbanswer->setLineBreakMode(LineBreakMode::WordWrap);
   showImageView = std::make_shared<Button>(Rect(), ButtonType::Custom);
@@ -44,12 +43,12 @@ QXAnswerTableViewCell::QXAnswerTableViewCell(TableViewCellStyle style, const std
   btnSetBest->setBackgroundImage(Image::named("cancelattention_n"), StateNormal);
   btnSetBest->setBackgroundImage(Image::named("cancelattention_p"), StateHighlighted);
   btnSetBest->setImage(Image::named("bestAnswer_icon"), StateNormal);
-  btnSetBest->setTitle(L("setas_bestanswer"), StateNormal);
-  btnSetBest->setTitle(L("setas_bestanswer"), StateHighlighted);
+  btnSetBest->setTitle(qx::LocalizedString("setas_bestanswer"), StateNormal);
+  btnSetBest->setTitle(qx::LocalizedString("setas_bestanswer"), StateHighlighted);
   btnSetBest->setTitleColor(Color::gray(), StateNormal);
   btnSetBest->titleLabel()->setFont(Font::systemFont(13));
   separetor2 = View::make<View>();
-  separetor2->setBackgroundColor(Grey(231));
+  separetor2->setBackgroundColor(AnswerCellGrey(231));
   for (const ViewPtr& v : std::initializer_list<ViewPtr>{LeftImageView, lbname, lbpubdate, btnLike, lblike, lbanswer,
                                                          showImageView, btnSetBest})
     bg->addSubview(v);
@@ -112,7 +111,7 @@ AKButton::AKButton(const Rect& frame) : View(frame) {
   bg_ = View::make<ImageView>(Rect(0, 0, w, h));
   bg_->setImage(Image::named("cancelattention_n"));
   caption_ = View::make<Label>(Rect(0, 0, w * 4 / 5, h));
-  caption_->setText(L("Letmeanswer"));
+  caption_->setText(qx::LocalizedString("Letmeanswer"));
   caption_->setFont(Font::systemFont(15));
   caption_->setTextAlignment(TextAlignment::Center);
   caption_->setBackgroundColor(Color::clear());

@@ -6,6 +6,7 @@
 
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAddressControl.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXDownLoadControl.h"
 #include "iphone/Classes/QXExamControl.h"
 #include "iphone/Classes/QXFavoriteControl.h"
@@ -20,7 +21,6 @@
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXTrainApplyController.h"
 #include "iphone/Classes/QXTrainSignController.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxcategory.h"
@@ -342,7 +342,7 @@ void QXApplicationControl::logout() {
   d.Remove("OpenPush");
   d.Remove("PushID");
   d.Remove("PushType");
-  QuorbelAppDelegate* app = QuorbelAppDelegate::Shared();
+  QXAppShell* app = QXAppShell::Shared();
   if (!app) return;
   if (app->xmppHandler()) app->xmppHandler()->goOffline();
   NavigationController* root = app->navigationController.get();

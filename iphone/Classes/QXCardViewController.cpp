@@ -23,10 +23,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 /// Fills the strings table's "%d" and "%@" in order with `args`.
-std::string Fill(const std::string& format, const std::vector<std::string>& args) {
+std::string CardFill(const std::string& format, const std::vector<std::string>& args) {
   std::string out;
   size_t next = 0;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -65,20 +63,22 @@ QXCardViewController::Header QXCardViewController::ExamHeader(int total, int don
                                                                int passSeconds) {
   std::string time =
       passSeconds > 60
-          ? Fill(L("minutes_seconds"),
+          ? CardFill(qx::LocalizedString("minutes_seconds"),
                  {std::to_string(passSeconds / 60), std::to_string(passSeconds % 60)})
-          : Fill(L("seconds"), {std::to_string(passSeconds)});
+          : CardFill(qx::LocalizedString("seconds"), {std::to_string(passSeconds)});
   Header h;
-  h.text = Fill(L("exam_card_notify"), {std::to_string(total), std::to_string(done), time});
+  h.text = CardFill(qx::LocalizedString("exam_card_notify"),
+                    {std::to_string(total), std::to_string(done), time});
   h.numbers.push_back({Digits(total) + 5, Digits(done)});
   return h;
 }
 
 QXCardViewController::Header QXCardViewController::PracticeHeader(int done, int right) {
   const std::string rate = RateText(done, right);
-  const std::string sentence = Fill(L("correct_rate"), {rate});
+  const std::string sentence = CardFill(qx::LocalizedString("correct_rate"), {rate});
   Header h;
-  h.text = Fill(L("practice_notify"), {std::to_string(done), std::to_string(right), sentence});
+  h.text = CardFill(qx::LocalizedString("practice_notify"),
+                    {std::to_string(done), std::to_string(right), sentence});
   h.numbers.push_back({6, Digits(done)});
   h.numbers.push_back({Digits(done) + 10, Digits(right)});
   h.numbers.push_back({Digits(done) + Digits(right) + 15, rate.size() - 1});
@@ -127,14 +127,14 @@ void QXCardViewController::viewDidLoad() {
     container->addSubview(sep);
   }
   if (isExam()) {
-    rightButton->setTitle(L("confirm_commitexam"));
+    rightButton->setTitle(qx::LocalizedString("confirm_commitexam"));
     rightButton->addTarget(this, TouchUpInside, [this](Control&) { commit(); });
     if (_oper == "view") {
       rightButton->setEnabled(false);
       rightButton->setHidden(true);
     }
   } else {
-    rightButton->setTitle(L("restart"));
+    rightButton->setTitle(qx::LocalizedString("restart"));
     rightButton->addTarget(this, TouchUpInside, [this](Control&) { redoExercise(); });
   }
   container->addSubview(rightButton);
@@ -264,7 +264,7 @@ void QXCardViewController::commit() {
   if (!isExam() || !mWrongQuestion) return;
   auto weak = std::weak_ptr<ViewController>(shared_from_this());
   MessageBox::DoModalWithTitle(
-      L("completehit"), L("commitexam_notify"), 3,
+      qx::LocalizedString("completehit"), qx::LocalizedString("commitexam_notify"), 3,
       [weak] {
         auto self = std::static_pointer_cast<QXCardViewController>(weak.lock());
         if (!self || !self->mWrongQuestion) return;
@@ -277,7 +277,7 @@ void QXCardViewController::commit() {
 void QXCardViewController::redoExercise() {
   auto weak = std::weak_ptr<ViewController>(shared_from_this());
   MessageBox::DoModalWithTitle(
-      L("restart"), L("restart_notify"), 3,
+      qx::LocalizedString("restart"), qx::LocalizedString("restart_notify"), 3,
       [weak] {
         auto self = std::static_pointer_cast<QXCardViewController>(weak.lock());
         if (!self) return;
@@ -308,12 +308,12 @@ void QXCardViewController::sendResult(int result) {
   const char* set = mType == "practice" ? "exam_exercise" : mType == "wrong" ? "wrongquestion"
                                                                              : "exam";
   if (result != RESULT_OK) {
-    lastResultTitle_ = Fill(L("commitfailed"), {L(set)});
+    lastResultTitle_ = CardFill(qx::LocalizedString("commitfailed"), {qx::LocalizedString(set)});
     MessageBox::DoModalWithTitle(lastResultTitle_, "", 0, nullptr, nullptr);
     return;
   }
   if (!isExam()) return;
-  lastResultTitle_ = Fill(L("commitsuccess"), {L(set)});
+  lastResultTitle_ = CardFill(qx::LocalizedString("commitsuccess"), {qx::LocalizedString(set)});
   auto weak = std::weak_ptr<ViewController>(shared_from_this());
   MessageBox::DoModalWithTitle(
       lastResultTitle_, "", 0,

@@ -12,19 +12,19 @@
 using namespace qx::ui;
 
 namespace {
-Color Grey(int n) { return Color::rgb255(n, n, n); }
+Color ClassCellGrey(int n) { return Color::rgb255(n, n, n); }
 }  // namespace
 
 QXClassInfoCell::QXClassInfoCell(const std::string& reuseIdentifier)
     : TableViewCell(TableViewCellStyle::Default, reuseIdentifier) {
-  setBackgroundColor(Grey(236));
-  contentView()->setBackgroundColor(Grey(236));
+  setBackgroundColor(ClassCellGrey(236));
+  contentView()->setBackgroundColor(ClassCellGrey(236));
   setSelectionStyle(TableViewCellSelectionStyle::None);
   backgroundBtn = View::make<Button>(Rect(), ButtonType::Custom);
   typeImage = View::make<ImageView>();
   className_ = View::make<Label>();
   className_->setFont(Font::systemFont(15));
-  className_->setTextColor(Grey(46));
+  className_->setTextColor(ClassCellGrey(46));
   className_->setBackgroundColor(Color::clear());
   className_->setLineBreakMode(LineBreakMode::TruncateTail);
   isLearned = View::make<Label>();
@@ -52,7 +52,7 @@ void QXClassInfoCell::setcellinfo(const TCoursewareItem* item) {
   if (!item) return;
   typeImage->setImage(Image::named(TypeIconName(item->type)));
   isLearned->setText(qx::Bundle::Main().LocalizedString("islearned", ""));
-  isLearned->setTextColor(Grey(167));
+  isLearned->setTextColor(ClassCellGrey(167));
   isLearned->setHidden(!item->islearned);
   className_->setText(item->title);
   setNeedsLayout();

@@ -33,10 +33,8 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
+Color ClassInfoGrey(int n) { return Color::rgb255(n, n, n); }
 const Color kTabRed = Color::rgb255(200, 20, 46);
-
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
 
 // An image's height in points, or `fallback` when the bundle lacks it.
 double ImageHeight(const char* name, double fallback) {
@@ -52,7 +50,7 @@ void QXClassInfoGetImageListener::OnFinish(void* userData, int result, int) {
 }
 
 QXClassInfoControl::QXClassInfoControl(const Rect& frame) : View(frame) {
-  setBackgroundColor(Grey(236));
+  setBackgroundColor(ClassInfoGrey(236));
   m_pWebImage = std::make_unique<QXWebImage>(&m_pGetImageListener);
   m_pWebImage->SetUserData(this);
 }
@@ -132,10 +130,10 @@ void QXClassInfoControl::courseInit() {
 
   // Counters on the line y 60.
   if (!lblviewtl) {
-    lblviewtl = GetLabel(Text("browsecount"), Grey(167), 14);
-    lblview = GetLabel("", Grey(167), 14);
-    lblcredittl = GetLabel(Text("credit"), Grey(167), 14);
-    lblcredit = GetLabel("", Grey(167), 14);
+    lblviewtl = GetLabel(qx::LocalizedString("browsecount"), ClassInfoGrey(167), 14);
+    lblview = GetLabel("", ClassInfoGrey(167), 14);
+    lblcredittl = GetLabel(qx::LocalizedString("credit"), ClassInfoGrey(167), 14);
+    lblcredit = GetLabel("", ClassInfoGrey(167), 14);
   }
   lblviewtl->setFrame(Rect(107, 60, 50, 15));
   lblview->setFrame(Rect(147, 60, 50, 15));
@@ -155,7 +153,7 @@ void QXClassInfoControl::courseInit() {
     btnlike->setImage(Image::named("courselike_s.png"), StateSelected);
     btnlike->setBackgroundImage(Image::named("courselike_s.png"), StateDisabled);
     btnlike->setAdjustsImageWhenHighlighted(false);
-    lbllike = GetLabel("", Grey(167), 14);
+    lbllike = GetLabel("", ClassInfoGrey(167), 14);
     lbllike->setTextAlignment(TextAlignment::Center);
   }
   btnlike->setFrame(Rect(W - 50.5, 28, 55, 55));
@@ -181,7 +179,7 @@ void QXClassInfoControl::courseInit() {
     thrbtn = View::make<Button>(Rect(), ButtonType::Custom);
     thrbtn->setTag(2);
     thrbtn->setTitle("简介", StateNormal);
-    thrbtn->setTitleColor(Grey(119), StateNormal);
+    thrbtn->setTitleColor(ClassInfoGrey(119), StateNormal);
     for (Button* b : {firbtn.get(), thrbtn.get()}) {
       b->titleLabel()->setFont(Font::systemFont(16));
       b->setTitleColor(Color::lightGray(), StateHighlighted);
@@ -202,11 +200,11 @@ void QXClassInfoControl::courseInit() {
     TableViewList = View::make<QXTableView>(Rect(0, listTop, W, H));
     TableViewList->setScrollEnabled(false);
     TableViewList->setSeparatorStyle(TableViewSeparatorStyle::None);
-    TableViewList->setBackgroundColor(Grey(236));
+    TableViewList->setBackgroundColor(ClassInfoGrey(236));
     introductionView = View::make<TextView>();
     introductionView->setEditable(false);
     introductionView->setFont(Font::systemFont(16));
-    introductionView->setBackgroundColor(Grey(236));
+    introductionView->setBackgroundColor(ClassInfoGrey(236));
     introductionView->setHidden(true);
   }
   Rect listFrame = TableViewList->frame();
@@ -221,7 +219,7 @@ void QXClassInfoControl::courseInit() {
     scrollView->setClipsToBounds(true);
     addSubview(scrollView);
     downPartView = View::make<View>();
-    downPartView->setBackgroundColor(Grey(242));
+    downPartView->setBackgroundColor(ClassInfoGrey(242));
     headerBackdrop = View::make<View>();
     headerBackdrop->setBackgroundColor(Color::whiteColor());
   }
@@ -322,8 +320,8 @@ void QXClassInfoControl::onselect(int tag) {
     }
   });
   const bool wares = tag == 0;
-  firbtn->setTitleColor(wares ? kTabRed : Grey(119), StateNormal);
-  thrbtn->setTitleColor(wares ? Grey(119) : kTabRed, StateNormal);
+  firbtn->setTitleColor(wares ? kTabRed : ClassInfoGrey(119), StateNormal);
+  thrbtn->setTitleColor(wares ? ClassInfoGrey(119) : kTabRed, StateNormal);
   TableViewList->setHidden(!wares);
   introductionView->setHidden(wares);
 }
@@ -365,24 +363,27 @@ bool QXClassInfoControl::gotoFavorite() {
   const int index = favorites->IsAdded(item->flag, item->id);
   if (index < 0) {
     const int added = favorites->AddFavorite(*item);
-    tool::ShowAlert(Text(added == 1 ? "favoritesuccess" : added == 2 ? "favoritehave" : "favoritefail"));
+    tool::ShowAlert(qx::LocalizedString(added == 1   ? "favoritesuccess"
+                                        : added == 2 ? "favoritehave"
+                                                     : "favoritefail"));
     return added == 1 || added == 2;
   }
   if (favorites->RemoveItem(index)) {
-    tool::ShowAlert(Text("removefavorite_success"));
+    tool::ShowAlert(qx::LocalizedString("removefavorite_success"));
     return false;
   }
-  tool::ShowAlert(Text("removefavorite_fail"));
+  tool::ShowAlert(qx::LocalizedString("removefavorite_fail"));
   return true;
 }
 
 void QXClassInfoControl::gotoDown() {
   if (!item || !m_CourseInfo) return;
   if (!item->enabledownload) {
-    tool::ShowAlert(Text("cousenotsupportdownload"));
+    tool::ShowAlert(qx::LocalizedString("cousenotsupportdownload"));
     return;
   }
-  if (QXCourseDownload::GetInstance()->Append(*m_CourseInfo) >= 0) tool::ShowAlert(Text("havestartdownload"));
+  if (QXCourseDownload::GetInstance()->Append(*m_CourseInfo) >= 0)
+    tool::ShowAlert(qx::LocalizedString("havestartdownload"));
 }
 
 void QXClassInfoControl::gotoComment() {
@@ -411,8 +412,8 @@ TableViewCellPtr QXClassInfoControl::cellForRowAtIndexPath(TableView& tv, const 
   cell->backgroundBtn->setBackgroundImage(Image::named("classinfocell_bg_p"), StateHighlighted);
   cell->backgroundBtn->removeTarget(this);
   cell->backgroundBtn->addTarget(this, TouchUpInside, [this](Control& sender) { clickCellButton(sender); });
-  cell->setBackgroundColor(Grey(236));
-  cell->contentView()->setBackgroundColor(Grey(236));
+  cell->setBackgroundColor(ClassInfoGrey(236));
+  cell->contentView()->setBackgroundColor(ClassInfoGrey(236));
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->setAccessoryType(TableViewCellAccessory::None);
   return cell;

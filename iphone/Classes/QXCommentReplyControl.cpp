@@ -29,10 +29,8 @@ namespace {
 
 constexpr const char* kReplyCellId = "QXReplyTableViewCell";
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
-double ScreenW() { return Device::isPad() ? 1024 : 320; }
-double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
+double ReplyScreenW() { return Device::isPad() ? 1024 : 320; }
+double ReplyScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
 std::shared_ptr<Label> GreyLabel(const Rect& r, double size, TextAlignment align) {
   auto l = View::make<Label>(r);
@@ -43,22 +41,25 @@ std::shared_ptr<Label> GreyLabel(const Rect& r, double size, TextAlignment align
   return l;
 }
 
-QXCommentReplyControl* Owner(void* userData) { return static_cast<QXCommentReplyControl*>(userData); }
+QXCommentReplyControl* ReplyOwner(void* userData) {
+  return static_cast<QXCommentReplyControl*>(userData);
+}
 
 }  // namespace
 
 // ---- Listeners: each carries the screen back as its user data.
 
 void QXCommentReplySimpleResultListener::OnRequestFinish(void* userData, int result) {
-  if (userData) Owner(userData)->OnSent(result);
+  if (userData) ReplyOwner(userData)->OnSent(result);
 }
 
 void QXCommentReplyRatingListener::OnRating(void* userData, int, int result) {
-  if (userData) Owner(userData)->OnLiked(result);
+  if (userData) ReplyOwner(userData)->OnLiked(result);
 }
 
 void QXCommentGetImageListener::OnFinish(void* userData, int result, int) {
-  if (userData && (result == RESULT_OK || result == RESULT_EMPTY)) Owner(userData)->OnHeadImage();
+  if (userData && (result == RESULT_OK || result == RESULT_EMPTY))
+    ReplyOwner(userData)->OnHeadImage();
 }
 
 // ---- The list view.
@@ -97,7 +98,7 @@ ImagePtr QXCommentReplyControl::HeadImage(const char* url) {
 
 void QXCommentReplyControl::viewDidLoad() {
   QXViewController::viewDidLoad();
-  const double W = ScreenW(), H = ScreenH();
+  const double W = ReplyScreenW(), H = ReplyScreenH();
   if (!m_pWebImage) {
     m_pWebImage = std::make_unique<QXWebImage>(&m_pGetImageListener);
     m_pWebImage->SetUserData(this);
@@ -147,7 +148,7 @@ void QXCommentReplyControl::viewDidLoad() {
 }
 
 std::shared_ptr<View> QXCommentReplyControl::createHeadView(const TCommentItem& item) {
-  const double W = ScreenW();
+  const double W = ReplyScreenW();
   auto head = View::make<View>();
   auto white = View::make<View>();
   white->setBackgroundColor(Color::whiteColor());
@@ -212,7 +213,7 @@ std::shared_ptr<View> QXCommentReplyControl::createHeadView(const TCommentItem& 
 }
 
 std::shared_ptr<ImageView> QXCommentReplyControl::createInputView() {
-  return MakeCommentInputBar(Rect(0, BarRestY(), ScreenW(), kInputBarHeight), &inputField_,
+  return MakeCommentInputBar(Rect(0, BarRestY(), ReplyScreenW(), kInputBarHeight), &inputField_,
                              [this] { sendcomment(); });
 }
 
@@ -288,7 +289,9 @@ void QXCommentReplyControl::updateData(int result) {
   paging_.Answered(ReplyIds(), ok);
   // A failure keeps the rows as they were; only a spinning load-more row goes with the paging.
   ReloadRows();
-  if (ok && replyCount_) replyCount_->setText(FillCommentFormat(L("dreply"), std::to_string(paging_.count())));
+  if (ok && replyCount_)
+    replyCount_->setText(
+        FillCommentFormat(qx::LocalizedString("dreply"), std::to_string(paging_.count())));
 }
 
 void QXCommentReplyControl::ReloadRows() {
@@ -300,7 +303,9 @@ void QXCommentReplyControl::ReloadRows() {
 
 void QXCommentReplyControl::refreshView() {
   ReloadRows();
-  if (replyCount_) replyCount_->setText(FillCommentFormat(L("dreply"), std::to_string(paging_.count())));
+  if (replyCount_)
+    replyCount_->setText(
+        FillCommentFormat(qx::LocalizedString("dreply"), std::to_string(paging_.count())));
   if (TableView* t = replyList()) t->setContentOffset(Point(0, 0), true);
 }
 
@@ -334,7 +339,7 @@ void QXCommentReplyControl::showInput() {
     inputView_->setHidden(true);
     inputField_->resignFirstResponder();
   }
-  if (list_) list_->setFrame(Rect(0, 0, ScreenW(), ScreenH() - 64));
+  if (list_) list_->setFrame(Rect(0, 0, ReplyScreenW(), ReplyScreenH() - 64));
 }
 
 void QXCommentReplyControl::keyboardWillShow(double height) {
@@ -348,7 +353,7 @@ void QXCommentReplyControl::dismissKeyboard() {
 void QXCommentReplyControl::sendcomment() {
   if (!m_pReply || !inputField_) return;
   const std::string text = inputField_->text();
-  if (!CommentTextSendable(text, kMaxReplyChars, L("beyond_words"))) return;
+  if (!CommentTextSendable(text, kMaxReplyChars, qx::LocalizedString("beyond_words"))) return;
   tool::ShowActivityIndicator(view());
   if (!m_pReply->ReplyComment(sflag_.c_str(), sid_.c_str(), coursewareid_.c_str(), sreplyid_.c_str(), text.c_str())) {
     tool::DisimissActivityIndicator();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kAlreadyLiked = -14;
 
-double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
+double CommentScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void FollowKeyboard(const void* owner, std::function<void(double)> onShow) {
   });
 }
 
-double CommentBarRestY(double barHeight) { return ScreenH() - 20 - 44 - barHeight; }
+double CommentBarRestY(double barHeight) { return CommentScreenH() - 20 - 44 - barHeight; }
 
 void RaiseCommentBar(View* bar, View* cover, double barHeight, double keyboardHeight) {
   SlideCommentBar(bar, CommentBarRestY(barHeight) - keyboardHeight);

@@ -18,12 +18,12 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
+Color CommentCellGrey(int n) { return Color::rgb255(n, n, n); }
 
 std::shared_ptr<Label> MakeLabel(double size, int grey, TextAlignment align = TextAlignment::Left) {
   auto l = View::make<Label>();
   l->setFont(Font::systemFont(size));
-  l->setTextColor(Grey(grey));
+  l->setTextColor(CommentCellGrey(grey));
   l->setTextAlignment(align);
   l->setBackgroundColor(Color::clear());
   return l;
@@ -108,7 +108,7 @@ QXCommentTableViewCell::QXCommentTableViewCell(TableViewCellStyle style, const s
   lblpv->setTag(kLikeCountTag);
   lblreplycount = MakeLabel(12, 136);
   lblsepview = View::make<View>();
-  lblsepview->setBackgroundColor(Grey(203));
+  lblsepview->setBackgroundColor(CommentCellGrey(203));
   for (const ViewPtr& v : std::initializer_list<ViewPtr>{btnComment, btnLike, LeftImageView, lblauthor,
                                                          lblcomment, lbltime, lblpv, lblreplycount, lblsepview})
     addSubview(v);

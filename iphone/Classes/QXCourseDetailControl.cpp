@@ -31,8 +31,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 }  // namespace
 
 void QXClassInfoRatingListener::OnRating(void* userData, int, int result) {
@@ -53,7 +51,7 @@ void QXCourseDetailControl::setInfo(const TBrowserItem* item) {
 void QXCourseDetailControl::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (navigationController()) navigationController()->setNavigationBarHidden(false, false);
-  setTitle(Text("coursedetail"));
+  setTitle(qx::LocalizedString("coursedetail"));
   if (titleLabel) titleLabel->setText(title());
   viewInit();
   createTabbar();

@@ -25,8 +25,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 std::string Num(int n) { return std::to_string(n); }
 
 // The screen the manager reports to now; only it may detach the manager.
@@ -193,7 +191,7 @@ TableViewCellPtr QXDownLoadControl::CourseCell(const Row& row) {
   auto cell = View::make<QXDownLoadTableViewCell>(kCourseCellIdentifier);
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   cell->lbltitle->setText(Get(row, "title"));
-  std::string count = Text("courseware_count");
+  std::string count = qx::LocalizedString("courseware_count");
   const size_t at = count.find("%d");
   if (at != std::string::npos) count.replace(at, 2, Get(row, "count"));
   else count = Get(row, "count");
@@ -281,7 +279,7 @@ TableViewCellEditingStyle QXDownLoadControl::editingStyleForRowAtIndexPath(Table
 }
 
 std::string QXDownLoadControl::titleForDeleteConfirmationButton(TableView&, const IndexPath&) {
-  return Text("delete");
+  return qx::LocalizedString("delete");
 }
 
 void QXDownLoadControl::commitEditingStyle(TableView& tv, TableViewCellEditingStyle style, const IndexPath& ip) {

@@ -20,7 +20,7 @@
 using namespace qx::ui;
 
 namespace {
-const Color kGrey = Color::rgb255(127, 127, 127);
+const Color kAreaGrey = Color::rgb255(127, 127, 127);
 const Color kOrange = Color::rgb255(254, 136, 63);
 }  // namespace
 
@@ -109,7 +109,7 @@ void QXExamAreaList::setStatus(TableViewCell& cell, const std::string& icon,
   auto* line = dynamic_cast<QXLabel*>(cell.contentView()->viewWithTag(kStatusTag));
   if (!line) return;
   const Font font = Font::systemFont(fontSize);
-  line->setText(status.text, font, kGrey);
+  line->setText(status.text, font, kAreaGrey);
   for (const QXTextRange& r : status.numbers) line->setKeyWordRange(r, font, kOrange);
 }
 

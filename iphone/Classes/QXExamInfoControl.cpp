@@ -10,12 +10,12 @@
 
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/ComplexButton.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXCardViewController.h"
 #include "iphone/Classes/QXExamControlDelegate.h"
 #include "iphone/Classes/QXGuide.h"
 #include "iphone/Classes/QXTableView.h"
 #include "iphone/Classes/QXToolbarButton.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/assessment/qxexam.h"
 #include "libs/business_model/assessment/qxexercise.h"
 #include "libs/business_model/qxhandler.h"
@@ -35,8 +35,6 @@ using namespace qx::ui;
 namespace {
 
 constexpr int64_t kReferenceDateOffset = 978307200;  // 2001-01-01 in Unix seconds
-
-std::string L(const char* key) { return qx::LocalizedString(key); }
 
 }  // namespace
 
@@ -105,7 +103,7 @@ void QXExamInfoControl::viewDidLoad() {
   auto container = View::make<View>(Rect(0, 0, 60, 44));
   container->setBackgroundColor(Color::clear());
   rightButton = View::make<Button>(Rect(3, 0, 55, 44));
-  rightButton->setTitle(L(m_type == 1 ? "commitexam" : "answer_card"));
+  rightButton->setTitle(qx::LocalizedString(m_type == 1 ? "commitexam" : "answer_card"));
   rightButton->setTitleColor(Color::rgb255(200, 20, 46));
   rightButton->addTarget(this, TouchUpInside, [this](Control&) { Commit(); });
   if (m_oper != "view") {
@@ -176,7 +174,7 @@ void QXExamInfoControl::viewDidLoad() {
   view()->addSubview(lbltimer);
 
   if (GuideDisplay) {
-    QuorbelAppDelegate* app = QuorbelAppDelegate::Shared();
+    QXAppShell* app = QXAppShell::Shared();
     if (app && app->guideWindow) {
       app->guideWindow->setWindowLevel(Window::kLevelStatusBar + 1);
       app->guideWindow->addSubview(QXGuide::generateGuideView(QXGuide::kExam));
@@ -258,7 +256,7 @@ void QXExamInfoControl::setAction(const char* title, KnowAction action,
                                   const char* normal, const char* pressed) {
   // One action at a time: a touch runs exactly what the title says.
   m_knowAction = action;
-  knowbtn->setTitle(L(title));
+  knowbtn->setTitle(qx::LocalizedString(title));
   knowbtn->setImage(Image::named(normal));
   knowbtn->setImage(Image::named(pressed), StateHighlighted);
 }
@@ -268,7 +266,7 @@ void QXExamInfoControl::setAction(const char* title, KnowAction action,
 void QXExamInfoControl::onQuestions(int result) {
   tool::DisimissActivityIndicator();
   if (result == RESULT_OK || result == RESULT_EMPTY) {
-    if (m_pExercise->GetItemCount() == 0) tool::ShowAlert(L("noquestion"));
+    if (m_pExercise->GetItemCount() == 0) tool::ShowAlert(qx::LocalizedString("noquestion"));
     setDuration();
     UpdateView();
   } else {
@@ -290,7 +288,8 @@ void QXExamInfoControl::UpdateView() {
   const bool has = m_pExercise->GetCurItem(q);
   TableViewList->setAllowsSelection(!(has && q.type == QUESTION_TEXT));
   if (count > 0)
-    nextbtn->setTitle(L(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
+    nextbtn->setTitle(
+        qx::LocalizedString(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
 
   refreshActionButton(has ? &q : nullptr);
   if (m_model == "wrong") hit = false;
@@ -306,7 +305,7 @@ void QXExamInfoControl::UpdateMultipleView() {
   if (!m_pExercise) return;
   const int count = m_pExercise->GetItemCount();
   isDataReady = count > 0;
-  if (count == 0) tool::ShowAlert(L("noquestion"));
+  if (count == 0) tool::ShowAlert(qx::LocalizedString("noquestion"));
   toolbar->setHidden(false);
   if (auto& item = navigationItem().rightBarButtonItem()) item->setEnabled(true);
   rightButton->setEnabled(true);
@@ -314,7 +313,8 @@ void QXExamInfoControl::UpdateMultipleView() {
   const bool has = m_pExercise->GetCurItem(q);
   TableViewList->setAllowsSelection(true);
   if (count > 0)
-    nextbtn->setTitle(L(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
+    nextbtn->setTitle(
+        qx::LocalizedString(m_pExercise->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
   refreshActionButton(has ? &q : nullptr);
   TableViewList->reloadData();
 }
@@ -370,7 +370,7 @@ void QXExamInfoControl::prevQ() {
   } else if (isExam()) {
     hit = !isStart();
   }
-  if (!m_pExercise->Prev()) tool::ShowAlert(L("arrivefirstquestion"));
+  if (!m_pExercise->Prev()) tool::ShowAlert(qx::LocalizedString("arrivefirstquestion"));
   UpdateView();
 }
 
@@ -416,7 +416,7 @@ void QXExamInfoControl::nextQ() {
   }
   if (!m_pExercise->Next()) {
     if (isExam() && !isStart()) {
-      tool::ShowAlert(L("arrivelastquestion"));
+      tool::ShowAlert(qx::LocalizedString("arrivelastquestion"));
     } else {
       Commit();
       return;
@@ -484,7 +484,7 @@ void QXExamInfoControl::Commit() {
   if (beyondRefuses()) return;
   saveQuestion();
   auto card = ViewController::make<QXCardViewController>();
-  card->setTitle(L("answer_card"));
+  card->setTitle(qx::LocalizedString("answer_card"));
   card->setHandler(m_pExercise.get(), m_model, m_surveyid);
   card->setOper(m_oper);
   if (isExam()) card->setPassTime(nDuration * 60 + timePast - examDuration);

@@ -18,8 +18,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 double TextHeight(const std::string& text, const Font& font, double width,
                   LineBreakMode mode = LineBreakMode::WordWrap) {
   return std::ceil(font.sizeOf(text, Size(width, 0), mode).height);
@@ -77,7 +75,8 @@ double QXExamInfoControl::heightForHeaderInSection(TableView& tv, int section) {
   const LineBreakMode mode = tool::TextBreakMode(0);
   const std::string right = LocalizedFormat("rightanswer", m_pExercise->GetRightAnswer());
   const std::string desc =
-      L("question_description") + (q.description.empty() ? L("no_description") : q.description);
+      qx::LocalizedString("question_description") +
+      (q.description.empty() ? qx::LocalizedString("no_description") : q.description);
   return TextHeight(right, kAnswerFont, kAnswerTextWidth, mode) +
          TextHeight(desc, kAnswerFont, kAnswerTextWidth, mode) + 40;
 }
@@ -155,8 +154,8 @@ ViewPtr QXExamInfoControl::answerArea(double width) {
   desc->setTextColor(Color::rgb255(51, 51, 51));
   desc->setNumberOfLines(0);
   desc->setBackgroundColor(Color::clear());
-  desc->setText(L("question_description") +
-                (q.description.empty() ? L("no_description") : q.description));
+  desc->setText(qx::LocalizedString("question_description") +
+                (q.description.empty() ? qx::LocalizedString("no_description") : q.description));
   const double dh = TextHeight(desc->text(), kAnswerFont, kAnswerTextWidth, tool::TextBreakMode(0));
   desc->setFrame(Rect(10, right->frame().maxY() + 6, kAnswerTextWidth, dh));
   area->addSubview(desc);

@@ -21,9 +21,7 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
-std::string Fill(std::string format, const std::vector<std::string>& args) {
+std::string ResultFill(std::string format, const std::vector<std::string>& args) {
   for (const std::string& a : args) {
     size_t at = std::min(format.find("%d"), format.find("%@"));
     if (at == std::string::npos) break;
@@ -32,8 +30,8 @@ std::string Fill(std::string format, const std::vector<std::string>& args) {
   return format;
 }
 
-const Color kGrey = Color::rgb255(127, 127, 127);
-const Color kOrange = Color::rgb255(254, 136, 63);
+const Color kResultGrey = Color::rgb255(127, 127, 127);
+const Color kResultOrange = Color::rgb255(254, 136, 63);
 
 }  // namespace
 
@@ -51,9 +49,10 @@ int QXExamResultViewController::number(const char* key) const {
 }
 
 std::string QXExamResultViewController::mainButtonText() const {
-  if (item("complete") == "1") return L("see_answer");
-  if (number("remaintime") >= number("duration") * 60) return L("start") + L("exam");
-  return L("continue") + L("exam");
+  if (item("complete") == "1") return qx::LocalizedString("see_answer");
+  if (number("remaintime") >= number("duration") * 60)
+    return qx::LocalizedString("start") + qx::LocalizedString("exam");
+  return qx::LocalizedString("continue") + qx::LocalizedString("exam");
 }
 
 void QXExamResultViewController::writeAttempts() {
@@ -61,9 +60,10 @@ void QXExamResultViewController::writeAttempts() {
   if (!line) return;
   const std::string done = std::to_string(number("completecount"));
   const std::string allowed = std::to_string(number("requirecount"));
-  line->setText(Fill(L("exam_examlist_detail5"), {done, allowed}), Font::systemFont(18), kGrey);
+  line->setText(ResultFill(qx::LocalizedString("exam_examlist_detail5"), {done, allowed}),
+                Font::systemFont(18), kResultGrey);
   line->setKeyWordTextArray({std::to_string(number("sortes")), done, allowed},
-                            Font::systemFont(18), kOrange);
+                            Font::systemFont(18), kResultOrange);
 }
 
 void QXExamResultViewController::viewDidLoad() {
@@ -96,7 +96,7 @@ void QXExamResultViewController::viewDidLoad() {
   auto rankBox = View::make<View>(Rect(0, 0, 45, 44));
   rankBox->setBackgroundColor(Color::clear());
   rankButton = View::make<Button>(Rect(0, 0, 45, 44));
-  rankButton->setTitle(L("examrank"));
+  rankButton->setTitle(qx::LocalizedString("examrank"));
   rankButton->setTitleColor(Color::rgb255(200, 20, 46));
   rankButton->setTitleColor(Color::lightGray(), StateHighlighted);
   rankButton->setHidden(number("sortes") == -1);
@@ -109,7 +109,7 @@ void QXExamResultViewController::viewDidLoad() {
   mScrollView->addSubview(attempts);
   writeAttempts();
 
-  setTitle(L("exam") + L("detail"));
+  setTitle(qx::LocalizedString("exam") + qx::LocalizedString("detail"));
   if (titleLabel) titleLabel->setText(title());
 
   // Detail rows: two columns; a row too wide for its column takes a line of its own.
@@ -118,17 +118,17 @@ void QXExamResultViewController::viewDidLoad() {
       {"category", item("category")},
       {"releasedate", item("pubdate")},
       {"questioncount", item("questioncount")},
-      {"duration", item("duration") + L("minutes")},
-      {"totalscore", item("fullmark") + L("score")},
-      {"passscore", item("passmark") + L("score")},
+      {"duration", item("duration") + qx::LocalizedString("minutes")},
+      {"totalscore", item("fullmark") + qx::LocalizedString("score")},
+      {"passscore", item("passmark") + qx::LocalizedString("score")},
   };
   const Font f14 = Font::systemFont(14);
   double y = 320, bottom = 320;
   for (int i = 0; i < 6; ++i) {
-    const std::string text = L(rows[i].label) + ":  " + rows[i].value;
+    const std::string text = qx::LocalizedString(rows[i].label) + ":  " + rows[i].value;
     auto row = View::make<QXLabel>(Rect(20, y, 140, 20));
     row->setTag(kFirstRowTag + i);
-    row->setText(text, f14, kGrey);
+    row->setText(text, f14, kResultGrey);
     row->setKeyWordTextArray({rows[i].value}, f14, Color::rgb255(47, 47, 47));
     if (i == 0) {
       row->setFrame(Rect(20, y, full, 20));
@@ -154,7 +154,7 @@ void QXExamResultViewController::viewDidLoad() {
   auto desc = View::make<Label>();
   desc->setTag(kDescriptionTag);
   desc->setFont(f14);
-  desc->setTextColor(kGrey);
+  desc->setTextColor(kResultGrey);
   desc->setLineBreakMode(LineBreakMode::WordWrap);
   desc->setNumberOfLines(0);
   desc->setText(item("desc").empty() ? "" : "简介: " + item("desc"));
@@ -195,7 +195,7 @@ void QXExamResultViewController::viewDidLoad() {
   centre->setImage(Image::named("circleCenter"));
   mScrollView->addSubview(centre);
   auto got = View::make<Label>(Rect(centreX - 20, 120, 40, 20));
-  got->setText(L("getscore"));
+  got->setText(qx::LocalizedString("getscore"));
   got->setTextAlignment(TextAlignment::Center);
   got->setTextColor(Color::gray());
   mScrollView->addSubview(got);
@@ -209,7 +209,7 @@ void QXExamResultViewController::viewDidLoad() {
   auto fullLabel = View::make<Label>(Rect(centreX - 100, 200, 200, 30));
   fullLabel->setTextAlignment(TextAlignment::Center);
   fullLabel->setTextColor(Color::gray());
-  fullLabel->setText(L("fullmark") + "  " + item("fullmark"));
+  fullLabel->setText(qx::LocalizedString("fullmark") + "  " + item("fullmark"));
   mScrollView->addSubview(fullLabel);
 }
 
@@ -249,7 +249,7 @@ void QXExamResultViewController::scoresChangeAnimate() {
 
 void QXExamResultViewController::examback(const qx::Notification& n) {
   if (auto* b = dynamic_cast<Button*>(mScrollView->viewWithTag(kMainButtonTag)))
-    b->setTitle(L("continue") + L("exam"));
+    b->setTitle(qx::LocalizedString("continue") + qx::LocalizedString("exam"));
   auto get = [&](const char* k) {
     auto it = n.userInfo.find(k);
     return it == n.userInfo.end() ? 0 : std::atoi(it->second.c_str());
@@ -260,7 +260,7 @@ void QXExamResultViewController::examback(const qx::Notification& n) {
 
 void QXExamResultViewController::completeexam(const qx::Notification&) {
   auto* b = dynamic_cast<Button*>(mScrollView->viewWithTag(kMainButtonTag));
-  if (b) b->setTitle(L("see_answer"));
+  if (b) b->setTitle(qx::LocalizedString("see_answer"));
   itemDic["complete"] = "1";
   itemDic["completecount"] = std::to_string(number("completecount") + 1);
   if (b && item("viewanswer") == "0") {

@@ -1,8 +1,8 @@
 // QXFavoriteControl: the list fills the screen below the bars.
 #include "iphone/Classes/QXFavoriteControl.h"
 
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXFavoriteView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controllers/navigationcontroller.h"
@@ -24,7 +24,7 @@ void QXFavoriteControl::viewDidLoad() {
 void QXFavoriteControl::viewWillAppear(bool animated) {
   QXViewController::viewWillAppear(animated);
   // The shell's own bar hides; this screen's container shows its bar.
-  QuorbelAppDelegate* app = QuorbelAppDelegate::Shared();
+  QXAppShell* app = QXAppShell::Shared();
   if (app && app->navigationController && app->navigationController.get() != navigationController())
     app->navigationController->setNavigationBarHidden(true, false);
   if (NavigationController* nav = navigationController()) nav->setNavigationBarHidden(false, false);

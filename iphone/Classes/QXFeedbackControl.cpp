@@ -19,9 +19,9 @@ using namespace qx::ui;
 
 namespace {
 
-const Color kBackground = Color::rgb255(245, 245, 245);
-const Color kCount = Color::rgb255(167, 167, 167);
-const char* const kCellId = "feedback";
+const Color kFeedbackBackground = Color::rgb255(245, 245, 245);
+const Color kFeedbackCount = Color::rgb255(167, 167, 167);
+const char* const kFeedbackCellId = "feedback";
 
 // The key's text as a format of one number ("%d").
 std::string Format(const char* key, long n) {
@@ -64,13 +64,13 @@ double QXFeedbackControl::ScreenWidth() const { return Device::isPad() ? 1024 : 
 void QXFeedbackControl::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (titleLabel) titleLabel->setText(title());
-  view()->setBackgroundColor(kBackground);
+  view()->setBackgroundColor(kFeedbackBackground);
   const double h = Device::isPad() ? 768 : Screen::bounds().size.height;
   auto bg = View::make<View>(Rect(0, 0, ScreenWidth(), h));
-  bg->setBackgroundColor(kBackground);
+  bg->setBackgroundColor(kFeedbackBackground);
   FeedbackTableView = View::make<TableView>(Rect(0, 0, ScreenWidth(), h - 64), TableViewStyle::Grouped);
   FeedbackTableView->setBackgroundView(bg);
-  FeedbackTableView->setBackgroundColor(kBackground);
+  FeedbackTableView->setBackgroundColor(kFeedbackBackground);
   FeedbackTableView->setSeparatorStyle(TableViewSeparatorStyle::None);
   FeedbackTableView->setDataSource(this);
   FeedbackTableView->setDelegate(this);
@@ -129,9 +129,9 @@ ViewPtr QXFeedbackControl::viewForFooterInSection(TableView&, int) {
 }
 
 TableViewCellPtr QXFeedbackControl::cellForRowAtIndexPath(TableView& tv, const IndexPath&) {
-  TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kCellId);
+  TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kFeedbackCellId);
   if (cell) return cell;  // one row: its views are already there
-  cell = View::make<TableViewCell>(TableViewCellStyle::Default, kCellId);
+  cell = View::make<TableViewCell>(TableViewCellStyle::Default, kFeedbackCellId);
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   const double w = ScreenWidth();
   if (!textFieldFeedback) {
@@ -172,7 +172,7 @@ void QXFeedbackControl::ShowCount(size_t length) {
     words_Num->setTextColor(Color::red());
     words_Num->setText(Format("beyond_words", static_cast<long>(length - kMaxWords)));
   } else {
-    words_Num->setTextColor(kCount);
+    words_Num->setTextColor(kFeedbackCount);
     words_Num->setText(Format("remaining_words", static_cast<long>(kMaxWords - length)));
   }
 }

@@ -32,12 +32,12 @@ namespace {
 constexpr const char* kCommentCellId = "QXCommentTableViewCell";
 constexpr int kLoadMoreRowHeight = 44;
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
+double InfoCommentScreenW() { return Device::isPad() ? 1024 : 320; }
+double InfoCommentScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
-double ScreenW() { return Device::isPad() ? 1024 : 320; }
-double ScreenH() { return Device::isPad() ? 768 : Screen::bounds().height(); }
-
-QXInfoCommentControl* Owner(void* userData) { return static_cast<QXInfoCommentControl*>(userData); }
+QXInfoCommentControl* InfoCommentOwner(void* userData) {
+  return static_cast<QXInfoCommentControl*>(userData);
+}
 
 }  // namespace
 
@@ -47,20 +47,21 @@ void QXCommentUpdateDataListener::OnUpdateDataProgress(void*, int) {}
 
 void QXCommentUpdateDataListener::OnUpdateDataFinish(void* userData, int result) {
   if (!userData) return;
-  if (result == RESULT_OK || result == RESULT_EMPTY) Owner(userData)->ListAnswered();
-  else Owner(userData)->FailedLoad(result);
+  if (result == RESULT_OK || result == RESULT_EMPTY) InfoCommentOwner(userData)->ListAnswered();
+  else InfoCommentOwner(userData)->FailedLoad(result);
 }
 
 void QXCommentRatingListener::OnRating(void* userData, int, int result) {
-  if (userData) Owner(userData)->OnLiked(result);
+  if (userData) InfoCommentOwner(userData)->OnLiked(result);
 }
 
 void QXEditCommentSimpleResultListener::OnRequestFinish(void* userData, int result) {
-  if (userData) Owner(userData)->OnSent(result);
+  if (userData) InfoCommentOwner(userData)->OnSent(result);
 }
 
 void QXInfoCommentGetImageListener::OnFinish(void* userData, int result, int) {
-  if (userData && (result == RESULT_OK || result == RESULT_EMPTY)) Owner(userData)->LoadComment();
+  if (userData && (result == RESULT_OK || result == RESULT_EMPTY))
+    InfoCommentOwner(userData)->LoadComment();
 }
 
 // ---- The list view.
@@ -115,7 +116,7 @@ double QXInfoCommentControl::BarRestY() const { return CommentBarRestY(kInputBar
 void QXInfoCommentControl::viewDidLoad() {
   QXViewController::viewDidLoad();
   if (titleLabel) titleLabel->setText("全部评论");
-  const double W = ScreenW(), H = ScreenH();
+  const double W = InfoCommentScreenW(), H = InfoCommentScreenH();
   if (!cannotComment_) {
     auto write = std::make_shared<Button>(Rect(0, 0, 40, 44), ButtonType::Custom);
     write->setImage(Image::named("writecomment"), StateNormal);
@@ -131,7 +132,7 @@ void QXInfoCommentControl::viewDidLoad() {
     for (const auto& v : std::vector<ViewPtr>(bg->subviews())) v->removeFromSuperview();
     bg->setBackgroundColor(Color::clear());
     auto label = View::make<Label>(Rect(0, 40, bg->frame().width(), 30));
-    label->setText(L("saysomething"));
+    label->setText(qx::LocalizedString("saysomething"));
     label->setTextColor(Color::rgb255(184, 184, 184));
     label->setFont(Font::systemFont(18));
     label->setTextAlignment(TextAlignment::Center);
@@ -261,7 +262,7 @@ double QXInfoCommentControl::HeightAt(int row) const {
   TCommentItem item;
   if (!m_pComment->GetItem(paging_.At(row), item)) return 0;
   TableView* t = TableViewList();
-  int width = t ? static_cast<int>(t->frame().width()) : static_cast<int>(ScreenW());
+  int width = t ? static_cast<int>(t->frame().width()) : static_cast<int>(InfoCommentScreenW());
   return static_cast<int>(QXCommentTableViewCell::GetCellHeight(&item, m_pWebImage.get(), width) + 5);
 }
 
@@ -342,7 +343,7 @@ void QXInfoCommentControl::startcomment(int row) {
 
 void QXInfoCommentControl::showInput() {
   if (!inputView_) return;
-  const double W = ScreenW(), H = ScreenH();
+  const double W = InfoCommentScreenW(), H = InfoCommentScreenH();
   if (inputView_->isHidden()) {
     inputView_->setHidden(false);
     list_->setFrame(Rect(0, 0, W, H - kInputBarHeight - 20 - 44));
@@ -365,7 +366,8 @@ void QXInfoCommentControl::dismissKeyboard() {
 void QXInfoCommentControl::sendcomment() {
   if (!m_pEditComment || !inputField_) return;
   const std::string text = inputField_->text();
-  if (!CommentTextSendable(text, kMaxCommentChars, L("surpass_words_number"))) return;
+  if (!CommentTextSendable(text, kMaxCommentChars, qx::LocalizedString("surpass_words_number")))
+    return;
   if (!m_pEditComment->SendComment(type_.c_str(), courseId_.c_str(), coursewareID_.c_str(), text.c_str(), 0)) return;
   tool::ShowActivityIndicator(view());
   dismissKeyboard();

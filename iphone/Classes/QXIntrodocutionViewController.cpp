@@ -34,10 +34,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 /// Fills "%@", "%d" and "%i" of a localized format in order.
-std::string Fill(std::string format, const std::vector<std::string>& args) {
+std::string IntroFill(std::string format, const std::vector<std::string>& args) {
   size_t from = 0;
   for (const std::string& a : args) {
     size_t at = from;
@@ -204,20 +202,22 @@ void QXIntrodocutionViewController::viewDidLoad() {
     mScrollView->addSubview(rate);
     writeRateLabel(m_pExercise->GetRightCount(item("id").c_str()), false);
 
-    caption = L(number("completecount") != 0 ? "continue" : "start") + L("exam_exercise");
-    pageTitle = L("exam_exercise") + L("detail");
+    caption = qx::LocalizedString(number("completecount") != 0 ? "continue" : "start") +
+              qx::LocalizedString("exam_exercise");
+    pageTitle = qx::LocalizedString("exam_exercise") + qx::LocalizedString("detail");
   } else if (type == "exam") {
     observations_.add("examback", [this](const qx::Notification& n) { examback(n); });
     observations_.add("completeexam", [this](const qx::Notification& n) { completeexam(n); });
-    if (item("complete") == "1") caption = L("see_answer");
-    else if (number("remaintime") >= number("duration") * 60) caption = L("start") + L("exam");
-    else caption = L("continue") + L("exam");
+    if (item("complete") == "1") caption = qx::LocalizedString("see_answer");
+    else if (number("remaintime") >= number("duration") * 60)
+      caption = qx::LocalizedString("start") + qx::LocalizedString("exam");
+    else caption = qx::LocalizedString("continue") + qx::LocalizedString("exam");
     // Without a list record the dictionary carries the time left, as the lists keep it.
     nLastTime = itemDic.count("remaintime") ? number("remaintime") : number("duration") * 60;
     nCurindex = number("index");
-    pageTitle = L("exam") + L("detail");
+    pageTitle = qx::LocalizedString("exam") + qx::LocalizedString("detail");
 
-    auto box = BarButton(L("examrank"), [this](Control& c) { gotoRank(&c); });
+    auto box = BarButton(qx::LocalizedString("examrank"), [this](Control& c) { gotoRank(&c); });
     if (BeforeSeven()) {
       auto sep = View::make<ImageView>(Rect(0, 0, 2, 44));
       sep->setImage(Image::named("navsep"));
@@ -230,11 +230,12 @@ void QXIntrodocutionViewController::viewDidLoad() {
     mScrollView->addSubview(count);
     writeExamCountLabel();
   } else if (type == "survey") {
-    pageTitle = L("survey") + L("detail");
-    caption = L("start");
+    pageTitle = qx::LocalizedString("survey") + qx::LocalizedString("detail");
+    caption = qx::LocalizedString("start");
     const std::string req = item("requirecount"), done = item("completecount");
     auto line = View::make<QXLabel>(Rect(20, 60, full, 20));
-    line->setText(Fill(L("survey_invite_info"), {req, done}), f14, kTextGrey);
+    line->setText(IntroFill(qx::LocalizedString("survey_invite_info"), {req, done}), f14,
+                  kTextGrey);
     line->setKeyWordRange({Chars(req) + 7, Chars(done)}, f14, kFigureOrange);
     mScrollView->addSubview(line);
   }
@@ -263,14 +264,14 @@ void QXIntrodocutionViewController::viewDidLoad() {
     const std::string category = item("category");
     auto cat = View::make<QXLabel>(Rect(20, 170 + d, full, 20));
     cat->setTag(kCategoryTag);
-    const std::string catText = Fill("%@: %@", {L("category"), category});
+    const std::string catText = IntroFill("%@: %@", {qx::LocalizedString("category"), category});
     cat->setText(catText, f14, kTextGrey);
     cat->setKeyWordTextArray({category}, f14, kValueGrey);
     mScrollView->addSubview(cat);
     const double c = f14.sizeOf(catText, Size(full, 0)).width;
 
     const std::string pub = item("pubdate");
-    const std::string pubText = Fill("%@: %@", {L("releasedate"), pub});
+    const std::string pubText = IntroFill("%@: %@", {qx::LocalizedString("releasedate"), pub});
     auto date = View::make<QXLabel>();
     date->setTag(kCategoryTag + 1);
     date->setText(pubText, f14, kTextGrey);
@@ -292,16 +293,21 @@ void QXIntrodocutionViewController::viewDidLoad() {
     if (type == "exam") {
       struct Cell { int tag; double x; std::string text; std::string value; };
       const Cell rows[2][2] = {
-          {{kCategoryTag + 2, 20, Fill("%@: %@", {L("questioncount"), item("questioncount")}),
+          {{kCategoryTag + 2, 20,
+            IntroFill("%@: %@", {qx::LocalizedString("questioncount"), item("questioncount")}),
             item("questioncount")},
            {kCategoryTag + 3, 160,
-            Fill("%@: %@%@", {L("duration"), item("duration"), L("minutes")}),
-            item("duration") + L("minutes")}},
-          {{kCategoryTag + 4, 20, Fill("%@: %@%@", {L("totalscore"), item("fullmark"), L("score")}),
-            item("fullmark") + L("score")},
+            IntroFill("%@: %@%@", {qx::LocalizedString("duration"), item("duration"),
+                                   qx::LocalizedString("minutes")}),
+            item("duration") + qx::LocalizedString("minutes")}},
+          {{kCategoryTag + 4, 20,
+            IntroFill("%@: %@%@", {qx::LocalizedString("totalscore"), item("fullmark"),
+                                   qx::LocalizedString("score")}),
+            item("fullmark") + qx::LocalizedString("score")},
            {kCategoryTag + 5, 160,
-            Fill("%@: %@%@", {L("passscore"), item("passmark"), L("score")}),
-            item("passmark") + L("score")}},
+            IntroFill("%@: %@%@", {qx::LocalizedString("passscore"), item("passmark"),
+                                   qx::LocalizedString("score")}),
+            item("passmark") + qx::LocalizedString("score")}},
       };
       for (const auto& row : rows) {
         const double h = mScrollView->contentSize().height;
@@ -319,7 +325,8 @@ void QXIntrodocutionViewController::viewDidLoad() {
 
   if (type == "survey") {
     auto deadline = View::make<QXLabel>(Rect(20, 170, full, 20));
-    deadline->setText(Fill(L("deadline"), {item("expiredate")}), f14, kTextGrey);
+    deadline->setText(IntroFill(qx::LocalizedString("deadline"), {item("expiredate")}), f14,
+                      kTextGrey);
     mScrollView->addSubview(deadline);
     mScrollView->setContentSize(Size(W, deadline->frame().maxY()));
   }
@@ -330,7 +337,7 @@ void QXIntrodocutionViewController::viewDidLoad() {
   desc->setTextColor(kTextGrey);
   desc->setLineBreakMode(LineBreakMode::WordWrap);
   desc->setNumberOfLines(0);
-  desc->setText(item("desc").empty() ? "" : Fill("简介: %@", {item("desc")}));
+  desc->setText(item("desc").empty() ? "" : IntroFill("简介: %@", {item("desc")}));
   const double t = desc->text().empty() ? 0 : f14.sizeOf(desc->text(), Size(full, 0)).height;
   const double h = mScrollView->contentSize().height;
   desc->setFrame(Rect(20, h + 10, full, t));
@@ -342,7 +349,9 @@ void QXIntrodocutionViewController::writeAnsweredLabel() {
   auto* l = dynamic_cast<QXLabel*>(mScrollView ? mScrollView->viewWithTag(kAnsweredTag) : nullptr);
   if (!l) return;
   const Font f14 = Font::systemFont(14);
-  l->setText(Fill(L("have_answer"), {item("completecount"), item("totalcount")}), f14, kTextGrey);
+  l->setText(
+      IntroFill(qx::LocalizedString("have_answer"), {item("completecount"), item("totalcount")}),
+      f14, kTextGrey);
   l->setKeyWordTextArray({item("completecount")}, f14, kFigureOrange);
 }
 
@@ -353,7 +362,7 @@ void QXIntrodocutionViewController::writeRateLabel(int right, bool wholeRateHigh
   const int done = number("completecount");
   // An integer percentage: formatted as one, never through a floating-point format.
   const std::string rate = done < 1 ? "0%" : D(static_cast<long long>(right) * 100 / done) + "%";
-  const std::string text = Fill(L("correct_rate"), {rate});
+  const std::string text = IntroFill(qx::LocalizedString("correct_rate"), {rate});
   l->setText(text, f14, kTextGrey);
   if (wholeRateHighlighted) l->setKeyWordTextArray({rate}, f14, kFigureOrange);
   else l->setKeyWordRange({3, Chars(rate) - 1}, f14, kFigureOrange);
@@ -367,7 +376,8 @@ void QXIntrodocutionViewController::writeExamCountLabel() {
   if (!l) return;
   const Font f14 = Font::systemFont(14);
   const std::string done = D(number("completecount")), allowed = D(number("requirecount"));
-  l->setText(Fill(L("exam_examlist_detail1"), {done, allowed}), f14, kTextGrey);
+  l->setText(IntroFill(qx::LocalizedString("exam_examlist_detail1"), {done, allowed}), f14,
+             kTextGrey);
   l->setKeyWordTextArray({done, allowed}, f14, kFigureOrange);
 }
 
@@ -398,7 +408,7 @@ void QXIntrodocutionViewController::startBtnPressed(Control*) {
   const std::string type = item("type");
   if (type == "practice") {
     if (number("totalcount") < 1) {
-      tool::ShowAlert(L("no_question"));
+      tool::ShowAlert(qx::LocalizedString("no_question"));
       return;
     }
     auto s = ViewController::make<QXExamInfoControl>();
@@ -410,7 +420,7 @@ void QXIntrodocutionViewController::startBtnPressed(Control*) {
     push(s);
   } else if (type == "exam") {
     if (number("requirecount") < 0) {
-      tool::ShowAlert(L("no_question"));
+      tool::ShowAlert(qx::LocalizedString("no_question"));
       return;
     }
     auto s = ViewController::make<QXExamInfoControl>();
@@ -438,13 +448,13 @@ void QXIntrodocutionViewController::startBtnPressed(Control*) {
 
 void QXIntrodocutionViewController::gotoRank(Control*) {
   auto rank = ViewController::make<QXExamRankViewController>();
-  rank->setTitle(L("viewrank"));
+  rank->setTitle(qx::LocalizedString("viewrank"));
   rank->setStrURL(item("rank"));
   push(rank);
 }
 
 void QXIntrodocutionViewController::refreshWrongCount(const qx::Notification*) {
-  auto box = BarButton(L("wrongquestion"), [this](Control& c) { gotoWrong(&c); });
+  auto box = BarButton(qx::LocalizedString("wrongquestion"), [this](Control& c) { gotoWrong(&c); });
   nWrongCount = m_pExercise ? m_pExercise->GetWrongCountExcise(item("id").c_str()) : 0;
   if (nWrongCount > 0) {
     auto badge = View::make<ImageView>(Rect(27, 2, 20, 20));
@@ -469,7 +479,7 @@ void QXIntrodocutionViewController::refreshWrongCount(const qx::Notification*) {
 
 void QXIntrodocutionViewController::gotoWrong(Control*) {
   if (nWrongCount <= 0) {
-    tool::ShowAlert(L("no_question"));
+    tool::ShowAlert(qx::LocalizedString("no_question"));
     return;
   }
   auto s = ViewController::make<QXExamInfoControl>();
@@ -485,14 +495,15 @@ void QXIntrodocutionViewController::gotoWrong(Control*) {
 void QXIntrodocutionViewController::continuePractice(const qx::Notification*) {
   refreshExerciseList();
   if (auto* start = dynamic_cast<Button*>(mScrollView ? mScrollView->viewWithTag(kStartTag) : nullptr))
-    start->setTitle(L(number("completecount") == 0 ? "start" : "continue") + L("exam_exercise"));
+    start->setTitle(qx::LocalizedString(number("completecount") == 0 ? "start" : "continue") +
+                    qx::LocalizedString("exam_exercise"));
   writeAnsweredLabel();
   writeRateLabel(m_pExercise ? m_pExercise->GetRightCountExcise(item("id").c_str()) : 0, true);
 }
 
 void QXIntrodocutionViewController::examback(const qx::Notification& n) {
   if (auto* start = dynamic_cast<Button*>(mScrollView ? mScrollView->viewWithTag(kStartTag) : nullptr))
-    start->setTitle(L("continue") + L("exam"));
+    start->setTitle(qx::LocalizedString("continue") + qx::LocalizedString("exam"));
   auto get = [&](const char* k) {
     auto it = n.userInfo.find(k);
     return it == n.userInfo.end() ? 0 : std::atoi(it->second.c_str());
@@ -513,7 +524,7 @@ void QXIntrodocutionViewController::examback(const qx::Notification& n) {
 
 void QXIntrodocutionViewController::completeexam(const qx::Notification&) {
   auto* start = dynamic_cast<Button*>(mScrollView ? mScrollView->viewWithTag(kStartTag) : nullptr);
-  if (start) start->setTitle(L("see_answer"));
+  if (start) start->setTitle(qx::LocalizedString("see_answer"));
   itemDic["complete"] = "1";
   itemDic["completecount"] = D(static_cast<long long>(number("completecount")) + 1);
   if (start && item("viewanswer") == "0" && !start->isHidden()) {

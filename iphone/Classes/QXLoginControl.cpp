@@ -11,10 +11,9 @@
 
 #include "iphone/Classes/CheckBoxButton.h"
 #include "iphone/Classes/Common/tool.h"
-#include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXMailViewController.h"
 #include "iphone/Classes/QXServiceViewController.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/account/qxgeneral.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/business_model/qxsettings.h"
@@ -30,13 +29,11 @@
 
 using namespace qx::ui;
 
-const char* QuorbelShortVersionString();
-
 namespace {
 
 int g_loginstate = 0;
 
-const Color kGrey = Color::rgba(0.6, 0.6, 0.6, 1);
+const Color kLoginGrey = Color::rgba(0.6, 0.6, 0.6, 1);
 
 std::string Trim(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
@@ -46,15 +43,13 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string Text(const char* key) { return qx::LocalizedString(key); }
-
 // The field icons come from the bundle; a bundle without them still shows what each field is
 // for: a person before the user name, a padlock before the password (22 points, drawn at 2x).
 ImagePtr FieldIcon(const std::string& name) {
   if (ImagePtr image = Image::named(name)) return image;
   const bool person = name.rfind("loginmy", 0) == 0;
   const bool pressed = name.back() == 'p';
-  const Color c = pressed ? Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1) : kGrey;
+  const Color c = pressed ? Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1) : kLoginGrey;
   const double scale = 2, pi = 3.14159265358979;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 44, 44);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -104,7 +99,7 @@ void QXsmsListener::OnSMSCode(void* userData, int result) {
   auto* screen = static_cast<QXLoginControl*>(userData);
   if (result == RESULT_OK || !screen) return;  // the countdown goes on
   const char* key = result == -10 ? "userorpasserror" : result == -28 ? "nobingdingphone" : "wrongsmscode";
-  tool::ShowAlert(Text(key));
+  tool::ShowAlert(qx::LocalizedString(key));
   screen->timeover();
 }
 
@@ -165,7 +160,7 @@ void QXLoginControl::bulidUI() {
     f.setBorderStyle(TextBorderStyle::None);
     f.setTextColor(Color::black());
     f.setFont(Font::systemFont(14));
-    f.setPlaceholder(Text(placeholder));
+    f.setPlaceholder(qx::LocalizedString(placeholder));
     f.setBackgroundColor(editbk ? Color::pattern(editbk) : Color::whiteColor());
     f.setDelegate(this);
   };
@@ -204,17 +199,17 @@ void QXLoginControl::bulidUI() {
   textFieldSmsNum->setBorderStyle(TextBorderStyle::None);
   textFieldSmsNum->setTextColor(Color::black());
   textFieldSmsNum->setFont(Font::systemFont(14));
-  textFieldSmsNum->setPlaceholder(Text("smscode"));
+  textFieldSmsNum->setPlaceholder(qx::LocalizedString("smscode"));
   textFieldSmsNum->setKeyboardType(KeyboardType::NumberPad);
   textFieldSmsNum->setReturnKeyType(ReturnKeyType::Go);
   textFieldSmsNum->setClearButtonMode(TextFieldViewMode::WhileEditing);
   textFieldSmsNum->setTag(1004);
   textFieldSmsNum->setDelegate(this);
   btnSms = std::make_shared<Button>(Rect(141, 4, 138, 36), ButtonType::Custom);
-  btnSms->setTitle(Text("getsmscode"), StateNormal);
+  btnSms->setTitle(qx::LocalizedString("getsmscode"), StateNormal);
   btnSms->titleLabel()->setFont(Font::systemFont(14));
   btnSms->setTitleColor(Color::black(), StateNormal);
-  btnSms->setTitleColor(kGrey, StateDisabled);
+  btnSms->setTitleColor(kLoginGrey, StateDisabled);
   btnSms->addTarget(this, TouchUpInside, [this](Control&) { btnGetSms(); });
   auto sep = View::make<ImageView>(Rect(140, 4, 1, 36));
   sep->setImage(Image::named("sms_sep"));
@@ -229,12 +224,13 @@ void QXLoginControl::bulidUI() {
   loginButton->setBackgroundImage(Image::named("Loginbtn_n"), StateNormal);
   loginButton->setBackgroundImage(Image::named("Loginbtn_p"), StateHighlighted);
   loginButton->setBackgroundColor(Color::rgba(200 / 255.0, 20 / 255.0, 46 / 255.0, 1));
-  for (unsigned s : {StateNormal, StateHighlighted, StateSelected}) loginButton->setTitle(Text("login"), s);
+  for (unsigned s : {StateNormal, StateHighlighted, StateSelected})
+    loginButton->setTitle(qx::LocalizedString("login"), s);
   loginButton->setTitleColor(Color::whiteColor(), StateNormal);
 
   mySwitch = std::make_shared<CheckBoxButton>(Rect(20, y1 + 219, 100, 30));
-  mySwitch->setTitle(Text("autologin"));
-  mySwitch->setColor(kGrey);
+  mySwitch->setTitle(qx::LocalizedString("autologin"));
+  mySwitch->setColor(kLoginGrey);
   mySwitch->setCheck(m_pLogin->GetAutoLogin() != 0);
 
   scrollView = View::make<View>(Rect(0, 0, w, h));
@@ -242,8 +238,8 @@ void QXLoginControl::bulidUI() {
   scrollView->addSubview(hide);
 
   auto findPwd = std::make_shared<Button>(Rect(w - 82, y1 + 219, 60, 30), ButtonType::Custom);
-  findPwd->setTitle(Text("findpwd"), StateNormal);
-  findPwd->setTitleColor(kGrey, StateNormal);
+  findPwd->setTitle(qx::LocalizedString("findpwd"), StateNormal);
+  findPwd->setTitleColor(kLoginGrey, StateNormal);
   findPwd->titleLabel()->setFont(Font::systemFont(14));
   findPwd->addTarget(this, TouchUpInside, [this](Control&) { findPasswordPressed(); });
 
@@ -251,8 +247,8 @@ void QXLoginControl::bulidUI() {
   // the only control at the foot of the screen, so it sits on the middle line.
   auto service = std::make_shared<Button>(Rect(0, 0, 60, 30), ButtonType::Custom);
   service->setCenter(Point(w / 2, h - 40));
-  service->setTitle(Text("service"), StateNormal);
-  service->setTitleColor(kGrey, StateNormal);
+  service->setTitle(qx::LocalizedString("service"), StateNormal);
+  service->setTitleColor(kLoginGrey, StateNormal);
   service->titleLabel()->setFont(Font::systemFont(14));
   service->addTarget(this, TouchUpInside, [this](Control&) { serviceBtnPressed(); });
 
@@ -348,7 +344,7 @@ void QXLoginControl::showIntroWithCrossDissolve() {
   std::vector<IntroPage> pages;
   for (const char* name : {"intro_learn", "intro_news", "intro_qa", "intro_exam", "intro_lab",
                            "intro_survey"})
-    pages.push_back({name, Text(name)});
+    pages.push_back({name, qx::LocalizedString(name)});
   if (intro_) intro_->setDelegate(nullptr);
   intro_ = View::make<IntroView>(view()->bounds(), pages);
   intro_->setDelegate(this);
@@ -372,7 +368,8 @@ void QXLoginControl::btnGetSms() {
   btnSms->setEnabled(false);
   btnSms->setTag(kSmsSeconds);
   textFieldUserName->setEnabled(false);
-  btnSms->setTitle(Text("getsmscode") + "(" + std::to_string(kSmsSeconds) + ")", StateDisabled);
+  btnSms->setTitle(qx::LocalizedString("getsmscode") + "(" + std::to_string(kSmsSeconds) + ")",
+                   StateDisabled);
   if (tmSms_) qx::RunLoop::Main().CancelTimer(tmSms_);
   tmSms_ = qx::RunLoop::Main().AddTimer(1.0, [this] { onTimer(); }, 1.0);
 }
@@ -380,7 +377,8 @@ void QXLoginControl::btnGetSms() {
 void QXLoginControl::onTimer() {
   btnSms->setTag(btnSms->tag() - 1);
   if (btnSms->tag() > 0) {
-    btnSms->setTitle(Text("getsmscode") + "(" + std::to_string(btnSms->tag()) + ")", StateDisabled);
+    btnSms->setTitle(qx::LocalizedString("getsmscode") + "(" + std::to_string(btnSms->tag()) + ")",
+                     StateDisabled);
   } else {
     timeover();
   }
@@ -391,17 +389,17 @@ void QXLoginControl::timeover() {
   tmSms_ = 0;
   btnSms->setEnabled(true);
   textFieldUserName->setEnabled(true);
-  btnSms->setTitle(Text("getsmscode"), StateNormal);
+  btnSms->setTitle(qx::LocalizedString("getsmscode"), StateNormal);
 }
 
 void QXLoginControl::btnLogin() {
   hideKeyboard();
   if (textFieldEid->text().empty()) {
-    tool::ShowAlert(Text("enterpriseempty"));
+    tool::ShowAlert(qx::LocalizedString("enterpriseempty"));
     return;
   }
   if (textFieldUserName->text().empty() || textFieldPasswd->text().empty()) {
-    tool::ShowAlert(Text("userorpassempty"));
+    tool::ShowAlert(qx::LocalizedString("userorpassempty"));
     return;
   }
   std::string name = Trim(textFieldUserName->text());
@@ -410,16 +408,20 @@ void QXLoginControl::btnLogin() {
     tool::ShowAlert("验证码不能为空");
     return;
   }
-  auto loading = ViewController::make<QXLoadingControl>();
-  loading->bIsPush = bIsPush;
-  loading->eid = textFieldEid->text();
-  loading->username = name;
-  loading->passwd = textFieldPasswd->text();
-  loading->checkAuto = mySwitch->Check();
-  loading->checkpass = mySwitch->Check();
-  loading->smsnum = textFieldSmsNum->text();
+  QXLogInRequest request;
+  request.isPush = bIsPush;
+  request.eid = textFieldEid->text();
+  request.username = name;
+  request.passwd = textFieldPasswd->text();
+  request.checkAuto = mySwitch->Check();
+  request.checkpass = mySwitch->Check();
+  request.smsnum = textFieldSmsNum->text();
+  // The loading chain belongs to the shell above the screens: without one nothing follows.
+  QXAppShell* shell = QXAppShell::Shared();
+  std::shared_ptr<ViewController> loading = shell ? shell->makeLoadingScreen(request) : nullptr;
   qx::analytics::Analytics::Shared().Event("Login");
-  if (NavigationController* nav = navigationController()) nav->pushViewController(loading, false);
+  if (NavigationController* nav = navigationController())
+    if (loading) nav->pushViewController(loading, false);
 }
 
 void QXLoginControl::hideKeyboard() {
@@ -463,7 +465,7 @@ void QXLoginControl::findPasswordPressed() {
   if (!nav) return;
   nav->setNavigationBarHidden(false);
   auto page = ViewController::make<QXMailViewController>();
-  page->setTitle(Text("findpwd"));
+  page->setTitle(qx::LocalizedString("findpwd"));
   nav->pushViewController(page, true);
 }
 
@@ -477,6 +479,6 @@ void QXLoginControl::serviceBtnPressed() {
   if (!nav) return;
   nav->setNavigationBarHidden(false);
   auto page = ViewController::make<QXServiceViewController>();
-  page->setTitle(Text("service"));
+  page->setTitle(qx::LocalizedString("service"));
   nav->pushViewController(page, true);
 }

@@ -18,7 +18,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::LocalizedString(key); }
 const Color kCaptionGrey = Color::rgb255(116, 116, 116);
 
 std::shared_ptr<Label> Caption(const std::string& text) {
@@ -53,10 +52,10 @@ void QXMailSmsListener::OnSMSCode(void* userData, int result) {
   auto* screen = static_cast<QXMailViewController*>(userData);
   if (result == RESULT_OK || !screen) return;  // the countdown goes on
   switch (result) {
-    case -10: tool::ShowAlert(Text("userorpasserror")); break;
-    case -28: tool::ShowAlert(Text("nobingdingphone")); break;
+    case -10: tool::ShowAlert(qx::LocalizedString("userorpasserror")); break;
+    case -28: tool::ShowAlert(qx::LocalizedString("nobingdingphone")); break;
     case -17: tool::ShowAlert("用户名或手机号码错误"); break;
-    default: tool::ShowAlert(Text("wrongsmscode")); break;
+    default: tool::ShowAlert(qx::LocalizedString("wrongsmscode")); break;
   }
   screen->timeover();
 }
@@ -123,7 +122,7 @@ void QXMailViewController::viewDidLoad() {
   nextBtn->setBackgroundImage(Image::named("Loginbtn_n"), StateNormal);
   nextBtn->setBackgroundImage(Image::named("Loginbtn_p"), StateHighlighted);
   if (!Image::named("Loginbtn_n")) nextBtn->setBackgroundColor(Color::rgb255(200, 20, 46));
-  nextBtn->setTitle(Text("nextstep"), StateNormal);
+  nextBtn->setTitle(qx::LocalizedString("nextstep"), StateNormal);
   nextBtn->setTitleColor(Color::whiteColor(), StateNormal);
   nextBtn->addTarget(this, TouchUpInside, [this](Control&) { nextBtnPressed(); });
   view()->addSubview(nextBtn);
@@ -165,7 +164,8 @@ void QXMailViewController::btnGetSms() {
     return;
   rightBtn->setEnabled(false);
   rightBtn->setTag(kSmsSeconds);
-  rightBtn->setTitle(Text("getsmscode") + "(" + std::to_string(kSmsSeconds) + ")", StateDisabled);
+  rightBtn->setTitle(qx::LocalizedString("getsmscode") + "(" + std::to_string(kSmsSeconds) + ")",
+                     StateDisabled);
   if (tmSms_) qx::RunLoop::Main().CancelTimer(tmSms_);
   tmSms_ = qx::RunLoop::Main().AddTimer(1.0, [this] { onTimer(); }, 1.0);
 }
@@ -173,7 +173,9 @@ void QXMailViewController::btnGetSms() {
 void QXMailViewController::onTimer() {
   rightBtn->setTag(rightBtn->tag() - 1);
   if (rightBtn->tag() > 0)
-    rightBtn->setTitle(Text("getsmscode") + "(" + std::to_string(rightBtn->tag()) + ")", StateDisabled);
+    rightBtn->setTitle(
+        qx::LocalizedString("getsmscode") + "(" + std::to_string(rightBtn->tag()) + ")",
+        StateDisabled);
   else
     timeover();
 }
@@ -184,7 +186,7 @@ void QXMailViewController::timeover() {
   rightBtn->setEnabled(true);
   mailTextField->setEnabled(true);
   phoneTextField->setEnabled(true);
-  rightBtn->setTitle(Text("getsmscode"), StateNormal);
+  rightBtn->setTitle(qx::LocalizedString("getsmscode"), StateNormal);
 }
 
 void QXMailViewController::nextBtnPressed() {
@@ -220,7 +222,7 @@ void QXMailViewController::showResult(int result) {
   QXSettings::GetInstance()->SetUserName(mailTextField->text().c_str());
   auto passwd = ViewController::make<QXPasswdControl>();
   passwd->setSmsnum(smsTextField->text());
-  passwd->setTitle(Text("menupwdchange"));
+  passwd->setTitle(qx::LocalizedString("menupwdchange"));
   passwd->setBIsFindPWD(true);
   if (NavigationController* nav = navigationController()) nav->pushViewController(passwd, true);
 }
@@ -246,7 +248,7 @@ void QXSuccessViewController::viewDidLoad() {
   auto btn = std::make_shared<Button>(Rect(20, 120, w, 40), ButtonType::Custom);
   btn->setBackgroundImage(Image::named("introductionstart_n@2x"), StateNormal);
   btn->setBackgroundImage(Image::named("introductionstart_p@2x"), StateHighlighted);
-  btn->setTitle(Text("emailactivate"), StateNormal);
+  btn->setTitle(qx::LocalizedString("emailactivate"), StateNormal);
   btn->setTitleColor(Color::whiteColor(), StateNormal);
   btn->addTarget(this, TouchUpInside, [this](Control&) { goToMail(); });
   view()->addSubview(btn);

@@ -6,11 +6,11 @@
 
 #include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/Common/QXViewController.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXGetRecommendControl.h"
 #include "iphone/Classes/QXPersonController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
 #include "libs/business_model/content/qxcategory.h"
@@ -153,7 +153,7 @@ void QXMainControl::setScrollLabelRestart() {
 
 void QXMainControl::viewWillAppear(bool animated) {
   TabBarController::viewWillAppear(animated);
-  if (QuorbelAppDelegate* d = QuorbelAppDelegate::Shared()) {
+  if (QXAppShell* d = QXAppShell::Shared()) {
     d->setTagsAlias();
     if (d->navigationController)
       d->navigationController->setNavigationBarHidden(
@@ -170,7 +170,7 @@ void QXMainControl::viewDidAppear(bool animated) {
   defaults.Remove("OpenPush");
   // Only what the push handling accepted reaches the screen.
   std::string id = defaults.GetString("PushID");
-  if (!QuorbelAppDelegate::IsKnownPushType(type) || !QuorbelAppDelegate::IsPlainPushId(id))
+  if (!QXAppShell::IsKnownPushType(type) || !QXAppShell::IsPlainPushId(id))
     return;
   NavigationController* nav = navigationController();
   if (!nav) return;

@@ -46,7 +46,7 @@ namespace {
 
 const Color kRed = Color::hex(0xC8142E);
 const Color kTabGrey = Color::hex(0x3A3A3A);
-const Color kGrey = Color::hex(0x969696);
+const Color kMyTrainGrey = Color::hex(0x969696);
 
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> out;
@@ -445,7 +445,7 @@ TableViewCellPtr QXMyTrainInfoViewController::LecturerCell(const MyTrainActivity
   auto label = View::make<Label>(Rect(14, y0, ls.width, ls.height));
   label->setText(qx::LocalizedString("授课讲师:"));
   label->setFont(Font::systemFont(14));
-  label->setTextColor(kGrey);
+  label->setTextColor(kMyTrainGrey);
   label->setBackgroundColor(Color::clear());
   cell->contentView()->addSubview(label);
   if (a.lecturer.empty()) return cell;
@@ -492,7 +492,7 @@ TableViewCellPtr QXMyTrainInfoViewController::cellForRowAtIndexPath(TableView&, 
     return cell;
   }
   cell->setAccessoryType(TableViewCellAccessory::None);
-  text->setTextColor(kGrey);
+  text->setTextColor(kMyTrainGrey);
   text->setText(qx::FormatText("%@: %@", {qx::LocalizedString("授课时间"), a.time}));
   cell->setUserInteractionEnabled(false);
   return cell;

@@ -22,9 +22,7 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-void Alert(const char* key) { MessageBox::DoModalWithTitle(Text(key), "", 0); }
+void Alert(const char* key) { MessageBox::DoModalWithTitle(qx::LocalizedString(key), "", 0); }
 
 bool IsPage(const std::string& type) { return type == "text/html" || type == "text/vnd.wap.wml"; }
 
@@ -93,7 +91,8 @@ void QXNavgateItem::NavgateItem(ViewController* from, const TBrowserItem* item) 
       nav->pushViewController(player, !bIsPush);
     return;
   }
-  tool::ShowAlert(Text(type == "application/x-shockwave-flash" ? "notflash" : "nottype"));
+  tool::ShowAlert(
+      qx::LocalizedString(type == "application/x-shockwave-flash" ? "notflash" : "nottype"));
 }
 
 void QXNavgateItem::NavgateItemforClassDetail(QXNavgateItemDelegate* from, const TBrowserItem*) {

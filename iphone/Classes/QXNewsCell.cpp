@@ -11,12 +11,12 @@ using namespace qx::ui;
 
 namespace {
 
-const Color kGrey = Color::rgba(0.4, 0.4, 0.4, 1.0);
+const Color kNewsGrey = Color::rgba(0.4, 0.4, 0.4, 1.0);
 
 std::shared_ptr<Label> CountLabel() {
   auto l = View::make<Label>();
   l->setBackgroundColor(Color::clear());
-  l->setTextColor(kGrey);
+  l->setTextColor(kNewsGrey);
   l->setFont(Font::systemFont(12));
   return l;
 }
@@ -38,7 +38,7 @@ QXNewsCell::QXNewsCell(TableViewCellStyle style, const std::string& reuseIdentif
   contentLabel->setBackgroundColor(Color::clear());
   contentLabel->setNumberOfLines(1);
   contentLabel->setFont(Font::systemFont(12));
-  contentLabel->setTextColor(kGrey);
+  contentLabel->setTextColor(kNewsGrey);
   contentLabel->setLineBreakMode(LineBreakMode::WordWrap);
   viewCountLabel = CountLabel();
   commentCountLabel = CountLabel();
@@ -61,7 +61,8 @@ void QXNewsCell::setcellinfo(const TBrowserItem* item) {
   lbltitle->setText(QXFirstCharacters(item->title, TitleLength()), Font::systemFont(15),
                     Color::rgba(0, 0, 0, 1.0));
   lbltitle->setIsLineFeed(false);
-  contentLabel->setText(QXFirstCharacters(item->brief, SummaryLength()), Font::systemFont(12), kGrey);
+  contentLabel->setText(QXFirstCharacters(item->brief, SummaryLength()), Font::systemFont(12),
+                        kNewsGrey);
   viewCountLabel->setText(std::to_string(item->vc));
   commentCountLabel->setText(std::to_string(item->commentcount));
   setNeedsLayout();

@@ -46,12 +46,10 @@ using namespace qx::ui;
 namespace {
 
 constexpr const char* kAnalyticsEvent = "NewsDetail";
-constexpr int kAlreadyLiked = -14;
-
-std::string L(const char* key) { return qx::LocalizedString(key); }
+constexpr int kNewsAlreadyLiked = -14;
 
 /// Fills the first "%d" or "%@" of a localized format.
-std::string Fill(const std::string& format, const std::string& value) {
+std::string NewsFill(const std::string& format, const std::string& value) {
   std::string out = format;
   size_t at = out.find("%d");
   if (at == std::string::npos) at = out.find("%@");
@@ -230,7 +228,8 @@ void QXNewsInfoControl::viewWillDisappear(bool animated) {
 }
 
 void QXNewsInfoControl::displayCommentCount() {
-  const std::string text = std::to_string(m_CourseInfo ? m_CourseInfo->commentcount : 0) + L("comment");
+  const std::string text = std::to_string(m_CourseInfo ? m_CourseInfo->commentcount : 0) +
+                           qx::LocalizedString("comment");
   const Font font = Font::systemFont(14);
   const Size size = font.sizeOf(text, Size(200, 24));
   const double w = size.width, h = size.height;
@@ -256,7 +255,8 @@ void QXNewsInfoControl::displayCommentCount() {
 
 void QXNewsInfoControl::updateCommentCount() {
   if (CommentCountLb && m_CourseInfo)
-    CommentCountLb->setText(std::to_string(m_CourseInfo->commentcount) + L("comment"));
+    CommentCountLb->setText(std::to_string(m_CourseInfo->commentcount) +
+                            qx::LocalizedString("comment"));
 }
 
 void QXNewsInfoControl::showChoiceList() {
@@ -268,10 +268,13 @@ void QXNewsInfoControl::showChoiceList() {
   NavigationController* nav = navigationController();
   if (!nav) return;
   std::vector<PopupMenuItem> items = {
-      {L("postcomment"), Image::named("learn_postcomment"), [this] { showInput(); }},
-      {L("addsave"), Image::named("learn_addfavorites"), [this] { MyFavoriteFun(); }},
-      {L("love"), Image::named(isLiked ? "newslike_sel" : "play_like"), [this] { dolikeCourseware(); }},
-      {L("share"), Image::named("share_p"), [this] { gotoShare(); }},
+      {qx::LocalizedString("postcomment"), Image::named("learn_postcomment"),
+       [this] { showInput(); }},
+      {qx::LocalizedString("addsave"), Image::named("learn_addfavorites"),
+       [this] { MyFavoriteFun(); }},
+      {qx::LocalizedString("love"), Image::named(isLiked ? "newslike_sel" : "play_like"),
+       [this] { dolikeCourseware(); }},
+      {qx::LocalizedString("share"), Image::named("share_p"), [this] { gotoShare(); }},
   };
   PopupMenu::show(nav->view(), Rect(280, 0, 30, 62), view()->transform(), std::move(items));
 }
@@ -317,7 +320,8 @@ void QXNewsInfoControl::slideViewToY(View* target, float y) {
 void QXNewsInfoControl::sendcomment() {
   if (!inputField || !m_CourseInfo) return;
   const std::string text = inputField->text();
-  if (!CommentTextSendable(text, kMaxCommentChars, L("surpass_words_number"))) return;
+  if (!CommentTextSendable(text, kMaxCommentChars, qx::LocalizedString("surpass_words_number")))
+    return;
   m_CourseInfo->SetListener(m_pUpdateDataListener.get(), nullptr);
   m_CourseInfo->SetUserData(this);
   if (!m_CourseInfo->SendComment(text.c_str(), 0)) return;  // busy: the text stays
@@ -330,7 +334,7 @@ void QXNewsInfoControl::OnCommentFinished(int result) {
   if (result == RESULT_OK) {
     if (inputField) inputField->setText("");
   } else {
-    tool::ShowAlert(Fill(L("commitfailed"), L("comment")));
+    tool::ShowAlert(NewsFill(qx::LocalizedString("commitfailed"), qx::LocalizedString("comment")));
   }
   updateCommentCount();
 }
@@ -344,14 +348,15 @@ void QXNewsInfoControl::dolikeCourseware() {
   const bool sent = sflag == "news" ? m_CourseInfo->Rating() : m_CourseInfo->RatingCourseinfo();
   if (!sent) {
     isLiked = false;
-    tool::ShowAlert(L("lovefail"));
+    tool::ShowAlert(qx::LocalizedString("lovefail"));
   }
 }
 
 void QXNewsInfoControl::OnLikeFinished(int result) {
   if (result == RESULT_OK) return;
-  if (result == kAlreadyLiked) {
-    tool::ShowAlert(L("onlyloveonce"));  // the server has it liked: it stays liked
+  if (result == kNewsAlreadyLiked) {
+    tool::ShowAlert(
+        qx::LocalizedString("onlyloveonce"));  // the server has it liked: it stays liked
     return;
   }
   isLiked = false;
@@ -361,7 +366,9 @@ void QXNewsInfoControl::OnLikeFinished(int result) {
 void QXNewsInfoControl::MyFavoriteFun() {
   if (!m_CourseInfo) return;
   const int added = QXFavorites::GetInstance()->AddFavorite(*m_CourseInfo);
-  tool::ShowAlert(L(added == 1 ? "favoritesuccess" : added == 2 ? "favoritehave" : "favoritefail"));
+  tool::ShowAlert(qx::LocalizedString(added == 1   ? "favoritesuccess"
+                                      : added == 2 ? "favoritehave"
+                                                   : "favoritefail"));
 }
 
 void QXNewsInfoControl::gotoShare() {

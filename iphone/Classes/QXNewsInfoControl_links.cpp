@@ -38,8 +38,6 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 }  // namespace
 
 // ---- Listeners.
@@ -190,7 +188,7 @@ void QXNewsInfoControl::gotoExam() {
   tool::DisimissActivityIndicator();
   TExamListItem exam;
   if (!m_pExamlist || !m_pExamlist->GetItem(0, exam)) {
-    tool::ShowAlert(L("no_question"));
+    tool::ShowAlert(qx::LocalizedString("no_question"));
     return;
   }
   auto page = ViewController::make<QXIntrodocutionViewController>();
@@ -204,7 +202,7 @@ void QXNewsInfoControl::gotoExercise() {
   tool::DisimissActivityIndicator();
   TExerciseListItem practice;
   if (!m_pExerciselist || !m_pExerciselist->GetItem(0, practice)) {
-    tool::ShowAlert(L("no_question"));
+    tool::ShowAlert(qx::LocalizedString("no_question"));
     return;
   }
   auto page = ViewController::make<QXIntrodocutionViewController>();
@@ -219,7 +217,7 @@ void QXNewsInfoControl::gotoSurvey() {
   tool::DisimissActivityIndicator();
   TSurveyListItem survey{};
   if (!m_pSurveylist || !m_pSurveylist->GetItem(0, survey)) {
-    tool::ShowAlert(L("no_question"));
+    tool::ShowAlert(qx::LocalizedString("no_question"));
     return;
   }
   auto page = ViewController::make<QXIntrodocutionViewController>();
@@ -237,9 +235,9 @@ void QXNewsInfoControl::gotoQA() {
   // The detail screen borrows the list; this screen, below it on the stack, keeps it.
   detail->m_pQalist = m_pQAlist.get();
   const bool mine = question.questioner_username == QXSettings::GetInstance()->GetUserName();
-  detail->setTitle(mine ? L("myquestion")
+  detail->setTitle(mine ? qx::LocalizedString("myquestion")
                         : [&] {
-                            std::string f = L("someone_question");
+                            std::string f = qx::LocalizedString("someone_question");
                             const size_t at = f.find("%@");
                             if (at != std::string::npos) f.replace(at, 2, question.questioner_fullname);
                             return f;

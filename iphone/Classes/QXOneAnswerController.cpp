@@ -24,11 +24,10 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+Color OneAnswerGrey(int n) { return Color::rgb255(n, n, n); }
 
 std::string Offline() {
-  std::string f = L("notsupportoffline");
+  std::string f = qx::LocalizedString("notsupportoffline");
   for (const char* spec : {"%@", "%s"}) {
     const size_t at = f.find(spec);
     if (at != std::string::npos) {
@@ -72,11 +71,11 @@ void QXOneAnswerController::viewDidLoad() {
   auto white = View::make<View>(frame);
   white->setBackgroundColor(Color::whiteColor());
   view()->addSubview(white);
-  view()->setBackgroundColor(Grey(245));
+  view()->setBackgroundColor(OneAnswerGrey(245));
 
   headview_ = View::make<View>(Rect(0, 0, w, 0));
   sepview_ = View::make<View>(Rect(10, 0, w, 2));
-  sepview_->setBackgroundColor(Grey(203));
+  sepview_->setBackgroundColor(OneAnswerGrey(203));
 
   answerview_ = std::make_shared<QXAnswerTableViewCell>(TableViewCellStyle::Subtitle, "");
   answerview_->contentView()->setBackgroundColor(Color::clear());
@@ -121,7 +120,7 @@ void QXOneAnswerController::updateView() {
   const double x = 10 + hs.width + 10;
 
   const std::string name = me->GetFullName();
-  auto nameLabel = Caption(name, Grey(46), 18, Rect(x, 20, w - x, 20));
+  auto nameLabel = Caption(name, OneAnswerGrey(46), 18, Rect(x, 20, w - x, 20));
   nameLabel->setFont(Font::boldSystemFont(18));
   headview_->addSubview(nameLabel);
   const double y1 = name.empty() ? 20 : 40;
@@ -139,8 +138,9 @@ void QXOneAnswerController::updateView() {
       {"point", std::to_string(me->GetValue()), x + 130, y2, 15},
   };
   for (const Pair& p : pairs) {
-    headview_->addSubview(Caption(L(p.key), Grey(127), p.size, Rect(p.x, p.y, 50, 20)));
-    headview_->addSubview(Caption(p.value, Grey(89), p.size, Rect(p.x + 50, p.y, 80, 20)));
+    headview_->addSubview(
+        Caption(qx::LocalizedString(p.key), OneAnswerGrey(127), p.size, Rect(p.x, p.y, 50, 20)));
+    headview_->addSubview(Caption(p.value, OneAnswerGrey(89), p.size, Rect(p.x + 50, p.y, 80, 20)));
   }
 
   Rect b = view()->bounds();
@@ -204,13 +204,13 @@ void QXOneAnswerController::OnLikeResult(int result) {
   tool::CancelWait();
   if (result == RESULT_OK || result == RESULT_EMPTY) {
     needrefresh_ = true;
-    tool::ShowAlert(L("lovesuccess"));
+    tool::ShowAlert(qx::LocalizedString("lovesuccess"));
   } else if (result == -14) {
-    tool::ShowAlert(L("haveinlove"));
+    tool::ShowAlert(qx::LocalizedString("haveinlove"));
   } else if (result == RESULT_OFFLINE) {
     tool::ShowAlert(Offline());
   } else {
-    tool::ShowAlert(L("lovefail"));
+    tool::ShowAlert(qx::LocalizedString("lovefail"));
   }
 }
 
@@ -221,11 +221,11 @@ void QXOneAnswerController::OnBestResult(int result) {
     // A second mark would make the handler switch the flag back.
     bestanswer_ = true;
     if (bestBtn_) bestBtn_->setEnabled(false);
-    tool::ShowAlert(L("setbestanswersuccess"));
+    tool::ShowAlert(qx::LocalizedString("setbestanswersuccess"));
   } else if (result == RESULT_OFFLINE) {
     tool::ShowAlert(Offline());
   } else {
-    tool::ShowAlert(L("setbestanswerfail"));
+    tool::ShowAlert(qx::LocalizedString("setbestanswerfail"));
   }
 }
 

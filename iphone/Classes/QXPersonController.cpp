@@ -39,12 +39,10 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::LocalizedString(key); }
-
 std::string OfflineNotice(const char* what) {
-  std::string format = Text("notsupportoffline");
+  std::string format = qx::LocalizedString("notsupportoffline");
   const size_t at = format.find("%@");
-  return at == std::string::npos ? format : format.replace(at, 2, Text(what));
+  return at == std::string::npos ? format : format.replace(at, 2, qx::LocalizedString(what));
 }
 
 struct Entry { const char* icon; const char* title; };
@@ -238,7 +236,7 @@ void QXPersonController::updateView() {
   headview->addSubview(lblName);
 
   auto caption = [&](const char* key, double y) {
-    auto c = GetLabel(Text(key), white, 13);
+    auto c = GetLabel(qx::LocalizedString(key), white, 13);
     c->setFrame(Rect(75, y, 35, 13));
     headview->addSubview(c);
   };
@@ -279,7 +277,8 @@ void QXPersonController::updateInfo() {
   showPhoto();
   credit->setText(std::to_string(info->GetCredit()));
   const std::string position = info->GetPosition();
-  jobnumber->setText((position.empty() ? Text("none") : position) + "(" + info->GetDep() + ")");
+  jobnumber->setText((position.empty() ? qx::LocalizedString("none") : position) + "(" +
+                     info->GetDep() + ")");
   lblName->setText(info->GetFullName());
   lblName->setTextColor(Color::whiteColor());
   value->setText(info->GetTitle());
@@ -330,7 +329,7 @@ std::shared_ptr<Button> QXPersonController::GetButton(const Rect& frame, int tag
   title->setBackgroundColor(Color::clear());
   title->setFont(Font::boldSystemFont(16));
   title->setTextColor(Color::rgb255(0x33, 0x33, 0x33));
-  title->setText(Text(entry.title));
+  title->setText(qx::LocalizedString(entry.title));
   button->addSubview(title);
   button->addTarget(this, TouchUpInside, [this](Control& sender) { Enter(sender.tag()); });
   return button;
@@ -348,27 +347,27 @@ void QXPersonController::Enter(int tag) {
         return;
       }
       open = ViewController::make<QXRecentControl>();
-      open->setTitle(Text("learnrecord"));
+      open->setTitle(qx::LocalizedString("learnrecord"));
       break;
     case 3:
       open = ViewController::make<QXDownLoadControl>();
-      open->setTitle(Text("mydownload"));
+      open->setTitle(qx::LocalizedString("mydownload"));
       break;
     case 4:
       open = ViewController::make<QXFavoriteControl>();
-      open->setTitle(Text("favorites"));
+      open->setTitle(qx::LocalizedString("favorites"));
       open->view()->setBackgroundColor(Color::clear());
       break;
     case 5: {
       auto qa = ViewController::make<QXKmsQaViewController>();
       qa->loadMyQuestion();
-      qa->setTitle(Text("myanswer"));
+      qa->setTitle(qx::LocalizedString("myanswer"));
       open = qa;
       break;
     }
     case 6:
       open = ViewController::make<QXMyTrainListViewController>();
-      open->setTitle(Text("我的培训班"));
+      open->setTitle(qx::LocalizedString("我的培训班"));
       break;
     default:
       return;
@@ -460,8 +459,9 @@ void QXPersonController::stopAnimating() {
 }
 
 void QXPersonController::changeHeadImage() {
-  auto sheet = ActionSheet::create(Text("choose_icon"), Text("cancel"), "",
-                                   {Text("album"), Text("take_photo")});
+  auto sheet =
+      ActionSheet::create(qx::LocalizedString("choose_icon"), qx::LocalizedString("cancel"), "",
+                          {qx::LocalizedString("album"), qx::LocalizedString("take_photo")});
   sheet->setDelegate(this);
   sheet->showInView(view()->superview() ? view()->superview() : view());
 }

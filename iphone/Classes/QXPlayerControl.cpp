@@ -83,8 +83,6 @@ class PlayerScreenView : public View {
   const char* className() const override { return "QXPlayerUI"; }
 };
 
-std::string L(const char* key) { return qx::LocalizedString(key); }
-
 }  // namespace
 
 // ---- Slider --------------------------------------------------------------------------------
@@ -213,7 +211,7 @@ QXPlayerControl::~QXPlayerControl() {
   }
   m_playUtil.reset();  // waits for a picture still being drawn on the surface
   m_listener.reset();
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
+  if (QXAppShell* app = QXAppShell::Shared())
     if (app->playerController == this) app->playerController = nullptr;
   m_pBrowserItem.SetListener(nullptr, nullptr);
   m_pRatingListener.reset();
@@ -293,7 +291,7 @@ void QXPlayerControl::loadView() {
 }
 
 void QXPlayerControl::viewDidLoad() {
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared()) app->playerController = this;
+  if (QXAppShell* app = QXAppShell::Shared()) app->playerController = this;
   m_pBrowserItem.Refresh();
   m_pContenthandler = std::make_unique<PlayerContentHandler>();
   const double w = LandscapeWidth();
@@ -559,7 +557,7 @@ void QXPlayerControl::onPlayerError(int code) {
   if (errorShown_) return;
   errorShown_ = true;
   if (m_playUtil) m_playUtil->Stop();
-  MessageBox::DoModalWithTitle(L("brokenvideo"), "", 0, nullptr, nullptr);
+  MessageBox::DoModalWithTitle(qx::LocalizedString("brokenvideo"), "", 0, nullptr, nullptr);
 }
 
 void QXPlayerControl::drawFrame(unsigned char* pixels, int width, int height) {
@@ -638,10 +636,11 @@ void QXPlayerControl::showChoiceList() {
   View* host = navigationController() ? navigationController()->view() : view()->superview();
   if (!host) return;
   std::vector<qx::ui::PopupMenuItem> items = {
-      {L("postcomment"), Img("learn_postcomment"), [this] { gotoCommentList(); }},
-      {L("addsave"), Img("learn_addfavorites"), [this] { MyFavoriteFun(); }},
-      {L("love"), Img(israted ? "newslike_sel" : "play_like"), [this] { gotoLike(); }},
-      {L("share"), Img("share_p"), [this] { gotoShare(); }},
+      {qx::LocalizedString("postcomment"), Img("learn_postcomment"), [this] { gotoCommentList(); }},
+      {qx::LocalizedString("addsave"), Img("learn_addfavorites"), [this] { MyFavoriteFun(); }},
+      {qx::LocalizedString("love"), Img(israted ? "newslike_sel" : "play_like"),
+       [this] { gotoLike(); }},
+      {qx::LocalizedString("share"), Img("share_p"), [this] { gotoShare(); }},
   };
   qx::ui::PopupMenu::show(host, Rect(195, d - 20, 30, 62), screen_->transform(), std::move(items));
 }
@@ -658,7 +657,9 @@ void QXPlayerControl::gotoCommentList() {
 
 void QXPlayerControl::MyFavoriteFun() {
   int result = QXFavorites::GetInstance()->AddFavorite(m_pBrowserItem);
-  showAlertView(L(result == 0 ? "favoritefail" : result == 1 ? "favoritesuccess" : "favoritehave"));
+  showAlertView(qx::LocalizedString(result == 0   ? "favoritefail"
+                                    : result == 1 ? "favoritesuccess"
+                                                  : "favoritehave"));
 }
 
 void QXPlayerControl::gotoLike() {
@@ -678,11 +679,12 @@ void QXPlayerControl::gotoLike() {
 
 void QXPlayerControl::onRating(int result) {
   if (result == RESULT_OK || result == RESULT_EMPTY) {
-    showAlertView(L("lovesuccess"));
+    showAlertView(qx::LocalizedString("lovesuccess"));
   } else if (result == RESULT_OFFLINE) {
-    showAlertView(OfflineText(L("notsupportoffline"), L("love")));
+    showAlertView(
+        OfflineText(qx::LocalizedString("notsupportoffline"), qx::LocalizedString("love")));
   } else if (result == -14) {
-    showAlertView(L("onlyloveonce"));
+    showAlertView(qx::LocalizedString("onlyloveonce"));
   } else {
     israted = false;  // the like did not reach the server: it may be tried again
     showAlertView(tool::ErrorText(result));

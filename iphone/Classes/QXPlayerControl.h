@@ -16,7 +16,7 @@
 
 #include "iphone/Classes/Common/QXNavigationController.h"
 #include "iphone/Classes/EAGLView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "libs/business_model/content/qxbrowseritem.h"
 #include "libs/business_model/qxhandler.h"
 #include "libs/player/qxplayerutility.h"

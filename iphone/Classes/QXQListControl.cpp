@@ -20,9 +20,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-const Color kRed = Color::rgb255(200, 20, 46);
-const Color kGrey = Color::rgb255(119, 119, 119);
+const Color kQListRed = Color::rgb255(200, 20, 46);
+const Color kQListGrey = Color::rgb255(119, 119, 119);
 const char* const kTabTitles[] = {"askquestion", "answer", "attention"};
 
 }  // namespace
@@ -42,7 +41,7 @@ Button* QXQListControl::Tab(int n) const {
 
 void QXQListControl::viewDidLoad() {
   QXViewController::viewDidLoad();
-  setTitle(L("myquestion"));
+  setTitle(qx::LocalizedString("myquestion"));
   if (titleLabel) titleLabel->setText(title());
 
   if (!QXGlobal::TheOne()->IsOffline()) {
@@ -65,9 +64,9 @@ void QXQListControl::viewDidLoad() {
   for (int n = 0; n < 3; n++) {
     auto b = View::make<Button>(Rect(W * n / 3, 0, W / 3, stripH), ButtonType::Custom);
     b->setTag(n);
-    b->setTitle(L(kTabTitles[n]), StateNormal);
+    b->setTitle(qx::LocalizedString(kTabTitles[n]), StateNormal);
     b->titleLabel()->setFont(Font::systemFont(16));
-    b->setTitleColor(n == 0 ? kRed : kGrey, StateNormal);
+    b->setTitleColor(n == 0 ? kQListRed : kQListGrey, StateNormal);
     b->setTitleColor(Color::lightGray(), StateHighlighted);
     b->addTarget(this, TouchUpInside, [this](Control& c) { gotoselect(static_cast<Button&>(c)); });
     bar->addSubview(b);
@@ -98,16 +97,16 @@ void QXQListControl::viewWillAppear(bool animated) {
 void QXQListControl::onselect(int n) {
   Button* chosen = Tab(n);
   if (!chosen) return;
-  setTitle(L("my") + chosen->titleForState(StateNormal));
+  setTitle(qx::LocalizedString("my") + chosen->titleForState(StateNormal));
   if (titleLabel) titleLabel->setText(title());
-  for (int i = 0; i < 3; i++) Tab(i)->setTitleColor(kGrey, StateNormal);
+  for (int i = 0; i < 3; i++) Tab(i)->setTitleColor(kQListGrey, StateNormal);
   selview->setTag(n);
   const double W = view()->bounds().width();
   std::weak_ptr<ViewController> weak = weak_from_this();
   View::animate(
       kMarkerSeconds,
       [this, chosen, n, W] {
-        chosen->setTitleColor(kRed, StateNormal);
+        chosen->setTitleColor(kQListRed, StateNormal);
         Rect f = selview->frame();
         f.origin.x = W * n / 3;
         selview->setFrame(f);
@@ -158,7 +157,7 @@ void QXQListControl::gotoBack() {
 void QXQListControl::gotosearch() {
   auto search = ViewController::make<QXSearchHotControl>();
   search->setHidesBottomBarWhenPushed(true);
-  search->setTitle(L("search"));
+  search->setTitle(qx::LocalizedString("search"));
   search->setFlag("qa");
   if (NavigationController* nav = navigationController()) nav->pushViewController(search, true);
 }

@@ -24,10 +24,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 // The strings table's format with its one "%@" (or "%s") filled.
-std::string Format1(std::string format, const std::string& arg) {
+std::string ListFormat1(std::string format, const std::string& arg) {
   size_t at = format.find("%@");
   if (at == std::string::npos) at = format.find("%s");
   if (at == std::string::npos) return format;
@@ -196,9 +194,10 @@ void QXQListView::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   detail->SetQuestionItem(&item);
   detail->m_pQalist = m_pQalist.get();
   if (item.questioner_username != QXSettings::GetInstance()->GetUserName())
-    detail->setTitle(Format1(L("someone_question"), item.questioner_fullname));
+    detail->setTitle(
+        ListFormat1(qx::LocalizedString("someone_question"), item.questioner_fullname));
   else
-    detail->setTitle(L("myquestion"));
+    detail->setTitle(qx::LocalizedString("myquestion"));
   detail->setHidesBottomBarWhenPushed(true);
   qx::UserDefaults& d = qx::UserDefaults::Standard();
   d.SetString(QXQuestionDetailControl::kFocusKey, "1");

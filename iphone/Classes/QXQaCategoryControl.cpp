@@ -21,16 +21,14 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::string Format1(std::string format, const std::string& arg) {
+std::string CategoryFormat1(std::string format, const std::string& arg) {
   size_t at = format.find("%@");
   if (at == std::string::npos) at = format.find("%s");
   if (at == std::string::npos) return format;
   return format.replace(at, 2, arg);
 }
 
-const Color kText = Color::rgb255(51, 51, 51);
+const Color kCategoryText = Color::rgb255(51, 51, 51);
 constexpr double kRowHeight = 44;
 constexpr double kIndent = 10;  // points per level
 
@@ -168,7 +166,7 @@ TableViewCellPtr QXQaCategoryControl::cellForRowAtIndexPath(TableView&, const In
   auto label = View::make<Label>(Rect(x, 10, width - (x - 10), 18));
   label->setText(row.at("title"));
   label->setFont(Font::systemFont(18));
-  label->setTextColor(kText);
+  label->setTextColor(kCategoryText);
   label->setBackgroundColor(Color::clear());
   cell->contentView()->addSubview(label);
   if (type_ == kBrowse)
@@ -211,5 +209,6 @@ void QXQaCategoryControl::viewWillDisappear(bool animated) {
   if (!checkedId_) return;
   qx::NotificationCenter::Default().Post(
       kChooseNotice, nullptr,
-      {{"category", *checkedId_}, {"title", Format1(L("SearchInCategory"), checkedTitle_)}});
+      {{"category", *checkedId_},
+       {"title", CategoryFormat1(qx::LocalizedString("SearchInCategory"), checkedTitle_)}});
 }

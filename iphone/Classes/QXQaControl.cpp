@@ -30,7 +30,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
 Color DropGrey() { return Color::rgb255(66, 66, 64, 0.7); }
 double NominalWidth() { return Device::isPad() ? 1024 : 320; }
 double NominalHeight() { return Device::isPad() ? 768 : Screen::bounds().height(); }
@@ -189,7 +188,7 @@ double QXQaControl::heightForRowAtIndexPath(TableView&, const IndexPath&) { retu
 
 TableViewCellPtr QXQaControl::cellForRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto cell = View::make<TableViewCell>(TableViewCellStyle::Default, "");
-  std::string text = L("all");
+  std::string text = qx::LocalizedString("all");
   if (ip.row > 0) {
     const QXQACategoryItem* item = m_pQcategory->GetTopItem(ip.row - 1);
     text = item ? item->title : "";
@@ -211,7 +210,7 @@ void QXQaControl::didSelectRowAtIndexPath(TableView&, const IndexPath& ip) {
   if (ip.row == 0) {
     qlistview_->setCategoryId(std::string());
     qlistview_->automaticRefresh();
-    if (titleLabel) titleLabel->setText(L("all"));
+    if (titleLabel) titleLabel->setText(qx::LocalizedString("all"));
   } else if (const QXQACategoryItem* item = m_pQcategory->GetTopItem(ip.row - 1)) {
     qlistview_->setCategoryId(std::string(item->id));
     qlistview_->automaticRefresh();
@@ -226,9 +225,9 @@ void QXQaControl::showChoiceList() {
   NavigationController* nav = navigationController();
   if (!nav) return;
   std::vector<PopupMenuItem> items = {
-      {L("askquestion"), Image::named("pop_qa"), [this] { gotoquestion(); }},
-      {L("myquesanswer"), Image::named("pop_answer"), [this] { gotomy(); }},
-      {L("search"), Image::named("pop_search"), [this] { gotosearch(); }},
+      {qx::LocalizedString("askquestion"), Image::named("pop_qa"), [this] { gotoquestion(); }},
+      {qx::LocalizedString("myquesanswer"), Image::named("pop_answer"), [this] { gotomy(); }},
+      {qx::LocalizedString("search"), Image::named("pop_search"), [this] { gotosearch(); }},
   };
   PopupMenu::show(nav->view(), Rect(280, 0, 30, 62), view()->transform(), std::move(items));
 }
@@ -255,7 +254,7 @@ void QXQaControl::gotosearch() {
   NavigationController* nav = navigationController();
   if (!nav) return;
   auto search = ViewController::make<QXSearchHotControl>();
-  search->setTitle(L("search"));
+  search->setTitle(qx::LocalizedString("search"));
   search->setFlag("qa");
   search->setHidesBottomBarWhenPushed(true);
   nav->pushViewController(search, true);

@@ -49,8 +49,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 std::string FormatNumber(const std::string& format, long n) {
   std::string out = format;
   size_t at = out.find("%d");
@@ -59,11 +57,11 @@ std::string FormatNumber(const std::string& format, long n) {
   return out;
 }
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
+Color AskGrey(int n) { return Color::rgb255(n, n, n); }
 Color MentionBlue() { return Color::rgb255(27, 109, 179); }
 
-double NominalWidth() { return Device::isPad() ? 1024 : 320; }
-double NominalHeight() { return Device::isPad() ? 768 : Screen::bounds().height(); }
+double AskNominalWidth() { return Device::isPad() ? 1024 : 320; }
+double AskNominalHeight() { return Device::isPad() ? 768 : Screen::bounds().height(); }
 
 // White space and line ends at both ends, the wide CJK space and the no-break space included.
 bool BlankText(const std::string& s) {
@@ -89,7 +87,7 @@ std::string Utf16Slice(const std::string& s, TextRange r) {
   return s.substr(from, Utf8OffsetOfUtf16(s, r.end()) - from);
 }
 
-void RemoveFile(const std::string& path) {
+void RemoveDraftPicture(const std::string& path) {
   if (!path.empty() && unlink(path.c_str()) != 0 && errno != ENOENT)
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "%s", "imagepath delete error!");
 }
@@ -122,7 +120,7 @@ void QXQuestionUploadListener::OnRequestFinish(void* userData, int result) {
   std::unique_ptr<QXQuestionDraft> draft(static_cast<QXQuestionDraft*>(userData));
   GlobalAlertCenter::sharedAlertCenter()->Report("askquestion", result);
   if (!draft) return;
-  if (result == RESULT_OK) RemoveFile(draft->picture);
+  if (result == RESULT_OK) RemoveDraftPicture(draft->picture);
   else QXQuestionControl::KeepDraft(std::move(draft));
 }
 
@@ -131,7 +129,7 @@ void QXQuestionUploadListener::OnRequestFinish(void* userData, int result) {
 size_t QXQuestionControl::WaitingDrafts() { return Drafts().size(); }
 
 void QXQuestionControl::ClearWaitingDrafts() {
-  for (auto& d : Drafts()) RemoveFile(d->picture);
+  for (auto& d : Drafts()) RemoveDraftPicture(d->picture);
   Drafts().clear();
 }
 
@@ -142,7 +140,7 @@ void QXQuestionControl::KeepDraft(std::unique_ptr<QXQuestionDraft> draft) {
 // ---- Life.
 
 QXQuestionControl::QXQuestionControl() {
-  creditView_ = View::make<View>(Rect(0, 235, NominalWidth(), 330));
+  creditView_ = View::make<View>(Rect(0, 235, AskNominalWidth(), 330));
   creditView_->setBackgroundColor(Color::whiteColor());
   creditView_->setHidden(true);
 }
@@ -160,13 +158,13 @@ QXQuestionControl::~QXQuestionControl() {
     categoryList_->setDelegate(nullptr);
   }
   // A picture never queued is nobody's.
-  RemoveFile(imagepath_);
+  RemoveDraftPicture(imagepath_);
 }
 
 void QXQuestionControl::viewDidLoad() {
   QXViewController::viewDidLoad();
-  if (titleLabel) titleLabel->setText(L("askquestion"));
-  setTitle(L("askquestion"));
+  if (titleLabel) titleLabel->setText(qx::LocalizedString("askquestion"));
+  setTitle(qx::LocalizedString("askquestion"));
   buildForm();
   qx::NotificationCenter::Default().AddObserver(this, QXImagePreviewView::kDeleteNotice,
                                                 [this](const qx::Notification& n) {
@@ -185,11 +183,11 @@ void QXQuestionControl::viewWillDisappear(bool animated) {
 }
 
 void QXQuestionControl::buildForm() {
-  const double W = NominalWidth(), H = NominalHeight();
+  const double W = AskNominalWidth(), H = AskNominalHeight();
   View* root = view();
 
   background_ = View::make<View>(Rect(0, 0, W, H - 20));
-  background_->setBackgroundColor(Grey(240));
+  background_->setBackgroundColor(AskGrey(240));
   background_->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer&) {
     endQuestionEditing();
   }));
@@ -199,9 +197,9 @@ void QXQuestionControl::buildForm() {
   categoryBar_->setBackgroundColor(Color::whiteColor());
   categoryBar_->setCornerRadius(5);
   categoryBar_->setBorderWidth(0.5);
-  categoryBar_->setBorderColor(Grey(200));
+  categoryBar_->setBorderColor(AskGrey(200));
   categoryButton_ = View::make<ImageRightButton>(Rect(0, 0, W - 20, 44));
-  categoryButton_->setTitle(L("selqcategory"), StateNormal);
+  categoryButton_->setTitle(qx::LocalizedString("selqcategory"), StateNormal);
   categoryButton_->setTitleColor(Color::black(), StateNormal);
   categoryButton_->titleLabel()->setFont(Font::systemFont(15));
   categoryButton_->setImage(Image::named("list_ico_d"), StateNormal);
@@ -213,7 +211,7 @@ void QXQuestionControl::buildForm() {
   questionBox_->setBackgroundColor(Color::whiteColor());
   questionBox_->setCornerRadius(5);
   questionBox_->setBorderWidth(0.5);
-  questionBox_->setBorderColor(Grey(200));
+  questionBox_->setBorderColor(AskGrey(200));
   root->addSubview(questionBox_);
   const Rect box = questionBox_->frame();
 
@@ -229,9 +227,9 @@ void QXQuestionControl::buildForm() {
   words_Num_ = View::make<Label>(Rect(textquestion_->frame().maxX() - 130, box.maxY() - 28, 125, 25));
   words_Num_->setBackgroundColor(Color::clear());
   words_Num_->setFont(Font::systemFont(12));
-  words_Num_->setTextColor(Grey(167));
+  words_Num_->setTextColor(AskGrey(167));
   words_Num_->setTextAlignment(TextAlignment::Right);
-  words_Num_->setText(L("cincount"));
+  words_Num_->setText(qx::LocalizedString("cincount"));
   root->addSubview(words_Num_);
 
   thumbnail_ = View::make<ImageView>(Rect(box.minX() + 10, box.maxY() - 40, 35, 35));
@@ -255,14 +253,14 @@ void QXQuestionControl::buildForm() {
   anonymity_btn_->setCheckType(1);
   anonymity_btn_->setCheck(false);
   anonymity_btn_->setTitle("匿名");
-  anonymity_btn_->setColor(Grey(100));
+  anonymity_btn_->setColor(AskGrey(100));
   root->addSubview(anonymity_btn_);
 
   auto barButton = [this, root](Rect r, const char* normal, const char* pressed, const char* key, int tag) {
     auto b = std::make_shared<Button>(r, ButtonType::Custom);
     b->setBackgroundImage(Image::named(normal), StateNormal);
     b->setBackgroundImage(Image::named(pressed), StateHighlighted);
-    b->setTitle(L(key), StateNormal);
+    b->setTitle(qx::LocalizedString(key), StateNormal);
     b->setTitleColor(Color::black(), StateNormal);
     b->titleLabel()->setFont(Font::systemFont(13));
     b->setTag(tag);
@@ -285,7 +283,7 @@ void QXQuestionControl::buildForm() {
 
   auto holder = View::make<View>(Rect(0, 0, 60, 44));
   submitButton_ = std::make_shared<Button>(Rect(15, 7, 45, 30), ButtonType::Custom);
-  submitButton_->setTitle(L("submit"), StateNormal);
+  submitButton_->setTitle(qx::LocalizedString("submit"), StateNormal);
   submitButton_->setTitleColor(Color::red(), StateNormal);
   submitButton_->setTitleColor(Color::lightGray(), StateHighlighted);
   submitButton_->titleLabel()->setFont(Font::systemFont(15));
@@ -455,11 +453,13 @@ void QXQuestionControl::updateWordCount() {
   if (isBeyond_) {
     words_Num_->setTextColor(Color::red());
     words_Num_->setText(FormatNumber("超出%d个字", static_cast<long>(input_words_num - kMaxLength)));
-    words_Num_->setText(FormatNumber(L("beyondwords"), static_cast<long>(input_words_num - kMaxLength)));
+    words_Num_->setText(FormatNumber(qx::LocalizedString("beyondwords"),
+                                     static_cast<long>(input_words_num - kMaxLength)));
   } else {
-    words_Num_->setTextColor(Grey(167));
+    words_Num_->setTextColor(AskGrey(167));
     words_Num_->setText(FormatNumber("还能输入%d个字", static_cast<long>(kMaxLength - input_words_num)));
-    words_Num_->setText(FormatNumber(L("cincounter"), static_cast<long>(kMaxLength - input_words_num)));
+    words_Num_->setText(FormatNumber(qx::LocalizedString("cincounter"),
+                                     static_cast<long>(kMaxLength - input_words_num)));
   }
 }
 
@@ -524,7 +524,7 @@ void QXQuestionControl::openCreditView() {
   creditView_->setHidden(false);
   if (!pointsLabel_) {
     auto mine = View::make<Label>(Rect(12, 0, 150, 35));
-    mine->setText(L("mypoint"));
+    mine->setText(qx::LocalizedString("mypoint"));
     mine->setFont(Font::systemFont(14));
     creditView_->addSubview(mine);
     pointsLabel_ = View::make<Label>(Rect(90, 2, 200, 30));
@@ -537,7 +537,7 @@ void QXQuestionControl::openCreditView() {
 }
 
 void QXQuestionControl::showcreditview() {
-  const bool small = NominalHeight() <= 480;
+  const bool small = AskNominalHeight() <= 480;
   const double h = small ? 34 : 36, gap = small ? 18 : 20;
   const double rows[] = {35, 90, 145};
   for (int tag = 1; tag <= kOffers; ++tag) {
@@ -568,11 +568,11 @@ Button* QXQuestionControl::creditButton(int tag) const {
 void QXQuestionControl::didSelectCredit(int tag) {
   const int offer = 5 * tag;
   if (QXMyInfo::GetInstance()->GetValue() < offer) {
-    tool::ShowAlert(L("noscoreAlert"));
+    tool::ShowAlert(qx::LocalizedString("noscoreAlert"));
     return;
   }
   creditnum_ = offer;
-  offerButton_->setTitle(FormatNumber(L("reward"), offer), StateNormal);
+  offerButton_->setTitle(FormatNumber(qx::LocalizedString("reward"), offer), StateNormal);
   creditView_->setHidden(true);
 }
 
@@ -623,7 +623,7 @@ void QXQuestionControl::imagePickerDidFinishPicking(ImagePickerController& picke
   if (path.empty()) {
     // Attaching a picture that is not on disk would send nothing or someone else's file.
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "save file failed :err%s", std::strerror(errno));
-    tool::ShowAlert(L("savepicturefail"));
+    tool::ShowAlert(qx::LocalizedString("savepicturefail"));
     return;
   }
   setPicture(path, scaled);
@@ -634,7 +634,7 @@ void QXQuestionControl::imagePickerControllerDidCancel(ImagePickerController& pi
 }
 
 void QXQuestionControl::setPicture(const std::string& path, ImagePtr image) {
-  if (path != imagepath_) RemoveFile(imagepath_);
+  if (path != imagepath_) RemoveDraftPicture(imagepath_);
   imagepath_ = path;
   thumbnail_->setImage(image);
   thumbnail_->setHidden(!image || categoryList_->isHidden() == false);
@@ -643,7 +643,7 @@ void QXQuestionControl::setPicture(const std::string& path, ImagePtr image) {
 
 void QXQuestionControl::dropPicture() {
   thumbnail_->setHidden(true);
-  RemoveFile(imagepath_);
+  RemoveDraftPicture(imagepath_);
   imagepath_.clear();
   thumbnail_->setImage(nullptr);
   fitQuestionHeight();
@@ -670,12 +670,12 @@ void QXQuestionControl::ImageDelect() { dropPicture(); }
 
 void QXQuestionControl::commitquestion() {
   if (categoryid_.empty()) {
-    tool::ShowAlert(L("noqacategoryAlert"));
+    tool::ShowAlert(qx::LocalizedString("noqacategoryAlert"));
     return;
   }
   const std::string text = textquestion_->text();
   if (BlankText(text) || textquestion_->tag() == 1) {
-    tool::ShowAlert(L("inputquestion"));
+    tool::ShowAlert(qx::LocalizedString("inputquestion"));
     return;
   }
   if (isBeyond_) {
@@ -736,7 +736,8 @@ void QXQuestionControl::commitquestion() {
 void QXQuestionControl::restoreDraft(const QXQuestionDraft& d) {
   categoryid_ = d.categoryid;
   categorytitle_ = d.categorytitle;
-  categoryButton_->setTitle(categorytitle_.empty() ? L("selqcategory") : categorytitle_, StateNormal);
+  categoryButton_->setTitle(
+      categorytitle_.empty() ? qx::LocalizedString("selqcategory") : categorytitle_, StateNormal);
   textquestion_->setTag(d.text.empty() ? 0 : 2);
   textquestion_->setTextColor(Color::black());
   textquestion_->setText(d.text);
@@ -747,14 +748,15 @@ void QXQuestionControl::restoreDraft(const QXQuestionDraft& d) {
   updateWordCount();
   anonymity_btn_->setCheck(d.anonymous);
   creditnum_ = d.creditnum;
-  if (creditnum_ > 0) offerButton_->setTitle(FormatNumber(L("reward"), creditnum_), StateNormal);
+  if (creditnum_ > 0)
+    offerButton_->setTitle(FormatNumber(qx::LocalizedString("reward"), creditnum_), StateNormal);
   if (!d.picture.empty()) {
     ImagePtr image = Image::fromFile(d.picture, 1);
     if (image) {
       setPicture(d.picture, image);
     } else {
-      RemoveFile(d.picture);
-      tool::ShowAlert(L("savepicturefail"));
+      RemoveDraftPicture(d.picture);
+      tool::ShowAlert(qx::LocalizedString("savepicturefail"));
     }
   }
 }

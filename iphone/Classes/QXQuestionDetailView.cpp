@@ -25,8 +25,7 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n, double a = 1) { return Color::rgb255(n, n, n, a); }
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+Color DetailGrey(int n, double a = 1) { return Color::rgb255(n, n, n, a); }
 Size ImageSize(const char* name, Size fallback) {
   ImagePtr i = Image::named(name);
   return i ? i->size() : fallback;
@@ -34,7 +33,7 @@ Size ImageSize(const char* name, Size fallback) {
 
 std::shared_ptr<View> Strip(const Rect& r, int grey) {
   auto s = View::make<View>(r);
-  s->setBackgroundColor(Grey(grey));
+  s->setBackgroundColor(DetailGrey(grey));
   return s;
 }
 
@@ -47,7 +46,7 @@ void QXQuestionRatingListener::OnRating(void* userData, int, int result) {
     view->AttentionSuccess();
     view->GetBrowserList();
   } else if (result == RESULT_OFFLINE) {
-    tool::ShowAlert(L("notsupportoffline"));
+    tool::ShowAlert(qx::LocalizedString("notsupportoffline"));
   } else {
     view->showAttentionErr();
   }
@@ -60,7 +59,7 @@ void QXAnswerDetailRatingListener::OnRating(void* userData, int, int result) {
 QXQuestionDetailView::QXQuestionDetailView(const Rect& frame) : QXRefreshMoreView(frame, false) {
   QXTableView* table = tableviewlist();
   table->setFrame(Rect(0, 0, frame.width(), frame.height()));
-  table->setBackgroundColor(Grey(231));
+  table->setBackgroundColor(DetailGrey(231));
   table->setSeparatorStyle(TableViewSeparatorStyle::None);
   qx::NotificationCenter& nc = qx::NotificationCenter::Default();
   nc.AddObserver(this, kKeyboardWillShowNotification, [this](const qx::Notification& n) { keyboardWillShow(n); });
@@ -124,11 +123,11 @@ void QXQuestionDetailView::OnDetailFinish(int) {
 void QXQuestionDetailView::OnBestAnswerFinish(int result) {
   GetBrowserList();
   if (result == RESULT_OK || result == RESULT_EMPTY)
-    tool::ShowAlert(L("setbestanswersuccess"));
+    tool::ShowAlert(qx::LocalizedString("setbestanswersuccess"));
   else if (result == RESULT_OFFLINE)
-    tool::ShowAlert(L("notsupportoffline"));
+    tool::ShowAlert(qx::LocalizedString("notsupportoffline"));
   else
-    tool::ShowAlert(L("setbestanswerfail"));
+    tool::ShowAlert(qx::LocalizedString("setbestanswerfail"));
 }
 
 void QXQuestionDetailView::AttentionSuccess() {
@@ -137,7 +136,8 @@ void QXQuestionDetailView::AttentionSuccess() {
 }
 
 void QXQuestionDetailView::showAttentionErr() {
-  tool::ShowAlert(L(curqaItem.attention ? "cancelattentionfail" : "addattentionfail"));
+  tool::ShowAlert(
+      qx::LocalizedString(curqaItem.attention ? "cancelattentionfail" : "addattentionfail"));
 }
 
 float QXQuestionDetailView::GetHeight(int, const std::string& text) {
@@ -247,9 +247,11 @@ TableViewCellPtr QXQuestionDetailView::QuestionRow() {
     if (auto* cell = dynamic_cast<QXQuestionTableViewCell*>(questioncell_->viewWithTag(kQuestionCellTag)))
       cell->setcellinfo(&curqaItem, m_pWebImage, nullptr);
     if (View* composer = questioncell_->viewWithTag(kComposerTag)) composer->setHidden(!isOpen_);
-    if (View* strip = questioncell_->viewWithTag(kStripTag)) strip->setBackgroundColor(Grey(isOpen_ ? 245 : 231));
+    if (View* strip = questioncell_->viewWithTag(kStripTag))
+      strip->setBackgroundColor(DetailGrey(isOpen_ ? 245 : 231));
   }
-  const std::string title = L(curqaItem.attention == 0 ? "attention" : "cancelattention");
+  const std::string title =
+      qx::LocalizedString(curqaItem.attention == 0 ? "attention" : "cancelattention");
   attentionbtn_->setTitle(title, StateNormal);
   attentionbtn_->setTitle(title, StateHighlighted);
   attentionbtn_->setTitleColor(Color::rgb255(48, 127, 0), StateNormal);
@@ -263,16 +265,16 @@ TableViewCellPtr QXQuestionDetailView::TitleRow() {
   auto cell = std::make_shared<CellAnswerTitleCell>(TableViewCellStyle::Subtitle, "Cell_title");
   const bool best = HasBest();
   cell->imageView()->setImage(Image::named(best ? "bestanswer" : "answer"));
-  cell->label()->setText(L(best ? "bestanswer" : "answers"));
+  cell->label()->setText(qx::LocalizedString(best ? "bestanswer" : "answers"));
   cell->label()->setFont(Font::boldSystemFont(15));
-  cell->label()->setTextColor(Grey(181, 0.95));
+  cell->label()->setTextColor(DetailGrey(181, 0.95));
   return cell;
 }
 
 TableViewCellPtr QXQuestionDetailView::AnswerRow(int r) {
   auto cell = std::make_shared<QXAnswerTableViewCell>(TableViewCellStyle::Subtitle, "");
   cell->LeftImageView->setImage(Image::named("user_image"));
-  cell->contentView()->setBackgroundColor(Grey(231));
+  cell->contentView()->setBackgroundColor(DetailGrey(231));
   const int n = ItemCount();
   const int f = HasBest() ? 1 : 0;
   const double tw = tableviewlist()->frame().width();
@@ -289,8 +291,8 @@ TableViewCellPtr QXQuestionDetailView::AnswerRow(int r) {
       icon->setImage(Image::named("otheranswer"));
       auto label = View::make<Label>(Rect(41, 0, 100, 33));
       label->setBackgroundColor(Color::clear());
-      label->setText(L("otheranswer"));
-      label->setTextColor(Grey(181, 0.95));
+      label->setText(qx::LocalizedString("otheranswer"));
+      label->setTextColor(DetailGrey(181, 0.95));
       label->setFont(Font::boldSystemFont(15));
       header->addSubview(icon);
       header->addSubview(label);

@@ -38,10 +38,9 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n, double a = 1) { return Color::rgb255(n, n, n, a); }
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+Color ComposerGrey(int n, double a = 1) { return Color::rgb255(n, n, n, a); }
 
-std::string FormatNumber(const std::string& format, size_t n) {
+std::string FormatComposerNumber(const std::string& format, size_t n) {
   std::string out = format;
   const size_t at = out.find("%d");
   if (at != std::string::npos) out.replace(at, 2, std::to_string(n));
@@ -63,7 +62,7 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-void RemoveFile(const std::string& path) {
+void RemoveAnswerPicture(const std::string& path) {
   if (!path.empty()) unlink(path.c_str());
 }
 
@@ -92,7 +91,7 @@ void QXAnswerUploadListener::OnRequestFinish(void* userData, int result) {
       return;
     }
   }
-  RemoveFile(job->picture);
+  RemoveAnswerPicture(job->picture);
 }
 
 void QXQuestionDetailView::BuildComposer(View& row, double q) {
@@ -102,13 +101,13 @@ void QXQuestionDetailView::BuildComposer(View& row, double q) {
 
   auto block = View::make<View>(Rect(0, q + 6, 320, kComposerHeight));
   block->setTag(kComposerTag);
-  block->setBackgroundColor(Grey(243));
+  block->setBackgroundColor(ComposerGrey(243));
   block->setHidden(!isOpen_);
 
   bg_view_ = View::make<View>(Rect(10, 5, 300, 75));
   bg_view_->setBackgroundColor(Color::whiteColor());
   bg_view_->setBorderWidth(1);
-  bg_view_->setBorderColor(Grey(232));
+  bg_view_->setBorderColor(ComposerGrey(232));
   block->addSubview(bg_view_);
   const Rect bg = bg_view_->frame();
 
@@ -123,9 +122,9 @@ void QXQuestionDetailView::BuildComposer(View& row, double q) {
   words_Num_ = View::make<Label>(Rect(bg.maxX() - 130, bg.maxY() - 28, 125, 25));
   words_Num_->setBackgroundColor(Color::clear());
   words_Num_->setFont(Font::systemFont(12));
-  words_Num_->setTextColor(Grey(167));
+  words_Num_->setTextColor(ComposerGrey(167));
   words_Num_->setTextAlignment(TextAlignment::Right);
-  words_Num_->setText(L("wordsnumber"));
+  words_Num_->setText(qx::LocalizedString("wordsnumber"));
   block->addSubview(words_Num_);
 
   imageView1_ = View::make<ImageView>(Rect(bg.minX() + 8, bg.maxY() - 28, 22, 22));
@@ -161,7 +160,7 @@ void QXQuestionDetailView::BuildComposer(View& row, double q) {
   submit_btn_ = std::make_shared<Button>(Rect(251, bg.maxY() + 5, 59, 28), ButtonType::Custom);
   submit_btn_->setBackgroundImage(Image::named("submit_normal"), StateNormal);
   submit_btn_->setBackgroundImage(Image::named("submit_select"), StateHighlighted);
-  submit_btn_->setTitle(L("commit"), StateNormal);
+  submit_btn_->setTitle(qx::LocalizedString("commit"), StateNormal);
   submit_btn_->titleLabel()->setFont(Font::systemFont(13));
   submit_btn_->setTitleColor(Color::black(), StateNormal);
   submit_btn_->addTarget(this, TouchUpInside, [self](Control&) {
@@ -170,7 +169,7 @@ void QXQuestionDetailView::BuildComposer(View& row, double q) {
   block->addSubview(submit_btn_);
 
   auto strip = View::make<View>(Rect(0, submit_btn_->frame().maxY() + 5, tw, 5));
-  strip->setBackgroundColor(Grey(231));
+  strip->setBackgroundColor(ComposerGrey(231));
   block->addSubview(strip);
   row.addSubview(block);
 
@@ -193,8 +192,8 @@ void QXQuestionDetailView::SetPlaceholder() {
   if (!textanswer_) return;
   textanswer_->setTextColor(Color::lightGray());
   textanswer_->setText("");
-  words_Num_->setText(L("wordsnumber"));
-  words_Num_->setTextColor(Grey(167));
+  words_Num_->setText(qx::LocalizedString("wordsnumber"));
+  words_Num_->setTextColor(ComposerGrey(167));
   input_words_num_ = 0;
   isBeyond_ = false;
   textanswer_->setTag(1);
@@ -225,10 +224,12 @@ void QXQuestionDetailView::textViewDidChange(TextView& tv) {
   isBeyond_ = input_words_num_ > kMaxAnswerLength;
   if (isBeyond_) {
     words_Num_->setTextColor(Color::red());
-    words_Num_->setText(FormatNumber(L("surpass_words_number"), input_words_num_ - kMaxAnswerLength));
+    words_Num_->setText(FormatComposerNumber(qx::LocalizedString("surpass_words_number"),
+                                             input_words_num_ - kMaxAnswerLength));
   } else {
-    words_Num_->setTextColor(Grey(167));
-    words_Num_->setText(FormatNumber(L("remaining_words"), kMaxAnswerLength - input_words_num_));
+    words_Num_->setTextColor(ComposerGrey(167));
+    words_Num_->setText(FormatComposerNumber(qx::LocalizedString("remaining_words"),
+                                             kMaxAnswerLength - input_words_num_));
   }
 }
 
@@ -357,7 +358,7 @@ void QXQuestionDetailView::imagePickerDidFinishPicking(ImagePickerController& pi
   if (path.empty()) {
     // Attaching a picture that is not on disk would send nothing or someone else's file.
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "err%s", "picture not written");
-    tool::ShowAlert(L("savepicturefail"));
+    tool::ShowAlert(qx::LocalizedString("savepicturefail"));
     return;
   }
   DropPicture();
@@ -377,7 +378,7 @@ void QXQuestionDetailView::SetThumbnail(ImagePtr image) {
 }
 
 void QXQuestionDetailView::DropPicture() {
-  RemoveFile(imagepath_);
+  RemoveAnswerPicture(imagepath_);
   imagepath_.clear();
   SetThumbnail(nullptr);
 }
@@ -388,7 +389,7 @@ void QXQuestionDetailView::commitanswer() {
   if (!textanswer_) return;
   const std::string text = textanswer_->text();
   if (Trimmed(text).empty() || textanswer_->tag() == 1) {
-    tool::ShowAlert(L("inputanswer"));
+    tool::ShowAlert(qx::LocalizedString("inputanswer"));
     return;
   }
   if (isBeyond_) {

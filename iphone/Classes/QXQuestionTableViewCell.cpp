@@ -18,8 +18,7 @@ using namespace qx::ui;
 
 namespace {
 
-Color Grey(int n) { return Color::rgb255(n, n, n); }
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+Color QuestionCellGrey(int n) { return Color::rgb255(n, n, n); }
 
 double TextHeight(const std::string& text, double width) {
   return Font::systemFont(15).sizeOf(text, Size(width, 0), LineBreakMode::WordWrap).height;
@@ -50,27 +49,27 @@ QXQuestionTableViewCell::QXQuestionTableViewCell(TableViewCellStyle style, const
   LeftImageView = View::make<ImageView>();
   LeftImageView->setClipsToBounds(true);
   LeftImageView->setBackgroundColor(Color::clear());
-  lbname = GetLabel("", Grey(167), 13);
+  lbname = GetLabel("", QuestionCellGrey(167), 13);
   lbqcategory = View::make<QXLabel>();
   lbqcategory->setBackgroundColor(Color::clear());
-  lbpubdate = GetLabel("", Grey(167), 13);
+  lbpubdate = GetLabel("", QuestionCellGrey(167), 13);
   lbpubdate->setTextAlignment(TextAlignment::Right);
   lbquestion = View::make<QXLabel>();
   lbquestion->setFont(Font::systemFont(15));
-  lbquestion->setTextColor(Grey(51));
+  lbquestion->setTextColor(QuestionCellGrey(51));
   lbquestion->setNumberOfLines(0);
   lbquestion->setLineBreakMode(LineBreakMode::WordWrap);
   lbquestion->setBackgroundColor(Color::clear());
   showImageView = std::make_shared<Button>(Rect(), ButtonType::Custom);
   showImageView->setBackgroundColor(Color::clear());
-  lbpv = GetLabel("", Grey(167), 13);
+  lbpv = GetLabel("", QuestionCellGrey(167), 13);
   lbpv->setTextAlignment(TextAlignment::Center);
-  lbanswercount = GetLabel("", Grey(167), 13);
+  lbanswercount = GetLabel("", QuestionCellGrey(167), 13);
   lbanswercount->setTextAlignment(TextAlignment::Center);
-  lbsolve = GetLabel("", Grey(167), 13);
+  lbsolve = GetLabel("", QuestionCellGrey(167), 13);
   valueImageView = View::make<ImageView>(Rect());
   valueImageView->setImage(Image::named("gold"));
-  lbvalue = GetLabel("", Grey(141), 15);
+  lbvalue = GetLabel("", QuestionCellGrey(141), 15);
   for (const ViewPtr& v : std::initializer_list<ViewPtr>{LeftImageView, lbname, lbqcategory, lbpubdate, lbquestion,
                                                          showImageView, lbpv, lbanswercount, lbsolve,
                                                          valueImageView, lbvalue})
@@ -102,10 +101,11 @@ void QXQuestionTableViewCell::setcellinfo(const TQAItem* item, QXWebImage* webim
   const std::string prefix = hideimage_ ? "|  " : "";
   lbname->setText(item->questioner_fullname);
   lbqcategory->setText(item->categorytitle, Font::systemFont(10), Color::rgb255(27, 111, 179));
-  lbquestion->setText(item->question, Font::systemFont(15), Grey(51));
+  lbquestion->setText(item->question, Font::systemFont(15), QuestionCellGrey(51));
   ShowThumbnail(item->thumburl);
-  lbpv->setText(L("attention") + " " + std::to_string(item->pv));
-  lbanswercount->setText("|  " + L("answer") + " " + std::to_string(item->answercount));
+  lbpv->setText(qx::LocalizedString("attention") + " " + std::to_string(item->pv));
+  lbanswercount->setText("|  " + qx::LocalizedString("answer") + " " +
+                         std::to_string(item->answercount));
   lbvalue->setText(std::to_string(item->value));
   lbpubdate->setText(prefix + item->pubdate);
   lbsolve->setText("|  已解决");

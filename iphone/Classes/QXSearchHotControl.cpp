@@ -21,8 +21,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 Color Grey230() { return Color::rgb255(230, 230, 230); }
 
 /// Characters, not bytes: a Chinese title of four characters takes the four-character button.
@@ -104,7 +102,7 @@ void QXSearchHotControl::viewDidLoad() {
   _searchField->setDelegate(this);
   _searchField->setCornerRadius(2);
   _searchField->setReturnKeyType(ReturnKeyType::Search);
-  _searchField->setPlaceholder(Text("keyword"));
+  _searchField->setPlaceholder(qx::LocalizedString("keyword"));
   header->addSubview(_searchField);
   ImagePtr icon = Image::named("search_icon");
   Size iconSize = icon ? icon->size() : Size();
@@ -362,7 +360,7 @@ void QXSearchHotControl::searchButtonClicked() {
     gotosearchKey(text, text);
   } else {
     _searchField->setText("");
-    tool::ShowAlert(Text("inputsearchkey"));
+    tool::ShowAlert(qx::LocalizedString("inputsearchkey"));
   }
 }
 

@@ -8,7 +8,7 @@
 using namespace qx::ui;
 
 namespace {
-const Color kGrey = Color::rgb255(117, 117, 117, 1);
+const Color kServiceGrey = Color::rgb255(117, 117, 117, 1);
 const char* const kRowKeys[] = {"service_tel", "service_qq", "service_mail"};
 }  // namespace
 
@@ -25,7 +25,7 @@ void QXServiceViewController::viewDidLoad() {
   table_ = View::make<TableView>(Rect(0, 0, w, h - 64));
   table_->setBackgroundColor(Color::clear());
   table_->setSeparatorStyle(TableViewSeparatorStyle::SingleLine);
-  table_->setSeparatorColor(kGrey);
+  table_->setSeparatorColor(kServiceGrey);
   table_->setDataSource(this);
   table_->setDelegate(this);
   view()->addSubview(table_);
@@ -45,7 +45,7 @@ TableViewCellPtr QXServiceViewController::cellForRowAtIndexPath(TableView& tv, c
   }
   int row = ip.row >= 0 && ip.row < 3 ? ip.row : 0;
   cell->textLabel()->setText(qx::LocalizedString(kRowKeys[row]));
-  cell->textLabel()->setTextColor(kGrey);
+  cell->textLabel()->setTextColor(kServiceGrey);
   // A reused cell may carry the telephone button of row 0.
   if (View* old = cell->contentView()->viewWithTag(7001)) old->removeFromSuperview();
   if (row == 0) {
@@ -55,7 +55,7 @@ TableViewCellPtr QXServiceViewController::cellForRowAtIndexPath(TableView& tv, c
     phone->setImage(Image::named("servicephone_n"), StateNormal);
     phone->setImage(Image::named("servicephone_p"), StateHighlighted);
     if (!phone->imageForState(StateNormal)) phone->setTitle("☎", StateNormal);
-    phone->setTitleColor(kGrey, StateNormal);
+    phone->setTitleColor(kServiceGrey, StateNormal);
     phone->addTarget(this, TouchUpInside, [this](Control&) { phoneBtnPressed(); });
     cell->contentView()->addSubview(phone);
   }

@@ -12,9 +12,9 @@ using namespace qx::ui;
 namespace {
 
 const int kBufferSeconds[] = {30, 60, 90, 120, 180};
-const char* const kCellId = "settingcomm";
+const char* const kSettingCommCellId = "settingcomm";
 
-bool Is(const std::string& type, const char* name) { return type == name; }
+bool IsType(const std::string& type, const char* name) { return type == name; }
 
 }  // namespace
 
@@ -48,21 +48,21 @@ void QXSettingCommControl::viewWillAppear(bool animated) {
 
 int QXSettingCommControl::checkedRow() const {
   QXSettings* s = QXSettings::GetInstance();
-  if (Is(settingType_, "buffertime")) {
+  if (IsType(settingType_, "buffertime")) {
     for (int i = 0; i < 5; ++i)
       if (kBufferSeconds[i] == s->GetBufTime()) return i;
     return -1;
   }
-  int mode = Is(settingType_, "playmode")         ? s->GetPlayMode()
-             : Is(settingType_, "fullscreenmode") ? s->GetFullScreenMode()
+  int mode = IsType(settingType_, "playmode")         ? s->GetPlayMode()
+             : IsType(settingType_, "fullscreenmode") ? s->GetFullScreenMode()
                                                   : 0;
   return mode == 1 ? 0 : mode == 2 ? 1 : -1;
 }
 
 int QXSettingCommControl::numberOfRowsInSection(TableView&, int section) {
   if (section != 0) return 0;
-  if (Is(settingType_, "buffertime")) return 5;
-  if (Is(settingType_, "playmode") || Is(settingType_, "fullscreenmode")) return 2;
+  if (IsType(settingType_, "buffertime")) return 5;
+  if (IsType(settingType_, "playmode") || IsType(settingType_, "fullscreenmode")) return 2;
   return 0;
 }
 
@@ -70,8 +70,8 @@ double QXSettingCommControl::heightForHeaderInSection(TableView&, int) { return 
 double QXSettingCommControl::heightForFooterInSection(TableView&, int) { return 0; }
 
 TableViewCellPtr QXSettingCommControl::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
-  TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kCellId);
-  if (!cell) cell = View::make<TableViewCell>(TableViewCellStyle::Subtitle, kCellId);
+  TableViewCellPtr cell = tv.dequeueReusableCellWithIdentifier(kSettingCommCellId);
+  if (!cell) cell = View::make<TableViewCell>(TableViewCellStyle::Subtitle, kSettingCommCellId);
   cell->setSelectionStyle(TableViewCellSelectionStyle::None);
   Label* label = cell->textLabel();
   label->setTextAlignment(TextAlignment::Left);
@@ -79,12 +79,12 @@ TableViewCellPtr QXSettingCommControl::cellForRowAtIndexPath(TableView& tv, cons
   label->setHighlightedTextColor(Color::black());
   label->setFont(Font::systemFont(15));
   std::string text;
-  if (Is(settingType_, "buffertime")) {
+  if (IsType(settingType_, "buffertime")) {
     if (ip.row >= 0 && ip.row < 5)
       text = std::to_string(kBufferSeconds[ip.row]) + qx::LocalizedString("second");
-  } else if (Is(settingType_, "playmode")) {
+  } else if (IsType(settingType_, "playmode")) {
     text = qx::LocalizedString(ip.row == 0 ? "full" : "common");
-  } else if (Is(settingType_, "fullscreenmode")) {
+  } else if (IsType(settingType_, "fullscreenmode")) {
     text = qx::LocalizedString(ip.row == 0 ? "keepscale" : "fillfull");
   }
   label->setText(text);
@@ -101,16 +101,16 @@ void QXSettingCommControl::didSelectRowAtIndexPath(TableView& tv, const IndexPat
   if (ip.section != 0) return;
   QXSettings* s = QXSettings::GetInstance();
   std::function<void()> undo;
-  if (Is(settingType_, "buffertime")) {
+  if (IsType(settingType_, "buffertime")) {
     if (ip.row < 0 || ip.row >= 5) return;
     const int before = s->GetBufTime();
     s->SetBufTime(kBufferSeconds[ip.row]);
     undo = [s, before] { s->SetBufTime(before); };
-  } else if (Is(settingType_, "playmode")) {
+  } else if (IsType(settingType_, "playmode")) {
     const int before = s->GetPlayMode();
     s->SetPlayMode(ip.row == 1 ? 2 : 1);
     undo = [s, before] { s->SetPlayMode(before); };
-  } else if (Is(settingType_, "fullscreenmode")) {
+  } else if (IsType(settingType_, "fullscreenmode")) {
     const int before = s->GetFullScreenMode();
     s->SetFullScreenMode(ip.row == 1 ? 2 : 1);
     undo = [s, before] { s->SetFullScreenMode(before); };

@@ -8,6 +8,7 @@
 
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXAboutController.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXPasswdControl.h"
 #include "iphone/Classes/QXSettingCommControl.h"
@@ -18,20 +19,16 @@
 #include "platform/ui/controllers/pagecontrol.h"
 #include "platform/ui/label.h"
 
-const char* QuorbelShortVersionString();
-
 using namespace qx::ui;
 
 namespace {
 
 const int kFirstIndex[] = {0, 3, 6, 9};
-const int kRows[] = {3, 3, 2, 1};
+const int kSettingRows[] = {3, 3, 2, 1};
 
 const Color kTitle = Color::white(0.2);
 const Color kDetail = Color::rgb255(136, 136, 136);
-const Color kBackground = Color::rgb255(226, 226, 226);
-
-std::string L(const char* key) { return qx::LocalizedString(key); }
+const Color kSettingBackground = Color::rgb255(226, 226, 226);
 
 std::string Fill(std::string format, const std::string& arg) {
   size_t at = format.find("%@");
@@ -39,7 +36,7 @@ std::string Fill(std::string format, const std::string& arg) {
   return format;
 }
 
-std::shared_ptr<Label> MakeLabel(const Rect& r, double size, const Color& c) {
+std::shared_ptr<Label> MakeSettingLabel(const Rect& r, double size, const Color& c) {
   auto l = View::make<Label>(r);
   l->setBackgroundColor(Color::clear());
   l->setTextColor(c);
@@ -48,8 +45,8 @@ std::shared_ptr<Label> MakeLabel(const Rect& r, double size, const Color& c) {
 }
 
 std::string ModeDetail(int value, const char* one, const char* two) {
-  if (value == 1) return L(one);
-  if (value == 2) return L(two);
+  if (value == 1) return qx::LocalizedString(one);
+  if (value == 2) return qx::LocalizedString(two);
   return "";
 }
 
@@ -69,7 +66,7 @@ void QXSettingControl::logout() { QXApplicationControl::logout(); }
 bool QXSettingControl::SaveOrUndo(const std::function<void()>& undo) {
   if (QXSettings::GetInstance()->Save()) return true;
   if (undo) undo();
-  tool::ShowAlert(L("settingsavefailed"));
+  tool::ShowAlert(qx::LocalizedString("settingsavefailed"));
   return false;
 }
 
@@ -115,12 +112,12 @@ void QXSettingControl::viewDidLoad() {
 
   tableViews = View::make<TableView>(view()->bounds(), TableViewStyle::Grouped);
   tableViews->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-  tableViews->setBackgroundColor(kBackground);
+  tableViews->setBackgroundColor(kSettingBackground);
   tableViews->setDataSource(this);
   tableViews->setDelegate(this);
   view()->addSubview(tableViews);
 
-  lbAbout = MakeLabel(Rect(220, 5, 50, 40), 12, kDetail);
+  lbAbout = MakeSettingLabel(Rect(220, 5, 50, 40), 12, kDetail);
   lbAbout->setText(std::string("V") + QuorbelShortVersionString());
 }
 
@@ -138,7 +135,7 @@ void QXSettingControl::viewWillAppear(bool animated) {
 int QXSettingControl::numberOfSectionsInTableView(TableView&) { return 4; }
 
 int QXSettingControl::numberOfRowsInSection(TableView&, int section) {
-  return section >= 0 && section < 4 ? kRows[section] : 0;
+  return section >= 0 && section < 4 ? kSettingRows[section] : 0;
 }
 
 double QXSettingControl::heightForRowAtIndexPath(TableView&, const IndexPath&) { return kRowHeight; }
@@ -148,13 +145,13 @@ TableViewCellPtr QXSettingControl::cellForRowAtIndexPath(TableView&, const Index
   auto cell = View::make<TableViewCell>(TableViewCellStyle::Subtitle, "");
   cell->setAccessoryType(TableViewCellAccessory::DisclosureIndicator);
   cell->setSelectionStyle(TableViewCellSelectionStyle::Gray);
-  auto title = MakeLabel(Rect(15, 8, 260, 15), 15, kTitle);
-  auto detail = MakeLabel(Rect(15, 31, 260, 15), 12, kDetail);
+  auto title = MakeSettingLabel(Rect(15, 8, 260, 15), 15, kTitle);
+  auto detail = MakeSettingLabel(Rect(15, 31, 260, 15), 12, kDetail);
   cell->contentView()->addSubview(title);
   cell->contentView()->addSubview(detail);
 
   auto switchRow = [&](const char* key, const std::shared_ptr<Switch>& sw, bool on) {
-    title->setText(L(key));
+    title->setText(qx::LocalizedString(key));
     cell->setAccessoryType(TableViewCellAccessory::None);
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
     sw->setOn(on);
@@ -171,27 +168,27 @@ TableViewCellPtr QXSettingControl::cellForRowAtIndexPath(TableView&, const Index
       break;
     case 2: switchRow("autoloadmore", autoloadSwitch, s->GetAutoLoadMore() != 0); break;
     case 3: {
-      title->setText(L("buffertime"));
+      title->setText(qx::LocalizedString("buffertime"));
       char text[32];
       std::snprintf(text, sizeof text, "<%d秒>", s->GetBufTime());
       detail->setText(text);
       break;
     }
     case 4:
-      title->setText(L("playmode"));
+      title->setText(qx::LocalizedString("playmode"));
       detail->setText(ModeDetail(s->GetPlayMode(), "full", "common"));
       break;
     case 5:
-      title->setText(L("fullscreenmode"));
+      title->setText(qx::LocalizedString("fullscreenmode"));
       detail->setText(ModeDetail(s->GetFullScreenMode(), "keepscale", "fillfull"));
       break;
-    case 6: title->setText(L("menupwdchange")); break;
+    case 6: title->setText(qx::LocalizedString("menupwdchange")); break;
     case 7:
-      title->setText(L("clearcache"));
-      detail->setText(L("cleardetail"));
+      title->setText(qx::LocalizedString("clearcache"));
+      detail->setText(qx::LocalizedString("cleardetail"));
       break;
     case 9:
-      title->setText(L("about"));
+      title->setText(qx::LocalizedString("about"));
       detail->setHidden(true);
       if (lbAbout) {
         lbAbout->removeFromSuperview();
@@ -257,21 +254,22 @@ void QXSettingControl::autoloadChanged(Switch& sw) {
 void QXSettingControl::openChooser(const char* type) {
   auto chooser = ViewController::make<QXSettingCommControl>();
   chooser->setSettingType(type);
-  chooser->setTitle(L(type));
+  chooser->setTitle(qx::LocalizedString(type));
   if (NavigationController* nav = navigationController()) nav->pushViewController(chooser, true);
 }
 
 void QXSettingControl::openPassword() {
   if (QXGlobal::TheOne()->IsOffline()) {
-    tool::ShowAlert(Fill(L("notsupportoffline"), L("menupwdchange")));
+    tool::ShowAlert(
+        Fill(qx::LocalizedString("notsupportoffline"), qx::LocalizedString("menupwdchange")));
     return;
   }
   auto passwd = ViewController::make<QXPasswdControl>();
-  passwd->setTitle(L("menupwdchange"));
+  passwd->setTitle(qx::LocalizedString("menupwdchange"));
   if (NavigationController* nav = navigationController()) nav->pushViewController(passwd, true);
 }
 
 void QXSettingControl::clearCache() {
   const bool cleared = QXSettings::GetInstance()->DeleteCache();
-  tool::ShowAlert(L(cleared ? "clearcache_success" : "clearcache_failed"));
+  tool::ShowAlert(qx::LocalizedString(cleared ? "clearcache_success" : "clearcache_failed"));
 }

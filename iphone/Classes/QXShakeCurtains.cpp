@@ -4,7 +4,7 @@
 #include "iphone/Classes/QXShakeCurtains.h"
 
 #include "iphone/Classes/Common/tool.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/screen.h"
@@ -16,7 +16,7 @@ using namespace qx::ui;
 namespace {
 
 Window* HostWindow() {
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
+  if (QXAppShell* app = QXAppShell::Shared())
     if (app->window) return app->window.get();
   return tool::mainWindow();
 }

@@ -36,9 +36,7 @@ using namespace qx::ui;
 
 namespace {
 
-bool IsNews(const TBrowserItem& item) { return std::strcmp(item.flag, "news") == 0; }
-
-std::string L(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
+bool IsShakeNews(const TBrowserItem& item) { return std::strcmp(item.flag, "news") == 0; }
 
 }  // namespace
 
@@ -176,7 +174,7 @@ void QXShakeListController::OnShakeAnswer(int result) {
 }
 
 void QXShakeListController::refreshTitle() {
-  setTitle(L("shakecourse"));
+  setTitle(qx::LocalizedString("shakecourse"));
   if (titleLabel) titleLabel->setText(title());
 }
 
@@ -213,14 +211,14 @@ int QXShakeListController::numberOfRowsInSection(TableView& tv, int) {
 double QXShakeListController::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
   auto item = CopyItem(ip.row);
   if (!item) return 0;
-  if (IsNews(*item)) return kNewsHeight;
+  if (IsShakeNews(*item)) return kNewsHeight;
   return QXClassTableViewCell::GetCellHeight(item.get(), m_pWebImage.get(), view()->frame().width());
 }
 
 TableViewCellPtr QXShakeListController::cellForRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   std::unique_ptr<TBrowserItem> item = CopyItem(ip.row);
   if (!item) item = std::make_unique<TClassItem>();  // a row the handler no longer has
-  if (IsNews(*item)) {
+  if (IsShakeNews(*item)) {
     // Each cell class has its own identifier: an answer mixing both kinds never gets a
     // cell of the other kind back.
     auto cell = std::dynamic_pointer_cast<QXNewsCell>(tv.dequeueReusableCellWithIdentifier(QXItemView::kNewsCellIdentifier));
@@ -262,7 +260,7 @@ TableViewCellPtr QXShakeListController::cellForRowAtIndexPath(TableView& tv, con
 
 void QXShakeListController::didSelectRowAtIndexPath(TableView& tv, const IndexPath& ip) {
   auto item = CopyItem(ip.row);
-  if (item && IsNews(*item)) selItem(item.get());
+  if (item && IsShakeNews(*item)) selItem(item.get());
   tv.deselectRowAtIndexPath(ip, false);
 }
 

@@ -17,7 +17,6 @@
 #include "iphone/Classes/QXShakeCurtains.h"
 #include "iphone/Classes/QXShakeListController.h"
 #include "iphone/Classes/QXSubscribeView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxglobal.h"
@@ -124,8 +123,6 @@ void QXSliderBrowseController::viewDidLoad() {
   });
   navigationItem().setRightBarButtonItem(
       QXGlobal::TheOne()->IsOffline() ? nullptr : BarButtonItem::withCustomView(search_));
-
-  appDelegate = QuorbelAppDelegate::Shared();
 
   if (m_sFlag[0] == '\0') return;
   m_pCategoryItem = GetCategory(m_sFlag);

@@ -21,7 +21,6 @@ class QXCategoryItem;
 class QXShake;
 class QXShakeCurtains;
 class QXSubscribeView;
-class QuorbelAppDelegate;
 
 /// The shake's answer; the user data is the screen.
 class QXSliderShakeUpdateListener final : public IMUpdateDataListener {
@@ -107,7 +106,6 @@ class QXSliderBrowseController : public QXViewController,
   QXSystemSound::SoundId sysSoundID = 0;
   std::unique_ptr<QXSliderShakeUpdateListener> m_pShakeListener;
   std::unique_ptr<QXShake> m_pShake;
-  QuorbelAppDelegate* appDelegate = nullptr;
   std::shared_ptr<QXSubscribeView> subscribeView_;
   std::shared_ptr<qx::ui::View> coverView_;
   std::shared_ptr<qx::ui::Button> arrow_, search_, menu_;

@@ -30,20 +30,19 @@ using namespace qx::ui;
 namespace {
 
 constexpr int kTextType = 4;
-const Font kQuestionFont = Font::systemFont(15);
-
-std::string L(const char* key) { return qx::LocalizedString(key); }
+const Font kSurveyQuestionFont = Font::systemFont(15);
 
 /// `key`'s text with its one "%d" or "%@" filled in.
-std::string Format1(const char* key, const std::string& arg) {
-  std::string out = L(key);
+std::string SurveyFormat1(const char* key, const std::string& arg) {
+  std::string out = qx::LocalizedString(key);
   size_t at = std::min(out.find("%d"), out.find("%@"));
   if (at != std::string::npos) out.replace(at, 2, arg);
   return out;
 }
 
-double TextHeight(const std::string& text, double width) {
-  return std::ceil(kQuestionFont.sizeOf(text, Size(width, 0), LineBreakMode::WordWrap).height);
+double SurveyTextHeight(const std::string& text, double width) {
+  return std::ceil(
+      kSurveyQuestionFont.sizeOf(text, Size(width, 0), LineBreakMode::WordWrap).height);
 }
 
 bool Exclusive(int type) { return type == 1 || type == 3; }
@@ -154,7 +153,8 @@ void QXSurveyControl::UpdateView() {
   if (m_survey && m_survey->GetCurItem(q)) tableView->setAllowsSelection(q.type != kTextType);
   const int count = m_survey ? m_survey->GetItemCount() : 0;
   if (count > 0)
-    nextbtn->setTitle(L(m_survey->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
+    nextbtn->setTitle(
+        qx::LocalizedString(m_survey->GetCurIndex() == count - 1 ? "finsh" : "survey_next"));
   // The text row, when there is one, counts its text again.
   isBeyond = false;
   input_words_num = 0;
@@ -181,7 +181,7 @@ std::string QXSurveyControl::headerText() const {
 double QXSurveyControl::heightForHeaderInSection(TableView& tv, int) {
   TSurveyItem q;
   if (!m_survey || !m_survey->GetCurItem(q)) return 10;
-  return TextHeight(headerText(), tv.frame().width() - 20) + 20;
+  return SurveyTextHeight(headerText(), tv.frame().width() - 20) + 20;
 }
 
 ViewPtr QXSurveyControl::viewForHeaderInSection(TableView& tv, int) {
@@ -191,10 +191,10 @@ ViewPtr QXSurveyControl::viewForHeaderInSection(TableView& tv, int) {
   TSurveyItem q;
   if (!m_survey || !m_survey->GetCurItem(q)) return header;
   const std::string text = headerText();
-  const double h = TextHeight(text, width - 20);
+  const double h = SurveyTextHeight(text, width - 20);
   header->setFrame(Rect(0, 0, width, h + 20));
   auto label = View::make<Label>(Rect(10, 10, width - 20, h + 10));
-  label->setFont(kQuestionFont);
+  label->setFont(kSurveyQuestionFont);
   label->setTextColor(Color::rgb255(46, 46, 46));
   label->setBackgroundColor(Color::clear());
   label->setNumberOfLines(0);
@@ -220,7 +220,7 @@ double QXSurveyControl::heightForRowAtIndexPath(TableView& tv, const IndexPath& 
   if (q.type == kTextType) return kTextRowHeight;
   TSurveyOption o;
   if (!m_survey->GetItemOption(ip.row, o)) return 0;
-  return TextHeight(o.description, tv.frame().width() - 50) + 40;
+  return SurveyTextHeight(o.description, tv.frame().width() - 50) + 40;
 }
 
 bool QXSurveyControl::shouldHighlightRowAtIndexPath(TableView&, const IndexPath&) { return false; }
@@ -265,7 +265,7 @@ TableViewCellPtr QXSurveyControl::cellForRowAtIndexPath(TableView& tv, const Ind
 
   TSurveyOption o;
   if (!m_survey->GetItemOption(ip.row, o)) return cell;
-  const double h = TextHeight(o.description, width - 50);
+  const double h = SurveyTextHeight(o.description, width - 50);
   const double rowH = h + 40;
   const bool radio = Exclusive(q.type);
   const char* icon = radio ? (o.selected ? "examradio" : "examunradio")
@@ -273,7 +273,7 @@ TableViewCellPtr QXSurveyControl::cellForRowAtIndexPath(TableView& tv, const Ind
   auto mark = View::make<ImageView>(Image::named(icon));
   mark->setFrame(Rect(10, std::floor((rowH - 24) / 2), 24, 24));
   auto label = View::make<Label>(Rect(40, 20, width - 50, h));
-  label->setFont(kQuestionFont);
+  label->setFont(kSurveyQuestionFont);
   label->setTextColor(Color::black());
   label->setBackgroundColor(Color::clear());
   label->setNumberOfLines(0);
@@ -305,10 +305,10 @@ void QXSurveyControl::remindWordLabel(const std::string& text) {
   if (!words_Num) return;
   if (isBeyond) {
     words_Num->setTextColor(Color::red());
-    words_Num->setText(Format1("beyond_words", std::to_string(n - kMaxWords)));
+    words_Num->setText(SurveyFormat1("beyond_words", std::to_string(n - kMaxWords)));
   } else {
     words_Num->setTextColor(Color::rgb255(167, 167, 167));
-    words_Num->setText(Format1("remaining_words", std::to_string(kMaxWords - n)));
+    words_Num->setText(SurveyFormat1("remaining_words", std::to_string(kMaxWords - n)));
   }
 }
 
@@ -358,14 +358,14 @@ void QXSurveyControl::hidenKeyboard() {
 
 bool QXSurveyControl::beyondRefuses() {
   if (!isBeyond) return false;
-  tool::ShowAlert(Format1("beyond_words", std::to_string(input_words_num - kMaxWords)));
+  tool::ShowAlert(SurveyFormat1("beyond_words", std::to_string(input_words_num - kMaxWords)));
   return true;
 }
 
 void QXSurveyControl::prevQ() {
   if (!isDataReady) return;
   if (beyondRefuses()) return;
-  if (!m_survey->Prev()) tool::ShowAlert(L("arrivefirstpage"));
+  if (!m_survey->Prev()) tool::ShowAlert(qx::LocalizedString("arrivefirstpage"));
   UpdateView();
 }
 
@@ -373,14 +373,17 @@ void QXSurveyControl::nextQ() {
   if (!isDataReady) return;
   if (beyondRefuses()) return;
   if (!m_survey->GetCurIsAchieve()) {
-    tool::ShowAlert(L("survey_noempty"));
+    tool::ShowAlert(qx::LocalizedString("survey_noempty"));
     return;
   }
   if (!m_survey->Next()) {
     std::weak_ptr<ViewController> weak = weak_from_this();
-    MessageBox::DoModalWithTitle(L("completehit"), L("comfirmuploadsurvey"), 3, [weak] {
-      if (auto self = weak.lock()) static_cast<QXSurveyControl*>(self.get())->Commit();
-    }, nullptr);
+    MessageBox::DoModalWithTitle(
+        qx::LocalizedString("completehit"), qx::LocalizedString("comfirmuploadsurvey"), 3,
+        [weak] {
+          if (auto self = weak.lock()) static_cast<QXSurveyControl*>(self.get())->Commit();
+        },
+        nullptr);
   }
   UpdateView();
 }
@@ -402,15 +405,15 @@ void QXSurveyControl::reportHoriziontalSwipe(GestureRecognizer& g) {
 
 void QXSurveyControl::onCommitted(int result) {
   tool::DismissAtEnd();
-  const std::string area = L("survey");
+  const std::string area = qx::LocalizedString("survey");
   if (result == RESULT_OK || result == RESULT_EMPTY) {
     committed_ = true;
     std::weak_ptr<ViewController> weak = weak_from_this();
-    MessageBox::DoModalWithTitle(Format1("commitsuccess", area), "", 0, [weak] {
+    MessageBox::DoModalWithTitle(SurveyFormat1("commitsuccess", area), "", 0, [weak] {
       if (auto self = weak.lock()) static_cast<QXSurveyControl*>(self.get())->leaveAfterCommit();
     }, nullptr);
   } else {
-    MessageBox::DoModalWithTitle(Format1("commitfailed", area), "", 0);
+    MessageBox::DoModalWithTitle(SurveyFormat1("commitfailed", area), "", 0);
   }
 }
 

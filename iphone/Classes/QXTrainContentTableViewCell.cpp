@@ -29,7 +29,7 @@ using namespace qx::ui;
 
 namespace {
 
-const Color kText = Color::hex(0x585858);
+const Color kTrainContentText = Color::hex(0x585858);
 
 QXAttributedText::DrawStyle Style(const Label& l, double spacing) {
   QXAttributedText::DrawStyle s;
@@ -72,11 +72,11 @@ QXTrainContentTableViewCell::QXTrainContentTableViewCell(TableViewCellStyle styl
   setSelectionStyle(TableViewCellSelectionStyle::None);
   trainContentBackgroundView = View::make<View>();
   trainContentBackgroundView->setBackgroundColor(Color::whiteColor());
-  titleLabel = GetLabel(Color::clear(), kText, 12);
+  titleLabel = GetLabel(Color::clear(), kTrainContentText, 12);
   titleLabel->setNumberOfLines(0);
   titleContentLabel = View::make<QXSpacedLabel>();
   titleContentLabel->setBackgroundColor(Color::clear());
-  titleContentLabel->setTextColor(kText);
+  titleContentLabel->setTextColor(kTrainContentText);
   titleContentLabel->setFont(Font::systemFont(12));
   titleContentLabel->setNumberOfLines(0);
   cutOffLine = View::make<ImageView>(Image::named("train_cell_sep"));

@@ -26,8 +26,8 @@ using namespace qx::ui;
 
 namespace {
 
-const Color kDark = Color::hex(0x333333);
-const Color kLight = Color::hex(0x999999);
+const Color kSignDark = Color::hex(0x333333);
+const Color kSignLight = Color::hex(0x999999);
 
 /// "我要签到 (3人已签到)": the text before the bracket in `big`, the bracket in 10 points.
 void SetCountText(QXLabel& label, const std::string& format, int count, const Color& textColor,
@@ -143,12 +143,12 @@ void QXTrainDetailSignController::initView() {
   pageView->removeAllSubviews();
   pageView->addSubview(scrollView);
 
-  auto title = GetLabel(it.title, kDark, 20);
+  auto title = GetLabel(it.title, kSignDark, 20);
   title->setFrame(Rect(10, 24, W - 20, 20));
   title->setTextAlignment(TextAlignment::Center);
   scrollView->addSubview(title);
 
-  auto caption = GetLabel("培训班名称:", kLight, 14);
+  auto caption = GetLabel("培训班名称:", kSignLight, 14);
   caption->setFrame(Rect(10, 68, 150, 13));
   scrollView->addSubview(caption);
 
@@ -169,18 +169,18 @@ void QXTrainDetailSignController::initView() {
   }
   pageView->addSubview(link);
 
-  auto timeCaption = GetLabel("签到时间:", kLight, 14);
+  auto timeCaption = GetLabel("签到时间:", kSignLight, 14);
   timeCaption->setFrame(Rect(10, 144, 150, 13));
   scrollView->addSubview(timeCaption);
-  auto time = GetLabel(it.time, kDark, 15);
+  auto time = GetLabel(it.time, kSignDark, 15);
   time->setFrame(Rect(10, 167, W - 20, 30));
   time->setNumberOfLines(2);
   time->sizeToFit();
   scrollView->addSubview(time);
-  auto placeCaption = GetLabel("签到地点:", kLight, 14);
+  auto placeCaption = GetLabel("签到地点:", kSignLight, 14);
   placeCaption->setFrame(Rect(10, 220, 150, 13));
   scrollView->addSubview(placeCaption);
-  auto place = GetLabel(it.address, kDark, 15);
+  auto place = GetLabel(it.address, kSignDark, 15);
   place->setFrame(Rect(10, 243, W - 20, 50));
   place->setNumberOfLines(0);
   place->sizeToFit();
@@ -216,7 +216,7 @@ void QXTrainDetailSignController::SetUpSignButton(Button& b) {
     b.setTitleColor(Color::hex(0x389F20), StateDisabled);
     b.setImage(Image::named("applysuccess_green"), StateNormal);
     b.setImageEdgeInsets(EdgeInsets(0, -4, 0, 0));
-    auto when = GetLabel(qx::FormatText("签到时间:%@", {it.signintime}), kDark, 12);
+    auto when = GetLabel(qx::FormatText("签到时间:%@", {it.signintime}), kSignDark, 12);
     when->setTextAlignment(TextAlignment::Center);
     when->setFrame(Rect(10, H - 146, W - 20, 12));
     pageView->addSubview(when);
@@ -229,7 +229,7 @@ void QXTrainDetailSignController::SetUpSignButton(Button& b) {
     b.setImageEdgeInsets(EdgeInsets(0, -4, 0, 0));
   } else if (it.mode == 1) {
     b.setEnabled(false);
-    auto note = GetLabel("注: 只允许扫描二维码签到", kLight, 14);
+    auto note = GetLabel("注: 只允许扫描二维码签到", kSignLight, 14);
     note->setFrame(Rect(10, 200, W - 20, 20));
     scrollView->addSubview(note);
     auto icon = View::make<ImageView>(Image::named("code"));
@@ -238,7 +238,7 @@ void QXTrainDetailSignController::SetUpSignButton(Button& b) {
     auto hint = View::make<QXLabel>(Rect(88, 14, W - 100, 16));
     hint->setBackgroundColor(Color::clear());
     hint->setTextAlignment(TextAlignment::Left);
-    SetCountText(*hint, "右上方扫一扫签到 (%d人已签到)", it.signinnum, kDark, kDark);
+    SetCountText(*hint, "右上方扫一扫签到 (%d人已签到)", it.signinnum, kSignDark, kSignDark);
     b.addSubview(hint);
   } else if (it.mode == 0) {
     b.setEnabled(true);

@@ -19,9 +19,9 @@ using namespace qx::ui;
 
 namespace {
 
-const Color kGrey = Color::hex(0xEEEEEE);
-const Color kDark = Color::hex(0x333333);
-const Color kLight = Color::hex(0x999999);
+const Color kTrainCellGrey = Color::hex(0xEEEEEE);
+const Color kTrainCellDark = Color::hex(0x333333);
+const Color kTrainCellLight = Color::hex(0x999999);
 const Color kAccent = Color::hex(0xC8142E);
 
 double DescriptionHeight(const std::string& text, double width) {
@@ -32,7 +32,7 @@ double DescriptionHeight(const std::string& text, double width) {
 
 QXTrainListTableViewCell::QXTrainListTableViewCell(TableViewCellStyle style, const std::string& reuseIdentifier)
     : TableViewCell(style, reuseIdentifier) {
-  setBackgroundColor(kGrey);
+  setBackgroundColor(kTrainCellGrey);
   setSelectionStyle(TableViewCellSelectionStyle::None);
   trainBackgroundView = View::make<ImageView>();
   if (ImagePtr card = Image::named("train_background_normal"))
@@ -42,8 +42,8 @@ QXTrainListTableViewCell::QXTrainListTableViewCell(TableViewCellStyle style, con
   trainBackgroundView->setUserInteractionEnabled(false);
   contentView()->addSubview(trainBackgroundView);
 
-  desTitleLabel = GetLabel(Color::whiteColor(), kDark, 18);
-  desLabel = GetLabel(Color::clear(), kLight, 16);
+  desTitleLabel = GetLabel(Color::whiteColor(), kTrainCellDark, 18);
+  desLabel = GetLabel(Color::clear(), kTrainCellLight, 16);
   desLabel->setNumberOfLines(0);
   exhibitionImageView = View::make<ImageView>();
   exhibitionImageView->setContentMode(ContentMode::ScaleAspectFit);
@@ -51,9 +51,9 @@ QXTrainListTableViewCell::QXTrainListTableViewCell(TableViewCellStyle style, con
   stateButton = std::make_shared<Button>(Rect(), ButtonType::Custom);
   stateButton->titleLabel()->setFont(Font::systemFont(9));
   stateButton->setUserInteractionEnabled(false);
-  titleLabel = GetLabel(Color::whiteColor(), kDark, 18);
-  trainDateLabel = GetLabel(Color::whiteColor(), kLight, 10);
-  addressLabel = GetLabel(Color::whiteColor(), kLight, 10);
+  titleLabel = GetLabel(Color::whiteColor(), kTrainCellDark, 18);
+  trainDateLabel = GetLabel(Color::whiteColor(), kTrainCellLight, 10);
+  addressLabel = GetLabel(Color::whiteColor(), kTrainCellLight, 10);
   for (const ViewPtr& v : std::initializer_list<ViewPtr>{desTitleLabel, desLabel, exhibitionImageView, trainCutLine,
                                                           stateButton, titleLabel, trainDateLabel, addressLabel})
     trainBackgroundView->addSubview(v);

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXGetNewControl.h"
 #include "iphone/Classes/QXShakeListController.h"
 #include "iphone/Classes/QXSliderBrowseController.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "libs/business_model/content/qxbrowser.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxhandler.h"
@@ -117,7 +117,7 @@ void SliderViewController::viewDidLoad() {
   down->setBackgroundColor(Color::clear());
   down->setImage(Image::named("shakedown"));
   m_pImgDown->addSubview(down);
-  if (QuorbelAppDelegate* app = QuorbelAppDelegate::Shared())
+  if (QXAppShell* app = QXAppShell::Shared())
     if (app->window) {
       app->window->addSubview(m_pImgUp);
       app->window->addSubview(m_pImgDown);

@@ -16,7 +16,7 @@
 
 namespace {
 
-qx::store::Context* Store() {
+qx::store::Context* PackageStore() {
   return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
 }
 
@@ -26,7 +26,7 @@ QXUserItem* Me() { return XMPPChatMessageCoreDataStorage::sharedInstance()->curr
 // addressee and our id, given as `uid`) before the stamp, which looks at earlier messages.
 template <class Item, class Address>
 Item* InsertOwn(const std::string& toJid, int chatType, Address address) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx) return nullptr;
   QXUserItem* me = Me();
   auto* m = ctx->Insert<Item>();
@@ -92,7 +92,7 @@ void SetType(QXBaseItem* m, int type) {
 template <class Part, class Make>
 QXBaseItem* WithPart(int chatType, const std::string& toName, const std::string& toJid, int type,
                      Make make, const std::string* content = nullptr) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx || (chatType != 0 && chatType != 1)) return nullptr;
   QXBaseItem* m = Base(chatType, toName, toJid);
   if (!m) return nullptr;
@@ -151,7 +151,7 @@ QXGroupMessageItem* QXMsgPackageUtils::packageGroupMessageWithToName(const std::
 }
 
 QXCourseMessageItem* QXMsgPackageUtils::packageCourseMessageWithCourse(const TBrowserItem* course) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx || !course) return nullptr;
   auto* p = ctx->Insert<QXCourseMessageItem>();
   p->setSID(course->id);
@@ -164,7 +164,7 @@ QXCourseMessageItem* QXMsgPackageUtils::packageCourseMessageWithCourse(const TBr
 }
 
 QXQaMessageItem* QXMsgPackageUtils::packageQaMessageWithQa(const TQAItem* qa) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx || !qa) return nullptr;
   auto* p = ctx->Insert<QXQaMessageItem>();
   p->setSID(qa->id);
@@ -175,7 +175,7 @@ QXQaMessageItem* QXMsgPackageUtils::packageQaMessageWithQa(const TQAItem* qa) {
 }
 
 QXImageMessageItem* QXMsgPackageUtils::packageImageMessageWithVertical(bool vertical) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx) return nullptr;
   auto* p = ctx->Insert<QXImageMessageItem>();
   p->setIsVertical(vertical ? 1 : 0);
@@ -185,7 +185,7 @@ QXImageMessageItem* QXMsgPackageUtils::packageImageMessageWithVertical(bool vert
 QXBaseItem* QXMsgPackageUtils::packageMessageWithContent(const std::string& content, int chatType,
                                                          const std::string& toName,
                                                          const std::string& toJid) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = PackageStore();
   if (!ctx) return nullptr;
   QXBaseItem* m = Base(chatType, toName, toJid);
   if (!m) return nullptr;

@@ -7,7 +7,7 @@
 
 namespace {
 
-qx::store::Context* Store() {
+qx::store::Context* ParseStore() {
   return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
 }
 
@@ -28,7 +28,7 @@ bool QXParseXmppMessage::readBool(const std::string& t) {
 }
 
 QXCourseMessageItem* QXParseXmppMessage::parseXmppMessageToCourse(const qx::xmpp::Message& m) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = ParseStore();
   if (!ctx) return nullptr;
   const qx::xmpp::Element& e = Find(m, QXMsgPackageUtils::kBrowseItem, QXMsgPackageUtils::kBrowseItemNs);
   auto* p = ctx->Insert<QXCourseMessageItem>();
@@ -42,7 +42,7 @@ QXCourseMessageItem* QXParseXmppMessage::parseXmppMessageToCourse(const qx::xmpp
 }
 
 QXQaMessageItem* QXParseXmppMessage::parseXmppMessageToQa(const qx::xmpp::Message& m) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = ParseStore();
   if (!ctx) return nullptr;
   const qx::xmpp::Element& e = Find(m, QXMsgPackageUtils::kQaItem, QXMsgPackageUtils::kQaItemNs);
   auto* p = ctx->Insert<QXQaMessageItem>();
@@ -54,7 +54,7 @@ QXQaMessageItem* QXParseXmppMessage::parseXmppMessageToQa(const qx::xmpp::Messag
 }
 
 QXImageMessageItem* QXParseXmppMessage::parseXmppMessageToImage(const qx::xmpp::Message& m) {
-  qx::store::Context* ctx = Store();
+  qx::store::Context* ctx = ParseStore();
   if (!ctx) return nullptr;
   const qx::xmpp::Element& e = Find(m, QXMsgPackageUtils::kImageItem, QXMsgPackageUtils::kImageItemNs);
   auto* p = ctx->Insert<QXImageMessageItem>();

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Transfer {
+struct SyncTransfer {
   const QXHttpSync::Options* options;
   std::string body;
   double lastActivity = 0;
@@ -23,7 +23,7 @@ struct Transfer {
 };
 
 size_t OnWrite(char* data, size_t size, size_t n, void* user) {
-  Transfer& t = *static_cast<Transfer*>(user);
+  SyncTransfer& t = *static_cast<SyncTransfer*>(user);
   const size_t bytes = size * n;
   t.lastActivity = qx::Clock::RealNow();
   if (t.body.size() + bytes > t.options->maxBytes) {
@@ -35,7 +35,7 @@ size_t OnWrite(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t OnHeader(char*, size_t size, size_t n, void* user) {
-  static_cast<Transfer*>(user)->lastActivity = qx::Clock::RealNow();
+  static_cast<SyncTransfer*>(user)->lastActivity = qx::Clock::RealNow();
   return size * n;
 }
 
@@ -85,7 +85,7 @@ QXSyncReply QXHttpSync::Get(const std::string& url, const Options& options) {
 
   Handles h;
   if (!h.easy || !h.multi) return reply;
-  Transfer t;
+  SyncTransfer t;
   t.options = &options;
   CURL* e = h.easy;
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

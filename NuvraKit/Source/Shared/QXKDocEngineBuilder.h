@@ -76,6 +76,10 @@ class QXKDocEngineBuilder {
   /// A zero-terminated UTF-32 string to UTF-8, code point by code point (a surrogate pair
   /// from a 16-bit source is joined, anything else invalid becomes U+FFFD); none for null.
   static std::optional<std::string> WCharArrayToNSString(const wchar_t* text);
+  /// WCharArrayToNSString of a value; empty for an empty text.
+  static std::string utf8String(const std::wstring& text) {
+    return WCharArrayToNSString(text.c_str()).value_or(std::string());
+  }
   static void deleteWChar(wchar_t* text);
 
   static bool isAlphaOrNumber(uint32_t c);

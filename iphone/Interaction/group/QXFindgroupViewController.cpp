@@ -17,9 +17,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::shared_ptr<QXFindgroupViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXFindgroupViewController> StrongFindGroup(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXFindgroupViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -42,7 +41,7 @@ void QXFindgroupViewController::viewDidLoad() {
   root->setBackgroundColor(Color::rgb255(236, 238, 238));
 
   theSearchBar = View::make<QXSearchBar>(Rect(0, 0, 320, 40));
-  theSearchBar->setPlaceholder(Text("search"));
+  theSearchBar->setPlaceholder(qx::LocalizedString("search"));
   theSearchBar->setDelegate(this);
 
   theTableView = View::make<TableView>(root->bounds(), TableViewStyle::Plain);
@@ -93,7 +92,7 @@ void QXFindgroupViewController::searchBarTextDidBeginEditing(PlatformSearchBar& 
 }
 
 void QXFindgroupViewController::searchBarTextDidEndEditing(PlatformSearchBar& bar) {
-  bar.setPlaceholder(Text("search"));
+  bar.setPlaceholder(qx::LocalizedString("search"));
   bar.setShowsCancelButton(false, true);
 }
 
@@ -124,7 +123,7 @@ void QXFindgroupViewController::searchGroup(const std::string& keyword) {
   QXGroupManager::manager()->doSearchGroup(
       keyword,
       [weak, keyword](QXGroup& found) {
-        auto self = Strong(weak);
+        auto self = StrongFindGroup(weak);
         if (!self || self->currentKey != keyword) return;
         self->rooms.clear();
         for (int i = 0; i < found.GetItemCount(); ++i) {
@@ -135,7 +134,7 @@ void QXFindgroupViewController::searchGroup(const std::string& keyword) {
         self->setOverlayHidden(!self->rooms.empty());
       },
       [weak, keyword](int) {
-        auto self = Strong(weak);
+        auto self = StrongFindGroup(weak);
         if (!self || self->currentKey != keyword) return;
         self->clearResults();
         self->setOverlayHidden(false);

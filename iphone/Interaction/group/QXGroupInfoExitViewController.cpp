@@ -36,7 +36,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::shared_ptr<QXGroupInfoExitViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXGroupInfoExitViewController> StrongInfoExit(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXGroupInfoExitViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -146,7 +147,7 @@ void QXGroupInfoExitViewController::showRefreshButton() {
   refreshButton->setImageEdgeInsets(itemFitDifferentVersion(false));
   std::weak_ptr<ViewController> weak = weak_from_this();
   refreshButton->addAction(TouchUpInside, [weak](Control&) {
-    if (auto self = Strong(weak)) self->refreshGroupInfo();
+    if (auto self = StrongInfoExit(weak)) self->refreshGroupInfo();
   });
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(refreshButton));
 }
@@ -158,7 +159,7 @@ void QXGroupInfoExitViewController::refreshGroupInfo() {
   QXGroupManager::manager()->doDetailyGroup(
       roomID.c_str(),
       [weak](TGroupInfoItem& room) {
-        auto self = Strong(weak);
+        auto self = StrongInfoExit(weak);
         if (!self) return;
         self->m_TGroupInfoItem = room;
         const TGroupInfoItem copy(room);
@@ -176,7 +177,7 @@ void QXGroupInfoExitViewController::refreshGroupInfo() {
         self->showRefreshButton();
       },
       [weak](int) {
-        if (auto self = Strong(weak)) self->showRefreshButton();
+        if (auto self = StrongInfoExit(weak)) self->showRefreshButton();
       });
 }
 
@@ -248,7 +249,7 @@ TableViewCellPtr QXGroupInfoExitViewController::cellForRowAtIndexPath(TableView&
     }
     std::weak_ptr<ViewController> weak = weak_from_this();
     head->setOnClickListener([weak](QXButton&) {
-      auto self = Strong(weak);
+      auto self = StrongInfoExit(weak);
       if (self && self->isManager()) self->showActionSheet();
     });
     content->addSubview(head);
@@ -351,7 +352,7 @@ void QXGroupInfoExitViewController::showLeaveConfirmation() {
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto alert = View::make<QXAlertView>("", message, "取消", "确定", [weak, owner](int tag, QXAlertView&) {
     if (tag == QXAlertView::kCancelTag) return;
-    auto self = Strong(weak);
+    auto self = StrongInfoExit(weak);
     if (!self) return;
     tool::ShowActivityIndicator(self->view());
     // The screen stays alive until the clean-up has run, even if it was left meanwhile.

@@ -20,7 +20,8 @@ constexpr const char* kInvite = "邀请新成员";
 constexpr const char* kAdmins = "设置管理员";
 constexpr const char* kPermission = "身份验证";
 
-std::shared_ptr<QXGroupManagementMenuViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXGroupManagementMenuViewController> StrongManagementMenu(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXGroupManagementMenuViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -123,7 +124,7 @@ void QXGroupManagementMenuViewController::changePermission(int joinType) {
   tool::ShowActivityIndicator(view());
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXGroupManager::manager()->doUpdateFlagWithroomID(room.id, joinType, [weak, joinType] {
-    auto self = Strong(weak);
+    auto self = StrongManagementMenu(weak);
     if (!self) return;
     self->room.JoinType = joinType;
     const int row = self->room.isOccupant == kOwner ? 2 : 1;

@@ -27,9 +27,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::shared_ptr<QXGroupManagementViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXGroupManagementViewController> StrongManagement(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXGroupManagementViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -62,7 +61,7 @@ void QXGroupManagementViewController::viewDidLoad() {
 
   searchBar = View::make<QXSearchBar>(Rect(0, 0, 320, 44));
   searchBar->setDelegate(this);
-  searchBar->setPlaceholder(Text("search"));
+  searchBar->setPlaceholder(qx::LocalizedString("search"));
   occupantTableView = View::make<TableView>(root->bounds(), TableViewStyle::Plain);
   occupantTableView->setDataSource(this);
   occupantTableView->setDelegate(this);
@@ -73,13 +72,13 @@ void QXGroupManagementViewController::viewDidLoad() {
 
   if (editType == kMembersMode && canEdit()) {
     commitBtn = View::make<Button>(Rect(0, 0, 40, 40));
-    commitBtn->setTitle(Text("编辑"));
+    commitBtn->setTitle(qx::LocalizedString("编辑"));
     commitBtn->setTitleColor(Color::rgb255(200, 20, 46));
     commitBtn->setTitleColor(Color::whiteColor(), StateHighlighted);
     commitBtn->titleLabel()->setFont(Font::boldSystemFont(18));
     std::weak_ptr<ViewController> weak = weak_from_this();
     commitBtn->addAction(TouchUpInside, [weak](Control&) {
-      if (auto self = Strong(weak)) self->commitButtonPressed();
+      if (auto self = StrongManagement(weak)) self->commitButtonPressed();
     });
     navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(commitBtn));
   }
@@ -122,7 +121,7 @@ void QXGroupManagementViewController::doRequestGroupMembers() {
   QXContactManager::manager()->doRequestOccupantsList(
       room.id,
       [weak, doneLater](QXContacts& contacts) {
-        auto self = Strong(weak);
+        auto self = StrongManagement(weak);
         if (!self) return;
         QXCoreDataUtils::clearManagedObjects(QXMemberItem::Desc().name, "roomID == %@",
                                              {self->room.id});
@@ -140,7 +139,7 @@ void QXGroupManagementViewController::doRequestGroupMembers() {
         doneLater();
       },
       [weak, doneLater](int code) {
-        if (!Strong(weak)) return;
+        if (!StrongManagement(weak)) return;
         tool::ShowError(code);
         doneLater();
       });
@@ -161,7 +160,7 @@ void QXGroupManagementViewController::doneLoadingTableViewData() {
 void QXGroupManagementViewController::commitButtonPressed() {
   if (!commitBtn) return;
   commitBtn->setSelected(!commitBtn->isSelected());
-  commitBtn->setTitle(commitBtn->isSelected() ? "完成" : Text("编辑"));
+  commitBtn->setTitle(commitBtn->isSelected() ? "完成" : qx::LocalizedString("编辑"));
   if (occupantTableView) occupantTableView->reloadData();
 }
 
@@ -181,10 +180,10 @@ void QXGroupManagementViewController::optionTapped(const std::string& uid) {
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto after = [weak](const char* text) {
     return [weak, text] {
-      if (!Strong(weak)) return;
+      if (!StrongManagement(weak)) return;
       tool::ShowAlert(text);
       qx::RunLoop::Main().AddTimer(kDelay, [weak] {
-        if (auto self = Strong(weak)) self->refreshListA();
+        if (auto self = StrongManagement(weak)) self->refreshListA();
       });
     };
   };
@@ -279,10 +278,10 @@ TableViewCellPtr QXGroupManagementViewController::cellForRowAtIndexPath(TableVie
   std::weak_ptr<ViewController> weak = weak_from_this();
   const std::string uid = m.uid;
   cell->headButton->setOnClickListener([weak, uid](QXButton&) {
-    if (auto self = Strong(weak)) self->headTapped(uid);
+    if (auto self = StrongManagement(weak)) self->headTapped(uid);
   });
   option.setOnClickListener([weak, uid](QXButton&) {
-    if (auto self = Strong(weak)) self->optionTapped(uid);
+    if (auto self = StrongManagement(weak)) self->optionTapped(uid);
   });
   setSection(*cell, static_cast<int>(members.size()), ip.row, kRowHeight);
   return cell;
@@ -324,12 +323,12 @@ bool QXGroupManagementViewController::refreshHeaderDataSourceIsLoading(RefreshHe
 // ---- Search.
 
 void QXGroupManagementViewController::searchBarTextDidBeginEditing(PlatformSearchBar& bar) {
-  bar.setPlaceholder(Text("interact_search_placeholder"));
+  bar.setPlaceholder(qx::LocalizedString("interact_search_placeholder"));
   bar.setShowsCancelButton(true, true);
 }
 
 void QXGroupManagementViewController::searchBarTextDidEndEditing(PlatformSearchBar& bar) {
-  bar.setPlaceholder(Text("search"));
+  bar.setPlaceholder(qx::LocalizedString("search"));
   bar.setShowsCancelButton(false, true);
 }
 

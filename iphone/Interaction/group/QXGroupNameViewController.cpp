@@ -17,10 +17,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 std::string Format(const char* key, long n) {
-  const std::string format = Text(key);
+  const std::string format = qx::LocalizedString(key);
   if (format.empty()) return std::to_string(n);
   std::string out;
   for (size_t i = 0; i < format.size(); ++i) {
@@ -34,7 +32,8 @@ std::string Format(const char* key, long n) {
   return out;
 }
 
-std::shared_ptr<QXGroupNameViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXGroupNameViewController> StrongGroupName(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXGroupNameViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -65,12 +64,12 @@ void QXGroupNameViewController::viewDidLoad() {
   auto holder = View::make<View>(Rect(0, 0, 60, 44));
   doneButton = View::make<Button>(Rect(15, 0, 45, 44));
   doneButton->titleLabel()->setFont(Font::boldSystemFont(18));
-  doneButton->setTitle(Text("finsh"));
+  doneButton->setTitle(qx::LocalizedString("finsh"));
   doneButton->setTitleColor(Color::rgb255(200, 20, 46));
   doneButton->setTitleColor(Color::lightGray(), StateDisabled);
   std::weak_ptr<ViewController> weak = weak_from_this();
   doneButton->addAction(TouchUpInside, [weak](Control&) {
-    if (auto self = Strong(weak)) self->commitBtnPressed();
+    if (auto self = StrongGroupName(weak)) self->commitBtnPressed();
   });
   holder->addSubview(doneButton);
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(holder));
@@ -136,7 +135,7 @@ void QXGroupNameViewController::commitBtnPressed() {
   tool::ShowActivityIndicator(view());
   std::weak_ptr<ViewController> weak = weak_from_this();
   auto done = [weak] {
-    if (auto self = Strong(weak)) self->doneUpdate();
+    if (auto self = StrongGroupName(weak)) self->doneUpdate();
   };
   if (editType == 0)
     QXGroupManager::manager()->doUpdateNameWithroomID(roomID, text, done);

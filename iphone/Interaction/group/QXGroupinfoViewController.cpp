@@ -22,7 +22,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::shared_ptr<QXGroupinfoViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXGroupinfoViewController> StrongGroupInfo(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXGroupinfoViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -99,7 +100,7 @@ void QXGroupinfoViewController::showRefreshButton() {
   refreshButton->setTitleColor(TitleRed());
   std::weak_ptr<ViewController> weak = weak_from_this();
   refreshButton->addAction(TouchUpInside, [weak](Control&) {
-    if (auto self = Strong(weak)) self->refreshGroupInfo();
+    if (auto self = StrongGroupInfo(weak)) self->refreshGroupInfo();
   });
   navigationItem().setRightBarButtonItem(BarButtonItem::withCustomView(refreshButton));
 }
@@ -113,7 +114,7 @@ void QXGroupinfoViewController::refreshGroupInfo(bool quiet) {
   QXGroupManager::manager()->doDetailyGroup(
       m_TGroupInfoItem.id.c_str(),
       [weak](TGroupInfoItem& room) {
-        auto self = Strong(weak);
+        auto self = StrongGroupInfo(weak);
         if (!self) return;
         self->m_TGroupInfoItem = room;
         self->loaded = true;
@@ -126,14 +127,14 @@ void QXGroupinfoViewController::refreshGroupInfo(bool quiet) {
         }
       },
       [weak, quiet](int code) {
-        auto self = Strong(weak);
+        auto self = StrongGroupInfo(weak);
         if (!self) return;
         if (code == kDissolved) {
           self->spinner.reset();
           self->navigationItem().setRightBarButtonItem(nullptr);
           auto alert = View::make<QXAlertView>("", "该群组已解散", "", "确定",
                                                [weak](int, QXAlertView&) {
-            if (auto s = Strong(weak))
+            if (auto s = StrongGroupInfo(weak))
               if (NavigationController* nav = s->navigationController()) nav->popViewController(true);
           });
           alert->show();
@@ -180,15 +181,15 @@ void QXGroupinfoViewController::enterGroup() {
       tool::ShowActivityIndicator(view());
       QXGroupManager::manager()->doRequestEnterGroup(
           m_TGroupInfoItem.id, nullptr,
-          [weak] { if (auto self = Strong(weak)) self->joined(); },
-          [weak](int code) { if (Strong(weak)) tool::ShowError(code); });
+          [weak] { if (auto self = StrongGroupInfo(weak)) self->joined(); },
+          [weak](int code) { if (StrongGroupInfo(weak)) tool::ShowError(code); });
       break;
     case 2: {
       auto alert = View::make<QXAlertView>("", "", "取消", "发送", nullptr);
       alert->setCustomView(alert->customTextFieldWithPlaceholder("验证信息"));
       alert->setCompletionBlock([weak](int tag, QXAlertView& a) {
         if (tag != QXAlertView::kConfirmTag) return;
-        auto self = Strong(weak);
+        auto self = StrongGroupInfo(weak);
         if (!self) return;
         const std::string text = a.textfield() ? a.textfield()->text() : std::string();
         tool::ShowActivityIndicator(self->view());

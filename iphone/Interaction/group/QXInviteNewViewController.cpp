@@ -27,9 +27,7 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::shared_ptr<QXInviteNewViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXInviteNewViewController> StrongInvite(const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXInviteNewViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -108,8 +106,8 @@ void QXInviteNewViewController::viewDidLoad() {
   bottomView->addSubview(bottomTableView);
 
   commitBtn = View::make<Button>(Rect(260, (kBarHeight - 30) / 2, 50, 30));
-  commitBtn->setTitle(Text("finsh"));
-  commitBtn->setTitle(Text("finsh"), StateHighlighted);
+  commitBtn->setTitle(qx::LocalizedString("finsh"));
+  commitBtn->setTitle(qx::LocalizedString("finsh"), StateHighlighted);
   commitBtn->setBackgroundImage(Image::named("interact_setmanager_btn_normal"));
   commitBtn->setBackgroundImage(Image::named("sendreply_btn_dis"), StateDisabled);
   commitBtn->setTitleColor(Color::whiteColor());
@@ -118,7 +116,7 @@ void QXInviteNewViewController::viewDidLoad() {
   commitBtn->setEnabled(false);
   std::weak_ptr<ViewController> weak = weak_from_this();
   commitBtn->addAction(TouchUpInside, [weak](Control&) {
-    if (auto self = Strong(weak)) self->commitBtnPressed();
+    if (auto self = StrongInvite(weak)) self->commitBtnPressed();
   });
   bottomView->addSubview(commitBtn);
 
@@ -190,7 +188,7 @@ void QXInviteNewViewController::setRecentContacts() {
   QXContactManager::manager()->doRequestOccupantsList(
       m_pGroupInfoItem.id,
       [weak](QXContacts& members) {
-        auto self = Strong(weak);
+        auto self = StrongInvite(weak);
         if (!self) return;
         for (int i = 0; i < members.GetItemCount(); ++i) {
           TContactsItem c;
@@ -263,9 +261,9 @@ void QXInviteNewViewController::commitBtnPressed() {
   tool::ShowActivityIndicator(view());
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXGroupManager::manager()->doInviteToGroup(m_pGroupInfoItem.id, ids, [weak] {
-    auto self = Strong(weak);
+    auto self = StrongInvite(weak);
     if (!self) return;
-    tool::ShowAlert(Text("sendsuccess"));
+    tool::ShowAlert(qx::LocalizedString("sendsuccess"));
     self->selectedArray.clear();
     self->updateCommitButton();
     self->refreshView();
@@ -297,7 +295,7 @@ ViewPtr QXInviteNewViewController::viewForHeaderInSection(TableView& tv, int) {
   label->setBackgroundColor(Color::clear());
   label->setFont(Font::systemFont(15));
   label->setTextColor(Color::black());
-  label->setText(Text("recentcontacts"));
+  label->setText(qx::LocalizedString("recentcontacts"));
   header->addSubview(label);
   return header;
 }
@@ -337,7 +335,7 @@ TableViewCellPtr QXInviteNewViewController::cellForRowAtIndexPath(TableView& tv,
       });
     }
     head->setOnClickListener([weak](QXButton& b) {
-      if (auto self = Strong(weak)) self->removeSelectedAt(static_cast<size_t>(b.tag()));
+      if (auto self = StrongInvite(weak)) self->removeSelectedAt(static_cast<size_t>(b.tag()));
     });
     slot->contentView()->addSubview(head);
     return slot;
@@ -357,7 +355,7 @@ TableViewCellPtr QXInviteNewViewController::cellForRowAtIndexPath(TableView& tv,
   mark.setEnabled(m.type != kMemberType);
   mark.setTag(ip.row);
   mark.setOnClickListener([weak](QXButton& b) {
-    auto self = Strong(weak);
+    auto self = StrongInvite(weak);
     if (!self) return;
     b.setSelected(!b.isSelected());
     self->ButtonPressed(b);
@@ -387,12 +385,12 @@ void QXInviteNewViewController::scrollViewWillBeginDragging(ScrollView&) {
 // ---- Search.
 
 void QXInviteNewViewController::searchBarTextDidBeginEditing(PlatformSearchBar& bar) {
-  bar.setPlaceholder(Text("interact_search_placeholder"));
+  bar.setPlaceholder(qx::LocalizedString("interact_search_placeholder"));
   bar.setShowsCancelButton(true, true);
 }
 
 void QXInviteNewViewController::searchBarTextDidEndEditing(PlatformSearchBar& bar) {
-  bar.setPlaceholder(Text("search"));
+  bar.setPlaceholder(qx::LocalizedString("search"));
   bar.setShowsCancelButton(false, true);
 }
 
@@ -406,7 +404,7 @@ void QXInviteNewViewController::searchBarTextDidChange(PlatformSearchBar&, const
   if (tableView) tableView->reloadData();
   std::weak_ptr<ViewController> weak = weak_from_this();
   QXContactManager::manager()->doQuickSearch(text, [weak, text](QXContacts& found) {
-    auto self = Strong(weak);
+    auto self = StrongInvite(weak);
     if (!self) return;
     if (self->searchText != text) return;  // the user has typed on since
     std::vector<QXSearchModel> rows = RowsOf(found);

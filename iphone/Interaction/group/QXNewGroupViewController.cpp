@@ -19,10 +19,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::string Format(const char* key, long n) {
-  const std::string format = Text(key);
+std::string NewGroupFormat(const char* key, long n) {
+  const std::string format = qx::LocalizedString(key);
   std::string out;
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == '@')) {
@@ -35,13 +33,14 @@ std::string Format(const char* key, long n) {
   return format.empty() ? std::to_string(n) : out;
 }
 
-std::shared_ptr<QXNewGroupViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXNewGroupViewController> StrongNewGroup(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXNewGroupViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
 }
 
-const Color kCounterGrey = Color::rgb255(167, 167, 167);
+const Color kNewGroupCounterGrey = Color::rgb255(167, 167, 167);
 
 }  // namespace
 
@@ -112,7 +111,7 @@ TableViewCellPtr QXNewGroupViewController::cellForRowAtIndexPath(TableView& tv, 
     saveButton->setBackgroundImage(Image::named("interact_agree_btn_bg"));
     saveButton->setBackgroundImage(Image::named("interact_agree_btn_bg_sel"), StateHighlighted);
     saveButton->addAction(TouchUpInside, [weak](Control&) {
-      if (auto self = Strong(weak)) self->createNewGroup();
+      if (auto self = StrongNewGroup(weak)) self->createNewGroup();
     });
     content->addSubview(saveButton);
     return cell;
@@ -129,7 +128,7 @@ TableViewCellPtr QXNewGroupViewController::cellForRowAtIndexPath(TableView& tv, 
       nameTextfield->setText(nameText);
       nameTextfield->setDelegate(this);
       nameTextfield->addAction(EditingDidEndOnExit, [weak](Control&) {
-        if (auto self = Strong(weak)) self->textFieldDone();
+        if (auto self = StrongNewGroup(weak)) self->textFieldDone();
       });
       content->addSubview(nameTextfield);
       break;
@@ -144,9 +143,9 @@ TableViewCellPtr QXNewGroupViewController::cellForRowAtIndexPath(TableView& tv, 
       content->addSubview(descTextView);
       words_Num = View::make<Label>(Rect(90, 125, 200, 20));
       words_Num->setFont(Font::systemFont(12));
-      words_Num->setTextColor(kCounterGrey);
+      words_Num->setTextColor(kNewGroupCounterGrey);
       words_Num->setTextAlignment(TextAlignment::Right);
-      words_Num->setText(Format("remaining_words", static_cast<long>(kDescLimit)));
+      words_Num->setText(NewGroupFormat("remaining_words", static_cast<long>(kDescLimit)));
       content->addSubview(words_Num);
       break;
     default: {
@@ -263,10 +262,12 @@ void QXNewGroupViewController::updateCounter() {
   if (!words_Num) return;
   if (input_words_num > kDescLimit) {
     words_Num->setTextColor(Color::red());
-    words_Num->setText(Format("beyond_words", static_cast<long>(input_words_num - kDescLimit)));
+    words_Num->setText(
+        NewGroupFormat("beyond_words", static_cast<long>(input_words_num - kDescLimit)));
   } else {
-    words_Num->setTextColor(kCounterGrey);
-    words_Num->setText(Format("remaining_words", static_cast<long>(kDescLimit - input_words_num)));
+    words_Num->setTextColor(kNewGroupCounterGrey);
+    words_Num->setText(
+        NewGroupFormat("remaining_words", static_cast<long>(kDescLimit - input_words_num)));
   }
 }
 
@@ -298,7 +299,7 @@ void QXNewGroupViewController::createNewGroup() {
   QXGroupManager::managerDelegate()->doCreateGroupWithName(
       name, desc, poisition,
       [weak](TGroupInfoItem&) {
-        auto self = Strong(weak);
+        auto self = StrongNewGroup(weak);
         if (!self) return;
         if (self->saveButton) self->saveButton->setUserInteractionEnabled(true);
         if (NavigationController* nav = self->navigationController()) nav->popViewController(true);
@@ -306,7 +307,7 @@ void QXNewGroupViewController::createNewGroup() {
         tool::ShowAlert("创建成功");
       },
       [weak](int) {
-        if (auto self = Strong(weak))
+        if (auto self = StrongNewGroup(weak))
           if (self->saveButton) self->saveButton->setUserInteractionEnabled(true);
       });
 }

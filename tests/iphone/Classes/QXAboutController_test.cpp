@@ -3,10 +3,9 @@
 
 #include <cmath>
 
+#include "iphone/Classes/QXAppShell.h"
 #include "platform/ui/ui.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
-
-const char* QuorbelShortVersionString();
 
 namespace {
 

@@ -3,10 +3,10 @@
 // answer and its limit, and the exam clock with its automatic commit on virtual time.
 #include "iphone/Classes/QXExamInfoControl.h"
 
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/ComplexButton.h"
 #include "iphone/Classes/QXCardViewController.h"
 #include "iphone/Classes/QXTableView.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/button.h"
 #include "platform/ui/imageview.h"

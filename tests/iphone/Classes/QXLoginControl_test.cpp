@@ -1,9 +1,9 @@
 // Log-in screen: the validation notices, the 40-unit limit on typed and pasted text, the SMS
 // countdown on virtual time (60 down to 1, stopped by a refusal), auto log-in with a saved
 // account (and not after the retrieval screen), the states it returns to, and the intro.
+#include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/CheckBoxButton.h"
 #include "iphone/Classes/MyPageView.h"
-#include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXServiceViewController.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <thread>
 
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXInfoCommentControl.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "libs/business_model/content/qxfavorites.h"
 #include "libs/business_model/qxdbhelper.h"

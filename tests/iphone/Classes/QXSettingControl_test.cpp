@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "iphone/Classes/QXAboutController.h"
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Classes/QXPasswdControl.h"
 #include "iphone/Classes/QXSettingCommControl.h"
 #include "libs/tools/qxpath.h"
@@ -16,8 +17,6 @@
 #include "platform/ui/label.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 #include "tests/iphone/Classes/liststest.h"
-
-const char* QuorbelShortVersionString();
 
 namespace {
 

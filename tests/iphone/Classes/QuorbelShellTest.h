@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXLoginControl.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "libs/business_model/qxdbhelper.h"

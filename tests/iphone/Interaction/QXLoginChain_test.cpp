@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/App/QXLoadingControl.h"
 #include "iphone/Interaction/QXChatEntities.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXXmppHandler.h"

@@ -61,6 +61,11 @@ wchar_t* QXKDocEngine::allocWCharWithString(const std::string& utf8) {
   return buffer;
 }
 
+std::wstring QXKDocEngine::wideString(const std::string& utf8) {
+  std::u32string wide = Utf32(utf8);
+  return std::wstring(wide.begin(), wide.end());
+}
+
 char* QXKDocEngine::allocCharWithString(const std::string& utf8) {
   char* buffer = new char[utf8.size() + 1]();
   utf8.copy(buffer, utf8.size());

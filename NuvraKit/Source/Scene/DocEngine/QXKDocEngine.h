@@ -59,6 +59,8 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   /// A new zero-terminated UTF-32 string (length + 1 characters); free with deallocWChar.
   static wchar_t* allocWCharWithString(const std::string& utf8);
   static void deallocWChar(wchar_t* buffer) { delete[] buffer; }
+  /// allocWCharWithString's text as a value.
+  static std::wstring wideString(const std::string& utf8);
   static char* allocCharWithString(const std::string& utf8);
   static void deallocChar(char* buffer) { delete[] buffer; }
 

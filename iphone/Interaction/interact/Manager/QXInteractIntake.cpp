@@ -53,8 +53,6 @@ std::weak_ptr<qx::ui::ViewController>& Claimed() {
   return intake;
 }
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 qx::store::Context* Store() {
   return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
 }
@@ -95,14 +93,16 @@ std::string Summary(const M* msg) {
   switch (msg->type()) {
     case qx::intake::kKindShare: {
       QXCourseMessageItem* part = msg->coursemessage();
-      return qx::FormatText("%@ %@", {Text("interact_lastmsg_share"), part ? part->title() : ""});
+      return qx::FormatText(
+          "%@ %@", {qx::LocalizedString("interact_lastmsg_share"), part ? part->title() : ""});
     }
     case qx::intake::kKindQuestion: {
       QXQaMessageItem* part = msg->qamessage();
-      return qx::FormatText("%@ %@", {Text("interact_lastmsg_share"), part ? part->question() : ""});
+      return qx::FormatText(
+          "%@ %@", {qx::LocalizedString("interact_lastmsg_share"), part ? part->question() : ""});
     }
     case qx::intake::kKindPicture:
-      return Text("interact_lastmsg_image");
+      return qx::LocalizedString("interact_lastmsg_image");
     default:
       return msg->content();
   }
@@ -304,7 +304,7 @@ void QXInteractViewController::saveRecentContactInfo(QXMessageItem* msg) {
     d->setUnread(seen ? 0 : 1);
     notify = true;
   }
-  if (system) d->setFromName(Text("system_message"));
+  if (system) d->setFromName(qx::LocalizedString("system_message"));
   Save("conversation");
   if (notify) PostCountChange();
 }

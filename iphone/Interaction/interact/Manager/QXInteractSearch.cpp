@@ -28,9 +28,8 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::shared_ptr<QXInteractViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXInteractViewController> StrongForSearch(
+    const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXInteractViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -62,7 +61,7 @@ void QXInteractViewController::searchBarTextDidChange(PlatformSearchBar&, const 
   if (!contactManager) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
   contactManager->doQuickSearch(text, [weak, text](QXContacts& contacts) {
-    auto self = Strong(weak);
+    auto self = StrongForSearch(weak);
     if (!self || self->searchKey != text) return;
     self->doSearchList(&contacts, text);
   });
@@ -120,7 +119,7 @@ TableViewCellPtr QXInteractViewController::searchCellForRow(TableView& tv, int r
     std::weak_ptr<ViewController> weak = weak_from_this();
     std::weak_ptr<View> weakCell = cell;
     btnMore->addAction(TouchUpInside, [weak, weakCell](Control&) {
-      auto self = Strong(weak);
+      auto self = StrongForSearch(weak);
       auto c = std::static_pointer_cast<TableViewCell>(weakCell.lock());
       if (self && c) self->RershTableList(*c);
     });
@@ -159,7 +158,7 @@ void QXInteractViewController::RershTableList(TableViewCell& cell) {
   indicator->setFrame(Rect(static_cast<int>(w - 150) / 2, 12, 20, 20));
   indicator->setTag(kLoadMoreIndicatorTag);
   auto label = View::make<Label>(Rect(static_cast<int>(w - 145) / 2 + 25, 12, 150, 20));
-  label->setText(Text("loadmore"));
+  label->setText(qx::LocalizedString("loadmore"));
   label->setBackgroundColor(Color::clear());
   label->setTag(kLoadMoreLabelTag);
   cell.setBackgroundColor(Color::clear());
@@ -168,7 +167,7 @@ void QXInteractViewController::RershTableList(TableViewCell& cell) {
   indicator->startAnimating();
   std::weak_ptr<ViewController> weak = weak_from_this();
   contactManager->doQuickSearchMore(searchKey, [weak](QXContacts& contacts) {
-    if (auto self = Strong(weak)) self->doSearchList(&contacts, self->searchKey);
+    if (auto self = StrongForSearch(weak)) self->doSearchList(&contacts, self->searchKey);
   });
 }
 

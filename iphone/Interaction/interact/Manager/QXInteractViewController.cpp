@@ -39,8 +39,6 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 // The screen behind a weak hold, or null after logging that it has gone.
 std::shared_ptr<QXInteractViewController> Strong(const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXInteractViewController>(weak.lock());
@@ -112,10 +110,12 @@ void QXInteractViewController::viewDidLoad() {
   }
 
   std::weak_ptr<ViewController> weak = weak_from_this();
-  auto segmented = View::make<QXSegmentedControl>(
-      Rect(0, 0, 140, 30), Text("interact_message"), Text("interact_group"), [weak](int index) {
-        if (auto self = Strong(weak)) self->segmentedTempPressed(index);
-      });
+  auto segmented =
+      View::make<QXSegmentedControl>(Rect(0, 0, 140, 30), qx::LocalizedString("interact_message"),
+                                     qx::LocalizedString("interact_group"), [weak](int index) {
+                                       if (auto self = Strong(weak))
+                                         self->segmentedTempPressed(index);
+                                     });
   navigationItem().setTitleView(segmented);
 
   if (!m_pContacts) {
@@ -464,9 +464,9 @@ void QXInteractViewController::gotoAddGroupPage() {
   if (!nav) return;
   std::weak_ptr<ViewController> weak = weak_from_this();
   std::vector<PopupMenuItem> items = {
-      {Text("interact_create_group"), nullptr,
+      {qx::LocalizedString("interact_create_group"), nullptr,
        [weak] { if (auto self = Strong(weak)) self->gotoCreateGroupVC(); }},
-      {Text("interact_add_group"), nullptr,
+      {qx::LocalizedString("interact_add_group"), nullptr,
        [weak] { if (auto self = Strong(weak)) self->gotoAddGroupVC(); }},
   };
   menu_ = PopupMenu::show(nav->view(), Rect(280, 0, 30, 62), view()->transform(), std::move(items));
@@ -474,7 +474,7 @@ void QXInteractViewController::gotoAddGroupPage() {
 
 void QXInteractViewController::gotoCreateGroupVC() {
   auto vc = ViewController::make<QXNewGroupViewController>();
-  vc->setTitle(Text("interact_create_group"));
+  vc->setTitle(qx::LocalizedString("interact_create_group"));
   vc->setHidesBottomBarWhenPushed(true);
   if (NavigationController* nav = navigationController()) nav->pushViewController(vc, true);
 }
@@ -482,7 +482,7 @@ void QXInteractViewController::gotoCreateGroupVC() {
 void QXInteractViewController::gotoAddGroupVC() {
   auto vc = ViewController::make<QXFindgroupViewController>();
   vc->setHidesBottomBarWhenPushed(true);
-  vc->setTitle(Text("interact_add_group"));
+  vc->setTitle(qx::LocalizedString("interact_add_group"));
   if (NavigationController* nav = navigationController()) nav->pushViewController(vc, true);
 }
 
@@ -518,10 +518,10 @@ void QXInteractViewController::popRootViewControllerWithKicked(const std::string
 
 void QXInteractViewController::QXSearchDisplayControllerWillBeginSearch(QXSearchDisplayController&) {
   isShowChat = true;
-  if (searchBar) searchBar->setPlaceholder(Text("interact_search_placeholder"));
+  if (searchBar) searchBar->setPlaceholder(qx::LocalizedString("interact_search_placeholder"));
 }
 
 void QXInteractViewController::QXSearchDisplayControllerWillEndSearch(QXSearchDisplayController&) {
   isShowChat = false;
-  if (searchBar) searchBar->setPlaceholder(Text("search"));
+  if (searchBar) searchBar->setPlaceholder(qx::LocalizedString("search"));
 }

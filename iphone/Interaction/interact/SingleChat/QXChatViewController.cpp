@@ -41,8 +41,6 @@ int InputHeightFor(bool min) {
   return min ? (seven ? 29 : 32) : (seven ? 59 : 68);
 }
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
 qx::store::Context* Ctx() {
   return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
 }
@@ -258,14 +256,16 @@ std::string QXChatViewController::lastMessageSummary(const qx::store::Object* me
   switch (b.type(message)) {
     case 10: {
       auto part = b.coursemessage(message);
-      return Text("interact_lastmsg_share") + " " + (part ? part->title() : std::string());
+      return qx::LocalizedString("interact_lastmsg_share") + " " +
+             (part ? part->title() : std::string());
     }
     case 12: {
       auto part = b.qamessage(message);
-      return Text("interact_lastmsg_share") + " " + (part ? part->question() : std::string());
+      return qx::LocalizedString("interact_lastmsg_share") + " " +
+             (part ? part->question() : std::string());
     }
     case 11:
-      return Text("interact_lastmsg_image");
+      return qx::LocalizedString("interact_lastmsg_image");
     default:
       return b.content(message);
   }

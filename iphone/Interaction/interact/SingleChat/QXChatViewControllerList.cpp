@@ -23,7 +23,7 @@ using namespace qx::ui;
 
 namespace {
 
-qx::store::Context* Ctx() {
+qx::store::Context* ListContext() {
   return XMPPChatMessageCoreDataStorage::sharedInstance()->mainThreadManagedObjectContext();
 }
 
@@ -60,7 +60,7 @@ qx::store::FetchRequest QXChatViewController::messageRequest() const {
 }
 
 int QXChatViewController::countUpTo(int limit) {
-  qx::store::Context* ctx = Ctx();
+  qx::store::Context* ctx = ListContext();
   if (!ctx || (chatType != 0 && chatType != 1)) return 0;
   qx::store::FetchRequest req = messageRequest();
   req.limit = limit;
@@ -78,7 +78,7 @@ int QXChatViewController::msgTotal() { return countUpTo(0); }
 // The newest `mcount` rows are fetched newest first with a limit and shown reversed: the cost
 // follows what is shown, not the conversation's length as an offset's would.
 qx::store::FetchedList* QXChatViewController::fetchedResultsController() {
-  qx::store::Context* ctx = Ctx();
+  qx::store::Context* ctx = ListContext();
   if (!ctx || (chatType != 0 && chatType != 1)) {
     fetched_.reset();
     return nullptr;
@@ -195,7 +195,7 @@ void QXChatViewController::requestProfile(const std::string& jid) {
   QXContactManager::manager()->doRequestUserInfoWithJid(jid, [weak, jid, guard](QXContacts& contacts) {
     TContactsItem item;
     if (!contacts.GetItem(0, item)) return;
-    qx::store::Context* ctx = Ctx();
+    qx::store::Context* ctx = ListContext();
     if (!ctx) return;
     auto* user = static_cast<QXUserItem*>(
         QXCoreDataUtils::fetchManagedObject(QXUserItem::Desc().name, "jid == %@", {jid}));
@@ -261,7 +261,7 @@ void QXChatViewController::confirmResendAtRow(int row) {
   auto alert = View::make<QXAlertView>("", "重新发送？", "取消", "确定",
                                        [entity, id, store](int tag, QXAlertView&) {
     if (tag == QXAlertView::kCancelTag) return;
-    qx::store::Context* ctx = Ctx();
+    qx::store::Context* ctx = ListContext();
     if (!ctx || ctx->Path() != store) return;
     auto* again = static_cast<QXBaseItem*>(ctx->Find(*entity, id));
     if (again) QXMsgManager::manager()->sendErroredMessage(again);

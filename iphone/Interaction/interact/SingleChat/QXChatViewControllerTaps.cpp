@@ -27,9 +27,7 @@ namespace {
 
 constexpr int kNoPermission = -27;
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-
-std::shared_ptr<QXChatViewController> Strong(const std::weak_ptr<ViewController>& weak) {
+std::shared_ptr<QXChatViewController> StrongForTaps(const std::weak_ptr<ViewController>& weak) {
   auto self = std::static_pointer_cast<QXChatViewController>(weak.lock());
   if (!self) QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "strong self failed");
   return self;
@@ -62,7 +60,7 @@ std::string CachedFile(const std::string& path) {
 
 void QXChatViewController::showShareFailure(int code) {
   if (code == kNoPermission)
-    tool::ShowAlert(Text("interact_course_permission_denied"));
+    tool::ShowAlert(qx::LocalizedString("interact_course_permission_denied"));
   else
     tool::ShowError(code);
 }
@@ -89,7 +87,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
     const bool news = model == 0 && flag == "news";
     if (!course && !news && model != 1) return;
     if (!shareIdFits(sid)) {
-      tool::ShowAlert(Text("inexistence"));
+      tool::ShowAlert(qx::LocalizedString("inexistence"));
       return;
     }
     if (course) {
@@ -107,7 +105,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
       QXBrowserHandler::handler()->doRequestNewsById(
           sid,
           [weak](QXBrowserHandler& handler) {
-            if (auto self = Strong(weak)) self->gotoNews(handler.browser());
+            if (auto self = StrongForTaps(weak)) self->gotoNews(handler.browser());
           },
           [](int code) { showShareFailure(code); });
       return;
@@ -122,7 +120,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
     QXBrowserHandler::handler()->doRequestCoursewareById(
         sid,
         [weak, enable](QXBrowserHandler& handler) {
-          auto self = Strong(weak);
+          auto self = StrongForTaps(weak);
           if (!self) return;
           self->gotoCourseware(handler.browser());
           enable();
@@ -141,7 +139,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
     item.id = share->sID();
     item.questioner_fullname = share->name();
     item.question = share->question();
-    const std::string format = Text("someone_question");
+    const std::string format = qx::LocalizedString("someone_question");
     const std::string name = share->name();
     std::string title = format;
     if (size_t at = title.find("%@"); at != std::string::npos) title.replace(at, 2, name);
@@ -164,7 +162,7 @@ void QXChatViewController::didSelectedAtIndex(QXChatMessageCell& cell, int index
     if (!viewer) return;
     std::weak_ptr<ViewController> weak = weak_from_this();
     presentViewController(viewer, true, [weak] {
-      if (auto self = Strong(weak)) self->tapPressed();
+      if (auto self = StrongForTaps(weak)) self->tapPressed();
     });
   }
 }

@@ -25,8 +25,7 @@ using namespace qx::ui;
 
 namespace {
 
-std::string Text(const char* key) { return qx::Bundle::Main().LocalizedString(key, ""); }
-std::string OrNone(const std::string& s) { return s.empty() ? Text("none") : s; }
+std::string OrNone(const std::string& s) { return s.empty() ? qx::LocalizedString("none") : s; }
 
 const Color kDark = Color::rgb255(51, 51, 51);
 
@@ -258,17 +257,19 @@ TableViewCellPtr QXPersonDetailyViewController::cellForRowAtIndexPath(TableView&
         MakeValue(Rect(85, 50, 175, 19), 13, Color::rgb255(153, 153, 153), OrNone(t.position)));
   } else if (ip.row == 1) {
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    content->addSubview(MakeLabel(Rect(10, 10, 250, 16), 16, kDark, Text("mail")));
+    content->addSubview(MakeLabel(Rect(10, 10, 250, 16), 16, kDark, qx::LocalizedString("mail")));
     content->addSubview(MakeValue(Rect(10, 32, 250, 14), 13, grey, OrNone(t.email)));
   } else if (ip.row == 2) {
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    content->addSubview(MakeLabel(Rect(10, 10, 250, 18), 16, kDark, Text("mobilenum")));
+    content->addSubview(
+        MakeLabel(Rect(10, 10, 250, 18), 16, kDark, qx::LocalizedString("mobilenum")));
     content->addSubview(MakeValue(Rect(10, 36, 250, 10), 13, grey, OrNone(t.mobilenumber)));
     dialButton("sms", t.mobilenumber, 250, "menu_sms", kSmsTag);
     dialButton("tel", t.mobilenumber, 190, "menu_call.png", kCallTag);
   } else {
     cell->setSelectionStyle(TableViewCellSelectionStyle::None);
-    content->addSubview(MakeLabel(Rect(10, 10, 250, 18), 16, kDark, Text("landline")));
+    content->addSubview(
+        MakeLabel(Rect(10, 10, 250, 18), 16, kDark, qx::LocalizedString("landline")));
     content->addSubview(MakeValue(Rect(10, 36, 250, 10), 13, grey, OrNone(t.phonenumber)));
     dialButton("tel", t.phonenumber, 250, "menu_call.png", kCallTag);
   }

@@ -48,7 +48,7 @@ void BindText(sqlite3_stmt* st, int i, const std::optional<std::string>& v) {
     sqlite3_bind_null(st, i);
 }
 
-std::optional<std::string> Text(sqlite3_stmt* st, int i) {
+std::optional<std::string> ColumnText(sqlite3_stmt* st, int i) {
   const unsigned char* t = sqlite3_column_text(st, i);
   if (!t) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(t),
@@ -314,7 +314,7 @@ std::string BookDatabase::getTheBookFrom(const std::optional<std::string>& ident
   Run(database_, lock_, "SELECT FilePath FROM FileInfo WHERE IDentifier = ?",
       [&](sqlite3_stmt* st) { BindText(st, 1, identifier); },
       [&](sqlite3_stmt* st) {
-        if (auto p = Text(st, 0)) last = p;
+        if (auto p = ColumnText(st, 0)) last = p;
       });
   return last ? *getPathAbsoluted(last) : "";
 }
@@ -325,11 +325,11 @@ std::unique_ptr<BookInfo> BookDatabase::bookFromRow(sqlite3_stmt* st, bool withP
                                                    FormatLabels* labels) const {
   if (sqlite3_column_type(st, 2) == SQLITE_NULL) return nullptr;
   int source = sqlite3_column_int(st, 2);
-  std::string path = getPathAbsoluted(Text(st, 0)).value_or("");
+  std::string path = getPathAbsoluted(ColumnText(st, 0)).value_or("");
   std::unique_ptr<BookInfo> book;
   if (source == 2 || source == 3) {
     auto downloaded = std::make_unique<BookInfoDownloaded>(path);
-    if (auto id = Text(st, 7)) downloaded->setIdentifier(id);
+    if (auto id = ColumnText(st, 7)) downloaded->setIdentifier(id);
     book = std::move(downloaded);
   } else if (source == 0) {
     book = std::make_unique<BookInfo>(path);
@@ -339,11 +339,11 @@ std::unique_ptr<BookInfo> BookDatabase::bookFromRow(sqlite3_stmt* st, bool withP
   book->setClassifier(source);
   book->setOrder(sqlite3_column_int(st, 1));
   book->setTotalNo(sqlite3_column_int(st, 5));
-  if (auto title = Text(st, 3)) book->setTitle(title);
-  applyAuthorRule(Text(st, 4), book.get(), labels);
-  book->setCoverPath(getCoverPathAbsoluted(Text(st, 6)));
+  if (auto title = ColumnText(st, 3)) book->setTitle(title);
+  applyAuthorRule(ColumnText(st, 4), book.get(), labels);
+  book->setCoverPath(getCoverPathAbsoluted(ColumnText(st, 6)));
   if (withPublisher) {
-    if (auto publisher = Text(st, 8)) book->setPublisher(publisher);
+    if (auto publisher = ColumnText(st, 8)) book->setPublisher(publisher);
   }
   return book;
 }
@@ -372,23 +372,23 @@ std::unique_ptr<BookBaseFullInfo> BookDatabase::getFileBaseFullInfoByPath(
       [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); },
       [&](sqlite3_stmt* st) {
         auto b = std::make_unique<BookBaseFullInfo>();
-        if (auto p = Text(st, 0)) b->setPath(getPathAbsoluted(p));
-        if (auto f = Text(st, 1))
+        if (auto p = ColumnText(st, 0)) b->setPath(getPathAbsoluted(p));
+        if (auto f = ColumnText(st, 1))
           b->setFormat(f);
         else if (b->path())
           b->setFormat(BookBaseFullInfo::formatOfPath(*b->path()));
         b->setGroupID(sqlite3_column_int(st, 2));
         b->setOrder(sqlite3_column_int(st, 3));
         b->setClassifier(sqlite3_column_int(st, 4));
-        if (auto d = Text(st, 5)) b->setDate(dateFromDescription(*d));
-        if (auto t = Text(st, 6)) b->setTitle(t);
-        if (auto p = Text(st, 8)) b->setPublisher(p);
-        if (auto p = Text(st, 9)) b->setPublisherDate(p);
+        if (auto d = ColumnText(st, 5)) b->setDate(dateFromDescription(*d));
+        if (auto t = ColumnText(st, 6)) b->setTitle(t);
+        if (auto p = ColumnText(st, 8)) b->setPublisher(p);
+        if (auto p = ColumnText(st, 9)) b->setPublisherDate(p);
         b->setTotalNo(sqlite3_column_int(st, 10));
         b->setFileSize(sqlite3_column_int(st, 11));
-        if (auto c = Text(st, 12)) b->setCoverPath(getCoverPathAbsoluted(c));
-        if (auto i = Text(st, 13)) b->setIdentifier(i);
-        setBookInfoAuthor(Text(st, 7), b.get());
+        if (auto c = ColumnText(st, 12)) b->setCoverPath(getCoverPathAbsoluted(c));
+        if (auto i = ColumnText(st, 13)) b->setIdentifier(i);
+        setBookInfoAuthor(ColumnText(st, 7), b.get());
         result = std::move(b);
       });
   return result;
@@ -409,7 +409,7 @@ std::string BookDatabase::getBookcoverPathByPath(const std::optional<std::string
   std::string cover;
   Run(database_, lock_, "SELECT CoverPath FROM FileInfo WHERE FileID = ?",
       [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); },
-      [&](sqlite3_stmt* st) { cover = Text(st, 0).value_or(""); });
+      [&](sqlite3_stmt* st) { cover = ColumnText(st, 0).value_or(""); });
   return cover;
 }
 
@@ -417,8 +417,8 @@ BookDatabase::Books BookDatabase::getUselessFilePathArray() {
   Books books;
   Run(database_, lock_, "SELECT FilePath, FileSourceID, CoverPath FROM FileInfo", NoBind,
       [&](sqlite3_stmt* st) {
-        auto path = Text(st, 0);
-        auto cover = Text(st, 2);
+        auto path = ColumnText(st, 0);
+        auto cover = ColumnText(st, 2);
         if (!path || !cover || sqlite3_column_int(st, 1) != 0 ||
             sqlite3_column_type(st, 1) == SQLITE_NULL)
           return;
@@ -513,7 +513,7 @@ std::unique_ptr<BookHistoryInfo> BookDatabase::getFileHistoryByPath(
         h->setCurPageNo(sqlite3_column_int(st, 3));
         h->setReflowScale(static_cast<float>(sqlite3_column_double(st, 4)));
         h->setFixedScale(static_cast<float>(sqlite3_column_double(st, 5)));
-        if (auto t = Text(st, 6)) h->setDate(dateFromDescription(*t));
+        if (auto t = ColumnText(st, 6)) h->setDate(dateFromDescription(*t));
         h->setReadingProcess(static_cast<float>(sqlite3_column_double(st, 7)));
       });
   return h;
@@ -702,7 +702,7 @@ std::unique_ptr<BookDownloadingInfo> BookDatabase::getFileDownloadingInfo(
         info->setFileID(std::to_string(sqlite3_column_int(st, 0)));
         info->setEStatus(sqlite3_column_int(st, 1));
         info->setProcess(static_cast<float>(sqlite3_column_double(st, 2)));
-        if (auto url = Text(st, 3)) info->setStrURL(url);
+        if (auto url = ColumnText(st, 3)) info->setStrURL(url);
         info->setNNetFlag(sqlite3_column_int(st, 4));
       });
   return info;

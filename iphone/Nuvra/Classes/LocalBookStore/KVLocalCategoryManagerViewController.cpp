@@ -13,7 +13,7 @@ using namespace qx::ui;
 
 namespace {
 
-constexpr const char* kCellId = "collectionCell";
+constexpr const char* kManagerCellId = "collectionCell";
 constexpr double kSlideSeconds = 0.3;
 constexpr int kDefaultGroup = ZezizeBookDatabase::kDownloadGroup;
 
@@ -101,7 +101,7 @@ void KVLocalCategoryManagerViewController::viewDidLoad() {
   innerCollectionView_ = View::make<CollectionView>(Rect(0, 155, 320, viewHeight - 220));
   innerCollectionView_->setBackgroundColor(Color::clear());
   innerCollectionView_->setAlwaysBounceVertical(true);
-  innerCollectionView_->registerCellFactory(kCellId, [] {
+  innerCollectionView_->registerCellFactory(kManagerCellId, [] {
     return std::static_pointer_cast<CollectionViewCell>(std::make_shared<KVLocalCateItemView>());
   });
   innerCollectionView_->setItemSize(Size(100, 150));
@@ -345,7 +345,7 @@ int KVLocalCategoryManagerViewController::numberOfItemsInSection(CollectionView&
 
 CollectionViewCellPtr KVLocalCategoryManagerViewController::cellForItemAtIndexPath(CollectionView& cv,
                                                                                    const IndexPath& ip) {
-  CollectionViewCellPtr base = cv.dequeueReusableCell(kCellId, ip);
+  CollectionViewCellPtr base = cv.dequeueReusableCell(kManagerCellId, ip);
   auto cell = std::dynamic_pointer_cast<KVLocalCateItemView>(base);
   if (!cell || ip.row < 0 || size_t(ip.row) >= items_[1].size()) return base;
   const BookDbDictionary& cate = items_[1][size_t(ip.row)];

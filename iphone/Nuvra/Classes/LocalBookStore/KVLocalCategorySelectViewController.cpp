@@ -7,7 +7,7 @@
 using namespace qx::ui;
 
 namespace {
-constexpr const char* kCellId = "collectionCell";
+constexpr const char* kSelectCellId = "collectionCell";
 }
 
 KVLocalCategorySelectViewController::~KVLocalCategorySelectViewController() {
@@ -24,7 +24,7 @@ void KVLocalCategorySelectViewController::viewDidLoad() {
   innerCollectionView_ = View::make<CollectionView>(Rect(0, 0, 320, view()->bounds().size.height - 66));
   innerCollectionView_->setBackgroundColor(Color::clear());
   innerCollectionView_->setAlwaysBounceVertical(true);
-  innerCollectionView_->registerCellFactory(kCellId, [] {
+  innerCollectionView_->registerCellFactory(kSelectCellId, [] {
     return std::static_pointer_cast<CollectionViewCell>(std::make_shared<KVLocalCateItemView>());
   });
   innerCollectionView_->setItemSize(Size(100, 150));
@@ -62,7 +62,7 @@ int KVLocalCategorySelectViewController::numberOfItemsInSection(CollectionView& 
 
 CollectionViewCellPtr KVLocalCategorySelectViewController::cellForItemAtIndexPath(CollectionView& cv,
                                                                                   const IndexPath& ip) {
-  CollectionViewCellPtr base = cv.dequeueReusableCell(kCellId, ip);
+  CollectionViewCellPtr base = cv.dequeueReusableCell(kSelectCellId, ip);
   auto cell = std::dynamic_pointer_cast<KVLocalCateItemView>(base);
   if (!cell || ip.row < 0 || size_t(ip.row) >= items_.size()) return base;
   const BookDbDictionary& cate = items_[size_t(ip.row)];

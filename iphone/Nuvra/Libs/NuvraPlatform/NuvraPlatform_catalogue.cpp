@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int kPageSize = 10;
+constexpr int kCataloguePageSize = 10;
 
-std::string Esc(const std::string& value) { return PLOV_String::URLEncodedString(value); }
+std::string CatalogueEsc(const std::string& value) { return PLOV_String::URLEncodedString(value); }
 std::string Num(int value) { return std::to_string(value); }
 
 }  // namespace
@@ -21,38 +21,38 @@ NuvraBookList NuvraPlatform::fetchBookList(const std::string& url) {
 }
 
 NuvraBookList NuvraPlatform::getRemondList(int page) {
-  return fetchBookList(
-      platformRequest("?api=commendlist&page=" + Num(page) + "&pagesize=" + Num(kPageSize)));
+  return fetchBookList(platformRequest("?api=commendlist&page=" + Num(page) +
+                                       "&pagesize=" + Num(kCataloguePageSize)));
 }
 
 NuvraBookList NuvraPlatform::getNewList(int page) {
   return fetchBookList(
-      platformRequest("?api=newlist&page=" + Num(page) + "&pagesize=" + Num(kPageSize)));
+      platformRequest("?api=newlist&page=" + Num(page) + "&pagesize=" + Num(kCataloguePageSize)));
 }
 
 NuvraBookList NuvraPlatform::bookSearch(const std::string& key, int page, int searchType) {
   return fetchBookList(platformRequest("?api=metadatasearch&type=" + Num(searchType) +
-                                       "&key=" + Esc(key) + "&order=1&ordertype=0&page=" +
-                                       Num(page) + "&pagesize=" + Num(kPageSize)));
+                                       "&key=" + CatalogueEsc(key) + "&order=1&ordertype=0&page=" +
+                                       Num(page) + "&pagesize=" + Num(kCataloguePageSize)));
 }
 
 NuvraGroupList NuvraPlatform::getDigitresGroup() {
   const std::string token = currentUser().token;  // a copy: sign-ins run on other queues
-  std::unique_ptr<NuvraXmlDocument> doc =
-      getRootElementFromSyncUrl(platformRequest("?api=getdigitresgroup&token=" + Esc(token)));
+  std::unique_ptr<NuvraXmlDocument> doc = getRootElementFromSyncUrl(
+      platformRequest("?api=getdigitresgroup&token=" + CatalogueEsc(token)));
   if (!doc) return NuvraGroupList();
   return nuvrabuild::GroupList(doc->root());
 }
 
 NuvraBookList NuvraPlatform::getDigitresGroupList(int groupId, int page) {
   return fetchBookList(platformRequest("?api=metadatasearch&type=0&order=1&ordertype=0&page=" +
-                                       Num(page) + "&pagesize=" + Num(kPageSize) +
+                                       Num(page) + "&pagesize=" + Num(kCataloguePageSize) +
                                        "&digitresgroupid=" + Num(groupId)));
 }
 
 std::optional<NuvraDetail> NuvraPlatform::bookDetail(const std::string& metaid) {
-  std::unique_ptr<NuvraXmlDocument> doc =
-      getRootElementFromSyncUrl(platformRequest("?api=bookdetail&metaid=" + Esc(metaid) + "&type=0"));
+  std::unique_ptr<NuvraXmlDocument> doc = getRootElementFromSyncUrl(
+      platformRequest("?api=bookdetail&metaid=" + CatalogueEsc(metaid) + "&type=0"));
   if (!doc) return std::nullopt;
   std::optional<NuvraDetail> detail = nuvrabuild::Detail(doc->root(), &downloads_);
   if (detail) (*detail)["requestMetaid"] = metaid;
@@ -68,8 +68,8 @@ NuvraBookList NuvraPlatform::getCMSNewBooksList(int page) {
 }
 
 std::optional<NuvraDetail> NuvraPlatform::cmsbookDetail(const std::string& bookId) {
-  std::unique_ptr<NuvraXmlDocument> doc =
-      getRootElementFromSyncUrl(cmsRequest("&m=newBookRemond&a=getBook&id=" + Esc(bookId)));
+  std::unique_ptr<NuvraXmlDocument> doc = getRootElementFromSyncUrl(
+      cmsRequest("&m=newBookRemond&a=getBook&id=" + CatalogueEsc(bookId)));
   if (!doc) return std::nullopt;
   return nuvrabuild::Detail(doc->root(), &downloads_);
 }
@@ -82,5 +82,5 @@ NuvraAnnouncementList NuvraPlatform::getCMSAnnosList(int page) {
 }
 
 std::string NuvraPlatform::getCMSAnnoDetailUrl(const std::string& annoId) const {
-  return cmsRequest("&m=sysAnno&a=getAnno&p=" + Esc(annoId));
+  return cmsRequest("&m=sysAnno&a=getAnno&p=" + CatalogueEsc(annoId));
 }

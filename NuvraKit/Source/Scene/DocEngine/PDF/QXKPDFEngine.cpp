@@ -19,13 +19,6 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  wchar_t* w = QXKDocEngine::allocWCharWithString(utf8);
-  std::wstring out(w);
-  QXKDocEngine::deallocWChar(w);
-  return out;
-}
-
 void Wipe(std::string* s) {
   volatile char* p = s->empty() ? nullptr : &(*s)[0];
   for (size_t i = 0; p && i < s->size(); ++i) p[i] = 0;
@@ -43,7 +36,7 @@ void QXKPDFEngine::registerMaker() {
 QXKOpenResult QXKPDFEngine::openBookfromPath(const std::string& path, const void* code) {
   if (pdfDoc_ || fileOp_) closeBook();  // a second open replaces the first book
   const auto* password = static_cast<const std::string*>(code);
-  std::wstring wide = Wide(path);
+  std::wstring wide = QXKDocEngine::wideString(path);
   fileOp_ = std::make_unique<CNVKFileOP>(wide.c_str(), 0);
   if (DPK_CreateDoc(&pdfDoc_) != 0 || !pdfDoc_) return QXKOpenFailed;
   std::string bytes = password ? *password : std::string();
@@ -106,7 +99,8 @@ void QXKPDFEngine::updateBookSettings() {
     pdfDoc_->SetDefaultFontFaceName(L"DefaultGBKFontName", DPK_CHARSET_GB2312);
     return;
   }
-  std::wstring name = Wide(s->defaultGBFontFileName), file = Wide(s->defaultGBFontFilePath);
+  std::wstring name = QXKDocEngine::wideString(s->defaultGBFontFileName),
+               file = QXKDocEngine::wideString(s->defaultGBFontFilePath);
   DPK_RegisterFontFaceName(name.c_str(), file.c_str());
   pdfDoc_->SetDefaultFontFaceName(name.c_str(), DPK_CHARSET_ANSI);
   pdfDoc_->SetDefaultFontFaceName(name.c_str(), DPK_CHARSET_GB2312);

@@ -15,11 +15,6 @@ qx::ui::Rect Intersect(const qx::ui::Rect& a, const qx::ui::Rect& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-std::string Utf8(const std::wstring& w) {
-  std::optional<std::string> s = QXKDocEngineBuilder::WCharArrayToNSString(w.c_str());
-  return s ? *s : std::string();
-}
-
 }  // namespace
 
 QXKPDFFixed::QXKPDFFixed(IDPKDoc* doc, int totalPageNumber) : pdfDoc_(doc) {
@@ -98,7 +93,7 @@ void QXKPDFFixed::searchingFor(QXKDictionary* request) {
         }
         hit["rects"] = rects;
         if (!catalog.empty()) hit["catalogInfo"] = catalog;
-        std::string context = Utf8(r.context);
+        std::string context = QXKDocEngineBuilder::utf8String(r.context);
         int begin = r.nMatchStart;
         if (r.nMatchStart == 20) {
           context = "..." + context;

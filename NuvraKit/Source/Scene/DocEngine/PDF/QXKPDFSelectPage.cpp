@@ -16,11 +16,6 @@ qx::ui::Point ToView(double x, double y, const qx::ui::Rect& r, double k) {
   return {(x - r.x()) / k, (r.y() + r.height() - y) / k};
 }
 
-std::string Utf8(const std::wstring& w) {
-  std::optional<std::string> s = QXKDocEngineBuilder::WCharArrayToNSString(w.c_str());
-  return s ? *s : std::string();
-}
-
 // The text object of an engine answer, or null when it gave nothing.
 std::unique_ptr<QXKPageTextObject> FromAnswer(long result, const std::vector<__DPK_RECT>& rects,
                                               const std::wstring& text, const qx::ui::Rect& R,
@@ -33,7 +28,7 @@ std::unique_ptr<QXKPageTextObject> FromAnswer(long result, const std::vector<__D
     object->textRectArray.emplace_back((rc.left - R.x()) / k, (R.y() + R.height() - top) / k,
                                        (rc.right - rc.left) / k, (top - bottom) / k);
   }
-  if (!text.empty()) object->strContent = Utf8(text);
+  if (!text.empty()) object->strContent = QXKDocEngineBuilder::utf8String(text);
   return object;
 }
 

@@ -30,13 +30,6 @@ std::string Utf8(const std::wstring& w) {
   return out;
 }
 
-std::wstring Wide(const std::string& utf8) {
-  wchar_t* w = QXKDocEngine::allocWCharWithString(utf8);
-  std::wstring out(w);
-  QXKDocEngine::deallocWChar(w);
-  return out;
-}
-
 double Half(double px) { return qx::ui::Screen::scale() > 1 ? px / 2 : px; }
 
 int LineEnd(const __MP_LINEINFO& line, int chars) {
@@ -159,7 +152,7 @@ void QXKTXTFlow::searchingFor(QXKDictionary* q) {
   if (!q) return;
   int offset = q->count("offset") ? static_cast<int>((*q)["offset"].integer()) : 0;
   if (!q->count("title")) return;
-  const std::wstring keyword = Wide((*q)["title"].string());
+  const std::wstring keyword = QXKDocEngine::wideString((*q)["title"].string());
   QXKTXTEngine* e = engine();
   std::optional<std::wstring> block;
   const int blockStart = offset;
@@ -229,7 +222,7 @@ std::vector<Rect> QXKTXTFlow::getSearchResultRectsFromData(const QXKDictionary& 
   const QXKTXTPage* laid = pageOf(page);
   auto it = d.find("text");
   if (!laid || it == d.end()) return rects;
-  const std::wstring word = Wide(it->second.string());
+  const std::wstring word = QXKDocEngine::wideString(it->second.string());
   if (word.empty()) return rects;
   const int chars = laid->getCharCount();
   auto xOf = [&](int record, double fallback) {

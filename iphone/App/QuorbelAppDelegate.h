@@ -1,6 +1,7 @@
 // QuorbelAppDelegate: the application's delegate: the start-up, the life-cycle notices, push
 // notifications, and the kick-out and relogin notices of the business layer. It owns the XMPP
-// handler, the windows and the root navigation stack for the life of the process.
+// handler, the windows and the root navigation stack for the life of the process, and is the
+// shell the screens below reach through QXAppShell.
 #pragma once
 #include <map>
 #include <memory>
@@ -8,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "iphone/Classes/QXAppShell.h"
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 #include "libs/business_model/qxglobal.h"
-#include "libs/business_model/qxpushid.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controllers/alertview.h"
 
@@ -32,17 +33,8 @@ class QXGlobalListener_ios : public QXGlobalListener {
   void OnKicked(int code) override;
 };
 
-/// What the delegate asks of the player screen while it is shown.
-class IMPlayerScreen {
- public:
-  virtual void onPause() = 0;
-
- protected:
-  ~IMPlayerScreen() = default;
-};
-
 class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::AlertViewDelegate,
-                           public downloadManagerDelegate {
+                           public downloadManagerDelegate, public QXAppShell {
  public:
   /// Creates the XMPP handler, kept for the process.
   QuorbelAppDelegate();
@@ -78,34 +70,26 @@ class QuorbelAppDelegate : public qx::ui::ApplicationDelegate, public qx::ui::Al
   void ShowNewContent();
   void OnKicked();
   void OnRelogin();
-  void setTagsAlias();
+  void setTagsAlias() override;
   void tagsAliasCallback(int result, const std::set<std::string>& tags, const std::string& alias);
   void DelayHandleRemoteNotification();
   void startJob_0();
   void HandleRemoteNotification() {}
   void alertViewClickedButtonAtIndex(qx::ui::AlertView& alert, int index) override;
 
-  /// Payload checks: the push types a notification may name, and the plain, bounded form of
-  /// its item id (letters, digits, '_', '-', '.', ',', at most kMaxPushIdBytes).
-  static bool IsKnownPushType(const std::string& type);
-  static bool IsPlainPushId(const std::string& id);
-  static constexpr size_t kMaxPushIdBytes = qxpush::kMaxIdBytes;
   static constexpr size_t kMaxAlertBytes = 512;
   static constexpr double kTagsRetrySeconds = 300;
   static constexpr double kSplashSeconds = 1.5;
 
-  // ---- What the rest of the client reaches.
-  /// The main window, given before start-up (the program's main, or a test).
-  std::shared_ptr<qx::ui::Window> window;
-  std::shared_ptr<qx::ui::Window> guideWindow;
-  std::shared_ptr<qx::ui::NavigationController> navigationController;
-  QXXmppHandler* xmppHandler() const { return xmppHandler_.get(); }
+  // ---- What the rest of the client reaches (the windows, the root stack and the player
+  // screen are QXAppShell's).
+  QXXmppHandler* xmppHandler() const override { return xmppHandler_.get(); }
+  /// A QXLoadingControl with the log-in screen's fields.
+  std::shared_ptr<qx::ui::ViewController> makeLoadingScreen(const QXLogInRequest& request) override;
   /// The emoji board the chat screens share, made at start-up.
   std::shared_ptr<FaceBoard> faceBoard;
   /// The launch picture while it fades (null once gone).
   qx::ui::ImageView* splashView() const { return splashView_.get(); }
-  /// The player screen while shown (borrowed; the player sets and clears it).
-  IMPlayerScreen* playerController = nullptr;
   /// The push device token as text; nothing fills it, the loading screen reads it.
   std::string g_strDeviceToken;
 

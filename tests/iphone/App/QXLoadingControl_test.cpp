@@ -4,9 +4,9 @@
 // pending push, and the profile handler's second answer reaching nothing.
 #include <algorithm>
 
+#include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXGetNewControl.h"
-#include "iphone/Classes/QXLoadingControl.h"
 #include "iphone/Classes/QXMainControl.h"
 #include "libs/business_model/content/qxcategory.h"
 #include "iphone/Interaction/QXXmppHandler.h"

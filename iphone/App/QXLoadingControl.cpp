@@ -7,16 +7,16 @@
 //        |                        \--other--> cancelBack(3 or 4)      \--fail--> pause 1.0
 //        +--no network--> offline question --OK--> LoginOffline       cancelBack(3)
 //                                        \--cancel--> cancelBack(3)   GotoMain (once)
-#include "iphone/Classes/QXLoadingControl.h"
+#include "iphone/App/QXLoadingControl.h"
 
 #include <strings.h>
 
 #include <cstdlib>
 
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/Common/tool.h"
 #include "iphone/Classes/QXApplicationControl.h"
 #include "iphone/Classes/QXMainControl.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/QXContactManager.h"
 #include "iphone/Interaction/QXCoreDataUtils.h"
 #include "iphone/Interaction/QXGroupManager.h"

@@ -3,7 +3,7 @@
 // before any screen, the global listener before any command can be sent, and the push
 // registration only once the window shows, since a launch from a notification may push a
 // screen. Each step leaves its name in the start-up trace.
-#include "iphone/Classes/QuorbelAppDelegate.h"
+#include "iphone/App/QuorbelAppDelegate.h"
 
 #include <SDL2/SDL.h>
 
@@ -15,6 +15,7 @@
 #include "NuvraKit/Source/NuvraKit.h"
 #include "iphone/Classes/Common/FaceView/FaceBoard.h"
 #include "iphone/Classes/QXAdvertController.h"
+#include "iphone/App/QXLoadingControl.h"
 #include "iphone/Classes/QXChatOpeners.h"
 #include "iphone/Interaction/QXChatShell.h"
 #include "iphone/Interaction/QXXmppHandler.h"
@@ -42,8 +43,6 @@ const char kAnalyticsKeySetting[] = "AnalyticsAppKey";
 const char kAnalyticsDefaultKey[] = "b7e3f09a1c6d5284e0f9ab3c";
 
 }  // namespace
-
-const char* QuorbelShortVersionString() { return "2.1.6"; }
 
 QuorbelAppDelegate::QuorbelAppDelegate() : xmppHandler_(std::make_unique<QXXmppHandler>()) {
   PLOV_DownloadManager::setDefaultDelegate(this);
@@ -157,6 +156,18 @@ bool QuorbelAppDelegate::didFinishLaunching(Application& app, const LaunchOption
   QXChatShell::SetFaceBoard(faceBoard);
   Trace("faceBoard");
   return true;
+}
+
+std::shared_ptr<ViewController> QuorbelAppDelegate::makeLoadingScreen(const QXLogInRequest& request) {
+  auto loading = ViewController::make<QXLoadingControl>();
+  loading->bIsPush = request.isPush;
+  loading->eid = request.eid;
+  loading->username = request.username;
+  loading->passwd = request.passwd;
+  loading->checkAuto = request.checkAuto;
+  loading->checkpass = request.checkpass;
+  loading->smsnum = request.smsnum;
+  return loading;
 }
 
 void QuorbelAppDelegate::initNuvraKit() {

@@ -3,15 +3,13 @@
 // known list and in a plain, bounded form; anything else is shown as text and opens nothing.
 // A kick-out shows one alert however many sessions report it; the IM screen is reached
 // through its registration on the XMPP stream, not through where it sits in the tab bar.
-#include <algorithm>
 #include <cstring>
 
+#include "iphone/App/QuorbelAppDelegate.h"
 #include "iphone/Classes/Common/QXViewController.h"
 #include "iphone/Classes/QXGetNewControl.h"
-#include "iphone/Classes/QuorbelAppDelegate.h"
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/account/qxmyinfo.h"
-#include "libs/business_model/qxpushid.h"
 #include "libs/business_model/qxsettings.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/bundle.h"
@@ -24,11 +22,6 @@
 using namespace qx::ui;
 
 namespace {
-
-const char* const kPushTypes[] = {
-    "course", "news", "exam", "train_exam", "exercise", "survey", "qa", "train",
-    "train_audit", "train_score", "train_all", "train_unaudit", "train_survey", "position_course",
-};
 
 // The text of a notification, bounded and cut on a character boundary.
 std::string Bounded(const std::string& s, size_t max) {
@@ -57,13 +50,6 @@ void QXGlobalListener_ios::OnKicked(int code) {
     if (code == -10) d->OnRelogin(); else d->OnKicked();
   });
 }
-
-bool QuorbelAppDelegate::IsKnownPushType(const std::string& type) {
-  return std::any_of(std::begin(kPushTypes), std::end(kPushTypes),
-                     [&](const char* t) { return type == t; });
-}
-
-bool QuorbelAppDelegate::IsPlainPushId(const std::string& id) { return qxpush::IsPlainPushId(id); }
 
 void QuorbelAppDelegate::didRegisterForRemoteNotifications(Application&, const std::string& token) {
   qx::push::PushClient::Shared().RegisterDeviceToken(token);
