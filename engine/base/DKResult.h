@@ -4,7 +4,7 @@
 
 typedef long DK_RESULT;
 
-// Shared codes: 0 success; 1 generic failure that a caller rewrites to its own site code;
+// Shared codes: DKR_FAILED is a generic failure that a caller rewrites to its own site code;
 // every other code travels up unchanged.
 enum : long {
   DKR_OK = 0,
@@ -43,7 +43,8 @@ inline long DKSiteCode(long rc, long site) { return rc == DKR_FAILED ? site : rc
 /// up as it is: the caller's code would tell of broken data that is not broken.
 inline long DKOrOutOfMemory(long rc, long code) { return rc == DKR_OUTOFMEMORY ? rc : code; }
 
-// Site codes. "(direct)" marks a code returned for a failed check rather than as a rewritten 1.
+// Site codes. "(direct)" marks a code returned for a failed check rather than as a rewritten
+// DKR_FAILED.
 
 // Dynamic memory stream (module 1202).
 enum : long {

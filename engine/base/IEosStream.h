@@ -28,9 +28,9 @@ struct DK_SUBSTREAM_PARAM {
   long long length = 0;
 };
 
-/// Operations return 0, 1 (generic; callers rewrite it to their site code) or a code of
-/// DKBaseTypes.h. Reading at the end is no failure: GetData reports fewer bytes, PeekChar and
-/// GetChar -1. Only constructors throw (std::runtime_error "<Class> -- <reason>").
+/// Operations return DKR_OK, DKR_FAILED (generic; callers rewrite it to their site code) or a
+/// code of DKBaseTypes.h. Reading at the end is no failure: GetData reports fewer bytes,
+/// PeekChar and GetChar -1. Only constructors throw (std::runtime_error "<Class> -- <reason>").
 /// A stream is used by one thread at a time.
 class IEosStream {
  public:

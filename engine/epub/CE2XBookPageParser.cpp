@@ -468,7 +468,7 @@ void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool kee
     if (save) {
       auto* content = piece->Content();
       if (content && !linkStack.empty() && linkStack.back() && !content->link) {
-        content->link = new __EKHTMLHREFINFO(*linkStack.back());
+        content->link.reset(new __EKHTMLHREFINFO(*linkStack.back()));
       }
       piece->elementIndex = PiecesCount();
       unsigned long flags = 0;

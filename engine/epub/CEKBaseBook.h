@@ -44,8 +44,8 @@ struct __EKBASECSSVAL {
 typedef std::vector<__EKBASECSSVAL> EKCSSRuleVec;
 typedef std::list<std::pair<long long, __EKCSSSTYLE*>> EKCSSMatchList;
 
-/// What turns a chapter's XHTML into page data. Parse answers 0 or an error, 1 for a
-/// failure of its own.
+/// What turns a chapter's XHTML into page data. Parse answers 0 or an error, DKR_FAILED for
+/// a failure of its own.
 class IEKPageParser {
  public:
   virtual ~IEKPageParser() = default;

@@ -86,10 +86,10 @@ int MapAlign(int keyword) {
 // distribute letters and spaces).
 int MapRubyAlign(int keyword) {
   switch (keyword) {
-    case 2: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 6: return 4;
+    case 2: return 1;  // ruby alignments, not result codes
+    case 4: return 2;  // a ruby alignment
+    case 5: return 3;  // a ruby alignment
+    case 6: return 4;  // a ruby alignment
     default: return 0;
   }
 }

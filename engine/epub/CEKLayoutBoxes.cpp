@@ -150,9 +150,9 @@ void CEKLayoutProcessor::AdjustGraphSize(const __EKGRAPHCONTENT* graph, long& wi
   }
   width = w;
   height = h;
-  for (const __EKHTMLPIECEIMAGEINFO* image : graph->images) {
+  for (const std::unique_ptr<__EKHTMLPIECEIMAGEINFO>& image : graph->images) {
     long iw = 0, ih = 0;
-    AdjustImageSize(image, nullptr, iw, ih, width, height);
+    AdjustImageSize(image.get(), nullptr, iw, ih, width, height);
   }
 }
 
@@ -165,7 +165,7 @@ void CEKLayoutProcessor::CalculateGraphTransForm(const __EKGRAPHCONTENT* graph,
   const double bw = std::fabs(box.x1 - box.x0), bh = std::fabs(box.y1 - box.y0);
   const double vw = std::fabs(db.x1 - db.x0), vh = std::fabs(db.y1 - db.y0);
   if (vw < kSizeEps || vh < kSizeEps) return;
-  const __EKGRAPHVIEWBOX* vb = graph->viewBox;
+  const __EKGRAPHVIEWBOX* vb = graph->viewBox.get();
   scale = vb && vb->slice ? std::max(bw / vw, bh / vh) : std::min(bw / vw, bh / vh);
   if (!vb) return;
   auto offset = [&](long align, double b0, double b1, double d0, double d1) {

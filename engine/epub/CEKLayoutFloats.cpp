@@ -170,7 +170,7 @@ long CEKLayoutProcessor::CheckAndSaveFloatBlock(const __EKHTMLBLOCKINFO* parent,
       long iw = 0, ih = 0;
       bool natural = false;
       if (c && c->image) {
-        GetImageSize(c->image, p->style, iw, ih, natural, static_cast<long>(avail), 0);
+        GetImageSize(c->image.get(), p->style, iw, ih, natural, static_cast<long>(avail), 0);
       }
       widest = std::max(widest, static_cast<double>(iw));
     } else if (i != index) {
@@ -226,7 +226,7 @@ bool CEKLayoutProcessor::CheckAndSaveFloatPicece(const __EKHTMLBLOCKINFO*,
   if (piece->type == EK_PIECE_IMAGE) {
     const __EKHTMLCONTENT* c = piece->Content();
     long h = 0;
-    AdjustImageSize(c ? c->image : nullptr, s, width, h, static_cast<long>(flowWidth),
+    AdjustImageSize(c ? c->image.get() : nullptr, s, width, h, static_cast<long>(flowWidth),
                     static_cast<long>(m_pCurrentLayout->contentHeight));
     floatFlow->pendingPieces.push_back(piece);
     if (right) floatFlow->x0 = std::max(floatFlow->x0, floatFlow->x1 - width);

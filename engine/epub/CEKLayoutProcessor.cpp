@@ -609,10 +609,11 @@ bool CEKLayoutProcessor::TryToMergeParagraph(const std::vector<__EKHTMLPIECE*>& 
     if (i >= n) return 0;
     const __EKHTMLPIECE* p = pieces[static_cast<size_t>(i)];
     if (!p) return 0;
-    if (p->type == EK_PIECE_BREAK && p->tagType == kTagBr) return 1;
+    if (p->type == EK_PIECE_BREAK && p->tagType == kTagBr) return 1;  // one piece (a count)
     if (p->type == EK_PIECE_BLOCKEND && p->tagType == kTagP && i + 1 < n) {
       const __EKHTMLPIECE* q = pieces[static_cast<size_t>(i + 1)];
-      if (q && q->type == EK_PIECE_BLOCK && q->tagType == kTagP && q->style == style) return 2;
+      if (q && q->type == EK_PIECE_BLOCK && q->tagType == kTagP && q->style == style)
+        return 2;  // two pieces (a count)
     }
     return 0;
   };

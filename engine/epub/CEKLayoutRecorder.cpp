@@ -95,13 +95,13 @@ long CEKLayoutRecorder::AddToPage(long page, long chapter) {
   m_announced.emplace_back(chapter, page);
   long& top = m_pages[chapter];
   top = std::max(top, page);
-  return 1;
+  return 1;  // announced (a flag, not a result code)
 }
 
 long CEKLayoutRecorder::AddNodeToPage(long page, long chapter, EKDataNodePtr node) {
   if (AddToPage(page, chapter) != 1 || !node) return 0;
   m_nodes.push_back(Node{page, chapter, std::move(node)});
-  return 1;
+  return 1;  // placed (a flag, not a result code)
 }
 
 IHTMLBlockProcessor* CEKLayoutRecorder::CreateMercProcessor(const __DK_BOX&, void* owner,
@@ -218,5 +218,5 @@ long CEKLayoutRecorder::AddGraphNodesToPage(long page, long chapter, __EKGRAPHCO
                                             const __DK_BOX& target, std::vector<long>*) {
   if (AddToPage(page, chapter) != 1 || !graph) return 0;
   m_graphs.emplace_back(page, target);
-  return 1;
+  return 1;  // placed (a flag, not a result code)
 }

@@ -19,7 +19,7 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   CEKLayoutRecorder(CEKBaseBook* book, unsigned dpi);
   ~CEKLayoutRecorder() override;
 
-  long GetAppType() override { return 2; }
+  long GetAppType() override { return 2; }  // the reader (a kind, not a code)
   /// The chapter's borders and fills, kept until Clear.
   __EKCROSSPAGEGRAPHS* GetCrossPageGraphs(long chapter) override;
   void CachOutDst(const __EKHTMLHREFINFO* link, std::unique_ptr<__EKOUTLINEDEST> dest,

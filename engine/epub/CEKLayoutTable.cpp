@@ -328,7 +328,7 @@ long CEKLayoutProcessor::ReadeTableFromPieces(
           long iw = 0, ih = 0;
           bool natural = false;
           const __EKHTMLCONTENT* c = piece->Content();
-          if (c && c->image) GetImageSize(c->image, piece->style, iw, ih, natural, 0, 0);
+          if (c && c->image) GetImageSize(c->image.get(), piece->style, iw, ih, natural, 0, 0);
           w = iw > 1 ? static_cast<double>(iw) : 10 * defaultSize;
         } else if (piece->type == EK_PIECE_GRAPH && piece->Graph()) {
           const __EKCSSDVALUE& gw = piece->Graph()->width;

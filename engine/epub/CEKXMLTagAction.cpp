@@ -261,7 +261,7 @@ long CEKImageTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLC
   piece->type = EK_PIECE_IMAGE;
   if (!piece->content) piece->content = new __EKHTMLCONTENT;
   auto* content = static_cast<__EKHTMLCONTENT*>(piece->content);
-  if (!content->image) content->image = new __EKHTMLPIECEIMAGEINFO;
+  if (!content->image) content->image.reset(new __EKHTMLPIECEIMAGEINFO);
   content->image->path = path;
   if (item) content->image->manifest = item;
   content->image->imageId = imageId;
@@ -295,7 +295,7 @@ long CEKSVGBlockTagAction::OnStartElement(CE2XBookPageParser* parser,
         __DK_BOX box;
         if (!Str2Box(v, box)) break;
         if (!graph->viewBox) {
-          graph->viewBox = pending ? pending.release() : new __EKGRAPHVIEWBOX;
+          graph->viewBox = pending ? std::move(pending) : std::make_unique<__EKGRAPHVIEWBOX>();
         }
         graph->viewBox->box = box;
         break;
@@ -304,7 +304,7 @@ long CEKSVGBlockTagAction::OnStartElement(CE2XBookPageParser* parser,
         const EK_XMLCHAR* rest = std::wcschr(v, L' ');
         __DK_BOX box;
         if (!rest || !Str2Box(rest + 1, box)) break;
-        if (!graph->background) graph->background = new __DK_BOX;
+        if (!graph->background) graph->background.reset(new __DK_BOX);
         *graph->background = box;
         break;
       }
@@ -361,8 +361,8 @@ long CEKSVGImageTagAction::OnStartElement(CE2XBookPageParser* parser,
                                           const EK_XMLCHAR** attrs) {
   __EKGRAPHCONTENT* graph = parser->currentGraph;
   if (!graph) return 0;
-  auto* image = new __EKHTMLPIECEIMAGEINFO;
-  graph->images.push_back(image);
+  graph->images.push_back(std::make_unique<__EKHTMLPIECEIMAGEINFO>());
+  __EKHTMLPIECEIMAGEINFO* image = graph->images.back().get();
   if (!attrs) return 0;
   for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
     long which = -1;
@@ -740,6 +740,6 @@ long CEKSVGTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHA
     const EKCSSREF range(v[17], v[17] + std::wcslen(v[17]));
     if (Key()->SetDefaultColor(node->stroke, range)) node->strokeOn = true;
   }
-  graph->nodes.push_back(node);
+  graph->nodes.push_back(std::unique_ptr<__EKGRAPHNODE>(node));
   return 0;
 }

@@ -337,7 +337,7 @@ int EKCompareCSSRefStrNoCase::CompareRefStr(const EKCSSREF& a, const EKCSSREF& b
     if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y + 32);
     if (x != y) return static_cast<unsigned>(x) < static_cast<unsigned>(y) ? -1 : 1;
   }
-  if (p < a.second) return 1;
+  if (p < a.second) return 1;  // a sorts after b (an order, not a code)
   if (q < b.second) return -1;
   return 0;
 }

@@ -47,7 +47,7 @@ std::string EKDumpPiece(const __EKHTMLPIECE& p) {
       out += " viewBox=" + Fmt("%g,%g", g->viewBox->box.x0, g->viewBox->box.y0) +
              Fmt(",%g,%g", g->viewBox->box.x1, g->viewBox->box.y1);
     }
-    for (const __EKGRAPHNODE* n : g->nodes) {
+    for (const std::unique_ptr<__EKGRAPHNODE>& n : g->nodes) {
       out += " [";
       for (long i = 0; i < n->itemCount; ++i) {
         if (i) out += ' ';

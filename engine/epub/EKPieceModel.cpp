@@ -8,18 +8,9 @@
 #include <new>
 #include <string>
 
-__EKHTMLCONTENT::~__EKHTMLCONTENT() {
-  delete image;
-  delete link;
-  delete transformed;
-}
+__EKHTMLCONTENT::~__EKHTMLCONTENT() = default;
 
-__EKGRAPHCONTENT::~__EKGRAPHCONTENT() {
-  delete viewBox;
-  delete background;
-  for (__EKGRAPHNODE* n : nodes) delete n;
-  for (__EKHTMLPIECEIMAGEINFO* i : images) delete i;
-}
+__EKGRAPHCONTENT::~__EKGRAPHCONTENT() = default;
 
 void __EKHTMLPIECE::FreeContent() {
   if (!content) return;
@@ -96,7 +87,6 @@ void CParserStrCache::Clear() {
 }
 
 void __EKCHAPTERCACHDATA::Clear() {
-  for (wchar_t* s : strings) delete[] s;
   strings.clear();
   for (auto& d : destinations) delete d.second;
   destinations.clear();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <list>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,9 @@ struct __EKHTMLCONTENT {
   __EKHTMLCONTENT& operator=(const __EKHTMLCONTENT&) = delete;
 
   CUnicodeString text;
-  __EKHTMLPIECEIMAGEINFO* image = nullptr;  // owned
-  __EKHTMLHREFINFO* link = nullptr;         // owned
-  CUnicodeString* transformed = nullptr;    // owned; made by the layout
+  std::unique_ptr<__EKHTMLPIECEIMAGEINFO> image;
+  std::unique_ptr<__EKHTMLHREFINFO> link;
+  std::unique_ptr<CUnicodeString> transformed;  // made by the layout
 };
 
 struct __EKHTMLBRINFO {
@@ -132,11 +133,11 @@ struct __EKGRAPHCONTENT {
 
   double x = 0, y = 0;
   __EKCSSDVALUE width, height;
-  __EKGRAPHVIEWBOX* viewBox = nullptr;  // owned
-  __DK_BOX* background = nullptr;       // owned
+  std::unique_ptr<__EKGRAPHVIEWBOX> viewBox;
+  std::unique_ptr<__DK_BOX> background;
   __DK_BOX drawBox;
-  std::vector<__EKGRAPHNODE*> nodes;              // owned
-  std::vector<__EKHTMLPIECEIMAGEINFO*> images;    // owned
+  std::vector<std::unique_ptr<__EKGRAPHNODE>> nodes;
+  std::vector<std::unique_ptr<__EKHTMLPIECEIMAGEINFO>> images;
 };
 
 struct __EKHTMLPIECE {
@@ -235,13 +236,12 @@ class CEKIDGenerator {
 struct __EKCHAPTERCACHDATA {
   __EKCHAPTERCACHDATA() = default;
   ~__EKCHAPTERCACHDATA() { Clear(); }
-  // Copies share the pointers: copy only while empty.
-  __EKCHAPTERCACHDATA(const __EKCHAPTERCACHDATA&) = default;
-  __EKCHAPTERCACHDATA& operator=(const __EKCHAPTERCACHDATA&) = default;
+  __EKCHAPTERCACHDATA(const __EKCHAPTERCACHDATA&) = delete;
+  __EKCHAPTERCACHDATA& operator=(const __EKCHAPTERCACHDATA&) = delete;
 
   void Clear();
 
-  std::vector<wchar_t*> strings;  // owned, new[]
+  std::vector<std::unique_ptr<wchar_t[]>> strings;
   std::vector<std::pair<__EKHTMLHREFINFO*, __EKOUTLINEDEST*>> destinations;  // dest owned
 };
 

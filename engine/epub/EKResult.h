@@ -1,6 +1,6 @@
-// Result codes of the EPUB kit: its XML reader base, package readers, book and parsers. 0, 5
-// and 8 are the engine's own (DKResult.h); a callee's generic 1 is rewritten to a code of the
-// caller's site.
+// Result codes of the EPUB kit: its XML reader base, package readers, book and parsers. Success,
+// bad arguments and low memory are the engine's own (DKResult.h); a callee's DKR_FAILED is
+// rewritten to a code of the caller's site.
 #pragma once
 #include "engine/base/DKResult.h"
 

@@ -90,7 +90,7 @@ class CTT_Cmap2 : public CITTFSerializeImp {
   bool SetCmap();
   /// The first nonzero glyph of the subtables of encodings 1 and 3, in record order.
   unsigned long GetOneGlyphIndex(unsigned long code);
-  int GetIndexStart() const { return 3; }
+  int GetIndexStart() const { return 3; }  // the first made glyph (an index)
   /// Replaces the font's subtables with one format-4 subtable mapping each code below 0x10000
   /// to 3 + its position in codes.
   void CreateCmapFormat4(const unsigned long* codes, unsigned long count);

@@ -36,7 +36,7 @@ class CXPLAnimTimeNode {
   /// Writes back the value remembered when the node was made.
   virtual void Restore() = 0;
 
-  /// The timing model: 0, or 1 when the operation's timing gives no usable interval.
+  /// The timing model: 0, or DKR_FAILED when the operation's timing gives no usable interval.
   long InitAnimInfo(const CXPLBaseAnimationOp* op, const DK_CLOCKTIME& base);
 
   CXPLBaseAnimationOp* GetOperation() const { return m_pOp; }

@@ -260,14 +260,14 @@ class CXPLTimeLine : public CXPLBaseUnit {
   /// 0 with the segment, 5 past the end.
   long GetSegmentInfo(unsigned index, __XEK_TIMELINESEGINFO& info);
   /// From the first operation of the first animation to the last one of the last animation:
-  /// 0, or 1 when either has no node.
+  /// 0, or DKR_FAILED when either has no node.
   long GetTimeRange(__DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to);
-  /// The same over one animation; 5 for null.
+  /// The same over one animation; DKR_INVALIDARG for null.
   long GetAnimationTimeRange(const CXPLAnimation* animation, __DK_ANIMRENDERINFO& from,
                              __DK_ANIMRENDERINFO& to);
   /// Where the first operation's first node begins and where the nodes up to the last
-  /// operation's first node end (segment and time; the mode is left as found): 0, or 1 for a
-  /// null operation or one without nodes. Uses the nodes as built (no Init).
+  /// operation's first node end (segment and time; the mode is left as found): 0, or DKR_FAILED
+  /// for a null operation or one without nodes. Uses the nodes as built (no Init).
   long GetAnimationOpTimeRange(const CXPLBaseAnimationOp* first, const CXPLBaseAnimationOp* last,
                                __DK_ANIMRENDERINFO& from, __DK_ANIMRENDERINFO& to) const;
 

@@ -24,13 +24,12 @@
 /// The classes a unit of type T holds, named through its members.
 template <typename T>
 struct XPLUnitTypes {
-  template <typename M>
-  using Pointee = std::remove_pointer_t<M>;
   template <typename L>
   using ListItem = std::remove_pointer_t<typename std::remove_pointer_t<L>::value_type>;
 
-  using Actions = Pointee<decltype(T::m_pActions)>;
-  using Annotation = Pointee<decltype(T::m_pAnnotation)>;
+  using Actions = typename XPLHeld<decltype(T::m_pActions)>::type;
+  using Annotation = typename XPLHeld<decltype(T::m_pAnnotation)>::type;
+  using AnnotationDeleter = typename XPLHeld<decltype(T::m_pAnnotation)>::deleter;
   using Galleries = typename XPLHeld<decltype(Annotation::m_pGalleries)>::type;
 };
 
@@ -88,12 +87,14 @@ CXPLXMLElementParser* TextElem(CXPLParserTrees& trees, const wchar_t* name, int 
 template <typename O>
 CXPLXMLElementParser* NewActionsParserTree(CXPLParserTrees& trees, const wchar_t* name,
                                            int occurrence) {
-  using Actions = std::remove_pointer_t<decltype(O::m_pActions)>;
+  using Actions = typename XPLHeld<decltype(O::m_pActions)>::type;
+  using ActionsDeleter = typename XPLHeld<decltype(O::m_pActions)>::deleter;
   CXPLXMLElementParser* elem =
       trees.NewElem(name, occurrence, KTVF_MASK_ALL, KTVF_VERSION_10, KTVF_VERSION_NEVER);
   if (elem->IsNull()) return elem;
   elem->SetFactory(new CXPLNewObjectFactory<Actions>());
-  elem->SetMemberWriter(new CXPLMemberVarDataWriter<O, Actions>(&O::m_pActions));
+  elem->SetMemberWriter(
+      new CXPLMemberVarDataWriter<O, Actions, ActionsDeleter>(&O::m_pActions));
   elem->SetPreParseFunc(new CXPLParentFuncPtr<Actions, O, CXPLObject>(&Actions::SetParent));
   return ConstructActionsParserTree(trees, elem);
 }
@@ -107,6 +108,7 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
   using namespace xpl_trees_detail;
   using Types = XPLUnitTypes<T>;
   using Annotation = typename Types::Annotation;
+  using AnnotationDeleter = typename Types::AnnotationDeleter;
   using Galleries = typename Types::Galleries;
   using CustomObject = CXPLCustomObject;
   using Property = __XPL_CUSTOMOBJPROP;
@@ -129,7 +131,8 @@ CXPLXMLElementParser* NewGraphicUnitParserTree(CXPLParserTrees& trees, const wch
       trees.NewElem(C5XML_GRU_ANNOT, XPL_OCCUR_OPTIONAL, all, kAll, KTVF_VERSION_NEVER);
   if (!annot->IsNull()) {
     annot->SetFactory(new CXPLNewObjectFactory<Annotation>());
-    annot->SetMemberWriter(new CXPLMemberVarDataWriter<T, Annotation>(&T::m_pAnnotation));
+    annot->SetMemberWriter(new CXPLMemberVarDataWriter<T, Annotation, AnnotationDeleter>(
+        &T::m_pAnnotation));
     annot->SetPreParseFunc(
         new CXPLParentFuncPtr<Annotation, T, CXPLObject>(&Annotation::SetParent));
     annot->SetPostParseFunc(new CXPLMemberFuncPtr<Annotation, void>(&Annotation::PostParse));

@@ -8,8 +8,8 @@
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/resource/CXPLImageFileCluster.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
-#include "engine/page/units/CXPLText.h"
 #include "engine/schema/CXPLGraphicUnitTrees.h"
 #include "engine/schema/XPLSchemaTrees.h"
 

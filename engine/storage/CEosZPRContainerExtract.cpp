@@ -131,7 +131,7 @@ long CEosZPRContainer::CreateDecoratedStreamStruct(__ZPR_DECORATEDSTREAM& record
       }
     } else if (code == DK_DECORATION_SXC) {
       // The binary-XML codec belongs to the XML layer; until it registers itself with the
-      // stream factory, the factory answers 3 (not supported) here.
+      // stream factory, the factory answers DKR_NOTSUPPORTED here.
       CUnicodeString schema = DoGetSchemaFilePath();
       if (m_bNoTempFolder || m_strTempFolder.IsEmpty())
         rc = DKR_ZPR_STACK_NOTEMPFOLDER;

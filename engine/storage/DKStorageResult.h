@@ -1,6 +1,7 @@
 // Result codes of the package storage: the shared package and EPUB codes any storage call may
 // return, and the site codes of each module (module * 10,000 + site) naming the step that
-// failed. "(direct)" marks a code returned for a failed check rather than as a rewritten 1.
+// failed. "(direct)" marks a code returned for a failed check rather than as a rewritten
+// DKR_FAILED.
 // Each module is its own unnamed enum: pick between two of them with if/return, not ?:.
 #pragma once
 #include "engine/base/DKBaseTypes.h"

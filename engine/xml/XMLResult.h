@@ -1,6 +1,6 @@
 // Result codes of the XML layer beyond the engine's shared ones (DKResult.h): the site codes
 // of each module (module * 10,000 + site) naming the step that failed. "(direct)" marks a code
-// returned for a failed check rather than as a rewritten 1.
+// returned for a failed check rather than as a rewritten DKR_FAILED.
 #pragma once
 #include "engine/base/DKResult.h"
 
@@ -26,7 +26,7 @@ enum : long {
 };
 
 // Writer (module 999): each operation's "not started" code also covers a
-// null or empty name; a stream's own code other than 1 passes unchanged.
+// null or empty name; a stream's own code other than DKR_FAILED passes unchanged.
 enum : long {
   XMLR_W_SORTEDATTRS = 9990162,
   XMLR_W_NOSTREAM = 9990253,
@@ -64,7 +64,7 @@ enum : long {
   XMLR_W_OUT_NARROW = 9991163,
 };
 
-// Parser nodes (module 2162); a plug-in's generic 1 becomes the site code
+// Parser nodes (module 2162); a plug-in's DKR_FAILED becomes the site code
 // of the step, every other code passes unchanged.
 enum : long {
   XPLR_NODE_TOOMANY = 21620040,       // (direct, thrown while building) a 33rd node
@@ -99,7 +99,7 @@ enum : long {
   XPLR_SAX_ROOTFAILED = 21070250,  // the root element failed its checks or post-parse step
 };
 
-// Parser context (module 2105): each replaces a generic failure 1 at its step.
+// Parser context (module 2105): each replaces a DKR_FAILED at its step.
 enum : long {
   XPLR_CTX_FONTENGINE = 21050126,
   XPLR_CTX_MEMLENGTH = 21050316,

@@ -38,6 +38,8 @@ ENGINE_RANKS = [
     ("xml/parser", "xml/sax", "xml/dom", "xml/writer", "xml/sxc", "xml", "model/base"),
     ("xml/parse", "model"),
     ("page/device",),
+    # The page units know text only through the distiller maker the text layer sets at start.
+    ("page/units",),
     ("page",),
     ("layout",),
 ]

@@ -498,7 +498,7 @@ int CComplexBlockProcessor::CheckFontEngine(int element, int index) {
   m_dFontMaxDescent = m_font->GetHoriLayoutMaxDescent();
   m_dFontMaxHeight = m_font->GetMaxHeight();
   EvaluatePolicy(m_text[static_cast<size_t>(index)]);
-  return 1;
+  return 1;  // loaded (a flag, not a result code)
 }
 
 // Some fonts report widths that disagree with their glyph advances; those get one uniform

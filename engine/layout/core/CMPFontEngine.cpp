@@ -16,7 +16,7 @@ CMPFontEngine::CMPFontEngine(MP_MEASURE_TYPE unit, int dpi)
 CMPFontEngine::~CMPFontEngine() { Destroy(); }
 
 int CMPFontEngine::Init() {
-  if (m_library) return 1;
+  if (m_library) return 1;  // already started (a flag, not a result code)
   return FT_Init_FreeType(&m_library) == 0 ? 1 : 0;
 }
 
@@ -28,7 +28,7 @@ int CMPFontEngine::Destroy() {
   m_currentPath.clear();
   if (m_library) FT_Done_FreeType(m_library);
   m_library = nullptr;
-  return 1;
+  return 1;  // stopped (a flag, not a result code)
 }
 
 int CMPFontEngine::LoadFontFile(const wchar_t* path, double size, MP_FONTSTYLE_TYPE,
@@ -121,7 +121,7 @@ int CMPFontEngine::GetKerning(wchar_t left, wchar_t right, double* x, double* y)
   if (FT_Get_Kerning(m_face, l, r, FT_KERNING_UNSCALED, &v) != 0) return 0;
   if (x) *x = Convert(v.x);
   if (y) *y = Convert(v.y);
-  return 1;
+  return 1;  // the pair has kerning (a flag, not a result code)
 }
 
 bool CMPFontEngine::HasVertical() { return m_face && FT_HAS_VERTICAL(m_face); }
@@ -143,7 +143,7 @@ int CMPFontEngine::GetGlyphMetrics(unsigned glyph, __MP_GLYPHMETRICS& metrics) {
   metrics.dVertBearingX = Convert(m.vertBearingX);
   metrics.dVertBearingY = Convert(m.vertBearingY);
   metrics.dVertAdvance = Convert(m.vertAdvance);
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 unsigned CMPFontEngine::GetVerticalGlyphIndex(wchar_t ch, bool* found) {
@@ -174,5 +174,5 @@ int CMPFontEngine::GetGlyphBBox(__MP_BOX& box, wchar_t ch, bool) {
   box.dY0 = cbox.yMin / em;
   box.dX1 = cbox.xMax / em;
   box.dY1 = cbox.yMax / em;
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }

@@ -28,10 +28,10 @@ class CMPFontEngine : public IMPFontEngine {
   int LoadFontHandle(const void*, double, MP_FONTSTYLE_TYPE, MP_FONTWEIGHT_TYPE) override { return 0; }
   int SetActiveFont(const wchar_t*) override { return 0; }
   int SetActiveFontHandle(const void*) override { return 0; }
-  int SetSupportedCharset(MP_FONTCHARSET_TYPE) override { return 1; }
+  int SetSupportedCharset(MP_FONTCHARSET_TYPE) override { return 1; }  // accepted (a flag)
   int SetFontSize(double size) override;
-  int SetFontStyle(MP_FONTSTYLE_TYPE) override { return 1; }
-  int SetFontWeight(MP_FONTWEIGHT_TYPE) override { return 1; }
+  int SetFontStyle(MP_FONTSTYLE_TYPE) override { return 1; }  // accepted (a flag)
+  int SetFontWeight(MP_FONTWEIGHT_TYPE) override { return 1; }  // accepted (a flag)
   double GetCharAscent(wchar_t ch) override;
   double GetCharDescent(wchar_t ch) override;
   double GetMaxAscent() override;

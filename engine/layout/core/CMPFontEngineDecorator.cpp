@@ -26,7 +26,7 @@ int CMPFontEngineDecorator::AfterLoad(int result, double size) {
   if (result == 0) return 0;
   if (!m_bVertical && size > 0)
     m_bTallFont = (GetMaxAscent() - GetMaxDescent()) / size > kTallRatio;
-  return 1;
+  return 1;  // loaded (a flag, not a result code)
 }
 
 int CMPFontEngineDecorator::LoadFont(const wchar_t* faceName, double size,

@@ -256,7 +256,7 @@ int CTextHyphenator::CompareEnException(const std::wstring& word, const std::wst
   size_t e = 0;
   for (size_t w = 0; w < word.size(); ++w, ++e) {
     if (e < entry.size() && entry[e] == L'-') ++e;
-    if (e >= entry.size()) return 1;
+    if (e >= entry.size()) return 1;  // the word sorts after (an order)
     if (word[w] != entry[e]) return static_cast<uint32_t>(entry[e]) < static_cast<uint32_t>(word[w]) ? 1 : -1;
   }
   return e >= entry.size() ? 0 : -1;

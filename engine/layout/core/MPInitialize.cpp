@@ -30,7 +30,7 @@ bool IsExistingAbsoluteDir(const std::wstring& dir) {
 int MP_Initialize(const wchar_t* resourceDir) {
   if (g_nMPInitRef > 0) {
     ++g_nMPInitRef;
-    return 1;
+    return 1;  // started (a flag, not a result code)
   }
   g_nMPInitRef = 0;
   // libunibreak's tables are process-wide; filling them per processor would race.
@@ -45,7 +45,7 @@ int MP_Initialize(const wchar_t* resourceDir) {
   }
   CGuessLanguage::Initialize();  // without the data every guess is "zh"; the start still holds
   ++g_nMPInitRef;
-  return 1;
+  return 1;  // started (a flag, not a result code)
 }
 
 int MP_Destroy() {
@@ -58,7 +58,7 @@ int MP_Destroy() {
     g_szMPResourceDir.reset();
     CGuessLanguage::Destroy();
   }
-  return 1;
+  return 1;  // stopped (a flag, not a result code)
 }
 
 const wchar_t* MPGetResourceDir() {

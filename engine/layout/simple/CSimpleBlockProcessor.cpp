@@ -255,5 +255,5 @@ ISimpleBlockProcessor* CreateSimpleBlockProcessor(const __MP_BOX& box, MP_MEASUR
 int DestroySimpleBlockProcessor(ISimpleBlockProcessor* processor) {
   if (!processor) return 0;
   delete processor;
-  return 1;
+  return 1;  // destroyed (a flag, not a result code)
 }

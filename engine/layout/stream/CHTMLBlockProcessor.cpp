@@ -75,5 +75,5 @@ IHTMLBlockProcessor* CreateHTMLBlockProcessor(const __MP_BOX& box, MP_MEASURE_TY
 int DestroyHTMLBlockProcessor(IHTMLBlockProcessor* processor) {
   if (!processor) return 0;
   delete processor;
-  return 1;
+  return 1;  // destroyed (a flag, not a result code)
 }

@@ -74,5 +74,5 @@ IStreamBlockProcessor* CreateStreamBlockProcessor(const __MP_BOX& box, MP_MEASUR
 int DestroyStreamBlockProcessor(IStreamBlockProcessor* processor) {
   if (!processor) return 0;
   delete processor;
-  return 1;
+  return 1;  // destroyed (a flag, not a result code)
 }

@@ -65,22 +65,22 @@ int CXPLMPFontEngine::SetSupportedCharset(MP_FONTCHARSET_TYPE charset) {
   if (!m_pEngine) return 0;
   XPL_MP_LOCK();
   m_pEngine->SetSupportedCharset(static_cast<XPL_FONTCHARSET_TYPE>(charset));
-  return 1;
+  return 1;  // accepted (a flag, not a result code)
 }
 
 int CXPLMPFontEngine::SetFontSize(double size) {
   m_font.m_dSize = WholeSize(size);
-  return 1;
+  return 1;  // accepted (a flag, not a result code)
 }
 int CXPLMPFontEngine::SetFontStyle(MP_FONTSTYLE_TYPE style) {
   m_nStyle = style;
   ApplyStyle();
-  return 1;
+  return 1;  // accepted (a flag, not a result code)
 }
 int CXPLMPFontEngine::SetFontWeight(MP_FONTWEIGHT_TYPE weight) {
   m_nWeight = weight;
   ApplyStyle();
-  return 1;
+  return 1;  // accepted (a flag, not a result code)
 }
 
 void CXPLMPFontEngine::ApplyStyle() {
@@ -150,7 +150,7 @@ int CXPLMPFontEngine::GetKerning(wchar_t left, wchar_t right, double* x, double*
       k == 0)
     return 0;
   if (x) *x = k;
-  return 1;
+  return 1;  // the pair has kerning (a flag, not a result code)
 }
 bool CXPLMPFontEngine::HasVertical() {
   XPL_MP_LOCK();
@@ -163,7 +163,7 @@ int CXPLMPFontEngine::GetCharMetrics(wchar_t ch, __MP_GLYPHMETRICS& metrics) {
                                              false, m) != 0)
     return 0;
   ToMP(m, metrics);
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 int CXPLMPFontEngine::GetGlyphMetrics(unsigned glyph, __MP_GLYPHMETRICS& metrics) {
   XPL_MP_LOCK();
@@ -171,7 +171,7 @@ int CXPLMPFontEngine::GetGlyphMetrics(unsigned glyph, __MP_GLYPHMETRICS& metrics
   if (!Select() || m_pEngine->GetGlyphMetrics(m_font, glyph, __DK_MATRIX(), false, m) != 0)
     return 0;
   ToMP(m, metrics);
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 unsigned CXPLMPFontEngine::GetVerticalGlyphIndex(wchar_t ch, bool* found) {
   if (found) *found = false;

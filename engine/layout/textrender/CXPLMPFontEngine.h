@@ -18,8 +18,8 @@ class CXPLMPFontEngine final : public IMPFontEngine {
   /// `engine` is borrowed and must outlive this object.
   explicit CXPLMPFontEngine(CXPLFontEngineImpl* engine);
 
-  int Init() override { return 1; }
-  int Destroy() override { return 1; }
+  int Init() override { return 1; }  // nothing to start (a flag)
+  int Destroy() override { return 1; }  // nothing to stop (a flag)
   int LoadFont(const wchar_t* faceName, double size, MP_FONTSTYLE_TYPE style,
                MP_FONTWEIGHT_TYPE weight) override;
   /// Fonts by file or handle go through the document's own font units; not

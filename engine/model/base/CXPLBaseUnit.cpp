@@ -23,11 +23,7 @@ long CXPLBaseUnit::PostParse(CXPLBaseUnitCollection* collection) {
   return DKSiteCode(rc, XPLR_UNIT_POSTPARSE);
 }
 
-CXPLBaseUnitCollection::~CXPLBaseUnitCollection() {
-  if (m_pUnits)
-    for (CXPLBaseUnit* unit : *m_pUnits) delete unit;
-  delete m_pUnits;
-}
+CXPLBaseUnitCollection::~CXPLBaseUnitCollection() = default;
 
 long CXPLBaseUnitCollection::PreParse(CXPLResource* resource) {
   SetResource(resource);
@@ -54,13 +50,12 @@ long CXPLBaseUnitCollection::RegisterBaseUnit(IXEKBaseUnit* unit) {
 }
 
 XEK_UNIT_TYPE CXPLBaseUnitCollection::GetUnitType() const {
-  return IsEmpty() ? XEK_UNIT_ANY : m_pUnits->front()->GetUnitType();
+  return IsEmpty() ? XEK_UNIT_ANY : m_pUnits.front()->GetUnitType();
 }
 
 void CXPLBaseUnitCollection::GetBaseUnitReferendedLocs(long id,
                                                        std::vector<CUnicodeString>& locs) const {
-  if (!m_pUnits) return;
-  for (const CXPLBaseUnit* unit : *m_pUnits) {
+  for (const std::unique_ptr<CXPLBaseUnit>& unit : m_pUnits) {
     if (unit->GetID() == id) {
       unit->GetReferendedLocs(locs);
       return;
@@ -87,7 +82,5 @@ CXPLUnitRegistry::UnitMap* CXPLUnitRegistry::AddBaseMap(XEK_UNIT_TYPE type) {
 }
 
 CXPLSingleResource::~CXPLSingleResource() {
-  if (m_pCollections)
-    for (CXPLBaseUnitCollection* collection : *m_pCollections) delete collection;
-  delete m_pCollections;
+  m_pCollections.clear();  // the units go while the registry still lists them
 }

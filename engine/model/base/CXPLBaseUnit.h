@@ -7,6 +7,7 @@
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLResult.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLResource;
@@ -114,15 +115,15 @@ class CXPLBaseUnitCollection : public CXPLObject {
 
   /// The first unit's type; 0 without units.
   XEK_UNIT_TYPE GetUnitType() const;
-  bool IsEmpty() const { return !m_pUnits || m_pUnits->empty(); }
-  size_t GetUnitCount() const { return m_pUnits ? m_pUnits->size() : 0; }
+  bool IsEmpty() const { return m_pUnits.empty(); }
+  size_t GetUnitCount() const { return m_pUnits.size(); }
   CXPLBaseUnit* GetUnitByIndex(size_t index) const {
-    return index < GetUnitCount() ? (*m_pUnits)[index] : nullptr;
+    return index < GetUnitCount() ? m_pUnits[index].get() : nullptr;
   }
   /// The first unit with the id adds what it refers to; nothing when none has it.
   void GetBaseUnitReferendedLocs(long id, std::vector<CUnicodeString>& locs) const;
 
-  std::vector<CXPLBaseUnit*>* m_pUnits = nullptr;  // owned with the units; made on the first
+  std::vector<std::unique_ptr<CXPLBaseUnit>> m_pUnits;
 
  private:
   CXPLResource* m_pResource = nullptr;  // borrowed

@@ -10,6 +10,7 @@
 #include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLResult.h"
 
+#include <memory>
 #include <vector>
 
 class CXPLActions;
@@ -43,9 +44,9 @@ class CXPLCustomObject {
   long SetPropertyData(const wchar_t* name, const wchar_t* value);
   /// Removes every property of the name: 0, or the two site codes above.
   long RemovePropertyData(const wchar_t* name);
-  size_t GetPropertyCount() const { return m_pProperties ? m_pProperties->size() : 0; }
+  size_t GetPropertyCount() const { return m_pProperties.size(); }
   const __XPL_CUSTOMOBJPROP* GetPropertyByIndex(size_t index) const {
-    return index < GetPropertyCount() ? (*m_pProperties)[index] : nullptr;
+    return index < GetPropertyCount() ? m_pProperties[index].get() : nullptr;
   }
   /// 0 with the texts (the object's), DKR_FAILED out of range.
   long GetPropertyByIndex(size_t index, const wchar_t*& type, const wchar_t*& data) const;
@@ -56,7 +57,7 @@ class CXPLCustomObject {
 
   CUnicodeString m_strAppName;
   CUnicodeString m_strAppVersion;
-  std::vector<__XPL_CUSTOMOBJPROP*>* m_pProperties = nullptr;  // owned; made on the first
+  std::vector<std::unique_ptr<__XPL_CUSTOMOBJPROP>> m_pProperties;
 };
 
 class CXPLGraphicUnit : public CXPLBaseUnit {
@@ -91,18 +92,18 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
   /// Binds the actions to the collection's resource, then registers the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
 
-  const CUnicodeString* GetName() const { return m_pName; }
+  const CUnicodeString* GetName() const { return m_pName.get(); }
   bool GetInvisible() const { return m_bInvisible; }
   float GetAlpha() const { return m_fAlpha; }
   const __DK_BOX* GetBoundary() const { return &m_boundary; }
-  CXPLActions* GetActions() const { return m_pActions; }
-  CXPLAnnotation* GetAnnotation() const { return m_pAnnotation; }
+  CXPLActions* GetActions() const { return m_pActions.get(); }
+  CXPLAnnotation* GetAnnotation() const { return m_pAnnotation.get(); }
   /// The first action's first operation for the event; DKR_FAILED when there is none.
   long GetActionData(int event, void* data) const;
 
-  size_t GetCustomObjectCount() const { return m_pCustomObjects ? m_pCustomObjects->size() : 0; }
+  size_t GetCustomObjectCount() const { return m_pCustomObjects.size(); }
   CXPLCustomObject* GetCustomObject(size_t index) const {
-    return index < GetCustomObjectCount() ? (*m_pCustomObjects)[index] : nullptr;
+    return index < GetCustomObjectCount() ? m_pCustomObjects[index].get() : nullptr;
   }
   /// Index of the first custom object of the application, or -1.
   int GetFirstCustomObject(const wchar_t* appName) const;
@@ -116,12 +117,12 @@ class CXPLGraphicUnit : public CXPLBaseUnit {
                                       const wchar_t*& data) const;
 
   __DK_BOX m_boundary;                // unit space; filled by CalcBoundary
-  CUnicodeString* m_pName = nullptr;  // owned; null without "Name"
+  std::unique_ptr<CUnicodeString> m_pName;  // null without "Name"
   bool m_bInvisible = false;
   float m_fAlpha = 1.0f;                    // opaque
-  CXPLActions* m_pActions = nullptr;        // owned
-  CXPLAnnotation* m_pAnnotation = nullptr;  // owned
-  std::vector<CXPLCustomObject*>* m_pCustomObjects = nullptr;  // owned; made on the first
+  std::unique_ptr<CXPLActions, XPLActionsDeleter> m_pActions;
+  std::unique_ptr<CXPLAnnotation, XPLAnnotationDeleter> m_pAnnotation;
+  std::vector<std::unique_ptr<CXPLCustomObject>> m_pCustomObjects;
 };
 
 // The annotation's flags as XPL_ANNOT_* bits (XPLGetAnnotationFlags).

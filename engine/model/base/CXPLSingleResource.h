@@ -13,7 +13,7 @@ class CXPLSingleResource : public CXPLResource {
 
   CUnicodeString m_strLocation;                                  // absolute package location
   CUnicodeString m_strBaseLoc;                                   // "BaseLoc", filled in place
-  std::vector<CXPLBaseUnitCollection*>* m_pCollections = nullptr;  // owned with the collections
+  std::vector<std::unique_ptr<CXPLBaseUnitCollection>> m_pCollections;
 
  private:
   CXPLUnitRegistry m_registry;

@@ -22,6 +22,13 @@ struct DK_CLOCKTIME;
 // Units free, bind and read their actions and annotations through these.
 extern void (*XPLDeleteActions)(CXPLActions* actions);
 extern void (*XPLDeleteAnnotation)(CXPLAnnotation* annotation);
+/// unique_ptr deleters for what the interactive layer makes and frees.
+struct XPLActionsDeleter {
+  void operator()(CXPLActions* actions) const { XPLDeleteActions(actions); }
+};
+struct XPLAnnotationDeleter {
+  void operator()(CXPLAnnotation* annotation) const { XPLDeleteAnnotation(annotation); }
+};
 extern long (*XPLBindActions)(CXPLActions* actions, CXPLResource* resource);
 /// The first action for the event with an operation hands out that operation's data; DKR_FAILED
 /// when there is none.

@@ -33,8 +33,8 @@ void ResourceLocs(const CXPLResourceCollection* resources, std::vector<CUnicodeS
   resources->GetResourceLocs(locs);
   for (unsigned i = 0; i < resources->GetResourceCount(); ++i) {
     const CXPLSingleResource* part = resources->GetResourceByIndex(i);
-    if (!part || !part->m_pCollections) continue;
-    for (const CXPLBaseUnitCollection* list : *part->m_pCollections) {
+    if (!part) continue;
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& list : part->m_pCollections) {
       for (size_t k = 0; list && k < list->GetUnitCount(); ++k)
         if (const CXPLBaseUnit* unit = list->GetUnitByIndex(k)) unit->GetReferendedLocs(locs);
     }

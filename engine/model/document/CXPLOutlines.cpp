@@ -3,8 +3,6 @@
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLResult.h"
 
-void XPLActionsDeleter::operator()(CXPLActions* actions) const { XPLDeleteActions(actions); }
-
 CXPLOutlineElem::CXPLOutlineElem() {
   m_textColor.type = 2;  // all components 0 until a document gives one
 }

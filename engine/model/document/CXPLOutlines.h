@@ -4,17 +4,12 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKColor.h"
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLModelTypes.h"
 
 #include <memory>
 #include <vector>
 
-class CXPLActions;
-
-/// Actions are made and freed by the interactive layer above the model (XPLDeleteActions).
-struct XPLActionsDeleter {
-  void operator()(CXPLActions* actions) const;
-};
 
 enum : long { XPL_LOG_OUTLINENOTITLE = 1250 };
 

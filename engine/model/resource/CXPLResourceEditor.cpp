@@ -48,44 +48,41 @@ long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
   if (registry->AllUnits().count(unit->GetID()) != 0) return XPLR_RESED_DUPLICATEID;
 
   // The collection first, so a failure below leaves at most an empty collection behind.
-  if (!part->m_pCollections) {
-    part->m_pCollections = new (std::nothrow) std::vector<CXPLBaseUnitCollection*>();
-    if (!part->m_pCollections) return DKR_OUTOFMEMORY;
-  }
   CXPLBaseUnitCollection* list = nullptr;
-  for (CXPLBaseUnitCollection* c : *part->m_pCollections)
-    if (c && !c->IsEmpty() && Kind(c->GetUnitType()) == Kind(unit->GetUnitType())) list = c;
+  for (const std::unique_ptr<CXPLBaseUnitCollection>& c : part->m_pCollections)
+    if (c && !c->IsEmpty() && Kind(c->GetUnitType()) == Kind(unit->GetUnitType())) list = c.get();
   if (!list) {
     std::unique_ptr<CXPLBaseUnitCollection> made(new (std::nothrow) CXPLBaseUnitCollection());
     if (!made) return DKR_OUTOFMEMORY;
     made->SetResource(part);
     made->SetParent(part);
+    list = made.get();
     try {
-      part->m_pCollections->push_back(made.get());
+      part->m_pCollections.push_back(std::move(made));
     } catch (const std::bad_alloc&) {
       return DKR_OUTOFMEMORY;
     }
-    list = made.release();
-  }
-  if (!list->m_pUnits) {
-    list->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
-    if (!list->m_pUnits) return DKR_OUTOFMEMORY;
   }
   try {
-    list->m_pUnits->push_back(unit);
+    list->m_pUnits.push_back(std::move(hold));
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  try {
     m_added.push_back(unit);
   } catch (const std::bad_alloc&) {
-    if (!list->m_pUnits->empty() && list->m_pUnits->back() == unit) list->m_pUnits->pop_back();
+    hold = std::move(list->m_pUnits.back());
+    list->m_pUnits.pop_back();
     return DKR_OUTOFMEMORY;
   }
   unit->SetParent(list);
   long rc = list->RegisterBaseUnit(unit);
   if (rc != 0) {
-    list->m_pUnits->pop_back();
+    hold = std::move(list->m_pUnits.back());
+    list->m_pUnits.pop_back();
     m_added.pop_back();
     return rc;
   }
-  hold.release();
   if (unit->GetUnitType() == XEK_UNIT_FONT) {
     if (part->m_strBaseLoc.IsEmpty()) part->m_strBaseLoc = XPLResBaseLoc(*part);
     static_cast<CXPLFont*>(unit)->m_pResBaseLoc = &part->m_strBaseLoc;
@@ -100,9 +97,15 @@ long CXPLSingleResourceEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
   CXPLSingleResource* part = Part();
   if (!unit) return DKR_INVALIDARG;
   CXPLBaseUnitCollection* list = dynamic_cast<CXPLBaseUnitCollection*>(unit->GetParent());
-  auto* units = list ? list->m_pUnits : nullptr;
-  auto at = units ? std::find(units->begin(), units->end(), unit) : decltype(units->begin())();
+  auto* units = list ? &list->m_pUnits : nullptr;
+  auto at = units ? std::find_if(units->begin(), units->end(),
+                                 [unit](const std::unique_ptr<CXPLBaseUnit>& held) {
+                                   return held.get() == unit;
+                                 })
+                  : decltype(units->begin())();
   if (!units || at == units->end() || list->GetResource() != part) return XPLR_RESED_NOTHELD;
+  // Freed only once the registry no longer lists it.
+  std::unique_ptr<CXPLBaseUnit> gone = std::move(*at);
   units->erase(at);
   if (CXPLUnitRegistry* registry = part->GetUnitRegistry()) {
     auto& all = registry->AllUnits();
@@ -114,7 +117,7 @@ long CXPLSingleResourceEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
     }
   }
   m_added.erase(std::remove(m_added.begin(), m_added.end(), unit), m_added.end());
-  delete unit;
+  gone.reset();
   SetModified(true);
   if (CXPLParserContext* context = part->GetParserContext()) context->RegisterChangedLoc(part);
   return 0;

@@ -86,7 +86,7 @@ int CCPKSkiaOutputSystem::BeginPage(DK_OUTPUTDEV_TYPE type, void* target, bool p
   if (ext) printExt_ = KRBCloneDKPrintExt(ext);
   status_.reset();
   if (status) status_ = std::make_unique<__DK_RENDERINFOSTATUS>(*status);
-  return 1;
+  return 1;  // begun (a flag, not a result code)
 }
 
 int CCPKSkiaOutputSystem::EndPage() {
@@ -98,7 +98,7 @@ int CCPKSkiaOutputSystem::EndPage() {
   lcdMode_ = DK_LCDMODE_GRAY;
   status_.reset();
   glyphColours_.reset();
-  return 1;
+  return 1;  // ended (a flag, not a result code)
 }
 
 IDKOutputImage* CCPKSkiaOutputSystem::BeginDrawOnImage(int width, int height) {

@@ -26,7 +26,7 @@ class CCPKSkiaOutputSystem : public ICPKOutputSystem {
   CCPKSkiaOutputSystem& operator=(const CCPKSkiaOutputSystem&) = delete;
   ~CCPKSkiaOutputSystem() override;
 
-  int32_t GetType() override { return 1; }
+  int32_t GetType() override { return 1; }  // a device kind, not a result code
   int BeginPage(DK_OUTPUTDEV_TYPE type, void* target, bool printing, __DK_PRINTEXT* ext,
                 __DK_RENDERINFOSTATUS* status) override;
   int EndPage() override;

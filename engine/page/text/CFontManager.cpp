@@ -154,7 +154,7 @@ long CFontManager::FindFaceName(const wchar_t* face, int& style, CUnicodeString&
   }
   WithStyle(resolved, style);
   found = resolved.c_str();
-  return 1;
+  return 1;  // found (a flag, not a result code)
 }
 
 long CFontManager::FindFaceNameAlike(const wchar_t* face, CUnicodeString& alike) {
@@ -166,7 +166,7 @@ long CFontManager::FindFaceNameAlike(const wchar_t* face, CUnicodeString& alike)
       hit = Contains(face, *it);
     if (hit) {
       alike = entry.first.c_str();
-      return 1;
+      return 1;  // found (a flag, not a result code)
     }
   }
   return 0;
@@ -184,7 +184,7 @@ long CFontManager::FileByName(const wchar_t* name, int& style, CUnicodeString& f
   if (it != m_faceFiles.end()) {
     file = it->second.c_str();
     if (matched) *matched = resolved.c_str();
-    return 1;
+    return 1;  // found (a flag, not a result code)
   }
   if (known) return 0;
   for (const auto& entry : m_faceFiles) {
@@ -192,7 +192,7 @@ long CFontManager::FileByName(const wchar_t* name, int& style, CUnicodeString& f
     if (base.empty()) continue;
     if (Contains(name, base) || DKWcsCaseCmp(name, base.c_str()) == 0) {
       file = entry.second.c_str();
-      return 1;
+      return 1;  // found (a flag, not a result code)
     }
   }
   return 0;
@@ -240,7 +240,7 @@ long CFontManager::FindFaceNameInCache(const wchar_t* requested, CUnicodeString&
   for (const auto& pair : m_nameCache) {
     if (pair.first == key) {
       resolved = pair.second.c_str();
-      return 1;
+      return 1;  // found (a flag, not a result code)
     }
   }
   return 0;
@@ -322,7 +322,7 @@ long CFontManager::SetDefaultFontFaceName(const wchar_t* face, int charset) {
   if (FileByName(resolved.c_str(), style, file, nullptr) != 1 || file.IsEmpty()) return 0;
   d->face = resolved;
   d->file = file.GetBuffer();
-  return 1;
+  return 1;  // set (a flag, not a result code)
 }
 
 const wchar_t* CFontManager::GetDefaultFontFaceName(int charset) {

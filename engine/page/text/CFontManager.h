@@ -57,7 +57,7 @@ class CFontManager final : public IFontManager {
   bool IsAbsentFont(const wchar_t* face) const { (void)face; return false; }
   long GetAllFullFontNameFromCache(const wchar_t* face, std::vector<std::wstring>& names) const {
     (void)face, (void)names;
-    return 1;
+    return 1;  // a flag, not a result code
   }
   /// Nothing when *fonts is already set; otherwise no fonts (null, 0).
   void GetAllFontsInfo(DK_FONTFACEREC** fonts, int* count, int charset, bool flag,

@@ -129,7 +129,7 @@ long CXEKTextCodeEnumerator::Current(__XEK_TEXTCODEINFO& info) {
     m_ends.resize(run->text.size(), last);
     info.ends = m_ends.data();
   }
-  return 1;
+  return 1;  // filled (a flag, not a result code)
 }
 
 // ---- Text units
@@ -163,7 +163,7 @@ long CXEKTextEnumerator::Current(__XEK_TEXTINFO& info) {
     param->GetFillColor(c, false);
     info.fillColor = Pack(c);
   }
-  return 1;
+  return 1;  // filled (a flag, not a result code)
 }
 
 IXEKTextCodeEnumerator* CXEKTextEnumerator::GetTCEnum() {
@@ -216,7 +216,7 @@ long CXEKPathEnumerator::Current(__XEK_PATHINFO& info) {
     path->GetAllPathOp(info.ops.get());
     info.opCount = static_cast<int>(n);
   }
-  return 1;
+  return 1;  // filled (a flag, not a result code)
 }
 
 long CXEKPathEnumerator::FreePathInfo(__XEK_PATHINFO& info) {

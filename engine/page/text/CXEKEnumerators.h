@@ -7,6 +7,7 @@
 #include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLPath.h"
 #include "engine/model/font/XPLFontTypes.h"
+#include "engine/page/units/XEKDistillTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,16 +54,6 @@ struct __XEK_PATHINFO {
   int fillRule = 1;
   std::unique_ptr<__XEK_PATHOP[]> ops;  // until FreePathInfo
   int opCount = 0;
-};
-
-struct __XEK_IMAGEINFO {
-  int id = 0;
-  __DK_BOX boundary;
-  __DK_MATRIX matrix;
-  __DK_BOX clipBox;
-  double unitWidth = 0, unitHeight = 0;
-  bool fileData = true;
-  __DKFILEINFO imageData;  // owned until FreeImageInfo
 };
 
 class IXEKGraphicRefEnumerator {

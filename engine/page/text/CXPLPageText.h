@@ -11,6 +11,7 @@
 #include "engine/page/device/XPLPageResult.h"
 #include "engine/page/text/CTextUnit.h"
 #include "engine/page/text/CXEKEnumerators.h"
+#include "engine/page/units/XEKDistillTypes.h"
 
 #include <memory>
 #include <string>
@@ -75,9 +76,6 @@ struct XPLTextMatch {
   int length = 0;
 };
 
-typedef int XEK_TEXT_SELECTION_TYPE;
-enum : int { XEK_TEXT_SELECTION_RAW = 1, XEK_TEXT_SELECTION_RECT = 2 };
-
 // FindTextInPage answers only these.
 enum : long { XEK_FIND_FOUND = 1, XEK_FIND_NONE = 2, XEK_FIND_FAILED = 4 };
 
@@ -88,9 +86,10 @@ class CXPLPageText {
   CXPLPageText(const CXPLPageText&) = delete;
   CXPLPageText& operator=(const CXPLPageText&) = delete;
 
-  /// Stream order with rows; rows (cleared first) receive the units when given. 0, or 8.
+  /// Stream order with rows; rows (cleared first) receive the units when given. 0, or
+  /// DKR_OUTOFMEMORY.
   static long GetPageRawText(CXPLPage* page, std::wstring& out, bool newLines, CTextRows* rows);
-  /// Reading rows of the text inside box (touching counts). 0, or 8.
+  /// Reading rows of the text inside box (touching counts). 0, or DKR_OUTOFMEMORY.
   static long GetPageRectText(CXPLPage* page, std::wstring& out, const __DK_BOX& box,
                               bool newLines, CTextRows* rows);
 
@@ -121,7 +120,8 @@ class CXPLPageText {
   long GetPageFontInfo(__XEK_PAGEFONTINFO*& fonts, unsigned int& count);
   static void FreePageFontInfo(__XEK_PAGEFONTINFO* fonts, unsigned int count);
 
-  /// 1 with the results (kept until the next search), 2 none, 4 failure.
+  /// XEK_FIND_FOUND with the results (kept until the next search), XEK_FIND_NONE, or
+  /// XEK_FIND_FAILED.
   long FindTextInPage(const __XEK_SEARCHOPTION& option, __XEK_SEARCHRESULT*& results,
                       unsigned int& count);
   void FreeFindTextResult();

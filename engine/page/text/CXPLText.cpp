@@ -318,7 +318,7 @@ int CXPLText::CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) {
     any = true;
   }
   boundary = any ? box : __DK_BOX();
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 bool CXPLText::HitTest(const __DK_POS& point, ICPKOutputSystem*, CXPLDrawParam*) const {

@@ -1,6 +1,7 @@
 #include "engine/page/text/XPLTextStartHook.h"
 
 #include "engine/page/text/CFontManager.h"
+#include "engine/page/text/CXPLTextDistiller.h"
 
 #include <new>
 
@@ -8,7 +9,13 @@ namespace {
 
 CFontManager* g_pTextCatalogue = nullptr;  // the one this hook made, while it is installed
 
+CXPLPageDistiller* MakeTextDistiller(CXPLPage* page, DK_RWLOCK_HANDLE pageLock) {
+  return new (std::nothrow) CXPLTextDistiller(page, pageLock);
+}
+
 long Start(const wchar_t* resourceFolder) {
+  // The page units sit below this layer: their pages select text through the maker it sets.
+  XPLMakePageDistiller = MakeTextDistiller;
   if (g_pXEKSystemFontManager) return 0;  // someone else's catalogue stays
   g_pTextCatalogue = new (std::nothrow) CFontManager();
   if (!g_pTextCatalogue) return DKR_OUTOFMEMORY;

@@ -208,7 +208,7 @@ void CXPLCompositeGraphicUnit::GetReferendedLocs(std::vector<CUnicodeString>& lo
 
 int CXPLCompositeGraphicUnit::CalcBoundary(CXPLDrawParam*, __DK_BOX& boundary) {
   boundary = __DK_BOX{0, 0, m_dWidth, m_dHeight};
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 long CXPLCompositeGraphicUnit::GetThumbnailData(__DKFILEINFO& info) const {

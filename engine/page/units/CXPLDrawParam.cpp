@@ -354,12 +354,12 @@ int ColorData2Color(const __DK_COLORDATA* data, __DK_COLOR& out, const CXPLColor
     __DK_COLOR color = *data->m_pValue;
     if (space && space->GetBitsInForce() != 8) ColorValuesToRGB(color, space->GetBitsInForce());
     out = color;
-    return 1;
+    return 1;  // converted (a flag, not a result code)
   }
   if (data->m_nIndex < 0 || !space) return 0;
   const __DK_COLOR* entry = space->GetPaletteColor(static_cast<unsigned>(data->m_nIndex));
   if (entry) out = *entry;
-  return 1;
+  return 1;  // a flag, not a result code
 }
 
 void XPLUpdateDrawParam(IDKOutputBrush* brush, IDKOutputPen* pen, const __DK_COLOR* fill,

@@ -109,8 +109,8 @@ class CXPLTableCellPosCalculator {
  public:
   CXPLTableCellPosCalculator(double width, double height, int columns, int rows,
                              const DK_ARRAY* columnWeights, const DK_ARRAY* rowWeights);
-  /// The cell's translation (a negative index leaves that axis at 0): 0, or 5 without a
-  /// matrix or for an index past the grid.
+  /// The cell's translation (a negative index leaves that axis at 0): 0, or DKR_INVALIDARG
+  /// without a matrix or for an index past the grid.
   long CalcPos(int column, int row, __DK_MATRIX* matrix) const;
   int GetColumnCount() const { return m_nColumns; }
   int GetRowCount() const { return m_nRows; }
@@ -299,7 +299,7 @@ class CXPLRadialShd : public CXPLShading {
   ~CXPLRadialShd() override;
   XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKRadialShd, XEK_IID_IXEKRadialShdEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
-  int ShadingType() const override { return 1; }
+  int ShadingType() const override { return 1; }  // radial (a kind, not a code)
   int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
   /// Any affine matrix: the ellipses are carried into device space whole, so a non-uniform
   /// scale or a skew squeezes them rather than dropping the shading.
@@ -342,7 +342,7 @@ class CXPLTriShd : public CXPLShading {
   ~CXPLTriShd() override;
   XPL_ANSWER_INTERFACES(CXPLShading, XEK_IID_IXEKTriShd, XEK_IID_IXEKTriShdEditor)
   long PostParse(CXPLBaseUnitCollection* collection);
-  int ShadingType() const override { return 2; }
+  int ShadingType() const override { return 2; }  // triangles (a kind, not a code)
   int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
   void DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam* param) override;
 

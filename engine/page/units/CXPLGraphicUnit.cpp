@@ -21,7 +21,7 @@ const wchar_t* TextOf(const CUnicodeString& s) {
   return own ? own : L"";
 }
 
-// A writer answers 1 for its own failures; those become the step's site code.
+// A writer answers DKR_FAILED for its own failures; those become the step's site code.
 long StepResult(long rc, long site) { return rc == DKR_FAILED ? site : rc; }
 
 long WriteAttribute(IEosXMLSAXWriter* writer, const wchar_t* name, const CUnicodeString& value,
@@ -36,16 +36,12 @@ bool NearlyEqual(double a, double b) { return std::fabs(a - b) < 1e-4; }
 
 }  // namespace
 
-CXPLCustomObject::~CXPLCustomObject() {
-  if (m_pProperties)
-    for (__XPL_CUSTOMOBJPROP* property : *m_pProperties) delete property;
-  delete m_pProperties;
-}
+CXPLCustomObject::~CXPLCustomObject() = default;
 
 long CXPLCustomObject::GetPropertyData(const wchar_t* name, const wchar_t*& value) const {
   value = nullptr;
-  if (!name || !m_pProperties) return DKR_FAILED;
-  for (const __XPL_CUSTOMOBJPROP* property : *m_pProperties) {
+  if (!name) return DKR_FAILED;
+  for (const std::unique_ptr<__XPL_CUSTOMOBJPROP>& property : m_pProperties) {
     if (SameText(property->m_strType, name)) {
       value = TextOf(property->m_strData);
       return 0;
@@ -56,31 +52,26 @@ long CXPLCustomObject::GetPropertyData(const wchar_t* name, const wchar_t*& valu
 
 long CXPLCustomObject::SetPropertyData(const wchar_t* name, const wchar_t* value) {
   if (!name) return DKR_INVALIDARG;
-  if (!m_pProperties) {
-    m_pProperties = new (std::nothrow) std::vector<__XPL_CUSTOMOBJPROP*>();
-    if (!m_pProperties) return DKR_OUTOFMEMORY;
-  }
-  for (__XPL_CUSTOMOBJPROP* property : *m_pProperties) {
+  for (const std::unique_ptr<__XPL_CUSTOMOBJPROP>& property : m_pProperties) {
     if (SameText(property->m_strType, name)) {
       property->m_strData = CUnicodeString(value ? value : L"");
       return 0;
     }
   }
-  auto* property = new (std::nothrow) __XPL_CUSTOMOBJPROP();
+  std::unique_ptr<__XPL_CUSTOMOBJPROP> property(new (std::nothrow) __XPL_CUSTOMOBJPROP());
   if (!property) return DKR_OUTOFMEMORY;
   property->m_strType = CUnicodeString(name);
   property->m_strData = CUnicodeString(value ? value : L"");
-  m_pProperties->push_back(property);
+  m_pProperties.push_back(std::move(property));
   return 0;
 }
 
 long CXPLCustomObject::RemovePropertyData(const wchar_t* name) {
-  if (!m_pProperties || m_pProperties->empty()) return XPLR_CUSTOBJ_NOPROPS;
+  if (m_pProperties.empty()) return XPLR_CUSTOBJ_NOPROPS;
   bool removed = false;
-  for (size_t i = m_pProperties->size(); i-- > 0;) {
-    if (name && SameText((*m_pProperties)[i]->m_strType, name)) {
-      delete (*m_pProperties)[i];
-      m_pProperties->erase(m_pProperties->begin() + static_cast<long>(i));
+  for (size_t i = m_pProperties.size(); i-- > 0;) {
+    if (name && SameText(m_pProperties[i]->m_strType, name)) {
+      m_pProperties.erase(m_pProperties.begin() + static_cast<long>(i));
       removed = true;
     }
   }
@@ -98,11 +89,11 @@ long CXPLCustomObject::GetPropertyByIndex(size_t index, const wchar_t*& type,
 
 long CXPLCustomObject::Write(IEosXMLSAXWriter* writer) const {
   if (!writer) return DKR_INVALIDARG;
-  if (!m_pProperties || m_pProperties->empty()) return XPLR_CUSTOBJ_NOTHING;
+  if (m_pProperties.empty()) return XPLR_CUSTOBJ_NOTHING;
   long rc = WriteAttribute(writer, L"AppName", m_strAppName, XPLR_CUSTOBJ_APPNAME);
   if (!rc) rc = WriteAttribute(writer, L"AppVersion", m_strAppVersion, XPLR_CUSTOBJ_APPVERSION);
-  for (size_t i = 0; !rc && i < m_pProperties->size(); ++i) {
-    const __XPL_CUSTOMOBJPROP* property = (*m_pProperties)[i];
+  for (size_t i = 0; !rc && i < m_pProperties.size(); ++i) {
+    const __XPL_CUSTOMOBJPROP* property = m_pProperties[i].get();
     rc = StepResult(writer->WriteStartElement(L"Property"), XPLR_CUSTOBJ_OPENPROP);
     if (!rc) rc = WriteAttribute(writer, L"Type", property->m_strType, XPLR_CUSTOBJ_PROPTYPE);
     if (!rc) rc = WriteAttribute(writer, L"Data", property->m_strData, XPLR_CUSTOBJ_PROPDATA);
@@ -111,14 +102,7 @@ long CXPLCustomObject::Write(IEosXMLSAXWriter* writer) const {
   return rc;
 }
 
-CXPLGraphicUnit::~CXPLGraphicUnit() {
-  delete m_pName;
-  XPLDeleteActions(m_pActions);
-  XPLDeleteAnnotation(m_pAnnotation);
-  if (m_pCustomObjects)
-    for (CXPLCustomObject* object : *m_pCustomObjects) delete object;
-  delete m_pCustomObjects;
-}
+CXPLGraphicUnit::~CXPLGraphicUnit() = default;
 
 void* CXPLGraphicUnit::QueryInterface(XEK_IID id) {
   switch (id) {
@@ -130,7 +114,7 @@ void* CXPLGraphicUnit::QueryInterface(XEK_IID id) {
 }
 
 void CXPLGraphicUnit::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
-  if (m_pAnnotation) XPLGetAnnotationReferendedLocs(m_pAnnotation, locs);
+  if (m_pAnnotation) XPLGetAnnotationReferendedLocs(m_pAnnotation.get(), locs);
 }
 
 int CXPLGraphicUnit::CalcBoundary(CXPLDrawParam*, __DK_BOX&) { return 0; }
@@ -145,7 +129,7 @@ void CXPLGraphicUnit::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                            CXPLDrawParam* param) {
   __DK_MATRIX m = matrix;
   if (m_pAnnotation) {
-    const int flags = XPLGetAnnotationFlags(m_pAnnotation);
+    const int flags = XPLGetAnnotationFlags(m_pAnnotation.get());
     if (flags & XPL_ANNOT_INVISIBLE) return;
     if (device && device->IsPrinting() && !(flags & XPL_ANNOT_PRINT)) return;
     __DK_MATRIX upright;
@@ -157,7 +141,7 @@ void CXPLGraphicUnit::Draw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
 bool CXPLGraphicUnit::GetAnnotTransform(ICPKOutputSystem* device, const __DK_MATRIX& matrix,
                                         __DK_MATRIX& out) const {
   if (!device || !m_pAnnotation) return false;
-  const int flags = XPLGetAnnotationFlags(m_pAnnotation);
+  const int flags = XPLGetAnnotationFlags(m_pAnnotation.get());
   const bool noRotate = flags & XPL_ANNOT_NOROTATE, noZoom = flags & XPL_ANNOT_NOZOOM;
   if (!noRotate && !noZoom) return false;
   const __DK_RENDERINFOSTATUS* status = device->GetRenderInfoStatus();
@@ -187,14 +171,14 @@ bool CXPLGraphicUnit::GetAnnotTransform(ICPKOutputSystem* device, const __DK_MAT
 
 long CXPLGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
   if (m_pActions && collection && collection->GetResource()) {
-    long rc = XPLBindActions(m_pActions, collection->GetResource());
+    long rc = XPLBindActions(m_pActions.get(), collection->GetResource());
     if (rc) return rc;
   }
   return CXPLBaseUnit::PostParse(collection);
 }
 
 long CXPLGraphicUnit::GetActionData(int event, void* data) const {
-  return m_pActions ? XPLGetActionData(m_pActions, event, data) : 1;
+  return m_pActions ? XPLGetActionData(m_pActions.get(), event, data) : 1;
 }
 
 int CXPLGraphicUnit::GetFirstCustomObject(const wchar_t* appName) const {
@@ -204,7 +188,7 @@ int CXPLGraphicUnit::GetFirstCustomObject(const wchar_t* appName) const {
 int CXPLGraphicUnit::GetNextCustomObject(const wchar_t* appName, int after) const {
   if (!appName) return -1;
   for (size_t i = after < 0 ? 0 : static_cast<size_t>(after) + 1; i < GetCustomObjectCount(); ++i)
-    if (SameText((*m_pCustomObjects)[i]->m_strAppName, appName)) return static_cast<int>(i);
+    if (SameText(m_pCustomObjects[i]->m_strAppName, appName)) return static_cast<int>(i);
   return -1;
 }
 

@@ -244,7 +244,7 @@ void CXPLImage::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
 
 int CXPLImage::CalcBoundary(CXPLDrawParam*, __DK_BOX& boundary) {
   boundary = __DK_BOX{0, 0, m_dUnitWidth, m_dUnitHeight};
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 CUnicodeString CXPLImage::GetImageFileLoc() const {

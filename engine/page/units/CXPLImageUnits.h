@@ -86,7 +86,7 @@ class CXPLImageData {
 /// An image file kept as a part of the package, or a replacement file on disk.
 class CXPLImageFileData : public CXPLImageData {
  public:
-  int GetImageType() const override { return 1; }
+  int GetImageType() const override { return 1; }  // file data (a kind, not a code)
   /// Makes the location absolute against the resource's folder; a location that climbs above
   /// the package root is refused (DKR_FAILED).
   long UpdateData(CXPLSingleResource* resource, CXPLImage* image) override;
@@ -113,7 +113,7 @@ class CXPLTinyImageData : public CXPLImageData {
   CXPLTinyImageData(const CXPLTinyImageData&) = delete;
   CXPLTinyImageData& operator=(const CXPLTinyImageData&) = delete;
 
-  int GetImageType() const override { return 2; }
+  int GetImageType() const override { return 2; }  // tiny data (a kind, not a code)
   long UpdateData(CXPLSingleResource* resource, CXPLImage* image) override;
   /// The image as a BMP file.
   long GetData(unsigned char*& data, long& length) override;

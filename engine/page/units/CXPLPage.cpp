@@ -79,7 +79,7 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKPageEditor: return GetEditorObj();
     case XEK_IID_IXEKPageDistiller: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
-      if (!m_pDistiller) m_pDistiller.reset(new (std::nothrow) CXPLPageDistiller(this, m_hLock));
+      if (!m_pDistiller) m_pDistiller.reset(XPLMakePageDistiller(this, m_hLock));
       if (m_pDistiller && m_pDistiller->LockResult() != DKR_OK) m_pDistiller.reset();
       return m_pDistiller.get();
     }

@@ -9,7 +9,6 @@
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/model/base/XPLModelTypes.h"
-#include "engine/model/document/CXPLOutlines.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 

@@ -5,7 +5,6 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
-#include "engine/page/text/CXEKEnumerators.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLHitTest.h"
@@ -13,6 +12,7 @@
 #include "engine/page/units/CXPLPageContent.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -44,6 +44,11 @@ bool Clickable(const CXPLGraphicRef* ref) {
 
 }  // namespace
 
+CXPLPageDistiller* (*XPLMakePageDistiller)(CXPLPage*, DK_RWLOCK_HANDLE) =
+    [](CXPLPage* page, DK_RWLOCK_HANDLE pageLock) -> CXPLPageDistiller* {
+  return new (std::nothrow) CXPLPageDistiller(page, pageLock);
+};
+
 CXPLPageDistiller::CXPLPageDistiller(CXPLPage* page, DK_RWLOCK_HANDLE pageLock)
     : m_hPageLock(pageLock), m_pPage(page) {
   m_nLockResult = CDKRWLock::InitializeLock(m_hOwnLock);
@@ -59,6 +64,30 @@ void* CXPLPageDistiller::QueryInterface(XEK_IID id) {
   if (!m_pPage) return nullptr;
   if (id == XEK_IID_IXEKPage) return m_pPage->QueryInterface(XEK_IID_IXEKPage);
   return m_pPage->QueryInterface(id);
+}
+
+// Without the text layer the answers of a page holding no text.
+int CXPLPageDistiller::GetSelectionType(const __DK_POS&, const __DK_POS&) {
+  return XEK_TEXT_SELECTION_RECT;
+}
+
+int CXPLPageDistiller::GetTextRawDirection(const __DK_POS&, const __DK_POS&) { return 0; }
+
+bool CXPLPageDistiller::CheckPointOnText(const __DK_POS&) { return false; }
+
+long CXPLPageDistiller::GetTextContentEx(const __DK_POS&, const __DK_POS&, int type,
+                                         const __DK_BOX*& boxes, unsigned& boxCount,
+                                         const wchar_t*& text, unsigned& textLength, bool, bool,
+                                         bool) {
+  boxes = nullptr;
+  text = nullptr;
+  boxCount = textLength = 0;
+  return type == XEK_TEXT_SELECTION_RAW ? XPLR_DISTILL_TEXT_NOSTART : 0;
+}
+
+long CXPLPageDistiller::GetSelectionEndpoint(const __DK_POS&, const __DK_POS&, __DK_GREFELEMPOS&,
+                                             __DK_GREFELEMPOS&, bool) {
+  return XPLR_DISTILL_POS_NOSTART;
 }
 
 CXPLGraphicRef* CXPLPageDistiller::FindImageAt(const __DK_POS& a) {

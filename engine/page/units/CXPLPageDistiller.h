@@ -3,23 +3,19 @@
 // the annotation or action under a point with its data. The page owns it (interface 160).
 //
 // Points are in page units. Where several references lie under a point, the topmost (the one
-// drawn last) answers, as the page's hit tests do.
+// drawn last) answers, as the page's hit tests do. Text is the text layer's: it makes the
+// pages' distillers (XPLMakePageDistiller) once it is started, and until then a page's
+// distiller answers as for a page without text.
 #pragma once
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
 #include "engine/model/base/XEKIID.h"
 #include "engine/page/device/XPLPageResult.h"
-#include "engine/page/text/CSelText.h"
-#include "engine/page/text/CXPLPageText.h"
-
-#include <vector>
+#include "engine/page/units/XEKDistillTypes.h"
 
 class CXPLGraphicRef;
 class CXPLPage;
-class CXPLText;
-struct XPLTextRun;
-struct __XEK_IMAGEINFO;
 
 /// Where one end of a text selection lies: the reference, the run's index in its text unit
 /// and the character's index in the run.
@@ -68,23 +64,6 @@ class CXPLPageDistiller {
   /// The characters the two ends of the drag select from and to.
   virtual long GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& b, __DK_GREFELEMPOS& start,
                                     __DK_GREFELEMPOS& end, bool descend);
-  /// The pieces of the last selection.
-  const CSelTextArray& Selection() const { return m_selection; }
-
-  /// One run of a text and where it lies: the walk's position, the page box and the matrix
-  /// from the text to the page.
-  struct TextCode {
-    size_t ordinal = 0;
-    CXPLGraphicRef* ref = nullptr;
-    CXPLText* text = nullptr;
-    XPLTextRun* run = nullptr;
-    __DK_MATRIX matrix;
-    __DK_BOX box;
-  };
-  /// Locates one end of a drag from a towards b: true when a ranked candidate was found. The
-  /// code is set whenever some text was near; index is the character hit, or -1.
-  bool LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode& code, long& index, bool snap,
-                 bool descend);
 
   /// Whether an image reference is hit at the point.
   virtual bool CheckPointOnImage(const __DK_POS& a);
@@ -107,11 +86,6 @@ class CXPLPageDistiller {
   DK_RWLOCK_HANDLE OwnLock() const { return m_hOwnLock; }
   /// Keeps the data of the last picked image, freeing what the previous pick kept.
   void KeepImageData(const __DKFILEINFO& data);
-  /// Every text run in drawing order (composite units' contents too when descend is set).
-  std::vector<TextCode> TextCodes(bool descend);
-  void SelectRaw(const TextCode& first, long firstIndex, const TextCode& second,
-                 long secondIndex, const std::vector<TextCode>& codes);
-  void SelectRect(const __DK_POS& a, const __DK_POS& b, const std::vector<TextCode>& codes);
 
  private:
   DK_RWLOCK_HANDLE m_hPageLock;  // the page's
@@ -119,5 +93,8 @@ class CXPLPageDistiller {
   long m_nLockResult = DKR_OK;
   CXPLPage* m_pPage;             // borrowed
   __DKFILEINFO m_imageData;      // owned bytes of the last pick
-  CSelTextArray m_selection;     // the last text selection
 };
+
+/// Makes a page's distiller (null when out of memory); the text layer sets it at start. The
+/// page and its lock are borrowed as by the constructor.
+extern CXPLPageDistiller* (*XPLMakePageDistiller)(CXPLPage* page, DK_RWLOCK_HANDLE pageLock);

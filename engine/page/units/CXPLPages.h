@@ -47,7 +47,7 @@ class CXPLPageSet : public CXPLPageNode {
   ~CXPLPageSet() override;
   CXPLPageSet(const CXPLPageSet&) = delete;
   CXPLPageSet& operator=(const CXPLPageSet&) = delete;
-  int GetType() const override { return 1; }
+  int GetType() const override { return 1; }  // a set (a kind, not a code)
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) override;
 
   /// Count becomes the pages of the children (nested sets are counted already); 0.

@@ -229,7 +229,7 @@ int CXPLPath::CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) {
     box.y1 += half;
   }
   boundary = box;
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 void CXPLPath::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam* param) {

@@ -74,7 +74,7 @@ long CXPLPattern::PostParse(CXPLBaseUnitCollection* collection) {
 
 int CXPLPattern::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
   box = __DK_BOX{0, 0, m_dWidth, m_dHeight};
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 void CXPLPattern::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPLDrawParam*) {

@@ -23,7 +23,7 @@ constexpr double kShadingTiny = 1e-4;
 
 uint8_t ClampByte(double v) {
   if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
+  if (v >= 255) return 255;  // a byte's top (a value)
   return static_cast<uint8_t>(v);
 }
 
@@ -253,7 +253,7 @@ void CXPLRadialShd::SetMapType(DK_SHADINGMAP_TYPE type) {
 int CXPLRadialShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
   if (m_pEllipses.size() < 2) {
     box = __DK_BOX{0, 0, 0, 0};
-    return 1;
+    return 1;  // measured, empty (a flag, not a result code)
   }
   const __XPL_SHDELLIPSE& a = *m_pEllipses[0];
   const __XPL_SHDELLIPSE& b = *m_pEllipses[1];
@@ -261,7 +261,7 @@ int CXPLRadialShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
                       a.m_center.x + a.m_dRadius, a.m_center.y + a.m_dRadius},
                      {b.m_center.x - b.m_dRadius, b.m_center.y - b.m_dRadius,
                       b.m_center.x + b.m_dRadius, b.m_center.y + b.m_dRadius});
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 void CXPLRadialShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam*) {
@@ -358,14 +358,14 @@ long CXPLTriShd::GetPointXColor(unsigned index, __DK_ARGBCOLOR& out) const {
 
 int CXPLTriShd::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
   box = __DK_BOX{0, 0, 0, 0};
-  if (m_pPoints.size() < 3) return 1;
+  if (m_pPoints.size() < 3) return 1;  // measured, empty (a flag)
   const __DK_POS& p0 = m_pPoints[0]->m_point;
   box = __DK_BOX{p0.x, p0.y, p0.x, p0.y};
   for (size_t i = 1; i < 3; ++i) {
     const __DK_POS& p = m_pPoints[i]->m_point;
     box = GetBoxBounds(box, {p.x, p.y, p.x, p.y});
   }
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 void CXPLTriShd::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& m, CXPLDrawParam*) {

@@ -22,9 +22,9 @@ std::atomic<XPLContentWriter> g_contentWriter{nullptr};
 
 // One weight: its entry when readable and above 0, else 1.
 double WeightAt(const DK_ARRAY* weights, int i) {
-  if (!weights || weights->Kind() != 1 || i >= weights->Size()) return 1;
+  if (!weights || weights->Kind() != 1 || i >= weights->Size()) return 1;  // the default weight
   const wchar_t* token = (*weights)[i];
-  if (!token || !*token) return 1;
+  if (!token || !*token) return 1;  // the default weight
   const double w = Str2Double(token);
   return std::isfinite(w) && w > 0 ? w : 1;
 }
@@ -130,7 +130,7 @@ long CXPLTable::PostParse(CXPLBaseUnitCollection* collection) {
 
 int CXPLTable::CalcBoundary(CXPLDrawParam*, __DK_BOX& box) {
   box = __DK_BOX{0, 0, m_dWidth, m_dHeight};
-  return 1;
+  return 1;  // measured (a flag, not a result code)
 }
 
 void CXPLTable::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix,

@@ -52,7 +52,7 @@ class CXPLParserContext {
   CXPLParserContext(const CXPLParserContext&) = delete;
   CXPLParserContext& operator=(const CXPLParserContext&) = delete;
 
-  // Set-up. Each 0, or 8 when an object cannot be allocated.
+  // Set-up. Each 0, or DKR_OUTOFMEMORY when an object cannot be allocated.
   long InitXMLParser();
   long UnInitXMLParser();
   /// The package parts are read from (and written to, unless SetDestContainer names another).

@@ -1,5 +1,5 @@
 // Value writers. Text conversions of numbers never fail (no digits read 0); structured texts
-// fail with 1 when the conversion function finds the text lacking.
+// fail with DKR_FAILED when the conversion function finds the text lacking.
 #include "engine/xml/parser/CXPLTextDataWriter.h"
 
 #include <cwctype>

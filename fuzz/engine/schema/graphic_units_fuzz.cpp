@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CXPLSingleResource resource;
   resource.SetParserContext(&context);
   auto* collection = new CXPLBaseUnitCollection();
-  resource.m_pCollections = new std::vector<CXPLBaseUnitCollection*>{collection};
+  resource.m_pCollections.emplace_back(collection);
   collection->PreParse(&resource);
   {
     CXPLParserSAXHandler handler(trees.root, collection, &context.Logger());

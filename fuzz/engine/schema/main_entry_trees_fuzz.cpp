@@ -93,14 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  if (resource.m_pCollections) {  // every unit kept is in its collection and the registry
+  {  // every unit kept is in its collection and the registry
     CXPLUnitRegistry::UnitMap& all = resource.GetUnitRegistry()->AllUnits();
-    for (CXPLBaseUnitCollection* coll : *resource.m_pCollections)
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& coll : resource.m_pCollections)
       for (size_t i = 0; i < coll->GetUnitCount(); ++i)
-        if (coll->GetUnitByIndex(i)->GetParent() != coll ||
+        if (coll->GetUnitByIndex(i)->GetParent() != coll.get() ||
             all.count(coll->GetUnitByIndex(i)->GetID()) == 0)
           __builtin_trap();
-    for (CXPLBaseUnitCollection* coll : *resource.m_pCollections)
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& coll : resource.m_pCollections)
       for (size_t i = 0; i < coll->GetUnitCount(); ++i)
         if (auto* group = dynamic_cast<CXPLRadioGroup*>(coll->GetUnitByIndex(i)))
           for (size_t r = 0; r < group->GetRadioCount(); ++r)

@@ -263,7 +263,7 @@ TEST_F(PageParser, SvgDrawings) {
   EXPECT_EQ(2, g->viewBox->alignX);
   EXPECT_TRUE(g->viewBox->slice);
   ASSERT_EQ(7u, g->nodes.size()) << "the rect without height is dropped";
-  const __EKGRAPHNODE* ellipse = g->nodes[2];
+  const __EKGRAPHNODE* ellipse = g->nodes[2].get();
   ASSERT_EQ(3, ellipse->itemCount);
   EXPECT_EQ(9, ellipse->items[0].type);
   EXPECT_DOUBLE_EQ(20, ellipse->items[1].pos.x);
@@ -273,7 +273,7 @@ TEST_F(PageParser, SvgDrawings) {
   EXPECT_EQ(4, g->nodes[5]->itemCount);
   EXPECT_DOUBLE_EQ(1, g->nodes[5]->items[3].pos.x) << "polygon closes";
   EXPECT_DOUBLE_EQ(0, g->nodes[4]->items[3].pos.x) << "polyline stays open";
-  const __EKGRAPHNODE* path = g->nodes[6];
+  const __EKGRAPHNODE* path = g->nodes[6].get();
   EXPECT_TRUE(path->strokeOn);
   EXPECT_EQ(255, path->fill.red);
   EXPECT_EQ(255, path->stroke.blue);

@@ -633,7 +633,7 @@ TEST_F(LayoutProcessor, ImageSizesTable) {
                       [&](__EKLAYOUTPARAM& p) { p.maxImagePixels = c.cap; });
     const __EKHTMLPIECEIMAGEINFO* info = nullptr;
     for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
-      if (p->type == EK_PIECE_IMAGE && p->Content()) info = p->Content()->image;
+      if (p->type == EK_PIECE_IMAGE && p->Content()) info = p->Content()->image.get();
     }
     ASSERT_TRUE(info);
     long w = 0, h = 0;
@@ -669,7 +669,7 @@ TEST_F(LayoutProcessor, GraphViewBoxTransformTable) {
     __EKGRAPHCONTENT graph;
     graph.drawBox = __DK_BOX{0, 0, 100, 50};
     if (c.viewBox) {
-      graph.viewBox = new __EKGRAPHVIEWBOX;
+      graph.viewBox.reset(new __EKGRAPHVIEWBOX);
       graph.viewBox->box = graph.drawBox;
       graph.viewBox->alignX = c.alignX;
       graph.viewBox->alignY = c.alignY;

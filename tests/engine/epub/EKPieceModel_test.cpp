@@ -19,20 +19,20 @@ TEST(PieceModel, PageDataOwnsEveryContentKind) {
   };
   auto* text = new __EKHTMLCONTENT;
   text->text = L"x";
-  text->link = new __EKHTMLHREFINFO;
-  text->transformed = new CUnicodeString(L"X");
+  text->link.reset(new __EKHTMLHREFINFO);
+  text->transformed.reset(new CUnicodeString(L"X"));
   add(EK_PIECE_TEXT, text);
   auto* image = new __EKHTMLCONTENT;
-  image->image = new __EKHTMLPIECEIMAGEINFO;
+  image->image.reset(new __EKHTMLPIECEIMAGEINFO);
   add(EK_PIECE_IMAGE, image);
   auto* graph = new __EKGRAPHCONTENT;
-  graph->viewBox = new __EKGRAPHVIEWBOX;
-  graph->background = new __DK_BOX;
+  graph->viewBox.reset(new __EKGRAPHVIEWBOX);
+  graph->background.reset(new __DK_BOX);
   auto* node = new __EKGRAPHNODE;
   node->items = new __DKPATHDATA[3];
   node->itemCount = 3;
-  graph->nodes.push_back(node);
-  graph->images.push_back(new __EKHTMLPIECEIMAGEINFO);
+  graph->nodes.emplace_back(node);
+  graph->images.emplace_back(new __EKHTMLPIECEIMAGEINFO);
   add(EK_PIECE_GRAPH, graph);
   add(EK_PIECE_BREAK, new __EKHTMLBRINFO);
   add(EK_PIECE_FRAMESET, new __EKHTMLFRAMESETINFO);
@@ -78,7 +78,7 @@ TEST(PieceModel, DataNodesAndChapterCache) {
   }
   EKReleaseNode(nullptr);
   __EKCHAPTERCACHDATA cache;
-  cache.strings.push_back(new wchar_t[4]{L'a', L'b', L'c', 0});
+  cache.strings.emplace_back(new wchar_t[4]{L'a', L'b', L'c', 0});
   cache.destinations.emplace_back(nullptr, new __EKOUTLINEDEST);
   cache.Clear();
   EXPECT_TRUE(cache.strings.empty() && cache.destinations.empty());

@@ -7,8 +7,8 @@
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicRef.h"
-#include "engine/page/units/CXPLText.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 #include "engine/schema/XPLSchemaTrees.h"
@@ -34,7 +34,7 @@ struct Parsed {
   Parsed(CXPLXMLElementParser* root, const std::string& xml) {
     context.Logger().SetEnabled(true);
     resource.SetParserContext(&context);
-    resource.m_pCollections = new std::vector<CXPLBaseUnitCollection*>{collection};
+    resource.m_pCollections.emplace_back(collection);
     collection->PreParse(&resource);
     CXPLParserSAXHandler handler(root, collection, &context.Logger());
     CExpatSAXReader reader;

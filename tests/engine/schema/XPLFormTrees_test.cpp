@@ -18,8 +18,8 @@ std::string Controls(const std::string& inner) {
 
 template <typename T>
 T* Control(CXPLSingleResource& r, size_t index = 0) {
-  if (!r.m_pCollections || r.m_pCollections->empty()) return nullptr;
-  return dynamic_cast<T*>(r.m_pCollections->front()->GetUnitByIndex(index));
+  if (r.m_pCollections.empty()) return nullptr;
+  return dynamic_cast<T*>(r.m_pCollections.front()->GetUnitByIndex(index));
 }
 
 const std::string kCaption = "<Caption/>";

@@ -4,8 +4,8 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
-#include "engine/page/units/CXPLText.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"
 
@@ -19,8 +19,8 @@ std::string ResPart(const std::string& inner) { return "<Res BaseLoc='Res'>" + i
 
 template <typename T>
 T* Unit(CXPLSingleResource& r, size_t coll = 0, size_t index = 0) {
-  if (!r.m_pCollections || r.m_pCollections->size() <= coll) return nullptr;
-  return dynamic_cast<T*>((*r.m_pCollections)[coll]->GetUnitByIndex(index));
+  if (r.m_pCollections.size() <= coll) return nullptr;
+  return dynamic_cast<T*>(r.m_pCollections[coll]->GetUnitByIndex(index));
 }
 
 const std::string kText = "<TextCode>a</TextCode>";

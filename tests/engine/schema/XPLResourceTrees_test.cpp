@@ -37,7 +37,7 @@ TEST(XPLResourceTrees, Outcomes) {
            kEmbedded + "</Font></Fonts>"),
        {},
        [](CXPLSingleResource& r) {
-         CXPLBaseUnitCollection* fonts = r.m_pCollections->front();
+         CXPLBaseUnitCollection* fonts = r.m_pCollections.front().get();
          ASSERT_EQ(2u, fonts->GetUnitCount());
          auto* font = dynamic_cast<CXPLFont*>(fonts->GetUnitByIndex(1));
          ASSERT_NE(nullptr, font);
@@ -54,11 +54,11 @@ TEST(XPLResourceTrees, Outcomes) {
            "</DrawParams><Fonts><Font ID='2' FontName='b'/></Fonts>"),
        {},
        [](CXPLSingleResource& r) {
-         ASSERT_EQ(3u, r.m_pCollections->size());
-         EXPECT_EQ(1, (*r.m_pCollections)[0]->GetUnitByIndex(0)->GetID());
-         EXPECT_EQ(3, (*r.m_pCollections)[1]->GetUnitByIndex(0)->GetID());
-         EXPECT_EQ(2, (*r.m_pCollections)[2]->GetUnitByIndex(0)->GetID());
-         EXPECT_EQ(&r, (*r.m_pCollections)[2]->GetParent());
+         ASSERT_EQ(3u, r.m_pCollections.size());
+         EXPECT_EQ(1, r.m_pCollections[0]->GetUnitByIndex(0)->GetID());
+         EXPECT_EQ(3, r.m_pCollections[1]->GetUnitByIndex(0)->GetID());
+         EXPECT_EQ(2, r.m_pCollections[2]->GetUnitByIndex(0)->GetID());
+         EXPECT_EQ(&r, r.m_pCollections[2]->GetParent());
        }},
       {"fonts in 1.0 need a font", 0x100, KTVF_SUBSET_FULL,
        Res("<Fonts><EmbeddedFontCluster ID='4' BaseLoc='f.efc'/></Fonts>"),
@@ -77,7 +77,7 @@ TEST(XPLResourceTrees, Outcomes) {
            "</MiterLimit></DrawParam></DrawParams>"),
        {},
        [](CXPLSingleResource& r) {
-         auto* dp = dynamic_cast<CXPLDrawParam*>(r.m_pCollections->front()->GetUnitByIndex(0));
+         auto* dp = dynamic_cast<CXPLDrawParam*>(r.m_pCollections.front()->GetUnitByIndex(0));
          ASSERT_NE(nullptr, dp);
          EXPECT_EQ(2, dp->m_nRelative);
          ASSERT_NE(nullptr, dp->m_pColorSpace);
@@ -94,8 +94,8 @@ TEST(XPLResourceTrees, Outcomes) {
        Res("<Fonts><Font FontName='a'/><Font ID='2' FontName='b'/></Fonts>"),
        {XPL_LOG_MISSINGATTR},
        [](CXPLSingleResource& r) {
-         ASSERT_EQ(1u, r.m_pCollections->front()->GetUnitCount());
-         EXPECT_EQ(2, r.m_pCollections->front()->GetUnitByIndex(0)->GetID());
+         ASSERT_EQ(1u, r.m_pCollections.front()->GetUnitCount());
+         EXPECT_EQ(2, r.m_pCollections.front()->GetUnitByIndex(0)->GetID());
        }},
   };
   for (const Row& row : rows) {

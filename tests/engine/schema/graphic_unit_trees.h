@@ -5,8 +5,8 @@
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
 #include "engine/interactive/CXPLControls.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicRef.h"
-#include "engine/page/units/CXPLText.h"
 #include "engine/schema/CXPLGraphicUnitTrees.h"
 #include "tests/engine/schema/schema_registered.h"
 

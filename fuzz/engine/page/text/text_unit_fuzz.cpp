@@ -101,11 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.SetErrorHandler(&handler);
     reader.Parse(reinterpret_cast<const unsigned char*>(xml.data()),
                  static_cast<unsigned>(xml.size()));
-    if (resource.m_pCollections) {
-      for (CXPLBaseUnitCollection* c : *resource.m_pCollections)
-        for (size_t i = 0; i < c->GetUnitCount() && i < 8; ++i)
-          if (auto* text = dynamic_cast<CXPLText*>(c->GetUnitByIndex(i))) Use(text);
-    }
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& c : resource.m_pCollections)
+      for (size_t i = 0; i < c->GetUnitCount() && i < 8; ++i)
+        if (auto* text = dynamic_cast<CXPLText*>(c->GetUnitByIndex(i))) Use(text);
   }
   return 0;
 }

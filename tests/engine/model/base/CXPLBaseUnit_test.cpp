@@ -30,15 +30,14 @@ struct Fixture {
   Fixture() {
     context.Logger().SetEnabled(true);
     resource.SetParserContext(&context);
-    resource.m_pCollections = new std::vector<CXPLBaseUnitCollection*>{collection};
+    resource.m_pCollections.emplace_back(collection);
     EXPECT_EQ(0, collection->PreParse(&resource));
   }
   /// Parses one unit as the trees do: pre-parse, post-parse, appended to the collection.
   long Add(Unit* unit) {
     EXPECT_EQ(0, unit->PreParse(collection));
     long rc = unit->PostParse(collection);
-    if (!collection->m_pUnits) collection->m_pUnits = new std::vector<CXPLBaseUnit*>();
-    collection->m_pUnits->push_back(unit);
+    collection->m_pUnits.emplace_back(unit);
     return rc;
   }
 };
@@ -115,9 +114,6 @@ TEST(CXPLBaseUnitCollection, EmptyCollection) {
   EXPECT_TRUE(collection.IsEmpty());
   EXPECT_EQ(XEK_UNIT_ANY, collection.GetUnitType());
   EXPECT_EQ(nullptr, collection.GetUnitByIndex(0));
-  collection.m_pUnits = new std::vector<CXPLBaseUnit*>();
-  EXPECT_TRUE(collection.IsEmpty());
-  EXPECT_EQ(XEK_UNIT_ANY, collection.GetUnitType());
   std::vector<CUnicodeString> locs;
   collection.GetBaseUnitReferendedLocs(1, locs);
   EXPECT_TRUE(locs.empty());

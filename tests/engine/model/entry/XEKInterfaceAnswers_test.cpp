@@ -7,10 +7,10 @@
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLPath.h"
 #include "engine/model/entry/XEKInterfaceIDs.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
-#include "engine/page/units/CXPLText.h"
 #include "engine/structure/CXPLStructureTypes.h"
 
 #include <gtest/gtest.h>

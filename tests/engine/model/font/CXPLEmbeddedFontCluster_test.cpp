@@ -98,7 +98,6 @@ class ClusterTest : public FontPackageTest {
     ASSERT_EQ(0, context_->InitFontEngine());
     resource_.m_strLocation = L"/Doc/Res/res.xml";
     collection_.SetResource(&resource_);
-    collection_.m_pUnits = new std::vector<CXPLBaseUnit*>();
     cluster_ = new CXPLEmbeddedFontCluster();
     cluster_->SetID(50);
     cluster_->m_strBaseLoc = L"fonts.efc";
@@ -107,10 +106,8 @@ class ClusterTest : public FontPackageTest {
   }
   void TearDown() override {
     if (!context_) return FontPackageTest::TearDown();
-    delete collection_.m_pUnits;  // units first: fonts unregister from the engine
-    for (CXPLBaseUnit* unit : owned_) delete unit;
+    for (CXPLBaseUnit* unit : owned_) delete unit;  // first: fonts unregister from the engine
     owned_.clear();
-    collection_.m_pUnits = nullptr;
     context_->UnInitFontEngine();
     context_.reset();
     container_.reset();

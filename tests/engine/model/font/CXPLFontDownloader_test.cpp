@@ -43,20 +43,18 @@ class DownloaderTest : public FontPackageTest {
   }
   /// A font in the resource's font list.
   CXPLFont* AddFont(long id, const wchar_t* name, int weight = 0) {
-    if (!resource_->m_pCollections) {
-      resource_->m_pCollections = new std::vector<CXPLBaseUnitCollection*>();
+    if (resource_->m_pCollections.empty()) {
       auto* list = new CXPLBaseUnitCollection();
       list->SetResource(resource_.get());
-      list->m_pUnits = new std::vector<CXPLBaseUnit*>();
-      resource_->m_pCollections->push_back(list);
+      resource_->m_pCollections.emplace_back(list);
     }
-    CXPLBaseUnitCollection* list = resource_->m_pCollections->front();
+    CXPLBaseUnitCollection* list = resource_->m_pCollections.front().get();
     auto* font = new CXPLFont();
     font->SetID(id);
     font->SetParserContext(context_.get());
     font->m_strFontName = name;
     font->m_nWeight = weight;
-    list->m_pUnits->push_back(font);
+    list->m_pUnits.emplace_back(font);
     EXPECT_EQ(0, font->PostParse(list));
     return font;
   }

@@ -59,8 +59,7 @@ struct Part {
   }
   long Add(CXPLBaseUnit* unit) {
     unit->SetParserContext(&context);
-    if (!collection.m_pUnits) collection.m_pUnits = new std::vector<CXPLBaseUnit*>();
-    collection.m_pUnits->push_back(unit);
+    collection.m_pUnits.emplace_back(unit);
     if (auto* font = dynamic_cast<CXPLFont*>(unit)) return font->PostParse(&collection);
     return static_cast<CXPLEmbeddedFontCluster*>(unit)->PostParse(&collection);
   }

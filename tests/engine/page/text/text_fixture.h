@@ -75,8 +75,7 @@ struct Parsed {
   }
   /// The index-th text unit of the part.
   CXPLText* Text(size_t index = 0) {
-    if (!resource.m_pCollections) return nullptr;
-    for (CXPLBaseUnitCollection* c : *resource.m_pCollections) {
+    for (const std::unique_ptr<CXPLBaseUnitCollection>& c : resource.m_pCollections) {
       for (size_t i = 0; i < c->GetUnitCount(); ++i) {
         auto* t = dynamic_cast<CXPLText*>(c->GetUnitByIndex(i));
         if (t && index-- == 0) return t;

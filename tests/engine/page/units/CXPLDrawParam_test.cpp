@@ -333,7 +333,7 @@ TEST(CXPLCustomObject, PropertiesAndWrite) {
   EXPECT_NE(std::string::npos, text.find("<Property Type=\"j\" Data=\"w\"")) << text;
 
   // Two properties of one name go together.
-  obj.m_pProperties->push_back(new __XPL_CUSTOMOBJPROP{L"k", L"again"});
+  obj.m_pProperties.emplace_back(new __XPL_CUSTOMOBJPROP{L"k", L"again"});
   EXPECT_EQ(0, obj.RemovePropertyData(L"k"));
   EXPECT_EQ(1u, obj.GetPropertyCount());
   EXPECT_EQ(XPLR_CUSTOBJ_NOTFOUND, obj.RemovePropertyData(L"k"));

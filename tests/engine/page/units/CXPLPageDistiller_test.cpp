@@ -4,10 +4,10 @@
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
-#include "engine/page/text/CXEKEnumerators.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPageDistiller.h"
+#include "engine/page/units/XEKDistillTypes.h"
 #include "tests/support/testenv.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 

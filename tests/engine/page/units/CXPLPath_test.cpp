@@ -470,7 +470,7 @@ TEST(CXPLGraphicUnit, AnnotationRoad) {
     PathPage page(16, r.zoom, r.rotation, r.printing);
     Probe unit;
     if (r.flags >= 0) {
-      unit.m_pAnnotation = new CXPLAnnotation();
+      unit.m_pAnnotation.reset(new CXPLAnnotation());
       unit.m_pAnnotation->m_nFlag = r.flags;
     }
     unit.Draw(&page.dev, unitToDevice, nullptr);
@@ -502,7 +502,7 @@ TEST(CXPLGraphicUnit, ActionData) {
   Probe unit;
   int got = 0;
   EXPECT_EQ(1, unit.GetActionData(1, &got));  // no actions
-  unit.m_pActions = new CXPLActions();
+  unit.m_pActions.reset(new CXPLActions());
   auto add = [&](int event, std::vector<CXPLActionOp*> ops) {
     auto action = std::make_unique<CXPLAction>();
     action->m_nEvent = event;

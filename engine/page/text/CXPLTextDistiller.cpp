@@ -1,9 +1,11 @@
-// The page distiller's text selection. One end of a drag is located by rank: the run under
+// The text distiller's selection. One end of a drag is located by rank: the run under
 // the point (0), a run just above or below it within half its height (1), a run beside it on
 // its line within one mean character width (2), a run diagonally towards the other end within
 // its height (3); else the nearest run in the column, then on the line, then diagonally,
 // which reports the run but no text to start from. Runs read in other directions have their
 // boxes turned about the point first, so "beside" and "above" follow the reading axis.
+#include "engine/page/text/CXPLTextDistiller.h"
+
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKResult.h"
@@ -12,7 +14,6 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
-#include "engine/page/units/CXPLPageDistiller.h"
 
 #include <cmath>
 #include <limits>
@@ -36,14 +37,14 @@ std::wstring RunText(const XPLTextRun* run) {
   return text;
 }
 
-__DK_BOX PageBoundary(const CXPLPageDistiller::TextCode& code, long first, long last) {
+__DK_BOX PageBoundary(const CXPLTextDistiller::TextCode& code, long first, long last) {
   return TransformBox2Bounding(code.matrix,
                                code.text->GetTextBoundary(code.run, first, last, true));
 }
 
 }  // namespace
 
-std::vector<CXPLPageDistiller::TextCode> CXPLPageDistiller::TextCodes(bool descend) {
+std::vector<CXPLTextDistiller::TextCode> CXPLTextDistiller::TextCodes(bool descend) {
   std::vector<TextCode> codes;
   CXPLContent* content = Page() ? Page()->GetContent() : nullptr;
   if (!content) return codes;
@@ -84,7 +85,7 @@ std::vector<CXPLPageDistiller::TextCode> CXPLPageDistiller::TextCodes(bool desce
   return codes;
 }
 
-bool CXPLPageDistiller::LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode& code,
+bool CXPLTextDistiller::LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode& code,
                                   long& index, bool snap, bool descend) {
   index = -1;
   const bool forwardX = std::fabs(a.x - b.x) <= kEpsilon ? a.y < b.y : a.x < b.x;
@@ -205,7 +206,7 @@ bool CXPLPageDistiller::LocateEnd(const __DK_POS& a, const __DK_POS& b, TextCode
   return rank < 4;
 }
 
-int CXPLPageDistiller::GetSelectionType(const __DK_POS& a, const __DK_POS& b) {
+int CXPLTextDistiller::GetSelectionType(const __DK_POS& a, const __DK_POS& b) {
   CDKRWLock lock(PageLock(), DK_RWLOCK_READ);
   if (lock.Failed()) return XEK_TEXT_SELECTION_RECT;
   TextCode code;
@@ -214,7 +215,7 @@ int CXPLPageDistiller::GetSelectionType(const __DK_POS& a, const __DK_POS& b) {
   return located ? XEK_TEXT_SELECTION_RAW : XEK_TEXT_SELECTION_RECT;
 }
 
-int CXPLPageDistiller::GetTextRawDirection(const __DK_POS& a, const __DK_POS& b) {
+int CXPLTextDistiller::GetTextRawDirection(const __DK_POS& a, const __DK_POS& b) {
   CDKRWLock lock(PageLock(), DK_RWLOCK_READ);
   if (lock.Failed()) return 0;
   TextCode code;
@@ -223,7 +224,7 @@ int CXPLPageDistiller::GetTextRawDirection(const __DK_POS& a, const __DK_POS& b)
   return code.text ? code.text->GetReadDir() : 0;
 }
 
-bool CXPLPageDistiller::CheckPointOnText(const __DK_POS& a) {
+bool CXPLTextDistiller::CheckPointOnText(const __DK_POS& a) {
   CDKRWLock lock(PageLock(), DK_RWLOCK_READ);
   if (lock.Failed()) return false;
   for (const TextCode& code : TextCodes(true))
@@ -231,7 +232,7 @@ bool CXPLPageDistiller::CheckPointOnText(const __DK_POS& a) {
   return false;
 }
 
-void CXPLPageDistiller::SelectRaw(const TextCode& first, long firstIndex, const TextCode& second,
+void CXPLTextDistiller::SelectRaw(const TextCode& first, long firstIndex, const TextCode& second,
                                   long secondIndex, const std::vector<TextCode>& codes) {
   m_selection.Clear();
   const TextCode* start = &first;
@@ -263,7 +264,7 @@ void CXPLPageDistiller::SelectRaw(const TextCode& first, long firstIndex, const 
   }
 }
 
-void CXPLPageDistiller::SelectRect(const __DK_POS& a, const __DK_POS& b,
+void CXPLTextDistiller::SelectRect(const __DK_POS& a, const __DK_POS& b,
                                    const std::vector<TextCode>& codes) {
   m_selection.Clear();
   __DK_BOX s{a.x, a.y, b.x, b.y};
@@ -300,7 +301,7 @@ void CXPLPageDistiller::SelectRect(const __DK_POS& a, const __DK_POS& b,
   }
 }
 
-long CXPLPageDistiller::GetTextContentEx(const __DK_POS& a, const __DK_POS& b, int type,
+long CXPLTextDistiller::GetTextContentEx(const __DK_POS& a, const __DK_POS& b, int type,
                                          const __DK_BOX*& boxes, unsigned& boxCount,
                                          const wchar_t*& text, unsigned& textLength,
                                          bool newLines, bool mergeRows, bool descend) {
@@ -329,7 +330,7 @@ long CXPLPageDistiller::GetTextContentEx(const __DK_POS& a, const __DK_POS& b, i
   return 0;
 }
 
-long CXPLPageDistiller::GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& b,
+long CXPLTextDistiller::GetSelectionEndpoint(const __DK_POS& a, const __DK_POS& b,
                                              __DK_GREFELEMPOS& start, __DK_GREFELEMPOS& end,
                                              bool descend) {
   CDKRWLock pageLock(PageLock(), DK_RWLOCK_READ);

@@ -1,4 +1,4 @@
-// The page distiller's text selection on a page of DejaVu Sans text read from a real package:
+// The text distiller's selection on a page of DejaVu Sans text read from a real package:
 // where a drag starts (inside a run, just left of a line, far from text), stream selections
 // that come out the same forwards and backwards, rectangles that take whole runs or only the
 // characters they cover, and the ink test under a point.
@@ -9,10 +9,10 @@
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/text/CXPLText.h"
+#include "engine/page/text/CXPLTextDistiller.h"
 #include "engine/page/text/XPLTextStartHook.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
-#include "engine/page/units/CXPLPageDistiller.h"
 #include "tests/support/testenv.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 
@@ -58,7 +58,9 @@ class DistillerText : public ::testing::Test {
     ASSERT_EQ(0, file_->OpenDoc(doc, 0));
     doc_ = static_cast<CXPLDocument*>(doc);
     page_ = std::make_unique<CXPLPage>(doc_, 1, *doc_->GetPageLoc(1));
-    d_ = static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller));
+    // The started text layer makes the page's distiller; the page units alone see no text.
+    d_ = dynamic_cast<CXPLTextDistiller*>(
+        static_cast<CXPLPageDistiller*>(page_->QueryInterface(XEK_IID_IXEKPageDistiller)));
     ASSERT_NE(nullptr, d_);
     ASSERT_NE(nullptr, page_->GetContent());
   }
@@ -96,7 +98,7 @@ class DistillerText : public ::testing::Test {
   CXPLKTVFFile* file_ = nullptr;
   CXPLDocument* doc_ = nullptr;
   std::unique_ptr<CXPLPage> page_;
-  CXPLPageDistiller* d_ = nullptr;
+  CXPLTextDistiller* d_ = nullptr;
 };
 
 TEST_F(DistillerText, WhereADragStarts) {
@@ -124,7 +126,7 @@ TEST_F(DistillerText, WhereADragStarts) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    CXPLPageDistiller::TextCode code;
+    CXPLTextDistiller::TextCode code;
     long index = -2;
     EXPECT_EQ(c.located, d_->LocateEnd(c.a, c.b, code, index, false, true));
     if (c.ref) {
@@ -208,7 +210,7 @@ TEST_F(DistillerText, TextInsideACompositeUnit) {
   ASSERT_NE(nullptr, composite);
   const __DK_POS a{50, 480}, b{1400, 600};
   // Stepping into composite units finds the text; without, the rectangle holds none.
-  CXPLPageDistiller::TextCode code;
+  CXPLTextDistiller::TextCode code;
   long index = -2;
   d_->LocateEnd(a, b, code, index, false, true);
   ASSERT_NE(nullptr, code.ref);
