@@ -89,7 +89,7 @@ Page& ThePage() {
     if (reader.Parse(reinterpret_cast<const unsigned char*>(xml.data()),
                      static_cast<unsigned>(xml.size())) != 0)
       return false;
-    for (CXPLBaseUnitCollection* c : *page.resource.m_pCollections)
+    for (const auto& c : page.resource.m_pCollections)
       for (size_t i = 0; i < c->GetUnitCount(); ++i)
         if (auto* t = dynamic_cast<CXPLText*>(c->GetUnitByIndex(i))) page.texts.push_back(t);
     // Pixels per document unit: 150 dpi over the document unit's share of a point.
