@@ -928,7 +928,7 @@ TEST_F(LayoutProcessor, GraphSizesFromViewBoxAndStyle) {
     double w, h;  // px of each placed drawing
   };
   const Case kCases[] = {
-      {"both sizes given: every aspect form is placed at 200 x 200", "svg_aspects", 13, 200, 200},
+      {"both sizes given: every fit form is placed at 200 x 200", "svg_fits", 13, 200, 200},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -939,7 +939,7 @@ TEST_F(LayoutProcessor, GraphSizesFromViewBoxAndStyle) {
       EXPECT_NEAR(c.h, g.second.y1 - g.second.y0, 0.01);
     }
   }
-  // One size: the other from the view box's aspect; none: the view box itself.
+  // One size: the other from the view box's proportions; none: the view box itself.
   auto sizes = LayOut("svg_sizes", 600, 1000);
   ASSERT_EQ(2u, sizes->recorder->Graphs().size());
   const __DK_BOX& a = sizes->recorder->Graphs()[0].second;

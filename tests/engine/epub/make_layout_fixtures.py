@@ -139,16 +139,16 @@ CASES += [
     ("float_text_block", page('<div style="float:left">%s</div><p>after</p>' % WORDS)),
 ]
 
-ASPECTS = ["none", "xMinYMin meet", "xMidYMin meet", "xMaxYMin meet", "xMinYMid meet",
+FITS = ["none", "xMinYMin meet", "xMidYMin meet", "xMaxYMin meet", "xMinYMid meet",
            "xMidYMid meet", "xMaxYMid meet", "xMinYMax meet", "xMidYMax meet", "xMaxYMax meet",
            "xMinYMin slice", "xMidYMid slice", "xMaxYMax slice"]
 
 # Drawings with every preserveAspectRatio form, and nested and spanning tables, for the sizes.
 CASES += [
-    ("svg_aspects", page("".join(
+    ("svg_fits", page("".join(
         '<p><svg xmlns="http://www.w3.org/2000/svg" width="200" height="200" viewBox="0 0 100 50"'
         ' preserveAspectRatio="%s"><rect x="0" y="0" width="100" height="50" fill="red"/></svg></p>'
-        % a for a in ASPECTS))),
+        % a for a in FITS))),
     ("svg_sizes", page('<p><svg xmlns="http://www.w3.org/2000/svg" width="300"'
                        ' viewBox="0 0 100 50">'
                        '<rect width="100" height="50"/></svg></p>'
