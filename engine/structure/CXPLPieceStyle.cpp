@@ -1,5 +1,5 @@
 // The flow structure as parsed: the interfaces a piece style answers.
-#include "engine/structure/CXPLStructureTypes.h"
+#include "engine/structure/CXPLPieceStyle.h"
 
 void* CXPLPieceStyle::QueryInterface(XEK_IID id) {
   switch (id) {
