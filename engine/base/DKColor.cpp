@@ -26,8 +26,8 @@ void SetComponents(__DK_COLOR& c, int type, int count) {
   c.type = type;
   c.count = count;
   if (count <= 0) return;
-  if (type >= 4) c.components = new double[count]();
-  else c.components = new int32_t[count]();
+  if (type >= 4) c.reals.reset(new double[count]());
+  else c.ints.reset(new int32_t[count]());
 }
 
 }  // namespace
@@ -36,12 +36,14 @@ __DK_COLOR::__DK_COLOR(const __DK_COLOR& other) { *this = other; }
 
 __DK_COLOR& __DK_COLOR::operator=(const __DK_COLOR& other) {
   if (this == &other) return *this;
-  SetComponents(*this, other.type, other.components ? other.count : 0);
+  const bool held = other.ints || other.reals;
+  SetComponents(*this, other.type, held ? other.count : 0);
   count = other.count;
   quad = other.quad;
-  if (other.components && other.count > 0) {
-    std::memcpy(components, other.components,
-                other.count * (other.IsRealType() ? sizeof(double) : sizeof(int32_t)));
+  if (held && other.count > 0) {
+    // The source's own arrays decide what is copied, whatever its type says now.
+    if (other.reals && reals) std::memcpy(reals.get(), other.reals.get(), other.count * sizeof(double));
+    else if (other.ints && ints) std::memcpy(ints.get(), other.ints.get(), other.count * sizeof(int32_t));
   }
   return *this;
 }
@@ -49,21 +51,18 @@ __DK_COLOR& __DK_COLOR::operator=(const __DK_COLOR& other) {
 __DK_COLOR::~__DK_COLOR() { FreeComponents(); }
 
 void __DK_COLOR::FreeComponents() {
-  if (components) {
-    if (IsRealType()) delete[] static_cast<double*>(components);
-    else delete[] static_cast<int32_t*>(components);
-  }
-  components = nullptr;
+  ints.reset();
+  reals.reset();
 }
 
 int32_t __DK_COLOR::IntAt(int i) const {
-  if (!components || IsRealType() || i < 0 || i >= count) return 0;
-  return static_cast<int32_t*>(components)[i];
+  if (!ints || IsRealType() || i < 0 || i >= count) return 0;
+  return ints[i];
 }
 
 double __DK_COLOR::RealAt(int i) const {
-  if (!components || !IsRealType() || i < 0 || i >= count) return 0;
-  return static_cast<double*>(components)[i];
+  if (!reals || !IsRealType() || i < 0 || i >= count) return 0;
+  return reals[i];
 }
 
 bool operator==(const __DK_COLOR& a, const __DK_COLOR& b) {
@@ -158,12 +157,12 @@ long ParseColor(const wchar_t* text, __DK_COLOR& color) {
     const wchar_t* f = field.GetBuffer();
     if (f[0] == L'#') {
       int v = Str2HexValue(f + 1);
-      if (color.IsRealType()) static_cast<double*>(color.components)[i] = v;
-      else static_cast<int32_t*>(color.components)[i] = v;
+      if (color.IsRealType()) color.reals[i] = v;
+      else color.ints[i] = v;
     } else if (color.IsRealType()) {
-      static_cast<double*>(color.components)[i] = Str2Double(f);
+      color.reals[i] = Str2Double(f);
     } else {
-      static_cast<int32_t*>(color.components)[i] = Str2Int(f);
+      color.ints[i] = Str2Int(f);
     }
   }
   ColorValuesToRGB(color, 8);
@@ -187,7 +186,7 @@ void Color2Str(const __DK_COLOR& c, CUnicodeString& out) {
       break;
     case 5:
     case 6:
-      if (!c.components || c.count < (c.type == 5 ? 4 : 5)) break;
+      if (!c.reals || c.count < (c.type == 5 ? 4 : 5)) break;
       s = c.type == 5 ? "[C" : "[AC";
       for (int i = 0; i < (c.type == 5 ? 4 : 5); ++i) s += " " + DKFixedText(c.RealAt(i), 6);
       s += "]";
@@ -199,7 +198,7 @@ void Color2Str(const __DK_COLOR& c, CUnicodeString& out) {
 
 void RGB2DKColor(const __DK_RGBCOLOR& rgb, __DK_COLOR& color) {
   SetComponents(color, 2, 3);
-  int32_t* v = static_cast<int32_t*>(color.components);
+  int32_t* v = color.ints.get();
   v[0] = rgb.red, v[1] = rgb.green, v[2] = rgb.blue;
   color.quad.red = Clamp255i(rgb.red);
   color.quad.green = Clamp255i(rgb.green);
@@ -209,7 +208,7 @@ void RGB2DKColor(const __DK_RGBCOLOR& rgb, __DK_COLOR& color) {
 
 void ARGB2DKColor(const __DK_ARGBCOLOR& argb, __DK_COLOR& color) {
   SetComponents(color, 3, 4);
-  int32_t* v = static_cast<int32_t*>(color.components);
+  int32_t* v = color.ints.get();
   v[0] = argb.alpha, v[1] = argb.red, v[2] = argb.green, v[3] = argb.blue;
   color.quad.alpha = Clamp255i(argb.alpha);
   color.quad.red = Clamp255i(argb.red);

@@ -4,6 +4,7 @@
 #include "engine/base/CUnicodeString.h"
 
 #include <cstdint>
+#include <memory>
 
 struct __DK_RGBQUAD {
   uint8_t blue = 0, green = 0, red = 0, alpha = 0;
@@ -22,7 +23,9 @@ struct __DK_COLOR {
 
   int32_t type = 0;
   __DK_RGBQUAD quad;
-  void* components = nullptr;  // int32_t[] for types 1-3, double[] for 4-6; owned
+  // One of the two holds the components, as the type says: integers for 1-3, reals for 4-6.
+  std::unique_ptr<int32_t[]> ints;
+  std::unique_ptr<double[]> reals;
   int32_t count = 0;
 };
 bool operator==(const __DK_COLOR& a, const __DK_COLOR& b);

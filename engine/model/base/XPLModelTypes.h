@@ -64,13 +64,8 @@ typedef int DK_ACTION_DEST_TYPE;
 
 /// A colour as a document gives it: an index into its colour space's palette, or a value.
 struct __DK_COLORDATA {
-  __DK_COLORDATA() = default;
-  ~__DK_COLORDATA() { delete m_pValue; }
-  __DK_COLORDATA(const __DK_COLORDATA&) = delete;
-  __DK_COLORDATA& operator=(const __DK_COLORDATA&) = delete;
-
   int m_nIndex = -1;              // "Index"; -1 without one
-  __DK_COLOR* m_pValue = nullptr;  // "Value"; owned, null without one
+  std::unique_ptr<__DK_COLOR> m_pValue;  // "Value"; null without one
 };
 
 /// A tag placed on content: the id of what it marks.

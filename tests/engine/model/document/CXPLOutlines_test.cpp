@@ -51,7 +51,7 @@ TEST(CXPLOutlineElem, PostParseTakesTheColourValue) {
   EXPECT_EQ(2, elem.m_textColor.type);
   EXPECT_TRUE(elem.m_bExpanded);
   elem.m_pColorData = std::make_unique<__DK_COLORDATA>();
-  elem.m_pColorData->m_pValue = new __DK_COLOR();
+  elem.m_pColorData->m_pValue = std::make_unique<__DK_COLOR>();
   elem.m_pColorData->m_pValue->type = 1;
   EXPECT_EQ(0, elem.PostParse());
   EXPECT_EQ(1, elem.m_textColor.type);
