@@ -88,8 +88,8 @@ void CE2XBookPageParser::PointPendingAnchors(long index) {
   m_pendingAnchors.clear();
 }
 
-void CE2XBookPageParser::AppendPiece(__EKHTMLPIECE* piece) {
-  page->pageData->pieces.push_back(piece);
+void CE2XBookPageParser::AppendPiece(std::unique_ptr<__EKHTMLPIECE> piece) {
+  page->pageData->pieces.push_back(std::move(piece));
 }
 
 long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& path,
@@ -146,14 +146,11 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
 }
 
 void CE2XBookPageParser::ClearParseVars() {
-  delete currentPiece;
-  currentPiece = nullptr;
+  currentPiece.reset();
   for (__EKPAGEPARSERTAGINFO* t : openTags) delete t;
   openTags.clear();
-  for (__EKHTMLHREFINFO* l : linkStack) delete l;
   linkStack.clear();
-  delete currentGraph;
-  currentGraph = nullptr;
+  currentGraph.reset();
   styleIdStack.clear();
   styleSheetIds.clear();
   captureStack.clear();
@@ -202,16 +199,14 @@ long CE2XBookPageParser::OnStartElement(const EK_XMLCHAR* name, const EK_XMLCHAR
         bodyBegun = true;
         if (tag == kTagBody) {
           parseState = 2;
-          delete currentPiece;
-          currentPiece = new __EKHTMLPIECE;
+          currentPiece = std::make_unique<__EKHTMLPIECE>();
           ParseTagCSSInfo(attrs, tag);
           SavePieceAndAddClass(tag, EK_SAVEPIECE_NEVER, attrs, false);
-          AddCtrlPiece(EK_PIECE_BODY, tag, nullptr);
+          AddCtrlPiece(EK_PIECE_BODY, tag);
           PointPendingAnchors(PiecesCount());
         } else {
           parseState = 3;
-          delete currentPiece;
-          currentPiece = nullptr;
+          currentPiece.reset();
           AddCtrlPiece(EK_PIECE_FRAMESET, tag, ParseFrameSetAttrs(attrs));
         }
       }
@@ -307,7 +302,7 @@ long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
       if (styleIdStack.size() > info->styleDepth) styleIdStack.resize(info->styleDepth);
       if (!openTags.empty()) {
         info->ClearChildren();
-        openTags.back()->children.push_back(info);
+        openTags.back()->children.emplace_back(info);
       } else {
         delete info;
       }
@@ -321,13 +316,13 @@ long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
 long CE2XBookPageParser::OnCharacter(const EK_XMLCHAR* text, int length) {
   if (!text || length < 1 || !page) return 0;
   if (parseState == 2) {
-    if (!currentPiece) currentPiece = new __EKHTMLPIECE;
+    if (!currentPiece) currentPiece = std::make_unique<__EKHTMLPIECE>();
     if (currentPiece->type == EK_PIECE_NONE) {
       currentPiece->type = EK_PIECE_TEXT;
-      currentPiece->content = new __EKHTMLCONTENT;
+      currentPiece->content = std::make_unique<__EKHTMLCONTENT>();
     }
     if ((currentPiece->type == EK_PIECE_TEXT || currentPiece->type == EK_PIECE_IMAGE) &&
-        currentPiece->content) {
+        currentPiece->HasContent()) {
       textCache.append(text, static_cast<size_t>(length));
     }
   } else if (parseState == 1 && !captureStack.empty()) {
@@ -435,12 +430,12 @@ const __EKCSSSTYLE* CE2XBookPageParser::SavePieceAndAddClass(EK_XHTMLTAG_TYPE,
 void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool keepPiece) {
   if (!page || !page->pageData) return;
   if (currentPiece) {
-    __EKHTMLPIECE* piece = currentPiece;
+    __EKHTMLPIECE* piece = currentPiece.get();
     bool save = false;
     if (piece->type == EK_PIECE_IMAGE) {
       piece->style = book->FindOrAddPageRefStyle(styleIdStack, 2, false);
       save = true;
-    } else if (piece->type == EK_PIECE_TEXT && piece->content) {
+    } else if (piece->type == EK_PIECE_TEXT && piece->HasContent()) {
       if (!textCache.empty()) {
         const bool inheritedOnly =
             !inlineEnd && !styleIdStack.empty() && styleIdStack.back() != 0;
@@ -449,7 +444,7 @@ void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool kee
         if (piece->style && piece->style->text && piece->style->text->whiteSpace > 0) {
           mode = piece->style->text->whiteSpace;
         }
-        auto* content = static_cast<__EKHTMLCONTENT*>(piece->content);
+        __EKHTMLCONTENT* content = piece->Content();
         if (mode == 2 || mode == 4) {
           content->text = CUnicodeString(textCache.c_str());
           save = true;
@@ -482,38 +477,31 @@ void CE2XBookPageParser::SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool kee
       if (content && content->link) flags |= EK_PIECEFLAG_LINK;
       piece->flags = flags;
       piece->paragraphIndex = paragraphIndex;
-      AppendPiece(piece);
-      currentPiece = new __EKHTMLPIECE;
+      AppendPiece(std::move(currentPiece));
+      currentPiece = std::make_unique<__EKHTMLPIECE>();
     } else if (!keepPiece && piece->type == EK_PIECE_TEXT) {
       if (auto* content = piece->Content()) content->text.Empty();
       piece->style = nullptr;
     }
   } else {
-    currentPiece = new __EKHTMLPIECE;
+    currentPiece = std::make_unique<__EKHTMLPIECE>();
   }
   if (currentGraph) {
     if (!currentGraph->nodes.empty() || !currentGraph->images.empty()) {
-      auto* piece = new __EKHTMLPIECE;
+      auto piece = std::make_unique<__EKHTMLPIECE>();
       piece->type = EK_PIECE_GRAPH;
-      piece->content = currentGraph;
+      piece->content = std::move(currentGraph);
       piece->elementIndex = PiecesCount();
       piece->paragraphIndex = paragraphIndex;
-      AppendPiece(piece);
-    } else {
-      delete currentGraph;
+      AppendPiece(std::move(piece));
     }
-    currentGraph = nullptr;
+    currentGraph.reset();
   }
 }
 
 void CE2XBookPageParser::AddCtrlPiece(EK_HTMLPIECE_TYPE type, EK_XHTMLTAG_TYPE tag,
-                                      void* content) {
-  if (!page || !page->pageData) {
-    __EKHTMLPIECE tmp;
-    tmp.type = type;
-    tmp.content = content;
-    return;  // tmp frees the record
-  }
+                                      EKPieceContent content) {
+  if (!page || !page->pageData) return;
   const unsigned long flags = openTags.empty() ? 0 : openTags.back()->flags;
   const bool inListOrTable = (flags & kInListOrTable) != 0;
   switch (type) {
@@ -522,11 +510,11 @@ void CE2XBookPageParser::AddCtrlPiece(EK_HTMLPIECE_TYPE type, EK_XHTMLTAG_TYPE t
       break;
     case EK_PIECE_BLOCK:
       if (!inListOrTable) ++paragraphIndex;
-      content = nullptr;
+      content = std::monostate();
       break;
     case EK_PIECE_LIST:
       ++paragraphIndex;
-      content = nullptr;
+      content = std::monostate();
       break;
     case EK_PIECE_FRAMESET:
     case EK_PIECE_FRAME:
@@ -536,19 +524,19 @@ void CE2XBookPageParser::AddCtrlPiece(EK_HTMLPIECE_TYPE type, EK_XHTMLTAG_TYPE t
     case EK_PIECE_TABLEPART:
       break;
     default:
-      content = nullptr;
+      content = std::monostate();
       break;
   }
-  auto* piece = new __EKHTMLPIECE;
+  auto piece = std::make_unique<__EKHTMLPIECE>();
   piece->type = type;
   piece->tagType = tag;
   piece->flags = flags;
-  piece->content = content;
+  piece->content = std::move(content);
   piece->style = book ? book->FindOrAddPageRefStyle(styleIdStack, 4, false) : nullptr;
   piece->elementIndex = PiecesCount();
   piece->paragraphIndex = paragraphIndex;
   PointPendingAnchors(piece->elementIndex);
-  AppendPiece(piece);
+  AppendPiece(std::move(piece));
 }
 
 void CE2XBookPageParser::HrefSrcToPacLoc(CUnicodeString& href) const {
@@ -623,11 +611,12 @@ void CE2XBookPageParser::ParseLinkedCSS(const EK_XMLCHAR** attrs) {
   include->CollectVecID(styleSheetIds);
 }
 
-__EKHTMLFRAMESETINFO* CE2XBookPageParser::ParseFrameSetAttrs(const EK_XMLCHAR** attrs) {
+std::unique_ptr<__EKHTMLFRAMESETINFO> CE2XBookPageParser::ParseFrameSetAttrs(
+    const EK_XMLCHAR** attrs) {
   const EK_XMLCHAR* cols = AttrValue(attrs, L"cols");
   const EK_XMLCHAR* rows = AttrValue(attrs, L"rows");
   if (Blank(cols) && Blank(rows)) return nullptr;
-  auto* info = new __EKHTMLFRAMESETINFO;
+  auto info = std::make_unique<__EKHTMLFRAMESETINFO>();
   auto split = [](const EK_XMLCHAR* v, std::vector<__EKCSSDVALUE>& out) {
     if (Blank(v)) return;
     std::vector<EKCSSREF> items;
@@ -643,9 +632,10 @@ __EKHTMLFRAMESETINFO* CE2XBookPageParser::ParseFrameSetAttrs(const EK_XMLCHAR** 
   return info;
 }
 
-__EKHTMLFRAMEINFO* CE2XBookPageParser::ParseFrameItemAttrs(const EK_XMLCHAR** attrs) {
+std::unique_ptr<__EKHTMLFRAMEINFO> CE2XBookPageParser::ParseFrameItemAttrs(
+    const EK_XMLCHAR** attrs) {
   if (!attrs || !attrs[0]) return nullptr;
-  auto* info = new __EKHTMLFRAMEINFO;
+  auto info = std::make_unique<__EKHTMLFRAMEINFO>();
   for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
     long which = -1;
     if (!CEKBaseBook::m_psPageParserKey->FindXML(EK_XMLTAB_FRAMEATTR, a[0], which)) continue;

@@ -41,13 +41,15 @@ class CE2XBookPageParser : public CEKXMLParser, public IEKPageParser {
   void SaveAndCreatePiece(bool isEnd, bool inlineEnd, bool keepPiece);
   const __EKCSSSTYLE* SavePieceAndAddClass(EK_XHTMLTAG_TYPE tag, EK_XHTML_SAVEPICE_TYPE kind,
                                            const EK_XMLCHAR** attrs, bool isEnd);
-  void AddCtrlPiece(EK_HTMLPIECE_TYPE type, EK_XHTMLTAG_TYPE tag, void* content);
+  /// Appends a control piece; content the kind of record the piece type carries (dropped for
+  /// types that carry none).
+  void AddCtrlPiece(EK_HTMLPIECE_TYPE type, EK_XHTMLTAG_TYPE tag, EKPieceContent content = {});
   void ParseTagCSSInfo(const EK_XMLCHAR** attrs, EK_XHTMLTAG_TYPE tag);
   void HrefSrcToPacLoc(CUnicodeString& href) const;
   const __EKEPUBMANIFEST* GetImageManiFest(const CUnicodeString& path, long& imageId);
   void ParseLinkedCSS(const EK_XMLCHAR** attrs);
-  __EKHTMLFRAMESETINFO* ParseFrameSetAttrs(const EK_XMLCHAR** attrs);
-  __EKHTMLFRAMEINFO* ParseFrameItemAttrs(const EK_XMLCHAR** attrs);
+  std::unique_ptr<__EKHTMLFRAMESETINFO> ParseFrameSetAttrs(const EK_XMLCHAR** attrs);
+  std::unique_ptr<__EKHTMLFRAMEINFO> ParseFrameItemAttrs(const EK_XMLCHAR** attrs);
   void ClearParseVars();
 
   /// Whether the last Parse kept only part of the document (a syntax error after the body
@@ -69,16 +71,16 @@ class CE2XBookPageParser : public CEKXMLParser, public IEKPageParser {
   std::vector<long> styleSheetIds;
   std::vector<long> styleIdStack;
   std::vector<__EKPAGEPARSERTAGINFO*> openTags;
-  std::vector<__EKHTMLHREFINFO*> linkStack;
-  __EKGRAPHCONTENT* currentGraph = nullptr;
-  __EKHTMLPIECE* currentPiece = nullptr;
+  std::vector<std::unique_ptr<__EKHTMLHREFINFO>> linkStack;  // null for a link without href
+  std::unique_ptr<__EKGRAPHCONTENT> currentGraph;
+  std::unique_ptr<__EKHTMLPIECE> currentPiece;
   std::wstring textCache;  // code points as the reader gave them
   CUnicodeString baseHref;
   long paragraphIndex = 0;
 
  private:
   long PiecesCount() const;
-  void AppendPiece(__EKHTMLPIECE* piece);
+  void AppendPiece(std::unique_ptr<__EKHTMLPIECE> piece);
   void RegisterCSS(const std::wstring& css);
   void PointPendingAnchors(long index);
 

@@ -146,11 +146,12 @@ void CEKBaseBook::FindExactStyle(const EKCSSRuleVec& rules, EKCSSMatchList& matc
             matched = false;
             break;
           }
-          const std::vector<__EKPAGEPARSERTAGINFO*>& kids = open[level - 1]->children;
+          const std::vector<std::unique_ptr<__EKPAGEPARSERTAGINFO>>& kids =
+              open[level - 1]->children;
           long i = sibling < 0 ? static_cast<long>(kids.size()) - 1 : sibling - 1;
           bool found = false;
           for (; i >= 0; --i) {
-            if (ElementFits(kids[i], item)) {
+            if (ElementFits(kids[static_cast<size_t>(i)].get(), item)) {
               found = true;
               break;
             }

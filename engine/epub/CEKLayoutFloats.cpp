@@ -150,7 +150,7 @@ long CEKLayoutProcessor::CheckAndSaveFloatBlock(const __EKHTMLBLOCKINFO* parent,
   if (!std::isfinite(gap)) gap = 0;
 
   // The block's pieces up to the end that closes it.
-  const std::vector<__EKHTMLPIECE*>& pieces = cl->pageData->pieces;
+  const std::vector<__EKHTMLPIECE*>& pieces = cl->pieces;
   const long n = static_cast<long>(pieces.size());
   std::vector<__EKHTMLPIECE*> collected;
   long last = index, depth = 0;
@@ -201,7 +201,7 @@ long CEKLayoutProcessor::CheckAndSaveFloatBlock(const __EKHTMLBLOCKINFO* parent,
 
 bool CEKLayoutProcessor::CheckAndSaveFloatPicece(const __EKHTMLBLOCKINFO*,
                                                  __EKPAGELAYOUTDATA& flow, long& index) {
-  const std::vector<__EKHTMLPIECE*>& pieces = m_pCurrentLayout->pageData->pieces;
+  const std::vector<__EKHTMLPIECE*>& pieces = m_pCurrentLayout->pieces;
   const long n = static_cast<long>(pieces.size());
   if (index < 0 || index >= n) return false;
   __EKHTMLPIECE* piece = pieces[static_cast<size_t>(index)];

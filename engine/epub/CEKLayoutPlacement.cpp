@@ -316,7 +316,10 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       }
       if (box) {
         if (atom.nAtomType != 4 || !rec->image) continue;
-        auto data = new __EKIMAGENODEDATA;
+        EKDataNodePtr node(new __EKDATANODE);
+        node->kind = 1;
+        auto* data = new __EKIMAGENODEDATA;
+        node->data = data;  // the node frees it by its kind from here on
         data->id = m_pParams->baseBook->GenerateID();
         data->x = Pixel2MM(px);
         data->y = Pixel2MM(py);
@@ -324,9 +327,6 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
         data->height = Pixel2MM(atom.rcBox.dY1 - atom.rcBox.dY0);
         auto found = m_pParams->baseBook->imageMap.find(rec->image->path);
         data->imageId = found != m_pParams->baseBook->imageMap.end() ? found->second.first : 0;
-        EKDataNodePtr node(new __EKDATANODE);
-        node->kind = 1;
-        node->data = data;
         node->linkTarget = rec->linkTarget;
         node->linkUrl = rec->linkUrl;
         cb->AddNodeToPage(layout.page, m_lCurrentChapter, std::move(node));
@@ -357,7 +357,10 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
         cursor = NodeCursor();
         continue;  // no source character (line breaks): nothing to show
       }
-      auto data = new __EKTEXTNODEDATA;
+      EKDataNodePtr node(new __EKDATANODE);
+      node->kind = 0;
+      auto* data = new __EKTEXTNODEDATA;
+      node->data = data;  // the node frees it by its kind from here on
       data->id = m_pParams->baseBook->GenerateID();
       data->fontId = rec->fontId;
       data->fontSize = static_cast<float>(rec->fontSize * 72.0 / m_pParams->param.dpi);
@@ -366,13 +369,10 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
                             rec->color.blue};
       std::copy(color, color + 5, data->color);
       data->text = text;
-      data->positions = new __DK_POS[static_cast<size_t>(capacity)];
+      data->positions = std::make_unique<__DK_POS[]>(static_cast<size_t>(capacity));
       data->capacity = capacity;
       data->positions[0] = __DK_POS{Pixel2MM(px), Pixel2MM(py)};
       data->count = 1;
-      EKDataNodePtr node(new __EKDATANODE);
-      node->kind = 0;
-      node->data = data;
       node->linkTarget = rec->linkTarget;
       node->linkUrl = rec->linkUrl;
       const bool placed = cb->AddNodeToPage(layout.page, m_lCurrentChapter, std::move(node)) == 1;

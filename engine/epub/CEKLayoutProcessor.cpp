@@ -139,6 +139,8 @@ long CEKLayoutProcessor::CalcFixedLayoutData(__EKHTMLPAGEDATA* pageData, long ch
     auto made = std::make_unique<__EKCHAPTERLAYOUTDATA>();
     cl = made.get();
     cl->pageData = pageData;
+    cl->pieces.reserve(pageData->pieces.size());
+    for (const std::unique_ptr<__EKHTMLPIECE>& p : pageData->pieces) cl->pieces.push_back(p.get());
     const __EKLAYOUTPARAM& p = m_pParams->param;
     const bool landscape = p.screenDirection == EK_SCREEN_LANDSCAPE;
     const __DK_BOX& box = landscape ? p.landscapeBox : p.portraitBox;
@@ -155,7 +157,7 @@ long CEKLayoutProcessor::CalcFixedLayoutData(__EKHTMLPAGEDATA* pageData, long ch
     cl->root.x0 = cl->marginLeft;
     cl->root.x1 = (cl->pageBox.x1 - cl->pageBox.x0) - cl->marginRight;
     cl->root.carriedMargin = pageHeight * 0.25;
-    AddPieceWeight(pageData->pieces, *map);
+    AddPieceWeight(cl->pieces, *map);
     m_chapterLayouts[chapter] = std::move(made);
   }
   m_lCurrentChapter = chapter;
@@ -163,15 +165,32 @@ long CEKLayoutProcessor::CalcFixedLayoutData(__EKHTMLPAGEDATA* pageData, long ch
   cl->stopPage = stopPage;
   cl->stopIndex = stopIndex;
   const long firstPageOfCall = cl->root.page;
-  CalcFixedLayoutInBox(cl->pageData->pieces, cl->root, cl->nextPiece, false);
-  if (static_cast<size_t>(cl->nextPiece) < cl->pageData->pieces.size()) return cl->root.page - 1;
-
+  CalcFixedLayoutInBox(cl->pieces, cl->root, cl->nextPiece, false);
+  const bool finished = static_cast<size_t>(cl->nextPiece) >= cl->pieces.size();
   long count = cl->root.page;
-  if (cl->root.y == 0 && count > firstPageOfCall) --count;
+  if (finished && cl->root.y == 0 && count > firstPageOfCall) --count;
+  AddBodyBackground(*cl, std::max(firstPageOfCall, cl->bodyFilledThrough + 1), count);
+  if (!finished) return cl->root.page - 1;
+
   map->pageCount = count;
   ClearContinueLayoutData(chapter);
   map->finished = true;
   return count;
+}
+
+void CEKLayoutProcessor::AddBodyBackground(__EKCHAPTERLAYOUTDATA& cl, long first, long last) {
+  if (m_bMeasureOnly || cl.bodyBackground[0] != EK_COLOR_RGB || first < 1 || first > last) return;
+  __EKCROSSPAGEGRAPHS& graphs = CrossPageGraphs();
+  EKBGFILL fill;
+  fill.x0 = 0;
+  fill.top = 0;
+  fill.x1 = cl.pageBox.x1 - cl.pageBox.x0;
+  fill.bottom = cl.pageBox.y1 - cl.pageBox.y0;
+  std::copy(cl.bodyBackground, cl.bodyBackground + 5, fill.color);
+  for (long page = first; page <= last; ++page) {
+    graphs.fills[__EKCROSSPAGEGRAPHS::kBlockLayer][static_cast<unsigned>(page)].push_back(fill);
+  }
+  cl.bodyFilledThrough = last;
 }
 
 bool CEKLayoutProcessor::IsRoot(const __EKPAGELAYOUTDATA& layout) const {
@@ -533,6 +552,17 @@ void CEKLayoutProcessor::UseMargingOnEnd(__EKPAGELAYOUTDATA& layout,
 
 void CEKLayoutProcessor::UseMargingOnSeparate(__EKPAGELAYOUTDATA& layout,
                                               const __EKHTMLPIECE* piece, bool measuring) {
+  __EKCHAPTERLAYOUTDATA* cl = m_pCurrentLayout;
+  const __EKHTMLBLOCKINFO* parent =
+      layout.blockStack.empty() ? nullptr : layout.blockStack.back().get();
+  double x0, x1;
+  if (parent) {
+    x0 = parent->box.x0 + parent->padding[EK_SIDE_LEFT];
+    x1 = parent->box.x1 - parent->padding[EK_SIDE_RIGHT];
+  } else {
+    x0 = cl->marginLeft;
+    x1 = (cl->pageBox.x1 - cl->pageBox.x0) - cl->marginRight;
+  }
   const double def = GetCurFontSize(nullptr) / 2;
   double top = def, bottom = def, thickness = 1;
   const __EKCSSSTYLE* s = piece->style;
@@ -545,6 +575,15 @@ void CEKLayoutProcessor::UseMargingOnSeparate(__EKPAGELAYOUTDATA& layout,
     if (s->margin[EK_SIDE_BOTTOM].unit > EK_UNIT_NOLENGTH) {
       bottom = BoxLength(*this, s->margin[EK_SIDE_BOTTOM], extent, fs);
     }
+    const double avail = x1 - x0;
+    double left = 0, right = 0;
+    if (s->margin[EK_SIDE_LEFT].unit > EK_UNIT_NOLENGTH) {
+      left = BoxLength(*this, s->margin[EK_SIDE_LEFT], avail, fs);
+    }
+    if (s->margin[EK_SIDE_RIGHT].unit > EK_UNIT_NOLENGTH) {
+      right = BoxLength(*this, s->margin[EK_SIDE_RIGHT], avail, fs);
+    }
+    Shrink(x0, x1, left, right);
   }
   if (s && s->box && s->box->height.unit > EK_UNIT_NOLENGTH) {
     thickness = std::max(0.0, BoxLength(*this, s->box->height, extent, fs));
@@ -555,6 +594,25 @@ void CEKLayoutProcessor::UseMargingOnSeparate(__EKPAGELAYOUTDATA& layout,
     return;
   }
   Normalise(layout, measuring);
+  if (s && (s->border || s->background)) {
+    // The rule is drawn as a box of its thickness, as wide as its style says within the extent.
+    double w = x1 - x0;
+    if (s->box && s->box->width.unit > EK_UNIT_NOLENGTH) {
+      const double given = BoxLength(*this, s->box->width, x1 - x0, fs);
+      if (given > 0 && given < w) w = given;
+    }
+    const int align = parent && parent->style && parent->style->text ? parent->style->text->align
+                                                                     : 0;
+    if (align == kAlignCenter) x0 = (x0 + x1 - w) / 2;
+    else if (align == kAlignRight) x0 = x1 - w;
+    __EKCROSSPAGEBOX box;
+    box.x0 = x0;
+    box.x1 = x0 + w;
+    box.startPage = box.endPage = layout.page;
+    box.top = cl->marginTop + layout.y;
+    box.bottom = box.top + thickness;
+    PageAddBoxPath(box, s, false);
+  }
   layout.y += thickness + bottom;
   layout.carriedMargin = bottom;
   if (layout.y < 0) layout.y = 0;

@@ -155,6 +155,8 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   void UseMargingOnEnd(__EKPAGELAYOUTDATA& layout, const __EKCSSSTYLE* lastStyle, bool sub);
   void UseMargingOnSeparate(__EKPAGELAYOUTDATA& layout, const __EKHTMLPIECE* piece, bool sub);
   void ChangeBodyMargin(const __EKCSSSTYLE* body);
+  /// The page box in the body's colour on pages first to last.
+  void AddBodyBackground(__EKCHAPTERLAYOUTDATA& chapter, long first, long last);
   /// True when the piece at index is skipped; index may move to the last of a run of breaks.
   bool TryToMergeParagraph(const std::vector<__EKHTMLPIECE*>& pieces, long& index,
                            const __EKCSSSTYLE* style) const;

@@ -175,7 +175,7 @@ void CEKLayoutProcessor::AddListItemIndex(const __EKHTMLBLOCKINFO& list,
   bool blank = true;
   for (unsigned i = 0; i < text.Length() && blank; ++i) blank = text.GetAt(i) == L' ';
   if (blank) return;
-  if (!piece->content) piece->content = new __EKHTMLCONTENT;
+  if (!piece->Content()) piece->content = std::make_unique<__EKHTMLCONTENT>();
   piece->Content()->text = text;
 
   if (s->list->position == 1) {  // inside: the marker starts the first line
@@ -212,7 +212,7 @@ long CEKLayoutProcessor::ProcessTableContent(long index) {
 
 long CEKLayoutProcessor::ReadeTableFromPieces(
     long index, std::vector<std::unique_ptr<__EKHTMLTABLEPIECEINFO>>& tables) {
-  const std::vector<__EKHTMLPIECE*>& pieces = m_pCurrentLayout->pageData->pieces;
+  const std::vector<__EKHTMLPIECE*>& pieces = m_pCurrentLayout->pieces;
   const long n = static_cast<long>(pieces.size());
   const double defaultSize = GetCurFontSize(nullptr);
   std::vector<__EKHTMLTABLEPIECEINFO*> open;  // by nesting depth
@@ -280,7 +280,7 @@ long CEKLayoutProcessor::ReadeTableFromPieces(
           }
           cell->column = col;
           t->columnCount = std::max(t->columnCount, col + 1);
-          if (const auto* info = static_cast<const __EKHTMLCELLINFO*>(piece->content)) {
+          if (const __EKHTMLCELLINFO* info = piece->ContentAs<__EKHTMLCELLINFO>()) {
             if (info->colspan > 1) {
               cell->colspan = static_cast<unsigned>(std::min(info->colspan, kMaxColspan));
             }

@@ -125,19 +125,18 @@ long CEKHyperlinkTagAction::OnStartElement(CE2XBookPageParser* parser,
     }
   }
   if (Empty(href)) return 0;
-  auto* info = new __EKHTMLHREFINFO;
+  auto info = std::make_unique<__EKHTMLHREFINFO>();
   info->href = CUnicodeString(href);
   info->targetKind = target;
   parser->HrefSrcToPacLoc(info->href);
   parser->book->MapHrefToManifest(*info);
-  parser->linkStack.back() = info;
+  parser->linkStack.back() = std::move(info);
   return 0;
 }
 
 long CEKHyperlinkTagAction::OnEndElement(CE2XBookPageParser* parser) {
   parser->SaveAndCreatePiece(true, false, false);
   if (!parser->linkStack.empty()) {
-    delete parser->linkStack.back();
     parser->linkStack.pop_back();
   }
   return 0;
@@ -148,7 +147,7 @@ long CEKHyperlinkTagAction::OnEndElement(CE2XBookPageParser* parser) {
 long CEKCtrlPieceTagAction::OnStartElement(CE2XBookPageParser* parser,
                                            const EK_XMLCHAR** attrs) {
   parser->SaveAndCreatePiece(false, false, false);
-  void* record = nullptr;
+  EKPieceContent record;
   if (m_pieceKind == EK_PIECE_TABLEPART) {
     record = ParseTableAttrs(parser, attrs, m_tag);
   } else if (m_pieceKind == EK_PIECE_TABLE) {
@@ -158,37 +157,38 @@ long CEKCtrlPieceTagAction::OnStartElement(CE2XBookPageParser* parser,
   }
   parser->lastTextEndedWord = false;
   parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_ALWAYS, attrs, false);
-  parser->AddCtrlPiece(m_pieceKind, m_tag, record);
+  parser->AddCtrlPiece(m_pieceKind, m_tag, std::move(record));
   return 0;
 }
 
 long CEKCtrlPieceTagAction::OnEndElement(CE2XBookPageParser* parser) {
   parser->SaveAndCreatePiece(true, false, false);
   if (m_pieceKind >= 6 && m_pieceKind <= 22 && m_pieceKind % 2 == 0) {
-    parser->AddCtrlPiece(static_cast<EK_HTMLPIECE_TYPE>(m_pieceKind + 1), m_tag, nullptr);
+    parser->AddCtrlPiece(static_cast<EK_HTMLPIECE_TYPE>(m_pieceKind + 1), m_tag);
   }
   parser->lastTextEndedWord = false;
   return 0;
 }
 
-__EKHTMLBRINFO* CEKCtrlPieceTagAction::ParseBRAttrs(CE2XBookPageParser* parser,
-                                                    const EK_XMLCHAR** attrs) {
+std::unique_ptr<__EKHTMLBRINFO> CEKCtrlPieceTagAction::ParseBRAttrs(CE2XBookPageParser* parser,
+                                                                    const EK_XMLCHAR** attrs) {
   const EK_XMLCHAR* clear = parser->AttrValue(attrs, L"clear");
   if (Empty(clear)) return nullptr;
   static const wchar_t* const kClear[] = {L"left", L"right", L"all"};
-  auto* info = new __EKHTMLBRINFO;
+  auto info = std::make_unique<__EKHTMLBRINFO>();
   info->clear = Keyword(clear, kClear, 3);
   return info;
 }
 
-void* CEKCtrlPieceTagAction::ParseTableAttrs(CE2XBookPageParser* parser,
-                                             const EK_XMLCHAR** attrs, EK_XHTMLTAG_TYPE tag) {
-  if (!attrs || !attrs[0]) return nullptr;
+EKPieceContent CEKCtrlPieceTagAction::ParseTableAttrs(CE2XBookPageParser* parser,
+                                                      const EK_XMLCHAR** attrs,
+                                                      EK_XHTMLTAG_TYPE tag) {
+  if (!attrs || !attrs[0]) return {};
   if (tag == 79) {
     static const wchar_t* const kFrame[] = {L"void", L"above", L"below", L"hsides", L"lhs",
                                             L"rhs",  L"vsides", L"box",  L"border"};
     static const wchar_t* const kRules[] = {L"none", L"groups", L"rows", L"cols", L"all"};
-    auto* info = new __EKHTMLTABLEINFO;
+    auto info = std::make_unique<__EKHTMLTABLEINFO>();
     for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
       if (parser->NameEqualTo(a[0], L"frame")) {
         info->frame = Keyword(a[1], kFrame, 9);
@@ -204,17 +204,17 @@ void* CEKCtrlPieceTagAction::ParseTableAttrs(CE2XBookPageParser* parser,
         info->dir = CUnicodeString(a[1]);
       }
     }
-    return info;
+    return EKPieceContent(std::move(info));
   }
   if (tag == 85 || tag == 80 || tag == 87 || tag == 81 || tag == 84) {
-    auto* cell = new __EKHTMLCELLINFO;
+    auto cell = std::make_unique<__EKHTMLCELLINFO>();
     for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
       if (parser->NameEqualTo(a[0], L"colspan")) cell->colspan = LeadingDigits(a[1]);
       if (parser->NameEqualTo(a[0], L"rowspan")) cell->rowspan = LeadingDigits(a[1]);
     }
-    return cell;
+    return EKPieceContent(std::move(cell));
   }
-  return nullptr;
+  return {};
 }
 
 long CEKControlTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) {
@@ -222,9 +222,9 @@ long CEKControlTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XM
       parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_IFSTYLED, attrs, false);
   if (style && style->box) {
     if (IsFloat(style->box->floatKind)) {
-      parser->AddCtrlPiece(EK_PIECE_FLOAT, m_tag, nullptr);
+      parser->AddCtrlPiece(EK_PIECE_FLOAT, m_tag);
     } else if (style->box->display == 3) {
-      parser->AddCtrlPiece(EK_PIECE_BLOCK, m_tag, nullptr);
+      parser->AddCtrlPiece(EK_PIECE_BLOCK, m_tag);
     }
   }
   return 0;
@@ -234,10 +234,10 @@ long CEKControlTagAction::OnEndElement(CE2XBookPageParser* parser) {
   const __EKCSSSTYLE* style = parser->openTags.empty() ? nullptr : parser->openTags.back()->style;
   if (style && style->box && IsFloat(style->box->floatKind)) {
     parser->SaveAndCreatePiece(true, false, false);
-    parser->AddCtrlPiece(EK_PIECE_FLOATEND, m_tag, nullptr);
+    parser->AddCtrlPiece(EK_PIECE_FLOATEND, m_tag);
   } else if (style && style->box && style->box->display == 3) {
     parser->SaveAndCreatePiece(true, false, false);
-    parser->AddCtrlPiece(EK_PIECE_BLOCKEND, m_tag, nullptr);
+    parser->AddCtrlPiece(EK_PIECE_BLOCKEND, m_tag);
   } else {
     parser->SaveAndCreatePiece(true, true, false);
   }
@@ -255,12 +255,12 @@ long CEKImageTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLC
   const __EKEPUBMANIFEST* item = parser->GetImageManiFest(path, imageId);
   parser->SaveAndCreatePiece(false, false, true);
   parser->SavePieceAndAddClass(m_tag, EK_SAVEPIECE_NEVER, attrs, false);
-  __EKHTMLPIECE* piece = parser->currentPiece;
+  __EKHTMLPIECE* piece = parser->currentPiece.get();
   if (!piece) return 0;
   if (piece->type != EK_PIECE_IMAGE && piece->type != EK_PIECE_TEXT) piece->FreeContent();
   piece->type = EK_PIECE_IMAGE;
-  if (!piece->content) piece->content = new __EKHTMLCONTENT;
-  auto* content = static_cast<__EKHTMLCONTENT*>(piece->content);
+  if (!piece->Content()) piece->content = std::make_unique<__EKHTMLCONTENT>();
+  __EKHTMLCONTENT* content = piece->Content();
   if (!content->image) content->image.reset(new __EKHTMLPIECEIMAGEINFO);
   content->image->path = path;
   if (item) content->image->manifest = item;
@@ -278,8 +278,8 @@ long CEKImageTagAction::OnEndElement(CE2XBookPageParser* parser) {
 long CEKSVGBlockTagAction::OnStartElement(CE2XBookPageParser* parser,
                                           const EK_XMLCHAR** attrs) {
   parser->SaveAndCreatePiece(false, false, false);
-  auto* graph = new __EKGRAPHCONTENT;
-  parser->currentGraph = graph;
+  parser->currentGraph = std::make_unique<__EKGRAPHCONTENT>();
+  __EKGRAPHCONTENT* graph = parser->currentGraph.get();
   if (!attrs) return 0;
   std::unique_ptr<__EKGRAPHVIEWBOX> pending;
   for (const EK_XMLCHAR** a = attrs; a[0] && a[1]; a += 2) {
@@ -359,7 +359,7 @@ long CEKSVGBlockTagAction::DoParsePreserveAspectRatio(const CUnicodeString& valu
 
 long CEKSVGImageTagAction::OnStartElement(CE2XBookPageParser* parser,
                                           const EK_XMLCHAR** attrs) {
-  __EKGRAPHCONTENT* graph = parser->currentGraph;
+  __EKGRAPHCONTENT* graph = parser->currentGraph.get();
   if (!graph) return 0;
   graph->images.push_back(std::make_unique<__EKHTMLPIECEIMAGEINFO>());
   __EKHTMLPIECEIMAGEINFO* image = graph->images.back().get();
@@ -658,7 +658,7 @@ long CEKSVGTagAction::PointStrToList(const EK_XMLCHAR* points, std::vector<__DK_
 }
 
 long CEKSVGTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) {
-  __EKGRAPHCONTENT* graph = parser->currentGraph;
+  __EKGRAPHCONTENT* graph = parser->currentGraph.get();
   if (!graph) return 0;
   const EK_XMLCHAR* v[18] = {};
   if (attrs) {
@@ -720,8 +720,9 @@ long CEKSVGTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHA
     default:
       return 0;
   }
-  auto* node = new __EKGRAPHNODE;
-  node->items = new __DKPATHDATA[items.size()];
+  auto owned = std::make_unique<__EKGRAPHNODE>();
+  __EKGRAPHNODE* node = owned.get();
+  node->items = std::make_unique<__DKPATHDATA[]>(items.size());
   for (size_t i = 0; i < items.size(); ++i) node->items[i] = items[i];
   node->itemCount = static_cast<long>(items.size());
   node->fillOn = true;
@@ -740,6 +741,6 @@ long CEKSVGTagAction::OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHA
     const EKCSSREF range(v[17], v[17] + std::wcslen(v[17]));
     if (Key()->SetDefaultColor(node->stroke, range)) node->strokeOn = true;
   }
-  graph->nodes.push_back(std::unique_ptr<__EKGRAPHNODE>(node));
+  graph->nodes.push_back(std::move(owned));
   return 0;
 }

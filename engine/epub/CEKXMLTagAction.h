@@ -44,10 +44,11 @@ class CEKCtrlPieceTagAction : public CEKXMLTagActionBase {
       : CEKXMLTagActionBase(tag), m_pieceKind(kind) {}
   long OnStartElement(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs) override;
   long OnEndElement(CE2XBookPageParser* parser) override;
-  static __EKHTMLBRINFO* ParseBRAttrs(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs);
-  /// A table record for table, a cell record for the row and cell elements, else null.
-  static void* ParseTableAttrs(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs,
-                               EK_XHTMLTAG_TYPE tag);
+  static std::unique_ptr<__EKHTMLBRINFO> ParseBRAttrs(CE2XBookPageParser* parser,
+                                                     const EK_XMLCHAR** attrs);
+  /// A table record for table, a cell record for the row and cell elements, else none.
+  static EKPieceContent ParseTableAttrs(CE2XBookPageParser* parser, const EK_XMLCHAR** attrs,
+                                        EK_XHTMLTAG_TYPE tag);
 
  private:
   EK_HTMLPIECE_TYPE m_pieceKind;

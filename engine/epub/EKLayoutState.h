@@ -55,10 +55,14 @@ struct __EKPAGELAYOUTDATA {
 struct __EKCHAPTERLAYOUTDATA {
   __EKPAGELAYOUTDATA root;
   __EKHTMLPAGEDATA* pageData = nullptr;  // the chapter's
+  // The page data's pieces, borrowed: the walk, table cells and floats index this one list.
+  std::vector<__EKHTMLPIECE*> pieces;
   double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
   __DK_BOX pageBox;
   double contentHeight = 0;
   int bodyBackground[5] = {0, 255, 0, 0, 0};
+  // The last page given the body's fill, so a continued layout fills no page twice.
+  long bodyFilledThrough = 0;
   long stopPage = 0;
   long stopIndex = -1;
   long nextPiece = 0;

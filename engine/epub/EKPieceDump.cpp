@@ -56,37 +56,21 @@ std::string EKDumpPiece(const __EKHTMLPIECE& p) {
       }
       out += "]";
     }
-  } else if (p.content) {
+  } else if (p.HasContent()) {
     char buf[96] = "";
-    switch (p.type) {
-      case EK_PIECE_BREAK:
-        std::snprintf(buf, sizeof buf, " clear=%ld",
-                      static_cast<const __EKHTMLBRINFO*>(p.content)->clear);
-        break;
-      case EK_PIECE_TABLE: {
-        auto* t = static_cast<const __EKHTMLTABLEINFO*>(p.content);
-        std::snprintf(buf, sizeof buf, " border=%d:%g padding=%d:%g frame=%ld rules=%ld",
-                      t->border.unit, t->border.value, t->cellPadding.unit, t->cellPadding.value,
-                      t->frame, t->rules);
-        break;
-      }
-      case EK_PIECE_TABLEPART: {
-        auto* c = static_cast<const __EKHTMLCELLINFO*>(p.content);
-        std::snprintf(buf, sizeof buf, " colspan=%ld rowspan=%ld", c->colspan, c->rowspan);
-        break;
-      }
-      case EK_PIECE_FRAMESET: {
-        auto* f = static_cast<const __EKHTMLFRAMESETINFO*>(p.content);
-        std::snprintf(buf, sizeof buf, " cols=%zu rows=%zu", f->cols.size(), f->rows.size());
-        break;
-      }
-      case EK_PIECE_FRAME: {
-        auto* f = static_cast<const __EKHTMLFRAMEINFO*>(p.content);
-        std::snprintf(buf, sizeof buf, " scrolling=%ld page=%s", f->scrolling,
-                      f->page ? "yes" : "no");
-        break;
-      }
-      default: break;
+    if (const auto* b = p.ContentAs<__EKHTMLBRINFO>()) {
+      std::snprintf(buf, sizeof buf, " clear=%ld", b->clear);
+    } else if (const auto* t = p.ContentAs<__EKHTMLTABLEINFO>()) {
+      std::snprintf(buf, sizeof buf, " border=%d:%g padding=%d:%g frame=%ld rules=%ld",
+                    t->border.unit, t->border.value, t->cellPadding.unit, t->cellPadding.value,
+                    t->frame, t->rules);
+    } else if (const auto* c = p.ContentAs<__EKHTMLCELLINFO>()) {
+      std::snprintf(buf, sizeof buf, " colspan=%ld rowspan=%ld", c->colspan, c->rowspan);
+    } else if (const auto* f = p.ContentAs<__EKHTMLFRAMESETINFO>()) {
+      std::snprintf(buf, sizeof buf, " cols=%zu rows=%zu", f->cols.size(), f->rows.size());
+    } else if (const auto* fr = p.ContentAs<__EKHTMLFRAMEINFO>()) {
+      std::snprintf(buf, sizeof buf, " scrolling=%ld page=%s", fr->scrolling,
+                    fr->page ? "yes" : "no");
     }
     out += buf;
   }
@@ -101,6 +85,6 @@ std::string EKDumpPageData(const __EKHTMLPAGEDATA& data) {
     std::snprintf(buf, sizeof buf, " -> %ld\n", a.second);
     out += "anchor: " + U8(a.first.GetBuffer()) + buf;
   }
-  for (const __EKHTMLPIECE* p : data.pieces) out += EKDumpPiece(*p) + "\n";
+  for (const std::unique_ptr<__EKHTMLPIECE>& p : data.pieces) out += EKDumpPiece(*p) + "\n";
   return out;
 }

@@ -12,60 +12,33 @@ __EKHTMLCONTENT::~__EKHTMLCONTENT() = default;
 
 __EKGRAPHCONTENT::~__EKGRAPHCONTENT() = default;
 
-void __EKHTMLPIECE::FreeContent() {
-  if (!content) return;
-  switch (type) {
-    case EK_PIECE_TEXT:
-    case EK_PIECE_IMAGE:
-    case EK_PIECE_LISTITEM: delete static_cast<__EKHTMLCONTENT*>(content); break;
-    case EK_PIECE_GRAPH: delete static_cast<__EKGRAPHCONTENT*>(content); break;
-    case EK_PIECE_BREAK: delete static_cast<__EKHTMLBRINFO*>(content); break;
-    case EK_PIECE_FRAMESET: delete static_cast<__EKHTMLFRAMESETINFO*>(content); break;
-    case EK_PIECE_FRAME: delete static_cast<__EKHTMLFRAMEINFO*>(content); break;
-    case EK_PIECE_TABLE: delete static_cast<__EKHTMLTABLEINFO*>(content); break;
-    case EK_PIECE_TABLEPART: delete static_cast<__EKHTMLCELLINFO*>(content); break;
-    default: break;  // no other kind carries content
-  }
-  content = nullptr;
-}
-
 __EKHTMLCONTENT* __EKHTMLPIECE::Content() const {
   if (type == EK_PIECE_TEXT || type == EK_PIECE_IMAGE || type == EK_PIECE_LISTITEM) {
-    return static_cast<__EKHTMLCONTENT*>(content);
+    return ContentAs<__EKHTMLCONTENT>();
   }
   return nullptr;
 }
 
 __EKGRAPHCONTENT* __EKHTMLPIECE::Graph() const {
-  return type == EK_PIECE_GRAPH ? static_cast<__EKGRAPHCONTENT*>(content) : nullptr;
-}
-
-__EKHTMLPAGEDATA::~__EKHTMLPAGEDATA() {
-  for (__EKHTMLPIECE* p : pieces) delete p;
-}
-
-void __EKPAGEPARSERTAGINFO::ClearChildren() {
-  for (__EKPAGEPARSERTAGINFO* c : children) delete c;
-  children.clear();
+  return type == EK_PIECE_GRAPH ? ContentAs<__EKGRAPHCONTENT>() : nullptr;
 }
 
 void CParserStrCache::Add(const unsigned short* source, long count) {
   Chunk chunk{nullptr, 0};
   if (source && count > 0) {
-    chunk.text = new wchar_t[static_cast<size_t>(count) + 1];
+    chunk.text = std::make_unique<wchar_t[]>(static_cast<size_t>(count) + 1);
     for (long i = 0; i < count; ++i) chunk.text[i] = static_cast<wchar_t>(source[i]);
-    chunk.text[count] = 0;
     chunk.length = count;
   } else {
-    chunk.text = new wchar_t[1]{0};
+    chunk.text = std::make_unique<wchar_t[]>(1);
   }
-  m_chunks.push_back(chunk);
   m_total += chunk.length;
+  m_chunks.push_back(std::move(chunk));
   ++m_count;
 }
 
 wchar_t* CParserStrCache::GetTheOnlyString() {
-  return m_count == 1 ? m_chunks.front().text : nullptr;
+  return m_count == 1 ? m_chunks.front().text.get() : nullptr;
 }
 
 CUnicodeString& CParserStrCache::ToStr(CUnicodeString& out) const {
@@ -74,13 +47,12 @@ CUnicodeString& CParserStrCache::ToStr(CUnicodeString& out) const {
   std::wstring joined;
   joined.reserve(static_cast<size_t>(m_total));
   // A chunk trimmed in place may be shorter than recorded: stop at its terminator.
-  for (const Chunk& c : m_chunks) joined.append(c.text, std::wcslen(c.text));
+  for (const Chunk& c : m_chunks) joined.append(c.text.get(), std::wcslen(c.text.get()));
   out = joined.c_str();
   return out;
 }
 
 void CParserStrCache::Clear() {
-  for (Chunk& c : m_chunks) delete[] c.text;
   m_chunks.clear();
   m_total = 0;
   m_count = 0;
@@ -88,7 +60,6 @@ void CParserStrCache::Clear() {
 
 void __EKCHAPTERCACHDATA::Clear() {
   strings.clear();
-  for (auto& d : destinations) delete d.second;
   destinations.clear();
 }
 
@@ -158,17 +129,11 @@ void EKReleaseNode(__EKDATANODE* node) {
   if (!node) return;
   switch (node->kind) {
     case 0:
-      if (auto* t = static_cast<__EKTEXTNODEDATA*>(node->data)) {
-        delete[] t->positions;
-        delete t;
-      }
+      delete static_cast<__EKTEXTNODEDATA*>(node->data);
       break;
     case 1: delete static_cast<__EKIMAGENODEDATA*>(node->data); break;
     case 2:
-      if (auto* p = static_cast<__EKPATHNODEDATA*>(node->data)) {
-        delete[] p->items;
-        delete p;
-      }
+      delete static_cast<__EKPATHNODEDATA*>(node->data);
       break;
     default: break;
   }

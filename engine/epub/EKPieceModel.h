@@ -11,7 +11,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 /// Kinds of piece. Begin kinds are even from 6 on; their end is the next value.
@@ -110,16 +112,11 @@ struct __EKGRAPHVIEWBOX {
 };
 
 struct __EKGRAPHNODE {
-  __EKGRAPHNODE() = default;
-  ~__EKGRAPHNODE() { delete[] items; }
-  __EKGRAPHNODE(const __EKGRAPHNODE&) = delete;
-  __EKGRAPHNODE& operator=(const __EKGRAPHNODE&) = delete;
-
   bool strokeOn = false;
   __EKCOLORINFO stroke;
   bool fillOn = false;
   __EKCOLORINFO fill;
-  __DKPATHDATA* items = nullptr;  // new[], owned
+  std::unique_ptr<__DKPATHDATA[]> items;
   long itemCount = 0;
   long dash = 0;  // 0 solid, 2 dotted, 3 dashed
   double strokeWidth = 0;
@@ -140,14 +137,34 @@ struct __EKGRAPHCONTENT {
   std::vector<std::unique_ptr<__EKHTMLPIECEIMAGEINFO>> images;
 };
 
-struct __EKHTMLPIECE {
-  __EKHTMLPIECE() = default;
-  ~__EKHTMLPIECE() { FreeContent(); }
-  __EKHTMLPIECE(const __EKHTMLPIECE&) = delete;
-  __EKHTMLPIECE& operator=(const __EKHTMLPIECE&) = delete;
+/// What a piece owns, one record kind per piece kind: text, image and list-item pieces an
+/// __EKHTMLCONTENT, graphs an __EKGRAPHCONTENT, breaks, framesets, frames, tables and cells their
+/// attribute records.
+using EKPieceContent =
+    std::variant<std::monostate, std::unique_ptr<__EKHTMLCONTENT>,
+                 std::unique_ptr<__EKGRAPHCONTENT>, std::unique_ptr<__EKHTMLBRINFO>,
+                 std::unique_ptr<__EKHTMLFRAMESETINFO>, std::unique_ptr<__EKHTMLFRAMEINFO>,
+                 std::unique_ptr<__EKHTMLTABLEINFO>, std::unique_ptr<__EKHTMLCELLINFO>>;
 
-  /// Frees the content by the piece's type; content is null afterwards.
-  void FreeContent();
+struct __EKHTMLPIECE {
+  void FreeContent() { content = std::monostate(); }
+  bool HasContent() const {
+    return std::visit(
+        [](const auto& c) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(c)>, std::monostate>) {
+            return false;
+          } else {
+            return c != nullptr;
+          }
+        },
+        content);
+  }
+  /// The content when it is a T, else null.
+  template <class T>
+  T* ContentAs() const {
+    const std::unique_ptr<T>* p = std::get_if<std::unique_ptr<T>>(&content);
+    return p ? p->get() : nullptr;
+  }
   __EKHTMLCONTENT* Content() const;  // null unless type 1, 2 or 10
   __EKGRAPHCONTENT* Graph() const;   // null unless type 3
 
@@ -157,17 +174,12 @@ struct __EKHTMLPIECE {
   long tagType = 0;
   unsigned long flags = 0;
   long paragraphIndex = 0;
-  void* content = nullptr;  // owned; its kind follows the type
+  EKPieceContent content;
 };
 
 struct __EKHTMLPAGEDATA {
-  __EKHTMLPAGEDATA() = default;
-  ~__EKHTMLPAGEDATA();
-  __EKHTMLPAGEDATA(const __EKHTMLPAGEDATA&) = delete;
-  __EKHTMLPAGEDATA& operator=(const __EKHTMLPAGEDATA&) = delete;
-
   CUnicodeString title;
-  std::vector<__EKHTMLPIECE*> pieces;  // owned, in document order
+  std::vector<std::unique_ptr<__EKHTMLPIECE>> pieces;  // in document order
   std::map<CUnicodeString, long, CompareWString> anchors;
 };
 
@@ -179,29 +191,19 @@ struct __EKCLASSANDID {
 
 /// One open element of the body, as CSS matching sees it.
 struct __EKPAGEPARSERTAGINFO {
-  __EKPAGEPARSERTAGINFO() = default;
-  ~__EKPAGEPARSERTAGINFO() { ClearChildren(); }
-  __EKPAGEPARSERTAGINFO(const __EKPAGEPARSERTAGINFO&) = delete;
-  __EKPAGEPARSERTAGINFO& operator=(const __EKPAGEPARSERTAGINFO&) = delete;
-
-  void ClearChildren();
+  void ClearChildren() { children.clear(); }
 
   long tagType = 0;
   unsigned long styleDepth = 0;
   unsigned long flags = 0;
   const __EKCSSSTYLE* style = nullptr;  // the book's
   std::vector<__EKCLASSANDID> classAndIds;
-  std::vector<__EKPAGEPARSERTAGINFO*> children;  // ended children, oldest first; owned
+  std::vector<std::unique_ptr<__EKPAGEPARSERTAGINFO>> children;  // ended children, oldest first
 };
 
 /// Character data gathered between two cuts, in chunks as it arrived.
 class CParserStrCache {
  public:
-  CParserStrCache() = default;
-  ~CParserStrCache() { Clear(); }
-  CParserStrCache(const CParserStrCache&) = delete;
-  CParserStrCache& operator=(const CParserStrCache&) = delete;
-
   /// Each 16-bit unit widens to one character. A null source or a count below 1 stores an
   /// empty chunk.
   void Add(const unsigned short* source, long count);
@@ -214,7 +216,7 @@ class CParserStrCache {
 
  private:
   struct Chunk {
-    wchar_t* text;
+    std::unique_ptr<wchar_t[]> text;
     long length;
   };
   std::list<Chunk> m_chunks;
@@ -234,15 +236,10 @@ class CEKIDGenerator {
 
 /// Memory a chapter's layout callbacks allocate, living until the chapter is released.
 struct __EKCHAPTERCACHDATA {
-  __EKCHAPTERCACHDATA() = default;
-  ~__EKCHAPTERCACHDATA() { Clear(); }
-  __EKCHAPTERCACHDATA(const __EKCHAPTERCACHDATA&) = delete;
-  __EKCHAPTERCACHDATA& operator=(const __EKCHAPTERCACHDATA&) = delete;
-
   void Clear();
 
   std::vector<std::unique_ptr<wchar_t[]>> strings;
-  std::vector<std::pair<__EKHTMLHREFINFO*, __EKOUTLINEDEST*>> destinations;  // dest owned
+  std::vector<std::pair<__EKHTMLHREFINFO*, std::unique_ptr<__EKOUTLINEDEST>>> destinations;
 };
 
 /// Elapsed time on the monotonic clock since construction or the last Restart.
@@ -326,7 +323,7 @@ struct __EKTEXTNODEDATA {
   int charset = 0;
   int color[5] = {0, 0, 0, 0, 0};
   const wchar_t* text = nullptr;  // not owned
-  __DK_POS* positions = nullptr;  // new[], owned; millimetres
+  std::unique_ptr<__DK_POS[]> positions;  // millimetres
   int count = 0;
   int capacity = 0;
 };
@@ -340,6 +337,6 @@ struct __EKIMAGENODEDATA {
 /// Kind 2: a record owning one array of path items.
 struct __EKPATHNODEDATA {
   long id = 0;
-  __DKPATHDATA* items = nullptr;  // new[], owned
+  std::unique_ptr<__DKPATHDATA[]> items;
   long count = 0;
 };

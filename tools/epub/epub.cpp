@@ -10,8 +10,10 @@
 //                            the pieces chapter N (from 1) becomes, one line each
 //   epub layout BOOK --chapter N --page-mm WxH --dpi D
 //                            chapter N laid out on pages W x H millimetres (no margins) at D
-//                            dots per inch: the page count, where each page starts, and every
-//                            text run and image placed, by page (positions in millimetres)
+//                            dots per inch: the page count, where each page starts, every
+//                            text run, image and drawing placed, by page, then the borders,
+//                            text lines and fills recorded for the page builder (positions in
+//                            millimetres)
 // Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
 // usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
@@ -20,6 +22,7 @@
 #include "engine/epub/CEKLayoutProcessor.h"
 #include "engine/epub/CEKLayoutRecorder.h"
 #include "engine/epub/CEKOutline.h"
+#include "engine/epub/EKCrossPageGraphs.h"
 #include "engine/epub/EKCSSDump.h"
 #include "engine/epub/EKPieceDump.h"
 #include "engine/storage/COCFContainer.h"
@@ -313,6 +316,41 @@ int Layout(const char* path, const char* chapterText, const char* sizeText,
       const auto* i = static_cast<const __EKIMAGENODEDATA*>(node->data);
       std::printf("page %ld image %.1f,%.1f %.1fx%.1f id %ld\n", n.page, i->x, i->y, i->width,
                   i->height, i->imageId);
+    }
+  }
+  const double mm = 25.4 / static_cast<double>(dpi);
+  for (const auto& g : recorder.Graphs()) {
+    std::printf("page %ld drawing %.1f,%.1f %.1fx%.1f\n", g.first, g.second.x0 * mm,
+                g.second.y0 * mm, (g.second.x1 - g.second.x0) * mm,
+                (g.second.y1 - g.second.y0) * mm);
+  }
+  if (const __EKCROSSPAGEGRAPHS* graphs = recorder.CrossPageGraphs(chapter)) {
+    static const char* const kLayers[2] = {"block", "inline"};
+    for (int layer = 0; layer < 2; ++layer) {
+      for (const auto& look : graphs->borders[layer]) {
+        int style = 0;
+        double width = 0;
+        layout.GetBorderLineInfo(look.first, style, width);
+        const __EKCOLORINFO& c = look.first.color;
+        for (const auto& page : look.second) {
+          for (const __EKBORDERLINE& l : page.second) {
+            const char sides[6] = {l.left ? 'L' : '-', l.topSide ? 'T' : '-', l.right ? 'R' : '-',
+                                   l.bottomSide ? 'B' : '-', l.middle ? 'M' : '-', 0};
+            std::printf("page %u %s border %s css %d style %d width %.1f color %d,%d,%d,%d "
+                        "%.1f,%.1f-%.1f,%.1f\n",
+                        page.first, kLayers[layer], sides, look.first.lineStyle, style, width,
+                        c.kind, c.red, c.green,
+                        c.blue, l.x0 * mm, l.top * mm, l.x1 * mm, l.bottom * mm);
+          }
+        }
+      }
+      for (const auto& page : graphs->fills[layer]) {
+        for (const EKBGFILL& f : page.second) {
+          std::printf("page %u %s fill color %d,%d,%d,%d %.1f,%.1f-%.1f,%.1f\n", page.first,
+                      kLayers[layer], f.color[0], f.color[2], f.color[3], f.color[4], f.x0 * mm,
+                      f.top * mm, f.x1 * mm, f.bottom * mm);
+        }
+      }
     }
   }
   return 0;

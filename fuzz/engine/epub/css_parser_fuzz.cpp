@@ -56,7 +56,9 @@ void MatchSelector(CEKBaseBook& book, const __EKBASECSSADDVAL& sel, long sheetId
   };
   for (size_t i = sel.chain.size(); i-- > 0;) {
     const __EKBASECSSADDVALITEM& item = sel.chain[i];
-    if (!open.empty()) open.back()->children.push_back(element(item.tagType, item.selectorText));
+    if (!open.empty()) {
+      open.back()->children.emplace_back(element(item.tagType, item.selectorText));
+    }
     owned.emplace_back(element(item.tagType, item.selectorText));
     open.push_back(owned.back().get());
   }

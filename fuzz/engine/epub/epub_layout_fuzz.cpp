@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ruby = false;
   bool unordered = false;
   std::wstring expected;
-  for (const __EKHTMLPIECE* p : pieces->pieces) {
+  for (const auto& p : pieces->pieces) {
     if (p->type >= EK_PIECE_BREAK) ++blocks;
     if (p->type == EK_PIECE_RUBY) ruby = true;
     // Table cells, list markers and floated inline elements may arrive out of document order.

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rc == 0 && !page->pageData) __builtin_trap();  // success always leaves the page data
   if (page->pageData) {
     long i = 0;
-    for (const __EKHTMLPIECE* p : page->pageData->pieces) {
+    for (const auto& p : page->pageData->pieces) {
       if (!p || p->elementIndex != i++) __builtin_trap();  // indexes are list positions
     }
     for (const auto& a : page->pageData->anchors) {

@@ -56,7 +56,7 @@ class PageParser : public ::testing::Test {
 
   static std::vector<std::string> Lines(const __EKHTMLPAGE* page) {
     std::vector<std::string> out;
-    for (const __EKHTMLPIECE* p : page->pageData->pieces) out.push_back(EKDumpPiece(*p));
+    for (const auto& p : page->pageData->pieces) out.push_back(EKDumpPiece(*p));
     return out;
   }
 
@@ -165,9 +165,9 @@ TEST_F(PageParser, InlineElementTakesItsWholeStyle) {
     const __EKCSSBACKGROUNDINFO* bg = piece->style ? piece->style->background : nullptr;
     return bg && bg->color.kind == EK_COLOR_RGB && bg->color.red == 255;
   };
-  EXPECT_TRUE(red(p[3])) << "b carries the span's background";
-  EXPECT_FALSE(red(p[2])) << "a takes only inherited properties";
-  EXPECT_FALSE(red(p[4]));
+  EXPECT_TRUE(red(p[3].get())) << "b carries the span's background";
+  EXPECT_FALSE(red(p[2].get())) << "a takes only inherited properties";
+  EXPECT_FALSE(red(p[4].get()));
 }
 
 TEST_F(PageParser, AnchorsPointAtTheirElement) {
@@ -193,7 +193,7 @@ TEST_F(PageParser, HeadSheetsTitleAndTables) {
   ASSERT_EQ(1u, book_->styleFiles.count(CUnicodeString(L"OEBPS/Styles/main.css")));
   ASSERT_EQ(1u, book_->styleFiles.count(CUnicodeString(L"OEBPS/Styles/more.css")));
   EXPECT_EQ(0u, book_->styleFiles.count(CUnicodeString(L"OEBPS/Styles/none.css")));
-  const __EKHTMLPIECE* text = page->pageData->pieces[2];
+  const __EKHTMLPIECE* text = page->pageData->pieces[2].get();
   ASSERT_TRUE(text->style && text->style->font);
   EXPECT_EQ(EK_UNIT_EM, text->style->font->size.unit) << "the linked .big rule";
   EXPECT_DOUBLE_EQ(2, text->style->font->size.value);
@@ -227,7 +227,7 @@ TEST_F(PageParser, DamagedChaptersAreReadInPart) {
   const auto& d = deep->pageData->pieces;
   EXPECT_LT(d.size(), 600u);
   bool deepText = false, after = false;
-  for (const __EKHTMLPIECE* x : d) {
+  for (const auto& x : d) {
     if (x->Content() && x->Content()->text == CUnicodeString(L"deep")) deepText = true;
     if (x->Content() && x->Content()->text == CUnicodeString(L"after")) after = true;
   }
@@ -330,7 +330,7 @@ TEST(PageParserAttrs, BreakAndTableRecords) {
   ASSERT_TRUE(CEKBaseBook::Init());
   CE2XBookPageParser parser;
   const EK_XMLCHAR* br[] = {L"clear", L"ALL", nullptr};
-  std::unique_ptr<__EKHTMLBRINFO> b(CEKCtrlPieceTagAction::ParseBRAttrs(&parser, br));
+  std::unique_ptr<__EKHTMLBRINFO> b = CEKCtrlPieceTagAction::ParseBRAttrs(&parser, br);
   ASSERT_TRUE(b);
   EXPECT_EQ(3, b->clear);
   EXPECT_EQ(nullptr, CEKCtrlPieceTagAction::ParseBRAttrs(&parser, nullptr));
@@ -343,16 +343,17 @@ TEST(PageParserAttrs, BreakAndTableRecords) {
   const CellRow cells[] = {{L"2", L"abc", 2, 1}, {L"0", L"3", 1, 3}, {L"", L"-2", 1, 1}};
   for (const CellRow& c : cells) {
     const EK_XMLCHAR* a[] = {L"COLSPAN", c.colspan, L"rowspan", c.rowspan, nullptr};
-    std::unique_ptr<__EKHTMLCELLINFO> cell(static_cast<__EKHTMLCELLINFO*>(
-        CEKCtrlPieceTagAction::ParseTableAttrs(&parser, a, 81)));
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(c.col, cell->colspan);
-    EXPECT_EQ(c.row, cell->rowspan);
+    const EKPieceContent record = CEKCtrlPieceTagAction::ParseTableAttrs(&parser, a, 81);
+    const auto* cell = std::get_if<std::unique_ptr<__EKHTMLCELLINFO>>(&record);
+    ASSERT_TRUE(cell && *cell);
+    EXPECT_EQ(c.col, (*cell)->colspan);
+    EXPECT_EQ(c.row, (*cell)->rowspan);
   }
   const EK_XMLCHAR* t[] = {L"border", L"50%", L"cellpadding", L"4", L"cellspacing", L"2em",
                            L"frame", L"BOX", L"rules", L"rows", nullptr};
-  std::unique_ptr<__EKHTMLTABLEINFO> table(static_cast<__EKHTMLTABLEINFO*>(
-      CEKCtrlPieceTagAction::ParseTableAttrs(&parser, t, 79)));
+  EKPieceContent record = CEKCtrlPieceTagAction::ParseTableAttrs(&parser, t, 79);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<__EKHTMLTABLEINFO>>(record));
+  const __EKHTMLTABLEINFO* table = std::get<std::unique_ptr<__EKHTMLTABLEINFO>>(record).get();
   ASSERT_TRUE(table);
   EXPECT_EQ(EK_UNIT_PERCENT, table->border.unit);
   EXPECT_DOUBLE_EQ(50, table->border.value);
@@ -362,7 +363,7 @@ TEST(PageParserAttrs, BreakAndTableRecords) {
   EXPECT_EQ(8, table->frame);
   EXPECT_EQ(3, table->rules);
   const EK_XMLCHAR* cap[] = {L"align", L"top", nullptr};
-  EXPECT_EQ(nullptr, CEKCtrlPieceTagAction::ParseTableAttrs(&parser, cap, 17)) << "caption";
+  EXPECT_EQ(0u, CEKCtrlPieceTagAction::ParseTableAttrs(&parser, cap, 17).index()) << "caption";
 }
 
 namespace {

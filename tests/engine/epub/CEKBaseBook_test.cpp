@@ -234,9 +234,9 @@ class FakePageParser : public IEKPageParser {
     if (href == failHref) return failWith;
     delete page->pageData;
     page->pageData = new __EKHTMLPAGEDATA;
-    auto* piece = new __EKHTMLPIECE;
+    auto piece = std::make_unique<__EKHTMLPIECE>();
     piece->type = EK_PIECE_BODY;
-    page->pageData->pieces.push_back(piece);
+    page->pageData->pieces.push_back(std::move(piece));
     for (__EKHTMLPAGE* p : alsoParse) book->AddPendingPage(p);
     return 0;
   }

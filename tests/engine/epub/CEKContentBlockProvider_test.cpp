@@ -124,9 +124,9 @@ struct Block {
     p->style = style;
     p->elementIndex = static_cast<long>(owned.size()) + 100;
     if (type == EK_PIECE_TEXT || type == EK_PIECE_IMAGE || type == EK_PIECE_LISTITEM) {
-      auto* content = new __EKHTMLCONTENT;
+      auto content = std::make_unique<__EKHTMLCONTENT>();
       if (text) content->text = text;
-      p->content = content;
+      p->content = std::move(content);
     }
     pieces.push_back(p.get());
     owned.push_back(std::move(p));

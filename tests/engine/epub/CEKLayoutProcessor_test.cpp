@@ -261,7 +261,7 @@ TEST_F(LayoutProcessor, InvariantsOverGeneratedChapters) {
 
         // Every text character arrives once, in order; no line ends outside the page.
         std::wstring expected, delivered;
-        for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
+        for (const std::unique_ptr<__EKHTMLPIECE>& p : Data(run->chapter)->pieces) {
           if (p->type != EK_PIECE_TEXT || !p->Content()) continue;
           for (unsigned i = 0; i < p->Content()->text.Length(); ++i) {
             const wchar_t ch = p->Content()->text.GetAt(i);
@@ -326,13 +326,13 @@ TEST_F(LayoutProcessor, InvariantsOverGeneratedChapters) {
 TEST_F(LayoutProcessor, PositionsTable) {
   __EKHTMLPAGEDATA data;
   for (const wchar_t* text : {L"aaaaa", L"bbbbbbbbbb", L"ccccc"}) {
-    auto* piece = new __EKHTMLPIECE;
+    auto piece = std::make_unique<__EKHTMLPIECE>();
     piece->type = EK_PIECE_TEXT;
     piece->elementIndex = static_cast<long>(data.pieces.size());
-    auto* content = new __EKHTMLCONTENT;
+    auto content = std::make_unique<__EKHTMLCONTENT>();
     content->text = text;
-    piece->content = content;
-    data.pieces.push_back(piece);
+    piece->content = std::move(content);
+    data.pieces.push_back(std::move(piece));
   }
   CEKLayoutRecorder recorder(nullptr, 96);
   CEKBaseBook book;
@@ -632,7 +632,7 @@ TEST_F(LayoutProcessor, ImageSizesTable) {
     auto run = LayOut("img_huge", 500, 1000, 96, false, false,
                       [&](__EKLAYOUTPARAM& p) { p.maxImagePixels = c.cap; });
     const __EKHTMLPIECEIMAGEINFO* info = nullptr;
-    for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
+    for (const std::unique_ptr<__EKHTMLPIECE>& p : Data(run->chapter)->pieces) {
       if (p->type == EK_PIECE_IMAGE && p->Content()) info = p->Content()->image.get();
     }
     ASSERT_TRUE(info);
@@ -831,6 +831,80 @@ TEST_F(LayoutProcessor, EveryBorderStyleOnThePagesOfItsBlock) {
   }
 }
 
+TEST_F(LayoutProcessor, BodyBackgroundFillsEachPageOnceAlsoWhenContinued) {
+  auto whole = LayOut("body_background", 600, 300);
+  ASSERT_GT(whole->pages, 2);
+  // Stopped after page 1, then finished: the page it stopped on is not filled twice.
+  Laid stepped;
+  stepped.chapter = whole->chapter;
+  stepped.recorder = std::make_unique<CEKLayoutRecorder>(book_.get(), 96);
+  stepped.params = whole->params;
+  stepped.params.callback = stepped.recorder.get();
+  stepped.layout = std::make_unique<CEKLayoutProcessor>(&stepped.params);
+  ASSERT_TRUE(stepped.layout->InitBlockProcessor(book_->GetChapterCount()));
+  EXPECT_LT(stepped.layout->CalcFixedLayoutData(Data(whole->chapter), whole->chapter, 0, 1, -1),
+            whole->pages);
+  EXPECT_EQ(whole->pages,
+            stepped.layout->CalcFixedLayoutData(nullptr, whole->chapter, 0, 0, -1));
+  for (const Laid* run : {whole.get(), &stepped}) {
+    const __EKCROSSPAGEGRAPHS* g = run->recorder->CrossPageGraphs(run->chapter);
+    ASSERT_TRUE(g);
+    ASSERT_EQ(static_cast<size_t>(whole->pages), g->fills[0].size());
+    for (const auto& page : g->fills[0]) {
+      SCOPED_TRACE(page.first);
+      ASSERT_EQ(1u, page.second.size());
+      const EKBGFILL& f = page.second[0];
+      EXPECT_NEAR(600, f.x1 - f.x0, 0.01);
+      EXPECT_NEAR(300, f.bottom - f.top, 0.01);
+      EXPECT_EQ((std::vector<int>{EK_COLOR_RGB, 255, 0xff, 0xee, 0xcc}),
+                std::vector<int>(f.color, f.color + 5));
+    }
+    EXPECT_TRUE(g->fills[1].empty());
+  }
+  // Counting only draws nothing.
+  auto counted = LayOut("body_background", 600, 300, 96, false, true);
+  const __EKCROSSPAGEGRAPHS* none = counted->recorder->CrossPageGraphs(counted->chapter);
+  EXPECT_TRUE(!none || none->fills[0].empty());
+}
+
+TEST_F(LayoutProcessor, TextLinesRunLineByLineFromEachPagesFirstCharacter) {
+  auto run = LayOut("underline_pages", 600, 300);
+  ASSERT_GT(run->pages, 1);
+  const __EKCROSSPAGEGRAPHS* g = run->recorder->CrossPageGraphs(run->chapter);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(1u, g->borders[1].size());
+  const PageLines& lines = g->borders[1].begin()->second;
+  // Page -> baseline y (px, rounded) -> x of the line's first character.
+  std::map<long, std::map<long, double>> starts;
+  const double k = run->dpi / kMmPerInch;
+  for (const CEKLayoutRecorder::Node& n : run->recorder->Nodes()) {
+    if (n.node->kind != 0) continue;
+    const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+    for (int i = 0; i < t->count; ++i) {
+      auto& line = starts[n.page];
+      const long y = std::lround(t->positions[i].y * k);
+      const double x = t->positions[i].x * k;
+      line[y] = line.count(y) ? std::min(line[y], x) : x;
+    }
+  }
+  ASSERT_EQ(static_cast<size_t>(run->pages), starts.size());
+  for (const auto& page : starts) {
+    SCOPED_TRACE(page.first);
+    ASSERT_TRUE(lines.count(static_cast<unsigned>(page.first)));
+    const std::vector<__EKBORDERLINE>& records = lines.at(static_cast<unsigned>(page.first));
+    // One underline per line, the page's first line included, each from its first character.
+    ASSERT_EQ(page.second.size(), records.size());
+    for (const auto& line : page.second) {
+      const auto at = std::find_if(records.begin(), records.end(), [&](const __EKBORDERLINE& l) {
+        return l.top <= line.first + 0.5 && line.first - 0.5 <= l.bottom;
+      });
+      ASSERT_NE(records.end(), at) << "line at " << line.first;
+      EXPECT_EQ("---B-", Sides(*at));
+      EXPECT_NEAR(line.second, at->x0, 0.01);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -965,7 +1039,7 @@ TEST_F(LayoutProcessor, InvariantsOverTablesListsFloatsAndBorders) {
       auto run = LayOut(name, 600, h);
       ASSERT_GT(run->pages, 0);
       std::wstring expected, delivered;
-      for (const __EKHTMLPIECE* p : Data(run->chapter)->pieces) {
+      for (const std::unique_ptr<__EKHTMLPIECE>& p : Data(run->chapter)->pieces) {
         if ((p->type != EK_PIECE_TEXT && p->type != EK_PIECE_LISTITEM) || !p->Content()) continue;
         for (unsigned i = 0; i < p->Content()->text.Length(); ++i) {
           const wchar_t ch = p->Content()->text.GetAt(i);

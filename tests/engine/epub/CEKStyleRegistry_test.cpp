@@ -32,7 +32,7 @@ class Stack {
       for (const wchar_t* c : e.closedChildren) {
         auto* child = new __EKPAGEPARSERTAGINFO;
         child->tagType = Tag(c);
-        info->children.push_back(child);
+        info->children.emplace_back(child);
       }
       owned_.emplace_back(info);
       open.push_back(info);

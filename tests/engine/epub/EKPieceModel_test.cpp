@@ -6,57 +6,72 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 TEST(PieceModel, PageDataOwnsEveryContentKind) {
-  auto* data = new __EKHTMLPAGEDATA;
-  auto add = [&](EK_HTMLPIECE_TYPE type, void* content) {
-    auto* p = new __EKHTMLPIECE;
+  auto data = std::make_unique<__EKHTMLPAGEDATA>();
+  auto add = [&](EK_HTMLPIECE_TYPE type, EKPieceContent content) {
+    auto p = std::make_unique<__EKHTMLPIECE>();
     p->type = type;
     p->elementIndex = static_cast<long>(data->pieces.size());
-    p->content = content;
-    data->pieces.push_back(p);
+    p->content = std::move(content);
+    data->pieces.push_back(std::move(p));
   };
-  auto* text = new __EKHTMLCONTENT;
+  auto text = std::make_unique<__EKHTMLCONTENT>();
   text->text = L"x";
   text->link.reset(new __EKHTMLHREFINFO);
   text->transformed.reset(new CUnicodeString(L"X"));
-  add(EK_PIECE_TEXT, text);
-  auto* image = new __EKHTMLCONTENT;
+  const __EKHTMLCONTENT* textAt = text.get();
+  add(EK_PIECE_TEXT, std::move(text));
+  auto image = std::make_unique<__EKHTMLCONTENT>();
   image->image.reset(new __EKHTMLPIECEIMAGEINFO);
-  add(EK_PIECE_IMAGE, image);
-  auto* graph = new __EKGRAPHCONTENT;
+  add(EK_PIECE_IMAGE, std::move(image));
+  auto graph = std::make_unique<__EKGRAPHCONTENT>();
   graph->viewBox.reset(new __EKGRAPHVIEWBOX);
   graph->background.reset(new __DK_BOX);
-  auto* node = new __EKGRAPHNODE;
-  node->items = new __DKPATHDATA[3];
+  auto node = std::make_unique<__EKGRAPHNODE>();
+  node->items = std::make_unique<__DKPATHDATA[]>(3);
   node->itemCount = 3;
-  graph->nodes.emplace_back(node);
+  graph->nodes.push_back(std::move(node));
   graph->images.emplace_back(new __EKHTMLPIECEIMAGEINFO);
-  add(EK_PIECE_GRAPH, graph);
-  add(EK_PIECE_BREAK, new __EKHTMLBRINFO);
-  add(EK_PIECE_FRAMESET, new __EKHTMLFRAMESETINFO);
-  add(EK_PIECE_FRAME, new __EKHTMLFRAMEINFO);
-  add(EK_PIECE_TABLE, new __EKHTMLTABLEINFO);
-  add(EK_PIECE_TABLEPART, new __EKHTMLCELLINFO);
-  add(EK_PIECE_LISTITEM, new __EKHTMLCONTENT);
-  add(EK_PIECE_BLOCK, nullptr);
-  EXPECT_EQ(text, data->pieces[0]->Content());
+  const __EKGRAPHCONTENT* graphAt = graph.get();
+  add(EK_PIECE_GRAPH, std::move(graph));
+  add(EK_PIECE_BREAK, std::make_unique<__EKHTMLBRINFO>());
+  add(EK_PIECE_FRAMESET, std::make_unique<__EKHTMLFRAMESETINFO>());
+  add(EK_PIECE_FRAME, std::make_unique<__EKHTMLFRAMEINFO>());
+  add(EK_PIECE_TABLE, std::make_unique<__EKHTMLTABLEINFO>());
+  add(EK_PIECE_TABLEPART, std::make_unique<__EKHTMLCELLINFO>());
+  add(EK_PIECE_LISTITEM, std::make_unique<__EKHTMLCONTENT>());
+  add(EK_PIECE_BLOCK, {});
+  // A record of another kind than the piece's type: freed by its own kind, never read as one.
+  add(EK_PIECE_BLOCK, std::make_unique<__EKHTMLCELLINFO>());
+  add(EK_PIECE_TEXT, std::unique_ptr<__EKHTMLCELLINFO>());
+  EXPECT_EQ(textAt, data->pieces[0]->Content());
   EXPECT_EQ(nullptr, data->pieces[0]->Graph());
-  EXPECT_EQ(graph, data->pieces[2]->Graph());
+  EXPECT_EQ(graphAt, data->pieces[2]->Graph());
   EXPECT_EQ(nullptr, data->pieces[3]->Content());
+  EXPECT_NE(nullptr, data->pieces[3]->ContentAs<__EKHTMLBRINFO>());
+  EXPECT_EQ(nullptr, data->pieces[3]->ContentAs<__EKHTMLCELLINFO>());
+  EXPECT_FALSE(data->pieces[9]->HasContent());
+  EXPECT_TRUE(data->pieces[10]->HasContent());
+  EXPECT_EQ(nullptr, data->pieces[10]->Content());
+  EXPECT_FALSE(data->pieces[11]->HasContent()) << "an empty record is no content";
+  EXPECT_EQ(nullptr, data->pieces[11]->Content());
+  data->pieces[4]->FreeContent();
+  EXPECT_FALSE(data->pieces[4]->HasContent());
   EXPECT_EQ(1, __EKHTMLCELLINFO().colspan);
-  delete data;  // the leak checker sees anything left
+  data.reset();  // the leak checker sees anything left
 }
 
 TEST(PieceModel, TagInfoFreesChildren) {
-  auto* parent = new __EKPAGEPARSERTAGINFO;
-  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
-  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
+  auto parent = std::make_unique<__EKPAGEPARSERTAGINFO>();
+  parent->children.push_back(std::make_unique<__EKPAGEPARSERTAGINFO>());
+  parent->children.push_back(std::make_unique<__EKPAGEPARSERTAGINFO>());
   parent->ClearChildren();
   EXPECT_TRUE(parent->children.empty());
-  parent->children.push_back(new __EKPAGEPARSERTAGINFO);
-  delete parent;
+  parent->children.push_back(std::make_unique<__EKPAGEPARSERTAGINFO>());
+  parent.reset();
 }
 
 TEST(PieceModel, DataNodesAndChapterCache) {
@@ -65,13 +80,13 @@ TEST(PieceModel, DataNodesAndChapterCache) {
     n->kind = kind;
     if (kind == 0) {
       auto* t = new __EKTEXTNODEDATA;
-      t->positions = new __DK_POS[4];
+      t->positions = std::make_unique<__DK_POS[]>(4);
       n->data = t;
     } else if (kind == 1) {
       n->data = new __EKIMAGENODEDATA;
     } else if (kind == 2) {
       auto* p = new __EKPATHNODEDATA;
-      p->items = new __DKPATHDATA[2];
+      p->items = std::make_unique<__DKPATHDATA[]>(2);
       n->data = p;
     }
     EKReleaseNode(n);
@@ -79,10 +94,10 @@ TEST(PieceModel, DataNodesAndChapterCache) {
   EKReleaseNode(nullptr);
   __EKCHAPTERCACHDATA cache;
   cache.strings.emplace_back(new wchar_t[4]{L'a', L'b', L'c', 0});
-  cache.destinations.emplace_back(nullptr, new __EKOUTLINEDEST);
+  cache.destinations.emplace_back(nullptr, std::make_unique<__EKOUTLINEDEST>());
   cache.Clear();
   EXPECT_TRUE(cache.strings.empty() && cache.destinations.empty());
-  cache.destinations.emplace_back(nullptr, new __EKOUTLINEDEST);
+  cache.destinations.emplace_back(nullptr, std::make_unique<__EKOUTLINEDEST>());
 }
 
 TEST(PieceModel, TextCache) {

@@ -139,6 +139,22 @@ CASES += [
     ("float_text_block", page('<div style="float:left">%s</div><p>after</p>' % WORDS)),
 ]
 
+# Rules drawn as boxes, a bordered float and the body's background, over pages.
+CASES += [
+    ("rule_boxed", page('<div style="text-align:center"><p>A</p><hr style="height:4px;'
+                        'margin:6px 20px;width:50%;border:1px solid black;'
+                        'background-color:#ccc"/><p>B</p></div>')),
+    ("rules_pages", page("".join('<p>r%d</p><hr style="border-top:2px dashed red"/>' % i
+                                 for i in range(40)))),
+    ("float_boxed", page('<div style="float:left;width:200px;margin:0 5px 0 0;'
+                         'border:2px solid green;background-color:#eee">F</div><p>%s</p>'
+                         % WORDS)),
+    ("underline_pages", page('<p style="text-decoration:underline">%s</p>'
+                             % " ".join([WORDS] * 3))),
+    ("body_background", page("".join("<p>b%d</p>" % i for i in range(60))).replace(
+        "<body>", '<body style="background-color:#ffeecc">')),
+]
+
 FITS = ["none", "xMinYMin meet", "xMidYMin meet", "xMaxYMin meet", "xMinYMid meet",
            "xMidYMid meet", "xMaxYMid meet", "xMinYMax meet", "xMidYMax meet", "xMaxYMax meet",
            "xMinYMin slice", "xMidYMid slice", "xMaxYMax slice"]
