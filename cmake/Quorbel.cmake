@@ -11,7 +11,7 @@ set(QX_SANITIZE_O0_FOLDERS iphone CACHE STRING
     "Source folders whose libraries the sanitizer build compiles without optimisation")
 
 option(QX_UNITY "Compile each target's sources in batches (unity builds)" ON)
-option(QX_UNITY_LIBS "Unity builds for libraries too" OFF)
+option(QX_UNITY_LIBS "Unity builds for libraries too" ON)
 set(QX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 
 # Common to every target: its sources, and the source root for includes (each target takes it
