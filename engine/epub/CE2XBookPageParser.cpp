@@ -100,8 +100,7 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
   chapterPath = &path;
   book = bk;
   page = pg;
-  delete page->pageData;
-  page->pageData = new (std::nothrow) __EKHTMLPAGEDATA;
+  page->pageData.reset(new (std::nothrow) __EKHTMLPAGEDATA);
   if (!page->pageData) {
     ClearParseVars();
     return EKR_OUTOFMEMORY;

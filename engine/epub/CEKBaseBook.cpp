@@ -214,8 +214,7 @@ CEKBaseBook::~CEKBaseBook() {
 
 void CEKBaseBook::FreePageData(__EKHTMLPAGE* page) {
   if (!page) return;
-  delete page->pageData;
-  page->pageData = nullptr;
+  page->pageData.reset();
 }
 
 // --- Package ---------------------------------------------------------------------------------

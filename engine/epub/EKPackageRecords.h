@@ -32,10 +32,14 @@ struct __EKEPUBMANIFEST {
 };
 
 struct __EKHTMLPAGEDATA;  // the parsed content, made by the page parser
+// Frees a chapter's parsed content where its type is complete.
+struct EKHTMLPageDataDeleter {
+  void operator()(__EKHTMLPAGEDATA* data) const;
+};
 
 struct __EKHTMLPAGE {
   const __EKEPUBMANIFEST* manifest = nullptr;
-  __EKHTMLPAGEDATA* pageData = nullptr;  // null until the chapter is parsed
+  std::unique_ptr<__EKHTMLPAGEDATA, EKHTMLPageDataDeleter> pageData;  // null until parsed
   long pageId = 0;
   long parseStatus = -1;  // -1 never parsed
   std::vector<long> styleSheetIds;

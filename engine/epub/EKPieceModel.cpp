@@ -12,6 +12,8 @@ __EKHTMLCONTENT::~__EKHTMLCONTENT() = default;
 
 __EKGRAPHCONTENT::~__EKGRAPHCONTENT() = default;
 
+void EKHTMLPageDataDeleter::operator()(__EKHTMLPAGEDATA* data) const { delete data; }
+
 __EKHTMLCONTENT* __EKHTMLPIECE::Content() const {
   if (type == EK_PIECE_TEXT || type == EK_PIECE_IMAGE || type == EK_PIECE_LISTITEM) {
     return ContentAs<__EKHTMLCONTENT>();

@@ -252,7 +252,7 @@ int Pieces(const char* path, const char* chapterText) {
   const long rc = book.ParseChapter(chapter);
   std::printf("result: %ld\n", rc);
   if (rc != 0) return 1;
-  const __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData;
+  const __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData.get();
   if (data) std::fputs(EKDumpPageData(*data).c_str(), stdout);
   return 0;
 }
@@ -295,7 +295,7 @@ int Layout(const char* path, const char* chapterText, const char* sizeText,
     std::printf("layout: no block processor\n");
     return 1;
   }
-  __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData;
+  __EKHTMLPAGEDATA* data = book.chapters[static_cast<size_t>(chapter - 1)]->pageData.get();
   if (!data) return 1;
   const long pages = layout.CalcFixedLayoutData(data, chapter, 0, 0, -1);
   std::printf("pages: %ld\n", pages);

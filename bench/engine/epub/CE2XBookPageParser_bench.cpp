@@ -91,7 +91,7 @@ void BM_EpubPageParser(benchmark::State& state) {
       state.SkipWithError("chapter did not parse");
       return;
     }
-    const __EKHTMLPAGEDATA* data = book.chapters[0]->pageData;
+    const __EKHTMLPAGEDATA* data = book.chapters[0]->pageData.get();
     if (!data || data->pieces.size() != fx.pieces) {
       state.SkipWithError("wrong piece count");
       return;

@@ -91,7 +91,7 @@ void BM_EpubChapterLayout(benchmark::State& state) {
     params.param.hyphenation = 0;
     CEKLayoutProcessor layout(&params);
     if (!layout.InitBlockProcessor(1) ||
-        layout.CalcFixedLayoutData(book.chapters[0]->pageData, 1, 0, 0, -1) < 1) {
+        layout.CalcFixedLayoutData(book.chapters[0]->pageData.get(), 1, 0, 0, -1) < 1) {
       state.SkipWithError("the chapter did not lay out");
       return;
     }

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (book.ReadPackageFiles(&container) != 0 || book.chapters.size() != 1) __builtin_trap();
   __EKHTMLPAGE* page = book.chapters[0];
   if (book.ParsePageData(page) != 0 || !page->pageData) return 0;
-  __EKHTMLPAGEDATA* pieces = page->pageData;
+  __EKHTMLPAGEDATA* pieces = page->pageData.get();
 
   std::wstring delivered;
   const Outcome full = Lay(book, pieces, 0, false, &delivered);

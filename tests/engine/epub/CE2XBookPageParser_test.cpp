@@ -289,7 +289,7 @@ TEST(PageParserAttrs, GeneratedClassesAndPresentationalLengths) {
   book.keepRegistrationLog = true;
   __EKHTMLPAGE page;
   page.pageId = 42;
-  page.pageData = new __EKHTMLPAGEDATA;
+  page.pageData.reset(new __EKHTMLPAGEDATA);
   CUnicodeString path(L"OEBPS/Text/a.xhtml");
   CE2XBookPageParser parser;
   parser.book = &book;
@@ -323,7 +323,6 @@ TEST(PageParserAttrs, GeneratedClassesAndPresentationalLengths) {
     EXPECT_DOUBLE_EQ(50, s->box->width.value);
   }
   parser.ClearParseVars();
-  delete page.pageData;
 }
 
 TEST(PageParserAttrs, BreakAndTableRecords) {

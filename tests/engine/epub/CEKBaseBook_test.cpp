@@ -232,8 +232,7 @@ class FakePageParser : public IEKPageParser {
     ++calls;
     parsed.push_back(href.GetBuffer());
     if (href == failHref) return failWith;
-    delete page->pageData;
-    page->pageData = new __EKHTMLPAGEDATA;
+    page->pageData.reset(new __EKHTMLPAGEDATA);
     auto piece = std::make_unique<__EKHTMLPIECE>();
     piece->type = EK_PIECE_BODY;
     page->pageData->pieces.push_back(std::move(piece));

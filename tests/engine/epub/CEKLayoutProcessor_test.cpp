@@ -120,7 +120,7 @@ class LayoutProcessor : public ::testing::Test {
   }
 
   static __EKHTMLPAGEDATA* Data(long chapter) {
-    return book_->chapters[static_cast<size_t>(chapter - 1)]->pageData;
+    return book_->chapters[static_cast<size_t>(chapter - 1)]->pageData.get();
   }
 
   static inline std::unique_ptr<qx::test::TempDir> dir_;
