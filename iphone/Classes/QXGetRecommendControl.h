@@ -92,9 +92,9 @@ class QXGetRecommendControl : public QXViewController,
   void gotoFirstTrain();
   void gotoNews() override;
   void gotoExam() override;
-  void gotoSurvey();
+  void gotoSurvey() override;
   void gotoExamList();
-  void gotoQA();
+  void gotoQA() override;
   void gotoTrain();
   void gotoInteract();
   void gotoContact();

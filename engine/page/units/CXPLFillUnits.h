@@ -122,7 +122,6 @@ class CXPLTableCellPosCalculator {
   static std::vector<float> Offsets(double total, int count, const DK_ARRAY* weights);
 
  private:
-  double m_dWidth;
   int m_nColumns;
   int m_nRows;
   std::vector<float> m_vColumns;

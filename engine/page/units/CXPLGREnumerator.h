@@ -43,7 +43,6 @@ class CXPLGREnumerator {
   const std::vector<std::unique_ptr<CXPLLayer>>* m_pLayers = nullptr;  // borrowed
   size_t m_nLayer = 0;
   size_t m_nBlock = 0;
-  bool m_bLayerFresh = true;
   bool m_bBlockFresh = true;
   std::vector<const Children*> m_listStack;
   std::vector<size_t> m_posStack;

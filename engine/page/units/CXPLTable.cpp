@@ -79,8 +79,7 @@ std::vector<float> CXPLTableCellPosCalculator::Offsets(double total, int count,
 CXPLTableCellPosCalculator::CXPLTableCellPosCalculator(double width, double height, int columns,
                                                        int rows, const DK_ARRAY* columnWeights,
                                                        const DK_ARRAY* rowWeights)
-    : m_dWidth(width),
-      m_nColumns(columns),
+    : m_nColumns(columns),
       m_nRows(rows),
       m_vColumns(Offsets(width, columns, columnWeights)),
       m_vRows(Offsets(height, rows, rowWeights)) {}
