@@ -786,3 +786,6 @@ seed $t old_table "B\nR FileInfo i1|tshelf/a.epub\nT FileAnnotationsInfo ${ann% 
 seed $t pending 'B\nR FileInfo i1|tshelf/a.epub\nT FileAnnotationsPending FileID:integer!\nR FileAnnotationsPending i1\n'
 seed $t text_ids 'B\nR FileInfo tx|tshelf/a.epub\nT FileAnnotationsInfo AnnID:text! FileID Type Unsaved\nR FileAnnotationsInfo tz|tx|i3|t1\n'
 seed $t damaged 'P page_size 512\nB\nR FileInfo i1|tshelf/a.epub\nD 600 0500000001\n'
+
+# Page time lines: the time-line tests' pages with their units, and a few more timings.
+python3 -B tests/engine/interactive/timeline_fixtures.py --fuzz-corpus "$out/timeline_fuzz"

@@ -448,8 +448,10 @@ DK_CLOCKTIME* Str2ClockTime(const wchar_t* text, DK_CLOCKTIME& time) {
     return &time;
   }
   double v = Str2Double(text);
+  // The unit follows the number's digits and fraction, whatever sign comes before them.
   const wchar_t* unit = text;
-  if (IsDigit(*text)) {
+  if (*unit == L'+' || *unit == L'-') ++unit;
+  if (IsDigit(*unit)) {
     while (IsDigit(*unit)) ++unit;
     while (*unit == L'.') ++unit;
     while (IsDigit(*unit)) ++unit;

@@ -116,6 +116,7 @@ template <typename T, typename V>
 struct Binding {
   V (*get)(T*);
   void (*set)(T*, const V&);
+  void (*restore)(T*, const V&) = nullptr;  // null: set the remembered value
 };
 
 /// Factor that makes a To value arrive at the end of the active interval rather than at the
@@ -133,8 +134,15 @@ template <typename T, typename V>
 class CXPLBoundAnimTimeNode : public CXPLAnimTimeNode {
  public:
   void Restore() override {
-    if (m_pTarget) m_binding.set(m_pTarget, m_base);
+    if (!m_pTarget) return;
+    if (m_binding.restore) {
+      m_binding.restore(m_pTarget, m_base);
+    } else {
+      m_binding.set(m_pTarget, m_base);
+    }
   }
+  /// Keeps a target that only this node uses alive as long as the node.
+  void Adopt(std::unique_ptr<T> target) { m_pOwned = std::move(target); }
 
  protected:
   /// Times the operation, then binds the attribute and reads its value.
@@ -158,6 +166,7 @@ class CXPLBoundAnimTimeNode : public CXPLAnimTimeNode {
  private:
   T* m_pTarget = nullptr;
   Binding<T, V> m_binding{};
+  std::unique_ptr<T> m_pOwned;  // null when the target belongs to the document
 };
 
 /// Interpolates from a start value by a delta scaled by the progress.
@@ -271,24 +280,29 @@ struct Request {
   bool Is(const wchar_t* text) const { return name.CompareNoCase(text) == 0; }
 };
 
-template <typename Node, typename... Args>
-NodePtr Made(Args&&... args) {
+template <typename Node, typename T, typename... Args>
+NodePtr Made(std::unique_ptr<T> owned, T* target, Args&&... args) {
   auto node = std::make_unique<Node>();
-  if (!node->Init(std::forward<Args>(args)...)) return nullptr;
+  if (!node->Init(target, std::forward<Args>(args)...)) return nullptr;
+  node->Adopt(std::move(owned));
   return node;
 }
 
-/// A number or point: interpolated or set.
+/// A number or point: interpolated or set. owned, when given, is the target itself.
 template <typename T, typename V>
-NodePtr Number(const Request& r, T* target, V (*get)(T*), void (*set)(T*, const V&)) {
+NodePtr Number(const Request& r, T* target, Binding<T, V> b, std::unique_ptr<T> owned = nullptr) {
   if (!target) return nullptr;
-  const Binding<T, V> b{get, set};
-  if (r.kind == 0) return Made<CXPLSimpleAnimTimeNode<T, V>>(target, r.op, r.base, b);
+  if (r.kind == 0)
+    return Made<CXPLSimpleAnimTimeNode<T, V>>(std::move(owned), target, r.op, r.base, b);
   if (r.kind == 1) {
     bool (*parse)(const wchar_t*, V&) = &ParseValue;
-    return Made<CXPLSetAnimTimeNode<T, V>>(target, r.op, r.base, b, parse);
+    return Made<CXPLSetAnimTimeNode<T, V>>(std::move(owned), target, r.op, r.base, b, parse);
   }
   return nullptr;
+}
+template <typename T, typename V>
+NodePtr Number(const Request& r, T* target, V (*get)(T*), void (*set)(T*, const V&)) {
+  return Number<T, V>(r, target, Binding<T, V>{get, set});
 }
 
 /// A flag or keyword: set operations only.
@@ -296,19 +310,20 @@ template <typename T, typename V>
 NodePtr Discrete(const Request& r, T* target, V (*get)(T*), void (*set)(T*, const V&),
                  bool (*parse)(const wchar_t*, V&)) {
   if (!target || r.kind != 1) return nullptr;
-  return Made<CXPLSetAnimTimeNode<T, V>>(target, r.op, r.base, Binding<T, V>{get, set}, parse);
+  return Made<CXPLSetAnimTimeNode<T, V>>(std::unique_ptr<T>(), target, r.op, r.base,
+                                         Binding<T, V>{get, set}, parse);
 }
 
-/// A colour: set, or run by a colour operation.
+/// A colour: set, or run by a colour operation. owned, when given, is the target itself.
 template <typename T>
-NodePtr Colour(const Request& r, T* target, __DK_COLOR (*get)(T*),
-               void (*set)(T*, const __DK_COLOR&)) {
+NodePtr Colour(const Request& r, T* target, Binding<T, __DK_COLOR> b,
+               std::unique_ptr<T> owned = nullptr) {
   if (!target) return nullptr;
-  const Binding<T, __DK_COLOR> b{get, set};
-  if (r.kind == 3) return Made<CXPLColorAnimTimeNode<T>>(target, r.op, r.base, b);
+  if (r.kind == 3) return Made<CXPLColorAnimTimeNode<T>>(std::move(owned), target, r.op, r.base, b);
   if (r.kind == 1) {
     bool (*parse)(const wchar_t*, __DK_COLOR&) = &ParseValue;
-    return Made<CXPLSetAnimTimeNode<T, __DK_COLOR>>(target, r.op, r.base, b, parse);
+    return Made<CXPLSetAnimTimeNode<T, __DK_COLOR>>(std::move(owned), target, r.op, r.base, b,
+                                                    parse);
   }
   return nullptr;
 }
@@ -332,30 +347,87 @@ NodePtr DiscreteField(const Request& r, T* t, bool (*parse)(const wchar_t*, V&))
 }
 template <typename T, __DK_COLOR T::*F>
 NodePtr ColourField(const Request& r, T* t) {
-  return Colour<T>(r, t, &GetField<T, __DK_COLOR, F>, &SetField<T, __DK_COLOR, F>);
+  return Colour<T>(r, t, Binding<T, __DK_COLOR>{&GetField<T, __DK_COLOR, F>,
+                                                &SetField<T, __DK_COLOR, F>});
 }
 
 // ---- The attribute table
 
+/// What a reference draws with while a node animates a value of its draw parameter: a
+/// parameter of the node's own, based on the reference's, put in front of it for as long as
+/// the node is applied. The document's parameter is never written: it is shared by every
+/// reference and page that uses it (pages may be drawn at once), and a value written into it
+/// would become its own, where it may have been inherited, and be saved with it.
+class DrawParamOverlay {
+ public:
+  explicit DrawParamOverlay(CXPLGraphicRef* ref) : m_pRef(ref) {}
+  /// The parameter the reference draws with now, with the values applied before this node's.
+  const CXPLDrawParam& Current() const { return *m_pRef->m_pDrawParamObj; }
+  /// The node's parameter, put in front; null when the base chain would grow too long.
+  CXPLDrawParam* Front() {
+    if (!m_bApplied) {
+      CXPLDrawParam* under = m_pRef->m_pDrawParamObj;
+      if (!under || !m_param.SetBaseDrawParam(under)) return nullptr;
+      m_pUnder = under;
+      m_pRef->m_pDrawParamObj = &m_param;
+      m_bApplied = true;
+    }
+    return &m_param;
+  }
+  /// Puts back the parameter that was in front before; nodes are withdrawn in the reverse
+  /// order of their application, as the time line restores them.
+  void Withdraw() {
+    if (!m_bApplied) return;
+    if (m_pRef->m_pDrawParamObj == &m_param) m_pRef->m_pDrawParamObj = m_pUnder;
+    m_bApplied = false;
+  }
+
+ private:
+  CXPLGraphicRef* m_pRef;  // not owned
+  CXPLDrawParam m_param;
+  CXPLDrawParam* m_pUnder = nullptr;  // not owned
+  bool m_bApplied = false;
+};
+
+template <typename V>
+void Withdraw(DrawParamOverlay* o, const V&) {
+  o->Withdraw();
+}
+
 /// The draw parameter's width and colours, shared by texts and paths.
-NodePtr DrawParamRow(const Request& r, CXPLDrawParam* param) {
-  using P = CXPLDrawParam;
+NodePtr DrawParamRow(const Request& r, CXPLGraphicRef* ref) {
+  using O = DrawParamOverlay;
+  if (!ref->m_pDrawParamObj) return nullptr;
+  auto overlay = std::make_unique<O>(ref);
+  O* o = overlay.get();
   if (r.Is(L"Width"))
-    return Number<P, double>(
-        r, param, [](P* p) { return p->GetLineWidth(false); },
-        [](P* p, const double& v) { p->SetLineWidth(v); });
+    return Number<O, double>(r, o,
+                             {[](O* t) { return t->Current().GetLineWidth(false); },
+                              [](O* t, const double& v) {
+                                if (CXPLDrawParam* p = t->Front()) p->SetLineWidth(v);
+                              },
+                              &Withdraw<double>},
+                             std::move(overlay));
   if (r.Is(L"FillColor"))
-    return Colour<P>(
-        r, param, [](P* p) { return p->GetFillColor(); },
-        [](P* p, const __DK_COLOR& v) { p->SetFillColor(v); });
+    return Colour<O>(r, o,
+                     {[](O* t) { return t->Current().GetFillColor(); },
+                      [](O* t, const __DK_COLOR& v) {
+                        if (CXPLDrawParam* p = t->Front()) p->SetFillColor(v);
+                      },
+                      &Withdraw<__DK_COLOR>},
+                     std::move(overlay));
   if (r.Is(L"StrokeColor"))
-    return Colour<P>(
-        r, param, [](P* p) { return p->GetStrokeColor(); },
-        [](P* p, const __DK_COLOR& v) { p->SetStrokeColor(v); });
+    return Colour<O>(r, o,
+                     {[](O* t) { return t->Current().GetStrokeColor(); },
+                      [](O* t, const __DK_COLOR& v) {
+                        if (CXPLDrawParam* p = t->Front()) p->SetStrokeColor(v);
+                      },
+                      &Withdraw<__DK_COLOR>},
+                     std::move(overlay));
   return nullptr;
 }
 
-NodePtr TextRow(const Request& r, CXPLText* t, CXPLDrawParam* param) {
+NodePtr TextRow(const Request& r, CXPLText* t, CXPLGraphicRef* ref) {
   using T = CXPLText;
   if (r.Is(L"Size"))
     return Number<T, double>(
@@ -372,15 +444,15 @@ NodePtr TextRow(const Request& r, CXPLText* t, CXPLDrawParam* param) {
     return Discrete<T, int>(
         r, t, [](T* u) { return static_cast<int>(u->GetCharDir()); },
         [](T* u, const int& v) { u->SetCharDir(v); }, &ParseInt);
-  return DrawParamRow(r, param);
+  return DrawParamRow(r, ref);
 }
 
-NodePtr PathRow(const Request& r, CXPLPath* path, CXPLDrawParam* param) {
+NodePtr PathRow(const Request& r, CXPLPath* path, CXPLGraphicRef* ref) {
   using T = CXPLPath;
   if (r.Is(L"Stroke")) return DiscreteField<T, bool, &T::m_bStroke>(r, path, &ParseValue);
   if (r.Is(L"Fill")) return DiscreteField<T, bool, &T::m_bFill>(r, path, &ParseValue);
   if (r.Is(L"Rule")) return DiscreteField<T, int, &T::m_nFillRule>(r, path, &ParseFillRule);
-  return DrawParamRow(r, param);
+  return DrawParamRow(r, ref);
 }
 
 NodePtr ImageRow(const Request& r, CXPLImage* image) {
@@ -486,13 +558,14 @@ NodePtr CommonRow(const Request& r, CXPLGraphicRef* ref, CXPLGraphicUnit* unit) 
   return nullptr;
 }
 
-NodePtr UnitRow(const Request& r, CXPLGraphicUnit* unit, CXPLDrawParam* param) {
+NodePtr UnitRow(const Request& r, CXPLGraphicRef* ref) {
+  CXPLGraphicUnit* unit = ref->m_pUnit;
   switch (unit->GetUnitType()) {
     case XEK_UNIT_TEXT:
-      if (auto* t = dynamic_cast<CXPLText*>(unit)) return TextRow(r, t, param);
+      if (auto* t = dynamic_cast<CXPLText*>(unit)) return TextRow(r, t, ref);
       return nullptr;
     case XEK_UNIT_PATH:
-      if (auto* p = dynamic_cast<CXPLPath*>(unit)) return PathRow(r, p, param);
+      if (auto* p = dynamic_cast<CXPLPath*>(unit)) return PathRow(r, p, ref);
       return nullptr;
     case XEK_UNIT_IMAGE:
       if (auto* i = dynamic_cast<CXPLImage*>(unit)) return ImageRow(r, i);
@@ -621,5 +694,5 @@ std::unique_ptr<CXPLAnimTimeNode> CXPLAnimTimeNode::CreateSimpleNode(CXPLGraphic
   if (!ref || !op || !ref->m_pUnit || op->m_strAttrName.IsEmpty()) return nullptr;
   const Request request{op->GetAnimOpType(), op->m_strAttrName, op, base};
   if (NodePtr node = CommonRow(request, ref, ref->m_pUnit)) return node;
-  return UnitRow(request, ref->m_pUnit, ref->m_pDrawParamObj);
+  return UnitRow(request, ref);
 }

@@ -1,7 +1,9 @@
 // CXPLAnimTimeNode: one animation operation applied to one graphic reference, placed on the
 // clock of one time-line segment. A node binds itself to one attribute (of the reference, the
 // unit it places, or the draw parameter it uses), remembers its value when made, writes the
-// animated value when the clock is set and the remembered one on Restore.
+// animated value when the clock is set and the remembered one on Restore. A draw parameter is
+// shared and inherits along its bases, so its values are written into a parameter of the
+// node's own that the reference draws through until Restore, never into the shared one.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKValueText.h"
@@ -73,6 +75,9 @@ class CXPLMotionAnimTimeNode : public CXPLAnimTimeNode {
     double segLength = 0;  // from the vertex before; 0 for a figure's first
     double cumLength = 0;  // along the whole path up to here; gaps between figures add nothing
   };
+  /// Most points a flattened path may have (at one point a millimetre, a path 100 m long); a
+  /// node whose path gives more is refused.
+  static constexpr size_t kMaxPathPoints = 100000;
 
   bool Init(CXPLGraphicRef* ref, CXPLMotionAnimationOp* op, const DK_CLOCKTIME& base);
   /// Builds the vertex list from flattened points and the index of each figure's first point;

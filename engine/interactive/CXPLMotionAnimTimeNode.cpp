@@ -18,18 +18,35 @@ namespace {
 constexpr double kShortest = 0.0001;  // a piece shorter than this has no direction
 
 /// Points of the path flattened to within one millimetre, with the first index of each figure.
+/// The step shrinks as the document unit grows, and every curve may give up to the device's
+/// limit of pieces, so a path of many curves in a large unit would have millions of points.
+/// It is flattened coarse to fine, each pass four times finer (about twice the points), and
+/// refused at the first pass past the point cap, before a finer one is allocated.
 bool FlattenPath(const CXPLGraphicRef* ref, const CUnicodeString& text, double mmPerUnit,
                  std::vector<__DK_POS>& points, std::vector<unsigned>& starts) {
+  constexpr size_t kCap = CXPLMotionAnimTimeNode::kMaxPathPoints;
   if (text.IsEmpty() || !(mmPerUnit > 0)) return false;
   CXPLPath path;
   path.CopyParserContext(ref);
   if (path.InitFromAbbrData(text.GetBuffer()) != 0) return false;
+  // Every command but a close gives at least one point.
+  if (path.GetPathOpCount() > kCap) return false;
   std::unique_ptr<ICPKOutputSystem> device(ICPKOutputSystem::CreateEmptyOutputSystem(1));
   if (!device) return false;
   std::unique_ptr<IDKOutputPath> flat(device->CreatePath(nullptr));
   if (!flat) return false;
   if (path.CreatePath(flat.get(), __DK_MATRIX()) != 0) return false;
-  return flat->Subdivide(1 / mmPerUnit, points, starts);
+  const double step = 1 / mmPerUnit;
+  __DK_BOX box;
+  const double extent =
+      flat->GetBounds(&box, 0) ? std::max(box.x1 - box.x0, box.y1 - box.y0) : 0;
+  int passes = 0;  // coarser passes before the one at the step
+  for (double coarse = step * 4; coarse < extent && passes < 32; coarse *= 4) ++passes;
+  for (; passes >= 0; --passes) {
+    if (!flat->Subdivide(step * std::pow(4.0, passes), points, starts)) return false;
+    if (points.size() > kCap) return false;
+  }
+  return true;
 }
 
 }  // namespace

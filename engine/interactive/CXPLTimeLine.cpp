@@ -96,6 +96,8 @@ CXPLTimeLine::~CXPLTimeLine() {
 
 void CXPLTimeLine::Clear() {
   m_segments.clear();
+  // A node still applied may have a reference drawing through a parameter the node owns.
+  for (auto it = m_active.rbegin(); it != m_active.rend(); ++it) (*it)->Restore();
   m_active.clear();
   for (CXPLGraphicRef* ref : m_animated) ref->m_bAnimated = false;
   m_animated.clear();

@@ -1,18 +1,25 @@
 // ktvf-render: one page of a KTVF package drawn the way a reader draws it (the document's
 // RenderPage on a bitmap device) and written as a PNG on white. The whole page is shown: its
-// box sets the picture's size at the zoom and resolution, turned by the rotation.
+// box sets the picture's size at the zoom and resolution, turned by the rotation. With --t,
+// a frame of the page's animations: the page without its animated references, then those at
+// the time. The time runs through the segments one after another, as if each click came when
+// the segment before it ended; with --segment it is on that segment's own clock.
 //
 //   ktvf-render FILE PAGE OUT.png [--zoom Z] [--rotate R] [--dpi D] [--doc N]
+//               [--t SECONDS [--segment N]]
 //
 // Exit status: 0 written, 1 the package, the page or the picture failed, 2 usage.
 #include "engine/base/DKFile.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "tools/ktvf-render/ktvfopen.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cairo.h>
@@ -30,7 +37,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: ktvf-render FILE PAGE OUT.png [--zoom Z] [--rotate R] [--dpi D] "
-               "[--doc N]\n");
+               "[--doc N] [--t SECONDS [--segment N]]\n");
   return 2;
 }
 
@@ -51,7 +58,57 @@ struct Options {
   const char* out = nullptr;
   double zoom = 1, rotate = 0, dpi = 96;
   int doc = 0;
+  double seconds = -1;  // below 0: the page as a reader shows it without animation
+  int segment = -1;     // below 0: the time runs through every segment
 };
+
+/// The segment and the time on its clock that a frame shows; false, told on stderr, when the
+/// time lies past the last segment (or the one asked for) or the page has no time line.
+bool FrameTime(CXPLDocument* doc, const Options& o, __DK_ANIMRENDERINFO& frame) {
+  const unsigned n = static_cast<unsigned>(o.page);
+  CXPLObject* object = doc->GetPage(n);
+  auto* page = dynamic_cast<CXPLPage*>(object);
+  CXPLTimeLine* line = nullptr;
+  if (page) {
+    // Bound to its resources as the page renderer binds it.
+    CXPLResource* resources = doc->GetPageResources(n);
+    page->Adopt(doc, n, resources ? resources : doc->GetResourceCollection());
+    if (page->Parse(XPL_PAGE_PARSED_RESOURCES) == 0) line = page->GetTimeLine();
+  }
+  const unsigned count = line ? line->GetSegmentCount() : 0;
+  std::vector<__XEK_TIMELINESEGINFO> segments(count);
+  for (unsigned i = 0; i < count; ++i) line->GetSegmentInfo(i, segments[i]);
+  if (object) doc->ReleasePage(object);
+  if (count == 0) {
+    std::fprintf(stderr, "ktvf-render: page %d has no animation\n", o.page);
+    return false;
+  }
+  const unsigned first = o.segment < 0 ? 0 : static_cast<unsigned>(o.segment);
+  const unsigned last = o.segment < 0 ? count - 1 : first;
+  if (first >= count) {
+    std::fprintf(stderr, "ktvf-render: no segment %u (page %d has %u)\n", first, o.page, count);
+    return false;
+  }
+  double ms = o.seconds * 1000;
+  for (unsigned i = first; i <= last; ++i) {
+    if (segments[i].endIndefinite || ms <= segments[i].end) {
+      frame.mode = 0;
+      frame.segment = i;
+      frame.time.time = ms;
+      frame.time.indefinite = false;
+      return true;
+    }
+    ms -= segments[i].end;
+  }
+  if (o.segment < 0) {
+    std::fprintf(stderr, "ktvf-render: %g s is past the last segment of page %d\n", o.seconds,
+                 o.page);
+  } else {
+    std::fprintf(stderr, "ktvf-render: %g s is past the end of segment %u of page %d\n",
+                 o.seconds, first, o.page);
+  }
+  return false;
+}
 
 int Render(const Options& o) {
   KtvfOpenedDocument opened;
@@ -65,6 +122,9 @@ int Render(const Options& o) {
   }
   CXPLParserContext* context = doc->GetParserContext();
   const double unit = context ? context->DocUnit() : CXPLParserContext::kDefaultDocUnit;
+  __DK_ANIMRENDERINFO still, frame;
+  still.mode = 1;
+  if (o.seconds >= 0 && !FrameTime(doc, o, frame)) return 1;
 
   // The page turned about its origin: the offset moves the turned box back to the origin.
   const double w = (box.x1 - box.x0) * o.zoom, h = (box.y1 - box.y0) * o.zoom;
@@ -99,7 +159,12 @@ int Render(const Options& o) {
   info.offsetX = -minX;
   info.offsetY = -minY;
   info.smoothFlag = DK_SMOOTH_IMAGE | DK_SMOOTH_FIGURE | DK_SMOOTH_TEXT;
-  rc = doc->RenderPage(&info, nullptr);
+  if (o.seconds >= 0) {
+    info.animInfo = &still;
+    rc = doc->RenderPage(&info, nullptr);
+    info.animInfo = &frame;
+  }
+  if (rc == 0) rc = doc->RenderPage(&info, nullptr);
   if (rc != 0) {
     std::fprintf(stderr, "ktvf-render: page %d did not render (%ld)\n", o.page, rc);
     return 1;
@@ -130,6 +195,12 @@ int main(int argc, char** argv) {
       if (!Number(argv[++i], -3600, 3600, o.rotate)) return Usage();
     } else if (std::strcmp(argv[i], "--dpi") == 0 && more) {
       if (!Number(argv[++i], 1, 2400, o.dpi)) return Usage();
+    } else if (std::strcmp(argv[i], "--t") == 0 && more) {
+      if (!Number(argv[++i], 0, 1e9, o.seconds)) return Usage();
+    } else if (std::strcmp(argv[i], "--segment") == 0 && more) {
+      double n = 0;
+      if (!Number(argv[++i], 0, 1e9, n) || n != std::floor(n)) return Usage();
+      o.segment = static_cast<int>(n);
     } else if (std::strcmp(argv[i], "--doc") == 0 && more) {
       double d = 0;
       if (!Number(argv[++i], 0, 1000, d)) return Usage();
@@ -151,7 +222,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (positional != 3) return Usage();
+  if (positional != 3 || (o.segment >= 0 && o.seconds < 0)) return Usage();
 
   // The engine's folders are private ones: nothing is read from the current folder.
   wchar_t system[4096];

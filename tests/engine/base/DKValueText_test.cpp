@@ -311,6 +311,9 @@ TEST(DKValueText, ClockTimesAndRepeatCounts) {
   const Case kCases[] = {
       {L"500ms", true, 500, false}, {L"1.5s", true, 1500, false}, {L"1.5", true, 1500, false},
       {L"-5s", true, -5000, false}, {L" indefinite", true, 0, true}, {L"never", false, 0, false},
+      // The unit follows the number whatever its sign.
+      {L"-2ms", true, -2, false}, {L"+2ms", true, 2, false}, {L" -1.5ms", true, -1.5, false},
+      {L"+1.5s", true, 1500, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.text);

@@ -1,6 +1,7 @@
 // Time nodes on units made in memory: the timing model (intervals, repeats, freeze, segments),
 // interpolation with and without accumulation, the attribute table's choices, discrete and
-// colour values, and the motion along a path with its turning modes.
+// colour values, draw-parameter values that never reach the shared parameter, and the motion
+// along a path with its turning modes.
 #include "engine/base/DKColor.h"
 #include "engine/interactive/CXPLAnimTimeNode.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
@@ -34,6 +35,8 @@ struct Placed {
     ref.m_pUnit = &path;
     ref.m_pDrawParamObj = &param;
   }
+  /// What the reference draws with: animated values never go into the parameter itself.
+  const CXPLDrawParam& Drawn() const { return *ref.m_pDrawParamObj; }
   CXPLPath path;
   CXPLDrawParam param;
   CXPLGraphicRef ref;
@@ -146,8 +149,10 @@ TEST(AnimTimeNode, InterpolationAndRepeats) {
     auto node = CXPLAnimTimeNode::Create(0, &p.ref, &op, Ms(0));
     ASSERT_NE(nullptr, node);
     EXPECT_EQ(c.written, node->SetCurrentTime(c.segment, c.at));
-    EXPECT_NEAR(c.width, p.param.GetLineWidth(false), 1e-9);
+    EXPECT_NEAR(c.width, p.Drawn().GetLineWidth(false), 1e-9);
+    EXPECT_DOUBLE_EQ(2, p.param.GetLineWidth(false));
     node->Restore();
+    EXPECT_EQ(&p.param, p.ref.m_pDrawParamObj);
     EXPECT_DOUBLE_EQ(2, p.param.GetLineWidth(false));
   }
 }
@@ -247,14 +252,53 @@ TEST(AnimTimeNode, DiscreteAndColourValues) {
   auto run = CXPLAnimTimeNode::Create(0, &p.ref, &fade, Ms(0));
   ASSERT_NE(nullptr, run);
   EXPECT_TRUE(run->SetCurrentTime(0, Ms(500)));
-  EXPECT_EQ(100, p.param.GetFillColor().quad.red);
-  EXPECT_EQ(50, p.param.GetFillColor().quad.green);
+  EXPECT_EQ(100, p.Drawn().GetFillColor().quad.red);
+  EXPECT_EQ(50, p.Drawn().GetFillColor().quad.green);
   run->Restore();
-  EXPECT_EQ(0, p.param.GetFillColor().quad.red);
+  EXPECT_EQ(0, p.Drawn().GetFillColor().quad.red);
 
   // Colours have nothing to add to.
   fade.m_nAdditive = 1;
   EXPECT_EQ(nullptr, CXPLAnimTimeNode::Create(0, &p.ref, &fade, Ms(0)));
+}
+
+TEST(AnimTimeNode, DrawParameterValuesLeaveTheParameterAlone) {
+  // A width and a colour the reference's parameter inherits: both show while applied, and
+  // restoring in reverse leaves the parameter inheriting, with nothing of its own.
+  __DK_COLOR red;
+  ASSERT_NE(nullptr, Str2Color(L"[R 255 0 0]", red));
+  CXPLDrawParam base, param;
+  base.SetLineWidth(3);
+  base.SetFillColor(red);
+  ASSERT_TRUE(param.SetBaseDrawParam(&base));
+  CXPLPath path;
+  CXPLGraphicRef ref;
+  ref.m_pUnit = &path;
+  ref.m_pDrawParamObj = &param;
+
+  CXPLSimpleAnimationOp widen;
+  widen.m_strAttrName = L"Width";
+  Fill(widen, Timing{nullptr, L"13", nullptr, 0, 0, 1000, 1, 0});
+  CXPLColorAnimationOp paint;
+  paint.m_strAttrName = L"FillColor";
+  Fill(paint, Timing{nullptr, L"[R 0 0 255]", nullptr, 0, 0, 1000, 1, 0});
+  auto width = CXPLAnimTimeNode::Create(0, &ref, &widen, Ms(0));
+  auto colour = CXPLAnimTimeNode::Create(0, &ref, &paint, Ms(0));
+  ASSERT_NE(nullptr, width);
+  ASSERT_NE(nullptr, colour);
+  ASSERT_TRUE(width->SetCurrentTime(0, Ms(1000)));
+  ASSERT_TRUE(colour->SetCurrentTime(0, Ms(1000)));
+  EXPECT_DOUBLE_EQ(13, ref.m_pDrawParamObj->GetLineWidth(false));
+  EXPECT_EQ(255, ref.m_pDrawParamObj->GetFillColor().quad.blue);
+  __DK_ARGBCOLOR own;
+  EXPECT_EQ(0, param.GetFillColor(own, true));
+  colour->Restore();
+  width->Restore();
+  EXPECT_EQ(&param, ref.m_pDrawParamObj);
+  EXPECT_EQ(nullptr, param.m_pWidth);
+  EXPECT_EQ(0, param.GetFillColor(own, true));
+  base.SetLineWidth(5);
+  EXPECT_DOUBLE_EQ(5, param.GetLineWidth(false));
 }
 
 TEST(AnimTimeNode, AttributeCodes) {

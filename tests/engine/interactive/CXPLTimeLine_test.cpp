@@ -1,13 +1,16 @@
 // The time line of a page read from a real package: segments from the triggers, time ranges,
 // the animated state drawn by the page at points of time (pixel probes on the cairo device),
 // the units put back afterwards, hidden references, the still page without its animated
-// references, logged animations that animate nothing, and a rebuild after an edit.
+// references, logged animations that animate nothing, a rebuild after an edit; draw
+// parameters left exactly as they were (inherited values still inherited) after playing, and
+// motion paths past the point cap refused while the page still draws.
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/device/ICPKOutputSystem.h"
+#include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -22,9 +25,11 @@
 
 namespace {
 
+std::string Fixture(const char* name) {
+  return units_test::FixturePackage("../../interactive/timeline_fixtures.py", name);
+}
 const std::string& Book() {
-  static const std::string book = units_test::FixturePackage(
-      "../../interactive/timeline_fixtures.py", "timeline.ktvf");
+  static const std::string book = Fixture("timeline.ktvf");
   return book;
 }
 
@@ -80,7 +85,7 @@ class TimeLine : public units_test::PackageTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(OpenPackage(Book()));
-    ASSERT_EQ(4u, doc_->GetPageCount());
+    ASSERT_EQ(5u, doc_->GetPageCount());
     context_ = doc_->GetParserContext();
     ASSERT_NE(nullptr, context_);
     context_->Logger().SetEnabled(true);
@@ -277,6 +282,79 @@ TEST_F(TimeLine, PageDrawsTheAnimatedStateAndPutsItBack) {
   EXPECT_EQ(still.pixels, Draw(*page_, nullptr).pixels);
   auto plain = Fresh(2);
   EXPECT_EQ(still.pixels, Draw(*plain, nullptr).pixels);
+}
+
+TEST_F(TimeLine, PlayingLeavesDrawParametersAsTheyWere) {
+  auto page = Fresh(5);
+  ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+  CXPLDrawParam* inherits = page->GetGraphicRefByID(21)->m_pDrawParamObj;
+  CXPLDrawParam* owns = page->GetGraphicRefByID(22)->m_pDrawParamObj;
+  ASSERT_NE(nullptr, inherits);
+  ASSERT_NE(nullptr, owns);
+  CXPLDrawParam* base = inherits->GetBaseDrawParam();
+  ASSERT_NE(nullptr, base);
+  const Picture still = Draw(*page, nullptr);
+  EXPECT_EQ(kRed, still.Square(0, 0));
+
+  __DK_ANIMRENDERINFO end = At(0, 2000);
+  const Picture played = Draw(*page, &end);
+  EXPECT_EQ(kGreen, played.Square(0, 0));
+  EXPECT_EQ(kGreen, played.Square(100, 0));
+
+  EXPECT_EQ(still.pixels, Draw(*page, nullptr).pixels);
+  auto never = Fresh(5);
+  EXPECT_EQ(still.pixels, Draw(*never, nullptr).pixels);
+  // Inherited values are still inherited: nothing of their own, and they follow the base.
+  __DK_ARGBCOLOR colour;
+  EXPECT_EQ(nullptr, inherits->m_pWidth);
+  EXPECT_EQ(0, inherits->GetFillColor(colour, true));
+  base->SetLineWidth(9);
+  __DK_COLOR blue;
+  ASSERT_NE(nullptr, Str2Color(L"[R 0 0 255]", blue));
+  base->SetFillColor(blue);
+  EXPECT_DOUBLE_EQ(9, inherits->GetLineWidth(false));
+  EXPECT_EQ(255, inherits->GetFillColor().quad.blue);
+  // Own values come back as they were.
+  ASSERT_NE(nullptr, owns->m_pWidth);
+  EXPECT_DOUBLE_EQ(6, *owns->m_pWidth);
+  ASSERT_EQ(1, owns->GetFillColor(colour, true));
+  EXPECT_EQ(255, colour.blue);
+  EXPECT_EQ(0, colour.green);
+}
+
+class MotionCap : public units_test::PackageTest {
+ protected:
+  /// Plays the moving page of a book: moves, or the node is refused and logged and the
+  /// reference drawn where it stands.
+  void Play(const char* book, bool moves) {
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(Fixture(book)));
+    CXPLParserLogger& logger = doc_->GetParserContext()->Logger();
+    logger.SetEnabled(true);
+    CXPLPage page(doc_, 1, *doc_->GetPageLoc(1));
+    ASSERT_EQ(0, page.Parse(XPL_PAGE_PARSED_RESOURCES));
+    CXPLTimeLine* line = page.GetTimeLine();
+    ASSERT_NE(nullptr, line);
+    __DK_ANIMRENDERINFO from, to;
+    EXPECT_EQ(moves ? 0 : DKR_FAILED, line->GetTimeRange(from, to));
+    bool logged = false;
+    for (unsigned i = 0; i < logger.GetLogCount(); ++i) {
+      __XEK_VERIFYRESULT result;
+      logger.GetLog(i, result);
+      logged = logged || result.code == XPLR_ANIM_BADOP;
+      CXPLParserLogger::FreeResult(result);
+    }
+    EXPECT_EQ(!moves, logged);
+    __DK_ANIMRENDERINFO mid = At(0, 500);
+    EXPECT_EQ(moves ? 0u : kRed, Draw(page, &mid).Square(0, 0));
+  }
+};
+
+TEST_F(MotionCap, AWideUnitGivesAPathPastTheCap) {
+  Play("motion_wide.ktvf", false);
+}
+
+TEST_F(MotionCap, AFineUnitFlattensAsEver) {
+  Play("motion_fine.ktvf", true);
 }
 
 TEST_F(TimeLine, StillModeLeavesTheAnimatedReferencesOut) {

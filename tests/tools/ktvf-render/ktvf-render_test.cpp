@@ -2,6 +2,7 @@
 // nested blocks, a self-naming template and a cycle): each picture matches its golden under
 // golden/ (small anti-aliasing differences between cairo builds pass), the template loops end
 // in logged refusals, and bad arguments, pages and packages fail with their exit status.
+// Frames of the time-line fixture's animations at points of time match theirs too.
 // QX_UPDATE_GOLDEN=1 rewrites the goldens after an intended change.
 #include "tests/support/testenv.h"
 
@@ -19,6 +20,21 @@ const std::string& Fixtures() {
     std::string out;
     EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
                                           "/tests/engine/page/units/units_fixtures.py " +
+                                          made->path(),
+                                      &out))
+        << out;
+    return made;
+  }();
+  static const std::string path = dir->path();
+  return path;
+}
+
+const std::string& TimelineFixtures() {
+  static qx::test::TempDir* dir = [] {
+    auto* made = new qx::test::TempDir();
+    std::string out;
+    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                          "/tests/engine/interactive/timeline_fixtures.py " +
                                           made->path(),
                                       &out))
         << out;
@@ -117,9 +133,52 @@ TEST(KtvfRender, PagesMatchGoldens) {
   }
 }
 
+TEST(KtvfRender, AnimationFramesMatchGoldens) {
+  struct Row {
+    const char* name;
+    const char* args;
+    const char* golden;
+  };
+  // Page 1 of the time-line fixture: square 11 slides right over 2 s, then (a click later)
+  // square 13 turns from blue to green and square 14 moves right, each over 1 s.
+  const Row rows[] = {
+      {"half a second in: the slide a quarter of its way", "--t 0.5", "frame_t0.5.png"},
+      {"the second segment's clock: motion and colour half-way", "--t 0.5 --segment 1",
+       "frame_segment1_t0.5.png"},
+  };
+  const bool update = [] {
+    const char* u = std::getenv("QX_UPDATE_GOLDEN");
+    return u && std::string(u) == "1";
+  }();
+  qx::test::TempDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = dir / row.golden;
+    std::string log;
+    ASSERT_EQ(0, RunTool(TimelineFixtures() + "/timeline.ktvf 1 " + out + " " + row.args, &log))
+        << log;
+    const std::string golden =
+        qx::test::SourceDir() + "/tests/tools/ktvf-render/golden/" + row.golden;
+    if (update) {
+      ASSERT_TRUE(qx::test::WriteFile(golden, qx::test::ReadFile(out)));
+    }
+    int total = 0;
+    const int differing = Differing(out, golden, &total);
+    ASSERT_GE(differing, 0) << "missing or resized golden " << golden;
+    EXPECT_LE(differing, total / 200) << "of " << total;
+  }
+  // A frame differs from the still page: the animated square has left its place.
+  std::string log;
+  ASSERT_EQ(0, RunTool(TimelineFixtures() + "/timeline.ktvf 1 " + (dir / "still.png"), &log))
+      << log;
+  int total = 0;
+  EXPECT_GT(Differing(dir / "still.png", dir / "frame_t0.5.png", &total), 0);
+}
+
 TEST(KtvfRender, Refusals) {
   qx::test::TempDir dir;
   const std::string book = Fixtures() + "/pages.ktvf";
+  const std::string timeline = TimelineFixtures() + "/timeline.ktvf";
   const std::string out = dir / "out.png";
   struct Row {
     const char* name;
@@ -141,6 +200,16 @@ TEST(KtvfRender, Refusals) {
       {"a picture too large", book + " 1 " + out + " --zoom 100 --dpi 2400", 1, "refused"},
       {"an output folder that is missing", book + " 1 " + (dir / "no/out.png"), 1,
        "not written"},
+      {"a segment without a time", timeline + " 1 " + out + " --segment 0", 2, "usage"},
+      {"a negative time", timeline + " 1 " + out + " --t -1", 2, "usage"},
+      // The first segment ends at 3 s, the second 1 s after.
+      {"a time past the last segment", timeline + " 1 " + out + " --t 4.001", 1,
+       "past the last segment"},
+      {"a time past its segment", timeline + " 1 " + out + " --t 1.5 --segment 1", 1,
+       "past the end of segment 1"},
+      {"a segment the page lacks", timeline + " 1 " + out + " --t 0 --segment 2", 1,
+       "no segment 2"},
+      {"a page without animations", timeline + " 2 " + out + " --t 0", 1, "no animation"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
