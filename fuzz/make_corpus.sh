@@ -789,3 +789,6 @@ seed $t damaged 'P page_size 512\nB\nR FileInfo i1|tshelf/a.epub\nD 600 05000000
 
 # Page time lines: the time-line tests' pages with their units, and a few more timings.
 python3 -B tests/engine/interactive/timeline_fixtures.py --fuzz-corpus "$out/timeline_fuzz"
+
+# Flow structures: each small flowing book's structure part, a NUL byte and its style table.
+python3 -B tests/engine/model/ktvf_fixtures.py "$out/structure_root_fuzz" --flow-seeds

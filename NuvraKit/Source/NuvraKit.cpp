@@ -21,6 +21,7 @@
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/text/XPLTextStartHook.h"
+#include "engine/structure/XPLStructureStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
@@ -145,12 +146,14 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   std::wstring ansiFace = Wide(setting->defaultAnsiFontFileName);
   std::wstring gbFace = Wide(setting->defaultGBFontFileName);
 
-  // The document engine's services start with it: the output device, the layout engine and
-  // the documents' fonts (a hook is taken once however often the kit starts).
+  // The document engine's services start with it: the output device, the layout engine, the
+  // documents' fonts and their flow structure (a hook is taken once however often the kit
+  // starts).
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
   XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
   XEKAddStartHook(XPLFontStartHook());
+  XEKAddStartHook(XPLStructureStartHook());
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {
     if (!ansiFace.empty()) g_entries.xekRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());

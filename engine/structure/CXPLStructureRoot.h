@@ -1,60 +1,234 @@
-// The flow structure's tree: the root, its stories, their sections and paragraphs.
+// The flow structure's tree: the root, its stories, their sections and paragraphs. A stored
+// structure is read on the root's own thread paragraph by paragraph as far as readers ask
+// (CXPLStructureParser); fully parsed paragraphs stay in a bounded cache (CParagraphMRUList).
+//
+// Threads: the tree is built on the parse thread; readers use one root from one thread at a
+// time and reach paragraphs only once registered, stories only after reading to the end.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/structure/CXPLFragment.h"
+#include "engine/structure/CXPLPieceStyle.h"
+#include "engine/structure/IXEKStructureDoc.h"
+#include "engine/structure/IXPLParagraph.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
-/// What the parts of a section are.
-class CXPLSectionComponent : public CXPLObject {
+class CParagraphMRUList;
+class CXPLDocument;
+class CXPLParagraph;
+class CXPLStructureParser;
+class CXPLStructureRoot;
+
+/// What the parts of a section are: sections and paragraphs.
+class CXPLSectionComponent : public CXPLObject, public IXEKSectionComponent {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_SECTIONCOMPONENT; }
-  void* QueryInterface(XEK_IID id) override {
-    return id == XEK_IID_IXEKSectionComponent ? static_cast<CXPLObject*>(this)
-                                              : CXPLObject::QueryInterface(id);
-  }
+  void* QueryInterface(XEK_IID id) override;
 };
 
-/// A paragraph of a section.
-class CXPLParagraph : public CXPLSectionComponent {
+/// A paragraph of a section: fragments on fixed pages, turned into display pieces on demand.
+class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public IXPLParagraph {
  public:
-  XPL_ANSWER_INTERFACES(CXPLSectionComponent, XEK_IID_IXEKParagraph, XEK_IID_IXEKParagraphEditor)
-  long PostParse() { return DKR_OK; }
+  ~CXPLParagraph() override;
 
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  void* QueryInterface(XEK_IID id) override;
+  int GetSectionCompType() const override { return 1; }
+  /// Registers the paragraph with the structure root's parse (which may hand control to a
+  /// reader waiting for it): XPLR_PARA_NOSOURCE when the root reads no part, and the
+  /// parse's refusal while it stops. A tree read outside any document keeps it unregistered.
+  long PostParse();
+
+  // IXEKParagraph
+  const wchar_t* GetName() const override;
+  long GetStyleID() const override { return m_nStyle; }
+  unsigned GetFragmentCount() const override {
+    return static_cast<unsigned>(m_pFragments.size());
+  }
+  CXPLFragment* GetFragment(unsigned index) const;
+
+  // IXPLParagraph
+  XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider, bool textDelimiter) override;
+  XPLDispPieceList* GetDispPieceList() override { return m_pDispPieces.get(); }
+  long ClearDispPieceList() override;
+  unsigned GetElementCount() const override { return m_nElementCount; }
+  bool StartsWithPage(long pageId) const override;
+  bool ContainsPage(long pageId) const override;
+  bool EndsWithPageBreak() const override;
+
+  /// XPLR_PARA_NOROOT outside a root, XPLR_PARA_NOTREGISTERED when not registered.
+  long GetFlowPositionRange(__DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) override;
+  /// Adds every fragment's page id.
+  void CollectPageIDs(std::set<long>& ids) const;
+  /// The root the paragraph sits under (null outside one).
+  CXPLStructureRoot* FindRoot() const;
+  /// The parse this paragraph is registered with, told when the paragraph is deleted.
+  void SetRegistrar(CXPLStructureParser* parser) { m_pRegistrar = parser; }
+
+  // Filled by the part parser.
   long m_nStyle = 0;
   std::unique_ptr<CUnicodeString> m_pName;
   std::vector<std::unique_ptr<CXPLFragment>> m_pFragments;
+
+ private:
+  std::unique_ptr<XPLDispPieceList> m_pDispPieces;
+  unsigned m_nElementCount = 0;
+  CXPLStructureParser* m_pRegistrar = nullptr;  // borrowed
 };
 
-/// A section of a story: paragraphs and nested sections.
-class CXPLSection : public CXPLSectionComponent {
+/// A section of a story: paragraphs and sub-sections in document order.
+class CXPLSection : public CXPLSectionComponent, public IXEKSection {
  public:
-  XPL_ANSWER_INTERFACES(CXPLSectionComponent, XEK_IID_IXEKSection, XEK_IID_IXEKSectionEditor)
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  void* QueryInterface(XEK_IID id) override;
+  int GetSectionCompType() const override { return 0; }
 
+  // IXEKSection
+  const wchar_t* GetName() const override { return m_strTitle.GetBufferOrNull(); }
+  XEK_SECTION_TYPE GetType() const override { return m_nType; }
+  unsigned GetChildCount() const override { return static_cast<unsigned>(m_pComponents.size()); }
+  IXEKSectionComponent* GetChildByIndex(unsigned index) override;
+
+  /// Appends this section's paragraphs, sub-sections' at their place. Always 0.
+  long GetAllParagraphs(std::vector<CXPLParagraph*>& out) const;
+  /// Appends this section's record at depth, then its sub-sections'. Always 0.
+  long GetAllSectionInfo(unsigned depth, std::vector<__DK_STRUCTSECTIONINFO>& out) const;
+  /// Counts down index over this node and its sub-sections, first over the paragraphs passed;
+  /// true with [first, end) when index reached a node here.
+  bool GetSectionParaRange(unsigned& index, unsigned& first, unsigned& end) const;
+  /// Paragraphs here and in every sub-section.
+  unsigned CountParagraphs() const;
+
+  // Filled by the part parser.
   XEK_SECTION_TYPE m_nType = 0;
   CUnicodeString m_strTitle;
   std::vector<std::unique_ptr<CXPLSectionComponent>> m_pComponents;  // document order
+
+ private:
+  friend class CXPLStory;
+  // The walks below a section stop at the nesting the part parser lets through.
+  bool CollectParagraphs(std::vector<CXPLParagraph*>& out, unsigned depth) const;
+  void CollectInfo(unsigned depth, std::vector<__DK_STRUCTSECTIONINFO>& out) const;
+  bool FindRange(unsigned& index, unsigned& first, unsigned& end, unsigned depth) const;
+  unsigned Count(unsigned depth) const;
 };
 
-/// A story of the flow structure.
-class CXPLStory : public CXPLObject {
+/// A story of the flow structure: its sections in document order.
+class CXPLStory : public CXPLObject, public IXEKStory {
  public:
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STORY; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKStory, XEK_IID_IXEKStoryEditor)
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  void* QueryInterface(XEK_IID id) override;
 
+  // IXEKStory
+  const wchar_t* GetName() const override { return m_strName.GetBufferOrNull(); }
+  unsigned GetSectionCount() const override { return static_cast<unsigned>(m_pSections.size()); }
+  IXEKSection* GetSectionByIndex(unsigned index) override;
+
+  long GetAllParagraphs(std::vector<CXPLParagraph*>& out) const;
+  long GetAllSectionInfo(std::vector<__DK_STRUCTSECTIONINFO>& out) const;
+  bool GetSectionParaRange(unsigned& index, unsigned& first, unsigned& end) const;
+
+  // Filled by the part parser.
   CUnicodeString m_strName;
   std::vector<std::unique_ptr<CXPLSection>> m_pSections;
 };
 
-/// The flow structure of a document as its part gives it. Reading it in the background and
-/// building it from the pages come with the structure layer.
-class CXPLStructureRoot : public CXPLObject {
- public:
-  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STRUCTUREROOT; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKStructureRoot, XEK_IID_IXEKStructureRootEditor)
+/// How a structure root gets its paragraphs.
+typedef int DK_STRUCTURE_MODE;
+enum : int {
+  DK_STRUCTURE_STORED = 0,  // a StructureRoot part, read on the root's thread
+  DK_STRUCTURE_BUILT = 1,   // built from the fixed-layout pages
+};
 
+/// The root of one document's flow structure.
+class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
+ public:
+  /// A root the part parser fills on its own, outside any document: it reads nothing and its
+  /// paragraphs register nowhere.
+  CXPLStructureRoot();
+  /// A root of doc (its parent, whose parser context it shares). Mode 0 reads the part at
+  /// location; mode 1 has no paragraph source yet; other modes none.
+  CXPLStructureRoot(CXPLDocument* doc, DK_STRUCTURE_MODE mode, const wchar_t* location);
+  /// Stops and joins the parse thread before the tree goes.
+  ~CXPLStructureRoot() override;
+
+  XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STRUCTUREROOT; }
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// 0 the root, 73 its IXEKStructureDoc, 150 its editor; null otherwise (the pagination
+  /// view comes with its layer).
+  void* QueryInterface(XEK_IID id) override;
+
+  /// Starts the paragraph source, returning once the first paragraph is registered or the
+  /// part has been read; then readies the style table. 0, XPLR_STRUCTROOT_*, the source's
+  /// XPLR_STRUCTPARSER_* codes, or DKR_OUTOFMEMORY.
+  long StartParse();
+  /// Registers every paragraph; returns once the parse thread has ended, whatever the
+  /// outcome: 0, XPLR_STRUCTROOT_ENDNOSOURCE or XPLR_STRUCTROOT_END.
+  long ParseToEnd();
+
+  // IXEKStructureDoc
+  bool IsEmpty() override;
+  bool GetTextDelimiterOption() const override { return m_bTextDelimiter; }
+  void SetTextDelimiterOption(bool option) override;
+  IXEKStyleTable* GetStyleTable() override;
+  unsigned GetStoryCount() override;
+  IXEKStory* GetStoryByIndex(unsigned index) override;
+
+  /// Drops every displayed form of the flow so that the next use rebuilds it.
+  void ClearAllDispPieces();
+  /// The paragraphs of every story in story order (out is cleared first). Always 0.
+  long GetAllParagraphs(std::vector<CXPLParagraph*>& out) const;
+  /// The flat list: each story, then its sections depth first.
+  long GetAllSectionInfo(std::vector<__DK_STRUCTSECTIONINFO>& out) const;
+  /// [first, end) of the paragraphs of the story or section at a flat-list index; false past
+  /// the last node.
+  bool GetSectionParaRange(unsigned sectionIndex, unsigned& first, unsigned& end) const;
+  /// The place of a registered paragraph (stored structures only): DKR_FAILED when not
+  /// registered, DKR_INVALIDARG for null.
+  long GetParagraphIndex(const CXPLParagraph* paragraph, bool fullParse, unsigned& index);
+  /// The paragraph at index, fully parsed and cached; null when there is none. Paragraphs
+  /// returned while a CParagraphMRUList::Pin is held stay cached until it goes.
+  IXPLParagraph* GetFullParsedParagraph(CXPLPageProvider* provider, unsigned index);
+  /// The style-table location, then what the table refers to. Always 0.
+  long GetReferendedLocs(std::vector<CUnicodeString>& locs) const;
+  /// After paragraphs were added, moved or removed: the cache forgets them all and the list
+  /// is read again from the tree.
+  long ReloadParagraphs();
+
+  /// The element counts the cache limit derives from (the last layout's gathered pieces and
+  /// the last render's shown elements).
+  void SetLaidOutElementCounts(unsigned gathered, unsigned shown) {
+    m_nGatheredElems = gathered;
+    m_nShownElems = shown;
+  }
+  static constexpr unsigned kMinCacheElements = 65536;
+  unsigned CacheLimit() const;
+
+  CXPLDocument* GetDocument() const { return m_pDoc; }
+  DK_STRUCTURE_MODE GetMode() const { return m_nMode; }
+  const CUnicodeString& GetLocation() const { return m_strLocation; }
+  IXPLStructureBuilder* GetParagraphSource() const { return m_pSource.get(); }
+  CParagraphMRUList& GetParagraphCache() { return *m_pCache; }
+  CXPLStyleTable* GetStyleTableObj() const { return m_pStyleTable.get(); }
+
+  // Filled by the part parser.
   CUnicodeString m_strStyleTableLoc;
   std::vector<std::unique_ptr<CXPLStory>> m_pStories;
+
+ private:
+  long PrepareStyleTable();
+
+  CXPLDocument* m_pDoc = nullptr;  // borrowed: the document owns the root
+  CUnicodeString m_strLocation;
+  DK_STRUCTURE_MODE m_nMode = -1;
+  std::unique_ptr<CXPLStyleTable> m_pStyleTable;
+  std::unique_ptr<IXPLStructureBuilder> m_pSource;
+  std::unique_ptr<CParagraphMRUList> m_pCache;
+  bool m_bTextDelimiter = true;
+  unsigned m_nGatheredElems = 0;
+  unsigned m_nShownElems = 0;
 };

@@ -43,7 +43,13 @@ bool IsPlainID(const CUnicodeString& id) {
   return id.Find(L"..") < 0;
 }
 
+XPLStructureRootHooks g_structureHooks;  // set at engine start, before any document opens
+
 }  // namespace
+
+void XPLSetStructureRootHooks(const XPLStructureRootHooks* hooks) {
+  g_structureHooks = hooks ? *hooks : XPLStructureRootHooks();
+}
 
 XPL_DOCCOMMONDATA::~XPL_DOCCOMMONDATA() {
   delete m_pPublicRes;
@@ -61,6 +67,8 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 }
 
 CXPLDocument::~CXPLDocument() {
+  if (m_pStructure && GetParserContext()) GetParserContext()->SetStructureRoot(nullptr);
+  m_pStructure.reset();
   m_pToolkit.reset();
   DropVerifyState();
   m_pResources.reset();
@@ -84,6 +92,39 @@ void* CXPLDocument::QueryInterface(XEK_IID id) {
     case XEK_IID_IXEKDocumentToolkit: return static_cast<IXEKDocumentToolkit*>(GetToolkit());
     default: return CXPLObject::QueryInterface(id);
   }
+}
+
+CXPLStructureRoot* CXPLDocument::GetStructureRoot(int mode) {
+  if (mode != 0) return nullptr;
+  if (m_pStructure) return m_pStructure.get();
+  const XPLStructureRootHooks hooks = g_structureHooks;
+  if (m_strStructureLoc.IsEmpty() || !hooks.create || !hooks.start || !hooks.destroy)
+    return nullptr;
+  CXPLStructureRoot* root = hooks.create(this, 0, m_strStructureLoc.GetBuffer());
+  if (!root) return nullptr;
+  // Paragraphs read on the root's thread find their root through the context.
+  CXPLParserContext* context = GetParserContext();
+  if (context) context->SetStructureRoot(root);
+  if (hooks.start(root) != 0) {
+    if (context) context->SetStructureRoot(nullptr);
+    hooks.destroy(root);
+    m_strStructureLoc.Empty();  // not tried again
+    return nullptr;
+  }
+  m_pStructure = decltype(m_pStructure)(root, hooks.destroy);
+  return root;
+}
+
+IXEKStructureDoc* CXPLDocument::GetStructureDoc() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CXPLStructureRoot* root = GetStructureRoot(0);
+  return root && g_structureHooks.publicOf ? g_structureHooks.publicOf(root) : nullptr;
+}
+
+IXEKStructureDoc* CXPLDocument::GetAutoBuildStructureDoc() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  CXPLStructureRoot* root = GetStructureRoot(1);
+  return root && g_structureHooks.publicOf ? g_structureHooks.publicOf(root) : nullptr;
 }
 
 CXPLDocumentToolkit* CXPLDocument::GetToolkit() {

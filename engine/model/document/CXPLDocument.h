@@ -55,6 +55,24 @@ struct XPLPagesDeleter {
   void operator()(CXPLPages* pages) const { XPLDeletePages(pages); }
 };
 
+class CXPLStructureRoot;
+class IXEKStructureDoc;
+
+/// What a document asks of its flow structure, which sits above the model. The structure
+/// layer sets these at start (XPLStructureStartHook); until then no document has a structure.
+struct XPLStructureRootHooks {
+  /// A root of mode for doc reading the part at location (null for none); null without memory.
+  CXPLStructureRoot* (*create)(CXPLDocument* doc, int mode, const wchar_t* location) = nullptr;
+  /// Starts reading (up to the first paragraph): 0 when the root can be used.
+  long (*start)(CXPLStructureRoot* root) = nullptr;
+  /// Stops the root's reading and deletes it.
+  void (*destroy)(CXPLStructureRoot* root) = nullptr;
+  IXEKStructureDoc* (*publicOf)(CXPLStructureRoot* root) = nullptr;
+};
+/// Copies the hooks (null clears them); roots made before keep the destroyer they were made
+/// with.
+void XPLSetStructureRootHooks(const XPLStructureRootHooks* hooks);
+
 /// Draws a page on the caller's device.
 long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDERINFO* info,
                          __DK_PRINTEXT* print, IXEKCoreDependency* dependency);
@@ -143,6 +161,15 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// The document's toolkit, made on first request and destroyed with the document; null
   /// when memory runs out (asked again next time).
   CXPLDocumentToolkit* GetToolkit();
+  /// The flow structure of a mode (0 the stored one, 1 one built from the pages), made and
+  /// started on the first request and kept; the caller holds the document lock for writing.
+  /// Null for mode 1 (its builder is not there yet), without a structure part, or when the
+  /// part does not start, which the document then stops naming.
+  CXPLStructureRoot* GetStructureRoot(int mode);
+  /// The stored structure's public face, made under the document lock; null as above.
+  IXEKStructureDoc* GetStructureDoc();
+  /// The built structure's public face; null until its builder comes.
+  IXEKStructureDoc* GetAutoBuildStructureDoc();
 
   virtual void ReleasePage(CXPLObject* page, bool all);
   /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
@@ -293,6 +320,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::recursive_mutex m_templateLock;
   std::mutex m_toolkitLock;
   std::unique_ptr<CXPLDocumentToolkit> m_pToolkit;  // made on first request
+  // Made by the structure layer, freed by the destroyer it was made with; its reading
+  // thread uses the parser context, so it goes first.
+  std::unique_ptr<CXPLStructureRoot, void (*)(CXPLStructureRoot*)> m_pStructure{nullptr,
+                                                                                 nullptr};
   struct VerifyState;
   // Closes the revision document before the revision file goes.
   struct VerifyStateDeleter {

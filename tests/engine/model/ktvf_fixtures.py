@@ -5,10 +5,15 @@
       every fixture below into OUTDIR (N: pages of big.ktvf); with the sxc tool and a binary
       schema, also sxc.ktvf, whose parts are stored as binary XML with the schema inside, and
       when N is given, big_sxc.ktvf: N pages stored so.
+  ktvf_fixtures.py OUTDIR --flow N
+      only the flowing books (flow.ktvf with N seeded paragraphs, and small ones of known
+      shape), each with NAME.json beside it: the paragraphs kept, their page ids and text.
+  ktvf_fixtures.py OUTDIR --flow-seeds
+      the structure reader's fuzz seeds: each small flowing book's structure and style parts.
 
 Packages are written by the independent package writer (tools/pkgcheck build) from parts made
-here, so the engine's reader meets packages no engine code wrote. Content is fixed: no
-randomness, the same bytes on every run.
+here, so the engine's reader meets packages no engine code wrote. Content is fixed: the
+flowing books' text comes from fixed seeds, the same bytes on every run.
 """
 import json
 import os
@@ -222,6 +227,170 @@ def fixtures(pages):
     }
 
 
+# ---- Flowing books: pages of text units and a stored flow structure over them.
+
+FLOW_WORDS = ["flow", "page", "river", "stone", "light", "paper", "north", "quiet",
+              "\u6c34", "\u5c71", "\u4e66", "\u6587\u5b57"]
+
+
+def flow_shape(paragraphs):
+    """Stories of (name, [section]); a section is (name, type, [child]) and a child is the
+    paragraph number it holds or a sub-section. Paragraphs are numbered in document order."""
+    chapters = []
+    for start in range(0, paragraphs, 100):
+        numbers = list(range(start, min(paragraphs, start + 100)))
+        chapters.append(("Chapter %d" % (start // 100 + 1), "Body", numbers))
+    return [("Body", chapters)]
+
+
+def flow_nesting():
+    """A paragraph after a sub-section, sub-sections three deep, a story without sections."""
+    return [("Main", [("One", "Heading", [0, ("One.A", "Body", [1, 2]), 3]),
+                      ("Two", "Notes", [("Two.A", "List", [("Two.A.i", "Table", [4])]),
+                                         ("Two.B", "Body", [])])]),
+            ("Empty", []),
+            ("Back", [("Three", "Colophon", [5, 6])])]
+
+
+def flow_dropped():
+    """A section without a name, dropped by the parser after its paragraphs were read."""
+    return [("Main", [("One", "Body", [0, 1]), (None, "Body", [2, ("Inner", "Body", [3])]),
+                      ("Three", "Body", [4])])]
+
+
+def flow_paragraph(n, page_id, block_id, ref_id, style):
+    return ('<Paragraph Name="p%d" StyleID="%d"><Fragment PageID="%d"><Piece Type="Text">'
+            '<ReferenceBlockList>%d</ReferenceBlockList><ReferenceObjList><ReferenceObj '
+            'RefIDList="%d"/></ReferenceObjList></Piece></Fragment></Paragraph>'
+            % (n, style, page_id, block_id, ref_id))
+
+
+def flow_structure(shape, paragraph_xml, styles="StyleTable.xml", break_after=None):
+    """The StructureRoot part; with break_after, cut short right after that many paragraphs
+    (0: before the first one)."""
+    out = [HEAD, "<StructureRoot>"]
+    if styles:
+        out.append("<Styles>%s</Styles>" % styles)
+    written = [0]
+
+    def cut():
+        return break_after is not None and written[0] >= break_after
+
+    def children(items, tag):
+        for item in items:
+            if cut():
+                return
+            if isinstance(item, int):
+                out.append(paragraph_xml(item))
+                written[0] += 1
+            else:
+                section(item, "SubSection")
+
+    def section(item, tag):
+        name, kind, items = item
+        named = ' Name="%s"' % name if name is not None else ""  # None: the parser drops it
+        out.append('<%s%s Type="%s">' % (tag, named, kind))
+        children(items, tag)
+        if not cut():
+            out.append("</%s>" % tag)
+
+    for story, sections in shape:
+        if cut():
+            break
+        out.append('<Story Name="%s">' % story)
+        for item in sections:
+            if cut():
+                break
+            section(item, "Section")
+        if not cut():
+            out.append("</Story>")
+    if cut():
+        out.append("<Story Name=\"cut\"><Section")  # not well-formed from here on
+        return "".join(out)
+    out.append("</StructureRoot>")
+    return "".join(out)
+
+
+def flow_styles(line_gap):
+    """Style 3 as the style-table writer's own example (black, left, indent 2, one SimSun
+    font of 10.5 points), a bare style 5, and style 6 whose font name tries to end its rule."""
+    return (HEAD + '<StyleTable><PieceStyle ID="3" Name="body"><Text><Color>0 0 0</Color>'
+            '<Align>Left</Align><Indent>2</Indent><LineGap>%s</LineGap>'
+            '<ParaSpacing>0</ParaSpacing></Text><Font><Name>SimSun</Name><Size>10.5</Size>'
+            '<Encoding>GB2312</Encoding></Font></PieceStyle><PieceStyle ID="5"/>'
+            '<PieceStyle ID="6" Name="cjk"><Font><Name>WenQuanYi&quot;; } p { x: y</Name>'
+            '<Size>14</Size><Encoding>GB2312</Encoding></Font></PieceStyle></StyleTable>'
+            % line_gap)
+
+
+def flowing_book(seed, paragraphs, per_page=50, version="1.2", shape=None, break_after=None,
+                 styles=True, line_gap="1.0"):
+    """N paragraphs of seeded text, per_page to a page, one text unit each at a known place
+    (x 100, y 100 + 60 * its row); each paragraph one fragment on its page naming the page
+    block and the text unit. Gives the revisions and what a reader should find."""
+    import random
+    rnd = random.Random(seed)
+    shape = shape or flow_shape(paragraphs)
+    pages = max(1, (paragraphs + per_page - 1) // per_page)
+    texts, lines = [], []
+    for n in range(paragraphs):
+        words = [rnd.choice(FLOW_WORDS) for _ in range(rnd.randint(2, 6))]
+        line = " ".join(words)
+        lines.append(line)
+        cjk = any(ord(ch) > 0x2000 for ch in line)
+        texts.append('<Text ID="%d" Font="%d" Size="20"><TextCode x="100" y="%d" '
+                     'CharDistance="20">%s</TextCode></Text>'
+                     % (100000 + n, 3 if cjk else 2, 100 + 60 * (n % per_page), line))
+    items = []
+    locs = []
+    for p in range(pages):
+        loc = "Pages/Page_%d.xml" % (p + 1)
+        locs.append(loc)
+        objects = "".join('<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 0 0"/>'
+                          % (200000 + n, 100000 + n)
+                          for n in range(p * per_page, min(paragraphs, (p + 1) * per_page)))
+        items.append(insert("/Doc_1/" + loc, HEAD + '<Page><Content><Layer><PageBlock ID="%d">%s'
+                            '</PageBlock></Layer></Content></Page>' % (10000 + p + 1, objects)))
+    units = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/><Font ID="3" '
+             'FontName="WenQuanYi Zen Hei"/></Fonts><Texts>%s</Texts>' % "".join(texts))
+    items.append(insert("/Doc_1/Res/Text.xml", resource("", units)))
+
+    def paragraph_xml(n):
+        page_id = n // per_page + 1
+        return flow_paragraph(n, page_id, 10000 + page_id, 200000 + n, 3 if n % 7 else 6)
+
+    items.append(insert("/Doc_1/Flow/Structure.xml",
+                        flow_structure(shape, paragraph_xml, "StyleTable.xml" if styles else "",
+                                       break_after)))
+    if styles:
+        items.append(insert("/Doc_1/Flow/StyleTable.xml", flow_styles(line_gap)))
+    items.append(insert("/Doc_1/Document.xml",
+                        document(locs, structure="Flow/Structure.xml", public=["Res/Text.xml"])))
+    items.append(insert("/__main.xml", main_entry(version, "KTVF_Full",
+                                                  [("Doc_1/Document.xml", "FLOW", "Flowing")])))
+    kept = paragraphs if break_after is None else min(paragraphs, break_after)
+    expected = {"paragraphs": kept, "pages": pages,
+                "page_ids": [n // per_page + 1 for n in range(kept)],
+                "text": lines[:kept]}
+    return [{"items": items}], expected
+
+
+def flow_fixtures(paragraphs):
+    """name: (seed, arguments) of every flowing book."""
+    return {
+        "flow.ktvf": dict(seed=129, paragraphs=paragraphs),
+        "flow_nesting.ktvf": dict(seed=7, paragraphs=7, per_page=4, shape=flow_nesting(),
+                                  line_gap="1.5"),
+        "flow_v10.ktvf": dict(seed=7, paragraphs=7, per_page=4, shape=flow_nesting(),
+                              version="1.0"),
+        "flow_cut10.ktvf": dict(seed=11, paragraphs=40, break_after=10),
+        "flow_cut0.ktvf": dict(seed=11, paragraphs=40, break_after=0),
+        "flow_nostyles.ktvf": dict(seed=3, paragraphs=3, styles=False),
+        "flow_empty.ktvf": dict(seed=5, paragraphs=0),
+        "flow_dropped.ktvf": dict(seed=5, paragraphs=5, shape=flow_dropped()),
+    }
+
+
 def sxc_book(tool, schema, work, count=3):
     """One document of count pages, every part binary XML, the schema at its package path."""
     parts, locs = pages_of("Doc_1", count)
@@ -253,11 +422,35 @@ def write(out_dir, name, revisions):
     os.remove(spec_path)
 
 
+def write_flow_seeds(out_dir):
+    """Fuzz seeds of the structure reader: each small flowing book's "StructureRoot" part, a
+    NUL byte and its "StyleTable" part."""
+    for name, arguments in flow_fixtures(12).items():
+        revisions, _ = flowing_book(**arguments)
+        parts = {os.path.basename(item["path"]): item["text"] for item in revisions[0]["items"]
+                 if item["path"].startswith("/Doc_1/Flow/")}
+        with open(os.path.join(out_dir, name.replace(".ktvf", ".seed")), "wb") as f:
+            f.write(parts["Structure.xml"].encode("utf-8") + b"\0" +
+                    parts.get("StyleTable.xml", "").encode("utf-8"))
+
+
+def write_flow(out_dir, paragraphs):
+    for name, arguments in flow_fixtures(paragraphs).items():
+        revisions, expected = flowing_book(**arguments)
+        write(out_dir, name, revisions)
+        with open(os.path.join(out_dir, name + ".json"), "w", encoding="utf-8") as f:
+            json.dump(expected, f, ensure_ascii=False)
+
+
 def main(argv):
     args = argv[2:]
-    pages, sxc, pages_given = 60, None, False
+    pages, sxc, pages_given, flow = 60, None, False, None
     while args:
-        if args[0] == "--pages" and len(args) >= 2:
+        if args[0] == "--flow" and len(args) >= 2:
+            flow, args = int(args[1]), args[2:]
+        elif args[0] == "--flow-seeds":
+            flow, args = -1, args[1:]
+        elif args[0] == "--pages" and len(args) >= 2:
             pages, args, pages_given = int(args[1]), args[2:], True
         elif args[0] == "--sxc" and len(args) >= 3:
             sxc, args = (args[1], args[2]), args[3:]
@@ -268,6 +461,12 @@ def main(argv):
         return 2
     out_dir = argv[1]
     os.makedirs(out_dir, exist_ok=True)
+    if flow is not None:
+        if flow < 0:
+            write_flow_seeds(out_dir)
+        else:
+            write_flow(out_dir, flow)
+        return 0
     books = fixtures(pages)
     if sxc:
         books["sxc.ktvf"] = sxc_book(sxc[0], sxc[1], out_dir)

@@ -78,7 +78,7 @@ TEST(XPLStructureTrees, StructureRoot) {
        Fragment("<Piece Name='p' StyleID='4' Alternative='9' AlternativeText='alt'><AdvAttr "
                 "Ascent='3'><CombineLines LineCount='2'/></AdvAttr><ReferenceObjList>"
                 "<ReferenceObj StyleID='5' RefIDList='1 2 3'/></ReferenceObjList>"
-                "<ReferenceBlockList>7 8</ReferenceBlockList></Piece><Marker Type='Page' "
+                "<ReferenceBlockList>7 8</ReferenceBlockList></Piece><Marker Type='Space' "
                 "Value='2'/><RubyGroup><Ruby><GuideText><ReferenceObj RefIDList='4'/></GuideText>"
                 "<Base><ReferenceObj RefIDList='5 6'/></Base></Ruby></RubyGroup>"),
        {}, nullptr,
@@ -200,7 +200,8 @@ TEST(XPLStructureTrees, StyleTable) {
 // The structure reader asks for its tree on a worker of its own, possibly first.
 TEST(XPLStructureTrees, StructureRootOnAWorkerWhileAPageParsesOnMain) {
   const std::string structure =
-      Story("<Section Name='1'><SubSection Name='1.1'><Paragraph><Fragment PageID='1'><Piece/>"
+      Story("<Section Name='1'><SubSection Name='1.1'><Paragraph><Fragment PageID='1'><Piece>"
+            "<ReferenceBlockList>1</ReferenceBlockList></Piece>"
             "</Fragment></Paragraph></SubSection></Section>");
   const std::string page =
       "<Page><Content><Layer><PageBlock ID='1'><PageObject ID='2' BaseRef='3'/>"

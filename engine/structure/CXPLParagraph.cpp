@@ -1,0 +1,102 @@
+// Paragraphs: registration with the structure root's parse, their display-piece list and the
+// page and flow ranges they cover.
+#include "engine/structure/CXPLStructureRoot.h"
+
+#include "engine/structure/CXPLDispPiece.h"
+#include "engine/structure/CXPLStructureParser.h"
+#include "engine/structure/XPLStructureResult.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+
+CXPLParagraph::~CXPLParagraph() {
+  // A section dropped by the parse after its paragraphs registered takes them with it.
+  if (m_pRegistrar) m_pRegistrar->UnregisterParagraph(this);
+  ClearDispPieceList();
+}
+
+void* CXPLParagraph::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKParagraph: return static_cast<IXEKParagraph*>(this);
+    case XEK_IID_IXEKParagraphEditor: return GetEditorObj();
+    default: return CXPLSectionComponent::QueryInterface(id);
+  }
+}
+
+CXPLStructureRoot* CXPLParagraph::FindRoot() const {
+  // Paragraph, sections, story, root: never deeper than the parser lets elements nest.
+  CXPLObject* at = GetParent();
+  for (unsigned steps = 0; at && steps <= CXPLParserSAXHandler::kMaxDepth; ++steps) {
+    if (at->GetObjType() == XPL_OBJ_STRUCTUREROOT) return static_cast<CXPLStructureRoot*>(at);
+    at = at->GetParent();
+  }
+  return nullptr;
+}
+
+long CXPLParagraph::PostParse() {
+  CXPLStructureRoot* root = FindRoot();
+  if (!root || !root->GetDocument()) return DKR_OK;
+  auto* parser = dynamic_cast<CXPLStructureParser*>(root->GetParagraphSource());
+  if (!parser) return XPLR_PARA_NOSOURCE;
+  return parser->RegisterParagraph(this);
+}
+
+const wchar_t* CXPLParagraph::GetName() const {
+  return m_pName ? m_pName->GetBufferOrNull() : nullptr;
+}
+
+CXPLFragment* CXPLParagraph::GetFragment(unsigned index) const {
+  return index < m_pFragments.size() ? m_pFragments[index].get() : nullptr;
+}
+
+XPLDispPieceList* CXPLParagraph::FullParseParagraph(CXPLPageProvider* provider,
+                                                    bool textDelimiter) {
+  if (m_pDispPieces) return m_pDispPieces.get();
+  m_pDispPieces.reset(new (std::nothrow) XPLDispPieceList());
+  m_nElementCount = 0;
+  if (!m_pDispPieces) return nullptr;
+  CXPLStructureRoot* root = FindRoot();
+  m_nElementCount = XPLBuildParagraphDispPieces(
+      m_pFragments, provider, textDelimiter, root ? root->GetStyleTableObj() : nullptr, m_nStyle,
+      *m_pDispPieces);
+  return m_pDispPieces.get();
+}
+
+long CXPLParagraph::ClearDispPieceList() {
+  if (m_pDispPieces) CXPLDispPiece::DeleteAll(*m_pDispPieces);
+  m_pDispPieces.reset();
+  m_nElementCount = 0;
+  return DKR_OK;
+}
+
+bool CXPLParagraph::StartsWithPage(long pageId) const {
+  return !m_pFragments.empty() && m_pFragments.front()->m_nPageID == pageId;
+}
+
+bool CXPLParagraph::ContainsPage(long pageId) const {
+  for (const auto& fragment : m_pFragments) {
+    if (fragment->m_nPageID == pageId) return true;
+  }
+  return false;
+}
+
+bool CXPLParagraph::EndsWithPageBreak() const {
+  return m_pDispPieces && !m_pDispPieces->empty() &&
+         m_pDispPieces->back()->GetType() == XPL_DISPPIECE_PAGEBREAK;
+}
+
+long CXPLParagraph::GetFlowPositionRange(__DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) {
+  start = __DK_FLOWPOSITION();
+  end = __DK_FLOWPOSITION();
+  CXPLStructureRoot* root = FindRoot();
+  if (!root) return XPLR_PARA_NOROOT;
+  unsigned index = 0;
+  long rc = root->GetParagraphIndex(this, true, index);
+  if (rc == DKR_FAILED) return XPLR_PARA_NOTREGISTERED;
+  if (rc != 0) return rc;
+  start.nParaIndex = index;
+  end.nParaIndex = index + 1;
+  return DKR_OK;
+}
+
+void CXPLParagraph::CollectPageIDs(std::set<long>& ids) const {
+  for (const auto& fragment : m_pFragments) ids.insert(fragment->m_nPageID);
+}

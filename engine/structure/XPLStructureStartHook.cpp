@@ -1,0 +1,46 @@
+#include "engine/structure/XPLStructureStartHook.h"
+
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/structure/CXPLStructureRoot.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <new>
+
+namespace {
+
+CXPLStructureRoot* CreateRoot(CXPLDocument* doc, int mode, const wchar_t* location) {
+  return new (std::nothrow) CXPLStructureRoot(doc, mode, location);
+}
+
+long StartRoot(CXPLStructureRoot* root) { return root->StartParse(); }
+
+void DestroyRoot(CXPLStructureRoot* root) { delete root; }
+
+IXEKStructureDoc* PublicOf(CXPLStructureRoot* root) { return root; }
+
+void ParagraphsChanged(CXPLStructureRoot* root) { root->ReloadParagraphs(); }
+
+long Start(const wchar_t*) {
+  XPLStructureRootHooks hooks;
+  hooks.create = CreateRoot;
+  hooks.start = StartRoot;
+  hooks.destroy = DestroyRoot;
+  hooks.publicOf = PublicOf;
+  XPLSetStructureRootHooks(&hooks);
+  CXPLParserContext::SetParagraphChangedHook(ParagraphsChanged);
+  return 0;
+}
+
+void Stop() {
+  XPLSetStructureRootHooks(nullptr);
+  CXPLParserContext::SetParagraphChangedHook(nullptr);
+}
+
+}  // namespace
+
+XEK_START_HOOK XPLStructureStartHook() {
+  XEK_START_HOOK hook;
+  hook.start = Start;
+  hook.stop = Stop;
+  return hook;
+}
