@@ -105,6 +105,14 @@ void CXPLPage::Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* r
   m_nLevel.store(XPL_PAGE_PARSED_PART);
 }
 
+void CXPLPage::BindToDocument(CXPLDocument* doc, unsigned int pageNumber, CXPLObject* page) {
+  auto* parsed = dynamic_cast<CXPLPage*>(page);
+  if (!parsed || !doc) return;
+  CXPLResource* resource = doc->GetPageResources(pageNumber);
+  if (!resource) resource = doc->GetResourceCollection();
+  parsed->Adopt(doc, pageNumber, resource);
+}
+
 long CXPLPage::GetPageID() const { return m_pDoc ? m_pDoc->GetPageIDByNum(m_nPageNumber) : 0; }
 
 float CXPLPage::GetPageUnit() const { return m_pDoc ? m_pDoc->GetDocUnit() : 0.1f; }

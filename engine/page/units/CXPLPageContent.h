@@ -192,6 +192,10 @@ class CXPLPage : public CXPLObject {
   /// Takes a page whose part the document's cache has read: level 1, its number, and the
   /// resource collection the cache built for it (borrowed; null uses the document's).
   void Adopt(CXPLDocument* doc, unsigned int pageNumber, CXPLResource* resources);
+  /// Adopts a page the document handed out (GetPage) with the resources the document keeps for
+  /// it: what drawing, the page provider and every reader of its blocks need. Anything but a
+  /// parsed page is left as it is.
+  static void BindToDocument(CXPLDocument* doc, unsigned int pageNumber, CXPLObject* page);
 
   unsigned int GetPageNumber() const { return m_nPageNumber; }
   long GetPageID() const;

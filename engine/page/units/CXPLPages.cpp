@@ -11,6 +11,7 @@
 #include "engine/base/DKLog.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
@@ -393,7 +394,10 @@ CXPLObject* CXPLPageProvider::GetPageByID(long id) {
   const unsigned int n = m_pDoc ? m_pDoc->GetPageNumByID(id) : 0;
   if (n != 0) {
     page = m_pDoc->GetPage(n, false);
-    if (page) m_fetched.insert(n);
+    if (page) {
+      m_fetched.insert(n);
+      CXPLPage::BindToDocument(m_pDoc, n, page);
+    }
   }
   m_nLastID = id;
   m_pLastPage = page;
@@ -404,7 +408,10 @@ CXPLObject* CXPLPageProvider::GetPageByPageNum(unsigned int n, long* id) {
   if (n == 0 || !m_pDoc) return nullptr;
   if (id) *id = m_pDoc->GetPageIDByNum(n);
   CXPLObject* page = m_pDoc->GetPage(n, false);
-  if (page) m_fetched.insert(n);
+  if (page) {
+    m_fetched.insert(n);
+    CXPLPage::BindToDocument(m_pDoc, n, page);
+  }
   return page;
 }
 

@@ -44,12 +44,8 @@ long XPLDrawDocumentPage(CXPLDocument* doc, ICPKOutputSystem* device, __DK_RENDE
   CXPLObject* page = info->pageNum > 0 ? doc->GetPage(n, false) : nullptr;
   if (!page) return XPLR_DOC_DRAW_NOPAGE;
   PageHold hold{doc, n};
+  CXPLPage::BindToDocument(doc, n, page);
   auto* parsed = dynamic_cast<CXPLPage*>(page);
-  if (parsed) {
-    CXPLResource* resource = doc->GetPageResources(n);
-    if (!resource) resource = doc->GetResourceCollection();
-    parsed->Adopt(doc, n, resource);
-  }
   __DK_BOX pageBox;
   long rc = PageApplicationBox(doc, page, pageBox);
   if (rc != 0) return DKSiteCode(rc, XPLR_DOC_DRAW_PAGEBOX);

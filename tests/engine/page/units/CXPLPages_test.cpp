@@ -518,7 +518,6 @@ TEST_F(Tree, PagesTakeTheTemplatesOfTheirSets) {
     auto* page = dynamic_cast<CXPLPage*>(provider.GetPageByPageNum(c.n, &id));
     ASSERT_NE(nullptr, page);
     EXPECT_EQ(static_cast<long>(10 + c.n), id);
-    page->Adopt(doc_, c.n, nullptr);  // as drawing takes it from the cache
     std::vector<long> got;
     for (unsigned i = 0; i < page->GetTemplatePageCount(); ++i) {
       CXPLTemplatePage* tpl = page->GetTemplatePageByIndex(i);
@@ -558,6 +557,12 @@ TEST_F(Tree, TheProviderFetchesOnceAndReleasesAtTheEnd) {
     CXPLObject* first = provider.GetPageByID(12);
     ASSERT_NE(nullptr, first);
     EXPECT_EQ(first, provider.GetPageByID(12));
+    // Handed out bound to the document, as drawing binds it: readers of its blocks need that.
+    auto* bound = dynamic_cast<CXPLPage*>(first);
+    ASSERT_NE(nullptr, bound);
+    EXPECT_EQ(2u, bound->GetPageNumber());
+    EXPECT_EQ(12, bound->GetPageID());
+    EXPECT_GE(bound->GetParseLevel(), XPL_PAGE_PARSED_PART);
     EXPECT_EQ(nullptr, provider.GetPageByID(99));
     EXPECT_EQ(nullptr, provider.GetPageByPageNum(0, nullptr));
     EXPECT_EQ(nullptr, provider.GetPageByPageNum(7, nullptr));
