@@ -790,5 +790,20 @@ seed $t damaged 'P page_size 512\nB\nR FileInfo i1|tshelf/a.epub\nD 600 05000000
 # Page time lines: the time-line tests' pages with their units, and a few more timings.
 python3 -B tests/engine/interactive/timeline_fixtures.py --fuzz-corpus "$out/timeline_fuzz"
 
+# Document functions: the expression tests' rows, one function a seed ("g", NUL, "f" for calls).
+t=function_fuzz
+seed $t set_typing '[r]\n[v]\n[set v [add 1 2.5]]\n[set r v]'
+seed $t adapting '[r]\n[x]\n[set x 3]\n[set x [mul x 0.5]]'
+seed $t if_lanes '[r]\n\n[if [gt r 0.5] [set r 1.0] [set r 0.0]]'
+seed $t cond_lanes '[r]\n[s]\n[set s [cond [lt r 0] -1 [gt r 0] 1]]\n[set r [real s]]'
+seed $t integer_ops '[r]\n[v]\n[set v [mod 7 -3]]\n[set v [add v [mod -7 3] [rsh -8 1] [lsh 1 40] [rsh -1 40]]]'
+seed $t real_ops '[r]\n\n[set r [add [mod 7.5 2] [round -2.5] [truncate -2.7] [log 2.0 8.0] [pow r 2] [atan r 1]]]'
+seed $t div_zero '[r]\n[v]\n[set v [div 1 0]]\n[set v [div -2147483648 -1]]\n[set v [mod v 0]]'
+seed $t builtin_var '[r]\n[min v]\n[set min 2]\n[set v [min min 5]]'
+seed $t colour '[a r g b]\n\n[set a [mul a 0.5] r [sub 1 r] g [min 1 [mul g 1.2]] b [max 0 [sub b 0.1]]]'
+seed $t call '[x]\n\n[set x [mul x 2]]\0[r]\n\n[g r]\n[if [lt r 1] [g r]]'
+seed $t tab_atom '[r]\n\n[set r [add r\t1.0]]'
+seed $t empty '[r]\n\n[]'
+
 # Flow structures: each small flowing book's structure part, a NUL byte and its style table.
 python3 -B tests/engine/model/ktvf_fixtures.py "$out/structure_root_fuzz" --flow-seeds

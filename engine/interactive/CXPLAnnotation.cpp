@@ -3,6 +3,18 @@
 
 #include "engine/model/base/CXPLGraphicUnit.h"
 
+void* CXPLAnnotation::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKAnnotation) return static_cast<IXEKAnnotation*>(this);
+  if (id == XEK_IID_IXEKAnnotationEditor) return GetEditorObj();
+  return CXPLObject::QueryInterface(id);
+}
+
+void CXPLAnnotation::GetReferendedLocs(std::vector<CUnicodeString>& locs) const {
+  if (!m_pGalleries) return;
+  const CUnicodeString& loc = m_pGalleries->m_attachment.GetLocation();
+  if (!loc.IsEmpty()) locs.push_back(loc);
+}
+
 long CXPLAnnotation::PostParse() {
   if (m_strCreator.IsEmpty()) return XPLR_ANNOT_NOCREATOR;
   if (m_strLastModDate.IsEmpty()) return XPLR_ANNOT_NODATE;
@@ -23,8 +35,6 @@ int XPLGetAnnotationFlags(const CXPLAnnotation* annotation) {
 
 void XPLGetAnnotationReferendedLocs(const CXPLAnnotation* annotation,
                                     std::vector<CUnicodeString>& locs) {
-  if (!annotation || !annotation->m_pGalleries) return;
-  const CUnicodeString& loc = annotation->m_pGalleries->m_attachment.GetLocation();
-  if (!loc.IsEmpty()) locs.push_back(loc);
+  if (annotation) annotation->GetReferendedLocs(locs);
 }
 }  // namespace xpl_interactive

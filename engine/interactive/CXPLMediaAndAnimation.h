@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/base/CUnicodeString.h"
+#include "engine/base/DKColor.h"
 #include "engine/base/DKValueText.h"
 #include "engine/model/base/CXPLContainerFile.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -12,10 +13,12 @@
 #include <vector>
 
 class CXPLAnimTimeNode;
+class CXPLFuncArg;
 class CXPLGraphicRef;
 class CXPLGraphicRefList;
 class CXPLParserLogger;
 class ICPKOutputSystem;
+struct XPLFunctionCode;
 struct __DK_ANIMRENDERINFO;
 
 /// A script another one includes.
@@ -23,40 +26,116 @@ struct __XEK_SCRIPTINCLUDE {
   long m_nScriptID = 0;
 };
 
-/// A script unit: its language, code and the scripts it includes.
-class CXPLScript : public CXPLBaseUnit {
+/// A script as handed out to a host that runs scripts; nothing in the engine runs them.
+class IXEKScript {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKScript() = default;
+  virtual XEK_SCRIPTLANGUAGE_TYPE GetLanguageType() const = 0;
+  /// The code, or null when it is empty.
+  virtual const wchar_t* GetCode() const = 0;
+  virtual unsigned GetIncludeCount() const = 0;
+  /// 0 with the record filled, or DKR_INVALIDARG for an index not below the count.
+  virtual long GetIncludeByIndex(unsigned index, __XEK_SCRIPTINCLUDE& include) const = 0;
+};
+
+/// A script unit: its language, code and the scripts it includes (unit ids, kept as read).
+class CXPLScript : public CXPLBaseUnit, public IXEKScript {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SCRIPT; }
   void* QueryInterface(XEK_IID id) override;
+  /// Logs XPLR_SCRIPT_BADINCLUDE for each include naming no script and keeps it; 1 without a
+  /// collection or resource (the parser then drops the script), else 0.
   long PostParse(CXPLBaseUnitCollection* collection);
+  XEK_SCRIPTLANGUAGE_TYPE GetLanguageType() const override { return m_nLanguage; }
+  const wchar_t* GetCode() const override { return m_strCode.GetBufferOrNull(); }
+  unsigned GetIncludeCount() const override { return static_cast<unsigned>(m_pIncludes.size()); }
+  long GetIncludeByIndex(unsigned index, __XEK_SCRIPTINCLUDE& include) const override;
 
   XEK_SCRIPTLANGUAGE_TYPE m_nLanguage = 0;
   CUnicodeString m_strCode;
   std::vector<__XEK_SCRIPTINCLUDE> m_pIncludes;
 };
 
-/// A function unit shadings and scripts refer to by name or id.
+/// A document function of the expression language (CXPLFuncExp.h), run over lanes by
+/// shadings and composite units and called by name from other functions.
 class CXPLFunction : public CXPLBaseUnit {
  public:
+  CXPLFunction();
+  ~CXPLFunction() override;
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_FUNCTION; }
   void* QueryInterface(XEK_IID id) override;
+  /// Builds the expressions; the outcome becomes the status (logged as a warning when not 0)
+  /// and the parser is answered 0 so the function stays.
   long PostParse(CXPLBaseUnitCollection* collection);
 
+  /// A set of `lanes` lanes; null for 0, above kMaxLanes or without memory.
+  CXPLFuncArg* CreateFuncArg(unsigned lanes) const;
+  static void ReleaseFuncArg(CXPLFuncArg* arg);
+  /// Runs every expression in order: 0, the status of a refused function, 5 without a set,
+  /// or the first failing operation's code (lanes written before it stay written).
+  long Run(CXPLFuncArg* arg) const;
+  unsigned GetArgCount() const;
+  const wchar_t* GetName() const { return m_strName.GetBufferOrNull(); }
+  /// XPLR_FUNC_NOTPARSED before the post-parse, 0 when usable.
+  long GetStatus() const { return m_nStatus; }
+  const XPLFunctionCode* GetCode() const { return m_pCode.get(); }
+  /// 0, or the code of a name that is empty, starts with a digit or holds a character
+  /// other than ASCII letters, digits and '_'.
+  static long CheckFuncName(const wchar_t* name);
+  static constexpr unsigned kMaxLanes = 1u << 20;  // 8 MB a value
+
   CUnicodeString m_strName;
-  std::unique_ptr<DK_ARRAY> m_pDomain;
+  std::unique_ptr<DK_ARRAY> m_pDomain;     // "InOutArgs"
   std::unique_ptr<DK_ARRAY> m_pLocalVars;  // "LocalVars"
-  std::vector<std::unique_ptr<DK_ARRAY>> m_pRanges;
+  std::vector<std::unique_ptr<DK_ARRAY>> m_pRanges;  // "Expression"s
+
+ private:
+  long Build(CXPLBaseUnitCollection* collection);
+
+  long m_nStatus;
+  std::unique_ptr<XPLFunctionCode> m_pCode;
 };
 
 /// What audio and video units share: the media file and its type.
 class CXPLMedia : public CXPLGraphicUnit {
  public:
+  /// The unit becomes the parent of its File: 0, or the File's code.
+  long SetParent(CXPLObject* parent) override;
   /// Requires the media file (1241, logged); then registers the unit.
   long PostParse(CXPLBaseUnitCollection* collection);
+
+  const wchar_t* GetType() const { return m_strMimeType.GetBuffer(); }
+  const wchar_t* GetTitle() const { return m_strTitle.GetBuffer(); }
+  /// Copies the extension of File's location into buf (at most capacity characters with the
+  /// terminating zero; a longer one is cut). Only 1 to 8 ASCII letters and digits pass: any
+  /// other extension copies as empty, since callers name cached files with it.
+  /// 0, or nullCode for a null buffer or no capacity.
+  long CopyFileExt(wchar_t* buf, size_t capacity, long nullCode) const;
+  /// Makes path (a local file) the data File stores at the next save. When File has no
+  /// location yet, one is made beside the resource part: "Media_<id>[.<ext>]". 0;
+  /// XPLR_MEDIA_EMPTYPATH for an empty path; DKR_OUTOFMEMORY when File has no editor.
+  long SetFileData(const CUnicodeString& path);
+  /// Hands path to the editor of file as its pending data: 0 or the editor's code. The
+  /// editors sit beside this area, so they install it at start; without it SetFileData
+  /// answers DKR_OUTOFMEMORY.
+  typedef long (*FileDataProc)(CXPLContainerFile& file, const CUnicodeString& path);
+  static void SetFileDataProc(FileDataProc proc);
+  /// The local file waiting to replace File's data; empty when none.
+  CUnicodeString GetTempFilePath() const;
 
   CXPLContainerFile m_file;
   CUnicodeString m_strMimeType;  // "Type"
   CUnicodeString m_strTitle;
+  CUnicodeString m_strResBaseLoc;  // folder new media files go to; set with the resource
+
+ private:
+  CUnicodeString m_strTempPath;  // the last path SetFileData handed File's editor
+
+ protected:
+  /// Parents File (and face, when given) and makes their locations absolute against the
+  /// resource's base folder; false without a collection or resource.
+  bool BindFiles(CXPLBaseUnitCollection* collection, CXPLContainerFile* face);
 };
 
 /// An audio unit.
@@ -64,24 +143,58 @@ class CXPLAudio : public CXPLMedia {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_AUDIO; }
   XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKAudio, XEK_IID_IXEKAudioEditor)
+  /// Also parents CustomFace; a failure of File gives XPLR_AUDIO_FILEPARENT, of the face
+  /// XPLR_AUDIO_FACEPARENT.
+  long SetParent(CXPLObject* parent) override;
+  void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
+  /// The unit's box (0, 0, UnitWidth, UnitHeight); 1.
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  void DoDraw(ICPKOutputSystem*, const __DK_MATRIX&, CXPLDrawParam*) override {}
+  /// Repairs sizes not above 0 (1240, logged), makes File absolute and requires it (1241).
+  long PostParse(CXPLBaseUnitCollection* collection);
 
-  double m_dWidth = 0;
-  double m_dHeight = 0;
-  DK_AUDIOICON_TYPE m_nIcon = 0;
+  DK_AUDIOICON_TYPE GetIconType() const { return m_nIcon; }
+  double GetUnitWidth() const { return m_dWidth; }
+  double GetUnitHeight() const { return m_dHeight; }
+  long GetFileExt(wchar_t* buf, size_t capacity) const {
+    return CopyFileExt(buf, capacity, XPLR_AUDIO_NOEXTBUF);
+  }
+
+  double m_dWidth = 1.0;
+  double m_dHeight = 1.0;
+  DK_AUDIOICON_TYPE m_nIcon = 1;  // 1 speaker, 2 song
   std::unique_ptr<CXPLContainerFile> m_pCustomFace;
 };
 
 /// The border drawn around a video.
 struct __XPL_VIDEO_BORDER {
   long m_nColorSpace = 0;                   // "BCS"
-  std::unique_ptr<__DK_COLORDATA> m_pColor;  // "BC"
-  std::unique_ptr<CUnicodeString> m_pStyle;  // "BS"
+  std::unique_ptr<__DK_COLORDATA> m_pColor;  // "BC"; freed once read into m_color
+  std::unique_ptr<CUnicodeString> m_pStyle;  // "BS"; freed once read into the values
+  double m_dValues[3] = {0, 0, 0};
+  __XPL_DASH m_dash;
+  __DK_COLOR m_color;
 };
 
 /// The picture a video shows before it plays.
 struct __XPL_VIDEO_POSTER {
   bool m_bLocal = false;
   long m_nImage = 0;
+  CXPLGraphicUnit* m_pImage = nullptr;  // borrowed from the resource; found after parsing
+};
+
+/// A video's border as handed out; the dash lengths stay the unit's.
+struct __XEK_VIDEOBORDER {
+  double m_dValues[3] = {0, 0, 0};
+  const double* m_pDash = nullptr;
+  int m_nDashCount = 0;
+  __DK_ARGBCOLOR m_color;
+};
+
+enum : int {
+  XEK_VIDEOPOSTER_NONE = 0,
+  XEK_VIDEOPOSTER_LOCAL = 1,
+  XEK_VIDEOPOSTER_IMAGE = 2,
 };
 
 /// A video unit.
@@ -89,9 +202,30 @@ class CXPLVideo : public CXPLMedia {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_VIDEO; }
   XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKVideo, XEK_IID_IXEKVideoEditor)
+  void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
+  int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
+  void DoDraw(ICPKOutputSystem*, const __DK_MATRIX&, CXPLDrawParam*) override {}
+  /// Repairs sizes (1102, 1103), requires File (1104), finds the poster image (1101) and
+  /// reads the border's style (1100) and colour; each logged with the unit's id.
+  long PostParse(CXPLBaseUnitCollection* collection);
 
-  double m_dWidth = 0;   // "UnitWidth"
-  double m_dHeight = 0;  // "UnitHeight"
+  int GetWidth() const { return m_nPixelWidth; }
+  int GetHeight() const { return m_nPixelHeight; }
+  double GetUnitWidth() const { return m_dWidth; }
+  double GetUnitHeight() const { return m_dHeight; }
+  int GetRotate() const { return m_nRotate; }
+  long GetFileExt(wchar_t* buf, size_t capacity) const {
+    return CopyFileExt(buf, capacity, XPLR_VIDEO_NOEXTBUF);
+  }
+  /// XEK_VIDEOPOSTER_*.
+  int GetPosterType() const;
+  /// The poster image unit when the poster type is XEK_VIDEOPOSTER_IMAGE; else null.
+  CXPLGraphicUnit* GetPosterImage() const;
+  /// 1 without a border (out untouched); else 0 with out filled.
+  long GetBorder(__XEK_VIDEOBORDER& out) const;
+
+  double m_dWidth = 1.0;   // "UnitWidth"
+  double m_dHeight = 1.0;  // "UnitHeight"
   int m_nPixelWidth = 0;   // "Width"
   int m_nPixelHeight = 0;  // "Height"
   int m_nRotate = 0;

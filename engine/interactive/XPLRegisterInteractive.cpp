@@ -1,6 +1,7 @@
 #include "engine/interactive/XPLRegisterInteractive.h"
 
 #include "engine/model/base/XPLInteractiveHooks.h"
+#include "engine/page/units/CXPLImageUnits.h"
 
 #include <mutex>
 
@@ -21,6 +22,8 @@ bool XPLGetTapActionData(const CXPLActions* actions, const __DK_POS& point, int 
 size_t XPLActionCount(const CXPLActions* actions);
 unsigned XPLFunctionArgCount(const CXPLFunction* function);
 CXPLFunction* XPLAsFunction(CXPLBaseUnit* unit);
+long XPLRunPixelFunction(CXPLFunction* function, double** planes, unsigned planeCount,
+                         unsigned count, uint64_t budget);
 void XPLInitTimeLine(CXPLTimeLine* timeLine);
 long XPLDrawTimeLineAt(CXPLTimeLine* timeLine, unsigned segment, const DK_CLOCKTIME& time,
                        ICPKOutputSystem* device, const __DK_MATRIX& matrix,
@@ -43,6 +46,7 @@ void XPLRegisterInteractive() {
     ::XPLActionCount = x::XPLActionCount;
     ::XPLFunctionArgCount = x::XPLFunctionArgCount;
     ::XPLAsFunction = x::XPLAsFunction;
+    XPLSetPixelFunctionRunner(x::XPLRunPixelFunction);
     ::XPLDeleteTimeLine = x::XPLDeleteTimeLine;
     ::XPLInitTimeLine = x::XPLInitTimeLine;
     ::XPLDrawTimeLineAt = x::XPLDrawTimeLineAt;

@@ -1,11 +1,15 @@
 // CXPLMPFontEngine: the layout library's font interface over a document font
 // engine, so that a block processor measures text with the same faces the page
 // later draws with. Sizes are kept in whole units (at least 1); every length is
-// in the unit of the size.
+// in the unit of the size. Faces selected by name are kept for good, keyed by
+// (name, style, weight), so the document engine resolves each only once;
+// character widths are kept for the last five (font, size) pairs.
 //
 // Threads: each call takes the document engine's lock for writing (nothing when
-// the thread holds it already).
+// the thread holds it already). One object serves one thread at a time.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/layout/core/IMPFontEngine.h"
@@ -13,35 +17,81 @@
 
 class CXPLFontEngineImpl;
 
+/// Character widths per (font id, size), five at a time. Switching to a pair not held
+/// reuses the entry idle longest once it has been idle for kStale switches, else the one
+/// looked up least, so a burst through many sizes does not flush the body text's widths.
+class CCharWidthCache {
+ public:
+  static constexpr int kEntries = 5;
+  static constexpr uint32_t kStale = 19;  // switches after which an entry counts as idle
+
+  struct Entry {
+    long m_nFontID = 0;
+    double m_dSize = 0;
+    std::map<uint32_t, double> m_widths;
+    uint32_t m_nLastUse = 0;
+    int32_t m_nHits = 0;  // look-ups since the entry took its pair
+  };
+
+  CCharWidthCache() : m_pCurrent(&m_entries[0]) {}
+  CCharWidthCache(const CCharWidthCache&) = delete;
+  CCharWidthCache& operator=(const CCharWidthCache&) = delete;
+
+  void ChangeFontSettings(long fontID, double size);
+  /// The stored width of ch in the current entry (0 when not yet measured, inserted so);
+  /// counts a hit.
+  double& Lookup(uint32_t ch);
+  const Entry& At(int i) const { return m_entries[i]; }
+  int CurrentIndex() const { return static_cast<int>(m_pCurrent - m_entries); }
+
+ private:
+  static bool Holds(const Entry& e, long fontID, double size);
+  Entry* m_pCurrent;
+  Entry m_entries[kEntries];
+  uint32_t m_nClock = 0;
+};
+
 class CXPLMPFontEngine final : public IMPFontEngine {
  public:
-  /// `engine` is borrowed and must outlive this object.
+  /// What the caches saved: how often the document engine was asked.
+  struct Stats {
+    uint64_t m_nFaceLoads = 0;     // faces resolved by name
+    uint64_t m_nWidthLookups = 0;  // GetCharWidth calls
+    uint64_t m_nWidthMeasures = 0;  // widths the document engine measured
+  };
+
+  /// `engine` is borrowed and must outlive this object; null makes every call fail softly.
   explicit CXPLMPFontEngine(CXPLFontEngineImpl* engine);
 
-  int Init() override { return 1; }  // nothing to start (a flag)
-  int Destroy() override { return 1; }  // nothing to stop (a flag)
+  // Nothing to start or stop: the caches live with the object (1, a flag).
+  int Init() override { return 1; }
+  int Destroy() override { return 1; }
+  /// Selects the face, then the size (a size not above 0 keeps the one held); 1, or 0 with
+  /// the previous face kept.
   int LoadFont(const wchar_t* faceName, double size, MP_FONTSTYLE_TYPE style,
                MP_FONTWEIGHT_TYPE weight) override;
-  /// Fonts by file or handle go through the document's own font units; not
-  /// offered here.
+  /// Fonts by file go through the document's own font units; not offered here (0).
   int LoadFontFile(const wchar_t*, double, MP_FONTSTYLE_TYPE, MP_FONTWEIGHT_TYPE) override {
     return 0;
   }
-  int LoadFontHandle(const void*, double, MP_FONTSTYLE_TYPE, MP_FONTWEIGHT_TYPE) override {
-    return 0;
-  }
+  /// handle is a CXPLFont*; its own style and weight hold.
+  int LoadFontHandle(const void* handle, double size, MP_FONTSTYLE_TYPE style,
+                     MP_FONTWEIGHT_TYPE weight) override;
   int SetActiveFont(const wchar_t* faceName) override;
-  int SetActiveFontHandle(const void*) override { return 0; }
+  int SetActiveFontHandle(const void* handle) override;
+  /// Latin and GB pass on to the document engine; 1 when one of them was given.
   int SetSupportedCharset(MP_FONTCHARSET_TYPE charset) override;
+  /// Cuts the size to whole units (at least 1); 0 for a size not above 0.
   int SetFontSize(double size) override;
-  int SetFontStyle(MP_FONTSTYLE_TYPE style) override;
-  int SetFontWeight(MP_FONTWEIGHT_TYPE weight) override;
+  /// Style and weight come with the face (LoadFont): 0 and 1, nothing changes.
+  int SetFontStyle(MP_FONTSTYLE_TYPE) override { return 0; }
+  int SetFontWeight(MP_FONTWEIGHT_TYPE) override { return 1; }
   double GetCharAscent(wchar_t ch) override;
   double GetCharDescent(wchar_t ch) override;
-  double GetMaxAscent() override;
-  double GetMaxDescent() override;
-  double GetMaxHeight() override;
-  double GetMaxWidth() override;
+  double GetMaxAscent() override { return m_dMaxAscent; }
+  double GetMaxDescent() override { return m_dMaxDescent; }
+  double GetMaxHeight() override { return m_dMaxHeight; }
+  double GetMaxWidth() override { return m_dMaxWidth; }
   double GetCharWidth(wchar_t ch) override;
   bool HasKerning() override;
   int GetKerning(wchar_t left, wchar_t right, double* x, double* y) override;
@@ -52,19 +102,37 @@ class CXPLMPFontEngine final : public IMPFontEngine {
   int GetGlyphBBox(__MP_BOX& box, wchar_t ch, bool vertical) override;
   long GetActiveFontID() override { return m_font.m_nID; }
 
-  /// The current description; its face name points into this object.
+  /// The current description; its face name points into this object (or, for a face
+  /// selected by handle, into that font unit).
   const __DK_FONT& GetDKFont() const { return m_font; }
   CXPLFontEngineImpl* GetEngine() const { return m_pEngine; }
+  bool IsActive() const { return m_bActive; }
+  const Stats& GetStats() const { return m_stats; }
+  const CCharWidthCache& GetWidthCache() const { return m_widths; }
 
  private:
-  /// Makes the current font the engine's current face; false when no face
-  /// loads.
+  struct FontNameAndStyle {
+    std::wstring m_strName;
+    int32_t m_nStyle;
+    int32_t m_nWeight;
+    bool operator<(const FontNameAndStyle& o) const;
+  };
+
+  int SelectFace(const wchar_t* faceName, MP_FONTSTYLE_TYPE style, MP_FONTWEIGHT_TYPE weight);
+  /// Makes the current font the engine's current face; false when inactive or none loads.
   bool Select();
-  void ApplyStyle();
+  void UpdateMetrics();
+  /// A fallback glyph box of the size: what metrics answer when nothing can be measured.
+  void SizeMetrics(__MP_GLYPHMETRICS& metrics) const;
 
   CXPLFontEngineImpl* m_pEngine;
   std::wstring m_face;
-  __DK_FONT m_font;
   MP_FONTSTYLE_TYPE m_nStyle = MP_FONTSTYLE_NORMAL;
   MP_FONTWEIGHT_TYPE m_nWeight = MP_FONTWEIGHT_NORMAL;
+  __DK_FONT m_font;
+  bool m_bActive = false;
+  std::map<FontNameAndStyle, __DK_FONT> m_faces;
+  CCharWidthCache m_widths;
+  double m_dMaxAscent = 1, m_dMaxDescent = 0, m_dMaxHeight = 1, m_dMaxWidth = 1;
+  Stats m_stats;
 };

@@ -156,9 +156,9 @@ TEST(CXPLMedia, NeedsItsFile) {
   Collection coll;
   CXPLVideo video;
   video.SetID(3);
-  EXPECT_EQ(XPLR_MEDIA_NOFILE,
+  EXPECT_EQ(XPLR_VIDEO_NOFILE,
             coll.Finish(video, [&] { return video.PostParse(&coll.collection); }));
-  EXPECT_EQ(std::vector<long>{XPLR_MEDIA_NOFILE}, coll.Codes());
+  EXPECT_EQ(std::vector<long>{XPLR_VIDEO_NOFILE}, coll.Codes());
   CXPLAudio audio;
   audio.SetID(4);
   audio.m_file = L"a.mp3";

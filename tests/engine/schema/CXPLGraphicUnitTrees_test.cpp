@@ -129,7 +129,8 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
        {XPL_LOG_MISSINGATTR}, {XPL_LOG_MISSINGATTR}, {1}, {1},
        [](Parsed& p, KTVF_VERSION) { EXPECT_EQ(nullptr, p.Unit<CXPLText>(0)->GetAnnotation()); }},
       {"Actions belong to their unit",
-       "<Units><Text ID='1'><Actions><Action Event='PO'/></Actions></Text></Units>", {}, {},
+       "<Units><Text ID='1'><Actions><Action Event='PO'><URI URI='http://a'/></Action></Actions>"
+       "</Text></Units>", {}, {},
        {1}, {1},
        [](Parsed& p, KTVF_VERSION) {
          CXPLText* text = p.Unit<CXPLText>(0);

@@ -3,6 +3,7 @@
 // name, and the values the units keep.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
@@ -273,7 +274,7 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
            "UnitWidth='3'><File>a.mp3</File></Audio><Video ID='2' Type='video/mp4' Width='640' "
            "UnitWidth='6' Rotate='90'><File>v.mp4</File><Poster><Image>7</Image><Local>true"
            "</Local></Poster><Border><BC Value='1 2 3'/></Border></Video></Media>"),
-       {}, nullptr,
+       {XPLR_VIDEO_BADPOSTER}, nullptr,  // no image 7 in the part
        [](CXPLSingleResource& r) {
          auto* audio = Unit<CXPLAudio>(r);
          ASSERT_NE(nullptr, audio);
@@ -286,10 +287,10 @@ TEST(XPLGraphicUnitTrees, PatternsMediaTablesAndCompositeUnits) {
          EXPECT_EQ(6.0, video->m_dWidth);
          EXPECT_EQ(90, video->m_nRotate);
          ASSERT_NE(nullptr, video->m_pPoster);
-         EXPECT_EQ(7, video->m_pPoster->m_nImage);
+         EXPECT_EQ(0, video->m_pPoster->m_nImage);  // not found: dropped
          EXPECT_TRUE(video->m_pPoster->m_bLocal);
          ASSERT_NE(nullptr, video->m_pBorder);  // a border with only its colour
-         EXPECT_NE(nullptr, video->m_pBorder->m_pColor);
+         EXPECT_EQ(nullptr, video->m_pBorder->m_pColor);  // read into the colour
          EXPECT_EQ(nullptr, video->m_pBorder->m_pStyle);
        }},
       {"a media type is unknown in 1.1", KTVF_VERSION_11, KTVF_SUBSET_FULL,
@@ -424,13 +425,15 @@ TEST(XPLGraphicUnitTrees, ActionsOfAUnit) {
          EXPECT_EQ(launch->m_strParameters, L"-x");
        }},
       {"a file go-to needs its destination", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       path("<Action Event='CLICK'><GotoR><File>f</File></GotoR></Action>"),
+       path("<Action Event='CLICK'><GotoR><File>f</File></GotoR><URI URI='u'/></Action>"),
        {XPL_LOG_MISSINGELEM}, L"/Res/Paths/Path/Actions/Action/GotoR", nullptr},
       {"scripts are unknown in 1.1", KTVF_VERSION_11, KTVF_SUBSET_FULL,
-       path("<Action Event='CLICK'><RunScript><Script>8</Script></RunScript></Action>"),
+       path("<Action Event='CLICK'><RunScript><Script>8</Script></RunScript><URI URI='u'/>"
+            "</Action>"),
        {XPL_LOG_UNEXPECTEDELEM}, L"/Res/Paths/Path/Actions/Action", nullptr},
       {"a region area needs its start", KTVF_VERSION_12, KTVF_SUBSET_FULL,
-       path("<Action Event='CLICK'><Region><Area><Line>1 1</Line></Area></Region></Action>"),
+       path("<Action Event='CLICK'><Region><Area><Line>1 1</Line></Area></Region><URI URI='u'/>"
+            "</Action>"),
        {XPL_LOG_MISSINGATTR, XPL_LOG_MISSINGELEM}, L"/Res/Paths/Path/Actions/Action/Region/Area",
        nullptr},
       {"actions need an action", KTVF_VERSION_12, KTVF_SUBSET_FULL, path(""),

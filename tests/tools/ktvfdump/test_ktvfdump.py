@@ -1,5 +1,6 @@
-"""What ktvfdump prints for the fixture packages (tests/engine/model/ktvf_fixtures.py), and its
-exit codes.
+"""What ktvfdump prints for the fixture packages (tests/engine/model/ktvf_fixtures.py) and, with
+--anim, for the time-line fixture's pages (tests/engine/interactive/timeline_fixtures.py), and
+its exit codes.
 
   python3 test_ktvfdump.py <path to ktvfdump> <path to sxc> <binary part schema>
 """
@@ -13,6 +14,9 @@ TOOL = None
 SXC = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "..", "engine", "model", "ktvf_fixtures.py")
+TIMELINES = os.path.join(HERE, "..", "..", "engine", "interactive", "timeline_fixtures.py")
+ACTIONS = os.path.join(HERE, "..", "..", "engine", "interactive", "action_fixtures.py")
+FUNCTIONS = os.path.join(HERE, "..", "..", "engine", "interactive", "function_fixtures.py")
 
 
 def run(*args):
@@ -27,6 +31,9 @@ class KtvfdumpTest(unittest.TestCase):
         cls.dir = tempfile.TemporaryDirectory()
         subprocess.run([sys.executable, "-B", FIXTURES, cls.dir.name, "--sxc"] + list(SXC),
                        check=True)
+        subprocess.run([sys.executable, "-B", TIMELINES, cls.dir.name], check=True)
+        subprocess.run([sys.executable, "-B", ACTIONS, cls.dir.name], check=True)
+        subprocess.run([sys.executable, "-B", FUNCTIONS, cls.dir.name], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -54,6 +61,39 @@ class KtvfdumpTest(unittest.TestCase):
                 rc, out = run(*(options + [package]))
                 self.assertEqual(self.expected(name), out)
                 self.assertEqual(status, rc)
+
+    def test_time_lines(self):
+        # Segments with their ends, then each animation's trigger, targets, range on the
+        # segment clocks and operations with their timing texts; nothing without --anim.
+        package = os.path.join(self.dir.name, "timeline.ktvf")
+        self.assertEqual((0, self.expected("timeline_anim")), run("--anim", package))
+        rc, out = run(package)
+        self.assertEqual(0, rc)
+        self.assertNotIn("time line", out)
+
+    def test_functions(self):
+        # Each function with its declarations, status (0 usable, else why it was refused) and
+        # expression texts; nothing without --functions.
+        package = os.path.join(self.dir.name, "functions.ktvf")
+        self.assertEqual((0, self.expected("functions")), run("--functions", package))
+        rc, out = run(package)
+        self.assertEqual(0, rc)
+        self.assertNotIn("function", out)
+
+    def test_actions_and_annotations(self):
+        # Each owner's actions with their regions and every operation's record as a caller
+        # receives it (destinations resolved between page ids and numbers, nothing followed),
+        # then the units' annotations; nothing of either without the options.
+        package = os.path.join(self.dir.name, "actions.ktvf")
+        self.assertEqual((0, self.expected("actions_annots")),
+                         run("--actions", "--annots", package))
+        rc, out = run(package)
+        self.assertEqual(0, rc)
+        self.assertNotIn("actions of", out)
+        self.assertNotIn("annotation of", out)
+        rc, out = run("--annots", package)
+        self.assertIn("annotation of unit 5", out)
+        self.assertNotIn("actions of", out)
 
     def test_refusals(self):
         self.assertEqual((1, "error 20\n"), run(os.path.join(self.dir.name, "v00.ktvf")))

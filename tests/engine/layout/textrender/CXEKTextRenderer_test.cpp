@@ -333,7 +333,7 @@ TEST(TextRendererFontEngine, SizesAndMetrics) {
   ASSERT_NE(0, e->LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
   struct Size {
     double asked, kept;
-  } sizes[] = {{0.3, 1}, {-5, 1}, {12.4, 12}, {12.6, 13}, {40, 40}};
+  } sizes[] = {{0.3, 1}, {-5, 1}, {12.4, 12}, {12.6, 12}, {40, 40}};
   for (const Size& s : sizes) {
     e->SetFontSize(s.asked);
     EXPECT_EQ(s.kept, e->GetDKFont().m_dSize) << s.asked;

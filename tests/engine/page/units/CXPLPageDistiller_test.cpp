@@ -1,6 +1,7 @@
 // The page distiller on a page of overlapping links, annotations and images read from a real
 // package: the topmost image and the topmost tappable reference answer, an annotation wins over
 // its unit's actions, and an action's data comes from the action tapped.
+#include "engine/interactive/CXPLActions.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLKTVFFile.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -131,19 +133,20 @@ TEST_F(Distiller, ActionData) {
     __DK_POS pos;
     int event;
     long expect;
+    const wchar_t* uri;
   };
-  // The operations hand out no record yet, which reads as the operation failing.
   const Case kCases[] = {
-      {"left button on the upper link", {75, 250}, 3, XPLR_DISTILL_ACTION_FAILED},
-      {"right button reaches the covered link", {75, 250}, 5, XPLR_DISTILL_ACTION_FAILED},
-      {"no action for the event", {75, 250}, 6, XPLR_DISTILL_ACTION_NONE},
-      {"outside the action's region", {875, 50}, 3, XPLR_DISTILL_ACTION_NONE},
-      {"nothing under the point", {175, 50}, 3, XPLR_DISTILL_ACTION_NONE},
+      {"left button on the upper link", {75, 250}, 3, 0, L"http://example.org/left"},
+      {"right button reaches the covered link", {75, 250}, 5, 0, L"http://example.org/right"},
+      {"no action for the event", {75, 250}, 6, XPLR_DISTILL_ACTION_NONE, L""},
+      {"outside the action's region", {875, 50}, 3, XPLR_DISTILL_ACTION_NONE, L""},
+      {"nothing under the point", {175, 50}, 3, XPLR_DISTILL_ACTION_NONE, L""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    char record[64] = {0};
-    EXPECT_EQ(c.expect, distiller_->GetClickableActionData(c.pos, c.event, record));
+    auto record = std::make_unique<__XEK_URIACTIONDATA>();
+    EXPECT_EQ(c.expect, distiller_->GetClickableActionData(c.pos, c.event, record.get()));
+    EXPECT_STREQ(c.uri, record->uri);
   }
 }
 

@@ -1,0 +1,205 @@
+// The layout's font interface over document font engines: faces resolved once per (name,
+// style, weight), the width cache's choice of entry to reuse, whole sizes, and two documents
+// measured on two threads at once.
+#include "engine/layout/textrender/CXPLMPFontEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "tests/engine/page/text/text_fixture.h"
+
+namespace {
+
+/// A document's font engine, started as a document starts its own.
+struct DocFonts {
+  DocFonts() {
+    text_test::StartEngine();
+    EXPECT_EQ(0, engine.InitFreeType());
+  }
+  ~DocFonts() { engine.DoneFreeType(); }
+  CXPLFontEngineImpl engine;
+};
+
+struct Pair {
+  long id;
+  double size;
+  int lookups;  // look-ups made once the pair is current
+};
+
+}  // namespace
+
+TEST(CCharWidthCache, ReusesTheIdleOrLeastUsedEntry) {
+  struct Case {
+    const char* name;
+    std::vector<Pair> switches;
+    long expectGone;  // the font id no entry holds afterwards (0: none went)
+  };
+  std::vector<Pair> five = {{1, 10, 5}, {2, 10, 1}, {3, 10, 3}, {4, 10, 4}, {5, 10, 2}};
+  auto with = [&](std::vector<Pair> tail) {
+    std::vector<Pair> all = five;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
+  // Font 1 is looked up most but then left idle while 3 and 4 alternate for 20 switches.
+  std::vector<Pair> idle = {{1, 10, 100}, {2, 10, 1}, {3, 10, 9}, {4, 10, 9}, {5, 10, 9}};
+  for (int i = 0; i < 10; ++i) {
+    idle.push_back({3, 10, 1});
+    idle.push_back({4, 10, 1});
+  }
+  idle.push_back({6, 10, 0});
+  std::vector<Pair> recent = idle;
+  recent.insert(recent.end() - 1, {1, 10, 0});  // font 1 used again just before
+  const Case kCases[] = {
+      {"a sixth pair takes the entry looked up least", with({{6, 10, 0}}), 2},
+      {"a held pair is switched to, nothing goes", with({{3, 10, 0}, {1, 10, 0}}), 0},
+      {"sizes within 0.0001 are one pair", with({{3, 10.00005, 0}}), 0},
+      {"another size is another pair", with({{3, 11, 0}}), 2},
+      {"an entry idle for 19 switches goes first, whatever its hits", idle, 1},
+      {"of several idle entries, the one idle longest", recent, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CCharWidthCache cache;
+    for (const Pair& p : c.switches) {
+      cache.ChangeFontSettings(p.id, p.size);
+      for (int i = 0; i < p.lookups; ++i) cache.Lookup(static_cast<uint32_t>('a' + i % 3)) = 1;
+    }
+    const Pair& last = c.switches.back();
+    const auto& current = cache.At(cache.CurrentIndex());
+    EXPECT_EQ(last.id, current.m_nFontID);
+    EXPECT_NEAR(last.size, current.m_dSize, 0.0001);
+    std::vector<long> held;
+    for (int i = 0; i < CCharWidthCache::kEntries; ++i) held.push_back(cache.At(i).m_nFontID);
+    for (long id = 1; id <= 5; ++id) {
+      bool present = std::find(held.begin(), held.end(), id) != held.end();
+      EXPECT_EQ(id != c.expectGone, present) << "font " << id;
+    }
+  }
+}
+
+TEST(CCharWidthCache, ANewPairStartsEmpty) {
+  CCharWidthCache cache;
+  cache.ChangeFontSettings(1, 10);
+  cache.Lookup('a') = 7;
+  cache.ChangeFontSettings(2, 10);
+  EXPECT_EQ(0, cache.Lookup('a'));
+  cache.ChangeFontSettings(1, 10);
+  EXPECT_EQ(7, cache.Lookup('a'));
+}
+
+TEST(CXPLMPFontEngine, OneFaceLoadPerNameStyleAndWeight) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  struct Step {
+    const wchar_t* face;
+    MP_FONTSTYLE_TYPE style;
+    MP_FONTWEIGHT_TYPE weight;
+    uint64_t loads;  // face loads so far
+  };
+  const Step kSteps[] = {
+      {L"DejaVu Sans", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL, 1},
+      {L"DejaVu Sans", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL, 1},
+      {L"DejaVu Sans", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_BOLD, 2},
+      {L"DejaVu Sans", MP_FONTSTYLE_ITALIC, MP_FONTWEIGHT_BOLD, 3},
+      {L"DejaVu Serif", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL, 4},
+      {L"DejaVu Sans", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL, 4},
+      {L"DejaVu Sans", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_BOLD, 4},
+      {L"DejaVu Serif", MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL, 4},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(testing::Message() << std::wstring(s.face).size() << " loads " << s.loads);
+    ASSERT_EQ(1, e.LoadFont(s.face, 12, s.style, s.weight));
+    EXPECT_EQ(s.loads, e.GetStats().m_nFaceLoads);
+    EXPECT_EQ(std::wstring(s.face), std::wstring(e.GetDKFont().m_pFaceName));
+    EXPECT_EQ(s.weight == MP_FONTWEIGHT_BOLD ? 700 : 400, e.GetDKFont().m_nWeight);
+  }
+  // Widths: measured once per character and (font, size), then from the cache.
+  ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 12, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  const uint64_t before = e.GetStats().m_nWidthMeasures;
+  const double w = e.GetCharWidth(L'M');
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(w, e.GetCharWidth(L'M'));
+  EXPECT_EQ(before + 1, e.GetStats().m_nWidthMeasures);
+  EXPECT_GT(w, 5);
+  ASSERT_EQ(1, e.SetFontSize(24));
+  EXPECT_NEAR(2 * w, e.GetCharWidth(L'M'), 1);
+  EXPECT_EQ(before + 2, e.GetStats().m_nWidthMeasures);
+}
+
+TEST(CXPLMPFontEngine, WholeSizes) {
+  DocFonts doc;
+  struct Case {
+    const char* name;
+    double asked;
+    int rc;
+    double kept;
+  };
+  const Case kCases[] = {
+      {"a fraction is cut", 12.7, 1, 12}, {"below one is one", 0.5, 1, 1},
+      {"zero fails", 0, 0, 10},           {"negative fails", -3, 0, 10},
+      {"NaN fails", std::nan(""), 0, 10}, {"within 0.0001 is no change", 10.00005, 1, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLMPFontEngine e(&doc.engine);
+    ASSERT_EQ(1, e.LoadFont(L"DejaVu Sans", 10, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+    EXPECT_EQ(c.rc, e.SetFontSize(c.asked));
+    EXPECT_EQ(c.kept, e.GetDKFont().m_dSize);
+  }
+  CXPLMPFontEngine none(nullptr);
+  EXPECT_EQ(0, none.SetFontSize(12));
+  EXPECT_EQ(0, none.LoadFont(L"DejaVu Sans", 12, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+  EXPECT_EQ(1.0, none.GetCharWidth(L'M'));  // the size stands in
+}
+
+TEST(CXPLMPFontEngine, AnUnselectedEngineAnswersTheSize) {
+  DocFonts doc;
+  CXPLMPFontEngine e(&doc.engine);
+  __MP_GLYPHMETRICS m;
+  EXPECT_EQ(0, e.GetCharMetrics(L'M', m));
+  EXPECT_EQ(1.0, m.dWidth);
+  EXPECT_EQ(1.0, m.dVertAdvance);
+  EXPECT_EQ(0.0, m.dHoriBearingY);
+  EXPECT_EQ(1.0, e.GetCharAscent(L'M'));
+  EXPECT_EQ(0.0, e.GetCharDescent(L'M'));
+  EXPECT_FALSE(e.HasKerning());
+  EXPECT_EQ(0, e.SetActiveFontHandle(nullptr));
+  EXPECT_EQ(0, e.SetSupportedCharset(4));
+  EXPECT_EQ(1, e.SetSupportedCharset(3));
+}
+
+// Two documents, each with its own engine and face, laid out at once: each thread sees the
+// widths its own face gives when measured alone.
+TEST(CXPLMPFontEngine, TwoDocumentsOnTwoThreads) {
+  const std::wstring text = L"Typesetting 排版 measures every glyph: 0123456789 ABCDEFGH";
+  const wchar_t* faces[2] = {L"DejaVu Sans", L"DejaVu Serif"};
+  DocFonts docs[2];
+  std::vector<double> alone[2];
+  for (int d = 0; d < 2; ++d) {
+    CXPLMPFontEngine e(&docs[d].engine);
+    ASSERT_EQ(1, e.LoadFont(faces[d], 16, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL));
+    for (wchar_t ch : text) alone[d].push_back(e.GetCharWidth(ch));
+  }
+  ASSERT_NE(alone[0], alone[1]);  // the faces differ, or the test proves nothing
+  bool same[2] = {true, true};
+  auto run = [&](int d) {
+    CXPLMPFontEngine e(&docs[d].engine);
+    for (int round = 0; round < 200; ++round) {
+      // Switch faces and sizes so the caches and the engine's current face keep moving.
+      e.LoadFont(faces[d], 16 + round % 3, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL);
+      e.LoadFont(faces[d], 16, MP_FONTSTYLE_NORMAL, MP_FONTWEIGHT_NORMAL);
+      for (size_t i = 0; i < text.size(); ++i)
+        if (e.GetCharWidth(text[i]) != alone[d][i]) same[d] = false;
+    }
+  };
+  std::thread a(run, 0), b(run, 1);
+  a.join();
+  b.join();
+  EXPECT_TRUE(same[0]);
+  EXPECT_TRUE(same[1]);
+}
