@@ -6,6 +6,7 @@
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 
+#include <cwctype>
 #include <set>
 
 namespace {

@@ -62,13 +62,43 @@ CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString
   return resource;
 }
 
+namespace {
+
+// Units register with the part as each one closes, before their collection is linked to the
+// part; a collection the handler disposes of would leave its units listed after they are gone.
+// So a part that breaks partway closes what is still open, and the part keeps it, as it keeps
+// what it registered. Low memory empties the part instead: closing could not link either.
+long ReadResourcePart(CXPLParserContext& context, CXPLSingleResource& resource) {
+  CXPLParserSAXHandler handler(context.ParserTrees()->GetResourceParserTree(), &resource,
+                               &context.Logger());
+  long rc = context.ParseXMLFile(resource.m_strLocation, &handler, &handler);
+  if (rc == 0 || rc == DKR_OUTOFMEMORY) return rc;
+  try {
+    handler.Finalize();
+  } catch (const CXPLParseAbort&) {
+    // The root itself was refused, after what it held was closed and linked; or low memory.
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return handler.Failure() == DKR_OUTOFMEMORY ? DKR_OUTOFMEMORY : rc;
+}
+
+void ForgetUnits(CXPLSingleResource& resource) {
+  CXPLUnitRegistry* registry = resource.GetUnitRegistry();
+  registry->AllUnits().clear();
+  for (XEK_UNIT_TYPE type = XEK_UNIT_ANY + 1; type < XEK_UNIT_TYPE_COUNT; ++type)
+    if (CXPLUnitRegistry::UnitMap* map = registry->GetBaseMap(type)) map->clear();
+  resource.m_pCollections.clear();
+}
+
+}  // namespace
+
 long XPLParseSingleResource(CXPLSingleResource* resource) {
   CXPLParserContext* context = resource ? resource->GetParserContext() : nullptr;
   if (!context || !context->ParserTrees()) return DKR_INVALIDARG;
   context->Logger().SetCurrentFilename(resource->m_strLocation.GetBuffer());
-  CXPLParserSAXHandler handler(context->ParserTrees()->GetResourceParserTree(), resource,
-                               &context->Logger());
-  long rc = context->ParseXMLFile(resource->m_strLocation, &handler, &handler);
+  long rc = ReadResourcePart(*context, *resource);
+  if (rc == DKR_OUTOFMEMORY) ForgetUnits(*resource);
   if (rc != 0) {
     context->Logger().AddError(XPL_LOG_BADRESOURCE, L"", resource->m_strLocation.GetBuffer());
     return DKSiteCode(rc, XPLR_RES_PARSE);

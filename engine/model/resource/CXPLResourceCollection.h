@@ -48,7 +48,9 @@ class CXPLResourceCollection : public CXPLResource {
 CXPLSingleResource* XPLNewSingleResource(CXPLObject* owner, const CUnicodeString& location,
                                          CXPLResource* parent);
 /// Reads the part; XPLR_RES_PARSE (or the parser's code) with XPL_LOG_BADRESOURCE
-/// logged when it does not.
+/// logged when it does not. A part that breaks partway keeps what it read up to the break, the
+/// elements still open closed as if their end tags had come; one cut short by low memory is
+/// left without units.
 long XPLParseSingleResource(CXPLSingleResource* resource);
 /// The part's base folder, absolute and ending with "/": "BaseLoc" against the part's folder.
 CUnicodeString XPLResBaseLoc(const CXPLSingleResource& resource);

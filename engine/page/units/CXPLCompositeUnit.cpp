@@ -132,7 +132,9 @@ long CXPLCompositeGraphicUnit::PostParse(CXPLBaseUnitCollection* collection) {
     if (!RelToAbsLoc(m_strResourceLoc, base)) return Fail(XPLR_CGU_BINDOWN);
     m_pOwnResource.reset(XPLNewSingleResource(this, m_strResourceLoc, m_pHolding));
     if (!m_pOwnResource) return Fail(DKR_OUTOFMEMORY);
-    XPLParseSingleResource(m_pOwnResource.get());
+    // A part that does not read binds what it holds; one cut short by low memory holds nothing.
+    if (XPLParseSingleResource(m_pOwnResource.get()) == DKR_OUTOFMEMORY)
+      return Fail(DKR_OUTOFMEMORY);
     const long rc = m_pContent->UpdateGraphicUnits(m_pOwnResource.get(), GetLogger());
     if (rc) return Fail(rc == DKR_FAILED ? long{XPLR_CGU_BINDOWN} : rc);
   }
