@@ -87,6 +87,54 @@ void AssignWide(CUnicodeString& out, const std::wstring& text) { out = text.c_st
 
 void AppendWide(CUnicodeString& out, const std::wstring& text) { out += text.c_str(); }
 
+// The list passes below read a borrowed list and a group's owned children alike.
+CXPLDispPiece* PieceOf(CXPLDispPiece* piece) { return piece; }
+CXPLDispPiece* PieceOf(const std::unique_ptr<CXPLDispPiece>& piece) { return piece.get(); }
+
+template <class Pieces>
+std::vector<__XEK_DPPIECECONTINUITYINFO> ContinuityOf(const Pieces& pieces,
+                                                      IXEKHTMLHelper* helper) {
+  std::vector<__XEK_DPPIECECONTINUITYINFO> records;
+  if (pieces.empty()) return records;
+  __XEK_DPPIECECONTINUITYINFO start;
+  start.styleID = pieces[0] ? PieceOf(pieces[0])->GetStyleID() : 0;
+  start.attrMask = helper ? helper->GetTextAttrMask() : 0;
+  records.assign(pieces.size(), start);
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    if (!CXPLDispPiece::CanUseLastDPStyle(PieceOf(pieces[i]), PieceOf(pieces[i - 1]),
+                                          start.attrMask))
+      continue;
+    int& before = records[i - 1].continuity;
+    if (before == XEK_DPPIECE_CLOSESPAN) before = XEK_DPPIECE_CONTINUESPAN;
+    else if (before == XEK_DPPIECE_OWNSPAN) before = XEK_DPPIECE_OPENSPAN;
+    records[i].continuity = XEK_DPPIECE_CLOSESPAN;
+  }
+  return records;
+}
+
+template <class Pieces>
+void ArrayInnerHTML(CXPLPageProvider& provider, const Pieces& pieces, CUnicodeString& out,
+                    IXEKHTMLHelper* helper) {
+  const std::vector<__XEK_DPPIECECONTINUITYINFO> records = ContinuityOf(pieces, helper);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    CUnicodeString html;
+    if (pieces[i] && PieceOf(pieces[i])->GetHTML(provider, html, helper, &records[i]))
+      out += html;
+  }
+}
+
+template <class Pieces>
+void AtomsOf(const XPLDispAtomContext& context, const Pieces& pieces, XPLAtomList& atoms,
+             const __MP_BASICATOM*& first, int& count) {
+  atoms.assign(pieces.size(), __MP_BASICATOM());
+  size_t used = 0;
+  for (const auto& piece : pieces)
+    if (piece && PieceOf(piece)->GetMPBasicAtom(context, atoms[used])) ++used;
+  atoms.resize(used);
+  first = atoms.empty() ? nullptr : atoms.data();
+  count = static_cast<int>(atoms.size());
+}
+
 }  // namespace
 
 // ---- The base
@@ -103,11 +151,6 @@ void CXPLDispPiece::SetPieceAttrs(XEK_PIECE_TYPE type, XEK_PIECEWRAP_TYPE wrap, 
   m_nWrap = wrap;
   m_nAscent = ascent;
   m_nAlign = align;
-}
-
-void CXPLDispPiece::DeleteAll(XPLDispPieceList& pieces) {
-  for (CXPLDispPiece* piece : pieces) delete piece;
-  pieces.clear();
 }
 
 bool CXPLDispPiece::GetHTML(CXPLPageProvider& provider, CUnicodeString& out,
@@ -181,43 +224,19 @@ bool CXPLDispPiece::CanUseLastDPStyle(const CXPLDispPiece* piece, const CXPLDisp
 
 std::vector<__XEK_DPPIECECONTINUITYINFO> CXPLDispPiece::CreateContinuityInfoArray(
     const XPLDispPieceList& pieces, IXEKHTMLHelper* helper) {
-  std::vector<__XEK_DPPIECECONTINUITYINFO> records;
-  if (pieces.empty()) return records;
-  __XEK_DPPIECECONTINUITYINFO start;
-  start.styleID = pieces[0] ? pieces[0]->GetStyleID() : 0;
-  start.attrMask = helper ? helper->GetTextAttrMask() : 0;
-  records.assign(pieces.size(), start);
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    if (!CanUseLastDPStyle(pieces[i], pieces[i - 1], start.attrMask)) continue;
-    int& before = records[i - 1].continuity;
-    if (before == XEK_DPPIECE_CLOSESPAN) before = XEK_DPPIECE_CONTINUESPAN;
-    else if (before == XEK_DPPIECE_OWNSPAN) before = XEK_DPPIECE_OPENSPAN;
-    records[i].continuity = XEK_DPPIECE_CLOSESPAN;
-  }
-  return records;
+  return ContinuityOf(pieces, helper);
 }
 
 void CXPLDispPiece::GetArrayInnerHTML(CXPLPageProvider& provider, const XPLDispPieceList& pieces,
                                       CUnicodeString& out, IXEKHTMLHelper* helper) {
-  const std::vector<__XEK_DPPIECECONTINUITYINFO> records =
-      CreateContinuityInfoArray(pieces, helper);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    CUnicodeString html;
-    if (pieces[i] && pieces[i]->GetHTML(provider, html, helper, &records[i])) out += html;
-  }
+  ArrayInnerHTML(provider, pieces, out, helper);
 }
 
 void CXPLDispPiece::DispPieceVecToMercBasicAtomVec(const XPLDispAtomContext& context,
                                                    const XPLDispPieceList& pieces,
                                                    XPLAtomList& atoms,
                                                    const __MP_BASICATOM*& first, int& count) {
-  atoms.assign(pieces.size(), __MP_BASICATOM());
-  size_t used = 0;
-  for (CXPLDispPiece* piece : pieces)
-    if (piece && piece->GetMPBasicAtom(context, atoms[used])) ++used;
-  atoms.resize(used);
-  first = atoms.empty() ? nullptr : atoms.data();
-  count = static_cast<int>(atoms.size());
+  AtomsOf(context, pieces, atoms, first, count);
 }
 
 // ---- Breaks
@@ -528,41 +547,38 @@ CUnicodeString CXPLDispImagePiece::GetText(CXPLPageProvider* provider) const {
     if (CXPLPageBlock* block = page->GetPageBlock(m_nBlockID))
       block->GetFlowRefItemList(items, true);
   }
-  XPLDispPieceList pieces;
+  XPLDispPieceOwners pieces;
   const std::vector<const CXPLPieceStyle*> styles(items.size(), nullptr);
   GetDispPiecesFromFlowRefItemList(items, styles, m_nPageID, true, false, pieces, nullptr);
-  for (CXPLDispPiece* piece : pieces)
+  for (const std::unique_ptr<CXPLDispPiece>& piece : pieces)
     if (piece->GetType() == XPL_DISPPIECE_TEXT)
-      text += static_cast<CXPLDispTextPiece*>(piece)->GetText();
-  DeleteAll(pieces);
+      text += static_cast<CXPLDispTextPiece*>(piece.get())->GetText();
   return text;
 }
 
 // ---- Groups
 
-CXPLDispGroupPiece::~CXPLDispGroupPiece() { DeleteAll(m_children); }
-
 unsigned CXPLDispGroupPiece::GetElementCount() const {
   unsigned count = 0;
-  for (const CXPLDispPiece* child : m_children) count += child->GetElementCount();
+  for (const auto& child : m_children) count += child->GetElementCount();
   return count;
 }
 
 void CXPLDispGroupPiece::GetBasicDispPiece(XPLDispPieceList& out) {
-  out.insert(out.end(), m_children.begin(), m_children.end());
+  for (const std::unique_ptr<CXPLDispPiece>& child : m_children) out.push_back(child.get());
 }
 
 bool CXPLDispGroupPiece::GetInnerHTML(CXPLPageProvider& provider, CUnicodeString& out,
                                       IXEKHTMLHelper* helper) {
   out.Empty();
-  GetArrayInnerHTML(provider, m_children, out, helper);
+  ArrayInnerHTML(provider, m_children, out, helper);
   return !out.IsEmpty();
 }
 
 const __MP_HORINVERGROUP* CXPLDispHorInVerPiece::GetMPHorInVerPiece(
     const XPLDispAtomContext& context) {
   m_atoms.clear();
-  DispPieceVecToMercBasicAtomVec(context, m_children, m_atoms, m_record.pItems, m_record.nCount);
+  AtomsOf(context, m_children, m_atoms, m_record.pItems, m_record.nCount);
   m_record.bFitToLine = m_bFitLine;
   return &m_record;
 }
@@ -570,36 +586,29 @@ const __MP_HORINVERGROUP* CXPLDispHorInVerPiece::GetMPHorInVerPiece(
 const __MP_COMBINELINESGROUP* CXPLDispCombLinesPiece::GetMPCombineLinesPiece(
     const XPLDispAtomContext& context) {
   m_atoms.clear();
-  DispPieceVecToMercBasicAtomVec(context, m_children, m_atoms, m_record.pItems, m_record.nCount);
+  AtomsOf(context, m_children, m_atoms, m_record.pItems, m_record.nCount);
   m_record.nLineCount = static_cast<int>(m_nLines);
   m_record.nConsumed = 0;
   return &m_record;
 }
 
-CXPLDispRubyPiece::~CXPLDispRubyPiece() {
-  DeleteAll(m_base);
-  DeleteAll(m_ruby);
-}
-
 unsigned CXPLDispRubyPiece::GetElementCount() const {
   unsigned count = 0;
-  for (const CXPLDispPiece* piece : m_base) count += piece->GetElementCount();
-  for (const CXPLDispPiece* piece : m_ruby) count += piece->GetElementCount();
+  for (const std::unique_ptr<CXPLDispPiece>& piece : m_base) count += piece->GetElementCount();
+  for (const std::unique_ptr<CXPLDispPiece>& piece : m_ruby) count += piece->GetElementCount();
   return count;
 }
 
 void CXPLDispRubyPiece::GetBasicDispPiece(XPLDispPieceList& out) {
-  out.insert(out.end(), m_base.begin(), m_base.end());
-  out.insert(out.end(), m_ruby.begin(), m_ruby.end());
+  for (const std::unique_ptr<CXPLDispPiece>& piece : m_base) out.push_back(piece.get());
+  for (const std::unique_ptr<CXPLDispPiece>& piece : m_ruby) out.push_back(piece.get());
 }
 
 const __MP_RUBYGROUP* CXPLDispRubyPiece::GetMPRubyPiece(const XPLDispAtomContext& context) {
   m_baseAtoms.clear();
   m_rubyAtoms.clear();
-  DispPieceVecToMercBasicAtomVec(context, m_base, m_baseAtoms, m_record.pBase,
-                                 m_record.nBaseCount);
-  DispPieceVecToMercBasicAtomVec(context, m_ruby, m_rubyAtoms, m_record.pRuby,
-                                 m_record.nRubyCount);
+  AtomsOf(context, m_base, m_baseAtoms, m_record.pBase, m_record.nBaseCount);
+  AtomsOf(context, m_ruby, m_rubyAtoms, m_record.pRuby, m_record.nRubyCount);
   m_record.nAlign = m_nRubyAlign >= 1 && m_nRubyAlign <= 4 ? m_nRubyAlign : 0;
   m_record.nPosition = m_nPosition == 1 ? 1 : 0;
   return &m_record;
@@ -615,11 +624,11 @@ bool CXPLDispRubyPiece::GetInnerHTML(CXPLPageProvider& provider, CUnicodeString&
   // Readers of the export know only "above" and "inline": After is written as above too.
   style += L";ruby-position:above;";
   out += (L"<span><ruby style=\"" + style + L"\"><rb>").c_str();
-  GetArrayInnerHTML(provider, m_base, out, helper);
+  ArrayInnerHTML(provider, m_base, out, helper);
   out += L"</rb>";
   if (!m_ruby.empty()) {
     out += L"<rp>(</rp><rt>";
-    GetArrayInnerHTML(provider, m_ruby, out, helper);
+    ArrayInnerHTML(provider, m_ruby, out, helper);
     out += L"</rt><rp>)</rp>";
   }
   out += L"</ruby></span>";
@@ -662,22 +671,22 @@ void AddCharPositions(wchar_t ch, const __DK_GREFELEMPOS& pos, XPLGRefPosList& p
 }  // namespace
 
 bool CXPLDispPiece::AddTextDispPiece(const std::wstring& text, long pageID, CXPLGraphicRef* ref,
-                                     const CXPLPieceStyle* style, XPLDispPieceList& out) {
+                                     const CXPLPieceStyle* style, XPLDispPieceOwners& out) {
   std::wstring clean = text;
   StringHelper::RemoveNewLine(clean);
   StringHelper::ReplaceLigatures(clean);
   if (clean.empty()) return false;
-  auto* piece = new CXPLDispTextPiece(CUnicodeString(clean.c_str()), false,
-                                      XPL_DISPPIECE_SUB_PLAIN);
+  auto piece = std::make_unique<CXPLDispTextPiece>(CUnicodeString(clean.c_str()), false,
+                                                   XPL_DISPPIECE_SUB_PLAIN);
   piece->SetStyle(style);
   piece->SetGRef(pageID, ref);
-  out.push_back(piece);
+  out.push_back(std::move(piece));
   return true;
 }
 
 void CXPLDispPiece::GetRawTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs, long pageID,
                                            const std::vector<const CXPLPieceStyle*>& styles,
-                                           XPLDispPieceList& out, XPLGRefPosList* positions) {
+                                           XPLDispPieceOwners& out, XPLGRefPosList* positions) {
   for (size_t r = 0; r < refs.size(); ++r) {
     CXPLText* unit = TextUnitOf(refs[r]);
     if (!unit) continue;
@@ -698,7 +707,7 @@ void CXPLDispPiece::GetRawTextFromGRefList(const std::vector<CXPLGraphicRef*>& r
 
 void CXPLDispPiece::GetTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs, long pageID,
                                         const std::vector<const CXPLPieceStyle*>& styles,
-                                        XPLDispPieceList& out, XPLGRefPosList* positions) {
+                                        XPLDispPieceOwners& out, XPLGRefPosList* positions) {
   // Which kept units belong to which reference: units before `end` are the reference's or an
   // earlier one's.
   struct TextTUInfo {
@@ -769,14 +778,14 @@ void CXPLDispPiece::GetTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs
 void CXPLDispPiece::CreateTextDispPieceFromGRefList(
     const std::vector<CXPLGraphicRef*>& refs, long pageID,
     const std::vector<const CXPLPieceStyle*>& styles, bool textDelimiter, bool parenthesised,
-    XPLDispPieceList& out, XPLGRefPosList* positions) {
-  XPLDispPieceList made;
+    XPLDispPieceOwners& out, XPLGRefPosList* positions) {
+  XPLDispPieceOwners made;
   const size_t positionsFrom = positions ? positions->size() : 0;
   if (textDelimiter) GetTextFromGRefList(refs, pageID, styles, made, positions);
   else GetRawTextFromGRefList(refs, pageID, styles, made, positions);
   if (!made.empty() && parenthesised) {
-    static_cast<CXPLDispTextPiece*>(made.front())->GetText().Insert(0, L'(');
-    static_cast<CXPLDispTextPiece*>(made.back())->GetText() += L')';
+    static_cast<CXPLDispTextPiece*>(made.front().get())->GetText().Insert(0, L'(');
+    static_cast<CXPLDispTextPiece*>(made.back().get())->GetText() += L')';
     // One position for each parenthesis, copies of the run's first and last.
     if (positions && positions->size() > positionsFrom) {
       const __DK_GREFELEMPOS first = (*positions)[positionsFrom];
@@ -785,12 +794,12 @@ void CXPLDispPiece::CreateTextDispPieceFromGRefList(
       positions->push_back(last);
     }
   }
-  out.insert(out.end(), made.begin(), made.end());
+  for (std::unique_ptr<CXPLDispPiece>& piece : made) out.push_back(std::move(piece));
 }
 
 void CXPLDispPiece::GetDispPiecesFromFlowRefItemList(
     const std::vector<CXPLBaseUnit*>& items, const std::vector<const CXPLPieceStyle*>& styles,
-    long pageID, bool textDelimiter, bool parenthesised, XPLDispPieceList& out,
+    long pageID, bool textDelimiter, bool parenthesised, XPLDispPieceOwners& out,
     XPLGRefPosList* positions) {
   std::vector<CXPLGraphicRef*> run;
   std::vector<const CXPLPieceStyle*> runStyles;
@@ -805,7 +814,7 @@ void CXPLDispPiece::GetDispPiecesFromFlowRefItemList(
     CXPLBaseUnit* item = items[i];
     if (!item) continue;
     const CXPLPieceStyle* style = i < styles.size() ? styles[i] : nullptr;
-    CXPLDispImagePiece* picture = nullptr;
+    std::unique_ptr<CXPLDispImagePiece> picture;
     if (item->GetUnitType() == XEK_UNIT_GRAPHICREF) {
       auto* ref = static_cast<CXPLGraphicRef*>(item);
       if (!ref->m_pUnit) continue;
@@ -817,18 +826,18 @@ void CXPLDispPiece::GetDispPiecesFromFlowRefItemList(
       }
       if (!IsPictureUnit(type)) continue;
       flush();
-      picture = new CXPLDispImagePiece(pageID, ref);
+      picture = std::make_unique<CXPLDispImagePiece>(pageID, ref);
       if (positions) positions->push_back({ref->GetID(), 0, 0});
     } else if (item->GetUnitType() == XEK_UNIT_PAGEBLOCK) {
       auto* block = static_cast<CXPLPageBlock*>(item);
       if (block->m_nFlag != 1) continue;
       flush();
-      picture = new CXPLDispImagePiece(pageID, block);
+      picture = std::make_unique<CXPLDispImagePiece>(pageID, block);
     } else {
       continue;
     }
     picture->SetStyle(style);
-    out.push_back(picture);
+    out.push_back(std::move(picture));
   }
   flush();
 }

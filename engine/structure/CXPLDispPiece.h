@@ -3,9 +3,9 @@
 // groups), the builders that make them from a fixed page's flow items, their layout atoms and
 // the HTML each kind writes.
 //
-// A piece list belongs to whoever asked for it (a paragraph); pieces are deleted through their
-// virtual destructor, groups delete their children with themselves. Styles are borrowed from
-// the style table, graphic references and pages from the page provider.
+// Builders hand their pieces over as owners (XPLDispPieceOwners); a group owns its children.
+// Passes that only read take a borrowed XPLDispPieceList. Styles are borrowed from the style
+// table, graphic references and pages from the page provider.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
@@ -15,6 +15,8 @@
 #include "engine/page/units/CXPLPageDistiller.h"
 #include "engine/structure/IXPLParagraph.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 class CXPLBaseUnit;
@@ -151,7 +153,7 @@ class CXPLDispPiece {
     return false;
   }
   virtual void CopyStyle(const CXPLDispPiece* other);
-  /// Appends the pieces that hold content: the piece itself, a group's children.
+  /// Appends, borrowed, the pieces that hold content: the piece itself, a group's children.
   virtual void GetBasicDispPiece(XPLDispPieceList& out) { out.push_back(this); }
   /// Appends the piece's HTML; false (nothing written) when it has none.
   virtual bool GetInnerHTML(CXPLPageProvider& provider, CUnicodeString& out,
@@ -182,32 +184,33 @@ class CXPLDispPiece {
   XEK_PIECEALIGN_TYPE GetAlign() const { return m_nAlign; }
   bool GetNoIndent() const { return m_bNoIndent; }
 
-  // ---- Builders (pieces are appended to out; positions, when given, one per element)
+  // ---- Builders (pieces are handed over, appended to out; positions, when given, one per
+  // element)
 
   /// Text references of a run become text pieces; pictures interrupt the run. Null items,
   /// references without a unit, other units and blocks not flowing as one are skipped.
   static void GetDispPiecesFromFlowRefItemList(const std::vector<CXPLBaseUnit*>& items,
                                                const std::vector<const CXPLPieceStyle*>& styles,
                                                long pageID, bool textDelimiter,
-                                               bool parenthesised, XPLDispPieceList& out,
+                                               bool parenthesised, XPLDispPieceOwners& out,
                                                XPLGRefPosList* positions);
   static void CreateTextDispPieceFromGRefList(const std::vector<CXPLGraphicRef*>& refs,
                                               long pageID,
                                               const std::vector<const CXPLPieceStyle*>& styles,
                                               bool textDelimiter, bool parenthesised,
-                                              XPLDispPieceList& out, XPLGRefPosList* positions);
+                                              XPLDispPieceOwners& out, XPLGRefPosList* positions);
   /// Text as the page's rows give it: runs of a row joined with the spaces their gaps stand
   /// for, repeated runs (fake bold) dropped, words split over rows joined.
   static void GetTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs, long pageID,
                                   const std::vector<const CXPLPieceStyle*>& styles,
-                                  XPLDispPieceList& out, XPLGRefPosList* positions);
+                                  XPLDispPieceOwners& out, XPLGRefPosList* positions);
   /// Text of each reference as its runs hold it, one piece per reference.
   static void GetRawTextFromGRefList(const std::vector<CXPLGraphicRef*>& refs, long pageID,
                                      const std::vector<const CXPLPieceStyle*>& styles,
-                                     XPLDispPieceList& out, XPLGRefPosList* positions);
+                                     XPLDispPieceOwners& out, XPLGRefPosList* positions);
   /// A text piece of text without line breaks and ligatures; false when nothing is left.
   static bool AddTextDispPiece(const std::wstring& text, long pageID, CXPLGraphicRef* ref,
-                               const CXPLPieceStyle* style, XPLDispPieceList& out);
+                               const CXPLPieceStyle* style, XPLDispPieceOwners& out);
 
   // ---- Layout atoms and HTML of lists
 
@@ -222,9 +225,6 @@ class CXPLDispPiece {
       const XPLDispPieceList& pieces, IXEKHTMLHelper* helper);
   static void GetArrayInnerHTML(CXPLPageProvider& provider, const XPLDispPieceList& pieces,
                                 CUnicodeString& out, IXEKHTMLHelper* helper);
-
-  /// Deletes the pieces and empties the list.
-  static void DeleteAll(XPLDispPieceList& pieces);
 
  protected:
   explicit CXPLDispPiece(bool noIndent) : m_bNoIndent(noIndent) {}
@@ -349,25 +349,24 @@ class CXPLDispImagePiece : public CXPLDispPiece {
 /// Children owned and deleted with the group; the atom list is rebuilt on every request.
 class CXPLDispGroupPiece : public CXPLDispPiece {
  public:
-  explicit CXPLDispGroupPiece(const XPLDispPieceList& children) : m_children(children) {}
-  ~CXPLDispGroupPiece() override;
+  explicit CXPLDispGroupPiece(XPLDispPieceOwners children) : m_children(std::move(children)) {}
 
   unsigned GetElementCount() const override;
   void GetBasicDispPiece(XPLDispPieceList& out) override;
   /// The children's HTML; false when it is empty.
   bool GetInnerHTML(CXPLPageProvider& provider, CUnicodeString& out,
                     IXEKHTMLHelper* helper) override;
-  const XPLDispPieceList& GetChildren() const { return m_children; }
+  const XPLDispPieceOwners& GetChildren() const { return m_children; }
 
  protected:
-  XPLDispPieceList m_children;
+  XPLDispPieceOwners m_children;
   XPLAtomList m_atoms;
 };
 
 class CXPLDispHorInVerPiece : public CXPLDispGroupPiece {
  public:
-  CXPLDispHorInVerPiece(const XPLDispPieceList& children, bool fitLine)
-      : CXPLDispGroupPiece(children), m_bFitLine(fitLine) {}
+  CXPLDispHorInVerPiece(XPLDispPieceOwners children, bool fitLine)
+      : CXPLDispGroupPiece(std::move(children)), m_bFitLine(fitLine) {}
   XPL_DISPPIECE_TYPE GetType() const override { return XPL_DISPPIECE_HORINVER; }
   /// Valid until the next call or the piece's deletion.
   const __MP_HORINVERGROUP* GetMPHorInVerPiece(const XPLDispAtomContext& context);
@@ -379,8 +378,8 @@ class CXPLDispHorInVerPiece : public CXPLDispGroupPiece {
 
 class CXPLDispCombLinesPiece : public CXPLDispGroupPiece {
  public:
-  CXPLDispCombLinesPiece(const XPLDispPieceList& children, unsigned lines)
-      : CXPLDispGroupPiece(children), m_nLines(lines) {}
+  CXPLDispCombLinesPiece(XPLDispPieceOwners children, unsigned lines)
+      : CXPLDispGroupPiece(std::move(children)), m_nLines(lines) {}
   XPL_DISPPIECE_TYPE GetType() const override { return XPL_DISPPIECE_COMBLINES; }
   /// Valid until the next call or the piece's deletion.
   const __MP_COMBINELINESGROUP* GetMPCombineLinesPiece(const XPLDispAtomContext& context);
@@ -393,10 +392,11 @@ class CXPLDispCombLinesPiece : public CXPLDispGroupPiece {
 
 class CXPLDispRubyPiece : public CXPLDispPiece {
  public:
-  CXPLDispRubyPiece(const XPLDispPieceList& base, const XPLDispPieceList& ruby,
-                    XEK_RUBYGROUP_ALIGN align, XEK_RUBYGROUP_POSITION position)
-      : m_base(base), m_ruby(ruby), m_nRubyAlign(align), m_nPosition(position) {}
-  ~CXPLDispRubyPiece() override;
+  /// Takes base and ruby pieces over.
+  CXPLDispRubyPiece(XPLDispPieceOwners base, XPLDispPieceOwners ruby, XEK_RUBYGROUP_ALIGN align,
+                    XEK_RUBYGROUP_POSITION position)
+      : m_base(std::move(base)), m_ruby(std::move(ruby)), m_nRubyAlign(align),
+        m_nPosition(position) {}
 
   XPL_DISPPIECE_TYPE GetType() const override { return XPL_DISPPIECE_RUBY; }
   unsigned GetElementCount() const override;
@@ -405,12 +405,12 @@ class CXPLDispRubyPiece : public CXPLDispPiece {
                     IXEKHTMLHelper* helper) override;
   /// Valid until the next call or the piece's deletion.
   const __MP_RUBYGROUP* GetMPRubyPiece(const XPLDispAtomContext& context);
-  const XPLDispPieceList& GetBase() const { return m_base; }
-  const XPLDispPieceList& GetRuby() const { return m_ruby; }
+  const XPLDispPieceOwners& GetBase() const { return m_base; }
+  const XPLDispPieceOwners& GetRuby() const { return m_ruby; }
 
  private:
-  XPLDispPieceList m_base;
-  XPLDispPieceList m_ruby;
+  XPLDispPieceOwners m_base;
+  XPLDispPieceOwners m_ruby;
   XEK_RUBYGROUP_ALIGN m_nRubyAlign;
   XEK_RUBYGROUP_POSITION m_nPosition;
   XPLAtomList m_baseAtoms;

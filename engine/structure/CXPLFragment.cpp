@@ -118,7 +118,7 @@ const CXPLStyleTable* CXPLFragmentComponent::FindStyleTable() const {
   return root ? root->GetStyleTableObj() : nullptr;
 }
 
-unsigned CXPLFragmentComponent::GetAllDispPieces(XPLDispPieceList& out, long pageID,
+unsigned CXPLFragmentComponent::GetAllDispPieces(XPLDispPieceOwners& out, long pageID,
                                                  CXPLPage* page, bool textDelimiter) {
   SetDispPieceCount(0);
   const size_t before = out.size();
@@ -130,19 +130,17 @@ unsigned CXPLFragmentComponent::GetAllDispPieces(XPLDispPieceList& out, long pag
 bool CXPLFragmentComponent::GetElemIndexFromGRefPos(CXPLPage* page, bool textDelimiter,
                                                     const __DK_GREFELEMPOS& pos,
                                                     unsigned& elemIndex) {
-  XPLDispPieceList scratch;
+  XPLDispPieceOwners scratch;
   std::vector<__DK_GREFELEMPOS> positions;
   GetAllDispPieces(scratch, page ? page->GetPageID() : 0, page, textDelimiter, &positions);
-  CXPLDispPiece::DeleteAll(scratch);
   return FindElemIndex(positions, pos, elemIndex);
 }
 
 bool CXPLFragmentComponent::GetGRefPosFromElemIndex(CXPLPage* page, bool textDelimiter,
                                                     unsigned elemIndex, __DK_GREFELEMPOS& pos) {
-  XPLDispPieceList scratch;
+  XPLDispPieceOwners scratch;
   std::vector<__DK_GREFELEMPOS> positions;
   GetAllDispPieces(scratch, page ? page->GetPageID() : 0, page, textDelimiter, &positions);
-  CXPLDispPiece::DeleteAll(scratch);
   return GetPosAt(positions, elemIndex, pos);
 }
 
@@ -236,7 +234,7 @@ void CXPLPiece::GetFlowRefItemList(CXPLPage* page, const CXPLStyleTable* table,
   }
 }
 
-void CXPLPiece::GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+void CXPLPiece::GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                                  bool textDelimiter, std::vector<__DK_GREFELEMPOS>* positions) {
   if (!m_bVisible || !HasReferences() || !page) return;
   const CXPLStyleTable* table = FindStyleTable();
@@ -246,25 +244,26 @@ void CXPLPiece::GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* p
   GetFlowRefItemList(page, table, items);
   SetBox(items.box);
   if (items.units.empty()) return;
-  XPLDispPieceList made;
+  XPLDispPieceOwners made;
   CXPLDispPiece::GetDispPiecesFromFlowRefItemList(items.units, items.styles, pageID,
                                                   textDelimiter, m_nType == 17, made, positions);
   if (m_pAdvAttr && (m_pAdvAttr->m_pCombineLines || m_pAdvAttr->m_pHorzInvert)) {
-    CXPLDispPiece* group = nullptr;
+    // Out of memory for the group: nothing is appended, and made frees its pieces.
+    std::unique_ptr<CXPLDispPiece> group;
     if (m_pAdvAttr->m_pCombineLines)
-      group = new (std::nothrow) CXPLDispCombLinesPiece(made, m_pAdvAttr->m_pCombineLines->m_nLines);
+      group.reset(new (std::nothrow) CXPLDispCombLinesPiece(
+          std::move(made), m_pAdvAttr->m_pCombineLines->m_nLines));
     else
-      group = new (std::nothrow) CXPLDispHorInVerPiece(made, m_pAdvAttr->m_pHorzInvert->m_bInvert);
-    if (!group) {
-      CXPLDispPiece::DeleteAll(made);
-      return;
-    }
+      group.reset(new (std::nothrow) CXPLDispHorInVerPiece(
+          std::move(made), m_pAdvAttr->m_pHorzInvert->m_bInvert));
+    if (!group) return;
     group->SetStyle(style);
-    made.assign(1, group);
+    made.clear();
+    made.push_back(std::move(group));
   }
-  for (CXPLDispPiece* piece : made) {
+  for (std::unique_ptr<CXPLDispPiece>& piece : made) {
     piece->SetPieceAttrs(m_nType, GetWrapping(), GetAscent(), m_nAlign);
-    out.push_back(piece);
+    out.push_back(std::move(piece));
   }
 }
 
@@ -325,31 +324,32 @@ CUnicodeString CXPLMarker::GetText() const {
   return text;
 }
 
-unsigned CXPLMarker::GetAllDispPieces(XPLDispPieceList& out, long, CXPLPage*, bool) {
+unsigned CXPLMarker::GetAllDispPieces(XPLDispPieceOwners& out, long, CXPLPage*, bool) {
   SetDispPieceCount(0);
-  CXPLDispPiece* piece = nullptr;
+  std::unique_ptr<CXPLDispPiece> piece;
   switch (m_nType) {
     case XEK_MARKER_SPACE:
     case XEK_MARKER_TAB:
       if (m_nLevel >= 1)
-        piece = new CXPLDispTextPiece(GetText(), false, XPL_DISPPIECE_SUB_PLAIN);
+        piece = std::make_unique<CXPLDispTextPiece>(GetText(), false, XPL_DISPPIECE_SUB_PLAIN);
       break;
-    case XEK_MARKER_NEWLINE: piece = new CXPLDispNewLine(m_nLevel == 0); break;
+    case XEK_MARKER_NEWLINE: piece = std::make_unique<CXPLDispNewLine>(m_nLevel == 0); break;
     case XEK_MARKER_NEWPARAGRAPH:
-      piece = new CXPLDispTextPiece(GetText(), m_nLevel == 0, XPL_DISPPIECE_SUB_LINEBREAK);
+      piece = std::make_unique<CXPLDispTextPiece>(GetText(), m_nLevel == 0,
+                                                  XPL_DISPPIECE_SUB_LINEBREAK);
       break;
-    case XEK_MARKER_NEWPAGE: piece = new CXPLDispPageBreak(); break;
+    case XEK_MARKER_NEWPAGE: piece = std::make_unique<CXPLDispPageBreak>(); break;
     default: break;
   }
   if (!piece) return 0;
-  out.push_back(piece);
+  out.push_back(std::move(piece));
   SetDispPieceCount(1);
   return 1;
 }
 
 // ---- Ruby groups
 
-void CXPLRubyGroup::GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+void CXPLRubyGroup::GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                                      bool textDelimiter,
                                      std::vector<__DK_GREFELEMPOS>* positions) {
   if (!page) return;
@@ -358,19 +358,21 @@ void CXPLRubyGroup::GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPag
     ruby->m_base.GetFlowRefItemList(page, nullptr, nullptr, base);
     if (base.units.empty()) continue;
     if (textDelimiter) page->GetContent();
-    XPLDispPieceList basePieces;
+    XPLDispPieceOwners basePieces;
     CXPLDispPiece::GetDispPiecesFromFlowRefItemList(base.units, base.styles, pageID,
                                                     textDelimiter, false, basePieces, positions);
     XPLFlowItems guide;
     ruby->m_guideText.GetFlowRefItemList(page, nullptr, nullptr, guide);
-    XPLDispPieceList guidePieces;
+    XPLDispPieceOwners guidePieces;
     if (!guide.units.empty()) {
       SetBox(GetBoxBounds(base.box, guide.box));
       CXPLDispPiece::GetDispPiecesFromFlowRefItemList(guide.units, guide.styles, pageID,
                                                       textDelimiter, false, guidePieces,
                                                       positions);
     }
-    out.push_back(new CXPLDispRubyPiece(basePieces, guidePieces, m_nAlign, m_nPosition));
+    out.push_back(std::make_unique<CXPLDispRubyPiece>(std::move(basePieces),
+                                                      std::move(guidePieces), m_nAlign,
+                                                      m_nPosition));
   }
 }
 
@@ -418,21 +420,22 @@ unsigned CXPLFragment::GetDispPieceCount() const {
   return count;
 }
 
-void CXPLFragment::GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+void CXPLFragment::GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                                    bool textDelimiter) {
   for (const std::unique_ptr<CXPLFragmentComponent>& c : m_pComponents)
     c->GetAllDispPieces(out, pageID, page, textDelimiter);
 }
 
-void CXPLFragment::ForceNewParagraph(XPLDispPieceList& out) {
+void CXPLFragment::ForceNewParagraph(XPLDispPieceOwners& out) {
   if (m_pComponents.empty()) return;
   if (!out.empty()) {
-    const CXPLDispPiece* last = out.back();
+    const CXPLDispPiece* last = out.back().get();
     if (last->GetType() == XPL_DISPPIECE_PAGEBREAK) return;
     if (last->GetType() == XPL_DISPPIECE_IMAGE && (last->GetWrapping() == 0 || last->GetWrapping() == 1))
       return;
   }
-  out.push_back(new CXPLDispTextPiece(CUnicodeString(L"\n"), false, XPL_DISPPIECE_SUB_LINEBREAK));
+  out.push_back(std::make_unique<CXPLDispTextPiece>(CUnicodeString(L"\n"), false,
+                                                    XPL_DISPPIECE_SUB_LINEBREAK));
   CXPLFragmentComponent& last = *m_pComponents.back();
   last.SetDispPieceCount(last.GetDispPieceCount() + 1);
 }
@@ -450,7 +453,7 @@ CXPLPage* CXPLFragment::GetOwnerPage() {
 unsigned XPLBuildParagraphDispPieces(const std::vector<std::unique_ptr<CXPLFragment>>& fragments,
                                      CXPLPageProvider* provider, bool textDelimiter,
                                      const CXPLStyleTable* table, long paraStyleID,
-                                     XPLDispPieceList& out) {
+                                     XPLDispPieceOwners& out) {
   if (!provider || fragments.empty()) return 0;
   const size_t first = out.size();
   for (const std::unique_ptr<CXPLFragment>& fragment : fragments) {
@@ -466,22 +469,21 @@ unsigned XPLBuildParagraphDispPieces(const std::vector<std::unique_ptr<CXPLFragm
   // Only a page break that ends the paragraph stays; the markers keep their counts.
   for (size_t i = out.size() >= 2 ? out.size() - 1 : first; i-- > first;) {
     if (out[i]->GetType() != XPL_DISPPIECE_PAGEBREAK) continue;
-    delete out[i];
     out.erase(out.begin() + static_cast<long>(i));
   }
   const CXPLDispPiece* styled = nullptr;
   const CXPLDispPiece* firstStyled = nullptr;
   for (size_t i = first; i < out.size(); ++i) {
     if (out[i]->GetStyle()) {
-      styled = out[i];
-      if (!firstStyled) firstStyled = out[i];
+      styled = out[i].get();
+      if (!firstStyled) firstStyled = out[i].get();
     } else if (styled) {
       out[i]->CopyStyle(styled);
     }
   }
   const CXPLPieceStyle* paraStyle = table ? table->GetStyleByID(paraStyleID) : nullptr;
   if (firstStyled) {
-    for (size_t i = first; i < out.size() && out[i] != firstStyled; ++i)
+    for (size_t i = first; i < out.size() && out[i].get() != firstStyled; ++i)
       out[i]->CopyStyle(firstStyled);
     if (!paraStyle) paraStyle = firstStyled->GetStyle();
   }

@@ -129,12 +129,13 @@ class CXPLFragmentComponent : public CXPLObject, public IXEKFragmentComponent {
   /// Whether the component takes content from the page block or the graphic reference.
   virtual bool ContainsPageBlockOrGRef(long blockID, long grefID) const = 0;
 
-  /// Appends the component's display pieces for its page and keeps how many it appended.
-  virtual unsigned GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+  /// Appends the component's display pieces for its page, handed over, and keeps how many it
+  /// appended.
+  virtual unsigned GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                                     bool textDelimiter);
   /// The kind's builder: appends display pieces and, when positions is given, one position
   /// per element in element order. Sets the box; leaves the count alone.
-  virtual void GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+  virtual void GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                                 bool textDelimiter, std::vector<__DK_GREFELEMPOS>* positions) = 0;
   /// The element index inside the component of a graphic-reference position (FindElemIndex
   /// over a fresh build).
@@ -220,7 +221,7 @@ class CXPLPiece : public CXPLFragmentComponent, public IXEKPiece {
   /// Nothing when invisible or without a page or units; with CombineLines (else
   /// HorizontalInVertical) all pieces go into one group. Each piece takes the piece's type,
   /// wrapping, ascent and align.
-  void GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page, bool textDelimiter,
+  void GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page, bool textDelimiter,
                         std::vector<__DK_GREFELEMPOS>* positions) override;
 
   // IXEKPiece.
@@ -289,10 +290,10 @@ class CXPLMarker : public CXPLFragmentComponent, public IXEKMarker {
   /// kMaxSpaces); empty for the others and for a zero count.
   CUnicodeString GetText() const;
   /// One piece for its type (none for an empty space or tab run); the count becomes 0 or 1.
-  unsigned GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page,
+  unsigned GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page,
                             bool textDelimiter) override;
   /// Markers stand for no page content: no positions.
-  void GetAllDispPieces(XPLDispPieceList&, long, CXPLPage*, bool,
+  void GetAllDispPieces(XPLDispPieceOwners&, long, CXPLPage*, bool,
                         std::vector<__DK_GREFELEMPOS>*) override {}
   bool GetElemIndexFromGRefPos(CXPLPage*, bool, const __DK_GREFELEMPOS&, unsigned&) override {
     return false;
@@ -345,7 +346,7 @@ class CXPLRubyGroup : public CXPLFragmentComponent, public IXEKRubyGroup {
   using CXPLFragmentComponent::GetAllDispPieces;
   /// One ruby piece per ruby whose base has units on the page; the box becomes that of the
   /// last ruby with guide text.
-  void GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page, bool textDelimiter,
+  void GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page, bool textDelimiter,
                         std::vector<__DK_GREFELEMPOS>* positions) override;
 
   XEK_RUBYGROUP_POSITION m_nPosition = 0;
@@ -381,10 +382,10 @@ class CXPLFragment : public CXPLObject, public IXEKFragment {
   /// The sum of the components' display-piece counts.
   unsigned GetDispPieceCount() const;
   /// Each component in order appends its display pieces (counting build).
-  void GetAllDispPieces(XPLDispPieceList& out, long pageID, CXPLPage* page, bool textDelimiter);
+  void GetAllDispPieces(XPLDispPieceOwners& out, long pageID, CXPLPage* page, bool textDelimiter);
   /// Closes a paragraph with a line-feed piece counted to the last component, unless the list
   /// ends with a page break or a picture standing alone or wrapped around.
-  void ForceNewParagraph(XPLDispPieceList& out);
+  void ForceNewParagraph(XPLDispPieceOwners& out);
   /// The fragment's page through the document, loaded once; null outside a document.
   CXPLPage* GetOwnerPage();
 
@@ -407,12 +408,12 @@ class CXPLPageProvider;
 unsigned XPLBuildParagraphDispPieces(const std::vector<std::unique_ptr<CXPLFragment>>& fragments,
                                      CXPLPageProvider* provider, bool textDelimiter,
                                      const CXPLStyleTable* table, long paraStyleID,
-                                     XPLDispPieceList& out);
+                                     XPLDispPieceOwners& out);
 
 // A paragraph's element indexes against fixed-page places. Each component owns as many
 // display pieces, from a cursor over the paragraph's list, as its last build made; a cursor
 // at the end of the list counts nothing more. The paragraph's own operations call these with
-// its fragments and its built list.
+// its fragments and the list it lends.
 
 /// Elements before the first fragment on the page: false (elemIndex the total) when none is.
 bool XPLParaGetElemIndexForPage(const std::vector<std::unique_ptr<CXPLFragment>>& fragments,

@@ -7,10 +7,11 @@
 #include "engine/structure/XPLStructureResult.h"
 #include "engine/xml/parse/CXPLParserSAXHandler.h"
 
+CXPLParagraph::CXPLParagraph() = default;
+
 CXPLParagraph::~CXPLParagraph() {
   // A section dropped by the parse after its paragraphs registered takes them with it.
   if (m_pRegistrar) m_pRegistrar->UnregisterParagraph(this);
-  ClearDispPieceList();
 }
 
 void* CXPLParagraph::QueryInterface(XEK_IID id) {
@@ -47,21 +48,22 @@ CXPLFragment* CXPLParagraph::GetFragment(unsigned index) const {
   return index < m_pFragments.size() ? m_pFragments[index].get() : nullptr;
 }
 
-XPLDispPieceList* CXPLParagraph::FullParseParagraph(CXPLPageProvider* provider,
-                                                    bool textDelimiter) {
-  if (m_pDispPieces) return m_pDispPieces.get();
-  m_pDispPieces.reset(new (std::nothrow) XPLDispPieceList());
+const XPLDispPieceList* CXPLParagraph::FullParseParagraph(CXPLPageProvider* provider,
+                                                          bool textDelimiter) {
+  if (m_pDispPieces) return &m_lentPieces;
+  m_pDispPieces.reset(new (std::nothrow) XPLDispPieceOwners());
   m_nElementCount = 0;
   if (!m_pDispPieces) return nullptr;
   CXPLStructureRoot* root = FindRoot();
   m_nElementCount = XPLBuildParagraphDispPieces(
       m_pFragments, provider, textDelimiter, root ? root->GetStyleTableObj() : nullptr, m_nStyle,
       *m_pDispPieces);
-  return m_pDispPieces.get();
+  m_lentPieces = XPLLendDispPieces(*m_pDispPieces);
+  return &m_lentPieces;
 }
 
 long CXPLParagraph::ClearDispPieceList() {
-  if (m_pDispPieces) CXPLDispPiece::DeleteAll(*m_pDispPieces);
+  m_lentPieces.clear();
   m_pDispPieces.reset();
   m_nElementCount = 0;
   return DKR_OK;

@@ -32,6 +32,7 @@ class CXPLSectionComponent : public CXPLObject, public IXEKSectionComponent {
 /// A paragraph of a section: fragments on fixed pages, turned into display pieces on demand.
 class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public IXPLParagraph {
  public:
+  CXPLParagraph();  // out of line with the destructor: display pieces are opaque here
   ~CXPLParagraph() override;
 
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
@@ -51,8 +52,11 @@ class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public 
   CXPLFragment* GetFragment(unsigned index) const;
 
   // IXPLParagraph
-  XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider, bool textDelimiter) override;
-  XPLDispPieceList* GetDispPieceList() override { return m_pDispPieces.get(); }
+  const XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider,
+                                             bool textDelimiter) override;
+  const XPLDispPieceList* GetDispPieceList() override {
+    return m_pDispPieces ? &m_lentPieces : nullptr;
+  }
   long ClearDispPieceList() override;
   unsigned GetElementCount() const override { return m_nElementCount; }
   bool StartsWithPage(long pageId) const override;
@@ -74,7 +78,8 @@ class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public 
   std::vector<std::unique_ptr<CXPLFragment>> m_pFragments;
 
  private:
-  std::unique_ptr<XPLDispPieceList> m_pDispPieces;
+  std::unique_ptr<XPLDispPieceOwners> m_pDispPieces;  // null while not built
+  XPLDispPieceList m_lentPieces;  // m_pDispPieces as lent out, rebuilt with it
   unsigned m_nElementCount = 0;
   CXPLStructureParser* m_pRegistrar = nullptr;  // borrowed
 };

@@ -2,26 +2,38 @@
 // the source that yields paragraphs in document order, whichever kind they are (read from a
 // stored part or built from the pages).
 #pragma once
+#include <memory>
 #include <vector>
 
 class CXPLDispPiece;
 class CXPLPageProvider;
 class CXPLStructureRoot;
 
-/// A paragraph's display pieces in flow order (made by the display-piece layer, which the
-/// paragraph calls to build and free them).
+/// Display pieces in flow order, owned: a paragraph's built list, a group's children, what a
+/// builder hands over.
+typedef std::vector<std::unique_ptr<CXPLDispPiece>> XPLDispPieceOwners;
+/// Display pieces in flow order, borrowed from their owner and valid as long as it keeps them
+/// (a paragraph's lent list, a group's flattened children).
 typedef std::vector<CXPLDispPiece*> XPLDispPieceList;
+
+/// The owners' pieces lent, in their order.
+inline XPLDispPieceList XPLLendDispPieces(const XPLDispPieceOwners& owners) {
+  XPLDispPieceList lent;
+  lent.reserve(owners.size());
+  for (const std::unique_ptr<CXPLDispPiece>& piece : owners) lent.push_back(piece.get());
+  return lent;
+}
 
 class IXPLParagraph {
  public:
   virtual ~IXPLParagraph() = default;
 
-  /// Builds the display pieces once (a null provider builds an empty list); the same list on
-  /// later calls until ClearDispPieceList.
-  virtual XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider,
-                                               bool textDelimiter) = 0;
-  /// Null while not built.
-  virtual XPLDispPieceList* GetDispPieceList() = 0;
+  /// Builds the display pieces once (a null provider builds an empty list) and lends them:
+  /// the same list on later calls, valid until ClearDispPieceList.
+  virtual const XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider,
+                                                     bool textDelimiter) = 0;
+  /// The lent list; null while not built.
+  virtual const XPLDispPieceList* GetDispPieceList() = 0;
   /// Frees the display pieces; the element count goes back to 0. Always 0.
   virtual long ClearDispPieceList() = 0;
   virtual unsigned GetElementCount() const = 0;

@@ -15,8 +15,10 @@ namespace {
 class CountedParagraph : public IXPLParagraph {
  public:
   explicit CountedParagraph(unsigned count) : m_nCount(count) {}
-  XPLDispPieceList* FullParseParagraph(CXPLPageProvider*, bool) override { return &m_list; }
-  XPLDispPieceList* GetDispPieceList() override { return m_bCleared ? nullptr : &m_list; }
+  const XPLDispPieceList* FullParseParagraph(CXPLPageProvider*, bool) override {
+    return &m_list;
+  }
+  const XPLDispPieceList* GetDispPieceList() override { return m_bCleared ? nullptr : &m_list; }
   long ClearDispPieceList() override {
     m_bCleared = true;
     m_nCount = 0;

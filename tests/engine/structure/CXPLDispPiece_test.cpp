@@ -127,10 +127,6 @@ class DispPieces : public ::testing::Test {
     ASSERT_NE(nullptr, Doc());
     pages_ = std::make_unique<CXPLPageProvider>(Doc());
   }
-  void TearDown() override {
-    for (XPLDispPieceList* list : {&pieces_, &extra_}) CXPLDispPiece::DeleteAll(*list);
-  }
-
   /// The page through the provider, adopted as the document's drawing adopts it (the
   /// provider hands out the cache's page as parsed, without its number and resources).
   CXPLPage* Page(long id) {
@@ -155,6 +151,9 @@ class DispPieces : public ::testing::Test {
     CXPLDispPiece::GetDispPiecesFromFlowRefItemList(items, styles, id, delimiter, parenthesised,
                                                     pieces_, positions);
   }
+  static std::wstring Texts(const XPLDispPieceOwners& pieces) {
+    return Texts(XPLLendDispPieces(pieces));
+  }
   static std::wstring Texts(const XPLDispPieceList& pieces) {
     std::wstring out;
     for (const CXPLDispPiece* p : pieces) {
@@ -166,27 +165,34 @@ class DispPieces : public ::testing::Test {
     }
     return out;
   }
-  static unsigned Elements(const XPLDispPieceList& pieces) {
+  static unsigned Elements(const XPLDispPieceOwners& pieces) {
     unsigned n = 0;
-    for (const CXPLDispPiece* p : pieces) n += p->GetElementCount();
+    for (const auto& p : pieces) n += p->GetElementCount();
     return n;
   }
-  std::wstring Html(const XPLDispPieceList& pieces, IXEKHTMLHelper* helper) {
+  std::wstring Html(const XPLDispPieceOwners& pieces, IXEKHTMLHelper* helper) {
     CUnicodeString out;
-    CXPLDispPiece::GetArrayInnerHTML(*pages_, pieces, out, helper);
+    CXPLDispPiece::GetArrayInnerHTML(*pages_, XPLLendDispPieces(pieces), out, helper);
     return out.IsEmpty() ? std::wstring() : std::wstring(out.GetBuffer());
   }
-  static CXPLDispTextPiece* Text(const wchar_t* text, XEK_PIECE_TYPE type = 0,
-                                 XPL_DISPPIECE_SUB_TYPE sub = XPL_DISPPIECE_SUB_PLAIN) {
-    auto* piece = new CXPLDispTextPiece(CUnicodeString(text), false, sub);
+  static std::unique_ptr<CXPLDispTextPiece> Text(
+      const wchar_t* text, XEK_PIECE_TYPE type = 0,
+      XPL_DISPPIECE_SUB_TYPE sub = XPL_DISPPIECE_SUB_PLAIN) {
+    auto piece = std::make_unique<CXPLDispTextPiece>(CUnicodeString(text), false, sub);
     piece->SetPieceAttrs(type, 1, 1000, 0);
     piece->SetTextAttrs(2, 0, 20, 1.0f);
     return piece;
   }
+  /// A list owning the pieces given (an initializer list cannot hand unique_ptrs over).
+  template <class... Pieces>
+  static XPLDispPieceOwners Owners(std::unique_ptr<Pieces>... pieces) {
+    XPLDispPieceOwners out;
+    (out.push_back(std::move(pieces)), ...);
+    return out;
+  }
 
   std::unique_ptr<CXPLPageProvider> pages_;
-  XPLDispPieceList pieces_;
-  XPLDispPieceList extra_;
+  XPLDispPieceOwners pieces_;
 };
 
 TEST_F(DispPieces, FlowItemsBecomeRunsAndPictures) {
@@ -210,7 +216,7 @@ TEST_F(DispPieces, FlowItemsBecomeRunsAndPictures) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    CXPLDispPiece::DeleteAll(pieces_);
+    pieces_.clear();
     XPLGRefPosList positions;
     Build(c.page, c.delimiter, c.parenthesised, &positions);
     EXPECT_EQ(std::wstring(c.pieces), Texts(pieces_));
@@ -237,11 +243,11 @@ TEST_F(DispPieces, PositionsNameTheReferenceAndCharacterOfEachElement) {
 TEST_F(DispPieces, TextPiecesTakeTheirUnitsFontAndPageSize) {
   Build(1, true, false);
   ASSERT_EQ(3u, pieces_.size());
-  auto* hello = static_cast<CXPLDispTextPiece*>(pieces_[0]);
+  auto* hello = static_cast<CXPLDispTextPiece*>(pieces_[0].get());
   EXPECT_EQ(1, hello->GetPageID());
   EXPECT_EQ(2, hello->GetFontID());
   EXPECT_DOUBLE_EQ(20.0, hello->GetFontSize());
-  auto* square = static_cast<CXPLDispImagePiece*>(pieces_[1]);
+  auto* square = static_cast<CXPLDispImagePiece*>(pieces_[1].get());
   EXPECT_EQ(1002, square->GetGRefID());
   EXPECT_EQ(70, square->GetUnitRefID());
   CXPLFont* font = nullptr;
@@ -254,7 +260,7 @@ TEST_F(DispPieces, PictureTextIsTheTextOfItsContent) {
   Build(4, true, false);
   ASSERT_EQ(1u, pieces_.size());
   EXPECT_EQ(std::wstring(L"inside"),
-            static_cast<CXPLDispImagePiece*>(pieces_[0])->GetText(pages_.get()).GetBuffer());
+            static_cast<CXPLDispImagePiece*>(pieces_[0].get())->GetText(pages_.get()).GetBuffer());
   CXPLPage* page = Page(6);
   ASSERT_NE(nullptr, page);
   page->GetContent();
@@ -267,10 +273,10 @@ TEST_F(DispPieces, GroupsHandTheLayoutOneAtomPerContentPiece) {
   context.pages = pages_.get();
   context.defaultFace = L"DejaVu Sans";
   Build(1, true, false);  // text, picture, text
-  auto* picture = pieces_[1];
+  std::unique_ptr<CXPLDispPiece> picture = std::move(pieces_[1]);
   pieces_.erase(pieces_.begin() + 1);
-  XPLDispPieceList members = {Text(L"a"), picture, new CXPLDispPageBreak(), Text(L"")};
-  CXPLDispCombLinesPiece lines(members, 3);
+  CXPLDispCombLinesPiece lines(
+      Owners(Text(L"a"), std::move(picture), std::make_unique<CXPLDispPageBreak>(), Text(L"")), 3);
   const __MP_COMBINELINESGROUP* record = lines.GetMPCombineLinesPiece(context);
   ASSERT_NE(nullptr, record);
   EXPECT_EQ(2, record->nCount);  // the page break and the empty text give none
@@ -280,12 +286,12 @@ TEST_F(DispPieces, GroupsHandTheLayoutOneAtomPerContentPiece) {
   EXPECT_EQ(4, record->pItems[1].nKind);
   EXPECT_EQ(2u, lines.GetElementCount());  // "a" and the picture
 
-  CXPLDispHorInVerPiece empty(XPLDispPieceList{new CXPLDispPageBreak()}, true);
+  CXPLDispHorInVerPiece empty(Owners(std::make_unique<CXPLDispPageBreak>()), true);
   const __MP_HORINVERGROUP* none = empty.GetMPHorInVerPiece(context);
   EXPECT_EQ(nullptr, none->pItems);
   EXPECT_EQ(0, none->nCount);
 
-  CXPLDispRubyPiece ruby({Text(L"AB")}, {Text(L"ab"), Text(L"c")}, 7, 1);
+  CXPLDispRubyPiece ruby(Owners(Text(L"AB")), Owners(Text(L"ab"), Text(L"c")), 7, 1);
   const __MP_RUBYGROUP* rubyRecord = ruby.GetMPRubyPiece(context);
   EXPECT_EQ(1, rubyRecord->nBaseCount);
   EXPECT_EQ(2, rubyRecord->nRubyCount);
@@ -294,7 +300,7 @@ TEST_F(DispPieces, GroupsHandTheLayoutOneAtomPerContentPiece) {
   EXPECT_EQ(5u, ruby.GetElementCount());
 
   __MP_BASICATOM atom;
-  std::unique_ptr<CXPLDispTextPiece> blank(Text(L""));
+  std::unique_ptr<CXPLDispTextPiece> blank = Text(L"");
   EXPECT_FALSE(blank->GetMPBasicAtom(context, atom));
   CUnicodeString html;
   EXPECT_FALSE(blank->GetHTML(*pages_, html, nullptr, nullptr));
@@ -350,38 +356,41 @@ TEST_F(DispPieces, HtmlOfEachKindIsWellFormed) {
   auto picture = [&](XEK_PIECEWRAP_TYPE wrap, XEK_PIECEALIGN_TYPE align) {
     CXPLPage* page = Page(1);
     page->GetContent();
-    auto* piece = new CXPLDispImagePiece(1, page->GetGraphicRefByID(1002));
+    auto piece = std::make_unique<CXPLDispImagePiece>(1, page->GetGraphicRefByID(1002));
     piece->SetPieceAttrs(0, wrap, 1000, align);
     return piece;
   };
   struct Case {
     const char* name;
-    XPLDispPieceList pieces;
+    XPLDispPieceOwners pieces;
     IXEKHTMLHelper* helper;
     const wchar_t* html;  // null: only checked for well-formedness
   };
   const wchar_t kNasty[] = {L'a', L'"', 0xFFFE, L'b', 0xD800, L'c', 0xFFFF, 0x110000, 0x01,
                             L'd', 0};
   Case cases[] = {
-      {"two texts alike share one span", {Text(L"ab"), Text(L"cd")}, &helper,
+      {"two texts alike share one span", Owners(Text(L"ab"), Text(L"cd")), &helper,
        L"<span>abcd</span>"},
-      {"CR LF is one break, a lone CR one too", {Text(L"a\r\nb\rc")}, nullptr,
+      {"CR LF is one break, a lone CR one too", Owners(Text(L"a\r\nb\rc")), nullptr,
        L"<span>a<br/>b<br/>c</span>"},
-      {"superscript with a less-than sign", {Text(L"x<2 & y>1", 14)}, nullptr,
+      {"superscript with a less-than sign", Owners(Text(L"x<2 & y>1", 14)), nullptr,
        L"<span><sup>x&lt;2&#160;&amp;&#160;y&gt;1</sup></span>"},
-      {"quote, U+FFFE, lone surrogate and other forbidden characters", {Text(kNasty)},
+      {"quote, U+FFFE, lone surrogate and other forbidden characters", Owners(Text(kNasty)),
        nullptr, L"<span>a&quot;bcd</span>"},
-      {"a centred lone picture", {picture(1, 2)}, nullptr,
+      {"a centred lone picture", Owners(picture(1, 2)), nullptr,
        L"<span><p style=\"text-align:center\"><img id=\"image1002\"></img></p></span>"},
-      {"a picture wrapped around, with its href", {picture(0, 1)}, &helper, nullptr},
-      {"ruby align outside 0 to 4", {new CXPLDispRubyPiece({Text(L"AB")}, {Text(L"ab")}, 9, 1)},
+      {"a picture wrapped around, with its href", Owners(picture(0, 1)), &helper, nullptr},
+      {"ruby align outside 0 to 4",
+       Owners(std::make_unique<CXPLDispRubyPiece>(Owners(Text(L"AB")), Owners(Text(L"ab")), 9, 1)),
        nullptr,
        L"<span><span><ruby style=\"ruby-align:auto;ruby-position:above;\"><rb><span>AB</span>"
        L"</rb><rp>(</rp><rt><span>ab</span></rt><rp>)</rp></ruby></span></span>"},
-      {"ruby without guide text", {new CXPLDispRubyPiece({Text(L"AB")}, {}, 2, 0)}, nullptr,
+      {"ruby without guide text",
+       Owners(std::make_unique<CXPLDispRubyPiece>(Owners(Text(L"AB")), Owners(), 2, 0)), nullptr,
        L"<span><span><ruby style=\"ruby-align:right;ruby-position:above;\"><rb><span>AB</span>"
        L"</rb></ruby></span></span>"},
-      {"a new line and a page break", {new CXPLDispNewLine(true), new CXPLDispPageBreak()},
+      {"a new line and a page break",
+       Owners(std::make_unique<CXPLDispNewLine>(true), std::make_unique<CXPLDispPageBreak>()),
        nullptr,
        L"<span><br/></span><span><span style=\"page-break-after: always;\"></span></span>"},
   };
@@ -392,7 +401,6 @@ TEST_F(DispPieces, HtmlOfEachKindIsWellFormed) {
       EXPECT_EQ(std::wstring(c.html), html);
     }
     EXPECT_EQ("", XmlLint(html)) << Utf8(html);
-    CXPLDispPiece::DeleteAll(c.pieces);
   }
   EXPECT_EQ(helper.handedOut, helper.freed);
 }
@@ -409,7 +417,7 @@ TEST_F(DispPieces, PictureSizesThatAreNotFiniteAreNotWritten) {
     ref.m_nRefID = 70;
     ref.m_box = box;
     ref.m_bBoundaryValid = true;
-    XPLDispPieceList pieces = {new CXPLDispImagePiece(1, &ref)};
+    XPLDispPieceOwners pieces = Owners(std::make_unique<CXPLDispImagePiece>(1, &ref));
     pieces[0]->SetPieceAttrs(0, 2, 1000, 0);
     __MP_BASICATOM atom;
     ASSERT_TRUE(pieces[0]->GetMPBasicAtom(context, atom));
@@ -418,7 +426,6 @@ TEST_F(DispPieces, PictureSizesThatAreNotFiniteAreNotWritten) {
     const std::wstring html = Html(pieces, &helper);
     EXPECT_EQ(std::wstring(L"<span><img id=\"image1002\"></img></span>"), html);
     EXPECT_EQ("", XmlLint(html)) << Utf8(html);
-    CXPLDispPiece::DeleteAll(pieces);
   }
   // A finite box is written in millimetres.
   CXPLGraphicRef ref;
@@ -426,39 +433,39 @@ TEST_F(DispPieces, PictureSizesThatAreNotFiniteAreNotWritten) {
   ref.m_nRefID = 70;
   ref.m_box = {0, 0, 200, 100};
   ref.m_bBoundaryValid = true;
-  XPLDispPieceList pieces = {new CXPLDispImagePiece(1, &ref)};
+  XPLDispPieceOwners pieces = Owners(std::make_unique<CXPLDispImagePiece>(1, &ref));
   pieces[0]->SetPieceAttrs(0, 2, 1000, 0);
   EXPECT_NE(std::wstring::npos, Html(pieces, &helper).find(L"style=\"width:20.0mm;height:10.0mm;\""));
-  CXPLDispPiece::DeleteAll(pieces);
 }
 
 TEST_F(DispPieces, SpanContinuityFollowsTheHelpersMask) {
   Helper helper;
   helper.mask = XEK_TEXTATTR_FONT | XEK_TEXTATTR_SIZE;
   helper.className = L"c\"1<";  // escaped as an attribute value
-  CXPLDispTextPiece* other = Text(L"e");
+  std::unique_ptr<CXPLDispTextPiece> other = Text(L"e");
   other->SetTextAttrs(3, 0, 20, 1.0f);  // another font
   struct Case {
     const char* name;
-    XPLDispPieceList pieces;
+    XPLDispPieceOwners pieces;
     std::vector<int> continuity;
   };
   Case cases[] = {
-      {"three alike", {Text(L"a"), Text(L"b"), Text(L"c")}, {1, 2, 3}},
-      {"a closing line feed between", {Text(L"a"), Text(L"\n", 0, 1), Text(L"c")}, {0, 0, 0}},
-      {"another font", {Text(L"a"), other}, {0, 0}},
-      {"a new line between", {Text(L"a"), new CXPLDispNewLine(false), Text(L"c")}, {0, 0, 0}},
+      {"three alike", Owners(Text(L"a"), Text(L"b"), Text(L"c")), {1, 2, 3}},
+      {"a closing line feed between", Owners(Text(L"a"), Text(L"\n", 0, 1), Text(L"c")),
+       {0, 0, 0}},
+      {"another font", Owners(Text(L"a"), std::move(other)), {0, 0}},
+      {"a new line between",
+       Owners(Text(L"a"), std::make_unique<CXPLDispNewLine>(false), Text(L"c")), {0, 0, 0}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<__XEK_DPPIECECONTINUITYINFO> records =
-        CXPLDispPiece::CreateContinuityInfoArray(c.pieces, &helper);
+        CXPLDispPiece::CreateContinuityInfoArray(XPLLendDispPieces(c.pieces), &helper);
     ASSERT_EQ(c.continuity.size(), records.size());
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(c.continuity[i], records[i].continuity);
     const std::wstring html = Html(c.pieces, &helper);
     EXPECT_EQ("", XmlLint(html)) << Utf8(html);
     EXPECT_NE(std::wstring::npos, html.find(L"class=\"c&quot;1&lt;\"")) << Utf8(html);
-    CXPLDispPiece::DeleteAll(c.pieces);
   }
   EXPECT_EQ(helper.handedOut, helper.freed);
 }
@@ -480,7 +487,7 @@ TEST_F(DispPieces, MarkersAndParagraphEnds) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    CXPLDispPiece::DeleteAll(pieces_);
+    pieces_.clear();
     CXPLMarker marker;
     marker.m_nType = c.type;
     marker.m_nLevel = c.value;
@@ -493,12 +500,12 @@ TEST_F(DispPieces, MarkersAndParagraphEnds) {
   // standing alone does not.
   for (XEK_PIECEWRAP_TYPE wrap : {2, 1}) {
     SCOPED_TRACE(wrap);
-    CXPLDispPiece::DeleteAll(pieces_);
+    pieces_.clear();
     CXPLFragment fragment;
     fragment.m_pComponents.push_back(std::make_unique<CXPLMarker>());
-    auto* picture = new CXPLDispImagePiece(1, static_cast<CXPLGraphicRef*>(nullptr));
+    auto picture = std::make_unique<CXPLDispImagePiece>(1, static_cast<CXPLGraphicRef*>(nullptr));
     picture->SetPieceAttrs(0, wrap, 1000, 0);
-    pieces_.push_back(picture);
+    pieces_.push_back(std::move(picture));
     fragment.ForceNewParagraph(pieces_);
     EXPECT_EQ(wrap == 2 ? 2u : 1u, pieces_.size());
     EXPECT_EQ(wrap == 2 ? 1u : 0u, fragment.GetDispPieceCount());
@@ -583,7 +590,7 @@ TEST_F(DispPieces, AParagraphTurnsItsFragmentsIntoOneList) {
     if (endsWithBreak) fragment->m_pComponents.push_back(newPage());
     paragraph.m_pFragments.push_back(std::move(fragment));
 
-    XPLDispPieceList* list = paragraph.FullParseParagraph(pages_.get(), true);
+    const XPLDispPieceList* list = paragraph.FullParseParagraph(pages_.get(), true);
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(list, paragraph.FullParseParagraph(pages_.get(), true));  // built once
     // The inner page break goes; a last one stays, else the last text closes the paragraph.

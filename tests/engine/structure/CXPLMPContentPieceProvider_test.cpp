@@ -20,12 +20,11 @@
 
 namespace {
 
-/// Pieces a test owns, deleted with it.
+/// Pieces a test owns, deleted with it, and the list it lends the provider.
 struct Pieces {
-  ~Pieces() { CXPLDispPiece::DeleteAll(list); }
   CXPLDispTextPiece* Text(const wchar_t* text, bool noIndent = false) {
     auto* p = new CXPLDispTextPiece(text, noIndent, XPL_DISPPIECE_SUB_PLAIN);
-    list.push_back(p);
+    Add(std::unique_ptr<CXPLDispPiece>(p));
     return p;
   }
   CXPLDispImagePiece* Image(double w, double h, const CXPLPieceStyle* style = nullptr) {
@@ -36,11 +35,15 @@ struct Pieces {
     auto* p = new CXPLDispImagePiece(1, &ref);
     p->SetStyle(style);
     p->SetPieceAttrs(2, 1, 800, 0);
-    list.push_back(p);
+    Add(std::unique_ptr<CXPLDispPiece>(p));
     return p;
   }
-  void Add(CXPLDispPiece* p) { list.push_back(p); }
-  XPLDispPieceList list;
+  void Add(std::unique_ptr<CXPLDispPiece> p) {
+    list.push_back(p.get());
+    owned.push_back(std::move(p));
+  }
+  XPLDispPieceOwners owned;
+  XPLDispPieceList list;  // owned, lent
   std::vector<std::unique_ptr<CXPLGraphicRef>> refs;
 };
 
@@ -95,7 +98,7 @@ TEST(CXPLMPContentPieceProvider, SkipsAndTheEndOfTheStream) {
     Pieces pieces;
     for (const wchar_t* t : c.texts) {
       if (t) pieces.Text(t);
-      else pieces.Add(new CXPLDispPageBreak());
+      else pieces.Add(std::make_unique<CXPLDispPageBreak>());
     }
     Provider provider;
     provider.SetDispPieces(nullptr, &pieces.list, c.skip);
@@ -169,7 +172,7 @@ TEST(CXPLMPContentPieceProvider, NonTextFontsAreInPixels) {
   for (int s = 0; s < 2; ++s) {
     Pieces pieces;
     pieces.Image(100, 100, &style);
-    pieces.Add(new CXPLDispNewLine(false));
+    pieces.Add(std::make_unique<CXPLDispNewLine>(false));
     Provider provider(s + 1);
     provider.SetDispPieces(nullptr, &pieces.list, 0);
     std::vector<__MP_CONTENTPIECE> got = ReadAll(provider);
@@ -208,13 +211,17 @@ TEST(CXPLMPContentPieceProvider, IndentsAndScripts) {
 
 TEST(CXPLMPContentPieceProvider, GroupsHandOutTheirRecords) {
   Pieces pieces;
-  XPLDispPieceList base = {new CXPLDispTextPiece(L"漢字", false, XPL_DISPPIECE_SUB_PLAIN)};
-  XPLDispPieceList ruby = {new CXPLDispTextPiece(L"かん", false, XPL_DISPPIECE_SUB_PLAIN),
-                           new CXPLDispTextPiece(L"じ", false, XPL_DISPPIECE_SUB_PLAIN)};
-  pieces.Add(new CXPLDispRubyPiece(base, ruby, 0, 0));
-  XPLDispPieceList lines = {new CXPLDispTextPiece(L"ab", false, XPL_DISPPIECE_SUB_PLAIN),
-                            new CXPLDispTextPiece(L"cde", false, XPL_DISPPIECE_SUB_PLAIN)};
-  pieces.Add(new CXPLDispCombLinesPiece(lines, 2));
+  auto text = [](const wchar_t* s) {
+    return std::make_unique<CXPLDispTextPiece>(s, false, XPL_DISPPIECE_SUB_PLAIN);
+  };
+  XPLDispPieceOwners base, ruby, lines;
+  base.push_back(text(L"漢字"));
+  ruby.push_back(text(L"かん"));
+  ruby.push_back(text(L"じ"));
+  pieces.Add(std::make_unique<CXPLDispRubyPiece>(std::move(base), std::move(ruby), 0, 0));
+  lines.push_back(text(L"ab"));
+  lines.push_back(text(L"cde"));
+  pieces.Add(std::make_unique<CXPLDispCombLinesPiece>(std::move(lines), 2));
   Provider provider;
   provider.SetDispPieces(nullptr, &pieces.list, 0);
   std::vector<__MP_CONTENTPIECE> got = ReadAll(provider);
