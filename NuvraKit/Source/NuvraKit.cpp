@@ -16,6 +16,7 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
@@ -147,13 +148,14 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   std::wstring gbFace = Wide(setting->defaultGBFontFileName);
 
   // The document engine's services start with it: the output device, the layout engine, the
-  // documents' fonts and their flow structure (a hook is taken once however often the kit
-  // starts).
+  // documents' fonts, their flow structure and their editors (a hook is taken once however
+  // often the kit starts).
   XEKAddStartHook(DKOutputSystemStartHook());
   XEKAddStartHook(MPEngineStartHook());
   XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
   XEKAddStartHook(XPLFontStartHook());
   XEKAddStartHook(XPLStructureStartHook());
+  XEKAddStartHook(XPLEditingStartHook());
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {
     if (!ansiFace.empty()) g_entries.xekRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());

@@ -1,6 +1,7 @@
 // The model root's parent, context and editor bookkeeping.
 #include "engine/model/base/CXPLObject.h"
 
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLResult.h"
 
 #include <atomic>
@@ -35,4 +36,45 @@ void XPLSetContextLoggerFinder(CXPLParserLogger* (*finder)(CXPLParserContext*)) 
 CXPLParserLogger* CXPLObject::GetLogger() const {
   auto finder = g_loggerFinder.load();
   return m_pParserContext && finder ? finder(m_pParserContext) : nullptr;
+}
+
+// ---- Editor makers and notices
+
+namespace {
+constexpr int kMakerSlots = 64;  // above every XPL_OBJ_TYPE
+std::atomic<XPLEditorMaker> g_makers[kMakerSlots];
+}  // namespace
+
+bool XPLSetEditorMaker(int objType, XPLEditorMaker maker) {
+  if (objType <= XPL_OBJ_NONE || objType >= kMakerSlots) return false;
+  g_makers[objType].store(maker);
+  return true;
+}
+
+XPLEditorMaker XPLFindEditorMaker(int objType) {
+  if (objType <= XPL_OBJ_NONE || objType >= kMakerSlots) return nullptr;
+  return g_makers[objType].load();
+}
+
+CXPLEditorObject* CXPLEditorObject::GetParentEditor() const {
+  CXPLObject* parent = m_pTarget ? m_pTarget->GetParent() : nullptr;
+  return parent ? parent->GetEditorObj() : nullptr;
+}
+
+long CXPLEditorObject::DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR&) {
+  if (m_pTarget) m_pTarget->SetParserContext(param.m_pTargetContext);
+  OnChange();
+  return 0;
+}
+
+void CXPLEditorObject::OnChange(XPL_MODIFY_TYPE kind) {
+  if (CXPLEditorObject* parent = GetParentEditor()) parent->OnChildChange(m_pTarget, kind);
+}
+
+void CXPLEditorObject::OnChildChange(CXPLObject*, XPL_MODIFY_TYPE kind) {
+  if (CXPLEditorObject* parent = GetParentEditor()) parent->OnChildChange(m_pTarget, kind);
+}
+
+void CXPLEditorObject::OnDescendentChange() {
+  if (CXPLEditorObject* parent = GetParentEditor()) parent->OnDescendentChange();
 }

@@ -7,6 +7,12 @@
 // the rest to its base; an id nobody answers gives null. A read id whose interface class is
 // declared gives that class's pointer (22: IXEKBaseUnit*); one whose class is not declared yet
 // gives the object as CXPLObject*; an editor id gives the CXPLEditorObject*.
+//
+// Editors are made by the layer above (engine/editing): it registers a maker per object type
+// at start, and EditorOnce asks it first, keeping the plain editor a class names when none is
+// registered. A change climbs the tree as notices (OnChange, OnChildChange, OnDepChange,
+// OnDescendentChange); the editors of objects stored as parts of their own turn a child change
+// into a dependency notice (CXPLObjectInContainer, XPLEditorBase.h).
 #pragma once
 #include "engine/model/base/XEKIID.h"
 
@@ -14,8 +20,23 @@
 #include <new>
 
 class CXPLEditorObject;
+class CXPLObject;
 class CXPLParserContext;
 class CXPLParserLogger;
+struct __XPLPAGEMOVEPARAM;
+struct __XPLPAGEMOVEVAR;
+
+/// The kind of a change, carried unchanged from an object up to its ancestors.
+typedef int XPL_MODIFY_TYPE;
+enum : int { XPL_MODIFY_GENERAL = 0 };
+
+/// Makes the editor of an object of one type (owned by the object from then on); null when
+/// memory runs out.
+typedef CXPLEditorObject* (*XPLEditorMaker)(CXPLObject* target);
+/// Registers the maker of one object type (null removes it); false for XPL_OBJ_NONE or a type
+/// out of range, which classes of different kinds share.
+bool XPLSetEditorMaker(int objType, XPLEditorMaker maker);
+XPLEditorMaker XPLFindEditorMaker(int objType);
 
 /// GetObjType values.
 typedef int XPL_OBJ_TYPE;
@@ -101,7 +122,10 @@ class CXPLObject {
   /// out, and then asked again next time.
   template <typename E>
   CXPLEditorObject* EditorOnce() {
-    if (!m_pEditor) m_pEditor.reset(new (std::nothrow) E(this));
+    if (!m_pEditor) {
+      XPLEditorMaker maker = XPLFindEditorMaker(GetObjType());
+      m_pEditor.reset(maker ? maker(this) : new (std::nothrow) E(this));
+    }
     return m_pEditor.get();
   }
 
@@ -114,6 +138,11 @@ class CXPLObject {
 /// An editor edits one object, its target, which owns it. Every id it is asked goes to the
 /// target, which answers its editor ids with this editor, its read ids with its interfaces and
 /// 0 with itself; so asking an editor and asking its object agree.
+///
+/// Notices return nothing and cannot fail. "The parent's editor" is the target's parent's
+/// GetEditorObj(), so a notice gives every ancestor on its way an editor; a parent without an
+/// editor class ends the chain. A derived editor that overrides one OnChange form brings the
+/// other back with `using CXPLEditorObject::OnChange;`.
 class CXPLEditorObject {
  public:
   explicit CXPLEditorObject(CXPLObject* target) : m_pTarget(target) {}
@@ -121,10 +150,36 @@ class CXPLEditorObject {
   CXPLEditorObject(const CXPLEditorObject&) = delete;
   CXPLEditorObject& operator=(const CXPLEditorObject&) = delete;
 
-  virtual void* QueryInterface(XEK_IID id) { return m_pTarget->QueryInterface(id); }
+  /// Unsaved changes. The plain editor answers what SetModified last said (false at first);
+  /// part editors answer their changed flag.
   virtual bool IsModified() const { return m_bModified; }
+  /// The object was made in memory rather than read from the package.
+  virtual void OnCreate() {}
+  /// The object is about to leave its document.
+  virtual void OnDelete() {}
+  /// The object's page is copied into the document of param's context: the plain editor moves
+  /// the target to that context and sends OnChange(). Editors pass the call to their children
+  /// first and end with their base's. 0 or a code.
+  virtual long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var);
+  void OnChange() { OnChange(XPL_MODIFY_GENERAL); }
+  /// The target's own data changed: the parent's editor hears OnChildChange(target, kind).
+  virtual void OnChange(XPL_MODIFY_TYPE kind);
+  /// A child's data changed: passed up with the target named as the child.
+  virtual void OnChildChange(CXPLObject* child, XPL_MODIFY_TYPE kind);
+  /// A part the target depends on changed.
+  virtual void OnDepChange() { OnDescendentChange(); }
+  /// The target's part has just been written.
+  virtual void OnSaveToContainer() {}
+  /// Run at the end of OnCreate by the editors that have one.
+  virtual void OnPostCreate() {}
+  /// Some descendant changed: passed up.
+  virtual void OnDescendentChange();
+
+  virtual void* QueryInterface(XEK_IID id) { return m_pTarget->QueryInterface(id); }
   void SetModified(bool modified) { m_bModified = modified; }
   CXPLObject* GetTarget() const { return m_pTarget; }
+  /// The editor of the target's parent, made when the parent's class has one; null otherwise.
+  CXPLEditorObject* GetParentEditor() const;
 
  private:
   CXPLObject* m_pTarget;  // borrowed: the target owns the editor

@@ -14,6 +14,11 @@ long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
   long long length = 0;
   long rc = context->ExtractFileToMemory(location, data, length, false);
   if (rc != 0) return rc;
+  return XPLTakeBufferInto(location, data, length, info);
+}
+
+long XPLTakeBufferInto(const CUnicodeString& location, unsigned char* data, long long length,
+                       __DKFILEINFO& info) {
   if (length > INT32_MAX) {
     delete[] data;
     return DKR_FAILED;

@@ -59,6 +59,10 @@ struct __XEK_DOCCUSTOMINFO {
 /// record's name; DKR_INVALIDARG without a context or location. The record is untouched on failure.
 long XPLReadPartInto(CXPLParserContext* context, const CUnicodeString& location,
                      __DKFILEINFO& info);
+/// Gives the record a new[] buffer read from location, named as above; DKR_FAILED (the
+/// buffer freed) for more than the record's length can say.
+long XPLTakeBufferInto(const CUnicodeString& location, unsigned char* data, long long length,
+                       __DKFILEINFO& info);
 
 class CXPLDocInfo : public CXPLObject {
  public:

@@ -12,8 +12,10 @@
 #include "engine/base/DKResult.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKLog.h"
+#include "engine/base/IEosStream.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/base/XPLOwnedList.h"
+#include "engine/model/base/XPLPlainID.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/document/CXPLOutlines.h"
@@ -32,16 +34,6 @@
 #include <utility>
 
 namespace {
-
-/// An id or location that comes from a package and must stay a plain name inside it.
-bool IsPlainID(const CUnicodeString& id) {
-  if (id.IsEmpty()) return false;
-  for (unsigned i = 0; i < id.Length(); ++i) {
-    wchar_t c = id.GetAt(i);
-    if (c < 0x20 || c == 0x7f || c == L'/' || c == L'\\') return false;
-  }
-  return id.Find(L"..") < 0;
-}
 
 XPLStructureRootHooks g_structureHooks;  // set at engine start, before any document opens
 
@@ -612,7 +604,15 @@ long CXPLDocument::FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PAR
   out.company = part->m_strCompany.GetBufferOrNull();
   const CUnicodeString& loc = part->m_data.GetLocation();
   if (loc.IsEmpty()) return DKR_FAILED;
-  return XPLReadPartInto(GetParserContext(), loc, out.data);
+  // Data set since the last save is what the part holds now.
+  DKStreamPtr pending;
+  if (part->m_data.OpenPendingData(pending) != 0)
+    return XPLReadPartInto(GetParserContext(), loc, out.data);
+  unsigned char* data = nullptr;
+  long long length = 0;
+  long rc = IEosStream::NewBufferForStreamData(pending.get(), data, length);
+  if (rc != 0) return rc;
+  return XPLTakeBufferInto(loc, data, length, out.data);
 }
 
 long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& part) {
@@ -624,7 +624,7 @@ long CXPLDocument::GetExtensionPartByIndex(unsigned index, __DK_EXTENSION_PART& 
 
 long CXPLDocument::GetExtensionPartByID(__DK_EXTENSION_PART& part) {
   CUnicodeString id(part.partID);
-  if (!IsPlainID(id)) return XPLR_DOC_EXT_BADID;
+  if (!XPLIsPlainID(id)) return XPLR_DOC_EXT_BADID;
   CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
   CXPLExtensionPart* found = GetExtensionPartByID(id);
   if (!found) return XPLR_DOC_EXT_ID;

@@ -126,6 +126,13 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long ParseDoc();
   /// Post-parse hook of "Document".
   long PostParse();
+  /// A document made in memory (common data, page tree and location set): its tables as a
+  /// read would leave them, and it counts as read.
+  long InitEmptyTables() {
+    long rc = PostParse();
+    if (rc == 0) m_bParsed = true;
+    return rc;
+  }
 
   // IXEKDoc
   float GetDocUnit() const override;

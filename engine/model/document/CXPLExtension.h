@@ -13,6 +13,10 @@ class CXPLExtensionPart : public CXPLObject {
   /// Takes the parent and its context, then becomes the parent of its data file, so the file
   /// resolves against this part's context.
   long SetParent(CXPLObject* parent) override;
+  /// The part's data as it is now: the pending data set since the last save first, else a
+  /// copy of the stored file that is the caller's alone (the container's ExtractFileCopy);
+  /// open for reading. DKR_FAILED without a location or context.
+  long GetDataStream(DKStreamPtr& out) const;
 
   CUnicodeString m_strPartID;  // compared without case
   CUnicodeString m_strName;

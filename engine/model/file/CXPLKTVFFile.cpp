@@ -359,3 +359,49 @@ void CXPLKTVFFile::FreeVerifyResult(__XEK_VERIFYRESULT* results, unsigned count)
   for (unsigned i = 0; i < count; ++i) CXPLParserLogger::FreeResult(results[i]);
   delete[] results;
 }
+
+// ---- New packages (the file editor)
+
+long CXPLKTVFFile::InitKTVFFile() {
+  if (GetParserContext()) return 0;
+  if (m_strResourceFolder.IsEmpty()) return XPLR_FILE_LOAD_PREPARE;
+  auto* context = new (std::nothrow) CXPLParserContext(m_strResourceFolder.GetBuffer());
+  if (!context) return DKR_OUTOFMEMORY;
+  long rc = context->InitXMLParser();
+  if (rc == 0) rc = PrepareContainer();
+  if (rc == 0) rc = XPLInitRoadMap(*context, m_pContainer.get());
+  if (rc != 0) {
+    delete context;
+    return rc;
+  }
+  context->SetKTVFVersionSpec(0x102, 16);
+  SetParserContext(context);
+  return 0;
+}
+
+void CXPLKTVFFile::SetMainEntry(std::unique_ptr<CXPLMainEntry> entry) {
+  m_pMainEntry = std::move(entry);
+}
+
+long CXPLKTVFFile::InsertDocument(int index, std::unique_ptr<CXPLDocument> doc) {
+  if (!doc || index < 0 || index > static_cast<int>(m_docs.size())) return DKR_INVALIDARG;
+  try {
+    m_docs.insert(m_docs.begin() + index, std::move(doc));
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return 0;
+}
+
+CXPLDocument* CXPLKTVFFile::FindDocument(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_docs.size())) return nullptr;
+  return m_docs[index].get();
+}
+
+long CXPLKTVFFile::ParseDocument(int index, CXPLDocument*& doc) {
+  doc = nullptr;
+  IXEKDoc* opened = nullptr;
+  long rc = OpenDoc(opened, index);
+  if (rc == 0) doc = static_cast<CXPLDocument*>(opened);
+  return rc;
+}

@@ -82,6 +82,25 @@ class CXPLKTVFFile : public CXPLObject, public IXEKKTVFFile {
   IEosContainer* GetContainer() const { return m_pContainer.get(); }  // lent
   const CUnicodeString& GetTempFolder() const { return m_strTempFolder; }
   bool IsReadOnly() const { return m_bReadOnly; }
+  /// The package path it was opened from (empty for caller file operations or a new file).
+  const CUnicodeString& GetPath() const { return m_strPath; }
+  const CUnicodeString& GetWorkingFolder() const { return m_strWorkingFolder; }
+  const CUnicodeString& GetResourceFolder() const { return m_strResourceFolder; }
+
+  // For the file editor, which makes a new package and its documents.
+  /// A file without a package gets its parser context, its container (in a private folder)
+  /// and road map, at version 1.2 and subset 16: 0, or a code with nothing kept. 0 at once
+  /// when it has a context.
+  long InitKTVFFile();
+  /// A parser context for a document of this file (the caller's), or null.
+  CXPLParserContext* CreateParserContext() { return NewDocContext(); }
+  void SetMainEntry(std::unique_ptr<CXPLMainEntry> entry);
+  /// The document list takes doc at index (0 .. count): 0, or DKR_INVALIDARG (doc freed).
+  long InsertDocument(int index, std::unique_ptr<CXPLDocument> doc);
+  /// The document at index when it is loaded, else null (borrowed).
+  CXPLDocument* FindDocument(int index) const;
+  /// The document at index, read when not loaded yet (as OpenDoc).
+  long ParseDocument(int index, CXPLDocument*& doc);
 
  private:
   long LoadPackage(int revision, bool readOnly);

@@ -3,6 +3,7 @@
 #include "engine/base/DKResult.h"
 #include "engine/base/CDKRWLock.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/base/XPLPlainID.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/model/signature/CXPLSignature.h"
@@ -74,9 +75,11 @@ long CXPLDocumentToolkit::ReadPart(const CUnicodeString& location, long readCode
 
 long CXPLDocumentToolkit::SetExtensionPartByID(const __DK_EXTENSION_PART& record) {
   if (!m_pDocument || !record.partID || !*record.partID) return DKR_INVALIDARG;
+  const CUnicodeString id(record.partID);
+  // The id names the data file: "x/../other" would write over another part's data.
+  if (!XPLIsPlainID(id)) return DKR_INVALIDARG;
   CXPLParserContext* context = m_pDocument->GetParserContext();
   if (!context || !context->RoadMap()) return DKR_INVALIDARG;
-  const CUnicodeString id(record.partID);
   CXPLExtensionPart* part = m_pDocument->GetExtensionPartByID(id);
 
   // What the part will say; nothing of the document changes before the package does.
@@ -343,6 +346,14 @@ long CXPLDocumentToolkit::SetFormData(const wchar_t* formName, unsigned char* da
   return 0;
 }
 
+long XPLSaveSignatureList(CXPLDocument* document) {
+  CXPLParserContext* context = document ? document->GetParserContext() : nullptr;
+  CXPLSignatures* signatures =
+      context ? static_cast<CXPLSignatures*>(context->SignatureList()) : nullptr;
+  if (!signatures || !signatures->IsChanged()) return 0;
+  return signatures->Save(context);
+}
+
 long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
   if (!m_pDocument) return 0;
   CXPLParserContext* context = m_pDocument->GetParserContext();
@@ -361,7 +372,7 @@ long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
     }
   }
   if (signed_) {
-    long rc = signatures->Save(context);
+    long rc = XPLSaveSignatureList(m_pDocument);
     if (rc != 0) return DKSiteCode(rc, XPLR_TK_SAVESIGNS);
   }
   IEosContainer* dest = context->DestContainer();

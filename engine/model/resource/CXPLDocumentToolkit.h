@@ -20,6 +20,11 @@ class CXPLDocument;
 class CXPLExtensionPart;
 struct __DK_EXTENSION_PART;
 
+/// Writes the signatures added to the document's list since the last save (their parts and
+/// the list naming them) into the destination container: 0 when none was added. Every save
+/// of a document writes them through this one routine.
+long XPLSaveSignatureList(CXPLDocument* document);
+
 class IXEKDocumentToolkit {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;

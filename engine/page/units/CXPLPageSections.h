@@ -2,6 +2,7 @@
 // affixes, kept in order and written back inside the document part.
 #pragma once
 #include "engine/base/CUnicodeString.h"
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/device/XPLPageResult.h"
 #include "engine/storage/IEosContainer.h"
@@ -20,18 +21,6 @@ struct __XPL_PAGESECTION {
   CUnicodeString m_strPrefix;
   CUnicodeString m_strSuffix;
 };
-
-/// Moves the record at from to index to (of the list without it): DKR_FAILED for a null list,
-/// DKR_INVALIDARG when either index is not below the size or both are equal, else DKR_OK.
-template <typename T>
-long MoveVectorItem(std::vector<T>* items, unsigned int from, unsigned int to) {
-  if (!items) return DKR_FAILED;
-  if (from >= items->size() || to >= items->size() || from == to) return DKR_INVALIDARG;
-  T moved = (*items)[from];
-  items->erase(items->begin() + from);
-  items->insert(items->begin() + to, moved);
-  return 0;
-}
 
 /// The text a number style is written as in a format version ("" for none: no attribute).
 const wchar_t* XPLNumberStyleText(DK_PAGESECTION_NUMBERSTYLE_TYPE style, KTVF_VERSION version);

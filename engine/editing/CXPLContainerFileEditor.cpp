@@ -1,0 +1,173 @@
+// Pending data of package file references and their writing on save and page moves.
+#include "engine/editing/CXPLContainerFileEditor.h"
+
+#include "engine/base/DKResult.h"
+#include "engine/base/IEosStream.h"
+#include "engine/storage/DKZPRTypes.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Data files are stored deflated.
+constexpr int kDeflate = DK_DECORATION_ZLIB;
+
+/// Stores bytes at path in the context's destination. The context refuses empty data, but an
+/// empty stored file is still a file to copy.
+long StoreBytes(CXPLParserContext* context, const CUnicodeString& path,
+                const unsigned char* bytes, long long length) {
+  if (length > 0) return context->ReplaceFile(path, bytes, length, kDeflate);
+  IEosContainer* dest = context->DestContainer();
+  if (!dest || path.IsEmpty()) return DKR_FAILED;
+  static const unsigned char kNothing = 0;
+  __DKDECORATIONINFO steps[2];
+  steps[0].code = kDeflate;
+  return dest->ReplaceFile(path.GetBuffer(), &kNothing, 0, steps, 2, false);
+}
+
+}  // namespace
+
+CXPLContainerFileEditor::CXPLContainerFileEditor(CXPLObject* file)
+    : CXPLPartEditorObject(file) {}
+
+CXPLContainerFileEditor::~CXPLContainerFileEditor() = default;
+
+CXPLContainerFile* CXPLContainerFileEditor::File() const {
+  return static_cast<CXPLContainerFile*>(GetTarget());
+}
+
+void CXPLContainerFileEditor::DropPendingData() {
+  m_strPendingPath.Empty();
+  m_pPendingData.reset();
+  m_info = __DKFILEINFO();
+}
+
+long CXPLContainerFileEditor::SetData(const wchar_t* path) {
+  if (!path || !*path) return DKR_INVALIDARG;
+  return SetData(CUnicodeString(path));
+}
+
+long CXPLContainerFileEditor::SetData(const CUnicodeString& path) {
+  if (path.IsEmpty()) return DKR_INVALIDARG;
+  DropPendingData();
+  m_strPendingPath = path;
+  OnChange();
+  return 0;
+}
+
+long CXPLContainerFileEditor::SetData(const __DKFILEINFO& info) {
+  if (!info.data || info.length < 1) return DKR_INVALIDARG;
+  DropPendingData();
+  std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[info.length]);
+  if (!copy) return DKR_FAILED;
+  std::memcpy(copy.get(), info.data, static_cast<size_t>(info.length));
+  m_info = info;
+  m_info.name[sizeof(m_info.name) / sizeof(m_info.name[0]) - 1] = 0;
+  m_info.data = copy.get();
+  m_pPendingData = std::move(copy);
+  OnChange();
+  return 0;
+}
+
+long CXPLContainerFileEditor::OpenPendingData(DKStreamPtr& out) const {
+  if (!IsModified()) return DKR_FAILED;
+  IEosStream* stream = nullptr;
+  if (!m_strPendingPath.IsEmpty()) {
+    DK_FILESTREAM_PARAM param;
+    param.path = m_strPendingPath.GetBuffer();
+    long rc = IEosStream::CreateEosStream(stream, DK_STREAM_FILE, &param, DK_OPENMODE_READ);
+    if (rc != 0) return rc;
+    // Over the caller's file, which must outlive the stream: deleted, never destroyed.
+    out = DKHoldStream(stream, DKStreamRelease::kDelete);
+    return 0;
+  }
+  if (!m_pPendingData) return DKR_FAILED;
+  // A copy of its own: the pending bytes may be replaced while a reader holds the stream.
+  long rc = IEosStream::CreateEosStream(stream, DK_STREAM_DYNAMICMEMORY, nullptr,
+                                        DK_OPENMODE_WRITE);
+  if (rc != 0) return rc;
+  DKStreamPtr held = DKHoldStream(stream, DKStreamRelease::kDestroy);
+  rc = stream->WriteData(m_pPendingData.get(), m_info.length);
+  if (rc == 0) rc = stream->Close();
+  if (rc == 0) rc = stream->Open(DK_OPENMODE_READ);
+  if (rc != 0) return rc;
+  out = std::move(held);
+  return 0;
+}
+
+long CXPLContainerFileEditor::FlushData() {
+  CXPLContainerFile* file = File();
+  CXPLParserContext* context = file->GetParserContext();
+  const bool force = context && context->IsForceSave();
+  if (!IsModified()) {
+    // Written by a save whose batch committed since.
+    DropPendingData();
+    if (!force) return 0;
+  }
+  const CUnicodeString& path = file->GetLocation();
+  if (path.IsEmpty() || !context) return XPLR_CFE_NOPATH;
+  if (!m_strPendingPath.IsEmpty()) {
+    long rc = context->ReplaceFile(path, m_strPendingPath, kDeflate);
+    if (rc != 0) return DKSiteCode(rc, XPLR_CFE_WRITEFILE);
+  } else if (m_pPendingData) {
+    long rc = context->ReplaceFile(path, m_pPendingData.get(), m_info.length, kDeflate);
+    if (rc != 0) return DKSiteCode(rc, XPLR_CFE_WRITEMEMORY);
+  } else if (!force) {
+    return XPLR_CFE_NODATA;
+  } else {
+    unsigned char* bytes = nullptr;
+    long long length = 0;
+    long rc = context->ExtractFileToMemory(path, bytes, length, false);
+    std::unique_ptr<unsigned char[]> hold(bytes);
+    if (rc != 0) return DKSiteCode(rc, XPLR_CFE_COPYREAD);
+    rc = StoreBytes(context, path, bytes, length);
+    if (rc != 0) return DKSiteCode(rc, XPLR_CFE_COPYWRITE);
+  }
+  // The source document still has to save its own pending data after a save as.
+  if (context->IsSaveAs()) return 0;
+  if (!XPLInSaveBatch(context)) DropPendingData();
+  OnSaveToContainer();
+  return 0;
+}
+
+long CXPLContainerFileEditor::FlushData(CXPLParserContext* target,
+                                        const CUnicodeString& targetPath) {
+  CXPLContainerFile* file = File();
+  const CUnicodeString path = file->GetLocation();
+  CXPLParserContext* source = file->GetParserContext();
+  CXPLParserContext* to = target ? target : source;
+  const CUnicodeString& toPath = target ? targetPath : path;
+  if (path.IsEmpty() || toPath.IsEmpty()) return 0;
+  if (!source || !to) return XPLR_CFE_MOVE_READ;
+  unsigned char* bytes = nullptr;
+  long long length = 0;
+  long rc = source->ExtractFileToMemory(path, bytes, length, false);
+  std::unique_ptr<unsigned char[]> hold(bytes);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CFE_MOVE_READ);
+  rc = StoreBytes(to, toPath, bytes, length);
+  if (rc != 0) return DKSiteCode(rc, XPLR_CFE_MOVE_WRITE);
+  if (target) *file = toPath.GetBuffer();
+  return 0;
+}
+
+long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                              const __XPLPAGEMOVEVAR& var) {
+  CXPLContainerFile* file = File();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!file->GetLocation().IsEmpty()) {
+    // The file goes beside the page's new location under its own last name.
+    const CUnicodeString& old = file->GetLocation();
+    const int slash = old.ReverseFind(L'/');
+    CUnicodeString name = slash >= 0 ? old.Mid(slash + 1, old.Length() - slash - 1) : old;
+    CUnicodeString newPath = var.m_strNewLoc;
+    if (newPath.IsEmpty() || newPath.GetAt(newPath.Length() - 1) != L'/') newPath += L"/";
+    newPath += name;
+    long rc = FlushData(target, newPath);
+    if (rc != 0) return rc;
+  }
+  // The copy is stored already: no change notice.
+  file->SetParserContext(target);
+  return 0;
+}

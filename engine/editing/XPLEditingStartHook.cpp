@@ -1,0 +1,82 @@
+#include "engine/editing/XPLEditingStartHook.h"
+
+#include "engine/editing/CXPLContainerFileEditor.h"
+#include "engine/editing/CXPLDocInfoEditor.h"
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLKTVFFileEditor.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/base/XPLEditorBase.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <new>
+
+namespace {
+
+template <typename E>
+CXPLEditorObject* Make(CXPLObject* target) {
+  return new (std::nothrow) E(target);
+}
+
+struct MakerRow {
+  int type;
+  XPLEditorMaker maker;
+};
+
+// One row per editable object type.
+const MakerRow kMakers[] = {
+    {XPL_OBJ_KTVFFILE, &Make<CXPLKTVFFileEditor>},
+    {XPL_OBJ_MAINENTRY, &Make<CXPLMainEntryEditor>},
+    {XPL_OBJ_DOCBODY, &Make<CXPLDocBodyEditor>},
+    {XPL_OBJ_REVISIONTRACK, &Make<CXPLRevisionTrackEditor>},
+    {XPL_OBJ_DOCUMENT, &Make<CXPLDocumentEditor>},
+    {XPL_OBJ_DOCINFO, &Make<CXPLDocInfoEditor>},
+    {XPL_OBJ_DOCCREATORINFO, &Make<CXPLDocCreatorInfoEditor>},
+    {XPL_OBJ_DOCMODIFIERINFO, &Make<CXPLDocModifierInfoEditor>},
+    {XPL_OBJ_EXTENSIONPART, &Make<CXPLExtensionPartEditor>},
+    {XPL_OBJ_CONTAINERFILE, &Make<CXPLContainerFileEditor>},
+};
+
+void AddChanged(CXPLParserContext* context, CXPLObject* object) {
+  context->RegisterChangedLoc(object);
+}
+void RemoveChanged(CXPLParserContext* context, CXPLObject* object) {
+  context->UnregisterChangedLoc(object);
+}
+
+// A sound's or film's new data waits in its File's editor until the save.
+long SetMediaFileData(CXPLContainerFile& file, const CUnicodeString& path) {
+  auto* editor = dynamic_cast<CXPLContainerFileEditor*>(file.GetEditorObj());
+  return editor ? editor->SetData(path) : DKR_OUTOFMEMORY;
+}
+
+long Start(const wchar_t*) {
+  XPLEditingInstall();
+  return 0;
+}
+
+void Stop() { XPLEditingUninstall(); }
+
+}  // namespace
+
+void XPLEditingInstall() {
+  for (const MakerRow& row : kMakers) XPLSetEditorMaker(row.type, row.maker);
+  XPLChangedLocRegistry registry;
+  registry.add = AddChanged;
+  registry.remove = RemoveChanged;
+  XPLSetChangedLocRegistry(registry);
+  CXPLMedia::SetFileDataProc(SetMediaFileData);
+}
+
+void XPLEditingUninstall() {
+  for (const MakerRow& row : kMakers) XPLSetEditorMaker(row.type, nullptr);
+  XPLSetChangedLocRegistry(XPLChangedLocRegistry());
+  CXPLMedia::SetFileDataProc(nullptr);
+}
+
+XEK_START_HOOK XPLEditingStartHook() {
+  XEK_START_HOOK hook;
+  hook.start = Start;
+  hook.stop = Stop;
+  return hook;
+}
