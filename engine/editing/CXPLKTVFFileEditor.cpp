@@ -8,6 +8,7 @@
 // its parts' flags, pending data and road map stay as they were.
 #include "engine/editing/CXPLKTVFFileEditor.h"
 
+#include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
 #include "engine/editing/CXPLDocInfoEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
@@ -33,24 +34,7 @@ const wchar_t kEntryPartLoc[] = L"/__main.xml";
 
 std::string Narrow(const CUnicodeString& text) {
   std::string out;
-  for (unsigned i = 0; i < text.Length(); ++i) {
-    wchar_t c = text.GetAt(i);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned i = 0; i < text.Length(); ++i) DKAppendUTF8(out, static_cast<uint32_t>(text.GetAt(i)));
   return out;
 }
 

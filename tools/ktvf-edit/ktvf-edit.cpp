@@ -122,6 +122,17 @@ int Failed(const char* step, long rc) {
   return 1;
 }
 
+/// Opens the package at path into file: 0, or the failed step's exit status, printed.
+int OpenPackage(const std::string& path, FilePtr& file) {
+  IXEKKTVFFile* made = nullptr;
+  long rc = XEK_CreateKTVFFile(made);
+  file.reset(made);
+  if (rc != 0) return Failed("create", rc);
+  if ((rc = file->Open(CUnicodeString(path.c_str(), 1).GetBuffer(), 0)) != 0)
+    return Failed("open", rc);
+  return 0;
+}
+
 CXPLKTVFFileEditor* EditorOf(IXEKKTVFFile* file) {
   return dynamic_cast<CXPLKTVFFileEditor*>(static_cast<CXPLKTVFFile*>(file)->GetEditorObj());
 }
@@ -147,12 +158,9 @@ int New(const Options& o) {
 
 int SaveAs(const Options& o) {
   if (o.files.size() != 2) return Usage();
-  IXEKKTVFFile* made = nullptr;
-  long rc = XEK_CreateKTVFFile(made);
-  FilePtr file(made);
-  if (rc != 0) return Failed("create", rc);
-  if ((rc = file->Open(CUnicodeString(o.files[0].c_str(), 1).GetBuffer(), 0)) != 0)
-    return Failed("open", rc);
+  FilePtr file;
+  if (int status = OpenPackage(o.files[0], file)) return status;
+  long rc = 0;
   KTVF_VERSION version = 0;
   KTVF_SUBSET subset = 0;
   file->GetFileVersion(version, subset);
@@ -169,12 +177,9 @@ int SaveAs(const Options& o) {
 
 int Info(const Options& o) {
   if (o.files.size() != 1) return Usage();
-  IXEKKTVFFile* made = nullptr;
-  long rc = XEK_CreateKTVFFile(made);
-  FilePtr file(made);
-  if (rc != 0) return Failed("create", rc);
-  if ((rc = file->Open(CUnicodeString(o.files[0].c_str(), 1).GetBuffer(), 0)) != 0)
-    return Failed("open", rc);
+  FilePtr file;
+  if (int status = OpenPackage(o.files[0], file)) return status;
+  long rc = 0;
   auto* ktvf = static_cast<CXPLKTVFFile*>(file.get());
   KTVF_VERSION version = 0;
   KTVF_SUBSET subset = 0;
@@ -213,12 +218,9 @@ int Info(const Options& o) {
 
 int SetExt(const Options& o) {
   if (o.files.size() != 4) return Usage();
-  IXEKKTVFFile* made = nullptr;
-  long rc = XEK_CreateKTVFFile(made);
-  FilePtr file(made);
-  if (rc != 0) return Failed("create", rc);
-  if ((rc = file->Open(CUnicodeString(o.files[0].c_str(), 1).GetBuffer(), 0)) != 0)
-    return Failed("open", rc);
+  FilePtr file;
+  if (int status = OpenPackage(o.files[0], file)) return status;
+  long rc = 0;
   IXEKDoc* opened = nullptr;
   if ((rc = file->OpenDoc(opened, 0)) != 0) return Failed("open document", rc);
   auto* editor =
