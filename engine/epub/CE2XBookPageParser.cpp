@@ -146,8 +146,8 @@ long CE2XBookPageParser::Parse(COCFContainer* container, const CUnicodeString& p
 
 void CE2XBookPageParser::ClearParseVars() {
   currentPiece.reset();
-  for (__EKPAGEPARSERTAGINFO* t : openTags) delete t;
   openTags.clear();
+  openTagOwners.clear();
   linkStack.clear();
   currentGraph.reset();
   styleIdStack.clear();
@@ -296,14 +296,13 @@ long CE2XBookPageParser::OnEndElement(const EK_XMLCHAR* name) {
       currentAction = CEKXMLTagActionBase::Find(tag);
       if (currentAction) currentAction->OnEndElement(this);
       if (openTags.empty()) return 0;
-      __EKPAGEPARSERTAGINFO* info = openTags.back();
+      std::unique_ptr<__EKPAGEPARSERTAGINFO> info = std::move(openTagOwners.back());
+      openTagOwners.pop_back();
       openTags.pop_back();
       if (styleIdStack.size() > info->styleDepth) styleIdStack.resize(info->styleDepth);
       if (!openTags.empty()) {
         info->ClearChildren();
-        openTags.back()->children.emplace_back(info);
-      } else {
-        delete info;
+        openTags.back()->children.push_back(std::move(info));
       }
       return 0;
     }
@@ -341,10 +340,12 @@ void CE2XBookPageParser::RegisterCSS(const std::wstring& css) {
 }
 
 void CE2XBookPageParser::ParseTagCSSInfo(const EK_XMLCHAR** attrs, EK_XHTMLTAG_TYPE tag) {
-  auto* info = new __EKPAGEPARSERTAGINFO;
+  auto owned = std::make_unique<__EKPAGEPARSERTAGINFO>();
+  __EKPAGEPARSERTAGINFO* info = owned.get();
   info->tagType = tag;
   info->styleDepth = styleIdStack.size();
   info->flags = (openTags.empty() ? 0 : openTags.back()->flags) | OwnFlag(tag);
+  openTagOwners.push_back(std::move(owned));
   openTags.push_back(info);
   if (!attrs) return;
   const EK_XMLCHAR* values[26] = {};

@@ -70,7 +70,11 @@ class CE2XBookPageParser : public CEKXMLParser, public IEKPageParser {
   long inlineStyleCount = 0;
   std::vector<long> styleSheetIds;
   std::vector<long> styleIdStack;
+  // The open elements, innermost last: owned by openTagOwners and lent, in the same order,
+  // as openTags (the style lookup reads a list of pointers). The two grow and shrink
+  // together: an element's start, its end, and ClearParseVars.
   std::vector<__EKPAGEPARSERTAGINFO*> openTags;
+  std::vector<std::unique_ptr<__EKPAGEPARSERTAGINFO>> openTagOwners;
   std::vector<std::unique_ptr<__EKHTMLHREFINFO>> linkStack;  // null for a link without href
   std::unique_ptr<__EKGRAPHCONTENT> currentGraph;
   std::unique_ptr<__EKHTMLPIECE> currentPiece;
