@@ -1,5 +1,5 @@
 // Paragraphs: registration with the structure root's parse, their display-piece list and the
-// page and flow ranges they cover.
+// page places and flow ranges their elements map to.
 #include "engine/structure/CXPLStructureRoot.h"
 
 #include "engine/structure/CXPLDispPiece.h"
@@ -97,6 +97,85 @@ long CXPLParagraph::GetFlowPositionRange(__DK_FLOWPOSITION& start, __DK_FLOWPOSI
   start.nParaIndex = index;
   end.nParaIndex = index + 1;
   return DKR_OK;
+}
+
+long CXPLParagraph::GetFlowPositionRange(unsigned fragmentIndex, __DK_FLOWPOSITION& start,
+                                         __DK_FLOWPOSITION& end) {
+  long rc = GetFlowPositionRange(start, end);
+  if (rc != DKR_OK) return DKSiteCode(rc, XPLR_PARA_FRAGRANGE_PARA);
+  end.nParaIndex = start.nParaIndex;
+  if (fragmentIndex >= m_pFragments.size()) return XPLR_PARA_FRAGRANGE_INDEX;
+  unsigned first = 0;
+  for (unsigned i = 0; i < fragmentIndex; ++i) first += m_pFragments[i]->GetDispPieceCount();
+  const unsigned last = first + m_pFragments[fragmentIndex]->GetDispPieceCount();
+  rc = GetElemIndexRange(first, last, start.nElemIndex, end.nElemIndex);
+  return DKSiteCode(rc, XPLR_PARA_FRAGRANGE_ELEMS);
+}
+
+long CXPLParagraph::GetFlowPositionRange(unsigned fragmentIndex, unsigned componentIndex,
+                                         __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) {
+  long rc = GetFlowPositionRange(start, end);
+  if (rc != DKR_OK) return DKSiteCode(rc, XPLR_PARA_COMPRANGE_PARA);
+  end.nParaIndex = start.nParaIndex;
+  if (fragmentIndex >= m_pFragments.size()) return XPLR_PARA_COMPRANGE_FRAGMENT;
+  const CXPLFragment& fragment = *m_pFragments[fragmentIndex];
+  if (componentIndex >= fragment.m_pComponents.size()) return XPLR_PARA_COMPRANGE_INDEX;
+  unsigned first = 0;
+  for (unsigned i = 0; i < fragmentIndex; ++i) first += m_pFragments[i]->GetDispPieceCount();
+  for (unsigned i = 0; i < componentIndex; ++i)
+    first += fragment.m_pComponents[i]->GetDispPieceCount();
+  const unsigned last = first + fragment.m_pComponents[componentIndex]->GetDispPieceCount();
+  rc = GetElemIndexRange(first, last, start.nElemIndex, end.nElemIndex);
+  return DKSiteCode(rc, XPLR_PARA_COMPRANGE_ELEMS);
+}
+
+bool CXPLParagraph::TextDelimiter() const {
+  CXPLStructureRoot* root = FindRoot();
+  return root ? root->GetTextDelimiterOption() : CXPLStructureRoot::kDefaultTextDelimiter;
+}
+
+bool CXPLParagraph::ContainsPage(long pageId, __DK_POS pos, double& distance,
+                                 unsigned& elemIndex) const {
+  return XPLParaHitTest(m_pFragments, m_lentPieces, pageId, pos, distance, elemIndex);
+}
+
+bool CXPLParagraph::ContainsPage(CXPLPage* page, long pageId, long blockId,
+                                 const __DK_GREFELEMPOS& grefPos, unsigned& elemIndex) const {
+  return XPLParaFindGRefPos(m_pFragments, m_lentPieces, page, pageId, blockId, TextDelimiter(),
+                            grefPos, elemIndex);
+}
+
+bool CXPLParagraph::GetElemIndexForPage(long pageId, unsigned& elemIndex) const {
+  return XPLParaGetElemIndexForPage(m_pFragments, m_lentPieces, pageId, elemIndex);
+}
+
+long CXPLParagraph::GetFixedPosition(unsigned elemIndex, long& pageId, __DK_POS& pos) const {
+  return XPLParaGetFixedPosition(m_pFragments, m_lentPieces, elemIndex, pageId, pos);
+}
+
+long CXPLParagraph::GetFixedPosition(CXPLPageProvider* provider, unsigned elemIndex,
+                                     long& pageId, __DK_GREFELEMPOS& grefPos) const {
+  return XPLParaGetGRefPosition(m_pFragments, m_lentPieces, provider, TextDelimiter(),
+                                elemIndex, pageId, grefPos);
+}
+
+long CXPLParagraph::GetElemIndexRange(unsigned firstPiece, unsigned endPiece,
+                                      unsigned& startElem, unsigned& endElem) const {
+  return XPLParaGetElemIndexRange(m_lentPieces, firstPiece, endPiece, startElem, endElem);
+}
+
+IXEKFragmentComponent* CXPLParagraph::GetFragmentCompByElemIndex(unsigned elemIndex) const {
+  return XPLParaGetFragmentCompByElemIndex(m_pFragments, m_lentPieces, elemIndex);
+}
+
+bool CXPLParagraph::ContainsGraphicRef(long blockId, long grefId) const {
+  if (blockId < 1 || grefId < 1) return false;
+  for (const auto& fragment : m_pFragments) {
+    for (const auto& component : fragment->m_pComponents) {
+      if (component->ContainsPageBlockOrGRef(blockId, grefId)) return true;
+    }
+  }
+  return false;
 }
 
 void CXPLParagraph::CollectPageIDs(std::set<long>& ids) const {

@@ -50,6 +50,8 @@ class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public 
     return static_cast<unsigned>(m_pFragments.size());
   }
   CXPLFragment* GetFragment(unsigned index) const;
+  /// Null out of range.
+  IXEKFragment* GetFragmentByIndex(unsigned index) const override { return GetFragment(index); }
 
   // IXPLParagraph
   const XPLDispPieceList* FullParseParagraph(CXPLPageProvider* provider,
@@ -63,8 +65,45 @@ class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public 
   bool ContainsPage(long pageId) const override;
   bool EndsWithPageBreak() const override;
 
+  // Element indexes against fixed-page places, over the built display pieces; a paragraph
+  // not built answers as one without pieces. The graphic-reference forms map with the root's
+  // text-delimiter option.
+
+  /// Hit test of a page point: the element under it, else the start of the nearest component
+  /// on the page, distance telling how far; false when no component with a box is there.
+  bool ContainsPage(long pageId, __DK_POS pos, double& distance,
+                    unsigned& elemIndex) const override;
+  /// The element of a graphic-reference position inside a component on the page that takes
+  /// content from the block or the reference.
+  bool ContainsPage(CXPLPage* page, long pageId, long blockId, const __DK_GREFELEMPOS& grefPos,
+                    unsigned& elemIndex) const override;
+  /// Elements before the first fragment on the page; false (elemIndex the total) when none is.
+  bool GetElemIndexForPage(long pageId, unsigned& elemIndex) const override;
+  /// The page point of an element: XPLR_PARA_NOPIECES_POS when not built.
+  long GetFixedPosition(unsigned elemIndex, long& pageId, __DK_POS& pos) const override;
+  /// The graphic-reference position of an element: DKR_INVALIDARG without a provider, else
+  /// XPLR_PARA_NOPIECES_GREF, XPLR_PARA_GREFPOS or XPLR_PARA_NOCOMPONENT.
+  long GetFixedPosition(CXPLPageProvider* provider, unsigned elemIndex, long& pageId,
+                        __DK_GREFELEMPOS& grefPos) const override;
+  /// Elements of pieces [0, firstPiece) and [firstPiece, endPiece): DKR_FAILED when not built
+  /// or empty.
+  long GetElemIndexRange(unsigned firstPiece, unsigned endPiece, unsigned& startElem,
+                         unsigned& endElem) const;
+  /// The component that made the piece holding the element; null past the end.
+  IXEKFragmentComponent* GetFragmentCompByElemIndex(unsigned elemIndex) const override;
+  /// Whether a component takes content from the block or the graphic reference (both >= 1).
+  bool ContainsGraphicRef(long blockId, long grefId) const;
+
   /// XPLR_PARA_NOROOT outside a root, XPLR_PARA_NOTREGISTERED when not registered.
   long GetFlowPositionRange(__DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) override;
+  /// The elements of one fragment, inside the paragraph: XPLR_PARA_FRAGRANGE_*, or the
+  /// paragraph range's own code.
+  long GetFlowPositionRange(unsigned fragmentIndex, __DK_FLOWPOSITION& start,
+                            __DK_FLOWPOSITION& end) override;
+  /// The elements of one component of a fragment: XPLR_PARA_COMPRANGE_*, or the paragraph
+  /// range's own code.
+  long GetFlowPositionRange(unsigned fragmentIndex, unsigned componentIndex,
+                            __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) override;
   /// Adds every fragment's page id.
   void CollectPageIDs(std::set<long>& ids) const;
   /// The root the paragraph sits under (null outside one).
@@ -78,6 +117,9 @@ class CXPLParagraph : public CXPLSectionComponent, public IXEKParagraph, public 
   std::vector<std::unique_ptr<CXPLFragment>> m_pFragments;
 
  private:
+  /// The text-delimiter option the reference mappings use: the root's, else its default.
+  bool TextDelimiter() const;
+
   std::unique_ptr<XPLDispPieceOwners> m_pDispPieces;  // null while not built
   XPLDispPieceList m_lentPieces;  // m_pDispPieces as lent out, rebuilt with it
   unsigned m_nElementCount = 0;
@@ -211,6 +253,8 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
     m_nShownElems = shown;
   }
   static constexpr unsigned kMinCacheElements = 65536;
+  /// The text-delimiter option of a new root, and of a paragraph outside any root.
+  static constexpr bool kDefaultTextDelimiter = true;
   unsigned CacheLimit() const;
 
   CXPLDocument* GetDocument() const { return m_pDoc; }
@@ -233,7 +277,7 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   std::unique_ptr<CXPLStyleTable> m_pStyleTable;
   std::unique_ptr<IXPLStructureBuilder> m_pSource;
   std::unique_ptr<CParagraphMRUList> m_pCache;
-  bool m_bTextDelimiter = true;
+  bool m_bTextDelimiter = kDefaultTextDelimiter;
   unsigned m_nGatheredElems = 0;
   unsigned m_nShownElems = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class IXEKFragment;
 class IXEKStyleTable;
 class IXEKStory;
 
@@ -83,6 +84,14 @@ class IXEKParagraph {
   virtual const wchar_t* GetName() const = 0;
   virtual long GetStyleID() const = 0;
   virtual unsigned GetFragmentCount() const = 0;
+  /// Null out of range.
+  virtual IXEKFragment* GetFragmentByIndex(unsigned index) const = 0;
   /// (its index, 0) to (its index + 1, 0), the paragraph fully parsed on the way.
   virtual long GetFlowPositionRange(__DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) = 0;
+  /// The elements of one fragment inside the paragraph.
+  virtual long GetFlowPositionRange(unsigned fragmentIndex, __DK_FLOWPOSITION& start,
+                                    __DK_FLOWPOSITION& end) = 0;
+  /// The elements of one component of a fragment.
+  virtual long GetFlowPositionRange(unsigned fragmentIndex, unsigned componentIndex,
+                                    __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) = 0;
 };

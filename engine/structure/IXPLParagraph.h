@@ -6,8 +6,12 @@
 #include <vector>
 
 class CXPLDispPiece;
+class CXPLPage;
 class CXPLPageProvider;
 class CXPLStructureRoot;
+class IXEKFragmentComponent;
+struct __DK_GREFELEMPOS;
+struct __DK_POS;
 
 /// Display pieces in flow order, owned: a paragraph's built list, a group's children, what a
 /// builder hands over.
@@ -40,6 +44,17 @@ class IXPLParagraph {
   virtual bool StartsWithPage(long pageId) const = 0;
   virtual bool ContainsPage(long pageId) const = 0;
   virtual bool EndsWithPageBreak() const = 0;
+  /// Hit test of a page point: the element under it, else the nearest component's start.
+  virtual bool ContainsPage(long pageId, __DK_POS pos, double& distance,
+                            unsigned& elemIndex) const = 0;
+  /// The element of a graphic-reference position on the page.
+  virtual bool ContainsPage(CXPLPage* page, long pageId, long blockId,
+                            const __DK_GREFELEMPOS& grefPos, unsigned& elemIndex) const = 0;
+  virtual bool GetElemIndexForPage(long pageId, unsigned& elemIndex) const = 0;
+  virtual long GetFixedPosition(unsigned elemIndex, long& pageId, __DK_POS& pos) const = 0;
+  virtual long GetFixedPosition(CXPLPageProvider* provider, unsigned elemIndex, long& pageId,
+                                __DK_GREFELEMPOS& grefPos) const = 0;
+  virtual IXEKFragmentComponent* GetFragmentCompByElemIndex(unsigned elemIndex) const = 0;
 };
 
 class IXPLStructureBuilder {

@@ -30,6 +30,15 @@ enum : long {
   XPLR_PARA_NOPIECES_GREF = 21030413,  // a reference position asked of a paragraph not built
   XPLR_PARA_GREFPOS = 21030448,        // the element's component cannot map it
   XPLR_PARA_NOCOMPONENT = 21030459,    // no component to map the element
+  // Flow-position range of a fragment.
+  XPLR_PARA_FRAGRANGE_PARA = 21030491,   // the paragraph's own range failed
+  XPLR_PARA_FRAGRANGE_INDEX = 21030495,  // no fragment at the index
+  XPLR_PARA_FRAGRANGE_ELEMS = 21030506,  // the paragraph has no display pieces
+  // Flow-position range of a fragment's component.
+  XPLR_PARA_COMPRANGE_PARA = 21030519,
+  XPLR_PARA_COMPRANGE_FRAGMENT = 21030523,
+  XPLR_PARA_COMPRANGE_INDEX = 21030533,  // no component at the index
+  XPLR_PARA_COMPRANGE_ELEMS = 21030544,
 };
 
 // The structure parser (module 2144).

@@ -174,9 +174,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// part does not start, which the document then stops naming.
   CXPLStructureRoot* GetStructureRoot(int mode);
   /// The stored structure's public face, made under the document lock; null as above.
-  IXEKStructureDoc* GetStructureDoc();
+  IXEKStructureDoc* GetStructureDoc() override;
   /// The built structure's public face; null until its builder comes.
-  IXEKStructureDoc* GetAutoBuildStructureDoc();
+  IXEKStructureDoc* GetAutoBuildStructureDoc() override;
 
   virtual void ReleasePage(CXPLObject* page, bool all);
   /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client

@@ -10,6 +10,7 @@
 class CXPLDocInfo;
 class CXPLObject;
 class CXPLOutlines;
+class IXEKStructureDoc;
 
 typedef int XEK_PAGEBOX_TYPE;  // 0 physical, 1 application, 2 content, 3 bleed
 
@@ -58,4 +59,11 @@ class IXEKDoc {
   virtual long SetDefaultFontFaceName(const wchar_t* face, int charset) = 0;
   /// Null without a font engine.
   virtual const wchar_t* GetDefaultFontFaceName(int charset) = 0;
+
+  /// The flow structure the document stores, made and started on the first request and kept;
+  /// null without one or when it does not start (then for good).
+  virtual IXEKStructureDoc* GetStructureDoc() = 0;
+  /// The flow structure built from the pages, made on the first request and kept; null while
+  /// there is none.
+  virtual IXEKStructureDoc* GetAutoBuildStructureDoc() = 0;
 };

@@ -28,6 +28,16 @@ class CountedParagraph : public IXPLParagraph {
   bool StartsWithPage(long) const override { return false; }
   bool ContainsPage(long) const override { return false; }
   bool EndsWithPageBreak() const override { return false; }
+  bool ContainsPage(long, __DK_POS, double&, unsigned&) const override { return false; }
+  bool ContainsPage(CXPLPage*, long, long, const __DK_GREFELEMPOS&, unsigned&) const override {
+    return false;
+  }
+  bool GetElemIndexForPage(long, unsigned&) const override { return false; }
+  long GetFixedPosition(unsigned, long&, __DK_POS&) const override { return DKR_FAILED; }
+  long GetFixedPosition(CXPLPageProvider*, unsigned, long&, __DK_GREFELEMPOS&) const override {
+    return DKR_FAILED;
+  }
+  IXEKFragmentComponent* GetFragmentCompByElemIndex(unsigned) const override { return nullptr; }
 
   void Rebuild(unsigned count) {
     m_nCount = count;

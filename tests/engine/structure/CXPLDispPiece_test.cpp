@@ -13,6 +13,7 @@
 #include "engine/structure/CXPLFragment.h"
 #include "engine/structure/CXPLPieceStyle.h"
 #include "engine/structure/CXPLStructureRoot.h"
+#include "engine/structure/XPLStructureResult.h"
 #include "tests/engine/page/text/text_fixture.h"
 #include "tests/support/testenv.h"
 
@@ -513,17 +514,17 @@ TEST_F(DispPieces, MarkersAndParagraphEnds) {
 }
 
 /// Element indexes of a built paragraph "Hello|#4|world|Hello\n" on page 1 against page
-/// places: its first piece names block 901 (the first three display pieces).
+/// places, through its own operations: its first piece names block 901 (the first three
+/// display pieces).
 void CheckPositions(CXPLParagraph& paragraph) {
   const auto& fragments = paragraph.m_pFragments;
-  const XPLDispPieceList& pieces = *paragraph.GetDispPieceList();
   unsigned index = 99;
-  EXPECT_TRUE(XPLParaGetElemIndexForPage(fragments, pieces, 1, index));
+  EXPECT_TRUE(paragraph.GetElemIndexForPage(1, index));
   EXPECT_EQ(0u, index);
-  EXPECT_FALSE(XPLParaGetElemIndexForPage(fragments, pieces, 2, index));
+  EXPECT_FALSE(paragraph.GetElemIndexForPage(2, index));
   EXPECT_EQ(17u, index);
   unsigned start = 0, end = 0;
-  EXPECT_EQ(0, XPLParaGetElemIndexRange(pieces, 1, 3, start, end));
+  EXPECT_EQ(0, paragraph.GetElemIndexRange(1, 3, start, end));
   EXPECT_EQ(5u, start);
   EXPECT_EQ(11u, end);
 
@@ -532,34 +533,49 @@ void CheckPositions(CXPLParagraph& paragraph) {
   CXPLPageProvider pages(Doc());
   long pageID = 0;
   __DK_GREFELEMPOS pos;
-  EXPECT_EQ(0, XPLParaGetGRefPosition(fragments, pieces, &pages, true, 7, pageID, pos));
+  EXPECT_EQ(0, paragraph.GetFixedPosition(&pages, 7, pageID, pos));
   EXPECT_EQ(1, pageID);
   EXPECT_EQ(1003, pos.refID);
   EXPECT_EQ(1, pos.charIndex);
   auto* page = static_cast<CXPLPage*>(pages.GetPageByID(1));
-  EXPECT_TRUE(XPLParaFindGRefPos(fragments, pieces, page, 1, 901, true, pos, index));
+  EXPECT_TRUE(paragraph.ContainsPage(page, 1, 901, pos, index));
   EXPECT_EQ(7u, index);
-  EXPECT_EQ(DKR_INVALIDARG, XPLParaGetGRefPosition(fragments, pieces, nullptr, true, 7, pageID, pos));
+  EXPECT_FALSE(paragraph.ContainsPage(page, 2, 901, pos, index));
+  EXPECT_EQ(DKR_INVALIDARG, paragraph.GetFixedPosition(nullptr, 7, pageID, pos));
 
   __DK_POS point;
-  EXPECT_EQ(0, XPLParaGetFixedPosition(fragments, pieces, 0, pageID, point));
+  EXPECT_EQ(0, paragraph.GetFixedPosition(0, pageID, point));
   EXPECT_EQ(first.GetBox().x0, point.x);
   EXPECT_EQ(first.GetBox().y0, point.y);
 
   double distance = -1;
-  EXPECT_TRUE(XPLParaHitTest(fragments, pieces, 1, point, distance, index));
+  EXPECT_TRUE(paragraph.ContainsPage(1, point, distance, index));
   EXPECT_EQ(0, distance);
   EXPECT_EQ(0u, index);
-  EXPECT_TRUE(XPLParaHitTest(fragments, pieces, 1, {-1000, point.y}, distance, index));
+  EXPECT_TRUE(paragraph.ContainsPage(1, {-1000, point.y}, distance, index));
   EXPECT_GT(distance, 0);
   EXPECT_EQ(0u, index);
-  EXPECT_FALSE(XPLParaHitTest(fragments, pieces, 2, point, distance, index));
+  EXPECT_FALSE(paragraph.ContainsPage(2, point, distance, index));
 
   EXPECT_EQ(static_cast<const IXEKFragmentComponent*>(&first),
-            XPLParaGetFragmentCompByElemIndex(fragments, pieces, 7));
-  EXPECT_EQ(fragments[0]->GetChildByIndex(1),
-            XPLParaGetFragmentCompByElemIndex(fragments, pieces, 16));
-  EXPECT_EQ(nullptr, XPLParaGetFragmentCompByElemIndex(fragments, pieces, 100));
+            paragraph.GetFragmentCompByElemIndex(7));
+  EXPECT_EQ(fragments[0]->GetChildByIndex(1), paragraph.GetFragmentCompByElemIndex(16));
+  EXPECT_EQ(nullptr, paragraph.GetFragmentCompByElemIndex(100));
+}
+
+/// What a paragraph answers once its display pieces are gone.
+void CheckNotBuilt(CXPLParagraph& paragraph) {
+  CXPLPageProvider pages(Doc());
+  long pageID = 0;
+  __DK_GREFELEMPOS pos;
+  __DK_POS point;
+  unsigned start = 0, end = 0;
+  double distance = 0;
+  EXPECT_EQ(XPLR_PARA_NOPIECES_GREF, paragraph.GetFixedPosition(&pages, 0, pageID, pos));
+  EXPECT_EQ(XPLR_PARA_NOPIECES_POS, paragraph.GetFixedPosition(0, pageID, point));
+  EXPECT_EQ(DKR_FAILED, paragraph.GetElemIndexRange(0, 1, start, end));
+  EXPECT_FALSE(paragraph.ContainsPage(1, point, distance, start));
+  EXPECT_EQ(nullptr, paragraph.GetFragmentCompByElemIndex(0));
 }
 
 TEST_F(DispPieces, AParagraphTurnsItsFragmentsIntoOneList) {
@@ -604,6 +620,31 @@ TEST_F(DispPieces, AParagraphTurnsItsFragmentsIntoOneList) {
     EXPECT_EQ(0, paragraph.ClearDispPieceList());
     EXPECT_EQ(nullptr, paragraph.GetDispPieceList());
     EXPECT_EQ(0u, paragraph.GetElementCount());
+    CheckNotBuilt(paragraph);
+
+    EXPECT_EQ(static_cast<IXEKFragment*>(paragraph.GetFragment(0)),
+              paragraph.GetFragmentByIndex(0));
+    EXPECT_EQ(nullptr, paragraph.GetFragmentByIndex(1));
+    struct Ref {
+      const char* name;
+      long block, gref;
+      bool contained;
+    };
+    const Ref kRefs[] = {
+        {"the first piece's block", 901, 7, true},
+        {"the third piece's reference", 7, 1001, true},
+        {"a reference with block 0", 0, 1001, false},
+        {"a block with reference 0", 901, 0, false},
+        {"neither", 902, 1002, false},
+    };
+    for (const Ref& r : kRefs) {
+      SCOPED_TRACE(r.name);
+      EXPECT_EQ(r.contained, paragraph.ContainsGraphicRef(r.block, r.gref));
+    }
+    // Outside a root there is no paragraph index to range over.
+    __DK_FLOWPOSITION from, to;
+    EXPECT_EQ(XPLR_PARA_NOROOT, paragraph.GetFlowPositionRange(0, from, to));
+    EXPECT_EQ(XPLR_PARA_NOROOT, paragraph.GetFlowPositionRange(0, 0, from, to));
   }
 }
 

@@ -201,6 +201,40 @@ TEST_F(FlowBook, SectionsAreNumberedFlatWithTheirParagraphRanges) {
   EXPECT_EQ(0u, start.nElemIndex);
   EXPECT_EQ(3u, stop.nParaIndex);
   EXPECT_EQ(0u, stop.nElemIndex);
+
+  // Its one fragment holds one piece, closed by the paragraph's line feed: both span it all.
+  const unsigned elements = all[2]->GetElementCount();
+  ASSERT_GT(elements, 1u);
+  struct Range {
+    const char* name;
+    unsigned fragment;
+    int component;  // -1: the fragment's range
+    long code;
+  };
+  const Range kRanges[] = {
+      {"the fragment", 0, -1, 0},
+      {"a fragment past the last", 1, -1, XPLR_PARA_FRAGRANGE_INDEX},
+      {"its piece", 0, 0, 0},
+      {"a component past the last", 0, 1, XPLR_PARA_COMPRANGE_INDEX},
+      {"a component of a fragment past the last", 1, 0, XPLR_PARA_COMPRANGE_FRAGMENT},
+  };
+  for (const Range& r : kRanges) {
+    SCOPED_TRACE(r.name);
+    start.nElemIndex = stop.nElemIndex = 99;
+    const long rc = r.component < 0
+                        ? all[2]->GetFlowPositionRange(r.fragment, start, stop)
+                        : all[2]->GetFlowPositionRange(r.fragment, r.component, start, stop);
+    EXPECT_EQ(r.code, rc);
+    if (rc != 0) continue;
+    EXPECT_EQ(2u, start.nParaIndex);
+    EXPECT_EQ(0u, start.nElemIndex);
+    EXPECT_EQ(2u, stop.nParaIndex);
+    EXPECT_EQ(elements, stop.nElemIndex);
+  }
+  IXEKFragment* fragment = all[2]->GetFragmentByIndex(0);
+  ASSERT_NE(nullptr, fragment);
+  EXPECT_TRUE(all[2]->StartsWithPage(fragment->GetPageID()));
+  EXPECT_EQ(nullptr, all[2]->GetFragmentByIndex(1));
 }
 
 TEST_F(FlowBook, RootsThatCannotStart) {
