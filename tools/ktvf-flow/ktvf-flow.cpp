@@ -1,13 +1,18 @@
 // ktvf-flow: the stored flow structure of one document of a KTVF package, as a reader gets
 // it: its parts and counts (info), its stories and sections with their levels and paragraph
-// ranges (sections), or its style table as CSS (css).
+// ranges (sections), its style table as CSS (css), or one paragraph's display pieces, one a
+// line (pieces) or as the HTML a reader copies out (html-para).
 //
 //   ktvf-flow info|sections|css FILE [--doc N]
+//   ktvf-flow pieces|html-para FILE PARA [--doc N]
 //
-// Exit status: 0 printed, 1 the package, the document or its structure did not open, 2 usage.
+// Exit status: 0 printed, 1 the package, the document, its structure or the paragraph did not
+// open, 2 usage.
 #include "engine/base/DKFile.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/page/units/CXPLPages.h"
+#include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/CXPLStructureRoot.h"
 #include "engine/structure/XPLStructureStartHook.h"
@@ -21,7 +26,9 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: ktvf-flow info|sections|css FILE [--doc N]\n");
+  std::fprintf(stderr,
+               "usage: ktvf-flow info|sections|css FILE [--doc N]\n"
+               "       ktvf-flow pieces|html-para FILE PARA [--doc N]\n");
   return 2;
 }
 
@@ -93,15 +100,91 @@ int Css(CXPLStructureRoot* root) {
   return 0;
 }
 
+const char* PieceTypeName(XPL_DISPPIECE_TYPE type) {
+  static const char* const kNames[] = {"Base",  "NewLine",  "PageBreak", "Text",
+                                       "Image", "HorInVer", "CombLines", "Ruby"};
+  return type >= 0 && type < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])) ? kNames[type]
+                                                                                 : "?";
+}
+
+/// Quoted on one line: a paragraph's closing line feed must not end the piece's line.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+/// The display pieces of paragraph para, fully parsed; null (with the message printed) when
+/// the document has no such paragraph.
+const XPLDispPieceList* ParagraphPieces(CXPLStructureRoot* root, CXPLPageProvider& provider,
+                                        unsigned long para) {
+  root->ParseToEnd();
+  IXPLStructureBuilder* source = root->GetParagraphSource();
+  const unsigned count = source ? source->GetParaCount() : 0;
+  IXPLParagraph* paragraph =
+      para < count ? root->GetFullParsedParagraph(&provider, static_cast<unsigned>(para))
+                   : nullptr;
+  const XPLDispPieceList* pieces = paragraph ? paragraph->GetDispPieceList() : nullptr;
+  if (!pieces) std::printf("error: no paragraph %lu (the document has %u)\n", para, count);
+  return pieces;
+}
+
+int Pieces(CXPLStructureRoot* root, CXPLPageProvider& provider, unsigned long para) {
+  const XPLDispPieceList* pieces = ParagraphPieces(root, provider, para);
+  if (!pieces) return 1;
+  for (const CXPLDispPiece* piece : *pieces) {
+    std::printf("%s %u", PieceTypeName(piece->GetType()), piece->GetElementCount());
+    if (piece->GetType() == XPL_DISPPIECE_TEXT) {
+      const auto* text = static_cast<const CXPLDispTextPiece*>(piece);
+      std::printf(" %s", Quoted(Utf8(text->GetText().GetBufferOrNull())).c_str());
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
+
+int HtmlPara(CXPLStructureRoot* root, CXPLPageProvider& provider, unsigned long para) {
+  const XPLDispPieceList* pieces = ParagraphPieces(root, provider, para);
+  if (!pieces) return 1;
+  CUnicodeString html;
+  CXPLDispPiece::GetArrayInnerHTML(provider, *pieces, html, nullptr);
+  std::printf("%s\n", Utf8(html.GetBufferOrNull()).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
-  if (command != "info" && command != "sections" && command != "css") return Usage();
+  const bool paragraphCommand = command == "pieces" || command == "html-para";
+  if (command != "info" && command != "sections" && command != "css" && !paragraphCommand)
+    return Usage();
   const char* path = argv[2];
+  int first = 3;
+  unsigned long para = 0;
+  if (paragraphCommand) {
+    if (argc < 4) return Usage();
+    char* end = nullptr;
+    para = std::strtoul(argv[3], &end, 10);
+    if (argv[3][0] < '0' || argv[3][0] > '9' || !end || *end) return Usage();
+    first = 4;
+  }
   int index = 0;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     if (std::strcmp(argv[i], "--doc") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
@@ -137,10 +220,13 @@ int main(int argc, char** argv) {
     std::printf("error %ld\n", rc);
   } else if (IXEKStructureDoc* structure = static_cast<CXPLDocument*>(doc)->GetStructureDoc()) {
     auto* root = static_cast<CXPLStructureRoot*>(structure);
+    CXPLPageProvider provider(static_cast<CXPLDocument*>(doc));
     status = 0;
     if (command == "info") Info(root);
     else if (command == "sections") Sections(root);
-    else status = Css(root);
+    else if (command == "css") status = Css(root);
+    else if (command == "pieces") status = Pieces(root, provider, para);
+    else status = HtmlPara(root, provider, para);
   } else {
     std::printf("no structure\n");
   }

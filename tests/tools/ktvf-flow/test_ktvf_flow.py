@@ -4,6 +4,7 @@ and its exit codes.
   python3 test_ktvf_flow.py <path to ktvf-flow>
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -59,11 +60,52 @@ class KtvfFlowTest(unittest.TestCase):
                 self.assertEqual(self.expected(name), out)
                 self.assertEqual(status, rc)
 
+    def test_paragraphs(self):
+        """One paragraph's display pieces and HTML; an index past the last paragraph read
+        (also of a part cut short) is refused with a message."""
+        cases = [
+            ("pieces", "flow", 0, 0),
+            ("pieces", "flow", PARAGRAPHS - 1, 0),
+            ("html-para", "flow", 0, 0),
+            ("html-para", "flow", 150, 0),
+            ("pieces", "flow_nesting", 4, 0),
+            ("html-para", "flow_nesting", 6, 0),
+            ("pieces", "flow_nostyles", 0, 0),
+            ("html-para", "flow_nostyles", 0, 0),
+            ("pieces", "flow_cut10", 9, 0),
+            ("pieces", "flow_cut10", 10, 1),
+            ("pieces", "flow", PARAGRAPHS, 1),
+            ("html-para", "flow_empty", 0, 1),
+        ]
+        for command, book, para, status in cases:
+            name = "%s_%s_%d" % (book, command, para)
+            with self.subTest(name):
+                rc, out = run(command, os.path.join(self.dir.name, book + ".ktvf"), str(para))
+                self.assertEqual(self.expected(name), out)
+                self.assertEqual(status, rc)
+                if command == "html-para" and status == 0:
+                    self.assert_well_formed(name, out)
+
+    def assert_well_formed(self, name, html):
+        if not shutil.which("xmllint"):
+            self.skipTest("no xmllint")
+        page = os.path.join(self.dir.name, name + ".xhtml")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                    '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>%s</title></head>'
+                    '<body><p>%s</p></body></html>\n' % (name, html))
+        p = subprocess.run(["xmllint", "--noout", page], capture_output=True)
+        self.assertEqual(0, p.returncode, p.stderr.decode("utf-8", "replace"))
+
     def test_refusals(self):
         book = os.path.join(self.dir.name, "flow.ktvf")
         self.assertEqual(2, run("list", book)[0])
         self.assertEqual(2, run("info")[0])
         self.assertEqual(2, run("info", book, "--doc", "x")[0])
+        self.assertEqual(2, run("pieces", book)[0])
+        self.assertEqual(2, run("pieces", book, "x")[0])
+        self.assertEqual(2, run("html-para", book, "-1")[0])
+        self.assertEqual(2, run("html-para", book, "0", "--page")[0])
         rc, out = run("info", book, "--doc", "3")
         self.assertEqual(1, rc)
         self.assertTrue(out.startswith("error "), out)
