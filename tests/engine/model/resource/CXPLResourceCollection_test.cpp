@@ -11,7 +11,9 @@
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/ktvf_testutil.h"
+#ifndef QX_NO_FAILALLOC
 #include "tests/engine/support/failalloc.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,7 @@ TEST_F(BrokenPart, PageBindsAndDrawsWithTheUnitsBeforeTheBreak) {
 // The document's part read with each allocation failing in turn while it reads a composite's
 // own part: low memory is answered, or the composite holds its own part whole; a part left half
 // read is never bound, and lists no unit it has lost.
+#ifndef QX_NO_FAILALLOC
 TEST_F(BrokenPart, LowMemoryInACompositesOwnPart) {
   const std::string book = work_.path() + "/own.ktvf";
   ASSERT_TRUE(WriteBook(book,
@@ -242,5 +245,7 @@ TEST_F(BrokenPart, LowMemoryInACompositesOwnPart) {
       },
       {DKR_OUTOFMEMORY});
 }
+
+#endif  // QX_NO_FAILALLOC
 
 }  // namespace
