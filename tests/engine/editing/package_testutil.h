@@ -19,39 +19,11 @@
 
 namespace edit_test {
 
-class PackageTest : public ktvf_test::Engine {
+class PackageTest : public ktvf_test::PackageCopy {
  protected:
   void SetUp() override {
     XEKAddStartHook(XPLEditingStartHook());
-    ktvf_test::Engine::SetUp();
-  }
-  void TearDown() override {
-    Close();
-    ktvf_test::Engine::TearDown();
-  }
-  /// Opens a private copy of a fixture package (saves must not touch the shared one).
-  CXPLDocument* Open(const std::string& name) {
-    path_ = work_ / ("copy_" + name);
-    if (qx::test::RunCommand("cp '" + ktvf_test::Fixtures() + "/" + name + "' '" + path_ + "'",
-                             nullptr) != 0)
-      return nullptr;
-    return Reopen();
-  }
-  CXPLDocument* Reopen() {
-    Close();
-    IXEKKTVFFile* file = nullptr;
-    EXPECT_EQ(0, XEK_CreateKTVFFile(file));
-    EXPECT_EQ(0, file->Open(ktvf_test::W(path_).c_str(), 0));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    IXEKDoc* doc = nullptr;
-    EXPECT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
-    return doc_;
-  }
-  void Close() {
-    if (file_) XEK_DestroyKTVFFile(file_);
-    file_ = nullptr;
-    doc_ = nullptr;
+    ktvf_test::PackageCopy::SetUp();
   }
   CXPLParserContext* Context() const { return doc_->GetParserContext(); }
   /// The whole decoded entry of a container, or "<none>".
@@ -91,10 +63,6 @@ class PackageTest : public ktvf_test::Engine {
     }
     return package;
   }
-
-  std::string path_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
 };
 
 /// What fill writes inside an element named root, without declaration or byte-order mark.

@@ -2,7 +2,9 @@
 // tests/engine/model/ktvf_fixtures.py), a started engine, and caller file operations over a
 // file on disk.
 #pragma once
+#include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
 #include "tests/support/testenv.h"
 
 #include <cstdio>
@@ -60,6 +62,42 @@ class Engine : public ::testing::Test {
 
   qx::test::TempDir res_;
   qx::test::TempDir work_;
+};
+
+/// A started engine with a private copy of a fixture package open on its first document, for
+/// tests that save (saves must not touch the shared fixture).
+class PackageCopy : public Engine {
+ protected:
+  void TearDown() override {
+    Close();
+    Engine::TearDown();
+  }
+  CXPLDocument* Open(const std::string& name) {
+    path_ = work_ / ("copy_" + name);
+    if (qx::test::RunCommand("cp '" + Fixtures() + "/" + name + "' '" + path_ + "'", nullptr) != 0)
+      return nullptr;
+    return Reopen();
+  }
+  virtual CXPLDocument* Reopen() {
+    Close();
+    IXEKKTVFFile* file = nullptr;
+    EXPECT_EQ(0, XEK_CreateKTVFFile(file));
+    EXPECT_EQ(0, file->Open(W(path_).c_str(), 0));
+    file_ = static_cast<CXPLKTVFFile*>(file);
+    IXEKDoc* doc = nullptr;
+    EXPECT_EQ(0, file_->OpenDoc(doc, 0));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    return doc_;
+  }
+  virtual void Close() {
+    if (file_) XEK_DestroyKTVFFile(file_);
+    file_ = nullptr;
+    doc_ = nullptr;
+  }
+
+  std::string path_;
+  CXPLKTVFFile* file_ = nullptr;
+  CXPLDocument* doc_ = nullptr;
 };
 
 /// Caller file operations over a file on disk; readOnly refuses opening for writing.

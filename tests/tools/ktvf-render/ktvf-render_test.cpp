@@ -10,38 +10,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
 
-const std::string& Fixtures() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/units_fixtures.py " +
-                                          made->path(),
-                                      &out))
-        << out;
-    return made;
-  }();
-  static const std::string path = dir->path();
-  return path;
+/// The folder a fixture script (path from the source root) writes its packages into, made
+/// once per script.
+const std::string& ScriptFixtures(const std::string& script) {
+  // Kept for the whole process, as the tests' packages are.
+  static auto* folders = new std::map<std::string, qx::test::TempDir*>;
+  auto found = folders->find(script);
+  if (found != folders->end()) return found->second->path();
+  auto* made = new qx::test::TempDir();
+  (*folders)[script] = made;
+  std::string out;
+  EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() + "/" + script + " " +
+                                        made->path(),
+                                    &out))
+      << out;
+  return made->path();
 }
 
+const std::string& Fixtures() { return ScriptFixtures("tests/engine/page/units/units_fixtures.py"); }
+
 const std::string& TimelineFixtures() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/interactive/timeline_fixtures.py " +
-                                          made->path(),
-                                      &out))
-        << out;
-    return made;
-  }();
-  static const std::string path = dir->path();
-  return path;
+  return ScriptFixtures("tests/engine/interactive/timeline_fixtures.py");
 }
 
 int RunTool(const std::string& args, std::string* out) {

@@ -17,37 +17,16 @@
 
 namespace {
 
-class ToolkitTest : public ktvf_test::Engine {
+class ToolkitTest : public ktvf_test::PackageCopy {
  protected:
-  void TearDown() override {
-    Close();
-    ktvf_test::Engine::TearDown();
-  }
-  /// Opens a private copy of a fixture package (saves must not touch the shared one).
-  CXPLDocument* Open(const std::string& name) {
-    path_ = work_ / ("copy_" + name);
-    if (qx::test::RunCommand("cp '" + ktvf_test::Fixtures() + "/" + name + "' '" + path_ + "'",
-                             nullptr) != 0)
-      return nullptr;
-    return Reopen();
-  }
-  CXPLDocument* Reopen() {
-    Close();
-    IXEKKTVFFile* file = nullptr;
-    EXPECT_EQ(0, XEK_CreateKTVFFile(file));
-    EXPECT_EQ(0, file->Open(ktvf_test::W(path_).c_str(), 0));
-    file_ = static_cast<CXPLKTVFFile*>(file);
-    IXEKDoc* doc = nullptr;
-    EXPECT_EQ(0, file_->OpenDoc(doc, 0));
-    doc_ = static_cast<CXPLDocument*>(doc);
+  CXPLDocument* Reopen() override {
+    ktvf_test::PackageCopy::Reopen();
     toolkit_.reset(new CXPLDocumentToolkit(doc_));
     return doc_;
   }
-  void Close() {
+  void Close() override {
     toolkit_.reset();
-    if (file_) XEK_DestroyKTVFFile(file_);
-    file_ = nullptr;
-    doc_ = nullptr;
+    ktvf_test::PackageCopy::Close();
   }
   std::string DocumentPart() {
     unsigned char* bytes = nullptr;
@@ -97,9 +76,6 @@ class ToolkitTest : public ktvf_test::Engine {
     return loc;
   }
 
-  std::string path_;
-  CXPLKTVFFile* file_ = nullptr;
-  CXPLDocument* doc_ = nullptr;
   std::unique_ptr<CXPLDocumentToolkit> toolkit_;
 };
 
