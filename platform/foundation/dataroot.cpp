@@ -10,9 +10,17 @@
 
 namespace qx {
 namespace {
-std::mutex g_rootMu;
-std::string g_root;
-std::string g_bundle;
+// Never destroyed: threads that outlive main (the download writer, the logger) still ask
+// for paths while exit handlers run.
+struct Roots {
+  std::mutex mu;
+  std::string root;
+  std::string bundle;
+};
+Roots& R() {
+  static Roots* roots = new Roots();
+  return *roots;
+}
 
 std::string StripSlash(std::string p) {
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -43,41 +51,41 @@ bool MakeDirs(const std::string& path) {
   return IsDir(path);
 }
 
-// Caller holds g_rootMu.
+// Caller holds R().mu.
 const std::string& RootLocked() {
-  if (g_root.empty()) {
+  if (R().root.empty()) {
     const char* env = std::getenv("QX_DATA_ROOT");
     if (env && *env) {
-      g_root = StripSlash(env);
+      R().root = StripSlash(env);
     } else {
       const char* home = std::getenv("HOME");
-      g_root = std::string(home && *home ? home : "/tmp") + "/.local/share/quorbel";
+      R().root = std::string(home && *home ? home : "/tmp") + "/.local/share/quorbel";
     }
   }
-  return g_root;
+  return R().root;
 }
 
 std::string DataRoot() {
-  std::lock_guard<std::mutex> lock(g_rootMu);
+  std::lock_guard<std::mutex> lock(R().mu);
   MakeDirs(RootLocked());
-  return g_root;
+  return R().root;
 }
 
 std::string DataRootPath() {
-  std::lock_guard<std::mutex> lock(g_rootMu);
+  std::lock_guard<std::mutex> lock(R().mu);
   return RootLocked();
 }
 
 void SetDataRoot(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_rootMu);
-  g_root = StripSlash(path);
-  MakeDirs(g_root);
+  std::lock_guard<std::mutex> lock(R().mu);
+  R().root = StripSlash(path);
+  MakeDirs(R().root);
 }
 
 std::string BundleDir() {
-  std::lock_guard<std::mutex> lock(g_rootMu);
-  if (!g_bundle.empty()) return g_bundle;
-  if (const char* env = std::getenv("QX_BUNDLE_DIR"); env && *env) return g_bundle = StripSlash(env);
+  std::lock_guard<std::mutex> lock(R().mu);
+  if (!R().bundle.empty()) return R().bundle;
+  if (const char* env = std::getenv("QX_BUNDLE_DIR"); env && *env) return R().bundle = StripSlash(env);
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
   if (n > 0) {
@@ -85,19 +93,19 @@ std::string BundleDir() {
     std::string dir(exe);
     dir = dir.substr(0, dir.rfind('/'));
     std::string beside = dir.substr(0, dir.rfind('/')) + "/resources";
-    if (IsDir(beside)) return g_bundle = beside;
-    if (IsDir(dir + "/resources")) return g_bundle = dir + "/resources";
+    if (IsDir(beside)) return R().bundle = beside;
+    if (IsDir(dir + "/resources")) return R().bundle = dir + "/resources";
   }
 #ifdef QX_SOURCE_DIR
-  return g_bundle = std::string(QX_SOURCE_DIR) + "/iphone/Resources";
+  return R().bundle = std::string(QX_SOURCE_DIR) + "/iphone/Resources";
 #else
-  return g_bundle = "resources";
+  return R().bundle = "resources";
 #endif
 }
 
 void SetBundleDir(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_rootMu);
-  g_bundle = StripSlash(path);
+  std::lock_guard<std::mutex> lock(R().mu);
+  R().bundle = StripSlash(path);
 }
 
 }  // namespace qx
