@@ -212,6 +212,8 @@ TEST_F(InviteTest, AnOlderSearchAnswerNeverWins) {
   server.FailCommand("410", late);
   server.SetReply("410", Directory({{"u11", "Abby"}}));
   Search("a");
+  // Typing on before the first request reaches the server may cancel it unsent.
+  ASSERT_TRUE(Wait([&] { return Count("410") == 1; }));
   Search("ab");
   ASSERT_TRUE(Wait([&] { return Count("410") == 2 && Shown() == std::vector<std::string>{"u11"}; }));
   qx::RunLoop::Main().RunFor(1);  // the late answer comes and goes
