@@ -184,15 +184,18 @@ void BM_ZipUpdate(benchmark::State& state) {
   std::string error;
   for (auto _ : state) {
     state.PauseTiming();
-    Shell("rm -f '" + archive + "' && cd '" + fx.zipDir + "' && zip -q -r '" + archive + "' .");
+    Shell("rm -f '" + archive + "' '" + member + "' && cd '" + fx.zipDir + "' && zip -q -r '" +
+          archive + "' .");
     Shell("mkdir -p '" + fx.zipDir + "/Doc_1/Extension'");
     const time_t start = time(nullptr);
     state.ResumeTiming();
     bool ok = true;
     for (int r = 0; ok && r < kRounds; ++r) {
       std::ofstream(member, std::ios::binary) << RoundData(r);
-      // zip -u replaces a member only when the file is newer: each round a second later.
-      struct timeval times[2] = {{start + r + 1, 0}, {start + r + 1, 0}};
+      // zip -u replaces a member only when the file is newer, in the archive's two-second
+      // steps: each round two seconds later.
+      const time_t stamp = start + 2 * (r + 1);
+      struct timeval times[2] = {{stamp, 0}, {stamp, 0}};
       utimes(member.c_str(), times);
       ok = qx::bench::RunSilentCommand("cd '" + fx.zipDir + "' && zip -q -u '" + archive +
                                            "' Doc_1/Extension/reading.dat",
@@ -209,14 +212,15 @@ void BM_ZipUpdate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ReadingDataSave)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ZipUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadingDataSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ZipUpdate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const bool ok = qx::bench::RunWithRatios({{"BM_ReadingDataSave", "BM_ZipUpdate"}});
+  const bool ok = qx::bench::RunWithRatios(
+      {{"BM_ReadingDataSave/iterations:3/real_time", "BM_ZipUpdate/iterations:3/real_time"}});
   Shell("rm -rf '" + Fix().dir + "'");
   return ok ? 0 : 1;
 }
