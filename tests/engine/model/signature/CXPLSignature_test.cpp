@@ -4,6 +4,8 @@
 // checks with openssl pkeyutl, the signature part round-trips with a three-page related
 // list, and bad keys, methods and parts are refused.
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
@@ -16,6 +18,7 @@
 
 #include <cwchar>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -647,6 +650,44 @@ TEST_F(SignatureListTest, SignedDocumentKeepsItsSignaturesAcrossSaveAndReopen) {
   int revision = -1, physical = 0;
   EXPECT_EQ(XPLR_DOC_LAST_NOLIST, doc_->GetLastSignatureID(0, id, revision, physical));
   EXPECT_EQ(0, id);
+}
+
+namespace {
+
+/// The same, with the editors started.
+class SignatureSaveTest : public SignatureListTest {
+ protected:
+  void SetUp() override {
+    XEKAddStartHook(XPLEditingStartHook());
+    SignatureListTest::SetUp();
+  }
+};
+
+}  // namespace
+
+// The editor's save and the toolkit's share one listing step: a new signature is listed
+// once whichever runs first, and the other has nothing left to add.
+TEST_F(SignatureSaveTest, NewSignatureIsListedOnceWhicheverSaveRuns) {
+  ASSERT_TRUE(MakeKeys().ok);
+  for (bool editorFirst : {true, false}) {
+    SCOPED_TRACE(editorFirst ? "editor, then toolkit" : "toolkit, then editor");
+    ASSERT_NE(nullptr, Reopen());
+    const size_t before = Count(Read(ListLoc()), "<Signature ");
+    long id = 0;
+    ASSERT_EQ(0, SignRSA(id));
+    auto* editor = dynamic_cast<CXPLDocumentEditor*>(doc_->GetEditorObj());
+    ASSERT_NE(nullptr, editor);
+    const std::function<long()> saves[2] = {[&] { return editor->Save(true); },
+                                            [&] { return doc_->GetToolkit()->Save(true); }};
+    ASSERT_EQ(0, saves[editorFirst ? 0 : 1]());
+    EXPECT_FALSE(doc_->GetSignatureList()->IsChanged());
+    ASSERT_EQ(0, saves[editorFirst ? 1 : 0]());
+    EXPECT_EQ(before + 1, Count(Read(ListLoc()), "<Signature "));
+    ASSERT_NE(nullptr, Reopen());
+    ASSERT_NE(nullptr, doc_->GetSignatureList());
+    EXPECT_EQ(before + 1, doc_->GetSignatureList()->GetSignatureCount());
+    EXPECT_EQ(0, Verify(id));
+  }
 }
 
 // Listing parts as the package may hold them: the document opens in every case, a part that
