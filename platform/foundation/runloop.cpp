@@ -321,6 +321,8 @@ void RunLoop::Quit() {
 
 void RunLoop::BeginExternalWork() { impl_->external.fetch_add(1); }
 
+bool RunLoop::HasExternalWork() const { return impl_->external.load() > 0; }
+
 void RunLoop::EndExternalWork() {
   // Only a virtual-time wait reads the count (time may jump once it is zero). A real-time
   // wait is woken by the post carrying the work's result; waking it here as well would cost

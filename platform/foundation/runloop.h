@@ -56,6 +56,8 @@ class RunLoop {
   /// work. Any thread; Begin and End must pair.
   void BeginExternalWork();
   void EndExternalWork();
+  /// Whether any external work is outstanding (tests drain it before a case ends).
+  bool HasExternalWork() const;
 
   /// Drops every task and timer (tests, between cases).
   void Reset();

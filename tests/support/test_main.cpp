@@ -7,6 +7,12 @@
 #include "platform/foundation/dataroot.h"
 #include "tests/support/testenv.h"
 
+// The tests' TLS peers (prosody, the loopback server) are trusted through the CA file each test
+// hands over; gloox also reads the system's whole CA bundle for every connection it makes or
+// tears down, which under the sanitizers was a third of an XMPP test's time. Test binaries
+// therefore start every TLS client with no system anchors.
+extern "C" int gnutls_certificate_set_x509_system_trust(void*) { return 0; }
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   ::testing::InitGoogleTest(&argc, argv);

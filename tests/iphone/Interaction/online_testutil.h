@@ -54,6 +54,10 @@ class OnlineTest : public bmtest::ServerTest {
   }
   /// A test's own peers are disconnected before this runs; its screens go in ReleaseScreens.
   void TearDown() override {
+    // Requests the case did not wait for (a sender's lookup) are answered before the loop is
+    // reset: one dropped in flight keeps its manager alive past the process.
+    qx::RunLoop& loop = qx::RunLoop::Main();
+    loop.RunUntil([&] { return !loop.HasExternalWork() && loop.RunPending() == 0; }, 10);
     qx::NotificationCenter::Default().RemoveObserver(this);
     if (window) window->setRootViewController(nullptr);
     nav.reset();
