@@ -7,7 +7,7 @@
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 #include "engine/page/device/ICPKOutputSystem.h"
 #include "engine/page/device/IDKOutputObjects.h"
 #include "engine/page/text/CXPLText.h"

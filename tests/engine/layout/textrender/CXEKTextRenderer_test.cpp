@@ -13,7 +13,7 @@
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 #include "tests/engine/page/text/text_fixture.h"
 
 namespace {

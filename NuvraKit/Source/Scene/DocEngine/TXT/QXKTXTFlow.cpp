@@ -13,7 +13,7 @@
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "engine/layout/simple/ISimpleBlockProcessor.h"
 #include "engine/layout/textrender/CXEKTextRenderer.h"
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 #include "platform/foundation/utf8.h"
 #include "platform/ui/screen.h"
 

@@ -1,6 +1,6 @@
 // The layout's font interface: face selection with its cache, the width cache and the
 // metrics, each answering a fallback of the size when nothing can be measured.
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // FreeType's own ftbench getting advances ("-b b") of the same font at the same size. The
 // widths are checked against FreeType's unhinted advances so a fast wrong answer fails.
 #include "bench/support/ratio.h"
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/CXPLFontEngineImpl.h"
 #include "engine/model/font/XPLFontStartHook.h"

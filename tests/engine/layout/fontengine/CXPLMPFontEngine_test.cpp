@@ -1,7 +1,7 @@
 // The layout's font interface over document font engines: faces resolved once per (name,
 // style, weight), the width cache's choice of entry to reuse, whole sizes, and two documents
 // measured on two threads at once.
-#include "engine/layout/textrender/CXPLMPFontEngine.h"
+#include "engine/layout/fontengine/CXPLMPFontEngine.h"
 
 #include <gtest/gtest.h>
 
