@@ -807,3 +807,15 @@ seed $t empty '[r]\n\n[]'
 
 # Flow structures: each small flowing book's structure part, a NUL byte and its style table.
 python3 -B tests/engine/model/ktvf_fixtures.py "$out/structure_root_fuzz" --flow-seeds
+
+# Form data: the forms tests' binding paths (lines) before a NUL byte and a data part for "f".
+t=form_data_fuzz
+seed $t split_table 'f:/d/v\nf:d\n:/d\nf:\nf:a:b\nF:/d/v\ng:/d/v\nf\0<d><v>lower</v><e></e><a>x</a></d>'
+seed $t new_part 'g:/Answers/Q[2]\nf:/Answers/Q[2]\0<?xml version="1.0" encoding="UTF-8"?>\n<Answers><Q>yes</Q><Q>no</Q></Answers>'
+seed $t index_bound 'f:/d/item[5000]\nf:/d/a[3]\nf:/d/a[4]\nf:/other\0<d><a>1</a></d>'
+seed $t external_entity 'f:/d/v\0<!DOCTYPE d [<!ENTITY e SYSTEM "file:///etc/passwd">]><d><v>&e;</v></d>'
+seed $t internal_dtd 'f:/d\0<!DOCTYPE d [<!ELEMENT d ANY>]><d/>'
+seed $t not_xml 'f:/d/v\0<d><v>'
+seed $t utf16 'f:/d/v\0\xff\xfe<\0d\0>\0<\0v\0>\0x\0<\0/\0v\0>\0<\0/\0d\0>\0'
+seed $t bad_steps 'f:/d//v\nf:/d/v[\nf:/d/v]\nf:/d/v[0]\nf:d/\nf:/\0<d><v>1</v></d>'
+seed $t unsafe_names '../x:/d/v\na/b:/d\nf\t:/d\0<d/>'

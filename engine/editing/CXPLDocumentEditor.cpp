@@ -1,7 +1,29 @@
+// The document editor's own operations: optional parts, default boxes, blank pages in and pages
+// out, template pages, reading modes and page sections.
+//
+// A page lives in three tables that must agree: the page tree (ids, template lists, what the
+// root part writes), the document's page table (locations, parsed objects, cache records) and
+// the page object's own number. Inserting goes tree first, then table, undoing the tree when
+// the table refuses; removing goes from the last page of the range down, so the numbers still
+// to be removed never move.
 #include "engine/editing/CXPLDocumentEditor.h"
 
+#include "engine/base/CDKRWLock.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
+#include "engine/interactive/CXPLActions.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/CXPLOutlines.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/units/CXPLPages.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
 
 CXPLDocument* CXPLDocumentEditor::Document() const {
   return static_cast<CXPLDocument*>(GetTarget());
@@ -11,6 +33,348 @@ void* CXPLDocumentEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKDocumentEditor) return static_cast<IXEKDocumentEditor*>(this);
   return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
 }
+
+// ---- Optional parts
+
+CXPLOutlines* CXPLDocumentEditor::CreateOutlines() {
+  CXPLDocument* doc = Document();
+  if (doc->m_pOutlines) return doc->m_pOutlines.get();
+  doc->m_pOutlines.reset(new (std::nothrow) CXPLOutlines());
+  if (!doc->m_pOutlines) return nullptr;
+  doc->m_pOutlines->SetParent(doc);
+  OnChange();
+  return doc->m_pOutlines.get();
+}
+
+long CXPLDocumentEditor::RemoveOutlines() {
+  CXPLDocument* doc = Document();
+  if (!doc->m_pOutlines) return 0;
+  doc->m_pOutlines.reset();
+  OnChange();
+  return 0;
+}
+
+CXPLActions* CXPLDocumentEditor::CreateActions() {
+  CXPLDocument* doc = Document();
+  if (doc->m_pActions) return doc->m_pActions.get();
+  doc->m_pActions.reset(new (std::nothrow) CXPLActions());
+  if (!doc->m_pActions) return nullptr;
+  doc->m_pActions->SetParent(doc);
+  OnChange();
+  return doc->m_pActions.get();
+}
+
+long CXPLDocumentEditor::RemoveActions() {
+  CXPLDocument* doc = Document();
+  if (!doc->m_pActions) return 0;
+  doc->m_pActions.reset();
+  OnChange();
+  return 0;
+}
+
+// ---- Boxes and options
+
+long CXPLDocumentEditor::SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) {
+  if (type < 0 || type > 3) return DKR_INVALIDARG;
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    if (!doc->m_pCommonData) return DKR_OUTOFMEMORY;
+    __XPL_PAGEAREA& area = doc->m_pCommonData->m_area;
+    std::unique_ptr<__DK_BOX>* slots[] = {&area.m_pPhysicalBox, &area.m_pApplicationBox,
+                                          &area.m_pContentBox, &area.m_pBleedBox};
+    std::unique_ptr<__DK_BOX>& slot = *slots[type];
+    if (!slot) slot.reset(new (std::nothrow) __DK_BOX());
+    if (!slot) return DKR_OUTOFMEMORY;
+    *slot = box;
+  }
+  // Notices go up after the lock: a listener may read the document.
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) {
+  m_option = option;
+  return 0;
+}
+
+// ---- Inserting pages
+
+long CXPLDocumentEditor::InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) {
+  out = nullptr;
+  if (source) return DKR_NOTSUPPORTED;
+  return DKSiteCode(DoInsertPage(index, 1, 0, &out), XPLR_DED_INSERTPAGE);
+}
+
+long CXPLDocumentEditor::InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) {
+  if (param.m_pSource) return DKR_NOTSUPPORTED;
+  return DKSiteCode(DoInsertPage(index, 1, param.m_nAreaMode, nullptr),
+                    XPLR_DED_INSERTPARAM_BLANK);
+}
+
+long CXPLDocumentEditor::DoInsertPage(unsigned index, unsigned count,
+                                      XEK_USEPAGEAREA_TYPE areaMode, CXPLObject** out) {
+  if (out) *out = nullptr;
+  if (count == 0) return 0;
+  CXPLDocument* doc = Document();
+  if (!doc->GetParserContext()) return XPLR_DED_INSERT_NOCONTEXT;
+  if (index > doc->GetPageCount() + 1) return XPLR_DED_INSERT_INDEX;
+  for (unsigned k = 0; k < count; ++k) {
+    CXPLObject* page = nullptr;
+    // Pages inserted before a failure stay.
+    long rc = InsertBlankPage(index + k, areaMode, page);
+    if (rc != 0) return rc;
+    if (out && count == 1) *out = page;
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::InsertBlankPage(unsigned n, XEK_USEPAGEAREA_TYPE areaMode,
+                                         CXPLObject*& made) {
+  (void)areaMode;  // a blank page has no source; its neighbour's area comes with page copying
+  made = nullptr;
+  CXPLDocument* doc = Document();
+  CXPLParserContext* context = doc->GetParserContext();
+  if (!context->RoadMap()) return DKR_OUTOFMEMORY;
+  if (n < 1 || n > doc->GetPageCount() + 1) return DKR_INVALIDARG;
+  if (!doc->m_pPages) return XPLR_DED_INSERT_PAGELIST;
+  CUnicodeString location;
+  long rc = context->RoadMap()->GenerateNewPageContentFileLoc(n, location);
+  if (rc != 0) return DKSiteCode(rc, XPLR_DED_INSERT_PAGELOC);
+  std::unique_ptr<CXPLPage> page(new (std::nothrow) CXPLPage(doc, n, location));
+  if (!page) return DKR_OUTOFMEMORY;
+  auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  if (!editor) return DKR_OUTOFMEMORY;
+  editor->OnCreate();
+  const long id = context->AssignUnitID();
+  rc = doc->m_pPages->InsertPage(n, id, location);
+  if (rc != 0) return DKSiteCode(rc, XPLR_DED_INSERT_PAGELIST);
+  // Nothing to read: the page counts as read, with the templates its place in the tree gives.
+  page->Adopt(doc, n, doc->GetResourceCollection());
+  rc = DKSiteCode(page->Parse(XPL_PAGE_PARSED_RESOURCES), XPLR_DED_INSERT_BLANK);
+  if (rc == 0) rc = DKSiteCode(editor->CreateBlankPageContent(), XPLR_DED_INSERT_BLANK);
+  if (rc == 0) {
+    CXPLPage* raw = page.get();
+    rc = doc->InsertPageEntry(n, page.release(), location);
+    if (rc == 0) made = raw;  // on failure the table has freed it
+  }
+  if (rc != 0) doc->m_pPages->RemovePage(n);
+  return rc;
+}
+
+// ---- Removing pages
+
+long CXPLDocumentEditor::RemovePage(unsigned first, unsigned count) {
+  CXPLDocument* doc = Document();
+  const unsigned pages = doc->GetPageCount();
+  if (first == 0 || first > pages || count == 0) return DKR_INVALIDARG;
+  const unsigned n = std::min(count, pages - first + 1);
+  // No structure editor yet: a stored flow that would keep naming the pages refuses.
+  if (m_option.m_bCopyFlowStructure && !doc->m_strStructureLoc.IsEmpty())
+    return XPLR_DED_REMOVE_STRUCTURE;
+  if (!doc->m_pPages) return DKR_OUTOFMEMORY;
+  for (unsigned page = first + n - 1; page >= first; --page) {
+    // Loaded, so its editor can take back at the save what the page wrote.
+    CXPLObject* object = doc->GetPage(page, false);
+    if (!object) return XPLR_DED_REMOVE_PARSE;
+    CXPLPage::BindToDocument(doc, page, object);
+    doc->ReleasePage(page, false);
+    if (!object->GetEditorObj()) return DKR_OUTOFMEMORY;
+    long rc = doc->RemovePageEntry(page);
+    if (rc != 0) return rc;
+    doc->m_pPages->RemovePage(page);
+    if (page == 1) break;
+  }
+  OnChange();
+  return 0;
+}
+
+// ---- Template pages
+
+long CXPLDocumentEditor::AddTemplatePage(CXPLObject*& out) {
+  out = nullptr;
+  CXPLDocument* doc = Document();
+  CXPLParserContext* context = doc->GetParserContext();
+  if (!context) return XPLR_DED_TEMPLATE_NOCONTEXT;
+  if (!context->RoadMap()) return XPLR_DED_TEMPLATE_NOROADMAP;
+  CUnicodeString location;
+  long rc = context->RoadMap()->GenerateNewTemplatePageContentFileLoc(
+      doc->GetTemplatePageCount() + 1, location);
+  if (rc != 0) return rc;
+  std::unique_ptr<CXPLPage> page(new (std::nothrow) CXPLPage(doc, 0, location));
+  if (!page) return DKR_OUTOFMEMORY;
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  if (!pageEditor) return DKR_OUTOFMEMORY;
+  pageEditor->OnCreate();
+  page->Adopt(doc, 0, doc->GetResourceCollection());
+  if ((rc = page->Parse(XPL_PAGE_PARSED_RESOURCES)) != 0) return rc;
+  if ((rc = pageEditor->CreateBlankPageContent()) != 0) return rc;
+  std::unique_ptr<CXPLTemplatePage> tpl(new (std::nothrow) CXPLTemplatePage());
+  if (!tpl) return DKR_OUTOFMEMORY;
+  tpl->m_nID = context->AssignUnitID();
+  tpl->m_strBaseLoc = location;
+  tpl->SetParent(doc);
+  auto* tplEditor = dynamic_cast<CXPLTemplatePageEditor*>(tpl->GetEditorObj());
+  if (!tplEditor) return DKR_OUTOFMEMORY;
+  CXPLPage* content = page.get();
+  tplEditor->AttachPage(std::move(page));
+  if ((rc = doc->AddTemplatePage(tpl.get(), content)) != 0) return rc;
+  CXPLTemplatePage* added = tpl.release();
+  tplEditor->OnChange();
+  OnChange();
+  out = static_cast<CXPLObject*>(added->QueryInterface(XEK_IID_IXEKTemplatePage));
+  return 0;
+}
+
+// ---- Reading modes
+
+bool CXPLDocumentEditor::InitReadingMode() {
+  CXPLDocument* doc = Document();
+  if (!doc->m_pCommonData) return false;
+  if (doc->m_pCommonData->m_pReadingModes) return true;
+  doc->m_pCommonData->m_pReadingModes.reset(new (std::nothrow) XPL_PREFERREDREADINGMODE());
+  if (!doc->m_pCommonData->m_pReadingModes) return false;
+  OnChange();
+  return true;
+}
+
+long CXPLDocumentEditor::SetDefaultReadingMode(XEK_READINGMODE_TYPE type) {
+  if (!InitReadingMode()) return 0;
+  Document()->m_pCommonData->m_pReadingModes->m_nDefaultType = type;
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::AddReadingMode(const XEK_READINGMODE& mode) {
+  if (!InitReadingMode()) return DKR_OUTOFMEMORY;
+  try {
+    Document()->m_pCommonData->m_pReadingModes->m_pModes.push_back(mode);
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::SetReadingMode(unsigned index, const XEK_READINGMODE& mode) {
+  XPL_DOCCOMMONDATA* common = Document()->m_pCommonData.get();
+  if (!common || !common->m_pReadingModes || index >= common->m_pReadingModes->m_pModes.size())
+    return DKR_INVALIDARG;
+  common->m_pReadingModes->m_pModes[index] = mode;
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::RemoveReadingModeByIndex(unsigned index) {
+  XPL_DOCCOMMONDATA* common = Document()->m_pCommonData.get();
+  if (!common || !common->m_pReadingModes || index >= common->m_pReadingModes->m_pModes.size())
+    return DKR_INVALIDARG;
+  auto& modes = common->m_pReadingModes->m_pModes;
+  modes.erase(modes.begin() + index);
+  OnChange();
+  return 0;
+}
+
+// ---- Page sections: each change runs under the write lock, its notice after it.
+
+long CXPLDocumentEditor::SetPageSectionByIndex(unsigned index, const __XPL_PAGESECTION& section) {
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    CXPLPageSections* sections = doc->m_pPages ? doc->m_pPages->GetSections() : nullptr;
+    if (!sections) return XPLR_DED_SECTION_SET_NOLIST;
+    __XPL_PAGESECTION* target = sections->GetPageSection(index);
+    if (!target) return XPLR_DED_SECTION_SET_INDEX;
+    *target = section;
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::InsertPageSection(unsigned index, const __XPL_PAGESECTION& section) {
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    if (!doc->m_pPages) return XPLR_DED_SECTION_INSERT_NOPAGES;
+    std::unique_ptr<CXPLPageSections>& sections = doc->m_pPages->m_pSections;
+    const unsigned size = sections ? sections->GetPageSectionCount() : 0;
+    if (index > size) return DKR_INVALIDARG;
+    if (!sections) sections.reset(new (std::nothrow) CXPLPageSections());
+    if (!sections) return DKR_OUTOFMEMORY;
+    long rc = DKSiteCode(sections->InsertPageSection(index, section), XPLR_DED_SECTION_INSERT);
+    if (rc != 0) return rc;
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::AddPageSection(const __XPL_PAGESECTION& section) {
+  CXPLDocument* doc = Document();
+  unsigned count = 0;
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_READ);
+    CXPLPageSections* sections = doc->m_pPages ? doc->m_pPages->GetSections() : nullptr;
+    count = sections ? sections->GetPageSectionCount() : 0;
+  }
+  return InsertPageSection(count, section);
+}
+
+long CXPLDocumentEditor::RemovePageSectionByIndex(unsigned index) {
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    if (!doc->m_pPages) return XPLR_DED_SECTION_REMOVE_NOPAGES;
+    if (CXPLPageSections* sections = doc->m_pPages->GetSections()) {
+      long rc = DKSiteCode(sections->RemovePageSectionByIndex(index), XPLR_DED_SECTION_REMOVE);
+      if (rc != 0) return rc;
+    }
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::ClearPageSection() {
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    if (!doc->m_pPages) return XPLR_DED_SECTION_CLEAR_NOPAGES;
+    doc->m_pPages->m_pSections.reset();
+  }
+  OnChange();
+  return 0;
+}
+
+long CXPLDocumentEditor::MovePageSection(unsigned from, unsigned to) {
+  CXPLDocument* doc = Document();
+  {
+    CDKRWLock lock(doc->LockHandle(), DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    if (!doc->m_pPages) return XPLR_DED_SECTION_MOVE_NOPAGES;
+    if (CXPLPageSections* sections = doc->m_pPages->GetSections()) {
+      long rc = DKSiteCode(sections->MovePageSection(from, to), XPLR_DED_SECTION_MOVE);
+      if (rc != 0) return rc;
+    }
+  }
+  OnChange();
+  return 0;
+}
+
+// ---- Piece managers
+
+void CXPLDocumentEditor::SetReloadPagePieceManagers() {
+  for (CXPLObject* page : Document()->GetParsedPages()) {
+    if (auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj()))
+      editor->SetReloadPieceManager();
+  }
+}
+
+// ---- Extension parts
 
 long CXPLDocumentEditor::SetExtensionPartByID(const __DK_EXTENSION_PART& part) {
   return XPLSetExtensionPartByID(Document(), part);

@@ -1,6 +1,8 @@
-// CXPLDocumentEditor: the editor of one document (editor id 112): its root part writer, the
-// preparation of a new empty document, the save pipeline that writes every changed part into
-// the package and commits it, and the extension part operations.
+// CXPLDocumentEditor: the editor of one document (editor id 112): its optional parts, default
+// page boxes, blank pages inserted and pages removed, template pages, reading modes and page
+// sections; its root part writer, the preparation of a new empty document, the save pipeline
+// that writes every changed part into the package and commits it, and the extension part
+// operations.
 //
 // The document is a part of its own: the editor keeps the created / changed / dependency
 // flags (CXPLPartEditorObject). Only the document's own changed flag rewrites the root part;
@@ -15,12 +17,56 @@
 #include "engine/editing/XPLEditResult.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/base/XPLModelTypes.h"
+#include "engine/model/document/IXEKDoc.h"
 #include "engine/storage/IEosContainer.h"
 
+class CXPLActions;
 class CXPLDocument;
 class CXPLFontDownloader;
+class CXPLOutlines;
+class CXPLTemplatePage;
 class IEosStream;
+class IXEKCBFileOP;
+struct __DK_BOX;
 struct __DK_EXTENSION_PART;
+struct __XPL_PAGESECTION;
+struct XEK_READINGMODE;
+
+/// What inserting and removing pages carry along with them.
+struct __XEK_PAGEEDITOROPTION {
+  bool m_bUpdateOutlines = true;    // go-to actions of the outlines follow their pages
+  bool m_bCopyFlowStructure = true;  // the pages' part of the flow structure goes with them
+  bool m_bCopyForms = true;          // copied pages bring their document's forms
+};
+
+/// Fitting a copied page into its new box: zoom 0 none, 1 stretch, 2 keep proportions;
+/// alignment 0 left / top, 1 centre, 2 right / bottom.
+struct __XEKZOOMALIGNOPT {
+  int m_nZoom = 0;
+  int m_nHAlign = 0;
+  int m_nVAlign = 0;
+};
+
+/// Where inserted pages come from: a document of a KTVF file, from its page m_nFirstPage
+/// (0 is 1).
+struct __XEKSOURCEPARAM {
+  const wchar_t* m_pPath = nullptr;
+  IXEKCBFileOP* m_pFileOp = nullptr;  // null opens the path
+  int m_nOpenFlags = 0;
+  int m_nDocIndex = 0;
+  unsigned m_nFirstPage = 0;
+};
+
+/// XEK_USEPAGEAREA_TYPE: 0 the source page's area, 1 the document's default area, 2 the area
+/// of the neighbouring page.
+typedef int XEK_USEPAGEAREA_TYPE;
+
+struct __XEKINSERTPAGEPARAM {
+  const __XEKSOURCEPARAM* m_pSource = nullptr;  // null: one blank page
+  unsigned m_nCount = 0;                        // 0: to the source's last page
+  XEK_USEPAGEAREA_TYPE m_nAreaMode = 0;
+  __XEKZOOMALIGNOPT m_zoom;
+};
 
 /// A part that the save pipeline rewrites through its editor (resources, template pages,
 /// forms, pages, the structure root): the editors of later parts implement it; an editor
@@ -38,6 +84,37 @@ class IXEKDocumentEditor {
   virtual long Save(bool incremental) = 0;
   virtual long Save(bool incremental, IDKCBFileSave* callback) = 0;
   virtual long Save(bool incremental, bool second, IDKCBFileSave* callback) = 0;
+  /// The optional parts: the one there, else a new empty one; null when memory runs out.
+  virtual CXPLOutlines* CreateOutlines() = 0;
+  virtual long RemoveOutlines() = 0;
+  virtual CXPLActions* CreateActions() = 0;
+  virtual long RemoveActions() = 0;
+  /// The document's default box of a type (0 to 3), under the document's write lock.
+  virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
+  virtual long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) = 0;
+  /// With source null: a blank page becomes page index (1 to count + 1), handed back in out
+  /// (a page object, as GetPage gives them). A source page is a copy, which this editor does
+  /// not make (DKR_NOTSUPPORTED).
+  virtual long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) = 0;
+  /// Without a source: one blank page with the param's area mode; with one DKR_NOTSUPPORTED.
+  virtual long InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) = 0;
+  virtual long RemovePage(unsigned index) = 0;
+  /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
+  /// the last page, or count 0.
+  virtual long RemovePage(unsigned first, unsigned count) = 0;
+  /// A new template page with blank content (its IXEKTemplatePage: the template page object).
+  virtual long AddTemplatePage(CXPLObject*& out) = 0;
+  virtual long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) = 0;
+  virtual long AddReadingMode(const XEK_READINGMODE& mode) = 0;
+  virtual long SetReadingMode(unsigned index, const XEK_READINGMODE& mode) = 0;
+  virtual long RemoveReadingModeByIndex(unsigned index) = 0;
+  // Page sections, each under the document's write lock.
+  virtual long SetPageSectionByIndex(unsigned index, const __XPL_PAGESECTION& section) = 0;
+  virtual long InsertPageSection(unsigned index, const __XPL_PAGESECTION& section) = 0;
+  virtual long AddPageSection(const __XPL_PAGESECTION& section) = 0;
+  virtual long RemovePageSectionByIndex(unsigned index) = 0;
+  virtual long ClearPageSection() = 0;
+  virtual long MovePageSection(unsigned from, unsigned to) = 0;
   virtual long SetExtensionPartByID(const __DK_EXTENSION_PART& part) = 0;
   virtual long RemoveExtensionPartByIndex(unsigned index) = 0;
   virtual long RemoveExtensionPartByID(const wchar_t* id) = 0;
@@ -77,6 +154,37 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   /// written for its "MaxUnitID").
   bool HasAssignedUnitID() const;
 
+  // Parts, pages, reading modes and sections (CXPLDocumentEditor.cpp).
+  CXPLOutlines* CreateOutlines() override;
+  long RemoveOutlines() override;
+  CXPLActions* CreateActions() override;
+  long RemoveActions() override;
+  long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) override;
+  long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) override;
+  const __XEK_PAGEEDITOROPTION& GetPageEditOption() const { return m_option; }
+  long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) override;
+  long InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) override;
+  long RemovePage(unsigned index) override { return RemovePage(index, 1); }
+  long RemovePage(unsigned first, unsigned count) override;
+  long AddTemplatePage(CXPLObject*& out) override;
+  /// The reading-mode record and its list, made when missing; false when memory ran out.
+  bool InitReadingMode();
+  long SetDefaultReadingMode(XEK_READINGMODE_TYPE type) override;
+  long AddReadingMode(const XEK_READINGMODE& mode) override;
+  long SetReadingMode(unsigned index, const XEK_READINGMODE& mode) override;
+  long RemoveReadingModeByIndex(unsigned index) override;
+  long SetPageSectionByIndex(unsigned index, const __XPL_PAGESECTION& section) override;
+  long InsertPageSection(unsigned index, const __XPL_PAGESECTION& section) override;
+  long AddPageSection(const __XPL_PAGESECTION& section) override;
+  long RemovePageSectionByIndex(unsigned index) override;
+  long ClearPageSection() override;
+  long MovePageSection(unsigned from, unsigned to) override;
+  /// Blank pages (source null) from index on; out gets the page when count is 1.
+  long DoInsertPage(unsigned index, unsigned count, XEK_USEPAGEAREA_TYPE areaMode,
+                    CXPLObject** out);
+  /// Every loaded page's piece manager is rebuilt on its next use.
+  void SetReloadPagePieceManagers();
+
   // Extension parts (CXPLExtensionPartEditor.cpp does the work).
   long SetExtensionPartByID(const __DK_EXTENSION_PART& part) override;
   long RemoveExtensionPartByIndex(unsigned index) override;
@@ -84,6 +192,10 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
 
  private:
   CXPLDocument* Document() const;
+  /// One blank page at n; the page object stays in the document's table.
+  long InsertBlankPage(unsigned n, XEK_USEPAGEAREA_TYPE areaMode, CXPLObject*& page);
+
+  __XEK_PAGEEDITOROPTION m_option;
   // Temporary graphic-reference ids already counted into the maximum unit id.
   long m_nFoldedTempIDs = 0;
 };

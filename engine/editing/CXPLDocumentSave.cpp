@@ -1,6 +1,6 @@
 // The save pipeline of one document: the main entry, then every changed part in a fixed
-// order (signatures, extension parts, resources, template pages, pages, embedded fonts, the
-// root part), then the container's commit.
+// order (signatures, extension parts, resources, template pages, pages, the pages removed since
+// the last save, embedded fonts, the root part), then the container's commit.
 //
 // Nothing reports a part saved before the package holds it: the save runs inside a save
 // batch for the document's and the file's contexts, which clears the part flags only when
@@ -155,6 +155,18 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
     }
   }
 
+  // 9. Pages removed since the last save let their editors drop what they wrote; a save as
+  // writes only the pages the document still has.
+  if (!forced) {
+    for (CXPLObject* page : doc->GetRemovedPages()) {
+      if (page && page->HasEditor()) {
+        auto* flush = dynamic_cast<IXPLPartFlush*>(page->GetEditorObj());
+        if (flush && flush->FlushData(subset, version, fonts.get()) != 0)
+          return XPLR_DED_FLUSH_REMOVEDPAGE;
+      }
+    }
+  }
+
   // 10. The embedded font clusters.
   if (fonts && (rc = fonts->FlushData()) != 0) return DKSiteCode(rc, XPLR_DED_FLUSH_FONTS);
 
@@ -211,5 +223,9 @@ long CXPLDocumentEditor::ClearCacheData() {
   CXPLDocument* doc = Document();
   CXPLParserContext* context = doc ? doc->GetParserContext() : nullptr;
   if (context && context->RoadMap()) context->RoadMap()->Clear();
+  if (doc) {
+    doc->ClearRemovedPages();
+    doc->ClearInsertedPageNums();
+  }
   return 0;
 }

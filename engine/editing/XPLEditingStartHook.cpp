@@ -1,12 +1,18 @@
 #include "engine/editing/XPLEditingStartHook.h"
 
 #include "engine/editing/CXPLContainerFileEditor.h"
+#include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLDocInfoEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
+#include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLEditorBase.h"
+#include "engine/model/editor/CXPLFontEditor.h"
+#include "engine/page/units/CXPLFillUnits.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <new>
@@ -16,6 +22,28 @@ namespace {
 template <typename E>
 CXPLEditorObject* Make(CXPLObject* target) {
   return new (std::nothrow) E(target);
+}
+
+// Every unit shares one object type: its editor goes by the unit's kind. A registered maker
+// replaces the editor a unit class names for itself, so a kind whose class has one of its own
+// needs its row here too, or it would lose that editor once editing starts.
+struct UnitMakerRow {
+  XEK_UNIT_TYPE kind;
+  XPLEditorMaker maker;
+};
+const UnitMakerRow kUnitMakers[] = {
+    {XEK_UNIT_TEMPLATEPAGE, &Make<CXPLTemplatePageEditor>},
+    {XEK_UNIT_PAGEBLOCK, &Make<CXPLPageBlockEditor>},
+    {XEK_UNIT_FONT, &Make<CXPLFontEditor>},
+    {XEK_UNIT_EMBEDDEDFONTCLUSTER, &Make<CXPLEmbeddedFontClusterEditor>},
+};
+
+CXPLEditorObject* MakeUnitEditor(CXPLObject* target) {
+  if (auto* unit = dynamic_cast<CXPLBaseUnit*>(target)) {
+    for (const UnitMakerRow& row : kUnitMakers)
+      if (row.kind == unit->GetUnitType()) return row.maker(target);
+  }
+  return new (std::nothrow) CXPLEditorObject(target);
 }
 
 struct MakerRow {
@@ -35,6 +63,10 @@ const MakerRow kMakers[] = {
     {XPL_OBJ_DOCMODIFIERINFO, &Make<CXPLDocModifierInfoEditor>},
     {XPL_OBJ_EXTENSIONPART, &Make<CXPLExtensionPartEditor>},
     {XPL_OBJ_CONTAINERFILE, &Make<CXPLContainerFileEditor>},
+    {XPL_OBJ_PAGE, &Make<CXPLPageEditor>},
+    {XPL_OBJ_CONTENT, &Make<CXPLContentEditor>},
+    {XPL_OBJ_LAYER, &Make<CXPLLayerEditor>},
+    {XPL_OBJ_BASEUNIT, &MakeUnitEditor},
 };
 
 void AddChanged(CXPLParserContext* context, CXPLObject* object) {
@@ -66,12 +98,14 @@ void XPLEditingInstall() {
   registry.remove = RemoveChanged;
   XPLSetChangedLocRegistry(registry);
   CXPLMedia::SetFileDataProc(SetMediaFileData);
+  XPLRegisterContentWriter(&CXPLContentEditor::WriteContent);
 }
 
 void XPLEditingUninstall() {
   for (const MakerRow& row : kMakers) XPLSetEditorMaker(row.type, nullptr);
   XPLSetChangedLocRegistry(XPLChangedLocRegistry());
   CXPLMedia::SetFileDataProc(nullptr);
+  XPLRegisterContentWriter(nullptr);
 }
 
 XEK_START_HOOK XPLEditingStartHook() {

@@ -231,8 +231,9 @@ long CXPLSoundActionOp::GetActionData(void* out) const {
   return out ? DKR_NOTSUPPORTED : DKR_INVALIDARG;
 }
 
-void* CXPLSoundActionOp::GetSound() const {
-  return m_pSound ? m_pSound->QueryInterface(XEK_IID_IXEKAudio) : nullptr;
+IXEKAudio* CXPLSoundActionOp::GetSound() const {
+  return m_pSound ? static_cast<IXEKAudio*>(m_pSound->QueryInterface(XEK_IID_IXEKAudio))
+                  : nullptr;
 }
 
 long CXPLMovieActionOp::UpdateData(CXPLResource* resource) {
@@ -267,8 +268,9 @@ long CXPLRunScriptActionOp::GetActionData(void* out) const {
   return DKR_OK;
 }
 
-void* CXPLRunScriptActionOp::GetScript() const {
-  return m_pScript ? m_pScript->QueryInterface(XEK_IID_IXEKScript) : nullptr;
+IXEKScript* CXPLRunScriptActionOp::GetScript() const {
+  return m_pScript ? static_cast<IXEKScript*>(m_pScript->QueryInterface(XEK_IID_IXEKScript))
+                   : nullptr;
 }
 
 // ---- Actions

@@ -21,6 +21,8 @@
 
 class CXPLBaseUnit;
 class CXPLResource;
+class IXEKAudio;
+class IXEKScript;
 
 /// GetActionType values.
 typedef int DK_ACTION_TYPE;
@@ -309,8 +311,8 @@ class IXEKSoundActionOp {
   virtual int GetVolume() const = 0;
   virtual bool GetSynchronous() const = 0;
   virtual bool GetRepeat() const = 0;
-  /// What the resolved audio unit answers for its read id; null while unresolved.
-  virtual void* GetSound() const = 0;
+  /// The resolved audio unit (borrowed from the resource); null while unresolved.
+  virtual IXEKAudio* GetSound() const = 0;
 };
 
 class CXPLSoundActionOp : public CXPLActionOp, public IXEKSoundActionOp {
@@ -325,7 +327,7 @@ class CXPLSoundActionOp : public CXPLActionOp, public IXEKSoundActionOp {
   int GetVolume() const override { return m_nVolume; }
   bool GetSynchronous() const override { return m_bSynchronous; }
   bool GetRepeat() const override { return m_bRepeat; }
-  void* GetSound() const override;
+  IXEKAudio* GetSound() const override;
 
   long m_nResourceID = 0;
   bool m_bSynchronous = false;
@@ -402,8 +404,8 @@ class IXEKRunScriptActionOp {
   virtual void* QueryInterface(XEK_IID id) = 0;
   virtual ~IXEKRunScriptActionOp() = default;
   virtual bool GetRefresh() const = 0;
-  /// What the resolved script unit answers for its read id; null while unresolved.
-  virtual void* GetScript() const = 0;
+  /// The resolved script unit (borrowed from the resource); null while unresolved.
+  virtual IXEKScript* GetScript() const = 0;
 };
 
 /// Names a script for the caller; the engine runs no script.
@@ -416,7 +418,7 @@ class CXPLRunScriptActionOp : public CXPLActionOp, public IXEKRunScriptActionOp 
   long UpdateData(CXPLResource* resource) override;
   long GetActionData(void* out) const override;
   bool GetRefresh() const override { return m_bRefresh; }
-  void* GetScript() const override;
+  IXEKScript* GetScript() const override;
 
   long m_nScriptID = 0;
   bool m_bAsynchronous = false;

@@ -2,6 +2,8 @@
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 
 #include "engine/base/DKFile.h"
+#include "engine/base/IEosStream.h"
+#include "engine/model/file/XEKFileOp.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/units/CXPLDrawParam.h"
@@ -9,8 +11,11 @@
 #include "engine/xml/parser/CXPLParserLogger.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -135,6 +140,58 @@ CUnicodeString CXPLMedia::GetTempFilePath() const {
   return m_file.OpenPendingData(pending) == 0 ? m_strTempPath : CUnicodeString();
 }
 
+long CXPLMedia::ReadFile(const CXPLContainerFile& file, __DKFILEINFO& info) {
+  if (file.GetLocation().IsEmpty()) return DKR_FAILED;
+  DKStreamPtr pending;
+  if (file.OpenPendingData(pending) != 0) return XPLGetContainerFileData(file, info);
+  unsigned char* bytes = nullptr;
+  long long length = 0;
+  long rc = IEosStream::NewBufferForStreamData(pending.get(), bytes, length);
+  std::unique_ptr<unsigned char[]> hold(bytes);
+  if (rc != 0) return rc;
+  if (length > INT32_MAX) return DKR_OUTOFMEMORY;
+  CUnicodeString ext;
+  GetFileExtName(file.GetLocation(), ext);
+  SafeCopySubWString(info.name, sizeof(info.name) / sizeof(info.name[0]), ext.GetBuffer(),
+                     ext.Length());
+  info.data = hold.release();
+  info.length = static_cast<int32_t>(length);
+  return 0;
+}
+
+long CXPLMedia::OpenFile(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
+  if (file.GetLocation().IsEmpty()) return DKR_FAILED;
+  DKStreamPtr pending;
+  if (file.OpenPendingData(pending) != 0) return XPLGetContainerFileStream(file, op);
+  op = new (std::nothrow) CXEKStream2FileOp(std::move(pending));
+  return op ? 0 : DKR_OUTOFMEMORY;
+}
+
+long CXPLMedia::FreeFile(__DKFILEINFO& info) {
+  delete[] info.data;
+  info.data = nullptr;
+  info.length = 0;
+  info.name[0] = L'\0';
+  return 0;
+}
+
+void* CXPLAudio::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKAudio) return static_cast<IXEKAudio*>(this);
+  if (id == XEK_IID_IXEKAudioEditor) return GetEditorObj();
+  return CXPLMedia::QueryInterface(id);
+}
+
+long CXPLAudio::GetCustomFace(__DKFILEINFO& info) const {
+  if (!m_pCustomFace || m_pCustomFace->GetLocation().IsEmpty()) return XPLR_AUDIO_NOFACE;
+  const long rc = ReadFile(*m_pCustomFace, info);
+  return rc == DKR_FAILED ? long{XPLR_AUDIO_FACEDATA} : rc;
+}
+
+long CXPLAudio::FreeFileData(IXEKCBFileOP* op) const {
+  delete op;
+  return 0;
+}
+
 long CXPLAudio::SetParent(CXPLObject* parent) {
   long rc = CXPLGraphicUnit::SetParent(parent);
   if (rc != 0) return rc;
@@ -233,6 +290,17 @@ long CXPLVideo::PostParse(CXPLBaseUnitCollection* collection) {
   }
   long rc = CXPLGraphicUnit::PostParse(collection);
   return rc == DKR_FAILED ? XPLR_VIDEO_POSTPARSE : rc;
+}
+
+void* CXPLVideo::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKVideo) return static_cast<IXEKVideo*>(this);
+  if (id == XEK_IID_IXEKVideoEditor) return GetEditorObj();
+  return CXPLMedia::QueryInterface(id);
+}
+
+long CXPLVideo::FreeFileData(IXEKCBFileOP* op) const {
+  delete op;
+  return 0;
 }
 
 int CXPLVideo::GetPosterType() const {

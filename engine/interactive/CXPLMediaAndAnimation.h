@@ -1,6 +1,7 @@
-// Scripts, functions, audio and video units as parsed, and the animations of a page: their
-// operations and the time line that applies them.
+// Functions, audio and video units as parsed (scripts: CXPLScript.h), and the animations of a
+// page: their operations and the time line that applies them.
 #pragma once
+#include "engine/interactive/CXPLScript.h"
 #include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKColor.h"
@@ -18,44 +19,11 @@ class CXPLGraphicRef;
 class CXPLGraphicRefList;
 class CXPLParserLogger;
 class ICPKOutputSystem;
+class IXEKCBFileOP;
+struct __DKFILEINFO;
+struct __XEK_VIDEOBORDER;
 struct XPLFunctionCode;
 struct __DK_ANIMRENDERINFO;
-
-/// A script another one includes.
-struct __XEK_SCRIPTINCLUDE {
-  long m_nScriptID = 0;
-};
-
-/// A script as handed out to a host that runs scripts; nothing in the engine runs them.
-class IXEKScript {
- public:
-  virtual void* QueryInterface(XEK_IID id) = 0;
-  virtual ~IXEKScript() = default;
-  virtual XEK_SCRIPTLANGUAGE_TYPE GetLanguageType() const = 0;
-  /// The code, or null when it is empty.
-  virtual const wchar_t* GetCode() const = 0;
-  virtual unsigned GetIncludeCount() const = 0;
-  /// 0 with the record filled, or DKR_INVALIDARG for an index not below the count.
-  virtual long GetIncludeByIndex(unsigned index, __XEK_SCRIPTINCLUDE& include) const = 0;
-};
-
-/// A script unit: its language, code and the scripts it includes (unit ids, kept as read).
-class CXPLScript : public CXPLBaseUnit, public IXEKScript {
- public:
-  XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_SCRIPT; }
-  void* QueryInterface(XEK_IID id) override;
-  /// Logs XPLR_SCRIPT_BADINCLUDE for each include naming no script and keeps it; 1 without a
-  /// collection or resource (the parser then drops the script), else 0.
-  long PostParse(CXPLBaseUnitCollection* collection);
-  XEK_SCRIPTLANGUAGE_TYPE GetLanguageType() const override { return m_nLanguage; }
-  const wchar_t* GetCode() const override { return m_strCode.GetBufferOrNull(); }
-  unsigned GetIncludeCount() const override { return static_cast<unsigned>(m_pIncludes.size()); }
-  long GetIncludeByIndex(unsigned index, __XEK_SCRIPTINCLUDE& include) const override;
-
-  XEK_SCRIPTLANGUAGE_TYPE m_nLanguage = 0;
-  CUnicodeString m_strCode;
-  std::vector<__XEK_SCRIPTINCLUDE> m_pIncludes;
-};
 
 /// A document function of the expression language (CXPLFuncExp.h), run over lanes by
 /// shadings and composite units and called by name from other functions.
@@ -97,6 +65,56 @@ class CXPLFunction : public CXPLBaseUnit {
   std::unique_ptr<XPLFunctionCode> m_pCode;
 };
 
+/// An audio unit as the reader kit plays it.
+class IXEKAudio {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKAudio() = default;
+  virtual const wchar_t* GetType() const = 0;
+  virtual const wchar_t* GetTitle() const = 0;
+  virtual DK_AUDIOICON_TYPE GetIconType() const = 0;
+  /// The face picture's bytes as GetFile reads the sound's: XPLR_AUDIO_NOFACE without one,
+  /// XPLR_AUDIO_FACEDATA when it does not read.
+  virtual long GetCustomFace(__DKFILEINFO& info) const = 0;
+  virtual double GetUnitWidth() const = 0;
+  virtual double GetUnitHeight() const = 0;
+  /// The sound's bytes (new[], given back through FreeFileData) with its extension: the data
+  /// a change set since the last save, else the package part; the read's code otherwise.
+  virtual long GetFile(__DKFILEINFO& info) const = 0;
+  /// A read-only stream over the same data, given back through FreeFileData.
+  virtual long GetFile(IXEKCBFileOP*& op) const = 0;
+  /// Empties the record; harmless on an empty one.
+  virtual long FreeFileData(__DKFILEINFO& info) const = 0;
+  virtual long FreeFileData(IXEKCBFileOP* op) const = 0;
+};
+
+/// A video unit as the reader kit plays it; the files as IXEKAudio's.
+class IXEKVideo {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKVideo() = default;
+  virtual const wchar_t* GetType() const = 0;
+  virtual const wchar_t* GetTitle() const = 0;
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+  virtual double GetUnitWidth() const = 0;
+  virtual double GetUnitHeight() const = 0;
+  virtual int GetRotate() const = 0;
+  /// The file's extension, cut to capacity with its NUL; XPLR_VIDEO_NOEXTBUF without a buffer.
+  virtual long GetFileExt(wchar_t* buf, size_t capacity) const = 0;
+  virtual long GetFile(__DKFILEINFO& info) const = 0;
+  virtual long GetFile(IXEKCBFileOP*& op) const = 0;
+  virtual long FreeFileData(__DKFILEINFO& info) const = 0;
+  virtual long FreeFileData(IXEKCBFileOP* op) const = 0;
+  /// XEK_VIDEOPOSTER_*.
+  virtual int GetPosterType() const = 0;
+  /// The poster image unit (borrowed) when the poster type is XEK_VIDEOPOSTER_IMAGE; else
+  /// null.
+  virtual CXPLGraphicUnit* GetPosterImage() const = 0;
+  /// 1 without a border (out untouched); else 0 with out filled.
+  virtual long GetBorder(__XEK_VIDEOBORDER& out) const = 0;
+};
+
 /// What audio and video units share: the media file and its type.
 class CXPLMedia : public CXPLGraphicUnit {
  public:
@@ -123,6 +141,12 @@ class CXPLMedia : public CXPLGraphicUnit {
   static void SetFileDataProc(FileDataProc proc);
   /// The local file waiting to replace File's data; empty when none.
   CUnicodeString GetTempFilePath() const;
+  /// A file of the unit in memory: the data a change set since the last save, else the
+  /// package part; the read's code (DKR_FAILED without a location or context).
+  static long ReadFile(const CXPLContainerFile& file, __DKFILEINFO& info);
+  /// A read-only stream over the same data, which the caller deletes.
+  static long OpenFile(const CXPLContainerFile& file, IXEKCBFileOP*& op);
+  static long FreeFile(__DKFILEINFO& info);
 
   CXPLContainerFile m_file;
   CUnicodeString m_strMimeType;  // "Type"
@@ -139,10 +163,12 @@ class CXPLMedia : public CXPLGraphicUnit {
 };
 
 /// An audio unit.
-class CXPLAudio : public CXPLMedia {
+class CXPLAudio : public CXPLMedia, public IXEKAudio {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_AUDIO; }
-  XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKAudio, XEK_IID_IXEKAudioEditor)
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// IXEKAudio for its read id.
+  void* QueryInterface(XEK_IID id) override;
   /// Also parents CustomFace; a failure of File gives XPLR_AUDIO_FILEPARENT, of the face
   /// XPLR_AUDIO_FACEPARENT.
   long SetParent(CXPLObject* parent) override;
@@ -153,9 +179,16 @@ class CXPLAudio : public CXPLMedia {
   /// Repairs sizes not above 0 (1240, logged), makes File absolute and requires it (1241).
   long PostParse(CXPLBaseUnitCollection* collection);
 
-  DK_AUDIOICON_TYPE GetIconType() const { return m_nIcon; }
-  double GetUnitWidth() const { return m_dWidth; }
-  double GetUnitHeight() const { return m_dHeight; }
+  const wchar_t* GetType() const override { return CXPLMedia::GetType(); }
+  const wchar_t* GetTitle() const override { return CXPLMedia::GetTitle(); }
+  DK_AUDIOICON_TYPE GetIconType() const override { return m_nIcon; }
+  long GetCustomFace(__DKFILEINFO& info) const override;
+  double GetUnitWidth() const override { return m_dWidth; }
+  double GetUnitHeight() const override { return m_dHeight; }
+  long GetFile(__DKFILEINFO& info) const override { return ReadFile(m_file, info); }
+  long GetFile(IXEKCBFileOP*& op) const override { return OpenFile(m_file, op); }
+  long FreeFileData(__DKFILEINFO& info) const override { return FreeFile(info); }
+  long FreeFileData(IXEKCBFileOP* op) const override;
   long GetFileExt(wchar_t* buf, size_t capacity) const {
     return CopyFileExt(buf, capacity, XPLR_AUDIO_NOEXTBUF);
   }
@@ -198,10 +231,12 @@ enum : int {
 };
 
 /// A video unit.
-class CXPLVideo : public CXPLMedia {
+class CXPLVideo : public CXPLMedia, public IXEKVideo {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_VIDEO; }
-  XPL_ANSWER_INTERFACES(CXPLMedia, XEK_IID_IXEKVideo, XEK_IID_IXEKVideoEditor)
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
+  /// IXEKVideo for its read id.
+  void* QueryInterface(XEK_IID id) override;
   void GetReferendedLocs(std::vector<CUnicodeString>& locs) const override;
   int CalcBoundary(CXPLDrawParam* param, __DK_BOX& boundary) override;
   void DoDraw(ICPKOutputSystem*, const __DK_MATRIX&, CXPLDrawParam*) override {}
@@ -209,20 +244,23 @@ class CXPLVideo : public CXPLMedia {
   /// reads the border's style (1100) and colour; each logged with the unit's id.
   long PostParse(CXPLBaseUnitCollection* collection);
 
-  int GetWidth() const { return m_nPixelWidth; }
-  int GetHeight() const { return m_nPixelHeight; }
-  double GetUnitWidth() const { return m_dWidth; }
-  double GetUnitHeight() const { return m_dHeight; }
-  int GetRotate() const { return m_nRotate; }
-  long GetFileExt(wchar_t* buf, size_t capacity) const {
+  const wchar_t* GetType() const override { return CXPLMedia::GetType(); }
+  const wchar_t* GetTitle() const override { return CXPLMedia::GetTitle(); }
+  int GetWidth() const override { return m_nPixelWidth; }
+  int GetHeight() const override { return m_nPixelHeight; }
+  double GetUnitWidth() const override { return m_dWidth; }
+  double GetUnitHeight() const override { return m_dHeight; }
+  int GetRotate() const override { return m_nRotate; }
+  long GetFileExt(wchar_t* buf, size_t capacity) const override {
     return CopyFileExt(buf, capacity, XPLR_VIDEO_NOEXTBUF);
   }
-  /// XEK_VIDEOPOSTER_*.
-  int GetPosterType() const;
-  /// The poster image unit when the poster type is XEK_VIDEOPOSTER_IMAGE; else null.
-  CXPLGraphicUnit* GetPosterImage() const;
-  /// 1 without a border (out untouched); else 0 with out filled.
-  long GetBorder(__XEK_VIDEOBORDER& out) const;
+  long GetFile(__DKFILEINFO& info) const override { return ReadFile(m_file, info); }
+  long GetFile(IXEKCBFileOP*& op) const override { return OpenFile(m_file, op); }
+  long FreeFileData(__DKFILEINFO& info) const override { return FreeFile(info); }
+  long FreeFileData(IXEKCBFileOP* op) const override;
+  int GetPosterType() const override;
+  CXPLGraphicUnit* GetPosterImage() const override;
+  long GetBorder(__XEK_VIDEOBORDER& out) const override;
 
   double m_dWidth = 1.0;   // "UnitWidth"
   double m_dHeight = 1.0;  // "UnitHeight"

@@ -1,6 +1,8 @@
 // Script units: read and handed out through IXEKScript, never run. Includes stay unit ids;
 // one naming no script is logged and kept, since a host may resolve it differently.
-#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/interactive/CXPLScript.h"
+
+#include "engine/interactive/XPLInteractiveResult.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/xml/parser/CXPLParserLogger.h"
 

@@ -1,5 +1,6 @@
 #include "engine/interactive/XPLRegisterInteractive.h"
 
+#include "engine/interactive/CXPLForms.h"
 #include "engine/model/base/XPLInteractiveHooks.h"
 #include "engine/page/units/CXPLImageUnits.h"
 
@@ -50,5 +51,6 @@ void XPLRegisterInteractive() {
     ::XPLDeleteTimeLine = x::XPLDeleteTimeLine;
     ::XPLInitTimeLine = x::XPLInitTimeLine;
     ::XPLDrawTimeLineAt = x::XPLDrawTimeLineAt;
+    XPLRegisterForms();
   });
 }

@@ -5,7 +5,11 @@
 //   ktvf-edit save-as IN OUT [--version V] [--subset S] [--schema BSG]
 //       a full copy of IN, in IN's format unless one is given
 //   ktvf-edit info FILE
-//       version, subset, revisions, and per document its id, root, pages and extension parts
+//       version, subset, revisions, and per document its id, root, extension parts and
+//       pages, each with its id, part, and layers with their blocks
+//   ktvf-edit add-page FILE [--count N]
+//       N blank pages (default 1) appended to the first document; FILE is saved as a new
+//       revision
 //   ktvf-edit set-ext FILE ID NAME DATA [--schema BSG]
 //       the first document's extension part ID named NAME takes the bytes of the file DATA;
 //       FILE is saved as a new revision
@@ -22,8 +26,11 @@
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/file/CXPLMainEntry.h"
+#include "engine/page/units/CXPLPageContent.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -36,6 +43,7 @@ int Usage() {
                "usage: ktvf-edit new OUT [--version V] [--subset S] [--schema BSG]\n"
                "       ktvf-edit save-as IN OUT [--version V] [--subset S] [--schema BSG]\n"
                "       ktvf-edit info FILE\n"
+               "       ktvf-edit add-page FILE [--count N]\n"
                "       ktvf-edit set-ext FILE ID NAME DATA [--schema BSG]\n"
                "V: 1.0 1.1 1.2 1.3; S: Full A P I M\n");
   return 2;
@@ -73,7 +81,11 @@ struct Options {
   int version = 0;
   int subset = 0;
   std::string schema;
+  unsigned count = 1;
 };
+
+// At most this many pages a call: a count is a caller's number, checked before any page is made.
+constexpr unsigned long kMaxAddPages = 100000;
 
 // The engine with private folders; the schema, when given, where the package container looks.
 class Engine {
@@ -175,6 +187,26 @@ int SaveAs(const Options& o) {
   return 0;
 }
 
+// One line per page, then one per layer: its kind and its blocks with their child counts.
+void PrintPage(CXPLDocument* doc, unsigned n) {
+  const CUnicodeString* loc = doc->GetPageLoc(n);
+  std::printf("  page %u: id %ld %s\n", n, doc->GetPageIDByNum(n), loc ? Utf8(*loc).c_str() : "");
+  CXPLObject* object = doc->GetPage(n, false);
+  CXPLPage::BindToDocument(doc, n, object);
+  auto* page = dynamic_cast<CXPLPage*>(object);
+  if (!page || page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0) {
+    std::printf("    unreadable\n");
+  } else if (CXPLContent* content = page->GetContent()) {
+    for (const auto& layer : content->m_pLayers) {
+      std::printf("    layer %d:", layer->GetLayerType());
+      for (const auto& block : layer->m_pBlocks)
+        std::printf(" block %ld (%zu)", block->GetID(), block->m_pUnits ? block->m_pUnits->size() : 0);
+      std::printf("\n");
+    }
+  }
+  doc->ReleasePage(n, false);
+}
+
 int Info(const Options& o) {
   if (o.files.size() != 1) return Usage();
   FilePtr file;
@@ -202,6 +234,7 @@ int Info(const Options& o) {
     }
     auto* doc = static_cast<CXPLDocument*>(opened);
     std::printf("  pages %u\n", doc->GetPageCount());
+    for (unsigned n = 1; n <= doc->GetPageCount(); ++n) PrintPage(doc, n);
     for (unsigned k = 0; k < doc->GetExtensionPartCount(); ++k) {
       __DK_EXTENSION_PART part;
       if (doc->GetExtensionPartByIndex(k, part) != 0) {
@@ -238,6 +271,26 @@ int SetExt(const Options& o) {
   return 0;
 }
 
+int AddPage(const Options& o) {
+  if (o.files.size() != 1) return Usage();
+  FilePtr file;
+  if (int status = OpenPackage(o.files[0], file)) return status;
+  long rc = 0;
+  IXEKDoc* opened = nullptr;
+  if ((rc = file->OpenDoc(opened, 0)) != 0) return Failed("open document", rc);
+  auto* doc = static_cast<CXPLDocument*>(opened);
+  auto* editor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
+  if (!editor) return Failed("editor", DKR_OUTOFMEMORY);
+  for (unsigned k = 0; k < o.count; ++k) {
+    CXPLObject* page = nullptr;
+    if ((rc = editor->InsertPage(doc->GetPageCount() + 1, nullptr, page)) != 0)
+      return Failed("add-page", rc);
+  }
+  if ((rc = editor->Save(true)) != 0) return Failed("save", rc);
+  std::printf("add-page: %u added, pages %u\n", o.count, doc->GetPageCount());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +303,15 @@ int main(int argc, char** argv) {
       if ((o.version = Lookup(kVersions, argv[++i])) < 0) return Usage();
     } else if (arg == "--subset" && i + 1 < argc) {
       if ((o.subset = Lookup(kSubsets, argv[++i])) < 0) return Usage();
+    } else if (arg == "--count" && i + 1 < argc) {
+      const char* text = argv[++i];
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long count = std::strtoul(text, &end, 10);
+      if (errno != 0 || end == text || *end != 0 || text[0] == '-' || count == 0 ||
+          count > kMaxAddPages)
+        return Usage();
+      o.count = static_cast<unsigned>(count);
     } else if (arg == "--schema" && i + 1 < argc) {
       o.schema = argv[++i];
     } else if (!arg.empty() && arg[0] != '-') {
@@ -263,7 +325,8 @@ int main(int argc, char** argv) {
     int (*run)(const Options&);
   };
   const Command kCommands[] = {
-      {"new", New}, {"save-as", SaveAs}, {"info", Info}, {"set-ext", SetExt}};
+      {"new", New}, {"save-as", SaveAs}, {"info", Info}, {"set-ext", SetExt},
+      {"add-page", AddPage}};
   for (const Command& c : kCommands) {
     if (command != c.name) continue;
     Engine engine(o.schema);

@@ -5,15 +5,20 @@
 // operations with their timing texts; with --actions, the actions of the document, its pages,
 // outline entries and resource units: event, region areas and each operation's record (never
 // carried out); with --annots, the resource units' annotations; with --functions, the
-// resource parts' document functions: name, arguments, status and expressions (never run).
+// resource parts' document functions: name, arguments, status and expressions (never run);
+// with --forms, the document's forms and control styles, and the value each bound control of
+// the resource parts reads through its binding.
 //
-//   ktvfdump [--revision N] [--verify] [--anim] [--actions] [--annots] [--functions] FILE
+//   ktvfdump [--revision N] [--verify] [--anim] [--actions] [--annots] [--functions] [--forms]
+//            FILE
 //
 // Exit status: 0 read, 1 the package or a document did not open, 2 usage.
 #include "engine/base/DKFile.h"
 #include "engine/base/DKValueText.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
+#include "engine/interactive/CXPLControls.h"
+#include "engine/interactive/CXPLForms.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLDocument.h"
@@ -309,9 +314,48 @@ void DumpFunctions(CXPLResourceCollection* resources) {
   }
 }
 
+/// The forms by list position, then each bound control of the resource parts by unit id with
+/// the value its binding reads (or the code of why none).
+void DumpForms(CXPLDocument* document) {
+  auto* forms = static_cast<CXPLForms*>(document->GetForms());
+  if (!forms) {
+    std::printf("  forms: none\n");
+    return;
+  }
+  std::printf("  forms %s: %u forms, %u control styles\n", Utf8(forms->m_strLocation).c_str(),
+              forms->GetFormCount(), forms->GetControlStyleCount());
+  for (unsigned i = 0; i < forms->GetFormCount(); ++i) {
+    CXPLForm* form = forms->GetFormByIndex(i);
+    auto loc = [](const CXPLFormData* data, const CXPLContainerFile& file) {
+      return data ? Utf8(file.GetLocation()) : std::string("-");
+    };
+    std::printf("  form %u \"%s\" id %ld: data %s default %s\n", i, Utf8(form->GetName()).c_str(),
+                form->GetID(), loc(form->GetFormDataObj(), form->m_formData).c_str(),
+                loc(form->GetDefaultFormDataObj(), form->m_defaultFormData).c_str());
+  }
+  for (unsigned i = 0; i < forms->GetControlStyleCount(); ++i) {
+    CXPLControlStyle* style = forms->GetControlStyleByIndex(i);
+    std::printf("  control style %u \"%s\"%s\n", i, Utf8(style->m_strName).c_str(),
+                forms->GetControlStyleByName(style->GetName()) == style ? "" : " (not by name)");
+  }
+  CXPLResourceCollection* resources = document->GetResourceCollection();
+  for (unsigned i = 0; resources && i < resources->GetResourceCount(); ++i) {
+    for (const auto& entry : resources->GetResourceByIndex(i)->GetUnitRegistry()->AllUnits()) {
+      const auto* control = dynamic_cast<const CXPLControl*>(entry.second);
+      if (!control || control->m_strBinding.IsEmpty()) continue;
+      const wchar_t* value = nullptr;
+      long rc = forms->GetBindingValue(control->m_strBinding.GetBuffer(), value);
+      std::printf("  binding of unit %ld \"%s\": ", entry.first,
+                  Utf8(control->m_strBinding).c_str());
+      if (rc == 0) std::printf("\"%s\"\n", Utf8(value).c_str());
+      else std::printf("error %ld\n", rc);
+    }
+  }
+}
+
 /// false when the document does not open.
 struct Options {
-  bool anim = false, actions = false, annots = false, functions = false;
+  bool anim = false, actions = false, annots = false, functions = false, forms = false;
 };
 
 bool DumpDocument(IXEKKTVFFile* file, int index, const Options& options) {
@@ -371,6 +415,7 @@ bool DumpDocument(IXEKKTVFFile* file, int index, const Options& options) {
   if (options.actions || options.annots)
     DumpUnitInteractive(document->GetResourceCollection(), options.actions, options.annots);
   if (options.functions) DumpFunctions(document->GetResourceCollection());
+  if (options.forms) DumpForms(document);
   for (unsigned i = 0; i < doc->GetExtensionPartCount(); ++i) {
     __DK_EXTENSION_PART part;
     rc = doc->GetExtensionPartByIndex(i, part);
@@ -398,7 +443,8 @@ void DumpVerify(IXEKKTVFFile* file, int index) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: ktvfdump [--revision N] [--verify] [--anim] [--actions] [--annots] [--functions] FILE\n");
+  std::fprintf(stderr, "usage: ktvfdump [--revision N] [--verify] [--anim] [--actions] [--annots] "
+                       "[--functions] [--forms] FILE\n");
   return 2;
 }
 
@@ -439,6 +485,8 @@ int main(int argc, char** argv) {
       options.annots = true;
     } else if (std::strcmp(argv[i], "--functions") == 0) {
       options.functions = true;
+    } else if (std::strcmp(argv[i], "--forms") == 0) {
+      options.forms = true;
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
@@ -466,6 +514,7 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     RegisterDefaultFaces();
+    XPLRegisterForms();
     IXEKKTVFFile* file = nullptr;
     XEK_CreateKTVFFile(file);
     CUnicodeString widePath(path, 1);

@@ -18,6 +18,7 @@
 #include "engine/model/base/XPLPlainID.h"
 #include "engine/model/document/CXPLDocInfo.h"
 #include "engine/model/document/CXPLExtension.h"
+#include "engine/model/document/XPLFormsHooks.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/file/CXPLKTVFFile.h"
 #include "engine/model/file/CXPLMainEntry.h"
@@ -37,6 +38,26 @@ namespace {
 
 XPLStructureRootHooks g_structureHooks;  // set at engine start, before any document opens
 
+// Operations name units of the document's resources (sounds, scripts). One whose unit is
+// missing keeps none and the document still opens, so the results are not acted on.
+void BindDocumentActions(CXPLActions* actions, CXPLOutlines* outlines, CXPLResource* resource) {
+  XPLBindActions(actions, resource);
+  // Outline trees nest as deep as the document says: walked without recursion. Entries left
+  // when memory runs out keep their operations unresolved, as a missing unit would.
+  std::vector<CXPLOutlineElem*> pending;
+  try {
+    if (outlines) pending.push_back(outlines);
+    while (!pending.empty()) {
+      CXPLOutlineElem* entry = pending.back();
+      pending.pop_back();
+      XPLBindActions(entry->GetActions(), resource);
+      for (const std::unique_ptr<CXPLOutlineElem>& child : entry->m_pChildren)
+        if (child) pending.push_back(child.get());
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 void XPLSetStructureRootHooks(const XPLStructureRootHooks* hooks) {
@@ -55,7 +76,6 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
     : m_strDocLoc(location), m_pBody(body), m_pFile(file), m_nIndex(index), m_bOwnsContext(true) {
   m_nLockResult = CDKRWLock::InitializeLock(m_hLock);
   SetParserContext(context);
-  m_pMarker = XPLNewPage();
 }
 
 CXPLDocument::~CXPLDocument() {
@@ -63,10 +83,11 @@ CXPLDocument::~CXPLDocument() {
   m_pStructure.reset();
   m_pToolkit.reset();
   DropVerifyState();
+  m_pForms.reset();
   m_pResources.reset();
   m_pActions.reset();
+  m_removedPages.clear();
   for (size_t n = 1; n < m_pages.size(); ++n) DropPageLocked(m_pages[n]);
-  delete m_pMarker;
   CXPLParserContext* context = GetParserContext();
   if (context && m_bOwnsContext) {
     context->UnInitFontEngine();
@@ -119,10 +140,37 @@ IXEKStructureDoc* CXPLDocument::GetAutoBuildStructureDoc() {
   return root && g_structureHooks.publicOf ? g_structureHooks.publicOf(root) : nullptr;
 }
 
+CXPLObject* CXPLDocument::GetForms() {
+  std::lock_guard<std::mutex> guard(m_formsLock);
+  if (!m_bFormsTried && !m_strFormsLoc.IsEmpty()) {
+    m_bFormsTried = true;
+    m_pForms.reset(XPLOpenForms(this, m_strFormsLoc));
+  }
+  return m_pForms.get();
+}
+
 CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
   std::lock_guard<std::mutex> guard(m_toolkitLock);
   if (!m_pToolkit) m_pToolkit.reset(new (std::nothrow) CXPLDocumentToolkit(this));
   return m_pToolkit.get();
+}
+
+// ---- Reading modes: as the common data lists them; a document without common data or
+// without the list has none.
+
+unsigned CXPLDocument::GetReadingModeCount() const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pCommonData || !m_pCommonData->m_pReadingModes) return 0;
+  return static_cast<unsigned>(m_pCommonData->m_pReadingModes->m_pModes.size());
+}
+
+long CXPLDocument::GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) const {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (!m_pCommonData || !m_pCommonData->m_pReadingModes ||
+      index >= m_pCommonData->m_pReadingModes->m_pModes.size())
+    return DKR_INVALIDARG;
+  mode = m_pCommonData->m_pReadingModes->m_pModes[index];
+  return DKR_OK;
 }
 
 // ---- Default faces: the engine is this document's own, so another document's fallback
@@ -216,6 +264,7 @@ long CXPLDocument::PostParse() {
   if (m_pCommonData->m_pPublicRes &&
       m_pResources->Parse(m_pCommonData->m_pPublicRes) == DKR_OUTOFMEMORY)
     return DKR_OUTOFMEMORY;
+  BindDocumentActions(m_pActions.get(), m_pOutlines.get(), m_pResources.get());
   if (m_pCommonData->m_pTemplatePages) {
     for (CXPLTemplatePage* tpl : *m_pCommonData->m_pTemplatePages) {
       CUnicodeString* loc = XPLTemplatePageLoc(tpl);
@@ -227,7 +276,6 @@ long CXPLDocument::PostParse() {
   m_nPageCount = XPLLocatePages(m_pPages.get(), m_strBaseLoc, m_pageLocs);
   m_pages.clear();
   m_pages.resize(m_nPageCount + 1);
-  for (PageEntry& entry : m_pages) entry.page = m_pMarker;
   if (!m_strFormsLoc.IsEmpty() && !RelToAbsLoc(m_strFormsLoc, m_strBaseLoc)) m_strFormsLoc.Empty();
   if (!m_strStructureLoc.IsEmpty() && !RelToAbsLoc(m_strStructureLoc, m_strBaseLoc))
     m_strStructureLoc.Empty();
@@ -254,6 +302,9 @@ float CXPLDocument::GetDocUnit() const {
 CXPLDocInfo* CXPLDocument::GetDocInfo() { return m_pBody ? m_pBody->m_pDocInfo.get() : nullptr; }
 
 long CXPLDocument::GetPageBox(XEK_PAGEBOX_TYPE type, __DK_BOX& box) const {
+  // The document editor sets boxes under the write lock while pages are read elsewhere.
+  CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
   if (!m_pCommonData) return XPLR_DOC_BOX_NOCOMMON;
   const __XPL_PAGEAREA& area = m_pCommonData->m_area;
   const __DK_BOX* found = nullptr;
@@ -307,22 +358,20 @@ long CXPLDocument::ParsePagePart(CXPLObject* page, const CUnicodeString& locatio
 
 long CXPLDocument::ParsePageLocked(unsigned n) {
   if (n == 0 || n > m_nPageCount || n >= m_pages.size()) return DKR_INVALIDARG;
-  CXPLObject* entry = m_pages[n].page;
-  if (!entry) return XPLR_DOC_PAGE_FAILED;
-  if (entry != m_pMarker) return 0;
+  if (m_pages[n].state == PageEntry::State::kFailed) return XPLR_DOC_PAGE_FAILED;
+  if (m_pages[n].state == PageEntry::State::kParsed) return 0;
   const CUnicodeString* location = GetPageLoc(n);
   if (!location || location->IsEmpty()) return XPLR_DOC_PAGE_NOLOC;
-  CXPLObject* page = XPLNewPage();
+  std::unique_ptr<CXPLObject> page(XPLNewPage());
   if (!page) return DKR_OUTOFMEMORY;
-  long rc = ParsePagePart(page, *location);
+  long rc = ParsePagePart(page.get(), *location);
   if (rc != 0) {
-    delete page;
-    m_pages[n].page = nullptr;
+    m_pages[n].state = PageEntry::State::kFailed;
     return DKSiteCode(rc, XPLR_DOC_PAGE_PARSE);
   }
   // The page's own resource parts resolve against its folder and search the document's next.
   std::unique_ptr<CXPLResourceCollection> resources;
-  if (std::vector<CUnicodeString>* res = XPLPageResLocs(page)) {
+  if (std::vector<CUnicodeString>* res = XPLPageResLocs(page.get())) {
     CUnicodeString folder;
     GetMaxPath(*location, folder);
     std::vector<CUnicodeString> locs;
@@ -330,13 +379,11 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
       if (!loc.IsEmpty() && RelToAbsLoc(loc, folder)) locs.push_back(loc);
     }
     resources.reset(new (std::nothrow) CXPLResourceCollection(this, folder, m_pResources.get()));
-    if (!resources) {
-      delete page;  // the entry stays the marker, so a later fetch reads the page again
-      return DKR_OUTOFMEMORY;
-    }
+    if (!resources) return DKR_OUTOFMEMORY;  // still unparsed: a later fetch reads it again
     resources->Parse(&locs);
   }
-  m_pages[n].page = page;
+  m_pages[n].page = std::move(page);
+  m_pages[n].state = PageEntry::State::kParsed;
   m_pages[n].changed = false;
   m_pages[n].resources = std::move(resources);
   return 0;
@@ -344,9 +391,9 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
 
 void CXPLDocument::DropPageLocked(PageEntry& entry) {
   entry.resources.reset();
-  if (entry.page && entry.page != m_pMarker) {
-    delete entry.page;
-    entry.page = m_pMarker;
+  if (entry.state == PageEntry::State::kParsed) {
+    entry.page.reset();
+    entry.state = PageEntry::State::kUnparsed;
   }
 }
 
@@ -360,7 +407,7 @@ CXPLObject* CXPLDocument::GetPageLocked(unsigned n, bool client) {
   m_pages[n].holders |= client ? kHeldByClient : kHeldInternal;
   m_recent.remove(n);
   m_recent.push_front(n);
-  return m_pages[n].page;
+  return m_pages[n].page.get();
 }
 
 void CXPLDocument::ReleasePageLocked(unsigned n, bool all) {
@@ -382,7 +429,7 @@ void CXPLDocument::CheckPageCacheLocked() {
       cursor = entry;  // skipped: stays in the list
       continue;
     }
-    if (inTable && m_pages[m].page && m_pages[m].page != m_pMarker) DropPageLocked(m_pages[m]);
+    if (inTable) DropPageLocked(m_pages[m]);
     cursor = m_recent.erase(entry);
     --toRemove;
   }
@@ -406,11 +453,11 @@ CXPLObject* CXPLDocument::GetPage(unsigned n) {
 void CXPLDocument::ReleasePage(unsigned n) { ReleasePage(n, true); }
 
 void CXPLDocument::ReleasePage(CXPLObject* page, bool all) {
-  if (!page || page == m_pMarker) return;
+  if (!page) return;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   std::lock_guard<std::mutex> cache(m_cacheLock);
   for (size_t n = 1; n < m_pages.size(); ++n) {
-    if (m_pages[n].page == page) {
+    if (m_pages[n].page.get() == page) {
       ReleasePageLocked(static_cast<unsigned>(n), all);
       return;
     }
@@ -418,11 +465,11 @@ void CXPLDocument::ReleasePage(CXPLObject* page, bool all) {
 }
 
 long CXPLDocument::ForceReleasePage(CXPLObject* page) {
-  if (!page || page == m_pMarker) return 0;
+  if (!page) return 0;
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   std::lock_guard<std::mutex> cache(m_cacheLock);
   for (size_t n = 1; n < m_pages.size(); ++n) {
-    if (m_pages[n].page != page) continue;
+    if (m_pages[n].page.get() != page) continue;
     if (m_pages[n].holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
@@ -457,13 +504,136 @@ long CXPLDocument::SetPageCacheCapacity(unsigned capacity) {
 
 bool CXPLDocument::IsPageParsed(unsigned n) const {
   std::lock_guard<std::mutex> cache(m_cacheLock);
-  return n >= 1 && n < m_pages.size() && m_pages[n].page && m_pages[n].page != m_pMarker;
+  return n >= 1 && n < m_pages.size() && m_pages[n].state == PageEntry::State::kParsed;
 }
 
 void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
-  if (n >= 1 && n < m_pages.size() && m_pages[n].page && m_pages[n].page != m_pMarker)
+  if (n >= 1 && n < m_pages.size() && m_pages[n].state == PageEntry::State::kParsed)
     m_pages[n].changed = changed;
+}
+
+// ---- Page table edits
+
+long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location) {
+  std::unique_ptr<CXPLObject> owned(page);
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount + 1) return DKR_INVALIDARG;
+  if (m_pages.size() != m_nPageCount + 1u) m_pages.resize(m_nPageCount + 1);
+  if (m_pageLocs.size() != m_nPageCount + 1u) m_pageLocs.resize(m_nPageCount + 1);
+  PageEntry entry;
+  entry.changed = owned != nullptr;
+  if (owned) entry.state = PageEntry::State::kParsed;
+  entry.page = std::move(owned);
+  try {
+    m_pageLocs.insert(m_pageLocs.begin() + n, location);
+    m_pages.insert(m_pages.begin() + n, std::move(entry));
+    m_insertedPages.reserve(m_insertedPages.size() + 1);
+  } catch (const std::bad_alloc&) {
+    if (m_pageLocs.size() > m_pages.size()) m_pageLocs.erase(m_pageLocs.begin() + n);
+    return DKR_OUTOFMEMORY;
+  }
+  ++m_nPageCount;
+  for (unsigned& m : m_recent)
+    if (m >= n) ++m;
+  for (unsigned& m : m_insertedPages)
+    if (m >= n) ++m;
+  m_insertedPages.push_back(n);
+  return 0;
+}
+
+long CXPLDocument::RemovePageEntry(unsigned n) {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (n == 0 || n > m_nPageCount || n >= m_pages.size() || n >= m_pageLocs.size())
+    return DKR_INVALIDARG;
+  PageEntry& entry = m_pages[n];
+  if (entry.state == PageEntry::State::kParsed) {
+    RemovedPage removed;
+    removed.page = std::move(entry.page);
+    removed.resources = std::move(entry.resources);
+    entry.state = PageEntry::State::kUnparsed;
+    try {
+      m_removedPages.push_back(std::move(removed));
+    } catch (const std::bad_alloc&) {
+      entry.page = std::move(removed.page);
+      entry.state = PageEntry::State::kParsed;
+      entry.resources = std::move(removed.resources);
+      return DKR_OUTOFMEMORY;
+    }
+  }
+  m_pages.erase(m_pages.begin() + n);
+  m_pageLocs.erase(m_pageLocs.begin() + n);
+  --m_nPageCount;
+  for (auto it = m_recent.begin(); it != m_recent.end();) {
+    if (*it == n) {
+      it = m_recent.erase(it);
+      continue;
+    }
+    if (*it > n) --*it;
+    ++it;
+  }
+  std::vector<unsigned> inserted;
+  for (unsigned m : m_insertedPages) {
+    if (m != n) inserted.push_back(m > n ? m - 1 : m);
+  }
+  m_insertedPages.swap(inserted);
+  return 0;
+}
+
+std::vector<CXPLObject*> CXPLDocument::GetRemovedPages() const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  std::vector<CXPLObject*> pages;
+  for (const RemovedPage& removed : m_removedPages) pages.push_back(removed.page.get());
+  return pages;
+}
+
+void CXPLDocument::ClearRemovedPages() {
+  std::vector<RemovedPage> freed;
+  {
+    std::lock_guard<std::mutex> cache(m_cacheLock);
+    freed.swap(m_removedPages);
+  }
+}
+
+std::vector<unsigned> CXPLDocument::GetInsertedPageNums() const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  return m_insertedPages;
+}
+
+void CXPLDocument::ClearInsertedPageNums() {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  m_insertedPages.clear();
+}
+
+std::vector<CXPLObject*> CXPLDocument::GetParsedPages() const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  std::vector<CXPLObject*> pages;
+  for (size_t n = 1; n < m_pages.size(); ++n) {
+    if (m_pages[n].state == PageEntry::State::kParsed) pages.push_back(m_pages[n].page.get());
+  }
+  return pages;
+}
+
+long CXPLDocument::AddTemplatePage(CXPLTemplatePage* page, CXPLObject* content) {
+  if (!page || !m_pCommonData) return DKR_INVALIDARG;
+  std::lock_guard<std::recursive_mutex> once(m_templateLock);
+  if (!m_pCommonData->m_pTemplatePages) {
+    m_pCommonData->m_pTemplatePages = new (std::nothrow) std::vector<CXPLTemplatePage*>();
+    if (!m_pCommonData->m_pTemplatePages) return DKR_OUTOFMEMORY;
+  }
+  // Slots made with the table first: a document read with templates has one per template.
+  m_templates.resize(m_pCommonData->m_pTemplatePages->size());
+  TemplateSlot slot;
+  slot.tried = true;
+  slot.content = content;
+  try {
+    m_templates.push_back(slot);
+    m_pCommonData->m_pTemplatePages->push_back(page);
+  } catch (const std::bad_alloc&) {
+    m_templates.resize(m_pCommonData->m_pTemplatePages->size());
+    return DKR_OUTOFMEMORY;
+  }
+  return 0;
 }
 
 void CXPLDocument::VerifyPages() {

@@ -165,6 +165,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   long FreeExtensionPart(__DK_EXTENSION_PART& part) override;
   long SetDefaultFontFaceName(const wchar_t* face, int charset) override;
   const wchar_t* GetDefaultFontFaceName(int charset) override;
+  unsigned GetReadingModeCount() const override;
+  long GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) const override;
   /// The document's toolkit, made on first request and destroyed with the document; null
   /// when memory runs out (asked again next time).
   CXPLDocumentToolkit* GetToolkit();
@@ -177,6 +179,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   IXEKStructureDoc* GetStructureDoc() override;
   /// The built structure's public face; null until its builder comes.
   IXEKStructureDoc* GetAutoBuildStructureDoc() override;
+  /// The document's forms (a CXPLForms; IXEKForms through QueryInterface), read from its
+  /// Forms part on the first request by the interactive layer (XPLFormsHooks.h) and kept;
+  /// null without a Forms part or when it does not read, which is not tried again.
+  CXPLObject* GetForms();
 
   virtual void ReleasePage(CXPLObject* page, bool all);
   /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
@@ -196,6 +202,31 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void SetPageChanged(unsigned n, bool changed);
   const CUnicodeString* GetPageLoc(unsigned n) const;
   unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
+
+  // The page table as the document editor changes it; the page tree (m_pPages) is changed
+  // by the caller. Each takes the cache mutex.
+  /// Makes page (owned from here on; null: read from location on first fetch) page n of
+  /// 1..count + 1: later entries, their cache records and the inserted numbers at or above n
+  /// move up by one, and n is recorded as inserted. A page made in memory is kept changed, so
+  /// trimming never drops what the package does not hold. DKR_INVALIDARG out of range,
+  /// DKR_OUTOFMEMORY.
+  long InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location);
+  /// Takes page n out of the table onto the removed-pages list (with its resources, which it
+  /// may still point into) when it is parsed; later entries move down, inserted numbers
+  /// above n move down and n's own is dropped. DKR_INVALIDARG out of range.
+  long RemovePageEntry(unsigned n);
+  /// Pages taken out since the last save, in removal order (borrowed); the save flushes
+  /// them, then ClearRemovedPages frees them.
+  std::vector<CXPLObject*> GetRemovedPages() const;
+  void ClearRemovedPages();
+  /// Page numbers inserted since the last save, as later inserts and removals moved them.
+  std::vector<unsigned> GetInsertedPageNums() const;
+  void ClearInsertedPageNums();
+  /// The parsed pages in number order (borrowed; valid while no page is released).
+  std::vector<CXPLObject*> GetParsedPages() const;
+  /// Appends a template page made in memory with its page object (borrowed from the
+  /// template's editor), which is then the template's content without a read.
+  long AddTemplatePage(CXPLTemplatePage* page, CXPLObject* content);
   // Template pages, in document order. The first request for one reads its page part, once
   // however many readers ask at the same time; a part that does not read leaves no object,
   // and every request answers the code of that one read.
@@ -286,7 +317,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
 
  private:
   struct PageEntry {
-    CXPLObject* page = nullptr;  // the marker, a parsed page (owned) or null after a failure
+    enum class State { kUnparsed, kParsed, kFailed };  // a failed page is not read again
+    State state = State::kUnparsed;
+    std::unique_ptr<CXPLObject> page;  // only while kParsed
     unsigned holders = 0;
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
@@ -298,7 +331,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void ReleasePageLocked(unsigned n, bool all);
   void CheckPageCacheLocked();
   long ParsePagePart(CXPLObject* page, const CUnicodeString& location);
-  /// Frees a parsed page and its resources; the entry goes back to the marker.
+  /// Frees a parsed page and its resources; the entry goes back to unparsed.
   void DropPageLocked(PageEntry& entry);
   long FillExtensionPart(CXPLExtensionPart* part, __DK_EXTENSION_PART& out);
 
@@ -314,9 +347,14 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::vector<CUnicodeString> m_pageLocs;  // page count + 1, entry 0 unused
   std::vector<PageEntry> m_pages;          // page count + 1, entry 0 unused
   std::list<unsigned> m_recent;            // most recently fetched first
+  struct RemovedPage {
+    std::unique_ptr<CXPLResourceCollection> resources;  // outlives the page pointing into it
+    std::unique_ptr<CXPLObject> page;
+  };
+  std::vector<RemovedPage> m_removedPages;
+  std::vector<unsigned> m_insertedPages;
   unsigned m_nCacheCapacity = kDefaultCacheCapacity;
   mutable std::mutex m_cacheLock;
-  CXPLObject* m_pMarker = nullptr;  // stands for every page not parsed yet; owned
   struct TemplateSlot {
     bool tried = false;
     long result = 0;                // of the one read
@@ -327,6 +365,9 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   std::recursive_mutex m_templateLock;
   std::mutex m_toolkitLock;
   std::unique_ptr<CXPLDocumentToolkit> m_pToolkit;  // made on first request
+  std::mutex m_formsLock;
+  bool m_bFormsTried = false;
+  std::unique_ptr<CXPLObject> m_pForms;  // its control styles borrow resource units
   // Made by the structure layer, freed by the destroyer it was made with; its reading
   // thread uses the parser context, so it goes first.
   std::unique_ptr<CXPLStructureRoot, void (*)(CXPLStructureRoot*)> m_pStructure{nullptr,

@@ -11,6 +11,7 @@ class CXPLDocInfo;
 class CXPLObject;
 class CXPLOutlines;
 class IXEKStructureDoc;
+struct XEK_READINGMODE;
 
 typedef int XEK_PAGEBOX_TYPE;  // 0 physical, 1 application, 2 content, 3 bleed
 
@@ -59,6 +60,11 @@ class IXEKDoc {
   virtual long SetDefaultFontFaceName(const wchar_t* face, int charset) = 0;
   /// Null without a font engine.
   virtual const wchar_t* GetDefaultFontFaceName(int charset) = 0;
+
+  /// The document's preferred reading modes, in the order the document lists them.
+  virtual unsigned GetReadingModeCount() const = 0;
+  /// 0 with the mode at index; DKR_INVALIDARG (mode untouched) past the last.
+  virtual long GetReadingModeByIndex(unsigned index, XEK_READINGMODE& mode) const = 0;
 
   /// The flow structure the document stores, made and started on the first request and kept;
   /// null without one or when it does not start (then for good).

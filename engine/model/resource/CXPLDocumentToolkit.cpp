@@ -6,6 +6,7 @@
 #include "engine/model/base/XPLPlainID.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/model/resource/XPLFormDataLoc.h"
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/storage/DKStorageResult.h"
 #include "engine/storage/DKZPRTypes.h"
@@ -226,6 +227,9 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
   if (!context) return DKR_INVALIDARG;
   if (context->Subset() == 1) return XPLR_TK_ARCHIVAL;
   if (name.IsEmpty()) return DKR_INVALIDARG;
+  // The forms object never enters such a form; here it would name a data part outside the
+  // document folder.
+  if (!XPLIsSafeFormName(name)) return XPLR_FORM_BADNAME;
   if (m_forms) {
     for (auto& f : *m_forms) {
       if (f->name == name) {
@@ -266,8 +270,8 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
     }
   } else {
     // A new data part: the Forms part will name it, stored once the change is made.
-    rc = context->RoadMap() ? context->RoadMap()->GenerateFormDataLoc(name, false, made->dataLoc) : 1;
-    if (rc != 0) return DKSiteCode(rc, initCode);
+    rc = XPLMakeFormDataLoc(context->RoadMap(), name, made->dataLoc);
+    if (rc != 0) return rc == DKR_INVALIDARG ? initCode : DKSiteCode(rc, initCode);
     CUnicodeString path;
     path.Format(L"/Forms/Form[%d]/FormData", index);
     CUnicodeString relative = made->dataLoc;

@@ -184,6 +184,8 @@ long CXPLPage::RaiseTo(XPL_PAGE_PARSING_LEVEL level) {
     }
     CXPLParserContext* context = m_pDoc ? m_pDoc->GetParserContext() : nullptr;
     if (m_pContent) m_pContent->BindOnce(m_pResources, context ? &context->Logger() : nullptr);
+    // The page's own operations name units as its references do; one missing keeps none.
+    XPLBindActions(m_pActions.get(), m_pResources);
     m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
     // A verifying reader checks the animations at once (their targets are bound by now);
     // others build them when an animation is first drawn.

@@ -177,6 +177,8 @@ typedef unsigned int XPL_PAGECHANGE_TYPE;
 /// under the page's level guard, however many readers ask at once; drawing and the accessors
 /// take no page lock (their callers serialise changes), the page lock guards temporary data.
 class CXPLPage : public CXPLObject {
+  friend class CXPLPageEditor;  // the page's lists, resources and level
+
  public:
   CXPLPage();
   CXPLPage(CXPLDocument* doc, unsigned int pageNumber, const CUnicodeString& location);
@@ -320,9 +322,13 @@ class CXPLPagePieceManager {
  public:
   explicit CXPLPagePieceManager(CXPLPage* page) : m_pPage(page) {}
   CXPLPage* GetPage() const { return m_pPage; }
+  /// The page's content changed: its pieces are built again on their next use.
+  void SetReloadPage() { m_bReload = true; }
+  bool NeedsReload() const { return m_bReload; }
 
  private:
   CXPLPage* m_pPage;
+  bool m_bReload = false;
 };
 
 /// A template page: its part, name and place in front of or behind the pages. It owns the page

@@ -1,12 +1,14 @@
 // Actions read from resource parts through the real reader: regions tested against points,
 // region areas as segments, the post-parse checks, keyword cases; operations resolved against
 // a resource and filling their callers' records; destinations resolved through a package's
-// document.
+// document; the operations of documents, outline entries and pages resolved by their owners.
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/file/IXEKCBFileOP.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/engine/schema/schema_parse.h"
@@ -15,6 +17,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -407,4 +410,134 @@ TEST_F(ActionPackage, AMissingSoundKeepsTheUnit) {
   auto* uri = dynamic_cast<CXPLURIActionOp*>(actions->m_pActions[0]->m_pOps[1].get());
   ASSERT_NE(nullptr, uri);
   EXPECT_STREQ(L"https://example.org/a?b=1", uri->GetURI());
+}
+
+namespace {
+
+class OwnerPackage : public units_test::PackageTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(OpenPackage(
+        units_test::FixturePackage("../../interactive/owner_fixtures.py", "owners.ktvf")));
+  }
+  static CXPLActionOp* Op(CXPLActions* actions, unsigned index) {
+    if (!actions || actions->m_pActions.empty() ||
+        actions->m_pActions[0]->m_pOps.size() <= index)
+      return nullptr;
+    return actions->m_pActions[0]->m_pOps[index].get();
+  }
+};
+
+}  // namespace
+
+// The document, its outline entries and its pages resolve their operations once read, as
+// graphic units do: a go-to gives its page both ways, a sound its audio, a run-script its
+// script.
+TEST_F(OwnerPackage, OwnersResolveTheirOperations) {
+  CXPLObject* object = doc_->GetPage(3);
+  ASSERT_NE(nullptr, object);
+  CXPLPage::BindToDocument(doc_, 3, object);
+  auto* page = dynamic_cast<CXPLPage*>(object);
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+  CXPLOutlines* outlines = doc_->GetOutlines();
+  ASSERT_NE(nullptr, outlines);
+  ASSERT_EQ(1u, outlines->GetChildCount());
+
+  struct Case {
+    const char* name;
+    CXPLActions* actions;
+    long pageID;
+    unsigned pageNum;
+  };
+  const Case kCases[] = {
+      {"document", doc_->m_pActions.get(), 101, 1},
+      {"outline entry", outlines->GetChildByIndex(0)->GetActions(), 102, 2},
+      {"page", page->m_pActions.get(), 102, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(nullptr, c.actions);
+    auto* go = dynamic_cast<CXPLGotoActionOp*>(Op(c.actions, 0));
+    ASSERT_NE(nullptr, go);
+    EXPECT_EQ(c.pageID, go->GetDestPageID());
+    EXPECT_EQ(c.pageNum, go->GetDestPageNum());
+    auto* sound = dynamic_cast<CXPLSoundActionOp*>(Op(c.actions, 1));
+    ASSERT_NE(nullptr, sound);
+    IXEKAudio* audio = sound->GetSound();
+    ASSERT_NE(nullptr, audio);
+    EXPECT_STREQ(L"Bell", audio->GetTitle());
+  }
+  auto* run = dynamic_cast<CXPLRunScriptActionOp*>(Op(page->m_pActions.get(), 2));
+  ASSERT_NE(nullptr, run);
+  IXEKScript* script = run->GetScript();
+  ASSERT_NE(nullptr, script);
+  EXPECT_STREQ(L"go()", script->GetCode());
+  doc_->ReleasePage(3);
+}
+
+// What a sound resolves to is what the reader kit plays: the audio's files, read as bytes
+// or as a stream, and the video's, through their interfaces.
+TEST_F(OwnerPackage, MediaFilesThroughTheirInterfaces) {
+  CXPLResourceCollection* resources = doc_->GetResourceCollection();
+  auto interfaceOf = [&](long id, XEK_UNIT_TYPE type, XEK_IID iid) -> void* {
+    CXPLBaseUnit* unit = XPLLookUpBaseUnit(resources, id, type);
+    return unit ? unit->QueryInterface(iid) : nullptr;
+  };
+  auto* bell = static_cast<IXEKAudio*>(interfaceOf(50, XEK_UNIT_AUDIO, XEK_IID_IXEKAudio));
+  auto* plain = static_cast<IXEKAudio*>(interfaceOf(51, XEK_UNIT_AUDIO, XEK_IID_IXEKAudio));
+  auto* film = static_cast<IXEKVideo*>(interfaceOf(52, XEK_UNIT_VIDEO, XEK_IID_IXEKVideo));
+  ASSERT_NE(nullptr, bell);
+  ASSERT_NE(nullptr, plain);
+  ASSERT_NE(nullptr, film);
+  EXPECT_EQ(nullptr, interfaceOf(50, XEK_UNIT_AUDIO, XEK_IID_IXEKVideo));
+
+  EXPECT_STREQ(L"audio/mpeg", bell->GetType());
+  EXPECT_EQ(2, bell->GetIconType());
+  EXPECT_EQ(30.0, bell->GetUnitWidth());
+  EXPECT_EQ(20.0, bell->GetUnitHeight());
+  EXPECT_EQ(640, film->GetWidth());
+  EXPECT_EQ(480, film->GetHeight());
+  EXPECT_EQ(90, film->GetRotate());
+  EXPECT_EQ(XEK_VIDEOPOSTER_NONE, film->GetPosterType());
+  wchar_t ext[8];
+  EXPECT_EQ(0, film->GetFileExt(ext, 8));
+  EXPECT_STREQ(L"mp4", ext);
+
+  struct Case {
+    const char* name;
+    std::function<long(__DKFILEINFO&)> read;
+    long rc;
+    std::string bytes;
+    const wchar_t* ext;
+  };
+  const Case kCases[] = {
+      {"audio file", [&](__DKFILEINFO& i) { return bell->GetFile(i); }, 0, "ID3-sound", L"mp3"},
+      {"audio face", [&](__DKFILEINFO& i) { return bell->GetCustomFace(i); }, 0, "face-picture",
+       L"png"},
+      {"audio without a face", [&](__DKFILEINFO& i) { return plain->GetCustomFace(i); },
+       XPLR_AUDIO_NOFACE, "", L""},
+      {"video file", [&](__DKFILEINFO& i) { return film->GetFile(i); }, 0, "mp4-film-bytes",
+       L"mp4"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    __DKFILEINFO info;
+    ASSERT_EQ(c.rc, c.read(info));
+    EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(info.data),
+                                   static_cast<size_t>(info.length)));
+    EXPECT_STREQ(c.ext, info.name);
+    EXPECT_EQ(0, bell->FreeFileData(info));
+    EXPECT_EQ(nullptr, info.data);
+    EXPECT_EQ(0, info.length);
+  }
+
+  IXEKCBFileOP* stream = nullptr;
+  ASSERT_EQ(0, film->GetFile(stream));
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ(14, stream->GetFileLength());
+  unsigned char head[4] = {0};
+  EXPECT_EQ(4, stream->Read(head, 4));
+  EXPECT_EQ(0, std::memcmp("mp4-", head, 4));
+  EXPECT_EQ(0, film->FreeFileData(stream));
 }

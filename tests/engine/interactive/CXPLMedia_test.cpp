@@ -1,9 +1,12 @@
 // Audio and video units read from resource parts through the real reader: the repairs and
 // refusals each logs with the unit's id, the boxes, posters and borders they keep, new file
-// locations for replaced media and the extensions handed to the reader kit.
+// locations for replaced media, the data waiting for the save as players read it, and the
+// extensions handed to the reader kit.
 #include "engine/editing/XPLEditingStartHook.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/base/DKFile.h"
 #include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/file/IXEKCBFileOP.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/schema/schema_parse.h"
 
@@ -241,6 +244,19 @@ TEST(CXPLMedia, SetFileDataPlacesNewFilesBesideTheResource) {
     EXPECT_EQ(c.rc, v->SetFileData(path.c_str()));
     EXPECT_EQ(std::wstring(c.location), std::wstring(v->m_file.GetLocation().GetBuffer()));
     EXPECT_EQ(c.rc == 0 ? path : L"", std::wstring(v->GetTempFilePath().GetBuffer()));
+    if (c.rc != 0) continue;
+    // What waits for the save is what a player reads, as bytes or as a stream.
+    IXEKVideo* read = v;
+    __DKFILEINFO info;
+    ASSERT_EQ(0, read->GetFile(info));
+    EXPECT_EQ("media", std::string(reinterpret_cast<const char*>(info.data),
+                                   static_cast<size_t>(info.length)));
+    EXPECT_EQ(0, read->FreeFileData(info));
+    IXEKCBFileOP* op = nullptr;
+    ASSERT_EQ(0, read->GetFile(op));
+    ASSERT_NE(nullptr, op);
+    EXPECT_EQ(5, op->GetFileLength());
+    EXPECT_EQ(0, read->FreeFileData(op));
   }
   XPLEditingUninstall();
   std::filesystem::remove_all(root);

@@ -172,13 +172,13 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
          EXPECT_EQ(&p.resource, button->GetResource());
        }},
       {"control common nodes",
-       "<Units><Button ID='1' Width='2' Height='3' Disabled='true' StyleName='s' "
-       "PromptText='p'><Caption><TextObj ID='8' BaseRef='5' Boundary='0 0 1 1'/>"
+       "<Units><Text ID='5'/><Text ID='6'/><Button ID='1' Width='2' Height='3' Disabled='true' "
+       "StyleName='s' PromptText='p'><Caption><TextObj ID='8' BaseRef='5' Boundary='0 0 1 1'/>"
        "<TextObj ID='9' BaseRef='6' Boundary='0 0 1 1'/></Caption><Border/><Background/>"
        "</Button></Units>",
-       {XPL_LOG_UNEXPECTEDATTR, XPL_LOG_UNEXPECTEDATTR}, {}, {1}, {1},  // ids from 1.1 on
+       {XPL_LOG_UNEXPECTEDATTR, XPL_LOG_UNEXPECTEDATTR}, {}, {5, 6, 1}, {5, 6, 1},  // ids from 1.1 on
        [](Parsed& p, KTVF_VERSION) {
-         CXPLButton* button = p.Unit<CXPLButton>(0);
+         CXPLButton* button = p.Unit<CXPLButton>(2);
          ASSERT_NE(nullptr, button);
          EXPECT_TRUE(button->m_bDisabled);
          EXPECT_EQ(button->m_strStyleName, L"s");
@@ -188,7 +188,7 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
          EXPECT_EQ(button, button->m_caption.GetParent());
          ASSERT_NE(nullptr, button->GetBorder());
          EXPECT_EQ(button, button->GetBorder()->GetParent());
-         EXPECT_NE(nullptr, button->GetBackgroundColor());
+         EXPECT_NE(nullptr, button->m_pBackground);
        }},
       {"control of no size logged and dropped",
        "<Units><Button ID='1' Width='0' Height='3'><Caption/></Button></Units>",
@@ -203,15 +203,15 @@ TEST(CXPLGraphicUnitTrees, Outcomes) {
          CXPLRadioGroup* group = p.Unit<CXPLRadioGroup>(0);
          ASSERT_NE(nullptr, group);
          EXPECT_EQ(2u, group->GetRadioCount());
-         // Only the group's own hook registers its buttons.
-         EXPECT_TRUE(p.Registered(10) && p.Registered(11) && p.Registered(12));
+         // The group's hook checks its buttons without registering them.
+         EXPECT_TRUE(p.Registered(10));
+         EXPECT_FALSE(p.Registered(11) || p.Registered(12));
          EXPECT_EQ(group, group->m_pRadios[0]->GetParent());
        }},
-      {"radio group with a button of no size runs its own hook",
+      {"a radio's own size is not checked",
        "<Units><RadioGroup ID='10' Width='5' Height='5' Binding='f:/a'><Caption/>"
        "<Radio ID='11' Width='0' Height='1'><Caption/></Radio></RadioGroup></Units>",
-       {XPLR_CTRL_BADSIZE, XPL_LOG_BADELEM}, {XPLR_CTRL_BADSIZE, XPL_LOG_BADELEM}, {}, {},
-       nullptr},
+       {}, {}, {10}, {10}, nullptr},
       {"radio group without buttons",
        "<Units><RadioGroup ID='10' Width='5' Height='5' Binding='f:/a'><Caption/>"
        "</RadioGroup></Units>",

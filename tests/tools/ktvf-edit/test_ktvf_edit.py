@@ -119,6 +119,66 @@ class KtvfEditTest(unittest.TestCase):
         with open(package, "rb") as f:
             self.assertEqual(saved, f.read())
 
+    def part_text(self, package, location):
+        rc, raw = check("cat", package, location)
+        if rc == 0:
+            return raw
+        packed, plain = self.path("part.sxc"), self.path("part.xml")
+        with open(packed, "wb") as f:
+            f.write(subprocess.run([sys.executable, "-B", PKGCHECK, "cat", "--raw", package,
+                                    location], capture_output=True).stdout)
+        subprocess.run([SXC, "expand", SCHEMA, packed, plain], check=True)
+        with open(plain, encoding="utf-8") as f:
+            return f.read()
+
+    def test_add_page_round_trip(self):
+        for version in ("1.1", "1.2", "1.3"):
+            with self.subTest(version=version):
+                self.add_pages(version)
+
+    def add_pages(self, version):
+        package = self.path("pages_%s.ktvf" % version)
+        rc, text = run("new", package, "--version", version, "--schema", SCHEMA)
+        self.assertEqual(0, rc, text)
+        rc, text = run("add-page", package, "--count", "3", "--schema", SCHEMA)
+        self.assertEqual((0, "add-page: 3 added, pages 3\n"), (rc, text))
+        rc, report = check("verify", "--strict", package)
+        self.assertEqual(0, rc, report)
+        rc, info = run("info", package)
+        self.assertEqual(0, rc, info)
+        pages = re.findall(r"  page (\d+): id (\d+) (\S+)\n    layer 4: block \d+ \(0\)\n", info)
+        self.assertEqual(["1", "2", "3"], [p[0] for p in pages], info)
+        self.assertEqual(3, len(set(p[1] for p in pages)), info)
+        # Each page part is well-formed XML without what only 1.0 writes, and without an area
+        # while no box is set; a full rewrite gives the same bytes.
+        copy = self.path("pages_%s_copy.ktvf" % version)
+        rc, text = run("save-as", package, copy, "--schema", SCHEMA)
+        self.assertEqual(0, rc, text)
+        for _, _, location in pages:
+            with self.subTest(location):
+                xml = self.part_text(package, location)
+                plain = self.path("page.xml")
+                with open(plain, "w", encoding="utf-8") as f:
+                    f.write(xml)
+                lint = subprocess.run(["xmllint", "--noout", plain], capture_output=True)
+                self.assertEqual(0, lint.returncode, lint.stderr)
+                for word in ("Type=", "Layout", "Boundary", "Area"):
+                    self.assertNotIn(word, xml)
+                self.assertEqual(xml, self.part_text(copy, location))
+
+    def test_add_page_refuses_bad_counts(self):
+        package = self.path("pages_refused.ktvf")
+        rc, text = run("new", package, "--schema", SCHEMA)
+        self.assertEqual(0, rc, text)
+        with open(package, "rb") as f:
+            before = f.read()
+        for count in ("0", "-1", "x", "3x", "100001", "99999999999999999999"):
+            with self.subTest(count):
+                rc, text = run("add-page", package, "--count", count)
+                self.assertEqual((2, ""), (rc, text))
+                with open(package, "rb") as f:
+                    self.assertEqual(before, f.read())
+
     def test_refusals(self):
         fixture = self.path("v12_full.ktvf")
         cases = [

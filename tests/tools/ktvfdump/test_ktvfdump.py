@@ -17,6 +17,7 @@ FIXTURES = os.path.join(HERE, "..", "..", "engine", "model", "ktvf_fixtures.py")
 TIMELINES = os.path.join(HERE, "..", "..", "engine", "interactive", "timeline_fixtures.py")
 ACTIONS = os.path.join(HERE, "..", "..", "engine", "interactive", "action_fixtures.py")
 FUNCTIONS = os.path.join(HERE, "..", "..", "engine", "interactive", "function_fixtures.py")
+FORMS = os.path.join(HERE, "..", "..", "engine", "interactive", "form_fixtures.py")
 
 
 def run(*args):
@@ -34,6 +35,7 @@ class KtvfdumpTest(unittest.TestCase):
         subprocess.run([sys.executable, "-B", TIMELINES, cls.dir.name], check=True)
         subprocess.run([sys.executable, "-B", ACTIONS, cls.dir.name], check=True)
         subprocess.run([sys.executable, "-B", FUNCTIONS, cls.dir.name], check=True)
+        subprocess.run([sys.executable, "-B", FORMS, cls.dir.name], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -79,6 +81,21 @@ class KtvfdumpTest(unittest.TestCase):
         rc, out = run(package)
         self.assertEqual(0, rc)
         self.assertNotIn("function", out)
+
+    def test_forms(self):
+        # The forms with the data parts they loaded ("-" for none), the control styles, and the
+        # value each bound control reads: names differing in case are two forms; a missing
+        # node, a form without form data and an unknown form read nothing; nothing without
+        # --forms, and a book without a Forms part says so.
+        package = os.path.join(self.dir.name, "forms.ktvf")
+        self.assertEqual((0, self.expected("forms")), run(package, "--forms"))
+        rc, out = run(package)
+        self.assertEqual(0, rc)
+        self.assertNotIn("  form", out)
+        self.assertNotIn("binding of", out)
+        rc, out = run("--forms", os.path.join(self.dir.name, "v12_full.ktvf"))
+        self.assertEqual(0, rc)
+        self.assertIn("  forms: none\n", out)
 
     def test_actions_and_annotations(self):
         # Each owner's actions with their regions and every operation's record as a caller

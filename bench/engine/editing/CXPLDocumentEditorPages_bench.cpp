@@ -1,0 +1,193 @@
+// The EPUB converter's road without the layout: 1,000 blank pages appended to a new in-memory
+// document and the file saved as a package, next to `mutool create` writing a 1,000-page PDF
+// from the same empty page streams. Ours fails when its last 100 pages took more than three
+// times its first 100 (a walk over every page per insert would make them about nineteen times
+// slower), and both sides check the written page count.
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/CXPLKTVFFileEditor.h"
+#include "engine/editing/XPLEditingStartHook.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/file/CXPLKTVFFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/ratio.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kPages = 1000;
+constexpr unsigned kWindow = 100;
+constexpr double kMaxGrowth = 3.0;
+
+struct Fixture {
+  std::string dir, error;
+};
+
+std::wstring W(const std::string& s) {
+  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
+  return std::wstring(u.GetBuffer(), u.Length());
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+Fixture& Fix() {
+  static Fixture fx = [] {
+    Fixture f;
+    char tmpl[] = "/tmp/qx_pages_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      f.error = "mkdtemp failed";
+      return f;
+    }
+    f.dir = tmpl;
+    // An empty A4 page for mutool: its box and no drawing.
+    if (!Shell("mkdir -p '" + f.dir + "/pages'")) {
+      f.error = "cannot make the page folder";
+      return f;
+    }
+    for (unsigned n = 1; n <= kPages; ++n) {
+      std::ofstream(f.dir + "/pages/p" + std::to_string(10000 + n) + ".txt")
+          << "%%MediaBox 0 0 595 842\n";
+    }
+    const std::string schemas = f.dir + "/res/Resource/BinarySchema";
+    if (!Shell("mkdir -p '" + schemas + "' && cp '" QX_BINARY_DIR
+               "/ktvf-resources/Schema.bsg' '" + schemas + "/KTVF_Full_v1.2.bsg'")) {
+      f.error = "cannot place the schema";
+      return f;
+    }
+    XEKAddStartHook(XPLEditingStartHook());
+    if (XEK_Initialize(W(f.dir + "/res").c_str(), W(f.dir).c_str()) != 0)
+      f.error = "engine did not start";
+    return f;
+  }();
+  return fx;
+}
+
+struct FileDeleter {
+  void operator()(IXEKKTVFFile* f) const { XEK_DestroyKTVFFile(f); }
+};
+using FilePtr = std::unique_ptr<IXEKKTVFFile, FileDeleter>;
+
+// The pages a package's first document has, 0 when it does not open.
+unsigned SavedPages(const std::string& path) {
+  IXEKKTVFFile* made = nullptr;
+  if (XEK_CreateKTVFFile(made) != 0) return 0;
+  FilePtr file(made);
+  IXEKDoc* doc = nullptr;
+  if (file->Open(W(path).c_str(), 0) != 0 || file->OpenDoc(doc, 0) != 0) return 0;
+  return doc->GetPageCount();
+}
+
+void BM_InsertPagesSaveAs(benchmark::State& state) {
+  Fixture& fx = Fix();
+  if (!fx.error.empty()) {
+    state.SkipWithError(fx.error.c_str());
+    return;
+  }
+  const std::string out = fx.dir + "/pages.ktvf";
+  double growth = 0, insertTime = 0, saveTime = 0;
+  for (auto _ : state) {
+    IXEKKTVFFile* made = nullptr;
+    if (XEK_CreateKTVFFile(made) != 0) {
+      state.SkipWithError("no file object");
+      return;
+    }
+    FilePtr file(made);
+    auto* fileEditor =
+        dynamic_cast<CXPLKTVFFileEditor*>(static_cast<CXPLKTVFFile*>(made)->GetEditorObj());
+    IXEKDoc* doc = nullptr;
+    if (!fileEditor || fileEditor->InsertDoc(0, doc) != 0) {
+      state.SkipWithError("no document");
+      return;
+    }
+    auto* editor =
+        dynamic_cast<CXPLDocumentEditor*>(static_cast<CXPLDocument*>(doc)->GetEditorObj());
+    if (!editor) {
+      state.SkipWithError("no document editor");
+      return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration first{}, last{};
+    const Clock::time_point insertStart = Clock::now();
+    for (unsigned n = 1; n <= kPages; ++n) {
+      const Clock::time_point start = Clock::now();
+      CXPLObject* page = nullptr;
+      if (editor->InsertPage(n, nullptr, page) != 0) {
+        state.SkipWithError("a page was refused");
+        return;
+      }
+      const Clock::duration took = Clock::now() - start;
+      if (n <= kWindow) first += took;
+      if (n > kPages - kWindow) last += took;
+    }
+    insertTime = std::chrono::duration<double, std::milli>(Clock::now() - insertStart).count();
+    const Clock::time_point saveStart = Clock::now();
+    if (fileEditor->SaveAs(W(out).c_str(), 0x102, 16) != 0) {
+      state.SkipWithError("the save failed");
+      return;
+    }
+    saveTime = std::chrono::duration<double, std::milli>(Clock::now() - saveStart).count();
+    state.PauseTiming();
+    growth = std::chrono::duration<double>(last).count() /
+             std::chrono::duration<double>(first).count();
+    const bool ok = SavedPages(out) == kPages;
+    Shell("rm -f '" + out + "'");
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the saved package does not hold every page");
+      return;
+    }
+    if (growth > kMaxGrowth) {
+      state.SkipWithError("the last pages took far longer than the first");
+      return;
+    }
+  }
+  state.counters["last_over_first"] = growth;
+  state.counters["insert_ms"] = insertTime;
+  state.counters["save_ms"] = saveTime;
+}
+
+void BM_MutoolCreate(benchmark::State& state) {
+  Fixture& fx = Fix();
+  if (!fx.error.empty()) {
+    state.SkipWithError(fx.error.c_str());
+    return;
+  }
+  const std::string out = fx.dir + "/pages.pdf";
+  std::string error;
+  for (auto _ : state) {
+    if (!qx::bench::RunSilentCommand("mutool create -o '" + out + "' '" + fx.dir + "'/pages/*.txt",
+                                     &error)) {
+      state.SkipWithError(("mutool create failed: " + error).c_str());
+      return;
+    }
+    state.PauseTiming();
+    const bool ok = Shell("test \"$(mutool show '" + out + "' trailer/Root/Pages/Count)\" = " +
+                          std::to_string(kPages));
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the PDF does not hold every page");
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_InsertPagesSaveAs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MutoolCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const bool ok = qx::bench::RunWithRatios(
+      {{"BM_InsertPagesSaveAs/iterations:3/real_time", "BM_MutoolCreate/iterations:3/real_time"}});
+  Shell("rm -rf '" + Fix().dir + "'");
+  return ok ? 0 : 1;
+}

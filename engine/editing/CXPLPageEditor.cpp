@@ -1,0 +1,604 @@
+// The page editor: boxes and rotation under the page's lock, template lists, the page's parts,
+// references placed through the content editor, and the page XML with its flush. References
+// are found by walking the content rather than the page's id map, which knows only bound ones.
+#include "engine/editing/CXPLPageEditor.h"
+
+#include "engine/base/CDKRWLock.h"
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/DKFile.h"
+#include "engine/base/DKGeometry.h"
+#include "engine/base/DKValueText.h"
+#include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/base/CXPLGraphicUnit.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLResourceEditor.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/storage/DKZPRTypes.h"
+#include "engine/xml/parse/C5XMLNames.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/writer/IEosXMLSAXWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace {
+
+std::unique_ptr<__DK_BOX>& AreaSlot(__XPL_PAGEAREA& area, int type) {
+  switch (type) {
+    case 0: return area.m_pPhysicalBox;
+    case 1: return area.m_pApplicationBox;
+    case 2: return area.m_pContentBox;
+    default: return area.m_pBleedBox;
+  }
+}
+
+// Makes the box of the kind when the page has none: 0 or DKR_OUTOFMEMORY.
+long StoreBox(__XPL_PAGEAREA& area, int type, const __DK_BOX& box) {
+  std::unique_ptr<__DK_BOX>& slot = AreaSlot(area, type);
+  if (!slot) slot.reset(new (std::nothrow) __DK_BOX());
+  if (!slot) return DKR_OUTOFMEMORY;
+  *slot = box;
+  return 0;
+}
+
+bool SameBox(const __DK_BOX& a, const __DK_BOX& b) {
+  return std::fabs(a.x0 - b.x0) <= 0.0001 && std::fabs(a.y0 - b.y0) <= 0.0001 &&
+         std::fabs(a.x1 - b.x1) <= 0.0001 && std::fabs(a.y1 - b.y1) <= 0.0001;
+}
+
+// The reference with the id among the content's blocks, depth first in drawing order. Unbound
+// references count too: a reference just placed has no unit yet.
+CXPLGraphicRef* FindInContent(CXPLContent* content, long id) {
+  if (!content) return nullptr;
+  struct Frame {
+    CXPLPageBlock* block;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  for (const auto& layer : content->m_pLayers) {
+    if (!layer) continue;
+    for (const auto& top : layer->m_pBlocks) {
+      if (!top) continue;
+      stack.push_back({top.get(), 0});
+      while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (!frame.block->m_pUnits || frame.next >= frame.block->m_pUnits->size()) {
+          stack.pop_back();
+          continue;
+        }
+        CXPLBaseUnit* child = (*frame.block->m_pUnits)[frame.next++];
+        if (!child) continue;
+        if (child->GetUnitType() == XEK_UNIT_GRAPHICREF && child->GetID() == id)
+          return static_cast<CXPLGraphicRef*>(child);
+        if (child->GetUnitType() == XEK_UNIT_PAGEBLOCK)
+          stack.push_back({static_cast<CXPLPageBlock*>(child), 0});
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CXPLPage* CXPLPageEditor::Page() const { return static_cast<CXPLPage*>(GetTarget()); }
+
+CXPLContentEditor* CXPLPageEditor::ContentEditor() const {
+  CXPLContent* content = Page()->m_pContent.get();
+  return content ? dynamic_cast<CXPLContentEditor*>(content->GetEditorObj()) : nullptr;
+}
+
+void CXPLPageEditor::OnDescendentChange() {
+  Page()->SetPageChangeOpt(1, true);
+  CXPLPartEditorObject::OnDescendentChange();
+}
+
+void* CXPLPageEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKPageEditor) return static_cast<IXEKPageEditor*>(this);
+  return GetTarget() ? GetTarget()->QueryInterface(id) : nullptr;
+}
+
+// ---- Boxes and geometry
+
+long CXPLPageEditor::SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) {
+  if (type < 0 || type >= 4) return DKR_INVALIDARG;
+  CXPLPage* page = Page();
+  {
+    CDKRWLock lock(page->m_hLock, DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+    long rc = StoreBox(page->m_area, type, box);
+    if (rc != 0) return rc;
+  }
+  // Notices go up after the lock: a listener may read the page from another thread.
+  OnChange();
+  return 0;
+}
+
+long CXPLPageEditor::Rotate(double degrees) {
+  long rc = RotateLocked(degrees);
+  if (rc != 0) return rc;
+  // Notices go up after the lock: a listener may read the page from another thread.
+  OnChange();
+  return 0;
+}
+
+long CXPLPageEditor::RotateLocked(double degrees) {
+  CXPLPage* page = Page();
+  CDKRWLock lock(page->m_hLock, DK_RWLOCK_WRITE);
+  if (lock.Failed()) return DKR_LOCK_FAILED;
+  // Asked first, so a page that cannot turn its content keeps its boxes too.
+  CXPLContentEditor* content = ContentEditor();
+  if (!content) return DKR_OUTOFMEMORY;
+  __DK_BOX physical;
+  long rc = page->GetPageBox(0, physical);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_ROTATE_BOX);
+  const double angle = degrees * 3.141592653589793 / 180;
+  __DK_MATRIX turn;
+  CalcMatrix(1, angle, 0, 1, 0, 0, turn);
+  const __DK_BOX bounds = TransformBox2Bounding(turn, physical);
+  __DK_MATRIX m;
+  CalcMatrix(1, angle, 0, 1, -bounds.x0, -bounds.y0, m);
+  // Every box as the page answers it (inherited ones too) becomes the page's own, turned.
+  static const long kAreaSites[4] = {XPLR_PED_AREA_PHYSICAL, XPLR_PED_AREA_APPLICATION,
+                                     XPLR_PED_AREA_CONTENT, XPLR_PED_AREA_BLEED};
+  __DK_BOX boxes[4];
+  for (int type = 0; type < 4; ++type) {
+    if ((rc = page->GetPageBox(type, boxes[type])) != 0)
+      return DKSiteCode(DKSiteCode(rc, kAreaSites[type]), XPLR_PED_ROTATE_AREA);
+  }
+  for (int type = 0; type < 4; ++type) {
+    if ((rc = StoreBox(page->m_area, type, TransformBox2Bounding(m, boxes[type]))) != 0)
+      return DKSiteCode(rc, XPLR_PED_ROTATE_AREA);
+  }
+  return DKSiteCode(content->Transform(m), XPLR_PED_ROTATE_CONTENT);
+}
+
+// ---- Template pages
+
+long CXPLPageEditor::AddTemplatePage(CXPLTemplatePage* tpl) {
+  return InsertTemplatePage(Page()->GetTemplatePageCount(), tpl);
+}
+
+long CXPLPageEditor::InsertTemplatePage(unsigned int index, CXPLTemplatePage* tpl) {
+  if (!tpl) return DKR_INVALIDARG;
+  CXPLPage* page = Page();
+  if (!page->InitTemplatePageVec()) return XPLR_PED_TEMPLATE_LISTS;
+  std::vector<long>& ids = *page->m_pTemplates;
+  std::vector<CXPLTemplatePage*>& pages = *page->m_pTemplatePages;
+  index = std::min(index, static_cast<unsigned int>(ids.size()));
+  ids.insert(ids.begin() + index, tpl->GetID());
+  pages.insert(pages.begin() + std::min<size_t>(index, pages.size()), tpl);
+  page->m_bInheritedTemplates = false;
+  OnChange();
+  return 0;
+}
+
+long CXPLPageEditor::RemoveTemplatePageByIndex(unsigned int index) {
+  CXPLPage* page = Page();
+  if (index >= page->GetTemplatePageCount()) return DKR_INVALIDARG;
+  page->m_pTemplates->erase(page->m_pTemplates->begin() + index);
+  if (page->m_pTemplatePages && index < page->m_pTemplatePages->size())
+    page->m_pTemplatePages->erase(page->m_pTemplatePages->begin() + index);
+  page->m_bInheritedTemplates = false;
+  OnChange();
+  return 0;
+}
+
+void CXPLPageEditor::ClearTemplatePage() {
+  CXPLPage* page = Page();
+  if (!page->m_pTemplates) return;
+  page->m_pTemplates.reset();
+  page->m_pTemplatePages.reset();
+  page->m_bInheritedTemplates = false;
+  OnChange();
+}
+
+long CXPLPageEditor::MoveTemplatePage(unsigned int from, unsigned int to) {
+  CXPLPage* page = Page();
+  long rc = MoveVectorItem(page->m_pTemplates.get(), from, to);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_TEMPLATE_MOVEIDS);
+  rc = MoveVectorItem(page->m_pTemplatePages.get(), from, to);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_TEMPLATE_MOVEPAGES);
+  page->m_bInheritedTemplates = false;
+  OnChange();
+  return 0;
+}
+
+// ---- The page's parts
+
+long CXPLPageEditor::NewPageResources() {
+  CXPLPage* page = Page();
+  CUnicodeString folder;
+  GetMaxPath(page->m_strLocation, folder);
+  CXPLResource* parent = page->m_pDoc ? page->m_pDoc->GetResourceCollection() : nullptr;
+  std::unique_ptr<CXPLResourceCollection> collection(
+      new (std::nothrow) CXPLResourceCollection(page, folder, parent));
+  if (!collection) return DKR_OUTOFMEMORY;
+  collection->SetParent(page);
+  if (!collection->GetEditorObj()) return DKR_OUTOFMEMORY;
+  page->m_pOwnResources = std::move(collection);
+  page->m_pResources = page->m_pOwnResources.get();
+  return 0;
+}
+
+CXPLResourceCollection* CXPLPageEditor::CreatResourceCollection() {
+  CXPLPage* page = Page();
+  // A page read from its part lists its resource parts: they are read before one is made.
+  if (page->GetParseLevel() < XPL_PAGE_PARSED_RESOURCES &&
+      page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0)
+    return nullptr;
+  if (!page->m_pOwnResources) {
+    if (NewPageResources() != 0) return nullptr;
+    OnChange();
+  }
+  return page->m_pOwnResources.get();
+}
+
+long CXPLPageEditor::CreateBlankPageContent() {
+  CXPLPage* page = Page();
+  page->m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
+  long rc = 0;
+  if (!page->m_pOwnResources && (rc = NewPageResources()) != 0) return rc;
+  if (!page->m_pContent) {
+    std::unique_ptr<CXPLContent> content(new (std::nothrow) CXPLContent());
+    if (!content) return DKR_OUTOFMEMORY;
+    content->SetParent(page);
+    page->m_pContent = std::move(content);
+  }
+  CXPLContentEditor* editor = ContentEditor();
+  if (!editor) return DKR_OUTOFMEMORY;
+  if ((rc = editor->InitEmptyContent()) != 0) return DKSiteCode(rc, XPLR_PED_BLANK_CONTENT);
+  return 0;
+}
+
+CXPLActions* CXPLPageEditor::CreateActions() {
+  CXPLPage* page = Page();
+  if (page->m_pActions) return page->m_pActions.get();
+  if (page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0) return nullptr;
+  page->m_pActions.reset(new (std::nothrow) CXPLActions());
+  if (!page->m_pActions) return nullptr;
+  page->m_pActions->SetParent(page);
+  OnChange();
+  return page->m_pActions.get();
+}
+
+void CXPLPageEditor::RemoveActions() {
+  CXPLPage* page = Page();
+  if (!page->m_pActions) return;
+  page->m_pActions.reset();
+  OnChange();
+}
+
+CXPLTimeLine* CXPLPageEditor::CreateTimeLine() {
+  CXPLPage* page = Page();
+  if (page->m_pTimeLine) return page->m_pTimeLine.get();
+  if (page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0) return nullptr;
+  page->m_pTimeLine.reset(new (std::nothrow) CXPLTimeLine());
+  if (!page->m_pTimeLine) return nullptr;
+  page->m_pTimeLine->SetParent(page);
+  OnChange();
+  return page->m_pTimeLine.get();
+}
+
+void CXPLPageEditor::RemoveTimeLine() {
+  CXPLPage* page = Page();
+  if (!page->m_pTimeLine) return;
+  page->m_pTimeLine.reset();
+  OnChange();
+}
+
+void CXPLPageEditor::EndBatchUpdate() {
+  CXPLPage* page = Page();
+  std::lock_guard<std::mutex> guard(page->m_levelGuard);
+  if (page->m_nLevel.load() > XPL_PAGE_PARSED_RESOURCES)
+    page->m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
+}
+
+void CXPLPageEditor::SetReloadPieceManager() {
+  if (CXPLPagePieceManager* manager = Page()->m_pPieceManager.get()) manager->SetReloadPage();
+}
+
+// ---- Graphic references
+
+long CXPLPageEditor::AddBodyGraphicRef(CXPLGraphicRef*& out) {
+  return InsertBodyGraphicRef(out, nullptr);
+}
+
+long CXPLPageEditor::AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) {
+  return InsertGraphicRefToLayer(layer, out, nullptr);
+}
+
+long CXPLPageEditor::InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) {
+  return DKSiteCode(InsertGraphicRefToLayer(XEK_LAYER_BODY, out, before), XPLR_PED_BODYREF);
+}
+
+long CXPLPageEditor::InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
+                                             CXPLGraphicRef* before) {
+  out = nullptr;
+  std::unique_ptr<CXPLGraphicRef> ref(new (std::nothrow) CXPLGraphicRef());
+  if (!ref) return DKR_OUTOFMEMORY;
+  ref->SetParent(Page());
+  long rc = PlaceGraphicRefInLayer(layer, ref.get(), before);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_LAYERREF);
+  out = ref.release();
+  return 0;
+}
+
+long CXPLPageEditor::InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID,
+                                                 CXPLGraphicRef*& out, CXPLGraphicRef* before) {
+  out = nullptr;
+  std::unique_ptr<CXPLGraphicRef> ref(new (std::nothrow) CXPLGraphicRef());
+  if (!ref) return DKR_OUTOFMEMORY;
+  ref->SetParent(Page());
+  long rc = PlaceGraphicRefInPageBlock(layerIndex, blockID, ref.get(), before);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_BLOCKREF);
+  out = ref.release();
+  return 0;
+}
+
+void CXPLPageEditor::AfterRefChange() {
+  CXPLPage* page = Page();
+  SetReloadPieceManager();
+  // The id map is immutable once built (readers hold copies): it is dropped and rebuilt from
+  // the content on its next use rather than patched.
+  page->ClearCachedGRefIDMap();
+  OnChange();
+  std::lock_guard<std::mutex> guard(page->m_levelGuard);
+  page->m_nLevel.store(XPL_PAGE_PARSED_RESOURCES);
+}
+
+long CXPLPageEditor::PlaceGraphicRefInLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef* ref,
+                                            CXPLGraphicRef* before) {
+  if (!ref) return XPLR_PED_PLACE_NOREF;
+  CXPLPage* page = Page();
+  long rc = page->Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_PLACE_PARSE);
+  ref->SetParent(page);
+  CXPLParserContext* context = page->GetParserContext();
+  ref->SetID(context ? context->AssignGraphicRefID() : 0);
+  CXPLContentEditor* editor = ContentEditor();
+  if (!editor) return DKR_OUTOFMEMORY;
+  if ((rc = editor->InsertGraphicRefToLayer(layer, ref, before)) != 0)
+    return DKSiteCode(rc, XPLR_PED_PLACE_LAYER);
+  AfterRefChange();
+  return 0;
+}
+
+long CXPLPageEditor::PlaceGraphicRefInPageBlock(unsigned int layerIndex, long blockID,
+                                                CXPLGraphicRef* ref, CXPLGraphicRef* before) {
+  if (!ref) return XPLR_PED_PLACEBLOCK_NOREF;
+  CXPLPage* page = Page();
+  long rc = page->Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_PLACEBLOCK_PARSE);
+  ref->SetParent(page);
+  CXPLParserContext* context = page->GetParserContext();
+  ref->SetID(context ? context->AssignGraphicRefID() : 0);
+  CXPLContentEditor* editor = ContentEditor();
+  if (!editor) return DKR_OUTOFMEMORY;
+  if ((rc = editor->InsertGraphicRefToLayerPageBlock(layerIndex, blockID, ref, before)) != 0)
+    return DKSiteCode(rc, XPLR_PED_PLACEBLOCK);
+  AfterRefChange();
+  return 0;
+}
+
+long CXPLPageEditor::PushGraphicRef(CXPLGraphicRef* ref) {
+  if (!ref) return DKR_INVALIDARG;
+  CXPLPage* page = Page();
+  long rc = page->Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_PUSH_PARSE);
+  CXPLGraphicUnit* unit = ref->m_pUnit;
+  if (!unit) return XPLR_PED_PUSH_NOUNIT;
+  XEK_LAYER_TYPE layer = XEK_LAYER_BODY;
+  if (unit->GetAnnotation())
+    layer = XEK_LAYER_ANNOTATION;
+  else if (unit->GetUnitType() == XEK_UNIT_CONTROL)
+    layer = XEK_LAYER_FORM;
+  CXPLContentEditor* editor = ContentEditor();
+  if (!editor) return DKR_OUTOFMEMORY;
+  if ((rc = editor->AppendGraphicRefToLayer(layer, ref)) != 0)
+    return DKSiteCode(rc, XPLR_PED_PUSH);
+  AfterRefChange();
+  return 0;
+}
+
+long CXPLPageEditor::FindGraphicRef(long id, CXPLGraphicRef*& ref) const {
+  ref = nullptr;
+  CXPLPage* page = Page();
+  if (page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0 || !page->m_pContent) return DKR_OUTOFMEMORY;
+  ref = FindInContent(page->m_pContent.get(), id);
+  return ref ? 0 : XPLR_PED_NOREF;
+}
+
+long CXPLPageEditor::RemoveGraphicRefByID(long id, bool removeUnit) {
+  CXPLGraphicRef* ref = nullptr;
+  long rc = FindGraphicRef(id, ref);
+  if (rc != 0) return rc;
+  CXPLContentEditor* editor = ContentEditor();
+  if (!editor) return DKR_OUTOFMEMORY;
+  const long unitID = ref->m_nRefID;
+  if ((rc = editor->RemoveGraphicRef(id, true)) != 0)
+    return DKSiteCode(rc, XPLR_PED_REMOVE_CONTENT);
+  if (removeUnit && unitID > 0) {
+    // The unit goes from the page's own resource part that holds it.
+    CXPLResourceCollection* resources = Page()->m_pOwnResources.get();
+    bool removed = false;
+    for (unsigned i = 0; resources && !removed && i < resources->GetResourceCount(); ++i) {
+      CXPLSingleResource* part = resources->GetResourceByIndex(i);
+      CXPLBaseUnit* unit = XPLLocalLookUpBaseUnit(part, unitID, XEK_UNIT_ANY);
+      auto* partEditor = part ? dynamic_cast<CXPLSingleResourceEditor*>(part->GetEditorObj())
+                              : nullptr;
+      if (unit && partEditor) removed = partEditor->RemoveBaseUnit(unit) == 0;
+    }
+    if (!removed) return XPLR_PED_REMOVE_UNIT;
+  }
+  AfterRefChange();
+  return 0;
+}
+
+long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
+  CXPLGraphicRef* ref = nullptr;
+  long rc = FindGraphicRef(id, ref);
+  if (rc != 0) return rc;
+  if (!keepInContent) {
+    CXPLContentEditor* editor = ContentEditor();
+    if (!editor) return DKR_OUTOFMEMORY;
+    if ((rc = editor->RemoveGraphicRef(id, false)) != 0)
+      return DKSiteCode(rc, XPLR_PED_ERASE_CONTENT);
+  }
+  AfterRefChange();
+  return 0;
+}
+
+// ---- Writing
+
+long CXPLPageEditor::WriteArea(IEosXMLSAXWriter* w, KTVF_VERSION version) {
+  CXPLPage* page = Page();
+  __XPL_PAGEAREA& area = page->m_area;
+  if (!area.m_pPhysicalBox && !area.m_pApplicationBox && !area.m_pContentBox &&
+      !area.m_pBleedBox)
+    return 0;
+  long rc = w->WriteStartElement(C5XML_PAGE_AREA);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_XML_AREA);
+  __DK_BOX physical;
+  if ((rc = page->GetPageBox(0, physical)) != 0) return DKSiteCode(rc, XPLR_PED_XML_PHYSICAL_GET);
+  struct Row {
+    int type;
+    const wchar_t* name;
+    long getSite, writeSite;
+  };
+  static const Row kRows[4] = {
+      {0, C5XML_AREA_PHYSICALBOX, XPLR_PED_XML_PHYSICAL_GET, XPLR_PED_XML_PHYSICAL},
+      {1, C5XML_AREA_APPLICATIONBOX, XPLR_PED_XML_APPLICATION_GET, XPLR_PED_XML_APPLICATION},
+      {2, C5XML_AREA_CONTENTBOX, XPLR_PED_XML_CONTENTBOX_GET, XPLR_PED_XML_CONTENTBOX},
+      {3, C5XML_AREA_BLEEDBOX, XPLR_PED_XML_BLEED_GET, XPLR_PED_XML_BLEED},
+  };
+  for (const Row& row : kRows) {
+    __DK_BOX box;
+    if ((rc = page->GetPageBox(row.type, box)) != 0) return DKSiteCode(rc, row.getSite);
+    if (row.type == 2 && version >= 0x102 && SameBox(box, physical)) continue;
+    if (row.type == 3 && SameBox(box, physical)) continue;
+    rc = w->WriteStartElement(row.name);
+    if (rc == 0) rc = w->WriteValue(box);
+    if (rc == 0) rc = w->WriteEndElement(row.name);
+    if (rc != 0) return DKSiteCode(rc, row.writeSite);
+  }
+  if ((rc = w->WriteEndElement(C5XML_PAGE_AREA)) != 0) return DKSiteCode(rc, XPLR_PED_XML_AREA_END);
+  return 0;
+}
+
+long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version) {
+  if (!stream) return DKR_INVALIDARG;
+  CXPLPage* page = Page();
+  std::unique_ptr<IEosXMLSAXWriter> writer(
+      IEosXMLSAXWriter::CreateXMLSAXWriter(stream, page->m_strLocation));
+  if (!writer) return XPLR_PED_XML_WRITER;
+  IEosXMLSAXWriter* w = writer.get();
+  long rc = w->WriteStartDocument(nullptr);
+  if (rc != 0) return DKSiteCode(rc, XPLR_PED_XML_STARTDOC);
+  if ((rc = w->WriteStartElement(C5XML_PAGE_ROOT)) != 0) return DKSiteCode(rc, XPLR_PED_XML_START);
+
+  if (!page->m_bInheritedTemplates && page->GetTemplatePageCount() > 0 && version >= 0x101) {
+    rc = w->WriteStartAttribute(C5XML_PAGE_TEMPLATE);
+    if (version >= 0x102) {
+      CUnicodeString ids;
+      IDListToArray(*page->m_pTemplates, ids);
+      if (rc == 0) rc = w->WriteValue(ids);
+    } else if (rc == 0) {
+      rc = w->WriteValue(page->m_pTemplates->front());
+    }
+    if (rc == 0) rc = w->WriteEndAttribute();
+    if (rc != 0)
+      return DKSiteCode(rc, version >= 0x102 ? XPLR_PED_XML_TEMPLATES : XPLR_PED_XML_TEMPLATE);
+  }
+
+  if ((rc = WriteArea(w, version)) != 0) return rc;
+
+  std::vector<CUnicodeString> locs;
+  if (page->m_pOwnResources)
+    page->m_pOwnResources->GetResourceLocs(locs);
+  else
+    locs = page->m_pPageRes;
+  for (CUnicodeString loc : locs) {
+    w->AbsToRelLoc(loc);
+    rc = w->WriteStartElement(C5XML_PAGE_PAGERES);
+    if (rc == 0) rc = w->WriteValue(loc);
+    if (rc == 0) rc = w->WriteEndElement(C5XML_PAGE_PAGERES);
+    if (rc != 0) return DKSiteCode(rc, XPLR_PED_XML_PAGERES);
+  }
+
+  if (page->m_pContent) {
+    CXPLContentEditor* editor = ContentEditor();
+    if (!editor) return DKR_OUTOFMEMORY;
+    if ((rc = w->WriteStartElement(C5XML_PAGE_CONTENT)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_CONTENT_START);
+    if ((rc = editor->Write(w, subset, version)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_CONTENT);
+    if ((rc = w->WriteEndElement(C5XML_PAGE_CONTENT)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_CONTENT_END);
+  }
+
+  if (CXPLActions* actions = page->m_pActions.get()) {
+    auto* editor = dynamic_cast<IXPLElementWriter*>(actions->GetEditorObj());
+    // Actions nobody can write fail the page rather than vanish from it.
+    if (!editor && actions->GetActionCount() > 0) return DKR_OUTOFMEMORY;
+    if (editor && editor->IsNotEmpty(subset, version)) {
+      if ((rc = w->WriteStartElement(C5XML_DOC_ACTIONS)) != 0)
+        return DKSiteCode(rc, XPLR_PED_XML_ACTIONS_START);
+      if ((rc = editor->Write(w, subset, version)) != 0)
+        return DKSiteCode(rc, XPLR_PED_XML_ACTIONS);
+      if ((rc = w->WriteEndElement(C5XML_DOC_ACTIONS)) != 0)
+        return DKSiteCode(rc, XPLR_PED_XML_ACTIONS_END);
+    }
+  }
+
+  if (subset != 1 && page->m_pTimeLine && version >= 0x102) {
+    auto* editor = dynamic_cast<IXPLElementWriter*>(page->m_pTimeLine->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if ((rc = w->WriteStartElement(C5XML_PAGE_TIMELINE)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_TIMELINE_START);
+    if ((rc = editor->Write(w, subset, version)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_TIMELINE);
+    if ((rc = w->WriteEndElement(C5XML_PAGE_TIMELINE)) != 0)
+      return DKSiteCode(rc, XPLR_PED_XML_TIMELINE_END);
+  }
+
+  if ((rc = w->WriteEndElement(C5XML_PAGE_ROOT)) != 0) return DKSiteCode(rc, XPLR_PED_XML_END);
+  if ((rc = w->WriteEndDocument()) != 0) return DKSiteCode(rc, XPLR_PED_XML_ENDDOC);
+  CXPLParserContext* context = page->GetParserContext();
+  if (context && !context->IsSaveAs()) page->SetPageChangeOpt(1, false);
+  return 0;
+}
+
+long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
+                               CXPLFontDownloader* fonts) {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  long rc = 0;
+  if (Flags().IsChanged() || (context && context->IsForceSave())) {
+    std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
+        new (std::nothrow) CEosDynamicMemoryStream(),
+        [](CEosDynamicMemoryStream* s) { s->Destroy(); });
+    if (!stream) return XPLR_PED_FLUSH_STREAM;
+    if ((rc = page->Parse(XPL_PAGE_PARSED_RESOURCES)) != 0)
+      return DKSiteCode(rc, XPLR_PED_FLUSH_PARSE);
+    if ((rc = SaveToXML(stream.get(), subset, version)) != 0)
+      return DKSiteCode(rc, XPLR_PED_FLUSH_XML);
+    if (!context) return XPLR_PED_FLUSH_STORE;
+    const int encoding = subset == 1 ? DK_DECORATION_ZLIB : DK_DECORATION_SXC;
+    if ((rc = context->ReplaceFile(page->m_strLocation, stream.get(), encoding)) != 0)
+      return DKSiteCode(rc, XPLR_PED_FLUSH_STORE);
+  }
+  if (CXPLResourceCollection* resources = page->m_pOwnResources.get()) {
+    if (auto* flush = dynamic_cast<IXPLPartFlush*>(resources->GetEditorObj())) {
+      if ((rc = flush->FlushData(subset, version, fonts)) != 0)
+        return DKSiteCode(rc, XPLR_PED_FLUSH_RESOURCES);
+    }
+  }
+  if (!context || !context->IsSaveAs()) OnSaveToContainer();
+  return 0;
+}

@@ -1,0 +1,145 @@
+// CXPLPageEditor: the editor of one page (editor id 131): its boxes and rotation, its template
+// pages, its resource collection, actions and time line, the graphic references placed on it,
+// and the page XML with the page flush of the save ("Page_n/Content.xml").
+//
+// The page is a part of its own: the editor keeps the created / changed / dependency flags
+// (CXPLPartEditorObject). Operations that change the content bring the page to parse level 2
+// first and leave it there, so level 3 (measured) is built again on the next use.
+//
+// Locks: SetPageBox and Rotate hold the page's lock in write mode for their whole run and take
+// it before anything else (never under a read lock of their own); every other operation runs
+// unlocked on the caller's thread, edits of one document being serialised by the caller.
+//
+// Ownership: a reference the insert operations make belongs to the page when they answer 0;
+// on any failure it is destroyed and the out pointer is null.
+#pragma once
+#include "engine/base/DKBaseTypes.h"
+#include "engine/editing/CXPLContentEditor.h"
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/XPLEditResult.h"
+#include "engine/model/base/XPLEditorBase.h"
+#include "engine/model/base/XPLModelTypes.h"
+
+class CXPLActions;
+class CXPLContentEditor;
+class CXPLFontDownloader;
+class CXPLGraphicRef;
+class CXPLPage;
+class CXPLResourceCollection;
+class CXPLTemplatePage;
+class CXPLTimeLine;
+class IEosStream;
+
+/// What the page asks of its actions' and time line's editors when it is written.
+class IXPLElementWriter {
+ public:
+  virtual ~IXPLElementWriter() = default;
+  virtual bool IsNotEmpty(KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+  virtual long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) = 0;
+};
+
+/// Page box kinds: 0 physical, 1 application, 2 content, 3 bleed.
+typedef int XEK_PAGEBOX_TYPE;
+
+class IXEKPageEditor {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKPageEditor() = default;
+  virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
+  virtual CXPLActions* CreateActions() = 0;
+  virtual void RemoveActions() = 0;
+  virtual CXPLTimeLine* CreateTimeLine() = 0;
+  virtual void RemoveTimeLine() = 0;
+  virtual long AddBodyGraphicRef(CXPLGraphicRef*& out) = 0;
+  virtual long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) = 0;
+  virtual long InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) = 0;
+  virtual long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
+                                       CXPLGraphicRef* before) = 0;
+  virtual long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID,
+                                           CXPLGraphicRef*& out, CXPLGraphicRef* before) = 0;
+  virtual long RemoveGraphicRefByID(long id, bool removeUnit) = 0;
+  virtual long AddTemplatePage(CXPLTemplatePage* page) = 0;
+  virtual long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) = 0;
+  virtual long RemoveTemplatePageByIndex(unsigned int index) = 0;
+  virtual void ClearTemplatePage() = 0;
+  virtual long MoveTemplatePage(unsigned int from, unsigned int to) = 0;
+  virtual long Rotate(double degrees) = 0;
+  virtual void EndBatchUpdate() = 0;
+};
+
+class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, public IXPLPartFlush {
+ public:
+  explicit CXPLPageEditor(CXPLObject* page) : CXPLPartEditorObject(page) {}
+  using CXPLEditorObject::OnChange;
+
+  /// Sets page-change bit 1, then tells the parent.
+  void OnDescendentChange() override;
+  /// 131 this editor's interface, the rest the page's.
+  void* QueryInterface(XEK_IID id) override;
+
+  // Boxes and geometry.
+  /// Type 4 or above: 5.
+  long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) override;
+  /// Turns the page and its content so the rotated physical box starts at the origin; all
+  /// four boxes are set afterwards.
+  long Rotate(double degrees) override;
+
+  // Template pages (the id list and the page list kept parallel).
+  long AddTemplatePage(CXPLTemplatePage* page) override;
+  /// Past the end appends.
+  long InsertTemplatePage(unsigned int index, CXPLTemplatePage* page) override;
+  long RemoveTemplatePageByIndex(unsigned int index) override;
+  void ClearTemplatePage() override;
+  long MoveTemplatePage(unsigned int from, unsigned int to) override;
+
+  // The page's parts.
+  /// The page's own collection, made in the page's folder when it has none; null without
+  /// memory.
+  CXPLResourceCollection* CreatResourceCollection();
+  /// Level 2, a resource collection, and content of one body layer holding one empty block.
+  long CreateBlankPageContent();
+  CXPLActions* CreateActions() override;
+  void RemoveActions() override;
+  CXPLTimeLine* CreateTimeLine() override;
+  void RemoveTimeLine() override;
+  /// Back to level 2 when the page was measured.
+  void EndBatchUpdate() override;
+  void SetReloadPieceManager();
+
+  // Graphic references.
+  long AddBodyGraphicRef(CXPLGraphicRef*& out) override;
+  long AddGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out) override;
+  long InsertBodyGraphicRef(CXPLGraphicRef*& out, CXPLGraphicRef* before) override;
+  long InsertGraphicRefToLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef*& out,
+                               CXPLGraphicRef* before) override;
+  long InsertGraphicRefToPageBlock(unsigned int layerIndex, long blockID, CXPLGraphicRef*& out,
+                                   CXPLGraphicRef* before) override;
+  /// Places a made reference under a new id; the caller keeps it on failure. (Named apart
+  /// from the operations above: a reference pointer would fit both.)
+  long PlaceGraphicRefInLayer(XEK_LAYER_TYPE layer, CXPLGraphicRef* ref, CXPLGraphicRef* before);
+  long PlaceGraphicRefInPageBlock(unsigned int layerIndex, long blockID, CXPLGraphicRef* ref,
+                                  CXPLGraphicRef* before);
+  /// A reference moved or cloned from another page, keeping its id, into the layer its unit
+  /// asks for (annotation, form or body).
+  long PushGraphicRef(CXPLGraphicRef* ref);
+  /// Destroys the reference; removeUnit also takes its unit out of the page's resource part
+  /// holding it. 3005 when no reference of the page has the id.
+  long RemoveGraphicRefByID(long id, bool removeUnit) override;
+  /// Takes the reference out of the page for a move to another page; keepInContent leaves it
+  /// in the content. 3005 when no reference has the id.
+  long EraseGraphicRef(long id, bool keepInContent);
+
+  // Writing.
+  long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
+  /// The page part when changed (or forced) and the page's resources.
+  long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
+
+ private:
+  CXPLPage* Page() const;
+  CXPLContentEditor* ContentEditor() const;
+  long RotateLocked(double degrees);
+  long NewPageResources();
+  long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
+  void AfterRefChange();
+  long WriteArea(IEosXMLSAXWriter* writer, KTVF_VERSION version);
+};

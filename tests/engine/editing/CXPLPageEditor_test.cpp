@@ -1,0 +1,530 @@
+// The page, content, layer and page block editors on blank pages of a new document: the page
+// XML by version and box, rotation, inserts past the end, detaching children, references into
+// unknown blocks, table cells written through the content writer, the converter's page
+// sequence, and blank pages saved into the package.
+#include "engine/editing/CXPLPageEditor.h"
+
+#include "engine/base/CDKRWLock.h"
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLContentEditor.h"
+#include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/page/units/CXPLFillUnits.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/xml/writer/IEosXMLSAXWriter.h"
+#include "tests/engine/editing/editing_testutil.h"
+
+#include <atomic>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+using edit_test::EditingTest;
+using edit_test::PartText;
+using edit_test::Shell;
+
+namespace {
+
+std::string StreamText(CEosDynamicMemoryStream* stream) {
+  std::string out;
+  stream->Open(DK_OPENMODE_READ);
+  out.resize(static_cast<size_t>(stream->GetLength()));
+  long long got = 0;
+  if (!out.empty())
+    stream->GetData(reinterpret_cast<unsigned char*>(&out[0]), static_cast<long long>(out.size()),
+                    got);
+  stream->Close();
+  return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+template <typename E>
+E* EditorOf(CXPLObject* object) {
+  return object ? dynamic_cast<E*>(object->GetEditorObj()) : nullptr;
+}
+
+class PageEditorTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    CXPLKTVFFile* file = NewFile();
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, FileEditor(file)->InsertDoc(0, doc));
+    doc_ = static_cast<CXPLDocument*>(doc);
+  }
+
+  /// A blank page appended through the document editor, as the converter makes them.
+  CXPLPage* AddPage() {
+    CXPLObject* out = nullptr;
+    EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
+    return dynamic_cast<CXPLPage*>(out);
+  }
+  static CXPLPageEditor* Editor(CXPLPage* page) { return EditorOf<CXPLPageEditor>(page); }
+
+  std::string PageXML(CXPLPage* page, KTVF_SUBSET subset, KTVF_VERSION version, long* rc) {
+    auto* stream = new CEosDynamicMemoryStream();
+    *rc = Editor(page)->SaveToXML(stream, subset, version);
+    std::string out = StreamText(stream);
+    stream->Destroy();
+    return out;
+  }
+
+  /// Whether the text is well-formed XML to an independent parser.
+  bool WellFormed(const std::string& xml) {
+    const std::string path = work_ / "page.xml";
+    qx::test::WriteFile(path, xml);
+    int status = 0;
+    Shell("xmllint --noout '" + path + "'", &status);
+    return status == 0;
+  }
+};
+
+// The Area element and the boxes left out of it: a content box equal to the physical one only
+// from 1.2 on, an equal bleed box always, and no Area while the page states no box.
+TEST_F(PageEditorTest, PageAreaByVersionAndBox) {
+  const __DK_BOX physical{0, 0, 210, 297};
+  const __DK_BOX other{10, 10, 200, 287};
+  struct Case {
+    const char* name;
+    KTVF_VERSION version;
+    const __DK_BOX* content;  // null: not set
+    const __DK_BOX* bleed;
+    bool setPhysical;
+    bool area, contentBox, bleedBox;
+  };
+  const Case kCases[] = {
+      {"no box at all", 0x102, nullptr, nullptr, false, false, false, false},
+      {"1.2 content equal to physical", 0x102, &physical, nullptr, true, true, false, false},
+      {"1.1 content equal to physical", 0x101, &physical, nullptr, true, true, true, false},
+      {"1.2 content differing", 0x102, &other, nullptr, true, true, true, false},
+      {"1.1 bleed equal to physical", 0x101, nullptr, &physical, true, true, true, false},
+      {"1.2 bleed equal to physical", 0x102, nullptr, &physical, true, true, false, false},
+      {"1.2 bleed differing", 0x102, nullptr, &other, true, true, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    CXPLPageEditor* editor = Editor(page);
+    ASSERT_NE(nullptr, editor);
+    if (c.setPhysical) ASSERT_EQ(0, editor->SetPageBox(0, physical));
+    if (c.content) ASSERT_EQ(0, editor->SetPageBox(2, *c.content));
+    if (c.bleed) ASSERT_EQ(0, editor->SetPageBox(3, *c.bleed));
+    long rc = -1;
+    const std::string xml = PageXML(page, 16, c.version, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(c.area, xml.find("<Area>") != std::string::npos) << xml;
+    EXPECT_EQ(c.area, xml.find("<PhysicalBox>") != std::string::npos) << xml;
+    EXPECT_EQ(c.area, xml.find("<ApplicationBox>") != std::string::npos) << xml;
+    EXPECT_EQ(c.contentBox, xml.find("<ContentBox>") != std::string::npos) << xml;
+    EXPECT_EQ(c.bleedBox, xml.find("<BleedBox>") != std::string::npos) << xml;
+  }
+  EXPECT_EQ(DKR_INVALIDARG, Editor(AddPage())->SetPageBox(4, physical));
+}
+
+// A blank page holds one body layer with one empty block: no "Type", "Layout" or "Boundary"
+// but at 1.0, which always states a block's boundary.
+TEST_F(PageEditorTest, BlankPageXMLByVersion) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  for (KTVF_VERSION version : {0x100u, 0x101u, 0x102u, 0x103u}) {
+    SCOPED_TRACE(version);
+    long rc = -1;
+    const std::string xml = PageXML(page, 16, version, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(1u, Count(xml, "<Layer")) << xml;
+    EXPECT_EQ(1u, Count(xml, "<PageBlock")) << xml;
+    EXPECT_EQ(0u, Count(xml, "Type=")) << xml;
+    EXPECT_EQ(0u, Count(xml, "Layout=")) << xml;
+    EXPECT_EQ(version == 0x100 ? 1u : 0u, Count(xml, "Boundary=")) << xml;
+    EXPECT_EQ(0u, Count(xml, "<Area")) << xml;
+  }
+}
+
+// Layer kinds, block flags and layouts are written only where subset and version allow.
+TEST_F(PageEditorTest, LayerAndBlockAttributesBySubset) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  auto* content = EditorOf<CXPLContentEditor>(page->m_pContent.get());
+  ASSERT_NE(nullptr, content);
+  CXPLLayer* layer = nullptr;
+  ASSERT_EQ(0, content->AddLayer(layer));
+  auto* layerEditor = EditorOf<CXPLLayerEditor>(layer);
+  ASSERT_EQ(0, layerEditor->SetLayerType(XEK_LAYER_FORM));
+  CXPLPageBlock* block = nullptr;
+  ASSERT_EQ(0, layerEditor->AddPageBlock(block));
+  auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
+  ASSERT_EQ(0, blockEditor->SetFlag(2));
+  ASSERT_EQ(0, blockEditor->SetLayout(3));
+  ASSERT_EQ(0, blockEditor->SetAnchorName(L"here"));
+  struct Case {
+    const char* name;
+    KTVF_SUBSET subset;
+    KTVF_VERSION version;
+    bool form, flag, anchor;
+  };
+  const Case kCases[] = {
+      {"full 1.2", 16, 0x102, true, true, true},
+      {"full 1.0", 16, 0x100, true, true, false},
+      {"P 1.2", 2, 0x102, false, true, true},
+      {"A 1.2", 1, 0x102, false, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long rc = -1;
+    const std::string xml = PageXML(page, c.subset, c.version, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(c.form, xml.find("Type=\"Form\"") != std::string::npos) << xml;
+    EXPECT_EQ(c.flag, xml.find("Flag=\"NotReflow\"") != std::string::npos) << xml;
+    EXPECT_EQ(c.flag, xml.find("Layout=\"WrapLayout\"") != std::string::npos) << xml;
+    EXPECT_EQ(c.anchor, xml.find("AnchorName=\"here\"") != std::string::npos) << xml;
+  }
+}
+
+// The time line is written from 1.2 on and never in the archival subset; until its editor can
+// write it, a page that must carry it fails (8) rather than lose it. Empty actions are left
+// out.
+TEST_F(PageEditorTest, ActionsAndTimeLineByVersionAndSubset) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLPageEditor* editor = Editor(page);
+  CXPLActions* actions = editor->CreateActions();
+  ASSERT_NE(nullptr, actions);
+  EXPECT_EQ(actions, editor->CreateActions());
+  CXPLTimeLine* timeLine = editor->CreateTimeLine();
+  ASSERT_NE(nullptr, timeLine);
+  EXPECT_EQ(timeLine, page->GetTimeLine());
+  struct Case {
+    const char* name;
+    KTVF_SUBSET subset;
+    KTVF_VERSION version;
+    long expect;
+  };
+  const Case kCases[] = {
+      {"archival 1.2 leaves it out", 1, 0x102, 0},
+      {"full 1.1 leaves it out", 16, 0x101, 0},
+      {"full 1.2 needs its writer", 16, 0x102, DKR_OUTOFMEMORY},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    long rc = -1;
+    const std::string xml = PageXML(page, c.subset, c.version, &rc);
+    EXPECT_EQ(c.expect, rc);
+    if (rc == 0) {
+      EXPECT_EQ(std::string::npos, xml.find("TimeLine")) << xml;
+      EXPECT_EQ(std::string::npos, xml.find("Actions")) << xml;
+    }
+  }
+  editor->RemoveTimeLine();
+  editor->RemoveActions();
+  EXPECT_EQ(nullptr, page->GetTimeLine());
+  long rc = -1;
+  PageXML(page, 16, 0x102, &rc);
+  EXPECT_EQ(0, rc);
+  // A measured page goes back to level 2 at the end of a batch.
+  ASSERT_NE(nullptr, page->GetContent());
+  EXPECT_EQ(XPL_PAGE_MEASURED, page->GetParseLevel());
+  editor->EndBatchUpdate();
+  EXPECT_EQ(XPL_PAGE_PARSED_RESOURCES, page->GetParseLevel());
+}
+
+// Rotation turns every box, inherited ones included, so that the page starts at the origin.
+TEST_F(PageEditorTest, RotateSetsFourBoxesAtTheOrigin) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLPageEditor* editor = Editor(page);
+  ASSERT_EQ(0, editor->SetPageBox(0, __DK_BOX{0, 0, 100, 200}));
+  ASSERT_EQ(0, editor->SetPageBox(2, __DK_BOX{10, 20, 90, 180}));
+  CXPLPageBlock* block = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0);
+  ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(block)->SetBoundary(__DK_BOX{0, 0, 50, 20}));
+  ASSERT_EQ(0, editor->Rotate(90));
+  ASSERT_TRUE(page->m_area.m_pPhysicalBox && page->m_area.m_pApplicationBox &&
+              page->m_area.m_pContentBox && page->m_area.m_pBleedBox);
+  const __DK_BOX& physical = *page->m_area.m_pPhysicalBox;
+  EXPECT_NEAR(0, physical.x0, 1e-3);
+  EXPECT_NEAR(0, physical.y0, 1e-3);
+  EXPECT_NEAR(200, physical.x1, 1e-3);
+  EXPECT_NEAR(100, physical.y1, 1e-3);
+  const __DK_BOX& contentBox = *page->m_area.m_pContentBox;
+  EXPECT_NEAR(160, contentBox.x1 - contentBox.x0, 1e-3);
+  EXPECT_NEAR(80, contentBox.y1 - contentBox.y0, 1e-3);
+  EXPECT_GE(contentBox.x0, -1e-3);
+  EXPECT_GE(contentBox.y0, -1e-3);
+  // The content turned with the page: the block is now tall, inside the page.
+  EXPECT_NEAR(20, block->m_boundary.x1 - block->m_boundary.x0, 1e-3);
+  EXPECT_NEAR(50, block->m_boundary.y1 - block->m_boundary.y0, 1e-3);
+  EXPECT_GE(block->m_boundary.x0, -1e-3);
+  EXPECT_TRUE(editor->IsModified());
+}
+
+// A reader holding the page's read lock never sees a box half written: SetPageBox holds the
+// write lock (ThreadSanitizer checks the same in its build).
+TEST_F(PageEditorTest, ReaderThreadSeesWholeBoxesDuringSetPageBox) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLPageEditor* editor = Editor(page);
+  ASSERT_EQ(0, editor->SetPageBox(0, __DK_BOX{0, 0, 1, 1}));
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, torn{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      CDKRWLock lock(page->Lock(), DK_RWLOCK_READ);
+      __DK_BOX box;
+      if (page->GetPageBox(0, box) != 0 || box.x0 != 0 || box.x1 != box.y1) ++torn;
+      ++reads;
+    }
+  });
+  long failed = 0;
+  for (int k = 2; k < 3000 && failed == 0; ++k) {
+    failed = editor->SetPageBox(0, __DK_BOX{0, 0, double(k), double(k)});
+    if (k == 2999)
+      while (reads.load() == 0) std::this_thread::yield();
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(0, failed);
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(0, torn.load());
+}
+
+// An index past the end appends, at every level of the tree and for template pages.
+TEST_F(PageEditorTest, InsertsPastTheEndAppend) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  auto* content = EditorOf<CXPLContentEditor>(page->m_pContent.get());
+  CXPLLayer* layer = nullptr;
+  ASSERT_EQ(0, content->InsertLayer(99, layer));
+  ASSERT_EQ(2u, page->m_pContent->m_pLayers.size());
+  EXPECT_EQ(layer, page->m_pContent->m_pLayers.back().get());
+  EXPECT_EQ(XEK_LAYER_BODY, layer->GetLayerType());
+
+  auto* layerEditor = EditorOf<CXPLLayerEditor>(page->m_pContent->m_pLayers[0].get());
+  CXPLPageBlock* block = nullptr;
+  ASSERT_EQ(0, layerEditor->InsertPageBlock(99, block));
+  ASSERT_EQ(2u, page->m_pContent->m_pLayers[0]->GetPageBlockCount());
+  EXPECT_EQ(block, page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(1));
+  // The sorted index drops with the change: the new block is found by its id.
+  EXPECT_EQ(block, page->m_pContent->m_pLayers[0]->GetPageBlockByID(block->GetID()));
+
+  auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
+  CXPLGraphicRef* first = nullptr;
+  CXPLGraphicRef* second = nullptr;
+  ASSERT_EQ(0, blockEditor->InsertGraphicRef(99u, first));
+  ASSERT_EQ(0, blockEditor->InsertGraphicRef(99u, second));
+  ASSERT_EQ(2u, block->m_pUnits->size());
+  EXPECT_EQ(second, (*block->m_pUnits)[1]);
+  EXPECT_NE(first->GetID(), second->GetID());
+
+  CXPLTemplatePage a, b;
+  a.SetID(501);
+  b.SetID(502);
+  CXPLPageEditor* editor = Editor(page);
+  ASSERT_EQ(0, editor->InsertTemplatePage(99, &a));
+  ASSERT_EQ(0, editor->InsertTemplatePage(99, &b));
+  EXPECT_EQ((std::vector<long>{501, 502}), *page->m_pTemplates);
+  EXPECT_EQ(&b, page->GetTemplatePageByIndex(1));
+  ASSERT_EQ(0, editor->MoveTemplatePage(1, 0));
+  EXPECT_EQ(&b, page->GetTemplatePageByIndex(0));
+  long rc = -1;
+  std::string xml = PageXML(page, 16, 0x102, &rc);
+  EXPECT_NE(std::string::npos, xml.find("Template=\"[502 501]\"")) << xml;
+  xml = PageXML(page, 16, 0x101, &rc);
+  EXPECT_NE(std::string::npos, xml.find("Template=\"502\"")) << xml;
+  xml = PageXML(page, 16, 0x100, &rc);
+  EXPECT_EQ(std::string::npos, xml.find("Template=")) << xml;
+  EXPECT_EQ(DKR_INVALIDARG, editor->RemoveTemplatePageByIndex(2));
+  editor->ClearTemplatePage();
+  EXPECT_EQ(0u, page->GetTemplatePageCount());
+}
+
+// Removing without destroying hands the child over (a move to another block); a move between
+// blocks of the page keeps it alive too.
+TEST_F(PageEditorTest, RemoveChildWithoutDestroyKeepsTheChild) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLLayer* layer = page->m_pContent->m_pLayers[0].get();
+  CXPLPageBlock* block = layer->GetPageBlockByIndex(0);
+  ASSERT_EQ(block, layer->GetPageBlockByID(block->GetID()));  // builds the layer's index
+  auto* blockEditor = EditorOf<CXPLPageBlockEditor>(block);
+  CXPLGraphicRef* ref = nullptr;
+  ASSERT_EQ(0, blockEditor->AddGraphicRef(ref));
+  CXPLPageBlock* nested = nullptr;
+  ASSERT_EQ(0, blockEditor->AddPageBlock(nested));
+  EXPECT_EQ(nested, layer->GetPageBlockByID(nested->GetID())) << "nested blocks are indexed";
+  ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(nested)->MoveChild(0, block, 0));
+  ASSERT_EQ(1u, block->m_pUnits->size());
+  ASSERT_EQ(1u, nested->m_pUnits->size());
+  EXPECT_EQ(ref, (*nested->m_pUnits)[0]);
+  EXPECT_EQ(nested, ref->GetParent());
+
+  auto* nestedEditor = EditorOf<CXPLPageBlockEditor>(nested);
+  ASSERT_EQ(0, nestedEditor->RemoveChildByIndex(0, false));
+  EXPECT_TRUE(nested->m_pUnits->empty());
+  // Still ours: AddressSanitizer would stop a use after free here.
+  ref->SetID(ref->GetID() + 1000);
+  delete ref;
+  EXPECT_EQ(DKR_INVALIDARG, nestedEditor->RemoveChildByIndex(0, false));
+  // A destroyed nested block leaves the index too (a stale one would hand out freed memory).
+  const long nestedID = nested->GetID();
+  ASSERT_EQ(0, blockEditor->RemoveChildByIndex(0));
+  EXPECT_EQ(nullptr, layer->GetPageBlockByID(nestedID));
+}
+
+// A reference into a block the layer does not have is not placed: the page editor answers 5,
+// hands out nothing and frees the reference (LeakSanitizer checks at exit).
+TEST_F(PageEditorTest, ReferenceIntoUnknownBlockIsRefusedAndFreed) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLPageEditor* editor = Editor(page);
+  const long known = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0)->GetID();
+  CXPLGraphicRef* out = reinterpret_cast<CXPLGraphicRef*>(1);
+  EXPECT_EQ(DKR_INVALIDARG, editor->InsertGraphicRefToPageBlock(0, known + 777, out, nullptr));
+  EXPECT_EQ(nullptr, out);
+  ASSERT_EQ(0, editor->InsertGraphicRefToPageBlock(0, known, out, nullptr));
+  ASSERT_NE(nullptr, out);
+  EXPECT_EQ(page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0), out->GetParent());
+  // A layer index past the list adds a layer for the reference.
+  CXPLGraphicRef* added = nullptr;
+  ASSERT_EQ(0, editor->InsertGraphicRefToPageBlock(5, known, added, nullptr));
+  EXPECT_EQ(2u, page->m_pContent->m_pLayers.size());
+
+  const long id = out->GetID();
+  EXPECT_EQ(XPLR_PED_NOREF, editor->RemoveGraphicRefByID(id + 999, false));
+  ASSERT_EQ(0, editor->RemoveGraphicRefByID(id, false));
+  EXPECT_EQ(XPLR_PED_NOREF, editor->RemoveGraphicRefByID(id, false));
+}
+
+// Emptying a layer frees its blocks but only detaches their references: the caller collected
+// them and owns them.
+TEST_F(PageEditorTest, ClearPageBlocksOnlyDetachesReferences) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLLayer* layer = page->m_pContent->m_pLayers[0].get();
+  auto* blockEditor = EditorOf<CXPLPageBlockEditor>(layer->GetPageBlockByIndex(0));
+  CXPLPageBlock* nested = nullptr;
+  ASSERT_EQ(0, blockEditor->AddPageBlock(nested));
+  const long nestedID = nested->GetID();
+  CXPLGraphicRef* direct = nullptr;
+  CXPLGraphicRef* deep = nullptr;
+  ASSERT_EQ(0, blockEditor->AddGraphicRef(direct));
+  ASSERT_EQ(0, EditorOf<CXPLPageBlockEditor>(nested)->AddGraphicRef(deep));
+  ASSERT_EQ(0, EditorOf<CXPLLayerEditor>(layer)->ClearPageBlocksOnly());
+  EXPECT_EQ(0u, layer->GetPageBlockCount());
+  EXPECT_EQ(nullptr, layer->GetPageBlockByID(nestedID));
+  delete direct;
+  delete deep;
+}
+
+// Table cells write their content through the content editor once the editors are started.
+TEST_F(PageEditorTest, TableCellsWriteTheirContent) {
+  CXPLTableRow row;
+  std::unique_ptr<CXPLTableCell> cell(new CXPLTableCell());
+  cell->m_nColumn = 0;
+  cell->m_pContent.reset(new CXPLContent());
+  cell->m_pContent->SetParent(cell.get());
+  ASSERT_EQ(0, EditorOf<CXPLContentEditor>(cell->m_pContent.get())->InitEmptyContent());
+  row.m_pCells.push_back(std::move(cell));
+  auto* stream = new CEosDynamicMemoryStream();
+  long rc = 0;
+  {
+    std::unique_ptr<IEosXMLSAXWriter> writer(
+        IEosXMLSAXWriter::CreateXMLSAXWriter(stream, CUnicodeString(L"/Doc_0/Res.xml")));
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(0, writer->WriteStartDocument(nullptr));
+    ASSERT_EQ(0, writer->WriteStartElement(L"Row"));
+    rc = row.Write(writer.get(), 16, 0x102);
+    ASSERT_EQ(0, writer->WriteEndElement(L"Row"));
+    ASSERT_EQ(0, writer->WriteEndDocument());
+  }
+  const std::string xml = StreamText(stream);
+  stream->Destroy();
+  EXPECT_EQ(0, rc);
+  EXPECT_NE(std::string::npos, xml.find("<Layer><PageBlock")) << xml;
+  EXPECT_TRUE(WellFormed(xml)) << xml;
+}
+
+// The converter's road for each laid-out page, for a thousand pages of one document in memory.
+TEST_F(PageEditorTest, ConverterPageSequenceForAThousandPages) {
+  const __DK_BOX box{0, 0, 1240, 1754};
+  for (unsigned n = 1; n <= 1000; ++n) {
+    CXPLObject* made = nullptr;
+    ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made)) << n;
+    // Objects answer editor ids with the editor object; the editor gives its interface.
+    auto* editorObject =
+        static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKPageEditor));
+    ASSERT_NE(nullptr, editorObject);
+    auto* editor =
+        static_cast<IXEKPageEditor*>(editorObject->QueryInterface(XEK_IID_IXEKPageEditor));
+    ASSERT_NE(nullptr, editor);
+    ASSERT_EQ(0, editor->SetPageBox(0, box));
+    ASSERT_EQ(0, editor->SetPageBox(1, box));
+    auto* page = static_cast<CXPLPage*>(made);
+    CXPLContent* content = page->GetContent();
+    ASSERT_NE(nullptr, content);
+    auto* contentEditor = static_cast<IXEKContentEditor*>(
+        static_cast<CXPLEditorObject*>(content->QueryInterface(XEK_IID_IXEKContentEditor))
+            ->QueryInterface(XEK_IID_IXEKContentEditor));
+    ASSERT_NE(nullptr, contentEditor);
+    CXPLLayer* layer = nullptr;
+    ASSERT_EQ(0, contentEditor->AddLayer(layer));
+    auto* layerEditor = static_cast<IXEKLayerEditor*>(
+        static_cast<CXPLEditorObject*>(layer->QueryInterface(XEK_IID_IXEKLayerEditor))
+            ->QueryInterface(XEK_IID_IXEKLayerEditor));
+    CXPLPageBlock* block = nullptr;
+    ASSERT_EQ(0, layerEditor->AddPageBlock(block));
+    auto* blockEditor = static_cast<IXEKPageBlockEditor*>(
+        static_cast<CXPLEditorObject*>(block->QueryInterface(XEK_IID_IXEKPageBlockEditor))
+            ->QueryInterface(XEK_IID_IXEKPageBlockEditor));
+    ASSERT_NE(nullptr, blockEditor);
+    CXPLGraphicRef* text = nullptr;
+    CXPLGraphicRef* image = nullptr;
+    ASSERT_EQ(0, blockEditor->AddGraphicRef(text));
+    ASSERT_EQ(0, blockEditor->InsertGraphicRef(0u, image));
+    editor->EndBatchUpdate();
+    ASSERT_EQ(2u, block->m_pUnits->size());
+    EXPECT_EQ(image, (*block->m_pUnits)[0]);
+    EXPECT_LE(page->GetParseLevel(), XPL_PAGE_PARSED_RESOURCES);
+  }
+  ASSERT_EQ(1000u, doc_->GetPageCount());
+  auto* last = dynamic_cast<CXPLPage*>(doc_->GetPage(1000, false));
+  ASSERT_NE(nullptr, last);
+  EXPECT_EQ(2u, last->m_pContent->m_pLayers.size());
+  doc_->ReleasePage(1000, false);
+}
+
+// Blank pages saved into the package: one Content.xml part per new page that an independent
+// parser reads, one body layer with one empty block each.
+TEST_F(PageEditorTest, BlankPagesAreSavedAsPageParts) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  const std::string before = edit_test::PkgCheck("ls '" + path_ + "'");
+  for (int i = 0; i < 3; ++i) ASSERT_NE(nullptr, AddPage());
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  const std::string after = edit_test::PkgCheck("ls '" + path_ + "'");
+  const std::regex part("(\\S*Page_[0-9]+/Content\\.xml)");
+  std::vector<std::string> added;
+  for (auto it = std::sregex_iterator(after.begin(), after.end(), part);
+       it != std::sregex_iterator(); ++it) {
+    if (before.find((*it)[1].str()) == std::string::npos) added.push_back((*it)[1].str());
+  }
+  ASSERT_EQ(3u, added.size()) << after;
+  for (const std::string& location : added) {
+    SCOPED_TRACE(location);
+    const std::string xml = PartText(path_, location, work_.path());
+    EXPECT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(1u, Count(xml, "<Layer")) << xml;
+    EXPECT_EQ(1u, Count(xml, "<PageBlock")) << xml;
+    EXPECT_EQ(0u, Count(xml, "Boundary=")) << xml;
+    EXPECT_EQ(0u, Count(xml, "<Area")) << xml;
+  }
+}
+
+}  // namespace
