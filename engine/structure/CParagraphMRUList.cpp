@@ -23,7 +23,7 @@ void CParagraphMRUList::Touch(IXPLParagraph* paragraph) {
 void CParagraphMRUList::CleanUp(uint32_t limit) {
   auto it = m_entries.begin();
   while (m_nTotal > limit && it != m_entries.end()) {
-    if (it->pinned) {
+    if (it->pinned || m_held.count(it->paragraph)) {
       ++it;
       continue;
     }
@@ -35,12 +35,14 @@ void CParagraphMRUList::CleanUp(uint32_t limit) {
 }
 
 void CParagraphMRUList::ReleaseAll() {
+  m_held.clear();
   m_entries.clear();
   m_index.clear();
   m_nTotal = 0;
 }
 
 void CParagraphMRUList::Forget(IXPLParagraph* paragraph) {
+  m_held.erase(paragraph);
   auto found = m_index.find(paragraph);
   if (found == m_index.end()) return;
   m_nTotal -= found->second->added;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 
 class CParagraphMRUList {
  public:
@@ -44,6 +45,9 @@ class CParagraphMRUList {
   void ReleaseAll();
   /// Forgets one paragraph (being deleted) without touching it.
   void Forget(IXPLParagraph* paragraph);
+  /// The paragraphs the last layout points into: never evicted until the next Hold, so rows
+  /// asked about after other reading still name live pieces. Replaces what was held.
+  void Hold(std::set<IXPLParagraph*> paragraphs) { m_held.swap(paragraphs); }
 
   uint32_t Total() const { return m_nTotal; }
   size_t Size() const { return m_entries.size(); }
@@ -61,4 +65,5 @@ class CParagraphMRUList {
   std::list<Entry> m_entries;  // least recent first
   std::map<IXPLParagraph*, std::list<Entry>::iterator> m_index;
   unsigned m_nPins = 0;
+  std::set<IXPLParagraph*> m_held;  // borrowed
 };

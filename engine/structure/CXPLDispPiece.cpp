@@ -1,5 +1,5 @@
 // Display pieces: the builders over a page's flow items, what each kind counts, the atoms it
-// hands the layout and the HTML it writes.
+// hands the layout, the HTML it writes and how a picture draws its page region.
 //
 // HTML is written for an XML reader as well as a browser: text and attribute values escape
 // the markup characters and drop what XML cannot carry (controls, U+FFFE, U+FFFF,
@@ -8,6 +8,8 @@
 #include "engine/structure/CXPLDispPiece.h"
 
 #include "engine/base/DKGeometry.h"
+#include "engine/base/DKResult.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/font/CXPLFont.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -20,11 +22,14 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CXPLPieceStyle.h"
+#include "engine/structure/CXPLStructureRoot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -428,6 +433,47 @@ bool CXPLDispImagePiece::GetMPBasicAtom(const XPLDispAtomContext& context,
   return true;
 }
 
+namespace {
+
+/// The helper names the file it stores after the data's extension: only 1 to 8 ASCII letters
+/// and digits reach it, anything else goes as none.
+void KeepPlainExt(__DKFILEINFO& data) {
+  constexpr size_t kMaxExt = 8;
+  size_t n = 0;
+  bool plain = true;
+  for (; n < sizeof data.name / sizeof data.name[0] && data.name[n]; ++n) {
+    const wchar_t c = data.name[n];
+    plain = plain && ((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') ||
+                      (c >= L'a' && c <= L'z'));
+  }
+  if (!plain || n == 0 || n > kMaxExt) std::fill(std::begin(data.name), std::end(data.name), 0);
+}
+
+/// Reads one file of a unit and hands it to the helper: its href, or null when there is no
+/// helper (nothing is read then: nobody would keep it) or the file cannot be read.
+template <class Read, class Release>
+wchar_t* StoreFileHref(IXEKHTMLHelper* helper, long id, long unitID, long pageID, Read read,
+                       Release release) {
+  if (!helper) return nullptr;
+  __DKFILEINFO data;
+  wchar_t* href = nullptr;
+  if (read(data) == 0) {
+    KeepPlainExt(data);
+    href = helper->GetFileHref(id, unitID, pageID, &data);
+  }
+  release(data);  // also what a failed read may have left
+  return href;
+}
+
+/// The image unit a video shows before it plays, when it has one.
+const CXPLImage* PosterOf(const IXEKVideo& video) {
+  const CXPLGraphicUnit* poster = video.GetPosterImage();
+  return poster && poster->GetUnitType() == XEK_UNIT_IMAGE ? static_cast<const CXPLImage*>(poster)
+                                                           : nullptr;
+}
+
+}  // namespace
+
 bool CXPLDispImagePiece::GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTMLHelper* helper,
                                             __XPLDIPIMGHREFINFO* record, double docUnit) const {
   if (!record) return false;
@@ -436,9 +482,43 @@ bool CXPLDispImagePiece::GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTML
   CXPLPage* page = DispPageByID(&provider, m_nPageID);
   if (!page) return false;
   CXPLResource* resource = page->GetResource();
-  if (!resource || !XPLLookUpBaseUnit(resource, m_nUnitRefID, 0)) return false;
-  // Audio and video units hand out their poster and file through the interactive layer's
-  // export; as regions of the page they are written as the picture the page shows.
+  CXPLBaseUnit* unit = resource ? XPLLookUpBaseUnit(resource, m_nUnitRefID, 0) : nullptr;
+  if (!unit) return false;
+
+  // Sounds and films are written with their own files: the picture shown before playing
+  // (a film's poster, a sound's face) as src, the media file as dynsrc.
+  if (unit->GetUnitType() == XEK_UNIT_VIDEO) {
+    auto* video = static_cast<IXEKVideo*>(unit->QueryInterface(XEK_IID_IXEKVideo));
+    if (!video) return true;
+    if (const CXPLImage* poster = PosterOf(*video))
+      record->pictureHref = StoreFileHref(
+          helper, m_nGRefID, m_nUnitRefID, m_nPageID,
+          [&](__DKFILEINFO& data) { return poster->GetImageData(data); },
+          [](__DKFILEINFO& data) { CXPLImage::FreeImageData(data); });
+    record->mediaHref = StoreFileHref(
+        helper, m_nUnitRefID, m_nUnitRefID, m_nPageID,
+        [&](__DKFILEINFO& data) {
+          const long rc = video->GetFile(data);
+          // The film is named as the reader kit names it: the location's checked extension.
+          if (rc == 0) video->GetFileExt(data.name, sizeof data.name / sizeof data.name[0]);
+          return rc;
+        },
+        [&](__DKFILEINFO& data) { video->FreeFileData(data); });
+    return true;
+  }
+  if (unit->GetUnitType() == XEK_UNIT_AUDIO) {
+    auto* audio = static_cast<IXEKAudio*>(unit->QueryInterface(XEK_IID_IXEKAudio));
+    if (!audio) return true;
+    auto release = [&](__DKFILEINFO& data) { audio->FreeFileData(data); };
+    record->pictureHref = StoreFileHref(
+        helper, m_nGRefID, m_nUnitRefID, m_nPageID,
+        [&](__DKFILEINFO& data) { return audio->GetCustomFace(data); }, release);
+    record->mediaHref = StoreFileHref(
+        helper, m_nUnitRefID, m_nUnitRefID, m_nPageID,
+        [&](__DKFILEINFO& data) { return audio->GetFile(data); }, release);
+    return true;
+  }
+
   if (!s_makeRegionImage) return true;
   __DKFILEINFO data;
   const double zoom = helper ? helper->GetImageZoom() : kDispDefaultZoom;
@@ -446,6 +526,22 @@ bool CXPLDispImagePiece::GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTML
   if (helper) record->pictureHref = helper->GetFileHref(m_nGRefID, m_nUnitRefID, m_nPageID, &data);
   if (s_freeRegionImage) s_freeRegionImage(data);
   return true;
+}
+
+long CXPLDispImagePiece::Draw(CXPLPageProvider* provider, ICPKOutputSystem* device,
+                              const __DK_POS& corner, double width, double height,
+                              DK_CHAR_DIRECT direction) const {
+  CXPLPage* page = DispPageByID(provider, m_nPageID);
+  if (!page || !device) return DKR_FAILED;
+  // Both boxes come from document values scaled by the layout: one that is not finite or
+  // has no area would make a matrix that draws nowhere or everywhere.
+  const double finite[] = {corner.x, corner.y, width, height, m_box.x0, m_box.y0, m_box.x1,
+                           m_box.y1};
+  for (double value : finite)
+    if (!std::isfinite(value)) return DKR_INVALIDARG;
+  if (!(width > 0) || !(height > 0)) return DKR_INVALIDARG;
+  return CXPLStructureRoot::Draw(page, m_nGRefID != 0 ? m_nGRefID : m_nBlockID, device, m_box,
+                                 corner, width, height, direction);
 }
 
 bool CXPLDispImagePiece::GetHrefInfoForPageBlock(CXPLPageProvider& provider,

@@ -10,6 +10,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKBaseTypes.h"
 #include "engine/base/DKFile.h"
+#include "engine/base/DKGeometry.h"
 #include "engine/layout/complex/MPComplexDefine.h"
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/page/units/CXPLPageDistiller.h"
@@ -28,6 +29,7 @@ class CXPLPageBlock;
 class CXPLPageProvider;
 class CXPLPieceStyle;
 class CXPLStyleTable;
+class ICPKOutputSystem;
 
 /// GetType values.
 typedef int XPL_DISPPIECE_TYPE;
@@ -319,11 +321,18 @@ class CXPLDispImagePiece : public CXPLDispPiece {
   /// The text of the picture's content (a composite unit's texts, or a block's).
   CUnicodeString GetText(CXPLPageProvider* provider) const;
   /// False when the page or the unit is not found; an href the helper cannot have is left
-  /// null with the result true.
+  /// null with the result true. A film gives its poster and its file, a sound its face and
+  /// its file; any other unit the picture of its page region.
   bool GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTMLHelper* helper,
                           __XPLDIPIMGHREFINFO* record, double docUnit) const;
   bool GetHrefInfoForPageBlock(CXPLPageProvider& provider, IXEKHTMLHelper* helper,
                                __XPLDIPIMGHREFINFO& record, double docUnit) const;
+
+  /// Draws the picture's region of its page so that its box fills width x height from
+  /// corner, turned by direction: the region drawer's code; DKR_FAILED without the page,
+  /// DKR_INVALIDARG for a box that is not finite or has no area (nothing drawn).
+  long Draw(CXPLPageProvider* provider, ICPKOutputSystem* device, const __DK_POS& corner,
+            double width, double height, DK_CHAR_DIRECT direction) const;
 
   long GetPageID() const { return m_nPageID; }
   long GetGRefID() const { return m_nGRefID; }

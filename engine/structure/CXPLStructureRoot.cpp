@@ -7,6 +7,7 @@
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CParagraphMRUList.h"
+#include "engine/structure/CXPLFlowLayoutEngine.h"  // the root owns its engine
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/XPLStructureResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
@@ -115,6 +116,10 @@ IXEKStory* CXPLStructureRoot::GetStoryByIndex(unsigned index) {
 }
 
 void CXPLStructureRoot::ClearAllDispPieces() {
+  // The last layout points into the pieces about to go.
+  if (m_pFlowEngine) m_pFlowEngine->ResetFlowResult();
+  m_laidOutPieces.clear();
+  m_pCache->Hold({});
   // The cache keeps its entries: each is corrected when evicted or touched again.
   if (m_nMode != DK_STRUCTURE_STORED || !m_pSource) return;
   const unsigned count = m_pSource->GetParaCount();
@@ -164,6 +169,7 @@ long CXPLStructureRoot::GetParagraphIndex(const CXPLParagraph* paragraph, bool f
 }
 
 unsigned CXPLStructureRoot::CacheLimit() const {
+  if (m_nCacheLimitOverride != 0) return m_nCacheLimitOverride;
   const uint64_t twice = 2ull * std::max(m_nGatheredElems, m_nShownElems);
   return static_cast<unsigned>(std::min<uint64_t>(
       std::max<uint64_t>(twice, kMinCacheElements), 0xFFFFFFFFu));

@@ -17,7 +17,17 @@
 #include <vector>
 
 class CParagraphMRUList;
+class CXPLDispPiece;
 class CXPLDocument;
+class CXPLFlowLayoutEngine;
+class CXPLPage;
+class CXPLPageProvider;
+class ICPKOutputSystem;
+struct __DK_FLOWRENDEROPTION;
+struct __DK_FLOWRENDEROPTION2;
+struct __DK_FLOWRENDERRESULT;
+struct __DK_FLOWRENDERRANGEOPTION;
+struct __DK_FLOWRENDERRANGERESULT;
 class CXPLParagraph;
 class CXPLStructureParser;
 class CXPLStructureRoot;
@@ -246,6 +256,91 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   /// is read again from the tree.
   long ReloadParagraphs();
 
+  // ---- Flow positions (CXPLFlowPosition.cpp): flow positions against fixed-page places, one
+  // element steps, the fragment component at a position. Codes are XPLR_FLOWPOS_* and
+  // XPLR_FIXEDPOS_* (CXPLFlowPosition.h). Each call that needs pages fetches its own and
+  // releases them on return; on failure outputs keep what was written before it.
+
+  /// The first element shown on fixed page pageNum (from 1); pos starts as (0, 0).
+  long GetFlowPosition(unsigned pageNum, __DK_FLOWPOSITION& pos);
+  /// The element under a point of a fixed page, else the start of the nearest component of
+  /// the page's paragraphs.
+  long GetFlowPosition(unsigned pageNum, const __DK_POS& point, __DK_FLOWPOSITION& pos);
+  /// The start of the first paragraph on the page that takes content from the block with
+  /// that anchor name; DKR_FAILED for a structure built from the pages.
+  long GetFlowPosition(unsigned pageNum, const wchar_t* anchor, __DK_FLOWPOSITION& pos);
+  /// The element showing a graphic-reference element position of the page.
+  long GetFlowPosition(unsigned pageNum, const __DK_GREFELEMPOS& gref, __DK_FLOWPOSITION& pos);
+  /// The fixed page (number from 1) and point of an element. A position past the last
+  /// paragraph answers for the end of the last one; a paragraph displaying nothing for the
+  /// nearest earlier one that does.
+  long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum, __DK_POS& point);
+  /// The fixed page and graphic-reference element position of an element.
+  long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum,
+                        __DK_GREFELEMPOS& gref);
+  /// One element back, over paragraphs without elements; pos is left where the walk stopped.
+  long GetPreviousFlowPosition(__DK_FLOWPOSITION& pos);
+  /// One element on, over paragraphs without elements. Past the last element the source's
+  /// code for a missing paragraph comes back with pos at (paragraph count, 0).
+  long GetNextFlowPosition(__DK_FLOWPOSITION& pos);
+  /// The fragment component whose display pieces hold the element; null when none.
+  IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos);
+
+  // Rows of the most recent Render or RenderRange, numbered from 0 at the first row shown;
+  // boxes and points in page coordinates. XPLR_FLOWROWS_*, XPLR_FLOWRECTS_*, XPLR_FLOWSEL_*.
+  /// The row shown at a point, a gap between rows split at its middle; below every row, the
+  /// number of rows shown. DKR_FAILED when no row is shown.
+  long GetRowIndexByPos(const __DK_POS& point, int& row);
+  /// A row's box and its first element.
+  long GetRowBounds(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos);
+  /// A row's elements, without the character the layout added at its end: elems is a new
+  /// array for FreeRowElemInfo, null when the row has none.
+  long GetRowElemInfo(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos, unsigned& count,
+                      struct __DK_FLOWELEMINFO*& elems);
+  static void FreeRowElemInfo(struct __DK_FLOWELEMINFO* elems);
+  /// A row's elements in layout coordinates, the added character last when there is one.
+  long InternalGetRowElemInfo(int row, std::vector<struct __DK_FLOWELEMINFO>& elems);
+  /// Highlight boxes of the elements in [start, end) on the rows laid out, those of one row
+  /// sitting on one line joined: boxes is a new array for FreeElemRects.
+  long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                    __DK_BOX*& boxes, unsigned& count);
+  /// The same for elements of one kind (DK_FLOWELEMTYPE; 0 every kind).
+  long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end, int type,
+                    __DK_BOX*& boxes, unsigned& count);
+  static void FreeElemRects(__DK_BOX* boxes);
+  /// The range dragged between two points of the rows shown, in flow order whichever point
+  /// came first; it holds the elements nearest both points.
+  long GetSelectionPosition(const __DK_POS& from, const __DK_POS& to, __DK_FLOWPOSITION& start,
+                            __DK_FLOWPOSITION& end);
+
+  // ---- Text, search and section information (CXPLFlowText.cpp). Codes and the match record
+  // are in XPLFlowText.h; out-parameters are cleared before any work.
+  /// The text of the elements from start up to, not including, end: a new array for
+  /// FreeTextContent. DKR_INVALIDARG unless start lies before end; DKR_FAILED without a source
+  /// or text; DKR_OUTOFMEMORY.
+  long GetTextContent(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                      const wchar_t*& text, unsigned& length);
+  static void FreeTextContent(const wchar_t* text);
+  /// Searches paragraph position.nParaIndex from element position.nElemIndex on and moves the
+  /// position on: 0 with results for FreeFindTextResult, or XPLR_FLOWSEARCH_*.
+  long FindTextInParagraph(const struct __XEK_SEARCHOPTION& option, __DK_FLOWPOSITION& position,
+                           const struct __XEK_FLOWSEARCHRESULT*& results, unsigned& count);
+  static void FreeFindTextResult(const struct __XEK_FLOWSEARCHRESULT* results, unsigned count);
+  /// The flat story and section list after reading to the end: a new array for
+  /// FreeSectionInfo (null when empty), or XPLR_FLOWTEXT_SECTIONINFO_BUILT, DKR_OUTOFMEMORY.
+  long GetAllSectionInfo(__DK_STRUCTSECTIONINFO*& records, unsigned& count);
+  static void FreeSectionInfo(__DK_STRUCTSECTIONINFO* records);
+  /// Adds the page ids of the registered paragraphs in [first, end); DKR_INVALIDARG for an
+  /// unknown mode.
+  long CollectParaRangePageIDs(unsigned first, unsigned end, std::set<long>& ids);
+  /// Adds the page ids of the paragraphs of a story or section at a flat-list index:
+  /// XPLR_FLOWTEXT_SECTIONPAGES_*.
+  long CollectSectionPageIDs(unsigned sectionIndex, std::set<long>& ids);
+  /// The pieces (not markers or ruby groups) of fragments on a page, after reading to the end:
+  /// XPLR_FLOWTEXT_PAGEPIECES_NOSOURCE, XPLR_STRUCTROOT_END or the source's code.
+  long GetAllPiecesForPage(long pageId, std::vector<class CXPLPiece*>& pieces);
+  // ---- end of text, search and section information
+
   /// The element counts the cache limit derives from (the last layout's gathered pieces and
   /// the last render's shown elements).
   void SetLaidOutElementCounts(unsigned gathered, unsigned shown) {
@@ -256,6 +351,73 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   /// The text-delimiter option of a new root, and of a paragraph outside any root.
   static constexpr bool kDefaultTextDelimiter = true;
   unsigned CacheLimit() const;
+
+  // --- Flow layout and rendering ---
+  /// Where the last render put its layout, for hit-testing: rows shown, the paragraph and
+  /// element the laid-out range starts at, the cross-axis origin and the flow-axis offset
+  /// (the engine's dx and dy).
+  struct FlowRenderState {
+    int firstRow = 0;
+    int rowCount = 0;
+    unsigned firstPara = 0;
+    unsigned elemOffset = 0;
+    double crossOrigin = 0;
+    double flowOffset = 0;
+  };
+  /// One reflowed page on a device made over the caller's target: 0, XPLR_FLOWRENDER_*,
+  /// DKR_INVALIDARG, or the device factory's code.
+  long Render(const __DK_FLOWRENDEROPTION& option, __DK_FLOWRENDERRESULT& result);
+  /// The same by render mode and a partial-row fraction of the page extent.
+  long Render(const __DK_FLOWRENDEROPTION2& option, __DK_FLOWRENDERRESULT& result);
+  /// The page algorithm on a given device (null with bLayoutOnly).
+  long Render(ICPKOutputSystem* device, const __DK_FLOWRENDEROPTION& option,
+              __DK_FLOWRENDERRESULT& result);
+  /// A whole paragraph range laid out and drawn on one surface.
+  long RenderRange(const __DK_FLOWRENDERRANGEOPTION& option,
+                   __DK_FLOWRENDERRANGERESULT& result);
+  long RenderRange(ICPKOutputSystem* device, const __DK_FLOWRENDERRANGEOPTION& option,
+                   __DK_FLOWRENDERRANGERESULT& result);
+  /// Drops the laid-out data of paragraphs on a changed page: XPLR_RELOADPAGE_*.
+  long ReloadPageData(unsigned pageNumber);
+  long ReloadAllPageData();
+  /// Guesses the paragraph range of a page from the last render's shown element count;
+  /// ratio is the part of the page above the start row.
+  void EstimateParaRange(CXPLPageProvider* pages, unsigned& first, unsigned startElem,
+                         double ratio, unsigned& last);
+  /// Pieces of paragraphs first..last into pieces; with startPos, offset becomes its element
+  /// offset among them. The element count gathered (also recorded).
+  unsigned GetDispPiecesInRange(CXPLPageProvider* pages, unsigned first, unsigned last,
+                                std::vector<CXPLDispPiece*>& pieces,
+                                const __DK_FLOWPOSITION* startPos = nullptr,
+                                unsigned* offset = nullptr);
+  /// Keeps paragraphs first..last built until the next layout: its rows point into them.
+  void HoldLaidOutParagraphs(unsigned first, unsigned last);
+  /// Replaces group pieces by their basic pieces, in order.
+  static void BreakDownDispPiece(std::vector<CXPLDispPiece*>& pieces);
+  /// The next paragraph after p with more than skip elements (skip counts down over the empty
+  /// ones passed); stop set when the document ends or, when asked, a page break ends one.
+  unsigned GetNextNonEmptyPara(CXPLPageProvider* pages, unsigned p, unsigned skip,
+                               bool* stop = nullptr);
+  /// The flow position offset elements after paragraph first's start; all ones past the end.
+  long GetElemFlowPosition(CXPLPageProvider* pages, unsigned first, unsigned offset,
+                           __DK_FLOWPOSITION& pos);
+  /// Nothing with elements at or after pos.
+  bool IsDocEndPos(CXPLPageProvider* pages, const __DK_FLOWPOSITION& pos);
+  /// Makes the flow layout engine when missing; whether it exists.
+  bool InitFlowLayoutEngine();
+  /// Draws a graphic reference or page block (id 0: the page's content) of a fixed page from
+  /// box into the target box at pos turned by direction: 0, or 1 when nothing is found.
+  static long Draw(CXPLPage* page, long id, ICPKOutputSystem* device, const __DK_BOX& box,
+                   const __DK_POS& pos, double width, double height, int direction);
+  /// Null until the first render, range render or InitFlowLayoutEngine.
+  CXPLFlowLayoutEngine* GetFlowLayoutEngine() const { return m_pFlowEngine.get(); }
+  const FlowRenderState& GetRenderState() const { return m_renderState; }
+  /// The basic display pieces of the last layout, borrowed from their paragraphs.
+  const std::vector<CXPLDispPiece*>& GetLaidOutPieces() const { return m_laidOutPieces; }
+  /// A cache limit (elements) used instead of the one derived from the layouts; 0 derives it
+  /// again. For runs that must evict while pages are built.
+  void SetCacheLimitOverride(unsigned limit) { m_nCacheLimitOverride = limit; }
+  // --- end of flow layout and rendering ---
 
   CXPLDocument* GetDocument() const { return m_pDoc; }
   DK_STRUCTURE_MODE GetMode() const { return m_nMode; }
@@ -280,4 +442,9 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   bool m_bTextDelimiter = kDefaultTextDelimiter;
   unsigned m_nGatheredElems = 0;
   unsigned m_nShownElems = 0;
+  // Flow layout and rendering.
+  std::unique_ptr<CXPLFlowLayoutEngine> m_pFlowEngine;
+  std::vector<CXPLDispPiece*> m_laidOutPieces;  // borrowed from their paragraphs
+  FlowRenderState m_renderState;
+  unsigned m_nCacheLimitOverride = 0;
 };

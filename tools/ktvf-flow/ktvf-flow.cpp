@@ -1,21 +1,34 @@
 // ktvf-flow: the stored flow structure of one document of a KTVF package, as a reader gets
 // it: its parts and counts (info), its stories and sections with their levels and paragraph
-// ranges (sections), its style table as CSS (css), or one paragraph's display pieces, one a
-// line (pieces) or as the HTML a reader copies out (html-para).
+// ranges (sections), its style table as CSS (css), one paragraph's display pieces, one a
+// line (pieces) or as the HTML a reader copies out (html-para), or one reflowed page drawn
+// from a flow position into a PNG with the page's result record printed (render; --vertical
+// lays the flow out in vertical lines, right to left; --res starts the engine on a resource
+// folder whose Resource/Font gives the faces, such as the build's page-text-resources).
 //
 //   ktvf-flow info|sections|css FILE [--doc N]
 //   ktvf-flow pieces|html-para FILE PARA [--doc N]
+//   ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] [--res DIR]
+//                    [--doc N]
 //
-// Exit status: 0 printed, 1 the package, the document, its structure or the paragraph did not
-// open, 2 usage.
+// Exit status: 0 printed, 1 the package, the document, its structure, the paragraph or the
+// page did not open or draw, 2 usage.
 #include "engine/base/DKFile.h"
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/device/DKOutputTypes.h"
+#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/CXPLStructureRoot.h"
+#include "engine/structure/XPLFlowRender.h"
 #include "engine/structure/XPLStructureStartHook.h"
+
+#include <cairo.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +41,9 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: ktvf-flow info|sections|css FILE [--doc N]\n"
-               "       ktvf-flow pieces|html-para FILE PARA [--doc N]\n");
+               "       ktvf-flow pieces|html-para FILE PARA [--doc N]\n"
+               "       ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] "
+               "[--res DIR] [--doc N]\n");
   return 2;
 }
 
@@ -165,13 +180,91 @@ int HtmlPara(CXPLStructureRoot* root, CXPLPageProvider& provider, unsigned long 
   return 0;
 }
 
+// Pages past this many pixels a side are refused rather than allocated.
+constexpr long kMaxSide = 20000;
+
+struct RenderArgs {
+  long width = 0, height = 0;
+  __DK_FLOWPOSITION from;
+  std::string png;
+  bool vertical = false;
+};
+
+bool ParseBox(const char* text, long& w, long& h) {
+  char* end = nullptr;
+  w = std::strtol(text, &end, 10);
+  if (!end || *end != 'x') return false;
+  h = std::strtol(end + 1, &end, 10);
+  return end && !*end && w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide;
+}
+
+bool ParsePosition(const char* text, __DK_FLOWPOSITION& pos) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  const unsigned long p = std::strtoul(text, &end, 10);
+  if (!end || *end != ',' || end[1] < '0' || end[1] > '9') return false;
+  const unsigned long e = std::strtoul(end + 1, &end, 10);
+  if (!end || *end || p > 0xFFFFFFFFul || e > 0xFFFFFFFFul) return false;
+  pos.nParaIndex = static_cast<uint32_t>(p);
+  pos.nElemIndex = static_cast<uint32_t>(e);
+  return true;
+}
+
+/// The page on white, written as a PNG, and its result record.
+int Render(CXPLStructureRoot* root, const RenderArgs& args) {
+  if (args.vertical && root->GetStyleTableObj()) root->GetStyleTableObj()->SetLayoutDirection(1);
+  const int w = static_cast<int>(args.width), h = static_cast<int>(args.height);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0xFFFFFFFFu);
+  __DK_OUTPUTBITMAP bitmap;
+  bitmap.width = w;
+  bitmap.height = h;
+  bitmap.format = DK_BITMAP_OPAQUE;
+  bitmap.rowBytes = 4 * w;
+  bitmap.resolution = 96;
+  bitmap.pixels = pixels.data();
+  // As the reader kit asks for a page: whole rows, the first one reaching into the page at
+  // its start.
+  __DK_FLOWRENDEROPTION option;
+  option.nDevType = DK_OUTPUTDEV_BITMAP;
+  option.pDevice = &bitmap;
+  option.nDPI = 96;
+  option.rcPaint = __DK_BOX{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  option.posStart = args.from;
+  option.dStartOffset = args.vertical ? w : 0;
+  option.nAlignMode = DK_FLOWALIGN_REACHINSIDE;
+  option.dPartialRowLimit = 65536.0;
+  option.dScale = 1.0;
+  option.nSmoothFlag = DK_SMOOTH_IMAGE | DK_SMOOTH_FIGURE | DK_SMOOTH_TEXT;
+  option.gamma.dTextGamma = 1.0;
+  __DK_FLOWRENDERRESULT result;
+  const long rc = root->Render(option, result);
+  if (rc != 0) {
+    std::printf("error %ld\n", rc);
+    return 1;
+  }
+  std::printf("rows %u\nstart %u,%u\nend %u,%u\ndoc-begin %d\ndoc-end %d\n", result.nRowCount,
+              result.posStart.nParaIndex, result.posStart.nElemIndex, result.posEnd.nParaIndex,
+              result.posEnd.nElemIndex, result.bDocBegin ? 1 : 0, result.bDocEnd ? 1 : 0);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, w, h, 4 * w);
+  const cairo_status_t written = cairo_surface_write_to_png(surface, args.png.c_str());
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) {
+    std::printf("error: %s not written\n", args.png.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string command = argv[1];
   const bool paragraphCommand = command == "pieces" || command == "html-para";
-  if (command != "info" && command != "sections" && command != "css" && !paragraphCommand)
+  const bool renderCommand = command == "render";
+  if (command != "info" && command != "sections" && command != "css" && !paragraphCommand &&
+      !renderCommand)
     return Usage();
   const char* path = argv[2];
   int first = 3;
@@ -184,8 +277,23 @@ int main(int argc, char** argv) {
     first = 4;
   }
   int index = 0;
+  RenderArgs render;
+  bool hasBox = false, hasFrom = false;
+  const char* fontFolder = nullptr;
   for (int i = first; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--doc") == 0 && i + 1 < argc) {
+    if (renderCommand && std::strcmp(argv[i], "--box") == 0 && i + 1 < argc) {
+      if (!ParseBox(argv[++i], render.width, render.height)) return Usage();
+      hasBox = true;
+    } else if (renderCommand && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+      if (!ParsePosition(argv[++i], render.from)) return Usage();
+      hasFrom = true;
+    } else if (renderCommand && std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+      render.png = argv[++i];
+    } else if (renderCommand && std::strcmp(argv[i], "--res") == 0 && i + 1 < argc) {
+      fontFolder = argv[++i];
+    } else if (renderCommand && std::strcmp(argv[i], "--vertical") == 0) {
+      render.vertical = true;
+    } else if (std::strcmp(argv[i], "--doc") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
       if (!end || *end || n < 0 || n > 1000) return Usage();
@@ -194,6 +302,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  if (renderCommand && (!hasBox || !hasFrom || render.png.empty())) return Usage();
 
   // The engine's folders are private ones: nothing is read from the current folder.
   wchar_t system[4096];
@@ -205,7 +314,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   XEKAddStartHook(XPLStructureStartHook());
-  if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
+  if (renderCommand) {
+    XEKAddStartHook(DKOutputSystemStartHook());
+    XEKAddStartHook(MPEngineStartHook());
+    XEKAddStartHook(XPLTextStartHook());
+    XEKAddStartHook(XPLFontStartHook());
+  }
+  CUnicodeString given;
+  if (fontFolder) {
+    // The engine reads its folders with a trailing separator.
+    given = CUnicodeString((std::string(fontFolder) + "/").c_str(), 1);
+  }
+  if (XEK_Initialize(fontFolder ? given.GetBuffer() : resources.GetBuffer(),
+                     working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvf-flow: the engine did not start\n");
     return 1;
   }
@@ -226,6 +347,7 @@ int main(int argc, char** argv) {
     else if (command == "sections") Sections(root);
     else if (command == "css") status = Css(root);
     else if (command == "pieces") status = Pieces(root, provider, para);
+    else if (renderCommand) status = Render(root, render);
     else status = HtmlPara(root, provider, para);
   } else {
     std::printf("no structure\n");

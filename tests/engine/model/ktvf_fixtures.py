@@ -10,6 +10,9 @@
       shape), each with NAME.json beside it: the paragraphs kept, their page ids and text.
   ktvf_fixtures.py OUTDIR --flow-seeds
       the structure reader's fuzz seeds: each small flowing book's structure and style parts.
+  ktvf_fixtures.py OUTDIR --reader
+      only the reader's books (reader_*.ktvf), each with NAME.json beside it: pages, facts,
+      the outline's pages and the video's unit id.
 
 Packages are written by the independent package writer (tools/pkgcheck build) from parts made
 here, so the engine's reader meets packages no engine code wrote. Content is fixed: the
@@ -391,6 +394,149 @@ def flow_fixtures(paragraphs):
     }
 
 
+# ---- Reader books: pages of Latin (DejaVu) and Chinese (WenQuanYi) text at known places, an
+# image, a video with embedded data and a poster, an outline with go-to actions, reading modes,
+# custom entries and (but for one) a flow structure over the text.
+
+READER_LINES = ["river stone light", "paper north quiet", "the quick brown fox jumps"]
+READER_CJK = "\u6c34\u5c71\u4e66\u6587\u5b57\u3002"
+READER_VIDEO_ID = 70
+
+
+def png_rgb(width, height, rgb):
+    """An RGB PNG of one colour."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def reader_page_units(n, words_gap):
+    """Text units of page n: three Latin lines and a Chinese one, ids n*100 + k. On page 4 the
+    first line is two runs of one unit: "ab" and, words_gap units after it, "cd"."""
+    units, refs = [], []
+    for k, line in enumerate(READER_LINES):
+        uid = n * 100 + k
+        y = 300 + 120 * k
+        if n == 4 and k == 0:
+            code = ('<TextCode x="200" y="%d" CharDistance="45">ab</TextCode>'
+                    '<TextCode x="%d" y="%d" CharDistance="45">cd</TextCode>'
+                    % (y, 200 + 90 + words_gap, y))
+        else:
+            code = '<TextCode x="200" y="%d" CharDistance="45">%s</TextCode>' % (y, line)
+        units.append('<Text ID="%d" Font="2" Size="20">%s</Text>' % (uid, code))
+        refs.append(uid)
+    uid = n * 100 + 9
+    units.append('<Text ID="%d" Font="3" Size="20"><TextCode x="200" y="800" '
+                 'CharDistance="75">%s</TextCode></Text>' % (uid, READER_CJK))
+    refs.append(uid)
+    return units, refs
+
+
+def reader_book(version="1.2", subset="KTVF_Full", pages=12, structure=True, modes=None,
+                outline=(1, 5, 9), video_ext="../../x", words_gap=60):
+    units, page_items, paragraphs = [], [], []
+    locs = []
+    para = 0
+    for n in range(1, pages + 1):
+        page_units, refs = reader_page_units(n, words_gap)
+        units += page_units
+        objects = "".join('<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 0 0"/>' % (10000 + r, r)
+                          for r in refs)
+        if n == 3:
+            objects += ('<PageObject ID="13061" BaseRef="61" CTM="1 0 0 1 200 1000"/>'
+                        '<PageObject ID="13070" BaseRef="%d" CTM="1 0 0 1 1000 1500"/>'
+                        % READER_VIDEO_ID)
+        loc = "Pages/Page_%d.xml" % n
+        locs.append(loc)
+        page_items.append(insert("/Doc_1/" + loc, HEAD + '<Page><Content><Layer><PageBlock '
+                                 'ID="%d">%s</PageBlock></Layer></Content></Page>'
+                                 % (5000 + n, objects)))
+        for r in refs:
+            paragraphs.append((para, n, r))
+            para += 1
+    units_xml = ('<Fonts><Font ID="2" FontName="DejaVu Sans"/><Font ID="3" '
+                 'FontName="WenQuanYi Zen Hei"/></Fonts><Texts>%s</Texts>'
+                 '<Images><Image ID="60" UnitWidth="4" UnitHeight="3"><Data><ImageFile>'
+                 'Img/poster.png</ImageFile></Data></Image>'
+                 '<Image ID="61" UnitWidth="300" UnitHeight="200"><Data><ImageFile>'
+                 'Img/picture.png</ImageFile></Data></Image></Images>'
+                 '<Media><Video ID="%d" Type="video/mp4" UnitWidth="400" UnitHeight="300">'
+                 '<File>Media/clip.%s</File><Poster><Image>60</Image></Poster></Video>'
+                 '</Media>' % ("".join(units), READER_VIDEO_ID, video_ext))
+    items = page_items
+    items.append(insert("/Doc_1/Res/Units.xml", resource("", units_xml)))
+    items.append(insert_bytes("/Doc_1/Res/Img/poster.png", png_rgb(40, 30, (0, 160, 255))))
+    items.append(insert_bytes("/Doc_1/Res/Img/picture.png", png_rgb(6, 4, (40, 200, 40))))
+    # The engine resolves the book's "clip.../../x" against the folder to "Media/x".
+    data_loc = os.path.normpath("/Doc_1/Res/Media/clip." + video_ext)
+    items.append(insert_bytes(data_loc, b"\0\0\0\x18ftypmp42" * 8))
+    outlines = ""
+    if outline:
+        entries = []
+        for i, target in enumerate(outline):
+            child = ('<OutlineElem Title="Note %d"/>' % (i + 1)) if i == 0 else ""
+            entries.append('<OutlineElem Title="Part %d"><Actions><Action Event="ME"><Goto>'
+                           '<Dest Type="XYZ" PageNum="%d" Left="10" Top="20"/></Goto></Action>'
+                           '</Actions>%s</OutlineElem>' % (i + 1, target, child))
+        outlines = "<Outlines>%s</Outlines>" % "".join(entries)
+    structure_loc = ""
+    if structure:
+        structure_loc = "Flow/Structure.xml"
+        shape = [("Body", [("Chapter", "Body", [p for p, _, _ in paragraphs])])]
+        by_number = {p: (n, r) for p, n, r in paragraphs}
+
+        def paragraph_xml(p):
+            n, r = by_number[p]
+            return flow_paragraph(p, n, 5000 + n, 10000 + r, 3)
+        items.append(insert("/Doc_1/" + structure_loc,
+                            flow_structure(shape, paragraph_xml, "StyleTable.xml")))
+        items.append(insert("/Doc_1/Flow/StyleTable.xml", flow_styles("1.0")))
+    doc = document(locs, outlines=outlines, structure=structure_loc, public=["Res/Units.xml"])
+    if modes is not None:
+        doc = doc.replace("</CommonData>", '<PreferredReadingMode DefaultType="Fixed">%s'
+                          '</PreferredReadingMode></CommonData>'
+                          % "".join('<ReadingMode ScreenSize="%s" Type="%s"/>' % m
+                                    for m in modes))
+    items.append(insert("/Doc_1/Document.xml", doc))
+    info = ('<CustomInfo ItemName="\u4e66\u540d" ItemValue="Rivers and Stones"/>'
+            '<CustomInfo ItemName="Author" ItemValue="Ann Writer"/>'
+            '<CustomInfo ItemName="\u51fa\u7248\u793e" ItemValue="North Press"/>')
+    items.append(insert("/__main.xml", main_entry(
+        version, subset, [("Doc_1/Document.xml", "READER", "Plain title", info)])))
+    expected = {"pages": pages, "title": "Rivers and Stones", "author": "Ann Writer",
+                "publisher": "North Press", "outline": list(outline or ()),
+                "video": READER_VIDEO_ID, "video_page": 3, "lines": READER_LINES,
+                "cjk": READER_CJK}
+    return [{"items": items}], expected
+
+
+def reader_fixtures():
+    """name: arguments of every reader book."""
+    phone_reflow = [("Small", "Reflow")]
+    return {
+        "reader_v12.ktvf": dict(modes=phone_reflow),
+        "reader_v10.ktvf": dict(version="1.0", modes=None),
+        "reader_subset_m.ktvf": dict(subset="KTVF_M", modes=phone_reflow),
+        "reader_nostructure.ktvf": dict(structure=False, modes=phone_reflow),
+        "reader_nooutline.ktvf": dict(outline=(), modes=None, words_gap=0),
+    }
+
+
+def write_reader(out_dir):
+    for name, arguments in reader_fixtures().items():
+        revisions, expected = reader_book(**arguments)
+        write(out_dir, name, revisions)
+        with open(os.path.join(out_dir, name + ".json"), "w", encoding="utf-8") as f:
+            json.dump(expected, f, ensure_ascii=False)
+
+
 def sxc_book(tool, schema, work, count=3):
     """One document of count pages, every part binary XML, the schema at its package path."""
     parts, locs = pages_of("Doc_1", count)
@@ -450,6 +596,8 @@ def main(argv):
             flow, args = int(args[1]), args[2:]
         elif args[0] == "--flow-seeds":
             flow, args = -1, args[1:]
+        elif args[0] == "--reader":
+            flow, args = "reader", args[1:]
         elif args[0] == "--pages" and len(args) >= 2:
             pages, args, pages_given = int(args[1]), args[2:], True
         elif args[0] == "--sxc" and len(args) >= 3:
@@ -461,6 +609,9 @@ def main(argv):
         return 2
     out_dir = argv[1]
     os.makedirs(out_dir, exist_ok=True)
+    if flow == "reader":
+        write_reader(out_dir)
+        return 0
     if flow is not None:
         if flow < 0:
             write_flow_seeds(out_dir)

@@ -1,7 +1,8 @@
 // Display pieces over the pages disp_fixtures.py writes: what the builders make of a page's
 // flow items, element counts and positions, layout atoms of groups, markers and a paragraph's
-// whole list, and the HTML of each kind, every output checked by xmllint inside a skeleton
-// document.
+// whole list, the HTML of each kind (sounds and films with the files they hand the export
+// caller), every output checked by xmllint inside a skeleton document, and pictures drawn on
+// the cairo device.
 #include "engine/structure/CXPLDispPiece.h"
 
 #include "engine/model/document/CXPLDocument.h"
@@ -21,6 +22,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -92,19 +94,31 @@ std::string XmlLint(const std::wstring& html) {
   return rc == 0 ? std::string() : out.empty() ? "xmllint failed" : out;
 }
 
-/// An export caller: a mask, a class name for every text piece, an href for every file; it
-/// counts what it hands out and what comes back.
+/// An export caller: a mask, a class name for every text piece, an href for every file
+/// ("<href><id>-<unit>.<extension>"); it keeps what it is handed and counts the strings it
+/// hands out and gets back.
 class Helper : public IXEKHTMLHelper {
  public:
+  struct Stored {
+    long id, unit, page;
+    std::wstring ext;
+    std::string bytes;
+  };
   uint32_t mask = 0;
   std::wstring className;  // empty: none
-  std::wstring href = L"img/a&b.png";
+  std::wstring href = L"a&b\"/";
+  std::vector<Stored> stored;
   int handedOut = 0;
   int freed = 0;
 
   uint32_t GetTextAttrMask() override { return mask; }
   double GetImageZoom() override { return 2.0; }
-  wchar_t* GetFileHref(long, long, long, __DKFILEINFO*) override { return Copy(href); }
+  wchar_t* GetFileHref(long id, long unit, long page, __DKFILEINFO* data) override {
+    stored.push_back({id, unit, page, data->name,
+                      std::string(reinterpret_cast<const char*>(data->data),
+                                  data->data ? static_cast<size_t>(data->length) : 0)});
+    return Copy(href + std::to_wstring(id) + L"-" + std::to_wstring(unit) + L"." + data->name);
+  }
   wchar_t* GetTextClassName(const __XEK_DPPIECETEXTATTR*) override {
     return className.empty() ? nullptr : Copy(className);
   }
@@ -404,6 +418,127 @@ TEST_F(DispPieces, HtmlOfEachKindIsWellFormed) {
     EXPECT_EQ("", XmlLint(html)) << Utf8(html);
   }
   EXPECT_EQ(helper.handedOut, helper.freed);
+}
+
+TEST_F(DispPieces, SoundsAndFilmsAreWrittenWithTheirOwnFiles) {
+  Build(7, true, false);
+  ASSERT_EQ(std::wstring(L"#4|#4|#4|#4"), Texts(pieces_));
+  const std::string kPng = "\x89PNG", kMp3 = "ID3", kMp4("\0\0\0\x18" "ftypmp42", 12);
+  struct File {
+    long id, unit;
+    const wchar_t* ext;
+    const std::string& starts;
+  };
+  struct Case {
+    const char* name;
+    const wchar_t* html;
+    std::vector<File> stored;
+  };
+  const Case kCases[] = {
+      {"a sound: its face as the picture, its file as the media",
+       L"<span><p><img id=\"image1601\" style=\"width:3.0mm;height:2.0mm;\" "
+       L"src=\"a&amp;b&quot;/1601-91.png\" dynsrc=\"a&amp;b&quot;/91-91.mp3\" "
+       L"start=\"mouseover\" loop=\"1\"></img></p></span>",
+       {{1601, 91, L"png", kPng}, {91, 91, L"mp3", kMp3}}},
+      {"a film: its poster as the picture, its file as the media",
+       L"<span><p><img id=\"image1602\" style=\"width:40.0mm;height:30.0mm;\" "
+       L"src=\"a&amp;b&quot;/1602-92.png\" dynsrc=\"a&amp;b&quot;/92-92.mp4\" "
+       L"start=\"mouseover\" loop=\"1\"></img></p></span>",
+       {{1602, 92, L"png", kPng}, {92, 92, L"mp4", kMp4}}},
+      {"a film whose file is missing is still written, without hrefs",
+       L"<span><p><img id=\"image1603\" style=\"width:0.1mm;height:0.1mm;\"></img></p></span>",
+       {}},
+      {"a sound without a face; its file's extension is not plain, so none is handed over",
+       L"<span><p><img id=\"image1604\" style=\"width:0.1mm;height:0.1mm;\" "
+       L"dynsrc=\"a&amp;b&quot;/94-94.\" start=\"mouseover\" loop=\"1\"></img></p></span>",
+       {{94, 94, L"", kMp3}}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.name);
+    Helper helper;
+    CUnicodeString out;
+    ASSERT_TRUE(pieces_[i]->GetHTML(*pages_, out, &helper, nullptr));
+    const std::wstring html = out.GetBuffer();
+    EXPECT_EQ(std::wstring(c.html), html);
+    EXPECT_EQ("", XmlLint(html)) << Utf8(html);
+    ASSERT_EQ(c.stored.size(), helper.stored.size());
+    for (size_t f = 0; f < c.stored.size(); ++f) {
+      const Helper::Stored& got = helper.stored[f];
+      EXPECT_EQ(c.stored[f].id, got.id);
+      EXPECT_EQ(c.stored[f].unit, got.unit);
+      EXPECT_EQ(7, got.page);
+      EXPECT_EQ(std::wstring(c.stored[f].ext), got.ext);
+      EXPECT_GT(got.bytes.size(), c.stored[f].starts.size());
+      EXPECT_EQ(c.stored[f].starts, got.bytes.substr(0, c.stored[f].starts.size()));
+    }
+    EXPECT_EQ(helper.handedOut, helper.freed);
+
+    // Without a helper there is nobody to store files: the bare picture.
+    ASSERT_TRUE(pieces_[i]->GetHTML(*pages_, out, nullptr, nullptr));
+    EXPECT_EQ(L"<span><p><img id=\"image" + std::to_wstring(1601 + i) + L"\"></img></p></span>",
+              std::wstring(out.GetBuffer()));
+  }
+}
+
+TEST_F(DispPieces, APictureDrawsItsRegionInsideItsBox) {
+  Build(1, true, false);  // the square fills its region, (100, 150) to (300, 250)
+  ASSERT_EQ(3u, pieces_.size());
+  const auto* square = static_cast<const CXPLDispImagePiece*>(pieces_[1].get());
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    __DK_POS corner;
+    double width, height;
+    DK_CHAR_DIRECT direction;
+    long rc;
+    __DK_BOX inked;  // empty: nothing drawn
+  };
+  const Case kCases[] = {
+      {"upright", {10, 10}, 40, 20, 0, DKR_OK, {10, 10, 50, 30}},
+      {"turned a quarter, its width running down", {50, 10}, 40, 20, 90, DKR_OK,
+       {30, 10, 50, 50}},
+      {"turned upside down from its far corner", {50, 50}, 40, 20, 180, DKR_OK,
+       {10, 30, 50, 50}},
+      {"a width that is not a number", {10, 10}, kNaN, 20, 0, DKR_INVALIDARG, {}},
+      {"an infinite height", {10, 10}, 40, kInf, 0, DKR_INVALIDARG, {}},
+      {"a corner at infinity", {-kInf, 10}, 40, 20, 0, DKR_INVALIDARG, {}},
+      {"no area", {10, 10}, 0, 20, 0, DKR_INVALIDARG, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    text_test::RecordingDevice device(64, 64);
+    EXPECT_EQ(c.rc, square->Draw(pages_.get(), &device, c.corner, c.width, c.height,
+                                 c.direction));
+    int inside = 0, outside = 0, blank = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool ink = (device.At(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        // A pixel's centre well inside the box must be inked, none outside it may be.
+        const double cx = x + 0.5, cy = y + 0.5;
+        if (cx > c.inked.x0 + 1 && cx < c.inked.x1 - 1 && cy > c.inked.y0 + 1 &&
+            cy < c.inked.y1 - 1) {
+          ink ? ++inside : ++blank;
+        } else if (ink && !(cx > c.inked.x0 - 1 && cx < c.inked.x1 + 1 &&
+                            cy > c.inked.y0 - 1 && cy < c.inked.y1 + 1)) {
+          ++outside;
+        }
+      }
+    }
+    EXPECT_EQ(0, blank);
+    EXPECT_EQ(0, outside);
+    if (c.rc == DKR_OK) {
+      EXPECT_GT(inside, 0);
+    }
+  }
+
+  // Without the pages it belongs to, nothing is drawn.
+  text_test::RecordingDevice device(64, 64);
+  EXPECT_EQ(DKR_FAILED, square->Draw(nullptr, &device, {10, 10}, 40, 20, 0));
+  CXPLPageProvider empty(nullptr);
+  EXPECT_EQ(DKR_FAILED, square->Draw(&empty, &device, {10, 10}, 40, 20, 0));
+  for (uint32_t word : device.words) ASSERT_EQ(0xFFFFFFu, word & 0xFFFFFF);
 }
 
 TEST_F(DispPieces, PictureSizesThatAreNotFiniteAreNotWritten) {
