@@ -262,56 +262,57 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   // releases them on return; on failure outputs keep what was written before it.
 
   /// The first element shown on fixed page pageNum (from 1); pos starts as (0, 0).
-  long GetFlowPosition(unsigned pageNum, __DK_FLOWPOSITION& pos);
+  long GetFlowPosition(unsigned pageNum, __DK_FLOWPOSITION& pos) override;
   /// The element under a point of a fixed page, else the start of the nearest component of
   /// the page's paragraphs.
-  long GetFlowPosition(unsigned pageNum, const __DK_POS& point, __DK_FLOWPOSITION& pos);
+  long GetFlowPosition(unsigned pageNum, const __DK_POS& point, __DK_FLOWPOSITION& pos) override;
   /// The start of the first paragraph on the page that takes content from the block with
   /// that anchor name; DKR_FAILED for a structure built from the pages.
-  long GetFlowPosition(unsigned pageNum, const wchar_t* anchor, __DK_FLOWPOSITION& pos);
+  long GetFlowPosition(unsigned pageNum, const wchar_t* anchor, __DK_FLOWPOSITION& pos) override;
   /// The element showing a graphic-reference element position of the page.
-  long GetFlowPosition(unsigned pageNum, const __DK_GREFELEMPOS& gref, __DK_FLOWPOSITION& pos);
+  long GetFlowPosition(unsigned pageNum, const __DK_GREFELEMPOS& gref,
+                       __DK_FLOWPOSITION& pos) override;
   /// The fixed page (number from 1) and point of an element. A position past the last
   /// paragraph answers for the end of the last one; a paragraph displaying nothing for the
   /// nearest earlier one that does.
-  long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum, __DK_POS& point);
+  long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum, __DK_POS& point) override;
   /// The fixed page and graphic-reference element position of an element.
   long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum,
-                        __DK_GREFELEMPOS& gref);
+                        __DK_GREFELEMPOS& gref) override;
   /// One element back, over paragraphs without elements; pos is left where the walk stopped.
-  long GetPreviousFlowPosition(__DK_FLOWPOSITION& pos);
+  long GetPreviousFlowPosition(__DK_FLOWPOSITION& pos) override;
   /// One element on, over paragraphs without elements. Past the last element the source's
   /// code for a missing paragraph comes back with pos at (paragraph count, 0).
-  long GetNextFlowPosition(__DK_FLOWPOSITION& pos);
+  long GetNextFlowPosition(__DK_FLOWPOSITION& pos) override;
   /// The fragment component whose display pieces hold the element; null when none.
-  IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos);
+  IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos) override;
 
   // Rows of the most recent Render or RenderRange, numbered from 0 at the first row shown;
   // boxes and points in page coordinates. XPLR_FLOWROWS_*, XPLR_FLOWRECTS_*, XPLR_FLOWSEL_*.
   /// The row shown at a point, a gap between rows split at its middle; below every row, the
   /// number of rows shown. DKR_FAILED when no row is shown.
-  long GetRowIndexByPos(const __DK_POS& point, int& row);
+  long GetRowIndexByPos(const __DK_POS& point, int& row) override;
   /// A row's box and its first element.
-  long GetRowBounds(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos);
+  long GetRowBounds(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos) override;
   /// A row's elements, without the character the layout added at its end: elems is a new
   /// array for FreeRowElemInfo, null when the row has none.
   long GetRowElemInfo(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos, unsigned& count,
-                      struct __DK_FLOWELEMINFO*& elems);
-  static void FreeRowElemInfo(struct __DK_FLOWELEMINFO* elems);
+                      struct __DK_FLOWELEMINFO*& elems) override;
+  void FreeRowElemInfo(struct __DK_FLOWELEMINFO* elems) override;
   /// A row's elements in layout coordinates, the added character last when there is one.
   long InternalGetRowElemInfo(int row, std::vector<struct __DK_FLOWELEMINFO>& elems);
   /// Highlight boxes of the elements in [start, end) on the rows laid out, those of one row
   /// sitting on one line joined: boxes is a new array for FreeElemRects.
   long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
-                    __DK_BOX*& boxes, unsigned& count);
+                    __DK_BOX*& boxes, unsigned& count) override;
   /// The same for elements of one kind (DK_FLOWELEMTYPE; 0 every kind).
   long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end, int type,
-                    __DK_BOX*& boxes, unsigned& count);
-  static void FreeElemRects(__DK_BOX* boxes);
+                    __DK_BOX*& boxes, unsigned& count) override;
+  void FreeElemRects(__DK_BOX* boxes) override;
   /// The range dragged between two points of the rows shown, in flow order whichever point
   /// came first; it holds the elements nearest both points.
   long GetSelectionPosition(const __DK_POS& from, const __DK_POS& to, __DK_FLOWPOSITION& start,
-                            __DK_FLOWPOSITION& end);
+                            __DK_FLOWPOSITION& end) override;
 
   // ---- Text, search and section information (CXPLFlowText.cpp). Codes and the match record
   // are in XPLFlowText.h; out-parameters are cleared before any work.
@@ -366,20 +367,20 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   };
   /// One reflowed page on a device made over the caller's target: 0, XPLR_FLOWRENDER_*,
   /// DKR_INVALIDARG, or the device factory's code.
-  long Render(const __DK_FLOWRENDEROPTION& option, __DK_FLOWRENDERRESULT& result);
+  long Render(const __DK_FLOWRENDEROPTION& option, __DK_FLOWRENDERRESULT& result) override;
   /// The same by render mode and a partial-row fraction of the page extent.
-  long Render(const __DK_FLOWRENDEROPTION2& option, __DK_FLOWRENDERRESULT& result);
+  long Render(const __DK_FLOWRENDEROPTION2& option, __DK_FLOWRENDERRESULT& result) override;
   /// The page algorithm on a given device (null with bLayoutOnly).
   long Render(ICPKOutputSystem* device, const __DK_FLOWRENDEROPTION& option,
               __DK_FLOWRENDERRESULT& result);
   /// A whole paragraph range laid out and drawn on one surface.
   long RenderRange(const __DK_FLOWRENDERRANGEOPTION& option,
-                   __DK_FLOWRENDERRANGERESULT& result);
+                   __DK_FLOWRENDERRANGERESULT& result) override;
   long RenderRange(ICPKOutputSystem* device, const __DK_FLOWRENDERRANGEOPTION& option,
                    __DK_FLOWRENDERRANGERESULT& result);
   /// Drops the laid-out data of paragraphs on a changed page: XPLR_RELOADPAGE_*.
-  long ReloadPageData(unsigned pageNumber);
-  long ReloadAllPageData();
+  long ReloadPageData(unsigned pageNumber) override;
+  long ReloadAllPageData() override;
   /// Guesses the paragraph range of a page from the last render's shown element count;
   /// ratio is the part of the page above the start row.
   void EstimateParaRange(CXPLPageProvider* pages, unsigned& first, unsigned startElem,
@@ -418,6 +419,17 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   /// again. For runs that must evict while pages are built.
   void SetCacheLimitOverride(unsigned limit) { m_nCacheLimitOverride = limit; }
   // --- end of flow layout and rendering ---
+
+  // --- Structures built from the pages (CXPLStructureAutoBuilder.cpp) ---
+  /// Gives a root of mode 1 its builder before StartParse; ignored for other roots or when
+  /// one is set.
+  void SetParagraphSource(std::unique_ptr<IXPLStructureBuilder> source) {
+    if (m_nMode == DK_STRUCTURE_BUILT && !m_pSource) m_pSource = std::move(source);
+  }
+  /// Mode 1: forgets every built paragraph and style so that the next request builds again
+  /// from page 1. XPLR_AUTOBUILD_REBUILD when the root builds nothing.
+  long RebuildAll();
+  // --- end of structures built from the pages ---
 
   CXPLDocument* GetDocument() const { return m_pDoc; }
   DK_STRUCTURE_MODE GetMode() const { return m_nMode; }

@@ -8,8 +8,18 @@
 #include <cstdint>
 
 class IXEKFragment;
+class IXEKFragmentComponent;
 class IXEKStyleTable;
 class IXEKStory;
+struct __DK_BOX;
+struct __DK_FLOWELEMINFO;
+struct __DK_FLOWRENDEROPTION;
+struct __DK_FLOWRENDEROPTION2;
+struct __DK_FLOWRENDERRANGEOPTION;
+struct __DK_FLOWRENDERRANGERESULT;
+struct __DK_FLOWRENDERRESULT;
+struct __DK_GREFELEMPOS;
+struct __DK_POS;
 
 /// A place in the flow: a paragraph in document order and an element inside it. Both fields
 /// all ones: past the end of the document.
@@ -26,8 +36,9 @@ struct __DK_STRUCTSECTIONINFO {
   const wchar_t* name = nullptr;  // the object's own text, null when empty
 };
 
-/// What a structure root does for readers (the flow's rendering, positions, text and export
-/// operations join as their layers come).
+/// What a structure root does for readers, in the interface's slot order (the text and export
+/// operations join as their layers come). Records of rendering and rows: XPLFlowRender.h and
+/// CXPLFlowLayoutEngine.h; codes: XPLFlowRender.h and CXPLFlowPosition.h.
 class IXEKStructureDoc {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
@@ -35,6 +46,37 @@ class IXEKStructureDoc {
 
   /// True when no paragraph has been read (or can be built).
   virtual bool IsEmpty() = 0;
+  virtual long Render(const __DK_FLOWRENDEROPTION& option, __DK_FLOWRENDERRESULT& result) = 0;
+  virtual long Render(const __DK_FLOWRENDEROPTION2& option, __DK_FLOWRENDERRESULT& result) = 0;
+  virtual long RenderRange(const __DK_FLOWRENDERRANGEOPTION& option,
+                           __DK_FLOWRENDERRANGERESULT& result) = 0;
+  virtual long GetRowIndexByPos(const __DK_POS& point, int& row) = 0;
+  virtual long GetRowBounds(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos) = 0;
+  virtual long GetRowElemInfo(int row, __DK_BOX& box, __DK_FLOWPOSITION& pos, unsigned& count,
+                              __DK_FLOWELEMINFO*& elems) = 0;
+  virtual void FreeRowElemInfo(__DK_FLOWELEMINFO* elems) = 0;
+  virtual long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                            __DK_BOX*& boxes, unsigned& count) = 0;
+  virtual long GetElemRects(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                            int type, __DK_BOX*& boxes, unsigned& count) = 0;
+  virtual void FreeElemRects(__DK_BOX* boxes) = 0;
+  virtual long GetFlowPosition(unsigned pageNum, __DK_FLOWPOSITION& pos) = 0;
+  virtual long GetFlowPosition(unsigned pageNum, const __DK_POS& point,
+                               __DK_FLOWPOSITION& pos) = 0;
+  virtual long GetFlowPosition(unsigned pageNum, const wchar_t* anchor,
+                               __DK_FLOWPOSITION& pos) = 0;
+  virtual long GetFlowPosition(unsigned pageNum, const __DK_GREFELEMPOS& gref,
+                               __DK_FLOWPOSITION& pos) = 0;
+  virtual long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum,
+                                __DK_POS& point) = 0;
+  virtual long GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned& pageNum,
+                                __DK_GREFELEMPOS& gref) = 0;
+  virtual long GetPreviousFlowPosition(__DK_FLOWPOSITION& pos) = 0;
+  virtual long GetNextFlowPosition(__DK_FLOWPOSITION& pos) = 0;
+  virtual long ReloadPageData(unsigned pageNumber) = 0;
+  virtual long ReloadAllPageData() = 0;
+  virtual long GetSelectionPosition(const __DK_POS& from, const __DK_POS& to,
+                                    __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) = 0;
   virtual bool GetTextDelimiterOption() const = 0;
   /// A changed value drops every displayed form of the flow, which is rebuilt on next use.
   virtual void SetTextDelimiterOption(bool option) = 0;
@@ -44,6 +86,7 @@ class IXEKStructureDoc {
   virtual unsigned GetStoryCount() = 0;
   /// Reads the whole structure first; null when that fails or out of range.
   virtual IXEKStory* GetStoryByIndex(unsigned index) = 0;
+  virtual IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos) = 0;
 };
 
 class IXEKSectionComponent {

@@ -348,7 +348,7 @@ std::vector<__DK_FLOWELEMINFO> RowElems(CXPLStructureRoot& root, int row, __DK_B
   __DK_FLOWELEMINFO* elems = nullptr;
   EXPECT_EQ(DKR_OK, root.GetRowElemInfo(row, box, first, count, elems));
   std::vector<__DK_FLOWELEMINFO> out(elems, elems + count);
-  CXPLStructureRoot::FreeRowElemInfo(elems);
+  root.FreeRowElemInfo(elems);
   return out;
 }
 
@@ -508,7 +508,7 @@ TEST_F(FlowPosition, HighlightBoxesOfARangeFollowItsRows) {
     }
     // A range starting inside a row leaves out the elements before it.
     EXPECT_GT(boxes[0].x0, rowBox[c.firstRow].x0);
-    CXPLStructureRoot::FreeElemRects(boxes);
+    root->FreeElemRects(boxes);
   }
 }
 
@@ -546,7 +546,7 @@ TEST_F(FlowPosition, ABackwardsDragSelectsWhatTheForwardOneDoes) {
     unsigned count = 0;
     EXPECT_EQ(DKR_OK, root->GetElemRects(start, end, boxes, count));
     EXPECT_GE(count, 3u);
-    CXPLStructureRoot::FreeElemRects(boxes);
+    root->FreeElemRects(boxes);
   }
 }
 
