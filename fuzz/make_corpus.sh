@@ -819,3 +819,7 @@ seed $t not_xml 'f:/d/v\0<d><v>'
 seed $t utf16 'f:/d/v\0\xff\xfe<\0d\0>\0<\0v\0>\0x\0<\0/\0v\0>\0<\0/\0d\0>\0'
 seed $t bad_steps 'f:/d//v\nf:/d/v[\nf:/d/v]\nf:/d/v[0]\nf:d/\nf:/\0<d><v>1</v></d>'
 seed $t unsafe_names '../x:/d/v\na/b:/d\nf\t:/d\0<d/>'
+
+# KTVF books in the reader: the reader fixture books (their expected facts stay behind).
+t=ktvf_reader_fuzz
+python3 -B tests/engine/model/ktvf_fixtures.py "$out/$t" --reader && rm -f "$out/$t"/*.json

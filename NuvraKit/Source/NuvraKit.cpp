@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
@@ -176,7 +177,9 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
     if (xek == 0) g_entries.xekDestroy();
     return false;
   }
-  // The factory makes PDF books' engine from now on (type 1), and plain text's (type 2).
+  // The factory makes KTVF books' engine from now on (type 0), PDF books' (type 1), and
+  // plain text's (type 2).
+  QXKKTVFEngine::registerMaker();
   QXKPDFEngine::registerMaker();
   QXKTXTEngine::registerMaker();
   RegisterSystemFonts();

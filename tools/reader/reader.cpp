@@ -7,6 +7,13 @@
 //                      [--password TEXT] --png OUT
 //   reader render BOOK.txt --size WxH [--scale S] [--offset N] [--indent F] --png OUT
 //   reader info BOOK [--password TEXT]
+//   reader render BOOK.ktvf --page N --size WxH [--scale S] [--fit page|width]
+//                      [--part X,Y,W,H] [--device phone|pad] --png OUT
+//   reader info BOOK.ktvf [--device phone|pad]
+//
+// KTVF books open through the kit's engine factory, as the reading screen opens them; `info`
+// prints their title, author, publisher, page count and the strategy the book and the device
+// choose (fixed or flow).
 //
 // Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password (none or a
 // wrong one was given), 4 no pixels.
@@ -25,6 +32,7 @@
 #include <string>
 
 #include "NuvraKit/Source/NuvraKit.h"
+#include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
@@ -39,7 +47,10 @@ int Usage() {
                "                     [--part X,Y,W,H] [--password TEXT] --png OUT\n"
                "       reader render BOOK.txt --size WxH [--scale S] [--offset N] [--indent F]\n"
                "                     --png OUT\n"
-               "       reader info BOOK [--password TEXT]\n");
+               "       reader info BOOK [--password TEXT]\n"
+               "       reader render BOOK.ktvf --page N --size WxH [--scale S] [--fit page|width]\n"
+               "                     [--part X,Y,W,H] [--device phone|pad] --png OUT\n"
+               "       reader info BOOK.ktvf [--device phone|pad]\n");
   return 1;
 }
 
@@ -187,19 +198,92 @@ int RenderText(const std::string& book, const std::map<std::string, std::string>
   return status;
 }
 
+bool IsKtvf(const std::string& book) {
+  return book.size() > 5 && book.compare(book.size() - 5, 5, ".ktvf") == 0;
+}
+
+int Ktvf(const std::string& command, const std::string& book,
+         const std::map<std::string, std::string>& opts) {
+  auto get = [&](const char* key) {
+    auto it = opts.find(key);
+    return it == opts.end() ? std::string() : it->second;
+  };
+  const std::string device = get("--device");
+  if (!device.empty() && device != "phone" && device != "pad") return Usage();
+  double vw = 0, vh = 0, scale = get("--scale").empty() ? 1 : std::atof(get("--scale").c_str());
+  if (command == "render" &&
+      (std::sscanf(get("--size").c_str(), "%lfx%lf", &vw, &vh) != 2 || !(vw > 0) || !(vh > 0) ||
+       vw > 4096 || vh > 4096 || !(scale > 0) || scale > 16 || get("--png").empty() ||
+       get("--page").empty()))
+    return Usage();
+  if (device == "pad") qx::ui::Screen::useTablet(command == "render" ? scale : 1);
+  else if (device == "phone") qx::ui::Screen::usePhone(true, command == "render" ? scale : 2);
+  if (command == "render") qx::ui::Screen::set({vw, vh}, scale);
+  FindKitBundle();
+  if (!NuvraKit::initialize()) {
+    std::fprintf(stderr, "reader: the document engine did not start\n");
+    return 2;
+  }
+  int status = 0;
+  {
+    std::unique_ptr<QXKDocEngine> engine = QXKDocEngine::createEngineWithType(QXKDocKTVF);
+    if (!engine || engine->openBookfromPath(book) != QXKOpenOK) {
+      std::fprintf(stderr, "reader: cannot open %s\n", book.c_str());
+      status = 2;
+    } else if (command == "info") {
+      QXKDictionary info;
+      engine->getDocInfo(&info);
+      std::printf("pages: %lld\ntitle: %s\nauthor: %s\npublisher: %s\nstrategy: %s\n",
+                  info["number"].integer(), info["title"].string().c_str(),
+                  info["author"].string().c_str(), info["publisher"].string().c_str(),
+                  engine->getCurrentStrategy() == QXKStrategyFixed ? "fixed" : "flow");
+    } else {
+      engine->setCurrentStrategy(QXKStrategyFixed);
+      QXKKTVFDocPageData page;
+      page.nPageNumber = std::atoi(get("--page").c_str());
+      page.rcPage = {0, 0, vw, vh};
+      page.nFitType = get("--fit") == "width" ? 1 : 0;
+      const std::string part = get("--part");
+      double x, y, w, h;
+      if (!part.empty() && std::sscanf(part.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h) != 4) {
+        status = Usage();
+      } else {
+        if (!part.empty()) {
+          page.bDrawPart = true;
+          page.rcPart = {x, y, w, h};
+        }
+        int pw = 0, ph = 0;
+        std::unique_ptr<uint8_t[]> px = engine->getPageImageBytes(page, &pw, &ph);
+        if (!px) {
+          std::fprintf(stderr, "reader: no pixels for page %d\n", page.nPageNumber);
+          status = 4;
+        } else if (!WritePng(get("--png"), px.get(), pw, ph)) {
+          std::fprintf(stderr, "reader: cannot write %s\n", get("--png").c_str());
+          status = 4;
+        } else {
+          std::printf("%dx%d\n", pw, ph);
+        }
+      }
+    }
+    if (engine) engine->closeBook();
+  }
+  NuvraKit::destroy();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string command = argv[1], book = argv[2];
   std::map<std::string, std::string> opts;
-  for (int i = 3; i < argc; ++i) {
+  for (int i = 3; i < argc; i += 2) {
     if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) return Usage();
     opts[argv[i]] = argv[i + 1];
-    ++i;
   }
   if (command != "render" && command != "info") return Usage();
   if (command == "render" && IsText(book)) return RenderText(book, opts);
+  if (IsKtvf(book)) return Ktvf(command, book, opts);
   if (DPK_Initialize(L"/") != 0) {
     std::fprintf(stderr, "reader: the PDF engine did not start\n");
     return 2;

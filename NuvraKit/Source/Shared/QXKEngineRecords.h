@@ -1,15 +1,12 @@
-// Records the kit hands to and takes from the engines that no engine header of ours defines
-// yet: flow positions, a flow page's render result, the EPUB flow position and the bitmap
-// device descriptor. Field order and widths are the engines' own.
+// Records the kit hands to and takes from the engines. The flow position is the structure's
+// own. A flow page's render result stays here: the engine's header for it brings the page
+// device's records, whose names the PDF wrapper's header gives to records of its own. The
+// EPUB flow position and the bitmap device descriptor are the kit's.
 #pragma once
 #include <cstdint>
 
 #include "engine/base/DKBaseTypes.h"
-
-struct __DK_FLOWPOSITION {
-  uint32_t nParaIndex = 0;
-  uint32_t nElemIndex = 0;
-};
+#include "engine/structure/IXEKStructureDoc.h"
 
 struct __DK_FLOWRENDERRESULT {
   uint32_t nRowCount = 0;

@@ -352,6 +352,12 @@ void QXKDocController::drawPagesAnnInfoByDocPage(QXKDocPageView* v,
           Point d = e->logicalToDevicePoint(q, v->frame(), a->nPageNumber);
           p->dataArray.push_back(Rect(v->convertPointTo(d, s), qx::ui::Size()));
         }
+      } else if (auto* t = dynamic_cast<QXKAnnTextBlockObject*>(a)) {
+        // A KTVF mark is kept by its reference: the engine finds the range's own boxes on the
+        // page as it is shown now, at this zoom and crop.
+        t->dataArray.clear();
+        if (t->refObject && v->docPageData())
+          t->dataArray = e->getRectsfromRefContent(*t->refObject, v, *v->docPageData(), s);
       }
     }
     showAnnObject(a, v);
@@ -367,6 +373,7 @@ void QXKDocController::showAnnObject(const QXKAnnotationObject* a, QXKDocPageVie
   qx::ui::View* layer = a->nType == QXKAnnHighlight ? v : nullptr;
   float scale = 1.0f;
   if (getDocStrategy() != QXKStrategyReflow && v->docPageData()) {
+    if (QXKDocEngine* e = engine()) e->setDocZoomScale(v->docPageData());
     scale = v->docPageData()->dDocZoomScale;
   }
   if (!qx::ui::Device::isPad()) scale /= 2;

@@ -19,6 +19,10 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocStrategy.h"
 #include "platform/ui/image.h"
 
+namespace qx::ui {
+class View;
+}
+
 /// What opening a book answers, the same from the engine through the scenes to the
 /// application. The values are the public scene's since its first release.
 enum QXKOpenResult : int {
@@ -84,6 +88,9 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   virtual bool canPagePrevious(const QXKDocPageData&) { return true; }
   virtual qx::ui::Size getPageSizeToView(int, const qx::ui::Rect& view, int) { return view.size; }
   virtual qx::ui::Rect getPageRect(int, int) { return {}; }
+  /// Sets the request's dDocZoomScale (view points per page unit at its fit) through the
+  /// current strategy; formats whose pages need no zoom leave it.
+  virtual void setDocZoomScale(QXKDocPageData*) {}
   void setCropsInfo(const NuvraKitCropsInfo& info) { cropsInfo_ = info; }
   const NuvraKitCropsInfo& cropsInfo() const { return cropsInfo_; }
   virtual void getDocInfo(QXKDictionary*) {}
@@ -142,6 +149,19 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   }
 
   // Search and text.
+  /// Highlight rectangles of a stored range on the shown page, in `pageView`'s units (then
+  /// converted into `toView`'s when both are given); formats without stored ranges answer none.
+  virtual std::vector<qx::ui::Rect> getRectsfromRefContent(const QXKRefContentObject&,
+                                                           qx::ui::View* /*pageView*/,
+                                                           const QXKDocPageData&,
+                                                           qx::ui::View* /*toView*/) {
+    return {};
+  }
+  /// The fixed page and page point of a position's flow place; false when the format has none.
+  virtual bool getPointfromAnn(const QXKRefPosObject&, const QXKDocPageData&, int* /*page*/,
+                               qx::ui::Point* /*point*/) {
+    return false;
+  }
   void searchingFor(QXKDictionary* request);
   virtual void stopSearching() {}
   virtual std::unique_ptr<QXKPageTextObject> mergeTextInfo(const QXKPageTextObject& first,

@@ -47,6 +47,7 @@ class QXKPDFFixed : public QXKDocFixed {
 
   /// Sets the page data's dDocZoomScale to view points per page unit.
   void setDocZoomScale(QXKDocPageData* page);
+  using QXKDocFixed::setDocZoomScale;
 
   IDPKDoc* pdfDoc() const { return pdfDoc_; }
 

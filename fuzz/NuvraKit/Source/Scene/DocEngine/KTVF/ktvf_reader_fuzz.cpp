@@ -1,0 +1,77 @@
+// A KTVF book from outside, opened as the reading screen opens it: through the kit's KTVF
+// engine, its facts, outline and reading modes read, page 1 rendered small with its video
+// posters, a tap hit-tested where its video would be, the page searched and its words picked,
+// and the book closed. No page may stay held, and nothing may be written outside the engine's
+// folder.
+#include <cstdint>
+#include <string>
+
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFEngine.h"
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFixed.h"
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/text/XPLTextStartHook.h"
+#include "engine/structure/XPLStructureStartHook.h"
+#include "fuzz/support/fuzzsupport.h"
+#include "platform/foundation/dataroot.h"
+
+namespace {
+
+std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+bool Start() {
+  qx::SetDataRoot(qx::fuzz::TempDir() + "/root");
+  XEKAddStartHook(DKOutputSystemStartHook());
+  XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLTextStartHook());
+  XEKAddStartHook(XPLFontStartHook());
+  XEKAddStartHook(XPLStructureStartHook());
+  static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
+  static const std::wstring work = W(qx::fuzz::TempDir());
+  return XEK_Initialize(res.c_str(), work.c_str()) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = Start();
+  if (!started) __builtin_trap();
+  if (size > 512 * 1024) return 0;
+  const std::string path = qx::fuzz::WriteTemp("book.ktvf", data, size);
+  QXKKTVFEngine engine;
+  if (engine.openBookfromPath(path) != QXKOpenOK) return 0;
+  QXKDictionary info;
+  engine.getDocInfo(&info);
+  engine.getCover();
+  if (CXPLDocument* doc = engine.document()) {
+    for (unsigned i = 0; i <= doc->GetReadingModeCount() && i < 8; ++i) {
+      XEK_READINGMODE mode;
+      doc->GetReadingModeByIndex(i, mode);
+    }
+  }
+  engine.performOutlineInBackground();
+  engine.waitForOutline();
+  engine.setCurrentStrategy(QXKStrategyFixed);
+  QXKKTVFDocPageData page;
+  page.nPageNumber = 1;
+  page.rcPage = qx::ui::Rect(0, 0, 60, 80);
+  int w = 0, h = 0;
+  engine.getPageImageBytes(page, &w, &h);
+  QXKDictionary object;
+  if (engine.hitTestObject(page, qx::ui::Point(30, 40), &object))
+    engine.createVideoDataFile(page, qx::ui::Point(30, 40));
+  if (QXKKTVFFixed* fixed = engine.ktvfFixed()) {
+    QXKDictionary search;
+    search["title"] = "a";
+    fixed->searchingFor(&search);
+    qx::ui::Point a, b;
+    fixed->getWordByPoint(page, qx::ui::Point(20, 20), &a, &b, false);
+    fixed->hitTestByLine(page, qx::ui::Point(5, 5), qx::ui::Point(55, 75));
+  }
+  if (engine.heldPageCount() != 0) __builtin_trap();
+  engine.closeBook();
+  return 0;
+}
