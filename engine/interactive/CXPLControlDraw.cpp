@@ -461,33 +461,50 @@ long CXPLTextField::MeasureText(double maxHeight, double& height) {
   return DKR_OK;
 }
 
-void CXPLImageField::DrawContent(ICPKOutputSystem* device, const __DK_MATRIX& matrix) {
-  const wchar_t* value = nullptr;
-  if (GetValue(value) != DKR_OK || !value || value[0] != L'[') return;
+long XPLDecodeImageValue(const wchar_t* value, std::unique_ptr<unsigned char[]>& bytes,
+                         size_t& size) {
+  bytes.reset();
+  size = 0;
+  if (!value || value[0] != L'[') return XPLR_IMAGEVALUE_NOTYPE;
   const wchar_t* end = std::wcsstr(value + 1, L"]:");
-  if (!end || !end[2]) return;
+  if (!end || !end[2]) return XPLR_IMAGEVALUE_NOTYPE;
   const wchar_t* data = end + 2;
   const size_t length = std::wcslen(data);
   // Four characters give at most three bytes: both limits hold before the decoder allocates.
-  if (length > kMaxEncodedChars || length / 4 * 3 > kMaxDecodedBytes) return;
+  if (length > CXPLImageField::kMaxEncodedChars ||
+      length / 4 * 3 > CXPLImageField::kMaxDecodedBytes)
+    return XPLR_IMAGEVALUE_TOOLONG;
   std::string encoded;  // one byte a character: Base64 is ASCII, anything else fails it
   encoded.reserve(length);
   for (size_t i = 0; i < length; ++i)
     encoded.push_back(data[i] < 0x80 ? static_cast<char>(data[i]) : '?');
-  unsigned char* bytes = nullptr;
-  int size = 0;
+  unsigned char* raw = nullptr;
+  int decoded = 0;
   if (CXSLStdInfoCoder::DecodeBase64(reinterpret_cast<const unsigned char*>(encoded.data()),
-                                     static_cast<int>(encoded.size()), bytes, size) != DKR_OK ||
-      !bytes)
-    return;
-  std::unique_ptr<unsigned char[]> owned(bytes);
+                                     static_cast<int>(encoded.size()), raw, decoded) != DKR_OK ||
+      !raw || decoded <= 0) {
+    delete[] raw;
+    return XPLR_IMAGEVALUE_BASE64;
+  }
+  std::unique_ptr<unsigned char[]> owned(raw);
   DecodedBitmap bounds;
-  if (!DecodeImageBytes(owned.get(), static_cast<size_t>(size), true, bounds) ||
+  if (!DecodeImageBytes(owned.get(), static_cast<size_t>(decoded), true, bounds) ||
       !ImageSizeAllowed(bounds.width, bounds.height))
-    return;
+    return XPLR_IMAGEVALUE_IMAGE;
+  bytes = std::move(owned);
+  size = static_cast<size_t>(decoded);
+  return DKR_OK;
+}
+
+void CXPLImageField::DrawContent(ICPKOutputSystem* device, const __DK_MATRIX& matrix) {
+  const wchar_t* value = nullptr;
+  if (GetValue(value) != DKR_OK) return;
+  std::unique_ptr<unsigned char[]> owned;
+  size_t size = 0;
+  if (XPLDecodeImageValue(value, owned, size) != DKR_OK) return;
   DK_MEMSTREAM_PARAM param;
   param.buffer = owned.get();
-  param.capacity = param.length = size;
+  param.capacity = param.length = static_cast<long long>(size);
   IEosStream* raw = nullptr;
   if (IEosStream::CreateEosStream(raw, DK_STREAM_MEMORY, &param, DK_OPENMODE_READ) != DKR_OK ||
       !raw)

@@ -531,7 +531,7 @@ class CXPLControlStyle : public CXPLObject {
   std::unique_ptr<CXPLFormBorder> m_pUIBorder;
 };
 
-class CXPLForm : public CXPLBaseUnit {
+class CXPLForm : public CXPLBaseUnit, public IXEKForm {
  public:
   XEK_UNIT_TYPE GetUnitType() const override { return XEK_UNIT_FORM; }
   void* QueryInterface(XEK_IID id) override;
@@ -543,7 +543,7 @@ class CXPLForm : public CXPLBaseUnit {
 
   // Form data (CXPLForms.cpp).
   /// The name's buffer, null when empty.
-  const wchar_t* GetName() const { return m_strName.GetBufferOrNull(); }
+  const wchar_t* GetName() const override { return m_strName.GetBufferOrNull(); }
   /// Gives the form empty form data when it has none; created tells that a new FormData
   /// location was made, which the caller must record in the Forms part. 0, 8, or, with
   /// nothing made, XPLR_FORM_BADNAME or 5 (no road map).
@@ -552,9 +552,9 @@ class CXPLForm : public CXPLBaseUnit {
   CXPLFormData* GetDefaultFormDataObj() const { return m_pDefaultFormDataObj.get(); }
   /// The stored bytes of the FormData (DefaultFormData) part, not the DOM in memory; 1
   /// without a data object. Free with FreeFormData.
-  long GetFormData(__DKFILEINFO& info);
-  long GetDefaultFormData(__DKFILEINFO& info);
-  long FreeFormData(__DKFILEINFO& info);
+  long GetFormData(__DKFILEINFO& info) override;
+  long GetDefaultFormData(__DKFILEINFO& info) override;
+  long FreeFormData(__DKFILEINFO& info) override;
 
   CUnicodeString m_strName;
   CXPLContainerFile m_dataLoc;  // "DataLoc"
@@ -565,12 +565,13 @@ class CXPLForm : public CXPLBaseUnit {
   std::unique_ptr<CXPLFormData> m_pDefaultFormDataObj;  // null without default data
 };
 
-class CXPLForms : public CXPLObject {
+class CXPLForms : public CXPLObject, public IXEKForms {
  public:
   CXPLForms() = default;
   CXPLForms(CXPLObject* parent, const CUnicodeString& location);
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_FORMS; }
-  XPL_ANSWER_INTERFACES(CXPLObject, XEK_IID_IXEKForms, XEK_IID_IXEKFormsEditor)
+  void* QueryInterface(XEK_IID id) override;
+  CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
 
   // Reading and lookups (CXPLForms.cpp).
   /// A new, empty Forms part at the road map's "Forms.xml".
@@ -584,14 +585,17 @@ class CXPLForms : public CXPLObject {
   CXPLForm* GetFormByBindingPath(const CUnicodeString& path, CUnicodeString& rest) const;
   /// The text bound to path in its form's data: 0 with value into this object (null when
   /// empty) until the next call; XPLR_FORMS_NOVALUE when nothing is there.
-  long GetBindingValue(const wchar_t* path, const wchar_t*& value);
+  long GetBindingValue(const wchar_t* path, const wchar_t*& value) override;
   int GetFormIndex(const CXPLForm* form) const;
-  unsigned GetFormCount() const { return static_cast<unsigned>(m_pForms.size()); }
-  CXPLForm* GetFormByIndex(unsigned index) const;
-  CXPLForm* GetFormByName(const wchar_t* name) const;
-  unsigned GetControlStyleCount() const { return static_cast<unsigned>(m_pStyles.size()); }
-  CXPLControlStyle* GetControlStyleByIndex(unsigned index) const;
-  CXPLControlStyle* GetControlStyleByName(const wchar_t* name) const;
+  unsigned GetFormCount() const override { return static_cast<unsigned>(m_pForms.size()); }
+  // The class, where IXEKForms gives the form's interface (the same object).
+  CXPLForm* GetFormByIndex(unsigned index) const override;
+  CXPLForm* GetFormByName(const wchar_t* name) const override;
+  unsigned GetControlStyleCount() const override {
+    return static_cast<unsigned>(m_pStyles.size());
+  }
+  CXPLControlStyle* GetControlStyleByIndex(unsigned index) const override;
+  CXPLControlStyle* GetControlStyleByName(const wchar_t* name) const override;
 
   CUnicodeString m_strLocation;
   std::vector<std::unique_ptr<CXPLControlStyle>> m_pStyles;

@@ -110,7 +110,7 @@ long CXPLFormData::SetTextOfXPath(const CUnicodeString& path, const CUnicodeStri
 
 void* CXPLForm::QueryInterface(XEK_IID id) {
   switch (id) {
-    case XEK_IID_IXEKForm: return static_cast<CXPLObject*>(this);
+    case XEK_IID_IXEKForm: return static_cast<IXEKForm*>(this);
     case XEK_IID_IXEKBaseUnit: return BaseUnitInterface();
     case XEK_IID_IXEKFormEditor: return GetEditorObj();
     default: return CXPLBaseUnit::QueryInterface(id);
@@ -199,6 +199,14 @@ long CXPLForm::FreeFormData(__DKFILEINFO& info) {
 }
 
 // ---- CXPLForms
+
+void* CXPLForms::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKForms: return static_cast<IXEKForms*>(this);
+    case XEK_IID_IXEKFormsEditor: return GetEditorObj();
+    default: return CXPLObject::QueryInterface(id);
+  }
+}
 
 bool CXPLForms::NameLess::operator()(const wchar_t* a, const wchar_t* b) const {
   return std::wcscmp(a, b) < 0;

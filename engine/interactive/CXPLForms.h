@@ -1,7 +1,8 @@
 // Form data: CXPLFormData holds one form's XML data document in memory, read, changed and
 // written through the DOM's bounded parser and paths; with the result and log codes of the
-// forms part. CXPLForm and CXPLForms (the forms part's classes) are declared with the
-// controls (CXPLControls.h) and defined in CXPLForms.cpp.
+// forms part and its public interfaces IXEKForms and IXEKForm. CXPLForm and CXPLForms (the
+// forms part's classes, implementing them) are declared with the controls (CXPLControls.h)
+// and defined in CXPLForms.cpp.
 //
 // A binding path is "FormName:/Root/Child[2]": the form's name up to the first ':', then a
 // path inside that form's data. CXPLForms::GetFormByBindingPath splits it and
@@ -11,11 +12,13 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
+#include "engine/model/base/XEKIID.h"
 #include "engine/model/resource/XPLFormDataLoc.h"
 
 #include <memory>
 
 class CXMLDOMDocument;
+class CXPLControlStyle;
 class CXPLForms;
 class CXPLObject;
 class CXPLParserContext;
@@ -53,6 +56,37 @@ enum : long {
   XPLR_FORMDATA_SAVE_EMPTY = 20610087,
 };
 
+/// One form of the Forms part.
+class IXEKForm {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKForm() = default;
+  /// The name's buffer, null when empty.
+  virtual const wchar_t* GetName() const = 0;
+  /// The stored bytes of the FormData (DefaultFormData) part, not the DOM in memory; 1
+  /// without a data object. Free with FreeFormData.
+  virtual long GetFormData(__DKFILEINFO& info) = 0;
+  virtual long GetDefaultFormData(__DKFILEINFO& info) = 0;
+  virtual long FreeFormData(__DKFILEINFO& info) = 0;
+};
+
+/// The document's forms and control styles.
+class IXEKForms {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKForms() = default;
+  /// The text bound to path in its form's data: 0 with value into this object (null when
+  /// empty) until the next call; XPLR_FORMS_NOVALUE when nothing is there.
+  virtual long GetBindingValue(const wchar_t* path, const wchar_t*& value) = 0;
+  virtual unsigned GetFormCount() const = 0;
+  virtual IXEKForm* GetFormByIndex(unsigned index) const = 0;
+  virtual IXEKForm* GetFormByName(const wchar_t* name) const = 0;
+  virtual unsigned GetControlStyleCount() const = 0;
+  // The control style has no interface class of its own yet: it answers its object.
+  virtual CXPLControlStyle* GetControlStyleByIndex(unsigned index) const = 0;
+  virtual CXPLControlStyle* GetControlStyleByName(const wchar_t* name) const = 0;
+};
+
 class CXPLFormData {
  public:
   /// What a data object without a document saves: a declaration alone, no line break.
@@ -86,6 +120,20 @@ class CXPLFormData {
   std::unique_ptr<CXMLDOMDocument> m_pDocument;
   bool m_bModified = false;
 };
+
+// Decoding an image field's value.
+enum : long {
+  XPLR_IMAGEVALUE_NOTYPE = 1,   // not "[type]:" followed by data
+  XPLR_IMAGEVALUE_TOOLONG = 2,  // the text, or the bytes it could give, above the field's caps
+  XPLR_IMAGEVALUE_BASE64 = 3,
+  XPLR_IMAGEVALUE_IMAGE = 4,    // no picture the decoders read, or above the pixel ceilings
+};
+
+/// The picture bytes of an image field's value "[type]:Base64", as the field draws them; the
+/// caps (CXPLImageField) and the pixel ceilings are checked before anything that large is
+/// allocated. On failure bytes is empty.
+long XPLDecodeImageValue(const wchar_t* value, std::unique_ptr<unsigned char[]>& bytes,
+                         size_t& size);
 
 /// The forms of the document object belongs to (opened on first request; the seam is set
 /// first), or null.

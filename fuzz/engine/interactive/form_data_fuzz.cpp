@@ -4,6 +4,9 @@
 // any. The document reads its forms; each path is read, set and read again, and form "g" is
 // given the bytes whole. Whatever the input: data that does not read leaves no document, a
 // value set reads back, and form data saved into the package loads again.
+//
+// An input whose first byte is kImageMode is instead an image field's value (UTF-8) for the
+// decode the field draws with: what it gives back is within the caps and reads as a picture.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +17,7 @@
 #include "engine/interactive/CXPLForms.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
+#include "engine/page/device/ImageDecoders.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "fuzz/support/fuzzsupport.h"
@@ -21,6 +25,8 @@
 namespace {
 
 constexpr size_t kMaxPaths = 16;
+// A control character: no form name holds one, so no binding-path input is lost to this mode.
+constexpr uint8_t kImageMode = 0x01;
 
 std::wstring W(const std::string& s) {
   CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
@@ -108,10 +114,29 @@ void Exercise(CXPLDocument* doc, const std::vector<std::string>& paths, const st
   if ((rc == 0) != (g->GetFormDataObj()->Document() != nullptr)) __builtin_trap();
 }
 
+void DecodeImage(const std::string& text) {
+  const std::wstring value = W(text);
+  std::unique_ptr<unsigned char[]> bytes;
+  size_t size = 0;
+  if (XPLDecodeImageValue(value.c_str(), bytes, size) != 0) {
+    if (bytes || size) __builtin_trap();
+    return;
+  }
+  DecodedBitmap bounds;
+  if (!bytes || size == 0 || size > CXPLImageField::kMaxDecodedBytes ||
+      !DecodeImageBytes(bytes.get(), size, true, bounds) ||
+      !ImageSizeAllowed(bounds.width, bounds.height))
+    __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
+  if (size > 0 && data[0] == kImageMode) {
+    DecodeImage(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    return 0;
+  }
   static const bool started = [] {
     static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
     static const std::wstring work = W(qx::fuzz::TempDir());

@@ -9,12 +9,14 @@
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/ktvf_testutil.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -95,7 +97,83 @@ std::string Str(const wchar_t* text) {
   return text ? out : "<null>";
 }
 
+void Put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (24 - 8 * i));
+}
+
+void PutChunk(std::string& png, const char* kind, const std::string& body) {
+  const std::string chunk = kind + body;
+  Put32(png, static_cast<uint32_t>(body.size()));
+  png += chunk;
+  Put32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()),
+                                         static_cast<uInt>(chunk.size()))));
+}
+
+/// An RGB PNG whose header claims w × h, holding at most 2 × 2 red pixels.
+std::string Png(uint32_t w, uint32_t h) {
+  std::string ihdr;
+  Put32(ihdr, w);
+  Put32(ihdr, h);
+  ihdr += std::string("\x08\x02\0\0\0", 5);
+  std::string rows;
+  for (uint32_t y = 0; y < std::min(h, 2u); ++y) {
+    rows += '\0';
+    for (uint32_t x = 0; x < std::min(w, 2u); ++x) rows += "\xff\0\0";
+  }
+  uLongf size = compressBound(rows.size());
+  std::string idat(size, '\0');
+  compress(reinterpret_cast<Bytef*>(&idat[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+           rows.size());
+  idat.resize(size);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(png, "IHDR", ihdr);
+  PutChunk(png, "IDAT", idat);
+  PutChunk(png, "IEND", "");
+  return png;
+}
+
+std::wstring Base64(const std::string& bytes) {
+  CUnicodeString out;
+  CXSLStdInfoCoder::EncodeBase64(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<int>(bytes.size()), out);
+  return std::wstring(out.GetBuffer(), out.Length());
+}
+
 }  // namespace
+
+TEST(ImageValueTest, DecodesWithinTheCapsOrRefusesWithItsReason) {
+  const std::string photo = Png(2, 2);
+  const struct {
+    const char* name;
+    std::wstring value;
+    long code;
+  } kRows[] = {
+      {"photo", L"[png]:" + Base64(photo), 0},
+      {"untyped", Base64(photo), XPLR_IMAGEVALUE_NOTYPE},
+      {"no data", L"[png]:", XPLR_IMAGEVALUE_NOTYPE},
+      {"unclosed type", L"[png:" + Base64(photo), XPLR_IMAGEVALUE_NOTYPE},
+      {"not base64", L"[png]:****", XPLR_IMAGEVALUE_BASE64},
+      {"not ascii", L"[png]:\u00e9AAA", XPLR_IMAGEVALUE_BASE64},
+      {"not a picture", L"[png]:" + Base64("hello, world"), XPLR_IMAGEVALUE_IMAGE},
+      {"huge claim", L"[png]:" + Base64(Png(100000, 100000)), XPLR_IMAGEVALUE_IMAGE},
+      // Refused by its length alone, before any byte of it is decoded.
+      {"too long", L"[png]:" + std::wstring(CXPLImageField::kMaxEncodedChars, L'A'),
+       XPLR_IMAGEVALUE_TOOLONG},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[1]);
+    size_t size = 7;
+    EXPECT_EQ(row.code, XPLDecodeImageValue(row.value.c_str(), bytes, size));
+    if (row.code == 0) {
+      ASSERT_NE(nullptr, bytes);
+      EXPECT_EQ(photo, std::string(reinterpret_cast<char*>(bytes.get()), size));
+    } else {
+      EXPECT_EQ(nullptr, bytes);
+      EXPECT_EQ(0u, size);
+    }
+  }
+}
 
 TEST_F(FormsTest, BindingPathsSplitAtTheFirstColonAndNameFormsExactly) {
   OpenWith(Form(901, "f", "f.xml") + Form(902, "F", "F.xml") + Form(903, "plain", "") +
@@ -194,6 +272,45 @@ TEST_F(FormsTest, MapsLogDuplicatesAndInvalidStyles) {
   EXPECT_EQ(nullptr, forms->GetControlStyleByName(L"bad"));
   EXPECT_NE(nullptr, forms->GetControlStyleByIndex(1));
   EXPECT_EQ(nullptr, forms->GetControlStyleByIndex(3));
+}
+
+// Callers reach the forms through the interface ids alone: each answers its own interface
+// pointer, whose slots reach the same forms and data as the classes.
+TEST_F(FormsTest, InterfaceIdsAnswerTheFormsInterfaces) {
+  OpenWith(Form(931, "f", "one.xml") + Form(932, "g", ""), {{L"one.xml", "<d><v>one</v></d>"}});
+  CXPLForms* forms = Forms();
+  ASSERT_NE(nullptr, forms);
+  auto* iforms = static_cast<IXEKForms*>(forms->QueryInterface(XEK_IID_IXEKForms));
+  ASSERT_EQ(static_cast<IXEKForms*>(forms), iforms);
+  EXPECT_EQ(static_cast<CXPLObject*>(forms), forms->QueryInterface(XEK_IID_OBJECT));
+  EXPECT_NE(nullptr, forms->QueryInterface(XEK_IID_IXEKFormsEditor));
+  EXPECT_EQ(nullptr, forms->QueryInterface(XEK_IID_IXEKForm));
+
+  EXPECT_EQ(2u, iforms->GetFormCount());
+  const wchar_t* value = nullptr;
+  EXPECT_EQ(0, iforms->GetBindingValue(L"f:/d/v", value));
+  EXPECT_EQ("one", Str(value));
+  IXEKForm* iform = iforms->GetFormByName(L"f");
+  ASSERT_NE(nullptr, iform);
+  EXPECT_EQ(iform, iforms->GetFormByIndex(0));
+  EXPECT_EQ(nullptr, iforms->GetFormByName(L"F"));
+  EXPECT_EQ(nullptr, iforms->GetFormByIndex(2));
+  CXPLForm* form = forms->GetFormByName(L"f");
+  EXPECT_EQ(iform, form->QueryInterface(XEK_IID_IXEKForm));
+  EXPECT_EQ(static_cast<IXEKBaseUnit*>(form), form->QueryInterface(XEK_IID_IXEKBaseUnit));
+  EXPECT_EQ(iform, iform->QueryInterface(XEK_IID_IXEKForm));
+  EXPECT_EQ("f", Str(iform->GetName()));
+
+  __DKFILEINFO info;
+  ASSERT_EQ(0, iform->GetFormData(info));
+  EXPECT_EQ("<d><v>one</v></d>",
+            std::string(reinterpret_cast<char*>(info.data), static_cast<size_t>(info.length)));
+  EXPECT_EQ(0, iform->FreeFormData(info));
+  EXPECT_EQ(1, iforms->GetFormByName(L"g")->GetFormData(info));  // no form data
+  EXPECT_EQ(0, iform->GetDefaultFormData(info));
+  EXPECT_EQ("<d><v>default</v><only>default</only></d>",
+            std::string(reinterpret_cast<char*>(info.data), static_cast<size_t>(info.length)));
+  EXPECT_EQ(0, iform->FreeFormData(info));
 }
 
 // A value set on a form without form data makes "<name>_Data.xml" in the document folder;

@@ -48,7 +48,9 @@ TEST(XPLFormTrees, Controls) {
       "<UIBorder/><UIBackground><Image>5</Image></UIBackground><TextStyle Font='Sans' "
       "Size='9' HAlign='Center'/></TextField>";
   const std::vector<ControlRow> rows = {
-      {"a text field with all its nodes", KTVF_VERSION_12, Controls(field), {}, nullptr,
+      // Its caption names no text unit of the resource: dropped with 1160.
+      {"a text field with all its nodes", KTVF_VERSION_12, Controls(field), {XPLR_CTRL_BADCAPTION},
+       nullptr,
        [](CXPLSingleResource& r) {
          auto* f = Control<CXPLTextField>(r);
          ASSERT_NE(nullptr, f);
@@ -57,8 +59,7 @@ TEST(XPLFormTrees, Controls) {
          EXPECT_EQ(12, f->m_nMaxLength);
          EXPECT_EQ(1.5, f->m_dLineGap);
          EXPECT_TRUE(f->m_bRightToLeft);
-         EXPECT_EQ(1u, f->GetCaptionCount());
-         EXPECT_EQ(3, f->GetCaption(0)->m_nRefID);
+         EXPECT_EQ(0u, f->GetCaptionCount());
          ASSERT_NE(nullptr, f->m_pBorder);
          ASSERT_NE(nullptr, f->m_pBorder->m_pTop);
          EXPECT_EQ(2.0, f->m_pBorder->m_pTop->m_dWidth);
@@ -81,7 +82,7 @@ TEST(XPLFormTrees, Controls) {
       {"a caption reference may leave out its boundary from 1.1", KTVF_VERSION_11,
        Controls("<Button ID='1' Width='1' Height='1'><Caption><TextObj ID='2' BaseRef='3'/>"
                 "</Caption></Button>"),
-       {}, nullptr, nullptr},
+       {XPLR_CTRL_BADCAPTION}, nullptr, nullptr},  // no boundary code; unit 3 is not there
       {"a button has no binding", KTVF_VERSION_12,
        Controls("<Button ID='1' Width='1' Height='1' Binding='x' Highlighting='Push'>" +
                 kCaption + "</Button>"),
