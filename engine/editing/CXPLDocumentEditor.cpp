@@ -13,6 +13,7 @@
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/interactive/CXPLActions.h"
+#include "engine/interactive/CXPLControls.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
@@ -24,6 +25,15 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+
+namespace {
+
+// The page table's moves reach the page objects, which the document cannot name.
+void RenumberPage(CXPLObject* page, unsigned n) {
+  if (auto* parsed = dynamic_cast<CXPLPage*>(page)) parsed->SetPageNumber(n);
+}
+
+}  // namespace
 
 CXPLDocument* CXPLDocumentEditor::Document() const {
   return static_cast<CXPLDocument*>(GetTarget());
@@ -68,6 +78,29 @@ long CXPLDocumentEditor::RemoveActions() {
   CXPLDocument* doc = Document();
   if (!doc->m_pActions) return 0;
   doc->m_pActions.reset();
+  OnChange();
+  return 0;
+}
+
+CXPLForms* CXPLDocumentEditor::CreateForms() {
+  CXPLDocument* doc = Document();
+  if (auto* stored = dynamic_cast<CXPLForms*>(doc->GetForms())) return stored;
+  std::unique_ptr<CXPLForms> forms(new (std::nothrow) CXPLForms(doc));
+  // Without a location the forms could never be written.
+  if (!forms || forms->m_strLocation.IsEmpty()) return nullptr;
+  CXPLForms* raw = forms.get();
+  doc->m_strFormsLoc = forms->m_strLocation;
+  doc->SetForms(std::move(forms));
+  OnChange();
+  return raw;
+}
+
+long CXPLDocumentEditor::RemoveForms() {
+  CXPLDocument* doc = Document();
+  // Stored forms count even when they were never read (or did not read).
+  if (!doc->GetForms() && doc->m_strFormsLoc.IsEmpty()) return 0;
+  doc->SetForms(nullptr);
+  doc->m_strFormsLoc.Empty();
   OnChange();
   return 0;
 }
@@ -157,7 +190,7 @@ long CXPLDocumentEditor::InsertBlankPage(unsigned n, XEK_USEPAGEAREA_TYPE areaMo
   if (rc == 0) rc = DKSiteCode(editor->CreateBlankPageContent(), XPLR_DED_INSERT_BLANK);
   if (rc == 0) {
     CXPLPage* raw = page.get();
-    rc = doc->InsertPageEntry(n, page.release(), location);
+    rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
     if (rc == 0) made = raw;  // on failure the table has freed it
   }
   if (rc != 0) doc->m_pPages->RemovePage(n);
@@ -182,7 +215,7 @@ long CXPLDocumentEditor::RemovePage(unsigned first, unsigned count) {
     CXPLPage::BindToDocument(doc, page, object);
     doc->ReleasePage(page, false);
     if (!object->GetEditorObj()) return DKR_OUTOFMEMORY;
-    long rc = doc->RemovePageEntry(page);
+    long rc = doc->RemovePageEntry(page, RenumberPage);
     if (rc != 0) return rc;
     doc->m_pPages->RemovePage(page);
     if (page == 1) break;

@@ -23,6 +23,7 @@
 class CXPLActions;
 class CXPLDocument;
 class CXPLFontDownloader;
+class CXPLForms;
 class CXPLOutlines;
 class CXPLTemplatePage;
 class IEosStream;
@@ -89,6 +90,8 @@ class IXEKDocumentEditor {
   virtual long RemoveOutlines() = 0;
   virtual CXPLActions* CreateActions() = 0;
   virtual long RemoveActions() = 0;
+  virtual CXPLForms* CreateForms() = 0;
+  virtual long RemoveForms() = 0;
   /// The document's default box of a type (0 to 3), under the document's write lock.
   virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
   virtual long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) = 0;
@@ -159,6 +162,11 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long RemoveOutlines() override;
   CXPLActions* CreateActions() override;
   long RemoveActions() override;
+  /// The stored forms when they read, else new empty ones at the road map's forms location,
+  /// which the document then names.
+  CXPLForms* CreateForms() override;
+  /// Drops the forms and the document's naming of their part.
+  long RemoveForms() override;
   long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) override;
   long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) override;
   const __XEK_PAGEEDITOROPTION& GetPageEditOption() const { return m_option; }

@@ -111,12 +111,13 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
   if (subset != 1 && (rc = FlushExtensionPartData()) != 0)
     return DKSiteCode(rc, XPLR_DED_FLUSH_EXTENSIONS);
 
-  // 5. Embedded fonts the pages ask for: all of every font in an archival subset.
+  // 5. Embedded fonts the pages ask for: all of every font in an archival subset, else the
+  // characters used of the fonts marked for embedding.
   std::unique_ptr<CXPLFontDownloader> fonts;
-  if (subset == 1) {
+  if (subset == 1 || context->IsFontDownload()) {
     fonts.reset(new (std::nothrow) CXPLFontDownloader(context));
     if (!fonts) return DKR_OUTOFMEMORY;
-    fonts->m_bEmbedAll = true;
+    fonts->m_bEmbedAll = subset == 1;
   }
 
   // 6. Resources.

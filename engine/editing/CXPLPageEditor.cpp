@@ -8,12 +8,16 @@
 #include "engine/base/DKFile.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKValueText.h"
+#include "engine/editing/CXPLResourceEditors.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/font/CXPLFont.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLResourceEditor.h"
+#include "engine/page/text/CXPLText.h"
+#include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKZPRTypes.h"
@@ -444,11 +448,34 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
   CXPLGraphicRef* ref = nullptr;
   long rc = FindGraphicRef(id, ref);
   if (rc != 0) return rc;
+  CXPLResourceCollection* resources = Page()->m_pOwnResources.get();
+  auto* resEditor =
+      resources ? dynamic_cast<CXPLResourceEditor*>(resources->GetEditorObj()) : nullptr;
+  if (!resEditor) return DKR_OUTOFMEMORY;
   if (!keepInContent) {
     CXPLContentEditor* editor = ContentEditor();
     if (!editor) return DKR_OUTOFMEMORY;
     if ((rc = editor->RemoveGraphicRef(id, false)) != 0)
       return DKSiteCode(rc, XPLR_PED_ERASE_CONTENT);
+  }
+  // What the reference uses leaves the page's resources with it, kept alive for its new page.
+  auto takeOut = [&](const CXPLBaseUnit* unit, XPL_RES_EDITLVL_TYPE level) {
+    return unit ? resEditor->RemoveUnit(unit->GetUnitType(), unit->GetID(), level, false) : 1;
+  };
+  if (ref->m_pUnit && takeOut(ref->m_pUnit, XPL_RES_EDITLVL_REGISTER) != 1)
+    return XPLR_PED_ERASE_UNIT;
+  if (ref->m_pDrawParamObj && ref->m_nDrawParam != 0 &&
+      takeOut(ref->m_pDrawParamObj, XPL_RES_EDITLVL_REGISTER) != 1)
+    return XPLR_PED_ERASE_DRAWPARAM;
+  for (const auto& clip : ref->m_pClips) {
+    for (const __XPL_CLIPAREA& area : clip->m_pAreas) {
+      takeOut(area.m_pUnit, XPL_RES_EDITLVL_OWN);
+      takeOut(area.m_pDrawParamObj, XPL_RES_EDITLVL_OWN);
+    }
+  }
+  if (ref->m_pUnit && ref->m_pUnit->GetUnitType() == XEK_UNIT_TEXT) {
+    const CXPLFont* font = static_cast<const CXPLText*>(ref->m_pUnit)->GetFont();
+    if (font && takeOut(font, XPL_RES_EDITLVL_REGISTER) != 1) return XPLR_PED_ERASE_FONT;
   }
   AfterRefChange();
   return 0;
@@ -579,6 +606,13 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
   CXPLPage* page = Page();
   CXPLParserContext* context = page->GetParserContext();
   long rc = 0;
+  // Made since the last save and removed again: the package never held it, and a part
+  // written now would be one nothing refers to.
+  CXPLDocument* doc = page->GetParentDoc();
+  if (Flags().IsCreated() && doc && doc->IsRemovedPage(page)) {
+    if (!context || !context->IsSaveAs()) OnSaveToContainer();
+    return 0;
+  }
   if (Flags().IsChanged() || (context && context->IsForceSave())) {
     std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
         new (std::nothrow) CEosDynamicMemoryStream(),

@@ -4,14 +4,20 @@
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLDocInfoEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/CXPLDrawParamEditor.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
+#include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLBaseUnit.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "engine/model/editor/CXPLFontEditor.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -34,15 +40,29 @@ struct UnitMakerRow {
 const UnitMakerRow kUnitMakers[] = {
     {XEK_UNIT_TEMPLATEPAGE, &Make<CXPLTemplatePageEditor>},
     {XEK_UNIT_PAGEBLOCK, &Make<CXPLPageBlockEditor>},
-    {XEK_UNIT_FONT, &Make<CXPLFontEditor>},
-    {XEK_UNIT_EMBEDDEDFONTCLUSTER, &Make<CXPLEmbeddedFontClusterEditor>},
+    {XEK_UNIT_FONT, &Make<CXPLFontUnitEditor>},
+    {XEK_UNIT_EMBEDDEDFONTCLUSTER, &Make<CXPLEmbeddedFontClusterUnitEditor>},
+    {XEK_UNIT_IMAGEFILECLUSTER, &Make<CXPLImageFileClusterEditor>},
+    {XEK_UNIT_GRAPHICREF, &Make<CXPLGraphicRefEditor>},
+    {XEK_UNIT_DRAWPARAM, &Make<CXPLDrawParamEditor>},
+    {XEK_UNIT_COLORSPACE, &Make<CXPLColorSpaceEditor>},
 };
 
 CXPLEditorObject* MakeUnitEditor(CXPLObject* target) {
   if (auto* unit = dynamic_cast<CXPLBaseUnit*>(target)) {
     for (const UnitMakerRow& row : kUnitMakers)
       if (row.kind == unit->GetUnitType()) return row.maker(target);
+    return new (std::nothrow) CXPLBaseUnitEditor(target);
   }
+  return new (std::nothrow) CXPLEditorObject(target);
+}
+
+// Resource parts and the lists of them share one object type.
+CXPLEditorObject* MakeResourceEditor(CXPLObject* target) {
+  if (dynamic_cast<CXPLResourceCollection*>(target))
+    return new (std::nothrow) CXPLResourceCollectionFullEditor(target);
+  if (dynamic_cast<CXPLSingleResource*>(target))
+    return new (std::nothrow) CXPLSingleResourceFullEditor(target);
   return new (std::nothrow) CXPLEditorObject(target);
 }
 
@@ -66,7 +86,11 @@ const MakerRow kMakers[] = {
     {XPL_OBJ_PAGE, &Make<CXPLPageEditor>},
     {XPL_OBJ_CONTENT, &Make<CXPLContentEditor>},
     {XPL_OBJ_LAYER, &Make<CXPLLayerEditor>},
+    {XPL_OBJ_CLIP, &Make<CXPLClipEditor>},
     {XPL_OBJ_BASEUNIT, &MakeUnitEditor},
+    {XPL_OBJ_BASEUNITCOLLECTION, &Make<CXPLBaseUnitCollectionEditor>},
+    {XPL_OBJ_REFERENCEOBJLIST, &Make<CXPLReferenceObjListEditor>},
+    {XPL_OBJ_RESOURCE, &MakeResourceEditor},
 };
 
 void AddChanged(CXPLParserContext* context, CXPLObject* object) {

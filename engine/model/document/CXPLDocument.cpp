@@ -80,6 +80,7 @@ CXPLDocument::CXPLDocument(CXPLParserContext* context, const CUnicodeString& loc
 
 CXPLDocument::~CXPLDocument() {
   if (m_pStructure && GetParserContext()) GetParserContext()->SetStructureRoot(nullptr);
+  m_pAutoStructure.reset();
   m_pStructure.reset();
   m_pToolkit.reset();
   DropVerifyState();
@@ -108,9 +109,21 @@ void* CXPLDocument::QueryInterface(XEK_IID id) {
 }
 
 CXPLStructureRoot* CXPLDocument::GetStructureRoot(int mode) {
+  const XPLStructureRootHooks hooks = g_structureHooks;
+  if (mode == 1) {
+    if (m_pAutoStructure) return m_pAutoStructure.get();
+    if (!hooks.create || !hooks.start || !hooks.destroy) return nullptr;
+    CXPLStructureRoot* root = hooks.create(this, 1, nullptr);
+    if (!root) return nullptr;
+    if (hooks.start(root) != 0) {
+      hooks.destroy(root);
+      return nullptr;
+    }
+    m_pAutoStructure = decltype(m_pAutoStructure)(root, hooks.destroy);
+    return root;
+  }
   if (mode != 0) return nullptr;
   if (m_pStructure) return m_pStructure.get();
-  const XPLStructureRootHooks hooks = g_structureHooks;
   if (m_strStructureLoc.IsEmpty() || !hooks.create || !hooks.start || !hooks.destroy)
     return nullptr;
   CXPLStructureRoot* root = hooks.create(this, 0, m_strStructureLoc.GetBuffer());
@@ -147,6 +160,12 @@ CXPLObject* CXPLDocument::GetForms() {
     m_pForms.reset(XPLOpenForms(this, m_strFormsLoc));
   }
   return m_pForms.get();
+}
+
+void CXPLDocument::SetForms(std::unique_ptr<CXPLObject> forms) {
+  std::lock_guard<std::mutex> lock(m_formsLock);
+  m_bFormsTried = true;
+  m_pForms = std::move(forms);
 }
 
 CXPLDocumentToolkit* CXPLDocument::GetToolkit() {
@@ -515,7 +534,8 @@ void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
 
 // ---- Page table edits
 
-long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location) {
+long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
+                                   PageRenumber renumber) {
   std::unique_ptr<CXPLObject> owned(page);
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n == 0 || n > m_nPageCount + 1) return DKR_INVALIDARG;
@@ -526,14 +546,20 @@ long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeS
   if (owned) entry.state = PageEntry::State::kParsed;
   entry.page = std::move(owned);
   try {
+    // First, so that nothing below can fail once the table holds the entry.
+    m_insertedPages.reserve(m_insertedPages.size() + 1);
     m_pageLocs.insert(m_pageLocs.begin() + n, location);
     m_pages.insert(m_pages.begin() + n, std::move(entry));
-    m_insertedPages.reserve(m_insertedPages.size() + 1);
   } catch (const std::bad_alloc&) {
     if (m_pageLocs.size() > m_pages.size()) m_pageLocs.erase(m_pageLocs.begin() + n);
     return DKR_OUTOFMEMORY;
   }
   ++m_nPageCount;
+  // A page fetched before keeps answering for its own place, not the one it had.
+  if (renumber) {
+    for (unsigned k = n + 1; k < m_pages.size(); ++k)
+      if (m_pages[k].page) renumber(m_pages[k].page.get(), k);
+  }
   for (unsigned& m : m_recent)
     if (m >= n) ++m;
   for (unsigned& m : m_insertedPages)
@@ -542,7 +568,7 @@ long CXPLDocument::InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeS
   return 0;
 }
 
-long CXPLDocument::RemovePageEntry(unsigned n) {
+long CXPLDocument::RemovePageEntry(unsigned n, PageRenumber renumber) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n == 0 || n > m_nPageCount || n >= m_pages.size() || n >= m_pageLocs.size())
     return DKR_INVALIDARG;
@@ -560,10 +586,15 @@ long CXPLDocument::RemovePageEntry(unsigned n) {
       entry.resources = std::move(removed.resources);
       return DKR_OUTOFMEMORY;
     }
+    if (renumber) renumber(m_removedPages.back().page.get(), 0);
   }
   m_pages.erase(m_pages.begin() + n);
   m_pageLocs.erase(m_pageLocs.begin() + n);
   --m_nPageCount;
+  if (renumber) {
+    for (unsigned k = n; k < m_pages.size(); ++k)
+      if (m_pages[k].page) renumber(m_pages[k].page.get(), k);
+  }
   for (auto it = m_recent.begin(); it != m_recent.end();) {
     if (*it == n) {
       it = m_recent.erase(it);
@@ -585,6 +616,13 @@ std::vector<CXPLObject*> CXPLDocument::GetRemovedPages() const {
   std::vector<CXPLObject*> pages;
   for (const RemovedPage& removed : m_removedPages) pages.push_back(removed.page.get());
   return pages;
+}
+
+bool CXPLDocument::IsRemovedPage(const CXPLObject* page) const {
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (const RemovedPage& removed : m_removedPages)
+    if (page && removed.page.get() == page) return true;
+  return false;
 }
 
 void CXPLDocument::ClearRemovedPages() {

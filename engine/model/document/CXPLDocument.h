@@ -172,17 +172,21 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLDocumentToolkit* GetToolkit();
   /// The flow structure of a mode (0 the stored one, 1 one built from the pages), made and
   /// started on the first request and kept; the caller holds the document lock for writing.
-  /// Null for mode 1 (its builder is not there yet), without a structure part, or when the
-  /// part does not start, which the document then stops naming.
+  /// Mode 0: null without a structure part, or when the part does not start, which the
+  /// document then stops naming. Mode 1: null when the built structure does not start; it is
+  /// tried again on the next request.
   CXPLStructureRoot* GetStructureRoot(int mode);
   /// The stored structure's public face, made under the document lock; null as above.
   IXEKStructureDoc* GetStructureDoc() override;
-  /// The built structure's public face; null until its builder comes.
+  /// The built structure's public face, made under the document lock; null as above.
   IXEKStructureDoc* GetAutoBuildStructureDoc() override;
   /// The document's forms (a CXPLForms; IXEKForms through QueryInterface), read from its
   /// Forms part on the first request by the interactive layer (XPLFormsHooks.h) and kept;
   /// null without a Forms part or when it does not read, which is not tried again.
   CXPLObject* GetForms();
+  /// Replaces the forms (owned from here on; null drops them), which the Forms part is then
+  /// not read for. The caller keeps m_strFormsLoc in step.
+  void SetForms(std::unique_ptr<CXPLObject> forms);
 
   virtual void ReleasePage(CXPLObject* page, bool all);
   /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
@@ -205,19 +209,26 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
 
   // The page table as the document editor changes it; the page tree (m_pPages) is changed
   // by the caller. Each takes the cache mutex.
+  /// Tells a page object its new number (the page units sit above the document); called
+  /// under the cache mutex, so it only records the number.
+  using PageRenumber = void (*)(CXPLObject* page, unsigned n);
   /// Makes page (owned from here on; null: read from location on first fetch) page n of
   /// 1..count + 1: later entries, their cache records and the inserted numbers at or above n
-  /// move up by one, and n is recorded as inserted. A page made in memory is kept changed, so
-  /// trimming never drops what the package does not hold. DKR_INVALIDARG out of range,
-  /// DKR_OUTOFMEMORY.
-  long InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location);
+  /// move up by one, the parsed pages among them told so through renumber, and n is recorded
+  /// as inserted. A page made in memory is kept changed, so trimming never drops what the
+  /// package does not hold. DKR_INVALIDARG out of range, DKR_OUTOFMEMORY.
+  long InsertPageEntry(unsigned n, CXPLObject* page, const CUnicodeString& location,
+                       PageRenumber renumber);
   /// Takes page n out of the table onto the removed-pages list (with its resources, which it
-  /// may still point into) when it is parsed; later entries move down, inserted numbers
-  /// above n move down and n's own is dropped. DKR_INVALIDARG out of range.
-  long RemovePageEntry(unsigned n);
+  /// may still point into) when it is parsed, renumbered 0; later entries move down (their
+  /// parsed pages renumbered), inserted numbers above n move down and n's own is dropped.
+  /// DKR_INVALIDARG out of range.
+  long RemovePageEntry(unsigned n, PageRenumber renumber);
   /// Pages taken out since the last save, in removal order (borrowed); the save flushes
   /// them, then ClearRemovedPages frees them.
   std::vector<CXPLObject*> GetRemovedPages() const;
+  /// Whether page is on the removed-pages list.
+  bool IsRemovedPage(const CXPLObject* page) const;
   void ClearRemovedPages();
   /// Page numbers inserted since the last save, as later inserts and removals moved them.
   std::vector<unsigned> GetInsertedPageNums() const;
@@ -372,6 +383,10 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   // thread uses the parser context, so it goes first.
   std::unique_ptr<CXPLStructureRoot, void (*)(CXPLStructureRoot*)> m_pStructure{nullptr,
                                                                                  nullptr};
+  // The structure built from the pages (mode 1); made again on the next request when its
+  // start failed.
+  std::unique_ptr<CXPLStructureRoot, void (*)(CXPLStructureRoot*)> m_pAutoStructure{nullptr,
+                                                                                     nullptr};
   struct VerifyState;
   // Closes the revision document before the revision file goes.
   struct VerifyStateDeleter {

@@ -34,9 +34,10 @@ class CXPLSingleResourceEditor : public CXPLEditorObject {
   /// changed. resource (may be null) gets the part. 0; DKR_INVALIDARG for a null unit or a unit
   /// id below 1; XPLR_RESED_DUPLICATEID when the part holds the id; DKR_OUTOFMEMORY without
   /// memory.
-  long AddBaseUnit(CXPLBaseUnit* unit, int level, CXPLSingleResource** resource);
-  /// Takes the unit out of its collection and the part's maps and frees it.
-  long RemoveBaseUnit(CXPLBaseUnit* unit);
+  virtual long AddBaseUnit(CXPLBaseUnit* unit, int level, CXPLSingleResource** resource);
+  /// Takes the unit out of its collection and the part's maps and frees it. The editing
+  /// layer's form refuses a unit a graphic reference still names.
+  virtual long RemoveBaseUnit(CXPLBaseUnit* unit);
   /// Units added since the part was read (borrowed from the part).
   const std::vector<CXPLBaseUnit*>& AddedUnits() const { return m_added; }
 

@@ -200,6 +200,9 @@ class CXPLPage : public CXPLObject {
   static void BindToDocument(CXPLDocument* doc, unsigned int pageNumber, CXPLObject* page);
 
   unsigned int GetPageNumber() const { return m_nPageNumber; }
+  /// The document moves it with the page's entry as pages are inserted or removed before it;
+  /// 0 once the page is taken out of the document.
+  void SetPageNumber(unsigned int pageNumber) { m_nPageNumber = pageNumber; }
   long GetPageID() const;
   float GetPageUnit() const;
   CXPLDocument* GetParentDoc() const { return m_pDoc; }

@@ -85,6 +85,9 @@ class CXPLParserContext {
   bool IsForceSave() const { return m_bForceSave; }
   void SetVerify(bool verify) { m_bVerify = verify; }
   bool IsVerify() const { return m_bVerify; }
+  /// Fonts marked for embedding ask the next save to subset them into clusters.
+  void SetFontDownload(bool download) { m_bFontDownload = download; }
+  bool IsFontDownload() const { return m_bFontDownload; }
   void SetStructureRoot(CXPLStructureRoot* root) { m_pStructureRoot = root; }
   void SetStructureParagraphChanged();
 
@@ -147,6 +150,7 @@ class CXPLParserContext {
   RoadMapPtr m_pRoadMap{nullptr, nullptr};
   bool m_bForceSave = false;
   bool m_bVerify = false;
+  bool m_bFontDownload = false;
   CEosXMLParser* m_pXMLParser = nullptr;
   CXPLFontEngine* m_pFontEngine = nullptr;
   double m_dDocUnit = kDefaultDocUnit;

@@ -5,6 +5,7 @@
 
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
+#include "engine/interactive/CXPLControls.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
 #include "tests/engine/editing/editing_testutil.h"
@@ -34,6 +35,14 @@ class DocumentPagesTest : public EditingTest {
                       static_cast<long long>(out.size()), got);
     stream->Close();
     stream->Destroy();
+    return out;
+  }
+  // Page n's part location (ASCII), as the package lists it.
+  std::string PageLoc(unsigned n) {
+    const CUnicodeString* loc = doc_->GetPageLoc(n);
+    std::string out;
+    if (loc && loc->GetBuffer())
+      for (const wchar_t* c = loc->GetBuffer(); *c; ++c) out += static_cast<char>(*c);
     return out;
   }
   std::vector<long> PageIDs() {
@@ -125,8 +134,12 @@ TEST_F(DocumentPagesTest, RemovalRenumbersTheCacheAndReachesThePackage) {
   CXPLObject* sixth = doc_->GetPage(6, false);
   ASSERT_NE(nullptr, sixth);
   const long sixthID = doc_->GetPageIDByNum(6);
+  CXPLPage::BindToDocument(doc_, 6, sixth);
+  ASSERT_EQ(sixthID, static_cast<CXPLPage*>(sixth)->GetPageID());
   ASSERT_EQ(0, editor->RemovePage(2));
   EXPECT_EQ(sixth, doc_->GetPage(5, false)) << "the cache entry moved with its page";
+  EXPECT_EQ(5u, static_cast<CXPLPage*>(sixth)->GetPageNumber()) << "the page object moved too";
+  EXPECT_EQ(sixthID, static_cast<CXPLPage*>(sixth)->GetPageID());
   EXPECT_EQ(sixthID, doc_->GetPageIDByNum(5));
   EXPECT_EQ(5u, doc_->GetPageNumByID(sixthID));
   EXPECT_EQ(0u, doc_->GetPageNumByID(2));
@@ -301,9 +314,12 @@ TEST_F(DocumentPagesTest, BlankPagesAreAppendedAndReadBack) {
   }
   // One in the middle: the pages after it move up with their cache entries.
   CXPLObject* old = doc_->GetPage(30, false);
+  CXPLPage::BindToDocument(doc_, 30, old);
   CXPLObject* middle = nullptr;
   ASSERT_EQ(0, editor->InsertPage(30, nullptr, middle));
   EXPECT_EQ(old, doc_->GetPage(31, false));
+  EXPECT_EQ(31u, static_cast<CXPLPage*>(old)->GetPageNumber());
+  EXPECT_EQ(doc_->GetPageIDByNum(31), static_cast<CXPLPage*>(old)->GetPageID());
   EXPECT_EQ(middle, doc_->GetPage(30, false));
   EXPECT_EQ(30u, doc_->GetPageNumByID(doc_->GetPageIDByNum(30)));
   EXPECT_EQ(64u, doc_->GetPageCount());
@@ -333,6 +349,55 @@ TEST_F(DocumentPagesTest, BlankPagesAreAppendedAndReadBack) {
                       ? layer.GetPageBlockByIndex(0)->m_pUnits->size()
                       : 0u);
   }
+}
+
+// A page made and removed again before any save never reaches the package: a part written for
+// it would be one nothing refers to.
+TEST_F(DocumentPagesTest, PageRemovedBeforeItsFirstSaveWritesNothing) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXPLDocumentEditor* editor = DocEditor(doc_);
+  CXPLObject* page = nullptr;
+  ASSERT_EQ(0, editor->InsertPage(3, nullptr, page));
+  const std::string gone = PageLoc(3);
+  ASSERT_EQ(0, editor->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
+  const std::string kept = PageLoc(doc_->GetPageCount());
+  ASSERT_FALSE(gone.empty());
+  ASSERT_NE(gone, kept);
+  ASSERT_EQ(0, editor->RemovePage(3));
+  ASSERT_EQ(1u, doc_->GetRemovedPages().size());
+
+  ASSERT_EQ(0, editor->Save(true));
+  int status = 0;
+  const std::string listing = PkgCheck("ls '" + path_ + "'", &status);
+  ASSERT_EQ(0, status) << listing;
+  EXPECT_NE(std::string::npos, listing.find(kept + "\t")) << listing;
+  EXPECT_EQ(std::string::npos, listing.find(gone + "\t")) << listing;
+  const std::string report = PkgCheck("verify --strict '" + path_ + "'", &status);
+  EXPECT_EQ(0, status) << report;
+  EXPECT_FALSE(doc_->IsModified());
+}
+
+// New forms are made once and name their part in the root; removing them drops both.
+TEST_F(DocumentPagesTest, FormsAreMadeOnceAndRemovedWithTheirPart) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXPLDocumentEditor* editor = DocEditor(doc_);
+  ASSERT_EQ(nullptr, doc_->GetForms());
+  EXPECT_EQ(0, editor->RemoveForms());
+  EXPECT_FALSE(doc_->IsModified()) << "nothing was there to remove";
+
+  CXPLForms* forms = editor->CreateForms();
+  ASSERT_NE(nullptr, forms);
+  EXPECT_EQ(forms, editor->CreateForms());
+  EXPECT_EQ(forms, doc_->GetForms());
+  EXPECT_TRUE(doc_->IsModified());
+  EXPECT_TRUE(doc_->m_strFormsLoc == forms->m_strLocation);
+  EXPECT_NE(std::string::npos, RootXML(16, 0x102).find("Forms.xml</Forms>"));
+  EXPECT_EQ(std::string::npos, RootXML(1, 0x102).find("<Forms")) << "not in the archival subset";
+
+  ASSERT_EQ(0, editor->RemoveForms());
+  EXPECT_EQ(nullptr, doc_->GetForms()) << "the part is not read again";
+  EXPECT_TRUE(doc_->m_strFormsLoc.IsEmpty());
+  EXPECT_EQ(std::string::npos, RootXML(16, 0x102).find("<Forms"));
 }
 
 // Boxes and sections change under the document's write lock while another thread reads the

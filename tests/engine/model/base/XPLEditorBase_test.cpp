@@ -74,7 +74,8 @@ class EditorBase : public ::testing::Test {
 
 TEST_F(EditorBase, MakerIsAskedFirstAndPlainEditorKeptWithoutOne) {
   EXPECT_NE(nullptr, dynamic_cast<CXPLPartEditorObject*>(page.GetEditorObj()));
-  EXPECT_EQ(typeid(CXPLEditorObject), typeid(*layer.GetEditorObj()));
+  CXPLEditorObject* plain = layer.GetEditorObj();
+  EXPECT_EQ(typeid(CXPLEditorObject), typeid(*plain));
   EXPECT_EQ(page.GetEditorObj(), page.GetEditorObj());
   EXPECT_FALSE(XPLSetEditorMaker(XPL_OBJ_NONE, MakePart));
   EXPECT_FALSE(XPLSetEditorMaker(64, MakePart));

@@ -1,0 +1,746 @@
+// Removal and flush: a removed unit's data files are only remembered, and deleted at the next
+// flush into the own package, after the part that no longer lists them is stored; a save-as
+// keeps the list, so the own package still loses them at its next save. A location is
+// deleted only when it sits under the part's own base folder and no unit of the resource
+// lists still names it: a crafted data location ("/__main.xml", another part's file, a
+// cluster two units share) must never take a part of the package with it.
+#include "engine/editing/CXPLResourceEditors.h"
+
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLUnitEditors.h"
+#include "engine/interactive/CXPLControls.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/interactive/CXPLScript.h"
+#include "engine/model/base/CXPLPath.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/font/CXPLEmbeddedFontCluster.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/font/CXPLFontDownloader.h"
+#include "engine/model/font/CXPLFontEngineImpl.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/page/text/CXPLText.h"
+#include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/units/CXPLFillUnits.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "engine/storage/DKZPRTypes.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/writer/IEosXMLSAXWriter.h"
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr KTVF_VERSION kResV11 = 0x101;
+constexpr KTVF_VERSION kResV12 = 0x102;
+constexpr KTVF_SUBSET kResSubsetA = 1;
+
+std::wstring Text(const CUnicodeString& s) {
+  return s.IsEmpty() ? std::wstring() : std::wstring(s.GetBuffer(), s.Length());
+}
+
+// The order a part's collections are written in.
+const XEK_UNIT_TYPE kCollectionOrder[] = {
+    XEK_UNIT_COLORSPACE, XEK_UNIT_DRAWPARAM, XEK_UNIT_EMBEDDEDFONTCLUSTER, XEK_UNIT_FONT,
+    XEK_UNIT_FUNCTION, XEK_UNIT_SCRIPT, XEK_UNIT_VIDEO, XEK_UNIT_AUDIO, XEK_UNIT_PATH,
+    XEK_UNIT_SHADING, XEK_UNIT_TEXT, XEK_UNIT_IMAGEFILECLUSTER, XEK_UNIT_IMAGE,
+    XEK_UNIT_CONTROL, XEK_UNIT_PATTERN, XEK_UNIT_COMPOSITEGRAPHICUNIT, XEK_UNIT_TABLE,
+};
+
+// Clusters share the list of the fonts or images that use them, so a list led by a cluster
+// holds fonts too.
+XEK_UNIT_TYPE SharedListKind(XEK_UNIT_TYPE type) {
+  if (type == XEK_UNIT_EMBEDDEDFONTCLUSTER) return XEK_UNIT_FONT;
+  if (type == XEK_UNIT_IMAGEFILECLUSTER) return XEK_UNIT_IMAGE;
+  return type;
+}
+
+CXPLBaseUnitCollectionEditor* ListEditor(CXPLBaseUnitCollection* list) {
+  return list ? dynamic_cast<CXPLBaseUnitCollectionEditor*>(list->GetEditorObj()) : nullptr;
+}
+
+CXPLSingleResourceFullEditor* PartEditor(CXPLSingleResource* part) {
+  return part ? dynamic_cast<CXPLSingleResourceFullEditor*>(part->GetEditorObj()) : nullptr;
+}
+
+// The page whose resources hold the part, or null for a document's.
+CXPLPage* OwnerPage(CXPLObject* part) {
+  for (CXPLObject* at = part; at; at = at->GetParent())
+    if (auto* page = dynamic_cast<CXPLPage*>(at)) return page;
+  return nullptr;
+}
+
+// Counts the references naming the unit in a block tree, without recursion (nests may be deep).
+unsigned CountInBlock(CXPLPageBlock* block, const CXPLBaseUnit* unit) {
+  unsigned count = 0;
+  std::vector<CXPLPageBlock*> blocks;
+  block->GetChildBlockList(blocks);
+  for (CXPLPageBlock* b : blocks) {
+    if (!b->m_pUnits) continue;
+    for (CXPLBaseUnit* child : *b->m_pUnits) {
+      auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
+      if (ref && (ref->m_pUnit == unit || ref->m_nRefID == unit->GetID())) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// ---- CXPLResourceEditor
+
+IXEKBaseUnit* CXPLResourceEditor::Adopt(CXPLBaseUnit* unit) {
+  if (!unit) return nullptr;
+  CXPLParserContext* context = Context();
+  if (!context) {
+    delete unit;
+    return nullptr;
+  }
+  unit->SetParserContext(context);
+  unit->SetID(context->AssignUnitID());
+  // A failed add has destroyed the unit already: hand out nothing that could dangle.
+  if (AddUnit(unit, XPL_RES_EDITLVL_OWN, nullptr) != 0) return nullptr;
+  return static_cast<IXEKBaseUnit*>(unit);
+}
+
+IXEKBaseUnit* CXPLResourceEditor::AddBaseUnit(XEK_UNIT_TYPE type) {
+  CXPLBaseUnit* unit = nullptr;
+  switch (type) {
+    case XEK_UNIT_COLORSPACE: unit = new (std::nothrow) CXPLColorSpace(); break;
+    case XEK_UNIT_DRAWPARAM: unit = new (std::nothrow) CXPLDrawParam(); break;
+    case XEK_UNIT_FONT: unit = new (std::nothrow) CXPLFont(); break;
+    case XEK_UNIT_SCRIPT: unit = new (std::nothrow) CXPLScript(); break;
+    case XEK_UNIT_FUNCTION: unit = new (std::nothrow) CXPLFunction(); break;
+    default: return nullptr;
+  }
+  IXEKBaseUnit* added = Adopt(unit);
+  if (added && type == XEK_UNIT_FONT) {
+    CXPLParserContext* context = Context();
+    if (auto* engine = dynamic_cast<CXPLFontEngineImpl*>(context ? context->FontEngine() : nullptr))
+      engine->RegisterFont(static_cast<CXPLFont*>(unit));
+  }
+  return added;
+}
+
+IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
+  CXPLBaseUnit* unit = nullptr;
+  switch (type) {
+    case XEK_UNIT_TEXT: unit = new (std::nothrow) CXPLText(); break;
+    case XEK_UNIT_PATH: {
+      auto* path = new (std::nothrow) CXPLPath();
+      if (path) path->InitForEdit();
+      unit = path;
+      break;
+    }
+    case XEK_UNIT_IMAGE: unit = new (std::nothrow) CXPLImage(); break;
+    case XEK_UNIT_AUDIO: unit = new (std::nothrow) CXPLAudio(); break;
+    case XEK_UNIT_VIDEO: unit = new (std::nothrow) CXPLVideo(); break;
+    case XEK_UNIT_COMPOSITEGRAPHICUNIT: unit = new (std::nothrow) CXPLCompositeGraphicUnit(); break;
+    case XEK_UNIT_AXIALSHD: unit = new (std::nothrow) CXPLAxialShd(); break;
+    case XEK_UNIT_RADIALSHD: unit = new (std::nothrow) CXPLRadialShd(); break;
+    case XEK_UNIT_TRISHD: unit = new (std::nothrow) CXPLTriShd(); break;
+    case XEK_UNIT_PATTERN: unit = new (std::nothrow) CXPLPattern(); break;
+    default: return nullptr;
+  }
+  return Adopt(unit);
+}
+
+IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {
+  CXPLBaseUnit* unit = nullptr;
+  switch (kind) {
+    case XEK_CONTROL_BUTTON: unit = new (std::nothrow) CXPLButton(); break;
+    case XEK_CONTROL_IMAGEFIELD: unit = new (std::nothrow) CXPLImageField(); break;
+    case XEK_CONTROL_CHECKBOX: unit = new (std::nothrow) CXPLCheckBox(); break;
+    case XEK_CONTROL_RADIOGROUP: unit = new (std::nothrow) CXPLRadioGroup(); break;
+    case XEK_CONTROL_TEXTFIELD: unit = new (std::nothrow) CXPLTextField(); break;
+    case XEK_CONTROL_DROPDOWNLIST: unit = new (std::nothrow) CXPLDropdownList(); break;
+    case XEK_CONTROL_LISTBOX: unit = new (std::nothrow) CXPLListBox(); break;
+    default: return nullptr;  // a radio lives in its group, a rich text field is not made
+  }
+  return Adopt(unit);
+}
+
+long CXPLResourceEditor::RemoveUnitByID(XEK_UNIT_TYPE type, long id) {
+  return RemoveUnit(type, id, XPL_RES_EDITLVL_OWN, true);
+}
+
+// ---- CXPLSingleResourceFullEditor
+
+CXPLSingleResource* CXPLSingleResourceFullEditor::Part() const {
+  return static_cast<CXPLSingleResource*>(GetTarget());
+}
+
+CXPLParserContext* CXPLSingleResourceFullEditor::Context() const {
+  return Part()->GetParserContext();
+}
+
+void* CXPLSingleResourceFullEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKResourceEditor) return static_cast<IXEKResourceEditor*>(this);
+  if (id == XEK_IID_IXEKResource) return static_cast<CXPLObject*>(Part());
+  return CXPLEditorObject::QueryInterface(id);
+}
+
+void CXPLSingleResourceFullEditor::OnCreate() {
+  m_flags.OnCreate();
+  OnPostCreate();
+}
+
+void CXPLSingleResourceFullEditor::OnSaveToContainer() {
+  m_flags.OnSaveToContainer(this);
+  SetModified(false);
+}
+
+long CXPLSingleResourceFullEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                                   const __XPLPAGEMOVEVAR& var) {
+  for (const auto& list : Part()->m_pCollections) {
+    CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
+    if (!editor) continue;
+    long rc = editor->DoChangeForMove(param, var);
+    if (rc != 0) return rc;
+  }
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
+long CXPLSingleResourceFullEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
+                                               CXPLSingleResource** resource) {
+  if (resource) *resource = nullptr;
+  if (!unit) return DKR_OUTOFMEMORY;
+  if (unit->GetUnitType() >= XEK_UNIT_TYPE_COUNT) {
+    delete unit;
+    return XPLR_RSED_ADD_TYPE;
+  }
+  if (level == XPL_RES_EDITLVL_OWN) {
+    try {
+      m_changed.reserve(m_changed.size() + 1);  // so the append below cannot fail
+    } catch (const std::bad_alloc&) {
+      delete unit;
+      return DKR_OUTOFMEMORY;
+    }
+  }
+  CXPLSingleResource* part = Part();
+  long rc = CXPLSingleResourceEditor::AddBaseUnit(unit, level, nullptr);
+  if (rc != 0) return rc;  // freed by the least form
+  if (level == XPL_RES_EDITLVL_OWN) {
+    m_changed.push_back(unit);
+    // The unit learns where its data files go.
+    if (auto* media = dynamic_cast<CXPLMedia*>(unit)) media->m_strResBaseLoc = XPLResBaseLoc(*part);
+  }
+  OnChange();
+  if (resource) *resource = part;
+  return 0;
+}
+
+unsigned CXPLSingleResourceFullEditor::UseCount(const CXPLBaseUnit* unit) const {
+  CXPLPage* page = OwnerPage(Part());
+  if (!unit || !page || !page->m_pContent) return 0;
+  unsigned count = 0;
+  for (const auto& layer : page->m_pContent->m_pLayers)
+    if (layer)
+      for (const auto& block : layer->m_pBlocks)
+        if (block) count += CountInBlock(block.get(), unit);
+  return count;
+}
+
+void CXPLSingleResourceFullEditor::ForgetUnit(const CXPLBaseUnit* unit) {
+  m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), unit), m_changed.end());
+}
+
+long CXPLSingleResourceFullEditor::RemoveBaseUnit(CXPLBaseUnit* unit) {
+  if (!unit) return DKR_INVALIDARG;
+  if (UseCount(unit) != 0) return XPLR_RSED_UNITINUSE;
+  std::vector<CUnicodeString> locs;
+  try {
+    unit->GetReferendedLocs(locs);
+    m_removedLocs.reserve(m_removedLocs.size() + locs.size());
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  ForgetUnit(unit);
+  long rc = CXPLSingleResourceEditor::RemoveBaseUnit(unit);
+  if (rc == 0) m_removedLocs.insert(m_removedLocs.end(), locs.begin(), locs.end());
+  if (rc == 0) OnChange();
+  return rc;
+}
+
+long CXPLSingleResourceFullEditor::RemoveUnit(XEK_UNIT_TYPE type, long id,
+                                              XPL_RES_EDITLVL_TYPE level, bool destroy) {
+  CXPLSingleResource* part = Part();
+  for (const auto& list : part->m_pCollections) {
+    if (!list || SharedListKind(list->GetUnitType()) != SharedListKind(type)) continue;
+    CXPLBaseUnit* unit = nullptr;
+    for (const auto& held : list->m_pUnits)
+      if (held && held->GetID() == id && held->GetUnitType() == type) {
+        unit = held.get();
+        break;
+      }
+    if (!unit) continue;
+    if (UseCount(unit) != 0) return XPLR_RSED_UNITINUSE;
+    CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (level == XPL_RES_EDITLVL_OWN) {
+      try {
+        list->GetBaseUnitReferendedLocs(id, m_removedLocs);
+      } catch (const std::bad_alloc&) {
+        return DKR_OUTOFMEMORY;
+      }
+    }
+    if (CXPLUnitRegistry* registry = part->GetUnitRegistry()) {
+      auto& all = registry->AllUnits();
+      auto found = all.find(id);
+      if (found != all.end() && found->second == unit) all.erase(found);
+      if (CXPLUnitRegistry::UnitMap* byType = registry->GetBaseMap(unit->GetUnitType())) {
+        auto typed = byType->find(id);
+        if (typed != byType->end() && typed->second == unit) byType->erase(typed);
+      }
+    }
+    ForgetUnit(unit);
+    return editor->RemoveBaseUnit(id, destroy);
+  }
+  return 0;
+}
+
+long CXPLSingleResourceFullEditor::SetDependencyChanged(CXPLBaseUnit* unit) {
+  if (!unit) return DKR_INVALIDARG;
+  if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) return 0;
+  try {
+    m_changed.push_back(unit);
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  return 0;
+}
+
+long CXPLSingleResourceFullEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
+  for (const auto& list : Part()->m_pCollections) {
+    CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = editor->RefreshGotoActions(first, delta, scale);
+    if (rc != 0) return DKSiteCode(rc, XPLR_RSED_GOTO_REFRESH);
+  }
+  return 0;
+}
+
+long CXPLSingleResourceFullEditor::RemoveGotoActions(unsigned first, unsigned end) {
+  for (const auto& list : Part()->m_pCollections) {
+    CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = editor->RemoveGotoActions(first, end);
+    if (rc != 0) return DKSiteCode(rc, XPLR_RSED_GOTO_REMOVE);
+  }
+  return 0;
+}
+
+void CXPLSingleResourceFullEditor::RegularizeCollections() {
+  auto& lists = Part()->m_pCollections;
+  std::vector<std::unique_ptr<CXPLBaseUnitCollection>> ordered;
+  ordered.reserve(2 * lists.size() + 1);  // room for a poster list per video list
+  std::vector<bool> taken(lists.size(), false);
+  for (XEK_UNIT_TYPE type : kCollectionOrder) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      CXPLBaseUnitCollection* list = lists[i].get();
+      if (taken[i] || !list || list->IsEmpty() || list->GetUnitType() != type) continue;
+      CXPLBaseUnitCollectionEditor* editor = ListEditor(list);
+      if (!editor) continue;
+      if (type == XEK_UNIT_VIDEO) {
+        std::vector<CXPLBaseUnitCollection*> all;
+        for (const auto& other : lists) all.push_back(other.get());
+        if (auto posters = editor->ExtractVideoPosters(all)) {
+          posters->SetParent(Part());
+          for (size_t k = 0; k < posters->GetUnitCount(); ++k)
+            posters->GetUnitByIndex(k)->SetParent(posters.get());
+          ordered.push_back(std::move(posters));
+        }
+      }
+      editor->Regularize();
+      taken[i] = true;
+      ordered.push_back(std::move(lists[i]));
+    }
+  }
+  // Empty lists are dropped; a list of a kind no part lists keeps its place at the end, as
+  // its units are still registered.
+  for (size_t i = 0; i < lists.size(); ++i)
+    if (!taken[i] && lists[i] && !lists[i]->IsEmpty()) ordered.push_back(std::move(lists[i]));
+  lists.swap(ordered);
+}
+
+long CXPLSingleResourceFullEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset,
+                                             KTVF_VERSION version) {
+  if (!stream) return DKR_INVALIDARG;
+  CXPLSingleResource* part = Part();
+  std::unique_ptr<IEosXMLSAXWriter> writer(
+      IEosXMLSAXWriter::CreateXMLSAXWriter(stream, part->m_strLocation));
+  if (!writer) return XPLR_RSED_XML_WRITER;
+  long rc = writer->WriteStartDocument(nullptr);
+  if (rc != 0) return DKSiteCode(rc, XPLR_RSED_XML_START);
+  if ((rc = writer->WriteStartElement(L"Res")) != 0) return DKSiteCode(rc, XPLR_RSED_XML_RES);
+  CUnicodeString base = XPLResBaseLoc(*part);
+  writer->AbsToRelLoc(base);
+  if (base.Length() > 0 && base[base.Length() - 1] == L'/') base = base.Left(base.Length() - 1);
+  if (writer->WriteStartAttribute(L"BaseLoc") != 0 || writer->WriteValue(base) != 0 ||
+      writer->WriteEndAttribute() != 0)
+    return XPLR_RSED_XML_BASELOC;
+  writer->SetBaseLoc(base);
+  if (!part->m_pCollections.empty()) {
+    RegularizeCollections();
+    for (const auto& list : part->m_pCollections) {
+      CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
+      if (!editor) return DKR_OUTOFMEMORY;
+      if ((rc = editor->Write(writer.get(), subset, version)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_XML_COLLECTION);
+    }
+  }
+  if ((rc = writer->WriteEndElement(L"Res")) != 0) return DKSiteCode(rc, XPLR_RSED_XML_END);
+  return DKSiteCode(writer->WriteEndDocument(), XPLR_RSED_XML_ENDDOC);
+}
+
+std::vector<CUnicodeString> CXPLSingleResourceFullEditor::DeletableLocs() {
+  std::vector<CUnicodeString> out;
+  CXPLSingleResource* part = Part();
+  if (m_removedLocs.empty()) return out;
+  const std::wstring base = Text(XPLResBaseLoc(*part));
+  // A base folder at the package's root would put every part under it.
+  if (base.size() < 2 || base.front() != L'/' || base.back() != L'/') return out;
+  std::set<std::wstring> named = {L"/__main.xml"};
+  // Every part of the document (a base folder may be the document's own folder).
+  for (CXPLObject* at = part; at; at = at->GetParent()) {
+    CXPLDocument* doc = dynamic_cast<CXPLDocument*>(at);
+    if (auto* page = dynamic_cast<CXPLPage*>(at)) doc = page->GetParentDoc();
+    if (doc) {
+      std::vector<CUnicodeString> parts;
+      if (doc->GetReferendedLocs(parts) != 0) return out;  // unsure what is whose: keep all
+      for (const CUnicodeString& loc : parts) named.insert(Text(loc));
+      break;
+    }
+  }
+  std::vector<CXPLSingleResource*> parts;
+  for (CXPLObject* at = part->GetParent(); at; at = nullptr) {
+    if (auto* list = dynamic_cast<CXPLResourceCollection*>(at)) {
+      for (CXPLResource* r = list; r; r = r->GetParentResource())
+        if (auto* l = dynamic_cast<CXPLResourceCollection*>(r))
+          for (unsigned i = 0; i < l->GetResourceCount(); ++i)
+            parts.push_back(l->GetResourceByIndex(i));
+    }
+  }
+  if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(part);
+  for (CXPLSingleResource* p : parts) {
+    if (!p) continue;
+    named.insert(Text(p->m_strLocation));
+    for (const auto& list : p->m_pCollections)
+      for (size_t k = 0; list && k < list->GetUnitCount(); ++k) {
+        std::vector<CUnicodeString> locs;
+        list->GetUnitByIndex(k)->GetReferendedLocs(locs);
+        for (const CUnicodeString& loc : locs) named.insert(Text(loc));
+      }
+  }
+  for (const CUnicodeString& loc : m_removedLocs) {
+    const std::wstring path = Text(loc);
+    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0) continue;
+    if (path.find(L"/../") != std::wstring::npos || path.find(L"/./") != std::wstring::npos)
+      continue;
+    if (named.count(path) != 0) continue;
+    out.push_back(loc);
+  }
+  return out;
+}
+
+long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit) {
+  CXPLParserContext* context = Context();
+  long rc = 0;
+  switch (unit->GetUnitType()) {
+    case XEK_UNIT_EMBEDDEDFONTCLUSTER: {
+      // A placeholder the downloader's own flush replaces with the cluster's data.
+      std::vector<CUnicodeString> locs;
+      unit->GetReferendedLocs(locs);
+      if (!locs.empty() && !locs.front().IsEmpty()) {
+        const unsigned char zero = 0;
+        if ((rc = context->ReplaceFile(locs.front(), &zero, 1, DK_DECORATION_END)) != 0)
+          return DKSiteCode(rc, XPLR_RSED_FLUSH_CLUSTER);
+      }
+      return 0;
+    }
+    case XEK_UNIT_FONT: {
+      auto* font = static_cast<CXPLFont*>(unit);
+      __XPL_EMBEDDEDFONTINFO* info = font->m_pEmbeddedFont.get();
+      if (!info || !info->m_bDataSet) return 0;
+      unsigned char* data = nullptr;
+      unsigned long size = 0;
+      if ((rc = info->GetFontData(context, data, size)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_FLUSH_FONTDATA);
+      if ((rc = context->ReplaceFile(info->m_strFontFile, data, static_cast<long long>(size),
+                                     DK_DECORATION_ZLIB)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_FLUSH_FONTSTORE);
+      return 0;
+    }
+    case XEK_UNIT_IMAGE: {
+      auto* image = static_cast<CXPLImage*>(unit);
+      const CUnicodeString file = image->GetFileName();
+      const CUnicodeString loc = image->GetImageFileLoc();
+      if (file.IsEmpty() || loc.IsEmpty()) return 0;
+      if ((rc = context->ReplaceFile(loc, file, DK_DECORATION_ZLIB)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_FLUSH_IMAGE);
+      return 0;
+    }
+    case XEK_UNIT_AUDIO:
+    case XEK_UNIT_VIDEO: {
+      auto* media = static_cast<CXPLMedia*>(unit);
+      const CUnicodeString file = media->GetTempFilePath();
+      std::vector<CUnicodeString> locs;
+      unit->GetReferendedLocs(locs);
+      if (file.IsEmpty() || locs.empty()) return 0;
+      if ((rc = context->ReplaceFile(locs.front(), file, DK_DECORATION_ZLIB)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_FLUSH_MEDIA);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+long CXPLSingleResourceFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
+                                             CXPLFontDownloader* fonts) {
+  CXPLSingleResource* part = Part();
+  CXPLParserContext* context = Context();
+  if (!context || !context->SourceContainer() || !context->DestContainer())
+    return XPLR_RSED_FLUSH_NOCONTAINER;
+  CollectNonEmbeddedFonts(fonts);
+  const bool force = context->IsForceSave();
+  const bool write = m_flags.IsCreated() || m_flags.IsChanged() || IsModified() ||
+                     CXPLEditorObject::IsModified() || force;
+  long rc = 0;
+  if (write) {
+    std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
+        new (std::nothrow) CEosDynamicMemoryStream(),
+        [](CEosDynamicMemoryStream* s) { s->Destroy(); });
+    if (!stream) return XPLR_RSED_FLUSH_STREAM;
+    if ((rc = SaveToXML(stream.get(), subset, version)) != 0)
+      return DKSiteCode(rc, XPLR_RSED_FLUSH_XML);
+    const int encoding = subset == kResSubsetA ? DK_DECORATION_ZLIB : DK_DECORATION_SXC;
+    if ((rc = context->ReplaceFile(part->m_strLocation, stream.get(), encoding)) != 0)
+      return DKSiteCode(rc, XPLR_RSED_FLUSH_STORE);
+    if (force && (rc = SaveDependices(subset, version)) != 0)
+      return DKSiteCode(rc, XPLR_RSED_FLUSH_DEPS);
+    for (CXPLBaseUnit* unit : m_changed)
+      if (unit && (rc = FlushChangedUnit(unit)) != 0) return rc;
+    if (!force) {
+      IEosContainer* source = context->SourceContainer();
+      for (const CUnicodeString& loc : DeletableLocs()) {
+        // A file that was never stored is gone already.
+        if (source->GetPathStatus(loc.GetBuffer()) != DK_PATH_FILE) continue;
+        if ((rc = source->DeleteFile(loc.GetBuffer())) != 0)
+          return DKSiteCode(rc, XPLR_RSED_FLUSH_DELETE);
+      }
+    }
+  }
+  if (!force) {
+    m_removedLocs.clear();
+    m_changed.clear();
+  }
+  if (!context->IsSaveAs()) OnSaveToContainer();
+  return 0;
+}
+
+long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSION version) {
+  (void)subset;
+  CXPLParserContext* context = Context();
+  if (!context || !context->SourceContainer() || !context->DestContainer())
+    return XPLR_RSED_DEPS_NOCONTAINER;
+  if (!context->IsSaveAs()) return 0;  // the data files are in the package already
+  const bool upgrade = context->Version() <= kResV11 && version >= kResV12;
+  CXPLUnitRegistry* registry = Part()->GetUnitRegistry();
+  if (!registry) return 0;
+  for (const auto& entry : registry->AllUnits()) {
+    CXPLBaseUnit* unit = entry.second;
+    if (!unit) continue;
+    CUnicodeString loc;
+    switch (unit->GetUnitType()) {
+      case XEK_UNIT_IMAGEFILECLUSTER:
+        if (upgrade) continue;
+        [[fallthrough]];
+      case XEK_UNIT_EMBEDDEDFONTCLUSTER:
+      case XEK_UNIT_FONT:
+      case XEK_UNIT_IMAGE:
+      case XEK_UNIT_AUDIO:
+      case XEK_UNIT_VIDEO: {
+        std::vector<CUnicodeString> locs;
+        unit->GetReferendedLocs(locs);
+        if (!locs.empty()) loc = locs.front();
+        break;
+      }
+      default: continue;
+    }
+    if (loc.IsEmpty()) continue;
+    unsigned char* data = nullptr;
+    long long length = 0;
+    long rc = context->ExtractFileToMemory(loc, data, length, false);
+    std::unique_ptr<unsigned char[]> held(data);
+    if (rc != 0) return rc;
+    if ((rc = context->ReplaceFile(loc, data, length, DK_DECORATION_ZLIB)) != 0) return rc;
+  }
+  return 0;
+}
+
+void CXPLSingleResourceFullEditor::CollectNonEmbeddedFonts(CXPLFontDownloader* fonts) {
+  if (!fonts) return;
+  CXPLUnitRegistry* registry = Part()->GetUnitRegistry();
+  CXPLUnitRegistry::UnitMap* map = registry ? registry->GetBaseMap(XEK_UNIT_FONT) : nullptr;
+  if (!map) return;
+  long cluster = 0;
+  for (const auto& entry : *map) {
+    auto* font = static_cast<CXPLFont*>(entry.second);
+    if (!font) continue;
+    const bool take = fonts->m_bEmbedAll ? !font->IsEmbedded() : font->NeedForceEmbedded();
+    if (!take) continue;
+    if (cluster == 0 && (cluster = fonts->CreateNewEFC(Part())) == 0) return;
+    fonts->RegisterFont(cluster, font);
+  }
+}
+
+// ---- CXPLResourceCollectionFullEditor
+
+CXPLResourceCollection* CXPLResourceCollectionFullEditor::List() const {
+  return static_cast<CXPLResourceCollection*>(GetTarget());
+}
+
+CXPLParserContext* CXPLResourceCollectionFullEditor::Context() const {
+  return List()->GetParserContext();
+}
+
+void* CXPLResourceCollectionFullEditor::QueryInterface(XEK_IID id) {
+  switch (id) {
+    case XEK_IID_IXEKResourceEditor: return static_cast<IXEKResourceEditor*>(this);
+    case XEK_IID_IXEKResourceCollectionEditor:
+      return static_cast<IXEKResourceCollectionEditor*>(this);
+    case XEK_IID_IXEKResource:
+    case XEK_IID_IXEKResourceCollection: return static_cast<CXPLObject*>(List());
+    default: return CXPLEditorObject::QueryInterface(id);
+  }
+}
+
+long CXPLResourceCollectionFullEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                                       const __XPLPAGEMOVEVAR& var) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+    CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i));
+    if (!editor) continue;
+    long rc = editor->DoChangeForMove(param, var);
+    if (rc != 0) return rc;
+  }
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
+long CXPLResourceCollectionFullEditor::InsertResource(unsigned index, CXPLSingleResource*& out) {
+  out = nullptr;
+  CXPLResourceCollection* list = List();
+  if (list->GetBaseLoc().IsEmpty()) return XPLR_RCED_INSERT_NOOWNER;
+  CXPLParserContext* context = Context();
+  CXPLRoadMap* roads = context ? context->RoadMap() : nullptr;
+  if (!roads) return XPLR_RCED_INSERT_NOROADMAP;
+  CUnicodeString location;
+  long rc = roads->GenerateNewPageResFileLoc(list->GetBaseLoc(), location);
+  if (rc != 0) return DKSiteCode(rc, XPLR_RCED_INSERT_LOC);
+  std::unique_ptr<CXPLSingleResource> part(XPLNewSingleResource(list, location, list));
+  if (!part) return DKR_OUTOFMEMORY;
+  part->m_strBaseLoc = L"Res";
+  CXPLSingleResource* made = part.get();
+  if ((rc = CXPLResourceCollectionEditor::InsertResource(std::move(part), index)) != 0) return rc;
+  out = made;
+  return 0;
+}
+
+long CXPLResourceCollectionFullEditor::AddResource(CXPLSingleResource*& out) {
+  return InsertResource(List()->GetResourceCount(), out);
+}
+
+long CXPLResourceCollectionFullEditor::RemoveResourceByIndex(unsigned index) {
+  if (index >= List()->GetResourceCount()) return DKR_INVALIDARG;
+  long rc = RemoveResource(index);
+  if (rc == 0) OnChange();
+  return rc;
+}
+
+long CXPLResourceCollectionFullEditor::AddUnit(CXPLBaseUnit* unit, XPL_RES_EDITLVL_TYPE level,
+                                               CXPLSingleResource** out) {
+  if (out) *out = nullptr;
+  if (!unit) return DKR_INVALIDARG;
+  CXPLResourceCollection* list = List();
+  long rc = 0;
+  if (list->GetResourceCount() == 0) {
+    CXPLSingleResource* made = nullptr;
+    if ((rc = AddResource(made)) != 0) {
+      delete unit;
+      return DKSiteCode(rc, XPLR_RCED_ADD_RESOURCE);
+    }
+  }
+  CXPLSingleResourceFullEditor* editor =
+      PartEditor(list->GetResourceByIndex(list->GetResourceCount() - 1));
+  if (!editor) {
+    delete unit;
+    return DKR_OUTOFMEMORY;
+  }
+  return DKSiteCode(editor->AddUnit(unit, level, out), XPLR_RCED_ADD_UNIT);
+}
+
+long CXPLResourceCollectionFullEditor::RemoveUnit(XEK_UNIT_TYPE type, long id,
+                                                  XPL_RES_EDITLVL_TYPE level, bool destroy) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+    CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i));
+    if (!editor) continue;
+    long rc = editor->RemoveUnit(type, id, level, destroy);
+    if (rc != 0) return rc;  // 1 removed, or the refusal
+  }
+  auto* parent = dynamic_cast<CXPLResourceCollection*>(list->GetParentResource());
+  auto* editor =
+      parent ? dynamic_cast<CXPLResourceCollectionFullEditor*>(parent->GetEditorObj()) : nullptr;
+  if (editor) return editor->RemoveUnit(type, id, level, destroy);
+  return 0;
+}
+
+void CXPLResourceCollectionFullEditor::CollectNonEmbeddedFonts(CXPLFontDownloader* fonts) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i)
+    if (CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i)))
+      editor->CollectNonEmbeddedFonts(fonts);
+}
+
+long CXPLResourceCollectionFullEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+    CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i));
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = editor->RefreshGotoActions(first, delta, scale);
+    if (rc != 0) return DKSiteCode(rc, XPLR_RCED_GOTO_REFRESH);
+  }
+  return 0;
+}
+
+long CXPLResourceCollectionFullEditor::RemoveGotoActions(unsigned first, unsigned end) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+    CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i));
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = editor->RemoveGotoActions(first, end);
+    if (rc != 0) return DKSiteCode(rc, XPLR_RCED_GOTO_REMOVE);
+  }
+  return 0;
+}
+
+long CXPLResourceCollectionFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
+                                                 CXPLFontDownloader* fonts) {
+  CXPLResourceCollection* list = List();
+  for (unsigned i = 0; i < list->GetResourceCount(); ++i) {
+    CXPLSingleResourceFullEditor* editor = PartEditor(list->GetResourceByIndex(i));
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = editor->FlushData(subset, version, fonts);
+    if (rc != 0) return DKSiteCode(rc, XPLR_RCED_FLUSH);
+  }
+  CXPLParserContext* context = Context();
+  if (!context || !context->IsSaveAs()) {
+    SetModified(false);
+  }
+  return 0;
+}

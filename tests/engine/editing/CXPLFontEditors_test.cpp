@@ -1,0 +1,465 @@
+// The font editor: the "Font" element's attributes by subset and version, embedded and cluster
+// fonts, a font file given to the font (copied under the resource's folder as Font_<id>), the
+// marking for embedding at save, and the cluster editors' "BaseLoc".
+#include "engine/editing/CXPLFontEditors.h"
+
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/XPLEditingStartHook.h"
+#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/document/CXPLDocument.h"
+#include "engine/model/font/CXPLEmbeddedFontCluster.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/resource/CXPLImageFileCluster.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/schema/XPLSchemaTrees.h"
+#include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/editing/editing_testutil.h"
+#include "tests/engine/editing/editor_xml_testutil.h"
+#include "tests/engine/schema/schema_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+using edit_test::ElementXML;
+
+namespace {
+
+std::string FontXML(CXPLFont& font, KTVF_SUBSET subset, KTVF_VERSION version, long* rc) {
+  CXPLFontUnitEditor editor(&font);
+  return ElementXML(
+      L"Font", [&](IEosXMLSAXWriter* w) { return editor.Write(w, subset, version); }, rc,
+      L"/Doc_0/Res/Res_1.xml");
+}
+
+TEST(CXPLFontUnitEditor, AttributeTable) {
+  struct Row {
+    const char* name;
+    std::function<void(CXPLFont&)> set;
+    KTVF_SUBSET subset;
+    KTVF_VERSION version;
+    long rc;
+    std::string expected;  // checked when rc is 0
+  };
+  auto embedded = [](CXPLFont& f) {
+    f.m_pEmbeddedFont.reset(new __XPL_EMBEDDEDFONTINFO());
+    f.m_pEmbeddedFont->m_pFont = &f;
+  };
+  const std::vector<Row> rows = {
+      {"weight 700 alone", [](CXPLFont& f) { f.m_nWeight = 700; }, 16, 0x102, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\" Weight=\"700\"/>"},
+      {"not embedded in subset A", [](CXPLFont&) {}, 1, 0x102, XPLR_FOED_WRITE_NOTEMBEDDED, ""},
+      {"no name", [](CXPLFont& f) { f.m_strFontName = L""; }, 16, 0x102, XPLR_FOED_NONAME, ""},
+      {"encoding at 1.0", [](CXPLFont& f) { f.m_nEncoding = 3; }, 16, 0x100, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"/>"},
+      {"encoding at 1.1", [](CXPLFont& f) { f.m_nEncoding = 3; }, 16, 0x101, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\" Encoding=\"PRC\"/>"},
+      {"UCS-2 writes no encoding", [](CXPLFont& f) { f.m_nEncoding = 1; }, 16, 0x101, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"/>"},
+      {"not unicode text", [](CXPLFont& f) { f.m_bUnicodeText = false; }, 16, 0x102, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\" UnicodeText=\"false\"/>"},
+      {"italic descriptor at 1.2",
+       [](CXPLFont& f) {
+         f.m_pDescriptor.reset(new XPL_FONTDESCRIPTOR{false, true, true});
+       },
+       16, 0x102, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"><FontDescriptor FixedPitch=\"false\" "
+       "Serif=\"true\" Italic=\"true\"/></Font>"},
+      {"italic descriptor at 1.1",
+       [](CXPLFont& f) {
+         f.m_pDescriptor.reset(new XPL_FONTDESCRIPTOR{false, true, true});
+       },
+       16, 0x101, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"><FontDescriptor FixedPitch=\"false\" "
+       "Serif=\"true\"/></Font>"},
+      {"font file relative to the part",
+       [&](CXPLFont& f) {
+         embedded(f);
+         f.m_pEmbeddedFont->m_strFontFile = L"/Doc_0/Res/Font_15.ttf";
+       },
+       1, 0x102, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"><EmbeddedFont><Base FontName=\"SimSun\"/>"
+       "<FontFile>Font_15.ttf</FontFile></EmbeddedFont></Font>"},
+      {"embedded without a file", embedded, 16, 0x102, XPLR_FOED_WRITE_NOFILE, ""},
+      {"cluster font",
+       [&](CXPLFont& f) {
+         embedded(f);
+         f.m_pEmbeddedFont->m_base.m_strFontName = L"Subset";
+         f.m_pEmbeddedFont->m_fileEx.m_nBaseRef = 4;
+         f.m_pEmbeddedFont->m_fileEx.m_nIndex = 1;
+       },
+       16, 0x102, 0,
+       "<Font ID=\"15\" FontName=\"SimSun\"><EmbeddedFont><Base FontName=\"Subset\"/>"
+       "<FontFileEx BaseRef=\"4\" Index=\"1\"/></EmbeddedFont></Font>"},
+      {"cluster index 0",
+       [&](CXPLFont& f) {
+         embedded(f);
+         f.m_pEmbeddedFont->m_fileEx.m_nBaseRef = 4;
+       },
+       16, 0x102, XPLR_FOED_WRITE_NOFILE, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CXPLFont font;
+    font.SetID(15);
+    font.m_strFontName = L"SimSun";
+    row.set(font);
+    long rc = -1;
+    const std::string xml = FontXML(font, row.subset, row.version, &rc);
+    EXPECT_EQ(row.rc, rc) << xml;
+    if (row.rc == 0) EXPECT_EQ(row.expected, xml);
+  }
+}
+
+// Fonts written by the editor read back through the resource tree and write again alike.
+TEST(CXPLFontUnitEditor, ReadBackFontsWriteAgainAlike) {
+  std::vector<std::unique_ptr<CXPLFont>> fonts;
+  auto add = [&](long id, const wchar_t* name) {
+    fonts.push_back(std::make_unique<CXPLFont>());
+    fonts.back()->SetID(id);
+    fonts.back()->m_strFontName = name;
+    return fonts.back().get();
+  };
+  add(15, L"SimSun")->m_nWeight = 700;
+  CXPLFont* styled = add(16, L"Kai");
+  styled->m_strFamilyName = L"KaiTi";
+  styled->m_nItalic = -1;
+  styled->m_nEncoding = 3;
+  styled->m_pDescriptor.reset(new XPL_FONTDESCRIPTOR{true, false, true});
+  CXPLFont* file = add(17, L"DejaVu Sans");
+  file->m_pEmbeddedFont.reset(new __XPL_EMBEDDEDFONTINFO());
+  file->m_pEmbeddedFont->m_base.m_strFamilyName = L"DejaVu";
+  file->m_pEmbeddedFont->m_base.m_nWeight = 400;
+  file->m_pEmbeddedFont->m_strFontFile = L"/Doc_0/Res/Font_17.ttf";
+  auto writeAll = [](const std::vector<CXPLFont*>& list) {
+    std::string out = "<Fonts>";
+    for (CXPLFont* font : list) {
+      long rc = -1;
+      out += FontXML(*font, 16, 0x102, &rc);
+      EXPECT_EQ(0, rc);
+    }
+    return out + "</Fonts>";
+  };
+  std::vector<CXPLFont*> made;
+  for (const auto& font : fonts) made.push_back(font.get());
+  const std::string first = writeAll(made);
+
+  CXPLParserTrees* trees = CXPLParserTreesMgr::GetParserTrees(0x102, KTVF_SUBSET_FULL);
+  ASSERT_NE(nullptr, trees);
+  // The parse outlives the fonts: they leave its font engine as they go.
+  std::unique_ptr<SchemaParse> p;
+  auto res = std::make_unique<CXPLSingleResource>();
+  res->m_strLocation = L"/Doc_0/Res/Res_1.xml";
+  p = std::make_unique<SchemaParse>(trees->GetResourceParserTree(), res.get(),
+                                    "<Res BaseLoc='.'>" + first + "</Res>", res.get());
+  ASSERT_TRUE(p->codes.empty()) << p->Dump() << first;
+  ASSERT_EQ(1u, res->m_pCollections.size());
+  std::vector<CXPLFont*> read;
+  for (unsigned i = 0; i < res->m_pCollections[0]->GetUnitCount(); ++i)
+    read.push_back(dynamic_cast<CXPLFont*>(res->m_pCollections[0]->GetUnitByIndex(i)));
+  ASSERT_EQ(3u, read.size());
+  EXPECT_EQ(first, writeAll(read));
+}
+
+TEST(CXPLFontUnitEditor, ReplaceCharCodeOnlyInClusterFonts) {
+  CXPLFont font;
+  CXPLFontUnitEditor editor(&font);
+  EXPECT_EQ(XPLR_FOED_REPLACE_NOTCLUSTER, editor.ReplaceCharCode(0x41, 0x42));
+}
+
+TEST(CXPLClusterEditors, BaseLocRelativeToThePart) {
+  CXPLEmbeddedFontCluster fonts;
+  fonts.SetID(4);
+  fonts.m_strBaseLoc = L"/Doc_0/Res/EmbeddedFontCluster_4.efc";
+  CXPLEmbeddedFontClusterUnitEditor fontsEditor(&fonts);
+  long rc = -1;
+  EXPECT_EQ("<EmbeddedFontCluster ID=\"4\" BaseLoc=\"EmbeddedFontCluster_4.efc\"/>",
+            ElementXML(
+                L"EmbeddedFontCluster",
+                [&](IEosXMLSAXWriter* w) { return fontsEditor.Write(w, 16, 0x102); }, &rc));
+  EXPECT_EQ(0, rc);
+  // No font at the index: the cluster file cannot be read, so it has none.
+  EXPECT_EQ(XPLR_EFCED_REPLACE_INDEX, fontsEditor.ReplaceCharCode(1, 0x41, 0x41));
+  EXPECT_FALSE(fontsEditor.IsClusterChanged());
+
+  CXPLImageFileCluster images;
+  images.SetID(6);
+  images.m_strBaseLoc = L"/Doc_0/Res/ImageFileCluster_6.ifc";
+  CXPLImageFileClusterEditor imagesEditor(&images);
+  EXPECT_EQ("<ImageFileCluster ID=\"6\" BaseLoc=\"ImageFileCluster_6.ifc\"/>",
+            ElementXML(
+                L"ImageFileCluster",
+                [&](IEosXMLSAXWriter* w) { return imagesEditor.Write(w, 16, 0x102); }, &rc));
+  EXPECT_EQ(0, rc);
+}
+
+class FontDocumentTest : public edit_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    CXPLKTVFFile* file = NewFile();
+    IXEKDoc* doc = nullptr;
+    ASSERT_EQ(0, FileEditor(file)->InsertDoc(0, doc));
+    doc_ = static_cast<CXPLDocument*>(doc);
+    context_ = doc_->GetParserContext();
+    ASSERT_NE(nullptr, context_);
+  }
+  CXPLDocument* doc_ = nullptr;
+  CXPLParserContext* context_ = nullptr;
+};
+
+TEST_F(FontDocumentTest, EmbeddedFontDataGoesUnderTheResourceFolder) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+
+  const CUnicodeString folder(L"/Doc_0/Res/");
+  auto font = std::make_unique<CXPLFont>();
+  font->SetID(15);
+  font->m_strFontName = L"DejaVu Sans";
+  font->SetParserContext(context_);
+  font->m_pResBaseLoc = &folder;
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  __DKFILEINFO info;
+  wcscpy(info.name, L"ttf");
+  EXPECT_EQ(DKR_INVALIDARG, editor->SetEmbeddedFontData(info));  // no data
+  info.data = bytes.data();
+  info.length = static_cast<int32_t>(bytes.size());
+  ASSERT_EQ(0, editor->SetEmbeddedFontData(info));
+  __XPL_EMBEDDEDFONTINFO* embedded = font->m_pEmbeddedFont.get();
+  ASSERT_NE(nullptr, embedded);
+  EXPECT_STREQ(L"/Doc_0/Res/Font_15.ttf", embedded->m_strFontFile.GetBuffer());
+  EXPECT_EQ(L"DejaVu Sans", std::wstring(embedded->m_base.m_strFontName.GetBuffer()));
+  ASSERT_TRUE(embedded->m_bDataSet);
+  ASSERT_EQ(bytes.size(), embedded->m_nDataSize);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), embedded->m_pData.get()));
+  // The caller's buffer is the caller's: the font holds its own copy.
+  bytes[0] ^= 0xff;
+  EXPECT_NE(bytes[0], embedded->m_pData[0]);
+
+  // A font of a cluster cannot take a file of its own.
+  embedded->m_fileEx.m_nBaseRef = 4;
+  EXPECT_EQ(XPLR_FOED_DATA_CLUSTER, editor->SetEmbeddedFontData(info));
+}
+
+TEST_F(FontDocumentTest, ForceEmbeddedMarksTheSave) {
+  auto font = std::make_unique<CXPLFont>();
+  font->m_strFontName = L"WenQuanYi Zen Hei";
+  font->SetParserContext(context_);
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_FALSE(context_->IsFontDownload());
+  EXPECT_TRUE(editor->SetForceEmbedded(false));
+  EXPECT_FALSE(context_->IsFontDownload());
+  EXPECT_TRUE(editor->SetForceEmbedded(true));
+  EXPECT_TRUE(font->NeedForceEmbedded());
+  EXPECT_TRUE(context_->IsFontDownload());
+
+  // An embedded font is left as it is.
+  auto embedded = std::make_unique<CXPLFont>();
+  embedded->m_strFontName = L"Embedded";
+  embedded->SetParserContext(context_);
+  auto* embeddedEditor = dynamic_cast<CXPLFontUnitEditor*>(embedded->GetEditorObj());
+  ASSERT_NE(nullptr, embeddedEditor);
+  ASSERT_EQ(0, embeddedEditor->ConvertToEmbeddedFont());
+  EXPECT_TRUE(embeddedEditor->SetForceEmbedded(true));
+  EXPECT_FALSE(embedded->m_bForceEmbedded);
+}
+
+// The font file given to a font of a new page's resources reaches the package at the save,
+// byte for byte, under the resource part's folder.
+class FontSaveTest : public edit_test::EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    ASSERT_NE(nullptr, Open("big.ktvf"));
+  }
+};
+
+TEST_F(FontSaveTest, EmbeddedFontDataIsStoredAtTheSave) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
+  ASSERT_NE(nullptr, pageEditor);
+  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
+  ASSERT_NE(nullptr, list);
+  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
+  ASSERT_NE(nullptr, resources);
+  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_EQ(0, editor->SetFontName(L"DejaVu Sans"));
+  __DKFILEINFO info;
+  wcscpy(info.name, L"ttf");
+  info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+  info.length = static_cast<int32_t>(bytes.size());
+  ASSERT_EQ(0, editor->SetEmbeddedFontData(info));
+  const CUnicodeString location = font->m_pEmbeddedFont->m_strFontFile;
+  CUnicodeString expected;
+  expected.Format(L"Res/Font_%ld.ttf", font->GetID());
+  const std::wstring where(location.GetBuffer());
+  ASSERT_GE(where.size(), wcslen(expected.GetBuffer())) << std::string(where.begin(), where.end());
+  EXPECT_EQ(std::wstring(expected.GetBuffer()),
+            where.substr(where.size() - wcslen(expected.GetBuffer())));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  EXPECT_TRUE(Entry(location) == bytes) << "stored " << Entry(location).size() << " bytes";
+}
+
+// A page copied into another document takes its font's file along; a file that cannot be
+// read ends the move with its code and leaves the font where it was.
+TEST_F(FontSaveTest, MovedFontTakesItsFileAlong) {
+  CXPLParserContext* target = doc_->GetParserContext();
+  ASSERT_NE(nullptr, target);
+  const std::string bytes = "OTTO not quite a font";
+  auto font = std::make_unique<CXPLFont>();
+  font->SetID(15);
+  font->m_strFontName = L"Moved";
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_EQ(0, editor->ConvertToEmbeddedFont());
+  __XPL_EMBEDDEDFONTINFO* info = font->m_pEmbeddedFont.get();
+  info->m_strFontFile = L"/Doc_7/Res/Font_15.ttf";
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = target;
+  __XPLPAGEMOVEVAR var;
+  var.m_strNewLoc = L"/Doc_0/Moved/";
+
+  // Nothing to read the file from.
+  EXPECT_NE(0, editor->DoChangeForMove(param, var));
+  EXPECT_STREQ(L"/Doc_7/Res/Font_15.ttf", info->m_strFontFile.GetBuffer());
+  EXPECT_EQ(nullptr, font->GetParserContext());
+
+  info->m_pData.reset(new unsigned char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), info->m_pData.get());
+  info->m_nDataSize = static_cast<unsigned>(bytes.size());
+  ASSERT_EQ(0, editor->DoChangeForMove(param, var));
+  const CUnicodeString moved = info->m_strFontFile;
+  EXPECT_EQ(DKReplacePathInRes(CUnicodeString(L"/Doc_7/Res/Font_15.ttf"), var.m_strNewLoc), moved);
+  EXPECT_EQ(bytes, Entry(moved));
+  EXPECT_EQ(target, font->GetParserContext());
+}
+
+// Clusters go along the same way: from memory when built there, else from the source package.
+TEST_F(FontSaveTest, MovedClustersTakeTheirFilesAlong) {
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = doc_->GetParserContext();
+  __XPLPAGEMOVEVAR var;
+  var.m_strNewLoc = L"/Doc_0/Moved/";
+  const std::string bytes = "!IFC built in memory";
+  CXPLImageFileCluster images;
+  images.m_strBaseLoc = L"/Doc_3/Res/ImageFileCluster_6.ifc";
+  images.m_pData.reset(new unsigned char[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), images.m_pData.get());
+  images.m_nLength = static_cast<int64_t>(bytes.size());
+  CXPLImageFileClusterEditor imagesEditor(&images);
+  ASSERT_EQ(0, imagesEditor.DoChangeForMove(param, var));
+  EXPECT_STREQ(L"/Doc_0/Moved/ImageFileCluster_6.ifc", images.m_strBaseLoc.GetBuffer());
+  EXPECT_EQ(bytes, Entry(images.m_strBaseLoc));
+
+  // A cluster whose file cannot be read stays where it was.
+  CXPLEmbeddedFontCluster fonts;
+  fonts.m_strBaseLoc = L"/Doc_3/Res/EmbeddedFontCluster_4.efc";
+  CXPLEmbeddedFontClusterUnitEditor fontsEditor(&fonts);
+  EXPECT_NE(0, fontsEditor.DoChangeForMove(param, var));
+  EXPECT_STREQ(L"/Doc_3/Res/EmbeddedFontCluster_4.efc", fonts.m_strBaseLoc.GetBuffer());
+}
+
+// A code replaced in a cluster font reaches the cluster file when it is written again: the
+// font's map answers the new code with the old code's glyph, and the old code is gone.
+TEST_F(FontSaveTest, ReplacedCodeReachesTheClusterFile) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  CXSLEmbeddedFontCluster made;
+  const DK_EFCGLYPHPAIR pairs[] = {{0x41, 36}, {0x42, 37}};
+  DK_EFCFONTDATA block;
+  block.data = ttf.data();
+  block.length = static_cast<uint32_t>(ttf.size());
+  DK_EFCCMAP map;
+  map.pairs = pairs;
+  map.count = 2;
+  uint32_t b = 0, m = 0, n = 0;
+  ASSERT_EQ(0, made.AddFontData(block, b));
+  ASSERT_EQ(0, made.AddCMap(map, m));
+  ASSERT_EQ(0, made.AddFont(b, m, n));
+  auto* stream = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, made.Save(stream));
+  const std::string bytes = edit_test::StreamText(stream);
+  stream->Destroy();
+  const CUnicodeString location(L"/Doc_0/Res/EmbeddedFontCluster_4.efc");
+  Put(location, bytes);
+
+  CXPLEmbeddedFontCluster cluster;
+  cluster.SetID(4);
+  cluster.m_strBaseLoc = location;
+  cluster.SetParserContext(doc_->GetParserContext());
+  auto* editor = dynamic_cast<CXPLEmbeddedFontClusterUnitEditor*>(cluster.GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  EXPECT_EQ(0, editor->ReplaceCharCode(1, 0x41, 0x41));
+  EXPECT_FALSE(editor->IsClusterChanged());
+  EXPECT_EQ(XPLR_EFCED_REPLACE_REFUSED, editor->ReplaceCharCode(1, 0x43, 0x61));
+  ASSERT_EQ(0, editor->ReplaceCharCode(1, 0x41, 0x61));
+  EXPECT_TRUE(editor->IsClusterChanged());
+  // The same through a font of the cluster.
+  CXPLFont font15;
+  font15.m_pEmbeddedFont.reset(new __XPL_EMBEDDEDFONTINFO());
+  font15.m_pEmbeddedFont->m_pCluster = &cluster;
+  font15.m_pEmbeddedFont->m_fileEx = {4, 1};
+  CXPLFontUnitEditor fontEditor(&font15);
+  ASSERT_EQ(0, fontEditor.ReplaceCharCode(0x42, 0x62));
+  ASSERT_EQ(0, editor->SaveEFC());
+
+  const std::string stored = Entry(location);
+  auto* back = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, back->Open(DK_OPENMODE_WRITE));
+  ASSERT_EQ(0, back->WriteData(reinterpret_cast<const unsigned char*>(stored.data()),
+                               static_cast<long long>(stored.size())));
+  back->Close();
+  CXSLEmbeddedFontCluster read;
+  ASSERT_EQ(0, read.Load(back));
+  back->Destroy();
+  ASSERT_EQ(1u, read.GetFontCount());
+  DK_EFCFONT font;
+  ASSERT_EQ(0, read.GetFont(1, font));
+  ASSERT_EQ(ttf.size(), font.length);
+  EXPECT_TRUE(std::equal(ttf.begin(), ttf.end(), font.data));
+  std::map<uint32_t, uint32_t> codes;
+  for (uint32_t i = 0; i < font.pairCount; ++i) codes[font.pairs[i].code] = font.pairs[i].glyph;
+  EXPECT_EQ((std::map<uint32_t, uint32_t>{{0x61, 36}, {0x62, 37}}), codes);
+}
+
+// A font marked for embedding turns the document's font download on; the save then runs with
+// a font downloader for it.
+TEST_F(FontSaveTest, SaveWithTheFontDownloadOn) {
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
+  ASSERT_NE(nullptr, pageEditor);
+  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
+  ASSERT_NE(nullptr, list);
+  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
+  ASSERT_NE(nullptr, resources);
+  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  ASSERT_EQ(0, editor->SetFontName(L"WenQuanYi Zen Hei"));
+  EXPECT_TRUE(editor->SetForceEmbedded(true));
+  EXPECT_TRUE(doc_->GetParserContext()->IsFontDownload());
+  EXPECT_EQ(0, DocEditor(doc_)->Save(true));
+}
+
+}  // namespace

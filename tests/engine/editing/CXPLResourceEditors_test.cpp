@@ -1,0 +1,322 @@
+// The resource editors on pages of a copied fixture package: a new page's first resource
+// part, the order collections are written in, removal with its data files at the next save
+// (only the part's own files that nobody else names), units that references still hold, and
+// adds that fail.
+#include "engine/editing/CXPLResourceEditors.h"
+
+#include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLUnitEditors.h"
+#include "engine/model/editor/CXPLFontEditor.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/units/CXPLDrawParam.h"
+#include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "tests/engine/editing/editing_testutil.h"
+
+#include <string>
+
+using edit_test::EditingTest;
+
+namespace {
+
+std::string Narrow(const CUnicodeString& s) {
+  return std::string(s.GetBuffer(), s.GetBuffer() + s.Length());
+}
+
+class ResourceEditorsTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    // A new file first, as the converter starts: it loads the engine's schemas.
+    IXEKDoc* scratch = nullptr;
+    ASSERT_EQ(0, FileEditor(NewFile())->InsertDoc(0, scratch));
+    ASSERT_NE(nullptr, Open("big.ktvf"));
+  }
+
+  CXPLPage* AddPage() {
+    CXPLObject* out = nullptr;
+    EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, out));
+    return dynamic_cast<CXPLPage*>(out);
+  }
+  static CXPLResourceCollectionFullEditor* Resources(CXPLPage* page) {
+    auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+    CXPLResourceCollection* list = pageEditor ? pageEditor->CreatResourceCollection() : nullptr;
+    return list ? dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj()) : nullptr;
+  }
+  static CXPLSingleResourceFullEditor* PartEditor(CXPLSingleResource* part) {
+    return part ? dynamic_cast<CXPLSingleResourceFullEditor*>(part->GetEditorObj()) : nullptr;
+  }
+  static std::string PartXML(CXPLSingleResourceFullEditor* editor, long* rc) {
+    auto* stream = new CEosDynamicMemoryStream();
+    *rc = editor->SaveToXML(stream, 16, 0x102);
+    std::string out;
+    stream->Open(DK_OPENMODE_READ);
+    out.resize(static_cast<size_t>(stream->GetLength()));
+    long long got = 0;
+    if (!out.empty())
+      stream->GetData(reinterpret_cast<unsigned char*>(&out[0]),
+                      static_cast<long long>(out.size()), got);
+    stream->Close();
+    stream->Destroy();
+    return out;
+  }
+  /// A font of the page's resources embedded from a data file at location (made by the first
+  /// call when the page has no resource part yet).
+  static CXPLFont* AddFont(CXPLResourceCollectionFullEditor* resources, const wchar_t* location) {
+    auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+    auto* editor = font ? dynamic_cast<CXPLFontEditor*>(font->GetEditorObj()) : nullptr;
+    if (!editor || editor->SetFontName(L"DejaVu Sans") != 0 ||
+        editor->ConvertToEmbeddedFont() != 0)
+      return nullptr;
+    font->m_pEmbeddedFont->m_strFontFile = location;
+    return font;
+  }
+};
+
+// The converter's road: the first unit of a new page makes "Res_1.xml" beside the page's
+// content, with its data files under "Res".
+TEST_F(ResourceEditorsTest, NewPagesFirstUnitMakesItsResourcePart) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  ASSERT_NE(nullptr, resources);
+  IXEKBaseUnit* unit = resources->AddBaseUnit(XEK_UNIT_DRAWPARAM);
+  ASSERT_NE(nullptr, unit);
+  EXPECT_GT(unit->GetID(), 0);
+  auto* list = dynamic_cast<CXPLResourceCollection*>(
+      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(1u, list->GetResourceCount());
+  CXPLSingleResource* part = list->GetResourceByIndex(0);
+  const std::string location = Narrow(part->m_strLocation);
+  EXPECT_NE(std::string::npos, location.rfind("/Res_1.xml")) << location;
+  long rc = -1;
+  const std::string xml = PartXML(PartEditor(part), &rc);
+  EXPECT_EQ(0, rc);
+  EXPECT_NE(std::string::npos, xml.find("<Res BaseLoc=\"Res\"")) << xml;
+  EXPECT_NE(std::string::npos, xml.find("<DrawParams><DrawParam")) << xml;
+  // A kind the creating calls do not make answers none and adds nothing.
+  EXPECT_EQ(nullptr, resources->AddControl(XEK_CONTROL_RADIO));
+  EXPECT_EQ(nullptr, resources->AddGraphicUnit(XEK_UNIT_FONT));
+  EXPECT_EQ(1u, list->GetResourceCount());
+}
+
+// Whatever the order of adding, draw parameters come before fonts and fonts before images.
+TEST_F(ResourceEditorsTest, CollectionsAreWrittenInTheFixedOrder) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  ASSERT_NE(nullptr, resources);
+  ASSERT_NE(nullptr, resources->AddGraphicUnit(XEK_UNIT_IMAGE));
+  IXEKBaseUnit* font = resources->AddBaseUnit(XEK_UNIT_FONT);
+  ASSERT_NE(nullptr, font);
+  ASSERT_NE(nullptr, resources->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+  ASSERT_NE(nullptr, resources->AddGraphicUnit(XEK_UNIT_IMAGE));
+  CXPLSingleResource* part = nullptr;
+  for (CXPLObject* at = dynamic_cast<CXPLBaseUnit*>(font)->GetParent(); at; at = at->GetParent())
+    if ((part = dynamic_cast<CXPLSingleResource*>(at))) break;
+  ASSERT_NE(nullptr, part);
+  CXPLSingleResourceFullEditor* editor = PartEditor(part);
+  editor->RegularizeCollections();
+  std::vector<XEK_UNIT_TYPE> kinds;
+  for (const auto& list : part->m_pCollections) kinds.push_back(list->GetUnitType());
+  EXPECT_EQ((std::vector<XEK_UNIT_TYPE>{XEK_UNIT_DRAWPARAM, XEK_UNIT_FONT, XEK_UNIT_IMAGE}), kinds);
+  EXPECT_EQ(2u, part->m_pCollections[2]->GetUnitCount());
+
+  // The font's own editor writes with the font editors; without it the part stops at 8.
+  ASSERT_EQ(1, resources->RemoveUnitByID(XEK_UNIT_FONT, font->GetID()));
+  long rc = -1;
+  const std::string xml = PartXML(editor, &rc);
+  EXPECT_EQ(0, rc);
+  const size_t params = xml.find("<DrawParams>"), images = xml.find("<Images>");
+  ASSERT_NE(std::string::npos, params) << xml;
+  ASSERT_NE(std::string::npos, images) << xml;
+  EXPECT_LT(params, images) << xml;
+  EXPECT_EQ(std::string::npos, xml.find("<Fonts")) << xml;
+}
+
+// Removed units' data files go at the next save into the own package, but only the part's
+// own files that no other unit names; level 1 only unregisters.
+TEST_F(ResourceEditorsTest, RemovedDataFilesGoAtTheNextSave) {
+  struct Case {
+    const char* name;
+    const wchar_t* file;  // under the part's base folder when relative
+    int level;
+    bool shared;          // a second font names the same file
+    bool gone;
+  };
+  const Case kCases[] = {
+      {"own font file at level 0", L"Font_1.ttf", 0, false, true},
+      {"level 1", L"Font_1.ttf", 1, false, false},
+      {"shared file", L"Font_1.ttf", 0, true, false},
+      {"main entry", L"/__main.xml", 0, false, false},
+      {"outside the base folder", L"/Doc_0/Keep.ttf", 0, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    CXPLResourceCollectionFullEditor* resources = Resources(page);
+    ASSERT_NE(nullptr, resources);
+    CXPLFont* font = AddFont(resources, L"");
+    ASSERT_NE(nullptr, font);
+    auto* list = static_cast<CXPLResourceCollection*>(
+        static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    CXPLSingleResource* part = list->GetResourceByIndex(0);
+    CUnicodeString location = c.file;
+    if (c.file[0] != L'/') {
+      location = XPLResBaseLoc(*part);
+      location += c.file;
+    }
+    font->m_pEmbeddedFont->m_strFontFile = location;
+    if (c.shared) ASSERT_NE(nullptr, AddFont(resources, location.GetBuffer()));
+    if (c.file[0] != L'/' || c.file[1] == L'D') Put(location, "font bytes");
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    const std::string stored = Entry(location);
+    ASSERT_NE("<none>", stored);
+
+    ASSERT_EQ(1, resources->RemoveUnit(XEK_UNIT_FONT, font->GetID(), c.level, true));
+    ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+    if (c.gone) {
+      EXPECT_EQ("<none>", Entry(location));
+    } else {
+      EXPECT_EQ(stored, Entry(location));
+    }
+  }
+  // The package still opens, and the independent checker finds it whole.
+  ASSERT_NE(nullptr, Reopen());
+  int status = -1;
+  const std::string report = edit_test::PkgCheck("verify '" + path_ + "'", &status);
+  EXPECT_EQ(0, status) << report;
+}
+
+// Two references (a clone shares its unit) hold the unit: removing it is refused while any
+// holds it, and both still find it.
+TEST_F(ResourceEditorsTest, UnitAReferenceHoldsIsNotRemoved) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  IXEKBaseUnit* unit = resources->AddGraphicUnit(XEK_UNIT_IMAGE);
+  ASSERT_NE(nullptr, unit);
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  const long block = page->m_pContent->m_pLayers[0]->GetPageBlockByIndex(0)->GetID();
+  CXPLGraphicRef* refs[2] = {nullptr, nullptr};
+  for (CXPLGraphicRef*& ref : refs) {
+    ASSERT_EQ(0, pageEditor->InsertGraphicRefToPageBlock(0, block, ref, nullptr));
+    ref->m_nRefID = unit->GetID();
+  }
+  EXPECT_EQ(XPLR_RSED_UNITINUSE, resources->RemoveUnitByID(XEK_UNIT_IMAGE, unit->GetID()));
+  auto* held = static_cast<CXPLResource*>(
+      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  EXPECT_EQ(unit, static_cast<IXEKBaseUnit*>(
+                      XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_IMAGE)));
+  // The page removing one reference with its unit leaves the unit to the other.
+  const long id = unit->GetID();
+  EXPECT_NE(0, pageEditor->RemoveGraphicRefByID(refs[0]->GetID(), true));
+  EXPECT_NE(nullptr, XPLLookUpBaseUnit(held, id, XEK_UNIT_IMAGE));
+  ASSERT_EQ(0, pageEditor->RemoveGraphicRefByID(refs[1]->GetID(), true));
+  EXPECT_EQ(nullptr, XPLLookUpBaseUnit(held, id, XEK_UNIT_IMAGE));
+  EXPECT_EQ(0, resources->RemoveUnitByID(XEK_UNIT_IMAGE, id));  // gone: nothing to remove
+}
+
+// A unit whose add fails is destroyed and none is handed out (LeakSanitizer checks the rest).
+TEST_F(ResourceEditorsTest, FailedAddsFreeTheirUnits) {
+  CXPLParserContext bare(L"");  // no road map, no ids
+  CXPLResourceCollection list(nullptr, CUnicodeString(L"/Doc_0/Page_9/"), nullptr);
+  list.SetParserContext(&bare);
+  auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(list.GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  EXPECT_EQ(nullptr, editor->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+  EXPECT_EQ(nullptr, editor->AddGraphicUnit(XEK_UNIT_PATH));
+  EXPECT_EQ(nullptr, editor->AddControl(XEK_CONTROL_BUTTON));
+  EXPECT_EQ(0u, list.GetResourceCount());
+
+  // A part refuses an id it holds already, and frees the second unit.
+  CXPLPage* page = AddPage();
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  IXEKBaseUnit* first = resources->AddBaseUnit(XEK_UNIT_DRAWPARAM);
+  ASSERT_NE(nullptr, first);
+  auto* twin = new CXPLDrawParam();
+  twin->SetID(first->GetID());
+  EXPECT_NE(0, resources->AddUnit(twin, XPL_RES_EDITLVL_OWN, nullptr));
+  // Added and removed again, at both levels.
+  for (int level : {0, 1}) {
+    IXEKBaseUnit* added = resources->AddGraphicUnit(XEK_UNIT_PATH);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(1, resources->RemoveUnit(XEK_UNIT_PATH, added->GetID(), level, true));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A save into another package copies every unit's data file; one that cannot be read fails
+// the copy instead of leaving the target without it.
+TEST_F(ResourceEditorsTest, DataFileCopyPassesTheFirstFailureOn) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  CXPLFont* font = AddFont(resources, L"");
+  ASSERT_NE(nullptr, font);
+  auto* list = static_cast<CXPLResourceCollection*>(
+      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  CXPLSingleResource* part = list->GetResourceByIndex(0);
+  CUnicodeString location = XPLResBaseLoc(*part);
+  location += L"Font_1.ttf";
+  font->m_pEmbeddedFont->m_strFontFile = location;
+  std::unique_ptr<IEosContainer> target = NewPackage("target.ktvf");
+  ASSERT_NE(nullptr, target);
+  Context()->SetDestContainer(target.get());
+  CXPLSingleResourceFullEditor* editor = PartEditor(part);
+  EXPECT_NE(0, editor->SaveDependices(16, 0x102));  // nothing stored there yet
+  Context()->SetDestContainer(nullptr);
+  Put(location, "font bytes");  // into the own package, which the copy reads
+  Context()->SetDestContainer(target.get());
+  EXPECT_EQ(0, editor->SaveDependices(16, 0x102));
+  EXPECT_EQ("font bytes", Entry(target.get(), location));
+  Context()->SetDestContainer(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a part writes reads back through the part's own reader and writes again byte for byte.
+TEST_F(ResourceEditorsTest, WrittenPartReadsBackAndWritesTheSame) {
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  const unsigned n = doc_->GetPageCount();
+  CXPLResourceCollectionFullEditor* resources = Resources(page);
+  ASSERT_NE(nullptr, resources->AddBaseUnit(XEK_UNIT_DRAWPARAM));
+  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  ASSERT_EQ(0, dynamic_cast<CXPLFontEditor*>(font->GetEditorObj())->SetFontName(L"DejaVu Sans"));
+  auto* list = static_cast<CXPLResourceCollection*>(
+      static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+  const CUnicodeString location = list->GetResourceByIndex(0)->m_strLocation;
+  long rc = -1;
+  const std::string written = PartXML(PartEditor(list->GetResourceByIndex(0)), &rc);
+  ASSERT_EQ(0, rc);
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  const std::string text = edit_test::PartText(path_, Narrow(location), work_.path());
+  EXPECT_NE(std::string::npos, text.find("BaseLoc=\"Res\"")) << text;
+  EXPECT_NE(std::string::npos, text.find("<DrawParams>")) << text;
+  EXPECT_LT(text.find("<DrawParams>"), text.find("<Fonts>")) << text;
+
+  ASSERT_NE(nullptr, Reopen());
+  ASSERT_NE(nullptr, doc_->GetPage(n));  // reads the page's resource parts
+  CXPLResourceCollection* read = doc_->GetPageResources(n);
+  ASSERT_NE(nullptr, read);
+  ASSERT_EQ(1u, read->GetResourceCount());
+  CXPLSingleResource* part = read->GetResourceByIndex(0);
+  EXPECT_EQ(2u, part->GetUnitRegistry()->AllUnits().size());
+  EXPECT_EQ(written, PartXML(PartEditor(part), &rc));
+  EXPECT_EQ(0, rc);
+  doc_->ReleasePage(n);
+}
+
+}  // namespace
