@@ -808,6 +808,22 @@ seed $t empty '[r]\n\n[]'
 # Flow structures: each small flowing book's structure part, a NUL byte and its style table.
 python3 -B tests/engine/model/ktvf_fixtures.py "$out/structure_root_fuzz" --flow-seeds
 
+# Image sizes the EPUB helper reads: small PNG, JPEG, GIF and BMP files, each also cut after its
+# header (the helper reads no further than the decoders' bounds-only pass needs).
+t=image_bounds_fuzz
+mkdir -p "$out/$t"
+for f in png jpg gif bmp; do
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=40x30 -frames:v 1 "$out/$t/small.$f"
+done
+head -c 33 "$out/$t/small.png" >"$out/$t/header.png"
+head -c 200 "$out/$t/small.jpg" >"$out/$t/header.jpg"
+head -c 13 "$out/$t/small.gif" >"$out/$t/header.gif"
+head -c 54 "$out/$t/small.bmp" >"$out/$t/header.bmp"
+
+# Paragraphs built from pages: a small book of the auto-builder tests, its units part, then one
+# to three of its pages (a page without boxes of its own, a block flowing as one), NUL between.
+python3 -B tests/engine/structure/autobuild_fixtures.py --fuzz-seeds "$out/auto_build_fuzz"
+
 # Form data: the forms tests' binding paths (lines) before a NUL byte and a data part for "f".
 t=form_data_fuzz
 seed $t split_table 'f:/d/v\nf:d\n:/d\nf:\nf:a:b\nF:/d/v\ng:/d/v\nf\0<d><v>lower</v><e></e><a>x</a></d>'
@@ -819,6 +835,23 @@ seed $t not_xml 'f:/d/v\0<d><v>'
 seed $t utf16 'f:/d/v\0\xff\xfe<\0d\0>\0<\0v\0>\0x\0<\0/\0v\0>\0<\0/\0d\0>\0'
 seed $t bad_steps 'f:/d//v\nf:/d/v[\nf:/d/v]\nf:/d/v[0]\nf:d/\nf:/\0<d><v>1</v></d>'
 seed $t unsafe_names '../x:/d/v\na/b:/d\nf\t:/d\0<d/>'
+# Image-field values after the mode byte \x01: a valid 2x2 PNG, one
+# with its Base64 broken, one whose header claims 100000x100000 pixels.
+form_png() {
+  python3 -B - "$1" "$2" <<'PY'
+import base64, struct, sys, zlib
+w, h = int(sys.argv[1]), int(sys.argv[2])
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+rows = b"".join(b"\0" + bytes([200, 30, 30]) * min(w, 2) for _ in range(min(h, 2)))
+data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+        + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+sys.stdout.write(base64.b64encode(data).decode())
+PY
+}
+seed $t image_png "\x01[png]:$(form_png 2 2)"
+seed $t image_bad_base64 "\x01[png]:$(form_png 2 2 | cut -c 1-30)*$(form_png 2 2 | cut -c 31-)"
+seed $t image_oversized "\x01[png]:$(form_png 100000 100000)"
 
 # KTVF books in the reader: the reader fixture books (their expected facts stay behind).
 t=ktvf_reader_fuzz

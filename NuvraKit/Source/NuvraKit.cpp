@@ -23,6 +23,7 @@
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/text/XPLTextStartHook.h"
+#include "engine/structure/CXEKEPubHelper.h"
 #include "engine/structure/XPLStructureStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
@@ -156,6 +157,7 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
   XEKAddStartHook(XPLFontStartHook());
   XEKAddStartHook(XPLStructureStartHook());
+  XEKAddStartHook(XEKEPubHelperStartHook());
   XEKAddStartHook(XPLEditingStartHook());
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {

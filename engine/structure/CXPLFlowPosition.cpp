@@ -38,6 +38,17 @@ CXPLPage* AsPage(CXPLObject* object) {
                                                          : nullptr;
 }
 
+/// pos, or the end of the last paragraph read when pos lies past it.
+__DK_FLOWPOSITION ReadablePosition(IXPLStructureBuilder& source, CXPLPageProvider& provider,
+                                   __DK_FLOWPOSITION pos) {
+  if (source.ParseToParagraph(pos.nParaIndex, &provider) != DKR_OK) {
+    const unsigned count = source.GetParaCount();
+    pos.nParaIndex = count > 0 ? count - 1 : 0;
+    pos.nElemIndex = kPastEnd;
+  }
+  return pos;
+}
+
 }  // namespace
 
 long CXPLStructureRoot::GetFlowPosition(unsigned pageNum, __DK_FLOWPOSITION& pos) {
@@ -157,13 +168,7 @@ long CXPLStructureRoot::GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned&
   point = __DK_POS();
   if (!m_pSource) return XPLR_FIXEDPOS_POINT_NOSOURCE;
   CXPLPageProvider provider(m_pDoc);
-  __DK_FLOWPOSITION at = pos;
-  if (m_pSource->ParseToParagraph(at.nParaIndex, &provider) != DKR_OK) {
-    // Past the last paragraph: the end of the last one read.
-    const unsigned count = m_pSource->GetParaCount();
-    at.nParaIndex = count > 0 ? count - 1 : 0;
-    at.nElemIndex = kPastEnd;
-  }
+  __DK_FLOWPOSITION at = ReadablePosition(*m_pSource, provider, pos);
   IXPLParagraph* paragraph = nullptr;
   for (;;) {
     paragraph = GetFullParsedParagraph(&provider, at.nParaIndex);
@@ -186,12 +191,7 @@ long CXPLStructureRoot::GetFixedPosition(const __DK_FLOWPOSITION& pos, unsigned&
   gref = __DK_GREFELEMPOS();
   if (!m_pSource) return XPLR_FIXEDPOS_GREF_NOSOURCE;
   CXPLPageProvider provider(m_pDoc);
-  __DK_FLOWPOSITION at = pos;
-  if (m_pSource->ParseToParagraph(at.nParaIndex, &provider) != DKR_OK) {
-    const unsigned count = m_pSource->GetParaCount();
-    at.nParaIndex = count > 0 ? count - 1 : 0;
-    at.nElemIndex = kPastEnd;
-  }
+  __DK_FLOWPOSITION at = ReadablePosition(*m_pSource, provider, pos);
   IXPLParagraph* paragraph = GetFullParsedParagraph(&provider, at.nParaIndex);
   if (!HasPieces(paragraph)) return XPLR_FIXEDPOS_GREF_NOPARA;
   long pageID = 0;

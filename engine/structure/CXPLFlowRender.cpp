@@ -62,6 +62,43 @@ long MakeAxes(int direction, const __DK_BOX& paint, double startOffset, FlowAxes
 
 unsigned Elements(IXPLParagraph* paragraph) { return paragraph ? paragraph->GetElementCount() : 0; }
 
+/// What a render answers for a bad scale, a missing target, a device that cannot be made and
+/// a failed layout.
+struct DeviceCodes {
+  long scale, noTarget, device, failed;
+};
+
+/// Runs run on a device made over the option's target (none for a layout only).
+template <typename Option, typename Run>
+long OnOptionDevice(const Option& option, const DeviceCodes& codes, Run run) {
+  if (!(option.dScale > 0)) return codes.scale;
+  long rc;
+  if (option.bLayoutOnly) {
+    rc = run(nullptr);
+  } else {
+    if (!option.pDevice) return codes.noTarget;
+    ICPKOutputSystem* made = nullptr;
+    rc = ICPKOutputSystem::CreateDefaultOutputSystem(option.nDevType, option.pDevice, made);
+    std::unique_ptr<ICPKOutputSystem, DeviceDeleter> device(made);
+    if (rc == DKR_FAILED) return codes.device;
+    if (rc != DKR_OK) return rc;
+    if (!device) return XPLR_FLOWRENDER_NODEVICE;
+    rc = run(device.get());
+  }
+  return rc == DKR_FAILED ? codes.failed : rc;
+}
+
+/// A fresh layout at the option's resolution, paint box size and scale.
+template <typename Option>
+void SetUpForOption(CXPLFlowLayoutEngine& engine, const Option& option, CXPLStyleTable* styles) {
+  engine.ResetFlowResult();
+  engine.SetResolution(option.nDPI);
+  engine.SetBoxSize(std::fabs(option.rcPaint.x1 - option.rcPaint.x0),
+                    std::fabs(option.rcPaint.y1 - option.rcPaint.y0));
+  engine.SetScale(option.dScale);
+  engine.SetStyleTable(styles);
+}
+
 }  // namespace
 
 bool CXPLStructureRoot::InitFlowLayoutEngine() {
@@ -71,21 +108,10 @@ bool CXPLStructureRoot::InitFlowLayoutEngine() {
 }
 
 long CXPLStructureRoot::Render(const __DK_FLOWRENDEROPTION& option, __DK_FLOWRENDERRESULT& result) {
-  if (!(option.dScale > 0)) return XPLR_FLOWRENDER_SCALE;
-  long rc;
-  if (option.bLayoutOnly) {
-    rc = Render(nullptr, option, result);
-  } else {
-    if (!option.pDevice) return XPLR_FLOWRENDER_NOTARGET;
-    ICPKOutputSystem* made = nullptr;
-    rc = ICPKOutputSystem::CreateDefaultOutputSystem(option.nDevType, option.pDevice, made);
-    std::unique_ptr<ICPKOutputSystem, DeviceDeleter> device(made);
-    if (rc == DKR_FAILED) return XPLR_FLOWRENDER_DEVICE;
-    if (rc != DKR_OK) return rc;
-    if (!device) return XPLR_FLOWRENDER_NODEVICE;
-    rc = Render(device.get(), option, result);
-  }
-  return rc == DKR_FAILED ? XPLR_FLOWRENDER_FAILED : rc;
+  const DeviceCodes codes{XPLR_FLOWRENDER_SCALE, XPLR_FLOWRENDER_NOTARGET, XPLR_FLOWRENDER_DEVICE,
+                          XPLR_FLOWRENDER_FAILED};
+  return OnOptionDevice(option, codes,
+                        [&](ICPKOutputSystem* device) { return Render(device, option, result); });
 }
 
 long CXPLStructureRoot::Render(const __DK_FLOWRENDEROPTION2& option,
@@ -152,12 +178,7 @@ long CXPLStructureRoot::Render(ICPKOutputSystem* device, const __DK_FLOWRENDEROP
   if (!InitFlowLayoutEngine()) return DKR_FAILED;
   CXPLFlowLayoutEngine& engine = *m_pFlowEngine;
   CXPLFlowLayoutEngine::UseScope inUse(engine);
-  engine.ResetFlowResult();
-  engine.SetResolution(option.nDPI);
-  engine.SetBoxSize(std::fabs(option.rcPaint.x1 - option.rcPaint.x0),
-                    std::fabs(option.rcPaint.y1 - option.rcPaint.y0));
-  engine.SetScale(option.dScale);
-  engine.SetStyleTable(m_pStyleTable.get());
+  SetUpForOption(engine, option, m_pStyleTable.get());
 
   CXPLPageProvider pages(m_pDoc);
   // Paragraphs gathered for this page stay built until it is done, however low the limit.
@@ -365,21 +386,11 @@ long CXPLStructureRoot::Render(ICPKOutputSystem* device, const __DK_FLOWRENDEROP
 
 long CXPLStructureRoot::RenderRange(const __DK_FLOWRENDERRANGEOPTION& option,
                                     __DK_FLOWRENDERRANGERESULT& result) {
-  if (!(option.dScale > 0)) return XPLR_FLOWRANGE_SCALE;
-  long rc;
-  if (option.bLayoutOnly) {
-    rc = RenderRange(nullptr, option, result);
-  } else {
-    if (!option.pDevice) return XPLR_FLOWRANGE_NOTARGET;
-    ICPKOutputSystem* made = nullptr;
-    rc = ICPKOutputSystem::CreateDefaultOutputSystem(option.nDevType, option.pDevice, made);
-    std::unique_ptr<ICPKOutputSystem, DeviceDeleter> device(made);
-    if (rc == DKR_FAILED) return XPLR_FLOWRANGE_DEVICE;
-    if (rc != DKR_OK) return rc;
-    if (!device) return XPLR_FLOWRENDER_NODEVICE;
-    rc = RenderRange(device.get(), option, result);
-  }
-  return rc == DKR_FAILED ? XPLR_FLOWRANGE_FAILED : rc;
+  const DeviceCodes codes{XPLR_FLOWRANGE_SCALE, XPLR_FLOWRANGE_NOTARGET, XPLR_FLOWRANGE_DEVICE,
+                          XPLR_FLOWRANGE_FAILED};
+  return OnOptionDevice(option, codes, [&](ICPKOutputSystem* device) {
+    return RenderRange(device, option, result);
+  });
 }
 
 long CXPLStructureRoot::RenderRange(ICPKOutputSystem* device,
@@ -395,12 +406,7 @@ long CXPLStructureRoot::RenderRange(ICPKOutputSystem* device,
   if (!InitFlowLayoutEngine()) return DKR_FAILED;
   CXPLFlowLayoutEngine& engine = *m_pFlowEngine;
   CXPLFlowLayoutEngine::UseScope inUse(engine);
-  engine.ResetFlowResult();
-  engine.SetResolution(option.nDPI);
-  engine.SetBoxSize(std::fabs(option.rcPaint.x1 - option.rcPaint.x0),
-                    std::fabs(option.rcPaint.y1 - option.rcPaint.y0));
-  engine.SetScale(option.dScale);
-  engine.SetStyleTable(m_pStyleTable.get());
+  SetUpForOption(engine, option, m_pStyleTable.get());
 
   CXPLPageProvider pages(m_pDoc);
   CParagraphMRUList::Pin pin(*m_pCache);

@@ -320,17 +320,18 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   /// FreeTextContent. DKR_INVALIDARG unless start lies before end; DKR_FAILED without a source
   /// or text; DKR_OUTOFMEMORY.
   long GetTextContent(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
-                      const wchar_t*& text, unsigned& length);
-  static void FreeTextContent(const wchar_t* text);
+                      const wchar_t*& text, unsigned& length) override;
+  void FreeTextContent(const wchar_t* text) override;
   /// Searches paragraph position.nParaIndex from element position.nElemIndex on and moves the
   /// position on: 0 with results for FreeFindTextResult, or XPLR_FLOWSEARCH_*.
   long FindTextInParagraph(const struct __XEK_SEARCHOPTION& option, __DK_FLOWPOSITION& position,
-                           const struct __XEK_FLOWSEARCHRESULT*& results, unsigned& count);
-  static void FreeFindTextResult(const struct __XEK_FLOWSEARCHRESULT* results, unsigned count);
+                           const struct __XEK_FLOWSEARCHRESULT*& results,
+                           unsigned& count) override;
+  void FreeFindTextResult(const struct __XEK_FLOWSEARCHRESULT* results, unsigned count) override;
   /// The flat story and section list after reading to the end: a new array for
   /// FreeSectionInfo (null when empty), or XPLR_FLOWTEXT_SECTIONINFO_BUILT, DKR_OUTOFMEMORY.
-  long GetAllSectionInfo(__DK_STRUCTSECTIONINFO*& records, unsigned& count);
-  static void FreeSectionInfo(__DK_STRUCTSECTIONINFO* records);
+  long GetAllSectionInfo(__DK_STRUCTSECTIONINFO*& records, unsigned& count) override;
+  void FreeSectionInfo(__DK_STRUCTSECTIONINFO* records) override;
   /// Adds the page ids of the registered paragraphs in [first, end); DKR_INVALIDARG for an
   /// unknown mode.
   long CollectParaRangePageIDs(unsigned first, unsigned end, std::set<long>& ids);

@@ -20,6 +20,8 @@ struct __DK_FLOWRENDERRANGERESULT;
 struct __DK_FLOWRENDERRESULT;
 struct __DK_GREFELEMPOS;
 struct __DK_POS;
+struct __XEK_FLOWSEARCHRESULT;
+struct __XEK_SEARCHOPTION;
 
 /// A place in the flow: a paragraph in document order and an element inside it. Both fields
 /// all ones: past the end of the document.
@@ -36,8 +38,8 @@ struct __DK_STRUCTSECTIONINFO {
   const wchar_t* name = nullptr;  // the object's own text, null when empty
 };
 
-/// What a structure root does for readers, in the interface's slot order (the text and export
-/// operations join as their layers come). Records of rendering and rows: XPLFlowRender.h and
+/// What a structure root does for readers, in the interface's slot order (the HTML export
+/// operations join when their layer comes). Records of rendering and rows: XPLFlowRender.h and
 /// CXPLFlowLayoutEngine.h; codes: XPLFlowRender.h and CXPLFlowPosition.h.
 class IXEKStructureDoc {
  public:
@@ -77,6 +79,14 @@ class IXEKStructureDoc {
   virtual long ReloadAllPageData() = 0;
   virtual long GetSelectionPosition(const __DK_POS& from, const __DK_POS& to,
                                     __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) = 0;
+  virtual long GetTextContent(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                              const wchar_t*& text, unsigned& length) = 0;
+  virtual void FreeTextContent(const wchar_t* text) = 0;
+  virtual long FindTextInParagraph(const __XEK_SEARCHOPTION& option, __DK_FLOWPOSITION& position,
+                                   const __XEK_FLOWSEARCHRESULT*& results, unsigned& count) = 0;
+  virtual void FreeFindTextResult(const __XEK_FLOWSEARCHRESULT* results, unsigned count) = 0;
+  virtual long GetAllSectionInfo(__DK_STRUCTSECTIONINFO*& records, unsigned& count) = 0;
+  virtual void FreeSectionInfo(__DK_STRUCTSECTIONINFO* records) = 0;
   virtual bool GetTextDelimiterOption() const = 0;
   /// A changed value drops every displayed form of the flow, which is rebuilt on next use.
   virtual void SetTextDelimiterOption(bool option) = 0;

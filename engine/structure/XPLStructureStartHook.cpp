@@ -1,6 +1,7 @@
 #include "engine/structure/XPLStructureStartHook.h"
 
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/structure/CXPLStructureAutoBuilder.h"
 #include "engine/structure/CXPLStructureRoot.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -9,7 +10,13 @@
 namespace {
 
 CXPLStructureRoot* CreateRoot(CXPLDocument* doc, int mode, const wchar_t* location) {
-  return new (std::nothrow) CXPLStructureRoot(doc, mode, location);
+  auto* root = new (std::nothrow) CXPLStructureRoot(doc, mode, location);
+  if (root && mode == DK_STRUCTURE_BUILT) {
+    // Without its builder the root starts with XPLR_STRUCTROOT_NOSOURCE and is dropped.
+    root->SetParagraphSource(std::unique_ptr<IXPLStructureBuilder>(
+        new (std::nothrow) CXPLStructureAutoBuilder(root->GetStyleTableObj())));
+  }
+  return root;
 }
 
 long StartRoot(CXPLStructureRoot* root) { return root->StartParse(); }

@@ -4,12 +4,16 @@
 // line (pieces) or as the HTML a reader copies out (html-para), or one reflowed page drawn
 // from a flow position into a PNG with the page's result record printed (render; --vertical
 // lays the flow out in vertical lines, right to left; --res starts the engine on a resource
-// folder whose Resource/Font gives the faces, such as the build's page-text-resources).
+// folder whose Resource/Font gives the faces, such as the build's page-text-resources), the
+// text between two flow positions (text), or every match of a search, paragraph by paragraph,
+// with its flow range, its offset in the snippet and the snippet (search).
 //
 //   ktvf-flow info|sections|css FILE [--doc N]
 //   ktvf-flow pieces|html-para FILE PARA [--doc N]
 //   ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] [--res DIR]
 //                    [--doc N]
+//   ktvf-flow text FILE --from P,E --to P,E [--doc N]
+//   ktvf-flow search FILE TEXT [--match-case] [--whole-word] [--split] [--context N] [--doc N]
 //
 // Exit status: 0 printed, 1 the package, the document, its structure, the paragraph or the
 // page did not open or draw, 2 usage.
@@ -25,7 +29,9 @@
 #include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/CXPLStructureRoot.h"
+#include "engine/page/text/CXPLPageText.h"
 #include "engine/structure/XPLFlowRender.h"
+#include "engine/structure/XPLFlowText.h"
 #include "engine/structure/XPLStructureStartHook.h"
 
 #include <cairo.h>
@@ -43,7 +49,10 @@ int Usage() {
                "usage: ktvf-flow info|sections|css FILE [--doc N]\n"
                "       ktvf-flow pieces|html-para FILE PARA [--doc N]\n"
                "       ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] "
-               "[--res DIR] [--doc N]\n");
+               "[--res DIR] [--doc N]\n"
+               "       ktvf-flow text FILE --from P,E --to P,E [--doc N]\n"
+               "       ktvf-flow search FILE TEXT [--match-case] [--whole-word] [--split] "
+               "[--context N] [--doc N]\n");
   return 2;
 }
 
@@ -256,6 +265,50 @@ int Render(CXPLStructureRoot* root, const RenderArgs& args) {
   return 0;
 }
 
+struct TextArgs {
+  __DK_FLOWPOSITION from, to;
+  CUnicodeString search;
+  __XEK_SEARCHOPTION option;
+};
+
+int Text(CXPLStructureRoot* root, const TextArgs& args) {
+  const wchar_t* text = nullptr;
+  unsigned length = 0;
+  const long rc = root->GetTextContent(args.from, args.to, text, length);
+  if (rc != 0) {
+    std::printf("error %ld\n", rc);
+    return 1;
+  }
+  std::printf("%s", Utf8(text).c_str());
+  root->FreeTextContent(text);
+  return 0;
+}
+
+int Search(CXPLStructureRoot* root, const TextArgs& args) {
+  __DK_FLOWPOSITION at;
+  unsigned matches = 0;
+  for (;;) {
+    const __XEK_FLOWSEARCHRESULT* results = nullptr;
+    unsigned count = 0;
+    const long rc = root->FindTextInParagraph(args.option, at, results, count);
+    if (rc == XPLR_FLOWSEARCH_END) break;
+    if (rc == XPLR_FLOWSEARCH_REFUSED) {
+      std::printf("error %ld\n", rc);
+      return 1;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      const __XEK_FLOWSEARCHRESULT& r = results[i];
+      std::printf("%u,%u-%u,%u [%u] %s\n", r.posStart.nParaIndex, r.posStart.nElemIndex,
+                  r.posEnd.nParaIndex, r.posEnd.nElemIndex, r.nMatchOffset,
+                  Quoted(Utf8(r.pszContext)).c_str());
+    }
+    matches += count;
+    root->FreeFindTextResult(results, count);
+  }
+  std::printf("%u %s\n", matches, matches == 1 ? "match" : "matches");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,8 +316,10 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const bool paragraphCommand = command == "pieces" || command == "html-para";
   const bool renderCommand = command == "render";
+  const bool textCommand = command == "text";
+  const bool searchCommand = command == "search";
   if (command != "info" && command != "sections" && command != "css" && !paragraphCommand &&
-      !renderCommand)
+      !renderCommand && !textCommand && !searchCommand)
     return Usage();
   const char* path = argv[2];
   int first = 3;
@@ -276,6 +331,14 @@ int main(int argc, char** argv) {
     if (argv[3][0] < '0' || argv[3][0] > '9' || !end || *end) return Usage();
     first = 4;
   }
+  TextArgs text;
+  bool hasTo = false;
+  if (searchCommand) {
+    if (argc < 4) return Usage();
+    text.search = CUnicodeString(argv[3], 1);
+    text.option.contextLength = 20;  // as the reader kit asks
+    first = 4;
+  }
   int index = 0;
   RenderArgs render;
   bool hasBox = false, hasFrom = false;
@@ -284,9 +347,25 @@ int main(int argc, char** argv) {
     if (renderCommand && std::strcmp(argv[i], "--box") == 0 && i + 1 < argc) {
       if (!ParseBox(argv[++i], render.width, render.height)) return Usage();
       hasBox = true;
-    } else if (renderCommand && std::strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+    } else if ((renderCommand || textCommand) && std::strcmp(argv[i], "--from") == 0 &&
+               i + 1 < argc) {
       if (!ParsePosition(argv[++i], render.from)) return Usage();
+      text.from = render.from;
       hasFrom = true;
+    } else if (textCommand && std::strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
+      if (!ParsePosition(argv[++i], text.to)) return Usage();
+      hasTo = true;
+    } else if (searchCommand && std::strcmp(argv[i], "--match-case") == 0) {
+      text.option.matchCase = true;
+    } else if (searchCommand && std::strcmp(argv[i], "--whole-word") == 0) {
+      text.option.wholeWord = true;
+    } else if (searchCommand && std::strcmp(argv[i], "--split") == 0) {
+      text.option.splitWords = true;
+    } else if (searchCommand && std::strcmp(argv[i], "--context") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || end == argv[i] || n < -1 || n > 1000000) return Usage();
+      text.option.contextLength = static_cast<int>(n);
     } else if (renderCommand && std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
       render.png = argv[++i];
     } else if (renderCommand && std::strcmp(argv[i], "--res") == 0 && i + 1 < argc) {
@@ -303,6 +382,8 @@ int main(int argc, char** argv) {
     }
   }
   if (renderCommand && (!hasBox || !hasFrom || render.png.empty())) return Usage();
+  if (textCommand && (!hasFrom || !hasTo)) return Usage();
+  text.option.text = text.search.GetBuffer();
 
   // The engine's folders are private ones: nothing is read from the current folder.
   wchar_t system[4096];
@@ -348,6 +429,8 @@ int main(int argc, char** argv) {
     else if (command == "css") status = Css(root);
     else if (command == "pieces") status = Pieces(root, provider, para);
     else if (renderCommand) status = Render(root, render);
+    else if (textCommand) status = Text(root, text);
+    else if (searchCommand) status = Search(root, text);
     else status = HtmlPara(root, provider, para);
   } else {
     std::printf("no structure\n");

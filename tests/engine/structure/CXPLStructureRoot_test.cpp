@@ -105,7 +105,8 @@ TEST_F(FlowBook, APartBrokenBeforeItsFirstParagraphGivesNoStructureForGood) {
   EXPECT_EQ(nullptr, doc->GetStructureDoc());
   EXPECT_TRUE(doc->m_strStructureLoc.IsEmpty());
   EXPECT_EQ(nullptr, doc->GetStructureDoc());
-  EXPECT_EQ(nullptr, doc->GetAutoBuildStructureDoc());
+  // The pages are still there to build a flow from.
+  EXPECT_NE(nullptr, doc->GetAutoBuildStructureDoc());
 }
 
 TEST_F(FlowBook, APartWithoutParagraphsStartsEmpty) {
