@@ -26,14 +26,7 @@ class DocumentPagesTest : public EditingTest {
   std::string RootXML(KTVF_SUBSET subset, KTVF_VERSION version) {
     auto* stream = new CEosDynamicMemoryStream();
     EXPECT_EQ(0, DocEditor(doc_)->SaveToXML(stream, subset, version));
-    std::string out;
-    stream->Open(DK_OPENMODE_READ);
-    out.resize(static_cast<size_t>(stream->GetLength()));
-    long long got = 0;
-    if (!out.empty())
-      stream->GetData(reinterpret_cast<unsigned char*>(&out[0]),
-                      static_cast<long long>(out.size()), got);
-    stream->Close();
+    std::string out = edit_test::StreamText(stream);
     stream->Destroy();
     return out;
   }

@@ -24,20 +24,9 @@
 using edit_test::EditingTest;
 using edit_test::PartText;
 using edit_test::Shell;
+using edit_test::StreamText;
 
 namespace {
-
-std::string StreamText(CEosDynamicMemoryStream* stream) {
-  std::string out;
-  stream->Open(DK_OPENMODE_READ);
-  out.resize(static_cast<size_t>(stream->GetLength()));
-  long long got = 0;
-  if (!out.empty())
-    stream->GetData(reinterpret_cast<unsigned char*>(&out[0]), static_cast<long long>(out.size()),
-                    got);
-  stream->Close();
-  return out;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;

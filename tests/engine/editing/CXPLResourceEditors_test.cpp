@@ -52,14 +52,7 @@ class ResourceEditorsTest : public EditingTest {
   static std::string PartXML(CXPLSingleResourceFullEditor* editor, long* rc) {
     auto* stream = new CEosDynamicMemoryStream();
     *rc = editor->SaveToXML(stream, 16, 0x102);
-    std::string out;
-    stream->Open(DK_OPENMODE_READ);
-    out.resize(static_cast<size_t>(stream->GetLength()));
-    long long got = 0;
-    if (!out.empty())
-      stream->GetData(reinterpret_cast<unsigned char*>(&out[0]),
-                      static_cast<long long>(out.size()), got);
-    stream->Close();
+    std::string out = edit_test::StreamText(stream);
     stream->Destroy();
     return out;
   }

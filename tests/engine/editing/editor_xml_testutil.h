@@ -3,24 +3,13 @@
 #pragma once
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
+#include "tests/engine/editing/package_testutil.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace edit_test {
-
-inline std::string StreamText(CEosDynamicMemoryStream* stream) {
-  std::string out;
-  stream->Open(DK_OPENMODE_READ);
-  out.resize(static_cast<size_t>(stream->GetLength()));
-  long long got = 0;
-  if (!out.empty())
-    stream->GetData(reinterpret_cast<unsigned char*>(&out[0]), static_cast<long long>(out.size()),
-                    got);
-  stream->Close();
-  return out;
-}
 
 /// The element's text (without the declaration) and the fill's result in rc.
 inline std::string ElementXML(const wchar_t* element,

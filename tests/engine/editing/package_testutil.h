@@ -65,6 +65,19 @@ class PackageTest : public ktvf_test::PackageCopy {
   }
 };
 
+/// Everything written to a memory stream, as text.
+inline std::string StreamText(CEosDynamicMemoryStream* stream) {
+  std::string out;
+  stream->Open(DK_OPENMODE_READ);
+  out.resize(static_cast<size_t>(stream->GetLength()));
+  long long got = 0;
+  if (!out.empty())
+    stream->GetData(reinterpret_cast<unsigned char*>(&out[0]), static_cast<long long>(out.size()),
+                    got);
+  stream->Close();
+  return out;
+}
+
 /// What fill writes inside an element named root, without declaration or byte-order mark.
 inline std::string Written(const wchar_t* root, const std::function<long(IEosXMLSAXWriter*)>& fill,
                            long* rc) {
@@ -81,14 +94,7 @@ inline std::string Written(const wchar_t* root, const std::function<long(IEosXML
     writer->WriteEndElement(root);
     writer->WriteEndDocument();
   }
-  std::string out;
-  stream->Open(DK_OPENMODE_READ);
-  out.resize(static_cast<size_t>(stream->GetLength()));
-  long long got = 0;
-  if (!out.empty())
-    stream->GetData(reinterpret_cast<unsigned char*>(&out[0]), static_cast<long long>(out.size()),
-                    got);
-  stream->Close();
+  std::string out = StreamText(stream);
   stream->Destroy();
   return out;
 }
