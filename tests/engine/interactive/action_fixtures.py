@@ -70,18 +70,23 @@ OUTLINES = (
     + actions('<Action Event="DO"><Goto><Dest Type="Fit" PageID="101"/></Goto></Action>'))
 
 
+def with_outlines_and_page_ids(revisions, outlines):
+    """The document part given its outlines, and its three pages the ids 101 to 103."""
+    for item in revisions[0]["items"]:
+        if item["path"] == "/Doc_1/Document.xml":
+            item["text"] = item["text"].replace("</Pages>", "</Pages>" + outlines)
+            for n in (1, 2, 3):
+                item["text"] = item["text"].replace('<Page ID="%d" ' % n,
+                                                    '<Page ID="%d" ' % (100 + n))
+    return revisions
+
+
 def book():
     pages = [kf.page(n) for n in (1, 2, 3)]
     pages[1] = pages[1].replace("</Page>", PAGE_ACTIONS + "</Page>")
     revisions = kf.one_document_book(pages, "Res/Units.xml", UNITS, "ACTS", "Actions",
                                      extra=[kf.insert_bytes("/Doc_1/Res/note.bin", b"note")])
-    for item in revisions[0]["items"]:
-        if item["path"] == "/Doc_1/Document.xml":
-            item["text"] = item["text"].replace("</Pages>", "</Pages>" + OUTLINES)
-            for n in (1, 2, 3):
-                item["text"] = item["text"].replace('<Page ID="%d" ' % n,
-                                                    '<Page ID="%d" ' % (100 + n))
-    return revisions
+    return with_outlines_and_page_ids(revisions, OUTLINES)
 
 
 def main(argv):

@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 import ktvf_fixtures as kf  # noqa: E402
+import action_fixtures as af  # noqa: E402
 
 AUDIO_BYTES = b"ID3-sound"
 FACE_BYTES = b"face-picture"
@@ -57,13 +58,7 @@ def book():
              kf.insert_bytes("/Doc_1/Res/clip.mp4", VIDEO_BYTES)]
     revisions = kf.one_document_book(pages, "Res/Units.xml", UNITS, "OWNS", "Owners",
                                      extra=extra)
-    for item in revisions[0]["items"]:
-        if item["path"] == "/Doc_1/Document.xml":
-            item["text"] = item["text"].replace("</Pages>", "</Pages>" + OUTLINES)
-            for n in (1, 2, 3):
-                item["text"] = item["text"].replace('<Page ID="%d" ' % n,
-                                                    '<Page ID="%d" ' % (100 + n))
-    return revisions
+    return af.with_outlines_and_page_ids(revisions, OUTLINES)
 
 
 def main(argv):
