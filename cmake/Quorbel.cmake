@@ -137,9 +137,10 @@ endfunction()
 #          [PACK n] [NO_UNITY])
 # A GoogleTest executable whose tests become CTest cases, each run in a process of its own
 # with its own data root under $TMPDIR and the C.UTF-8 locale. By default suites that follow
-# each other share a case of at most 8 tests (PACK n sets the size; a larger suite is split
+# each other share a case of at most 24 tests (PACK n sets the size; a larger suite is split
 # into runs of at most n), so fonts, the run loop and the sanitizer runtime start once per
-# case rather than once per suite or test. BATCH n instead makes every suite a case of its own
+# case rather than once per suite or test: a sanitizer process that loads the media and UI
+# libraries costs about a CPU-second before its first test, more than most tests. BATCH n instead makes every suite a case of its own
 # (split into runs of at most n): for suites that need a fresh process, or tests so heavy that
 # each should be a case. Cases of binaries naming the same LOCK never run at the same time.
 function(qx_test target)
@@ -162,7 +163,7 @@ function(qx_test target)
     set(A_TIMEOUT 300)
   endif()
   if(NOT A_PACK AND NOT A_BATCH)
-    set(A_PACK 8)
+    set(A_PACK 24)
   endif()
   if(A_PACK)
     set(A_BATCH ${A_PACK})
