@@ -10,9 +10,11 @@
 
 #include "NuvraKit/Source/Scene/DocController/NuvraKitSceneDelegate.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
-#include "platform/ui/editmenu.h"
 #include "platform/ui/view.h"
 
+namespace qx::ui {
+class EditMenuResponder;
+}
 class GotoAnnotationDelegate;
 class QXKScene;
 

@@ -11,6 +11,8 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/label.h"
 
 namespace {
 std::mutex g_makerLock;

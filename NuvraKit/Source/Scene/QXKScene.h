@@ -13,8 +13,6 @@
 #include "NuvraKit/Source/Scene/DocController/QXKSceneController.h"
 #include "NuvraKit/Source/Scene/DocController/QXKSceneHost.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
-#include "platform/ui/gesture.h"
-#include "platform/ui/label.h"
 
 class QXKScene : public QXKDocEngineDelegate, public QXKSceneHost {
  public:

@@ -22,15 +22,19 @@
 #include "iphone/Nuvra/Classes/BookViewer/ReadingContentsViewController.h"
 #include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
 #include "platform/foundation/runloop.h"
-#include "platform/ui/button.h"
-#include "platform/ui/controllers/activityindicator.h"
-#include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/popovercontroller.h"
 #include "platform/ui/controllers/viewcontroller.h"
 #include "platform/ui/editmenu.h"
-#include "platform/ui/imageview.h"
-#include "platform/ui/label.h"
-#include "platform/ui/widgets/slider.h"
+
+namespace qx::ui {
+class ActivityIndicatorView;
+class AlertView;
+class Button;
+class ImageView;
+class Label;
+class ProgressView;
+class Slider;
+}  // namespace qx::ui
 
 class ReadingViewController : public qx::ui::ViewController,
                               public NuvraKitSceneDelegate,

@@ -12,6 +12,12 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/notificationcenter.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/activityindicator.h"
+#include "platform/ui/controllers/alertview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/label.h"
+#include "platform/ui/widgets/slider.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 #include "platform/ui/screen.h"
 

@@ -4,6 +4,12 @@
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/button.h"
+#include "platform/ui/controllers/activityindicator.h"
+#include "platform/ui/controllers/alertview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/label.h"
+#include "platform/ui/widgets/slider.h"
 
 using namespace qx::ui;
 
