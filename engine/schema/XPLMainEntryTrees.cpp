@@ -7,6 +7,7 @@
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/page/units/XPLRegisterPageUnits.h"
 #include "engine/schema/XPLSchemaTrees.h"
+#include "engine/structure/CXPLPagePieceManager.h"
 
 #include <mutex>
 
@@ -170,6 +171,7 @@ void XPLRegisterSchemaTrees() {
     // What the trees build is freed and read through these from below.
     XPLRegisterInteractive();
     XPLRegisterPageUnits();
+    XPLRegisterPagePieceManager();
     // The process-wide version tree gets its attributes before any parse can use it.
     AddMainAttributes(nullptr, CXPLParserTrees::GetMainEntryVersionParserTree());
     CXPLParserTrees::SetTreeBuilder(XPL_TREE_MAINENTRY, &XPLBuildMainEntryTree);

@@ -87,18 +87,17 @@ long CXEKEPubHelper::GetChapterXHTMLInfo(const XEK_CHAPTERXHTMLPARAM& param,
   std::set<long> ids;
   CUnicodeString text;
   switch (param.nRequestType) {
-    case XEK_CHAPTER_SECTIONXHTML: {
+    case XEK_CHAPTER_SECTIONXHTML:
       if (!param.pHTMLHelper) return XEKR_EPUB_XHTML_NOHELPER;
-      unsigned first = 0, end = 0;
-      if (root->GetMode() == DK_STRUCTURE_BUILT || root->m_pStories.empty() ||
-          !root->GetSectionParaRange(param.nSectionIndex, first, end))
-        return XEKR_EPUB_XHTML_NOSECTION;
-      // The section's HTML comes with the flow's HTML export, which is not built yet.
-      return DKR_NOTSUPPORTED;
-    }
+      rc = root->GetSectionAsHTML(param.nSectionIndex, text, param.pHTMLHelper);
+      if (rc == DKR_FAILED) return XEKR_EPUB_XHTML_NOSECTION;
+      if (rc != DKR_OK) return rc;
+      break;
     case XEK_CHAPTER_PARARANGEXHTML:
       if (!param.pHTMLHelper) return XEKR_EPUB_XHTML_NOHELPER;
-      return DKR_NOTSUPPORTED;  // as above
+      rc = root->GetParaRangeHTML(param.nFirstPara, endPara, text, param.pHTMLHelper);
+      if (rc != DKR_OK) return rc;
+      break;
     case XEK_CHAPTER_SECTIONPAGEIDS:
       rc = root->CollectSectionPageIDs(param.nSectionIndex, ids);
       if (rc != DKR_OK) return rc;
@@ -119,7 +118,8 @@ long CXEKEPubHelper::GetChapterXHTMLInfo(const XEK_CHAPTERXHTMLPARAM& param,
       return DKR_INVALIDARG;
   }
 
-  if (param.nRequestType == XEK_CHAPTER_CSS) {
+  if (param.nRequestType == XEK_CHAPTER_CSS || param.nRequestType == XEK_CHAPTER_SECTIONXHTML ||
+      param.nRequestType == XEK_CHAPTER_PARARANGEXHTML) {
     result->pszText = CopyText(text);
     if (!result->pszText) return DKR_OUTOFMEMORY;
   } else if (!ids.empty()) {

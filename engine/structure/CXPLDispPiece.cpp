@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr double kDispDefaultZoom = 2.0;       // page regions as pictures without a helper
 constexpr double kDispDefaultPoints = 10.0;
 constexpr double kDispSameValue = 0.0001;      // attributes closer than this share a span
 
@@ -519,11 +518,11 @@ bool CXPLDispImagePiece::GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTML
     return true;
   }
 
-  if (!s_makeRegionImage) return true;
+  // Drawing and encoding a region is the export's costliest step: only for a helper to keep.
+  if (!s_makeRegionImage || !helper) return true;
   __DKFILEINFO data;
-  const double zoom = helper ? helper->GetImageZoom() : kDispDefaultZoom;
-  if (!s_makeRegionImage(page, m_nGRefID, docUnit, zoom, data)) return true;
-  if (helper) record->pictureHref = helper->GetFileHref(m_nGRefID, m_nUnitRefID, m_nPageID, &data);
+  if (!s_makeRegionImage(page, m_nGRefID, docUnit, helper->GetImageZoom(), data)) return true;
+  record->pictureHref = helper->GetFileHref(m_nGRefID, m_nUnitRefID, m_nPageID, &data);
   if (s_freeRegionImage) s_freeRegionImage(data);
   return true;
 }
@@ -551,11 +550,10 @@ bool CXPLDispImagePiece::GetHrefInfoForPageBlock(CXPLPageProvider& provider,
   record.id = m_nBlockID;
   CXPLPage* page = DispPageByID(&provider, m_nPageID);
   if (!page || !page->GetPageBlock(m_nBlockID)) return false;
-  if (!s_makeRegionImage) return true;
+  if (!s_makeRegionImage || !helper) return true;  // nobody would keep the picture
   __DKFILEINFO data;
-  const double zoom = helper ? helper->GetImageZoom() : kDispDefaultZoom;
-  if (!s_makeRegionImage(page, m_nBlockID, docUnit, zoom, data)) return true;
-  if (helper) record.pictureHref = helper->GetFileHref(m_nBlockID, m_nBlockID, m_nPageID, &data);
+  if (!s_makeRegionImage(page, m_nBlockID, docUnit, helper->GetImageZoom(), data)) return true;
+  record.pictureHref = helper->GetFileHref(m_nBlockID, m_nBlockID, m_nPageID, &data);
   if (s_freeRegionImage) s_freeRegionImage(data);
   return true;
 }
@@ -609,12 +607,14 @@ bool CXPLDispImagePiece::GetInnerHTML(CXPLPageProvider& provider, CUnicodeString
       html += tag + L"</span>";
       break;
     case 1: {  // Alone
-      const std::wstring styleClass =
-          GetStyle() ? L" class=\"style" + DecimalText(GetStyleID()) + L"\"" : L"";
-      if (align == 1) html = L"<p" + styleClass + L" style=\"text-align:right\">";
-      else if (align == 2) html = L"<p" + styleClass + L" style=\"text-align:center\">";
-      else html = L"<p>";
-      html += tag + L"</p>";
+      // A line of its own, as a block-level span: the piece always stands inside its
+      // paragraph's element and its own span, where a nested paragraph is invalid XHTML.
+      std::wstring attrs = L" style=\"display:block";
+      if (align == 1 || align == 2) {
+        if (GetStyle()) attrs = L" class=\"style" + DecimalText(GetStyleID()) + L"\"" + attrs;
+        attrs += align == 1 ? L";text-align:right" : L";text-align:center";
+      }
+      html = L"<span" + attrs + L"\">" + tag + L"</span>";
       break;
     }
     default: html = tag; break;

@@ -82,8 +82,15 @@ struct __XEK_DPPIECETEXTATTR {
   float alpha = 1.0f;
 };
 
-/// Implemented by the caller of an HTML export; the pieces only call it. Strings it returns
-/// go back through FreeString.
+/// A place inside a paragraph that links point to. The id comes from book content: the export
+/// writes it as an attribute value, escaped.
+struct XEK_LINKTARGETINFO {
+  const wchar_t* pszTargetID = nullptr;  // null writes no anchor
+  uint32_t nTargetElem = 0;  // element index inside the paragraph, as in __DK_FLOWPOSITION
+};
+
+/// Implemented by the caller of an HTML export; the pieces and the export only call it.
+/// Strings it returns go back through FreeString.
 class IXEKHTMLHelper {
  public:
   virtual ~IXEKHTMLHelper() = default;
@@ -96,6 +103,18 @@ class IXEKHTMLHelper {
   /// A CSS class name for a text piece's attributes, or null.
   virtual wchar_t* GetTextClassName(const __XEK_DPPIECETEXTATTR* attr) = 0;
   virtual void FreeString(wchar_t* text) = 0;
+  /// The link targets inside paragraph para; by default none (count 0, targets null). The
+  /// export gives every array back before asking for the next paragraph's or returning.
+  virtual void GetParaLinkTargets(unsigned para, const XEK_LINKTARGETINFO*& targets,
+                                  unsigned& count) {
+    (void)para;
+    targets = nullptr;
+    count = 0;
+  }
+  virtual void FreeParaLinkTargets(const XEK_LINKTARGETINFO* targets, unsigned count) {
+    (void)targets;
+    (void)count;
+  }
 };
 
 /// What a piece needs from the layout content provider to make its atom: fonts are resolved
@@ -322,7 +341,8 @@ class CXPLDispImagePiece : public CXPLDispPiece {
   CUnicodeString GetText(CXPLPageProvider* provider) const;
   /// False when the page or the unit is not found; an href the helper cannot have is left
   /// null with the result true. A film gives its poster and its file, a sound its face and
-  /// its file; any other unit the picture of its page region.
+  /// its file; any other unit the picture of its page region. Without a helper no file is
+  /// read and no region drawn.
   bool GetHrefInfoForGRef(CXPLPageProvider& provider, IXEKHTMLHelper* helper,
                           __XPLDIPIMGHREFINFO* record, double docUnit) const;
   bool GetHrefInfoForPageBlock(CXPLPageProvider& provider, IXEKHTMLHelper* helper,

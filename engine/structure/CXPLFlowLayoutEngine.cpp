@@ -166,18 +166,14 @@ bool CXPLFlowLayoutEngine::InitBlockProcessor(bool bounded) {
   return true;
 }
 
-long CXPLFlowLayoutEngine::Prepare(CXPLPageProvider* pages, const XPLDispPieceList* pieces,
-                                   int start, int& total) {
+long CXPLFlowLayoutEngine::Prepare(const XPLDispPieceList* pieces, int start, int& total) {
   ResetFlowResult();
   if (!(m_dBoxWidth > 0) || !(m_dScale > 0) || start < 0) return DKR_INVALIDARG;
   m_pPieces = pieces;
   total = 0;
   if (pieces) {
-    for (CXPLDispPiece* piece : *pieces) {
-      if (!piece) continue;
-      piece->PrefetchPage(pages);
-      total += static_cast<int>(piece->GetElementCount());
-    }
+    for (CXPLDispPiece* piece : *pieces)
+      if (piece) total += static_cast<int>(piece->GetElementCount());
   }
   return DKR_OK;
 }
@@ -194,7 +190,7 @@ int CXPLFlowLayoutEngine::RunLayout(bool newParagraph, bool countOnly) {
 long CXPLFlowLayoutEngine::ProcessPieces(CXPLPageProvider* pages, const XPLDispPieceList* pieces,
                                          int start, double y, bool bounded) {
   int total = 0;
-  long rc = Prepare(pages, pieces, start, total);
+  long rc = Prepare(pieces, start, total);
   if (rc != DKR_OK) return rc;
   if (total <= start) return DKR_OK;
   if (!InitBlockProcessor(bounded)) return DKR_FAILED;
@@ -282,7 +278,7 @@ long CXPLFlowLayoutEngine::ProcessPiecesFast(CXPLPageProvider* pages,
   count = 0;
   more = false;
   int total = 0;
-  long rc = Prepare(pages, pieces, start, total);
+  long rc = Prepare(pieces, start, total);
   if (rc != DKR_OK) return rc;
   if (total <= start) return DKR_OK;
   if (!InitBlockProcessor(true)) return DKR_FAILED;
@@ -498,6 +494,8 @@ long CXPLFlowLayoutEngine::Render(CXPLPageProvider* pages, ICPKOutputSystem* dev
   };
   extraRow = nextExtra(firstRow);
 
+  // Text fonts and paints are looked up under the font lock; their pages must be held first.
+  CXPLMPContentPieceProvider::FetchPages(pages, m_pPieces);
   CXPLFontEngineImpl* fonts = DocumentFontEngine(*this);
   const int usage = m_pStyleTable ? m_pStyleTable->GetDocumentFontUsage() : kLayoutUseAll;
   auto drawAtom = [&](const __XPL_FLOWLAYOUTATOMINFO& a) {

@@ -9,8 +9,10 @@
 // offset (dx, dy), then mapped through the layout matrix.
 //
 // Threads: no lock of its own. Layout runs and text drawing take the document font engine's
-// lock for writing. One engine serves rendering, hit-testing and pagination of one root,
-// which must not overlap: UseScope asserts that in debug builds.
+// lock for writing, after fetching the pages they take fonts from, so that nothing under it
+// takes the document's or a page's lock (page parsing takes those before the font lock). One
+// engine serves rendering, hit-testing and pagination of one root, which must not overlap:
+// UseScope asserts that in debug builds.
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/model/base/CXPLObject.h"
@@ -167,7 +169,7 @@ class CXPLFlowLayoutEngine : public CXPLObject {
 
  private:
   bool InitBlockProcessor(bool bounded);
-  long Prepare(CXPLPageProvider* pages, const XPLDispPieceList* pieces, int start, int& total);
+  long Prepare(const XPLDispPieceList* pieces, int start, int& total);
   /// Runs the processor under the font engine's write lock; the processor's result.
   int RunLayout(bool newParagraph, bool countOnly);
   void MergeRowInfo();

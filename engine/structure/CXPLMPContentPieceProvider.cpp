@@ -49,6 +49,21 @@ constexpr int kCJKDefaultRecord = 1;
 
 double NonNegative(double v) { return v > 0 ? v : 0; }
 
+// Groups hold text pieces, never groups of groups; the bound only guards a malformed tree.
+constexpr int kMaxGroupDepth = 8;
+
+void FetchPiecePages(CXPLPageProvider* pages, CXPLDispPiece* piece, int depth) {
+  if (!piece || depth > kMaxGroupDepth) return;
+  XPLDispPieceList members;
+  piece->GetBasicDispPiece(members);
+  for (CXPLDispPiece* member : members) {
+    if (member == piece)
+      member->PrefetchPage(pages);
+    else
+      FetchPiecePages(pages, member, depth + 1);
+  }
+}
+
 }  // namespace
 
 CXPLMPContentPieceProvider::CXPLMPContentPieceProvider(CXPLParserContext* context) {
@@ -63,8 +78,15 @@ CXPLMPContentPieceProvider::CXPLMPContentPieceProvider(CXPLParserContext* contex
   m_curFont.dFontSize = kDefaultSize;
 }
 
+void CXPLMPContentPieceProvider::FetchPages(CXPLPageProvider* pages,
+                                            const XPLDispPieceList* pieces) {
+  if (!pages || !pieces) return;
+  for (CXPLDispPiece* piece : *pieces) FetchPiecePages(pages, piece, 0);
+}
+
 void CXPLMPContentPieceProvider::SetDispPieces(CXPLPageProvider* pages,
                                                const XPLDispPieceList* pieces, int skip) {
+  FetchPages(pages, pieces);
   m_pPages = pages;
   m_pPieces = pieces;
   m_nNext = 0;

@@ -5,6 +5,11 @@
 // Each provider owns its default face name (the document's CJK default, copied at
 // construction), so providers of two documents, or of flow layout and form drawing on two
 // threads, never share one. Not thread-safe itself: one layout at a time.
+//
+// Lock order: reads run under the font engine's write lock, while page parsing holds the
+// document's lock and the page's and measures text under the font lock. So every page a read
+// resolves fonts through is fetched by SetDispPieces, before the layout takes the font lock;
+// the reads then find it in the page provider's map and take no document or page lock.
 #pragma once
 #include "engine/layout/core/MPLayoutDefine.h"
 #include "engine/model/base/CXPLObject.h"
@@ -25,8 +30,12 @@ class CXPLMPContentPieceProvider : public CXPLObject {
   explicit CXPLMPContentPieceProvider(CXPLParserContext* context);
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_MPCONTENTPIECEPROVIDER; }
 
-  /// Starts a read: pieces (borrowed, flow order) from their skip-th element on.
+  /// Starts a read: pieces (borrowed, flow order) from their skip-th element on. Fetches the
+  /// pages the pieces name (FetchPages); call it without the font engine's lock.
   void SetDispPieces(CXPLPageProvider* pages, const XPLDispPieceList* pieces, int skip);
+  /// Fetches, and leaves held by pages, every page that pieces and their group members take
+  /// fonts from, with its resources parsed: later lookups of them through pages take no lock.
+  static void FetchPages(CXPLPageProvider* pages, const XPLDispPieceList* pieces);
   /// The style table fonts and default styles come from; may be null.
   void SetStyleTable(const CXPLStyleTable* table) { m_pStyleTable = table; }
 

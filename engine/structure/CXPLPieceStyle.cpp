@@ -215,7 +215,11 @@ std::unique_ptr<CXPLPieceStyle> CXPLPieceStyle::Clone() const {
 
 void CXPLPieceStyle::SetModified() {
   if (m_bCopy) return;
-  if (CXPLEditorObject* editor = GetEditorObj()) editor->SetModified(true);
+  CXPLEditorObject* editor = GetEditorObj();
+  if (!editor) return;
+  editor->SetModified(true);
+  // The notice climbs to the style table's editor, which registers its part for the save.
+  editor->OnChange();
 }
 
 void CXPLPieceStyle::ChangeIDAndRefIDs(CXPLIDBase& ids) {

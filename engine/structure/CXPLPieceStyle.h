@@ -139,7 +139,8 @@ class CXPLPieceStyle : public CXPLBaseUnit, public IXEKPieceStyle {
   /// A copy flagged as a display copy (so it tells no editor of its own changes); null when
   /// memory runs out.
   std::unique_ptr<CXPLPieceStyle> Clone() const;
-  /// Tells the style's editor that the style changed; nothing on a display copy.
+  /// Tells the style's editor that the style changed, which marks the style table part
+  /// changed; nothing on a display copy.
   void SetModified();
   /// Renumbers the style and its Base while content is copied in from another document.
   void ChangeIDAndRefIDs(CXPLIDBase& ids);
@@ -222,6 +223,8 @@ class CXPLStyleTable : public CXPLObject, public IXEKStyleTable {
   /// The styles as CSS rules, one a line, in part order; empty text for a table without
   /// styles. Font names lose what could end their quoted string or the rule.
   long GetStyleTableAsCSS(CUnicodeString& css) const;
+  /// The style table part's package path (empty when the table has none).
+  const CUnicodeString& GetLocation() const { return m_strLocation; }
 
   // IXEKStyleTable.
   XEK_DOCFONTSTYLEUSAGE_TYPE GetDocumentFontUsage() const override { return m_nFontUsage; }

@@ -9,6 +9,7 @@
 #include "engine/structure/CParagraphMRUList.h"
 #include "engine/structure/CXPLFlowLayoutEngine.h"  // the root owns its engine
 #include "engine/structure/CXPLStructureParser.h"
+#include "engine/structure/CXPLStructureView.h"
 #include "engine/structure/XPLStructureResult.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -29,6 +30,8 @@ CXPLStructureRoot::CXPLStructureRoot(CXPLDocument* doc, DK_STRUCTURE_MODE mode,
 }
 
 CXPLStructureRoot::~CXPLStructureRoot() {
+  // A pagination thread uses the whole flow: it is stopped and joined before anything goes.
+  m_pView.reset();
   // The parse thread writes into the stories: it is stopped and joined before they go, and
   // the paragraphs no longer report to the parser when they are deleted.
   if (auto* parser = dynamic_cast<CXPLStructureParser*>(m_pSource.get())) parser->Shutdown();
@@ -41,6 +44,8 @@ void* CXPLStructureRoot::QueryInterface(XEK_IID id) {
   switch (id) {
     case XEK_IID_IXEKStructureRoot: return static_cast<IXEKStructureDoc*>(this);
     case XEK_IID_IXEKStructureRootEditor: return GetEditorObj();
+    case XEK_IID_IXEKStructureView:
+      return static_cast<IXEKStructureView*>(GetOrCreateStructureView());
     default: return CXPLObject::QueryInterface(id);
   }
 }
@@ -197,4 +202,9 @@ long CXPLStructureRoot::ReloadParagraphs() {
   m_pCache->ReleaseAll();
   auto* parser = dynamic_cast<CXPLStructureParser*>(m_pSource.get());
   return parser ? parser->ReloadParagraphList() : DKR_OK;
+}
+
+CXPLStructureView* CXPLStructureRoot::GetOrCreateStructureView() {
+  if (!m_pView) m_pView.reset(new (std::nothrow) CXPLStructureView(this));
+  return m_pView.get();
 }

@@ -23,6 +23,8 @@ class CXPLFlowLayoutEngine;
 class CXPLPage;
 class CXPLPageProvider;
 class ICPKOutputSystem;
+class IXEKHTMLHelper;
+struct __DKFILEINFO;
 struct __DK_FLOWRENDEROPTION;
 struct __DK_FLOWRENDEROPTION2;
 struct __DK_FLOWRENDERRESULT;
@@ -31,6 +33,7 @@ struct __DK_FLOWRENDERRANGERESULT;
 class CXPLParagraph;
 class CXPLStructureParser;
 class CXPLStructureRoot;
+class CXPLStructureView;
 
 /// What the parts of a section are: sections and paragraphs.
 class CXPLSectionComponent : public CXPLObject, public IXEKSectionComponent {
@@ -215,8 +218,8 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
 
   XPL_OBJ_TYPE GetObjType() const override { return XPL_OBJ_STRUCTUREROOT; }
   CXPLEditorObject* GetEditorObj() override { return EditorOnce<CXPLEditorObject>(); }
-  /// 0 the root, 73 its IXEKStructureDoc, 150 its editor; null otherwise (the pagination
-  /// view comes with its layer).
+  /// 0 the root, 73 its IXEKStructureDoc, 150 its editor, 162 its pagination view; null
+  /// otherwise.
   void* QueryInterface(XEK_IID id) override;
 
   /// Starts the paragraph source, returning once the first paragraph is registered or the
@@ -343,6 +346,48 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   long GetAllPiecesForPage(long pageId, std::vector<class CXPLPiece*>& pieces);
   // ---- end of text, search and section information
 
+  // ---- HTML export and page pictures (CXPLFlowHTML.cpp). Codes are in XPLFlowHTML.h;
+  // arrays and picture data handed out belong to the caller.
+  /// The HTML of paragraphs [first, end): each as one or more paragraph elements, with the
+  /// helper's link targets as anchors; helper may be null.
+  /// XPLR_FLOWHTML_RANGE_EMPTY when nothing was written though the last paragraph had pieces.
+  long GetParaRangeHTML(CXPLPageProvider& provider, unsigned first, unsigned end,
+                        CUnicodeString& out, IXEKHTMLHelper* helper);
+  /// The same with pages fetched for this call only.
+  long GetParaRangeHTML(unsigned first, unsigned end, CUnicodeString& out,
+                        IXEKHTMLHelper* helper);
+  /// The paragraphs that begin on fixed page pageNum (from 1): DKR_INVALIDARG, or
+  /// XPLR_FLOWHTML_PAGE_*.
+  long GetPageAsHTML(unsigned pageNum, CUnicodeString& out);
+  long GetPageAsHTML(unsigned pageNum, wchar_t*& html) override;
+  void FreePageHTML(wchar_t* html) override;
+  /// The story or section at a flat-list index: DKR_FAILED for a structure built from the
+  /// pages, no stories or no such index.
+  long GetSectionAsHTML(unsigned sectionIndex, CUnicodeString& out, IXEKHTMLHelper* helper);
+  /// As above, DKR_FAILED answered as XPLR_FLOWHTML_SECTION.
+  long GetSectionAsHTML(unsigned sectionIndex, wchar_t*& html) override;
+  void FreeSectionHTML(wchar_t* html) override;
+  /// Whole paragraphs from start's up to, not including, end's (element indexes unused).
+  long GetRangeAsHTML(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                      wchar_t*& html) override;
+  void FreeRangeHTML(wchar_t* html) override;
+  /// The picture of a graphic reference or page block of fixed page pageNum at zoom (96 dpi at
+  /// zoom 1), as GetDisplayImageFileData.
+  long GetImageDataByID(unsigned pageNum, long objectId, double zoom,
+                        __DKFILEINFO& info) override;
+  /// A JPEG of the region of a reference or a block (docUnit in millimetres a unit) into info
+  /// ("jpg", data for FreeDisplayImageFileData): DKR_FAILED without the page or the object,
+  /// DKR_INVALIDARG for a bitmap past the device's size ceiling, DKR_OUTOFMEMORY,
+  /// XPLR_FLOWPICTURE_*, or the device factory's code.
+  static long GetDisplayImageFileData(CXPLPage* page, long id, double docUnit, double zoom,
+                                      __DKFILEINFO& info);
+  /// Packs the opaque 32-bit pixels (blue, green, red, pad) into RGB in place, losing them,
+  /// and compresses them: quality 80, baseline. jpeg is null and size 0 when that fails.
+  static long ConvertBMPDataToJpeg(unsigned char* pixels, long width, long height,
+                                   unsigned char*& jpeg, unsigned long& size);
+  static void FreeDisplayImageFileData(__DKFILEINFO& info);
+  // ---- end of HTML export and page pictures
+
   /// The element counts the cache limit derives from (the last layout's gathered pieces and
   /// the last render's shown elements).
   void SetLaidOutElementCounts(unsigned gathered, unsigned shown) {
@@ -432,6 +477,18 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   long RebuildAll();
   // --- end of structures built from the pages ---
 
+  // ---- Pagination (the view: CXPLStructureView.h)
+  /// The root's pagination view, made on first request (also QueryInterface(162)); null
+  /// when it cannot be made. The root destroys it, stopping its thread, before its flow.
+  CXPLStructureView* GetOrCreateStructureView();
+  // ---- end of pagination
+
+  // ---- Editing (engine/editing): the style table an editor makes or drops
+  /// Replaces the style table (null drops it); built pieces pointing at the old one must be
+  /// cleared first.
+  void SetStyleTable(std::unique_ptr<CXPLStyleTable> table) { m_pStyleTable = std::move(table); }
+  // ---- end of editing
+
   CXPLDocument* GetDocument() const { return m_pDoc; }
   DK_STRUCTURE_MODE GetMode() const { return m_nMode; }
   const CUnicodeString& GetLocation() const { return m_strLocation; }
@@ -460,4 +517,6 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   std::vector<CXPLDispPiece*> m_laidOutPieces;  // borrowed from their paragraphs
   FlowRenderState m_renderState;
   unsigned m_nCacheLimitOverride = 0;
+  // Pagination: its thread uses everything above, so it goes first (in the destructor).
+  std::unique_ptr<CXPLStructureView> m_pView;
 };

@@ -11,6 +11,7 @@ class IXEKFragment;
 class IXEKFragmentComponent;
 class IXEKStyleTable;
 class IXEKStory;
+struct __DKFILEINFO;
 struct __DK_BOX;
 struct __DK_FLOWELEMINFO;
 struct __DK_FLOWRENDEROPTION;
@@ -38,9 +39,9 @@ struct __DK_STRUCTSECTIONINFO {
   const wchar_t* name = nullptr;  // the object's own text, null when empty
 };
 
-/// What a structure root does for readers, in the interface's slot order (the HTML export
-/// operations join when their layer comes). Records of rendering and rows: XPLFlowRender.h and
-/// CXPLFlowLayoutEngine.h; codes: XPLFlowRender.h and CXPLFlowPosition.h.
+/// What a structure root does for readers, in the interface's slot order. Records of
+/// rendering and rows: XPLFlowRender.h and CXPLFlowLayoutEngine.h; codes: XPLFlowRender.h,
+/// CXPLFlowPosition.h and XPLFlowHTML.h.
 class IXEKStructureDoc {
  public:
   virtual void* QueryInterface(XEK_IID id) = 0;
@@ -97,6 +98,17 @@ class IXEKStructureDoc {
   /// Reads the whole structure first; null when that fails or out of range.
   virtual IXEKStory* GetStoryByIndex(unsigned index) = 0;
   virtual IXEKFragmentComponent* GetFragmentCompByFlowPos(const __DK_FLOWPOSITION& pos) = 0;
+  // HTML export and page pictures: each array handed out goes back through its own Free
+  // (null ignored); picture data is freed with the C library's free.
+  virtual long GetPageAsHTML(unsigned pageNum, wchar_t*& html) = 0;
+  virtual void FreePageHTML(wchar_t* html) = 0;
+  virtual long GetSectionAsHTML(unsigned sectionIndex, wchar_t*& html) = 0;
+  virtual void FreeSectionHTML(wchar_t* html) = 0;
+  virtual long GetRangeAsHTML(const __DK_FLOWPOSITION& start, const __DK_FLOWPOSITION& end,
+                              wchar_t*& html) = 0;
+  virtual void FreeRangeHTML(wchar_t* html) = 0;
+  virtual long GetImageDataByID(unsigned pageNum, long objectId, double zoom,
+                                __DKFILEINFO& info) = 0;
 };
 
 class IXEKSectionComponent {
@@ -148,3 +160,77 @@ class IXEKParagraph {
   virtual long GetFlowPositionRange(unsigned fragmentIndex, unsigned componentIndex,
                                     __DK_FLOWPOSITION& start, __DK_FLOWPOSITION& end) = 0;
 };
+
+// ---- Pagination: the structure view (ask the root for 162) counts the flow into pages.
+
+/// Hears the steps of a pagination; every operation is optional. Calls come on the pagination
+/// thread, but OnFormatChanged (the caller's thread, the view's write lock held: no queries
+/// from inside it) and OnPaginationStop for a thread that could not start.
+class IDKFlowPaginationCB {
+ public:
+  virtual ~IDKFlowPaginationCB() = default;
+  /// Every chapter's pages were dropped.
+  virtual void OnFormatChanged() {}
+  virtual void OnChapterStart(unsigned /*chapter*/) {}
+  virtual void OnPageAdded(unsigned /*chapter*/, unsigned /*pagesSoFar*/) {}
+  /// The chapter's pages are complete and readable.
+  virtual void OnChapterEnd(unsigned /*chapter*/) {}
+  /// The whole flow is paginated.
+  virtual void OnPaginationEnd() {}
+  /// Pagination stopped on request, failed, or its thread did not start.
+  virtual void OnPaginationStop() {}
+};
+
+/// How a pagination ended.
+typedef int XPL_PAGINATION_STATE;
+enum : int {
+  XPL_PAGINATION_IDLE = 0,      // never started
+  XPL_PAGINATION_RUNNING = 1,
+  XPL_PAGINATION_FINISHED = 2,  // every chapter counted
+  XPL_PAGINATION_STOPPED = 3,   // stopped on request; counted chapters stay readable
+  XPL_PAGINATION_FAILED = 4,    // no layout engine, a bad page format or a failed layout
+};
+
+/// Result codes of the structure view's queries.
+enum : long {
+  XPLR_STRUCTVIEW_OK = 0,
+  XPLR_STRUCTVIEW_NOPAGE = 1,       // not finished, or no such page or position
+  XPLR_STRUCTVIEW_OUTOFRANGE = 5,   // a page number beyond the total
+  XPLR_STRUCTVIEW_LOCK = 9,         // the view's lock could not be had
+};
+
+/// The public face of a structure root's pagination view (the view is the object itself).
+/// Chapters count from 0, pages inside a chapter and over the whole flow from 1.
+class IXEKStructureView {
+ public:
+  virtual void* QueryInterface(XEK_IID id) = 0;
+  virtual ~IXEKStructureView() = default;
+
+  /// Device pixels; 0 by 0 at first.
+  virtual void GetPageArea(double& width, double& height) const = 0;
+  virtual void SetPageArea(double width, double height) = 0;
+  virtual double GetPageScale() const = 0;
+  virtual void SetPageScale(double scale) = 0;
+  virtual int GetDPI() const = 0;
+  virtual void SetDPI(int dpi) = 0;
+  /// Borrowed, null allowed; used from the next event on.
+  virtual void SetPaginationCB(IDKFlowPaginationCB* callback) = 0;
+  virtual unsigned long StartPagination() = 0;
+  virtual bool IsPaginationFinished() const = 0;
+  virtual long WaitForPaginationEnd() = 0;
+  virtual XPL_PAGINATION_STATE GetPaginationState() const = 0;
+  /// 0 until pagination has finished.
+  virtual unsigned GetChapterCount() const = 0;
+  /// 0 for a chapter not (yet) complete or out of range.
+  virtual unsigned GetPageCount(unsigned chapter) const = 0;
+  /// 0 until pagination has finished.
+  virtual unsigned GetTotalPageCount() const = 0;
+  /// The chapter and page of a page number over the whole flow: XPLR_STRUCTVIEW_*.
+  virtual long GetPageNumber(unsigned number, unsigned& chapter, unsigned& page) const = 0;
+  virtual long GetPageFlowRange(unsigned chapter, unsigned page, __DK_FLOWPOSITION& start,
+                                __DK_FLOWPOSITION& end) const = 0;
+  /// The page whose range holds pos (ends are exclusive).
+  virtual long GetFlowPosPageNumber(const __DK_FLOWPOSITION& pos, unsigned& chapter,
+                                    unsigned& page) const = 0;
+};
+// ---- end of pagination

@@ -6,17 +6,25 @@
 // lays the flow out in vertical lines, right to left; --res starts the engine on a resource
 // folder whose Resource/Font gives the faces, such as the build's page-text-resources), the
 // text between two flow positions (text), or every match of a search, paragraph by paragraph,
-// with its flow range, its offset in the snippet and the snippet (search).
+// with its flow range, its offset in the snippet and the snippet (search), the HTML export
+// of a fixed page, a story or section, or the whole paragraphs of a flow range (html), or the
+// JPEG picture of a graphic reference or page block of a fixed page (picture), or the whole
+// flow counted into pages of a box on the pagination thread: chapters, then every page's flow
+// range (paginate). --auto reads the structure built from the fixed pages instead of the
+// stored one.
 //
 //   ktvf-flow info|sections|css FILE [--doc N]
 //   ktvf-flow pieces|html-para FILE PARA [--doc N]
 //   ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] [--res DIR]
-//                    [--doc N]
+//                    [--auto] [--doc N]
+//   ktvf-flow paginate FILE --box WxH [--res DIR] [--auto] [--doc N]
 //   ktvf-flow text FILE --from P,E --to P,E [--doc N]
 //   ktvf-flow search FILE TEXT [--match-case] [--whole-word] [--split] [--context N] [--doc N]
+//   ktvf-flow html FILE --page N | --section N | --from P,E --to P,E [--res DIR] [--doc N]
+//   ktvf-flow picture FILE --page N --id ID --jpg OUT.jpg [--zoom Z] [--res DIR] [--doc N]
 //
 // Exit status: 0 printed, 1 the package, the document, its structure, the paragraph or the
-// page did not open or draw, 2 usage.
+// page did not open or draw, or pagination did not finish, 2 usage.
 #include "engine/base/DKFile.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/font/XPLFontStartHook.h"
@@ -29,6 +37,7 @@
 #include "engine/structure/CXPLDispPiece.h"
 #include "engine/structure/CXPLStructureParser.h"
 #include "engine/structure/CXPLStructureRoot.h"
+#include "engine/structure/CXPLStructureView.h"
 #include "engine/page/text/CXPLPageText.h"
 #include "engine/structure/XPLFlowRender.h"
 #include "engine/structure/XPLFlowText.h"
@@ -49,10 +58,15 @@ int Usage() {
                "usage: ktvf-flow info|sections|css FILE [--doc N]\n"
                "       ktvf-flow pieces|html-para FILE PARA [--doc N]\n"
                "       ktvf-flow render FILE --box WxH --from P,E --png OUT.png [--vertical] "
-               "[--res DIR] [--doc N]\n"
+               "[--res DIR] [--auto] [--doc N]\n"
+               "       ktvf-flow paginate FILE --box WxH [--res DIR] [--auto] [--doc N]\n"
                "       ktvf-flow text FILE --from P,E --to P,E [--doc N]\n"
                "       ktvf-flow search FILE TEXT [--match-case] [--whole-word] [--split] "
-               "[--context N] [--doc N]\n");
+               "[--context N] [--doc N]\n"
+               "       ktvf-flow html FILE --page N | --section N | --from P,E --to P,E "
+               "[--res DIR] [--doc N]\n"
+               "       ktvf-flow picture FILE --page N --id ID --jpg OUT.jpg [--zoom Z] "
+               "[--res DIR] [--doc N]\n");
   return 2;
 }
 
@@ -265,6 +279,35 @@ int Render(CXPLStructureRoot* root, const RenderArgs& args) {
   return 0;
 }
 
+/// Counts the flow into pages of the box at 96 dpi and prints the chapters, then each page
+/// with its number over the whole flow, its chapter and its flow range.
+int Paginate(CXPLStructureRoot* root, long width, long height) {
+  CXPLStructureView* view = root->GetOrCreateStructureView();
+  if (!view) return 1;
+  view->SetPageArea(static_cast<double>(width), static_cast<double>(height));
+  view->SetDPI(96);
+  view->StartPagination();
+  if (view->WaitForPaginationEnd() != 1) {
+    std::printf("error: pagination %s\n",
+                view->GetPaginationState() == XPL_PAGINATION_STOPPED ? "stopped" : "failed");
+    return 1;
+  }
+  const unsigned chapters = view->GetChapterCount();
+  std::printf("chapters %u\npages %u\n", chapters, view->GetTotalPageCount());
+  for (unsigned c = 0; c < chapters; ++c)
+    std::printf("chapter %u pages %u\n", c, view->GetPageCount(c));
+  unsigned number = 0;
+  for (unsigned c = 0; c < chapters; ++c) {
+    for (unsigned p = 1; p <= view->GetPageCount(c); ++p) {
+      __DK_FLOWPOSITION start, end;
+      if (view->GetPageFlowRange(c, p, start, end) != 0) return 1;
+      std::printf("page %u chapter %u %u,%u-%u,%u\n", ++number, c, start.nParaIndex,
+                  start.nElemIndex, end.nParaIndex, end.nElemIndex);
+    }
+  }
+  return 0;
+}
+
 struct TextArgs {
   __DK_FLOWPOSITION from, to;
   CUnicodeString search;
@@ -309,6 +352,63 @@ int Search(CXPLStructureRoot* root, const TextArgs& args) {
   return 0;
 }
 
+struct ExportArgs {
+  unsigned long page = 0;
+  unsigned long section = 0;
+  bool hasSection = false;
+  long id = 0;
+  double zoom = 2.0;  // as pictures of the HTML export without a helper
+  std::string jpg;
+};
+
+/// A page's, a section's or a flow range's HTML as the interface hands it out.
+int Html(CXPLStructureRoot* root, const ExportArgs& args, const TextArgs& range, bool hasRange) {
+  wchar_t* html = nullptr;
+  long rc = 0;
+  if (hasRange) rc = root->GetRangeAsHTML(range.from, range.to, html);
+  else if (args.hasSection) rc = root->GetSectionAsHTML(static_cast<unsigned>(args.section), html);
+  else rc = root->GetPageAsHTML(static_cast<unsigned>(args.page), html);
+  if (rc != 0) {
+    std::printf("error %ld\n", rc);
+    return 1;
+  }
+  std::fputs(Utf8(html).c_str(), stdout);
+  if (hasRange) root->FreeRangeHTML(html);
+  else if (args.hasSection) root->FreeSectionHTML(html);
+  else root->FreePageHTML(html);
+  return 0;
+}
+
+/// An object's region of a fixed page written as a JPEG, with its size printed.
+int Picture(CXPLStructureRoot* root, const ExportArgs& args) {
+  __DKFILEINFO info;
+  const long rc = root->GetImageDataByID(static_cast<unsigned>(args.page), args.id, args.zoom,
+                                         info);
+  if (rc != 0) {
+    std::printf("error %ld\n", rc);
+    return 1;
+  }
+  FILE* out = std::fopen(args.jpg.c_str(), "wb");
+  const bool written =
+      out && std::fwrite(info.data, 1, static_cast<size_t>(info.length), out) ==
+                 static_cast<size_t>(info.length);
+  if (out && std::fclose(out) != 0) out = nullptr;
+  std::printf("%s %d bytes\n", Utf8(info.name).c_str(), info.length);
+  CXPLStructureRoot::FreeDisplayImageFileData(info);
+  if (!written || !out) {
+    std::printf("error: %s not written\n", args.jpg.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool ParseCount(const char* text, unsigned long limit, unsigned long& value) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  value = std::strtoul(text, &end, 10);
+  return end && !*end && value <= limit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -318,8 +418,13 @@ int main(int argc, char** argv) {
   const bool renderCommand = command == "render";
   const bool textCommand = command == "text";
   const bool searchCommand = command == "search";
+  const bool paginateCommand = command == "paginate";
+  const bool htmlCommand = command == "html";
+  const bool pictureCommand = command == "picture";
+  const bool drawing = renderCommand || htmlCommand || pictureCommand;  // pictures are drawn
   if (command != "info" && command != "sections" && command != "css" && !paragraphCommand &&
-      !renderCommand && !textCommand && !searchCommand)
+      !renderCommand && !textCommand && !searchCommand && !htmlCommand && !pictureCommand &&
+      !paginateCommand)
     return Usage();
   const char* path = argv[2];
   int first = 3;
@@ -341,18 +446,41 @@ int main(int argc, char** argv) {
   }
   int index = 0;
   RenderArgs render;
-  bool hasBox = false, hasFrom = false;
+  bool hasBox = false, hasFrom = false, autoBuilt = false;
   const char* fontFolder = nullptr;
+  ExportArgs exportArgs;
+  bool hasPage = false, hasId = false;
   for (int i = first; i < argc; ++i) {
-    if (renderCommand && std::strcmp(argv[i], "--box") == 0 && i + 1 < argc) {
+    if ((renderCommand || paginateCommand) && std::strcmp(argv[i], "--box") == 0 &&
+        i + 1 < argc) {
       if (!ParseBox(argv[++i], render.width, render.height)) return Usage();
       hasBox = true;
-    } else if ((renderCommand || textCommand) && std::strcmp(argv[i], "--from") == 0 &&
+    } else if ((htmlCommand || pictureCommand) && std::strcmp(argv[i], "--page") == 0 &&
+               i + 1 < argc) {
+      if (!ParseCount(argv[++i], 0xFFFFFFFFul, exportArgs.page)) return Usage();
+      hasPage = true;
+    } else if (htmlCommand && std::strcmp(argv[i], "--section") == 0 && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 0xFFFFFFFFul, exportArgs.section)) return Usage();
+      exportArgs.hasSection = true;
+    } else if (pictureCommand && std::strcmp(argv[i], "--id") == 0 && i + 1 < argc) {
+      unsigned long id = 0;
+      if (!ParseCount(argv[++i], 0x7FFFFFFFul, id)) return Usage();
+      exportArgs.id = static_cast<long>(id);
+      hasId = true;
+    } else if (pictureCommand && std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      exportArgs.zoom = std::strtod(argv[++i], &end);
+      if (!end || *end || end == argv[i]) return Usage();
+    } else if (pictureCommand && std::strcmp(argv[i], "--jpg") == 0 && i + 1 < argc) {
+      exportArgs.jpg = argv[++i];
+    } else if ((renderCommand || textCommand || htmlCommand) &&
+               std::strcmp(argv[i], "--from") == 0 &&
                i + 1 < argc) {
       if (!ParsePosition(argv[++i], render.from)) return Usage();
       text.from = render.from;
       hasFrom = true;
-    } else if (textCommand && std::strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
+    } else if ((textCommand || htmlCommand) && std::strcmp(argv[i], "--to") == 0 &&
+               i + 1 < argc) {
       if (!ParsePosition(argv[++i], text.to)) return Usage();
       hasTo = true;
     } else if (searchCommand && std::strcmp(argv[i], "--match-case") == 0) {
@@ -368,10 +496,13 @@ int main(int argc, char** argv) {
       text.option.contextLength = static_cast<int>(n);
     } else if (renderCommand && std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
       render.png = argv[++i];
-    } else if (renderCommand && std::strcmp(argv[i], "--res") == 0 && i + 1 < argc) {
+    } else if ((drawing || paginateCommand) && std::strcmp(argv[i], "--res") == 0 &&
+               i + 1 < argc) {
       fontFolder = argv[++i];
     } else if (renderCommand && std::strcmp(argv[i], "--vertical") == 0) {
       render.vertical = true;
+    } else if ((renderCommand || paginateCommand) && std::strcmp(argv[i], "--auto") == 0) {
+      autoBuilt = true;
     } else if (std::strcmp(argv[i], "--doc") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long n = std::strtol(argv[++i], &end, 10);
@@ -383,6 +514,12 @@ int main(int argc, char** argv) {
   }
   if (renderCommand && (!hasBox || !hasFrom || render.png.empty())) return Usage();
   if (textCommand && (!hasFrom || !hasTo)) return Usage();
+  if (paginateCommand && !hasBox) return Usage();
+  // html takes exactly one of a page, a section or a range.
+  if (htmlCommand &&
+      (hasFrom != hasTo || int(hasPage) + int(exportArgs.hasSection) + int(hasFrom) != 1))
+    return Usage();
+  if (pictureCommand && (!hasPage || !hasId || exportArgs.jpg.empty())) return Usage();
   text.option.text = text.search.GetBuffer();
 
   // The engine's folders are private ones: nothing is read from the current folder.
@@ -395,7 +532,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   XEKAddStartHook(XPLStructureStartHook());
-  if (renderCommand) {
+  if (drawing || paginateCommand) {
     XEKAddStartHook(DKOutputSystemStartHook());
     XEKAddStartHook(MPEngineStartHook());
     XEKAddStartHook(XPLTextStartHook());
@@ -420,7 +557,9 @@ int main(int argc, char** argv) {
   if (rc == 0) rc = file->OpenDoc(doc, index);
   if (rc != 0) {
     std::printf("error %ld\n", rc);
-  } else if (IXEKStructureDoc* structure = static_cast<CXPLDocument*>(doc)->GetStructureDoc()) {
+  } else if (IXEKStructureDoc* structure =
+                 autoBuilt ? static_cast<CXPLDocument*>(doc)->GetAutoBuildStructureDoc()
+                           : static_cast<CXPLDocument*>(doc)->GetStructureDoc()) {
     auto* root = static_cast<CXPLStructureRoot*>(structure);
     CXPLPageProvider provider(static_cast<CXPLDocument*>(doc));
     status = 0;
@@ -429,8 +568,11 @@ int main(int argc, char** argv) {
     else if (command == "css") status = Css(root);
     else if (command == "pieces") status = Pieces(root, provider, para);
     else if (renderCommand) status = Render(root, render);
+    else if (paginateCommand) status = Paginate(root, render.width, render.height);
     else if (textCommand) status = Text(root, text);
     else if (searchCommand) status = Search(root, text);
+    else if (htmlCommand) status = Html(root, exportArgs, text, hasFrom);
+    else if (pictureCommand) status = Picture(root, exportArgs);
     else status = HtmlPara(root, provider, para);
   } else {
     std::printf("no structure\n");

@@ -168,7 +168,7 @@ enum XEK_IID : int {
   XEK_IID_IXEKDocumentToolkit = 159,
   XEK_IID_IXEKPageDistiller = 160,
   XEK_IID_IXEKPagePieceManager = 161,
-  XEK_IID_IXEKStructureDoc = 162,
+  XEK_IID_IXEKStructureView = 162,
   XEK_IID_COUNT = 163,
 };
 

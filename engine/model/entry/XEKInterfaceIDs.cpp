@@ -167,7 +167,7 @@ const char* const kNames[XEK_IID_COUNT] = {
     "IXEKDocumentToolkit",
     "IXEKPageDistiller",
     "IXEKPagePieceManager",
-    "IXEKStructureDoc",
+    "IXEKStructureView",
 };
 
 }  // namespace

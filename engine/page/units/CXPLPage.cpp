@@ -38,8 +38,19 @@ bool HasAnyBox(const __XPL_PAGEAREA& area) {
 }
 
 /// The template's page object, read when the document resolved the template; null without.
+/// A template added in memory has no part to read yet: its page is the one the document was
+/// given with it (its part's location is the template's).
 CXPLPage* TemplatePageObject(CXPLDocument* doc, const CXPLTemplatePage* tpl) {
-  return doc && tpl ? tpl->GetPageObj() : nullptr;
+  if (!doc || !tpl) return nullptr;
+  if (CXPLPage* page = tpl->GetPageObj()) return page;
+  for (unsigned i = 0; i < doc->GetTemplatePageCount(); ++i) {
+    CXPLObject* content = nullptr;
+    if (doc->GetTemplatePageContent(i, content) != 0) continue;
+    auto* page = dynamic_cast<CXPLPage*>(content);
+    if (page && !tpl->m_strBaseLoc.IsEmpty() && page->GetLocation() == tpl->m_strBaseLoc)
+      return page;
+  }
+  return nullptr;
 }
 
 /// A page whose part names no templates takes those its place in the page tree gives it.
@@ -85,7 +96,7 @@ void* CXPLPage::QueryInterface(XEK_IID id) {
     }
     case XEK_IID_IXEKPagePieceManager: {
       std::lock_guard<std::mutex> guard(m_levelGuard);
-      if (!m_pPieceManager) m_pPieceManager.reset(new (std::nothrow) CXPLPagePieceManager(this));
+      if (!m_pPieceManager) m_pPieceManager.reset(XPLCreatePagePieceManager(this));
       return m_pPieceManager.get();
     }
     default: return nullptr;

@@ -11,6 +11,11 @@ void XPLDeletePages(CXPLPages* pages) { delete pages; }
 void XPLDeleteTemplatePages(std::vector<CXPLTemplatePage*>* pages) { XPLDeleteList(pages); }
 }  // namespace xpl_page
 
+CXPLPagePieceManager* (*XPLCreatePagePieceManager)(CXPLPage*) = [](CXPLPage*) {
+  return static_cast<CXPLPagePieceManager*>(nullptr);
+};
+void (*XPLDeletePagePieceManager)(CXPLPagePieceManager*) = [](CXPLPagePieceManager*) {};
+
 CXPLPageBlock::~CXPLPageBlock() {
   // Nested blocks are taken out and freed here one by one, so a hostile nest thousands deep
   // does not recurse through the destructors.

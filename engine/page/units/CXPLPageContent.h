@@ -40,6 +40,17 @@ struct XPLTimeLineDeleter {
   void operator()(CXPLTimeLine* timeLine) const { XPLDeleteTimeLine(timeLine); }
 };
 
+class CXPLPage;
+class CXPLPagePieceManager;
+/// A page's piece manager names flow pieces, which live above the page: the flow structure
+/// sets these at start (XPLRegisterPagePieceManager). Until then the maker makes none and the
+/// deleter frees nothing.
+extern CXPLPagePieceManager* (*XPLCreatePagePieceManager)(CXPLPage* page);
+extern void (*XPLDeletePagePieceManager)(CXPLPagePieceManager* manager);
+struct XPLPagePieceManagerDeleter {
+  void operator()(CXPLPagePieceManager* manager) const { XPLDeletePagePieceManager(manager); }
+};
+
 /// A block of a layer: units and nested blocks with their layout.
 class CXPLPageBlock : public CXPLBaseUnit {
  public:
@@ -200,6 +211,8 @@ class CXPLPage : public CXPLObject {
   static void BindToDocument(CXPLDocument* doc, unsigned int pageNumber, CXPLObject* page);
 
   unsigned int GetPageNumber() const { return m_nPageNumber; }
+  /// The page's part when the page was made for it; empty for a page the document's cache read.
+  const CUnicodeString& GetLocation() const { return m_strLocation; }
   /// The document moves it with the page's entry as pages are inserted or removed before it;
   /// 0 once the page is taken out of the document.
   void SetPageNumber(unsigned int pageNumber) { m_nPageNumber = pageNumber; }
@@ -279,6 +292,8 @@ class CXPLPage : public CXPLObject {
   /// until ClearCachedGRefIDMap; ids below 1 and unbound references give null.
   CXPLGraphicRef* GetGraphicRefByID(long id);
   void ClearCachedGRefIDMap();
+  /// The piece manager when a request for it made one; null otherwise (none is made).
+  CXPLPagePieceManager* FindPieceManager() const { return m_pPieceManager.get(); }
   /// The block and layer index holding the reference; outputs untouched when none does.
   long GetGraphicRefPosition(const CXPLGraphicRef* ref, long& blockID, int& layerIndex);
   CXPLBaseUnit* GetNextGraphicRefInBlock(const CXPLGraphicRef* ref);
@@ -310,7 +325,8 @@ class CXPLPage : public CXPLObject {
   std::unique_ptr<CXPLResourceCollection> m_pOwnResources;  // when the page built it
   CXPLResource* m_pResources = nullptr;               // what references bind to
   std::unique_ptr<CXPLGraphicRefList> m_pHidden;          // made on first use
-  std::unique_ptr<CXPLPagePieceManager> m_pPieceManager;  // made on first use
+  // Made on first use, by the flow structure's maker.
+  std::unique_ptr<CXPLPagePieceManager, XPLPagePieceManagerDeleter> m_pPieceManager;
   std::unique_ptr<std::vector<wchar_t>> m_pTextBuffer;    // temporary result
   XPL_PAGECHANGE_TYPE m_nChangeOpt = 0;
   using GRefIDMap = std::map<long, CXPLGraphicRef*>;
@@ -318,20 +334,6 @@ class CXPLPage : public CXPLObject {
   std::shared_ptr<const GRefIDMap> m_pGRefIDMap;
   std::mutex m_idMapGuard;  // builds the map once; never taken under a page lock's wait
   std::unique_ptr<CXPLPageDistiller> m_pDistiller;  // made on the first request
-};
-
-/// The page's piece tool in its least form: it knows its page and offers nothing yet.
-class CXPLPagePieceManager {
- public:
-  explicit CXPLPagePieceManager(CXPLPage* page) : m_pPage(page) {}
-  CXPLPage* GetPage() const { return m_pPage; }
-  /// The page's content changed: its pieces are built again on their next use.
-  void SetReloadPage() { m_bReload = true; }
-  bool NeedsReload() const { return m_bReload; }
-
- private:
-  CXPLPage* m_pPage;
-  bool m_bReload = false;
 };
 
 /// A template page: its part, name and place in front of or behind the pages. It owns the page

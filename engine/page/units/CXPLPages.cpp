@@ -389,7 +389,8 @@ long CXPLPages::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION
 // ---- Page provider
 
 CXPLObject* CXPLPageProvider::GetPageByID(long id) {
-  if (id == m_nLastID && m_pLastPage) return m_pLastPage;
+  const auto known = m_byID.find(id);
+  if (known != m_byID.end()) return known->second;
   CXPLObject* page = nullptr;
   const unsigned int n = m_pDoc ? m_pDoc->GetPageNumByID(id) : 0;
   if (n != 0) {
@@ -399,8 +400,7 @@ CXPLObject* CXPLPageProvider::GetPageByID(long id) {
       CXPLPage::BindToDocument(m_pDoc, n, page);
     }
   }
-  m_nLastID = id;
-  m_pLastPage = page;
+  m_byID.emplace(id, page);
   return page;
 }
 

@@ -119,7 +119,10 @@ struct CXPLPages {
 };
 
 /// Lends pages of a document to the flow structure: each page fetched is held until the
-/// provider is destroyed, then released once.
+/// provider is destroyed, then released once. An id asked again is answered from the
+/// provider's own map, taking no lock of the document or the page, so flow layout can look
+/// pages up under the font engine's lock once it has fetched them beforehand; an id that
+/// named no page stays unanswered for the provider's life. One thread at a time.
 class CXPLPageProvider {
  public:
   explicit CXPLPageProvider(CXPLDocument* doc) : m_pDoc(doc) {}
@@ -127,7 +130,7 @@ class CXPLPageProvider {
   CXPLPageProvider(const CXPLPageProvider&) = delete;
   CXPLPageProvider& operator=(const CXPLPageProvider&) = delete;
 
-  /// The page with that id (the same again for the id asked last), null when none.
+  /// The page with that id, null when none.
   CXPLObject* GetPageByID(long id);
   /// Page n, its id into id when given; null for 0 or a page that does not read.
   CXPLObject* GetPageByPageNum(unsigned int n, long* id);
@@ -135,6 +138,5 @@ class CXPLPageProvider {
  private:
   CXPLDocument* m_pDoc;
   std::set<unsigned int> m_fetched;
-  long m_nLastID = 0;
-  CXPLObject* m_pLastPage = nullptr;
+  std::map<long, CXPLObject*> m_byID;  // every id asked, null for one that named no page
 };

@@ -393,7 +393,10 @@ TEST_F(DispPieces, HtmlOfEachKindIsWellFormed) {
       {"quote, U+FFFE, lone surrogate and other forbidden characters", Owners(Text(kNasty)),
        nullptr, L"<span>a&quot;bcd</span>"},
       {"a centred lone picture", Owners(picture(1, 2)), nullptr,
-       L"<span><p style=\"text-align:center\"><img id=\"image1002\"></img></p></span>"},
+       L"<span><span style=\"display:block;text-align:center\"><img id=\"image1002\"></img>"
+       L"</span></span>"},
+      {"a lone picture aligned left", Owners(picture(1, 0)), nullptr,
+       L"<span><span style=\"display:block\"><img id=\"image1002\"></img></span></span>"},
       {"a picture wrapped around, with its href", Owners(picture(0, 1)), &helper, nullptr},
       {"ruby align outside 0 to 4",
        Owners(std::make_unique<CXPLDispRubyPiece>(Owners(Text(L"AB")), Owners(Text(L"ab")), 9, 1)),
@@ -436,21 +439,25 @@ TEST_F(DispPieces, SoundsAndFilmsAreWrittenWithTheirOwnFiles) {
   };
   const Case kCases[] = {
       {"a sound: its face as the picture, its file as the media",
-       L"<span><p><img id=\"image1601\" style=\"width:3.0mm;height:2.0mm;\" "
+       L"<span><span style=\"display:block\"><img id=\"image1601\" "
+       L"style=\"width:3.0mm;height:2.0mm;\" "
        L"src=\"a&amp;b&quot;/1601-91.png\" dynsrc=\"a&amp;b&quot;/91-91.mp3\" "
-       L"start=\"mouseover\" loop=\"1\"></img></p></span>",
+       L"start=\"mouseover\" loop=\"1\"></img></span></span>",
        {{1601, 91, L"png", kPng}, {91, 91, L"mp3", kMp3}}},
       {"a film: its poster as the picture, its file as the media",
-       L"<span><p><img id=\"image1602\" style=\"width:40.0mm;height:30.0mm;\" "
+       L"<span><span style=\"display:block\"><img id=\"image1602\" "
+       L"style=\"width:40.0mm;height:30.0mm;\" "
        L"src=\"a&amp;b&quot;/1602-92.png\" dynsrc=\"a&amp;b&quot;/92-92.mp4\" "
-       L"start=\"mouseover\" loop=\"1\"></img></p></span>",
+       L"start=\"mouseover\" loop=\"1\"></img></span></span>",
        {{1602, 92, L"png", kPng}, {92, 92, L"mp4", kMp4}}},
       {"a film whose file is missing is still written, without hrefs",
-       L"<span><p><img id=\"image1603\" style=\"width:0.1mm;height:0.1mm;\"></img></p></span>",
+       L"<span><span style=\"display:block\"><img id=\"image1603\" "
+       L"style=\"width:0.1mm;height:0.1mm;\"></img></span></span>",
        {}},
       {"a sound without a face; its file's extension is not plain, so none is handed over",
-       L"<span><p><img id=\"image1604\" style=\"width:0.1mm;height:0.1mm;\" "
-       L"dynsrc=\"a&amp;b&quot;/94-94.\" start=\"mouseover\" loop=\"1\"></img></p></span>",
+       L"<span><span style=\"display:block\"><img id=\"image1604\" "
+       L"style=\"width:0.1mm;height:0.1mm;\" "
+       L"dynsrc=\"a&amp;b&quot;/94-94.\" start=\"mouseover\" loop=\"1\"></img></span></span>",
        {{94, 94, L"", kMp3}}},
   };
   for (size_t i = 0; i < std::size(kCases); ++i) {
@@ -476,7 +483,8 @@ TEST_F(DispPieces, SoundsAndFilmsAreWrittenWithTheirOwnFiles) {
 
     // Without a helper there is nobody to store files: the bare picture.
     ASSERT_TRUE(pieces_[i]->GetHTML(*pages_, out, nullptr, nullptr));
-    EXPECT_EQ(L"<span><p><img id=\"image" + std::to_wstring(1601 + i) + L"\"></img></p></span>",
+    EXPECT_EQ(L"<span><span style=\"display:block\"><img id=\"image" +
+                  std::to_wstring(1601 + i) + L"\"></img></span></span>",
               std::wstring(out.GetBuffer()));
   }
 }

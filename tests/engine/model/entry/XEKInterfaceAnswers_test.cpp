@@ -11,6 +11,7 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLGraphicUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/structure/CXPLPagePieceManager.h"
 #include "engine/structure/CXPLStructureTypes.h"
 
 #include <gtest/gtest.h>
@@ -107,10 +108,12 @@ TEST(XEKInterfaceAnswers, EachClassAnswersItsOwnAndItsBasesIds) {
       {"section", Make<CXPLSection>(), {0, 70, 69, 147}},
       {"reference list", Make<CXPLReferenceObjList>(), {0, 62, 140}},
       {"story", Make<CXPLStory>(), {0, 72, 149}},
-      {"structure root", Make<CXPLStructureRoot>(), {0, 73, 150}},
+      {"structure root: its pagination view", Make<CXPLStructureRoot>(), {0, 73, 150, 162}},
       {"style table", Make<CXPLStyleTable>(), {0, 74, 151}},
       {"unit collection: no interfaces", Make<CXPLBaseUnitCollection>(), {0}},
   };
+  // The page makes its piece tool through the maker the flow layer registers at start.
+  XPLRegisterPagePieceManager();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<CXPLObject> object(c.make());

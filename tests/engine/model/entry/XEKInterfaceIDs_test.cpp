@@ -59,7 +59,7 @@ TEST(XEKInterfaceIDs, NamesFollowTheIds) {
   EXPECT_STREQ("object", XEKInterfaceName(XEK_IID_OBJECT));
   EXPECT_STREQ("IXEKText", XEKInterfaceName(77));
   EXPECT_STREQ("IXEKTextEditor", XEKInterfaceName(154));
-  EXPECT_STREQ("IXEKStructureDoc", XEKInterfaceName(162));
+  EXPECT_STREQ("IXEKStructureView", XEKInterfaceName(162));
   EXPECT_EQ(nullptr, XEKInterfaceName(36));
   EXPECT_EQ(nullptr, XEKInterfaceName(163));
   EXPECT_EQ(nullptr, XEKInterfaceName(-1));

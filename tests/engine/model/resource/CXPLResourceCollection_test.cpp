@@ -10,6 +10,7 @@
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/storage/IEosContainer.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/imagefixtures.h"
 #include "tests/engine/model/ktvf_testutil.h"
 #ifndef QX_NO_FAILALLOC
 #include "tests/engine/support/failalloc.h"
@@ -110,20 +111,10 @@ constexpr int kSide = 64;
 /// Page 1 drawn on a bitmap of kSide pixels: the square is 100 units of 0.1 mm, 37.8 pixels at
 /// 96 pixels per inch.
 long Render(CXPLDocument* doc, std::vector<uint32_t>& pixels) {
-  pixels.assign(kSide * kSide, 0);
-  __DK_OUTPUTBITMAP bitmap;
-  bitmap.width = bitmap.height = kSide;
-  bitmap.format = DK_BITMAP_ALPHA;
-  bitmap.rowBytes = kSide * 4;
-  bitmap.resolution = 96;
-  bitmap.pixels = pixels.data();
-  __DK_RENDERINFO info;
-  info.pageNum = 1;
-  info.deviceType = DK_OUTPUTDEV_BITMAP;
-  info.deviceTarget = &bitmap;
-  info.renderBox = __DK_BOX{0, 0, 2100, 2970};
-  info.zoomX = info.zoomY = 1;
-  return doc->RenderPage(&info, nullptr);
+  image_test::Canvas canvas(kSide);
+  const long rc = image_test::RenderPage(*doc, 1, canvas);
+  pixels = std::move(canvas.pixels);
+  return rc;
 }
 
 using FileHolder = std::unique_ptr<IXEKKTVFFile, void (*)(IXEKKTVFFile*)>;

@@ -13,6 +13,8 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPageDistiller.h"
+#include "engine/structure/CXPLPagePieceManager.h"
+#include "tests/engine/page/units/imagefixtures.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
 
@@ -65,22 +67,9 @@ class Page : public units_test::PackageTest {
   }
   /// Renders page n of the document at 96 dpi; the pixel at (x, y) of a 64-pixel square.
   std::vector<uint32_t> Draw(unsigned n, __DK_ANIMRENDERINFO* anim) {
-    std::vector<uint32_t> pixels(64 * 64, 0);
-    __DK_OUTPUTBITMAP bitmap;
-    bitmap.width = bitmap.height = 64;
-    bitmap.format = DK_BITMAP_ALPHA;
-    bitmap.rowBytes = 64 * 4;
-    bitmap.resolution = 96;
-    bitmap.pixels = pixels.data();
-    __DK_RENDERINFO info;
-    info.pageNum = static_cast<int32_t>(n);
-    info.deviceType = DK_OUTPUTDEV_BITMAP;
-    info.deviceTarget = &bitmap;
-    info.renderBox = __DK_BOX{0, 0, 2100, 2970};
-    info.zoomX = info.zoomY = 1;
-    info.animInfo = anim;
-    EXPECT_EQ(0, doc_->RenderPage(&info, nullptr));
-    return pixels;
+    image_test::Canvas canvas(64);
+    EXPECT_EQ(0, image_test::RenderPage(*doc_, n, canvas, __DK_BOX{0, 0, 2100, 2970}, anim));
+    return std::move(canvas.pixels);
   }
 };
 

@@ -2,6 +2,7 @@
 // and template lists through inserts and removals (the count moving with them), write
 // failures by site, a nest far deeper than any walk could recurse, and on a real package the
 // templates pages inherit from their sets and the page provider's fetches.
+#include "engine/base/CDKRWLock.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
@@ -16,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -574,6 +580,40 @@ TEST_F(Tree, TheProviderFetchesOnceAndReleasesAtTheEnd) {
   doc_->GetPage(1, false);
   doc_->ReleasePage(1, false);
   for (unsigned n : {2u, 3u, 4u}) EXPECT_FALSE(doc_->IsPageParsed(n)) << n;
+}
+
+/// Ids fetched once are answered again, in any order and misses too, while another thread
+/// holds the document's lock for writing: flow layout looks pages up under the font engine's
+/// lock, which page parsing takes inside the document's.
+TEST_F(Tree, TheProviderAnswersFetchedIdsWithoutTheDocumentLock) {
+  CXPLPageProvider provider(doc_);
+  CXPLObject* two = provider.GetPageByID(12);
+  CXPLObject* three = provider.GetPageByID(13);
+  ASSERT_NE(nullptr, two);
+  ASSERT_NE(nullptr, three);
+  ASSERT_NE(two, three);
+  EXPECT_EQ(nullptr, provider.GetPageByID(99));
+
+  std::promise<void> held, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread writer([&] {
+    CDKRWLock lock(doc_->LockHandle(), DK_RWLOCK_WRITE);
+    held.set_value();
+    released.wait();
+  });
+  held.get_future().wait();
+  auto asked = std::async(std::launch::async, [&] {
+    return provider.GetPageByID(12) == two && provider.GetPageByID(13) == three &&
+           provider.GetPageByID(12) == two && provider.GetPageByID(99) == nullptr;
+  });
+  // A watchdog, not a time limit: a lookup that waits for the document never returns.
+  if (asked.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "a fetched page id waited for the document's lock\n");
+    std::abort();
+  }
+  EXPECT_TRUE(asked.get());
+  release.set_value();
+  writer.join();
 }
 
 }  // namespace

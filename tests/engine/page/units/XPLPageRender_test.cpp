@@ -11,6 +11,7 @@
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "tests/engine/page/units/imagefixtures.h"
 #include "tests/engine/page/units/logcapture.h"
 #include "tests/engine/page/units/unitsfixtures.h"
 #include "tests/support/testenv.h"
@@ -37,32 +38,19 @@ class PageRender : public units_test::PackageTest {
 };
 
 TEST_F(PageRender, ContentDrawsWithInheritedDrawParam) {
-  constexpr int kSide = 128;
-  std::vector<uint32_t> pixels(kSide * kSide, 0);
-  __DK_OUTPUTBITMAP bitmap;
-  bitmap.width = bitmap.height = kSide;
-  bitmap.format = DK_BITMAP_ALPHA;
-  bitmap.rowBytes = kSide * 4;
-  bitmap.resolution = 96;
-  bitmap.pixels = pixels.data();
-  __DK_RENDERINFO info;
-  info.pageNum = 1;
-  info.deviceType = DK_OUTPUTDEV_BITMAP;
-  info.deviceTarget = &bitmap;
-  info.renderBox = __DK_BOX{0, 0, 2100, 2970};
-  info.zoomX = info.zoomY = 1;
+  image_test::Canvas canvas(128);
   CXPLParserContext* context = doc_->GetParserContext();
   ASSERT_NE(nullptr, context);
   context->Logger().SetEnabled(true);
   LogCapture log;
-  ASSERT_EQ(0, doc_->RenderPage(&info, nullptr));
+  ASSERT_EQ(0, image_test::RenderPage(*doc_, 1, canvas));
   // 60 names itself; 61 names 62, which names 61 again: each loop is cut once, logged.
   ASSERT_EQ(2u, log.lines.size());
   EXPECT_NE(std::string::npos, log.lines[0].find("template page 60"));
   EXPECT_NE(std::string::npos, log.lines[1].find("template page 61"));
 
   // Document units of 0.1 mm at 96 pixels per inch: 100 units are 37.8 pixels.
-  auto at = [&](int x, int y) { return pixels[y * kSide + x]; };
+  auto at = [&](int x, int y) { return canvas.At(x, y); };
   struct Row {
     const char* name;
     int x, y;

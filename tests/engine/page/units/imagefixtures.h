@@ -80,20 +80,39 @@ class ImagePackage : public ::testing::Test {
   CXPLResourceCollection* res_list_ = nullptr;
 };
 
-/// A bitmap page of side x side pixels with its own memory.
+/// A 96 dpi bitmap of width x height pixels (side x side) with its own memory.
 struct Canvas {
-  explicit Canvas(int side) : pixels(static_cast<size_t>(side) * side, 0), side(side) {
-    bitmap.width = bitmap.height = side;
+  explicit Canvas(int side) : Canvas(side, side) {}
+  Canvas(int width, int height)
+      : pixels(static_cast<size_t>(width) * height, 0), side(width), height(height) {
+    bitmap.width = width;
+    bitmap.height = height;
     bitmap.format = DK_BITMAP_ALPHA;
-    bitmap.rowBytes = side * 4;
+    bitmap.rowBytes = width * 4;
     bitmap.resolution = 96;
     bitmap.pixels = pixels.data();
   }
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * side + x]; }
   std::vector<uint32_t> pixels;
-  int side;
+  int side;  // the width
+  int height;
   __DK_OUTPUTBITMAP bitmap;
 };
+
+/// Page n (from 1) of the document drawn by RenderPage at zoom 1 onto the canvas, the page
+/// box `box` (an A4 page of 0.1 mm units by default) mapped to its top-left corner.
+inline long RenderPage(CXPLDocument& doc, unsigned n, Canvas& canvas,
+                       const __DK_BOX& box = __DK_BOX{0, 0, 2100, 2970},
+                       __DK_ANIMRENDERINFO* anim = nullptr) {
+  __DK_RENDERINFO info;
+  info.pageNum = static_cast<int32_t>(n);
+  info.deviceType = DK_OUTPUTDEV_BITMAP;
+  info.deviceTarget = &canvas.bitmap;
+  info.renderBox = box;
+  info.zoomX = info.zoomY = 1;
+  info.animInfo = anim;
+  return doc.RenderPage(&info, nullptr);
+}
 
 /// The cairo bitmap device, counting off-screen images, image outputs and decodes.
 class CountingDevice : public ICPKOutputSystem {
