@@ -24,7 +24,9 @@ class CXPLActions;
 class CXPLDocument;
 class CXPLFontDownloader;
 class CXPLForms;
+class CXPLGraphicRef;
 class CXPLOutlines;
+class CXPLStructureRoot;
 class CXPLTemplatePage;
 class IEosStream;
 class IXEKCBFileOP;
@@ -197,6 +199,28 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long SetExtensionPartByID(const __DK_EXTENSION_PART& part) override;
   long RemoveExtensionPartByIndex(unsigned index) override;
   long RemoveExtensionPartByID(const wchar_t* id) override;
+
+  // Graphic references between loaded pages (CXPLDocumentEditorGRef.cpp). The units the
+  // reference uses go along when they are page a's own, and stay where they are when they
+  // are the document's. Null, with nothing changed, when the reference is not on page a, has
+  // no unit or a composite one, either page is not loaded, the document has no resources, or
+  // a unit of page a's own it uses is also used by another reference of page a.
+  /// A copy under a new id takes the reference's place on page b; the reference is taken off
+  /// page a and destroyed. The copy is answered (the page's).
+  CXPLGraphicRef* CloneGraphicRef(unsigned pageA, CXPLGraphicRef* ref, unsigned pageB);
+  /// The reference itself, with its id, goes from page a to page b, and is answered.
+  CXPLGraphicRef* MoveGraphicRef(unsigned pageA, CXPLGraphicRef* ref, unsigned pageB);
+
+  // The stored flow structure (CXPLDocumentEditorStructure.cpp).
+  /// The document's stored structure; a document without one gets an empty structure at the
+  /// road map's structure location, written on the next save. Null without a road map or
+  /// when it cannot be made.
+  CXPLStructureRoot* CreateStructureDoc();
+  /// The document stops naming its structure part and the structure is emptied; 0.
+  long RemoveStructureDoc();
+  /// Both flow parts of every structure with changed parts (any stored one when everything is
+  /// rewritten): 0 or the structure root editor's code. Nothing in subset 1 or version 1.0.
+  long FlushStructureData(KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
   CXPLDocument* Document() const;

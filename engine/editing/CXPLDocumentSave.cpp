@@ -107,9 +107,11 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
     if (rc != 0) return DKSiteCode(rc, XPLR_DED_FLUSH_PLACEHOLDER);
   }
 
-  // 4. Extension parts (the structure root has no editor yet).
+  // 4. Extension parts, then the flow structure's two parts.
   if (subset != 1 && (rc = FlushExtensionPartData()) != 0)
     return DKSiteCode(rc, XPLR_DED_FLUSH_EXTENSIONS);
+  if ((rc = FlushStructureData(subset, version)) != 0)
+    return DKSiteCode(rc, XPLR_DED_FLUSH_STRUCTURE);
 
   // 5. Embedded fonts the pages ask for: all of every font in an archival subset, else the
   // characters used of the fonts marked for embedding.

@@ -2,6 +2,7 @@
 #include "engine/editing/CXPLFontEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/XPLUnitWriting.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/base/XPLEditorBase.h"
@@ -161,6 +162,15 @@ long CXPLFontUnitEditor::ReplaceCharCode(unsigned long oldCode, unsigned long ne
   if (font->m_pWidthTable) font->m_pWidthTable->ReplaceCharCode(oldCode, newCode);
   OnChange();
   return 0;
+}
+
+void CXPLFontUnitEditor::OnDepChange() {
+  CXPLObject* list = Font()->GetParent();
+  CXPLObject* part = list && list->GetObjType() == XPL_OBJ_BASEUNITCOLLECTION ? list->GetParent()
+                                                                               : nullptr;
+  if (!part || part->GetObjType() != XPL_OBJ_RESOURCE) return;
+  if (auto* editor = dynamic_cast<CXPLSingleResourceFullEditor*>(part->GetEditorObj()))
+    editor->SetDependencyChanged(Font());
 }
 
 long CXPLFontUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,

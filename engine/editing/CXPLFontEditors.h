@@ -109,6 +109,8 @@ class CXPLFontUnitEditor : public CXPLFontEditor, public IXEKFontEditor {
   bool SetForceEmbedded(bool force) override;
   /// Only for a font of an embedded font cluster: the cluster font and the width table.
   long ReplaceCharCode(unsigned long oldCode, unsigned long newCode) override;
+  /// The resource part holding the font writes its data again (its cluster) at the next flush.
+  void OnDepChange() override;
   /// The attributes and children of the "Font" element the caller opened.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The cluster id as the target records it; the font's own file copied into the target

@@ -8,7 +8,10 @@
 #include "engine/base/DKFile.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKValueText.h"
+#include "engine/editing/CXPLCompositeUnitEditor.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLTextEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -19,8 +22,10 @@
 #include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGraphicRef.h"
+#include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKZPRTypes.h"
+#include "engine/structure/CXPLPagePieceManager.h"
 #include "engine/xml/parse/C5XMLNames.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
@@ -215,11 +220,23 @@ long CXPLPageEditor::MoveTemplatePage(unsigned int from, unsigned int to) {
 
 // ---- The page's parts
 
+CUnicodeString CXPLPageEditor::PartLocation() {
+  CXPLPage* page = Page();
+  // A page the document read knows its part only through the document's page table.
+  if (page->m_strLocation.IsEmpty() && page->m_pDoc) {
+    if (const CUnicodeString* listed = page->m_pDoc->GetPageLoc(page->GetPageNumber()))
+      return *listed;
+  }
+  return page->m_strLocation;
+}
+
 long CXPLPageEditor::NewPageResources() {
   CXPLPage* page = Page();
   CUnicodeString folder;
-  GetMaxPath(page->m_strLocation, folder);
+  GetMaxPath(PartLocation(), folder);
+  // The parts the page was read with stay in its lookup: the new ones are searched first.
   CXPLResource* parent = page->m_pDoc ? page->m_pDoc->GetResourceCollection() : nullptr;
+  if (page->m_pResources && page->m_pResources != parent) parent = page->m_pResources;
   std::unique_ptr<CXPLResourceCollection> collection(
       new (std::nothrow) CXPLResourceCollection(page, folder, parent));
   if (!collection) return DKR_OUTOFMEMORY;
@@ -448,7 +465,7 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
   CXPLGraphicRef* ref = nullptr;
   long rc = FindGraphicRef(id, ref);
   if (rc != 0) return rc;
-  CXPLResourceCollection* resources = Page()->m_pOwnResources.get();
+  CXPLResourceCollection* resources = CreatResourceCollection();
   auto* resEditor =
       resources ? dynamic_cast<CXPLResourceEditor*>(resources->GetEditorObj()) : nullptr;
   if (!resEditor) return DKR_OUTOFMEMORY;
@@ -478,6 +495,112 @@ long CXPLPageEditor::EraseGraphicRef(long id, bool keepInContent) {
     if (font && takeOut(font, XPL_RES_EDITLVL_REGISTER) != 1) return XPLR_PED_ERASE_FONT;
   }
   AfterRefChange();
+  return 0;
+}
+
+// ---- Composite units
+
+long CXPLPageEditor::DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) {
+  auto* composite =
+      ref ? dynamic_cast<CXPLCompositeGraphicUnit*>(static_cast<CXPLBaseUnit*>(ref->m_pUnit))
+          : nullptr;
+  std::unique_ptr<CXPLGREnumerator> parts = composite ? composite->GetGREnumerator() : nullptr;
+  if (!parts) return -1;
+  std::vector<CXPLGraphicRef*> members;
+  while (parts->MoveNext())
+    if (CXPLGraphicRef* member = parts->Current()) members.push_back(member);
+  if (!out) return static_cast<long>(members.size());
+  CXPLGraphicRef* onPage = nullptr;
+  if (FindGraphicRef(ref->GetID(), onPage) != 0 || onPage != ref) return -1;
+  const __DK_MATRIX placement = ref->m_matrix;
+  long placed = 0;
+  for (CXPLGraphicRef* member : members) {
+    auto* editor = dynamic_cast<CXPLGraphicRefEditor*>(member->GetEditorObj());
+    std::unique_ptr<CXPLGraphicRef> copy = editor ? editor->Clone() : nullptr;
+    if (!copy) continue;
+    copy->SetParent(Page());
+    auto* copyEditor = dynamic_cast<CXPLGraphicRefEditor*>(copy->GetEditorObj());
+    if (!copyEditor || copyEditor->Transform(placement) != 0) continue;
+    if (PlaceGraphicRefInLayer(XEK_LAYER_BODY, copy.get(), nullptr) != 0) continue;
+    // Every copy stays on the page; the caller's array only takes what it can hold.
+    if (static_cast<unsigned long>(placed) < capacity) out[placed] = copy.get();
+    copy.release();
+    ++placed;
+  }
+  long rc = RemoveGraphicRefByID(ref->GetID(), false);
+  return rc == 0 ? placed : -1;
+}
+
+CXPLGraphicRef* CXPLPageEditor::ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) {
+  CXPLPage* page = Page();
+  CXPLResourceCollection* resources = page->m_pOwnResources.get();
+  if (!resources || !refs || count == 0) return nullptr;
+  CXPLContentEditor* content = ContentEditor();
+  auto* resEditor = dynamic_cast<CXPLResourceEditor*>(resources->GetEditorObj());
+  if (!content || !resEditor) return nullptr;
+  // Every reference must be this page's, and named once, before anything moves.
+  for (unsigned i = 0; i < count; ++i) {
+    CXPLGraphicRef* found = nullptr;
+    if (!refs[i] || FindGraphicRef(refs[i]->GetID(), found) != 0 || found != refs[i] ||
+        std::find(refs, refs + i, refs[i]) != refs + i)
+      return nullptr;
+  }
+  auto* unit = dynamic_cast<CXPLCompositeGraphicUnit*>(
+      resEditor->AddGraphicUnit(XEK_UNIT_COMPOSITEGRAPHICUNIT));
+  auto* group = unit ? dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj())
+                     : nullptr;
+  if (!group || group->InitEmptyCGU() != 0) return nullptr;
+  for (unsigned i = 0; i < count; ++i) {
+    CXPLGraphicRef* ref = refs[i];
+    // Detached, not destroyed: the reference itself moves into the group.
+    if (content->RemoveGraphicRef(ref->GetID(), false) != 0) return nullptr;
+    if (group->AddGraphicRef(ref) != 0) {
+      content->AppendGraphicRefToLayer(XEK_LAYER_BODY, ref);
+      AfterRefChange();
+      return nullptr;
+    }
+  }
+  AfterRefChange();
+  const __DK_POS origin = group->CompactBounds();
+  std::unique_ptr<CXPLGraphicRef> placed(new (std::nothrow) CXPLGraphicRef());
+  if (!placed) return nullptr;
+  placed->SetParent(page);
+  auto* editor = dynamic_cast<CXPLGraphicRefEditor*>(placed->GetEditorObj());
+  if (!editor || editor->SetGraphicUnit(unit) != 0 || editor->Translate(origin.x, origin.y) != 0)
+    return nullptr;
+  if (PlaceGraphicRefInLayer(XEK_LAYER_BODY, placed.get(), nullptr) != 0) return nullptr;
+  return placed.release();
+}
+
+long CXPLPageEditor::ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) {
+  if (!font) return DKR_INVALIDARG;
+  return ReplaceCharCode(font->GetID(), from, to);
+}
+
+long CXPLPageEditor::ReplaceCharCode(long fontID, unsigned long from, unsigned long to) {
+  if (from == to) return 0;
+  CXPLPage* page = Page();
+  {
+    // A draw of the page on another thread finishes first.
+    CDKRWLock lock(page->m_hLock, DK_RWLOCK_WRITE);
+    if (lock.Failed()) return DKR_LOCK_FAILED;
+  }
+  if (page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0 || !page->m_pContent) return DKR_OUTOFMEMORY;
+  std::unique_ptr<CXPLGREnumerator> texts = page->m_pContent->GetGREnumerator(XEK_UNIT_TEXT);
+  if (!texts) return DKR_OUTOFMEMORY;
+  texts->SetTraverseCGU(true);
+  std::vector<CXPLText*> found;
+  while (texts->MoveNext()) {
+    CXPLGraphicRef* ref = texts->Current();
+    auto* text = ref ? dynamic_cast<CXPLText*>(static_cast<CXPLBaseUnit*>(ref->m_pUnit)) : nullptr;
+    if (!text || !text->GetFont() || text->GetFont()->GetID() != fontID) continue;
+    // A text several references share is changed once.
+    if (std::find(found.begin(), found.end(), text) == found.end()) found.push_back(text);
+  }
+  // ReplaceChar answers whether the text held the code; either way the walk goes on.
+  for (CXPLText* text : found)
+    if (auto* editor = dynamic_cast<CXPLTextEditor*>(text->GetEditorObj()))
+      editor->ReplaceChar(from, to);
   return 0;
 }
 
@@ -522,7 +645,7 @@ long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERS
   if (!stream) return DKR_INVALIDARG;
   CXPLPage* page = Page();
   std::unique_ptr<IEosXMLSAXWriter> writer(
-      IEosXMLSAXWriter::CreateXMLSAXWriter(stream, page->m_strLocation));
+      IEosXMLSAXWriter::CreateXMLSAXWriter(stream, PartLocation()));
   if (!writer) return XPLR_PED_XML_WRITER;
   IEosXMLSAXWriter* w = writer.get();
   long rc = w->WriteStartDocument(nullptr);
@@ -546,10 +669,21 @@ long CXPLPageEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERS
   if ((rc = WriteArea(w, version)) != 0) return rc;
 
   std::vector<CUnicodeString> locs;
-  if (page->m_pOwnResources)
-    page->m_pOwnResources->GetResourceLocs(locs);
-  else
+  if (page->m_pOwnResources) {
+    // Parts the page was read with that its own collection does not hold (it was made over
+    // them for new units) are still the page's.
+    CUnicodeString folder;
+    GetMaxPath(PartLocation(), folder);
+    std::vector<CUnicodeString> own;
+    page->m_pOwnResources->GetResourceLocs(own);
+    for (CUnicodeString loc : page->m_pPageRes) {
+      if (loc.IsEmpty() || !RelToAbsLoc(loc, folder)) continue;
+      if (std::find(own.begin(), own.end(), loc) == own.end()) locs.push_back(loc);
+    }
+    locs.insert(locs.end(), own.begin(), own.end());
+  } else {
     locs = page->m_pPageRes;
+  }
   for (CUnicodeString loc : locs) {
     w->AbsToRelLoc(loc);
     rc = w->WriteStartElement(C5XML_PAGE_PAGERES);
@@ -624,7 +758,7 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
       return DKSiteCode(rc, XPLR_PED_FLUSH_XML);
     if (!context) return XPLR_PED_FLUSH_STORE;
     const int encoding = subset == 1 ? DK_DECORATION_ZLIB : DK_DECORATION_SXC;
-    if ((rc = context->ReplaceFile(page->m_strLocation, stream.get(), encoding)) != 0)
+    if ((rc = context->ReplaceFile(PartLocation(), stream.get(), encoding)) != 0)
       return DKSiteCode(rc, XPLR_PED_FLUSH_STORE);
   }
   if (CXPLResourceCollection* resources = page->m_pOwnResources.get()) {

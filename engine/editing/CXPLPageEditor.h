@@ -23,6 +23,7 @@
 class CXPLActions;
 class CXPLContentEditor;
 class CXPLFontDownloader;
+class CXPLFont;
 class CXPLGraphicRef;
 class CXPLPage;
 class CXPLResourceCollection;
@@ -65,6 +66,10 @@ class IXEKPageEditor {
   virtual long MoveTemplatePage(unsigned int from, unsigned int to) = 0;
   virtual long Rotate(double degrees) = 0;
   virtual void EndBatchUpdate() = 0;
+  virtual long DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) = 0;
+  virtual CXPLGraphicRef* ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) = 0;
+  virtual long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) = 0;
+  virtual long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) = 0;
 };
 
 class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, public IXPLPartFlush {
@@ -129,6 +134,22 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   /// in the content. 3005 when no reference has the id.
   long EraseGraphicRef(long id, bool keepInContent);
 
+  // Grouping references into a composite unit and taking one apart again.
+  /// Places a copy of every reference of the composite ref names on the page's body layer,
+  /// under ref's matrix, and removes ref (the composite stays in the resources). out (may be
+  /// null) gets the first `capacity` copies. Answers how many were placed, -1 when ref does
+  /// not name a composite or is not the page's; with out null only counts the composite's
+  /// references.
+  long DecomposeCGU(CXPLGraphicRef* ref, CXPLGraphicRef** out, unsigned capacity) override;
+  /// Moves the page's references into a new composite unit of the page's resources and
+  /// places one reference to it where they were; null when the page has no resources, a
+  /// reference is not the page's or is named twice, or something cannot be made (the page
+  /// then keeps every reference not yet moved).
+  CXPLGraphicRef* ComposeCGU(CXPLGraphicRef* const* refs, unsigned count) override;
+  /// In every text of the page using the font, composites' texts included. 5 for no font.
+  long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) override;
+  long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) override;
+
   // Writing.
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The page part when changed (or forced) and the page's resources.
@@ -138,6 +159,8 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   CXPLPage* Page() const;
   CXPLContentEditor* ContentEditor() const;
   long RotateLocked(double degrees);
+  /// The page's part, from the document's page table when the page object does not name it.
+  CUnicodeString PartLocation();
   long NewPageResources();
   long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
   void AfterRefChange();

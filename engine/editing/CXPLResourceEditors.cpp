@@ -7,6 +7,10 @@
 #include "engine/editing/CXPLResourceEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/base/DKFile.h"
+#include "engine/editing/CXPLCompositeUnitEditor.h"
+#include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLControls.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
@@ -75,7 +79,19 @@ CXPLPage* OwnerPage(CXPLObject* part) {
   return nullptr;
 }
 
-// Counts the references naming the unit in a block tree, without recursion (nests may be deep).
+// Whether the reference draws with the unit: as its graphic unit, its draw parameter or a
+// clip area's.
+bool RefHolds(const CXPLGraphicRef* ref, const CXPLBaseUnit* unit) {
+  if (ref->m_pUnit == unit || ref->m_pDrawParamObj == unit) return true;
+  if (ref->m_nRefID == unit->GetID()) return true;
+  for (const auto& clip : ref->m_pClips)
+    for (const __XPL_CLIPAREA& area : clip->m_pAreas)
+      if (area.m_pUnit == unit || area.m_pDrawParamObj == unit) return true;
+  return false;
+}
+
+// Counts the references holding the unit in a block tree, without recursion (nests may be
+// deep).
 unsigned CountInBlock(CXPLPageBlock* block, const CXPLBaseUnit* unit) {
   unsigned count = 0;
   std::vector<CXPLPageBlock*> blocks;
@@ -84,10 +100,26 @@ unsigned CountInBlock(CXPLPageBlock* block, const CXPLBaseUnit* unit) {
     if (!b->m_pUnits) continue;
     for (CXPLBaseUnit* child : *b->m_pUnits) {
       auto* ref = dynamic_cast<CXPLGraphicRef*>(child);
-      if (ref && (ref->m_pUnit == unit || ref->m_nRefID == unit->GetID())) ++count;
+      if (ref && RefHolds(ref, unit)) ++count;
     }
   }
   return count;
+}
+
+unsigned CountInPage(CXPLPage* page, const CXPLBaseUnit* unit) {
+  unsigned count = 0;
+  if (!page || !page->m_pContent) return 0;
+  for (const auto& layer : page->m_pContent->m_pLayers)
+    if (layer)
+      for (const auto& block : layer->m_pBlocks)
+        if (block) count += CountInBlock(block.get(), unit);
+  return count;
+}
+
+CXPLDocument* OwnerDocument(CXPLObject* part) {
+  for (CXPLObject* at = part; at; at = at->GetParent())
+    if (auto* doc = dynamic_cast<CXPLDocument*>(at)) return doc;
+  return nullptr;
 }
 
 }  // namespace
@@ -236,13 +268,17 @@ long CXPLSingleResourceFullEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
 }
 
 unsigned CXPLSingleResourceFullEditor::UseCount(const CXPLBaseUnit* unit) const {
-  CXPLPage* page = OwnerPage(Part());
-  if (!unit || !page || !page->m_pContent) return 0;
+  if (!unit) return 0;
+  if (CXPLPage* page = OwnerPage(Part())) return CountInPage(page, unit);
+  // A document's unit is bound by the pages parsed now; a page read later binds it afresh.
+  CXPLDocument* doc = OwnerDocument(Part());
   unsigned count = 0;
-  for (const auto& layer : page->m_pContent->m_pLayers)
-    if (layer)
-      for (const auto& block : layer->m_pBlocks)
-        if (block) count += CountInBlock(block.get(), unit);
+  for (unsigned n = 1; doc && n <= doc->GetPageCount(); ++n) {
+    if (!doc->IsPageParsed(n)) continue;
+    // Not released here: a caller may hold the page without a hold of its own; the save's
+    // pass over the parsed pages releases it.
+    count += CountInPage(dynamic_cast<CXPLPage*>(doc->GetPage(n, false)), unit);
+  }
   return count;
 }
 
@@ -279,7 +315,8 @@ long CXPLSingleResourceFullEditor::RemoveUnit(XEK_UNIT_TYPE type, long id,
         break;
       }
     if (!unit) continue;
-    if (UseCount(unit) != 0) return XPLR_RSED_UNITINUSE;
+    // Detaching without destroying leaves the unit alive for the caller to place again.
+    if (destroy && UseCount(unit) != 0) return XPLR_RSED_UNITINUSE;
     CXPLBaseUnitCollectionEditor* editor = ListEditor(list.get());
     if (!editor) return DKR_OUTOFMEMORY;
     if (level == XPL_RES_EDITLVL_OWN) {
@@ -448,7 +485,9 @@ std::vector<CUnicodeString> CXPLSingleResourceFullEditor::DeletableLocs() {
   return out;
 }
 
-long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit) {
+long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit, KTVF_SUBSET subset,
+                                                    KTVF_VERSION version,
+                                                    CXPLFontDownloader* fonts) {
   CXPLParserContext* context = Context();
   long rc = 0;
   switch (unit->GetUnitType()) {
@@ -466,7 +505,19 @@ long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit) {
     case XEK_UNIT_FONT: {
       auto* font = static_cast<CXPLFont*>(unit);
       __XPL_EMBEDDEDFONTINFO* info = font->m_pEmbeddedFont.get();
-      if (!info || !info->m_bDataSet) return 0;
+      if (!info) return 0;
+      if (!info->m_bDataSet) {
+        // A code replaced in a cluster font is only in memory until its cluster is written.
+        CXPLEmbeddedFontCluster* cluster = info->m_pCluster;
+        auto* editor = cluster ? dynamic_cast<CXPLEmbeddedFontClusterUnitEditor*>(
+                                     cluster->GetEditorObj())
+                               : nullptr;
+        if (!editor || !editor->IsClusterChanged()) return 0;
+        if ((rc = editor->SaveEFC()) != 0) return DKSiteCode(rc, XPLR_RSED_FLUSH_EFC);
+        // A save into another package leaves the own one still to be written.
+        if (!context->IsForceSave()) editor->ClearClusterChanged();
+        return 0;
+      }
       unsigned char* data = nullptr;
       unsigned long size = 0;
       if ((rc = info->GetFontData(context, data, size)) != 0)
@@ -494,6 +545,13 @@ long CXPLSingleResourceFullEditor::FlushChangedUnit(CXPLBaseUnit* unit) {
       if (file.IsEmpty() || locs.empty()) return 0;
       if ((rc = context->ReplaceFile(locs.front(), file, DK_DECORATION_ZLIB)) != 0)
         return DKSiteCode(rc, XPLR_RSED_FLUSH_MEDIA);
+      return 0;
+    }
+    case XEK_UNIT_COMPOSITEGRAPHICUNIT: {
+      // Its own resource part and its picture files.
+      auto* editor = dynamic_cast<CXPLCompositeGraphicUnitEditor*>(unit->GetEditorObj());
+      if (editor && (rc = editor->FlushData(subset, version, fonts)) != 0)
+        return DKSiteCode(rc, XPLR_RSED_FLUSH_CGU);
       return 0;
     }
     default: return 0;
@@ -524,7 +582,7 @@ long CXPLSingleResourceFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION ve
     if (force && (rc = SaveDependices(subset, version)) != 0)
       return DKSiteCode(rc, XPLR_RSED_FLUSH_DEPS);
     for (CXPLBaseUnit* unit : m_changed)
-      if (unit && (rc = FlushChangedUnit(unit)) != 0) return rc;
+      if (unit && (rc = FlushChangedUnit(unit, subset, version, fonts)) != 0) return rc;
     if (!force) {
       IEosContainer* source = context->SourceContainer();
       for (const CUnicodeString& loc : DeletableLocs()) {
@@ -557,14 +615,21 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     if (!unit) continue;
     CUnicodeString loc;
     switch (unit->GetUnitType()) {
+      case XEK_UNIT_IMAGE:
+        // Data still in a local file was never stored: the unit flush writes it.
+        if (!static_cast<CXPLImage*>(unit)->GetFileName().IsEmpty()) continue;
+        [[fallthrough]];
+      case XEK_UNIT_AUDIO:
+      case XEK_UNIT_VIDEO:
+        if (unit->GetUnitType() != XEK_UNIT_IMAGE &&
+            !static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty())
+          continue;
+        [[fallthrough]];
       case XEK_UNIT_IMAGEFILECLUSTER:
-        if (upgrade) continue;
+        if (upgrade && unit->GetUnitType() == XEK_UNIT_IMAGEFILECLUSTER) continue;
         [[fallthrough]];
       case XEK_UNIT_EMBEDDEDFONTCLUSTER:
-      case XEK_UNIT_FONT:
-      case XEK_UNIT_IMAGE:
-      case XEK_UNIT_AUDIO:
-      case XEK_UNIT_VIDEO: {
+      case XEK_UNIT_FONT: {
         std::vector<CUnicodeString> locs;
         unit->GetReferendedLocs(locs);
         if (!locs.empty()) loc = locs.front();
@@ -586,17 +651,33 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
 void CXPLSingleResourceFullEditor::CollectNonEmbeddedFonts(CXPLFontDownloader* fonts) {
   if (!fonts) return;
   CXPLUnitRegistry* registry = Part()->GetUnitRegistry();
-  CXPLUnitRegistry::UnitMap* map = registry ? registry->GetBaseMap(XEK_UNIT_FONT) : nullptr;
-  if (!map) return;
-  long cluster = 0;
-  for (const auto& entry : *map) {
-    auto* font = static_cast<CXPLFont*>(entry.second);
-    if (!font) continue;
-    const bool take = fonts->m_bEmbedAll ? !font->IsEmbedded() : font->NeedForceEmbedded();
-    if (!take) continue;
-    if (cluster == 0 && (cluster = fonts->CreateNewEFC(Part())) == 0) return;
-    fonts->RegisterFont(cluster, font);
+  if (!registry) return;
+  if (CXPLUnitRegistry::UnitMap* map = registry->GetBaseMap(XEK_UNIT_FONT)) {
+    long cluster = 0;
+    for (const auto& entry : *map) {
+      auto* font = static_cast<CXPLFont*>(entry.second);
+      if (!font) continue;
+      const bool take = fonts->m_bEmbedAll ? !font->IsEmbedded() : font->NeedForceEmbedded();
+      if (!take) continue;
+      // Without a cluster nothing of this part can be embedded: its texts are not asked.
+      if (cluster == 0 && (cluster = fonts->CreateNewEFC(Part())) == 0) return;
+      fonts->RegisterFont(cluster, font);
+    }
   }
+  // Texts mark what they use of the fonts taken (here, or in a part flushed before: the
+  // document's resources go before the pages').
+  if (CXPLUnitRegistry::UnitMap* texts = registry->GetBaseMap(XEK_UNIT_TEXT))
+    for (const auto& entry : *texts)
+      if (auto* editor = entry.second ? dynamic_cast<CXPLTextEditor*>(entry.second->GetEditorObj())
+                                      : nullptr)
+        editor->DownloadCharacters(fonts);
+  if (CXPLUnitRegistry::UnitMap* units = registry->GetBaseMap(XEK_UNIT_COMPOSITEGRAPHICUNIT))
+    for (const auto& entry : *units) {
+      auto* unit = static_cast<CXPLCompositeGraphicUnit*>(entry.second);
+      CXPLSingleResource* own = unit ? unit->GetResource() : nullptr;
+      if (CXPLSingleResourceFullEditor* editor = own ? PartEditor(own) : nullptr)
+        editor->CollectNonEmbeddedFonts(fonts);
+    }
 }
 
 // ---- CXPLResourceCollectionFullEditor
@@ -743,4 +824,50 @@ long CXPLResourceCollectionFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSIO
     SetModified(false);
   }
   return 0;
+}
+
+long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
+                                            const __XPLPAGEMOVEPARAM& param) {
+  CXPLResourceCollection* list = List();
+  if (!source || source == list) return DKR_INVALIDARG;
+  CXPLParserContext* context = Context();
+  CXPLRoadMap* roads = context ? context->RoadMap() : nullptr;
+  if (!roads) return XPLR_RCED_COPY_NOROADMAP;
+  long rc = 0;
+  bool taken = false;
+  while (source->GetResourceCount() > 0) {
+    CXPLSingleResource* part = source->GetResourceByIndex(0);
+    CXPLSingleResourceFullEditor* editor = PartEditor(part);
+    if (!editor) {
+      rc = XPLR_RCED_COPY_NOEDITOR;
+      break;
+    }
+    CUnicodeString location, base;
+    if ((rc = roads->GenerateNewPageResFileLoc(list->GetBaseLoc(), location)) != 0) {
+      rc = DKSiteCode(rc, XPLR_RCED_COPY_LOC);
+      break;
+    }
+    if ((rc = roads->GenerateNewPageResBaseLoc(location, base)) != 0) {
+      rc = DKSiteCode(rc, XPLR_RCED_COPY_BASELOC);
+      break;
+    }
+    __XPLPAGEMOVEVAR var;
+    GetMaxPath(location, var.m_strNewLoc);
+    var.m_strNewLoc += base;
+    var.m_strNewLoc += L"/";
+    if ((rc = editor->DoChangeForMove(param, var)) != 0) break;
+    std::unique_ptr<CXPLSingleResource> moved = TakeResource(source, 0);
+    moved->m_strLocation = location;
+    moved->m_strBaseLoc = var.m_strNewLoc;
+    moved->SetParserContext(context);
+    if ((rc = CXPLResourceCollectionEditor::InsertResource(std::move(moved),
+                                                           list->GetResourceCount())) != 0)
+      break;
+    // A part new to this package: written whole at the next save.
+    editor->OnCreate();
+    context->RegisterChangedLoc(part);
+    taken = true;
+  }
+  if (taken) OnChange();
+  return rc;
 }

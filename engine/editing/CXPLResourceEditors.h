@@ -31,6 +31,10 @@ enum : int { XPL_RES_EDITLVL_OWN = 0, XPL_RES_EDITLVL_REGISTER = 1 };
 // Codes of the resource list (module 2123) and the resource part (2124) editors.
 enum : long {
   XPLR_RSED_UNITINUSE = 3010,  // a graphic reference still names the unit
+  XPLR_RCED_COPY_NOROADMAP = 21230060,
+  XPLR_RCED_COPY_NOEDITOR = 21230068,
+  XPLR_RCED_COPY_LOC = 21230071,
+  XPLR_RCED_COPY_BASELOC = 21230074,
   XPLR_RCED_GOTO_REFRESH = 21230115,
   XPLR_RCED_GOTO_REMOVE = 21230126,
   XPLR_RCED_INSERT_NOOWNER = 21230138,
@@ -157,7 +161,8 @@ class CXPLSingleResourceFullEditor : public CXPLSingleResourceEditor,
   void ForgetUnit(const CXPLBaseUnit* unit);
   /// Removed locations safe to delete: under the base folder, named by no unit still held.
   std::vector<CUnicodeString> DeletableLocs();
-  long FlushChangedUnit(CXPLBaseUnit* unit);
+  long FlushChangedUnit(CXPLBaseUnit* unit, KTVF_SUBSET subset, KTVF_VERSION version,
+                        CXPLFontDownloader* fonts);
 
   CXPLObjectInContainer m_flags;
   std::vector<CUnicodeString> m_removedLocs;
@@ -197,6 +202,11 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
   long RefreshGotoActions(unsigned first, int delta, double scale);
   long RemoveGotoActions(unsigned first, unsigned end);
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
+  /// Takes over every part of source (the resources of another document whose pages are
+  /// copied here), in order: each gets a new part name and base folder beside this list, its
+  /// units renumbered through param and their data files copied there. A part whose move
+  /// fails ends the copy with its code and stays the source's, as do the parts after it.
+  long Copy(CXPLResourceCollection* source, const __XPLPAGEMOVEPARAM& param);
 
  protected:
   CXPLParserContext* Context() const override;

@@ -7,11 +7,20 @@
 #include "engine/editing/CXPLDrawParamEditor.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
 #include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLFragmentEditors.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
+#include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLPieceStyleEditor.h"
+#include "engine/editing/CXPLCompositeUnitEditor.h"
+#include "engine/editing/CXPLPathEditor.h"
+#include "engine/editing/CXPLTableEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLStoryEditors.h"
+#include "engine/editing/CXPLStructureRootEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
+#include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLBaseUnit.h"
@@ -19,6 +28,7 @@
 #include "engine/model/editor/CXPLFontEditor.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/units/CXPLFillUnits.h"
+#include "engine/structure/CXPLStructureRoot.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <new>
@@ -46,6 +56,12 @@ const UnitMakerRow kUnitMakers[] = {
     {XEK_UNIT_GRAPHICREF, &Make<CXPLGraphicRefEditor>},
     {XEK_UNIT_DRAWPARAM, &Make<CXPLDrawParamEditor>},
     {XEK_UNIT_COLORSPACE, &Make<CXPLColorSpaceEditor>},
+    {XEK_UNIT_PIECESTYLE, &Make<CXPLPieceStyleEditor>},
+    {XEK_UNIT_TEXT, &Make<CXPLTextEditor>},
+    {XEK_UNIT_IMAGE, &Make<CXPLImageEditor>},
+    {XEK_UNIT_PATH, &Make<CXPLPathEditor>},
+    {XEK_UNIT_COMPOSITEGRAPHICUNIT, &Make<CXPLCompositeGraphicUnitEditor>},
+    {XEK_UNIT_TABLE, &Make<CXPLTableEditor>},
 };
 
 CXPLEditorObject* MakeUnitEditor(CXPLObject* target) {
@@ -54,6 +70,16 @@ CXPLEditorObject* MakeUnitEditor(CXPLObject* target) {
       if (row.kind == unit->GetUnitType()) return row.maker(target);
     return new (std::nothrow) CXPLBaseUnitEditor(target);
   }
+  return new (std::nothrow) CXPLEditorObject(target);
+}
+
+// Sections and paragraphs share one object type.
+CXPLEditorObject* MakeSectionComponentEditor(CXPLObject* target) {
+  auto* child = dynamic_cast<CXPLSectionComponent*>(target);
+  if (child && child->GetSectionCompType() == 0)
+    return new (std::nothrow) CXPLSectionEditor(target);
+  if (child && child->GetSectionCompType() == 1)
+    return new (std::nothrow) CXPLParagraphEditor(target);
   return new (std::nothrow) CXPLEditorObject(target);
 }
 
@@ -90,7 +116,13 @@ const MakerRow kMakers[] = {
     {XPL_OBJ_BASEUNIT, &MakeUnitEditor},
     {XPL_OBJ_BASEUNITCOLLECTION, &Make<CXPLBaseUnitCollectionEditor>},
     {XPL_OBJ_REFERENCEOBJLIST, &Make<CXPLReferenceObjListEditor>},
+    {XPL_OBJ_FRAGMENT, &Make<CXPLFragmentEditor>},
+    {XPL_OBJ_FRAGMENTCOMPONENT, &XPLMakeFragmentComponentEditor},
     {XPL_OBJ_RESOURCE, &MakeResourceEditor},
+    {XPL_OBJ_STRUCTUREROOT, &Make<CXPLStructureRootEditor>},
+    {XPL_OBJ_STYLETABLE, &Make<CXPLStyleTableEditor>},
+    {XPL_OBJ_STORY, &Make<CXPLStoryEditor>},
+    {XPL_OBJ_SECTIONCOMPONENT, &MakeSectionComponentEditor},
 };
 
 void AddChanged(CXPLParserContext* context, CXPLObject* object) {

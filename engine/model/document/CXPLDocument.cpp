@@ -153,6 +153,24 @@ IXEKStructureDoc* CXPLDocument::GetAutoBuildStructureDoc() {
   return root && g_structureHooks.publicOf ? g_structureHooks.publicOf(root) : nullptr;
 }
 
+long CXPLDocument::AdoptStructureRoot(StructureRootPtr root, const CUnicodeString& location) {
+  if (!root || location.IsEmpty()) return DKR_INVALIDARG;
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (m_pStructure) return DKR_FAILED;
+  // Paragraph edits reach the reflow through the context, as for a root read from its part.
+  if (CXPLParserContext* context = GetParserContext()) context->SetStructureRoot(root.get());
+  m_pStructure = std::move(root);
+  m_strStructureLoc = location;
+  return DKR_OK;
+}
+
+void CXPLDocument::DropStructureRoot() {
+  CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
+  if (m_pStructure && GetParserContext()) GetParserContext()->SetStructureRoot(nullptr);
+  m_pStructure.reset();
+  m_strStructureLoc.Empty();
+}
+
 CXPLObject* CXPLDocument::GetForms() {
   std::lock_guard<std::mutex> guard(m_formsLock);
   if (!m_bFormsTried && !m_strFormsLoc.IsEmpty()) {

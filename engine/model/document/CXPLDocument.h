@@ -180,6 +180,15 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   IXEKStructureDoc* GetStructureDoc() override;
   /// The built structure's public face, made under the document lock; null as above.
   IXEKStructureDoc* GetAutoBuildStructureDoc() override;
+  using StructureRootPtr = std::unique_ptr<CXPLStructureRoot, void (*)(CXPLStructureRoot*)>;
+  /// Installs a stored structure an editor made for a document without one, under the
+  /// document lock: owned from here on (freed by its deleter) and named at location, where
+  /// the next save writes its part. DKR_INVALIDARG for null or an empty location;
+  /// DKR_FAILED while a stored structure is held, root then freed.
+  long AdoptStructureRoot(StructureRootPtr root, const CUnicodeString& location);
+  /// Frees the stored structure under the document lock (its parse thread joined) and stops
+  /// naming its part; GetStructureDoc answers null until another is adopted.
+  void DropStructureRoot();
   /// The document's forms (a CXPLForms; IXEKForms through QueryInterface), read from its
   /// Forms part on the first request by the interactive layer (XPLFormsHooks.h) and kept;
   /// null without a Forms part or when it does not read, which is not tried again.

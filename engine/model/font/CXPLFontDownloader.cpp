@@ -1,8 +1,11 @@
 // Subsets are made in memory from the system font files the engine loaded: no temporary
 // file is written. A cluster's map states glyph 3 + k for its k-th character in code order,
-// which is how the subsetter numbers the glyphs it keeps.
+// which is how the subsetter numbers the glyphs it keeps. With embed-all the face goes in
+// whole (taken out of its collection) and the map is the face's own cmap, so any character
+// the face has can be drawn from the package later.
 #include "engine/model/font/CXPLFontDownloader.h"
 
+#include "engine/base/DKFile.h"
 #include "engine/base/DKResult.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/font/OpenTypeFile.h"
@@ -15,9 +18,68 @@
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <new>
 
 namespace {
+
+void FdPutU32(std::vector<unsigned char>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void FdPutU16(std::vector<unsigned char>& out, uint16_t v) {
+  out.push_back(static_cast<unsigned char>(v >> 8));
+  out.push_back(static_cast<unsigned char>(v));
+}
+
+bool FdReadFile(const CUnicodeString& path, std::vector<unsigned char>& bytes) {
+  const int64_t size = DKGetFileSize(path.GetBuffer());
+  if (size <= 0 || size > int64_t(0xFFFFFFFF)) return false;
+  FILE* file = DKOpenFile(path.GetBuffer(), DK_OPENMODE_READ, true);
+  if (!file) return false;
+  bytes.resize(static_cast<size_t>(size));
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  DKCloseFile(file, true);
+  return got == bytes.size();
+}
+
+// One face as a font file of its own: the loaded face's directory (offsets from the start of
+// the source file, also inside a collection) with every table copied on a 4-byte boundary.
+bool FdStandaloneFace(const OpenTypeFile& face, const std::vector<unsigned char>& source,
+                      std::vector<unsigned char>& out) {
+  if (face.FontKind() != OTF_KIND_COLLECTION) {
+    out = source;
+    return true;
+  }
+  const auto& entries = face.Directory().Entries();
+  if (entries.empty() || entries.size() > 0xFFFF) return false;
+  CTT_FileHead head;
+  head.sfntVersion = face.FileHead().sfntVersion;
+  head.SetNumOfTables(static_cast<int>(entries.size()));
+  out.clear();
+  FdPutU32(out, head.sfntVersion);
+  FdPutU16(out, head.numTables);
+  FdPutU16(out, head.searchRange);
+  FdPutU16(out, head.entrySelector);
+  FdPutU16(out, head.rangeShift);
+  uint32_t offset = 12 + 16 * static_cast<uint32_t>(entries.size());
+  for (const auto& entry : entries) {
+    const CTT_TABLEDIRENTRY& e = entry.second;
+    if (e.offset > source.size() || e.length > source.size() - e.offset) return false;
+    FdPutU32(out, e.tag);
+    FdPutU32(out, e.checkSum);
+    FdPutU32(out, offset);
+    FdPutU32(out, e.length);
+    offset += (e.length + 3) & ~3u;
+  }
+  for (const auto& entry : entries) {
+    const CTT_TABLEDIRENTRY& e = entry.second;
+    out.insert(out.end(), source.begin() + e.offset, source.begin() + e.offset + e.length);
+    out.resize((out.size() + 3) & ~size_t(3), 0);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -130,30 +192,36 @@ long CXPLFontDownloader::FlushEFC(EFCInfo* info) {
   CXSLEmbeddedFontCluster writer;
   for (EFCFontInfo* font : info->fonts) {
     std::vector<DK_EFCGLYPHPAIR> pairs;
-    uint32_t k = 0;
-    for (unsigned long code : font->chars) {
-      DK_EFCGLYPHPAIR p;
-      p.code = static_cast<uint32_t>(code);
-      p.glyph = 3 + k++;
-      pairs.push_back(p);
+    unsigned char* data = nullptr;
+    long long size = 0;
+    long rc = 0;
+    if (m_bEmbedAll) {
+      rc = GenerateWholeFontData(font, data, size, pairs);
+    } else {
+      uint32_t k = 0;
+      for (unsigned long code : font->chars) {
+        DK_EFCGLYPHPAIR p;
+        p.code = static_cast<uint32_t>(code);
+        p.glyph = 3 + k++;
+        pairs.push_back(p);
+      }
+      rc = GenerateFontData(font, data, size);
     }
+    if (rc != 0) return DKSiteCode(rc, XPLR_FD_GENERATE);
+    std::unique_ptr<unsigned char[]> owned(data);
     DK_EFCCMAP map;
     map.pairs = pairs.data();
     map.count = static_cast<uint32_t>(pairs.size());
     map.kind = 1;
     map.width = 4;
     uint32_t mapIndex = 0, dataIndex = 0, number = 0;
-    long rc = writer.AddCMap(map, mapIndex);
+    rc = writer.AddCMap(map, mapIndex);
     if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDCMAP);
-    unsigned char* data = nullptr;
-    long long size = 0;
-    rc = GenerateFontData(font, data, size);
-    if (rc != 0) return DKSiteCode(rc, XPLR_FD_GENERATE);
     DK_EFCFONTDATA block;
     block.data = data;
     block.length = static_cast<uint32_t>(size);
     rc = writer.AddFontData(block, dataIndex);
-    delete[] data;
+    owned.reset();
     if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDDATA);
     rc = writer.AddFont(dataIndex, mapIndex, number);
     if (rc != 0) return DKSiteCode(rc, XPLR_FD_ADDFONT);
@@ -184,6 +252,45 @@ long CXPLFontDownloader::GenerateFontData(const EFCFontInfo* info, unsigned char
   subsetter.AddDownloadUnicodes(codes.data(), static_cast<unsigned long>(codes.size()));
   std::vector<unsigned char> out;
   if (subsetter.GenerateNewFontData(out) != 0 || out.empty()) return XPLR_FD_SUBSET;
+  data = new (std::nothrow) unsigned char[out.size()];
+  if (!data) return DKR_OUTOFMEMORY;
+  std::copy(out.begin(), out.end(), data);
+  size = static_cast<long long>(out.size());
+  return 0;
+}
+
+long CXPLFontDownloader::GenerateWholeFontData(const EFCFontInfo* info, unsigned char*& data,
+                                               long long& size,
+                                               std::vector<DK_EFCGLYPHPAIR>& pairs) {
+  data = nullptr;
+  size = 0;
+  pairs.clear();
+  if (!info) return DKR_INVALIDARG;
+  OpenTypeFile face;
+  face.SetTTCSubFontID(static_cast<unsigned>(info->faceIndex));
+  if (face.LoadOpenTypeFile(info->fontFile.GetBuffer()) != 0 || !face.Cmap())
+    return XPLR_FD_LOADFONT;
+  std::vector<unsigned char> source, out;
+  if (!FdReadFile(info->fontFile, source) || !FdStandaloneFace(face, source, out) || out.empty())
+    return XPLR_FD_LOADFONT;
+  // The face's Unicode subtables, the full-repertoire one first, as readers choose.
+  std::vector<CMapSubtableFomat*> unicode;
+  for (uint16_t wanted : {uint16_t(10), uint16_t(1)}) {
+    const CTT_Cmap2& cmap = *face.Cmap();
+    for (size_t i = 0; i < cmap.heads.size() && i < cmap.subtables.size(); ++i)
+      if (cmap.heads[i].encodingID == wanted && cmap.subtables[i])
+        unicode.push_back(cmap.subtables[i].get());
+  }
+  for (unsigned long code = 0; code <= 0x10FFFF; ++code) {
+    unsigned long glyph = 0;
+    for (size_t i = 0; i < unicode.size() && glyph == 0; ++i)
+      glyph = unicode[i]->GetOneGlyphIndex(code, 1);
+    if (glyph == 0) continue;
+    DK_EFCGLYPHPAIR p;
+    p.code = static_cast<uint32_t>(code);
+    p.glyph = static_cast<uint32_t>(glyph);
+    pairs.push_back(p);
+  }
   data = new (std::nothrow) unsigned char[out.size()];
   if (!data) return DKR_OUTOFMEMORY;
   std::copy(out.begin(), out.end(), data);

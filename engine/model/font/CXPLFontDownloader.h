@@ -9,6 +9,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/base/CXPLObject.h"
 #include "engine/model/base/XPLResult.h"
+#include "engine/storage/CXSLEmbeddedFontCluster.h"
 
 #include <map>
 #include <set>
@@ -56,9 +57,15 @@ class CXPLFontDownloader : public CXPLObject {
   /// when the font has no characters.
   long GenerateFontData(const EFCFontInfo* info, unsigned char*& data, long long& size);
 
+  /// Set: every font not embedded is taken, and whole: the face as its file holds it (one face
+  /// of a collection made a file of its own) with its whole cmap as the cluster's map.
+  /// Clear: only fonts marked for embedding, as subsets of the characters used.
   bool m_bEmbedAll = true;
 
  private:
+  long GenerateWholeFontData(const EFCFontInfo* info, unsigned char*& data, long long& size,
+                             std::vector<DK_EFCGLYPHPAIR>& pairs);
+
   CXPLParserContext* m_pContext;  // borrowed
   std::map<long, EFCInfo> m_clusters;
   std::map<long, EFCFontInfo> m_fonts;

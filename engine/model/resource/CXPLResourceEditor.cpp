@@ -84,7 +84,10 @@ long CXPLSingleResourceEditor::AddBaseUnit(CXPLBaseUnit* unit, int level,
     return rc;
   }
   if (unit->GetUnitType() == XEK_UNIT_FONT) {
-    if (part->m_strBaseLoc.IsEmpty()) part->m_strBaseLoc = XPLResBaseLoc(*part);
+    // The font names its file by joining this folder and the file name: it must be the
+    // absolute folder ending in "/", not the relative "BaseLoc" a new part starts with.
+    if (part->m_strBaseLoc.IsEmpty() || part->m_strBaseLoc.GetAt(0) != L'/')
+      part->m_strBaseLoc = XPLResBaseLoc(*part);
     static_cast<CXPLFont*>(unit)->m_pResBaseLoc = &part->m_strBaseLoc;
   }
   SetModified(true);
@@ -160,4 +163,14 @@ long CXPLResourceCollectionEditor::RemoveResource(unsigned index) {
     context->UnregisterChangedLoc(part.get());
   SetModified(true);
   return 0;
+}
+
+std::unique_ptr<CXPLSingleResource> CXPLResourceCollectionEditor::TakeResource(
+    CXPLResourceCollection* list, unsigned index) {
+  if (!list || index >= list->m_parts.size()) return nullptr;
+  std::unique_ptr<CXPLSingleResource> part = std::move(list->m_parts[index]);
+  list->m_parts.erase(list->m_parts.begin() + index);
+  if (CXPLParserContext* context = part->GetParserContext())
+    context->UnregisterChangedLoc(part.get());
+  return part;
 }

@@ -57,6 +57,11 @@ class CXPLResourceCollectionEditor : public CXPLEditorObject {
   /// Takes the part at index out of the list and frees it; XPLR_RESED_NOTHELD past the end.
   long RemoveResource(unsigned index);
 
+ protected:
+  /// The part at index, out of list (any collection) and the caller's; null past the end.
+  static std::unique_ptr<CXPLSingleResource> TakeResource(CXPLResourceCollection* list,
+                                                          unsigned index);
+
  private:
   CXPLResourceCollection* Collection() const;
 };

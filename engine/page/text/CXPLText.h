@@ -180,6 +180,8 @@ class CXPLText : public CXPLGraphicUnit, public IXEKText {
                                bool withSpaces) const;
   void MeasureAll();
 
+  // The editor fills and reorders the runs and binds the font; nothing else may.
+  friend class CXPLTextEditor;
   std::vector<std::unique_ptr<XPLTextRun>> m_runs;
   CXPLFont* m_pFont = nullptr;                   // the resource's
   CXPLFontWidthTable* m_pWidthTable = nullptr;   // the font's

@@ -25,6 +25,7 @@
 #include <cwchar>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -362,4 +363,9 @@ void CXPLImage::DoDraw(ICPKOutputSystem* device, const __DK_MATRIX& matrix, CXPL
     if (tiny->GetBitmapData(header, pixels) == 0)
       OutputImage(device, device->CreateImage(header, pixels), matrix);
   }
+}
+
+// Here rather than in the header: the resource part is only declared there.
+void CXPLCompositeGraphicUnit::SetResource(std::unique_ptr<CXPLSingleResource> resource) {
+  m_pOwnResource = std::move(resource);
 }

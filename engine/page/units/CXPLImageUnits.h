@@ -235,6 +235,9 @@ class CXPLCompositeGraphicUnit : public CXPLGraphicUnit {
   double GetHeight() const { return m_dHeight; }
   /// The unit's own resource part, or null (never the one that holds the unit).
   CXPLSingleResource* GetResource() const { return m_pOwnResource.get(); }
+  /// Gives the unit its own resource part (owned from here on; null drops it), where its
+  /// content, function and mask find their units from then on. The caller keeps "Res" in step.
+  void SetResource(std::unique_ptr<CXPLSingleResource> resource);
   CXPLContent* GetContent() const { return m_pContent.get(); }
   /// The content's walk over its references (every type for 0), or null without content.
   std::unique_ptr<CXPLGREnumerator> GetGREnumerator(XEK_UNIT_TYPE type = 0) {

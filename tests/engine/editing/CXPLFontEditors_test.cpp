@@ -4,15 +4,21 @@
 #include "engine/editing/CXPLFontEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/XPLEditingStartHook.h"
 #include "engine/model/base/CXPLSingleResource.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/font/CXPLEmbeddedFontCluster.h"
+#include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/CXPLFont.h"
+#include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/resource/CXPLImageFileCluster.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/text/CXPLText.h"
+#include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/editing/editing_testutil.h"
@@ -25,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 using edit_test::ElementXML;
 
@@ -317,6 +324,35 @@ TEST_F(FontSaveTest, EmbeddedFontDataIsStoredAtTheSave) {
   EXPECT_TRUE(Entry(location) == bytes) << "stored " << Entry(location).size() << " bytes";
 }
 
+// The model's own road to a font file (the toolkit and the downloader set data on the
+// embedded information directly) names it under the part's absolute base folder too.
+TEST_F(FontSaveTest, FontDataSetOnTheModelGoesUnderTheBaseFolder) {
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
+  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
+  ASSERT_NE(nullptr, list);
+  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
+  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+  ASSERT_EQ(0, editor->SetFontName(L"DejaVu Sans"));
+  ASSERT_EQ(0, editor->ConvertToEmbeddedFont());
+  const std::string bytes = "model font bytes";
+  __DKFILEINFO info;
+  wcscpy(info.name, L"ttf");
+  info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+  info.length = static_cast<int32_t>(bytes.size());
+  ASSERT_EQ(0, font->m_pEmbeddedFont->SetFontData(doc_->GetParserContext(), info));
+  const std::wstring where(font->m_pEmbeddedFont->m_strFontFile.GetBuffer());
+  const std::wstring tail = L"/Res/Font_" + std::to_wstring(font->GetID()) + L".ttf";
+  ASSERT_GT(where.size(), tail.size());
+  EXPECT_EQ(L'/', where.front());
+  EXPECT_EQ(tail, where.substr(where.size() - tail.size()));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  EXPECT_EQ(bytes, Entry(font->m_pEmbeddedFont->m_strFontFile));
+}
+
 // A page copied into another document takes its font's file along; a file that cannot be
 // read ends the move with its code and leaves the font where it was.
 TEST_F(FontSaveTest, MovedFontTakesItsFileAlong) {
@@ -439,6 +475,271 @@ TEST_F(FontSaveTest, ReplacedCodeReachesTheClusterFile) {
   std::map<uint32_t, uint32_t> codes;
   for (uint32_t i = 0; i < font.pairCount; ++i) codes[font.pairs[i].code] = font.pairs[i].glyph;
   EXPECT_EQ((std::map<uint32_t, uint32_t>{{0x61, 36}, {0x62, 37}}), codes);
+}
+
+// A code replaced through a font of a page's cluster reaches the package at the next save:
+// the resource part writes the cluster again.
+TEST_F(FontSaveTest, SaveWritesTheChangedClusterAgain) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+  CXSLEmbeddedFontCluster made;
+  const DK_EFCGLYPHPAIR pairs[] = {{0x41, 36}, {0x42, 37}};
+  DK_EFCFONTDATA block;
+  block.data = ttf.data();
+  block.length = static_cast<uint32_t>(ttf.size());
+  DK_EFCCMAP map;
+  map.pairs = pairs;
+  map.count = 2;
+  uint32_t b = 0, m = 0, n = 0;
+  ASSERT_EQ(0, made.AddFontData(block, b));
+  ASSERT_EQ(0, made.AddCMap(map, m));
+  ASSERT_EQ(0, made.AddFont(b, m, n));
+  auto* stream = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, made.Save(stream));
+  const std::string bytes = edit_test::StreamText(stream);
+  stream->Destroy();
+
+  CXPLObject* page = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
+  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
+  ASSERT_NE(nullptr, list);
+  auto* resources = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
+  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+  ASSERT_NE(nullptr, font);
+  ASSERT_EQ(0, dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj())->SetFontName(L"DejaVu Sans"));
+  CXPLSingleResource* part = list->GetResourceByIndex(0);
+  CUnicodeString location = XPLResBaseLoc(*part);
+  location += L"EmbeddedFontCluster_1.efc";
+  Put(location, bytes);
+  auto* cluster = new CXPLEmbeddedFontCluster();
+  cluster->SetID(doc_->GetParserContext()->AssignUnitID());
+  cluster->m_strBaseLoc = location;
+  cluster->SetParserContext(doc_->GetParserContext());
+  ASSERT_EQ(0, resources->AddUnit(cluster, XPL_RES_EDITLVL_REGISTER, nullptr));
+  font->m_pEmbeddedFont.reset(new __XPL_EMBEDDEDFONTINFO());
+  font->m_pEmbeddedFont->m_pFont = font;
+  font->m_pEmbeddedFont->m_pCluster = cluster;
+  font->m_pEmbeddedFont->m_fileEx = {cluster->GetID(), 1};
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_EQ(bytes, Entry(location));
+
+  ASSERT_EQ(0, dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj())->ReplaceCharCode(0x42, 0x62));
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  const std::string stored = Entry(location);
+  auto* back = new CEosDynamicMemoryStream();
+  ASSERT_EQ(0, back->Open(DK_OPENMODE_WRITE));
+  ASSERT_EQ(0, back->WriteData(reinterpret_cast<const unsigned char*>(stored.data()),
+                               static_cast<long long>(stored.size())));
+  back->Close();
+  CXSLEmbeddedFontCluster read;
+  ASSERT_EQ(0, read.Load(back));
+  back->Destroy();
+  DK_EFCFONT written;
+  ASSERT_EQ(0, read.GetFont(1, written));
+  std::map<uint32_t, uint32_t> codes;
+  for (uint32_t i = 0; i < written.pairCount; ++i) codes[written.pairs[i].code] = written.pairs[i].glyph;
+  EXPECT_EQ((std::map<uint32_t, uint32_t>{{0x41, 36}, {0x62, 37}}), codes);
+  // Written once: the next save leaves the cluster as it is.
+  auto* clusterEditor = dynamic_cast<CXPLEmbeddedFontClusterUnitEditor*>(cluster->GetEditorObj());
+  ASSERT_NE(nullptr, clusterEditor);
+  EXPECT_FALSE(clusterEditor->IsClusterChanged());
+}
+
+// With the font download on, pages of CJK text in a font known only by name are saved with a
+// cluster holding the subset of the characters they use: fontTools (an independent reader)
+// opens the font, and the cluster's map covers exactly those characters, one glyph each.
+class FontDownloadTest : public FontSaveTest {
+ protected:
+  void SetUp() override {
+    XEKAddStartHook(XPLFontStartHook());  // the system faces fonts named only are found by
+    FontSaveTest::SetUp();
+    const std::string file =
+        edit_test::Shell("fc-match -f '%{file}' 'WenQuanYi Micro Hei'");
+    ASSERT_NE(std::string::npos, file.find("wqy-microhei")) << file;
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(L"WenQuanYi Micro Hei", ktvf_test::W(file).c_str()));
+  }
+  // Pages of CJK text in a name-only font marked for embedding; the characters they use.
+  std::set<unsigned long> AddCJKPages() {
+    std::set<unsigned long> used;
+    CXPLResourceCollection* docList = doc_->GetResourceCollection();
+    EXPECT_NE(nullptr, docList);
+    if (!docList) return used;
+    auto* docRes = dynamic_cast<CXPLResourceCollectionFullEditor*>(docList->GetEditorObj());
+    auto* font = dynamic_cast<CXPLFont*>(docRes->AddBaseUnit(XEK_UNIT_FONT));
+    EXPECT_NE(nullptr, font);
+    if (!font) return used;
+    auto* fontEditor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+    EXPECT_EQ(0, fontEditor->SetFontName(L"WenQuanYi Micro Hei"));
+    EXPECT_TRUE(fontEditor->SetForceEmbedded(true));
+    EXPECT_TRUE(doc_->GetParserContext()->IsFontDownload());
+
+    const wchar_t* kPages[] = {L"汉字测试", L"字体下载A"};
+    for (const wchar_t* text : kPages) {
+      for (const wchar_t* c = text; *c; ++c) used.insert(static_cast<unsigned long>(*c));
+      CXPLObject* page = nullptr;
+      EXPECT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
+      if (!page) return used;
+      auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+      auto* resources = dynamic_cast<CXPLResourceCollectionFullEditor*>(
+          pageEditor->CreatResourceCollection()->GetEditorObj());
+      auto* unit = dynamic_cast<CXPLText*>(resources->AddGraphicUnit(XEK_UNIT_TEXT));
+      EXPECT_NE(nullptr, unit);
+      if (!unit) return used;
+      auto* textEditor = dynamic_cast<CXPLTextEditor*>(unit->GetEditorObj());
+      EXPECT_EQ(0, textEditor->SetFont(font));
+      textEditor->SetFontSize(50);
+      XEK_TEXTCODE code;
+      code.x = 100;
+      code.y = 200;
+      code.text = text;
+      EXPECT_EQ(0, textEditor->AddTextCode(code));
+      CXPLGraphicRef* ref = nullptr;
+      EXPECT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
+      if (!ref) return used;
+      EXPECT_EQ(0, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())->SetGraphicUnit(unit));
+    }
+    return used;
+  }
+  // The location of the one cluster the save made in the document's last resource part.
+  CUnicodeString SavedClusterLoc() {
+    CXPLResourceCollection* docList = doc_->GetResourceCollection();
+    CXPLSingleResource* part = docList->GetResourceByIndex(docList->GetResourceCount() - 1);
+    CXPLUnitRegistry::UnitMap* clusters =
+        part->GetUnitRegistry()->GetBaseMap(XEK_UNIT_EMBEDDEDFONTCLUSTER);
+    EXPECT_NE(nullptr, clusters);
+    if (!clusters) return CUnicodeString();
+    EXPECT_EQ(1u, clusters->size());
+    return static_cast<CXPLEmbeddedFontCluster*>(clusters->begin()->second)->m_strBaseLoc;
+  }
+  static void LoadCluster(const std::string& stored, CXSLEmbeddedFontCluster& read) {
+    ASSERT_GT(stored.size(), 16u);
+    auto* stream = new CEosDynamicMemoryStream();
+    ASSERT_EQ(0, stream->Open(DK_OPENMODE_WRITE));
+    ASSERT_EQ(0, stream->WriteData(reinterpret_cast<const unsigned char*>(stored.data()),
+                                   static_cast<long long>(stored.size())));
+    stream->Close();
+    EXPECT_EQ(0, read.Load(stream));
+    stream->Destroy();
+  }
+};
+
+TEST_F(FontDownloadTest, FontDownloadSubsetsTheCharactersThePagesUse) {
+  const std::set<unsigned long> used = AddCJKPages();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+
+  CXSLEmbeddedFontCluster read;
+  LoadCluster(Entry(SavedClusterLoc()), read);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(1u, read.GetFontCount());
+  DK_EFCFONT subset;
+  ASSERT_EQ(0, read.GetFont(1, subset));
+  std::set<unsigned long> codes;
+  std::set<uint32_t> glyphs;
+  for (uint32_t i = 0; i < subset.pairCount; ++i) {
+    codes.insert(subset.pairs[i].code);
+    glyphs.insert(subset.pairs[i].glyph);
+  }
+  EXPECT_EQ(used, codes);
+  EXPECT_EQ(used.size(), glyphs.size()) << "a glyph of its own per character";
+
+  const std::string ttf = (work_ / "subset.ttf");
+  {
+    std::ofstream out(ttf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(subset.data), subset.length);
+  }
+  // Every table decodes, and each character's glyph in the subset has the outline of that
+  // character's glyph in the system font.
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "sub = TTFont(sys.argv[1])\n"
+      "for tag in sub.keys():\n"
+      "    sub[tag]\n"
+      "full = TTFont(sys.argv[2], fontNumber=0)\n"
+      "cmap = full.getBestCmap()\n"
+      "bad = []\n"
+      "for pair in sys.argv[3:]:\n"
+      "    code, gid = (int(v) for v in pair.split(':'))\n"
+      "    a = sub['glyf'][sub.getGlyphOrder()[gid]]\n"
+      "    b = full['glyf'][cmap[code]]\n"
+      "    same = a.numberOfContours == b.numberOfContours and a.numberOfContours != 0\n"
+      "    if same and a.numberOfContours > 0:\n"
+      "        same = list(a.coordinates) == list(b.coordinates)\n"
+      "    if not same: bad.append(hex(code))\n"
+      "print('mismatched', ' '.join(bad))\n";
+  std::ofstream(work_ / "check.py") << script;
+  std::string args;
+  for (uint32_t i = 0; i < subset.pairCount; ++i)
+    args += " " + std::to_string(subset.pairs[i].code) + ":" + std::to_string(subset.pairs[i].glyph);
+  const std::string system = edit_test::Shell("fc-match -f '%{file}' 'WenQuanYi Micro Hei'");
+  int status = -1;
+  const std::string report =
+      edit_test::Shell("/usr/bin/python3 '" + (work_ / "check.py") + "' '" + ttf + "' '" + system +
+                           "'" + args,
+                       &status);
+  ASSERT_EQ(0, status) << report;
+  EXPECT_EQ("mismatched \n", report);
+}
+
+// An archival (subset 1) save embeds whole fonts: the cluster's font is the system face itself
+// (taken out of its collection) and the cluster's map is that face's cmap, as fontTools reads
+// both.
+TEST_F(FontDownloadTest, ArchivalSaveEmbedsTheWholeFont) {
+  // An archival package, saved again in place after the pages are added.
+  CXPLKTVFFile* file = NewFile();
+  IXEKDoc* doc = nullptr;
+  ASSERT_EQ(0, FileEditor(file)->InsertDoc(0, doc));
+  path_ = work_ / "archival.ktvf";
+  ASSERT_EQ(0, FileEditor(file)->SaveAs(ktvf_test::W(path_).c_str(), 0x102, 1));
+  ASSERT_NE(nullptr, Reopen());
+  const std::set<unsigned long> used = AddCJKPages();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+
+  CXSLEmbeddedFontCluster read;
+  LoadCluster(Entry(SavedClusterLoc()), read);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(1u, read.GetFontCount());
+  DK_EFCFONT whole;
+  ASSERT_EQ(0, read.GetFont(1, whole));
+  const std::string ttf = work_ / "whole.ttf", pairs = work_ / "pairs.txt";
+  {
+    std::ofstream out(ttf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(whole.data), whole.length);
+    std::ofstream list(pairs);
+    for (uint32_t i = 0; i < whole.pairCount; ++i)
+      list << whole.pairs[i].code << ' ' << whole.pairs[i].glyph << '\n';
+  }
+  size_t covered = 0;
+  for (uint32_t i = 0; i < whole.pairCount; ++i) covered += used.count(whole.pairs[i].code);
+  EXPECT_EQ(used.size(), covered);
+
+  const std::string script =
+      "import sys\n"
+      "from fontTools.ttLib import TTFont\n"
+      "font = TTFont(sys.argv[1])\n"
+      "for tag in font.keys():\n"
+      "    font[tag]\n"
+      "full = TTFont(sys.argv[2], fontNumber=0)\n"
+      "pairs = {}\n"
+      "for line in open(sys.argv[3]):\n"
+      "    code, gid = (int(v) for v in line.split())\n"
+      "    pairs[code] = full.getGlyphOrder()[gid]\n"
+      "print('glyphs', font['maxp'].numGlyphs == full['maxp'].numGlyphs)\n"
+      "print('cmap', font.getBestCmap() == full.getBestCmap())\n"
+      "print('map', pairs == full.getBestCmap())\n";
+  std::ofstream(work_ / "whole.py") << script;
+  const std::string system = edit_test::Shell("fc-match -f '%{file}' 'WenQuanYi Micro Hei'");
+  int status = -1;
+  const std::string report = edit_test::Shell("/usr/bin/python3 '" + (work_ / "whole.py") + "' '" +
+                                                  ttf + "' '" + system + "' '" + pairs + "'",
+                                              &status);
+  ASSERT_EQ(0, status) << report;
+  EXPECT_EQ("glyphs True\ncmap True\nmap True\n", report);
 }
 
 // A font marked for embedding turns the document's font download on; the save then runs with

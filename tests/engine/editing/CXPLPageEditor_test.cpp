@@ -1,25 +1,40 @@
 // The page, content, layer and page block editors on blank pages of a new document: the page
 // XML by version and box, rotation, inserts past the end, detaching children, references into
 // unknown blocks, table cells written through the content writer, the converter's page
-// sequence, and blank pages saved into the package.
+// sequence, blank pages saved into the package, and new units on read, new and template pages
+// drawn on the cairo device.
 #include "engine/editing/CXPLPageEditor.h"
 
 #include "engine/base/CDKRWLock.h"
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/editing/CXPLContentEditor.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
+#include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLTemplatePageEditor.h"
+#include "engine/editing/CXPLTextEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/base/CXPLPath.h"
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/CXPLFont.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/units/CXPLFillUnits.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 #include "tests/engine/editing/editing_testutil.h"
+#include "tests/engine/page/units/imagefixtures.h"
 
 #include <atomic>
 #include <cmath>
 #include <regex>
 #include <thread>
+#include <vector>
 
 using edit_test::EditingTest;
 using edit_test::PartText;
@@ -514,6 +529,172 @@ TEST_F(PageEditorTest, BlankPagesAreSavedAsPageParts) {
     EXPECT_EQ(0u, Count(xml, "Boundary=")) << xml;
     EXPECT_EQ(0u, Count(xml, "<Area")) << xml;
   }
+}
+
+// Units added to pages and drawn on the cairo device: a filled square 30 mm from the corner,
+// 30 mm wide, painted where it lies and nowhere else.
+class PageUnitDrawTest : public PageEditorTest {
+ protected:
+  void SetUp() override {
+    XEKAddStartHook(XPLFontStartHook());  // fonts named only are found among these faces
+    PageEditorTest::SetUp();
+    ASSERT_EQ(0, XEK_RegisterFontFaceName(
+                     L"DejaVu Sans", L"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  }
+  CXPLPage* PageAt(unsigned n) {
+    auto* page = dynamic_cast<CXPLPage*>(doc_->GetPage(n, false));
+    if (page) CXPLPage::BindToDocument(doc_, n, page);
+    return page;
+  }
+  static CXPLResourceCollectionFullEditor* Resources(CXPLResourceCollection* list) {
+    return EditorOf<CXPLResourceCollectionFullEditor>(list);
+  }
+  static CXPLPath* AddSquare(CXPLResourceCollectionFullEditor* resources) {
+    auto* path = resources ? dynamic_cast<CXPLPath*>(resources->AddGraphicUnit(XEK_UNIT_PATH))
+                           : nullptr;
+    if (!path || path->AddRect(__DK_POS{300, 300}, 300, 300) != 0) return nullptr;
+    path->m_bFill = true;
+    return path;
+  }
+  /// "MMMM" 10 mm high from (30 mm, 50 mm), in a font of the same resources.
+  static CXPLText* AddText(CXPLResourceCollectionFullEditor* resources) {
+    auto* font = resources ? dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT))
+                           : nullptr;
+    if (!font || EditorOf<CXPLFontUnitEditor>(font)->SetFontName(L"DejaVu Sans") != 0)
+      return nullptr;
+    auto* text = dynamic_cast<CXPLText*>(resources->AddGraphicUnit(XEK_UNIT_TEXT));
+    auto* editor = EditorOf<CXPLTextEditor>(text);
+    if (!editor || editor->SetFont(font) != 0) return nullptr;
+    editor->SetFontSize(100);
+    XEK_TEXTCODE code;
+    code.x = 300;
+    code.y = 500;
+    code.text = L"MMMM";
+    return editor->AddTextCode(code) == 0 ? text : nullptr;
+  }
+  static CXPLGraphicRef* AddRef(CXPLPage* page, CXPLGraphicUnit* unit) {
+    CXPLGraphicRef* ref = nullptr;
+    if (Editor(page)->AddBodyGraphicRef(ref) != 0 || !ref) return nullptr;
+    if (EditorOf<CXPLGraphicRefEditor>(ref)->SetGraphicUnit(unit) != 0) return nullptr;
+    return ref;
+  }
+  /// Page n drawn at 96 dpi: the pixels inside the square and outside it.
+  std::pair<uint32_t, uint32_t> Draw(unsigned n, long* rc) {
+    image_test::Canvas canvas(256);
+    *rc = image_test::RenderPage(*doc_, n, canvas);
+    // 300 units of 0.1 mm are 113 pixels; the square spans 113 to 227.
+    painted_ = 0;
+    for (int y = 100; y < 250; ++y)
+      for (int x = 100; x < 250; ++x) painted_ += (canvas.At(x, y) >> 24) != 0;
+    return {canvas.At(170, 170), canvas.At(50, 50)};
+  }
+  int painted_ = 0;  // pixels painted around the square's place at the last draw
+  ::testing::AssertionResult DrawsSquare(unsigned n) {
+    long rc = 0;
+    const auto [inside, outside] = Draw(n, &rc);
+    if (rc != 0) return ::testing::AssertionFailure() << "render answered " << rc;
+    if ((inside >> 24) == 0 || outside != 0)
+      return ::testing::AssertionFailure() << std::hex << "inside " << inside << ", outside "
+                                           << outside;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// A page read from the package that has no resource part of its own gets one for its first
+// new unit, beside its content as a new page's would be; the unit is saved and read back.
+TEST_F(PageUnitDrawTest, PageReadFromThePackageTakesNewUnits) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  ASSERT_GE(doc_->GetPageCount(), 2u);
+  CXPLPage* page = PageAt(2);
+  ASSERT_NE(nullptr, page);
+  CXPLResourceCollection* list = Editor(page)->CreatResourceCollection();
+  ASSERT_NE(nullptr, list);
+  EXPECT_FALSE(list->GetBaseLoc().IsEmpty());
+  CXPLPath* square = AddSquare(Resources(list));
+  ASSERT_NE(nullptr, square);
+  ASSERT_NE(nullptr, AddRef(page, square));
+  const long id = square->GetID();
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+
+  ASSERT_NE(nullptr, Reopen());
+  page = PageAt(2);
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(0, page->Parse(XPL_PAGE_PARSED_RESOURCES));
+  CXPLResourceCollection* read = doc_->GetPageResources(2);
+  ASSERT_NE(nullptr, read);
+  EXPECT_NE(nullptr, XPLLocalLookUpBaseUnit(read, id, XEK_UNIT_PATH));
+  EXPECT_TRUE(DrawsSquare(2));
+}
+
+// A reference placed on an edited page already drawn draws its unit at once, whether the unit
+// is the page's own or the document's and the page new or read from the package.
+TEST_F(PageUnitDrawTest, NewReferenceDrawsBeforeTheSave) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));  // a document page box to draw in
+  struct Case {
+    const char* name;
+    bool readPage;
+    bool pageLevel;
+    bool text;  // a text in a font of the same resources, else the square
+  };
+  const Case kCases[] = {
+      {"new page, page-level unit", false, true, false},
+      {"new page, document-level unit", false, false, false},
+      {"read page, page-level unit", true, true, false},
+      {"read page, document-level unit", true, false, false},
+      {"new page, page-level text and font", false, true, true},
+      {"new page, document-level text and font", false, false, true},
+  };
+  unsigned read = 1;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const unsigned n = c.readPage ? read++ : (AddPage(), doc_->GetPageCount());
+    ASSERT_LT(read, doc_->GetPageCount());
+    // Drawn once before, as a viewer showing the page while it is edited would.
+    long rc = 0;
+    Draw(n, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(0, painted_);
+    CXPLPage* page = PageAt(n);
+    ASSERT_NE(nullptr, page);
+    CXPLResourceCollection* list =
+        c.pageLevel ? Editor(page)->CreatResourceCollection() : doc_->GetResourceCollection();
+    ASSERT_NE(nullptr, list);
+    if (c.text) {
+      CXPLText* text = AddText(Resources(list));
+      ASSERT_NE(nullptr, text);
+      ASSERT_NE(nullptr, AddRef(page, text));
+      Draw(n, &rc);
+      EXPECT_EQ(0, rc);
+      EXPECT_GT(painted_, 100);
+    } else {
+      CXPLPath* square = AddSquare(Resources(list));
+      ASSERT_NE(nullptr, square);
+      ASSERT_NE(nullptr, AddRef(page, square));
+      EXPECT_TRUE(DrawsSquare(n));
+    }
+  }
+}
+
+// A template page added in memory, with a unit of its own, draws on a page that uses it
+// before anything is saved.
+TEST_F(PageUnitDrawTest, TemplateAddedInMemoryDraws) {
+  ASSERT_NE(nullptr, Open("big.ktvf"));
+  CXPLObject* made = nullptr;
+  ASSERT_EQ(0, DocEditor(doc_)->AddTemplatePage(made));
+  ASSERT_NE(nullptr, made);
+  auto* tplEditor = static_cast<CXPLTemplatePageEditor*>(
+      static_cast<CXPLEditorObject*>(made->QueryInterface(XEK_IID_IXEKTemplatePageEditor)));
+  ASSERT_NE(nullptr, tplEditor);
+  CXPLPage* tplPage = tplEditor->GetPageObj();
+  ASSERT_NE(nullptr, tplPage);
+  CXPLPath* square = AddSquare(Resources(Editor(tplPage)->CreatResourceCollection()));
+  ASSERT_NE(nullptr, square);
+  ASSERT_NE(nullptr, AddRef(tplPage, square));
+
+  CXPLPage* page = AddPage();
+  ASSERT_NE(nullptr, page);
+  ASSERT_EQ(0, Editor(page)->AddTemplatePage(static_cast<CXPLTemplatePage*>(made)));
+  EXPECT_TRUE(DrawsSquare(doc_->GetPageCount()));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "engine/editing/CXPLResourceEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
+#include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/model/editor/CXPLFontEditor.h"
@@ -16,7 +18,9 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 using edit_test::EditingTest;
 
@@ -103,11 +107,17 @@ TEST_F(ResourceEditorsTest, CollectionsAreWrittenInTheFixedOrder) {
   ASSERT_NE(nullptr, page);
   CXPLResourceCollectionFullEditor* resources = Resources(page);
   ASSERT_NE(nullptr, resources);
-  ASSERT_NE(nullptr, resources->AddGraphicUnit(XEK_UNIT_IMAGE));
+  // An image is written with its picture's location (the file is read only at a save).
+  auto addImage = [&] {
+    auto* image = dynamic_cast<CXPLImage*>(resources->AddGraphicUnit(XEK_UNIT_IMAGE));
+    auto* editor = image ? dynamic_cast<CXPLImageEditor*>(image->GetEditorObj()) : nullptr;
+    return editor && editor->SetImage(L"/nowhere/picture.png") == 0;
+  };
+  ASSERT_TRUE(addImage());
   IXEKBaseUnit* font = resources->AddBaseUnit(XEK_UNIT_FONT);
   ASSERT_NE(nullptr, font);
   ASSERT_NE(nullptr, resources->AddBaseUnit(XEK_UNIT_DRAWPARAM));
-  ASSERT_NE(nullptr, resources->AddGraphicUnit(XEK_UNIT_IMAGE));
+  ASSERT_TRUE(addImage());
   CXPLSingleResource* part = nullptr;
   for (CXPLObject* at = dynamic_cast<CXPLBaseUnit*>(font)->GetParent(); at; at = at->GetParent())
     if ((part = dynamic_cast<CXPLSingleResource*>(at))) break;
@@ -215,6 +225,43 @@ TEST_F(ResourceEditorsTest, UnitAReferenceHoldsIsNotRemoved) {
   EXPECT_EQ(0, resources->RemoveUnitByID(XEK_UNIT_IMAGE, id));  // gone: nothing to remove
 }
 
+// The use count guards destruction only: a detach that keeps the unit alive for the caller
+// (a reference moving to another page) goes through while a reference holds it.
+TEST_F(ResourceEditorsTest, DetachingAHeldUnitIsNotRefused) {
+  struct Case {
+    const char* name;
+    bool destroy;
+    long expect;
+  };
+  const Case kCases[] = {
+      {"destroying", true, XPLR_RSED_UNITINUSE},
+      {"detaching", false, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPage* page = AddPage();
+    ASSERT_NE(nullptr, page);
+    CXPLResourceCollectionFullEditor* resources = Resources(page);
+    auto* unit = dynamic_cast<CXPLGraphicUnit*>(resources->AddGraphicUnit(XEK_UNIT_PATH));
+    ASSERT_NE(nullptr, unit);
+    auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+    CXPLGraphicRef* ref = nullptr;
+    ASSERT_EQ(0, pageEditor->AddBodyGraphicRef(ref));
+    ASSERT_EQ(0, dynamic_cast<CXPLGraphicRefEditor*>(ref->GetEditorObj())->SetGraphicUnit(unit));
+    EXPECT_EQ(c.expect, resources->RemoveUnit(XEK_UNIT_PATH, unit->GetID(),
+                                              XPL_RES_EDITLVL_REGISTER, c.destroy));
+    if (!c.destroy) {
+      // What the page's erase does for a move: the reference stays, the unit leaves the page.
+      ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));
+      EXPECT_EQ(0, pageEditor->EraseGraphicRef(ref->GetID(), true));
+      auto* held = static_cast<CXPLResource*>(
+          static_cast<CXPLObject*>(resources->QueryInterface(XEK_IID_IXEKResourceCollection)));
+      EXPECT_EQ(nullptr, XPLLookUpBaseUnit(held, unit->GetID(), XEK_UNIT_PATH));
+      ASSERT_EQ(0, resources->AddUnit(unit, XPL_RES_EDITLVL_REGISTER, nullptr));  // the page's again
+    }
+  }
+}
+
 // A unit whose add fails is destroyed and none is handed out (LeakSanitizer checks the rest).
 TEST_F(ResourceEditorsTest, FailedAddsFreeTheirUnits) {
   CXPLParserContext bare(L"");  // no road map, no ids
@@ -310,6 +357,88 @@ TEST_F(ResourceEditorsTest, WrittenPartReadsBackAndWritesTheSame) {
   EXPECT_EQ(written, PartXML(PartEditor(part), &rc));
   EXPECT_EQ(0, rc);
   doc_->ReleasePage(n);
+}
+
+}  // namespace
+
+namespace {
+
+// The parts of another list are taken over with their units' files under new folders beside
+// this list; a part that cannot move stays where it was.
+TEST_F(ResourceEditorsTest, CopyTakesOverTheParts) {
+  struct Case {
+    const char* name;
+    int parts;       // parts of the source, each with one embedded font
+    bool stored;     // the fonts' files are in the package
+    bool nullSource;
+    long expect;
+    unsigned taken;
+  };
+  const Case kCases[] = {
+      {"null source", 0, false, true, DKR_INVALIDARG, 0},
+      {"empty source", 0, false, false, 0, 0},
+      {"two parts with their files", 2, true, false, 0, 2},
+      {"a file that cannot be read", 1, false, false, -1, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CXPLPage* from = AddPage();
+    CXPLPage* to = AddPage();
+    ASSERT_NE(nullptr, from);
+    ASSERT_NE(nullptr, to);
+    CXPLResourceCollectionFullEditor* source = Resources(from);
+    CXPLResourceCollectionFullEditor* target = Resources(to);
+    auto* sourceList = static_cast<CXPLResourceCollection*>(
+        static_cast<CXPLObject*>(source->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    auto* targetList = static_cast<CXPLResourceCollection*>(
+        static_cast<CXPLObject*>(target->QueryInterface(XEK_IID_IXEKResourceCollection)));
+    std::vector<CXPLFont*> fonts;
+    std::vector<std::string> bytes;
+    for (int i = 0; i < c.parts; ++i) {
+      CXPLSingleResource* part = nullptr;
+      ASSERT_EQ(0, source->AddResource(part));
+      CXPLFont* font = AddFont(source, L"");
+      ASSERT_NE(nullptr, font);
+      CUnicodeString location = XPLResBaseLoc(*part);
+      location += L"Font_";
+      location += CUnicodeString(std::to_wstring(font->GetID()).c_str());
+      location += L".ttf";
+      font->m_pEmbeddedFont->m_strFontFile = location;
+      bytes.push_back("font bytes " + std::to_string(i));
+      if (c.stored) Put(location, bytes.back());
+      fonts.push_back(font);
+    }
+    __XPLPAGEMOVEPARAM param;
+    param.m_pTargetContext = Context();
+    EXPECT_EQ(DKR_INVALIDARG, target->Copy(targetList, param));  // never from itself
+    const long rc = target->Copy(c.nullSource ? nullptr : sourceList, param);
+    if (c.expect < 0) {
+      EXPECT_NE(0, rc);
+    } else {
+      EXPECT_EQ(c.expect, rc);
+    }
+    ASSERT_EQ(c.taken, targetList->GetResourceCount());
+    EXPECT_EQ(static_cast<unsigned>(c.parts) - c.taken, sourceList->GetResourceCount());
+    const std::string folder = Narrow(targetList->GetBaseLoc());
+    std::set<std::string> bases;
+    for (unsigned i = 0; i < c.taken; ++i) {
+      CXPLSingleResource* part = targetList->GetResourceByIndex(i);
+      EXPECT_EQ(targetList, part->GetParent());
+      EXPECT_EQ(0u, Narrow(part->m_strLocation).rfind(folder, 0)) << Narrow(part->m_strLocation);
+      const std::string base = Narrow(XPLResBaseLoc(*part));
+      EXPECT_EQ(0u, base.rfind(folder, 0)) << base;
+      bases.insert(base);
+      // The font file went under the part's new folder, byte for byte.
+      const CUnicodeString file = fonts[i]->m_pEmbeddedFont->m_strFontFile;
+      EXPECT_EQ(0u, Narrow(file).rfind(base, 0)) << Narrow(file);
+      EXPECT_EQ(bytes[i], Entry(file));
+      EXPECT_EQ(fonts[i], XPLLocalLookUpBaseUnit(part, fonts[i]->GetID(), XEK_UNIT_FONT));
+    }
+    EXPECT_EQ(c.taken, bases.size()) << "each part its own folder";
+  }
+  // What was taken over is written with this package's parts and reads back.
+  ASSERT_EQ(0, DocEditor(doc_)->Save(true));
+  ASSERT_NE(nullptr, Reopen());
 }
 
 }  // namespace

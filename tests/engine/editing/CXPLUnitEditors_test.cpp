@@ -111,8 +111,14 @@ TEST_F(UnitEditorsTest, CollectionGatesByVersionAndSubset) {
   const Make videos = [&] { return one(new CXPLVideo()); };
   const Make clusters = [&] {
     auto units = one(new CXPLImageFileCluster());
-    units.emplace_back(new CXPLImage());
-    units.back()->SetID(8);
+    auto* image = new CXPLImage();
+    units.emplace_back(image);
+    image->SetID(8);
+    // An image is written with the picture it names.
+    auto* file = new CXPLImageFileData();
+    file->m_file = L"/Doc_0/Res/Image_8.png";
+    file->m_file.SetParent(image);
+    image->m_data.m_pData.reset(file);
     return units;
   };
   const Make none = [] { return std::vector<std::unique_ptr<CXPLBaseUnit>>(); };

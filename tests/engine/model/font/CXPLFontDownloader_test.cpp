@@ -92,6 +92,7 @@ TEST_F(DownloaderTest, TwoSystemFontsBecomeOneCluster) {
   for (unsigned long c : {0x4E2DUL, 0x6587UL, 0x41UL}) downloader.DownloadChar(2, c);
   downloader.DownloadChar(3, 'Z');  // not registered: ignored
   downloader.DownloadChar(4, 'B');
+  downloader.m_bEmbedAll = false;  // taken without asking, written as subsets of what was used
   ASSERT_EQ(0, downloader.FlushData());
   EXPECT_EQ(before, TempFontFiles());
 
