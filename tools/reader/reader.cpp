@@ -10,13 +10,17 @@
 //   reader render BOOK.ktvf --page N --size WxH [--scale S] [--fit page|width]
 //                      [--part X,Y,W,H] [--device phone|pad] --png OUT
 //   reader info BOOK.ktvf [--device phone|pad]
+//   reader reflow BOOK.ktvf [--from PARA,ELEM] --size WxH [--scale S] [--device phone|pad]
+//                      --png OUT
 //
 // KTVF books open through the kit's engine factory, as the reading screen opens them; `info`
 // prints their title, author, publisher, page count and the strategy the book and the device
-// choose (fixed or flow).
+// choose (fixed or flow). `reflow` lays the book's flow out for the view from a flow position
+// ((0, 0) by default) with the reading settings, writes the page and prints its start, its end
+// and the fixed page its start lies on.
 //
 // Exit status: 0 done, 1 usage, 2 the book did not open, 3 it needs a password (none or a
-// wrong one was given), 4 no pixels.
+// wrong one was given), 4 no pixels (for `reflow` also a book without flow content).
 //
 // The kit's bundle is QX_KIT_RESOURCE_DIR when set, else the NuvraKitResources.bundle the
 // build assembles in a folder above this program.
@@ -50,7 +54,9 @@ int Usage() {
                "       reader info BOOK [--password TEXT]\n"
                "       reader render BOOK.ktvf --page N --size WxH [--scale S] [--fit page|width]\n"
                "                     [--part X,Y,W,H] [--device phone|pad] --png OUT\n"
-               "       reader info BOOK.ktvf [--device phone|pad]\n");
+               "       reader info BOOK.ktvf [--device phone|pad]\n"
+               "       reader reflow BOOK.ktvf [--from PARA,ELEM] --size WxH [--scale S]\n"
+               "                     [--device phone|pad] --png OUT\n");
   return 1;
 }
 
@@ -202,6 +208,37 @@ bool IsKtvf(const std::string& book) {
   return book.size() > 5 && book.compare(book.size() - 5, 5, ".ktvf") == 0;
 }
 
+/// Lays the page out from the position (as the reading screen asks for the same page again),
+/// then draws it.
+int Reflow(QXKDocEngine* engine, unsigned para, unsigned elem, double vw, double vh,
+           const std::string& png) {
+  if (!engine->hasReflowStrategy()) {
+    std::fprintf(stderr, "reader: the book has no flow content\n");
+    return 4;
+  }
+  engine->setCurrentStrategy(QXKStrategyReflow);
+  QXKKTVFDocPageData page;
+  page.posStart.nParaIndex = para;
+  page.posStart.nElemIndex = elem;
+  page.rcPage = {0, 0, vw, vh};
+  std::unique_ptr<QXKDocPageData> laid = engine->getDocPageDatafrom(page, 2);
+  auto* ktvf = dynamic_cast<QXKKTVFDocPageData*>(laid.get());
+  int pw = 0, ph = 0;
+  std::unique_ptr<uint8_t[]> px = ktvf ? engine->getPageImageBytes(*ktvf, &pw, &ph) : nullptr;
+  if (!px) {
+    std::fprintf(stderr, "reader: no page at %u,%u\n", para, elem);
+    return 4;
+  }
+  if (!WritePng(png, px.get(), pw, ph)) {
+    std::fprintf(stderr, "reader: cannot write %s\n", png.c_str());
+    return 4;
+  }
+  std::printf("start %u,%u\nend %u,%u\npage %d\n", ktvf->posStart.nParaIndex,
+              ktvf->posStart.nElemIndex, ktvf->posEnd.nParaIndex, ktvf->posEnd.nElemIndex,
+              ktvf->nPageNumber);
+  return 0;
+}
+
 int Ktvf(const std::string& command, const std::string& book,
          const std::map<std::string, std::string>& opts) {
   auto get = [&](const char* key) {
@@ -211,14 +248,19 @@ int Ktvf(const std::string& command, const std::string& book,
   const std::string device = get("--device");
   if (!device.empty() && device != "phone" && device != "pad") return Usage();
   double vw = 0, vh = 0, scale = get("--scale").empty() ? 1 : std::atof(get("--scale").c_str());
-  if (command == "render" &&
+  const bool drawn = command == "render" || command == "reflow";
+  if (drawn &&
       (std::sscanf(get("--size").c_str(), "%lfx%lf", &vw, &vh) != 2 || !(vw > 0) || !(vh > 0) ||
        vw > 4096 || vh > 4096 || !(scale > 0) || scale > 16 || get("--png").empty() ||
-       get("--page").empty()))
+       (command == "render" && get("--page").empty())))
     return Usage();
-  if (device == "pad") qx::ui::Screen::useTablet(command == "render" ? scale : 1);
-  else if (device == "phone") qx::ui::Screen::usePhone(true, command == "render" ? scale : 2);
-  if (command == "render") qx::ui::Screen::set({vw, vh}, scale);
+  unsigned fromPara = 0, fromElem = 0;
+  if (!get("--from").empty() &&
+      std::sscanf(get("--from").c_str(), "%u,%u", &fromPara, &fromElem) != 2)
+    return Usage();
+  if (device == "pad") qx::ui::Screen::useTablet(drawn ? scale : 1);
+  else if (device == "phone") qx::ui::Screen::usePhone(true, drawn ? scale : 2);
+  if (drawn) qx::ui::Screen::set({vw, vh}, scale);
   FindKitBundle();
   if (!NuvraKit::initialize()) {
     std::fprintf(stderr, "reader: the document engine did not start\n");
@@ -237,6 +279,8 @@ int Ktvf(const std::string& command, const std::string& book,
                   info["number"].integer(), info["title"].string().c_str(),
                   info["author"].string().c_str(), info["publisher"].string().c_str(),
                   engine->getCurrentStrategy() == QXKStrategyFixed ? "fixed" : "flow");
+    } else if (command == "reflow") {
+      status = Reflow(engine.get(), fromPara, fromElem, vw, vh, get("--png"));
     } else {
       engine->setCurrentStrategy(QXKStrategyFixed);
       QXKKTVFDocPageData page;
@@ -281,7 +325,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) return Usage();
     opts[argv[i]] = argv[i + 1];
   }
-  if (command != "render" && command != "info") return Usage();
+  if (command != "render" && command != "info" && command != "reflow") return Usage();
+  if (command == "reflow" && !IsKtvf(book)) return Usage();
   if (command == "render" && IsText(book)) return RenderText(book, opts);
   if (IsKtvf(book)) return Ktvf(command, book, opts);
   if (DPK_Initialize(L"/") != 0) {

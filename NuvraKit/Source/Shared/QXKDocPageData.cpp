@@ -2,6 +2,21 @@
 // the common fields.
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
 
+#include "engine/structure/XPLFlowRender.h"
+
+QXKFlowRenderResult::QXKFlowRenderResult() : result_(std::make_unique<__DK_FLOWRENDERRESULT>()) {}
+QXKFlowRenderResult::QXKFlowRenderResult(const QXKFlowRenderResult& other)
+    : result_(std::make_unique<__DK_FLOWRENDERRESULT>(*other.result_)) {}
+QXKFlowRenderResult& QXKFlowRenderResult::operator=(const QXKFlowRenderResult& other) {
+  *result_ = *other.result_;
+  return *this;
+}
+QXKFlowRenderResult& QXKFlowRenderResult::operator=(const __DK_FLOWRENDERRESULT& result) {
+  *result_ = result;
+  return *this;
+}
+QXKFlowRenderResult::~QXKFlowRenderResult() = default;
+
 std::unique_ptr<QXKDocPageData> QXKDocPageData::sharedWithDocFormat(int docType,
                                                                     qx::ui::Size size) {
   std::unique_ptr<QXKDocPageData> data;

@@ -50,7 +50,7 @@ class QXKKTVFDocPageData : public QXKDocPageData {
   __DK_FLOWPOSITION posStart;
   __DK_FLOWPOSITION posEnd;
   __DK_FLOWPOSITION searchPos;
-  __DK_FLOWRENDERRESULT renderResult;
+  QXKFlowRenderResult renderResult;
 };
 
 /// The page's laid-out text is the plain-text engine's; the request shares it.

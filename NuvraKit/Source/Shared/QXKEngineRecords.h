@@ -1,20 +1,31 @@
-// Records the kit hands to and takes from the engines. The flow position is the structure's
-// own. A flow page's render result stays here: the engine's header for it brings the page
-// device's records, whose names the PDF wrapper's header gives to records of its own. The
-// EPUB flow position and the bitmap device descriptor are the kit's.
+// Records the kit hands to and takes from the engines. The flow position and a flow page's
+// render result are the structure's own. The render result's header brings the page device's
+// records, whose names the PDF wrapper's header gives to records of its own, so requests carry
+// it in a box that needs the full record only where its fields are read. The EPUB flow
+// position and the bitmap device descriptor are the kit's.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "engine/base/DKBaseTypes.h"
 #include "engine/structure/IXEKStructureDoc.h"
 
-struct __DK_FLOWRENDERRESULT {
-  uint32_t nRowCount = 0;
-  __DK_FLOWPOSITION posStart;
-  __DK_FLOWPOSITION posEnd;
-  bool bPageBreak = false;
-  bool bDocBegin = false;
-  bool bDocEnd = false;
+/// A copyable value of the structure's render result (engine/structure/XPLFlowRender.h, which
+/// a reader of the fields includes); starts zeroed.
+class QXKFlowRenderResult {
+ public:
+  QXKFlowRenderResult();
+  QXKFlowRenderResult(const QXKFlowRenderResult& other);
+  QXKFlowRenderResult& operator=(const QXKFlowRenderResult& other);
+  QXKFlowRenderResult& operator=(const __DK_FLOWRENDERRESULT& result);
+  ~QXKFlowRenderResult();
+  __DK_FLOWRENDERRESULT& operator*() { return *result_; }
+  const __DK_FLOWRENDERRESULT& operator*() const { return *result_; }
+  __DK_FLOWRENDERRESULT* operator->() { return result_.get(); }
+  const __DK_FLOWRENDERRESULT* operator->() const { return result_.get(); }
+
+ private:
+  std::unique_ptr<__DK_FLOWRENDERRESULT> result_;  // never null
 };
 
 struct __EKFLOWPOSITION {

@@ -417,11 +417,11 @@ def png_rgb(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def reader_page_units(n, words_gap):
+def reader_page_units(n, words_gap, lines=READER_LINES, cjk=READER_CJK):
     """Text units of page n: three Latin lines and a Chinese one, ids n*100 + k. On page 4 the
     first line is two runs of one unit: "ab" and, words_gap units after it, "cd"."""
     units, refs = [], []
-    for k, line in enumerate(READER_LINES):
+    for k, line in enumerate(lines):
         uid = n * 100 + k
         y = 300 + 120 * k
         if n == 4 and k == 0:
@@ -434,18 +434,19 @@ def reader_page_units(n, words_gap):
         refs.append(uid)
     uid = n * 100 + 9
     units.append('<Text ID="%d" Font="3" Size="20"><TextCode x="200" y="800" '
-                 'CharDistance="75">%s</TextCode></Text>' % (uid, READER_CJK))
+                 'CharDistance="75">%s</TextCode></Text>' % (uid, cjk))
     refs.append(uid)
     return units, refs
 
 
 def reader_book(version="1.2", subset="KTVF_Full", pages=12, structure=True, modes=None,
-                outline=(1, 5, 9), video_ext="../../x", words_gap=60):
+                outline=(1, 5, 9), video_ext="../../x", words_gap=60, lines=READER_LINES,
+                cjk=READER_CJK):
     units, page_items, paragraphs = [], [], []
     locs = []
     para = 0
     for n in range(1, pages + 1):
-        page_units, refs = reader_page_units(n, words_gap)
+        page_units, refs = reader_page_units(n, words_gap, lines, cjk)
         units += page_units
         objects = "".join('<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 0 0"/>' % (10000 + r, r)
                           for r in refs)
@@ -512,8 +513,7 @@ def reader_book(version="1.2", subset="KTVF_Full", pages=12, structure=True, mod
         version, subset, [("Doc_1/Document.xml", "READER", "Plain title", info)])))
     expected = {"pages": pages, "title": "Rivers and Stones", "author": "Ann Writer",
                 "publisher": "North Press", "outline": list(outline or ()),
-                "video": READER_VIDEO_ID, "video_page": 3, "lines": READER_LINES,
-                "cjk": READER_CJK}
+                "video": READER_VIDEO_ID, "video_page": 3, "lines": lines, "cjk": cjk}
     return [{"items": items}], expected
 
 
@@ -526,12 +526,49 @@ def reader_fixtures():
         "reader_subset_m.ktvf": dict(subset="KTVF_M", modes=phone_reflow),
         "reader_nostructure.ktvf": dict(structure=False, modes=phone_reflow),
         "reader_nooutline.ktvf": dict(outline=(), modes=None, words_gap=0),
+        # Long enough for many reflowed pages, with a comma between words, digits against
+        # letters, Chinese punctuation and a Latin letter inside Chinese, and a character
+        # beyond the first plane.
+        "reader_reflow.ktvf": dict(pages=80, modes=phone_reflow,
+                                   lines=["alpha, beta 12ab", "paper north quiet",
+                                          "the quick brown fox jumps"],
+                                   cjk="\u6c34\u5c71\u4e66\uff0c\u6587A\u5b57\U00020000\u3002"),
     }
 
 
+READER_READING_DATA = (
+    '<?xml version="1.0" encoding="UTF-8"?>\n<ReadingData Version="1">'
+    '<Bookmark CreateTime="2026-03-04T05:06:07" Author="Ann" PageNum="2" ParaIndex="4" '
+    'ElemIndex="0"><Content>Second page</Content></Bookmark>'
+    '<Highlight CreateTime="2026-03-04T05:07:00" Author="Ann"><RefContent><SegmentReference>'
+    '<Start ObjID="100" PageNum="1" ObjElemIndex="0" ParaIndex="0" ElemIndex="0"/>'
+    '<End ObjID="100" PageNum="1" ObjElemIndex="4" ParaIndex="0" ElemIndex="4"/>'
+    '</SegmentReference></RefContent></Highlight>'
+    '<Note CreateTime="2026-03-04T05:08:00" Author="Ann" PageNum="3" Position="200 300" '
+    'ParaIndex="8" ElemIndex="2" LastModeTime=""><Content>a stored note</Content></Note>'
+    '</ReadingData>')
+
+
+def reading_data_book():
+    """The phone reflow book with a "ReadingData" part already in it: a bookmark, a highlight
+    and a note."""
+    revisions, expected = reader_book(modes=[("Small", "Reflow")])
+    items = revisions[0]["items"]
+    for item in items:
+        if item["path"] == "/Doc_1/Document.xml":
+            item["text"] = item["text"].replace(
+                "</Document>", '<Extension><ExtPart PartID="%s" Name="ReadingData" Version="1">'
+                '<Data>Ext/ReadingData.xml</Data></ExtPart></Extension></Document>'
+                % READING_DATA_ID)
+    items.insert(0, insert("/Doc_1/Ext/ReadingData.xml", READER_READING_DATA))
+    expected["reading_data"] = ["bookmark", "highlight", "note"]
+    return revisions, expected
+
+
 def write_reader(out_dir):
-    for name, arguments in reader_fixtures().items():
-        revisions, expected = reader_book(**arguments)
+    books = {name: reader_book(**arguments) for name, arguments in reader_fixtures().items()}
+    books["reader_readingdata.ktvf"] = reading_data_book()
+    for name, (revisions, expected) in books.items():
         write(out_dir, name, revisions)
         with open(os.path.join(out_dir, name + ".json"), "w", encoding="utf-8") as f:
             json.dump(expected, f, ensure_ascii=False)

@@ -1,9 +1,11 @@
 // reader over KTVF books: `info` prints the facts and the strategy the book and the device
-// choose; `render` writes the fitted page with ink on it.
+// choose; `render` writes the fitted page with ink on it; `reflow` lays pages out from flow
+// positions and prints where they start and end and their fixed page.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/testenv.h"
@@ -68,6 +70,43 @@ TEST_F(ReaderKtvf, RenderWritesTheFittedPage) {
   EXPECT_EQ(4, Run("render " + Book("reader_v12.ktvf") + " --page 13 --size 768x1024 --png " + png,
                    &out));
   EXPECT_NE(0, Run("info " + Book("missing.ktvf"), &out));
+}
+
+TEST_F(ReaderKtvf, ReflowPrintsThePagesPlaceAndDrawsIt) {
+  const std::string png = dir_.path() + "/flow.png";
+  std::string out;
+  const std::string args = " --size 320x480 --scale 2 --device phone --png " + png;
+  ASSERT_EQ(0, Run("reflow " + Book("reader_reflow.ktvf") + args, &out));
+  unsigned sp = 9, se = 9, ep = 0, ee = 0;
+  int page = 0;
+  ASSERT_EQ(5, std::sscanf(out.c_str(), "start %u,%u\nend %u,%u\npage %d", &sp, &se, &ep, &ee,
+                           &page))
+      << out;
+  EXPECT_EQ(0u, sp);
+  EXPECT_EQ(0u, se);
+  EXPECT_GT(ep, 0u);
+  EXPECT_EQ(1, page);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 640);
+  cairo_surface_flush(s);
+  const unsigned char* px = cairo_image_surface_get_data(s);
+  int dark = 0;
+  for (int i = 0; i < 640 * 960; ++i) dark += px[i * 4] < 128;
+  EXPECT_GT(dark, 1000);
+  cairo_surface_destroy(s);
+
+  // The next page starts where this one ends, on the fixed page of its first paragraph (four
+  // paragraphs a fixed page).
+  const std::string from = " --from " + std::to_string(ep) + "," + std::to_string(ee);
+  ASSERT_EQ(0, Run("reflow " + Book("reader_reflow.ktvf") + from + args, &out));
+  ASSERT_EQ(5, std::sscanf(out.c_str(), "start %u,%u\nend %u,%u\npage %d", &sp, &se, &ep, &ee,
+                           &page))
+      << out;
+  EXPECT_EQ(static_cast<int>(sp / 4 + 1), page);
+
+  EXPECT_EQ(4, Run("reflow " + Book("reader_nostructure.ktvf") + args, &out));
+  EXPECT_EQ(1, Run("reflow " + Book("reader_reflow.ktvf") + " --from x" + args, &out));
 }
 
 }  // namespace

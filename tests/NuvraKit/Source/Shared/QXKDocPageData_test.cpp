@@ -1,5 +1,6 @@
 // Render requests by document type, and what a copy takes with it.
 #include "NuvraKit/Source/Shared/QXKDocPageData.h"
+#include "engine/structure/XPLFlowRender.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(QXKDocPageData, ACopyLeavesThePartAndTheSearchBehind) {
   k.posStart.nParaIndex = 5;
   k.posEnd.nElemIndex = 6;
   k.searchPos.nParaIndex = 7;
-  k.renderResult.nRowCount = 30;
+  k.renderResult->nRowCount = 30;
   auto copy = k.initWithPageData();
   auto* c = dynamic_cast<QXKKTVFDocPageData*>(copy.get());
   ASSERT_NE(nullptr, c);
@@ -56,7 +57,7 @@ TEST(QXKDocPageData, ACopyLeavesThePartAndTheSearchBehind) {
   EXPECT_EQ(5u, c->posStart.nParaIndex);
   EXPECT_EQ(6u, c->posEnd.nElemIndex);
   EXPECT_EQ(0u, c->searchPos.nParaIndex);
-  EXPECT_EQ(30u, c->renderResult.nRowCount);
+  EXPECT_EQ(30u, c->renderResult->nRowCount);
 
   QXKEPubDocPageData e;
   e.nPageNumberOfChapter = 4;

@@ -19,6 +19,7 @@
 #include <cwctype>
 #include <thread>
 
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFCatalog.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFixed.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFlow.h"
@@ -98,7 +99,7 @@ QXKOpenResult QXKKTVFEngine::openBookfromPath(const std::string& path, const voi
     structDoc_ = doc_->GetStructureDoc();
     std::unique_ptr<QXKKTVFFlow> flow;
     if (usableStructure()) {
-      flow = std::make_unique<QXKKTVFFlow>(structDoc_, nTotalNumber_);
+      flow = std::make_unique<QXKKTVFFlow>(this, doc_, structDoc_, nTotalNumber_);
       flow->setDScale(qx::ui::Device::isPad() ? 1.25f : 0.85f);
     }
     auto fixed = std::make_unique<QXKKTVFFixed>(this, doc_, nTotalNumber_);
@@ -109,6 +110,8 @@ QXKOpenResult QXKKTVFEngine::openBookfromPath(const std::string& path, const voi
   getFitReadingMode();
   if (isPreOpenBook || result != QXKOpenOK) return result;
   enableAnnotation = getIsAnnotation();
+  // Other books keep their bookmarks beside them and are never written.
+  if (enableAnnotation) setAnnotation(std::make_unique<QXKKTVFAnnotation>(doc_, structDoc_));
   doc_->SetDefaultFontFaceName(L"DefaultAnsiFontName", kCharsetLatin);
   doc_->SetDefaultFontFaceName(L"DefaultGBKFontName", kCharsetGB);
   doc_->SetPageCacheCapacity(3);
@@ -158,16 +161,18 @@ bool QXKKTVFEngine::getIsAnnotation() {
 }
 
 bool QXKKTVFEngine::closeBook() {
-  QXKDocEngine::closeBook();
-  if (annotation()) annotation()->saveAnnotation();
-  if (!file_) return true;
-  if (getDocCatalog() && eGenerateOutLine() == QXKOutlineBuilding) {
-    getDocCatalog()->generateCatalogEnd();
-    while (eGenerateOutLine() == QXKOutlineBuilding)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (file_) {
+    if (getDocCatalog() && eGenerateOutLine() == QXKOutlineBuilding) {
+      getDocCatalog()->generateCatalogEnd();
+      while (eGenerateOutLine() == QXKOutlineBuilding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The outline thread has reported its end; it is joined before anything it uses goes.
+    waitForOutline();
   }
-  // The outline thread has reported its end; it is joined before anything it uses goes.
-  waitForOutline();
+  // The holder saves into the book: after the outline stopped reading it, before it closes.
+  QXKDocEngine::closeBook();
+  if (!file_) return true;
   {
     std::lock_guard<std::mutex> hold(pagesLock_);
     for (auto& [number, entry] : parsedPages_)
@@ -215,6 +220,7 @@ void QXKKTVFEngine::syncCrops() {
 // ---- Pages
 
 qx::ui::ImagePtr QXKKTVFEngine::getPageImage(const QXKDocPageData& page) {
+  if (getCurrentStrategy() == QXKStrategyReflow) return reflowPageImage(page);
   syncCrops();
   if (getCurrentStrategy() != QXKStrategyFixed || !ktvfFixed()) return nullptr;
   return ktvfFixed()->getPageImage(page);
@@ -223,6 +229,7 @@ qx::ui::ImagePtr QXKKTVFEngine::getPageImage(const QXKDocPageData& page) {
 std::unique_ptr<uint8_t[]> QXKKTVFEngine::getPageImageBytes(const QXKDocPageData& page, int* width,
                                                             int* height) {
   *width = *height = 0;
+  if (getCurrentStrategy() == QXKStrategyReflow) return reflowPageImageBytes(page, width, height);
   syncCrops();
   if (getCurrentStrategy() != QXKStrategyFixed || !ktvfFixed()) return nullptr;
   return ktvfFixed()->getPageImageBytes(page, width, height);
@@ -261,6 +268,28 @@ void QXKKTVFEngine::setDocZoomScale(QXKDocPageData* page) {
 void QXKKTVFEngine::createDocCatalog() {
   if (!getDocCatalog() && doc_)
     setDocCatalog(std::make_unique<QXKKTVFCatalog>(doc_, nTotalNumber_));
+}
+
+// ---- Reflowed pages
+
+QXKKTVFFlow* QXKKTVFEngine::ktvfFlow() const { return static_cast<QXKKTVFFlow*>(flowStrategy()); }
+
+qx::ui::ImagePtr QXKKTVFEngine::reflowPageImage(const QXKDocPageData& page) {
+  // The render fills in the page's end and result; the caller's request stays as it was.
+  std::unique_ptr<QXKDocPageData> laid = page.initWithPageData();
+  return ktvfFlow() ? ktvfFlow()->getPageImage(laid.get()) : nullptr;
+}
+
+std::unique_ptr<uint8_t[]> QXKKTVFEngine::reflowPageImageBytes(const QXKDocPageData& page,
+                                                              int* width, int* height) {
+  *width = *height = 0;
+  std::unique_ptr<QXKDocPageData> laid = page.initWithPageData();
+  return ktvfFlow() ? ktvfFlow()->getPageImageBytes(laid.get(), width, height) : nullptr;
+}
+
+bool QXKKTVFEngine::getRectfromAnn(const QXKRefPosObject& ann, const QXKDocPageData& page,
+                                   qx::ui::Rect* rc) {
+  return ktvfFlow() && ktvfFlow()->getRectfromAnn(ann.nParaIndex, ann.nParaElemIndex, page, rc);
 }
 
 // ---- Facts
@@ -323,8 +352,16 @@ void QXKKTVFEngine::gotoPosition(QXKDocPageData* page, const QXKDictionary& posi
   if (!page || nTotalPageNumber() == 0) return;
   auto it = position.find("page");
   if (it != position.end()) page->nPageNumber = static_cast<int>(it->second.integer());
-  // Reflowed pages go to their place once the reflow strategy lays pages out; the fixed one
-  // shows the page as it is.
+  // A reflowed page is its flow position, laid out from there when it is asked for; the fixed
+  // one shows the page as it is.
+  auto* ktvf = dynamic_cast<QXKKTVFDocPageData*>(page);
+  auto para = position.find("para"), elem = position.find("elem");
+  if (ktvf && getCurrentStrategy() == QXKStrategyReflow && para != position.end()) {
+    ktvf->posStart.nParaIndex = static_cast<uint32_t>(para->second.integer());
+    ktvf->posStart.nElemIndex =
+        elem == position.end() ? 0 : static_cast<uint32_t>(elem->second.integer());
+    ktvf->posEnd = ktvf->posStart;
+  }
 }
 
 int QXKKTVFEngine::getReflowParaIndex(const QXKDocPageData& page) {

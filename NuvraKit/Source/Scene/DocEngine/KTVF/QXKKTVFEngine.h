@@ -27,6 +27,7 @@ class IXEKDoc;
 class IXEKKTVFFile;
 class IXEKStructureDoc;
 class QXKKTVFFixed;
+class QXKKTVFFlow;
 
 class QXKKTVFEngine : public QXKDocEngine {
  public:
@@ -42,7 +43,7 @@ class QXKKTVFEngine : public QXKDocEngine {
   }
   /// QXKOpenOK or QXKOpenFailed; `code` is handed to the base open unchanged.
   QXKOpenResult openBookfromPath(const std::string& path, const void* code) override;
-  /// Saves and drops the holder, stops an outline build, removes the video folder and
+  /// Stops an outline build, saves and drops the holder, removes the video folder and
   /// destroys the file. Always true.
   bool closeBook() override;
   /// Makes the fixed or the reflow strategy current from the book's reading modes.
@@ -111,6 +112,16 @@ class QXKKTVFEngine : public QXKDocEngine {
   /// The fixed page and point of a flow position (nParaIndex, nParaElemIndex).
   bool getPointfromAnn(const QXKRefPosObject& ann, const QXKDocPageData& page, int* pageNumber,
                        qx::ui::Point* point) override;
+
+  // Reflowed pages.
+  /// The reflow strategy, null for a book without flow content.
+  QXKKTVFFlow* ktvfFlow() const;
+  /// A copy of the request laid out from its start and drawn; null when that fails.
+  qx::ui::ImagePtr reflowPageImage(const QXKDocPageData& page);
+  std::unique_ptr<uint8_t[]> reflowPageImageBytes(const QXKDocPageData& page, int* width,
+                                                  int* height);
+  /// The view rectangle of an annotation's flow place on the reflowed page shown.
+  bool getRectfromAnn(const QXKRefPosObject& ann, const QXKDocPageData& page, qx::ui::Rect* rc);
 
   // Counted page access.
   /// The parsed page, counted; null without one.

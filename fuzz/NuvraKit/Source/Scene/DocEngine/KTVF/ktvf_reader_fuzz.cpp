@@ -2,10 +2,15 @@
 // engine, its facts, outline and reading modes read, page 1 rendered small with its video
 // posters, a tap hit-tested where its video would be, the page searched and its words picked,
 // and the book closed. No page may stay held, and nothing may be written outside the engine's
-// folder.
+// folder. A book that may carry reading data has it read into an in-memory annotation store
+// by its holder, and its bookmarks and a page's annotations read back.
+#include <sqlite3.h>
+
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFAnnotation.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFixed.h"
 #include "engine/layout/core/MPEngineStartHook.h"
@@ -15,6 +20,7 @@
 #include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/XPLStructureStartHook.h"
+#include "NuvraKit/Source/Shared/QXKDataBase.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "platform/foundation/dataroot.h"
 
@@ -31,6 +37,11 @@ bool Start() {
   XEKAddStartHook(XPLStructureStartHook());
   static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
   static const std::wstring work = W(qx::fuzz::TempDir());
+  // The holder keeps what it reads in the store; nothing of it reaches a file.
+  static sqlite3* store = nullptr;
+  static std::mutex storeLock;
+  if (sqlite3_open(":memory:", &store) != SQLITE_OK) return false;
+  QXKDataBase::createDatabase(store, &storeLock);
   return XEK_Initialize(res.c_str(), work.c_str()) == 0;
 }
 
@@ -70,6 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qx::ui::Point a, b;
     fixed->getWordByPoint(page, qx::ui::Point(20, 20), &a, &b, false);
     fixed->hitTestByLine(page, qx::ui::Point(5, 5), qx::ui::Point(55, 75));
+  }
+  if (auto* holder = dynamic_cast<QXKKTVFAnnotation*>(engine.annotation())) {
+    holder->parserExtentionData();
+    holder->getBookMark();
+    holder->getAnnObjectsfromPageNumber(1);
+    // Nothing was changed, so closing must not write the book.
+    if (holder->bChanged) __builtin_trap();
   }
   if (engine.heldPageCount() != 0) __builtin_trap();
   engine.closeBook();
