@@ -629,6 +629,11 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
         if (upgrade && unit->GetUnitType() == XEK_UNIT_IMAGEFILECLUSTER) continue;
         [[fallthrough]];
       case XEK_UNIT_EMBEDDEDFONTCLUSTER:
+        // A cluster this save's font download made has no file yet: the download writes it.
+        if (unit->GetUnitType() == XEK_UNIT_EMBEDDEDFONTCLUSTER &&
+            std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end())
+          continue;
+        [[fallthrough]];
       case XEK_UNIT_FONT: {
         std::vector<CUnicodeString> locs;
         unit->GetReferendedLocs(locs);

@@ -289,6 +289,28 @@ class FontSaveTest : public edit_test::EditingTest {
     EditingTest::SetUp();
     ASSERT_NE(nullptr, Open("big.ktvf"));
   }
+  /// A cluster file of DejaVu Sans (ttf, the font's bytes) mapping "A" and "B" to their glyphs.
+  static void MakeCluster(std::string& bytes, std::vector<unsigned char>& ttf) {
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    CXSLEmbeddedFontCluster made;
+    const DK_EFCGLYPHPAIR pairs[] = {{0x41, 36}, {0x42, 37}};
+    DK_EFCFONTDATA block;
+    block.data = ttf.data();
+    block.length = static_cast<uint32_t>(ttf.size());
+    DK_EFCCMAP map;
+    map.pairs = pairs;
+    map.count = 2;
+    uint32_t b = 0, m = 0, n = 0;
+    ASSERT_EQ(0, made.AddFontData(block, b));
+    ASSERT_EQ(0, made.AddCMap(map, m));
+    ASSERT_EQ(0, made.AddFont(b, m, n));
+    auto* stream = new CEosDynamicMemoryStream();
+    ASSERT_EQ(0, made.Save(stream));
+    bytes = edit_test::StreamText(stream);
+    stream->Destroy();
+  }
 };
 
 TEST_F(FontSaveTest, EmbeddedFontDataIsStoredAtTheSave) {
@@ -415,26 +437,9 @@ TEST_F(FontSaveTest, MovedClustersTakeTheirFilesAlong) {
 // A code replaced in a cluster font reaches the cluster file when it is written again: the
 // font's map answers the new code with the old code's glyph, and the old code is gone.
 TEST_F(FontSaveTest, ReplacedCodeReachesTheClusterFile) {
-  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  ASSERT_TRUE(in.good());
-  const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-  CXSLEmbeddedFontCluster made;
-  const DK_EFCGLYPHPAIR pairs[] = {{0x41, 36}, {0x42, 37}};
-  DK_EFCFONTDATA block;
-  block.data = ttf.data();
-  block.length = static_cast<uint32_t>(ttf.size());
-  DK_EFCCMAP map;
-  map.pairs = pairs;
-  map.count = 2;
-  uint32_t b = 0, m = 0, n = 0;
-  ASSERT_EQ(0, made.AddFontData(block, b));
-  ASSERT_EQ(0, made.AddCMap(map, m));
-  ASSERT_EQ(0, made.AddFont(b, m, n));
-  auto* stream = new CEosDynamicMemoryStream();
-  ASSERT_EQ(0, made.Save(stream));
-  const std::string bytes = edit_test::StreamText(stream);
-  stream->Destroy();
+  std::string bytes;
+  std::vector<unsigned char> ttf;
+  ASSERT_NO_FATAL_FAILURE(MakeCluster(bytes, ttf));
   const CUnicodeString location(L"/Doc_0/Res/EmbeddedFontCluster_4.efc");
   Put(location, bytes);
 
@@ -480,26 +485,9 @@ TEST_F(FontSaveTest, ReplacedCodeReachesTheClusterFile) {
 // A code replaced through a font of a page's cluster reaches the package at the next save:
 // the resource part writes the cluster again.
 TEST_F(FontSaveTest, SaveWritesTheChangedClusterAgain) {
-  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
-  ASSERT_TRUE(in.good());
-  const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-  CXSLEmbeddedFontCluster made;
-  const DK_EFCGLYPHPAIR pairs[] = {{0x41, 36}, {0x42, 37}};
-  DK_EFCFONTDATA block;
-  block.data = ttf.data();
-  block.length = static_cast<uint32_t>(ttf.size());
-  DK_EFCCMAP map;
-  map.pairs = pairs;
-  map.count = 2;
-  uint32_t b = 0, m = 0, n = 0;
-  ASSERT_EQ(0, made.AddFontData(block, b));
-  ASSERT_EQ(0, made.AddCMap(map, m));
-  ASSERT_EQ(0, made.AddFont(b, m, n));
-  auto* stream = new CEosDynamicMemoryStream();
-  ASSERT_EQ(0, made.Save(stream));
-  const std::string bytes = edit_test::StreamText(stream);
-  stream->Destroy();
+  std::string bytes;
+  std::vector<unsigned char> ttf;
+  ASSERT_NO_FATAL_FAILURE(MakeCluster(bytes, ttf));
 
   CXPLObject* page = nullptr;
   ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
@@ -683,6 +671,23 @@ TEST_F(FontDownloadTest, FontDownloadSubsetsTheCharactersThePagesUse) {
                        &status);
   ASSERT_EQ(0, status) << report;
   EXPECT_EQ("mismatched \n", report);
+}
+
+// A save into another package writes the cluster the font download makes there, rather than
+// looking for it in the package read.
+TEST_F(FontDownloadTest, SaveAsWritesTheNewCluster) {
+  const std::set<unsigned long> used = AddCJKPages();
+  ASSERT_FALSE(HasFailure());
+  path_ = work_ / "saved_as.ktvf";
+  ASSERT_EQ(0, FileEditor(file_)->SaveAs(ktvf_test::W(path_).c_str(), 0x102, 16));
+  ASSERT_NE(nullptr, Reopen());
+  CXSLEmbeddedFontCluster read;
+  LoadCluster(Entry(SavedClusterLoc()), read);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_EQ(1u, read.GetFontCount());
+  DK_EFCFONT subset;
+  ASSERT_EQ(0, read.GetFont(1, subset));
+  EXPECT_EQ(used.size(), subset.pairCount);
 }
 
 // An archival (subset 1) save embeds whole fonts: the cluster's font is the system face itself
