@@ -5,8 +5,8 @@
 // Ours reports its peak memory and fails when its last 100 pages took more than three times
 // its first 100; both sides check the written page count.
 //
-// The pages go into a package made empty first and then opened, then saved into it: the
-// pictures of a file never stored are not yet carried by a save as.
+// The pages go into a package made empty first and then opened, and are saved into it in
+// place: the appended revision is the save measured.
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLDrawParamEditor.h"
