@@ -289,6 +289,23 @@ class FontSaveTest : public edit_test::EditingTest {
     EditingTest::SetUp();
     ASSERT_NE(nullptr, Open("big.ktvf"));
   }
+  /// A new page with a resource collection holding one font of that name.
+  void AddPageFont(const wchar_t* name, CXPLResourceCollection*& list, CXPLFont*& font,
+                   CXPLFontUnitEditor*& editor) {
+    CXPLObject* page = nullptr;
+    ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
+    auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+    ASSERT_NE(nullptr, pageEditor);
+    list = pageEditor->CreatResourceCollection();
+    ASSERT_NE(nullptr, list);
+    auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
+    ASSERT_NE(nullptr, resources);
+    font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
+    ASSERT_NE(nullptr, font);
+    editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
+    ASSERT_NE(nullptr, editor);
+    ASSERT_EQ(0, editor->SetFontName(name));
+  }
   /// A cluster file of DejaVu Sans (ttf, the font's bytes) mapping "A" and "B" to their glyphs.
   static void MakeCluster(std::string& bytes, std::vector<unsigned char>& ttf) {
     std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
@@ -317,19 +334,10 @@ TEST_F(FontSaveTest, EmbeddedFontDataIsStoredAtTheSave) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   ASSERT_TRUE(in.good());
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  CXPLObject* made = nullptr;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
-  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
-  ASSERT_NE(nullptr, pageEditor);
-  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
-  ASSERT_NE(nullptr, list);
-  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
-  ASSERT_NE(nullptr, resources);
-  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
-  ASSERT_NE(nullptr, font);
-  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
-  ASSERT_NE(nullptr, editor);
-  ASSERT_EQ(0, editor->SetFontName(L"DejaVu Sans"));
+  CXPLResourceCollection* list = nullptr;
+  CXPLFont* font = nullptr;
+  CXPLFontUnitEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddPageFont(L"DejaVu Sans", list, font, editor));
   __DKFILEINFO info;
   wcscpy(info.name, L"ttf");
   info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
@@ -349,16 +357,10 @@ TEST_F(FontSaveTest, EmbeddedFontDataIsStoredAtTheSave) {
 // The model's own road to a font file (the toolkit and the downloader set data on the
 // embedded information directly) names it under the part's absolute base folder too.
 TEST_F(FontSaveTest, FontDataSetOnTheModelGoesUnderTheBaseFolder) {
-  CXPLObject* made = nullptr;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
-  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
-  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
-  ASSERT_NE(nullptr, list);
-  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
-  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
-  ASSERT_NE(nullptr, font);
-  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
-  ASSERT_EQ(0, editor->SetFontName(L"DejaVu Sans"));
+  CXPLResourceCollection* list = nullptr;
+  CXPLFont* font = nullptr;
+  CXPLFontUnitEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddPageFont(L"DejaVu Sans", list, font, editor));
   ASSERT_EQ(0, editor->ConvertToEmbeddedFont());
   const std::string bytes = "model font bytes";
   __DKFILEINFO info;
@@ -489,15 +491,11 @@ TEST_F(FontSaveTest, SaveWritesTheChangedClusterAgain) {
   std::vector<unsigned char> ttf;
   ASSERT_NO_FATAL_FAILURE(MakeCluster(bytes, ttf));
 
-  CXPLObject* page = nullptr;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, page));
-  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
-  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
-  ASSERT_NE(nullptr, list);
+  CXPLResourceCollection* list = nullptr;
+  CXPLFont* font = nullptr;
+  CXPLFontUnitEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddPageFont(L"DejaVu Sans", list, font, editor));
   auto* resources = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
-  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
-  ASSERT_NE(nullptr, font);
-  ASSERT_EQ(0, dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj())->SetFontName(L"DejaVu Sans"));
   CXPLSingleResource* part = list->GetResourceByIndex(0);
   CUnicodeString location = XPLResBaseLoc(*part);
   location += L"EmbeddedFontCluster_1.efc";
@@ -750,19 +748,10 @@ TEST_F(FontDownloadTest, ArchivalSaveEmbedsTheWholeFont) {
 // A font marked for embedding turns the document's font download on; the save then runs with
 // a font downloader for it.
 TEST_F(FontSaveTest, SaveWithTheFontDownloadOn) {
-  CXPLObject* made = nullptr;
-  ASSERT_EQ(0, DocEditor(doc_)->InsertPage(doc_->GetPageCount() + 1, nullptr, made));
-  auto* pageEditor = dynamic_cast<CXPLPageEditor*>(made->GetEditorObj());
-  ASSERT_NE(nullptr, pageEditor);
-  CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
-  ASSERT_NE(nullptr, list);
-  auto* resources = dynamic_cast<CXPLResourceEditor*>(list->GetEditorObj());
-  ASSERT_NE(nullptr, resources);
-  auto* font = dynamic_cast<CXPLFont*>(resources->AddBaseUnit(XEK_UNIT_FONT));
-  ASSERT_NE(nullptr, font);
-  auto* editor = dynamic_cast<CXPLFontUnitEditor*>(font->GetEditorObj());
-  ASSERT_NE(nullptr, editor);
-  ASSERT_EQ(0, editor->SetFontName(L"WenQuanYi Zen Hei"));
+  CXPLResourceCollection* list = nullptr;
+  CXPLFont* font = nullptr;
+  CXPLFontUnitEditor* editor = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddPageFont(L"WenQuanYi Zen Hei", list, font, editor));
   EXPECT_TRUE(editor->SetForceEmbedded(true));
   EXPECT_TRUE(doc_->GetParserContext()->IsFontDownload());
   EXPECT_EQ(0, DocEditor(doc_)->Save(true));
