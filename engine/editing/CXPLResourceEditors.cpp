@@ -613,36 +613,31 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
   for (const auto& entry : registry->AllUnits()) {
     CXPLBaseUnit* unit = entry.second;
     if (!unit) continue;
-    CUnicodeString loc;
     switch (unit->GetUnitType()) {
+      case XEK_UNIT_FONT:
+        break;
       case XEK_UNIT_IMAGE:
         // Data still in a local file was never stored: the unit flush writes it.
         if (!static_cast<CXPLImage*>(unit)->GetFileName().IsEmpty()) continue;
-        [[fallthrough]];
+        break;
       case XEK_UNIT_AUDIO:
       case XEK_UNIT_VIDEO:
-        if (unit->GetUnitType() != XEK_UNIT_IMAGE &&
-            !static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty())
-          continue;
-        [[fallthrough]];
+        if (!static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty()) continue;
+        break;
       case XEK_UNIT_IMAGEFILECLUSTER:
-        if (upgrade && unit->GetUnitType() == XEK_UNIT_IMAGEFILECLUSTER) continue;
-        [[fallthrough]];
+        if (upgrade) continue;
+        break;
       case XEK_UNIT_EMBEDDEDFONTCLUSTER:
         // A cluster this save's font download made has no file yet: the download writes it.
-        if (unit->GetUnitType() == XEK_UNIT_EMBEDDEDFONTCLUSTER &&
-            std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end())
-          continue;
-        [[fallthrough]];
-      case XEK_UNIT_FONT: {
-        std::vector<CUnicodeString> locs;
-        unit->GetReferendedLocs(locs);
-        if (!locs.empty()) loc = locs.front();
+        if (std::find(m_changed.begin(), m_changed.end(), unit) != m_changed.end()) continue;
         break;
-      }
-      default: continue;
+      default:
+        continue;
     }
-    if (loc.IsEmpty()) continue;
+    std::vector<CUnicodeString> locs;
+    unit->GetReferendedLocs(locs);
+    if (locs.empty() || locs.front().IsEmpty()) continue;
+    const CUnicodeString& loc = locs.front();
     unsigned char* data = nullptr;
     long long length = 0;
     long rc = context->ExtractFileToMemory(loc, data, length, false);
