@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <chrono>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr unsigned kPages = 1000;
 constexpr unsigned kWindow = 100;
 constexpr double kMaxGrowth = 3.0;
@@ -31,22 +34,14 @@ struct Fixture {
   std::string dir, error;
 };
 
-std::wstring W(const std::string& s) {
-  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
-  return std::wstring(u.GetBuffer(), u.Length());
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_pages_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_pages_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
     // An empty A4 page for mutool: its box and no drawing.
     if (!Shell("mkdir -p '" + f.dir + "/pages'")) {
       f.error = "cannot make the page folder";
@@ -56,9 +51,7 @@ Fixture& Fix() {
       std::ofstream(f.dir + "/pages/p" + std::to_string(10000 + n) + ".txt")
           << "%%MediaBox 0 0 595 842\n";
     }
-    const std::string schemas = f.dir + "/res/Resource/BinarySchema";
-    if (!Shell("mkdir -p '" + schemas + "' && cp '" QX_BINARY_DIR
-               "/ktvf-resources/Schema.bsg' '" + schemas + "/KTVF_Full_v1.2.bsg'")) {
+    if (!PlaceSchema(f.dir + "/res")) {
       f.error = "cannot place the schema";
       return f;
     }
@@ -68,21 +61,6 @@ Fixture& Fix() {
     return f;
   }();
   return fx;
-}
-
-struct FileDeleter {
-  void operator()(IXEKKTVFFile* f) const { XEK_DestroyKTVFFile(f); }
-};
-using FilePtr = std::unique_ptr<IXEKKTVFFile, FileDeleter>;
-
-// The pages a package's first document has, 0 when it does not open.
-unsigned SavedPages(const std::string& path) {
-  IXEKKTVFFile* made = nullptr;
-  if (XEK_CreateKTVFFile(made) != 0) return 0;
-  FilePtr file(made);
-  IXEKDoc* doc = nullptr;
-  if (file->Open(W(path).c_str(), 0) != 0 || file->OpenDoc(doc, 0) != 0) return 0;
-  return doc->GetPageCount();
 }
 
 void BM_InsertPagesSaveAs(benchmark::State& state) {

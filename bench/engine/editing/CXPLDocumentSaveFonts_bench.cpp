@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <algorithm>
@@ -42,6 +43,8 @@
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr unsigned kPages = 200;
 constexpr unsigned kChars = 3000;
 constexpr unsigned kFirst = 0x4E00;  // the CJK ideographs, of which the font holds these
@@ -51,10 +54,6 @@ struct Fixture {
   std::vector<std::wstring> pageTexts;
   std::set<unsigned long> used;
 };
-
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -88,14 +87,12 @@ void MakeTexts(Fixture& f) {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_fontsave_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_fontsave_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string script = QX_SOURCE_DIR "/tests/engine/model/ktvf_fixtures.py";
-    if (!Shell("python3 -B '" + script + "' '" + f.dir + "/books' --pages 1 > /dev/null")) {
+    if (!RunFixtureScript("engine/model/ktvf_fixtures.py", "'" + f.dir + "/books' --pages 1")) {
       f.error = "fixture script failed";
       return f;
     }
@@ -111,9 +108,7 @@ Fixture& Fix() {
       std::ofstream out(f.unicodes);
       for (unsigned long code : f.used) out << std::hex << code << "\n";
     }
-    const std::string schemas = f.dir + "/res/Resource/BinarySchema";
-    if (!Shell("mkdir -p '" + schemas + "' && cp '" QX_BINARY_DIR "/ktvf-resources/Schema.bsg' '" +
-               schemas + "/KTVF_Full_v1.2.bsg'")) {
+    if (!PlaceSchema(f.dir + "/res")) {
       f.error = "cannot place the schema";
       return f;
     }

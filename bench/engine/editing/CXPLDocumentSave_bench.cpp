@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <cstdio>
@@ -26,6 +27,8 @@
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr unsigned kPages = 500;
 constexpr int kRounds = 100;
 constexpr size_t kDataBytes = 50 * 1024;
@@ -34,13 +37,6 @@ const wchar_t kPartID[] = L"0123456789ABCDEF0123456789ABCDEF";
 struct Fixture {
   std::string dir, book, zipDir, error;
 };
-
-std::wstring W(const std::string& s) {
-  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
-  return std::wstring(u.GetBuffer(), u.Length());
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 long long FileSize(const std::string& path) {
   struct stat st;
@@ -89,24 +85,20 @@ bool Extract(const std::string& book, const std::string& dir) {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_edit_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_edit_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string script = QX_SOURCE_DIR "/tests/engine/model/ktvf_fixtures.py";
-    if (!Shell("python3 -B '" + script + "' '" + f.dir + "/books' --pages " +
-               std::to_string(kPages) + " > /dev/null")) {
+    if (!RunFixtureScript("engine/model/ktvf_fixtures.py",
+                          "'" + f.dir + "/books' --pages " + std::to_string(kPages))) {
       f.error = "fixture script failed";
       return f;
     }
     f.book = f.dir + "/books/big.ktvf";
     f.zipDir = f.dir + "/entries";
     // The root part is written as binary XML against the engine's schema.
-    const std::string schemas = f.dir + "/res/Resource/BinarySchema";
-    if (!Shell("mkdir -p '" + schemas + "' '" + f.zipDir + "' && cp '" QX_BINARY_DIR
-               "/ktvf-resources/Schema.bsg' '" + schemas + "/KTVF_Full_v1.2.bsg'") ||
+    if (!PlaceSchema(f.dir + "/res") || !Shell("mkdir -p '" + f.zipDir + "'") ||
         !Extract(f.book, f.zipDir)) {
       f.error = "cannot prepare the entries";
       return f;

@@ -34,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <chrono>
@@ -50,6 +51,8 @@
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr unsigned kPages = 1000;
 constexpr int kTexts = 50, kChars = 40, kImages = 5, kPaths = 10;
 constexpr unsigned kWindow = 100;
@@ -62,13 +65,6 @@ const char* const kPictures[kImages] = {"p0.png", "p1.png", "p2.png", "j0.jpg", 
 struct Fixture {
   std::string dir, error;
 };
-
-std::wstring W(const std::string& s) {
-  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
-  return std::wstring(u.GetBuffer(), u.Length());
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 double PeakMB() {
   rusage usage{};
@@ -141,12 +137,11 @@ std::string PdfPage(unsigned p, const std::string& pictures) {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_road_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_road_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
     // Seeded pictures: three PNG and two JPEG.
     const std::string script = f.dir + "/pictures.py";
     std::ofstream(script)
@@ -176,9 +171,7 @@ Fixture& Fix() {
     }
     for (unsigned n = 1; n <= kPages; ++n)
       std::ofstream(f.dir + "/pages/p" + std::to_string(10000 + n) + ".txt") << PdfPage(n, f.dir);
-    const std::string schemas = f.dir + "/res/Resource/BinarySchema";
-    if (!Shell("mkdir -p '" + schemas + "' && cp '" QX_BINARY_DIR
-               "/ktvf-resources/Schema.bsg' '" + schemas + "/KTVF_Full_v1.2.bsg'")) {
+    if (!PlaceSchema(f.dir + "/res")) {
       f.error = "cannot place the schema";
       return f;
     }
@@ -195,11 +188,6 @@ Fixture& Fix() {
   }();
   return fx;
 }
-
-struct FileDeleter {
-  void operator()(IXEKKTVFFile* f) const { XEK_DestroyKTVFFile(f); }
-};
-using FilePtr = std::unique_ptr<IXEKKTVFFile, FileDeleter>;
 
 template <typename E>
 E* EditorOf(CXPLObject* object) {
@@ -329,16 +317,6 @@ struct Road {
     return true;
   }
 };
-
-// The pages a package's first document has, 0 when it does not open.
-unsigned SavedPages(const std::string& path) {
-  IXEKKTVFFile* made = nullptr;
-  if (XEK_CreateKTVFFile(made) != 0) return 0;
-  FilePtr file(made);
-  IXEKDoc* doc = nullptr;
-  if (file->Open(W(path).c_str(), 0) != 0 || file->OpenDoc(doc, 0) != 0) return 0;
-  return doc->GetPageCount();
-}
 
 void BM_EpubPageRoad(benchmark::State& state) {
   Fixture& fx = Fix();

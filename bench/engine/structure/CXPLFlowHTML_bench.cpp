@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <cmath>
@@ -31,9 +32,9 @@
 
 namespace {
 
-constexpr long kRef = 203;  // the triangle's reference on page 1
+using namespace qx::bench;
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+constexpr long kRef = 203;  // the triangle's reference on page 1
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,16 +51,12 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_flowhtml_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_flowhtml_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string command = "python3 -B '" QX_SOURCE_DIR
-                                "/tests/engine/structure/flow_html_books.py' '" +
-                                f.dir + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) {
+    if (!RunFixtureScript("engine/structure/flow_html_books.py", "'" + f.dir + "'")) {
       f.error = "fixture script failed";
       return f;
     }

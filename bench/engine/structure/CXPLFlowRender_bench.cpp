@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <algorithm>
@@ -31,9 +32,9 @@
 
 namespace {
 
-constexpr int kWalk = 100;  // pages timed in each direction
+using namespace qx::bench;
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+constexpr int kWalk = 100;  // pages timed in each direction
 
 struct Fixture {
   std::string dir, error;
@@ -42,16 +43,12 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_flowrender_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_flowrender_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string command = "python3 -B '" QX_SOURCE_DIR
-                                "/tests/engine/structure/flow_render_books.py' '" +
-                                f.dir + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) {
+    if (!RunFixtureScript("engine/structure/flow_render_books.py", "'" + f.dir + "'")) {
       f.error = "fixture script failed";
       return f;
     }

@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <algorithm>
@@ -28,11 +29,11 @@
 
 namespace {
 
+using namespace qx::bench;
+
 const wchar_t kWord[] = L"harbour";  // one of the generator's words, never part of another
 const char kWordUtf8[] = "harbour";
 constexpr int kContext = 20;
-
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 /// (paragraph, element) of each match.
 typedef std::set<std::pair<unsigned, unsigned>> Matches;
@@ -101,16 +102,12 @@ Matches GrepMatches(const Fixture& f) {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_flowtext_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_flowtext_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string command = "python3 -B '" QX_SOURCE_DIR
-                                "/tests/engine/structure/flow_render_books.py' '" +
-                                f.dir + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) {
+    if (!RunFixtureScript("engine/structure/flow_render_books.py", "'" + f.dir + "'")) {
       f.error = "fixture script failed";
       return f;
     }

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 #include "bench/support/xmlpart.h"
 
@@ -24,13 +25,10 @@
 
 namespace {
 
+using namespace qx::bench;
+
 constexpr unsigned kParagraphs = 100000;
 const wchar_t kStructure[] = L"/Doc_1/Flow/Structure.xml";
-
-std::wstring W(const std::string& s) {
-  CUnicodeString u(s.c_str(), DK_MULTIBYTE_UTF8);
-  return std::wstring(u.GetBuffer(), u.Length());
-}
 
 struct Fixture {
   std::string dir, book, part, error;
@@ -60,16 +58,13 @@ bool Extract(const std::string& book, const std::string& dir, const std::string&
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_flow_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_flow_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string command = "python3 -B '" QX_SOURCE_DIR
-                                "/tests/engine/model/ktvf_fixtures.py' '" +
-                                f.dir + "/books' --flow " + std::to_string(kParagraphs);
-    if (std::system(command.c_str()) != 0) {
+    if (!RunFixtureScript("engine/model/ktvf_fixtures.py",
+                          "'" + f.dir + "/books' --flow " + std::to_string(kParagraphs))) {
       f.error = "fixture script failed";
       return f;
     }

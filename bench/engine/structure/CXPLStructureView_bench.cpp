@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
 
 #include <sys/resource.h>
@@ -32,9 +33,9 @@
 
 namespace {
 
-constexpr int kAutoPages = 300;  // fixed pages of the book built from its pages
+using namespace qx::bench;
 
-std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+constexpr int kAutoPages = 300;  // fixed pages of the book built from its pages
 
 struct Fixture {
   std::string dir, error;
@@ -43,18 +44,14 @@ struct Fixture {
 Fixture& Fix() {
   static Fixture fx = [] {
     Fixture f;
-    char tmpl[] = "/tmp/qx_pagination_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    f.dir = MakeBenchFolder("qx_pagination_bench");
+    if (f.dir.empty()) {
       f.error = "mkdtemp failed";
       return f;
     }
-    f.dir = tmpl;
-    const std::string scripts = QX_SOURCE_DIR "/tests/engine/structure/";
-    const std::string books = "python3 -B '" + scripts + "flow_render_books.py' '" + f.dir +
-                              "' > /dev/null && python3 -B '" + scripts +
-                              "autobuild_fixtures.py' '" + f.dir + "' " +
-                              std::to_string(kAutoPages) + " > /dev/null";
-    if (std::system(books.c_str()) != 0) {
+    if (!RunFixtureScript("engine/structure/flow_render_books.py", "'" + f.dir + "'") ||
+        !RunFixtureScript("engine/structure/autobuild_fixtures.py",
+                          "'" + f.dir + "' " + std::to_string(kAutoPages))) {
       f.error = "fixture script failed";
       return f;
     }
