@@ -66,9 +66,12 @@ bool CEKLayoutProcessor::GetImageSize(const __EKHTMLPIECEIMAGEINFO* image,
     width = static_cast<long>(pw);
     height = static_cast<long>(ph);
   } else if (width <= 0) {
-    width = static_cast<long>(pw * height / ph);
+    // A style side may be up to 1e15 px: its product with the pixels overflows 64 bits.
+    width = ClampLong(static_cast<double>(pw) * static_cast<double>(height) /
+                      static_cast<double>(ph));
   } else {
-    height = static_cast<long>(ph * width / pw);
+    height = ClampLong(static_cast<double>(ph) * static_cast<double>(width) /
+                       static_cast<double>(pw));
   }
   return true;
 }
@@ -86,16 +89,18 @@ void CEKLayoutProcessor::AdjustImageSize(const __EKHTMLPIECEIMAGEINFO* image,
     return;
   }
   if (width <= availWidth && height <= availHeight) return;
-  const long long w = width, h = height, aw = availWidth, ah = availHeight;
+  // In doubles: sides reach 1e15 px, pages need not be small, and the products would wrap.
+  const double w = static_cast<double>(width), h = static_cast<double>(height);
+  const double aw = static_cast<double>(availWidth), ah = static_cast<double>(availHeight);
   if (!natural) {
     width = std::min(width, availWidth);
     height = std::min(height, availHeight);
   } else if (ah < h && (aw >= w || aw * h >= ah * w)) {
-    width = static_cast<long>(std::max(1LL, ah * w / h));
+    width = std::max(1L, ClampLong(ah * w / h));
     height = availHeight;
   } else {
     width = availWidth;
-    height = static_cast<long>(std::max(1LL, aw * h / w));
+    height = std::max(1L, ClampLong(aw * h / w));
   }
 }
 

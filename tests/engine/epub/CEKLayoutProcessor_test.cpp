@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 #include <functional>
 #include <map>
@@ -437,6 +438,8 @@ TEST_F(LayoutProcessor, TableColumnsTable) {
       {"10 % and 2 %: the second column takes the other 90 %", "table_small_percent", L"B", 60},
       {"20 %, none, none: content mode, equal columns", "table_one_percent", L"B", 200},
       {"a width in px has no effect", "table_fixed_width", L"B", 200},
+      {"50 characters at 16 px weigh 407.6 px, one at 32 px 96 px", "table_content_estimate",
+       L"B", 485.6316},
       {"rowspan 2 in the first column sends the next row's cell to column 1", "table_rowspan",
        L"C", 300},
       {"a colspan shares its weight between its columns", "table_colspan", L"C", 300},
@@ -509,6 +512,11 @@ TEST_F(LayoutProcessor, TablesAcrossPagesSpansAndNesting) {
     std::sort(sortedWant.begin(), sortedWant.end());
     EXPECT_TRUE(sortedGot == sortedWant) << std::string(letters.begin(), letters.end());
   }
+  // Both rows' second cells stand in column 1,000: the colspan counted as 1,000 columns.
+  auto spans = LayOut("table_huge_colspan", 600, 1000);
+  const Placed b = spans->Find(L"B"), d = spans->Find(L"D");
+  EXPECT_GT(b.x, 0);
+  EXPECT_NEAR(b.x, d.x, 0.01);
 }
 
 TEST_F(LayoutProcessor, ListMarkerTextsTable) {
@@ -603,6 +611,9 @@ TEST_F(LayoutProcessor, ImageSizesTable) {
       {"both sizes: as given", "img_both", 600, 1000, 50, 70},
       {"a header claiming 100,000 px a side, fitted to the page", "img_huge", 500, 1000, 500,
        500},
+      {"a height of 1e17 px over capped pixels, fitted to the page", "img_huge_height", 500,
+       1000, 500, 500},
+      {"and on a page 20,000 px wide", "img_huge_height", 20000, 1000, 1000, 1000},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -972,6 +983,24 @@ TEST_F(LayoutProcessor, FloatsTable) {
     }
   }
 
+  // A right block of three lines: K = 210, so the text beside it, from x0, stays left of 390.
+  auto block = LayOut("float_block_right", 600, 1000);
+  const double bottom = block->Find(L"H").y;
+  EXPECT_GE(block->Find(L"F").x, 390 - 0.01);
+  EXPECT_NEAR(0, block->Find(L"w0").x, 0.01);
+  size_t beside = 0;
+  for (const CEKLayoutRecorder::Node& n : block->recorder->Nodes()) {
+    if (n.node->kind != 0) continue;
+    const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
+    for (int i = 0; i < t->count; ++i) {
+      if (!t->text || t->positions[i].y * k > bottom + 0.01 || std::wcschr(L"FGH", t->text[i]))
+        continue;
+      ++beside;
+      EXPECT_LT(t->positions[i].x * k, 390);
+    }
+  }
+  EXPECT_GT(beside, 0u);
+
   // A floated span stands at the right; the paragraph's text wraps on its left.
   auto span = LayOut("float_span", 600, 1000);
   const Placed note = span->Find(L"note");
@@ -981,6 +1010,25 @@ TEST_F(LayoutProcessor, FloatsTable) {
   const __EKCROSSPAGEGRAPHS* g = span->recorder->CrossPageGraphs(span->chapter);
   ASSERT_TRUE(g);
   EXPECT_FALSE(g->borders[1].empty());
+
+  // A block keeps a float beside it only with two default font sizes of room there.
+  struct Room {
+    const char* name;
+    const char* chapter;
+    double x;
+    bool below;
+  };
+  const Room kRooms[] = {
+      {"35 px beside the float: the text starts at its edge", "float_room", 210, false},
+      {"15 px: the float is dropped and the text goes below it", "float_no_room", 195, true},
+  };
+  for (const Room& c : kRooms) {
+    SCOPED_TRACE(c.name);
+    auto run = LayOut(c.chapter, 600, 1000);
+    const Placed first = run->Find(L"w0");
+    EXPECT_NEAR(c.x, first.x, 0.01);
+    EXPECT_EQ(c.below, first.y > run->Find(L"F").y + 5);
+  }
 
   // A floating block of text without a width leaves no room: the text continues below it.
   auto text = LayOut("float_text_block", 600, 1000);
@@ -1032,7 +1080,8 @@ TEST_F(LayoutProcessor, InvariantsOverTablesListsFloatsAndBorders) {
                              "ol_lower_roman", "ol_upper_roman", "ul_inside", "ul_outside",
                              "border_pages", "border_styles", "text_lines", "table_borders",
                              "float_block", "float_image", "float_image_right", "float_span",
-                             "float_text_block"};
+                             "float_text_block", "float_room", "float_no_room",
+                             "float_block_right", "table_content_estimate"};
   for (const char* name : kChapters) {
     for (const double h : {300.0, 1000.0}) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(h));

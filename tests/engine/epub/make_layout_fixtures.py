@@ -83,6 +83,8 @@ CASES += [
     ("table_small_percent", table(['<td style="width:10%">A</td><td style="width:2%">B</td>'])),
     ("table_one_percent", table(['<td style="width:20%">A</td><td>B</td><td>C</td>'])),
     ("table_fixed_width", table(['<td style="width:100px">A</td><td>B</td><td>C</td>'])),
+    ("table_content_estimate", table(['<td style="font-size:16px">%s</td>'
+                                      '<td style="font-size:32px">B</td>' % ("x" * 50)])),
     ("table_rowspan", table(['<td rowspan="2">A</td><td>B</td>', '<td>C</td>'])),
     ("table_colspan", table(['<td colspan="2">A</td>', '<td>B</td><td>C</td>'])),
     ("table_padding", table(['<td style="width:25%;padding:0 40px">A</td>'
@@ -107,6 +109,8 @@ CASES += [
     ("img_none", page('<p><img src="../Images/wide.png"/></p>')),
     ("img_both", page('<p><img src="../Images/wide.png" style="width:50px;height:70px"/></p>')),
     ("img_huge", page('<p><img src="../Images/huge.png"/></p>')),
+    ("img_huge_height", page('<p><img src="../Images/huge.png" style="height:%dpx"/></p>'
+                             % 10 ** 17)),
 ]
 
 BORDER_STYLES = ["dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"]
@@ -130,6 +134,8 @@ WORDS = " ".join("w%d" % i for i in range(200))
 CASES += [
     ("float_block", page('<div style="float:left;width:200px;margin:0 5px 0 0">F</div>'
                          '<p>%s</p>' % WORDS)),
+    ("float_block_right", page('<div style="float:right;width:200px;margin:0 0 0 5px">'
+                               'F<br/>G<br/>H</div><p>%s</p>' % WORDS)),
     ("float_image", page('<p><img src="../Images/wide.png" style="float:left;width:100px;'
                          'height:80px;margin:0"/>%s</p>' % WORDS)),
     ("float_image_right", page('<p><img src="../Images/wide.png" style="float:right;width:100px;'
@@ -137,6 +143,10 @@ CASES += [
     ("float_span", page('<p><span style="float:right;border:1px solid red">note</span>%s</p>'
                         % WORDS)),
     ("float_text_block", page('<div style="float:left">%s</div><p>after</p>' % WORDS)),
+    ("float_room", page('<div style="float:left;width:200px;margin:0 5px 0 0">F</div>'
+                        '<p style="margin-left:175px">%s</p>' % WORDS)),
+    ("float_no_room", page('<div style="float:left;width:200px;margin:0 5px 0 0">F</div>'
+                           '<p style="margin-left:195px">%s</p>' % WORDS)),
 ]
 
 # Rules drawn as boxes, a bordered float and the body's background, over pages.
