@@ -185,9 +185,16 @@ void QXKDocController::noteMenuItem() {
     note->nParaIndex = s.nParaIndex;
     note->nElemIndex = s.nParaElemIndex;
     if (e->getCurrentStrategy() == QXKStrategyReflow) {
-      // Reflowed pages place the note by its paragraph and element; the page is the one of
-      // the reference.
-      note->nPageNumber = static_cast<int>(s.nPageNumber);
+      // A reflowed page is no page of the book: the note is kept on the fixed page and at the
+      // fixed point where its flow position lies, so that it shows in fixed layout too.
+      QXKDocPageView* iv = v->getImageViewByReflowPos(v->getCurrentReadingPageView(),
+                                                      static_cast<int>(s.nParaIndex),
+                                                      static_cast<int>(s.nParaElemIndex));
+      int page = 1;
+      Point at;
+      if (iv && iv->docPageData()) e->getPointfromAnn(s, *iv->docPageData(), &page, &at);
+      note->nPageNumber = page;
+      note->ptPosition = at;
     } else {
       note->nPageNumber = s.nPageNumber;
       QXKDocPageView* iv = v->getImageViewByNumber(s.nPageNumber);
@@ -304,7 +311,13 @@ void QXKDocController::getPagesAnnoInfoByDocPage(QXKDocPageView* v) {
   QXKDocEngine* e = engine();
   if (!v || !e || !e->annotation() || !v->docPageData()) return;
   const int page = v->docPageData()->nPageNumber;
-  std::unique_ptr<QXKAnnotationObjects> objects = e->annotation()->getAnnObjectsfromPageNumber(page);
+  // A reflowed KTVF page shows what its flow range holds, which need not start on the fixed
+  // page it reports.
+  std::unique_ptr<QXKAnnotationObjects> objects =
+      e->docType() == QXKDocKTVF && e->getCurrentStrategy() == QXKStrategyReflow &&
+              e->currentStrategy()
+          ? e->currentStrategy()->getAnnObjectsfromPage(*v->docPageData())
+          : e->annotation()->getAnnObjectsfromPageNumber(page);
   if (!objects) return;
   if (e->docType() == QXKDocPDF) {
     // View positions for this page image, from the page-unit boxes and points the store

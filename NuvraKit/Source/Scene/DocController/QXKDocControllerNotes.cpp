@@ -65,8 +65,17 @@ bool QXKDocController::getNotePosition(const QXKAnnotationObject& n, qx::ui::Vie
   QXKDocPageView* iv = text ? v->getImageViewByReflowPos(cell, static_cast<int>(text->nParaIndex),
                                                          static_cast<int>(text->nElemIndex))
                             : nullptr;
-  if (!iv) return false;
-  *point = cell->convertPointFrom(Point(), iv);
+  if (!iv || !iv->docPageData()) return false;
+  // The note's element as a range of one: the engine finds it on the page as laid out now.
+  const QXKRefPosObject at(0, static_cast<uint32_t>(n.nPageNumber), 0,
+                           static_cast<uint32_t>(text->nParaIndex),
+                           static_cast<uint32_t>(text->nElemIndex));
+  QXKRefContentObject ref;
+  ref.startPos = at;
+  ref.endPos = at;
+  const std::vector<Rect> rects = e->getRectsfromRefContent(ref, iv, *iv->docPageData(), cell);
+  if (rects.empty()) return false;
+  *point = rects.front().origin;
   return true;
 }
 

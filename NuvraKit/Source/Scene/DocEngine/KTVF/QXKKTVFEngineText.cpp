@@ -10,6 +10,7 @@
 
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFixed.h"
+#include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFFlow.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -172,9 +173,15 @@ std::vector<qx::ui::Rect> QXKKTVFEngine::getRectsfromRefContent(const QXKRefCont
                                                                 const QXKDocPageData& page,
                                                                 qx::ui::View* toView) {
   std::vector<qx::ui::Rect> out;
-  if (!dynamic_cast<const QXKKTVFDocPageData*>(&page) || !ref.startPos || !ref.endPos ||
-      !ktvfFixed() || getCurrentStrategy() != QXKStrategyFixed)
+  if (!dynamic_cast<const QXKKTVFDocPageData*>(&page) || !ref.startPos || !ref.endPos) return out;
+  if (getCurrentStrategy() == QXKStrategyReflow) {
+    // A reflowed page has no page units: the range is found by its flow positions.
+    if (ktvfFlow()) out = ktvfFlow()->getRectsfromRefContent(*ref.startPos, *ref.endPos, page);
+    if (pageView && toView)
+      for (qx::ui::Rect& r : out) r = pageView->convertRectTo(r, toView);
     return out;
+  }
+  if (!ktvfFixed()) return out;
   const int number = page.nPageNumber;
   const int startPage = static_cast<int>(ref.startPos->nPageNumber);
   const int endPage = static_cast<int>(ref.endPos->nPageNumber);

@@ -582,6 +582,46 @@ std::unique_ptr<QXKAnnotationObjects> QXKKTVFFlow::getAnnObjectsfromPage(const Q
                                      r.posEnd.nParaIndex, r.posEnd.nElemIndex);
 }
 
+std::vector<qx::ui::Rect> QXKKTVFFlow::getRectsfromRefContent(const QXKRefPosObject& from,
+                                                              const QXKRefPosObject& to,
+                                                              const QXKDocPageData& page) {
+  std::vector<qx::ui::Rect> rects;
+  if (!ktvfOf(page) || !structDoc_) return rects;
+  const double s = screenScale();
+  RenderLock hold(renderLock());
+  __DK_FLOWRENDERRESULT laid;
+  if (!reRenderLocked(page, &laid)) return rects;
+  // Clipped to the page as laid out now; the range's end is inclusive, the page's exclusive.
+  const __DK_FLOWPOSITION& first = laid.posStart;
+  const __DK_FLOWPOSITION& past = laid.posEnd;
+  __DK_FLOWPOSITION start, end;
+  start.nParaIndex = from.nParaIndex;
+  start.nElemIndex = from.nParaElemIndex;
+  if (from.nParaIndex < first.nParaIndex) start = first;
+  else if (from.nParaIndex == first.nParaIndex)
+    start.nElemIndex = std::max(from.nParaElemIndex, first.nElemIndex);
+  end.nParaIndex = to.nParaIndex;
+  end.nElemIndex = to.nParaElemIndex + 1;
+  if (to.nParaIndex > past.nParaIndex) end = past;
+  else if (to.nParaIndex == past.nParaIndex)
+    end.nElemIndex = std::min(end.nElemIndex, past.nElemIndex);
+  const auto before = [](const __DK_FLOWPOSITION& a, const __DK_FLOWPOSITION& b) {
+    return a.nParaIndex < b.nParaIndex ||
+           (a.nParaIndex == b.nParaIndex && a.nElemIndex < b.nElemIndex);
+  };
+  if (!before(start, end)) return rects;
+  __DK_BOX* boxes = nullptr;
+  unsigned count = 0;
+  if (structDoc_->GetElemRects(start, end, boxes, count) != 0) return rects;
+  for (unsigned i = 0; i < count; ++i) {
+    const __DK_BOX& b = boxes[i];
+    if (b.x1 - b.x0 == 0) continue;
+    rects.emplace_back(b.x0 / s, b.y0 / s, (b.x1 - b.x0) / s, (b.y1 - b.y0) / s);
+  }
+  structDoc_->FreeElemRects(boxes);
+  return rects;
+}
+
 bool QXKKTVFFlow::getRectfromAnn(uint32_t para, uint32_t elem, const QXKDocPageData& page,
                                  qx::ui::Rect* rc) {
   const QXKKTVFDocPageData* ktvf = ktvfOf(page);

@@ -72,6 +72,11 @@ class QXKKTVFFlow : public QXKDocFlow {
                                                     qx::ui::Point* start, qx::ui::Point* end,
                                                     bool selectAll) override;
   std::unique_ptr<QXKAnnotationObjects> getAnnObjectsfromPage(const QXKDocPageData& page) override;
+  /// Rectangles (view points) of the part of a stored range, start and end inclusive, that
+  /// lies on the request's page; none when the range misses the page.
+  std::vector<qx::ui::Rect> getRectsfromRefContent(const QXKRefPosObject& start,
+                                                   const QXKRefPosObject& end,
+                                                   const QXKDocPageData& page);
   /// The view rectangle of the element at (para, elem) on the request's page.
   bool getRectfromAnn(uint32_t para, uint32_t elem, const QXKDocPageData& page,
                       qx::ui::Rect* rc);
