@@ -6,6 +6,7 @@
 #include "tests/engine/editing/flow_edit_testutil.h"
 
 #include "engine/editing/CXPLFragmentEditors.h"
+#include "engine/editing/CXPLUnitEditors.h"
 #include "engine/model/base/CXPLIDBase.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CParagraphMRUList.h"
@@ -160,7 +161,19 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
   const long styleID = static_cast<CXPLPieceStyle*>(style)->GetID();
 
   const long page = doc->GetPageIDByNum(1);
-  // Stories A (a heading with a sub-section), B (a colophon) and C (two paragraphs).
+  // The page's objects as reference-object lists name them: one reference each.
+  auto addRef = [](IXEKReferenceObjList* list, long id) {
+    auto* listEditor =
+        list ? dynamic_cast<CXPLReferenceObjListEditor*>(static_cast<CXPLEditorObject*>(
+                   list->QueryInterface(XEK_IID_IXEKReferenceObjListEditor)))
+             : nullptr;
+    __XEK_PIECEREFERENCEOBJ entry;
+    entry.refIDs = &id;
+    entry.refIDCount = 1;
+    return listEditor ? listEditor->AddReferenceObj(entry) : DKR_FAILED;
+  };
+  // Stories A (a heading with a sub-section, a piece over the page's block), B (a colophon
+  // with a ruby group) and C (two paragraphs, pieces over reference-object lists).
   const wchar_t* storyNames[] = {L"A", L"B", L"C"};
   for (unsigned s = 0; s < 3; ++s) {
     IXEKStory* story = nullptr;
@@ -189,6 +202,28 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
           static_cast<CXPLEditorObject*>(marker->QueryInterface(XEK_IID_IXEKMarkerEditor)));
       ASSERT_NE(nullptr, markerEditor);
       ASSERT_EQ(0, markerEditor->SetType(XEK_MARKER_SPACE));
+      if (s == 1) {
+        IXEKRubyGroup* group = nullptr;
+        ASSERT_EQ(0, fragmentEditor->AddRubyGroup(1, group));
+        auto* groupEditor = dynamic_cast<CXPLRubyGroupEditor*>(
+            static_cast<CXPLEditorObject*>(group->QueryInterface(XEK_IID_IXEKRubyGroupEditor)));
+        ASSERT_NE(nullptr, groupEditor);
+        IXEKReferenceObjList* guide = nullptr;
+        IXEKReferenceObjList* base = nullptr;
+        ASSERT_EQ(0, groupEditor->AddRuby(guide, base));
+        ASSERT_EQ(0, addRef(guide, 200000));
+        ASSERT_EQ(0, addRef(base, 200001));
+        continue;
+      }
+      IXEKPiece* piece = nullptr;
+      ASSERT_EQ(0, fragmentEditor->AddPiece(1, piece));
+      auto* pieceEditor = dynamic_cast<CXPLPieceEditor*>(
+          static_cast<CXPLEditorObject*>(piece->QueryInterface(XEK_IID_IXEKPieceEditor)));
+      ASSERT_NE(nullptr, pieceEditor);
+      if (s == 0)
+        pieceEditor->AddReferenceBlock(10001);
+      else
+        ASSERT_EQ(0, addRef(pieceEditor->CreateReferenceObjList(), 200001 + p));
     }
   }
   EXPECT_EQ((Names{"q0", "q2", "q4", "q5"}), Numbering(root));
@@ -202,6 +237,9 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
   ASSERT_EQ(0, rc);
   EXPECT_NE(std::string::npos, structure.find("<Styles>StyleTable.xml</Styles>")) << structure;
   EXPECT_NE(std::string::npos, structure.find("Type=\"Colophon\"")) << structure;
+  for (const char* leaf : {"<ReferenceBlockList>[10001]</ReferenceBlockList>", "<RubyGroup>",
+                           "<ReferenceObj RefIDList=\"[200002]\"/>"})
+    EXPECT_NE(std::string::npos, structure.find(leaf)) << leaf;
 
   CXPLDocumentEditor* docEditor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
   ASSERT_NE(nullptr, docEditor);
@@ -222,6 +260,20 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
   ASSERT_NE(nullptr, reread);
   EXPECT_EQ(styleTable,
             Produced([&](IEosStream* s) { return reread->SaveToXML(s, 16, 0x102); }, &rc));
+
+  // Both parts as stored, written again from what was read, are the same bytes.
+  const CUnicodeString tableLoc = root->GetStyleTableObj()->GetLocation();
+  const std::string storedStructure = Entry(doc, root->GetLocation());
+  const std::string storedTable = Entry(doc, tableLoc);
+  ASSERT_NE("<none>", storedStructure);
+  ASSERT_NE("<none>", storedTable);
+  docEditor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
+  ASSERT_NE(nullptr, docEditor);
+  doc->GetParserContext()->SetForceSave(true);
+  EXPECT_EQ(0, docEditor->FlushStructureData(16, 0x102));
+  doc->GetParserContext()->SetForceSave(false);
+  EXPECT_EQ(storedStructure, Entry(doc, root->GetLocation()));
+  EXPECT_EQ(storedTable, Entry(doc, tableLoc));
 }
 
 TEST_F(FlowEditing, FlushWritesOnlyWhatChangedAndNothingForOldVersionsOrArchives) {
