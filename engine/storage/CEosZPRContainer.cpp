@@ -341,6 +341,7 @@ long CEosZPRContainer::Unload() {
 
 long CEosZPRContainer::DoUnload() {
   DestroyAllCachedStreams();
+  DestroyRetiredStreams();
   m_package.reset();
   m_origin = PackageOrigin::kNone;
   DestroyList(m_pendingTemps);

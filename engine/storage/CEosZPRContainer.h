@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 class CEosEntryBlock;
@@ -175,6 +176,11 @@ class CEosZPRContainer : public IEosContainer {
   void DestroyCachedStreams(const CUnicodeString& path);
   void DestroyAllCachedStreams();
   void DestroyCachedStreamInPackage();
+  /// Leaves the cache: destroyed, or kept until unload when ExtractFile handed it out.
+  void DropCachedRecord(__ZPR_DECORATEDSTREAM& record);
+  void DestroyRetiredStreams();
+  /// True while a lent stream over the package is open: its reader is midway through it.
+  bool LentPackageStreamOpen() const;
   static void DestroyRecord(__ZPR_DECORATEDSTREAM& record);
   static void DestroyList(std::deque<__ZPR_DECORATEDSTREAM>& list);
 
@@ -207,6 +213,12 @@ class CEosZPRContainer : public IEosContainer {
   std::map<CUnicodeString, std::vector<__ZPR_DECORATEDSTREAM>, CompareWString> m_cache;
   std::deque<__ZPR_DECORATEDSTREAM> m_pendingTemps;
   std::deque<__ZPR_DECORATEDSTREAM> m_extractTemps;
+  // A stream ExtractFile hands out is read by its caller (perhaps on another thread) for as
+  // long as it likes: a save or a replace that empties the cache must not free it under the
+  // reader. Such streams, and the shared temporaries their windows read, wait for unload.
+  std::set<IEosStream*> m_handedOut;
+  std::vector<__ZPR_DECORATEDSTREAM> m_retired;
+  std::deque<__ZPR_DECORATEDSTREAM> m_retiredTemps;
   std::map<int32_t, int32_t> m_linearizeCounters;
   int32_t m_nCurrentGroup = -1;
   int32_t m_nNextGroup = 100;

@@ -198,18 +198,65 @@ long CEosZPRContainer::GetCachedStream(__ZPR_DECORATEDSTREAM& record, const CUni
   return DKR_ZPR_CACHE_MISS;
 }
 
+void CEosZPRContainer::DropCachedRecord(__ZPR_DECORATEDSTREAM& record) {
+  auto held = record.stream ? m_handedOut.find(record.stream) : m_handedOut.end();
+  if (held == m_handedOut.end()) {
+    DestroyRecord(record);
+    return;
+  }
+  m_handedOut.erase(held);
+  try {
+    m_retired.push_back(record);
+  } catch (const std::bad_alloc&) {
+    // Lost rather than freed under its reader.
+  }
+  record.Clear();
+}
+
+void CEosZPRContainer::DestroyRetiredStreams() {
+  for (__ZPR_DECORATEDSTREAM& r : m_retired) DestroyRecord(r);
+  m_retired.clear();
+  DestroyList(m_retiredTemps);
+  m_handedOut.clear();
+}
+
+bool CEosZPRContainer::LentPackageStreamOpen() const {
+  const auto open = [](const __ZPR_DECORATEDSTREAM& r) {
+    return r.inPackage && r.stream && r.stream->IsOpen();
+  };
+  for (const __ZPR_DECORATEDSTREAM& r : m_retired)
+    if (open(r)) return true;
+  for (const auto& kv : m_cache)
+    for (const __ZPR_DECORATEDSTREAM& r : kv.second)
+      if (m_handedOut.count(r.stream) && open(r)) return true;
+  return false;
+}
+
 void CEosZPRContainer::DestroyCachedStreams(const CUnicodeString& path) {
   auto found = m_cache.find(path);
   if (found == m_cache.end()) return;
-  for (__ZPR_DECORATEDSTREAM& r : found->second) DestroyRecord(r);
+  for (__ZPR_DECORATEDSTREAM& r : found->second) DropCachedRecord(r);
   m_cache.erase(found);
 }
 
 void CEosZPRContainer::DestroyAllCachedStreams() {
   for (auto& kv : m_cache)
-    for (__ZPR_DECORATEDSTREAM& r : kv.second) DestroyRecord(r);
+    for (__ZPR_DECORATEDSTREAM& r : kv.second) DropCachedRecord(r);
   m_cache.clear();
-  DestroyList(m_extractTemps);
+  // A kept window on the shared temporary reads its file by name: the file stays with it.
+  bool windowsKept = false;
+  for (const __ZPR_DECORATEDSTREAM& r : m_retired)
+    if (!r.inPackage && r.filePath.IsEmpty()) windowsKept = true;
+  if (windowsKept) {
+    try {
+      m_retiredTemps.insert(m_retiredTemps.end(), m_extractTemps.begin(), m_extractTemps.end());
+    } catch (const std::bad_alloc&) {
+      // Left on disk rather than deleted under a reader.
+    }
+    m_extractTemps.clear();
+  } else {
+    DestroyList(m_extractTemps);
+  }
   m_strSchemaFilePath.Empty();
 }
 
@@ -218,7 +265,7 @@ void CEosZPRContainer::DestroyCachedStreamInPackage() {
     auto& list = kv.second;
     for (auto it = list.begin(); it != list.end();) {
       if (it->inPackage) {
-        DestroyRecord(*it);
+        DropCachedRecord(*it);
         it = list.erase(it);
       } else {
         ++it;
@@ -425,6 +472,11 @@ long CEosZPRContainer::ExtractFile(const wchar_t* path, IEosStream*& stream, uin
   if (rc != 0) return DKSiteCode(rc, DKR_ZPR_TOSTREAM_EXTRACT);
   if (!record.stream) return DKR_ZPR_TOSTREAM_NOSTREAM;
   record.stream->Close();
+  try {
+    m_handedOut.insert(record.stream);
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
   stream = record.stream;
   return 0;
 }

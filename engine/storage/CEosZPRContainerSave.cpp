@@ -651,6 +651,9 @@ long CEosZPRContainer::SaveLastEntry(SaveRun& run, bool merge) {
     if (dest->SetPos(0, DK_SEEK_END) != 0) return DKR_ZPR_LASTENTRY_SEEKEND;
     int64_t end = dest->GetPos();
     bool possible = end > start && start > 0;
+    // A merge writes over the last block, which an open lent stream may still be reading:
+    // the revision is appended instead.
+    if (dest == m_package.get() && LentPackageStreamOpen()) possible = false;
     for (size_t i = 0; possible && i + 2 < m_blocks.size(); ++i)
       if (m_blocks[i]->DstBlockPos() >= start || m_blocks[i]->DstBitStreamPos() >= start) possible = false;
     if (possible) return MergeLastEntry(run, start, end);

@@ -699,6 +699,83 @@ TEST(CEosZPRContainer, CopiedStreamsOutliveTheCache) {
   EXPECT_EQ(DKR_ZPR_BADPATH, c->ExtractFileCopy(L"/a|b", none, 0, nullptr));
 }
 
+// A stream ExtractFile lent out may be midway through a read (a part parsed on another
+// thread) when a save, a replace or a release empties the cache: the rest still reads.
+TEST(CEosZPRContainer, LentStreamsReadOnAcrossCacheDrops) {
+  TempDir dir;
+  std::wstring file = W(dir / "l.ktvf");
+  std::string big(300000, 'l');
+  for (size_t i = 0; i < big.size(); i += 3) big[i] = static_cast<char>(i * 11);
+  struct Content {
+    const char* name;
+    bool zlib;
+    bool appended;
+  };
+  const Content kContents[] = {
+      {"stored plain (a window on the package)", false, false},
+      {"zlib (decoded while read)", true, false},
+      {"two pieces (the shared temporary)", true, true},
+  };
+  struct Ending {
+    const char* name;
+    void (*end)(Container& c, const std::wstring& file);
+  };
+  const Ending kEndings[] = {
+      {"another path appended and saved", [](Container& c, const std::wstring&) {
+         ASSERT_EQ(0, Insert(c.c, "/other.bin", "other"));
+         ASSERT_EQ(0, c->Save(true, false));
+       }},
+      {"another path merged into the last revision", [](Container& c, const std::wstring&) {
+         ASSERT_EQ(0, Insert(c.c, "/other.bin", "other"));
+         ASSERT_EQ(0, c->Save(true, true));
+       }},
+      {"the same path replaced and saved", [](Container& c, const std::wstring&) {
+         ASSERT_EQ(0, Insert(c.c, "/part.xml", "new"));
+         ASSERT_EQ(0, c->Save(true, false));
+       }},
+      {"saved to another file", [](Container& c, const std::wstring& file) {
+         ASSERT_EQ(0, c->SaveAs((file + L".2").c_str(), false, false));
+       }},
+      {"whole cache released", [](Container& c, const std::wstring&) {
+         ASSERT_EQ(0, c->ReleaseExtractCachedData(L"*"));
+       }},
+  };
+  int run = 0;
+  for (const Content& k : kContents) {
+    for (const Ending& e : kEndings) {
+      SCOPED_TRACE(std::string(k.name) + " / " + e.name);
+      Container c(dir.path() + "/t" + std::to_string(run++));
+      ASSERT_EQ(0, c->Create(file.c_str(), 16, 0x0102, 4, 0));
+      ASSERT_EQ(0, Insert(c.c, "/part.xml", k.appended ? big.substr(0, 1000) : big, k.zlib));
+      ASSERT_EQ(0, c->Save(true, false));
+      if (k.appended) {
+        ASSERT_EQ(0, Append(c.c, "/part.xml", big.substr(1000), k.zlib));
+        ASSERT_EQ(0, c->Save(true, false));
+      }
+      IEosStream* lent = nullptr;
+      ASSERT_EQ(0, c->ExtractFile(L"/part.xml", lent, 0, nullptr, false));
+      ASSERT_NE(nullptr, lent);
+      ASSERT_EQ(0, lent->Open(DK_OPENMODE_READ));
+      std::string got(big.size() / 2, '\0');
+      long long n = 0;
+      ASSERT_EQ(0, lent->GetDataExact(reinterpret_cast<unsigned char*>(&got[0]),
+                                      static_cast<long long>(got.size()), n));
+      e.end(c, file);
+      std::vector<unsigned char> rest(big.size());
+      long long more = 0;
+      ASSERT_EQ(0, lent->GetData(rest.data(), static_cast<long long>(rest.size()), more));
+      got.append(reinterpret_cast<char*>(rest.data()), static_cast<size_t>(more));
+      lent->Close();
+      EXPECT_TRUE(got == big) << got.size();
+      // The package reads as saved: the lent stream kept nothing of it from changing.
+      long rc = -1;
+      EXPECT_EQ(std::string(e.name).find("same path") != std::string::npos ? "new" : big,
+                Extract(c.c, "/part.xml", 0, &rc));
+      EXPECT_EQ(0, rc);
+    }
+  }
+}
+
 namespace {
 CEosZPRContainer* g_reentered = nullptr;
 int g_reentryStatus = -1;
