@@ -195,11 +195,20 @@ void QXKScene::showStrategyView() {
   QXKReadingDocView* hidden = reflow ? static_cast<QXKReadingDocView*>(fixedView_.get())
                                      : reflowView_.get();
   if (hidden) hidden->setHidden(true);
+  const bool changed = shown && shown != docView_;
   if (shown) {
     shown->setHidden(false);
     docView_ = shown;
   }
   if (view_) view_->setBackgroundColor(qx::ui::Color::clear());
+  // Only the view shown when the frame last changed was laid out: one shown for the first
+  // time has no frame yet and would stay blank.
+  if (changed && docController_) {
+    QXKSettingData::Snapshot setting = QXKSettingData::sharedSetting();
+    docController_->setViewlayout(
+        qx::ui::Rect(0, 0, setting->boundryRect.size.width, setting->boundryRect.size.height),
+        setting->viewLayoutType);
+  }
 }
 
 QXKStrategyCode QXKScene::getDocStrategy() const {

@@ -66,16 +66,13 @@ bool QXKDocController::getNotePosition(const QXKAnnotationObject& n, qx::ui::Vie
                                                          static_cast<int>(text->nElemIndex))
                             : nullptr;
   if (!iv || !iv->docPageData()) return false;
-  // The note's element as a range of one: the engine finds it on the page as laid out now.
+  // The engine finds the note's element on the page as laid out now.
   const QXKRefPosObject at(0, static_cast<uint32_t>(n.nPageNumber), 0,
                            static_cast<uint32_t>(text->nParaIndex),
                            static_cast<uint32_t>(text->nElemIndex));
-  QXKRefContentObject ref;
-  ref.startPos = at;
-  ref.endPos = at;
-  const std::vector<Rect> rects = e->getRectsfromRefContent(ref, iv, *iv->docPageData(), cell);
-  if (rects.empty()) return false;
-  *point = rects.front().origin;
+  Rect r;
+  if (!e->getRectfromAnn(at, *iv->docPageData(), &r)) return false;
+  *point = iv->convertRectTo(r, cell).origin;
   return true;
 }
 

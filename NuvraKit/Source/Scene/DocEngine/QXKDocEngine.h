@@ -157,6 +157,12 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
                                                            qx::ui::View* /*toView*/) {
     return {};
   }
+  /// The rectangle of a position's flow place on the reflowed page shown, in the page view's
+  /// units; false when the format has no flow places or the place is not on that page.
+  virtual bool getRectfromAnn(const QXKRefPosObject&, const QXKDocPageData&,
+                              qx::ui::Rect* /*rc*/) {
+    return false;
+  }
   /// The fixed page and page point of a position's flow place; false when the format has none.
   virtual bool getPointfromAnn(const QXKRefPosObject&, const QXKDocPageData&, int* /*page*/,
                                qx::ui::Point* /*point*/) {

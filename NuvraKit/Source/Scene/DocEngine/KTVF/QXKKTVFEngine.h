@@ -121,7 +121,8 @@ class QXKKTVFEngine : public QXKDocEngine {
   std::unique_ptr<uint8_t[]> reflowPageImageBytes(const QXKDocPageData& page, int* width,
                                                   int* height);
   /// The view rectangle of an annotation's flow place on the reflowed page shown.
-  bool getRectfromAnn(const QXKRefPosObject& ann, const QXKDocPageData& page, qx::ui::Rect* rc);
+  bool getRectfromAnn(const QXKRefPosObject& ann, const QXKDocPageData& page,
+                      qx::ui::Rect* rc) override;
 
   // Counted page access.
   /// The parsed page, counted; null without one.

@@ -103,8 +103,8 @@ class KTVFReflowReaderScreen : public ReaderTest {
 
 TEST_F(KTVFReflowReaderScreen, OpensReflowedFromTheShelfAndKeepsAHighlightInTheBook) {
   // A phone reads the book reflowed from its first opening, as its preferred reading mode
-  // asks; a pad opens it at its fixed first page and the reader turns it to reflow with the
-  // fixed/flow button.
+  // asks; a pad, which opens a book at its fixed pages, reads it reflowed again from where its
+  // reading history left it (the first page).
   struct Case {
     const char* name;
     bool pad;
@@ -124,12 +124,11 @@ TEST_F(KTVFReflowReaderScreen, OpensReflowedFromTheShelfAndKeepsAHighlightInTheB
       qx::ui::Screen::usePhone();
     }
     const std::string book = Shelve(c.fileID, c.file);
+    if (c.pad)
+      Sql("INSERT INTO FileHistoryInfo (FileID, LastParaIndex, LastElemIndex, LastPageNumber, "
+          "LastReflowScale, LastReadingTime, LastReadingProcess) VALUES (" +
+          std::to_string(c.fileID) + ", 0, 0, 1, 1.25, '2026-12-01', 0);");
     ASSERT_NO_FATAL_FAILURE(OpenFromShelf(c.fileID));
-    if (c.pad) {
-      ASSERT_EQ(scene()->getDocEngine()->getCurrentStrategy(), QXKStrategyFixed);
-      reader_->changeFixedFlow();
-      Settle();
-    }
     EXPECT_EQ(scene()->getDocEngine()->getCurrentStrategy(), QXKStrategyReflow);
     EXPECT_EQ(1, CurrentPage());
     Settle();
