@@ -9,8 +9,11 @@
 #include "engine/editing/CXPLDocumentEditor.h"
 
 #include "engine/base/CDKRWLock.h"
+#include "engine/editing/CXPLActionEditors.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLOutlineEditors.h"
 #include "engine/editing/CXPLPageEditor.h"
+#include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLControls.h"
@@ -31,6 +34,92 @@ namespace {
 // The page table's moves reach the page objects, which the document cannot name.
 void RenumberPage(CXPLObject* page, unsigned n) {
   if (auto* parsed = dynamic_cast<CXPLPage*>(page)) parsed->SetPageNumber(n);
+}
+
+// ---- Go-to upkeep
+//
+// Destinations are resolved through the page list as it stands, so both walks run before the
+// list changes: a go-to held by page id resolves to its old number and is moved once. Every
+// holder of go-tos takes part (outlines when the option asks, the document's actions and
+// resources, each page's actions and resources), pages being loaded for it; otherwise a 1.0
+// or 1.1 document, which names pages by number, would keep numbers that now name other pages.
+
+// A walk over every holder: outlines, document actions and resources, then the pages
+// outside [skipFirst, skipEnd) (the ones about to go need no upkeep).
+template <typename OutlinesStep, typename ActionsStep, typename ResourcesStep>
+long EachGotoHolder(CXPLDocument* doc, bool outlines, unsigned skipFirst, unsigned skipEnd,
+                    OutlinesStep onOutlines, ActionsStep onActions, ResourcesStep onResources) {
+  if (outlines && doc->m_pOutlines) {
+    auto* editor = dynamic_cast<CXPLOutlinesEditor*>(doc->m_pOutlines->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = onOutlines(editor)) return rc;
+  }
+  if (doc->m_pActions) {
+    auto* editor = dynamic_cast<CXPLActionsEditor*>(doc->m_pActions->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = onActions(editor)) return rc;
+  }
+  if (CXPLResourceCollection* list = doc->GetResourceCollection()) {
+    auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = onResources(editor)) return rc;
+  }
+  const unsigned pages = doc->GetPageCount();
+  for (unsigned n = 1; n <= pages; ++n) {
+    if (n >= skipFirst && n < skipEnd) continue;
+    CXPLObject* object = doc->GetPage(n, false);
+    if (!object) return XPLR_DED_GOTO_PAGE;
+    CXPLPage::BindToDocument(doc, n, object);
+    CXPLParserContext* context = doc->GetParserContext();
+    const size_t changedBefore = context ? context->ChangedLocs().size() : 0;
+    long rc = 0;
+    auto* page = dynamic_cast<CXPLPage*>(object);
+    if (page && page->m_pActions) {
+      auto* editor = dynamic_cast<CXPLActionsEditor*>(page->m_pActions->GetEditorObj());
+      rc = editor ? onActions(editor) : DKR_OUTOFMEMORY;
+    }
+    // The page's own resources: those its part names (kept by the page table) and those an
+    // editor made for it (what its units bind to then).
+    CXPLResourceCollection* lists[2] = {
+        doc->GetPageResources(n),
+        page ? dynamic_cast<CXPLResourceCollection*>(page->GetResource()) : nullptr};
+    for (int i = 0; i < 2 && rc == 0; ++i) {
+      CXPLResourceCollection* list = lists[i];
+      if (!list || list == doc->GetResourceCollection() || (i == 1 && list == lists[0])) continue;
+      auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
+      rc = editor ? onResources(editor) : DKR_OUTOFMEMORY;
+    }
+    // A page whose parts the walk changed stays in the cache until the save writes it.
+    if (context && context->ChangedLocs().size() != changedBefore) doc->SetPageChanged(n, true);
+    doc->ReleasePage(n, false);
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+long ShiftGotos(CXPLDocument* doc, bool outlines, unsigned first, int delta, unsigned skipFirst,
+                unsigned skipEnd, long outlineSite) {
+  return EachGotoHolder(
+      doc, outlines, skipFirst, skipEnd,
+      [&](CXPLOutlinesEditor* e) {
+        return DKSiteCode(e->RefreshGotoActions(first, delta), outlineSite);
+      },
+      [&](CXPLActionsEditor* e) { return e->RefreshGotoActions(first, delta, 1.0); },
+      [&](CXPLResourceCollectionFullEditor* e) {
+        return DKSiteCode(e->RefreshGotoActions(first, delta, 1.0), XPLR_DED_GOTO_SHIFT_RESOURCES);
+      });
+}
+
+long DropGotos(CXPLDocument* doc, bool outlines, unsigned first, unsigned end) {
+  return EachGotoHolder(
+      doc, outlines, first, end,
+      [&](CXPLOutlinesEditor* e) {
+        return DKSiteCode(e->RemoveGotoActions(first, end), XPLR_DED_GOTO_REMOVE_OUTLINES);
+      },
+      [&](CXPLActionsEditor* e) { return e->RemoveGotoActions(first, end); },
+      [&](CXPLResourceCollectionFullEditor* e) {
+        return DKSiteCode(e->RemoveGotoActions(first, end), XPLR_DED_GOTO_REMOVE_RESOURCES);
+      });
 }
 
 }  // namespace
@@ -153,11 +242,26 @@ long CXPLDocumentEditor::DoInsertPage(unsigned index, unsigned count,
   CXPLDocument* doc = Document();
   if (!doc->GetParserContext()) return XPLR_DED_INSERT_NOCONTEXT;
   if (index > doc->GetPageCount() + 1) return XPLR_DED_INSERT_INDEX;
+  // Nothing can lead past the last page: appending (as a conversion fills a document) needs
+  // no upkeep.
+  const bool shift = index <= doc->GetPageCount();
+  const bool outlines = m_option.m_bUpdateOutlines;
+  if (shift) {
+    long rc = ShiftGotos(doc, outlines, index, static_cast<int>(count), 1, 0,
+                         XPLR_DED_GOTO_INSERT_OUTLINES);
+    if (rc != 0) return rc;
+  }
   for (unsigned k = 0; k < count; ++k) {
     CXPLObject* page = nullptr;
-    // Pages inserted before a failure stay.
+    // Pages inserted before a failure stay; go-tos past them take back the shift of the
+    // pages that did not come.
     long rc = InsertBlankPage(index + k, areaMode, page);
-    if (rc != 0) return rc;
+    if (rc != 0) {
+      if (shift)
+        ShiftGotos(doc, outlines, index + count, -static_cast<int>(count - k), index, index + k,
+                   XPLR_DED_GOTO_INSERT_OUTLINES);
+      return rc;
+    }
     if (out && count == 1) *out = page;
   }
   OnChange();
@@ -208,6 +312,11 @@ long CXPLDocumentEditor::RemovePage(unsigned first, unsigned count) {
   if (m_option.m_bCopyFlowStructure && !doc->m_strStructureLoc.IsEmpty())
     return XPLR_DED_REMOVE_STRUCTURE;
   if (!doc->m_pPages) return DKR_OUTOFMEMORY;
+  const bool outlines = m_option.m_bUpdateOutlines;
+  if (long rc = DropGotos(doc, outlines, first, first + n)) return rc;
+  if (long rc = ShiftGotos(doc, outlines, first + n, -static_cast<int>(n), first, first + n,
+                           XPLR_DED_GOTO_SHIFT_OUTLINES))
+    return rc;
   for (unsigned page = first + n - 1; page >= first; --page) {
     // Loaded, so its editor can take back at the save what the page wrote.
     CXPLObject* object = doc->GetPage(page, false);

@@ -25,6 +25,8 @@ class CXPLDocument;
 class CXPLFontDownloader;
 class CXPLForms;
 class CXPLGraphicRef;
+class CXPLGraphicUnit;
+class CXPLSignature;
 class CXPLOutlines;
 class CXPLStructureRoot;
 class CXPLTemplatePage;
@@ -32,6 +34,7 @@ class IEosStream;
 class IXEKCBFileOP;
 struct __DK_BOX;
 struct __DK_EXTENSION_PART;
+struct __XEK_ADDBINARYSIGNPARAM;
 struct __XPL_PAGESECTION;
 struct XEK_READINGMODE;
 
@@ -221,6 +224,23 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   /// Both flow parts of every structure with changed parts (any stored one when everything is
   /// rewritten): 0 or the structure root editor's code. Nothing in subset 1 or version 1.0.
   long FlushStructureData(KTVF_SUBSET subset, KTVF_VERSION version);
+
+  // Signing (CXPLDocumentEditorSign.cpp).
+  /// Under the document's write lock for the whole run: signs the document (type 1; param a __XEK_ADDBINARYSIGNPARAM, read, never kept) as a new
+  /// revision and saves it; an appearance unit's annotation names the signature. The type is
+  /// checked before anything changes (3 for type 2, 5 for others); 22 before format 1.1. A
+  /// failure after the parts were written restores the annotation, then still commits the
+  /// package (saved tells whether it did) and answers the failure.
+  long AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& saved, CXPLGraphicUnit* appearance);
+  /// A new entry with id and revision at the road map's signature location, signed and
+  /// appended to the document's list; the entry is destroyed on failure. flushed tells whether
+  /// the document's parts were written (uncommitted) on the way.
+  long AddSignature(XEK_SIGNATURE_TYPE type, void* param, bool& flushed, long id, int revision,
+                    KTVF_SUBSET subset, KTVF_VERSION version);
+  /// Stamps the entry, writes the changed parts uncommitted, and signs the digest of the parts
+  /// as written (the document's own signing step).
+  long AddBinarySignature(CXPLSignature* entry, const __XEK_ADDBINARYSIGNPARAM* param,
+                          bool& flushed, KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
   CXPLDocument* Document() const;

@@ -9,19 +9,19 @@
 
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKValueText.h"
+#include "engine/editing/CXPLActionEditors.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLOutlineEditors.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLExtension.h"
+#include "engine/model/document/CXPLOutlines.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/xml/parse/CXPLParserContext.h"
-#include "engine/xml/dom/CXMLDOMDocument.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 #include "engine/xml/writer/XMLWriteSteps.h"
-
-#include <tinyxml.h>
 
 #include <memory>
 #include <new>
@@ -42,26 +42,16 @@ CUnicodeString RootRelative(IEosXMLSAXWriter* w, const CUnicodeString& location)
   return text;
 }
 
-// Copies the element of that name from the stored root part (read once into stored).
-long StoredElement(CXPLParserContext* context, const CUnicodeString& location, const char* name,
-                   IEosXMLSAXWriter* w, std::unique_ptr<CXMLDOMDocument>& stored) {
-  if (!stored) {
-    unsigned char* bytes = nullptr;
-    long long length = 0;
-    long rc = context->ExtractFileToMemory(location, bytes, length, false);
-    std::unique_ptr<unsigned char[]> hold(bytes);
-    if (rc != 0) return rc;
-    stored.reset(CEosXMLParser::OpenXMLForDocument(bytes, static_cast<long>(length)));
-    if (!stored) return DKR_FAILED;
-  }
-  TiXmlElement* root = stored->Document() ? stored->Document()->RootElement() : nullptr;
-  TiXmlElement* element = root ? root->FirstChildElement(name) : nullptr;
-  if (!element) return 0;
-  TiXmlPrinter printer;
-  printer.SetIndent("");
-  printer.SetLineBreak("");
-  element->Accept(&printer);
-  return w->WriteRawData(printer.CStr(), static_cast<int>(printer.Size()));
+// An optional element that an editor fills; nothing when it has nothing to write.
+template <typename Editor>
+long EditorElement(Editor* editor, const wchar_t* name, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
+                   KTVF_VERSION version) {
+  if (!editor) return DKR_OUTOFMEMORY;
+  if (!editor->IsNotEmpty(subset, version)) return 0;
+  long rc = w->WriteStartElement(name);
+  if (rc == 0) rc = editor->Write(w, subset, version);
+  if (rc == 0) rc = w->WriteEndElement(name);
+  return rc;
 }
 
 }  // namespace
@@ -189,11 +179,9 @@ long CXPLDocumentEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_
   if ((rc = DKSiteCode(doc->m_pPages->Write(w, subset, version), XPLR_DED_ROOT_PAGES)) != 0) return rc;
   if ((rc = DKSiteCode(w->WriteEndElement(L"Pages"), XPLR_DED_ROOT_PAGES)) != 0) return rc;
 
-  // Outlines and actions have no writers yet: the stored root's elements go over as they
-  // were read.
-  std::unique_ptr<CXMLDOMDocument> stored;
   if (doc->m_pOutlines) {
-    if ((rc = StoredElement(context, doc->m_strDocLoc, "Outlines", w, stored)) != 0)
+    auto* editor = dynamic_cast<CXPLOutlinesEditor*>(doc->m_pOutlines->GetEditorObj());
+    if ((rc = EditorElement(editor, L"Outlines", w, subset, version)) != 0)
       return DKSiteCode(rc, XPLR_DED_ROOT_OUTLINES);
   }
 
@@ -202,7 +190,8 @@ long CXPLDocumentEditor::SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_
         (rc = XMLWriteElementStep(w, XPLR_DED_ROOT_FORMS, L"Forms", RootRelative(w, doc->m_strFormsLoc))) != 0)
       return rc;
     if (doc->m_pActions) {
-      if ((rc = StoredElement(context, doc->m_strDocLoc, "Actions", w, stored)) != 0)
+      auto* editor = dynamic_cast<CXPLActionsEditor*>(doc->m_pActions->GetEditorObj());
+      if ((rc = EditorElement(editor, L"Actions", w, subset, version)) != 0)
         return DKSiteCode(rc, XPLR_DED_ROOT_ACTIONS);
     }
     if (version > 0x100) {

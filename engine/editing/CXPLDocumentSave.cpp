@@ -122,9 +122,11 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
     fonts->m_bEmbedAll = subset == 1;
   }
 
-  // 6. Resources.
-  rc = FlushThroughEditor(doc->GetResourceCollection(), subset, version, fonts.get(),
-                          XPLR_DED_FLUSH_RESOURCES);
+  // 6. Resources. Everything is rewritten on a forced save, in the target's version, so
+  // resources nobody edited get their editor too.
+  CXPLResourceCollection* resources = doc->GetResourceCollection();
+  if (forced && resources && !resources->GetEditorObj()) return DKR_OUTOFMEMORY;
+  rc = FlushThroughEditor(resources, subset, version, fonts.get(), XPLR_DED_FLUSH_RESOURCES);
   if (rc != 0) return rc;
 
   // 7. Template pages.
@@ -138,6 +140,16 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
         content = nullptr;
       }
       rc = FlushThroughEditor(content, subset, version, fonts.get(), XPLR_DED_FLUSH_TEMPLATE);
+      if (rc != 0) return rc;
+    }
+  }
+
+  // The Forms part and its forms' changed data parts; forms nobody edited are rewritten only
+  // when everything is.
+  if (subset == 16 && !doc->m_strFormsLoc.IsEmpty()) {
+    CXPLObject* forms = doc->GetForms();
+    if (forms && (forced || forms->HasEditor())) {
+      rc = FlushThroughEditor(forms, subset, version, fonts.get(), XPLR_DED_FLUSH_FORMS);
       if (rc != 0) return rc;
     }
   }

@@ -248,6 +248,23 @@ CUnicodeString CXPLImageEditor::GetTempImageFileLoc() const {
   return m_pPendingFile ? m_pPendingFile->m_file.GetLocation() : CUnicodeString();
 }
 
+long CXPLImageEditor::StorePendingBitmap(KTVF_VERSION version) {
+  if (!m_pPendingFile || version < kImedV12) return 0;
+  const CUnicodeString location = m_pPendingFile->m_file.GetLocation();
+  CXPLImageData* data = Image()->m_data.m_pData.get();
+  CXPLParserContext* context = Image()->GetParserContext();
+  if (location.IsEmpty() || !data || data->GetImageType() != kImedTinyData || !context)
+    return 0;
+  unsigned char* bytes = nullptr;
+  long length = 0;
+  long rc = data->GetData(bytes, length);
+  std::unique_ptr<unsigned char[]> held(bytes);
+  if (rc != 0) return rc;
+  if (!bytes || length <= 0) return XPLR_IMED_NODATA;
+  rc = context->ReplaceFile(location, bytes, length, DK_DECORATION_ZLIB);
+  return rc == 0 ? 0 : DKSiteCode(rc, XPLR_IMED_BITMAP_STORE);
+}
+
 long CXPLImageEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                       const __XPLPAGEMOVEVAR& var) {
   CXPLImage* image = Image();

@@ -45,6 +45,7 @@ enum : long {
   XPLR_IMED_SUBST_INPUT = 20740270,  // no data, or an image outside any document
   XPLR_IMED_SUBST_LOC = 20740284,
   XPLR_IMED_SUBST_STORE = 20740287,
+  XPLR_IMED_BITMAP_STORE = 20740292,
 };
 
 class IXEKImageEditor {
@@ -90,6 +91,10 @@ class CXPLImageEditor : public CXPLGraphicUnitEditor, public IXEKImageEditor {
   long SetFileName(const CUnicodeString& file);
   /// Where the bitmap of a cluster picture goes; empty when Write made none.
   CUnicodeString GetTempImageFileLoc() const;
+  /// Stores the bitmap Write named for a cluster picture, exported from the cluster now (its
+  /// pixels are valid only while the cluster stays loaded). 0 when none is named or version
+  /// still refers to the cluster; the cluster's code, or the store's under its site.
+  long StorePendingBitmap(KTVF_VERSION version);
 
  private:
   CXPLImage* Image() const;

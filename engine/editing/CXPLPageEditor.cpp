@@ -767,6 +767,79 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
         return DKSiteCode(rc, XPLR_PED_FLUSH_RESOURCES);
     }
   }
+  // The lists the document's page table read for the page belong to no page object: they
+  // are written here once edited, or when everything is.
+  if (!doc) doc = dynamic_cast<CXPLDocument*>(page->GetParent());
+  const CXPLResource* shared = doc ? doc->GetResourceCollection() : nullptr;
+  const bool forced = context && context->IsForceSave();
+  for (CXPLResource* r = page->m_pResources; shared && r && r != shared;
+       r = r->GetParentResource()) {
+    auto* list = dynamic_cast<CXPLResourceCollection*>(r);
+    if (!list || list == page->m_pOwnResources.get() || (!forced && !list->HasEditor()))
+      continue;
+    auto* flush = dynamic_cast<IXPLPartFlush*>(list->GetEditorObj());
+    if (!flush) return DKR_OUTOFMEMORY;
+    if ((rc = flush->FlushData(subset, version, fonts)) != 0)
+      return DKSiteCode(rc, XPLR_PED_FLUSH_RESOURCES);
+  }
   if (!context || !context->IsSaveAs()) OnSaveToContainer();
   return 0;
+}
+
+// ---- The page cache's changed marks
+
+namespace {
+
+// The page object holds lists it built itself; the lists the document's page table read for
+// a page hang under the document, so the page is found through the table.
+CXPLPage* PageHolding(CXPLObject* object) {
+  for (CXPLObject* at = object; at; at = at->GetParent()) {
+    if (at->GetObjType() == XPL_OBJ_PAGE) return static_cast<CXPLPage*>(at);
+    auto* doc = dynamic_cast<CXPLDocument*>(at->GetParent());
+    if (doc && at != doc->GetResourceCollection() && dynamic_cast<CXPLResourceCollection*>(at))
+      return dynamic_cast<CXPLPage*>(doc->FindPageByResources(at));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Only pointers are looked up: a registered object is never reached through the registry.
+bool CXPLPageEditor::HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,
+                                     CXPLDocument* doc) {
+  if (page->HasEditor()) {
+    auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+    if (editor && editor->Flags().IsCreated()) return true;
+  }
+  const std::set<CXPLObject*>& changed = context.ChangedLocs();
+  if (changed.count(page)) return true;
+  // The page's own lists: the one it built, then the ones it was read with, up to the
+  // document's.
+  const CXPLResource* shared = doc->GetResourceCollection();
+  CXPLResource* first = page->m_pOwnResources ? page->m_pOwnResources.get() : page->m_pResources;
+  for (CXPLResource* r = first; r && r != shared; r = r->GetParentResource()) {
+    auto* list = dynamic_cast<CXPLResourceCollection*>(r);
+    if (!list) continue;
+    if (changed.count(list)) return true;
+    for (unsigned i = 0; i < list->GetResourceCount(); ++i)
+      if (changed.count(list->GetResourceByIndex(i))) return true;
+  }
+  return false;
+}
+
+void CXPLPageEditor::SyncPageChangeMark(CXPLParserContext* context, CXPLObject* object,
+                                        bool registered) {
+  if (!context || !object) return;
+  CXPLPage* page = PageHolding(object);
+  if (!page) return;
+  // A page fetched from the table without being bound names no document of its own.
+  CXPLDocument* doc = page->GetParentDoc();
+  if (!doc) doc = dynamic_cast<CXPLDocument*>(page->GetParent());
+  if (!doc) return;
+  // Whatever was just registered is the page's; only a removal asks what is left.
+  const bool unsaved = registered || HasUnsavedParts(*context, page, doc);
+  // The save writes a page's parts through the page's editor: one edited only in its
+  // resources has none yet.
+  if (unsaved) page->GetEditorObj();
+  doc->SetPageChanged(page, page->GetPageNumber(), unsaved);
 }

@@ -150,6 +150,15 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long ReplaceCharCode(CXPLFont* font, unsigned long from, unsigned long to) override;
   long ReplaceCharCode(long fontID, unsigned long from, unsigned long to) override;
 
+  /// Keeps the document's page cache in step with the registry of changed parts: called
+  /// after object entered (registered) or left the context's registry. The page holding
+  /// object is marked changed, so trimming never drops it, and stays so while it was created
+  /// since the last save or it, its own resource lists or one of their parts is registered; a
+  /// committed save empties the registry and so clears the mark. Objects on no page of a
+  /// document change nothing.
+  static void SyncPageChangeMark(CXPLParserContext* context, CXPLObject* object,
+                                 bool registered);
+
   // Writing.
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The page part when changed (or forced) and the page's resources.
@@ -165,4 +174,6 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long FindGraphicRef(long id, CXPLGraphicRef*& ref) const;
   void AfterRefChange();
   long WriteArea(IEosXMLSAXWriter* writer, KTVF_VERSION version);
+  static bool HasUnsavedParts(const CXPLParserContext& context, CXPLPage* page,
+                              CXPLDocument* doc);
 };

@@ -10,6 +10,7 @@
 #include "engine/base/DKFile.h"
 #include "engine/editing/CXPLCompositeUnitEditor.h"
 #include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLControls.h"
@@ -616,10 +617,20 @@ long CXPLSingleResourceFullEditor::SaveDependices(KTVF_SUBSET subset, KTVF_VERSI
     switch (unit->GetUnitType()) {
       case XEK_UNIT_FONT:
         break;
-      case XEK_UNIT_IMAGE:
+      case XEK_UNIT_IMAGE: {
         // Data still in a local file was never stored: the unit flush writes it.
-        if (!static_cast<CXPLImage*>(unit)->GetFileName().IsEmpty()) continue;
+        auto* image = static_cast<CXPLImage*>(unit);
+        if (!image->GetFileName().IsEmpty()) continue;
+        // A cluster picture the part now names as a bitmap file of its own: nothing holds
+        // that file yet.
+        auto* editor =
+            image->HasEditor() ? dynamic_cast<CXPLImageEditor*>(image->GetEditorObj()) : nullptr;
+        if (upgrade && editor && !editor->GetTempImageFileLoc().IsEmpty()) {
+          if (long rc = editor->StorePendingBitmap(version)) return rc;
+          continue;
+        }
         break;
+      }
       case XEK_UNIT_AUDIO:
       case XEK_UNIT_VIDEO:
         if (!static_cast<CXPLMedia*>(unit)->GetTempFilePath().IsEmpty()) continue;

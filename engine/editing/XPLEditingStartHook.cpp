@@ -1,26 +1,36 @@
 #include "engine/editing/XPLEditingStartHook.h"
 
+#include "engine/editing/CXPLAnimationEditors.h"
+#include "engine/editing/CXPLAnnotationEditor.h"
+#include "engine/editing/CXPLActionEditors.h"
+#include "engine/editing/CXPLOutlineEditors.h"
+#include "engine/editing/CXPLChoiceEditors.h"
 #include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLDocInfoEditor.h"
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLDrawParamEditor.h"
 #include "engine/editing/CXPLExtensionPartEditor.h"
+#include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
+#include "engine/editing/CXPLFormEditors.h"
 #include "engine/editing/CXPLFragmentEditors.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
+#include "engine/editing/CXPLMediaEditors.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLPieceStyleEditor.h"
 #include "engine/editing/CXPLCompositeUnitEditor.h"
 #include "engine/editing/CXPLPathEditor.h"
 #include "engine/editing/CXPLTableEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLScriptEditors.h"
 #include "engine/editing/CXPLStoryEditors.h"
 #include "engine/editing/CXPLStructureRootEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
+#include "engine/editing/CXPLTimeLineEditor.h"
 #include "engine/editing/CXPLUnitEditors.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLBaseUnit.h"
@@ -62,9 +72,19 @@ const UnitMakerRow kUnitMakers[] = {
     {XEK_UNIT_PATH, &Make<CXPLPathEditor>},
     {XEK_UNIT_COMPOSITEGRAPHICUNIT, &Make<CXPLCompositeGraphicUnitEditor>},
     {XEK_UNIT_TABLE, &Make<CXPLTableEditor>},
+    {XEK_UNIT_AUDIO, &Make<CXPLAudioEditor>},
+    {XEK_UNIT_VIDEO, &Make<CXPLVideoEditor>},
+    {XEK_UNIT_CONTROL, &XPLMakeControlEditor},
+    {XEK_UNIT_FORM, &Make<CXPLFormEditor>},
+    {XEK_UNIT_TIMELINE, &Make<CXPLTimeLineEditor>},
+    {XEK_UNIT_SCRIPT, &Make<CXPLScriptEditor>},
+    {XEK_UNIT_FUNCTION, &Make<CXPLFunctionEditor>},
+    {XEK_UNIT_PATTERN, &Make<CXPLPatternEditor>},
+    {XEK_UNIT_SHADING, &XPLMakeShadingEditor},
 };
 
 CXPLEditorObject* MakeUnitEditor(CXPLObject* target) {
+  if (dynamic_cast<CXPLRegionArea*>(target)) return new (std::nothrow) CXPLRegionAreaEditor(target);
   if (auto* unit = dynamic_cast<CXPLBaseUnit*>(target)) {
     for (const UnitMakerRow& row : kUnitMakers)
       if (row.kind == unit->GetUnitType()) return row.maker(target);
@@ -123,13 +143,26 @@ const MakerRow kMakers[] = {
     {XPL_OBJ_STYLETABLE, &Make<CXPLStyleTableEditor>},
     {XPL_OBJ_STORY, &Make<CXPLStoryEditor>},
     {XPL_OBJ_SECTIONCOMPONENT, &MakeSectionComponentEditor},
+    {XPL_OBJ_ANNOTATION, &Make<CXPLAnnotationEditor>},
+    {XPL_OBJ_ACTIONS, &XPLMakeActionsEditor},
+    {XPL_OBJ_ACTION, &XPLMakeActionEditor},
+    {XPL_OBJ_ACTIONOP, &XPLMakeActionOpEditor},
+    {XPL_OBJ_ANIMATION, &XPLMakeAnimationEditor},
+    {XPL_OBJ_BASEANIMATIONOP, &XPLMakeAnimationOpEditor},
+    {XPL_OBJ_OUTLINEELEM, &XPLMakeOutlineEditor},
+    {XPL_OBJ_FORMS, &Make<CXPLFormsEditor>},
+    {XPL_OBJ_FORMBORDER, &Make<CXPLFormBorderEditor>},
+    {XPL_OBJ_CONTROLSTYLE, &Make<CXPLControlStyleEditor>},
 };
 
+// Every change to a page reaches the registry: the page cache learns here what it must keep.
 void AddChanged(CXPLParserContext* context, CXPLObject* object) {
   context->RegisterChangedLoc(object);
+  CXPLPageEditor::SyncPageChangeMark(context, object, true);
 }
 void RemoveChanged(CXPLParserContext* context, CXPLObject* object) {
   context->UnregisterChangedLoc(object);
+  CXPLPageEditor::SyncPageChangeMark(context, object, false);
 }
 
 // A sound's or film's new data waits in its File's editor until the save.
@@ -155,6 +188,15 @@ void XPLEditingInstall() {
   XPLSetChangedLocRegistry(registry);
   CXPLMedia::SetFileDataProc(SetMediaFileData);
   XPLRegisterContentWriter(&CXPLContentEditor::WriteContent);
+  XPLSetControlEditorMaker(XEK_CONTROL_TEXTFIELD, &Make<CXPLTextFieldEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_RICHTEXTFIELD, &Make<CXPLRichTextFieldEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_IMAGEFIELD, &Make<CXPLImageFieldEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_BUTTON, &Make<CXPLButtonEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_CHECKBOX, &Make<CXPLCheckBoxEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_RADIO, &Make<CXPLRadioEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_RADIOGROUP, &Make<CXPLRadioGroupEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_LISTBOX, &Make<CXPLListBoxEditor>);
+  XPLSetControlEditorMaker(XEK_CONTROL_DROPDOWNLIST, &Make<CXPLDropdownListEditor>);
 }
 
 void XPLEditingUninstall() {
@@ -162,6 +204,15 @@ void XPLEditingUninstall() {
   XPLSetChangedLocRegistry(XPLChangedLocRegistry());
   CXPLMedia::SetFileDataProc(nullptr);
   XPLRegisterContentWriter(nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_TEXTFIELD, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_RICHTEXTFIELD, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_IMAGEFIELD, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_BUTTON, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_CHECKBOX, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_RADIO, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_RADIOGROUP, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_LISTBOX, nullptr);
+  XPLSetControlEditorMaker(XEK_CONTROL_DROPDOWNLIST, nullptr);
 }
 
 XEK_START_HOOK XPLEditingStartHook() {

@@ -596,6 +596,9 @@ class CXPLForms : public CXPLObject, public IXEKForms {
   }
   CXPLControlStyle* GetControlStyleByIndex(unsigned index) const override;
   CXPLControlStyle* GetControlStyleByName(const wchar_t* name) const override;
+  /// Keys both name indexes again from the lists (the first of a name wins), without loading
+  /// or resolving anything: for editors, after a list or a name changed.
+  void IndexNames();
 
   CUnicodeString m_strLocation;
   std::vector<std::unique_ptr<CXPLControlStyle>> m_pStyles;

@@ -306,6 +306,15 @@ void CXPLForms::InitMaps(CXPLResource* resource) {
   }
 }
 
+void CXPLForms::IndexNames() {
+  m_formsByName.clear();
+  for (const std::unique_ptr<CXPLForm>& form : m_pForms)
+    if (form && form->GetName()) m_formsByName.emplace(form->GetName(), form.get());
+  m_stylesByName.clear();
+  for (const std::unique_ptr<CXPLControlStyle>& style : m_pStyles)
+    if (style && style->GetName()) m_stylesByName.emplace(style->GetName(), style.get());
+}
+
 CXPLForm* CXPLForms::GetFormByBindingPath(const CUnicodeString& path, CUnicodeString& rest) const {
   if (path.IsEmpty() || m_pForms.empty()) return nullptr;
   const int colon = path.Find(L':');

@@ -168,6 +168,9 @@ CXPLXMLElementParser* TimeLineTree(CXPLParserTrees& trees) {
   CXPLXMLElementParser* line = ObjectElem(trees, C5XML_PAGE_TIMELINE, XPL_OCCUR_OPTIONAL,
                                           From12(KTVF_MASK_NOT_A), &CXPLPage::m_pTimeLine);
   LinkToParent<CXPLTimeLine, CXPLPage>(line);
+  // The editor writes the time line's unit id; parts written before carry none.
+  line->AddAttribute(ValueAttr(trees, C5XML_ID, XPL_OCCUR_OPTIONAL, kXPLAll,
+                               Of<CXPLTimeLine>(&CXPLBaseUnit::m_nID)));
   using N = CXPLAnimation;
   CXPLXMLElementParser* animation = ListElem<N>(trees, C5XML_PAGE_ANIMATION, XPL_OCCUR_ONEORMORE,
                                                 kXPLAll, &CXPLTimeLine::m_pAnimations);

@@ -507,7 +507,9 @@ long CXPLDocument::ForceReleasePage(CXPLObject* page) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   for (size_t n = 1; n < m_pages.size(); ++n) {
     if (m_pages[n].page.get() != page) continue;
-    if (m_pages[n].holders & kHeldByClient) return XPLR_DOC_PAGE_HELD;
+    // A changed page's parts sit in the editors' list of changed parts until a save: dropping
+    // it would lose the edits and leave that list pointing into the freed page.
+    if ((m_pages[n].holders & kHeldByClient) || m_pages[n].changed) return XPLR_DOC_PAGE_HELD;
     DropPageLocked(m_pages[n]);
     m_pages[n].holders = 0;
     m_pages[n].changed = false;
@@ -548,6 +550,30 @@ void CXPLDocument::SetPageChanged(unsigned n, bool changed) {
   std::lock_guard<std::mutex> cache(m_cacheLock);
   if (n >= 1 && n < m_pages.size() && m_pages[n].state == PageEntry::State::kParsed)
     m_pages[n].changed = changed;
+}
+
+void CXPLDocument::SetPageChanged(const CXPLObject* page, unsigned hint, bool changed) {
+  if (!page) return;
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  if (hint >= 1 && hint < m_pages.size() && m_pages[hint].page.get() == page) {
+    m_pages[hint].changed = changed;
+    return;
+  }
+  for (PageEntry& entry : m_pages) {
+    if (entry.page.get() == page) {
+      entry.changed = changed;
+      return;
+    }
+  }
+}
+
+CXPLObject* CXPLDocument::FindPageByResources(const CXPLObject* list) const {
+  if (!list) return nullptr;
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (const PageEntry& entry : m_pages)
+    if (entry.resources.get() == list && entry.state == PageEntry::State::kParsed)
+      return entry.page.get();
+  return nullptr;
 }
 
 // ---- Page table edits

@@ -198,8 +198,8 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   void SetForms(std::unique_ptr<CXPLObject> forms);
 
   virtual void ReleasePage(CXPLObject* page, bool all);
-  /// Destroys a page at once, changed or not; refused (XPLR_DOC_PAGE_HELD) while a client
-  /// holds it, so no client is left with a destroyed page.
+  /// Destroys a page at once; refused (XPLR_DOC_PAGE_HELD) while a client holds it, so no
+  /// client is left with a destroyed page, or while it has edits no save has written yet.
   virtual long ForceReleasePage(CXPLObject* page);
 
   // Inside the engine; each takes the cache mutex.
@@ -213,6 +213,13 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   CXPLResourceCollection* GetPageResources(unsigned n) const;
   /// Marks a parsed page changed (or not): a changed page survives any trimming.
   void SetPageChanged(unsigned n, bool changed);
+  /// The same for a page object, looked for at number hint first (a page fetched without
+  /// being bound knows no number), then through the table; a page taken out, or never in the
+  /// table (a template page's), changes nothing.
+  void SetPageChanged(const CXPLObject* page, unsigned hint, bool changed);
+  /// The parsed page whose own resource list, as the table read it, is list (borrowed, valid
+  /// while the page stays in the cache); null when no page has it.
+  CXPLObject* FindPageByResources(const CXPLObject* list) const;
   const CUnicodeString* GetPageLoc(unsigned n) const;
   unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
 

@@ -3,6 +3,7 @@
 // yet is read for its resources and released again; a named part missing from the package
 // counts as empty.
 #include "engine/model/document/CXPLDocument.h"
+#include "engine/model/document/XPLDocumentSigning.h"
 
 #include "engine/base/DKResult.h"
 #include "engine/base/DKCodeConvert.h"
@@ -184,6 +185,23 @@ void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
   context->SetSignatureList(rc == 0 ? std::move(list) : std::unique_ptr<CXPLSignatures>());
 }
 
+long XPLSignDocumentEntry(CXPLDocument& document, CXPLSignature& entry,
+                          const __XEK_ADDBINARYSIGNPARAM& param) {
+  auto* data = dynamic_cast<CXPLBinarySignData*>(entry.m_pSignData.get());
+  CUnicodeString name;
+  if (!data || GetAlgorithmType(param.digestMethod) != 1 ||
+      !GetAlgorithmName(param.digestMethod, name))
+    return DKR_INVALIDARG;
+  std::unique_ptr<CXSLDigester> digester(CXSLAlgorithmFactory::CreateDigester(name.GetBuffer()));
+  if (!digester) return XPLR_VERIFY_DIGESTER;
+  const int size = digester->GetDigestLen();
+  if (size <= 0) return XPLR_VERIFY_SIZE;
+  std::vector<unsigned char> digest(static_cast<size_t>(size));
+  long rc = document.CalculateDocDigest(digester.get(), digest.data(), size, entry.m_strTimeStamp);
+  if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_DIGEST);
+  return data->FulfillSignatureValue(param, digest.data(), size);
+}
+
 long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, long& signatureID) {
   signatureID = 0;
   CXPLParserContext* context = GetParserContext();
@@ -191,18 +209,12 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
   if (!list) return XPLR_DOC_SIGN_NOLIST;
   if (context->Version() < KTVF_VERSION_11) return XPLR_SIGNS_VERSION;
   if (!context->RoadMap() || !context->DestContainer()) return XPLR_SIGNS_NOCONTEXT;
-  CUnicodeString name;
-  if (GetAlgorithmType(param.digestMethod) != 1 || !GetAlgorithmName(param.digestMethod, name))
-    return DKR_INVALIDARG;
+  if (GetAlgorithmType(param.digestMethod) != 1) return DKR_INVALIDARG;
   // A signature is checked against the revision it names; without a track there is none.
   // Package saves that recorded no document revision leave the latest one the track holds.
   int revision = GetCurrentRevisionNum();
   if (revision < 1) GetCurrentDocRevision(revision);
   if (revision < 1) return XPLR_DOC_SIGN_NOTRACK;
-  std::unique_ptr<CXSLDigester> digester(CXSLAlgorithmFactory::CreateDigester(name.GetBuffer()));
-  if (!digester) return XPLR_VERIFY_DIGESTER;
-  const int size = digester->GetDigestLen();
-  if (size <= 0) return XPLR_VERIFY_SIZE;
 
   CDKRWLock lock(m_hLock, DK_RWLOCK_WRITE);
   if (lock.Failed()) return DKR_LOCK_FAILED;
@@ -229,13 +241,9 @@ long CXPLDocument::AddBinarySignature(const __XEK_ADDBINARYSIGNPARAM& param, lon
   entry->m_nRevisionNumber = revision;
   entry->m_strTimeStamp = CXPLSignature::NowTimeStamp();
   entry->m_strSignatureFile = location;
-  auto* data = new (std::nothrow) CXPLBinarySignData(entry.get(), location);
-  if (!data) return DKR_OUTOFMEMORY;
-  entry->m_pSignData.reset(data);
-  std::vector<unsigned char> digest(static_cast<size_t>(size));
-  long rc = CalculateDocDigest(digester.get(), digest.data(), size, entry->m_strTimeStamp);
-  if (rc != 0) return DKSiteCode(rc, XPLR_VERIFY_DIGEST);
-  rc = data->FulfillSignatureValue(param, digest.data(), size);
+  entry->m_pSignData.reset(new (std::nothrow) CXPLBinarySignData(entry.get(), location));
+  if (!entry->m_pSignData) return DKR_OUTOFMEMORY;
+  long rc = XPLSignDocumentEntry(*this, *entry, param);
   if (rc != 0) return rc;
   rc = list->AddSignature(std::move(entry));
   if (rc != 0) return rc;

@@ -1,12 +1,12 @@
-// Editors of a font unit, an embedded font cluster and a signature. Each edits the object
-// that made it (and owns it); a change marks the editor modified, so the object is written
-// at the next save.
+// Editors of a font unit and an embedded font cluster (the signature's has its own header).
+// Each edits the object that made it (and owns it); a change marks the editor modified, so the
+// object is written at the next save.
 #pragma once
 #include "engine/model/base/CXPLObject.h"
+#include "engine/model/editor/CXPLSignatureEditor.h"
 
 class CXPLEmbeddedFontCluster;
 class CXPLFont;
-class CXPLSignature;
 
 class CXPLFontEditor : public CXPLEditorObject {
  public:
@@ -27,9 +27,4 @@ class CXPLFontEditor : public CXPLEditorObject {
 class CXPLEmbeddedFontClusterEditor : public CXPLEditorObject {
  public:
   explicit CXPLEmbeddedFontClusterEditor(CXPLObject* cluster) : CXPLEditorObject(cluster) {}
-};
-
-class CXPLSignatureEditor : public CXPLEditorObject {
- public:
-  explicit CXPLSignatureEditor(CXPLObject* signature) : CXPLEditorObject(signature) {}
 };

@@ -270,14 +270,9 @@ long CXPLDocumentToolkit::FindForm(const CUnicodeString& name, Form*& form,
     }
   } else {
     // A new data part: the Forms part will name it, stored once the change is made.
-    rc = XPLMakeFormDataLoc(context->RoadMap(), name, made->dataLoc);
+    rc = XPLMakeFormDataLoc(context->RoadMap(), name, *forms, index, m_pDocument->m_strBaseLoc,
+                            made->dataLoc);
     if (rc != 0) return rc == DKR_INVALIDARG ? initCode : DKSiteCode(rc, initCode);
-    CUnicodeString path;
-    path.Format(L"/Forms/Form[%d]/FormData", index);
-    CUnicodeString relative = made->dataLoc;
-    if (relative.Find(m_pDocument->m_strBaseLoc.GetBuffer()) == 0)
-      relative.Delete(0, m_pDocument->m_strBaseLoc.Length());
-    if (forms->SetTextOfXPath(path, relative) != 0) return DKSiteCode(1, initCode);
     made->formsPatch = std::move(forms);
   }
   if (!made->data) made->data.reset(new (std::nothrow) CXMLDOMDocument());

@@ -3,6 +3,7 @@
 
 #include "engine/base/DKResult.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/xml/dom/CXMLDOMDocument.h"
 
 bool XPLIsSafeFormName(const CUnicodeString& name) {
   if (name.IsEmpty()) return false;
@@ -16,7 +17,24 @@ bool XPLIsSafeFormName(const CUnicodeString& name) {
 }
 
 long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, CUnicodeString& out) {
+  return XPLMakeFormDataLoc(roadMap, name, false, out);
+}
+
+long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, bool isDefault,
+                        CUnicodeString& out) {
   if (!XPLIsSafeFormName(name)) return XPLR_FORM_BADNAME;
   if (!roadMap) return DKR_INVALIDARG;
-  return roadMap->GenerateFormDataLoc(name, false, out);
+  return roadMap->GenerateFormDataLoc(name, isDefault, out);
+}
+
+long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, CXMLDOMDocument& forms,
+                        int index, const CUnicodeString& docFolder, CUnicodeString& out) {
+  long rc = XPLMakeFormDataLoc(roadMap, name, false, out);
+  if (rc != 0) return rc;
+  CUnicodeString path;
+  path.Format(L"/Forms/Form[%d]/FormData", index);
+  CUnicodeString relative = out;
+  if (!docFolder.IsEmpty() && relative.Find(docFolder.GetBuffer()) == 0)
+    relative.Delete(0, docFolder.Length());
+  return forms.SetTextOfXPath(path, relative) == 0 ? 0 : DKR_FAILED;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/base/CUnicodeString.h"
 
+class CXMLDOMDocument;
 class CXPLRoadMap;
 
 /// A form name refused as a file name (and, when a Forms part is read, as a form's name).
@@ -17,3 +18,12 @@ bool XPLIsSafeFormName(const CUnicodeString& name);
 /// for a refused name (nothing recorded), DKR_INVALIDARG without a road map, or the road
 /// map's code.
 long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, CUnicodeString& out);
+/// The same for the form's data (isDefault false) or default data ("<name>_DefaultData.xml").
+long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, bool isDefault,
+                        CUnicodeString& out);
+/// A new data part named in a Forms part read as a DOM: the location as above, then the
+/// "FormData" of the index-th "Form" (from 1) set to it, relative to docFolder when inside it.
+/// 0, the codes above (nothing recorded or changed), or DKR_FAILED when the DOM refused the
+/// text (the location stays recorded).
+long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, CXMLDOMDocument& forms,
+                        int index, const CUnicodeString& docFolder, CUnicodeString& out);

@@ -1,8 +1,10 @@
 // The graphic unit editor base, through an image unit of a new page: the shared attributes
 // (name, invisible, the opacity rule), custom objects and the version and subset gate of
-// their elements, action lists and annotations made once, and an annotation nobody can write.
+// their elements, action lists and annotations made once, and an annotation not ready to write.
 #include "engine/editing/CXPLGraphicUnitEditor.h"
 
+#include "engine/editing/CXPLActionEditors.h"
+#include "engine/editing/CXPLAnnotationEditor.h"
 #include "engine/editing/CXPLImageEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLAnnotation.h"
@@ -136,19 +138,31 @@ TEST_F(GraphicUnitEditorTest, ActionsAndAnnotationAreMadeOnce) {
   long rc = -1;
   EXPECT_EQ("<U/>", Elements(16, 0x102, &rc));  // an empty list is not written
   EXPECT_EQ(0, rc);
-  // Nothing writes actions yet: a list that holds one fails the unit rather than lose it.
-  actions->m_pActions.emplace_back(new CXPLAction());
-  Elements(16, 0x102, &rc);
-  EXPECT_EQ(DKR_OUTOFMEMORY, rc);
+  // The list's own editor writes it once an action has an operation to write.
+  auto* list = dynamic_cast<CXPLActionsEditor*>(actions->GetEditorObj());
+  ASSERT_NE(nullptr, list);
+  auto* action = dynamic_cast<CXPLActionEditor*>(
+      static_cast<CXPLAction*>(list->AddAction())->GetEditorObj());
+  action->SetEvent(1);
+  EXPECT_EQ("<U/>", Elements(16, 0x102, &rc));  // no operation yet
+  auto* go = dynamic_cast<CXPLGotoActionOpEditor*>(
+      static_cast<CXPLGotoActionOp*>(action->AddGotoAction())->GetEditorObj());
+  go->SetDestType(2);
+  go->SetDestPageNum(2);
+  EXPECT_EQ("<U><Actions><Action Event=\"ME\"><Goto><Dest PageNum=\"2\" Type=\"Fit\"/></Goto>"
+            "</Action></Actions></U>",
+            Elements(16, 0x100, &rc));
+  EXPECT_EQ(0, rc);
   editor_->RemoveActions();
   EXPECT_EQ(nullptr, unit_->GetActions());
 
   CXPLAnnotation* annot = editor_->CreateAnnotation();
   ASSERT_NE(nullptr, annot);
   EXPECT_EQ(annot, editor_->CreateAnnotation());
-  // Nothing writes an annotation yet: the unit's children fail rather than lose it.
+  // Written by its own editor, which refuses a new annotation with no type yet: the unit's
+  // children fail rather than lose it.
   Elements(16, 0x102, &rc);
-  EXPECT_EQ(DKR_OUTOFMEMORY, rc);
+  EXPECT_EQ(XPLR_AED_TYPE, rc);
   editor_->RemoveAnnotation();
   EXPECT_EQ(nullptr, unit_->GetAnnotation());
   EXPECT_EQ("<U/>", Elements(16, 0x102, &rc));

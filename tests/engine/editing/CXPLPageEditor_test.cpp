@@ -13,6 +13,7 @@
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
+#include "engine/editing/CXPLTimeLineEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLPath.h"
@@ -216,7 +217,7 @@ TEST_F(PageEditorTest, ActionsAndTimeLineByVersionAndSubset) {
   const Case kCases[] = {
       {"archival 1.2 leaves it out", 1, 0x102, 0},
       {"full 1.1 leaves it out", 16, 0x101, 0},
-      {"full 1.2 needs its writer", 16, 0x102, DKR_OUTOFMEMORY},
+      {"full 1.2 refuses an empty time line", 16, 0x102, XPLR_TLED_NOANIMATIONS},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

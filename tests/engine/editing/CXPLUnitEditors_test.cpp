@@ -107,8 +107,17 @@ TEST_F(UnitEditorsTest, CollectionGatesByVersionAndSubset) {
     return units;
   };
   const Make scripts = [&] { return one(new CXPLScript()); };
-  const Make buttons = [&] { return one(new CXPLButton()); };
-  const Make videos = [&] { return one(new CXPLVideo()); };
+  // A control is written only with a size.
+  const Make buttons = [&] {
+    auto* button = new CXPLButton();
+    button->m_dWidth = button->m_dHeight = 10;
+    return one(button);
+  };
+  const Make videos = [&] {
+    auto* video = new CXPLVideo();
+    video->m_file = L"/Doc_0/Res/clip.mp4";  // a video is written with the file it names
+    return one(video);
+  };
   const Make clusters = [&] {
     auto units = one(new CXPLImageFileCluster());
     auto* image = new CXPLImage();

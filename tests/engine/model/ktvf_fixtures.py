@@ -227,7 +227,42 @@ def fixtures(pages):
         "badsubset.ktvf": bad_main("1.2", "KTVF_Q"),
         "escape.ktvf": escape(),
         "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
+        "v11_cluster.ktvf": cluster_book(),
     }
+
+
+def gray_rows(w, h, seed):
+    row = (w + 3) // 4 * 4
+    return bytes((seed * 11 + i * 5) % 256 for i in range(row * h))
+
+
+def cluster_book(version="1.1"):
+    """Page 1 shows two pictures of an image file cluster (a 24-bit 16 x 8 one and an 8-bit
+    12 x 12 grey one) as image units 30 and 31 of the public resources; pages 2 and 3 are
+    empty."""
+    items, locs = pages_of("Doc_1", 3)
+    items[0]["text"] = (
+        HEAD + '<Page><Content><Layer><PageBlock ID="1001">'
+        '<PageObject ID="2001" BaseRef="30" CTM="1 0 0 1 200 200"/>'
+        '<PageObject ID="2002" BaseRef="31" CTM="1 0 0 1 200 800"/>'
+        '</PageBlock></Layer></Content></Page>')
+    cluster = clusters.write_ifc(
+        [{"images": [(16, 8, bitmap(16, 8, 3)), (12, 12, gray_rows(12, 12, 5))],
+          "attr1": 0, "attr2": 0}], 2, version=2)
+    items.append(insert("/Doc_1/Document.xml", document(locs, public=["Res/Public.xml"])))
+    items.append(insert("/Doc_1/Res/Public.xml", resource(
+        "../Images",
+        '<ColorSpaces><ColorSpace ID="7" Type="RGB" BitsPerComponent="24"/>'
+        '<ColorSpace ID="8" Type="GRAY" BitsPerComponent="8"/></ColorSpaces>'
+        '<Images><ImageFileCluster ID="20" BaseLoc="cluster.ifc"/>'
+        '<Image ID="30" UnitWidth="480" UnitHeight="240"><Data>'
+        '<ImageFileEx BaseRef="20" Index="1" ColorSpace="7"/></Data></Image>'
+        '<Image ID="31" UnitWidth="360" UnitHeight="360"><Data>'
+        '<ImageFileEx BaseRef="20" Index="2" ColorSpace="8"/></Data></Image></Images>')))
+    items.append(insert_bytes("/Doc_1/Images/cluster.ifc", cluster))
+    items.append(insert("/__main.xml", main_entry(
+        version, "KTVF_Full", [("Doc_1/Document.xml", "CLUSTER", "Cluster pictures")])))
+    return [{"items": items}]
 
 
 # ---- Flowing books: pages of text units and a stored flow structure over them.

@@ -1,0 +1,548 @@
+// Action lists, actions and region areas: edits, their XML and the go-to upkeep.
+//
+// Go-to upkeep resolves every destination through the document as it stands when called, so
+// the document editor calls it before pages enter or leave its page list: a page id that
+// resolved after the move would already name the moved number and be moved twice. Removal
+// drops only destinations resolved into the removed range; a go-to with no page (an anchor,
+// or an id that names no page) is left for whoever reads it.
+#include "engine/editing/CXPLActionEditors.h"
+
+#include "engine/base/DKValueText.h"
+#include "engine/xml/writer/IEosXMLSAXWriter.h"
+#include "engine/xml/writer/XMLWriteSteps.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <new>
+
+namespace {
+
+/// Moves an owned item so that it ends at index to: as MoveVectorItem, for unique_ptr lists.
+template <typename T>
+long AeMoveOwned(std::vector<std::unique_ptr<T>>* items, unsigned from, unsigned to) {
+  if (!items) return DKR_FAILED;
+  if (from >= items->size() || to >= items->size() || from == to) return DKR_INVALIDARG;
+  std::unique_ptr<T> moved = std::move((*items)[from]);
+  items->erase(items->begin() + from);
+  items->insert(items->begin() + to, std::move(moved));
+  return DKR_OK;
+}
+
+/// The "Event" text, with the subsets that lack the event falling back to a left press.
+const wchar_t* AeEventText(DK_ACTION_EVENT_TYPE event, KTVF_SUBSET subset) {
+  static const wchar_t* const kNames[] = {nullptr, L"ME",  L"MX", L"LMD", L"LMU", L"RMD",
+                                          L"RMU",  L"FO",  L"FL", L"DO",  L"WC",  L"WS",
+                                          L"DS",   L"WP",  L"DP", L"FWC", L"FDC"};
+  if (event < 1 || event > 16) return nullptr;
+  if (event >= 9 && subset == KTVF_SUBSET_A) return L"LMD";
+  if (event >= 13 && subset == KTVF_SUBSET_M) return L"LMD";
+  return kNames[event];
+}
+
+const wchar_t* AeOpElementName(DK_ACTION_TYPE kind) {
+  static const wchar_t* const kNames[] = {nullptr,  L"Goto",  L"GotoR",  L"Launch",
+                                          L"URI",   L"Sound", L"Movie",  L"Submit",
+                                          L"Reset", L"RunScript"};
+  return kind >= 1 && kind <= 9 ? kNames[kind] : nullptr;
+}
+
+const wchar_t* AeOpElementNameForSegment(int code) {
+  switch (code) {
+    case XPL_PATH_LINE: return L"Line";
+    case XPL_PATH_QUAD: return L"QuadraticBezier";
+    case XPL_PATH_CUBIC: return L"CubicBezier";
+    default: return L"Arc";
+  }
+}
+
+long AeWrapElement(IEosXMLSAXWriter* w, const wchar_t* name, long startSite, long bodySite,
+                 long endSite, const std::function<long()>& body) {
+  if (long rc = w->WriteStartElement(name)) return DKSiteCode(rc, startSite);
+  if (long rc = body()) return DKSiteCode(rc, bodySite);
+  if (long rc = w->WriteEndElement(name)) return DKSiteCode(rc, endSite);
+  return 0;
+}
+
+// One segment of an area as its path data element.
+long AeWriteSegment(const __XEK_PATHOP& op, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
+                  KTVF_VERSION version) {
+  const double* v = op.data;
+  switch (op.type) {
+    case XPL_PATH_LINE: {
+      CXPLPathLineData d;
+      d.m_point = {v[0], v[1]};
+      return CXPLPathLineDataEditor(&d).Write(w, subset, version);
+    }
+    case XPL_PATH_QUAD: {
+      CXPLPathQuadraticBezierData d;
+      d.m_control = {v[0], v[1]};
+      d.m_end = {v[2], v[3]};
+      return CXPLPathQuadraticBezierDataEditor(&d).Write(w, subset, version);
+    }
+    case XPL_PATH_CUBIC: {
+      CXPLPathCubicBezierData d;
+      d.m_pControl1 = std::make_unique<__DK_POS>(__DK_POS{v[0], v[1]});
+      d.m_pControl2 = std::make_unique<__DK_POS>(__DK_POS{v[2], v[3]});
+      d.m_end = {v[4], v[5]};
+      return CXPLPathCubicBezierDataEditor(&d).Write(w, subset, version);
+    }
+    case XPL_PATH_ARC: {
+      CXPLPathArcData d(v);
+      return CXPLPathArcDataEditor(&d).Write(w, subset, version);
+    }
+    default: return DKR_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+bool XPLActionOpWritten(DK_ACTION_TYPE kind, KTVF_SUBSET subset, KTVF_VERSION version) {
+  switch (kind) {
+    case XPL_ACTION_GOTO: return true;
+    case XPL_ACTION_GOTOR:
+    case XPL_ACTION_LAUNCH:
+    case XPL_ACTION_URI:
+    case XPL_ACTION_SOUND:
+    case XPL_ACTION_MOVIE: return subset != KTVF_SUBSET_A;
+    case XPL_ACTION_SUBMIT:
+    case XPL_ACTION_RESET: return subset != KTVF_SUBSET_A && subset != KTVF_SUBSET_M;
+    case XPL_ACTION_RUNSCRIPT:
+      return version >= KTVF_VERSION_12 && subset != KTVF_SUBSET_A && subset != KTVF_SUBSET_M;
+    default: return false;
+  }
+}
+
+// ---- Action lists
+
+void* CXPLActionsEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKActionsEditor) return static_cast<IXEKActionsEditor*>(this);
+  if (!GetTarget()) return nullptr;
+  if (id == XEK_IID_IXEKActions) return static_cast<IXEKActions*>(Actions());
+  return GetTarget()->QueryInterface(id);
+}
+
+long CXPLActionsEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                        const __XPLPAGEMOVEVAR& var) {
+  for (const auto& action : Actions()->m_pActions) {
+    if (!action) continue;
+    if (CXPLEditorObject* editor = action->GetEditorObj()) {
+      if (long rc = editor->DoChangeForMove(param, var)) return rc;
+    }
+  }
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
+void CXPLActionsEditor::SetHighlightMode(DK_ACTIONS_HIGHLIGHTMODE_TYPE mode) {
+  Actions()->m_nHighlightMode = mode;
+  OnChange();
+}
+
+void CXPLActionsEditor::RemoveActionByIndex(unsigned index) {
+  auto& actions = Actions()->m_pActions;
+  if (index >= actions.size()) return;
+  actions.erase(actions.begin() + index);
+  OnChange();
+}
+
+IXEKAction* CXPLActionsEditor::Insert(unsigned index) {
+  auto& actions = Actions()->m_pActions;
+  std::unique_ptr<CXPLAction> action(new (std::nothrow) CXPLAction());
+  if (!action) return nullptr;
+  action->SetParent(Actions());
+  CXPLAction* made = action.get();
+  try {
+    actions.insert(actions.begin() + std::min<size_t>(index, actions.size()), std::move(action));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  OnChange();
+  return made;
+}
+
+IXEKAction* CXPLActionsEditor::AddAction() {
+  return Insert(static_cast<unsigned>(Actions()->m_pActions.size()));
+}
+
+IXEKAction* CXPLActionsEditor::InsertAction(unsigned index) { return Insert(index); }
+
+long CXPLActionsEditor::MoveAction(unsigned from, unsigned to) {
+  auto& actions = Actions()->m_pActions;
+  // A list that never held an action counts as never made.
+  long rc = AeMoveOwned(actions.empty() ? nullptr : &actions, from, to);
+  if (rc == 0) OnChange();
+  return DKSiteCode(rc, XPLR_ACED_MOVEACTION);
+}
+
+long CXPLActionsEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
+  for (const auto& action : Actions()->m_pActions) {
+    auto* editor = action ? dynamic_cast<CXPLActionEditor*>(action->GetEditorObj()) : nullptr;
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = editor->RefreshGotoActions(first, delta, scale))
+      return DKSiteCode(rc, XPLR_ACED_REFRESH);
+  }
+  return 0;
+}
+
+long CXPLActionsEditor::RemoveGotoActions(unsigned first, unsigned end) {
+  for (const auto& action : Actions()->m_pActions) {
+    auto* editor = action ? dynamic_cast<CXPLActionEditor*>(action->GetEditorObj()) : nullptr;
+    if (!editor) return DKR_OUTOFMEMORY;
+    editor->RemoveGotoActions(first, end);
+  }
+  return 0;
+}
+
+long CXPLActionsEditor::Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& param,
+                             const __XPLPAGEMOVEVAR& var) {
+  if (!source) return DKR_INVALIDARG;
+  for (const auto& from : source->m_pActions) {
+    if (!from) continue;
+    std::unique_ptr<CXPLAction> action(new (std::nothrow) CXPLAction());
+    if (!action) return XPLR_ACED_COPY_NEWACTION;
+    action->SetParent(Actions());
+    auto* editor = dynamic_cast<CXPLActionEditor*>(action->GetEditorObj());
+    if (!editor) return XPLR_ACED_COPY_NOEDITOR;
+    editor->Copy(from.get(), param, var);
+    try {
+      Actions()->m_pActions.push_back(std::move(action));
+    } catch (const std::bad_alloc&) {
+      return DKR_OUTOFMEMORY;
+    }
+  }
+  return 0;
+}
+
+bool CXPLActionsEditor::IsNotEmpty(KTVF_SUBSET subset, KTVF_VERSION version) {
+  for (const auto& action : Actions()->m_pActions) {
+    auto* editor = action ? dynamic_cast<CXPLActionEditor*>(action->GetEditorObj()) : nullptr;
+    if (editor && editor->HasWritableOp(subset, version)) return true;
+  }
+  return false;
+}
+
+long CXPLActionsEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION version) {
+  if (!w) return DKR_INVALIDARG;
+  CXPLActions* actions = Actions();
+  const DK_ACTIONS_HIGHLIGHTMODE_TYPE mode = actions->m_nHighlightMode;
+  if (mode == 2) {
+    if (long rc = XMLWriteElementStep(w, XPLR_ACED_HIGHLIGHT_BORDER, L"HighlightMode",
+                                      CUnicodeString(L"InvertBorder")))
+      return rc;
+  } else if (mode == 1) {
+    if (long rc = XMLWriteElementStep(w, XPLR_ACED_HIGHLIGHT_CONTENT, L"HighlightMode",
+                                      CUnicodeString(L"InvertContent")))
+      return rc;
+  } else if (mode != 0) {
+    return XPLR_ACED_HIGHLIGHT_BAD;
+  }
+  if (actions->m_pActions.empty()) return XPLR_ACED_NOACTIONS;
+  for (const auto& action : actions->m_pActions) {
+    auto* editor = action ? dynamic_cast<CXPLActionEditor*>(action->GetEditorObj()) : nullptr;
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (!editor->HasWritableOp(subset, version)) continue;
+    long rc = AeWrapElement(w, L"Action", XPLR_ACED_ACTION_START, XPLR_ACED_ACTION_WRITE,
+                          XPLR_ACED_ACTION_END,
+                          [&] { return editor->Write(w, subset, version); });
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+// ---- Actions
+
+void* CXPLActionEditor::QueryInterface(XEK_IID id) {
+  if (id == XEK_IID_IXEKActionEditor) return static_cast<IXEKActionEditor*>(this);
+  if (!GetTarget()) return nullptr;
+  if (id == XEK_IID_IXEKAction) return static_cast<IXEKAction*>(Action());
+  return GetTarget()->QueryInterface(id);
+}
+
+long CXPLActionEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                       const __XPLPAGEMOVEVAR& var) {
+  CXPLAction* action = Action();
+  if (action->m_pRegion) {
+    for (const auto& area : action->m_pRegion->m_pAreas) {
+      if (!area) continue;
+      if (CXPLEditorObject* editor = area->GetEditorObj()) {
+        if (long rc = editor->DoChangeForMove(param, var)) return rc;
+      }
+    }
+  }
+  for (const auto& op : action->m_pOps) {
+    if (!op) continue;
+    if (CXPLEditorObject* editor = op->GetEditorObj()) {
+      if (long rc = editor->DoChangeForMove(param, var)) return rc;
+    }
+  }
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
+void CXPLActionEditor::SetEvent(DK_ACTION_EVENT_TYPE event) {
+  Action()->m_nEvent = event;
+  OnChange();
+}
+
+long CXPLActionEditor::RemoveActionOpByIndex(unsigned index) {
+  auto& ops = Action()->m_pOps;
+  if (index >= ops.size()) return DKR_INVALIDARG;
+  ops.erase(ops.begin() + index);
+  OnChange();
+  return 0;
+}
+
+long CXPLActionEditor::ClearActionOp() {
+  Action()->m_pOps.clear();
+  OnChange();
+  return 0;
+}
+
+long CXPLActionEditor::MoveActionOp(unsigned from, unsigned to) {
+  auto& ops = Action()->m_pOps;
+  long rc = AeMoveOwned(ops.empty() ? nullptr : &ops, from, to);
+  if (rc == 0) OnChange();
+  return DKSiteCode(rc, XPLR_ACED_MOVEOP);
+}
+
+IXEKRegionArea* CXPLActionEditor::AddRegionArea() {
+  CXPLAction* action = Action();
+  if (!action->m_pRegion) {
+    action->m_pRegion.reset(new (std::nothrow) __XPL_ACTIONREGION());
+    if (!action->m_pRegion) return nullptr;
+  }
+  std::unique_ptr<CXPLRegionArea> area(new (std::nothrow) CXPLRegionArea());
+  if (!area) return nullptr;
+  area->InitForEdit();
+  // Areas are hit-tested as filled shapes, as the reader marks the ones it parses.
+  area->m_bFill = true;
+  area->m_bStroke = false;
+  area->SetParent(action);
+  CXPLRegionArea* made = area.get();
+  try {
+    action->m_pRegion->m_pAreas.push_back(std::move(area));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  OnChange();
+  return made;
+}
+
+long CXPLActionEditor::RemoveRegionAreaByIndex(unsigned index) {
+  CXPLAction* action = Action();
+  if (!action->m_pRegion || index >= action->m_pRegion->m_pAreas.size()) return DKR_INVALIDARG;
+  auto& areas = action->m_pRegion->m_pAreas;
+  areas.erase(areas.begin() + index);
+  OnChange();
+  return 0;
+}
+
+long CXPLActionEditor::ClearRegionArea() {
+  Action()->m_pRegion.reset();
+  OnChange();
+  return 0;
+}
+
+CXPLActionOp* CXPLActionEditor::Append(std::unique_ptr<CXPLActionOp> op) {
+  if (!op) return nullptr;
+  op->SetParent(Action());
+  CXPLActionOp* made = op.get();
+  try {
+    Action()->m_pOps.push_back(std::move(op));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  OnChange();
+  return made;
+}
+
+#define XPL_ADD_OP(Method, Class, Interface)                                      \
+  Interface* CXPLActionEditor::Method() {                                         \
+    auto* op = static_cast<Class*>(                                               \
+        Append(std::unique_ptr<CXPLActionOp>(new (std::nothrow) Class())));       \
+    return op ? static_cast<Interface*>(op) : nullptr;                            \
+  }
+XPL_ADD_OP(AddGotoAction, CXPLGotoActionOp, IXEKGotoActionOp)
+XPL_ADD_OP(AddGotoRAction, CXPLGotoRActionOp, IXEKGotoRActionOp)
+XPL_ADD_OP(AddLaunchAction, CXPLLaunchActionOp, IXEKLaunchActionOp)
+XPL_ADD_OP(AddURIAction, CXPLURIActionOp, IXEKURIActionOp)
+XPL_ADD_OP(AddSoundAction, CXPLSoundActionOp, IXEKSoundActionOp)
+XPL_ADD_OP(AddMovieAction, CXPLMovieActionOp, IXEKMovieActionOp)
+XPL_ADD_OP(AddSubmitAction, CXPLSubmitActionOp, IXEKSubmitActionOp)
+XPL_ADD_OP(AddResetAction, CXPLResetActionOp, IXEKResetActionOp)
+XPL_ADD_OP(AddRunScriptAction, CXPLRunScriptActionOp, IXEKRunScriptActionOp)
+#undef XPL_ADD_OP
+
+long CXPLActionEditor::RefreshGotoActions(unsigned first, int delta, double scale) {
+  for (const auto& op : Action()->m_pOps) {
+    auto* go = dynamic_cast<CXPLGotoActionOp*>(op.get());
+    if (!go || go->GetActionType() != XPL_ACTION_GOTO) continue;
+    const unsigned n = go->GetDestPageNum();
+    if (n < first) continue;
+    auto* editor = dynamic_cast<CXPLGotoActionOpEditor*>(go->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (n != 0) editor->SetDestPageNum(static_cast<unsigned>(static_cast<long long>(n) + delta));
+    const XPL_GOTOACTIONDEST& dest = go->m_dest;
+    editor->SetDestLeft(dest.m_dLeft * scale);
+    editor->SetDestTop(dest.m_dTop * scale);
+    editor->SetDestRight(dest.m_dRight * scale);
+    editor->SetDestBottom(dest.m_dBottom * scale);
+  }
+  return 0;
+}
+
+long CXPLActionEditor::RemoveGotoActions(unsigned first, unsigned end) {
+  auto& ops = Action()->m_pOps;
+  const auto gone = std::remove_if(ops.begin(), ops.end(), [&](const auto& op) {
+    auto* go = dynamic_cast<CXPLGotoActionOp*>(op.get());
+    if (!go || go->GetActionType() != XPL_ACTION_GOTO) return false;
+    const unsigned n = go->GetDestPageNum();
+    return n != 0 && n >= first && n < end;
+  });
+  if (gone == ops.end()) return 0;
+  ops.erase(gone, ops.end());
+  OnChange();
+  return 0;
+}
+
+long CXPLActionEditor::Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param,
+                            const __XPLPAGEMOVEVAR& var) {
+  if (!source) return DKR_INVALIDARG;
+  CXPLAction* action = Action();
+  action->m_nEvent = source->m_nEvent;
+  // Areas and operations change hands rather than being duplicated: the source gives them up.
+  if (source->m_pRegion && !source->m_pRegion->m_pAreas.empty()) {
+    if (!action->m_pRegion) {
+      action->m_pRegion.reset(new (std::nothrow) __XPL_ACTIONREGION());
+      if (!action->m_pRegion) return DKR_OUTOFMEMORY;
+    }
+    for (auto& area : source->m_pRegion->m_pAreas) {
+      if (!area) continue;
+      area->SetParent(action);
+      action->m_pRegion->m_pAreas.push_back(std::move(area));
+    }
+    source->m_pRegion.reset();
+  }
+  for (auto& op : source->m_pOps) {
+    if (!op) continue;
+    op->SetParent(action);
+    action->m_pOps.push_back(std::move(op));
+  }
+  source->m_pOps.clear();
+  return DoChangeForMove(param, var);
+}
+
+bool CXPLActionEditor::HasWritableOp(KTVF_SUBSET subset, KTVF_VERSION version) const {
+  for (const auto& op : Action()->m_pOps)
+    if (op && XPLActionOpWritten(op->GetActionType(), subset, version)) return true;
+  return false;
+}
+
+long CXPLActionEditor::WriteRegion(IEosXMLSAXWriter* w, KTVF_SUBSET subset,
+                                   KTVF_VERSION version) {
+  const auto& areas = Action()->m_pRegion->m_pAreas;
+  if (long rc = w->WriteStartElement(L"Region")) return DKSiteCode(rc, XPLR_ACED_REGION_START);
+  const bool arcs = version != KTVF_VERSION_10 || subset == KTVF_SUBSET_FULL;
+  for (const auto& area : areas) {
+    if (!area || area->GetPathOpCount() == 0) continue;
+    if (long rc = w->WriteStartElement(L"Area")) return DKSiteCode(rc, XPLR_ACED_AREA_START);
+    for (unsigned i = 0; i < area->GetPathOpCount(); ++i) {
+      __XEK_PATHOP op;
+      if (area->GetPathOpByIndex(i, op) != 0) continue;
+      if (op.type == XPL_PATH_START) {
+        CUnicodeString text;
+        Pos2Str({op.data[0], op.data[1]}, text);
+        if (long rc = XMLWriteAttributeStep(w, XPLR_ACED_AREA_STARTPOS, L"Start", text)) return rc;
+        continue;
+      }
+      if (op.type < XPL_PATH_LINE || op.type > XPL_PATH_ARC) continue;
+      if (op.type == XPL_PATH_ARC && !arcs) continue;
+      long rc = AeWrapElement(w, AeOpElementNameForSegment(op.type), XPLR_ACED_AREA_SEG_START,
+                            XPLR_ACED_AREA_SEG_WRITE, XPLR_ACED_AREA_SEG_END,
+                            [&] { return AeWriteSegment(op, w, subset, version); });
+      if (rc) return rc;
+    }
+    if (long rc = w->WriteEndElement(L"Area")) return DKSiteCode(rc, XPLR_ACED_AREA_END);
+  }
+  if (long rc = w->WriteEndElement(L"Region")) return DKSiteCode(rc, XPLR_ACED_REGION_END);
+  return 0;
+}
+
+long CXPLActionEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSION version) {
+  if (!w) return DKR_INVALIDARG;
+  CXPLAction* action = Action();
+  const wchar_t* event = AeEventText(action->m_nEvent, subset);
+  if (!event) return XPLR_ACED_EVENT_BAD;
+  if (long rc = XMLWriteAttributeStep(w, XPLR_ACED_EVENT, L"Event", CUnicodeString(event)))
+    return rc;
+  if (action->m_pRegion && !action->m_pRegion->m_pAreas.empty()) {
+    if (long rc = WriteRegion(w, subset, version)) return rc;
+  }
+  if (action->m_pOps.empty()) return XPLR_ACED_NOOPS;
+  bool written = false;
+  for (const auto& op : action->m_pOps) {
+    if (!op || !XPLActionOpWritten(op->GetActionType(), subset, version)) continue;
+    auto* editor = dynamic_cast<CXPLActionOpEditor*>(op->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    long rc = AeWrapElement(w, AeOpElementName(op->GetActionType()), XPLR_ACED_OP_START,
+                          XPLR_ACED_OP_WRITE, XPLR_ACED_OP_END,
+                          [&] { return editor->Write(w, subset, version); });
+    if (rc) return rc;
+    written = true;
+  }
+  return written ? 0 : XPLR_ACED_NOOPWRITTEN;
+}
+
+// ---- Region areas
+
+void* CXPLRegionAreaEditor::QueryInterface(XEK_IID id) {
+  if (id == 0) return static_cast<CXPLEditorObject*>(this);
+  if (id == XEK_IID_IXEKRegionAreaEditor) return static_cast<IXEKRegionAreaEditor*>(this);
+  if (id == XEK_IID_IXEKRegionArea && GetTarget())
+    return static_cast<IXEKRegionArea*>(static_cast<CXPLRegionArea*>(GetTarget()));
+  return nullptr;
+}
+
+namespace {
+long AeAreaStep(CXPLEditorObject* editor, long rc, long site) {
+  if (rc) return DKSiteCode(rc, site);
+  editor->OnChange();
+  return 0;
+}
+}  // namespace
+
+long CXPLRegionAreaEditor::ResetData() {
+  if (long rc = ClearData()) return DKSiteCode(rc, XPLR_ACED_AREA_CLEAR);
+  return AeAreaStep(this, CXPLPathEditor::SetStartPos({0, 0}), XPLR_ACED_AREA_RESETSTART);
+}
+
+long CXPLRegionAreaEditor::SetStartPos(const __DK_POS& pos) {
+  return AeAreaStep(this, CXPLPathEditor::SetStartPos(pos), XPLR_ACED_AREA_SETSTART);
+}
+
+long CXPLRegionAreaEditor::LineTo(const __DK_POS& end) {
+  return AeAreaStep(this, AddLine(end), XPLR_ACED_AREA_LINE);
+}
+
+long CXPLRegionAreaEditor::QuadraticBezierTo(const __DK_POS& control, const __DK_POS& end) {
+  return AeAreaStep(this, AddQuadraticBezier(control, end), XPLR_ACED_AREA_QUAD);
+}
+
+long CXPLRegionAreaEditor::CubicBezierTo(const __DK_POS& control1, const __DK_POS& control2,
+                                         const __DK_POS& end) {
+  return AeAreaStep(this, AddCubicBezier(control1, control2, end), XPLR_ACED_AREA_CUBIC);
+}
+
+long CXPLRegionAreaEditor::ArcTo(double rx, double ry, double rotation, bool largeArc, bool sweep,
+                                 const __DK_POS& end) {
+  return AeAreaStep(this, AddArc(rx, ry, rotation, largeArc, sweep, end), XPLR_ACED_AREA_ARC);
+}
+
+// ---- Makers
+
+CXPLEditorObject* XPLMakeActionsEditor(CXPLObject* target) {
+  return new (std::nothrow) CXPLActionsEditor(target);
+}
+
+CXPLEditorObject* XPLMakeActionEditor(CXPLObject* target) {
+  return new (std::nothrow) CXPLActionEditor(target);
+}
