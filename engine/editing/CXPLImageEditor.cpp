@@ -166,14 +166,24 @@ bool CXPLImageEditor::NamedElsewhere(const CUnicodeString& location) const {
       if (ImedText(loc) == wanted) return true;
     return false;
   };
-  // The document's own parts, found from the nearest page or document above the image.
+  // The document's own parts, found from the nearest page or document above the image. They
+  // take in the units of the lists the document knows, this image among them: a name beyond
+  // the image's own is someone else's.
   for (CXPLObject* at = image->GetParent(); at; at = at->GetParent()) {
     CXPLDocument* doc = dynamic_cast<CXPLDocument*>(at);
     if (auto* page = dynamic_cast<CXPLPage*>(at)) doc = page->GetParentDoc();
     if (!doc) continue;
-    std::vector<CUnicodeString> parts;
+    std::vector<CUnicodeString> parts, own;
     // Unsure what is whose: count it as named.
-    if (doc->GetReferendedLocs(parts) != 0 || names(parts)) return true;
+    if (doc->GetReferendedLocs(parts) != 0) return true;
+    image->GetReferendedLocs(own);
+    const auto count = [&](const std::vector<CUnicodeString>& locs) {
+      size_t n = 0;
+      for (const CUnicodeString& loc : locs)
+        if (ImedText(loc) == wanted) ++n;
+      return n;
+    };
+    if (count(parts) > count(own)) return true;
     break;
   }
   // Every unit of the image's resource part, and of the lists it and its parents belong to.

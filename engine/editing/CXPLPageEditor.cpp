@@ -257,6 +257,8 @@ CXPLResourceCollection* CXPLPageEditor::CreatResourceCollection() {
     if (NewPageResources() != 0) return nullptr;
     OnChange();
   }
+  // Units go into the list from here on: the document's digest must walk it as the save does.
+  if (page->m_pDoc) page->m_pDoc->RegisterMadePageResources(page, page->m_pOwnResources.get());
   return page->m_pOwnResources.get();
 }
 

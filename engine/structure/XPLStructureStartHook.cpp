@@ -25,6 +25,9 @@ void DestroyRoot(CXPLStructureRoot* root) { delete root; }
 
 IXEKStructureDoc* PublicOf(CXPLStructureRoot* root) { return root; }
 
+// Its outcome shows in the root itself; a part that fails to read must not stop a save.
+void FinishRoot(CXPLStructureRoot* root) { root->ParseToEnd(); }
+
 void ParagraphsChanged(CXPLStructureRoot* root) { root->ReloadParagraphs(); }
 
 long Start(const wchar_t*) {
@@ -33,6 +36,7 @@ long Start(const wchar_t*) {
   hooks.start = StartRoot;
   hooks.destroy = DestroyRoot;
   hooks.publicOf = PublicOf;
+  hooks.finish = FinishRoot;
   XPLSetStructureRootHooks(&hooks);
   CXPLParserContext::SetParagraphChangedHook(ParagraphsChanged);
   return 0;

@@ -13,6 +13,7 @@
 
 #include "bench/support/ktvfbench.h"
 #include "bench/support/ratio.h"
+#include "tests/engine/model/signature/signkeys_testutil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,40 +27,6 @@ namespace {
 using namespace qx::bench;
 
 constexpr unsigned kPages = 500;
-
-std::vector<unsigned char> Hex(const std::string& text) {
-  std::vector<unsigned char> out;
-  int half = -1;
-  for (char c : text) {
-    const int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (half < 0) {
-      half = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(half * 16 + v));
-      half = -1;
-    }
-  }
-  while (out.size() > 1 && out[0] == 0) out.erase(out.begin());
-  return out;
-}
-
-std::string Block(const std::string& text, const std::string& label) {
-  size_t at = text.find(label);
-  if (at == std::string::npos) return std::string();
-  at = text.find('\n', at);
-  std::string out;
-  while (at != std::string::npos && at + 1 < text.size() && text[at + 1] == ' ') {
-    const size_t end = text.find('\n', at + 1);
-    out += text.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  return out;
-}
-
-void Put32(std::vector<unsigned char>& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
-}
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -76,8 +43,6 @@ struct Fixture {
   std::string dir, book, parts, error;
   std::vector<unsigned char> rsaPrivate, rsaPublic;
 };
-
-const unsigned char kCert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
 
 // The bytes of every part the document's digest reads, in its order, into one file.
 bool ConcatenateParts(const std::string& book, const std::string& out) {
@@ -126,23 +91,9 @@ Fixture& Fix() {
                                          "rsa_keygen_bits:2048 -out rsa.pem 2>/dev/null && "
                                          "openssl pkey -in rsa.pem -pubout -out rsa_pub.pem && "
                                          "openssl pkey -in rsa.pem -noout -text");
-    const std::vector<unsigned char> n = Hex(Block(text, "modulus:"));
-    const std::vector<unsigned char> d = Hex(Block(text, "privateExponent:"));
-    const std::vector<unsigned char> e = {0x01, 0x00, 0x01};
-    if (n.size() != 256 || d.empty() || text.find("publicExponent: 65537") == std::string::npos) {
+    if (!sign_test::RsaBlobs(text, 256, f.rsaPrivate, f.rsaPublic)) {
       f.error = "openssl made no RSA key";
       return f;
-    }
-    for (int priv = 0; priv < 2; ++priv) {
-      std::vector<unsigned char>& b = priv ? f.rsaPrivate : f.rsaPublic;
-      b.insert(b.end(), priv ? "PRI" : "PUB", (priv ? "PRI" : "PUB") + 4);
-      Put32(b, static_cast<uint32_t>(n.size()));
-      Put32(b, static_cast<uint32_t>(e.size()));
-      Put32(b, priv ? static_cast<uint32_t>(d.size()) : 0);
-      Put32(b, 0);
-      b.insert(b.end(), n.begin(), n.end());
-      b.insert(b.end(), e.begin(), e.end());
-      if (priv) b.insert(b.end(), d.begin(), d.end());
     }
     if (!PlaceSchema(f.dir + "/res")) {
       f.error = "no schema";
@@ -167,15 +118,7 @@ void BM_SignDocument(benchmark::State& state) {
     return;
   }
   const std::string package = fx.dir + "/work.ktvf";
-  __XEK_ADDBINARYSIGNPARAM param;
-  param.digestMethod = XEK_ALGORITHM_SHA256;
-  param.signatureMethod = XEK_ALGORITHM_RSA;
-  param.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-  param.keyData = fx.rsaPrivate.data();
-  param.keyLength = static_cast<int>(fx.rsaPrivate.size());
-  param.certType = 1;
-  param.certData = kCert;
-  param.certLength = sizeof kCert;
+  __XEK_ADDBINARYSIGNPARAM param = sign_test::SignParams(XEK_ALGORITHM_RSA, fx.rsaPrivate);
   for (auto _ : state) {
     state.PauseTiming();
     Shell("cp '" + fx.book + "' '" + package + "'");

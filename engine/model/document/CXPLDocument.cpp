@@ -171,6 +171,19 @@ void CXPLDocument::DropStructureRoot() {
   m_strStructureLoc.Empty();
 }
 
+void CXPLDocument::FinishStructureParse() {
+  if (CDKRWLock::HeldMode(m_hLock) != -1) return;  // the reading could wait on our lock
+  CXPLStructureRoot* root = nullptr;
+  void (*finish)(CXPLStructureRoot*) = nullptr;
+  {
+    CDKRWLock lock(m_hLock, DK_RWLOCK_READ);
+    if (lock.Failed()) return;
+    root = m_pStructure.get();
+    finish = g_structureHooks.finish;
+  }
+  if (root && finish) finish(root);
+}
+
 CXPLObject* CXPLDocument::GetForms() {
   std::lock_guard<std::mutex> guard(m_formsLock);
   if (!m_bFormsTried && !m_strFormsLoc.IsEmpty()) {
@@ -420,6 +433,7 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
     resources->Parse(&locs);
   }
   m_pages[n].page = std::move(page);
+  m_pages[n].made = nullptr;
   m_pages[n].state = PageEntry::State::kParsed;
   m_pages[n].changed = false;
   m_pages[n].resources = std::move(resources);
@@ -427,6 +441,7 @@ long CXPLDocument::ParsePageLocked(unsigned n) {
 }
 
 void CXPLDocument::DropPageLocked(PageEntry& entry) {
+  entry.made = nullptr;
   entry.resources.reset();
   if (entry.state == PageEntry::State::kParsed) {
     entry.page.reset();
@@ -574,6 +589,18 @@ CXPLObject* CXPLDocument::FindPageByResources(const CXPLObject* list) const {
     if (entry.resources.get() == list && entry.state == PageEntry::State::kParsed)
       return entry.page.get();
   return nullptr;
+}
+
+void CXPLDocument::RegisterMadePageResources(const CXPLObject* page,
+                                             CXPLResourceCollection* list) {
+  if (!page) return;
+  std::lock_guard<std::mutex> cache(m_cacheLock);
+  for (PageEntry& entry : m_pages) {
+    if (entry.state == PageEntry::State::kParsed && entry.page.get() == page) {
+      entry.made = list;
+      return;
+    }
+  }
 }
 
 // ---- Page table edits

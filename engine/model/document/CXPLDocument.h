@@ -68,6 +68,8 @@ struct XPLStructureRootHooks {
   /// Stops the root's reading and deletes it.
   void (*destroy)(CXPLStructureRoot* root) = nullptr;
   IXEKStructureDoc* (*publicOf)(CXPLStructureRoot* root) = nullptr;
+  /// Reads the rest of the part; returns once the root's reading thread has ended.
+  void (*finish)(CXPLStructureRoot* root) = nullptr;
 };
 /// Copies the hooks (null clears them); roots made before keep the destroyer they were made
 /// with.
@@ -189,6 +191,11 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// Frees the stored structure under the document lock (its parse thread joined) and stops
   /// naming its part; GetStructureDoc answers null until another is adopted.
   void DropStructureRoot();
+  /// Runs the stored structure's reading to its end when one has been made (never makes
+  /// one), so that a save rewriting the package leaves no reader midway through the old one.
+  /// Called without the document lock, which the reading may need; does nothing when the
+  /// calling thread holds it. The caller keeps DropStructureRoot off other threads meanwhile.
+  void FinishStructureParse();
   /// The document's forms (a CXPLForms; IXEKForms through QueryInterface), read from its
   /// Forms part on the first request by the interactive layer (XPLFormsHooks.h) and kept;
   /// null without a Forms part or when it does not read, which is not tried again.
@@ -220,6 +227,11 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
   /// The parsed page whose own resource list, as the table read it, is list (borrowed, valid
   /// while the page stays in the cache); null when no page has it.
   CXPLObject* FindPageByResources(const CXPLObject* list) const;
+  /// Records list (borrowed from page, which owns it) as the resource list the page's editor
+  /// built for it, so the document's walk over its parts sees what the save writes for the
+  /// page; forgotten when the page leaves the cache or the table. A page not in the table is
+  /// ignored.
+  void RegisterMadePageResources(const CXPLObject* page, CXPLResourceCollection* list);
   const CUnicodeString* GetPageLoc(unsigned n) const;
   unsigned GetPageCacheCapacity() const { return m_nCacheCapacity; }
 
@@ -350,6 +362,7 @@ class CXPLDocument : public CXPLObject, public IXEKDoc {
     unsigned holders = 0;
     bool changed = false;
     std::unique_ptr<CXPLResourceCollection> resources;  // dropped with the page
+    CXPLResourceCollection* made = nullptr;  // owned by page: its editor's own list
   };
 
   // Callers hold m_cacheLock.

@@ -24,6 +24,7 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,16 @@ long CXPLDocument::GetReferendedLocs(std::vector<CUnicodeString>& locs) {
     locs.push_back(m_pageLocs[n]);
     const bool parsed = IsPageParsed(n);
     if (!parsed && !GetPage(n, false)) return XPLR_DOC_LOCS_PAGE;
-    ResourceLocs(GetPageResources(n), locs);
+    CXPLResourceCollection* read = GetPageResources(n);
+    ResourceLocs(read, locs);
+    // The list an editor built for the page holds parts the save names in the page part
+    // (units added to a page made in memory, or over the parts a read page names).
+    CXPLResourceCollection* made = nullptr;
+    {
+      std::lock_guard<std::mutex> cache(m_cacheLock);
+      if (n < m_pages.size()) made = m_pages[n].made;
+    }
+    if (made != read) ResourceLocs(made, locs);
     if (!parsed) ReleasePage(n, false);
   }
   return 0;

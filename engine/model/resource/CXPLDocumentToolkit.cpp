@@ -360,6 +360,10 @@ long CXPLDocumentToolkit::Save(bool incremental, bool merge) {
       context ? static_cast<CXPLSignatures*>(context->SignatureList()) : nullptr;
   const bool signed_ = signatures && signatures->IsChanged();
   if (!m_bChanged && !signed_) return 0;
+  // While the structure's reading thread holds a stream of the package, a rewrite in place
+  // reads stale bytes until it closes; that thread may want the document lock, so it ends
+  // before the lock is taken.
+  m_pDocument->FinishStructureParse();
   CDKRWLock lock(m_pDocument->LockHandle(), DK_RWLOCK_WRITE);
   if (!context) return XPLR_TK_SAVE;
   if (m_forms) {

@@ -10,6 +10,7 @@
 #include "engine/model/signature/CXPLSignature.h"
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "tests/engine/editing/graphic_unit_testutil.h"
+#include "tests/engine/model/signature/signkeys_testutil.h"
 
 #include <memory>
 #include <regex>
@@ -20,46 +21,7 @@ using edit_test::Narrow;
 
 namespace {
 
-std::vector<unsigned char> Hex(const std::string& text) {
-  std::vector<unsigned char> out;
-  int half = -1;
-  for (char c : text) {
-    const int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (half < 0) {
-      half = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(half * 16 + v));
-      half = -1;
-    }
-  }
-  while (out.size() > 1 && out[0] == 0) out.erase(out.begin());  // openssl pads with 00
-  return out;
-}
-
-// The hex block under a label of `openssl pkey -text` output.
-std::string Block(const std::string& text, const std::string& label) {
-  size_t at = text.find(label);
-  if (at == std::string::npos) return std::string();
-  at = text.find('\n', at);
-  std::string out;
-  while (at != std::string::npos && at + 1 < text.size() && text[at + 1] == ' ') {
-    const size_t end = text.find('\n', at + 1);
-    out += text.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  return out;
-}
-
-void Put32(std::vector<unsigned char>& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
-}
-
-struct Keys {
-  std::string dir;
-  std::vector<unsigned char> rsaPrivate, rsaPublic, ecPrivate, ecPublic;
-  bool ok = false;
-};
+using sign_test::Keys;
 
 // Keys made by openssl genpkey once per run, as the engine's key data (an RSA blob, the EC
 // scalar and point).
@@ -79,44 +41,14 @@ const Keys& MakeKeys() {
                                   "openssl pkey -in ec.pem -noout -text",
                              &ec) != 0)
       return k;
-    const std::vector<unsigned char> n = Hex(Block(rsa, "modulus:"));
-    const std::vector<unsigned char> d = Hex(Block(rsa, "privateExponent:"));
-    const std::vector<unsigned char> e = {0x01, 0x00, 0x01};
-    if (rsa.find("publicExponent: 65537") == std::string::npos || n.size() != 256 || d.empty())
-      return k;
-    for (int priv = 0; priv < 2; ++priv) {
-      std::vector<unsigned char>& b = priv ? k->rsaPrivate : k->rsaPublic;
-      b.insert(b.end(), priv ? "PRI" : "PUB", (priv ? "PRI" : "PUB") + 4);
-      Put32(b, static_cast<uint32_t>(n.size()));
-      Put32(b, static_cast<uint32_t>(e.size()));
-      Put32(b, priv ? static_cast<uint32_t>(d.size()) : 0);
-      Put32(b, 0);
-      b.insert(b.end(), n.begin(), n.end());
-      b.insert(b.end(), e.begin(), e.end());
-      if (priv) b.insert(b.end(), d.begin(), d.end());
-    }
-    k->ecPrivate = Hex(Block(ec, "priv:"));
-    k->ecPublic = Hex(Block(ec, "pub:"));
-    k->ok = !k->ecPrivate.empty() && k->ecPublic.size() == 49;
+    k->ok = sign_test::RsaBlobs(rsa, 256, k->rsaPrivate, k->rsaPublic) &&
+            sign_test::EcKeyData(ec, k->ecPrivate, k->ecPublic);
     return k;
   }();
   return *keys;
 }
 
-const unsigned char kCert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
-
-__XEK_ADDBINARYSIGNPARAM SignParams(XEK_ALGORITHM_TYPE method, const std::vector<unsigned char>& key) {
-  __XEK_ADDBINARYSIGNPARAM p;
-  p.digestMethod = XEK_ALGORITHM_SHA256;
-  p.signatureMethod = method;
-  p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-  p.keyData = key.data();
-  p.keyLength = static_cast<int>(key.size());
-  p.certType = 1;
-  p.certData = kCert;
-  p.certLength = sizeof kCert;
-  return p;
-}
+using sign_test::SignParams;
 
 class SignTest : public edit_test::PageUnitTest {
  protected:
@@ -124,9 +56,9 @@ class SignTest : public edit_test::PageUnitTest {
     PageUnitTest::SetUp();
     ASSERT_TRUE(MakeKeys().ok);
   }
-  /// An audio unit carrying a stamp annotation, the signature's appearance: in the new page's
-  /// resources, or in the document's (public) ones.
-  CXPLAudio* Appearance(bool publicResources = false) {
+  /// An audio unit with its media file: in the page's resources, or in the document's (public)
+  /// ones.
+  CXPLAudio* Audio(bool publicResources = false) {
     CXPLResourceCollectionFullEditor* resources = resources_;
     if (publicResources) {
       CXPLResourceCollection* list = doc_->GetResourceCollection();
@@ -138,7 +70,13 @@ class SignTest : public edit_test::PageUnitTest {
     if (!editor || !qx::test::WriteFile(sound, std::string(64, 'a')) ||
         editor->SetFile(std::wstring(sound.begin(), sound.end()).c_str()) != 0)
       return nullptr;
-    CXPLAnnotation* annot = editor->CreateAnnotation();
+    return audio;
+  }
+  /// An audio unit carrying a stamp annotation, the signature's appearance.
+  CXPLAudio* Appearance(bool publicResources = false) {
+    CXPLAudio* audio = Audio(publicResources);
+    auto* editor = audio ? dynamic_cast<CXPLAudioEditor*>(audio->GetEditorObj()) : nullptr;
+    CXPLAnnotation* annot = editor ? editor->CreateAnnotation() : nullptr;
     auto* annotEditor = annot ? dynamic_cast<CXPLAnnotationEditor*>(annot->GetEditorObj()) : nullptr;
     if (!annotEditor) return nullptr;
     annotEditor->SetType(10);
@@ -206,6 +144,45 @@ TEST_F(SignTest, SignedRevisionChecksAfterReopenUntilAPagePartChanges) {
     bytes[space] = '\t';
     Put(page, bytes);
     EXPECT_EQ(XPLR_SIGN_MISMATCH, Verify(id, *row.pub));
+  }
+}
+
+// Units just added to a page's own new resource list are signed as the save writes them: the
+// list made for a page built in memory, and one made over the parts a read page names.
+TEST_F(SignTest, NewPageResourcesAreSignedAsWritten) {
+  const Keys& keys = MakeKeys();
+  struct Row {
+    const char* name;
+    bool readPage;
+  };
+  const Row rows[] = {{"page made in memory", false}, {"page read from the package", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.readPage) {
+      ASSERT_NE(nullptr, Reopen());
+      pageNumber_ = 1;
+      page_ = dynamic_cast<CXPLPage*>(doc_->GetPage(pageNumber_, false));
+      ASSERT_NE(nullptr, page_);
+      CXPLPage::BindToDocument(doc_, pageNumber_, page_);
+      auto* pageEditor = dynamic_cast<CXPLPageEditor*>(page_->GetEditorObj());
+      ASSERT_NE(nullptr, pageEditor);
+      CXPLResourceCollection* list = pageEditor->CreatResourceCollection();
+      ASSERT_NE(nullptr, list);
+      resources_ = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
+      ASSERT_NE(nullptr, resources_);
+    }
+    CXPLAudio* audio = Audio();
+    ASSERT_NE(nullptr, audio);
+    const long unit = audio->GetID();
+    __XEK_ADDBINARYSIGNPARAM param = SignParams(XEK_ALGORITHM_RSA, keys.rsaPrivate);
+    bool saved = false;
+    ASSERT_EQ(0, Sign(1, &param, saved));
+    EXPECT_TRUE(saved);
+    const long id = LastID();
+    ASSERT_GT(id, 0);
+    // The unit was stored with the page, so the reopened digest covers its part.
+    ASSERT_NE(nullptr, ReadBack<CXPLAudio>(XEK_UNIT_AUDIO, unit));
+    EXPECT_EQ(0, Verify(id, keys.rsaPublic));
   }
 }
 

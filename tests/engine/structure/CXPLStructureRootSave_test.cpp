@@ -1,7 +1,7 @@
 // Saving a flowing book through its document toolkit while the structure part is still being
-// read on the root's thread (asleep after the paragraphs asked for so far): the read goes on
-// to the end over the part as it was, and the saved book opens with both the new data and
-// its whole structure.
+// read on the root's thread (asleep after the paragraphs asked for so far): appended or
+// rewritten in place, the read ends with the whole part, and the saved book opens with both
+// the new data and its whole structure.
 #include "engine/model/document/IXEKDoc.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "tests/engine/structure/flow_books.h"
@@ -47,13 +47,16 @@ class FlowBookSave : public flow_test::FlowBook {
 TEST_F(FlowBookSave, ToolkitSaveWhileTheStructureIsReadKeepsTheRead) {
   struct Case {
     const char* name;
+    bool incremental;  // false: the whole file rewritten in place
     bool merge;
     unsigned readTo;  // paragraphs read before the save
   };
   const Case kCases[] = {
-      {"appended, read only as far as start", false, 0},
-      {"appended, read part way", false, 2345},
-      {"merged, read part way", true, 777},
+      {"appended, read only as far as start", true, false, 0},
+      {"appended, read part way", true, false, 2345},
+      {"merged, read part way", true, true, 777},
+      {"rewritten, read only as far as start", false, false, 0},
+      {"rewritten, read part way", false, false, 2345},
   };
   const unsigned expected = flow_test::ExpectedParagraphs("flow.ktvf");
   ASSERT_EQ(flow_test::kBigBook, expected);
@@ -80,7 +83,7 @@ TEST_F(FlowBookSave, ToolkitSaveWhileTheStructureIsReadKeepsTheRead) {
     part.data.data = reinterpret_cast<unsigned char*>(const_cast<char*>(kNote));
     part.data.length = static_cast<int32_t>(sizeof(kNote) - 1);
     ASSERT_EQ(0, toolkit->SetExtensionPartByID(part));
-    ASSERT_EQ(0, toolkit->Save(true, c.merge));
+    ASSERT_EQ(0, toolkit->Save(c.incremental, c.merge));
 
     EXPECT_EQ(0, Root(structure)->ParseToEnd());
     EXPECT_TRUE(parser->IsFinished());

@@ -13,6 +13,7 @@
 #include "engine/model/signature/XPLSignCrypto.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 #include "tests/engine/model/ktvf_testutil.h"
+#include "tests/engine/model/signature/signkeys_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,46 +26,10 @@
 
 namespace {
 
-std::vector<unsigned char> Hex(const std::string& text) {
-  std::vector<unsigned char> out;
-  int half = -1;
-  for (char c : text) {
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    if (half < 0) {
-      half = v;
-    } else {
-      out.push_back(static_cast<unsigned char>(half * 16 + v));
-      half = -1;
-    }
-  }
-  while (out.size() > 1 && out[0] == 0) out.erase(out.begin());  // openssl pads with 00
-  return out;
-}
+using sign_test::kCert;
+using sign_test::SignParams;
 
-/// The hex block under a label of `openssl ... -text` output.
-std::string Block(const std::string& text, const std::string& label) {
-  size_t at = text.find(label);
-  if (at == std::string::npos) return std::string();
-  at = text.find('\n', at);
-  std::string out;
-  while (at != std::string::npos && at + 1 < text.size() && text[at + 1] == ' ') {
-    size_t end = text.find('\n', at + 1);
-    out += text.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  return out;
-}
-
-void Put32(std::vector<unsigned char>& b, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>(v >> (8 * k)));
-}
-
-struct Keys {
-  std::string dir;
-  std::vector<unsigned char> rsaPrivate, rsaPublic, ecPrivate, ecPublic;
-  bool ok = false;
-};
+using sign_test::Keys;
 
 /// RSA and EC keys made by openssl now, as the engine's key data.
 const Keys& MakeKeys() {
@@ -81,43 +46,11 @@ const Keys& MakeKeys() {
                              "-noout -out ec.pem && openssl ec -in ec.pem -noout -text 2>/dev/null",
                              &ec) != 0)
       return k;
-    const std::vector<unsigned char> n = Hex(Block(rsa, "modulus:"));
-    const std::vector<unsigned char> d = Hex(Block(rsa, "privateExponent:"));
-    const std::vector<unsigned char> e = {0x01, 0x00, 0x01};
-    if (rsa.find("publicExponent: 65537") == std::string::npos || n.empty() || d.empty()) return k;
-    for (int priv = 0; priv < 2; ++priv) {
-      std::vector<unsigned char>& b = priv ? k->rsaPrivate : k->rsaPublic;
-      b.insert(b.end(), priv ? "PRI" : "PUB", (priv ? "PRI" : "PUB") + 4);
-      Put32(b, static_cast<uint32_t>(n.size()));
-      Put32(b, static_cast<uint32_t>(e.size()));
-      Put32(b, priv ? static_cast<uint32_t>(d.size()) : 0);
-      Put32(b, 0);
-      b.insert(b.end(), n.begin(), n.end());
-      b.insert(b.end(), e.begin(), e.end());
-      if (priv) b.insert(b.end(), d.begin(), d.end());
-    }
-    k->ecPrivate = Hex(Block(ec, "priv:"));
-    k->ecPublic = Hex(Block(ec, "pub:"));
-    k->ok = !k->ecPrivate.empty() && k->ecPublic.size() == 49;
+    k->ok = sign_test::RsaBlobs(rsa, 0, k->rsaPrivate, k->rsaPublic) &&
+            sign_test::EcKeyData(ec, k->ecPrivate, k->ecPublic);
     return k;
   }();
   return *keys;
-}
-
-const unsigned char kCert[] = {0x30, 0x03, 0x02, 0x01, 0x07};
-
-/// Signing with SHA-256, the method and key given, and the test certificate.
-__XEK_ADDBINARYSIGNPARAM SignParams(XEK_ALGORITHM_TYPE method, const std::vector<unsigned char>& key) {
-  __XEK_ADDBINARYSIGNPARAM p;
-  p.digestMethod = XEK_ALGORITHM_SHA256;
-  p.signatureMethod = method;
-  p.keyDataType = XEK_BINARYSIGNDATA_KEYBLOB;
-  p.keyData = key.data();
-  p.keyLength = static_cast<int>(key.size());
-  p.certType = 1;
-  p.certData = kCert;
-  p.certLength = sizeof kCert;
-  return p;
 }
 
 __XEK_VERTIFYBINARYSIGNPARAM CheckParams(const std::vector<unsigned char>& key) {

@@ -16,7 +16,6 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/resource/CXPLDocumentToolkit.h"
-#include "engine/structure/CXPLStructureRoot.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ bool At(const qx::PlistValue& b, int page, long long para, long long elem) {
 
 }  // namespace
 
-QXKKTVFAnnotation::QXKKTVFAnnotation(CXPLDocument* doc, IXEKStructureDoc* structDoc)
-    : doc_(doc), structDoc_(structDoc) {}
+QXKKTVFAnnotation::QXKKTVFAnnotation(CXPLDocument* doc) : doc_(doc) {}
 
 void QXKKTVFAnnotation::loadAnnotation() {
   std::unique_ptr<QXKAnnotationObjects> fromBook = parserExtentionData();
@@ -203,9 +201,6 @@ bool QXKKTVFAnnotation::saveExtentionData(const std::string* xml) {
   auto* toolkit =
       static_cast<IXEKDocumentToolkit*>(doc_->QueryInterface(XEK_IID_IXEKDocumentToolkit));
   if (!toolkit) return false;
-  // The structure parser reads the package on a thread of its own through a stream the save
-  // would pull from under it; it is run to its end before anything is written.
-  if (auto* root = dynamic_cast<CXPLStructureRoot*>(structDoc_)) root->ParseToEnd();
   if (xml && !xml->empty()) {
     if (xml->size() > static_cast<size_t>(INT32_MAX)) return false;
     __DK_EXTENSION_PART part;

@@ -11,7 +11,6 @@
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocAnnotation.h"
 
 class CXPLDocument;
-class IXEKStructureDoc;
 
 class QXKKTVFAnnotation : public QXKDocAnnotation {
  public:
@@ -19,10 +18,9 @@ class QXKKTVFAnnotation : public QXKDocAnnotation {
   static constexpr const wchar_t* kPartName = L"ReadingData";
   static constexpr const wchar_t* kPartVersion = L"1";
 
-  /// Both are borrowed from the engine and must outlive the holder; without a document reading
-  /// finds nothing and writing answers false. `structDoc` (may be null) is the document's flow
-  /// structure, whose parse is finished before the book is written.
-  QXKKTVFAnnotation(CXPLDocument* doc, IXEKStructureDoc* structDoc);
+  /// The document is borrowed from the engine and must outlive the holder; without one reading
+  /// finds nothing and writing answers false.
+  explicit QXKKTVFAnnotation(CXPLDocument* doc);
 
   /// Fills the store from the book's part. Rows the reader changed since the book was last
   /// written are kept instead (a crash between open and close), and then the book is marked
@@ -65,5 +63,4 @@ class QXKKTVFAnnotation : public QXKDocAnnotation {
   bool storeBookmark(const Bookmark& bookmark, bool keepID, uint32_t* id);
 
   CXPLDocument* doc_;
-  IXEKStructureDoc* structDoc_;
 };

@@ -111,7 +111,7 @@ QXKOpenResult QXKKTVFEngine::openBookfromPath(const std::string& path, const voi
   if (isPreOpenBook || result != QXKOpenOK) return result;
   enableAnnotation = getIsAnnotation();
   // Other books keep their bookmarks beside them and are never written.
-  if (enableAnnotation) setAnnotation(std::make_unique<QXKKTVFAnnotation>(doc_, structDoc_));
+  if (enableAnnotation) setAnnotation(std::make_unique<QXKKTVFAnnotation>(doc_));
   doc_->SetDefaultFontFaceName(L"DefaultAnsiFontName", kCharsetLatin);
   doc_->SetDefaultFontFaceName(L"DefaultGBKFontName", kCharsetGB);
   doc_->SetPageCacheCapacity(3);
