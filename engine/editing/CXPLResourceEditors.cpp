@@ -9,6 +9,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/base/DKFile.h"
 #include "engine/editing/CXPLCompositeUnitEditor.h"
+#include "engine/editing/CXPLFillEditors.h"
 #include "engine/editing/CXPLFontEditors.h"
 #include "engine/editing/CXPLImageEditor.h"
 #include "engine/editing/CXPLTextEditor.h"
@@ -180,7 +181,12 @@ IXEKBaseUnit* CXPLResourceEditor::AddGraphicUnit(XEK_UNIT_TYPE type) {
     case XEK_UNIT_PATTERN: unit = new (std::nothrow) CXPLPattern(); break;
     default: return nullptr;
   }
-  return Adopt(unit);
+  IXEKBaseUnit* added = Adopt(unit);
+  // A pattern without a cell cannot be written; a failed preparation still hands the unit out.
+  if (added && type == XEK_UNIT_PATTERN)
+    if (auto* editor = dynamic_cast<CXPLPatternEditor*>(unit->GetEditorObj()))
+      editor->InitEmptyPattern();
+  return added;
 }
 
 IXEKBaseUnit* CXPLResourceEditor::AddControl(int kind) {

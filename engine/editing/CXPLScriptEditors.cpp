@@ -2,7 +2,6 @@
 
 #include "engine/base/DKValueText.h"
 #include "engine/editing/XPLUnitWriting.h"
-#include "engine/interactive/CXPLBasicFuncManager.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/interactive/CXPLScript.h"
 #include "engine/interactive/XPLInteractiveResult.h"
@@ -135,11 +134,9 @@ long CXPLFunctionEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTV
   if (!writer) return DKR_INVALIDARG;
   CXPLFunction* function = Function();
   if (long rc = WriteBaseUnitAttributes(writer)) return DKSiteCode(rc, XPLR_FNED_WRITE_ID);
-  // The reader refuses these names too: the same check, and the built-ins by their table.
+  // The reader's own check: a name it would refuse is never written.
   const wchar_t* name = function->GetName();
-  long rc = CXPLFunction::CheckFuncName(name);
-  if (rc == 0 && CXPLBasicFuncManager::Find(name)) rc = XPLR_FUNC_NAME_BUILTIN;
-  if (rc != 0) return DKSiteCode(rc, XPLR_FNED_NAME);
+  if (long rc = CXPLFunction::CheckFuncName(name)) return DKSiteCode(rc, XPLR_FNED_NAME);
   if (xpl_write::TextAttribute(writer, L"Name", name)) return XPLR_FNED_WRITE_NAME;
   if (function->m_pDomain && ArrayElement(writer, L"InOutArgs", *function->m_pDomain))
     return XPLR_FNED_WRITE_INOUT;

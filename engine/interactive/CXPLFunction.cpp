@@ -16,6 +16,15 @@ bool IsNameChar(wchar_t c) {
          c == L'_';
 }
 
+// The character rules of every name; variables may shadow built-ins, functions may not.
+long CheckNameChars(const wchar_t* name) {
+  if (!name || !*name) return XPLR_FUNC_NAME_EMPTY;
+  if (*name >= L'0' && *name <= L'9') return XPLR_FUNC_NAME_DIGIT;
+  for (const wchar_t* p = name; *p; ++p)
+    if (!IsNameChar(*p)) return XPLR_FUNC_NAME_CHAR;
+  return 0;
+}
+
 // The first function of that name along the resource chain (parts of a list in order).
 CXPLFunction* LookUpFunctionByName(CXPLResource* resource, const wchar_t* name) {
   for (CXPLResource* r = resource; r; r = r->GetParentResource()) {
@@ -46,7 +55,7 @@ long DeclareVars(const DK_ARRAY* decl, XPLFunctionCode& code) {
     const DK_ARRAY& item = (*decl)[i];
     const wchar_t* name = item;
     if (item.Kind() != 0 || !name || !*name) return XPLR_FUNC_VAR_NOTATOM;
-    if (long rc = CXPLFunction::CheckFuncName(name)) return rc;
+    if (long rc = CheckNameChars(name)) return rc;
     const unsigned index = static_cast<unsigned>(code.vars.size()) + 1;
     if (!code.vars.emplace(name, index).second) return XPLR_FUNC_VAR_TWICE;
   }
@@ -178,10 +187,8 @@ CXPLFunction::CXPLFunction() : m_nStatus(XPLR_FUNC_NOTPARSED) {}
 CXPLFunction::~CXPLFunction() = default;
 
 long CXPLFunction::CheckFuncName(const wchar_t* name) {
-  if (!name || !*name) return XPLR_FUNC_NAME_EMPTY;
-  if (*name >= L'0' && *name <= L'9') return XPLR_FUNC_NAME_DIGIT;
-  for (const wchar_t* p = name; *p; ++p)
-    if (!IsNameChar(*p)) return XPLR_FUNC_NAME_CHAR;
+  if (long rc = CheckNameChars(name)) return rc;
+  if (CXPLBasicFuncManager::Find(name)) return XPLR_FUNC_NAME_BUILTIN;
   return 0;
 }
 
@@ -194,7 +201,6 @@ long CXPLFunction::Build(CXPLBaseUnitCollection* collection) {
   if (!collection->GetResource()) return XPLR_FUNC_NORESOURCE;
   m_pCode->resource = collection->GetResource();
   if (long rc = CheckFuncName(m_strName.GetBufferOrNull())) return rc;
-  if (CXPLBasicFuncManager::Find(m_strName.GetBufferOrNull())) return XPLR_FUNC_NAME_BUILTIN;
   if (DeclareVars(m_pDomain.get(), *m_pCode)) return XPLR_FUNC_BADVARS_INOUT;
   if (DeclareVars(m_pLocalVars.get(), *m_pCode)) return XPLR_FUNC_BADVARS_LOCAL;
   if (m_pRanges.empty()) return XPLR_FUNC_NOEXPRESSION;

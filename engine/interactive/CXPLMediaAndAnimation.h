@@ -48,8 +48,8 @@ class CXPLFunction : public CXPLBaseUnit {
   /// XPLR_FUNC_NOTPARSED before the post-parse, 0 when usable.
   long GetStatus() const { return m_nStatus; }
   const XPLFunctionCode* GetCode() const { return m_pCode.get(); }
-  /// 0, or the code of a name that is empty, starts with a digit or holds a character
-  /// other than ASCII letters, digits and '_'.
+  /// 0, or the code of a name that is empty, starts with a digit, holds a character
+  /// other than ASCII letters, digits and '_', or is a built-in's in any letter case.
   static long CheckFuncName(const wchar_t* name);
   static constexpr unsigned kMaxLanes = 1u << 20;  // 8 MB a value
 

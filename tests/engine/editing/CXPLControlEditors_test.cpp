@@ -307,4 +307,50 @@ TEST_F(ControlEditorsTest, StyleNeedsEveryPartAndScalesWithTheUnitRatio) {
   EXPECT_FLOAT_EQ(5.0f, style.m_pTextStyle->m_fSize);
 }
 
+
+template <class T>
+std::unique_ptr<CXPLObject> Make() {
+  return std::make_unique<T>();
+}
+
+/// The public interface Iface of editor when it is an Ed; null otherwise.
+template <class Ed, class Iface>
+void* InterfaceOf(CXPLEditorObject* editor) {
+  auto* concrete = dynamic_cast<Ed*>(editor);
+  return concrete ? static_cast<void*>(static_cast<Iface*>(concrete)) : nullptr;
+}
+
+// The editor ids of the form objects and of the control base, asked of a new object, reach
+// that object's one editor, which answers the id with the interface of its own class.
+TEST_F(ControlEditorsTest, EveryEditorIdReachesItsKindsInterface) {
+  struct Row {
+    const char* name;
+    std::unique_ptr<CXPLObject> (*make)();
+    XEK_IID editorId;
+    void* (*expected)(CXPLEditorObject*);
+  };
+  const Row kRows[] = {
+      {"forms", Make<CXPLForms>, XEK_IID_IXEKFormsEditor,
+       InterfaceOf<CXPLFormsEditor, IXEKFormsEditor>},
+      {"form", Make<CXPLForm>, XEK_IID_IXEKFormEditor, InterfaceOf<CXPLFormEditor, IXEKFormEditor>},
+      {"form border", Make<CXPLFormBorder>, XEK_IID_IXEKFormBorderEditor,
+       InterfaceOf<CXPLFormBorderEditor, IXEKFormBorderEditor>},
+      {"control style", Make<CXPLControlStyle>, XEK_IID_IXEKControlStyleEditor,
+       InterfaceOf<CXPLControlStyleEditor, IXEKControlStyleEditor>},
+      {"control base of a text field", Make<CXPLTextField>, XEK_IID_IXEKControlEditor,
+       InterfaceOf<CXPLControlEditor, IXEKControlEditor>},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<CXPLObject> object = row.make();
+    // Objects answer editor ids with the editor object; the editor gives its interface.
+    auto* answered = static_cast<CXPLEditorObject*>(object->QueryInterface(row.editorId));
+    ASSERT_NE(nullptr, answered);
+    EXPECT_EQ(object->GetEditorObj(), answered) << "one editor per object";
+    void* expected = row.expected(answered);
+    ASSERT_NE(nullptr, expected) << "an editor of another class";
+    EXPECT_EQ(expected, answered->QueryInterface(row.editorId));
+  }
+}
+
 }  // namespace

@@ -3,9 +3,12 @@
 // them, and a page of fills saved, reopened and written again alike.
 #include "engine/editing/CXPLFillEditors.h"
 
+#include "engine/editing/CXPLAnimationEditors.h"
 #include "engine/editing/CXPLContentEditor.h"
 #include "engine/editing/CXPLScriptEditors.h"
+#include "engine/editing/CXPLTimeLineEditor.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/interactive/CXPLScript.h"
 #include "engine/model/base/CXPLIDBase.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLFillUnits.h"
@@ -328,31 +331,87 @@ TEST_F(FillEditorTest, OnlyGeometryThatBoundsTheUnitRemeasuresIt) {
   EXPECT_LT(radial.m_boundary.x0, radial.m_boundary.x1);
 }
 
-// Once editing has started, each unit kind here is asked for its editor and gets its own.
-TEST_F(FillEditorTest, EveryKindMakesItsEditor) {
-  CXPLScript script;
+// A function has no editor id of its own, yet once editing has started it gets its editor.
+TEST_F(FillEditorTest, FunctionMakesItsEditor) {
   CXPLFunction function;
-  CXPLPattern pattern;
-  CXPLAxialShd axial;
-  CXPLRadialShd radial;
-  CXPLTriShd triangle;
-  EXPECT_NE(nullptr, dynamic_cast<CXPLScriptEditor*>(script.GetEditorObj()));
   EXPECT_NE(nullptr, dynamic_cast<CXPLFunctionEditor*>(function.GetEditorObj()));
-  EXPECT_NE(nullptr, dynamic_cast<CXPLPatternEditor*>(pattern.GetEditorObj()));
-  EXPECT_NE(nullptr, dynamic_cast<CXPLAxialShdEditor*>(axial.GetEditorObj()));
-  EXPECT_NE(nullptr, dynamic_cast<CXPLRadialShdEditor*>(radial.GetEditorObj()));
-  EXPECT_NE(nullptr, dynamic_cast<CXPLTriShdEditor*>(triangle.GetEditorObj()));
-  EXPECT_NE(nullptr, pattern.QueryInterface(XEK_IID_IXEKPatternEditor));
-  EXPECT_NE(nullptr, script.QueryInterface(XEK_IID_IXEKScriptEditor));
+}
+
+template <class T>
+std::unique_ptr<CXPLObject> Make() {
+  return std::make_unique<T>();
+}
+
+/// The public interface Iface of editor when it is an Ed; null otherwise.
+template <class Ed, class Iface>
+void* InterfaceOf(CXPLEditorObject* editor) {
+  auto* concrete = dynamic_cast<Ed*>(editor);
+  return concrete ? static_cast<void*>(static_cast<Iface*>(concrete)) : nullptr;
+}
+
+// Every editor id of these kinds, asked of a new object, reaches that object's one editor,
+// and the editor answers the id with the interface of its own class.
+TEST_F(FillEditorTest, EveryEditorIdReachesItsKindsInterface) {
+  struct Row {
+    const char* name;
+    std::unique_ptr<CXPLObject> (*make)();
+    XEK_IID editorId;
+    void* (*expected)(CXPLEditorObject*);
+  };
+  const Row kRows[] = {
+      {"animation", Make<CXPLAnimation>, XEK_IID_IXEKAnimationEditor,
+       InterfaceOf<CXPLAnimationEditor, IXEKAnimationEditor>},
+      {"operation base of a set", Make<CXPLSetAnimationOp>,
+       XEK_IID_IXEKBaseAnimationOpEditor,
+       InterfaceOf<CXPLSetAnimationOpEditor, IXEKBaseAnimationOpEditor>},
+      {"simple operation", Make<CXPLSimpleAnimationOp>,
+       XEK_IID_IXEKSimpleAnimationOpEditor,
+       InterfaceOf<CXPLSimpleAnimationOpEditor, IXEKSimpleAnimationOpEditor>},
+      {"set operation", Make<CXPLSetAnimationOp>,
+       XEK_IID_IXEKSetAnimationOpEditor,
+       InterfaceOf<CXPLSetAnimationOpEditor, IXEKSetAnimationOpEditor>},
+      {"motion operation", Make<CXPLMotionAnimationOp>,
+       XEK_IID_IXEKMotionAnimationOpEditor,
+       InterfaceOf<CXPLMotionAnimationOpEditor, IXEKMotionAnimationOpEditor>},
+      {"colour operation", Make<CXPLColorAnimationOp>,
+       XEK_IID_IXEKColorAnimationOpEditor,
+       InterfaceOf<CXPLColorAnimationOpEditor, IXEKColorAnimationOpEditor>},
+      {"time line", Make<CXPLTimeLine>, XEK_IID_IXEKTimeLineEditor,
+       InterfaceOf<CXPLTimeLineEditor, IXEKTimeLineEditor>},
+      {"script", Make<CXPLScript>, XEK_IID_IXEKScriptEditor,
+       InterfaceOf<CXPLScriptEditor, IXEKScriptEditor>},
+      {"pattern", Make<CXPLPattern>, XEK_IID_IXEKPatternEditor,
+       InterfaceOf<CXPLPatternEditor, IXEKPatternEditor>},
+      {"graphic unit of a pattern", Make<CXPLPattern>,
+       XEK_IID_IXEKGraphicUnitEditor, InterfaceOf<CXPLPatternEditor, IXEKGraphicUnitEditor>},
+      {"axial shading", Make<CXPLAxialShd>, XEK_IID_IXEKAxialShdEditor,
+       InterfaceOf<CXPLAxialShdEditor, IXEKAxialShdEditor>},
+      {"radial shading", Make<CXPLRadialShd>, XEK_IID_IXEKRadialShdEditor,
+       InterfaceOf<CXPLRadialShdEditor, IXEKRadialShdEditor>},
+      {"triangle shading", Make<CXPLTriShd>, XEK_IID_IXEKTriShdEditor,
+       InterfaceOf<CXPLTriShdEditor, IXEKTriShdEditor>},
+      {"shading base of a radial", Make<CXPLRadialShd>,
+       XEK_IID_IXEKShadingEditor, InterfaceOf<CXPLRadialShdEditor, IXEKShadingEditor>},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<CXPLObject> object = row.make();
+    // Objects answer editor ids with the editor object; the editor gives its interface.
+    auto* answered = static_cast<CXPLEditorObject*>(object->QueryInterface(row.editorId));
+    ASSERT_NE(nullptr, answered);
+    EXPECT_EQ(object->GetEditorObj(), answered) << "one editor per object";
+    void* expected = row.expected(answered);
+    ASSERT_NE(nullptr, expected) << "an editor of another class";
+    EXPECT_EQ(expected, answered->QueryInterface(row.editorId));
+  }
 }
 
 // A page of fills made through the resource editor, as a converter or editor adds them.
 class FillPageTest : public PageUnitTest {
  protected:
   CXPLPattern* NewPattern(CXPLPatternEditor*& editor) {
-    auto* pattern = AddUnit<CXPLPattern>(XEK_UNIT_PATTERN, editor);
-    if (pattern && editor->InitEmptyPattern() != 0) return nullptr;
-    return pattern;
+    // The resource editor gives a new pattern its empty cell itself.
+    return AddUnit<CXPLPattern>(XEK_UNIT_PATTERN, editor);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "tests/engine/page/units/fillunits_test.h"
 
 #include <cmath>
+#include <cwchar>
 #include <limits>
 #include <memory>
 
@@ -201,6 +202,24 @@ TEST(CXPLFuncExp, ExpressionTable) {
     }
     for (size_t i = 0; i < c.expect.size(); ++i) EXPECT_DOUBLE_EQ(c.expect[i], r.values[i]) << i;
   }
+}
+
+// The one name check the reader and the function editor share: a built-in's name is refused
+// here too, not only by the post-parse.
+TEST(CXPLFuncExp, FunctionNameCheck) {
+  struct Case {
+    const wchar_t* name;
+    long rc;
+  } const kCases[] = {
+      {L"", XPLR_FUNC_NAME_EMPTY},        {L"1x", XPLR_FUNC_NAME_DIGIT},
+      {L"a-b", XPLR_FUNC_NAME_CHAR},      {L"add", XPLR_FUNC_NAME_BUILTIN},
+      {L"ADD", XPLR_FUNC_NAME_BUILTIN},   {L"Min", XPLR_FUNC_NAME_BUILTIN},
+      {L"_x1", 0},                        {L"addx", 0},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.rc, CXPLFunction::CheckFuncName(c.name))
+        << '"' << std::string(c.name, c.name + wcslen(c.name)) << '"';
+  EXPECT_EQ(XPLR_FUNC_NAME_EMPTY, CXPLFunction::CheckFuncName(nullptr));
 }
 
 TEST(CXPLFuncExp, ExternalBindingsAndLaneCap) {
