@@ -3,7 +3,8 @@
 // box sets the picture's size at the zoom and resolution, turned by the rotation. With --t,
 // a frame of the page's animations: the page without its animated references, then those at
 // the time. The time runs through the segments one after another, as if each click came when
-// the segment before it ended; with --segment it is on that segment's own clock.
+// the segment before it ended; with --segment it is on that segment's own clock. The engine's
+// default faces come from the system's font files, so a form control's text has a face.
 //
 //   ktvf-render FILE PAGE OUT.png [--zoom Z] [--rotate R] [--dpi D] [--doc N]
 //               [--t SECONDS [--segment N]]
@@ -32,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 int Usage() {
@@ -47,6 +50,24 @@ bool Number(const char* text, double lo, double hi, double& out) {
   if (!end || *end || !std::isfinite(v) || v < lo || v > hi) return false;
   out = v;
   return true;
+}
+
+// The engine's default face names (Latin text, and a control's text without a face of its
+// own) map to the system's DejaVu and WenQuanYi files, as ktvfdump maps them; a face
+// whose file is not installed is left out, and text falls back as it would without it.
+void RegisterDefaultFaces() {
+  static const struct {
+    const wchar_t* face;
+    const char* path;
+  } kFaces[] = {
+      {L"Arial", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+      {L"SimSun", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"},
+  };
+  for (const auto& f : kFaces) {
+    if (access(f.path, R_OK) != 0) continue;
+    CUnicodeString path(f.path, 1);
+    XEK_RegisterFontFaceName(f.face, path.GetBuffer());
+  }
 }
 
 // Pictures past this many pixels a side are refused rather than allocated.
@@ -240,6 +261,7 @@ int main(int argc, char** argv) {
   if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {
     std::fprintf(stderr, "ktvf-render: the engine did not start\n");
   } else {
+    RegisterDefaultFaces();
     status = Render(o);
     XEK_Destroy();
   }
