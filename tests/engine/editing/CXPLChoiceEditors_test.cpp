@@ -17,29 +17,6 @@ using namespace edit_test;
 
 namespace choice_test {
 
-template <typename E>
-E* As(CXPLControlEditor* editor) {
-  auto* typed = dynamic_cast<E*>(editor);
-  EXPECT_NE(nullptr, typed);
-  return typed;
-}
-
-struct FormF {
-  CXPLForm form;
-  FormF() { form.m_strName = L"F"; }
-};
-
-using Build = std::function<void(CXPLControlEditor*, CXPLForm*)>;
-
-struct Row {
-  const char* name;
-  XEK_CONTROL_TYPE kind;
-  Build build;
-  long rc;
-  std::string expected;
-  // What the element read back writes, when the reader fills in what was left out.
-  std::string again = {};
-};
 
 const char* const kShared = "ID=\"7\" Width=\"100\" Height=\"20\"";
 
@@ -73,6 +50,8 @@ CXPLRadio* GroupRadio(CXPLRadioGroupEditor* g, const wchar_t* value) {
 }
 
 const char* const kBox = " Binding=\"F:/a/b\" UIBoundary=\"0 0 0 0\"";
+
+using Row = KindRow;
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -277,55 +256,10 @@ const std::vector<Row>& Rows() {
 
 class ChoiceEditorsTest : public ControlKindTest {};
 
-TEST_F(ChoiceEditorsTest, WritesShapesMarksItemsAndRadios) {
-  for (const Row& row : Rows()) {
-    SCOPED_TRACE(row.name);
-    FormF f;
-    std::unique_ptr<CXPLControl> control = Sized(row.kind);
-    CXPLControlEditor* editor = EditorOf(control.get());
-    ASSERT_NE(nullptr, editor);
-    row.build(editor, &f.form);
-    long rc = -1;
-    const std::string xml = ControlXML(control.get(), &rc);
-    EXPECT_EQ(row.rc, rc);
-    if (row.rc == 0) {
-      EXPECT_EQ(row.expected, xml);
-    }
-  }
-}
+TEST_F(ChoiceEditorsTest, WritesShapesMarksItemsAndRadios) { ExpectRowsWrite(Rows()); }
 
-// Every element written without failure reads back through the part tree without a logged
-// fault (a radio inside a group, as the tree holds radios), and writes the same bytes again.
 TEST_F(ChoiceEditorsTest, WrittenElementsReadBackAndWriteAgainAlike) {
-  for (const Row& row : Rows()) {
-    if (row.rc != 0) continue;
-    SCOPED_TRACE(row.name);
-    FormF f;
-    std::unique_ptr<CXPLControl> control = Sized(row.kind);
-    row.build(EditorOf(control.get()), &f.form);
-    long rc = -1;
-    const std::string first = ControlXML(control.get(), &rc);
-    ASSERT_EQ(0, rc);
-    std::string element = first;
-    if (row.kind == XEK_CONTROL_RADIO)
-      element = "<RadioGroup ID=\"8\" Width=\"100\" Height=\"20\" Binding=\"F:/a/b\"><Caption/>" +
-                first +
-                "</RadioGroup>";
-    ControlReadBack back(element);
-    ASSERT_NE(nullptr, back.control) << (back.parse ? back.parse->Dump() : "no tree");
-    EXPECT_TRUE(back.parse->codes.empty()) << back.parse->Dump();
-    CXPLControl* read = back.control;
-    if (row.kind == XEK_CONTROL_RADIO) {
-      auto* group = dynamic_cast<CXPLRadioGroup*>(read);
-      ASSERT_NE(nullptr, group);
-      ASSERT_EQ(1u, group->GetRadioCount());
-      read = group->GetRadioByIndex(0);
-      EXPECT_EQ(static_cast<CXPLObject*>(group), read->GetParent());
-    }
-    EXPECT_EQ(row.kind, read->GetControlType());
-    EXPECT_EQ(row.again.empty() ? first : row.again, ControlXML(read, &rc));
-    EXPECT_EQ(0, rc);
-  }
+  ExpectRowsReadBack(Rows());
 }
 
 std::vector<std::wstring> Texts(const CXPLListBox& list) {

@@ -7,6 +7,7 @@
 #include "engine/editing/XPLEditingStartHook.h"
 #include "engine/model/base/XPLEditorBase.h"
 #include "tests/engine/editing/editor_xml_testutil.h"
+#include "tests/engine/editing/editor_ids_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@
 #include <string>
 
 namespace {
+
+using edit_test::ExpectEditorIdsReachTheirInterfaces;
+using edit_test::InterfaceOf;
+using edit_test::Make;
 
 constexpr KTVF_SUBSET kFull = 16;
 constexpr KTVF_VERSION kV12 = 0x102;
@@ -308,28 +313,10 @@ TEST_F(ControlEditorsTest, StyleNeedsEveryPartAndScalesWithTheUnitRatio) {
 }
 
 
-template <class T>
-std::unique_ptr<CXPLObject> Make() {
-  return std::make_unique<T>();
-}
-
-/// The public interface Iface of editor when it is an Ed; null otherwise.
-template <class Ed, class Iface>
-void* InterfaceOf(CXPLEditorObject* editor) {
-  auto* concrete = dynamic_cast<Ed*>(editor);
-  return concrete ? static_cast<void*>(static_cast<Iface*>(concrete)) : nullptr;
-}
-
 // The editor ids of the form objects and of the control base, asked of a new object, reach
 // that object's one editor, which answers the id with the interface of its own class.
 TEST_F(ControlEditorsTest, EveryEditorIdReachesItsKindsInterface) {
-  struct Row {
-    const char* name;
-    std::unique_ptr<CXPLObject> (*make)();
-    XEK_IID editorId;
-    void* (*expected)(CXPLEditorObject*);
-  };
-  const Row kRows[] = {
+  ExpectEditorIdsReachTheirInterfaces({
       {"forms", Make<CXPLForms>, XEK_IID_IXEKFormsEditor,
        InterfaceOf<CXPLFormsEditor, IXEKFormsEditor>},
       {"form", Make<CXPLForm>, XEK_IID_IXEKFormEditor, InterfaceOf<CXPLFormEditor, IXEKFormEditor>},
@@ -339,18 +326,7 @@ TEST_F(ControlEditorsTest, EveryEditorIdReachesItsKindsInterface) {
        InterfaceOf<CXPLControlStyleEditor, IXEKControlStyleEditor>},
       {"control base of a text field", Make<CXPLTextField>, XEK_IID_IXEKControlEditor,
        InterfaceOf<CXPLControlEditor, IXEKControlEditor>},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.name);
-    std::unique_ptr<CXPLObject> object = row.make();
-    // Objects answer editor ids with the editor object; the editor gives its interface.
-    auto* answered = static_cast<CXPLEditorObject*>(object->QueryInterface(row.editorId));
-    ASSERT_NE(nullptr, answered);
-    EXPECT_EQ(object->GetEditorObj(), answered) << "one editor per object";
-    void* expected = row.expected(answered);
-    ASSERT_NE(nullptr, expected) << "an editor of another class";
-    EXPECT_EQ(expected, answered->QueryInterface(row.editorId));
-  }
+  });
 }
 
 }  // namespace

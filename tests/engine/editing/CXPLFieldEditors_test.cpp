@@ -23,19 +23,6 @@ using namespace edit_test;
 
 namespace field_test {
 
-// A form named F for bindings "F:..."
-struct FormF {
-  CXPLForm form;
-  FormF() { form.m_strName = L"F"; }
-};
-
-template <typename E>
-E* As(CXPLControlEditor* editor) {
-  auto* typed = dynamic_cast<E*>(editor);
-  EXPECT_NE(nullptr, typed);
-  return typed;
-}
-
 __XEK_TEXTSTYLEINFO Style(int h, int v, const wchar_t* font, double size) {
   __XEK_TEXTSTYLEINFO s;
   s.hAlign = h;
@@ -46,21 +33,14 @@ __XEK_TEXTSTYLEINFO Style(int h, int v, const wchar_t* font, double size) {
   return s;
 }
 
-using Build = std::function<void(CXPLControlEditor*, CXPLForm*)>;
-
-struct Row {
-  const char* name;
-  XEK_CONTROL_TYPE kind;
-  Build build;
-  long rc;
-  std::string expected;
-};
 
 const char* const kShared = "ID=\"7\" Width=\"100\" Height=\"20\"";
 
 std::string Open(const char* element) { return std::string("<") + element + " " + kShared; }
 
 void Bind(CXPLControlEditor* e, CXPLForm* f) { e->SetBinding(f, L"/a/b"); }
+
+using Row = KindRow;
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -171,41 +151,11 @@ const std::vector<Row>& Rows() {
 class FieldEditorsTest : public ControlKindTest {};
 
 TEST_F(FieldEditorsTest, WritesEachKindAfterTheSharedAttributes) {
-  for (const Row& row : Rows()) {
-    SCOPED_TRACE(row.name);
-    FormF f;
-    std::unique_ptr<CXPLControl> control = Sized(row.kind);
-    CXPLControlEditor* editor = EditorOf(control.get());
-    ASSERT_NE(nullptr, editor);
-    row.build(editor, &f.form);
-    long rc = -1;
-    const std::string xml = ControlXML(control.get(), &rc);
-    EXPECT_EQ(row.rc, rc);
-    if (row.rc == 0) {
-      EXPECT_EQ(row.expected, xml);
-    }
-  }
+  ExpectRowsWrite(Rows());
 }
 
-// Every element written without failure reads back through the part tree without a logged
-// fault, and the control read writes the same bytes again.
 TEST_F(FieldEditorsTest, WrittenElementsReadBackAndWriteAgainAlike) {
-  for (const Row& row : Rows()) {
-    if (row.rc != 0) continue;
-    SCOPED_TRACE(row.name);
-    FormF f;
-    std::unique_ptr<CXPLControl> control = Sized(row.kind);
-    row.build(EditorOf(control.get()), &f.form);
-    long rc = -1;
-    const std::string first = ControlXML(control.get(), &rc);
-    ASSERT_EQ(0, rc);
-    ControlReadBack back(first);
-    ASSERT_NE(nullptr, back.control) << (back.parse ? back.parse->Dump() : "no tree");
-    EXPECT_TRUE(back.parse->codes.empty()) << back.parse->Dump();
-    EXPECT_EQ(row.kind, back.control->GetControlType());
-    EXPECT_EQ(first, ControlXML(back.control, &rc));
-    EXPECT_EQ(0, rc);
-  }
+  ExpectRowsReadBack(Rows());
 }
 
 TEST_F(FieldEditorsTest, AnswersItsIdsAndKeepsTheButtonValueless) {

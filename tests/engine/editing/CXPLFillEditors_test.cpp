@@ -15,6 +15,7 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/schema/XPLSchemaTrees.h"
 #include "tests/engine/editing/graphic_unit_testutil.h"
+#include "tests/engine/editing/editor_ids_testutil.h"
 #include "tests/engine/schema/schema_parse.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ using edit_test::PageUnitTest;
 using edit_test::UnitXML;
 
 namespace {
+
+using edit_test::ExpectEditorIdsReachTheirInterfaces;
+using edit_test::InterfaceOf;
+using edit_test::Make;
 
 // Each of present in this order, none of absent.
 void ExpectParts(const std::string& xml, const std::vector<std::string>& present,
@@ -337,28 +342,10 @@ TEST_F(FillEditorTest, FunctionMakesItsEditor) {
   EXPECT_NE(nullptr, dynamic_cast<CXPLFunctionEditor*>(function.GetEditorObj()));
 }
 
-template <class T>
-std::unique_ptr<CXPLObject> Make() {
-  return std::make_unique<T>();
-}
-
-/// The public interface Iface of editor when it is an Ed; null otherwise.
-template <class Ed, class Iface>
-void* InterfaceOf(CXPLEditorObject* editor) {
-  auto* concrete = dynamic_cast<Ed*>(editor);
-  return concrete ? static_cast<void*>(static_cast<Iface*>(concrete)) : nullptr;
-}
-
 // Every editor id of these kinds, asked of a new object, reaches that object's one editor,
 // and the editor answers the id with the interface of its own class.
 TEST_F(FillEditorTest, EveryEditorIdReachesItsKindsInterface) {
-  struct Row {
-    const char* name;
-    std::unique_ptr<CXPLObject> (*make)();
-    XEK_IID editorId;
-    void* (*expected)(CXPLEditorObject*);
-  };
-  const Row kRows[] = {
+  ExpectEditorIdsReachTheirInterfaces({
       {"animation", Make<CXPLAnimation>, XEK_IID_IXEKAnimationEditor,
        InterfaceOf<CXPLAnimationEditor, IXEKAnimationEditor>},
       {"operation base of a set", Make<CXPLSetAnimationOp>,
@@ -392,18 +379,7 @@ TEST_F(FillEditorTest, EveryEditorIdReachesItsKindsInterface) {
        InterfaceOf<CXPLTriShdEditor, IXEKTriShdEditor>},
       {"shading base of a radial", Make<CXPLRadialShd>,
        XEK_IID_IXEKShadingEditor, InterfaceOf<CXPLRadialShdEditor, IXEKShadingEditor>},
-  };
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.name);
-    std::unique_ptr<CXPLObject> object = row.make();
-    // Objects answer editor ids with the editor object; the editor gives its interface.
-    auto* answered = static_cast<CXPLEditorObject*>(object->QueryInterface(row.editorId));
-    ASSERT_NE(nullptr, answered);
-    EXPECT_EQ(object->GetEditorObj(), answered) << "one editor per object";
-    void* expected = row.expected(answered);
-    ASSERT_NE(nullptr, expected) << "an editor of another class";
-    EXPECT_EQ(expected, answered->QueryInterface(row.editorId));
-  }
+  });
 }
 
 // A page of fills made through the resource editor, as a converter or editor adds them.

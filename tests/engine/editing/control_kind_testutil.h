@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace edit_test {
 
@@ -83,6 +84,33 @@ struct ControlReadBack {
   }
 };
 
+/// A form named F, for bindings "F:...".
+struct FormF {
+  CXPLForm form;
+  FormF() { form.m_strName = L"F"; }
+};
+
+template <typename E>
+E* As(CXPLControlEditor* editor) {
+  auto* typed = dynamic_cast<E*>(editor);
+  EXPECT_NE(nullptr, typed);
+  return typed;
+}
+
+using Build = std::function<void(CXPLControlEditor*, CXPLForm*)>;
+
+/// A case of a kind table: a sized control of the kind edited by build writes rc and, for 0,
+/// the expected element.
+struct KindRow {
+  const char* name;
+  XEK_CONTROL_TYPE kind;
+  Build build;
+  long rc;
+  std::string expected;
+  // What the element read back writes, when the reader fills in what was left out.
+  std::string again = {};
+};
+
 /// Editing's makers installed for the suite: every control gets its kind's editor.
 class ControlKindTest : public ::testing::Test {
  protected:
@@ -98,6 +126,57 @@ class ControlKindTest : public ::testing::Test {
       editor->SetHeight(20);
     }
     return control;
+  }
+
+  /// Each row's element as its editor writes it, or its refusal.
+  static void ExpectRowsWrite(const std::vector<KindRow>& rows) {
+    for (const KindRow& row : rows) {
+      SCOPED_TRACE(row.name);
+      FormF f;
+      std::unique_ptr<CXPLControl> control = Sized(row.kind);
+      CXPLControlEditor* editor = EditorOf(control.get());
+      ASSERT_NE(nullptr, editor);
+      row.build(editor, &f.form);
+      long rc = -1;
+      const std::string xml = ControlXML(control.get(), &rc);
+      EXPECT_EQ(row.rc, rc);
+      if (row.rc == 0) {
+        EXPECT_EQ(row.expected, xml);
+      }
+    }
+  }
+
+  /// Every element written without failure reads back through the part tree without a logged
+  /// fault (a radio inside a group, as the tree holds radios), and writes the same bytes again.
+  static void ExpectRowsReadBack(const std::vector<KindRow>& rows) {
+    for (const KindRow& row : rows) {
+      if (row.rc != 0) continue;
+      SCOPED_TRACE(row.name);
+      FormF f;
+      std::unique_ptr<CXPLControl> control = Sized(row.kind);
+      row.build(EditorOf(control.get()), &f.form);
+      long rc = -1;
+      const std::string first = ControlXML(control.get(), &rc);
+      ASSERT_EQ(0, rc);
+      std::string element = first;
+      if (row.kind == XEK_CONTROL_RADIO)
+        element = "<RadioGroup ID=\"8\" Width=\"100\" Height=\"20\" Binding=\"F:/a/b\"><Caption/>" +
+                  first + "</RadioGroup>";
+      ControlReadBack back(element);
+      ASSERT_NE(nullptr, back.control) << (back.parse ? back.parse->Dump() : "no tree");
+      EXPECT_TRUE(back.parse->codes.empty()) << back.parse->Dump();
+      CXPLControl* read = back.control;
+      if (row.kind == XEK_CONTROL_RADIO) {
+        auto* group = dynamic_cast<CXPLRadioGroup*>(read);
+        ASSERT_NE(nullptr, group);
+        ASSERT_EQ(1u, group->GetRadioCount());
+        read = group->GetRadioByIndex(0);
+        EXPECT_EQ(static_cast<CXPLObject*>(group), read->GetParent());
+      }
+      EXPECT_EQ(row.kind, read->GetControlType());
+      EXPECT_EQ(row.again.empty() ? first : row.again, ControlXML(read, &rc));
+      EXPECT_EQ(0, rc);
+    }
   }
 };
 
