@@ -293,7 +293,8 @@ CXPLXMLElementParser* ConstructFormTextStyleParserTree(CXPLParserTrees& trees,
       ->AddAttribute(AttrAs<CXPLKeywordDataWriter<DK_FORM_TEXTVALIGN_TYPE>>(
           trees, C5XML_FORMS_VALIGN, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_nVAlign,
           XPLKeywords_DK_FORM_TEXTVALIGN_TYPE))
-      ->AddAttribute(ValueAttr(trees, C5XML_FORMS_FONT, XPL_OCCUR_ONCE, kXPLAll, &S::m_strFont))
+      // The writers leave out an empty face name; a style without one keeps its other parts.
+      ->AddAttribute(ValueAttr(trees, C5XML_FORMS_FONT, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_strFont))
       ->AddAttribute(ValueAttr(trees, C5XML_FORMS_SIZE, XPL_OCCUR_ONCE, kXPLAll, &S::m_fSize))
       ->AddAttribute(ValueAttr(trees, C5XML_FORMS_COLOR, XPL_OCCUR_OPTIONAL, kXPLAll, &S::m_color));
   return style;

@@ -99,6 +99,16 @@ const std::vector<Row>& Rows() {
            "<UIBackground><Color Value=\"[AR 128 1 2 3]\"/></UIBackground>"
            "<TextStyle HAlign=\"Right\" VAlign=\"Top\" Font=\"DejaVu Sans\" Size=\"12.5\" "
            "Color=\"[AR 255 10 20 30]\"/></TextField>"},
+      // A text style keeps its size when it names no face: the reader takes the face as unset.
+      {"a text style without a face", XEK_CONTROL_TEXTFIELD,
+       [](CXPLControlEditor* e, CXPLForm* f) {
+         Bind(e, f);
+         As<CXPLTextFieldEditor>(e)->SetTextStyle(Style(0, 1, nullptr, 24));
+       },
+       0,
+       Open("TextField") +
+           " Binding=\"F:/a/b\" UIBoundary=\"0 0 0 0\"><Caption/>"
+           "<TextStyle Size=\"24\" Color=\"[AR 255 10 20 30]\"/></TextField>"},
       {"a removed UI border is not written", XEK_CONTROL_TEXTFIELD,
        [](CXPLControlEditor* e, CXPLForm* f) {
          Bind(e, f);
