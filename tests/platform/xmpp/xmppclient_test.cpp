@@ -21,11 +21,14 @@
 #include "tools/prosody/xmpppeer.h"
 
 // gloox's GnuTLS client never frees its certificate credentials and trust list (one set per
-// connection attempt); that leak is the library's, not ours.
+// connection attempt); that leak is the library's, not ours. A lookup the silent name server
+// never answers is abandoned on its own thread by design: at exit it may still hold the
+// resolver's send buffer.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:gnutls_certificate_allocate_credentials\n"
          "leak:libgnutls.so\n"
-         "leak:libtasn1.so\n";
+         "leak:libtasn1.so\n"
+         "leak:__res_context_send\n";
 }
 
 namespace qx::xmpp {
