@@ -148,7 +148,9 @@ TEST_F(PlayerTest, PlayAndPauseAreNotAToggle) {
   ASSERT_TRUE(WaitState(kStatePlaying));
   RunLoop::Main().RunFor(0.3);
   EXPECT_EQ(kStatePlaying, obs_.Last());
-  EXPECT_GT(player_->GetPosition(), pos);
+  // How soon the clock moves again is the decoder's pace on a loaded machine, not a fixed time.
+  EXPECT_TRUE(RunLoop::Main().RunUntil([&] { return player_->GetPosition() > pos; }, 10))
+      << "the clock moves again";
   States expect{{1, 0}, {2, 1}, {3, 2}, {6, 3}, {3, 6}};
   EXPECT_EQ(expect, obs_.states);
 }
