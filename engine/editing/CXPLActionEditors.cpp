@@ -64,37 +64,6 @@ long AeWrapElement(IEosXMLSAXWriter* w, const wchar_t* name, long startSite, lon
   return 0;
 }
 
-// One segment of an area as its path data element.
-long AeWriteSegment(const __XEK_PATHOP& op, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
-                  KTVF_VERSION version) {
-  const double* v = op.data;
-  switch (op.type) {
-    case XPL_PATH_LINE: {
-      CXPLPathLineData d;
-      d.m_point = {v[0], v[1]};
-      return CXPLPathLineDataEditor(&d).Write(w, subset, version);
-    }
-    case XPL_PATH_QUAD: {
-      CXPLPathQuadraticBezierData d;
-      d.m_control = {v[0], v[1]};
-      d.m_end = {v[2], v[3]};
-      return CXPLPathQuadraticBezierDataEditor(&d).Write(w, subset, version);
-    }
-    case XPL_PATH_CUBIC: {
-      CXPLPathCubicBezierData d;
-      d.m_pControl1 = std::make_unique<__DK_POS>(__DK_POS{v[0], v[1]});
-      d.m_pControl2 = std::make_unique<__DK_POS>(__DK_POS{v[2], v[3]});
-      d.m_end = {v[4], v[5]};
-      return CXPLPathCubicBezierDataEditor(&d).Write(w, subset, version);
-    }
-    case XPL_PATH_ARC: {
-      CXPLPathArcData d(v);
-      return CXPLPathArcDataEditor(&d).Write(w, subset, version);
-    }
-    default: return DKR_OUTOFMEMORY;
-  }
-}
-
 }  // namespace
 
 bool XPLActionOpWritten(DK_ACTION_TYPE kind, KTVF_SUBSET subset, KTVF_VERSION version) {
@@ -458,7 +427,7 @@ long CXPLActionEditor::WriteRegion(IEosXMLSAXWriter* w, KTVF_SUBSET subset,
       if (op.type == XPL_PATH_ARC && !arcs) continue;
       long rc = AeWrapElement(w, AeOpElementNameForSegment(op.type), XPLR_ACED_AREA_SEG_START,
                             XPLR_ACED_AREA_SEG_WRITE, XPLR_ACED_AREA_SEG_END,
-                            [&] { return AeWriteSegment(op, w, subset, version); });
+                            [&] { return XPLWritePathCommandData(op, w, subset, version); });
       if (rc) return rc;
     }
     if (long rc = w->WriteEndElement(L"Area")) return DKSiteCode(rc, XPLR_ACED_AREA_END);

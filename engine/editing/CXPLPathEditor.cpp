@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +212,13 @@ long WriteCommandData(const Command& c, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
 }
 
 }  // namespace
+
+long XPLWritePathCommandData(const __XEK_PATHOP& op, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
+                             KTVF_VERSION version) {
+  Command c{op.type, {}};
+  std::copy(std::begin(op.data), std::end(op.data), std::begin(c.ops));
+  return WriteCommandData(c, w, subset, version);
+}
 
 // ---- Path data editors
 

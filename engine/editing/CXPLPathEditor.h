@@ -167,6 +167,13 @@ class IXEKPathEditor {
                           double rotation) = 0;
 };
 
+struct __XEK_PATHOP;
+
+/// The content of one path command's data element (a line's point, a curve's controls and
+/// end, an arc's numbers ...), written by the command's data editor.
+long XPLWritePathCommandData(const __XEK_PATHOP& op, IEosXMLSAXWriter* w, KTVF_SUBSET subset,
+                             KTVF_VERSION version);
+
 class CXPLPathEditor : public CXPLGraphicUnitEditor, public IXEKPathEditor {
  public:
   explicit CXPLPathEditor(CXPLObject* path) : CXPLGraphicUnitEditor(path) {}
