@@ -133,6 +133,72 @@ function(qx_relative_dirs target)
   target_compile_definitions(${target} PRIVATE QX_SOURCE_DIR="${src}" QX_BINARY_DIR="${bin}")
 endfunction()
 
+# Test sources share one precompiled header (GoogleTest and the standard library), built once
+# by qx_test_pch and reused by every test target: parsing GoogleTest alone costs about three
+# CPU-seconds per translation unit. Its flags match the test targets' (the same options, -fPIE
+# as in a program), which a precompiled header must. For the compiler cache the header carries
+# no timestamps and the cache accepts it (see the launcher in the root CMakeLists.txt).
+option(QX_PCH "Precompile the headers test sources share" ON)
+set(QX_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib> <cstring>
+    <functional> <map> <memory> <set> <sstream> <string> <thread> <utility> <vector>
+    CACHE STRING "Headers precompiled for test sources")
+
+# clang's driver finds <header>.pch beside a header given with -include, so the header is
+# named the way GCC's is: an option the compiler cache rewrites relative to the source root,
+# where CMake's -Xclang form would key every compile with this checkout's path.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include <PCH_HEADER>)
+endif()
+
+function(qx_test_pch_target)
+  if(NOT QX_PCH OR TARGET qx_test_pch)
+    return()
+  endif()
+  set(src "${CMAKE_BINARY_DIR}/qx_test_pch.cpp")
+  file(CONFIGURE OUTPUT "${src}" CONTENT "// Generated: hosts the test sources' precompiled header.\n")
+  add_library(qx_test_pch OBJECT "${src}")
+  # Programs compile position-independent as executables (-fPIE), which the header must match.
+  set_target_properties(qx_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(qx_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_link_libraries(qx_test_pch PRIVATE GTest::gtest)
+  if(QX_TEST_COMPILE_OPTIONS)
+    target_compile_options(qx_test_pch PRIVATE ${QX_TEST_COMPILE_OPTIONS})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(qx_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  target_precompile_headers(qx_test_pch PRIVATE ${QX_TEST_PCH_HEADERS})
+  # The header embeds this build folder's path, so the cache would miss every test compile in
+  # a clone at another path. It hashes <header>.sum instead when there is one: what the header
+  # is made of (the compiler, its flags and the headers' preprocessed text), the same in every
+  # checkout. The header itself is compiled uncached, so it always names this folder.
+  set_target_properties(qx_test_pch PROPERTIES CXX_COMPILER_LAUNCHER "")
+  get_target_property(gtest_dirs GTest::gtest INTERFACE_INCLUDE_DIRECTORIES)
+  set(probe "${CMAKE_BINARY_DIR}/CMakeFiles/qx_test_pch_text.cpp")
+  set(text "")
+  foreach(h IN LISTS QX_TEST_PCH_HEADERS)
+    string(APPEND text "#include ${h}\n")
+  endforeach()
+  file(WRITE "${probe}" "${text}")
+  set(dirs "")
+  foreach(dir IN LISTS gtest_dirs)
+    if(dir)
+      list(APPEND dirs "-I${dir}")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 ${dirs} -E -P "${probe}"
+    OUTPUT_VARIABLE headers_text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "QX_PCH: the precompiled headers do not preprocess (${rc})")
+  endif()
+  string(MD5 sum "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS}
+    ${QX_TEST_COMPILE_OPTIONS} ${QX_SANITIZE} ${QX_TSAN} ${headers_text}")
+  foreach(ext pch gch)
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/CMakeFiles/qx_test_pch.dir/cmake_pch.hxx.${ext}.sum"
+         CONTENT "${sum}\n")
+  endforeach()
+endfunction()
+
 # qx_test(<target> SOURCES ... [DEPS ...] [PKG ...] [TIMEOUT s] [LOCK name] [BATCH n]
 #          [PACK n] [NO_UNITY])
 # A GoogleTest executable whose tests become CTest cases, each run in a process of its own
@@ -158,6 +224,9 @@ function(qx_test target)
   qx_relative_dirs(${target})
   if(QX_TEST_COMPILE_OPTIONS)
     target_compile_options(${target} PRIVATE ${QX_TEST_COMPILE_OPTIONS})
+  endif()
+  if(TARGET qx_test_pch)
+    target_precompile_headers(${target} REUSE_FROM qx_test_pch)
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
@@ -195,6 +264,10 @@ function(qx_test target)
     "set(QX_ENV_MOD [==[${QX_TEST_ENV_MOD}]==])\n"
     "include([==[${QX_CMAKE_DIR}/QxTestSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  # Listing a sanitizer binary's tests costs it a process start: done after its link, in
+  # parallel, rather than one binary after another when CTest starts.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DQX_LIST_ONLY=ON -P "${include_file}" VERBATIM)
 endfunction()
 
 # qx_bench(<target> SOURCES ... [DEPS ...] [PKG ...]): a Google Benchmark executable; built by

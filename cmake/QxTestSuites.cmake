@@ -1,8 +1,9 @@
-# Run by CTest while it reads the test list: one case per GoogleTest suite of a test binary,
-# split into runs of at most QX_BATCH tests so a case stays short. With QX_PACK set, small
-# suites that follow each other share a case of at most QX_PACK tests instead (larger ones are
-# split into runs of at most QX_PACK), for binaries whose process start outweighs their tests.
-# The binary's list is cached beside it and read again only when the binary changes. Set by
+# Run after a test binary links (QX_LIST_ONLY) and by CTest while it reads the test list: one
+# case per GoogleTest suite of a test binary, split into runs of at most QX_BATCH tests so a
+# case stays short. With QX_PACK set, small suites that follow each other share a case of at
+# most QX_PACK tests instead (larger ones are split into runs of at most QX_PACK), for binaries
+# whose process start outweighs their tests.
+# The binary's list is cached beside it and made again only when the binary changes. Set by
 # the caller: QX_EXE, QX_TARGET, QX_WORKDIR, QX_TIMEOUT, QX_BATCH, QX_PACK, QX_LOCK, QX_ENV,
 # QX_ENV_MOD, QX_INCLUDE_FILE.
 
@@ -121,5 +122,10 @@ if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}" O
     endforeach()
   endif()
   file(WRITE "${qx_list_file}" "${text}")
+endif()
+# The build lists each binary's tests as it links it (QX_LIST_ONLY), in parallel with the
+# rest of the build, so CTest's start only reads the lists.
+if(QX_LIST_ONLY)
+  return()
 endif()
 include("${qx_list_file}")
