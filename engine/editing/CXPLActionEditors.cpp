@@ -12,6 +12,7 @@
 #include "engine/xml/writer/XMLWriteSteps.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <new>
@@ -80,6 +81,138 @@ bool XPLActionOpWritten(DK_ACTION_TYPE kind, KTVF_SUBSET subset, KTVF_VERSION ve
       return version >= KTVF_VERSION_12 && subset != KTVF_SUBSET_A && subset != KTVF_SUBSET_M;
     default: return false;
   }
+}
+
+// ---- Copies for page copying
+
+namespace {
+
+XPLActionFields AeCopyFields(const XPLActionFields& fields) {
+  XPLActionFields out;
+  for (const auto& field : fields) {
+    if (!field) continue;
+    const size_t n = std::wcslen(field.get()) + 1;
+    std::unique_ptr<wchar_t[]> copy(new wchar_t[n]);
+    std::wmemcpy(copy.get(), field.get(), n);
+    out.push_back(std::move(copy));
+  }
+  return out;
+}
+
+// A parentless copy of an operation of any kind; resolved units are looked up again by id.
+std::unique_ptr<CXPLActionOp> AeCopyOpOrThrow(const CXPLActionOp& op) {
+  switch (op.GetActionType()) {
+    case XPL_ACTION_GOTO: {
+      auto& from = static_cast<const CXPLGotoActionOp&>(op);
+      std::unique_ptr<CXPLGotoActionOp> copy(new CXPLGotoActionOp());
+      copy->m_dest = from.m_dest;
+      return copy;
+    }
+    case XPL_ACTION_GOTOR: {
+      auto& from = static_cast<const CXPLGotoRActionOp&>(op);
+      std::unique_ptr<CXPLGotoRActionOp> copy(new CXPLGotoRActionOp());
+      copy->m_strFile = from.m_strFile;
+      copy->m_dest = from.m_dest;
+      copy->m_bNewWindow = from.m_bNewWindow;
+      return copy;
+    }
+    case XPL_ACTION_URI: {
+      auto& from = static_cast<const CXPLURIActionOp&>(op);
+      std::unique_ptr<CXPLURIActionOp> copy(new CXPLURIActionOp());
+      copy->m_strURI = from.m_strURI;
+      copy->m_strBase = from.m_strBase;
+      return copy;
+    }
+    case XPL_ACTION_LAUNCH: {
+      auto& from = static_cast<const CXPLLaunchActionOp&>(op);
+      std::unique_ptr<CXPLLaunchActionOp> copy(new CXPLLaunchActionOp());
+      copy->m_strParameters = from.m_strParameters;
+      copy->m_nOS = from.m_nOS;
+      if (!from.m_file.GetLocation().IsEmpty()) copy->m_file = from.m_file.GetLocation().GetBuffer();
+      return copy;
+    }
+    case XPL_ACTION_SOUND: {
+      auto& from = static_cast<const CXPLSoundActionOp&>(op);
+      std::unique_ptr<CXPLSoundActionOp> copy(new CXPLSoundActionOp());
+      copy->m_nResourceID = from.m_nResourceID;
+      copy->m_bSynchronous = from.m_bSynchronous;
+      copy->m_bRepeat = from.m_bRepeat;
+      copy->m_nVolume = from.m_nVolume;
+      return copy;
+    }
+    case XPL_ACTION_MOVIE: {
+      auto& from = static_cast<const CXPLMovieActionOp&>(op);
+      std::unique_ptr<CXPLMovieActionOp> copy(new CXPLMovieActionOp());
+      copy->m_nResourceID = from.m_nResourceID;
+      copy->m_nOperator = from.m_nOperator;
+      return copy;
+    }
+    case XPL_ACTION_SUBMIT: {
+      auto& from = static_cast<const CXPLSubmitActionOp&>(op);
+      std::unique_ptr<CXPLSubmitActionOp> copy(new CXPLSubmitActionOp());
+      copy->m_nType = from.m_nType;
+      copy->m_strURI = from.m_strURI;
+      copy->m_pFields = AeCopyFields(from.m_pFields);
+      return copy;
+    }
+    case XPL_ACTION_RESET: {
+      auto& from = static_cast<const CXPLResetActionOp&>(op);
+      std::unique_ptr<CXPLResetActionOp> copy(new CXPLResetActionOp());
+      copy->m_pFields = AeCopyFields(from.m_pFields);
+      return copy;
+    }
+    case XPL_ACTION_RUNSCRIPT: {
+      auto& from = static_cast<const CXPLRunScriptActionOp&>(op);
+      std::unique_ptr<CXPLRunScriptActionOp> copy(new CXPLRunScriptActionOp());
+      copy->m_nScriptID = from.m_nScriptID;
+      copy->m_bAsynchronous = from.m_bAsynchronous;
+      copy->m_bRefresh = from.m_bRefresh;
+      return copy;
+    }
+    default: return std::unique_ptr<CXPLActionOp>(new CXPLActionOp());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<CXPLActionOp> AeCopyOp(const CXPLActionOp& op) {
+  try {
+    return AeCopyOpOrThrow(op);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<CXPLRegionArea> AeCopyArea(const CXPLRegionArea& area) {
+  std::unique_ptr<CXPLRegionArea> copy(new (std::nothrow) CXPLRegionArea());
+  if (!copy) return nullptr;
+  copy->InitForEdit();
+  copy->m_start = area.m_start;
+  copy->m_bFill = area.m_bFill;
+  copy->m_bStroke = area.m_bStroke;
+  copy->m_nFillRule = area.m_nFillRule;
+  for (unsigned i = 0; i < area.GetPathOpCount(); ++i) {
+    __XEK_PATHOP op;
+    if (area.GetPathOpByIndex(i, op) != 0) continue;
+    const double* d = op.data;
+    long rc = 0;
+    switch (op.type) {
+      case XPL_PATH_START: rc = copy->StartSubPath({d[0], d[1]}); break;
+      case XPL_PATH_MOVE: rc = copy->SetCurrentPoint({d[0], d[1]}); break;
+      case XPL_PATH_LINE: rc = copy->AddLine({d[0], d[1]}); break;
+      case XPL_PATH_QUAD: rc = copy->AddQuadraticBezier({d[0], d[1]}, {d[2], d[3]}); break;
+      case XPL_PATH_CUBIC:
+        rc = copy->AddCubicBezier({d[0], d[1]}, {d[2], d[3]}, {d[4], d[5]});
+        break;
+      case XPL_PATH_ARC:
+        rc = copy->AddArc(d[2], d[3], d[4], d[5] != 0, d[6] != 0, {d[0], d[1]});
+        break;
+      case XPL_PATH_CLOSE: rc = copy->CloseSubPath(true); break;
+      default: break;
+    }
+    if (rc == DKR_OUTOFMEMORY) return nullptr;
+  }
+  return copy;
 }
 
 // ---- Action lists
@@ -165,6 +298,9 @@ long CXPLActionsEditor::RemoveGotoActions(unsigned first, unsigned end) {
 long CXPLActionsEditor::Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& param,
                              const __XPLPAGEMOVEVAR& var) {
   if (!source) return DKR_INVALIDARG;
+  if (source == Actions()) return 0;
+  // Made whole before any joins the list: a failed copy adds nothing.
+  std::vector<std::unique_ptr<CXPLAction>> made;
   for (const auto& from : source->m_pActions) {
     if (!from) continue;
     std::unique_ptr<CXPLAction> action(new (std::nothrow) CXPLAction());
@@ -172,13 +308,20 @@ long CXPLActionsEditor::Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& para
     action->SetParent(Actions());
     auto* editor = dynamic_cast<CXPLActionEditor*>(action->GetEditorObj());
     if (!editor) return XPLR_ACED_COPY_NOEDITOR;
-    editor->Copy(from.get(), param, var);
+    if (long rc = editor->Copy(from.get(), param, var)) return rc;
     try {
-      Actions()->m_pActions.push_back(std::move(action));
+      made.push_back(std::move(action));
     } catch (const std::bad_alloc&) {
       return DKR_OUTOFMEMORY;
     }
   }
+  auto& own = Actions()->m_pActions;
+  try {
+    own.reserve(own.size() + made.size());
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  for (auto& action : made) own.push_back(std::move(action));
   return 0;
 }
 
@@ -377,26 +520,61 @@ long CXPLActionEditor::Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param,
                             const __XPLPAGEMOVEVAR& var) {
   if (!source) return DKR_INVALIDARG;
   CXPLAction* action = Action();
-  action->m_nEvent = source->m_nEvent;
-  // Areas and operations change hands rather than being duplicated: the source gives them up.
+  if (source == action) return DKR_INVALIDARG;
+  // Copies of the areas and operations: the source keeps its own, and may still be edited,
+  // drawn or closed.
+  std::unique_ptr<__XPL_ACTIONREGION> region;
   if (source->m_pRegion && !source->m_pRegion->m_pAreas.empty()) {
-    if (!action->m_pRegion) {
-      action->m_pRegion.reset(new (std::nothrow) __XPL_ACTIONREGION());
-      if (!action->m_pRegion) return DKR_OUTOFMEMORY;
-    }
-    for (auto& area : source->m_pRegion->m_pAreas) {
+    region.reset(new (std::nothrow) __XPL_ACTIONREGION());
+    if (!region) return DKR_OUTOFMEMORY;
+    for (const auto& area : source->m_pRegion->m_pAreas) {
       if (!area) continue;
-      area->SetParent(action);
-      action->m_pRegion->m_pAreas.push_back(std::move(area));
+      std::unique_ptr<CXPLRegionArea> copy = AeCopyArea(*area);
+      if (!copy) return DKR_OUTOFMEMORY;
+      copy->SetParent(action);
+      try {
+        region->m_pAreas.push_back(std::move(copy));
+      } catch (const std::bad_alloc&) {
+        return DKR_OUTOFMEMORY;
+      }
     }
-    source->m_pRegion.reset();
   }
-  for (auto& op : source->m_pOps) {
+  std::vector<std::unique_ptr<CXPLActionOp>> ops;
+  for (const auto& op : source->m_pOps) {
     if (!op) continue;
-    op->SetParent(action);
-    action->m_pOps.push_back(std::move(op));
+    std::unique_ptr<CXPLActionOp> copy = AeCopyOp(*op);
+    if (!copy) return DKR_OUTOFMEMORY;
+    copy->SetParent(action);
+    // Read through the source's package until the move hands it the target's.
+    copy->SetParserContext(op->GetParserContext());
+    if (auto* launch = dynamic_cast<CXPLLaunchActionOp*>(copy.get()))
+      launch->m_file.SetParserContext(static_cast<CXPLLaunchActionOp*>(op.get())->m_file.GetParserContext());
+    try {
+      ops.push_back(std::move(copy));
+    } catch (const std::bad_alloc&) {
+      return DKR_OUTOFMEMORY;
+    }
   }
-  source->m_pOps.clear();
+  try {
+    action->m_pOps.reserve(action->m_pOps.size() + ops.size());
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  action->m_nEvent = source->m_nEvent;
+  if (region) {
+    if (!action->m_pRegion) {
+      action->m_pRegion = std::move(region);
+    } else {
+      for (auto& area : region->m_pAreas) {
+        try {
+          action->m_pRegion->m_pAreas.push_back(std::move(area));
+        } catch (const std::bad_alloc&) {
+          return DKR_OUTOFMEMORY;
+        }
+      }
+    }
+  }
+  for (auto& op : ops) action->m_pOps.push_back(std::move(op));
   return DoChangeForMove(param, var);
 }
 

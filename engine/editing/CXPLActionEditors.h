@@ -167,8 +167,9 @@ class CXPLActionsEditor : public CXPLEditorObject,
   /// Drops the go-tos whose page resolves into [first, end); those naming no page (anchors)
   /// stay.
   long RemoveGotoActions(unsigned first, unsigned end) override;
-  /// Takes over the actions of another document's list (the source gives its areas and
-  /// operations up) and remaps them to this one. No notice: the new page is new as a whole.
+  /// Copies of the actions of another list (of this or another document, which keeps its
+  /// own) join this one, remapped through param; nothing joins when one cannot be made. No
+  /// notice: the new page is new as a whole.
   long Copy(CXPLActions* source, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var);
   bool IsNotEmpty(KTVF_SUBSET subset, KTVF_VERSION version) override;
   /// The "Actions" element's inside; the caller opens it only when IsNotEmpty.
@@ -239,6 +240,8 @@ class CXPLActionEditor : public CXPLEditorObject, public IXEKActionEditor {
   /// Drops go-tos resolved into [first, end), with a notice when any went; 0. An action left
   /// without operations is no longer written.
   long RemoveGotoActions(unsigned first, unsigned end);
+  /// Copies of the source's event, areas and operations (the source keeps its own), then the
+  /// move into param's document.
   long Copy(CXPLAction* source, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var);
   /// Whether one operation passes the gate.
   bool HasWritableOp(KTVF_SUBSET subset, KTVF_VERSION version) const;
@@ -437,3 +440,9 @@ class CXPLRunScriptActionOpEditor : public CXPLActionOpEditor {
 CXPLEditorObject* XPLMakeActionsEditor(CXPLObject* target);
 CXPLEditorObject* XPLMakeActionEditor(CXPLObject* target);
 CXPLEditorObject* XPLMakeActionOpEditor(CXPLObject* target);
+
+/// A parentless copy of an operation of any kind (units it resolved are looked up again by
+/// id); null when memory runs out.
+std::unique_ptr<CXPLActionOp> AeCopyOp(const CXPLActionOp& op);
+/// A parentless copy of a region area's commands and drawing flags; null without memory.
+std::unique_ptr<CXPLRegionArea> AeCopyArea(const CXPLRegionArea& area);

@@ -172,7 +172,10 @@ long CXPLGotoActionOpEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     dest.m_nPageID = 0;
     dest.m_nPageNum = 0;
   } else if (dest.m_nPageID != 0) {
-    dest.m_nPageID = param.GetNewID(dest.m_nPageID);
+    // Every copied page's id is collected before the copy: an id the table does not know
+    // names a page left behind, which the target must not take for one of its own.
+    const long mapped = param.GetNewID(dest.m_nPageID);
+    dest.m_nPageID = mapped != dest.m_nPageID || !param.m_pTargetIDs ? mapped : 0;
     dest.m_nPageNum = 0;
   } else {
     dest.m_nPageNum = param.MapPageIndex(dest.m_nPageNum);
@@ -346,7 +349,7 @@ void CXPLSoundActionOpEditor::SetSound(IXEKAudio* audio) {
 long CXPLSoundActionOpEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                               const __XPLPAGEMOVEVAR& var) {
   auto* op = static_cast<CXPLSoundActionOp*>(GetTarget());
-  op->m_nResourceID = param.GetNewID(op->m_nResourceID);
+  if (op->m_nResourceID > 0) op->m_nResourceID = param.GetNewID(op->m_nResourceID);
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
@@ -383,7 +386,7 @@ void CXPLMovieActionOpEditor::SetOperator(DK_ACTION_MOVIE_OPTYPE op) {
 long CXPLMovieActionOpEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                               const __XPLPAGEMOVEVAR& var) {
   auto* op = static_cast<CXPLMovieActionOp*>(GetTarget());
-  op->m_nResourceID = param.GetNewID(op->m_nResourceID);
+  if (op->m_nResourceID > 0) op->m_nResourceID = param.GetNewID(op->m_nResourceID);
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
@@ -467,7 +470,7 @@ long CXPLRunScriptActionOpEditor::SetScript(IXEKScript* script) {
 long CXPLRunScriptActionOpEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                                   const __XPLPAGEMOVEVAR& var) {
   auto* op = static_cast<CXPLRunScriptActionOp*>(GetTarget());
-  op->m_nScriptID = param.GetNewID(op->m_nScriptID);
+  if (op->m_nScriptID > 0) op->m_nScriptID = param.GetNewID(op->m_nScriptID);
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 

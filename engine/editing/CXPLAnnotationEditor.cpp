@@ -106,8 +106,11 @@ long CXPLAnnotationEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   if (XPL_ANNOTGALLERIES* item = annot->m_pGalleries.get()) {
     if (annot->m_nType == CXPLAnnotation::kStamp && item->m_nSignatureID > 0) {
       item->m_nSignatureID = param.GetNewID(item->m_nSignatureID);
-    } else if (annot->m_nType == kAttachment && item->m_attachment.HasEditor()) {
-      long rc = item->m_attachment.GetEditorObj()->DoChangeForMove(param, var);
+    } else if (annot->m_nType == kAttachment) {
+      // An attachment read back for a copy has no editor yet; its file still goes along.
+      CXPLEditorObject* editor = item->m_attachment.GetEditorObj();
+      if (!editor) return DKR_OUTOFMEMORY;
+      long rc = editor->DoChangeForMove(param, var);
       if (rc != 0) return rc;
     }
   }

@@ -331,13 +331,18 @@ long CXPLCompositeGraphicUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& p
   if (unit->m_nFunction != 0) unit->m_nFunction = param.GetNewID(unit->m_nFunction);
   if (__XPL_CGUMASK* mask = unit->m_pMask.get()) {
     if (mask->m_nImage != 0) mask->m_nImage = param.GetNewID(mask->m_nImage);
-    if (mask->m_pAlphaArray && mask->m_pAlphaArray->m_file.HasEditor())
-      if (long rc = mask->m_pAlphaArray->m_file.GetEditorObj()->DoChangeForMove(param, var))
-        return rc;
+    // A unit read back for a copy has no file editors yet; its files still go with it.
+    if (mask->m_pAlphaArray) {
+      CXPLEditorObject* editor = mask->m_pAlphaArray->m_file.GetEditorObj();
+      if (!editor) return DKR_OUTOFMEMORY;
+      if (long rc = editor->DoChangeForMove(param, var)) return rc;
+    }
   }
   for (CXPLContainerFile* file : {unit->m_pThumbnail.get(), unit->m_pSubstitution.get()}) {
-    if (file && file->HasEditor())
-      if (long rc = file->GetEditorObj()->DoChangeForMove(param, var)) return rc;
+    if (!file) continue;
+    CXPLEditorObject* editor = file->GetEditorObj();
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = editor->DoChangeForMove(param, var)) return rc;
   }
   if (unit->m_pContent) {
     if (CXPLEditorObject* editor = unit->m_pContent->GetEditorObj())

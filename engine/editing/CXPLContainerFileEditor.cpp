@@ -2,8 +2,10 @@
 #include "engine/editing/CXPLContainerFileEditor.h"
 
 #include "engine/base/DKResult.h"
+#include "engine/base/DKFile.h"
 #include "engine/base/IEosStream.h"
 #include "engine/storage/DKZPRTypes.h"
+#include "engine/model/base/XPLEditorBase.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cstring>
@@ -157,17 +159,66 @@ long CXPLContainerFileEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   CXPLContainerFile* file = File();
   CXPLParserContext* target = param.m_pTargetContext;
   if (!file->GetLocation().IsEmpty()) {
-    // The file goes beside the page's new location under its own last name.
-    const CUnicodeString& old = file->GetLocation();
-    const int slash = old.ReverseFind(L'/');
-    CUnicodeString name = slash >= 0 ? old.Mid(slash + 1, old.Length() - slash - 1) : old;
-    CUnicodeString newPath = var.m_strNewLoc;
-    if (newPath.IsEmpty() || newPath.GetAt(newPath.Length() - 1) != L'/') newPath += L"/";
-    newPath += name;
-    long rc = FlushData(target, newPath);
+    CUnicodeString moved;
+    long rc = 0;
+    if (m_pPendingData) {
+      // Unsaved bytes go with the copy; the stored file may be older or absent.
+      rc = XPLCopyFileForMove(file->GetParserContext(), file->GetLocation(),
+                              m_pPendingData.get(), m_info.length, param, var, moved);
+    } else {
+      rc = XPLCopyFileForMove(file->GetParserContext(), file->GetLocation(), nullptr, 0, param,
+                              var, moved);
+    }
     if (rc != 0) return rc;
+    *file = moved.GetBuffer();
   }
   // The copy is stored already: no change notice.
   file->SetParserContext(target);
+  return 0;
+}
+
+long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
+                        const unsigned char* data, long long length,
+                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                        CUnicodeString& moved) {
+  moved.Empty();
+  CXPLParserContext* target = param.m_pTargetContext;
+  if (!target) return XPLR_CFE_MOVE_WRITE;
+  CUnicodeString from = location;
+  if (from.IsEmpty() || !RelToAbsLoc(from, CUnicodeString(L"/"))) return XPLR_CFE_MOVE_BADLOC;
+  const int a = from.ReverseFind(L'/'), b = from.ReverseFind(L'\\');
+  const int slash = a > b ? a : b;
+  const CUnicodeString name = from.Mid(static_cast<unsigned>(slash + 1),
+                                       from.Length() - static_cast<unsigned>(slash + 1));
+  if (name.IsEmpty() || name == CUnicodeString(L".") || name == CUnicodeString(L".."))
+    return XPLR_CFE_MOVE_BADLOC;
+  CUnicodeString folder = var.m_strNewLoc;
+  if (folder.IsEmpty() || (folder[0] != L'/' && folder[0] != L'\\') ||
+      !RelToAbsLoc(folder, CUnicodeString(L"/")))
+    return XPLR_CFE_MOVE_BADLOC;
+  if (folder.GetAt(folder.Length() - 1) != L'/') folder += L"/";
+  CUnicodeString to = folder;
+  to += name;
+  long rc = 0;
+  if (data) {
+    rc = StoreBytes(target, to, data, length);
+  } else {
+    IEosContainer* container = source ? source->SourceContainer() : nullptr;
+    if (!container) return XPLR_CFE_MOVE_READ;
+    DKStreamPtr copy;
+    __DKDECORATIONINFO request;
+    request.code = DK_DECORATION_END;  // decoded: stored again deflated
+    rc = container->ExtractFileCopy(from.GetBuffer(), copy, 0, &request);
+    if (rc != 0 || !copy) return DKSiteCode(rc == 0 ? DKR_FAILED : rc, XPLR_CFE_MOVE_READ);
+    long long size = -1;
+    if (copy->Open(DK_OPENMODE_READ) == 0) {
+      size = copy->GetLength();
+      copy->Close();
+    }
+    rc = size == 0 ? StoreBytes(target, to, nullptr, 0)
+                   : target->ReplaceFile(to, copy.get(), kDeflate);
+  }
+  if (rc != 0) return DKSiteCode(rc, XPLR_CFE_MOVE_WRITE);
+  moved = to;
   return 0;
 }

@@ -19,11 +19,14 @@
 #include <memory>
 
 class CXPLParserContext;
+struct __XPLPAGEMOVEPARAM;
+struct __XPLPAGEMOVEVAR;
 
 // Result codes of the container file editor (module 2091).
 enum : long {
   XPLR_CFE_MOVE_READ = 20910319,    // the stored file to copy does not read
   XPLR_CFE_MOVE_WRITE = 20910320,   // the copy could not be stored at the target
+  XPLR_CFE_MOVE_BADLOC = 20910321,  // a location above the package root, or naming no file
   XPLR_CFE_NOPATH = 20910349,       // a save of a reference without a location
   XPLR_CFE_WRITEFILE = 20910352,    // the pending local file could not be stored
   XPLR_CFE_WRITEMEMORY = 20910354,  // the pending bytes could not be stored
@@ -31,6 +34,17 @@ enum : long {
   XPLR_CFE_COPYWRITE = 20910360,    // save as: the stored file could not be copied
   XPLR_CFE_NODATA = 20910363,       // changed, yet nothing pending to write
 };
+
+/// Copies the file at location of source's package, under its own last name, into the move's
+/// new folder of the target package; moved gets the new location. data (may be null) stands
+/// in for the stored bytes. Both locations are folded first: one that climbs above the
+/// package root, a folder that is not absolute or a name that is no file name is refused with
+/// XPLR_CFE_MOVE_BADLOC, so nothing is read or written outside the two packages. The stored
+/// file is read through a copy of its own (ExtractFileCopy), never the source's cache.
+long XPLCopyFileForMove(CXPLParserContext* source, const CUnicodeString& location,
+                        const unsigned char* data, long long length,
+                        const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+                        CUnicodeString& moved);
 
 class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingFileData {
  public:
@@ -59,6 +73,9 @@ class CXPLContainerFileEditor : public CXPLPartEditorObject, public IXPLPendingF
   /// location or target path.
   long FlushData(CXPLParserContext* target, const CUnicodeString& targetPath);
 
+  /// A file with a location is copied into the move's folder (XPLCopyFileForMove) and the
+  /// reference adopts the copy; any failure fails the move. Then the target's context, with
+  /// no change notice (the copy is stored already).
   long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
 
  private:

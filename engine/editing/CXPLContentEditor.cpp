@@ -4,6 +4,7 @@
 #include "engine/editing/CXPLContentEditor.h"
 
 #include "engine/base/DKGeometry.h"
+#include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
@@ -247,6 +248,53 @@ long CXPLContentEditor::Transform(const __DK_MATRIX& m) {
   return 0;
 }
 
+long CXPLContentEditor::Copy(CXPLContent* source, const __XPLPAGEMOVEPARAM& param,
+                             const __XPLPAGEMOVEVAR& var, int combine, const __DK_MATRIX* m) {
+  if (!source || source->m_pLayers.empty()) return 0;
+  // Every copy is made and remapped before one joins: a failure leaves this content as it
+  // was, and copying a content into itself never walks what it adds.
+  std::vector<std::unique_ptr<CXPLLayer>> copies;
+  for (const auto& layer : source->m_pLayers) {
+    if (!layer) continue;
+    auto* editor = EditorOf<CXPLLayerEditor>(layer.get());
+    if (!editor) return DKR_OUTOFMEMORY;
+    std::unique_ptr<CXPLLayer> copy = editor->Copy();
+    if (!copy) return DKR_OUTOFMEMORY;
+    copies.push_back(std::move(copy));
+  }
+  for (auto& copy : copies) {
+    auto* editor = EditorOf<CXPLLayerEditor>(copy.get());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if (long rc = editor->DoChangeForMove(param, var)) return rc;
+    if (m) {
+      if (long rc = editor->Transform(*m)) return DKSiteCode(rc, XPLR_CED_TRANSFORM);
+    }
+  }
+  CXPLContent* content = Content();
+  try {
+    content->m_pLayers.reserve(content->m_pLayers.size() + copies.size());
+  } catch (const std::bad_alloc&) {
+    return DKR_OUTOFMEMORY;
+  }
+  const size_t at = combine == 1 ? 0 : content->m_pLayers.size();
+  for (size_t i = 0; i < copies.size(); ++i) {
+    copies[i]->SetParent(content);
+    content->m_pLayers.insert(content->m_pLayers.begin() + at + i, std::move(copies[i]));
+  }
+  // The layers this content had keep their ids: only the copies are renumbered.
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
+long CXPLContentEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                        const __XPLPAGEMOVEVAR& var) {
+  for (const auto& layer : Content()->m_pLayers) {
+    CXPLEditorObject* editor = layer ? layer->GetEditorObj() : nullptr;
+    if (!editor) continue;
+    if (long rc = editor->DoChangeForMove(param, var)) return rc;
+  }
+  return CXPLEditorObject::DoChangeForMove(param, var);
+}
+
 long CXPLContentEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
                               KTVF_VERSION version) {
   if (!writer) return DKR_INVALIDARG;
@@ -390,6 +438,43 @@ long CXPLLayerEditor::Transform(const __DK_MATRIX& m) {
   }
   OnChange();
   return 0;
+}
+
+std::unique_ptr<CXPLLayer> CXPLLayerEditor::Copy() const {
+  const CXPLLayer* layer = Layer();
+  std::unique_ptr<CXPLLayer> copy(new (std::nothrow) CXPLLayer());
+  if (!copy) return nullptr;
+  copy->CopyParserContext(layer);
+  copy->m_type.kind = layer->m_type.kind;
+  if (layer->m_type.customName) {
+    copy->m_type.customName.reset(new (std::nothrow) CUnicodeString(*layer->m_type.customName));
+    if (!copy->m_type.customName) return nullptr;
+  }
+  copy->m_nLayout = layer->m_nLayout;
+  copy->m_nDrawParam = layer->m_nDrawParam;
+  for (const auto& block : layer->m_pBlocks) {
+    if (!block) continue;
+    auto* editor = EditorOf<CXPLPageBlockEditor>(block.get());
+    std::unique_ptr<CXPLPageBlock> blockCopy = editor ? editor->Copy() : nullptr;
+    if (!blockCopy) return nullptr;
+    blockCopy->SetParent(copy.get());
+    copy->m_pBlocks.push_back(std::move(blockCopy));
+  }
+  return copy;
+}
+
+long CXPLLayerEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                      const __XPLPAGEMOVEVAR& var) {
+  CXPLLayer* layer = Layer();
+  if (layer->m_nDrawParam > 0) layer->m_nDrawParam = param.GetNewID(layer->m_nDrawParam);
+  for (const auto& block : layer->m_pBlocks) {
+    CXPLEditorObject* editor = block ? block->GetEditorObj() : nullptr;
+    if (!editor) continue;
+    if (long rc = editor->DoChangeForMove(param, var)) return rc;
+  }
+  // The id index is keyed by the ids just renumbered.
+  layer->ClearSortedBlocks();
+  return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
 long CXPLLayerEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version) {
@@ -723,4 +808,74 @@ long CXPLPageBlockEditor::Transform(const __DK_MATRIX& m) {
   }
   OnChange();
   return 0;
+}
+
+namespace {
+
+// A nest deeper than the draw walk goes is copied no further: nothing below it shows.
+std::unique_ptr<CXPLPageBlock> CopyBlock(const CXPLPageBlock* block, int depth) {
+  std::unique_ptr<CXPLPageBlock> copy(new (std::nothrow) CXPLPageBlock());
+  if (!copy) return nullptr;
+  copy->CopyParserContext(block);
+  copy->SetID(block->GetID());
+  copy->m_nLayout = block->m_nLayout;
+  copy->m_nFlag = block->m_nFlag;
+  copy->m_nInheritedDrawParam = block->m_nInheritedDrawParam;
+  copy->m_boundary = block->m_boundary;
+  if (block->m_pAnchorName) {
+    copy->m_pAnchorName.reset(new (std::nothrow) CUnicodeString(*block->m_pAnchorName));
+    if (!copy->m_pAnchorName) return nullptr;
+  }
+  if (!block->m_pUnits) return copy;
+  copy->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
+  if (!copy->m_pUnits) return nullptr;
+  if (depth >= kXPLMaxBlockDepth) return copy;
+  for (CXPLBaseUnit* child : *block->m_pUnits) {
+    if (!child) continue;
+    std::unique_ptr<CXPLBaseUnit> childCopy;
+    if (child->GetUnitType() == XEK_UNIT_PAGEBLOCK) {
+      childCopy = CopyBlock(static_cast<CXPLPageBlock*>(child), depth + 1);
+    } else if (child->GetUnitType() == XEK_UNIT_GRAPHICREF) {
+      auto* editor = EditorOf<CXPLGraphicRefEditor>(child);
+      std::unique_ptr<CXPLGraphicRef> ref = editor ? editor->Clone() : nullptr;
+      // The copy keeps the id so that its renumbering is recorded for what refers to it.
+      if (ref) ref->SetID(child->GetID());
+      childCopy = std::move(ref);
+    } else {
+      continue;  // no other kind is drawn or written
+    }
+    if (!childCopy) return nullptr;
+    childCopy->SetParent(copy.get());
+    try {
+      copy->m_pUnits->push_back(childCopy.get());
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    childCopy.release();
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<CXPLPageBlock> CXPLPageBlockEditor::Copy() const { return CopyBlock(Block(), 0); }
+
+long CXPLPageBlockEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
+                                          const __XPLPAGEMOVEVAR& var) {
+  CXPLPageBlock* block = Block();
+  if (block->m_nInheritedDrawParam != 0)
+    block->m_nInheritedDrawParam = param.GetNewID(block->m_nInheritedDrawParam);
+  if (block->m_pUnits) {
+    for (CXPLBaseUnit* child : *block->m_pUnits) {
+      CXPLEditorObject* editor = child ? child->GetEditorObj() : nullptr;
+      if (!editor) continue;
+      if (long rc = editor->DoChangeForMove(param, var)) return rc;
+    }
+  }
+  // An id of 0 is no id: collected, it would turn every "none" of the copy into this block.
+  if (block->GetID() > 0)
+    block->SetID(param.CollectID(block->GetID()));
+  else if (param.m_pTargetContext)
+    block->SetID(param.m_pTargetContext->AssignUnitID());
+  return CXPLEditorObject::DoChangeForMove(param, var);
 }

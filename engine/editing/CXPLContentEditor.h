@@ -21,6 +21,8 @@
 #include "engine/model/base/XPLModelTypes.h"
 #include "engine/storage/IEosContainer.h"
 
+#include <memory>
+
 class CXPLBaseUnit;
 class CXPLContent;
 class CXPLGraphicRef;
@@ -118,6 +120,14 @@ class CXPLContentEditor : public CXPLEditorObject, public IXEKContentEditor {
   /// 0 also when no layer holds the id.
   long RemoveGraphicRef(long id, bool destroy);
   long Transform(const __DK_MATRIX& m);
+  /// Copies of the source's layers, remapped through param and turned by m when given, join
+  /// this content (combine 1: before its own layers, else after them, in their own order).
+  /// The source and this content's own layers stay as they were; nothing is added when a
+  /// copy cannot be made. 0 for a null or empty source.
+  long Copy(CXPLContent* source, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var,
+            int combine, const __DK_MATRIX* m = nullptr);
+  /// Every layer, then the content takes the target's context.
+  long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   /// The layers into the "Content" element the caller opened.
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
   /// Write for the table cells' content-writer hook.
@@ -151,6 +161,11 @@ class CXPLLayerEditor : public CXPLEditorObject, public IXEKLayerEditor {
   long InsertGraphicRef(CXPLGraphicRef* ref, CXPLGraphicRef* before);
   long RemoveGraphicRef(long id, bool destroy);
   long Transform(const __DK_MATRIX& m);
+  /// A parentless copy of the layer with copies of its blocks (ids kept, for the copy's
+  /// DoChangeForMove to remap); null when something cannot be copied.
+  std::unique_ptr<CXPLLayer> Copy() const;
+  /// The draw parameter id through the target's id table, then every block, then the base.
+  long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
   long Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
@@ -193,6 +208,12 @@ class CXPLPageBlockEditor : public CXPLEditorObject, public IXEKPageBlockEditor 
   /// Nested blocks are emptied and destroyed, references detached; the list is dropped.
   void ClearChildList();
   long Transform(const __DK_MATRIX& m);
+  /// A parentless copy of the block: nested blocks copied, references cloned (sharing their
+  /// units until remapped), ids kept; null when something cannot be copied.
+  std::unique_ptr<CXPLPageBlock> Copy() const;
+  /// The block's id collected into the target, its handed-down draw parameter id remapped,
+  /// then every child, then the base.
+  long DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) override;
 
  private:
   CXPLPageBlock* Block() const;

@@ -87,7 +87,9 @@ long CXPLControlEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   if (control) {
     for (const auto& ref : control->m_caption.m_pTextObjs) {
       if (!ref) continue;
-      if (CXPLEditorObject* editor = ref->GetEditorObj()) editor->DoChangeForMove(param, var);
+      CXPLEditorObject* editor = ref->GetEditorObj();
+      if (!editor) return DKR_OUTOFMEMORY;
+      if (long rc = editor->DoChangeForMove(param, var)) return rc;
     }
     if (!control->m_strBinding.IsEmpty() && param.m_pFormRenames)
       RefreshBinding(*param.m_pFormRenames);

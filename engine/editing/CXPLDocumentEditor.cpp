@@ -14,6 +14,7 @@
 #include "engine/editing/CXPLOutlineEditors.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
+#include "engine/editing/CXPLStructureRootEditor.h"
 #include "engine/editing/CXPLTemplatePageEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLControls.h"
@@ -23,6 +24,7 @@
 #include "engine/model/resource/CXPLRoadMap.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
+#include "engine/structure/CXPLStructureRoot.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <algorithm>
@@ -223,82 +225,114 @@ long CXPLDocumentEditor::SetPageEditOption(const __XEK_PAGEEDITOROPTION& option)
 
 // ---- Inserting pages
 
-long CXPLDocumentEditor::InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) {
-  out = nullptr;
-  if (source) return DKR_NOTSUPPORTED;
-  return DKSiteCode(DoInsertPage(index, 1, 0, &out), XPLR_DED_INSERTPAGE);
-}
+// InsertPage's public forms and page combining live in CXPLDocumentEditorCopy.cpp.
+//
+// An insertion runs in three steps so that copying from this very document reads it as it
+// was: every new page is made first (blank, or a copy, while no page number has moved), then
+// the go-tos of the document follow the pages that will move, then the made pages go into
+// the page tree and table. A refused or failed insertion below changes no page; what a copy
+// brings before its first page (forms, shared resources) stays.
 
-long CXPLDocumentEditor::InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) {
-  if (param.m_pSource) return DKR_NOTSUPPORTED;
-  return DKSiteCode(DoInsertPage(index, 1, param.m_nAreaMode, nullptr),
-                    XPLR_DED_INSERTPARAM_BLANK);
-}
-
-long CXPLDocumentEditor::DoInsertPage(unsigned index, unsigned count,
-                                      XEK_USEPAGEAREA_TYPE areaMode, CXPLObject** out) {
+long CXPLDocumentEditor::DoInsertPage(unsigned index, CXPLDocument* source, unsigned first,
+                                      unsigned count, XEK_USEPAGEAREA_TYPE areaMode,
+                                      const __XEKZOOMALIGNOPT* zoom, CXPLObject** out) {
   if (out) *out = nullptr;
   if (count == 0) return 0;
   CXPLDocument* doc = Document();
-  if (!doc->GetParserContext()) return XPLR_DED_INSERT_NOCONTEXT;
+  CXPLParserContext* context = doc->GetParserContext();
+  if (!context) return XPLR_DED_INSERT_NOCONTEXT;
+  // Caller numbers before anything changes: a refused insertion copies no forms either.
+  if (index == 0) return DKR_INVALIDARG;
   if (index > doc->GetPageCount() + 1) return XPLR_DED_INSERT_INDEX;
+  if (!context->RoadMap()) return DKR_OUTOFMEMORY;
+  if (!doc->m_pPages) return XPLR_DED_INSERT_PAGELIST;
+  if (source) {
+    if (!source->GetParserContext()) return XPLR_DED_COPY_NOSOURCECONTEXT;
+    if (first == 0) first = 1;
+    const unsigned available = source->GetPageCount();
+    if (first > available || count > available - first + 1) return DKR_INVALIDARG;
+  }
+
+  CopyRun run;
+  long rc = source ? BeginCopy(source, index, first, count, run) : 0;
+  if (rc != 0) return rc;
+
+  // Every page is made before one is placed; a failure frees the ones made.
+  std::vector<std::unique_ptr<CXPLPage>> made;
+  std::vector<long> ids;
+  for (unsigned k = 0; k < count && rc == 0; ++k) {
+    std::unique_ptr<CXPLPage> page;
+    long id = 0;
+    rc = MakePage(index + k, index, areaMode, zoom, source ? first + k : 0, run, page, id);
+    if (rc == 0) {
+      made.push_back(std::move(page));
+      ids.push_back(id);
+    }
+  }
+  if (rc != 0) {
+    for (auto& page : made) DiscardPage(std::move(page));
+    return rc;
+  }
+
   // Nothing can lead past the last page: appending (as a conversion fills a document) needs
   // no upkeep.
   const bool shift = index <= doc->GetPageCount();
   const bool outlines = m_option.m_bUpdateOutlines;
   if (shift) {
-    long rc = ShiftGotos(doc, outlines, index, static_cast<int>(count), 1, 0,
-                         XPLR_DED_GOTO_INSERT_OUTLINES);
-    if (rc != 0) return rc;
+    rc = ShiftGotos(doc, outlines, index, static_cast<int>(count), 1, 0,
+                    XPLR_DED_GOTO_INSERT_OUTLINES);
+    if (rc != 0) {
+      for (auto& page : made) DiscardPage(std::move(page));
+      return rc;
+    }
   }
   for (unsigned k = 0; k < count; ++k) {
-    CXPLObject* page = nullptr;
-    // Pages inserted before a failure stay; go-tos past them take back the shift of the
-    // pages that did not come.
-    long rc = InsertBlankPage(index + k, areaMode, page);
+    CXPLObject* placed = nullptr;
+    rc = PlacePage(index + k, ids[k], std::move(made[k]), placed);
     if (rc != 0) {
+      for (unsigned j = k + 1; j < count; ++j) DiscardPage(std::move(made[j]));
+      // Pages placed before the failure stay; go-tos past them take back the shift of the
+      // pages that did not come.
       if (shift)
         ShiftGotos(doc, outlines, index + count, -static_cast<int>(count - k), index, index + k,
                    XPLR_DED_GOTO_INSERT_OUTLINES);
       return rc;
     }
-    if (out && count == 1) *out = page;
+    if (out && count == 1) *out = placed;
   }
+  if (source && (rc = CopyFlowStructure(source, index, first, count)) != 0) return rc;
   OnChange();
   return 0;
 }
 
-long CXPLDocumentEditor::InsertBlankPage(unsigned n, XEK_USEPAGEAREA_TYPE areaMode,
-                                         CXPLObject*& made) {
-  (void)areaMode;  // a blank page has no source; its neighbour's area comes with page copying
-  made = nullptr;
+long CXPLDocumentEditor::PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage> page,
+                                   CXPLObject*& placed) {
+  placed = nullptr;
   CXPLDocument* doc = Document();
-  CXPLParserContext* context = doc->GetParserContext();
-  if (!context->RoadMap()) return DKR_OUTOFMEMORY;
-  if (n < 1 || n > doc->GetPageCount() + 1) return DKR_INVALIDARG;
-  if (!doc->m_pPages) return XPLR_DED_INSERT_PAGELIST;
-  CUnicodeString location;
-  long rc = context->RoadMap()->GenerateNewPageContentFileLoc(n, location);
-  if (rc != 0) return DKSiteCode(rc, XPLR_DED_INSERT_PAGELOC);
-  std::unique_ptr<CXPLPage> page(new (std::nothrow) CXPLPage(doc, n, location));
-  if (!page) return DKR_OUTOFMEMORY;
   auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
   if (!editor) return DKR_OUTOFMEMORY;
-  editor->OnCreate();
-  const long id = context->AssignUnitID();
-  rc = doc->m_pPages->InsertPage(n, id, location);
-  if (rc != 0) return DKSiteCode(rc, XPLR_DED_INSERT_PAGELIST);
-  // Nothing to read: the page counts as read, with the templates its place in the tree gives.
-  page->Adopt(doc, n, doc->GetResourceCollection());
-  rc = DKSiteCode(page->Parse(XPL_PAGE_PARSED_RESOURCES), XPLR_DED_INSERT_BLANK);
-  if (rc == 0) rc = DKSiteCode(editor->CreateBlankPageContent(), XPLR_DED_INSERT_BLANK);
-  if (rc == 0) {
-    CXPLPage* raw = page.get();
-    rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
-    if (rc == 0) made = raw;  // on failure the table has freed it
+  const CUnicodeString location = page->GetLocation();
+  long rc = doc->m_pPages->InsertPage(n, id, location);
+  if (rc != 0) {
+    DiscardPage(std::move(page));
+    return DKSiteCode(rc, XPLR_DED_INSERT_PAGELIST);
   }
-  if (rc != 0) doc->m_pPages->RemovePage(n);
-  return rc;
+  // The templates its place in the page tree gives.
+  page->SetTemplatePageVec(doc->GetPageTemplateIDs(n), true);
+  page->ParseTemplatePages();
+  CXPLPage* raw = page.get();
+  // The table frees a page it refuses: what the registry holds of it goes first.
+  const std::vector<CXPLObject*> parts = RegisteredParts(raw);
+  rc = doc->InsertPageEntry(n, page.release(), location, RenumberPage);
+  if (rc != 0) {
+    for (CXPLObject* part : parts) doc->GetParserContext()->UnregisterChangedLoc(part);
+    doc->m_pPages->RemovePage(n);
+    return rc;
+  }
+  // The page's own resource list is what the document's walk over its parts must see.
+  editor->CreatResourceCollection();
+  placed = raw;
+  return 0;
 }
 
 // ---- Removing pages
@@ -308,9 +342,14 @@ long CXPLDocumentEditor::RemovePage(unsigned first, unsigned count) {
   const unsigned pages = doc->GetPageCount();
   if (first == 0 || first > pages || count == 0) return DKR_INVALIDARG;
   const unsigned n = std::min(count, pages - first + 1);
-  // No structure editor yet: a stored flow that would keep naming the pages refuses.
-  if (m_option.m_bCopyFlowStructure && !doc->m_strStructureLoc.IsEmpty())
-    return XPLR_DED_REMOVE_STRUCTURE;
+  // The stored flow lets go of the pages first, so that it never names a page that is gone.
+  // Its answer 1 only says that no story is left.
+  if (m_option.m_bCopyFlowStructure && !doc->m_strStructureLoc.IsEmpty()) {
+    auto* root = static_cast<CXPLStructureRoot*>(doc->GetStructureDoc());
+    auto* editor = root ? dynamic_cast<CXPLStructureRootEditor*>(root->GetEditorObj()) : nullptr;
+    if (!editor) return XPLR_DED_REMOVE_STRUCTURE;
+    editor->RemovePages(first, first + n);
+  }
   if (!doc->m_pPages) return DKR_OUTOFMEMORY;
   const bool outlines = m_option.m_bUpdateOutlines;
   if (long rc = DropGotos(doc, outlines, first, first + n)) return rc;

@@ -20,6 +20,9 @@
 #include "engine/model/document/IXEKDoc.h"
 #include "engine/storage/IEosContainer.h"
 
+#include <memory>
+#include <vector>
+
 class CXPLActions;
 class CXPLDocument;
 class CXPLFontDownloader;
@@ -28,11 +31,15 @@ class CXPLGraphicRef;
 class CXPLGraphicUnit;
 class CXPLSignature;
 class CXPLOutlines;
+class CXPLPage;
+class CXPLPageEditor;
+class CXPLResourceCollection;
 class CXPLStructureRoot;
 class CXPLTemplatePage;
 class IEosStream;
 class IXEKCBFileOP;
 struct __DK_BOX;
+struct __DK_MATRIX;
 struct __DK_EXTENSION_PART;
 struct __XEK_ADDBINARYSIGNPARAM;
 struct __XPL_PAGESECTION;
@@ -74,6 +81,23 @@ struct __XEKINSERTPAGEPARAM {
   __XEKZOOMALIGNOPT m_zoom;
 };
 
+/// DK_PAGE_COMBINE_TYPE: where a copied page's layers go among the page's own: 0 after them
+/// (drawn over), 1 before them (drawn under), keeping their own order.
+typedef int DK_PAGE_COMBINE_TYPE;
+enum : int { DK_PAGE_COMBINE_OVER = 0, DK_PAGE_COMBINE_UNDER = 1 };
+
+/// One page of a document of a KTVF file to lay over pages: the source as in
+/// __XEKSOURCEPARAM, then its page number (0 is 1), how it combines and how it fits.
+struct __XEKCOMBINEPAGEPARAM {
+  const wchar_t* m_pPath = nullptr;
+  IXEKCBFileOP* m_pFileOp = nullptr;  // null opens the path
+  int m_nOpenFlags = 0;
+  int m_nDocIndex = 0;
+  unsigned m_nSourcePage = 0;
+  DK_PAGE_COMBINE_TYPE m_nCombineType = DK_PAGE_COMBINE_OVER;
+  __XEKZOOMALIGNOPT m_zoom;
+};
+
 /// A part that the save pipeline rewrites through its editor (resources, template pages,
 /// forms, pages, the structure root): the editors of later parts implement it; an editor
 /// without it is skipped.
@@ -100,12 +124,24 @@ class IXEKDocumentEditor {
   /// The document's default box of a type (0 to 3), under the document's write lock.
   virtual long SetPageBox(XEK_PAGEBOX_TYPE type, const __DK_BOX& box) = 0;
   virtual long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) = 0;
-  /// With source null: a blank page becomes page index (1 to count + 1), handed back in out
-  /// (a page object, as GetPage gives them). A source page is a copy, which this editor does
-  /// not make (DKR_NOTSUPPORTED).
+  /// Page index (1 to count + 1) becomes a blank page (source null) or a copy of the source
+  /// page, of this or another open document, which stays as it was; the new page (a page
+  /// object, as GetPage gives them) is handed back in out.
   virtual long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) = 0;
-  /// Without a source: one blank page with the param's area mode; with one DKR_NOTSUPPORTED.
+  /// Copies count pages from page first of the first document of the KTVF file at path; the
+  /// file is closed again in every case. count 0 answers 0.
+  virtual long InsertPage(unsigned index, const wchar_t* path, unsigned first,
+                          unsigned count) = 0;
+  /// Without a source: one blank page with the param's area mode; with one, the source's
+  /// pages from its first page, opened by its file operations or path.
   virtual long InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) = 0;
+  /// Lays page sourcePage of the first document of the file at path over page first.
+  virtual long CombinePage(unsigned first, const wchar_t* path, unsigned sourcePage,
+                           DK_PAGE_COMBINE_TYPE type) = 0;
+  /// Lays the param's source page over pages first .. first + count - 1 (count 0: to the
+  /// last page), scaled and placed by the param's zoom.
+  virtual long CombinePage(unsigned first, unsigned count,
+                           const __XEKCOMBINEPAGEPARAM& param) = 0;
   virtual long RemovePage(unsigned index) = 0;
   /// Pages first .. first + count - 1, cut at the last page; DKR_INVALIDARG for first 0 or past
   /// the last page, or count 0.
@@ -176,7 +212,11 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long SetPageEditOption(const __XEK_PAGEEDITOROPTION& option) override;
   const __XEK_PAGEEDITOROPTION& GetPageEditOption() const { return m_option; }
   long InsertPage(unsigned index, CXPLObject* source, CXPLObject*& out) override;
+  long InsertPage(unsigned index, const wchar_t* path, unsigned first, unsigned count) override;
   long InsertPage(unsigned index, const __XEKINSERTPAGEPARAM& param) override;
+  long CombinePage(unsigned first, const wchar_t* path, unsigned sourcePage,
+                   DK_PAGE_COMBINE_TYPE type) override;
+  long CombinePage(unsigned first, unsigned count, const __XEKCOMBINEPAGEPARAM& param) override;
   long RemovePage(unsigned index) override { return RemovePage(index, 1); }
   long RemovePage(unsigned first, unsigned count) override;
   long AddTemplatePage(CXPLObject*& out) override;
@@ -194,7 +234,29 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   long MovePageSection(unsigned from, unsigned to) override;
   /// Blank pages (source null) from index on; out gets the page when count is 1.
   long DoInsertPage(unsigned index, unsigned count, XEK_USEPAGEAREA_TYPE areaMode,
+                    CXPLObject** out) {
+    return DoInsertPage(index, nullptr, 1, count, areaMode, nullptr, out);
+  }
+  /// count pages from index on: blank without a source, else copies of the source's pages
+  /// first .. first + count - 1 (the source, which may be this document, stays as it was).
+  /// The index and range are checked before anything changes. zoom may be null (all 0).
+  long DoInsertPage(unsigned index, CXPLDocument* source, unsigned first, unsigned count,
+                    XEK_USEPAGEAREA_TYPE areaMode, const __XEKZOOMALIGNOPT* zoom,
                     CXPLObject** out);
+  /// The new page's area: mode 0 the source page's (scaled by the unit ratio), 2 the
+  /// neighbouring page's of this document, 1 (or nothing to copy from) the default area.
+  long AutoCopyPageArea(XEK_USEPAGEAREA_TYPE mode, unsigned index, CXPLPageEditor* pageEditor,
+                        CXPLPage* sourcePage);
+  /// The matrix taking the source page into the new page's physical box: the unit ratio,
+  /// then the zoom's scale, then the alignment's offset.
+  long CalcPageTransformMatrix(CXPLPage* newPage, CXPLPage* sourcePage,
+                               const __XEKZOOMALIGNOPT* zoom, __DK_MATRIX& matrix);
+  /// The source page copied over pages first .. (count 0: to the last page), each page
+  /// getting a copy of its own, its units included. A source page of another document first
+  /// loses its go-to actions, which could lead nowhere here (the public forms close that
+  /// document afterwards); one of this document is left as it was.
+  long DoCombinePage(unsigned first, unsigned count, CXPLPage* sourcePage,
+                     DK_PAGE_COMBINE_TYPE type, const __XEKZOOMALIGNOPT* zoom);
   /// Every loaded page's piece manager is rebuilt on its next use.
   void SetReloadPagePieceManagers();
 
@@ -243,9 +305,41 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
                           bool& flushed, KTVF_SUBSET subset, KTVF_VERSION version);
 
  private:
+  /// What one insertion of copied pages carries from its first page to its last; param's
+  /// pointers name the run's own members, so a run stays where it was made.
+  struct CopyRun {
+    CopyRun() = default;
+    CopyRun(const CopyRun&) = delete;
+    CopyRun& operator=(const CopyRun&) = delete;
+    CXPLDocument* source = nullptr;
+    XPL_FORMRENAMES formNames;
+    XPL_PAGERANGE range;
+    __XPLPAGEMOVEPARAM param;
+    /// The source's shared resources when each page copy takes them (one page, or nothing
+    /// shared to copy them into); null when they were copied once before the first page.
+    CXPLResourceCollection* perPageResources = nullptr;
+  };
+
   CXPLDocument* Document() const;
-  /// One blank page at n; the page object stays in the document's table.
-  long InsertBlankPage(unsigned n, XEK_USEPAGEAREA_TYPE areaMode, CXPLObject*& page);
+  /// Before the first copied page: the id table emptied, the source's forms copied (their
+  /// renames recorded), the shared resources copied once when more than one page comes, and
+  /// every source page's id collected so that links between the copied pages follow them.
+  long BeginCopy(CXPLDocument* source, unsigned index, unsigned first, unsigned count,
+                 CopyRun& run);
+  /// Page n, made but not yet placed: blank (sourcePage 0) or a copy of the source's page
+  /// sourcePage; id is the one the page tree is to give it.
+  long MakePage(unsigned n, unsigned index, XEK_USEPAGEAREA_TYPE areaMode,
+                const __XEKZOOMALIGNOPT* zoom, unsigned sourcePage, CopyRun& run,
+                std::unique_ptr<CXPLPage>& made, long& id);
+  /// Puts a made page into the page tree and the page table as page n; on failure the page
+  /// is freed and nothing of it stays registered.
+  long PlacePage(unsigned n, long id, std::unique_ptr<CXPLPage> page, CXPLObject*& placed);
+  /// Frees a made page that was not placed, with the registry forgetting its parts first.
+  void DiscardPage(std::unique_ptr<CXPLPage> page);
+  /// The objects of the registry of changed parts that are page or lie below it.
+  std::vector<CXPLObject*> RegisteredParts(CXPLPage* page) const;
+  /// The flow of the copied pages into this document's stored structure (with the option).
+  long CopyFlowStructure(CXPLDocument* source, unsigned index, unsigned first, unsigned count);
 
   __XEK_PAGEEDITOROPTION m_option;
   // Temporary graphic-reference ids already counted into the maximum unit id.

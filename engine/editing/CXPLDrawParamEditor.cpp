@@ -97,7 +97,7 @@ long CXPLColorSpaceEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     long rc = profile->DoChangeForMove(param, var);
     if (rc != 0) return rc;
   }
-  cs->SetID(param.CollectID(cs->GetID()));
+  if (cs->GetID() > 0) cs->SetID(param.CollectID(cs->GetID()));
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
@@ -159,7 +159,7 @@ long CXPLDrawParamEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   if (dp->m_nRelative > 0) dp->m_nRelative = param.GetNewID(dp->m_nRelative);
   if (dp->m_pColorSpace && *dp->m_pColorSpace > 0)
     *dp->m_pColorSpace = param.GetNewID(*dp->m_pColorSpace);
-  dp->SetID(param.CollectID(dp->GetID()));
+  if (dp->GetID() > 0) dp->SetID(param.CollectID(dp->GetID()));
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 

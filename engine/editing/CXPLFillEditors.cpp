@@ -44,43 +44,16 @@ long WriteMap(IEosXMLSAXWriter* writer, DK_SHADINGMAP_TYPE type, double unit,
   return 0;
 }
 
-// A cell's tree as a page copy moves it: blocks take fresh ids of the target, references
-// their editor's move, every object the target context.
-long MoveBlockChildren(CXPLPageBlock* block, const __XPLPAGEMOVEPARAM& param,
-                       const __XPLPAGEMOVEVAR& var) {
-  block->SetID(param.CollectID(block->GetID()));
-  if (block->m_nInheritedDrawParam != 0)
-    block->m_nInheritedDrawParam = param.GetNewID(block->m_nInheritedDrawParam);
-  if (CXPLEditorObject* editor = block->GetEditorObj())
-    if (long rc = editor->DoChangeForMove(param, var)) return rc;
-  if (!block->m_pUnits) return 0;
-  for (CXPLBaseUnit* child : *block->m_pUnits) {
-    if (!child) continue;
-    if (auto* nested = dynamic_cast<CXPLPageBlock*>(child)) {
-      if (long rc = MoveBlockChildren(nested, param, var)) return rc;
-      continue;
-    }
-    CXPLEditorObject* editor = child->GetEditorObj();
-    if (!editor) return DKR_OUTOFMEMORY;
-    if (long rc = editor->DoChangeForMove(param, var)) return rc;
-  }
-  return 0;
-}
-
+// A cell's tree as a page copy moves it: the content's editor takes every layer, block and
+// reference along once (blocks take fresh ids of the target, every object the target context).
 long MoveContent(CXPLContent* content, const __XPLPAGEMOVEPARAM& param,
                  const __XPLPAGEMOVEVAR& var) {
-  for (const auto& layer : content->m_pLayers) {
-    if (!layer) continue;
-    if (layer->m_nDrawParam != 0) layer->m_nDrawParam = param.GetNewID(layer->m_nDrawParam);
-    for (const auto& block : layer->m_pBlocks)
-      if (block)
-        if (long rc = MoveBlockChildren(block.get(), param, var)) return rc;
-    layer->ClearSortedBlocks();  // ordered by the old ids
-    if (CXPLEditorObject* editor = layer->GetEditorObj())
-      if (long rc = editor->DoChangeForMove(param, var)) return rc;
-  }
   CXPLEditorObject* editor = content->GetEditorObj();
-  return editor ? editor->DoChangeForMove(param, var) : 0;
+  if (!editor) return DKR_OUTOFMEMORY;
+  const long rc = editor->DoChangeForMove(param, var);
+  for (const auto& layer : content->m_pLayers)
+    if (layer) layer->ClearSortedBlocks();  // ordered by the old ids
+  return rc;
 }
 
 }  // namespace

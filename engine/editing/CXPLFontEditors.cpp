@@ -2,6 +2,7 @@
 #include "engine/editing/CXPLFontEditors.h"
 
 #include "engine/base/CEosDynamicMemoryStream.h"
+#include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/XPLUnitWriting.h"
 #include "engine/model/base/CXPLSingleResource.h"
@@ -50,18 +51,9 @@ long CopyClusterFile(CXPLBaseUnit* cluster, CUnicodeString& location, const unsi
                      long long length, const __XPLPAGEMOVEPARAM& param,
                      const __XPLPAGEMOVEVAR& var) {
   if (location.IsEmpty() || !param.m_pTargetContext) return 0;
-  std::unique_ptr<unsigned char[]> read;
-  if (!data) {
-    CXPLParserContext* source = cluster->GetParserContext();
-    if (!source) return DKR_INVALIDARG;
-    unsigned char* buffer = nullptr;
-    long rc = source->ExtractFileToMemory(location, buffer, length, false);
-    read.reset(buffer);
-    if (rc != 0) return rc;
-    data = read.get();
-  }
-  const CUnicodeString moved = DKReplacePathInRes(location, var.m_strNewLoc);
-  long rc = param.m_pTargetContext->ReplaceFile(moved, data, length, DK_DECORATION_ZLIB);
+  CUnicodeString moved;
+  long rc = XPLCopyFileForMove(cluster->GetParserContext(), location, data, data ? length : 0,
+                               param, var, moved);
   if (rc != 0) return rc;
   location = moved;
   return 0;
@@ -181,12 +173,13 @@ long CXPLFontUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     if (info->m_fileEx.m_nBaseRef != 0)
       info->m_fileEx.m_nBaseRef = param.GetNewID(info->m_fileEx.m_nBaseRef);
     if (!info->m_strFontFile.IsEmpty() && target) {
-      const CUnicodeString moved = DKReplacePathInRes(info->m_strFontFile, var.m_strNewLoc);
-      unsigned char* data = nullptr;
-      unsigned long size = 0;
-      long rc = info->GetFontData(font->GetParserContext(), data, size);
-      if (rc == 0)
-        rc = target->ReplaceFile(moved, data, static_cast<long long>(size), DK_DECORATION_ZLIB);
+      // Font data set in memory goes as it is; stored data is read from the source package.
+      const bool held = info->m_pData && info->m_nDataSize;
+      CUnicodeString moved;
+      long rc = XPLCopyFileForMove(font->GetParserContext(), info->m_strFontFile,
+                                   held ? info->m_pData.get() : nullptr,
+                                   held ? static_cast<long long>(info->m_nDataSize) : 0, param,
+                                   var, moved);
       if (rc != 0) return rc;
       info->m_strFontFile = moved;
     }
@@ -195,7 +188,7 @@ long CXPLFontUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
   // leaves it at its end.
   if (CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(font->GetParserContext()))
     engine->UnRegisterFont(font);
-  font->SetID(param.CollectID(font->GetID()));
+  if (font->GetID() > 0) font->SetID(param.CollectID(font->GetID()));
   long rc = CXPLEditorObject::DoChangeForMove(param, var);
   if (CXPLFontEngineImpl* engine = CXPLFontEngineImpl::Of(font->GetParserContext()))
     engine->RegisterFont(font);
@@ -389,7 +382,7 @@ long CXPLEmbeddedFontClusterUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM
   auto* cluster = static_cast<CXPLEmbeddedFontCluster*>(GetTarget());
   long rc = CopyClusterFile(cluster, cluster->m_strBaseLoc, nullptr, 0, param, var);
   if (rc != 0) return rc;
-  cluster->SetID(param.CollectID(cluster->GetID()));
+  if (cluster->GetID() > 0) cluster->SetID(param.CollectID(cluster->GetID()));
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 
@@ -399,7 +392,7 @@ long CXPLImageFileClusterEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param
   long rc = CopyClusterFile(cluster, cluster->m_strBaseLoc, cluster->m_pData.get(),
                             cluster->m_nLength, param, var);
   if (rc != 0) return rc;
-  cluster->SetID(param.CollectID(cluster->GetID()));
+  if (cluster->GetID() > 0) cluster->SetID(param.CollectID(cluster->GetID()));
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 

@@ -58,7 +58,7 @@ void CXPLClipEditor::ParentBoundaryChanged() {
 long CXPLClipEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) {
   for (__XPL_CLIPAREA& area : Clip()->m_pAreas) {
     if (area.m_nDrawParam != 0) area.m_nDrawParam = param.GetNewID(area.m_nDrawParam);
-    area.m_nPageObject = param.GetNewID(area.m_nPageObject);
+    if (area.m_nPageObject != 0) area.m_nPageObject = param.GetNewID(area.m_nPageObject);
   }
   ParentBoundaryChanged();
   return CXPLEditorObject::DoChangeForMove(param, var);
@@ -174,7 +174,7 @@ long CXPLGraphicRefEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
     long rc = editor->DoChangeForMove(param, var);
     if (rc != 0) return rc;
   }
-  ref->m_nRefID = param.GetNewID(ref->m_nRefID);
+  if (ref->m_nRefID != 0) ref->m_nRefID = param.GetNewID(ref->m_nRefID);
   if (ref->m_nDrawParam != 0) ref->m_nDrawParam = param.GetNewID(ref->m_nDrawParam);
   if (ref->GetID() < 1) {
     ref->SetID(param.m_pTargetContext ? param.m_pTargetContext->AssignGraphicRefID() : 0);

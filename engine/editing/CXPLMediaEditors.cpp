@@ -76,9 +76,11 @@ long SetMediaFile(CXPLGraphicUnitEditor& editor, CXPLMedia* media, const wchar_t
   return 0;
 }
 
+// A unit read back for a copy has no file editor yet; its file still has to go with it.
 long MoveMediaFile(CXPLMedia* media, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) {
-  if (!media->m_file.HasEditor()) return 0;
-  return media->m_file.GetEditorObj()->DoChangeForMove(param, var);
+  CXPLEditorObject* editor = media->m_file.GetEditorObj();
+  if (!editor) return media->m_file.GetLocation().IsEmpty() ? 0 : DKR_OUTOFMEMORY;
+  return editor->DoChangeForMove(param, var);
 }
 
 }  // namespace
@@ -101,8 +103,10 @@ void* CXPLAudioEditor::QueryInterface(XEK_IID id) {
 long CXPLAudioEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                       const __XPLPAGEMOVEVAR& var) {
   CXPLAudio* audio = Audio();
-  if (audio->m_pCustomFace && audio->m_pCustomFace->HasEditor()) {
-    long rc = audio->m_pCustomFace->GetEditorObj()->DoChangeForMove(param, var);
+  if (audio->m_pCustomFace) {
+    CXPLEditorObject* face = audio->m_pCustomFace->GetEditorObj();
+    if (!face) return DKR_OUTOFMEMORY;
+    long rc = face->DoChangeForMove(param, var);
     if (rc != 0) return rc;
   }
   long rc = MoveMediaFile(audio, param, var);

@@ -8,10 +8,12 @@
 #include "engine/base/DKFile.h"
 #include "engine/base/DKGeometry.h"
 #include "engine/base/DKValueText.h"
+#include "engine/editing/CXPLActionEditors.h"
 #include "engine/editing/CXPLCompositeUnitEditor.h"
 #include "engine/editing/CXPLGraphicRefEditor.h"
 #include "engine/editing/CXPLResourceEditors.h"
 #include "engine/editing/CXPLTextEditor.h"
+#include "engine/editing/CXPLTimeLineEditor.h"
 #include "engine/interactive/CXPLActions.h"
 #include "engine/interactive/CXPLMediaAndAnimation.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
@@ -603,6 +605,141 @@ long CXPLPageEditor::ReplaceCharCode(long fontID, unsigned long from, unsigned l
   for (CXPLText* text : found)
     if (auto* editor = dynamic_cast<CXPLTextEditor*>(text->GetEditorObj()))
       editor->ReplaceChar(from, to);
+  return 0;
+}
+
+// ---- Copying from another page
+//
+// A copy never takes anything from its source: the source page (of another open document, of
+// this document, or this very page when a page is laid over itself) draws as before. Units
+// are copied into this page's own resource list under new ids, the content's layers are
+// copied, renumbered and turned, and then bound to this page's resources, so nothing of the
+// copy points into the source once it returns.
+
+namespace {
+
+// The resource lists a page's references look in before the document's: the one its part
+// named and one an editor made for it, each once.
+std::vector<CXPLResourceCollection*> OwnLists(CXPLResource* bound, CXPLResourceCollection* made,
+                                              CXPLResourceCollection* docList) {
+  std::vector<CXPLResourceCollection*> lists;
+  auto* read = dynamic_cast<CXPLResourceCollection*>(bound);
+  for (CXPLResourceCollection* list : {read, made}) {
+    if (!list || list == docList) continue;
+    if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  }
+  return lists;
+}
+
+}  // namespace
+
+long CXPLPageEditor::Copy(CXPLPage* source, const __XPLPAGEMOVEPARAM& param,
+                          const __DK_MATRIX& m, DK_PAGE_COMBINE_TYPE combine,
+                          CXPLResourceCollection* sourceDocResources) {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  if (!context || !context->DestContainer()) return XPLR_PED_COPY_NOCONTEXT;
+  if (page->GetParseLevel() == 0) return XPLR_PED_COPY_UNPARSED;
+  if (!source) return DKR_INVALIDARG;
+  CXPLContent* sourceContent = source->m_pContent.get();
+  if (!sourceContent) return DKR_OUTOFMEMORY;
+  // Taken before this page's own list is made: a page laid over itself copies nothing of its
+  // resources into themselves.
+  CXPLResourceCollection* docList = page->m_pDoc ? page->m_pDoc->GetResourceCollection() : nullptr;
+  CXPLResourceCollection* sourceDocList =
+      source->m_pDoc ? source->m_pDoc->GetResourceCollection() : nullptr;
+  const std::vector<CXPLResourceCollection*> sourceLists =
+      OwnLists(source->m_pResources, source->m_pOwnResources.get(), sourceDocList);
+
+  long rc = 0;
+  if (!page->m_pOwnResources && (rc = NewPageResources()) != 0) return rc;
+  CXPLResourceCollection* own = page->m_pOwnResources.get();
+  auto* listEditor = dynamic_cast<CXPLResourceCollectionFullEditor*>(own->GetEditorObj());
+  if (!listEditor) return DKR_OUTOFMEMORY;
+  if (sourceDocResources && sourceDocResources != docList &&
+      (rc = listEditor->Copy(sourceDocResources, param)) != 0)
+    return DKSiteCode(rc, XPLR_PED_COPY_DOCRESOURCES);
+  for (CXPLResourceCollection* list : sourceLists) {
+    if (list == own) continue;
+    if ((rc = listEditor->Copy(list, param)) != 0)
+      return DKSiteCode(rc, XPLR_PED_COPY_PAGERESOURCES);
+  }
+  own->SetParent(page);
+  listEditor->OnCreate();
+
+  if (!page->m_pContent) {
+    std::unique_ptr<CXPLContent> content(new (std::nothrow) CXPLContent());
+    if (!content) return DKR_OUTOFMEMORY;
+    content->SetParent(page);
+    page->m_pContent = std::move(content);
+  }
+  CXPLContentEditor* contentEditor = ContentEditor();
+  if (!contentEditor) return DKR_OUTOFMEMORY;
+  __XPLPAGEMOVEVAR var;
+  GetMaxPath(PartLocation(), var.m_strNewLoc);
+  if ((rc = contentEditor->Copy(sourceContent, param, var, combine, &m)) != 0)
+    return DKSiteCode(rc, XPLR_PED_COPY_CONTENT);
+  // The copies still name the source's units: they bind to this page's resources now.
+  page->m_pContent->UpdateGraphicUnits(page->m_pResources, &context->Logger());
+
+  // A page laid over itself already holds its actions and time line.
+  if (source != page) {
+    if (source->m_pActions && !source->m_pActions->m_pActions.empty()) {
+      CXPLActions* actions = CreateActions();
+      auto* editor = actions ? dynamic_cast<CXPLActionsEditor*>(actions->GetEditorObj()) : nullptr;
+      if (!editor) return DKR_OUTOFMEMORY;
+      if ((rc = editor->Copy(source->m_pActions.get(), param, var)) != 0)
+        return DKSiteCode(rc, XPLR_PED_COPY_ACTIONS);
+      XPLBindActions(actions, page->m_pResources);
+    }
+    if (source->m_pTimeLine && source->m_pTimeLine->GetAnimationCount() > 0) {
+      CXPLTimeLine* timeLine = CreateTimeLine();
+      auto* editor =
+          timeLine ? dynamic_cast<CXPLTimeLineEditor*>(timeLine->GetEditorObj()) : nullptr;
+      if (!editor) return DKR_OUTOFMEMORY;
+      if ((rc = editor->Copy(source->m_pTimeLine.get(), param, var)) != 0)
+        return DKSiteCode(rc, XPLR_PED_COPY_TIMELINE);
+    }
+  }
+  if (CXPLTimeLine* timeLine = page->GetTimeLine()) timeLine->SetDirty();
+  page->ClearCachedGRefIDMap();
+  OnChange();
+  return 0;
+}
+
+long CXPLPageEditor::CopyPageArea(CXPLPage* source, const __DK_MATRIX& m) {
+  if (!source) return DKR_INVALIDARG;
+  static const long kSites[4] = {XPLR_PED_AREA_PHYSICAL, XPLR_PED_AREA_APPLICATION,
+                                 XPLR_PED_AREA_CONTENT, XPLR_PED_AREA_BLEED};
+  // Every box is read before one is set: the source may be this page.
+  __DK_BOX boxes[4];
+  for (int type = 0; type < 4; ++type) {
+    if (long rc = source->GetPageBox(type, boxes[type])) return DKSiteCode(rc, kSites[type]);
+  }
+  CXPLPage* page = Page();
+  for (int type = 0; type < 4; ++type) {
+    if (long rc = StoreBox(page->m_area, type, TransformBox2Bounding(m, boxes[type]))) return rc;
+  }
+  return 0;
+}
+
+long CXPLPageEditor::RemoveGotoActions(unsigned int first, unsigned int last) {
+  CXPLPage* page = Page();
+  long rc = 0;
+  if (page->m_pActions) {
+    auto* editor = dynamic_cast<CXPLActionsEditor*>(page->m_pActions->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if ((rc = editor->RemoveGotoActions(first, last)) != 0)
+      return DKSiteCode(rc, XPLR_PED_GOTO_ACTIONS);
+  }
+  CXPLResourceCollection* docList = page->m_pDoc ? page->m_pDoc->GetResourceCollection() : nullptr;
+  for (CXPLResourceCollection* list :
+       OwnLists(page->m_pResources, page->m_pOwnResources.get(), docList)) {
+    auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(list->GetEditorObj());
+    if (!editor) return DKR_OUTOFMEMORY;
+    if ((rc = editor->RemoveGotoActions(first, last)) != 0)
+      return DKSiteCode(rc, XPLR_PED_GOTO_RESOURCES);
+  }
   return 0;
 }
 

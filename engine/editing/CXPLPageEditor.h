@@ -159,6 +159,18 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   static void SyncPageChangeMark(CXPLParserContext* context, CXPLObject* object,
                                  bool registered);
 
+  // Copying from another page (of this or another document).
+  /// Copies the source page into this page: its resources (and sourceDocResources, the
+  /// source document's shared ones, when given) into this page's collection, a copy of its
+  /// content placed by combine and transformed by m, its actions and time line; every copied
+  /// object is remapped into this document through param. The source page stays as it was.
+  long Copy(CXPLPage* source, const __XPLPAGEMOVEPARAM& param, const __DK_MATRIX& m,
+            DK_PAGE_COMBINE_TYPE combine, CXPLResourceCollection* sourceDocResources);
+  /// This page's four boxes become the source page's (inherited ones too) under m.
+  long CopyPageArea(CXPLPage* source, const __DK_MATRIX& m);
+  /// Drops the go-to actions to pages first .. last - 1 from the page's actions and resources.
+  long RemoveGotoActions(unsigned int first, unsigned int last);
+
   // Writing.
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The page part when changed (or forced) and the page's resources.

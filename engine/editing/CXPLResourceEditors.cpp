@@ -33,6 +33,8 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "engine/xml/parse/CXPLParserSAXHandler.h"
+#include "engine/xml/sax/CExpatSAXReader.h"
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <algorithm>
@@ -846,16 +848,28 @@ long CXPLResourceCollectionFullEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSIO
 long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
                                             const __XPLPAGEMOVEPARAM& param) {
   CXPLResourceCollection* list = List();
-  if (!source || source == list) return DKR_INVALIDARG;
+  if (!source) return DKR_INVALIDARG;
+  // A document's own resources are already where its pages look for them.
+  if (source == list) return 0;
   CXPLParserContext* context = Context();
   CXPLRoadMap* roads = context ? context->RoadMap() : nullptr;
   if (!roads) return XPLR_RCED_COPY_NOROADMAP;
   long rc = 0;
-  bool taken = false;
-  while (source->GetResourceCount() > 0) {
-    CXPLSingleResource* part = source->GetResourceByIndex(0);
-    CXPLSingleResourceFullEditor* editor = PartEditor(part);
-    if (!editor) {
+  bool added = false;
+  const unsigned count = source->GetResourceCount();
+  // Every unit's id is collected before any unit moves, so a reference between units (a
+  // pattern's cell to a later composite unit, a part to another part) finds its new id
+  // whatever the order the units move in.
+  for (unsigned i = 0; i < count; ++i) {
+    CXPLSingleResource* part = source->GetResourceByIndex(i);
+    CXPLUnitRegistry* registry = part ? part->GetUnitRegistry() : nullptr;
+    if (!registry) continue;
+    for (const auto& entry : registry->AllUnits())
+      if (entry.first > 0) param.CollectID(entry.first);
+  }
+  for (unsigned i = 0; i < count && rc == 0; ++i) {
+    CXPLSingleResource* part = source->GetResourceByIndex(i);
+    if (!PartEditor(part)) {
       rc = XPLR_RCED_COPY_NOEDITOR;
       break;
     }
@@ -870,21 +884,114 @@ long CXPLResourceCollectionFullEditor::Copy(CXPLResourceCollection* source,
     }
     __XPLPAGEMOVEVAR var;
     GetMaxPath(location, var.m_strNewLoc);
-    var.m_strNewLoc += base;
-    var.m_strNewLoc += L"/";
-    if ((rc = editor->DoChangeForMove(param, var)) != 0) break;
-    std::unique_ptr<CXPLSingleResource> moved = TakeResource(source, 0);
-    moved->m_strLocation = location;
-    moved->m_strBaseLoc = var.m_strNewLoc;
-    moved->SetParserContext(context);
-    if ((rc = CXPLResourceCollectionEditor::InsertResource(std::move(moved),
-                                                           list->GetResourceCount())) != 0)
+    if (!RelToAbsLoc(base, var.m_strNewLoc)) {
+      rc = XPLR_RCED_COPY_BASELOC;
       break;
+    }
+    var.m_strNewLoc = base;
+    if (var.m_strNewLoc.IsEmpty() || var.m_strNewLoc.GetAt(var.m_strNewLoc.Length() - 1) != L'/')
+      var.m_strNewLoc += L"/";
+    std::unique_ptr<CXPLSingleResource> copy = XPLCopySingleResource(part, rc);
+    if (!copy) break;
+    // Hung under this list before its move, so the copy's change notices reach this
+    // document and never the source.
+    copy->SetParent(list);
+    copy->SetParentResource(list);
+    CXPLSingleResourceFullEditor* editor = PartEditor(copy.get());
+    if (!editor) {
+      rc = DKR_OUTOFMEMORY;
+      break;
+    }
+    if ((rc = editor->DoChangeForMove(param, var)) != 0) {
+      // Its move may have named it to this document as changed: it must leave that list.
+      editor->OnDelete();
+      context->UnregisterChangedLoc(copy.get());
+      break;
+    }
+    XPLRekeyUnitRegistry(*copy);
+    // Texts looked their fonts up while the part still answered the old ids.
+    for (const auto& entry : copy->GetUnitRegistry()->AllUnits()) {
+      if (auto* text = dynamic_cast<CXPLText*>(entry.second)) {
+        text->ReParseFont(copy.get());
+        text->ReCalculateData();
+      }
+    }
+    copy->m_strLocation = location;
+    copy->m_strBaseLoc = var.m_strNewLoc;
+    copy->SetParserContext(context);
+    CXPLSingleResource* made = copy.get();
+    if ((rc = CXPLResourceCollectionEditor::InsertResource(std::move(copy),
+                                                           list->GetResourceCount())) != 0) {
+      context->UnregisterChangedLoc(made);
+      break;
+    }
     // A part new to this package: written whole at the next save.
     editor->OnCreate();
-    context->RegisterChangedLoc(part);
-    taken = true;
+    context->RegisterChangedLoc(made);
+    added = true;
   }
-  if (taken) OnChange();
+  if (added) OnChange();
   return rc;
+}
+
+std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc) {
+  rc = 0;
+  CXPLSingleResourceFullEditor* editor = PartEditor(part);
+  CXPLParserContext* context = part ? part->GetParserContext() : nullptr;
+  if (!editor || !context || !context->ParserTrees()) {
+    rc = XPLR_RCED_COPY_NOEDITOR;
+    return nullptr;
+  }
+  std::unique_ptr<CEosDynamicMemoryStream, void (*)(CEosDynamicMemoryStream*)> stream(
+      new (std::nothrow) CEosDynamicMemoryStream(),
+      [](CEosDynamicMemoryStream* s) { s->Destroy(); });
+  if (!stream) {
+    rc = DKR_OUTOFMEMORY;
+    return nullptr;
+  }
+  // Written at the source's own version and subset, so nothing it holds is gated away.
+  if ((rc = editor->SaveToXML(stream.get(), context->Subset(), context->Version())) != 0) {
+    rc = DKSiteCode(rc, XPLR_RCED_COPY_WRITE);
+    return nullptr;
+  }
+  std::unique_ptr<CXPLSingleResource> copy(
+      XPLNewSingleResource(part->GetParent(), part->m_strLocation, part->GetParentResource()));
+  if (!copy) {
+    rc = DKR_OUTOFMEMORY;
+    return nullptr;
+  }
+  copy->SetParserContext(context);
+  CXPLParserSAXHandler handler(context->ParserTrees()->GetResourceParserTree(), copy.get(),
+                               nullptr);
+  CExpatSAXReader reader;
+  reader.SetContentHandler(&handler);
+  reader.SetErrorHandler(&handler);
+  if ((rc = stream->Open(DK_OPENMODE_READ)) == 0) {
+    rc = reader.Parse(stream.get());
+    stream->Close();
+  }
+  if (rc == 0 && handler.Failure() != 0) rc = handler.Failure();
+  if (rc != 0) {
+    rc = rc == DKR_OUTOFMEMORY ? rc : DKSiteCode(rc, XPLR_RCED_COPY_READ);
+    return nullptr;
+  }
+  copy->m_strBaseLoc = XPLResBaseLoc(*copy);
+  return copy;
+}
+
+void XPLRekeyUnitRegistry(CXPLSingleResource& part) {
+  CXPLUnitRegistry* registry = part.GetUnitRegistry();
+  if (!registry) return;
+  std::vector<CXPLBaseUnit*> units;
+  units.reserve(registry->AllUnits().size());
+  for (const auto& entry : registry->AllUnits())
+    if (entry.second) units.push_back(entry.second);
+  registry->AllUnits().clear();
+  for (XEK_UNIT_TYPE type = XEK_UNIT_ANY + 1; type < XEK_UNIT_TYPE_COUNT; ++type)
+    if (CXPLUnitRegistry::UnitMap* map = registry->GetBaseMap(type)) map->clear();
+  for (CXPLBaseUnit* unit : units) {
+    registry->AllUnits().emplace(unit->GetID(), unit);
+    if (CXPLUnitRegistry::UnitMap* map = registry->AddBaseMap(unit->GetUnitType()))
+      map->emplace(unit->GetID(), unit);
+  }
 }

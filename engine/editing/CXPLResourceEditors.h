@@ -35,6 +35,8 @@ enum : long {
   XPLR_RCED_COPY_NOEDITOR = 21230068,
   XPLR_RCED_COPY_LOC = 21230071,
   XPLR_RCED_COPY_BASELOC = 21230074,
+  XPLR_RCED_COPY_WRITE = 21230076,  // the part to copy could not be written out
+  XPLR_RCED_COPY_READ = 21230077,   // its written form did not read back
   XPLR_RCED_GOTO_REFRESH = 21230115,
   XPLR_RCED_GOTO_REMOVE = 21230126,
   XPLR_RCED_INSERT_NOOWNER = 21230138,
@@ -202,10 +204,11 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
   long RefreshGotoActions(unsigned first, int delta, double scale);
   long RemoveGotoActions(unsigned first, unsigned end);
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
-  /// Takes over every part of source (the resources of another document whose pages are
-  /// copied here), in order: each gets a new part name and base folder beside this list, its
-  /// units renumbered through param and their data files copied there. A part whose move
-  /// fails ends the copy with its code and stays the source's, as do the parts after it.
+  /// Copies every part of source (the resources of a document whose pages are copied here,
+  /// which stays as it was), in order: each copy gets a new part name and base folder beside
+  /// this list, its units renumbered through param and their data files copied there. A part
+  /// whose copy fails ends the copy with its code; the copies made before it stay. The list
+  /// itself as source answers 0 (its pages already see it).
   long Copy(CXPLResourceCollection* source, const __XPLPAGEMOVEPARAM& param);
 
  protected:
@@ -214,3 +217,10 @@ class CXPLResourceCollectionFullEditor : public CXPLResourceCollectionEditor,
  private:
   CXPLResourceCollection* List() const;
 };
+
+/// A new part holding copies of every unit of part (same location, context and parents, not
+/// yet in any list): written as a save writes it and read back, so nothing is shared with the
+/// source part, which keeps its units. Null with rc set when it cannot be made.
+std::unique_ptr<CXPLSingleResource> XPLCopySingleResource(CXPLSingleResource* part, long& rc);
+/// The part's registry keyed again by its units' ids (after a move renumbered them).
+void XPLRekeyUnitRegistry(CXPLSingleResource& part);

@@ -367,8 +367,9 @@ long CXPLStyleTableEditor::ClearPieceStyles() {
 
 long CXPLStyleTableEditor::Copy(CXPLStyleTable* source) {
   CXPLStyleTable* table = Table();
-  if (!source || source == table) return DKR_INVALIDARG;
-  if (source->GetStyleCount() == 0) return 0;
+  if (!source) return DKR_INVALIDARG;
+  // Pages copied within one document keep using its own styles.
+  if (source == table || source->GetStyleCount() == 0) return 0;
   CXPLParserContext* context = table->GetParserContext();
   CXPLIDBase* ids = context && context->GetMaxUnitID() != 0
                         ? context->InitBase(context->GetMaxUnitID())

@@ -103,7 +103,8 @@ class CXPLStyleTableEditor : public CXPLPartEditorObject, public IXEKStyleTableE
   long ClearPieceStyles() override;
 
   /// Appends copies of source's styles under new ids (mapped in the context's id table):
-  /// 0, DKR_INVALIDARG for none or this table, DKR_OUTOFMEMORY.
+  /// 0 (also for this table itself, whose styles are already here), DKR_INVALIDARG for none,
+  /// DKR_OUTOFMEMORY.
   long Copy(CXPLStyleTable* source);
   /// The style table part when changed and not empty: 0, XPLR_ED_NOSUBSET,
   /// XPLR_ED_NOVERSION, XPLR_STE_FLUSH_NOLOC or a site code.

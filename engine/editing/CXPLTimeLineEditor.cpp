@@ -1,9 +1,10 @@
-// A page's time line: its animation list, the hand-over on a page copy and its element.
+// A page's time line: its animation list, the copy on a page copy and its element.
 #include "engine/editing/CXPLTimeLineEditor.h"
 
 #include "engine/xml/writer/IEosXMLSAXWriter.h"
 
 #include <new>
+#include <vector>
 
 void* CXPLTimeLineEditor::QueryInterface(XEK_IID id) {
   if (id == XEK_IID_IXEKTimeLineEditor) return static_cast<IXEKTimeLineEditor*>(this);
@@ -62,30 +63,92 @@ long CXPLTimeLineEditor::MoveAnimation(unsigned from, unsigned to) {
   return 0;
 }
 
+namespace {
+
+// A parentless copy of an operation of any kind, or null without memory.
+std::unique_ptr<CXPLBaseAnimationOp> TlCopyOp(const CXPLBaseAnimationOp& op) {
+  std::unique_ptr<CXPLBaseAnimationOp> copy;
+  switch (op.GetAnimOpType()) {
+    case XPL_ANIMOP_SIMPLE: copy.reset(new (std::nothrow) CXPLSimpleAnimationOp()); break;
+    case XPL_ANIMOP_SET: copy.reset(new (std::nothrow) CXPLSetAnimationOp()); break;
+    case XPL_ANIMOP_COLOR: copy.reset(new (std::nothrow) CXPLColorAnimationOp()); break;
+    case XPL_ANIMOP_MOTION: {
+      auto& from = static_cast<const CXPLMotionAnimationOp&>(op);
+      std::unique_ptr<CXPLMotionAnimationOp> motion(new (std::nothrow) CXPLMotionAnimationOp());
+      if (!motion) return nullptr;
+      motion->m_strPath = from.m_strPath;
+      motion->m_dOrigin = from.m_dOrigin;
+      motion->m_nRotate = from.m_nRotate;
+      copy = std::move(motion);
+      break;
+    }
+    default: copy.reset(new (std::nothrow) CXPLBaseAnimationOp()); break;
+  }
+  if (!copy) return nullptr;
+  if (auto* attr = dynamic_cast<CXPLAttrAnimationOp*>(copy.get()))
+    attr->m_strAttrName = static_cast<const CXPLAttrAnimationOp&>(op).m_strAttrName;
+  copy->m_begin = op.m_begin;
+  copy->m_end = op.m_end;
+  copy->m_duration = op.m_duration;
+  copy->m_repeatDuration = op.m_repeatDuration;
+  copy->m_repeatCount = op.m_repeatCount;
+  copy->m_nAccumulate = op.m_nAccumulate;
+  copy->m_nAdditive = op.m_nAdditive;
+  copy->m_nFill = op.m_nFill;
+  copy->m_strFrom = op.m_strFrom;
+  copy->m_strTo = op.m_strTo;
+  copy->m_strBy = op.m_strBy;
+  return copy;
+}
+
+std::unique_ptr<CXPLAnimation> TlCopyAnimation(const CXPLAnimation& animation,
+                                               CXPLObject* parent) {
+  std::unique_ptr<CXPLAnimation> copy(new (std::nothrow) CXPLAnimation());
+  if (!copy) return nullptr;
+  copy->SetParent(parent);
+  copy->m_nTrigger = animation.m_nTrigger;
+  try {
+    if (animation.m_pRefIDs) copy->m_pRefIDs.reset(new std::vector<long>(*animation.m_pRefIDs));
+    copy->m_pOps.reserve(animation.m_pOps.size());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (const auto& op : animation.m_pOps) {
+    if (!op) continue;
+    std::unique_ptr<CXPLBaseAnimationOp> made = TlCopyOp(*op);
+    if (!made) return nullptr;
+    made->SetParent(copy.get());
+    copy->m_pOps.push_back(std::move(made));
+  }
+  return copy;
+}
+
+}  // namespace
+
 long CXPLTimeLineEditor::Copy(CXPLTimeLine* source, const __XPLPAGEMOVEPARAM& param,
                               const __XPLPAGEMOVEVAR& var) {
   CXPLTimeLine* line = TimeLine();
   if (source && source != line && !source->m_pAnimations.empty()) {
-    auto& list = line->m_pAnimations;
+    // Copies made and moved whole before any joins: the source keeps its animations and its
+    // time nodes, and a failed copy adds nothing.
+    std::vector<std::unique_ptr<CXPLAnimation>> made;
     try {
-      list.reserve(list.size() + source->m_pAnimations.size());
+      made.reserve(source->m_pAnimations.size());
+      line->m_pAnimations.reserve(line->m_pAnimations.size() + source->m_pAnimations.size());
     } catch (const std::bad_alloc&) {
       return DKR_OUTOFMEMORY;
     }
-    // Each animation changes parent before it moves, so its change notice reaches this time
-    // line and never the source page.
-    for (auto& animation : source->m_pAnimations) {
+    for (const auto& animation : source->m_pAnimations) {
       if (!animation) continue;
-      animation->SetParent(line);
-      if (CXPLEditorObject* editor = animation->GetEditorObj()) {
+      std::unique_ptr<CXPLAnimation> copy = TlCopyAnimation(*animation, line);
+      if (!copy) return DKR_OUTOFMEMORY;
+      if (CXPLEditorObject* editor = copy->GetEditorObj()) {
         if (long rc = editor->DoChangeForMove(param, var)) return rc;
       }
-      list.push_back(std::move(animation));
+      made.push_back(std::move(copy));
     }
-    source->m_pAnimations.clear();
-    // The source's time nodes point into the animations it gave up.
-    source->SetDirty();
-    source->Init();
+    for (auto& copy : made) line->m_pAnimations.push_back(std::move(copy));
+    line->SetDirty();
   }
   return CXPLBaseUnitEditor::DoChangeForMove(param, var);
 }

@@ -49,9 +49,9 @@ class CXPLTimeLineEditor : public CXPLBaseUnitEditor,
   /// 0, XPLR_TLED_MOVE without animations, 5 for a bad or equal index.
   long MoveAnimation(unsigned from, unsigned to) override;
 
-  /// Takes the animations of another document's time line over (the same objects, their
-  /// targets renumbered): the source is left empty and rebuilt, so nothing it does later
-  /// reaches them. Then the time line itself moves as a unit. 0, 8, or a move's code.
+  /// Copies of the animations of another time line (of this or another document, which keeps
+  /// its own) join this one, their targets renumbered through param; none joins when one
+  /// fails. Then the time line itself moves as a unit. 0, 8, or a move's code.
   long Copy(CXPLTimeLine* source, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var);
 
   bool IsNotEmpty(KTVF_SUBSET, KTVF_VERSION) override {

@@ -181,7 +181,8 @@ long CXPLBaseUnitEditor::WriteBaseUnitAttributes(IEosXMLSAXWriter* writer) {
 
 long CXPLBaseUnitEditor::DoChangeForMove(const __XPLPAGEMOVEPARAM& param,
                                          const __XPLPAGEMOVEVAR& var) {
-  Unit()->SetID(param.CollectID(Unit()->GetID()));
+  // An id of 0 is no id: collected, it would turn every "none" of the copy into this unit.
+  if (Unit()->GetID() > 0) Unit()->SetID(param.CollectID(Unit()->GetID()));
   return CXPLEditorObject::DoChangeForMove(param, var);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/editing/CXPLDocumentEditor.h"
 #include "engine/editing/CXPLPageEditor.h"
 #include "engine/interactive/CXPLActions.h"
+#include "engine/model/base/CXPLIDBase.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
 #include "tests/engine/editing/reader_books_testutil.h"
@@ -388,9 +389,10 @@ TEST_F(ActionEditorsTest, PageActionsReadBackAndWriteAgain) {
   }
 }
 
-// A copy into another document takes the source's areas and operations over (the source keeps
-// none, so each is freed once) and remaps go-tos to the copied range.
-TEST_F(ActionEditorsTest, CopyTakesOverAndRemaps) {
+// A copy into another document copies the source's areas and operations (the source keeps
+// its own, and either may go first) and remaps go-tos to the copied range: a page id the id
+// table carries follows it, one it does not names a page left behind and is dropped.
+TEST_F(ActionEditorsTest, CopyCopiesAndRemaps) {
   ASSERT_NE(nullptr, Open("reader_v12.ktvf"));
   std::unique_ptr<CXPLActions> source(new CXPLActions());
   CXPLActionEditor* from = ActionEditor(ListEditor(source.get())->AddAction());
@@ -399,10 +401,15 @@ TEST_F(ActionEditorsTest, CopyTakesOverAndRemaps) {
   auto* areaEditor = dynamic_cast<CXPLRegionAreaEditor*>(area->GetEditorObj());
   ASSERT_EQ(0, areaEditor->ResetData());
   ASSERT_EQ(0, areaEditor->LineTo({10, 10}));
+  ASSERT_EQ(0, areaEditor->CubicBezierTo({12, 10}, {14, 12}, {14, 20}));
   AddGoto(from, 2)->SetDestPageNum(3);   // inside the copied pages 2 to 4
   AddGoto(from, 2)->SetDestPageNum(7);   // outside them
-  AddGoto(from, 2)->SetDestPageID(55);   // followed through the id table (none here: kept)
+  AddGoto(from, 2)->SetDestPageID(55);   // a copied page, through the id table
+  AddGoto(from, 2)->SetDestPageID(56);   // a page the copy leaves behind
 
+  CXPLIDBase table(900);
+  ASSERT_TRUE(table.InitIDMapping());
+  ASSERT_EQ(901, table.CollectID(55));
   XPL_PAGERANGE range;
   range.m_nSourceFirst = 2;
   range.m_nTargetFirst = 10;
@@ -410,27 +417,43 @@ TEST_F(ActionEditorsTest, CopyTakesOverAndRemaps) {
   __XPLPAGEMOVEPARAM param;
   param.m_pTargetContext = doc_->GetParserContext();
   param.m_pPageRange = &range;
+  param.m_pTargetIDs = &table;
   __XPLPAGEMOVEVAR var;
   CXPLActionsEditor* target = NewList();
   ASSERT_EQ(0, target->Copy(source.get(), param, var));
 
   ASSERT_EQ(1u, list_->GetActionCount());
   CXPLAction* copied = list_->m_pActions[0].get();
-  EXPECT_EQ(2, copied->GetEvent());
-  EXPECT_EQ(1u, copied->GetRegionAreaCount());
-  ASSERT_EQ(3u, copied->GetActionOpCount());
-  auto dest = [&](unsigned i) {
-    return static_cast<CXPLGotoActionOp*>(copied->m_pOps[i].get())->m_dest;
-  };
-  EXPECT_EQ(11u, dest(0).m_nPageNum);
-  EXPECT_EQ(0u, dest(1).m_nPageNum);
-  EXPECT_EQ(55, dest(2).m_nPageID);
-  EXPECT_EQ(copied, copied->m_pOps[0]->GetParent());
   CXPLAction* old = source->m_pActions[0].get();
-  EXPECT_EQ(0u, old->GetActionOpCount());
-  EXPECT_EQ(0u, old->GetRegionAreaCount());
+  EXPECT_EQ(2, copied->GetEvent());
+  ASSERT_EQ(1u, copied->GetRegionAreaCount());
+  EXPECT_NE(old->m_pRegion->m_pAreas[0].get(), copied->m_pRegion->m_pAreas[0].get());
+  const CXPLRegionArea& mine = *copied->m_pRegion->m_pAreas[0];
+  ASSERT_EQ(area->GetPathOpCount(), mine.GetPathOpCount());
+  for (unsigned i = 0; i < mine.GetPathOpCount(); ++i) {
+    __XEK_PATHOP a, b;
+    ASSERT_EQ(0, area->GetPathOpByIndex(i, a));
+    ASSERT_EQ(0, mine.GetPathOpByIndex(i, b));
+    EXPECT_EQ(a.type, b.type);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(a.data[k], b.data[k]) << i << " " << k;
+  }
+  ASSERT_EQ(4u, copied->GetActionOpCount());
+  auto dest = [&](CXPLAction* action, unsigned i) {
+    return static_cast<CXPLGotoActionOp*>(action->m_pOps[i].get())->m_dest;
+  };
+  EXPECT_EQ(11u, dest(copied, 0).m_nPageNum);
+  EXPECT_EQ(0u, dest(copied, 1).m_nPageNum);
+  EXPECT_EQ(901, dest(copied, 2).m_nPageID);
+  EXPECT_EQ(0, dest(copied, 3).m_nPageID);
+  EXPECT_EQ(copied, copied->m_pOps[0]->GetParent());
+  // The source is as it was.
+  ASSERT_EQ(4u, old->GetActionOpCount());
+  EXPECT_EQ(1u, old->GetRegionAreaCount());
+  EXPECT_EQ(3u, dest(old, 0).m_nPageNum);
+  EXPECT_EQ(55, dest(old, 2).m_nPageID);
+  EXPECT_NE(old->m_pOps[0].get(), copied->m_pOps[0].get());
   source.reset();  // frees nothing the copy holds
-  EXPECT_EQ(3u, copied->GetActionOpCount());
+  EXPECT_EQ(4u, copied->GetActionOpCount());
 }
 
 // What each kind writes inside its element, and what it refuses to write.

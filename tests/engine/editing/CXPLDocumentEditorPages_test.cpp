@@ -87,8 +87,10 @@ TEST_F(DocumentPagesTest, CallerNumbersAreCheckedBeforeAnyChange) {
       {"insert far past the end", [&] { return editor->InsertPage(~0u, nullptr, out); },
        XPLR_DED_INSERT_INDEX},
       {"insert at 0", [&] { return editor->InsertPage(0, nullptr, out); }, DKR_INVALIDARG},
-      {"insert a copy", [&] { return editor->InsertPage(1, first, out); }, DKR_NOTSUPPORTED},
-      {"insert from a file", [&] { return editor->InsertPage(1, copy); }, DKR_NOTSUPPORTED},
+      {"insert a copy two past the end",
+       [&] { return editor->InsertPage(count + 2, first, out); }, XPLR_DED_INSERT_INDEX},
+      {"insert from a file without a path", [&] { return editor->InsertPage(1, copy); },
+       XPLR_DED_INSERTPARAM_NOPATH},
       {"remove page 0", [&] { return editor->RemovePage(0); }, DKR_INVALIDARG},
       {"remove past the end", [&] { return editor->RemovePage(count + 1, 1); }, DKR_INVALIDARG},
       {"remove none", [&] { return editor->RemovePage(1, 0); }, DKR_INVALIDARG},
@@ -155,7 +157,8 @@ TEST_F(DocumentPagesTest, RemovalRenumbersTheCacheAndReachesThePackage) {
   EXPECT_NE(nullptr, doc_->GetPage(7, false));
 }
 
-// A stored flow structure names pages: without its editor the removal refuses, unless the
+// A stored flow structure names pages: when it cannot be reached (here the flow layer is not
+// started) the removal refuses rather than leave it naming pages that are gone, unless the
 // caller asked not to carry the flow along.
 TEST_F(DocumentPagesTest, StoredFlowKeepsItsPagesUnlessTheOptionIsOff) {
   ASSERT_NE(nullptr, Open("v11_M.ktvf"));

@@ -363,9 +363,10 @@ TEST_F(ResourceEditorsTest, WrittenPartReadsBackAndWritesTheSame) {
 
 namespace {
 
-// The parts of another list are taken over with their units' files under new folders beside
-// this list; a part that cannot move stays where it was.
-TEST_F(ResourceEditorsTest, CopyTakesOverTheParts) {
+// The parts of another list are copied with their units' files under new folders beside this
+// list; the source keeps its parts, units and files, and a part that cannot be copied adds
+// nothing.
+TEST_F(ResourceEditorsTest, CopyCopiesTheParts) {
   struct Case {
     const char* name;
     int parts;       // parts of the source, each with one embedded font
@@ -410,7 +411,8 @@ TEST_F(ResourceEditorsTest, CopyTakesOverTheParts) {
     }
     __XPLPAGEMOVEPARAM param;
     param.m_pTargetContext = Context();
-    EXPECT_EQ(DKR_INVALIDARG, target->Copy(targetList, param));  // never from itself
+    EXPECT_EQ(0, target->Copy(targetList, param));  // its own pages see it already
+    EXPECT_EQ(0u, targetList->GetResourceCount());
     const long rc = target->Copy(c.nullSource ? nullptr : sourceList, param);
     if (c.expect < 0) {
       EXPECT_NE(0, rc);
@@ -418,7 +420,7 @@ TEST_F(ResourceEditorsTest, CopyTakesOverTheParts) {
       EXPECT_EQ(c.expect, rc);
     }
     ASSERT_EQ(c.taken, targetList->GetResourceCount());
-    EXPECT_EQ(static_cast<unsigned>(c.parts) - c.taken, sourceList->GetResourceCount());
+    ASSERT_EQ(static_cast<unsigned>(c.parts), sourceList->GetResourceCount());
     const std::string folder = Narrow(targetList->GetBaseLoc());
     std::set<std::string> bases;
     for (unsigned i = 0; i < c.taken; ++i) {
@@ -428,11 +430,20 @@ TEST_F(ResourceEditorsTest, CopyTakesOverTheParts) {
       const std::string base = Narrow(XPLResBaseLoc(*part));
       EXPECT_EQ(0u, base.rfind(folder, 0)) << base;
       bases.insert(base);
-      // The font file went under the part's new folder, byte for byte.
-      const CUnicodeString file = fonts[i]->m_pEmbeddedFont->m_strFontFile;
+      // A font of its own, whose file went under the part's new folder, byte for byte; the
+      // source's font and file stay as they were.
+      auto* copy = dynamic_cast<CXPLFont*>(
+          XPLLocalLookUpBaseUnit(part, fonts[i]->GetID(), XEK_UNIT_FONT));
+      ASSERT_NE(nullptr, copy);
+      EXPECT_NE(fonts[i], copy);
+      ASSERT_NE(nullptr, copy->m_pEmbeddedFont);
+      const CUnicodeString file = copy->m_pEmbeddedFont->m_strFontFile;
       EXPECT_EQ(0u, Narrow(file).rfind(base, 0)) << Narrow(file);
       EXPECT_EQ(bytes[i], Entry(file));
-      EXPECT_EQ(fonts[i], XPLLocalLookUpBaseUnit(part, fonts[i]->GetID(), XEK_UNIT_FONT));
+      CXPLSingleResource* sourcePart = sourceList->GetResourceByIndex(i);
+      EXPECT_EQ(fonts[i], XPLLocalLookUpBaseUnit(sourcePart, fonts[i]->GetID(), XEK_UNIT_FONT));
+      EXPECT_EQ(0u, Narrow(fonts[i]->m_pEmbeddedFont->m_strFontFile)
+                        .rfind(Narrow(XPLResBaseLoc(*sourcePart)), 0));
     }
     EXPECT_EQ(c.taken, bases.size()) << "each part its own folder";
   }

@@ -113,6 +113,28 @@ TEST_F(FlowEditing, RemovingPagesDropsEmptiedParagraphsSectionsAndStories) {
   }
 }
 
+// The document editor lets the flow go of removed pages; with the option off the flow is left
+// as it was.
+TEST_F(FlowEditing, RemovingAPageFromTheDocumentDropsItsFlowUnlessTheOptionIsOff) {
+  for (bool carry : {true, false}) {
+    SCOPED_TRACE(carry ? "flow carried" : "flow left alone");
+    CXPLDocument* doc = OpenCopy("flow_nesting.ktvf");
+    auto* editor = dynamic_cast<CXPLDocumentEditor*>(doc->GetEditorObj());
+    ASSERT_NE(nullptr, editor);
+    __XEK_PAGEEDITOROPTION option;
+    option.m_bCopyFlowStructure = carry;
+    ASSERT_EQ(0, editor->SetPageEditOption(option));
+    const unsigned pages = doc->GetPageCount();
+    ASSERT_EQ(0, editor->RemovePage(1));
+    EXPECT_EQ(pages - 1, doc->GetPageCount());
+    CXPLStructureRoot* root = Stored(doc);
+    ASSERT_NE(nullptr, root);
+    const std::vector<std::string> all = {"p0", "p1", "p2", "p3", "p4", "p5", "p6"};
+    const std::vector<std::string> rest = {"p4", "p5", "p6"};
+    EXPECT_EQ(carry ? rest : all, Numbering(root));
+  }
+}
+
 TEST_F(FlowEditing, StoryEditsWhileTheParseThreadReadsFinishInsideTheWatchdog) {
   CXPLDocument* doc = Open("flow.ktvf");
   CXPLStructureRoot* root = Stored(doc);

@@ -217,14 +217,17 @@ TEST_F(TimeLineEditorTest, EditMarksDirtyAndRebuilds) {
   doc_->ReleasePage(2, false);
 }
 
-// Copy takes the animations over: the same objects, renumbered, gone from the source.
-TEST_F(TimeLineEditorTest, CopyTakesAnimationsOver) {
+// Copy copies the animations: new objects, renumbered; the source keeps its own and its time
+// nodes, and either side may go first.
+TEST_F(TimeLineEditorTest, CopyCopiesAnimations) {
   ASSERT_NE(nullptr, Open("reader_v12.ktvf"));
   auto source = std::make_unique<CXPLTimeLine>();
   auto* sourceEditor = TlEd<CXPLTimeLineEditor>(source.get());
   CXPLAnimation* a = Writable(sourceEditor, 0, 12);
   CXPLAnimation* b = Writable(sourceEditor, 1, 40);
   source->Init();
+  long sourceRc = -1;
+  const std::string sourceXML = LineXML(source.get(), 16, 0x102, &sourceRc);
 
   CXPLIDBase table(300);
   ASSERT_TRUE(table.InitIDMapping());
@@ -240,23 +243,24 @@ TEST_F(TimeLineEditorTest, CopyTakesAnimationsOver) {
   target.Init();
   ASSERT_EQ(0, editor->Copy(source.get(), param, var));
   ASSERT_EQ(2u, target.GetAnimationCount());
-  EXPECT_EQ(a, target.GetAnimationByIndex(0));
-  EXPECT_EQ(b, target.GetAnimationByIndex(1));
+  CXPLAnimation* ca = target.GetAnimationByIndex(0);
+  EXPECT_NE(a, ca);
+  EXPECT_NE(b, target.GetAnimationByIndex(1));
   EXPECT_EQ((std::vector<long>{301, 40}), TargetsOf(&target));
-  EXPECT_EQ(&target, a->GetParent());
-  EXPECT_EQ(Context(), a->GetParserContext());
-  EXPECT_EQ(Context(), a->GetAnimationOpByIndex(0)->GetParserContext());
+  EXPECT_EQ(&target, ca->GetParent());
+  EXPECT_EQ(Context(), ca->GetParserContext());
+  EXPECT_EQ(Context(), ca->GetAnimationOpByIndex(0)->GetParserContext());
+  EXPECT_EQ(ca, ca->GetAnimationOpByIndex(0)->GetParent());
   EXPECT_TRUE(target.IsDirty());
   EXPECT_NE(7, target.GetID());  // the time line itself took a new id
-  EXPECT_EQ(0u, source->GetAnimationCount());
+  ASSERT_EQ(2u, source->GetAnimationCount());
+  EXPECT_EQ(a, source->GetAnimationByIndex(0));
+  EXPECT_EQ((std::vector<long>{12, 40}), TargetsOf(source.get()));
+  EXPECT_EQ(sourceXML, LineXML(source.get(), 16, 0x102, &sourceRc));
 
-  // Nothing is left to copy a second time.
-  ASSERT_EQ(0, editor->Copy(source.get(), param, var));
-  EXPECT_EQ(2u, target.GetAnimationCount());
-
-  // The source goes first; the animations live on in the target and still edit and write.
+  // The source goes first; the copies live on in the target and still edit and write.
   source.reset();
-  TlEd<CXPLAnimationEditor>(a)->SetTrigger(1);
+  TlEd<CXPLAnimationEditor>(ca)->SetTrigger(1);
   long rc = -1;
   const std::string xml = LineXML(&target, 16, 0x102, &rc);
   EXPECT_EQ(0, rc) << xml;

@@ -1,0 +1,189 @@
+// The parts a page copy takes along, on the 1.2 copy book: files go only into the folder the
+// move names and only from inside the package; a page's resources copied within one book
+// leave the source's parts, units and files as they were, under ids of their own, and the
+// copies outlive the source.
+#include "engine/editing/CXPLContainerFileEditor.h"
+#include "engine/editing/CXPLDocumentEditor.h"
+#include "engine/editing/CXPLResourceEditors.h"
+#include "engine/interactive/CXPLMediaAndAnimation.h"
+#include "engine/model/base/CXPLIDBase.h"
+#include "engine/model/base/CXPLSingleResource.h"
+#include "engine/model/base/XPLEditorBase.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
+#include "engine/page/units/CXPLImageUnits.h"
+#include "engine/page/units/CXPLPageContent.h"
+#include "tests/engine/editing/editing_testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using edit_test::EditingTest;
+
+namespace {
+
+const std::string& Books() {
+  static auto* folder = new qx::test::TempDir();
+  static const bool made = [] {
+    std::string out;
+    const int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
+                                            "/tests/engine/editing/page_copy_books.py " +
+                                            folder->path(),
+                                        &out);
+    EXPECT_EQ(0, rc) << out;
+    return rc == 0;
+  }();
+  EXPECT_TRUE(made);
+  return folder->path();
+}
+
+std::string Narrow(const CUnicodeString& s) {
+  std::string out;
+  for (unsigned i = 0; i < s.Length(); ++i) out += static_cast<char>(s[i]);
+  return out;
+}
+
+class PageCopyPartsTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    IXEKDoc* scratch = nullptr;
+    ASSERT_EQ(0, FileEditor(NewFile())->InsertDoc(0, scratch));
+    path_ = work_ / "copy_b12.ktvf";
+    ASSERT_EQ(0, qx::test::RunCommand("cp '" + Books() + "/page_copy_b12.ktvf' '" + path_ + "'",
+                                      nullptr));
+    ASSERT_NE(nullptr, Reopen());
+  }
+};
+
+// Where a file may come from and go to: a location or folder that climbs above the package
+// root, a folder that is not absolute, a name that is no file name, and a file that is not
+// there are refused and nothing is written; otherwise the file lands in the folder under its
+// own name, byte for byte.
+TEST_F(PageCopyPartsTest, FileCopiesStayInsideThePackages) {
+  struct Case {
+    const char* name;
+    const wchar_t* location;
+    const wchar_t* folder;
+    long expect;
+    const wchar_t* written;  // null: nothing
+  };
+  const Case kCases[] = {
+      {"into the folder", L"/Doc_1/Pages/P2/stamp.png", L"/Doc_1/New/Res", 0,
+       L"/Doc_1/New/Res/stamp.png"},
+      {"folder ending with a slash", L"/Doc_1/Pages/P2/stamp.png", L"/Doc_1/New2/", 0,
+       L"/Doc_1/New2/stamp.png"},
+      {"folded location", L"/Doc_1/Pages/Q/../P2/./stamp.png", L"/Doc_1/New3", 0,
+       L"/Doc_1/New3/stamp.png"},
+      {"location above the root", L"/../../etc/passwd", L"/Doc_1/New4", XPLR_CFE_MOVE_BADLOC,
+       nullptr},
+      {"name that climbs", L"/Doc_1/Pages/P2/..", L"/Doc_1/New5", XPLR_CFE_MOVE_BADLOC, nullptr},
+      {"folder above the root", L"/Doc_1/Pages/P2/stamp.png", L"/../x", XPLR_CFE_MOVE_BADLOC,
+       nullptr},
+      {"relative folder", L"/Doc_1/Pages/P2/stamp.png", L"Doc_1/New6", XPLR_CFE_MOVE_BADLOC,
+       nullptr},
+      {"no folder", L"/Doc_1/Pages/P2/stamp.png", L"", XPLR_CFE_MOVE_BADLOC, nullptr},
+      {"missing file", L"/Doc_1/Pages/P2/none.png", L"/Doc_1/New7", -1, nullptr},
+  };
+  const std::string stamp = Entry(CUnicodeString(L"/Doc_1/Pages/P2/stamp.png"));
+  ASSERT_EQ(0u, stamp.rfind("\x89PNG", 0));
+  CXPLIDBase ids(100);
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = Context();
+  param.m_pTargetIDs = &ids;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    __XPLPAGEMOVEVAR var;
+    var.m_strNewLoc = c.folder;
+    CUnicodeString moved;
+    const long rc = XPLCopyFileForMove(Context(), CUnicodeString(c.location), nullptr, 0, param,
+                                       var, moved);
+    if (c.expect < 0) {
+      EXPECT_NE(0, rc);  // the package's own code, or the read's site
+    } else {
+      EXPECT_EQ(c.expect, rc);
+    }
+    if (c.written) {
+      EXPECT_EQ(Narrow(CUnicodeString(c.written)), Narrow(moved));
+      EXPECT_EQ(stamp, Entry(CUnicodeString(c.written)));
+    } else {
+      EXPECT_TRUE(moved.IsEmpty());
+    }
+  }
+  // Bytes in hand go as they are.
+  __XPLPAGEMOVEVAR var;
+  var.m_strNewLoc = L"/Doc_1/New8";
+  CUnicodeString moved;
+  const unsigned char held[] = {'h', 'e', 'l', 'd'};
+  ASSERT_EQ(0, XPLCopyFileForMove(Context(), CUnicodeString(L"/Doc_1/gone/held.bin"), held, 4,
+                                  param, var, moved));
+  EXPECT_EQ("held", Entry(CUnicodeString(L"/Doc_1/New8/held.bin")));
+}
+
+// Page 2's own resources copied to page 4's list within the book: new objects under new ids,
+// their files under a folder of their own; the source keeps its parts, units, registry and
+// files, and either side may go first.
+TEST_F(PageCopyPartsTest, PageResourcesCopiedWithinOneBook) {
+  ASSERT_NE(nullptr, doc_->GetPage(2, false));
+  CXPLResourceCollection* from = doc_->GetPageResources(2);
+  ASSERT_NE(nullptr, from);
+  ASSERT_EQ(1u, from->GetResourceCount());
+  CXPLSingleResource* sourcePart = from->GetResourceByIndex(0);
+  const size_t unitsBefore = sourcePart->GetUnitRegistry()->AllUnits().size();
+  ASSERT_EQ(2u, unitsBefore);
+  auto* image = dynamic_cast<CXPLImage*>(XPLLocalLookUpBaseUnit(sourcePart, 7010, XEK_UNIT_IMAGE));
+  ASSERT_NE(nullptr, image);
+
+  CXPLResourceCollection target(doc_, CUnicodeString(L"/Doc_1/Pages/Page_4.xml"), nullptr);
+  auto* editor = dynamic_cast<CXPLResourceCollectionFullEditor*>(target.GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  CXPLIDBase* ids = Context()->InitBase(Context()->GetMaxUnitID());
+  ASSERT_NE(nullptr, ids);
+  ASSERT_TRUE(ids->InitIDMapping());
+  __XPLPAGEMOVEPARAM param;
+  param.m_pTargetContext = Context();
+  param.m_pTargetIDs = ids;
+  ASSERT_EQ(0, editor->Copy(from, param));
+
+  ASSERT_EQ(1u, from->GetResourceCount());
+  EXPECT_EQ(sourcePart, from->GetResourceByIndex(0));
+  EXPECT_EQ(unitsBefore, sourcePart->GetUnitRegistry()->AllUnits().size());
+  EXPECT_EQ(image, XPLLocalLookUpBaseUnit(sourcePart, 7010, XEK_UNIT_IMAGE));
+  ASSERT_EQ(1u, target.GetResourceCount());
+  CXPLSingleResource* copy = target.GetResourceByIndex(0);
+  EXPECT_NE(sourcePart, copy);
+  const long newImage = ids->GetNewID(7010), newField = ids->GetNewID(7002);
+  EXPECT_NE(7010, newImage);
+  EXPECT_NE(7002, newField);
+  EXPECT_EQ(nullptr, XPLLocalLookUpBaseUnit(copy, 7010, XEK_UNIT_IMAGE));
+  auto* copied = dynamic_cast<CXPLImage*>(XPLLocalLookUpBaseUnit(copy, newImage, XEK_UNIT_IMAGE));
+  ASSERT_NE(nullptr, copied);
+  EXPECT_NE(image, copied);
+  EXPECT_NE(nullptr, XPLLocalLookUpBaseUnit(copy, newField, XEK_UNIT_ANY));
+  // A unit without an id keeps none, and "none" stays none for every reference after it.
+  CXPLTimeLine line;
+  line.SetParserContext(Context());
+  ASSERT_NE(nullptr, line.GetEditorObj());
+  __XPLPAGEMOVEVAR none;
+  EXPECT_EQ(0, line.GetEditorObj()->DoChangeForMove(param, none));
+  EXPECT_EQ(0, line.GetID());
+  EXPECT_EQ(0, ids->GetNewID(0));
+  const std::string base = Narrow(XPLResBaseLoc(*copy));
+  EXPECT_NE(Narrow(XPLResBaseLoc(*sourcePart)), base);
+  EXPECT_EQ(Entry(CUnicodeString(L"/Doc_1/Pages/P2/stamp.png")),
+            Entry(CUnicodeString(std::wstring(base.begin(), base.end()).append(L"stamp.png").c_str())));
+
+  // The source goes first; the copy still writes itself.
+  doc_->ReleasePage(2, false);
+  CXPLSingleResourceFullEditor* partEditor =
+      dynamic_cast<CXPLSingleResourceFullEditor*>(copy->GetEditorObj());
+  ASSERT_NE(nullptr, partEditor);
+  auto* stream = new CEosDynamicMemoryStream();
+  EXPECT_EQ(0, partEditor->SaveToXML(stream, 16, 0x102));
+  const std::string text = edit_test::StreamText(stream);
+  stream->Destroy();
+  EXPECT_NE(std::string::npos, text.find(std::to_string(newImage))) << text;
+  Context()->UnregisterChangedLoc(copy);
+}
+
+}  // namespace
