@@ -9,6 +9,7 @@
 #include "engine/epub/CEKXMLTagAction.h"
 #include "engine/epub/EKHelpers.h"
 #include "engine/epub/EKResult.h"
+#include "engine/epub/EKXHTMLTags.h"
 #include "engine/storage/COCFContainer.h"
 
 #include <cstdio>
@@ -17,11 +18,6 @@
 
 namespace {
 
-enum : EK_XHTMLTAG_TYPE {
-  kTagBase = 9, kTagBody = 14, kTagDl = 28, kTagFrame = 34, kTagFrameset = 35, kTagHead = 36,
-  kTagH1 = 37, kTagH6 = 42, kTagImg = 47, kTagLink = 54, kTagMeta = 57, kTagOl = 61,
-  kTagStyle = 76, kTagSub = 77, kTagSup = 78, kTagTable = 79, kTagTitle = 86, kTagUl = 90,
-};
 enum : long { kCaptureStyle = 4, kCaptureTitle = 5 };
 enum : long {
   kAttrClass = 0, kAttrStyle = 1, kAttrAlign = 2, kAttrId = 3, kAttrWidth = 6, kAttrHeight = 7,

@@ -2,13 +2,14 @@
 // the record the layout maps laid-out atoms back with. A text piece may take several reads: a
 // run ends where the script changes (Western and Chinese text are fonted apart) and, under
 // small-caps, where ASCII lowercase starts or stops (lowercase is set smaller); textResume
-// remembers where the next run starts. A ruby group is read as one piece whose ruby-text and
-// base atoms are numbered consecutively in the order the engine lays them out and hands them
-// back: ruby text first. The engine borrows every text and group record until the next block,
+// remembers where the next run starts. A ruby group is read as one piece whose base and
+// ruby-text atoms are numbered consecutively in the order the engine hands them back: base
+// first. The engine borrows every text and group record until the next block,
 // so transformed texts live with their piece and groups with the block.
 #include "engine/epub/CEKContentBlockProvider.h"
 
 #include "engine/epub/EKVocabulary.h"
+#include "engine/epub/EKXHTMLTags.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,14 +18,13 @@
 
 namespace {
 
-// Ruby part tags.
-constexpr long kTagRt = 111, kTagRb = 112, kTagRtc = 114, kTagRbc = 115;
 constexpr int kFontVariantSmallCaps = 2;
 constexpr int kFontStyleItalic = 2, kFontStyleOblique = 3;
 constexpr int kFontWeightNormal = 400;
 constexpr int kProviderFloatLeft = 7, kProviderFloatRight = 8;
 constexpr double kSmallCapsScale = 1.2;   // lowercase under small-caps, and script sizes
 constexpr double kBulletScale = 1.44;     // the marker of an unordered list item
+constexpr double kRubyTextScale = 0.5;    // a reading to its base
 
 // The piece every read starts from.
 __MP_CONTENTPIECE MakeTemplate() {
@@ -183,7 +183,7 @@ bool CEKContentBlockProvider::ReadNext(__MP_CONTENTPIECE& out) {
       if (__MP_RUBYGROUP* group = ProcessRuby(out)) {
         out.nPieceType = MP_PIECE_RUBY;
         out.pGroup = group;
-        if (group->nBaseCount > 0) out.font = group->pBase[0].font;
+        if (group->nRubyCount > 0) out.font = group->pRuby[0].font;  // the base's first atom
         else out.font = m_lastFont;
         m_lastFont = out.font;
         SetTextSharedProperty(out, piece);
@@ -543,17 +543,22 @@ __MP_RUBYGROUP* CEKContentBlockProvider::ProcessRuby(__MP_CONTENTPIECE& out) {
   const __EK_RUBYINFOITEM& item = *group->items[group->nextItem++];
   auto ruby = std::make_unique<__MP_RUBYGROUP>();
   ruby->nAlign = MapRubyAlign(group->align);
-  // The engine hands a group's atoms back annotation first, then base, numbered on from the
-  // piece's first atom: the records are numbered in that order so that they map back.
-  ruby->pRuby = CreateMPBasicAtemArr(out, item.rubyTextPieces, ruby->nRubyCount);
-  ruby->pBase = CreateMPBasicAtemArr(out, item.basePieces, ruby->nBaseCount);
+  // With position 0 the engine stacks the group's first atom list over its second and sits
+  // the group on the second list's baseline: the reading goes first so that it stands above,
+  // the base second so that it stays on the text line. The engine hands the second list's
+  // records back first, so the base is numbered first and the records map back.
+  ruby->nPosition = 0;
+  ruby->pRuby = CreateMPBasicAtemArr(out, item.basePieces, ruby->nRubyCount, 0);
+  const double baseSize = ruby->nRubyCount > 0 ? ruby->pRuby[0].font.dFontSize : 0;
+  ruby->pBase = CreateMPBasicAtemArr(out, item.rubyTextPieces, ruby->nBaseCount, baseSize);
   __MP_RUBYGROUP* result = ruby.get();
   group->rubyPieces.push_back(std::move(ruby));
   return result;
 }
 
 __MP_BASICATOM* CEKContentBlockProvider::CreateMPBasicAtemArr(
-    const __MP_CONTENTPIECE& out, const std::vector<const __EKHTMLPIECE*>& pieces, int& count) {
+    const __MP_CONTENTPIECE& out, const std::vector<const __EKHTMLPIECE*>& pieces, int& count,
+    double baseSize) {
   count = 0;
   std::vector<std::vector<unsigned>> sections(pieces.size());
   size_t total = 0;
@@ -566,7 +571,8 @@ __MP_BASICATOM* CEKContentBlockProvider::CreateMPBasicAtemArr(
   size_t k = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
     for (size_t s = 1; s < sections[i].size(); ++s)
-      InitBasicAtomFromPiece(out, atoms[k++], pieces[i], sections[i][s - 1], sections[i][s]);
+      InitBasicAtomFromPiece(out, atoms[k++], pieces[i], sections[i][s - 1], sections[i][s],
+                             baseSize);
   }
   count = static_cast<int>(total);
   __MP_BASICATOM* result = atoms.get();
@@ -577,7 +583,7 @@ __MP_BASICATOM* CEKContentBlockProvider::CreateMPBasicAtemArr(
 void CEKContentBlockProvider::InitBasicAtomFromPiece(const __MP_CONTENTPIECE& out,
                                                      __MP_BASICATOM& atom,
                                                      const __EKHTMLPIECE* piece, unsigned start,
-                                                     unsigned end) {
+                                                     unsigned end, double baseSize) {
   if (!piece || piece->type != EK_PIECE_TEXT) return;
   const __EKHTMLCONTENT* content = piece->Content();
   if (!content || content->text.IsEmpty() || start >= end || end > content->text.Length()) return;
@@ -587,6 +593,9 @@ void CEKContentBlockProvider::InitBasicAtomFromPiece(const __MP_CONTENTPIECE& ou
   atom.pszText = own + start;
   atom.nTextLen = length;
   atom.font.dFontSize = m_pOwner->GetCurFontSize(style);
+  // A reading the book does not set smaller than its base is set at the reading size.
+  if (baseSize > 0 && atom.font.dFontSize >= baseSize)
+    atom.font.dFontSize = baseSize * kRubyTextScale;
   ApplyFontLook(atom.font, style);
   const int charset = CharsetOf(own[start]);
   CE2XBookCallBack* callback = m_pOwner->GetBookCallBack();

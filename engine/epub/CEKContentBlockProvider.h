@@ -117,11 +117,13 @@ class CEKContentBlockProvider {
   bool ProcessFloatBox(__MP_CONTENTPIECE& out);
   void PrepareIfRubyExists();
   __MP_RUBYGROUP* ProcessRuby(__MP_CONTENTPIECE& out);
+  /// baseSize: the size of the base the atoms annotate, 0 for base atoms.
   __MP_BASICATOM* CreateMPBasicAtemArr(const __MP_CONTENTPIECE& out,
                                        const std::vector<const __EKHTMLPIECE*>& pieces,
-                                       int& count);
+                                       int& count, double baseSize);
   void InitBasicAtomFromPiece(const __MP_CONTENTPIECE& out, __MP_BASICATOM& atom,
-                              const __EKHTMLPIECE* piece, unsigned start, unsigned end);
+                              const __EKHTMLPIECE* piece, unsigned start, unsigned end,
+                              double baseSize);
   void SetTextSharedProperty(__MP_CONTENTPIECE& out, const __EKHTMLPIECE* piece);
   void ProcessBox(__MP_CONTENTPIECE& out, const __EKHTMLPIECE* piece);
   void ProcessText(__MP_CONTENTPIECE& out, const __EKHTMLPIECE* piece, const wchar_t* text,

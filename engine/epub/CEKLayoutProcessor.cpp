@@ -17,6 +17,7 @@
 #include "engine/epub/EKCrossPageGraphs.h"
 #include "engine/epub/EKLayoutState.h"
 #include "engine/epub/EKVocabulary.h"
+#include "engine/epub/EKXHTMLTags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr double kMarginEps = 0.0001;
-constexpr long kTagBr = 15;
-constexpr long kTagHr = 43;
-constexpr long kTagP = 64;
 constexpr int kPageBreakAlways = 2;
 constexpr int kAlignRight = 2, kAlignCenter = 3;
 constexpr int kBlockFloatLeft = 7, kBlockFloatRight = 8;

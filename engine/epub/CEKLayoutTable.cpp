@@ -13,6 +13,7 @@
 #include "engine/epub/CE2XBookCallBack.h"
 #include "engine/epub/EKLayoutTable.h"
 #include "engine/epub/EKVocabulary.h"
+#include "engine/epub/EKXHTMLTags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr double kTableEps = 0.0001;
-constexpr long kTagLi = 53, kTagOl = 61, kTagUl = 90;
-constexpr long kTagTd = 81, kTagTh = 84, kTagTr = 87;
 constexpr int kVAlignTop = 2, kVAlignBottom = 4;
 constexpr int kTextAlignLeft = 1;
 constexpr double kMarkerInset = 5;  // px from the list's outer left edge

@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/base/DKBaseTypes.h"
 #include "engine/epub/EKCSSStyle.h"
+#include "engine/epub/EKFlowPosition.h"
 #include "engine/epub/EKLayoutParam.h"
 
 #include <map>
@@ -21,11 +22,6 @@ struct __EKLAYOUTPARAMFORBOOK {
   bool structure = false;  // collect structure piece ids
 };
 
-/// A place in a chapter's flow: piece index and character offset in it.
-struct __EKFLOWPOSITION {
-  long lMainIndex = 0;
-  long lSubIndex = 0;
-};
 
 struct __EKFIXEDPOSITION {
   long page = 0;

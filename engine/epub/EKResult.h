@@ -75,3 +75,38 @@ enum : long {
   EKR_LAYOUT_PIECERANGE = 7231,  // piece index outside the chapter's pieces
   EKR_LAYOUT_NOMAP = 7232,       // the chapter has no pagination map yet
 };
+
+// EPUB chapter: page fetches.
+enum : long {
+  EKR_CHAPTER_NOPERCENT = 52030100,       // no flow position for the percent
+  EKR_CHAPTER_PAGEZERO = 52030121,        // page number 0
+  EKR_CHAPTER_PAGERANGE = 52030151,       // page number above the count
+  EKR_CHAPTER_FROMEND = 52030157,         // counted from the end: outside, or the end unknown
+  EKR_CHAPTER_OTHERCHAPTER = 52030245,    // a link naming another chapter
+  EKR_CHAPTER_NOPAGEDATA = 52030254,      // anchor lookup without the chapter's parsed data
+  EKR_CHAPTER_NOPOSITION = 52030277,      // a flow position on no page
+};
+
+// The EPUB book.
+enum : long {
+  EKR_EPKBOOK_NOFILE = 7601,        // open without a path, or with the kit stopped
+  EKR_EPKBOOK_NOTOPEN = 7602,       // the cover of a closed book
+  EKR_EPKBOOK_TIMETEST = 52010093,
+  EKR_EPKBOOK_OPEN = 52010102,
+  EKR_EPKBOOK_CREATEFILE = 52010203,
+  EKR_EPKBOOK_NODOC = 52010209,     // the file editor made no document
+  EKR_EPKBOOK_NORESOURCE = 52010215,
+  EKR_EPKBOOK_CONVERTER = 52010216,
+  EKR_EPKBOOK_PACKAGE = 52010230,
+  EKR_EPKBOOK_NOCHAPTERS = 52010233,
+  EKR_EPKBOOK_SIZENOTOPEN = 52010295,
+  EKR_EPKBOOK_SIZEZERO = 52010308,
+  EKR_EPKBOOK_PORTRAITBOX = 52010397,
+  EKR_EPKBOOK_LANDSCAPEBOX = 52010407,
+  EKR_EPKBOOK_DIRECTION = 52010412,
+  EKR_EPKBOOK_BADPARAM = 52010424,
+  EKR_EPKBOOK_PARAMPORTRAIT = 52010428,
+  EKR_EPKBOOK_PARAMLANDSCAPE = 52010431,
+  EKR_EPKBOOK_CHAPTERPARSE = 52010511,
+  EKR_EPKBOOK_ACTIONURL = 52010593,
+};

@@ -4,13 +4,18 @@
 
 #include <cerrno>
 #include <mutex>
+#include <new>
 
 #include "engine/base/DKCodeConvert.h"
+#include "engine/epub/CEKBaseBook.h"
+#include "engine/epub/CEPKBook.h"
 
 namespace {
 std::mutex g_lock;
 int g_starts = 0;
+long g_startResult = 0;  // of the last first start; books are refused while it is not 0
 std::string g_resources, g_working;
+std::wstring g_resourcesW, g_workingW;
 
 std::string Narrow(const wchar_t* w) {
   std::string out;
@@ -33,6 +38,23 @@ bool MakeFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+long FirstStart(const wchar_t* resourceFolder, const wchar_t* workingFolder) {
+  std::string resources = Narrow(resourceFolder);
+  if (resources.empty()) return EKR_INVALIDARG;
+  std::string working = Narrow(workingFolder);
+  if (!working.empty() && !MakeFolder(working)) return DKR_FAILED;
+  if (!CEKBaseBook::Init()) {
+    // Dropped again so that a later start builds them anew rather than repeat this answer.
+    CEKBaseBook::UnInit();
+    return DKR_FAILED;
+  }
+  g_resources = resources;
+  g_working = working;
+  g_resourcesW = resourceFolder;
+  g_workingW = working.empty() ? std::wstring() : std::wstring(workingFolder);
+  return EKR_OK;
+}
 }  // namespace
 
 long EPK_Initialize(const wchar_t* resourceFolder, const wchar_t* workingFolder, const void*) {
@@ -41,23 +63,34 @@ long EPK_Initialize(const wchar_t* resourceFolder, const wchar_t* workingFolder,
     ++g_starts;
     return 0;
   }
-  std::string resources = Narrow(resourceFolder);
-  if (resources.empty()) return EKR_INVALIDARG;
-  std::string working = Narrow(workingFolder);
-  if (!working.empty() && !MakeFolder(working)) return DKR_FAILED;
-  g_resources = resources;
-  g_working = working;
-  g_starts = 1;
-  return 0;
+  g_startResult = FirstStart(resourceFolder, workingFolder);
+  if (g_startResult == EKR_OK) g_starts = 1;
+  return g_startResult;
 }
 
 long EPK_Destroy() {
   std::lock_guard<std::mutex> hold(g_lock);
   if (g_starts == 0) return EKR_KIT_NOTSTARTED;
   if (--g_starts == 0) {
+    CEKBaseBook::UnInit();
     g_resources.clear();
     g_working.clear();
+    g_resourcesW.clear();
+    g_workingW.clear();
   }
+  return 0;
+}
+
+IEPKBook* EPK_CreateFile(const wchar_t* path) {
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_startResult != EKR_OK) return nullptr;
+  }
+  return new (std::nothrow) CEPKBook(path);
+}
+
+long EPK_DeleteFile(IEPKBook* book) {
+  delete book;
   return 0;
 }
 
@@ -72,4 +105,12 @@ std::string EPKResourceFolder() {
 std::string EPKWorkingFolder() {
   std::lock_guard<std::mutex> hold(g_lock);
   return g_working;
+}
+const wchar_t* EPKResourceFolderW() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_resourcesW.empty() ? nullptr : g_resourcesW.c_str();
+}
+const wchar_t* EPKWorkingFolderW() {
+  std::lock_guard<std::mutex> hold(g_lock);
+  return g_workingW.empty() ? nullptr : g_workingW.c_str();
 }

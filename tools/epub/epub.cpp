@@ -14,6 +14,12 @@
 //                            text run, image and drawing placed, by page, then the borders,
 //                            text lines and fills recorded for the page builder (positions in
 //                            millimetres)
+//   epub open BOOK           the book opened through the kit's entry points over a started
+//                            document engine: chapter count, title, author, the cover picture's
+//                            size and MD5, and the cover page (spine number, 0 none)
+//   epub render BOOK --chapter N --page P --size WxH --png OUT [--schema FILE]
+//                            page P of chapter N built into the book's document and drawn by
+//                            the page renderer (see epub_render.cpp)
 // Exit status 0 when everything read, 1 when a reader failed (its code is printed), 2 for bad
 // usage or a book or file that does not open.
 #include "engine/base/DKCodeConvert.h"
@@ -26,6 +32,20 @@
 #include "engine/epub/EKCSSDump.h"
 #include "engine/epub/EKPieceDump.h"
 #include "engine/storage/COCFContainer.h"
+#include "tools/epub/epub_render.h"
+#include "engine/base/DKFile.h"
+#include "engine/editing/XPLEditingStartHook.h"
+#include "engine/epub/EPKEntry.h"
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/text/XPLTextStartHook.h"
+#include "engine/structure/CXEKEPubHelper.h"
+#include "engine/structure/XPLStructureStartHook.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -356,10 +376,140 @@ int Layout(const char* path, const char* chapterText, const char* sizeText,
   return 0;
 }
 
+// The document engine and the EPUB kit started with private folders, the engine's part schema
+// (found beside the tool in the build tree, or at QX_KTVF_SCHEMA) and the system's DejaVu and
+// WenQuanYi faces; stopped and the folders removed on destruction.
+class KitEngine {
+ public:
+  KitEngine() {
+    wchar_t system[4096];
+    if (DKGetTempFilePath(sizeof(system) / sizeof(system[0]), system) <= 0) return;
+    if (!DKCreateTempDirectory(system, L"epub-res", m_resources) ||
+        !DKCreateTempDirectory(system, L"epub-work", m_working))
+      return;
+    const std::string schema = SchemaPath();
+    std::ifstream in(schema, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!bytes.empty()) {
+      const std::string folder = U8(m_resources) + "/Resource/BinarySchema";
+      for (const std::string& level : {U8(m_resources) + "/Resource", folder})
+        if (!DKCreateDirectory(CUnicodeString(level.c_str(), 1).GetBuffer())) return;
+      std::ofstream out(folder + "/KTVF_Full_v1.2.bsg", std::ios::binary);
+      out << bytes;
+      if (!out) return;
+    }
+    XEKAddStartHook(DKOutputSystemStartHook());
+    XEKAddStartHook(MPEngineStartHook());
+    XEKAddStartHook(XPLTextStartHook());
+    XEKAddStartHook(XPLFontStartHook());
+    XEKAddStartHook(XPLStructureStartHook());
+    XEKAddStartHook(XEKEPubHelperStartHook());
+    XEKAddStartHook(XPLEditingStartHook());
+    CUnicodeString engineWork = m_working, kitWork = m_working;
+    engineWork += L"/engine";
+    kitWork += L"/kit";
+    if (!DKCreateDirectory(engineWork.GetBuffer()) ||
+        XEK_Initialize(m_resources.GetBuffer(), engineWork.GetBuffer()) != 0)
+      return;
+    m_bEngine = true;
+    const std::pair<const wchar_t*, const char*> kFaces[] = {
+        {L"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {L"DejaVu Serif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+        {L"DejaVu Sans Mono", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+        {L"WenQuanYi Zen Hei", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"}};
+    for (const auto& [face, file] : kFaces) {
+      if (access(file, R_OK) == 0) XEK_RegisterFontFaceName(face, CUnicodeString(file, 1).GetBuffer());
+    }
+    m_bKit = EPK_Initialize(m_resources.GetBuffer(), kitWork.GetBuffer()) == 0;
+  }
+  ~KitEngine() {
+    if (m_bKit) EPK_Destroy();
+    if (m_bEngine) XEK_Destroy();
+    if (!m_resources.IsEmpty()) SafeDeleteDirectory(m_resources.GetBuffer());
+    if (!m_working.IsEmpty()) SafeDeleteDirectory(m_working.GetBuffer());
+  }
+  KitEngine(const KitEngine&) = delete;
+  KitEngine& operator=(const KitEngine&) = delete;
+  bool Started() const { return m_bKit; }
+
+ private:
+  static std::string SchemaPath() {
+    if (const char* given = std::getenv("QX_KTVF_SCHEMA")) return given;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0) return "";
+    std::string dir(self, static_cast<size_t>(n));
+    for (int up = 0; up < 3 && dir.find('/') != std::string::npos; ++up)
+      dir.erase(dir.rfind('/'));
+    return dir + "/ktvf-resources/Schema.bsg";  // build/tools/epub/epub -> build/
+  }
+
+  CUnicodeString m_resources, m_working;
+  bool m_bEngine = false;
+  bool m_bKit = false;
+};
+
+struct BookCloser {
+  void operator()(IEPKBook* book) const { EPK_DeleteFile(book); }
+};
+
+std::string MD5Hex(const unsigned char* data, size_t length) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned size = 0;
+  if (EVP_Digest(data, length, digest, &size, EVP_md5(), nullptr) != 1) return "?";
+  std::string hex;
+  char two[3];
+  for (unsigned i = 0; i < size; ++i) {
+    std::snprintf(two, sizeof(two), "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+int OpenBook(const char* path) {
+  KitEngine engine;
+  if (!engine.Started()) {
+    std::fprintf(stderr, "epub: the engine or the kit did not start\n");
+    return 2;
+  }
+  std::unique_ptr<IEPKBook, BookCloser> book(EPK_CreateFile(CUnicodeString(path, 1).GetBuffer()));
+  if (!book) {
+    std::fprintf(stderr, "epub: no book\n");
+    return 2;
+  }
+  long status = 0;
+  const long rc = book->Open(&status);
+  if (rc != 0) {
+    std::printf("open failed: %ld\n", rc);
+    return 2;
+  }
+  std::printf("chapters: %ld\n", book->GetChapterCount());
+  const __EKBOOKINFO* info = book->GetBookInfo();
+  std::printf("title: %s\n", info && info->texts[0] ? U8(info->texts[0]).c_str() : "-");
+  std::printf("author: %s\n", info && info->texts[4] ? U8(info->texts[4]).c_str() : "-");
+  __DKFILEINFO* cover = nullptr;
+  long coverPage = 0;
+  const long coverRc = book->GetCover(cover, coverPage);
+  if (coverRc != 0) {
+    std::printf("cover: failed %ld\n", coverRc);
+  } else if (!cover) {
+    std::printf("cover: none\n");
+  } else {
+    std::printf("cover: %ld bytes md5 %s\n", static_cast<long>(cover->length),
+                MD5Hex(cover->data, static_cast<size_t>(cover->length > 0 ? cover->length : 0))
+                    .c_str());
+  }
+  book->ReleaseCoverFileInfo(cover);
+  std::printf("cover page: %ld\n", coverPage);
+  return coverRc == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "open") == 0) return OpenBook(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "render") == 0) return RenderCommand(argc - 2, argv + 2);
   if (argc == 3 && std::strcmp(argv[1], "css") == 0) return CssFile(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "css") == 0) return CssInBook(argv[2], argv[3]);
   if (argc >= 5 && std::strcmp(argv[1], "style") == 0) {
@@ -375,8 +525,9 @@ int main(int argc, char** argv) {
     return Layout(argv[2], argv[4], argv[6], argv[8]);
   }
   std::fprintf(stderr,
-               "usage: epub info BOOK | epub css FILE | epub css BOOK PATH | "
+               "usage: epub info BOOK | epub open BOOK | epub css FILE | epub css BOOK PATH | "
                "epub style BOOK PATH ELEMENT... | epub pieces BOOK --chapter N | "
-               "epub layout BOOK --chapter N --page-mm WxH --dpi D\n");
+               "epub layout BOOK --chapter N --page-mm WxH --dpi D | "
+               "epub render BOOK --chapter N --page P --size WxH --png OUT\n");
   return 2;
 }

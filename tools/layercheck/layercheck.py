@@ -5,6 +5,7 @@ The layers, lowest first (a file may include its own layer and the ones below):
   platform/foundation < platform/ui < platform/ui/controllers < platform/ui/window and the other
       platform components
   engine/<area> in the engine's own order (base, storage, font, xml, model, page, layout, ...)
+      with structure, editing and epub on top, where structure and editing never name epub
   libs/tools < libs/network < libs/business_model and libs/player; libs/ may use engine/ and
       platform/, but no platform UI header
   NuvraKit/ over engine/, libs/ and platform/, in its own order: Setting and Model < Shared <
@@ -44,6 +45,9 @@ ENGINE_RANKS = [
     ("layout",),
 ]
 ENGINE_TOP = len(ENGINE_RANKS)  # schema, interactive, structure, editing, epub, ...
+# Within the top rank the EPUB kit builds its pages through the flow structure's EPUB helper and
+# the editors, so those two never name the kit.
+ENGINE_BELOW_EPUB = ("structure", "editing")
 # The entry points start the engine and install the part schemas, so they stand on top; the
 # standalone text renderer reads the started engine's folders, so it stands there with them.
 ENGINE_ABOVE = ("model/entry", "layout/textrender")
@@ -132,6 +136,11 @@ def _format_visible(src, dst, src_rank):
     return fmt is None or src_rank == NUVRAKIT_TOP or _format_of(src) == fmt
 
 
+def _engine_area(path):
+    """The folder below engine/ ("epub", "structure", ...) a path lies in."""
+    return path.split("/")[1] if path.count("/") > 1 else ""
+
+
 def _iphone_area(path):
     """The top folder below iphone/ ("Interaction", "Nuvra", ...) a path lies in."""
     return path.split("/")[1] if path.count("/") > 1 else ""
@@ -151,6 +160,8 @@ def allowed(src, dst):
     if ta == 0:  # platform knows nothing above itself
         return tb == 0 and rb <= ra
     if ta == 1:  # the engine is a library of its own
+        if tb == 1 and _engine_area(dst) == "epub" and _engine_area(src) in ENGINE_BELOW_EPUB:
+            return False
         return tb == 1 and rb <= ra
     if ta == 2:  # libs: no screens, no platform UI (listener interfaces instead)
         if tb == 0:

@@ -2,12 +2,13 @@
 // render result are the structure's own. The render result's header brings the page device's
 // records, whose names the PDF wrapper's header gives to records of its own, so requests carry
 // it in a box that needs the full record only where its fields are read. The EPUB flow
-// position and the bitmap device descriptor are the kit's.
+// position is the EPUB kit's; the bitmap device descriptor is the kit's own.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 #include "engine/base/DKBaseTypes.h"
+#include "engine/epub/EKFlowPosition.h"
 #include "engine/structure/IXEKStructureDoc.h"
 
 /// A copyable value of the structure's render result (engine/structure/XPLFlowRender.h, which
@@ -26,11 +27,6 @@ class QXKFlowRenderResult {
 
  private:
   std::unique_ptr<__DK_FLOWRENDERRESULT> result_;  // never null
-};
-
-struct __EKFLOWPOSITION {
-  int32_t lMainIndex = 0;
-  int32_t lSubIndex = 0;
 };
 
 /// A 32-bit pixel buffer the page renderers draw into: blue, green, red, ignored.

@@ -321,9 +321,10 @@ TEST(ContentBlockProvider, AtomIndexOfOneRun) {
   EXPECT_EQ(nullptr, provider.FindIndexByAtom(1));
 }
 
-// The engine hands a group's atoms back ruby text first (the pair test below lays one out), so
-// that is the numbering: atoms 1-3 are the kana, 4-5 the base.
-TEST(ContentBlockProvider, RubyGroupNumbersRubyTextThenBase) {
+// The reading goes in the engine's first list (set on top), the base in its second (set on the
+// line, and handed back first, as the pair test below lays one out): atoms 1-2 are the base,
+// 3-5 the kana, which are set at half the base's size.
+TEST(ContentBlockProvider, RubyGroupNumbersBaseThenReading) {
   Host host;
   Block block;
   block.Add(EK_PIECE_RUBY);
@@ -347,20 +348,69 @@ TEST(ContentBlockProvider, RubyGroupNumbersRubyTextThenBase) {
   ASSERT_NE(nullptr, group);
   ASSERT_EQ(1, group->nBaseCount);
   ASSERT_EQ(1, group->nRubyCount);
-  EXPECT_EQ(std::wstring(L"漢字"), std::wstring(group->pBase[0].pszText, 2));
-  EXPECT_EQ(2, group->pBase[0].nTextLen);
-  EXPECT_EQ(std::wstring(L"かんじ"), std::wstring(group->pRuby[0].pszText, 3));
-  EXPECT_EQ(3, group->pRuby[0].nTextLen);
+  EXPECT_EQ(0, group->nPosition);
+  EXPECT_EQ(std::wstring(L"かんじ"), std::wstring(group->pBase[0].pszText, 3));
+  EXPECT_EQ(3, group->pBase[0].nTextLen);
+  EXPECT_EQ(std::wstring(L"漢字"), std::wstring(group->pRuby[0].pszText, 2));
+  EXPECT_EQ(2, group->pRuby[0].nTextLen);
+  EXPECT_DOUBLE_EQ(group->pRuby[0].font.dFontSize * 0.5, group->pBase[0].font.dFontSize);
   EXPECT_EQ(kChineseFace, raw[0].font.pszFontName);
+  EXPECT_DOUBLE_EQ(group->pRuby[0].font.dFontSize, raw[0].font.dFontSize);
   for (long atom = 1; atom <= 5; ++atom) {
     SCOPED_TRACE(atom);
     const __EKMERCATOMINFO* info = provider.FindIndexByAtom(atom);
     ASSERT_NE(nullptr, info);
-    EXPECT_EQ(atom <= 3 ? rt : base, info->piece);
-    EXPECT_EQ(atom <= 3 ? 1 : 4, info->firstAtom);
+    EXPECT_EQ(atom <= 2 ? base : rt, info->piece);
+    EXPECT_EQ(atom <= 2 ? 1 : 3, info->firstAtom);
+    EXPECT_DOUBLE_EQ(atom <= 2 ? group->pRuby[0].font.dFontSize : group->pBase[0].font.dFontSize,
+                     info->fontSize);
   }
   EXPECT_EQ(L"x", runs[1].text);
   EXPECT_EQ(6, runs[1].firstAtom);
+}
+
+// A reading is set at half its base unless the book already sets it smaller than the base.
+TEST(ContentBlockProvider, RubyReadingSizeTable) {
+  struct Case {
+    const char* name;
+    double basePx, readingPx;  // 0: no size of its own (the host's default)
+    double wantReading;
+  };
+  const Case kCases[] = {
+      {"both default", 0, 0, kDefaultPx * 0.5},
+      {"reading as large as a set base", 20, 20, 10},
+      {"reading larger than its base", 10, 30, 5},
+      {"reading set smaller keeps its size", 20, 7, 7},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    Block block;
+    auto sized = [&](double px) -> __EKCSSSTYLE* {
+      if (px <= 0) return nullptr;
+      __EKCSSSTYLE* s = block.Style();
+      s->EnsureFont()->size = __EKCSSDVALUE{EK_UNIT_PX, px};
+      return s;
+    };
+    block.Add(EK_PIECE_RUBY);
+    block.Add(EK_PIECE_TEXT, L"海", sized(c.basePx));
+    block.Add(EK_PIECE_RUBYPART, nullptr, nullptr, 111);
+    block.Add(EK_PIECE_TEXT, L"うみ", sized(c.readingPx));
+    block.Add(EK_PIECE_RUBYPARTEND, nullptr, nullptr, 111);
+    block.Add(EK_PIECE_RUBYEND);
+    CEKContentBlockProvider provider(&host);
+    provider.SetBlockPieces(&block.pieces, kBox, true, nullptr);
+    std::vector<__MP_CONTENTPIECE> raw;
+    Drain(provider, &raw);
+    ASSERT_EQ(1u, raw.size());
+    const auto* group = static_cast<const __MP_RUBYGROUP*>(raw[0].pGroup);
+    ASSERT_TRUE(group && group->nBaseCount == 1 && group->nRubyCount == 1);
+    EXPECT_DOUBLE_EQ(c.basePx > 0 ? c.basePx : kDefaultPx, group->pRuby[0].font.dFontSize);
+    EXPECT_DOUBLE_EQ(c.wantReading, group->pBase[0].font.dFontSize);
+    const __EKMERCATOMINFO* reading = provider.FindIndexByAtom(2);
+    ASSERT_NE(nullptr, reading);
+    EXPECT_DOUBLE_EQ(c.wantReading, reading->fontSize);
+  }
 }
 
 TEST(ContentBlockProvider, FloatAreaTakesTheFirstAtom) {
@@ -529,7 +579,7 @@ TEST(MercManager, ProcessorLaysOutWhatTheProviderReads) {
       if (ch != L'\r' && ch != L'\n') laidOut += ch;
     }
     atoms->EndEnum();
-    EXPECT_EQ(L"ab汉字cd SMALL CAPSかんじ漢字!", laidOut);
+    EXPECT_EQ(L"ab汉字cd SMALL CAPS漢字かんじ!", laidOut);
   }
   EXPECT_EQ(2, host.book.created);
   EXPECT_EQ(2, host.book.destroyed);

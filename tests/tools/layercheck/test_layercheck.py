@@ -247,6 +247,12 @@ class PlantedLibraries(unittest.TestCase):
          "engine/interactive/CXPLActions.h", False),
         ("text renderer includes the entry points", "engine/layout/textrender/a.cpp",
          "engine/model/entry/XEKEntry.h", False),
+        ("EPUB kit includes the EPUB helper", "engine/epub/a.cpp",
+         "engine/structure/CXEKEPubHelper.h", False),
+        ("EPUB kit includes an editor", "engine/epub/a.cpp", "engine/editing/CXPLPageEditor.h", False),
+        ("flow structure includes the EPUB kit", "engine/structure/a.cpp",
+         "engine/epub/CEPKBook.h", True),
+        ("editors include the EPUB kit", "engine/editing/a.cpp", "engine/epub/EKResult.h", True),
     ]
 
     def test_engine_includes(self):
