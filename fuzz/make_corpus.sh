@@ -50,6 +50,23 @@ python3 -B tests/engine/epub/make_page_fixtures.py --fuzz-corpus "$out/page_pars
 python3 -B tests/engine/epub/make_layout_fixtures.py --fuzz-corpus "$out/epub_layout_fuzz"
 python3 -B tests/engine/epub/make_page_fixtures.py --fuzz-corpus "$out/epub_layout_fuzz"
 
+# Whole books opened through the kit: the package, book, page and book-object fixture books.
+t=epub_book_fuzz
+mkdir -p "$out/$t" "$tmp/books"
+python3 -B tests/engine/epub/make_epub_fixtures.py "$tmp/books" >/dev/null
+python3 -B tests/engine/epub/make_book_fixtures.py "$tmp/books" >/dev/null
+python3 -B tests/engine/epub/make_page_fixtures.py "$tmp/books" >/dev/null
+python3 -B tests/engine/epub/make_open_book_fixtures.py "$tmp/books" --no-font >/dev/null
+cp "$tmp/books/"*.epub "$out/$t/"
+
+# The reader's EPUB engine: the reader's books (four chapters with a cover, Japanese with ruby,
+# Chinese, and a zip that is no book) and two of the kit's fixture books.
+t=epub_engine_fuzz
+mkdir -p "$out/$t" "$tmp/reader"
+python3 -B tests/engine/epub/make_reader_books.py "$tmp/reader" >/dev/null
+cp "$tmp/reader/"*.epub "$out/$t/"
+cp "$out/epub_book_fuzz/basic.epub" "$out/epub_book_fuzz/astral_title.epub" "$out/$t/"
+
 # Clusters: the independent writer's fixtures, behind the byte that picks the cluster.
 t=clusters_fuzz
 mkdir -p "$out/$t" "$tmp/cl"

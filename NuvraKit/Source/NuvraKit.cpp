@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "NuvraKit/Source/Director/QXKDirector.h"
+#include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/KTVF/QXKKTVFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "NuvraKit/Source/Scene/DocEngine/TXT/QXKTXTEngine.h"
@@ -179,11 +180,12 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
     if (xek == 0) g_entries.xekDestroy();
     return false;
   }
-  // The factory makes KTVF books' engine from now on (type 0), PDF books' (type 1), and
-  // plain text's (type 2).
+  // The factory makes KTVF books' engine from now on (type 0), PDF books' (type 1), plain
+  // text's (type 2) and EPUB books' (type 3).
   QXKKTVFEngine::registerMaker();
   QXKPDFEngine::registerMaker();
   QXKTXTEngine::registerMaker();
+  QXKEPubEngine::registerMaker();
   RegisterSystemFonts();
   g_started = true;
   return true;

@@ -8,7 +8,9 @@
 //   first:  a fresh start: intro pages, log-in with an SMS code, the loading chain, the main
 //           frame, its drawer menu, the IM and "我的" tabs, then a course from the home tab on
 //           both of its tabs and its video playing, the training classes and the library tab
-//           with a book downloaded and its detail; the account is kept with auto log-in on.
+//           with a book downloaded and its detail, a Japanese book downloaded too, and both
+//           read from the local bookshelf (first page, one page turned; "reading FAILED" in
+//           the log when a page shows no text); the account is kept with auto log-in on.
 //   --library names the e-book platform ("http://host:port"); its content-management
 //   endpoint answers on the same host at --cms-port.
 //   second: a later start: the advert of the last log-in, then auto log-in and the chain.
@@ -44,6 +46,9 @@
 #include "iphone/Classes/QXTrainApplyView.h"
 #include "iphone/Interaction/interact/Manager/QXInteractViewController.h"
 #include "iphone/Interaction/interact/SingleChat/QXChatViewController.h"
+#include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
+#include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
+#include "iphone/Nuvra/Classes/LocalBookStore/KVLocalBookStoreViewController.h"
 #include "iphone/Nuvra/Classes/Main/KVNuvraMainViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVNuvraNewListViewController.h"
 #include "iphone/Nuvra/Classes/ZezizeMainView/KVZezizeRemondViewController.h"
@@ -167,6 +172,7 @@ class Run {
                        (shots_ < 10 ? "0" : "") + std::to_string(shots_) + "-" + name + ".png";
     ++shots_;
     ImagePtr screen = RenderScreen(2);
+    lastShot_ = path;
     if (screen && screen->writePng(path)) {
       Note("screen: " + path);
     } else {
@@ -417,8 +423,106 @@ class Run {
       nav->popViewController(false);
       UITestDriver::advance(1);
     }
+    // The Japanese book too, then both read from the local bookshelf.
+    auto rowTitled = [list](const std::string& title) -> bookItemCell* {
+      TableView* table = list->innerTableView();
+      for (int i = 0; i < table->numberOfRowsInSection(0); ++i) {
+        table->scrollToRowAtIndexPath(IndexPath::forRow(i, 0), TableViewScrollPosition::None, false);
+        auto* row = dynamic_cast<bookItemCell*>(table->cellForRowAtIndexPath(IndexPath::forRow(i, 0)));
+        if (row && row->title() == title) return row;
+      }
+      return nullptr;
+    };
+    if (bookItemCell* row = rowTitled(kJapaneseBook)) {
+      list->cellStartDownload(*row);
+      WaitTop("the Japanese book downloaded", [&] {
+        bookItemCell* r = rowTitled(kJapaneseBook);
+        return r && r->getCellStatus() == bookItemCell::kDownloaded;
+      }, 30);
+    } else {
+      Note("reading FAILED: no \"" + std::string(kJapaneseBook) + "\" in the new books");
+    }
+    ReadFromShelf(root, nav);
     if (before) tabs->setSelectedViewController(before);
     UITestDriver::advance(0.5);
+  }
+
+  static constexpr const char* kJapaneseBook = "春の海";
+
+  static std::string Bytes(const std::string& path) {
+    std::string bytes;
+    qx::ReadWholeFile(path, &bytes);
+    return bytes;
+  }
+
+  // Dark pixels in the page area of the last screen written: a page shows its text.
+  static int InkInPage(const std::string& png) {
+    ImagePtr screen = Image::fromFile(png, 2);
+    if (!screen) return -1;
+    int ink = 0;
+    const int w = screen->pixelWidth(), h = screen->pixelHeight();
+    for (int y = h / 6; y < h * 5 / 6; ++y)
+      for (int x = w / 10; x < w * 9 / 10; ++x) {
+        const Color c = screen->pixelAt(x, y);
+        ink += c.r() + c.g() + c.b() < 1.2;
+      }
+    return ink;
+  }
+
+  // The local bookshelf from the library's first segment; each downloaded book opened in the
+  // reading screen: its first page, then one page turned by a tap on the right edge.
+  void ReadFromShelf(KVNuvraMainViewController* root, NavigationController* nav) {
+    UITestDriver::tapAt(root->segment(), Point(64 * KVNuvraMainViewController::kShelf + 32, 17));
+    auto shelfOf = [nav] { return dynamic_cast<KVLocalBookStoreViewController*>(nav->topViewController()); };
+    if (!WaitTop("the local bookshelf", [&] { return shelfOf() && shelfOf()->items().size() >= 2; }, 10)) {
+      Note("reading FAILED: the bookshelf does not hold both books");
+      return;
+    }
+    UITestDriver::advance(1);
+    Shot("bookshelf");
+    KVLocalBookStoreViewController* shelf = shelfOf();
+    const std::vector<BookDbDictionary> books = shelf->items();
+    for (size_t i = 0; i < books.size(); ++i) {
+      const std::string title = ZezizeBookDatabase::stringValue(books[i], "title");
+      CollectionView* cv = shelf->innerCollectionView();
+      cv->scrollToItemAtIndexPath(IndexPath(0, static_cast<int>(i)), false);
+      cv->layoutIfNeeded();
+      View* cell = cv->cellForItemAtIndexPath(IndexPath(0, static_cast<int>(i)));
+      if (!cell) {
+        Note("reading FAILED: no shelf cell for " + title);
+        continue;
+      }
+      UITestDriver::tap(cell);
+      auto readerOf = [nav] { return dynamic_cast<ReadingViewController*>(nav->topViewController()); };
+      if (!WaitTop("the reading screen", [&] {
+            return readerOf() && !readerOf()->hasPendingOpen() && readerOf()->scene();
+          }, 15)) {
+        Note("reading FAILED: " + title + " did not open");
+        if (readerOf()) nav->popViewController(false);
+        UITestDriver::advance(1);
+        continue;
+      }
+      ReadingViewController* reader = readerOf();
+      const std::string name = "reading-" + std::to_string(i + 1);
+      UITestDriver::advance(2);
+      Shot(name);
+      const std::string first = LastShot();
+      const Rect bounds = reader->view()->bounds();
+      UITestDriver::tapAt(reader->view(), Point(bounds.width() - 10, bounds.height() / 2));
+      UITestDriver::advance(2);
+      Shot(name + "-turned");
+      const std::string turned = LastShot();
+      const int inkFirst = InkInPage(first), inkTurned = InkInPage(turned);
+      Note("reading: " + title + " ink " + std::to_string(inkFirst) + " then " + std::to_string(inkTurned));
+      if (inkFirst < 500 || inkTurned < 500)
+        Note("reading FAILED: " + title + " shows no text in its page");
+      else if (Bytes(first) == Bytes(turned))
+        Note("reading FAILED: " + title + " did not turn its page");
+      reader->baseBackButton();
+      UITestDriver::advance(1.5);
+    }
+    nav->popToRootViewController(false);
+    UITestDriver::advance(1);
   }
 
   // The "我的" tab once the profile has come; the home tab is selected again afterwards.
@@ -481,7 +585,10 @@ class Run {
     return ThroughLoading() ? 0 : 1;
   }
 
+  const std::string& LastShot() const { return lastShot_; }
+
   Options o_;
+  std::string lastShot_;
   FILE* log_ = nullptr;
   QuorbelAppDelegate* app_ = nullptr;
   int shots_ = 1;

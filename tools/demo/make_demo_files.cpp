@@ -1,7 +1,7 @@
 // demo_files: draws the demo enterprise's pictures (the advert, the home banner's and the
 // courses' pictures, the trainings' pictures, a colleague's photo) and makes the demo course's
 // coursewares (a 3mv video, a web page and its package) and the library's books (covers and
-// small EPUB files) into a folder, so the demo data set carries no binary files.
+// small EPUB files, Chinese and one Japanese with ruby) into a folder, so the demo data set carries no binary files.
 // Usage: demo_files DIR
 extern "C" {
 #include <libavutil/log.h>
@@ -97,20 +97,29 @@ struct DemoBook {
   const char* title;
   const char* author;
   Color colour;
+  const char* language = "zh";
+  // The chapters' paragraphs (XHTML inside <p>); empty: a line naming the book.
+  std::vector<std::string> first = {}, second = {};
 };
 
 // A two-chapter EPUB: the mimetype first and stored, as readers expect.
 std::string Epub(const DemoBook& b) {
-  const std::string t = b.title, a = b.author;
-  auto chapter = [&](int n, const std::string& text) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
-           "<head><title>第" + std::to_string(n) + "章</title></head><body><h1>第" + std::to_string(n) +
-           "章</h1><p>" + text + "</p></body></html>";
+  const std::string t = b.title, a = b.author, lang = b.language;
+  auto chapter = [&](int n, const std::vector<std::string>& paragraphs) {
+    std::string body;
+    for (const std::string& p : paragraphs) body += "<p>" + p + "</p>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\""
+           " xml:lang=\"" + lang + "\"><head><title>第" + std::to_string(n) + "章</title></head><body><h1>第" +
+           std::to_string(n) + "章</h1>" + body + "</body></html>";
   };
+  const std::vector<std::string> first =
+      b.first.empty() ? std::vector<std::string>{t + "的第一章：目标、计划与回顾。"} : b.first;
+  const std::vector<std::string> second =
+      b.second.empty() ? std::vector<std::string>{"每天进步一点点。"} : b.second;
   const std::string opf =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
       "version=\"2.0\" unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-      "<dc:title>" + t + "</dc:title><dc:creator>" + a + "</dc:creator><dc:language>zh</dc:language>"
+      "<dc:title>" + t + "</dc:title><dc:creator>" + a + "</dc:creator><dc:language>" + lang + "</dc:language>"
       "<dc:identifier id=\"id\">" + b.id + "</dc:identifier></metadata><manifest>"
       "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
       "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
@@ -131,9 +140,17 @@ std::string Epub(const DemoBook& b) {
        "</rootfiles></container>"},
       {"OEBPS/content.opf", opf},
       {"OEBPS/toc.ncx", ncx},
-      {"OEBPS/c1.xhtml", chapter(1, t + "的第一章：目标、计划与回顾。")},
-      {"OEBPS/c2.xhtml", chapter(2, "每天进步一点点。")},
+      {"OEBPS/c1.xhtml", chapter(1, first)},
+      {"OEBPS/c2.xhtml", chapter(2, second)},
   });
+}
+
+// Japanese set in horizontal lines, every kanji with its reading above it.
+std::string Ruby(const std::vector<std::pair<const char*, const char*>>& pieces) {
+  std::string out;
+  for (const auto& [base, reading] : pieces)
+    out += *reading ? std::string("<ruby>") + base + "<rt>" + reading + "</rt></ruby>" : base;
+  return out;
 }
 
 // A cover: the book's colour, its title and author in white.
@@ -167,6 +184,15 @@ bool LibraryBooks(const std::string& dir) {
       {"D0001", "高效能团队", "李明", Color::rgb255(41, 98, 160)},
       {"D0002", "沟通的艺术", "王芳", Color::rgb255(200, 20, 46)},
       {"D0003", "项目管理实务", "陈刚", Color::rgb255(46, 140, 84)},
+      {"D0004", "春の海", "山田花子", Color::rgb255(142, 68, 173), "ja",
+       {Ruby({{"春", "はる"}, {"の", ""}, {"海", "うみ"}, {"は", ""}, {"静", "しず"}, {"かに", ""},
+              {"光", "ひか"}, {"り、", ""}, {"小", "ちい"}, {"さな", ""}, {"舟", "ふね"}, {"が", ""},
+              {"遠", "とお"}, {"くへ", ""}, {"進", "すす"}, {"む。", ""}}),
+        Ruby({{"朝", "あさ"}, {"の", ""}, {"光", "ひかり"}, {"が", ""}, {"波", "なみ"}, {"を", ""},
+              {"照", "て"}, {"らし、", ""}, {"人々", "ひとびと"}, {"は", ""}, {"港", "みなと"}, {"で", ""},
+              {"仕事", "しごと"}, {"を", ""}, {"始", "はじ"}, {"める。", ""}})},
+       {Ruby({{"夜", "よる"}, {"の", ""}, {"空", "そら"}, {"に", ""}, {"星", "ほし"}, {"が", ""},
+              {"輝", "かがや"}, {"く。", ""}})}},
   };
   int n = 0;
   for (const DemoBook& b : books) {

@@ -90,9 +90,11 @@ void QXKDocController::cleanCachePageData() {
   QXKDocEngine* e = engine();
   if (!e) return;
   {
-    // Held while cached page data goes, so that no render starts on data being dropped.
+    // Held while cached page data goes, so that no render starts on data being dropped; an
+    // engine's caches need the EPUB lock at most, which comes after this one.
     std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().renderPageLock());
     selectionController_.removeAllObject();
+    e->cleanCacheData();
   }
   // Outside the lock: a text engine takes it itself when it pages anew.
   if (e->docType() == QXKDocTXT) e->updateBookSettings();

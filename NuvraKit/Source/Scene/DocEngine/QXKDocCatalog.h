@@ -25,9 +25,10 @@ class QXKDocCatalog {
     generateCatalogEnd();
     return arrayOfCatalog_;
   }
-  /// The title stored for the page at that share of the document, or "".
-  std::string getCatalogTextByPercent(float p) const;
-  std::string getCatalogTextByNumber(int page) const;
+  /// The title stored for the page at that share of the document, or "". Formats whose pages
+  /// are not evenly shared (EPUB chapters) answer by their own map.
+  virtual std::string getCatalogTextByPercent(float p) const;
+  virtual std::string getCatalogTextByNumber(int page) const;
   void generateCatalogBegin() { shouldStopOutline_ = false; }
   void generateCatalogEnd() { shouldStopOutline_ = true; }
   virtual bool didGeneratingCatalog() { return false; }

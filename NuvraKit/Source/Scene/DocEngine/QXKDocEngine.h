@@ -192,6 +192,10 @@ class QXKDocEngine : public QXKDocStrategyDelegate, public QXKDocCatalogDelegate
   virtual void deleteCatalog() {}
   virtual void cancelGenerateOutline() {}
   virtual void cancelProcessPagesBreak() {}
+  /// Drops what the engine keeps laid out for the current settings, so that the next page asked
+  /// for is made anew; the controller calls it after a settings change while no page renders.
+  /// Formats that keep nothing do nothing.
+  virtual void cleanCacheData() {}
   /// Lays out the whole book once from `first`, reporting to the delegate; runs on the
   /// calling thread (a background one). Formats without page breaks do nothing.
   virtual void getPagesBreak(QXKDocPageData* first) { (void)first; }

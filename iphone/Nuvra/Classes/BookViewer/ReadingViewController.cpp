@@ -5,9 +5,7 @@
 // the answer goes straight to the kit and is kept nowhere.
 #include "iphone/Nuvra/Classes/BookViewer/ReadingViewController.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "NuvraKit/Source/NuvraKitDocType.h"
 #include "NuvraKit/Source/NuvraKitSetting.h"
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 #include "platform/foundation/userdefaults.h"
@@ -40,17 +38,7 @@ ReadingViewController::~ReadingViewController() {
 }
 
 int ReadingViewController::getDocTypefromPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return kDocUnknown;
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "ktvf") return kDocKTVF;
-  if (ext == "txt") return kDocTXT;
-  if (ext == "epub") return kDocEPUB;
-  if (ext == "pdf") return kDocPDF;
-  return kDocUnknown;
+  return NuvraKitDocType::getDocTypefromPath(path);
 }
 
 bool ReadingViewController::isPad() { return Device::isPad(); }

@@ -1,9 +1,11 @@
 // The application in its desktop window on a virtual X display (Xvfb), driven from outside
 // the way a person drives it: xdotool moves the mouse, clicks and types through the intro and
 // the log-in to the main frame, pulls its list to refresh, opens its drawer menu; the window's
-// pixels (captured with xwd)
-// must be the renderer's picture of the same state; an idle window must not use the CPU; and
-// closing it must leave the defaults and settings written. One process start for all of it.
+// pixels (captured with xwd) must be the renderer's picture of the same state; it downloads a
+// Chinese and a Japanese book in the library and reads each from the local bookshelf (the
+// first page, and the one a click on its right edge turns to, show text); an idle window must
+// not use the CPU; and closing it must leave the defaults and settings written. One process
+// start for all of it.
 #include <cairo.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -186,6 +188,20 @@ ImagePtr ReadXwd(const std::string& bytes, double scale, std::string* error) {
   return Image::adoptSurface(s, scale);
 }
 
+// Dark pixels in the middle of a screenshot, where a reading page shows its text.
+int InkInPage(const std::string& png) {
+  ImagePtr img = Image::fromFile(png, 2);
+  if (!img) return -1;
+  int ink = 0;
+  const int w = img->pixelWidth(), h = img->pixelHeight();
+  for (int y = h / 6; y < h * 5 / 6; ++y)
+    for (int x = w / 10; x < w * 9 / 10; ++x) {
+      const Color c = img->pixelAt(x, y);
+      ink += c.r() + c.g() + c.b() < 1.2;
+    }
+  return ink;
+}
+
 class DesktopWindowTest : public ::testing::Test {
  protected:
   // Starts Xvfb on a display it picks itself; false (and why) when it cannot.
@@ -310,14 +326,27 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
   if (!StartDisplay(&why))
     GTEST_SKIP() << "no virtual X display, so the desktop window is not tried: " << why
                  << " (scripts/setup installs xvfb)";
+  // The demo's data set, its books and covers made as scripts/run makes them; the library's
+  // content-management endpoint is a second server beside the platform's.
+  const std::string files = dir_ / "files";
+  ASSERT_EQ(qx::test::RunCommand(BinaryDir() + "/tools/demo/demo_files " + files + " >/dev/null",
+                                 nullptr),
+            0);
   qx::test::TestServer server(qx::test::SourceDir() + "/tools/demo/fixtures");
+  server.SetFilesDir(files);
   ASSERT_TRUE(server.Start()) << server.LastError();
+  qx::test::TestServer cms(qx::test::SourceDir() + "/tools/demo/fixtures");
+  cms.SetFilesDir(files);
+  ASSERT_TRUE(cms.Start()) << cms.LastError();
   std::string data = dir_ / "data-root";
   shotDir_ = dir_ / "shots";
   ASSERT_TRUE(app_.Start({BinaryDir() + "/iphone/App/quorbel", "--window", "--center",
                           server.Url("/center/api"), "--data-root", data, "--screenshot-dir",
-                          shotDir_},
-                         {"DISPLAY=" + display_, "LC_ALL=C.UTF-8"}, dir_ / "quorbel.log"));
+                          shotDir_, "--library", server.BaseUrl(), "--cms-port",
+                          std::to_string(cms.Port())},
+                         {"DISPLAY=" + display_, "LC_ALL=C.UTF-8",
+                          "QX_KIT_RESOURCE_DIR=" + BinaryDir() + "/NuvraKitResources.bundle"},
+                         dir_ / "quorbel.log"));
   std::string id;
   ASSERT_EQ(X("timeout 60 xdotool search --sync --name '^quorbel$' | head -n 1", &id), 0)
       << qx::test::ReadFile(dir_ / "quorbel.log");
@@ -422,6 +451,93 @@ TEST_F(DesktopWindowTest, LogInByMouseAndKeysThenTheWindowShowsWhatTheRendererPa
     compared = true;
   }
   EXPECT_TRUE(compared) << "the screen never held still for a capture";
+
+  // The library by clicks: a Chinese and the Japanese book downloaded from its recommended
+  // list, then each opened from the local bookshelf: its first page shows text, and a click on
+  // the page's right edge turns to a page that shows text too.
+  // The main frame's strip left showing beside the open drawer closes it (the menu stays
+  // drawn beneath the frame, so the frame's bar coming back to rest tells).
+  for (int attempt = 0; attempt < 3 && !mainFrame(shot.tree); ++attempt) {
+    Click(312, 300);
+    WaitFor(mainFrame, 4, &shot);
+  }
+  ASSERT_TRUE(mainFrame(shot.tree)) << shot.dump;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(TakeShot(&shot));
+  Click(FindNode(shot.tree, "TabBarButton", "图书馆"));
+  // The library's five segments: bookshelf, textbooks, recommended, store, notices.
+  auto segment = [](const std::vector<Node>& t, int index) -> std::pair<double, double> {
+    const Node* s = FindNode(t, "SegmentedControl");
+    return s ? std::make_pair(s->x + s->w * (index + 0.5) / 5, s->cy()) : std::make_pair(-1.0, -1.0);
+  };
+  ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return FindNode(t, "SegmentedControl") != nullptr; },
+                      20, &shot))
+      << shot.dump;
+  Click(segment(shot.tree, 2).first, segment(shot.tree, 2).second);
+  const char* const kBooks[] = {"高效能团队", "春の海"};
+  // The download button on the row of a book title; null once it is downloaded.
+  auto downloadOf = [](const std::vector<Node>& t, const char* title) -> const Node* {
+    const Node* label = FindNode(t, "Label", title);
+    if (!label) return nullptr;
+    for (const Node& n : t)
+      if (n.cls.find("Button") != std::string::npos && n.text.find("下载") != std::string::npos &&
+          n.y > label->y - 10 &&
+          n.y < label->y + 120)
+        return &n;
+    return nullptr;
+  };
+  for (const char* title : kBooks) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) { return downloadOf(t, title) != nullptr; }, 20,
+                        &shot))
+        << shot.dump;
+    Click(downloadOf(shot.tree, title));
+    ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) {
+      return FindNode(t, "Label", title) && !downloadOf(t, title);
+    }, 30, &shot))
+        << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+  }
+  for (const char* title : kBooks) {
+    SCOPED_TRACE(title);
+    ASSERT_TRUE(TakeShot(&shot));
+    if (!FindNode(shot.tree, "LocalCollectionListCell"))
+      Click(segment(shot.tree, 0).first, segment(shot.tree, 0).second);
+    ASSERT_TRUE(WaitFor([&](const std::vector<Node>& t) {
+      return FindNode(t, "LocalCollectionListCell") && FindNode(t, "Label", title);
+    }, 20, &shot))
+        << shot.dump;
+    // The shelf cell whose own title label (inside its frame) names the book.
+    const Node* cell = nullptr;
+    for (const Node& c : shot.tree) {
+      if (c.cls != "LocalCollectionListCell") continue;
+      for (const Node& l : shot.tree)
+        if (l.cls == "Label" && l.text == title && l.cx() > c.x && l.cx() < c.x + c.w &&
+            l.cy() > c.y && l.cy() < c.y + c.h)
+          cell = &c;
+    }
+    Click(cell);
+    auto reading = [](const std::vector<Node>& t) { return FindNode(t, "QXKDocPageView") != nullptr; };
+    ASSERT_TRUE(WaitFor(reading, 30, &shot)) << shot.dump << qx::test::ReadFile(dir_ / "quorbel.log");
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the page and its neighbours drawn
+    Shot first;
+    ASSERT_TRUE(TakeShot(&first));
+    Click(310, 300);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    Shot turned;
+    ASSERT_TRUE(TakeShot(&turned));
+    EXPECT_GT(InkInPage(first.png), 2000) << first.png;
+    EXPECT_GT(InkInPage(turned.png), 2000) << turned.png;
+    EXPECT_FALSE(ComparePng(first.png, turned.png, 0).ok()) << "a click on the right edge turns";
+    // Back to the shelf by the reading screen's back button, the leftmost of its bar.
+    const Node* back = nullptr;
+    for (const Node& n : turned.tree)
+      if (n.cls.find("Button") != std::string::npos && n.y < 64 && (!back || n.x < back->x))
+        back = &n;
+    Click(back);
+    ASSERT_TRUE(WaitFor([](const std::vector<Node>& t) { return !FindNode(t, "QXKDocPageView"); }, 10,
+                        &shot))
+        << shot.dump;
+  }
 
   // Closing the window: the application leaves as on the phone, and exits cleanly.
   std::string defaultsPath = data + "/Preferences/defaults.txt";

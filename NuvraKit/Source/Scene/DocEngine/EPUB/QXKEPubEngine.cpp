@@ -1,0 +1,380 @@
+// Opening and closing an EPUB book, positions, the pagination pass, catalogue, cover and
+// information.
+//
+// The pagination pass runs on the controller's page-break thread over a second book object of
+// its own, so the reader's chapters are never laid out for it. It stops cooperatively: the
+// setting bEnablePagesBreak is read before each chapter. Closing switches it off, silences the
+// delegate and then waits on a counter and condition variable until no pass runs, which also
+// covers a pass still opening its book (a flag polled in steps would miss it).
+#include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubCatalog.h"
+#include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubPage.h"
+#include "NuvraKit/Source/Setting/QXKSettingData.h"
+#include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
+#include "NuvraKit/Source/Shared/QXKLock.h"
+#include "engine/epub/CEKBaseBook.h"
+#include "engine/epub/CEPKBook.h"
+#include "engine/epub/CEPKChapter.h"
+#include "engine/epub/EPKEntry.h"
+#include "engine/epub/IEPKBook.h"
+
+namespace {
+bool PassSwitchedOn() { return QXKSettingData::sharedSetting()->bEnablePagesBreak; }
+
+std::string Utf8(const wchar_t* text) {
+  return text ? QXKDocEngineBuilder::utf8String(std::wstring(text)) : std::string();
+}
+}  // namespace
+
+void QXKEPubBookDeleter::operator()(IEPKBook* book) const {
+  if (book) EPK_DeleteFile(book);
+}
+
+void QXKEPubEngine::registerMaker() {
+  registerEngineMaker(QXKDocEPUB, [] { return std::make_unique<QXKEPubEngine>(); });
+}
+
+QXKEPubEngine::QXKEPubEngine() { setDocType(QXKDocEPUB); }
+
+QXKEPubEngine::~QXKEPubEngine() {
+  if (book_ || flowStrategy()) closeBook();
+}
+
+QXKEPubPage* QXKEPubEngine::pages() const { return static_cast<QXKEPubPage*>(flowStrategy()); }
+
+// ---- Opening and closing
+
+QXKOpenResult QXKEPubEngine::openBookfromPath(const std::string& path,
+                                              QXKEPubBookPtr* book,
+                                              std::unique_ptr<QXKEPubPage>* pages) {
+  if (!book || !pages || path.empty()) return QXKOpenFailed;
+  book->reset();
+  pages->reset();
+  const std::wstring wide = wideString(path);
+  QXKEPubBookPtr made(EPK_CreateFile(wide.c_str()));
+  if (!made) return QXKOpenFailed;  // the EPUB kit is not started
+  long status = 0;
+  if (made->Open(&status) != 0) return QXKOpenFailed;
+  const long chapters = made->GetChapterCount();
+  if (chapters < 1) return QXKOpenFailed;
+  *pages = std::make_unique<QXKEPubPage>(made.get(), static_cast<int>(chapters));
+  *book = std::move(made);
+  return QXKOpenOK;
+}
+
+QXKOpenResult QXKEPubEngine::openBookfromPath(const std::string& path, const void* code) {
+  if (book_ || flowStrategy()) closeBook();
+  QXKEPubBookPtr book;
+  std::unique_ptr<QXKEPubPage> pages;
+  if (openBookfromPath(path, &book, &pages) != QXKOpenOK) return QXKOpenFailed;
+  {
+    std::lock_guard<std::mutex> hold(passLock_);
+    closing_ = false;
+  }
+  book_ = std::move(book);
+  setNTotalPageNumber(static_cast<unsigned>(book_->GetChapterCount()));
+  setStrategies(nullptr, std::move(pages));
+  setCurrentStrategy(QXKStrategyReflow);
+  QXKDocEngine::openBookfromPath(path, code);
+  return QXKOpenOK;
+}
+
+bool QXKEPubEngine::closeBook() {
+  // Background work reads the book: it ends before anything goes.
+  cancelGenerateOutline();
+  // Switched off before the delegate goes: a delegate call in progress may be waiting on it.
+  if (book_) cancelProcessPagesBreak();
+  {
+    std::lock_guard<std::mutex> hold(signalLock_);
+    setDelegate(nullptr);
+  }
+  stopPagesBreak();
+  QXKDocEngine::closeBook();
+  setDocCatalog(nullptr);
+  if (QXKEPubPage* p = pages()) p->releaseParsedChapter();
+  setStrategies(nullptr, nullptr);
+  {
+    // Destroying the book deletes its laid-out pages: not while another book lays out.
+    std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
+    book_.reset();
+  }
+  setNTotalPageNumber(0);
+  return true;
+}
+
+// ---- Pages
+
+std::unique_ptr<uint8_t[]> QXKEPubEngine::getPageImageBytes(const QXKDocPageData& page,
+                                                            int* width, int* height) {
+  *width = *height = 0;
+  QXKEPubPage* p = pages();
+  return p ? p->getPageImageBytes(page, width, height) : nullptr;
+}
+
+qx::ui::ImagePtr QXKEPubEngine::getPageImage(const QXKDocPageData& page) {
+  QXKEPubPage* p = pages();
+  return p ? p->getPageImage(page) : nullptr;
+}
+
+std::unique_ptr<QXKDocPageData> QXKEPubEngine::getDocPageDatafrom(const QXKDocPageData& page,
+                                                                  int action) {
+  QXKEPubPage* p = pages();
+  return p ? p->getDocPageDatafrom(page, action) : nullptr;
+}
+
+bool QXKEPubEngine::canPageNext(const QXKDocPageData& page) {
+  QXKEPubPage* p = pages();
+  return p && p->canPageNext(page);
+}
+
+bool QXKEPubEngine::canPagePrevious(const QXKDocPageData& page) {
+  QXKEPubPage* p = pages();
+  return p && p->canPagePrevious(page);
+}
+
+// ---- Positions
+
+bool QXKEPubEngine::getPositionfromData(const QXKDocPageData* page, QXKDictionary* position) {
+  QXKEPubPage* p = pages();
+  if (!p || !book_ || chapterCount() < 1 || !page || !position) return false;
+  const bool answered = p->getPositionfromData(page, position);
+  (*position)["flowScale"] = p->dScale();
+  auto chapter = position->find("page");
+  if (chapter != position->end()) {
+    const std::string title = getCatalogTextByNumber(static_cast<int>(chapter->second.integer()));
+    if (!title.empty()) (*position)["catalogInfo"] = title;
+  }
+  return answered;
+}
+
+int QXKEPubEngine::queryIndex(const std::vector<long long>& ascending, long long value) {
+  return static_cast<int>(std::lower_bound(ascending.begin(), ascending.end(), value) -
+                          ascending.begin());
+}
+
+bool QXKEPubEngine::isUsablePageBreaks(const std::vector<long long>& record) const {
+  return QXKEPubPage::isUsableRecord(record);
+}
+
+void QXKEPubEngine::getPosfromPagesInfo(const std::vector<long long>& record,
+                                        QXKDictionary* position) {
+  if (!position || !book_) return;
+  if (!isUsablePageBreaks(record)) {
+    auto percent = position->find("percent");
+    getPosfromPercent(percent == position->end() ? 0.0f
+                                                 : static_cast<float>(percent->second.number()),
+                      position);
+    return;
+  }
+  const long long total = record.back();
+  if (total == 0) {
+    (*position)["percent"] = 0.0f;
+    (*position)["totalNumber"] = 0LL;
+    return;
+  }
+  auto asked = position->find("page");
+  // A page from a stored history may lie past the book's end: the last page then.
+  const long long p =
+      std::clamp<long long>(asked == position->end() ? 1 : asked->second.integer(), 1, total);
+  const int last = static_cast<int>(record.size()) - 1;
+  const int c = std::min(queryIndex(record, p), last);
+  // A record longer than this book (another book's) names a chapter past the end: the last.
+  const int chapter = std::min(c + 1, std::max(1, chapterCount()));
+  double percent = static_cast<double>(p) / static_cast<double>(total);
+  long long page = p;
+  if (c == 0) {
+    if (p == 1) percent = 0;
+  } else {
+    page = p - record[static_cast<size_t>(c - 1)];
+    if (page == 0 && c != last) page = 1;
+    if (c == last && p == total) percent = 1;
+  }
+  (*position)["page"] = page;
+  (*position)["chapter"] = chapter;
+  (*position)["percent"] = static_cast<float>(percent);
+  (*position)["totalNumber"] = total;
+  const std::string title = getCatalogTextByNumber(chapter);
+  if (!title.empty()) (*position)["catalogInfo"] = title;
+}
+
+bool QXKEPubEngine::getPosfromPercent(float percent, QXKDictionary* position) {
+  if (!position) return false;
+  if (!std::isfinite(percent)) percent = 0;
+  percent = std::clamp(percent, 0.0f, 1.0f);
+  (*position)["percent"] = percent;
+  if (percent == 0) {
+    (*position)["chapter"] = 1;
+    (*position)["page"] = 1;
+  } else if (percent == 1) {
+    (*position)["chapter"] = chapterCount();
+    (*position)["page"] = 0;
+  }
+  auto chapter = position->find("chapter");
+  if (chapter != position->end()) {
+    const std::string title = getCatalogTextByNumber(static_cast<int>(chapter->second.integer()));
+    if (!title.empty()) (*position)["catalogInfo"] = title;
+  }
+  return true;
+}
+
+void QXKEPubEngine::gotoPosition(QXKDocPageData* page, const QXKDictionary& position) {
+  QXKEPubPage* p = pages();
+  if (!p || !page || position.empty() || !book_ || chapterCount() < 1) return;
+  p->getDocPageDatafrom(page, position);
+}
+
+int QXKEPubEngine::getReflowParaIndex(const QXKDocPageData& page) {
+  auto* e = dynamic_cast<const QXKEPubDocPageData*>(&page);
+  return e ? static_cast<int>(e->flowPos.lMainIndex) : 0;
+}
+
+int QXKEPubEngine::getReflowElemIndex(const QXKDocPageData& page) {
+  auto* e = dynamic_cast<const QXKEPubDocPageData*>(&page);
+  return e ? static_cast<int>(e->flowPos.lSubIndex) : 0;
+}
+
+// ---- Pagination
+
+void QXKEPubEngine::getPagesBreak(QXKDocPageData*) {
+  {
+    std::lock_guard<std::mutex> hold(passLock_);
+    if (closing_) return;
+    ++passesRunning_;
+  }
+  runPagesBreak();
+  // Notified under the lock: once close sees no pass, the engine may go at once.
+  std::lock_guard<std::mutex> hold(passLock_);
+  --passesRunning_;
+  passEnded_.notify_all();
+}
+
+void QXKEPubEngine::cancelProcessPagesBreak() {
+  QXKSettingData::change([](QXKSettingValues& v) {
+    v.bEnablePagesBreak = false;
+    v.pagesBreakInfo.clear();
+  });
+}
+
+void QXKEPubEngine::stopPagesBreak() {
+  std::unique_lock<std::mutex> hold(passLock_);
+  closing_ = true;
+  if (passesRunning_ > 0 || book_) cancelProcessPagesBreak();
+  passEnded_.wait(hold, [this] { return passesRunning_ == 0; });
+}
+
+bool QXKEPubEngine::signal(const std::function<void(QXKDocEngineDelegate*)>& call) {
+  // Held across the call so that a close, which clears the delegate under the same lock, is
+  // followed by no signal at all.
+  std::lock_guard<std::mutex> hold(signalLock_);
+  QXKDocEngineDelegate* d = delegate();
+  if (!d) return false;
+  call(d);
+  return true;
+}
+
+void QXKEPubEngine::runPagesBreak() {
+  QXKEPubBookPtr book;
+  std::unique_ptr<QXKEPubPage> counter;
+  const std::string path = filePath();
+  if (path.empty() || openBookfromPath(path, &book, &counter) != QXKOpenOK) {
+    eGeneratePageBreak = 2;
+    return;
+  }
+  auto drop = [&book, &counter] {
+    if (counter) counter->releaseParsedChapter();
+    counter.reset();
+    std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
+    book.reset();
+  };
+  QXKEPubPage* shown = pages();
+  const float scale = shown ? shown->dScale() : 1.0f;
+  bool exists = false;
+  signal([&exists, scale](QXKDocEngineDelegate* d) { exists = d->isPageBreakExists(scale); });
+  if (exists) {
+    eGeneratePageBreak = 2;
+    drop();
+    signal([](QXKDocEngineDelegate* d) { d->savePagesBreakInfo({QXKEPubBreakExists}); });
+    return;
+  }
+  counter->setDScale(scale);
+  std::vector<long long> record;
+  eGeneratePageBreak = 0;
+  signal([](QXKDocEngineDelegate* d) { d->startingProcessPages(); });
+  const int n = static_cast<int>(book->GetChapterCount());
+  long long total = 0;
+  for (int i = 1; i <= n && PassSwitchedOn(); ++i) {
+    eGeneratePageBreak = 1;
+    const qx::ui::Size size = QXKSettingData::sharedSetting()->pageSize;
+    counter->setParsedChapter(i, size);
+    long count = 0;
+    {
+      std::lock_guard<std::mutex> hold(QXKLock::sharedInstance().ePUBLock());
+      CEPKChapter* chapter = book->GetChapter(i);
+      // A chapter that cannot be laid out counts no pages, so the record keeps one entry per
+      // chapter and page numbers still find their chapters.
+      if (!chapter || chapter->ParseAndPaginate(count) != 0 || count < 0) count = 0;
+    }
+    total += count;
+    record.push_back(total);
+    const float progress = static_cast<float>(i) / static_cast<float>(n);
+    signal([progress](QXKDocEngineDelegate* d) { d->processingPages(progress); });
+  }
+  drop();
+  eGeneratePageBreak = 2;
+  if (PassSwitchedOn())
+    signal([&record](QXKDocEngineDelegate* d) { d->savePagesBreakInfo(record); });
+  else
+    signal([](QXKDocEngineDelegate* d) { d->savePagesBreakInfo({QXKEPubBreakSwitchedOff}); });
+}
+
+// ---- Catalogue, cover, information
+
+void QXKEPubEngine::createDocCatalog() {
+  QXKEPubPage* p = pages();
+  if (getDocCatalog() || !book_ || !p) return;
+  setDocCatalog(std::make_unique<QXKEPubCatalog>(book_.get(), chapterCount(), p->getPercentDic()));
+}
+
+void QXKEPubEngine::cancelGenerateOutline() {
+  if (QXKDocCatalog* catalog = getDocCatalog(); catalog && eGenerateOutLine() == QXKOutlineBuilding)
+    catalog->generateCatalogEnd();
+  // A build just started may not have marked itself running yet: joining covers both.
+  waitForOutline();
+}
+
+std::string QXKEPubEngine::getCatalogTextByNumber(int chapter) {
+  auto* catalog = dynamic_cast<QXKEPubCatalog*>(getDocCatalog());
+  return catalog ? catalog->getCatalogTextByChapterIndex(chapter) : std::string();
+}
+
+void QXKEPubEngine::cleanCacheData() {
+  if (QXKEPubPage* p = pages()) p->releaseParsedChapter();
+}
+
+qx::ui::ImagePtr QXKEPubEngine::getCover() {
+  if (!book_) return nullptr;
+  __DKFILEINFO* cover = nullptr;
+  long coverPage = 0;
+  if (book_->GetCover(cover, coverPage) != 0 || !cover) return nullptr;
+  qx::ui::ImagePtr image;
+  if (cover->data && cover->length > 0) {
+    const std::string bytes(reinterpret_cast<const char*>(cover->data),
+                            static_cast<size_t>(cover->length));
+    image = qx::ui::Image::fromDataFitting(bytes);
+  }
+  book_->ReleaseCoverFileInfo(cover);
+  return image;
+}
+
+void QXKEPubEngine::getDocInfo(QXKDictionary* info) {
+  if (!info) return;
+  const __EKBOOKINFO* book = book_ ? book_->GetBookInfo() : nullptr;
+  (*info)["title"] = book ? Utf8(book->texts[0]) : std::string();
+  (*info)["author"] = book ? Utf8(book->texts[4]) : std::string();
+  (*info)["publisher"] = "";
+  (*info)["number"] = chapterCount();
+}
