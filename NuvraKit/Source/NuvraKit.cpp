@@ -18,14 +18,8 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/ZFont.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/editing/XPLEditingStartHook.h"
-#include "engine/layout/core/MPEngineStartHook.h"
-#include "engine/model/font/XPLFontStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "libs/tools/qxlogger.h"
 #include "platform/foundation/dataroot.h"
 #include "platform/foundation/fileio.h"
@@ -150,16 +144,9 @@ bool NuvraKit::initializeXEK(const std::string& resourceFolder, const std::strin
   std::wstring ansiFace = Wide(setting->defaultAnsiFontFileName);
   std::wstring gbFace = Wide(setting->defaultGBFontFileName);
 
-  // The document engine's services start with it: the output device, the layout engine, the
-  // documents' fonts, their flow structure and their editors (a hook is taken once however
-  // often the kit starts).
-  XEKAddStartHook(DKOutputSystemStartHook());
-  XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
-  XEKAddStartHook(XPLFontStartHook());
-  XEKAddStartHook(XPLStructureStartHook());
-  XEKAddStartHook(XEKEPubHelperStartHook());
-  XEKAddStartHook(XPLEditingStartHook());
+  // The document engine's services start with it (a hook is taken once however often the kit
+  // starts).
+  EPKAddEngineStartHooks();
   long xek = g_entries.xekInitialize(resources.c_str(), working.c_str(), nullptr);
   if (xek == 0) {
     if (!ansiFace.empty()) g_entries.xekRegisterFontFaceName(ansiFace.c_str(), ansiPath.c_str());

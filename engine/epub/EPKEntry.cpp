@@ -7,8 +7,16 @@
 #include <new>
 
 #include "engine/base/DKCodeConvert.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEPKBook.h"
+#include "engine/layout/core/MPEngineStartHook.h"
+#include "engine/model/entry/XEKEntry.h"
+#include "engine/model/font/XPLFontStartHook.h"
+#include "engine/page/device/DKEngineStartHook.h"
+#include "engine/page/text/XPLTextStartHook.h"
+#include "engine/structure/CXEKEPubHelper.h"
+#include "engine/structure/XPLStructureStartHook.h"
 
 namespace {
 std::mutex g_lock;
@@ -113,4 +121,14 @@ const wchar_t* EPKResourceFolderW() {
 const wchar_t* EPKWorkingFolderW() {
   std::lock_guard<std::mutex> hold(g_lock);
   return g_workingW.empty() ? nullptr : g_workingW.c_str();
+}
+
+void EPKAddEngineStartHooks() {
+  XEKAddStartHook(DKOutputSystemStartHook());
+  XEKAddStartHook(MPEngineStartHook());
+  XEKAddStartHook(XPLTextStartHook());  // the font catalogue the font engine reads
+  XEKAddStartHook(XPLFontStartHook());
+  XEKAddStartHook(XPLStructureStartHook());
+  XEKAddStartHook(XEKEPubHelperStartHook());
+  XEKAddStartHook(XPLEditingStartHook());
 }

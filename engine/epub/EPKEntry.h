@@ -29,3 +29,8 @@ std::string EPKWorkingFolder();
 /// The folders as the books take them: null while stopped (the working folder also when unset).
 const wchar_t* EPKResourceFolderW();
 const wchar_t* EPKWorkingFolderW();
+
+/// Has the document engine start what books are built and drawn with: the output device, the
+/// layout engine, text and fonts, the flow structure with the EPUB helper, and the editors.
+/// Call before XEK_Initialize; a hook is taken once however often it is called.
+void EPKAddEngineStartHooks();

@@ -34,15 +34,9 @@
 #include "engine/storage/COCFContainer.h"
 #include "tools/epub/epub_render.h"
 #include "engine/base/DKFile.h"
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -398,13 +392,7 @@ class KitEngine {
       out << bytes;
       if (!out) return;
     }
-    XEKAddStartHook(DKOutputSystemStartHook());
-    XEKAddStartHook(MPEngineStartHook());
-    XEKAddStartHook(XPLTextStartHook());
-    XEKAddStartHook(XPLFontStartHook());
-    XEKAddStartHook(XPLStructureStartHook());
-    XEKAddStartHook(XEKEPubHelperStartHook());
-    XEKAddStartHook(XPLEditingStartHook());
+    EPKAddEngineStartHooks();
     CUnicodeString engineWork = m_working, kitWork = m_working;
     engineWork += L"/engine";
     kitWork += L"/kit";

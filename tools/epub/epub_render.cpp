@@ -13,27 +13,21 @@
 
 #include "engine/base/DKCodeConvert.h"
 #include "engine/base/DKFile.h"
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EPKEntry.h"
 #include "engine/interactive/CXPLActions.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/base/CXPLGraphicUnit.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/CXPLFont.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/device/DKOutputTypes.h"
 #include "engine/page/text/CXPLText.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/page/units/CXPLDrawParam.h"
 #include "engine/page/units/CXPLGREnumerator.h"
 #include "engine/page/units/CXPLGraphicRef.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <cairo.h>
@@ -326,13 +320,7 @@ int RenderCommand(int argc, char** argv) {
   if (!PlaceSchema(o.schema, resources)) {
     std::fprintf(stderr, "epub: no part schema at %s\n", o.schema.c_str());
   } else {
-    XEKAddStartHook(DKOutputSystemStartHook());
-    XEKAddStartHook(MPEngineStartHook());
-    XEKAddStartHook(XPLTextStartHook());
-    XEKAddStartHook(XPLFontStartHook());
-    XEKAddStartHook(XPLStructureStartHook());
-    XEKAddStartHook(XEKEPubHelperStartHook());
-    XEKAddStartHook(XPLEditingStartHook());
+    EPKAddEngineStartHooks();
     CUnicodeString kitWork = working;
     kitWork += L"/kit";
     if (XEK_Initialize(resources.GetBuffer(), working.GetBuffer()) != 0) {

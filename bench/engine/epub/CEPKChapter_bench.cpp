@@ -7,20 +7,14 @@
 //     page 1 at -r 96 (MuPDF lays the whole book out first).
 // Ours checks its answers: enough pages for the text's characters, the same count every time,
 // and a drawn first page with ink on it.
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/device/DKOutputTypes.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
 #include <benchmark/benchmark.h>
@@ -81,13 +75,7 @@ Fixture& Fix() {
       f.error = "cannot place the schema";
       return f;
     }
-    XEKAddStartHook(DKOutputSystemStartHook());
-    XEKAddStartHook(MPEngineStartHook());
-    XEKAddStartHook(XPLTextStartHook());
-    XEKAddStartHook(XPLFontStartHook());
-    XEKAddStartHook(XPLStructureStartHook());
-    XEKAddStartHook(XEKEPubHelperStartHook());
-    XEKAddStartHook(XPLEditingStartHook());
+    EPKAddEngineStartHooks();
     if (XEK_Initialize(W(f.dir + "/res").c_str(), W(f.dir + "/engine").c_str()) != 0) {
       f.error = "the engine did not start";
       return f;

@@ -11,19 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
 #include "engine/page/device/DKOutputTypes.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "fuzz/support/fuzzsupport.h"
 
 namespace {
@@ -54,13 +48,7 @@ const std::string& KitWork() {
 }
 
 bool Start() {
-  XEKAddStartHook(DKOutputSystemStartHook());
-  XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());
-  XEKAddStartHook(XPLFontStartHook());
-  XEKAddStartHook(XPLStructureStartHook());
-  XEKAddStartHook(XEKEPubHelperStartHook());
-  XEKAddStartHook(XPLEditingStartHook());
+  EPKAddEngineStartHooks();
   static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
   static const std::wstring work = W(qx::fuzz::TempDir() + "/engine");
   mkdir((qx::fuzz::TempDir() + "/engine").c_str(), 0700);

@@ -3,21 +3,15 @@
 // the books make_open_book_fixtures.py writes.
 #pragma once
 #include "engine/base/CDKRWLock.h"
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKOutline.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKCallBack.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
 #include "engine/model/font/CXPLFont.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
@@ -63,13 +57,7 @@ class EPKBookTest : public ::testing::Test {
   static void SetUpTestSuite() {
     fixtures_ = epub_test::FixtureDir("make_open_book_fixtures.py");
     engineDirs_ = std::make_unique<qx::test::TempDir>();
-    XEKAddStartHook(DKOutputSystemStartHook());
-    XEKAddStartHook(MPEngineStartHook());
-    XEKAddStartHook(XPLTextStartHook());
-    XEKAddStartHook(XPLFontStartHook());
-    XEKAddStartHook(XPLStructureStartHook());
-    XEKAddStartHook(XEKEPubHelperStartHook());
-    XEKAddStartHook(XPLEditingStartHook());
+    EPKAddEngineStartHooks();
     const std::string res = *engineDirs_ / "res", work = *engineDirs_ / "xek";
     // The in-memory document reads the engine's part schema from the resource folder.
     const char* bin = std::getenv("QX_BINARY_DIR");

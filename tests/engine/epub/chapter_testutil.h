@@ -3,18 +3,12 @@
 // EPUB kit started over it, and the chapter fixtures (make_chapter_fixtures.py) opened as books
 // laid out on 600 x 800 pixel pages at 96 dpi.
 #pragma once
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEPKBook.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
 
@@ -65,13 +59,7 @@ class KitTest : public ::testing::Test {
   static void SetUpTestSuite() {
     static bool hooked = false;
     if (!hooked) {
-      XEKAddStartHook(DKOutputSystemStartHook());
-      XEKAddStartHook(MPEngineStartHook());
-      XEKAddStartHook(XPLTextStartHook());
-      XEKAddStartHook(XPLFontStartHook());
-      XEKAddStartHook(XPLStructureStartHook());
-      XEKAddStartHook(XEKEPubHelperStartHook());
-      XEKAddStartHook(XPLEditingStartHook());
+      EPKAddEngineStartHooks();
       hooked = true;
     }
     dir_ = epub_test::FixtureDir("make_chapter_fixtures.py");

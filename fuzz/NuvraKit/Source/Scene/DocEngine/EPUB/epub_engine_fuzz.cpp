@@ -17,15 +17,9 @@
 #include "NuvraKit/Source/Setting/QXKSettingData.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "NuvraKit/Source/Shared/QXKLock.h"
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "platform/foundation/dataroot.h"
 
@@ -41,13 +35,7 @@ std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); 
 
 bool Start() {
   qx::SetDataRoot(qx::fuzz::TempDir());  // the engine's bookmark holder lives there
-  XEKAddStartHook(DKOutputSystemStartHook());
-  XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());
-  XEKAddStartHook(XPLFontStartHook());
-  XEKAddStartHook(XPLStructureStartHook());
-  XEKAddStartHook(XEKEPubHelperStartHook());
-  XEKAddStartHook(XPLEditingStartHook());
+  EPKAddEngineStartHooks();
   static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
   static const std::wstring work = W(qx::fuzz::TempDir() + "/engine");
   mkdir((qx::fuzz::TempDir() + "/engine").c_str(), 0700);

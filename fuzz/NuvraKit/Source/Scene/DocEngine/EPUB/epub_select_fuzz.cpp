@@ -15,19 +15,13 @@
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubSelectPage.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
 #include "NuvraKit/Source/Shared/QXKLock.h"
-#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/epub/CEPKChapter.h"
 #include "engine/epub/EKPieceModel.h"
 #include "engine/epub/EPKEntry.h"
-#include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/base/XEKIID.h"
 #include "engine/model/entry/XEKEntry.h"
-#include "engine/model/font/XPLFontStartHook.h"
-#include "engine/page/device/DKEngineStartHook.h"
-#include "engine/page/text/XPLTextStartHook.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/structure/CXEKEPubHelper.h"
-#include "engine/structure/XPLStructureStartHook.h"
 #include "fuzz/support/fuzzsupport.h"
 
 namespace {
@@ -35,13 +29,7 @@ namespace {
 std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 bool Start() {
-  XEKAddStartHook(DKOutputSystemStartHook());
-  XEKAddStartHook(MPEngineStartHook());
-  XEKAddStartHook(XPLTextStartHook());
-  XEKAddStartHook(XPLFontStartHook());
-  XEKAddStartHook(XPLStructureStartHook());
-  XEKAddStartHook(XEKEPubHelperStartHook());
-  XEKAddStartHook(XPLEditingStartHook());
+  EPKAddEngineStartHooks();
   static const std::wstring res = W(qx::fuzz::TempDir() + "/res");
   static const std::wstring work = W(qx::fuzz::TempDir() + "/engine");
   mkdir((qx::fuzz::TempDir() + "/engine").c_str(), 0700);
