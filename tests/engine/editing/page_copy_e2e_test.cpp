@@ -17,6 +17,7 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/structure/CXPLStructureRoot.h"
 #include "tests/engine/editing/editing_testutil.h"
+#include "tests/engine/editing/page_copy_testutil.h"
 
 #include <cairo.h>
 
@@ -33,21 +34,7 @@ using edit_test::EditingTest;
 
 namespace {
 
-// The books of the fixture script, written once per process.
-const std::string& Books() {
-  static auto* folder = new qx::test::TempDir();
-  static const bool made = [] {
-    std::string out;
-    const int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                            "/tests/engine/editing/page_copy_books.py " +
-                                            folder->path(),
-                                        &out);
-    EXPECT_EQ(0, rc) << out;
-    return rc == 0;
-  }();
-  EXPECT_TRUE(made);
-  return folder->path();
-}
+using page_copy_test::Books;
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -13,6 +13,7 @@
 #include "engine/page/units/CXPLImageUnits.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "tests/engine/editing/editing_testutil.h"
+#include "tests/engine/editing/page_copy_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,7 @@ using edit_test::EditingTest;
 
 namespace {
 
-const std::string& Books() {
-  static auto* folder = new qx::test::TempDir();
-  static const bool made = [] {
-    std::string out;
-    const int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                            "/tests/engine/editing/page_copy_books.py " +
-                                            folder->path(),
-                                        &out);
-    EXPECT_EQ(0, rc) << out;
-    return rc == 0;
-  }();
-  EXPECT_TRUE(made);
-  return folder->path();
-}
+using page_copy_test::Books;
 
 std::string Narrow(const CUnicodeString& s) {
   std::string out;
