@@ -1,12 +1,21 @@
 #include "tests/support/testenv.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "platform/foundation/clock.h"
@@ -54,6 +63,163 @@ int RunCommand(const std::string& command, std::string* out) {
   int status = pclose(p);
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Shared fixture folders. A folder is complete once it carries its final name: the command
+// writes into "<name>-<hash>.tmp.XXXXXX" and only a success renames that into place, so a
+// failed or killed run leaves nothing a later process would take for done. One flock'ed file
+// per name makes concurrent processes (and threads: each opens the file anew) wait for the
+// first instead of generating again; the lock holder also clears leftovers of killed runs and
+// the folders of older hashes.
+namespace {
+
+// Files up to this size are hashed by content; larger ones (built tools) by size and time.
+constexpr off_t kHashByContentMax = 1 << 20;
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Add(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void AddField(const std::string& s) {  // length first, so fields cannot run together
+    uint64_t n = s.size();
+    Add(&n, sizeof n);
+    Add(s.data(), s.size());
+  }
+};
+
+std::string FixtureHash(const std::string& command, const std::vector<std::string>& inputs) {
+  Fnv fnv;
+  fnv.AddField(command);
+  for (const std::string& path : inputs) {
+    fnv.AddField(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      fnv.AddField("<missing>");
+    } else if (st.st_size <= kHashByContentMax) {
+      fnv.AddField(ReadFile(path));
+    } else {
+      fnv.AddField(std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                   std::to_string(st.st_mtim.tv_nsec));
+    }
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv.h));
+  return hex;
+}
+
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a folder entry is one of name's folders, finished ("<name>-<16 hex>") or not.
+bool IsFixtureEntry(const std::string& entry, const std::string& name) {
+  if (entry.compare(0, name.size() + 1, name + "-") != 0) return false;
+  const std::string rest = entry.substr(name.size() + 1);
+  if (rest.size() < 16 || rest.find_first_not_of("0123456789abcdef") < 16) return false;
+  return rest.size() == 16 || rest.compare(16, 5, ".tmp.") == 0;
+}
+
+void RemoveOthers(const std::string& root, const std::string& name, const std::string& keep) {
+  DIR* d = opendir(root.c_str());
+  if (!d) return;
+  std::vector<std::string> doomed;
+  while (dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry != keep && IsFixtureEntry(entry, name)) doomed.push_back(root + "/" + entry);
+  }
+  closedir(d);
+  for (const std::string& path : doomed) RemoveTree(path);
+}
+
+// Runs the command into folder; false (and a test failure with its output) when it fails.
+bool MakeFixtures(const std::string& command, const std::string& folder) {
+  std::string out;
+  const int rc = RunCommand(command + " " + ShellQuote(folder) + " 2>&1", &out);
+  if (rc == 0) return true;
+  ADD_FAILURE() << "fixture command failed (exit " << rc << "): " << command << "\n" << out;
+  return false;
+}
+
+// Without a build folder: a private folder, removed when the process ends.
+std::string PrivateFixtureDir(const std::string& command) {
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<TempDir>> made;
+  auto dir = std::make_unique<TempDir>();
+  const std::string path = dir->path();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    made.push_back(std::move(dir));
+  }
+  MakeFixtures(command, path);
+  return path;
+}
+
+// Holds an exclusive flock on a file for the object's life.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) close(fd_);  // releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string SharedFixtureDir(const std::string& name, const std::string& command,
+                             const std::vector<std::string>& inputs) {
+  const char* bin = std::getenv("QX_BINARY_DIR");
+  char* real = bin && *bin ? realpath(bin, nullptr) : nullptr;
+  if (!real) return PrivateFixtureDir(command);
+  const std::string root = std::string(real) + "/test-fixtures";
+  std::free(real);
+  const std::string leaf = name + "-" + FixtureHash(command, inputs);
+  const std::string done = root + "/" + leaf;
+  if (IsDir(done)) return done;  // complete: only a finished run carries this name
+  if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
+    ADD_FAILURE() << "cannot make " << root << ": " << std::strerror(errno);
+    return done;
+  }
+  FileLock lock(root + "/" + name + ".lock");
+  if (!lock.ok()) {
+    ADD_FAILURE() << "cannot lock " << root << "/" << name << ".lock: " << std::strerror(errno);
+    return done;
+  }
+  if (IsDir(done)) return done;  // made while we waited
+  RemoveOthers(root, name, leaf);
+  std::string temp = done + ".tmp.XXXXXX";
+  if (!mkdtemp(temp.data())) {
+    ADD_FAILURE() << "cannot make a folder beside " << done << ": " << std::strerror(errno);
+    return done;
+  }
+  if (!MakeFixtures(command, temp)) {
+    RemoveTree(temp);
+    return done;
+  }
+  chmod(temp.c_str(), 0755);  // mkdtemp's 0700 would keep other users' runs out
+  if (rename(temp.c_str(), done.c_str()) != 0) {
+    ADD_FAILURE() << "cannot rename " << temp << " to " << done << ": " << std::strerror(errno);
+    RemoveTree(temp);
+  }
+  return done;
 }
 
 std::string SourceDir() {

@@ -41,15 +41,10 @@ std::string Join(const std::vector<unsigned long>& v) {
 int Run(const std::string& command, std::string* out) { return qx::test::RunCommand(command, out); }
 
 const std::string& Fixtures() {
-  static qx::test::TempDir dir;
-  static bool made = false;
-  if (!made) {
-    made = true;
-    std::string out;
-    int rc = Run(Script() + " make " + Quote(dir.path()) + " 2>&1", &out);
-    if (rc != 0) ADD_FAILURE() << "fixture script failed: " << out;
-  }
-  return dir.path();
+  static const std::string dir = qx::test::SharedFixtureDir(
+      "fonts", Script() + " make",
+      {qx::test::SourceDir() + "/tests/engine/font/font_fixtures.py"});
+  return dir;
 }
 
 std::string Fixture(const std::string& name) { return Fixtures() + "/" + name; }

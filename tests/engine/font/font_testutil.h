@@ -1,4 +1,4 @@
-// Shared helpers of the font tests: the fixture fonts (made once per test binary by
+// Shared helpers of the font tests: the fixture fonts (made once per build by
 // font_fixtures.py with Debian's python3 and fontTools), the independent fontTools check of a
 // subset, and FreeType's view of a font.
 #pragma once
@@ -13,7 +13,8 @@ namespace font_test {
 extern const char* const kDejaVu;
 extern const char* const kZenHei;
 
-/// The folder holding the fixture fonts and expect.txt.
+/// The folder holding the fixture fonts and expect.txt, shared by the build's test processes:
+/// read only.
 const std::string& Fixtures();
 std::string Fixture(const std::string& name);
 std::wstring W(const std::string& s);

@@ -1,4 +1,4 @@
-// What the document-model tests share: the fixture packages (written once per test binary by
+// What the document-model tests share: the fixture packages (written once per build by
 // tests/engine/model/ktvf_fixtures.py), a started engine, and caller file operations over a
 // file on disk.
 #pragma once
@@ -10,28 +10,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace ktvf_test {
 
-/// The folder holding every fixture package; fails the test when the script does not run.
-/// The binary XML book (sxc.ktvf) is made with the build's sxc tool and part schema.
+/// The folder holding every fixture package and the reader books (goto_books.py), made once
+/// for all test processes of the build: read only, saves go to a private copy (PackageCopy).
+/// Fails the test when a script does not run. With the build tree named (CTest names it), the
+/// binary XML book (sxc.ktvf) is made too, with the build's sxc tool and part schema.
 inline const std::string& Fixtures() {
-  static qx::test::TempDir* dir = [] {
-    auto* made = new qx::test::TempDir();
-    // CTest names the build tree; a binary run by hand makes the plain books only.
+  static const std::string dir = [] {
+    const std::string src = qx::test::SourceDir();
+    const std::string script =
+        "python3 -B " + qx::test::ShellQuote(src + "/tests/engine/model/ktvf_fixtures.py");
+    std::vector<std::string> inputs = {src + "/tests/engine/model/ktvf_fixtures.py",
+                                       src + "/tests/engine/editing/goto_books.py",
+                                       src + "/tools/pkgcheck/pkgcheck.py",
+                                       src + "/tools/pkgcheck/clusters.py",
+                                       src + "/tools/pkgcheck/pkgformat.py"};
+    std::string sxc;
     const char* bin = std::getenv("QX_BINARY_DIR");
-    const std::string binary = bin ? bin : "";
-    const std::string sxc = binary.empty() ? std::string()
-                                           : " --sxc " + binary + "/tools/sxc/sxc " + binary +
-                                                 "/ktvf-resources/Schema.bsg";
-    std::string out;
-    int rc = qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                      "/tests/engine/model/ktvf_fixtures.py " + made->path() + sxc,
-                                  &out);
-    EXPECT_EQ(0, rc) << out;
-    return made;
+    if (bin && *bin) {
+      const std::string tool = std::string(bin) + "/tools/sxc/sxc";
+      const std::string schema = std::string(bin) + "/ktvf-resources/Schema.bsg";
+      sxc = " --sxc " + qx::test::ShellQuote(tool) + " " + qx::test::ShellQuote(schema);
+      inputs.push_back(tool);
+      inputs.push_back(schema);
+    }
+    // The scripts take the folder first, so a shell function places the appended one.
+    const std::string command =
+        "make_books() { " + script + " \"$1\"" + sxc + " && " + script + " \"$1\" --reader && " +
+        "python3 -B " + qx::test::ShellQuote(src + "/tests/engine/editing/goto_books.py") +
+        " \"$1\"; }; make_books";
+    return qx::test::SharedFixtureDir("ktvf", command, inputs);
   }();
-  return dir->path();
+  return dir;
 }
 
 inline std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }

@@ -24,6 +24,16 @@ std::string Sha1(const unsigned char* p, size_t n) {
 }
 std::string Script() { return Quote(qx::test::SourceDir() + "/tests/engine/storage/clusters_fixture.py"); }
 
+// The independent writer's clusters, made once for the build's test processes: read only, so
+// what a test writes goes to a folder of its own.
+const std::string& Clusters() {
+  static const std::string dir = qx::test::SharedFixtureDir(
+      "clusters", "python3 -B " + Script() + " make",
+      {qx::test::SourceDir() + "/tests/engine/storage/clusters_fixture.py",
+       qx::test::SourceDir() + "/tools/pkgcheck/clusters.py"});
+  return dir;
+}
+
 std::string DumpIfc(CXSLImageFileCluster& ifc, uint32_t images) {
   std::string out;
   for (uint32_t n = 1; n <= images; ++n) {
@@ -39,15 +49,16 @@ std::string DumpIfc(CXSLImageFileCluster& ifc, uint32_t images) {
 }  // namespace
 
 TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
+  const std::string fixtures = Clusters();
   qx::test::TempDir dir;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
   for (const char* name : {"ifc_v2.bin", "ifc_v1.bin", "ifc_section_zlib.bin", "ifc_image_zlib.bin"}) {
     SCOPED_TRACE(name);
-    std::string bytes = qx::test::ReadFile(dir / name);
+    const std::string path = fixtures + "/" + name;
+    std::string bytes = qx::test::ReadFile(path);
     CXSLImageFileCluster ifc;
     ASSERT_EQ(0, ifc.Load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     std::string want;
-    ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(dir / name), &want));
+    ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(path), &want));
     EXPECT_EQ(want, DumpIfc(ifc, 6));
     EXPECT_EQ(nullptr, ifc.At(6));  // past the second section's two images
     EXPECT_EQ(nullptr, ifc.At(7));
@@ -87,8 +98,7 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
 // section or its data, and each must get the bytes a lone reader gets, at a pointer that stays
 // put while the others go on.
 TEST(CXSLImageFileCluster, ThreadsShareLazilyInflatedImages) {
-  qx::test::TempDir dir;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
+  const std::string fixtures = Clusters();
   struct Case { const char* name; const char* file; };
   const Case kCases[] = {
       {"section inflated on first use", "ifc_section_zlib.bin"},
@@ -99,7 +109,7 @@ TEST(CXSLImageFileCluster, ThreadsShareLazilyInflatedImages) {
   constexpr uint32_t kImages = 5;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::string bytes = qx::test::ReadFile(dir / c.file);
+    std::string bytes = qx::test::ReadFile(fixtures + "/" + c.file);
     const auto* buffer = reinterpret_cast<const unsigned char*>(bytes.data());
     CXSLImageFileCluster alone;
     ASSERT_EQ(0, alone.Load(buffer, bytes.size()));
@@ -144,8 +154,7 @@ TEST(CXSLImageFileCluster, ThreadsShareLazilyInflatedImages) {
 
 TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
   qx::test::TempDir dir;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
-  std::wstring in = W(dir / "efc.bin"), out = W(dir / "ours.bin");
+  std::wstring in = W(Clusters() + "/efc.bin"), out = W(dir / "ours.bin");
   CEosFileStream file(in.c_str(), true);
   CXSLEmbeddedFontCluster efc;
   ASSERT_EQ(0, efc.Load(&file));
@@ -201,8 +210,7 @@ TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
 // Fonts that could not be read get no index record, and the count says so.
 TEST(CXSLEmbeddedFontCluster, SavedCountIsTheRecordsWritten) {
   qx::test::TempDir dir;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " make " + Quote(dir.path()), nullptr));
-  std::wstring in = W(dir / "efc_kind2.bin"), out = W(dir / "saved.bin");
+  std::wstring in = W(Clusters() + "/efc_kind2.bin"), out = W(dir / "saved.bin");
   CEosFileStream file(in.c_str(), true);
   CXSLEmbeddedFontCluster efc;
   ASSERT_EQ(0, efc.Load(&file));

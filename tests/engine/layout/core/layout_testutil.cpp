@@ -31,15 +31,12 @@ std::string FontScript() {
 int Run(const std::string& command, std::string* out) { return qx::test::RunCommand(command, out); }
 
 const std::string& Fonts() {
-  static qx::test::TempDir dir;
-  static bool made = false;
-  if (!made) {
-    made = true;
-    std::string out;
-    int rc = Run(FontScript() + " make " + Quote(dir.path()) + " 2>&1", &out);
-    if (rc != 0) ADD_FAILURE() << "font script failed: " << out;
-  }
-  return dir.path();
+  // layout_fonts.py borrows the GSUB writer of font_fixtures.py.
+  static const std::string dir = qx::test::SharedFixtureDir(
+      "layout-fonts", FontScript() + " make",
+      {qx::test::SourceDir() + "/tests/engine/layout/core/layout_fonts.py",
+       qx::test::SourceDir() + "/tests/engine/font/font_fixtures.py"});
+  return dir;
 }
 
 std::string Font(const std::string& name) { return Fonts() + "/" + name; }

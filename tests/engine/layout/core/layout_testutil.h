@@ -1,5 +1,5 @@
 // Shared helpers of the layout library tests: the committed resource folder, the fixture
-// fonts (made once per test binary by layout_fonts.py with Debian's python3 and fontTools),
+// fonts (made once per build by layout_fonts.py with Debian's python3 and fontTools),
 // and a started library for a test's duration.
 #pragma once
 #include "tests/support/testenv.h"
@@ -15,7 +15,7 @@ extern const char* const kUMing;  // a CJK face with "vert" forms
 /// The engine's resource folder in the source tree (holds Resource/Hyphen and
 /// Resource/GuessLanguage).
 std::string ResourceDir();
-/// The folder of the fixture fonts.
+/// The folder of the fixture fonts, shared by the build's test processes: read only.
 const std::string& Fonts();
 std::string Font(const std::string& name);
 std::wstring W(const std::string& utf8);

@@ -1,11 +1,14 @@
-// The packages the fixture scripts of this folder write, each script run once per test binary,
+// The packages the fixture scripts of this folder write, each script run once per build,
 // and a test base that opens one of them.
 #pragma once
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/entry/XEKEntry.h"
@@ -14,21 +17,37 @@
 
 namespace units_test {
 
-/// The path of package `name` written by `script` (a script of tests/engine/page/units).
+/// The path of package `name` written by `script` (a script of tests/engine/page/units, or
+/// one of another folder named relative to it). Each script runs once for all test processes
+/// of the build, so the package is read only: a test that saves works on a copy.
 inline std::string FixturePackage(const std::string& script, const std::string& name) {
   static std::mutex lock;
-  static auto* made = new std::map<std::string, qx::test::TempDir*>();  // kept to the end
+  static auto* made = new std::map<std::string, std::string>();  // kept to the end
   std::lock_guard<std::mutex> guard(lock);
-  qx::test::TempDir*& dir = (*made)[script];
-  if (!dir) {
-    dir = new qx::test::TempDir();
-    std::string out;
-    EXPECT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/page/units/" + script + " " + dir->path(),
-                                      &out))
-        << out;
+  std::string& dir = (*made)[script];
+  if (dir.empty()) {
+    const std::string src = qx::test::SourceDir();
+    const std::string path = src + "/tests/engine/page/units/" + script;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::string stem = path.substr(folder.size() + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    // The scripts build on the package writer and may import the scripts beside them.
+    std::vector<std::string> inputs = {src + "/tests/engine/model/ktvf_fixtures.py",
+                                       src + "/tools/pkgcheck/pkgcheck.py",
+                                       src + "/tools/pkgcheck/clusters.py",
+                                       src + "/tools/pkgcheck/pkgformat.py"};
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (entry.size() > 3 && entry.compare(entry.size() - 3, 3, ".py") == 0)
+          inputs.push_back(folder + "/" + entry);
+      }
+      closedir(d);
+      std::sort(inputs.begin(), inputs.end());  // the hash must not hang on the listing order
+    }
+    dir = qx::test::SharedFixtureDir(stem, "python3 -B " + qx::test::ShellQuote(path), inputs);
   }
-  return *dir / name;
+  return dir + "/" + name;
 }
 
 /// The path of fixture `name` ("units.ktvf", "pages.ktvf", "levels.ktvf").
