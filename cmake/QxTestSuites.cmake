@@ -16,6 +16,8 @@ endif()
 if(NOT EXISTS "${qx_list_file}" OR "${QX_EXE}" IS_NEWER_THAN "${qx_list_file}" OR
    "${QX_INCLUDE_FILE}" IS_NEWER_THAN "${qx_list_file}" OR
    "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${qx_list_file}")
+  # Listing allocates next to nothing: the leak check's scan at exit would double its cost.
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
   execute_process(COMMAND "${QX_EXE}" --gtest_list_tests
     WORKING_DIRECTORY "${QX_WORKDIR}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 120)
