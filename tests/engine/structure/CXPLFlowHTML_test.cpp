@@ -196,15 +196,17 @@ TEST_F(FlowHTML, ParagraphsPagesSectionsAndRanges) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     wchar_t* html = nullptr;
-    if (c.kind == 0)
-      EXPECT_EQ(c.expect, wide(root_->GetPageAsHTML(c.a, html), html,
-                               &CXPLStructureRoot::FreePageHTML, root_));
-    else if (c.kind == 1)
-      EXPECT_EQ(c.expect, wide(root_->GetSectionAsHTML(c.a, html), html,
-                               &CXPLStructureRoot::FreeSectionHTML, root_));
-    else
-      EXPECT_EQ(c.expect, wide(root_->GetRangeAsHTML(c.from, c.to, html), html,
-                               &CXPLStructureRoot::FreeRangeHTML, root_));
+    // The call sets html, so it runs before html is read: argument order is unspecified.
+    if (c.kind == 0) {
+      const long rc = root_->GetPageAsHTML(c.a, html);
+      EXPECT_EQ(c.expect, wide(rc, html, &CXPLStructureRoot::FreePageHTML, root_));
+    } else if (c.kind == 1) {
+      const long rc = root_->GetSectionAsHTML(c.a, html);
+      EXPECT_EQ(c.expect, wide(rc, html, &CXPLStructureRoot::FreeSectionHTML, root_));
+    } else {
+      const long rc = root_->GetRangeAsHTML(c.from, c.to, html);
+      EXPECT_EQ(c.expect, wide(rc, html, &CXPLStructureRoot::FreeRangeHTML, root_));
+    }
   }
   root_->FreePageHTML(nullptr);
   root_->FreeSectionHTML(nullptr);
