@@ -33,7 +33,7 @@ function(qx_target_sources target)
     if(n GREATER 1)
       math(EXPR batches "(${n} + ${QX_UNITY_BATCH} - 1) / ${QX_UNITY_BATCH}")
       math(EXPR size "(${n} + ${batches} - 1) / ${batches}")
-      set(srcs ${rest})
+      set(made "")
       set(text "")
       set(k 0)
       set(b 0)
@@ -45,7 +45,7 @@ function(qx_target_sources target)
         if(k EQUAL size)
           set(out "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${b}.cpp")
           file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
-          list(APPEND srcs "${out}")
+          list(APPEND made "${out}")
           set(text "")
           set(k 0)
           math(EXPR b "${b} + 1")
@@ -54,8 +54,14 @@ function(qx_target_sources target)
       if(NOT text STREQUAL "")
         set(out "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${b}.cpp")
         file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
-        list(APPEND srcs "${out}")
+        list(APPEND made "${out}")
       endif()
+      # GCC takes an included source for a header and warns of every type in an unnamed
+      # namespace that a named one (a test's class) derives from; in a batch that says nothing.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${made} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
+      set(srcs ${rest} ${made})
       # The joined sources stay in the target for editors, compiled only through their batch.
       set_source_files_properties(${joined} PROPERTIES HEADER_FILE_ONLY ON)
       list(APPEND srcs ${joined})
@@ -143,6 +149,12 @@ set(QX_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cstdint> <cstdio> <cstdlib>
     <functional> <map> <memory> <set> <sstream> <string> <thread> <utility> <vector>
     CACHE STRING "Headers precompiled for test sources")
 
+# GCC refuses a precompiled header when a macro is defined for the source and not for the
+# header: SDL's compile flags define _REENTRANT, so every test source and the header define it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QX_TEST_PCH_DEFINES _REENTRANT)
+endif()
+
 # clang's driver finds <header>.pch beside a header given with -include, so the header is
 # named the way GCC's is: an option the compiler cache rewrites relative to the source root,
 # where CMake's -Xclang form would key every compile with this checkout's path.
@@ -166,6 +178,9 @@ function(qx_test_pch_target)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(qx_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+  if(QX_TEST_PCH_DEFINES)
+    target_compile_definitions(qx_test_pch PRIVATE ${QX_TEST_PCH_DEFINES})
   endif()
   target_precompile_headers(qx_test_pch PRIVATE ${QX_TEST_PCH_HEADERS})
   # The header embeds this build folder's path, so the cache would miss every test compile in
@@ -192,7 +207,7 @@ function(qx_test_pch_target)
     message(FATAL_ERROR "QX_PCH: the precompiled headers do not preprocess (${rc})")
   endif()
   string(MD5 sum "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS}
-    ${QX_TEST_COMPILE_OPTIONS} ${QX_SANITIZE} ${QX_TSAN} ${headers_text}")
+    ${QX_TEST_COMPILE_OPTIONS} ${QX_TEST_PCH_DEFINES} ${QX_SANITIZE} ${QX_TSAN} ${headers_text}")
   foreach(ext pch gch)
     file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/CMakeFiles/qx_test_pch.dir/cmake_pch.hxx.${ext}.sum"
          CONTENT "${sum}\n")
@@ -227,6 +242,9 @@ function(qx_test target)
   endif()
   if(TARGET qx_test_pch)
     target_precompile_headers(${target} REUSE_FROM qx_test_pch)
+    if(QX_TEST_PCH_DEFINES)
+      target_compile_definitions(${target} PRIVATE ${QX_TEST_PCH_DEFINES})
+    endif()
   endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
