@@ -636,7 +636,8 @@ long CXPLActionEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VERSI
     if (rc) return rc;
     written = true;
   }
-  return written ? 0 : XPLR_ACED_NOOPWRITTEN;
+  if (written) return 0;
+  return XPLR_ACED_NOOPWRITTEN;
 }
 
 // ---- Region areas

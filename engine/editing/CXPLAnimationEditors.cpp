@@ -210,7 +210,8 @@ long CXPLAnimationEditor::Write(IEosXMLSAXWriter* w, KTVF_SUBSET subset, KTVF_VE
     if (long rc = w->WriteEndElement(element)) return DKSiteCode(rc, XPLR_ANED_OP_END);
     written = true;
   }
-  return written ? 0 : XPLR_ANED_NOOPWRITTEN;
+  if (written) return 0;
+  return XPLR_ANED_NOOPWRITTEN;
 }
 
 // ---- Operations

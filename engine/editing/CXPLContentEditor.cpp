@@ -550,9 +550,9 @@ long CXPLPageBlockEditor::WriteBaseUnitAttributes(IEosXMLSAXWriter* writer) {
     CXPLParserContext* context = Block()->GetParserContext();
     id = (context ? context->GetMaxUnitID() : 0) - id;
   }
-  return WriteAttribute(writer, C5XML_ID, id) == 0
-             ? 0
-             : (temporary ? XPLR_UED_WRITE_TEMPID : XPLR_UED_WRITE_ID);
+  if (WriteAttribute(writer, C5XML_ID, id) == 0) return 0;
+  if (temporary) return XPLR_UED_WRITE_TEMPID;
+  return XPLR_UED_WRITE_ID;
 }
 
 long CXPLPageBlockEditor::Write(IEosXMLSAXWriter* writer, KTVF_SUBSET subset,
@@ -647,7 +647,8 @@ long CXPLPageBlockEditor::SetAnchorName(const wchar_t* name) {
 long CXPLPageBlockEditor::InitEmptyPageBlock() {
   CXPLPageBlock* block = Block();
   if (!block->m_pUnits) block->m_pUnits = new (std::nothrow) std::vector<CXPLBaseUnit*>();
-  return block->m_pUnits ? 0 : DKR_OUTOFMEMORY;
+  if (block->m_pUnits) return 0;
+  return DKR_OUTOFMEMORY;
 }
 
 long CXPLPageBlockEditor::AddPageBlock(CXPLPageBlock*& out) {

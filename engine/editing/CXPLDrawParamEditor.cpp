@@ -73,9 +73,9 @@ long XPLWriteUnitIDAttribute(IEosXMLSAXWriter* writer, const CXPLBaseUnit* unit)
     CXPLParserContext* context = unit->GetParserContext();
     id = (context ? context->GetMaxUnitID() : 0) - id;
   }
-  return xpl_write::Attribute(writer, C5XML_ID, id) == 0
-             ? 0
-             : (temporary ? XPLR_UED_WRITE_TEMPID : XPLR_UED_WRITE_ID);
+  if (xpl_write::Attribute(writer, C5XML_ID, id) == 0) return 0;
+  if (temporary) return XPLR_UED_WRITE_TEMPID;
+  return XPLR_UED_WRITE_ID;
 }
 
 // ---- Colour space

@@ -79,7 +79,10 @@ long SetMediaFile(CXPLGraphicUnitEditor& editor, CXPLMedia* media, const wchar_t
 // A unit read back for a copy has no file editor yet; its file still has to go with it.
 long MoveMediaFile(CXPLMedia* media, const __XPLPAGEMOVEPARAM& param, const __XPLPAGEMOVEVAR& var) {
   CXPLEditorObject* editor = media->m_file.GetEditorObj();
-  if (!editor) return media->m_file.GetLocation().IsEmpty() ? 0 : DKR_OUTOFMEMORY;
+  if (!editor) {
+    if (media->m_file.GetLocation().IsEmpty()) return 0;
+    return DKR_OUTOFMEMORY;
+  }
   return editor->DoChangeForMove(param, var);
 }
 

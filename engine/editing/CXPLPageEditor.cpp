@@ -436,7 +436,8 @@ long CXPLPageEditor::FindGraphicRef(long id, CXPLGraphicRef*& ref) const {
   CXPLPage* page = Page();
   if (page->Parse(XPL_PAGE_PARSED_RESOURCES) != 0 || !page->m_pContent) return DKR_OUTOFMEMORY;
   ref = FindInContent(page->m_pContent.get(), id);
-  return ref ? 0 : XPLR_PED_NOREF;
+  if (ref) return 0;
+  return XPLR_PED_NOREF;
 }
 
 long CXPLPageEditor::RemoveGraphicRefByID(long id, bool removeUnit) {

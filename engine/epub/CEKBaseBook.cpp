@@ -265,8 +265,10 @@ long CEKBaseBook::ParseBasicInfo() {
   if (m_lStatus == 0) return EKR_OK;
   if (m_lStatus != -1) return EKR_BOOK_FAILEDBEFORE;
   // A book made for a path always made its container: without one, memory ran out.
-  if (!container) return m_ownedContainer || m_strPath.IsEmpty() ? EKR_BOOK_NOCONTAINER
-                                                                  : EKR_OUTOFMEMORY;
+  if (!container) {
+    if (m_ownedContainer || m_strPath.IsEmpty()) return EKR_BOOK_NOCONTAINER;
+    return EKR_OUTOFMEMORY;
+  }
   m_pBookInfo.reset();
   m_lStatus = ReadPackage(container);
   return m_lStatus;

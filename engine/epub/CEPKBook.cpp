@@ -509,7 +509,8 @@ long CEPKBook::GenerateChapterInfoLocked() {
       if (size > 0 && m_lTotalChapterSize <= LONG_MAX - size) m_lTotalChapterSize += size;
     }
   }
-  return m_lTotalChapterSize > 0 ? EKR_OK : EKR_EPKBOOK_SIZEZERO;
+  if (m_lTotalChapterSize > 0) return EKR_OK;
+  return EKR_EPKBOOK_SIZEZERO;
 }
 
 double CEPKBook::MMToKTVFUnit(double mm) const {

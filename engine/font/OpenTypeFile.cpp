@@ -212,7 +212,8 @@ long OpenTypeFile::InterpretePREP() {
 
 long OpenTypeFile::InterpreteCFF() {
   CTTFSpan t;
-  return TableSpan("CFF ", t) ? DKR_OK : OTF_TABLE_MISSING;
+  if (TableSpan("CFF ", t)) return DKR_OK;
+  return OTF_TABLE_MISSING;
 }
 
 long OpenTypeFile::InterpreteHhea() {
@@ -244,7 +245,8 @@ long OpenTypeFile::InterpreteOS2() {
   CTTFSpan t;
   bool found = TableSpan("OS/2", t);
   m_os2 = std::make_unique<CTT_OS2>(found ? t : CTTFSpan());
-  return found ? DKR_OK : OTF_TABLE_MISSING;
+  if (found) return DKR_OK;
+  return OTF_TABLE_MISSING;
 }
 
 long OpenTypeFile::InterpreteGSUB() {

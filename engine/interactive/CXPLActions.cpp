@@ -153,7 +153,8 @@ XPL_OP_INTERFACES(CXPLRunScriptActionOp, IXEKRunScriptActionOp, XEK_IID_IXEKRunS
 long CXPLGotoActionOp::GetActionData(void* out) const {
   if (!out) return DKR_INVALIDARG;
   auto* data = static_cast<__XEK_GOTOACTIONDATA*>(out);
-  return m_dest.FillData(this, *data) ? XPLR_ACT_GOTO_BADTYPE : DKR_OK;
+  if (m_dest.FillData(this, *data)) return XPLR_ACT_GOTO_BADTYPE;
+  return DKR_OK;
 }
 
 long CXPLGotoRActionOp::GetActionData(void* out) const {
@@ -161,7 +162,8 @@ long CXPLGotoRActionOp::GetActionData(void* out) const {
   auto* data = static_cast<__XEK_GOTORACTIONDATA*>(out);
   data->newWindow = m_bNewWindow;
   CopyText(m_strFile, data->file, kXEKActionFileChars);
-  return m_dest.FillData(this, data->dest) ? XPLR_ACT_GOTOR_BADTYPE : DKR_OK;
+  if (m_dest.FillData(this, data->dest)) return XPLR_ACT_GOTOR_BADTYPE;
+  return DKR_OK;
 }
 
 long CXPLLaunchActionOp::SetParent(CXPLObject* parent) {
@@ -224,7 +226,8 @@ const wchar_t* CXPLURIActionOp::GetBase() const { return TextOrEmpty(m_strBase);
 long CXPLSoundActionOp::UpdateData(CXPLResource* resource) {
   if (!resource) return DKR_INVALIDARG;
   if (m_nResourceID != 0) m_pSound = XPLLookUpBaseUnit(resource, m_nResourceID, XEK_UNIT_AUDIO);
-  return m_pSound ? DKR_OK : XPLR_ACT_SOUND_MISSING;
+  if (m_pSound) return DKR_OK;
+  return XPLR_ACT_SOUND_MISSING;
 }
 
 long CXPLSoundActionOp::GetActionData(void* out) const {
@@ -257,7 +260,8 @@ long CXPLResetActionOp::GetActionData(void* out) const {
 long CXPLRunScriptActionOp::UpdateData(CXPLResource* resource) {
   if (!resource) return DKR_INVALIDARG;
   if (m_nScriptID != 0) m_pScript = XPLLookUpBaseUnit(resource, m_nScriptID, XEK_UNIT_SCRIPT);
-  return m_pScript ? DKR_OK : XPLR_ACT_SCRIPT_MISSING;
+  if (m_pScript) return DKR_OK;
+  return XPLR_ACT_SCRIPT_MISSING;
 }
 
 long CXPLRunScriptActionOp::GetActionData(void* out) const {

@@ -61,7 +61,8 @@ long CXPLFormData::LoadFormData(CXPLParserContext* context, const CUnicodeString
   std::unique_ptr<unsigned char[]> hold(bytes);
   if (rc != 0) return DKSiteCode(rc, XPLR_FORMDATA_LOAD_READ);
   m_pDocument = OpenData(bytes, length);
-  return m_pDocument ? 0 : XPLR_FORMDATA_LOAD_XML;
+  if (m_pDocument) return 0;
+  return XPLR_FORMDATA_LOAD_XML;
 }
 
 long CXPLFormData::SetFormData(CXPLParserContext* context, const unsigned char* data,
@@ -88,7 +89,8 @@ long CXPLFormData::SaveFormData(CXPLParserContext* context, const CUnicodeString
 long CXPLFormData::GetTextOfXPath(const CUnicodeString& path, CUnicodeString& text) const {
   if (path.IsEmpty() || !m_pDocument) return XPLR_FORMDATA_NOPATH;
   text.Empty();
-  return m_pDocument->GetTextOfXPath(path, text) == 0 ? 0 : DKR_FAILED;
+  if (m_pDocument->GetTextOfXPath(path, text) == 0) return 0;
+  return DKR_FAILED;
 }
 
 long CXPLFormData::SetTextOfXPath(const CUnicodeString& path, const CUnicodeString& text) {

@@ -164,7 +164,8 @@ long CXPLMedia::OpenFile(const CXPLContainerFile& file, IXEKCBFileOP*& op) {
   DKStreamPtr pending;
   if (file.OpenPendingData(pending) != 0) return XPLGetContainerFileStream(file, op);
   op = new (std::nothrow) CXEKStream2FileOp(std::move(pending));
-  return op ? 0 : DKR_OUTOFMEMORY;
+  if (op) return 0;
+  return DKR_OUTOFMEMORY;
 }
 
 long CXPLMedia::FreeFile(__DKFILEINFO& info) {

@@ -118,7 +118,8 @@ long COCFContainer::DoLoad(DKStreamPtr source) {
     if (chars <= 0 || !wide) {
       delete[] wide;
       DoUnload();
-      return chars == DK_UTF8_NOMEMORY ? DKR_OUTOFMEMORY : DKR_OCF_SCAN_NAMEUTF8;
+      if (chars == DK_UTF8_NOMEMORY) return DKR_OUTOFMEMORY;
+      return DKR_OCF_SCAN_NAMEUTF8;
     }
     CUnicodeString key(wide);
     delete[] wide;

@@ -546,7 +546,8 @@ long CXPLStructureAutoBuilder::ParseToParagraph(unsigned index, CXPLPageProvider
     }
     ++m_nNextPage;
   }
-  return index < m_paragraphs.size() ? DKR_OK : XPLR_AUTOBUILD_NOTREACHED;
+  if (index < m_paragraphs.size()) return DKR_OK;
+  return XPLR_AUTOBUILD_NOTREACHED;
 }
 
 long CXPLStructureAutoBuilder::ParseToEnd(CXPLPageProvider* provider) {

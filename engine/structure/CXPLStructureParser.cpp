@@ -83,7 +83,8 @@ long CXPLStructureParser::Start(CXPLStructureRoot* root) {
     return XPLR_STRUCTPARSER_THREAD;
   }
   ParseToParagraph(0, nullptr);
-  return HasFailed() ? XPLR_STRUCTPARSER_FAILED : DKR_OK;
+  if (HasFailed()) return XPLR_STRUCTPARSER_FAILED;
+  return DKR_OK;
 }
 
 bool CXPLStructureParser::IsFinished() const {
@@ -134,7 +135,8 @@ long CXPLStructureParser::ParseToParagraph(unsigned index, CXPLPageProvider*) {
   // The thread set "ready" for the last time in the step that finished it: nothing waits on
   // the events any more.
   if (finished) DestroyEvents();
-  return reached ? DKR_OK : XPLR_STRUCTPARSER_NOTREACHED;
+  if (reached) return DKR_OK;
+  return XPLR_STRUCTPARSER_NOTREACHED;
 }
 
 long CXPLStructureParser::ParseToEnd(CXPLPageProvider* provider) {

@@ -300,7 +300,10 @@ long CXPLDocument::ParseDoc() {
 long CXPLDocument::PostParse() {
   CXPLParserContext* context = GetParserContext();
   // A document read on its own keeps what it read; the file's documents go on below.
-  if (!m_pFile) return (m_pCommonData && m_pPages) ? 0 : DKR_FAILED;
+  if (!m_pFile) {
+    if (m_pCommonData && m_pPages) return 0;
+    return DKR_FAILED;
+  }
   if (!context) return XPLR_DOC_POST_NOCONTEXT;
   if (!m_pCommonData || !m_pPages) return DKR_FAILED;
   if (m_pCommonData->m_pPublicRes) {

@@ -182,7 +182,8 @@ void CXPLDocument::SetSignatureList(CXPLSignatures* list) {
 void CXPLDocument::LoadSignatureList(CXPLParserContext* context) {
   DropVerifyState();
   std::unique_ptr<CXPLSignatures> list(new (std::nothrow) CXPLSignatures());
-  long rc = list ? 0 : DKR_OUTOFMEMORY;
+  long rc = 0;
+  if (!list) rc = DKR_OUTOFMEMORY;
   if (rc == 0) {
     list->SetParserContext(context);
     rc = context->RoadMap()->GenerateSignaturesLoc(list->m_strLocation);

@@ -103,7 +103,8 @@ long XEK_Destroy() {
 long XEK_CreateKTVFFile(IXEKKTVFFile*& out) {
   if (g_nXEKInitRef < 1) return XEKR_NOT_STARTED;
   out = new (std::nothrow) CXPLKTVFFile(g_szResourceDir.GetBuffer(), g_szWorkingDir.GetBuffer());
-  return out ? 0 : DKR_OUTOFMEMORY;
+  if (out) return 0;
+  return DKR_OUTOFMEMORY;
 }
 
 long XEK_DestroyKTVFFile(IXEKKTVFFile* file) {

@@ -241,7 +241,8 @@ int CXPLKTVFFile::GetDocumentCount() const {
 long CXPLKTVFFile::GetDocumentIndexByID(const wchar_t* id, int& index) {
   if (!m_pMainEntry) return DKR_FAILED;
   index = m_pMainEntry->GetDocumentIndexByID(CUnicodeString(id));
-  return index >= 0 ? 0 : DKR_FAILED;
+  if (index >= 0) return 0;
+  return DKR_FAILED;
 }
 
 int CXPLKTVFFile::GetDocumentIndexByID(const CUnicodeString& id) const {

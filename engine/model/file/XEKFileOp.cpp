@@ -235,5 +235,6 @@ long XPLGetContainerFileStream(const CXPLContainerFile& file, IXEKCBFileOP*& op)
   rc = stream->Open(DK_OPENMODE_READ);
   if (rc != 0) return DKSiteCode(rc, XEKR_CFILE_OPEN);
   op = new (std::nothrow) CXEKStream2FileOp(std::move(stream));
-  return op ? 0 : DKR_OUTOFMEMORY;
+  if (op) return 0;
+  return DKR_OUTOFMEMORY;
 }

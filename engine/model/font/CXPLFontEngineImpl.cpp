@@ -319,7 +319,8 @@ long CXPLFontEngineImpl::LoadFont(__DK_FONT& font) {
   }
   m->encoding = FT_ENCODING_UNICODE;
   m->missing.insert(id);
-  return SetCurrentFont(id) ? 0 : DKR_FAILED;
+  if (SetCurrentFont(id)) return 0;
+  return DKR_FAILED;
 }
 
 long CXPLFontEngineImpl::LoadSystemFont(const wchar_t* face, DK_CHARSET_TYPE, DK_FONT_STYLE& style,

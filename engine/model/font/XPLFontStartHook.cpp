@@ -9,7 +9,8 @@ namespace {
 long Start(const wchar_t*) {
   XPLRegisterFontEngine();
   if (!g_pXEKSystemFontManager) g_pXEKSystemFontManager = IFontManager::CreateFontManager(0);
-  return g_pXEKSystemFontManager ? 0 : DKR_OUTOFMEMORY;
+  if (g_pXEKSystemFontManager) return 0;
+  return DKR_OUTOFMEMORY;
 }
 
 void Stop() {

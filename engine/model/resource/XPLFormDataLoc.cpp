@@ -36,5 +36,6 @@ long XPLMakeFormDataLoc(CXPLRoadMap* roadMap, const CUnicodeString& name, CXMLDO
   CUnicodeString relative = out;
   if (!docFolder.IsEmpty() && relative.Find(docFolder.GetBuffer()) == 0)
     relative.Delete(0, docFolder.Length());
-  return forms.SetTextOfXPath(path, relative) == 0 ? 0 : DKR_FAILED;
+  if (forms.SetTextOfXPath(path, relative) == 0) return 0;
+  return DKR_FAILED;
 }

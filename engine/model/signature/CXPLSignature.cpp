@@ -175,7 +175,8 @@ long CXPLBinarySignData::PostParse() {
 }
 
 long CXPLBinarySignData::GetDigestName(CUnicodeString& name) const {
-  return GetAlgorithmName(m_nDigestMethod, name) ? 0 : DKR_FAILED;
+  if (GetAlgorithmName(m_nDigestMethod, name)) return 0;
+  return DKR_FAILED;
 }
 
 long CXPLBinarySignData::SetCertData(const unsigned char* bytes, int length,

@@ -14,7 +14,8 @@ long ICPKOutputSystem::CreateDefaultOutputSystem(DK_OUTPUTDEV_TYPE type, void* t
     if (!static_cast<__DK_OUTPUTBITMAP*>(target)->pixels) return DKR_DEVICE_NOPIXELS;
     if (!CCPKSkiaOutputSystem::SupportDevice(type, target)) return DKR_DEVICE_UNSUPPORTED;
     out = new (std::nothrow) CCPKSkiaOutputSystem();
-    return out ? DKR_OK : DKR_DEVICE_UNSUPPORTED;
+    if (out) return DKR_OK;
+    return DKR_DEVICE_UNSUPPORTED;
   }
   if (type == DK_OUTPUTDEV_OTHER) {
     if (*static_cast<const int32_t*>(target) == 0) return DKR_DEVICE_OTHERZERO;

@@ -82,7 +82,8 @@ long CXPLPageDistiller::GetTextContentEx(const __DK_POS&, const __DK_POS&, int t
   boxes = nullptr;
   text = nullptr;
   boxCount = textLength = 0;
-  return type == XEK_TEXT_SELECTION_RAW ? XPLR_DISTILL_TEXT_NOSTART : 0;
+  if (type == XEK_TEXT_SELECTION_RAW) return XPLR_DISTILL_TEXT_NOSTART;
+  return 0;
 }
 
 long CXPLPageDistiller::GetSelectionEndpoint(const __DK_POS&, const __DK_POS&, __DK_GREFELEMPOS&,

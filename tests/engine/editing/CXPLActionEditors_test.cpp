@@ -172,9 +172,10 @@ TEST_F(ActionEditorsTest, EventTextWithSubsetFallback) {
     long rc = -1;
     const std::string xml = ListXML(c.subset, 0x102, &rc);
     EXPECT_EQ(c.rc, rc);
-    if (c.text)
+    if (c.text) {
       EXPECT_NE(std::string::npos, xml.find("<Action Event=\"" + std::string(c.text) + "\">"))
           << xml;
+    }
   }
 }
 
@@ -529,7 +530,7 @@ TEST_F(ActionEditorsTest, OperationWrites) {
     const std::string xml =
         ElementXML(L"Op", [&](IEosXMLSAXWriter* w) { return op->Write(w, 16, 0x100); }, &rc);
     EXPECT_EQ(c.rc, rc);
-    if (c.xml) EXPECT_EQ(c.xml, xml);
+    if (c.xml) { EXPECT_EQ(c.xml, xml); }
   }
   // The precision case: only the significant coordinate is written.
   CXPLActionEditor* action = ActionEditor(NewList()->AddAction());

@@ -69,7 +69,7 @@ void Targets(CXPLAnimationEditor* a, std::vector<long> ids, DK_ANIMTRIGGER_TYPE 
 
 CXPLSimpleAnimationOpEditor* Simple(CXPLAnimationEditor* a, int attr) {
   auto* op = AnEd<CXPLSimpleAnimationOpEditor>(a->AddSimpleAnimation());
-  if (op && attr) EXPECT_EQ(0, op->SetAttrName(attr));
+  if (op && attr) { EXPECT_EQ(0, op->SetAttrName(attr)); }
   return op;
 }
 

@@ -472,7 +472,7 @@ TEST_F(CompositeEditorTest, ThumbnailStoredAndReplacedSafely) {
     const CUnicodeString old(c.old.c_str());
     if (c.old.find(L"..") == std::wstring::npos) Put(old, "old");
     const bool stored = Entry(old) != "<none>";
-    if (c.removed) ASSERT_TRUE(stored);
+    if (c.removed) { ASSERT_TRUE(stored); }
     *unit->m_pThumbnail = c.old.c_str();
     if (c.nameBySubstitution) {
       unit->m_pSubstitution.reset(new CXPLContainerFile());

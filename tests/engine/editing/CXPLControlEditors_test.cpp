@@ -98,7 +98,7 @@ TEST_F(ControlEditorsTest, BorderWriterTable) {
         },
         &rc);
     EXPECT_EQ(c.rc, rc);
-    if (c.xml) EXPECT_EQ(std::string("<R>") + c.xml + "</R>", xml);
+    if (c.xml) { EXPECT_EQ(std::string("<R>") + c.xml + "</R>", xml); }
   }
   long rc = -1;
   XML(L"B",
@@ -183,7 +183,7 @@ TEST_F(ControlEditorsTest, TextStyleWriterTable) {
         },
         &rc);
     EXPECT_EQ(c.rc, rc);
-    if (c.xml) EXPECT_EQ(c.xml, xml);
+    if (c.xml) { EXPECT_EQ(c.xml, xml); }
   }
 }
 

@@ -426,8 +426,8 @@ TEST_F(DocumentPagesTest, ReaderThreadSeesWholeBoxesDuringEdits) {
     EXPECT_EQ(0, editor->SetPageBox(3, square));
     EXPECT_EQ(0, editor->AddPageSection(Section(L"s")));
     const unsigned sections = doc_->m_pPages->GetSections()->GetPageSectionCount();
-    if (sections > 1) EXPECT_EQ(0, editor->MovePageSection(0, sections - 1));
-    if (i % 2) EXPECT_EQ(0, editor->RemovePageSectionByIndex(0));
+    if (sections > 1) { EXPECT_EQ(0, editor->MovePageSection(0, sections - 1)); }
+    if (i % 2) { EXPECT_EQ(0, editor->RemovePageSectionByIndex(0)); }
   }
   done = true;
   boxes.join();

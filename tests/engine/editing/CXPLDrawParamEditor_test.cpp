@@ -218,7 +218,7 @@ TEST(CXPLColorSpaceEditor, TypesAndBits) {
     const std::string xml = ElementXML(
         L"ColorSpace", [&](IEosXMLSAXWriter* w) { return editor.Write(w, 16, 0x102); }, &rc);
     EXPECT_EQ(row.rc, rc);
-    if (row.rc == 0) EXPECT_EQ(row.expected, xml);
+    if (row.rc == 0) { EXPECT_EQ(row.expected, xml); }
   }
 }
 

@@ -119,7 +119,7 @@ TEST(CXPLFontUnitEditor, AttributeTable) {
     long rc = -1;
     const std::string xml = FontXML(font, row.subset, row.version, &rc);
     EXPECT_EQ(row.rc, rc) << xml;
-    if (row.rc == 0) EXPECT_EQ(row.expected, xml);
+    if (row.rc == 0) { EXPECT_EQ(row.expected, xml); }
   }
 }
 

@@ -119,9 +119,9 @@ TEST_F(PageEditorTest, PageAreaByVersionAndBox) {
     ASSERT_NE(nullptr, page);
     CXPLPageEditor* editor = Editor(page);
     ASSERT_NE(nullptr, editor);
-    if (c.setPhysical) ASSERT_EQ(0, editor->SetPageBox(0, physical));
-    if (c.content) ASSERT_EQ(0, editor->SetPageBox(2, *c.content));
-    if (c.bleed) ASSERT_EQ(0, editor->SetPageBox(3, *c.bleed));
+    if (c.setPhysical) { ASSERT_EQ(0, editor->SetPageBox(0, physical)); }
+    if (c.content) { ASSERT_EQ(0, editor->SetPageBox(2, *c.content)); }
+    if (c.bleed) { ASSERT_EQ(0, editor->SetPageBox(3, *c.bleed)); }
     long rc = -1;
     const std::string xml = PageXML(page, 16, c.version, &rc);
     ASSERT_EQ(0, rc);

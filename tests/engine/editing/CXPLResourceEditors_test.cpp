@@ -175,7 +175,7 @@ TEST_F(ResourceEditorsTest, RemovedDataFilesGoAtTheNextSave) {
       location += c.file;
     }
     font->m_pEmbeddedFont->m_strFontFile = location;
-    if (c.shared) ASSERT_NE(nullptr, AddFont(resources, location.GetBuffer()));
+    if (c.shared) { ASSERT_NE(nullptr, AddFont(resources, location.GetBuffer())); }
     if (c.file[0] != L'/' || c.file[1] == L'D') Put(location, "font bytes");
     ASSERT_EQ(0, DocEditor(doc_)->Save(true));
     const std::string stored = Entry(location);

@@ -206,7 +206,7 @@ TEST_F(FlowEditing, AStructureBuiltThroughTheEditorsIsWrittenAndReadBackTheSame)
     Editor(section)->SetName(L"part");
     Editor(section)->SetType(s == 1 ? 7 : 1);
     IXEKSection* holder = section;
-    if (s == 0) ASSERT_EQ(0, Editor(section)->AddSubSection(0, holder));
+    if (s == 0) { ASSERT_EQ(0, Editor(section)->AddSubSection(0, holder)); }
     for (unsigned p = 0; p < (s == 2 ? 2u : 1u); ++p) {
       IXEKParagraph* paragraph = nullptr;
       ASSERT_EQ(0, Editor(holder)->AddParagraph(7, paragraph));

@@ -26,7 +26,7 @@ std::unique_ptr<CXPLContent> EmptyContent(CXPLObject* parent) {
   content->SetParent(parent);
   auto* editor = dynamic_cast<CXPLContentEditor*>(content->GetEditorObj());
   EXPECT_NE(nullptr, editor);
-  if (editor) EXPECT_EQ(0, editor->InitEmptyContent());
+  if (editor) { EXPECT_EQ(0, editor->InitEmptyContent()); }
   return content;
 }
 

@@ -171,7 +171,7 @@ TEST_F(UnitEditorsTest, CollectionGatesByVersionAndSubset) {
     } else {
       EXPECT_EQ(1, ElementCount(xml)) << xml;  // the root alone
     }
-    if (c.absent) EXPECT_EQ(std::string::npos, xml.find(c.absent)) << xml;
+    if (c.absent) { EXPECT_EQ(std::string::npos, xml.find(c.absent)) << xml; }
   }
 }
 

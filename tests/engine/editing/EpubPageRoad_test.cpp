@@ -196,8 +196,8 @@ class EpubPageRoadTest : public edit_test::EditingTest {
       auto* refEditor = EditorOf<CXPLGraphicRefEditor>(ref);
       ASSERT_NE(nullptr, refEditor);
       ASSERT_EQ(0, refEditor->SetGraphicUnit(unit));
-      if (dp) ASSERT_EQ(0, refEditor->SetDrawParam(dp));
-      if (ctm) ASSERT_EQ(0, refEditor->SetCTM(*ctm));
+      if (dp) { ASSERT_EQ(0, refEditor->SetDrawParam(dp)); }
+      if (ctm) { ASSERT_EQ(0, refEditor->SetCTM(*ctm)); }
     };
     std::uniform_int_distribution<int> letter('a', 'z'), step(0, 40), length(8, 30);
 
@@ -304,7 +304,7 @@ class EpubPageRoadTest : public edit_test::EditingTest {
       auto* dp = dynamic_cast<CXPLDrawParam*>(res->AddBaseUnit(XEK_UNIT_DRAWPARAM));
       auto* dpEditor = EditorOf<CXPLDrawParamEditor>(dp);
       ASSERT_NE(nullptr, dpEditor);
-      if (style.fill) ASSERT_EQ(0, dpEditor->SetFillColor({255, 30 + step(rng) * 5, 160, 90}));
+      if (style.fill) { ASSERT_EQ(0, dpEditor->SetFillColor({255, 30 + step(rng) * 5, 160, 90})); }
       if (style.stroke) {
         ASSERT_EQ(0, dpEditor->SetStrokeColor({255, 10, 10, 10}));
         const double width = 4;

@@ -979,7 +979,7 @@ TEST_F(LayoutProcessor, FloatsTable) {
     if (n.node->kind != 0) continue;
     const auto* t = static_cast<const __EKTEXTNODEDATA*>(n.node->data);
     for (int i = 0; i < t->count; ++i) {
-      if (t->positions[i].y * k < 60) EXPECT_LT(t->positions[i].x * k, 600 - 110);
+      if (t->positions[i].y * k < 60) { EXPECT_LT(t->positions[i].x * k, 600 - 110); }
     }
   }
 

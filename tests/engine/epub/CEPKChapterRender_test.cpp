@@ -189,8 +189,9 @@ TEST_F(ChapterRender, FixturePagesMatchTheirGoldens) {
     Render(c.chapter, c.page, now);
     ASSERT_NE(nullptr, now.surface);
     const std::string golden = qx::test::SourceDir() + "/tests/golden/" + c.golden;
-    if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1")
+    if (const char* u = std::getenv("QX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
       ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_write_to_png(now.surface, golden.c_str()));
+    }
     Picture want;
     want.surface = cairo_image_surface_create_from_png(golden.c_str());
     ASSERT_EQ(CAIRO_STATUS_SUCCESS, cairo_surface_status(want.surface)) << golden;

@@ -45,11 +45,11 @@ TEST(KtvfOpenFaults, EveryAllocationFailureAnswersOutOfMemory) {
         if (o.rc == 0) {
           CXPLPage page(d, 1, *d->GetPageLoc(1));
           o.rc = page.EnsureParsedLevel(3);
-          if (o.rc == 0) EXPECT_EQ(3, page.GetParseLevel());
+          if (o.rc == 0) { EXPECT_EQ(3, page.GetParseLevel()); }
         }
         o.counted = FailAlloc::Disarm();
         o.hit = FailAlloc::Hit();
-        if (o.rc == 0) EXPECT_EQ(6u, d->GetPageCount());
+        if (o.rc == 0) { EXPECT_EQ(6u, d->GetPageCount()); }
         if (file) XEK_DestroyKTVFFile(file);
         EXPECT_EQ(bytes, qx::test::ReadFile(book)) << "the package changed";
         return o;
@@ -82,7 +82,7 @@ TEST(KtvfOpenFaults, ATemplatePageThatDoesNotReadAnswersItsCode) {
           o.rc = d->GetTemplatePageContent(0, content);
           o.counted = FailAlloc::Disarm();
           o.hit = FailAlloc::Hit();
-          if (o.rc == 0) EXPECT_NE(nullptr, content) << "a success without the page";
+          if (o.rc == 0) { EXPECT_NE(nullptr, content) << "a success without the page"; }
           CXPLObject* again = nullptr;
           EXPECT_EQ(o.rc, d->GetTemplatePageContent(0, again)) << "a second answer differs";
           EXPECT_EQ(content, again);

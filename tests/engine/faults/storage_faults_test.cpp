@@ -118,7 +118,7 @@ class PackageSave : public ::testing::Test {
     {
       arm();
       std::unique_ptr<IEosContainer> c = NewContainer(temp_, schema_);
-      o.rc = c ? 0 : DKR_OUTOFMEMORY;
+      o.rc = c ? 0L : long{DKR_OUTOFMEMORY};
       if (o.rc == 0) o.rc = c->Load(W(package_).c_str(), false);
       if (o.rc == 0) o.rc = Put(c.get(), "/doc.xml", newDoc_, true);
       if (o.rc == 0) o.rc = c->Save(kind.incremental, kind.merge);

@@ -86,9 +86,10 @@ TEST(SxcExpandFaults, EveryAllocationFailureAnswersOutOfMemory) {
         }
         o.counted = FailAlloc::Disarm();
         o.hit = FailAlloc::Hit();
-        if (o.rc == 0)
+        if (o.rc == 0) {
           EXPECT_TRUE(xml == std::string(reinterpret_cast<char*>(data), static_cast<size_t>(length)))
               << "expanded to other text";
+        }
         delete[] data;
         if (Entries(temp.path()) != 0) {
           qx::test::Fault("sxc expand: a temporary was left at failure point " + std::to_string(n));

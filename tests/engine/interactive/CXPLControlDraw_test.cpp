@@ -147,8 +147,9 @@ TEST(CXPLControlStyle, BindsBackgroundUnits) {
     style.m_pUIBackground->m_nImageID = c.uiImage;
     style.m_pUIBackground->m_nShadingID = c.uiShading;
     EXPECT_EQ(c.rc, style.UpdateResource(c.withResource ? &resource : nullptr));
-    if (c.rc == 0 && c.image)
+    if (c.rc == 0 && c.image) {
       EXPECT_EQ(40, style.m_pBackground->m_pImageUnit->GetID());
+    }
   }
 }
 

@@ -309,7 +309,7 @@ TEST(CXPLFuncExp, CallCyclesAreRefused) {
       // The caller of a refused function stops at it instead of recursing.
       EXPECT_EQ(c.status.back(), fs[i]->Run(arg.get())) << i;
     }
-    if (c.status.back() == 0) EXPECT_EQ(2.0, lanes[0]);
+    if (c.status.back() == 0) { EXPECT_EQ(2.0, lanes[0]); }
   }
 }
 

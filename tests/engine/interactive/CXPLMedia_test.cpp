@@ -192,7 +192,7 @@ TEST(CXPLMedia, FileExtension) {
     std::fill(std::begin(buf), std::end(buf), L'#');
     ASSERT_EQ(0, video.GetFileExt(buf, c.capacity));
     EXPECT_EQ(std::wstring(c.expect), std::wstring(buf));
-    if (c.capacity < 16) EXPECT_EQ(L'#', buf[c.capacity]);  // nothing past the capacity
+    if (c.capacity < 16) { EXPECT_EQ(L'#', buf[c.capacity]); }  // nothing past the capacity
   }
   CXPLVideo video;
   CXPLAudio audio;

@@ -335,7 +335,7 @@ class MotionCap : public units_test::PackageTest {
     CXPLTimeLine* line = page.GetTimeLine();
     ASSERT_NE(nullptr, line);
     __DK_ANIMRENDERINFO from, to;
-    EXPECT_EQ(moves ? 0 : DKR_FAILED, line->GetTimeRange(from, to));
+    EXPECT_EQ(moves ? 0L : long{DKR_FAILED}, line->GetTimeRange(from, to));
     bool logged = false;
     for (unsigned i = 0; i < logger.GetLogCount(); ++i) {
       __XEK_VERIFYRESULT result;

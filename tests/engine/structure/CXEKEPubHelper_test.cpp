@@ -104,7 +104,7 @@ class EPubHelper : public ::testing::Test {
     ASSERT_EQ(0, XEK_RegisterFontFaceName(L"WenQuanYi Zen Hei", kZenHei));
   }
   void TearDown() override {
-    if (helper_) EXPECT_EQ(0, XEK_DestroyEPubHelper(helper_));
+    if (helper_) { EXPECT_EQ(0, XEK_DestroyEPubHelper(helper_)); }
     helper_ = nullptr;
     if (file_) XEK_DestroyKTVFFile(file_);
     file_ = nullptr;
@@ -162,7 +162,7 @@ std::string Chapter(CXEKEPubHelper* helper, int kind, int mode, bool withHelper,
     out = "ids:";
     for (uint32_t i = 0; i < result->nPageIDCount; ++i)
       out += (i ? "," : "") + std::to_string(result->pPageIDs[i]);
-    if (result->nPageIDCount == 0) EXPECT_EQ(nullptr, result->pPageIDs);
+    if (result->nPageIDCount == 0) { EXPECT_EQ(nullptr, result->pPageIDs); }
   }
   helper->ReleaseChapterXHTMLInfo(result);
   return out;

@@ -362,7 +362,7 @@ TEST_F(AutoBuildBook, ParagraphsFollowThePagesCuesAndNeverSpanTwoPages) {
         CXPLDispPiece* piece = (*pieces)[n];
         if (piece->GetType() == XPL_DISPPIECE_IMAGE) {
           ++images;
-          if (kind != "block") EXPECT_EQ(1u, n) << "page " << page << " picture after row 1";
+          if (kind != "block") { EXPECT_EQ(1u, n) << "page " << page << " picture after row 1"; }
         } else {
           ASSERT_EQ(XPL_DISPPIECE_TEXT, piece->GetType());
           auto* text = static_cast<CXPLDispTextPiece*>(piece);

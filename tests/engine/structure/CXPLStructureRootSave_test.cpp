@@ -68,7 +68,7 @@ TEST_F(FlowBookSave, ToolkitSaveWhileTheStructureIsReadKeepsTheRead) {
     ASSERT_NE(nullptr, structure);
     CXPLStructureParser* parser = Parser(Root(structure));
     ASSERT_NE(nullptr, parser);
-    if (c.readTo) ASSERT_EQ(0, parser->ParseToParagraph(c.readTo, nullptr));
+    if (c.readTo) { ASSERT_EQ(0, parser->ParseToParagraph(c.readTo, nullptr)); }
     ASSERT_FALSE(parser->IsFinished());
 
     CXPLDocumentToolkit* toolkit = doc->GetToolkit();

@@ -59,9 +59,9 @@ TEST_F(TrainSignListTest, SwipesAndTapsChangeTheTab) {
     UITestDriver::swipe(screen->listView->tableviewlist(), c.swipe);
     // The underline slides first: nothing is asked while it is on its way. The slide runs on
     // real time here, so on a loaded machine it may end before a later look.
-    if (screen->m_pTableView->isSliding()) EXPECT_EQ(before, Requests("2110"));
+    if (screen->m_pTableView->isSliding()) { EXPECT_EQ(before, Requests("2110")); }
     UITestDriver::advance(0.25);
-    if (screen->m_pTableView->isSliding()) EXPECT_EQ(before, Requests("2110"));
+    if (screen->m_pTableView->isSliding()) { EXPECT_EQ(before, Requests("2110")); }
     UITestDriver::advance(0.1);
     if (!c.expectFlag) {
       UITestDriver::advance(1);

@@ -169,7 +169,7 @@ TEST_F(BrokenPart, PageBindsAndDrawsWithTheUnitsBeforeTheBreak) {
       CXPLResourceCollection* res = doc->GetResourceCollection();
       ASSERT_NE(nullptr, res);
       EXPECT_EQ(1u, res->GetResourceCount());
-      if (holder == kPageOwnPart) EXPECT_TRUE(Logged(context->Logger(), XPL_LOG_BADRESOURCE));
+      if (holder == kPageOwnPart) { EXPECT_TRUE(Logged(context->Logger(), XPL_LOG_BADRESOURCE)); }
     }
   }
 }
@@ -231,7 +231,7 @@ TEST_F(BrokenPart, LowMemoryInACompositesOwnPart) {
         o.hit = qx::test::FailAlloc::Hit();
         for (const auto& entry : part->GetUnitRegistry()->AllUnits())
           EXPECT_EQ(entry.first, entry.second->GetID()) << "failure point " << n;
-        if (o.rc == 0) EXPECT_EQ(3u, part->GetUnitRegistry()->AllUnits().size());
+        if (o.rc == 0) { EXPECT_EQ(3u, part->GetUnitRegistry()->AllUnits().size()); }
         return o;
       },
       {DKR_OUTOFMEMORY});

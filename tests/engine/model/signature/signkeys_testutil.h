@@ -66,8 +66,8 @@ inline bool RsaBlobs(const std::string& text, size_t modulusBytes, std::vector<u
     return false;
   for (int isPrivate = 0; isPrivate < 2; ++isPrivate) {
     std::vector<unsigned char>& b = isPrivate ? priv : pub;
-    b.clear();
-    b.insert(b.end(), isPrivate ? "PRI" : "PUB", (isPrivate ? "PRI" : "PUB") + 4);
+    const char* tag = isPrivate ? "PRI" : "PUB";
+    b.assign(tag, tag + 4);
     Put32(b, static_cast<uint32_t>(n.size()));
     Put32(b, static_cast<uint32_t>(e.size()));
     Put32(b, isPrivate ? static_cast<uint32_t>(d.size()) : 0);

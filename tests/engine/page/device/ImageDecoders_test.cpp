@@ -226,7 +226,7 @@ TEST(ImageDecoders, TiffWiderThanTheReaderShowsIsRefused) {
     DecodedBitmap bounds, full;
     EXPECT_EQ(row.decodes, DecodeImageBytes(bytes.data(), bytes.size(), true, bounds));
     EXPECT_EQ(row.decodes, DecodeImageBytes(bytes.data(), bytes.size(), false, full));
-    if (row.decodes) EXPECT_EQ(0xFF808080u, full.At(3, 5));
+    if (row.decodes) { EXPECT_EQ(0xFF808080u, full.At(3, 5)); }
   }
 }
 

@@ -136,7 +136,7 @@ TEST_F(EPubPages, AFourthChapterClearsTheLeastRecentlyUsed) {
       if (laid) EXPECT_NE(EK_CHAPTER_NOTLAID, chapter(n)->GetState()) << n;
       else EXPECT_EQ(EK_CHAPTER_NOTLAID, chapter(n)->GetState()) << n;
     }
-    if (c.cleared) EXPECT_FALSE(pages()->isChapterParsed(c.cleared));
+    if (c.cleared) { EXPECT_FALSE(pages()->isChapterParsed(c.cleared)); }
   }
   EXPECT_FALSE(pages()->setParsedChapter(5, size));
   EXPECT_FALSE(pages()->setParsedChapter(0, size));
@@ -258,7 +258,7 @@ TEST_F(EPubPages, TheSearchStepMovesAndEnds) {
     engine_->searchingFor(&r);
     EXPECT_EQ(c.end, r["isEnd"].number() != 0);
     EXPECT_EQ(c.chapter, r["chapter"].integer());
-    if (c.page) EXPECT_EQ(c.page, r["page"].integer());
+    if (c.page) { EXPECT_EQ(c.page, r["page"].integer()); }
     EXPECT_EQ(c.results, r.count("searchResultsArray") == 1);
   }
 }

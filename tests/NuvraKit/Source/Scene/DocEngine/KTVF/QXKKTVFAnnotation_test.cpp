@@ -248,7 +248,7 @@ TEST_F(QXKKTVFAnnotationTest, AnnotationsTravelInTheBookAndLeaveWithTheLast) {
     EXPECT_FALSE(holder->bChanged);
 
     for (auto& a : all->annObjects())
-      if (a->nType != QXKAnnBookmark) EXPECT_TRUE(holder->deleteAnnot(a.get()));
+      if (a->nType != QXKAnnBookmark) { EXPECT_TRUE(holder->deleteAnnot(a.get())); }
     EXPECT_TRUE(holder->deleteBookMark(0));
     engine->closeBook();
   }
