@@ -12,6 +12,7 @@
 #include "iphone/Classes/QXTableViewCell.h"
 #include "libs/business_model/qxdbhelper.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/runloop.h"
 #include "tests/iphone/Classes/MainFrameTest.h"
 
 namespace {
@@ -45,6 +46,10 @@ class AddressBookTest : public shell_test::MainFrameTest {
     if (question) screen->setQuestionctrl(question);
     Nav()->pushViewController(screen, false);
     UITestDriver::settle();
+    // The home tab's lists that signing in started take the shared indicator down when they
+    // land; on a busy machine they land after the first keystroke and take the search's.
+    qx::RunLoop& loop = qx::RunLoop::Main();
+    UITestDriver::waitUntil([&] { return loop.RunPending() == 0 && !loop.HasExternalWork(); }, 10);
     return screen;
   }
   static void AddRecent(const char* id, const char* name) {
