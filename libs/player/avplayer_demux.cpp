@@ -274,18 +274,19 @@ void DoSeek(PlayerRecord* rec) {
   if (ret < 0) {
     PlayerLog(LOG_LVL_W, "error while seeking %lld ret %d", static_cast<long long>(target), ret);
   } else {
-    if (rec->audio_stream >= 0) {
-      rec->audioq.Flush();
-      rec->audioq.PutFlush(++rec->audio_seek_serial);
+    if (rec->audio_stream >= 0) rec->audioq.Flush();
+    if (rec->subtitle_stream >= 0) rec->subtitleq.Flush();
+    if (rec->video_stream >= 0) rec->videoq.Flush();
+    {
+      // The video thread moves a demuxed seek on when it meets the flush marker, which it may
+      // do as soon as the marker is queued: the state has to be there first, or the seek waits
+      // for a move that has already been missed.
+      std::lock_guard<std::mutex> lock(rec->state_mu);
+      if (rec->player_state == kStateSeeking) rec->player_state = kStateSeekDemuxed;
     }
-    if (rec->subtitle_stream >= 0) {
-      rec->subtitleq.Flush();
-      rec->subtitleq.PutFlush();
-    }
-    if (rec->video_stream >= 0) {
-      rec->videoq.Flush();
-      rec->videoq.PutFlush();
-    }
+    if (rec->audio_stream >= 0) rec->audioq.PutFlush(++rec->audio_seek_serial);
+    if (rec->subtitle_stream >= 0) rec->subtitleq.PutFlush();
+    if (rec->video_stream >= 0) rec->videoq.PutFlush();
     {
       // Until a picture arrives the position is the target (a paused rewind shows 0).
       std::lock_guard<std::mutex> lock(rec->pictq_mu);
@@ -303,12 +304,8 @@ void DoSeek(PlayerRecord* rec) {
   }
   {
     std::lock_guard<std::mutex> lock(rec->state_mu);
-    if (rec->player_state == kStateSeeking) {
-      if (ret < 0)
-        SetStateLocked(rec, rec->paused ? kStatePaused : kStatePlaying);
-      else
-        rec->player_state = kStateSeekDemuxed;
-    }
+    if (ret < 0 && rec->player_state == kStateSeeking)
+      SetStateLocked(rec, rec->paused ? kStatePaused : kStatePlaying);
     rec->seek_req = false;
   }
   rec->eof = false;
