@@ -20,14 +20,11 @@ const char* const kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using qx::test::ShellQuote;
 
 std::string Script() {
-  return "/usr/bin/python3 -B " + Quote(qx::test::SourceDir() + "/tests/engine/font/font_fixtures.py");
+  return "/usr/bin/python3 -B " +
+         ShellQuote(qx::test::SourceDir() + "/tests/engine/font/font_fixtures.py");
 }
 
 std::string Join(const std::vector<unsigned long>& v) {
@@ -59,8 +56,8 @@ std::string ReadBytes(const std::string& path) { return qx::test::ReadFile(path)
 std::string Check(const std::string& subset, const std::string& source, unsigned ttc,
                   const std::vector<unsigned long>& wanted,
                   const std::vector<unsigned long>* codes) {
-  std::string cmd = Script() + " check " + Quote(subset) + " " + Quote(source) + " --ttc " +
-                    std::to_string(ttc) + " --wanted '" + Join(wanted) + "'";
+  std::string cmd = Script() + " check " + ShellQuote(subset) + " " + ShellQuote(source) +
+                    " --ttc " + std::to_string(ttc) + " --wanted '" + Join(wanted) + "'";
   if (codes) cmd += " --codes '" + Join(*codes) + "'";
   std::string out;
   Run(cmd + " 2>&1", &out);
@@ -70,7 +67,7 @@ std::string Check(const std::string& subset, const std::string& source, unsigned
 
 std::vector<unsigned long> FontToolsLookup(const std::string& font, unsigned ttc,
                                            const std::vector<unsigned long>& codes) {
-  std::string cmd = Script() + " lookup " + Quote(font) + " " + std::to_string(ttc);
+  std::string cmd = Script() + " lookup " + ShellQuote(font) + " " + std::to_string(ttc);
   for (unsigned long c : codes) cmd += " " + std::to_string(c);
   std::string out;
   Run(cmd, &out);

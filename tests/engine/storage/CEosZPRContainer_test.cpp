@@ -125,7 +125,7 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
         }
         std::string snapshot = dir / ("step" + std::to_string(step) + ".ktvf");
         ASSERT_TRUE(WriteFile(snapshot, ReadFile(file)));
-        snapshots += " " + Quote(snapshot);
+        snapshots += " " + ShellQuote(snapshot);
         if (rng() % 2) {
           ASSERT_EQ(0, c->Unload());
           ASSERT_EQ(0, c->Load(wfile.c_str(), false));
@@ -139,7 +139,7 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
     if (c->GetRevisionCount() == before + 1) revisions.push_back(model);
     ASSERT_EQ(revisions.size(), c->GetRevisionCount());
     std::string out;
-    EXPECT_EQ(0, PkgCheck("verify --strict" + snapshots + " " + Quote(file), &out)) << out;
+    EXPECT_EQ(0, PkgCheck("verify --strict" + snapshots + " " + ShellQuote(file), &out)) << out;
     for (uint32_t r = 1; r <= revisions.size(); ++r) {
       Container old(dir.path());
       ASSERT_EQ(0, old->LoadRevision(wfile.c_str(), r));
@@ -149,7 +149,7 @@ TEST(CEosZPRContainer, RandomHistoriesMatchTheModel) {
     }
     // The independent reader sees the same sizes.
     std::string ls;
-    ASSERT_EQ(0, PkgCheck("ls " + Quote(file), &ls)) << ls;
+    ASSERT_EQ(0, PkgCheck("ls " + ShellQuote(file), &ls)) << ls;
     std::istringstream lines(ls);
     std::string line;
     size_t count = 0;
@@ -183,8 +183,8 @@ TEST(CEosZPRContainer, MergeKeepsEveryPendingItemInOrder) {
   EXPECT_EQ("one-two-three", Extract(c.c, "/p.xml", 0, nullptr));
   EXPECT_EQ("one", Extract(c.c, "/p.xml", 1, nullptr));
   std::string out;
-  EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(file), &out)) << out;
-  EXPECT_EQ(0, PkgCheck("cat " + Quote(file) + " /p.xml", &out));
+  EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(file), &out)) << out;
+  EXPECT_EQ(0, PkgCheck("cat " + ShellQuote(file) + " /p.xml", &out));
   EXPECT_EQ("one-two-three", out);
 }
 
@@ -243,7 +243,7 @@ TEST(CEosZPRContainer, EverySetupKeepsTheModel) {
     }
     WriteFile(dir / "copy.ktvf", bytes);
     std::string out;
-    EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "copy.ktvf"), &out)) << out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(dir / "copy.ktvf"), &out)) << out;
     Container other(dir.path() + "/other", k.noPathTree, k.noTempFolder);
     ASSERT_EQ(0, other->LoadRevision(reinterpret_cast<const unsigned char*>(bytes.data()),
                                      static_cast<long long>(bytes.size()), 0));
@@ -356,7 +356,7 @@ TEST(CEosZPRContainer, BinaryXmlCodingThroughTheCodecSeam) {
   IEosStream::RegisterSXCStreamMaker(StandInCodec);
   {
     TempDir dir;
-    ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "schema/Resource/BinarySchema"), nullptr));
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "schema/Resource/BinarySchema"), nullptr));
     WriteFile(dir / "schema/Resource/BinarySchema/KTVF_Full_v1.2.bsg", "schema bytes");
     std::string file = dir / "b.ktvf";
     std::wstring wfile = W(file);
@@ -471,7 +471,7 @@ TEST(CEosZPRContainer, HandMadePackagesReadOrRefused) {
     TempDir dir;
     WriteFile(dir / "spec.json", k.spec);
     std::string out;
-    ASSERT_EQ(0, PkgCheck("build " + Quote(dir / "spec.json") + " " + Quote(dir / "p.ktvf"), &out)) << out;
+    ASSERT_EQ(0, PkgCheck("build " + ShellQuote(dir / "spec.json") + " " + ShellQuote(dir / "p.ktvf"), &out)) << out;
     Container c(dir.path());
     std::wstring wfile = W(dir / "p.ktvf");
     long rc = c->Load(wfile.c_str(), true);
@@ -607,7 +607,7 @@ TEST(CEosZPRContainer, RevisionsReadOnlyAndDetails) {
   EXPECT_EQ("Q", Extract(c.c, "/q", 0, nullptr));
   EXPECT_EQ(0, c->ValidateFiles(true));
   std::string out;
-  EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "copy.ktvf"), &out)) << out;
+  EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(dir / "copy.ktvf"), &out)) << out;
 }
 
 namespace {
@@ -799,7 +799,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
   IEosStream::RegisterSXCStreamMaker(ReenteringCodec);
   {
     TempDir dir;
-    ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "schema/Resource/BinarySchema"), nullptr));
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "schema/Resource/BinarySchema"), nullptr));
     WriteFile(dir / "schema/Resource/BinarySchema/KTVF_Full_v1.2.bsg", "schema bytes");
     std::wstring file = W(dir / "l.ktvf");
     Container c(dir.path());
@@ -860,7 +860,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
     ASSERT_EQ(0, c->Save(true, false));
     EXPECT_EQ(DK_PATH_FILE, c->GetPathStatus(L"/w/39"));
     std::string out;
-    EXPECT_EQ(0, PkgCheck("verify --strict " + Quote(dir / "l.ktvf"), &out)) << out;
+    EXPECT_EQ(0, PkgCheck("verify --strict " + ShellQuote(dir / "l.ktvf"), &out)) << out;
   }
   IEosStream::RegisterSXCStreamMaker(nullptr);
 }

@@ -19,7 +19,7 @@ class CheckedStream : public ::testing::Test {
   static void SetUpTestSuite() {
     s_dir = new qx::test::TempDir;
     ASSERT_EQ(0, MakeEpubFixtures(s_dir->path()));
-    ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(*s_dir / "tmp"), nullptr));
+    ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(*s_dir / "tmp"), nullptr));
     std::ifstream cases(*s_dir / "cases.tsv");
     std::string line;
     while (std::getline(cases, line)) {
@@ -231,7 +231,7 @@ TEST_F(CheckedStream, StatedSizeBoundsEveryPass) {
   qx::test::WriteFile(dir / "sizes.epub", DeflatedEntry("bomb.bin", std::string(4 << 20, 'z'), 100) +
                                               DeflatedEntry("short.bin", noise, 2000) +
                                               DeflatedEntry("exact.bin", noise, 1000));
-  ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "tmp"), nullptr));
+  ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "tmp"), nullptr));
   std::wstring temp = W(dir / "tmp");
   OCF_CONTAINER_PARAM param;
   param.tempFolder = temp.c_str();

@@ -29,7 +29,7 @@ TEST(COCFContainer, FixturesReadAsTheManifestSays) {
   std::unique_ptr<COCFContainer> ocf;
   OCF_CONTAINER_PARAM param;
   std::wstring temp = W(dir / "tmp");
-  ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "tmp"), nullptr));
+  ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "tmp"), nullptr));
   param.tempFolder = temp.c_str();
   int checked = 0;
   while (std::getline(cases, line)) {
@@ -106,7 +106,7 @@ TEST(COCFContainer, EntryLargerThanStatedIsRefused) {
   const std::string small = "<p>fine</p>";
   qx::test::WriteFile(dir / "bomb.epub", DeflatedEntry("big.bin", big, 100) +
                                              DeflatedEntry("small.xhtml", small, small.size()));
-  ASSERT_EQ(0, storage_test::Run("mkdir -p " + Quote(dir / "tmp"), nullptr));
+  ASSERT_EQ(0, storage_test::Run("mkdir -p " + ShellQuote(dir / "tmp"), nullptr));
   std::wstring temp = W(dir / "tmp");
   OCF_CONTAINER_PARAM param;
   param.tempFolder = temp.c_str();

@@ -22,7 +22,7 @@ std::string Sha1(const unsigned char* p, size_t n) {
   for (int i = 0; i < 20; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
   return hex;
 }
-std::string Script() { return Quote(qx::test::SourceDir() + "/tests/engine/storage/clusters_fixture.py"); }
+std::string Script() { return ShellQuote(qx::test::SourceDir() + "/tests/engine/storage/clusters_fixture.py"); }
 
 // The independent writer's clusters, made once for the build's test processes: read only, so
 // what a test writes goes to a folder of its own.
@@ -58,7 +58,7 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
     CXSLImageFileCluster ifc;
     ASSERT_EQ(0, ifc.Load(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     std::string want;
-    ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(path), &want));
+    ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + ShellQuote(path), &want));
     EXPECT_EQ(want, DumpIfc(ifc, 6));
     EXPECT_EQ(nullptr, ifc.At(6));  // past the second section's two images
     EXPECT_EQ(nullptr, ifc.At(7));
@@ -72,7 +72,7 @@ TEST(CXSLImageFileCluster, IndependentFixturesReadAndRewrite) {
       ASSERT_EQ(0, ifc.SaveAs(1, reinterpret_cast<unsigned char*>(&v1[0]), size));
       qx::test::WriteFile(dir / "v1.bin", v1);
       std::string again;
-      ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + Quote(dir / "v1.bin"), &again));
+      ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " ifc " + ShellQuote(dir / "v1.bin"), &again));
       CXSLImageFileCluster one;
       ASSERT_EQ(0, one.Load(reinterpret_cast<const unsigned char*>(v1.data()), v1.size()));
       EXPECT_EQ(again, DumpIfc(one, 6));
@@ -186,7 +186,7 @@ TEST(CXSLEmbeddedFontCluster, RoundTripWithTheIndependentCodec) {
   CEosFileStream target(out.c_str(), true);
   ASSERT_EQ(0, efc.Save(&target));
   std::string listing;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + Quote(dir / "ours.bin"), &listing));
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + ShellQuote(dir / "ours.bin"), &listing));
   EXPECT_NE(std::string::npos, listing.find("font 4: "));
   EXPECT_NE(std::string::npos, listing.find("5b57:12"));
   EXPECT_NE(std::string::npos, listing.find("42:4464"));  // width 2 keeps the low 16 bits of 70000
@@ -222,7 +222,7 @@ TEST(CXSLEmbeddedFontCluster, SavedCountIsTheRecordsWritten) {
   CEosFileStream target(out.c_str(), true);
   ASSERT_EQ(0, efc.Save(&target));
   std::string listing;
-  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + Quote(dir / "saved.bin"), &listing));
+  ASSERT_EQ(0, storage_test::Run("python3 -B " + Script() + " efc " + ShellQuote(dir / "saved.bin"), &listing));
   EXPECT_EQ(0u, listing.find("font 1: "));
   EXPECT_EQ(std::string::npos, listing.find("font 2"));
 }

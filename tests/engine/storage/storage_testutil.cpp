@@ -64,14 +64,6 @@ long Append(IEosContainer* c, const std::string& path, const std::string& data, 
   return Add(c, path, data, zlib, true);
 }
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char ch : s) {
-    if (ch == '\'') out += "'\\''";
-    else out += ch;
-  }
-  return out + "'";
-}
 
 int Run(const std::string& command, std::string* out) {
   FILE* f = popen(command.c_str(), "r");
@@ -86,7 +78,7 @@ int Run(const std::string& command, std::string* out) {
 }
 
 int PkgCheck(const std::string& args, std::string* out) {
-  return Run("LC_ALL=C.UTF-8 python3 -B " + Quote(qx::test::SourceDir() + "/tools/pkgcheck/pkgcheck.py") +
+  return Run("LC_ALL=C.UTF-8 python3 -B " + ShellQuote(qx::test::SourceDir() + "/tools/pkgcheck/pkgcheck.py") +
                  " " + args + " 2>&1",
              out);
 }
@@ -123,9 +115,9 @@ std::string DeflatedEntry(const std::string& name, const std::string& data, uint
 
 int MakeEpubFixtures(const std::string& folder) {
   std::string src = qx::test::SourceDir();
-  return Run("python3 -B " + Quote(src + "/tests/fixtures/epub/make_epub_fixtures.py") + " " +
-                 Quote(folder) + " && python3 -B " +
-                 Quote(src + "/tests/engine/storage/epub_cases.py") + " " + Quote(folder),
+  return Run("python3 -B " + ShellQuote(src + "/tests/fixtures/epub/make_epub_fixtures.py") + " " +
+                 ShellQuote(folder) + " && python3 -B " +
+                 ShellQuote(src + "/tests/engine/storage/epub_cases.py") + " " + ShellQuote(folder),
              nullptr);
 }
 

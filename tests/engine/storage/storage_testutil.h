@@ -26,7 +26,7 @@ long Append(IEosContainer* c, const std::string& path, const std::string& data, 
 int Run(const std::string& command, std::string* out);
 /// python3 tools/pkgcheck/pkgcheck.py <args>
 int PkgCheck(const std::string& args, std::string* out);
-std::string Quote(const std::string& s);
+using qx::test::ShellQuote;
 
 /// One zip local header and its raw-deflated data; the header states usize as the entry's
 /// size (the CRC-32 is that of data).

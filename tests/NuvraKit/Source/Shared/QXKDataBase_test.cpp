@@ -13,18 +13,15 @@
 
 #include "platform/foundation/dataroot.h"
 #include "platform/ui/screen.h"
+#include "tests/support/testenv.h"
 
 namespace {
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using qx::test::ShellQuote;
 
 std::string Shell(const std::string& db, const std::string& sql) {
   std::string out;
-  FILE* p = popen(("sqlite3 " + Quote(db) + " " + Quote(sql) + " 2>&1").c_str(), "r");
+  FILE* p = popen(("sqlite3 " + ShellQuote(db) + " " + ShellQuote(sql) + " 2>&1").c_str(), "r");
   if (!p) return "popen failed";
   char buf[4096];
   size_t n;

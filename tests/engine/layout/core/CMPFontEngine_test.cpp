@@ -118,7 +118,7 @@ TEST(CMPFontEngine, VerticalFormsAsFontToolsReadsThem) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::string cmd = layout_test::FontScript() + " vert " + layout_test::Quote(c.font) + " 0";
+    std::string cmd = layout_test::FontScript() + " vert " + qx::test::ShellQuote(c.font) + " 0";
     for (unsigned code : c.codes) cmd += " " + std::to_string(code);
     std::string out;
     ASSERT_EQ(0, layout_test::Run(cmd + " 2>&1", &out)) << out;

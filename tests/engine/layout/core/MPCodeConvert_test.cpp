@@ -190,7 +190,7 @@ TEST(CodeConvert, SameAnswersUnderChineseLocales) {
     SCOPED_TRACE(c.name);
     std::string cmd = std::string("env QX_LAYOUT_CHILD=1 LC_ALL=") + c.locale +
                       " QX_LAYOUT_EXPECT_CODESET=" + c.codeset + " ASAN_OPTIONS=detect_leaks=0 " +
-                      layout_test::Quote(exe) +
+                      qx::test::ShellQuote(exe) +
                       " --gtest_filter='CMercScript.*:CodeConvert.*:CMercMeasure.*' 2>&1";
     std::string out;
     EXPECT_EQ(0, layout_test::Run(cmd, &out)) << out;

@@ -17,15 +17,9 @@ const char* const kUMing = "/usr/share/fonts/truetype/arphic/uming.ttc";
 
 std::string ResourceDir() { return qx::test::SourceDir() + "/engine/resources"; }
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string FontScript() {
   return "/usr/bin/python3 -B " +
-         Quote(qx::test::SourceDir() + "/tests/engine/layout/core/layout_fonts.py");
+         qx::test::ShellQuote(qx::test::SourceDir() + "/tests/engine/layout/core/layout_fonts.py");
 }
 
 int Run(const std::string& command, std::string* out) { return qx::test::RunCommand(command, out); }

@@ -21,7 +21,6 @@ std::string Font(const std::string& name);
 std::wstring W(const std::string& utf8);
 /// Runs a shell command; its exit status, stdout in out.
 int Run(const std::string& command, std::string* out);
-std::string Quote(const std::string& s);
 std::string FontScript();
 
 /// MP_Initialize on construction, MP_Destroy on destruction.

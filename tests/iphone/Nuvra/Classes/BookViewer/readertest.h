@@ -37,11 +37,7 @@ inline qx::testpdf::Doc Book(int pages) {
   return d;
 }
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using qx::test::ShellQuote;
 
 class ReaderTest : public qx::ui::test::UITest {
  protected:

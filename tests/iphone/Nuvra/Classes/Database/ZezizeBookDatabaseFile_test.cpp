@@ -34,8 +34,8 @@ TEST(BookDatabaseFile, MadeFromTheTemplateNeverOverAFile) {
   qx::test::TempDir dir;
   std::string target = dir / "BookDatabase_v1_0.sqlite";
   std::string reference = dir / "reference.sqlite";
-  ASSERT_EQ(0, std::system(("sqlite3 " + booksql::Quote(reference) + " < " +
-                            booksql::Quote(booksql::TemplatePath())).c_str()));
+  ASSERT_EQ(0, std::system(("sqlite3 " + booksql::ShellQuote(reference) + " < " +
+                            booksql::ShellQuote(booksql::TemplatePath())).c_str()));
   ASSERT_TRUE(ZezizeBookDatabaseFile::createFromScript(booksql::TemplatePath(), target));
   EXPECT_EQ(Shell(reference, ".schema"), Shell(target, ".schema"));
   EXPECT_EQ(Shell(reference, ".dump"), Shell(target, ".dump"));
@@ -175,9 +175,9 @@ TEST(BookDatabaseFile, TheWriteAheadLogOfAFirstSchemaFileIsCarriedToo) {
 TEST(BookDatabaseFile, FirstSchemaRowsReachTheCurrentOne) {
   qx::test::TempDir dir;
   std::string path = dir / "BookDatabase_v1_0.sqlite";
-  ASSERT_EQ(0, std::system(("python3 " + booksql::Quote(qx::test::SourceDir() +
+  ASSERT_EQ(0, std::system(("python3 " + booksql::ShellQuote(qx::test::SourceDir() +
                                                        "/tests/iphone/Nuvra/Classes/Database/firstschema.py") +
-                            " " + booksql::Quote(path)).c_str()));
+                            " " + booksql::ShellQuote(path)).c_str()));
   const std::string old = qx::test::ReadFile(path);
   std::string report;
   ASSERT_EQ(Migration::kMigrated, Migrate(path, &report)) << report;

@@ -14,16 +14,12 @@ inline std::string TemplatePath() {
   return qx::test::SourceDir() + "/iphone/Resources/BookDatabase_v1_0.sql";
 }
 
-inline std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using qx::test::ShellQuote;
 
 /// What `sqlite3 <path> <sql>` prints (rows as "a|b", one per line), trailing newline cut.
 inline std::string Shell(const std::string& path, const std::string& sql) {
   std::string out;
-  FILE* p = popen(("sqlite3 " + Quote(path) + " " + Quote(sql) + " 2>&1").c_str(), "r");
+  FILE* p = popen(("sqlite3 " + ShellQuote(path) + " " + ShellQuote(sql) + " 2>&1").c_str(), "r");
   if (!p) return "popen failed";
   char buf[4096];
   size_t n;
