@@ -824,7 +824,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
       const char* name;
       std::function<std::string(int round)> run;  // empty when all was well
     };
-    auto reader = [&c, kDocs](int round) -> std::string {
+    auto reader = [&c](int round) -> std::string {
       std::wstring p = W("/d/" + std::to_string(round % kDocs));
       if (c->GetPathStatus(p.c_str()) != DK_PATH_FILE) return "status";
       if (c->GetPathStatus(L"/d/") != DK_PATH_FOLDER) return "folder status";
@@ -835,7 +835,7 @@ TEST(CEosZPRContainer, LockedOperationsNestAndShareThreads) {
       if (!c->GetNode(p.c_str())) return "node";
       return std::string();
     };
-    auto extractor = [&c, &xml, kDocs](int round) -> std::string {
+    auto extractor = [&c](int round) -> std::string {
       int i = round % kDocs;
       if (Extract(c.c, "/d/" + std::to_string(i), 0, nullptr) != std::string(100 + i, 'a' + i)) return "content";
       DKStreamPtr own;

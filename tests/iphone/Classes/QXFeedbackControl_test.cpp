@@ -134,7 +134,7 @@ TEST_F(FeedbackTest, SentAsSuggestionWithAnEmptyMode) {
     f->textFieldFeedback->setText(c.text);
     UITestDriver::tap(f->CommitButton.get());
     EXPECT_FALSE(f->CommitButton->isEnabled());
-    ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+    ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
     EXPECT_EQ(Said("commitsuccess"), Notice());
     ASSERT_EQ(1u, Sent());
     qx::test::RecordedRequest r;
@@ -155,7 +155,7 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheTextAndTheButton) {
   server_.SetReply("500", "<root no='500' errno='3'/>");
   f->textFieldFeedback->setText("please fix");
   UITestDriver::tap(f->CommitButton.get());
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
   EXPECT_EQ(Said("commitfailed"), Notice());
   EXPECT_EQ(f, TopAs<QXFeedbackControl>());
   EXPECT_EQ("please fix", f->textFieldFeedback->text());
@@ -164,7 +164,7 @@ TEST_F(FeedbackTest, AFailedSendKeepsTheTextAndTheButton) {
   server_.ClearReplies();
   server_.ClearRequests();
   UITestDriver::tap(f->CommitButton.get());
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
   EXPECT_EQ(1u, Sent());
   EXPECT_EQ(Said("commitsuccess"), Notice());
 }

@@ -123,7 +123,7 @@ TEST_F(MailTest, AcceptedRetrievalOpensThePasswordFormInRecoveryMode) {
   mail->smsTextField->setText("4711");
   server_.SetReply("121", "<root no='121' errno='-1'/>");
   mail->nextBtnPressed();
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
   EXPECT_EQ(mail, Top()) << "a refusal keeps the screen";
   EXPECT_EQ("4711", mail->smsTextField->text());
   UITestDriver::advance(1.5);

@@ -135,7 +135,7 @@ TEST_F(PasswdTest, ChangeSucceedsOrStaysForASecondTry) {
   server_.SetReply("110", "<root no='110' errno='-1'/>");
   Fill(f, "old-pw", "n3w-pw", "n3w-pw");
   UITestDriver::tap(f->PasswordButton.get());
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
   EXPECT_EQ(L("pwdchangeerror"), Notice());
   EXPECT_EQ(f, Top());
   EXPECT_EQ("old-pw", f->textFieldOldPasswd()->text());
@@ -151,7 +151,7 @@ TEST_F(PasswdTest, ChangeSucceedsOrStaysForASecondTry) {
   server_.ClearRequests();
   UITestDriver::tap(f->textFieldAgainNewPasswd());
   ASSERT_TRUE(UITestDriver::pressReturn());  // the return key submits too
-  ASSERT_TRUE(UITestDriver::waitUntil([this] { return !Notice().empty(); }, 5));
+  ASSERT_TRUE(UITestDriver::waitUntil([] { return !Notice().empty(); }, 5));
   EXPECT_EQ(first, f->handler()) << "the second submit reuses the handler";
   EXPECT_EQ(1u, Sent("110"));
   EXPECT_EQ(L("pwdchangesuccess"), Notice());

@@ -28,7 +28,7 @@ class NetTest : public LoopTest {
 
 /// Records every callback and reads the body in portions of `portion` bytes until the end
 /// mark or a failure.
-class BodyReader : public IMNotifyHttpC {
+class BodyReader final : public IMNotifyHttpC {
  public:
   explicit BodyReader(int portion = 4096, bool follow = true);
   void Get(const std::string& url);

@@ -141,7 +141,8 @@ TEST(QXStringTest, ChangesInPlaceAndChains) {
 
 TEST(QXStringTest, AssignsConcatenatesAndCompares) {
   QXString a(L"ab");
-  a = a;  // self-assignment keeps the text
+  const QXString& same = a;
+  a = same;  // self-assignment keeps the text
   EXPECT_TRUE(a == L"ab");
   a = static_cast<const wchar_t*>(nullptr);
   EXPECT_TRUE(a.IsEmpty());

@@ -131,7 +131,9 @@ TEST(AnnotationParser, SixKindsByteForByteAndBack) {
   ASSERT_EQ(6, back->getAnnotationCount());
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(typeid(*six.annObjects()[i]), typeid(*back->annObjects()[i]));
+    const auto& written = *six.annObjects()[i];
+    const auto& read = *back->annObjects()[i];
+    EXPECT_EQ(typeid(written), typeid(read));
     EXPECT_EQ(Describe(*six.annObjects()[i]), Describe(*back->annObjects()[i]));
   }
 }

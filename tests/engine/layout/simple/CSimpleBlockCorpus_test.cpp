@@ -68,8 +68,6 @@ void Paginate(ISimpleBlockProcessor* p, const std::wstring& text, size_t* pages)
     if (r == MP_SIMPLE_DONE) {
       ASSERT_EQ(static_cast<size_t>(n), window.size());
     }
-    long inLines = 0;
-    for (const __MP_LINEINFO& l : impl->Enumerator()->Lines()) inLines += l.nCharCount;
     long generated = 0;
     for (const __MP_CHARINFO& c : impl->Enumerator()->Chars()) generated += c.bGenerated;
     ASSERT_EQ(static_cast<long>(impl->Enumerator()->Chars().size()) - generated, n);

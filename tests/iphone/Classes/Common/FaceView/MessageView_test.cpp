@@ -165,7 +165,7 @@ TEST_F(MessageViewTest, ComposedSequencesStayWholeInEveryRun) {
 
 TEST_F(MessageViewTest, MeasuredSizeIsWhereDrawingEnds) {
   // A zero-width character takes the same room in both, so the bubble fits what is drawn.
-  const char* kTexts[] = {"a\xE2\x80\x8B" "b", "\xE2\x80\x8B", "x[微笑]\xCC\x81y"};
+  const char* kTexts[] = {("a\xE2\x80\x8B" "b"), "\xE2\x80\x8B", "x[微笑]\xCC\x81y"};
   for (const char* t : kTexts) {
     SCOPED_TRACE(t);
     auto v = Make(t);
