@@ -7,7 +7,7 @@
 #include "engine/base/CUnicodeString.h"
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutProcessor.h"
-#include "engine/epub/CEKLayoutRecorder.h"
+#include "tools/epub/CEKLayoutRecorder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,10 +12,10 @@
 
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutProcessor.h"
-#include "engine/epub/CEKLayoutRecorder.h"
 #include "engine/storage/COCFContainer.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/support/storedzip.h"
+#include "tools/epub/CEKLayoutRecorder.h"
 
 namespace {
 

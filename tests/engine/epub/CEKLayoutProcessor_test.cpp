@@ -4,10 +4,10 @@
 #include "engine/epub/CEKLayoutProcessor.h"
 
 #include "engine/epub/CEKBaseBook.h"
-#include "engine/epub/CEKLayoutRecorder.h"
 #include "engine/epub/EKCrossPageGraphs.h"
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
+#include "tools/epub/CEKLayoutRecorder.h"
 
 #include <gtest/gtest.h>
 

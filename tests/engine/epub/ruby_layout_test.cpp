@@ -3,9 +3,9 @@
 // of the text around it, and its reading stands above it, at half that size, centred over it.
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutProcessor.h"
-#include "engine/epub/CEKLayoutRecorder.h"
 #include "tests/engine/epub/epub_fixtures.h"
 #include "tests/support/testenv.h"
+#include "tools/epub/CEKLayoutRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The recording book callback: fonts chosen by charset and family from a fixed set of system
 // faces, processors over one FreeType engine, and every delivered node kept in order.
-#include "engine/epub/CEKLayoutRecorder.h"
+#include "tools/epub/CEKLayoutRecorder.h"
 
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/EKCrossPageGraphs.h"
