@@ -286,6 +286,10 @@ class CXPLDocumentEditor : public CXPLPartEditorObject, public IXEKDocumentEdito
   /// Both flow parts of every structure with changed parts (any stored one when everything is
   /// rewritten): 0 or the structure root editor's code. Nothing in subset 1 or version 1.0.
   long FlushStructureData(KTVF_SUBSET subset, KTVF_VERSION version);
+  /// Stored page n, which the document has not loaded, read from its part into a page of its
+  /// own, written through that page's editor and freed.
+  long FlushStoredPage(unsigned n, const CUnicodeString& location, KTVF_SUBSET subset,
+                       KTVF_VERSION version, CXPLFontDownloader* fonts);
 
   // Signing (CXPLDocumentEditorSign.cpp).
   /// Under the document's write lock for the whole run: signs the document (type 1; param a __XEK_ADDBINARYSIGNPARAM, read, never kept) as a new

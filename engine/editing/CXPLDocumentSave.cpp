@@ -1,6 +1,7 @@
-// The save pipeline of one document: the main entry, then every changed part in a fixed
-// order (signatures, extension parts, resources, template pages, pages, the pages removed since
-// the last save, embedded fonts, the root part), then the container's commit.
+// The save pipeline of one document: the main entry, then every changed part (every part, when
+// a save as forces it) in a fixed order (signatures, extension parts, resources, template
+// pages, pages, the pages removed since the last save, embedded fonts, the root part), then the
+// container's commit.
 //
 // Nothing reports a part saved before the package holds it: the save runs inside a save
 // batch for the document's and the file's contexts, which clears the part flags only when
@@ -14,6 +15,7 @@
 #include "engine/base/CEosDynamicMemoryStream.h"
 #include "engine/editing/CXPLContainerFileEditor.h"
 #include "engine/editing/CXPLKTVFFileEditor.h"
+#include "engine/editing/CXPLPageEditor.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/document/CXPLExtension.h"
 #include "engine/model/file/CXPLKTVFFile.h"
@@ -21,6 +23,7 @@
 #include "engine/model/resource/CXPLDocumentToolkit.h"
 #include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/model/resource/CXPLRoadMap.h"
+#include "engine/page/units/CXPLPageContent.h"
 #include "engine/storage/DKZPRTypes.h"
 #include "engine/xml/parse/CXPLParserContext.h"
 
@@ -154,15 +157,24 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
     }
   }
 
-  // 8. Pages in order, with progress and the caller's chance to stop.
+  // 8. Pages in order, with progress and the caller's chance to stop. A forced save writes
+  // every page in the target's form: one nobody edited is read from its part, written and
+  // freed before the next, so the pages never pile up in memory.
   const unsigned count = doc->GetPageCount();
   for (unsigned n = 1; n <= count; ++n) {
     if (callback) callback->PageStart(count, n);
+    bool flushed = false;
     if (doc->IsPageParsed(n)) {
       CXPLObject* page = doc->GetPage(n, false);
+      flushed = page && page->HasEditor();
       rc = FlushThroughEditor(page, subset, version, fonts.get(), XPLR_DED_FLUSH_PAGE);
       doc->ReleasePage(n, false);
       if (rc != 0) return rc;
+    }
+    if (!flushed && forced) {
+      const CUnicodeString* location = doc->GetPageLoc(n);
+      if (!location || location->IsEmpty()) continue;  // nothing stored to write
+      if ((rc = FlushStoredPage(n, *location, subset, version, fonts.get())) != 0) return rc;
     }
     if (callback) {
       callback->PageDone(count, n);
@@ -204,6 +216,21 @@ long CXPLDocumentEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version, boo
   if (commit && !saveAs) ClearCacheData();
   context->SetForceSave(false);
   return 0;
+}
+
+long CXPLDocumentEditor::FlushStoredPage(unsigned n, const CUnicodeString& location,
+                                         KTVF_SUBSET subset, KTVF_VERSION version,
+                                         CXPLFontDownloader* fonts) {
+  std::unique_ptr<CXPLPage> page(new (std::nothrow) CXPLPage(Document(), n, location));
+  if (!page) return DKR_OUTOFMEMORY;
+  long rc = page->Parse(XPL_PAGE_PARSED_RESOURCES);
+  if (rc != 0) return DKSiteCode(rc, XPLR_DED_FLUSH_STOREDPAGE_PARSE);
+  auto* editor = dynamic_cast<CXPLPageEditor*>(page->GetEditorObj());
+  if (!editor) return DKR_OUTOFMEMORY;
+  rc = DKSiteCode(editor->FlushData(subset, version, fonts), XPLR_DED_FLUSH_STOREDPAGE);
+  // What the flush changed of the page (a font cluster for its resources) goes with it.
+  editor->UnregisterParts();
+  return rc;
 }
 
 long CXPLDocumentEditor::FlushExtensionPartData() {

@@ -37,6 +37,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -924,6 +926,30 @@ long CXPLPageEditor::FlushData(KTVF_SUBSET subset, KTVF_VERSION version,
   }
   if (!context || !context->IsSaveAs()) OnSaveToContainer();
   return 0;
+}
+
+void CXPLPageEditor::UnregisterParts() {
+  CXPLPage* page = Page();
+  CXPLParserContext* context = page->GetParserContext();
+  if (!context || context->ChangedLocs().empty()) return;
+  // A list the page read hangs under the document, not under the page: its lists are
+  // anchors of their own.
+  std::set<const CXPLObject*> anchors = {page};
+  CXPLDocument* doc = page->GetParentDoc();
+  const CXPLResource* shared = doc ? doc->GetResourceCollection() : nullptr;
+  CXPLResource* first = page->m_pOwnResources ? page->m_pOwnResources.get() : page->m_pResources;
+  for (CXPLResource* r = first; r && r != shared; r = r->GetParentResource()) anchors.insert(r);
+  std::vector<CXPLObject*> gone;
+  for (CXPLObject* object : context->ChangedLocs()) {
+    int depth = 0;
+    for (const CXPLObject* at = object; at && depth < 256; at = at->GetParent(), ++depth) {
+      if (anchors.count(at)) {
+        gone.push_back(object);
+        break;
+      }
+    }
+  }
+  for (CXPLObject* object : gone) context->UnregisterChangedLoc(object);
 }
 
 // ---- The page cache's changed marks

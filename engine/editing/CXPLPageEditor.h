@@ -175,6 +175,9 @@ class CXPLPageEditor : public CXPLPartEditorObject, public IXEKPageEditor, publi
   long SaveToXML(IEosStream* stream, KTVF_SUBSET subset, KTVF_VERSION version);
   /// The page part when changed (or forced) and the page's resources.
   long FlushData(KTVF_SUBSET subset, KTVF_VERSION version, CXPLFontDownloader* fonts) override;
+  /// Takes whatever of the page the registry of changed parts holds out of it (the page, its
+  /// own resource lists and everything below them): for a page about to be freed unsaved.
+  void UnregisterParts();
 
  private:
   CXPLPage* Page() const;

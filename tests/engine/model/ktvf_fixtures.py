@@ -228,6 +228,7 @@ def fixtures(pages):
         "escape.ktvf": escape(),
         "big.ktvf": simple("1.2", "KTVF_Full", count=pages),
         "v11_cluster.ktvf": cluster_book(),
+        "v11_pageres.ktvf": page_resources_book(),
     }
 
 
@@ -262,6 +263,57 @@ def cluster_book(version="1.1"):
     items.append(insert_bytes("/Doc_1/Images/cluster.ifc", cluster))
     items.append(insert("/__main.xml", main_entry(
         version, "KTVF_Full", [("Doc_1/Document.xml", "CLUSTER", "Cluster pictures")])))
+    return [{"items": items}]
+
+
+PAGE_FACES = ["DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "DejaVu Sans"]
+
+
+def page_resources_book():
+    """A 1.1 book whose pages keep their units in resource parts of their own: page n has font
+    n*100+1 (PAGE_FACES[n-1]), text n*100+10 in it ("Page n ..."), and a picture, on page 1 an
+    8 x 8 grey one of an image file cluster of the page's own (unit 120, through image file
+    cluster 119 and colour space 118), on the others a PNG file (unit n*100+20). Every page
+    names template page 50 in the 1.1 way (one id, no brackets)."""
+    items, locs = [], []
+    for n, face in enumerate(PAGE_FACES, start=1):
+        loc = "Pages/Page_%d.xml" % n
+        locs.append(loc)
+        base = n * 100
+        picture = base + 20
+        units = ('<Fonts><Font ID="%d" FontName="%s"/></Fonts>'
+                 '<Texts><Text ID="%d" Font="%d" Size="60"><TextCode x="200" y="400" '
+                 'CharDistance="36">Page %d of %s</TextCode></Text></Texts>'
+                 % (base + 1, face, base + 10, base + 1, n, face))
+        if n == 1:
+            cluster = clusters.write_ifc(
+                [{"images": [(8, 8, gray_rows(8, 8, 9))], "attr1": 0, "attr2": 0}], 1, version=2)
+            items.append(insert_bytes("/Doc_1/Pages/Res_1/pictures.ifc", cluster))
+            units = ('<ColorSpaces><ColorSpace ID="118" Type="GRAY" BitsPerComponent="8"/>'
+                     '</ColorSpaces>' + units +
+                     '<Images><ImageFileCluster ID="119" BaseLoc="pictures.ifc"/>'
+                     '<Image ID="120" UnitWidth="400" UnitHeight="400"><Data>'
+                     '<ImageFileEx BaseRef="119" Index="1" ColorSpace="118"/></Data></Image>'
+                     '</Images>')
+        else:
+            items.append(insert_bytes("/Doc_1/Pages/Res_%d/picture.png" % n,
+                                      png_rgb(6, 4, (40 * n, 200, 255 - 40 * n))))
+            units += ('<Images><Image ID="%d" UnitWidth="600" UnitHeight="400"><Data><ImageFile>'
+                      'picture.png</ImageFile></Data></Image></Images>' % picture)
+        items.append(insert("/Doc_1/Pages/Res_%d.xml" % n, resource("Res_%d" % n, units)))
+        items.append(insert("/Doc_1/" + loc, HEAD + (
+            '<Page Template="50"><PageRes>Res_%d.xml</PageRes><Content><Layer><PageBlock ID="%d">'
+            '<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 0 0"/>'
+            '<PageObject ID="%d" BaseRef="%d" CTM="1 0 0 1 200 800"/>'
+            '</PageBlock></Layer></Content></Page>'
+            % (n, base + 50, base + 51, base + 10, base + 52, picture))))
+    templates = '<TemplatePage ID="50" BaseLoc="Tpl/T1.xml"/>'
+    root = document(locs, templates=templates).replace(
+        "<MaxUnitID>%d</MaxUnitID>" % (len(locs) + 10), "<MaxUnitID>1000</MaxUnitID>")
+    items.append(insert("/Doc_1/Document.xml", root))
+    items.append(insert("/Doc_1/Tpl/T1.xml", page(99)))
+    items.append(insert("/__main.xml", main_entry(
+        "1.1", "KTVF_Full", [("Doc_1/Document.xml", "PAGERES", "Page resources")])))
     return [{"items": items}]
 
 
