@@ -569,10 +569,15 @@ long CXPLStructureAutoBuilder::RebuildAll() {
 // ---- The root's side
 
 long CXPLStructureRoot::RebuildAll() {
+  if (m_nMode != DK_STRUCTURE_BUILT || !dynamic_cast<CXPLStructureAutoBuilder*>(m_pSource.get()))
+    return XPLR_AUTOBUILD_REBUILD;
+  return DropDisplayedForms();
+}
+
+long CXPLStructureRoot::RebuildBuiltParagraphs() {
   auto* builder = dynamic_cast<CXPLStructureAutoBuilder*>(m_pSource.get());
-  if (m_nMode != DK_STRUCTURE_BUILT || !builder) return XPLR_AUTOBUILD_REBUILD;
-  // The layout and the cache point into the paragraphs about to go.
-  ClearAllDispPieces();
+  if (!builder) return XPLR_AUTOBUILD_REBUILD;
+  // The cache points into the paragraphs about to go.
   m_pCache->ReleaseAll();
   if (m_pStyleTable) m_pStyleTable->ClearPieceStyles();
   return builder->RebuildAll();

@@ -120,17 +120,23 @@ IXEKStory* CXPLStructureRoot::GetStoryByIndex(unsigned index) {
   return m_pStories[index].get();
 }
 
-void CXPLStructureRoot::ClearAllDispPieces() {
+void CXPLStructureRoot::ClearAllDispPieces() { DropDisplayedForms(); }
+
+long CXPLStructureRoot::DropDisplayedForms() {
   // The last layout points into the pieces about to go.
   if (m_pFlowEngine) m_pFlowEngine->ResetFlowResult();
   m_laidOutPieces.clear();
   m_pCache->Hold({});
+  // Built paragraphs are the pages' text as it was read, styled from its fonts: both are made
+  // again from the pages as they are now.
+  if (m_nMode == DK_STRUCTURE_BUILT) return RebuildBuiltParagraphs();
   // The cache keeps its entries: each is corrected when evicted or touched again.
-  if (m_nMode != DK_STRUCTURE_STORED || !m_pSource) return;
+  if (m_nMode != DK_STRUCTURE_STORED || !m_pSource) return DKR_OK;
   const unsigned count = m_pSource->GetParaCount();
   for (unsigned i = 0; i < count; ++i) {
     if (IXPLParagraph* paragraph = m_pSource->GetParagraph(i)) paragraph->ClearDispPieceList();
   }
+  return DKR_OK;
 }
 
 long CXPLStructureRoot::GetAllParagraphs(std::vector<CXPLParagraph*>& out) const {

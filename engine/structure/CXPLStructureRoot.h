@@ -238,7 +238,8 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
   unsigned GetStoryCount() override;
   IXEKStory* GetStoryByIndex(unsigned index) override;
 
-  /// Drops every displayed form of the flow so that the next use rebuilds it.
+  /// Drops every displayed form of the flow so that the next use rebuilds it; a flow built
+  /// from the pages is built again, with its styles, from the pages as they are now.
   void ClearAllDispPieces();
   /// The paragraphs of every story in story order (out is cleared first). Always 0.
   long GetAllParagraphs(std::vector<CXPLParagraph*>& out) const;
@@ -502,6 +503,11 @@ class CXPLStructureRoot : public CXPLObject, public IXEKStructureDoc {
 
  private:
   long PrepareStyleTable();
+  /// ClearAllDispPieces with the rebuild's code (0 but for a built flow not yet started).
+  long DropDisplayedForms();
+  /// After the layout was dropped: the built paragraphs and their styles are forgotten so
+  /// that the next request builds again from page 1 (CXPLStructureAutoBuilder.cpp).
+  long RebuildBuiltParagraphs();
 
   CXPLDocument* m_pDoc = nullptr;  // borrowed: the document owns the root
   CUnicodeString m_strLocation;

@@ -4,10 +4,14 @@
 // a page without boxes, long reading with the cache forced low, and rebuilding.
 #include "engine/structure/CXPLStructureAutoBuilder.h"
 
+#include "engine/editing/CXPLTextEditor.h"
+#include "engine/editing/XPLEditingStartHook.h"
 #include "engine/layout/core/MPEngineStartHook.h"
 #include "engine/model/document/CXPLDocument.h"
 #include "engine/model/file/CXPLKTVFFile.h"
+#include "engine/model/resource/CXPLResourceCollection.h"
 #include "engine/page/text/CTextUnit.h"
+#include "engine/page/text/CXPLText.h"
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/page/units/CXPLPages.h"
 #include "engine/structure/CXPLAutoBuildParagraph.h"
@@ -24,7 +28,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -268,6 +274,7 @@ class AutoBuildBook : public ::testing::Test {
   static void SetUpTestSuite() {
     XEKAddStartHook(XPLStructureStartHook());
     XEKAddStartHook(MPEngineStartHook());
+    XEKAddStartHook(XPLEditingStartHook());  // a page edited under the built flow
     text_test::StartEngine();
   }
   void TearDown() override {
@@ -452,6 +459,65 @@ TEST_F(AutoBuildBook, RebuildAllReadsFromPageOneWithAFreshDefaultStyle) {
   EXPECT_EQ(0, root->ParseToEnd());
   EXPECT_EQ(e.paragraphs, builder->GetParaCount());
   EXPECT_EQ(e.styles + 1, table->GetStyleCount());
+}
+
+// The built flow is the pages' text as it was read: a page edited afterwards shows in it once
+// the page data is reloaded (or the text-delimiter option changes), with its styles made anew.
+TEST_F(AutoBuildBook, AReloadBuildsThePagesAgainAsTheyAreNow) {
+  CXPLStructureRoot* root = Open();
+  ASSERT_NE(nullptr, root);
+  CXPLStructureAutoBuilder* builder = Builder(root);
+  ASSERT_EQ(0, root->ParseToEnd());
+  const unsigned paragraphs = builder->GetParaCount();
+  CXPLStyleTable* table = root->GetStyleTableObj();
+  const unsigned styles = table->GetStyleCount();
+  auto FirstParagraph = [&]() {
+    const wchar_t* text = nullptr;
+    unsigned length = 0;
+    EXPECT_EQ(0, root->GetTextContent(__DK_FLOWPOSITION{0, 0}, __DK_FLOWPOSITION{1, 0}, text,
+                                      length));
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) out += static_cast<char>(text[i]);
+    root->FreeTextContent(text);
+    return out;
+  };
+  const std::string before = FirstParagraph();
+
+  struct Case {
+    const char* name;
+    const wchar_t* word;  // in none of the book's rows
+    std::function<void()> reload;
+  };
+  const Case kCases[] = {
+      {"all page data reloaded", L"zebra", [&] { EXPECT_EQ(0, root->ReloadAllPageData()); }},
+      {"text delimiter changed", L"mango",
+       [&] { root->SetTextDelimiterOption(!root->GetTextDelimiterOption()); }},
+  };
+  // The first row of page 1's first text unit begins with the word instead, through its
+  // editor; the row keeps its length, so the paragraphs keep their shape.
+  auto* unit = dynamic_cast<CXPLText*>(
+      XPLLookUpBaseUnit(doc_->GetResourceCollection(), 100000, XEK_UNIT_TEXT));
+  ASSERT_NE(nullptr, unit);
+  auto* editor = dynamic_cast<CXPLTextEditor*>(unit->GetEditorObj());
+  ASSERT_NE(nullptr, editor);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string word(c.word, c.word + std::wcslen(c.word));
+    ASSERT_EQ(std::string::npos, before.find(word));
+    XEK_TEXTCODE row;
+    ASSERT_EQ(0, unit->GetTextCodeByIndex(0, row));
+    std::wstring text(row.text);
+    ASSERT_GT(text.size(), word.size());
+    text.replace(0, word.size(), c.word);
+    row.text = text.c_str();
+    ASSERT_EQ(0, editor->SetTextCodeByIndex(0, row));
+    c.reload();
+    const std::string after = FirstParagraph();
+    EXPECT_EQ(word + before.substr(word.size()), after);
+    EXPECT_EQ(0, root->ParseToEnd());
+    EXPECT_EQ(paragraphs, builder->GetParaCount());
+    EXPECT_EQ(styles, table->GetStyleCount());
+  }
 }
 
 TEST_F(AutoBuildBook, TheBuiltStructureIsMadeOnceAndKept) {
