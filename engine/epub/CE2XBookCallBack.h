@@ -28,7 +28,9 @@ class CE2XBookCallBack {
 
   /// 1 for a converter, 2 for the reader.
   virtual long GetAppType() = 0;
-  /// Does nothing unless a host wants structure records; 0.
+  /// A structure piece opened (a __EKSTRUCTUREPIECE, with the book's structure switch on).
+  /// The record stays the layout's until the chapter is released with all; its node ids are
+  /// complete once it closes. Does nothing unless a host wants structure records; 0.
   virtual long AddStructurePiece(void* structure) {
     (void)structure;
     return 0;
@@ -58,6 +60,10 @@ class CE2XBookCallBack {
                                      bool useBookFonts) = 0;
   /// 1 with the image's size in pixels; 0 when the id has no readable file.
   virtual long GetImagePixel(long imageId, long& width, long& height) = 0;
+  /// For a converter (application type 1), at the end of a chapter's layout: the borders and
+  /// the background fills the layout drew in its own collection, layer 1 the inline layer's
+  /// (__EKCROSSPAGEGRAPHS::borders[1] and fills[1]), then layer 3 the block layer's ([0]).
+  /// Borrowed for the call: the layout clears them afterwards.
   virtual void AddGraphs(void* borders, void* backgrounds, long chapter, int layer) = 0;
   /// Places an SVG graph into the target box (pixels) on a page; 0 when the page was refused
   /// or the graph is null, else 1.

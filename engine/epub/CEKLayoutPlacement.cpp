@@ -269,6 +269,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
         cb->AddToPage(layout.page, m_lCurrentChapter);
         layout.announcedPage = layout.page;
       }
+      if (m_pParams->structure) TrackStructurePiece(rec->piece, layout);
       // Pagination map.
       const long piece = rec->pieceId;
       const long offset = std::max(0L, static_cast<long>(atom.nTextPos - rec->firstAtom));
@@ -329,6 +330,7 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
         data->imageId = found != m_pParams->baseBook->imageMap.end() ? found->second.first : 0;
         node->linkTarget = rec->linkTarget;
         node->linkUrl = rec->linkUrl;
+        AddStructureNode(*node, data->id);
         cb->AddNodeToPage(layout.page, m_lCurrentChapter, std::move(node));
         cursor = NodeCursor();
         continue;
@@ -375,10 +377,12 @@ void CEKLayoutProcessor::PlaceAtoms(__EKPAGELAYOUTDATA& layout, bool measuring) 
       data->count = 1;
       node->linkTarget = rec->linkTarget;
       node->linkUrl = rec->linkUrl;
+      AddStructureNode(*node, data->id);
       const bool placed = cb->AddNodeToPage(layout.page, m_lCurrentChapter, std::move(node)) == 1;
       cursor = placed ? NodeCursor{data, rec, layout.page} : NodeCursor();
     }
   }
+  SaveStructurePieceIDs();
   endRun();
   if (layout.hasLines) {
     layout.y += layout.lineBottom - layout.lineTop;

@@ -120,6 +120,7 @@ void CEKLayoutProcessor::ReleaseChapter(long chapter, bool all) {
     map->piecePositions.clear();
     map->pageStarts.clear();
     map->pieceWeights.clear();
+    map->structurePieces.clear();
   }
   map->finished = false;
   map->pageCount = 0;
@@ -170,6 +171,7 @@ long CEKLayoutProcessor::CalcFixedLayoutData(__EKHTMLPAGEDATA* pageData, long ch
   AddBodyBackground(*cl, std::max(firstPageOfCall, cl->bodyFilledThrough + 1), count);
   if (!finished) return cl->root.page - 1;
 
+  HandOverGraphs(chapter);
   map->pageCount = count;
   ClearContinueLayoutData(chapter);
   map->finished = true;
@@ -313,7 +315,6 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
       case EK_PIECE_LISTITEMEND:
       case EK_PIECE_LISTEND:
       case EK_PIECE_TABLEEND: {
-        if (piece->type == EK_PIECE_LISTITEMEND) layout.breakMark = 1;
         if (piece->type == EK_PIECE_BLOCKEND && merge) {
           const long at = index;
           const __EKCSSSTYLE* top =
@@ -325,6 +326,8 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
           }
         }
         ProcessPiecesInBlock(layout, measuring);
+        // Told to the first structure piece after the item, not to the item's own last run.
+        if (piece->type == EK_PIECE_LISTITEMEND) layout.breakMark = 1;
         UseMargingOnEnd(layout, layout.lastInlineStyle, !root);
         layout.lastInlineStyle = nullptr;
         if (!measuring && !layout.uncountedBlocks && layout.blockStack.size() > layout.baseBlocks &&

@@ -146,6 +146,18 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
                         __EKPAGELAYOUTDATA& layout, const std::vector<__EKHTMLPIECE*>& pieces,
                         long index);
 
+  // Structure pieces (CEKLayoutStructure.cpp), with the book's structure switch on.
+  /// The atom at hand belongs to piece on the layout's page: the open structure piece closes
+  /// when either changed, and a new one opens when none is open.
+  void TrackStructurePiece(const __EKHTMLPIECE* piece, __EKPAGELAYOUTDATA& layout);
+  /// A new data node joins the open structure piece.
+  void AddStructureNode(__EKDATANODE& node, long nodeId);
+  /// Closes the open structure piece, giving it the ids collected for it.
+  void SaveStructurePieceIDs();
+  /// For a converter at a chapter's end: the layout's own borders and fills, inline layer
+  /// then block layer.
+  void HandOverGraphs(long chapter);
+
   void CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>& pieces, __EKPAGELAYOUTDATA& layout,
                             long& index, bool measuring);
   void ProcessPiecesInBlock(__EKPAGELAYOUTDATA& layout, bool measuring);
@@ -178,4 +190,9 @@ class CEKLayoutProcessor : public IEKBlockProviderOwner {
   __EKCHAPTERLAYOUTDATA* m_pCurrentLayout = nullptr;  // one of m_chapterLayouts
   std::map<long, std::unique_ptr<__EKCHAPTERLAYOUTDATA>> m_chapterLayouts;
   std::unique_ptr<__EKCROSSPAGEGRAPHS> m_ownGraphs;  // when the book keeps none for a chapter
+  // The open structure piece (one of the chapter map's) and the node ids collected for it.
+  __EKSTRUCTUREPIECE* m_pCurrentStructure = nullptr;
+  const __EKHTMLPIECE* m_pStructureSource = nullptr;
+  std::vector<long> m_structureIds;
+  unsigned long m_lastParagraph = ~0UL;  // of the last structure piece
 };

@@ -4,11 +4,13 @@
 
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/EKCrossPageGraphs.h"
+#include "engine/epub/EKLayoutRecords.h"
 #include "engine/layout/core/CMPFontEngine.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -67,9 +69,29 @@ void CEKLayoutRecorder::Clear() {
   m_pages.clear();
   m_dests.clear();
   m_graphsByChapter.clear();
+  m_structures.clear();
+  m_handed.clear();
+}
+
+long CEKLayoutRecorder::AddStructurePiece(void* structure) {
+  if (structure) m_structures.push_back(static_cast<const __EKSTRUCTUREPIECE*>(structure));
+  return 0;
+}
+
+void CEKLayoutRecorder::AddGraphs(void* borders, void* backgrounds, long chapter, int layer) {
+  Handed handed;
+  handed.chapter = chapter;
+  handed.layer = layer;
+  handed.graphs = std::make_unique<__EKCROSSPAGEGRAPHS>();
+  using Borders = std::remove_reference_t<decltype(handed.graphs->borders[0])>;
+  using Fills = std::remove_reference_t<decltype(handed.graphs->fills[0])>;
+  if (borders) handed.graphs->borders[0] = *static_cast<const Borders*>(borders);
+  if (backgrounds) handed.graphs->fills[0] = *static_cast<const Fills*>(backgrounds);
+  m_handed.push_back(std::move(handed));
 }
 
 __EKCROSSPAGEGRAPHS* CEKLayoutRecorder::GetCrossPageGraphs(long chapter) {
+  if (m_appType == 1) return nullptr;
   std::unique_ptr<__EKCROSSPAGEGRAPHS>& g = m_graphsByChapter[chapter];
   if (!g) g = std::make_unique<__EKCROSSPAGEGRAPHS>();
   return g.get();

@@ -1,6 +1,7 @@
 // CEKLayoutRecorder: a book callback that keeps what a chapter layout delivers (page
-// announcements and data nodes) instead of building pages, for tools, tests and fuzzing. Its
-// block processors measure with the layout library's FreeType engine over the system's DejaVu,
+// announcements, data nodes, structure pieces and, as a converter, the borders and fills handed
+// over at a chapter's end) instead of building pages, for tools, tests and fuzzing. Its block
+// processors measure with the layout library's FreeType engine over the system's DejaVu,
 // WenQuanYi and IPAGothic faces; image sizes come from the image files' headers.
 #pragma once
 #include "engine/epub/CE2XBookCallBack.h"
@@ -12,6 +13,7 @@
 
 class CEKBaseBook;
 class CMPFontEngine;
+struct __EKSTRUCTUREPIECE;
 
 class CEKLayoutRecorder : public CE2XBookCallBack {
  public:
@@ -19,8 +21,14 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   CEKLayoutRecorder(CEKBaseBook* book, unsigned dpi);
   ~CEKLayoutRecorder() override;
 
-  long GetAppType() override { return 2; }  // the reader (a kind, not a code)
-  /// The chapter's borders and fills, kept until Clear.
+  /// Records as a converter (application type 1) instead of the reader (2): it keeps no
+  /// chapter collections, so the layout draws in its own and hands them over at the end.
+  void SetConverter(bool converter) { m_appType = converter ? 1 : 2; }
+
+  long GetAppType() override { return m_appType; }  // a kind, not a code
+  /// Keeps the borrowed record (Structures).
+  long AddStructurePiece(void* structure) override;
+  /// The chapter's borders and fills, kept until Clear; null as a converter.
   __EKCROSSPAGEGRAPHS* GetCrossPageGraphs(long chapter) override;
   void CachOutDst(const __EKHTMLHREFINFO* link, std::unique_ptr<__EKOUTLINEDEST> dest,
                   long chapter) override;
@@ -33,7 +41,8 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   long SetMPFontFromFontInfo(__MP_FONT& font, const __EKCSSSTYLE* style, int charset,
                              bool useBookFonts) override;
   long GetImagePixel(long imageId, long& width, long& height) override;
-  void AddGraphs(void*, void*, long, int) override {}
+  /// Keeps a copy of the collections handed over (HandedGraphs).
+  void AddGraphs(void* borders, void* backgrounds, long chapter, int layer) override;
   long AddGraphNodesToPage(long page, long chapter, __EKGRAPHCONTENT* graph,
                            const __DK_BOX& target, std::vector<long>* ids) override;
 
@@ -50,6 +59,17 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   const std::vector<std::pair<long, __DK_BOX>>& Graphs() const { return m_graphs; }
   /// What the layout drew of a chapter's borders and fills; null before it drew any.
   const __EKCROSSPAGEGRAPHS* CrossPageGraphs(long chapter) const;
+  /// Structure pieces in announcement order, borrowed from the layout: valid until the
+  /// chapter is released with all.
+  const std::vector<const __EKSTRUCTUREPIECE*>& Structures() const { return m_structures; }
+  struct Handed {
+    long chapter = 0;
+    int layer = 0;
+    // The layer's part of a chapter collection: its borders[0] and fills[0] hold the copies.
+    std::unique_ptr<__EKCROSSPAGEGRAPHS> graphs;
+  };
+  /// Every AddGraphs in order.
+  const std::vector<Handed>& HandedGraphs() const { return m_handed; }
   /// The highest page a chapter has records for.
   long PageCount(long chapter) const;
   /// Forgets the pages and nodes of every chapter.
@@ -62,6 +82,7 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
  private:
   CEKBaseBook* m_pBook;  // borrowed
   unsigned m_dpi;
+  long m_appType = 2;
   std::unique_ptr<CMPFontEngine> m_pFonts;
   std::vector<Node> m_nodes;
   std::vector<std::pair<long, long>> m_announced;
@@ -70,4 +91,6 @@ class CEKLayoutRecorder : public CE2XBookCallBack {
   std::map<long, std::pair<long, long>> m_imageSizes;
   std::vector<std::unique_ptr<__EKOUTLINEDEST>> m_dests;
   std::map<long, std::unique_ptr<__EKCROSSPAGEGRAPHS>> m_graphsByChapter;
+  std::vector<const __EKSTRUCTUREPIECE*> m_structures;  // the layout's
+  std::vector<Handed> m_handed;
 };

@@ -3,15 +3,19 @@
 // container loads. The page parser makes the pieces and CEKLayoutProcessor lays them out on a
 // small page through a recording callback, as the book would, then the layout's promises are
 // checked: page starts increase, every text character arrives once and in order, no page is
-// left empty, and stopping after page 1, continuing, and counting alone all agree.
+// left empty, and stopping after page 1, continuing, and counting alone all agree. Inputs of
+// odd length are laid out for a converter with structure pieces, which must name every node
+// on its page, and the chapter's graphs handed over at its end.
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/epub/CEKBaseBook.h"
 #include "engine/epub/CEKLayoutProcessor.h"
+#include "engine/epub/EKLayoutRecords.h"
 #include "engine/storage/COCFContainer.h"
 #include "fuzz/support/fuzzsupport.h"
 #include "tests/support/storedzip.h"
@@ -39,12 +43,30 @@ struct Outcome {
   std::vector<std::pair<long, __EKFLOWPOSITION>> starts;
 };
 
+// A converter's structure pieces name every node placed, each once, on the node's page.
+void CheckStructure(const CEKLayoutRecorder& recorder, bool measureOnly) {
+  std::map<long, const __EKSTRUCTUREPIECE*> pieces;
+  size_t named = 0;
+  for (const __EKSTRUCTUREPIECE* p : recorder.Structures()) {
+    if (!pieces.emplace(p->id, p).second) __builtin_trap();
+    named += p->nodeIds.size();
+  }
+  for (const CEKLayoutRecorder::Node& n : recorder.Nodes()) {
+    auto found = pieces.find(n.node->structureId);
+    if (found == pieces.end() || found->second->page != n.page) __builtin_trap();
+  }
+  if (named != recorder.Nodes().size()) __builtin_trap();
+  if (recorder.HandedGraphs().size() != (measureOnly ? 0u : 2u)) __builtin_trap();
+}
+
 Outcome Lay(CEKBaseBook& book, __EKHTMLPAGEDATA* data, long stopPage, bool measureOnly,
-            std::wstring* delivered) {
+            bool converter, std::wstring* delivered) {
   CEKLayoutRecorder recorder(&book, kDpi);
+  recorder.SetConverter(converter);
   __EKLAYOUTPARAMFORBOOK params;
   params.baseBook = &book;
   params.callback = &recorder;
+  params.structure = converter;
   params.param.portraitBox = __DK_BOX{0, 0, kPageMm[0], kPageMm[1]};
   params.param.portraitMargin.top = params.param.portraitMargin.left = 2;
   params.param.dpi = kDpi;
@@ -60,6 +82,7 @@ Outcome Lay(CEKBaseBook& book, __EKHTMLPAGEDATA* data, long stopPage, bool measu
     out.pages = total;
   }
   if (!layout.IsParseEnded(1) || layout.IsParseStarted(1)) __builtin_trap();
+  if (converter) CheckStructure(recorder, measureOnly);
   for (const auto& s : layout.GetPageMap(1)->pageStarts) out.starts.emplace_back(s.first, s.second);
   if (measureOnly && (!recorder.Nodes().empty() || !recorder.Announcements().empty())) {
     __builtin_trap();  // counting delivers nothing
@@ -125,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (book.ParsePageData(page) != 0 || !page->pageData) return 0;
   __EKHTMLPAGEDATA* pieces = page->pageData.get();
 
+  const bool converter = size % 2 == 1;
   std::wstring delivered;
-  const Outcome full = Lay(book, pieces, 0, false, &delivered);
+  const Outcome full = Lay(book, pieces, 0, false, converter, &delivered);
   if (full.pages < 1) __builtin_trap();
   // Page starts strictly increase, and every page but a margin's own starts with something.
   for (size_t i = 1; i < full.starts.size(); ++i) {
@@ -163,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!ruby && expected != delivered) __builtin_trap();
 
-  if (!SameStarts(full, Lay(book, pieces, 1, false, nullptr))) __builtin_trap();
-  if (Lay(book, pieces, 0, true, nullptr).pages != full.pages) __builtin_trap();
+  if (!SameStarts(full, Lay(book, pieces, 1, false, converter, nullptr))) __builtin_trap();
+  if (Lay(book, pieces, 0, true, converter, nullptr).pages != full.pages) __builtin_trap();
   return 0;
 }

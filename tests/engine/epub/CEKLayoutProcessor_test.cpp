@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -94,10 +95,12 @@ class LayoutProcessor : public ::testing::Test {
   }
 
   // Lays the chapter out on a page of w x h pixels at dpi; stopPage 0 lays out everything.
+  // prepare sees the run (book parameters, recorder) just before the layout.
   static std::unique_ptr<Laid> LayOut(const std::string& name, double w, double h,
                                      unsigned dpi = 96, bool merge = false,
                                      bool measureOnly = false,
-                                     const std::function<void(__EKLAYOUTPARAM&)>& tweak = {}) {
+                                     const std::function<void(__EKLAYOUTPARAM&)>& tweak = {},
+                                     const std::function<void(Laid&)>& prepare = {}) {
     auto run = std::make_unique<Laid>();
     run->dpi = dpi;
     run->chapter = ChapterNumber(name);
@@ -116,6 +119,7 @@ class LayoutProcessor : public ::testing::Test {
     run->layout = std::make_unique<CEKLayoutProcessor>(&run->params);
     EXPECT_TRUE(run->layout->InitBlockProcessor(book_->GetChapterCount()));
     run->layout->SetMeasureOnly(measureOnly);
+    if (prepare) prepare(*run);
     run->pages = run->layout->CalcFixedLayoutData(Data(run->chapter), run->chapter, 0, 0, -1);
     return run;
   }
@@ -1122,6 +1126,147 @@ TEST_F(LayoutProcessor, InvariantsOverTablesListsFloatsAndBorders) {
         prev = &s.second;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+long NodeId(const __EKDATANODE& node) {
+  return node.kind == 0 ? static_cast<const __EKTEXTNODEDATA*>(node.data)->id
+                        : static_cast<const __EKIMAGENODEDATA*>(node.data)->id;
+}
+
+std::wstring NodeText(const __EKDATANODE& node) {
+  if (node.kind != 0) return L"<image>";
+  const auto* t = static_cast<const __EKTEXTNODEDATA*>(node.data);
+  return t->text ? std::wstring(t->text, static_cast<size_t>(t->count)) : L"";
+}
+
+TEST_F(LayoutProcessor, StructurePiecesNameTheNodesOfEachPieceAndPage) {
+  // A 300 px page: the forced break before "w" is the only one.
+  auto plain = LayOut("ul_structure", 600, 300);
+  EXPECT_TRUE(plain->recorder->Structures().empty());
+  for (const CEKLayoutRecorder::Node& n : plain->recorder->Nodes())
+    EXPECT_EQ(0, n.node->structureId);
+
+  auto run = LayOut("ul_structure", 600, 300, 96, false, false, {},
+                    [](Laid& r) { r.params.structure = true; });
+  ASSERT_EQ(2, run->pages);
+  const std::vector<const __EKSTRUCTUREPIECE*>& pieces = run->recorder->Structures();
+  ASSERT_FALSE(pieces.empty());
+  ASSERT_EQ(pieces.size(), run->Map().structurePieces.size());
+  std::map<long, const __EKSTRUCTUREPIECE*> byId;
+  for (const __EKSTRUCTUREPIECE* p : pieces) EXPECT_TRUE(byId.emplace(p->id, p).second);
+  // Every node belongs to exactly the piece it names, on that piece's page, in delivery order.
+  std::map<long, std::vector<long>> named;
+  std::map<long, std::wstring> textOf;  // piece id -> its nodes' text
+  for (const CEKLayoutRecorder::Node& n : run->recorder->Nodes()) {
+    SCOPED_TRACE(NodeId(*n.node));
+    auto found = byId.find(n.node->structureId);
+    ASSERT_NE(byId.end(), found);
+    EXPECT_EQ(n.page, found->second->page);
+    named[n.node->structureId].push_back(NodeId(*n.node));
+    textOf[n.node->structureId] += NodeText(*n.node);
+  }
+  for (const __EKSTRUCTUREPIECE* p : pieces) EXPECT_EQ(named[p->id], p->nodeIds);
+
+  struct Case {
+    const char* name;
+    const wchar_t* text;  // of the piece's nodes
+    long page;
+    bool newParagraph;
+    int breakMark;
+  };
+  const Case kCases[] = {
+      {"the first paragraph", L"one", 1, true, 0},
+      {"the next one", L"two ", 1, true, 0},
+      {"a picture inside it", L"<image>", 1, false, 0},
+      {"the text after the picture", L"three", 1, false, 0},
+      {"a br shows nothing but marks a break", L"", 1, false, 1},
+      {"the paragraph after the list's last item", L"z", 1, true, 1},
+      {"after a forced break, on the next page", L"w", 2, true, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const __EKSTRUCTUREPIECE* piece = nullptr;
+    for (const __EKSTRUCTUREPIECE* p : pieces) {
+      if (textOf[p->id] == c.text) {
+        piece = p;
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, piece);
+    EXPECT_EQ(c.page, piece->page);
+    EXPECT_EQ(c.newParagraph, piece->newParagraph);
+    EXPECT_EQ(c.breakMark, piece->breakMark);
+  }
+
+  // Released with all, the chapter drops its pieces.
+  run->layout->ReleaseChapter(run->chapter, true);
+  EXPECT_TRUE(run->Map().structurePieces.empty());
+}
+
+// Every line and fill of a layer, page by page, as comparable text.
+std::vector<std::string> Flat(const __EKCROSSPAGEGRAPHS& g, int layer) {
+  std::vector<std::string> out;
+  char line[200];
+  for (const auto& look : g.borders[layer])
+    for (const auto& page : look.second)
+      for (const __EKBORDERLINE& l : page.second) {
+        std::snprintf(line, sizeof line, "border %d %d page %u %.2f %.2f %.2f %.2f %s",
+                      look.first.lineStyle, look.first.widthKind, page.first, l.x0, l.top, l.x1,
+                      l.bottom, Sides(l).c_str());
+        out.push_back(line);
+      }
+  for (const auto& page : g.fills[layer])
+    for (const EKBGFILL& f : page.second) {
+      std::snprintf(line, sizeof line, "fill page %u %.2f %.2f %.2f %.2f %d %d %d %d", page.first,
+                    f.x0, f.top, f.x1, f.bottom, f.color[0], f.color[2], f.color[3], f.color[4]);
+      out.push_back(line);
+    }
+  return out;
+}
+
+TEST_F(LayoutProcessor, AConverterIsHandedTheChaptersBordersAndFillsAtItsEnd) {
+  struct Case {
+    const char* chapter;
+    int layer;  // of the collection that must not be empty
+  };
+  const Case kCases[] = {
+      {"border_pages", __EKCROSSPAGEGRAPHS::kBlockLayer},
+      {"underline_pages", __EKCROSSPAGEGRAPHS::kInlineLayer},
+      {"body_background", __EKCROSSPAGEGRAPHS::kBlockLayer},
+  };
+  auto converter = [](Laid& r) { r.recorder->SetConverter(true); };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.chapter);
+    // The reader keeps chapter collections and is handed nothing.
+    auto reader = LayOut(c.chapter, 600, 400);
+    const __EKCROSSPAGEGRAPHS* drawn = reader->recorder->CrossPageGraphs(reader->chapter);
+    ASSERT_NE(nullptr, drawn);
+    ASSERT_FALSE(Flat(*drawn, c.layer).empty());
+    EXPECT_TRUE(reader->recorder->HandedGraphs().empty());
+
+    auto run = LayOut(c.chapter, 600, 400, 96, false, false, {}, converter);
+    EXPECT_EQ(reader->pages, run->pages);
+    EXPECT_EQ(nullptr, run->recorder->CrossPageGraphs(run->chapter));
+    const std::vector<CEKLayoutRecorder::Handed>& handed = run->recorder->HandedGraphs();
+    ASSERT_EQ(2u, handed.size());
+    // The inline layer as layer 1, then the block layer as layer 3: what the reader drew.
+    const int kLayers[] = {__EKCROSSPAGEGRAPHS::kInlineLayer, __EKCROSSPAGEGRAPHS::kBlockLayer};
+    const int kHostLayers[] = {1, 3};
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(run->chapter, handed[i].chapter);
+      EXPECT_EQ(kHostLayers[i], handed[i].layer);
+      EXPECT_EQ(Flat(*drawn, kLayers[i]), Flat(*handed[i].graphs, 0));
+    }
+
+    // Counting pages only draws nothing and hands nothing over.
+    auto counted = LayOut(c.chapter, 600, 400, 96, false, true, {}, converter);
+    EXPECT_EQ(reader->pages, counted->pages);
+    EXPECT_TRUE(counted->recorder->HandedGraphs().empty());
   }
 }
 

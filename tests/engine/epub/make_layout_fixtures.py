@@ -182,6 +182,14 @@ CASES += [
                        '<rect width="100" height="50"/></svg></p>')),
 ]
 
+# Structure pieces: paragraphs, a picture inside one, a br, list items (hence the name: markers
+# are laid out) and a forced break.
+CASES += [
+    ("ul_structure", page('<p>one</p><p>two <img src="../Images/wide.png" style="width:40px;'
+                       'height:20px"/> three</p><p>x<br/>y</p><ul><li>i1</li><li>i2</li></ul>'
+                       '<p>z</p><p style="page-break-before:always">w</p>')),
+]
+
 LATIN = ("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
          "incididunt ut labore et dolore magna aliqua").split()
 HAN = "天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳云腾致雨露结为霜"
