@@ -10,13 +10,15 @@
 #include "tests/engine/editing/editing_testutil.h"
 #include "tests/engine/page/units/imagefixtures.h"
 
-#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using image_test::Differing;
+using image_test::Painted;
 
 constexpr unsigned kPages = 4;  // of v11_pageres.ktvf
 
@@ -62,24 +64,6 @@ class StoredPageSaveTest : public edit_test::EditingTest {
       codes[line.substr(0, tab)] = line.substr(at + 6, line.find('\t', at) - at - 6);
     }
     return codes;
-  }
-  static int Painted(const image_test::Canvas& canvas) {
-    int n = 0;
-    for (uint32_t p : canvas.pixels) n += (p >> 24) != 0;
-    return n;
-  }
-  /// Pixels whose channels differ by more than a rounding step.
-  static int Differing(const image_test::Canvas& a, const image_test::Canvas& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      for (int shift = 0; shift < 32; shift += 8) {
-        const int x = (a.pixels[i] >> shift) & 0xff, y = (b.pixels[i] >> shift) & 0xff;
-        if (std::abs(x - y) > 2) {
-          ++n;
-          break;
-        }
-      }
-    return n;
   }
 };
 

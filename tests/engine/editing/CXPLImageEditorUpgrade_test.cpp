@@ -9,10 +9,12 @@
 #include "tests/engine/editing/editing_testutil.h"
 #include "tests/engine/page/units/imagefixtures.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
+
+using image_test::Differing;
+using image_test::Painted;
 
 std::string Narrow(const CUnicodeString& s) {
   return std::string(s.GetBuffer(), s.GetBuffer() + s.Length());
@@ -32,26 +34,6 @@ class ImageUpgradeTest : public edit_test::EditingTest {
     IXEKDoc* doc = nullptr;
     return saved_->OpenDoc(doc, 0) == 0 ? static_cast<CXPLDocument*>(doc) : nullptr;
   }
-  /// Pixels painted at all: a blank drawing would make the comparison say nothing.
-  static int Painted(const image_test::Canvas& canvas) {
-    int n = 0;
-    for (uint32_t p : canvas.pixels) n += (p >> 24) != 0;
-    return n;
-  }
-  /// Pixels whose channels differ by more than a rounding step.
-  static int Differing(const image_test::Canvas& a, const image_test::Canvas& b) {
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-      for (int shift = 0; shift < 32; shift += 8) {
-        const int x = (a.pixels[i] >> shift) & 0xff, y = (b.pixels[i] >> shift) & 0xff;
-        if (std::abs(x - y) > 2) {
-          ++n;
-          break;
-        }
-      }
-    return n;
-  }
-
   CXPLKTVFFile* saved_ = nullptr;
 };
 

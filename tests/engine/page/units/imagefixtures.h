@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,27 @@ struct Canvas {
   int height;
   __DK_OUTPUTBITMAP bitmap;
 };
+
+/// Pixels painted at all: a blank drawing would make a comparison say nothing.
+inline int Painted(const Canvas& canvas) {
+  int n = 0;
+  for (uint32_t p : canvas.pixels) n += (p >> 24) != 0;
+  return n;
+}
+
+/// Pixels whose channels differ by more than a rounding step (canvases of one size).
+inline int Differing(const Canvas& a, const Canvas& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int x = (a.pixels[i] >> shift) & 0xff, y = (b.pixels[i] >> shift) & 0xff;
+      if (std::abs(x - y) > 2) {
+        ++n;
+        break;
+      }
+    }
+  return n;
+}
 
 /// Page n (from 1) of the document drawn by RenderPage at zoom 1 onto the canvas, the page
 /// box `box` (an A4 page of 0.1 mm units by default) mapped to its top-left corner.
