@@ -282,8 +282,8 @@ def page_resources_book():
         base = n * 100
         picture = base + 20
         units = ('<Fonts><Font ID="%d" FontName="%s"/></Fonts>'
-                 '<Texts><Text ID="%d" Font="%d" Size="60"><TextCode x="200" y="400" '
-                 'CharDistance="36">Page %d of %s</TextCode></Text></Texts>'
+                 '<Texts><Text ID="%d" Font="%d" Size="36"><TextCode x="200" y="400" '
+                 'CharDistance="30">Page %d of %s</TextCode></Text></Texts>'
                  % (base + 1, face, base + 10, base + 1, n, face))
         if n == 1:
             cluster = clusters.write_ifc(
