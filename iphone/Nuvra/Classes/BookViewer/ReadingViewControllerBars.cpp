@@ -335,9 +335,14 @@ void ReadingViewController::addBookMark() {
 
 // ---- Rotation lock and fixed/reflow switch.
 
+void ReadingViewController::closeContentsPopover(bool animated) {
+  if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(animated);
+  currentPopView_ = 0;
+}
+
 void ReadingViewController::changeLockScreen() {
   isLocked_ = !isLocked_;
-  currentPopView_ = 0;
+  closeContentsPopover(true);
   if (isLocked_) {
     currentInfoView_->setLockText();
     lockButton_->setImage(Image::named("BookView_unLockScreen.png"));
@@ -363,6 +368,7 @@ void ReadingViewController::applyPaging(bool reflow) {
 }
 
 void ReadingViewController::changeFixedFlow() {
+  closeContentsPopover(true);
   if (!scene_) return;
   scene_->switchStrategy();
   if (getDocTypefromPath(bookPath_) == kDocKTVF) {
