@@ -485,12 +485,7 @@ void ReadingViewController::didSelectResult(const QXKDictionary& hit) {
 
 void ReadingViewController::handleSelectResult(const QXKDictionary& hit) {
   if (!scene_) return;
-  QXKDictionary position = hit;
-  // The PDF engine reports a hit's page as text, where a position holds a number.
-  if (auto page = position.find("page"); page != position.end()) {
-    const std::string text = page->second.string();
-    if (!text.empty()) page->second = std::atoll(text.c_str());
-  }
+  QXKDictionary position = hit;  // the kit may add keys while it marks the hit
   scene_->gotoPosition(position);
   scene_->highlightPosition(&position);
 }
