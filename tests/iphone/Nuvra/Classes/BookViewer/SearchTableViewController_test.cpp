@@ -157,29 +157,26 @@ TEST_F(SearchTest, TheMenusSearchItemReachesTheReadingScreen) {
   EXPECT_NE(nullptr, Shown());
 }
 
+// The reader's EPUB books, made once for the build's test processes.
+const std::string& EpubBooks() {
+  static const std::string dir = [] {
+    const std::string tests = qx::test::SourceDir() + "/tests/engine/epub/";
+    return qx::test::SharedFixtureDir(
+        "reader_epub", "python3 -B " + qx::test::ShellQuote(tests + "make_reader_books.py"),
+        {tests + "make_reader_books.py", tests + "make_epub_fixtures.py"});
+  }();
+  return dir;
+}
+
 // Books of every kind through the real kit, started once over its resource bundle.
 class BookSearchTest : public SearchTest {
  protected:
-  static void SetUpTestSuite() {
-    books_ = new qx::test::TempDir();
-    ASSERT_EQ(0, qx::test::RunCommand("python3 -B " + qx::test::SourceDir() +
-                                          "/tests/engine/epub/make_reader_books.py " +
-                                          books_->path(),
-                                      nullptr));
-  }
-  static void TearDownTestSuite() {
-    delete books_;
-    books_ = nullptr;
-  }
   void SetUp() override {
     // The kit starts over a data root of its own; the test's root comes after it.
     ASSERT_TRUE(ktvf_test::StartKit());
     SearchTest::SetUp();
   }
-  static qx::test::TempDir* books_;
 };
-
-qx::test::TempDir* BookSearchTest::books_ = nullptr;
 
 // A number of a hit, whether the kit wrote it as a number or as text.
 long long Number(const QXKDictionary& hit, const char* key) {
@@ -242,7 +239,7 @@ TEST_F(BookSearchTest, AChosenHitIsShownAndMarkedInEveryKindOfBook) {
          const long long at = TextMatchOffset(hit);
          return text.startOffset <= at && at < text.currentOffset;
        }},
-      {"EPUB", books_->path() + "/four_chapters.epub", "lantern",
+      {"EPUB", EpubBooks() + "/four_chapters.epub", "lantern",
        [](const QXKArray& hits) {
          // The last hit on a page after the first of a chapter after the first.
          size_t pick = 0;
@@ -262,9 +259,10 @@ TEST_F(BookSearchTest, AChosenHitIsShownAndMarkedInEveryKindOfBook) {
     ReadingViewController* r = Open(c.book, ++fileID);
     ASSERT_NE(nullptr, r->scene());
     // A phone reads the KTVF book with flow structure reflowed, as it asks.
-    if (std::string(c.name).compare(0, 4, "KTVF") == 0)
+    if (std::string(c.name).compare(0, 4, "KTVF") == 0) {
       EXPECT_EQ(std::string(c.name) == "KTVF reflowed",
                 r->scene()->getDocStrategy() == QXKStrategyReflow);
+    }
     const QXKArray hits = SearchTableViewController::searchBook(*r->scene(), c.word);
     ASSERT_GT(hits.size(), 1u);
     const size_t row = c.pick(hits);
