@@ -284,10 +284,9 @@ TEST_F(BookSearchTest, AChosenHitIsShownAndMarkedInEveryKindOfBook) {
     const QXKSearchResultView* mark = nullptr;
     for (const ViewPtr& v : anim->subviews())
       if (v->tag() == QXKSearchResultObject::kTag) mark = dynamic_cast<QXKSearchResultView*>(v.get());
-    ASSERT_NE(nullptr, mark);
-    ASSERT_FALSE(mark->dataArray().empty());
+    EXPECT_TRUE(mark && !mark->dataArray().empty());
     const Rect shown = page->convertRectTo(page->bounds(), anim);
-    for (const Rect& at : mark->dataArray()) {
+    for (const Rect& at : mark ? mark->dataArray() : std::vector<Rect>()) {
       EXPECT_TRUE(shown.contains(at.origin)) << at.x() << "," << at.y();
       EXPECT_GT(at.width(), 0);
     }
