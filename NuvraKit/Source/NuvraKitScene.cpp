@@ -80,6 +80,16 @@ void NuvraKitScene::getPosfromPercent(float percent, QXKDictionary* position) {
   scene_->getDocEngine()->getPosfromPercent(percent, position);
 }
 
+void NuvraKitScene::getPosfromPagesInfo(const std::vector<long long>& info,
+                                        QXKDictionary* position) {
+  if (!scene_ || !position || !scene_->getDocEngine()) return;
+  if (QXKSceneController* c = scene_->docController(); c && c->handlesPositions()) {
+    c->getPosfromPagesInfo(info, position);
+    return;
+  }
+  scene_->getDocEngine()->getPosfromPagesInfo(info, position);
+}
+
 void NuvraKitScene::searchingFor(QXKDictionary* request) {
   if (scene_ && request && scene_->getDocEngine()) scene_->getDocEngine()->searchingFor(request);
 }
@@ -200,6 +210,10 @@ GotoAnnotationDelegate* NuvraKitScene::annotationListDelegate() {
   auto* c = ControllerOf(scene_);
   return c ? c->annotationListDelegate() : nullptr;
 }
+std::unique_ptr<AnnotationViewController> NuvraKitScene::getAnnotationViewController() {
+  auto* c = ControllerOf(scene_);
+  return c ? c->getAnnotationViewController() : nullptr;
+}
 
 std::optional<QXKDocFormat> NuvraKitScene::docFormat() {
   if (!scene_ || !scene_->getDocEngine()) return std::nullopt;
@@ -232,6 +246,23 @@ void NuvraKitScene::setDocStrategy(QXKStrategyCode code) {
 qx::ui::Rect NuvraKitScene::getPageRect(int pageNumber, int cropType) {
   if (!scene_ || pageNumber < 0 || !scene_->getDocEngine()) return {};
   return scene_->getDocEngine()->getPageRect(pageNumber, cropType);
+}
+
+void NuvraKitScene::setCropsInfo(const NuvraKitCropsInfo& info) {
+  if (auto* c = ControllerOf(scene_)) c->setCropsInfo(info);
+}
+
+qx::ui::ImagePtr NuvraKitScene::getPageImage(int pageNumber, qx::ui::Size size) {
+  auto* c = ControllerOf(scene_);
+  return c && pageNumber >= 0 ? c->getPageImage(pageNumber, size) : nullptr;
+}
+
+void NuvraKitScene::startProcessPagesBreak() {
+  if (auto* c = ControllerOf(scene_)) c->startProcessPagesBreak();
+}
+
+void NuvraKitScene::cancelProcessPagesBreak() {
+  if (scene_ && scene_->getDocEngine()) scene_->getDocEngine()->cancelProcessPagesBreak();
 }
 
 void NuvraKitScene::cleanCacheData() {

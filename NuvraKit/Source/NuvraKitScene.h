@@ -10,6 +10,7 @@
 
 #include "NuvraKit/Source/Scene/DocController/NuvraKitSceneDelegate.h"
 #include "NuvraKit/Source/Scene/DocEngine/QXKDocEngine.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 #include "platform/ui/view.h"
 
 namespace qx::ui {
@@ -37,6 +38,9 @@ class NuvraKitScene {
   void gotoPosition(const QXKDictionary& position);
   void getCurrentPosition(QXKDictionary* position);
   void getPosfromPercent(float percent, QXKDictionary* position);
+  /// EPUB and plain text: "page" of `position`, a page of the page-break table `info`, as the
+  /// position to show ("percent" when the table is of no use); other kinds leave it as it is.
+  void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position);
   void searchingFor(QXKDictionary* request);
   void stopSearching() {}
   /// The outline nodes, or null when there are none.
@@ -61,6 +65,14 @@ class NuvraKitScene {
   QXKStrategyCode getDocStrategy();
   void setDocStrategy(QXKStrategyCode code);
   qx::ui::Rect getPageRect(int pageNumber, int cropType);
+  /// The crops the pages are shown with from the next drawing on.
+  void setCropsInfo(const NuvraKitCropsInfo& info);
+  /// Page `pageNumber` whole, fitted into `size`; null for a negative page number.
+  qx::ui::ImagePtr getPageImage(int pageNumber, qx::ui::Size size);
+  /// EPUB and plain text with page breaks switched on: counts the pages on a thread of the
+  /// kit's, telling the delegate; closing stops it.
+  void startProcessPagesBreak();
+  void cancelProcessPagesBreak();
   void cleanCacheData();
   void updateView();
   void updateViewWithoutDrawing();
@@ -94,6 +106,13 @@ class NuvraKitScene {
   /// Who an annotation list screen tells of the annotation chosen or deleted (borrowed, valid
   /// while the document is open); null without one.
   GotoAnnotationDelegate* annotationListDelegate();
+  /// A new annotation list screen, owned by the caller and used while the document is open;
+  /// null for EPUB and plain text, and without a document.
+  std::unique_ptr<AnnotationViewController> getAnnotationViewController();
+  /// Accepted and ignored: a double tap zooms as it always does.
+  void setDoubleTapZoomInEnabled(bool) {}
+  /// Does nothing: the annotations of a page reach the application through the list screen.
+  void getAnnotationfromPage(int, QXKArray*) {}
 
   /// The kit's own scene, for the kit's tests; the application never needs it.
   QXKScene* internalScene() const { return scene_; }

@@ -60,7 +60,7 @@ class QXKDocController : public QXKSceneController,
   void switchStrategy() override;
   /// Text and EPUB books with page breaks switched on: runs the engine's page-break pass on a
   /// thread of the controller's, which closing stops and joins.
-  void startProcessPagesBreak();
+  void startProcessPagesBreak() override;
   bool isIngoreSingleTap() override { return isIgnoringSingleTap_; }
   /// A tap at `p` in `page` (a page image view) on a KTVF video starts it over the page; a tap
   /// on the video already playing only answers YES.
@@ -78,14 +78,14 @@ class QXKDocController : public QXKSceneController,
   void gotoPosition(const QXKDictionary& position) override;
   void getCurrentPosition(QXKDictionary* position) override;
   void getPosfromPercent(float percent, QXKDictionary* position) override;
-  void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position);
+  void getPosfromPagesInfo(const std::vector<long long>& info, QXKDictionary* position) override;
   void highlightPosition(QXKDictionary* position) override;
 
   // ---- Pages
   /// The whole page `page` fitted into `size`, without crops; null without engine.
-  qx::ui::ImagePtr getPageImage(int page, qx::ui::Size size);
+  qx::ui::ImagePtr getPageImage(int page, qx::ui::Size size) override;
   qx::ui::Rect getPageRect(int page, int cropsType);
-  void setCropsInfo(const NuvraKitCropsInfo& info);
+  void setCropsInfo(const NuvraKitCropsInfo& info) override;
   void saveAnnData(const QXKDictionary& data);
   const QXKDocPageData* currentDocPageData() const { return currentDocPageData_.get(); }
   void setCurrentDocPageData(std::unique_ptr<QXKDocPageData> data) {
@@ -202,7 +202,7 @@ class QXKDocController : public QXKSceneController,
 
   // ---- Annotation list and bookmarks
   /// Null for EPUB and plain text; otherwise a new list screen owned by the caller.
-  std::unique_ptr<AnnotationViewController> getAnnotationViewController();
+  std::unique_ptr<AnnotationViewController> getAnnotationViewController() override;
   GotoAnnotationDelegate* annotationListDelegate() override { return this; }
   void popAnnotationViewController(AnnotationViewController* list) override;
   std::unique_ptr<QXKAnnotationObjects> getAnnotationsByPageNumber(int page) override;

@@ -29,7 +29,9 @@ const std::optional<NuvraKitAnnObjectStyle>* StyleFor(const QXKSettingValues& s,
   }
 }
 
-/// The page-unit boxes of the part of `rects` (animation view) that lies on `page`.
+/// The page-unit boxes of the part of `rects` (animation view) that lies on `page`, each from
+/// the corner the view shows at its upper left to the opposite one, as the selection gives
+/// them (a PDF page's y grows upwards: its heights come out negative).
 std::vector<Rect> PagePart(QXKDocEngine* e, QXKReadingDocView* v, QXKDocPageView* page,
                            const std::vector<Rect>& rects) {
   std::vector<Rect> out;
@@ -40,9 +42,9 @@ std::vector<Rect> PagePart(QXKDocEngine* e, QXKReadingDocView* v, QXKDocPageView
     const Rect local = page->convertRectFrom(r, v->getAnimationView());
     const Point mid(local.midX(), local.midY());
     if (mid.x < 0 || mid.y < 0 || mid.x > bounds.width() || mid.y > bounds.height()) continue;
-    Rect u = e->deviceToLogicalRect(local, page->frame(), n);
-    if (u.height() < 0) u = Rect(u.x(), u.y() + u.height(), u.width(), -u.height());
-    out.push_back(u);
+    const Point from = e->deviceToLogicalPoint(local.origin, page->frame(), n);
+    const Point to = e->deviceToLogicalPoint(Point(local.maxX(), local.maxY()), page->frame(), n);
+    out.push_back(Rect(from.x, from.y, to.x - from.x, to.y - from.y));
   }
   return out;
 }

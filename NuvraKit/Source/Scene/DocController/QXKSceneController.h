@@ -2,10 +2,14 @@
 // call is optional (nothing, NO, null here), so a test's controller replaces only what it needs.
 // Main thread.
 #pragma once
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "NuvraKit/Source/Model/QXKDictionary.h"
+#include "NuvraKit/Source/Scene/DocView/Annotation/AnnotationViewController.h"
 #include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingDocView.h"
+#include "NuvraKit/Source/Setting/NuvraKitRecords.h"
 #include "platform/ui/editmenu.h"
 #include "platform/ui/scrollview.h"
 
@@ -37,6 +41,15 @@ class QXKSceneController {
   virtual void gotoPosition(const QXKDictionary&) {}
   virtual void getCurrentPosition(QXKDictionary*) {}
   virtual void getPosfromPercent(float, QXKDictionary*) {}
+  virtual void getPosfromPagesInfo(const std::vector<long long>&, QXKDictionary*) {}
+  /// A whole page rendered to fit a size, for the application's own use; null for none.
+  virtual qx::ui::ImagePtr getPageImage(int, qx::ui::Size) { return nullptr; }
+  virtual void setCropsInfo(const NuvraKitCropsInfo&) {}
+  virtual void startProcessPagesBreak() {}
+  /// A new annotation list screen owned by the caller; null where the format keeps none.
+  virtual std::unique_ptr<AnnotationViewController> getAnnotationViewController() {
+    return nullptr;
+  }
   /// The reading screen's menu responder and the switches of the selection menus.
   virtual void setResponder(qx::ui::EditMenuResponder*) {}
   virtual void setCopyEnabled(bool) {}

@@ -476,32 +476,26 @@ void QXKSelectionController::highlightPosition(QXKDictionary d) {
   QXKDocStrategy* strategy = engine ? engine->currentStrategy() : nullptr;
   qx::ui::View* anim = animationView();
   if (!view || !anim) return;
-  d["Current"] = QXKArray{(*requests)[0]};
+  QXKDocPageGroupView* cell = view->getCurrentReadingPageView();
   std::vector<Rect> first, second;
   if (auto r = d.find("rects"); r != d.end()) {
     first = RectsOf(r->second);
-  } else if (strategy) {
-    QXKArray got = strategy->getRectsfromPosition(d);
-    first = RectsOf(QXKValue(got));
-    if (requests->size() > 1) {
-      d["Current"] = QXKArray{(*requests)[1]};
-      second = RectsOf(QXKValue(strategy->getRectsfromPosition(d)));
-    }
+  } else if (strategy && cell) {
+    // A hit without rectangles is found on each page shown, as laid out there.
+    auto on = [&](QXKDocPageView* page) {
+      return page && page->docPageData() ? strategy->getRectsfromPosition(d, *page->docPageData())
+                                         : std::vector<Rect>();
+    };
+    first = on(cell->imageViewLeft());
+    if (requests->size() > 1) second = on(cell->imageViewRight());
   }
   std::vector<Rect> shown;
-  QXKDocPageGroupView* cell = view->getCurrentReadingPageView();
   if (delegate_->getDocStrategy() == QXKStrategyReflow) {
     if (QXKDocPageView* left = cell ? cell->imageViewLeft() : nullptr)
       shown = IntoView(first, left, anim);
   } else {
-    // Search results carry the page as text, positions as a number.
     auto pageKey = d.find("page");
-    int pageNumber = 0;
-    if (pageKey != d.end()) {
-      const std::string text = pageKey->second.string();
-      pageNumber = text.empty() ? static_cast<int>(pageKey->second.integer())
-                                : static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
-    }
+    const int pageNumber = pageKey == d.end() ? 0 : static_cast<int>(pageKey->second.integer());
     if (QXKDocPageView* page = view->getImageViewByNumber(pageNumber); page && engine) {
       for (const Rect& r : first) {
         const Rect dev = engine->logicalToDeviceRect(r, page->frame(), pageNumber);

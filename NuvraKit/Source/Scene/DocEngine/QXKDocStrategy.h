@@ -45,7 +45,12 @@ class QXKDocStrategy {
   virtual void searchingFor(QXKDictionary*) {}
   virtual void stopSearching() {}
   virtual void setDocZoomScale(float) {}
-  virtual QXKArray getRectsfromPosition(const QXKDictionary&) { return {}; }
+  /// The rectangles (view points) of a search hit that carries none of its own, on the page
+  /// `current` shows as laid out; none where the format gives every hit its rectangles.
+  virtual std::vector<qx::ui::Rect> getRectsfromPosition(const QXKDictionary& /*hit*/,
+                                                         const QXKDocPageData& /*current*/) {
+    return {};
+  }
   virtual std::unique_ptr<QXKPageTextObject> hitTestByLine(const QXKDocPageData&, qx::ui::Point,
                                                            qx::ui::Point) {
     return nullptr;

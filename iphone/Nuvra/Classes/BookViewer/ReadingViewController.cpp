@@ -134,7 +134,10 @@ QXKOpenResult ReadingViewController::openScene(const std::string* password) {
   } else {
     kitView->setBackgroundColor(Color::clear());
     view()->addSubview(kitView);
+    scene->setCopyEnabled(false);
     scene_ = std::move(scene);
+    // The screen answers the share item with nothing, so the menus do not offer it.
+    scene_->setSharedEnabled(false);
     scene_->setResponder(this);
     NuvraKitSetting::setParaSpacing(0.5f);
     NuvraKitSetting::setLineSpacing(1.0f);
@@ -290,7 +293,7 @@ void ReadingViewController::handleViewRotation() {
     Rect f = v->frame();
     v->setFrame(Rect(f.x(), f.y(), w, f.height()));
   }
-  currentPopView_ = 0;  // nothing floats over the book that a rotation would leave misplaced
+  closeContentsPopover(false);  // nothing floats over the book that a rotation would misplace
 }
 
 void ReadingViewController::willAnimateRotationToInterfaceOrientation(int to, double) {

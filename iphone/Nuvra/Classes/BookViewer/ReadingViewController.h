@@ -190,6 +190,8 @@ class ReadingViewController : public qx::ui::ViewController,
   void showPositionTexts(const QXKDictionary& position);
   void setFixedFlowImageByStrategy();
   void applyPaging(bool reflow);
+  /// Closes the contents popover if it shows; the screen then has nothing open over the book.
+  void closeContentsPopover(bool animated);
   void closeContents();
   void closeScene();
   qx::ui::View* statusStrip();

@@ -335,9 +335,14 @@ void ReadingViewController::addBookMark() {
 
 // ---- Rotation lock and fixed/reflow switch.
 
+void ReadingViewController::closeContentsPopover(bool animated) {
+  if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(animated);
+  currentPopView_ = 0;
+}
+
 void ReadingViewController::changeLockScreen() {
   isLocked_ = !isLocked_;
-  currentPopView_ = 0;
+  closeContentsPopover(true);
   if (isLocked_) {
     currentInfoView_->setLockText();
     lockButton_->setImage(Image::named("BookView_unLockScreen.png"));
@@ -363,6 +368,7 @@ void ReadingViewController::applyPaging(bool reflow) {
 }
 
 void ReadingViewController::changeFixedFlow() {
+  closeContentsPopover(true);
   if (!scene_) return;
   scene_->switchStrategy();
   if (getDocTypefromPath(bookPath_) == kDocKTVF) {
@@ -479,12 +485,7 @@ void ReadingViewController::didSelectResult(const QXKDictionary& hit) {
 
 void ReadingViewController::handleSelectResult(const QXKDictionary& hit) {
   if (!scene_) return;
-  QXKDictionary position = hit;
-  // The PDF engine reports a hit's page as text, where a position holds a number.
-  if (auto page = position.find("page"); page != position.end()) {
-    const std::string text = page->second.string();
-    if (!text.empty()) page->second = std::atoll(text.c_str());
-  }
+  QXKDictionary position = hit;  // the kit may add keys while it marks the hit
   scene_->gotoPosition(position);
   scene_->highlightPosition(&position);
 }

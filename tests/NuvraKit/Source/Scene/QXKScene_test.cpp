@@ -125,6 +125,15 @@ TEST_F(SceneTest, FailedOpenLeavesEveryCallANoOp) {
   EXPECT_FALSE(scene->docFormat().has_value());
   EXPECT_EQ("", scene->getSelectText());
   EXPECT_EQ(nullptr, scene->annotationListDelegate());
+  EXPECT_EQ(nullptr, scene->getAnnotationViewController());
+  EXPECT_EQ(nullptr, scene->getPageImage(1, {100, 100}));
+  QXKDictionary asked{{"page", 2}};
+  scene->getPosfromPagesInfo({0, 10, 20}, &asked);
+  EXPECT_EQ(1u, asked.size());
+  EXPECT_EQ(2, asked["page"].integer());
+  scene->setCropsInfo(NuvraKitCropsInfo());
+  scene->startProcessPagesBreak();
+  scene->cancelProcessPagesBreak();
   scene->close();
   EXPECT_EQ(0u, QXKDirector::sharedDirector()->sceneCount());
 }

@@ -7,7 +7,6 @@
 // the cache, remembered as the search's own, and cleared once the search leaves it (or when a
 // search starts elsewhere). Every chapter call still runs under the EPUB lock.
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "NuvraKit/Source/Scene/DocEngine/EPUB/QXKEPubPage.h"
@@ -37,16 +36,6 @@ bool VisibleBox(CXPLPage* page, __DK_BOX* box) {
   return box->x1 > box->x0 && box->y1 > box->y0;
 }
 
-std::string Formatted(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-std::string Formatted(const char* format, int value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 }  // namespace
 
 // ---- Search
@@ -125,7 +114,9 @@ void QXKEPubPage::searchStepLocked(QXKDictionary* request) {
         std::min((box.x1 - box.x0) / size.width, (box.y1 - box.y0) / size.height);
     if (pageText.FindTextInPage(option, hits, count) == XEK_FIND_FOUND && hits && count > 0 &&
         scale > 0) {
-      const double percent = (startOfChapter(c) + share * found.percent) * 100;
+      // Where a position holds numbers a hit does too, the page's place in the book from 0
+      // to 1 included: choosing the hit hands it to the kit as the position to show.
+      const double percent = startOfChapter(c) + share * found.percent;
       for (unsigned int i = 0; i < count; ++i) {
         const __XEK_SEARCHRESULT& hit = hits[i];
         QXKDictionary result;
@@ -152,9 +143,9 @@ void QXKEPubPage::searchStepLocked(QXKDictionary* request) {
         result["contentText"] = QXKDocEngineBuilder::utf8String(context);
         result["matchbegin"] = begin;
         result["matchlength"] = hit.matchLength;
-        result["page"] = Formatted("%d", p);
-        result["chapter"] = Formatted("%d", c);
-        result["percent"] = Formatted("%.2f", percent);
+        result["page"] = p;
+        result["chapter"] = c;
+        result["percent"] = percent;
         if (!catalog.empty()) result["catalogInfo"] = catalog;
         results.push_back(std::move(result));
       }

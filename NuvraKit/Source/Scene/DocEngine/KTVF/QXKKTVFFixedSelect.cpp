@@ -120,7 +120,7 @@ void QXKKTVFFixed::searchingFor(QXKDictionary* request) {
           entry["contentText"] = QXKDocEngineBuilder::utf8String(context);
           entry["matchbegin"] = begin;
           entry["matchlength"] = hit.matchLength;
-          entry["page"] = std::to_string(number);
+          entry["page"] = number;  // a number, as in a position
           results.push_back(entry);
         }
       }

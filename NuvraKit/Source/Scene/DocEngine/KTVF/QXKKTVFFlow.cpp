@@ -354,7 +354,7 @@ void QXKKTVFFlow::searchingFor(QXKDictionary* request) {
       entry["endPara"] = static_cast<long long>(r.posEnd.nParaIndex);
       entry["endElem"] = static_cast<long long>(r.posEnd.nElemIndex);
       pages.push_back(pageNumberLocked(r.posStart));
-      entry["page"] = std::to_string(pages.back());
+      entry["page"] = static_cast<long long>(pages.back());
       found.push_back(std::move(entry));
       next = r.posEnd;
       pageOf = r.posStart;

@@ -56,11 +56,10 @@ class QXKKTVFFlow : public QXKDocFlow {
   /// One paragraph a call: reads "title", "para" and "elem"; writes "para", "elem", "page",
   /// "searchResultsArray", and "isEnd" once the book's end was reached.
   void searchingFor(QXKDictionary* request) override;
-  using QXKDocStrategy::getRectsfromPosition;
   /// Highlight rectangles (view points) between ("para", "elem") and ("endPara", "endElem")
-  /// on the page "Current" refers to; the caller keeps that request alive in `current`.
+  /// on the page `current` shows.
   std::vector<qx::ui::Rect> getRectsfromPosition(const QXKDictionary& range,
-                                                 const QXKDocPageData& current);
+                                                 const QXKDocPageData& current) override;
 
   std::unique_ptr<QXKPageTextObject> hitTestByLine(const QXKDocPageData& page, qx::ui::Point start,
                                                    qx::ui::Point end) override;

@@ -22,11 +22,13 @@ void QXKPDFCatalog::fillTitles(int upTo, bool stoppable) {
 }
 
 QXKDictionary QXKPDFCatalog::addItem(const __DPKOUTLINEITEMINFO& item, OutlineNode* parent,
-                                     bool stoppable) {
+                                     int depth, bool stoppable) {
+  // At the last kept level an entry shows no children, or the screen would open an empty one.
+  const bool children = item.hasChild && depth < kMaxOutlineDepth;
   auto node = std::make_unique<OutlineNode>();
   node->name = Utf8(item.title);
   node->nPageNum = static_cast<int>(pdfOutline_->GetOutlineDestPageNum(item.index));
-  node->isGroup = item.hasChild;
+  node->isGroup = children;
   OutlineNode* added = node.get();
   parent->children.push_back(std::move(node));
 
@@ -38,18 +40,18 @@ QXKDictionary QXKPDFCatalog::addItem(const __DPKOUTLINEITEMINFO& item, OutlineNo
   fillTitles(added->nPageNum, stoppable);
   nPrevPage_ = added->nPageNum;
   prevTitle_ = added->name;
-  if (item.hasChild) entry["children"] = addOutline(item.index, added);
+  if (children) entry["children"] = addOutline(item.index, added, depth + 1);
   return entry;
 }
 
-QXKArray QXKPDFCatalog::addOutline(uint16_t index, OutlineNode* node) {
+QXKArray QXKPDFCatalog::addOutline(uint16_t index, OutlineNode* node, int depth) {
   QXKArray list;
-  if (!pdfOutline_ || !node) return list;
+  if (!pdfOutline_ || !node || depth > kMaxOutlineDepth) return list;
   __DPKOUTLINEITEMINFO item;
   if (pdfOutline_->GetOutlineNextItemInfo(index, &item, 0) != DPKR_OK) return list;
-  list.push_back(addItem(item, node, false));
+  list.push_back(addItem(item, node, depth, false));
   while (pdfOutline_->GetOutlineNextItemInfo(item.index, &item, 1) == DPKR_OK)
-    list.push_back(addItem(item, node, false));
+    list.push_back(addItem(item, node, depth, false));
   return list;
 }
 
@@ -65,10 +67,10 @@ const QXKArray& QXKPDFCatalog::getOutline() {
 
   __DPKOUTLINEITEMINFO item;
   if (pdfOutline_->GetOutlineNextItemInfo(0, &item, 0) != DPKR_OK) return arrayOfCatalog();
-  arrayOfCatalog().push_back(addItem(item, root_.get(), true));
+  arrayOfCatalog().push_back(addItem(item, root_.get(), 1, true));
   while (!shouldStopOutline()) {
     if (pdfOutline_->GetOutlineNextItemInfo(item.index, &item, 1) != DPKR_OK) break;
-    QXKDictionary entry = addItem(item, root_.get(), true);
+    QXKDictionary entry = addItem(item, root_.get(), 1, true);
     if (!shouldStopOutline()) arrayOfCatalog().push_back(std::move(entry));
   }
   fillTitles(nTotalPageNumber(), true);

@@ -25,13 +25,19 @@ class QXKPDFCatalog : public QXKDocCatalog {
   /// The entries, built at the first call; later calls answer them without the engine. Empty
   /// for a document without an outline.
   const QXKArray& getOutline() override;
-  /// The entries of the children of the item at `index`, appended as nodes under `node`.
-  QXKArray addOutline(uint16_t index, OutlineNode* node);
+  /// The entries of the children of the item at `index`, appended as nodes under `node`;
+  /// `depth` is the level of those children (1 at the top).
+  QXKArray addOutline(uint16_t index, OutlineNode* node, int depth = 2);
 
   const OutlineNode* rootOutlineNode() const { return root_.get(); }
 
+  /// Outlines nested deeper are the file's fault: the deeper entries are left out rather than
+  /// walked on the outline thread's stack.
+  static constexpr int kMaxOutlineDepth = 64;
+
  private:
-  QXKDictionary addItem(const __DPKOUTLINEITEMINFO& item, OutlineNode* parent, bool stoppable);
+  QXKDictionary addItem(const __DPKOUTLINEITEMINFO& item, OutlineNode* parent, int depth,
+                        bool stoppable);
   void fillTitles(int upTo, bool stoppable);
 
   IDPKDoc* pdfDoc_;

@@ -1,7 +1,6 @@
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFFixed.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFSelectPage.h"
 #include "NuvraKit/Source/Shared/QXKDocEngineBuilder.h"
@@ -104,9 +103,7 @@ void QXKPDFFixed::searchingFor(QXKDictionary* request) {
         hit["contentText"] = context;
         hit["matchbegin"] = begin;
         hit["matchlength"] = r.nMatchLength;
-        char number[16];
-        std::snprintf(number, sizeof(number), "%d", p);
-        hit["page"] = std::string(number);
+        hit["page"] = p;  // a number, as in a position: the hit is the place to show
         hits.push_back(std::move(hit));
       }
     }

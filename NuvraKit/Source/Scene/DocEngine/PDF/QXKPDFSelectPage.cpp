@@ -24,7 +24,9 @@ std::unique_ptr<QXKPageTextObject> FromAnswer(long result, const std::vector<__D
   auto object = std::make_unique<QXKPageTextObject>();
   for (const __DPK_RECT& rc : rects) {
     double top = std::max(rc.top, rc.bottom), bottom = std::min(rc.top, rc.bottom);
-    object->srcRectArray.emplace_back(rc.left, bottom, rc.right - rc.left, top - bottom);
+    // From the upper-left corner down, as the annotation holder writes marks: y grows upwards
+    // on a page, so the height is negative.
+    object->srcRectArray.emplace_back(rc.left, top, rc.right - rc.left, bottom - top);
     object->textRectArray.emplace_back((rc.left - R.x()) / k, (R.y() + R.height() - top) / k,
                                        (rc.right - rc.left) / k, (top - bottom) / k);
   }

@@ -37,6 +37,10 @@ class QXKTXTFlow : public QXKDocFlow {
   void searchingFor(QXKDictionary* request) override;
   std::vector<qx::ui::Rect> getSearchResultRectsFromData(const QXKDictionary& result,
                                                          const QXKDocPageData& page);
+  std::vector<qx::ui::Rect> getRectsfromPosition(const QXKDictionary& hit,
+                                                 const QXKDocPageData& current) override {
+    return getSearchResultRectsFromData(hit, current);
+  }
   std::unique_ptr<QXKPageTextObject> hitTestByLine(const QXKDocPageData& page, qx::ui::Point start,
                                                    qx::ui::Point end) override;
   std::unique_ptr<QXKPageTextObject> selectTextFromPageStart(const QXKDocPageData& page,

@@ -3,6 +3,8 @@
 // which single taps the controller keeps, and bookmarks of the current page.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "NuvraKit/Source/Scene/DocView/Annotation/AnnNoteView.h"
 #include "NuvraKit/Source/Shared/QXKStrings.h"
 #include "platform/ui/editmenu.h"
@@ -12,6 +14,62 @@ namespace doccontroller_test {
 namespace {
 
 using qx::ui::EditMenu;
+using qx::testpdf::Box;
+
+/// The numbers of the array `object` ("pages/1/Annots/1/QuadPoints") as `mutool show` reads
+/// it from the saved file.
+std::vector<double> MutoolArray(const std::string& pdf, const std::string& object) {
+  std::string shown = qx::testpdf::Run("mutool show " + qx::test::ShellQuote(pdf) + " " +
+                                       qx::test::ShellQuote(object) + " 2>/dev/null");
+  for (char& c : shown)
+    if (c == '[' || c == ']') c = ' ';
+  std::istringstream in(shown);
+  std::vector<double> numbers;
+  for (double v; in >> v;) numbers.push_back(v);
+  return numbers;
+}
+
+/// The boxes of the words of each text line of page `n` as `mutool draw -F stext` finds their
+/// characters (blanks left out), in page space.
+std::vector<Box> MutoolLines(const std::string& pdf, int n) {
+  const std::string xml = qx::testpdf::Run("mutool draw -q -F stext -o - " +
+                                           qx::test::ShellQuote(pdf) + " " + std::to_string(n) +
+                                           " 2>/dev/null");
+  std::vector<Box> lines;
+  const double height = 792;
+  for (size_t at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+    const size_t end = xml.find("</line>", at);
+    Box box{1e9, 1e9, -1e9, -1e9};
+    for (size_t q = xml.find("<char quad=\"", at); q < end; q = xml.find("<char quad=\"", q + 1)) {
+      if (xml.compare(xml.find(" c=\"", q), 6, " c=\" \"") == 0) continue;
+      std::istringstream in(xml.substr(q + 12, xml.find('"', q + 12) - q - 12));
+      for (int i = 0; i < 4; ++i) {
+        double x, y;
+        in >> x >> y;
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, x);
+        box.bottom = std::min(box.bottom, height - y);
+        box.top = std::max(box.top, height - y);
+      }
+    }
+    if (box.right > box.left) lines.push_back(box);
+  }
+  return lines;
+}
+
+/// Pixels of `pdf` page n as mutool draws it at two pixels a point, whose colour is mainly
+/// red, as page points y downwards.
+std::vector<Point> MutoolRedPoints(const std::string& pdf, int n) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px = qx::testpdf::MutoolPixels(pdf, n, 144, &w, &h);
+  std::vector<Point> red;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 3];
+      if (p[0] > 180 && p[1] < 100 && p[2] < 100) red.emplace_back(x / 2.0, y / 2.0);
+    }
+  return red;
+}
 
 
 class Reports : public Delegate {
@@ -31,8 +89,11 @@ class AnnotationsTest : public DocControllerTest {
     DocControllerTest::TearDown();
   }
   void OpenWords(int pages = 3, int layout = 0, Size size = Size(612, 792)) {
+    OpenBook(WordsBook(pages), layout, size);
+  }
+  void OpenBook(const qx::testpdf::Doc& book, int layout = 0, Size size = Size(612, 792)) {
     path_ = root_.path() + "/words.pdf";
-    ASSERT_TRUE(qx::testpdf::Write(path_, WordsBook(pages)));
+    ASSERT_TRUE(qx::testpdf::Write(path_, book));
     Reopen(layout, size);
   }
   void Reopen(int layout = 0, Size size = Size(612, 792)) {
@@ -42,8 +103,10 @@ class AnnotationsTest : public DocControllerTest {
   }
   QXKSelectionController& sel() { return *controller()->selectionController(); }
   Rect WordInScene(int i, QXKDocPageView* page = nullptr) {
+    return BoxInScene(qx::testpdf::WordBoxes(WordsBook(1).pages[0])[i], page);
+  }
+  Rect BoxInScene(const qx::testpdf::Box& b, QXKDocPageView* page = nullptr) {
     if (!page) page = fixed()->getImageViewFirst();
-    qx::testpdf::Box b = qx::testpdf::WordBoxes(WordsBook(1).pages[0])[i];
     const int n = page->docPageData()->nPageNumber;
     Rect dev = scene()->getDocEngine()->logicalToDeviceRect(
         Rect(b.left, b.bottom, b.right - b.left, b.top - b.bottom), page->frame(), n);
@@ -83,6 +146,130 @@ class AnnotationsTest : public DocControllerTest {
   std::string path_;
   Reports reports_;
 };
+
+// A mark made from a real selection is written where the selected words are: one quad a line
+// (upper-left, upper-right, lower-left, lower-right) around the words as mutool finds them, a
+// /Rect around every quad, an underline along the words' foot and a strike-out through their
+// middle, in mutool's drawing and again in the kit's once the book is reopened. Over two lines
+// of one page the selection's own boxes are kept; across a spread each page gets the boxes of
+// its part.
+TEST_F(AnnotationsTest, MarksFromASelectionAreWrittenWhereTheWordsAre) {
+  struct Row {
+    const char* name;
+    const char* action;
+    bool spread;  // from line 2 of the left page to line 1 of the right one
+  };
+  const Row rows[] = {{"highlight", "highlightMenuItem:", false},
+                      {"underline", "underlineMenuItem:", false},
+                      {"strike-out", "crosslineMenuItem:", false},
+                      {"underline across a spread", "underlineMenuItem:", true}};
+  const auto red = NuvraKitAnnObjectStyle::initStyleWithRed(1, 0, 0, 1);
+  QXKSettingData::change([&](QXKSettingValues& v) {
+    v.underlineStyle = v.deletelineStyle = red;
+  });
+  // Two lines a page, each one run of words.
+  qx::testpdf::Doc book;
+  qx::testpdf::Page page;
+  page.words = {{"alpha beta gamma", 72, 200, kWordSize}, {"delta epsilon zeta", 72, 300, kWordSize}};
+  book.pages = {page, page};
+  const std::vector<Box> boxes = qx::testpdf::WordBoxes(page);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const bool spread = r.spread;
+    OpenBook(book, spread ? 2 : 0, spread ? Size(1024, 768) : Size(612, 792));
+    QXKDocPageView* left = fixed()->getImageViewFirst();
+    QXKDocPageView* right = spread ? fixed()->getImageViewSecond() : left;
+    ASSERT_TRUE(left && right);
+    // From inside the first word of the first line selected to inside the last word of the last.
+    const Rect from = BoxInScene(boxes[spread ? 1 : 0], left), to = BoxInScene(boxes[spread ? 0 : 1], right);
+    const Point start(from.x() + 8, from.midY()), end(to.maxX() - 8, to.midY());
+    controller()->longTap(start);
+    sel().changeEndPoint(AnimFromScene(start), AnimFromScene(end));
+    ASSERT_EQ(spread, sel().getSelectTextController()->crossLeftAndRightPage());
+    controller()->performMenuAction(r.action);
+    Close();
+
+    const bool underline = std::string(r.action) == "underlineMenuItem:";
+    const bool cross = std::string(r.action) == "crosslineMenuItem:";
+    for (int page = 1; page <= (spread ? 2 : 1); ++page) {
+      SCOPED_TRACE(page);
+      std::vector<Box> lines = MutoolLines(path_, page);
+      ASSERT_EQ(2u, lines.size());
+      if (spread) lines = {lines[page == 1 ? 1 : 0]};
+      const std::string annot = "pages/" + std::to_string(page) + "/Annots/1/";
+      const std::vector<double> q = MutoolArray(path_, annot + "QuadPoints");
+      const std::vector<double> box = MutoolArray(path_, annot + "Rect");
+      ASSERT_EQ(8 * lines.size(), q.size());
+      ASSERT_EQ(4u, box.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double* p = &q[8 * i];
+        const Box& words = lines[i];
+        EXPECT_EQ(p[0], p[4]);  // left side
+        EXPECT_EQ(p[2], p[6]);  // right side
+        EXPECT_EQ(p[1], p[3]);  // upper side
+        EXPECT_EQ(p[5], p[7]);  // lower side
+        EXPECT_LE(p[0], words.left + 0.5);
+        EXPECT_GE(p[2], words.right - 0.5);
+        EXPECT_GE(p[1], words.top - 0.5);
+        EXPECT_LE(p[5], words.bottom + 0.5);
+        EXPECT_LT(p[1] - p[5], 2 * (words.top - words.bottom));
+        EXPECT_LE(box[0], p[0]);
+        EXPECT_LE(box[1], p[5]);
+        EXPECT_GE(box[2], p[2]);
+        EXPECT_GE(box[3], p[1]);
+      }
+      if (!underline && !cross) continue;
+      // Every red pixel lies on a selected line: at its foot or through its middle.
+      const std::vector<Point> ink = MutoolRedPoints(path_, page);
+      ASSERT_FALSE(ink.empty());
+      for (const Box& words : lines) {
+        const double top = 792 - words.top, bottom = 792 - words.bottom, h = bottom - top;
+        int on = 0, off = 0;
+        for (const Point& at : ink) {
+          if (at.y < top - h / 2 || at.y > bottom + h / 2) continue;
+          const bool placed = underline ? at.y > bottom - h / 4 : std::abs(at.y - (top + h / 2)) < h / 4;
+          ++(placed ? on : off);
+        }
+        EXPECT_GT(on, 0);
+        EXPECT_EQ(0, off);
+      }
+    }
+    if (!underline || spread) continue;
+
+    // The kit reads the mark back as the selection made it, and draws it at the words' foot.
+    Reopen();
+    Advance(1.0);
+    auto objects = scene()->getDocEngine()->annotation()->getAnnObjectsfromPageNumber(1);
+    ASSERT_NE(nullptr, objects);
+    ASSERT_EQ(1, objects->getAnnotationCount());
+    auto* mark = dynamic_cast<QXKAnnTextBlockObject*>(objects->annObjects()[0].get());
+    ASSERT_NE(nullptr, mark);
+    const std::vector<Box> lines = MutoolLines(path_, 1);
+    ASSERT_EQ(lines.size(), mark->rectsArray.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Rect& k = mark->rectsArray[i];
+      EXPECT_NEAR(lines[i].top, k.y(), lines[i].top - lines[i].bottom);
+      EXPECT_LT(k.height(), 0);
+    }
+    qx::ui::View* root = scene()->getView().get();
+    qx::ui::ImagePtr shot = qx::ui::RenderView(*root, 1);
+    ASSERT_TRUE(shot);
+    for (int line = 0; line < 2; ++line) {
+      SCOPED_TRACE(line);
+      const Rect words = BoxInScene(boxes[static_cast<size_t>(line)]);
+      const double top = words.y(), bottom = words.maxY(), h = bottom - top;
+      int on = 0, off = 0;
+      for (int y = static_cast<int>(top - h / 2); y <= static_cast<int>(bottom + h / 2); ++y)
+        for (int x = static_cast<int>(words.x()); x < static_cast<int>(words.maxX()); ++x) {
+          const qx::ui::Color c = shot->pixelAt(x, y);
+          if (c.r() > 0.7 && c.g() < 0.4 && c.b() < 0.4) ++(y > top + h / 2 ? on : off);
+        }
+      EXPECT_GT(on, 0);
+      EXPECT_EQ(0, off);
+    }
+  }
+}
 
 TEST_F(AnnotationsTest, EachStoredAnnotationReportsOneKindCode) {
   struct Row {

@@ -1,10 +1,17 @@
-// In-book search over generated PDF books: every hit in book order, the match coloured, and a
-// chosen hit moving the book there.
+// In-book search over generated books: every hit in book order, the match coloured, and a
+// chosen hit moving the book there and marking it, in books of every kind.
 #include "iphone/Nuvra/Classes/BookViewer/SearchTableViewController.h"
 #include "NuvraKit/Source/Scene/DocController/QXKDocController.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKDocPageView.h"
+#include "NuvraKit/Source/Scene/DocView/Paging/QXKReadingFixedDocView.h"
+#include "NuvraKit/Source/Scene/DocView/Selection/QXKSearchResultView.h"
 #include "NuvraKit/Source/Scene/QXKScene.h"
 
+#include <functional>
+
 #include "platform/ui/renderer.h"
+#include "tests/NuvraKit/Source/Scene/DocEngine/KTVF/ktvftest.h"
+#include "tests/NuvraKit/Source/Scene/DocEngine/TXT/txttest.h"
 #include "tests/iphone/Nuvra/Classes/BookViewer/readertest.h"
 
 namespace reader_test {
@@ -46,9 +53,7 @@ class SearchTest : public ReaderTest {
 
 long long Page(const QXKDictionary& d) {
   auto it = d.find("page");
-  if (it == d.end()) return -1;
-  const std::string text = it->second.string();  // the PDF engine gives it as text
-  return text.empty() ? it->second.integer() : std::atoll(text.c_str());
+  return it == d.end() ? -1 : it->second.integer();
 }
 
 TEST_F(SearchTest, EveryHitInBookOrder) {
@@ -150,6 +155,143 @@ TEST_F(SearchTest, TheMenusSearchItemReachesTheReadingScreen) {
   r->performAction("selectSearchItem:");
   Advance(1);
   EXPECT_NE(nullptr, Shown());
+}
+
+// The reader's EPUB books, made once for the build's test processes.
+const std::string& EpubBooks() {
+  static const std::string dir = [] {
+    const std::string tests = qx::test::SourceDir() + "/tests/engine/epub/";
+    return qx::test::SharedFixtureDir(
+        "reader_epub", "python3 -B " + qx::test::ShellQuote(tests + "make_reader_books.py"),
+        {tests + "make_reader_books.py", tests + "make_epub_fixtures.py"});
+  }();
+  return dir;
+}
+
+// Books of every kind through the real kit, started once over its resource bundle.
+class BookSearchTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    // The kit starts over a data root of its own; the test's root comes after it.
+    ASSERT_TRUE(ktvf_test::StartKit());
+    SearchTest::SetUp();
+  }
+};
+
+// A number of a hit, whether the kit wrote it as a number or as text.
+long long Number(const QXKDictionary& hit, const char* key) {
+  auto it = hit.find(key);
+  if (it == hit.end()) return -1;
+  const std::string text = it->second.string();
+  return text.empty() ? it->second.integer() : std::atoll(text.c_str());
+}
+
+// The byte offset of a text book's match: its context's start, then the context's characters
+// before the match (UTF-8 books), without the "..." put in front of a cut context.
+long long TextMatchOffset(const QXKDictionary& hit) {
+  std::string context = hit.at("contentText").string();
+  long long chars = hit.at("matchbegin").integer();
+  if (context.compare(0, 3, "...") == 0) {
+    context.erase(0, 3);
+    chars -= 3;
+  }
+  size_t at = 0;
+  for (long long c = 0; c < chars && at < context.size(); ++c)
+    for (++at; at < context.size() && (static_cast<unsigned char>(context[at]) & 0xC0) == 0x80;) ++at;
+  return hit.at("startOffset").integer() + static_cast<long long>(at);
+}
+
+// Choosing a hit in the list shows the page that holds it, with the match marked, whatever the
+// book's kind: the positions a hit carries are read as any position is.
+TEST_F(BookSearchTest, AChosenHitIsShownAndMarkedInEveryKindOfBook) {
+  struct Case {
+    const char* name;
+    std::string book;
+    const char* word;
+    /// The hit to choose (its row), picked away from the first page.
+    std::function<size_t(const QXKArray&)> pick;
+    /// Whether `shown` holds `hit`.
+    std::function<bool(const QXKDictionary&, const QXKDocPageData&)> holds;
+  };
+  auto last = [](const QXKArray& hits) { return hits.size() - 1; };
+  auto samePage = [](const QXKDictionary& hit, const QXKDocPageData& shown) {
+    return shown.nPageNumber == Number(hit, "page");
+  };
+  const std::string pdf = dir_ / "zebra.pdf";
+  ASSERT_TRUE(qx::testpdf::Write(pdf, ZebraBook()));
+  const Case kCases[] = {
+      {"PDF", pdf, "zebra", last, samePage},
+      {"KTVF", ktvf_test::Book("reader_nostructure.ktvf"), "quick",
+       [](const QXKArray&) { return size_t{6}; }, samePage},
+      {"KTVF reflowed", ktvf_test::Book("reader_v12.ktvf"), "quick",
+       [](const QXKArray&) { return size_t{6}; },
+       // Laid out from at most the hit's start; the mark, found on the page laid out, says
+       // the rest.
+       [](const QXKDictionary& hit, const QXKDocPageData& shown) {
+         const auto& flow = static_cast<const QXKKTVFDocPageData&>(shown);
+         return std::make_pair<long long, long long>(flow.posStart.nParaIndex,
+                                                     flow.posStart.nElemIndex) <=
+                std::make_pair(Number(hit, "para"), Number(hit, "elem"));
+       }},
+      {"TXT", txt_test::Book("novel-utf8.txt"), "market", last,
+       [](const QXKDictionary& hit, const QXKDocPageData& shown) {
+         const auto& text = static_cast<const QXKTXTDocPageData&>(shown);
+         const long long at = TextMatchOffset(hit);
+         return text.startOffset <= at && at < text.currentOffset;
+       }},
+      {"EPUB", EpubBooks() + "/four_chapters.epub", "lantern",
+       [](const QXKArray& hits) {
+         // The last hit on a page after the first of a chapter after the first.
+         size_t pick = 0;
+         for (size_t i = 0; i < hits.size(); ++i)
+           if (Number(hits[i], "chapter") > 1 && Number(hits[i], "page") > 1) pick = i;
+         return pick;
+       },
+       [](const QXKDictionary& hit, const QXKDocPageData& shown) {
+         const auto& epub = static_cast<const QXKEPubDocPageData&>(shown);
+         return epub.nPageNumber == Number(hit, "chapter") &&
+                epub.nPageNumberOfChapter == Number(hit, "page");
+       }},
+  };
+  int fileID = 70;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReadingViewController* r = Open(c.book, ++fileID);
+    ASSERT_NE(nullptr, r->scene());
+    // A phone reads the KTVF book with flow structure reflowed, as it asks.
+    if (std::string(c.name).compare(0, 4, "KTVF") == 0) {
+      EXPECT_EQ(std::string(c.name) == "KTVF reflowed",
+                r->scene()->getDocStrategy() == QXKStrategyReflow);
+    }
+    const QXKArray hits = SearchTableViewController::searchBook(*r->scene(), c.word);
+    ASSERT_GT(hits.size(), 1u);
+    const size_t row = c.pick(hits);
+    ASSERT_GT(row, 0u);
+    ShowList(hits);
+    SearchTableViewController* list = Shown();
+    ASSERT_NE(nullptr, list);
+    list->didSelectRowAtIndexPath(*list->tableView(), IndexPath::forRow(static_cast<int>(row), 0));
+    Advance(1.5);  // the mark follows a second after the move
+    EXPECT_EQ(nullptr, Presented());
+
+    auto* view = dynamic_cast<QXKReadingFixedDocView*>(scene()->getActiveDocView());
+    ASSERT_NE(nullptr, view);
+    QXKDocPageView* page = view->getImageViewFirst();
+    ASSERT_TRUE(page && page->docPageData());
+    EXPECT_TRUE(c.holds(hits[row], *page->docPageData()));
+    // The match is marked over the page shown.
+    View* anim = view->getAnimationView();
+    const QXKSearchResultView* mark = nullptr;
+    for (const ViewPtr& v : anim->subviews())
+      if (v->tag() == QXKSearchResultObject::kTag) mark = dynamic_cast<QXKSearchResultView*>(v.get());
+    EXPECT_TRUE(mark && !mark->dataArray().empty());
+    const Rect shown = page->convertRectTo(page->bounds(), anim);
+    for (const Rect& at : mark ? mark->dataArray() : std::vector<Rect>()) {
+      EXPECT_TRUE(shown.contains(at.origin)) << at.x() << "," << at.y();
+      EXPECT_GT(at.width(), 0);
+    }
+    Leave();
+  }
 }
 
 }  // namespace

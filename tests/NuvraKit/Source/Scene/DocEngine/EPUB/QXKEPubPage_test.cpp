@@ -209,7 +209,9 @@ TEST_F(EPubPages, TheSearchRunsPageByPageToTheEndWithContext) {
   EXPECT_EQ(6, hit["matchlength"].integer());
   EXPECT_EQ(3 + 20 + 6 + 20 + 3, static_cast<long>(text.size()));
   EXPECT_EQ("needle", text.substr(23, 6));
-  EXPECT_EQ("2", hit["chapter"].string());
+  // Places are numbers, as in a position.
+  EXPECT_EQ(2, hit["chapter"].integer());
+  EXPECT_GE(hit["page"].integer(), 1);
   const auto& rects = std::get<QXKArray>(hit["rects"].v);
   ASSERT_FALSE(rects.empty());
   for (const QXKDictionary& r : rects) {
@@ -217,9 +219,9 @@ TEST_F(EPubPages, TheSearchRunsPageByPageToTheEndWithContext) {
     EXPECT_LE(r.at("x").number() + r.at("width").number(), 320.5);
     EXPECT_GT(r.at("width").number(), 0);
   }
-  double percent = std::stod(hit["percent"].string());
+  double percent = hit["percent"].number();
   EXPECT_GT(percent, 0);
-  EXPECT_LT(percent, 100);
+  EXPECT_LT(percent, 1);
 
   // A match near the start of a chapter's text: its context begins with the chapter's
   // heading, without dots.

@@ -42,7 +42,7 @@ TEST_F(KTVFSelect, SearchLoopWalksEveryPageAndEndsWithIsEnd) {
     ASSERT_TRUE(results);
     for (QXKDictionary& hit : *results) {
       ++hits;
-      EXPECT_EQ(hit["page"].string(), std::to_string(page));
+      EXPECT_EQ(hit["page"].integer(), page);
       const std::string text = hit["contentText"].string();
       const long long begin = hit["matchbegin"].integer();
       ASSERT_EQ(hit["matchlength"].integer(), 5);

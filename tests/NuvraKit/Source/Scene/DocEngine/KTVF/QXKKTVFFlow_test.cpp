@@ -220,7 +220,7 @@ TEST_F(QXKKTVFFlowTest, SearchAdvancesToTheEndWithRectanglesOnTheText) {
       const uint32_t para = static_cast<uint32_t>(hit.at("para").integer());
       EXPECT_GE(para, lastPara);
       EXPECT_EQ(2u, para % kParasPerFixedPage);  // the third line of each fixed page
-      EXPECT_EQ(std::to_string(para / kParasPerFixedPage + 1), hit.at("page").string());
+      EXPECT_EQ(para / kParasPerFixedPage + 1, hit.at("page").integer());
       lastPara = para;
       if (found++ == 0) firstHit = hit;
     }

@@ -4,6 +4,7 @@
 
 #include "NuvraKit/Source/Scene/DocEngine/PDF/QXKPDFEngine.h"
 #include "tests/NuvraKit/Source/Scene/DocEngine/PDF/pdftestbook.h"
+#include "tests/platform/pdf/pdfobjects.h"
 
 namespace {
 
@@ -88,6 +89,59 @@ TEST_F(QXKPDFCatalogTest, ClosingWaitsForTheBuild) {
     EXPECT_NE(QXKOutlineBuilding, engine.eGenerateOutLine());
     EXPECT_EQ(nullptr, engine.getDocCatalog());
   }
+}
+
+// One page whose outline nests `depth` entries, each the only child of the one before,
+// written by hand (object 4 is the outline's root, 5 its first entry).
+bool WriteDeepOutline(const std::string& path, int depth) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+      "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 1 >>"};
+  for (int i = 0; i < depth; ++i) {
+    const std::string child = std::to_string(6 + i);
+    std::string entry = "<< /Title (Level " + std::to_string(i + 1) + ") /Parent " +
+                        std::to_string(i == 0 ? 4 : 4 + i) + " 0 R /Dest [3 0 R /Fit]";
+    if (i + 1 < depth) entry += " /First " + child + " 0 R /Last " + child + " 0 R /Count 1";
+    objects.push_back(entry + " >>");
+  }
+  return qx::testpdf::WriteObjects(path, objects);
+}
+
+// A hostile outline nested ten thousand deep is built on the outline thread down to the depth
+// the catalogue keeps; the entries below it are left out, and the last kept one has no
+// children to open.
+TEST_F(QXKPDFCatalogTest, DeepOutlineStopsAtItsDepthLimit) {
+  const std::string path = dir_ / "deep.pdf";
+  ASSERT_TRUE(WriteDeepOutline(path, 10000));
+  QXKPDFEngine engine;
+  ASSERT_EQ(QXKOpenOK, engine.openBookfromPath(path));
+  engine.performOutlineInBackground();
+  engine.waitForOutline();
+  ASSERT_NE(nullptr, engine.getDocCatalog());
+  const QXKArray* level = &engine.getDocCatalog()->arrayOfCatalog();
+  int depth = 0;
+  const QXKDictionary* last = nullptr;
+  while (level && !level->empty()) {
+    ASSERT_EQ(1u, level->size());
+    last = &(*level)[0];
+    ++depth;
+    auto children = last->find("children");
+    level = children == last->end() ? nullptr : std::get_if<QXKArray>(&children->second.v);
+  }
+  EXPECT_EQ(64, depth);
+  ASSERT_NE(nullptr, last);
+  EXPECT_EQ("Level " + std::to_string(depth), last->at("title").string());
+  EXPECT_FALSE(last->at("hasChild").integer());
+  const auto* catalog = static_cast<const QXKPDFCatalog*>(engine.getDocCatalog());
+  const OutlineNode* node = catalog->rootOutlineNode();
+  int nodes = 0;
+  for (; node && !node->children.empty(); node = node->children[0].get()) ++nodes;
+  EXPECT_EQ(depth, nodes);
+  EXPECT_FALSE(node->isGroup);
+  EXPECT_EQ(last->at("title").string(), catalog->getCatalogTextByNumber(1));
+  EXPECT_TRUE(engine.closeBook());
 }
 
 }  // namespace

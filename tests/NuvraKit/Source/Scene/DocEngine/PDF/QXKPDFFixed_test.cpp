@@ -24,20 +24,21 @@ TEST_F(QXKPDFFixedTest, SearchStepsPageByPageUntilTheEnd) {
   QXKDictionary request;
   request["title"] = "alpha";
   request["isEnd"] = false;
-  std::vector<std::string> pages, catalog;
+  std::vector<long long> pages;
+  std::vector<std::string> catalog;
   int steps = 0;
   while (!request["isEnd"].integer() && steps < 10) {
     engine.searchingFor(&request);
     ++steps;
     for (const QXKDictionary& hit : std::get<QXKArray>(request["searchResultsArray"].v)) {
-      pages.push_back(hit.at("page").string());
+      pages.push_back(hit.at("page").integer());
       catalog.push_back(hit.count("catalogInfo") ? hit.at("catalogInfo").string() : "-");
       EXPECT_FALSE(std::get<QXKArray>(hit.at("rects").v).empty());
     }
   }
   EXPECT_EQ(3, steps);
   EXPECT_EQ(3, request["page"].integer());  // left at the last page
-  EXPECT_EQ((std::vector<std::string>{"1", "3", "3"}), pages);
+  EXPECT_EQ((std::vector<long long>{1, 3, 3}), pages);
   EXPECT_EQ((std::vector<std::string>{"Start", "End", "End"}), catalog);
 }
 

@@ -77,7 +77,9 @@ TEST_F(QXKPDFSelectPageTest, LinesAndWholePage) {
   ASSERT_EQ(2u, lines->textRectArray.size());
   // View rectangles lie where the words are, y downwards.
   EXPECT_NEAR(792 - hello.top, lines->textRectArray[0].y(), 6);
-  EXPECT_NEAR(hello.top, lines->srcRectArray[0].y() + lines->srcRectArray[0].height(), 6);
+  // Page rectangles run from the upper-left corner down: y grows upwards, the height is negative.
+  EXPECT_NEAR(hello.top, lines->srcRectArray[0].y(), 6);
+  EXPECT_NEAR(hello.bottom, lines->srcRectArray[0].y() + lines->srcRectArray[0].height(), 6);
 
   qx::ui::Point start, end;
   std::unique_ptr<QXKPageTextObject> all =

@@ -1,7 +1,8 @@
 // A plain-text book through the kit's public scene: it opens in the reflow view with its first
 // page drawn, and a pinch becomes a larger text size with the view's zoom back at 1; the
-// page-break pass stores its list and ends before closing does; bookmarks are titled with
-// their page's first words; the last page shows the reading background without a separator.
+// page-break pass stores its list and ends before closing does, and the scene starts it,
+// cancels it and maps its pages; bookmarks are titled with their page's first words; the last
+// page shows the reading background without a separator.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -171,6 +172,46 @@ TEST_F(TXTScene, ClosingDuringThePageBreakPassStopsAndWaitsForIt) {
     EXPECT_EQ(1, delegate_.progress);
   }
   EXPECT_FALSE(QXKSettingData::sharedSetting()->hasPagesBreakInfo());
+  scene_.reset();
+  SwitchPagesBreak(false);
+}
+
+// The application drives the pass through the public scene: it starts it, turns a page of its
+// list into the position to show, and cancels a pass still running. A text book keeps no
+// annotation list.
+TEST_F(TXTScene, ThePublicSceneStartsCancelsAndMapsThePageBreakPass) {
+  SwitchPagesBreak(true);
+  OpenBook("novel-gbk.txt");
+  scene_->startProcessPagesBreak();
+  delegate_.WaitForSave();
+  std::vector<long long> list;
+  {
+    std::lock_guard<std::mutex> hold(delegate_.lock);
+    list = delegate_.saved.back();
+  }
+  ASSERT_GT(list.size(), 3u);
+  QXKDictionary position{{"page", 3}};
+  scene_->getPosfromPagesInfo(list, &position);
+  EXPECT_EQ(list[2], position["page"].integer());
+  EXPECT_EQ(static_cast<long long>(list.size()), position["totalNumber"].integer());
+  EXPECT_EQ(nullptr, scene_->getAnnotationViewController());
+
+  {
+    std::lock_guard<std::mutex> hold(delegate_.lock);
+    delegate_.saved.clear();
+    delegate_.progress = 0;
+    delegate_.holdPass = true;
+  }
+  scene_->startProcessPagesBreak();
+  delegate_.WaitForProgress();
+  scene_->cancelProcessPagesBreak();
+  delegate_.WaitForSave();
+  {
+    std::lock_guard<std::mutex> hold(delegate_.lock);
+    EXPECT_EQ(std::vector<long long>{QXKTXTBreakSwitchedOff}, delegate_.saved[0]);
+  }
+  EXPECT_FALSE(QXKSettingData::sharedSetting()->bEnablePagesBreak);
+  scene_->close();
   scene_.reset();
   SwitchPagesBreak(false);
 }
