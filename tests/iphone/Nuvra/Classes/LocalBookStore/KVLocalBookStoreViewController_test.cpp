@@ -240,6 +240,30 @@ TEST_F(ShelfTest, TwoBooksMoveIntoALockedCategoryWithoutAPassword) {
   EXPECT_EQ("北京,坏路径,数学,数学", Titles(*shelf));
 }
 
+TEST_F(ShelfTest, AMoveTheDatabaseRefusesKeepsThePickerAndSaysSo) {
+  auto shelf = ShowShelf();
+  shelf->editButtonClick();
+  Select(*shelf, {1, 2});
+  UITestDriver::tap(shelf->movetoMenuButton());
+  Settle();
+  auto* picker = dynamic_cast<KVLocalCategorySelectViewController*>(Top());
+  ASSERT_NE(nullptr, picker);
+  const std::string before = Q("SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)");
+  Q("CREATE TRIGGER nomove BEFORE UPDATE OF GroupID ON FileInfo WHEN NEW.FileID = 2"
+    " BEGIN SELECT raise(abort, 'no'); END");
+  picker->innerCollectionView()->layoutIfNeeded();
+  auto* tile = dynamic_cast<KVLocalCateItemView*>(
+      picker->innerCollectionView()->cellForItemAtIndexPath(IndexPath(0, 0)));
+  ASSERT_NE(nullptr, tile);
+  UITestDriver::tap(tile->readButton());
+  Settle();
+  EXPECT_EQ(picker, Top());
+  AlertView* alert = VisibleAlert();
+  ASSERT_NE(nullptr, alert);
+  EXPECT_EQ("移动失败，请稍后再试", alert->message());
+  EXPECT_EQ(before, Q("SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)"));
+}
+
 TEST_F(ShelfTest, TheBookPathRuleTakesOnlyPlainNames) {
   struct Case { const char* name; std::string filePath; bool accepted; };
   const Case kCases[] = {
