@@ -65,6 +65,15 @@ class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
     s->SetXMPPPwd("alice-pw");
   }
   static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  /// The shared server with the users alice and `peer` ("<name>-pw" passwords); null on failure.
+  static Prosody* Server(const std::string& peer) {
+    std::string error;
+    Prosody* server = Prosody::Shared(&error);
+    EXPECT_NE(nullptr, server) << error;
+    if (!server || !server->AddUser("alice", "alice-pw") || !server->AddUser(peer, peer + "-pw"))
+      return nullptr;
+    return server;
+  }
 };
 
 struct StreamEvents : IMXmppStreamDelegate {
@@ -75,11 +84,8 @@ struct StreamEvents : IMXmppStreamDelegate {
 };
 
 TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
-  std::string error;
-  Prosody* server = Prosody::Shared(&error);
-  ASSERT_NE(nullptr, server) << error;
-  ASSERT_TRUE(server->AddUser("alice", "alice-pw"));
-  ASSERT_TRUE(server->AddUser("bob", "bob-pw"));
+  Prosody* server = Server("bob");
+  ASSERT_NE(nullptr, server);
   XmppPeer bob(*server, "bob", "bob-pw");
   ASSERT_TRUE(bob.Connect());
   ASSERT_TRUE(bob.CreateRoom(kPlain, ""));
@@ -132,11 +138,8 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
 }
 
 TEST_F(GroupManagerTest, ARoomThatNeverAnswersLetsTheManagerGo) {
-  std::string error;
-  Prosody* server = Prosody::Shared(&error);
-  ASSERT_NE(nullptr, server) << error;
-  ASSERT_TRUE(server->AddUser("alice", "alice-pw"));
-  ASSERT_TRUE(server->AddUser("sink", "sink-pw"));
+  Prosody* server = Server("sink");
+  ASSERT_NE(nullptr, server);
   // Bound with the nickname as its resource, the peer is where the join's presence goes; it
   // answers nothing.
   XmppPeer sink(*server, "sink", "sink-pw");

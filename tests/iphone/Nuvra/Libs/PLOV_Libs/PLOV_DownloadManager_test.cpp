@@ -229,7 +229,9 @@ TEST_F(QueueManagerTest, ARestoredEntryWhoseFolderVanishedIsFetchedAgain) {
     ASSERT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
     const std::string folder = Caches() + "/" + c.folder;
     ASSERT_TRUE(PLOV_CommonStuff::removeDir(folder));
-    if (c.blocked) ASSERT_TRUE(WriteFile(folder, "not a folder"));
+    if (c.blocked) {
+      ASSERT_TRUE(WriteFile(folder, "not a folder"));
+    }
     rec_.told.clear();
     auto ended = [&] {
       return rec_.Has(IdOf(url), PLOV_File::kDone) || rec_.Has(IdOf(url), PLOV_File::kStopped);
