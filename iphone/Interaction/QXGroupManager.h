@@ -1,8 +1,8 @@
 // QXGroupManager, room side: joins and leaves chat rooms on the application's XMPP stream and
 // records the joined state in the chat store when the room reports. A manager made per use
-// keeps itself alive until its room has answered, the stream went away or kRoomTimeout passed. The group API
-// side (QXGroupManagerApi.cpp) drives a room record, a room list and the room uploads, and
-// answers through blocks.
+// keeps itself alive until its room has answered, the stream went away or kRoomTimeout
+// passed. The group API side (QXGroupManagerApi.cpp) drives a room record, a room list and the
+// room uploads, and answers through blocks.
 #pragma once
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 // because the reader kit runs its own statements on the same connection from other threads.
 // The lock is not recursive, so an operation of several statements takes it once per
 // statement and never while it calls another operation; only removeGroup and the id-list
-// operations keep it across their statements, which must commit together. Every outside value is bound, never spliced
-// into the text, including the id lists (one placeholder per id).
+// operations keep it across their statements, which must commit together. Every outside value
+// is bound, never spliced into the text, including the id lists (one placeholder per id).
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 
 #include <sqlite3.h>

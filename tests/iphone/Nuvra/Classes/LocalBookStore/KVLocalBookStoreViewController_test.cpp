@@ -258,7 +258,8 @@ TEST_F(ShelfTest, AMoveTheDatabaseRefusesKeepsThePickerAndSaysSo) {
   auto shelf = ShowShelf();
   KVLocalCategorySelectViewController* picker = OpenMovePicker(*shelf, {1, 2});
   ASSERT_NE(nullptr, picker);
-  const std::string before = Q("SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)");
+  const char kGroups[] = "SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)";
+  const std::string before = Q(kGroups);
   Q("CREATE TRIGGER nomove BEFORE UPDATE OF GroupID ON FileInfo WHEN NEW.FileID = 2"
     " BEGIN SELECT raise(abort, 'no'); END");
   KVLocalCateItemView* tile = Tile(*picker, 0);
@@ -269,7 +270,7 @@ TEST_F(ShelfTest, AMoveTheDatabaseRefusesKeepsThePickerAndSaysSo) {
   AlertView* alert = VisibleAlert();
   ASSERT_NE(nullptr, alert);
   EXPECT_EQ("移动失败，请稍后再试", alert->message());
-  EXPECT_EQ(before, Q("SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)"));
+  EXPECT_EQ(before, Q(kGroups));
 }
 
 TEST_F(ShelfTest, TheBookPathRuleTakesOnlyPlainNames) {
