@@ -308,7 +308,8 @@ void QXCardViewController::sendResult(int result) {
   const char* set = mType == "practice" ? "exam_exercise" : mType == "wrong" ? "wrongquestion"
                                                                              : "exam";
   if (result != RESULT_OK) {
-    lastResultTitle_ = CardFill(qx::LocalizedString("commitfailed"), {qx::LocalizedString(set)});
+    const char* key = result == RESULT_ID_NOT_SENDABLE ? "commitnotsent" : "commitfailed";
+    lastResultTitle_ = CardFill(qx::LocalizedString(key), {qx::LocalizedString(set)});
     MessageBox::DoModalWithTitle(lastResultTitle_, "", 0, nullptr, nullptr);
     return;
   }

@@ -154,7 +154,10 @@ void QXExamInfoControl::sendResult(int result) {
   const char* name = m_model == "practice" ? "exam_exercise"
                      : m_model == "wrong"  ? "wrongquestion"
                                            : "exam";
-  const char* key = result != RESULT_OK                              ? "commitfailed"
+  // A set whose ids cannot go back was never sent: saying it failed would hide that the
+  // answers are still here.
+  const char* key = result == RESULT_ID_NOT_SENDABLE           ? "commitnotsent"
+                    : result != RESULT_OK                     ? "commitfailed"
                     : examTaking() && commitStatus == 1       ? "examover.autocommit"
                                                               : "commitsuccess";
   m_lastResultTitle = LocalizedFormat(key, qx::LocalizedString(name));

@@ -219,7 +219,11 @@ void QXMailViewController::showResult(int result) {
     tool::ShowError(result);
     return;
   }
-  QXSettings::GetInstance()->SetUserName(mailTextField->text().c_str());
+  // Refused, the settings keep the previous user's name, whose password the form would change.
+  if (!QXSettings::GetInstance()->SetUserName(mailTextField->text().c_str())) {
+    tool::ShowAlert("用户名过长或含有无效字符");
+    return;
+  }
   auto passwd = ViewController::make<QXPasswdControl>();
   passwd->setSmsnum(smsTextField->text());
   passwd->setTitle(qx::LocalizedString("menupwdchange"));

@@ -16,6 +16,7 @@ std::shared_ptr<QXGroupManager> QXGroupManager::managerDelegate(QXXmppHandler* h
 }
 
 QXGroupManager::~QXGroupManager() {
+  if (roomTimer_) qx::RunLoop::Main().CancelTimer(roomTimer_);
   if (stream_) stream_->removeDelegate(this);
 }
 
@@ -42,9 +43,17 @@ void QXGroupManager::Hold(const std::string& room) {
   room_ = room;
   stream_->addDelegate(this);
   self_ = shared_from_this();
+  // A room that never answers would keep the manager and its delegate for the whole stream.
+  if (roomTimer_) qx::RunLoop::Main().CancelTimer(roomTimer_);
+  roomTimer_ = qx::RunLoop::Main().AddTimer(kRoomTimeout, [this] {
+    roomTimer_ = 0;
+    Release();
+  });
 }
 
 void QXGroupManager::Release() {
+  if (roomTimer_) qx::RunLoop::Main().CancelTimer(roomTimer_);
+  roomTimer_ = 0;
   if (stream_) stream_->removeDelegate(this);
   success_ = nullptr;
   std::shared_ptr<QXGroupManager> keep;
@@ -91,6 +100,8 @@ void QXGroupManager::xmppStreamDidDisconnect(qx::xmpp::Error) {
 
 void QXGroupManager::xmppStreamDetached() {
   std::shared_ptr<QXGroupManager> keep = self_;
+  if (roomTimer_) qx::RunLoop::Main().CancelTimer(roomTimer_);
+  roomTimer_ = 0;
   stream_ = nullptr;
   success_ = nullptr;
   self_.reset();

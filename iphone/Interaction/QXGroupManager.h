@@ -1,8 +1,8 @@
 // QXGroupManager, room side: joins and leaves chat rooms on the application's XMPP stream and
 // records the joined state in the chat store when the room reports. A manager made per use
-// keeps itself alive until its room has answered (or the stream went away). The group API
-// side (QXGroupManagerApi.cpp) drives a room record, a room list and the room uploads, and
-// answers through blocks.
+// keeps itself alive until its room has answered, the stream went away or kRoomTimeout
+// passed. The group API side (QXGroupManagerApi.cpp) drives a room record, a room list and the
+// room uploads, and answers through blocks.
 #pragma once
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "iphone/Interaction/QXXmppHandler.h"
 #include "libs/business_model/group/qxgroup.h"
+#include "platform/foundation/runloop.h"
 
 class QXGroupManager;
 
@@ -44,11 +45,14 @@ class QXGroupManager : public IMXmppStreamDelegate,
   /// Nothing for an empty JID or without a stream; else joins with the user's JID as nickname,
   /// no history, and the password.
   void joinWithJid(const std::string& jid, const std::string& password);
-  /// The same, holding `success` until the room reports joined or left; it runs once.
+  /// The same, holding `success` until the room reports joined or left; it runs once. A room
+  /// silent for kRoomTimeout seconds drops it unrun.
   void joinWithJid(const std::string& jid, const std::string& password, JoinBlock success);
   void leaveWithJid(const std::string& jid);
   /// Main thread: the stored room and its conversation entry take the joined state.
   static void updateJoinState(const std::string& room, bool joined);
+  /// Seconds a room has to answer a join or leave before the manager stops waiting.
+  static constexpr double kRoomTimeout = 30;
 
   // ---- Group API. Main thread. Every started request hides the waiting indicator when it
   // reports and calls at most one of its blocks, once; then every block is dropped. 0 and 4
@@ -122,6 +126,7 @@ class QXGroupManager : public IMXmppStreamDelegate,
   std::string room_;
   JoinBlock success_;
   std::shared_ptr<QXGroupManager> self_;  // set while a room's answer is awaited
+  qx::RunLoop::TimerId roomTimer_ = 0;    // runs while self_ is set
 
   std::unique_ptr<TGroupInfoItem> m_TGroupInfoItem;
   std::unique_ptr<QXGroup> m_pGroup;

@@ -115,8 +115,7 @@ const qx::dispatch::QueuePtr& OfflineKeyQueue() {
 // User name and password are kept whole or refused: a cut one would sign in as someone else
 // or fail for ever.
 bool SetAccountText(std::string* field, const char* text, const char* what) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (!text || n > QXSettings::kMaxAccountBytes || !IsValidUtf8(text, n)) {
+  if (!QXSettings::KeepsAccountText(text)) {
     QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_E, "settings: %s refused (not UTF-8 or over %zu bytes)",
           what, QXSettings::kMaxAccountBytes);
     return false;
@@ -361,6 +360,11 @@ bool QXSettings::LogoutWithClearSid() {
   m_xmppManager.clear();
   Save();
   return true;
+}
+
+bool QXSettings::KeepsAccountText(const char* text) {
+  const size_t n = text ? std::strlen(text) : 0;
+  return text && n <= kMaxAccountBytes && IsValidUtf8(text, n);
 }
 
 bool QXSettings::SetUserName(const char* name) { return SetAccountText(&m_name, name, "user name"); }

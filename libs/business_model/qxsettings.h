@@ -55,6 +55,8 @@ class QXSettings {
   /// UTF-8, or more than kMaxAccountBytes bytes.
   const char* GetUserName() const { return m_name.c_str(); }
   bool SetUserName(const char* name);
+  /// Whether SetUserName and SetUserPass would keep text, asked before changing anything.
+  static bool KeepsAccountText(const char* text);
   const char* GetUserPass() const { return m_pass.c_str(); }
   bool SetUserPass(const char* pass);
   /// The other texts are cut to their width on a character boundary.

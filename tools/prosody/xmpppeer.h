@@ -19,6 +19,9 @@ class XmppPeer : public qx::xmpp::Listener {
   XmppPeer(const Prosody& server, const std::string& user, const std::string& password);
   ~XmppPeer() override;
 
+  /// The resource asked for at the next Connect; empty (the default): the server's choice.
+  /// A peer bound as "nick" receives what is sent to "<its JID>/nick", a room join included.
+  void SetResource(const std::string& resource) { settings_.resource = resource; }
   /// Connects and waits for authentication and the available presence; false on failure.
   bool Connect();
   void Disconnect();

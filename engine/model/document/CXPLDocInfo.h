@@ -1,5 +1,6 @@
-// The document information record of a document body and its creator and modifier records,
-// as the main entry part fills them. Client records and locations made absolute come later.
+// The document information record of a document body with its creator, modifier and custom
+// records, as the main entry part fills them; its cover and metadata locations are made absolute
+// after parsing, and clients read it through records whose texts point into it.
 #pragma once
 #include "engine/base/CUnicodeString.h"
 #include "engine/base/DKFile.h"

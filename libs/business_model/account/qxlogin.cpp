@@ -58,20 +58,22 @@ QXLogin::~QXLogin() {
 void QXLogin::Login(const char* enterpriseId, const char* userName, const char* password, const char* userId,
                     signed char autoLogin, const char* smsCode) {
   if (m_busy) return;
+  // A name or password the settings could not keep whole is refused before anything changes:
+  // half an account stored would be the next start's account.
+  if (!QXSettings::KeepsAccountText(OrEmpty(userName)) ||
+      !QXSettings::KeepsAccountText(OrEmpty(password))) {
+    if (m_listener) m_listener->OnLogin(m_pUserData, -10, 0);
+    return;
+  }
   m_busy = true;
   QXGlobal* global = QXGlobal::TheOne();
   global->SetOffline(0);
   QXSettings* settings = QXSettings::GetInstance();
   settings->SetCustomer(OrEmpty(enterpriseId));
-  bool accepted = settings->SetUserName(OrEmpty(userName)) && settings->SetUserPass(OrEmpty(password));
+  settings->SetUserName(OrEmpty(userName));
+  settings->SetUserPass(OrEmpty(password));
   settings->SetUserId(OrEmpty(userId));
   settings->SetAutoLogin(autoLogin);
-  if (!accepted) {
-    // The settings refuse a name or password they could not keep whole; nothing is sent.
-    m_busy = false;
-    if (m_listener) m_listener->OnLogin(m_pUserData, -10, 0);
-    return;
-  }
   settings->Save();
   global->SetUserStatus(1);
   Session()->LogIn(OrEmpty(enterpriseId), OrEmpty(userName), OrEmpty(password), OrEmpty(userId), OrEmpty(smsCode), false);

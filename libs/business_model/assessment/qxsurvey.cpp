@@ -131,9 +131,13 @@ std::string QXSurvey::StatusPath() const {
   return QXGlobal::TheOne()->GetUserDir().Utf8() + kStatusFile;
 }
 
-bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
+namespace {
+
+/// The status file at path parsed; false when missing (*missing set), too large or not
+/// well-formed.
+bool ReadStatus(const std::string& path, TiXmlDocument& doc, bool* missing) {
   if (missing) *missing = false;
-  std::FILE* f = std::fopen(StatusPath().c_str(), "rb");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     if (missing) *missing = errno == ENOENT;
     return false;
@@ -141,7 +145,7 @@ bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
   std::string text;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size >= 0 && size <= kMaxStatusFile && std::fseek(f, 0, SEEK_SET) == 0) {
+  if (size >= 0 && size <= QXSurvey::kMaxStatusFile && std::fseek(f, 0, SEEK_SET) == 0) {
     text.resize(static_cast<size_t>(size));
     if (size > 0 && std::fread(&text[0], 1, text.size(), f) != text.size()) size = -1;
   } else {
@@ -151,37 +155,74 @@ bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
   return size >= 0 && qx::ParseXml(&doc, text.c_str());
 }
 
-namespace {
-
 bool ReadsBack(const std::string& text) {
   TiXmlDocument check;
   return qx::ParseXml(&check, text.c_str());
 }
 
-// The file as it will be written. Foreign content read from a damaged file may not print
-// back as XML that reads; then only the "question" entries that do are kept.
-std::string Printed(TiXmlDocument& doc) {
+std::string Print(const TiXmlNode& node) {
   TiXmlPrinter printer;
-  doc.Accept(&printer);
-  if (ReadsBack(printer.Str())) return printer.Str();
+  node.Accept(&printer);
+  return printer.Str();
+}
+
+int Items(const TiXmlElement& question) {
+  int n = 0;
+  for (const TiXmlElement* i = question.FirstChildElement("item"); i;
+       i = i->NextSiblingElement("item"))
+    ++n;
+  return n;
+}
+
+// The file as it will be written. Foreign content read from a damaged file may not print
+// back as XML that reads; then only the "question" entries that do are kept (*pruned set),
+// and the entry being saved keeps its id, index and items without the foreign rest.
+std::string Printed(TiXmlDocument& doc, const TiXmlElement* own, bool* pruned) {
+  *pruned = false;
+  const std::string whole = Print(doc);
+  if (ReadsBack(whole)) return whole;
+  *pruned = true;
   TiXmlDocument clean;
   clean.Parse(kEmptyStatus, nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = doc.RootElement();
   for (TiXmlElement* q = root ? root->FirstChildElement("question") : nullptr; q;
        q = q->NextSiblingElement("question")) {
-    TiXmlPrinter one;
-    q->Accept(&one);
-    if (ReadsBack(one.Str())) clean.RootElement()->InsertEndChild(*q);
+    if (ReadsBack(Print(*q))) {
+      clean.RootElement()->InsertEndChild(*q);
+    } else if (q == own) {
+      TiXmlElement mine("question");
+      mine.SetAttribute("id", Attr(q, "id").c_str());
+      mine.SetAttribute("index", IntAttr(q, "index"));
+      for (TiXmlElement* i = q->FirstChildElement("item"); i; i = i->NextSiblingElement("item"))
+        mine.InsertEndChild(*i);
+      clean.RootElement()->InsertEndChild(mine);
+    }
   }
-  TiXmlPrinter again;
-  clean.Accept(&again);
-  return ReadsBack(again.Str()) ? again.Str() : std::string();
+  const std::string again = Print(clean);
+  return ReadsBack(again) ? again : std::string();
+}
+
+// Whether doc holds the entry as saved: its first one of that id, same index, as many items.
+bool Holds(TiXmlDocument& doc, const TiXmlElement& own) {
+  const std::string id = Attr(&own, "id");
+  TiXmlElement* root = doc.RootElement();
+  for (TiXmlElement* q = root ? root->FirstChildElement("question") : nullptr; q;
+       q = q->NextSiblingElement("question")) {
+    if (Attr(q, "id") != id) continue;
+    return IntAttr(q, "index") == IntAttr(&own, "index") && Items(*q) == Items(own);
+  }
+  return false;
 }
 
 }  // namespace
 
-bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
-  const std::string text = Printed(doc);
+bool QXSurvey::LoadFile(TiXmlDocument& doc, bool* missing) const {
+  return ReadStatus(StatusPath(), doc, missing);
+}
+
+bool QXSurvey::SaveFile(TiXmlDocument& doc, const TiXmlElement* own) const {
+  bool pruned = false;
+  const std::string text = Printed(doc, own, &pruned);
   if (text.empty()) return false;
   const std::string path = StatusPath();
   const std::string tmp = path + ".tmp";
@@ -196,7 +237,20 @@ bool QXSurvey::SaveFile(TiXmlDocument& doc) const {
       return false;
     }
   }
+  // Read back as the next open reads it: a file that would not load (too large, the entry
+  // lost) would drop the answers of every survey in progress.
+  TiXmlDocument back;
+  if (!ReadStatus(tmp, back, nullptr) || (own && !Holds(back, *own))) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  const std::string aside = path + ".damaged";
+  if (pruned && std::rename(path.c_str(), aside.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
   if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (pruned) std::rename(aside.c_str(), path.c_str());
     std::remove(tmp.c_str());
     return false;
   }
@@ -260,7 +314,7 @@ bool QXSurvey::SaveStatus() {
   // The earlier items go: one set per survey, the newest.
   while (TiXmlElement* old = question->FirstChildElement("item")) question->RemoveChild(old);
   SaveItemStatus(question);
-  return SaveFile(doc);
+  return SaveFile(doc, question);
 }
 
 bool QXSurvey::LoadItemStatus(TiXmlElement* question) {

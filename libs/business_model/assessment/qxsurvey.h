@@ -63,7 +63,8 @@ class QXSurvey : public IMNotifySession {
   bool GetCurIsAchieve() const;
 
   /// Writes this survey's entry (index and one item set) in place of the previous one. False
-  /// when the file is missing or unreadable (it is never overwritten then) or cannot be saved.
+  /// when the file is missing or unreadable (it is never overwritten then) or cannot be saved,
+  /// or when what was written would not read back with the entry.
   bool SaveStatus();
   /// Restores the entry; creates an empty file when there is none.
   bool LoadStatus();
@@ -92,8 +93,10 @@ class QXSurvey : public IMNotifySession {
   std::string StatusPath() const;
   /// The status file parsed; false when missing (*missing set), too large or not well-formed.
   bool LoadFile(TiXmlDocument& doc, bool* missing = nullptr) const;
-  /// Written beside and renamed into place.
-  bool SaveFile(TiXmlDocument& doc) const;
+  /// Written beside, read back and renamed into place; false, changing nothing, when the
+  /// file would not load or would lack own's entry as saved. A file whose foreign content had
+  /// to be dropped to print as XML that reads is kept beside as "survey.xml.damaged".
+  bool SaveFile(TiXmlDocument& doc, const TiXmlElement* own = nullptr) const;
   TiXmlElement* FindQuestion(TiXmlDocument& doc, const std::string& id) const;
   bool RemoveEntry(const std::string& id);
   TSurveyItemOption* Current();

@@ -288,6 +288,33 @@ TEST_F(CardTest, AFailedHandInKeepsTheCardAndItsAnswers) {
   }
 }
 
+TEST_F(CardTest, AHandInWhoseIdsCannotBeSentSaysTheAnswersWereKept) {
+  std::string reply = ExamReply(3);
+  reply.replace(reply.find("id=\"c1\""), 7, "id=\"\xcc\xdd\xd6\x8e\"");  // not UTF-8
+  server_.SetReply("723", reply);
+  Opening o;
+  o.mode = "exam";
+  o.oper = "start";
+  o.id = "ex1";
+  o.duration = 30;
+  o.remain = 30 * 60 - 95;
+  auto s = Open(o);
+  ASSERT_EQ(3, s->handler()->GetItemCount());
+  s->handler()->SetCurIndex(1);
+  s->handler()->SetAnswer(0, 1);
+  QXCardViewController* card = Card(*s);
+  ASSERT_NE(nullptr, card);
+  ScriptNextAlertAnswer(0);  // confirm
+  ScriptNextAlertAnswer(0);  // the notice
+  UITestDriver::tap(card->rightButton.get());
+  UITestDriver::waitUntil([&] { return !card->lastResultTitle().empty(); }, 5);
+  UITestDriver::advance(1);
+  EXPECT_EQ("考试未提交：试题编号无法发送，答案已保留", card->lastResultTitle());
+  EXPECT_EQ(card, nav_->topViewController());
+  EXPECT_EQ(1, s->handler()->GetDoneCount());
+  EXPECT_EQ(0, Commits()) << "nothing was sent";
+}
+
 // ---- Jumps -------------------------------------------------------------------------------------
 
 TEST_F(CardTest, ANumberOrAStartOverTakesTheAnsweringScreenThere) {

@@ -510,6 +510,21 @@ TEST_F(ExamInfoTest, OnFirstUseTheClockWaitsForTheGuideToClose) {
   Application::shared().setDelegate(nullptr);
 }
 
+TEST_F(ExamInfoTest, ACommitWhoseIdsCannotBeSentSaysTheAnswersWereKept) {
+  server_.SetReply("723", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"723\" errno=\"0\">"
+                          "<item id=\"\xcc\xdd\xd6\x8e\" type=\"4\" question=\"x\"/></root>");
+  ScriptNextAlertAnswer(0);
+  auto s = OpenExam("start", 30, 1, 0);
+  ASSERT_EQ(1, s->handler()->GetItemCount());
+  UITestDriver::waitUntil([&] { return !s->lastResultTitle().empty(); }, 5);
+  UITestDriver::advance(1);
+  EXPECT_EQ(Sub(L("commitnotsent"), L("exam")), s->lastResultTitle());
+  EXPECT_EQ("考试未提交：试题编号无法发送，答案已保留", s->lastResultTitle());
+  EXPECT_EQ(0, s->commitStatus);
+  EXPECT_EQ(0, Commits());
+  TapBack(*s);
+}
+
 TEST_F(ExamInfoTest, AFailedAutomaticCommitKeepsSavingAnswers) {
   server_.SetReply("730", "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"730\" errno=\"3\"/>");
   ScriptNextAlertAnswer(0);

@@ -140,6 +140,31 @@ TEST_F(MailTest, AcceptedRetrievalOpensThePasswordFormInRecoveryMode) {
   EXPECT_EQ("4711", r.Param("sms"));
 }
 
+TEST_F(MailTest, AStaffIdTheSettingsRefuseChangesNoOnesPassword) {
+  struct Case { const char* name; std::string staff; };
+  const Case kCases[] = {
+      {"too long", std::string(QXSettings::kMaxAccountBytes + 1, 's')},
+      {"not UTF-8", "staff\xff\xfe"},
+  };
+  QXMailViewController* mail = Open();
+  ASSERT_NE(nullptr, mail);
+  ASSERT_TRUE(QXSettings::GetInstance()->SetUserName("previous"));
+  mail->phoneTextField->setText("13800000000");
+  mail->smsTextField->setText("4711");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    mail->mailTextField->setText(c.staff);
+    server_.ClearRequests();
+    mail->nextBtnPressed();
+    ASSERT_TRUE(UITestDriver::waitUntil(
+        [this] { return !Notice().empty() || TopAs<QXPasswdControl>() != nullptr; }, 5));
+    EXPECT_EQ("用户名过长或含有无效字符", Notice());
+    EXPECT_EQ(mail, Top()) << "no password form for the name the settings still hold";
+    EXPECT_STREQ("previous", QXSettings::GetInstance()->GetUserName());
+    UITestDriver::advance(1.5);
+  }
+}
+
 }  // namespace
 
 namespace {

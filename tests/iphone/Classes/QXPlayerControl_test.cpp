@@ -425,8 +425,10 @@ TEST_F(PlayerScreenTest, LikeSendsOnceAndAnswersByResult) {
     server_.ClearRequests();
     server_.ClearFaults();
     QXPlayerControl* s = Open(Record(c.model));
+    // A cut is held until the like's mark is seen: the tap runs the loop, and on a loaded
+    // machine a failure answered at once came back within it and took the mark away first.
     if (c.cut)
-      server_.FailPath("/learn", qx::test::Fault::Drop(), 5);
+      server_.FailCommand(c.command, qx::test::Fault::Silence());
     else
       server_.QueueReply(c.command, "<?xml version=\"1.0\" encoding=\"utf-8\"?><root no=\"" +
                                         std::string(c.command) + "\" errno=\"" + std::to_string(c.err) +
@@ -436,6 +438,15 @@ TEST_F(PlayerScreenTest, LikeSendsOnceAndAnswersByResult) {
     ASSERT_TRUE(row);
     UITestDriver::tap(row);
     EXPECT_TRUE(s->isRated()) << "set at once";
+    if (c.cut) {
+      ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] {
+        for (const auto& r : server_.Requests())
+          if (r.Command() == c.command) return true;
+        return false;
+      }, 30));
+      server_.FailCommand(c.command, qx::test::Fault::Drop(), qx::test::TestServer::kForever);
+      server_.ReleaseSilent();  // closes the held connection unanswered; retries are dropped
+    }
     ASSERT_TRUE(qx::RunLoop::Main().RunUntil([&] { return !NoticeText(s).empty(); }, 30));
     ASSERT_GE(server_.RequestCount(), 1u);
     EXPECT_EQ(c.command, server_.LastRequest().Command());

@@ -7,6 +7,7 @@
 #include "iphone/Interaction/XMPPChatMessageCoreDataStorage.h"
 #include "libs/business_model/qxglobal.h"
 #include "libs/business_model/qxsettings.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
 #include "tests/iphone/Interaction/chatstore_testutil.h"
 #include "tools/prosody/prosody.h"
@@ -64,6 +65,15 @@ class GroupManagerTest : public qx::chatstore::test::ChatStoreTest {
     s->SetXMPPPwd("alice-pw");
   }
   static bool Wait(const std::function<bool()>& f) { return qx::RunLoop::Main().RunUntil(f, 20); }
+  /// The shared server with the users alice and `peer` ("<name>-pw" passwords); null on failure.
+  static Prosody* Server(const std::string& peer) {
+    std::string error;
+    Prosody* server = Prosody::Shared(&error);
+    EXPECT_NE(nullptr, server) << error;
+    if (!server || !server->AddUser("alice", "alice-pw") || !server->AddUser(peer, peer + "-pw"))
+      return nullptr;
+    return server;
+  }
 };
 
 struct StreamEvents : IMXmppStreamDelegate {
@@ -74,11 +84,8 @@ struct StreamEvents : IMXmppStreamDelegate {
 };
 
 TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
-  std::string error;
-  Prosody* server = Prosody::Shared(&error);
-  ASSERT_NE(nullptr, server) << error;
-  ASSERT_TRUE(server->AddUser("alice", "alice-pw"));
-  ASSERT_TRUE(server->AddUser("bob", "bob-pw"));
+  Prosody* server = Server("bob");
+  ASSERT_NE(nullptr, server);
   XmppPeer bob(*server, "bob", "bob-pw");
   ASSERT_TRUE(bob.Connect());
   ASSERT_TRUE(bob.CreateRoom(kPlain, ""));
@@ -127,6 +134,49 @@ TEST_F(GroupManagerTest, StoredRoomsJoinedAsTheUserAndLeft) {
   EXPECT_TRUE(StoredJoined(kPlain));
   qx::RunLoop::Main().RunFor(1);
   EXPECT_EQ(1, blocks);
+  h.xmppStream().removeDelegate(&ev);
+}
+
+TEST_F(GroupManagerTest, ARoomThatNeverAnswersLetsTheManagerGo) {
+  Prosody* server = Server("sink");
+  ASSERT_NE(nullptr, server);
+  // Bound with the nickname as its resource, the peer is where the join's presence goes; it
+  // answers nothing.
+  XmppPeer sink(*server, "sink", "sink-pw");
+  sink.SetResource("alice@localhost");
+  ASSERT_TRUE(sink.Connect());
+  Account(*server);
+  QXXmppHandler h;
+  h.setCAFile(server->caFile());
+  StreamEvents ev;
+  h.xmppStream().addDelegate(&ev);
+  ASSERT_TRUE(h.connect());
+  ASSERT_TRUE(Wait([&] { return ev.connects == 1; }));
+  const size_t delegates = h.xmppStream().delegateCount();
+  std::weak_ptr<QXGroupManager> waiting;
+  int blocks = 0;
+  {
+    auto m = QXGroupManager::managerDelegate(&h);
+    waiting = m;
+    m->joinWithJid("sink@localhost", "", [&](const std::string&) { ++blocks; });
+  }
+  auto joinSeen = [&] {
+    for (const qx::xmpp::Presence& p : sink.presences())
+      if (p.from.bare == "alice@localhost" && p.type.empty()) return true;
+    return false;
+  };
+  ASSERT_TRUE(Wait(joinSeen));
+  qx::RunLoop::Main().RunFor(0.5);
+  ASSERT_FALSE(waiting.expired()) << "the manager waits for the room";
+  EXPECT_EQ(delegates + 1, h.xmppStream().delegateCount());
+
+  qx::Clock::SetVirtual(true);
+  qx::Clock::Advance(QXGroupManager::kRoomTimeout);
+  qx::RunLoop::Main().RunPending();
+  qx::Clock::SetVirtual(false);
+  EXPECT_TRUE(waiting.expired());
+  EXPECT_EQ(delegates, h.xmppStream().delegateCount());
+  EXPECT_EQ(0, blocks);
   h.xmppStream().removeDelegate(&ev);
 }
 

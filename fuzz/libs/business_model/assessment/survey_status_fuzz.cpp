@@ -75,5 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again.GetItemOption(1, o) || !o.selected) __builtin_trap();
   }
   qx::fuzz::Remove(path);
+  qx::fuzz::Remove(path + ".damaged");
   return 0;
 }

@@ -1,9 +1,9 @@
 // Every statement lives its whole life (prepare, bind, step, finalize) under databaseLock_,
 // because the reader kit runs its own statements on the same connection from other threads.
 // The lock is not recursive, so an operation of several statements takes it once per
-// statement and never while it calls another operation; only removeGroup keeps it across its
-// two statements, which must commit together. Every outside value is bound, never spliced
-// into the text, including the id lists (one placeholder per id).
+// statement and never while it calls another operation; only removeGroup and the id-list
+// operations keep it across their statements, which must commit together. Every outside value
+// is bound, never spliced into the text, including the id lists (one placeholder per id).
 #include "iphone/Nuvra/Classes/Database/ZezizeBookDatabase.h"
 
 #include <sqlite3.h>
@@ -142,6 +142,10 @@ void ZezizeBookDatabase::open(const std::string& path) {
 
 bool ZezizeBookDatabase::run(Statement& st) {
   std::lock_guard<std::mutex> g(databaseLock_);
+  return runLocked(st);
+}
+
+bool ZezizeBookDatabase::runLocked(Statement& st) {
   if (!database_) return false;
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(database_, st.sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
@@ -170,9 +174,25 @@ bool ZezizeBookDatabase::run(Statement& st) {
   return ok;
 }
 
-void ZezizeBookDatabase::runOverIds(const char* head, const std::vector<int>& ids,
+bool ZezizeBookDatabase::endTransactionLocked(bool ok) {
+  ok = sqlite3_exec(database_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) ==
+           SQLITE_OK && ok;
+  if (!sqlite3_get_autocommit(database_))  // a failed COMMIT leaves it open
+    sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return ok;
+}
+
+// A list longer than one statement's parameters is changed in one transaction, so it is
+// changed whole or not at all.
+bool ZezizeBookDatabase::runOverIds(const char* head, const std::vector<int>& ids,
                                     const char* tail, std::optional<int> first) {
-  for (size_t from = 0; from < ids.size(); from += kIdsPerStatement) {
+  if (ids.empty()) return true;
+  std::lock_guard<std::mutex> g(databaseLock_);
+  if (!database_) return false;
+  if (sqlite3_exec(database_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
+  bool ok = true;
+  for (size_t from = 0; ok && from < ids.size(); from += kIdsPerStatement) {
     size_t to = std::min(ids.size(), from + kIdsPerStatement);
     Statement st;
     st.sql = head;
@@ -182,8 +202,9 @@ void ZezizeBookDatabase::runOverIds(const char* head, const std::vector<int>& id
       st.binds.push_back(ids[k]);
     }
     st.sql += tail;
-    run(st);
+    ok = runLocked(st);
   }
+  return endTransactionLocked(ok);
 }
 
 // ---- Books and downloads
@@ -255,12 +276,12 @@ void ZezizeBookDatabase::removeFiles(const std::vector<std::string>& fileIDs) {
   removeFiles(ParseIds(fileIDs));
 }
 
-void ZezizeBookDatabase::updateFileInfo(const std::vector<int>& fileIDs, int groupId) {
-  runOverIds("update FileInfo set GroupID=? WHERE FileID in (", fileIDs, ")", groupId);
+bool ZezizeBookDatabase::updateFileInfo(const std::vector<int>& fileIDs, int groupId) {
+  return runOverIds("update FileInfo set GroupID=? WHERE FileID in (", fileIDs, ")", groupId);
 }
 
-void ZezizeBookDatabase::updateFileInfo(const std::vector<std::string>& fileIDs, int groupId) {
-  updateFileInfo(ParseIds(fileIDs), groupId);
+bool ZezizeBookDatabase::updateFileInfo(const std::vector<std::string>& fileIDs, int groupId) {
+  return updateFileInfo(ParseIds(fileIDs), groupId);
 }
 
 std::vector<BookDbDictionary> ZezizeBookDatabase::getBooksFromGroup(
@@ -354,9 +375,7 @@ void ZezizeBookDatabase::removeGroup(int groupId) {
     }
     sqlite3_finalize(s);
   }
-  sqlite3_exec(database_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-  if (ok && !sqlite3_get_autocommit(database_))  // a failed COMMIT leaves it open
-    sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+  endTransactionLocked(ok);
 }
 
 void ZezizeBookDatabase::updateGroupPasswd(int groupId, const std::string& passwd) {

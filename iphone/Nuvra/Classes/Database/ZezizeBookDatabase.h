@@ -84,8 +84,9 @@ class ZezizeBookDatabase {
   /// Removes the books' rows from FileInfo, FileDownloadInfo and FileHistoryInfo.
   void removeFiles(const std::vector<int>& fileIDs);
   void removeFiles(const std::vector<std::string>& fileIDs);  // decimal texts
-  void updateFileInfo(const std::vector<int>& fileIDs, int groupId);
-  void updateFileInfo(const std::vector<std::string>& fileIDs, int groupId);
+  /// Files the books in the group, all of them or, when false, none.
+  bool updateFileInfo(const std::vector<int>& fileIDs, int groupId);
+  bool updateFileInfo(const std::vector<std::string>& fileIDs, int groupId);
 
   /// Book entries: "fileID", "filePath", "fileFormat", "groupID", "dateAdded", "title",
   /// "author", "publisher", "coverPath", "IDentifier" (a missing text is ""). Group 0 gives
@@ -146,7 +147,9 @@ class ZezizeBookDatabase {
 
   struct Statement;
   bool run(Statement& st);
-  void runOverIds(const char* head, const std::vector<int>& ids, const char* tail,
+  bool runLocked(Statement& st);  // databaseLock_ held
+  bool endTransactionLocked(bool ok);  // commits when ok, else rolls back; whether committed
+  bool runOverIds(const char* head, const std::vector<int>& ids, const char* tail,
                   std::optional<int> first);
 
   sqlite3* database_ = nullptr;  // none when the file was missing or failed to open

@@ -1,7 +1,8 @@
 // KVLocalCategorySelectViewController: a tap moves the books and returns; the shelf reloads
-// when it appears again.
+// when it appears again. A move the database refuses keeps the picker and says so.
 #include "iphone/Nuvra/Classes/LocalBookStore/KVLocalCategorySelectViewController.h"
 
+#include "platform/ui/controllers/alertview.h"
 #include "platform/ui/controllers/navigationcontroller.h"
 
 using namespace qx::ui;
@@ -50,7 +51,11 @@ void KVLocalCategorySelectViewController::cateDidClick(const BookDbDictionary& c
   if (cate.empty() || !cate.find("groupId")) return;
   const int id = ZezizeBookDatabase::intValue(cate, "groupId");
   if (id < 1) return;
-  ZezizeBookDatabase::shareZezizeBookDatabase()->updateFileInfo(fileIDArray_, id);
+  // Popping back would tell the shelf the books moved: on failure the picker stays.
+  if (!ZezizeBookDatabase::shareZezizeBookDatabase()->updateFileInfo(fileIDArray_, id)) {
+    AlertView::create("提示", "移动失败，请稍后再试", "知道了")->show();
+    return;
+  }
   if (NavigationController* nav = navigationController()) nav->popViewController(true);
 }
 

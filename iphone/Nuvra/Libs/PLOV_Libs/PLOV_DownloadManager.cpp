@@ -308,6 +308,12 @@ void PLOV_DownloadManager::downloadNextFile() {
 
 void PLOV_DownloadManager::downloadRequest(Request* request) {
   std::shared_ptr<PLOV_File> file = request->file;
+  // A restored entry's folders may have gone since it was queued (a cleared cache): without
+  // them every attempt would fail the same way. One that cannot be made fails this attempt.
+  for (const std::string& folder : {FolderOf(file->targetPath), FolderOf(file->tempPath)})
+    if (!PLOV_CommonStuff::createDir(folder))
+      QXLOG(LOG_MODULE_BUSINESS, LOG_LVL_W, "download queue: cannot make the folder %s",
+            folder.c_str());
   file->dlstatus = PLOV_File::kRequested;
   file->isFirstRecive = true;
   syncToFile(file);

@@ -216,6 +216,37 @@ TEST_F(AccountLogin, AnAccountTheSettingsCannotKeepWholeIsNotSent) {
   EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+TEST_F(AccountLogin, ARefusedLogInChangesNoSetting) {
+  struct Case { const char* name; std::string user; const char* pass; };
+  const Case kCases[] = {
+      {"name too long", std::string(QXSettings::kMaxAccountBytes + 1, 'n'), "secret"},
+      {"name not UTF-8", "alice\xff", "secret"},
+      {"password not UTF-8", "alice", "bad\xff"},
+  };
+  LoginListener l;
+  QXLogin login(&l);  // loads the settings: the earlier user's values come after
+  QXSettings* s = QXSettings::GetInstance();
+  s->SetCustomer("earlier");
+  ASSERT_TRUE(s->SetUserName("previous"));
+  ASSERT_TRUE(s->SetUserPass("oldpass"));
+  s->SetUserId("u1");
+  s->SetAutoLogin(0);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = l.logins.size();
+    login.Login("other", c.user.c_str(), c.pass, "u2", 1, "");
+    ASSERT_EQ(l.logins.size(), before + 1);
+    EXPECT_EQ(l.logins.back().result, -10);
+    EXPECT_STREQ(s->GetCustomer(), "earlier");
+    EXPECT_STREQ(s->GetUserName(), "previous");
+    EXPECT_STREQ(s->GetUserPass(), "oldpass");
+    EXPECT_STREQ(s->GetUserId(), "u1");
+    EXPECT_EQ(s->GetAutoLogin(), 0);
+  }
+  Settle();
+  EXPECT_EQ(server.RequestCount(), 0u);
+}
+
 TEST_F(AccountLogin, SmsCodeResults) {
   struct Case {
     const char* name;

@@ -205,6 +205,60 @@ TEST_F(SurveyTest, StatusFileProblemsChangeNothing) {
   EXPECT_FALSE(s.SaveStatus());
 }
 
+TEST_F(SurveyTest, ADamagedFileKeepsTheNewAnswersAndIsSetAside) {
+  QXSurvey s(&l, &l);
+  Open(s);
+  const std::string path = StatusPath();
+  // Read leniently, but the attribute does not print back as XML that reads.
+  const std::string damaged =
+      "<answers><question id=\"S2\" index=\"1\"/><question id=\"S1\"d=\xDD/>"
+      "<question id=\"S3\"e=\xDD/></answers>";
+  {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+  }
+  s.SetAnswer(1, 1);
+  ASSERT_TRUE(s.Next());
+  ASSERT_TRUE(s.Next());
+  s.SetAnswer("kept");
+  ASSERT_TRUE(s.SaveStatus());
+  EXPECT_EQ(ReadFile(path + ".damaged"), damaged) << "the file as it was";
+  const std::string file = ReadFile(path);
+  EXPECT_EQ(Count(file, "<question id=\"S1\""), 1) << file;
+  EXPECT_EQ(Count(file, "<question id=\"S2\""), 1) << "entries that read back stay\n" << file;
+  EXPECT_EQ(Count(file, "S3"), 0) << file;
+  EXPECT_EQ(Count(file, "<item "), 3) << file;
+
+  QXSurvey again(&l, &l);
+  Open(again);
+  EXPECT_EQ(again.GetCurIndex(), 2);
+  TSurveyItem q;
+  ASSERT_TRUE(again.GetCurItem(q));
+  EXPECT_EQ(q.answer, "kept");
+  ASSERT_TRUE(again.Prev());
+  ASSERT_TRUE(again.Prev());
+  TSurveyOption o;
+  ASSERT_TRUE(again.GetItemOption(1, o));
+  EXPECT_TRUE(o.selected);
+}
+
+TEST_F(SurveyTest, ASaveThatWouldNotReadBackFailsAndKeepsTheFile) {
+  QXSurvey s(&l, &l);
+  Open(s);
+  s.SetAnswer(0, 1);
+  ASSERT_TRUE(s.SaveStatus());
+  const std::string before = ReadFile(StatusPath());
+  ASSERT_TRUE(s.Next());
+  ASSERT_TRUE(s.Next());
+  s.SetAnswer(std::string(QXSurvey::kMaxStatusFile, 'a').c_str());  // past what is read
+  EXPECT_FALSE(s.SaveStatus());
+  EXPECT_EQ(ReadFile(StatusPath()), before);
+  QXSurvey again(&l, &l);
+  Open(again);
+  TSurveyOption o;
+  ASSERT_TRUE(again.GetItemOption(0, o));
+  EXPECT_TRUE(o.selected) << "the last save that read back is there";
+}
+
 TEST_F(SurveyTest, CommitPostsEveryOptionAndClearsTheEntryOnSuccess) {
   QXSurvey s(&l, &l);
   Open(s);

@@ -33,6 +33,7 @@
 #include "engine/page/units/CXPLPageContent.h"
 #include "engine/structure/CXPLStructureRoot.h"
 #include "engine/xml/parse/CXPLParserContext.h"
+#include "platform/foundation/text.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
 
@@ -44,11 +45,6 @@ constexpr int kCharsetGB = 134;
 
 std::string Utf8(const wchar_t* text) {
   return QXKDocEngineBuilder::WCharArrayToNSString(text).value_or(std::string());
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 /// Only what the book could not have chosen to climb out of a folder with.
@@ -314,7 +310,7 @@ void QXKKTVFEngine::getDocInfo(QXKDictionary* out) {
     for (unsigned i = 0; i < info->GetCustomInfoCount(); ++i) {
       __XEK_DOCCUSTOMINFO item;
       if (info->GetCustomInfoByIndex(i, item) != 0 || !item.name || !item.value) continue;
-      const std::string name = Lower(Utf8(item.name)), value = Utf8(item.value);
+      const std::string name = qx::AsciiLower(Utf8(item.name)), value = Utf8(item.value);
       if (name == "书名" || name == "title") title = value;
       else if (name == "作者" || name == "author") author = value;
       else if (name == "出版社" || name == "publisher") publisher = value;

@@ -278,6 +278,22 @@ TEST_F(BookShelfTest, MovingAndRemovingBooks) {
   EXPECT_EQ("2", Sql("select group_concat(FileID) from FileInfo"));
 }
 
+TEST_F(BookShelfTest, AMoveIsWholeOrNone) {
+  Seed();
+  // Book 1 in the first statement's ids, book 2 in a later one whose update is refused.
+  std::vector<int> ids{1};
+  for (int i = 0; i < 1000; ++i) ids.push_back(100000 + i);
+  ids.push_back(2);
+  Sql("create trigger nomove before update of GroupID on FileInfo when NEW.FileID = 2"
+      " begin select raise(abort, 'no'); end");
+  EXPECT_FALSE(db_->updateFileInfo(ids, 3));
+  EXPECT_EQ("2|2", Sql("select group_concat(GroupID, '|') from FileInfo where FileID in (1,2)"));
+  Sql("drop trigger nomove");
+  EXPECT_TRUE(db_->updateFileInfo(ids, 3));
+  EXPECT_EQ("3|3", Sql("select group_concat(GroupID, '|') from FileInfo where FileID in (1,2)"));
+  EXPECT_TRUE(db_->updateFileInfo(std::vector<std::string>{}, 3)) << "nothing to move";
+}
+
 TEST_F(BookShelfTest, ReadingHistory) {
   Seed();
   EXPECT_FALSE(db_->getHistroyByFileID(1));

@@ -33,6 +33,26 @@ void Select(KVLocalBookStoreViewController& shelf, const std::vector<int>& ids) 
   }
 }
 
+/// The category picker the move button opens for the books selected, laid out; or null.
+KVLocalCategorySelectViewController* OpenMovePicker(KVLocalBookStoreViewController& shelf,
+                                                    const std::vector<int>& ids) {
+  shelf.editButtonClick();
+  Select(shelf, ids);
+  UITestDriver::tap(shelf.movetoMenuButton());
+  UITestDriver::advance(1.0);
+  UITestDriver::settle();
+  NavigationController* nav = shelf.navigationController();
+  auto* picker = nav ? dynamic_cast<KVLocalCategorySelectViewController*>(nav->topViewController())
+                     : nullptr;
+  if (picker) picker->innerCollectionView()->layoutIfNeeded();
+  return picker;
+}
+
+KVLocalCateItemView* Tile(KVLocalCategorySelectViewController& picker, int i) {
+  return dynamic_cast<KVLocalCateItemView*>(
+      picker.innerCollectionView()->cellForItemAtIndexPath(IndexPath(0, i)));
+}
+
 TEST_F(ShelfTest, WithoutAChoiceTheDefaultCategoryShowsInNameOrder) {
   auto shelf = ShowShelf();
   EXPECT_EQ("书架下载▿", shelf->tilteMenuButton()->currentTitle());
@@ -219,17 +239,11 @@ TEST_F(ShelfTest, TwoBooksMoveIntoALockedCategoryWithoutAPassword) {
   ZezizeBookDatabase::shareZezizeBookDatabase()->updateGroupPasswd(
       3, LocalPasswordViewController::hashForStorage("123456"));
   auto shelf = ShowShelf();
-  shelf->editButtonClick();
-  Select(*shelf, {1, 2});
-  UITestDriver::tap(shelf->movetoMenuButton());
-  Settle();
-  auto* picker = dynamic_cast<KVLocalCategorySelectViewController*>(Top());
+  KVLocalCategorySelectViewController* picker = OpenMovePicker(*shelf, {1, 2});
   ASSERT_NE(nullptr, picker);
   EXPECT_EQ("移动至...", picker->title());
   ASSERT_EQ(2u, picker->items().size());  // 小说 (3), 书架下载 (2)
-  picker->innerCollectionView()->layoutIfNeeded();
-  auto* tile = dynamic_cast<KVLocalCateItemView*>(
-      picker->innerCollectionView()->cellForItemAtIndexPath(IndexPath(0, 0)));
+  KVLocalCateItemView* tile = Tile(*picker, 0);
   ASSERT_NE(nullptr, tile);
   EXPECT_EQ("小说", tile->titleLabel()->text());
   EXPECT_EQ("共1本", tile->subTitleLabel()->text());
@@ -238,6 +252,25 @@ TEST_F(ShelfTest, TwoBooksMoveIntoALockedCategoryWithoutAPassword) {
   EXPECT_EQ(shelf.get(), Top());
   EXPECT_EQ("3|3", Q("SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)"));
   EXPECT_EQ("北京,坏路径,数学,数学", Titles(*shelf));
+}
+
+TEST_F(ShelfTest, AMoveTheDatabaseRefusesKeepsThePickerAndSaysSo) {
+  auto shelf = ShowShelf();
+  KVLocalCategorySelectViewController* picker = OpenMovePicker(*shelf, {1, 2});
+  ASSERT_NE(nullptr, picker);
+  const char kGroups[] = "SELECT group_concat(GroupID, '|') FROM FileInfo WHERE FileID IN (1,2)";
+  const std::string before = Q(kGroups);
+  Q("CREATE TRIGGER nomove BEFORE UPDATE OF GroupID ON FileInfo WHEN NEW.FileID = 2"
+    " BEGIN SELECT raise(abort, 'no'); END");
+  KVLocalCateItemView* tile = Tile(*picker, 0);
+  ASSERT_NE(nullptr, tile);
+  UITestDriver::tap(tile->readButton());
+  Settle();
+  EXPECT_EQ(picker, Top());
+  AlertView* alert = VisibleAlert();
+  ASSERT_NE(nullptr, alert);
+  EXPECT_EQ("移动失败，请稍后再试", alert->message());
+  EXPECT_EQ(before, Q(kGroups));
 }
 
 TEST_F(ShelfTest, TheBookPathRuleTakesOnlyPlainNames) {

@@ -1,7 +1,7 @@
 // PLOV_DownloadManager against the loopback server: one transfer at a time with the statuses
 // told in order, resume with Range after a failure and a new launch, a process killed at any
 // moment of its queue writes, time-outs that keep the partial file, removal of a running
-// entry, and restore that ignores foreign item files.
+// entry, restore that ignores foreign item files, and restored entries whose folders vanished.
 #include "iphone/Nuvra/Libs/PLOV_Libs/PLOV_DownloadManager.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +204,54 @@ TEST_F(QueueManagerTest, FailureAndRelaunchResumeWithRange) {
     rec_.told.clear();
   }
   server_.SetIgnoreRange(false);
+}
+
+TEST_F(QueueManagerTest, ARestoredEntryWhoseFolderVanishedIsFetchedAgain) {
+  struct Case {
+    const char* name;
+    const char* folder;  // gone before the fetch
+    bool blocked;        // a plain file takes its place until the second fetch
+  };
+  const Case kCases[] = {
+      {"target folder", "books", false},
+      {"partial file's folder", "dmtmp", false},
+      {"a file where the partial file's folder was", "dmtmp", true},
+  };
+  unsigned seed = 30;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "v" + std::to_string(seed) + ".epub";
+    const std::string url = Serve(name, 60000, seed++);
+    server_.FailPath("/files/" + name, Fault::CutAfter(20000));
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(WaitStatus(url, PLOV_File::kStopped));
+    NewLaunch();
+    ASSERT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+    const std::string folder = Caches() + "/" + c.folder;
+    ASSERT_TRUE(PLOV_CommonStuff::removeDir(folder));
+    if (c.blocked) {
+      ASSERT_TRUE(WriteFile(folder, "not a folder"));
+    }
+    rec_.told.clear();
+    auto ended = [&] {
+      return rec_.Has(IdOf(url), PLOV_File::kDone) || rec_.Has(IdOf(url), PLOV_File::kStopped);
+    };
+    queue_->addFileUrlToQueue(url, "books");
+    ASSERT_TRUE(RunUntil(ended));
+    if (c.blocked) {
+      EXPECT_FALSE(rec_.Has(IdOf(url), PLOV_File::kDone));
+      EXPECT_EQ(PLOV_DownloadManager::kInactive, queue_->isFileInQueue(url));
+      EXPECT_EQ(0u, queue_->currentDonwloadingCount());
+      ASSERT_EQ(0, ::unlink(folder.c_str()));
+      rec_.told.clear();
+      queue_->addFileUrlToQueue(url, "books");
+      ASSERT_TRUE(RunUntil(ended));
+    }
+    EXPECT_TRUE(rec_.Has(IdOf(url), PLOV_File::kDone));
+    EXPECT_EQ(PLOV_DownloadManager::kComplete, queue_->isFileInQueue(url));
+    EXPECT_TRUE(ReadFile(files_ / name) == ReadFile(Target(url)));
+    rec_.told.clear();
+  }
 }
 
 // Run only as the child of the test below: downloads until it is killed.
