@@ -301,6 +301,10 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
           }
         }
         UseMargingOnBegin(layout, piece, !root);
+        if (piece->type == EK_PIECE_LIST && !layout.uncountedBlocks &&
+            !layout.blockStack.empty() && layout.blockStack.back()->piece == piece) {
+          ReserveMarkerRoom(layout, *layout.blockStack.back(), pieces, index);
+        }
         if (piece->type == EK_PIECE_LISTITEM && !measuring && !layout.uncountedBlocks &&
             layout.blockStack.size() >= 2) {
           const size_t n = layout.blockStack.size();
@@ -325,6 +329,10 @@ void CEKLayoutProcessor::CalcFixedLayoutInBox(const std::vector<__EKHTMLPIECE*>&
           }
         }
         ProcessPiecesInBlock(layout, measuring);
+        if (piece->type == EK_PIECE_LISTITEMEND && !layout.pendingMarkers.empty() &&
+            !layout.uncountedBlocks && layout.blockStack.size() > layout.baseBlocks) {
+          PlaceItemMarkersAtTop(layout, *layout.blockStack.back());
+        }
         UseMargingOnEnd(layout, layout.lastInlineStyle, !root);
         layout.lastInlineStyle = nullptr;
         if (!measuring && !layout.uncountedBlocks && layout.blockStack.size() > layout.baseBlocks &&
